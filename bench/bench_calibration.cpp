@@ -6,8 +6,8 @@
 // Run with LUMIVEX_HALIDE_FORCE_SSE41=1 for the SSE4.1 build; HL_NUM_THREADS
 // sets the kernels' thread count (the dark kernel runs rows in parallel, the
 // flat kernel on the calling thread).
-#include "ImgKernelRuntime.h"
-#include "ImgKernels.h"
+#include "qorimg/KernelRuntime.h"
+#include "qorimg/Kernels.h"
 
 #include <HalideRuntime.h>
 #include <benchmark/benchmark.h>

@@ -19,7 +19,7 @@
 // program runs), read from the page cache after the first pass. Settings are
 // read from a private, empty store unless LUMIVEX_SETTINGS_USER is set.
 // Compare the ratios of the times within one run.
-#include "Fits.h"
+#include "qorfts/Fits.h"
 
 #include <benchmark/benchmark.h>
 #include <fitsio.h>

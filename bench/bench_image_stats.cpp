@@ -15,11 +15,11 @@
 // The program points the settings store and the swap folder at a private
 // temporary folder before anything reads them, so it never touches the
 // user's settings; the folder is removed at exit.
-#include "Config.h"
-#include "Image.h"
-#include "KernelRuntime.h"
-#include "VmImage.h"
-#include "VmManager.h"
+#include "qorreg/Config.h"
+#include "qorcim/Image.h"
+#include "platform/KernelRuntime.h"
+#include "qorcim/VmImage.h"
+#include "qorcim/VmManager.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

@@ -3,8 +3,8 @@
 // erosion and dilation with the same disk and the edge repeated.
 // Run with LUMIVEX_HALIDE_FORCE_SSE41=1 for the SSE4.1 build; HL_NUM_THREADS
 // and OPENCV_FOR_THREADS_NUM set the two thread counts.
-#include "ImgKernelRuntime.h"
-#include "ImgMinMaxKernels.h"
+#include "qorimg/KernelRuntime.h"
+#include "qorimg/MinMaxKernels.h"
 
 #include <HalideBuffer.h>
 #include <benchmark/benchmark.h>

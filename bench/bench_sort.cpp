@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "QorSmd.h"
+#include "qorsmd/QorSmd.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Library entry and exit of qorcim.
-#include "KernelRuntime.h"
+#include "platform/KernelRuntime.h"
 #include "kernels/KernelRuntimeInternal.h"
 
 namespace {

@@ -1,5 +1,5 @@
 # Typed kernels: statistics, histograms, fill and pixel-type conversion of
-# arrays of every stored element type (inc/CimTypedKernels.h). One generator
+# arrays of every stored element type (inc/qorcim/TypedKernels.h). One generator
 # per family in qorcim's generator program; the element types are set per
 # pipeline through the generators' type parameters.
 target_sources(qorcim_generators PRIVATE

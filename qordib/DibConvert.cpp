@@ -1,7 +1,7 @@
 // Conversion of palette bitmaps to 24 bits, and the palettes.
 #include "DibInternal.h"
 #include "DitherPalette.h"
-#include "QorDib.h"
+#include "qordib/QorDib.h"
 
 #include <array>
 #include <cstring>

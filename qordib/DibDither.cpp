@@ -1,6 +1,6 @@
 // Ordered dithering of 24-bit bitmaps to the fixed 256-colour palette.
 #include "DitherPalette.h"
-#include "QorDib.h"
+#include "qordib/QorDib.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Helpers shared by the sources of qordib.
 #pragma once
 
-#include "DibTypes.h"
+#include "qordib/DibTypes.h"
 
 #include <cstdint>
 

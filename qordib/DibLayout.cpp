@@ -1,5 +1,5 @@
 // Header questions and the checked layout of a packed bitmap.
-#include "QorDib.h"
+#include "qordib/QorDib.h"
 
 #include <climits>
 #include <cstdint>

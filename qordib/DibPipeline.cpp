@@ -1,5 +1,5 @@
 // The display pipeline: decode, convert to 24 bits, resample, dither.
-#include "QorDib.h"
+#include "qordib/QorDib.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
 // Expansion of run-length encoded 4- and 8-bit bitmaps.
-#include "QorDib.h"
+#include "qordib/QorDib.h"
 
 #include <algorithm>
 #include <cstring>

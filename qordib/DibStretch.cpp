@@ -1,6 +1,6 @@
 // Resampling of 24-bit bitmaps: nearest neighbour and bilinear.
 #include "DibInternal.h"
-#include "QorDib.h"
+#include "qordib/QorDib.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The movable memory block behind packed bitmaps.
-#include "GlobalBlock.h"
+#include "qordib/GlobalBlock.h"
 
 #include <cstdint>
 #include <cstdlib>

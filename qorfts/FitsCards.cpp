@@ -1,7 +1,7 @@
 // Card text helpers of the FITS reader and writer.
 #include "FitsCards.h"
 
-#include "CLocaleText.h"
+#include "platform/CLocaleText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 // reader, and the 2880-byte output block of the writer.
 #pragma once
 
-#include "Fits.h"
+#include "qorfts/Fits.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // CFitsFile: a POSIX descriptor with exact, 64-bit reads and writes.
-#include "Fits.h"
+#include "qorfts/Fits.h"
 
 #include <cerrno>
 #include <fcntl.h>

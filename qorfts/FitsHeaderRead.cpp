@@ -1,10 +1,10 @@
 // Reading the primary header of a FITS file into an image.
-#include "Fits.h"
+#include "qorfts/Fits.h"
 
-#include "CLocaleText.h"
+#include "platform/CLocaleText.h"
 #include "FitsCards.h"
 #include "FitsInternal.h"
-#include "LumivexException.h"
+#include "qorcim/LumivexException.h"
 
 #include <array>
 #include <stdexcept>

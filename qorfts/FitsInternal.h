@@ -1,7 +1,7 @@
 // Pieces shared by the reader and writer sources of qorfts.
 #pragma once
 
-#include "Fits.h"
+#include "qorfts/Fits.h"
 
 #include <optional>
 #include <string>

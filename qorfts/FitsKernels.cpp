@@ -1,5 +1,5 @@
 // Row thinning and byte-order reversal through qorfts's kernels.
-#include "Fits.h"
+#include "qorfts/Fits.h"
 
 #include "FitsInternal.h"
 

@@ -1,13 +1,13 @@
 // Reading the pixels of a FITS file: whole images, part rectangles, thinned
 // previews, the levels they carry and the history stored with them.
-#include "Fits.h"
+#include "qorfts/Fits.h"
 
-#include "FITSHistoryParser.h"
+#include "qorcim/FITSHistoryParser.h"
 #include "FitsInternal.h"
-#include "ImageHistoryCommitter.h"
-#include "ImageHistoryNodes.h"
-#include "Progress.h"
-#include "Registry.h"
+#include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/Progress.h"
+#include "qorreg/Registry.h"
 
 #include <algorithm>
 #include <climits>

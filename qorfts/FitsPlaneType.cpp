@@ -1,10 +1,10 @@
 // Whether a one-plane image is monochrome, Bayer or honeycomb data, from the
 // cards that cameras, capture programs and this program write.
-#include "Fits.h"
+#include "qorfts/Fits.h"
 
 #include "FitsCards.h"
 #include "FitsInternal.h"
-#include "LumivexException.h"
+#include "qorcim/LumivexException.h"
 
 #include <array>
 #include <cmath>

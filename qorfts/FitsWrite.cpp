@@ -1,14 +1,14 @@
 // Writing an image as a FITS file.
-#include "Fits.h"
+#include "qorfts/Fits.h"
 
-#include "CLocaleText.h"
-#include "FITSHistoryGenerator.h"
+#include "platform/CLocaleText.h"
+#include "qorcim/FITSHistoryGenerator.h"
 #include "FitsCards.h"
 #include "FitsInternal.h"
-#include "ImageHistoryNode.h"
+#include "qorcim/ImageHistoryNode.h"
 #include "ImgInformation.h"
-#include "LumivexException.h"
-#include "Progress.h"
+#include "qorcim/LumivexException.h"
+#include "qorcim/Progress.h"
 
 #include <algorithm>
 #include <array>

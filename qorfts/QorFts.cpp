@@ -1,7 +1,7 @@
 // Library entry and exit of qorfts.
-#include "EnumManager.h"
-#include "Fits.h"
-#include "FtsKernelRuntime.h"
+#include "qorcim/EnumManager.h"
+#include "qorfts/Fits.h"
+#include "qorfts/KernelRuntime.h"
 #include "KernelRuntimeControl.h"
 
 namespace lumivex {

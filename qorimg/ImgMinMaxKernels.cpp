@@ -1,5 +1,5 @@
 // C++ entries of qorimg's minimum and maximum filters.
-#include "ImgMinMaxKernels.h"
+#include "qorimg/MinMaxKernels.h"
 
 #include "min_filter_3x3_float.h"
 #include "min_filter_5x5_float.h"

@@ -1,5 +1,5 @@
 // Library entry and exit of qorimg.
-#include "ImgKernelRuntime.h"
+#include "qorimg/KernelRuntime.h"
 #include "KernelRuntimeControl.h"
 
 namespace lumivex {

@@ -1,8 +1,8 @@
-#include "Config.h"
+#include "qorreg/Config.h"
 
 #include "RegistryAccess.h"
 
-#include "CLocaleText.h"
+#include "platform/CLocaleText.h"
 
 namespace lumivex {
 

@@ -1,9 +1,9 @@
 // Window geometry of the placement reads and writes. Coordinates that come
 // from a settings text may be anything, so the arithmetic runs in 64 bits
 // and results are clamped to the range of int.
-#include "Registry.h"
+#include "qorreg/Registry.h"
 
-#include "CLocaleText.h"
+#include "platform/CLocaleText.h"
 
 #include <algorithm>
 #include <climits>

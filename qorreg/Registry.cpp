@@ -1,6 +1,6 @@
 #include "RegistryAccess.h"
 
-#include "CLocaleText.h"
+#include "platform/CLocaleText.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 // Internal helpers of the settings library shared by CRegistry and Config.
 #pragma once
 
-#include "Registry.h"
+#include "qorreg/Registry.h"
 #include "SettingsStore.h"
 
 #include <optional>

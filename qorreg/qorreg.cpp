@@ -2,7 +2,7 @@
 // through which the user interface supplies the SHIFT state and the monitors.
 #include "RegistryAccess.h"
 
-#include "CLocaleText.h"
+#include "platform/CLocaleText.h"
 
 #include <climits>
 #include <mutex>

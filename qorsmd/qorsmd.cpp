@@ -1,7 +1,7 @@
 // qorsmd: the exported AVX2 float sort. This file itself is built without
 // AVX2; the vector code lives in the qorsmd_avx2 archive linked into the
 // library, whose own symbols stay hidden.
-#include "QorSmd.h"
+#include "qorsmd/QorSmd.h"
 
 #include "SortAvx2.h"
 

@@ -3,11 +3,11 @@
 // Numbers never depend on the process locale here (the library leaves the
 // locale alone), and nothing runs at load time: the settings are read on
 // first use, after the program (or a test) has chosen its settings files.
-#include "QorSys.h"
-#include "System.h"
+#include "qorsys/QorSys.h"
+#include "qorsys/System.h"
 
-#include "Config.h"
-#include "Registry.h"
+#include "qorreg/Config.h"
+#include "qorreg/Registry.h"
 #include "SystemDetail.h"
 #include "SystemFacts.h"
 

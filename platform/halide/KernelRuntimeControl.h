@@ -4,11 +4,11 @@
 // own runtime; the linker hides both inside the library, so every library
 // gets its own copy of this state, bound to its own runtime. The library
 // installs the hooks from its load-time entry, exports the KernelRuntime
-// object (inc/KernelRuntime.h) under a name of its own, and shuts the thread
+// object (inc/platform/KernelRuntime.h) under a name of its own, and shuts the thread
 // pool down from its unload.
 #pragma once
 
-#include "KernelRuntime.h"
+#include "platform/KernelRuntime.h"
 
 namespace lumivex::kernel_runtime {
 

@@ -1,5 +1,5 @@
 #include "HiveFormat.h"
-#include "Utf16Text.h"
+#include "platform/Utf16Text.h"
 
 namespace lumivex::settings {
 

@@ -4,7 +4,7 @@
 // grows linearly with time (every day has 86400 seconds, no leap seconds).
 #pragma once
 
-#include "ADate.h"
+#include "platform/ADate.h"
 
 namespace lumivex::astro {
 

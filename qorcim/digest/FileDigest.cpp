@@ -1,5 +1,5 @@
 // File digests and their process-wide cache.
-#include "HashGenerator.h"
+#include "qorcim/HashGenerator.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "HashGenerator.h"
+#include "qorcim/HashGenerator.h"
 
 #include <openssl/evp.h>
 

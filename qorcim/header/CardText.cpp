@@ -1,7 +1,7 @@
 #include "CardText.h"
 
-#include "CLocaleText.h"
-#include "Utf16Text.h"
+#include "platform/CLocaleText.h"
+#include "platform/Utf16Text.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The card list of CHeader: storage, lookup, typed value reads, history
 // block removal and the reading of a FITS file's header.
-#include "Header.h"
+#include "qorcim/Header.h"
 
 #include "CardText.h"
-#include "FITSHistoryGenerator.h"
-#include "Utf16Text.h"
+#include "qorcim/FITSHistoryGenerator.h"
+#include "platform/Utf16Text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,12 +1,12 @@
 // Camera metadata of CHeader and the observation facts read from and
 // written to its cards.
-#include "Header.h"
+#include "qorcim/Header.h"
 
 #include "AstroDate.h"
-#include "CLocaleText.h"
+#include "platform/CLocaleText.h"
 #include "CardText.h"
-#include "Registry.h"
-#include "Utf16Text.h"
+#include "qorreg/Registry.h"
+#include "platform/Utf16Text.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "AutoNamingContext.h"
+#include "qorcim/AutoNamingContext.h"
 
-#include "ImageHistoryNodes.h"
+#include "qorcim/ImageHistoryNodes.h"
 
 namespace lumivex {
 

@@ -1,8 +1,8 @@
-#include "FITSHistoryGenerator.h"
+#include "qorcim/FITSHistoryGenerator.h"
 
-#include "HistoryScriptLines.h"
-#include "ImageHistoryNode.h"
-#include "UuidV7Generator.h"
+#include "qorcim/HistoryScriptLines.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qorcim/UuidV7Generator.h"
 
 #include <exception>
 #include <string_view>

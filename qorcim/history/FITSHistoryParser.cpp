@@ -1,9 +1,9 @@
-#include "FITSHistoryParser.h"
+#include "qorcim/FITSHistoryParser.h"
 
-#include "FITSHistoryGenerator.h"
-#include "ImageHistoryNode.h"
-#include "ImageHistoryScriptMigrationRule.h"
-#include "ImageHistoryScriptParser.h"
+#include "qorcim/FITSHistoryGenerator.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qorcim/ImageHistoryScriptMigrationRule.h"
+#include "qorcim/ImageHistoryScriptParser.h"
 
 #include <string_view>
 

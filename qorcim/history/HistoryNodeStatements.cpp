@@ -8,12 +8,12 @@
 // results and references come from the naming context, which a script writer
 // passes to the nodes in the order of the script, so that every reference is
 // to a name an earlier statement assigned.
-#include "AutoNamingContext.h"
-#include "HistoryScriptScope.h"
-#include "ImageHistoryNodes.h"
-#include "ImageParameterValue.h"
-#include "ImageProcessingContext.h"
-#include "Utf16Text.h"
+#include "qorcim/AutoNamingContext.h"
+#include "qorcim/HistoryScriptScope.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageParameterValue.h"
+#include "qorcim/ImageProcessingContext.h"
+#include "platform/Utf16Text.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,7 +1,7 @@
-#include "HistoryScriptLines.h"
+#include "qorcim/HistoryScriptLines.h"
 
-#include "AutoNamingContext.h"
-#include "ImageHistoryNodes.h"
+#include "qorcim/AutoNamingContext.h"
+#include "qorcim/ImageHistoryNodes.h"
 
 namespace lumivex {
 

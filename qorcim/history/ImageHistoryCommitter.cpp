@@ -1,6 +1,6 @@
-#include "ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryCommitter.h"
 
-#include "Image.h"
+#include "qorcim/Image.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
-#include "ImageHistoryNode.h"
+#include "qorcim/ImageHistoryNode.h"
 
-#include "ImageHistoryNodes.h"
-#include "ImageProcessingContext.h"
-#include "UuidV7Generator.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageProcessingContext.h"
+#include "qorcim/UuidV7Generator.h"
 
 #include <algorithm>
 #include <map>

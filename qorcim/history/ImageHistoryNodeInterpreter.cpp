@@ -1,7 +1,7 @@
-#include "ImageHistoryNodeInterpreter.h"
+#include "qorcim/ImageHistoryNodeInterpreter.h"
 
-#include "ImageHistoryNodes.h"
-#include "ImageProcessingContext.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageProcessingContext.h"
 
 namespace lumivex {
 

@@ -1,6 +1,6 @@
-#include "ImageHistoryNodes.h"
+#include "qorcim/ImageHistoryNodes.h"
 
-#include "HashGenerator.h"
+#include "qorcim/HashGenerator.h"
 
 #include <string_view>
 #include <system_error>

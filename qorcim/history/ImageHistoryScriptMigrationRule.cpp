@@ -1,4 +1,4 @@
-#include "ImageHistoryScriptMigrationRule.h"
+#include "qorcim/ImageHistoryScriptMigrationRule.h"
 
 namespace lumivex {
 

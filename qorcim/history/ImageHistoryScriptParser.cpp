@@ -1,11 +1,11 @@
-#include "ImageHistoryScriptParser.h"
+#include "qorcim/ImageHistoryScriptParser.h"
 
-#include "HistoryScriptScope.h"
-#include "ImageHistoryNodes.h"
-#include "ImageHistoryScriptMigrationRule.h"
-#include "ImageHistoryScriptStatementReader.h"
-#include "ImageProcessingContext.h"
-#include "Utf16Text.h"
+#include "qorcim/HistoryScriptScope.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageHistoryScriptMigrationRule.h"
+#include "qorcim/ImageHistoryScriptStatementReader.h"
+#include "qorcim/ImageProcessingContext.h"
+#include "platform/Utf16Text.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,9 +1,9 @@
-#include "ImageHistoryScriptStatementReader.h"
+#include "qorcim/ImageHistoryScriptStatementReader.h"
 
-#include "CLocaleText.h"
-#include "HistoryScriptScope.h"
-#include "ImageHistoryNode.h"
-#include "Utf16Text.h"
+#include "platform/CLocaleText.h"
+#include "qorcim/HistoryScriptScope.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "platform/Utf16Text.h"
 
 #include <boost/regex.hpp>
 

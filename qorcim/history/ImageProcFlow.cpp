@@ -1,8 +1,8 @@
-#include "ImageProcFlow.h"
+#include "qorcim/ImageProcFlow.h"
 
-#include "HistoryScriptLines.h"
-#include "ImageHistoryNodes.h"
-#include "ZylImageProcHistory.h"
+#include "qorcim/HistoryScriptLines.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ZylImageProcHistory.h"
 
 #include <algorithm>
 #include <iostream>

@@ -1,8 +1,8 @@
-#include "ImageProcessingContext.h"
+#include "qorcim/ImageProcessingContext.h"
 
-#include "AutoNamingContext.h"
-#include "ImageHistoryNode.h"
-#include "ImageParameterValue.h"
+#include "qorcim/AutoNamingContext.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qorcim/ImageParameterValue.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "UuidV7Generator.h"
+#include "qorcim/UuidV7Generator.h"
 
 #include <boost/uuid/uuid_io.hpp>
 

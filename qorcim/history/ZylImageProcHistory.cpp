@@ -1,8 +1,8 @@
-#include "ZylImageProcHistory.h"
+#include "qorcim/ZylImageProcHistory.h"
 
-#include "HistoryScriptLines.h"
-#include "ImageHistoryNodes.h"
-#include "ImageProcFlow.h"
+#include "qorcim/HistoryScriptLines.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageProcFlow.h"
 
 namespace lumivex {
 

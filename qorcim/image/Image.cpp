@@ -1,9 +1,9 @@
 // Construction, copies, moves, allocation and release of the image object,
 // and the camera-maker test.
-#include "Image.h"
+#include "qorcim/Image.h"
 
-#include "ImageHistoryNodes.h"
-#include "LumivexException.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/LumivexException.h"
 
 #include <array>
 #include <iostream>

@@ -4,10 +4,10 @@
 // The bitmap comes from files, scanners and the clipboard, so its header is
 // checked against its block (InspectDib) before any pixel is read; a bitmap
 // that does not fit its block is refused and the image stays as it was.
-#include "Image.h"
+#include "qorcim/Image.h"
 
-#include "LumivexException.h"
-#include "QorDib.h"
+#include "qorcim/LumivexException.h"
+#include "qordib/QorDib.h"
 
 #include <algorithm>
 #include <array>

@@ -5,10 +5,10 @@
 // into this image only once it is complete, so a conversion that fails
 // (memory exhausted, a block that cannot be had) leaves this image as it was:
 // pixels, type, signed flag, scale, levels and history.
-#include "Image.h"
+#include "qorcim/Image.h"
 
 #include "ImageConvertRoutines.h"
-#include "ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryCommitter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,9 +4,9 @@
 // choose its constants and the BSCALE, BZERO and levels of the result.
 #include "ImageConvertRoutines.h"
 
-#include "CimTypedKernels.h"
+#include "qorcim/TypedKernels.h"
 #include "ImagePlaneScan.h"
-#include "LumivexException.h"
+#include "qorcim/LumivexException.h"
 
 #include <algorithm>
 #include <climits>

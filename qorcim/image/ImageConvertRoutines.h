@@ -36,8 +36,8 @@
 // the other image could otherwise push the first one out.
 #pragma once
 
-#include "Image.h"
-#include "Progress.h"
+#include "qorcim/Image.h"
+#include "qorcim/Progress.h"
 
 #include <cstdint>
 #include <memory>

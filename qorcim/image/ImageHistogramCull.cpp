@@ -6,9 +6,9 @@
 // own mt19937 with a fixed single-precision index rule, so that images made
 // in the same order get the same grids on every platform: no standard
 // library distribution is used, since their algorithms are not specified.
-#include "Image.h"
+#include "qorcim/Image.h"
 
-#include "Config.h"
+#include "qorreg/Config.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // The image's history records (scopes), its head, the payload digest of its
 // pixel bytes and the time-stamp text of the image library.
-#include "Image.h"
+#include "qorcim/Image.h"
 
-#include "HashGenerator.h"
-#include "ImageHistoryCommitter.h"
+#include "qorcim/HashGenerator.h"
+#include "qorcim/ImageHistoryCommitter.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Display levels: per plane a minimum, a maximum, their difference and a
 // gamma, in physical values.
-#include "Image.h"
+#include "qorcim/Image.h"
 
 #include <tuple>
 

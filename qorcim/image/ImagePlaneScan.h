@@ -19,9 +19,9 @@
 // thread) any fetch may push an unlocked block out.
 #pragma once
 
-#include "CimTypedKernels.h"
-#include "Image.h"
-#include "LumivexException.h"
+#include "qorcim/TypedKernels.h"
+#include "qorcim/Image.h"
+#include "qorcim/LumivexException.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 // Plane-count and size changes: the pixel store is replaced by one of the
 // new shape under the same manager; pixel values are not carried over.
-#include "Image.h"
+#include "qorcim/Image.h"
 
-#include "LumivexException.h"
+#include "qorcim/LumivexException.h"
 
 #include <new>
 #include <utility>

@@ -2,9 +2,9 @@
 // routines that hand planes held in memory to the typed kernels.
 #include "ImageStatistics.h"
 
-#include "CimTypedKernels.h"
+#include "qorcim/TypedKernels.h"
 #include "ImagePlaneScan.h"
-#include "LumivexException.h"
+#include "qorcim/LumivexException.h"
 
 #include <algorithm>
 #include <cmath>

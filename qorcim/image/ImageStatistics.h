@@ -16,7 +16,7 @@
 // of the raw histograms are stored values.
 #pragma once
 
-#include "Image.h"
+#include "qorcim/Image.h"
 
 #include <tuple>
 #include <vector>

@@ -1,5 +1,5 @@
 // C++ entries of qorcim's byte kernels.
-#include "CimKernels.h"
+#include "qorcim/Kernels.h"
 
 #include "CimKernelsInternal.h"
 

@@ -1,5 +1,5 @@
 // C++ entries of qorcim's typed kernels and the plane helpers over them.
-#include "CimTypedKernels.h"
+#include "qorcim/TypedKernels.h"
 
 #include "CimTypedKernelsInternal.h"
 

@@ -3,7 +3,7 @@
 // band splitting).
 #pragma once
 
-#include "CimTypedKernels.h"
+#include "qorcim/TypedKernels.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "ImageLogging.h"
+#include "qorcim/ImageLogging.h"
 
-#include "CLocaleText.h"
-#include "Image.h"
+#include "platform/CLocaleText.h"
+#include "qorcim/Image.h"
 #include "LogFiles.h"
 
 #include <charconv>

@@ -1,9 +1,9 @@
 #include "LogFiles.h"
 
-#include "CimKernels.h"
-#include "Image.h"
-#include "KernelRuntime.h"
-#include "LumivexException.h"
+#include "qorcim/Kernels.h"
+#include "qorcim/Image.h"
+#include "platform/KernelRuntime.h"
+#include "qorcim/LumivexException.h"
 
 #include <jpeglib.h>
 

@@ -1,8 +1,8 @@
 // The pixel store of one image.
-#include "VmImage.h"
+#include "qorcim/VmImage.h"
 
-#include "CimKernels.h"
-#include "Progress.h"
+#include "qorcim/Kernels.h"
+#include "qorcim/Progress.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,9 +7,9 @@
 // section around their fetches.
 #include "VmManagerImpl.h"
 
-#include "Config.h"
+#include "qorreg/Config.h"
 #include "PlatformMemory.h"
-#include "Progress.h"
+#include "qorcim/Progress.h"
 
 #include <algorithm>
 #include <climits>

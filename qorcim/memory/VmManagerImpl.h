@@ -2,7 +2,7 @@
 // objects it works through and the machine facts it asks for.
 #pragma once
 
-#include "VmManager.h"
+#include "qorcim/VmManager.h"
 
 #include <atomic>
 #include <deque>

@@ -2,9 +2,9 @@
 // the machine facts, the memory limit and the clean-up of leftover swap files.
 #include "VmManagerImpl.h"
 
-#include "Config.h"
+#include "qorreg/Config.h"
 #include "PlatformMemory.h"
-#include "System.h"
+#include "qorsys/System.h"
 
 #include <algorithm>
 #include <string_view>

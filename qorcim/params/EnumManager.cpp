@@ -1,4 +1,4 @@
-#include "EnumManager.h"
+#include "qorcim/EnumManager.h"
 
 #include <cstddef>
 #include <string_view>

@@ -1,9 +1,9 @@
-#include "ImageParameterValue.h"
+#include "qorcim/ImageParameterValue.h"
 
-#include "AutoNamingContext.h"
-#include "CLocaleText.h"
-#include "ImageHistoryNode.h"
-#include "Utf16Text.h"
+#include "qorcim/AutoNamingContext.h"
+#include "platform/CLocaleText.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "platform/Utf16Text.h"
 
 #include <charconv>
 #include <cmath>

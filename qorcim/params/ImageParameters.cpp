@@ -1,7 +1,7 @@
-#include "ImageParameters.h"
+#include "qorcim/ImageParameters.h"
 
-#include "AutoNamingContext.h"
-#include "ImageHistoryNode.h"
+#include "qorcim/AutoNamingContext.h"
+#include "qorcim/ImageHistoryNode.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Progress.h"
+#include "qorcim/Progress.h"
 
 #include <atomic>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "ProgressReceiver.h"
+#include "qorcim/ProgressReceiver.h"
 
 #include <algorithm>
 

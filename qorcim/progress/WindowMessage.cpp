@@ -1,4 +1,4 @@
-#include "WindowMessage.h"
+#include "qorcim/WindowMessage.h"
 
 #include <algorithm>
 #include <condition_variable>

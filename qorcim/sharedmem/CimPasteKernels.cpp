@@ -1,5 +1,5 @@
 // C++ entry of qorcim's float-plane paste kernel.
-#include "CimPasteKernels.h"
+#include "qorcim/PasteKernels.h"
 
 #include "paste_float.h"
 

@@ -1,15 +1,15 @@
 // The image hand-over between the program and its helper processes.
-#include "SharedMem.h"
+#include "qorcim/SharedMem.h"
 
-#include "CimPasteKernels.h"
-#include "CimTypedKernels.h"
-#include "FITSHistoryGenerator.h"
-#include "FITSHistoryParser.h"
-#include "Header.h"
-#include "Image.h"
-#include "ImageHistoryNode.h"
+#include "qorcim/PasteKernels.h"
+#include "qorcim/TypedKernels.h"
+#include "qorcim/FITSHistoryGenerator.h"
+#include "qorcim/FITSHistoryParser.h"
+#include "qorcim/Header.h"
+#include "qorcim/Image.h"
+#include "qorcim/ImageHistoryNode.h"
 #include "SharedMemObjects.h"
-#include "Utf16Text.h"
+#include "platform/Utf16Text.h"
 
 #include <HalideRuntime.h>
 

@@ -1,8 +1,8 @@
 // Small helpers shared by the committer tests.
 #pragma once
 
-#include "Image.h"
-#include "ImageHistoryNodes.h"
+#include "qorcim/Image.h"
+#include "qorcim/ImageHistoryNodes.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 // through the block memory, whatever the pixel type.
 #pragma once
 
-#include "Image.h"
+#include "qorcim/Image.h"
 
 #include <cstdint>
 #include <cstring>

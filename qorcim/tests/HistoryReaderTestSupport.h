@@ -2,8 +2,8 @@
 // enumerations that scripts name, and HISTORY cards made by hand.
 #pragma once
 
-#include "EnumManager.h"
-#include "ImageProcessingContext.h"
+#include "qorcim/EnumManager.h"
+#include "qorcim/ImageProcessingContext.h"
 #include "ParamTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Builders of small history graphs for the history tests.
 #pragma once
 
-#include "ImageHistoryNodes.h"
-#include "ImageProcessingContext.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageProcessingContext.h"
 
 #include <memory>
 #include <string>

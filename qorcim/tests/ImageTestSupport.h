@@ -4,9 +4,9 @@
 // the image's protected state.
 #pragma once
 
-#include "Config.h"
-#include "Image.h"
-#include "ImageHistoryNode.h"
+#include "qorreg/Config.h"
+#include "qorcim/Image.h"
+#include "qorcim/ImageHistoryNode.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // registered test enumerations and one unregistered, and node making.
 #pragma once
 
-#include "EnumManager.h"
-#include "ImageHistoryNodes.h"
-#include "ImageParameters.h"
+#include "qorcim/EnumManager.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "PlatformMemory.h"
 #include "TestSupport.h"
-#include "VmImage.h"
+#include "qorcim/VmImage.h"
 #include "VmManagerImpl.h"
 
 #include <gmock/gmock.h>
@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "Progress.h"
+#include "qorcim/Progress.h"
 
 namespace vmtest {
 

@@ -12,10 +12,10 @@
 // ["float64", <"%a" of the double>], ["bool", "True"], ["string", <UTF-16
 // units as hex>], arrays as ["array:" kind, [element, ...]], ["dropped"],
 // or ["error"] for a text that no value holds.
-#include "ImageHistoryScriptStatementReader.h"
+#include "qorcim/ImageHistoryScriptStatementReader.h"
 
-#include "CLocaleText.h"
-#include "ImageParameterValue.h"
+#include "platform/CLocaleText.h"
+#include "qorcim/ImageParameterValue.h"
 
 #include <cstdint>
 #include <cstdio>

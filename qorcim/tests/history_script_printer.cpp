@@ -13,15 +13,15 @@
 // The corpus covers every node kind, both stacking styles, contexts, steps
 // with several results, saved files, payload lines, RC-Astro comments, and
 // random parameter values and paths (seeded, so a failure can be repeated).
-#include "AutoNamingContext.h"
-#include "CLocaleText.h"
-#include "EnumManager.h"
-#include "FITSHistoryGenerator.h"
-#include "HistoryScriptLines.h"
-#include "ImageHistoryNodes.h"
-#include "ImageParameterValue.h"
-#include "ImageProcessingContext.h"
-#include "Utf16Text.h"
+#include "qorcim/AutoNamingContext.h"
+#include "platform/CLocaleText.h"
+#include "qorcim/EnumManager.h"
+#include "qorcim/FITSHistoryGenerator.h"
+#include "qorcim/HistoryScriptLines.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageParameterValue.h"
+#include "qorcim/ImageProcessingContext.h"
+#include "platform/Utf16Text.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,8 +6,8 @@
 //   s8 <hex bytes>        a String made from these UTF-8 bytes (no NUL)
 // It runs in the environment's locale, as the program does, so a comma-decimal
 // locale shows any locale dependence of the number texts.
-#include "AutoNamingContext.h"
-#include "ImageParameterValue.h"
+#include "qorcim/AutoNamingContext.h"
+#include "qorcim/ImageParameterValue.h"
 
 #include <bit>
 #include <clocale>

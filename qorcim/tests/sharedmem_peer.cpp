@@ -6,10 +6,10 @@
 // store of the given policy, writes it back and exits: 0 after a complete
 // hand-over, 2 when the objects cannot be opened, 3 when the read fails, 4
 // when the write fails, 1 for bad arguments.
-#include "Image.h"
-#include "LumivexException.h"
-#include "SharedMem.h"
-#include "VmManager.h"
+#include "qorcim/Image.h"
+#include "qorcim/LumivexException.h"
+#include "qorcim/SharedMem.h"
+#include "qorcim/VmManager.h"
 
 #include <cstdio>
 #include <cstdlib>

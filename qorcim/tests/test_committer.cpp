@@ -1,11 +1,11 @@
 // The committers of single records: nesting, abort, moves, each kind of
 // record and the special rule for opened files.
-#include "ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryCommitter.h"
 
 #include "ChildProcess.h"
 #include "CommitterTestSupport.h"
-#include "Image.h"
-#include "ImageHistoryNodes.h"
+#include "qorcim/Image.h"
+#include "qorcim/ImageHistoryNodes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Stacking records (many inputs, one node) and tupled records (one run,
 // several result images).
-#include "ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryCommitter.h"
 
 #include "CommitterTestSupport.h"
-#include "Image.h"
-#include "ImageHistoryNodes.h"
+#include "qorcim/Image.h"
+#include "qorcim/ImageHistoryNodes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Digests against coreutils' sha1sum and sha256sum, and the file-digest cache.
-#include "HashGenerator.h"
+#include "qorcim/HashGenerator.h"
 
 #include "ChildProcess.h"
 #include "TestSupport.h"

@@ -1,6 +1,6 @@
 // The registry of named enumerations: registration, name resolution and the
 // qualified texts.
-#include "EnumManager.h"
+#include "qorcim/EnumManager.h"
 
 #include "ParamTestSupport.h"
 

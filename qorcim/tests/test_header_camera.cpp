@@ -1,5 +1,5 @@
 // Camera metadata of the header and the camera facts read from its cards.
-#include "Header.h"
+#include "qorcim/Header.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The card list: keyword lookup, removal with continuation cards, typed
 // value reads, insertion and cutting, the UTF-16 forms, copies and the
 // removal of history blocks.
-#include "FITSHistoryGenerator.h"
-#include "Header.h"
+#include "qorcim/FITSHistoryGenerator.h"
+#include "qorcim/Header.h"
 
 #include <gtest/gtest.h>
 

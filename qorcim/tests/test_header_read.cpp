@@ -1,8 +1,8 @@
 // Reading the header cards of FITS files: files written by astropy (the
 // oracle also says which cards and values a reader must find), hand-made
 // records with odd bytes, and files that are not FITS at all.
-#include "CLocaleText.h"
-#include "Header.h"
+#include "platform/CLocaleText.h"
+#include "qorcim/Header.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The sampling grid of large images: the shuffled index orders (against an
 // independent Mersenne Twister in numpy), the random index rule, the grid
 // size rule and the settings.
-#include "Image.h"
+#include "qorcim/Image.h"
 
 #include "ChildProcess.h"
-#include "Config.h"
+#include "qorreg/Config.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // header's cleanup finding the blocks written here.
 #include "HistoryTestSupport.h"
 
-#include "FITSHistoryGenerator.h"
-#include "Header.h"
-#include "HistoryScriptLines.h"
-#include "ImageProcessingContext.h"
+#include "qorcim/FITSHistoryGenerator.h"
+#include "qorcim/Header.h"
+#include "qorcim/HistoryScriptLines.h"
+#include "qorcim/ImageProcessingContext.h"
 
 #include <gtest/gtest.h>
 

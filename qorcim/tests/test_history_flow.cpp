@@ -2,8 +2,8 @@
 // processing flow (items, external edits, update, find, compare).
 #include "HistoryTestSupport.h"
 
-#include "ImageProcFlow.h"
-#include "ZylImageProcHistory.h"
+#include "qorcim/ImageProcFlow.h"
+#include "qorcim/ZylImageProcHistory.h"
 
 #include <gtest/gtest.h>
 

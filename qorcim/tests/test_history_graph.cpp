@@ -3,8 +3,8 @@
 // external edits.
 #include "HistoryTestSupport.h"
 
-#include "ImageHistoryNodes.h"
-#include "ImageProcessingContext.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageProcessingContext.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // statement releases, look-ups and the cursor.
 #include "HistoryTestSupport.h"
 
-#include "ImageHistoryNodeInterpreter.h"
-#include "ImageProcessingContext.h"
+#include "qorcim/ImageHistoryNodeInterpreter.h"
+#include "qorcim/ImageProcessingContext.h"
 
 #include <gtest/gtest.h>
 

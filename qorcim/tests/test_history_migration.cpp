@@ -2,10 +2,10 @@
 // node it builds to the rules in installation order.
 #include "HistoryReaderTestSupport.h"
 
-#include "FITSHistoryParser.h"
-#include "ImageHistoryNodes.h"
-#include "ImageHistoryScriptMigrationRule.h"
-#include "ImageHistoryScriptParser.h"
+#include "qorcim/FITSHistoryParser.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageHistoryScriptMigrationRule.h"
+#include "qorcim/ImageHistoryScriptParser.h"
 
 #include <gtest/gtest.h>
 

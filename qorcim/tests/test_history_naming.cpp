@@ -2,8 +2,8 @@
 // written history script, placeholders included.
 #include "HistoryTestSupport.h"
 
-#include "AutoNamingContext.h"
-#include "ImageProcessingContext.h"
+#include "qorcim/AutoNamingContext.h"
+#include "qorcim/ImageProcessingContext.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // long lines of the written forms are still read in full.
 #include "HistoryReaderTestSupport.h"
 
-#include "FITSHistoryParser.h"
-#include "ImageHistoryNodes.h"
-#include "ImageHistoryScriptParser.h"
-#include "ImageHistoryScriptStatementReader.h"
+#include "qorcim/FITSHistoryParser.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageHistoryScriptParser.h"
+#include "qorcim/ImageHistoryScriptStatementReader.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // node sharing, and lines that are left out.
 #include "HistoryReaderTestSupport.h"
 
-#include "ImageHistoryNodes.h"
-#include "ImageHistoryScriptParser.h"
-#include "ImageProcessingContext.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageHistoryScriptParser.h"
+#include "qorcim/ImageProcessingContext.h"
 
 #include <gtest/gtest.h>
 

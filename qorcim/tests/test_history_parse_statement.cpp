@@ -3,8 +3,8 @@
 // texts are unescaped.
 #include "HistoryReaderTestSupport.h"
 
-#include "ImageHistoryNodes.h"
-#include "ImageHistoryScriptStatementReader.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageHistoryScriptStatementReader.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // node of a block.
 #include "HistoryReaderTestSupport.h"
 
-#include "FITSHistoryParser.h"
-#include "Header.h"
-#include "ImageHistoryNodes.h"
+#include "qorcim/FITSHistoryParser.h"
+#include "qorcim/Header.h"
+#include "qorcim/ImageHistoryNodes.h"
 
 #include <gtest/gtest.h>
 

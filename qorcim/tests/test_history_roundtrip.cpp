@@ -5,10 +5,10 @@
 #include "HistoryReaderTestSupport.h"
 #include "HistoryTestSupport.h"
 
-#include "FITSHistoryGenerator.h"
-#include "FITSHistoryParser.h"
-#include "ImageHistoryNodes.h"
-#include "ImageProcessingContext.h"
+#include "qorcim/FITSHistoryGenerator.h"
+#include "qorcim/FITSHistoryParser.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageProcessingContext.h"
 
 #include <gtest/gtest.h>
 

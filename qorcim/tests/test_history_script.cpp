@@ -3,10 +3,10 @@
 // the digest and RC-Astro comments, and the line list of a history.
 #include "HistoryTestSupport.h"
 
-#include "AutoNamingContext.h"
-#include "EnumManager.h"
-#include "HistoryScriptLines.h"
-#include "ImageParameterValue.h"
+#include "qorcim/AutoNamingContext.h"
+#include "qorcim/EnumManager.h"
+#include "qorcim/HistoryScriptLines.h"
+#include "qorcim/ImageParameterValue.h"
 
 #include <gtest/gtest.h>
 

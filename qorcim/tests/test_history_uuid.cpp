@@ -1,9 +1,9 @@
 // Version-7 ids of history nodes: shape, order, uniqueness under threads,
 // and Python's uuid module as an independent reading of the bits.
-#include "UuidV7Generator.h"
+#include "qorcim/UuidV7Generator.h"
 
 #include "ChildProcess.h"
-#include "ImageHistoryNodes.h"
+#include "qorcim/ImageHistoryNodes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // hand-computed results (each under line and block conversion) and the
 // scaled copy.
 #include "ConvertTestSupport.h"
-#include "EnumManager.h"
-#include "ImageHistoryNode.h"
+#include "qorcim/EnumManager.h"
+#include "qorcim/ImageHistoryNode.h"
 #include "ImageTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 // that are wide, narrow and empty.
 #include "ChildProcess.h"
 #include "ConvertTestSupport.h"
-#include "ImageHistoryNode.h"
+#include "qorcim/ImageHistoryNode.h"
 #include "ImageTestSupport.h"
 #include "TestSupport.h"
 

@@ -4,8 +4,8 @@
 // left alone, the failures that leave the image as it was, and progress.
 #include "DibTestSupport.h"
 #include "ImageTestSupport.h"
-#include "LumivexException.h"
-#include "Progress.h"
+#include "qorcim/LumivexException.h"
+#include "qorcim/Progress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Display levels: allocation, the raise rule of the setters, and default
 // levels from the pixels.
-#include "Image.h"
+#include "qorcim/Image.h"
 
 #include "ImageTestSupport.h"
 

@@ -7,9 +7,9 @@
 // the target's own, rebuilt or reset it.
 #include "ImageTestSupport.h"
 
-#include "ImageHistoryNodes.h"
-#include "Progress.h"
-#include "WindowMessage.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/Progress.h"
+#include "qorcim/WindowMessage.h"
 
 #include <gtest/gtest.h>
 

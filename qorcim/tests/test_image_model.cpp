@@ -3,7 +3,7 @@
 // test.
 #include "ImageTestSupport.h"
 
-#include "ImageHistoryNodes.h"
+#include "qorcim/ImageHistoryNodes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The image's history scopes and head, the payload digest of its pixel bytes
 // (against Python's hashlib over the same bytes) and the time-stamp text.
-#include "Image.h"
+#include "qorcim/Image.h"
 
 #include "ChildProcess.h"
-#include "Config.h"
-#include "ImageHistoryCommitter.h"
-#include "ImageHistoryNodes.h"
-#include "ImageProcFlow.h"
+#include "qorreg/Config.h"
+#include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageProcFlow.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // random planes with the types' extreme values and NaN blanks, with the
 // planes held whole in memory (typed kernels) and cut into swappable blocks
 // (line by line), in a block memory small enough that the images swap.
-#include "Image.h"
+#include "qorcim/Image.h"
 
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
-#include "KernelRuntime.h"
+#include "platform/KernelRuntime.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // mapping, NaN and empty selections, bin layout, mode, fill conversions,
 // and the failures (blocks that cannot be read back, a manager that is gone,
 // an image without pixels, a policy changed after allocation).
-#include "Image.h"
+#include "qorcim/Image.h"
 
 #include "ImageStatistics.h"
 #include "ImageTestSupport.h"

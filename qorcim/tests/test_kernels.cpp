@@ -5,9 +5,9 @@
 // ctest runs this program a second time with LUMIVEX_HALIDE_FORCE_SSE41=1;
 // BuildChoice checks that the dispatchers then really took the SSE4.1 build.
 #include "KernelErrorRecorder.h"
-#include "CimKernels.h"
+#include "qorcim/Kernels.h"
 #include "CimKernelsInternal.h"
-#include "KernelRuntime.h"
+#include "platform/KernelRuntime.h"
 
 #include <HalideBuffer.h>
 #include <HalideRuntime.h>

@@ -1,9 +1,9 @@
 // Observation times read from and written to the cards. Julian days are
 // checked against ERFA's calendar conversion (uniform scale, no leap
 // seconds), the exact card texts against the card formats themselves.
-#include "CLocaleText.h"
-#include "Header.h"
-#include "Registry.h"
+#include "platform/CLocaleText.h"
+#include "qorcim/Header.h"
+#include "qorreg/Registry.h"
 
 #include <erfa.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Parameter sets: insertion order, merge, erase, node collection and
 // replacement, keyword-argument text and equality.
-#include "ImageParameters.h"
+#include "qorcim/ImageParameters.h"
 
-#include "AutoNamingContext.h"
+#include "qorcim/AutoNamingContext.h"
 #include "ParamTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Parameter values: script text of every kind, getters, conversions, equality,
 // node ownership and enum values.
-#include "ImageParameterValue.h"
+#include "qorcim/ImageParameterValue.h"
 
-#include "AutoNamingContext.h"
+#include "qorcim/AutoNamingContext.h"
 #include "ParamTestSupport.h"
 
 #include <gtest/gtest.h>

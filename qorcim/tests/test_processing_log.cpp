@@ -3,9 +3,9 @@
 // handler around dumps.
 #include "LogTestSupport.h"
 
-#include "ImageLogging.h"
-#include "KernelRuntime.h"
-#include "LumivexException.h"
+#include "qorcim/ImageLogging.h"
+#include "platform/KernelRuntime.h"
+#include "qorcim/LumivexException.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // the pictures, whose quantisation tables must be those of quality 90.
 #include "LogTestSupport.h"
 
-#include "CLocaleText.h"
+#include "platform/CLocaleText.h"
 #include "ChildProcess.h"
-#include "ImageLogging.h"
+#include "qorcim/ImageLogging.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The message layer under the progress sinks: send, post, dispatch, threads.
-#include "WindowMessage.h"
+#include "qorcim/WindowMessage.h"
 
 #include <gtest/gtest.h>
 

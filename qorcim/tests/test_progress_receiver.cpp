@@ -1,5 +1,5 @@
 // The receiving model of WM_PROGRESS, alone and behind the sinks.
-#include "ProgressReceiver.h"
+#include "qorcim/ProgressReceiver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The WM_PROGRESS sink, the scoped percent reporting and the ESC test.
-#include "Progress.h"
+#include "qorcim/Progress.h"
 
 #include <gtest/gtest.h>
 

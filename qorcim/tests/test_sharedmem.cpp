@@ -3,11 +3,11 @@
 // image rebuilt here must equal the original in every carried fact, card,
 // history id and pixel bit.
 #include "ChildProcess.h"
-#include "Image.h"
-#include "ImageHistoryCommitter.h"
-#include "ImageHistoryNode.h"
+#include "qorcim/Image.h"
+#include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryNode.h"
 #include "ImageTestSupport.h"
-#include "SharedMem.h"
+#include "qorcim/SharedMem.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 // Every pipeline's values over random planes are checked against numpy models
 // by check_typed_kernels.py; ctest runs this program a second time with the
 // SSE4.1 build forced.
-#include "CimTypedKernels.h"
+#include "qorcim/TypedKernels.h"
 #include "CimTypedKernelsInternal.h"
-#include "KernelRuntime.h"
+#include "platform/KernelRuntime.h"
 
 #include <HalideBuffer.h>
 #include <HalideRuntime.h>

@@ -3,7 +3,7 @@
 // pinned lines, and the loss of the manager; the swap file leaves no trace.
 #include "VmTestSupport.h"
 
-#include "Config.h"
+#include "qorreg/Config.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // swap file that counts its transfers; its settings in the store.
 #include "VmTestSupport.h"
 
-#include "Config.h"
+#include "qorreg/Config.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "ChildProcess.h"
-#include "DibTypes.h"
-#include "QorDib.h"
+#include "qordib/DibTypes.h"
+#include "qordib/QorDib.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

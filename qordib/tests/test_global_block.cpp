@@ -1,7 +1,7 @@
 // The movable block: sizes, zero fill, locks that pin the bytes, resizing
 // only while unlocked, and the allocation limit that stands for memory
 // running out.
-#include "GlobalBlock.h"
+#include "qordib/GlobalBlock.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ChildProcess.h"
-#include "Fits.h"
+#include "qorfts/Fits.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // the sanitizers as well.
 #include "FitsTestSupport.h"
 
-#include "ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryCommitter.h"
 
 #include <set>
 

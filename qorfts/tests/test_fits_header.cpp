@@ -2,7 +2,7 @@
 // quick type tests, and hostile files that must end in a result code.
 #include "FitsTestSupport.h"
 
-#include "ImageHistoryNode.h"
+#include "qorcim/ImageHistoryNode.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -3,10 +3,10 @@
 // stored in it.
 #include "FitsTestSupport.h"
 
-#include "Config.h"
-#include "FITSHistoryGenerator.h"
-#include "ImageHistoryCommitter.h"
-#include "ImageHistoryNodes.h"
+#include "qorreg/Config.h"
+#include "qorcim/FITSHistoryGenerator.h"
+#include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryNodes.h"
 
 using namespace fitstest;
 

@@ -3,7 +3,7 @@
 // that any access outside them faults.
 #include "FitsTestSupport.h"
 
-#include "FtsKernelRuntime.h"
+#include "qorfts/KernelRuntime.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -3,8 +3,8 @@
 // against cfitsio's sections.
 #include "FitsTestSupport.h"
 
-#include "CLocaleText.h"
-#include "ImageHistoryCommitter.h"
+#include "platform/CLocaleText.h"
+#include "qorcim/ImageHistoryCommitter.h"
 
 #include <fitsio.h>
 

@@ -2,8 +2,8 @@
 // save that never costs the user the file that was there.
 #include "FitsTestSupport.h"
 
-#include "Config.h"
-#include "FITSHistoryGenerator.h"
+#include "qorreg/Config.h"
+#include "qorcim/FITSHistoryGenerator.h"
 
 #include <csignal>
 #include <sys/resource.h>

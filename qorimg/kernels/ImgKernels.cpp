@@ -1,6 +1,6 @@
 // qorimg's float-plane kernels: the exported entries forward to the
 // dispatchers, which stay hidden inside the library.
-#include "ImgKernels.h"
+#include "qorimg/Kernels.h"
 
 #include <HalideRuntime.h>
 

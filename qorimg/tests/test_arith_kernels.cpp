@@ -6,8 +6,8 @@
 // ctest runs this program a second time with LUMIVEX_HALIDE_FORCE_SSE41=1;
 // BuildChoice checks that the dispatchers then really took the SSE4.1 build.
 #include "KernelErrorRecorder.h"
-#include "ImgKernelRuntime.h"
-#include "ImgKernels.h"
+#include "qorimg/KernelRuntime.h"
+#include "qorimg/Kernels.h"
 #include "KernelTestSupport.h"
 #include "PlaneOracle.h"
 

@@ -6,8 +6,8 @@
 // ctest runs this program a second time with LUMIVEX_HALIDE_FORCE_SSE41=1;
 // BuildChoice checks that the filters then really ran their SSE4.1 builds.
 #include "KernelErrorRecorder.h"
-#include "ImgKernelRuntime.h"
-#include "ImgMinMaxKernels.h"
+#include "qorimg/KernelRuntime.h"
+#include "qorimg/MinMaxKernels.h"
 #include "MinMaxTestSupport.h"
 
 #include "ChildProcess.h"

@@ -6,7 +6,7 @@
 // administrator changed.
 #pragma once
 
-#include "Registry.h"
+#include "qorreg/Registry.h"
 #include "SettingsStore.h"
 
 #include <gtest/gtest.h>

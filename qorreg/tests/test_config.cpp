@@ -1,6 +1,6 @@
 // lumivex::Config: its value forms, its hive rules and what it shares with
 // CRegistry.
-#include "Config.h"
+#include "qorreg/Config.h"
 
 #include "SettingsFixture.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "QorSmd.h"
+#include "qorsmd/QorSmd.h"
 #include "SortCheck.h"
 
 namespace {

@@ -7,9 +7,9 @@
 //   qorsys_probe concurrent <threads>  first calls from many threads at once;
 //                                      prints "<distinct CQorSys values>
 //                                      <distinct System values> <computations>"
-#include "QorSys.h"
-#include "Registry.h"
-#include "System.h"
+#include "qorsys/QorSys.h"
+#include "qorreg/Registry.h"
+#include "qorsys/System.h"
 #include "SystemDetail.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // The SIMD flags are computed once per process, so their cases run in fresh
 // probe processes (qorsys_probe) on settings files of their own; the
 // expected detected flags come from the kernel's /proc/cpuinfo.
-#include "QorSys.h"
+#include "qorsys/QorSys.h"
 
 #include "ChildProcess.h"
 #include "TestSupport.h"

@@ -2,7 +2,7 @@
 // place of that library's error handler (restored at the end).
 #pragma once
 
-#include "KernelRuntime.h"
+#include "platform/KernelRuntime.h"
 
 #include <mutex>
 #include <string>

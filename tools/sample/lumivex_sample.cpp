@@ -6,17 +6,17 @@
 // processing history in HISTORY cards, and opens the saved file again to show
 // that the history comes back with the pixels. The median is taken with the
 // vectorised sort when the processor has AVX2.
-#include "FITSHistoryGenerator.h"
-#include "Fits.h"
-#include "HashGenerator.h"
-#include "Header.h"
-#include "Image.h"
-#include "ImageHistoryNode.h"
-#include "QorSmd.h"
-#include "QorSys.h"
-#include "System.h"
-#include "VmImage.h"
-#include "VmManager.h"
+#include "qorcim/FITSHistoryGenerator.h"
+#include "qorfts/Fits.h"
+#include "qorcim/HashGenerator.h"
+#include "qorcim/Header.h"
+#include "qorcim/Image.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qorsmd/QorSmd.h"
+#include "qorsys/QorSys.h"
+#include "qorsys/System.h"
+#include "qorcim/VmImage.h"
+#include "qorcim/VmManager.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -18,7 +18,7 @@
 //   placement belongs to the thread that owns the windows.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/WinTypes.h"
 
 #include <cstdint>
 #include <functional>

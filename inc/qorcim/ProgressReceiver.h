@@ -13,8 +13,8 @@
 // locks.
 #pragma once
 
-#include "Progress.h"
-#include "WindowMessage.h"
+#include "qorcim/Progress.h"
+#include "qorcim/WindowMessage.h"
 
 #include <cstdint>
 #include <functional>

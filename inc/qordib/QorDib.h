@@ -15,7 +15,7 @@
 // display pipeline is an argument (bits per pixel of the target device).
 #pragma once
 
-#include "DibTypes.h"
+#include "qordib/DibTypes.h"
 
 #include <cstddef>
 #include <cstdint>

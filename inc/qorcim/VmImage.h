@@ -12,7 +12,7 @@
 //     ... // the block stays in memory until `pin` goes out of scope
 #pragma once
 
-#include "VmManager.h"
+#include "qorcim/VmManager.h"
 
 #include <cstdint>
 #include <memory>

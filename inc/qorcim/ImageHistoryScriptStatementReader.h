@@ -33,7 +33,7 @@
 // thread at a time uses a reader.
 #pragma once
 
-#include "ImageParameters.h"
+#include "qorcim/ImageParameters.h"
 
 #include <functional>
 #include <map>

@@ -26,7 +26,7 @@
 // changes a graph (only the reference counts are atomic).
 #pragma once
 
-#include "ImageParameters.h"
+#include "qorcim/ImageParameters.h"
 
 #include <cstdint>
 #include <map>

@@ -7,8 +7,8 @@
 // nothing here fails loudly. No lock; one thread at a time uses a set.
 #pragma once
 
-#include "EnumManager.h"
-#include "ImageParameterValue.h"
+#include "qorcim/EnumManager.h"
+#include "qorcim/ImageParameterValue.h"
 
 #include <cstdint>
 #include <map>

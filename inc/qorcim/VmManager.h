@@ -2,7 +2,7 @@
 // in process memory up to a memory limit and moves to one swap file beyond.
 #pragma once
 
-#include "LumivexException.h"
+#include "qorcim/LumivexException.h"
 
 #include <cstdint>
 #include <memory>

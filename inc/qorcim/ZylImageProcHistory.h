@@ -13,8 +13,8 @@
 // own; an empty head gives an empty flow, node list and script.
 #pragma once
 
-#include "ImageHistoryNode.h"
-#include "ImageParameters.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qorcim/ImageParameters.h"
 
 #include <cstdint>
 #include <filesystem>

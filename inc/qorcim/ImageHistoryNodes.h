@@ -19,7 +19,7 @@
 // file counts as absent.
 #pragma once
 
-#include "ImageHistoryNode.h"
+#include "qorcim/ImageHistoryNode.h"
 
 #include <cstdint>
 #include <filesystem>

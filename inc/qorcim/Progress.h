@@ -13,7 +13,7 @@
 // Texts are UTF-8.
 #pragma once
 
-#include "WindowMessage.h"
+#include "qorcim/WindowMessage.h"
 
 #include <cstdint>
 #include <functional>

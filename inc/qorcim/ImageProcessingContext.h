@@ -5,7 +5,7 @@
 // node's statement. A plain value: copies share the mask node.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/WinTypes.h"
 
 #include <cstdint>
 #include <memory>

@@ -12,7 +12,7 @@
 // (the bytes of a block need not be aligned for the structure).
 #pragma once
 
-#include "GlobalBlock.h"
+#include "qordib/GlobalBlock.h"
 
 #include <bit>
 #include <cstddef>

@@ -15,8 +15,8 @@
 // No locks: one thread at a time uses a flow.
 #pragma once
 
-#include "ImageHistoryNode.h"
-#include "ImageParameters.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qorcim/ImageParameters.h"
 
 #include <cstdint>
 #include <iosfwd>

@@ -13,7 +13,7 @@
 // time; copies share the (immutable) statements.
 #pragma once
 
-#include "AutoNamingContext.h"
+#include "qorcim/AutoNamingContext.h"
 
 #include <cstdint>
 #include <map>

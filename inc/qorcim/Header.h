@@ -22,8 +22,8 @@
 // A header belongs to one image and is used by one thread at a time.
 #pragma once
 
-#include "ADate.h"
-#include "CFAPattern.h"
+#include "platform/ADate.h"
+#include "qorcim/CFAPattern.h"
 
 #include <array>
 #include <cstdint>

@@ -27,9 +27,9 @@
 // included, runs on the calling thread.
 #pragma once
 
-#include "Image.h"
-#include "WinTypes.h"
-#include "WindowMessage.h"
+#include "qorcim/Image.h"
+#include "platform/WinTypes.h"
+#include "qorcim/WindowMessage.h"
 
 #include <cstdint>
 #include <filesystem>

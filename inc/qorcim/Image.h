@@ -30,13 +30,13 @@
 // the store directly (its address requests are serialised by the manager).
 #pragma once
 
-#include "Header.h"
-#include "ImageParameters.h"
-#include "Progress.h"
-#include "VmImage.h"
-#include "VmManager.h"
-#include "WindowMessage.h"
-#include "ZylImageProcHistory.h"
+#include "qorcim/Header.h"
+#include "qorcim/ImageParameters.h"
+#include "qorcim/Progress.h"
+#include "qorcim/VmImage.h"
+#include "qorcim/VmManager.h"
+#include "qorcim/WindowMessage.h"
+#include "qorcim/ZylImageProcHistory.h"
 
 #include <array>
 #include <cstdint>

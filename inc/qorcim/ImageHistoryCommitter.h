@@ -29,10 +29,10 @@
 // all committers on one image live on one thread at a time.
 #pragma once
 
-#include "ImageHistoryNodes.h"
-#include "ImageParameters.h"
-#include "ImageProcessingContext.h"
-#include "ZylImageProcHistory.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageParameters.h"
+#include "qorcim/ImageProcessingContext.h"
+#include "qorcim/ZylImageProcHistory.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -20,7 +20,7 @@
 // code units. Values hold no lock; one thread at a time uses a value.
 #pragma once
 
-#include "EnumManager.h"
+#include "qorcim/EnumManager.h"
 
 #include <cstdint>
 #include <memory>
