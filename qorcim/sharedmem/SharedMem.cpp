@@ -11,7 +11,7 @@
 #include "SharedMemObjects.h"
 #include "platform/Utf16Text.h"
 
-#include <HalideRuntime.h>
+#include <HalideBuffer.h>
 
 #include <algorithm>
 #include <bit>
@@ -152,32 +152,12 @@ bool PixelCount(std::int64_t width, std::int64_t height, std::int64_t planes, in
     return true;
 }
 
-// A float plane over caller memory: width x lines, lines contiguous.
-class FloatPlane {
-public:
-    FloatPlane(const float* host, std::int64_t width, std::int64_t lines) {
-        dim_[0] = halide_dimension_t(0, static_cast<std::int32_t>(width), 1);
-        dim_[1] = halide_dimension_t(0, static_cast<std::int32_t>(lines), static_cast<std::int32_t>(width));
-        buf_.host = reinterpret_cast<std::uint8_t*>(const_cast<float*>(host));
-        buf_.type = halide_type_t(halide_type_float, 32);
-        buf_.dimensions = 2;
-        buf_.dim = dim_;
-    }
-    FloatPlane(const FloatPlane&) = delete;
-    FloatPlane& operator=(const FloatPlane&) = delete;
-    halide_buffer_t* get() { return &buf_; }
-
-private:
-    halide_dimension_t dim_[2];
-    halide_buffer_t buf_{};
-};
-
 bool PastePlane(const float* src, float* dst, std::int64_t width, std::int64_t height) {
-    FloatPlane in(src, width, height);
-    FloatPlane out(dst, width, height);
     const auto w = static_cast<std::int32_t>(width);
     const auto h = static_cast<std::int32_t>(height);
-    return lumivex::kernels::cim::paste_float(in.get(), 0, w, 0, h, 0, 0, out.get()) == 0;
+    Halide::Runtime::Buffer<const float, 2> in(src, w, h);
+    Halide::Runtime::Buffer<float, 2> out(dst, w, h);
+    return lumivex::kernels::cim::paste_float(in.raw_buffer(), 0, w, 0, h, 0, 0, out.raw_buffer()) == 0;
 }
 
 // Truncation toward zero to 32 bits as the processor does it: NaN and values
