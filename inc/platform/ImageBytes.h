@@ -1,10 +1,10 @@
 // The checked byte size of an image that a file or memory block declares.
 //
 // Validate what a file declares before allocating for it. Every reader of
-// outside data (image files, shared memory from another process, bitmaps
-// handed over by the clipboard) calls CheckedImageBytes with the sizes the
-// data claims and with what the data actually holds, and allocates only when
-// the answer fits(). The sizes come straight from the file: no caller needs
+// outside data (image files, shared memory from another process, bitmaps in
+// memory blocks) calls CheckedImageBytes with the sizes the data claims and
+// with what the data actually holds, and allocates only when the answer
+// fits(). The sizes come straight from the file: no caller needs
 // to sort out negative values or guard the products beforehand.
 //
 //   const lumivex::ImageBytes size =
@@ -19,14 +19,17 @@
 //   the four factors (row bytes, plane bytes, line counts) fits in int64_t
 //   and needs no check of its own.
 // - kExceedsSource: the product fits, but the source holds fewer than `bytes`
-//   bytes; elements and bytes are set (for a caller that reports the size, or
-//   whose data is compressed and decodes to `bytes`).
+//   bytes; elements and bytes are set, for a caller that reads only part of
+//   the data (a part rectangle: it checks its own reach against `available`)
+//   or whose data is compressed and decodes to `bytes`. sized() is true.
 // - kFits: elements = width x height x planes, bytes = elements x
 //   bytesPerElement, and bytes <= available.
-// An empty image (a zero factor) fits with 0 bytes; whether a reader accepts
-// one is its own rule. A negative `available` counts as nothing held. Pass
-// kUnknownSourceBytes where the source cannot tell its size (a pipe) or the
-// sizes come from this process itself; the overflow checks still apply.
+// Rows padded to an alignment pass the padded row bytes as `width` and 1 as
+// `bytesPerElement`. An empty image (a zero factor) fits with 0 bytes;
+// whether a reader accepts one is its own rule. A negative `available` counts
+// as nothing held. Pass kUnknownSourceBytes where the source cannot tell its
+// size (a pipe) or the sizes come from this process itself; the overflow
+// checks still apply.
 // The bytes fit in int64_t, and so in off_t, std::streamoff and (on the
 // 64-bit targets we build) std::size_t.
 #pragma once
