@@ -12,5 +12,6 @@ lumivex_add_gtest(test_vm
           tests/test_vm_manager.cpp
           tests/test_vm_image.cpp
           tests/test_vm_swap_folder.cpp
+          tests/test_image_bytes.cpp
   LIBS qorcim lumivex_platform_memory Threads::Threads)
 target_include_directories(test_vm PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/memory)

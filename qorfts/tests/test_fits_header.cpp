@@ -76,6 +76,40 @@ INSTANTIATE_TEST_SUITE_P(
         return n.substr(0, n.find('.'));
     });
 
+// The 4 x 3 16-bit image of kMono16 has 24 data bytes. A read needs the file
+// only up to the last byte it uses: a part rectangle or a thinned preview of
+// the rows the file holds still reads, the whole image does not.
+TEST_F(FitsHeader, ShortDataReadsOnlyWhatTheFileHolds) {
+    struct Case {
+        const char* what;
+        std::size_t dataBytes;
+        const lumivex::Rect* rect;
+        double previewWidth;  // 0: a full read
+        int result;
+    };
+    const lumivex::Rect topRows{0, 0, 4, 2}, allRows{0, 0, 4, 3}, lastPixel{3, 2, 4, 3};
+    const Case cases[] = {
+        {"whole data", 24, nullptr, 0, 0},
+        {"one byte short", 23, nullptr, 0, 4},
+        {"no data at all", 0, nullptr, 0, 4},
+        {"rectangle of the rows held", 16, &topRows, 0, 0},
+        {"rectangle one row beyond", 16, &allRows, 0, 4},
+        {"last pixel, file one byte short", 23, &lastPixel, 0, 4},
+        {"last pixel, whole data", 24, &lastPixel, 0, 0},
+        {"preview of the first row", 8, nullptr, 2, 0},
+        {"preview, first row one byte short", 7, nullptr, 2, 4},
+    };
+    const auto manager = MakeManager(CVmManager::AllocationPolicy::PerPlane);
+    for (const Case& c : cases) {
+        const fs::path p = Write("short.fits", kMono16, std::string(c.dataBytes, '\x01'));
+        CImage image;
+        const int r = c.previewWidth > 0
+                          ? CFits::ReadViewImage(manager, &image, p, 1, 0, CFits::Method::AUTO, 0, c.previewWidth)
+                          : CFits::Read(manager, &image, p, 1, 0, c.rect, CFits::Method::AUTO, 0);
+        EXPECT_EQ(r, c.result) << c.what;
+    }
+}
+
 TEST_F(FitsHeader, MissingFileCannotBeOpened) {
     CImage image;
     EXPECT_EQ(CFits::ReadHeader(&image, dir / "absent.fits", CFits::Method::AUTO), 3);
