@@ -2,6 +2,7 @@
 #include "FitsCards.h"
 
 #include "platform/CLocaleText.h"
+#include "qorcim/Header.h"
 
 #include <algorithm>
 #include <charconv>
@@ -134,8 +135,11 @@ std::string RealValueText(double value) {
 
 bool CardBlockWriter::WriteCard(std::string_view text) {
     char* card = block_.data() + fill_;
-    const std::size_t n = std::min(text.size(), kCard);
-    if (n > 0) std::memcpy(card, text.data(), n);
+    // Bytes a FITS header may not hold (a copied card read with them) are
+    // written as "?".
+    const std::string printable = lumivex::PrintableCardText(text.substr(0, kCard));
+    const std::size_t n = printable.size();
+    if (n > 0) std::memcpy(card, printable.data(), n);
     std::memset(card + n, ' ', kCard - n);
     fill_ += kCard;
     if (fill_ < block_.size()) return true;

@@ -58,8 +58,8 @@ class CardBlockWriter {
 public:
     explicit CardBlockWriter(CFitsFile& file) : file_(file) {}
 
-    // The card's first 80 bytes, padded with blanks; false when the file
-    // write fails.
+    // The card's first 80 bytes, each byte outside printable ASCII as "?",
+    // padded with blanks; false when the file write fails.
     bool WriteCard(std::string_view text);
     // Blank cards up to the end of the block (nothing when it is empty).
     bool PadBlock();

@@ -12,9 +12,11 @@
 // BITPIX, QO-ORGBP or capture-program version gives kInvalidHeader, and the
 // quick tests CheckFitsRaw and CheckFitsMakerRaw answer 0 for it.
 //
-// Card bytes travel unchanged: a card read from a file is kept as its 80
-// bytes and written back as the same 80 bytes; cards are cut and padded by
-// bytes. Numbers are read and written in the "C" locale.
+// Card bytes: a card read from a file is kept in the image's header as its
+// 80 bytes, whatever they are. The writer puts out each byte outside
+// printable ASCII (0x20 to 0x7E) as "?", so every file written is valid FITS;
+// printable cards are written back as the same 80 bytes. Cards are cut and
+// padded by bytes. Numbers are read and written in the "C" locale.
 //
 // Row order: image line 0 is the top of the picture. A bottom-up read or
 // write puts the image's last line first in the file; a ROWORDER card whose

@@ -1,6 +1,7 @@
 #include "qorcim/FITSHistoryGenerator.h"
 
 #include "qorcim/EnumManager.h"
+#include "qorcim/Header.h"
 #include "qorcim/HistoryScriptLines.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcim/ImageHistoryNodes.h"
@@ -24,8 +25,6 @@ constexpr unsigned kVersionUpdater = 7;
 bool starts_with(std::string_view text, std::string_view prefix) noexcept {
     return text.substr(0, prefix.size()) == prefix;
 }
-
-bool is_card_text(unsigned char c) noexcept { return c >= 0x20 && c <= 0x7E; }
 
 // An enumeration value has a written form only when its enumeration is
 // registered and knows each of its value names; otherwise its keyword would
@@ -132,10 +131,7 @@ void FITSHistoryGenerator::append(const std::string& line) {
 }
 
 void FITSHistoryGenerator::append(const std::string& line, std::uint64_t width) {
-    std::string shaped = line;
-    for (char& c : shaped) {
-        if (!is_card_text(static_cast<unsigned char>(c))) c = '?';
-    }
+    std::string shaped = PrintableCardText(line);
     if (shaped.size() < width) shaped.append(width - shaped.size(), ' ');
     histories_.push_back(std::move(shaped));
 }
