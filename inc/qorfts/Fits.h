@@ -221,7 +221,11 @@ public:
     static int Write(CImage* image, const std::filesystem::path& path, int bottomUp, WindowHandle target = {},
                      const char* caption = nullptr);
     // The header blocks at the file's position; 0 or 5. Stores the payload
-    // digest in the head node of the history it writes.
+    // digest in the head node of the history it writes. The new history
+    // block replaces the stored blocks it continues (the one the history was
+    // restored from, or the one its snapshot id names); other blocks stay. A
+    // history that cannot be written as a block writes none and replaces
+    // nothing.
     static int WriteHeader(CImage* image, CFitsFile& file);
     // The pixel data; `reverse` writes memory values big-endian, `pad` fills
     // the last block with zero bytes. 0, 5 or 6.
