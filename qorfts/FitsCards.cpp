@@ -75,6 +75,10 @@ bool EqualsNoCase(std::string_view a, std::string_view b) noexcept {
 }
 
 int LeadingInt(std::string_view text) noexcept {
+    return static_cast<int>(std::clamp<long long>(LeadingLong(text), INT_MIN, INT_MAX));
+}
+
+long long LeadingLong(std::string_view text) noexcept {
     text = SkipSpace(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -88,8 +92,7 @@ int LeadingInt(std::string_view text) noexcept {
         if (!IsDigit(c)) break;
         value = std::min(value * 10 + (c - '0'), kCap);
     }
-    if (negative) value = -value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    return negative ? -value : value;
 }
 
 std::optional<double> ScanLeadingReal(std::string_view text) {

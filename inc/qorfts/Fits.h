@@ -133,7 +133,7 @@ public:
     // a failure stay in the header.
     static int ReadHeader(CImage* image, CFitsFile& file, Method method);
     // Interprets one card (80 bytes, or fewer) and appends it to the header:
-    // 0, 7 or 17. Throws lumivex::CUnsupportedDataTypeError for a BITPIX
+    // 0, 7 (also for an axis length above INT_MAX) or 17. Throws lumivex::CUnsupportedDataTypeError for a BITPIX
     // outside 0, 8, 16, 32, -32, -64 (the card is then not appended).
     static int ParseHeaderRecord(CImage* image, std::string_view card);
     // The QO-LMINn, QO-LMAXn and QO-LGMMn cards into the planes' levels;

@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"axes_overflow_64bit.fits", 0, 4}, HostileCase{"bitpix_64.fits", 7, 7},
                       HostileCase{"bitpix_zero.fits", 7, 7}, HostileCase{"naxis_zero.fits", 17, 17},
                       HostileCase{"naxis4_card.fits", 7, 7}, HostileCase{"negative_naxis1.fits", 7, 7},
+                      HostileCase{"naxis1_beyond_int_max.fits", 7, 7},
                       HostileCase{"qotype_not_rgb.fits", 7, 7}, HostileCase{"orgbp_10.fits", 7, 7},
                       HostileCase{"sharpcap_version_overflow.fits", 7, 7}),
     [](const auto& param) {
