@@ -11,7 +11,8 @@ One line per file goes to stdout:
 
     F  ok  blocks  statements  message
 
-Exit status 1 when any file fails. Run with Debian's python3.
+Exit status 1 when any file fails, or with --with-history first, when a
+file holds no history block. Run with Debian's python3.
 """
 import ast
 import sys
@@ -72,10 +73,15 @@ def check(path):
 
 
 def main(paths):
+    need_block = bool(paths) and paths[0] == "--with-history"
+    if need_block:
+        paths = paths[1:]
     failed = 0
     for path in paths:
         try:
             blocks, count = check(path)
+            if need_block and blocks == 0:
+                raise ValueError("no history block")
             print("%s\t1\t%d\t%d\t" % (path, blocks, count))
         except Exception as e:  # astropy's verification errors, warnings, syntax errors
             failed += 1
