@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"axes_overflow_64bit.fits", 0, 4}, HostileCase{"bitpix_64.fits", 7, 7},
                       HostileCase{"bitpix_zero.fits", 7, 7}, HostileCase{"naxis_zero.fits", 17, 17},
                       HostileCase{"naxis4_card.fits", 7, 7}, HostileCase{"negative_naxis1.fits", 7, 7},
+                      HostileCase{"naxis1_beyond_int_max.fits", 7, 7},
                       HostileCase{"qotype_not_rgb.fits", 7, 7}, HostileCase{"orgbp_10.fits", 7, 7},
                       HostileCase{"sharpcap_version_overflow.fits", 7, 7}),
     [](const auto& param) {
@@ -235,9 +236,9 @@ TEST_F(FitsHeader, FallbacksWhenCardsAreMissingOrNoNumbers) {
     EXPECT_FALSE(image.GetHeader()->GetTemperature().has_value());
 }
 
-// Bytes outside ASCII are kept as they are: a copied card is written back as
-// the same 80 bytes.
-TEST_F(FitsHeader, CardBytesAreKeptUnchanged) {
+// Bytes outside ASCII are kept as they are while the file is only read; a
+// copied card is written back with each of them as "?", byte for byte.
+TEST_F(FitsHeader, CardBytesAreKeptUnchangedAndWrittenPrintable) {
     const std::string odd = Card("COMMENT   caf\xC3\xA9 \xE9\x01\x7F end");
     const std::string full = "HISTORY   " + std::string(70, '\xB0');
     const fs::path p = Write("bytes.fits", With(kMono16, {odd, full}), std::string(2880, '\0'));
@@ -249,8 +250,8 @@ TEST_F(FitsHeader, CardBytesAreKeptUnchanged) {
     const fs::path copy = dir / "copy.fits";
     ASSERT_EQ(CFits::Write(&image, copy, 0), 0);
     const auto cards = HeaderCards(copy);
-    EXPECT_NE(std::find(cards.begin(), cards.end(), odd), cards.end());
-    EXPECT_NE(std::find(cards.begin(), cards.end(), full), cards.end());
+    EXPECT_NE(std::find(cards.begin(), cards.end(), Card("COMMENT   caf?? ??? end")), cards.end());
+    EXPECT_NE(std::find(cards.begin(), cards.end(), "HISTORY   " + std::string(70, '?')), cards.end());
 }
 
 struct QuickCase {
