@@ -2,6 +2,7 @@
 // and turned into the toolkit's "desc (pat pat)" entries.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,28 @@ std::vector<std::string> QtFilterEntries(const std::vector<FilterPair>& pairs);
 // The 1-based entry that a dialog selects first: min(pairs, index), and the
 // first entry for an index below 1; 0 without pairs.
 unsigned FirstFilterEntry(std::size_t pairCount, unsigned filterIndex) noexcept;
+
+}  // namespace lumivex
+
+namespace lumivex {
+
+// The description of a file-open dialog, filled by the caller and completed
+// by the dialog.
+struct tagFileDialogInfo {
+    // In.
+    std::string title;          // empty keeps the toolkit's title
+    std::string initialFolder;  // empty for none
+    std::string filter;         // "desc|pat;pat|" pairs
+    unsigned filterIndex = 1;   // 1-based entry to select first
+    int multipleSelection = 0;
+    std::uint32_t helpContext = 0;
+    std::vector<std::string>* resultList = nullptr;  // null: the embedded list
+    // Out.
+    std::vector<std::string> embeddedList;
+    std::string chosenFolder;
+    unsigned chosenFilterIndex = 0;  // 1-based; 0 when no file types were set
+    std::string chosenFilterName;
+    std::string chosenFilterPattern;
+};
 
 }  // namespace lumivex

@@ -143,3 +143,24 @@ struct PenLine {
 std::vector<PenLine> ButtonEdgeLines(const Rect& r, int pushed);
 
 }  // namespace lumivex::theme
+
+namespace lumivex {
+
+// The mix-in of every themed window: the colour scheme read once, when the
+// object is made; the window keeps it for its lifetime, so a changed setting
+// applies to windows made afterwards.
+class CQorDialogBase {
+public:
+    CQorDialogBase() : m_nColorScheme(theme::ReadColorScheme()) {}
+    CQorDialogBase(const CQorDialogBase&) = default;
+    CQorDialogBase& operator=(const CQorDialogBase&) = default;
+    virtual ~CQorDialogBase() = default;
+
+    int GetColorScheme() const noexcept { return m_nColorScheme; }
+    bool IsDarkScheme() const noexcept { return theme::IsDark(m_nColorScheme); }
+
+protected:
+    int m_nColorScheme;
+};
+
+}  // namespace lumivex
