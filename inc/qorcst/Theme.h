@@ -25,6 +25,11 @@ inline constexpr int kDarkScheme = 0;
 int ReadColorScheme();
 inline bool IsDark(int scheme) noexcept { return scheme == kDarkScheme; }
 
+// The window manager draws captions and frames. The custom caption buttons
+// that once sat beside the icon are switched on nowhere; their message
+// number stays reserved (pressed: wParam 0, released: 1; lParam the index).
+inline constexpr unsigned kCustomCaptionButtonMessage = 0x0400 + 2134;
+
 // --- The dark palette (0x00BBGGRR) ---
 
 inline constexpr Colour kBackground = MakeColour(40, 40, 40);

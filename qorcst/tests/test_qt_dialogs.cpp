@@ -447,6 +447,41 @@ private slots:
         QVERIFY(!ShiftKeyHeld());
     }
 
+    void shiftHeldGivesTheDefaults() {
+        InstallSettingsHooks();
+        CRegistry::Write("General", "ColorScheme", 1, CRegistry::TYPE_INT);
+        QWidget w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::keyPress(&w, Qt::Key_Shift, Qt::ShiftModifier);
+        const bool held = ShiftKeyHeld();
+        const int scheme = theme::ReadColorScheme();
+        QTest::keyRelease(&w, Qt::Key_Shift, Qt::NoModifier);
+        if (!held) QSKIP("the platform does not report the test's key presses as held");
+        QCOMPARE(scheme, 0);
+        QVERIFY(!ShiftKeyHeld());
+        QCOMPARE(theme::ReadColorScheme(), 1);
+    }
+
+    void helpButtonOpensTheTopic() {
+        std::uint32_t topic = 0;
+        SetHelpHandler([&](std::uint32_t t) { topic = t; });
+        CQorDialog d;
+        d.SetHelpContext(3008);
+        d.CreateButtonBox(true);
+        auto* help = qobject_cast<QPushButton*>(d.GetDlgItem(CQorDialog::IDHELP));
+        QVERIFY(help);
+        QCOMPARE(help->text(), QString("ヘルプ(&H)"));
+        QCOMPARE(qobject_cast<QPushButton*>(d.GetDlgItem(CQorDialog::IDCANCEL))->text(), QString("キャンセル"));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QTest::mouseClick(help, Qt::LeftButton);
+        QCOMPARE(topic, 3008u + 0x20000u);
+        QVERIFY(d.isVisible());
+        QTest::mouseClick(qobject_cast<QPushButton*>(d.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+    }
+
     void scaledBitmap() {
         QImage strip(160, 15, QImage::Format_RGB32);
         strip.fill(Qt::red);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <sstream>
 
 namespace lumivex::theme {
 namespace {
@@ -16,9 +17,9 @@ namespace {
 using Points = std::vector<Point>;
 
 std::string Show(const Points& ps) {
-    std::string s;
-    for (const Point& p : ps) s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
-    return s;
+    std::ostringstream s;
+    for (const Point& p : ps) s << '(' << p.x << ',' << p.y << ')';
+    return s.str();
 }
 
 // The pixels of the one-pixel ring just inside r.
