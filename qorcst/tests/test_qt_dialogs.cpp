@@ -12,6 +12,7 @@
 #include "qorreg/Registry.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -118,6 +119,37 @@ private slots:
         QVERIFY2(CountColour(img, d.text->geometry(), Rgb(196, 196, 196)) > 200, "text colour");
         QVERIFY2(CountColour(img, d.disabled->geometry(), Rgb(107, 107, 107)) > 200, "disabled text colour");
         QCOMPARE(CountColour(img, d.disabled->geometry(), Rgb(196, 196, 196)), 0);
+    }
+
+    void darkStylePaintsTheFramesAndMarks() {
+        CQorDialog d;
+        d.resize(200, 120);
+        auto* button = new QPushButton("OK", &d);
+        button->setGeometry(10, 10, 80, 24);
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::NoFocus);
+        auto* check = new QCheckBox(&d);
+        check->setGeometry(10, 60, 40, 20);
+        check->setChecked(true);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        const QImage img = d.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The raised button frame: dark outer edges, (118,118,118) inner
+        // top-left, (64,64,64) inner bottom-right.
+        const QRect b = button->geometry();
+        QCOMPARE(img.pixelColor(b.left(), b.top() + 5), Rgb(16, 16, 16));
+        QCOMPARE(img.pixelColor(b.left() + 1, b.top() + 5), Rgb(118, 118, 118));
+        QCOMPARE(img.pixelColor(b.right() - 1, b.top() + 5), Rgb(64, 64, 64));
+        QCOMPARE(img.pixelColor(b.right(), b.bottom()), Rgb(16, 16, 16));
+        // The check box: its frame in the text colour, the black fill, and
+        // the mark's corner at the deflated rectangle's top-right.
+        QStyleOptionButton opt;
+        opt.initFrom(check);
+        const QRect ind = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, check)
+                              .translated(check->pos());
+        QCOMPARE(img.pixelColor(ind.topLeft()), Rgb(196, 196, 196));
+        QCOMPARE(img.pixelColor(ind.left() + 1, ind.bottom() - 1), Rgb(0, 0, 0));
+        QCOMPARE(img.pixelColor(ind.right() - 2, ind.top() + 3), Rgb(196, 196, 196));
     }
 
     void schemeIsTakenWhenTheDialogIsMade() {
