@@ -49,14 +49,14 @@ int crop_float(halide_buffer_t* input, int32_t offset_x, int32_t offset_y, halid
 // empty window (end <= start): start >= the output's minimum, end <= its
 // last coordinate + 1, and the source window likewise within the input.
 // Serial, on the calling thread.
-int paste_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
-                int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
+int paste_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y, int32_t shift_x,
+                int32_t shift_y, halide_buffer_t* paste);
 int paste_uint32(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
                  int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
 int paste_uint16(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
                  int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
-int paste_uint8(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
-                int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
+int paste_uint8(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y, int32_t shift_x,
+                int32_t shift_y, halide_buffer_t* paste);
 // Three-dimensional uint8 buffers (channel with stride 1, x, y): channels 0
 // to 2 of each window pixel are written (the input must hold channels 0 to
 // 2), any further channel is left alone.
@@ -112,8 +112,7 @@ int translate_floatshift_lanczos3_float(halide_buffer_t* input, float shift_x, f
 // Coverage masks (int32 output of 1 and 0) of a width x height plane shifted
 // as above: 1 exactly where translate_intshift_float (input from (0, 0)) or
 // a fractional member copies or samples, 0 where it writes `outside`.
-int translate_intshift_mask(int32_t width, int32_t height, int32_t shift_x, int32_t shift_y,
-                            halide_buffer_t* output);
+int translate_intshift_mask(int32_t width, int32_t height, int32_t shift_x, int32_t shift_y, halide_buffer_t* output);
 int translate_floatshift_mask(int32_t width, int32_t height, float shift_x, float shift_y, halide_buffer_t* output);
 
 }  // namespace lumivex::kernels

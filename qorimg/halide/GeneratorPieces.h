@@ -17,9 +17,9 @@
 //   vector and scalar code may differ.
 #pragma once
 
-#include "Halide.h"
-
 #include <cmath>
+
+#include "Halide.h"
 
 namespace lumivex::halide_pieces {
 
@@ -28,11 +28,11 @@ using namespace Halide;
 // ---------------------------------------------------------------------------
 // Schedule skeleton
 
-constexpr int kRowChunk = 32;   // row copies: chunks of 32 pixels
-constexpr int kTileWidth = 64;  // tiles of 64 columns ...
-constexpr int kTileRows = 32;   // ... by 32 rows (strips of 32 rows) ...
+constexpr int kRowChunk = 32;      // row copies: chunks of 32 pixels
+constexpr int kTileWidth = 64;     // tiles of 64 columns ...
+constexpr int kTileRows = 32;      // ... by 32 rows (strips of 32 rows) ...
 constexpr int kShortTileRows = 4;  // ... or by 4 rows (resampling)
-constexpr int kTileLanes = 16;  // columns per vector step inside a tile
+constexpr int kTileLanes = 16;     // columns per vector step inside a tile
 
 // True when the buffer is at least w wide and h high.
 inline Expr AtLeast(const OutputImageParam& b, int w, int h) { return b.width() >= w && b.height() >= h; }

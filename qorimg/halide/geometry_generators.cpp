@@ -60,8 +60,8 @@ public:
     Output<Buffer<float, 2>> output{"output"};
 
     void generate() {
-        DefineWindowCopy(output, input, input.dim(0).min(), input.dim(0).max(), input.dim(1).min(),
-                         input.dim(1).max(), offset_x, offset_y, &r);
+        DefineWindowCopy(output, input, input.dim(0).min(), input.dim(0).max(), input.dim(1).min(), input.dim(1).max(),
+                         offset_x, offset_y, &r);
     }
     void schedule() {
         ScheduleRowCopyUpdate(output.update(), r.x, r.y,
@@ -135,7 +135,8 @@ public:
     void schedule() {
         if constexpr (D == 2) {
             // Rows in order, each in vectors with a guarded last step.
-            paste.update().vectorize(r.x, this->get_target().template natural_vector_size<T>() * 2, TailStrategy::GuardWithIf);
+            paste.update().vectorize(r.x, this->get_target().template natural_vector_size<T>() * 2,
+                                     TailStrategy::GuardWithIf);
         } else {
             paste.update().unroll(r.x);
         }
@@ -191,8 +192,8 @@ private:
 
 // Whole-pixel member: inside when in_x0 <= x - shift_x < in_x0 + in_w (rows
 // likewise), in 64-bit integers.
-Expr IntShiftInside(const Expr& x, const Expr& y, const Expr& shiftX, const Expr& shiftY, const Expr& x0,
-                    const Expr& w, const Expr& y0, const Expr& h) {
+Expr IntShiftInside(const Expr& x, const Expr& y, const Expr& shiftX, const Expr& shiftY, const Expr& x0, const Expr& w,
+                    const Expr& y0, const Expr& h) {
     return IntShiftedInside(x, shiftX, x0, w) && IntShiftedInside(y, shiftY, y0, h);
 }
 
@@ -300,11 +301,21 @@ public:
                                    input.dim(1).max()};
         Expr v;
         switch (Sampler(sampler)) {
-            case Sampler::Nearest: v = SampleNearest(zeroBased, px, py); break;
-            case Sampler::Bilinear: v = SampleBilinear(zeroBased, px, py); break;
-            case Sampler::Bicubic: v = SampleBicubic(zeroBased, px, py, -0.5); break;
-            case Sampler::Lanczos2: v = SampleLanczos(declared, px, py, 2); break;
-            case Sampler::Lanczos3: v = SampleLanczos(declared, px, py, 3); break;
+            case Sampler::Nearest:
+                v = SampleNearest(zeroBased, px, py);
+                break;
+            case Sampler::Bilinear:
+                v = SampleBilinear(zeroBased, px, py);
+                break;
+            case Sampler::Bicubic:
+                v = SampleBicubic(zeroBased, px, py, -0.5);
+                break;
+            case Sampler::Lanczos2:
+                v = SampleLanczos(declared, px, py, 2);
+                break;
+            case Sampler::Lanczos3:
+                v = SampleLanczos(declared, px, py, 3);
+                break;
         }
         composit(x, y) = select(inside, v, outside);
     }

@@ -5,9 +5,6 @@
 // returns the whole block as the kernel must leave it.
 #pragma once
 
-#include "ChildProcess.h"
-#include "TestSupport.h"
-
 #include <HalideRuntime.h>
 
 #include <bit>
@@ -24,6 +21,9 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "ChildProcess.h"
+#include "TestSupport.h"
 
 #ifndef LUMIVEX_PYTHON
 #define LUMIVEX_PYTHON "/usr/bin/python3"
@@ -149,9 +149,7 @@ std::string FirstBlockDifference(const std::vector<T>& got, const std::vector<T>
             const uint32_t a = std::bit_cast<uint32_t>(got[i]), b = std::bit_cast<uint32_t>(want[i]);
             same = a == b || (std::isnan(got[i]) && std::isnan(want[i]));
             if (!same && maxUlp > 0 && std::isfinite(got[i]) && std::isfinite(want[i])) {
-                auto ordered = [](uint32_t u) {
-                    return (u & 0x80000000u) ? -int64_t(u & 0x7fffffffu) : int64_t(u);
-                };
+                auto ordered = [](uint32_t u) { return (u & 0x80000000u) ? -int64_t(u & 0x7fffffffu) : int64_t(u); };
                 same = std::llabs(ordered(a) - ordered(b)) <= maxUlp;
             }
         } else {
@@ -205,8 +203,8 @@ public:
         std::ofstream(folder_ / "cases.txt") << cases_;
         const ChildResult r = RunChild({LUMIVEX_PYTHON, LUMIVEX_GEOMETRY_ORACLE, folder_.string()});
         if (r.exit_code != 0) {
-            *error = "geometry_oracle.py failed with exit code " + std::to_string(r.exit_code) + " in " +
-                     folder_.string();
+            *error =
+                "geometry_oracle.py failed with exit code " + std::to_string(r.exit_code) + " in " + folder_.string();
             return false;
         }
         return true;

@@ -6,11 +6,6 @@
 // queries; thread counts.
 //
 // ctest runs this program a second time with LUMIVEX_HALIDE_FORCE_SSE41=1.
-#include "GeometryTestSupport.h"
-#include "KernelErrorRecorder.h"
-#include "qorimg/GeometryKernels.h"
-#include "qorimg/KernelRuntime.h"
-
 #include <HalideRuntime.h>
 #include <gtest/gtest.h>
 
@@ -23,6 +18,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "GeometryTestSupport.h"
+#include "KernelErrorRecorder.h"
+#include "qorimg/GeometryKernels.h"
+#include "qorimg/KernelRuntime.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ struct ErrorRecorder : lumivex::test::KernelErrorRecorder {
 
 // Random samples in the region, NaN, infinities and both zeros among them.
 void FillRandom(Block<float>& b, uint32_t seed) {
-    std::vector<float> v = RandomFloats(size_t(b.width()) * b.height() * 4, seed, -1000.0f, 1000.0f,
-                                        {kNaN, kInf, -kInf, 0.0f, -0.0f});
+    std::vector<float> v =
+        RandomFloats(size_t(b.width()) * b.height() * 4, seed, -1000.0f, 1000.0f, {kNaN, kInf, -kInf, 0.0f, -0.0f});
     size_t i = 0;
     b.Fill([&] { return v[i++]; });
 }
@@ -173,7 +173,7 @@ TEST(CopyCropPaste, IntegerPastesMatchNumpy) {
     };
     int n = 0;
     auto scalars = [](const auto& w) {
-        return Scalars{{"start_x", OracleI32(w.sx)}, {"end_x", OracleI32(w.ex)},   {"start_y", OracleI32(w.sy)},
+        return Scalars{{"start_x", OracleI32(w.sx)}, {"end_x", OracleI32(w.ex)},    {"start_y", OracleI32(w.sy)},
                        {"end_y", OracleI32(w.ey)},   {"shift_x", OracleI32(w.shx)}, {"shift_y", OracleI32(w.shy)}};
     };
     for (const auto& w : windows) {
@@ -238,12 +238,14 @@ TEST(CopyCropPaste, RefusedCallsWriteNothing) {
         int code;
         const char* named;
     } cases[] = {
-        {"copy output one column beyond the input", [](auto* in, auto* out) {
+        {"copy output one column beyond the input",
+         [](auto* in, auto* out) {
              out->dim[0].extent = 61;
              return k::copy_float(in, out);
          },
          halide_error_code_access_out_of_bounds, "input"},
-        {"crop of an input without columns", [](auto* in, auto* out) {
+        {"crop of an input without columns",
+         [](auto* in, auto* out) {
              in->dim[0].extent = 0;
              return k::crop_float(in, 0, 0, out);
          },
@@ -263,7 +265,8 @@ TEST(CopyCropPaste, RefusedCallsWriteNothing) {
         {"paste with fill, window beyond the output",
          [](auto* in, auto* out) { return k::paste_with_fill_float(in, 9.0f, 0, 10, 0, 31, 0, 0, out); },
          halide_error_code_access_out_of_bounds, "paste"},
-        {"paste with fill, stride 2", [](auto* in, auto* out) {
+        {"paste with fill, stride 2",
+         [](auto* in, auto* out) {
              in->dim[0].stride = 2;
              return k::paste_with_fill_float(in, 9.0f, 0, 10, 0, 5, 0, 0, out);
          },
@@ -271,7 +274,8 @@ TEST(CopyCropPaste, RefusedCallsWriteNothing) {
         {"empty paste_rect whose corner lies outside the input",
          [](auto* in, auto* out) { return k::paste_rect_float(in, 70, 70, 0, 5, 0, 0, out); },
          halide_error_code_access_out_of_bounds, "input"},
-        {"copy of a uint32 buffer", [](auto* in, auto* out) {
+        {"copy of a uint32 buffer",
+         [](auto* in, auto* out) {
              in->type = halide_type_t(halide_type_uint, 32);
              return k::copy_float(in, out);
          },
@@ -316,10 +320,8 @@ struct Member {
 };
 
 const Member kMembers[] = {
-    {"nearest", &k::translate_floatshift_nearest_float, 0},
-    {"bilinear", &k::translate_floatshift_bilinear_float, 0},
-    {"bicubic", &k::translate_floatshift_bicubic_float, 1},
-    {"lanczos2", &k::translate_floatshift_lanczos2_float, 4},
+    {"nearest", &k::translate_floatshift_nearest_float, 0},   {"bilinear", &k::translate_floatshift_bilinear_float, 0},
+    {"bicubic", &k::translate_floatshift_bicubic_float, 1},   {"lanczos2", &k::translate_floatshift_lanczos2_float, 4},
     {"lanczos3", &k::translate_floatshift_lanczos3_float, 4},
 };
 
@@ -414,11 +416,11 @@ TEST(Samplers, LanczosWeightTable) {
         Block<float> delta(0, 0, 17, 1), out(0, 0, 17, 1);
         delta.Fill([] { return 0.0f; });
         delta.at(8, 0) = 1.0f;
-        const Translate call = r.a == 2 ? &k::translate_floatshift_lanczos2_float : &k::translate_floatshift_lanczos3_float;
-        const int id = oracle.Add(r.a == 2 ? "translate_floatshift_lanczos2_float" : "translate_floatshift_lanczos3_float",
-                                  &delta, out,
-                                  {{"shift_x", OracleF32(-r.fraction)}, {"shift_y", OracleF32(0)},
-                                   {"outside", OracleF32(-99)}});
+        const Translate call =
+            r.a == 2 ? &k::translate_floatshift_lanczos2_float : &k::translate_floatshift_lanczos3_float;
+        const int id = oracle.Add(
+            r.a == 2 ? "translate_floatshift_lanczos2_float" : "translate_floatshift_lanczos3_float", &delta, out,
+            {{"shift_x", OracleF32(-r.fraction)}, {"shift_y", OracleF32(0)}, {"outside", OracleF32(-99)}});
         ASSERT_EQ(call(delta.get(), -r.fraction, 0.0f, -99.0f, out.get()), 0);
         for (int t = 0; t < 2 * r.a; ++t) {
             const float w = out.at(8 + (r.a - 1) - t, 0);
@@ -446,11 +448,11 @@ std::vector<ShiftCase> RandomShiftCases() {
         {{0, 0, 64, 32}, {0, 0, 63, 32}, 0.375f, -0.75f},
         {{0, 0, 64, 32}, {0, 0, 64, 32}, 0.375f, -0.75f},
         {{0, 0, 64, 32}, {0, 0, 64, 31}, 0.375f, -0.75f},
-        {{0, 0, 100, 70}, {0, 0, 100, 70}, 3.0f, -2.0f},   // whole-number shift
+        {{0, 0, 100, 70}, {0, 0, 100, 70}, 3.0f, -2.0f},  // whole-number shift
         {{0, 0, 100, 70}, {0, 0, 100, 70}, 0.5f, 0.5f},
-        {{0, 0, 10, 9}, {0, 0, 12, 11}, -0.5f, 0.5f},      // covered columns 0..9
+        {{0, 0, 10, 9}, {0, 0, 12, 11}, -0.5f, 0.5f},  // covered columns 0..9
         {{0, 0, 130, 75}, {5, -3, 150, 90}, 12.8125f, -4.4f},
-        {{0, 0, 40, 40}, {0, 0, 40, 40}, 500.0f, 0.0f},    // nothing covered
+        {{0, 0, 40, 40}, {0, 0, 40, 40}, 500.0f, 0.0f},  // nothing covered
     };
     std::mt19937 rng(42);
     std::uniform_real_distribution<float> shift(-20.0f, 20.0f);
@@ -479,18 +481,19 @@ TEST(Translation, FractionalMembersMatchNumpyAndTheirMask) {
         ASSERT_EQ(k::translate_floatshift_mask(c.in.w, c.in.h, c.sx, c.sy, mask.get()), 0);
         for (const Member& m : kMembers) {
             Block<float> out(c.out.x0, c.out.y0, c.out.w, c.out.h);
-            const int id = oracle.Add(std::string("translate_floatshift_") + m.name + "_float", &in, out,
-                                      {{"shift_x", OracleF32(c.sx)}, {"shift_y", OracleF32(c.sy)},
-                                       {"outside", OracleF32(outside)}});
+            const int id = oracle.Add(
+                std::string("translate_floatshift_") + m.name + "_float", &in, out,
+                {{"shift_x", OracleF32(c.sx)}, {"shift_y", OracleF32(c.sy)}, {"outside", OracleF32(outside)}});
             const int rc = m.call(in.get(), c.sx, c.sy, outside, out.get());
             std::string maskDiff;
             for (int y = c.out.y0; y < c.out.y0 + c.out.h && maskDiff.empty(); ++y)
                 for (int x = c.out.x0; x < c.out.x0 + c.out.w && maskDiff.empty(); ++x)
-                    if ((mask.at(x, y) == 1) != (std::bit_cast<uint32_t>(out.at(x, y)) != std::bit_cast<uint32_t>(outside)))
+                    if ((mask.at(x, y) == 1) !=
+                        (std::bit_cast<uint32_t>(out.at(x, y)) != std::bit_cast<uint32_t>(outside)))
                         maskDiff = "mask differs at " + std::to_string(x) + ", " + std::to_string(y);
             char label[160];
-            std::snprintf(label, sizeof label, "%s %dx%d+%d+%d shift (%.9g, %.9g)", m.name, c.out.w, c.out.h,
-                          c.out.x0, c.out.y0, double(c.sx), double(c.sy));
+            std::snprintf(label, sizeof label, "%s %dx%d+%d+%d shift (%.9g, %.9g)", m.name, c.out.w, c.out.h, c.out.x0,
+                          c.out.y0, double(c.sx), double(c.sy));
             done.push_back({label, id, m.maxUlp, rc, out.data(), maskDiff});
         }
     }
@@ -538,11 +541,16 @@ TEST(Translation, WholePixelMemberAndMaskMatchNumpy) {
         Rect in, out;
         int sx, sy;
     } cases[] = {
-        {{0, 0, 100, 80}, {0, 0, 100, 80}, 3, -2},  {{0, 0, 100, 80}, {0, 0, 100, 80}, 0, 0},
-        {{0, 0, 64, 32}, {0, 0, 64, 32}, -3, 5},    {{0, 0, 64, 32}, {0, 0, 63, 32}, -3, 5},
-        {{0, 0, 50, 40}, {0, 0, 90, 70}, 7, 11},    {{0, 0, 50, 40}, {0, 0, 50, 40}, 0, 40},
-        {{0, 0, 50, 40}, {0, 0, 50, 40}, 0, -40},   {{-6, 9, 77, 45}, {2, 3, 120, 64}, 13, 20},
-        {{0, 0, 50, 40}, {0, 0, 70, 40}, INT_MAX, INT_MIN}, {{0, 0, 50, 40}, {0, 0, 70, 40}, INT_MIN, 3},
+        {{0, 0, 100, 80}, {0, 0, 100, 80}, 3, -2},
+        {{0, 0, 100, 80}, {0, 0, 100, 80}, 0, 0},
+        {{0, 0, 64, 32}, {0, 0, 64, 32}, -3, 5},
+        {{0, 0, 64, 32}, {0, 0, 63, 32}, -3, 5},
+        {{0, 0, 50, 40}, {0, 0, 90, 70}, 7, 11},
+        {{0, 0, 50, 40}, {0, 0, 50, 40}, 0, 40},
+        {{0, 0, 50, 40}, {0, 0, 50, 40}, 0, -40},
+        {{-6, 9, 77, 45}, {2, 3, 120, 64}, 13, 20},
+        {{0, 0, 50, 40}, {0, 0, 70, 40}, INT_MAX, INT_MIN},
+        {{0, 0, 50, 40}, {0, 0, 70, 40}, INT_MIN, 3},
         {{0, 0, 300, 40}, {0, 0, 300, 40}, -150, 1},
     };
     const float outside = -0.0f;
@@ -559,12 +567,14 @@ TEST(Translation, WholePixelMemberAndMaskMatchNumpy) {
         Block<float> in(c.in.x0, c.in.y0, c.in.w, c.in.h), out(c.out.x0, c.out.y0, c.out.w, c.out.h);
         FillRandom(in, seed++);
         Block<int32_t> mask(c.out.x0, c.out.y0, c.out.w, c.out.h);
-        const int id = oracle.Add("translate_intshift_float", &in, out,
-                                  {{"shift_x", OracleI32(c.sx)}, {"shift_y", OracleI32(c.sy)},
-                                   {"outside", OracleF32(outside)}});
+        const int id =
+            oracle.Add("translate_intshift_float", &in, out,
+                       {{"shift_x", OracleI32(c.sx)}, {"shift_y", OracleI32(c.sy)}, {"outside", OracleF32(outside)}});
         const int maskId = oracle.Add<float, int32_t>("translate_intshift_mask", nullptr, mask,
-                                                      {{"width", OracleI32(c.in.w)}, {"height", OracleI32(c.in.h)},
-                                                       {"shift_x", OracleI32(c.sx)}, {"shift_y", OracleI32(c.sy)}});
+                                                      {{"width", OracleI32(c.in.w)},
+                                                       {"height", OracleI32(c.in.h)},
+                                                       {"shift_x", OracleI32(c.sx)},
+                                                       {"shift_y", OracleI32(c.sy)}});
         const int rc = k::translate_intshift_float(in.get(), c.sx, c.sy, outside, out.get());
         const int maskRc = k::translate_intshift_mask(c.in.w, c.in.h, c.sx, c.sy, mask.get());
         done.push_back({std::to_string(c.out.w) + "x" + std::to_string(c.out.h) + " shift " + std::to_string(c.sx) +
@@ -755,21 +765,29 @@ TEST(EntryChecks, FaultsAreRefusedWithTheirCode) {
     };
     for (const Member& m : kMembers) {
         for (const auto& f : faults) {
-            SCOPED_TRACE(testing::Message() << m.name << " fault " << int(f.fault) << (f.onOutput ? " output" : " input"));
+            SCOPED_TRACE(testing::Message()
+                         << m.name << " fault " << int(f.fault) << (f.onOutput ? " output" : " input"));
             ErrorRecorder recorder;
             Block<float> in(0, 0, 80, 40), out(0, 0, 80, 40);
             FillRandom(in, 4);
             halide_dimension_t three[3] = {{0, 80, 1}, {0, 40, 86}, {0, 1, 86 * 46}};
             halide_buffer_t* bad = f.onOutput ? out.get() : in.get();
             switch (f.fault) {
-                case Fault::Null: break;
-                case Fault::Type: bad->type = halide_type_t(halide_type_int, 32); break;
+                case Fault::Null:
+                    break;
+                case Fault::Type:
+                    bad->type = halide_type_t(halide_type_int, 32);
+                    break;
                 case Fault::Dims:
                     bad->dimensions = 3;
                     bad->dim = three;
                     break;
-                case Fault::Stride: bad->dim[0].stride = 2; break;
-                case Fault::Small: bad->dim[0].extent = 0; break;
+                case Fault::Stride:
+                    bad->dim[0].stride = 2;
+                    break;
+                case Fault::Small:
+                    bad->dim[0].extent = 0;
+                    break;
             }
             const std::vector<float> before = out.data();
             halide_buffer_t* inArg = f.fault == Fault::Null && !f.onOutput ? nullptr : in.get();
