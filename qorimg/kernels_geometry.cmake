@@ -41,3 +41,9 @@ target_compile_definitions(test_geometry_kernel_builds PRIVATE
   "LUMIVEX_HALIDE_TARGET_AVX=\"${LUMIVEX_HALIDE_TARGET_AVX}\""
   "LUMIVEX_HALIDE_TARGET_SSE41=\"${LUMIVEX_HALIDE_TARGET_SSE41}\""
   "LUMIVEX_GEOMETRY_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/geometry_oracle.py\"")
+
+# The shared generator pieces themselves, through Halide's JIT.
+lumivex_add_gtest(test_generator_pieces
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_generator_pieces.cpp
+  LIBS Halide::Halide)
+target_include_directories(test_generator_pieces PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/halide)
