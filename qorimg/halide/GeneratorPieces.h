@@ -18,6 +18,8 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "Halide.h"
 
@@ -68,6 +70,24 @@ inline void ScheduleTiles(Func f, const Var& x, const Var& y, const Expr& big, i
         .vectorize(xi, kTileLanes)
         .parallel(yo);
     f.parallel(y);
+}
+
+// As ScheduleTiles, with `columns` (a Func of x alone, such as the
+// horizontal taps of a translation) computed once per tile and reused by its
+// rows. The row case runs x in chunks of kTileWidth too (the last one
+// guarded), so that the scratch of at most kTileWidth entries has a constant
+// bound and sits on the stack in either case: nothing is allocated.
+inline void ScheduleTilesWithColumns(Func f, Func columns, const Var& x, const Var& y, const Expr& big,
+                                     int rows = kTileRows) {
+    Var xo{"xo"}, xi{"xi"}, yo{"yo"}, yi{"yi"};
+    f.specialize(big)
+        .split(y, yo, yi, rows, TailStrategy::GuardWithIf)
+        .split(x, xo, xi, kTileWidth, TailStrategy::ShiftInwards)
+        .reorder(xi, yi, xo, yo)
+        .vectorize(xi, kTileLanes)
+        .parallel(yo);
+    f.split(y, yo, yi, 1).split(x, xo, xi, kTileWidth, TailStrategy::GuardWithIf).reorder(xi, yi, xo, yo).parallel(yo);
+    columns.compute_at(f, xo);
 }
 
 // Plain rows: one task per row, pixel by pixel.
@@ -185,27 +205,60 @@ inline Expr KeysWeight(const Expr& t, double a) {
     return select(d <= 1.0f, inner, outer);
 }
 
-// Bicubic (separable cubic convolution with Keys' kernel): 4 x 4 taps from
-// column i - 1 and row i - 1, weights, products and sums in float64, the
-// sample rounded once to float32. Weights are not normalised (Keys' weights
-// of one axis add up to 1).
-inline Expr SampleBicubic(const SamplePlane& s, const Expr& px, const Expr& py, double a) {
-    const Split sx = SplitPosition(px), sy = SplitPosition(py);
-    const Expr fx = sx.frac, fy = sy.frac;
-    const Expr dx[4] = {1.0f + fx, fx, 1.0f - fx, 2.0f - fx};
-    const Expr dy[4] = {1.0f + fy, fy, 1.0f - fy, 2.0f - fy};
-    Expr wx[4], sum;
-    for (int i = 0; i < 4; ++i) wx[i] = KeysWeight(dx[i], a);
-    for (int j = 0; j < 4; ++j) {
+// The taps of one axis of a separable kernel: the integer part i of the
+// position and the weights of taps i - (n/2 - 1) .. i + n/2, leftmost first.
+// A pipeline whose horizontal position depends on x alone may compute them
+// once per column (a Func of x) and hand them back through AxisFrom().
+struct AxisTaps {
+    Expr i;
+    std::vector<Expr> w;
+};
+
+// The axis's weights as a Tuple, and the axis back from a Func that holds
+// them. The integer part stays an expression of the position, so that
+// bounds inference still sees which taps are read.
+inline Tuple WeightTuple(const AxisTaps& t) { return Tuple(t.w); }
+inline AxisTaps AxisFrom(const Expr& i, const FuncRef& weights, int taps) {
+    AxisTaps t{i, {}};
+    for (int k = 0; k < taps; ++k) t.w.push_back(weights[k]);
+    return t;
+}
+
+// Separable sum: for each tap row, the sum over the tap columns of weight x
+// pixel (the pixel converted by `widen`), left to right; then the rows
+// weighted, top to bottom. Taps are clamped into the plane.
+inline Expr SeparableSum(const SamplePlane& s, const AxisTaps& h, const AxisTaps& v,
+                         const std::function<Expr(Expr)>& widen) {
+    const int n = int(h.w.size()), before = n / 2 - 1;
+    Expr sum;
+    for (int j = 0; j < n; ++j) {
         Expr row;
-        for (int i = 0; i < 4; ++i) {
-            Expr term = wx[i] * cast<double>(s.At(sx.i + (i - 1), sy.i + (j - 1)));
+        for (int k = 0; k < n; ++k) {
+            Expr term = h.w[size_t(k)] * widen(s.At(h.i + (k - before), v.i + (j - before)));
             row = row.defined() ? row + term : term;
         }
-        Expr term = KeysWeight(dy[j], a) * row;
+        Expr term = v.w[size_t(j)] * row;
         sum = sum.defined() ? sum + term : term;
     }
-    return cast<float>(sum);
+    return sum;
+}
+
+// Bicubic axis: taps i - 1 .. i + 2 at the float32 distances 1 + f, f,
+// 1 - f, 2 - f, Keys weights in float64.
+inline AxisTaps BicubicAxis(const Expr& p, double a) {
+    const Split sp = SplitPosition(p);
+    const Expr f = sp.frac;
+    return {sp.i, {KeysWeight(1.0f + f, a), KeysWeight(f, a), KeysWeight(1.0f - f, a), KeysWeight(2.0f - f, a)}};
+}
+
+// Bicubic (separable cubic convolution with Keys' kernel): 4 x 4 taps,
+// products and sums in float64, the sample rounded once to float32. Weights
+// are not normalised (Keys' weights of one axis add up to 1).
+inline Expr BicubicFromAxes(const SamplePlane& s, const AxisTaps& h, const AxisTaps& v) {
+    return cast<float>(SeparableSum(s, h, v, [](Expr e) { return cast<double>(e); }));
+}
+inline Expr SampleBicubic(const SamplePlane& s, const Expr& px, const Expr& py, double a) {
+    return BicubicFromAxes(s, BicubicAxis(px, a), BicubicAxis(py, a));
 }
 
 // Lanczos weight L_a(t) of a float32 distance: 1 at exactly 0, 0 beyond a
@@ -223,32 +276,25 @@ inline Expr LanczosWeight(const Expr& t, int a) {
     return select(t == 0.0f, 1.0f, select(d > float(a), 0.0f, w));
 }
 
-// Lanczos-a sample: 2a x 2a taps from column i - a + 1 and row i - a + 1,
-// clamped into the plane's range, all products and sums in float32; the
-// row sums first, then the rows weighted.
-inline Expr SampleLanczos(const SamplePlane& s, const Expr& px, const Expr& py, int a) {
-    const Split sx = SplitPosition(px), sy = SplitPosition(py);
-    const int n = 2 * a;
-    // Distances of taps -a+1 .. a: fx + (a-1), ..., fx + 1, fx, 1 - fx, ..., a - fx.
-    auto distance = [a](const Expr& f, int k) -> Expr {
-        const int off = k - (a - 1);  // tap offset from i: -a+1 .. a
-        if (off < 0) return f + float(-off);
-        if (off == 0) return f;
-        return float(off) - f;
-    };
-    Expr wx[6];
-    for (int k = 0; k < n; ++k) wx[k] = LanczosWeight(distance(sx.frac, k), a);
-    Expr sum;
-    for (int j = 0; j < n; ++j) {
-        Expr row;
-        for (int k = 0; k < n; ++k) {
-            Expr term = wx[k] * s.At(sx.i + (k - (a - 1)), sy.i + (j - (a - 1)));
-            row = row.defined() ? row + term : term;
-        }
-        Expr term = LanczosWeight(distance(sy.frac, j), a) * row;
-        sum = sum.defined() ? sum + term : term;
+// Lanczos-a axis: taps i - a + 1 .. i + a at the float32 distances
+// f + (a - 1), ..., f + 1, f, 1 - f, ..., a - f.
+inline AxisTaps LanczosAxis(const Expr& p, int a) {
+    const Split sp = SplitPosition(p);
+    AxisTaps t{sp.i, {}};
+    for (int off = -(a - 1); off <= a; ++off) {
+        Expr d = off < 0 ? sp.frac + float(-off) : off == 0 ? sp.frac : float(off) - sp.frac;
+        t.w.push_back(LanczosWeight(d, a));
     }
-    return sum;
+    return t;
+}
+
+// Lanczos-a sample: 2a x 2a taps clamped into the plane's range, all
+// products and sums in float32; the row sums first, then the rows weighted.
+inline Expr LanczosFromAxes(const SamplePlane& s, const AxisTaps& h, const AxisTaps& v) {
+    return SeparableSum(s, h, v, [](Expr e) { return e; });
+}
+inline Expr SampleLanczos(const SamplePlane& s, const Expr& px, const Expr& py, int a) {
+    return LanczosFromAxes(s, LanczosAxis(px, a), LanczosAxis(py, a));
 }
 
 }  // namespace lumivex::halide_pieces

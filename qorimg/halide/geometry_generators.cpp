@@ -307,22 +307,35 @@ public:
             case Sampler::Bilinear:
                 v = SampleBilinear(zeroBased, px, py);
                 break;
+            // The horizontal position depends on x alone: its taps and
+            // weights are computed once per column of a tile (the same
+            // values as per pixel).
             case Sampler::Bicubic:
-                v = SampleBicubic(zeroBased, px, py, -0.5);
+                columns(x) = WeightTuple(BicubicAxis(px, -0.5));
+                v = BicubicFromAxes(zeroBased, AxisFrom(BicubicAxis(px, -0.5).i, columns(x), 4), BicubicAxis(py, -0.5));
                 break;
             case Sampler::Lanczos2:
-                v = SampleLanczos(declared, px, py, 2);
+                columns(x) = WeightTuple(LanczosAxis(px, 2));
+                v = LanczosFromAxes(declared, AxisFrom(LanczosAxis(px, 2).i, columns(x), 4), LanczosAxis(py, 2));
                 break;
             case Sampler::Lanczos3:
-                v = SampleLanczos(declared, px, py, 3);
+                columns(x) = WeightTuple(LanczosAxis(px, 3));
+                v = LanczosFromAxes(declared, AxisFrom(LanczosAxis(px, 3).i, columns(x), 6), LanczosAxis(py, 3));
                 break;
         }
         composit(x, y) = select(inside, v, outside);
     }
-    void schedule() { ScheduleTiles(composit, x, y, TilesFit(input, composit)); }
+    void schedule() {
+        if (columns.defined()) {
+            ScheduleTilesWithColumns(composit, columns, x, y, TilesFit(input, composit));
+        } else {
+            ScheduleTiles(composit, x, y, TilesFit(input, composit));
+        }
+    }
 
 private:
     Var x{"x"}, y{"y"};
+    Func columns{"columns"};
 };
 
 }  // namespace
