@@ -670,6 +670,62 @@ TEST(Translation, BandConventionAndSchedulesAgree) {
     }
 }
 
+// The Lanczos members clamp their taps into the input's declared region,
+// the other fractional members into 0..W-1 x 0..H-1: an input declared from
+// (4, 2) serves the former (against numpy) and is refused by the latter.
+TEST(Translation, LanczosTapsClampToTheDeclaredRegion) {
+    GeometryOracle oracle;
+    struct Done {
+        const char* name;
+        int id, rc;
+        std::vector<float> got;
+    };
+    std::vector<Done> done;
+    Block<float> in(4, 2, 90, 45);
+    FillRandom(in, 77);
+    for (const Member& m : kMembers) {
+        ErrorRecorder recorder;
+        Block<float> out(0, 0, 100, 50);
+        const int id =
+            oracle.Add(std::string("translate_floatshift_") + m.name + "_float", &in, out,
+                       {{"shift_x", OracleF32(1.25f)}, {"shift_y", OracleF32(-0.5f)}, {"outside", OracleF32(-1)}});
+        done.push_back({m.name, id, m.call(in.get(), 1.25f, -0.5f, -1.0f, out.get()), out.data()});
+    }
+    std::string error;
+    ASSERT_TRUE(oracle.Run(&error)) << error;
+    for (const Done& d : done) {
+        if (std::string(d.name).rfind("lanczos", 0) == 0) {
+            EXPECT_EQ(d.rc, 0) << d.name;
+            EXPECT_EQ(FirstBlockDifference(d.got, oracle.Expected<float>(d.id), 4), "") << d.name;
+        } else {
+            EXPECT_EQ(d.rc, halide_error_code_access_out_of_bounds) << d.name;
+            EXPECT_EQ(FirstBlockDifference(d.got, std::vector<float>(d.got.size(), Sentinel<float>())), "") << d.name;
+        }
+    }
+}
+
+// Outputs without columns or without rows: every kernel returns 0 and
+// writes nothing.
+TEST(EntryChecks, EmptyOutputsWriteNothing) {
+    Block<float> in(0, 0, 80, 40);
+    FillRandom(in, 8);
+    for (const Rect& r : {Rect{0, 0, 0, 5}, Rect{0, 0, 70, 0}}) {
+        SCOPED_TRACE(testing::Message() << r.w << "x" << r.h);
+        Block<float> out(r.x0, r.y0, r.w, r.h);
+        Block<int32_t> mask(r.x0, r.y0, r.w, r.h);
+        for (const Member& m : kMembers) EXPECT_EQ(m.call(in.get(), 0.5f, 0.5f, 0.0f, out.get()), 0) << m.name;
+        EXPECT_EQ(k::translate_intshift_float(in.get(), 1, 1, 0.0f, out.get()), 0);
+        EXPECT_EQ(k::copy_float(in.get(), out.get()), 0);
+        EXPECT_EQ(k::crop_float(in.get(), 3, 3, out.get()), 0);
+        EXPECT_EQ(k::paste_rect_float(in.get(), 0, 80, 0, 40, 0, 0, out.get()), 0);
+        EXPECT_EQ(k::paste_with_fill_float(in.get(), 1.0f, 0, 0, 0, 0, 0, 0, out.get()), 0);
+        EXPECT_EQ(k::translate_intshift_mask(10, 10, 0, 0, mask.get()), 0);
+        EXPECT_EQ(k::translate_floatshift_mask(10, 10, 0, 0, mask.get()), 0);
+        EXPECT_EQ(FirstBlockDifference(out.data(), std::vector<float>(out.data().size(), Sentinel<float>())), "");
+        EXPECT_EQ(FirstBlockDifference(mask.data(), std::vector<int32_t>(mask.data().size(), Sentinel<int32_t>())), "");
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Entry behaviour
 
