@@ -2,12 +2,12 @@
 #include "qorcim/HashGenerator.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace lumivex::crypto {
 namespace fs = std::filesystem;
@@ -98,7 +98,9 @@ std::string FileDigest(HashAlgorithm algorithm, const fs::path& path) {
     if (size > 0) {
         std::ifstream in(path, std::ios::binary);
         if (!in) return {};
-        std::array<char, 4096> buffer;
+        // Large pieces: the digest of a large image file runs near the
+        // hash's own speed, not the stream's.
+        std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uintmax_t>(size, std::uintmax_t{1} << 20)));
         std::uintmax_t remaining = size;
         while (remaining > 0) {
             const auto chunk = static_cast<std::streamsize>(std::min<std::uintmax_t>(remaining, buffer.size()));
