@@ -60,6 +60,11 @@ public:
     // the library runs.
     virtual void ShutdownThreadPool() = 0;
 
+    // Sets how many threads the library's parallel kernels use from the next
+    // call on; 0 restores the default (HL_NUM_THREADS, else one per
+    // processor). Returns the previous count.
+    virtual int SetThreadCount(int threads) = 0;
+
 protected:
     ~KernelRuntime() = default;
 };

@@ -84,6 +84,8 @@ public:
     KernelErrorHandler DefaultErrorHandler() const override { return g_defaultHandler.load(std::memory_order_acquire); }
 
     void ShutdownThreadPool() override { halide_shutdown_thread_pool(); }
+
+    int SetThreadCount(int threads) override { return halide_set_num_threads(threads < 0 ? 0 : threads); }
 };
 
 constinit Runtime g_runtime;

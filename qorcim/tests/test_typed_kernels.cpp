@@ -146,9 +146,8 @@ void CheckMinMaxAgainstSerialScan(Kernel kernel) {
     } shapes[] = {{1, 1}, {3, 1}, {17, 5}, {1000, 37}, {4099, 301}};
     // 0: values around 0 of both signs; 1: nothing below zero (the minimum
     // is a zero); 2: nothing above zero (the maximum is a zero).
-    for (const char* threads : {"1", "15"}) {
-        ::setenv("HL_NUM_THREADS", threads, 1);
-        lumivex::ShutdownKernelThreadPool();
+    for (const int threads : {1, 15}) {
+        lumivex::CimKernelRuntime().SetThreadCount(threads);
         for (const auto& shape : shapes)
             for (int sign = 0; sign < 3; ++sign)
                 for (int trial = 0; trial < 4; ++trial) {
@@ -180,8 +179,7 @@ void CheckMinMaxAgainstSerialScan(Kernel kernel) {
                                                         << hi() << " " << wantHi;
                 }
     }
-    ::unsetenv("HL_NUM_THREADS");
-    lumivex::ShutdownKernelThreadPool();
+    EXPECT_EQ(lumivex::CimKernelRuntime().SetThreadCount(0), 15) << "the thread count did not take";
 }
 
 TEST(TypedStatistics, MinMaxEqualsTheSerialScanForAnyThreadCount) {
