@@ -15,7 +15,9 @@
 //                        first touching new memory shows as the difference)
 //   write/qorfts_full    CFits::Write: new file, payload digest of the
 //                        history, fsync, rename
-//   write/qorfts_nosync  WriteHeader + WriteImage into a new file
+//   write/qorfts_nosync  the header and pixels of CFits::Write (the payload
+//                        digest beside the pixel write) into a new file,
+//                        without fsync and rename
 //   write/cfitsio        fits_create_img + fits_write_img
 //   write/astropy        astropy.io.fits.writeto of the image in native
 //                        byte order (no fsync), in the spawned Python
@@ -26,6 +28,8 @@
 // read from a private, empty store unless LUMIVEX_SETTINGS_USER is set.
 // Compare the ratios of the times within one run.
 #include "qorfts/Fits.h"
+
+#include "FitsInternal.h"
 
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
@@ -229,8 +233,8 @@ void BM_WriteQorftsNoSync(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove(out);
         CFitsFile file;
-        if (!file.CreateNew(out) || CFits::WriteHeader(s.image.get(), file) != 0 ||
-            CFits::WriteImage(s.image.get(), file, 1, 1, 0) != 0 || !file.Close()) {
+        if (!file.CreateNew(out) || lumivex::fits::WriteHeaderAndImage(s.image.get(), file, 0, {}, nullptr) != 0 ||
+            !file.Close()) {
             state.SkipWithError("write failed");
             break;
         }
