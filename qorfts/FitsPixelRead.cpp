@@ -17,6 +17,7 @@
 #include <future>
 #include <new>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -151,8 +152,13 @@ int CFits::Read(const ManagerPtr& manager, CImage* image, const std::filesystem:
     // another thread while this one reads the pixels, and fills the digest
     // cache in which the step then finds it.
     std::future<std::string> digest;
-    if (committer.is_allow() && image->History())
-        digest = std::async(std::launch::async, [path] { return lumivex::crypto::CachedFileDigestSha1(path); });
+    if (committer.is_allow() && image->History()) {
+        try {
+            digest = std::async(std::launch::async, [path] { return lumivex::crypto::CachedFileDigestSha1(path); });
+        } catch (const std::system_error&) {
+            // No second thread: the step hashes the file itself.
+        }
+    }
     rc = ReadImage(manager, image, file, 1, ResolveBottomUp(image, bottomUp), rect, target, caption);
     if (rc != 0) return rc;
     file.Close();

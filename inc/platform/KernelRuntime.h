@@ -62,7 +62,9 @@ public:
 
     // Sets how many threads the library's parallel kernels use from the next
     // call on; 0 restores the default (HL_NUM_THREADS, else one per
-    // processor). Returns the previous count.
+    // processor). Returns the previous count. Stops the thread pool as
+    // ShutdownThreadPool does, and like it must not be called while a kernel
+    // of the library runs.
     virtual int SetThreadCount(int threads) = 0;
 
 protected:

@@ -85,7 +85,12 @@ public:
 
     void ShutdownThreadPool() override { halide_shutdown_thread_pool(); }
 
-    int SetThreadCount(int threads) override { return halide_set_num_threads(threads < 0 ? 0 : threads); }
+    int SetThreadCount(int threads) override {
+        // A running pool keeps its workers busy whatever the new count: it
+        // is stopped first, and starts again with the count.
+        halide_shutdown_thread_pool();
+        return halide_set_num_threads(threads < 0 ? 0 : threads);
+    }
 };
 
 constinit Runtime g_runtime;
