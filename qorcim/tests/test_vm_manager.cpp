@@ -329,10 +329,15 @@ TEST_F(VmManager, FreedRegionsServeBlocksOfAnyLaterSize) {
         for (std::size_t k = 0; k < slots.size(); ++k)
             if (slots[k]) EXPECT_EQ(vmtest::FirstBadLine(*slots[k], k + 1), -1) << "slot " << k;
         slots.clear();
-        ::testing::internal::GetCapturedStderr();
-        // Every freed region is back on the free list.
         EXPECT_EQ(m->GetCommittedBlocks(), 0);
         EXPECT_EQ(m->GetMemoryBlocksInUse(), 0);
+        // With everything freed, the largest image a fresh manager admits
+        // (all blocks of memory and swap file but the two kept in hand) fits.
+        const Shape largest{"30 blocks of 64 KB", Policy::FixedSize, kSmall, 30, 1};
+        std::unique_ptr<CVmImage> reference, last;
+        ASSERT_TRUE(place(fresh_manager(), largest, 1, reference));
+        EXPECT_TRUE(place(m, largest, 2, last)) << largest.name;
+        ::testing::internal::GetCapturedStderr();
     }
     lumivex::Config::DefaultConfig()->remove("VMManager", "MaxDiskSize");
 }
