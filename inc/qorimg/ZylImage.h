@@ -86,8 +86,8 @@ public:
 
     // Copies the source's pixels inside the rectangle (null: the whole
     // image), clipped to this image, to the same place. Does nothing for a
-    // null source, one with fewer planes or one not covering the clipped
-    // rectangle.
+    // null source, one with fewer planes, another pixel type, or one not
+    // covering the clipped rectangle.
     void Paste(CZylImage* src, const CRect* rect);
     // A new image holding the rectangle, levels as this image's; null for an
     // empty rectangle, one not inside this image, an image without pixels or
@@ -345,7 +345,8 @@ public:
 
     // Copies a block of every plane from the source at (sx, sy) to (dx, dy),
     // clipped to both images; with convert the source's level window of each
-    // plane maps onto this image's. Nothing for different plane counts.
+    // plane maps onto this image's. Nothing for different plane counts or
+    // pixels other than float.
     void PixelBlt(int dx, int dy, int width, int height, CZylImage* src, int sx, int sy, int convert);
     // Moves every plane's content up by count lines; lines count..height - 1
     // go to 0..height - count - 1 and the last count lines keep their values.

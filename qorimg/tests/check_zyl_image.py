@@ -286,6 +286,10 @@ def queries_for(rng, m):
         text = " ".join(repr(float(v)) for v in args)
         for kind, scaled in (("trgb256f", True), ("trgbraw", False)):
             add("%s %s" % (kind, text), [float(v) for v in m.rgb(args, scaled)], 1e-15)
+    # Writes last, so that no read above sees them.
+    for p in range(P):
+        add("set256f 0 0 100.5 %d" % p, float(f32(float(f32(100.5)) / 255.0 * m.rng[p] + m.lo[p])))
+        add("setgray %d 0 -12.25 %d" % (W - 1, p), float(f32(m.lo[p]) + f32(-12.25)))
     return q
 
 

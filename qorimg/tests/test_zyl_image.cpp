@@ -1,11 +1,13 @@
 // The processing image: copies, clones and swaps, markers and fit
 // parameters, levels and display gamma, and the convolution hooks.
 #include "ZylTestSupport.h"
+#include "qordib/GlobalBlock.h"
 #include "qorimg/ImgSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 using zyltest::MakeImage;
@@ -359,4 +361,29 @@ TEST(ZylImageStrings, TableTextsAndUnknownIds) {
     EXPECT_EQ(lumivex::img::LoadString(6172), "切り抜き処理中...");
     EXPECT_EQ(lumivex::img::LoadString(6099), "");
     EXPECT_EQ(lumivex::img::LoadString(6104), "");
+}
+
+TEST(ZylImageDib, AttachDibGivesFloatPlanes) {
+    // A packed 2 x 1 bitmap of 24 bits: header, then one row of blue, green,
+    // red triples padded to 4 bytes.
+    std::vector<std::uint8_t> bytes(40 + 8, 0);
+    const auto put32 = [&](std::size_t at, std::int32_t v) { std::memcpy(&bytes[at], &v, 4); };
+    put32(0, 40);
+    put32(4, 2);
+    put32(8, 1);
+    bytes[12] = 1;   // planes
+    bytes[14] = 24;  // bits
+    const std::uint8_t row[6] = {10, 20, 30, 40, 50, 60};
+    std::memcpy(&bytes[40], row, 6);
+    lumivex::GlobalBlock dib = lumivex::GlobalBlock::Allocate(bytes.size());
+    std::memcpy(dib.Lock(), bytes.data(), bytes.size());
+    dib.Unlock();
+
+    auto m = MakeManager(Policy::FixedSize);
+    CZylImage image;
+    ASSERT_EQ(image.AttachDIB(m, dib), 1);
+    EXPECT_EQ(image.GetBitsPixel(), DataTypeReal32);
+    ASSERT_EQ(image.GetPlanes(), 3);
+    EXPECT_EQ(zyltest::Read(image), (std::vector<float>{30, 60, 20, 50, 10, 40}));
+    EXPECT_EQ(image.AttachDIB(m, lumivex::GlobalBlock()), 0);
 }
