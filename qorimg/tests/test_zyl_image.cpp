@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -341,19 +342,28 @@ TEST(ZylImageFilter, HookSelectionAndRefusals) {
     EXPECT_NE(image.CalcFilterProcEx(4, 5, 4, 2), src->GetPixelGrayRaw(5, 4, 2));
 }
 
+// Shared with the region through globals only, ordered by the atomics: the
+// OpenMP runtime's fork and join are not visible to ThreadSanitizer.
+lumivex::img::ParallelExceptions g_errors;
+std::atomic<int> g_fork{0}, g_ran{0};
+
 TEST(ZylImageParallel, FirstExceptionOfARegionReachesTheCaller) {
-    lumivex::img::ParallelExceptions errors;
-    int ran = 0;
-#pragma omp parallel for reduction(+ : ran)
-    for (int i = 0; i < 64; ++i)
-        errors.Run([&] {
-            ++ran;
-            if (i % 8 == 3) throw std::runtime_error("line " + std::to_string(i));
-        });
-    EXPECT_EQ(ran, 64);
-    EXPECT_TRUE(errors.Failed());
-    EXPECT_THROW(errors.Rethrow(), std::runtime_error);
-    EXPECT_NO_THROW(errors.Rethrow());  // forgotten after the first rethrow
+    g_fork.store(64, std::memory_order_release);
+#pragma omp parallel
+    {
+        const int n = g_fork.load(std::memory_order_acquire);
+#pragma omp for
+        for (int i = 0; i < n; ++i) {
+            g_errors.Run([i] {
+                if (i % 8 == 3) throw std::runtime_error("line " + std::to_string(i));
+            });
+            g_ran.fetch_add(1, std::memory_order_acq_rel);
+        }
+    }
+    EXPECT_EQ(g_ran.load(std::memory_order_acquire), 64);
+    EXPECT_TRUE(g_errors.Failed());
+    EXPECT_THROW(g_errors.Rethrow(), std::runtime_error);
+    EXPECT_NO_THROW(g_errors.Rethrow());  // forgotten after the first rethrow
 }
 
 TEST(ZylImageStrings, TableTextsAndUnknownIds) {

@@ -8,6 +8,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,28 @@ public:
     }
     std::vector<Message> log;
 };
+
+// The OpenMP runtime's fork and join are not visible to ThreadSanitizer. The
+// region therefore shares nothing through the runtime (only globals) and
+// orders itself with two atomics, so that only races inside ShowProgress
+// are reported.
+CZylImage* g_image = nullptr;
+std::atomic<int> g_fork{0}, g_join{0};
+
+void ProgressSteps(CZylImage* image, int lines) {
+    g_image = image;
+    g_join.store(0, std::memory_order_relaxed);
+    g_fork.store(lines, std::memory_order_release);
+#pragma omp parallel num_threads(8)
+    {
+        const int n = g_fork.load(std::memory_order_acquire);
+#pragma omp for schedule(static)
+        for (int y = 0; y < n; ++y) g_image->ShowProgress(1);
+        g_join.fetch_add(1, std::memory_order_acq_rel);
+    }
+    while (g_join.load(std::memory_order_acquire) != 8) {
+    }
+}
 
 class ZylProgress : public ::testing::Test {
 protected:
@@ -120,8 +143,7 @@ TEST_F(ZylProgress, EightWorkersCountEveryStepAndPostEachCrossingOnce) {
     image.ShowProgressInit(1, "parallel", kLines);
     int pumps = 0;
     lumivex::EscapeMonitor::set_event_pump([&] { ++pumps; });
-#pragma omp parallel for num_threads(8) schedule(static)
-    for (int y = 0; y < kLines; ++y) image.ShowProgress(1);
+    ProgressSteps(&image, kLines);
     image.ShowProgressEnd("end");
     lumivex::msg::dispatch_messages();
     std::vector<int> got = recorder.Percentages();

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 
 using zyltest::Bits;
 using zyltest::MakeImage;
@@ -280,4 +282,45 @@ TEST(ZylCvMat, UnfitMatricesWriteNothing) {
     EXPECT_EQ(target->GetPixelGrayRaw(2, 1, 0), float(0.5 * 1024 - 64));
     EXPECT_EQ(target->GetPixelGrayRaw(3, 1, 0), 0.0f);
     EXPECT_EQ(target->GetPixelGrayRaw(2, 2, 0), 0.0f);
+}
+
+TEST(ZylTransfer, CropAndLiftUpCopyEveryPixelTypeByItsWidth) {
+    for (ImageDataType type : {DataTypeInt8, DataTypeInt16, DataTypeInt32, DataTypeReal32, DataTypeReal64})
+        for (Policy policy : {Policy::FixedSize, Policy::PerPlane}) {
+            SCOPED_TRACE(std::to_string(int(type)) + (policy == Policy::FixedSize ? " block-wise" : " one block"));
+            auto m = MakeManager(policy, 4, 1);
+            const int w = 83, h = 61, planes = 3;
+            CZylImage image(m, type, w, h, planes, 1.0, 0.0, 1);
+            CVmImage* vm = image.GetVmImage();
+            const std::size_t bpl = static_cast<std::size_t>(vm->GetBytesPerLine());
+            std::vector<std::uint8_t> bytes(bpl * h * planes);
+            std::mt19937 rng(unsigned(type) + 7);
+            for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+            for (int p = 0; p < planes; ++p)
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(vm->GetImageAdr(0, y, p, false, false), &bytes[(std::size_t(p) * h + y) * bpl], bpl);
+            const auto line = [&](CZylImage& im, int y, int p) {
+                const std::size_t n = static_cast<std::size_t>(im.GetVmImage()->GetBytesPerLine());
+                const std::uint8_t* a = im.GetVmImage()->GetImageAdr(0, y, p, true, false);
+                return std::vector<std::uint8_t>(a, a + n);
+            };
+
+            const CRect r{5, 9, 70, 60};
+            auto out = image.Crop(r);
+            ASSERT_TRUE(out);
+            const std::size_t bpp = static_cast<std::size_t>(image.GetBytesPixel());
+            for (int p = 0; p < planes; ++p)
+                for (int y = 0; y < r.Height(); ++y) {
+                    const auto* from = &bytes[(std::size_t(p) * h + y + r.top) * bpl + r.left * bpp];
+                    ASSERT_EQ(line(*out, y, p), std::vector<std::uint8_t>(from, from + r.Width() * bpp));
+                }
+
+            image.LiftUp(2);
+            for (int p = 0; p < planes; ++p)
+                for (int y = 0; y < h; ++y) {
+                    const int src = y < h - 2 ? y + 2 : y;  // the last lines keep their values
+                    const auto* from = &bytes[(std::size_t(p) * h + src) * bpl];
+                    ASSERT_EQ(line(image, y, p), std::vector<std::uint8_t>(from, from + bpl));
+                }
+        }
 }
