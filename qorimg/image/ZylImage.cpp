@@ -17,6 +17,22 @@ bool IsPlaneWhole(const CImage& image) {
     return image.GetVmImage() && image.GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize;
 }
 
+// Copies `width` pixels of `lines` lines of every plane from (sx, sy) of one
+// store to (dx, dy) of another of the same pixel width, line by line, each
+// line's two addresses pinned while it is copied. (Parallel lines gain
+// nothing here: every fetch takes the manager's lock.)
+void CopyLines(CVmImage& from, int sx, int sy, CVmImage& to, int dx, int dy, int width, int lines, int planes) {
+    const std::size_t bytes = static_cast<std::size_t>(from.GetBytesPixel()) * static_cast<std::size_t>(width);
+    for (int p = 0; p < planes; ++p)
+        for (int i = 0; i < lines; ++i) {
+            CVmImage::AutoReleaseHandle sp(&from);
+            CVmImage::AutoReleaseHandle dp(&to);
+            const std::uint8_t* s = from.GetImageAdr(sx, sy + i, p, true, true, sp);
+            std::uint8_t* d = to.GetImageAdr(dx, dy + i, p, false, true, dp);
+            std::memcpy(d, s, bytes);
+        }
+}
+
 }  // namespace
 
 CZylImage::CZylImage() {
@@ -242,17 +258,7 @@ void CZylImage::Paste(CZylImage* src, const CRect* rect) {
         }
         if (done) return;
     }
-    CVmImage* from = src->GetVmImage();
-    CVmImage* to = GetVmImage();
-    const std::size_t bytes = static_cast<std::size_t>(GetBytesPixel()) * static_cast<std::size_t>(right - left);
-    for (int p = 0; p < GetPlanes(); ++p)
-        for (int y = top; y < bottom; ++y) {
-            CVmImage::AutoReleaseHandle sp(from);
-            CVmImage::AutoReleaseHandle dp(to);
-            const std::uint8_t* s = from->GetImageAdr(left, y, p, true, true, sp);
-            std::uint8_t* d = to->GetImageAdr(left, y, p, false, true, dp);
-            std::memcpy(d, s, bytes);
-        }
+    CopyLines(*src->GetVmImage(), left, top, *GetVmImage(), left, top, right - left, bottom - top, GetPlanes());
 }
 
 std::unique_ptr<CZylImage> CZylImage::Crop(const CRect& rect, const ProgressPtr& progress) {
@@ -285,17 +291,7 @@ std::unique_ptr<CZylImage> CZylImage::Crop(const CRect& rect, const ProgressPtr&
         }
         if (done) return out;
     }
-    CVmImage* from = GetVmImage();
-    CVmImage* to = out->GetVmImage();
-    const std::size_t bytes = static_cast<std::size_t>(GetBytesPixel()) * static_cast<std::size_t>(w);
-    for (int p = 0; p < GetPlanes(); ++p)
-        for (int y = top; y < bottom; ++y) {
-            CVmImage::AutoReleaseHandle sp(from);
-            CVmImage::AutoReleaseHandle dp(to);
-            const std::uint8_t* s = from->GetImageAdr(left, y, p, true, true, sp);
-            std::uint8_t* d = to->GetImageAdr(0, y - top, p, false, true, dp);
-            std::memcpy(d, s, bytes);
-        }
+    CopyLines(*GetVmImage(), left, top, *out->GetVmImage(), 0, 0, w, h, GetPlanes());
     return out;
 }
 
