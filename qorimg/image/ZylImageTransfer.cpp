@@ -52,7 +52,7 @@ void CZylImage::PixelBlt(int dx, int dy, int width, int height, CZylImage* src, 
                 d[k] = float(double(t) / 255.0 * dRange + dMin);
             }
         };
-        if (IsPlaneWhole(*this) && IsPlaneWhole(*src) && src != this) {
+        if (src != this && IsPlaneWhole(*this) && IsPlaneWhole(*src)) {
             CVmImage::AutoReleaseHandle sp = src->ScopedHandle();
             CVmImage::AutoReleaseHandle dp = ScopedHandle();
             const float* s0 = src->GetImageAdr(0, 0, p, ModeReadLock, sp);
@@ -60,6 +60,15 @@ void CZylImage::PixelBlt(int dx, int dy, int width, int height, CZylImage* src, 
             const std::ptrdiff_t sw = src->GetWidth(), dw = GetWidth();
 #pragma omp parallel for schedule(static)
             for (int i = 0; i < bh; ++i) copyLine(s0 + (sy + i) * sw + sx, d0 + (dy + i) * dw + dx);
+        } else if (src == this) {
+            // The block may overlap itself: read it whole before writing.
+            std::vector<float> block(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh));
+            for (int i = 0; i < bh; ++i) {
+                const float* s = GetImageAdr(sx, sy + i, p, ModeRead, nullptr);
+                std::copy(s, s + bw, block.begin() + std::ptrdiff_t(i) * bw);
+            }
+            for (int i = 0; i < bh; ++i)
+                copyLine(block.data() + std::ptrdiff_t(i) * bw, GetImageAdr(dx, dy + i, p, ModeWrite, nullptr));
         } else {
             for (int i = 0; i < bh; ++i) {
                 CVmImage::AutoReleaseHandle sp = src->ScopedHandle();

@@ -145,6 +145,24 @@ TEST(ZylTransfer, PixelBltEdgeCases) {
     EXPECT_EQ(dst->GetPixelGrayRaw(5, 7, 0), before[7 * 10 + 5]);
 }
 
+TEST(ZylTransfer, PixelBltWithinOneImageReadsTheBlockBeforeWriting) {
+    for (Policy policy : {Policy::FixedSize, Policy::PerPlane}) {
+        auto m = MakeManager(policy);
+        auto image = MakeImage(m, 30, 20, 3, 21);
+        const auto before = Read(*image);
+        image->PixelBlt(3, 4, 20, 12, image.get(), 1, 2, 0);  // overlapping, down and right
+        const auto after = Read(*image);
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 30; ++x) {
+                    const bool in = x >= 3 && x < 23 && y >= 4 && y < 16;
+                    const std::size_t from = in ? (std::size_t(p) * 20 + y - 2) * 30 + x - 2
+                                                : (std::size_t(p) * 20 + y) * 30 + x;
+                    ASSERT_EQ(after[(std::size_t(p) * 20 + y) * 30 + x], before[from]);
+                }
+    }
+}
+
 TEST(ZylTransfer, LiftUpByOneRepeatsTheLastLine) {
     for (Policy policy : {Policy::FixedSize, Policy::PerPlane}) {
         auto m = MakeManager(policy);
