@@ -161,7 +161,9 @@ public:
     static double CalcBright(double r, double g, double b) noexcept { return 0.299 * r + 0.587 * g + 0.114 * b; }
 
     static void SetPixelGrayRaw(float* p, float value) noexcept { *p = value; }
-    void SetPixelGrayRaw(int x, int y, float value, int plane) { *GetImageAdr(x, y, plane, ModeWrite, nullptr) = value; }
+    void SetPixelGrayRaw(int x, int y, float value, int plane) {
+        *GetImageAdr(x, y, plane, ModeWrite, nullptr) = value;
+    }
     void SetPixelGray(float* p, float value, int plane) const { *p = float(GetLevelMin(plane)) + value; }
     void SetPixelGray(int x, int y, float value, int plane) {
         SetPixelGray(GetImageAdr(x, y, plane, ModeWrite, nullptr), value, plane);

@@ -126,8 +126,13 @@ void Reads(CZylImage& image, const std::string& queries, const std::string& outF
         else if (kind == "gray256fd") r = G(image.GetPixelGray256f(a[0], a[1], i(2)));
         else if (kind == "bright256f") r = G(image.GetPixelBright256f(i(0), i(1)));
         else if (kind == "brightraw") r = G(image.GetPixelBrightRaw(i(0), i(1)));
-        else if (kind == "set256f") { image.SetPixelGray256f(i(0), i(1), float(a[2]), i(3)); r = G(image.GetPixelGrayRaw(i(0), i(1), i(3))); }
-        else if (kind == "setgray") { image.SetPixelGray(i(0), i(1), float(a[2]), i(3)); r = G(image.GetPixelGrayRaw(i(0), i(1), i(3))); }
+        else if (kind == "set256f" || kind == "setgray") {
+            if (kind == "set256f")
+                image.SetPixelGray256f(i(0), i(1), float(a[2]), i(3));
+            else
+                image.SetPixelGray(i(0), i(1), float(a[2]), i(3));
+            r = G(image.GetPixelGrayRaw(i(0), i(1), i(3)));
+        }
         else if (kind == "stdctr") { image.SetStdCtr(a[0], a[1]); r = "0"; }
         else if (kind == "tgray256f" || kind == "tgrayraw") {
             int outside = -1;
