@@ -18,18 +18,25 @@ bool IsPlaneWhole(const CImage& image) {
 }
 
 // Copies `width` pixels of `lines` lines of every plane from (sx, sy) of one
-// store to (dx, dy) of another of the same pixel width, line by line, each
-// line's two addresses pinned while it is copied. (Parallel lines gain
-// nothing here: every fetch takes the manager's lock.)
+// store to (dx, dy) of another of the same pixel width. Lines that share a
+// block in both stores lie at a fixed stride, so each run of them costs one
+// fetch per store; both addresses are pinned while the run is copied.
 void CopyLines(CVmImage& from, int sx, int sy, CVmImage& to, int dx, int dy, int width, int lines, int planes) {
     const std::size_t bytes = static_cast<std::size_t>(from.GetBytesPixel()) * static_cast<std::size_t>(width);
+    const std::int64_t fromLines = from.GetLinesPerBlock(), toLines = to.GetLinesPerBlock();
+    const std::int64_t fromStride = from.GetBytesPerLine(), toStride = to.GetBytesPerLine();
     for (int p = 0; p < planes; ++p)
-        for (int i = 0; i < lines; ++i) {
+        for (int i = 0; i < lines;) {
+            const std::int64_t fl = p * from.GetHeight() + sy + i;
+            const std::int64_t tl = p * to.GetHeight() + dy + i;
+            const std::int64_t run = std::min({fromLines - fl % fromLines, toLines - tl % toLines,
+                                               std::int64_t{lines - i}});
             CVmImage::AutoReleaseHandle sp(&from);
             CVmImage::AutoReleaseHandle dp(&to);
             const std::uint8_t* s = from.GetImageAdr(sx, sy + i, p, true, true, sp);
             std::uint8_t* d = to.GetImageAdr(dx, dy + i, p, false, true, dp);
-            std::memcpy(d, s, bytes);
+            for (std::int64_t k = 0; k < run; ++k) std::memcpy(d + k * toStride, s + k * fromStride, bytes);
+            i += static_cast<int>(run);
         }
 }
 
