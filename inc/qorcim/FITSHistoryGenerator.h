@@ -76,12 +76,12 @@ public:
     // the history id. False, and nothing changed, for a null node or when a
     // statement of the history cannot be written (an error of the value or
     // naming texts).
-    bool build(const std::shared_ptr<ImageHistoryNode>& node);
+    [[nodiscard]] bool build(const std::shared_ptr<ImageHistoryNode>& node);
     // The block of these statement lines. Replaces the lines of an earlier
     // build; makes a new id first when none is set (later builds keep it).
     // Framing lines already among the statements are not repeated (card and
     // value modes). Always true.
-    bool build(const std::vector<std::string>& statements);
+    [[nodiscard]] bool build(const std::vector<std::string>& statements);
 
     const std::vector<std::string>& histories() const noexcept { return histories_; }
     std::uint64_t size() const noexcept { return histories_.size(); }

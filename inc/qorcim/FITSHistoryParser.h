@@ -48,7 +48,7 @@ public:
 
     // Replaces the statements with those of the lines. False only for a mode
     // outside the enumeration.
-    bool parse(const std::vector<std::string>& lines);
+    [[nodiscard]] bool parse(const std::vector<std::string>& lines);
 
     // The statements of the last parse, in input order, trailing white space
     // removed.
@@ -65,8 +65,8 @@ public:
     std::shared_ptr<ImageHistoryNode> node(const std::string& history_id = std::string()) const;
 
 protected:
-    bool parse_full(const std::vector<std::string>& cards);
-    bool parse_value(const std::vector<std::string>& lines);
+    [[nodiscard]] bool parse_full(const std::vector<std::string>& cards);
+    [[nodiscard]] bool parse_value(const std::vector<std::string>& lines);
     // The kind of a line and the text after its four-character prefix (the
     // whole text for OTHER).
     static std::pair<ParseState, std::string> parse_line(const std::string& text);

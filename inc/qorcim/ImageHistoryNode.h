@@ -190,7 +190,7 @@ public:
 
     // Appends a source; false (and no change) for a null node, a node that
     // already is a direct source (by id), or one that depends on this node.
-    bool add_depend(const Ptr& node);
+    [[nodiscard]] bool add_depend(const Ptr& node);
     // Whether the node with this id is this node, its snapshot or link, or
     // anything reached from the sources (with their snapshots and links).
     bool depends_on(const std::string& id) const;

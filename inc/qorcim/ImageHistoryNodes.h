@@ -86,7 +86,7 @@ public:
     bool has_digest() const noexcept;
     // Records the file's SHA-1 digest; false (digest unchanged) when the
     // file is absent or cannot be read.
-    bool compute_digest();
+    [[nodiscard]] bool compute_digest();
     // A snapshot file that the program saved by itself.
     bool is_volatile() const noexcept { return volatile_; }
     void set_volatile(bool v) noexcept { volatile_ = v; }

@@ -97,7 +97,7 @@ public:
     // Calls the action with each top-level item of an argument list,
     // trimmed, in order. False when a closing bracket outside quoted text
     // closes no open bracket (the items delivered before it stay delivered).
-    static bool split_arguments(std::string_view text, const ItemAction& action);
+    [[nodiscard]] static bool split_arguments(std::string_view text, const ItemAction& action);
 
     // The ".name(args)" calls of a method-chain text, in order; calls that
     // are not recognised are passed over.

@@ -129,7 +129,7 @@ public:
     // Starts a new page at `page` with an HtmlLogWriter, then closes the
     // previous page. True when the logger has a writer afterwards (also when
     // the page could not be created: the writer then writes nothing).
-    bool open(const std::filesystem::path& page);
+    [[nodiscard]] bool open(const std::filesystem::path& page);
 
     bool has_writer() const noexcept { return writer_ != nullptr; }
     LogWriterInterface* writer() const noexcept { return writer_.get(); }

@@ -100,7 +100,7 @@ public:
     // steps that depended on the old node now depend on the new one. False
     // (and no change) for a snapshot item, a barred or missing index, or a
     // node that does not match.
-    bool update(std::uint64_t index, const NodePtr& node);
+    [[nodiscard]] bool update(std::uint64_t index, const NodePtr& node);
     // Removes the item; nothing happens out of range.
     void drop_at(std::uint64_t index);
 

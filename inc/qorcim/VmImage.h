@@ -93,7 +93,7 @@ public:
     void* GetBlockOnMemory(std::int64_t block, bool readOnly);
     // Removes the lock recorded in `handle`; false when it records none or
     // its block is not in memory.
-    bool Unlock(const AddressHandle& handle);
+    [[nodiscard]] bool Unlock(const AddressHandle& handle);
     void UnlockAll();
     // True when no block is swapped out.
     bool IsOnMemory() const;

@@ -119,7 +119,7 @@ public:
 
     // Frees memory for one block of the handle's block size by swapping out
     // least-recently-used unlocked blocks.
-    virtual bool SwapOut(const std::shared_ptr<CVmHandle>& handle) = 0;
+    [[nodiscard]] virtual bool SwapOut(const std::shared_ptr<CVmHandle>& handle) = 0;
     virtual std::int64_t GetBlockSize() const = 0;
     virtual AllocationPolicy GetAllocationPolicy() const = 0;
     // Applies to images allocated from now on.
@@ -143,7 +143,7 @@ public:
     // lock the address is valid only until the next fetch of any block.
     virtual void* GetBlockAddress(const std::shared_ptr<CVmHandle>& handle, std::int64_t block, bool readOnly) = 0;
     // Adds (lock) or removes one lock; false when the block is not in memory.
-    virtual bool LockBlock(const std::shared_ptr<CVmHandle>& handle, bool lock, std::int64_t block) = 0;
+    [[nodiscard]] virtual bool LockBlock(const std::shared_ptr<CVmHandle>& handle, bool lock, std::int64_t block) = 0;
     virtual void UnlockAllBlocks(const std::shared_ptr<CVmHandle>& handle) = 0;
     virtual bool IsHandleOnMemory(const std::shared_ptr<CVmHandle>& handle) const = 0;
     virtual MemoryLimit GetMemoryLimit() const = 0;

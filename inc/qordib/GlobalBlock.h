@@ -54,13 +54,13 @@ public:
     std::uint8_t* Lock() noexcept;
     const std::uint8_t* Lock() const noexcept;
     // Removes one lock; false when the block is null or not locked.
-    bool Unlock() const noexcept;
+    [[nodiscard]] bool Unlock() const noexcept;
 
     // Gives the block `size` bytes, keeping the bytes both sizes share; bytes
     // beyond the old size are zero-filled when `zeroFill`. False, with the
     // block unchanged, for the null block, a locked block or when the memory
     // cannot be had.
-    bool ReAllocate(std::size_t size, bool zeroFill = true) noexcept;
+    [[nodiscard]] bool ReAllocate(std::size_t size, bool zeroFill = true) noexcept;
     // Gives the bytes back; the block is null afterwards.
     void Free() noexcept { control_.reset(); }
 

@@ -114,7 +114,7 @@ HPALETTE CreateDibPalette(const HDIB& dib) noexcept;
 // short for a header, a run-length bitmap whose header or colour table does
 // not fit the block or whose decoded size exceeds 4 GiB, or when memory runs
 // out.
-int DecordRle(HDIB* dib) noexcept;
+[[nodiscard]] int DecordRle(HDIB* dib) noexcept;
 
 // The display pipeline: DecordRle, ConvertDibTo24, StretchDib when width and
 // height are both non-zero, and DitherDib24 when the device has 8 bits per

@@ -161,24 +161,24 @@ public:
 
     // --- Writes (user hive; the section's key is created when missing) ---
 
-    static int Write(const std::string& section, const std::string& name, const std::string& value);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, const std::string& value);
     // Writes to the given hive; the machine hive is read-only, so it gives 0.
-    static int Write(RegistryHive hive, const std::string& section, const std::string& name,
+    [[nodiscard]] static int Write(RegistryHive hive, const std::string& section, const std::string& name,
                      const std::string& value);
-    static int Write(const std::string& section, const std::string& name, int value, int type);
-    static int Write(const std::string& section, const std::string& name, std::int64_t value);
-    static int Write(const std::string& section, const std::string& name, double value);
-    static int Write(const std::string& section, const std::string& name, Colour value);
-    static int Write(const std::string& section, const std::string& name, const LogFont& font, Colour colour);
-    static int Write(const std::string& section, const std::string& name, SettingsWindow* window);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, int value, int type);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, std::int64_t value);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, double value);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, Colour value);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, const LogFont& font, Colour colour);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, SettingsWindow* window);
     // 0 without writing when the dialog or its window is missing.
-    static int Write(const std::string& section, const std::string& name, SettingsDialog* dialog,
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, SettingsDialog* dialog,
                      SettingsWindow* unused);
-    static int Write(const std::string& section, const std::string& name, SettingsPropertySheet* sheet);
-    static int Write(const std::string& section, const std::string& name, const Rect* rect);
-    static int Write(const std::string& section, const std::string& name, const Size* size);
-    static int Write(const std::string& section, const std::string& name, const void* data, int size);
-    static int WriteDWORD(const std::string& section, const std::string& name, const std::uint32_t* value);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, SettingsPropertySheet* sheet);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, const Rect* rect);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, const Size* size);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, const void* data, int size);
+    [[nodiscard]] static int WriteDWORD(const std::string& section, const std::string& name, const std::uint32_t* value);
 
     // --- Read or write one variable: save != 0 writes it, else reads it ---
 
@@ -198,14 +198,14 @@ public:
 
     // Deletes the subkey `name` of the section's key; fails when it has
     // subkeys of its own.
-    static int DeleteKey(const std::string& section, const std::string& name);
-    static int DeleteValue(const std::string& section, const std::string& name);
+    [[nodiscard]] static int DeleteKey(const std::string& section, const std::string& name);
+    [[nodiscard]] static int DeleteValue(const std::string& section, const std::string& name);
     // Deletes a key below the product key with its whole subtree.
-    static int RemoveRegKey(const std::string& subkey);
+    [[nodiscard]] static int RemoveRegKey(const std::string& subkey);
     // Deletes the subtree "Software\Orlenwick\<product>\<subkey>".
-    static int RemoveProductRegKey(const char* product, const char* subkey);
+    [[nodiscard]] static int RemoveProductRegKey(const char* product, const char* subkey);
     // Renames "Software\Orlenwick\<product>\<oldName>" to newName.
-    static int RenameProductRegKey(const char* product, const char* oldName, const char* newName);
+    [[nodiscard]] static int RenameProductRegKey(const char* product, const char* oldName, const char* newName);
 
     // --- Hooks of the user interface ---
 
