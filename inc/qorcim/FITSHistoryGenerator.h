@@ -24,6 +24,8 @@
 // A plain value class; one generator serves one write. No locks.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,7 +35,7 @@ namespace lumivex {
 
 class ImageHistoryNode;
 
-class FITSHistoryGenerator {
+class QORCIM_EXPORT FITSHistoryGenerator {
 public:
     // The shape of each output line, fixed at construction.
     enum GenerateMode : std::int32_t {

@@ -17,6 +17,8 @@
 // A plain value class; one reader serves one header. No locks.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,7 +29,7 @@ namespace lumivex {
 
 class ImageHistoryNode;
 
-class FITSHistoryParser {
+class QORCIM_EXPORT FITSHistoryParser {
 public:
     enum ParseMode : std::int32_t {
         FITS_CARD = 0,   // the lines are whole header cards; only HISTORY cards are read

@@ -22,6 +22,8 @@
 // A header belongs to one image and is used by one thread at a time.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "platform/ADate.h"
 #include "qorcim/CFAPattern.h"
 
@@ -34,12 +36,12 @@
 #include <vector>
 
 // A rational camera value; (-1, 1) means unknown.
-struct tagFRational {
+struct QORCIM_EXPORT tagFRational {
     double numerator = -1.0;
     double denominator = 1.0;
 };
 
-class CHeader {
+class QORCIM_EXPORT CHeader {
 public:
     CHeader();
     // A deep copy of *source (an empty header for a null source).

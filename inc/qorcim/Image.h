@@ -30,6 +30,8 @@
 // the store directly (its address requests are serialised by the manager).
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/Header.h"
 #include "qorcim/ImageParameters.h"
 #include "qorcim/Progress.h"
@@ -97,7 +99,7 @@ enum class ImageChangeBitsLevel : std::int32_t {
     MinMax = 4,     // the data's minimum and maximum onto the type's range
 };
 
-class CImage {
+class QORCIM_EXPORT CImage {
 public:
     using ProgressPtr = std::shared_ptr<lumivex::Progress>;
     using ProgressTarget = lumivex::msg::WindowHandle;
@@ -622,4 +624,4 @@ private:
 
 // The current local date and time to the millisecond,
 // "YYYY-MM-DDTHH:MM:SS.mmm".
-std::string MakeTimestampText();
+QORCIM_EXPORT std::string MakeTimestampText();

@@ -26,6 +26,8 @@
 // changes a graph (only the reference counts are atomic).
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/ImageParameters.h"
 
 #include <cstdint>
@@ -50,7 +52,7 @@ class TernaryProcessingNode;
 class StackProcessingNode;
 class TupleSelectionNode;
 
-class ImageHistoryNode {
+class QORCIM_EXPORT ImageHistoryNode {
 public:
     // The node kind. The numbers are written to and read from history texts.
     enum class Type : std::int32_t {

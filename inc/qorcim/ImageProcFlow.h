@@ -15,6 +15,8 @@
 // No locks: one thread at a time uses a flow.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcim/ImageParameters.h"
 
@@ -30,7 +32,7 @@ namespace lumivex {
 
 class ZylImageProcHistory;
 
-class ImageProcFlow {
+class QORCIM_EXPORT ImageProcFlow {
 public:
     enum class ItemType : std::int32_t {
         HistoryNode = 0,  // a step: the item's node is the step's node

@@ -32,6 +32,8 @@
 // caller.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -41,7 +43,7 @@
 class CImage;
 class CVmManager;
 
-class CSharedMem {
+class QORCIM_EXPORT CSharedMem {
 public:
     enum class Mapping { Image, Header, Pixels };
 

@@ -12,12 +12,14 @@
 //     ... // the block stays in memory until `pin` goes out of scope
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/VmManager.h"
 
 #include <cstdint>
 #include <memory>
 
-class CVmImage {
+class QORCIM_EXPORT CVmImage {
 public:
     // The block an address request locked; -1 when none.
     struct AddressHandle {

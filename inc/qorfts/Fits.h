@@ -27,6 +27,8 @@
 // included, runs on the calling thread.
 #pragma once
 
+#include "qorfts/Export.h"
+
 #include "qorcim/Image.h"
 #include "platform/WinTypes.h"
 #include "qorcim/WindowMessage.h"
@@ -60,7 +62,7 @@ inline constexpr int kNotSupported = 17;   // no logical SIMPLE, or NAXIS not 1-
 // An open file with 64-bit positions (the FITS functions' file argument).
 // Reads and writes are exact: a short transfer is a failure. Move-only; the
 // descriptor is closed at destruction.
-class CFitsFile {
+class QORFTS_EXPORT CFitsFile {
 public:
     CFitsFile() = default;
     ~CFitsFile();
@@ -100,7 +102,7 @@ private:
     std::int64_t position_ = 0;
 };
 
-class CFits {
+class QORFTS_EXPORT CFits {
 public:
     using Method = FITS_ONEPLANEIMAGETYPE_METHOD;
     using WindowHandle = lumivex::msg::WindowHandle;
@@ -228,18 +230,18 @@ public:
 };
 
 // The image's ROWORDER card reads TOP-DOWN (any case).
-bool IsTopDownRowOrder(const CImage* image);
+QORFTS_EXPORT bool IsTopDownRowOrder(const CImage* image);
 // 1 when `requested` is nonzero and the image is not marked top-down, else 0.
-int ResolveBottomUp(const CImage* image, int requested);
+QORFTS_EXPORT int ResolveBottomUp(const CImage* image, int requested);
 
 namespace lumivex {
 
 // The FITS name of a colour-filter pattern code ("RGGB" ... "GRGB"); empty
 // for a code without one.
-std::string_view FitsCfaPatternName(int code) noexcept;
+QORFTS_EXPORT std::string_view FitsCfaPatternName(int code) noexcept;
 
 // The gain text of the white-balance cards: "%.*G" at the largest precision
 // from 15 down that fits 20 characters, right-aligned in 20.
-std::string FormatGainValue(double value);
+QORFTS_EXPORT std::string FormatGainValue(double value);
 
 }  // namespace lumivex

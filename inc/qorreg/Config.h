@@ -13,6 +13,8 @@
 // - Objects are immutable and may be shared between threads.
 #pragma once
 
+#include "qorreg/Export.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,7 +22,7 @@
 
 namespace lumivex {
 
-class Config {
+class QORREG_EXPORT Config {
 public:
     Config() = default;
     Config(const Config&) = default;
@@ -70,7 +72,7 @@ public:
 
 // The configuration object on the settings store: a key prefix that ends
 // with a backslash, followed directly by the section.
-class StoreConfig : public Config {
+class QORREG_EXPORT StoreConfig : public Config {
 public:
     const std::string& prefix() const noexcept { return prefix_; }
 

@@ -18,6 +18,8 @@
 //   placement belongs to the thread that owns the windows.
 #pragma once
 
+#include "qorreg/Export.h"
+
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -34,7 +36,7 @@ enum class RegistryHive { CurrentUser, LocalMachine };
 
 // A top-level window whose position the settings save and restore. The user
 // interface implements it for its windows; coordinates are screen pixels.
-class SettingsWindow {
+class QORREG_EXPORT SettingsWindow {
 public:
     virtual ~SettingsWindow() = default;
     // False when the object no longer has a live window.
@@ -51,7 +53,7 @@ class SettingsDialog : public SettingsWindow {};
 class SettingsPropertySheet : public SettingsWindow {};
 
 // The screens and frame metrics that window placement works against.
-struct DisplayLayout {
+struct QORREG_EXPORT DisplayLayout {
     // The whole area of each display monitor, the primary one first.
     std::vector<Rect> monitors{Rect{0, 0, 1920, 1080}};
     // (0, 0, screen width, screen height) of the primary screen.
@@ -72,29 +74,29 @@ using DisplayLayoutProvider = std::function<DisplayLayout()>;
 namespace placement {
 
 // Non-empty overlap of two rectangles.
-bool Intersects(const Rect& a, const Rect& b) noexcept;
+QORREG_EXPORT bool Intersects(const Rect& a, const Rect& b) noexcept;
 // left <= x < right and top <= y < bottom.
-bool Contains(const Rect& r, Point p) noexcept;
+QORREG_EXPORT bool Contains(const Rect& r, Point p) noexcept;
 // The monitor with the largest overlap with r, else the one closest to r
 // (the primary screen when the layout lists no monitor).
-Rect NearestMonitor(const Rect& r, const DisplayLayout& layout);
+QORREG_EXPORT Rect NearestMonitor(const Rect& r, const DisplayLayout& layout);
 // Shifts r so that it starts inside the monitor: right edge, then left edge,
 // then bottom, then top, each moved one pixel inside when it lies beyond.
 // A rectangle larger than the monitor ends with its top-left corner one
 // pixel inside.
-Rect PullOntoMonitor(Rect r, const Rect& monitor) noexcept;
+QORREG_EXPORT Rect PullOntoMonitor(Rect r, const Rect& monitor) noexcept;
 // r moved, size kept, to the centre of area (integer halves toward zero).
-Rect CentreOn(const Rect& r, const Rect& area) noexcept;
+QORREG_EXPORT Rect CentreOn(const Rect& r, const Rect& area) noexcept;
 // The placement that a stored "left,top,width,height,maximized,minimized"
 // text restores, or nothing when the text holds no positive size.
-std::optional<WindowPlacement> PlacementFromText(const std::string& text, int restoreMinimized,
+QORREG_EXPORT std::optional<WindowPlacement> PlacementFromText(const std::string& text, int restoreMinimized,
                                                  const DisplayLayout& layout);
 // The stored text of a window's placement.
-std::string PlacementToText(const WindowPlacement& placement);
+QORREG_EXPORT std::string PlacementToText(const WindowPlacement& placement);
 
 }  // namespace placement
 
-class CRegistry {
+class QORREG_EXPORT CRegistry {
 public:
     // Selector of the integer/boolean forms: 1 is the decimal integer form,
     // every other value the "yes"/"no" boolean form.
