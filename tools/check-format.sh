@@ -14,9 +14,16 @@ if ! command -v "$format" >/dev/null; then
   exit 2
 fi
 if [ "$#" -gt 0 ]; then
-  files=("$@")
+  files=()
+  for f in "$@"; do
+    case "$f" in *.cpp | *.cc | *.cxx | *.h | *.hpp) files+=("$f") ;; esac
+  done
 else
   mapfile -t files < <(git ls-files -- '*.cpp' '*.cc' '*.cxx' '*.h' '*.hpp' ':!:build*/**')
 fi
 [ "${#files[@]}" -eq 0 ] && exit 0
-printf '%s\0' "${files[@]}" | xargs -0 -n 32 -P "$(nproc)" "$format" --dry-run -Werror --style=file
+# xargs answers 123 when any run failed; one status for every difference.
+if ! printf '%s\0' "${files[@]}" | xargs -0 -n 32 -P "$(nproc)" "$format" --dry-run -Werror --style=file; then
+  echo "check-format: files differ from .clang-format (run $format -i on them)" >&2
+  exit 1
+fi
