@@ -19,7 +19,7 @@ In particular:
 
 Owners of headers: inc/<name>/ belongs to the target <name> (inc/platform/
 holds the shared platform types every layer may use; they are declarations
-only); build/exports/<name>/ to <name> as well; any other file to the target
+only and include no library's header in turn); build/exports/<name>/ to <name> as well; any other file to the target
 whose source folder holds it most closely. Files generated into the build
 tree (Halide kernel headers) belong to the targets that generate them and are
 reached only through those targets' include folders, so they are skipped.
@@ -264,6 +264,32 @@ def check(model):
                 else:
                     problems.append(f"{name}: {rel} includes \"{spec}\" from inc/{owner}/, "
                                     f"which no target of that name builds")
+    problems.extend(check_shared_headers(model))
+    return problems
+
+
+def check_shared_headers(model):
+    """The shared platform types sit under every library: they include one
+    another and outside headers, never a library's."""
+    problems = []
+    for folder in sorted(SHARED_HEADER_FOLDERS):
+        top = os.path.join(model.inc_dir, folder)
+        for root, _, files in os.walk(top):
+            for f in sorted(files):
+                path = norm(os.path.join(root, f))
+                rel = os.path.relpath(path, model.source_dir)
+                for spec, quoted in includes_of(path):
+                    if QT_HEADER.match(spec):
+                        problems.append(f"inc/{folder}: {rel} includes the Qt header <{spec}>; "
+                                        f"the shared types have no user interface")
+                        continue
+                    found = resolve(spec, quoted, path, [model.inc_dir, model.exports_dir])
+                    if found is None:
+                        continue
+                    owners = model.owners(found)
+                    if owners and owners != {""}:
+                        problems.append(f"inc/{folder}: {rel} includes \"{spec}\" of {sorted(owners)[0]}; "
+                                        f"the shared types sit below every library")
     return problems
 
 
