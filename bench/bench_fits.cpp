@@ -96,7 +96,7 @@ Sample& SampleOf(ImageDataType type) {
         }
         s.image->SetDefaultLevel();
         s.path = Folder() / (type == DataTypeInt16 ? "sample16.fits" : "sample32.fits");
-        if (CFits::Write(s.image.get(), s.path, 0) != 0) std::abort();
+        if (CFits::Write(s.image.get(), s.path, 0) != FitsResult::kOk) std::abort();
     }
     return s;
 }
@@ -151,7 +151,7 @@ void BM_ReadQorftsFull(benchmark::State& state) {
         fs::last_write_time(s.path, stamp);
         state.ResumeTiming();
         CImage image;
-        if (CFits::Read(Manager(), &image, s.path, 1, 0, nullptr, CFits::Method::AUTO, 0) != 0) {
+        if (CFits::Read(Manager(), &image, s.path, 1, 0, nullptr, CFits::Method::AUTO, 0) != FitsResult::kOk) {
             state.SkipWithError("read failed");
             break;
         }
@@ -164,8 +164,8 @@ void BM_ReadQorftsPixels(benchmark::State& state) {
     for (auto _ : state) {
         CImage image;
         CFitsFile file;
-        if (!file.OpenRead(s.path) || CFits::ReadHeader(&image, file, CFits::Method::AUTO) != 0 ||
-            CFits::ReadImage(Manager(), &image, file, 1, 0, nullptr) != 0) {
+        if (!file.OpenRead(s.path) || CFits::ReadHeader(&image, file, CFits::Method::AUTO) != FitsResult::kOk ||
+            CFits::ReadImage(Manager(), &image, file, 1, 0, nullptr) != FitsResult::kOk) {
             state.SkipWithError("read failed");
             break;
         }
@@ -220,7 +220,7 @@ void BM_WriteQorftsFull(benchmark::State& state) {
     Sample& s = SampleOf(TypeOf(state));
     const fs::path out = Folder() / "out-full.fits";
     for (auto _ : state)
-        if (CFits::Write(s.image.get(), out, 0) != 0) {
+        if (CFits::Write(s.image.get(), out, 0) != FitsResult::kOk) {
             state.SkipWithError("write failed");
             break;
         }
@@ -233,7 +233,7 @@ void BM_WriteQorftsNoSync(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove(out);
         CFitsFile file;
-        if (!file.CreateNew(out) || lumivex::fits::WriteHeaderAndImage(s.image.get(), file, 0, {}, nullptr) != 0 ||
+        if (!file.CreateNew(out) || lumivex::fits::WriteHeaderAndImage(s.image.get(), file, 0, {}, nullptr) != FitsResult::kOk ||
             !file.Close()) {
             state.SkipWithError("write failed");
             break;

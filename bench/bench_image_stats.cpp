@@ -18,7 +18,7 @@
 // user's settings; the folder is removed at exit.
 #include "qorreg/Config.h"
 #include "qorcim/Image.h"
-#include "platform/KernelRuntime.h"
+#include "qorcim/KernelRuntime.h"
 #include "qorcim/VmImage.h"
 #include "qorcim/VmManager.h"
 

@@ -1,7 +1,7 @@
 // qorcim's byte kernels against plain loops on 100 MiB.
 // Run with LUMIVEX_HALIDE_FORCE_SSE41=1 for the SSE4.1 build.
 #include "qorcim/Kernels.h"
-#include "platform/KernelRuntime.h"
+#include "qorcim/KernelRuntime.h"
 
 #include <benchmark/benchmark.h>
 

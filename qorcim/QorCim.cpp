@@ -1,5 +1,5 @@
 // Library entry and exit of qorcim.
-#include "platform/KernelRuntime.h"
+#include "qorcim/KernelRuntime.h"
 #include "kernels/KernelRuntimeInternal.h"
 #include "qorcim/EnumManager.h"
 #include "qorcim/Image.h"

@@ -15,14 +15,16 @@ constexpr std::int64_t kMaxTransfer = std::int64_t{1} << 30;
 
 }  // namespace
 
-CFitsFile::~CFitsFile() { Close(); }
+// A destructor cannot report: a writer that needs to know calls Close itself
+// and checks it.
+CFitsFile::~CFitsFile() { (void)Close(); }
 
 CFitsFile::CFitsFile(CFitsFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), position_(std::exchange(other.position_, 0)) {}
 
 CFitsFile& CFitsFile::operator=(CFitsFile&& other) noexcept {
     if (this != &other) {
-        Close();
+        (void)Close();  // the file being replaced: see the destructor
         fd_ = std::exchange(other.fd_, -1);
         position_ = std::exchange(other.position_, 0);
     }
@@ -30,7 +32,7 @@ CFitsFile& CFitsFile::operator=(CFitsFile&& other) noexcept {
 }
 
 bool CFitsFile::OpenRead(const std::filesystem::path& path) {
-    Close();
+    (void)Close();  // the file being replaced: see the destructor
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -47,7 +49,7 @@ bool CFitsFile::OpenRead(const std::filesystem::path& path) {
 }
 
 bool CFitsFile::CreateNew(const std::filesystem::path& path) {
-    Close();
+    (void)Close();  // the file being replaced: see the destructor
     int fd;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -36,8 +36,9 @@ int WriteHeaderWithDigest(CImage* image, CFitsFile& file, const std::string* pay
 // The header and the pixels of a save into `file`, positioned at its start:
 // WriteHeader + WriteImage (reversed, padded), with the payload digest of a
 // history computed on a second thread while the pixels are written and the
-// header then written again with it.
-int WriteHeaderAndImage(CImage* image, CFitsFile& file, int bottomUp, CFits::WindowHandle target,
+// header then written again with it. Exported for the save benchmark, which
+// times exactly this step without the temporary file and the rename.
+QORFTS_EXPORT int WriteHeaderAndImage(CImage* image, CFitsFile& file, int bottomUp, CFits::WindowHandle target,
                         const char* caption);
 
 // Bytes of one element for the byte-order reversal: 2, 4, 8; 0 for types

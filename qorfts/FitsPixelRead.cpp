@@ -154,7 +154,9 @@ int CFits::Read(const ManagerPtr& manager, CImage* image, const std::filesystem:
     }
     rc = ReadImage(manager, image, file, 1, ResolveBottomUp(image, bottomUp), rect, target, caption);
     if (rc != 0) return rc;
-    file.Close();
+    // Every byte is read: an error closing a file opened for reading loses
+    // nothing.
+    (void)file.Close();
 
     try {
         image->AllocLevel();
@@ -218,7 +220,9 @@ int CFits::ReadViewImage(const ManagerPtr& manager, CImage* image, const std::fi
         rc = ReadImage(manager, image, file, 1, bottom, nullptr, target, caption);
     }
     if (rc != 0) return rc;
-    file.Close();
+    // Every byte is read: an error closing a file opened for reading loses
+    // nothing.
+    (void)file.Close();
 
     try {
         image->AllocLevel();

@@ -9,5 +9,9 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# The layering test reads CMake's file-API reply, which CMake writes only for
+# queries that exist before it configures.
+mkdir -p "$build/.cmake/api/v1/query/client-lumivex"
+touch "$build/.cmake/api/v1/query/client-lumivex/codemodel-v2"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@"
 cmake --build "$build" -j "$(nproc)"

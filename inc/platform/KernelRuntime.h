@@ -5,8 +5,8 @@
 // that choice for the life of the process. Each library with kernels (qorcim,
 // qorimg) links its own copy of the runtime (its own thread pool and error
 // handler), hidden from the other libraries, and exports one KernelRuntime
-// object that reaches that copy: qorcim's is CimKernelRuntime() (below),
-// qorimg's ImgKernelRuntime() (ImgKernels.h).
+// object that reaches that copy: qorcim's is CimKernelRuntime() (in
+// qorcim/KernelRuntime.h), qorimg's ImgKernelRuntime() (qorimg/KernelRuntime.h).
 //
 // At load each library installs an error handler that reports to stderr and
 // returns (the runtime's default one aborts the process), and reads the
@@ -70,21 +70,5 @@ public:
 protected:
     ~KernelRuntime() = default;
 };
-
-// qorcim's runtime.
-KernelRuntime& CimKernelRuntime();
-
-// A handler that drops the message (failures show in the return codes only).
-void IgnoreKernelError(void* userContext, const char* message);
-
-// qorcim's runtime through plain functions, as CimKernelRuntime() does.
-KernelBuild CurrentKernelBuild();
-bool ForceSse41KernelBuild();
-bool IsSse41KernelBuildForced();
-KernelBuildChoices GetKernelBuildChoices();
-KernelErrorHandler SetKernelErrorHandler(KernelErrorHandler handler);
-// qorcim's default handler: "qorcim kernel error: <message>" on stderr.
-void ReportKernelErrorToStderr(void* userContext, const char* message);
-void ShutdownKernelThreadPool();
 
 }  // namespace lumivex

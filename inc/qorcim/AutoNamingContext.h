@@ -11,6 +11,8 @@
 // "TUPLED" for a step with several results referred to as a whole.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,7 +23,7 @@ namespace lumivex {
 
 class ImageHistoryNode;
 
-class AutoNamingContext {
+class QORCIM_EXPORT AutoNamingContext {
 public:
     using NodePtr = std::shared_ptr<ImageHistoryNode>;
 

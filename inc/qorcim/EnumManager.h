@@ -20,6 +20,8 @@
 // writing a value of an unregistered enumeration gives the empty text.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,7 +37,7 @@ namespace lumivex {
 class ImageParameterValue;
 
 // What every registered enumeration offers without knowing its C++ type.
-class EnumDefineBase {
+class QORCIM_EXPORT EnumDefineBase {
 public:
     EnumDefineBase(const std::type_info& type_info, std::string name)
         : name_(std::move(name)), type_info_(type_info) {}
@@ -91,7 +93,7 @@ private:
     std::map<std::string, T> values_;
 };
 
-class EnumManager {
+class QORCIM_EXPORT EnumManager {
 public:
     using DefinePtr = std::shared_ptr<EnumDefineBase>;
 

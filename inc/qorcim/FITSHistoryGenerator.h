@@ -24,6 +24,8 @@
 // A plain value class; one generator serves one write. No locks.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,7 +35,7 @@ namespace lumivex {
 
 class ImageHistoryNode;
 
-class FITSHistoryGenerator {
+class QORCIM_EXPORT FITSHistoryGenerator {
 public:
     // The shape of each output line, fixed at construction.
     enum GenerateMode : std::int32_t {
@@ -77,12 +79,12 @@ public:
     // statement of the history cannot be written whole: an error of the
     // value or naming texts, or an enumeration value whose enumeration is not
     // registered or has no such value name (never a keyword without value).
-    bool build(const std::shared_ptr<ImageHistoryNode>& node);
+    [[nodiscard]] bool build(const std::shared_ptr<ImageHistoryNode>& node);
     // The block of these statement lines. Replaces the lines of an earlier
     // build; makes a new id first when none is set (later builds keep it).
     // Framing lines already among the statements are not repeated (card and
     // value modes). Always true.
-    bool build(const std::vector<std::string>& statements);
+    [[nodiscard]] bool build(const std::vector<std::string>& statements);
 
     const std::vector<std::string>& histories() const noexcept { return histories_; }
     std::uint64_t size() const noexcept { return histories_.size(); }

@@ -17,6 +17,8 @@
 // A plain value class; one reader serves one header. No locks.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,7 +29,7 @@ namespace lumivex {
 
 class ImageHistoryNode;
 
-class FITSHistoryParser {
+class QORCIM_EXPORT FITSHistoryParser {
 public:
     enum ParseMode : std::int32_t {
         FITS_CARD = 0,   // the lines are whole header cards; only HISTORY cards are read
@@ -48,7 +50,7 @@ public:
 
     // Replaces the statements with those of the lines. False only for a mode
     // outside the enumeration.
-    bool parse(const std::vector<std::string>& lines);
+    [[nodiscard]] bool parse(const std::vector<std::string>& lines);
 
     // The statements of the last parse, in input order, trailing white space
     // removed.
@@ -65,8 +67,8 @@ public:
     std::shared_ptr<ImageHistoryNode> node(const std::string& history_id = std::string()) const;
 
 protected:
-    bool parse_full(const std::vector<std::string>& cards);
-    bool parse_value(const std::vector<std::string>& lines);
+    [[nodiscard]] bool parse_full(const std::vector<std::string>& cards);
+    [[nodiscard]] bool parse_value(const std::vector<std::string>& lines);
     // The kind of a line and the text after its four-character prefix (the
     // whole text for OTHER).
     static std::pair<ParseState, std::string> parse_line(const std::string& text);

@@ -13,6 +13,8 @@
 // "sha256:" followed by the hexadecimal text (see TaggedDigest).
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -28,7 +30,7 @@ enum class HashAlgorithm : int {
     SHA256 = 1,
 };
 
-class HashGenerator {
+class QORCIM_EXPORT HashGenerator {
 public:
     HashGenerator() = default;
     virtual ~HashGenerator() = default;
@@ -59,7 +61,7 @@ class Hash;
 }
 
 // The generator on OpenSSL's libcrypto (EVP message digests).
-class EvpHashGenerator final : public HashGenerator {
+class QORCIM_EXPORT EvpHashGenerator final : public HashGenerator {
 public:
     explicit EvpHashGenerator(HashAlgorithm algorithm);
     ~EvpHashGenerator() override;
@@ -75,10 +77,10 @@ private:
 };
 
 // Lower-case hexadecimal text of raw bytes.
-std::string ToHex(std::string_view bytes);
+QORCIM_EXPORT std::string ToHex(std::string_view bytes);
 
 // "sha1:" + hex or "sha256:" + hex; empty when hex is empty.
-std::string TaggedDigest(HashAlgorithm algorithm, std::string_view hex);
+QORCIM_EXPORT std::string TaggedDigest(HashAlgorithm algorithm, std::string_view hex);
 
 // The hexadecimal digest of a file's bytes, computed only when the file is new
 // to the process-wide cache or its last-write time changed since it was
@@ -88,10 +90,10 @@ std::string TaggedDigest(HashAlgorithm algorithm, std::string_view hex);
 //
 // Paths are compared element by element (a run of '/' counts as one
 // separator) and case-sensitively, as the file system names them.
-std::string CachedFileDigestSha1(const std::filesystem::path& path);
-std::string CachedFileDigestSha256(const std::filesystem::path& path);
+QORCIM_EXPORT std::string CachedFileDigestSha1(const std::filesystem::path& path);
+QORCIM_EXPORT std::string CachedFileDigestSha256(const std::filesystem::path& path);
 
 // The same digests without the cache.
-std::string FileDigest(HashAlgorithm algorithm, const std::filesystem::path& path);
+QORCIM_EXPORT std::string FileDigest(HashAlgorithm algorithm, const std::filesystem::path& path);
 
 }  // namespace lumivex::crypto

@@ -22,6 +22,8 @@
 // A header belongs to one image and is used by one thread at a time.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "platform/ADate.h"
 #include "qorcim/CFAPattern.h"
 
@@ -35,12 +37,12 @@
 #include <vector>
 
 // A rational camera value; (-1, 1) means unknown.
-struct tagFRational {
+struct QORCIM_EXPORT tagFRational {
     double numerator = -1.0;
     double denominator = 1.0;
 };
 
-class CHeader {
+class QORCIM_EXPORT CHeader {
 public:
     CHeader();
     // A deep copy of *source (an empty header for a null source).
@@ -93,12 +95,12 @@ public:
     // quotes stand for one quote (blanks before the closing quote are kept).
     // The string reads empty their output as soon as the keyword is found;
     // the UTF-16 string read always assigns its output.
-    int GetHeaderInt(const std::string& keyword, int& out) const;
-    int GetHeaderInt(const char16_t* keyword, int* out) const;
-    int GetHeaderDouble(const std::string& keyword, double& out) const;
-    int GetHeaderDouble(const char16_t* keyword, double* out) const;
-    int GetHeaderString(const std::string& keyword, std::string& out) const;
-    int GetHeaderString(const char16_t* keyword, std::u16string& out) const;
+    [[nodiscard]] int GetHeaderInt(const std::string& keyword, int& out) const;
+    [[nodiscard]] int GetHeaderInt(const char16_t* keyword, int* out) const;
+    [[nodiscard]] int GetHeaderDouble(const std::string& keyword, double& out) const;
+    [[nodiscard]] int GetHeaderDouble(const char16_t* keyword, double* out) const;
+    [[nodiscard]] int GetHeaderString(const std::string& keyword, std::string& out) const;
+    [[nodiscard]] int GetHeaderString(const char16_t* keyword, std::u16string& out) const;
 
     // Removes every HISTORY card with its continuation cards.
     void CleanupHistoryAll();
@@ -111,7 +113,7 @@ public:
     // opened or read, or ends before an END card, or holds no END card
     // within MAX_HEADER_BLOCKS blocks; the cards of the whole blocks read
     // before stay in the target.
-    static bool Read(const std::filesystem::path& path, CHeader& target);
+    [[nodiscard]] static bool Read(const std::filesystem::path& path, CHeader& target);
     // Header blocks (2880 bytes, 36 cards) that Read looks through for END.
     static constexpr int MAX_HEADER_BLOCKS = 10000;
 
@@ -164,41 +166,41 @@ public:
 
     // --- Observation facts from the cards (1 and the output, or 0) ---
 
-    int GetExposureTime(double* seconds) const;  // EXPTIME
-    int GetFocLen(double* length) const;         // FOC-LEN
-    int GetFRatio(double* ratio) const;          // F-RATIO
+    [[nodiscard]] int GetExposureTime(double* seconds) const;  // EXPTIME
+    [[nodiscard]] int GetFocLen(double* length) const;         // FOC-LEN
+    [[nodiscard]] int GetFRatio(double* ratio) const;          // F-RATIO
     // Degrees Celsius: DET-TMP (kelvin), else CCD-TEMP.
-    int GetCoolingTemperature(double* celsius) const;
+    [[nodiscard]] int GetCoolingTemperature(double* celsius) const;
     // INSTRUME, else DETECTOR: the quoted text of up to 20 characters,
     // trimmed; 1 with an empty text for a card too short to hold one.
-    int GetDetector(std::string& name) const;
+    [[nodiscard]] int GetDetector(std::string& name) const;
 
     // Start, end and middle of the exposure (UT) from DATE-OBS with its "T"
     // time or UT-STR, UT-END, UT, TIME-OBS and EXPTIME; as records or as
     // Julian days.
-    int GetDateTime(tagADATE* date) const;
-    int GetDateTime(double* jd) const;
-    int GetEndDateTime(tagADATE* date) const;
-    int GetEndDateTime(double* jd) const;
-    int GetMidDateTime(tagADATE* date) const;
-    int GetMidDateTime(double* jd) const;
+    [[nodiscard]] int GetDateTime(tagADATE* date) const;
+    [[nodiscard]] int GetDateTime(double* jd) const;
+    [[nodiscard]] int GetEndDateTime(tagADATE* date) const;
+    [[nodiscard]] int GetEndDateTime(double* jd) const;
+    [[nodiscard]] int GetMidDateTime(tagADATE* date) const;
+    [[nodiscard]] int GetMidDateTime(double* jd) const;
     // Start and middle in the computer's standard time zone.
-    int GetDateTimeByLst(tagADATE* date) const;
-    int GetMidDateTimeByLst(tagADATE* date) const;
+    [[nodiscard]] int GetDateTimeByLst(tagADATE* date) const;
+    [[nodiscard]] int GetMidDateTimeByLst(tagADATE* date) const;
 
     // Writes DATE-OBS, UT and EXPTIME (and, when the IO setting
     // FitsUT-STR_END is on, UT-STR and UT-END) for an exposure between two
     // Julian days (UT). 0, and nothing written, for a date before 1900.
-    int SetMidDateTime(double startJd, double endJd, double exposure);
+    [[nodiscard]] int SetMidDateTime(double startJd, double endJd, double exposure);
     // The same, then EXP1TIME and COADD of a combined exposure.
-    int SetMidDateTime(double startJd, double endJd, double exposure, int frames, double frameExposure);
+    [[nodiscard]] int SetMidDateTime(double startJd, double endJd, double exposure, int frames, double frameExposure);
 
 private:
     const std::string* FindCard(const std::string& keyword) const;
     // Where a card of the keyword goes: over the first such card, else right
     // after the card of `after` (when given and present), else at the end.
     void PutCard(const std::string& keyword, const std::string& card, const char* after = nullptr);
-    int ReadDateTime(bool end, tagADATE* date) const;
+    [[nodiscard]] int ReadDateTime(bool end, tagADATE* date) const;
 
     std::vector<std::string> cards_;
     tagFRational shutterSpeed_;
@@ -222,6 +224,6 @@ namespace lumivex {
 // (0x20 to 0x7E) becomes "?", one byte for one, so lengths and cuts stay
 // where they were. Every card and history line written to a file passes
 // through it; the card list itself keeps the bytes it was given.
-std::string PrintableCardText(std::string_view text);
+QORCIM_EXPORT std::string PrintableCardText(std::string_view text);
 
 }  // namespace lumivex

@@ -8,12 +8,14 @@
 // their order (the bare "lumivex." last, since it begins all the others).
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <array>
 #include <string>
 
 namespace lumivex {
 
-struct HistoryScriptScope {
+struct QORCIM_EXPORT HistoryScriptScope {
     static inline const std::string IO{"lumivex.io."};
     static inline const std::string PROCESSING{"lumivex.processing."};
     static inline const std::string STACKING{"lumivex.stacking."};

@@ -30,6 +30,8 @@
 // the store directly (its address requests are serialised by the manager).
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/Header.h"
 #include "qorcim/ImageParameters.h"
 #include "qorcim/Progress.h"
@@ -98,7 +100,7 @@ enum class ImageChangeBitsLevel : std::int32_t {
     MinMax = 4,     // the data's minimum and maximum onto the type's range
 };
 
-class CImage {
+class QORCIM_EXPORT CImage {
 public:
     using ProgressPtr = std::shared_ptr<lumivex::Progress>;
     using ProgressTarget = lumivex::msg::WindowHandle;
@@ -133,8 +135,8 @@ public:
 
     // Copy into this image (see the copy assignment); false after an
     // allocation failure, which may leave this image emptied and partly copied.
-    bool CopyImage(const CImage& src, const ProgressPtr& progress = {});
-    bool CopyImage(const CImage& src, ProgressTarget target, const char* caption);
+    [[nodiscard]] bool CopyImage(const CImage& src, const ProgressPtr& progress = {});
+    [[nodiscard]] bool CopyImage(const CImage& src, ProgressTarget target, const char* caption);
     // The description that does not depend on the pixels: signed flag, scale,
     // flags, source facts, camera flags, header, sampling settings and grid.
     void CopyProperties(const CImage& src);
@@ -142,12 +144,12 @@ public:
     // New pixel memory for the current type and size under `manager`; the
     // previous store is released only once the new one exists, and stays on
     // failure. Levels are not touched.
-    bool AllocImage(const std::shared_ptr<CVmManager>& manager, const ProgressPtr& progress = {});
-    bool AllocImage(const std::shared_ptr<CVmManager>& manager, ProgressTarget target, const char* caption);
+    [[nodiscard]] bool AllocImage(const std::shared_ptr<CVmManager>& manager, const ProgressPtr& progress = {});
+    [[nodiscard]] bool AllocImage(const std::shared_ptr<CVmManager>& manager, ProgressTarget target, const char* caption);
     // The same under the current store's manager; false without a store or
     // when its manager is gone.
-    bool AllocImage(const ProgressPtr& progress = {});
-    bool AllocImage(ProgressTarget target, const char* caption);
+    [[nodiscard]] bool AllocImage(const ProgressPtr& progress = {});
+    [[nodiscard]] bool AllocImage(ProgressTarget target, const char* caption);
 
     // Releases the pixels and clears levels, header cards (camera metadata
     // stay), sampling grid and history head; the description stays, so the
@@ -161,8 +163,8 @@ public:
     // (contents not copied) and a new history "Image" with the size and the
     // levels. False when `src` has no pixels or the memory cannot be had;
     // this image is then emptied with the source's description and scale.
-    bool Create(const CImage& src, const ProgressPtr& progress = {});
-    bool Create(const CImage& src, ProgressTarget target, const char* caption);
+    [[nodiscard]] bool Create(const CImage& src, const ProgressPtr& progress = {});
+    [[nodiscard]] bool Create(const CImage& src, ProgressTarget target, const char* caption);
     std::unique_ptr<CImage> Clone(const ProgressPtr& progress = {}) const;
     std::unique_ptr<CImage> Clone(ProgressTarget target, const char* caption) const;
     // A new image made by Create from this one; null when that fails.
@@ -183,12 +185,12 @@ public:
 
     // New levels: minimum 0, maximum, range and gamma 1 per plane. On an
     // allocation failure the old shape, levels and pixels stay.
-    bool ChangePlanes(int planes, const ProgressPtr& progress = {});
-    bool ChangePlanes(int planes, ProgressTarget target, const char* caption);
+    [[nodiscard]] bool ChangePlanes(int planes, const ProgressPtr& progress = {});
+    [[nodiscard]] bool ChangePlanes(int planes, ProgressTarget target, const char* caption);
     // Levels stay; the sampling grid is rebuilt. On an allocation failure the
     // old size and pixels stay.
-    bool ChangeSize(int width, int height, const ProgressPtr& progress = {});
-    bool ChangeSize(int width, int height, ProgressTarget target, const char* caption);
+    [[nodiscard]] bool ChangeSize(int width, int height, const ProgressPtr& progress = {});
+    [[nodiscard]] bool ChangeSize(int width, int height, ProgressTarget target, const char* caption);
 
     // --- Image from a device-independent bitmap ---
 
@@ -203,7 +205,7 @@ public:
     // incomplete). Throws lumivex::CVmManagerHandleDeletedError when the
     // current store's manager is gone. Progress goes to `target` (two sinks:
     // the new store's and the row loop's).
-    bool AttachDIB(const std::shared_ptr<CVmManager>& manager, const lumivex::GlobalBlock& dib,
+    [[nodiscard]] bool AttachDIB(const std::shared_ptr<CVmManager>& manager, const lumivex::GlobalBlock& dib,
                    ProgressTarget target = {}, const char* caption = nullptr);
 
     // --- Pixel-type conversion ---
@@ -232,12 +234,12 @@ public:
     // memory runs out: this image then keeps its pixels, type and signed
     // flag, and nothing is recorded. lumivex::CVmManagerHandleDeletedError
     // passes.
-    bool ChangeBits(ImageDataType type, bool bSigned, ImageChangeBitsLevel level, const ProgressPtr& progress = {});
-    bool ChangeBits(ImageDataType type, bool bSigned, ImageChangeBitsLevel level, ProgressTarget target,
+    [[nodiscard]] bool ChangeBits(ImageDataType type, bool bSigned, ImageChangeBitsLevel level, const ProgressPtr& progress = {});
+    [[nodiscard]] bool ChangeBits(ImageDataType type, bool bSigned, ImageChangeBitsLevel level, ProgressTarget target,
                     const char* caption);
-    bool ChangeBits(CImage* src, ImageDataType type, bool bSigned, ImageChangeBitsLevel level,
+    [[nodiscard]] bool ChangeBits(CImage* src, ImageDataType type, bool bSigned, ImageChangeBitsLevel level,
                     const ProgressPtr& progress = {});
-    bool ChangeBits(CImage* src, ImageDataType type, bool bSigned, ImageChangeBitsLevel level, ProgressTarget target,
+    [[nodiscard]] bool ChangeBits(CImage* src, ImageDataType type, bool bSigned, ImageChangeBitsLevel level, ProgressTarget target,
                     const char* caption);
     // Whether the display window (the smallest level minimum to the largest
     // level maximum over the planes) is at most 2^8, 2^16 or 2^32 wide for
@@ -325,7 +327,8 @@ public:
     // the four vectors is empty (all planes then get the defaults), stores
     // the plane's values and keeps its range = maximum - minimum, raising a
     // maximum that is not above the minimum to minimum + 1. Plane indices are
-    // not range-tested. All return true.
+    // not range-tested. All return true (the flag is kept for the callers
+    // that test it), so their result is not marked to be checked.
 
     // One element per plane: minimum 0, maximum 1, range 1, gamma 1.
     bool AllocLevel();
@@ -455,7 +458,7 @@ public:
     // the 32-bit (unsigned 32-bit: 64-bit) integer range give the low bits of
     // its lowest value). False when a plane cannot be brought into memory
     // (planes filled before stay filled).
-    bool Fill(int plane, double value);
+    [[nodiscard]] bool Fill(int plane, double value);
 
     void GetMinMax(int plane, double* min, double* max) const {
         std::tie(*min, *max) = GetMinMax(plane);
@@ -476,7 +479,7 @@ public:
     std::shared_ptr<CVmImage::AutoReleaseHandle> SharedHandle() const {
         return m_pVmImage ? m_pVmImage->SharedHandle() : nullptr;
     }
-    bool Unlock(const CVmImage::AddressHandle& handle) const { return m_pVmImage ? m_pVmImage->Unlock(handle) : false; }
+    [[nodiscard]] bool Unlock(const CVmImage::AddressHandle& handle) const { return m_pVmImage ? m_pVmImage->Unlock(handle) : false; }
     void UnlockAll() const {
         if (m_pVmImage) m_pVmImage->UnlockAll();
     }
@@ -547,7 +550,7 @@ public:
     void SetHistogramCullParam(double ratio, unsigned int minimum);
     // (columns, lines) of the sampling grid, or no value.
     std::optional<std::tuple<int, int>> GetHistogramCull() const;
-    bool GetHistogramCull(int* columns, int* lines) const {
+    [[nodiscard]] bool GetHistogramCull(int* columns, int* lines) const {
         if (!columns || !lines) return false;
         const auto grid = GetHistogramCull();
         if (!grid) return false;
@@ -622,7 +625,7 @@ private:
 
 // The current local date and time to the millisecond,
 // "YYYY-MM-DDTHH:MM:SS.mmm".
-std::string MakeTimestampText();
+QORCIM_EXPORT std::string MakeTimestampText();
 
 namespace lumivex {
 
@@ -630,6 +633,6 @@ namespace lumivex {
 // (names already there keep their definitions). The library does this while
 // it loads, since the history records these values by name; whoever drops
 // the registry calls it again.
-void RegisterImageEnums();
+QORCIM_EXPORT void RegisterImageEnums();
 
 }  // namespace lumivex

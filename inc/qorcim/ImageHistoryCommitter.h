@@ -29,6 +29,8 @@
 // all committers on one image live on one thread at a time.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/ImageParameters.h"
 #include "qorcim/ImageProcessingContext.h"
@@ -47,7 +49,7 @@ namespace lumivex {
 // The nesting guard on one image's history slot (the image member that
 // CImage::History() returns). Always held through a shared pointer: copies
 // of a committer share it, and it closes when the last holder lets go.
-class ImageHistoryTransaction {
+class QORCIM_EXPORT ImageHistoryTransaction {
 public:
     using HistoryPtr = std::shared_ptr<ZylImageProcHistory>;
 
@@ -76,7 +78,7 @@ private:
     bool allowed_ = false;
 };
 
-class ImageHistoryCommitter {
+class QORCIM_EXPORT ImageHistoryCommitter {
 public:
     // The kind of record; each value equals the ImageHistoryNode::Type of
     // the node it builds. Any other value records nothing.
@@ -156,7 +158,7 @@ private:
 
 // The record of a stacking step: the inputs are added one by one and the
 // commit starts the target's history anew at one stacking node.
-class StackHistoryCommitter {
+class QORCIM_EXPORT StackHistoryCommitter {
 public:
     using ContextPtr = std::shared_ptr<ImageProcessingContext>;
     using RepresentStyle = StackProcessingNode::RepresentStyle;
@@ -211,7 +213,7 @@ class ImageHistoryTupledCommitter;
 // transaction on every non-null member for as long as the group lives.
 // Must be owned by a shared pointer (create()): the scopes hand the group
 // to their committers.
-class ImageHistoryTupledGroup : public std::enable_shared_from_this<ImageHistoryTupledGroup> {
+class QORCIM_EXPORT ImageHistoryTupledGroup : public std::enable_shared_from_this<ImageHistoryTupledGroup> {
 public:
     // Members may be null; they keep their index.
     static std::shared_ptr<ImageHistoryTupledGroup> create(const std::vector<CImage*>& members);
@@ -252,7 +254,7 @@ private:
 // One node for a run with several results: the commit records one step of
 // the group's size and gives every member (that holds a history) a head
 // selecting its own result. The base part has no target and no context.
-class ImageHistoryTupledCommitter : public ImageHistoryCommitter {
+class QORCIM_EXPORT ImageHistoryTupledCommitter : public ImageHistoryCommitter {
 public:
     using GroupPtr = std::shared_ptr<ImageHistoryTupledGroup>;
 

@@ -26,6 +26,8 @@
 // changes a graph (only the reference counts are atomic).
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/ImageParameters.h"
 
 #include <cstdint>
@@ -50,7 +52,7 @@ class TernaryProcessingNode;
 class StackProcessingNode;
 class TupleSelectionNode;
 
-class ImageHistoryNode {
+class QORCIM_EXPORT ImageHistoryNode {
 public:
     // The node kind. The numbers are written to and read from history texts.
     enum class Type : std::int32_t {
@@ -190,7 +192,7 @@ public:
 
     // Appends a source; false (and no change) for a null node, a node that
     // already is a direct source (by id), or one that depends on this node.
-    bool add_depend(const Ptr& node);
+    [[nodiscard]] bool add_depend(const Ptr& node);
     // Whether the node with this id is this node, its snapshot or link, or
     // anything reached from the sources (with their snapshots and links).
     bool depends_on(const std::string& id) const;

@@ -13,6 +13,8 @@
 // time; copies share the (immutable) statements.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/AutoNamingContext.h"
 
 #include <cstdint>
@@ -26,14 +28,14 @@ namespace lumivex {
 
 class ImageHistoryNode;
 
-struct ImageHistoryNodeStatement {
+struct QORCIM_EXPORT ImageHistoryNodeStatement {
     std::uint64_t index = 0;
     std::set<std::string> names;     // the results the node defines
     std::set<std::string> releases;  // names no statement after this one uses
     std::shared_ptr<ImageHistoryNode> node;
 };
 
-class ImageHistoryNodeInterpreter {
+class QORCIM_EXPORT ImageHistoryNodeInterpreter {
 public:
     using NodePtr = std::shared_ptr<ImageHistoryNode>;
     using StatementPtr = std::shared_ptr<ImageHistoryNodeStatement>;

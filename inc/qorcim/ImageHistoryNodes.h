@@ -19,6 +19,8 @@
 // file counts as absent.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/ImageHistoryNode.h"
 
 #include <cstdint>
@@ -33,7 +35,7 @@ class CImage;
 namespace lumivex {
 
 // A file step: the path and the file's last-write time when the node was made.
-class SingleSourceNode : public ImageHistoryNode {
+class QORCIM_EXPORT SingleSourceNode : public ImageHistoryNode {
 public:
     // The file's last-write time as a 64-bit count of the file clock; 0 when
     // the file is absent or its status unknown, kUnreadableFileTime when it
@@ -58,7 +60,7 @@ protected:
     std::int64_t input_file_time_ = 0;
 };
 
-class OpenImageNode : public SingleSourceNode, public std::enable_shared_from_this<OpenImageNode> {
+class QORCIM_EXPORT OpenImageNode : public SingleSourceNode, public std::enable_shared_from_this<OpenImageNode> {
 public:
     // Operation name "open".
     OpenImageNode(std::filesystem::path path, const ImageParameters& params, ContextPtr context);
@@ -86,7 +88,7 @@ public:
     bool has_digest() const noexcept;
     // Records the file's SHA-1 digest; false (digest unchanged) when the
     // file is absent or cannot be read.
-    bool compute_digest();
+    [[nodiscard]] bool compute_digest();
     // A snapshot file that the program saved by itself.
     bool is_volatile() const noexcept { return volatile_; }
     void set_volatile(bool v) noexcept { volatile_ = v; }
@@ -103,7 +105,7 @@ private:
     bool volatile_ = false;
 };
 
-class GenerateImageNode : public ImageHistoryNode, public std::enable_shared_from_this<GenerateImageNode> {
+class QORCIM_EXPORT GenerateImageNode : public ImageHistoryNode, public std::enable_shared_from_this<GenerateImageNode> {
 public:
     GenerateImageNode(std::string name, const ImageParameters& params, ContextPtr context);
 
@@ -119,7 +121,7 @@ public:
     bool is_reproductable(bool follow_snapshot) const override;
 };
 
-class OnMemoryDataNode : public ImageHistoryNode, public std::enable_shared_from_this<OnMemoryDataNode> {
+class QORCIM_EXPORT OnMemoryDataNode : public ImageHistoryNode, public std::enable_shared_from_this<OnMemoryDataNode> {
 public:
     OnMemoryDataNode(std::string name, const ImageParameters& params, ContextPtr context);
 
@@ -144,7 +146,7 @@ private:
     std::weak_ptr<CImage> bound_image_;
 };
 
-class InplaceProcessingNode : public ImageHistoryNode, public std::enable_shared_from_this<InplaceProcessingNode> {
+class QORCIM_EXPORT InplaceProcessingNode : public ImageHistoryNode, public std::enable_shared_from_this<InplaceProcessingNode> {
 public:
     InplaceProcessingNode(std::string name, const Ptr& source, const ImageParameters& params, ContextPtr context);
 
@@ -159,7 +161,7 @@ public:
     Ptr inplace_root() const;
 };
 
-class UnaryProcessingNode : public ImageHistoryNode, public std::enable_shared_from_this<UnaryProcessingNode> {
+class QORCIM_EXPORT UnaryProcessingNode : public ImageHistoryNode, public std::enable_shared_from_this<UnaryProcessingNode> {
 public:
     UnaryProcessingNode(std::string name, const Ptr& source, const ImageParameters& params, ContextPtr context);
 
@@ -171,7 +173,7 @@ public:
 };
 
 // Both sources are kept, null ones too, so that argument positions stay.
-class BinaryProcessingNode : public ImageHistoryNode, public std::enable_shared_from_this<BinaryProcessingNode> {
+class QORCIM_EXPORT BinaryProcessingNode : public ImageHistoryNode, public std::enable_shared_from_this<BinaryProcessingNode> {
 public:
     BinaryProcessingNode(std::string name, const Ptr& source1, const Ptr& source2, const ImageParameters& params,
                          ContextPtr context);
@@ -183,7 +185,7 @@ public:
     std::shared_ptr<BinaryProcessingNode> asBinaryProcessingNode() override { return shared_from_this(); }
 };
 
-class TernaryProcessingNode : public ImageHistoryNode,
+class QORCIM_EXPORT TernaryProcessingNode : public ImageHistoryNode,
                               public std::enable_shared_from_this<TernaryProcessingNode> {
 public:
     TernaryProcessingNode(std::string name, const Ptr& source1, const Ptr& source2, const Ptr& source3,
@@ -197,7 +199,7 @@ public:
 };
 
 // One stacked input of a many-source step.
-struct StackEntry {
+struct QORCIM_EXPORT StackEntry {
     ImageParameters params;                     // per-input parameters
     std::shared_ptr<ImageHistoryNode> source;   // a file's open node, an image's head, or null
     std::string text;                           // method written for the entry ("add" for files and images)
@@ -205,7 +207,7 @@ struct StackEntry {
 
 // A step with many inputs. Its inputs are entries, not sources: the sources
 // list is empty.
-class MultipleSourceNode : public ImageHistoryNode {
+class QORCIM_EXPORT MultipleSourceNode : public ImageHistoryNode {
 public:
     using StackEntry = lumivex::StackEntry;
 
@@ -224,7 +226,7 @@ protected:
     std::vector<StackEntry> entries_;
 };
 
-class StackProcessingNode : public MultipleSourceNode, public std::enable_shared_from_this<StackProcessingNode> {
+class QORCIM_EXPORT StackProcessingNode : public MultipleSourceNode, public std::enable_shared_from_this<StackProcessingNode> {
 public:
     // How the statement lists the inputs.
     enum class RepresentStyle : std::int32_t {
@@ -252,7 +254,7 @@ private:
 // A node that stands for its first source: its statement is that source's
 // statement and its walks list that source's history. It has no name,
 // parameters or context.
-class ImageHistoryHiddenNode : public ImageHistoryNode {
+class QORCIM_EXPORT ImageHistoryHiddenNode : public ImageHistoryNode {
 public:
     std::string as_script(AutoNamingContext& naming) const override;
     NodeList serialize(SerializeMode mode, const SerializeContextPtr& context = nullptr) override;
@@ -265,7 +267,7 @@ protected:
 
 // What each result image of a step with several results holds as its head:
 // the shared step (made by as_tupled) and the index of this image's result.
-class TupleSelectionNode : public ImageHistoryHiddenNode, public std::enable_shared_from_this<TupleSelectionNode> {
+class QORCIM_EXPORT TupleSelectionNode : public ImageHistoryHiddenNode, public std::enable_shared_from_this<TupleSelectionNode> {
 public:
     TupleSelectionNode(Ptr source, std::uint64_t tuple_index);
 
@@ -283,6 +285,6 @@ private:
 // Path equality of recorded files: a leading drive ("C:") compared exactly,
 // '\' and '/' alike, a run of separators as one, all other characters
 // compared exactly (case-sensitive).
-bool history_paths_equal(const std::filesystem::path& a, const std::filesystem::path& b);
+QORCIM_EXPORT bool history_paths_equal(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace lumivex

@@ -14,6 +14,8 @@
 // any history is read, and afterwards the list is only copied.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <memory>
 #include <vector>
 
@@ -21,7 +23,7 @@ namespace lumivex {
 
 class ImageHistoryNode;
 
-class ImageHistoryScriptMigrationRule {
+class QORCIM_EXPORT ImageHistoryScriptMigrationRule {
 public:
     using NodePtr = std::shared_ptr<ImageHistoryNode>;
 
@@ -36,7 +38,7 @@ public:
     virtual void apply(const NodePtr& node) = 0;
 };
 
-class ImageHistoryScriptMigrationRuleManager {
+class QORCIM_EXPORT ImageHistoryScriptMigrationRuleManager {
 public:
     using RulePtr = std::shared_ptr<ImageHistoryScriptMigrationRule>;
     using RuleList = std::vector<RulePtr>;

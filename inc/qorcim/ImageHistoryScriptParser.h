@@ -25,6 +25,8 @@
 // A parser is used by one thread at a time.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +36,7 @@ namespace lumivex {
 class ImageHistoryNode;
 class ImageHistoryScriptMigrationRule;
 
-class ImageHistoryScriptParser {
+class QORCIM_EXPORT ImageHistoryScriptParser {
 public:
     using NodePtr = std::shared_ptr<ImageHistoryNode>;
     using RulePtr = std::shared_ptr<ImageHistoryScriptMigrationRule>;

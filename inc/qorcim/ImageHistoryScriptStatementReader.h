@@ -33,6 +33,8 @@
 // thread at a time uses a reader.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/ImageParameters.h"
 
 #include <functional>
@@ -49,18 +51,18 @@ namespace lumivex {
 class ImageHistoryNode;
 
 // A text of a history script line that cannot be read into a value.
-class ImageHistoryScriptTextError : public std::runtime_error {
+class QORCIM_EXPORT ImageHistoryScriptTextError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-struct ImageHistoryScriptMethodCall {
+struct QORCIM_EXPORT ImageHistoryScriptMethodCall {
     std::string name;
     std::vector<std::string> args;  // each trimmed
 };
 
 // One accepted line.
-struct ImageHistoryScriptStatement {
+struct QORCIM_EXPORT ImageHistoryScriptStatement {
     // The assigned name; for a step with several results the names as
     // written ("img2, img3"); empty when the line assigns nothing.
     std::string variable;
@@ -78,7 +80,7 @@ struct ImageHistoryScriptStatement {
     std::string comment;
 };
 
-class ImageHistoryScriptStatementReader {
+class QORCIM_EXPORT ImageHistoryScriptStatementReader {
 public:
     using NodePtr = std::shared_ptr<ImageHistoryNode>;
     using NameTable = std::map<std::string, NodePtr>;
@@ -97,7 +99,7 @@ public:
     // Calls the action with each top-level item of an argument list,
     // trimmed, in order. False when a closing bracket outside quoted text
     // closes no open bracket (the items delivered before it stay delivered).
-    static bool split_arguments(std::string_view text, const ItemAction& action);
+    [[nodiscard]] static bool split_arguments(std::string_view text, const ItemAction& action);
 
     // The ".name(args)" calls of a method-chain text, in order; calls that
     // are not recognised are passed over.

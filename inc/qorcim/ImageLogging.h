@@ -24,6 +24,8 @@
 // One thread at a time uses a logger and its writer.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <any>
 #include <cstdio>
 #include <filesystem>
@@ -43,12 +45,12 @@ namespace lumivex::image::logging {
 using ParameterList = std::vector<std::pair<std::string, std::any>>;
 
 // The text a value is written as (before HTML escaping).
-std::string ParameterValueText(const std::any& value);
+QORCIM_EXPORT std::string ParameterValueText(const std::any& value);
 
 // "&", "<" and ">" as HTML entities; quotes stay.
-std::string EscapeHtml(const std::string& text);
+QORCIM_EXPORT std::string EscapeHtml(const std::string& text);
 
-class LogWriterInterface {
+class QORCIM_EXPORT LogWriterInterface {
 public:
     LogWriterInterface() = default;
     LogWriterInterface(const LogWriterInterface&) = default;
@@ -67,7 +69,7 @@ public:
     virtual void dump(const float* values, int width, int height) = 0;
 };
 
-class HtmlLogWriter : public LogWriterInterface {
+class QORCIM_EXPORT HtmlLogWriter : public LogWriterInterface {
 public:
     // Creates the page (replacing a file or link of that name) and writes its
     // head. A page that cannot be created is not reported: the writer then
@@ -111,7 +113,7 @@ private:
     int folder_ = -1;  // the page's folder, held open so that every file lands in it
 };
 
-class Logger {
+class QORCIM_EXPORT Logger {
 public:
     using ParameterList = logging::ParameterList;
 
@@ -129,7 +131,7 @@ public:
     // Starts a new page at `page` with an HtmlLogWriter, then closes the
     // previous page. True when the logger has a writer afterwards (also when
     // the page could not be created: the writer then writes nothing).
-    bool open(const std::filesystem::path& page);
+    [[nodiscard]] bool open(const std::filesystem::path& page);
 
     bool has_writer() const noexcept { return writer_ != nullptr; }
     LogWriterInterface* writer() const noexcept { return writer_.get(); }

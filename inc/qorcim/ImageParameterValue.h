@@ -20,6 +20,8 @@
 // code units. Values hold no lock; one thread at a time uses a value.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/EnumManager.h"
 
 #include <cstdint>
@@ -37,7 +39,7 @@ class AutoNamingContext;
 class ImageHistoryNode;
 class ImageParameters;
 
-class ImageParameterValue {
+class QORCIM_EXPORT ImageParameterValue {
 public:
     enum class Type : std::int32_t {
         Null = 0,
@@ -222,7 +224,7 @@ public:
     // Kind-sensitive equality: numbers of different kinds never compare
     // equal, floats compare exactly (NaN equals nothing), nodes by uuid, enum
     // values by value name only (not by enumeration).
-    friend bool operator==(const ImageParameterValue& a, const ImageParameterValue& b);
+    friend QORCIM_EXPORT bool operator==(const ImageParameterValue& a, const ImageParameterValue& b);
     friend bool operator!=(const ImageParameterValue& a, const ImageParameterValue& b) { return !(a == b); }
 
 private:

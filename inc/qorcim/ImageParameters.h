@@ -7,6 +7,8 @@
 // nothing here fails loudly. No lock; one thread at a time uses a set.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/EnumManager.h"
 #include "qorcim/ImageParameterValue.h"
 
@@ -27,7 +29,7 @@ namespace lumivex {
 class AutoNamingContext;
 class ImageHistoryNode;
 
-class ImageParameters {
+class QORCIM_EXPORT ImageParameters {
 public:
     using NodePtr = std::shared_ptr<ImageHistoryNode>;
 

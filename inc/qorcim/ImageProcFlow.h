@@ -15,6 +15,8 @@
 // No locks: one thread at a time uses a flow.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcim/ImageParameters.h"
 
@@ -30,7 +32,7 @@ namespace lumivex {
 
 class ZylImageProcHistory;
 
-class ImageProcFlow {
+class QORCIM_EXPORT ImageProcFlow {
 public:
     enum class ItemType : std::int32_t {
         HistoryNode = 0,  // a step: the item's node is the step's node
@@ -100,7 +102,7 @@ public:
     // steps that depended on the old node now depend on the new one. False
     // (and no change) for a snapshot item, a barred or missing index, or a
     // node that does not match.
-    bool update(std::uint64_t index, const NodePtr& node);
+    [[nodiscard]] bool update(std::uint64_t index, const NodePtr& node);
     // Removes the item; nothing happens out of range.
     void drop_at(std::uint64_t index);
 

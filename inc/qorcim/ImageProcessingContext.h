@@ -5,6 +5,8 @@
 // node's statement. A plain value: copies share the mask node.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -24,7 +26,7 @@ enum class SelectionType : std::int32_t {
     ELLIPSE = 2,
 };
 
-class ImageProcessingContext {
+class QORCIM_EXPORT ImageProcessingContext {
 public:
     using NodePtr = std::shared_ptr<ImageHistoryNode>;
 

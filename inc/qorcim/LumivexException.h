@@ -1,55 +1,57 @@
 // The exception hierarchy of the image classes.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <exception>
 #include <new>
 
 namespace lumivex {
 
 // Root of the program's own exceptions.
-class CLumivexException : public std::exception {
+class QORCIM_EXPORT CLumivexException : public std::exception {
 public:
     const char* what() const noexcept override { return "lumivex exception"; }
 };
 
 // An allocation failure of the program's own memory (a std::bad_alloc, so that
 // generic allocation handlers catch it too).
-class CLumivexBadAllocException : public std::bad_alloc {
+class QORCIM_EXPORT CLumivexBadAllocException : public std::bad_alloc {
 public:
     const char* what() const noexcept override { return "bad allocation"; }
 };
 
-class CImageException : public CLumivexException {
+class QORCIM_EXPORT CImageException : public CLumivexException {
 public:
     const char* what() const noexcept override { return "image exception"; }
 };
 
 // A pixel data type that an operation does not support.
-class CUnsupportedDataTypeError : public CImageException {
+class QORCIM_EXPORT CUnsupportedDataTypeError : public CImageException {
 public:
     const char* what() const noexcept override { return "unsupported data type"; }
 };
 
 // A source type (the bit depth of the data an image came from) outside the
 // supported list.
-class CUnsupportedSourceTypeError : public CImageException {
+class QORCIM_EXPORT CUnsupportedSourceTypeError : public CImageException {
 public:
     const char* what() const noexcept override { return "unsupported source type"; }
 };
 
-class CVmManagerException : public CLumivexException {
+class QORCIM_EXPORT CVmManagerException : public CLumivexException {
 public:
     const char* what() const noexcept override { return "memory manager exception"; }
 };
 
 // An image or block handle used after its memory manager has gone.
-class CVmManagerHandleDeletedError : public CVmManagerException {
+class QORCIM_EXPORT CVmManagerHandleDeletedError : public CVmManagerException {
 public:
     const char* what() const noexcept override { return "memory manager handle deleted"; }
 };
 
 // Image block memory could not be obtained.
-class CVmMemoryAllocationError : public CLumivexBadAllocException {
+class QORCIM_EXPORT CVmMemoryAllocationError : public CLumivexBadAllocException {
 public:
     const char* what() const noexcept override { return "bad allocation"; }
 };

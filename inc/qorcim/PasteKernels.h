@@ -7,6 +7,8 @@
 // the rectangle, sizes of 2^31 or more); then nothing is written.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <cstdint>
 
 struct halide_buffer_t;
@@ -19,7 +21,7 @@ namespace lumivex::kernels::cim {
 // Every other pixel of `paste` is left as it is; an empty range (an end not
 // above its start) writes nothing and needs no coverage. Both buffers are
 // two-dimensional float32; coordinates are the buffers' own (mins count).
-int paste_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
+QORCIM_EXPORT int paste_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
                 int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
 
 }  // namespace lumivex::kernels::cim

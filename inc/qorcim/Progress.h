@@ -13,6 +13,8 @@
 // Texts are UTF-8.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/WindowMessage.h"
 
 #include <cstdint>
@@ -49,7 +51,7 @@ enum ProgressCode : msg::WPARAM {
     PROGRESS_DETACH_DIALOG = 17,
 };
 
-class Progress {
+class QORCIM_EXPORT Progress {
 public:
     Progress() = default;
     Progress(const Progress&) = default;
@@ -71,7 +73,7 @@ public:
 // thread an event pump that processes pending input and paint events.
 // ProgressWin::escape consumes the request; without one it runs the calling
 // thread's pump and delivers the progress messages posted to that thread.
-class EscapeMonitor {
+class QORCIM_EXPORT EscapeMonitor {
 public:
     static void request() noexcept;
     static void clear() noexcept;
@@ -87,7 +89,7 @@ public:
 // sent (the receiver handles them before the call returns); with post true
 // they are posted and may come from any thread, and every text goes into the
 // message as a copy. The sink keeps its own copy of the caption.
-class ProgressWin : public Progress {
+class QORCIM_EXPORT ProgressWin : public Progress {
 public:
     ProgressWin(msg::WindowHandle target, const char* caption, bool post);
     ProgressWin(const ProgressWin&) = default;
@@ -117,7 +119,7 @@ private:
 };
 
 // One operation of `steps` steps on a sink that may be empty.
-class ScopedProgress {
+class QORCIM_EXPORT ScopedProgress {
 public:
     ScopedProgress(std::shared_ptr<Progress> sink, int steps);
     virtual ~ScopedProgress();

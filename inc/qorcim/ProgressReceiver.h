@@ -13,6 +13,8 @@
 // locks.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/Progress.h"
 #include "qorcim/WindowMessage.h"
 
@@ -26,7 +28,7 @@ namespace lumivex {
 // A progress dialog that takes the progress over while it is attached
 // (PROGRESS_ATTACH_DIALOG carries a pointer to one; it must stay alive until
 // PROGRESS_DETACH_DIALOG).
-class ProgressDialogSink {
+class QORCIM_EXPORT ProgressDialogSink {
 public:
     virtual ~ProgressDialogSink() = default;
     virtual void set_text(const std::string& text) = 0;
@@ -35,7 +37,7 @@ public:
     virtual bool is_cancelled() const = 0;
 };
 
-class ProgressReceiverModel {
+class QORCIM_EXPORT ProgressReceiverModel {
 public:
     explicit ProgressReceiverModel(std::string idle_text = {});
 
@@ -96,7 +98,7 @@ private:
 
 // A message target that hands WM_PROGRESS to its model; other messages
 // return 0.
-class ProgressReceiver : public msg::MessageTarget {
+class QORCIM_EXPORT ProgressReceiver : public msg::MessageTarget {
 public:
     explicit ProgressReceiver(std::string idle_text = {}) : model_(std::move(idle_text)) {}
 

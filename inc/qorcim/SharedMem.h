@@ -32,6 +32,8 @@
 // caller.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -41,7 +43,7 @@
 class CImage;
 class CVmManager;
 
-class CSharedMem {
+class QORCIM_EXPORT CSharedMem {
 public:
     enum class Mapping { Image, Header, Pixels };
 
@@ -59,11 +61,11 @@ public:
     // Requesting side: a new request id, then the image-facts, header and
     // (withPixels != 0) pixel objects created under it. 0, with nothing left
     // open, when one cannot be made. An open hand-over is closed first.
-    static int CreateFileMappings(int withPixels);
+    [[nodiscard]] static int CreateFileMappings(int withPixels);
     // Helper side: opens the objects of request `requestId` (letters and
     // digits, at most MAX_REQUEST_ID). 0 for another id or when an object is
     // missing, too small or not this user's.
-    static int CreateFileMappings(int withPixels, std::string_view requestId);
+    [[nodiscard]] static int CreateFileMappings(int withPixels, std::string_view requestId);
     // Closes the objects (image facts, header, pixels); on the requesting
     // side also removes their names and a pixel file left behind.
     static void CloseMappingHandles();
@@ -74,19 +76,19 @@ public:
     // number more than HEADER_CARDS (nothing is then written), when the
     // image has no pixels of a known type though pixels were asked for, or
     // when memory for the pixels cannot be had.
-    static int WriteSharedMemory(CImage* image, int withPixels);
+    [[nodiscard]] static int WriteSharedMemory(CImage* image, int withPixels);
     // Sets the image's facts, header, history and camera metadata from the
     // objects and, with withPixels, allocates it under `manager` and fills
     // its pixels. Facts that describe no valid image (negative sizes; with
     // pixels an unknown type, an empty size or one whose bytes overflow) are
     // refused before the image is touched.
-    static int ReadSharedMemory(const std::shared_ptr<CVmManager>& manager, CImage* image, int withPixels);
+    [[nodiscard]] static int ReadSharedMemory(const std::shared_ptr<CVmManager>& manager, CImage* image, int withPixels);
     // The pixel file alone. The write replaces a file of the same request;
     // a failed write removes the file. The read checks the file's size
     // against the image's facts before allocating, removes the file after a
     // complete read and leaves it after a failed one.
-    static int WriteSharedFile(CImage* image);
-    static int ReadSharedFile(const std::shared_ptr<CVmManager>& manager, CImage* image);
+    [[nodiscard]] static int WriteSharedFile(CImage* image);
+    [[nodiscard]] static int ReadSharedFile(const std::shared_ptr<CVmManager>& manager, CImage* image);
 
     // The open request's id; empty when nothing is open.
     static std::string GetRequestId();

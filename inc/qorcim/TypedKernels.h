@@ -39,6 +39,8 @@
 // - counts in bin 0 of a histogram (plain and inverse).
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <cstdint>
 
 struct halide_buffer_t;
@@ -58,19 +60,19 @@ namespace lumivex::kernels::cim {
 // N and the quotients are summed per row (rows in parallel), then the row sums
 // in increasing y. An empty rectangle (either end not above its start) gives
 // 0 and reads nothing. average_float is the same pipeline as qorimg's.
-int average_uint8(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
+QORCIM_EXPORT int average_uint8(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
                   halide_buffer_t* average);
-int average_int16(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
+QORCIM_EXPORT int average_int16(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
                   halide_buffer_t* average);
-int average_uint16(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
+QORCIM_EXPORT int average_uint16(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
                    halide_buffer_t* average);
-int average_int32(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
+QORCIM_EXPORT int average_int32(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
                   halide_buffer_t* average);
-int average_uint32(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
+QORCIM_EXPORT int average_uint32(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
                    halide_buffer_t* average);
-int average_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
+QORCIM_EXPORT int average_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
                   halide_buffer_t* average);
-int average_double(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
+QORCIM_EXPORT int average_double(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
                    halide_buffer_t* average);
 
 // ---------------------------------------------------------------------------
@@ -85,31 +87,31 @@ int average_double(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32
 // result of an empty array): uint8 255 / 0, int16 32767 / -32768, uint16
 // 65535 / 0, int32 2147483647 / -2147483648, uint32 4294967295 / 0, float
 // and double +inf / -inf.
-int getminmax_uint8(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum);
-int getminmax_int16(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum);
-int getminmax_uint16(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum);
-int getminmax_int32(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum);
-int getminmax_uint32(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum);
-int getminmax_float(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum);
-int getminmax_double(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum);
+QORCIM_EXPORT int getminmax_uint8(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum);
+QORCIM_EXPORT int getminmax_int16(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum);
+QORCIM_EXPORT int getminmax_uint16(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum);
+QORCIM_EXPORT int getminmax_int32(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum);
+QORCIM_EXPORT int getminmax_uint32(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum);
+QORCIM_EXPORT int getminmax_float(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum);
+QORCIM_EXPORT int getminmax_double(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum);
 
 // getminmaxavr_<T>: the minimum and maximum as getminmax_<T>, and the mean:
 // each value divided by N = width x height, summed per row (rows in
 // parallel), then over the rows. Metadata names minmaxavr.0, .1, .2. An
 // empty array gives the starting values and mean 0.
-int getminmaxavr_uint8(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
+QORCIM_EXPORT int getminmaxavr_uint8(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
                        halide_buffer_t* mean);
-int getminmaxavr_int16(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
+QORCIM_EXPORT int getminmaxavr_int16(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
                        halide_buffer_t* mean);
-int getminmaxavr_uint16(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
+QORCIM_EXPORT int getminmaxavr_uint16(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
                         halide_buffer_t* mean);
-int getminmaxavr_int32(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
+QORCIM_EXPORT int getminmaxavr_int32(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
                        halide_buffer_t* mean);
-int getminmaxavr_uint32(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
+QORCIM_EXPORT int getminmaxavr_uint32(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
                         halide_buffer_t* mean);
-int getminmaxavr_float(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
+QORCIM_EXPORT int getminmaxavr_float(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
                        halide_buffer_t* mean);
-int getminmaxavr_double(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
+QORCIM_EXPORT int getminmaxavr_double(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
                         halide_buffer_t* mean);
 
 // getdev_<T>: sqrt(S - average x average) with S the sum over the rows of
@@ -117,13 +119,13 @@ int getminmaxavr_double(halide_buffer_t* input, halide_buffer_t* minimum, halide
 // the population standard deviation (divisor N). Nothing is clamped: a
 // negative difference from rounding gives NaN. An empty array gives
 // sqrt(-average^2) (0 for average 0, else NaN).
-int getdev_uint8(halide_buffer_t* input, double average, halide_buffer_t* output);
-int getdev_int16(halide_buffer_t* input, double average, halide_buffer_t* output);
-int getdev_uint16(halide_buffer_t* input, double average, halide_buffer_t* output);
-int getdev_int32(halide_buffer_t* input, double average, halide_buffer_t* output);
-int getdev_uint32(halide_buffer_t* input, double average, halide_buffer_t* output);
-int getdev_float(halide_buffer_t* input, double average, halide_buffer_t* output);
-int getdev_double(halide_buffer_t* input, double average, halide_buffer_t* output);
+QORCIM_EXPORT int getdev_uint8(halide_buffer_t* input, double average, halide_buffer_t* output);
+QORCIM_EXPORT int getdev_int16(halide_buffer_t* input, double average, halide_buffer_t* output);
+QORCIM_EXPORT int getdev_uint16(halide_buffer_t* input, double average, halide_buffer_t* output);
+QORCIM_EXPORT int getdev_int32(halide_buffer_t* input, double average, halide_buffer_t* output);
+QORCIM_EXPORT int getdev_uint32(halide_buffer_t* input, double average, halide_buffer_t* output);
+QORCIM_EXPORT int getdev_float(halide_buffer_t* input, double average, halide_buffer_t* output);
+QORCIM_EXPORT int getdev_double(halide_buffer_t* input, double average, halide_buffer_t* output);
 
 // ---------------------------------------------------------------------------
 // Histograms: histogram_<T>, histogram_inverse_<T> (input T, 2 dimensions,
@@ -147,39 +149,39 @@ int getdev_double(halide_buffer_t* input, double average, halide_buffer_t* outpu
 // (strips in parallel, fewer of them the more bins there are), summed at the
 // end. One partial histogram needs 4 bytes per bin, so a call fails with
 // halide_error_code_buffer_allocation_too_large when nBins reaches 2^29.
-int histogram_uint8(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
-int histogram_int16(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
-int histogram_uint16(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
-int histogram_int32(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
-int histogram_uint32(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
-int histogram_float(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
-int histogram_double(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
+QORCIM_EXPORT int histogram_uint8(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
+QORCIM_EXPORT int histogram_int16(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
+QORCIM_EXPORT int histogram_uint16(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
+QORCIM_EXPORT int histogram_int32(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
+QORCIM_EXPORT int histogram_uint32(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
+QORCIM_EXPORT int histogram_float(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
+QORCIM_EXPORT int histogram_double(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
 
-int histogram_inverse_uint8(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
+QORCIM_EXPORT int histogram_inverse_uint8(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
                             halide_buffer_t* histogram);
-int histogram_inverse_int16(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
+QORCIM_EXPORT int histogram_inverse_int16(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
                             halide_buffer_t* histogram);
-int histogram_inverse_uint16(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
+QORCIM_EXPORT int histogram_inverse_uint16(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
                              halide_buffer_t* histogram);
-int histogram_inverse_int32(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
+QORCIM_EXPORT int histogram_inverse_int32(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
                             halide_buffer_t* histogram);
-int histogram_inverse_uint32(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
+QORCIM_EXPORT int histogram_inverse_uint32(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
                              halide_buffer_t* histogram);
-int histogram_inverse_float(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
+QORCIM_EXPORT int histogram_inverse_float(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
                             halide_buffer_t* histogram);
-int histogram_inverse_double(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
+QORCIM_EXPORT int histogram_inverse_double(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
                              halide_buffer_t* histogram);
 
 // ---------------------------------------------------------------------------
 // Fill: fill_<T> (fill T, 2 dimensions, any mins): every pixel of the region
 // of `fill` becomes `value`.
-int fill_uint8(uint8_t value, halide_buffer_t* fill);
-int fill_int16(int16_t value, halide_buffer_t* fill);
-int fill_uint16(uint16_t value, halide_buffer_t* fill);
-int fill_int32(int32_t value, halide_buffer_t* fill);
-int fill_uint32(uint32_t value, halide_buffer_t* fill);
-int fill_float(float value, halide_buffer_t* fill);
-int fill_double(double value, halide_buffer_t* fill);
+QORCIM_EXPORT int fill_uint8(uint8_t value, halide_buffer_t* fill);
+QORCIM_EXPORT int fill_int16(int16_t value, halide_buffer_t* fill);
+QORCIM_EXPORT int fill_uint16(uint16_t value, halide_buffer_t* fill);
+QORCIM_EXPORT int fill_int32(int32_t value, halide_buffer_t* fill);
+QORCIM_EXPORT int fill_uint32(uint32_t value, halide_buffer_t* fill);
+QORCIM_EXPORT int fill_float(float value, halide_buffer_t* fill);
+QORCIM_EXPORT int fill_double(double value, halide_buffer_t* fill);
 
 // ---------------------------------------------------------------------------
 // Pixel-type conversion: changebits_<kind>_<S>_to_<D> (input S, 2
@@ -200,75 +202,75 @@ int fill_double(double value, halide_buffer_t* fill);
 //       any other v 1.
 //   uint8 t x 255, int16 t x 65535 - 32768, uint16 t x 65535,
 //   int32 t x 4294967295 - 2147483648, uint32 t x 4294967295; truncated.
-int changebits_normalize_mapping_double_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_double_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_double_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_double_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_double_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_double_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_double_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_double_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                   double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_double_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_double_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                   double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_float_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_float_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                 double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_float_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_float_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                 double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_float_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_float_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                 double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_float_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_float_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_float_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_float_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_int16_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_int16_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                 double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_int16_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_int16_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                 double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_int16_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_int16_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                 double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_int16_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_int16_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_int16_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_int16_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_int32_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_int32_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                 double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_int32_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_int32_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                 double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_int32_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_int32_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                 double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_int32_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_int32_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_int32_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_int32_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_uint8_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_uint8_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                 double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_uint8_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_uint8_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                 double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_uint8_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_uint8_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                 double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_uint8_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_uint8_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_uint8_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_uint8_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_uint16_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_uint16_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_uint16_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_uint16_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_uint16_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_uint16_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_uint16_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_uint16_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                   double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_uint16_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_uint16_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                   double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_uint32_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_uint32_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_uint32_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_uint32_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_uint32_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_uint32_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                  double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_uint32_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_uint32_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                   double maximum, halide_buffer_t* changebits);
-int changebits_normalize_mapping_uint32_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int changebits_normalize_mapping_uint32_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
                                                   double maximum, halide_buffer_t* changebits);
 
 // Shift and clamp (the same S and D):
@@ -276,93 +278,93 @@ int changebits_normalize_mapping_uint32_to_uint32(halide_buffer_t* input, double
 //   0 ... 255, int16 -32768 ... 32767, uint16 0 ... 65535, int32
 //   -2147483648 ... 2147483647, uint32 0 ... 4294967295); a NaN v gives D's
 //   highest value; then truncated.
-int changebits_shift_clamp_double_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_double_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_double_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_double_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_double_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_double_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_double_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_double_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
                                             halide_buffer_t* changebits);
-int changebits_shift_clamp_double_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_double_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
                                             halide_buffer_t* changebits);
-int changebits_shift_clamp_float_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_float_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
                                           halide_buffer_t* changebits);
-int changebits_shift_clamp_float_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_float_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
                                           halide_buffer_t* changebits);
-int changebits_shift_clamp_float_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_float_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
                                           halide_buffer_t* changebits);
-int changebits_shift_clamp_float_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_float_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_float_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_float_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_int16_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_int16_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
                                           halide_buffer_t* changebits);
-int changebits_shift_clamp_int16_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_int16_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
                                           halide_buffer_t* changebits);
-int changebits_shift_clamp_int16_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_int16_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
                                           halide_buffer_t* changebits);
-int changebits_shift_clamp_int16_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_int16_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_int16_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_int16_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_int32_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_int32_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
                                           halide_buffer_t* changebits);
-int changebits_shift_clamp_int32_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_int32_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
                                           halide_buffer_t* changebits);
-int changebits_shift_clamp_int32_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_int32_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
                                           halide_buffer_t* changebits);
-int changebits_shift_clamp_int32_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_int32_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_int32_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_int32_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_uint8_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_uint8_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
                                           halide_buffer_t* changebits);
-int changebits_shift_clamp_uint8_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_uint8_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
                                           halide_buffer_t* changebits);
-int changebits_shift_clamp_uint8_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_uint8_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
                                           halide_buffer_t* changebits);
-int changebits_shift_clamp_uint8_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_uint8_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_uint8_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_uint8_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_uint16_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_uint16_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_uint16_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_uint16_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_uint16_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_uint16_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_uint16_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_uint16_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
                                             halide_buffer_t* changebits);
-int changebits_shift_clamp_uint16_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_uint16_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
                                             halide_buffer_t* changebits);
-int changebits_shift_clamp_uint32_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_uint32_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_uint32_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_uint32_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_uint32_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_uint32_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
                                            halide_buffer_t* changebits);
-int changebits_shift_clamp_uint32_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_uint32_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
                                             halide_buffer_t* changebits);
-int changebits_shift_clamp_uint32_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
+QORCIM_EXPORT int changebits_shift_clamp_uint32_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
                                             halide_buffer_t* changebits);
 
 // Static cast: input converted to D. Integers to double are exact; uint8,
 // int16 and uint16 to float exact, int32 and uint32 to the nearest float
 // (ties to even); double to float to the nearest (ties to even, overflow to
 // infinity, NaN stays NaN); float to double exact.
-int changebits_static_cast_int16_to_float(halide_buffer_t* input, halide_buffer_t* changebits);
-int changebits_static_cast_int16_to_double(halide_buffer_t* input, halide_buffer_t* changebits);
-int changebits_static_cast_int32_to_float(halide_buffer_t* input, halide_buffer_t* changebits);
-int changebits_static_cast_int32_to_double(halide_buffer_t* input, halide_buffer_t* changebits);
-int changebits_static_cast_uint8_to_float(halide_buffer_t* input, halide_buffer_t* changebits);
-int changebits_static_cast_uint8_to_double(halide_buffer_t* input, halide_buffer_t* changebits);
-int changebits_static_cast_uint16_to_float(halide_buffer_t* input, halide_buffer_t* changebits);
-int changebits_static_cast_uint16_to_double(halide_buffer_t* input, halide_buffer_t* changebits);
-int changebits_static_cast_uint32_to_float(halide_buffer_t* input, halide_buffer_t* changebits);
-int changebits_static_cast_uint32_to_double(halide_buffer_t* input, halide_buffer_t* changebits);
-int changebits_static_cast_double_to_float(halide_buffer_t* input, halide_buffer_t* changebits);
-int changebits_static_cast_float_to_double(halide_buffer_t* input, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_static_cast_int16_to_float(halide_buffer_t* input, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_static_cast_int16_to_double(halide_buffer_t* input, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_static_cast_int32_to_float(halide_buffer_t* input, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_static_cast_int32_to_double(halide_buffer_t* input, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_static_cast_uint8_to_float(halide_buffer_t* input, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_static_cast_uint8_to_double(halide_buffer_t* input, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_static_cast_uint16_to_float(halide_buffer_t* input, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_static_cast_uint16_to_double(halide_buffer_t* input, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_static_cast_uint32_to_float(halide_buffer_t* input, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_static_cast_uint32_to_double(halide_buffer_t* input, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_static_cast_double_to_float(halide_buffer_t* input, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_static_cast_float_to_double(halide_buffer_t* input, halide_buffer_t* changebits);
 
 // ---------------------------------------------------------------------------
 // Plane helpers.
@@ -389,21 +391,21 @@ enum class KernelType : uint8_t { UInt8, Int16, UInt16, Int32, UInt32, Float, Do
 // The element type of a pixel type: bits 8 (the signed flag is ignored),
 // 16 (int16 when signed, else uint16), 32 (int32 / uint32), -32 (float), -64
 // (double). False for any other bits, *type unchanged.
-bool KernelTypeOf(int bits, bool isSigned, KernelType* type);
+QORCIM_EXPORT bool KernelTypeOf(int bits, bool isSigned, KernelType* type);
 // Bytes per element (1, 2, 4 or 8).
-int KernelTypeBytes(KernelType type);
+QORCIM_EXPORT int KernelTypeBytes(KernelType type);
 // The type's word in pipeline names: "uint8", "int16", "uint16", "int32",
 // "uint32", "float", "double".
-const char* KernelTypeName(KernelType type);
+QORCIM_EXPORT const char* KernelTypeName(KernelType type);
 
-struct ConstPlane {
+struct QORCIM_EXPORT ConstPlane {
     const void* data = nullptr;
     KernelType type = KernelType::UInt8;
     int64_t width = 0;
     int64_t height = 0;
 };
 
-struct MutablePlane {
+struct QORCIM_EXPORT MutablePlane {
     void* data = nullptr;
     KernelType type = KernelType::UInt8;
     int64_t width = 0;
@@ -412,23 +414,23 @@ struct MutablePlane {
 
 // Minimum and maximum (getminmax_<T>), converted to double (exact for every
 // type). NaN ignored; no number at all gives the starting values.
-int PlaneMinMax(const ConstPlane& plane, double* minimum, double* maximum);
+QORCIM_EXPORT int PlaneMinMax(const ConstPlane& plane, double* minimum, double* maximum);
 
 // Minimum, maximum and mean (getminmaxavr_<T>).
-int PlaneMinMaxMean(const ConstPlane& plane, double* minimum, double* maximum, double* mean);
+QORCIM_EXPORT int PlaneMinMaxMean(const ConstPlane& plane, double* minimum, double* maximum, double* mean);
 
 // Mean of the whole plane (average_<T> over 0, width, 0, height); 0 for an
 // empty plane.
-int PlaneAverage(const ConstPlane& plane, double* mean);
+QORCIM_EXPORT int PlaneAverage(const ConstPlane& plane, double* mean);
 
 // Deviation about `average` (getdev_<T>).
-int PlaneDeviation(const ConstPlane& plane, double average, double* deviation);
+QORCIM_EXPORT int PlaneDeviation(const ConstPlane& plane, double average, double* deviation);
 
 // Histogram of nBins bins (histogram_<T>, or histogram_inverse_<T> when
 // `inverse`) into counts[0 ... nBins - 1]. The counts are overwritten, not
 // added to. A band-split plane adds its bands' counts, limited to INT32_MAX.
 // nBins <= 0 writes nothing and returns 0.
-int PlaneHistogram(const ConstPlane& plane, double fMin, double fMax, int32_t nBins, bool inverse, int32_t* counts);
+QORCIM_EXPORT int PlaneHistogram(const ConstPlane& plane, double fMin, double fMax, int32_t nBins, bool inverse, int32_t* counts);
 
 // Fills every element with `value` converted to the element type without
 // clamping: uint8, int16, uint16 and int32 take it truncated toward zero to a
@@ -438,18 +440,18 @@ int PlaneHistogram(const ConstPlane& plane, double fMin, double fMax, int32_t nB
 // A NaN or a value beyond the range of the intermediate integer becomes that
 // integer's lowest value (-2^31, or -2^63), as the processor's truncating
 // conversion does. On failure some bands may already be filled.
-int FillPlane(const MutablePlane& plane, double value);
+QORCIM_EXPORT int FillPlane(const MutablePlane& plane, double value);
 // The converted value as fill_<T> receives it, as the low bytes of a
 // uint64_t (the element's bit pattern).
-uint64_t FillValueBits(KernelType type, double value);
+QORCIM_EXPORT uint64_t FillValueBits(KernelType type, double value);
 
 // Conversions of a plane into another of the same width and height (the
 // pipelines of the three kinds above; `in` and `out` distinct, or the same
 // memory when both types have the same size). Types without a member are
 // refused (bad type). On failure some bands may already be written.
-int NormalizeMapping(const ConstPlane& in, const MutablePlane& out, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int NormalizeMapping(const ConstPlane& in, const MutablePlane& out, double bscale, double bzero, double minimum,
                      double maximum);
-int ShiftClamp(const ConstPlane& in, const MutablePlane& out, double bscale, double bzero, double shift);
-int StaticCast(const ConstPlane& in, const MutablePlane& out);
+QORCIM_EXPORT int ShiftClamp(const ConstPlane& in, const MutablePlane& out, double bscale, double bzero, double shift);
+QORCIM_EXPORT int StaticCast(const ConstPlane& in, const MutablePlane& out);
 
 }  // namespace lumivex::kernels::cim

@@ -16,13 +16,15 @@
 // Thread-safe; never throws.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <boost/uuid/uuid.hpp>
 
 #include <string>
 
 namespace lumivex {
 
-class UuidV7Generator {
+class QORCIM_EXPORT UuidV7Generator {
 public:
     // A new id.
     static boost::uuids::uuid next() noexcept;

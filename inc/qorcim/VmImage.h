@@ -12,12 +12,14 @@
 //     ... // the block stays in memory until `pin` goes out of scope
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/VmManager.h"
 
 #include <cstdint>
 #include <memory>
 
-class CVmImage {
+class QORCIM_EXPORT CVmImage {
 public:
     // The block an address request locked; -1 when none.
     struct AddressHandle {
@@ -93,7 +95,7 @@ public:
     void* GetBlockOnMemory(std::int64_t block, bool readOnly);
     // Removes the lock recorded in `handle`; false when it records none or
     // its block is not in memory.
-    bool Unlock(const AddressHandle& handle);
+    [[nodiscard]] bool Unlock(const AddressHandle& handle);
     void UnlockAll();
     // True when no block is swapped out.
     bool IsOnMemory() const;

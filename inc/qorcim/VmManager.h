@@ -2,6 +2,8 @@
 // in process memory up to a memory limit and moves to one swap file beyond.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/LumivexException.h"
 
 #include <cstdint>
@@ -17,7 +19,7 @@ class Progress;
 class CVmManager;
 
 // Settings of the manager, section "VMManager" of the settings store.
-class CVmManagerConfiguration {
+class QORCIM_EXPORT CVmManagerConfiguration {
 public:
     std::int64_t block_size = 262144;      // bytes (stored as BlockSize, in KB)
     std::int32_t memory_ratio = 70;        // percent of physical memory after the reserve
@@ -35,7 +37,7 @@ public:
 };
 
 // One block of a handle: where its data are.
-struct CVmBlock {
+struct QORCIM_EXPORT CVmBlock {
     enum Type : std::int32_t {
         NotPlaced = 0,  // only between creation and placement of a handle
         OnMemory = 1,   // slot: id of the memory entry
@@ -47,7 +49,7 @@ struct CVmBlock {
 
 // The blocks of one image. Created by the manager; shared by the image and
 // the manager's memory entries; linked to the manager only weakly.
-class CVmHandle {
+class QORCIM_EXPORT CVmHandle {
 public:
     CVmHandle(std::int64_t blockBytes, std::int64_t blockCount, std::weak_ptr<CVmManager> manager);
     CVmHandle(const CVmHandle&) = default;
@@ -73,7 +75,7 @@ private:
 };
 
 // The settings record exchanged with the main window's settings page.
-struct VMSTATUS {
+struct QORCIM_EXPORT VMSTATUS {
     std::int64_t block_size_kb = 0;
     std::int64_t memory_ratio = 0;     // percent
     std::int64_t reserved_memory = 0;  // MB, -1 automatic
@@ -84,7 +86,7 @@ struct VMSTATUS {
     std::string swap_drive;
 };
 
-class CVmManager {
+class QORCIM_EXPORT CVmManager {
 public:
     enum class AllocationPolicy : std::int32_t {
         FixedSize = 0,   // blocks of the manager's block size, whole lines each
@@ -119,7 +121,7 @@ public:
 
     // Frees memory for one block of the handle's block size by swapping out
     // least-recently-used unlocked blocks.
-    virtual bool SwapOut(const std::shared_ptr<CVmHandle>& handle) = 0;
+    [[nodiscard]] virtual bool SwapOut(const std::shared_ptr<CVmHandle>& handle) = 0;
     virtual std::int64_t GetBlockSize() const = 0;
     virtual AllocationPolicy GetAllocationPolicy() const = 0;
     // Applies to images allocated from now on.
@@ -143,7 +145,7 @@ public:
     // lock the address is valid only until the next fetch of any block.
     virtual void* GetBlockAddress(const std::shared_ptr<CVmHandle>& handle, std::int64_t block, bool readOnly) = 0;
     // Adds (lock) or removes one lock; false when the block is not in memory.
-    virtual bool LockBlock(const std::shared_ptr<CVmHandle>& handle, bool lock, std::int64_t block) = 0;
+    [[nodiscard]] virtual bool LockBlock(const std::shared_ptr<CVmHandle>& handle, bool lock, std::int64_t block) = 0;
     virtual void UnlockAllBlocks(const std::shared_ptr<CVmHandle>& handle) = 0;
     virtual bool IsHandleOnMemory(const std::shared_ptr<CVmHandle>& handle) const = 0;
     virtual MemoryLimit GetMemoryLimit() const = 0;

@@ -27,6 +27,8 @@
 // schedules a call of dispatch_messages on its own event loop.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,7 +45,7 @@ inline constexpr std::uint32_t WM_USER = 0x0400;
 
 // Names a message target; the null handle names none. Handles are never
 // reused within a process, so a stale handle cannot reach a newer target.
-class WindowHandle {
+class QORCIM_EXPORT WindowHandle {
 public:
     constexpr WindowHandle() noexcept = default;
     constexpr explicit WindowHandle(std::uint64_t id) noexcept : id_(id) {}
@@ -56,7 +58,7 @@ private:
 };
 
 // A receiver of messages, the counterpart of a window.
-class MessageTarget {
+class QORCIM_EXPORT MessageTarget {
 public:
     MessageTarget();
     virtual ~MessageTarget();
@@ -73,32 +75,32 @@ private:
 };
 
 // True while the handle names a live target.
-bool is_target(WindowHandle target);
+QORCIM_EXPORT bool is_target(WindowHandle target);
 
-LRESULT send_message(WindowHandle target, std::uint32_t message, WPARAM wparam, LPARAM lparam);
+QORCIM_EXPORT LRESULT send_message(WindowHandle target, std::uint32_t message, WPARAM wparam, LPARAM lparam);
 
-[[nodiscard]] bool post_message(WindowHandle target, std::uint32_t message, WPARAM wparam, LPARAM lparam);
+[[nodiscard]] QORCIM_EXPORT bool post_message(WindowHandle target, std::uint32_t message, WPARAM wparam, LPARAM lparam);
 
 // Posts with LPARAM pointing at the message's own copy of text.
-[[nodiscard]] bool post_message_text(WindowHandle target, std::uint32_t message, WPARAM wparam,
+[[nodiscard]] QORCIM_EXPORT bool post_message_text(WindowHandle target, std::uint32_t message, WPARAM wparam,
                                      std::string text);
 
 // Delivers the messages queued for the calling thread before the call (the
 // ones their handlers post wait for the next call). Returns how many were
 // delivered.
-std::size_t dispatch_messages();
+QORCIM_EXPORT std::size_t dispatch_messages();
 
 // The same, restricted to posted messages of one number; the others stay
 // queued in their order. Messages sent from other threads are always
 // delivered.
-std::size_t dispatch_messages(std::uint32_t message);
+QORCIM_EXPORT std::size_t dispatch_messages(std::uint32_t message);
 
 // Blocks until the calling thread's queue holds a message.
-void wait_message();
+QORCIM_EXPORT void wait_message();
 
 // Installs (or, with an empty function, removes) the calling thread's wake
 // hook. It runs on the posting or sending thread, so it must be thread-safe
 // and must not block.
-void set_wake_hook(std::function<void()> hook);
+QORCIM_EXPORT void set_wake_hook(std::function<void()> hook);
 
 }  // namespace lumivex::msg

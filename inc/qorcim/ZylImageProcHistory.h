@@ -13,6 +13,8 @@
 // own; an empty head gives an empty flow, node list and script.
 #pragma once
 
+#include "qorcim/Export.h"
+
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcim/ImageParameters.h"
 
@@ -27,7 +29,7 @@ namespace lumivex {
 class ImageProcFlow;
 class ImageHistoryTransaction;
 
-class ZylImageProcHistory : public std::enable_shared_from_this<ZylImageProcHistory> {
+class QORCIM_EXPORT ZylImageProcHistory : public std::enable_shared_from_this<ZylImageProcHistory> {
 public:
     using NodePtr = std::shared_ptr<ImageHistoryNode>;
     using Ptr = std::shared_ptr<ZylImageProcHistory>;

@@ -2,13 +2,14 @@
 // and turned into the toolkit's "desc (pat pat)" entries.
 #pragma once
 
+#include "qorcst_core/Export.h"
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace lumivex {
 
-struct FilterPair {
+struct QORCST_CORE_EXPORT FilterPair {
     std::string name;     // the description
     std::string pattern;  // the pattern list, patterns separated by ";"
     friend bool operator==(const FilterPair&, const FilterPair&) = default;
@@ -18,18 +19,18 @@ struct FilterPair {
 // are read, each a name and a pattern list ended by "|"; parsing stops where
 // a separator is missing, so a two-pair text needs its fourth "|". Empty for
 // an empty text or one without a pair.
-std::vector<FilterPair> ParseFilterText(const std::string& filter);
+QORCST_CORE_EXPORT std::vector<FilterPair> ParseFilterText(const std::string& filter);
 
 // The toolkit's form of one pair: the description, a blank and the patterns
 // in parentheses separated by blanks (the toolkit reads the patterns from the
 // last parentheses). "*.*" matches every name on the system the texts were
 // written for, so it becomes "*", which does the same here.
-std::string QtFilterEntry(const FilterPair& pair);
-std::vector<std::string> QtFilterEntries(const std::vector<FilterPair>& pairs);
+QORCST_CORE_EXPORT std::string QtFilterEntry(const FilterPair& pair);
+QORCST_CORE_EXPORT std::vector<std::string> QtFilterEntries(const std::vector<FilterPair>& pairs);
 
 // The 1-based entry that a dialog selects first: min(pairs, index), and the
 // first entry for an index below 1; 0 without pairs.
-unsigned FirstFilterEntry(std::size_t pairCount, unsigned filterIndex) noexcept;
+QORCST_CORE_EXPORT unsigned FirstFilterEntry(std::size_t pairCount, unsigned filterIndex) noexcept;
 
 }  // namespace lumivex
 
@@ -37,7 +38,7 @@ namespace lumivex {
 
 // The description of a file-open dialog, filled by the caller and completed
 // by the dialog.
-struct tagFileDialogInfo {
+struct QORCST_CORE_EXPORT tagFileDialogInfo {
     // In.
     std::string title;          // empty keeps the toolkit's title
     std::string initialFolder;  // empty for none

@@ -8,6 +8,7 @@
 // the caller's font, so that the tests can use fake metrics.
 #pragma once
 
+#include "qorcst_core/Export.h"
 #include "platform/WinTypes.h"
 
 #include <array>
@@ -32,7 +33,7 @@ inline constexpr unsigned MB_ICONINFORMATION = 0x40;
 inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
 inline constexpr unsigned MB_DEFBUTTON3 = 0x200;
 
-class MessageBoxModel {
+class QORCST_CORE_EXPORT MessageBoxModel {
 public:
     // The box's title: the application's name.
     static constexpr const char* kCaption = "ルミベクス";

@@ -11,6 +11,7 @@
 // its fields with UpdateReg.
 #pragma once
 
+#include "qorcst/Export.h"
 #include "qorcst/SameValue.h"
 #include "qorcst/Theme.h"
 #include "qorcst/ZylCtrlInfo.h"
@@ -29,7 +30,7 @@ namespace lumivex {
 
 class ImageParameters;
 
-class CQorDialog : public QDialog, public CQorDialogBase {
+class QORCST_EXPORT CQorDialog : public QDialog, public CQorDialogBase {
     Q_OBJECT
 public:
     // Control ids of the standard buttons.
@@ -95,7 +96,7 @@ private:
 };
 
 // A plain themed panel for dock widgets.
-class CQorDialogBar : public QWidget, public CQorDialogBase {
+class QORCST_EXPORT CQorDialogBar : public QWidget, public CQorDialogBase {
     Q_OBJECT
 public:
     explicit CQorDialogBar(QWidget* parent = nullptr);

@@ -5,6 +5,7 @@
 // to be put back when a dialog closes.
 #pragma once
 
+#include "qorcst/Export.h"
 #include "qorcst/FileFilter.h"
 
 #include <QFileDialog>
@@ -14,7 +15,7 @@
 namespace lumivex {
 
 // The open dialog filled from a description record.
-class CQorFileDialogCom {
+class QORCST_EXPORT CQorFileDialogCom {
 public:
     using tagFileDialogInfo = lumivex::tagFileDialogInfo;
 
@@ -31,7 +32,7 @@ public:
 };
 
 // The general file dialog: open or save, the filter in "desc|pat;pat|" form.
-class CQorFileDialog : public QFileDialog {
+class QORCST_EXPORT CQorFileDialog : public QFileDialog {
     Q_OBJECT
 public:
     // Flags of the system's dialog that matter here.
@@ -46,7 +47,7 @@ public:
 
 // Adds the Help button to a non-native file dialog; it opens the topic
 // context + 0x20000. Null when the dialog has no button box.
-QPushButton* AddHelpButton(QFileDialog& dialog, std::uint32_t helpContext);
+QORCST_EXPORT QPushButton* AddHelpButton(QFileDialog& dialog, std::uint32_t helpContext);
 
 }  // namespace lumivex
 

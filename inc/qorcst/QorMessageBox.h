@@ -6,6 +6,7 @@
 // of DoModal).
 #pragma once
 
+#include "qorcst/Export.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/QorDialog.h"
 
@@ -17,7 +18,7 @@ class QPushButton;
 
 namespace lumivex {
 
-class CQorMessageBox : public CQorDialog {
+class QORCST_EXPORT CQorMessageBox : public CQorDialog {
     Q_OBJECT
 public:
     static constexpr int kIconId = 10000;
@@ -57,9 +58,9 @@ private:
 
 // Shows the message box over the parent (the active window when null) and
 // returns its result.
-int showMessage(QWidget* parent, const std::string& text, unsigned type);
+QORCST_EXPORT int showMessage(QWidget* parent, const std::string& text, unsigned type);
 // Routes ShowMessage (Services.h) through showMessage.
-void InstallMessageService();
+QORCST_EXPORT void InstallMessageService();
 
 }  // namespace lumivex
 

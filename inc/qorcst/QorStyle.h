@@ -5,6 +5,7 @@
 // its scheme once, when it is made (ApplyScheme); its children follow it.
 #pragma once
 
+#include "qorcst/Export.h"
 #include "qorcst/ResScale.h"
 #include "qorcst/Theme.h"
 
@@ -20,15 +21,15 @@ class QWidget;
 
 namespace lumivex {
 
-QColor ToQColor(Colour c);
+QORCST_EXPORT QColor ToQColor(Colour c);
 
 // The dark palette: window (40,40,40), base (0,0,0), text (196,196,196),
 // disabled text (107,107,107).
-QPalette DarkPalette();
+QORCST_EXPORT QPalette DarkPalette();
 // The interface font: the system's Japanese UI font at 9 points.
-QFont DialogFont();
+QORCST_EXPORT QFont DialogFont();
 
-class CQorStyle : public QProxyStyle {
+class QORCST_EXPORT CQorStyle : public QProxyStyle {
     Q_OBJECT
 public:
     CQorStyle();
@@ -48,34 +49,34 @@ private:
 
 // The one dark style of the application (made on first use, owned by the
 // application object).
-QStyle* SharedDarkStyle();
+QORCST_EXPORT QStyle* SharedDarkStyle();
 // Gives the window and its present children the look of the scheme.
-void ApplyScheme(QWidget* window, int scheme);
+QORCST_EXPORT void ApplyScheme(QWidget* window, int scheme);
 
 // The scroll-bar skin: 9 x 3 square cells of the given side (columns: up,
 // down, vertical thumb, vertical track, left, right, horizontal thumb,
 // horizontal track, size box; rows: normal, hot, pressed).
-QImage MakeScrollSkin(int cell);
+QORCST_EXPORT QImage MakeScrollSkin(int cell);
 // The style draws every scroll bar from the skin; these entry points remain
 // for callers that wrapped controls explicitly and change nothing. The first
 // returns the control (null for a null control), the second 1.
-QWidget* SkinWndScroll(QWidget* control, const QImage& skin);
-int UnskinWndScroll(QWidget* control);
+QORCST_EXPORT QWidget* SkinWndScroll(QWidget* control, const QImage& skin);
+QORCST_EXPORT int UnskinWndScroll(QWidget* control);
 
 // The logical dots per inch of a paint device, for CResScale.
-std::optional<int> LogicalDpiOf(const QPaintDevice* device);
+QORCST_EXPORT std::optional<int> LogicalDpiOf(const QPaintDevice* device);
 // A scaled copy of a strip of count cells (CResScale::GetBitmapSize); a null
 // image when the device or the source is missing.
-QImage GetBitmap(const CResScale& scale, const QPaintDevice* device, const QImage& source, int count,
+QORCST_EXPORT QImage GetBitmap(const CResScale& scale, const QPaintDevice* device, const QImage& source, int count,
                  int extraHeight, double xScale, double yScale);
 
 // Paint the shapes of Theme.h pixel for pixel.
-void PaintPolylines(QPainter& p, const std::vector<theme::Polyline>& lines);
-void PaintFrame(QPainter& p, const Rect& r, unsigned kind);
-void PaintRoundFrame(QPainter& p, const Rect& r, unsigned kind);
-void PaintCheckBox(QPainter& p, Rect& r, int checked, int penWidth, int markSize, Colour frame, Colour mark,
+QORCST_EXPORT void PaintPolylines(QPainter& p, const std::vector<theme::Polyline>& lines);
+QORCST_EXPORT void PaintFrame(QPainter& p, const Rect& r, unsigned kind);
+QORCST_EXPORT void PaintRoundFrame(QPainter& p, const Rect& r, unsigned kind);
+QORCST_EXPORT void PaintCheckBox(QPainter& p, Rect& r, int checked, int penWidth, int markSize, Colour frame, Colour mark,
                    Colour fill);
-void PaintRadioMark(QPainter& p, Rect& r, int checked, Colour frame, Colour mark, Colour fill);
-void PaintGradient(QPainter& p, const Rect& r, Colour from, Colour to, int direction);
+QORCST_EXPORT void PaintRadioMark(QPainter& p, Rect& r, int checked, Colour frame, Colour mark, Colour fill);
+QORCST_EXPORT void PaintGradient(QPainter& p, const Rect& r, Colour from, Colour to, int direction);
 
 }  // namespace lumivex

@@ -7,13 +7,14 @@
 // physical figure would scale twice.
 #pragma once
 
+#include "qorcst_core/Export.h"
 #include "platform/WinTypes.h"
 
 #include <optional>
 
 namespace lumivex {
 
-class CResScale {
+class QORCST_CORE_EXPORT CResScale {
 public:
     enum UISIZE_TYPE { UISIZE_TOOLBAR = 1, UISIZE_PANEL = 2 };
 

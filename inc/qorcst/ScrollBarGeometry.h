@@ -10,13 +10,14 @@
 // one), from 0 to the bar's length.
 #pragma once
 
+#include "qorcst_core/Export.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
 
 namespace lumivex {
 
-struct ScrollState {
+struct QORCST_CORE_EXPORT ScrollState {
     int min = 0;
     int max = 100;
     int page = 0;
@@ -39,14 +40,14 @@ inline constexpr int kSkinColumns = 9;
 inline constexpr int kSkinRows = 3;
 inline constexpr int kSkinCellSide = 17;  // the program's skin at 100 %
 
-struct Span {
+struct QORCST_CORE_EXPORT Span {
     int start = 0;
     int end = 0;  // exclusive
     int Length() const noexcept { return end - start; }
     friend bool operator==(const Span&, const Span&) = default;
 };
 
-class ScrollBarGeometry {
+class QORCST_CORE_EXPORT ScrollBarGeometry {
 public:
     // length: the bar's extent along; cell: the skin's cell side (the bar's
     // thickness); ratio: the display ratio, whose whole-number rounding sizes
@@ -83,13 +84,13 @@ private:
 // The skin cell of a part: column 0 first arrow, 1 second arrow, 2 thumb,
 // 3 tracks (and 0 for any other part), plus 4 for a horizontal bar; the row
 // is the state (0 normal, 1 hot, 2 pressed). Cells are cell x cell.
-Rect SkinCell(std::uint32_t part, bool horizontal, int state, int cell) noexcept;
+QORCST_CORE_EXPORT Rect SkinCell(std::uint32_t part, bool horizontal, int state, int cell) noexcept;
 // The size-box corner cell: row 0 for a right-hand vertical bar, 1 for a
 // left-hand one.
-Rect SkinCornerCell(bool leftScrollBar, int cell) noexcept;
+QORCST_CORE_EXPORT Rect SkinCornerCell(bool leftScrollBar, int cell) noexcept;
 
 // The last position of a toolkit scroll bar for the system's maximum, and back.
-int ToToolkitMaximum(int min, int max, int page) noexcept;
-int FromToolkitMaximum(int toolkitMax, int page) noexcept;
+QORCST_CORE_EXPORT int ToToolkitMaximum(int min, int max, int page) noexcept;
+QORCST_CORE_EXPORT int FromToolkitMaximum(int toolkitMax, int page) noexcept;
 
 }  // namespace lumivex

@@ -4,6 +4,7 @@
 // of its default button.
 #pragma once
 
+#include "qorcst_core/Export.h"
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,15 +17,15 @@ inline constexpr std::uint32_t kHelpTopicOffset = 0x20000;
 using HelpHandler = std::function<void(std::uint32_t topic)>;
 // An empty handler restores the default (nothing opens: there is no help
 // viewer yet).
-void SetHelpHandler(HelpHandler handler);
+QORCST_CORE_EXPORT void SetHelpHandler(HelpHandler handler);
 // Opens the topic context + 0x20000.
-void ShowHelp(std::uint32_t helpContext);
+QORCST_CORE_EXPORT void ShowHelp(std::uint32_t helpContext);
 
 using MessageHandler = std::function<int(const std::string& text, unsigned type)>;
-void SetMessageHandler(MessageHandler handler);
+QORCST_CORE_EXPORT void SetMessageHandler(MessageHandler handler);
 // Every message box of the program goes through here: the text and the
 // message-box type (MessageBoxModel.h); the result IDOK, IDCANCEL, IDYES or
 // IDNO.
-int ShowMessage(const std::string& text, unsigned type);
+QORCST_CORE_EXPORT int ShowMessage(const std::string& text, unsigned type);
 
 }  // namespace lumivex

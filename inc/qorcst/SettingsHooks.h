@@ -7,6 +7,7 @@
 // windows (Wayland), restoring a position is best-effort.
 #pragma once
 
+#include "qorcst/Export.h"
 #include "qorreg/Registry.h"
 
 #include <QPointer>
@@ -16,7 +17,7 @@ namespace lumivex {
 
 // Any top-level widget as a settings window, dialog or property sheet.
 template <class Base>
-class WidgetSettingsAdapter : public Base {
+class QORCST_EXPORT WidgetSettingsAdapter : public Base {
 public:
     explicit WidgetSettingsAdapter(QWidget* widget) : m_widget(widget) {}
 
@@ -37,15 +38,15 @@ using WidgetSettingsDialog = WidgetSettingsAdapter<SettingsDialog>;
 using WidgetSettingsPropertySheet = WidgetSettingsAdapter<SettingsPropertySheet>;
 
 // The screens (the primary first) and the main window's frame.
-DisplayLayout QtDisplayLayout();
+QORCST_EXPORT DisplayLayout QtDisplayLayout();
 // The window whose monitor a dialog without a reference window is centred on.
-void SetSettingsMainWindow(QWidget* mainWindow);
-QWidget* SettingsMainWindow();
+QORCST_EXPORT void SetSettingsMainWindow(QWidget* mainWindow);
+QORCST_EXPORT QWidget* SettingsMainWindow();
 // SHIFT held now. Off the user-interface thread the keyboard cannot be asked,
 // and SHIFT counts as not held.
-bool ShiftKeyHeld();
+QORCST_EXPORT bool ShiftKeyHeld();
 // Installs ShiftKeyHeld and QtDisplayLayout into CRegistry.
-void InstallSettingsHooks();
+QORCST_EXPORT void InstallSettingsHooks();
 
 extern template class WidgetSettingsAdapter<SettingsWindow>;
 extern template class WidgetSettingsAdapter<SettingsDialog>;

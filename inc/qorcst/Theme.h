@@ -8,6 +8,7 @@
 // paints these shapes; the tests compare them with the point lists directly.
 #pragma once
 
+#include "qorcst_core/Export.h"
 #include "platform/WinTypes.h"
 
 #include <array>
@@ -22,7 +23,7 @@ namespace lumivex::theme {
 inline constexpr int kDarkScheme = 0;
 // The setting as stored now. Windows call it once, when they are created,
 // and keep the value for their lifetime.
-int ReadColorScheme();
+QORCST_CORE_EXPORT int ReadColorScheme();
 inline bool IsDark(int scheme) noexcept { return scheme == kDarkScheme; }
 
 // The window manager draws captions and frames. The custom caption buttons
@@ -47,13 +48,13 @@ inline constexpr Colour kDisabledText = MakeColour(107, 107, 107);
 
 // --- Shapes ---
 
-struct Polyline {
+struct QORCST_CORE_EXPORT Polyline {
     Colour colour = 0;
     std::vector<Point> points;
     friend bool operator==(const Polyline&, const Polyline&) = default;
 };
 
-struct Pixel {
+struct QORCST_CORE_EXPORT Pixel {
     Point at;
     Colour colour = 0;
     friend bool operator==(const Pixel&, const Pixel&) = default;
@@ -61,7 +62,7 @@ struct Pixel {
 
 // The pixels a one-pixel pen sets along a polyline (each segment without its
 // end point), in drawing order.
-std::vector<Point> PolylinePixels(const std::vector<Point>& points);
+QORCST_CORE_EXPORT std::vector<Point> PolylinePixels(const std::vector<Point>& points);
 
 // Frame kinds of DrawFrame, DrawRoundFrame and DrawPentaFrame.
 enum FrameKind : unsigned {
@@ -78,29 +79,29 @@ enum FrameKind : unsigned {
 // The two-pixel three-dimensional frame inside r: outer bottom-right, inner
 // bottom-right, outer top-left, inner top-left (kind 5 draws the two outer
 // lines only).
-std::vector<Polyline> FrameLines(const Rect& r, unsigned kind);
+QORCST_CORE_EXPORT std::vector<Polyline> FrameLines(const Rect& r, unsigned kind);
 
 // The one-pixel cut-corner outline: the polyline in the given colour, then
 // the four corner pixels in the dark background colour whatever the scheme.
-struct RoundRectShape {
+struct QORCST_CORE_EXPORT RoundRectShape {
     Polyline outline;
     std::array<Pixel, 4> corners;
 };
-RoundRectShape RoundRectOutline(const Rect& r, Colour colour);
+QORCST_CORE_EXPORT RoundRectShape RoundRectOutline(const Rect& r, Colour colour);
 // The two nested outlines of DrawRoundFrame in drawing order: inner (r
 // deflated by one) and then outer (r itself).
-std::array<RoundRectShape, 2> RoundFrame(const Rect& r, unsigned kind);
+QORCST_CORE_EXPORT std::array<RoundRectShape, 2> RoundFrame(const Rect& r, unsigned kind);
 
 // The outline of a slider thumb with one pointed end: direction 0 up, 1 down,
 // 2 left; any other direction gives nothing. Order: outer 1, inner 1, outer
 // 2, inner 2.
-std::vector<Polyline> PentaFrameLines(const Rect& r, unsigned kind, int direction);
+QORCST_CORE_EXPORT std::vector<Polyline> PentaFrameLines(const Rect& r, unsigned kind, int direction);
 
 // DrawCheckBox: the whole rectangle outlined with the pen width in the frame
 // colour and filled; the caller's rectangle is deflated by 2 on every side
 // (also when unchecked) and, when checked, the six-vertex mark is filled and
 // outlined in the mark colour.
-struct CheckBoxShape {
+struct QORCST_CORE_EXPORT CheckBoxShape {
     Rect box;
     int penWidth = 1;
     Colour frame = 0;
@@ -109,14 +110,14 @@ struct CheckBoxShape {
     std::array<Point, 6> mark{};
     Colour markColour = 0;
 };
-CheckBoxShape CheckBoxGeometry(Rect& r, int checked, int penWidth, int markSize, Colour frame, Colour mark,
+QORCST_CORE_EXPORT CheckBoxShape CheckBoxGeometry(Rect& r, int checked, int penWidth, int markSize, Colour frame, Colour mark,
                                Colour fill);
 
 // DrawRadioMark: a rectangle that is not 12 wide is inflated by
 // (12 - width) / 2 each way (the caller's rectangle keeps the change); the
 // 24-vertex circle is outlined in the frame colour and filled; when checked
 // an ellipse in the mark colour fills the rectangle deflated by 4.
-struct RadioMarkShape {
+struct QORCST_CORE_EXPORT RadioMarkShape {
     std::array<Point, 24> circle{};
     Colour frame = 0;
     Colour fill = 0;
@@ -124,28 +125,28 @@ struct RadioMarkShape {
     Rect dot;
     Colour markColour = 0;
 };
-RadioMarkShape RadioMarkGeometry(Rect& r, int checked, Colour frame, Colour mark, Colour fill);
+QORCST_CORE_EXPORT RadioMarkShape RadioMarkGeometry(Rect& r, int checked, Colour frame, Colour mark, Colour fill);
 
 // The gradient colour at device coordinate p for a run of `extent` pixels:
 // per channel (from + trunc(p * (to - from) / extent)) mod 256.
-Colour GradientColourAt(Colour from, Colour to, int extent, int p);
+QORCST_CORE_EXPORT Colour GradientColourAt(Colour from, Colour to, int extent, int p);
 // DrawGradationRect as one-pixel bands: direction 0 one column per x from
 // left to right, direction 1 the row y = H - k for k = 0 .. H - 1 with the
 // colour of position top + k; any other direction nothing.
-struct Band {
+struct QORCST_CORE_EXPORT Band {
     Rect rect;
     Colour colour = 0;
     friend bool operator==(const Band&, const Band&) = default;
 };
-std::vector<Band> GradientBands(const Rect& r, Colour from, Colour to, int direction);
+QORCST_CORE_EXPORT std::vector<Band> GradientBands(const Rect& r, Colour from, Colour to, int direction);
 
 // Draw3DButtonRect: the lines in drawing order, each with the pen it takes.
-struct PenLine {
+struct QORCST_CORE_EXPORT PenLine {
     bool dark = true;
     std::vector<Point> points;
     friend bool operator==(const PenLine&, const PenLine&) = default;
 };
-std::vector<PenLine> ButtonEdgeLines(const Rect& r, int pushed);
+QORCST_CORE_EXPORT std::vector<PenLine> ButtonEdgeLines(const Rect& r, int pushed);
 
 }  // namespace lumivex::theme
 
@@ -154,7 +155,7 @@ namespace lumivex {
 // The mix-in of every themed window: the colour scheme read once, when the
 // object is made; the window keeps it for its lifetime, so a changed setting
 // applies to windows made afterwards.
-class CQorDialogBase {
+class QORCST_CORE_EXPORT CQorDialogBase {
 public:
     CQorDialogBase() : m_nColorScheme(theme::ReadColorScheme()) {}
     CQorDialogBase(const CQorDialogBase&) = default;

@@ -7,6 +7,7 @@
 // coordinates.
 #pragma once
 
+#include "qorcst/Export.h"
 #include "platform/WinTypes.h"
 
 #include <QPointer>
@@ -18,9 +19,9 @@ namespace lumivex {
 
 // The property that carries a child widget's control id.
 inline constexpr const char* kControlIdProperty = "qorId";
-int ControlIdOf(const QWidget* w);
+QORCST_EXPORT int ControlIdOf(const QWidget* w);
 
-class CZylCtrlPosInfo {
+class QORCST_EXPORT CZylCtrlPosInfo {
 public:
     CZylCtrlPosInfo() = default;
     CZylCtrlPosInfo(const CZylCtrlPosInfo&) = default;
@@ -34,7 +35,7 @@ public:
     Rect m_rcTarget;
 };
 
-class CZylCtrlInfo {
+class QORCST_EXPORT CZylCtrlInfo {
 public:
     CZylCtrlInfo() = default;
     virtual ~CZylCtrlInfo() = default;

@@ -12,6 +12,8 @@
 // (the bytes of a block need not be aligned for the structure).
 #pragma once
 
+#include "qordib/Export.h"
+
 #include "qordib/GlobalBlock.h"
 
 #include <bit>
@@ -24,7 +26,7 @@
 
 static_assert(std::endian::native == std::endian::little, "the bitmap structures are read in native byte order");
 
-struct BITMAPINFOHEADER {
+struct QORDIB_EXPORT BITMAPINFOHEADER {
     std::uint32_t biSize;
     std::int32_t biWidth;
     std::int32_t biHeight;
@@ -46,7 +48,7 @@ static_assert(offsetof(BITMAPINFOHEADER, biWidth) == 4 && offsetof(BITMAPINFOHEA
 
 // The 12-byte header of the oldest bitmaps; its colour table holds RGBTRIPLE
 // entries.
-struct BITMAPCOREHEADER {
+struct QORDIB_EXPORT BITMAPCOREHEADER {
     std::uint32_t bcSize;
     std::uint16_t bcWidth;
     std::uint16_t bcHeight;
@@ -56,7 +58,7 @@ struct BITMAPCOREHEADER {
 static_assert(sizeof(BITMAPCOREHEADER) == 12);
 static_assert(offsetof(BITMAPCOREHEADER, bcBitCount) == 10);
 
-struct RGBQUAD {
+struct QORDIB_EXPORT RGBQUAD {
     std::uint8_t rgbBlue;
     std::uint8_t rgbGreen;
     std::uint8_t rgbRed;
@@ -64,7 +66,7 @@ struct RGBQUAD {
 };
 static_assert(sizeof(RGBQUAD) == 4);
 
-struct RGBTRIPLE {
+struct QORDIB_EXPORT RGBTRIPLE {
     std::uint8_t rgbtBlue;
     std::uint8_t rgbtGreen;
     std::uint8_t rgbtRed;
@@ -81,7 +83,7 @@ inline constexpr std::uint32_t BI_RLE4 = 2;
 inline constexpr std::uint32_t BI_BITFIELDS = 3;
 
 // One entry of a logical palette.
-struct PALETTEENTRY {
+struct QORDIB_EXPORT PALETTEENTRY {
     std::uint8_t peRed;
     std::uint8_t peGreen;
     std::uint8_t peBlue;

@@ -20,6 +20,8 @@
 // Free, writing its bytes) needs the caller's own exclusion.
 #pragma once
 
+#include "qordib/Export.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +29,7 @@
 
 namespace lumivex {
 
-class GlobalBlock {
+class QORDIB_EXPORT GlobalBlock {
 public:
     // The null block: no bytes, size 0, Lock() gives null.
     GlobalBlock() noexcept = default;
@@ -54,13 +56,13 @@ public:
     std::uint8_t* Lock() noexcept;
     const std::uint8_t* Lock() const noexcept;
     // Removes one lock; false when the block is null or not locked.
-    bool Unlock() const noexcept;
+    [[nodiscard]] bool Unlock() const noexcept;
 
     // Gives the block `size` bytes, keeping the bytes both sizes share; bytes
     // beyond the old size are zero-filled when `zeroFill`. False, with the
     // block unchanged, for the null block, a locked block or when the memory
     // cannot be had.
-    bool ReAllocate(std::size_t size, bool zeroFill = true) noexcept;
+    [[nodiscard]] bool ReAllocate(std::size_t size, bool zeroFill = true) noexcept;
     // Gives the bytes back; the block is null afterwards.
     void Free() noexcept { control_.reset(); }
 
@@ -79,7 +81,7 @@ private:
 
 // One lock on a block for the lifetime of this object. On a null block it
 // holds nothing: data() is null and size() 0.
-class BlockLock {
+class QORDIB_EXPORT BlockLock {
 public:
     explicit BlockLock(GlobalBlock& block) noexcept;
     ~BlockLock();
@@ -96,7 +98,7 @@ private:
 };
 
 // The same for reading a block the caller may not change.
-class ConstBlockLock {
+class QORDIB_EXPORT ConstBlockLock {
 public:
     explicit ConstBlockLock(const GlobalBlock& block) noexcept;
     ~ConstBlockLock();
@@ -117,7 +119,7 @@ private:
 // runs out. It lets callers bound the memory that untrusted input may ask for
 // and lets tests reach the out-of-memory paths. Limits nest; the innermost
 // one applies.
-class GlobalBlockAllocationLimit {
+class QORDIB_EXPORT GlobalBlockAllocationLimit {
 public:
     explicit GlobalBlockAllocationLimit(std::size_t maxBytes) noexcept;
     ~GlobalBlockAllocationLimit();

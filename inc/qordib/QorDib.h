@@ -15,6 +15,8 @@
 // display pipeline is an argument (bits per pixel of the target device).
 #pragma once
 
+#include "qordib/Export.h"
+
 #include "qordib/DibTypes.h"
 
 #include <cstddef>
@@ -25,7 +27,7 @@ namespace lumivex::dib {
 
 // Where the parts of a packed bitmap lie, from its header, checked against
 // the size of its block.
-struct DibLayout {
+struct QORDIB_EXPORT DibLayout {
     BITMAPINFOHEADER header{};
     std::int64_t width = 0;       // biWidth, never negative
     std::int64_t height = 0;      // |biHeight|
@@ -53,31 +55,31 @@ struct DibLayout {
 // colour table that pass the end of the block. Colour-table entries:
 // biClrUsed when it is not 0, else 2, 16 or 256 for 1, 4 and 8 bits and none
 // for other bit counts. Whether the rows fit is in rowsInBlock.
-std::optional<DibLayout> InspectDib(const std::uint8_t* data, std::size_t size) noexcept;
+QORDIB_EXPORT std::optional<DibLayout> InspectDib(const std::uint8_t* data, std::size_t size) noexcept;
 
 }  // namespace lumivex::dib
 
 // biBitCount; 0 for the null block or a block too short for a header.
-int GetDibBitCount(const HDIB& dib) noexcept;
+QORDIB_EXPORT int GetDibBitCount(const HDIB& dib) noexcept;
 // The row stride for biWidth and biBitCount; 0 for the null block, a block
 // too short for a header, a negative width or a stride beyond int.
-int GetDibAlign(const HDIB& dib) noexcept;
+QORDIB_EXPORT int GetDibAlign(const HDIB& dib) noexcept;
 
 // Colour count of the header at `header` (a BITMAPINFOHEADER, or a
 // BITMAPCOREHEADER when its first field is 12): biClrUsed when it is not 0,
 // else 2, 16 or 256 for 1, 4 and 8 bits, else 0; for a core header by its bit
 // count alone. A count beyond int gives INT_MAX; a null pointer gives 0. The
 // caller guarantees the header's bytes (12 or 40) are readable.
-int DibNumColors(const void* header) noexcept;
+QORDIB_EXPORT int DibNumColors(const void* header) noexcept;
 // Bytes of the colour table: colour count x 3 for a core header, x 4
 // otherwise, as a 16-bit number (larger tables wrap).
-std::uint16_t PaletteSize(const void* header) noexcept;
+QORDIB_EXPORT std::uint16_t PaletteSize(const void* header) noexcept;
 
 // 1-, 4- and 8-bit bitmaps: a new 24-bit bitmap of the same size and row
 // order; `dib` is freed (left null). Other bit counts: `dib` itself (taken
 // over, left null). Null, with `dib` unchanged, for the null block, an
 // unreadable or compressed palette bitmap, or when memory runs out.
-HDIB ConvertDibTo24(HDIB& dib) noexcept;
+QORDIB_EXPORT HDIB ConvertDibTo24(HDIB& dib) noexcept;
 
 // A 24-bit bitmap resampled to width x height (keeping its row order).
 // bilinear 0: nearest neighbour into a new 24-bit bitmap; on success `dib` is
@@ -86,23 +88,23 @@ HDIB ConvertDibTo24(HDIB& dib) noexcept;
 // is returned and `dib` is freed. Failures: a null or unreadable bitmap, one
 // without pixels or not uncompressed, an unsupported bit count, a width or
 // height below 1, a result beyond 4 GiB, or no memory.
-HDIB StretchDib(HDIB& dib, int width, int height, int bilinear) noexcept;
+QORDIB_EXPORT HDIB StretchDib(HDIB& dib, int width, int height, int bilinear) noexcept;
 
 // Turns a 24-bit bitmap into an 8-bit bitmap with the dither palette, in the
 // same block (enlarged when the result needs more room); biSizeImage becomes
 // the 8-bit size. 1 on success; 0, with the bitmap unchanged, when it is not
 // a readable uncompressed 24-bit bitmap or memory runs out.
-int DitherDib24(HDIB& dib) noexcept;
+QORDIB_EXPORT int DitherDib24(HDIB& dib) noexcept;
 
 // The 256 colours of the dither palette: index = blue level x 64 + green
 // level x 8 + red level. No value when memory runs out.
-HPALETTE CreateDitherPalette() noexcept;
+QORDIB_EXPORT HPALETTE CreateDitherPalette() noexcept;
 // A palette of the bitmap's colour table; for a 24-bit bitmap without one,
 // 256 colours of red levels 0, 32, ... 192, 255 (index bits 0-2), the same
 // green levels (bits 3-5) and blue levels 0, 64, 128, 255 (bits 6-7). No value
 // for the null block, a header size other than 40, a colour table past the
 // block's end, or any other bitmap without a colour table.
-HPALETTE CreateDibPalette(const HDIB& dib) noexcept;
+QORDIB_EXPORT HPALETTE CreateDibPalette(const HDIB& dib) noexcept;
 
 // Expands an 8-bit run-length (BI_RLE8) or 4-bit (BI_RLE4) bitmap in place:
 // *dib is replaced by an uncompressed bitmap of the same header and colour
@@ -114,7 +116,7 @@ HPALETTE CreateDibPalette(const HDIB& dib) noexcept;
 // short for a header, a run-length bitmap whose header or colour table does
 // not fit the block or whose decoded size exceeds 4 GiB, or when memory runs
 // out.
-int DecordRle(HDIB* dib) noexcept;
+[[nodiscard]] QORDIB_EXPORT int DecordRle(HDIB* dib) noexcept;
 
 // The display pipeline: DecordRle, ConvertDibTo24, StretchDib when width and
 // height are both non-zero, and DitherDib24 when the device has 8 bits per
@@ -124,6 +126,6 @@ int DecordRle(HDIB* dib) noexcept;
 // over, the bilinear stretch leaves it, a failure before a take-over leaves
 // it, possibly run-length decoded); blocks made by intermediate steps are
 // freed.
-HDIB GetStretchOptimizedDib(int deviceBitsPixel, HDIB& dib, int width, int height, int bilinear) noexcept;
+QORDIB_EXPORT HDIB GetStretchOptimizedDib(int deviceBitsPixel, HDIB& dib, int width, int height, int bilinear) noexcept;
 // GetStretchOptimizedDib without resampling.
-HDIB GetOptimizedDib(int deviceBitsPixel, HDIB& dib) noexcept;
+QORDIB_EXPORT HDIB GetOptimizedDib(int deviceBitsPixel, HDIB& dib) noexcept;

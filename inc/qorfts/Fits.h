@@ -29,6 +29,8 @@
 // included, runs on the calling thread.
 #pragma once
 
+#include "qorfts/Export.h"
+
 #include "qorcim/Image.h"
 #include "platform/WinTypes.h"
 #include "qorcim/WindowMessage.h"
@@ -62,7 +64,7 @@ inline constexpr int kNotSupported = 17;   // no logical SIMPLE, or NAXIS not 1-
 // An open file with 64-bit positions (the FITS functions' file argument).
 // Reads and writes are exact: a short transfer is a failure. Move-only; the
 // descriptor is closed at destruction.
-class CFitsFile {
+class QORFTS_EXPORT CFitsFile {
 public:
     CFitsFile() = default;
     ~CFitsFile();
@@ -72,37 +74,37 @@ public:
     CFitsFile& operator=(const CFitsFile&) = delete;
 
     // For reading; false when the file cannot be opened (or is a folder).
-    bool OpenRead(const std::filesystem::path& path);
+    [[nodiscard]] bool OpenRead(const std::filesystem::path& path);
     // A new file for writing that must not exist yet; false when it exists
     // or cannot be created. Permissions 0666 less the process umask.
-    bool CreateNew(const std::filesystem::path& path);
+    [[nodiscard]] bool CreateNew(const std::filesystem::path& path);
 
     bool IsOpen() const noexcept { return fd_ >= 0; }
     // The current position, advanced by Read and Write.
     std::int64_t Position() const noexcept { return position_; }
-    bool Seek(std::int64_t position);
+    [[nodiscard]] bool Seek(std::int64_t position);
     // The file's size in bytes; -1 when it is not a regular file.
     std::int64_t Size() const;
 
     // Exactly `bytes` bytes at the current position; false on a short read
     // or an error (the position is then unspecified).
-    bool Read(void* buffer, std::int64_t bytes);
+    [[nodiscard]] bool Read(void* buffer, std::int64_t bytes);
     // Exactly `bytes` bytes at `offset`; the position does not move.
-    bool ReadAt(void* buffer, std::int64_t bytes, std::int64_t offset) const;
+    [[nodiscard]] bool ReadAt(void* buffer, std::int64_t bytes, std::int64_t offset) const;
     // All `bytes` bytes at the current position.
-    bool Write(const void* buffer, std::int64_t bytes);
+    [[nodiscard]] bool Write(const void* buffer, std::int64_t bytes);
     // Data and metadata on the disk.
-    bool Sync();
+    [[nodiscard]] bool Sync();
     // Closes the file; false when closing reports an error. Closing a file
     // that is not open succeeds.
-    bool Close();
+    [[nodiscard]] bool Close();
 
 private:
     int fd_ = -1;
     std::int64_t position_ = 0;
 };
 
-class CFits {
+class QORFTS_EXPORT CFits {
 public:
     using Method = FITS_ONEPLANEIMAGETYPE_METHOD;
     using WindowHandle = lumivex::msg::WindowHandle;
@@ -121,7 +123,7 @@ public:
     // Reads the primary header of the file into `image` (see the internal
     // form); 3 when the file cannot be opened. No pixels are allocated; the
     // target and caption are not used.
-    static int ReadHeader(CImage* image, const std::filesystem::path& path, Method method,
+    [[nodiscard]] static int ReadHeader(CImage* image, const std::filesystem::path& path, Method method,
                           WindowHandle target = {}, const char* caption = nullptr);
     // Reads the header blocks from the start of the file up to the END card,
     // appending every card but END to the image's header and setting the
@@ -131,11 +133,11 @@ public:
     // that cannot be read whole; 7 for an invalid header, 17 for SIMPLE
     // without a logical value or NAXIS outside 1-3. The cards parsed before
     // a failure stay in the header.
-    static int ReadHeader(CImage* image, CFitsFile& file, Method method);
+    [[nodiscard]] static int ReadHeader(CImage* image, CFitsFile& file, Method method);
     // Interprets one card (80 bytes, or fewer) and appends it to the header:
     // 0, 7 (also for an axis length above INT_MAX) or 17. Throws lumivex::CUnsupportedDataTypeError for a BITPIX
     // outside 0, 8, 16, 32, -32, -64 (the card is then not appended).
-    static int ParseHeaderRecord(CImage* image, std::string_view card);
+    [[nodiscard]] static int ParseHeaderRecord(CImage* image, std::string_view card);
     // The QO-LMINn, QO-LMAXn and QO-LGMMn cards into the planes' levels;
     // nonzero when a minimum or maximum card was found. The levels must be
     // allocated for the image's planes.
@@ -170,26 +172,26 @@ public:
     // as the image's signed flag. Codes of the header, 4 for pixel data that
     // cannot be read (the history then stays unrecorded), 6 when memory
     // cannot be had.
-    static int Read(const ManagerPtr& manager, CImage* image, const std::filesystem::path& path, int isSigned,
+    [[nodiscard]] static int Read(const ManagerPtr& manager, CImage* image, const std::filesystem::path& path, int isSigned,
                     int bottomUp, const lumivex::Rect* rect, Method method, int verifyPayload,
                     WindowHandle target = {}, const char* caption = nullptr);
     // A reduced image for previews: with `scaleMode` 0 `size` is the wanted
     // width in pixels, else a scale factor below 1; every r-th pixel of every
     // r-th row, r = width / size or 1 / size cut to an integer. A size of 0
     // (or one that asks for no reduction) reads the full image. No history.
-    static int ReadViewImage(const ManagerPtr& manager, CImage* image, const std::filesystem::path& path,
+    [[nodiscard]] static int ReadViewImage(const ManagerPtr& manager, CImage* image, const std::filesystem::path& path,
                              int isSigned, int bottomUp, Method method, int scaleMode, double size,
                              WindowHandle target = {}, const char* caption = nullptr);
     // Reads the pixel data of an image whose type and size are set, from the
     // file's current position (the data start); `reverse` turns big-endian
     // file values into memory values. 4, 5 (a rectangle clipped to nothing)
     // or 6 on failure. The file's position afterwards is unspecified.
-    static int ReadImage(const ManagerPtr& manager, CImage* image, CFitsFile& file, int reverse, int bottomUp,
+    [[nodiscard]] static int ReadImage(const ManagerPtr& manager, CImage* image, CFitsFile& file, int reverse, int bottomUp,
                          const lumivex::Rect* rect, WindowHandle target = {}, const char* caption = nullptr);
     // Reads every `ratio`-th pixel of every `ratio`-th row into an image whose
     // width and height were already reduced; the source is `sourceWidth`
     // wide and GetOrgHeight() high.
-    static int ReadImage2(const ManagerPtr& manager, CImage* image, CFitsFile& file, int reverse, int bottomUp,
+    [[nodiscard]] static int ReadImage2(const ManagerPtr& manager, CImage* image, CFitsFile& file, int reverse, int bottomUp,
                           int sourceWidth, int ratio, WindowHandle target = {}, const char* caption = nullptr);
     // destination[x] = source[x * ratio] for x below destinationCount, for
     // elements of the type's width (8, 16, 32, -32, -64; other types do
@@ -218,7 +220,7 @@ public:
     // write or an image without pixels, 6 when a buffer cannot be had.
     // Throws lumivex::CUnsupportedSourceTypeError for a source type outside
     // the list (only a corrupted image has one).
-    static int Write(CImage* image, const std::filesystem::path& path, int bottomUp, WindowHandle target = {},
+    [[nodiscard]] static int Write(CImage* image, const std::filesystem::path& path, int bottomUp, WindowHandle target = {},
                      const char* caption = nullptr);
     // The header blocks at the file's position; 0 or 5. Stores the payload
     // digest in the head node of the history it writes. The new history
@@ -226,26 +228,26 @@ public:
     // restored from, or the one its snapshot id names); other blocks stay. A
     // history that cannot be written as a block writes none and replaces
     // nothing.
-    static int WriteHeader(CImage* image, CFitsFile& file);
+    [[nodiscard]] static int WriteHeader(CImage* image, CFitsFile& file);
     // The pixel data; `reverse` writes memory values big-endian, `pad` fills
     // the last block with zero bytes. 0, 5 or 6.
-    static int WriteImage(CImage* image, CFitsFile& file, int reverse, int pad, int bottomUp,
+    [[nodiscard]] static int WriteImage(CImage* image, CFitsFile& file, int reverse, int pad, int bottomUp,
                           WindowHandle target = {}, const char* caption = nullptr);
 };
 
 // The image's ROWORDER card reads TOP-DOWN (any case).
-bool IsTopDownRowOrder(const CImage* image);
+QORFTS_EXPORT bool IsTopDownRowOrder(const CImage* image);
 // 1 when `requested` is nonzero and the image is not marked top-down, else 0.
-int ResolveBottomUp(const CImage* image, int requested);
+QORFTS_EXPORT int ResolveBottomUp(const CImage* image, int requested);
 
 namespace lumivex {
 
 // The FITS name of a colour-filter pattern code ("RGGB" ... "GRGB"); empty
 // for a code without one.
-std::string_view FitsCfaPatternName(int code) noexcept;
+QORFTS_EXPORT std::string_view FitsCfaPatternName(int code) noexcept;
 
 // The gain text of the white-balance cards: "%.*G" at the largest precision
 // from 15 down that fits 20 characters, right-aligned in 20.
-std::string FormatGainValue(double value);
+QORFTS_EXPORT std::string FormatGainValue(double value);
 
 }  // namespace lumivex

@@ -3,10 +3,12 @@
 // error: ..." on stderr by default) and build choice.
 #pragma once
 
+#include "qorfts/Export.h"
+
 #include "platform/KernelRuntime.h"
 
 namespace lumivex {
 
-KernelRuntime& FtsKernelRuntime();
+QORFTS_EXPORT KernelRuntime& FtsKernelRuntime();
 
 }  // namespace lumivex

@@ -6,13 +6,14 @@
 // same interface.
 #pragma once
 
+#include "qorimg/Export.h"
 #include <vector>
 
 class CZylImage;
 
 // A separable kernel: one row of 2 x radius + 1 weights, applied along x and
 // along y.
-class CFilterMatrix {
+class QORIMG_EXPORT CFilterMatrix {
 public:
     CFilterMatrix() = default;
     explicit CFilterMatrix(std::vector<double> row) : m_Row(std::move(row)) {}
@@ -24,7 +25,7 @@ private:
     std::vector<double> m_Row;
 };
 
-class CFilterProc {
+class QORIMG_EXPORT CFilterProc {
 public:
     CFilterProc() = default;
     // Frees the buffers; the object is unprepared again.
@@ -49,7 +50,7 @@ private:
 };
 
 // Three convolution objects (one per plane) and a selected one.
-class CFilterProcEx {
+class QORIMG_EXPORT CFilterProcEx {
 public:
     CFilterProcEx() = default;
     // Empties the three objects; object 0 selected.

@@ -23,6 +23,7 @@
 //   same output pixels.
 #pragma once
 
+#include "qorimg/Export.h"
 #include <cstdint>
 
 struct halide_buffer_t;
@@ -34,13 +35,13 @@ namespace lumivex::kernels {
 
 // output(x, y) = input(x, y) over the output's whole region, which the input
 // must hold.
-int copy_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int copy_float(halide_buffer_t* input, halide_buffer_t* output);
 
 // output(x, y) = input(x + offset_x, y + offset_y) where that source lies in
 // the input; every other output pixel is left as it was (an output wholly
 // off the input: nothing written, result 0). An input without pixels is
 // refused.
-int crop_float(halide_buffer_t* input, int32_t offset_x, int32_t offset_y, halide_buffer_t* output);
+QORIMG_EXPORT int crop_float(halide_buffer_t* input, int32_t offset_x, int32_t offset_y, halide_buffer_t* output);
 
 // Window pastes: for x in [start_x, end_x) and y in [start_y, end_y) (OUTPUT
 // coordinates), paste(x, y) = input(x - start_x + shift_x, y - start_y +
@@ -49,23 +50,23 @@ int crop_float(halide_buffer_t* input, int32_t offset_x, int32_t offset_y, halid
 // empty window (end <= start): start >= the output's minimum, end <= its
 // last coordinate + 1, and the source window likewise within the input.
 // Serial, on the calling thread.
-int paste_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y, int32_t shift_x,
+QORIMG_EXPORT int paste_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y, int32_t shift_x,
                 int32_t shift_y, halide_buffer_t* paste);
-int paste_uint32(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
+QORIMG_EXPORT int paste_uint32(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
                  int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
-int paste_uint16(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
+QORIMG_EXPORT int paste_uint16(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
                  int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
-int paste_uint8(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y, int32_t shift_x,
+QORIMG_EXPORT int paste_uint8(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y, int32_t shift_x,
                 int32_t shift_y, halide_buffer_t* paste);
 // Three-dimensional uint8 buffers (channel with stride 1, x, y): channels 0
 // to 2 of each window pixel are written (the input must hold channels 0 to
 // 2), any further channel is left alone.
-int paste3d_uint8(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
+QORIMG_EXPORT int paste3d_uint8(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
                   int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
 
 // Every pixel of `paste` set to `fill`, then the window pasted as
 // paste_float does. A refused call writes not even the fill.
-int paste_with_fill_float(halide_buffer_t* input, float fill, int32_t start_x, int32_t end_x, int32_t start_y,
+QORIMG_EXPORT int paste_with_fill_float(halide_buffer_t* input, float fill, int32_t start_x, int32_t end_x, int32_t start_y,
                           int32_t end_y, int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
 
 // Rectangle paste: the rectangle [start_x, end_x) x [start_y, end_y) is in
@@ -73,7 +74,7 @@ int paste_with_fill_float(halide_buffer_t* input, float fill, int32_t start_x, i
 // that source lies in the rectangle, other output pixels are not written.
 // The input must hold the part of the rectangle the output can show (for an
 // empty rectangle the pixel (start_x, start_y)).
-int paste_rect_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
+QORIMG_EXPORT int paste_rect_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
                      int32_t shift_x, int32_t shift_y, halide_buffer_t* output);
 
 // ---------------------------------------------------------------------------
@@ -85,7 +86,7 @@ int paste_rect_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int
 // Whole pixels: input(x - shift_x, y - shift_y) where that lies in the
 // input's declared region, else `outside`. The input must hold at least one
 // pixel.
-int translate_intshift_float(halide_buffer_t* input, int32_t shift_x, int32_t shift_y, float outside,
+QORIMG_EXPORT int translate_intshift_float(halide_buffer_t* input, int32_t shift_x, int32_t shift_y, float outside,
                              halide_buffer_t* output);
 
 // Fractional shifts. With W x H the input's extents and X = float(x), a
@@ -98,21 +99,21 @@ int translate_intshift_float(halide_buffer_t* input, int32_t shift_x, int32_t sh
 // weights, libm sin in float64). Nearest, bilinear and bicubic clamp their
 // taps into 0..W-1 x 0..H-1, the Lanczos members into the input's declared
 // region.
-int translate_floatshift_nearest_float(halide_buffer_t* input, float shift_x, float shift_y, float outside,
+QORIMG_EXPORT int translate_floatshift_nearest_float(halide_buffer_t* input, float shift_x, float shift_y, float outside,
                                        halide_buffer_t* composit);
-int translate_floatshift_bilinear_float(halide_buffer_t* input, float shift_x, float shift_y, float outside,
+QORIMG_EXPORT int translate_floatshift_bilinear_float(halide_buffer_t* input, float shift_x, float shift_y, float outside,
                                         halide_buffer_t* composit);
-int translate_floatshift_bicubic_float(halide_buffer_t* input, float shift_x, float shift_y, float outside,
+QORIMG_EXPORT int translate_floatshift_bicubic_float(halide_buffer_t* input, float shift_x, float shift_y, float outside,
                                        halide_buffer_t* composit);
-int translate_floatshift_lanczos2_float(halide_buffer_t* input, float shift_x, float shift_y, float outside,
+QORIMG_EXPORT int translate_floatshift_lanczos2_float(halide_buffer_t* input, float shift_x, float shift_y, float outside,
                                         halide_buffer_t* composit);
-int translate_floatshift_lanczos3_float(halide_buffer_t* input, float shift_x, float shift_y, float outside,
+QORIMG_EXPORT int translate_floatshift_lanczos3_float(halide_buffer_t* input, float shift_x, float shift_y, float outside,
                                         halide_buffer_t* composit);
 
 // Coverage masks (int32 output of 1 and 0) of a width x height plane shifted
 // as above: 1 exactly where translate_intshift_float (input from (0, 0)) or
 // a fractional member copies or samples, 0 where it writes `outside`.
-int translate_intshift_mask(int32_t width, int32_t height, int32_t shift_x, int32_t shift_y, halide_buffer_t* output);
-int translate_floatshift_mask(int32_t width, int32_t height, float shift_x, float shift_y, halide_buffer_t* output);
+QORIMG_EXPORT int translate_intshift_mask(int32_t width, int32_t height, int32_t shift_x, int32_t shift_y, halide_buffer_t* output);
+QORIMG_EXPORT int translate_floatshift_mask(int32_t width, int32_t height, float shift_x, float shift_y, halide_buffer_t* output);
 
 }  // namespace lumivex::kernels

@@ -3,6 +3,7 @@
 // exceptions out of OpenMP regions.
 #pragma once
 
+#include "qorimg/Export.h"
 #include "qorcim/WindowMessage.h"
 
 #include <exception>
@@ -13,13 +14,13 @@
 namespace lumivex::img {
 
 // The UTF-8 text of the library's string `id`; empty for an unknown id.
-const std::string& LoadString(int id);
+QORIMG_EXPORT const std::string& LoadString(int id);
 
 // The main window of the calling thread: the user interface registers its
 // main frame on its own thread; every other thread has none, so an image
 // made on a worker reports nowhere unless it is given a window.
-void SetThreadMainWindow(msg::WindowHandle window) noexcept;
-msg::WindowHandle GetThreadMainWindow() noexcept;
+QORIMG_EXPORT void SetThreadMainWindow(msg::WindowHandle window) noexcept;
+QORIMG_EXPORT msg::WindowHandle GetThreadMainWindow() noexcept;
 
 // An exception thrown inside an OpenMP region must not leave the worker (the
 // runtime would end the program). Each worker runs its body through Run,
@@ -30,7 +31,7 @@ msg::WindowHandle GetThreadMainWindow() noexcept;
 //     #pragma omp parallel for
 //     for (int y = 0; y < h; ++y) errors.Run([&] { ... });
 //     errors.Rethrow();
-class ParallelExceptions {
+class QORIMG_EXPORT ParallelExceptions {
 public:
     template <class F>
     void Run(F&& body) noexcept {

@@ -3,10 +3,12 @@
 // error: ..." on stderr by default) and build choice, apart from qorcim's.
 #pragma once
 
+#include "qorimg/Export.h"
+
 #include "platform/KernelRuntime.h"
 
 namespace lumivex {
 
-KernelRuntime& ImgKernelRuntime();
+QORIMG_EXPORT KernelRuntime& ImgKernelRuntime();
 
 }  // namespace lumivex

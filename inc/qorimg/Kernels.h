@@ -23,6 +23,8 @@
 //   input of the same region). Thread-safe; no state between calls.
 #pragma once
 
+#include "qorimg/Export.h"
+
 #include <cstdint>
 
 struct halide_buffer_t;
@@ -30,13 +32,13 @@ struct halide_buffer_t;
 namespace lumivex::kernels {
 
 // output = lhs + rhs, lhs - rhs, lhs x rhs.
-int add_scalar_float(halide_buffer_t* lhs, float rhs, halide_buffer_t* output);
-int sub_scalar_float(halide_buffer_t* lhs, float rhs, halide_buffer_t* output);
-int mul_scalar_float(halide_buffer_t* lhs, float rhs, halide_buffer_t* output);
+QORIMG_EXPORT int add_scalar_float(halide_buffer_t* lhs, float rhs, halide_buffer_t* output);
+QORIMG_EXPORT int sub_scalar_float(halide_buffer_t* lhs, float rhs, halide_buffer_t* output);
+QORIMG_EXPORT int mul_scalar_float(halide_buffer_t* lhs, float rhs, halide_buffer_t* output);
 // output = 0 where lhs < rhs, else lhs - rhs (a NaN lhs or rhs gives NaN).
-int sub0_scalar_float(halide_buffer_t* lhs, float rhs, halide_buffer_t* output);
+QORIMG_EXPORT int sub0_scalar_float(halide_buffer_t* lhs, float rhs, halide_buffer_t* output);
 // output = lhs - rhs where that is > 0, else +0 (a NaN difference gives 0).
-int sub0_float(halide_buffer_t* lhs, halide_buffer_t* rhs, halide_buffer_t* output);
+QORIMG_EXPORT int sub0_float(halide_buffer_t* lhs, halide_buffer_t* rhs, halide_buffer_t* output);
 
 // The mean over columns start_x <= x < end_x and rows start_y <= y < end_y
 // (input coordinates, ends exclusive) into the zero-dimensional float64
@@ -48,11 +50,11 @@ int sub0_float(halide_buffer_t* lhs, halide_buffer_t* rhs, halide_buffer_t* outp
 //   average_gray256_floor_zero_float: in float64 each plane's max((v - min) /
 //     range, 0) (NaN gives 0), s = (76.24499872326851 R + 149.68500316143036
 //     G) + 29.070000015199184 B, narrowed to float32 and floored at 0.
-int average_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
+QORIMG_EXPORT int average_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
                   halide_buffer_t* average);
-int average256_floor_zero_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, int32_t start_x,
+QORIMG_EXPORT int average256_floor_zero_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, int32_t start_x,
                                 int32_t end_x, int32_t start_y, int32_t end_y, halide_buffer_t* average);
-int average_gray256_floor_zero_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue,
+QORIMG_EXPORT int average_gray256_floor_zero_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue,
                                      double fRedLevelMin, double fRedLevelRange, double fGreenLevelMin,
                                      double fGreenLevelRange, double fBlueLevelMin, double fBlueLevelRange,
                                      int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
@@ -62,7 +64,7 @@ int average_gray256_floor_zero_float(halide_buffer_t* red, halide_buffer_t* gree
 // fLevelRange; d = 255 n - fAverage; c = (fContrast d) x 1/256; b = (fBright
 // + c) x 0.0039215689f; output = fLevelMin + fLevelRange (n + b). Not
 // clamped. A zero fLevelRange copies the input unchanged.
-int bright_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fAverage, float fBright,
+QORIMG_EXPORT int bright_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fAverage, float fBright,
                  float fContrast, halide_buffer_t* output);
 
 // In place on `output` (read and written; `dark` / `flat` cover its region):
@@ -77,16 +79,16 @@ int bright_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, flo
 //     fAverage; where g > 0, output = (output x fAverage) / g, elsewhere (NaN
 //     included) unchanged.
 // The flat kernels run on the calling thread.
-int dark_float(halide_buffer_t* dark, halide_buffer_t* output);
-int dark_zero_round_float(halide_buffer_t* dark, halide_buffer_t* output);
-int flat_float(halide_buffer_t* flat, float fAverage, halide_buffer_t* output);
-int flat_with_gamma_float(halide_buffer_t* flat, float fFlatMax, float fFlatGm0, float fGamma, float fOffset,
+QORIMG_EXPORT int dark_float(halide_buffer_t* dark, halide_buffer_t* output);
+QORIMG_EXPORT int dark_zero_round_float(halide_buffer_t* dark, halide_buffer_t* output);
+QORIMG_EXPORT int flat_float(halide_buffer_t* flat, float fAverage, halide_buffer_t* output);
+QORIMG_EXPORT int flat_with_gamma_float(halide_buffer_t* flat, float fFlatMax, float fFlatGm0, float fGamma, float fOffset,
                           float fAverage, halide_buffer_t* output);
 
 // Level cut: output = max(((input - fMin) x fRangeR) / fRange, 0) (NaN gives
 // 0, no upper clamp). A zero fRange gives fRangeR where input > fMin and 0
 // elsewhere.
-int cut_out_of_zero_level_float(halide_buffer_t* input, float fMin, float fRange, float fRangeR,
+QORIMG_EXPORT int cut_out_of_zero_level_float(halide_buffer_t* input, float fMin, float fRange, float fRangeR,
                                 halide_buffer_t* output);
 
 // Sets columns nStartX..nEndX-1 of rows nStartY..nEndY-1 of `output` to
@@ -94,21 +96,21 @@ int cut_out_of_zero_level_float(halide_buffer_t* input, float fMin, float fRange
 // fills nothing; a non-empty rectangle must lie inside the output's region
 // (the caller clips it), else nothing is written and the bounds error is
 // returned.
-int fill_area_float(float value, int32_t nStartX, int32_t nEndX, int32_t nStartY, int32_t nEndY,
+QORIMG_EXPORT int fill_area_float(float value, int32_t nStartX, int32_t nEndX, int32_t nStartY, int32_t nEndY,
                     halide_buffer_t* output);
 
 // output = fOutputLevelMin + fOutputLevelRange x ((fInputLevelMin - input) /
 // fInputLevelRange + 1), not clamped. A zero fInputLevelRange gives
 // fOutputLevelMin + fOutputLevelRange where input <= fInputLevelMin,
 // fOutputLevelMin where it is above (NaN stays NaN).
-int invert_float(halide_buffer_t* input, float fInputLevelMin, float fInputLevelRange, float fOutputLevelMin,
+QORIMG_EXPORT int invert_float(halide_buffer_t* input, float fInputLevelMin, float fInputLevelRange, float fOutputLevelMin,
                  float fOutputLevelRange, halide_buffer_t* output);
 
 // output = imageB + (imageA - imageB) w, w = (mask - fMaskLevelMin) /
 // fMaskLevelRange limited to 1 first, then floored at 0 (a NaN quotient
 // gives 1). A zero fMaskLevelRange gives w = 0 where mask < fMaskLevelMin,
 // else 1.
-int mask_add_float(halide_buffer_t* imageA, halide_buffer_t* imageB, halide_buffer_t* mask, float fMaskLevelMin,
+QORIMG_EXPORT int mask_add_float(halide_buffer_t* imageA, halide_buffer_t* imageB, halide_buffer_t* mask, float fMaskLevelMin,
                    float fMaskLevelRange, halide_buffer_t* output);
 
 // output = value where the test of input i against threshold holds, else i:
@@ -117,11 +119,11 @@ int mask_add_float(halide_buffer_t* imageA, halide_buffer_t* imageB, halide_buff
 //   eq: i == threshold       neq: !(i == threshold)
 // single IEEE comparisons (false for a NaN operand, so leq, geq and neq write
 // `value` where i or threshold is NaN).
-int threshold_lt_float(halide_buffer_t* input, float threshold, float value, halide_buffer_t* output);
-int threshold_leq_float(halide_buffer_t* input, float threshold, float value, halide_buffer_t* output);
-int threshold_gt_float(halide_buffer_t* input, float threshold, float value, halide_buffer_t* output);
-int threshold_geq_float(halide_buffer_t* input, float threshold, float value, halide_buffer_t* output);
-int threshold_eq_float(halide_buffer_t* input, float threshold, float value, halide_buffer_t* output);
-int threshold_neq_float(halide_buffer_t* input, float threshold, float value, halide_buffer_t* output);
+QORIMG_EXPORT int threshold_lt_float(halide_buffer_t* input, float threshold, float value, halide_buffer_t* output);
+QORIMG_EXPORT int threshold_leq_float(halide_buffer_t* input, float threshold, float value, halide_buffer_t* output);
+QORIMG_EXPORT int threshold_gt_float(halide_buffer_t* input, float threshold, float value, halide_buffer_t* output);
+QORIMG_EXPORT int threshold_geq_float(halide_buffer_t* input, float threshold, float value, halide_buffer_t* output);
+QORIMG_EXPORT int threshold_eq_float(halide_buffer_t* input, float threshold, float value, halide_buffer_t* output);
+QORIMG_EXPORT int threshold_neq_float(halide_buffer_t* input, float threshold, float value, halide_buffer_t* output);
 
 }  // namespace lumivex::kernels

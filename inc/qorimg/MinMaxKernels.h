@@ -21,36 +21,38 @@
 // the clamped samples); nothing is written then.
 #pragma once
 
+#include "qorimg/Export.h"
+
 struct halide_buffer_t;
 
 namespace lumivex::kernels {
 
-int min_filter_3x3_float(halide_buffer_t* input, halide_buffer_t* output);
-int min_filter_5x5_float(halide_buffer_t* input, halide_buffer_t* output);
-int min_filter_7x7_float(halide_buffer_t* input, halide_buffer_t* output);
-int min_filter_9x9_float(halide_buffer_t* input, halide_buffer_t* output);
-int min_filter_11x11_float(halide_buffer_t* input, halide_buffer_t* output);
-int min_filter_13x13_float(halide_buffer_t* input, halide_buffer_t* output);
-int min_filter_15x15_float(halide_buffer_t* input, halide_buffer_t* output);
-int min_filter_17x17_float(halide_buffer_t* input, halide_buffer_t* output);
-int min_filter_19x19_float(halide_buffer_t* input, halide_buffer_t* output);
-int min_filter_21x21_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int min_filter_3x3_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int min_filter_5x5_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int min_filter_7x7_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int min_filter_9x9_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int min_filter_11x11_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int min_filter_13x13_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int min_filter_15x15_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int min_filter_17x17_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int min_filter_19x19_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int min_filter_21x21_float(halide_buffer_t* input, halide_buffer_t* output);
 
-int max_filter_3x3_float(halide_buffer_t* input, halide_buffer_t* output);
-int max_filter_5x5_float(halide_buffer_t* input, halide_buffer_t* output);
-int max_filter_7x7_float(halide_buffer_t* input, halide_buffer_t* output);
-int max_filter_9x9_float(halide_buffer_t* input, halide_buffer_t* output);
-int max_filter_11x11_float(halide_buffer_t* input, halide_buffer_t* output);
-int max_filter_13x13_float(halide_buffer_t* input, halide_buffer_t* output);
-int max_filter_15x15_float(halide_buffer_t* input, halide_buffer_t* output);
-int max_filter_17x17_float(halide_buffer_t* input, halide_buffer_t* output);
-int max_filter_19x19_float(halide_buffer_t* input, halide_buffer_t* output);
-int max_filter_21x21_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int max_filter_3x3_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int max_filter_5x5_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int max_filter_7x7_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int max_filter_9x9_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int max_filter_11x11_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int max_filter_13x13_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int max_filter_15x15_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int max_filter_17x17_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int max_filter_19x19_float(halide_buffer_t* input, halide_buffer_t* output);
+QORIMG_EXPORT int max_filter_21x21_float(halide_buffer_t* input, halide_buffer_t* output);
 
 using MinMaxFilterKernel = int (*)(halide_buffer_t* input, halide_buffer_t* output);
 
 // The filter of disk radius `radius` (1 to 10), or nullptr for any other.
-MinMaxFilterKernel MinFilterKernel(int radius);
-MinMaxFilterKernel MaxFilterKernel(int radius);
+QORIMG_EXPORT MinMaxFilterKernel MinFilterKernel(int radius);
+QORIMG_EXPORT MinMaxFilterKernel MaxFilterKernel(int radius);
 
 }  // namespace lumivex::kernels

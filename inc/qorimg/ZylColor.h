@@ -8,6 +8,7 @@
 // library Lab conversion gives the same numbers.
 #pragma once
 
+#include "qorimg/Export.h"
 #include "platform/WinTypes.h"
 
 #include <array>
@@ -19,7 +20,7 @@ using CSize = lumivex::Size;
 using CRect = lumivex::Rect;
 
 // R, G, B, X, Y, Z, L, a, b; all 0 in a new colour.
-class CColor {
+class QORIMG_EXPORT CColor {
 public:
     CColor() = default;
     CColor(const CColor&) = default;
@@ -62,7 +63,7 @@ private:
 };
 
 // A point with integer and double coordinates, always set together.
-class CfPoint : public CPoint {
+class QORIMG_EXPORT CfPoint : public CPoint {
 public:
     CfPoint() = default;
     CfPoint(int ix, int iy) noexcept { Set(ix, iy); }
@@ -91,7 +92,7 @@ public:
 
 // A monitor gamma set: gray gamma, per-colour gammas, white and black points
 // and three 256-entry tables. Stored in section "Gamma" of the settings.
-class CGamma {
+class QORIMG_EXPORT CGamma {
 public:
     // On, gammas 1, white points 255, black points 0; tables computed.
     CGamma();
@@ -145,5 +146,5 @@ private:
 
 // Sorts values[first..last] (both inclusive) ascending in place; a range with
 // first >= last is left alone.
-void QuickSort(float* values, int first, int last);
-void QuickSort(double* values, int first, int last);
+QORIMG_EXPORT void QuickSort(float* values, int first, int last);
+QORIMG_EXPORT void QuickSort(double* values, int first, int last);

@@ -19,6 +19,7 @@
 // thread that started the report.
 #pragma once
 
+#include "qorimg/Export.h"
 #include "qorcim/Image.h"
 #include "qorimg/FilterProc.h"
 #include "qorimg/ZylColor.h"
@@ -37,7 +38,7 @@ namespace lumivex {
 class GlobalBlock;
 }
 
-class CZylImage : public CImage {
+class QORIMG_EXPORT CZylImage : public CImage {
 public:
     // The access mode of GetImageAdr: bit 0 read-only, bit 1 lock.
     enum Mode : int { ModeWrite = 0, ModeRead = 1, ModeLock = 2, ModeReadLock = 3 };

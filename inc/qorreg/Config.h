@@ -13,6 +13,8 @@
 // - Objects are immutable and may be shared between threads.
 #pragma once
 
+#include "qorreg/Export.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,7 +22,7 @@
 
 namespace lumivex {
 
-class Config {
+class QORREG_EXPORT Config {
 public:
     Config() = default;
     Config(const Config&) = default;
@@ -42,20 +44,20 @@ public:
     virtual std::string get(const std::string& section, const std::string& name, const char* def) const = 0;
 
     // "yes" or "no".
-    virtual bool set(const std::string& section, const std::string& name, bool value) const = 0;
+    [[nodiscard]] virtual bool set(const std::string& section, const std::string& name, bool value) const = 0;
     // Fixed notation, 6 decimals, right-aligned in 13 characters (14 when
     // negative).
-    virtual bool set(const std::string& section, const std::string& name, double value) const = 0;
+    [[nodiscard]] virtual bool set(const std::string& section, const std::string& name, double value) const = 0;
     // A 64-bit number.
-    virtual bool set(const std::string& section, const std::string& name, std::int64_t value) const = 0;
-    virtual bool set(const std::string& section, const std::string& name, std::uint64_t value) const = 0;
+    [[nodiscard]] virtual bool set(const std::string& section, const std::string& name, std::int64_t value) const = 0;
+    [[nodiscard]] virtual bool set(const std::string& section, const std::string& name, std::uint64_t value) const = 0;
     // A 32-bit number.
-    virtual bool set(const std::string& section, const std::string& name, std::uint32_t value) const = 0;
-    virtual bool set(const std::string& section, const std::string& name, std::int32_t value) const = 0;
-    virtual bool set(const std::string& section, const std::string& name, const std::string& value) const = 0;
-    virtual bool set(const std::string& section, const std::string& name, const char* value) const = 0;
+    [[nodiscard]] virtual bool set(const std::string& section, const std::string& name, std::uint32_t value) const = 0;
+    [[nodiscard]] virtual bool set(const std::string& section, const std::string& name, std::int32_t value) const = 0;
+    [[nodiscard]] virtual bool set(const std::string& section, const std::string& name, const std::string& value) const = 0;
+    [[nodiscard]] virtual bool set(const std::string& section, const std::string& name, const char* value) const = 0;
 
-    virtual bool remove(const std::string& section, const std::string& name) const = 0;
+    [[nodiscard]] virtual bool remove(const std::string& section, const std::string& name) const = 0;
 
     // A new object on the product key "Software\Orlenwick\Lumivex\10.0\".
     static std::shared_ptr<Config> DefaultConfig();
@@ -70,7 +72,7 @@ public:
 
 // The configuration object on the settings store: a key prefix that ends
 // with a backslash, followed directly by the section.
-class StoreConfig : public Config {
+class QORREG_EXPORT StoreConfig : public Config {
 public:
     const std::string& prefix() const noexcept { return prefix_; }
 
@@ -83,16 +85,16 @@ public:
     std::string get(const std::string& section, const std::string& name, const std::string& def) const override;
     std::string get(const std::string& section, const std::string& name, const char* def) const override;
 
-    bool set(const std::string& section, const std::string& name, bool value) const override;
-    bool set(const std::string& section, const std::string& name, double value) const override;
-    bool set(const std::string& section, const std::string& name, std::int64_t value) const override;
-    bool set(const std::string& section, const std::string& name, std::uint64_t value) const override;
-    bool set(const std::string& section, const std::string& name, std::uint32_t value) const override;
-    bool set(const std::string& section, const std::string& name, std::int32_t value) const override;
-    bool set(const std::string& section, const std::string& name, const std::string& value) const override;
-    bool set(const std::string& section, const std::string& name, const char* value) const override;
+    [[nodiscard]] bool set(const std::string& section, const std::string& name, bool value) const override;
+    [[nodiscard]] bool set(const std::string& section, const std::string& name, double value) const override;
+    [[nodiscard]] bool set(const std::string& section, const std::string& name, std::int64_t value) const override;
+    [[nodiscard]] bool set(const std::string& section, const std::string& name, std::uint64_t value) const override;
+    [[nodiscard]] bool set(const std::string& section, const std::string& name, std::uint32_t value) const override;
+    [[nodiscard]] bool set(const std::string& section, const std::string& name, std::int32_t value) const override;
+    [[nodiscard]] bool set(const std::string& section, const std::string& name, const std::string& value) const override;
+    [[nodiscard]] bool set(const std::string& section, const std::string& name, const char* value) const override;
 
-    bool remove(const std::string& section, const std::string& name) const override;
+    [[nodiscard]] bool remove(const std::string& section, const std::string& name) const override;
 
 protected:
     // prefix must end with a backslash (one is added when it does not).

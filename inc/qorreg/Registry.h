@@ -18,6 +18,8 @@
 //   placement belongs to the thread that owns the windows.
 #pragma once
 
+#include "qorreg/Export.h"
+
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -34,7 +36,7 @@ enum class RegistryHive { CurrentUser, LocalMachine };
 
 // A top-level window whose position the settings save and restore. The user
 // interface implements it for its windows; coordinates are screen pixels.
-class SettingsWindow {
+class QORREG_EXPORT SettingsWindow {
 public:
     virtual ~SettingsWindow() = default;
     // False when the object no longer has a live window.
@@ -51,7 +53,7 @@ class SettingsDialog : public SettingsWindow {};
 class SettingsPropertySheet : public SettingsWindow {};
 
 // The screens and frame metrics that window placement works against.
-struct DisplayLayout {
+struct QORREG_EXPORT DisplayLayout {
     // The whole area of each display monitor, the primary one first.
     std::vector<Rect> monitors{Rect{0, 0, 1920, 1080}};
     // (0, 0, screen width, screen height) of the primary screen.
@@ -72,29 +74,29 @@ using DisplayLayoutProvider = std::function<DisplayLayout()>;
 namespace placement {
 
 // Non-empty overlap of two rectangles.
-bool Intersects(const Rect& a, const Rect& b) noexcept;
+QORREG_EXPORT bool Intersects(const Rect& a, const Rect& b) noexcept;
 // left <= x < right and top <= y < bottom.
-bool Contains(const Rect& r, Point p) noexcept;
+QORREG_EXPORT bool Contains(const Rect& r, Point p) noexcept;
 // The monitor with the largest overlap with r, else the one closest to r
 // (the primary screen when the layout lists no monitor).
-Rect NearestMonitor(const Rect& r, const DisplayLayout& layout);
+QORREG_EXPORT Rect NearestMonitor(const Rect& r, const DisplayLayout& layout);
 // Shifts r so that it starts inside the monitor: right edge, then left edge,
 // then bottom, then top, each moved one pixel inside when it lies beyond.
 // A rectangle larger than the monitor ends with its top-left corner one
 // pixel inside.
-Rect PullOntoMonitor(Rect r, const Rect& monitor) noexcept;
+QORREG_EXPORT Rect PullOntoMonitor(Rect r, const Rect& monitor) noexcept;
 // r moved, size kept, to the centre of area (integer halves toward zero).
-Rect CentreOn(const Rect& r, const Rect& area) noexcept;
+QORREG_EXPORT Rect CentreOn(const Rect& r, const Rect& area) noexcept;
 // The placement that a stored "left,top,width,height,maximized,minimized"
 // text restores, or nothing when the text holds no positive size.
-std::optional<WindowPlacement> PlacementFromText(const std::string& text, int restoreMinimized,
+QORREG_EXPORT std::optional<WindowPlacement> PlacementFromText(const std::string& text, int restoreMinimized,
                                                  const DisplayLayout& layout);
 // The stored text of a window's placement.
-std::string PlacementToText(const WindowPlacement& placement);
+QORREG_EXPORT std::string PlacementToText(const WindowPlacement& placement);
 
 }  // namespace placement
 
-class CRegistry {
+class QORREG_EXPORT CRegistry {
 public:
     // Selector of the integer/boolean forms: 1 is the decimal integer form,
     // every other value the "yes"/"no" boolean form.
@@ -161,24 +163,24 @@ public:
 
     // --- Writes (user hive; the section's key is created when missing) ---
 
-    static int Write(const std::string& section, const std::string& name, const std::string& value);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, const std::string& value);
     // Writes to the given hive; the machine hive is read-only, so it gives 0.
-    static int Write(RegistryHive hive, const std::string& section, const std::string& name,
+    [[nodiscard]] static int Write(RegistryHive hive, const std::string& section, const std::string& name,
                      const std::string& value);
-    static int Write(const std::string& section, const std::string& name, int value, int type);
-    static int Write(const std::string& section, const std::string& name, std::int64_t value);
-    static int Write(const std::string& section, const std::string& name, double value);
-    static int Write(const std::string& section, const std::string& name, Colour value);
-    static int Write(const std::string& section, const std::string& name, const LogFont& font, Colour colour);
-    static int Write(const std::string& section, const std::string& name, SettingsWindow* window);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, int value, int type);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, std::int64_t value);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, double value);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, Colour value);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, const LogFont& font, Colour colour);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, SettingsWindow* window);
     // 0 without writing when the dialog or its window is missing.
-    static int Write(const std::string& section, const std::string& name, SettingsDialog* dialog,
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, SettingsDialog* dialog,
                      SettingsWindow* unused);
-    static int Write(const std::string& section, const std::string& name, SettingsPropertySheet* sheet);
-    static int Write(const std::string& section, const std::string& name, const Rect* rect);
-    static int Write(const std::string& section, const std::string& name, const Size* size);
-    static int Write(const std::string& section, const std::string& name, const void* data, int size);
-    static int WriteDWORD(const std::string& section, const std::string& name, const std::uint32_t* value);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, SettingsPropertySheet* sheet);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, const Rect* rect);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, const Size* size);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, const void* data, int size);
+    [[nodiscard]] static int WriteDWORD(const std::string& section, const std::string& name, const std::uint32_t* value);
 
     // --- Read or write one variable: save != 0 writes it, else reads it ---
 
@@ -198,14 +200,14 @@ public:
 
     // Deletes the subkey `name` of the section's key; fails when it has
     // subkeys of its own.
-    static int DeleteKey(const std::string& section, const std::string& name);
-    static int DeleteValue(const std::string& section, const std::string& name);
+    [[nodiscard]] static int DeleteKey(const std::string& section, const std::string& name);
+    [[nodiscard]] static int DeleteValue(const std::string& section, const std::string& name);
     // Deletes a key below the product key with its whole subtree.
-    static int RemoveRegKey(const std::string& subkey);
+    [[nodiscard]] static int RemoveRegKey(const std::string& subkey);
     // Deletes the subtree "Software\Orlenwick\<product>\<subkey>".
-    static int RemoveProductRegKey(const char* product, const char* subkey);
+    [[nodiscard]] static int RemoveProductRegKey(const char* product, const char* subkey);
     // Renames "Software\Orlenwick\<product>\<oldName>" to newName.
-    static int RenameProductRegKey(const char* product, const char* oldName, const char* newName);
+    [[nodiscard]] static int RenameProductRegKey(const char* product, const char* oldName, const char* newName);
 
     // --- Hooks of the user interface ---
 

@@ -6,10 +6,12 @@
 // it may really use. The operating-system tests answer for a current system.
 #pragma once
 
+#include "qorsys/Export.h"
+
 #include <cstdint>
 
 // OpenMP counts and team sizes.
-class CParallel {
+class QORSYS_EXPORT CParallel {
 public:
     // Processors in the calling thread's affinity mask.
     static int GetNumProcs();
@@ -26,7 +28,7 @@ public:
 // that the callers' drawing and layout code expects of a current system:
 // the Windows 7 and 8 feature tests pass, and the classic visual-style test
 // reports no active theme (the interface toolkit draws its own style).
-class CQorInfo {
+class QORSYS_EXPORT CQorInfo {
 public:
     static int IsXPStyle();
     static int IsWindows7Later();
@@ -40,7 +42,7 @@ public:
 //
 // One process-wide object holds the flags; it reads the setting the first
 // time CQorSys::SIMD is called.
-class CQorSys {
+class QORSYS_EXPORT CQorSys {
 public:
     CQorSys();
     CQorSys(const CQorSys&) = default;

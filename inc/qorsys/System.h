@@ -7,11 +7,13 @@
 // whether the vectorised float sort is loaded.
 #pragma once
 
+#include "qorsys/Export.h"
+
 #include <cstdint>
 
 namespace lumivex {
 
-class System {
+class QORSYS_EXPORT System {
 public:
     enum SIMDFlags : std::uint32_t {
         SIMD_NONE = 0,

@@ -102,8 +102,9 @@ void ImageHistoryCommitter::record_open(ZylImageProcHistory& history, const Imag
     auto opened = std::make_shared<OpenImageNode>(name_, path_, params_, context_);
     // The digest is wanted whatever becomes of the node (it also fills the
     // file-digest cache); taking it first leaves the history untouched if
-    // anything here fails.
-    if (opened->digest().empty()) opened->compute_digest();
+    // anything here fails. A file that cannot be read keeps an empty digest:
+    // the open step is recorded all the same, it only cannot be verified.
+    if (opened->digest().empty()) (void)opened->compute_digest();
     if (!head) {
         history.reset(opened);
     } else if (!head->is_root()) {

@@ -217,8 +217,11 @@ ImageParameterValue integer_value(const std::string& text) {
 // Elements of a list text: the items between its brackets.
 std::vector<std::string> list_items(const std::string& text) {
     std::vector<std::string> items;
-    ImageHistoryScriptStatementReader::split_arguments(std::string_view(text).substr(1, text.size() - 2),
-                                                       [&items](std::string item) { items.push_back(std::move(item)); });
+    // Only texts that list_kind accepted come here, and it split them first:
+    // their brackets match, so the split cannot fail.
+    (void)ImageHistoryScriptStatementReader::split_arguments(
+        std::string_view(text).substr(1, text.size() - 2),
+        [&items](std::string item) { items.push_back(std::move(item)); });
     return items;
 }
 
@@ -445,7 +448,8 @@ std::optional<ImageHistoryScriptStatement> ImageHistoryScriptStatementReader::pa
 
         std::vector<std::string> items;
         if (!arguments.empty()) {
-            split_arguments(arguments, [&items](std::string item) { items.push_back(std::move(item)); });
+            // is_argument_list accepted the text above, so its split succeeds.
+            (void)split_arguments(arguments, [&items](std::string item) { items.push_back(std::move(item)); });
         }
         std::size_t first_keyword = 0;
         while (first_keyword < items.size() && !is_keyword_item(items[first_keyword])) ++first_keyword;
@@ -512,7 +516,8 @@ std::vector<ImageHistoryScriptMethodCall> ImageHistoryScriptStatementReader::par
         if (!arguments.empty() && !is_argument_list(arguments)) continue;
         ImageHistoryScriptMethodCall call;
         call.name = std::string(name);
-        split_arguments(arguments, [&call](std::string arg) { call.args.push_back(std::move(arg)); });
+        // is_argument_list accepted the text above, so its split succeeds.
+        (void)split_arguments(arguments, [&call](std::string arg) { call.args.push_back(std::move(arg)); });
         calls.push_back(std::move(call));
     }
     return calls;

@@ -172,7 +172,8 @@ public:
     void Release() noexcept {
         if (handle_.block < 0) return;
         try {
-            vm_.Unlock(handle_);
+            // False only for a block no longer locked: nothing to undo.
+            (void)vm_.Unlock(handle_);
         } catch (...) {
             // the manager is gone: nothing is left to unlock
         }

@@ -16,37 +16,42 @@
 // of the raw histograms are stored values.
 #pragma once
 
+// Not part of qorcim's interface: exported (QORCIM_EXPORT) only because the
+// tests drive these internals directly, and a test reaches only what the
+// library exports.
+#include "qorcim/Export.h"
+
 #include "qorcim/Image.h"
 
 #include <tuple>
 #include <vector>
 
 // Defaults without a pixel store or for an unknown pixel type: (0, 0).
-std::tuple<double, double> MemGetMinMaxRaw(const CImage& image, int plane);
+QORCIM_EXPORT std::tuple<double, double> MemGetMinMaxRaw(const CImage& image, int plane);
 // Average: sum over planes of (plane mean / planes). Defaults: (0, 0, 0).
-std::tuple<double, double, double> MemGetMinMaxAvrRaw(const CImage& image, int plane);
-double MemGetAverageRaw(const CImage& image, int plane);
-double MemGetStdDevRaw(const CImage& image, int plane, double mean);
+QORCIM_EXPORT std::tuple<double, double, double> MemGetMinMaxAvrRaw(const CImage& image, int plane);
+QORCIM_EXPORT double MemGetAverageRaw(const CImage& image, int plane);
+QORCIM_EXPORT double MemGetStdDevRaw(const CImage& image, int plane, double mean);
 // `bins` zeros without a store; a negative count throws std::length_error.
-std::vector<int> MemHistogramRaw(const CImage& image, int plane, double lower, double upper, int bins);
+QORCIM_EXPORT std::vector<int> MemHistogramRaw(const CImage& image, int plane, double lower, double upper, int bins);
 // False without a store, for an unknown type, or when a plane cannot be
 // brought into memory (earlier planes stay filled).
-bool MemFill(CImage& image, int plane, double value);
+QORCIM_EXPORT bool MemFill(CImage& image, int plane, double value);
 
 // Defaults without a pixel store or for an unknown pixel type: (0, 0).
-std::tuple<double, double> VmGetMinMaxRaw(const CImage& image, int plane);
+QORCIM_EXPORT std::tuple<double, double> VmGetMinMaxRaw(const CImage& image, int plane);
 // Average: total / pixel count. Defaults: (1.7976931348623157e308,
 // -1.7976931348623157e308, 0).
-std::tuple<double, double, double> VmGetMinMaxAvrRaw(const CImage& image, int plane);
-double VmGetAverageRaw(const CImage& image, int plane);
-double VmGetStdDevRaw(const CImage& image, int plane, double mean);
+QORCIM_EXPORT std::tuple<double, double, double> VmGetMinMaxAvrRaw(const CImage& image, int plane);
+QORCIM_EXPORT double VmGetAverageRaw(const CImage& image, int plane);
+QORCIM_EXPORT double VmGetStdDevRaw(const CImage& image, int plane, double mean);
 // Physical extremes; (1.7976931348623157e308, -1.7976931348623157e308) when
 // no comparable pixel was seen.
-std::tuple<double, double> VmGetMinMax(const CImage& image, int plane);
+QORCIM_EXPORT std::tuple<double, double> VmGetMinMax(const CImage& image, int plane);
 // Physical minimum, maximum and mode (CImage::GetMinMaxMode).
-std::tuple<double, double, double> VmGetMinMaxMode(const CImage& image, int plane, int coarseBins, int fineBins);
+QORCIM_EXPORT std::tuple<double, double, double> VmGetMinMaxMode(const CImage& image, int plane, int coarseBins, int fineBins);
 // Throws lumivex::CVmMemoryAllocationError without a pixel store.
-std::vector<int> VmHistogramRaw(const CImage& image, int plane, double lower, double upper, int bins);
+QORCIM_EXPORT std::vector<int> VmHistogramRaw(const CImage& image, int plane, double lower, double upper, int bins);
 // False for an unknown type or without a store; a line that cannot be had
 // raises lumivex::CVmMemoryAllocationError.
-bool VmFill(CImage& image, int plane, double value);
+QORCIM_EXPORT bool VmFill(CImage& image, int plane, double value);

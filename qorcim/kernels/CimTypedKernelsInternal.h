@@ -3,6 +3,11 @@
 // band splitting).
 #pragma once
 
+// Not part of qorcim's interface: exported (QORCIM_EXPORT) only because the
+// tests drive these internals directly, and a test reaches only what the
+// library exports.
+#include "qorcim/Export.h"
+
 #include "qorcim/TypedKernels.h"
 
 #include <cstdint>
@@ -13,17 +18,17 @@ namespace lumivex::kernels::cim::detail {
 // and the product of the extents stay below 2^31.
 constexpr int64_t kMaxKernelElements = INT32_MAX;
 
-int PlaneMinMax(const ConstPlane& plane, double* minimum, double* maximum, int64_t maxElements);
-int PlaneMinMaxMean(const ConstPlane& plane, double* minimum, double* maximum, double* mean, int64_t maxElements);
-int PlaneAverage(const ConstPlane& plane, double* mean, int64_t maxElements);
-int PlaneDeviation(const ConstPlane& plane, double average, double* deviation, int64_t maxElements);
-int PlaneHistogram(const ConstPlane& plane, double fMin, double fMax, int32_t nBins, bool inverse, int32_t* counts,
+QORCIM_EXPORT int PlaneMinMax(const ConstPlane& plane, double* minimum, double* maximum, int64_t maxElements);
+QORCIM_EXPORT int PlaneMinMaxMean(const ConstPlane& plane, double* minimum, double* maximum, double* mean, int64_t maxElements);
+QORCIM_EXPORT int PlaneAverage(const ConstPlane& plane, double* mean, int64_t maxElements);
+QORCIM_EXPORT int PlaneDeviation(const ConstPlane& plane, double average, double* deviation, int64_t maxElements);
+QORCIM_EXPORT int PlaneHistogram(const ConstPlane& plane, double fMin, double fMax, int32_t nBins, bool inverse, int32_t* counts,
                    int64_t maxElements);
-int FillPlane(const MutablePlane& plane, double value, int64_t maxElements);
-int NormalizeMapping(const ConstPlane& in, const MutablePlane& out, double bscale, double bzero, double minimum,
+QORCIM_EXPORT int FillPlane(const MutablePlane& plane, double value, int64_t maxElements);
+QORCIM_EXPORT int NormalizeMapping(const ConstPlane& in, const MutablePlane& out, double bscale, double bzero, double minimum,
                      double maximum, int64_t maxElements);
-int ShiftClamp(const ConstPlane& in, const MutablePlane& out, double bscale, double bzero, double shift,
+QORCIM_EXPORT int ShiftClamp(const ConstPlane& in, const MutablePlane& out, double bscale, double bzero, double shift,
                int64_t maxElements);
-int StaticCast(const ConstPlane& in, const MutablePlane& out, int64_t maxElements);
+QORCIM_EXPORT int StaticCast(const ConstPlane& in, const MutablePlane& out, int64_t maxElements);
 
 }  // namespace lumivex::kernels::cim::detail

@@ -1,6 +1,6 @@
 // qorcim's hooks into its private copy of the Halide runtime: the shared
 // control code, linked into qorcim, under qorcim's exported names.
-#include "platform/KernelRuntime.h"
+#include "qorcim/KernelRuntime.h"
 
 #include "KernelRuntimeControl.h"
 #include "KernelRuntimeInternal.h"

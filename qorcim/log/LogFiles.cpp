@@ -2,7 +2,7 @@
 
 #include "qorcim/Kernels.h"
 #include "qorcim/Image.h"
-#include "platform/KernelRuntime.h"
+#include "qorcim/KernelRuntime.h"
 #include "qorcim/LumivexException.h"
 
 #include <jpeglib.h>

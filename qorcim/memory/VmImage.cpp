@@ -43,7 +43,8 @@ private:
 CVmImage::AutoReleaseHandle::~AutoReleaseHandle() {
     if (!image_) return;
     try {
-        image_->Unlock(address_);
+        // False only for a block no longer locked: nothing to undo.
+        (void)image_->Unlock(address_);
     } catch (...) {
         // the manager or the blocks are gone: nothing left to unlock
     }

@@ -2,6 +2,11 @@
 // objects it works through and the machine facts it asks for.
 #pragma once
 
+// Not part of qorcim's interface: exported (QORCIM_EXPORT) only because the
+// tests drive these internals directly, and a test reaches only what the
+// library exports.
+#include "qorcim/Export.h"
+
 #include "qorcim/VmManager.h"
 
 #include <atomic>
@@ -16,7 +21,7 @@ class FolderLock;
 }  // namespace lumivex::platform
 
 // The memory of one block.
-class CVmMemoryInterface {
+class QORCIM_EXPORT CVmMemoryInterface {
 public:
     // Zero-filled, page-aligned memory; empty when the system has none.
     static std::unique_ptr<CVmMemoryInterface> Alloc(std::int64_t bytes);
@@ -28,7 +33,7 @@ public:
 };
 
 // The swap file. Transfers are true only when every byte was moved.
-class CVmVirtualMemory {
+class QORCIM_EXPORT CVmVirtualMemory {
 public:
     virtual ~CVmVirtualMemory();
     virtual bool IsOpen() const = 0;
@@ -45,7 +50,7 @@ public:
 };
 
 // What the manager asks of the machine. Tests replace single answers.
-class CVmSystem {
+class QORCIM_EXPORT CVmSystem {
 public:
     virtual ~CVmSystem();
     virtual lumivex::platform::MemoryStatus ReadMemoryStatus() const;
@@ -65,15 +70,15 @@ public:
 };
 
 // The memory limit for the given figures and settings.
-CVmManager::MemoryLimit ComputeMemoryLimit(const lumivex::platform::MemoryStatus& status,
+QORCIM_EXPORT CVmManager::MemoryLimit ComputeMemoryLimit(const lumivex::platform::MemoryStatus& status,
                                            const CVmManagerConfiguration& configuration, bool wow64);
 
 // Deletes leftover swap files as CVmManager::DeleteAllSwapFiles does, asking
 // `system` for the folders.
-void DeleteAllSwapFiles(const CVmManagerConfiguration& configuration, const CVmSystem& system);
+QORCIM_EXPORT void DeleteAllSwapFiles(const CVmManagerConfiguration& configuration, const CVmSystem& system);
 
 // One block in memory.
-struct CVmMemory {
+struct QORCIM_EXPORT CVmMemory {
     std::unique_ptr<CVmMemoryInterface> memory;
     std::int64_t size = 1;      // in manager blocks
     std::int64_t stamp = -1;    // access stamp
@@ -86,7 +91,7 @@ struct CVmMemory {
     void Reset();
 };
 
-class CVmManagerImpl final : public CVmManager {
+class QORCIM_EXPORT CVmManagerImpl final : public CVmManager {
 public:
     // `system` empty: the real machine.
     static std::shared_ptr<CVmManagerImpl> Create(std::unique_ptr<CVmManagerConfiguration> configuration,

@@ -120,7 +120,8 @@ TEST_F(ParseFuzz, MutatedScriptsAndCards) {
         static const char* const prompts[] = {">>> ", "    ", "... ", "", ">>>"};
         for (const auto& line : script) cards.push_back("HISTORY   " + std::string(prompts[rng() % 5]) + line);
         FITSHistoryParser block(FITSHistoryParser::FITS_CARD);
-        ASSERT_NO_THROW(block.parse(cards));
+        // Accepted or refused, both are answers here; only a throw fails.
+        ASSERT_NO_THROW((void)block.parse(cards));
         for (const auto& id : block.history_ids()) ASSERT_NO_THROW(block.node(id));
         ASSERT_NO_THROW(block.node());
     }
@@ -140,7 +141,8 @@ TEST_F(ParseFuzz, RandomBytes) {
     }
     ASSERT_NO_THROW(parser.parse_statements(lines));
     FITSHistoryParser block(FITSHistoryParser::FITS_VALUE);
-    ASSERT_NO_THROW(block.parse(lines));
+    // Accepted or refused, both are answers here; only a throw fails.
+    ASSERT_NO_THROW((void)block.parse(lines));
     ASSERT_NO_THROW(block.node());
 }
 

@@ -219,8 +219,8 @@ TEST_F(RoundTrip, WrittenReadAndWrittenAgainIsIdentical) {
 
         // Readable texts for a failure message.
         FITSHistoryGenerator raw_first(FITSHistoryGenerator::RAW), raw_again(FITSHistoryGenerator::RAW);
-        raw_first.build(head);
-        raw_again.build(read);
+        ASSERT_TRUE(raw_first.build(head)) << entry.what;
+        ASSERT_TRUE(raw_again.build(read)) << entry.what;
         EXPECT_EQ(raw_again.histories(), raw_first.histories()) << entry.what;
     }
 }

@@ -299,7 +299,7 @@ TEST_F(ImageDib, WithoutAManagerTheStoresManagerIsUsed) {
 
     // The store's manager is gone.
     manager.reset();
-    EXPECT_THROW(image->AttachDIB(nullptr, dib), lumivex::CVmManagerHandleDeletedError);
+    EXPECT_THROW((void)image->AttachDIB(nullptr, dib), lumivex::CVmManagerHandleDeletedError);
     EXPECT_EQ(image->GetWidth(), 2);
 }
 

@@ -739,8 +739,8 @@ TEST_F(ImageMemory, FailedAllocationKeepsThePreviousPixels) {
     EXPECT_FALSE(orphan.IsEmpty());
     EXPECT_THROW(orphan.CloneWithoutImage(), Deleted);
     EXPECT_THROW(orphan.CloneWithoutImage(DataTypeReal32), Deleted);
-    EXPECT_THROW(CImage().Create(orphan), Deleted);
-    EXPECT_THROW(CImage().CopyImage(orphan), Deleted);
+    EXPECT_THROW((void)CImage().Create(orphan), Deleted);
+    EXPECT_THROW((void)CImage().CopyImage(orphan), Deleted);
     EXPECT_THROW(CImage copy(orphan), Deleted);
 }
 

@@ -6,7 +6,7 @@
 
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
-#include "platform/KernelRuntime.h"
+#include "qorcim/KernelRuntime.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

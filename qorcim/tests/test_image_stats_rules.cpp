@@ -461,7 +461,7 @@ TEST(StatisticsFailures, ManagerGoneRaises) {
     CImage image(manager, DataTypeInt8, 4, 4, 1, 1.0, 0.0, false);
     manager.reset();
     EXPECT_THROW(image.GetMinMaxRaw(0), lumivex::CVmManagerHandleDeletedError);
-    EXPECT_THROW(image.Fill(0, 1.0), lumivex::CVmManagerHandleDeletedError);
+    EXPECT_THROW((void)image.Fill(0, 1.0), lumivex::CVmManagerHandleDeletedError);
 }
 
 }  // namespace

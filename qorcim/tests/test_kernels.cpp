@@ -7,7 +7,7 @@
 #include "KernelErrorRecorder.h"
 #include "qorcim/Kernels.h"
 #include "CimKernelsInternal.h"
-#include "platform/KernelRuntime.h"
+#include "qorcim/KernelRuntime.h"
 
 #include <HalideBuffer.h>
 #include <HalideRuntime.h>

@@ -4,7 +4,7 @@
 #include "LogTestSupport.h"
 
 #include "qorcim/ImageLogging.h"
-#include "platform/KernelRuntime.h"
+#include "qorcim/KernelRuntime.h"
 #include "qorcim/LumivexException.h"
 #include "TestSupport.h"
 

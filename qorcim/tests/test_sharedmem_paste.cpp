@@ -1,6 +1,6 @@
 // The float paste kernel against a plain loop over the same rectangle.
 #include "qorcim/PasteKernels.h"
-#include "platform/KernelRuntime.h"
+#include "qorcim/KernelRuntime.h"
 
 #include <HalideRuntime.h>
 #include <gtest/gtest.h>

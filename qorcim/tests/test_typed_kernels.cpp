@@ -8,7 +8,7 @@
 // SSE4.1 build forced.
 #include "qorcim/TypedKernels.h"
 #include "CimTypedKernelsInternal.h"
-#include "platform/KernelRuntime.h"
+#include "qorcim/KernelRuntime.h"
 
 #include <HalideBuffer.h>
 #include <HalideRuntime.h>

@@ -192,7 +192,7 @@ TEST(VmImageOrphaned, ManagerGoneRaisesOnEveryBlockOperation) {
     using Deleted = lumivex::CVmManagerHandleDeletedError;
     EXPECT_THROW(image->GetImageAdr(0, 0, 0, true, false), Deleted);
     EXPECT_THROW(image->GetBlockOnMemory(0, true), Deleted);
-    EXPECT_THROW(image->Unlock(locked), Deleted);
+    EXPECT_THROW((void)image->Unlock(locked), Deleted);
     EXPECT_THROW(image->UnlockAll(), Deleted);
     EXPECT_THROW(image->IsOnMemory(), Deleted);
     EXPECT_THROW(image->GetAllocationPolicy(), Deleted);

@@ -37,7 +37,7 @@ const Fixtures& TransformFixtures() {
 
 const std::uint8_t* Address(const HDIB& dib) {
     const std::uint8_t* p = dib.Lock();
-    dib.Unlock();
+    EXPECT_TRUE(dib.Unlock());
     return p;
 }
 

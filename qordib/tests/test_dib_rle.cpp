@@ -114,11 +114,11 @@ TEST(DecordRle, OtherBitmapsAreLeftAlone) {
         const Bytes bytes = dibtest::DibBytes(h, Bytes(64, 0x5A));
         HDIB dib = dibtest::ToBlock(bytes);
         const std::uint8_t* before = dib.Lock();
-        dib.Unlock();
+        EXPECT_TRUE(dib.Unlock());
         EXPECT_EQ(DecordRle(&dib), 1) << h.biBitCount << "/" << h.biCompression;
         EXPECT_EQ(dibtest::BlockBytes(dib), bytes);
         EXPECT_EQ(dib.Lock(), before);
-        dib.Unlock();
+        EXPECT_TRUE(dib.Unlock());
     }
 }
 

@@ -91,11 +91,13 @@ TEST(FitsFuzz, MutatedHeadersEndInResultCodes) {
         seed->GetHeader()->Add(card);
     seed->InplaceProcessingScope("stretch", lumivex::ImageParameters().set("gamma", 2.2)).commit();
     const fs::path original = dir / "seed.fits";
-    ASSERT_EQ(CFits::Write(seed.get(), original, 0), 0);
+    ASSERT_EQ(CFits::Write(seed.get(), original, 0), FitsResult::kOk);
     const std::string bytes = ReadBytes(original);
     const std::size_t headerBytes = bytes.size() - 2880;
 
-    const std::set<int> codes{0, 3, 4, 5, 6, 7, 17};
+    const std::set<int> codes{FitsResult::kOk,       FitsResult::kCannotOpen,    FitsResult::kReadError,
+                              FitsResult::kWriteError, FitsResult::kNoMemory,     FitsResult::kInvalidHeader,
+                              FitsResult::kNotSupported};
     std::mt19937 rng(20261221);
     std::map<int, int> seen;
     const fs::path p = dir / "mutant.fits";
@@ -115,14 +117,14 @@ TEST(FitsFuzz, MutatedHeadersEndInResultCodes) {
                                   CFits::Method(rng() % 3), 1);
         EXPECT_TRUE(codes.count(r)) << r;
         ++seen[r];
-        if (r == 0) {
+        if (r == FitsResult::kOk) {
             // What was read is a whole image that can be saved again, unless
             // its scale or offset is no finite number.
             EXPECT_FALSE(image.IsEmpty());
             EXPECT_EQ(image.GetVmImage()->GetWidth(), image.GetWidth());
             const int w = CFits::Write(&image, dir / "resaved.fits", int(rng() % 2));
             const bool writable = std::isfinite(image.GetBscale()) && std::isfinite(image.GetBzero());
-            EXPECT_EQ(w, writable ? 0 : 5);
+            EXPECT_EQ(w, writable ? FitsResult::kOk : FitsResult::kWriteError);
         }
         CImage preview;
         const int v = CFits::ReadViewImage(manager, &preview, p, 1, int(rng() % 2), CFits::Method::AUTO, int(rng() % 2),
@@ -130,8 +132,8 @@ TEST(FitsFuzz, MutatedHeadersEndInResultCodes) {
         EXPECT_TRUE(codes.count(v)) << v;
     }
     // The mutations reach both outcomes.
-    EXPECT_GT(seen[0], 50);
-    EXPECT_GT(600 - seen[0], 50);
+    EXPECT_GT(seen[FitsResult::kOk], 50);
+    EXPECT_GT(600 - seen[FitsResult::kOk], 50);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_P(HostileFile, GivesItsResultCode) {
     EXPECT_EQ(CFits::Read(manager, &image, path, 1, 0, nullptr, CFits::Method::AUTO, 1), c.read);
     EXPECT_TRUE(image.HistoryNode() == before) << "a failed read recorded a history step";
     // Nothing is allocated for data the file does not hold.
-    if (c.header == 0) {
+    if (c.header == FitsResult::kOk) {
         EXPECT_TRUE(image.IsEmpty());
     }
 
@@ -63,15 +63,22 @@ TEST_P(HostileFile, GivesItsResultCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, HostileFile,
-    ::testing::Values(HostileCase{"simple_not_first.fits", 7, 7}, HostileCase{"simple_digit.fits", 17, 17},
-                      HostileCase{"truncated_header_block.fits", 4, 4}, HostileCase{"no_end_card.fits", 4, 4},
-                      HostileCase{"truncated_data.fits", 0, 4}, HostileCase{"huge_axes_tiny_file.fits", 0, 4},
-                      HostileCase{"axes_overflow_64bit.fits", 0, 4}, HostileCase{"bitpix_64.fits", 7, 7},
-                      HostileCase{"bitpix_zero.fits", 7, 7}, HostileCase{"naxis_zero.fits", 17, 17},
-                      HostileCase{"naxis4_card.fits", 7, 7}, HostileCase{"negative_naxis1.fits", 7, 7},
-                      HostileCase{"naxis1_beyond_int_max.fits", 7, 7},
-                      HostileCase{"qotype_not_rgb.fits", 7, 7}, HostileCase{"orgbp_10.fits", 7, 7},
-                      HostileCase{"sharpcap_version_overflow.fits", 7, 7}),
+    ::testing::Values(HostileCase{"simple_not_first.fits", FitsResult::kInvalidHeader, FitsResult::kInvalidHeader},
+                      HostileCase{"simple_digit.fits", FitsResult::kNotSupported, FitsResult::kNotSupported},
+                      HostileCase{"truncated_header_block.fits", FitsResult::kReadError, FitsResult::kReadError},
+                      HostileCase{"no_end_card.fits", FitsResult::kReadError, FitsResult::kReadError},
+                      HostileCase{"truncated_data.fits", FitsResult::kOk, FitsResult::kReadError},
+                      HostileCase{"huge_axes_tiny_file.fits", FitsResult::kOk, FitsResult::kReadError},
+                      HostileCase{"axes_overflow_64bit.fits", FitsResult::kOk, FitsResult::kReadError},
+                      HostileCase{"bitpix_64.fits", FitsResult::kInvalidHeader, FitsResult::kInvalidHeader},
+                      HostileCase{"bitpix_zero.fits", FitsResult::kInvalidHeader, FitsResult::kInvalidHeader},
+                      HostileCase{"naxis_zero.fits", FitsResult::kNotSupported, FitsResult::kNotSupported},
+                      HostileCase{"naxis4_card.fits", FitsResult::kInvalidHeader, FitsResult::kInvalidHeader},
+                      HostileCase{"negative_naxis1.fits", FitsResult::kInvalidHeader, FitsResult::kInvalidHeader},
+                      HostileCase{"naxis1_beyond_int_max.fits", FitsResult::kInvalidHeader, FitsResult::kInvalidHeader},
+                      HostileCase{"qotype_not_rgb.fits", FitsResult::kInvalidHeader, FitsResult::kInvalidHeader},
+                      HostileCase{"orgbp_10.fits", FitsResult::kInvalidHeader, FitsResult::kInvalidHeader},
+                      HostileCase{"sharpcap_version_overflow.fits", FitsResult::kInvalidHeader, FitsResult::kInvalidHeader}),
     [](const auto& param) {
         std::string n = param.param.fixture;
         return n.substr(0, n.find('.'));
@@ -113,11 +120,11 @@ TEST_F(FitsHeader, ShortDataReadsOnlyWhatTheFileHolds) {
 
 TEST_F(FitsHeader, MissingFileCannotBeOpened) {
     CImage image;
-    EXPECT_EQ(CFits::ReadHeader(&image, dir / "absent.fits", CFits::Method::AUTO), 3);
+    EXPECT_EQ(CFits::ReadHeader(&image, dir / "absent.fits", CFits::Method::AUTO), FitsResult::kCannotOpen);
     EXPECT_EQ(CFits::Read(MakeManager(CVmManager::AllocationPolicy::PerPlane), &image, dir / "absent.fits", 1, 0,
                           nullptr, CFits::Method::AUTO, 0),
-              3);
-    EXPECT_EQ(CFits::ReadHeader(&image, dir, CFits::Method::AUTO), 3) << "a folder is no file";
+              FitsResult::kCannotOpen);
+    EXPECT_EQ(CFits::ReadHeader(&image, dir, CFits::Method::AUTO), FitsResult::kCannotOpen) << "a folder is no file";
 }
 
 // A header without END stops at the block limit, however large the file:
@@ -128,7 +135,7 @@ TEST_F(FitsHeader, EndlessHeaderStopsAtTheBlockLimit) {
     // Zero bytes (a sparse file) beyond the first card: no END anywhere.
     ASSERT_EQ(::truncate(p.c_str(), (CFits::kMaxHeaderBlocks + 5) * CFits::kBlockBytes), 0);
     CImage image;
-    EXPECT_EQ(CFits::ReadHeader(&image, p, CFits::Method::AUTO), 7);
+    EXPECT_EQ(CFits::ReadHeader(&image, p, CFits::Method::AUTO), FitsResult::kInvalidHeader);
     EXPECT_EQ(image.GetHeader()->GetCount(), CFits::kMaxHeaderBlocks * 36);
 }
 
@@ -139,7 +146,7 @@ TEST_F(FitsHeader, EndInSecondBlockLeavesTheFileAtTheData) {
     CFitsFile file;
     ASSERT_TRUE(file.OpenRead(p));
     CImage image;
-    ASSERT_EQ(CFits::ReadHeader(&image, file, CFits::Method::AUTO), 0);
+    ASSERT_EQ(CFits::ReadHeader(&image, file, CFits::Method::AUTO), FitsResult::kOk);
     EXPECT_EQ(file.Position(), 5760);
     // Every card before END is kept in order, mandatory ones included.
     ASSERT_EQ(image.GetHeader()->GetCount(), 45);
@@ -160,7 +167,7 @@ TEST_P(HeaderAxes, SetTheDescription) {
     const AxesCase& c = GetParam();
     CImage image;
     EXPECT_EQ(CFits::ReadHeader(&image, Write("axes.fits", c.cards), CFits::Method::AUTO), c.rc);
-    if (c.rc != 0) return;
+    if (c.rc != FitsResult::kOk) return;
     EXPECT_EQ(image.GetWidth(), c.width);
     EXPECT_EQ(image.GetHeight(), c.height);
     EXPECT_EQ(image.GetPlanes(), c.planes);
@@ -176,30 +183,30 @@ INSTANTIATE_TEST_SUITE_P(
         // One row of 500.
         AxesCase{{"SIMPLE  =                    T", "BITPIX  =                    8", "NAXIS   =                    1",
                   "NAXIS1  =                  500"},
-                 0, 500, 1, 1, 2},
+                 FitsResult::kOk, 500, 1, 1, 2},
         // A cube of one plane is a plane.
         AxesCase{{"SIMPLE  =                    T", "BITPIX  =                  -32", "NAXIS   =                    3",
                   "NAXIS1  =                    7", "NAXIS2  =                    5", "NAXIS3  =                    1"},
-                 0, 7, 5, 1, 2},
+                 FitsResult::kOk, 7, 5, 1, 2},
         AxesCase{{"SIMPLE  =                    F", "BITPIX  =                  -64", "NAXIS   =                    3",
                   "NAXIS1  =                    7", "NAXIS2  =                    5", "NAXIS3  =                    3",
                   "QO-TYPE = 'RGB     '"},
-                 0, 7, 5, 3, 3},
+                 FitsResult::kOk, 7, 5, 3, 3},
         // The colour card must be padded exactly as this program writes it.
         AxesCase{{"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    3",
                   "NAXIS1  =                    7", "NAXIS2  =                    5", "NAXIS3  =                    3",
                   "QO-TYPE = 'RGB'"},
-                 7, 0, 0, 0, 0},
+                 FitsResult::kInvalidHeader, 0, 0, 0, 0},
         // A plane without a height.
         AxesCase{{"SIMPLE  =                    T", "BITPIX  =                   32", "NAXIS   =                    2",
                   "NAXIS1  =                    3"},
-                 7, 0, 0, 0, 0},
+                 FitsResult::kInvalidHeader, 0, 0, 0, 0},
         AxesCase{{"SIMPLE  =                    T", "BITPIX  =                   32", "NAXIS   =                    5",
                   "NAXIS1  =                    3"},
-                 17, 0, 0, 0, 0},
+                 FitsResult::kNotSupported, 0, 0, 0, 0},
         AxesCase{{"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
                   "NAXIS1  =                    4", "NAXIS2  =                    3", "NAXIS0  =                    1"},
-                 7, 0, 0, 0, 0}));
+                 FitsResult::kInvalidHeader, 0, 0, 0, 0}));
 
 TEST_F(FitsHeader, ScaleOffsetAndCameraFacts) {
     CImage image;
@@ -211,7 +218,7 @@ TEST_F(FitsHeader, ScaleOffsetAndCameraFacts) {
                                                                     "INSTRUME= 'Other'", "GAIN    =   1.25E2  / e-/ADU",
                                                                     "CCD-TEMP=                -10.5"})),
                                 CFits::Method::AUTO),
-              0);
+              FitsResult::kOk);
     EXPECT_EQ(image.GetBzero(), 32768.0);
     EXPECT_EQ(image.GetBscale(), 0.25);
     EXPECT_EQ(image.GetHeader()->GetCameraMaker(), "O'Neil Optics");
@@ -227,7 +234,7 @@ TEST_F(FitsHeader, FallbacksWhenCardsAreMissingOrNoNumbers) {
                                 Write("fallback.fits", With(kMono16, {"INSTRUME= 'ZWO ASI294MM Pro'  / camera",
                                                                       "GAIN    = 'high'", "CCD-TEMP=                 "})),
                                 CFits::Method::AUTO),
-              0);
+              FitsResult::kOk);
     EXPECT_EQ(image.GetBscale(), 3.0);
     EXPECT_EQ(image.GetBzero(), 0.0);
     EXPECT_EQ(image.GetHeader()->GetCameraMaker(), "");
@@ -244,11 +251,11 @@ TEST_F(FitsHeader, CardBytesAreKeptUnchangedAndWrittenPrintable) {
     const fs::path p = Write("bytes.fits", With(kMono16, {odd, full}), std::string(2880, '\0'));
     const auto manager = MakeManager(CVmManager::AllocationPolicy::PerPlane);
     CImage image;
-    ASSERT_EQ(CFits::Read(manager, &image, p, 1, 0, nullptr, CFits::Method::AUTO, 0), 0);
+    ASSERT_EQ(CFits::Read(manager, &image, p, 1, 0, nullptr, CFits::Method::AUTO, 0), FitsResult::kOk);
     EXPECT_EQ(image.GetHeader()->GetAt(5), odd);
     EXPECT_EQ(image.GetHeader()->GetAt(6), full);
     const fs::path copy = dir / "copy.fits";
-    ASSERT_EQ(CFits::Write(&image, copy, 0), 0);
+    ASSERT_EQ(CFits::Write(&image, copy, 0), FitsResult::kOk);
     const auto cards = HeaderCards(copy);
     EXPECT_NE(std::find(cards.begin(), cards.end(), Card("COMMENT   caf?? ??? end")), cards.end());
     EXPECT_NE(std::find(cards.begin(), cards.end(), "HISTORY   " + std::string(70, '?')), cards.end());
@@ -298,7 +305,7 @@ TEST_F(FitsHeader, RowOrderCard) {
     for (const Case& c : {Case{"ROWORDER= 'TOP-DOWN'", true}, Case{"ROWORDER= 'top-down  ' / as stored", true},
                           Case{"ROWORDER= 'BOTTOM-UP'", false}, Case{"COMMENT   ROWORDER= 'TOP-DOWN'", false}}) {
         CImage image;
-        ASSERT_EQ(CFits::ReadHeader(&image, Write("order.fits", With(kMono16, {c.card})), CFits::Method::AUTO), 0);
+        ASSERT_EQ(CFits::ReadHeader(&image, Write("order.fits", With(kMono16, {c.card})), CFits::Method::AUTO), FitsResult::kOk);
         EXPECT_EQ(IsTopDownRowOrder(&image), c.topDown) << c.card;
         EXPECT_EQ(ResolveBottomUp(&image, 1), c.topDown ? 0 : 1) << c.card;
         EXPECT_EQ(ResolveBottomUp(&image, 0), 0) << c.card;

@@ -62,7 +62,7 @@ TEST_P(ReadLevels, ComeFromTheFileOrTheData) {
     WriteBytes(p, HeaderBytes(cards) + Data16(c.planes, 1000));
     const auto manager = MakeManager(Policy::PerPlane);
     CImage image;
-    ASSERT_EQ(CFits::Read(manager, &image, p, 1, 0, nullptr, CFits::Method::AUTO, 0), 0);
+    ASSERT_EQ(CFits::Read(manager, &image, p, 1, 0, nullptr, CFits::Method::AUTO, 0), FitsResult::kOk);
     EXPECT_EQ(image.HasOwnLevel(), c.own);
     ASSERT_EQ(c.levels.size(), static_cast<std::size_t>(image.GetPlanes()));
     for (int i = 0; i < image.GetPlanes(); ++i) {
@@ -134,13 +134,13 @@ protected:
         processed->InplaceProcessingScope("stretch", lumivex::ImageParameters().set("gamma", 2.2).set("linked", true))
             .commit();
         const fs::path p = dir / name;
-        EXPECT_EQ(CFits::Write(processed.get(), p, 0), 0);
+        EXPECT_EQ(CFits::Write(processed.get(), p, 0), FitsResult::kOk);
         return p;
     }
 
     std::unique_ptr<CImage> Open(const fs::path& p, int verify) {
         auto image = std::make_unique<CImage>();
-        EXPECT_EQ(CFits::Read(manager, image.get(), p, 1, 0, nullptr, CFits::Method::AUTO, verify), 0);
+        EXPECT_EQ(CFits::Read(manager, image.get(), p, 1, 0, nullptr, CFits::Method::AUTO, verify), FitsResult::kOk);
         return image;
     }
 
@@ -173,7 +173,7 @@ TEST_F(FitsHistory, SavedHistoryReopensWhenThePixelsMatch) {
     // Saved again, the file holds one block: the one it continues is
     // replaced; and it opens as the same history once more.
     const fs::path again = dir / "again.fits";
-    ASSERT_EQ(CFits::Write(image.get(), again, 0), 0);
+    ASSERT_EQ(CFits::Write(image.get(), again, 0), FitsResult::kOk);
     EXPECT_EQ(BlockCount(again), 1);
     auto reopened = Open(again, 1);
     EXPECT_EQ(reopened->HistoryNode()->uuid(), saved->uuid());
@@ -242,7 +242,7 @@ TEST_F(FitsHistory, OpenStepRecordsTheRequest) {
     const fs::path p = dir / "request.fits";
     WriteBytes(p, HeaderBytes(cards) + Data16(1, 0));
     CImage image;
-    ASSERT_EQ(CFits::Read(manager, &image, p, 0, 1, nullptr, CFits::Method::FORCE_RAW, 0), 0);
+    ASSERT_EQ(CFits::Read(manager, &image, p, 0, 1, nullptr, CFits::Method::FORCE_RAW, 0), FitsResult::kOk);
     const auto head = image.HistoryNode();
     ASSERT_TRUE(head && head->isOpenImageNode());
     EXPECT_EQ(head->name(), "open_fits");
@@ -286,7 +286,7 @@ TEST_F(FitsHistory, HistoryFromAVanishedFileIsLeftAside) {
     ASSERT_TRUE(opened->HistoryNode()->isOpenImageNode());
     opened->InplaceProcessingScope("stretch", lumivex::ImageParameters().set("gamma", 1.5)).commit();
     const fs::path derived = dir / "derived.fits";
-    ASSERT_EQ(CFits::Write(opened.get(), derived, 0), 0);
+    ASSERT_EQ(CFits::Write(opened.get(), derived, 0), FitsResult::kOk);
 
     auto intact = Open(derived, 1);
     EXPECT_EQ(intact->HistoryNode()->uuid(), opened->HistoryNode()->uuid()) << "reproducible while the source exists";

@@ -136,12 +136,12 @@ TEST(FitsOracle, WrittenFilesReadBackEverywhere) {
                     header.Add("EXPTIME =                120.0 / seconds");
                     header.Add("HISTORY   reduced elsewhere");
                     const fs::path path = dir / (c.Name() + ".fits");
-                    ASSERT_EQ(CFits::Write(&image, path, bottomUp), 0);
+                    ASSERT_EQ(CFits::Write(&image, path, bottomUp), FitsResult::kOk);
                     written.push_back({c, path, FileOrder(image, bottomUp), bscale, bzero});
 
                     // Our own reader gives the image back.
                     CImage back;
-                    ASSERT_EQ(CFits::Read(manager, &back, path, isSigned, bottomUp, nullptr, CFits::Method::AUTO, 1), 0);
+                    ASSERT_EQ(CFits::Read(manager, &back, path, isSigned, bottomUp, nullptr, CFits::Method::AUTO, 1), FitsResult::kOk);
                     EXPECT_EQ(back.GetBitsPixel(), type);
                     EXPECT_EQ(back.GetWidth(), image.GetWidth());
                     EXPECT_EQ(back.GetHeight(), image.GetHeight());
@@ -226,7 +226,7 @@ TEST(FitsOracle, CameraCardsAndHistoryVerify) {
     header.SetCameraModel("QX-2600C");
     image->InplaceProcessingScope("noise_reduction", lumivex::ImageParameters().set("strength", 0.5)).commit();
     const fs::path path = dir / "camera.fits";
-    ASSERT_EQ(CFits::Write(image.get(), path, 0), 0);
+    ASSERT_EQ(CFits::Write(image.get(), path, 0), FitsResult::kOk);
     const auto verify = lumivex::test::RunChild({FITSVERIFY, "-q", path.string()});
     EXPECT_EQ(verify.exit_code, 0) << verify.out;
     const auto dump = RunPython({Script("fits_dump.py"), path.string()});
@@ -288,7 +288,7 @@ TEST(FitsOracle, AstropyFilesReadLikeCfitsio) {
             SCOPED_TRACE(std::string(name) + (bottomUp ? " bottom-up" : " top-down"));
             const auto manager = MakeManager(n++ % 2 ? Policy::FixedSize : Policy::PerPlane);
             CImage image;
-            ASSERT_EQ(CFits::Read(manager, &image, path, 1, bottomUp, nullptr, CFits::Method::AUTO, 0), 0);
+            ASSERT_EQ(CFits::Read(manager, &image, path, 1, bottomUp, nullptr, CFits::Method::AUTO, 0), FitsResult::kOk);
             EXPECT_EQ(int(image.GetBitsPixel()), oracle.bitpix);
             EXPECT_EQ(image.GetWidth(), oracle.axes[0]);
             EXPECT_EQ(image.GetHeight(), oracle.axes.size() > 1 ? oracle.axes[1] : 1);
@@ -309,7 +309,7 @@ TEST(FitsOracle, BundledSample) {
     ASSERT_TRUE(fs::exists(path));
     const auto manager = MakeManager(Policy::PerPlane);
     CImage image;
-    ASSERT_EQ(CFits::Read(manager, &image, path, 1, 0, nullptr, CFits::Method::AUTO, 0), 0);
+    ASSERT_EQ(CFits::Read(manager, &image, path, 1, 0, nullptr, CFits::Method::AUTO, 0), FitsResult::kOk);
     EXPECT_EQ(image.GetWidth(), 256);
     EXPECT_EQ(image.GetHeight(), 192);
     EXPECT_EQ(image.GetBzero(), 32768.0);
@@ -347,7 +347,7 @@ TEST(FitsOracle, PartRectanglesMatchSections) {
                                                      rc.rect.right, rc.rect.bottom, bottomUp ? "bu" : "td"));
                 const auto manager = MakeManager(n++ % 2 ? Policy::FixedSize : Policy::PerPlane, 1024);
                 CImage image;
-                ASSERT_EQ(CFits::Read(manager, &image, path, 1, bottomUp, &rc.rect, CFits::Method::AUTO, 0), 0);
+                ASSERT_EQ(CFits::Read(manager, &image, path, 1, bottomUp, &rc.rect, CFits::Method::AUTO, 0), FitsResult::kOk);
                 ASSERT_EQ(image.GetWidth(), r.Width());
                 ASSERT_EQ(image.GetHeight(), r.Height());
                 ASSERT_EQ(image.GetVmImage()->GetWidth(), r.Width()) << "memory for the rectangle only";
@@ -366,7 +366,7 @@ TEST(FitsOracle, PartRectanglesMatchSections) {
         // A rectangle that lies wholly outside leaves nothing to read.
         CImage outside;
         const lumivex::Rect away{40, 0, 50, 5};
-        EXPECT_EQ(CFits::Read(MakeManager(Policy::PerPlane), &outside, path, 1, 0, &away, CFits::Method::AUTO, 0), 5);
+        EXPECT_EQ(CFits::Read(MakeManager(Policy::PerPlane), &outside, path, 1, 0, &away, CFits::Method::AUTO, 0), FitsResult::kWriteError);
     }
 }
 
@@ -390,7 +390,7 @@ TEST(FitsOracle, ThinnedPreviewsMatchStridedSections) {
                 CImage image;
                 ASSERT_EQ(CFits::ReadViewImage(manager, &image, path, 1, bottomUp, CFits::Method::AUTO, t.scaleMode,
                                                t.size),
-                          0);
+                          FitsResult::kOk);
                 const long W = 37, H = 23, planes = image.GetPlanes();
                 const long r = t.ratio == 0 ? 1 : t.ratio;
                 const long tw = std::max(1L, W / r), th = std::max(1L, H / r);

@@ -36,7 +36,7 @@ TEST_P(PlaneType, Decides) {
     WriteBytes(p, HeaderBytes(cards));
 
     CImage image;
-    ASSERT_EQ(CFits::ReadHeader(&image, p, c.method), 0);
+    ASSERT_EQ(CFits::ReadHeader(&image, p, c.method), FitsResult::kOk);
     EXPECT_EQ(image.IsBayerImage(), c.bayer);
     EXPECT_EQ(image.IsHoneyCombImage(), c.honeycomb);
     const auto pattern = image.GetHeader()->GetCFAPattern();

@@ -34,7 +34,7 @@ protected:
 
     fs::path Save(CImage& image, const std::string& name, int bottomUp = 0) {
         const fs::path p = dir / name;
-        EXPECT_EQ(CFits::Write(&image, p, bottomUp), 0);
+        EXPECT_EQ(CFits::Write(&image, p, bottomUp), FitsResult::kOk);
         return p;
     }
 
@@ -120,7 +120,7 @@ TEST_F(FitsWrite, BayerPatternGainsMakerAndModel) {
     EXPECT_TRUE(has("QO-MODEL= 'Model ''X'' with a ver' / Name of CameraModel"));
 
     CImage back;
-    ASSERT_EQ(CFits::Read(manager, &back, p, 1, 0, nullptr, CFits::Method::AUTO, 0), 0);
+    ASSERT_EQ(CFits::Read(manager, &back, p, 1, 0, nullptr, CFits::Method::AUTO, 0), FitsResult::kOk);
     EXPECT_TRUE(back.IsBayerImage());
     EXPECT_EQ(back.GetSourceType(), SourceTypeInt14);
     EXPECT_EQ(back.GetHeader()->GetCFAPattern(), std::optional<CFAPattern>(CFAPattern::GRBG));
@@ -142,7 +142,7 @@ TEST_F(FitsWrite, ResavedCardsAreNotRepeated) {
     header.Add("EXPTIME =                 30.0");
     const fs::path first = Save(*image, "first.fits");
     CImage opened;
-    ASSERT_EQ(CFits::Read(manager, &opened, first, 1, 0, nullptr, CFits::Method::AUTO, 0), 0);
+    ASSERT_EQ(CFits::Read(manager, &opened, first, 1, 0, nullptr, CFits::Method::AUTO, 0), FitsResult::kOk);
     opened.SetLevel(0, 1.0, 2.0);
     const auto cards = HeaderCards(Save(opened, "second.fits"));
     int rules = 0, titles = 0, mins = 0;
@@ -169,7 +169,7 @@ TEST_F(FitsWrite, ScaleAndOffsetReadBackExactly) {
             auto image = MakeImage(manager, DataTypeInt32, 2, 2, 1, 5, bscale, bzero);
             const fs::path p = Save(*image, "scale.fits");
             CImage back;
-            ASSERT_EQ(CFits::ReadHeader(&back, p, CFits::Method::AUTO), 0);
+            ASSERT_EQ(CFits::ReadHeader(&back, p, CFits::Method::AUTO), FitsResult::kOk);
             EXPECT_EQ(back.GetBscale(), bscale);
             EXPECT_EQ(back.GetBzero(), bzero);
         }
@@ -239,14 +239,14 @@ TEST_F(FitsWrite, FailedSaveKeepsTheOriginalFile) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
-    EXPECT_EQ(rc, 5);
+    EXPECT_EQ(rc, FitsResult::kWriteError);
     EXPECT_EQ(ReadBytes(target), original);
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path());
     EXPECT_EQ(left, std::vector<fs::path>{target}) << "the partial file is gone";
 
     // A successful save replaces the file and keeps its permissions.
-    ASSERT_EQ(CFits::Write(big.get(), target, 0), 0);
+    ASSERT_EQ(CFits::Write(big.get(), target, 0), FitsResult::kOk);
     EXPECT_EQ(fs::file_size(target), 2880u + 112u * 2880u);
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
@@ -259,7 +259,7 @@ TEST_F(FitsWrite, SaveThroughALinkReplacesTheLinkedFile) {
     const fs::path link = dir / "link.fits";
     fs::create_symlink(real, link);
     image->SetLevel(0, 5, 6);
-    ASSERT_EQ(CFits::Write(image.get(), link, 0), 0);
+    ASSERT_EQ(CFits::Write(image.get(), link, 0), FitsResult::kOk);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadBytes(real), ReadBytes(link));
     EXPECT_NE(ReadBytes(real).find("5.000000E+00"), std::string::npos);
@@ -267,10 +267,10 @@ TEST_F(FitsWrite, SaveThroughALinkReplacesTheLinkedFile) {
 
 TEST_F(FitsWrite, RefusedSaves) {
     auto image = Mono16();
-    EXPECT_EQ(CFits::Write(image.get(), dir / "no-such-folder" / "x.fits", 0), 2);
-    EXPECT_EQ(CFits::Write(image.get(), dir, 0), 2) << "a folder is not replaced";
+    EXPECT_EQ(CFits::Write(image.get(), dir / "no-such-folder" / "x.fits", 0), FitsResult::kCannotCreate);
+    EXPECT_EQ(CFits::Write(image.get(), dir, 0), FitsResult::kCannotCreate) << "a folder is not replaced";
     CImage empty;
-    EXPECT_EQ(CFits::Write(&empty, dir / "empty.fits", 0), 5);
+    EXPECT_EQ(CFits::Write(&empty, dir / "empty.fits", 0), FitsResult::kWriteError);
     EXPECT_FALSE(fs::exists(dir / "empty.fits"));
 }
 
@@ -300,7 +300,7 @@ std::string LastSection(const std::string& log, const std::string& caption) {
 TEST_F(FitsWrite, ProgressOfReadAndWrite) {
     auto image = MakeImage(manager, DataTypeInt16, 8, 4, 3, 2);
     ProgressLog progress;
-    ASSERT_EQ(CFits::Write(image.get(), dir / "progress.fits", 1, progress.handle(), "save"), 0);
+    ASSERT_EQ(CFits::Write(image.get(), dir / "progress.fits", 1, progress.handle(), "save"), FitsResult::kOk);
     // One section per plane, each from its first line to 100 percent.
     EXPECT_EQ(progress.log,
               "0:save 1:25 1:50 1:75 1:100 2:0 0:save 1:25 1:50 1:75 1:100 2:0 0:save 1:25 1:50 1:75 1:100 2:0 ");
@@ -309,7 +309,7 @@ TEST_F(FitsWrite, ProgressOfReadAndWrite) {
     CImage back;
     ASSERT_EQ(CFits::Read(manager, &back, dir / "progress.fits", 1, 1, nullptr, CFits::Method::AUTO, 0,
                           progress.handle(), "open"),
-              0);
+              FitsResult::kOk);
     // Rows of all planes: 12, counted by whole percentages.
     EXPECT_EQ(LastSection(progress.log, "open"), "0:open 1:8 1:16 1:25 1:33 1:41 1:50 1:58 1:66 1:75 1:83 1:91 1:100 2:0 ");
 }

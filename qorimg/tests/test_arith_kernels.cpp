@@ -6,6 +6,7 @@
 // ctest runs this program a second time with LUMIVEX_HALIDE_FORCE_SSE41=1;
 // BuildChoice checks that the dispatchers then really took the SSE4.1 build.
 #include "KernelErrorRecorder.h"
+#include "qorcim/KernelRuntime.h"
 #include "qorimg/KernelRuntime.h"
 #include "qorimg/Kernels.h"
 #include "KernelTestSupport.h"

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
 
     auto manager = CVmManager::Create();
     CImage image;
-    if (const int rc = CFits::Read(manager, &image, path, 1, 0, nullptr, CFits::Method::AUTO, 1); rc != 0)
+    if (const int rc = CFits::Read(manager, &image, path, 1, 0, nullptr, CFits::Method::AUTO, 1); rc != FitsResult::kOk)
         return Fail("cannot open " + path.string() + " (result " + std::to_string(rc) + ")");
     double midJd = 0.0;
     const bool haveMid = image.GetHeader()->GetMidDateTime(&midJd) != 0;
@@ -101,10 +101,10 @@ int main(int argc, char** argv) {
     std::printf("history (%llu cards):\n", static_cast<unsigned long long>(generator.size()));
     for (const std::string& card : generator.histories()) std::printf("  |%s|\n", card.c_str());
 
-    if (const int rc = CFits::Write(&image, saved, 0); rc != 0)
+    if (const int rc = CFits::Write(&image, saved, 0); rc != FitsResult::kOk)
         return Fail("cannot save " + saved.string() + " (result " + std::to_string(rc) + ")");
     CImage reopened;
-    if (const int rc = CFits::Read(manager, &reopened, saved, 1, 0, nullptr, CFits::Method::AUTO, 1); rc != 0)
+    if (const int rc = CFits::Read(manager, &reopened, saved, 1, 0, nullptr, CFits::Method::AUTO, 1); rc != FitsResult::kOk)
         return Fail("cannot reopen " + saved.string() + " (result " + std::to_string(rc) + ")");
     const auto before = image.HistoryNode();
     const auto after = reopened.HistoryNode();
