@@ -60,13 +60,7 @@ file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/halide_include/typed_kernel_he
 target_sources(qorcim PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/kernels/CimTypedKernels.cpp)
 
 # Through qorcim: the pipelines' examples and edge cases, the plane helpers.
-lumivex_add_gtest(test_typed_kernels
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_typed_kernels.cpp
-  LIBS qorcim Halide::Runtime)
-target_include_directories(test_typed_kernels PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/kernels)
-add_test(NAME test_typed_kernels.sse41 COMMAND test_typed_kernels)
-set_tests_properties(test_typed_kernels.sse41 PROPERTIES
-  ENVIRONMENT "LUMIVEX_HALIDE_FORCE_SSE41=1;LUMIVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+target_sources(qorcim_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_typed_kernels.cpp)
 
 # Every pipeline's two builds against numpy models: a runner calls both builds
 # of a pipeline by name (the kernels' archives with a runtime of its own) and

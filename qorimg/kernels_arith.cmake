@@ -31,26 +31,15 @@ target_sources(qorimg PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/kernels/ImgKernels.cpp
 
 # The kernels through qorimg's dispatchers, against numpy (the oracle script
 # computes the expected planes from the inputs the test writes).
-lumivex_add_gtest(qorimg_arith_kernels_test
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_arith_kernels.cpp
-          ${CMAKE_CURRENT_SOURCE_DIR}/tests/PlaneOracle.cpp
-  LIBS qorimg Halide::Runtime)
-target_compile_definitions(qorimg_arith_kernels_test PRIVATE
-  "LUMIVEX_PYTHON=\"${LUMIVEX_PYTHON}\""
+target_sources(qorimg_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_arith_kernels.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/PlaneOracle.cpp)
+target_compile_definitions(qorimg_test PRIVATE
   "LUMIVEX_PLANE_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/plane_oracle.py\"")
-# The same program once more with the SSE4.1 build forced from the start.
-add_test(NAME qorimg_arith_kernels_test.sse41 COMMAND qorimg_arith_kernels_test)
-set_tests_properties(qorimg_arith_kernels_test.sse41 PROPERTIES
-  ENVIRONMENT "LUMIVEX_HALIDE_FORCE_SSE41=1;LUMIVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 
 # Both builds of each pipeline called directly, outside qorimg (the kernels'
 # archives with a runtime of the test's own), against each other.
-lumivex_add_gtest(qorimg_arith_kernel_builds_test
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_arith_kernel_builds.cpp
-  LIBS Halide::Runtime)
+target_sources(qorimg_kernel_builds_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_arith_kernel_builds.cpp)
 foreach(k IN LISTS QORIMG_ARITH_KERNELS)
-  target_link_libraries(qorimg_arith_kernel_builds_test PRIVATE qorimg_k_${k})
+  target_link_libraries(qorimg_kernel_builds_test PRIVATE qorimg_k_${k})
 endforeach()
-target_compile_definitions(qorimg_arith_kernel_builds_test PRIVATE
-  "LUMIVEX_HALIDE_TARGET_AVX=\"${LUMIVEX_HALIDE_TARGET_AVX}\""
-  "LUMIVEX_HALIDE_TARGET_SSE41=\"${LUMIVEX_HALIDE_TARGET_SSE41}\"")
