@@ -1,10 +1,10 @@
 # sources and tests of the kernels area
 set(QORCIM_BYTE_KERNELS
   copy_uint8 reverse_byte_order_uint16 reverse_byte_order_uint32 reverse_byte_order_uint64)
-lumivex_halide_kernel(qorcim copy_uint8)
-lumivex_halide_kernel(qorcim reverse_byte_order_uint16 GENERATOR reverse_byte_order PARAMS group_bytes=2)
-lumivex_halide_kernel(qorcim reverse_byte_order_uint32 GENERATOR reverse_byte_order PARAMS group_bytes=4)
-lumivex_halide_kernel(qorcim reverse_byte_order_uint64 GENERATOR reverse_byte_order PARAMS group_bytes=8)
+lumivex_halide_kernel(qorcim copy_uint8 NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorcim reverse_byte_order_uint16 GENERATOR reverse_byte_order PARAMS group_bytes=2 NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorcim reverse_byte_order_uint32 GENERATOR reverse_byte_order PARAMS group_bytes=4 NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorcim reverse_byte_order_uint64 GENERATOR reverse_byte_order PARAMS group_bytes=8 NAMESPACE lumivex::kernels)
 
 target_sources(qorcim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/kernels/KernelRuntime.cpp

@@ -1,9 +1,8 @@
 # The float-plane paste kernel and the shared-memory image hand-over.
 target_sources(qorcim_generators PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/halide/paste_generators.cpp)
-lumivex_halide_kernel(qorcim paste_float)
+lumivex_halide_kernel(qorcim paste_float NAMESPACE lumivex::kernels::cim)
 
 target_sources(qorcim PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/sharedmem/CimPasteKernels.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sharedmem/SharedMemObjects.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sharedmem/SharedMem.cpp)
 

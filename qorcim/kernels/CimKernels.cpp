@@ -1,4 +1,5 @@
-// C++ entries of qorcim's byte kernels.
+// The plain-memory helpers over qorcim's byte kernels (the pipelines are
+// their dispatchers).
 #include "qorcim/Kernels.h"
 
 #include "CimKernelsInternal.h"
@@ -8,26 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "copy_uint8.h"
-#include "reverse_byte_order_uint16.h"
-#include "reverse_byte_order_uint32.h"
-#include "reverse_byte_order_uint64.h"
+#include "qorcim_pipelines.h"
 
 namespace lumivex::kernels {
-
-int copy_uint8(halide_buffer_t* input, halide_buffer_t* output) { return ::copy_uint8(input, output); }
-
-int reverse_byte_order_uint16(halide_buffer_t* input, halide_buffer_t* reversed) {
-    return ::reverse_byte_order_uint16(input, reversed);
-}
-
-int reverse_byte_order_uint32(halide_buffer_t* input, halide_buffer_t* reversed) {
-    return ::reverse_byte_order_uint32(input, reversed);
-}
-
-int reverse_byte_order_uint64(halide_buffer_t* input, halide_buffer_t* reversed) {
-    return ::reverse_byte_order_uint64(input, reversed);
-}
 
 namespace {
 
@@ -79,9 +63,9 @@ void ReverseGroupsLoop(const uint8_t* src, uint8_t* dst, int64_t bytes, int grou
 
 detail::ByteKernel ReverseKernel(int groupBytes) {
     switch (groupBytes) {
-    case 2: return &::reverse_byte_order_uint16;
-    case 4: return &::reverse_byte_order_uint32;
-    default: return &::reverse_byte_order_uint64;
+    case 2: return &reverse_byte_order_uint16;
+    case 4: return &reverse_byte_order_uint32;
+    default: return &reverse_byte_order_uint64;
     }
 }
 
@@ -172,7 +156,7 @@ int ReverseByteOrder(const void* src, void* dst, int64_t bytes, int groupBytes, 
 }  // namespace detail
 
 int CopyBytes2D(const uint8_t* src, uint8_t* dst, int64_t bytesPerLine, int64_t lines) {
-    return detail::CopyBytes2D(src, dst, bytesPerLine, lines, detail::kMaxKernelBytes, &::copy_uint8);
+    return detail::CopyBytes2D(src, dst, bytesPerLine, lines, detail::kMaxKernelBytes, &copy_uint8);
 }
 
 int ReverseByteOrder(const void* src, void* dst, int64_t bytes, int groupBytes) {

@@ -15,15 +15,13 @@
 #include "reverse_byte_order_uint32.h"
 #include "reverse_byte_order_uint64.h"
 
+#include "KernelBuildTable.h"
+
+using namespace lumivex::kernels;
 using KernelFn = int (*)(halide_buffer_t*, halide_buffer_t*);
 
-// The builds are named "<pipeline>-<target>-no_runtime"; the quotes make the
-// assembler take the hyphens as part of the name.
-#define LUMIVEX_DECLARE_BUILDS(pipeline)                                                         \
-    extern "C" int pipeline##_avx(halide_buffer_t*, halide_buffer_t*) __asm__(                   \
-        "\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_AVX "-no_runtime\"");                            \
-    extern "C" int pipeline##_sse41(halide_buffer_t*, halide_buffer_t*) __asm__(                 \
-        "\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_SSE41 "-no_runtime\"");
+// The builds, from qorcim's table of both builds.
+#define LUMIVEX_DECLARE_BUILDS(pipeline) LUMIVEX_KERNEL_BUILDS(pipeline, halide_buffer_t*, halide_buffer_t*)
 
 LUMIVEX_DECLARE_BUILDS(copy_uint8)
 LUMIVEX_DECLARE_BUILDS(reverse_byte_order_uint16)
@@ -57,9 +55,9 @@ struct ReverseKernel {
 };
 
 const ReverseKernel kReverse[] = {
-    {2, {&reverse_byte_order_uint16_avx, &reverse_byte_order_uint16_sse41}},
-    {4, {&reverse_byte_order_uint32_avx, &reverse_byte_order_uint32_sse41}},
-    {8, {&reverse_byte_order_uint64_avx, &reverse_byte_order_uint64_sse41}},
+    {2, {reverse_byte_order_uint16_avx, reverse_byte_order_uint16_sse41}},
+    {4, {reverse_byte_order_uint32_avx, reverse_byte_order_uint32_sse41}},
+    {8, {reverse_byte_order_uint64_avx, reverse_byte_order_uint64_sse41}},
 };
 
 TEST(KernelBuilds, ReverseByteOrderBuildsMatchPlainLoop) {
@@ -85,7 +83,7 @@ TEST(KernelBuilds, ReverseByteOrderBuildsMatchPlainLoop) {
 
 TEST(KernelBuilds, CopyBuildsMatchSource) {
     const auto builds = Builds();
-    const KernelFn copy[2] = {&copy_uint8_avx, &copy_uint8_sse41};
+    const KernelFn copy[2] = {copy_uint8_avx, copy_uint8_sse41};
     const struct {
         int w, h;
     } shapes[] = {{1, 1}, {7, 3}, {127, 5}, {128, 5}, {129, 5}, {1000, 9}, {3001, 70}};
@@ -159,8 +157,9 @@ TEST(KernelBuilds, DispatcherAsksForTheAvxTargetOnce) {
     halide_set_custom_can_use_target_features(&halide_default_can_use_target_features);
     ASSERT_EQ(g_requests.size(), 1u);
     std::vector<uint64_t> want((halide_target_feature_end + 63) / 64, 0);
+    // (C++ names, the target feature of pipelines declared in a namespace.)
     for (int f : {halide_target_feature_sse41, halide_target_feature_avx, halide_target_feature_strict_float,
-                  halide_target_feature_no_runtime})
+                  halide_target_feature_c_plus_plus_mangling, halide_target_feature_no_runtime})
         want[size_t(f / 64)] |= uint64_t{1} << (f % 64);
     EXPECT_EQ(g_requests[0], want);
 }
