@@ -7,27 +7,32 @@
 namespace {
 using namespace Halide;
 
-// output(x) = input(x * nRatio): every nRatio-th element of a row, one class
-// per element width. The input must cover what the output's range reaches;
-// Halide's bounds check refuses any buffer that does not, before anything is
-// written. The strided loads are gathers whatever the vector width, and the
-// loop runs at memory speed either way, so it stays scalar.
-#define LUMIVEX_THIN_OUT_GENERATOR(Class, Element)                       \
-    class Class : public Generator<Class> {                              \
-    public:                                                              \
-        Input<Buffer<Element, 1>> input{"input"};                        \
-        Input<int32_t> nRatio{"nRatio"};                                 \
-        Output<Buffer<Element, 1>> output{"output"};                     \
-        void generate() { output(x) = input(x * nRatio); }               \
-                                                                         \
-    private:                                                             \
-        Var x{"x"};                                                      \
-    };
+// output(x) = input(x * nRatio): every nRatio-th element of a row, for
+// unsigned elements of `element_bits` bits (8, 16, 32 or 64). The input must
+// cover what the output's range reaches; Halide's bounds check refuses any
+// buffer that does not, before anything is written. The strided loads are
+// gathers whatever the vector width, and the loop runs at memory speed
+// either way, so it stays scalar.
+class ThinOut1D : public Generator<ThinOut1D> {
+public:
+    GeneratorParam<int> element_bits{"element_bits", 8};
 
-LUMIVEX_THIN_OUT_GENERATOR(ThinOut1DUint8, uint8_t)
-LUMIVEX_THIN_OUT_GENERATOR(ThinOut1DUint16, uint16_t)
-LUMIVEX_THIN_OUT_GENERATOR(ThinOut1DUint32, uint32_t)
-LUMIVEX_THIN_OUT_GENERATOR(ThinOut1DUint64, uint64_t)
+    Input<Buffer<void, 1>> input{"input"};
+    Input<int32_t> nRatio{"nRatio"};
+    Output<Buffer<void, 1>> output{"output"};
+
+    void configure() {
+        const int bits = element_bits;
+        _halide_user_assert(bits == 8 || bits == 16 || bits == 32 || bits == 64) << "element_bits must be 8, 16, 32 or 64";
+        input.set_type(UInt(bits));
+        output.set_type(UInt(bits));
+    }
+
+    void generate() { output(x) = input(x * nRatio); }
+
+private:
+    Var x{"x"};
+};
 
 // Reverses the bytes of every element of 16, 32 or 64 bits (`element_bits`).
 // The reversal is written with shifts and masks on whole elements, so that
@@ -82,8 +87,5 @@ private:
 
 }  // namespace
 
-HALIDE_REGISTER_GENERATOR(ThinOut1DUint8, thin_out_1d_uint8)
-HALIDE_REGISTER_GENERATOR(ThinOut1DUint16, thin_out_1d_uint16)
-HALIDE_REGISTER_GENERATOR(ThinOut1DUint32, thin_out_1d_uint32)
-HALIDE_REGISTER_GENERATOR(ThinOut1DUint64, thin_out_1d_uint64)
+HALIDE_REGISTER_GENERATOR(ThinOut1D, thin_out_1d)
 HALIDE_REGISTER_GENERATOR(ReverseByteOrder, reverse_byte_order)
