@@ -2,9 +2,12 @@
 set(QORCIM_BYTE_KERNELS
   copy_uint8 reverse_byte_order_uint16 reverse_byte_order_uint32 reverse_byte_order_uint64)
 lumivex_halide_kernel(qorcim copy_uint8 NAMESPACE lumivex::kernels)
-lumivex_halide_kernel(qorcim reverse_byte_order_uint16 GENERATOR reverse_byte_order PARAMS group_bytes=2 NAMESPACE lumivex::kernels)
-lumivex_halide_kernel(qorcim reverse_byte_order_uint32 GENERATOR reverse_byte_order PARAMS group_bytes=4 NAMESPACE lumivex::kernels)
-lumivex_halide_kernel(qorcim reverse_byte_order_uint64 GENERATOR reverse_byte_order PARAMS group_bytes=8 NAMESPACE lumivex::kernels)
+# The byte-order pipelines come from the generator qorfts shares
+# (platform/halide/byte_order_generator.cpp).
+foreach(bits 16 32 64)
+  lumivex_halide_kernel(qorcim reverse_byte_order_uint${bits} GENERATOR reverse_byte_order PARAMS element_bits=${bits}
+    NAMESPACE lumivex::kernels)
+endforeach()
 
 target_sources(qorcim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/kernels/KernelRuntime.cpp

@@ -64,6 +64,7 @@ TEST(KernelBuilds, ReverseByteOrderBuildsMatchPlainLoop) {
     const auto builds = Builds();
     for (const ReverseKernel& k : kReverse) {
         const int g = k.group, v = 128 / g;
+        const halide_type_t element(halide_type_uint, uint8_t(8 * g));
         for (int n : {g, v - g, v, v + g, 8192 - g, 8192, 10000, 3 * 8192 + 7 * g, (1 << 20) + g}) {
             const Bytes in = RandomBytes(size_t(n), uint32_t(n + g));
             Bytes want(in.size());
@@ -71,7 +72,7 @@ TEST(KernelBuilds, ReverseByteOrderBuildsMatchPlainLoop) {
             for (int b = 0; b < 2; ++b) {
                 if (!builds[size_t(b)].runnable) continue;
                 Bytes in_copy = in, out(in.size() + 16, 0x5A);
-                Halide::Runtime::Buffer<uint8_t> a(in_copy.data(), n), r(out.data(), n);
+                Halide::Runtime::Buffer<void> a(element, in_copy.data(), n / g), r(element, out.data(), n / g);
                 ASSERT_EQ(k.builds[b](a.raw_buffer(), r.raw_buffer()), 0);
                 EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin()))
                     << builds[size_t(b)].name << " group " << g << " length " << n;
@@ -115,11 +116,12 @@ TEST(KernelBuilds, MetadataNamesTheArguments) {
         const char* name;
         const char* output;
         int dims;
+        int bits;
     } cases[] = {
-        {copy_uint8_metadata(), "copy_uint8", "output", 2},
-        {reverse_byte_order_uint16_metadata(), "reverse_byte_order_uint16", "reversed", 1},
-        {reverse_byte_order_uint32_metadata(), "reverse_byte_order_uint32", "reversed", 1},
-        {reverse_byte_order_uint64_metadata(), "reverse_byte_order_uint64", "reversed", 1},
+        {copy_uint8_metadata(), "copy_uint8", "output", 2, 8},
+        {reverse_byte_order_uint16_metadata(), "reverse_byte_order_uint16", "reversed", 1, 16},
+        {reverse_byte_order_uint32_metadata(), "reverse_byte_order_uint32", "reversed", 1, 32},
+        {reverse_byte_order_uint64_metadata(), "reverse_byte_order_uint64", "reversed", 1, 64},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,7 +134,7 @@ TEST(KernelBuilds, MetadataNamesTheArguments) {
         EXPECT_EQ(a[1].kind, halide_argument_kind_output_buffer);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(a[i].dimensions, c.dims);
-            EXPECT_TRUE(a[i].type == halide_type_t(halide_type_uint, 8));
+            EXPECT_TRUE(a[i].type == halide_type_t(halide_type_uint, uint8_t(c.bits)));
         }
     }
 }
@@ -149,7 +151,8 @@ int RecordRequest(int count, const uint64_t* features) {
 TEST(KernelBuilds, DispatcherAsksForTheAvxTargetOnce) {
     halide_set_custom_can_use_target_features(&RecordRequest);
     Bytes in = RandomBytes(64, 1), out(64);
-    Halide::Runtime::Buffer<uint8_t> a(in.data(), 64), r(out.data(), 64);
+    const halide_type_t element(halide_type_uint, 32);
+    Halide::Runtime::Buffer<void> a(element, in.data(), 16), r(element, out.data(), 16);
     for (int call = 0; call < 3; ++call) {
         ASSERT_EQ(reverse_byte_order_uint32(a.raw_buffer(), r.raw_buffer()), 0);
         for (int i = 0; i < 64; ++i) ASSERT_EQ(out[size_t(i)], in[size_t(i ^ 3)]);
