@@ -49,6 +49,11 @@ endfunction()
 #   as it is: it is the library's entry, no forwarding function is written.
 function(lumivex_halide_kernel library pipeline)
   cmake_parse_arguments(ARG "" "GENERATOR;NAMESPACE" "PARAMS" ${ARGN})
+  get_target_property(done ${library} LUMIVEX_HALIDE_KERNEL_SET)
+  if(done)
+    message(FATAL_ERROR "lumivex_halide_kernel(${library} ${pipeline}) comes after "
+                        "lumivex_halide_kernel_set(${library}): declare every kernel before it")
+  endif()
   if(NOT ARG_GENERATOR)
     set(ARG_GENERATOR ${pipeline})
   endif()
@@ -118,6 +123,7 @@ endfunction()
 #     own, and its generic case: both builds of every pipeline give the same
 #     result code and the same output bytes on the same inputs.
 function(lumivex_halide_kernel_set library)
+  set_property(TARGET ${library} PROPERTY LUMIVEX_HALIDE_KERNEL_SET TRUE)
   get_target_property(pipelines ${library} LUMIVEX_HALIDE_PIPELINES)
   get_target_property(kernels ${library} LUMIVEX_HALIDE_KERNELS)
   get_target_property(lib_bin ${library} BINARY_DIR)
