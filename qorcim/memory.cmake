@@ -11,6 +11,7 @@ target_sources(qorcim_test PRIVATE
   tests/test_vm_limits.cpp
   tests/test_vm_manager.cpp
   tests/test_vm_image.cpp
-  tests/test_vm_swap_folder.cpp)
+  tests/test_vm_swap_folder.cpp
+  tests/test_image_bytes.cpp)
 target_link_libraries(qorcim_test PRIVATE lumivex_platform_memory)
 target_include_directories(qorcim_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/memory)

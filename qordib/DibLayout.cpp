@@ -1,6 +1,9 @@
 // Header questions and the checked layout of a packed bitmap.
 #include "qordib/QorDib.h"
 
+#include "platform/ImageBytes.h"
+
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -35,11 +38,14 @@ std::optional<DibLayout> InspectDib(const std::uint8_t* data, std::size_t size) 
     l.tableOffset = static_cast<std::size_t>(tableOffset);
     l.bitsOffset = static_cast<std::size_t>(bitsOffset);
 
+    // Rows of `stride` bytes each (padding included), held by the bytes
+    // after the colour table; run-length data decodes to that size too.
     l.stride = RowStride(l.width, l.bitCount);
-    const auto stride = static_cast<std::uint64_t>(l.stride);
-    const auto rows = static_cast<std::uint64_t>(l.height);
-    if (rows == 0 || stride <= UINT64_MAX / rows) l.imageBytes = stride * rows;
-    l.rowsInBlock = l.imageBytes && *l.imageBytes <= size - l.bitsOffset;
+    const std::size_t held = size - l.bitsOffset;
+    const lumivex::ImageBytes rows = lumivex::CheckedImageBytes(
+        l.stride, l.height, 1, 1, static_cast<std::int64_t>(std::min<std::size_t>(held, INT64_MAX)));
+    if (rows.sized()) l.imageBytes = static_cast<std::uint64_t>(rows.bytes);
+    l.rowsInBlock = rows.fits();
     return l;
 }
 

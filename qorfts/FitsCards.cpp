@@ -2,6 +2,7 @@
 #include "FitsCards.h"
 
 #include "platform/CLocaleText.h"
+#include "qorcim/Header.h"
 
 #include <algorithm>
 #include <charconv>
@@ -74,6 +75,10 @@ bool EqualsNoCase(std::string_view a, std::string_view b) noexcept {
 }
 
 int LeadingInt(std::string_view text) noexcept {
+    return static_cast<int>(std::clamp<long long>(LeadingLong(text), INT_MIN, INT_MAX));
+}
+
+long long LeadingLong(std::string_view text) noexcept {
     text = SkipSpace(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -87,8 +92,7 @@ int LeadingInt(std::string_view text) noexcept {
         if (!IsDigit(c)) break;
         value = std::min(value * 10 + (c - '0'), kCap);
     }
-    if (negative) value = -value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    return negative ? -value : value;
 }
 
 std::optional<double> ScanLeadingReal(std::string_view text) {
@@ -134,8 +138,11 @@ std::string RealValueText(double value) {
 
 bool CardBlockWriter::WriteCard(std::string_view text) {
     char* card = block_.data() + fill_;
-    const std::size_t n = std::min(text.size(), kCard);
-    if (n > 0) std::memcpy(card, text.data(), n);
+    // Bytes a FITS header may not hold (a copied card read with them) are
+    // written as "?".
+    const std::string printable = lumivex::PrintableCardText(text.substr(0, kCard));
+    const std::size_t n = printable.size();
+    if (n > 0) std::memcpy(card, printable.data(), n);
     std::memset(card + n, ' ', kCard - n);
     fill_ += kCard;
     if (fill_ < block_.size()) return true;

@@ -40,6 +40,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) noexcept;
 // Leading white space skipped, an optional sign and decimal digits; 0 when
 // there are none; clamped to the int range.
 int LeadingInt(std::string_view text) noexcept;
+// The same, saturated at plus or minus 2^32 instead, so that a value beyond
+// the int range can be told from INT_MAX and INT_MIN.
+long long LeadingLong(std::string_view text) noexcept;
 // Leading white space skipped, a decimal real number (sign, digits with an
 // optional point, an exponent introduced by E, e, D or d); nothing when the
 // text does not begin with one.
@@ -58,8 +61,8 @@ class CardBlockWriter {
 public:
     explicit CardBlockWriter(CFitsFile& file) : file_(file) {}
 
-    // The card's first 80 bytes, padded with blanks; false when the file
-    // write fails.
+    // The card's first 80 bytes, each byte outside printable ASCII as "?",
+    // padded with blanks; false when the file write fails.
     bool WriteCard(std::string_view text);
     // Blank cards up to the end of the block (nothing when it is empty).
     bool PadBlock();

@@ -6,7 +6,9 @@
 #include "FitsInternal.h"
 #include "qorcim/LumivexException.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <stdexcept>
 
 using namespace lumivex::fits;
@@ -162,7 +164,11 @@ int CFits::ParseHeaderRecord(CImage* image, std::string_view card) {
             default: return FitsResult::kNotSupported;
         }
     } else if (card.size() >= 10 && card.substr(0, 5) == "NAXIS" && IsDigit(card[5]) && card.substr(6, 4) == "  = ") {
-        const int value = LeadingInt(ValueFrom11(card));
+        // A length beyond the int range is no size we can hold: refused like
+        // a zero or negative one, rather than clamped to another size.
+        const long long length = LeadingLong(ValueFrom11(card));
+        if (length > INT_MAX && card[5] >= '1' && card[5] <= '3') return FitsResult::kInvalidHeader;
+        const int value = static_cast<int>(std::max<long long>(length, INT_MIN));
         switch (card[5]) {
             case '1':
                 image->SetWidth(value);

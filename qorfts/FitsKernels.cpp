@@ -3,7 +3,7 @@
 
 #include "FitsInternal.h"
 
-#include <HalideRuntime.h>
+#include <HalideBuffer.h>
 
 #include <algorithm>
 #include <array>
@@ -27,24 +27,13 @@ constexpr std::int64_t kInPlaceChunk = 8192;
 // 32 bits.
 constexpr std::int64_t kMaxCallBytes = std::int64_t{1} << 30;
 
-// A one-dimensional buffer descriptor over caller memory.
-class Buffer1D {
-public:
-    Buffer1D(const void* host, std::int64_t extent, int bits) {
-        dim_ = halide_dimension_t(0, static_cast<int32_t>(extent), 1);
-        buf_.host = static_cast<uint8_t*>(const_cast<void*>(host));
-        buf_.type = halide_type_t(halide_type_uint, static_cast<uint8_t>(bits));
-        buf_.dimensions = 1;
-        buf_.dim = &dim_;
-    }
-    Buffer1D(const Buffer1D&) = delete;  // buf_ points into the object itself
-    Buffer1D& operator=(const Buffer1D&) = delete;
-    halide_buffer_t* get() noexcept { return &buf_; }
-
-private:
-    halide_dimension_t dim_;
-    halide_buffer_t buf_{};
-};
+// `extent` unsigned integers of `bits` bits each of caller memory, one
+// dimension.
+template <typename Void>
+Halide::Runtime::Buffer<Void, 1> Buffer1D(Void* host, std::int64_t extent, int bits) {
+    return Halide::Runtime::Buffer<Void, 1>(halide_type_t(halide_type_uint, static_cast<uint8_t>(bits)), host,
+                                            static_cast<int32_t>(extent));
+}
 
 using ReverseKernel = int (*)(halide_buffer_t*, halide_buffer_t*);
 
@@ -73,9 +62,9 @@ void ReverseByKernel(const std::uint8_t* src, std::uint8_t* dst, std::int64_t by
     const ReverseKernel kernel = KernelFor(groupBytes);
     for (std::int64_t off = 0; off < bytes; off += kMaxCallBytes) {
         const std::int64_t n = std::min(kMaxCallBytes, bytes - off);
-        Buffer1D in(src + off, n / groupBytes, 8 * groupBytes);
-        Buffer1D out(dst + off, n / groupBytes, 8 * groupBytes);
-        if (kernel(in.get(), out.get()) != 0) ReverseLoop(src + off, dst + off, n, groupBytes);
+        auto in = Buffer1D<const void>(src + off, n / groupBytes, 8 * groupBytes);
+        auto out = Buffer1D<void>(dst + off, n / groupBytes, 8 * groupBytes);
+        if (kernel(in.raw_buffer(), out.raw_buffer()) != 0) ReverseLoop(src + off, dst + off, n, groupBytes);
     }
 }
 
@@ -145,9 +134,9 @@ void CFits::ReadThin(std::uint8_t* destination, int destinationCount, const std:
         case DataTypeReal64: bits = 64, kernel = &::thin_out_1d_uint64; break;
         default: return;
     }
-    Buffer1D in(source, sourceCount, bits);
-    Buffer1D out(destination, destinationCount, bits);
+    auto in = Buffer1D<const void>(source, sourceCount, bits);
+    auto out = Buffer1D<void>(destination, destinationCount, bits);
     // A source too short for the ratio makes the kernel refuse before it
     // writes anything; that is the whole answer to such a call.
-    (void)kernel(in.get(), ratio, out.get());
+    (void)kernel(in.raw_buffer(), ratio, out.raw_buffer());
 }

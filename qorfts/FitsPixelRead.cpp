@@ -8,6 +8,7 @@
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/Progress.h"
 #include "qorreg/Registry.h"
+#include "platform/ImageBytes.h"
 
 #include <algorithm>
 #include <climits>
@@ -54,20 +55,12 @@ private:
     int last_ = 0;
 };
 
-// a x b + c for non-negative operands, or -1 when it overflows or an
-// operand is already -1.
-std::int64_t MulAdd(std::int64_t a, std::int64_t b, std::int64_t c) noexcept {
-    std::int64_t r = 0;
-    if (a < 0 || b < 0 || c < 0 || __builtin_mul_overflow(a, b, &r) || __builtin_add_overflow(r, c, &r)) return -1;
-    return r;
-}
-
-// Whether the file holds `end` bytes; unknown sizes (pipes) are let through
-// to the reads, which then fail as they come.
-bool FileHolds(const CFitsFile& file, std::int64_t end) {
-    if (end < 0) return false;
+// The bytes the file holds from `dataStart` on; unknown sizes (pipes) are
+// let through to the reads, which then fail as they come.
+std::int64_t HeldFrom(const CFitsFile& file, std::int64_t dataStart) {
     const std::int64_t size = file.Size();
-    return size < 0 || end <= size;
+    if (size < 0) return lumivex::kUnknownSourceBytes - dataStart;
+    return std::max<std::int64_t>(size - dataStart, 0);
 }
 
 // A file whose data the user may save over: its mode grants writing and the
@@ -245,15 +238,17 @@ int CFits::ReadImage(const ManagerPtr& manager, CImage* image, CFitsFile& file, 
     const std::int64_t partWidth = r.Width();
     const std::int64_t partHeight = r.Height();
 
-    // Offsets of the file: 64-bit, overflow-checked. The file must hold every
-    // byte this read needs before memory is taken for it.
-    const std::int64_t rowBytes = width * bpp;
-    const std::int64_t planeBytes = MulAdd(rowBytes, height, 0);
+    // The declared data, checked before memory is taken for it; its offsets
+    // then fit in 64 bits. The file must hold every byte this read needs: the
+    // whole data, or for a part rectangle the data up to the rectangle's last
+    // byte.
     const std::int64_t dataStart = file.Position();
+    const std::int64_t held = HeldFrom(file, dataStart);
+    if (!lumivex::CheckedImageBytes(width, height, planes, bpp, held).sized()) return FitsResult::kReadError;
+    const std::int64_t rowBytes = width * bpp;
+    const std::int64_t planeBytes = rowBytes * height;
     const std::int64_t lastRow = bottomUp ? height - r.top - 1 : r.bottom - 1;
-    const std::int64_t lastPlaneStart = MulAdd(planes - 1, planeBytes, dataStart);
-    const std::int64_t end = MulAdd(lastRow, rowBytes, MulAdd(r.right, bpp, lastPlaneStart));
-    if (!FileHolds(file, end)) return FitsResult::kReadError;
+    if ((planes - 1) * planeBytes + lastRow * rowBytes + r.right * bpp > held) return FitsResult::kReadError;
 
     // The image gets the rectangle's size, and memory for that size only.
     image->SetWidth(int(partWidth));
@@ -342,12 +337,15 @@ int CFits::ReadImage2(const ManagerPtr& manager, CImage* image, CFitsFile& file,
         (width - 1) * ratio + 1 > sourceWidth || (height - 1) * ratio + 1 > sourceHeight)
         return FitsResult::kWriteError;
 
-    const std::int64_t rowBytes = sourceWidth * bpp;
-    const std::int64_t planeBytes = MulAdd(rowBytes, sourceHeight, 0);
+    // The declared source, checked as in ReadImage; the file must hold it up
+    // to the last thinned row.
     const std::int64_t dataStart = file.Position();
-    const std::int64_t lastPlaneStart = MulAdd(planes - 1, planeBytes, dataStart);
-    const std::int64_t end = MulAdd((height - 1) * ratio + 1, rowBytes, lastPlaneStart);
-    if (!FileHolds(file, end)) return FitsResult::kReadError;
+    const std::int64_t held = HeldFrom(file, dataStart);
+    if (!lumivex::CheckedImageBytes(sourceWidth, sourceHeight, planes, bpp, held).sized())
+        return FitsResult::kReadError;
+    const std::int64_t rowBytes = sourceWidth * bpp;
+    const std::int64_t planeBytes = rowBytes * sourceHeight;
+    if ((planes - 1) * planeBytes + ((height - 1) * ratio + 1) * rowBytes > held) return FitsResult::kReadError;
 
     if (!image->AllocImage(manager, target, caption)) return FitsResult::kNoMemory;
     CVmImage* store = image->GetVmImage();

@@ -3,6 +3,7 @@
 
 #include "platform/CLocaleText.h"
 #include "qorcim/FITSHistoryGenerator.h"
+#include "qorcim/FITSHistoryParser.h"
 #include "FitsCards.h"
 #include "FitsInternal.h"
 #include "qorcim/ImageHistoryNode.h"
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <new>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -187,12 +189,22 @@ int CFits::WriteHeader(CImage* image, CFitsFile& file) {
     CHeader work(*image->GetHeader());
     const CHeader& header = *image->GetHeader();
 
-    // The block this history continues is replaced by the new one.
+    // The block this history continues is replaced by the new one: the
+    // block its snapshot id names, and the block it was restored from (the
+    // restored head keeps the block's id, whether it is still the head or a
+    // source of later steps), else every re-save would add one more copy.
+    // Blocks of histories that are not part of this one stay, and so do all
+    // blocks when this history cannot be written as a block.
     const bool writeHistory = HistorySetting("OutputFITSHistory") && image->History();
     const auto head = writeHistory ? image->HistoryNode() : nullptr;
-    if (head) {
-        const std::string continued = head->snapshot_id();
-        if (!continued.empty()) work.CleanupHistoryForLumivex({continued});
+    if (head && lumivex::FITSHistoryGenerator(lumivex::FITSHistoryGenerator::FITS_CARD).build(head)) {
+        std::set<std::string> continued;
+        if (std::string id = head->snapshot_id(); !id.empty()) continued.insert(std::move(id));
+        lumivex::FITSHistoryParser stored(lumivex::FITSHistoryParser::FITS_CARD);
+        stored.parse(work.Records());
+        for (const std::string& id : stored.history_ids())
+            if (head->depends_on(id)) continued.insert(id);
+        if (!continued.empty()) work.CleanupHistoryForLumivex(continued);
     }
 
     const ImageDataType type = image->GetBitsPixel();

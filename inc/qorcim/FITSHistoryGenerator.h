@@ -74,8 +74,9 @@ public:
 
     // The block of the history that ends at the node, with the node's id as
     // the history id. False, and nothing changed, for a null node or when a
-    // statement of the history cannot be written (an error of the value or
-    // naming texts).
+    // statement of the history cannot be written whole: an error of the
+    // value or naming texts, or an enumeration value whose enumeration is not
+    // registered or has no such value name (never a keyword without value).
     bool build(const std::shared_ptr<ImageHistoryNode>& node);
     // The block of these statement lines. Replaces the lines of an earlier
     // build; makes a new id first when none is set (later builds keep it).

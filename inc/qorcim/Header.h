@@ -31,6 +31,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A rational camera value; (-1, 1) means unknown.
@@ -214,3 +215,13 @@ private:
     std::optional<float> gain_;
     std::optional<float> temperature_;
 };
+
+namespace lumivex {
+
+// The text as a FITS file may hold it: each byte outside printable ASCII
+// (0x20 to 0x7E) becomes "?", one byte for one, so lengths and cuts stay
+// where they were. Every card and history line written to a file passes
+// through it; the card list itself keeps the bytes it was given.
+std::string PrintableCardText(std::string_view text);
+
+}  // namespace lumivex

@@ -87,8 +87,9 @@ enum ImageSourceType : std::int32_t {
     SourceTypeReal64 = -64,
 };
 
-// How values are mapped onto an integer pixel type by ChangeBits; any other
-// value behaves as Auto.
+// How values are mapped onto an integer pixel type by ChangeBits (registered
+// as "ImageChangeBitsLevel" with the value names Raw, Auto, Cooked, CookedGmm,
+// MinMax); any other value behaves as Auto.
 enum class ImageChangeBitsLevel : std::int32_t {
     Raw = 0,        // the values plus one shift for the whole image, clamped
     Auto = 1,       // Raw when the display window fits the type, else Cooked
@@ -622,3 +623,13 @@ private:
 // The current local date and time to the millisecond,
 // "YYYY-MM-DDTHH:MM:SS.mmm".
 std::string MakeTimestampText();
+
+namespace lumivex {
+
+// Enters DataType, SourceType and ImageChangeBitsLevel in the enum registry
+// (names already there keep their definitions). The library does this while
+// it loads, since the history records these values by name; whoever drops
+// the registry calls it again.
+void RegisterImageEnums();
+
+}  // namespace lumivex

@@ -12,9 +12,11 @@
 // BITPIX, QO-ORGBP or capture-program version gives kInvalidHeader, and the
 // quick tests CheckFitsRaw and CheckFitsMakerRaw answer 0 for it.
 //
-// Card bytes travel unchanged: a card read from a file is kept as its 80
-// bytes and written back as the same 80 bytes; cards are cut and padded by
-// bytes. Numbers are read and written in the "C" locale.
+// Card bytes: a card read from a file is kept in the image's header as its
+// 80 bytes, whatever they are. The writer puts out each byte outside
+// printable ASCII (0x20 to 0x7E) as "?", so every file written is valid FITS;
+// printable cards are written back as the same 80 bytes. Cards are cut and
+// padded by bytes. Numbers are read and written in the "C" locale.
 //
 // Row order: image line 0 is the top of the picture. A bottom-up read or
 // write puts the image's last line first in the file; a ROWORDER card whose
@@ -131,7 +133,7 @@ public:
     // a failure stay in the header.
     static int ReadHeader(CImage* image, CFitsFile& file, Method method);
     // Interprets one card (80 bytes, or fewer) and appends it to the header:
-    // 0, 7 or 17. Throws lumivex::CUnsupportedDataTypeError for a BITPIX
+    // 0, 7 (also for an axis length above INT_MAX) or 17. Throws lumivex::CUnsupportedDataTypeError for a BITPIX
     // outside 0, 8, 16, 32, -32, -64 (the card is then not appended).
     static int ParseHeaderRecord(CImage* image, std::string_view card);
     // The QO-LMINn, QO-LMAXn and QO-LGMMn cards into the planes' levels;
@@ -219,7 +221,11 @@ public:
     static int Write(CImage* image, const std::filesystem::path& path, int bottomUp, WindowHandle target = {},
                      const char* caption = nullptr);
     // The header blocks at the file's position; 0 or 5. Stores the payload
-    // digest in the head node of the history it writes.
+    // digest in the head node of the history it writes. The new history
+    // block replaces the stored blocks it continues (the one the history was
+    // restored from, or the one its snapshot id names); other blocks stay. A
+    // history that cannot be written as a block writes none and replaces
+    // nothing.
     static int WriteHeader(CImage* image, CFitsFile& file);
     // The pixel data; `reverse` writes memory values big-endian, `pad` fills
     // the last block with zero bytes. 0, 5 or 6.

@@ -307,3 +307,16 @@ bool CHeader::Read(const std::filesystem::path& path, CHeader& target) {
     }
     return false;
 }
+
+namespace lumivex {
+
+std::string PrintableCardText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u > 0x7E) c = '?';
+    }
+    return out;
+}
+
+}  // namespace lumivex

@@ -1,7 +1,11 @@
 #include "qorcim/FITSHistoryGenerator.h"
 
+#include "qorcim/EnumManager.h"
+#include "qorcim/Header.h"
 #include "qorcim/HistoryScriptLines.h"
 #include "qorcim/ImageHistoryNode.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageParameters.h"
 #include "qorcim/UuidV7Generator.h"
 
 #include <exception>
@@ -22,7 +26,39 @@ bool starts_with(std::string_view text, std::string_view prefix) noexcept {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-bool is_card_text(unsigned char c) noexcept { return c >= 0x20 && c <= 0x7E; }
+// An enumeration value has a written form only when its enumeration is
+// registered and knows each of its value names; otherwise its keyword would
+// be written with an empty or cut value, which reads back as another step
+// (or as no Python at all).
+bool has_whole_text(const ImageParameterValue& value) {
+    if (!value.is_enum() && !value.is_enum_array()) return true;
+    const std::uint64_t id = value.get_enum_id();
+    const std::vector<std::string> names =
+        value.is_enum() ? std::vector<std::string>{value.get_enum_value_name()} : value.get_enum_value_names();
+    // An empty list has the text "[]" once its enumeration is registered.
+    if (names.empty()) return !EnumManager::to_string(id, names).empty();
+    for (const std::string& name : names)
+        if (!EnumManager::by_name(EnumManager::to_string(id, name)).first) return false;
+    return true;
+}
+
+bool has_whole_text(const ImageParameters& params) {
+    for (std::uint64_t i = 0; i < params.size(); ++i)
+        if (!has_whole_text(params.get(i))) return false;
+    return true;
+}
+
+// Whether every statement of the history can be written whole.
+bool has_whole_text(const std::shared_ptr<ImageHistoryNode>& head) {
+    for (const auto& node : head->serialize(ImageHistoryNode::SerializeMode::Script)) {
+        if (!node) continue;
+        if (!has_whole_text(node->params())) return false;
+        if (const auto* multiple = dynamic_cast<const MultipleSourceNode*>(node.get()))
+            for (const auto& entry : multiple->entries())
+                if (!has_whole_text(entry.params)) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -32,6 +68,7 @@ bool FITSHistoryGenerator::build(const std::shared_ptr<ImageHistoryNode>& node) 
     if (!node) return false;
     std::vector<std::string> statements;
     try {
+        if (!has_whole_text(node)) return false;
         statements = history_script_lines(node);
     } catch (const std::exception&) {
         // A history that cannot be written gives no block, rather than a
@@ -94,10 +131,7 @@ void FITSHistoryGenerator::append(const std::string& line) {
 }
 
 void FITSHistoryGenerator::append(const std::string& line, std::uint64_t width) {
-    std::string shaped = line;
-    for (char& c : shaped) {
-        if (!is_card_text(static_cast<unsigned char>(c))) c = '?';
-    }
+    std::string shaped = PrintableCardText(line);
     if (shaped.size() < width) shaped.append(width - shaped.size(), ' ');
     histories_.push_back(std::move(shaped));
 }

@@ -85,7 +85,10 @@ bool CImage::ChangeBits(CImage* src, ImageDataType type, bool bSigned, ImageChan
     lumivex::ImageParameters params;
     params.set("type", type);
     params.set("signed", bSigned);
-    params.set("match", level);
+    // A level without a name behaves as Auto, and is recorded as the level
+    // it behaves as, so that the step has a written form.
+    const bool named = level >= ImageChangeBitsLevel::Raw && level <= ImageChangeBitsLevel::MinMax;
+    params.set("match", named ? level : ImageChangeBitsLevel::Auto);
     // In place the image is its own source, so that the step links to the
     // head the image had before it.
     lumivex::ImageHistoryCommitter record(this, lumivex::ImageHistoryCommitter::Type::UnaryProcessing, "change_type",

@@ -3,7 +3,7 @@
 
 #include "CimTypedKernelsInternal.h"
 
-#include <HalideRuntime.h>
+#include <HalideBuffer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -81,65 +81,23 @@ halide_type_t HalideTypeOf(KernelType t) {
     return halide_type_t(halide_type_uint, 8);
 }
 
-// A two-dimensional descriptor over `rows` rows of `width` elements. An empty
-// array still gets a host pointer: a null host would make the call a bounds
-// query that computes nothing.
-class PlaneBuffer {
-public:
-    PlaneBuffer(const void* host, KernelType type, int64_t width, int64_t rows) {
-        dim_[0] = halide_dimension_t(0, int32_t(width), 1);
-        dim_[1] = halide_dimension_t(0, int32_t(rows), int32_t(std::max<int64_t>(width, 1)));
-        buf_.host = host ? static_cast<uint8_t*>(const_cast<void*>(host)) : placeholder_;
-        buf_.type = HalideTypeOf(type);
-        buf_.dimensions = 2;
-        buf_.dim = dim_;
-    }
-    PlaneBuffer(const PlaneBuffer&) = delete;  // buf_ points into the object itself
-    PlaneBuffer& operator=(const PlaneBuffer&) = delete;
-    halide_buffer_t* get() { return &buf_; }
+// A two-dimensional view of `rows` rows of `width` elements of caller memory.
+// An empty array still gets a host pointer: a null host would make the call
+// a bounds query that computes nothing. No element of the placeholder is ever
+// read or written, as no extent reaches into it.
+Halide::Runtime::Buffer<void, 2> PlaneView(const void* host, KernelType type, int64_t width, int64_t rows) {
+    alignas(8) static uint8_t placeholder[8] = {};
+    const halide_dimension_t shape[2] = {halide_dimension_t(0, int32_t(width), 1),
+                                         halide_dimension_t(0, int32_t(rows), int32_t(std::max<int64_t>(width, 1)))};
+    return Halide::Runtime::Buffer<void, 2>(HalideTypeOf(type), host ? const_cast<void*>(host) : placeholder, 2,
+                                            shape);
+}
 
-private:
-    halide_dimension_t dim_[2];
-    halide_buffer_t buf_{};
-    alignas(8) uint8_t placeholder_[8] = {};
-};
-
-// A zero-dimensional buffer over one value of type T.
+// A zero-dimensional view of one value, for a pipeline's scalar results.
 template <typename T>
-class ScalarBuffer {
-public:
-    ScalarBuffer() {
-        buf_.host = reinterpret_cast<uint8_t*>(&value_);
-        buf_.type = halide_type_of<T>();
-        buf_.dimensions = 0;
-    }
-    ScalarBuffer(const ScalarBuffer&) = delete;
-    ScalarBuffer& operator=(const ScalarBuffer&) = delete;
-    halide_buffer_t* get() { return &buf_; }
-    T value() const { return value_; }
-
-private:
-    T value_{};
-    halide_buffer_t buf_{};
-};
-
-class CountsBuffer {
-public:
-    CountsBuffer(int32_t* counts, int32_t n) {
-        dim_ = halide_dimension_t(0, n, 1);
-        buf_.host = reinterpret_cast<uint8_t*>(counts);
-        buf_.type = halide_type_t(halide_type_int, 32);
-        buf_.dimensions = 1;
-        buf_.dim = &dim_;
-    }
-    CountsBuffer(const CountsBuffer&) = delete;
-    CountsBuffer& operator=(const CountsBuffer&) = delete;
-    halide_buffer_t* get() { return &buf_; }
-
-private:
-    halide_dimension_t dim_;
-    halide_buffer_t buf_{};
-};
+Halide::Runtime::Buffer<T, 0> ScalarView(T& value) {
+    return Halide::Runtime::Buffer<T, 0>::make_scalar(&value);
+}
 
 int CheckShape(const void* data, KernelType type, int64_t width, int64_t height) {
     if (!IsValid(type)) return halide_error_code_bad_type;
@@ -334,12 +292,15 @@ int PlaneMinMax(const ConstPlane& plane, double* minimum, double* maximum, int64
         double lo = 0, hi = 0;
         bool first = true;
         for (const Band& b : Bands(plane.width, plane.height, maxElements)) {
-            PlaneBuffer in(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
-            ScalarBuffer<T> mn, mx;
-            if (const int rc = Statistics<T>::minmax(in.get(), mn.get(), mx.get())) return rc;
+            auto in =
+                PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
+            T mn{}, mx{};
+            const int rc =
+                Statistics<T>::minmax(in.raw_buffer(), ScalarView(mn).raw_buffer(), ScalarView(mx).raw_buffer());
+            if (rc) return rc;
             // NaN never comes back: bands combine as plain numbers.
-            lo = first ? double(mn.value()) : std::min(lo, double(mn.value()));
-            hi = first ? double(mx.value()) : std::max(hi, double(mx.value()));
+            lo = first ? double(mn) : std::min(lo, double(mn));
+            hi = first ? double(mx) : std::max(hi, double(mx));
             first = false;
         }
         if (minimum) *minimum = lo;
@@ -357,13 +318,16 @@ int PlaneMinMaxMean(const ConstPlane& plane, double* minimum, double* maximum, d
         double lo = 0, hi = 0, m = 0;
         bool first = true;
         for (const Band& b : bands) {
-            PlaneBuffer in(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
-            ScalarBuffer<T> mn, mx;
-            ScalarBuffer<double> avg;
-            if (const int rc = Statistics<T>::minmaxavr(in.get(), mn.get(), mx.get(), avg.get())) return rc;
-            lo = first ? double(mn.value()) : std::min(lo, double(mn.value()));
-            hi = first ? double(mx.value()) : std::max(hi, double(mx.value()));
-            m = bands.size() == 1 ? avg.value() : m + avg.value() * (double(plane.width) * double(b.rows) / total);
+            auto in =
+                PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
+            T mn{}, mx{};
+            double avg = 0;
+            const int rc = Statistics<T>::minmaxavr(in.raw_buffer(), ScalarView(mn).raw_buffer(),
+                                                    ScalarView(mx).raw_buffer(), ScalarView(avg).raw_buffer());
+            if (rc) return rc;
+            lo = first ? double(mn) : std::min(lo, double(mn));
+            hi = first ? double(mx) : std::max(hi, double(mx));
+            m = bands.size() == 1 ? avg : m + avg * (double(plane.width) * double(b.rows) / total);
             first = false;
         }
         if (minimum) *minimum = lo;
@@ -381,12 +345,14 @@ int PlaneAverage(const ConstPlane& plane, double* mean, int64_t maxElements) {
         const double total = double(plane.width) * double(plane.height);
         double m = 0;
         for (const Band& b : bands) {
-            PlaneBuffer in(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
-            ScalarBuffer<double> avg;
+            auto in =
+                PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
+            double avg = 0;
             const int rc =
-                Statistics<T>::average(in.get(), 0, int32_t(plane.width), 0, int32_t(b.rows), avg.get());
+                Statistics<T>::average(in.raw_buffer(), 0, int32_t(plane.width), 0, int32_t(b.rows),
+                                       ScalarView(avg).raw_buffer());
             if (rc) return rc;
-            m = bands.size() == 1 ? avg.value() : m + avg.value() * (double(plane.width) * double(b.rows) / total);
+            m = bands.size() == 1 ? avg : m + avg * (double(plane.width) * double(b.rows) / total);
         }
         if (mean) *mean = m;
         return 0;
@@ -399,10 +365,11 @@ int PlaneDeviation(const ConstPlane& plane, double average, double* deviation, i
         using T = decltype(zero);
         const auto bands = Bands(plane.width, plane.height, maxElements);
         if (bands.size() == 1) {
-            PlaneBuffer in(plane.data, plane.type, plane.width, bands[0].rows);
-            ScalarBuffer<double> dev;
-            if (const int rc = Statistics<T>::deviation(in.get(), average, dev.get())) return rc;
-            if (deviation) *deviation = dev.value();
+            auto in = PlaneView(plane.data, plane.type, plane.width, bands[0].rows);
+            double dev = 0;
+            const int rc = Statistics<T>::deviation(in.raw_buffer(), average, ScalarView(dev).raw_buffer());
+            if (rc) return rc;
+            if (deviation) *deviation = dev;
             return 0;
         }
         // Each band's mean square (its deviation about 0, squared), weighted
@@ -410,10 +377,11 @@ int PlaneDeviation(const ConstPlane& plane, double average, double* deviation, i
         const double total = double(plane.width) * double(plane.height);
         double meanSquare = 0;
         for (const Band& b : bands) {
-            PlaneBuffer in(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
-            ScalarBuffer<double> dev;
-            if (const int rc = Statistics<T>::deviation(in.get(), 0.0, dev.get())) return rc;
-            meanSquare += dev.value() * dev.value() * (double(plane.width) * double(b.rows) / total);
+            auto in =
+                PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
+            double dev = 0;
+            if (const int rc = Statistics<T>::deviation(in.raw_buffer(), 0.0, ScalarView(dev).raw_buffer())) return rc;
+            meanSquare += dev * dev * (double(plane.width) * double(b.rows) / total);
         }
         if (deviation) *deviation = std::sqrt(meanSquare - average * average);
         return 0;
@@ -430,16 +398,17 @@ int PlaneHistogram(const ConstPlane& plane, double fMin, double fMax, int32_t nB
         const HistogramFn kernel = inverse ? Statistics<T>::histogramInverse : Statistics<T>::histogram;
         const auto bands = Bands(plane.width, plane.height, maxElements);
         if (bands.size() == 1) {
-            PlaneBuffer in(plane.data, plane.type, plane.width, bands[0].rows);
-            CountsBuffer out(counts, nBins);
-            return kernel(in.get(), fMin, fMax, nBins, out.get());
+            auto in = PlaneView(plane.data, plane.type, plane.width, bands[0].rows);
+            Halide::Runtime::Buffer<int32_t, 1> out(counts, nBins);
+            return kernel(in.raw_buffer(), fMin, fMax, nBins, out.raw_buffer());
         }
         std::vector<int32_t> part(static_cast<size_t>(nBins));
         std::vector<int64_t> sum(static_cast<size_t>(nBins), 0);
         for (const Band& b : bands) {
-            PlaneBuffer in(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
-            CountsBuffer out(part.data(), nBins);
-            if (const int rc = kernel(in.get(), fMin, fMax, nBins, out.get())) return rc;
+            auto in =
+                PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
+            Halide::Runtime::Buffer<int32_t, 1> out(part.data(), nBins);
+            if (const int rc = kernel(in.raw_buffer(), fMin, fMax, nBins, out.raw_buffer())) return rc;
             for (size_t i = 0; i < part.size(); ++i) sum[i] += part[i];
         }
         for (size_t i = 0; i < sum.size(); ++i) counts[i] = int32_t(std::min<int64_t>(sum[i], INT32_MAX));
@@ -453,8 +422,9 @@ int FillPlane(const MutablePlane& plane, double value, int64_t maxElements) {
         using T = decltype(zero);
         const T v = FromBits<T>(FillValueBits(plane.type, value));
         for (const Band& b : Bands(plane.width, plane.height, maxElements)) {
-            PlaneBuffer out(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
-            if (const int rc = Statistics<T>::fill(v, out.get())) return rc;
+            auto out =
+                PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
+            if (const int rc = Statistics<T>::fill(v, out.raw_buffer())) return rc;
         }
         return 0;
     });
@@ -469,9 +439,9 @@ int ConvertBands(const ConstPlane& in, const MutablePlane& out, int64_t maxEleme
     if (const int rc = CheckShape(out.data, out.type, out.width, out.height)) return rc;
     if (in.width != out.width || in.height != out.height) return halide_error_code_access_out_of_bounds;
     for (const Band& b : Bands(in.width, in.height, maxElements)) {
-        PlaneBuffer src(BandStart(in.data, in.type, in.width, b), in.type, in.width, b.rows);
-        PlaneBuffer dst(BandStart(out.data, out.type, out.width, b), out.type, out.width, b.rows);
-        if (const int rc = call(src.get(), dst.get())) return rc;
+        auto src = PlaneView(BandStart(in.data, in.type, in.width, b), in.type, in.width, b.rows);
+        auto dst = PlaneView(BandStart(out.data, out.type, out.width, b), out.type, out.width, b.rows);
+        if (const int rc = call(src.raw_buffer(), dst.raw_buffer())) return rc;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "qorcim/Kernels.h"
 #include "qorcim/Progress.h"
+#include "platform/ImageBytes.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,12 +17,6 @@ using Guard = std::unique_lock<CVmManager::CriticalSection>;
 // The manager's critical section, taken only in parallel mode.
 Guard EnterIf(bool parallel, CVmManager& manager) {
     return parallel ? Guard(manager.GetCriticalSection()) : Guard();
-}
-
-std::int64_t CheckedMul(std::int64_t a, std::int64_t b) {
-    std::int64_t r = 0;
-    if (__builtin_mul_overflow(a, b, &r)) throw lumivex::CVmMemoryAllocationError();
-    return r;
 }
 
 // One lock on a block for the life of the object.
@@ -61,9 +56,12 @@ CVmImage::CVmImage(const std::shared_ptr<CVmManager>& manager, std::int64_t bits
     bytes_pixel_ = bitsPerPixel < 0 ? -(bitsPerPixel / 8) : bitsPerPixel / 8;
     const bool sizes_valid = width >= 0 && height >= 0 && planes >= 0;
     if (sizes_valid) {
-        bytes_line_ = CheckedMul(width, bytes_pixel_);
-        total_lines_ = CheckedMul(planes, height);
-        CheckedMul(total_lines_, bytes_line_);  // every byte offset must fit
+        // Every byte offset must fit, and with the whole size its parts do.
+        const lumivex::ImageBytes size =
+            lumivex::CheckedImageBytes(width, height, planes, bytes_pixel_, lumivex::kUnknownSourceBytes);
+        if (!size.fits()) throw lumivex::CVmMemoryAllocationError();
+        bytes_line_ = width * bytes_pixel_;
+        total_lines_ = planes * height;
     }
     lines_per_block_ = manager && sizes_valid ? manager->GetLinesPerBlock(bytes_line_, height_, planes_) : 0;
     if (lines_per_block_ < 1) {

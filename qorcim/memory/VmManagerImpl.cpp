@@ -9,6 +9,7 @@
 
 #include "qorreg/Config.h"
 #include "PlatformMemory.h"
+#include "platform/ImageBytes.h"
 #include "qorcim/Progress.h"
 
 #include <algorithm>
@@ -30,11 +31,14 @@ using Lock = std::lock_guard<CVmManager::CriticalSection>;
 __extension__ typedef __int128 i128;
 __extension__ typedef unsigned __int128 u128;
 
-// a * b; a size that int64 cannot hold cannot be allocated either.
-std::int64_t CheckedMul(std::int64_t a, std::int64_t b) {
-    std::int64_t r = 0;
-    if (__builtin_mul_overflow(a, b, &r)) throw lumivex::CVmMemoryAllocationError();
-    return r;
+// The lines (height x planes) and bytes of an image of lines of
+// `bytesPerLine` bytes: a one-column image whose element is a line. A size
+// that int64 cannot hold cannot be allocated either.
+lumivex::ImageBytes CheckedSize(std::int64_t bytesPerLine, std::int64_t height, std::int64_t planes) {
+    const lumivex::ImageBytes size =
+        lumivex::CheckedImageBytes(1, height, planes, bytesPerLine, lumivex::kUnknownSourceBytes);
+    if (!size.fits()) throw lumivex::CVmMemoryAllocationError();
+    return size;
 }
 
 int ClampToInt(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
@@ -191,14 +195,14 @@ std::int64_t CVmManagerImpl::GetLinesPerBlock(std::int64_t bytesPerLine, std::in
     case AllocationPolicy::PerPlane:
         return height;
     default:
-        return CheckedMul(height, planes);
+        return CheckedSize(bytesPerLine, height, planes).elements;
     }
 }
 
 std::int64_t CVmManagerImpl::GetBlockCount(std::int64_t bytesPerLine, std::int64_t height, std::int64_t planes) const {
     const std::int64_t lines = GetLinesPerBlock(bytesPerLine, height, planes);
     if (lines < 1) throw lumivex::CVmMemoryAllocationError();
-    const std::int64_t total = CheckedMul(height, planes);
+    const std::int64_t total = CheckedSize(bytesPerLine, height, planes).elements;
     return total / lines + (total % lines != 0 ? 1 : 0);
 }
 
@@ -210,10 +214,10 @@ std::shared_ptr<CVmHandle> CVmManagerImpl::AllocImageHandle(std::int64_t bytesPe
         return AllocHandle(GetBlockCount(bytesPerLine, height, planes), progress);
     case AllocationPolicy::PerPlane:
         if (bytesPerLine <= 0 || height <= 0 || planes <= 0) return nullptr;
-        return AllocHandle(CheckedMul(bytesPerLine, height), planes, progress);
+        return AllocHandle(CheckedSize(bytesPerLine, height, 1).bytes, planes, progress);
     case AllocationPolicy::WholeImage:
         if (bytesPerLine <= 0 || height <= 0 || planes <= 0) return nullptr;
-        return AllocHandle(CheckedMul(CheckedMul(bytesPerLine, height), planes), 1, progress);
+        return AllocHandle(CheckedSize(bytesPerLine, height, planes).bytes, 1, progress);
     default:
         throw lumivex::CVmMemoryAllocationError();
     }

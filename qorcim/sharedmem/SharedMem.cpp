@@ -9,9 +9,10 @@
 #include "qorcim/Image.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "SharedMemObjects.h"
+#include "platform/ImageBytes.h"
 #include "platform/Utf16Text.h"
 
-#include <HalideRuntime.h>
+#include <HalideBuffer.h>
 
 #include <algorithm>
 #include <bit>
@@ -137,47 +138,12 @@ bool UsesFile(std::int32_t bits, std::int64_t pixels) {
     return bits == DataTypeInt32 || bits == DataTypeReal64 || pixels > CSharedMem::MAX_MAPPED_PIXELS;
 }
 
-// width x height x planes and the byte count in the given type; false when
-// a size is negative or the byte count does not fit 63 bits.
-bool PixelCount(std::int64_t width, std::int64_t height, std::int64_t planes, int bytesPixel, std::int64_t* pixels,
-                std::int64_t* bytes) {
-    if (width < 0 || height < 0 || planes < 0) return false;
-    std::int64_t n = 0;
-    std::int64_t b = 0;
-    if (__builtin_mul_overflow(width, height, &n) || __builtin_mul_overflow(n, planes, &n) ||
-        __builtin_mul_overflow(n, std::int64_t{bytesPixel}, &b))
-        return false;
-    *pixels = n;
-    *bytes = b;
-    return true;
-}
-
-// A float plane over caller memory: width x lines, lines contiguous.
-class FloatPlane {
-public:
-    FloatPlane(const float* host, std::int64_t width, std::int64_t lines) {
-        dim_[0] = halide_dimension_t(0, static_cast<std::int32_t>(width), 1);
-        dim_[1] = halide_dimension_t(0, static_cast<std::int32_t>(lines), static_cast<std::int32_t>(width));
-        buf_.host = reinterpret_cast<std::uint8_t*>(const_cast<float*>(host));
-        buf_.type = halide_type_t(halide_type_float, 32);
-        buf_.dimensions = 2;
-        buf_.dim = dim_;
-    }
-    FloatPlane(const FloatPlane&) = delete;
-    FloatPlane& operator=(const FloatPlane&) = delete;
-    halide_buffer_t* get() { return &buf_; }
-
-private:
-    halide_dimension_t dim_[2];
-    halide_buffer_t buf_{};
-};
-
 bool PastePlane(const float* src, float* dst, std::int64_t width, std::int64_t height) {
-    FloatPlane in(src, width, height);
-    FloatPlane out(dst, width, height);
     const auto w = static_cast<std::int32_t>(width);
     const auto h = static_cast<std::int32_t>(height);
-    return lumivex::kernels::cim::paste_float(in.get(), 0, w, 0, h, 0, 0, out.get()) == 0;
+    Halide::Runtime::Buffer<const float, 2> in(src, w, h);
+    Halide::Runtime::Buffer<float, 2> out(dst, w, h);
+    return lumivex::kernels::cim::paste_float(in.raw_buffer(), 0, w, 0, h, 0, 0, out.raw_buffer()) == 0;
 }
 
 // Truncation toward zero to 32 bits as the processor does it: NaN and values
@@ -576,9 +542,11 @@ int CSharedMem::ReadSharedMemory(const std::shared_ptr<CVmManager>& manager, CIm
         std::memcpy(&facts, view->data(), sizeof facts);
     }
     // What the other side claims is checked before the image is touched.
-    std::int64_t pixels = 0, bytes = 0;
     const int bytesPixel = CImage::BytesPerPixel(static_cast<ImageDataType>(facts.bits));
-    if (!PixelCount(facts.width, facts.height, facts.planes, std::max(bytesPixel, 1), &pixels, &bytes)) return 0;
+    const lumivex::ImageBytes claimed = lumivex::CheckedImageBytes(
+        facts.width, facts.height, facts.planes, std::max(bytesPixel, 1), lumivex::kUnknownSourceBytes);
+    if (!claimed.fits()) return 0;
+    const std::int64_t pixels = claimed.elements;
     if (withPixels != 0 && (bytesPixel == 0 || pixels == 0)) return 0;
 
     auto header = std::make_unique<HeaderFacts>();
@@ -597,6 +565,9 @@ int CSharedMem::ReadSharedMemory(const std::shared_ptr<CVmManager>& manager, CIm
     if (!s.pixels) return 0;
     const auto view = s.pixels->Map();
     if (!view) return 0;
+    // Every pixel travels as a float, all of them inside the mapping.
+    const auto mapped = static_cast<std::int64_t>(view->size());
+    if (!lumivex::CheckedImageBytes(facts.width, facts.height, facts.planes, sizeof(float), mapped).fits()) return 0;
     if (!image->AllocImage(manager)) return 0;
     return ReadPixelsFromMapping(*image, reinterpret_cast<const float*>(view->data())) ? 1 : 0;
 }
@@ -628,18 +599,17 @@ int CSharedMem::WriteSharedFile(CImage* image) {
 int CSharedMem::ReadSharedFile(const std::shared_ptr<CVmManager>& manager, CImage* image) {
     State& s = GetState();
     if (!image || s.tempFile.empty() || !KnownType(image->GetBitsPixel())) return 0;
-    std::int64_t pixels = 0, bytes = 0;
-    if (!PixelCount(image->GetWidth(), image->GetHeight(), image->GetPlanes(), image->GetBytesPixel(), &pixels,
-                    &bytes) ||
-        pixels == 0)
-        return 0;
+    const lumivex::ImageBytes claimed =
+        lumivex::CheckedImageBytes(image->GetWidth(), image->GetHeight(), image->GetPlanes(), image->GetBytesPixel(),
+                                   lumivex::kUnknownSourceBytes);
+    if (!claimed.fits() || claimed.elements == 0) return 0;
 
     const char* path = s.tempFile.c_str();
     const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return 0;
     // The file must hold exactly the image the facts describe.
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_size != bytes) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_size != claimed.bytes) {
         close(fd);
         return 0;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "qorcim/EnumManager.h"
+#include "qorcim/Image.h"
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/ImageParameters.h"
 
@@ -14,9 +15,14 @@
 namespace lumivex {
 
 // The registry is process-wide; tests drop it so that none sees another's
-// registrations.
+// registrations. `restore` gives back what the library registers as it
+// loads, for the tests that run later in the same program.
 struct EnumManagerTestAccess {
     static void reset() { EnumManager::ResetInstance(); }
+    static void restore() {
+        EnumManager::ResetInstance();
+        RegisterImageEnums();
+    }
 };
 
 }  // namespace lumivex
@@ -39,7 +45,7 @@ protected:
             .add("Median", Stacking::Median)
             .add("RGGB", Stacking::RGGB);
     }
-    void TearDown() override { lumivex::EnumManagerTestAccess::reset(); }
+    void TearDown() override { lumivex::EnumManagerTestAccess::restore(); }
 
     std::shared_ptr<lumivex::EnumDefine<Bayer>> bayer;
 };

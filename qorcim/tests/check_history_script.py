@@ -16,6 +16,11 @@ cut into pieces of 66 characters, padded to 80, bytes outside printable ASCII
 as "?"), must be a valid HISTORY card for astropy, and a FITS file holding
 the cards must pass fitsverify.
 
+Recorded histories (history_script_printer recorded): the blocks of the
+histories that the image class records itself, with only the enumerations
+the library registers: every statement must parse with the ast module, and
+every enumeration value must be written by its registered name.
+
 Usage: check_history_script.py <history_script_printer> [seed]
 """
 
@@ -251,10 +256,69 @@ def check_cards(printer, seed):
     return failures
 
 
+def block_statements(cards):
+    """The statements of a block of HISTORY cards, cut lines joined."""
+    statements = []
+    for card in cards:
+        line = card[10:].rstrip()
+        if line.startswith(">>> "):
+            statements.append(line[4:])
+        elif line.startswith("... ") and statements:
+            statements[-1] += "\n" + line[4:]
+        elif card[10:14] == "    " and statements:
+            statements[-1] += card[14:].rstrip()
+    return statements
+
+
+RECORDED_ENUMS = {
+    "DataType": {"INT8", "INT16", "INT32", "REAL32", "REAL64"},
+    "ImageChangeBitsLevel": {"Raw", "Auto", "Cooked", "CookedGmm", "MinMax"},
+}
+
+
+def check_recorded_statement(text):
+    if text.startswith("#"):
+        return
+    tree = ast.parse(text, mode="exec")
+    expect(len(tree.body) == 1 and isinstance(tree.body[0], ast.Assign), "not one assignment")
+    call = tree.body[0].value
+    expect(isinstance(call, ast.Call), "the value is no call")
+    name = dotted(call.func) or ""
+    if name.endswith(".change_type"):
+        keys = [k.arg for k in call.keywords]
+        expect(keys == ["type", "signed", "match"], "change_type keywords %r" % keys)
+    for k in call.keywords:
+        value = dotted(k.value)
+        if value and value.startswith("lumivex.") and value.count(".") == 2:
+            _, enum, member = value.split(".")
+            expect(member in RECORDED_ENUMS.get(enum, {member}), "%s=%s is no registered name" % (k.arg, value))
+
+
+def check_recorded(printer):
+    failures, count, histories = 0, 0, 0
+    for row in run_printer(printer, "recorded", ""):
+        histories += 1
+        cards = [bytes.fromhex(h).decode("latin-1") for h in row["cards"]]
+        for text in block_statements(cards):
+            count += 1
+            try:
+                check_recorded_statement(text)
+            except (Mismatch, SyntaxError, ValueError) as e:
+                failures += 1
+                if failures <= 20:
+                    print("case %s: %s\n  statement: %r" % (row["case"], e, text))
+    expect_some = histories > 100
+    if not expect_some:
+        failures += 1
+        print("only %d recorded histories" % histories)
+    print("%d statements of %d recorded histories parsed, %d failed" % (count, histories, failures))
+    return failures
+
+
 def main():
     printer = sys.argv[1]
     seed = sys.argv[2] if len(sys.argv) > 2 else "20240611"
-    failures = check_statements(printer, seed) + check_cards(printer, seed)
+    failures = check_statements(printer, seed) + check_cards(printer, seed) + check_recorded(printer)
     return 1 if failures else 0
 
 

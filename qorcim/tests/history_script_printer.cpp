@@ -9,11 +9,18 @@
 //   history_script_printer cards [seed]
 //     {"case": ..., "id": ..., "cards": [<hex>...], "raw": [<hex>...]}: the
 //     block of every history as HISTORY cards and as raw lines.
+//   history_script_printer recorded
+//     the same objects for the histories that the image class records
+//     itself (a new image, copies, every pixel-type conversion with every
+//     level mapping), with the enumerations the library registers as it
+//     loads and nothing else.
 //
 // The corpus covers every node kind, both stacking styles, contexts, steps
 // with several results, saved files, payload lines, RC-Astro comments, and
 // random parameter values and paths (seeded, so a failure can be repeated).
 #include "qorcim/AutoNamingContext.h"
+#include "qorcim/Image.h"
+#include "qorcim/VmManager.h"
 #include "platform/CLocaleText.h"
 #include "qorcim/EnumManager.h"
 #include "qorcim/FITSHistoryGenerator.h"
@@ -654,11 +661,55 @@ int print_cards(const std::vector<Case>& cases) {
     return 0;
 }
 
+// Histories recorded by CImage: construction, a copy and a chain of
+// conversions through every type and level; each written as its block.
+int print_recorded() {
+    const auto manager = CVmManager::Create();
+    const ImageDataType types[] = {DataTypeInt8, DataTypeInt16, DataTypeInt32, DataTypeReal32, DataTypeReal64};
+    const ImageChangeBitsLevel levels[] = {ImageChangeBitsLevel::Raw, ImageChangeBitsLevel::Auto,
+                                           ImageChangeBitsLevel::Cooked, ImageChangeBitsLevel::CookedGmm,
+                                           ImageChangeBitsLevel::MinMax, static_cast<ImageChangeBitsLevel>(7)};
+    int failures = 0;
+    std::vector<Case> cases;
+    for (const int planes : {1, 3}) {
+        for (const ImageDataType from : types) {
+            CImage image(manager, from, 5, 4, planes, 1.0, 0.0, true);
+            image.SetDefaultLevel();
+            cases.push_back({"new_" + std::to_string(int(from)) + "_" + std::to_string(planes), image.HistoryNode()});
+            for (const ImageDataType to : types) {
+                for (const ImageChangeBitsLevel level : levels) {
+                    for (const bool is_signed : {true, false}) {
+                        CImage copy(image);
+                        const std::string name = "change_" + std::to_string(int(from)) + "_" + std::to_string(int(to)) +
+                                                 "_" + std::to_string(int(level)) + (is_signed ? "s" : "u") + "_" +
+                                                 std::to_string(planes);
+                        if (!copy.ChangeBits(to, is_signed, level)) {
+                            std::cerr << name << ": conversion failed\n";
+                            ++failures;
+                            continue;
+                        }
+                        CImage converted;
+                        if (!converted.ChangeBits(&copy, from, true, level)) {
+                            std::cerr << name << ": conversion back failed\n";
+                            ++failures;
+                            continue;
+                        }
+                        cases.push_back({name, converted.HistoryNode()});
+                    }
+                }
+            }
+        }
+    }
+    return print_cards(cases) + failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "statements";
     const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20240611u;
+
+    if (mode == "recorded") return print_recorded();
 
     auto def = lumivex::EnumManager::define<PrinterShape>(kShapeType);
     for (int i = 0; i < 3; ++i) def->add(kShapeNames[i], static_cast<PrinterShape>(i));
@@ -666,6 +717,6 @@ int main(int argc, char** argv) {
     const auto cases = corpus(seed);
     if (mode == "statements") return print_statements(cases);
     if (mode == "cards") return print_cards(cases);
-    std::cerr << "usage: history_script_printer statements|cards [seed]\n";
+    std::cerr << "usage: history_script_printer statements|cards [seed] | recorded\n";
     return 2;
 }

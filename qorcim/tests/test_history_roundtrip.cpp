@@ -225,22 +225,21 @@ TEST_F(RoundTrip, WrittenReadAndWrittenAgainIsIdentical) {
     }
 }
 
-TEST_F(RoundTrip, AnUnregisteredEnumDropsOnlyItsKeyword) {
+// A value without a written form would leave its keyword empty (no Python)
+// and read back as another step: the block is not built at all.
+TEST_F(RoundTrip, AnUnregisteredEnumBuildsNoBlock) {
     const Ptr a = open_file("a.fit");
     const Ptr b = unary("convert", a, ImageParameters().set("kind", paramtest::Unregistered::B).set("bits", std::int32_t{16}));
     const Ptr head = unary("stretch", b);
     FITSHistoryGenerator writer(FITSHistoryGenerator::FITS_CARD);
-    ASSERT_TRUE(writer.build(head));
-    FITSHistoryParser reader(FITSHistoryParser::FITS_CARD);
-    ASSERT_TRUE(reader.parse(writer.histories()));
-    const Ptr read = reader.node();
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->name(), "stretch");
-    const Ptr convert = read->get_depend(0);
-    ASSERT_NE(convert, nullptr);
-    EXPECT_EQ(convert->name(), "convert");
-    EXPECT_FALSE(convert->has_param("kind"));
-    EXPECT_EQ(convert->get_param("bits"), ImageParameterValue(std::int32_t{16}));
+    EXPECT_FALSE(writer.build(head));
+    EXPECT_TRUE(writer.histories().empty());
+
+    // So is a registered enumeration whose value has no name.
+    const Ptr c = unary("convert", a, ImageParameters().set("kind", paramtest::Bayer::Unnamed));
+    EXPECT_FALSE(writer.build(unary("stretch", c)));
+    EXPECT_TRUE(writer.histories().empty());
+    EXPECT_TRUE(writer.build(unary("stretch", unary("convert", a, ImageParameters().set("kind", paramtest::Bayer::GRBG)))));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // hand-computed results (each under line and block conversion) and the
 // scaled copy.
 #include "ConvertTestSupport.h"
+#include "qorcim/AutoNamingContext.h"
 #include "qorcim/EnumManager.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "ImageTestSupport.h"
@@ -128,22 +129,23 @@ TEST_F(ImageConvert, ANewSignedFlagOn16BitsIsAConversion) {
 
 // --- The record ---
 
+// The library registers both enumerations itself: the step is written with
+// their names.
 TEST_F(ImageConvert, EachConversionRecordsOneChangeTypeStep) {
-    lumivex::EnumManager::define<ImageDataType>("DataType")
-        ->add("INT8", DataTypeInt8)
-        .add("INT16", DataTypeInt16)
-        .add("INT32", DataTypeInt32)
-        .add("REAL32", DataTypeReal32)
-        .add("REAL64", DataTypeReal64);
     struct Row {
         ImageDataType request;
         bool requestSigned;
         Level level;
         const char* typeName;
+        const char* levelName;
     };
-    const Row rows[] = {{DataTypeReal32, false, Level::Cooked, "REAL32"},
-                        {DataTypeInt8, true, Level::MinMax, "INT8"},
-                        {DataTypeInt32, true, Level::CookedGmm, "INT32"}};
+    const Row rows[] = {{DataTypeReal32, false, Level::Cooked, "REAL32", "Cooked"},
+                        {DataTypeInt8, true, Level::MinMax, "INT8", "MinMax"},
+                        {DataTypeInt32, true, Level::CookedGmm, "INT32", "CookedGmm"},
+                        {DataTypeInt16, true, Level::Raw, "INT16", "Raw"},
+                        {DataTypeReal64, true, Level::Auto, "REAL64", "Auto"},
+                        // A level without a name behaves as Auto and is recorded so.
+                        {DataTypeInt16, true, static_cast<Level>(9), "INT16", "Auto"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.typeName);
         auto image = MakeImage(manager, DataTypeInt16, false, {{1, 2, 65535}}, 2.0, 100.0);
@@ -160,7 +162,11 @@ TEST_F(ImageConvert, EachConversionRecordsOneChangeTypeStep) {
         EXPECT_TRUE(head->get_param("signed").is_bool());
         EXPECT_EQ(head->get_param("signed").get_bool(), r.requestSigned);
         EXPECT_TRUE(head->get_param("match").is_enum());
-        EXPECT_EQ(head->get_param("match").get_enum_value_name(), "");
+        EXPECT_EQ(head->get_param("match").get_enum_value_name(), r.levelName);
+        EXPECT_EQ(head->get_param("type").to_string(lumivex::AutoNamingContext()),
+                  std::string("lumivex.DataType.") + r.typeName);
+        EXPECT_EQ(head->get_param("match").to_string(lumivex::AutoNamingContext()),
+                  std::string("lumivex.ImageChangeBitsLevel.") + r.levelName);
     }
 }
 

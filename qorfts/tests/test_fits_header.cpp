@@ -69,12 +69,47 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"axes_overflow_64bit.fits", 0, 4}, HostileCase{"bitpix_64.fits", 7, 7},
                       HostileCase{"bitpix_zero.fits", 7, 7}, HostileCase{"naxis_zero.fits", 17, 17},
                       HostileCase{"naxis4_card.fits", 7, 7}, HostileCase{"negative_naxis1.fits", 7, 7},
+                      HostileCase{"naxis1_beyond_int_max.fits", 7, 7},
                       HostileCase{"qotype_not_rgb.fits", 7, 7}, HostileCase{"orgbp_10.fits", 7, 7},
                       HostileCase{"sharpcap_version_overflow.fits", 7, 7}),
     [](const auto& param) {
         std::string n = param.param.fixture;
         return n.substr(0, n.find('.'));
     });
+
+// The 4 x 3 16-bit image of kMono16 has 24 data bytes. A read needs the file
+// only up to the last byte it uses: a part rectangle or a thinned preview of
+// the rows the file holds still reads, the whole image does not.
+TEST_F(FitsHeader, ShortDataReadsOnlyWhatTheFileHolds) {
+    struct Case {
+        const char* what;
+        std::size_t dataBytes;
+        const lumivex::Rect* rect;
+        double previewWidth;  // 0: a full read
+        int result;
+    };
+    const lumivex::Rect topRows{0, 0, 4, 2}, allRows{0, 0, 4, 3}, lastPixel{3, 2, 4, 3};
+    const Case cases[] = {
+        {"whole data", 24, nullptr, 0, 0},
+        {"one byte short", 23, nullptr, 0, 4},
+        {"no data at all", 0, nullptr, 0, 4},
+        {"rectangle of the rows held", 16, &topRows, 0, 0},
+        {"rectangle one row beyond", 16, &allRows, 0, 4},
+        {"last pixel, file one byte short", 23, &lastPixel, 0, 4},
+        {"last pixel, whole data", 24, &lastPixel, 0, 0},
+        {"preview of the first row", 8, nullptr, 2, 0},
+        {"preview, first row one byte short", 7, nullptr, 2, 4},
+    };
+    const auto manager = MakeManager(CVmManager::AllocationPolicy::PerPlane);
+    for (const Case& c : cases) {
+        const fs::path p = Write("short.fits", kMono16, std::string(c.dataBytes, '\x01'));
+        CImage image;
+        const int r = c.previewWidth > 0
+                          ? CFits::ReadViewImage(manager, &image, p, 1, 0, CFits::Method::AUTO, 0, c.previewWidth)
+                          : CFits::Read(manager, &image, p, 1, 0, c.rect, CFits::Method::AUTO, 0);
+        EXPECT_EQ(r, c.result) << c.what;
+    }
+}
 
 TEST_F(FitsHeader, MissingFileCannotBeOpened) {
     CImage image;
@@ -201,9 +236,9 @@ TEST_F(FitsHeader, FallbacksWhenCardsAreMissingOrNoNumbers) {
     EXPECT_FALSE(image.GetHeader()->GetTemperature().has_value());
 }
 
-// Bytes outside ASCII are kept as they are: a copied card is written back as
-// the same 80 bytes.
-TEST_F(FitsHeader, CardBytesAreKeptUnchanged) {
+// Bytes outside ASCII are kept as they are while the file is only read; a
+// copied card is written back with each of them as "?", byte for byte.
+TEST_F(FitsHeader, CardBytesAreKeptUnchangedAndWrittenPrintable) {
     const std::string odd = Card("COMMENT   caf\xC3\xA9 \xE9\x01\x7F end");
     const std::string full = "HISTORY   " + std::string(70, '\xB0');
     const fs::path p = Write("bytes.fits", With(kMono16, {odd, full}), std::string(2880, '\0'));
@@ -215,8 +250,8 @@ TEST_F(FitsHeader, CardBytesAreKeptUnchanged) {
     const fs::path copy = dir / "copy.fits";
     ASSERT_EQ(CFits::Write(&image, copy, 0), 0);
     const auto cards = HeaderCards(copy);
-    EXPECT_NE(std::find(cards.begin(), cards.end(), odd), cards.end());
-    EXPECT_NE(std::find(cards.begin(), cards.end(), full), cards.end());
+    EXPECT_NE(std::find(cards.begin(), cards.end(), Card("COMMENT   caf?? ??? end")), cards.end());
+    EXPECT_NE(std::find(cards.begin(), cards.end(), "HISTORY   " + std::string(70, '?')), cards.end());
 }
 
 struct QuickCase {

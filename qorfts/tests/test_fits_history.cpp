@@ -5,8 +5,12 @@
 
 #include "qorreg/Config.h"
 #include "qorcim/FITSHistoryGenerator.h"
+#include "qorcim/FITSHistoryParser.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageHistoryNodes.h"
+
+#include <set>
+#include <sstream>
 
 using namespace fitstest;
 
@@ -104,6 +108,16 @@ std::vector<std::pair<std::string, lumivex::ImageParameters>> Chain(lumivex::Ima
     std::vector<std::pair<std::string, lumivex::ImageParameters>> steps;
     for (; node; node = node->get_depend(0)) steps.emplace_back(node->name(), node->params());
     return steps;
+}
+
+// The blocks of a saved file in order: id and statements.
+using Blocks = std::vector<std::pair<std::string, std::vector<std::string>>>;
+Blocks BlocksOf(const fs::path& p) {
+    lumivex::FITSHistoryParser parser(lumivex::FITSHistoryParser::FITS_CARD);
+    parser.parse(HeaderCards(p));
+    Blocks blocks;
+    for (const std::string& id : parser.history_ids()) blocks.emplace_back(id, parser.statements(id));
+    return blocks;
 }
 
 class FitsHistory : public ::testing::Test {
@@ -257,6 +271,166 @@ TEST_F(FitsHistory, HistoryFromAVanishedFileIsLeftAside) {
     fs::remove(source);
     auto orphan = Open(derived, 1);
     EXPECT_EQ(orphan->HistoryNode()->name(), "open_fits");
+
+    // Saved, the file keeps the block it could not restore beside the new one.
+    const fs::path resaved = dir / "resaved.fits";
+    ASSERT_EQ(CFits::Write(orphan.get(), resaved, 0), 0);
+    const Blocks blocks = BlocksOf(resaved);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].first, opened->HistoryNode()->uuid());
+    EXPECT_EQ(blocks[1].first, orphan->HistoryNode()->uuid());
 }
+
+// A history that cannot be written as a block (a value of an enumeration
+// nobody registered) writes none, and replaces nothing: the block it would
+// have continued stays.
+enum class UnlistedKind { A };
+
+TEST_F(FitsHistory, UnwritableHistoryLeavesTheStoredBlock) {
+    const fs::path p = SaveProcessed("stored.fits");
+    const Blocks stored = BlocksOf(p);
+    ASSERT_EQ(stored.size(), 1u);
+    auto image = Open(p, 1);
+    image->InplaceProcessingScope("tone", lumivex::ImageParameters().set("kind", UnlistedKind::A)).commit();
+    const fs::path again = dir / "unwritable.fits";
+    ASSERT_EQ(CFits::Write(image.get(), again, 0), 0);
+    EXPECT_EQ(BlocksOf(again), stored);
+}
+
+// A history restored from a block without a snapshot (the file's own open
+// step) and continued by a new step: the new block replaces the old one.
+TEST_F(FitsHistory, ContinuedHistoryReplacesTheBlockItWasRestoredFrom) {
+    const fs::path source = dir / "plain.fits";
+    WriteBytes(source, HeaderBytes(Mandatory(1)) + Data16(1, 0));
+    auto opened = Open(source, 0);
+    const fs::path first = dir / "first.fits";
+    ASSERT_EQ(CFits::Write(opened.get(), first, 0), 0);
+    const std::string id = opened->HistoryNode()->uuid();
+
+    auto reopened = Open(first, 1);
+    ASSERT_EQ(reopened->HistoryNode()->uuid(), id) << "restored from the block";
+    reopened->InplaceProcessingScope("stretch", lumivex::ImageParameters().set("gamma", 1.5)).commit();
+    const fs::path second = dir / "second.fits";
+    ASSERT_EQ(CFits::Write(reopened.get(), second, 0), 0);
+    const Blocks blocks = BlocksOf(second);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].first, reopened->HistoryNode()->uuid());
+    EXPECT_NE(blocks[0].first, id);
+}
+
+// ---------------------------------------------------------------------------
+// Open and save, again and again: every BITPIX, one and three planes, a file
+// with a history of this program and one with only foreign HISTORY cards.
+
+struct ResaveCase {
+    ImageDataType type;
+    int planes;
+    bool restored;  // the first file carries a history that is restored
+};
+
+std::string ResaveName(const ::testing::TestParamInfo<ResaveCase>& info) {
+    const ResaveCase& c = info.param;
+    const int t = static_cast<int>(c.type);
+    return (t < 0 ? "Real" + std::to_string(-t) : "Int" + std::to_string(t)) + "_" + std::to_string(c.planes) +
+           (c.planes == 1 ? "Plane" : "Planes") + (c.restored ? "_Restored" : "_Foreign");
+}
+
+class Resave : public ::testing::TestWithParam<ResaveCase> {
+protected:
+    void TearDown() override { config->remove("History", "OutputFITSHistory"); }
+
+    std::shared_ptr<lumivex::Config> config = lumivex::Config::DefaultConfig();
+    std::shared_ptr<CVmManager> manager = MakeManager(Policy::PerPlane);
+    fs::path dir = lumivex::test::MakeTempDir("fits-resave");
+};
+
+TEST_P(Resave, KeepsItsBlocksAndStaysValidFits) {
+    const ResaveCase& c = GetParam();
+    const std::vector<std::string> foreign{"HISTORY   Captured by QorCapture 3.1, 12 frames",
+                                           "HISTORY   dark subtracted in caf\xe9 mode"};
+    const std::vector<std::string> foreignWritten{Card(foreign[0]), Card("HISTORY   dark subtracted in caf? mode")};
+
+    // The first file: a converted image, its history written or not.
+    auto image = MakeImage(manager, DataTypeReal32, 7, 5, c.planes, 17);
+    for (const std::string& card : foreign) image->GetHeader()->Add(card);
+    ASSERT_TRUE(image->ChangeBits(DataTypeReal64, true, ImageChangeBitsLevel::Raw));
+    ASSERT_TRUE(image->ChangeBits(c.type, true, ImageChangeBitsLevel::MinMax));
+    config->set("History", "OutputFITSHistory", c.restored);
+    const fs::path source = dir / "source.fits";
+    ASSERT_EQ(CFits::Write(image.get(), source, 0), 0);
+    config->set("History", "OutputFITSHistory", true);
+    ASSERT_EQ(BlocksOf(source).size(), c.restored ? 1u : 0u);
+
+    std::vector<fs::path> saved;
+    Blocks first;
+    fs::path from = source;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("save " + std::to_string(round));
+        CImage opened;
+        ASSERT_EQ(CFits::Read(manager, &opened, from, 1, 0, nullptr, CFits::Method::AUTO, 1), 0);
+        ASSERT_EQ(opened.GetBitsPixel(), c.type);
+        if (c.restored) {
+            EXPECT_NE(opened.HistoryNode()->name(), "external_edit");
+            EXPECT_EQ(opened.HistoryNode()->uuid(), image->HistoryNode()->uuid());
+        }
+        const fs::path to = dir / ("save" + std::to_string(round) + ".fits");
+        ASSERT_EQ(CFits::Write(&opened, to, 0), 0);
+        saved.push_back(to);
+
+        const Blocks blocks = BlocksOf(to);
+        std::set<std::string> ids;
+        for (const auto& block : blocks) ids.insert(block.first);
+        EXPECT_EQ(ids.size(), blocks.size()) << "a block is repeated";
+        if (round == 1) {
+            first = blocks;
+            // One history: the one restored, continued, or the opened file.
+            EXPECT_EQ(blocks.size(), 1u);
+            if (c.restored) EXPECT_EQ(blocks, BlocksOf(source));
+        } else {
+            EXPECT_EQ(blocks, first) << "the blocks or their statements changed";
+        }
+        // The foreign cards stay, once each.
+        std::vector<std::string> other;
+        const std::string own = lumivex::FITSHistoryGenerator::PREFIX_FITS_HISTORY + ">>> ";
+        const std::string cut = lumivex::FITSHistoryGenerator::PREFIX_FITS_HISTORY + "    ";
+        for (const std::string& card : HeaderCards(to))
+            if (card.rfind("HISTORY ", 0) == 0 && card.rfind(own, 0) != 0 && card.rfind(cut, 0) != 0)
+                other.push_back(card);
+        EXPECT_EQ(other, foreignWritten);
+
+        const auto verify = lumivex::test::RunChild({FITSVERIFY, "-q", to.string()});
+        EXPECT_EQ(verify.exit_code, 0) << verify.out;
+        EXPECT_EQ(verify.out.rfind("verification OK", 0), 0u) << verify.out;
+        from = to;
+    }
+
+    // astropy's verification, and every statement parsed by Python.
+    std::vector<std::string> args{Script("check_saved_history.py")};
+    for (const fs::path& p : saved) args.push_back(p.string());
+    const auto check = RunPython(args);
+    EXPECT_EQ(check.exit_code, 0) << check.out;
+    std::istringstream lines(check.out);
+    std::string line;
+    int files = 0;
+    while (std::getline(lines, line)) {
+        ++files;
+        EXPECT_NE(line.find("\t1\t1\t"), std::string::npos) << line;
+    }
+    EXPECT_EQ(files, 3) << check.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryBitpix, Resave,
+    ::testing::Values(ResaveCase{DataTypeInt8, 1, true}, ResaveCase{DataTypeInt8, 1, false},
+                      ResaveCase{DataTypeInt8, 3, true}, ResaveCase{DataTypeInt8, 3, false},
+                      ResaveCase{DataTypeInt16, 1, true}, ResaveCase{DataTypeInt16, 1, false},
+                      ResaveCase{DataTypeInt16, 3, true}, ResaveCase{DataTypeInt16, 3, false},
+                      ResaveCase{DataTypeInt32, 1, true}, ResaveCase{DataTypeInt32, 1, false},
+                      ResaveCase{DataTypeInt32, 3, true}, ResaveCase{DataTypeInt32, 3, false},
+                      ResaveCase{DataTypeReal32, 1, true}, ResaveCase{DataTypeReal32, 1, false},
+                      ResaveCase{DataTypeReal32, 3, true}, ResaveCase{DataTypeReal32, 3, false},
+                      ResaveCase{DataTypeReal64, 1, true}, ResaveCase{DataTypeReal64, 1, false},
+                      ResaveCase{DataTypeReal64, 3, true}, ResaveCase{DataTypeReal64, 3, false}),
+    ResaveName);
 
 }  // namespace

@@ -233,6 +233,45 @@ TEST(FitsOracle, CameraCardsAndHistoryVerify) {
     EXPECT_NE(dump.out.find("\t1\t16\t12x16\t"), std::string::npos) << dump.out;
 }
 
+// A card read with bytes a FITS header may not hold stays as it was in the
+// image's header, and is written as printable ASCII: the saved file passes
+// fitsverify and astropy's verification, and reads back as written.
+TEST(FitsOracle, NonTextCardBytesAreWrittenAsQuestionMarks) {
+    const fs::path dir = lumivex::test::MakeTempDir("fits-oracle-bytes");
+    std::string comment = "COMMENT   caf";
+    for (const char c : {'\x00', '\x7f', '\xe9', '\xff'}) comment += std::string(1, c) + "|";
+    comment += " end";
+    std::string printable = "COMMENT   caf?|?|?|?| end";
+    const std::vector<std::string> cards{"SIMPLE  =                    T", "BITPIX  =                   16",
+                                         "NAXIS   =                    2", "NAXIS1  =                    3",
+                                         "NAXIS2  =                    2", comment};
+    std::string data(12, '\0');
+    data.resize(2880, '\0');
+    const fs::path source = dir / "bytes.fits";
+    WriteBytes(source, HeaderBytes(cards) + data);
+
+    const auto manager = MakeManager(Policy::PerPlane);
+    CImage image;
+    ASSERT_EQ(CFits::Read(manager, &image, source, 1, 0, nullptr, CFits::Method::AUTO, 0), 0);
+    const CHeader& header = *image.GetHeader();
+    int kept = 0;
+    for (int i = 0; i < header.GetCount(); ++i) kept += header.GetAt(i) == Card(comment);
+    EXPECT_EQ(kept, 1) << "the reader keeps the card's bytes";
+
+    const fs::path saved = dir / "saved.fits";
+    ASSERT_EQ(CFits::Write(&image, saved, 0), 0);
+    const std::vector<std::string> written = HeaderCards(saved);
+    EXPECT_NE(std::find(written.begin(), written.end(), Card(printable)), written.end());
+    for (const std::string& card : written)
+        for (const char c : card)
+            ASSERT_TRUE(c >= 0x20 && c <= 0x7e) << "byte " << int(static_cast<unsigned char>(c)) << " in " << card;
+    const auto verify = lumivex::test::RunChild({FITSVERIFY, "-q", saved.string()});
+    EXPECT_EQ(verify.exit_code, 0) << verify.out;
+    EXPECT_EQ(verify.out.rfind("verification OK", 0), 0u) << verify.out;
+    const auto dump = RunPython({Script("fits_dump.py"), saved.string()});
+    EXPECT_NE(dump.out.find("\t1\t16\t"), std::string::npos) << dump.out;
+}
+
 // ---------------------------------------------------------------------------
 // Reading files that astropy wrote.
 

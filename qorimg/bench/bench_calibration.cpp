@@ -9,7 +9,7 @@
 #include "qorimg/KernelRuntime.h"
 #include "qorimg/Kernels.h"
 
-#include <HalideRuntime.h>
+#include <HalideBuffer.h>
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
@@ -41,22 +41,7 @@ Data& Shared() {
 }
 
 // A whole plane as the processing image hands it over.
-class Plane {
-public:
-    explicit Plane(float* samples) {
-        dim_[0] = halide_dimension_t(0, kWidth, 1);
-        dim_[1] = halide_dimension_t(0, kHeight, kWidth);
-        buf_.host = reinterpret_cast<uint8_t*>(samples);
-        buf_.type = halide_type_t(halide_type_float, 32);
-        buf_.dimensions = 2;
-        buf_.dim = dim_;
-    }
-    halide_buffer_t* get() { return &buf_; }
-
-private:
-    halide_dimension_t dim_[2];
-    halide_buffer_t buf_{};
-};
+using Plane = Halide::Runtime::Buffer<float, 2>;
 
 void Restore(benchmark::State& state, Data& d) {
     state.PauseTiming();
@@ -76,10 +61,10 @@ void Finish(benchmark::State& state) {
 
 void BM_DarkKernel(benchmark::State& state) {
     Data& d = Shared();
-    Plane dark(d.dark.data()), out(d.work.data());
+    Plane dark(d.dark.data(), kWidth, kHeight), out(d.work.data(), kWidth, kHeight);
     for (auto _ : state) {
         Restore(state, d);
-        if (lumivex::kernels::dark_float(dark.get(), out.get()) != 0) {
+        if (lumivex::kernels::dark_float(dark.raw_buffer(), out.raw_buffer()) != 0) {
             state.SkipWithError("kernel failed");
             break;
         }
@@ -102,10 +87,10 @@ void BM_DarkOpenCV(benchmark::State& state) {
 
 void BM_FlatKernel(benchmark::State& state) {
     Data& d = Shared();
-    Plane flat(d.flat.data()), out(d.work.data());
+    Plane flat(d.flat.data(), kWidth, kHeight), out(d.work.data(), kWidth, kHeight);
     for (auto _ : state) {
         Restore(state, d);
-        if (lumivex::kernels::flat_float(flat.get(), kAverage, out.get()) != 0) {
+        if (lumivex::kernels::flat_float(flat.raw_buffer(), kAverage, out.raw_buffer()) != 0) {
             state.SkipWithError("kernel failed");
             break;
         }

@@ -1,0 +1,81 @@
+// The look of the dark scheme: one shared QProxyStyle and QPalette, and the
+// painting of the toolkit-free shapes of Theme.h with QPainter.
+//
+// The light scheme is the platform's own style and palette. A window takes
+// its scheme once, when it is made (ApplyScheme); its children follow it.
+#pragma once
+
+#include "qorcst/ResScale.h"
+#include "qorcst/Theme.h"
+
+#include <QImage>
+#include <QPalette>
+#include <QProxyStyle>
+
+#include <optional>
+
+class QPainter;
+class QPaintDevice;
+class QWidget;
+
+namespace lumivex {
+
+QColor ToQColor(Colour c);
+
+// The dark palette: window (40,40,40), base (0,0,0), text (196,196,196),
+// disabled text (107,107,107).
+QPalette DarkPalette();
+// The interface font: the system's Japanese UI font at 9 points.
+QFont DialogFont();
+
+class CQorStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    CQorStyle();
+
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p,
+                       const QWidget* w = nullptr) const override;
+    void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+                            const QWidget* w = nullptr) const override;
+    QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
+                         const QWidget* w = nullptr) const override;
+    int pixelMetric(PixelMetric m, const QStyleOption* opt = nullptr, const QWidget* w = nullptr) const override;
+    QPalette standardPalette() const override { return DarkPalette(); }
+
+private:
+    int SkinCellSide(const QWidget* w) const;
+};
+
+// The one dark style of the application (made on first use, owned by the
+// application object).
+QStyle* SharedDarkStyle();
+// Gives the window and its present children the look of the scheme.
+void ApplyScheme(QWidget* window, int scheme);
+
+// The scroll-bar skin: 9 x 3 square cells of the given side (columns: up,
+// down, vertical thumb, vertical track, left, right, horizontal thumb,
+// horizontal track, size box; rows: normal, hot, pressed).
+QImage MakeScrollSkin(int cell);
+// The style draws every scroll bar from the skin; these entry points remain
+// for callers that wrapped controls explicitly and change nothing. The first
+// returns the control (null for a null control), the second 1.
+QWidget* SkinWndScroll(QWidget* control, const QImage& skin);
+int UnskinWndScroll(QWidget* control);
+
+// The logical dots per inch of a paint device, for CResScale.
+std::optional<int> LogicalDpiOf(const QPaintDevice* device);
+// A scaled copy of a strip of count cells (CResScale::GetBitmapSize); a null
+// image when the device or the source is missing.
+QImage GetBitmap(const CResScale& scale, const QPaintDevice* device, const QImage& source, int count,
+                 int extraHeight, double xScale, double yScale);
+
+// Paint the shapes of Theme.h pixel for pixel.
+void PaintPolylines(QPainter& p, const std::vector<theme::Polyline>& lines);
+void PaintFrame(QPainter& p, const Rect& r, unsigned kind);
+void PaintRoundFrame(QPainter& p, const Rect& r, unsigned kind);
+void PaintCheckBox(QPainter& p, Rect& r, int checked, int penWidth, int markSize, Colour frame, Colour mark,
+                   Colour fill);
+void PaintRadioMark(QPainter& p, Rect& r, int checked, Colour frame, Colour mark, Colour fill);
+void PaintGradient(QPainter& p, const Rect& r, Colour from, Colour to, int direction);
+
+}  // namespace lumivex

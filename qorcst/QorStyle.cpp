@@ -1,0 +1,389 @@
+// The dark scheme's style: the shapes of Theme.h painted with QPainter, and
+// the scroll bars drawn from our own skin.
+#include "qorcst/QorStyle.h"
+
+#include "qorcst/ScrollBarGeometry.h"
+#include "qorreg/Registry.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QHash>
+#include <QPainter>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QWidget>
+
+#include <cmath>
+
+namespace lumivex {
+
+QColor ToQColor(Colour c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+namespace {
+
+Rect ToRect(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+void PaintPixels(QPainter& p, const std::vector<Point>& pixels, Colour c) {
+    const QColor colour = ToQColor(c);
+    for (const Point& px : pixels) p.fillRect(px.x, px.y, 1, 1, colour);
+}
+
+void PaintPolygon(QPainter& p, const Point* points, int n, Colour outline, Colour fill) {
+    QPolygon poly;
+    for (int i = 0; i < n; ++i) poly << QPoint(points[i].x, points[i].y);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(ToQColor(outline), 1));
+    p.setBrush(ToQColor(fill));
+    p.drawPolygon(poly);
+    p.restore();
+}
+
+}  // namespace
+
+QPalette DarkPalette() {
+    const QColor bg = ToQColor(theme::kBackground), edit = ToQColor(theme::kEditBackground),
+                 text = ToQColor(theme::kText), disabled = ToQColor(theme::kDisabledText);
+    QPalette pal;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor t = g == QPalette::Disabled ? disabled : text;
+        pal.setColor(g, QPalette::Window, bg);
+        pal.setColor(g, QPalette::Button, bg);
+        pal.setColor(g, QPalette::Base, edit);
+        pal.setColor(g, QPalette::AlternateBase, bg);
+        pal.setColor(g, QPalette::ToolTipBase, edit);
+        pal.setColor(g, QPalette::WindowText, t);
+        pal.setColor(g, QPalette::Text, t);
+        pal.setColor(g, QPalette::ButtonText, t);
+        pal.setColor(g, QPalette::ToolTipText, t);
+        pal.setColor(g, QPalette::PlaceholderText, disabled);
+        pal.setColor(g, QPalette::BrightText, ToQColor(theme::kLightOuter));
+        pal.setColor(g, QPalette::Light, ToQColor(theme::kRaisedInner));
+        pal.setColor(g, QPalette::Midlight, ToQColor(theme::kShadow));
+        pal.setColor(g, QPalette::Mid, ToQColor(theme::kSunkenInner));
+        pal.setColor(g, QPalette::Dark, ToQColor(theme::kDarkEdge));
+        pal.setColor(g, QPalette::Shadow, ToQColor(theme::kDarkEdge));
+        pal.setColor(g, QPalette::Highlight, ToQColor(theme::kPressedRound));
+        pal.setColor(g, QPalette::HighlightedText, ToQColor(theme::kLightOuter));
+        pal.setColor(g, QPalette::Link, ToQColor(theme::kFocusInner));
+    }
+    return pal;
+}
+
+QFont DialogFont() {
+    static const QStringList kFaces{"Noto Sans CJK JP", "Noto Sans JP", "IPAGothic", "VL Gothic", "TakaoGothic"};
+    const QStringList families = QFontDatabase::families();
+    for (const QString& face : kFaces)
+        if (families.contains(face)) {
+            QFont f(face);
+            f.setPointSize(9);
+            return f;
+        }
+    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    f.setPointSize(9);
+    return f;
+}
+
+void PaintPolylines(QPainter& p, const std::vector<theme::Polyline>& lines) {
+    for (const theme::Polyline& l : lines) PaintPixels(p, theme::PolylinePixels(l.points), l.colour);
+}
+
+void PaintFrame(QPainter& p, const Rect& r, unsigned kind) { PaintPolylines(p, theme::FrameLines(r, kind)); }
+
+void PaintRoundFrame(QPainter& p, const Rect& r, unsigned kind) {
+    for (const theme::RoundRectShape& s : theme::RoundFrame(r, kind)) {
+        PaintPolylines(p, {s.outline});
+        for (const theme::Pixel& px : s.corners) PaintPixels(p, {px.at}, px.colour);
+    }
+}
+
+void PaintCheckBox(QPainter& p, Rect& r, int checked, int penWidth, int markSize, Colour frame, Colour mark,
+                   Colour fill) {
+    const theme::CheckBoxShape s = theme::CheckBoxGeometry(r, checked, penWidth, markSize, frame, mark, fill);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(ToQRect(s.box), ToQColor(s.fill));
+    const int w = std::max(s.penWidth, 1);
+    const QColor fc = ToQColor(s.frame);
+    const QRect b = ToQRect(s.box);
+    p.fillRect(b.x(), b.y(), b.width(), w, fc);
+    p.fillRect(b.x(), b.bottom() - w + 1, b.width(), w, fc);
+    p.fillRect(b.x(), b.y(), w, b.height(), fc);
+    p.fillRect(b.right() - w + 1, b.y(), w, b.height(), fc);
+    p.restore();
+    if (s.checked) PaintPolygon(p, s.mark.data(), 6, s.markColour, s.markColour);
+}
+
+void PaintRadioMark(QPainter& p, Rect& r, int checked, Colour frame, Colour mark, Colour fill) {
+    const theme::RadioMarkShape s = theme::RadioMarkGeometry(r, checked, frame, mark, fill);
+    PaintPolygon(p, s.circle.data(), 24, s.frame, s.fill);
+    if (s.checked) {
+        p.save();
+        p.setPen(ToQColor(s.markColour));
+        p.setBrush(ToQColor(s.markColour));
+        p.drawEllipse(ToQRect(s.dot).adjusted(0, 0, -1, -1));
+        p.restore();
+    }
+}
+
+void PaintGradient(QPainter& p, const Rect& r, Colour from, Colour to, int direction) {
+    for (const theme::Band& b : theme::GradientBands(r, from, to, direction))
+        p.fillRect(ToQRect(b.rect), ToQColor(b.colour));
+}
+
+// --- The scroll-bar skin ---
+
+QImage MakeScrollSkin(int cell) {
+    QImage skin(kSkinColumns * cell, kSkinRows * cell, QImage::Format_RGB32);
+    skin.fill(ToQColor(theme::kBackground));
+    QPainter p(&skin);
+    const QColor arrowBg[3] = {QColor(48, 48, 48), QColor(64, 64, 64), QColor(92, 92, 92)};
+    const QColor glyph[3] = {ToQColor(theme::kText), ToQColor(theme::kLightOuter), QColor(255, 255, 255)};
+    const QColor thumb[3] = {ToQColor(theme::kShadow), ToQColor(theme::kRaisedInner), ToQColor(theme::kFocusInner)};
+    const QColor track(24, 24, 24);
+    for (int row = 0; row < kSkinRows; ++row) {
+        for (int col = 0; col < 8; ++col) {
+            const QRect c(col * cell, row * cell, cell, cell);
+            const int kind = col % 4;  // 0 first arrow, 1 second arrow, 2 thumb, 3 track
+            const bool horizontal = col >= 4;
+            if (kind == 3) {
+                p.fillRect(c, track);
+            } else if (kind == 2) {
+                p.fillRect(c, track);
+                const QRect t = horizontal ? c.adjusted(0, 2, 0, -2) : c.adjusted(2, 0, -2, 0);
+                p.fillRect(t, thumb[row]);
+            } else {
+                p.fillRect(c, arrowBg[row]);
+                const double m = cell / 2.0, s = cell / 4.0;
+                QPolygonF tri;
+                if (!horizontal && kind == 0) tri << QPointF(m, m - s / 2) << QPointF(m - s, m + s / 2) << QPointF(m + s, m + s / 2);
+                if (!horizontal && kind == 1) tri << QPointF(m, m + s / 2) << QPointF(m - s, m - s / 2) << QPointF(m + s, m - s / 2);
+                if (horizontal && kind == 0) tri << QPointF(m - s / 2, m) << QPointF(m + s / 2, m - s) << QPointF(m + s / 2, m + s);
+                if (horizontal && kind == 1) tri << QPointF(m + s / 2, m) << QPointF(m - s / 2, m - s) << QPointF(m - s / 2, m + s);
+                p.save();
+                p.translate(c.topLeft());
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setPen(Qt::NoPen);
+                p.setBrush(glyph[row]);
+                p.drawPolygon(tri);
+                p.restore();
+            }
+        }
+    }
+    return skin;
+}
+
+QWidget* SkinWndScroll(QWidget* control, const QImage&) { return control; }
+int UnskinWndScroll(QWidget*) { return 1; }
+
+std::optional<int> LogicalDpiOf(const QPaintDevice* device) {
+    if (!device) return std::nullopt;
+    return device->logicalDpiY();
+}
+
+QImage GetBitmap(const CResScale& scale, const QPaintDevice* device, const QImage& source, int count,
+                 int extraHeight, double xScale, double yScale) {
+    if (!device || source.isNull()) return {};
+    const Size size = scale.GetBitmapSize(LogicalDpiOf(device), source.width(), count, extraHeight, xScale, yScale);
+    if (size.cx <= 0 || size.cy <= 0) return {};
+    return source.scaled(size.cx, size.cy, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+// --- The style ---
+
+namespace {
+
+const QImage& SkinOf(int cell) {
+    static QHash<int, QImage> cache;
+    auto it = cache.find(cell);
+    if (it == cache.end()) it = cache.insert(cell, MakeScrollSkin(cell));
+    return *it;
+}
+
+double RatioOf(const QWidget* w) {
+    const CResScale scale;
+    return scale.GetRatio(w ? LogicalDpiOf(w) : std::optional<int>(96));
+}
+
+ScrollState StateOf(const QStyleOptionSlider& so) {
+    ScrollState s;
+    s.min = so.minimum;
+    s.page = so.pageStep;
+    s.max = FromToolkitMaximum(so.maximum, so.pageStep);
+    s.pos = so.sliderPosition;
+    return s;
+}
+
+// The rectangle of a span along the bar, across its whole thickness.
+QRect AlongRect(const QRect& bar, bool horizontal, Span span) {
+    if (span.end < span.start) span.end = span.start;
+    return horizontal ? QRect(bar.x() + span.start, bar.y(), span.Length(), bar.height())
+                      : QRect(bar.x(), bar.y() + span.start, bar.width(), span.Length());
+}
+
+QRect ToQ(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// Repeats the source over the destination, the last copies cut to it. The
+// setting is read at every call, so that a change shows at the next paint.
+void TileBlt(QPainter& p, const QRect& dst, const QImage& skin, const QRect& src) {
+    int on = 1;
+    CRegistry::Read("General", "EnableSkinScrollBarTileBlt", 1, &on, CRegistry::TYPE_BOOL);
+    if (!on || dst.isEmpty() || src.isEmpty()) return;
+    p.drawTiledPixmap(dst, QPixmap::fromImage(skin.copy(src)));
+}
+
+void DrawThumb(QPainter& p, const QRect& dst, const QImage& skin, const QRect& src, bool horizontal, int cap) {
+    if (dst.isEmpty()) return;
+    if (horizontal) {
+        const int c = std::min(cap, dst.width() / 2);
+        p.drawImage(QRect(dst.x(), dst.y(), c, dst.height()), skin, QRect(src.x(), src.y(), c, src.height()));
+        p.drawImage(QRect(dst.right() - c + 1, dst.y(), c, dst.height()), skin,
+                    QRect(src.right() - c + 1, src.y(), c, src.height()));
+        TileBlt(p, dst.adjusted(c, 0, -c, 0), skin, src.adjusted(c, 0, -c, 0));
+    } else {
+        const int c = std::min(cap, dst.height() / 2);
+        p.drawImage(QRect(dst.x(), dst.y(), dst.width(), c), skin, QRect(src.x(), src.y(), src.width(), c));
+        p.drawImage(QRect(dst.x(), dst.bottom() - c + 1, dst.width(), c), skin,
+                    QRect(src.x(), src.bottom() - c + 1, src.width(), c));
+        TileBlt(p, dst.adjusted(0, c, 0, -c), skin, src.adjusted(0, c, 0, -c));
+    }
+}
+
+}  // namespace
+
+CQorStyle::CQorStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+
+int CQorStyle::SkinCellSide(const QWidget* w) const {
+    return kSkinCellSide * std::max(1, static_cast<int>(std::trunc(RatioOf(w) + 0.5)));
+}
+
+void CQorStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const {
+    const Rect r = ToRect(opt->rect);
+    const bool enabled = opt->state & State_Enabled;
+    switch (pe) {
+    case PE_FrameLineEdit:
+        PaintFrame(*p, r, theme::kFrameEdit);
+        return;
+    case PE_PanelButtonCommand: {
+        p->fillRect(opt->rect, ToQColor(theme::kBackground));
+        unsigned kind = theme::kFrameRaised;
+        if (opt->state & (State_Sunken | State_On))
+            kind = theme::kFramePushed;
+        else if (opt->state & State_HasFocus)
+            kind = theme::kFrameFocused;
+        PaintFrame(*p, r, kind);
+        return;
+    }
+    case PE_IndicatorCheckBox: {
+        Rect box = r;
+        const Colour frame = enabled ? theme::kText : theme::kDisabledText;
+        PaintCheckBox(*p, box, (opt->state & State_On) ? 1 : 0, 1, 3, frame, frame, theme::kEditBackground);
+        return;
+    }
+    case PE_IndicatorRadioButton: {
+        Rect box = r;
+        const Colour frame = enabled ? theme::kText : theme::kDisabledText;
+        PaintRadioMark(*p, box, (opt->state & State_On) ? 1 : 0, frame, frame, theme::kEditBackground);
+        return;
+    }
+    default:
+        QProxyStyle::drawPrimitive(pe, opt, p, w);
+    }
+}
+
+void CQorStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+                                   const QWidget* w) const {
+    const auto* so = qstyleoption_cast<const QStyleOptionSlider*>(opt);
+    if (cc != CC_ScrollBar || !so) {
+        QProxyStyle::drawComplexControl(cc, opt, p, w);
+        return;
+    }
+    const bool horizontal = so->orientation == Qt::Horizontal;
+    const int cell = SkinCellSide(w);
+    const QImage& skin = SkinOf(cell);
+    const int length = horizontal ? so->rect.width() : so->rect.height();
+    const ScrollBarGeometry g(length, cell, RatioOf(w));
+    const ScrollState s = StateOf(*so);
+    const auto stateOf = [&](SubControl sc) {
+        if (!(so->activeSubControls & sc)) return 0;
+        if (so->state & State_Sunken) return 2;
+        return (so->state & State_MouseOver) ? 1 : 0;
+    };
+    p->fillRect(so->rect, ToQColor(theme::kBackground));
+    // Arrows: copied when the part is one cell, stretched otherwise.
+    for (auto [part, sc] : {std::pair{kPartLineUp, SC_ScrollBarSubLine}, std::pair{kPartLineDown, SC_ScrollBarAddLine}}) {
+        const QRect dst = AlongRect(so->rect, horizontal, g.PartSpan(s, part));
+        p->drawImage(dst, skin, ToQ(SkinCell(part, horizontal, stateOf(sc), cell)));
+    }
+    for (std::uint32_t part : {kPartPageUp, kPartPageDown})
+        TileBlt(*p, AlongRect(so->rect, horizontal, g.PartSpan(s, part)), skin, ToQ(SkinCell(part, horizontal, 0, cell)));
+    if (so->state & State_Enabled)
+        DrawThumb(*p, AlongRect(so->rect, horizontal, g.PartSpan(s, kPartThumb)), skin,
+                  ToQ(SkinCell(kPartThumb, horizontal, stateOf(SC_ScrollBarSlider), cell)), horizontal, g.Cap());
+}
+
+QRect CQorStyle::subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
+                                const QWidget* w) const {
+    const auto* so = qstyleoption_cast<const QStyleOptionSlider*>(opt);
+    if (cc != CC_ScrollBar || !so) return QProxyStyle::subControlRect(cc, opt, sc, w);
+    const bool horizontal = so->orientation == Qt::Horizontal;
+    const QRect bar(QPoint(0, 0), so->rect.size());
+    const int length = horizontal ? bar.width() : bar.height();
+    const ScrollBarGeometry g(length, SkinCellSide(w), RatioOf(w));
+    const ScrollState s = StateOf(*so);
+    switch (sc) {
+    case SC_ScrollBarSubLine: return AlongRect(bar, horizontal, g.PartSpan(s, kPartLineUp));
+    case SC_ScrollBarAddLine: return AlongRect(bar, horizontal, g.PartSpan(s, kPartLineDown));
+    case SC_ScrollBarSubPage: return AlongRect(bar, horizontal, g.PartSpan(s, kPartPageUp));
+    case SC_ScrollBarAddPage: return AlongRect(bar, horizontal, g.PartSpan(s, kPartPageDown));
+    case SC_ScrollBarSlider: return AlongRect(bar, horizontal, g.PartSpan(s, kPartThumb));
+    case SC_ScrollBarGroove: return AlongRect(bar, horizontal, {g.Arrow(), length - g.Arrow()});
+    default: return {};
+    }
+}
+
+int CQorStyle::pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidget* w) const {
+    switch (m) {
+    case PM_ScrollBarExtent: return SkinCellSide(w);
+    case PM_ScrollBarSliderMin: return 6 * std::max(1, static_cast<int>(std::trunc(RatioOf(w) + 0.5)));
+    default: return QProxyStyle::pixelMetric(m, opt, w);
+    }
+}
+
+QStyle* SharedDarkStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new CQorStyle();
+        if (qApp) style->setParent(qApp);
+    }
+    return style;
+}
+
+namespace {
+
+// Children that are windows of their own (dialogs made with this window as
+// parent) keep the scheme they took when they were made.
+void ApplyStyleToChildren(QWidget* parent, QStyle* style) {
+    for (QObject* o : parent->children()) {
+        auto* child = qobject_cast<QWidget*>(o);
+        if (!child || child->isWindow()) continue;
+        if (child->style() != style) child->setStyle(style);
+        ApplyStyleToChildren(child, style);
+    }
+}
+
+}  // namespace
+
+void ApplyScheme(QWidget* window, int scheme) {
+    if (!window) return;
+    window->setFont(DialogFont());
+    if (!theme::IsDark(scheme)) return;
+    window->setPalette(DarkPalette());
+    QStyle* style = SharedDarkStyle();
+    window->setStyle(style);
+    ApplyStyleToChildren(window, style);
+}
+
+}  // namespace lumivex
