@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -147,7 +148,12 @@ TEST(KernelBuilds, BothBuildsOfEveryPipelineAgree) {
             for (int a = 0; a < m->num_arguments; ++a) {
                 if (m->arguments[a].kind != halide_argument_kind_input_buffer) continue;
                 Buffer& b = buffers[a];
-                for (int d = 0; d < b.buf.dimensions; ++d) b.dim[d] = b.buf.dim[d];
+                // An empty region read comes back with an extent of zero or
+                // less.
+                for (int d = 0; d < b.buf.dimensions; ++d) {
+                    b.dim[d] = b.buf.dim[d];
+                    b.dim[d].extent = std::max(b.dim[d].extent, 0);
+                }
                 b.Allocate();
                 FillFinite(b, rng);
             }
