@@ -29,6 +29,17 @@ bool IsSourceType(int value) noexcept;
 // The boolean settings of section "History" (default on).
 bool HistorySetting(const char* name);
 
+// CFits::WriteHeader with the payload digest given (nullptr: computed from
+// the pixels, as CFits::WriteHeader does).
+int WriteHeaderWithDigest(CImage* image, CFitsFile& file, const std::string* payloadDigest);
+
+// The header and the pixels of a save into `file`, positioned at its start:
+// WriteHeader + WriteImage (reversed, padded), with the payload digest of a
+// history computed on a second thread while the pixels are written and the
+// header then written again with it.
+int WriteHeaderAndImage(CImage* image, CFitsFile& file, int bottomUp, CFits::WindowHandle target,
+                        const char* caption);
+
 // Bytes of one element for the byte-order reversal: 2, 4, 8; 0 for types
 // that need none (8) or are unknown.
 int SwapBytes(ImageDataType type) noexcept;

@@ -3,6 +3,7 @@
 #include "qorfts/Fits.h"
 
 #include "qorcim/FITSHistoryParser.h"
+#include "qorcim/HashGenerator.h"
 #include "FitsInternal.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageHistoryNodes.h"
@@ -14,8 +15,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <new>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -138,6 +141,17 @@ int CFits::Read(const ManagerPtr& manager, CImage* image, const std::filesystem:
     if (!file.OpenRead(path)) return FitsResult::kCannotOpen;
     int rc = lumivex::fits::ReadHeaderChecked(image, file, method);
     if (rc != 0) return rc;
+    // The "open_fits" step takes the file's digest. It is computed on
+    // another thread while this one reads the pixels, and fills the digest
+    // cache in which the step then finds it.
+    std::future<std::string> digest;
+    if (committer.is_allow() && image->History()) {
+        try {
+            digest = std::async(std::launch::async, [path] { return lumivex::crypto::CachedFileDigestSha1(path); });
+        } catch (const std::system_error&) {
+            // No second thread: the step hashes the file itself.
+        }
+    }
     rc = ReadImage(manager, image, file, 1, ResolveBottomUp(image, bottomUp), rect, target, caption);
     if (rc != 0) return rc;
     file.Close();
@@ -161,6 +175,7 @@ int CFits::Read(const ManagerPtr& manager, CImage* image, const std::filesystem:
         return FitsResult::kNoMemory;
     }
     FinishSource(image, path);
+    if (digest.valid()) digest.wait();
     committer.commit();
 
     if (lumivex::fits::HistorySetting("InheritHistory")) {

@@ -4,6 +4,7 @@
 #include "platform/CLocaleText.h"
 #include "qorcim/FITSHistoryGenerator.h"
 #include "qorcim/FITSHistoryParser.h"
+#include "qorcim/HashGenerator.h"
 #include "FitsCards.h"
 #include "FitsInternal.h"
 #include "qorcim/ImageHistoryNode.h"
@@ -18,10 +19,12 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <new>
 #include <random>
 #include <set>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -180,6 +183,10 @@ std::string FormatGainValue(double value) {
 }  // namespace lumivex
 
 int CFits::WriteHeader(CImage* image, CFitsFile& file) {
+    return lumivex::fits::WriteHeaderWithDigest(image, file, nullptr);
+}
+
+int lumivex::fits::WriteHeaderWithDigest(CImage* image, CFitsFile& file, const std::string* payloadDigest) {
     if (!image || !image->GetHeader()) return FitsResult::kWriteError;
     const double bzero = image->GetBzero();
     const double bscale = image->GetBscale();
@@ -310,7 +317,7 @@ int CFits::WriteHeader(CImage* image, CFitsFile& file) {
     if (head) {
         // A later reading tells by this digest whether the pixels are still
         // the ones the history produced.
-        head->set_payload_digest(image->ComputePayloadDigest());
+        head->set_payload_digest(payloadDigest ? *payloadDigest : image->ComputePayloadDigest());
         lumivex::FITSHistoryGenerator generator(lumivex::FITSHistoryGenerator::FITS_CARD);
         if (generator.build(head)) {
             for (const std::string& line : generator.histories())
@@ -399,6 +406,60 @@ int CFits::WriteImage(CImage* image, CFitsFile& file, int reverse, int pad, int 
     return FitsResult::kOk;
 }
 
+namespace {
+
+// Whether this process computes SHA-1 digests (a crypto library without the
+// algorithm gives empty ones, whose header is shorter).
+bool Sha1Works() {
+    static const bool works = [] {
+        auto generator = lumivex::crypto::HashGenerator::SHA1();
+        generator->finalize();
+        return generator->hex_digest().size() == 40;
+    }();
+    return works;
+}
+
+}  // namespace
+
+int lumivex::fits::WriteHeaderAndImage(CImage* image, CFitsFile& file, int bottomUp, CFits::WindowHandle target,
+                                       const char* caption) {
+    const bool digestAhead = image && image->GetHeader() && HistorySetting("OutputFITSHistory") &&
+                             image->History() && image->HistoryNode() && Sha1Works();
+    std::future<std::string> payload;
+    if (digestAhead) {
+        try {
+            payload = std::async(std::launch::async, [image] { return image->ComputePayloadDigest(); });
+        } catch (const std::system_error&) {
+            // No second thread: the header computes the digest itself.
+        }
+    }
+    if (!payload.valid()) {
+        int rc = CFits::WriteHeader(image, file);
+        if (rc == 0) rc = CFits::WriteImage(image, file, 1, 1, bottomUp, target, caption);
+        return rc;
+    }
+
+    // A SHA-1 payload digest always has this length, so the header written
+    // with it keeps the length of the header written first.
+    const std::string placeholder =
+        lumivex::crypto::TaggedDigest(lumivex::crypto::HashAlgorithm::SHA1, std::string(40, '0'));
+    int rc = WriteHeaderWithDigest(image, file, &placeholder);
+    const std::int64_t dataStart = file.Position();
+    if (rc == 0) rc = CFits::WriteImage(image, file, 1, 1, bottomUp, target, caption);
+    const std::int64_t end = file.Position();
+    const std::string digest = payload.get();
+    image->HistoryNode()->set_payload_digest(digest);
+    if (rc != 0) return rc;
+    // A digest of another length (a hash that failed after it started) would
+    // move the data: the save fails, and the target stays as it was.
+    if (digest.size() != placeholder.size()) return FitsResult::kWriteError;
+    if (!file.Seek(0)) return FitsResult::kWriteError;
+    rc = WriteHeaderWithDigest(image, file, &digest);
+    if (rc == 0 && file.Position() != dataStart) rc = FitsResult::kWriteError;
+    if (rc == 0 && !file.Seek(end)) rc = FitsResult::kWriteError;
+    return rc;
+}
+
 int CFits::Write(CImage* image, const std::filesystem::path& path, int bottomUp, WindowHandle target,
                  const char* caption) {
     if (!image || !image->GetHeader() || !image->GetVmImage() || image->GetBytesPixel() == 0 ||
@@ -424,8 +485,7 @@ int CFits::Write(CImage* image, const std::filesystem::path& path, int bottomUp,
     RemoveOnFailure cleanup(temporary);
     if (exists) ::chmod(temporary.c_str(), st.st_mode & 07777);
 
-    int rc = WriteHeader(image, file);
-    if (rc == 0) rc = WriteImage(image, file, 1, 1, ResolveBottomUp(image, bottomUp), target, caption);
+    int rc = lumivex::fits::WriteHeaderAndImage(image, file, ResolveBottomUp(image, bottomUp), target, caption);
     if (rc == 0 && !file.Sync()) rc = FitsResult::kWriteError;
     if (!file.Close() && rc == 0) rc = FitsResult::kWriteError;
     if (rc == 0 && ::rename(temporary.c_str(), destination.c_str()) != 0) rc = FitsResult::kWriteError;

@@ -60,6 +60,13 @@ public:
     // the library runs.
     virtual void ShutdownThreadPool() = 0;
 
+    // Sets how many threads the library's parallel kernels use from the next
+    // call on; 0 restores the default (HL_NUM_THREADS, else one per
+    // processor). Returns the previous count. Stops the thread pool as
+    // ShutdownThreadPool does, and like it must not be called while a kernel
+    // of the library runs.
+    virtual int SetThreadCount(int threads) = 0;
+
 protected:
     ~KernelRuntime() = default;
 };

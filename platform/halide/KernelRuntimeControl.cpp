@@ -84,6 +84,13 @@ public:
     KernelErrorHandler DefaultErrorHandler() const override { return g_defaultHandler.load(std::memory_order_acquire); }
 
     void ShutdownThreadPool() override { halide_shutdown_thread_pool(); }
+
+    int SetThreadCount(int threads) override {
+        // A running pool keeps its workers busy whatever the new count: it
+        // is stopped first, and starts again with the count.
+        halide_shutdown_thread_pool();
+        return halide_set_num_threads(threads < 0 ? 0 : threads);
+    }
 };
 
 constinit Runtime g_runtime;

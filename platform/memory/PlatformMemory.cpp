@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <set>
 #include <pwd.h>
 #include <sstream>
 #include <string_view>
@@ -369,15 +373,130 @@ bool MakePrivateFolder(const fs::path& folder) {
 
 // ---- PageMemory ----
 
+namespace {
+
+// Transparent huge pages cover whole, aligned 2 MiB ranges. The first touch
+// of new memory costs one fault per page, and filling a new image store is
+// mostly that cost: with huge pages it takes 512 times fewer faults. Large
+// blocks get huge pages of their own; blocks of half a huge page or less
+// (the manager's fixed-size blocks) share huge pages cut into equal slots.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kSmallPage = 4096;
+
+void* MapAnonymous(std::size_t bytes) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+// `bytes` of memory starting on a huge-page boundary, asked to be backed by
+// huge pages (advice only: where the system has none, small pages serve).
+void* MapHugePageAligned(std::size_t bytes) {
+    const std::size_t span = bytes + kHugePage;
+    auto* raw = static_cast<std::uint8_t*>(MapAnonymous(span));
+    if (!raw) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::size_t head = (kHugePage - start % kHugePage) % kHugePage;
+    if (head > 0) ::munmap(raw, head);
+    const std::size_t tail = span - head - bytes;
+    if (tail > 0) ::munmap(raw + head + bytes, tail);
+    ::madvise(raw + head, bytes, MADV_HUGEPAGE);
+    return raw + head;
+}
+
+std::size_t SlotBytes(std::uint64_t bytes) {
+    return static_cast<std::size_t>((bytes + kSmallPage - 1) / kSmallPage * kSmallPage);
+}
+
+bool Pooled(std::uint64_t bytes) { return bytes <= kHugePage / 2; }
+
+// Huge pages cut into slots of one size each. A huge page goes back to the
+// system when its last slot is returned; a returned slot is zeroed when it
+// is handed out again, as new anonymous memory would be.
+class SlotPool {
+public:
+    static SlotPool& Instance() {
+        static SlotPool* pool = new SlotPool;  // blocks may be freed during exit
+        return *pool;
+    }
+
+    void* Take(std::size_t slot) {
+        std::uint8_t* address = nullptr;
+        bool dirty = false;
+        {
+            std::lock_guard lock(mutex_);
+            auto& open = open_[slot];
+            if (open.empty()) {
+                void* base = MapHugePageAligned(kHugePage);
+                if (!base) return nullptr;
+                Page page;
+                page.slot = slot;
+                for (std::size_t k = kHugePage / slot; k-- > 0;) page.free.push_back({k, false});
+                open.insert(reinterpret_cast<std::uintptr_t>(base));
+                pages_.emplace(reinterpret_cast<std::uintptr_t>(base), std::move(page));
+            }
+            const std::uintptr_t base = *open.begin();
+            Page& page = pages_.at(base);
+            const FreeSlot free = page.free.back();
+            page.free.pop_back();
+            ++page.used;
+            if (page.free.empty()) open.erase(base);
+            address = reinterpret_cast<std::uint8_t*>(base) + free.index * slot;
+            dirty = free.dirty;
+        }
+        if (dirty) std::memset(address, 0, slot);
+        return address;
+    }
+
+    void Give(void* address, std::size_t slot) {
+        const auto at = reinterpret_cast<std::uintptr_t>(address);
+        const std::uintptr_t base = at - at % kHugePage;
+        std::lock_guard lock(mutex_);
+        auto it = pages_.find(base);
+        if (it == pages_.end()) return;
+        Page& page = it->second;
+        if (--page.used == 0) {
+            ::munmap(reinterpret_cast<void*>(base), kHugePage);
+            open_[slot].erase(base);
+            pages_.erase(it);
+            return;
+        }
+        page.free.push_back({(at - base) / slot, true});
+        open_[slot].insert(base);
+    }
+
+private:
+    struct FreeSlot {
+        std::size_t index;
+        bool dirty;
+    };
+    struct Page {
+        std::size_t slot = 0;
+        std::size_t used = 0;
+        std::vector<FreeSlot> free;
+    };
+    std::mutex mutex_;
+    std::map<std::uintptr_t, Page> pages_;                     // by start address
+    std::map<std::size_t, std::set<std::uintptr_t>> open_;  // pages with a free slot, by slot size
+};
+
+}  // namespace
+
 std::unique_ptr<PageMemory> PageMemory::Allocate(std::uint64_t bytes) {
     if (bytes == 0 || bytes > std::numeric_limits<std::size_t>::max() / 2) return nullptr;
-    void* p = ::mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
+    const auto size = static_cast<std::size_t>(bytes);
+    void* p = Pooled(bytes)             ? SlotPool::Instance().Take(SlotBytes(bytes))
+              : size >= kHugePage       ? MapHugePageAligned(size)
+                                        : MapAnonymous(size);
+    if (!p) return nullptr;
     return std::unique_ptr<PageMemory>(new PageMemory(p, bytes));
 }
 
-PageMemory::~PageMemory() { ::munmap(address_, static_cast<std::size_t>(size_)); }
+PageMemory::~PageMemory() {
+    if (Pooled(size_))
+        SlotPool::Instance().Give(address_, SlotBytes(size_));
+    else
+        ::munmap(address_, static_cast<std::size_t>(size_));
+}
 
 // ---- AnonymousFile ----
 

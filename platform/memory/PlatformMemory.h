@@ -57,7 +57,9 @@ std::filesystem::path PrivateSwapFolder();
 bool MakePrivateFolder(const std::filesystem::path& folder);
 
 // Zero-filled, page-aligned anonymous memory, returned to the system on
-// destruction.
+// destruction (blocks of up to 1 MiB share transparent huge pages with
+// blocks of their size; blocks of 2 MiB and more start on a huge-page
+// boundary and are advised for huge pages of their own). Thread-safe.
 class PageMemory {
 public:
     // Empty when the system gives no memory (or bytes is 0).

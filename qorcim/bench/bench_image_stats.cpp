@@ -9,7 +9,8 @@
 //   ChangeBits Raw      - Mat::convertTo(CV_16U)
 // OpenCV's convertTo rounds where ChangeBits truncates, and ChangeBits also
 // measures the data (minimum, maximum, mean) to choose its shift and makes a
-// new store each time: compare speed only. bench_image_stats_numpy.py times
+// new store each time: compare speed only. The minimum/maximum and the
+// conversions run at one thread (/1) and at all threads (/0) of both libraries. bench_image_stats_numpy.py times
 // numpy on the same values (same generator and seed).
 //
 // The program points the settings store and the swap folder at a private
@@ -34,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -54,6 +56,16 @@ float PixelValue(std::uint64_t i) {
 }
 
 std::atomic<int> g_kernel_failures{0};
+
+// The thread count of a run: the benchmark's argument, 0 for all of the
+// machine's, set in both libraries (OpenCV runs on TBB in Debian, where
+// OPENCV_FOR_THREADS_NUM does nothing: cv::setNumThreads reaches it).
+void UseThreads(benchmark::State& state) {
+    const int threads = int(state.range(0));
+    lumivex::CimKernelRuntime().SetThreadCount(threads);
+    cv::setNumThreads(threads > 0 ? threads : -1);
+    state.counters["threads"] = threads > 0 ? threads : double(std::thread::hardware_concurrency());
+}
 
 void CountKernelFailure(void*, const char*) { ++g_kernel_failures; }
 
@@ -122,10 +134,12 @@ void TimeImageStatistic(benchmark::State& state, Measure measure) {
 }
 
 void BM_MinMax_Image(benchmark::State& state) {
+    UseThreads(state);
     TimeImageStatistic(state, [](const CImage& img) { return img.GetMinMaxRaw(0); });
 }
 
 void BM_MinMax_OpenCv(benchmark::State& state) {
+    UseThreads(state);
     const cv::Mat& m = Shared().mat;
     for (auto _ : state) {
         double lo = 0, hi = 0;
@@ -205,6 +219,7 @@ void BM_Histogram_OpenCv(benchmark::State& state) {
 }
 
 void BM_ToUint16_Image(benchmark::State& state) {
+    UseThreads(state);
     CImage& src = *Shared().image;
     const int failures = g_kernel_failures.load();
     double bzero = 0.0;
@@ -235,6 +250,7 @@ void BM_ToUint16_OpenCv(benchmark::State& state) {
 
 // Into a new destination each time, as ChangeBits makes a new store.
 void BM_ToUint16NewDestination_OpenCv(benchmark::State& state) {
+    UseThreads(state);
     const cv::Mat& m = Shared().mat;
     for (auto _ : state) {
         cv::Mat out;
@@ -246,8 +262,8 @@ void BM_ToUint16NewDestination_OpenCv(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MinMax_Image)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MinMax_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MinMax_Image)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MinMax_OpenCv)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Mean_Image)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Mean_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MinMaxMean_Image)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -257,9 +273,9 @@ BENCHMARK(BM_MeanStdDev_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Histogram_Image)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HistogramAutoRange_Image)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Histogram_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ToUint16_Image)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToUint16_Image)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToUint16_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ToUint16NewDestination_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToUint16NewDestination_OpenCv)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;

@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <condition_variable>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <new>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace lumivex::crypto {
 namespace fs = std::filesystem;
@@ -85,6 +89,90 @@ std::string cached_digest(HashAlgorithm algorithm, const fs::path& path) {
     return hex;
 }
 
+// Files are read in large pieces: the digest of a large image file runs
+// near the hash's own speed, not the stream's.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+// From this size on, one thread reads the next pieces while this one hashes
+// (the copy out of the page cache no longer adds to the hash's time).
+constexpr std::uintmax_t kOverlapFrom = std::uintmax_t{8} << 20;
+constexpr std::size_t kPiecesAhead = 4;
+
+// Reads `size` bytes into the generator; false when the file gave fewer (a
+// file that shrank under us has no digest of the size we read).
+bool HashInTurn(std::ifstream& in, std::uintmax_t size, HashGenerator& generator) {
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uintmax_t>(size, kPieceBytes)));
+    for (std::uintmax_t remaining = size; remaining > 0;) {
+        const auto chunk = static_cast<std::streamsize>(std::min<std::uintmax_t>(remaining, buffer.size()));
+        in.read(buffer.data(), chunk);
+        if (in.gcount() != chunk) return false;
+        generator.update(buffer.data(), static_cast<std::size_t>(chunk));
+        remaining -= static_cast<std::uintmax_t>(chunk);
+    }
+    return true;
+}
+
+// The same, with the reading on a second thread a few pieces ahead.
+bool HashOverlapped(std::ifstream& in, std::uintmax_t size, HashGenerator& generator) {
+    const std::uintmax_t count = (size + kPieceBytes - 1) / kPieceBytes;
+    std::array<std::vector<char>, kPiecesAhead> ring;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uintmax_t read = 0, hashed = 0;
+    bool failed = false;
+    try {
+        for (auto& piece : ring) piece.resize(kPieceBytes);
+    } catch (const std::bad_alloc&) {
+        return HashInTurn(in, size, generator);
+    }
+    auto chunk_of = [&](std::uintmax_t i) {
+        return static_cast<std::size_t>(std::min<std::uintmax_t>(kPieceBytes, size - i * kPieceBytes));
+    };
+    std::thread reader;
+    try {
+        reader = std::thread([&] {
+            for (std::uintmax_t i = 0; i < count; ++i) {
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return read - hashed < kPiecesAhead; });
+                }
+                const std::size_t chunk = chunk_of(i);
+                in.read(ring[i % kPiecesAhead].data(), static_cast<std::streamsize>(chunk));
+                const bool ok = in.gcount() == static_cast<std::streamsize>(chunk);
+                {
+                    std::lock_guard lock(mutex);
+                    if (ok)
+                        ++read;
+                    else
+                        failed = true;
+                }
+                changed.notify_all();
+                if (!ok) return;
+            }
+        });
+    } catch (const std::system_error&) {
+        return HashInTurn(in, size, generator);
+    }
+    bool whole = true;
+    for (std::uintmax_t i = 0; i < count; ++i) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return read > i || failed; });
+            if (read <= i) {
+                whole = false;
+                break;
+            }
+        }
+        generator.update(ring[i % kPiecesAhead].data(), chunk_of(i));
+        {
+            std::lock_guard lock(mutex);
+            ++hashed;
+        }
+        changed.notify_all();
+    }
+    reader.join();
+    return whole;
+}
+
 }  // namespace
 
 std::string FileDigest(HashAlgorithm algorithm, const fs::path& path) {
@@ -98,16 +186,8 @@ std::string FileDigest(HashAlgorithm algorithm, const fs::path& path) {
     if (size > 0) {
         std::ifstream in(path, std::ios::binary);
         if (!in) return {};
-        std::array<char, 4096> buffer;
-        std::uintmax_t remaining = size;
-        while (remaining > 0) {
-            const auto chunk = static_cast<std::streamsize>(std::min<std::uintmax_t>(remaining, buffer.size()));
-            in.read(buffer.data(), chunk);
-            // A file that shrank under us has no digest of the size we read.
-            if (in.gcount() != chunk) return {};
-            generator->update(buffer.data(), static_cast<std::size_t>(chunk));
-            remaining -= static_cast<std::uintmax_t>(chunk);
-        }
+        const bool whole = size >= kOverlapFrom ? HashOverlapped(in, size, *generator) : HashInTurn(in, size, *generator);
+        if (!whole) return {};
     }
     generator->finalize();
     return generator->hex_digest();

@@ -82,20 +82,108 @@ private:
     RDom r;
 };
 
-// getminmax_<T>: minimum and maximum of the whole array, scanned on the
-// calling thread.
+// getminmax_<T>: minimum and maximum of the whole array, as one scan in
+// increasing y and x gives them: lo = (lo < v) ? lo : v, hi = (hi > v) ? hi
+// : v, NaN skipped.
+//
+// Minima and maxima of numbers do not depend on the order in which they are
+// taken, so the scan is split: vector lanes over x within each row, bands
+// of rows in parallel, combined afterwards. The one value that order does
+// decide is the sign of a zero extreme (-0 and +0 compare equal, and the
+// scan keeps the later one). For floating-point types the split therefore
+// also finds the position of the last -0 and of the last +0; a zero
+// minimum or maximum takes the sign of the later of the two.
 class TypedGetMinMax : public Generator<TypedGetMinMax> {
 public:
     Input<Buffer<>> input{"input", 2};
     Output<Func> minmax{"minmax", 0};
 
     void generate() {
-        RDom r = WholeArray(input);
+        RDom whole = WholeArray(input);
         const Type t = input.type();
-        Expr v = input(r.x, r.y);
-        minmax() = Tuple(HighestOf(t), LowestOf(t));
-        minmax() = Tuple(min(minmax()[0], ForMinimum(v)), max(minmax()[1], ForMaximum(v)));
+        const bool zeros = t.is_float();
+        lanes_ = natural_vector_size(t);
+        const Expr width = input.width();
+        const Expr none = Expr(-1);
+
+        // The running values of one partial scan, and one value's step.
+        auto start = [&] {
+            std::vector<Expr> v{HighestOf(t), LowestOf(t)};
+            if (zeros) v.insert(v.end(), {none, none});
+            return Tuple(v);
+        };
+        auto combine = [&](const FuncRef& acc, const Expr& lo, const Expr& hi, const Expr& neg, const Expr& pos) {
+            std::vector<Expr> v{min(acc[0], lo), max(acc[1], hi)};
+            if (zeros) v.insert(v.end(), {max(acc[2], neg), max(acc[3], pos)});
+            return Tuple(v);
+        };
+        auto step = [&](const FuncRef& acc, const Expr& v, const Expr& index) {
+            Expr neg = none, pos = none;
+            if (zeros) {
+                const Type bits = UInt(t.bits());
+                Expr b = reinterpret(bits, v);
+                neg = select(b == (cast(bits, 1) << (t.bits() - 1)), index, none);
+                pos = select(b == cast(bits, 0), index, none);
+            }
+            return combine(acc, ForMinimum(v), ForMaximum(v), neg, pos);
+        };
+
+        // Lane u of row y takes x = k * lanes + u over the whole vectors of
+        // the row; lane 0 also takes the rest of the row.
+        const Expr whole_vectors = width / lanes_;
+        k_ = RDom(0, whole_vectors, "k");
+        const RDom& k = k_;
+        RDom rest(whole_vectors * lanes_, width - whole_vectors * lanes_, "rest");
+        lane_(u_, y_) = start();
+        {
+            Expr x = k * lanes_ + u_;
+            lane_(u_, y_) = step(lane_(u_, y_), input(x, y_), y_ * width + x);
+            lane_(0, y_) = step(lane_(0, y_), input(rest, y_), y_ * width + rest);
+        }
+
+        RDom lane(0, lanes_, "lane");
+        row_(y_) = start();
+        {
+            FuncRef acc = row_(y_);
+            const auto& l = lane_(lane, y_);
+            row_(y_) = zeros ? combine(acc, l[0], l[1], l[2], l[3]) : combine(acc, l[0], l[1], none, none);
+        }
+
+        RDom rows(0, whole.y.extent(), "rows");
+        total_() = start();
+        {
+            const auto& r = row_(rows);
+            total_() = zeros ? combine(total_(), r[0], r[1], r[2], r[3]) : combine(total_(), r[0], r[1], none, none);
+        }
+
+        Expr lo = total_()[0], hi = total_()[1];
+        if (zeros) {
+            // -0 from its bits: the simplifier folds -(0) to +0.
+            const Type bits = UInt(t.bits());
+            const Expr negative_zero = reinterpret(t, cast(bits, 1) << (t.bits() - 1));
+            const Expr zero = select(total_()[2] > total_()[3], negative_zero, cast(t, 0));
+            lo = select(lo == 0, zero, lo);
+            hi = select(hi == 0, zero, hi);
+        }
+        minmax() = Tuple(lo, hi);
     }
+
+    void schedule() {
+        Var yo{"yo"}, yi{"yi"};
+        // Bands of rows, one task each; a row's lanes stay in registers.
+        row_.compute_root().split(y_, yo, yi, 8, TailStrategy::GuardWithIf).parallel(yo);
+        row_.update().split(y_, yo, yi, 8, TailStrategy::GuardWithIf).parallel(yo);
+        lane_.compute_at(row_, yi).vectorize(u_);
+        lane_.update(0).reorder(u_, k_).vectorize(u_);
+        lane_.update(1).unscheduled();  // the rest of a row, one value at a time
+        total_.compute_root();
+    }
+
+private:
+    Var u_{"u"}, y_{"y"};
+    RDom k_;
+    int lanes_ = 1;
+    Func lane_{"minmax_lane"}, row_{"minmax_row"}, total_{"minmax_total"};
 };
 
 // getminmaxavr_<T>: minimum, maximum and mean, rows in parallel.

@@ -304,6 +304,14 @@ struct ImageHistoryScriptStatementReader::Patterns {
     boost::regex dotted_name;
     boost::regex identifier;
 
+    // The patterns compiled once per process. A copy of a compiled
+    // boost::regex shares its compiled form, and compiled expressions may be
+    // used by many threads at once.
+    static const Patterns& compiled() {
+        static const Patterns patterns;
+        return patterns;
+    }
+
     // A whole-text match; a match the engine gives up on is no match.
     static bool matches(const boost::regex& pattern, std::string_view text) {
         try {
@@ -314,7 +322,8 @@ struct ImageHistoryScriptStatementReader::Patterns {
     }
 };
 
-ImageHistoryScriptStatementReader::ImageHistoryScriptStatementReader() : patterns_(std::make_unique<const Patterns>()) {}
+ImageHistoryScriptStatementReader::ImageHistoryScriptStatementReader()
+    : patterns_(std::make_unique<const Patterns>(Patterns::compiled())) {}
 
 ImageHistoryScriptStatementReader::~ImageHistoryScriptStatementReader() = default;
 

@@ -63,6 +63,9 @@ std::vector<ContentCase> ContentCases() {
         {"one_chunk", RandomBytes(4096, 1)},
         {"chunk_plus_one", RandomBytes(4097, 2)},
         {"three_mib", RandomBytes(3 * 1024 * 1024 + 123, 3)},
+        // Large files are read on a second thread a few pieces ahead.
+        {"eight_mib", RandomBytes(8 * 1024 * 1024, 4)},
+        {"nine_mib_and_a_part", RandomBytes(9 * 1024 * 1024 + 321, 5)},
     };
 }
 

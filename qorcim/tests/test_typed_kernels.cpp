@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,6 +112,79 @@ TEST(TypedStatistics, MinMaxIgnoreNaN) {
             EXPECT_EQ(mean(), c.mean);
         }
     }
+}
+
+// The minimum and maximum as one scan in increasing y and x takes them:
+// lo = (lo < v) ? lo : v, NaN skipped. Of values that compare equal the
+// last one stays, which decides between -0 and +0.
+template <typename T>
+std::pair<T, T> SerialMinMax(const Buffer<T>& in) {
+    T lo = std::numeric_limits<T>::infinity(), hi = -std::numeric_limits<T>::infinity();
+    for (int y = 0; y < in.height(); ++y)
+        for (int x = 0; x < in.width(); ++x) {
+            const T v = in(x, y);
+            if (std::isnan(v)) continue;
+            lo = (lo < v) ? lo : v;
+            hi = (hi > v) ? hi : v;
+        }
+    return {lo, hi};
+}
+
+template <typename T>
+bool SameBits(T a, T b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Planes of NaN, both zeros and other values, split over rows and vector
+// lanes by any number of threads: the same bits as the serial scan, also
+// where the extreme is a zero whose sign only the order of the scan decides.
+template <typename T, typename Kernel>
+void CheckMinMaxAgainstSerialScan(Kernel kernel) {
+    std::mt19937 rng(11);
+    const struct {
+        int width, height;
+    } shapes[] = {{1, 1}, {3, 1}, {17, 5}, {1000, 37}, {4099, 301}};
+    // 0: values around 0 of both signs; 1: nothing below zero (the minimum
+    // is a zero); 2: nothing above zero (the maximum is a zero).
+    for (const int threads : {1, 15}) {
+        lumivex::CimKernelRuntime().SetThreadCount(threads);
+        for (const auto& shape : shapes)
+            for (int sign = 0; sign < 3; ++sign)
+                for (int trial = 0; trial < 4; ++trial) {
+                    Buffer<T> in(shape.width, shape.height);
+                    in.for_each_value([&](T& v) {
+                        const unsigned pick = rng() % 8;
+                        v = pick == 0   ? std::numeric_limits<T>::quiet_NaN()
+                            : pick == 1 ? T(0)
+                            : pick == 2 ? -T(0)
+                                        : T(int(rng() % 2001) - 1000) / T(8);
+                        if (sign == 1) v = std::fabs(v);
+                        if (sign == 2) v = -std::fabs(v);
+                    });
+                    if (trial == 3) in.fill(std::numeric_limits<T>::quiet_NaN());
+                    if (trial == 2 && shape.width * shape.height > 2) {
+                        // A single zero of each sign, the later one far from the end.
+                        in.for_each_value([&](T& v) { v = sign == 2 ? T(-1) : T(1); });
+                        in(0, 0) = T(0);
+                        in(shape.width / 2, shape.height / 2) = -T(0);
+                    }
+                    auto lo = Buffer<T>::make_scalar(), hi = Buffer<T>::make_scalar();
+                    ASSERT_EQ(kernel(in, lo, hi), 0);
+                    const auto [wantLo, wantHi] = SerialMinMax(in);
+                    EXPECT_TRUE(SameBits(lo(), wantLo)) << shape.width << "x" << shape.height << " sign " << sign
+                                                        << " trial " << trial << " threads " << threads << ": "
+                                                        << lo() << " " << wantLo;
+                    EXPECT_TRUE(SameBits(hi(), wantHi)) << shape.width << "x" << shape.height << " sign " << sign
+                                                        << " trial " << trial << " threads " << threads << ": "
+                                                        << hi() << " " << wantHi;
+                }
+    }
+    EXPECT_EQ(lumivex::CimKernelRuntime().SetThreadCount(0), 15) << "the thread count did not take";
+}
+
+TEST(TypedStatistics, MinMaxEqualsTheSerialScanForAnyThreadCount) {
+    CheckMinMaxAgainstSerialScan<float>([](auto& in, auto& lo, auto& hi) { return k::getminmax_float(in, lo, hi); });
+    CheckMinMaxAgainstSerialScan<double>([](auto& in, auto& lo, auto& hi) { return k::getminmax_double(in, lo, hi); });
 }
 
 TEST(TypedStatistics, MinMaxMeanAndDeviationExamples) {

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
 using ::testing::InSequence;
 using ::testing::StrictMock;
 using Policy = CVmManager::AllocationPolicy;
@@ -340,3 +344,38 @@ TEST_F(VmManager, StatusRecords) {
 }
 
 }  // namespace
+
+// Block memory: small blocks share huge pages, so a block's memory may have
+// served another block before. Every block still comes zero-filled, blocks
+// never overlap, and large blocks start on a huge-page boundary.
+TEST(PageMemory, BlocksComeZeroedApartAndAligned) {
+    using lumivex::platform::PageMemory;
+    constexpr std::uint64_t kHuge = 2 << 20;
+    const std::uint64_t sizes[] = {4096, 256 * 1024, 300 * 1024 + 5, kHuge / 2, kHuge / 2 + 1, kHuge, 5 * kHuge + 7};
+    auto zero = [](const PageMemory& m) {
+        const auto* p = static_cast<const unsigned char*>(m.address());
+        return std::all_of(p, p + m.size(), [](unsigned char c) { return c == 0; });
+    };
+    for (const std::uint64_t size : sizes) {
+        SCOPED_TRACE(size);
+        // Blocks kept across rounds hold their huge pages, so the next round
+        // gets the memory of the blocks freed beside them.
+        std::vector<std::pair<std::unique_ptr<PageMemory>, int>> kept;
+        for (int round = 0; round < 3; ++round) {
+            std::vector<std::unique_ptr<PageMemory>> blocks;
+            for (int i = 0; i < 12; ++i) {
+                blocks.push_back(PageMemory::Allocate(size));
+                ASSERT_TRUE(blocks.back());
+                ASSERT_EQ(blocks.back()->size(), size);
+                EXPECT_TRUE(zero(*blocks.back())) << "round " << round << " block " << i;
+                if (size >= kHuge) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocks.back()->address()) % kHuge, 0u);
+                std::memset(blocks.back()->address(), round * 12 + i + 1, size);
+            }
+            for (int i = 1; i < 12; i += 2) kept.emplace_back(std::move(blocks[i]), round * 12 + i + 1);
+        }
+        for (const auto& [block, value] : kept) {
+            const auto* p = static_cast<const unsigned char*>(block->address());
+            EXPECT_TRUE(std::all_of(p, p + size, [v = value](unsigned char c) { return c == v; })) << value;
+        }
+    }
+}

@@ -3,7 +3,11 @@
 // same number of bytes as the limit.
 //
 //   read/qorfts_full     CFits::Read: pixels, levels, the "open_fits" step
-//                        (which takes the file's SHA-1)
+//                        (which takes the file's SHA-1); the file's time is
+//                        changed before each read, so that every read is a
+//                        first open that hashes the file, not a cache hit
+//   read/astropy         astropy.io.fits.getdata(memmap=False), timed in a
+//                        spawned /usr/bin/python3 (bench_fits_astropy.py)
 //   read/qorfts_pixels   header and pixels only (ReadHeader + ReadImage)
 //   read/cfitsio         fits_read_img into a new buffer of the file's type
 //   read/plain           read(2) of the whole file into new memory
@@ -11,8 +15,12 @@
 //                        first touching new memory shows as the difference)
 //   write/qorfts_full    CFits::Write: new file, payload digest of the
 //                        history, fsync, rename
-//   write/qorfts_nosync  WriteHeader + WriteImage into a new file
+//   write/qorfts_nosync  the header and pixels of CFits::Write (the payload
+//                        digest beside the pixel write) into a new file,
+//                        without fsync and rename
 //   write/cfitsio        fits_create_img + fits_write_img
+//   write/astropy        astropy.io.fits.writeto of the image in native
+//                        byte order (no fsync), in the spawned Python
 //   write/plain(_fsync)  write(2) of the same bytes (then fsync)
 //
 // The files live in a private folder under TMPDIR (about 1 GB while the
@@ -21,15 +29,20 @@
 // Compare the ratios of the times within one run.
 #include "qorfts/Fits.h"
 
+#include "FitsInternal.h"
+
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -92,9 +105,51 @@ void Report(benchmark::State& state, const fs::path& path) {
     state.SetBytesProcessed(state.iterations() * std::int64_t(fs::file_size(path)));
 }
 
+// The times of astropy's runs, one per repeat, from the spawned script.
+std::vector<double> AstropyTimes(const std::string& arguments) {
+    const std::string command = std::string("/usr/bin/python3 ") + LUMIVEX_BENCH_FITS_ASTROPY + " " + arguments;
+    std::vector<double> times;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return times;
+    char line[128];
+    while (std::fgets(line, sizeof line, pipe)) times.push_back(std::strtod(line, nullptr));
+    if (::pclose(pipe) != 0) times.clear();
+    return times;
+}
+
+constexpr int kAstropyRepeats = 8;
+
+void ReportAstropy(benchmark::State& state, const Sample& s, const std::vector<double>& times) {
+    if (times.size() != kAstropyRepeats) {
+        state.SkipWithError("astropy run failed");
+        return;
+    }
+    std::size_t i = 0;
+    for (auto _ : state) state.SetIterationTime(times[i++ % times.size()]);
+    Report(state, s.path);
+}
+
+void BM_ReadAstropy(benchmark::State& state) {
+    const Sample& s = SampleOf(TypeOf(state));
+    ReportAstropy(state, s, AstropyTimes("read " + s.path.string() + " " + std::to_string(kAstropyRepeats)));
+}
+
+void BM_WriteAstropy(benchmark::State& state) {
+    const Sample& s = SampleOf(TypeOf(state));
+    const fs::path out = Folder() / "out-astropy.fits";
+    ReportAstropy(state, s,
+                  AstropyTimes("write " + s.path.string() + " " + out.string() + " " + std::to_string(kAstropyRepeats)));
+}
+
 void BM_ReadQorftsFull(benchmark::State& state) {
     const Sample& s = SampleOf(TypeOf(state));
+    auto stamp = fs::last_write_time(s.path);
     for (auto _ : state) {
+        state.PauseTiming();
+        // A new last-write time: the digest cache no longer holds the file.
+        stamp += std::chrono::seconds(1);
+        fs::last_write_time(s.path, stamp);
+        state.ResumeTiming();
         CImage image;
         if (CFits::Read(Manager(), &image, s.path, 1, 0, nullptr, CFits::Method::AUTO, 0) != 0) {
             state.SkipWithError("read failed");
@@ -178,8 +233,8 @@ void BM_WriteQorftsNoSync(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove(out);
         CFitsFile file;
-        if (!file.CreateNew(out) || CFits::WriteHeader(s.image.get(), file) != 0 ||
-            CFits::WriteImage(s.image.get(), file, 1, 1, 0) != 0 || !file.Close()) {
+        if (!file.CreateNew(out) || lumivex::fits::WriteHeaderAndImage(s.image.get(), file, 0, {}, nullptr) != 0 ||
+            !file.Close()) {
             state.SkipWithError("write failed");
             break;
         }
@@ -238,11 +293,13 @@ void BM_WritePlainFsync(benchmark::State& state) { WritePlain(state, true); }
 FITS_BENCH(BM_ReadQorftsFull, "read/qorfts_full");
 FITS_BENCH(BM_ReadQorftsPixels, "read/qorfts_pixels");
 FITS_BENCH(BM_ReadCfitsio, "read/cfitsio");
+BENCHMARK(BM_ReadAstropy)->Name("read/astropy")->Arg(16)->Arg(-32)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kAstropyRepeats);
 FITS_BENCH(BM_ReadPlain, "read/plain");
 FITS_BENCH(BM_ReadPlainHot, "read/plain_hot_buffer");
 FITS_BENCH(BM_WriteQorftsFull, "write/qorfts_full");
 FITS_BENCH(BM_WriteQorftsNoSync, "write/qorfts_nosync");
 FITS_BENCH(BM_WriteCfitsio, "write/cfitsio");
+BENCHMARK(BM_WriteAstropy)->Name("write/astropy")->Arg(16)->Arg(-32)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kAstropyRepeats);
 FITS_BENCH(BM_WritePlain, "write/plain");
 FITS_BENCH(BM_WritePlainFsync, "write/plain_fsync");
 

@@ -214,6 +214,28 @@ TEST_F(FitsHistory, InheritanceOffKeepsTheOpenStep) {
     EXPECT_TRUE(head->is_root());
 }
 
+// The open hashes the file beside the pixel read (large files on a second
+// reading thread as well): the step's digest is the file's SHA-1 all the
+// same, for whole-plane and fixed-size blocks, also when the file changed
+// since an earlier open of the same path.
+TEST_F(FitsHistory, OpenStepDigestIsTheFilesSha1) {
+    config->set("History", "InheritHistory", false);
+    const fs::path p = dir / "large.fits";
+    for (const Policy policy : {Policy::PerPlane, Policy::FixedSize}) {
+        for (const std::uint32_t seed : {7u, 8u}) {
+            SCOPED_TRACE(testing::Message() << "policy " << int(policy) << " seed " << seed);
+            ASSERT_EQ(CFits::Write(MakeImage(manager, DataTypeReal32, 1500, 1600, 1, seed).get(), p, 0), 0);
+            const auto sha1sum = lumivex::test::RunChild({"/usr/bin/sha1sum", p.string()});
+            ASSERT_EQ(sha1sum.exit_code, 0);
+            CImage image;
+            ASSERT_EQ(CFits::Read(MakeManager(policy, 262144), &image, p, 1, 0, nullptr, CFits::Method::AUTO, 0), 0);
+            const auto head = image.HistoryNode();
+            ASSERT_TRUE(head && head->isOpenImageNode());
+            EXPECT_EQ(head->asOpenImageNode()->digest(), "sha1:" + sha1sum.out.substr(0, 40));
+        }
+    }
+}
+
 TEST_F(FitsHistory, OpenStepRecordsTheRequest) {
     std::vector<std::string> cards = Mandatory(1);
     cards.push_back("ROWORDER= 'TOP-DOWN'");

@@ -3,9 +3,9 @@
 // divide on the same planes, in place, in the same run. Each iteration starts
 // from the same plane (restored outside the timing), so that repeated
 // calibration does not drift into subnormal values.
-// Run with LUMIVEX_HALIDE_FORCE_SSE41=1 for the SSE4.1 build; HL_NUM_THREADS
-// sets the kernels' thread count (the dark kernel runs rows in parallel, the
-// flat kernel on the calling thread).
+// Run with LUMIVEX_HALIDE_FORCE_SSE41=1 for the SSE4.1 build. Each runs at one
+// thread (/1) and at all threads (/0) of both libraries (both kernels run rows
+// in parallel; OpenCV takes cv::setNumThreads).
 #include "qorimg/KernelRuntime.h"
 #include "qorimg/Kernels.h"
 
@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,6 +35,13 @@ struct Data {
         }
     }
 };
+
+void UseThreads(benchmark::State& state) {
+    const int threads = int(state.range(0));
+    lumivex::ImgKernelRuntime().SetThreadCount(threads);
+    cv::setNumThreads(threads > 0 ? threads : -1);
+    state.counters["threads"] = threads > 0 ? threads : double(std::thread::hardware_concurrency());
+}
 
 Data& Shared() {
     static Data d;
@@ -60,6 +68,7 @@ void Finish(benchmark::State& state) {
 }
 
 void BM_DarkKernel(benchmark::State& state) {
+    UseThreads(state);
     Data& d = Shared();
     Plane dark(d.dark.data(), kWidth, kHeight), out(d.work.data(), kWidth, kHeight);
     for (auto _ : state) {
@@ -75,6 +84,7 @@ void BM_DarkKernel(benchmark::State& state) {
 }
 
 void BM_DarkOpenCV(benchmark::State& state) {
+    UseThreads(state);
     Data& d = Shared();
     cv::Mat dark(kHeight, kWidth, CV_32F, d.dark.data()), out(kHeight, kWidth, CV_32F, d.work.data());
     for (auto _ : state) {
@@ -86,6 +96,7 @@ void BM_DarkOpenCV(benchmark::State& state) {
 }
 
 void BM_FlatKernel(benchmark::State& state) {
+    UseThreads(state);
     Data& d = Shared();
     Plane flat(d.flat.data(), kWidth, kHeight), out(d.work.data(), kWidth, kHeight);
     for (auto _ : state) {
@@ -103,6 +114,7 @@ void BM_FlatKernel(benchmark::State& state) {
 // dst = src1 x scale / src2: the kernel's formula where the flat is positive
 // (it is everywhere here).
 void BM_FlatOpenCV(benchmark::State& state) {
+    UseThreads(state);
     Data& d = Shared();
     cv::Mat flat(kHeight, kWidth, CV_32F, d.flat.data()), out(kHeight, kWidth, CV_32F, d.work.data());
     for (auto _ : state) {
@@ -115,9 +127,9 @@ void BM_FlatOpenCV(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DarkKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DarkOpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FlatKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FlatOpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DarkKernel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DarkOpenCV)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlatKernel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlatOpenCV)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,8 +1,10 @@
 // qorimg's radius-5 minimum and maximum filters (min_filter_11x11_float,
 // max_filter_11x11_float) on a 6000 x 4000 float plane, against OpenCV's
 // erosion and dilation with the same disk and the edge repeated.
-// Run with LUMIVEX_HALIDE_FORCE_SSE41=1 for the SSE4.1 build; HL_NUM_THREADS
-// and OPENCV_FOR_THREADS_NUM set the two thread counts.
+// Run with LUMIVEX_HALIDE_FORCE_SSE41=1 for the SSE4.1 build. Each runs at one
+// thread (/1) and at all threads (/0) of both libraries: OpenCV takes
+// cv::setNumThreads (Debian's OpenCV runs on TBB, which
+// OPENCV_FOR_THREADS_NUM does not reach).
 #include "qorimg/KernelRuntime.h"
 #include "qorimg/MinMaxKernels.h"
 
@@ -11,7 +13,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cstdlib>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -36,12 +41,20 @@ Data& Shared() {
     return d;
 }
 
+void UseThreads(benchmark::State& state) {
+    const int threads = int(state.range(0));
+    lumivex::ImgKernelRuntime().SetThreadCount(threads);
+    cv::setNumThreads(threads > 0 ? threads : -1);
+    state.counters["threads"] = threads > 0 ? threads : double(std::thread::hardware_concurrency());
+}
+
 void Processed(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
     state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * kHeight * 8);
 }
 
 void RunKernel(benchmark::State& state, lumivex::kernels::MinMaxFilterKernel kernel) {
+    UseThreads(state);
     Data& d = Shared();
     Halide::Runtime::Buffer<float> in(d.in.data(), kWidth, kHeight), out(d.out.data(), kWidth, kHeight);
     for (auto _ : state) {
@@ -56,6 +69,7 @@ void RunKernel(benchmark::State& state, lumivex::kernels::MinMaxFilterKernel ker
 }
 
 void RunOpenCv(benchmark::State& state, bool dilate) {
+    UseThreads(state);
     Data& d = Shared();
     const cv::Mat src(kHeight, kWidth, CV_32F, d.in.data());
     cv::Mat dst(kHeight, kWidth, CV_32F, d.out.data());
@@ -78,8 +92,8 @@ void BM_DilateOpenCv(benchmark::State& state) { RunOpenCv(state, true); }
 
 }  // namespace
 
-BENCHMARK(BM_MinFilter11x11Kernel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ErodeOpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MaxFilter11x11Kernel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DilateOpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MinFilter11x11Kernel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ErodeOpenCv)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaxFilter11x11Kernel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DilateOpenCv)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -274,7 +274,8 @@ private:
 };
 
 // Where flat > 0: output = (output x fAverage) / flat; elsewhere (NaN
-// included) the pixel keeps its value. Runs on the calling thread.
+// included) the pixel keeps its value. Each pixel depends on its own inputs
+// only: rows run in parallel.
 class FlatFloat : public Generator<FlatFloat> {
 public:
     Input<Buffer<float, 2>> flat{"flat"};
@@ -287,7 +288,9 @@ public:
         Expr o = output(x, y);
         output(x, y) = select(!is_nan(f) && f > 0.0f, (o * fAverage) / f, o);
     }
-    void schedule() { output.update().vectorize(x, natural_vector_size<float>(), TailStrategy::GuardWithIf); }
+    void schedule() {
+        output.update().parallel(y).vectorize(x, natural_vector_size<float>(), TailStrategy::GuardWithIf);
+    }
 
 private:
     Var x{"x"}, y{"y"};
@@ -317,7 +320,7 @@ Expr GammaPower(Expr n, Expr gamma) {
 //   p = GammaPower(n, fGamma)
 //   g = (fFlatGm0 + r p) + fOffset fAverage
 // and where g > 0: output = (output x fAverage) / g; elsewhere (NaN
-// included) the pixel keeps its value. Runs on the calling thread.
+// included) the pixel keeps its value. Rows in parallel, as flat_float.
 class FlatWithGammaFloat : public Generator<FlatWithGammaFloat> {
 public:
     Input<Buffer<float, 2>> flat{"flat"};
@@ -336,7 +339,9 @@ public:
         Expr o = output(x, y);
         output(x, y) = select(!is_nan(g) && g > 0.0f, (o * fAverage) / g, o);
     }
-    void schedule() { output.update().vectorize(x, natural_vector_size<float>(), TailStrategy::GuardWithIf); }
+    void schedule() {
+        output.update().parallel(y).vectorize(x, natural_vector_size<float>(), TailStrategy::GuardWithIf);
+    }
 
 private:
     Var x{"x"}, y{"y"};
