@@ -8,6 +8,7 @@
 #include <array>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -22,6 +23,14 @@ std::shared_ptr<lumivex::ZylImageProcHistory> NewImageHistory() {
 // none (one whose contents were moved away).
 std::shared_ptr<lumivex::ZylImageProcHistory> CloneHistory(const std::shared_ptr<lumivex::ZylImageProcHistory>& h) {
     return h ? h->clone() : lumivex::ZylImageProcHistory::create(nullptr);
+}
+
+// The pixel store of a sized image. A negative plane count would make the
+// level vectors too long: the shape is refused before the store is asked.
+std::unique_ptr<CVmImage> NewStore(const std::shared_ptr<CVmManager>& manager, std::int64_t bits, int width,
+                                   int height, int planes, const CImage::ProgressPtr& progress) {
+    if (planes < 0) throw std::length_error("CImage: negative plane count");
+    return std::make_unique<CVmImage>(manager, bits, width, height, planes, progress);
 }
 
 char LowerAscii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -45,7 +54,7 @@ CImage::CImage(const std::shared_ptr<CVmManager>& manager, ImageDataType type, i
       m_Axes{width, height, planes},
       m_fBscale(bscale),
       m_fBzero(bzero),
-      m_pVmImage(std::make_unique<CVmImage>(manager, StoreBits(type), width, height, planes, progress)),
+      m_pVmImage(NewStore(manager, StoreBits(type), width, height, planes, progress)),
       m_LevelMin(static_cast<std::size_t>(planes), 0.0),
       m_LevelMax(static_cast<std::size_t>(planes), 0.0),
       m_LevelRange(static_cast<std::size_t>(planes), 0.0),

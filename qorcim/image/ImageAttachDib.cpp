@@ -6,6 +6,7 @@
 // that does not fit its block is refused and the image stays as it was.
 #include "qorcim/Image.h"
 
+#include "ImageConvertRoutines.h"
 #include "qorcim/LumivexException.h"
 #include "qordib/QorDib.h"
 
@@ -218,19 +219,22 @@ bool CImage::AttachDIB(const std::shared_ptr<CVmManager>& manager, const lumivex
     m_nOrgHeight = layout->header.biHeight;
 
     {
-        lumivex::ScopedProgress progress(MakeProgress(target, caption), height);
+        lumivex::cim::ImageRowsScopedProgress progress(MakeProgress(target, caption), planes, height);
         try {
             const RowConverter converter(data, *layout, colour);
             std::vector<std::uint8_t> buffer(n * static_cast<std::size_t>(width));
             std::array<std::uint8_t*, 3> lines{};
             for (std::size_t p = 0; p < n; ++p) lines[p] = buffer.data() + p * static_cast<std::size_t>(width);
-            for (int i = 0; i < height; ++i) {
-                progress.step(i);
-                // Image line 0 is the top line: the last stored row of a
-                // bottom-up bitmap.
-                const std::int64_t row = layout->bottomUp ? layout->height - 1 - i : i;
-                converter.Convert(data + layout->RowOffset(row), lines.data());
-                for (int p = 0; p < planes; ++p) {
+            // Plane after plane, each bitmap row converted once per plane:
+            // planes that do not fit the memory limit together are then
+            // fetched once each, not once per row.
+            for (int p = 0; p < planes; ++p) {
+                for (int i = 0; i < height; ++i) {
+                    progress.step(p, i);
+                    // Image line 0 is the top line: the last stored row of a
+                    // bottom-up bitmap.
+                    const std::int64_t row = layout->bottomUp ? layout->height - 1 - i : i;
+                    converter.Convert(data + layout->RowOffset(row), lines.data());
                     std::uint8_t* line = m_pVmImage->GetImageAdr(0, i, p, false, false);
                     std::copy_n(lines[static_cast<std::size_t>(p)], width, line);
                 }

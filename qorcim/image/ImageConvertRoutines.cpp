@@ -307,23 +307,18 @@ std::unique_ptr<CImage> Convert(const CImage& src, Kind destination, ImageDataTy
 struct StoredRange {
     double minimum = 0.0;
     double maximum = 0.0;
-    double mean0 = 0.0;  // plane 0's mean, when asked for
 };
 
 // The smallest plane minimum and largest plane maximum in stored values.
 // Data without any comparable value (all NaN) count as 0 to 0.
-StoredRange MeasureStored(const CImage& src, bool withMean0) {
+StoredRange MeasureStored(const CImage& src) {
     StoredRange r;
     double mn = std::numeric_limits<double>::infinity();
     double mx = -std::numeric_limits<double>::infinity();
     const int planes = std::max(src.GetPlanes(), 1);
     for (int p = 0; p < planes; ++p) {
         double a = 0.0, b = 0.0;
-        if (p == 0 && withMean0) {
-            std::tie(a, b, r.mean0) = src.GetMinMaxAvrRaw(0);
-        } else {
-            std::tie(a, b) = src.GetMinMaxRaw(p);
-        }
+        std::tie(a, b) = src.GetMinMaxRaw(p);
         if (a < mn) mn = a;
         if (b > mx) mx = b;
     }
@@ -331,6 +326,103 @@ StoredRange MeasureStored(const CImage& src, bool withMean0) {
     r.minimum = mn;
     r.maximum = mx;
     return r;
+}
+
+// The correctly rounded sum of doubles, whatever their order (the partial
+// sums of Shewchuk's method, rounded as Python's math.fsum rounds them).
+// NaN, or infinities of both signs, give NaN; infinities of one sign that
+// infinity; a partial sum beyond the double range an infinity too.
+class ExactSum {
+public:
+    void Add(double x) {
+        if (!std::isfinite(x)) {
+            if (std::isinf(x)) infinities_ += x;
+            special_ += x;
+            return;
+        }
+        std::size_t n = 0;
+        for (double y : partials_) {
+            if (std::fabs(x) < std::fabs(y)) std::swap(x, y);
+            const double hi = x + y;
+            const double lo = y - (hi - x);
+            if (lo != 0.0) partials_[n++] = lo;
+            x = hi;
+        }
+        partials_.resize(n);
+        if (x == 0.0) return;
+        if (!std::isfinite(x)) {
+            overflow_ = x;
+            return;
+        }
+        partials_.push_back(x);
+    }
+
+    double Result() const {
+        if (special_ != 0.0)  // also true for NaN
+            return std::isnan(infinities_) ? std::numeric_limits<double>::quiet_NaN() : special_;
+        if (overflow_ != 0.0) return overflow_;
+        std::size_t n = partials_.size();
+        if (n == 0) return 0.0;
+        double hi = partials_[--n];
+        double lo = 0.0;
+        while (n > 0) {
+            const double x = hi;
+            const double y = partials_[--n];
+            hi = x + y;
+            lo = y - (hi - x);
+            if (lo != 0.0) break;
+        }
+        // Ties to even across the partials below the first inexact step.
+        if (n > 0 && ((lo < 0.0 && partials_[n - 1] < 0.0) || (lo > 0.0 && partials_[n - 1] > 0.0))) {
+            const double y = lo * 2.0;
+            const double x = hi + y;
+            if (y == x - hi) hi = x;
+        }
+        return hi;
+    }
+
+private:
+    std::vector<double> partials_;
+    double special_ = 0.0;
+    double infinities_ = 0.0;
+    double overflow_ = 0.0;
+};
+
+// Plane 0's mean for the raw shift: the exact sum of its stored values,
+// rounded once, divided by the pixel count. Being exact it does not depend
+// on the order of the additions, so the whole-plane and the line-by-line
+// ways move the data by the same amount to the last bit (the statistics'
+// own means are summed in different orders). Read line by line.
+double ShiftMean(const CImage& src) {
+    CVmImage& vm = *src.GetVmImage();
+    const std::int64_t width = vm.GetWidth();
+    const std::int64_t height = vm.GetHeight();
+    const std::int64_t pixels = width * height;
+    double mean = 0.0;
+    WithKind(*StoredKind(src.GetBitsPixel(), src.IsSigned()), [&](auto tag) {
+        using T = decltype(tag);
+        PinnedLines lines(vm, true);
+        double sum = 0.0;
+        if constexpr (std::is_integral_v<T>) {
+            __extension__ __int128 total = 0;
+            for (std::int64_t y = 0; y < height; ++y) {
+                const T* p = reinterpret_cast<const T*>(lines.Line(y, 0));
+                std::int64_t line = 0;  // below 2^31 samples of at most 32 bits: no overflow
+                for (std::int64_t x = 0; x < width; ++x) line += std::int64_t(p[x]);
+                total += line;
+            }
+            sum = static_cast<double>(total);  // rounded to nearest
+        } else {
+            ExactSum total;
+            for (std::int64_t y = 0; y < height; ++y) {
+                const T* p = reinterpret_cast<const T*>(lines.Line(y, 0));
+                for (std::int64_t x = 0; x < width; ++x) total.Add(double(p[x]));
+            }
+            sum = total.Result();
+        }
+        mean = pixels > 0 ? sum / double(pixels) : 0.0;
+    });
+    return mean;
 }
 
 // BSCALE and BZERO under which the stored `lo` stands for the physical `low`
@@ -354,12 +446,12 @@ std::unique_ptr<CImage> ToIntRaw(const CImage& src, ImageDataType type, bool bSi
                                  const ProgressPtr& progress) {
     const std::optional<IntDestination> d = IntDestinationOf(type, bSigned);
     if (!d || !StoredKind(src.GetBitsPixel(), src.IsSigned()) || !src.GetVmImage()) return nullptr;
-    const StoredRange r = MeasureStored(src, true);
+    const StoredRange r = MeasureStored(src);
     double shift = 0.0;
     if (r.minimum < d->lo || r.maximum > d->hi) {
         // Moved so that the minimum lands on lo when the data fit the range,
         // else centred on 0 by plane 0's mean (the rest is clamped).
-        shift = r.maximum - r.minimum <= d->hi - d->lo ? d->lo - r.minimum : -r.mean0;
+        shift = r.maximum - r.minimum <= d->hi - d->lo ? d->lo - r.minimum : -ShiftMean(src);
         // A mean of NaN or infinity (blank or infinite pixels) moves nothing.
         if (!std::isfinite(shift)) shift = 0.0;
     }
@@ -380,7 +472,7 @@ std::unique_ptr<CImage> ToIntCooked(const CImage& src, ImageDataType type, bool 
     // Every plane needs its window; an image without levels has none.
     if (src.GetLevelMin().size() < planes || src.GetLevelMax().size() < planes) return nullptr;
 
-    const StoredRange r = MeasureStored(src, false);
+    const StoredRange r = MeasureStored(src);
     std::vector<PlaneMap> maps(planes);
     for (std::size_t p = 0; p < planes; ++p) {
         // The windows are physical values.
@@ -411,7 +503,7 @@ std::unique_ptr<CImage> ToIntMinMax(const CImage& src, ImageDataType type, bool 
                                     const ProgressPtr& progress) {
     const std::optional<IntDestination> d = IntDestinationOf(type, bSigned);
     if (!d || !StoredKind(src.GetBitsPixel(), src.IsSigned()) || !src.GetVmImage()) return nullptr;
-    const StoredRange r = MeasureStored(src, false);
+    const StoredRange r = MeasureStored(src);
     PlaneMap m;  // on the stored values
     m.minimum = r.minimum;
     // Constant data all land on lo (an empty window would put them on hi).

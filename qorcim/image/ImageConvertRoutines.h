@@ -24,11 +24,12 @@
 // - Integer destinations: the value is clamped to the destination's range
 //   and truncated toward zero; NaN becomes the destination's highest value
 //   (also 0/0 where a window or the data range is empty).
-// - Statistics (minimum, maximum, plane 0's mean) are those of
-//   CImage::GetMinMaxRaw and GetMinMaxAvrRaw, taken once before any pixel is
-//   written; lumivex::CVmMemoryAllocationError raised while they are taken
-//   passes to the caller. Converting routines catch it while they write and
-//   give up.
+// - Statistics (minimum, maximum) are those of CImage::GetMinMaxRaw; the
+//   raw shift's mean of plane 0 is exact (the exactly rounded sum over the
+//   pixel count), so that it does not depend on the order of summation.
+//   Both are taken once before any pixel is written;
+//   lumivex::CVmMemoryAllocationError raised while they are taken passes to
+//   the caller. Converting routines catch it while they write and give up.
 // - Every pair of source and destination kind is served: uint8, int16,
 //   uint16, int32, uint32, float, double (by type and signed flag).
 //

@@ -248,17 +248,9 @@ std::shared_ptr<CVmHandle> CVmManagerImpl::AllocHandle(std::int64_t blockBytes, 
     const auto place_on_disk = [&](std::int64_t e) {
         if (free_regions_.empty() && disk_blocks_in_use_ == disk_block_limit_ && !ReleaseDiskCopy(*handle))
             return false;
-        std::int64_t region;
-        if (const std::int64_t index = FindFreeRegion(units); index >= 0) {
-            region = free_regions_[static_cast<std::size_t>(index)].first;
-            RemoveFreeRegion(index);
-        } else {
-            if (disk_blocks_in_use_ + units > disk_block_limit_ || !swap_file_ ||
-                !swap_file_->SetSize((disk_blocks_in_use_ + units) * block_size_))
-                return false;
-            region = disk_blocks_in_use_;
-            disk_blocks_in_use_ += units;
-        }
+        std::int64_t region = TakeFreeRegion(units);
+        if (region < 0) region = GrowRegion(units, true);
+        if (region < 0) return false;
         handle->Set(e, CVmBlock::OnDisk, region);
         return true;
     };
@@ -417,20 +409,17 @@ bool CVmManagerImpl::SwapOutEntry(CVmMemory& entry) {
     const std::int64_t bytes = entry.size * block_size_;
     const void* data = entry.memory->GetAddress();
     if (entry.disk_region < 0) {
-        if (const std::int64_t index = FindFreeRegion(entry.size); index >= 0) {
-            const std::int64_t region = free_regions_[static_cast<std::size_t>(index)].first;
-            if (!WriteRegion(region, data, bytes)) return false;
-            RemoveFreeRegion(index);
-            entry.disk_region = region;
-        } else {
-            if (disk_blocks_in_use_ + entry.size > disk_block_limit_) {
-                std::cerr << "Disk limit has been reached." << std::endl;
-                return false;
-            }
-            if (!WriteRegion(disk_blocks_in_use_, data, bytes)) return false;
-            entry.disk_region = disk_blocks_in_use_;
-            disk_blocks_in_use_ += entry.size;
+        std::int64_t region = TakeFreeRegion(entry.size);
+        if (region < 0) region = GrowRegion(entry.size, false);
+        if (region < 0) {
+            std::cerr << "Disk limit has been reached." << std::endl;
+            return false;
         }
+        if (!WriteRegion(region, data, bytes)) {
+            PushFreeRegion(region, entry.size);  // the block stays in memory, the region free
+            return false;
+        }
+        entry.disk_region = region;
     } else if (entry.dirty) {
         if (!WriteRegion(entry.disk_region, data, bytes)) return false;
     }
@@ -491,12 +480,75 @@ void CVmManagerImpl::RemoveFreeRegion(std::int64_t index) {
 
 void CVmManagerImpl::PushFreeRegion(std::int64_t first, std::int64_t size) { free_regions_.emplace_back(first, size); }
 
+// Regions are reused at their exact size first, the most recently freed
+// first. Images of other block sizes leave regions that fit no new block
+// alone, so when none fits exactly, regions that touch are joined and a
+// larger one is cut: a manager that held and freed images can then place
+// whatever a fresh one can.
+std::int64_t CVmManagerImpl::TakeFreeRegion(std::int64_t size) {
+    if (const std::int64_t index = FindFreeRegion(size); index >= 0) {
+        const std::int64_t first = free_regions_[static_cast<std::size_t>(index)].first;
+        RemoveFreeRegion(index);
+        return first;
+    }
+    MergeFreeRegions();
+    std::int64_t best = -1;
+    for (std::size_t i = free_regions_.size(); i-- > 0;) {
+        const std::int64_t s = free_regions_[i].second;
+        if (s >= size && (best < 0 || s < free_regions_[static_cast<std::size_t>(best)].second))
+            best = static_cast<std::int64_t>(i);
+    }
+    if (best < 0) return -1;
+    auto& region = free_regions_[static_cast<std::size_t>(best)];
+    const std::int64_t first = region.first;
+    if (region.second == size) {
+        RemoveFreeRegion(best);
+    } else {
+        region.first += size;
+        region.second -= size;
+    }
+    return first;
+}
+
+void CVmManagerImpl::MergeFreeRegions() {
+    if (free_regions_.size() < 2) return;
+    std::sort(free_regions_.begin(), free_regions_.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < free_regions_.size(); ++i) {
+        auto& last = free_regions_[kept];
+        if (last.first + last.second == free_regions_[i].first) last.second += free_regions_[i].second;
+        else free_regions_[++kept] = free_regions_[i];
+    }
+    free_regions_.resize(kept + 1);
+}
+
+std::int64_t CVmManagerImpl::GrowRegion(std::int64_t size, bool setSize) {
+    // A free region at the end of the used part is the start of the new one.
+    std::int64_t tail = -1;
+    for (std::size_t i = 0; i < free_regions_.size(); ++i)
+        if (free_regions_[i].first + free_regions_[i].second == disk_blocks_in_use_) tail = static_cast<std::int64_t>(i);
+    const std::int64_t reused = tail >= 0 ? free_regions_[static_cast<std::size_t>(tail)].second : 0;
+    const std::int64_t grow = size - reused;
+    if (disk_blocks_in_use_ + grow > disk_block_limit_) return -1;
+    if (setSize && (!swap_file_ || !swap_file_->SetSize((disk_blocks_in_use_ + grow) * block_size_))) return -1;
+    if (tail >= 0) RemoveFreeRegion(tail);
+    const std::int64_t first = disk_blocks_in_use_ - reused;
+    disk_blocks_in_use_ += grow;
+    return first;
+}
+
 bool CVmManagerImpl::WriteRegion(std::int64_t first, const void* data, std::int64_t bytes) {
-    return swap_file_ && swap_file_->Seek(first * block_size_) && swap_file_->Write(data, bytes);
+    if (!swap_file_ || !swap_file_->Seek(first * block_size_) || !swap_file_->Write(data, bytes)) return false;
+    ++traffic_.writes;
+    traffic_.bytes_written += bytes;
+    return true;
 }
 
 bool CVmManagerImpl::ReadRegion(std::int64_t first, void* data, std::int64_t bytes) {
-    return swap_file_ && swap_file_->Seek(first * block_size_) && swap_file_->Read(data, bytes);
+    if (!swap_file_ || !swap_file_->Seek(first * block_size_) || !swap_file_->Read(data, bytes)) return false;
+    ++traffic_.reads;
+    traffic_.bytes_read += bytes;
+    return true;
 }
 
 // ---- limits and status ----
@@ -581,3 +633,8 @@ std::int64_t CVmManagerImpl::GetFreeDiskRegionCount() const {
 }
 
 bool CVmManagerImpl::HasSwapFile() const { return swap_file_ != nullptr; }
+
+CVmManagerImpl::SwapTraffic CVmManagerImpl::GetSwapTraffic() const {
+    Lock lock(critical_section_);
+    return traffic_;
+}

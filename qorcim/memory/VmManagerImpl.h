@@ -127,6 +127,15 @@ public:
     std::int64_t GetFreeDiskRegionCount() const;
     bool HasSwapFile() const;
 
+    // Transfers to and from the swap file since the manager was made.
+    struct SwapTraffic {
+        std::int64_t reads = 0;
+        std::int64_t writes = 0;
+        std::int64_t bytes_read = 0;
+        std::int64_t bytes_written = 0;
+    };
+    SwapTraffic GetSwapTraffic() const;
+
     // The swap space found at the last construction of a manager, in MB.
     static std::int64_t AvailableSwapMB() noexcept { return available_swap_mb_.load(); }
 
@@ -145,6 +154,17 @@ private:
     std::int64_t FindFreeRegion(std::int64_t size) const;
     void RemoveFreeRegion(std::int64_t index);
     void PushFreeRegion(std::int64_t first, std::int64_t size);
+    // Takes a free region of `size` blocks off the stack and returns its
+    // first block: one of exactly that size when there is one, else the
+    // start of the smallest larger region once neighbours are merged (the
+    // rest stays free); -1 when no free region is large enough.
+    std::int64_t TakeFreeRegion(std::int64_t size);
+    // Joins free regions that touch into one, in file order.
+    void MergeFreeRegions();
+    // Appends `size` blocks to the used part of the swap file, taking along
+    // a free region that ends it, and returns the first block; -1 when the
+    // disk limit is reached or, with `setSize`, the file cannot grow.
+    std::int64_t GrowRegion(std::int64_t size, bool setSize);
     bool WriteRegion(std::int64_t first, const void* data, std::int64_t bytes);
     bool ReadRegion(std::int64_t first, void* data, std::int64_t bytes);
 
@@ -165,6 +185,7 @@ private:
     // A region's byte offset in the swap file is first block x block size.
     std::vector<std::pair<std::int64_t, std::int64_t>> free_regions_;
     std::unique_ptr<CVmVirtualMemory> swap_file_;
+    SwapTraffic traffic_;
     std::int64_t committed_blocks_ = 0;
     std::int64_t block_size_kb_;
     std::int32_t memory_ratio_;

@@ -8,9 +8,10 @@ Each manifest line describes one conversion:
   mean0 lmin*planes lmax*planes lrange*planes gamma*planes
 with the stored samples of the source (plane after plane, line after line,
 little-endian) at byte `offset` of INPUT. `mapping` is raw, cooked, gamma,
-minmax, auto or real; `mean0` is the mean of plane 0 as the image measured
-it (checked here against numpy, then used for the raw shift so that the
-model does not depend on the summation order).
+minmax, auto or real; `mean0` is the mean of plane 0 as the image's
+statistics measured it (checked here against numpy). The raw shift uses the
+exact mean instead: math.fsum of plane 0 divided by its pixel count, which
+no summation order changes.
 
 For each case the expected stored samples are appended to EXPECTED_PIXELS
 and one line is written to EXPECTED_TEXT:
@@ -21,7 +22,8 @@ The rules modelled:
 - statistics: minimum and maximum of the stored values over all planes, NaN
   ignored (no number at all: 0 and 0);
 - raw: shift 0 when the data fit the destination, lo - min when their range
-  fits, else -mean0 (0 when that is not finite); stored + shift clamped,
+  fits, else minus the exact mean of plane 0 (0 when that is not finite:
+  NaN, infinities, a sum beyond the double range); stored + shift clamped,
   NaN to hi, truncated; BZERO - shift * BSCALE;
 - cooked: t = (physical - window min) / (window max - window min), limited
   to [0, 1] (NaN counts as 1), t * (hi - lo) + lo truncated;
@@ -74,6 +76,14 @@ def range_scale(low, high, lo, hi):
     return 1.0, (bzero if math.isfinite(bzero) else 0.0)
 
 
+def exact_mean(plane):
+    try:
+        total = math.fsum(plane.tolist())
+    except (ValueError, OverflowError):  # inf + -inf; a sum beyond the range
+        return math.nan
+    return total / plane.size if plane.size else 0.0
+
+
 def window_fits(bits, low, high):
     return not (2.0 ** bits < high - low)
 
@@ -119,7 +129,7 @@ def convert(case, data):
                     raise SystemExit(f"case {case['id']}: plane 0 mean {given!r}, numpy {mean0!r}")
             shift = 0.0
             if mn < lo or mx > hi:
-                shift = lo - mn if mx - mn <= hi - lo else -given
+                shift = lo - mn if mx - mn <= hi - lo else -exact_mean(s[0])
                 if not math.isfinite(shift):
                     shift = 0.0
             out = clamp_truncate(s + shift, lo, hi, dtype)

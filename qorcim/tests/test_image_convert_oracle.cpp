@@ -266,6 +266,20 @@ struct Expected {
     std::vector<double> lmin, lmax, lrange, gamma;
 };
 
+// The source of a case converted as the case asks; false when ChangeBits
+// refused. A request for the image's own type changes nothing, so the form
+// with a source converts into another image.
+bool ConvertCase(CImage& image, const Case& c, const Data& d) {
+    const KindInfo& to = kKinds[c.dst];
+    if (c.src != c.dst) return image.ChangeBits(to.type, c.dstSignedRequest, c.mapping.level);
+    CImage target;
+    target.LevelMinRef() = d.lmin;
+    target.LevelMaxRef() = d.lmax;
+    const bool ok = target.ChangeBits(&image, to.type, c.dstSignedRequest, c.mapping.level);
+    image = std::move(target);
+    return ok;
+}
+
 class ConvertOracle : public imagetest::ImageMemory, public ::testing::WithParamInterface<Policy> {};
 
 TEST_P(ConvertOracle, EveryTypePairAndMappingMatchesTheModel) {
@@ -338,19 +352,7 @@ TEST_P(ConvertOracle, EveryTypePairAndMappingMatchesTheModel) {
         auto image = MakeSource(manager, c, d);
         const KindInfo& to = kKinds[c.dst];
         swapped = swapped || !image->IsOnMemory();
-        bool ok = false;
-        if (c.src == c.dst) {
-            // A request for the image's own type changes nothing; the form
-            // with a source converts into another image.
-            CImage target;
-            target.LevelMinRef() = d.lmin;
-            target.LevelMaxRef() = d.lmax;
-            ok = target.ChangeBits(image.get(), to.type, c.dstSignedRequest, c.mapping.level);
-            *image = std::move(target);
-        } else {
-            ok = image->ChangeBits(to.type, c.dstSignedRequest, c.mapping.level);
-        }
-        ASSERT_TRUE(ok);
+        ASSERT_TRUE(ConvertCase(*image, c, d));
         const Expected& e = expected[static_cast<std::size_t>(c.id)];
         EXPECT_EQ(image->GetBitsPixel(), to.type);
         EXPECT_EQ(image->IsSigned(), IsReal(c.dst) ? c.dstSignedRequest : to.isSigned);
@@ -381,6 +383,65 @@ TEST_P(ConvertOracle, EveryTypePairAndMappingMatchesTheModel) {
     }
     if (policy != Policy::WholeImage) {
         EXPECT_TRUE(swapped) << "no case swapped blocks out";
+    }
+}
+
+// What a conversion gave, to be compared bit for bit.
+struct Outcome {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t bscale = 0, bzero = 0;
+    std::vector<double> lmin, lmax, lrange;
+};
+
+std::uint64_t Bits(double v) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+class ConvertWays : public imagetest::ImageMemory {
+protected:
+    Outcome Run(Policy policy, const Case& c) {
+        manager->SetAllocationPolicy(policy);
+        const Data d = MakeData(c);
+        auto image = MakeSource(manager, c, d);
+        Outcome o;
+        EXPECT_TRUE(ConvertCase(*image, c, d)) << "policy " << static_cast<int>(policy);
+        if (!image->GetVmImage()) return o;
+        o.bytes = converttest::ReadBytes(*image);
+        o.bscale = Bits(image->GetBscale());
+        o.bzero = Bits(image->GetBzero());
+        o.lmin = image->GetLevelMin();
+        o.lmax = image->GetLevelMax();
+        o.lrange = image->GetLevelRange();
+        return o;
+    }
+};
+
+// The line-by-line way (policy 0) and the whole-plane ways (policies 1 and
+// 2, through the kernels) against each other, with no model in between:
+// every case gives the same pixels, BSCALE, BZERO and levels to the last
+// bit. The raw shift by plane 0's mean is where summation orders showed.
+TEST_F(ConvertWays, EveryCaseIsBitIdenticalOnEveryPath) {
+    int failures = 0;
+    for (const Case& c : BuildCases(true)) {
+        if (failures > 20) break;
+        SCOPED_TRACE(c.Name());
+        const Outcome lines = Run(Policy::FixedSize, c);
+        // One block for the whole image cannot exceed the memory limit.
+        const bool large = c.width * c.height * c.planes > 131 * 3 * 3;
+        for (Policy policy : {Policy::PerPlane, Policy::WholeImage}) {
+            if (large && policy == Policy::WholeImage) continue;
+            SCOPED_TRACE(::testing::Message() << "policy " << static_cast<int>(policy));
+            const Outcome whole = Run(policy, c);
+            EXPECT_TRUE(whole.bytes == lines.bytes) << "pixels differ";
+            EXPECT_EQ(whole.bscale, lines.bscale);
+            EXPECT_EQ(whole.bzero, lines.bzero);
+            EXPECT_EQ(whole.lmin, lines.lmin);
+            EXPECT_EQ(whole.lmax, lines.lmax);
+            EXPECT_EQ(whole.lrange, lines.lrange);
+            if (::testing::Test::HasFailure()) ++failures;
+        }
     }
 }
 

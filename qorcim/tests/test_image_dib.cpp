@@ -398,4 +398,17 @@ TEST_F(ImageDib, RowProgressEndsTheReport) {
                                  P{lumivex::PROGRESS_POS, 100},  P{lumivex::PROGRESS_END, -1}};
     ASSERT_GE(recorder.events.size(), tail.size());
     EXPECT_EQ(std::vector<P>(recorder.events.end() - std::ptrdiff_t(tail.size()), recorder.events.end()), tail);
+
+    // A colour image is filled plane after plane: the rows of all planes
+    // make up the report.
+    Recorder colour;
+    std::vector<Bytes> coloured(2, Bytes{1, 2, 3, 4, 5, 6});
+    ASSERT_TRUE(image.AttachDIB(manager, MakeDib(Header(2, 2, 24), Rows24(coloured, 2)), colour.handle(), "BMP"));
+    ASSERT_EQ(image.GetPlanes(), 3);
+    const std::vector<P> planes = {P{lumivex::PROGRESS_BEGIN, -1}, P{lumivex::PROGRESS_POS, 16},
+                                   P{lumivex::PROGRESS_POS, 33},   P{lumivex::PROGRESS_POS, 50},
+                                   P{lumivex::PROGRESS_POS, 66},   P{lumivex::PROGRESS_POS, 83},
+                                   P{lumivex::PROGRESS_POS, 100},  P{lumivex::PROGRESS_END, -1}};
+    ASSERT_GE(colour.events.size(), planes.size());
+    EXPECT_EQ(std::vector<P>(colour.events.end() - std::ptrdiff_t(planes.size()), colour.events.end()), planes);
 }

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -652,6 +654,16 @@ TEST_F(ImageMemory, SizedConstructorDescribesAndAllocates) {
     // No type means no bytes per line: the store refuses.
     EXPECT_THROW(CImage(manager, DataTypeNone, 4, 4, 1, 1.0, 0.0, true), lumivex::CVmMemoryAllocationError);
     EXPECT_THROW(CImage(nullptr, DataTypeInt8, 4, 4, 1, 1.0, 0.0, true), lumivex::CVmMemoryAllocationError);
+
+    // A negative plane count is refused as a shape before the store is
+    // asked: no memory is committed, and a missing manager does not matter.
+    const std::int64_t committed = manager->GetCommittedBlocks();
+    for (const int planes : {-1, -3, std::numeric_limits<int>::min()}) {
+        SCOPED_TRACE(planes);
+        EXPECT_THROW(CImage(manager, DataTypeInt16, 4, 4, planes, 1.0, 0.0, true), std::length_error);
+        EXPECT_THROW(CImage(nullptr, DataTypeInt16, 4, 4, planes, 1.0, 0.0, true), std::length_error);
+    }
+    EXPECT_EQ(manager->GetCommittedBlocks(), committed);
 }
 
 TEST_F(ImageMemory, TwoImagesOfOneSizeGetTheSameSamplingOrders) {

@@ -9,14 +9,20 @@
 #include "ImageTestSupport.h"
 #include "VmManagerImpl.h"
 #include "VmTestSupport.h"
+#include "qordib/DibTypes.h"
+#include "qordib/GlobalBlock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -324,6 +330,130 @@ TEST(StatisticsFailures, UnreadableBlocksRaiseAndFillReportsFalse) {
         EXPECT_DOUBLE_EQ(image.GetStdDevRaw(-1, 0.0), 1.0);
         image.UnlockAll();
     }
+}
+
+// A colour bitmap three times the size of the memory limit, taken in and
+// measured, when one plane fits the memory and two do not. Work that goes
+// plane after plane moves each block to and from the swap file about once
+// per pass over the image; going row by row across the planes would swap
+// whole planes for every row. Both policies give the same pixels and
+// statistics, which are also counted here from the bitmap.
+TEST(StatisticsSwapTraffic, ABitmapLargerThanMemoryIsTakenInAndMeasuredInAboutOnePass) {
+    constexpr int kWidth = 1200, kHeight = 1500;  // planes of 1.8 MB; the limit is 2 MB
+    constexpr std::size_t kPixels = std::size_t{kWidth} * kHeight;
+    const std::size_t stride = std::size_t(lumivex::dib::RowStride(kWidth, 24));
+    HDIB dib = HDIB::Allocate(sizeof(BITMAPINFOHEADER) + stride * kHeight);
+    std::vector<std::vector<std::uint8_t>> want(3, std::vector<std::uint8_t>(kPixels));
+    {
+        lumivex::BlockLock lock(dib);
+        ASSERT_NE(lock.data(), nullptr);
+        BITMAPINFOHEADER h{};
+        h.biSize = 40;
+        h.biWidth = kWidth;
+        h.biHeight = kHeight;  // bottom-up: image line i is stored row kHeight - 1 - i
+        h.biPlanes = 1;
+        h.biBitCount = 24;
+        std::memcpy(lock.data(), &h, sizeof h);
+        std::uint8_t* rows = lock.data() + sizeof h;
+        for (int r = 0; r < kHeight; ++r)
+            for (int x = 0; x < kWidth; ++x) {
+                std::uint8_t* bgr = rows + std::size_t(r) * stride + std::size_t(x) * 3;
+                const std::size_t at = std::size_t(kHeight - 1 - r) * kWidth + std::size_t(x);
+                for (int c = 0; c < 3; ++c) bgr[c] = vmtest::PatternByte(7, at * 3 + std::size_t(c));
+                for (int p = 0; p < 3; ++p) want[std::size_t(p)][at] = bgr[2 - p];
+            }
+    }
+    // Counted from the bitmap: per plane the extremes and the exact sum, and
+    // one histogram of every value over all planes.
+    std::vector<int> counts(256, 0);
+    double low = 255, high = 0, sum = 0;
+    std::vector<double> squares;  // exact: integers below 2^53
+    for (const auto& plane : want) {
+        squares.push_back(0.0);
+        for (const std::uint8_t v : plane) {
+            ++counts[v];
+            low = std::min(low, double(v));
+            high = std::max(high, double(v));
+            sum += v;
+            squares.back() += double(v) * double(v);
+        }
+    }
+    const double mean = sum / double(3 * kPixels);
+    double deviation = 0.0;  // the mean of the planes' deviations about `mean`
+    for (const double q : squares) deviation += std::sqrt(q / double(kPixels) - mean * mean) / 3.0;
+
+    struct Measured {
+        std::tuple<double, double> minmax;
+        std::tuple<double, double, double> minmaxavr;
+        double average = 0, deviation = 0;
+        std::vector<int> histogram;
+        std::tuple<double, double, double> mode;
+    };
+    std::vector<Measured> results;
+    for (const Policy policy : kPolicies) {
+        SCOPED_TRACE(Name(policy));
+        const auto system = std::make_shared<vmtest::FakeSystem>();
+        const auto manager = CVmManagerImpl::Create(vmtest::TinyConfiguration(2, 64), system);
+        manager->SetAllocationPolicy(policy);
+        CImage image;
+        auto traffic = manager->GetSwapTraffic();
+        ASSERT_TRUE(image.AttachDIB(manager, dib));
+        ASSERT_EQ(image.GetPlanes(), 3);
+        ASSERT_FALSE(image.IsOnMemory());
+        const auto& handle = image.GetVmImage()->GetVmHandle();
+        const std::int64_t pass = handle->GetBlockSize() * handle->GetBlockCount();
+        ASSERT_LT(manager->GetMemoryInfo().limit, std::int64_t{2 * kPixels}) << "two planes must not fit";
+
+        // The bytes read and written by `work` stay near `passes` passes
+        // over the image's blocks: an eighth more, for blocks of lines that
+        // two threads share at the ends of their runs.
+        const auto within = [&](const char* what, int passes, const std::function<void()>& work) {
+            const auto before = manager->GetSwapTraffic();
+            work();
+            const auto after = manager->GetSwapTraffic();
+            const std::int64_t most = passes * pass + passes * pass / 8;
+            EXPECT_LE(after.bytes_read - before.bytes_read, most) << what;
+            EXPECT_LE(after.bytes_written - before.bytes_written, most) << what;
+        };
+        {
+            const auto after = manager->GetSwapTraffic();
+            EXPECT_LE(after.bytes_read - traffic.bytes_read, pass) << "AttachDIB";
+            EXPECT_LE(after.bytes_written - traffic.bytes_written, pass) << "AttachDIB";
+            EXPECT_GT(after.writes, traffic.writes) << "the planes did not swap";
+        }
+        Measured m;
+        within("GetMinMaxRaw", 1, [&] { m.minmax = image.GetMinMaxRaw(-1); });
+        within("GetMinMaxAvrRaw", 1, [&] { m.minmaxavr = image.GetMinMaxAvrRaw(-1); });
+        within("GetAverageRaw", 1, [&] { m.average = image.GetAverageRaw(-1); });
+        within("GetStdDevRaw", 1, [&] { m.deviation = image.GetStdDevRaw(-1, mean); });
+        within("HistogramRaw", 1, [&] { m.histogram = image.HistogramRaw(-1, 0.0, 256.0, 256); });
+        within("GetMinMaxMode", 2, [&] { m.mode = image.GetMinMaxMode(-1, 16, 16); });
+        within("reading the planes back", 1, [&] {
+            for (int p = 0; p < 3; ++p) {
+                std::vector<std::uint8_t> got(kPixels);
+                for (int y = 0; y < kHeight; ++y)
+                    std::memcpy(got.data() + std::size_t(y) * kWidth,
+                                image.GetVmImage()->GetImageAdr(0, y, p, true, false), kWidth);
+                EXPECT_TRUE(got == want[std::size_t(p)]) << "plane " << p;
+            }
+        });
+        traffic = manager->GetSwapTraffic();
+        const std::string key = policy == Policy::PerPlane ? "per_plane" : "fixed_size";
+        ::testing::Test::RecordProperty(key + "_swap_reads", std::to_string(traffic.reads));
+        ::testing::Test::RecordProperty(key + "_swap_writes", std::to_string(traffic.writes));
+
+        EXPECT_EQ(m.minmax, std::make_tuple(low, high));
+        EXPECT_EQ(std::get<0>(m.minmaxavr), low);
+        EXPECT_EQ(std::get<1>(m.minmaxavr), high);
+        // All planes: the planes' means averaged.
+        EXPECT_NEAR(std::get<2>(m.minmaxavr), mean, mean * 1e-14);
+        EXPECT_NEAR(m.average, mean, mean * 1e-14);
+        EXPECT_NEAR(m.deviation, deviation, deviation * 1e-12);
+        EXPECT_EQ(m.histogram, counts);
+        results.push_back(m);
+    }
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].mode, results[1].mode);
 }
 
 TEST(StatisticsFailures, ManagerGoneRaises) {

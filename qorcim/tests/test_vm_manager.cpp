@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
+#include <vector>
 
 using ::testing::InSequence;
 using ::testing::StrictMock;
@@ -239,6 +241,107 @@ TEST_F(VmManager, FullDiskGivesUpADiskCopyToMakeRoom) {
     EXPECT_EQ(bad, -1);
     EXPECT_NE(err.find("Disk limit has been reached.\n"), std::string::npos);
     EXPECT_EQ(m->GetDiskBlocksInUse(), 8);
+}
+
+// Images of other block sizes leave regions of the swap file that fit no
+// new block as they are: they must be joined (and cut) to be used again.
+TEST_F(VmManager, FreedRegionsServeBlocksOfAnyLaterSize) {
+    // 1 MB of memory and 1 MB of swap file in 64 KB blocks: 16 + 16.
+    constexpr std::int64_t kSmall = 64 * 1024;
+    system->disk_free = std::uint64_t{1} << 30;
+    lumivex::Config::DefaultConfig()->set("VMManager", "MaxDiskSize", std::int32_t{1});
+    struct Shape {
+        const char* name;
+        Policy policy;
+        std::int64_t width, height, planes;  // bytes
+    };
+    const Shape shapes[] = {
+        {"24 blocks of 64 KB", Policy::FixedSize, kSmall, 24, 1},
+        {"8 blocks of 64 KB", Policy::FixedSize, kSmall, 8, 1},
+        {"3 planes of 360 KB", Policy::PerPlane, 600, 600, 3},
+        {"3 planes of 200 KB", Policy::PerPlane, 400, 500, 3},
+        {"one block of 600 KB", Policy::WholeImage, 600, 512, 2},
+        {"2 planes of 150 KB", Policy::PerPlane, 300, 500, 2},
+    };
+    // A step allocates a shape into the next slot and fills it, or frees a
+    // slot. Before each allocation with nothing held, a fresh manager must be
+    // able to place and fill the shape; then so must this one.
+    struct Step {
+        bool allocate;
+        int index;  // shape, or slot to free
+    };
+    const auto A = [](int shape) { return Step{true, shape}; };
+    const auto F = [](int slot) { return Step{false, slot}; };
+    struct Sequence {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Sequence sequences[] = {
+        {"small blocks, then planes", {A(0), F(0), A(2)}},
+        {"small blocks, then one large block", {A(0), F(0), A(4)}},
+        {"planes, then larger planes", {A(3), F(0), A(2)}},
+        {"mixed sizes freed in allocation order", {A(3), A(1), F(0), F(1), A(2)}},
+        {"mixed sizes freed in reverse order", {A(1), A(3), F(1), F(0), A(2)}},
+        {"larger, smaller, larger again", {A(2), F(0), A(0), F(1), A(4), F(2), A(2)}},
+        {"many rounds", {A(5), A(1), F(1), F(0), A(0), F(2), A(3), F(3), A(2), F(4), A(4), F(5), A(0)}},
+    };
+    const auto fresh_manager = [] {
+        auto machine = std::make_shared<vmtest::FakeSystem>();
+        machine->disk_free = std::uint64_t{1} << 30;
+        return CVmManagerImpl::Create(vmtest::TinyConfiguration(1, 64), machine);
+    };
+    // Places and fills the shape; false when either fails.
+    const auto place = [](const std::shared_ptr<CVmManagerImpl>& m, const Shape& shape, std::uint64_t seed,
+                          std::unique_ptr<CVmImage>& out) {
+        m->SetAllocationPolicy(shape.policy);
+        try {
+            out = std::make_unique<CVmImage>(m, 8, shape.width, shape.height, shape.planes);
+            vmtest::FillPattern(*out, seed);
+            return vmtest::FirstBadLine(*out, seed) == -1;
+        } catch (const lumivex::CVmMemoryAllocationError&) {
+            out.reset();
+            return false;
+        }
+    };
+
+    for (const Sequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.name);
+        const auto m = fresh_manager();
+        ASSERT_EQ(m->GetMemoryBlockLimit(), 16);
+        ASSERT_EQ(m->GetDiskBlockLimit(), 16);
+        std::vector<std::unique_ptr<CVmImage>> slots;
+        ::testing::internal::CaptureStderr();  // evictions may meet the disk limit on the way
+        for (const Step& step : sequence.steps) {
+            if (!step.allocate) {
+                slots.at(static_cast<std::size_t>(step.index)).reset();
+                continue;
+            }
+            const Shape& shape = shapes[step.index];
+            SCOPED_TRACE(::testing::Message() << "slot " << slots.size() << ": " << shape.name);
+            const bool alone = std::none_of(slots.begin(), slots.end(), [](const auto& s) { return s != nullptr; });
+            if (alone) {
+                std::unique_ptr<CVmImage> reference;
+                ASSERT_TRUE(place(fresh_manager(), shape, 1, reference)) << "the table asks too much";
+            }
+            slots.emplace_back();
+            const bool placed = place(m, shape, slots.size(), slots.back());
+            if (alone) EXPECT_TRUE(placed);
+        }
+        // What is still held kept its pixels.
+        for (std::size_t k = 0; k < slots.size(); ++k)
+            if (slots[k]) EXPECT_EQ(vmtest::FirstBadLine(*slots[k], k + 1), -1) << "slot " << k;
+        slots.clear();
+        EXPECT_EQ(m->GetCommittedBlocks(), 0);
+        EXPECT_EQ(m->GetMemoryBlocksInUse(), 0);
+        // With everything freed, the largest image a fresh manager admits
+        // (all blocks of memory and swap file but the two kept in hand) fits.
+        const Shape largest{"30 blocks of 64 KB", Policy::FixedSize, kSmall, 30, 1};
+        std::unique_ptr<CVmImage> reference, last;
+        ASSERT_TRUE(place(fresh_manager(), largest, 1, reference));
+        EXPECT_TRUE(place(m, largest, 2, last)) << largest.name;
+        ::testing::internal::GetCapturedStderr();
+    }
+    lumivex::Config::DefaultConfig()->remove("VMManager", "MaxDiskSize");
 }
 
 TEST_F(VmManager, HandleStateWithoutBlocksOnDisk) {
