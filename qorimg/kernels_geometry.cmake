@@ -4,14 +4,16 @@ set(QORIMG_GEOMETRY_KERNELS
   copy_float crop_float paste_rect_float paste_float paste_uint32 paste_uint16 paste_uint8 paste3d_uint8
   paste_with_fill_float translate_intshift_float translate_intshift_mask translate_floatshift_mask)
 foreach(k IN LISTS QORIMG_GEOMETRY_KERNELS)
-  lumivex_halide_kernel(qorimg ${k})
+  lumivex_halide_kernel(qorimg ${k} NAMESPACE lumivex::kernels)
 endforeach()
 foreach(s nearest bilinear bicubic lanczos2 lanczos3)
-  lumivex_halide_kernel(qorimg translate_floatshift_${s}_float GENERATOR translate_floatshift PARAMS sampler=${s})
+  lumivex_halide_kernel(qorimg translate_floatshift_${s}_float GENERATOR translate_floatshift PARAMS sampler=${s}
+    NAMESPACE lumivex::kernels)
   list(APPEND QORIMG_GEOMETRY_KERNELS translate_floatshift_${s}_float)
 endforeach()
 
-target_sources(qorimg PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/kernels/GeometryKernels.cpp)
+# qorimg's entries lumivex::kernels::<pipeline> (inc/qorimg/GeometryKernels.h)
+# are the pipelines' dispatchers themselves.
 
 # The kernels through qorimg's exported entries, against numpy and scipy
 # (the oracle script computes the expected blocks from the blocks the test
