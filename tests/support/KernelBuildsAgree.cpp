@@ -142,7 +142,9 @@ TEST(KernelBuilds, BothBuildsOfEveryPipelineAgree) {
             g_lastError.clear();
             const int query = e.sse41(args.data());
             if (query != 0) {
-                if (ProcessorHasAvx()) EXPECT_EQ(e.avx(args.data()), query) << g_lastError;
+                if (ProcessorHasAvx()) {
+                    EXPECT_EQ(e.avx(args.data()), query) << g_lastError;
+                }
                 continue;
             }
             for (int a = 0; a < m->num_arguments; ++a) {
