@@ -39,26 +39,134 @@ function(lumivex_halide_runtime library)
   set_property(TARGET ${rt} PROPERTY Halide_RT_TARGETS ${LUMIVEX_HALIDE_RUNTIME_TARGET})
 endfunction()
 
-# lumivex_halide_kernel(<library> <pipeline> [GENERATOR <name>] [PARAMS k=v...])
-#   Declares one pipeline of <library>: the function <pipeline> (the
-#   dispatcher) and its header <pipeline>.h, linked privately into <library>.
+# lumivex_halide_kernel(<library> <pipeline> [GENERATOR <name>] [PARAMS k=v...]
+#                       [NAMESPACE <namespace>])
+#   Declares one pipeline of <library>, built for both targets, and records
+#   it on <library> (for lumivex_halide_kernel_set). Without NAMESPACE the
+#   dispatcher is the C function <pipeline>, hidden inside <library> (callers
+#   inside the library include "<pipeline>.h"). With NAMESPACE the dispatcher
+#   is the C++ function <namespace>::<pipeline> and is exported by <library>
+#   as it is: it is the library's entry, no forwarding function is written.
 function(lumivex_halide_kernel library pipeline)
-  cmake_parse_arguments(ARG "" "GENERATOR" "PARAMS" ${ARGN})
+  cmake_parse_arguments(ARG "" "GENERATOR;NAMESPACE" "PARAMS" ${ARGN})
+  get_target_property(done ${library} LUMIVEX_HALIDE_KERNEL_SET)
+  if(done)
+    message(FATAL_ERROR "lumivex_halide_kernel(${library} ${pipeline}) comes after "
+                        "lumivex_halide_kernel_set(${library}): declare every kernel before it")
+  endif()
   if(NOT ARG_GENERATOR)
     set(ARG_GENERATOR ${pipeline})
   endif()
   set(kernel ${library}_k_${pipeline})
+  set(features "")
+  set(qualified ${pipeline})
+  if(ARG_NAMESPACE)
+    set(features FEATURES c_plus_plus_name_mangling)
+    set(qualified ${ARG_NAMESPACE}::${pipeline})
+  endif()
   add_halide_library(${kernel} FROM ${library}_generators
     GENERATOR ${ARG_GENERATOR}
-    FUNCTION_NAME ${pipeline}
+    FUNCTION_NAME ${qualified}
     PARAMS ${ARG_PARAMS}
     TARGETS ${LUMIVEX_HALIDE_TARGET_AVX} ${LUMIVEX_HALIDE_TARGET_SSE41}
+    ${features}
     USE_RUNTIME ${library}_halide_runtime)
   set_target_properties(${kernel} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   # Callers include "<pipeline>.h".
   set(fwd_dir ${CMAKE_CURRENT_BINARY_DIR}/halide_include)
   file(CONFIGURE OUTPUT ${fwd_dir}/${pipeline}.h
        CONTENT "#pragma once\n#include \"${kernel}.h\"\n" @ONLY)
-  target_include_directories(${kernel} INTERFACE ${fwd_dir})
+  target_include_directories(${kernel} INTERFACE ${fwd_dir} ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(${library} PRIVATE ${kernel})
+  if(ARG_NAMESPACE)
+    # The archives linked into a library stay hidden in it; the dispatcher's
+    # own object is linked in directly, so that the library exports it (the
+    # builds it calls and the runtime stay hidden).
+    target_sources(${library} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${kernel}_wrapper.o)
+  endif()
+  set_property(TARGET ${library} APPEND PROPERTY LUMIVEX_HALIDE_PIPELINES ${qualified})
+  set_property(TARGET ${library} APPEND PROPERTY LUMIVEX_HALIDE_KERNELS ${kernel})
+endfunction()
+
+# The assembler name of the argv entry of one build of a pipeline:
+# "<pipeline>-<target>-no_runtime_argv" for a C pipeline, its C++ mangled
+# form (a function of void**) for a pipeline in a namespace.
+function(_lumivex_halide_build_symbol out qualified target)
+  string(REPLACE "::" ";" parts "${qualified}")
+  list(POP_BACK parts name)
+  if(NOT parts)
+    set(${out} "${name}-${target}-no_runtime_argv" PARENT_SCOPE)
+    return()
+  endif()
+  set(sym "_ZN")
+  foreach(p IN LISTS parts)
+    string(LENGTH "${p}" n)
+    string(APPEND sym "${n}${p}")
+  endforeach()
+  set(build "${name}-${target}-c_plus_plus_name_mangling-no_runtime_argv")
+  string(LENGTH "${build}" n)
+  string(APPEND sym "${n}${build}EPPv")
+  set(${out} "${sym}" PARENT_SCOPE)
+endfunction()
+
+# lumivex_halide_kernel_set(<library>)
+#   Called once at the end of a library's CMake, after every
+#   lumivex_halide_kernel of it. Generates from the pipelines recorded on
+#   <library>:
+#   - <library>_pipelines.h, which includes the header of every pipeline
+#     (the library's sources and tests include it to reach them all);
+#   - the table of both builds: for every pipeline its name, metadata and
+#     the argv entries of its AVX and SSE4.1 builds, for direct calls
+#     (inc/platform/KernelBuildTable.h);
+#   - <library>_kernel_builds_test (made here unless the library has it
+#     already), which links every pipeline's archive with a runtime of its
+#     own, and its generic case: both builds of every pipeline give the same
+#     result code and the same output bytes on the same inputs.
+function(lumivex_halide_kernel_set library)
+  set_property(TARGET ${library} PROPERTY LUMIVEX_HALIDE_KERNEL_SET TRUE)
+  get_target_property(pipelines ${library} LUMIVEX_HALIDE_PIPELINES)
+  get_target_property(kernels ${library} LUMIVEX_HALIDE_KERNELS)
+  get_target_property(lib_bin ${library} BINARY_DIR)
+  set(gen_dir ${lib_bin}/halide_include)
+
+  set(umbrella "// Generated by lumivex_halide_kernel_set: every pipeline of ${library}.\n#pragma once\n")
+  foreach(k IN LISTS kernels)
+    string(APPEND umbrella "#include \"${k}.h\"\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${gen_dir}/${library}_pipelines.h CONTENT "${umbrella}")
+
+  set(table "// Generated by lumivex_halide_kernel_set: both builds of every pipeline of ${library}.\n")
+  string(APPEND table "#include \"platform/KernelBuildTable.h\"\n\n")
+  set(entries "")
+  set(i 0)
+  foreach(q IN LISTS pipelines)
+    string(REPLACE "::" ";" parts "${q}")
+    list(POP_BACK parts name)
+    list(JOIN parts "::" ns)
+    _lumivex_halide_build_symbol(avx "${q}" ${LUMIVEX_HALIDE_TARGET_AVX})
+    _lumivex_halide_build_symbol(sse41 "${q}" ${LUMIVEX_HALIDE_TARGET_SSE41})
+    if(ns)
+      string(APPEND table "namespace ${ns} { const halide_filter_metadata_t* ${name}_metadata(); }\n")
+    else()
+      string(APPEND table "extern \"C\" const halide_filter_metadata_t* ${name}_metadata();\n")
+    endif()
+    string(APPEND table "extern \"C\" int lumivex_build_${i}_avx(void**) __asm__(\"\\\"${avx}\\\"\");\n")
+    string(APPEND table "extern \"C\" int lumivex_build_${i}_sse41(void**) __asm__(\"\\\"${sse41}\\\"\");\n")
+    string(APPEND entries "    {\"${q}\", &${q}_metadata, &lumivex_build_${i}_avx, &lumivex_build_${i}_sse41},\n")
+    math(EXPR i "${i} + 1")
+  endforeach()
+  string(APPEND table "\nconst lumivex::test::KernelBuildEntry lumivex::test::kKernelBuilds[] = {\n${entries}};\n")
+  string(APPEND table "const int lumivex::test::kKernelBuildCount = ${i};\n")
+  file(CONFIGURE OUTPUT ${lib_bin}/${library}_kernel_builds.cpp CONTENT "${table}")
+
+  set(test ${library}_kernel_builds_test)
+  if(NOT TARGET ${test})
+    lumivex_add_gtest(${test} LIBS Halide::Runtime)
+  endif()
+  target_sources(${test} PRIVATE
+    ${lib_bin}/${library}_kernel_builds.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/KernelBuildsAgree.cpp)
+  foreach(k IN LISTS kernels)
+    target_link_libraries(${test} PRIVATE ${k})
+  endforeach()
 endfunction()

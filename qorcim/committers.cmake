@@ -7,13 +7,10 @@ target_sources(qorcim PRIVATE
 
 # Committers on real images; payload digests against Python's hashlib;
 # sampling orders against an independent Mersenne Twister.
-lumivex_add_gtest(qorcim_committer_test
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_committer.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_committer_stack_tupled.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_scopes.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_histogram_cull.cpp
-  LIBS qorcim)
-target_compile_definitions(qorcim_committer_test PRIVATE
-  "LUMIVEX_PYTHON=\"${LUMIVEX_PYTHON}\""
+target_sources(qorcim_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_committer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_committer_stack_tupled.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_scopes.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_histogram_cull.cpp)
+target_compile_definitions(qorcim_test PRIVATE
   "HISTOGRAM_CULL_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/histogram_cull_orders.py\"")

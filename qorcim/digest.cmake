@@ -4,6 +4,4 @@ target_sources(qorcim PRIVATE
   digest/FileDigest.cpp)
 target_link_libraries(qorcim PRIVATE OpenSSL::Crypto)
 
-lumivex_add_gtest(qorcim_digest_test
-  SOURCES tests/test_digest.cpp
-  LIBS qorcim)
+target_sources(qorcim_test PRIVATE tests/test_digest.cpp)

@@ -6,19 +6,15 @@ target_sources(qorcim PRIVATE
 target_link_libraries(qorcim PRIVATE lumivex_platform_time)
 
 # Card list; headers written by astropy are read back card for card.
-lumivex_add_gtest(qorcim_header_test
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_header_cards.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_header_read.cpp
-  LIBS qorcim)
-target_compile_definitions(qorcim_header_test PRIVATE
-  "LUMIVEX_PYTHON=\"${LUMIVEX_PYTHON}\""
+target_sources(qorcim_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_header_cards.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_header_read.cpp)
+target_compile_definitions(qorcim_test PRIVATE
   "FITS_HEADER_FIXTURES_SCRIPT=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/make_fits_headers.py\"")
 
 # Observation times and the calendar layer under them, against ERFA.
-lumivex_add_gtest(qorcim_obstime_test
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_obstime_calendar.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_obstime.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_header_camera.cpp
-  LIBS qorcim lumivex_platform_time PkgConfig::ERFA)
+target_sources(qorcim_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_obstime_calendar.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_obstime.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_header_camera.cpp)
+target_link_libraries(qorcim_test PRIVATE lumivex_platform_time PkgConfig::ERFA)

@@ -10,24 +10,20 @@ target_sources(qorcim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/history/ZylImageProcHistory.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/history/ImageProcFlow.cpp)
 
-lumivex_add_gtest(qorcim_history_tests
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_uuid.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_graph.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_kinds.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_naming.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_flow.cpp
-  LIBS qorcim)
+target_sources(qorcim_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_uuid.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_graph.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_kinds.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_naming.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_flow.cpp)
 
 # History script writer: the FITS history block.
 target_sources(qorcim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/history/FITSHistoryGenerator.cpp)
 
-lumivex_add_gtest(qorcim_history_script_tests
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_script.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_block.cpp
-  LIBS qorcim)
+target_sources(qorcim_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_script.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_block.cpp)
 
 # Statements of a corpus of histories against Python's own parser, and their
 # HISTORY cards against astropy and fitsverify; the printer is driven by the
@@ -47,18 +43,16 @@ target_sources(qorcim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/history/ImageHistoryNodeInterpreter.cpp)
 target_link_libraries(qorcim PRIVATE Boost::regex)
 
-# One program for the reader side: statements, scripts, blocks, replay,
-# round trips and the fuzz run.
-lumivex_add_gtest(qorcim_history_reader_tests
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_parse_statement.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_parse_script.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_reader_block.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_interpreter.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_migration.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_roundtrip.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_parse_fuzz.cpp
-  LIBS qorcim)
+# The reader side: statements, scripts, blocks, replay, round trips and the
+# fuzz run.
+target_sources(qorcim_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_parse_statement.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_parse_script.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_reader_block.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_interpreter.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_migration.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_roundtrip.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_history_parse_fuzz.cpp)
 
 # Statements in the written forms, and mutations of them, taken apart by the
 # statement reader and by Python's own parser; the printer is driven by the

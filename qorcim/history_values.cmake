@@ -4,12 +4,10 @@ target_sources(qorcim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/params/ImageParameterValue.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/params/ImageParameters.cpp)
 
-lumivex_add_gtest(qorcim_params_tests
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_enum_manager.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_param_value.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_param_map.cpp
-  LIBS qorcim)
+target_sources(qorcim_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_enum_manager.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_param_value.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_param_map.cpp)
 
 # Script text of floats and strings against Python's own "%g" and string
 # literal rules, over many random values; the printer is driven by the script.

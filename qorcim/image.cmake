@@ -4,9 +4,7 @@ target_sources(qorcim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ImageShape.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ImageChangeBits.cpp)
 
-lumivex_add_gtest(qorcim_image_test
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_model.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_lifecycle.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_shape.cpp
-  LIBS qorcim)
+target_sources(qorcim_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_model.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_lifecycle.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_shape.cpp)

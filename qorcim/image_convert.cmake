@@ -8,14 +8,8 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/image/ImageConvertRoutin
 # Requests, records, failures, the window test, progress and worked examples;
 # every pair of types under every mapping and allocation policy against a
 # numpy model of the formulas.
-lumivex_add_gtest(qorcim_image_convert_test
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_convert.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_convert_oracle.cpp
-  LIBS qorcim
-  # The line-by-line statistics open a parallel region per plane; on a busy
-  # machine a full team of spinning threads per tiny plane costs seconds.
-  ENV OMP_NUM_THREADS=4)
-target_compile_definitions(qorcim_image_convert_test PRIVATE
-  "LUMIVEX_PYTHON=\"${LUMIVEX_PYTHON}\""
+target_sources(qorcim_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_convert.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_convert_oracle.cpp)
+target_compile_definitions(qorcim_test PRIVATE
   "CONVERT_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/convert_oracle.py\"")

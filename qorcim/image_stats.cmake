@@ -7,18 +7,12 @@ target_sources(qorcim PRIVATE
 target_include_directories(qorcim PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/image)
 
 # Statistics of every pixel type against numpy, under both allocation
-# policies and in swapped memory; display levels. Eight OpenMP threads that
-# sleep as soon as a region ends (spinning teams after the many small
-# regions would only compete with the kernels' thread pool).
-lumivex_add_gtest(qorcim_image_stats_test
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_stats.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_stats_rules.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_levels.cpp
-  LIBS qorcim lumivex_platform_memory
-  ENV OMP_NUM_THREADS=8 OMP_WAIT_POLICY=passive)
-target_include_directories(qorcim_image_stats_test PRIVATE
+# policies and in swapped memory; display levels.
+target_sources(qorcim_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_stats.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_stats_rules.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_image_levels.cpp)
+target_include_directories(qorcim_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/image ${CMAKE_CURRENT_SOURCE_DIR}/memory)
-target_compile_definitions(qorcim_image_stats_test PRIVATE
-  "LUMIVEX_PYTHON=\"${LUMIVEX_PYTHON}\""
+target_compile_definitions(qorcim_test PRIVATE
   "IMAGE_STATS_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/image_stats_oracle.py\"")

@@ -1,10 +1,13 @@
 # sources and tests of the kernels area
 set(QORCIM_BYTE_KERNELS
   copy_uint8 reverse_byte_order_uint16 reverse_byte_order_uint32 reverse_byte_order_uint64)
-lumivex_halide_kernel(qorcim copy_uint8)
-lumivex_halide_kernel(qorcim reverse_byte_order_uint16 GENERATOR reverse_byte_order PARAMS group_bytes=2)
-lumivex_halide_kernel(qorcim reverse_byte_order_uint32 GENERATOR reverse_byte_order PARAMS group_bytes=4)
-lumivex_halide_kernel(qorcim reverse_byte_order_uint64 GENERATOR reverse_byte_order PARAMS group_bytes=8)
+lumivex_halide_kernel(qorcim copy_uint8 NAMESPACE lumivex::kernels)
+# The byte-order pipelines come from the generator qorfts shares
+# (platform/halide/byte_order_generator.cpp).
+foreach(bits 16 32 64)
+  lumivex_halide_kernel(qorcim reverse_byte_order_uint${bits} GENERATOR reverse_byte_order PARAMS element_bits=${bits}
+    NAMESPACE lumivex::kernels)
+endforeach()
 
 target_sources(qorcim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/kernels/KernelRuntime.cpp
@@ -14,26 +17,15 @@ target_include_directories(qorcim PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/kernels)
 target_link_libraries(qorcim PRIVATE lumivex_kernel_runtime qorcim_halide_runtime)
 
 # The kernels through qorcim: its dispatchers, its runtime, its load-time set-up.
-lumivex_add_gtest(test_kernels
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_kernels.cpp
-  LIBS qorcim Halide::Runtime)
-target_include_directories(test_kernels PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/kernels)
-# The same program once more with the SSE4.1 build forced from the start.
-add_test(NAME test_kernels.sse41 COMMAND test_kernels)
-set_tests_properties(test_kernels.sse41 PROPERTIES
-  ENVIRONMENT "LUMIVEX_HALIDE_FORCE_SSE41=1;LUMIVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+target_sources(qorcim_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_kernels.cpp)
+target_include_directories(qorcim_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/kernels)
 
 # Each build of each pipeline called directly, outside qorcim (the kernels'
 # archives with a runtime of the test's own).
-lumivex_add_gtest(test_kernels_builds
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_kernels_builds.cpp
-  LIBS Halide::Runtime)
+target_sources(qorcim_kernel_builds_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_kernels_builds.cpp)
 foreach(k IN LISTS QORCIM_BYTE_KERNELS)
-  target_link_libraries(test_kernels_builds PRIVATE qorcim_k_${k})
+  target_link_libraries(qorcim_kernel_builds_test PRIVATE qorcim_k_${k})
 endforeach()
-target_compile_definitions(test_kernels_builds PRIVATE
-  "LUMIVEX_HALIDE_TARGET_AVX=\"${LUMIVEX_HALIDE_TARGET_AVX}\""
-  "LUMIVEX_HALIDE_TARGET_SSE41=\"${LUMIVEX_HALIDE_TARGET_SSE41}\"")
 
 # The typed kernels of every element type.
 include(typed_kernels.cmake)

@@ -9,12 +9,10 @@ target_link_libraries(qorcim PRIVATE JPEG::JPEG)
 # The files are read back by independent tools: libjpeg's decoder (pixels and
 # quantisation tables), fitsverify and astropy (Debian's Python).
 find_program(LUMIVEX_FITSVERIFY fitsverify)
-lumivex_add_gtest(qorcim_processing_log_test
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_processing_log.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_processing_log_files.cpp
-  LIBS qorcim JPEG::JPEG)
-target_compile_definitions(qorcim_processing_log_test PRIVATE
-  "LUMIVEX_PYTHON=\"${LUMIVEX_PYTHON}\""
+target_sources(qorcim_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_processing_log.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_processing_log_files.cpp)
+target_link_libraries(qorcim_test PRIVATE JPEG::JPEG)
+target_compile_definitions(qorcim_test PRIVATE
   "LUMIVEX_FITSVERIFY=\"${LUMIVEX_FITSVERIFY}\""
   "LOG_FITS_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/log_fits_oracle.py\"")

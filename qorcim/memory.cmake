@@ -6,12 +6,12 @@ target_sources(qorcim PRIVATE
   memory/VmImage.cpp)
 target_link_libraries(qorcim PRIVATE lumivex_platform_memory)
 
-lumivex_add_gtest(test_vm
-  SOURCES tests/test_vm_shape.cpp
-          tests/test_vm_limits.cpp
-          tests/test_vm_manager.cpp
-          tests/test_vm_image.cpp
-          tests/test_vm_swap_folder.cpp
-          tests/test_image_bytes.cpp
-  LIBS qorcim lumivex_platform_memory Threads::Threads)
-target_include_directories(test_vm PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/memory)
+target_sources(qorcim_test PRIVATE
+  tests/test_vm_shape.cpp
+  tests/test_vm_limits.cpp
+  tests/test_vm_manager.cpp
+  tests/test_vm_image.cpp
+  tests/test_vm_swap_folder.cpp
+  tests/test_image_bytes.cpp)
+target_link_libraries(qorcim_test PRIVATE lumivex_platform_memory)
+target_include_directories(qorcim_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/memory)

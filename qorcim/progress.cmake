@@ -4,8 +4,7 @@ target_sources(qorcim PRIVATE
   progress/Progress.cpp
   progress/ProgressReceiver.cpp)
 
-lumivex_add_gtest(qorcim_progress_test
-  SOURCES tests/test_progress_messages.cpp
-          tests/test_progress_sinks.cpp
-          tests/test_progress_receiver.cpp
-  LIBS qorcim Threads::Threads)
+target_sources(qorcim_test PRIVATE
+  tests/test_progress_messages.cpp
+  tests/test_progress_sinks.cpp
+  tests/test_progress_receiver.cpp)

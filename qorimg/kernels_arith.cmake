@@ -1,4 +1,6 @@
-# arithmetic, average, brightness, dark/flat, level-cut and threshold kernels
+# arithmetic, average, brightness, dark/flat, level-cut and threshold kernels:
+# qorimg's entries lumivex::kernels::<pipeline> (inc/qorimg/Kernels.h) are
+# the pipelines' dispatchers themselves.
 set(QORIMG_ARITH_KERNELS
   add_scalar_float sub_scalar_float mul_scalar_float sub0_scalar_float sub0_float
   average_float average256_floor_zero_float average_gray256_floor_zero_float
@@ -6,51 +8,39 @@ set(QORIMG_ARITH_KERNELS
   cut_out_of_zero_level_float fill_area_float invert_float mask_add_float
   threshold_lt_float threshold_leq_float threshold_gt_float threshold_geq_float
   threshold_eq_float threshold_neq_float)
-lumivex_halide_kernel(qorimg add_scalar_float  GENERATOR scalar_arith_float PARAMS operation=add)
-lumivex_halide_kernel(qorimg sub_scalar_float  GENERATOR scalar_arith_float PARAMS operation=sub)
-lumivex_halide_kernel(qorimg mul_scalar_float  GENERATOR scalar_arith_float PARAMS operation=mul)
-lumivex_halide_kernel(qorimg sub0_scalar_float GENERATOR scalar_arith_float PARAMS operation=sub0)
-lumivex_halide_kernel(qorimg sub0_float)
-lumivex_halide_kernel(qorimg average_float)
-lumivex_halide_kernel(qorimg average256_floor_zero_float)
-lumivex_halide_kernel(qorimg average_gray256_floor_zero_float)
-lumivex_halide_kernel(qorimg bright_float)
-lumivex_halide_kernel(qorimg dark_float)
-lumivex_halide_kernel(qorimg dark_zero_round_float GENERATOR dark_float PARAMS zero_round=true)
-lumivex_halide_kernel(qorimg flat_float)
-lumivex_halide_kernel(qorimg flat_with_gamma_float)
-lumivex_halide_kernel(qorimg cut_out_of_zero_level_float)
-lumivex_halide_kernel(qorimg fill_area_float)
-lumivex_halide_kernel(qorimg invert_float)
-lumivex_halide_kernel(qorimg mask_add_float)
+lumivex_halide_kernel(qorimg add_scalar_float  GENERATOR scalar_arith_float PARAMS operation=add NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorimg sub_scalar_float  GENERATOR scalar_arith_float PARAMS operation=sub NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorimg mul_scalar_float  GENERATOR scalar_arith_float PARAMS operation=mul NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorimg sub0_scalar_float GENERATOR scalar_arith_float PARAMS operation=sub0 NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorimg sub0_float NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorimg average_float NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorimg average256_floor_zero_float NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorimg average_gray256_floor_zero_float NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorimg bright_float NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorimg dark_float NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorimg dark_zero_round_float GENERATOR dark_float PARAMS zero_round=true NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorimg flat_float NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorimg flat_with_gamma_float NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorimg cut_out_of_zero_level_float NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorimg fill_area_float NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorimg invert_float NAMESPACE lumivex::kernels)
+lumivex_halide_kernel(qorimg mask_add_float NAMESPACE lumivex::kernels)
 foreach(cmp lt leq gt geq eq neq)
-  lumivex_halide_kernel(qorimg threshold_${cmp}_float GENERATOR threshold_float PARAMS comparison=${cmp})
+  lumivex_halide_kernel(qorimg threshold_${cmp}_float GENERATOR threshold_float PARAMS comparison=${cmp} NAMESPACE lumivex::kernels)
 endforeach()
 
-target_sources(qorimg PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/kernels/ImgKernels.cpp)
 
 # The kernels through qorimg's dispatchers, against numpy (the oracle script
 # computes the expected planes from the inputs the test writes).
-lumivex_add_gtest(qorimg_arith_kernels_test
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_arith_kernels.cpp
-          ${CMAKE_CURRENT_SOURCE_DIR}/tests/PlaneOracle.cpp
-  LIBS qorimg Halide::Runtime)
-target_compile_definitions(qorimg_arith_kernels_test PRIVATE
-  "LUMIVEX_PYTHON=\"${LUMIVEX_PYTHON}\""
+target_sources(qorimg_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_arith_kernels.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/PlaneOracle.cpp)
+target_compile_definitions(qorimg_test PRIVATE
   "LUMIVEX_PLANE_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/plane_oracle.py\"")
-# The same program once more with the SSE4.1 build forced from the start.
-add_test(NAME qorimg_arith_kernels_test.sse41 COMMAND qorimg_arith_kernels_test)
-set_tests_properties(qorimg_arith_kernels_test.sse41 PROPERTIES
-  ENVIRONMENT "LUMIVEX_HALIDE_FORCE_SSE41=1;LUMIVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 
 # Both builds of each pipeline called directly, outside qorimg (the kernels'
 # archives with a runtime of the test's own), against each other.
-lumivex_add_gtest(qorimg_arith_kernel_builds_test
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_arith_kernel_builds.cpp
-  LIBS Halide::Runtime)
+target_sources(qorimg_kernel_builds_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_arith_kernel_builds.cpp)
 foreach(k IN LISTS QORIMG_ARITH_KERNELS)
-  target_link_libraries(qorimg_arith_kernel_builds_test PRIVATE qorimg_k_${k})
+  target_link_libraries(qorimg_kernel_builds_test PRIVATE qorimg_k_${k})
 endforeach()
-target_compile_definitions(qorimg_arith_kernel_builds_test PRIVATE
-  "LUMIVEX_HALIDE_TARGET_AVX=\"${LUMIVEX_HALIDE_TARGET_AVX}\""
-  "LUMIVEX_HALIDE_TARGET_SSE41=\"${LUMIVEX_HALIDE_TARGET_SSE41}\"")

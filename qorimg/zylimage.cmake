@@ -15,12 +15,12 @@ target_include_directories(qorimg PUBLIC ${OpenCV_INCLUDE_DIRS})
 target_link_libraries(qorimg PUBLIC opencv_core PRIVATE Halide::Runtime)
 
 # Members against fixed cases and OpenCV.
-lumivex_add_gtest(qorimg_zyl_image_test
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_zyl_image.cpp
-          ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_zyl_color.cpp
-          ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_zyl_progress.cpp
-          ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_zyl_transfer.cpp
-  LIBS qorimg qordib OpenMP::OpenMP_CXX)
+target_sources(qorimg_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_zyl_image.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_zyl_color.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_zyl_progress.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_zyl_transfer.cpp)
+target_link_libraries(qorimg_test PRIVATE qordib OpenMP::OpenMP_CXX)
 
 # A runner that reads float32 planes, calls members and writes the results,
 # driven by a script whose numpy models give the expected values.

@@ -2,7 +2,7 @@
 //
 // Two levels:
 // - the pipelines themselves (`copy_uint8`, `reverse_byte_order_uint16/32/64`),
-//   called through qorcim's dispatchers with Halide buffer descriptors; they
+//   whose dispatchers qorcim exports, with Halide buffer descriptors; they
 //   return 0 or the runtime's negative error code and write nothing on error;
 // - plain-memory helpers (`CopyBytes2D`, `ReverseByteOrder`) that split any
 //   size into pieces the pipelines accept and finish the work with a plain
@@ -21,16 +21,16 @@ namespace lumivex::kernels {
 // cover. Both are two-dimensional uint8 buffers with stride 1 in x.
 QORCIM_EXPORT int copy_uint8(halide_buffer_t* input, halide_buffer_t* output);
 
-// reversed(i) = input(i XOR (G - 1)) with G = 2, 4 or 8: the bytes of every
-// G-byte group (groups start at index 0) in reverse order. Both are
-// one-dimensional uint8 buffers; `input` must cover the output's range
-// rounded out to whole groups and must not share memory with `reversed`.
-// The pipelines' vector loads can reach up to G - 1 bytes before and after
-// the input's range, so the memory around it must be readable; callers with
-// plain memory (which may border an unmapped page) use ReverseByteOrder.
-QORCIM_EXPORT int reverse_byte_order_uint16(halide_buffer_t* input, halide_buffer_t* reversed);
-QORCIM_EXPORT int reverse_byte_order_uint32(halide_buffer_t* input, halide_buffer_t* reversed);
-QORCIM_EXPORT int reverse_byte_order_uint64(halide_buffer_t* input, halide_buffer_t* reversed);
+// reversed(i) = input(i) with the bytes of the element in reverse order, for
+// elements of 16, 32 or 64 bits: both are one-dimensional buffers of uint16,
+// uint32 or uint64 (the pipeline's element) with stride 1, `input` must
+// cover the output's range and must not share memory with `reversed`.
+// Every load stays inside the input's range and every store inside the
+// output's, so memory around them may be unmapped. Callers with plain
+// memory use ReverseByteOrder.
+int reverse_byte_order_uint16(halide_buffer_t* input, halide_buffer_t* reversed);
+int reverse_byte_order_uint32(halide_buffer_t* input, halide_buffer_t* reversed);
+int reverse_byte_order_uint64(halide_buffer_t* input, halide_buffer_t* reversed);
 
 // Copies `lines` lines of `bytesPerLine` bytes from `src` to `dst` (lines
 // contiguous in both, the two ranges disjoint). Blocks beyond the pipeline's

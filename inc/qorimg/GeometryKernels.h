@@ -1,9 +1,10 @@
 // Geometry kernels of the processing library qorimg: copy, crop, the paste
 // family, whole-pixel and fractional translations and their coverage masks.
 //
-// Each function forwards to the pipeline of the same name through qorimg's
-// dispatcher (AVX or SSE4.1 build, chosen once per pipeline; see
-// qorimg/KernelRuntime.h), with the pipeline's arguments in its order.
+// Each function is the dispatcher of the pipeline of the same name, exported
+// by qorimg as Halide generates it (AVX or SSE4.1 build, chosen once per
+// pipeline; see qorimg/KernelRuntime.h), with the pipeline's arguments in its
+// order.
 // Rules all of them share:
 // - Buffers are Halide buffer descriptors over the caller's memory, two
 //   dimensions (x with stride 1, then y) unless stated; coordinates are

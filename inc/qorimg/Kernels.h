@@ -2,9 +2,10 @@
 // arithmetic, rectangle averages, brightness and contrast, dark and flat
 // calibration, level cut, inversion, fill, mask blending and thresholds.
 //
-// Each function forwards to the pipeline of the same name, through qorimg's
-// dispatcher (AVX or SSE4.1 build, ImgKernelRuntime.h), with the pipeline's
-// arguments in the pipeline's order. Rules all of them share:
+// Each function is the dispatcher of the pipeline of the same name, exported
+// by qorimg as Halide generates it (it takes the AVX or SSE4.1 build, see
+// qorimg/KernelRuntime.h), with the pipeline's arguments in the pipeline's
+// order. Rules all of them share:
 // - Planes are two-dimensional float32 Halide buffers: dimension 0 is x with
 //   stride 1, dimension 1 is y with any stride, and either minimum may be any
 //   value; a buffer cut out of a plane keeps the plane's coordinates, and

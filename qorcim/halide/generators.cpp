@@ -26,40 +26,6 @@ private:
     Var x{"x"}, y{"y"};
 };
 
-// Reverses the bytes of every group of `group_bytes` bytes (2, 4 or 8) of a
-// byte string; groups begin at index 0. Long strings are cut into chunks of
-// 8192 bytes that run in parallel, the last chunk moved back to end at the
-// last byte (it rewrites bytes of its neighbour with the same values).
-class ReverseByteOrder : public Generator<ReverseByteOrder> {
-public:
-    GeneratorParam<int> group_bytes{"group_bytes", 2};
-
-    Input<Buffer<uint8_t, 1>> input{"input"};
-    Output<Buffer<uint8_t, 1>> reversed{"reversed"};
-
-    void generate() {
-        const int g = group_bytes;
-        _halide_user_assert(g == 2 || g == 4 || g == 8) << "group_bytes must be 2, 4 or 8";
-        // i XOR (g - 1), written with a division so that the bounds of the
-        // input follow from the output's range (the group around each end).
-        reversed(i) = input((i / g) * g + (g - 1) - i % g);
-    }
-    void schedule() {
-        constexpr int kChunk = 8192;
-        const int vector = 128 / int(group_bytes);  // 64, 32 or 16 bytes per step
-        reversed.specialize(reversed.width() >= kChunk && input.width() >= kChunk)
-            .split(i, chunk, ii, kChunk, TailStrategy::ShiftInwards)
-            .parallel(chunk)
-            .vectorize(ii, vector, TailStrategy::ShiftInwards);
-        reversed.specialize(reversed.width() >= vector && input.width() >= vector)
-            .vectorize(i, vector, TailStrategy::ShiftInwards);
-    }
-
-private:
-    Var i{"i"}, chunk{"chunk"}, ii{"ii"};
-};
-
 }  // namespace
 
 HALIDE_REGISTER_GENERATOR(CopyUint8, copy_uint8)
-HALIDE_REGISTER_GENERATOR(ReverseByteOrder, reverse_byte_order)

@@ -1,56 +1,20 @@
-// C++ entries of qorcim's byte kernels.
+// The plain-memory helpers over qorcim's byte kernels (the pipelines are
+// their dispatchers).
 #include "qorcim/Kernels.h"
 
 #include "CimKernelsInternal.h"
 
+#include <HalideBuffer.h>
 #include <HalideRuntime.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "copy_uint8.h"
-#include "reverse_byte_order_uint16.h"
-#include "reverse_byte_order_uint32.h"
-#include "reverse_byte_order_uint64.h"
+#include "qorcim_pipelines.h"
 
 namespace lumivex::kernels {
 
-int copy_uint8(halide_buffer_t* input, halide_buffer_t* output) { return ::copy_uint8(input, output); }
-
-int reverse_byte_order_uint16(halide_buffer_t* input, halide_buffer_t* reversed) {
-    return ::reverse_byte_order_uint16(input, reversed);
-}
-
-int reverse_byte_order_uint32(halide_buffer_t* input, halide_buffer_t* reversed) {
-    return ::reverse_byte_order_uint32(input, reversed);
-}
-
-int reverse_byte_order_uint64(halide_buffer_t* input, halide_buffer_t* reversed) {
-    return ::reverse_byte_order_uint64(input, reversed);
-}
-
 namespace {
-
-// A uint8 buffer descriptor over caller memory: `width` bytes (one
-// dimension) or `width` x `lines` bytes with the lines contiguous (two).
-class ByteBuffer {
-public:
-    ByteBuffer(const uint8_t* host, int32_t width, int32_t lines, int dimensions) {
-        dim_[0] = halide_dimension_t(0, width, 1);
-        dim_[1] = halide_dimension_t(0, lines, width);
-        buf_.host = const_cast<uint8_t*>(host);
-        buf_.type = halide_type_t(halide_type_uint, 8);
-        buf_.dimensions = dimensions;
-        buf_.dim = dim_;
-    }
-    ByteBuffer(const ByteBuffer&) = delete;  // buf_ points into the object itself
-    ByteBuffer& operator=(const ByteBuffer&) = delete;
-    halide_buffer_t* get() { return &buf_; }
-
-private:
-    halide_dimension_t dim_[2];
-    halide_buffer_t buf_{};
-};
 
 void KeepFirstError(int& first, int rc) {
     if (first == 0) first = rc;
@@ -77,11 +41,28 @@ void ReverseGroupsLoop(const uint8_t* src, uint8_t* dst, int64_t bytes, int grou
     }
 }
 
+// The pipeline over `bytes` bytes of `src` and `dst` as one-dimensional
+// buffers of U, the pipeline's element.
+template <typename U>
+int ReverseElements(detail::ByteKernel kernel, const uint8_t* src, uint8_t* dst, int64_t bytes) {
+    Halide::Runtime::Buffer<U> in(reinterpret_cast<U*>(const_cast<uint8_t*>(src)), int(bytes / int64_t{sizeof(U)}));
+    Halide::Runtime::Buffer<U> out(reinterpret_cast<U*>(dst), int(bytes / int64_t{sizeof(U)}));
+    return kernel(in.raw_buffer(), out.raw_buffer());
+}
+
+int ReverseByKernel(detail::ByteKernel kernel, const uint8_t* src, uint8_t* dst, int64_t bytes, int groupBytes) {
+    switch (groupBytes) {
+    case 2: return ReverseElements<uint16_t>(kernel, src, dst, bytes);
+    case 4: return ReverseElements<uint32_t>(kernel, src, dst, bytes);
+    default: return ReverseElements<uint64_t>(kernel, src, dst, bytes);
+    }
+}
+
 detail::ByteKernel ReverseKernel(int groupBytes) {
     switch (groupBytes) {
-    case 2: return &::reverse_byte_order_uint16;
-    case 4: return &::reverse_byte_order_uint32;
-    default: return &::reverse_byte_order_uint64;
+    case 2: return &reverse_byte_order_uint16;
+    case 4: return &reverse_byte_order_uint32;
+    default: return &reverse_byte_order_uint64;
     }
 }
 
@@ -100,9 +81,9 @@ int CopyBytes2D(const uint8_t* src, uint8_t* dst, int64_t bytesPerLine, int64_t 
 
     int first = 0;
     auto copy = [&](int64_t offset, int64_t width, int64_t height) {
-        ByteBuffer in(src + offset, int32_t(width), int32_t(height), 2);
-        ByteBuffer out(dst + offset, int32_t(width), int32_t(height), 2);
-        const int rc = copyKernel(in.get(), out.get());
+        Halide::Runtime::Buffer<uint8_t> in(const_cast<uint8_t*>(src + offset), int(width), int(height));
+        Halide::Runtime::Buffer<uint8_t> out(dst + offset, int(width), int(height));
+        const int rc = copyKernel(in.raw_buffer(), out.raw_buffer());
         if (rc != 0) {
             KeepFirstError(first, rc);
             std::memcpy(dst + offset, src + offset, size_t(width * height));
@@ -136,8 +117,8 @@ int ReverseByteOrder(const void* src, void* dst, int64_t bytes, int groupBytes, 
     if (whole < bytes && in != out) std::memcpy(out + whole, in + whole, size_t(bytes - whole));
 
     if (in == out) {
-        // The pipelines read bytes that a neighbouring vector or chunk has
-        // already written: in place only the plain loop is correct.
+        // The pipelines' last vector moves back over elements a neighbouring
+        // vector has already written: in place only the plain loop is correct.
         ReverseGroupsLoop(in, out, whole, groupBytes);
         return 0;
     }
@@ -146,24 +127,12 @@ int ReverseByteOrder(const void* src, void* dst, int64_t bytes, int groupBytes, 
     int first = 0;
     for (int64_t off = 0; off < whole; off += perCall) {
         const int64_t n = std::min(perCall, whole - off);
-        // The pipelines' vector loads reach up to a group's width before and
-        // after the bytes they reverse. The first and the last group of each
-        // piece are therefore done here, and the pipeline gets the interior,
-        // so that its loads stay inside the caller's memory (a line can start
-        // or end at an unmapped page).
-        const int64_t g = groupBytes;
-        if (n < 3 * g) {
-            ReverseGroupsLoop(in + off, out + off, n, groupBytes);
-            continue;
-        }
-        ReverseGroupsLoop(in + off, out + off, g, groupBytes);
-        ReverseGroupsLoop(in + off + n - g, out + off + n - g, g, groupBytes);
-        ByteBuffer a(in + off + g, int32_t(n - 2 * g), 0, 1);
-        ByteBuffer b(out + off + g, int32_t(n - 2 * g), 0, 1);
-        const int rc = reverseKernel(a.get(), b.get());
+        // The pipelines load whole elements of the buffers they are given and
+        // nothing around them, so a piece may start or end at an unmapped page.
+        const int rc = ReverseByKernel(reverseKernel, in + off, out + off, n, groupBytes);
         if (rc != 0) {
             KeepFirstError(first, rc);
-            ReverseGroupsLoop(in + off + g, out + off + g, n - 2 * g, groupBytes);
+            ReverseGroupsLoop(in + off, out + off, n, groupBytes);
         }
     }
     return first;
@@ -172,7 +141,7 @@ int ReverseByteOrder(const void* src, void* dst, int64_t bytes, int groupBytes, 
 }  // namespace detail
 
 int CopyBytes2D(const uint8_t* src, uint8_t* dst, int64_t bytesPerLine, int64_t lines) {
-    return detail::CopyBytes2D(src, dst, bytesPerLine, lines, detail::kMaxKernelBytes, &::copy_uint8);
+    return detail::CopyBytes2D(src, dst, bytesPerLine, lines, detail::kMaxKernelBytes, &copy_uint8);
 }
 
 int ReverseByteOrder(const void* src, void* dst, int64_t bytes, int groupBytes) {

@@ -1,4 +1,4 @@
-// C++ entries of qorcim's typed kernels and the plane helpers over them.
+// The plane helpers over qorcim's typed kernels.
 #include "qorcim/TypedKernels.h"
 
 #include "CimTypedKernelsInternal.h"
@@ -11,101 +11,11 @@
 #include <limits>
 #include <vector>
 
-#include "typed_kernel_headers.h"
+#include "qorcim_pipelines.h"
 
 namespace lumivex::kernels::cim {
 
-// ---------------------------------------------------------------------------
-// The pipelines, each forwarding to its dispatcher.
-
-#define LUMIVEX_TYPED_STATISTICS(T)                                                                              \
-    int average_##T(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,      \
-                    halide_buffer_t* average) {                                                                  \
-        return ::average_##T(input, start_x, end_x, start_y, end_y, average);                                    \
-    }                                                                                                            \
-    int getminmax_##T(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum) {              \
-        return ::getminmax_##T(input, minimum, maximum);                                                         \
-    }                                                                                                            \
-    int getminmaxavr_##T(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,             \
-                         halide_buffer_t* mean) {                                                                \
-        return ::getminmaxavr_##T(input, minimum, maximum, mean);                                                \
-    }                                                                                                            \
-    int getdev_##T(halide_buffer_t* input, double average, halide_buffer_t* output) {                            \
-        return ::getdev_##T(input, average, output);                                                             \
-    }                                                                                                            \
-    int histogram_##T(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram) { \
-        return ::histogram_##T(input, fMin, fMax, nBins, histogram);                                             \
-    }                                                                                                            \
-    int histogram_inverse_##T(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,                   \
-                              halide_buffer_t* histogram) {                                                      \
-        return ::histogram_inverse_##T(input, fMin, fMax, nBins, histogram);                                     \
-    }
-
-LUMIVEX_TYPED_STATISTICS(uint8)
-LUMIVEX_TYPED_STATISTICS(int16)
-LUMIVEX_TYPED_STATISTICS(uint16)
-LUMIVEX_TYPED_STATISTICS(int32)
-LUMIVEX_TYPED_STATISTICS(uint32)
-LUMIVEX_TYPED_STATISTICS(float)
-LUMIVEX_TYPED_STATISTICS(double)
-#undef LUMIVEX_TYPED_STATISTICS
-
-#define LUMIVEX_TYPED_FILL(T, C) \
-    int fill_##T(C value, halide_buffer_t* fill) { return ::fill_##T(value, fill); }
-
-LUMIVEX_TYPED_FILL(uint8, uint8_t)
-LUMIVEX_TYPED_FILL(int16, int16_t)
-LUMIVEX_TYPED_FILL(uint16, uint16_t)
-LUMIVEX_TYPED_FILL(int32, int32_t)
-LUMIVEX_TYPED_FILL(uint32, uint32_t)
-LUMIVEX_TYPED_FILL(float, float)
-LUMIVEX_TYPED_FILL(double, double)
-#undef LUMIVEX_TYPED_FILL
-
-#define LUMIVEX_CHANGEBITS_TO_INTEGER(S, D)                                                                      \
-    int changebits_normalize_mapping_##S##_to_##D(halide_buffer_t* input, double bscale, double bzero,           \
-                                                   double minimum, double maximum, halide_buffer_t* changebits) { \
-        return ::changebits_normalize_mapping_##S##_to_##D(input, bscale, bzero, minimum, maximum, changebits);  \
-    }                                                                                                            \
-    int changebits_shift_clamp_##S##_to_##D(halide_buffer_t* input, double bscale, double bzero, double shift,   \
-                                             halide_buffer_t* changebits) {                                      \
-        return ::changebits_shift_clamp_##S##_to_##D(input, bscale, bzero, shift, changebits);                   \
-    }
-#define LUMIVEX_CHANGEBITS_FROM(S)               \
-    LUMIVEX_CHANGEBITS_TO_INTEGER(S, int16)      \
-    LUMIVEX_CHANGEBITS_TO_INTEGER(S, int32)      \
-    LUMIVEX_CHANGEBITS_TO_INTEGER(S, uint8)      \
-    LUMIVEX_CHANGEBITS_TO_INTEGER(S, uint16)     \
-    LUMIVEX_CHANGEBITS_TO_INTEGER(S, uint32)
-
-LUMIVEX_CHANGEBITS_FROM(double)
-LUMIVEX_CHANGEBITS_FROM(float)
-LUMIVEX_CHANGEBITS_FROM(int16)
-LUMIVEX_CHANGEBITS_FROM(int32)
-LUMIVEX_CHANGEBITS_FROM(uint8)
-LUMIVEX_CHANGEBITS_FROM(uint16)
-LUMIVEX_CHANGEBITS_FROM(uint32)
-#undef LUMIVEX_CHANGEBITS_FROM
-#undef LUMIVEX_CHANGEBITS_TO_INTEGER
-
-#define LUMIVEX_STATIC_CAST(S, D)                                                                     \
-    int changebits_static_cast_##S##_to_##D(halide_buffer_t* input, halide_buffer_t* changebits) {   \
-        return ::changebits_static_cast_##S##_to_##D(input, changebits);                              \
-    }
-
-LUMIVEX_STATIC_CAST(int16, float)
-LUMIVEX_STATIC_CAST(int16, double)
-LUMIVEX_STATIC_CAST(int32, float)
-LUMIVEX_STATIC_CAST(int32, double)
-LUMIVEX_STATIC_CAST(uint8, float)
-LUMIVEX_STATIC_CAST(uint8, double)
-LUMIVEX_STATIC_CAST(uint16, float)
-LUMIVEX_STATIC_CAST(uint16, double)
-LUMIVEX_STATIC_CAST(uint32, float)
-LUMIVEX_STATIC_CAST(uint32, double)
-LUMIVEX_STATIC_CAST(double, float)
-LUMIVEX_STATIC_CAST(float, double)
-#undef LUMIVEX_STATIC_CAST
+// The pipelines are their dispatchers, declared in qorcim_pipelines.h.
 
 // ---------------------------------------------------------------------------
 // Element types.
@@ -255,13 +165,13 @@ struct Statistics;
 #define LUMIVEX_STATISTICS_OF(T, C)                                                       \
     template <>                                                                           \
     struct Statistics<C> {                                                                \
-        static constexpr MinMaxFn minmax = &::getminmax_##T;                              \
-        static constexpr MinMaxMeanFn minmaxavr = &::getminmaxavr_##T;                    \
-        static constexpr AverageFn average = &::average_##T;                              \
-        static constexpr DeviationFn deviation = &::getdev_##T;                           \
-        static constexpr HistogramFn histogram = &::histogram_##T;                        \
-        static constexpr HistogramFn histogramInverse = &::histogram_inverse_##T;         \
-        static int fill(C value, halide_buffer_t* out) { return ::fill_##T(value, out); } \
+        static constexpr MinMaxFn minmax = &getminmax_##T;                                \
+        static constexpr MinMaxMeanFn minmaxavr = &getminmaxavr_##T;                      \
+        static constexpr AverageFn average = &average_##T;                                \
+        static constexpr DeviationFn deviation = &getdev_##T;                             \
+        static constexpr HistogramFn histogram = &histogram_##T;                          \
+        static constexpr HistogramFn histogramInverse = &histogram_inverse_##T;           \
+        static int fill(C value, halide_buffer_t* out) { return fill_##T(value, out); }   \
     };
 
 LUMIVEX_STATISTICS_OF(uint8, uint8_t)
@@ -276,8 +186,8 @@ LUMIVEX_STATISTICS_OF(double, double)
 // Conversion tables [source][destination], null where no pipeline exists.
 #define LUMIVEX_TO_INTEGERS(prefix, S)                                                        \
     {                                                                                         \
-        &::prefix##S##_to_uint8, &::prefix##S##_to_int16, &::prefix##S##_to_uint16,           \
-            &::prefix##S##_to_int32, &::prefix##S##_to_uint32, nullptr, nullptr               \
+        &prefix##S##_to_uint8, &prefix##S##_to_int16, &prefix##S##_to_uint16,                 \
+            &prefix##S##_to_int32, &prefix##S##_to_uint32, nullptr, nullptr                   \
     }
 
 const NormalizeFn kNormalize[kTypeCount][kTypeCount] = {
@@ -302,18 +212,18 @@ const ShiftFn kShift[kTypeCount][kTypeCount] = {
 #undef LUMIVEX_TO_INTEGERS
 
 const CastFn kCast[kTypeCount][kTypeCount] = {
-    {nullptr, nullptr, nullptr, nullptr, nullptr, &::changebits_static_cast_uint8_to_float,
-     &::changebits_static_cast_uint8_to_double},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, &::changebits_static_cast_int16_to_float,
-     &::changebits_static_cast_int16_to_double},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, &::changebits_static_cast_uint16_to_float,
-     &::changebits_static_cast_uint16_to_double},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, &::changebits_static_cast_int32_to_float,
-     &::changebits_static_cast_int32_to_double},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, &::changebits_static_cast_uint32_to_float,
-     &::changebits_static_cast_uint32_to_double},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &::changebits_static_cast_float_to_double},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, &::changebits_static_cast_double_to_float, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, &changebits_static_cast_uint8_to_float,
+     &changebits_static_cast_uint8_to_double},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, &changebits_static_cast_int16_to_float,
+     &changebits_static_cast_int16_to_double},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, &changebits_static_cast_uint16_to_float,
+     &changebits_static_cast_uint16_to_double},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, &changebits_static_cast_int32_to_float,
+     &changebits_static_cast_int32_to_double},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, &changebits_static_cast_uint32_to_float,
+     &changebits_static_cast_uint32_to_double},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &changebits_static_cast_float_to_double},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, &changebits_static_cast_double_to_float, nullptr},
 };
 
 // ---------------------------------------------------------------------------

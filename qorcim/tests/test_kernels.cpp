@@ -102,8 +102,9 @@ struct GuardedOutput {
 Bytes RunReverse(int group, Bytes in, int* rc, bool* guardIntact) {
     in.reserve(in.size() + 1);  // real memory even for an empty string
     GuardedOutput out(in.size());
-    Halide::Runtime::Buffer<uint8_t> a(in.data(), int(in.size()));
-    Halide::Runtime::Buffer<uint8_t> b(out.data(), int(in.size()));
+    const halide_type_t element(halide_type_uint, uint8_t(8 * group));
+    Halide::Runtime::Buffer<void> a(element, in.data(), int(in.size()) / group);
+    Halide::Runtime::Buffer<void> b(element, out.data(), int(in.size()) / group);
     *rc = ReverseKernel(group)(a.raw_buffer(), b.raw_buffer());
     *guardIntact = out.GuardIntact();
     return out.Written();
@@ -139,9 +140,8 @@ TEST(ReverseByteOrderKernel, GivenBytesOneToEight) {
     }
 }
 
-// Lengths around the vector width (128 / group bytes), the 8192-byte chunk
-// (including 10000 bytes: two chunks, the second moved back to end at the last
-// byte) and a long string.
+// Lengths around the vector width, around 8192 bytes, 10000 bytes (the last
+// vector moved back to end at the last element) and a long string.
 TEST(ReverseByteOrderKernel, MatchesPlainLoopAtEveryLength) {
     for (int g : {2, 4, 8}) {
         const int v = 128 / g;
@@ -224,6 +224,7 @@ struct RefusalCase {
     const char* kernel;
     KernelFn fn;
     int dims;  // 2 for the copy, 1 for the byte order
+    int bits;  // of the pipeline's element
     Defect defect;
     int expectedCode;
     const char* bufferNamed;  // in the runtime's message
@@ -233,36 +234,37 @@ struct RefusalCase {
 TEST(KernelEntryChecks, DefectiveBuffersAreRefusedAndNothingIsWritten) {
     using namespace lumivex::kernels;
     const RefusalCase cases[] = {
-        {"copy_uint8", &copy_uint8, 2, Defect::InputType, halide_error_code_bad_type, "input"},
-        {"copy_uint8", &copy_uint8, 2, Defect::OutputType, halide_error_code_bad_type, "output"},
-        {"copy_uint8", &copy_uint8, 2, Defect::InputStride, halide_error_code_constraint_violated, "input"},
-        {"copy_uint8", &copy_uint8, 2, Defect::OutputStride, halide_error_code_constraint_violated, "output"},
-        {"copy_uint8", &copy_uint8, 2, Defect::InputTooShort, halide_error_code_access_out_of_bounds, "input"},
-        {"reverse_byte_order_uint16", &reverse_byte_order_uint16, 1, Defect::InputType, halide_error_code_bad_type, "input"},
-        {"reverse_byte_order_uint32", &reverse_byte_order_uint32, 1, Defect::OutputType, halide_error_code_bad_type, "reversed"},
-        {"reverse_byte_order_uint32", &reverse_byte_order_uint32, 1, Defect::InputStride, halide_error_code_constraint_violated, "input"},
-        {"reverse_byte_order_uint64", &reverse_byte_order_uint64, 1, Defect::OutputStride, halide_error_code_constraint_violated, "reversed"},
-        // a string that ends inside a group: the group's missing bytes lie outside the input
-        {"reverse_byte_order_uint64", &reverse_byte_order_uint64, 1, Defect::InputTooShort, halide_error_code_access_out_of_bounds, "input"},
+        {"copy_uint8", &copy_uint8, 2, 8, Defect::InputType, halide_error_code_bad_type, "input"},
+        {"copy_uint8", &copy_uint8, 2, 8, Defect::OutputType, halide_error_code_bad_type, "output"},
+        {"copy_uint8", &copy_uint8, 2, 8, Defect::InputStride, halide_error_code_constraint_violated, "input"},
+        {"copy_uint8", &copy_uint8, 2, 8, Defect::OutputStride, halide_error_code_constraint_violated, "output"},
+        {"copy_uint8", &copy_uint8, 2, 8, Defect::InputTooShort, halide_error_code_access_out_of_bounds, "input"},
+        {"reverse_byte_order_uint16", &reverse_byte_order_uint16, 1, 16, Defect::InputType, halide_error_code_bad_type, "input"},
+        {"reverse_byte_order_uint32", &reverse_byte_order_uint32, 1, 32, Defect::OutputType, halide_error_code_bad_type, "reversed"},
+        {"reverse_byte_order_uint32", &reverse_byte_order_uint32, 1, 32, Defect::InputStride, halide_error_code_constraint_violated, "input"},
+        {"reverse_byte_order_uint64", &reverse_byte_order_uint64, 1, 64, Defect::OutputStride, halide_error_code_constraint_violated, "reversed"},
+        // an input shorter than the output
+        {"reverse_byte_order_uint64", &reverse_byte_order_uint64, 1, 64, Defect::InputTooShort, halide_error_code_access_out_of_bounds, "input"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.kernel);
         ErrorRecorder recorder;
-        // Two lines of 264 bytes (or one string of 264, whole groups of any
-        // size): wide enough for the vector paths.
+        // Two lines of 264 bytes (or one string of 264 bytes, whole elements
+        // of any width): wide enough for the vector paths.
         const int n = 264;
+        const int extent = c.dims == 2 ? n : n * 8 / c.bits;
         Bytes in = RandomBytes(4 * n, 7);
         GuardedOutput out(4 * n);
         halide_dimension_t inDim[2], outDim[2];
         halide_buffer_t a{}, b{};
         a.host = in.data();
         b.host = out.data();
-        a.type = b.type = halide_type_t(halide_type_uint, 8);
+        a.type = b.type = halide_type_t(halide_type_uint, uint8_t(c.bits));
         a.dimensions = b.dimensions = c.dims;
         a.dim = inDim;
         b.dim = outDim;
         const int lines = 2;
-        inDim[0] = outDim[0] = halide_dimension_t(0, n, 1);
+        inDim[0] = outDim[0] = halide_dimension_t(0, extent, 1);
         inDim[1] = outDim[1] = halide_dimension_t(0, lines, n);
         switch (c.defect) {
         case Defect::InputType: a.type = c.dims == 2 ? halide_type_t(halide_type_uint, 16) : halide_type_t(halide_type_float, 32); break;
@@ -273,7 +275,7 @@ TEST(KernelEntryChecks, DefectiveBuffersAreRefusedAndNothingIsWritten) {
             if (c.dims == 2) {
                 inDim[0].extent = n - 4;  // lines shorter than the output's
             } else {
-                inDim[0].extent = outDim[0].extent = 252;  // 31.5 groups of 8
+                inDim[0].extent = extent - 1;
             }
             break;
         }
@@ -400,10 +402,11 @@ constexpr int kInjectedFailure = halide_error_code_buffer_allocation_too_large;
 int CheckedKernel(halide_buffer_t* input, halide_buffer_t* output) {
     ++g_check.calls;
     for (const halide_buffer_t* b : {input, output}) {
-        int64_t product = 1;
+        // in bytes, whatever the element
+        int64_t product = b->type.bytes();
         for (int d = 0; d < b->dimensions; ++d) {
             product *= b->dim[d].extent;
-            if (int64_t{b->dim[d].extent} * b->dim[d].stride > g_check.limit) ++g_check.overLimit;
+            if (int64_t{b->dim[d].extent} * b->dim[d].stride * b->type.bytes() > g_check.limit) ++g_check.overLimit;
         }
         if (product > g_check.limit) ++g_check.overLimit;
     }
@@ -482,7 +485,7 @@ TEST(ReverseByteOrderHelper, WholeGroupsAnyLengthSplitOrInPlace) {
         {10000, 8, 8192, false, 2},
         {10002, 4, 4096, false, 3},   // two bytes after the last group stay as they are
         {7, 8, 1 << 30, false, 0},    // no whole group at all
-        {30, 8, 15, false, 0},        // one group per call, too short for a pipeline; six bytes stay
+        {30, 8, 15, false, 3},        // one group per call; six bytes stay
         {10001, 2, 1 << 30, true, 0},  // in place: the plain loop
         {4104, 8, 1 << 30, true, 0},
     };

@@ -15,15 +15,13 @@
 #include "reverse_byte_order_uint32.h"
 #include "reverse_byte_order_uint64.h"
 
+#include "platform/KernelBuildTable.h"
+
+using namespace lumivex::kernels;
 using KernelFn = int (*)(halide_buffer_t*, halide_buffer_t*);
 
-// The builds are named "<pipeline>-<target>-no_runtime"; the quotes make the
-// assembler take the hyphens as part of the name.
-#define LUMIVEX_DECLARE_BUILDS(pipeline)                                                         \
-    extern "C" int pipeline##_avx(halide_buffer_t*, halide_buffer_t*) __asm__(                   \
-        "\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_AVX "-no_runtime\"");                            \
-    extern "C" int pipeline##_sse41(halide_buffer_t*, halide_buffer_t*) __asm__(                 \
-        "\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_SSE41 "-no_runtime\"");
+// The builds, from qorcim's table of both builds.
+#define LUMIVEX_DECLARE_BUILDS(pipeline) LUMIVEX_KERNEL_BUILDS(pipeline, halide_buffer_t*, halide_buffer_t*)
 
 LUMIVEX_DECLARE_BUILDS(copy_uint8)
 LUMIVEX_DECLARE_BUILDS(reverse_byte_order_uint16)
@@ -57,15 +55,16 @@ struct ReverseKernel {
 };
 
 const ReverseKernel kReverse[] = {
-    {2, {&reverse_byte_order_uint16_avx, &reverse_byte_order_uint16_sse41}},
-    {4, {&reverse_byte_order_uint32_avx, &reverse_byte_order_uint32_sse41}},
-    {8, {&reverse_byte_order_uint64_avx, &reverse_byte_order_uint64_sse41}},
+    {2, {reverse_byte_order_uint16_avx, reverse_byte_order_uint16_sse41}},
+    {4, {reverse_byte_order_uint32_avx, reverse_byte_order_uint32_sse41}},
+    {8, {reverse_byte_order_uint64_avx, reverse_byte_order_uint64_sse41}},
 };
 
 TEST(KernelBuilds, ReverseByteOrderBuildsMatchPlainLoop) {
     const auto builds = Builds();
     for (const ReverseKernel& k : kReverse) {
         const int g = k.group, v = 128 / g;
+        const halide_type_t element(halide_type_uint, uint8_t(8 * g));
         for (int n : {g, v - g, v, v + g, 8192 - g, 8192, 10000, 3 * 8192 + 7 * g, (1 << 20) + g}) {
             const Bytes in = RandomBytes(size_t(n), uint32_t(n + g));
             Bytes want(in.size());
@@ -73,7 +72,7 @@ TEST(KernelBuilds, ReverseByteOrderBuildsMatchPlainLoop) {
             for (int b = 0; b < 2; ++b) {
                 if (!builds[size_t(b)].runnable) continue;
                 Bytes in_copy = in, out(in.size() + 16, 0x5A);
-                Halide::Runtime::Buffer<uint8_t> a(in_copy.data(), n), r(out.data(), n);
+                Halide::Runtime::Buffer<void> a(element, in_copy.data(), n / g), r(element, out.data(), n / g);
                 ASSERT_EQ(k.builds[b](a.raw_buffer(), r.raw_buffer()), 0);
                 EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin()))
                     << builds[size_t(b)].name << " group " << g << " length " << n;
@@ -85,7 +84,7 @@ TEST(KernelBuilds, ReverseByteOrderBuildsMatchPlainLoop) {
 
 TEST(KernelBuilds, CopyBuildsMatchSource) {
     const auto builds = Builds();
-    const KernelFn copy[2] = {&copy_uint8_avx, &copy_uint8_sse41};
+    const KernelFn copy[2] = {copy_uint8_avx, copy_uint8_sse41};
     const struct {
         int w, h;
     } shapes[] = {{1, 1}, {7, 3}, {127, 5}, {128, 5}, {129, 5}, {1000, 9}, {3001, 70}};
@@ -117,11 +116,12 @@ TEST(KernelBuilds, MetadataNamesTheArguments) {
         const char* name;
         const char* output;
         int dims;
+        int bits;
     } cases[] = {
-        {copy_uint8_metadata(), "copy_uint8", "output", 2},
-        {reverse_byte_order_uint16_metadata(), "reverse_byte_order_uint16", "reversed", 1},
-        {reverse_byte_order_uint32_metadata(), "reverse_byte_order_uint32", "reversed", 1},
-        {reverse_byte_order_uint64_metadata(), "reverse_byte_order_uint64", "reversed", 1},
+        {copy_uint8_metadata(), "copy_uint8", "output", 2, 8},
+        {reverse_byte_order_uint16_metadata(), "reverse_byte_order_uint16", "reversed", 1, 16},
+        {reverse_byte_order_uint32_metadata(), "reverse_byte_order_uint32", "reversed", 1, 32},
+        {reverse_byte_order_uint64_metadata(), "reverse_byte_order_uint64", "reversed", 1, 64},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +134,7 @@ TEST(KernelBuilds, MetadataNamesTheArguments) {
         EXPECT_EQ(a[1].kind, halide_argument_kind_output_buffer);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(a[i].dimensions, c.dims);
-            EXPECT_TRUE(a[i].type == halide_type_t(halide_type_uint, 8));
+            EXPECT_TRUE(a[i].type == halide_type_t(halide_type_uint, uint8_t(c.bits)));
         }
     }
 }
@@ -151,7 +151,8 @@ int RecordRequest(int count, const uint64_t* features) {
 TEST(KernelBuilds, DispatcherAsksForTheAvxTargetOnce) {
     halide_set_custom_can_use_target_features(&RecordRequest);
     Bytes in = RandomBytes(64, 1), out(64);
-    Halide::Runtime::Buffer<uint8_t> a(in.data(), 64), r(out.data(), 64);
+    const halide_type_t element(halide_type_uint, 32);
+    Halide::Runtime::Buffer<void> a(element, in.data(), 16), r(element, out.data(), 16);
     for (int call = 0; call < 3; ++call) {
         ASSERT_EQ(reverse_byte_order_uint32(a.raw_buffer(), r.raw_buffer()), 0);
         for (int i = 0; i < 64; ++i) ASSERT_EQ(out[size_t(i)], in[size_t(i ^ 3)]);
@@ -159,8 +160,9 @@ TEST(KernelBuilds, DispatcherAsksForTheAvxTargetOnce) {
     halide_set_custom_can_use_target_features(&halide_default_can_use_target_features);
     ASSERT_EQ(g_requests.size(), 1u);
     std::vector<uint64_t> want((halide_target_feature_end + 63) / 64, 0);
+    // (C++ names, the target feature of pipelines declared in a namespace.)
     for (int f : {halide_target_feature_sse41, halide_target_feature_avx, halide_target_feature_strict_float,
-                  halide_target_feature_no_runtime})
+                  halide_target_feature_c_plus_plus_mangling, halide_target_feature_no_runtime})
         want[size_t(f / 64)] |= uint64_t{1} << (f % 64);
     EXPECT_EQ(g_requests[0], want);
 }

@@ -14,7 +14,7 @@
 //            its elements (x fastest); an output buffer's file is written.
 // Prints "<id> <code>" per case, or "<id> FAIL <reason>"; exits 1 after any
 // failure.
-#include "TypedKernelTable.h"
+#include "platform/KernelBuildTable.h"
 
 #include <algorithm>
 #include <charconv>
@@ -31,6 +31,8 @@
 #include <vector>
 
 namespace {
+
+using TypedKernelEntry = lumivex::test::KernelBuildEntry;
 
 constexpr size_t kGuard = 64;
 
@@ -86,11 +88,8 @@ struct Case {
     std::vector<void*> argv;
 };
 
-const TypedKernelEntry* Find(const std::string& name) {
-    for (int i = 0; i < kTypedKernelCount; ++i)
-        if (name == kTypedKernels[i].name) return &kTypedKernels[i];
-    return nullptr;
-}
+// The pipeline of that name in qorcim's table of both builds.
+const TypedKernelEntry* Find(const std::string& name) { return lumivex::test::FindKernelBuilds(name.c_str()); }
 
 void ParseScalar(const std::string& text, const halide_type_t& t, ScalarArg* s) {
     bool ok = false;

@@ -1,5 +1,5 @@
-// Halide generators of qorfts's kernels: row thinning for previews and the
-// byte-order reversal between big-endian files and memory.
+// Halide generators of qorfts's kernels: row thinning for previews (the
+// byte-order reversal is platform/halide/byte_order_generator.cpp).
 #include "Halide.h"
 
 #include <cstdint>
@@ -7,83 +7,33 @@
 namespace {
 using namespace Halide;
 
-// output(x) = input(x * nRatio): every nRatio-th element of a row, one class
-// per element width. The input must cover what the output's range reaches;
-// Halide's bounds check refuses any buffer that does not, before anything is
-// written. The strided loads are gathers whatever the vector width, and the
-// loop runs at memory speed either way, so it stays scalar.
-#define LUMIVEX_THIN_OUT_GENERATOR(Class, Element)                       \
-    class Class : public Generator<Class> {                              \
-    public:                                                              \
-        Input<Buffer<Element, 1>> input{"input"};                        \
-        Input<int32_t> nRatio{"nRatio"};                                 \
-        Output<Buffer<Element, 1>> output{"output"};                     \
-        void generate() { output(x) = input(x * nRatio); }               \
-                                                                         \
-    private:                                                             \
-        Var x{"x"};                                                      \
-    };
-
-LUMIVEX_THIN_OUT_GENERATOR(ThinOut1DUint8, uint8_t)
-LUMIVEX_THIN_OUT_GENERATOR(ThinOut1DUint16, uint16_t)
-LUMIVEX_THIN_OUT_GENERATOR(ThinOut1DUint32, uint32_t)
-LUMIVEX_THIN_OUT_GENERATOR(ThinOut1DUint64, uint64_t)
-
-// Reverses the bytes of every element of 16, 32 or 64 bits (`element_bits`).
-// The reversal is written with shifts and masks on whole elements, so that
-// every vector is one dense load and one dense store of its own elements:
-// nothing outside the buffers is ever touched (a byte-indexed formulation
-// lowers to strided loads that read a few bytes before a vector's start).
-// One thread runs the buffer in vectors of 64 bytes: the callers hand over
-// pieces of a few megabytes at most, for which waking the thread pool costs
-// more than it saves. The last vector moves back to end at the last element
-// and so rewrites elements of its neighbour; for a length that is a multiple
-// of 64 bytes nothing moves back and every element is read and written by
-// the same vector, which makes the pipeline safe to run in place on such
-// lengths.
-class ReverseByteOrder : public Generator<ReverseByteOrder> {
+// output(x) = input(x * nRatio): every nRatio-th element of a row, for
+// unsigned elements of `element_bits` bits (8, 16, 32 or 64). The input must
+// cover what the output's range reaches; Halide's bounds check refuses any
+// buffer that does not, before anything is written. The strided loads are
+// gathers whatever the vector width, and the loop runs at memory speed
+// either way, so it stays scalar.
+class ThinOut1D : public Generator<ThinOut1D> {
 public:
-    GeneratorParam<int> element_bits{"element_bits", 16};
+    GeneratorParam<int> element_bits{"element_bits", 8};
 
     Input<Buffer<void, 1>> input{"input"};
-    Output<Buffer<void, 1>> reversed{"reversed"};
+    Input<int32_t> nRatio{"nRatio"};
+    Output<Buffer<void, 1>> output{"output"};
 
     void configure() {
         const int bits = element_bits;
-        _halide_user_assert(bits == 16 || bits == 32 || bits == 64) << "element_bits must be 16, 32 or 64";
+        _halide_user_assert(bits == 8 || bits == 16 || bits == 32 || bits == 64) << "element_bits must be 8, 16, 32 or 64";
         input.set_type(UInt(bits));
-        reversed.set_type(UInt(bits));
+        output.set_type(UInt(bits));
     }
 
-    void generate() {
-        const int bits = element_bits;
-        const Type t = UInt(bits);
-        Expr v = input(i);
-        Expr out = cast(t, 0);
-        for (int b = 0; b < bits / 8; ++b) {
-            // byte b moves to byte (n - 1 - b)
-            const int from = 8 * b;
-            const int to = bits - 8 - from;
-            Expr byte = (v >> from) & cast(t, 0xff);
-            out = out | (byte << to);
-        }
-        reversed(i) = out;
-    }
-
-    void schedule() {
-        const int vector = 64 / (int(element_bits) / 8);
-        reversed.specialize(reversed.width() >= vector && input.width() >= vector)
-            .vectorize(i, vector, TailStrategy::ShiftInwards);
-    }
+    void generate() { output(x) = input(x * nRatio); }
 
 private:
-    Var i{"i"};
+    Var x{"x"};
 };
 
 }  // namespace
 
-HALIDE_REGISTER_GENERATOR(ThinOut1DUint8, thin_out_1d_uint8)
-HALIDE_REGISTER_GENERATOR(ThinOut1DUint16, thin_out_1d_uint16)
-HALIDE_REGISTER_GENERATOR(ThinOut1DUint32, thin_out_1d_uint32)
-HALIDE_REGISTER_GENERATOR(ThinOut1DUint64, thin_out_1d_uint64)
-HALIDE_REGISTER_GENERATOR(ReverseByteOrder, reverse_byte_order)
+HALIDE_REGISTER_GENERATOR(ThinOut1D, thin_out_1d)

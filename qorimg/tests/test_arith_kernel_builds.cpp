@@ -35,14 +35,13 @@
 #include "threshold_lt_float.h"
 #include "threshold_neq_float.h"
 
+#include "platform/KernelBuildTable.h"
+
+using namespace lumivex::kernels;
 using B = halide_buffer_t*;
 
-// The builds are named "<pipeline>-<target>-no_runtime"; the quotes make the
-// assembler take the hyphens as part of the name.
-#define LUMIVEX_DECLARE_BUILDS(pipeline, ...)                                                                         \
-    extern "C" int pipeline##_avx(__VA_ARGS__) __asm__("\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_AVX "-no_runtime\""); \
-    extern "C" int pipeline##_sse41(__VA_ARGS__) __asm__("\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_SSE41               \
-                                                         "-no_runtime\"");
+// The builds, from qorimg's table of both builds.
+#define LUMIVEX_DECLARE_BUILDS(pipeline, ...) LUMIVEX_KERNEL_BUILDS(pipeline, __VA_ARGS__)
 
 LUMIVEX_DECLARE_BUILDS(add_scalar_float, B, float, B)
 LUMIVEX_DECLARE_BUILDS(sub_scalar_float, B, float, B)
@@ -86,7 +85,7 @@ bool Runnable(int build) {
 }
 
 // Chooses the build's function: B2(name)(args...).
-#define B2(pipeline) (build == kAvx ? &pipeline##_avx : &pipeline##_sse41)
+#define B2(pipeline) (build == kAvx ? pipeline##_avx : pipeline##_sse41)
 
 // A call of one build on input planes p (all of one shape) and output o.
 using BuildCall = std::function<int(int build, const std::vector<B>& p, B o)>;
@@ -261,8 +260,9 @@ TEST(KernelBuilds, DispatchersAskTheRuntimeForTheAvxTargetOnce) {
     halide_set_custom_can_use_target_features(&halide_default_can_use_target_features);
     ASSERT_EQ(g_requests.size(), 3u);
     std::vector<uint64_t> want((halide_target_feature_end + 63) / 64, 0);
+    // (C++ names, the target feature of pipelines declared in a namespace.)
     for (int f : {halide_target_feature_sse41, halide_target_feature_avx, halide_target_feature_strict_float,
-                  halide_target_feature_no_runtime})
+                  halide_target_feature_c_plus_plus_mangling, halide_target_feature_no_runtime})
         want[size_t(f / 64)] |= uint64_t{1} << (f % 64);
     for (const auto& r : g_requests) EXPECT_EQ(r, want);
 }

@@ -31,15 +31,14 @@
 #include "translate_intshift_float.h"
 #include "translate_intshift_mask.h"
 
+#include "platform/KernelBuildTable.h"
+
+using namespace lumivex::kernels;
 using B = halide_buffer_t*;
 using I = int32_t;
 
-// The builds are named "<pipeline>-<target>-no_runtime"; the quotes make the
-// assembler take the hyphens as part of the name.
-#define LUMIVEX_DECLARE_BUILDS(pipeline, ...)                                                                         \
-    extern "C" int pipeline##_avx(__VA_ARGS__) __asm__("\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_AVX "-no_runtime\""); \
-    extern "C" int pipeline##_sse41(__VA_ARGS__) __asm__("\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_SSE41               \
-                                                         "-no_runtime\"");
+// The builds, from qorimg's table of both builds.
+#define LUMIVEX_DECLARE_BUILDS(pipeline, ...) LUMIVEX_KERNEL_BUILDS(pipeline, __VA_ARGS__)
 
 LUMIVEX_DECLARE_BUILDS(copy_float, B, B)
 LUMIVEX_DECLARE_BUILDS(crop_float, B, I, I, B)
@@ -69,7 +68,7 @@ constexpr int kAvx = 0, kSse41 = 1;
 
 bool AvxRunnable() { return __builtin_cpu_supports("avx") && __builtin_cpu_supports("sse4.1"); }
 
-#define B2(pipeline) (build == kAvx ? &pipeline##_avx : &pipeline##_sse41)
+#define B2(pipeline) (build == kAvx ? pipeline##_avx : pipeline##_sse41)
 
 struct Shape {
     int x0, y0, w, h;

@@ -30,13 +30,12 @@
 #include "min_filter_7x7_float.h"
 #include "min_filter_9x9_float.h"
 
-// The builds are named "<pipeline>-<target>-no_runtime"; the quotes make the
-// assembler take the hyphens as part of the name.
-#define LUMIVEX_DECLARE_BUILDS(pipeline)                                                         \
-    extern "C" int pipeline##_avx(halide_buffer_t*, halide_buffer_t*) __asm__(                   \
-        "\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_AVX "-no_runtime\"");                            \
-    extern "C" int pipeline##_sse41(halide_buffer_t*, halide_buffer_t*) __asm__(                 \
-        "\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_SSE41 "-no_runtime\"");
+#include "platform/KernelBuildTable.h"
+
+using namespace lumivex::kernels;
+
+// The builds, from qorimg's table of both builds.
+#define LUMIVEX_DECLARE_BUILDS(pipeline) LUMIVEX_KERNEL_BUILDS(pipeline, halide_buffer_t*, halide_buffer_t*)
 
 LUMIVEX_DECLARE_BUILDS(min_filter_3x3_float)
 LUMIVEX_DECLARE_BUILDS(min_filter_5x5_float)
@@ -72,7 +71,7 @@ struct Member {
 };
 
 #define LUMIVEX_MEMBER(pipeline, r, isMax) \
-    {#pipeline, r, isMax, {&pipeline##_avx, &pipeline##_sse41}, &pipeline##_metadata}
+    {#pipeline, r, isMax, {pipeline##_avx, pipeline##_sse41}, &pipeline##_metadata}
 
 const Member kMembers[] = {
     LUMIVEX_MEMBER(min_filter_3x3_float, 1, false),   LUMIVEX_MEMBER(max_filter_3x3_float, 1, true),

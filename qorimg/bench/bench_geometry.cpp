@@ -25,12 +25,13 @@
 #include "translate_floatshift_lanczos3_float.h"
 #include "translate_intshift_float.h"
 
+#include "platform/KernelBuildTable.h"
+
+using namespace lumivex::kernels;
 using B = halide_buffer_t*;
 
-#define LUMIVEX_DECLARE_BUILDS(pipeline, ...)                                                                         \
-    extern "C" int pipeline##_avx(__VA_ARGS__) __asm__("\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_AVX "-no_runtime\""); \
-    extern "C" int pipeline##_sse41(__VA_ARGS__) __asm__("\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_SSE41               \
-                                                         "-no_runtime\"");
+// The builds, from qorimg's table of both builds.
+#define LUMIVEX_DECLARE_BUILDS(pipeline, ...) LUMIVEX_KERNEL_BUILDS(pipeline, __VA_ARGS__)
 
 LUMIVEX_DECLARE_BUILDS(copy_float, B, B)
 LUMIVEX_DECLARE_BUILDS(paste_float, B, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, B)
