@@ -417,6 +417,13 @@ bool CQorHeaderCtrl::OnDivider(const QPoint& p) const {
     return false;
 }
 
+bool CQorHeaderCtrl::viewportEvent(QEvent* e) {
+    const QEvent::Type t = e->type();
+    if (m_hook && (t == QEvent::MouseMove || t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease))
+        m_hook(static_cast<QMouseEvent*>(e));
+    return QHeaderView::viewportEvent(e);
+}
+
 void CQorHeaderCtrl::mousePressEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
     const int column = logicalIndexAt(p);
@@ -596,7 +603,7 @@ int CQorListCtrl::TopIndex() const {
 }
 
 CQorListTargetCtrl::CQorListTargetCtrl(QWidget* parent) : CQorListCtrl(parent) {
-    GetHeaderCtrl()->viewport()->installEventFilter(this);
+    GetHeaderCtrl()->SetMouseHook([this](QMouseEvent* e) { HeaderMouse(e); });
     GetHeaderCtrl()->viewport()->setMouseTracking(true);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { FollowScroll(); });
 }
@@ -637,11 +644,8 @@ int CQorListTargetCtrl::GetViewIndex(long long modelIndex) const {
     return ViewIndexOf(data, modelIndex);
 }
 
-bool CQorListTargetCtrl::eventFilter(QObject* watched, QEvent* e) {
-    const QEvent::Type t = e->type();
-    if (watched == GetHeaderCtrl()->viewport() &&
-        (t == QEvent::MouseMove || t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease)) {
-        const auto* me = static_cast<QMouseEvent*>(e);
+void CQorListTargetCtrl::HeaderMouse(QMouseEvent* me) {
+    {
         const int column = GetHeaderCtrl()->logicalIndexAt(me->position().toPoint());
         if (column < 0 || Items()->columnCount() == 0) {
             m_tip.Clear();
@@ -655,7 +659,6 @@ bool CQorListTargetCtrl::eventFilter(QObject* watched, QEvent* e) {
             }
         }
     }
-    return CQorListCtrl::eventFilter(watched, e);
 }
 
 namespace {

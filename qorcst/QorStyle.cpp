@@ -444,6 +444,21 @@ void CQorStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter
         p->fillRect(opt->rect, ToQColor(theme::kBackground));
         PaintFrame(*p, ToRect(opt->rect), theme::kFrameThin);
         return;
+    case CE_ProgressBar:
+        if (const auto* pb = qstyleoption_cast<const QStyleOptionProgressBar*>(opt)) {
+            // The dark face with the thin frame over the border, the bar
+            // inside it in the highlight colour.
+            drawControl(CE_ProgressBarGroove, opt, p, w);
+            const QRect in = opt->rect.adjusted(2, 2, -2, -2);
+            const long long span = static_cast<long long>(pb->maximum) - pb->minimum;
+            if (span > 0 && in.width() > 0) {
+                const long long done = std::clamp<long long>(pb->progress - pb->minimum, 0, span);
+                const int fill = static_cast<int>(done * in.width() / span);
+                p->fillRect(QRect(in.left(), in.top(), fill, in.height()), ToQColor(theme::kPressedRound));
+            }
+            return;
+        }
+        break;
     case CE_ShapedFrame:
         if (const auto* f = qstyleoption_cast<const QStyleOptionFrame*>(opt)) {
             const bool panel = f->frameShape == QFrame::Panel || f->frameShape == QFrame::StyledPanel ||
@@ -518,6 +533,13 @@ void CQorStyle::DrawSlider(const QStyleOptionSlider* so, QPainter* p, const QWid
         p->setClipRegion(QRegion(client).subtracted(QRegion(toQ(T))));
         const bool selRange = qs && qs->SelectionRangeEnabled();
         if (!selRange) C.bottom = C.top + 3;
+        // Qt's groove is thinner than a selection channel: it gets room for
+        // the selection band inside its four-pixel margins.
+        if (selRange && C.Height() < 12) {
+            const int mid = (C.top + C.bottom) / 2;
+            C.top = mid - 6;
+            C.bottom = mid + 6;
+        }
         C.top -= lift;
         C.bottom -= lift;
         PaintFrame(*p, C, theme::kFrameThin);

@@ -29,6 +29,7 @@
 #include <QTextEdit>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -222,14 +223,18 @@ public:
     int HeldColumn() const noexcept { return m_held; }
     // Whether a point lies on a divider between two columns.
     bool OnDivider(const QPoint& p) const;
+    // Sees every mouse move, press and release before the header does.
+    void SetMouseHook(std::function<void(QMouseEvent*)> hook) { m_hook = std::move(hook); }
 
 protected:
+    bool viewportEvent(QEvent* e) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     HeaderFlags m_flags;
+    std::function<void(QMouseEvent*)> m_hook;
     int m_held = -1;
     bool m_dividerPress = false;
 };
@@ -288,10 +293,8 @@ public:
     const std::string& LastTip() const noexcept { return m_tip.Last(); }
     int TipRelays() const noexcept { return m_relays; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
 private:
+    void HeaderMouse(QMouseEvent* e);
     void FollowScroll();
     CRowHeaderCtrl* m_rowHeader = nullptr;
     int m_rowHeight = 0;
