@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionButton>
 
 #include <cmath>
 
@@ -265,7 +266,7 @@ void CMinMaxSlider::paintEvent(QPaintEvent*) {
 
 CDirectionButton::CDirectionButton(QWidget* parent)
     : QWidget(parent), m_ownSource(std::make_unique<TimerTickSource>()), m_source(m_ownSource.get()),
-      m_image(MakeDirectionPadImage()) {
+      m_image(MakeDirectionPadImage()), m_themed(!IsDarkScheme()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
 }
@@ -290,7 +291,94 @@ void CDirectionButton::mousePressEvent(QMouseEvent* e) {
 }
 
 void CDirectionButton::mouseMoveEvent(QMouseEvent* e) {
+    if (m_themed) {
+        const bool hover = rect().contains(e->position().toPoint());
+        if (hover != m_hover) {
+            m_hover = hover;
+            update();
+        }
+    }
     if (m_model.Repeating()) Apply(m_model.Move(DirectionAt(Client(), At(e))));
+}
+
+void CDirectionButton::leaveEvent(QEvent* e) {
+    if (m_themed && m_hover) {
+        m_hover = false;
+        update();
+    }
+    QWidget::leaveEvent(e);
+}
+
+namespace {
+
+// A push button's face of the platform style in one state, over the
+// parent's background.
+void ThemedButton(QPainter& p, const QWidget* w, const QRect& r, QStyle::State state, bool defaulted = false) {
+    QStyleOptionButton opt;
+    opt.initFrom(w);
+    opt.rect = r;
+    opt.state = state;
+    if (defaulted) opt.features |= QStyleOptionButton::DefaultButton;
+    w->style()->drawControl(QStyle::CE_PushButtonBevel, &opt, &p, w);
+}
+
+QPolygon Arrow(int x, int y, int dx, int dy) {
+    // A triangle 7 wide and 4 deep with its tip at (x, y), pointing along (dx, dy).
+    if (dy != 0) return QPolygon({QPoint(x, y), QPoint(x - 3, y - 4 * dy), QPoint(x + 3, y - 4 * dy)});
+    return QPolygon({QPoint(x, y), QPoint(x - 4 * dx, y - 3), QPoint(x - 4 * dx, y + 3)});
+}
+
+}  // namespace
+
+QImage CDirectionButton::ThemedImage(int state) const {
+    QImage img(size(), QImage::Format_RGB32);
+    const QWidget* bg = parentWidget() ? parentWidget() : this;
+    img.fill(bg->palette().color(QPalette::Window));
+    QPainter p(&img);
+    QStyle::State st = QStyle::State_Raised;
+    if (state != 0) st |= QStyle::State_Enabled;
+    if (state == 1) st |= QStyle::State_MouseOver;
+    if (state == 3) st = QStyle::State_Enabled | QStyle::State_Sunken;
+    ThemedButton(p, this, rect(), st);
+    const int m = 3;  // the content margins the platform style leaves
+    const int cw = width() - 2 * m, ch = height() - 2 * m;
+    const int hw = cw / 2, hh = ch / 2, qw = hw / 2, qh = hh / 2;
+    const QPalette& pal = palette();
+    p.setPen(state == 0 ? pal.color(QPalette::Disabled, QPalette::Mid) : pal.color(QPalette::Shadow));
+    p.drawLine(m, m, width() - m - 1, height() - m - 1);
+    p.drawLine(width() - m - 1, m, m, height() - m - 1);
+    const int o = state == 3 ? 4 : 3;
+    p.setPen(Qt::NoPen);
+    p.setBrush(state == 0 ? pal.color(QPalette::Disabled, QPalette::Text) : pal.color(QPalette::Active, QPalette::ButtonText));
+    p.drawPolygon(Arrow(hw + o, qh + o - 4, 0, -1));
+    p.drawPolygon(Arrow(hw + o, qh + o + hh + 4, 0, 1));
+    p.drawPolygon(Arrow(qw + o + hw + 4, hh + o, 1, 0));
+    p.drawPolygon(Arrow(qw + o - 4, hh + o, -1, 0));
+    if (state == 0) {
+        p.setBrush(pal.color(QPalette::Light));
+        p.drawPolygon(Arrow(hw + o + 1, qh + o - 3, 0, -1));
+    }
+    return img;
+}
+
+void CDirectionButton::PaintThemed(QPainter& p) {
+    const int base = !isEnabled() ? 0 : m_hover ? 1 : 2;
+    p.drawImage(0, 0, ThemedImage(base));
+    const int dir = m_model.PressedDirection();
+    if (!isEnabled() || !m_model.Repeating() || dir < 0) return;
+    const int w = width(), h = height(), ml = 3, mr = 3, mt = 3, mb = 3;
+    const int hw = (w - 6) / 2, hh = (h - 6) / 2;
+    QPolygon clip;
+    switch (dir) {
+    case kDirUp: clip = QPolygon({QPoint(ml, mt - 1), QPoint(w - mr, mt - 1), QPoint(hw + 3, hh + 3)}); break;
+    case kDirDown: clip = QPolygon({QPoint(ml - 1, h - mb + 1), QPoint(w - mr, h - mb + 1), QPoint(hw + 3, h - hh - 5)}); break;
+    case kDirRight: clip = QPolygon({QPoint(w - mr + 1, mt - 1), QPoint(w - mr + 1, h - mb), QPoint(w - hw - 3, hh + 3)}); break;
+    default: clip = QPolygon({QPoint(ml - 1, mt - 1), QPoint(ml - 1, h - mb + 1), QPoint(hw + 3, hh + 3)}); break;
+    }
+    p.save();
+    p.setClipRegion(QRegion(clip));
+    p.drawImage(0, 0, ThemedImage(3));
+    p.restore();
 }
 
 void CDirectionButton::mouseReleaseEvent(QMouseEvent* e) {
@@ -309,6 +397,13 @@ void CDirectionButton::paintEvent(QPaintEvent*) {
     QImage buffer(size(), QImage::Format_RGB32);
     buffer.fill(C(kCustomFace));
     QPainter p(&buffer);
+    if (m_themed) {
+        PaintThemed(p);
+        p.end();
+        QPainter w(this);
+        w.drawImage(0, 0, buffer);
+        return;
+    }
     const QRect all(0, 0, width(), height());
     const auto frame = [&](int f) { return QRect(0, f * 35, 35, 35); };
     if (!isEnabled()) {
@@ -333,8 +428,30 @@ void CDirectionButton::paintEvent(QPaintEvent*) {
 
 // --- Arrangement box ---
 
-CArrangeBox::CArrangeBox(QWidget* parent) : QWidget(parent), m_image(MakeArrangeBoxImage()) {
+CArrangeBox::CArrangeBox(QWidget* parent)
+    : QWidget(parent), m_image(MakeArrangeBoxImage()), m_themed(!IsDarkScheme()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+}
+
+void CArrangeBox::leaveEvent(QEvent* e) {
+    if (m_themed && m_hover) {
+        m_hover = false;
+        update();
+    }
+    QWidget::leaveEvent(e);
+}
+
+void CArrangeBox::PaintThemed(QPainter& p) {
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    const auto grown = [](const Rect& c) { return QRect(c.left, c.top, c.Width() + 2, c.Height() + 2); };
+    for (int i = 0; i < 9; ++i) ThemedButton(p, this, grown(m_model.Cell(i)), QStyle::State_Raised);
+    const int sel = m_model.GetPos();
+    if (sel < 0) return;
+    QStyle::State st = QStyle::State_Enabled | QStyle::State_Raised;
+    if (m_hover) st |= QStyle::State_MouseOver;
+    ThemedButton(p, this, grown(m_model.Cell(sel)), st, !m_hover && hasFocus());
 }
 
 int CArrangeBox::CustomSetArrangeBoxPos(int cell, int redraw) {
@@ -359,12 +476,23 @@ void CArrangeBox::mousePressEvent(QMouseEvent* e) {
 
 void CArrangeBox::mouseMoveEvent(QMouseEvent* e) {
     if (m_model.Move(At(e))) update();
+    if (m_themed) {
+        const bool hover = m_model.HoverAt(At(e));
+        if (hover != m_hover) {
+            m_hover = hover;
+            update();
+        }
+    }
 }
 
 void CArrangeBox::mouseReleaseEvent(QMouseEvent*) { m_model.Release(); }
 
 void CArrangeBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    if (m_themed) {
+        PaintThemed(p);
+        return;
+    }
     p.fillRect(rect(), C(kCustomFace));
     const int sel = m_model.GetPos();
     if (sel < 0) return;

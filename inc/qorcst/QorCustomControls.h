@@ -8,6 +8,7 @@
 #include "qorcst/Theme.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
@@ -81,13 +82,25 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;
 
+public:
+    // The light scheme draws with the platform style's push-button parts.
+    bool Themed() const noexcept { return m_themed; }
+    bool Hover() const noexcept { return m_hover; }
+
+protected:
+    void leaveEvent(QEvent* e) override;
+
 private:
     void Apply(const DirectionButtonModel::Answer& a);
+    void PaintThemed(QPainter& p);
+    QImage ThemedImage(int state) const;  // 0 disabled, 1 hot, 2 normal, 3 pressed
     Rect Client() const { return {0, 0, width(), height()}; }
     DirectionButtonModel m_model;
     std::unique_ptr<TickSource> m_ownSource;
     TickSource* m_source;
     QImage m_image;
+    bool m_themed;
+    bool m_hover = false;
 };
 
 class CArrangeBox : public QWidget, public CQorDialogBase {
@@ -100,16 +113,23 @@ public:
     const ArrangeBoxModel& Model() const noexcept { return m_model; }
     QSize sizeHint() const override { return {49, 48}; }
 
+    bool Themed() const noexcept { return m_themed; }
+    bool Hover() const noexcept { return m_hover; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
 
 private:
+    void PaintThemed(QPainter& p);
     ArrangeBoxModel m_model;
     QImage m_image;
+    bool m_themed;
+    bool m_hover = false;
 };
 
 // Our own art at the sizes and grids of the controls' bitmaps.

@@ -364,6 +364,40 @@ private slots:
         QVERIFY(img.pixelColor(t2.left() + 1, t2.top()).red() > img.pixelColor(t2.left() + 1, t2.top() + h / 2 - 1).red());
     }
 
+    void sliderTicksAreSpreadEvenly() {
+        CQorDialog d;
+        auto* s = new CQorSlider(Qt::Horizontal, &d);
+        s->setFocusPolicy(Qt::NoFocus);
+        s->setGeometry(10, 10, 230, 40);
+        s->setRange(0, 100);
+        s->setTickInterval(10);
+        s->setTickPosition(QSlider::TicksAbove);
+        s->setValue(0);
+        auto* none = new CQorSlider(Qt::Horizontal, &d);
+        none->setFocusPolicy(Qt::NoFocus);
+        none->setGeometry(10, 60, 230, 40);
+        none->setRange(0, 100);
+        none->setTickInterval(0);  // a zero interval draws no ticks
+        none->setTickPosition(QSlider::TicksAbove);
+        d.resize(250, 110);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        const QImage img = Grab(s);
+        std::vector<int> longTicks, shortTicks;
+        for (int x = 0; x < img.width(); ++x) {
+            const int n = CountColour(img, QRect(x, 0, 1, img.height()), Rgb(196, 196, 196));
+            if (n == 5) longTicks.push_back(x);
+            else if (n == 3) shortTicks.push_back(x);
+            else QCOMPARE(n, 0);
+        }
+        QCOMPARE(longTicks.size(), std::size_t(2));
+        QCOMPARE(shortTicks.size(), std::size_t(9));
+        const std::vector<int> want = SliderInnerTicks(longTicks[0], longTicks[1], 11);
+        QCOMPARE(shortTicks, want);
+        const QImage empty = Grab(none);
+        QCOMPARE(CountColour(empty, empty.rect(), Rgb(196, 196, 196)), 0);
+    }
+
     void buttonsKeepTheirLooks() {
         CQorDialog d;
         auto* b = new CQorButton("押下", &d);
@@ -503,6 +537,41 @@ private slots:
         QCOMPARE(spy.count(), 2);
         SendMouse(pad, QEvent::MouseButtonRelease, QPoint(1, 17), Qt::NoButton);
         QVERIFY(Grab(pad) != held);
+    }
+
+    void lightSchemeUsesThePlatformButtons() {
+        CRegistry::Write("General", "ColorScheme", 1, CRegistry::TYPE_INT);
+        CQorDialog d;
+        auto* pad = new CDirectionButton(&d);
+        pad->setGeometry(10, 10, 41, 41);
+        auto* box = new CArrangeBox(&d);
+        box->setGeometry(60, 10, 49, 48);
+        auto* check = new CQorCheckBox("確認", &d);
+        check->setGeometry(10, 70, 80, 20);
+        ManualTickSource clock;
+        pad->SetTickSource(&clock);
+        d.resize(130, 100);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(pad->Themed() && box->Themed());
+        QVERIFY(check->style() != SharedDarkStyle());
+        const QImage normal = Grab(pad);
+        QVERIFY(normal.pixelColor(20, 5) != Rgb(40, 40, 40));
+        SendMouse(pad, QEvent::MouseButtonPress, QPoint(20, 2), Qt::LeftButton);
+        const QImage pressed = Grab(pad);
+        // Only the pressed zone changes: the up zone's inside, not the down zone's.
+        int upChanged = 0, downChanged = 0;
+        for (int x = 12; x < 29; ++x) {
+            upChanged += normal.pixel(x, 6) != pressed.pixel(x, 6);
+            downChanged += normal.pixel(x, 36) != pressed.pixel(x, 36);
+        }
+        QVERIFY(upChanged > 0);
+        QCOMPARE(downChanged, 0);
+        SendMouse(pad, QEvent::MouseButtonRelease, QPoint(20, 2), Qt::NoButton);
+        QCOMPARE(Grab(pad), normal);
+        // The arrangement box: its selected cell drawn unlike the others.
+        const QImage b = Grab(box);
+        QVERIFY(b.pixel(24, 22) != b.pixel(8, 7) || b.pixel(22, 17) != b.pixel(6, 2));
     }
 
     void arrangeBoxSelects() {
