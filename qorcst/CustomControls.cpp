@@ -58,6 +58,11 @@ void MinMaxSliderModel::Reset(const Rect& client) {
     Layout();
 }
 
+void MinMaxSliderModel::SetClient(const Rect& client) {
+    m_client = client;
+    Layout();
+}
+
 void MinMaxSliderModel::Layout() {
     const Rect& r = m_client;
     const int w = m_metrics.thumbWidth;

@@ -162,23 +162,10 @@ std::uint8_t CMinMaxSlider::CustomSetSliderStyle(std::uint8_t style, int redraw)
 }
 
 void CMinMaxSlider::resizeEvent(QResizeEvent*) {
-    // The first size is the control's creation: everything starts afresh.
-    // Later sizes only lay the slider out again, keeping the values.
-    const Rect client{0, 0, width(), height()};
-    if (!m_laidOut) {
-        m_laidOut = true;
-        m_model.Reset(client);
-        return;
-    }
-    MinMaxSliderModel copy = m_model;
-    m_model.Reset(client);
-    m_model.SetRange(copy.RangeMin(), copy.RangeMax());
-    m_model.SetStyle(copy.Style());
-    m_model.SetScale(copy.ScaleInterval());
-    m_model.ShowScale(copy.ScaleShown());
-    for (int t = 1; t <= 4; ++t) m_model.Show(t, copy.IsShown(t));
-    for (int t = 1; t <= 3; ++t) m_model.SetPos(t, copy.GetPos(t));
-    m_model.SetPos4(copy.GetPos4());
+    // The values start out in the constructor; a new size (the first one
+    // included, which Qt delivers only when the widget is shown) lays the
+    // slider out again and keeps them.
+    m_model.SetClient({0, 0, width(), height()});
 }
 
 void CMinMaxSlider::Send(const MinMaxSliderModel::Answer& a) {

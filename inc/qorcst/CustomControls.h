@@ -81,6 +81,8 @@ public:
     void Reset(const Rect& client);
     // Lays out again in the client rectangle given last.
     void Layout();
+    // Lays out in a new client rectangle, keeping every value.
+    void SetClient(const Rect& client);
 
     // Conversions, truncating toward zero; a track without width gives the
     // range minimum.

@@ -58,7 +58,6 @@ private:
     int Show(int thumb, int show, int redraw);
     void Send(const MinMaxSliderModel::Answer& a);
     MinMaxSliderModel m_model;
-    bool m_laidOut = false;
 };
 
 class CDirectionButton : public QWidget, public CQorDialogBase {

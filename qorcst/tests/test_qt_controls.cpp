@@ -481,15 +481,19 @@ private slots:
         auto* s = new CMinMaxSlider(&d);
         s->setProperty(kControlIdProperty, 1234);
         s->setGeometry(10, 10, 256 + 23, 40);
-        d.resize(300, 60);
-        d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        // Set up before the dialog shows, as dialogs do; showing keeps it.
         QCOMPARE(s->CustomSetSliderRange(5, 5, 1), 0);
         QCOMPARE(s->CustomSetSliderRange(0, 255, 1), 1);
         s->CustomShowSliderScale(1, 0);
         s->CustomSetSliderStyle(1, 0);
         s->CustomSetSliderPos1(0, 0);
         s->CustomSetSliderPos2(255, 1);
+        d.resize(300, 60);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(s->Model().RangeMax(), 255);
+        QCOMPARE(s->Model().Track().right - s->Model().Track().left, 256);
+        QCOMPARE(s->Model().ThumbX(2), s->Model().Track().left + 256);
         QSignalSpy spy(s, &CMinMaxSlider::Notify);
         const Rect t1 = s->Model().ThumbRect(1);
         const QPoint p((t1.left + t1.right) / 2, (t1.top + t1.bottom) / 2);
