@@ -34,20 +34,22 @@ void PaintRowText(QPainter* p, const QRect& r, const QString& text, const QColor
 
 // --- Tile art ---
 
+void PaintCheckTile(QPainter& p, const QRect& r, bool radio, int column, int row) {
+    Rect box = R(r);
+    const Colour ink = row == 2 ? theme::kDisabledText : theme::kText;
+    const Colour fill = row == 1 ? theme::kSunkenInner : theme::kEditBackground;
+    if (radio)
+        PaintRadioMark(p, box, column, ink, ink, fill);
+    else
+        PaintCheckBox(p, box, column, 1, 3, ink, ink, fill);
+}
+
 QImage MakeCheckTiles(bool radio) {
     QImage img(26, 39, QImage::Format_RGB32);
     img.fill(C(theme::kBackground));
     QPainter p(&img);
     for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 2; ++col) {
-            Rect box{col * 13, row * 13, col * 13 + 13, row * 13 + 13};
-            const Colour ink = row == 2 ? theme::kDisabledText : theme::kText;
-            const Colour fill = row == 1 ? theme::kSunkenInner : theme::kEditBackground;
-            if (radio)
-                PaintRadioMark(p, box, col, ink, ink, fill);
-            else
-                PaintCheckBox(p, box, col, 1, 3, ink, ink, fill);
-        }
+        for (int col = 0; col < 2; ++col) PaintCheckTile(p, QRect(col * 13, row * 13, 13, 13), radio, col, row);
     return img;
 }
 

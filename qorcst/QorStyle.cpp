@@ -7,6 +7,7 @@
 #include "qorcst/ScrollBarGeometry.h"
 #include "qorreg/Registry.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLabel>
@@ -300,7 +301,10 @@ void CQorStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPai
         static const QImage radios = MakeCheckTiles(true);
         const TileCell t = IndicatorTile(opt->state & State_On, opt->state & State_Sunken, !enabled);
         const QImage& sheet = pe == PE_IndicatorCheckBox ? checks : radios;
-        p->drawImage(opt->rect, sheet, QRect(t.column * 13, t.row * 13, 13, 13));
+        if (opt->rect.width() == 13 && opt->rect.height() == 13)
+            p->drawImage(opt->rect.topLeft(), sheet, QRect(t.column * 13, t.row * 13, 13, 13));
+        else
+            PaintCheckTile(*p, opt->rect, pe == PE_IndicatorRadioButton, t.column, t.row);
         return;
     }
     case PE_FrameTabWidget:
@@ -418,7 +422,12 @@ int CQorStyle::pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidget
     case PM_IndicatorWidth:
     case PM_IndicatorHeight:
     case PM_ExclusiveIndicatorWidth:
-    case PM_ExclusiveIndicatorHeight: return 13;
+    case PM_ExclusiveIndicatorHeight:
+        // The box is a square of the control's height less 2; the 13 x 13
+        // tile is copied as it is at 15 pixels and stretched otherwise.
+        if (qobject_cast<const QAbstractButton*>(w) && w->height() > 2 && w->testAttribute(Qt::WA_Resized))
+            return w->height() - 2;
+        return 13;
     default: return QProxyStyle::pixelMetric(m, opt, w);
     }
 }

@@ -40,6 +40,9 @@ namespace lumivex {
 // --- Art of the tile sheets ---
 
 QImage MakeCheckTiles(bool radio);  // 26 x 39: (unchecked, checked) x (normal, pushed, disabled)
+// One tile's art drawn straight at another size, in place of stretching the
+// 13 x 13 tile, so that its one-pixel lines stay sharp.
+void PaintCheckTile(QPainter& p, const QRect& r, bool radio, int column, int row);
 QImage MakeSpinTiles();             // 34 x 33: (up, down) of 17 x 11 x 3 rows
 QImage MakeComboTiles();            // 16 x 48: normal, pressed, disabled
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QWheelEvent>
@@ -190,6 +191,28 @@ private slots:
         QVERIFY(CountColour(img, s0, Rgb(196, 196, 196)) > 50);
         QCOMPARE(CountColour(img, s1, Rgb(196, 196, 196)), 0);
         QVERIFY(CountColour(img, s1, Rgb(107, 107, 107)) > 50);
+    }
+
+    void onlyTheHeldColumnLooksPressed() {
+        ListDialog d(2);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        CQorHeaderCtrl* h = d.list->GetHeaderCtrl();
+        for (int c = 0; c < 3; ++c) d.list->Items()->setHeaderData(c, Qt::Horizontal, QString());
+        const auto section = [&](const QImage& img, int s) {
+            return img.copy(h->sectionViewportPosition(s) + 3, 3, h->sectionSize(s) - 6, h->height() - 6);
+        };
+        const QImage before = Grab(h->viewport());
+        const QPoint on2(h->sectionViewportPosition(2) + h->sectionSize(2) / 2, h->height() / 2);
+        SendMouse(h->viewport(), QEvent::MouseButtonPress, on2, Qt::LeftButton);
+        QCOMPARE(h->HeldColumn(), 2);
+        const QImage held = Grab(h->viewport());
+        QVERIFY(section(held, 2) != section(before, 2));
+        QCOMPARE(section(held, 0), section(before, 0));
+        QCOMPARE(section(held, 1), section(before, 1));
+        SendMouse(h->viewport(), QEvent::MouseButtonRelease, on2, Qt::NoButton);
+        QCOMPARE(h->HeldColumn(), -1);
+        QCOMPARE(section(Grab(h->viewport()), 2), section(before, 2));
     }
 
     void setCurSelAndViewIndexBounds() {
@@ -396,6 +419,31 @@ private slots:
         QCOMPARE(shortTicks, want);
         const QImage empty = Grab(none);
         QCOMPARE(CountColour(empty, empty.rect(), Rgb(196, 196, 196)), 0);
+    }
+
+    void checkBoxTileFollowsTheHeight() {
+        CQorDialog d;
+        auto* small = new CQorCheckBox("小", &d);
+        small->setGeometry(10, 10, 80, 15);
+        auto* large = new CQorCheckBox("大", &d);
+        large->setGeometry(10, 40, 80, 20);
+        large->setChecked(true);
+        d.resize(100, 70);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        for (auto [box, side] : {std::pair{small, 13}, std::pair{large, 18}}) {
+            QStyleOptionButton opt;
+            opt.initFrom(box);
+            const QRect ind = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+            QCOMPARE(ind.size(), QSize(side, side));
+        }
+        // The unscaled tile: the frame at the box's corner, the fill inside.
+        const QImage img = Grab(small);
+        QStyleOptionButton opt;
+        opt.initFrom(small);
+        const QRect ind = small->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, small);
+        QCOMPARE(img.pixelColor(ind.topLeft()), Rgb(196, 196, 196));
+        QCOMPARE(img.pixelColor(ind.center()), Rgb(0, 0, 0));
     }
 
     void buttonsKeepTheirLooks() {
