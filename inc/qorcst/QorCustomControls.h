@@ -66,7 +66,9 @@ public:
     explicit CDirectionButton(QWidget* parent = nullptr);
     ~CDirectionButton() override;
 
-    // The repeat's clock; the default is a timer of the double-click time / 20.
+    // The repeat's clock; the default is a timer of the double-click time /
+    // 20. A clock given here must outlive the button (or be taken back with
+    // a null clock first).
     void SetTickSource(TickSource* source);
     const DirectionButtonModel& Model() const noexcept { return m_model; }
     QSize sizeHint() const override { return {35, 35}; }

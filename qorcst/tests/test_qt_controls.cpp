@@ -562,11 +562,11 @@ private slots:
     }
 
     void directionButtonRepeatsOnTheClock() {
+        ManualTickSource clock;  // outlives the pad, which stops it on destruction
         CQorDialog d;
         auto* pad = new CDirectionButton(&d);
         pad->setProperty(kControlIdProperty, 77);
         pad->setGeometry(10, 10, 35, 35);
-        ManualTickSource clock;
         pad->SetTickSource(&clock);
         d.resize(60, 60);
         d.show();
@@ -593,6 +593,7 @@ private slots:
 
     void lightSchemeUsesThePlatformButtons() {
         CRegistry::Write("General", "ColorScheme", 1, CRegistry::TYPE_INT);
+        ManualTickSource clock;
         CQorDialog d;
         auto* pad = new CDirectionButton(&d);
         pad->setGeometry(10, 10, 41, 41);
@@ -600,7 +601,6 @@ private slots:
         box->setGeometry(60, 10, 49, 48);
         auto* check = new CQorCheckBox("確認", &d);
         check->setGeometry(10, 70, 80, 20);
-        ManualTickSource clock;
         pad->SetTickSource(&clock);
         d.resize(130, 100);
         d.show();
