@@ -16,6 +16,10 @@
 #include <optional>
 
 class QPainter;
+class QStyleOptionComboBox;
+class QStyleOptionGroupBox;
+class QStyleOptionSlider;
+class QStyleOptionSpinBox;
 class QPaintDevice;
 class QWidget;
 
@@ -40,11 +44,20 @@ public:
                             const QWidget* w = nullptr) const override;
     QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
                          const QWidget* w = nullptr) const override;
+    void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p,
+                     const QWidget* w = nullptr) const override;
+    // A disabled text gets its shadow first, one pixel right and down.
+    void drawItemText(QPainter* p, const QRect& rect, int flags, const QPalette& pal, bool enabled,
+                      const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
     int pixelMetric(PixelMetric m, const QStyleOption* opt = nullptr, const QWidget* w = nullptr) const override;
     QPalette standardPalette() const override { return DarkPalette(); }
 
 private:
     int SkinCellSide(const QWidget* w) const;
+    void DrawSlider(const QStyleOptionSlider* so, QPainter* p, const QWidget* w) const;
+    void DrawSpinBox(const QStyleOptionSpinBox* so, QPainter* p, const QWidget* w) const;
+    void DrawComboBox(const QStyleOptionComboBox* so, QPainter* p, const QWidget* w) const;
+    void DrawGroupBox(const QStyleOptionGroupBox* so, QPainter* p, const QWidget* w) const;
 };
 
 // The one dark style of the application (made on first use, owned by the
@@ -78,5 +91,11 @@ QORCST_EXPORT void PaintCheckBox(QPainter& p, Rect& r, int checked, int penWidth
                    Colour fill);
 QORCST_EXPORT void PaintRadioMark(QPainter& p, Rect& r, int checked, Colour frame, Colour mark, Colour fill);
 QORCST_EXPORT void PaintGradient(QPainter& p, const Rect& r, Colour from, Colour to, int direction);
+QORCST_EXPORT void PaintPentaFrame(QPainter& p, const Rect& r, unsigned kind, int direction);
+
+// The shadow colour under disabled text.
+inline constexpr Colour kTextShadow = 0x191919;
+// The track bar's selection (51, 153, 255).
+inline constexpr Colour kSliderSelection = 0xFF9933;
 
 }  // namespace lumivex
