@@ -96,7 +96,7 @@ int tone_curve_color_float(halide_buffer_t* input, float fLevelMin, float fLevel
                            halide_buffer_t* curve_gray, halide_buffer_t* output);
 
 // In place: w = (v - fLevelMin) / fLevelRange; where w > 0, v becomes
-// fLevelMin + fLevelRange x w^fGamma (Halide's float32 pow, no clamp above
+// fLevelMin + fLevelRange x powf(w, fGamma) (no clamp above
 // the range); elsewhere (NaN included) v stays bit for bit. Every width;
 // each element is corrected exactly once.
 int gamma_correct_float(float fLevelMin, float fLevelRange, float fGamma, halide_buffer_t* output);

@@ -59,8 +59,9 @@ struct MinMaxFold {
         minmax() = Tuple(select(lo < rows(ry)[0], lo, rows(ry)[0]), select(hi > rows(ry)[1], hi, rows(ry)[1]));
     }
     void Schedule() {
-        rows.compute_root().parallel(y, 8);
-        rows.update().parallel(y, 8).unroll(rx, 4, TailStrategy::GuardWithIf);
+        // Guarded: rows past the rectangle would read past the planes.
+        rows.compute_root().parallel(y, 8, TailStrategy::GuardWithIf);
+        rows.update().parallel(y, 8, TailStrategy::GuardWithIf).unroll(rx, 4, TailStrategy::GuardWithIf);
     }
 };
 
@@ -489,7 +490,11 @@ public:
         output(x, y) = undef<float>();
         Expr v = output(x, y);
         Expr w = (v - fLevelMin) / fLevelRange;
-        output(x, y) = select(Above(w, 0.0f), fLevelMin + fLevelRange * pow(w, fGamma), v);
+        // The math library's powf, lane by lane: Halide's vector pow goes
+        // through approximations of exp and log that are several ulp off
+        // and give a finite value for an infinite base.
+        Expr power = Internal::Call::make(Float(32), "powf", {w, fGamma}, Internal::Call::PureExtern);
+        output(x, y) = select(Above(w, 0.0f), fLevelMin + fLevelRange * power, v);
     }
     void schedule() {
         output.update().parallel(y).vectorize(x, natural_vector_size<float>(), TailStrategy::GuardWithIf);
