@@ -83,8 +83,8 @@ int Call(Kernel k, Build build, Data& d) {
                                                                        hi.raw_buffer());
         }
         case Kernel::ToneCurve:
-            return (avx ? tone_curve_gray_float_avx : tone_curve_gray_float_sse41)(r.raw_buffer(), 0.0f, kTop,
-                                                                                   table.raw_buffer(), out.raw_buffer());
+            return (avx ? tone_curve_gray_float_avx : tone_curve_gray_float_sse41)(
+                r.raw_buffer(), 0.0f, kTop, table.raw_buffer(), out.raw_buffer());
         case Kernel::Stretch:
             return (avx ? stretch_float_avx : stretch_float_sse41)(r.raw_buffer(), 1000.0f, 1.5f, 20.0f, 900.0f,
                                                                    out.raw_buffer());
@@ -134,9 +134,7 @@ void RunOpenCv(benchmark::State& state, Kernel k) {
                 benchmark::DoNotOptimize(lo);
                 break;
             }
-            case Kernel::Stretch:
-                r.convertTo(out, CV_32F, 1.5, (20.0 + 900.0) - 1000.0 * 1.5);
-                break;
+            case Kernel::Stretch: r.convertTo(out, CV_32F, 1.5, (20.0 + 900.0) - 1000.0 * 1.5); break;
             case Kernel::Todib: {
                 b.convertTo(b8, CV_8U, 255.0 / 25000.0, 0.0);
                 g.convertTo(g8, CV_8U, 255.0 / 20000.0, -100.0 * 255.0 / 20000.0);
@@ -145,8 +143,7 @@ void RunOpenCv(benchmark::State& state, Kernel k) {
                 cv::merge(planes, 3, bgr);
                 break;
             }
-            case Kernel::ToneCurve:
-                break;
+            case Kernel::ToneCurve: break;
         }
         benchmark::ClobberMemory();
     }

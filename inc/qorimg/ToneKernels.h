@@ -50,8 +50,8 @@ int getminmax_brightness_float(halide_buffer_t* red, halide_buffer_t* green, hal
 // 0 .. D - 1 are 0. The counts do not depend on the number of threads, and
 // rectangles of any height are counted (the scratch is bounded).
 
-int histogram_antialias_float(halide_buffer_t* input, int32_t nStartX, int32_t nStartY, int32_t nWidth,
-                              int32_t nHeight, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
+int histogram_antialias_float(halide_buffer_t* input, int32_t nStartX, int32_t nStartY, int32_t nWidth, int32_t nHeight,
+                              double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
 int histogram_antialias_inverse_float(halide_buffer_t* input, int32_t nStartX, int32_t nStartY, int32_t nWidth,
                                       int32_t nHeight, double fMin, double fMax, int32_t nBins,
                                       halide_buffer_t* histogram);
@@ -60,8 +60,8 @@ int histogram_antialias_inverse_float(halide_buffer_t* input, int32_t nStartX, i
 // and added in float32, the same for the three colours of a pixel.
 int histogram_antialias_rgb_float(halide_buffer_t* inputR, halide_buffer_t* inputG, halide_buffer_t* inputB,
                                   int32_t nStartX, int32_t nStartY, int32_t nWidth, int32_t nHeight, double fMin,
-                                  double fMax, int32_t nBins, halide_buffer_t* histogramR,
-                                  halide_buffer_t* histogramG, halide_buffer_t* histogramB);
+                                  double fMax, int32_t nBins, halide_buffer_t* histogramR, halide_buffer_t* histogramG,
+                                  halide_buffer_t* histogramB);
 int histogram_antialias_rgb_inverse_float(halide_buffer_t* inputR, halide_buffer_t* inputG, halide_buffer_t* inputB,
                                           int32_t nStartX, int32_t nStartY, int32_t nWidth, int32_t nHeight,
                                           double fMin, double fMax, int32_t nBins, halide_buffer_t* histogramR,
@@ -77,9 +77,8 @@ int histogram_antialias_brightness_float(halide_buffer_t* red, halide_buffer_t* 
 int histogram_antialias_brightness_inverse_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue,
                                                  int32_t nStartX, int32_t nStartY, int32_t nWidth, int32_t nHeight,
                                                  double fRedLevelMin, double fRedLevelRange, double fGreenLevelMin,
-                                                 double fGreenLevelRange, double fBlueLevelMin,
-                                                 double fBlueLevelRange, double fMin, double fMax, int32_t nBins,
-                                                 halide_buffer_t* histogram);
+                                                 double fGreenLevelRange, double fBlueLevelMin, double fBlueLevelRange,
+                                                 double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
 
 // ---------------------------------------------------------------------------
 // Tone curves, gamma, stretch (float32 arithmetic)
@@ -103,8 +102,7 @@ int gamma_correct_float(float fLevelMin, float fLevelRange, float fGamma, halide
 
 // output = (input - fBkgMean) x fK + (fOffset + fBkg), no clamp. `input`
 // and `output` must be distinct.
-int stretch_float(halide_buffer_t* input, float fBkgMean, float fK, float fOffset, float fBkg,
-                  halide_buffer_t* output);
+int stretch_float(halide_buffer_t* input, float fBkgMean, float fK, float fOffset, float fBkg, halide_buffer_t* output);
 
 // ---------------------------------------------------------------------------
 // Display bitmap

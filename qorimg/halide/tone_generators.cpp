@@ -146,8 +146,8 @@ enum class Seed { Gray, Rgb, Brightness };
 
 // The scale, bin bound and bin rule of one histogram call.
 struct BinRule {
-    Expr s;     // nBins / (fMax - fMin), float64
-    Expr D;     // max(nBins, 2)
+    Expr s;       // nBins / (fMax - fMin), float64
+    Expr D;       // max(nBins, 2)
     Expr dither;  // 0 < s <= 1 (false for NaN)
     Expr fMin;
     bool inverse;

@@ -48,9 +48,9 @@ inline void FillIntegers(Block<float>& b, uint32_t seed, int lo, int hi) {
     });
 }
 
-#define FOR_EACH_BUILD(k)                                             \
-    for (const ToneKernels& k : lumivex::test::ToneKernelSets())      \
-        if (SCOPED_TRACE(std::string("build ") + k.build); false) {   \
+#define FOR_EACH_BUILD(k)                                           \
+    for (const ToneKernels& k : lumivex::test::ToneKernelSets())    \
+        if (SCOPED_TRACE(std::string("build ") + k.build); false) { \
         } else
 
 // ---------------------------------------------------------------------------
@@ -84,12 +84,12 @@ inline std::vector<std::vector<int32_t>> RunHist(const ToneKernels& k, const His
     if (c.family == 0) {
         *result = k.histogram[i](planes[0]->get(), c.x0, c.y0, c.w, c.h, c.fMin, c.fMax, c.nBins, h0.get());
     } else if (c.family == 1) {
-        *result = k.histogram_rgb[i](planes[0]->get(), planes[1]->get(), planes[2]->get(), c.x0, c.y0, c.w, c.h,
-                                     c.fMin, c.fMax, c.nBins, h0.get(), h1.get(), h2.get());
+        *result = k.histogram_rgb[i](planes[0]->get(), planes[1]->get(), planes[2]->get(), c.x0, c.y0, c.w, c.h, c.fMin,
+                                     c.fMax, c.nBins, h0.get(), h1.get(), h2.get());
     } else {
-        *result = k.histogram_brightness[i](planes[0]->get(), planes[1]->get(), planes[2]->get(), c.x0, c.y0, c.w,
-                                            c.h, levels[0], levels[1], levels[2], levels[3], levels[4], levels[5],
-                                            c.fMin, c.fMax, c.nBins, h0.get());
+        *result = k.histogram_brightness[i](planes[0]->get(), planes[1]->get(), planes[2]->get(), c.x0, c.y0, c.w, c.h,
+                                            levels[0], levels[1], levels[2], levels[3], levels[4], levels[5], c.fMin,
+                                            c.fMax, c.nBins, h0.get());
     }
     EXPECT_TRUE(h0.MarginsIntact() && h1.MarginsIntact() && h2.MarginsIntact());
     out.push_back(h0.Region());
@@ -113,8 +113,8 @@ inline std::vector<std::string> HistArgs(ToneOracle& o, const std::string& build
         a.push_back(o.Arg("red", *planes[0]));
         a.push_back(o.Arg("green", *planes[1]));
         a.push_back(o.Arg("blue", *planes[2]));
-        const char* names[6] = {"fRedLevelMin",   "fRedLevelRange",  "fGreenLevelMin",
-                                "fGreenLevelRange", "fBlueLevelMin", "fBlueLevelRange"};
+        const char* names[6] = {"fRedLevelMin",     "fRedLevelRange", "fGreenLevelMin",
+                                "fGreenLevelRange", "fBlueLevelMin",  "fBlueLevelRange"};
         for (int i = 0; i < 6; ++i) a.push_back(std::string(names[i]) + "=" + F64(levels[i]));
     }
     a.push_back("nStartX=" + I32(c.x0));
@@ -134,14 +134,14 @@ inline std::vector<std::string> HistArgs(ToneOracle& o, const std::string& build
 // output regions below 0 and beyond D - 1, rectangles inside larger planes.
 TEST(Histograms, MatchTheNumpyModel) {
     const HistCase cases[] = {
-        {0, false, 0, 0, 70, 40, 0, 0, 70, 40, 0, 100, 100, 0, 100, true},        // s = 1: dither
+        {0, false, 0, 0, 70, 40, 0, 0, 70, 40, 0, 100, 100, 0, 100, true},  // s = 1: dither
         {0, true, 0, 0, 70, 40, 0, 0, 70, 40, 0, 100, 100, 0, 100, true},
-        {0, false, -5, 3, 90, 50, -2, 7, 61, 33, 10, 410, 200, -3, 210, true},    // s = 0.5, rect inside
+        {0, false, -5, 3, 90, 50, -2, 7, 61, 33, 10, 410, 200, -3, 210, true},  // s = 0.5, rect inside
         {0, true, -5, 3, 90, 50, -2, 7, 61, 33, 10, 410, 200, -3, 210, true},
-        {0, false, 0, 0, 33, 9, 1, 1, 30, 7, -1, 1, 64, 0, 64, false},           // s = 32: no dither
+        {0, false, 0, 0, 33, 9, 1, 1, 30, 7, -1, 1, 64, 0, 64, false},  // s = 32: no dither
         {0, true, 0, 0, 33, 9, 1, 1, 30, 7, -1, 1, 64, 0, 64, false},
-        {0, false, 0, 0, 20, 5, 0, 0, 20, 5, -1, 1, 1, -2, 5, false},            // nBins 1
-        {0, true, 0, 0, 20, 5, 0, 0, 20, 5, 0, 0, 7, 0, 7, false},               // fMax = fMin
+        {0, false, 0, 0, 20, 5, 0, 0, 20, 5, -1, 1, 1, -2, 5, false},  // nBins 1
+        {0, true, 0, 0, 20, 5, 0, 0, 20, 5, 0, 0, 7, 0, 7, false},     // fMax = fMin
         {0, false, 0, 0, 20, 5, 0, 0, 20, 5, 0, 0, 7, 0, 7, false},
         {1, false, 2, 2, 80, 40, 4, 5, 70, 34, 0, 100, 100, 0, 100, true},
         {1, true, 2, 2, 80, 40, 4, 5, 70, 34, 0, 100, 100, 0, 100, true},
@@ -173,8 +173,8 @@ TEST(Histograms, MatchTheNumpyModel) {
             got.push_back(RunHist(k, c, planes, levels, &result));
             EXPECT_EQ(result, 0) << "case " << n;
             Vec<int32_t> out(c.hmin, c.hext);
-            ids.push_back(oracle.Add(HistKernelName(c.family, c.inverse), HistArgs(oracle, k.build, c, planes, levels,
-                                                                                   out)));
+            ids.push_back(
+                oracle.Add(HistKernelName(c.family, c.inverse), HistArgs(oracle, k.build, c, planes, levels, out)));
             ++n;
         }
         std::string error;
@@ -194,7 +194,7 @@ TEST(Histograms, EdgeTable) {
         float v;
         int plain, inverse;
     };
-    const Row rows[] = {{0.25f, 2, 6}, {0.5f, 5, 4}, {0.0f, 0, 9}, {1.0f, 9, 0},   {-1.0f, 0, 9},
+    const Row rows[] = {{0.25f, 2, 6}, {0.5f, 5, 4}, {0.0f, 0, 9},  {1.0f, 9, 0}, {-1.0f, 0, 9},
                         {2.0f, 9, 0},  {kInf, 9, 0}, {-kInf, 0, 9}, {kNaN, 0, 0}};
     FOR_EACH_BUILD(k) {
         for (const Row& row : rows) {
@@ -245,6 +245,43 @@ TEST(Histograms, ConstantPlaneBands) {
     }
 }
 
+// The brightness of worked pixels, read through bins 10^-5 wide (s = 10^5,
+// no dither) in an output window around the expected bin: (1000, 2000, 500)
+// with ranges 4000 is 97.5374984741211; (100, 200, 50) with ranges 255 is
+// 153; a pixel at its level minima is 0 (bin 0 plain, the top bin inverse).
+TEST(Histograms, BrightnessWorkedValues) {
+    struct Worked {
+        float r, g, b;
+        double range;
+        double value;
+    };
+    FOR_EACH_BUILD(k) {
+        for (const Worked& w : {Worked{1000, 2000, 500, 4000, 97.5374984741211}, Worked{100, 200, 50, 255, 153.0}}) {
+            Block<float> r(0, 0, 1, 1), g(0, 0, 1, 1), b(0, 0, 1, 1);
+            r.at(0, 0) = w.r;
+            g.at(0, 0) = w.g;
+            b.at(0, 0) = w.b;
+            const int nBins = 20000000, want = int(w.value * 1e5);
+            Vec<int32_t> h(want - 5, 11);
+            ASSERT_EQ(k.histogram_brightness[0](r.get(), g.get(), b.get(), 0, 0, 1, 1, 0, w.range, 0, w.range, 0,
+                                                w.range, 0.0, 200.0, nBins, h.get()),
+                      0);
+            std::vector<int32_t> one(11, 0);
+            one[5] = 1;
+            EXPECT_EQ(h.Region(), one) << w.value;
+        }
+        Block<float> z(0, 0, 1, 1);
+        z.at(0, 0) = 10.0f;
+        for (int inv = 0; inv < 2; ++inv) {
+            Vec<int32_t> h(0, 50);
+            ASSERT_EQ(k.histogram_brightness[inv](z.get(), z.get(), z.get(), 0, 0, 1, 1, 10, 5, 10, 6, 10, 7, 0.0, 10.0,
+                                                  50, h.get()),
+                      0);
+            EXPECT_EQ(h.at(inv ? 49 : 0), 1);
+        }
+    }
+}
+
 // A plane taller than 8192 rows with 65535 bins: every pixel counted (once
 // per build; the scratch stays bounded), the same as numpy.
 TEST(Histograms, TallPlaneWith65535Bins) {
@@ -279,9 +316,9 @@ TEST(Histograms, EmptyAndRefusedRectangles) {
             EXPECT_EQ(k.histogram[0](in.get(), 2, 3, w, h, 0.0, 10.0, 10, out.get()), 0);
             EXPECT_EQ(out.Region(), std::vector<int32_t>(10, 0));
             Vec<int32_t> r(0, 10), g(0, 10), b(0, 10);
-            EXPECT_EQ(k.histogram_rgb[1](in.get(), in.get(), in.get(), 2, 3, w, h, 0.0, 10.0, 10, r.get(), g.get(),
-                                         b.get()),
-                      0);
+            EXPECT_EQ(
+                k.histogram_rgb[1](in.get(), in.get(), in.get(), 2, 3, w, h, 0.0, 10.0, 10, r.get(), g.get(), b.get()),
+                0);
             EXPECT_EQ(b.Region(), std::vector<int32_t>(10, 0));
         }
         Vec<int32_t> out(0, 10);
@@ -336,8 +373,7 @@ TEST(MinMax, NaNSkippedInfinitiesAndEmptyPlanes) {
         ASSERT_TRUE(oracle.Run(&error)) << error;
         for (size_t i = 0; i < ids.size(); ++i) {
             const auto want = oracle.Expected<float>(ids[i]);
-            EXPECT_EQ(FirstBlockDifference(std::vector<float>{got[i].first, got[i].second}, want), "")
-                << "case " << i;
+            EXPECT_EQ(FirstBlockDifference(std::vector<float>{got[i].first, got[i].second}, want), "") << "case " << i;
         }
         EXPECT_EQ(got[3].first, kInf);
         EXPECT_EQ(got[3].second, -kInf);
@@ -390,22 +426,22 @@ TEST(MinMax, BrightnessValuesAndRectangles) {
             FillRandom(g, uint32_t(20 + n), -50, 300, {kNaN});
             FillRandom(b, uint32_t(30 + n), -50, 300, {-kInf});
             Scalar lo, hi;
-            EXPECT_EQ(k.getminmax_brightness_float(r.get(), g.get(), b.get(), rc.x0, rc.y0, rc.w, rc.h, lo.get(),
-                                                   hi.get()),
-                      0);
+            EXPECT_EQ(
+                k.getminmax_brightness_float(r.get(), g.get(), b.get(), rc.x0, rc.y0, rc.w, rc.h, lo.get(), hi.get()),
+                0);
             got.emplace_back(lo.value, hi.value);
-            ids.push_back(oracle.Add("getminmax_brightness",
-                                     {oracle.Arg("red", r), oracle.Arg("green", g), oracle.Arg("blue", b),
-                                      "nStartX=" + I32(rc.x0), "nStartY=" + I32(rc.y0), "nWidth=" + I32(rc.w),
-                                      "nHeight=" + I32(rc.h)}));
+            ids.push_back(oracle.Add(
+                "getminmax_brightness",
+                {oracle.Arg("red", r), oracle.Arg("green", g), oracle.Arg("blue", b), "nStartX=" + I32(rc.x0),
+                 "nStartY=" + I32(rc.y0), "nWidth=" + I32(rc.w), "nHeight=" + I32(rc.h)}));
             ++n;
         }
         std::string error;
         ASSERT_TRUE(oracle.Run(&error)) << error;
         for (size_t i = 0; i < ids.size(); ++i)
-            EXPECT_EQ(FirstBlockDifference(std::vector<float>{got[i].first, got[i].second},
-                                           oracle.Expected<float>(ids[i])),
-                      "")
+            EXPECT_EQ(
+                FirstBlockDifference(std::vector<float>{got[i].first, got[i].second}, oracle.Expected<float>(ids[i])),
+                "")
                 << "rect " << i;
         EXPECT_EQ(got[3].first, kInf);
         // A rectangle partly outside the planes is refused.
@@ -515,9 +551,9 @@ TEST(GammaAndStretch, MatchNumpyOnEveryWidth) {
             const float bm = 120.5f, fk = 1.75f, off = -3.25f, bkg = 99.0f;
             EXPECT_EQ(k.stretch_float(in.get(), bm, fk, off, bkg, out.get()), 0);
             stretchGot.push_back(out.data());
-            stretchIds.push_back(oracle.Add("stretch", {oracle.Arg("input", in), "fBkgMean=" + F32(bm),
-                                                        "fK=" + F32(fk), "fOffset=" + F32(off), "fBkg=" + F32(bkg),
-                                                        oracle.Arg("output", out)}));
+            stretchIds.push_back(
+                oracle.Add("stretch", {oracle.Arg("input", in), "fBkgMean=" + F32(bm), "fK=" + F32(fk),
+                                       "fOffset=" + F32(off), "fBkg=" + F32(bkg), oracle.Arg("output", out)}));
             ++n;
         }
         std::string error;
@@ -562,17 +598,17 @@ TEST(GammaAndStretch, MatchNumpyOnEveryWidth) {
 TEST(Todib32, MatchesNumpyByteForByte) {
     struct Case {
         int channels;
-        int dx0, dy0, dw, dh;           // bitmap region
-        int rh, gh, bh;                 // plane heights (width 40, min (0, 0) unless offset)
-        int px0, py0;                   // planes' minimum
-        double levels[6];               // red min, range, green ..., blue ...
+        int dx0, dy0, dw, dh;  // bitmap region
+        int rh, gh, bh;        // plane heights (width 40, min (0, 0) unless offset)
+        int px0, py0;          // planes' minimum
+        double levels[6];      // red min, range, green ..., blue ...
     };
     const Case cases[] = {
         {3, 0, 0, 40, 30, 30, 30, 30, 0, 0, {0, 255, 10, 100, -5, 1000}},
         {4, 0, 0, 40, 30, 30, 30, 30, 0, 0, {0, 255, 10, 100, -5, 1000}},
-        {4, 10, 5, 35, 30, 30, 22, 37, 0, 0, {100, -100, 50, 0, 0, 1}},      // negative and zero ranges
+        {4, 10, 5, 35, 30, 30, 22, 37, 0, 0, {100, -100, 50, 0, 0, 1}},       // negative and zero ranges
         {3, -3, -2, 50, 40, 30, 30, 30, 0, 0, {-500, 1000, 0, 255, 0, 255}},  // bitmap beyond the planes
-        {4, 2, 1, 20, 12, 30, 30, 30, 3, 2, {0, 255, 0, 255, 0, 255}},       // planes not at the origin
+        {4, 2, 1, 20, 12, 30, 30, 30, 3, 2, {0, 255, 0, 255, 0, 255}},        // planes not at the origin
     };
     FOR_EACH_BUILD(k) {
         ToneOracle oracle;
@@ -586,11 +622,11 @@ TEST(Todib32, MatchesNumpyByteForByte) {
             FillRandom(b, uint32_t(n * 3 + 3), -300, 600, {kNaN, -kInf});
             Block<uint8_t> dib(c.dx0, c.dy0, c.dw, c.dh, c.channels, c.channels);
             const double* L = c.levels;
-            std::vector<std::string> args{oracle.Arg("red", r),   oracle.Arg("green", g), oracle.Arg("blue", b),
-                                          oracle.Arg("dib", dib), "fRedLevelMin=" + F64(L[0]),
-                                          "fRedLevelRange=" + F64(L[1]), "fGreenLevelMin=" + F64(L[2]),
-                                          "fGreenLevelRange=" + F64(L[3]), "fBlueLevelMin=" + F64(L[4]),
-                                          "fBlueLevelRange=" + F64(L[5])};
+            std::vector<std::string> args{oracle.Arg("red", r),          oracle.Arg("green", g),
+                                          oracle.Arg("blue", b),         oracle.Arg("dib", dib),
+                                          "fRedLevelMin=" + F64(L[0]),   "fRedLevelRange=" + F64(L[1]),
+                                          "fGreenLevelMin=" + F64(L[2]), "fGreenLevelRange=" + F64(L[3]),
+                                          "fBlueLevelMin=" + F64(L[4]),  "fBlueLevelRange=" + F64(L[5])};
             EXPECT_EQ(k.todib32_float(r.get(), g.get(), b.get(), L[0], L[1], L[2], L[3], L[4], L[5], dib.get()), 0);
             got.push_back(dib.data());
             ids.push_back(oracle.Add("todib32", args));

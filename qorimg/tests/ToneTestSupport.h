@@ -27,8 +27,7 @@ struct ToneKernels {
     int (*getminmax_float)(Buf, Buf, Buf);
     int (*getminmax_brightness_float)(Buf, Buf, Buf, int32_t, int32_t, int32_t, int32_t, Buf, Buf);
     int (*histogram[2])(Buf, int32_t, int32_t, int32_t, int32_t, double, double, int32_t, Buf);
-    int (*histogram_rgb[2])(Buf, Buf, Buf, int32_t, int32_t, int32_t, int32_t, double, double, int32_t, Buf, Buf,
-                            Buf);
+    int (*histogram_rgb[2])(Buf, Buf, Buf, int32_t, int32_t, int32_t, int32_t, double, double, int32_t, Buf, Buf, Buf);
     int (*histogram_brightness[2])(Buf, Buf, Buf, int32_t, int32_t, int32_t, int32_t, double, double, double, double,
                                    double, double, double, double, int32_t, Buf);
     int (*tone_curve_gray_float)(Buf, float, float, Buf, Buf);
@@ -58,15 +57,12 @@ public:
     Vec& operator=(const Vec&) = delete;
     halide_buffer_t* get() { return &buf_; }
     T& at(int i) { return data_[size_t(i - min_ + kMargin)]; }
-    std::vector<T> Region() const {
-        return std::vector<T>(data_.begin() + kMargin, data_.begin() + kMargin + extent_);
-    }
+    std::vector<T> Region() const { return std::vector<T>(data_.begin() + kMargin, data_.begin() + kMargin + extent_); }
     const std::vector<T>& data() const { return data_; }
     bool MarginsIntact() const {
         for (int i = 0; i < kMargin; ++i)
             if (std::bit_cast<uint32_t>(data_[size_t(i)]) != std::bit_cast<uint32_t>(Sentinel<T>()) ||
-                std::bit_cast<uint32_t>(data_[data_.size() - 1 - size_t(i)]) !=
-                    std::bit_cast<uint32_t>(Sentinel<T>()))
+                std::bit_cast<uint32_t>(data_[data_.size() - 1 - size_t(i)]) != std::bit_cast<uint32_t>(Sentinel<T>()))
                 return false;
         return true;
     }
@@ -121,8 +117,8 @@ public:
         std::ofstream(folder_ / "cases.txt") << cases_;
         const ChildResult r = RunChild({LUMIVEX_PYTHON, LUMIVEX_TONE_ORACLE, folder_.string()});
         if (r.exit_code != 0) {
-            *error = "tone_oracle.py failed with exit code " + std::to_string(r.exit_code) + " in " +
-                     folder_.string() + ": " + r.out;
+            *error = "tone_oracle.py failed with exit code " + std::to_string(r.exit_code) + " in " + folder_.string() +
+                     ": " + r.out;
             return false;
         }
         return true;

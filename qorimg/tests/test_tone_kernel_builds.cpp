@@ -29,8 +29,7 @@ LUMIVEX_DECLARE_BUILDS(histogram_antialias_inverse_float, B, I, I, I, I, D, D, I
 LUMIVEX_DECLARE_BUILDS(histogram_antialias_rgb_float, B, B, B, I, I, I, I, D, D, I, B, B, B)
 LUMIVEX_DECLARE_BUILDS(histogram_antialias_rgb_inverse_float, B, B, B, I, I, I, I, D, D, I, B, B, B)
 LUMIVEX_DECLARE_BUILDS(histogram_antialias_brightness_float, B, B, B, I, I, I, I, D, D, D, D, D, D, D, D, I, B)
-LUMIVEX_DECLARE_BUILDS(histogram_antialias_brightness_inverse_float, B, B, B, I, I, I, I, D, D, D, D, D, D, D, D, I,
-                       B)
+LUMIVEX_DECLARE_BUILDS(histogram_antialias_brightness_inverse_float, B, B, B, I, I, I, I, D, D, D, D, D, D, D, D, I, B)
 LUMIVEX_DECLARE_BUILDS(tone_curve_gray_float, B, F, F, B, B)
 LUMIVEX_DECLARE_BUILDS(tone_curve_color_float, B, F, F, B, B, B)
 LUMIVEX_DECLARE_BUILDS(gamma_correct_float, F, F, F, B)
@@ -42,21 +41,21 @@ void IgnoreError(void*, const char*) {}
 bool AvxRunnable() { return __builtin_cpu_supports("avx") && __builtin_cpu_supports("sse4.1"); }
 }  // namespace
 
-#define LUMIVEX_SET(s, suffix)                                                           \
-    {                                                                                    \
-        s.getminmax_float = &getminmax_float##suffix;                                    \
-        s.getminmax_brightness_float = &getminmax_brightness_float##suffix;              \
-        s.histogram[0] = &histogram_antialias_float##suffix;                             \
-        s.histogram[1] = &histogram_antialias_inverse_float##suffix;                     \
-        s.histogram_rgb[0] = &histogram_antialias_rgb_float##suffix;                     \
-        s.histogram_rgb[1] = &histogram_antialias_rgb_inverse_float##suffix;             \
-        s.histogram_brightness[0] = &histogram_antialias_brightness_float##suffix;       \
+#define LUMIVEX_SET(s, suffix)                                                             \
+    {                                                                                      \
+        s.getminmax_float = &getminmax_float##suffix;                                      \
+        s.getminmax_brightness_float = &getminmax_brightness_float##suffix;                \
+        s.histogram[0] = &histogram_antialias_float##suffix;                               \
+        s.histogram[1] = &histogram_antialias_inverse_float##suffix;                       \
+        s.histogram_rgb[0] = &histogram_antialias_rgb_float##suffix;                       \
+        s.histogram_rgb[1] = &histogram_antialias_rgb_inverse_float##suffix;               \
+        s.histogram_brightness[0] = &histogram_antialias_brightness_float##suffix;         \
         s.histogram_brightness[1] = &histogram_antialias_brightness_inverse_float##suffix; \
-        s.tone_curve_gray_float = &tone_curve_gray_float##suffix;                        \
-        s.tone_curve_color_float = &tone_curve_color_float##suffix;                      \
-        s.gamma_correct_float = &gamma_correct_float##suffix;                            \
-        s.stretch_float = &stretch_float##suffix;                                        \
-        s.todib32_float = &todib32_float##suffix;                                        \
+        s.tone_curve_gray_float = &tone_curve_gray_float##suffix;                          \
+        s.tone_curve_color_float = &tone_curve_color_float##suffix;                        \
+        s.gamma_correct_float = &gamma_correct_float##suffix;                              \
+        s.stretch_float = &stretch_float##suffix;                                          \
+        s.todib32_float = &todib32_float##suffix;                                          \
     }
 
 std::vector<lumivex::test::ToneKernels> lumivex::test::ToneKernelSets() {

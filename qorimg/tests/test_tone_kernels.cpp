@@ -116,11 +116,11 @@ TEST(Threads, OneWorkerAndManyAgree) {
         std::vector<std::vector<int32_t>> r;
         Vec<int32_t> h(0, 256), h1(0, 256), h2(0, 256), h3(0, 256), h4(0, 256);
         EXPECT_EQ(k::histogram_antialias_float(a.get(), 3, 4, 490, 290, 0.0, 300.0, 256, h.get()), 0);
-        EXPECT_EQ(k::histogram_antialias_rgb_float(a.get(), b.get(), c.get(), 3, 4, 490, 290, 0.0, 300.0, 256,
-                                                   h1.get(), h2.get(), h3.get()),
+        EXPECT_EQ(k::histogram_antialias_rgb_float(a.get(), b.get(), c.get(), 3, 4, 490, 290, 0.0, 300.0, 256, h1.get(),
+                                                   h2.get(), h3.get()),
                   0);
-        EXPECT_EQ(k::histogram_antialias_brightness_inverse_float(a.get(), b.get(), c.get(), 0, 0, 500, 300, 0, 300,
-                                                                  0, 300, 0, 300, 0.0, 255.0, 256, h4.get()),
+        EXPECT_EQ(k::histogram_antialias_brightness_inverse_float(a.get(), b.get(), c.get(), 0, 0, 500, 300, 0, 300, 0,
+                                                                  300, 0, 300, 0.0, 255.0, 256, h4.get()),
                   0);
         for (auto* v : {&h, &h1, &h2, &h3, &h4}) r.push_back(v->Region());
         Scalar lo, hi, blo, bhi;
