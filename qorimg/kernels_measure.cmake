@@ -30,3 +30,18 @@ target_compile_definitions(test_measure_kernels PRIVATE
 add_test(NAME test_measure_kernels.sse41 COMMAND test_measure_kernels)
 set_tests_properties(test_measure_kernels.sse41 PROPERTIES
   ENVIRONMENT "LUMIVEX_HALIDE_FORCE_SSE41=1;LUMIVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+
+# Both builds of each pipeline called directly, outside qorimg (the kernels'
+# archives with a runtime of the test's own), against each other.
+lumivex_add_gtest(test_measure_kernel_builds
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_measure_kernel_builds.cpp
+  LIBS Halide::Runtime)
+target_include_directories(test_measure_kernel_builds PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+foreach(k IN LISTS QORIMG_MEASURE_KERNELS)
+  target_link_libraries(test_measure_kernel_builds PRIVATE qorimg_k_${k})
+endforeach()
+target_compile_definitions(test_measure_kernel_builds PRIVATE
+  "LUMIVEX_HALIDE_TARGET_AVX=\"${LUMIVEX_HALIDE_TARGET_AVX}\""
+  "LUMIVEX_HALIDE_TARGET_SSE41=\"${LUMIVEX_HALIDE_TARGET_SSE41}\""
+  "LUMIVEX_MEASURE_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/measure_oracle.py\""
+  "LUMIVEX_GEOMETRY_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/geometry_oracle.py\"")

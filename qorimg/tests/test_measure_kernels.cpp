@@ -14,6 +14,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <random>
@@ -622,6 +623,98 @@ TEST(Spectrum, ReminIgnoresNaNAndImaginaryParts) {
     empty.get()->dim[2].extent = 3;
     empty.get()->dim[1].extent = 0;
     EXPECT_EQ(remin(empty), kInf);
+}
+
+// ---------------------------------------------------------------------------
+// Entry checks and threads
+
+// Each refused call returns the runtime's code, reports one error naming
+// the buffer and writes nothing.
+TEST(EntryChecks, RefusedCallsWriteNothing) {
+    Block<float> plane(0, 0, 40, 30);
+    FillSky(plane, 8);
+    Block<float> shifted(5, 0, 40, 30);  // a plane whose minimum is not 0
+    FillSky(shifted, 8);
+    Block<float> spec = Spectrum(40, 30);
+    spec.Fill([] { return 1.0f; });
+    Block<float> specAt1(1, 0, 40, 30, 2, 2);
+    specAt1.Fill([] { return 1.0f; });
+    Block<float> out(0, 0, 40, 30), big(0, 0, 41, 30);
+    Scalar<double> cx(-7.0), cy(-7.0);
+    Scalar<float> v(-7.0f);
+    Scalar<int32_t> px(-7), py(-7);
+    halide_buffer_t intPlane = *plane.get();
+    intPlane.type = halide_type_t(halide_type_int, 32);
+    const struct {
+        const char* what;
+        std::function<int()> call;
+        const char* named;
+    } cases[] = {
+        {"hot/cool on int32 input", [&] { return k::noisecut_3x3_hotcool_float(&intPlane, 0.5, 0.5, out.get()); },
+         "input"},
+        {"non-local means on a plane not at 0",
+         [&] { return k::nl_means_denoising_float(shifted.get(), 1, 1, 1.0f, out.get()); }, "input"},
+        {"centroid beyond the plane",
+         [&] { return k::centroid256_float(plane.get(), 0, 1, 0, 0, 41, 0, 30, cx.get(), cy.get()); }, "input"},
+        {"peak beyond the plane",
+         [&] { return k::peak_float(plane.get(), 0, 40, 0, 31, v.get(), px.get(), py.get()); }, "input"},
+        {"real parts into a larger plane", [&] { return k::get_fft_real_float(spec.get(), big.get()); }, "input"},
+        {"smallest real part of a spectrum not at 0", [&] { return k::remin_float(specAt1.get(), v.get()); },
+         "input"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> before = out.data(), beforeBig = big.data();
+        ErrorRecorder recorder;
+        EXPECT_LT(c.call(), 0);
+        ASSERT_EQ(ErrorRecorder::Messages().size(), 1u);
+        EXPECT_NE(ErrorRecorder::Messages()[0].find(c.named), std::string::npos) << ErrorRecorder::Messages()[0];
+        EXPECT_EQ(FirstBlockDifference(out.data(), before), "");
+        EXPECT_EQ(FirstBlockDifference(big.data(), beforeBig), "");
+        EXPECT_EQ(cx.value(), -7.0);
+        EXPECT_EQ(cy.value(), -7.0);
+        EXPECT_EQ(v.value(), -7.0f);
+        EXPECT_EQ(px.value(), -7);
+    }
+}
+
+// One worker and many compute the same bits (the runtime reads
+// HL_NUM_THREADS when its pool starts).
+TEST(Threads, OneWorkerAndManyAgree) {
+    Block<float> in(0, 0, 300, 130);
+    FillSky(in, 77);
+    Taps fine = Gaussian(1), coarse = Gaussian(10);
+    auto runAll = [&] {
+        std::vector<std::vector<float>> planes;
+        std::vector<double> numbers;
+        Block<float> out(0, 0, 300, 130);
+        EXPECT_EQ(k::noisecut_3x3_hotcool_float(in.get(), 0.3, 0.3, out.get()), 0);
+        planes.push_back(out.data());
+        EXPECT_EQ(k::nl_means_denoising_float(in.get(), 2, 2, 30.0f, out.get()), 0);
+        planes.push_back(out.data());
+        Scalar<double> f, cx, cy;
+        EXPECT_EQ(k::evaluate_focus_float(in.get(), 3, fine.get(), 29, coarse.get(), 10, 290, 10, 120, f.get()), 0);
+        EXPECT_EQ(k::centroid256_float(in.get(), 0.0f, 1000.0f, 30.0, 0, 300, 0, 130, cx.get(), cy.get()), 0);
+        numbers.insert(numbers.end(), {f.value(), cx.value(), cy.value()});
+        return std::make_pair(planes, numbers);
+    };
+    const char* saved = std::getenv("HL_NUM_THREADS");
+    const std::string savedValue = saved ? saved : "";
+    lumivex::ImgKernelRuntime().ShutdownThreadPool();
+    setenv("HL_NUM_THREADS", "1", 1);
+    const auto one = runAll();
+    lumivex::ImgKernelRuntime().ShutdownThreadPool();
+    setenv("HL_NUM_THREADS", "8", 1);
+    const auto many = runAll();
+    lumivex::ImgKernelRuntime().ShutdownThreadPool();
+    if (saved) {
+        setenv("HL_NUM_THREADS", savedValue.c_str(), 1);
+    } else {
+        unsetenv("HL_NUM_THREADS");
+    }
+    for (size_t i = 0; i < one.first.size(); ++i)
+        EXPECT_EQ(FirstBlockDifference(one.first[i], many.first[i]), "") << "plane " << i;
+    for (size_t i = 0; i < one.second.size(); ++i) EXPECT_EQ(one.second[i], many.second[i]) << "number " << i;
 }
 
 }  // namespace
