@@ -134,7 +134,8 @@ public:
 
     void generate() {
         const Expr W = input.width(), H = input.height();
-        auto P = [&](const Expr& px, const Expr& py) { return input(MirrorIn(px, W), MirrorIn(py, H)); };
+        mirrored(x, y) = input(MirrorIn(x, W), MirrorIn(y, H));
+        auto P = [&](const Expr& px, const Expr& py) { return mirrored(px, py); };
 
         const Expr R = nR_blur;
         const Expr taps = max(2 * R + 1, 0);
@@ -181,6 +182,9 @@ public:
             .vectorize(xi)
             .parallel(y);
         noisecut.split(x, xo, xi, 1).parallel(y);
+        // The mirrored window of a chunk is gathered once per chunk.
+        mirrored.compute_at(noisecut, xo);
+        mirrored.specialize(wide).vectorize(x, natural_vector_size<float>(), TailStrategy::GuardWithIf);
         blur.compute_at(noisecut, xo);
         blur.specialize(wide).vectorize(x, kRowChunk, TailStrategy::GuardWithIf);
         blur.update().reorder(x, y, ri).specialize(wide).vectorize(x, kRowChunk, TailStrategy::GuardWithIf);
@@ -192,7 +196,7 @@ public:
 
 private:
     Var x{"x"}, y{"y"}, i{"i"};
-    Func vsum{"vsum"}, blur{"blur"};
+    Func mirrored{"mirrored"}, vsum{"vsum"}, blur{"blur"};
     RDom rj, ri;
 };
 
@@ -372,6 +376,9 @@ public:
             .reorder(xi, yi, xo, yo)
             .vectorize(xi, n, TailStrategy::GuardWithIf)
             .parallel(yo);
+        // The mirrored plane of a tile (its columns and rows +-R) is
+        // gathered once, so that the taps read it without index arithmetic.
+        in.compute_at(diff, xo).vectorize(x, n, TailStrategy::GuardWithIf);
         for (Func f : {blur1_min, blur1_max}) {
             f.compute_at(diff, xo).vectorize(x, kTileLanes, TailStrategy::GuardWithIf);
             f.update().reorder(x, y, f.rvars()[0]).vectorize(x, kTileLanes, TailStrategy::GuardWithIf);
@@ -398,24 +405,24 @@ private:
 // parallel), then the rows in increasing y. Coordinates are absolute. No
 // pixel above average gives NaN for both, an empty rectangle 0 for both.
 
-void DefineCentroid(Func variance, Func total, Func momentX, Func momentY, Func centroid, const RDom& r,
-                    const Var& x, const Var& y, const Expr& m, const Expr& average) {
+void DefineCentroid(Func variance, Func total, Func moments, Func centroid, const RDom& r, const Var& x,
+                    const Var& y, const Expr& m, const Expr& average) {
     Expr e = m - average;
     variance(x, y) = select(e > D(0.0), e * e, D(0.0));
     total() = Expr(0.0);
     total() += variance(r.x, r.y);
-    momentX() = Expr(0.0);
-    momentX() += (cast<double>(r.x) * variance(r.x, r.y)) / total();
-    momentY() = Expr(0.0);
-    momentY() += (cast<double>(r.y) * variance(r.x, r.y)) / total();
-    centroid() = Tuple(momentX(), momentY());
+    // Both moments in one pass: neither element reads the other.
+    moments() = Tuple(Expr(0.0), Expr(0.0));
+    moments() = Tuple(moments()[0] + (cast<double>(r.x) * variance(r.x, r.y)) / total(),
+                      moments()[1] + (cast<double>(r.y) * variance(r.x, r.y)) / total());
+    centroid() = moments();
 }
 
-void ScheduleCentroid(Func variance, Func total, Func momentX, Func momentY, const RDom& r, const Var& x,
-                      const Var& y) {
-    variance.compute_root();
-    ScheduleStrips(variance, x, y, 1, 16);
-    for (Func f : {total, momentX, momentY}) {
+// variance is recomputed where it is read (the same bits each time): two
+// passes over the plane's floats cost less than storing and re-reading a
+// float64 copy of the rectangle.
+void ScheduleCentroid(Func total, Func moments, const RDom& r) {
+    for (Func f : {total, moments}) {
         Var row{"row"};
         Func intm = f.update().rfactor(r.y, row);
         intm.compute_root().update().parallel(row);
@@ -435,13 +442,13 @@ public:
     void generate() {
         r = Rectangle(input, start_x, end_x, start_y, end_y);
         Expr m = cast<double>(((input(x, y) - fLevelMin) * 255.0f) / fLevelRange);
-        DefineCentroid(variance, total, momentX, momentY, centroid, r, x, y, m, average);
+        DefineCentroid(variance, total, moments, centroid, r, x, y, m, average);
     }
-    void schedule() { ScheduleCentroid(variance, total, momentX, momentY, r, x, y); }
+    void schedule() { ScheduleCentroid(total, moments, r); }
 
 private:
     Var x{"x"}, y{"y"};
-    Func variance{"variance"}, total{"total"}, momentX{"moment_x"}, momentY{"moment_y"};
+    Func variance{"variance"}, total{"total"}, moments{"moments"};
     RDom r;
 };
 
@@ -464,9 +471,9 @@ public:
         // blue term added to the sum of the red and green terms.
         Expr grey = Expr(29.070000015199184) * bb + (Expr(76.24499872326851) * rr + Expr(149.68500316143036) * gg);
         Expr m = cast<double>(cast<float>(grey));
-        DefineCentroid(variance, total, momentX, momentY, centroid, r, x, y, m, average);
+        DefineCentroid(variance, total, moments, centroid, r, x, y, m, average);
     }
-    void schedule() { ScheduleCentroid(variance, total, momentX, momentY, r, x, y); }
+    void schedule() { ScheduleCentroid(total, moments, r); }
 
 private:
     // max((v - min) / range, 0) in float64; NaN counts 0.
@@ -475,7 +482,7 @@ private:
         return select(n > D(0.0), n, D(0.0));
     }
     Var x{"x"}, y{"y"};
-    Func variance{"variance"}, total{"total"}, momentX{"moment_x"}, momentY{"moment_y"};
+    Func variance{"variance"}, total{"total"}, moments{"moments"};
     RDom r;
 };
 
