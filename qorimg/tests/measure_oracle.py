@@ -21,6 +21,8 @@ others are independent float64 references):
   focus64: correlate1d(mode='mirror') in float64 and a plain mean.
 - centroid / centroid_gray: float64, per-row sequential sums; out x, y.
 - peak: value, column, row.
+- spectrum: the real parts, then the imaginary parts, of a spectrum file
+  (rows of interleaved pairs) through numpy's complex64 view.
 """
 import os
 import sys
@@ -256,6 +258,9 @@ def main():
                 if v > best[0]:
                     best = (v, float(sx + k % win.shape[1]), float(sy + k // win.shape[1]))
             out = np.array(best)
+        elif kernel == "spectrum":
+            c = np.ascontiguousarray(plane("input")).view(np.complex64)
+            out = np.concatenate([c.real.ravel(), c.imag.ravel()]).astype(f32)
         else:
             raise ValueError(kernel)
         np.ascontiguousarray(out).tofile(os.path.join(folder, cid + ".out"))

@@ -557,16 +557,15 @@ TEST(Spectrum, GetAndPutMatchComplex64ViewsBitForBit) {
         ASSERT_EQ(k::get_fft_real_float(spec.get(), re.get()), 0);
         ASSERT_EQ(k::get_fft_imaginary_float(spec.get(), im.get()), 0);
         EXPECT_TRUE(MarginsUntouched(re));
-        // numpy's complex64 view of the same memory: real at even, imaginary
-        // at odd float positions.
-        std::vector<float> wantRe, wantIm;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                wantRe.push_back(spec.at(x, y, 0));
-                wantIm.push_back(spec.at(x, y, 1));
-            }
-        EXPECT_EQ(FirstBlockDifference(Region(re), wantRe), "");
-        EXPECT_EQ(FirstBlockDifference(Region(im), wantIm), "");
+        // numpy's complex64 view of the same elements.
+        MeasureOracle oracle;
+        const int id = oracle.Add("spectrum", {"input=" + oracle.Plane(spec, 2)});
+        std::string error;
+        ASSERT_TRUE(oracle.Run(&error)) << error;
+        const std::vector<float> want = oracle.Expected<float>(id);
+        ASSERT_EQ(want.size(), size_t(2 * w * h));
+        EXPECT_EQ(FirstBlockDifference(Region(re), std::vector<float>(want.begin(), want.begin() + w * h)), "");
+        EXPECT_EQ(FirstBlockDifference(Region(im), std::vector<float>(want.begin() + w * h, want.end())), "");
         // A window away from the origin reads the same absolute elements.
         Block<float> part(3, 2, w - 5, 2);
         ASSERT_EQ(k::get_fft_real_float(spec.get(), part.get()), 0);
