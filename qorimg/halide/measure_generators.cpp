@@ -512,9 +512,11 @@ public:
         Expr v = input_im(r.x, r.y);
         best() = select(!is_nan(v) && v > best(), v, best());
         // Its position: the first pixel in row order that holds the final
-        // value, when that value beat the seed. (A tuple update of value and
-        // position would be one stage, but Halide 14 stores the value before
-        // the position's condition reads it.)
+        // value, when that value beat the seed. (One tuple update of value
+        // and position would do, but with strict_float Halide 14 lets the
+        // position's test see the value already replaced, and the position
+        // stays -1. Tuple updates whose elements read only themselves, as
+        // in the sums of the other kernels, are not affected.)
         Expr linear = cast<int64_t>(r.y - r.y.min()) * cast<int64_t>(r.x.extent()) + cast<int64_t>(r.x - r.x.min());
         const Expr none = Expr(std::numeric_limits<int64_t>::max());
         first() = none;
