@@ -208,11 +208,12 @@ TEST(NoisecutWithBrightness, MatchesFloat32ModelAndScipyBlur) {
         {1, 30, 2, 60.0, 0, 0, 1, 30},      // one column
         {7, 5, 6, 50.0, 0, 0, 7, 5},        // window larger than the plane
         {90, 70, 0, 40.0, 0, 0, 90, 70},    // R 0 taps {1}
+        {30, 20, -1, 40.0, 0, 0, 30, 20},   // R < 0: no taps, the blur is 0
     };
     for (const auto& c : cases) {
         Block<float> in(0, 0, c.w, c.h);
         FillSky(in, uint32_t(c.w + c.h + c.R));
-        Taps taps = c.R == 0 ? Taps({1.0f}) : BlurTaps(c.R, c.R - 0.5, 0.7);
+        Taps taps = c.R <= 0 ? Taps({1.0f}) : BlurTaps(c.R, c.R - 0.5, 0.7);
         Block<float> out(c.x0, c.y0, c.ow, c.oh);
         ASSERT_EQ(k::noisecut_with_brightness_float(in.get(), taps.get(), c.R, 3, c.T, 10.0, 900.0, out.get()), 0);
         EXPECT_TRUE(MarginsUntouched(out));
