@@ -5,6 +5,7 @@
 
 #include "qorcim/LumivexException.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -82,7 +83,10 @@ ImageProcExecResult ImageProcSpecification::prepare_destination(CZylImage* desti
         if (&d != &s) d.CopyGamma(s);
         return R::Success;
     }
-    for (int p = 0; p < s.GetPlanes(); ++p) (void)d.SetLevel(p, s.GetLevelMin(p), s.GetLevelMax(p));
+    // A source whose levels were never allocated has none to give.
+    const std::size_t levels = std::min(s.GetLevelMin().size(), s.GetLevelMax().size());
+    for (int p = 0; p < s.GetPlanes() && std::size_t(p) < levels; ++p)
+        (void)d.SetLevel(p, s.GetLevelMin(p), s.GetLevelMax(p));
     if (&d != &s) {
         d.CopyGamma(s);
         d.CopyProperties(s);
