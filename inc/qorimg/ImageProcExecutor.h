@@ -49,7 +49,8 @@ using SaveImageFunction = std::function<ImageProcExecResult(CZylImage*, const st
 using GenerateImageFunction =
     std::function<ImageProcExecResult(CZylImage*, const ImageParameters&, ImageProcExecuteContext*)>;
 // In place: the image is source and destination.
-using InplaceFunction = std::function<ImageProcExecResult(CZylImage*, const ImageParameters&, ImageProcExecuteContext*)>;
+using InplaceFunction =
+    std::function<ImageProcExecResult(CZylImage*, const ImageParameters&, ImageProcExecuteContext*)>;
 // Unary out of place (destination, source); binary in place (image, second).
 using UnaryFunction =
     std::function<ImageProcExecResult(CZylImage*, CZylImage*, const ImageParameters&, ImageProcExecuteContext*)>;
@@ -86,7 +87,8 @@ public:
 
     Kind kind() const noexcept { return kind_; }
     const ImageProcSpecification& specification() const noexcept { return specification_; }
-    ImageProcParameterSet::Errors validate(const ImageParameters& params, const ImageProcExecuteContext* context) const {
+    ImageProcParameterSet::Errors validate(const ImageParameters& params,
+                                           const ImageProcExecuteContext* context) const {
         return specification_.validate(params, context);
     }
 

@@ -25,8 +25,7 @@ QORIMG_EXPORT ImageHistoryCommitter make_binary_history_committer(CImage* target
                                                                   ImageProcExecuteContext* context);
 // A ternary record (kind 6) of the three sources on the target.
 QORIMG_EXPORT ImageHistoryCommitter make_ternary_history_committer(CImage* target, const std::string& name,
-                                                                   CImage* source1, CImage* source2,
-                                                                   CImage* source3,
+                                                                   CImage* source1, CImage* source2, CImage* source3,
                                                                    const ImageParameters& parameters,
                                                                    ImageProcExecuteContext* context);
 

@@ -69,7 +69,8 @@ struct QORIMG_EXPORT ImageProcParameterValidationError {
     std::int32_t code = NoError;
     std::string name;
 
-    friend bool operator==(const ImageProcParameterValidationError&, const ImageProcParameterValidationError&) = default;
+    friend bool operator==(const ImageProcParameterValidationError&,
+                           const ImageProcParameterValidationError&) = default;
 };
 
 class QORIMG_EXPORT ImageProcParameterSet {

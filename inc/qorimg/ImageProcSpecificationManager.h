@@ -58,8 +58,8 @@ public:
     using UnaryRun = std::function<ImagePtr(const ImagePtr&, const ImageParameters&, ImageProcExecuteContext*)>;
     using BinaryRun =
         std::function<ImagePtr(const ImagePtr&, const ImagePtr&, const ImageParameters&, ImageProcExecuteContext*)>;
-    using TernaryRun = std::function<ImagePtr(const ImagePtr&, const ImagePtr&, const ImagePtr&,
-                                              const ImageParameters&, ImageProcExecuteContext*)>;
+    using TernaryRun = std::function<ImagePtr(const ImagePtr&, const ImagePtr&, const ImagePtr&, const ImageParameters&,
+                                              ImageProcExecuteContext*)>;
     template <class Run>
     using Visitor = std::function<void(const std::string&, const ImageProcParameterSet&, const Run&)>;
 
@@ -124,17 +124,16 @@ public:
 
     ImageProcSpecificationManager& add_binary(const std::string& name, ExpectResponse response,
                                               const std::array<ExpectPlanes, 2>& planes,
-                                              const ImageProcParameterSet& params,
-                                              const BinaryInplaceFunction& inplace, EditMode mode);
+                                              const ImageProcParameterSet& params, const BinaryInplaceFunction& inplace,
+                                              EditMode mode);
     ImageProcSpecificationManager& add_binary(const std::string& name, ExpectResponse response,
                                               const std::array<ExpectPlanes, 2>& planes,
                                               const ImageProcParameterSet& params, const BinaryFunction& function,
                                               EditMode mode);
     ImageProcSpecificationManager& add_binary(const std::string& name, ExpectResponse response,
                                               const std::array<ExpectPlanes, 2>& planes,
-                                              const ImageProcParameterSet& params,
-                                              const BinaryInplaceFunction& inplace, const BinaryFunction& function,
-                                              EditMode mode);
+                                              const ImageProcParameterSet& params, const BinaryInplaceFunction& inplace,
+                                              const BinaryFunction& function, EditMode mode);
     ImageProcSpecificationManager& add_binary(const std::string& name, ExpectResponse response,
                                               const std::array<ExpectPlanes, 2>& planes,
                                               const ImageProcParameterSet& params, const BinaryFunction& function,
@@ -200,16 +199,15 @@ public:
                                                       const ImageParameters& params, ImageProcExecuteContext* context);
     [[nodiscard]] ImageProcExecResult execute_unary(const std::string& name, CZylImage* image,
                                                     const ImageParameters& params, ImageProcExecuteContext* context);
-    [[nodiscard]] ImageProcExecResult execute_unary(const std::string& name, CZylImage* destination,
-                                                    CZylImage* source, const ImageParameters& params,
-                                                    ImageProcExecuteContext* context);
+    [[nodiscard]] ImageProcExecResult execute_unary(const std::string& name, CZylImage* destination, CZylImage* source,
+                                                    const ImageParameters& params, ImageProcExecuteContext* context);
     [[nodiscard]] ImageProcExecResult execute_binary(const std::string& name, CZylImage* image, CZylImage* second,
                                                      const ImageParameters& params, ImageProcExecuteContext* context);
-    [[nodiscard]] ImageProcExecResult execute_binary(const std::string& name, CZylImage* destination,
-                                                     CZylImage* first, CZylImage* second,
-                                                     const ImageParameters& params, ImageProcExecuteContext* context);
-    [[nodiscard]] ImageProcExecResult execute_ternary(const std::string& name, CZylImage* destination,
-                                                      CZylImage* first, CZylImage* second, CZylImage* third,
+    [[nodiscard]] ImageProcExecResult execute_binary(const std::string& name, CZylImage* destination, CZylImage* first,
+                                                     CZylImage* second, const ImageParameters& params,
+                                                     ImageProcExecuteContext* context);
+    [[nodiscard]] ImageProcExecResult execute_ternary(const std::string& name, CZylImage* destination, CZylImage* first,
+                                                      CZylImage* second, CZylImage* third,
                                                       const ImageParameters& params, ImageProcExecuteContext* context);
 
 protected:
@@ -224,10 +222,9 @@ private:
     static void ResetInstance();
 
     template <class Executor, class... Functions>
-    ImageProcSpecificationManager& add(const std::string& name, ImageProcExecutor::Kind kind,
-                                       ExpectResponse response, std::vector<ExpectPlanes> planes,
-                                       const ImageProcParameterSet& params, EditMode mode,
-                                       const Functions&... functions);
+    ImageProcSpecificationManager& add(const std::string& name, ImageProcExecutor::Kind kind, ExpectResponse response,
+                                       std::vector<ExpectPlanes> planes, const ImageProcParameterSet& params,
+                                       EditMode mode, const Functions&... functions);
     std::shared_ptr<ImageProcExecutor> find(const std::string& name, ImageProcExecutor::Kind kind) const;
 
     std::map<std::string, ExecutorPtr> executors_;

@@ -30,16 +30,14 @@ R Finish(const ImageProcSpecificationManager& registry, const std::string& name,
 
 }  // namespace
 
-ImageProcExecResult ImageProcSpecificationManager::execute_open_image(const std::string& name,
-                                                                      CZylImage* destination,
+ImageProcExecResult ImageProcSpecificationManager::execute_open_image(const std::string& name, CZylImage* destination,
                                                                       const std::filesystem::path& path,
                                                                       const ImageParameters& params,
                                                                       ImageProcExecuteContext* context) {
     const auto executor = find(name, ImageProcExecutor::Kind::OpenImage);
     const auto typed = executor ? executor->as_open_image() : nullptr;
     if (!typed) return R::NotImplemented;
-    ImageHistoryCommitter record(destination, CommitType::OpenImage, name, path, params,
-                                 ProcessingContextOf(context));
+    ImageHistoryCommitter record(destination, CommitType::OpenImage, name, path, params, ProcessingContextOf(context));
     return Finish(*this, name, record, typed->execute(destination, path, params, context));
 }
 
@@ -79,8 +77,7 @@ ImageProcExecResult ImageProcSpecificationManager::execute_unary(const std::stri
     const auto executor = find(name, ImageProcExecutor::Kind::Unary);
     const auto typed = executor ? executor->as_unary() : nullptr;
     if (!typed) return R::NotImplemented;
-    ImageHistoryCommitter record(image, CommitType::UnaryProcessing, name, image, params,
-                                 ProcessingContextOf(context));
+    ImageHistoryCommitter record(image, CommitType::UnaryProcessing, name, image, params, ProcessingContextOf(context));
     return Finish(*this, name, record, typed->execute(image, params, context));
 }
 

@@ -196,8 +196,8 @@ ImageProcExecResult BinaryImageProcExecutor::execute(CZylImage* destination, CZy
                       [&](const ImageParameters& p) { return inplace_(destination, second, p, context); });
 }
 
-ImageProcExecResult BinaryImageProcExecutor::execute(CZylImage* image, CZylImage* second,
-                                                     const ImageParameters& params, ImageProcExecuteContext* context) {
+ImageProcExecResult BinaryImageProcExecutor::execute(CZylImage* image, CZylImage* second, const ImageParameters& params,
+                                                     ImageProcExecuteContext* context) {
     if (!inplace_ && !function_) return R::NotImplemented;
     const auto& spec = specification();
     if (const R r = Validate(spec, params, context); r != R::Success) return r;
@@ -222,10 +222,9 @@ ImageProcExecResult TernaryImageProcExecutor::execute(CZylImage* destination, CZ
     if (!function_) return R::NotImplemented;
     const auto& spec = specification();
     if (const R r = Validate(spec, params, context); r != R::Success) return r;
-    return RunChecked(spec, params, context, destination, {first, second, third}, {first, second, third},
-                      [&](const ImageParameters& p) {
-                          return function_(destination, first, second, third, p, context);
-                      });
+    return RunChecked(
+        spec, params, context, destination, {first, second, third}, {first, second, third},
+        [&](const ImageParameters& p) { return function_(destination, first, second, third, p, context); });
 }
 
 }  // namespace lumivex

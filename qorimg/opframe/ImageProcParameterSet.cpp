@@ -59,8 +59,7 @@ ImageProcParameterSet& ImageProcParameterSet::def(const std::string& name, Type 
     return add(true, name, type, 0, ImageParameterValue(), false);
 }
 
-ImageProcParameterSet& ImageProcParameterSet::def(const std::string& name, Type type,
-                                                  const std::type_info& enum_type) {
+ImageProcParameterSet& ImageProcParameterSet::def(const std::string& name, Type type, const std::type_info& enum_type) {
     return add(true, name, type, enum_type.hash_code(), ImageParameterValue(), false);
 }
 
@@ -162,8 +161,8 @@ std::optional<ImageProcParameterSet> ImageProcParameterSet::resolve_overload(con
             continue;
         }
         const auto required = overload.required_names();
-        const bool all = std::all_of(required.begin(), required.end(),
-                                     [&](const std::string& n) { return keys.count(n) != 0; });
+        const bool all =
+            std::all_of(required.begin(), required.end(), [&](const std::string& n) { return keys.count(n) != 0; });
         if (all && overload.validate(params, nullptr).empty()) return overload;
     }
     return std::nullopt;

@@ -39,8 +39,8 @@ R GenerateImage(CZylImage* destination, const ImageParameters& params, ImageProc
         const std::int32_t height = params.get("height").as_int32();
         const std::int32_t planes = params.get("planes").as_int32();
         if (width < 1 || height < 1 || planes < 1 || planes > 3) return R::InvalidParameters;
-        CZylImage image(ImageProcSpecificationManager::GetVmManager(), DataTypeReal32, width, height, planes, 1.0,
-                        0.0, 1);
+        CZylImage image(ImageProcSpecificationManager::GetVmManager(), DataTypeReal32, width, height, planes, 1.0, 0.0,
+                        1);
         const auto apply = [&](const char* name, bool (CImage::*set)(int, double)) {
             if (!params.contains(name)) return;
             const std::vector<double> values = params.get(name).get_float64_array();
@@ -110,22 +110,21 @@ void ImageProcSpecificationManager::ResetInstance() {
     g_owner.reset();
 }
 
-void ImageProcSpecificationManager::SetVmManager(const std::shared_ptr<CVmManager>& manager) {
-    g_vm_manager = manager;
-}
+void ImageProcSpecificationManager::SetVmManager(const std::shared_ptr<CVmManager>& manager) { g_vm_manager = manager; }
 
 std::shared_ptr<CVmManager> ImageProcSpecificationManager::GetVmManager() { return g_vm_manager; }
 
 // --- Registration ---
 
 template <class Executor, class... Functions>
-ImageProcSpecificationManager& ImageProcSpecificationManager::add(const std::string& name, Kind, ExpectResponse response,
+ImageProcSpecificationManager& ImageProcSpecificationManager::add(const std::string& name, Kind,
+                                                                  ExpectResponse response,
                                                                   std::vector<ExpectPlanes> planes,
                                                                   const ImageProcParameterSet& params, EditMode mode,
                                                                   const Functions&... functions) {
     if (executors_.count(name)) throw std::runtime_error(name + " is already implemented.");
-    auto executor = std::make_shared<Executor>(ImageProcSpecification(name, response, std::move(planes), params),
-                                               functions...);
+    auto executor =
+        std::make_shared<Executor>(ImageProcSpecification(name, response, std::move(planes), params), functions...);
     executors_.emplace(name, std::move(executor));
     set_mode(name, mode);
     return *this;
@@ -163,12 +162,9 @@ ImageProcSpecificationManager& ImageProcSpecificationManager::add_generate_image
     return add_generate_image(name, kNone, params, function);
 }
 
-ImageProcSpecificationManager& ImageProcSpecificationManager::add_inplace(const std::string& name,
-                                                                          ExpectResponse response,
-                                                                          const std::array<ExpectPlanes, 1>& planes,
-                                                                          const ImageProcParameterSet& params,
-                                                                          const InplaceFunction& function,
-                                                                          EditMode mode) {
+ImageProcSpecificationManager& ImageProcSpecificationManager::add_inplace(
+    const std::string& name, ExpectResponse response, const std::array<ExpectPlanes, 1>& planes,
+    const ImageProcParameterSet& params, const InplaceFunction& function, EditMode mode) {
     return add<InplaceImageProcExecutor>(name, Kind::Inplace, response, ToVector(planes), params, mode, function);
 }
 ImageProcSpecificationManager& ImageProcSpecificationManager::add_inplace(const std::string& name,
@@ -178,87 +174,77 @@ ImageProcSpecificationManager& ImageProcSpecificationManager::add_inplace(const 
     return add_inplace(name, kSame, {kAny}, params, function, mode);
 }
 
-#define LUMIVEX_UNARY_ARGS const std::string &name, ExpectResponse response, const std::array<ExpectPlanes, 1>&planes, \
-                                                   const ImageProcParameterSet &params
-ImageProcSpecificationManager& ImageProcSpecificationManager::add_unary(LUMIVEX_UNARY_ARGS,
-                                                                        const InplaceFunction& inplace,
-                                                                        EditMode mode) {
+ImageProcSpecificationManager& ImageProcSpecificationManager::add_unary(const std::string& name,
+                                                                        ExpectResponse response,
+                                                                        const std::array<ExpectPlanes, 1>& planes,
+                                                                        const ImageProcParameterSet& params,
+                                                                        const InplaceFunction& inplace, EditMode mode) {
     return add<UnaryImageProcExecutor>(name, Kind::Unary, response, ToVector(planes), params, mode, inplace);
 }
-ImageProcSpecificationManager& ImageProcSpecificationManager::add_unary(LUMIVEX_UNARY_ARGS,
-                                                                        const UnaryFunction& function,
-                                                                        EditMode mode) {
+ImageProcSpecificationManager& ImageProcSpecificationManager::add_unary(const std::string& name,
+                                                                        ExpectResponse response,
+                                                                        const std::array<ExpectPlanes, 1>& planes,
+                                                                        const ImageProcParameterSet& params,
+                                                                        const UnaryFunction& function, EditMode mode) {
     return add<UnaryImageProcExecutor>(name, Kind::Unary, response, ToVector(planes), params, mode, function);
 }
-ImageProcSpecificationManager& ImageProcSpecificationManager::add_unary(LUMIVEX_UNARY_ARGS,
-                                                                        const InplaceFunction& inplace,
-                                                                        const UnaryFunction& function,
-                                                                        EditMode mode) {
-    return add<UnaryImageProcExecutor>(name, Kind::Unary, response, ToVector(planes), params, mode, inplace,
-                                       function);
+ImageProcSpecificationManager& ImageProcSpecificationManager::add_unary(
+    const std::string& name, ExpectResponse response, const std::array<ExpectPlanes, 1>& planes,
+    const ImageProcParameterSet& params, const InplaceFunction& inplace, const UnaryFunction& function, EditMode mode) {
+    return add<UnaryImageProcExecutor>(name, Kind::Unary, response, ToVector(planes), params, mode, inplace, function);
 }
-ImageProcSpecificationManager& ImageProcSpecificationManager::add_unary(LUMIVEX_UNARY_ARGS,
-                                                                        const UnaryFunction& function,
-                                                                        const InplaceFunction& inplace,
-                                                                        EditMode mode) {
-    return add<UnaryImageProcExecutor>(name, Kind::Unary, response, ToVector(planes), params, mode, function,
-                                       inplace);
+ImageProcSpecificationManager& ImageProcSpecificationManager::add_unary(
+    const std::string& name, ExpectResponse response, const std::array<ExpectPlanes, 1>& planes,
+    const ImageProcParameterSet& params, const UnaryFunction& function, const InplaceFunction& inplace, EditMode mode) {
+    return add<UnaryImageProcExecutor>(name, Kind::Unary, response, ToVector(planes), params, mode, function, inplace);
 }
-#undef LUMIVEX_UNARY_ARGS
 ImageProcSpecificationManager& ImageProcSpecificationManager::add_unary(const std::string& name,
                                                                         const ImageProcParameterSet& params,
-                                                                        const InplaceFunction& inplace,
-                                                                        EditMode mode) {
+                                                                        const InplaceFunction& inplace, EditMode mode) {
     return add_unary(name, kSame, {kAny}, params, inplace, mode);
 }
 ImageProcSpecificationManager& ImageProcSpecificationManager::add_unary(const std::string& name,
                                                                         const ImageProcParameterSet& params,
-                                                                        const UnaryFunction& function,
-                                                                        EditMode mode) {
+                                                                        const UnaryFunction& function, EditMode mode) {
     return add_unary(name, kSame, {kAny}, params, function, mode);
 }
 ImageProcSpecificationManager& ImageProcSpecificationManager::add_unary(const std::string& name,
                                                                         const ImageProcParameterSet& params,
                                                                         const InplaceFunction& inplace,
-                                                                        const UnaryFunction& function,
-                                                                        EditMode mode) {
+                                                                        const UnaryFunction& function, EditMode mode) {
     return add_unary(name, kSame, {kAny}, params, inplace, function, mode);
 }
 ImageProcSpecificationManager& ImageProcSpecificationManager::add_unary(const std::string& name,
                                                                         const ImageProcParameterSet& params,
                                                                         const UnaryFunction& function,
-                                                                        const InplaceFunction& inplace,
-                                                                        EditMode mode) {
+                                                                        const InplaceFunction& inplace, EditMode mode) {
     return add_unary(name, kSame, {kAny}, params, function, inplace, mode);
 }
 
-#define LUMIVEX_BINARY_ARGS const std::string &name, ExpectResponse response, const std::array<ExpectPlanes, 2>&planes, \
-                                                    const ImageProcParameterSet &params
-ImageProcSpecificationManager& ImageProcSpecificationManager::add_binary(LUMIVEX_BINARY_ARGS,
-                                                                         const BinaryInplaceFunction& inplace,
-                                                                         EditMode mode) {
+ImageProcSpecificationManager& ImageProcSpecificationManager::add_binary(
+    const std::string& name, ExpectResponse response, const std::array<ExpectPlanes, 2>& planes,
+    const ImageProcParameterSet& params, const BinaryInplaceFunction& inplace, EditMode mode) {
     return add<BinaryImageProcExecutor>(name, Kind::Binary, response, ToVector(planes), params, mode, inplace);
 }
-ImageProcSpecificationManager& ImageProcSpecificationManager::add_binary(LUMIVEX_BINARY_ARGS,
-                                                                         const BinaryFunction& function,
-                                                                         EditMode mode) {
+ImageProcSpecificationManager& ImageProcSpecificationManager::add_binary(
+    const std::string& name, ExpectResponse response, const std::array<ExpectPlanes, 2>& planes,
+    const ImageProcParameterSet& params, const BinaryFunction& function, EditMode mode) {
     return add<BinaryImageProcExecutor>(name, Kind::Binary, response, ToVector(planes), params, mode, function);
 }
-ImageProcSpecificationManager& ImageProcSpecificationManager::add_binary(LUMIVEX_BINARY_ARGS,
-                                                                         const BinaryInplaceFunction& inplace,
-                                                                         const BinaryFunction& function,
-                                                                         EditMode mode) {
+ImageProcSpecificationManager& ImageProcSpecificationManager::add_binary(
+    const std::string& name, ExpectResponse response, const std::array<ExpectPlanes, 2>& planes,
+    const ImageProcParameterSet& params, const BinaryInplaceFunction& inplace, const BinaryFunction& function,
+    EditMode mode) {
     return add<BinaryImageProcExecutor>(name, Kind::Binary, response, ToVector(planes), params, mode, inplace,
                                         function);
 }
-ImageProcSpecificationManager& ImageProcSpecificationManager::add_binary(LUMIVEX_BINARY_ARGS,
-                                                                         const BinaryFunction& function,
-                                                                         const BinaryInplaceFunction& inplace,
-                                                                         EditMode mode) {
+ImageProcSpecificationManager& ImageProcSpecificationManager::add_binary(
+    const std::string& name, ExpectResponse response, const std::array<ExpectPlanes, 2>& planes,
+    const ImageProcParameterSet& params, const BinaryFunction& function, const BinaryInplaceFunction& inplace,
+    EditMode mode) {
     return add<BinaryImageProcExecutor>(name, Kind::Binary, response, ToVector(planes), params, mode, function,
                                         inplace);
 }
-#undef LUMIVEX_BINARY_ARGS
 ImageProcSpecificationManager& ImageProcSpecificationManager::add_binary(const std::string& name,
                                                                          const ImageProcParameterSet& params,
                                                                          const BinaryInplaceFunction& inplace,
@@ -286,12 +272,9 @@ ImageProcSpecificationManager& ImageProcSpecificationManager::add_binary(const s
     return add_binary(name, kSame, {kAny, kAny}, params, function, inplace, mode);
 }
 
-ImageProcSpecificationManager& ImageProcSpecificationManager::add_ternary(const std::string& name,
-                                                                          ExpectResponse response,
-                                                                          const std::array<ExpectPlanes, 3>& planes,
-                                                                          const ImageProcParameterSet& params,
-                                                                          const TernaryFunction& function,
-                                                                          EditMode mode) {
+ImageProcSpecificationManager& ImageProcSpecificationManager::add_ternary(
+    const std::string& name, ExpectResponse response, const std::array<ExpectPlanes, 3>& planes,
+    const ImageProcParameterSet& params, const TernaryFunction& function, EditMode mode) {
     return add<TernaryImageProcExecutor>(name, Kind::Ternary, response, ToVector(planes), params, mode, function);
 }
 ImageProcSpecificationManager& ImageProcSpecificationManager::add_ternary(const std::string& name,
@@ -371,8 +354,7 @@ void ImageProcSpecificationManager::walk_open_image(const Visitor<OpenImageRun>&
         if (executor->kind() != Kind::OpenImage) continue;
         const std::string n = name;
         const ImageProcParameterSet params = executor->specification().parameters();
-        const OpenImageRun run = [self, n](const std::filesystem::path& path,
-                                           const ImageParameters& p) -> ImagePtr {
+        const OpenImageRun run = [self, n](const std::filesystem::path& path, const ImageParameters& p) -> ImagePtr {
             auto image = std::make_shared<CZylImage>();
             if (self->execute_open_image(n, image.get(), path, p, nullptr) != R::Success) return {};
             return image;

@@ -124,86 +124,128 @@ TEST_F(Executors, ChoiceTable) {
              auto e = std::make_shared<GenerateImageExecutor>(Spec(Response::None, {}), Inplace(c));
              return e->execute(d, {}, nullptr);
          },
-         1, 0, {"d"}, false},
+         1,
+         0,
+         {"d"},
+         false},
         {"in-place",
          [&](Calls& c, CZylImage* d, auto*, auto*, auto*) {
              auto e = std::make_shared<InplaceImageProcExecutor>(Spec(Response::Same, any1), Inplace(c));
              return e->execute(d, {}, nullptr);
          },
-         1, 0, {"d"}, false},
+         1,
+         0,
+         {"d"},
+         false},
         {"unary, out-of-place request, out-of-place function",
          [&](Calls& c, CZylImage* d, CZylImage* s1, auto*, auto*) {
              auto e = std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, any1), Unary(c));
              return e->execute(d, s1, {}, nullptr);
          },
-         0, 1, {"d", "s1"}, false},
+         0,
+         1,
+         {"d", "s1"},
+         false},
         {"unary, out-of-place request, only in-place function",
          [&](Calls& c, CZylImage* d, CZylImage* s1, auto*, auto*) {
              auto e = std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, any1), Inplace(c));
              return e->execute(d, s1, {}, nullptr);
          },
-         1, 0, {"d"}, true},
+         1,
+         0,
+         {"d"},
+         true},
         {"unary, in-place request, in-place function",
          [&](Calls& c, CZylImage* d, auto*, auto*, auto*) {
              auto e = std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, any1), Inplace(c));
              return e->execute(d, {}, nullptr);
          },
-         1, 0, {"d"}, false},
+         1,
+         0,
+         {"d"},
+         false},
         {"unary, in-place request, only out-of-place function",
          [&](Calls& c, CZylImage* d, auto*, auto*, auto*) {
              auto e = std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, any1), Unary(c));
              return e->execute(d, {}, nullptr);
          },
-         0, 1, {"d", "t"}, false},
+         0,
+         1,
+         {"d", "t"},
+         false},
         {"unary with both, out-of-place request",
          [&](Calls& c, CZylImage* d, CZylImage* s1, auto*, auto*) {
              auto e = std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, any1), Unary(c), Inplace(c));
              return e->execute(d, s1, {}, nullptr);
          },
-         0, 1, {"d", "s1"}, false},
+         0,
+         1,
+         {"d", "s1"},
+         false},
         {"unary with both, in-place request",
          [&](Calls& c, CZylImage* d, auto*, auto*, auto*) {
              auto e = std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, any1), Inplace(c), Unary(c));
              return e->execute(d, {}, nullptr);
          },
-         1, 0, {"d"}, false},
+         1,
+         0,
+         {"d"},
+         false},
         {"binary, out-of-place request, out-of-place function",
          [&](Calls& c, CZylImage* d, CZylImage* s1, CZylImage* s2, auto*) {
              auto e = std::make_shared<BinaryImageProcExecutor>(Spec(Response::Same, any2), Binary(c));
              return e->execute(d, s1, s2, {}, nullptr);
          },
-         0, 1, {"d", "s1", "s2"}, false},
+         0,
+         1,
+         {"d", "s1", "s2"},
+         false},
         {"binary, out-of-place request, only in-place function",
          [&](Calls& c, CZylImage* d, CZylImage* s1, CZylImage* s2, auto*) {
              auto e = std::make_shared<BinaryImageProcExecutor>(Spec(Response::Same, any2), BinaryInplace(c));
              return e->execute(d, s1, s2, {}, nullptr);
          },
-         1, 0, {"d", "s2"}, true},
+         1,
+         0,
+         {"d", "s2"},
+         true},
         {"binary, in-place request, in-place function",
          [&](Calls& c, CZylImage* d, auto*, CZylImage* s2, auto*) {
              auto e = std::make_shared<BinaryImageProcExecutor>(Spec(Response::Same, any2), BinaryInplace(c));
              return e->execute(d, s2, {}, nullptr);
          },
-         1, 0, {"d", "s2"}, false},
+         1,
+         0,
+         {"d", "s2"},
+         false},
         {"binary with both, in-place request uses the in-place function",
          [&](Calls& c, CZylImage* d, auto*, CZylImage* s2, auto*) {
-             auto e = std::make_shared<BinaryImageProcExecutor>(Spec(Response::Same, any2), Binary(c),
-                                                                BinaryInplace(c));
+             auto e =
+                 std::make_shared<BinaryImageProcExecutor>(Spec(Response::Same, any2), Binary(c), BinaryInplace(c));
              return e->execute(d, s2, {}, nullptr);
          },
-         1, 0, {"d", "s2"}, false},
+         1,
+         0,
+         {"d", "s2"},
+         false},
         {"binary, in-place request, only out-of-place function",
          [&](Calls& c, CZylImage* d, auto*, CZylImage* s2, auto*) {
              auto e = std::make_shared<BinaryImageProcExecutor>(Spec(Response::Same, any2), Binary(c));
              return e->execute(d, s2, {}, nullptr);
          },
-         0, 1, {"d", "t", "s2"}, false},
+         0,
+         1,
+         {"d", "t", "s2"},
+         false},
         {"ternary",
          [&](Calls& c, CZylImage* d, CZylImage* s1, CZylImage* s2, CZylImage* s3) {
              auto e = std::make_shared<TernaryImageProcExecutor>(Spec(Response::Same, any3), Ternary(c));
              return e->execute(d, s1, s2, s3, {}, nullptr);
          },
-         0, 1, {"d", "s1", "s2", "s3"}, false},
+         0,
+         1,
+         {"d", "s1", "s2", "s3"},
+         false},
     };
     for (const auto& row : rows) {
         auto d = Img(10), s1 = Img(20), s2 = Img(30), s3 = Img(40);
@@ -212,8 +254,8 @@ TEST_F(Executors, ChoiceTable) {
         EXPECT_EQ(c.inplace, row.inplace) << row.what;
         EXPECT_EQ(c.out_of_place, row.out_of_place) << row.what;
         ASSERT_EQ(c.images.size(), row.args.size()) << row.what;
-        const std::map<std::string, CZylImage*> named{{"d", d.get()}, {"s1", s1.get()}, {"s2", s2.get()},
-                                                      {"s3", s3.get()}};
+        const std::map<std::string, CZylImage*> named{
+            {"d", d.get()}, {"s1", s1.get()}, {"s2", s2.get()}, {"s3", s3.get()}};
         for (std::size_t i = 0; i < row.args.size(); ++i) {
             const std::string want = row.args[i];
             if (want == "t") {
@@ -270,52 +312,63 @@ TEST_F(Executors, CheckOrderStopsAtTheFirstFailure) {
         bool d_resized;  // the preparation ran (d took the source's 8 x 5)
     };
     const std::vector<Row> rows{
-        {"no function", [&](Calls&, CZylImage* d, CZylImage* s) {
+        {"no function",
+         [&](Calls&, CZylImage* d, CZylImage* s) {
              auto e = std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, {Planes::Any}), UnaryFunction());
              return e->execute(d, s, k, nullptr);
          },
          R::NotImplemented, false},
-        {"parameters invalid", [&](Calls& c, CZylImage* d, CZylImage* s) {
+        {"parameters invalid",
+         [&](Calls& c, CZylImage* d, CZylImage* s) {
              auto e = std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, {Planes::Any}, needs_k), Unary(c));
              return e->execute(d, s, {}, nullptr);
          },
          R::InvalidParameters, false},
-        {"fallback without a source", [&](Calls& c, CZylImage* d, CZylImage*) {
+        {"fallback without a source",
+         [&](Calls& c, CZylImage* d, CZylImage*) {
              auto e = std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, {Planes::Any}), Inplace(c));
              return e->execute(d, nullptr, {}, nullptr);
          },
          R::Failed, false},
-        {"fallback without a destination", [&](Calls& c, CZylImage*, CZylImage* s) {
+        {"fallback without a destination",
+         [&](Calls& c, CZylImage*, CZylImage* s) {
              auto e = std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, {Planes::Any}), Inplace(c));
              return e->execute(nullptr, s, {}, nullptr);
          },
          R::Failed, false},
-        {"null first source", [&](Calls& c, CZylImage* d, CZylImage*) {
+        {"null first source",
+         [&](Calls& c, CZylImage* d, CZylImage*) {
              auto e = std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, {Planes::Any}), Unary(c));
              return e->execute(d, nullptr, {}, nullptr);
          },
          R::UnexpectedImage, false},
-        {"response outside the enumeration", [&](Calls& c, CZylImage* d, CZylImage* s) {
+        {"response outside the enumeration",
+         [&](Calls& c, CZylImage* d, CZylImage* s) {
              auto e = std::make_shared<UnaryImageProcExecutor>(Spec(static_cast<Response>(4), {Planes::Any}), Unary(c));
              return e->execute(d, s, {}, nullptr);
          },
          R::UnexpectedImage, false},
-        {"generate with a response outside the enumeration", [&](Calls& c, CZylImage* d, CZylImage*) {
+        {"generate with a response outside the enumeration",
+         [&](Calls& c, CZylImage* d, CZylImage*) {
              auto e = std::make_shared<GenerateImageExecutor>(Spec(static_cast<Response>(-1), {}), Inplace(c));
              return e->execute(d, {}, nullptr);
          },
          R::UnexpectedImage, false},
-        {"source planes: Mono wanted, 3 given (after the preparation)", [&](Calls& c, CZylImage* d, CZylImage* s) {
+        {"source planes: Mono wanted, 3 given (after the preparation)",
+         [&](Calls& c, CZylImage* d, CZylImage* s) {
              auto e = std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, {Planes::Mono}), Unary(c));
              return e->execute(d, s, {}, nullptr);
          },
          R::UnexpectedImage, true},
-        {"planes entry outside the enumeration", [&](Calls& c, CZylImage* d, CZylImage* s) {
-             auto e = std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, {static_cast<Planes>(3)}), Unary(c));
+        {"planes entry outside the enumeration",
+         [&](Calls& c, CZylImage* d, CZylImage* s) {
+             auto e =
+                 std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, {static_cast<Planes>(3)}), Unary(c));
              return e->execute(d, s, {}, nullptr);
          },
          R::UnexpectedImage, true},
-        {"in-place request through a temporary: the copy has 3 planes", [&](Calls& c, CZylImage*, CZylImage* s) {
+        {"in-place request through a temporary: the copy has 3 planes",
+         [&](Calls& c, CZylImage*, CZylImage* s) {
              auto e = std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, {Planes::Mono}), Unary(c));
              return e->execute(s, {}, nullptr);
          },
@@ -364,11 +417,11 @@ TEST_F(Executors, MemoryErrorIsCaughtOtherExceptionsPass) {
     EXPECT_THROW((void)e->execute(d.get(), s.get(), {}, nullptr), std::logic_error);
 
     int saves = 0;
-    auto save = std::make_shared<SaveImageExecutor>(
-        Spec(Response::None, {}), [&](CZylImage*, const std::filesystem::path&) -> R {
-            if (++saves == 2) throw CVmMemoryAllocationError();
-            return R::Failed;
-        });
+    auto save = std::make_shared<SaveImageExecutor>(Spec(Response::None, {}),
+                                                    [&](CZylImage*, const std::filesystem::path&) -> R {
+                                                        if (++saves == 2) throw CVmMemoryAllocationError();
+                                                        return R::Failed;
+                                                    });
     EXPECT_EQ(save->execute(d.get(), "x.fits"), R::Failed);
     EXPECT_EQ(save->execute(d.get(), "x.fits"), R::MemoryError);
     auto none = std::make_shared<SaveImageExecutor>(Spec(Response::None, {}), SaveImageFunction());
@@ -426,27 +479,69 @@ TEST_F(Executors, PrepareResponseTable) {
         {"null destination, Color", 3, Dst::Null, 1, false, R::UnexpectedImage, {}, false},
         {"None leaves the destination", 0, Dst::SameShape, 3, true, R::Success, {6, 4, 1, f32, true}, false},
         {"Same without sources leaves it", 1, Dst::OtherShape, 0, true, R::Success, {3, 2, 2, f32, true}, false},
-        {"Same with a null first source", 1, Dst::OtherShape, -1, false, R::UnexpectedImage, {3, 2, 2, f32, true},
+        {"Same with a null first source",
+         1,
+         Dst::OtherShape,
+         -1,
+         false,
+         R::UnexpectedImage,
+         {3, 2, 2, f32, true},
          false},
-        {"Color with a null first source", 3, Dst::OtherShape, -1, false, R::UnexpectedImage, {3, 2, 2, f32, true},
+        {"Color with a null first source",
+         3,
+         Dst::OtherShape,
+         -1,
+         false,
+         R::UnexpectedImage,
+         {3, 2, 2, f32, true},
          false},
-        {"Same onto a destination without storage", 1, Dst::NoStorage, 1, true, R::Success, {100, 80, 1, i16, true},
+        {"Same onto a destination without storage",
+         1,
+         Dst::NoStorage,
+         1,
+         true,
+         R::Success,
+         {100, 80, 1, i16, true},
          true},
         {"Mono as Same", 2, Dst::NoStorage, 3, true, R::Success, {100, 80, 3, i16, true}, true},
         {"Same resizes and re-planes", 1, Dst::OtherShape, 3, true, R::Success, {100, 80, 3, f32, true}, true},
-        {"Color onto a destination without storage", 3, Dst::NoStorage, 1, true, R::Success, {100, 80, 3, i16, true},
+        {"Color onto a destination without storage",
+         3,
+         Dst::NoStorage,
+         1,
+         true,
+         R::Success,
+         {100, 80, 3, i16, true},
          false},
         {"Color resizes to three planes", 3, Dst::OtherShape, 1, true, R::Success, {100, 80, 3, f32, true}, false},
-        {"response outside the enumeration", 7, Dst::SameShape, 1, false, R::UnexpectedImage, {6, 4, 1, f32, true},
+        {"response outside the enumeration",
+         7,
+         Dst::SameShape,
+         1,
+         false,
+         R::UnexpectedImage,
+         {6, 4, 1, f32, true},
          false},
-        {"in place, Same keeps size, planes and levels", 1, Dst::InPlace, 1, true, R::Success,
-         {100, 80, 1, i16, true}, true},
-        {"in place, Color on one plane gives three", 3, Dst::InPlace, 1, true, R::Success, {100, 80, 3, i16, true},
+        {"in place, Same keeps size, planes and levels",
+         1,
+         Dst::InPlace,
+         1,
+         true,
+         R::Success,
+         {100, 80, 1, i16, true},
+         true},
+        {"in place, Color on one plane gives three",
+         3,
+         Dst::InPlace,
+         1,
+         true,
+         R::Success,
+         {100, 80, 3, i16, true},
          false},
     };
     for (const auto& row : rows) {
-        auto source = std::make_unique<CZylImage>(m, i16, 100, 80, row.source_planes > 0 ? row.source_planes : 1,
-                                                  2.0, 5.0, 1);
+        auto source =
+            std::make_unique<CZylImage>(m, i16, 100, 80, row.source_planes > 0 ? row.source_planes : 1, 2.0, 5.0, 1);
         for (int p = 0; p < source->GetPlanes(); ++p) source->SetLevel(p, 10.0 * (p + 1), 500.0 * (p + 1));
         source->SetGammaEnable(1);
         std::unique_ptr<CZylImage> owned;
@@ -524,8 +619,8 @@ TEST_F(Executors, CheckPlanesTable) {
         bool pass;
     };
     const std::vector<Row> rows{
-        {Planes::Any, 6, 4, 1, true},   {Planes::Any, 6, 4, 3, true},   {Planes::Mono, 6, 4, 1, true},
-        {Planes::Mono, 6, 4, 3, false}, {Planes::Color, 6, 4, 3, true}, {Planes::Color, 6, 4, 1, false},
+        {Planes::Any, 6, 4, 1, true},    {Planes::Any, 6, 4, 3, true},   {Planes::Mono, 6, 4, 1, true},
+        {Planes::Mono, 6, 4, 3, false},  {Planes::Color, 6, 4, 3, true}, {Planes::Color, 6, 4, 1, false},
         {Planes::Color, 6, 4, 2, false},
     };
     for (const auto& r : rows) {

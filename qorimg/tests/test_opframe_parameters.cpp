@@ -68,51 +68,81 @@ TEST(ParameterSet, FindingsAndResolutionTable) {
         return s;
     };
     const std::vector<Case> cases{
-        {"all given, in declaration order", plain,
-         Params({{"a", 1}, {"b", 2.0}, {"opt", 3.0}, {"n", "t"}}), {}, {"b", "a", "opt", "n"}},
+        {"all given, in declaration order",
+         plain,
+         Params({{"a", 1}, {"b", 2.0}, {"opt", 3.0}, {"n", "t"}}),
+         {},
+         {"b", "a", "opt", "n"}},
         {"defaults fill, nullable stays absent", plain, Params({{"a", 1}, {"b", 2.0}}), {}, {"b", "a", "opt"}},
         {"missing required in declaration order (b before a)", plain, Params({}), E({{1, "b"}, {1, "a"}}), {}},
         {"int32 for float64 is a type mismatch, no widening", plain, Params({{"a", 1}, {"b", 2}}), E({{3, "b"}}), {}},
         {"float32 for float64 too", plain, Params({{"a", 1}, {"b", 2.0f}}), E({{3, "b"}}), {}},
         {"int64 for int32 too", plain, Params({{"a", std::int64_t{1}}, {"b", 2.0}}), E({{3, "a"}}), {}},
-        {"null for a required parameter", plain, Params({{"a", ImageParameterValue()}, {"b", 2.0}}), E({{1, "a"}}),
+        {"null for a required parameter", plain, Params({{"a", ImageParameterValue()}, {"b", 2.0}}), E({{1, "a"}}), {}},
+        {"null for an optional with a typed default is accepted",
+         plain,
+         Params({{"a", 1}, {"b", 2.0}, {"opt", ImageParameterValue()}}),
+         {},
+         {"b", "a", "opt"}},
+        {"null for a nullable parameter given explicitly",
+         plain,
+         Params({{"a", 1}, {"b", 2.0}, {"n", ImageParameterValue()}}),
+         E({{1, "n"}}),
          {}},
-        {"null for an optional with a typed default is accepted", plain,
-         Params({{"a", 1}, {"b", 2.0}, {"opt", ImageParameterValue()}}), {}, {"b", "a", "opt"}},
-        {"null for a nullable parameter given explicitly", plain,
-         Params({{"a", 1}, {"b", 2.0}, {"n", ImageParameterValue()}}), E({{1, "n"}}), {}},
-        {"required, then optional, then undefined names ascending", plain,
+        {"required, then optional, then undefined names ascending",
+         plain,
          Params({{"zeta", 1}, {"b", 1}, {"opt", 1}, {"alpha", 1}}),
-         E({{3, "b"}, {1, "a"}, {3, "opt"}, {2, "alpha"}, {2, "zeta"}}), {}},
-        {"an untyped default (int for float64): null is code 1", [] {
+         E({{3, "b"}, {1, "a"}, {3, "opt"}, {2, "alpha"}, {2, "zeta"}}),
+         {}},
+        {"an untyped default (int for float64): null is code 1",
+         [] {
              ImageProcParameterSet s;
              s.def("x", Type::Float64, 1);
              return s;
          },
-         Params({{"x", ImageParameterValue()}}), E({{1, "x"}}), {}},
-        {"an untyped default is stored as given when absent", [] {
+         Params({{"x", ImageParameterValue()}}),
+         E({{1, "x"}}),
+         {}},
+        {"an untyped default is stored as given when absent",
+         [] {
              ImageProcParameterSet s;
              s.def("x", Type::Float64, 1);
              return s;
          },
-         Params({}), {}, {"x"}},
-        {"enum definitions compare the tag only", [] {
+         Params({}),
+         {},
+         {"x"}},
+        {"enum definitions compare the tag only",
+         [] {
              ImageProcParameterSet s;
              s.def("shade", Type::Enum, typeid(Shade));
              return s;
          },
-         Params({{"shade", 1}}), E({{3, "shade"}}), {}},
+         Params({{"shade", 1}}),
+         E({{3, "shade"}}),
+         {}},
         {"overloads: no parameters choose the empty set", ImageOverloads, Params({}), {}, {}},
-        {"overloads: the three sizes choose the sized set", ImageOverloads,
-         Params({{"width", 4}, {"height", 3}, {"planes", 1}}), {}, {"width", "height", "planes"}},
-        {"overloads: gamma joins the sized set", ImageOverloads,
-         Params({{"width", 4}, {"height", 3}, {"planes", 1}, {"gamma", std::vector<double>{2.2}}}), {},
+        {"overloads: the three sizes choose the sized set",
+         ImageOverloads,
+         Params({{"width", 4}, {"height", 3}, {"planes", 1}}),
+         {},
+         {"width", "height", "planes"}},
+        {"overloads: gamma joins the sized set",
+         ImageOverloads,
+         Params({{"width", 4}, {"height", 3}, {"planes", 1}, {"gamma", std::vector<double>{2.2}}}),
+         {},
          {"width", "height", "planes", "gamma"}},
-        {"overloads: an undefined name fits none", ImageOverloads,
-         Params({{"width", 4}, {"height", 3}, {"planes", 1}, {"foo", 1}}), E({{4, ""}}), {}},
+        {"overloads: an undefined name fits none",
+         ImageOverloads,
+         Params({{"width", 4}, {"height", 3}, {"planes", 1}, {"foo", 1}}),
+         E({{4, ""}}),
+         {}},
         {"overloads: width alone fits none", ImageOverloads, Params({{"width", 4}}), E({{4, ""}}), {}},
-        {"overloads: a float width fits none", ImageOverloads,
-         Params({{"width", 4.0}, {"height", 3}, {"planes", 1}}), E({{4, ""}}), {}},
+        {"overloads: a float width fits none",
+         ImageOverloads,
+         Params({{"width", 4.0}, {"height", 3}, {"planes", 1}}),
+         E({{4, ""}}),
+         {}},
     };
     for (const auto& c : cases) {
         const ImageProcParameterSet set = c.set();
@@ -269,9 +299,15 @@ TEST(ParameterSet, MisuseThrowsWithTheExactMessages) {
         {"a nested list in resolve_overload", [&] { (void)nested.resolve_overload({}, nullptr); }, "Invalid usage."},
         {"a nested list in resolve_overload_by_args", [&] { (void)nested.resolve_overload_by_args({}, nullptr); },
          "Invalid usage."},
-        {"resolve without a fitting overload", [&] { (void)list.resolve(Params({{"width", 1}}), nullptr); },
+        {"resolve without a fitting overload",
+         [&] {
+             (void)list.resolve(Params({{"width", 1}}), nullptr);
+         },
          "Not resolved overload"},
-        {"resolved without a fitting overload", [&] { (void)list.resolved(Params({{"width", 1}}), nullptr); },
+        {"resolved without a fitting overload",
+         [&] {
+             (void)list.resolved(Params({{"width", 1}}), nullptr);
+         },
          "Not resolved overload"},
         {"get_overload past the end", [&] { (void)list.get_overload(2); }, "out_of_range"},
     };

@@ -76,11 +76,11 @@ protected:
         };
     }
     TernaryFunction Ternary() {
-        return [this](CZylImage*, CZylImage*, CZylImage*, CZylImage*, const ImageParameters&,
-                      ImageProcExecuteContext*) {
-            ++calls;
-            return R::Success;
-        };
+        return
+            [this](CZylImage*, CZylImage*, CZylImage*, CZylImage*, const ImageParameters&, ImageProcExecuteContext*) {
+                ++calls;
+                return R::Success;
+            };
     }
 
     std::vector<std::string> UnaryWalk() {
@@ -129,8 +129,9 @@ TEST_F(Registry, KindsModesAndMarks) {
         .add_ternary("t", ImageProcParameterSet(), Ternary(), Mode::Editable)
         .add_inplace("ip", ImageProcParameterSet(), Inplace(), Mode::Instant)
         .add_open_image("open", ImageProcParameterSet(),
-                        [](CZylImage*, const std::filesystem::path&, const ImageParameters&,
-                           ImageProcExecuteContext*) { return R::Success; })
+                        [](CZylImage*, const std::filesystem::path&, const ImageParameters&, ImageProcExecuteContext*) {
+                            return R::Success;
+                        })
         .add_save_image("save", [](CZylImage*, const std::filesystem::path&) { return R::Success; })
         .discard_history_commit("never_registered");
     struct Row {
@@ -230,29 +231,25 @@ TEST_F(Registry, WalkRunFunctions) {
     r.add_binary("pair", ImageProcParameterSet(), Binary(), Mode::Instant);
     r.add_ternary("triple", ImageProcParameterSet(), Ternary(), Mode::Instant);
     std::filesystem::path opened;
-    r.add_open_image("open", ImageProcParameterSet(),
-                     [&](CZylImage* d, const std::filesystem::path& path, const ImageParameters&,
-                         ImageProcExecuteContext*) {
-                         opened = path;
-                         *d = *MakeImage(m, 5, 3, 1, 1);
-                         return R::Success;
-                     });
+    r.add_open_image(
+        "open", ImageProcParameterSet(),
+        [&](CZylImage* d, const std::filesystem::path& path, const ImageParameters&, ImageProcExecuteContext*) {
+            opened = path;
+            *d = *MakeImage(m, 5, 3, 1, 1);
+            return R::Success;
+        });
     std::map<std::string, Manager::UnaryRun> unary;
-    r.walk_unary([&](const std::string& n, const ImageProcParameterSet&, const Manager::UnaryRun& run) {
-        unary[n] = run;
-    });
+    r.walk_unary(
+        [&](const std::string& n, const ImageProcParameterSet&, const Manager::UnaryRun& run) { unary[n] = run; });
     Manager::BinaryRun binary;
-    r.walk_binary([&](const std::string&, const ImageProcParameterSet&, const Manager::BinaryRun& run) {
-        binary = run;
-    });
+    r.walk_binary(
+        [&](const std::string&, const ImageProcParameterSet&, const Manager::BinaryRun& run) { binary = run; });
     Manager::TernaryRun ternary;
-    r.walk_ternary([&](const std::string&, const ImageProcParameterSet&, const Manager::TernaryRun& run) {
-        ternary = run;
-    });
+    r.walk_ternary(
+        [&](const std::string&, const ImageProcParameterSet&, const Manager::TernaryRun& run) { ternary = run; });
     Manager::OpenImageRun open;
-    r.walk_open_image([&](const std::string&, const ImageProcParameterSet&, const Manager::OpenImageRun& run) {
-        open = run;
-    });
+    r.walk_open_image(
+        [&](const std::string&, const ImageProcParameterSet&, const Manager::OpenImageRun& run) { open = run; });
     std::shared_ptr<CZylImage> source(MakeImage(m, 6, 4, 1, 3));
     source->SetPixelGrayRaw(0, 0, 41.f, 0);
 
@@ -305,15 +302,35 @@ TEST_F(Registry, ImageGenerator) {
         {"no parameters: an empty image", {}, R::Success, 0, 0, -1, {}, {}, {}},
         {"no planes", P({{"width", 4}, {"height", 3}}), R::InvalidParameters, 2, 2, 1, {}, keep, {}},
         {"width only", P({{"width", 4}}), R::InvalidParameters, 2, 2, 1, {}, keep, {}},
-        {"a float width", P({{"width", 4.0}, {"height", 3}, {"planes", 1}}), R::InvalidParameters, 2, 2, 1, {}, keep,
+        {"a float width",
+         P({{"width", 4.0}, {"height", 3}, {"planes", 1}}),
+         R::InvalidParameters,
+         2,
+         2,
+         1,
+         {},
+         keep,
          {}},
         {"an undefined name", with(size(4, 3, 1), "offset", {1}), R::InvalidParameters, 2, 2, 1, {}, keep, {}},
         {"a plain size", size(4, 3, 1), R::Success, 4, 3, 1, {}, {}, {}},
-        {"level maxima for two of three planes", with(size(4, 3, 3), "level_max", {100, 200}), R::Success, 4, 3, 3,
-         {}, {100, 200, -1}, {}},
+        {"level maxima for two of three planes",
+         with(size(4, 3, 3), "level_max", {100, 200}),
+         R::Success,
+         4,
+         3,
+         3,
+         {},
+         {100, 200, -1},
+         {}},
         {"all three arrays, longer than the planes",
          with(with(with(size(2, 5, 2), "level_min", {1, 2, 3, 4}), "level_max", {10, 20, 30}), "gamma", {2.2, 1.8, 9}),
-         R::Success, 2, 5, 2, {1, 2}, {10, 20}, {2.2, 1.8}},
+         R::Success,
+         2,
+         5,
+         2,
+         {1, 2},
+         {10, 20},
+         {2.2, 1.8}},
         {"gamma alone", with(size(3, 3, 1), "gamma", {0.5}), R::Success, 3, 3, 1, {}, {}, {0.5}},
         {"width 0", size(0, 3, 1), R::InvalidParameters, 2, 2, 1, {}, keep, {}},
         {"negative height", size(4, -3, 1), R::InvalidParameters, 2, 2, 1, {}, keep, {}},
