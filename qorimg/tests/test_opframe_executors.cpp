@@ -360,6 +360,14 @@ TEST_F(Executors, CheckOrderStopsAtTheFirstFailure) {
              return e->execute(d, s, {}, nullptr);
          },
          R::UnexpectedImage, true},
+        {"source planes: Color wanted, 1 given",
+         [&](Calls& c, CZylImage* d, CZylImage*) {
+             auto e = std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, {Planes::Color}), Unary(c));
+             auto mono = Img(20, 1, 8, 5);
+             const R r = e->execute(d, mono.get(), {}, nullptr);
+             return r;
+         },
+         R::UnexpectedImage, true},
         {"planes entry outside the enumeration",
          [&](Calls& c, CZylImage* d, CZylImage* s) {
              auto e =

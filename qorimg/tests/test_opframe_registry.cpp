@@ -398,6 +398,20 @@ TEST_F(Registry, RunsByNameRecordOneStepUnlessDiscarded) {
     EXPECT_TRUE(head->get_depend(0)->is_same(source->HistoryNode()));
 }
 
+TEST_F(Registry, ImageByNameRecordsTheCallersParameters) {
+    auto d = MakeImage(m, 2, 2, 1, 5);
+    ImageParameters params;
+    params.set("width", 4).set("height", 3).set("planes", 1);
+    ASSERT_EQ(Manager::Instance().execute_generate_image("Image", d.get(), params, nullptr), R::Success);
+    EXPECT_EQ(d->GetWidth(), 4);
+    const auto head = d->HistoryNode();
+    ASSERT_NE(head, nullptr);
+    EXPECT_TRUE(head->isGenerateImageNode());
+    EXPECT_EQ(head->name(), "Image");
+    EXPECT_EQ(head->params(), params);  // unresolved: no defaults added
+    EXPECT_TRUE(head->depends().empty());
+}
+
 TEST_F(Registry, HistoryRecordMakers) {
     auto target = MakeImage(m, 4, 4, 1, 1);
     auto a = MakeImage(m, 4, 4, 1, 2), b = MakeImage(m, 4, 4, 1, 3), c = MakeImage(m, 4, 4, 1, 4);
