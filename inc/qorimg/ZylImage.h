@@ -25,6 +25,7 @@
 #include "qorimg/ZylColor.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,7 @@ class Mat;
 }
 namespace lumivex {
 class GlobalBlock;
+class ImageProcExecuteContext;
 }
 
 class QORIMG_EXPORT CZylImage : public CImage {
@@ -107,6 +109,12 @@ public:
     // Clips each edge of the rectangle (null: the whole image) into
     // 0..width or 0..height on its own; edges are not reordered.
     void NormalizeRect(const CRect* rect, int& left, int& top, int& right, int& bottom) const;
+    // The same for the context's partial rectangle (null context, or none:
+    // the whole image).
+    void NormalizeRect(lumivex::ImageProcExecuteContext* context, int& left, int& top, int& right,
+                       int& bottom) const;
+    // The whole image; keeps a literal null unambiguous between the forms.
+    void NormalizeRect(std::nullptr_t, int& left, int& top, int& right, int& bottom) const;
 
     // --- Addressing and value scales ---
 

@@ -1,0 +1,240 @@
+// The one registry of named image operations of the processing library.
+//
+// Every operation of the program (filters, calibrations, colour and geometry
+// operations, composites, readers and writers, the snapshot store) is
+// registered once under a unique name with its parameter set, what it
+// expects of its images and its function(s); dialogs, batch runs, scripts
+// and the history replay reach operations only through it. Names are byte
+// strings compared byte-wise, one name space for all kinds; a second
+// registration of a name throws std::runtime_error(name + " is already
+// implemented.") and changes nothing. The registry itself registers the
+// generator "Image" when it is created.
+//
+// Filled at start-up on one thread before any operation runs and only read
+// afterwards; no member takes a lock.
+#pragma once
+
+#include "qorimg/Export.h"
+
+#include "qorimg/ImageProcExecutor.h"
+#include "qorimg/ImageProcParameterSet.h"
+#include "qorimg/ImageProcSpecification.h"
+
+#include "qorcim/ImageParameters.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+class CZylImage;
+class CVmManager;
+
+namespace lumivex {
+
+class ImageProcExecuteContext;
+
+class QORIMG_EXPORT ImageProcSpecificationManager {
+public:
+    using ExpectResponse = ImageProcSpecification::ExpectResponse;
+    using ExpectPlanes = ImageProcSpecification::ExpectPlanes;
+    using ExecutorPtr = std::shared_ptr<ImageProcExecutor>;
+    using ImagePtr = std::shared_ptr<CZylImage>;
+
+    // Whether the flow editor may re-run a step at once (Instant) or offers
+    // its parameters for editing afterwards (Editable); other values join
+    // neither set.
+    enum class EditMode : std::int32_t { Instant = 0, Editable = 1 };
+
+    // The run functions the walks hand out. Each runs the operation by name
+    // out of place: the open form into a new image, the others into an
+    // image shaped like the first source. Empty for a failed run and for an
+    // empty first source.
+    using OpenImageRun = std::function<ImagePtr(const std::filesystem::path&, const ImageParameters&)>;
+    using UnaryRun = std::function<ImagePtr(const ImagePtr&, const ImageParameters&, ImageProcExecuteContext*)>;
+    using BinaryRun =
+        std::function<ImagePtr(const ImagePtr&, const ImagePtr&, const ImageParameters&, ImageProcExecuteContext*)>;
+    using TernaryRun = std::function<ImagePtr(const ImagePtr&, const ImagePtr&, const ImagePtr&, const ImageParameters&,
+                                              ImageProcExecuteContext*)>;
+    template <class Run>
+    using Visitor = std::function<void(const std::string&, const ImageProcParameterSet&, const Run&)>;
+
+    ImageProcSpecificationManager(const ImageProcSpecificationManager&) = delete;
+    ImageProcSpecificationManager& operator=(const ImageProcSpecificationManager&) = delete;
+    ~ImageProcSpecificationManager();
+
+    // The registry, made with "Image" on the first call.
+    static ImageProcSpecificationManager& Instance();
+    // The manager that gives pixel memory to images the framework makes
+    // itself (the generator "Image", destinations of sources without one).
+    static void SetVmManager(const std::shared_ptr<CVmManager>& manager);
+    static std::shared_ptr<CVmManager> GetVmManager();
+
+    // --- Registration (each returns the registry) ---
+
+    ImageProcSpecificationManager& add_open_image(const std::string& name, ExpectResponse response,
+                                                  const ImageProcParameterSet& params,
+                                                  const OpenImageFunction& function);
+    ImageProcSpecificationManager& add_open_image(const std::string& name, const ImageProcParameterSet& params,
+                                                  const OpenImageFunction& function);
+    ImageProcSpecificationManager& add_save_image(const std::string& name, const SaveImageFunction& function);
+    ImageProcSpecificationManager& add_generate_image(const std::string& name, ExpectResponse response,
+                                                      const ImageProcParameterSet& params,
+                                                      const GenerateImageFunction& function);
+    ImageProcSpecificationManager& add_generate_image(const std::string& name, const ImageProcParameterSet& params,
+                                                      const GenerateImageFunction& function);
+
+    ImageProcSpecificationManager& add_inplace(const std::string& name, ExpectResponse response,
+                                               const std::array<ExpectPlanes, 1>& planes,
+                                               const ImageProcParameterSet& params, const InplaceFunction& function,
+                                               EditMode mode);
+    ImageProcSpecificationManager& add_inplace(const std::string& name, const ImageProcParameterSet& params,
+                                               const InplaceFunction& function, EditMode mode);
+
+    ImageProcSpecificationManager& add_unary(const std::string& name, ExpectResponse response,
+                                             const std::array<ExpectPlanes, 1>& planes,
+                                             const ImageProcParameterSet& params, const InplaceFunction& inplace,
+                                             EditMode mode);
+    ImageProcSpecificationManager& add_unary(const std::string& name, ExpectResponse response,
+                                             const std::array<ExpectPlanes, 1>& planes,
+                                             const ImageProcParameterSet& params, const UnaryFunction& function,
+                                             EditMode mode);
+    ImageProcSpecificationManager& add_unary(const std::string& name, ExpectResponse response,
+                                             const std::array<ExpectPlanes, 1>& planes,
+                                             const ImageProcParameterSet& params, const InplaceFunction& inplace,
+                                             const UnaryFunction& function, EditMode mode);
+    ImageProcSpecificationManager& add_unary(const std::string& name, ExpectResponse response,
+                                             const std::array<ExpectPlanes, 1>& planes,
+                                             const ImageProcParameterSet& params, const UnaryFunction& function,
+                                             const InplaceFunction& inplace, EditMode mode);
+    ImageProcSpecificationManager& add_unary(const std::string& name, const ImageProcParameterSet& params,
+                                             const InplaceFunction& inplace, EditMode mode);
+    ImageProcSpecificationManager& add_unary(const std::string& name, const ImageProcParameterSet& params,
+                                             const UnaryFunction& function, EditMode mode);
+    ImageProcSpecificationManager& add_unary(const std::string& name, const ImageProcParameterSet& params,
+                                             const InplaceFunction& inplace, const UnaryFunction& function,
+                                             EditMode mode);
+    ImageProcSpecificationManager& add_unary(const std::string& name, const ImageProcParameterSet& params,
+                                             const UnaryFunction& function, const InplaceFunction& inplace,
+                                             EditMode mode);
+
+    ImageProcSpecificationManager& add_binary(const std::string& name, ExpectResponse response,
+                                              const std::array<ExpectPlanes, 2>& planes,
+                                              const ImageProcParameterSet& params, const BinaryInplaceFunction& inplace,
+                                              EditMode mode);
+    ImageProcSpecificationManager& add_binary(const std::string& name, ExpectResponse response,
+                                              const std::array<ExpectPlanes, 2>& planes,
+                                              const ImageProcParameterSet& params, const BinaryFunction& function,
+                                              EditMode mode);
+    ImageProcSpecificationManager& add_binary(const std::string& name, ExpectResponse response,
+                                              const std::array<ExpectPlanes, 2>& planes,
+                                              const ImageProcParameterSet& params, const BinaryInplaceFunction& inplace,
+                                              const BinaryFunction& function, EditMode mode);
+    ImageProcSpecificationManager& add_binary(const std::string& name, ExpectResponse response,
+                                              const std::array<ExpectPlanes, 2>& planes,
+                                              const ImageProcParameterSet& params, const BinaryFunction& function,
+                                              const BinaryInplaceFunction& inplace, EditMode mode);
+    ImageProcSpecificationManager& add_binary(const std::string& name, const ImageProcParameterSet& params,
+                                              const BinaryInplaceFunction& inplace, EditMode mode);
+    ImageProcSpecificationManager& add_binary(const std::string& name, const ImageProcParameterSet& params,
+                                              const BinaryFunction& function, EditMode mode);
+    ImageProcSpecificationManager& add_binary(const std::string& name, const ImageProcParameterSet& params,
+                                              const BinaryInplaceFunction& inplace, const BinaryFunction& function,
+                                              EditMode mode);
+    ImageProcSpecificationManager& add_binary(const std::string& name, const ImageProcParameterSet& params,
+                                              const BinaryFunction& function, const BinaryInplaceFunction& inplace,
+                                              EditMode mode);
+
+    ImageProcSpecificationManager& add_ternary(const std::string& name, ExpectResponse response,
+                                               const std::array<ExpectPlanes, 3>& planes,
+                                               const ImageProcParameterSet& params, const TernaryFunction& function,
+                                               EditMode mode);
+    ImageProcSpecificationManager& add_ternary(const std::string& name, const ImageProcParameterSet& params,
+                                               const TernaryFunction& function, EditMode mode);
+
+    // Marks the name, registered or not: its runs by name record no history.
+    ImageProcSpecificationManager& discard_history_commit(const std::string& name);
+
+    // --- Look-ups (never throw) ---
+
+    ExecutorPtr get(const std::string& name) const;
+    bool is_defined(const std::string& name) const;
+    bool is_open_image(const std::string& name) const;
+    bool is_generate_image(const std::string& name) const;
+    bool is_unary(const std::string& name) const;
+    bool is_binary(const std::string& name) const;
+    bool is_ternary(const std::string& name) const;
+    bool has_unary_inplace(const std::string& name) const;
+    bool has_binary_inplace(const std::string& name) const;
+    bool is_discard_history_commit(const std::string& name) const;
+    bool is_instant_processing(const std::string& name) const;
+    bool is_editable_processing(const std::string& name) const;
+
+    // --- Enumeration, in ascending byte-wise name order ---
+
+    void walk_open_image(const Visitor<OpenImageRun>& visitor) const;
+    void walk_unary(const Visitor<UnaryRun>& visitor) const;
+    void walk_binary(const Visitor<BinaryRun>& visitor) const;
+    void walk_ternary(const Visitor<TernaryRun>& visitor) const;
+
+    // --- Running by name ---
+    // Look the name up (NotImplemented for an unknown name or another
+    // kind), run its executor, and record the history step on success
+    // unless the name is marked by discard_history_commit.
+
+    [[nodiscard]] ImageProcExecResult execute_open_image(const std::string& name, CZylImage* destination,
+                                                         const std::filesystem::path& path,
+                                                         const ImageParameters& params,
+                                                         ImageProcExecuteContext* context);
+    [[nodiscard]] ImageProcExecResult execute_save_image(const std::string& name, CZylImage* image,
+                                                         const std::filesystem::path& path);
+    [[nodiscard]] ImageProcExecResult execute_generate_image(const std::string& name, CZylImage* destination,
+                                                             const ImageParameters& params,
+                                                             ImageProcExecuteContext* context);
+    [[nodiscard]] ImageProcExecResult execute_inplace(const std::string& name, CZylImage* image,
+                                                      const ImageParameters& params, ImageProcExecuteContext* context);
+    [[nodiscard]] ImageProcExecResult execute_unary(const std::string& name, CZylImage* image,
+                                                    const ImageParameters& params, ImageProcExecuteContext* context);
+    [[nodiscard]] ImageProcExecResult execute_unary(const std::string& name, CZylImage* destination, CZylImage* source,
+                                                    const ImageParameters& params, ImageProcExecuteContext* context);
+    [[nodiscard]] ImageProcExecResult execute_binary(const std::string& name, CZylImage* image, CZylImage* second,
+                                                     const ImageParameters& params, ImageProcExecuteContext* context);
+    [[nodiscard]] ImageProcExecResult execute_binary(const std::string& name, CZylImage* destination, CZylImage* first,
+                                                     CZylImage* second, const ImageParameters& params,
+                                                     ImageProcExecuteContext* context);
+    [[nodiscard]] ImageProcExecResult execute_ternary(const std::string& name, CZylImage* destination, CZylImage* first,
+                                                      CZylImage* second, CZylImage* third,
+                                                      const ImageParameters& params, ImageProcExecuteContext* context);
+
+protected:
+    void set_mode(const std::string& name, EditMode mode);
+
+private:
+    friend struct ImageProcSpecificationManagerTestAccess;
+
+    ImageProcSpecificationManager();
+    // Drops the registry; the next Instance() makes a fresh one with only
+    // "Image".
+    static void ResetInstance();
+
+    template <class Executor, class... Functions>
+    ImageProcSpecificationManager& add(const std::string& name, ImageProcExecutor::Kind kind, ExpectResponse response,
+                                       std::vector<ExpectPlanes> planes, const ImageProcParameterSet& params,
+                                       EditMode mode, const Functions&... functions);
+    std::shared_ptr<ImageProcExecutor> find(const std::string& name, ImageProcExecutor::Kind kind) const;
+
+    std::map<std::string, ExecutorPtr> executors_;
+    std::set<std::string> discarded_;
+    std::set<std::string> instant_;
+    std::set<std::string> editable_;
+};
+
+// Instance()'s answers.
+QORIMG_EXPORT bool is_instant_processing(const std::string& name);
+QORIMG_EXPORT bool is_editable_processing(const std::string& name);
+
+}  // namespace lumivex

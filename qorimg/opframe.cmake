@@ -1,0 +1,19 @@
+# The operation framework: parameter sets, specification records,
+# executors, the operation registry, the image registry of a replay and the
+# execution context.
+target_sources(qorimg PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcParameterSet.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcSpecification.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcExecutor.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcSpecificationManager.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcExecuteByName.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageRegistry.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcExecuteContext.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcHistoryCommitters.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ZylImageContextRect.cpp)
+
+target_sources(qorimg_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_parameters.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_executors.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_registry.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_context.cpp)

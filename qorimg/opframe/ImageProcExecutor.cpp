@@ -1,0 +1,230 @@
+#include "qorimg/ImageProcExecutor.h"
+
+#include "qorimg/ZylImage.h"
+
+#include "qorcim/LumivexException.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace lumivex {
+
+namespace {
+
+using R = ImageProcExecResult;
+using Images = std::vector<CZylImage*>;
+
+R Validate(const ImageProcSpecification& spec, const ImageParameters& params, const ImageProcExecuteContext* context) {
+    return spec.validate(params, context).empty() ? R::Success : R::InvalidParameters;
+}
+
+// Shapes the destination, then checks every listed image against the planes
+// entry of its index.
+R PrepareAndCheck(const ImageProcSpecification& spec, CZylImage* destination, const Images& sources,
+                  const Images& checked) {
+    if (const R r = spec.prepare_destination(destination, sources); r != R::Success) return r;
+    for (std::size_t i = 0; i < checked.size(); ++i)
+        if (!spec.check_planes(i, checked[i])) return R::UnexpectedImage;
+    return R::Success;
+}
+
+// Resolves, calls, and gives a result image without a standard centre the
+// middle of the image.
+template <class Call>
+R CallResolved(const ImageProcSpecification& spec, const ImageParameters& params, ImageProcExecuteContext* context,
+               CZylImage* result, Call&& call) {
+    const ImageParameters resolved = spec.resolved(params, context);
+    R r;
+    try {
+        r = call(resolved);
+    } catch (const CVmMemoryAllocationError&) {
+        return R::MemoryError;
+    }
+    if (result && !result->IsValidStdCtr()) result->SetDefaultCenter();
+    return r;
+}
+
+// The whole sequence after the fallback step.
+template <class Call>
+R RunChecked(const ImageProcSpecification& spec, const ImageParameters& params, ImageProcExecuteContext* context,
+             CZylImage* destination, const Images& sources, const Images& checked, Call&& call) {
+    if (const R r = PrepareAndCheck(spec, destination, sources, checked); r != R::Success) return r;
+    return CallResolved(spec, params, context, destination, std::forward<Call>(call));
+}
+
+// The copy through which a one-form executor serves the other request.
+R CopyInto(CZylImage* destination, const CZylImage* source) {
+    if (!destination || !source) return R::Failed;
+    return destination->CopyImage(*source, {}, nullptr) ? R::Success : R::MemoryError;
+}
+
+R CopyToTemporary(std::unique_ptr<CZylImage>& copy, const CZylImage* source) {
+    if (!source) return R::Failed;
+    try {
+        copy = std::make_unique<CZylImage>();
+    } catch (const std::bad_alloc&) {
+        return R::MemoryError;
+    }
+    return copy->CopyImage(*source, {}, nullptr) ? R::Success : R::MemoryError;
+}
+
+}  // namespace
+
+// --- Open, save, generate, in-place ---
+
+OpenImageExecutor::OpenImageExecutor(ImageProcSpecification specification, OpenImageFunction function)
+    : ImageProcExecutor(Kind::OpenImage, std::move(specification)), function_(std::move(function)) {}
+
+ImageProcExecResult OpenImageExecutor::execute(CZylImage* destination, const std::filesystem::path& path,
+                                               const ImageParameters& params, ImageProcExecuteContext* context) {
+    if (!function_) return R::NotImplemented;
+    const auto& spec = specification();
+    if (const R r = Validate(spec, params, context); r != R::Success) return r;
+    return RunChecked(spec, params, context, destination, {}, {},
+                      [&](const ImageParameters& p) { return function_(destination, path, p, context); });
+}
+
+SaveImageExecutor::SaveImageExecutor(ImageProcSpecification specification, SaveImageFunction function)
+    : ImageProcExecutor(Kind::SaveImage, std::move(specification)), function_(std::move(function)) {}
+
+ImageProcExecResult SaveImageExecutor::execute(CZylImage* image, const std::filesystem::path& path) {
+    if (!function_) return R::NotImplemented;
+    try {
+        return function_(image, path);
+    } catch (const CVmMemoryAllocationError&) {
+        return R::MemoryError;
+    }
+}
+
+GenerateImageExecutor::GenerateImageExecutor(ImageProcSpecification specification, GenerateImageFunction function)
+    : ImageProcExecutor(Kind::GenerateImage, std::move(specification)), function_(std::move(function)) {}
+
+ImageProcExecResult GenerateImageExecutor::execute(CZylImage* destination, const ImageParameters& params,
+                                                   ImageProcExecuteContext* context) {
+    if (!function_) return R::NotImplemented;
+    const auto& spec = specification();
+    if (const R r = Validate(spec, params, context); r != R::Success) return r;
+    return RunChecked(spec, params, context, destination, {}, {},
+                      [&](const ImageParameters& p) { return function_(destination, p, context); });
+}
+
+InplaceImageProcExecutor::InplaceImageProcExecutor(ImageProcSpecification specification, InplaceFunction function)
+    : ImageProcExecutor(Kind::Inplace, std::move(specification)), function_(std::move(function)) {}
+
+ImageProcExecResult InplaceImageProcExecutor::execute(CZylImage* image, const ImageParameters& params,
+                                                      ImageProcExecuteContext* context) {
+    if (!function_) return R::NotImplemented;
+    const auto& spec = specification();
+    if (const R r = Validate(spec, params, context); r != R::Success) return r;
+    return RunChecked(spec, params, context, image, {image}, {image},
+                      [&](const ImageParameters& p) { return function_(image, p, context); });
+}
+
+// --- Unary ---
+
+UnaryImageProcExecutor::UnaryImageProcExecutor(ImageProcSpecification specification, InplaceFunction inplace)
+    : ImageProcExecutor(Kind::Unary, std::move(specification)), inplace_(std::move(inplace)) {}
+UnaryImageProcExecutor::UnaryImageProcExecutor(ImageProcSpecification specification, UnaryFunction function)
+    : ImageProcExecutor(Kind::Unary, std::move(specification)), function_(std::move(function)) {}
+UnaryImageProcExecutor::UnaryImageProcExecutor(ImageProcSpecification specification, InplaceFunction inplace,
+                                               UnaryFunction function)
+    : ImageProcExecutor(Kind::Unary, std::move(specification)),
+      inplace_(std::move(inplace)),
+      function_(std::move(function)) {}
+UnaryImageProcExecutor::UnaryImageProcExecutor(ImageProcSpecification specification, UnaryFunction function,
+                                               InplaceFunction inplace)
+    : ImageProcExecutor(Kind::Unary, std::move(specification)),
+      inplace_(std::move(inplace)),
+      function_(std::move(function)) {}
+
+ImageProcExecResult UnaryImageProcExecutor::execute(CZylImage* destination, CZylImage* source,
+                                                    const ImageParameters& params, ImageProcExecuteContext* context) {
+    if (!inplace_ && !function_) return R::NotImplemented;
+    const auto& spec = specification();
+    if (const R r = Validate(spec, params, context); r != R::Success) return r;
+    if (function_)
+        return RunChecked(spec, params, context, destination, {source}, {source},
+                          [&](const ImageParameters& p) { return function_(destination, source, p, context); });
+    if (const R r = CopyInto(destination, source); r != R::Success) return r;
+    return RunChecked(spec, params, context, destination, {source}, {destination},
+                      [&](const ImageParameters& p) { return inplace_(destination, p, context); });
+}
+
+ImageProcExecResult UnaryImageProcExecutor::execute(CZylImage* image, const ImageParameters& params,
+                                                    ImageProcExecuteContext* context) {
+    if (!inplace_ && !function_) return R::NotImplemented;
+    const auto& spec = specification();
+    if (const R r = Validate(spec, params, context); r != R::Success) return r;
+    if (inplace_)
+        return RunChecked(spec, params, context, image, {image}, {image},
+                          [&](const ImageParameters& p) { return inplace_(image, p, context); });
+    std::unique_ptr<CZylImage> copy;
+    if (const R r = CopyToTemporary(copy, image); r != R::Success) return r;
+    CZylImage* const t = copy.get();
+    return RunChecked(spec, params, context, image, {image}, {t},
+                      [&](const ImageParameters& p) { return function_(image, t, p, context); });
+}
+
+// --- Binary ---
+
+BinaryImageProcExecutor::BinaryImageProcExecutor(ImageProcSpecification specification, BinaryInplaceFunction inplace)
+    : ImageProcExecutor(Kind::Binary, std::move(specification)), inplace_(std::move(inplace)) {}
+BinaryImageProcExecutor::BinaryImageProcExecutor(ImageProcSpecification specification, BinaryFunction function)
+    : ImageProcExecutor(Kind::Binary, std::move(specification)), function_(std::move(function)) {}
+BinaryImageProcExecutor::BinaryImageProcExecutor(ImageProcSpecification specification, BinaryInplaceFunction inplace,
+                                                 BinaryFunction function)
+    : ImageProcExecutor(Kind::Binary, std::move(specification)),
+      inplace_(std::move(inplace)),
+      function_(std::move(function)) {}
+BinaryImageProcExecutor::BinaryImageProcExecutor(ImageProcSpecification specification, BinaryFunction function,
+                                                 BinaryInplaceFunction inplace)
+    : ImageProcExecutor(Kind::Binary, std::move(specification)),
+      inplace_(std::move(inplace)),
+      function_(std::move(function)) {}
+
+ImageProcExecResult BinaryImageProcExecutor::execute(CZylImage* destination, CZylImage* first, CZylImage* second,
+                                                     const ImageParameters& params, ImageProcExecuteContext* context) {
+    if (!inplace_ && !function_) return R::NotImplemented;
+    const auto& spec = specification();
+    if (const R r = Validate(spec, params, context); r != R::Success) return r;
+    if (function_)
+        return RunChecked(spec, params, context, destination, {first, second}, {first, second},
+                          [&](const ImageParameters& p) { return function_(destination, first, second, p, context); });
+    if (const R r = CopyInto(destination, first); r != R::Success) return r;
+    return RunChecked(spec, params, context, destination, {first, second}, {destination, second},
+                      [&](const ImageParameters& p) { return inplace_(destination, second, p, context); });
+}
+
+ImageProcExecResult BinaryImageProcExecutor::execute(CZylImage* image, CZylImage* second, const ImageParameters& params,
+                                                     ImageProcExecuteContext* context) {
+    if (!inplace_ && !function_) return R::NotImplemented;
+    const auto& spec = specification();
+    if (const R r = Validate(spec, params, context); r != R::Success) return r;
+    if (inplace_)
+        return RunChecked(spec, params, context, image, {image, second}, {image, second},
+                          [&](const ImageParameters& p) { return inplace_(image, second, p, context); });
+    std::unique_ptr<CZylImage> copy;
+    if (const R r = CopyToTemporary(copy, image); r != R::Success) return r;
+    CZylImage* const t = copy.get();
+    return RunChecked(spec, params, context, image, {image, second}, {t, second},
+                      [&](const ImageParameters& p) { return function_(image, t, second, p, context); });
+}
+
+// --- Ternary ---
+
+TernaryImageProcExecutor::TernaryImageProcExecutor(ImageProcSpecification specification, TernaryFunction function)
+    : ImageProcExecutor(Kind::Ternary, std::move(specification)), function_(std::move(function)) {}
+
+ImageProcExecResult TernaryImageProcExecutor::execute(CZylImage* destination, CZylImage* first, CZylImage* second,
+                                                      CZylImage* third, const ImageParameters& params,
+                                                      ImageProcExecuteContext* context) {
+    if (!function_) return R::NotImplemented;
+    const auto& spec = specification();
+    if (const R r = Validate(spec, params, context); r != R::Success) return r;
+    return RunChecked(
+        spec, params, context, destination, {first, second, third}, {first, second, third},
+        [&](const ImageParameters& p) { return function_(destination, first, second, third, p, context); });
+}
+
+}  // namespace lumivex
