@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "GeometryTestSupport.h"
+#include "DisplayTestSupport.h"
 #include "KernelErrorRecorder.h"
 #include "lumivex/DisplayKernels.h"
 #include "lumivex/KernelRuntime.h"
@@ -57,6 +57,8 @@ LUMIVEX_DECLARE_BUILDS(paste_uint8, B, int32_t, int32_t, int32_t, int32_t, int32
 namespace {
 
 using lumivex::test::Block;
+using lumivex::test::Compare;
+using lumivex::test::DisplayOracle;
 using lumivex::test::RandomFloats;
 
 enum class Gamma { None, Full, Pure };
@@ -165,69 +167,6 @@ struct Output {
     B get() { return u16 ? u16->get() : u8->get(); }
 };
 
-// Cases for display_oracle.py, run in one process.
-class DisplayOracle {
-public:
-    DisplayOracle() : folder_(lumivex::test::MakeTempDir("display-oracle")) {}
-
-    int Add(const Member& m, const std::vector<const Block<float>*>& planes, Output& out,
-            const std::vector<float>& scalars) {
-        const int id = next_++;
-        std::string line = std::to_string(id) + " " + m.name + " ";
-        for (size_t i = 0; i < planes.size(); ++i) line += (i ? "," : "") + Write(*planes[i], id, "p" + std::to_string(i));
-        line += " " + (out.u16 ? Write(*out.u16, id, "out") : Write(*out.u8, id, "out")) + " ";
-        for (size_t i = 0; i < scalars.size(); ++i) {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "%s%x", i ? "," : "", std::bit_cast<uint32_t>(scalars[i]));
-            line += hex;
-        }
-        cases_ += line + "\n";
-        return id;
-    }
-
-    void Run() {
-        std::ofstream(folder_ / "cases.txt") << cases_;
-        const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_DISPLAY_ORACLE, folder_.string()});
-        ASSERT_EQ(r.exit_code, 0) << "display_oracle.py failed in " << folder_ << "\n" << r.out;
-    }
-
-    template <typename T>
-    std::vector<T> Read(int id, const char* ext) const {
-        std::ifstream f(folder_ / (std::to_string(id) + ext), std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(f)), {});
-        std::vector<T> v(bytes.size() / sizeof(T));
-        std::memcpy(v.data(), bytes.data(), v.size() * sizeof(T));
-        return v;
-    }
-
-private:
-    template <typename T>
-    std::string Write(const Block<T>& b, int id, const std::string& what) {
-        const std::string file = std::to_string(id) + "." + what;
-        std::ofstream f(folder_ / file, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(b.data().data()), std::streamsize(b.data().size() * sizeof(T)));
-        return file + ":" + lumivex::test::OracleTypeOf<T>() + ":" + b.Layout();
-    }
-
-    std::filesystem::path folder_;
-    std::string cases_;
-    int next_ = 0;
-};
-
-// Every element equals the model's, or (gamma values within 1e-4 of a
-// rounding boundary) its alternative; "" or the first difference.
-template <typename T>
-std::string Compare(const std::vector<T>& got, const std::vector<T>& want, const std::vector<T>& alt) {
-    if (got.size() != want.size() || alt.size() != want.size()) return "block sizes differ";
-    for (size_t i = 0; i < got.size(); ++i) {
-        if (got[i] != want[i] && got[i] != alt[i]) {
-            return "element " + std::to_string(i) + ": got " + std::to_string(got[i]) + ", want " +
-                   std::to_string(want[i]) + (alt[i] != want[i] ? " or " + std::to_string(alt[i]) : "");
-        }
-    }
-    return "";
-}
-
 // The float arguments of a member: levels per plane, then the gamma set.
 std::vector<float> Scalars(const Member& m, const std::vector<float>& levels, float gamma,
                            const std::vector<float>& set = {}) {
@@ -301,7 +240,7 @@ TEST(DisplayKernels, RandomPlanesMatchTheModelInEveryMember) {
             int id = -1;
             for (Door d : Doors()) {
                 auto out = std::make_unique<Output>(m, sh.x0, sh.y0, sh.w, sh.h, sh.pixelBytes, sh.channels);
-                if (id < 0) id = oracle.Add(m, pp, *out, s);
+                if (id < 0) id = out->u16 ? oracle.Add(m.name, pp, *out->u16, s) : oracle.Add(m.name, pp, *out->u8, s);
                 ASSERT_EQ(Call(m, d, pb, s, out->get()), 0) << m.name << " " << DoorName(d) << " shape " << si;
                 runs.push_back({&m, id, d, std::move(out), {}, s, int(si)});
             }
@@ -365,7 +304,7 @@ TEST(DisplayKernels, GammaMembersOverAllLevelsAndExponents) {
                 int id = -1;
                 for (Door d : Doors()) {
                     auto out = std::make_unique<Output>(m, 0, 0, 256, 2);
-                    if (id < 0) id = oracle.Add(m, pp, *out, s);
+                    if (id < 0) id = out->u16 ? oracle.Add(m.name, pp, *out->u16, s) : oracle.Add(m.name, pp, *out->u8, s);
                     ASSERT_EQ(Call(m, d, pb, s, out->get()), 0);
                     runs.push_back({&m, id, d, std::move(out), e});
                 }
@@ -572,7 +511,9 @@ TEST(DisplayKernels, EmptyOutputWritesNothing) {
             const std::vector<uint8_t> before = out.u8 ? out.u8->data() : std::vector<uint8_t>{};
             EXPECT_EQ(Call(m, Door::Entry, pb, Scalars(m, {0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f}, 1.0f), out.get()), 0)
                 << m.name;
-            if (out.u8) EXPECT_EQ(out.u8->data(), before) << m.name;
+            if (out.u8) {
+                EXPECT_EQ(out.u8->data(), before) << m.name;
+            }
         }
     }
 }
