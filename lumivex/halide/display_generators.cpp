@@ -124,13 +124,13 @@ public:
             auto field = [&](const Expr& v) { return select(even, min(v + 4, 255), v) >> 3; };
             out(x, y) = cast<uint16_t>((field(red) << 10) | (field(green) << 5) | field(blue));
         } else {
-            // Bytes 0, 1, 2 of every pixel (blue, green, red); any further
-            // byte of the pixel is left alone.
+            // Bytes 0, 1, 2 of every pixel (blue, green, red) in one pass
+            // over the channels; any further byte of the pixel is left
+            // alone.
             Var c{"c"};
             out(c, x, y) = undef<uint8_t>();
-            out(0, x, y) = cast<uint8_t>(blue);
-            out(1, x, y) = cast<uint8_t>(green);
-            out(2, x, y) = cast<uint8_t>(red);
+            channel_ = RDom(0, 3, "channel");
+            out(channel_, x, y) = cast<uint8_t>(select(channel_ == 0, blue, channel_ == 1, green, red));
         }
     }
 
@@ -153,14 +153,22 @@ public:
                 .parallel(yo);
             out.parallel(y);
         } else {
-            // One pass per channel: strips of 8 rows in parallel, each row in
-            // vectors of 16 with a guarded tail (every byte written once).
-            for (int k = 0; k < 3; ++k) {
-                out.update(k)
-                    .split(y, yo, yi, 8, TailStrategy::GuardWithIf)
-                    .vectorize(x, 16, TailStrategy::GuardWithIf)
-                    .parallel(yo);
-            }
+            // Strips of 8 rows in parallel, each row in vectors of 16 pixels
+            // with a guarded tail (every byte written once), the three
+            // channels of a vector stored one after another; packed
+            // three-byte pixels take dense interleaved stores.
+            Stage pass = out.update();
+            pass.specialize(out.output_buffer().dim(1).stride() == 3)
+                .reorder(channel_, x, y)
+                .split(y, yo, yi, 8, TailStrategy::GuardWithIf)
+                .vectorize(x, 16, TailStrategy::GuardWithIf)
+                .unroll(channel_)
+                .parallel(yo);
+            pass.reorder(channel_, x, y)
+                .split(y, yo, yi, 8, TailStrategy::GuardWithIf)
+                .vectorize(x, 16, TailStrategy::GuardWithIf)
+                .unroll(channel_)
+                .parallel(yo);
         }
     }
 
@@ -182,6 +190,7 @@ private:
     std::vector<GeneratorInput<float>*> levels_;
     std::vector<GeneratorInput<float>*> gamma_;
     std::vector<Func> curves_;
+    RDom channel_;
     Var x{"x"}, y{"y"}, i{"i"};
 };
 
