@@ -356,6 +356,10 @@ TEST(DisplayKernels, WorkedGammaValues) {
         EXPECT_EQ(RedByte("image_buffer_32bit_gamma_float", d, 1.0f, 7, far), 255);
         const std::vector<float> below = {1.0f, -1000.0f, 255.0f, 1.0f, 0.0f, 255.0f, 1.0f, 0.0f, 255.0f};
         EXPECT_EQ(RedByte("image_buffer_32bit_gamma_float", d, 1.0f, 7, below), 0);
+        // A negative output range inverts the output: black 255, range -255.
+        const std::vector<float> inverse = {1.0f, 255.0f, -255.0f, 1.0f, 0.0f, 255.0f, 1.0f, 0.0f, 255.0f};
+        EXPECT_EQ(RedByte("image_buffer_32bit_gamma_float", d, 1.0f, 255, inverse), 0);
+        EXPECT_EQ(RedByte("image_buffer_32bit_gamma_float", d, 1.0f, 0, inverse), 255);
     }
 }
 
@@ -552,6 +556,15 @@ TEST(PasteKernels, WindowLandsAtItsPlace) {
     EXPECT_EQ(lumivex::display::paste_uint8(src.get(), 30, 45, 5, 12, 11, 20, dst4.get()),
               halide_error_code_access_out_of_bounds);
     EXPECT_EQ(dst4.data(), Block<uint8_t>(0, 0, 40, 40).data());
+}
+
+// With the program's own handler (no recorder) a refused call reports one
+// line and returns its code; the process goes on.
+TEST(DisplayKernelRuntime, RefusedCallReturnsWithTheDefaultHandler) {
+    const Member& m = Find("image_buffer_gray_8bit_float");
+    auto planes = FlatPlanes(1, 4, 4, 0.5f);
+    for (Door d : Doors())
+        EXPECT_EQ(Call(m, d, {planes[0]->get()}, {0.0f, 1.0f}, nullptr), halide_error_code_buffer_argument_is_null);
 }
 
 TEST(DisplayKernelRuntime, ReportsAndKeepsTheForcedBuild) {

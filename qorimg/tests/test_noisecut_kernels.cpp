@@ -121,7 +121,7 @@ private:
 // Positive mosaic values around 100 (within 10 %), with about one pixel in
 // 40 made hot (x 3 .. 10) and one in 40 cool (x 0.05 .. 0.3), and a few
 // small bright clusters so that the ring slope decides some hot tests.
-std::unique_ptr<Block<float>> Mosaic(int w, int h, uint32_t seed) {
+std::unique_ptr<Block<float>> Mosaic(int w, int h, uint32_t seed, bool withNaN = false) {
     auto b = std::make_unique<Block<float>>(0, 0, w, h);
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> base(95.0f, 105.0f), up(3.0f, 10.0f), down(0.05f, 0.3f);
@@ -140,6 +140,11 @@ std::unique_ptr<Block<float>> Mosaic(int w, int h, uint32_t seed) {
                 if (x >= 0 && y >= 0 && x < w && y < h) b->at(x, y) *= 2.5f;
         b->at(cx, cy) *= 4.0f;
     }
+    // Not-a-number pixels test the order of the lo and hi chains (the later
+    // value is taken when a comparison fails).
+    if (withNaN)
+        for (int k = 0; k < w * h / 50; ++k)
+            b->at(int(rng() % uint32_t(w)), int(rng() % uint32_t(h))) = std::numeric_limits<float>::quiet_NaN();
     return b;
 }
 
@@ -153,7 +158,10 @@ const Case kCases[] = {{257, 131, 0, 0, 257, 131}, {33, 7, 0, 0, 33, 7},     {31
                        {32, 20, 0, 0, 32, 20},     {100, 60, 13, 7, 31, 21}, {100, 60, 13, 7, 32, 21},
                        {100, 60, -3, -2, 70, 30},  {100, 60, 77, 45, 35, 25}, {90, 50, 1, 1, 65, 33},
                        {1, 1, -2, -2, 5, 5},       {40, 1, 0, 0, 40, 1},     {1, 30, 0, 0, 1, 30},
-                       {2, 17, -1, 0, 4, 17},      {64, 40, -70, 3, 140, 20}};
+                       {2, 17, -1, 0, 4, 17},      {64, 40, -70, 3, 140, 20}, {120, 50, 0, 0, 120, 50},
+                       {31, 50, 0, 0, 31, 50}};
+// The cases whose plane holds not-a-number pixels.
+bool WithNaN(size_t c) { return c >= std::size(kCases) - 2; }
 
 TEST(NoiseCutKernels, EveryMemberMatchesTheModel) {
     NoiseCutOracle oracle;
@@ -170,7 +178,7 @@ TEST(NoiseCutKernels, EveryMemberMatchesTheModel) {
     const bool switches[4][2] = {{true, true}, {true, false}, {false, true}, {false, false}};
     for (size_t ci = 0; ci < std::size(kCases); ++ci) {
         const Case& k = kCases[ci];
-        planes.push_back(Mosaic(k.pw, k.ph, uint32_t(11 + ci)));
+        planes.push_back(Mosaic(k.pw, k.ph, uint32_t(11 + ci), WithNaN(ci)));
         const Block<float>& in = *planes.back();
         for (const Member& m : kMembers) {
             for (int sw = 0; sw < 4; ++sw) {
