@@ -33,9 +33,14 @@ public:
 
     void generate() {
         const Expr w = input.dim(0).extent(), h = input.dim(1).extent();
-        // The clamp changes no mirrored value; it tells bounds inference that
-        // only the frame is read.
-        mirrored(x, y) = input(clamp(Mirror(x, 0, w), 0, w - 1), clamp(Mirror(y, 0, h), 0, h - 1));
+        // Inside the frame a coordinate is used as it is: marked likely, so
+        // that the staging loops split off their steady part without the
+        // modulo. The clamp changes no mirrored value; it tells bounds
+        // inference that only the frame is read.
+        auto edge = [](const Expr& v, const Expr& n) {
+            return clamp(select(likely(v >= 0 && v < n), v, Mirror(v, 0, n)), 0, n - 1);
+        };
+        mirrored(x, y) = input(edge(x, w), edge(y, h));
         auto in = [&](int dx, int dy) { return mirrored(x + dx, y + dy); };
 
         const Expr c = in(0, 0);
