@@ -36,25 +36,68 @@ struct halide_buffer_t;
 
 namespace lumivex::display {
 
-int image_buffer_8bit_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue, float fRedLevelMin, float fRedLevelRange, float fGreenLevelMin, float fGreenLevelRange, float fBlueLevelMin, float fBlueLevelRange, halide_buffer_t* output);
-int image_buffer_16bit_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue, float fRedLevelMin, float fRedLevelRange, float fGreenLevelMin, float fGreenLevelRange, float fBlueLevelMin, float fBlueLevelRange, halide_buffer_t* output);
-int image_buffer_16bit_gamma_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue, float fRedLevelMin, float fRedLevelRange, float fGreenLevelMin, float fGreenLevelRange, float fBlueLevelMin, float fBlueLevelRange, float fGamma, float fRedCoefficient, float fRedMin, float fRedRange, float fGreenCoefficient, float fGreenMin, float fGreenRange, float fBlueCoefficient, float fBlueMin, float fBlueRange, halide_buffer_t* output);
-int image_buffer_16bit_gamma_pure_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue, float fRedLevelMin, float fRedLevelRange, float fGreenLevelMin, float fGreenLevelRange, float fBlueLevelMin, float fBlueLevelRange, float fGamma, halide_buffer_t* output);
-int image_buffer_32bit_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue, float fRedLevelMin, float fRedLevelRange, float fGreenLevelMin, float fGreenLevelRange, float fBlueLevelMin, float fBlueLevelRange, halide_buffer_t* output);
-int image_buffer_32bit_gamma_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue, float fRedLevelMin, float fRedLevelRange, float fGreenLevelMin, float fGreenLevelRange, float fBlueLevelMin, float fBlueLevelRange, float fGamma, float fRedCoefficient, float fRedMin, float fRedRange, float fGreenCoefficient, float fGreenMin, float fGreenRange, float fBlueCoefficient, float fBlueMin, float fBlueRange, halide_buffer_t* output);
-int image_buffer_32bit_gamma_pure_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue, float fRedLevelMin, float fRedLevelRange, float fGreenLevelMin, float fGreenLevelRange, float fBlueLevelMin, float fBlueLevelRange, float fGamma, halide_buffer_t* output);
+int image_buffer_8bit_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue, float fRedLevelMin,
+                            float fRedLevelRange, float fGreenLevelMin, float fGreenLevelRange, float fBlueLevelMin,
+                            float fBlueLevelRange, halide_buffer_t* output);
+int image_buffer_16bit_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue, float fRedLevelMin,
+                             float fRedLevelRange, float fGreenLevelMin, float fGreenLevelRange, float fBlueLevelMin,
+                             float fBlueLevelRange, halide_buffer_t* output);
+int image_buffer_16bit_gamma_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue,
+                                   float fRedLevelMin, float fRedLevelRange, float fGreenLevelMin,
+                                   float fGreenLevelRange, float fBlueLevelMin, float fBlueLevelRange, float fGamma,
+                                   float fRedCoefficient, float fRedMin, float fRedRange, float fGreenCoefficient,
+                                   float fGreenMin, float fGreenRange, float fBlueCoefficient, float fBlueMin,
+                                   float fBlueRange, halide_buffer_t* output);
+int image_buffer_16bit_gamma_pure_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue,
+                                        float fRedLevelMin, float fRedLevelRange, float fGreenLevelMin,
+                                        float fGreenLevelRange, float fBlueLevelMin, float fBlueLevelRange,
+                                        float fGamma, halide_buffer_t* output);
+int image_buffer_32bit_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue, float fRedLevelMin,
+                             float fRedLevelRange, float fGreenLevelMin, float fGreenLevelRange, float fBlueLevelMin,
+                             float fBlueLevelRange, halide_buffer_t* output);
+int image_buffer_32bit_gamma_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue,
+                                   float fRedLevelMin, float fRedLevelRange, float fGreenLevelMin,
+                                   float fGreenLevelRange, float fBlueLevelMin, float fBlueLevelRange, float fGamma,
+                                   float fRedCoefficient, float fRedMin, float fRedRange, float fGreenCoefficient,
+                                   float fGreenMin, float fGreenRange, float fBlueCoefficient, float fBlueMin,
+                                   float fBlueRange, halide_buffer_t* output);
+int image_buffer_32bit_gamma_pure_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue,
+                                        float fRedLevelMin, float fRedLevelRange, float fGreenLevelMin,
+                                        float fGreenLevelRange, float fBlueLevelMin, float fBlueLevelRange,
+                                        float fGamma, halide_buffer_t* output);
 int image_buffer_gray_8bit_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, halide_buffer_t* output);
 int image_buffer_gray_16bit_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, halide_buffer_t* output);
-int image_buffer_gray_16bit_gamma_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fGamma, float fRedCoefficient, float fRedMin, float fRedRange, float fGreenCoefficient, float fGreenMin, float fGreenRange, float fBlueCoefficient, float fBlueMin, float fBlueRange, halide_buffer_t* output);
-int image_buffer_gray_16bit_gamma_pure_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fGamma, halide_buffer_t* output);
+int image_buffer_gray_16bit_gamma_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fGamma,
+                                        float fRedCoefficient, float fRedMin, float fRedRange, float fGreenCoefficient,
+                                        float fGreenMin, float fGreenRange, float fBlueCoefficient, float fBlueMin,
+                                        float fBlueRange, halide_buffer_t* output);
+int image_buffer_gray_16bit_gamma_pure_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fGamma,
+                                             halide_buffer_t* output);
 int image_buffer_gray_32bit_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, halide_buffer_t* output);
-int image_buffer_gray_32bit_gamma_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fGamma, float fRedCoefficient, float fRedMin, float fRedRange, float fGreenCoefficient, float fGreenMin, float fGreenRange, float fBlueCoefficient, float fBlueMin, float fBlueRange, halide_buffer_t* output);
-int image_buffer_gray_32bit_gamma_pure_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fGamma, halide_buffer_t* output);
-int image_buffer_gray_invert_8bit_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, halide_buffer_t* output);
-int image_buffer_gray_invert_16bit_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, halide_buffer_t* output);
-int image_buffer_gray_invert_16bit_gamma_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fGamma, float fRedCoefficient, float fRedMin, float fRedRange, float fGreenCoefficient, float fGreenMin, float fGreenRange, float fBlueCoefficient, float fBlueMin, float fBlueRange, halide_buffer_t* output);
-int image_buffer_gray_invert_16bit_gamma_pure_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fGamma, halide_buffer_t* output);
-int image_buffer_gray_invert_32bit_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, halide_buffer_t* output);
-int image_buffer_gray_invert_32bit_gamma_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fGamma, float fRedCoefficient, float fRedMin, float fRedRange, float fGreenCoefficient, float fGreenMin, float fGreenRange, float fBlueCoefficient, float fBlueMin, float fBlueRange, halide_buffer_t* output);
-int image_buffer_gray_invert_32bit_gamma_pure_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fGamma, halide_buffer_t* output);
+int image_buffer_gray_32bit_gamma_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fGamma,
+                                        float fRedCoefficient, float fRedMin, float fRedRange, float fGreenCoefficient,
+                                        float fGreenMin, float fGreenRange, float fBlueCoefficient, float fBlueMin,
+                                        float fBlueRange, halide_buffer_t* output);
+int image_buffer_gray_32bit_gamma_pure_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fGamma,
+                                             halide_buffer_t* output);
+int image_buffer_gray_invert_8bit_float(halide_buffer_t* input, float fLevelMin, float fLevelRange,
+                                        halide_buffer_t* output);
+int image_buffer_gray_invert_16bit_float(halide_buffer_t* input, float fLevelMin, float fLevelRange,
+                                         halide_buffer_t* output);
+int image_buffer_gray_invert_16bit_gamma_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fGamma,
+                                               float fRedCoefficient, float fRedMin, float fRedRange,
+                                               float fGreenCoefficient, float fGreenMin, float fGreenRange,
+                                               float fBlueCoefficient, float fBlueMin, float fBlueRange,
+                                               halide_buffer_t* output);
+int image_buffer_gray_invert_16bit_gamma_pure_float(halide_buffer_t* input, float fLevelMin, float fLevelRange,
+                                                    float fGamma, halide_buffer_t* output);
+int image_buffer_gray_invert_32bit_float(halide_buffer_t* input, float fLevelMin, float fLevelRange,
+                                         halide_buffer_t* output);
+int image_buffer_gray_invert_32bit_gamma_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fGamma,
+                                               float fRedCoefficient, float fRedMin, float fRedRange,
+                                               float fGreenCoefficient, float fGreenMin, float fGreenRange,
+                                               float fBlueCoefficient, float fBlueMin, float fBlueRange,
+                                               halide_buffer_t* output);
+int image_buffer_gray_invert_32bit_gamma_pure_float(halide_buffer_t* input, float fLevelMin, float fLevelRange,
+                                                    float fGamma, halide_buffer_t* output);
 }  // namespace lumivex::display

@@ -46,10 +46,8 @@ int noisecut_bayer_qo8_compatible_RGGB_float(halide_buffer_t* input, bool bHot, 
 int noisecut_bayer_qo8_compatible_GRBG_float(halide_buffer_t* input, bool bHot, float hotThreshold, bool bCool,
                                              float coolThreshold, halide_buffer_t* output);
 int noisecut_bayer_qo8_compatible_RGGB_check_cool_slope_float(halide_buffer_t* input, bool bHot, float hotThreshold,
-                                                              bool bCool, float coolThreshold,
-                                                              halide_buffer_t* output);
+                                                              bool bCool, float coolThreshold, halide_buffer_t* output);
 int noisecut_bayer_qo8_compatible_GRBG_check_cool_slope_float(halide_buffer_t* input, bool bHot, float hotThreshold,
-                                                              bool bCool, float coolThreshold,
-                                                              halide_buffer_t* output);
+                                                              bool bCool, float coolThreshold, halide_buffer_t* output);
 
 }  // namespace lumivex::kernels

@@ -116,7 +116,8 @@ void RunOpenCv(benchmark::State& state, Kernel k) {
             cv::cvtColor(bytes[0], dst, cv::COLOR_GRAY2BGR);
         } else {
             for (int c = 0; c < 3; ++c) {
-                cv::Mat(kHeight, kWidth, CV_32F, d.planes[2 - c].data()).convertTo(bytes[size_t(c)], CV_8U, scale, shift);
+                cv::Mat(kHeight, kWidth, CV_32F, d.planes[2 - c].data())
+                    .convertTo(bytes[size_t(c)], CV_8U, scale, shift);
                 cv::LUT(bytes[size_t(c)], lut, mapped[size_t(c)]);
             }
             cv::merge(mapped, dst);

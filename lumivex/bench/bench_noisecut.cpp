@@ -55,8 +55,9 @@ enum Build { kAvx, kSse41 };
 
 int Call(Build b, Data& d) {
     Halide::Runtime::Buffer<float> in(d.mosaic.data(), kWidth, kHeight), o(d.cut.data(), kWidth, kHeight);
-    return (b == kAvx ? noisecut_bayer_qo8_compatible_RGGB_check_cool_slope_float_avx
-                      : noisecut_bayer_qo8_compatible_RGGB_check_cool_slope_float_sse41)(in, true, kHot, true, kCool, o);
+    return (b == kAvx
+                ? noisecut_bayer_qo8_compatible_RGGB_check_cool_slope_float_avx
+                : noisecut_bayer_qo8_compatible_RGGB_check_cool_slope_float_sse41)(in, true, kHot, true, kCool, o);
 }
 
 void RunKernel(benchmark::State& state, Build b) {
@@ -109,7 +110,8 @@ void NoiseCutLoop(const float* in, float* out, int w, int h) {
                 }
             const float slope = std::fabs((inner * 0.125f) / (outer * 0.0625f) - 1.0f);
             const float sum = slope + kHot;
-            const bool hot = hi < c && std::fabs(double(hi / c) - 1.0) > double(kHot) && (std::isnan(sum) || sum <= 1.0f);
+            const bool hot =
+                hi < c && std::fabs(double(hi / c) - 1.0) > double(kHot) && (std::isnan(sum) || sum <= 1.0f);
             const bool cool = lo > c && std::fabs(double(lo / c) - 1.0) > double(kCool) && slope > kCool;
             out[size_t(y) * size_t(w) + size_t(x)] = cool ? lo : hot ? hi : c;
         }

@@ -25,7 +25,8 @@ public:
             const std::vector<float>& scalars) {
         const int id = next_++;
         std::string line = std::to_string(id) + " " + kernel + " ";
-        for (size_t i = 0; i < planes.size(); ++i) line += (i ? "," : "") + Write(*planes[i], id, "p" + std::to_string(i));
+        for (size_t i = 0; i < planes.size(); ++i)
+            line += (i ? "," : "") + Write(*planes[i], id, "p" + std::to_string(i));
         line += " " + Write(out, id, "out") + " ";
         for (size_t i = 0; i < scalars.size(); ++i) {
             char hex[16];

@@ -33,24 +33,30 @@ using B = halide_buffer_t*;
                                                          "-no_runtime\"");
 LUMIVEX_DECLARE_BUILDS(image_buffer_8bit_float, B, B, B, float, float, float, float, float, float, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_16bit_float, B, B, B, float, float, float, float, float, float, B)
-LUMIVEX_DECLARE_BUILDS(image_buffer_16bit_gamma_float, B, B, B, float, float, float, float, float, float, float, float, float, float, float, float, float, float, float, float, B)
+LUMIVEX_DECLARE_BUILDS(image_buffer_16bit_gamma_float, B, B, B, float, float, float, float, float, float, float, float,
+                       float, float, float, float, float, float, float, float, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_16bit_gamma_pure_float, B, B, B, float, float, float, float, float, float, float, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_32bit_float, B, B, B, float, float, float, float, float, float, B)
-LUMIVEX_DECLARE_BUILDS(image_buffer_32bit_gamma_float, B, B, B, float, float, float, float, float, float, float, float, float, float, float, float, float, float, float, float, B)
+LUMIVEX_DECLARE_BUILDS(image_buffer_32bit_gamma_float, B, B, B, float, float, float, float, float, float, float, float,
+                       float, float, float, float, float, float, float, float, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_32bit_gamma_pure_float, B, B, B, float, float, float, float, float, float, float, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_gray_8bit_float, B, float, float, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_gray_16bit_float, B, float, float, B)
-LUMIVEX_DECLARE_BUILDS(image_buffer_gray_16bit_gamma_float, B, float, float, float, float, float, float, float, float, float, float, float, float, B)
+LUMIVEX_DECLARE_BUILDS(image_buffer_gray_16bit_gamma_float, B, float, float, float, float, float, float, float, float,
+                       float, float, float, float, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_gray_16bit_gamma_pure_float, B, float, float, float, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_gray_32bit_float, B, float, float, B)
-LUMIVEX_DECLARE_BUILDS(image_buffer_gray_32bit_gamma_float, B, float, float, float, float, float, float, float, float, float, float, float, float, B)
+LUMIVEX_DECLARE_BUILDS(image_buffer_gray_32bit_gamma_float, B, float, float, float, float, float, float, float, float,
+                       float, float, float, float, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_gray_32bit_gamma_pure_float, B, float, float, float, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_gray_invert_8bit_float, B, float, float, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_gray_invert_16bit_float, B, float, float, B)
-LUMIVEX_DECLARE_BUILDS(image_buffer_gray_invert_16bit_gamma_float, B, float, float, float, float, float, float, float, float, float, float, float, float, B)
+LUMIVEX_DECLARE_BUILDS(image_buffer_gray_invert_16bit_gamma_float, B, float, float, float, float, float, float, float,
+                       float, float, float, float, float, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_gray_invert_16bit_gamma_pure_float, B, float, float, float, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_gray_invert_32bit_float, B, float, float, B)
-LUMIVEX_DECLARE_BUILDS(image_buffer_gray_invert_32bit_gamma_float, B, float, float, float, float, float, float, float, float, float, float, float, float, B)
+LUMIVEX_DECLARE_BUILDS(image_buffer_gray_invert_32bit_gamma_float, B, float, float, float, float, float, float, float,
+                       float, float, float, float, float, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_gray_invert_32bit_gamma_pure_float, B, float, float, float, B)
 LUMIVEX_DECLARE_BUILDS(paste_uint8, B, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, B)
 
@@ -77,8 +83,10 @@ struct Member {
     Fn doors[3];
 };
 
-#define M(n, p, d, g, inv) \
-    {#n, p, d, Gamma::g, inv, {Fn(&lumivex::display::n), Fn(&n##_avx), Fn(&n##_sse41)}}
+#define M(n, p, d, g, inv)                                                                  \
+    {                                                                                       \
+#n, p, d, Gamma::g, inv, { Fn(&lumivex::display::n), Fn(&n##_avx), Fn(&n##_sse41) } \
+    }
 const Member kMembers[] = {
     M(image_buffer_8bit_float, 3, 8, None, false),
     M(image_buffer_16bit_float, 3, 16, None, false),
@@ -119,8 +127,10 @@ int Call(const Member& m, Door door, const std::vector<B>& planes, const std::ve
     if (m.planes == 1) {
         B p = planes[0];
         switch (m.gamma) {
-            case Gamma::None: return reinterpret_cast<int (*)(B, float, float, B)>(f)(p, at(0), at(1), out);
-            case Gamma::Pure: return reinterpret_cast<int (*)(B, float, float, float, B)>(f)(p, at(0), at(1), at(2), out);
+            case Gamma::None:
+                return reinterpret_cast<int (*)(B, float, float, B)>(f)(p, at(0), at(1), out);
+            case Gamma::Pure:
+                return reinterpret_cast<int (*)(B, float, float, float, B)>(f)(p, at(0), at(1), at(2), out);
             case Gamma::Full:
                 return reinterpret_cast<int (*)(B, float, float, float, float, float, float, float, float, float, float,
                                                 float, float, B)>(f)(p, at(0), at(1), at(2), at(3), at(4), at(5), at(6),
@@ -193,9 +203,9 @@ struct Shape {
 };
 // Row and tiled paths, regions just below and at the tile sizes, minimums
 // other than 0, planes smaller than the output, 4-byte pixels.
-const Shape kShapes[] = {{0, 0, 1, 1, 1, 1, 3, 3},          {1, 0, 63, 31, 63, 31, 3, 3},
-                         {0, 0, 64, 32, 64, 32, 4, 3},       {5, 3, 127, 63, 127, 70, 4, 4},
-                         {0, 0, 128, 64, 128, 64, 3, 3},     {-3, -2, 200, 70, 150, 60, 4, 3},
+const Shape kShapes[] = {{0, 0, 1, 1, 1, 1, 3, 3},       {1, 0, 63, 31, 63, 31, 3, 3},
+                         {0, 0, 64, 32, 64, 32, 4, 3},   {5, 3, 127, 63, 127, 70, 4, 4},
+                         {0, 0, 128, 64, 128, 64, 3, 3}, {-3, -2, 200, 70, 150, 60, 4, 3},
                          {2, 1, 300, 65, 300, 66, 3, 3}};
 // Level sets: ordinary, zero ranges, negative ranges.
 const std::vector<float> kLevelSets[] = {{-0.2f, 1.3f, 0.1f, 0.7f, 0.0f, 1.0f},
@@ -251,7 +261,8 @@ TEST(DisplayKernels, RandomPlanesMatchTheModelInEveryMember) {
     for (Run& r : runs) {
         std::string diff;
         if (r.out->u16) {
-            diff = Compare(r.out->u16->data(), oracle.Read<uint16_t>(r.id, ".out"), oracle.Read<uint16_t>(r.id, ".alt"));
+            diff =
+                Compare(r.out->u16->data(), oracle.Read<uint16_t>(r.id, ".out"), oracle.Read<uint16_t>(r.id, ".alt"));
         } else {
             diff = Compare(r.out->u8->data(), oracle.Read<uint8_t>(r.id, ".out"), oracle.Read<uint8_t>(r.id, ".alt"));
         }
@@ -304,7 +315,8 @@ TEST(DisplayKernels, GammaMembersOverAllLevelsAndExponents) {
                 int id = -1;
                 for (Door d : Doors()) {
                     auto out = std::make_unique<Output>(m, 0, 0, 256, 2);
-                    if (id < 0) id = out->u16 ? oracle.Add(m.name, pp, *out->u16, s) : oracle.Add(m.name, pp, *out->u8, s);
+                    if (id < 0)
+                        id = out->u16 ? oracle.Add(m.name, pp, *out->u16, s) : oracle.Add(m.name, pp, *out->u8, s);
                     ASSERT_EQ(Call(m, d, pb, s, out->get()), 0);
                     runs.push_back({&m, id, d, std::move(out), e});
                 }
@@ -314,9 +326,9 @@ TEST(DisplayKernels, GammaMembersOverAllLevelsAndExponents) {
     oracle.Run();
     for (Run& r : runs) {
         const std::string diff =
-            r.out->u16 ? Compare(r.out->u16->data(), oracle.Read<uint16_t>(r.id, ".out"),
-                                 oracle.Read<uint16_t>(r.id, ".alt"))
-                       : Compare(r.out->u8->data(), oracle.Read<uint8_t>(r.id, ".out"), oracle.Read<uint8_t>(r.id, ".alt"));
+            r.out->u16
+                ? Compare(r.out->u16->data(), oracle.Read<uint16_t>(r.id, ".out"), oracle.Read<uint16_t>(r.id, ".alt"))
+                : Compare(r.out->u8->data(), oracle.Read<uint8_t>(r.id, ".out"), oracle.Read<uint8_t>(r.id, ".alt"));
         EXPECT_EQ(diff, "") << r.m->name << " " << DoorName(r.door) << " exponent " << r.e;
     }
 }
@@ -444,7 +456,8 @@ TEST(DisplayKernels, RegionsAroundTileSizesGiveTheSameBytes) {
                             ASSERT_EQ(part.u16->at(x, y), whole.u16->at(x, y)) << m.name << " " << w << "x" << h;
                         } else {
                             for (int c = 0; c < (m.depth == 32 ? 3 : 1); ++c)
-                                ASSERT_EQ(part.u8->at(x, y, c), whole.u8->at(x, y, c)) << m.name << " " << w << "x" << h;
+                                ASSERT_EQ(part.u8->at(x, y, c), whole.u8->at(x, y, c))
+                                    << m.name << " " << w << "x" << h;
                         }
                     }
             }
@@ -454,21 +467,21 @@ TEST(DisplayKernels, RegionsAroundTileSizesGiveTheSameBytes) {
 
 TEST(DisplayKernels, SingleFaultsAreRefusedWithNothingWritten) {
     lumivex::test::KernelErrorRecorder recorder(lumivex::LumivexKernelRuntime());
-    for (const char* name : {"image_buffer_8bit_float", "image_buffer_gray_16bit_float", "image_buffer_32bit_gamma_float",
-                             "image_buffer_gray_invert_32bit_float"}) {
+    for (const char* name : {"image_buffer_8bit_float", "image_buffer_gray_16bit_float",
+                             "image_buffer_32bit_gamma_float", "image_buffer_gray_invert_32bit_float"}) {
         const Member& m = Find(name);
         for (Door d : Doors()) {
             struct Fault {
                 const char* what;
                 int code;
             };
-            for (Fault f : {Fault{"null plane", halide_error_code_buffer_argument_is_null},
-                            Fault{"null output", halide_error_code_buffer_argument_is_null},
-                            Fault{"int plane", halide_error_code_bad_type},
-                            Fault{"3-d plane", halide_error_code_bad_dimensions},
-                            Fault{"plane x stride 2", halide_error_code_constraint_violated},
-                            Fault{"output x stride 2", halide_error_code_constraint_violated},
-                            Fault{"no byte 2", halide_error_code_access_out_of_bounds}}) {
+            for (Fault f :
+                 {Fault{"null plane", halide_error_code_buffer_argument_is_null},
+                  Fault{"null output", halide_error_code_buffer_argument_is_null},
+                  Fault{"int plane", halide_error_code_bad_type}, Fault{"3-d plane", halide_error_code_bad_dimensions},
+                  Fault{"plane x stride 2", halide_error_code_constraint_violated},
+                  Fault{"output x stride 2", halide_error_code_constraint_violated},
+                  Fault{"no byte 2", halide_error_code_access_out_of_bounds}}) {
                 const std::string what = f.what;
                 if (what == "no byte 2" && m.depth != 32) continue;
                 if (what == "output x stride 2" && m.depth == 32) continue;

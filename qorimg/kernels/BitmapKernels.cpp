@@ -10,8 +10,8 @@ namespace lumivex::kernels {
 int image_buffer_32bit_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue, float fRedLevelMin,
                              float fRedLevelRange, float fGreenLevelMin, float fGreenLevelRange, float fBlueLevelMin,
                              float fBlueLevelRange, halide_buffer_t* output) {
-    return ::image_buffer_32bit_float(red, green, blue, fRedLevelMin, fRedLevelRange, fGreenLevelMin,
-                                      fGreenLevelRange, fBlueLevelMin, fBlueLevelRange, output);
+    return ::image_buffer_32bit_float(red, green, blue, fRedLevelMin, fRedLevelRange, fGreenLevelMin, fGreenLevelRange,
+                                      fBlueLevelMin, fBlueLevelRange, output);
 }
 
 }  // namespace lumivex::kernels

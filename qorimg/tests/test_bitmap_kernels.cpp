@@ -14,10 +14,12 @@
 
 using B = halide_buffer_t*;
 using F = float;
-extern "C" int image_buffer_32bit_float_avx(B, B, B, F, F, F, F, F, F, B)
-    __asm__("\"image_buffer_32bit_float-" LUMIVEX_HALIDE_TARGET_AVX "-no_runtime\"");
-extern "C" int image_buffer_32bit_float_sse41(B, B, B, F, F, F, F, F, F, B)
-    __asm__("\"image_buffer_32bit_float-" LUMIVEX_HALIDE_TARGET_SSE41 "-no_runtime\"");
+extern "C" int image_buffer_32bit_float_avx(B, B, B, F, F, F, F, F, F,
+                                            B) __asm__("\"image_buffer_32bit_float-" LUMIVEX_HALIDE_TARGET_AVX
+                                                       "-no_runtime\"");
+extern "C" int image_buffer_32bit_float_sse41(B, B, B, F, F, F, F, F, F,
+                                              B) __asm__("\"image_buffer_32bit_float-" LUMIVEX_HALIDE_TARGET_SSE41
+                                                         "-no_runtime\"");
 
 namespace {
 

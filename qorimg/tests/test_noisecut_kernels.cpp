@@ -23,11 +23,11 @@
 
 using B = halide_buffer_t*;
 
-#define LUMIVEX_DECLARE_BUILDS(pipeline)                                                                              \
-    extern "C" int pipeline##_avx(B, bool, float, bool, float, B)                                                     \
-        __asm__("\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_AVX "-no_runtime\"");                                        \
-    extern "C" int pipeline##_sse41(B, bool, float, bool, float, B)                                                   \
-        __asm__("\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_SSE41 "-no_runtime\"");
+#define LUMIVEX_DECLARE_BUILDS(pipeline)                                                                    \
+    extern "C" int pipeline##_avx(B, bool, float, bool, float,                                              \
+                                  B) __asm__("\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_AVX "-no_runtime\""); \
+    extern "C" int pipeline##_sse41(B, bool, float, bool, float,                                            \
+                                    B) __asm__("\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_SSE41 "-no_runtime\"");
 
 LUMIVEX_DECLARE_BUILDS(noisecut_bayer_RGGB_float)
 LUMIVEX_DECLARE_BUILDS(noisecut_bayer_GRBG_float)
@@ -58,7 +58,10 @@ struct Member {
     bool rggb, qo8, coolSlope;
     Fn doors[3];
 };
-#define M(n, r, q, s) {#n, r, q, s, {&lumivex::kernels::n, &n##_avx, &n##_sse41}}
+#define M(n, r, q, s)                                               \
+    {                                                               \
+#n, r, q, s, { &lumivex::kernels::n, &n##_avx, &n##_sse41 } \
+    }
 const Member kMembers[] = {
     M(noisecut_bayer_RGGB_float, true, false, false),
     M(noisecut_bayer_GRBG_float, false, false, false),
@@ -83,14 +86,13 @@ class NoiseCutOracle {
 public:
     NoiseCutOracle() : folder_(lumivex::test::MakeTempDir("noisecut-oracle")) {}
 
-    int Add(const Member& m, const Block<float>& in, const Block<float>& out, bool hot, float ht, bool cool,
-            float ct) {
+    int Add(const Member& m, const Block<float>& in, const Block<float>& out, bool hot, float ht, bool cool, float ct) {
         const int id = next_++;
         char tail[80];
         std::snprintf(tail, sizeof tail, " %d %x %d %x", int(hot), std::bit_cast<uint32_t>(ht), int(cool),
                       std::bit_cast<uint32_t>(ct));
-        cases_ += std::to_string(id) + " " + m.name + " " + Write(in, id, "in") + " " + Write(out, id, "out") + tail +
-                  "\n";
+        cases_ +=
+            std::to_string(id) + " " + m.name + " " + Write(in, id, "in") + " " + Write(out, id, "out") + tail + "\n";
         return id;
     }
     void Run() {
@@ -149,17 +151,16 @@ std::unique_ptr<Block<float>> Mosaic(int w, int h, uint32_t seed, bool withNaN =
 }
 
 struct Case {
-    int pw, ph;          // plane
-    int x0, y0, w, h;    // output region
+    int pw, ph;        // plane
+    int x0, y0, w, h;  // output region
 };
 // Whole planes (wide and narrow, one pixel high or wide), widths 31 and 32
 // of plane and region, windows at odd origins and partly outside.
-const Case kCases[] = {{257, 131, 0, 0, 257, 131}, {33, 7, 0, 0, 33, 7},     {31, 20, 0, 0, 31, 20},
-                       {32, 20, 0, 0, 32, 20},     {100, 60, 13, 7, 31, 21}, {100, 60, 13, 7, 32, 21},
-                       {100, 60, -3, -2, 70, 30},  {100, 60, 77, 45, 35, 25}, {90, 50, 1, 1, 65, 33},
-                       {1, 1, -2, -2, 5, 5},       {40, 1, 0, 0, 40, 1},     {1, 30, 0, 0, 1, 30},
-                       {2, 17, -1, 0, 4, 17},      {64, 40, -70, 3, 140, 20}, {120, 50, 0, 0, 120, 50},
-                       {31, 50, 0, 0, 31, 50}};
+const Case kCases[] = {
+    {257, 131, 0, 0, 257, 131}, {33, 7, 0, 0, 33, 7},      {31, 20, 0, 0, 31, 20},    {32, 20, 0, 0, 32, 20},
+    {100, 60, 13, 7, 31, 21},   {100, 60, 13, 7, 32, 21},  {100, 60, -3, -2, 70, 30}, {100, 60, 77, 45, 35, 25},
+    {90, 50, 1, 1, 65, 33},     {1, 1, -2, -2, 5, 5},      {40, 1, 0, 0, 40, 1},      {1, 30, 0, 0, 1, 30},
+    {2, 17, -1, 0, 4, 17},      {64, 40, -70, 3, 140, 20}, {120, 50, 0, 0, 120, 50},  {31, 50, 0, 0, 31, 50}};
 // The cases whose plane holds not-a-number pixels.
 bool WithNaN(size_t c) { return c >= std::size(kCases) - 2; }
 
