@@ -89,15 +89,22 @@ public:
     }
 
     void schedule() {
-        // Tiles of 64 x 16 (strips of 16 rows in parallel, the last one
-        // guarded), the mirrored 68 x 20 block staged once per tile. Rows
-        // go in vectors of 16 when the output is at least one tile wide
-        // (the last tile moved back over its neighbour), else pixel by pixel.
-        // Staging costs a quarter more reads than the tile holds but mirrors
-        // each input pixel once instead of once per read: 84 ms for a
-        // 6000 x 4000 mosaic (AVX, 8 threads) against 0.9-1.3 s for a plain
-        // single-threaded loop of the rule.
+        // Tiles of 256 x 16, or 64 x 16 for outputs narrower than 256
+        // (strips of 16 rows in parallel, the last one guarded), the
+        // mirrored block (tile plus two pixels each side) staged once per
+        // tile. Rows go in vectors of 16 when the output is at least one tile
+        // wide (the last tile moved back over its neighbour), else pixel by
+        // pixel. Staging mirrors each input pixel once instead of once per
+        // read; for a 6000 x 4000 mosaic (AVX, 8 threads, loaded machine)
+        // 256-wide tiles took 66 ms against 84-115 ms for 64-wide ones and
+        // 0.7-1.3 s for a plain single-threaded loop of the rule.
         Var xo{"xo"}, xi{"xi"}, yo{"yo"}, yi{"yi"};
+        output.specialize(output.width() >= 256)
+            .split(y, yo, yi, 16, TailStrategy::GuardWithIf)
+            .split(x, xo, xi, 256, TailStrategy::ShiftInwards)
+            .reorder(xi, yi, xo, yo)
+            .vectorize(xi, 16)
+            .parallel(yo);
         output.specialize(output.width() >= 64)
             .split(y, yo, yi, 16, TailStrategy::GuardWithIf)
             .split(x, xo, xi, 64, TailStrategy::ShiftInwards)

@@ -231,7 +231,7 @@ std::vector<Plant> Ring(int d, float v) {
 TEST(NoiseCutKernels, EdgeCasesOfTheRule) {
     for (const Member& m : kMembers) {
         for (Door d : Doors()) {
-            for (int w : {31, 32, 80}) {
+            for (int w : {31, 32, 80, 300}) {
                 SCOPED_TRACE(std::string(m.name) + " " + DoorName(d) + " width " + std::to_string(w));
                 // A lone hot pixel on a flat field: replaced at 0.5, kept at 0.95.
                 EXPECT_EQ(Centre(m, d, w, 100.0f, {{0, 0, 1000.0f}}, true, 0.5f, false, 0.5f), 100.0f);
