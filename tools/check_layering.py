@@ -28,7 +28,8 @@ Files generated into the build tree (Halide kernel headers) belong to the
 targets that generate them and are reached only through those targets'
 include folders, so they are skipped; so are the headers of a library's
 halide/ folder, which only its build-time generator programs (and the tests
-that compile generator pieces) use.
+that compile generator pieces) use, and the test helpers of the tests/
+folders, which any test program may share.
 
 Usage: check_layering.py BUILD_DIR SOURCE_DIR
        check_layering.py --reply REPLY_DIR SOURCE_DIR BUILD_DIR
@@ -175,7 +176,12 @@ class Model:
             return {os.path.relpath(path, self.exports_dir).split(os.sep)[0]}
         if under(path, self.build_dir) or not under(path, self.source_dir):
             return None
-        if "halide" in os.path.relpath(path, self.source_dir).split(os.sep)[:-1]:
+        folders = os.path.relpath(path, self.source_dir).split(os.sep)[:-1]
+        if "halide" in folders:
+            return None
+        # Test helpers (oracle drivers, fixtures) serve test programs of any
+        # library; the layers are the libraries themselves.
+        if "tests" in folders:
             return None
         for folder, names in self.own_folders:
             if under(path, folder):
