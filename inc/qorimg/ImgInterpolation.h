@@ -11,9 +11,9 @@
 // policy other than 0), the row table keeps the row addresses of the planes,
 // whose blocks stay pinned for the table's life, and a read is two indexed
 // loads. On block-wise stores the table stays empty and every read asks the
-// store for its address, reads the value and forgets the address, so no
-// unpinned address is ever kept across fetches; the whole-pixel row fetch
-// pins the row it copies.
+// store for the pixel's address, pinned until the value is read, so no
+// unpinned address is ever used across fetches of other threads; the
+// whole-pixel row fetch pins the row it copies.
 //
 // Sampling (Do, GetPixData, the point interpolators and the row fetches)
 // only reads and may run on several threads at once; SetBParam and

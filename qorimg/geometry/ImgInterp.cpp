@@ -121,7 +121,10 @@ void CInterp::GetImageYaddress() {
 
 float CInterp::Pix(const CZylImage* src, int x, int y, int plane) const {
     if (src == m_pSrc && !m_RowTable.empty()) return m_RowTable[std::size_t(m_nPlaneTop[plane < 5 ? plane : 0]) + y][x];
-    return *src->GetImageAdr(x, y, plane, CZylImage::ModeRead, nullptr);
+    // Other threads may fetch blocks between the request and the read: the
+    // block stays pinned until the value is read.
+    CVmImage::AutoReleaseHandle pin = src->ScopedHandle();
+    return *src->GetImageAdr(x, y, plane, CZylImage::ModeReadLock, pin);
 }
 
 float CInterp::GetPixData(int x, int y, int plane) const { return Pix(m_pSrc, x, y, plane); }
@@ -249,7 +252,7 @@ float CInterp::GetBPixelGrayRaw(double x, double y, int plane) const {
     if (x >= lastX) x = lastX;
     if (y >= lastY) y = lastY;
     if (x == std::trunc(x) && y == std::trunc(y) && x < lastX && y < lastY && x >= 0 && y >= 0)
-        return *m_pSrc->GetImageAdr(int(x), int(y), plane, CZylImage::ModeRead, nullptr);
+        return Pix(m_pSrc, int(x), int(y), plane);
     return Do(x, y, plane);
 }
 

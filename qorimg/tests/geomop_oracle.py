@@ -23,6 +23,12 @@ moving commands (crop, pad, flip, roll, rot90) every plane. Commands:
                                  covered: exactly the outside value),
                                  1 (covered, at least 1 px inside), 2 (near
                                  an edge: not compared)
+  rowfetch <form> <kind> <start x> <end x> <normalise> <outside> <selector>
+           <sin> <cos> <y> <colour>
+                                 a row fetch of the interpolator (bilinear,
+                                 centre (W x 0.5, H x 0.5)): form 3 writes
+                                 p, q, r (untouched entries 1e30), form 1 p,
+                                 form m the median values then the flags
   crop <l> <t> <r> <b>           slicing
   pad <W'> <H'> <v> <u> <fills>  padding (one fill per plane, comma-separated)
                                  and slicing at offset (v, u)
@@ -189,6 +195,125 @@ def rotate(img, deg, W2, H2, outside):
     return out.astype(f32), cls
 
 
+UNTOUCHED = f32(1e30)
+
+
+def rowfetch(planes, args):
+    form, kind = args[0], int(args[1])
+    x0, x1 = float(args[2]), float(args[3])
+    norm, outside, sel = int(args[4]), f32(float(args[5])), int(args[6])
+    s, c, y, colour = float(args[7]), float(args[8]), float(args[9]), int(args[10])
+    H, W = planes[0].shape
+    sc, ec = math.floor(x0), math.floor(x1)
+    cx, cy = W * 0.5, H * 0.5
+    mins = [float(v) for v in args[11].split(",")]
+    ranges = [float(v) for v in args[12].split(",")]
+
+    def plane_of(i):
+        return i if colour else 0
+
+    def do(x, yy, i):
+        return f32(interp_point(planes[plane_of(i)], 0, x, yy))
+
+    def conv(smp, in_float):
+        v = []
+        for i in range(3):
+            j = i if colour else 0
+            if not norm:
+                v.append(f32(smp[i]))
+            elif in_float:
+                v.append(f32(f32(smp[i] - f32(mins[j])) * f32(255.0 / ranges[j])))
+            else:
+                v.append(f32((float(smp[i]) - mins[j]) / ranges[j] * 255.0))
+        return v
+
+    def source_point(k):
+        X = x0 + k
+        return cx + c * (X - cx) - s * (cy - y), cy - s * (X - cx) - c * (cy - y)
+
+    if form in ("3", "1"):
+        n = ec - sc
+        p = [UNTOUCHED] * n
+        q = [UNTOUCHED] * n
+        r = [UNTOUCHED] * n
+
+        def put_out(k):
+            p[k] = outside
+            if form == "3" and sel == -1:
+                q[k] = r[k] = outside
+
+        def put_val(k, smp, in_float):
+            if form == "1":
+                p[k] = smp[0]
+                return
+            v = conv(smp, in_float)
+            if sel == -1:
+                p[k], q[k], r[k] = v
+            else:
+                p[k] = f32(0.299 * float(v[0]) + 0.587 * float(v[1]) + 0.114 * float(v[2])) if colour else v[0]
+
+        def samples(x, yy, exact_row=None):
+            if form == "1":
+                pl = sel
+                if exact_row is not None:
+                    return [planes[plane_of(pl)][exact_row, int(x)]]
+                return [do(x, yy, pl)]
+            if exact_row is not None:
+                return [planes[plane_of(i)][exact_row, int(x)] for i in range(3)]
+            return [do(x, yy, i) for i in range(3)]
+
+        if kind == 2:
+            for k in range(n):
+                sx, sy = source_point(k)
+                if 0 <= sx <= W - 1 and 0 <= sy <= H - 1:
+                    if form == "1" and sel < 0:
+                        break
+                    put_val(k, samples(sx, sy), False)
+                else:
+                    put_out(k)
+        else:
+            row = int(y)
+            if kind == 0:
+                all_out = sc >= W or row < 0 or row >= H
+            else:
+                all_out = (sc < 0 and ec < 0) or sc >= W or y > H - 1 or math.floor(y) < 0
+            if all_out:
+                for k in range(n):
+                    put_out(k)
+            else:
+                first, last = max(sc, 0), min(ec, W)
+                for k in range(min(first - sc, n)):
+                    put_out(k)
+                if not (form == "1" and sel < 0):
+                    for col in range(first, last):
+                        if kind == 0:
+                            put_val(col - sc, samples(col, y, exact_row=row), True)
+                        else:
+                            put_val(col - sc, samples(x0 + (col - sc), y), False)
+                    for k in range(max(last, first) - sc, n):
+                        put_out(k)
+        vals = p + q + r if form == "3" else p
+        return np.array(vals, dtype=f32)
+
+    m, P = ec - sc + 1, sel
+    values = np.full((P, m), outside, dtype=f32)
+    flags = np.zeros((P, m), dtype=f32)
+    for pl in range(P):
+        for k in range(m):
+            col = sc + k
+            if kind == 2:
+                sx, sy = source_point(k)
+                if 0 <= sx < W and 0 <= sy < H:
+                    values[pl, k], flags[pl, k] = do(sx, sy, pl), 1
+                continue
+            row = int(y)
+            inside = sc < W and ec >= 0 and (0 <= row < H if kind == 0 else 0 <= y < H)
+            if inside and 0 <= col <= W - 1:
+                v = planes[plane_of(pl)][row, col] if kind == 0 else do(x0 + k, y, pl)
+                values[pl, k], flags[pl, k] = v, 1
+    return np.concatenate([values.ravel(), flags.ravel()])
+
+
 def moved(cmd, img, args, plane):
     if cmd == "crop":
         l, t, r, b = (int(v) for v in args)
@@ -231,6 +356,8 @@ def main():
         out = bilinear_own(img, int(args[0]), int(args[1]))
     elif cmd == "bicubic_own":
         out = bicubic_own(img, int(args[0]), int(args[1]))
+    elif cmd == "rowfetch":
+        out = rowfetch(planes, args)
     elif cmd == "rotate":
         out, cls = rotate(img, float(args[0]), int(args[1]), int(args[2]), float(args[3]))
         cls.astype('<f4').tofile(dst + ".cls")

@@ -322,3 +322,77 @@ TEST(GeomopResolution, EdgeCasesAndRefusals) {
             for (int x = 0; x < 4; ++x) EXPECT_EQ(wide.GetPixelGrayRaw(x, y, 0), thin->GetPixelGrayRaw(0, y, 0));
     }
 }
+
+// The row fetch of every kind, form and selector, with and without
+// normalisation, against the numpy model of the oracle script.
+TEST(GeomopRowFetch, AgainstNumpyModel) {
+    struct Case {
+        char form;  // '3' three outputs, '1' one output, 'm' median
+        CInterp::ShiftMethod kind;
+        double x0, x1;
+        int normalize, selector;
+        double degrees, y;
+        bool colour;
+    } cases[] = {
+        {'3', CInterp::SHIFT_INT, -3, 7, 0, -1, 0, 2, true},       {'3', CInterp::SHIFT_INT, -3, 7, 1, 0, 0, 2, true},
+        {'3', CInterp::SHIFT_INT, 2, 12, 1, -1, 0, 5, false},      {'3', CInterp::SHIFT_INT, -3, 7, 0, -1, 0, 7, true},
+        {'1', CInterp::SHIFT_INT, -2, 11, 0, 1, 0, 3, true},       {'1', CInterp::SHIFT_INT, -2, 11, 0, -1, 0, 3, true},
+        {'3', CInterp::SHIFT_FLOAT, -0.5, 3, 1, -1, 0, 1.25, false},
+        {'3', CInterp::SHIFT_FLOAT, -2.25, 10.75, 1, 0, 0, 2.6, true},
+        {'3', CInterp::SHIFT_FLOAT, -2.25, 10.75, 0, -1, 0, 6.5, true},
+        {'1', CInterp::SHIFT_FLOAT, -1.5, 8.5, 0, 2, 0, 0.3, true},
+        {'3', CInterp::SHIFT_ROTATE, -3.5, 11.5, 1, -1, 20, 2.2, true},
+        {'3', CInterp::SHIFT_ROTATE, -3.5, 11.5, 0, 1, 20, 2.2, true},
+        {'1', CInterp::SHIFT_ROTATE, -3.5, 11.5, 0, 0, -35, 4.0, false},
+        {'1', CInterp::SHIFT_ROTATE, -3.5, 11.5, 0, -1, 20, 2.2, true},
+        {'m', CInterp::SHIFT_INT, -2, 6, 0, 3, 0, 3, true},        {'m', CInterp::SHIFT_INT, -2, 6, 0, 3, 0, -1, true},
+        {'m', CInterp::SHIFT_FLOAT, -1.5, 7.5, 0, 3, 0, 4.5, true},
+        {'m', CInterp::SHIFT_ROTATE, -2, 10, 0, 3, 15, 3, true},   {'m', CInterp::SHIFT_ROTATE, -2, 10, 0, 1, -50, 3, false},
+    };
+    for (const auto& kind : kStores) {
+        auto colour = zyltest::MakeImage(Manager(kind), 9, 7, 3, 101);
+        colour->SetLevel(1, 100.0, 600.0);
+        colour->SetLevel(2, -20.0, 300.0);
+        auto mono = zyltest::MakeImage(Manager(kind), 9, 7, 1, 102);
+        mono->SetLevel(0, 50.0, 700.0);
+        const float outside = -9.5f;
+        for (const auto& c : cases) {
+            CZylImage* img = c.colour ? colour.get() : mono.get();
+            const double rad = c.degrees * 3.141592653589793 / 180.0;
+            const double s = c.degrees == 0 ? 0.0 : std::sin(rad), co = c.degrees == 0 ? 1.0 : std::cos(rad);
+            CInterp in(CInterp::BILINEAR);
+            in.SetBParam(c.kind, img, c.x0, c.x1, c.normalize, outside, c.selector, s, co, 1.0, 0);
+            const int n = int(std::floor(c.x1) - std::floor(c.x0));
+            std::vector<float> got;
+            if (c.form == 'm') {
+                const int m = n + 1;
+                std::vector<float> values(std::size_t(m) * c.selector, 1e30f);
+                std::vector<int> flags(values.size(), 7);
+                in.GetBLineMed(c.y, values.data(), flags.data());
+                got = values;
+                for (int f : flags) got.push_back(float(f));
+            } else {
+                std::vector<float> p(std::size_t(n), 1e30f), q(p), r(p);
+                if (c.form == '3')
+                    in.GetBLine(c.y, p.data(), q.data(), r.data());
+                else
+                    in.GetBLine(c.y, p.data());
+                got = p;
+                if (c.form == '3') got.insert(got.end(), q.begin(), q.end()), got.insert(got.end(), r.begin(), r.end());
+            }
+            std::string mins, ranges;
+            for (int i = 0; i < 3; ++i) {
+                const int pl = c.colour ? i : 0;
+                mins += (i ? "," : "") + Num(img->GetLevelMin(pl));
+                ranges += (i ? "," : "") + Num(img->GetLevelRange(pl));
+            }
+            const auto want = Oracle("rowfetch", zyltest::Read(*img), 7, 9,
+                                     {std::string(1, c.form), std::to_string(int(c.kind)), Num(c.x0), Num(c.x1),
+                                      std::to_string(c.normalize), Num(outside), std::to_string(c.selector), Num(s),
+                                      Num(co), Num(c.y), c.colour ? "1" : "0", mins, ranges});
+            ExpectClose(got, want, 1e-6,
+                        std::string(kind.name) + " form " + c.form + " kind " + std::to_string(int(c.kind)) +
+                            " selector " + std::to_string(c.selector) + " y " + Num(c.y));
+        }
+    }
+}
