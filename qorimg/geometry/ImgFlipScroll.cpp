@@ -73,7 +73,10 @@ void CImgScroll::Do(int shift, int horizontal, CZylImage* src, int progress) {
                 const float* line = src->GetImageAdr(0, y, p, ModeReadLock, sp);
                 if (horizontal) {
                     float* d = GetImageAdr(0, y, p, ModeLock, dp);
-                    for (std::int64_t x = 0; x < w; ++x) d[x] = line[(w + x - s) % w];
+                    // Column x takes column (w + x - s) mod w: two runs.
+                    const std::size_t k = std::size_t((s % w + w) % w);
+                    std::memcpy(d + k, line, (std::size_t(w) - k) * sizeof(float));
+                    std::memcpy(d, line + (std::size_t(w) - k), k * sizeof(float));
                 } else {
                     float* d = GetImageAdr(0, int((h + y - s) % h), p, ModeLock, dp);
                     std::memcpy(d, line, std::size_t(w) * sizeof(float));
