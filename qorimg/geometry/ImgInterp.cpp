@@ -154,8 +154,12 @@ float CInterp::Calc(const double* rowWeights, const float* samples, const double
     return float(sum);
 }
 
-int CInterp::Bilinear(const CZylImage* src, int plane, double x, double y, float* out) const {
-    const int w = src->GetWidth(), h = src->GetHeight();
+namespace {
+
+// The point interpolators over a pixel reader, inlined into Do so that the
+// per-pixel work stays inside this file.
+template <class Read>
+inline int SampleBilinear(const Read& P, int w, int h, double x, double y, float* out) {
     if (x < 0 || x > w || y < 0 || y > h) return 0;
     const int i = int(x), j = int(y);
     const double fx = x - i, fy = y - j;
@@ -163,39 +167,99 @@ int CInterp::Bilinear(const CZylImage* src, int plane, double x, double y, float
     const int r0 = Clamp(j, h - 1), r1 = Clamp(j + 1, h - 1);
     double v;
     if (fx == 0.0 && fy == 0.0) {
-        v = Pix(src, c0, r0, plane);
+        v = P(c0, r0);
     } else if (fx == 0.0) {
-        v = (1.0 - fy) * Pix(src, c0, r0, plane) + fy * Pix(src, c0, r1, plane);
+        v = (1.0 - fy) * P(c0, r0) + fy * P(c0, r1);
     } else if (fy == 0.0) {
-        v = (1.0 - fx) * Pix(src, c0, r0, plane) + fx * Pix(src, c1, r0, plane);
+        v = (1.0 - fx) * P(c0, r0) + fx * P(c1, r0);
     } else {
-        v = (1.0 - fx) * (1.0 - fy) * Pix(src, c0, r0, plane) + fx * (1.0 - fy) * Pix(src, c1, r0, plane) +
-            (1.0 - fx) * fy * Pix(src, c0, r1, plane) + fx * fy * Pix(src, c1, r1, plane);
+        v = (1.0 - fx) * (1.0 - fy) * P(c0, r0) + fx * (1.0 - fy) * P(c1, r0) + (1.0 - fx) * fy * P(c0, r1) +
+            fx * fy * P(c1, r1);
     }
     *out = float(v);
     return 1;
 }
 
-int CInterp::Separable(const CZylImage* src, int plane, double x, double y, float* out, int taps, double a,
-                       bool lanczos) const {
-    const int w = src->GetWidth(), h = src->GetHeight();
+template <class Read>
+inline int SampleSeparable(const Read& P, int w, int h, double x, double y, float* out, int taps, double a,
+                           bool lanczos) {
     if (x < 0 || x > w || y < 0 || y > h) return 0;
     const int i = int(x), j = int(y);
     const double fx = x - i, fy = y - j;
     const int before = taps / 2 - 1;  // taps left of (above) i (j)
     double cw[6], rw[6];
-    float s[36];
     for (int k = 0; k < taps; ++k) {
         const double dx = fx + before - k, dy = fy + before - k;
-        cw[k] = lanczos ? KernelLanczos(dx, a) : KernelBicubic(dx, a);
-        rw[k] = lanczos ? KernelLanczos(dy, a) : KernelBicubic(dy, a);
+        cw[k] = lanczos ? CInterp::KernelLanczos(dx, a) : CInterp::KernelBicubic(dx, a);
+        rw[k] = lanczos ? CInterp::KernelLanczos(dy, a) : CInterp::KernelBicubic(dy, a);
     }
+    // Row by row (top tap row first), column sums weighted, then the rows;
+    // the weights are not divided by their sum.
+    double sum = 0.0;
     for (int r = 0; r < taps; ++r) {
         const int row = Clamp(j - before + r, h - 1);
-        for (int c = 0; c < taps; ++c) s[r * taps + c] = Pix(src, Clamp(i - before + c, w - 1), row, plane);
+        double rs = 0.0;
+        for (int c = 0; c < taps; ++c) rs += double(P(Clamp(i - before + c, w - 1), row)) * cw[c];
+        sum += rs * rw[r];
     }
-    *out = Calc(rw, s, cw, taps);
+    *out = float(sum);
     return 1;
+}
+
+template <class Read>
+inline int SampleNearest(const Read& P, int w, int h, double x, double y, float* out) {
+    *out = P(Clamp(int(x + 0.5), w - 1), Clamp(int(y + 0.5), h - 1));
+    return 1;
+}
+
+template <class Read>
+inline float SampleBy(CInterp::Method method, const Read& P, int w, int h, double x, double y) {
+    float v = 0.0f;
+    switch (method) {
+        case CInterp::BILINEAR: SampleBilinear(P, w, h, x, y, &v); break;
+        case CInterp::BICUBIC: SampleSeparable(P, w, h, x, y, &v, 4, -0.5, false); break;
+        case CInterp::LANCZOS2: SampleSeparable(P, w, h, x, y, &v, 4, 2.0, true); break;
+        case CInterp::LANCZOS3: SampleSeparable(P, w, h, x, y, &v, 6, 3.0, true); break;
+        case CInterp::NEAREST: SampleNearest(P, w, h, x, y, &v); break;
+        default: break;
+    }
+    return v;
+}
+
+// Reads through the store, each pixel's block pinned until the value is read.
+struct StoreReader {
+    const CZylImage* src;
+    int plane;
+    float operator()(int x, int y) const {
+        CVmImage::AutoReleaseHandle pin = src->ScopedHandle();
+        return *src->GetImageAdr(x, y, plane, CZylImage::ModeReadLock, pin);
+    }
+};
+
+struct TableReader {
+    const float* const* rows;
+    float operator()(int x, int y) const { return rows[y][x]; }
+};
+
+}  // namespace
+
+#define LUMIVEX_INTERP_DISPATCH(CALL)                                                          \
+    if (src == m_pSrc && !m_RowTable.empty()) {                                                \
+        const TableReader P{m_RowTable.data() + m_nPlaneTop[plane < 5 ? plane : 0]};           \
+        return CALL;                                                                           \
+    }                                                                                          \
+    const StoreReader P{src, plane};                                                           \
+    return CALL
+
+int CInterp::Bilinear(const CZylImage* src, int plane, double x, double y, float* out) const {
+    const int w = src->GetWidth(), h = src->GetHeight();
+    LUMIVEX_INTERP_DISPATCH(SampleBilinear(P, w, h, x, y, out));
+}
+
+int CInterp::Separable(const CZylImage* src, int plane, double x, double y, float* out, int taps, double a,
+                       bool lanczos) const {
+    const int w = src->GetWidth(), h = src->GetHeight();
+    LUMIVEX_INTERP_DISPATCH(SampleSeparable(P, w, h, x, y, out, taps, a, lanczos));
 }
 
 int CInterp::Bicubic(const CZylImage* src, int plane, double x, double y, float* out) const {
@@ -209,24 +273,18 @@ int CInterp::Lanczos3(const CZylImage* src, int plane, double x, double y, float
 }
 
 int CInterp::Nearest(const CZylImage* src, int plane, double x, double y, float* out) const {
-    const int c = Clamp(int(x + 0.5), src->GetWidth() - 1), r = Clamp(int(y + 0.5), src->GetHeight() - 1);
-    *out = Pix(src, c, r, plane);
-    return 1;
+    const int w = src->GetWidth(), h = src->GetHeight();
+    LUMIVEX_INTERP_DISPATCH(SampleNearest(P, w, h, x, y, out));
 }
 
 float CInterp::Do(double x, double y, int plane) const {
-    float v = 0.0f;
-    if (!m_pSrc) return v;
-    switch (m_Method) {
-        case BILINEAR: Bilinear(m_pSrc, plane, x, y, &v); break;
-        case BICUBIC: Bicubic(m_pSrc, plane, x, y, &v); break;
-        case LANCZOS2: Lanczos2(m_pSrc, plane, x, y, &v); break;
-        case LANCZOS3: Lanczos3(m_pSrc, plane, x, y, &v); break;
-        case NEAREST: Nearest(m_pSrc, plane, x, y, &v); break;
-        default: break;
-    }
-    return v;
+    if (!m_pSrc) return 0.0f;
+    const CZylImage* src = m_pSrc;
+    const int w = m_nWidth, h = m_nHeight;
+    LUMIVEX_INTERP_DISPATCH(SampleBy(m_Method, P, w, h, x, y));
 }
+
+#undef LUMIVEX_INTERP_DISPATCH
 
 // --- Pixel queries ---
 
