@@ -116,7 +116,13 @@ int CImgRotate::Do(double degrees, const double* outside, CZylImage* src, int ex
         }
     }
 
-    const CfPoint savedCentre = src->GetStdCtr();
+    // The source's standard centre is the integer middle while the row path
+    // runs, and its own again afterwards, also when a fetch fails.
+    struct CentreGuard {
+        CZylImage* image;
+        CfPoint saved;
+        ~CentreGuard() { image->SetStdCtr(saved); }
+    } centre{src, src->GetStdCtr()};
     src->SetDefaultCenter();
     ShowProgressInit(progress, 6112, dh);
     const bool three = planes == 3;
@@ -145,7 +151,6 @@ int CImgRotate::Do(double degrees, const double* outside, CZylImage* src, int ex
         });
     }
     ShowProgressEnd();
-    src->SetStdCtr(savedCentre);
     errors.Rethrow();
     record.commit();
     return 1;

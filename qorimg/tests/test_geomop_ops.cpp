@@ -3,6 +3,7 @@
 #include "GeomopTestSupport.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace geomtest;
 
@@ -235,4 +236,43 @@ TEST(GeomopFlipRoll, MatchNumpyFlipAndRoll) {
     CZylImage nothing;
     empty.Do(3, 1, &nothing, 0);
     EXPECT_TRUE(empty.IsEmpty());
+}
+
+// A store failure met by the worker threads of the parallel loops leaves
+// the loop as an exception to the caller, with nothing recorded.
+TEST(GeomopErrors, WorkerFailuresReachTheCallerUncommitted) {
+    RegisterGeometryEnums();
+    for (const auto& kind : kStores) {
+        auto gone = zyltest::MakeManager(kind.policy, 4, 1);
+        auto src = zyltest::MakeImage(gone, 33, 21, 1, 111);
+        gone.reset();  // every later fetch from src fails
+        struct Case {
+            const char* what;
+            std::function<void(CZylImage& dst)> run;
+        } cases[] = {
+            {"roll x", [&](CZylImage& dst) { static_cast<CImgScroll&>(dst).Do(3, 1, src.get(), 0); }},
+            {"roll y", [&](CZylImage& dst) { static_cast<CImgScroll&>(dst).Do(-2, 0, src.get(), 0); }},
+        };
+        for (const auto& c : cases) {
+            CImgScroll dst;
+            static_cast<CZylImage&>(dst) = *zyltest::MakeImage(Manager(kind), 33, 21, 1, 112);
+            const auto head = dst.HistoryNode();
+            EXPECT_ANY_THROW(c.run(dst)) << kind.name << " " << c.what;
+            EXPECT_EQ(dst.HistoryNode(), head) << kind.name << " " << c.what;
+        }
+        CImgResolution res;
+        static_cast<CZylImage&>(res) = *zyltest::MakeImage(Manager(kind), 33, 21, 1, 113);
+        const auto head = res.HistoryNode();
+        EXPECT_ANY_THROW(res.DoChange(src.get(), 20, 10, CInterp::BICUBIC, 0)) << kind.name;
+        EXPECT_EQ(res.HistoryNode(), head);
+        CImgRotate rot;
+        static_cast<CZylImage&>(rot) = *zyltest::MakeImage(Manager(kind), 33, 21, 1, 114);
+        const auto rhead = rot.HistoryNode();
+        const double outside[1] = {0.0};
+        src->SetStdCtr(3.5, 4.5);
+        EXPECT_ANY_THROW(rot.Do(10.0, outside, src.get(), 0, CInterp::BILINEAR, 0)) << kind.name;
+        EXPECT_EQ(rot.HistoryNode(), rhead);
+        EXPECT_EQ(src->GetStdCtr().fx, 3.5);
+        EXPECT_EQ(src->GetStdCtr().fy, 4.5);
+    }
 }
