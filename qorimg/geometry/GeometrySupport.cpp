@@ -1,0 +1,100 @@
+// Shared services of the geometric operations and the one place where their
+// whole-plane paths are bound to the geometry kernels.
+#include "GeometrySupport.h"
+
+#include "qorcim/ImageHistoryNode.h"
+#include "qorimg/GeometryKernels.h"
+#include "qorimg/ImgSupport.h"
+#include "qorreg/Registry.h"
+
+#include <HalideRuntime.h>
+
+namespace lumivex::img::geometry {
+
+bool WholePlanes(const CZylImage* a, const CZylImage* b) {
+    using Policy = CVmManager::AllocationPolicy;
+    return a && b && a->GetVmImage() && b->GetVmImage() && a->GetAllocationPolicy() != Policy::FixedSize &&
+           b->GetAllocationPolicy() != Policy::FixedSize;
+}
+
+bool ChangeCanvas(CZylImage& dst, int width, int height, int progress) {
+    if (progress) return dst.ChangeSize(width, height, dst.GetProgressHandle(), LoadString(6111).c_str());
+    return dst.ChangeSize(width, height, CImage::ProgressPtr{});
+}
+
+bool ReadSimplify() {
+    int on = 1;
+    lumivex::CRegistry::Read("History", "Simplify", 1, &on, lumivex::CRegistry::TYPE_BOOL);
+    return on != 0;
+}
+
+void ResetHead(CZylImage& image, const std::shared_ptr<lumivex::ImageHistoryNode>& node) {
+    if (image.History()) image.History()->reset(node);
+}
+
+const float* PinnedRows::Row(int y, int plane) {
+    for (const Entry& e : rows_)
+        if (e.y == y && e.plane == plane) return e.row;
+    auto pin = std::make_unique<CVmImage::AutoReleaseHandle>(image_->ScopedHandle());
+    const float* row = image_->GetImageAdr(0, y, plane, CZylImage::ModeReadLock, pin->handle());
+    rows_.push_back(Entry{y, plane, row, std::move(pin)});
+    return row;
+}
+
+namespace {
+
+// A float plane over caller memory, optionally placed at (x0, y0).
+class FloatPlane {
+public:
+    FloatPlane(const float* host, int width, int lines, int x0 = 0, int y0 = 0) {
+        dim_[0] = halide_dimension_t(x0, width, 1);
+        dim_[1] = halide_dimension_t(y0, lines, width);
+        buf_.host = reinterpret_cast<std::uint8_t*>(const_cast<float*>(host));
+        buf_.type = halide_type_t(halide_type_float, 32);
+        buf_.dimensions = 2;
+        buf_.dim = dim_;
+    }
+    FloatPlane(const FloatPlane&) = delete;
+    FloatPlane& operator=(const FloatPlane&) = delete;
+    halide_buffer_t* get() { return &buf_; }
+
+private:
+    halide_dimension_t dim_[2];
+    halide_buffer_t buf_{};
+};
+
+}  // namespace
+
+bool CopyRectPlane(const float* src, int srcWidth, int srcHeight, float* dst, int width, int height, int left,
+                   int top) {
+    FloatPlane in(src, srcWidth, srcHeight);
+    FloatPlane out(dst, width, height, left, top);
+    return kernels::copy_float(in.get(), out.get()) == 0;
+}
+
+bool PasteWithFillPlane(const float* src, int srcWidth, int srcHeight, float* dst, int width, int height, float fill,
+                        int x0, int x1, int y0, int y1, int shiftX, int shiftY) {
+    FloatPlane in(src, srcWidth, srcHeight);
+    FloatPlane out(dst, width, height);
+    return kernels::paste_with_fill_float(in.get(), fill, x0, x1, y0, y1, shiftX, shiftY, out.get()) == 0;
+}
+
+// The resampling kernels resolution_<method>_float (input, new_width,
+// new_height, output) are not part of the library yet: until they are, the
+// resolution change takes its row path on every store.
+bool ResolutionPlane(CInterp::Method /*method*/, const float* /*src*/, int /*srcWidth*/, int /*srcHeight*/,
+                     float* /*dst*/, int /*width*/, int /*height*/) {
+    return false;
+}
+
+// The rotation kernels rotate_<method>_float (input, shift_x, shift_y,
+// center_x, center_y, cosR, sinR, outside, output) are not part of the
+// library yet: until they are, the rotation takes its row path on every
+// store.
+bool RotatePlane(CInterp::Method /*method*/, const float* /*src*/, int /*srcWidth*/, int /*srcHeight*/,
+                 float* /*dst*/, int /*width*/, int /*height*/, float /*shiftX*/, float /*shiftY*/,
+                 float /*centreX*/, float /*centreY*/, float /*cosR*/, float /*sinR*/, float /*outside*/) {
+    return false;
+}
+
+}  // namespace lumivex::img::geometry

@@ -1,0 +1,68 @@
+// What the geometric operations share: the choice of path, the canvas
+// change, the history setting and head reset, pinned source rows, and the
+// whole-plane bindings to the geometry kernels.
+#pragma once
+
+#include "qorimg/ImgInterpolation.h"
+#include "qorimg/ZylImage.h"
+
+#include <memory>
+#include <vector>
+
+namespace lumivex {
+class ImageHistoryNode;
+}
+
+namespace lumivex::img::geometry {
+
+// Both images hold pixels and keep every plane in one block.
+bool WholePlanes(const CZylImage* a, const CZylImage* b);
+
+// The destination's size change with a sink on its progress window captioned
+// "サイズ変更処理中..." when `progress` is set.
+bool ChangeCanvas(CZylImage& dst, int width, int height, int progress);
+
+// "Simplify" of section "History"; on when missing.
+bool ReadSimplify();
+
+// Makes the node the head of the image's history (nothing without one).
+void ResetHead(CZylImage& image, const std::shared_ptr<lumivex::ImageHistoryNode>& node);
+
+// Read-only rows of one image pinned until the object ends; repeated requests
+// for the same row give the same address.
+class PinnedRows {
+public:
+    explicit PinnedRows(const CZylImage* image) : image_(image) {}
+    const float* Row(int y, int plane);
+
+private:
+    struct Entry {
+        int y, plane;
+        const float* row;
+        std::unique_ptr<CVmImage::AutoReleaseHandle> pin;
+    };
+    const CZylImage* image_;
+    std::vector<Entry> rows_;
+};
+
+// --- Whole-plane bindings (planes contiguous, line after line) ---
+// Each returns false when its kernel did not run; the caller then takes its
+// line path, which computes the same rule.
+
+// dst(x, y) = src(x + left, y + top) over the whole dst.
+bool CopyRectPlane(const float* src, int srcWidth, int srcHeight, float* dst, int width, int height, int left,
+                   int top);
+// dst(x, y) = src(x - x0 + shiftX, y - y0 + shiftY) for x0 <= x < x1,
+// y0 <= y < y1, fill elsewhere.
+bool PasteWithFillPlane(const float* src, int srcWidth, int srcHeight, float* dst, int width, int height, float fill,
+                        int x0, int x1, int y0, int y1, int shiftX, int shiftY);
+// The source resampled to width x height by the method.
+bool ResolutionPlane(CInterp::Method method, const float* src, int srcWidth, int srcHeight, float* dst, int width,
+                     int height);
+// Output (X, Y) samples the source at the turned point of (X + shiftX,
+// Y + shiftY) about (centreX, centreY); outside where not covered.
+bool RotatePlane(CInterp::Method method, const float* src, int srcWidth, int srcHeight, float* dst, int width,
+                 int height, float shiftX, float shiftY, float centreX, float centreY, float cosR, float sinR,
+                 float outside);
+
+}  // namespace lumivex::img::geometry

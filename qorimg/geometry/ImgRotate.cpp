@@ -1,0 +1,286 @@
+// Rotation by any angle (row fetch or rotation kernels), quarter and half
+// turns by moving pixels, and the merging of successive turns in the
+// history.
+#include "qorimg/ImgGeometry.h"
+
+#include "GeometrySupport.h"
+#include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qorimg/ImgSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace geo = lumivex::img::geometry;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// Value (x, y) of a plane for the quarter and half turns: direct from the
+// plane when it is one block, else through the store.
+class PlaneReader {
+public:
+    PlaneReader(const CZylImage* image, int plane) : image_(image), plane_(plane), pin_(image->ScopedHandle()) {
+        if (image->GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize)
+            base_ = image->GetImageAdr(0, 0, plane, CZylImage::ModeReadLock, pin_);
+        width_ = image->GetWidth();
+    }
+    float operator()(int x, int y) const {
+        if (base_) return base_[std::size_t(y) * width_ + x];
+        return *image_->GetImageAdr(x, y, plane_, CZylImage::ModeRead, nullptr);
+    }
+
+private:
+    const CZylImage* image_;
+    int plane_;
+    CVmImage::AutoReleaseHandle pin_;
+    const float* base_ = nullptr;
+    std::size_t width_ = 0;
+};
+
+}  // namespace
+
+int CImgRotate::Do(double degrees, std::uint32_t colour, CZylImage* src, int expand, CInterp::Method method,
+                   int progress) {
+    const double red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = (colour >> 16) & 0xFF;
+    double outside[3];
+    if (GetDimension() > 2) {
+        const double ch[3] = {red, green, blue};
+        for (int p = 0; p < 3; ++p)
+            outside[p] = double(float(ch[p] / 255.0 * GetLevelRange(p) + GetLevelMin(p)));
+    } else {
+        const int g = int(float(0.299 * red + 0.587 * green + 0.114 * blue));
+        const double v = g / 255.0 * GetLevelRange(0) + GetLevelMin(0);
+        outside[0] = outside[1] = outside[2] = v;
+    }
+    return Do(degrees, outside, src, expand, method, progress);
+}
+
+int CImgRotate::Do(double degrees, const double* outside, CZylImage* src, int expand, CInterp::Method method,
+                   int progress) {
+    if (!src || src->IsEmpty() || !outside) return 0;
+    const int W = src->GetWidth(), H = src->GetHeight();
+    lumivex::ImageParameters params;
+    params.set("degrees", degrees);
+    params.set("outside", std::vector<double>(outside, outside + src->GetPlanes()));
+    params.set("expand", bool(expand != 0));
+    params.set("interpolation_method", method);
+    auto record = UnaryProcessingScope("rotate", src, params);
+
+    if (degrees == 0.0) {
+        Do0(src, progress);
+        record.commit();
+        return 1;
+    }
+    InitStdPtCtr();
+    SetStdCtr(GetWidth() / 2, GetHeight() / 2);
+    const double rad = degrees * kPi / 180.0, s = std::sin(rad), c = std::cos(rad);
+    if (expand) {
+        const int w0 = GetWidth(), h0 = GetHeight();
+        const int hw = w0 / 2, hh = h0 / 2;
+        const double corners[4][2] = {
+            {double(-hw), double(hh)}, {double(w0 - hw - 1), double(hh)},
+            {double(-hw), double(hh - h0 + 1)}, {double(w0 - hw - 1), double(hh - h0 + 1)}};
+        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+        for (const auto& k : corners) {
+            const double rx = std::ceil(k[0] * c - k[1] * s), ry = std::ceil(k[0] * s + k[1] * c);
+            minX = std::min(minX, rx), maxX = std::max(maxX, rx);
+            minY = std::min(minY, ry), maxY = std::max(maxY, ry);
+        }
+        // A one-pixel side gives no extent between its corners; the canvas
+        // keeps at least one pixel.
+        const int nw = std::max(1, int(maxX - minX)), nh = std::max(1, int(maxY - minY));
+        if (!geo::ChangeCanvas(*this, nw, nh, progress)) return 0;
+    }
+    const int dw = GetWidth(), dh = GetHeight(), planes = GetPlanes();
+    const double dx = (dw - W) * 0.5, dy = (dh - H) * 0.5;
+
+    bool done = false;
+    if (geo::WholePlanes(src, this)) {
+        lumivex::ScopedProgress scoped(nullptr, planes);
+        done = true;
+        for (int p = 0; p < planes && done; ++p) {
+            scoped.step(p);
+            CVmImage::AutoReleaseHandle sp = src->ScopedHandle(), dp = ScopedHandle();
+            const float* sPlane = src->GetImageAdr(0, 0, p, ModeReadLock, sp);
+            float* dPlane = GetImageAdr(0, 0, p, ModeLock, dp);
+            done = geo::RotatePlane(method, sPlane, W, H, dPlane, dw, dh, float(-dx), float(-dy), float(W * 0.5),
+                                    float(H * 0.5), float(c), float(s), float(outside[p]));
+        }
+        if (done) {
+            record.commit();
+            return 1;
+        }
+    }
+
+    // The source's standard centre is the integer middle while the row path
+    // runs, and its own again afterwards, also when a fetch fails.
+    struct CentreGuard {
+        CZylImage* image;
+        CfPoint saved;
+        ~CentreGuard() { image->SetStdCtr(saved); }
+    } centre{src, src->GetStdCtr()};
+    src->SetDefaultCenter();
+    ShowProgressInit(progress, 6112, dh);
+    const bool three = planes == 3;
+    const bool together = three && outside[0] == outside[1] && outside[1] == outside[2];
+    std::vector<std::unique_ptr<CInterp>> interps;
+    const int fetches = together ? 1 : planes;
+    for (int k = 0; k < fetches; ++k) {
+        interps.push_back(std::make_unique<CInterp>(method));
+        interps.back()->SetBParam(CInterp::SHIFT_ROTATE, src, -dx, -dx + dw, 0, float(outside[k]),
+                                  together ? -1 : (three ? k : 0), s, c, 1.0, 1);
+    }
+    lumivex::img::ParallelExceptions errors;
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < dh; ++i) {
+        errors.Run([&] {
+            CVmImage::AutoReleaseHandle pins[3] = {ScopedHandle(), ScopedHandle(), ScopedHandle()};
+            float* rows[3] = {nullptr, nullptr, nullptr};
+            for (int p = 0; p < planes && p < 3; ++p) rows[p] = GetImageAdr(0, i, p, ModeLock, pins[p].handle());
+            if (together)
+                interps[0]->GetBLine(i - dy, rows[0], rows[1], rows[2]);
+            else if (three)
+                for (int p = 0; p < 3; ++p) interps[std::size_t(p)]->GetBLine(i - dy, rows[p]);
+            else
+                interps[0]->GetBLine(i - dy, rows[0]);
+            ShowProgress(1);
+        });
+    }
+    ShowProgressEnd();
+    errors.Rethrow();
+    record.commit();
+    return 1;
+}
+
+void CImgRotate::Do0(CZylImage* src, int progress) {
+    InitStdPtCtr();
+    const int w = std::min(GetWidth(), src->GetWidth()), h = std::min(GetHeight(), src->GetHeight());
+    const int planes = std::min(GetPlanes(), src->GetPlanes());
+    ShowProgressInit(progress, 6112, h * planes);
+    for (int p = 0; p < planes; ++p)
+        for (int y = 0; y < h; ++y) {
+            CVmImage::AutoReleaseHandle sp = src->ScopedHandle(), dp = ScopedHandle();
+            const float* s = src->GetImageAdr(0, y, p, ModeReadLock, sp);
+            float* d = GetImageAdr(0, y, p, ModeLock, dp);
+            std::memcpy(d, s, std::size_t(w) * sizeof(float));
+            ShowProgress(1);
+        }
+    ShowProgressEnd();
+}
+
+namespace {
+
+using NodePtr = std::shared_ptr<lumivex::ImageHistoryNode>;
+
+NodePtr HeadCopy(const CZylImage* src) {
+    const NodePtr head = src->HistoryNode();
+    return head ? head->clone() : nullptr;
+}
+
+NodePtr FirstSource(const NodePtr& node) { return node->depends().empty() ? nullptr : node->depends().front(); }
+
+bool Clockwise(const NodePtr& node) {
+    const auto v = node->params().get("clockwise");
+    return v.is_null() ? true : v.get_bool();
+}
+
+// A new record on the destination alone, committed at once.
+void CommitOwnStep(CZylImage& dst, const std::string& name, const lumivex::ImageParameters& params) {
+    auto record = dst.UnaryProcessingScope(name, &dst, params);
+    record.commit();
+}
+
+}  // namespace
+
+int CImgRotate::Do90(int clockwise, CZylImage* src, int progress) {
+    if (!src || src->IsEmpty()) return 0;
+    const bool d = clockwise != 0;
+    lumivex::ImageParameters params;
+    params.set("clockwise", d);
+    auto record = UnaryProcessingScope("rotate90", src, params);
+    InitStdPtCtr();
+    const int W = src->GetWidth(), H = src->GetHeight();
+    if (!geo::ChangeCanvas(*this, GetHeight(), GetWidth(), progress)) return 0;
+    const int planes = GetPlanes();
+    for (int p = 0; p < planes && p < src->GetPlanes(); ++p) SetLevel(p, src->GetLevelMin(p), src->GetLevelMax(p));
+    const int nw = GetWidth(), nh = GetHeight();
+    ShowProgressInit(progress, 6112, planes * nh);
+    for (int p = 0; p < planes; ++p) {
+        const PlaneReader at(src, std::min(p, src->GetPlanes() - 1));
+        for (int k = 0; k < nh; ++k) {
+            const int Y = d ? k : nh - 1 - k;
+            CVmImage::AutoReleaseHandle pin = ScopedHandle();
+            float* row = GetImageAdr(0, Y, p, ModeLock, pin);
+            if (d)
+                for (int X = 0; X < nw && X < H; ++X) row[X] = at(Y, H - 1 - X);
+            else
+                for (int X = 0; X < nw && X < H; ++X) row[X] = at(W - 1 - Y, X);
+            ShowProgress(1);
+        }
+    }
+    ShowProgressEnd();
+
+    const NodePtr n = HeadCopy(src);
+    if (!geo::ReadSimplify() || !n || !record.is_allow()) {
+        record.commit();
+        return 1;
+    }
+    const NodePtr s = FirstSource(n);
+    if (n->name() == "rotate90" && s) {
+        if (Clockwise(n) != d) {
+            geo::ResetHead(*this, s);  // the two quarter turns cancel
+        } else {
+            record.abort();
+            geo::ResetHead(*this, s);
+            CommitOwnStep(*this, "rotate180", {});
+        }
+    } else if (n->name() == "rotate180" && s) {
+        record.abort();
+        geo::ResetHead(*this, s);
+        lumivex::ImageParameters turned;
+        turned.set("clockwise", !d);
+        CommitOwnStep(*this, "rotate90", turned);
+    } else {
+        record.commit();
+    }
+    return 1;
+}
+
+void CImgRotate::Do180(CZylImage* src, int progress) {
+    if (!src || src->IsEmpty()) return;
+    auto record = UnaryProcessingScope("rotate180", src, {});
+    InitStdPtCtr();
+    const int w = GetWidth(), h = GetHeight(), planes = GetPlanes();
+    ShowProgressInit(progress, 6112, planes * h);
+    for (int p = 0; p < planes; ++p) {
+        const int sp = std::min(p, src->GetPlanes() - 1);
+        for (int y = 0; y < h; ++y) {
+            CVmImage::AutoReleaseHandle spin = src->ScopedHandle(), dpin = ScopedHandle();
+            const float* s = src->GetImageAdr(0, h - 1 - y, sp, ModeReadLock, spin);
+            float* d = GetImageAdr(0, y, p, ModeLock, dpin);
+            for (int x = 0; x < w; ++x) d[x] = s[w - 1 - x];
+            ShowProgress(1);
+        }
+    }
+    ShowProgressEnd();
+
+    const NodePtr n = HeadCopy(src);
+    if (!geo::ReadSimplify() || !n || !record.is_allow()) {
+        record.commit();
+        return;
+    }
+    if (n->name() == "rotate180" && n->depends().size() == 1) {
+        geo::ResetHead(*this, n->depends().front());  // two half turns cancel
+    } else if (n->name() == "rotate90") {
+        // The changed copy is a step of its own, so it gets its own id.
+        n->params().set("clockwise", !Clockwise(n));
+        n->refresh_uuid();
+        geo::ResetHead(*this, n);
+    } else {
+        record.commit();
+    }
+}
