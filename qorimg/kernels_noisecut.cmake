@@ -15,28 +15,28 @@ foreach(pattern RGGB GRBG)
       endif()
       string(APPEND name _float)
       lumivex_halide_kernel(qorimg ${name} GENERATOR bayer_noisecut
-        PARAMS pattern=${pattern} qo8_compatible=${qo8} check_cool_slope=${slope})
+        PARAMS pattern=${pattern} qo8_compatible=${qo8} check_cool_slope=${slope}
+        NAMESPACE lumivex::kernels)
       list(APPEND QORIMG_NOISECUT_KERNELS ${name})
     endforeach()
   endforeach()
 endforeach()
 
-target_sources(qorimg PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/kernels/NoiseCutKernels.cpp)
+# qorimg's entries lumivex::kernels::<pipeline> (inc/qorimg/NoiseCutKernels.h)
+# are the pipelines' dispatchers themselves.
 
-# Every member against the numpy model (np.pad reflect), through qorimg's
-# entries and through both builds called by their compiled names (the
-# kernels' archives with a runtime of the test's own); once more with the
-# SSE4.1 build forced from the start.
-lumivex_add_gtest(test_noisecut_kernels
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_noisecut_kernels.cpp
-  LIBS qorimg Halide::Runtime SSE41)
-target_include_directories(test_noisecut_kernels PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+# Every member against the numpy model (np.pad reflect), the rule's edge
+# cases and refused calls (tests/NoiseCutKernelCases.h), through qorimg's
+# exported entries ...
+target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_noisecut_kernels.cpp)
+target_compile_definitions(qorimg_test PRIVATE
+  "LUMIVEX_NOISECUT_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/noisecut_oracle.py\"")
+
+# ... and through both builds of each pipeline called directly, outside
+# qorimg (the kernels' archives with a runtime of the test's own).
+target_sources(qorimg_kernel_builds_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_noisecut_kernel_builds.cpp)
 foreach(k IN LISTS QORIMG_NOISECUT_KERNELS)
-  target_link_libraries(test_noisecut_kernels PRIVATE qorimg_k_${k})
+  target_link_libraries(qorimg_kernel_builds_test PRIVATE qorimg_k_${k})
 endforeach()
-target_compile_definitions(test_noisecut_kernels PRIVATE
-  "LUMIVEX_PYTHON=\"${LUMIVEX_PYTHON}\""
-  "LUMIVEX_HALIDE_TARGET_AVX=\"${LUMIVEX_HALIDE_TARGET_AVX}\""
-  "LUMIVEX_HALIDE_TARGET_SSE41=\"${LUMIVEX_HALIDE_TARGET_SSE41}\""
-  "LUMIVEX_NOISECUT_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/noisecut_oracle.py\""
-  "LUMIVEX_GEOMETRY_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/geometry_oracle.py\"")
+target_compile_definitions(qorimg_kernel_builds_test PRIVATE
+  "LUMIVEX_NOISECUT_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/noisecut_oracle.py\"")

@@ -2,11 +2,12 @@
 // pixels of one float32 colour-filter-array plane replaced from their
 // same-colour neighbours.
 //
-// Each function forwards to the pipeline of the same name through qorimg's
-// dispatcher (AVX or SSE4.1 build, chosen once per pipeline; see
-// qorimg/KernelRuntime.h). Arguments: `input` (float32, (x, y), x stride 1),
-// the switches `bHot` and `bCool`, the thresholds (fractions of the pixel
-// value), `output` (float32, (x, y), x stride 1, any region).
+// Each function is the dispatcher of the pipeline of the same name, exported
+// by qorimg as Halide generates it (AVX or SSE4.1 build, chosen once per
+// pipeline; see qorimg/KernelRuntime.h). Arguments: `input` (float32,
+// (x, y), x stride 1), the switches `bHot` and `bCool`, the thresholds
+// (fractions of the pixel value), `output` (float32, (x, y), x stride 1, any
+// region).
 //
 // - The plane is taken as covering columns 0..W-1 and rows 0..H-1 (its
 //   extents) and must hold them (pass it with minimum 0). Every coordinate
@@ -29,27 +30,25 @@
 //   failing entry check; nothing has been written then. Thread-safe.
 #pragma once
 
-#include "qorimg/Export.h"
-
 struct halide_buffer_t;
 
 namespace lumivex::kernels {
 
-QORIMG_EXPORT int noisecut_bayer_RGGB_float(halide_buffer_t* input, bool bHot, float hotThreshold, bool bCool, float coolThreshold,
+int noisecut_bayer_RGGB_float(halide_buffer_t* input, bool bHot, float hotThreshold, bool bCool, float coolThreshold,
                               halide_buffer_t* output);
-QORIMG_EXPORT int noisecut_bayer_GRBG_float(halide_buffer_t* input, bool bHot, float hotThreshold, bool bCool, float coolThreshold,
+int noisecut_bayer_GRBG_float(halide_buffer_t* input, bool bHot, float hotThreshold, bool bCool, float coolThreshold,
                               halide_buffer_t* output);
-QORIMG_EXPORT int noisecut_bayer_RGGB_check_cool_slope_float(halide_buffer_t* input, bool bHot, float hotThreshold, bool bCool,
+int noisecut_bayer_RGGB_check_cool_slope_float(halide_buffer_t* input, bool bHot, float hotThreshold, bool bCool,
                                                float coolThreshold, halide_buffer_t* output);
-QORIMG_EXPORT int noisecut_bayer_GRBG_check_cool_slope_float(halide_buffer_t* input, bool bHot, float hotThreshold, bool bCool,
+int noisecut_bayer_GRBG_check_cool_slope_float(halide_buffer_t* input, bool bHot, float hotThreshold, bool bCool,
                                                float coolThreshold, halide_buffer_t* output);
-QORIMG_EXPORT int noisecut_bayer_qo8_compatible_RGGB_float(halide_buffer_t* input, bool bHot, float hotThreshold, bool bCool,
+int noisecut_bayer_qo8_compatible_RGGB_float(halide_buffer_t* input, bool bHot, float hotThreshold, bool bCool,
                                              float coolThreshold, halide_buffer_t* output);
-QORIMG_EXPORT int noisecut_bayer_qo8_compatible_GRBG_float(halide_buffer_t* input, bool bHot, float hotThreshold, bool bCool,
+int noisecut_bayer_qo8_compatible_GRBG_float(halide_buffer_t* input, bool bHot, float hotThreshold, bool bCool,
                                              float coolThreshold, halide_buffer_t* output);
-QORIMG_EXPORT int noisecut_bayer_qo8_compatible_RGGB_check_cool_slope_float(halide_buffer_t* input, bool bHot, float hotThreshold,
+int noisecut_bayer_qo8_compatible_RGGB_check_cool_slope_float(halide_buffer_t* input, bool bHot, float hotThreshold,
                                                               bool bCool, float coolThreshold, halide_buffer_t* output);
-QORIMG_EXPORT int noisecut_bayer_qo8_compatible_GRBG_check_cool_slope_float(halide_buffer_t* input, bool bHot, float hotThreshold,
+int noisecut_bayer_qo8_compatible_GRBG_check_cool_slope_float(halide_buffer_t* input, bool bHot, float hotThreshold,
                                                               bool bCool, float coolThreshold, halide_buffer_t* output);
 
 }  // namespace lumivex::kernels

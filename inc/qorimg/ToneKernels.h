@@ -2,8 +2,8 @@
 // maximum, anti-aliased histograms, tone curves, gamma correction, the
 // background stretch and the display bitmap conversion.
 //
-// Each function forwards to the pipeline of the same name through qorimg's
-// dispatcher (AVX or SSE4.1 build, chosen once per pipeline; see
+// Each function is the dispatcher of the pipeline of the same name (AVX or
+// SSE4.1 build, chosen once per pipeline by qorimg's runtime; see
 // qorimg/KernelRuntime.h), with the pipeline's arguments in its order.
 // Planes are two-dimensional float32 buffers (x with stride 1, then y) with
 // absolute coordinates. The result is 0 or the Halide runtime's negative

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/KernelBuildTable.h"
+
 using B = halide_buffer_t*;
 using F = float;
 
-#define LUMIVEX_DECLARE_BUILDS(pipeline, ...)                                                                         \
-    extern "C" int pipeline##_avx(__VA_ARGS__) __asm__("\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_AVX "-no_runtime\""); \
-    extern "C" int pipeline##_sse41(__VA_ARGS__) __asm__("\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_SSE41               \
-                                                         "-no_runtime\"");
+// The builds, from qorimg's table of both builds.
+#define LUMIVEX_DECLARE_BUILDS(pipeline, ...) LUMIVEX_KERNEL_BUILDS(pipeline, __VA_ARGS__)
 
 LUMIVEX_DECLARE_BUILDS(noisecut_bayer_qo8_compatible_RGGB_check_cool_slope_float, B, bool, F, bool, F, B)
 
