@@ -3,7 +3,8 @@
 # processing image.
 target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ZylImageCalib.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/image/ZylImageMeasure.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/image/ZylImageMeasure.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/image/ZylImageLab.cpp)
 
 target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_zyl_calibration.cpp

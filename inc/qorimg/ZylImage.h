@@ -386,8 +386,7 @@ public:
     double CalcOptimaDarkMag(CZylImage* dark, double last, double first, int count, int progress);
     // 1 success, -1 a constant flat plane stopped the flat division, 0 refused.
     int DarkFlat(CZylImage* src, CZylImage* dark, int protect, CZylImage* flat, float* flatMin, float* flatMax,
-                 float* flatMean, float offset, double gamma, lumivex::ImageProcExecuteContext* context,
-                 int progress);
+                 float* flatMean, float offset, double gamma, lumivex::ImageProcExecuteContext* context, int progress);
     int DarkFlat(CZylImage* src, const std::string& name, int nameFlag, int protect, const std::string& unused1,
                  const std::string& unused2, int unused3, int unused4, float offset, double gamma,
                  lumivex::ImageProcExecuteContext* context, int progress);
@@ -419,6 +418,24 @@ public:
     void GetCentroidRaw(int& x, int& y, CRect* rect);
     bool CalcMinMaxTrimmed(double& min, double& max, double trim, int plane);
     bool CalcLMinMaxTrimmed(double& min, double& max, double trim);
+
+    // --- Lab planes ---
+    // New float images of this size in this image's memory manager, with the
+    // standard centre and a clone of the history; empty without a manager,
+    // pixels or memory. Plane values are level-scaled to 0..255, clamped to
+    // 0..5000 (0..255 for MakeAbPlane with limit set) and divided by 255.
+    std::shared_ptr<CZylImage> MakeLPlane();
+    std::shared_ptr<CZylImage> MakeAbPlane(int limit);
+    std::shared_ptr<CZylImage> MakeLabPlane();
+    std::unique_ptr<CZylImage> MakeLPlane2();
+    std::unique_ptr<CZylImage> MakeLabPlane2();
+    // Plane 0 (and 1) at (x, y) mapped by shift, rotation and scale about the
+    // standard centre; the outside value beyond the image.
+    float GetPixelL(int x, int y, double dx, double dy, double sinR, double cosR, double scale, double outside) const;
+    void GetPixelAb(int x, int y, double dx, double dy, double sinR, double cosR, double scale, double* a, double* b,
+                    double outside) const;
+    // The gray level (0..255) of the lightness of the colour (0..255 each).
+    static double CalcBrightL(double red, double green, double blue);
 
     // --- Pixel transfer ---
 

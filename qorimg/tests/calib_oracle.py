@@ -167,6 +167,34 @@ def centroid(folder, c):
     return np.array([x, y], dtype="<f8")
 
 
+def lab(folder, c):
+    """The program's Lab of the level-scaled planes: L, a, b planes."""
+    img = load(folder, c["src"]).astype(f64)
+    lv = c["levels"]
+    top = c["clamp"]
+    if img.shape[0] >= 3:
+        s = [((img[p].astype(f32) - f32(lv[p][0])) * f32(255) / f32(lv[p][1] - lv[p][0])).astype(f64) for p in range(3)]
+    else:
+        g = ((img[0] - lv[0][0]) * 255.0 / (lv[0][1] - lv[0][0])).astype(f32).astype(f64)
+        s = [g, g, g]
+    r, g, b = (np.clip(v, 0, top) / 255.0 for v in s)
+    m = (r + g + b) / 3
+    e = np.where(m >= 1e-7, np.abs(m) ** 1.2, 1.0)
+    r, g, b = e * r, e * g, e * b
+    X = 2.7689 * r + 1.7517 * g + 1.1302 * b
+    Y = r + 4.5907 * g + 0.0601 * b
+    Z = 0.0565 * g + 5.5943 * b
+    tx, ty, tz = X / 5.6508, Y / 5.6508, Z / 5.6508
+
+    def f(t):
+        return np.where(t > 0.008856, np.cbrt(t), 7.78 * t + 16.0 / 116.0)
+
+    L = np.where(ty > 0.008856, 116.0 * np.cbrt(ty) - 16.0, 903.29 * ty)
+    a = 500.0 * (f(tx) - f(ty))
+    bb = 200.0 * (f(ty) - f(tz))
+    return np.stack([L, a, bb]).astype("<f4")
+
+
 def main():
     folder = sys.argv[1]
     with open(os.path.join(folder, "cases.json")) as f:
@@ -188,6 +216,8 @@ def main():
             out = trimmed(folder, c)
         elif kind == "stats":
             out = stats(folder, c)
+        elif kind == "lab":
+            out = lab(folder, c)
         elif kind == "centroid":
             out = centroid(folder, c)
         else:

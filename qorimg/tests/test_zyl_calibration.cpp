@@ -426,3 +426,68 @@ TEST(ZylConversion, ToColorAndToGray) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zyltest;
+using Policy = CVmManager::AllocationPolicy;
+
+TEST(ZylLab, PlanesMatchTheFloat64ModelOfTheProgramsFormulas) {
+    const int w = 19, h = 13;
+    for (Policy policy : {Policy::FixedSize, Policy::PerPlane}) {
+        auto m = policy == Policy::FixedSize ? MakeManager(policy, 4, 1) : MakeManager(policy, 256, 64);
+        for (int planes : {1, 3}) {
+            auto img = MakeImage(m, w, h, planes, 121);  // -50 .. 1000: some values below the minimum
+            std::string levels = "[";
+            for (int p = 0; p < planes; ++p) {
+                img->SetLevel(p, 10.0 * p, 300.0 + 200 * p);  // values above the top, clamped at 5000 / 255
+                levels += (p ? ",[" : "[") + CalibOracle::Num(10.0 * p) + "," + CalibOracle::Num(300.0 + 200 * p) + "]";
+            }
+            levels += "]";
+            img->SetStdCtr(4, 5);
+            CalibOracle oracle;
+            const std::string src = oracle.Plane(*img);
+            const int full = oracle.Add("lab", "\"src\":" + src + ",\"levels\":" + levels + ",\"clamp\":5000");
+            const int lim = oracle.Add("lab", "\"src\":" + src + ",\"levels\":" + levels + ",\"clamp\":255");
+            std::string error;
+            ASSERT_TRUE(oracle.Run(&error)) << error;
+            const auto want = oracle.Result<float>(full);
+            const auto wantLimited = oracle.Result<float>(lim);
+            const std::size_t n = std::size_t(w) * h;
+            auto near = [&](const std::vector<float>& got, const std::vector<float>& ref, std::size_t from,
+                            const char* what) {
+                for (std::size_t i = 0; i < got.size(); ++i)
+                    ASSERT_NEAR(got[i], ref[from + i], 2e-3 * std::max(1.0f, std::fabs(ref[from + i])))
+                        << what << " planes " << planes << " " << i;
+            };
+            auto L = img->MakeLPlane();
+            ASSERT_TRUE(L);
+            near(Read(*L), want, 0, "L");
+            EXPECT_DOUBLE_EQ(L->GetLevelMin(0), img->GetLevelMin(0));
+            EXPECT_EQ(L->GetStdCtr().x, 4);
+            auto lab = img->MakeLabPlane();
+            ASSERT_TRUE(lab);
+            near(Read(*lab), want, 0, "Lab");
+            auto lab2 = img->MakeLabPlane2();
+            ASSERT_TRUE(lab2);
+            EXPECT_EQ(Read(*lab2), Read(*lab));
+            EXPECT_EQ(Read(*img->MakeLPlane2()), Read(*L));
+            auto ab = img->MakeAbPlane(1);
+            ASSERT_TRUE(ab);
+            near(Read(*ab), planes == 3 ? wantLimited : want, n, "ab");
+            // Reads under a shift, and outside the image.
+            EXPECT_EQ(L->GetPixelL(7, 8, 2, 3, 0, 1, 1, -9), L->GetPixelGrayRaw(5, 5, 0));
+            EXPECT_EQ(L->GetPixelL(0, 0, 2, 3, 0, 1, 1, -9), -9.0f);
+            double a = 0, b = 0;
+            ab->GetPixelAb(7, 8, 2, 3, 0, 1, 1, &a, &b, -9);
+            EXPECT_EQ(a, ab->GetPixelGrayRaw(5, 5, 0));
+            EXPECT_EQ(b, ab->GetPixelGrayRaw(5, 5, 1));
+        }
+    }
+    EXPECT_NEAR(CZylImage::CalcBrightL(255, 255, 255), 255.0, 1e-6);
+    // No pixels, no planes.
+    CZylImage empty;
+    EXPECT_FALSE(empty.MakeLPlane());
+}
+
+}  // namespace
