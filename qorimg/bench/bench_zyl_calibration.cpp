@@ -3,6 +3,7 @@
 // histogram and its 65535-bin trimmed range, against the numpy and ccdproc
 // peers that bench_zyl_calibration_peers.py times on the same sizes in the
 // same run; the ratios are printed at the end.
+#include "platform/CLocaleText.h"
 #include "qorimg/ZylImage.h"
 
 #include <benchmark/benchmark.h>
@@ -125,9 +126,8 @@ std::map<std::string, double> Peers() {
     const std::string cmd = std::string(LUMIVEX_PYTHON) + " " LUMIVEX_CALIB_PEERS;
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return peers;
-    char name[128];
-    double ms;
-    while (std::fscanf(pipe, "%127s %lf", name, &ms) == 2) peers[name] = ms;
+    char name[128], ms[64];
+    while (std::fscanf(pipe, "%127s %63s", name, ms) == 2) peers[name] = lumivex::text::strtod_c(ms);
     pclose(pipe);
     return peers;
 }
@@ -143,8 +143,10 @@ int main(int argc, char** argv) {
         const auto a = t.find(ours);
         const auto b = peers.find(peer);
         if (a == t.end() || b == peers.end()) return;
-        std::printf("%-26s %9.1f ms   %-22s %9.1f ms   ratio %.2f\n", ours, a->second, peer, b->second,
-                    a->second / b->second);
+        std::fputs(lumivex::text::format_c("%-26s %9.1f ms   %-22s %9.1f ms   ratio %.2f\n", ours, a->second, peer,
+                                           b->second, a->second / b->second)
+                       .c_str(),
+                   stdout);
     };
     ratio("DarkFlat one block", "numpy_darkflat");
     ratio("DarkFlat one block", "ccdproc_darkflat");

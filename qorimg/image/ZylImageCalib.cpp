@@ -153,8 +153,6 @@ int CZylImage::CutOutOfZeroLevel() {
             }
         }
     }
-    // Planes 1 and 2 may have been moved with plane 0 by SetLevel; pin them.
-    for (int p = 0; p < GetPlanes(); ++p) SetLevel(p, 0.0, double(r0));
     record.commit();
     return 1;
 }

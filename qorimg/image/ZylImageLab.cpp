@@ -16,9 +16,11 @@ enum class Want { L, Ab, Lab };
 
 namespace {
 
-// The per-pixel makers. The lightness kernels have not landed, so the
-// second forms share these loops (they also work on block-wise stores).
-std::unique_ptr<CZylImage> MakePlanes(CZylImage& self, Want want, double clampTop, int caption) {
+// The per-pixel makers. With `raw` a colour source's planes are taken as RGB
+// on a 0..1 scale with negatives raised to 0 (the contract of the lightness
+// kernels, which the second makers stand in for; these loops also serve
+// block-wise stores).
+std::unique_ptr<CZylImage> MakePlanes(CZylImage& self, Want want, double clampTop, int caption, bool raw = false) {
     auto manager = self.VmManager();
     if (!manager || self.IsEmpty()) return nullptr;
     const int w = self.GetWidth(), h = self.GetHeight();
@@ -55,6 +57,10 @@ std::unique_ptr<CZylImage> MakePlanes(CZylImage& self, Want want, double clampTo
             double rgb[3];
             for (int p = 0; p < 3; ++p) {
                 const int q = colour ? p : 0;
+                if (raw && colour) {
+                    rgb[p] = std::max(double(src[q][x]), 0.0);
+                    continue;
+                }
                 float s;
                 if (colour)
                     s = (src[q][x] - float(lmin[q])) * 255.0f / float(lrange[q]);
@@ -85,8 +91,8 @@ std::shared_ptr<CZylImage> CZylImage::MakeAbPlane(int limit) {
     return MakePlanes(*this, Want::Ab, limit && IsColor() ? 255.0 : 5000.0, 6102);
 }
 std::shared_ptr<CZylImage> CZylImage::MakeLabPlane() { return MakePlanes(*this, Want::Lab, 5000.0, 6133); }
-std::unique_ptr<CZylImage> CZylImage::MakeLPlane2() { return MakePlanes(*this, Want::L, 5000.0, 6101); }
-std::unique_ptr<CZylImage> CZylImage::MakeLabPlane2() { return MakePlanes(*this, Want::Lab, 5000.0, 6133); }
+std::unique_ptr<CZylImage> CZylImage::MakeLPlane2() { return MakePlanes(*this, Want::L, 5000.0, 6101, true); }
+std::unique_ptr<CZylImage> CZylImage::MakeLabPlane2() { return MakePlanes(*this, Want::Lab, 5000.0, 6133, true); }
 
 namespace {
 

@@ -66,9 +66,9 @@ void RangeOf(const float* v, std::size_t n, double& lo, double& hi) {
     lo = a, hi = b;
 }
 
-// Trims by a 65535-bin histogram or by sorting; `values` may be reordered.
-void TrimRange(std::vector<float>& values, double lo, double hi, double trim, double& min, double& max) {
-    const std::uint64_t n = values.size();
+// Trims the w x h values by a 65535-bin histogram or by sorting a copy.
+void TrimRange(const float* values, int w, int h, double lo, double hi, double trim, double& min, double& max) {
+    const std::uint64_t n = std::uint64_t(w) * std::uint64_t(h);
     if (lo == hi) {
         // A constant plane: every bin rule divides by zero; its value is both ends.
         min = max = lo;
@@ -77,22 +77,16 @@ void TrimRange(std::vector<float>& values, double lo, double hi, double trim, do
     if (ReadSwitch("TrimByHistogram")) {
         constexpr int kBins = 65535;
         std::vector<std::uint64_t> bins(kBins, 0);
-        bool counted = false;
-        const int w = static_cast<int>(std::min<std::uint64_t>(n, INT_MAX));
-        if (n == std::uint64_t(w)) {
-            Buffer2 plane(values.data(), w, 1);
-            Halide::Runtime::Buffer<std::int32_t, 1> h(kBins);
-            if (lumivex::kernels::histogram_antialias_float(plane.raw_buffer(), 0, 0, w, 1, lo, hi, kBins,
-                                                            h.raw_buffer()) == 0) {
-                for (int i = 0; i < kBins; ++i) bins[i] = std::uint64_t(std::uint32_t(h(i)));
-                counted = true;
-            }
-        }
-        if (!counted) {
-            // The kernel's rule without jitter (D >= 1 for these ranges is rare).
+        Buffer2 plane(const_cast<float*>(values), w, h);
+        Halide::Runtime::Buffer<std::int32_t, 1> counts(kBins);
+        if (lumivex::kernels::histogram_antialias_float(plane.raw_buffer(), 0, 0, w, h, lo, hi, kBins,
+                                                        counts.raw_buffer()) == 0) {
+            for (int i = 0; i < kBins; ++i) bins[i] = std::uint64_t(std::uint32_t(counts(i)));
+        } else {
+            // The kernel's bin rule without its jitter.
             const double d = kBins / (hi - lo);
-            for (float v : values) {
-                double b = d * (double(v) - lo);
+            for (std::uint64_t i = 0; i < n; ++i) {
+                double b = d * (double(values[i]) - lo);
                 if (std::isnan(b)) b = 0;
                 bins[std::size_t(std::clamp(b, 0.0, double(kBins - 1)))]++;
             }
@@ -107,16 +101,15 @@ void TrimRange(std::vector<float>& values, double lo, double hi, double trim, do
             if (lowBin < 0 && lowSum >= a) lowBin = i;
             if (highBin < 0 && highSum >= b) highBin = kBins - 1 - i;
         }
-        if (lowBin < 0) lowBin = kBins - 1;
-        if (highBin < 0) highBin = 0;
         const double step = (hi - lo) / kBins;
         min = lowBin * step + lo;
         max = highBin * step + lo;
         return;
     }
-    std::sort(values.begin(), values.end());
-    min = values[std::min<std::uint64_t>(std::uint64_t(trim * double(n)), n - 1)];
-    max = values[std::min<std::uint64_t>(std::uint64_t((1.0 - trim) * double(n)), n - 1)];
+    std::vector<float> sorted(values, values + n);
+    std::sort(sorted.begin(), sorted.end());
+    min = sorted[std::min<std::uint64_t>(std::uint64_t(trim * double(n)), n - 1)];
+    max = sorted[std::min<std::uint64_t>(std::uint64_t((1.0 - trim) * double(n)), n - 1)];
 }
 
 }  // namespace
@@ -601,30 +594,28 @@ bool CZylImage::CalcMinMaxTrimmed(double& min, double& max, double trim, int pla
     const int p = IsColor() ? plane : 0;
     const int w = GetWidth(), h = GetHeight();
     if (w < 1 || h < 1 || trim < 0 || trim >= 0.5 || p < 0 || p >= GetPlanes()) return false;
-    std::vector<float> values;
     double lo = 0, hi = 0;
-    bool ranged = false;
     if (IsPlaneWhole(*this)) {
         CVmImage::AutoReleaseHandle pin = ScopedHandle();
         Buffer2 in = WholePlane(*this, p, pin);
         auto a = Halide::Runtime::Buffer<float, 0>::make_scalar(), b = Halide::Runtime::Buffer<float, 0>::make_scalar();
         if (lumivex::kernels::getminmax_float(in.raw_buffer(), a.raw_buffer(), b.raw_buffer()) == 0)
-            lo = a(), hi = b(), ranged = true;
-        if (ranged && trim <= 0) {
+            lo = a(), hi = b();
+        else
+            RangeOf(in.data(), std::size_t(w) * std::size_t(h), lo, hi);
+        if (trim <= 0)
             min = lo, max = hi;
-            return true;
-        }
-        values.assign(in.data(), in.data() + std::size_t(w) * std::size_t(h));
-    } else {
-        // A block-wise store: work on a copy of the plane.
-        values = CopyPlaneToVector(p);
-    }
-    if (!ranged) RangeOf(values.data(), values.size(), lo, hi);
-    if (trim <= 0) {
-        min = lo, max = hi;
+        else
+            TrimRange(in.data(), w, h, lo, hi, trim, min, max);
         return true;
     }
-    TrimRange(values, lo, hi, trim, min, max);
+    // A block-wise store: work on a copy of the plane.
+    const std::vector<float> values = CopyPlaneToVector(p);
+    RangeOf(values.data(), values.size(), lo, hi);
+    if (trim <= 0)
+        min = lo, max = hi;
+    else
+        TrimRange(values.data(), w, h, lo, hi, trim, min, max);
     return true;
 }
 
@@ -660,6 +651,6 @@ bool CZylImage::CalcLMinMaxTrimmed(double& min, double& max, double trim) {
         min = lo, max = hi;
         return true;
     }
-    TrimRange(l, lo, hi, trim, min, max);
+    TrimRange(l.data(), w, h, lo, hi, trim, min, max);
     return true;
 }

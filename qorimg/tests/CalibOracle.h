@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
+#include "platform/CLocaleText.h"
 #include "ZylTestSupport.h"
 
 #include <cstdio>
@@ -64,11 +65,8 @@ public:
         return out;
     }
 
-    static std::string Num(double v) {
-        char b[64];
-        std::snprintf(b, sizeof b, "%.17g", v);
-        return b;
-    }
+    // JSON numbers are written in the "C" locale whatever the process's.
+    static std::string Num(double v) { return lumivex::text::format_c("%.17g", v); }
 
 private:
     std::filesystem::path folder_;

@@ -449,10 +449,14 @@ TEST(ZylLab, PlanesMatchTheFloat64ModelOfTheProgramsFormulas) {
             const std::string src = oracle.Plane(*img);
             const int full = oracle.Add("lab", "\"src\":" + src + ",\"levels\":" + levels + ",\"clamp\":5000");
             const int lim = oracle.Add("lab", "\"src\":" + src + ",\"levels\":" + levels + ",\"clamp\":255");
+            // The second makers take a colour image's raw planes as RGB on a
+            // 0..1 scale, negatives raised to 0: levels (0, 1) without a top.
+            const int raw = oracle.Add("lab", "\"src\":" + src + ",\"levels\":[[0,1],[0,1],[0,1]],\"clamp\":1e300");
             std::string error;
             ASSERT_TRUE(oracle.Run(&error)) << error;
             const auto want = oracle.Result<float>(full);
             const auto wantLimited = oracle.Result<float>(lim);
+            const auto wantRaw = oracle.Result<float>(raw);
             const std::size_t n = std::size_t(w) * h;
             auto near = [&](const std::vector<float>& got, const std::vector<float>& ref, std::size_t from,
                             const char* what) {
@@ -470,8 +474,15 @@ TEST(ZylLab, PlanesMatchTheFloat64ModelOfTheProgramsFormulas) {
             near(Read(*lab), want, 0, "Lab");
             auto lab2 = img->MakeLabPlane2();
             ASSERT_TRUE(lab2);
-            EXPECT_EQ(Read(*lab2), Read(*lab));
-            EXPECT_EQ(Read(*img->MakeLPlane2()), Read(*L));
+            if (planes == 3) {
+                near(Read(*lab2), wantRaw, 0, "Lab2");
+                auto l2 = img->MakeLPlane2();
+                ASSERT_TRUE(l2);
+                near(Read(*l2), wantRaw, 0, "L2");
+            } else {
+                EXPECT_EQ(Read(*lab2), Read(*lab));
+                EXPECT_EQ(Read(*img->MakeLPlane2()), Read(*L));
+            }
             auto ab = img->MakeAbPlane(1);
             ASSERT_TRUE(ab);
             near(Read(*ab), planes == 3 ? wantLimited : want, n, "ab");
