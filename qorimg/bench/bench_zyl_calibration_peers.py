@@ -28,7 +28,7 @@ def main():
 
     def numpy_darkflat():
         np.subtract(light, dark, out=out)
-        out *= mean[:, None, None]
+        np.multiply(out, mean[:, None, None], out=out)
         np.divide(out, flat, out=out)
 
     print("numpy_darkflat %.3f" % best(numpy_darkflat), flush=True)
