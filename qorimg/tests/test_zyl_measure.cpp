@@ -346,3 +346,54 @@ TEST(ZylTrimmed, BySortAndByHistogramOnEveryStore) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zyltest;
+using Policy = CVmManager::AllocationPolicy;
+
+TEST(ZylHistogram, ThinnedCountsTheSampleGridScaledToTheImage) {
+    const int w = 1500, h = 1100;
+    auto m = MakeManager(Policy::PerPlane, 8192, 64);
+    auto img = std::make_unique<CZylImage>(m, DataTypeReal32, w, h, 1, 1.0, 0.0, 1);
+    auto v = GridPlane(std::size_t(w) * h, 131, -40, 840);
+    Write(*img, v);
+    img->SetHistogramCullParam(2.0, 786432);
+    int cw = 0, ch = 0;
+    if (!img->IsHistogramCullParam() || !img->GetHistogramCull(&cw, &ch) || (cw == w && ch == h))
+        GTEST_SKIP() << "no sampling grid for this image";
+    const auto& xr = img->GetHistogramCullXRef();
+    const auto& yr = img->GetHistogramCullYRef();
+    auto sample = std::make_unique<CZylImage>(m, DataTypeReal32, cw, ch, 1, 1.0, 0.0, 1);
+    std::vector<float> s(std::size_t(cw) * ch);
+    for (int k = 0; k < ch; ++k)
+        for (int j = 0; j < cw; ++j) s[std::size_t(k) * cw + j] = v[std::size_t(yr[k]) * w + xr[j]];
+    Write(*sample, s);
+    CalibOracle oracle;
+    const int id = oracle.Add("hist", "\"src\":" + oracle.Plane(*sample) + ",\"rect\":" + Rect(CRect{0, 0, cw, ch}) +
+                                          ",\"min\":0,\"max\":100,\"count\":400,\"plane\":0");
+    std::string error;
+    ASSERT_TRUE(oracle.Run(&error)) << error;
+    const auto want = oracle.Result<std::int64_t>(id);
+    std::vector<int> bins(400);
+    img->GetHistogram(bins.data(), 400, 0.0, 100.0, 0, 0, 1, 1, nullptr, 0, 0);
+    const double factor = double(w) * h / (double(cw) * ch);
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(bins[i], int(double(want[i]) * factor)) << i;
+}
+
+TEST(ZylHistogram, JitterStaysWithinThreeBinsWhenABinSpansAUnit) {
+    // 256 bins over 0..65535: D < 1, each value moves by up to three bins.
+    for (Policy policy : {Policy::FixedSize, Policy::PerPlane}) {
+        auto m = policy == Policy::FixedSize ? MakeManager(policy, 4, 1) : MakeManager(policy, 256, 64);
+        auto img = std::make_unique<CZylImage>(m, DataTypeReal32, 64, 32, 1, 1.0, 0.0, 1);
+        Write(*img, std::vector<float>(64 * 32, 25600.0f));  // bin 100 exactly
+        std::vector<int> bins(256);
+        img->GetHistogram(bins.data(), 256, 0.0, 65535.0, 0, 0, 1, 0, nullptr, 0, 0);
+        int inside = 0;
+        for (int i = 97; i <= 103; ++i) inside += bins[i];
+        EXPECT_EQ(inside, 64 * 32) << int(policy);
+        EXPECT_LT(bins[100], 64 * 32) << int(policy);  // some values did move
+    }
+}
+
+}  // namespace
