@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ public:
         std::ofstream(folder_ / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size() * sizeof(float)));
         std::ostringstream o;
+        o.imbue(std::locale::classic());  // no digit grouping under the process's locale
         o << "{\"file\":\"" << name << "\",\"planes\":" << image.GetPlanes() << ",\"height\":" << image.GetHeight()
           << ",\"width\":" << image.GetWidth() << "}";
         return o.str();
