@@ -17,7 +17,7 @@ PACKAGES=(
   astrometry.net astrometry-data-tycho2-10-19 fonts-noto-cjk
   # tests
   ffmpeg xvfb xauth locales
-  python3-astropy python3-numpy python3-scipy python3-erfa
+  python3-astropy python3-numpy python3-scipy python3-erfa python3-ccdproc
   fitsverify libcfitsio-bin
 )
 

@@ -352,6 +352,91 @@ public:
     int GetFitPrm(CZylImage* other, double& dx, double& dy, double& angle, double addX, double addY,
                   double addAngle);
 
+    // Shift between the brightness centroids of the two whole images
+    // (this minus other); always 1.
+    int GetFitPrmFromCentroid(CZylImage* other, double& dx, double& dy);
+
+    // --- Histograms ---
+    // Bins are zeroed first. Plane -1: brightness of a colour image. A count
+    // below 1 writes nothing and gives 0; limits with maximum <= minimum
+    // count nothing; NaN pixels are never counted by the line paths.
+    int GetHistogram(int* bins, int count, double min, double max, int plane, int logarithmic, int heightFromData,
+                     int thinning, CRect* rect, int progress, int caption);
+    // -1 for an image that is not colour (the arrays stay untouched).
+    int GetHistogramRGB(int* red, int* green, int* blue, int count, double min, double max, double* unused1,
+                        double* unused2, int logarithmic, int heightFromData, int thinning, CRect* rect, int progress,
+                        int caption);
+    // Planes 1 and 2 by magnitude: arrays 0/1 (a > 0 / a <= 0), 2/3 for b.
+    bool MakeAnHistGram(int** bins, int count);
+
+    // --- Level cut and plane means ---
+    void CutOutOfLevel();
+    int CutOutOfZeroLevel();
+    float GetAvrGrayRaw(int plane);
+    float GetAvrGray(int plane);
+    float GetAvrGray256f(int plane);
+
+    // --- Dark and flat calibration ---
+    // Frames of another width or height, or colour frames with fewer planes
+    // than this image, are refused (nothing happens / DarkFlat returns 0).
+    void FlatClbrtn(CZylImage* flat, float* means, CRect* rect, int progress);
+    void FlatClbrtn(CZylImage* flat, float offset, double gamma, int progress);
+    void DarkClbrtn(CZylImage* dark, int protect, int progress);
+    void DarkClbrtn(CZylImage* dark, double scale, int progress);
+    double CalcOptimaDarkMag(CZylImage* dark, double last, double first, int count, int progress);
+    // 1 success, -1 a constant flat plane stopped the flat division, 0 refused.
+    int DarkFlat(CZylImage* src, CZylImage* dark, int protect, CZylImage* flat, float* flatMin, float* flatMax,
+                 float* flatMean, float offset, double gamma, lumivex::ImageProcExecuteContext* context, int progress);
+    int DarkFlat(CZylImage* src, const std::string& name, int nameFlag, int protect, const std::string& unused1,
+                 const std::string& unused2, int unused3, int unused4, float offset, double gamma,
+                 lumivex::ImageProcExecuteContext* context, int progress);
+
+    // --- Thresholds and colour/gray conversion ---
+    // Plane < 0: every plane.
+    void ThresholdLessThan(int plane, float threshold, float value);
+    void ThresholdLessThanEqual(int plane, float threshold, float value);
+    void ThresholdGreaterThan(int plane, float threshold, float value);
+    void ThresholdGreaterThanEqual(int plane, float threshold, float value);
+    void ThresholdEqual(int plane, float threshold, float value);
+    void ThresholdNotEqual(int plane, float threshold, float value);
+    int ToColor();
+    // 0 (no record) for a null source or one of another size.
+    int ToColor(CZylImage* src, int progress);
+    // 0 (no record) for a null source, one of another size or not colour.
+    int ToGray(CZylImage* src, int progress);
+
+    // --- Centroid, trimmed range and plane statistics ---
+    void CalcMinMax();
+    void CalcMinMax(int border);
+    void CalcStd();
+    // An empty rectangle gives 0 with (-1, -1).
+    float GetMaxPixel(int plane, CRect* rect, int& x, int& y);
+    float Get1stBrighterPixel(int plane, CRect* rect, double threshold, int& x, int& y);
+    void GetCentroid(double& x, double& y, CRect* rect);
+    void GetCentroid(int& x, int& y, CRect* rect);
+    void GetCentroidRaw(double& x, double& y, CRect* rect);
+    void GetCentroidRaw(int& x, int& y, CRect* rect);
+    bool CalcMinMaxTrimmed(double& min, double& max, double trim, int plane);
+    bool CalcLMinMaxTrimmed(double& min, double& max, double trim);
+
+    // --- Lab planes ---
+    // New float images of this size in this image's memory manager, with the
+    // standard centre and a clone of the history; empty without a manager,
+    // pixels or memory. Plane values are level-scaled to 0..255, clamped to
+    // 0..5000 (0..255 for MakeAbPlane with limit set) and divided by 255.
+    std::shared_ptr<CZylImage> MakeLPlane();
+    std::shared_ptr<CZylImage> MakeAbPlane(int limit);
+    std::shared_ptr<CZylImage> MakeLabPlane();
+    std::unique_ptr<CZylImage> MakeLPlane2();
+    std::unique_ptr<CZylImage> MakeLabPlane2();
+    // Plane 0 (and 1) at (x, y) mapped by shift, rotation and scale about the
+    // standard centre; the outside value beyond the image.
+    float GetPixelL(int x, int y, double dx, double dy, double sinR, double cosR, double scale, double outside) const;
+    void GetPixelAb(int x, int y, double dx, double dy, double sinR, double cosR, double scale, double* a, double* b,
+                    double outside) const;
+    // The gray level (0..255) of the lightness of the colour (0..255 each).
+    static double CalcBrightL(double red, double green, double blue);
+
     // --- Pixel transfer ---
 
     // Copies a block of every plane from the source at (sx, sy) to (dx, dy),
@@ -392,6 +477,13 @@ public:
     // type, or a channel count other than the target's planes.
     void FromCvMat8U(const cv::Mat& matrix, CZylImage* target) const;
     void FromCvMat32F(const cv::Mat& matrix, CZylImage* target) const;
+
+protected:
+    static float FlatGamma(float value, float maximum, float base, double exponent);
+    static double HstAntialias(double value, double d);
+    static void HstAntialias(double r, double g, double b, double& ro, double& go, double& bo, double d);
+    static int GetHeightOfHistogram(const int* bins, int count);
+    int ToGray();
 
 private:
     // One pixel's address for an immediate read.
