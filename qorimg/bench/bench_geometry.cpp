@@ -97,13 +97,7 @@ void RunKernel(benchmark::State& state, Kernel k, Build b) {
     if (b == kAvx && lumivex::bench::SkipWithoutAvx(state)) return;
     Data& d = Shared();
     Halide::Runtime::Buffer<float> in(d.in.data(), kWidth, kHeight), out(d.out.data(), kWidth, kHeight);
-    for (auto _ : state) {
-        if (Call(k, b, in.raw_buffer(), out.raw_buffer()) != 0) {
-            state.SkipWithError("kernel failed");
-            break;
-        }
-        benchmark::ClobberMemory();
-    }
+    lumivex::bench::TimeKernel(state, [&] { return Call(k, b, in.raw_buffer(), out.raw_buffer()); });
     Processed(state, k == Kernel::Paste ? int64_t{kRectW} * kRectH : int64_t{kWidth} * kHeight);
 }
 

@@ -126,13 +126,7 @@ int Call(Kernel k, Build b) {
 void RunKernel(benchmark::State& state, Kernel k, Build b) {
     if (b == kAvx && lumivex::bench::SkipWithoutAvx(state)) return;
     Shared();
-    for (auto _ : state) {
-        if (Call(k, b) != 0) {
-            state.SkipWithError("kernel failed");
-            break;
-        }
-        benchmark::ClobberMemory();
-    }
+    lumivex::bench::TimeKernel(state, [&] { return Call(k, b); });
 }
 
 void RunOpenCv(benchmark::State& state, Kernel k) {

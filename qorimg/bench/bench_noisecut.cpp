@@ -64,13 +64,7 @@ int Call(Build b, Data& d) {
 void RunKernel(benchmark::State& state, Build b) {
     if (b == kAvx && lumivex::bench::SkipWithoutAvx(state)) return;
     Data& d = Shared();
-    for (auto _ : state) {
-        if (Call(b, d) != 0) {
-            state.SkipWithError("kernel failed");
-            break;
-        }
-        benchmark::ClobberMemory();
-    }
+    lumivex::bench::TimeKernel(state, [&] { return Call(b, d); });
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
 

@@ -103,13 +103,7 @@ int Call(Kernel k, Build build, Data& d) {
 void RunKernel(benchmark::State& state, Kernel k, Build b) {
     if (b == kAvx && lumivex::bench::SkipWithoutAvx(state)) return;
     Data& d = Shared();
-    for (auto _ : state) {
-        if (Call(k, b, d) != 0) {
-            state.SkipWithError("kernel failed");
-            break;
-        }
-        benchmark::ClobberMemory();
-    }
+    lumivex::bench::TimeKernel(state, [&] { return Call(k, b, d); });
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
 

@@ -1,8 +1,9 @@
 // Pieces shared by the Google Benchmark programs that call both builds of a
 // kernel (AVX and SSE4.1) and a peer in the same run: the thread count both
-// sides use, the skip on machines without AVX, the registration of each
-// kernel's runs, and the table of ratios printed after the run. Header-only,
-// since each benchmark is one program and no library should carry this.
+// sides use, the skip on machines without AVX, the timed loop of a build,
+// the registration of each kernel's runs, and the table of ratios printed
+// after the run. Header-only, since each benchmark is one program and no
+// library should carry this.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -28,6 +29,19 @@ inline bool SkipWithoutAvx(benchmark::State& state) {
     if (__builtin_cpu_supports("avx")) return false;
     state.SkipWithError("no AVX");
     return true;
+}
+
+// Times call() (a kernel build's call, 0 on success) once per iteration; a
+// failing call ends the run as an error rather than timing a fault.
+template <class Call>
+void TimeKernel(benchmark::State& state, Call call) {
+    for (auto _ : state) {
+        if (call() != 0) {
+            state.SkipWithError("kernel failed");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
 }
 
 // Collects every run's real time per iteration (ms) for the ratio table.
