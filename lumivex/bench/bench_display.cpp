@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
+
 using B = halide_buffer_t*;
 using F = float;
 
@@ -86,18 +88,9 @@ int Call(Kernel k, Build b, Data& d) {
 }
 
 void RunKernel(benchmark::State& state, Kernel k, Build b) {
-    if (b == kAvx && !__builtin_cpu_supports("avx")) {
-        state.SkipWithError("no AVX");
-        return;
-    }
+    if (b == kAvx && lumivex::bench::SkipWithoutAvx(state)) return;
     Data& d = Shared();
-    for (auto _ : state) {
-        if (Call(k, b, d) != 0) {
-            state.SkipWithError("kernel failed");
-            break;
-        }
-        benchmark::ClobberMemory();
-    }
+    lumivex::bench::TimeKernel(state, [&] { return Call(k, b, d); });
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
 
@@ -138,42 +131,19 @@ void BM_Grey32_Avx(benchmark::State& s) { RunKernel(s, Kernel::Grey, kAvx); }
 void BM_Grey32_Sse41(benchmark::State& s) { RunKernel(s, Kernel::Grey, kSse41); }
 void BM_Grey32_Peer(benchmark::State& s) { RunOpenCv(s, Kernel::Grey); }
 
-// Collects every run's real time per iteration (ms) for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
-#define LUMIVEX_TRIO(name)                                                      \
-    BENCHMARK(BM_##name##_Avx)->Unit(benchmark::kMillisecond)->UseRealTime();   \
-    BENCHMARK(BM_##name##_Sse41)->Unit(benchmark::kMillisecond)->UseRealTime(); \
-    BENCHMARK(BM_##name##_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+#define LUMIVEX_TRIO(name) LUMIVEX_BENCH_BUILDS_AND_PEER(name, Peer)
 LUMIVEX_TRIO(Gamma32)
 LUMIVEX_TRIO(Levels32)
 LUMIVEX_TRIO(Grey32)
 
 int main(int argc, char** argv) {
-    setenv("HL_NUM_THREADS", "8", 0);
-    cv::setNumThreads(std::atoi(std::getenv("HL_NUM_THREADS")));
+    cv::setNumThreads(lumivex::bench::KernelThreads());
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    lumivex::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-10s %14s %14s %14s\n", "kernel", "avx/peer", "sse41/peer", "avx/sse41");
-    for (const char* name : {"Gamma32", "Levels32", "Grey32"}) {
-        auto t = [&](const char* build) {
-            const auto it = reporter.times.find(std::string("BM_") + name + "_" + build + "/real_time");
-            return it == reporter.times.end() ? 0.0 : it->second;
-        };
-        const double avx = t("Avx"), sse = t("Sse41"), peer = t("Peer");
-        if (peer > 0 && sse > 0) std::printf("%-10s %14.3f %14.3f %14.3f\n", name, avx / peer, sse / peer, avx / sse);
-    }
+    lumivex::bench::PrintRatios(reporter, "Peer", "peer", {"Gamma32", "Levels32", "Grey32"}, 3);
     benchmark::Shutdown();
     return 0;
 }

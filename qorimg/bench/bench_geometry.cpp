@@ -25,6 +25,7 @@
 #include "translate_floatshift_lanczos3_float.h"
 #include "translate_intshift_float.h"
 
+#include "BenchSupport.h"
 #include "platform/KernelBuildTable.h"
 
 using namespace lumivex::kernels;
@@ -93,19 +94,10 @@ int Call(Kernel k, Build b, B in, B out) {
 }
 
 void RunKernel(benchmark::State& state, Kernel k, Build b) {
-    if (b == kAvx && !__builtin_cpu_supports("avx")) {
-        state.SkipWithError("no AVX");
-        return;
-    }
+    if (b == kAvx && lumivex::bench::SkipWithoutAvx(state)) return;
     Data& d = Shared();
     Halide::Runtime::Buffer<float> in(d.in.data(), kWidth, kHeight), out(d.out.data(), kWidth, kHeight);
-    for (auto _ : state) {
-        if (Call(k, b, in.raw_buffer(), out.raw_buffer()) != 0) {
-            state.SkipWithError("kernel failed");
-            break;
-        }
-        benchmark::ClobberMemory();
-    }
+    lumivex::bench::TimeKernel(state, [&] { return Call(k, b, in.raw_buffer(), out.raw_buffer()); });
     Processed(state, k == Kernel::Paste ? int64_t{kRectW} * kRectH : int64_t{kWidth} * kHeight);
 }
 
@@ -159,23 +151,9 @@ void BM_Paste_Avx(benchmark::State& s) { RunKernel(s, Kernel::Paste, kAvx); }
 void BM_Paste_Sse41(benchmark::State& s) { RunKernel(s, Kernel::Paste, kSse41); }
 void BM_Paste_OpenCv(benchmark::State& s) { RunCopyTo(s, Kernel::Paste); }
 
-// Collects every run's real time per iteration (ms) for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
-#define LUMIVEX_TRIO(name)                                                      \
-    BENCHMARK(BM_##name##_Avx)->Unit(benchmark::kMillisecond)->UseRealTime();   \
-    BENCHMARK(BM_##name##_Sse41)->Unit(benchmark::kMillisecond)->UseRealTime(); \
-    BENCHMARK(BM_##name##_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
+#define LUMIVEX_TRIO(name) LUMIVEX_BENCH_BUILDS_AND_PEER(name, OpenCv)
 LUMIVEX_TRIO(Bilinear)
 LUMIVEX_TRIO(Bicubic)
 LUMIVEX_TRIO(Lanczos3)
@@ -184,20 +162,12 @@ LUMIVEX_TRIO(Copy)
 LUMIVEX_TRIO(Paste)
 
 int main(int argc, char** argv) {
-    setenv("HL_NUM_THREADS", "8", 0);
-    cv::setNumThreads(std::atoi(std::getenv("HL_NUM_THREADS")));
+    cv::setNumThreads(lumivex::bench::KernelThreads());
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    lumivex::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-10s %14s %14s %14s\n", "kernel", "avx/opencv", "sse41/opencv", "avx/sse41");
-    for (const char* name : {"Bilinear", "Bicubic", "Lanczos3", "IntShift", "Copy", "Paste"}) {
-        auto t = [&](const char* build) {
-            const auto it = reporter.times.find(std::string("BM_") + name + "_" + build + "/real_time");
-            return it == reporter.times.end() ? 0.0 : it->second;
-        };
-        const double avx = t("Avx"), sse = t("Sse41"), cv = t("OpenCv");
-        if (cv > 0 && sse > 0) std::printf("%-10s %14.2f %14.2f %14.2f\n", name, avx / cv, sse / cv, avx / sse);
-    }
+    lumivex::bench::PrintRatios(reporter, "OpenCv", "opencv",
+                                {"Bilinear", "Bicubic", "Lanczos3", "IntShift", "Copy", "Paste"}, 2);
     benchmark::Shutdown();
     return 0;
 }

@@ -30,6 +30,7 @@
 #include "nl_means_denoising_float.h"
 #include "noisecut_3x3_hotcool_float.h"
 
+#include "BenchSupport.h"
 #include "platform/KernelBuildTable.h"
 
 using B = halide_buffer_t*;
@@ -123,18 +124,9 @@ int Call(Kernel k, Build b) {
 }
 
 void RunKernel(benchmark::State& state, Kernel k, Build b) {
-    if (b == kAvx && !__builtin_cpu_supports("avx")) {
-        state.SkipWithError("no AVX");
-        return;
-    }
+    if (b == kAvx && lumivex::bench::SkipWithoutAvx(state)) return;
     Shared();
-    for (auto _ : state) {
-        if (Call(k, b) != 0) {
-            state.SkipWithError("kernel failed");
-            break;
-        }
-        benchmark::ClobberMemory();
-    }
+    lumivex::bench::TimeKernel(state, [&] { return Call(k, b); });
 }
 
 void RunOpenCv(benchmark::State& state, Kernel k) {
@@ -177,17 +169,6 @@ void RunOpenCv(benchmark::State& state, Kernel k) {
     state.SetLabel(std::to_string(cv::getNumThreads()) + " threads");
 }
 
-// Collects every run's real time per iteration (ms) for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 #define LUMIVEX_TRIO(name, iterations)                                                                            \
@@ -205,21 +186,12 @@ LUMIVEX_TRIO(Centroid, 10)
 LUMIVEX_TRIO(FftReal, 10)
 
 int main(int argc, char** argv) {
-    setenv("HL_NUM_THREADS", "8", 0);
-    cv::setNumThreads(std::atoi(std::getenv("HL_NUM_THREADS")));
+    cv::setNumThreads(lumivex::bench::KernelThreads());
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    lumivex::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-10s %14s %14s %14s\n", "kernel", "avx/opencv", "sse41/opencv", "avx/sse41");
-    for (const char* name : {"HotCool", "Focus", "NlmGrey", "NlmLab", "Centroid", "FftReal"}) {
-        auto t = [&](const char* build) {
-            for (const auto& [key, value] : reporter.times)
-                if (key.rfind(std::string("BM_") + name + "_" + build + "/", 0) == 0) return value;
-            return 0.0;
-        };
-        const double avx = t("Avx"), sse = t("Sse41"), cv = t("OpenCv");
-        if (cv > 0 && sse > 0) std::printf("%-10s %14.2f %14.2f %14.2f\n", name, avx / cv, sse / cv, avx / sse);
-    }
+    lumivex::bench::PrintRatios(reporter, "OpenCv", "opencv",
+                                {"HotCool", "Focus", "NlmGrey", "NlmLab", "Centroid", "FftReal"}, 2);
     benchmark::Shutdown();
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/KernelBuildTable.h"
 
 using B = halide_buffer_t*;
@@ -100,18 +101,9 @@ int Call(Kernel k, Build build, Data& d) {
 }
 
 void RunKernel(benchmark::State& state, Kernel k, Build b) {
-    if (b == kAvx && !__builtin_cpu_supports("avx")) {
-        state.SkipWithError("no AVX");
-        return;
-    }
+    if (b == kAvx && lumivex::bench::SkipWithoutAvx(state)) return;
     Data& d = Shared();
-    for (auto _ : state) {
-        if (Call(k, b, d) != 0) {
-            state.SkipWithError("kernel failed");
-            break;
-        }
-        benchmark::ClobberMemory();
-    }
+    lumivex::bench::TimeKernel(state, [&] { return Call(k, b, d); });
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
 
@@ -166,24 +158,10 @@ void BM_Todib_Avx(benchmark::State& s) { RunKernel(s, Kernel::Todib, kAvx); }
 void BM_Todib_Sse41(benchmark::State& s) { RunKernel(s, Kernel::Todib, kSse41); }
 void BM_Todib_OpenCv(benchmark::State& s) { RunOpenCv(s, Kernel::Todib); }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
-#define LUMIVEX_PAIR(name)                                                    \
-    BENCHMARK(BM_##name##_Avx)->Unit(benchmark::kMillisecond)->UseRealTime(); \
-    BENCHMARK(BM_##name##_Sse41)->Unit(benchmark::kMillisecond)->UseRealTime();
-#define LUMIVEX_TRIO(name) \
-    LUMIVEX_PAIR(name)     \
-    BENCHMARK(BM_##name##_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
+#define LUMIVEX_PAIR(name) LUMIVEX_BENCH_BUILDS(name)
+#define LUMIVEX_TRIO(name) LUMIVEX_BENCH_BUILDS_AND_PEER(name, OpenCv)
 LUMIVEX_TRIO(Histogram)
 LUMIVEX_TRIO(MinMax)
 LUMIVEX_PAIR(ToneCurve)
@@ -191,22 +169,14 @@ LUMIVEX_TRIO(Stretch)
 LUMIVEX_TRIO(Todib)
 
 int main(int argc, char** argv) {
-    setenv("HL_NUM_THREADS", "8", 0);
-    cv::setNumThreads(std::atoi(std::getenv("HL_NUM_THREADS")));
+    cv::setNumThreads(lumivex::bench::KernelThreads());
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    lumivex::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto t = [&](const char* name, const char* build) {
-        const auto it = reporter.times.find(std::string("BM_") + name + "_" + build + "/real_time");
-        return it == reporter.times.end() ? 0.0 : it->second;
-    };
-    std::printf("\n%-10s %14s %14s %14s\n", "kernel", "avx/opencv", "sse41/opencv", "avx/sse41");
-    for (const char* name : {"Histogram", "MinMax", "ToneCurve", "Stretch", "Todib"}) {
-        const double avx = t(name, "Avx"), sse = t(name, "Sse41"), cv = t(name, "OpenCv");
-        if (sse > 0)
-            std::printf("%-10s %14.2f %14.2f %14.2f\n", name, cv > 0 ? avx / cv : 0.0, cv > 0 ? sse / cv : 0.0,
-                        avx / sse);
-    }
+    auto t = [&](const char* name, const char* build) { return reporter.Time(name, build); };
+    // The tone curve has no peer: its row still shows AVX over SSE4.1.
+    lumivex::bench::PrintRatios(reporter, "OpenCv", "opencv", {"Histogram", "MinMax", "ToneCurve", "Stretch", "Todib"},
+                                2, true);
     const double pixels = double(kWidth) * kHeight;
     std::printf("\nminimum and maximum: avx %.3f ns/pixel, sse41 %.3f ns/pixel, minMaxLoc %.3f ns/pixel\n",
                 t("MinMax", "Avx") * 1e6 / pixels, t("MinMax", "Sse41") * 1e6 / pixels,

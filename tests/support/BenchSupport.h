@@ -1,0 +1,93 @@
+// Pieces shared by the Google Benchmark programs that call both builds of a
+// kernel (AVX and SSE4.1) and a peer in the same run: the thread count both
+// sides use, the skip on machines without AVX, the timed loop of a build,
+// the registration of each kernel's runs, and the table of ratios printed
+// after the run. Header-only, since each benchmark is one program and no
+// library should carry this.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lumivex::bench {
+
+// Both sides use 8 threads unless HL_NUM_THREADS says otherwise; the count is
+// returned so the peer can be given the same.
+inline int KernelThreads() {
+    setenv("HL_NUM_THREADS", "8", 0);
+    return std::atoi(std::getenv("HL_NUM_THREADS"));
+}
+
+// True (and the run marked as skipped) when the AVX build cannot run here.
+inline bool SkipWithoutAvx(benchmark::State& state) {
+    if (__builtin_cpu_supports("avx")) return false;
+    state.SkipWithError("no AVX");
+    return true;
+}
+
+// Times call() (a kernel build's call, 0 on success) once per iteration; a
+// failing call ends the run as an error rather than timing a fault.
+template <class Call>
+void TimeKernel(benchmark::State& state, Call call) {
+    for (auto _ : state) {
+        if (call() != 0) {
+            state.SkipWithError("kernel failed");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+// Collects every run's real time per iteration (ms) for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // The time of BM_<name>_<build> whatever its arguments (iterations,
+    // real_time), 0 when it did not run.
+    double Time(const char* name, const char* build) const {
+        const std::string prefix = std::string("BM_") + name + "_" + build + "/";
+        for (const auto& [key, value] : times)
+            if (key.rfind(prefix, 0) == 0) return value;
+        return 0.0;
+    }
+
+    std::map<std::string, double> times;
+};
+
+// Prints each kernel's time over its peer's (BM_<name>_<peer>) and the AVX
+// build's over the SSE4.1 build's. A kernel without a peer run is left out
+// unless withoutPeer, which prints its peer ratios as 0.
+inline void PrintRatios(const RatioReporter& reporter, const char* peer, const char* peerLabel,
+                        std::initializer_list<const char*> names, int decimals, bool withoutPeer = false) {
+    const std::string avxLabel = std::string("avx/") + peerLabel, sseLabel = std::string("sse41/") + peerLabel;
+    std::printf("\n%-10s %14s %14s %14s\n", "kernel", avxLabel.c_str(), sseLabel.c_str(), "avx/sse41");
+    for (const char* name : names) {
+        const double avx = reporter.Time(name, "Avx"), sse = reporter.Time(name, "Sse41"),
+                     other = reporter.Time(name, peer);
+        if (sse > 0 && (other > 0 || withoutPeer))
+            std::printf("%-10s %14.*f %14.*f %14.*f\n", name, decimals, other > 0 ? avx / other : 0.0, decimals,
+                        other > 0 ? sse / other : 0.0, decimals, avx / sse);
+    }
+}
+
+}  // namespace lumivex::bench
+
+// Registers BM_<name>_Avx and BM_<name>_Sse41, in milliseconds of real time.
+#define LUMIVEX_BENCH_BUILDS(name)                                            \
+    BENCHMARK(BM_##name##_Avx)->Unit(benchmark::kMillisecond)->UseRealTime(); \
+    BENCHMARK(BM_##name##_Sse41)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same and BM_<name>_<peer> after them.
+#define LUMIVEX_BENCH_BUILDS_AND_PEER(name, peer) \
+    LUMIVEX_BENCH_BUILDS(name)                    \
+    BENCHMARK(BM_##name##_##peer)->Unit(benchmark::kMillisecond)->UseRealTime();
