@@ -163,8 +163,7 @@ int SliderTickCount(int minimum, int maximum, int interval) noexcept {
     return (maximum - minimum) / interval + 1;
 }
 
-std::optional<Rect> SliderSelection(const Rect& channel, int half, int selStart, int selEnd, int minimum,
-                                    int maximum) {
+std::optional<Rect> SliderSelection(const Rect& channel, int half, int selStart, int selEnd, int minimum, int maximum) {
     if (maximum == minimum) return std::nullopt;
     const Rect inner{channel.left + half, channel.top + 4, channel.right - half, channel.bottom - 4};
     const double span = static_cast<double>(maximum - minimum);

@@ -33,10 +33,10 @@ MinMaxSliderModel::MinMaxSliderModel(Metrics m) : m_metrics(m) { Reset({}); }
 
 unsigned MinMaxSliderModel::MessageOf(int thumb) noexcept {
     switch (thumb) {
-    case 1: return kSliderMessage1;
-    case 2: return kSliderMessage2;
-    case 3: return kSliderMessage3;
-    default: return kSliderMessage4;
+        case 1: return kSliderMessage1;
+        case 2: return kSliderMessage2;
+        case 3: return kSliderMessage3;
+        default: return kSliderMessage4;
     }
 }
 
@@ -382,9 +382,8 @@ void ManualTickSource::Advance(int ms) {
 // --- Arrangement box ---
 
 const char* ArrangeCellName(int cell) noexcept {
-    static constexpr const char* kNames[9] = {"LeftTop",    "CenterTop",    "RightTop",
-                                              "LeftCenter", "CenterCenter", "RightCenter",
-                                              "LeftBottom", "CenterBottom", "RightBottom"};
+    static constexpr const char* kNames[9] = {"LeftTop",     "CenterTop",  "RightTop",     "LeftCenter", "CenterCenter",
+                                              "RightCenter", "LeftBottom", "CenterBottom", "RightBottom"};
     return cell >= 0 && cell < 9 ? kNames[cell] : "";
 }
 

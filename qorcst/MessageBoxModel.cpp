@@ -50,9 +50,9 @@ MessageBoxModel::Template MessageBoxModel::TemplateFor(int bx, int by) {
 
 MessageBoxModel::Icon MessageBoxModel::IconKind() const noexcept {
     switch (m_type & 0xF0) {
-    case MB_ICONQUESTION: return Icon::Question;
-    case MB_ICONINFORMATION: return Icon::Information;
-    default: return Icon::Exclamation;
+        case MB_ICONQUESTION: return Icon::Question;
+        case MB_ICONINFORMATION: return Icon::Information;
+        default: return Icon::Exclamation;
     }
 }
 
@@ -60,11 +60,11 @@ int MessageBoxModel::FocusButton() const noexcept { return (m_type & 0xF00) == M
 
 int MessageBoxModel::Result(Action action) const noexcept {
     switch (action) {
-    case Action::Button1: return IsYesNo() ? IDYES : IDOK;
-    case Action::Button2:
-    case Action::CloseButton: return IsYesNo() ? IDNO : IDCANCEL;
-    case Action::Button3:
-    case Action::Escape: return IDCANCEL;
+        case Action::Button1: return IsYesNo() ? IDYES : IDOK;
+        case Action::Button2:
+        case Action::CloseButton: return IsYesNo() ? IDNO : IDCANCEL;
+        case Action::Button3:
+        case Action::Escape: return IDCANCEL;
     }
     return IDCANCEL;
 }
@@ -92,8 +92,7 @@ int MessageBoxModel::GetStringWidth(const std::string& line, int limit, std::str
     return total;
 }
 
-MessageBoxModel::Layout MessageBoxModel::Arrange(const Template& t, const std::string& text,
-                                                 const Metrics& m) const {
+MessageBoxModel::Layout MessageBoxModel::Arrange(const Template& t, const std::string& text, const Metrics& m) const {
     Layout out;
     out.text = t.text;
     auto& b = out.buttons;
@@ -105,30 +104,30 @@ MessageBoxModel::Layout MessageBoxModel::Arrange(const Template& t, const std::s
         b[1].rect = Offset(b[1].rect, d, 0);
     };
     switch (m_type & 0xF) {
-    case MB_OK:
-        b[0] = {true, "OK", b[0].rect};
-        b[0].rect = Offset(b[0].rect, C / 2 - b[0].rect.Width() / 2 - b[0].rect.left, 0);
-        break;
-    case MB_OKCANCEL:
-        b[0] = {true, "OK", b[0].rect};
-        b[1] = {true, "キャンセル", b[1].rect};
-        centrePair();
-        break;
-    case MB_YESNOCANCEL:
-        b[0] = {true, "はい(&Y)", b[0].rect};
-        b[1] = {true, "いいえ(&N)", b[1].rect};
-        b[2] = {true, "キャンセル", b[2].rect};
-        break;
-    case MB_YESNO:
-        b[0] = {true, "はい(&Y)", b[0].rect};
-        b[1] = {true, "いいえ(&N)", b[1].rect};
-        centrePair();
-        break;
-    default:
-        b[0] = {true, "OK", b[0].rect};
-        b[1] = {true, "キャンセル", b[1].rect};
-        b[2] = {true, "", b[2].rect};
-        break;
+        case MB_OK:
+            b[0] = {true, "OK", b[0].rect};
+            b[0].rect = Offset(b[0].rect, C / 2 - b[0].rect.Width() / 2 - b[0].rect.left, 0);
+            break;
+        case MB_OKCANCEL:
+            b[0] = {true, "OK", b[0].rect};
+            b[1] = {true, "キャンセル", b[1].rect};
+            centrePair();
+            break;
+        case MB_YESNOCANCEL:
+            b[0] = {true, "はい(&Y)", b[0].rect};
+            b[1] = {true, "いいえ(&N)", b[1].rect};
+            b[2] = {true, "キャンセル", b[2].rect};
+            break;
+        case MB_YESNO:
+            b[0] = {true, "はい(&Y)", b[0].rect};
+            b[1] = {true, "いいえ(&N)", b[1].rect};
+            centrePair();
+            break;
+        default:
+            b[0] = {true, "OK", b[0].rect};
+            b[1] = {true, "キャンセル", b[1].rect};
+            b[2] = {true, "", b[2].rect};
+            break;
     }
     if (text.empty()) return out;
 

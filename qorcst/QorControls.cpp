@@ -179,8 +179,8 @@ void CQorButton::paintEvent(QPaintEvent*) {
 
 CQorBitmapButton::CQorBitmapButton(QWidget* parent) : QPushButton(parent) {}
 
-bool CQorBitmapButton::LoadBitmaps(const QImage& up, const QImage& down, const QImage& focus,
-                                   const QImage& disabled, const QImage& checked) {
+bool CQorBitmapButton::LoadBitmaps(const QImage& up, const QImage& down, const QImage& focus, const QImage& disabled,
+                                   const QImage& checked) {
     m_images = {};
     if (up.isNull()) return false;
     m_images[kBitmapUp] = up;
@@ -304,7 +304,8 @@ public:
         const bool selected = opt.state & QStyle::State_Selected;
         const auto [bg, fg] = m_colours.ColoursOf(static_cast<unsigned>(index.row()), selected);
         p->fillRect(opt.rect, C(bg));
-        PaintRowText(p, opt.rect, index.data().toString(), C(fg), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
+        PaintRowText(p, opt.rect, index.data().toString(), C(fg),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
     }
 
 private:
@@ -319,16 +320,24 @@ public:
         const bool listEnabled = opt.state & QStyle::State_Enabled;
         const bool selected = (opt.state & QStyle::State_Selected) && rowEnabled;
         Colour fg = theme::kText, bg = theme::kBackground;
-        if (!rowEnabled || !listEnabled) fg = theme::kDisabledText;
-        else if (selected) bg = theme::kDarkEdge;
+        if (!rowEnabled || !listEnabled)
+            fg = theme::kDisabledText;
+        else if (selected)
+            bg = theme::kDarkEdge;
         p->fillRect(opt.rect, C(bg));
         // The box: u = 8 (the dialog base unit), m = 6.
         const int u = 8, m = 6;
         Rect box{opt.rect.left() + u - m - 1, opt.rect.top() + u / 5, opt.rect.left() + u + m - 1,
                  opt.rect.bottom() + 1 - u / 5};
         const int d = box.Height() - box.Width();
-        if (d > 0) { box.top += d / 2; box.bottom -= d - d / 2; }
-        if (d < 0) { box.left += (-d) / 2; box.right -= (-d) - (-d) / 2; }
+        if (d > 0) {
+            box.top += d / 2;
+            box.bottom -= d - d / 2;
+        }
+        if (d < 0) {
+            box.left += (-d) / 2;
+            box.right -= (-d) - (-d) / 2;
+        }
         const Colour frame = rowEnabled ? 0x000000 : MakeColour(0xC0, 0xC0, 0xC0);
         const int checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? 1 : 0;
         PaintCheckBox(*p, box, checked, 1, 3, frame, frame, MakeColour(255, 255, 255));
@@ -374,7 +383,8 @@ int CQorCheckListBox::GetCheck(int row) const {
 }
 
 void CQorCheckListBox::Enable(int row, bool enable) {
-    if (QListWidgetItem* i = item(row)) i->setFlags(enable ? i->flags() | Qt::ItemIsEnabled : i->flags() & ~Qt::ItemIsEnabled);
+    if (QListWidgetItem* i = item(row))
+        i->setFlags(enable ? i->flags() | Qt::ItemIsEnabled : i->flags() & ~Qt::ItemIsEnabled);
 }
 
 bool CQorCheckListBox::IsEnabled(int row) const {
@@ -502,7 +512,8 @@ public:
                           theme::kEditBackground);
             text.setLeft(opt.rect.left() + 18);
         }
-        PaintRowText(p, text, index.data().toString(), selected ? QApplication::palette().color(QPalette::HighlightedText) : C(fg),
+        PaintRowText(p, text, index.data().toString(),
+                     selected ? QApplication::palette().color(QPalette::HighlightedText) : C(fg),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
     }
 
@@ -513,7 +524,9 @@ private:
 }  // namespace
 
 CQorListCtrl::CQorListCtrl(QWidget* parent)
-    : QTableView(parent), m_scheme(theme::ReadColorScheme()), m_model(new QStandardItemModel(this)),
+    : QTableView(parent),
+      m_scheme(theme::ReadColorScheme()),
+      m_model(new QStandardItemModel(this)),
       m_header(new CQorHeaderCtrl(this)) {
     setHorizontalHeader(m_header);
     setModel(m_model);
@@ -805,7 +818,9 @@ QColor TitleTextColour(const QWidget* w, bool dark) {
 
 CQorGroupTitle::CQorGroupTitle(const QString& text, QWidget* parent) : QWidget(parent), m_text(text) {}
 
-QSize CQorGroupTitle::sizeHint() const { return {fontMetrics().horizontalAdvance(m_text) + 40, fontMetrics().height() + 2}; }
+QSize CQorGroupTitle::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(m_text) + 40, fontMetrics().height() + 2};
+}
 
 void CQorGroupTitle::paintEvent(QPaintEvent*) {
     QPainter p(this);

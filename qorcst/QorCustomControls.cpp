@@ -66,7 +66,8 @@ QImage MakeSliderGlyph(int thumb, bool pressed, bool disabled, bool fullColour) 
     p.setPen(outline);
     p.setBrush(fill);
     if (!fullColour && !disabled && (thumb >= 3 || pressed))
-        p.setBrush(QBrush(pressed ? C(kCustomHighlight) : C(kCustomLight), pressed ? Qt::Dense4Pattern : Qt::BDiagPattern));
+        p.setBrush(
+            QBrush(pressed ? C(kCustomHighlight) : C(kCustomLight), pressed ? Qt::Dense4Pattern : Qt::BDiagPattern));
     p.drawPolygon(tri);
     return img;
 }
@@ -87,10 +88,14 @@ QImage MakeDirectionPadImage() {
         p.setPen(Qt::NoPen);
         p.setBrush(ink);
         const int o = frame == 1 ? 1 : 0;
-        p.drawPolygon(QPolygon({QPoint(17 + o, top + 4 + o), QPoint(21 + o, top + 9 + o), QPoint(13 + o, top + 9 + o)}));
-        p.drawPolygon(QPolygon({QPoint(17 + o, top + 30 + o), QPoint(13 + o, top + 25 + o), QPoint(21 + o, top + 25 + o)}));
-        p.drawPolygon(QPolygon({QPoint(30 + o, top + 17 + o), QPoint(25 + o, top + 13 + o), QPoint(25 + o, top + 21 + o)}));
-        p.drawPolygon(QPolygon({QPoint(4 + o, top + 17 + o), QPoint(9 + o, top + 21 + o), QPoint(9 + o, top + 13 + o)}));
+        p.drawPolygon(
+            QPolygon({QPoint(17 + o, top + 4 + o), QPoint(21 + o, top + 9 + o), QPoint(13 + o, top + 9 + o)}));
+        p.drawPolygon(
+            QPolygon({QPoint(17 + o, top + 30 + o), QPoint(13 + o, top + 25 + o), QPoint(21 + o, top + 25 + o)}));
+        p.drawPolygon(
+            QPolygon({QPoint(30 + o, top + 17 + o), QPoint(25 + o, top + 13 + o), QPoint(25 + o, top + 21 + o)}));
+        p.drawPolygon(
+            QPolygon({QPoint(4 + o, top + 17 + o), QPoint(9 + o, top + 21 + o), QPoint(9 + o, top + 13 + o)}));
     }
     return img;
 }
@@ -114,8 +119,7 @@ QImage MakeArrangeBoxImage() {
 // --- Min/max slider ---
 
 CMinMaxSlider::CMinMaxSlider(QWidget* parent)
-    : QWidget(parent),
-      m_model(MinMaxSliderModel::MetricsFor(CResScale().GetRatio(LogicalDpiOf(this)))) {
+    : QWidget(parent), m_model(MinMaxSliderModel::MetricsFor(CResScale().GetRatio(LogicalDpiOf(this)))) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -252,8 +256,11 @@ void CMinMaxSlider::paintEvent(QPaintEvent*) {
 // --- Direction button ---
 
 CDirectionButton::CDirectionButton(QWidget* parent)
-    : QWidget(parent), m_ownSource(std::make_unique<TimerTickSource>()), m_source(m_ownSource.get()),
-      m_image(MakeDirectionPadImage()), m_themed(!IsDarkScheme()) {
+    : QWidget(parent),
+      m_ownSource(std::make_unique<TimerTickSource>()),
+      m_source(m_ownSource.get()),
+      m_image(MakeDirectionPadImage()),
+      m_themed(!IsDarkScheme()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
 }
@@ -336,7 +343,8 @@ QImage CDirectionButton::ThemedImage(int state) const {
     p.drawLine(width() - m - 1, m, m, height() - m - 1);
     const int o = state == 3 ? 4 : 3;
     p.setPen(Qt::NoPen);
-    p.setBrush(state == 0 ? pal.color(QPalette::Disabled, QPalette::Text) : pal.color(QPalette::Active, QPalette::ButtonText));
+    p.setBrush(state == 0 ? pal.color(QPalette::Disabled, QPalette::Text)
+                          : pal.color(QPalette::Active, QPalette::ButtonText));
     p.drawPolygon(Arrow(hw + o, qh + o - 4, 0, -1));
     p.drawPolygon(Arrow(hw + o, qh + o + hh + 4, 0, 1));
     p.drawPolygon(Arrow(qw + o + hw + 4, hh + o, 1, 0));
@@ -357,10 +365,14 @@ void CDirectionButton::PaintThemed(QPainter& p) {
     const int hw = (w - 6) / 2, hh = (h - 6) / 2;
     QPolygon clip;
     switch (dir) {
-    case kDirUp: clip = QPolygon({QPoint(ml, mt - 1), QPoint(w - mr, mt - 1), QPoint(hw + 3, hh + 3)}); break;
-    case kDirDown: clip = QPolygon({QPoint(ml - 1, h - mb + 1), QPoint(w - mr, h - mb + 1), QPoint(hw + 3, h - hh - 5)}); break;
-    case kDirRight: clip = QPolygon({QPoint(w - mr + 1, mt - 1), QPoint(w - mr + 1, h - mb), QPoint(w - hw - 3, hh + 3)}); break;
-    default: clip = QPolygon({QPoint(ml - 1, mt - 1), QPoint(ml - 1, h - mb + 1), QPoint(hw + 3, hh + 3)}); break;
+        case kDirUp: clip = QPolygon({QPoint(ml, mt - 1), QPoint(w - mr, mt - 1), QPoint(hw + 3, hh + 3)}); break;
+        case kDirDown:
+            clip = QPolygon({QPoint(ml - 1, h - mb + 1), QPoint(w - mr, h - mb + 1), QPoint(hw + 3, h - hh - 5)});
+            break;
+        case kDirRight:
+            clip = QPolygon({QPoint(w - mr + 1, mt - 1), QPoint(w - mr + 1, h - mb), QPoint(w - hw - 3, hh + 3)});
+            break;
+        default: clip = QPolygon({QPoint(ml - 1, mt - 1), QPoint(ml - 1, h - mb + 1), QPoint(hw + 3, hh + 3)}); break;
     }
     p.save();
     p.setClipRegion(QRegion(clip));
@@ -401,8 +413,8 @@ void CDirectionButton::paintEvent(QPaintEvent*) {
         if (m_model.Repeating() && dir >= 0) {
             const auto zone = DirectionZones(Client())[static_cast<std::size_t>(dir)];
             QPainterPath clip;
-            clip.addPolygon(QPolygonF(QPolygon({QPoint(zone[0].x, zone[0].y), QPoint(zone[1].x, zone[1].y),
-                                                QPoint(zone[2].x, zone[2].y)})));
+            clip.addPolygon(QPolygonF(
+                QPolygon({QPoint(zone[0].x, zone[0].y), QPoint(zone[1].x, zone[1].y), QPoint(zone[2].x, zone[2].y)})));
             clip.closeSubpath();
             p.setClipPath(clip);
             p.drawImage(all, m_image, frame(1));
@@ -415,8 +427,7 @@ void CDirectionButton::paintEvent(QPaintEvent*) {
 
 // --- Arrangement box ---
 
-CArrangeBox::CArrangeBox(QWidget* parent)
-    : QWidget(parent), m_image(MakeArrangeBoxImage()), m_themed(!IsDarkScheme()) {
+CArrangeBox::CArrangeBox(QWidget* parent) : QWidget(parent), m_image(MakeArrangeBoxImage()), m_themed(!IsDarkScheme()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);

@@ -127,8 +127,7 @@ int CQorDialog::AttachControls() {
 void CQorDialog::ShowHelp() const { lumivex::ShowHelp(m_helpContext); }
 
 bool CQorDialog::event(QEvent* e) {
-    if (e->type() == QEvent::ChildPolished && IsDarkScheme())
-        AdoptStyle(this, static_cast<QChildEvent*>(e)->child());
+    if (e->type() == QEvent::ChildPolished && IsDarkScheme()) AdoptStyle(this, static_cast<QChildEvent*>(e)->child());
     return QDialog::event(e);
 }
 
@@ -153,8 +152,7 @@ CQorDialogBar::CQorDialogBar(QWidget* parent) : QWidget(parent) {
 CQorDialogBar::~CQorDialogBar() = default;
 
 bool CQorDialogBar::event(QEvent* e) {
-    if (e->type() == QEvent::ChildPolished && IsDarkScheme())
-        AdoptStyle(this, static_cast<QChildEvent*>(e)->child());
+    if (e->type() == QEvent::ChildPolished && IsDarkScheme()) AdoptStyle(this, static_cast<QChildEvent*>(e)->child());
     return QWidget::event(e);
 }
 

@@ -68,9 +68,9 @@ bool CQorMessageBox::OnInitDialog() {
 
     QStyle::StandardPixmap icon = QStyle::SP_MessageBoxWarning;
     switch (m_model.IconKind()) {
-    case MessageBoxModel::Icon::Question: icon = QStyle::SP_MessageBoxQuestion; break;
-    case MessageBoxModel::Icon::Information: icon = QStyle::SP_MessageBoxInformation; break;
-    case MessageBoxModel::Icon::Exclamation: break;
+        case MessageBoxModel::Icon::Question: icon = QStyle::SP_MessageBoxQuestion; break;
+        case MessageBoxModel::Icon::Information: icon = QStyle::SP_MessageBoxInformation; break;
+        case MessageBoxModel::Icon::Exclamation: break;
     }
     // The toolkit has one sound for every kind.
     QApplication::beep();
@@ -79,8 +79,8 @@ bool CQorMessageBox::OnInitDialog() {
     const QSize base = BaseUnits(m_text->font());
     const MessageBoxModel::Template t = MessageBoxModel::TemplateFor(base.width(), base.height());
     const QFontMetrics fm(m_text->font());
-    const MessageBoxModel::Metrics metrics{
-        [fm](char32_t c) { return fm.horizontalAdvance(QString::fromUcs4(&c, 1)); }, fm.height()};
+    const MessageBoxModel::Metrics metrics{[fm](char32_t c) { return fm.horizontalAdvance(QString::fromUcs4(&c, 1)); },
+                                           fm.height()};
     const MessageBoxModel::Layout layout = m_model.Arrange(t, m_strText, metrics);
 
     m_icon->setGeometry(ToQRect(t.icon));

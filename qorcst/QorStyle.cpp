@@ -167,10 +167,14 @@ QImage MakeScrollSkin(int cell) {
                 p.fillRect(c, arrowBg[row]);
                 const double m = cell / 2.0, s = cell / 4.0;
                 QPolygonF tri;
-                if (!horizontal && kind == 0) tri << QPointF(m, m - s / 2) << QPointF(m - s, m + s / 2) << QPointF(m + s, m + s / 2);
-                if (!horizontal && kind == 1) tri << QPointF(m, m + s / 2) << QPointF(m - s, m - s / 2) << QPointF(m + s, m - s / 2);
-                if (horizontal && kind == 0) tri << QPointF(m - s / 2, m) << QPointF(m + s / 2, m - s) << QPointF(m + s / 2, m + s);
-                if (horizontal && kind == 1) tri << QPointF(m + s / 2, m) << QPointF(m - s / 2, m - s) << QPointF(m - s / 2, m + s);
+                if (!horizontal && kind == 0)
+                    tri << QPointF(m, m - s / 2) << QPointF(m - s, m + s / 2) << QPointF(m + s, m + s / 2);
+                if (!horizontal && kind == 1)
+                    tri << QPointF(m, m + s / 2) << QPointF(m - s, m - s / 2) << QPointF(m + s, m - s / 2);
+                if (horizontal && kind == 0)
+                    tri << QPointF(m - s / 2, m) << QPointF(m + s / 2, m - s) << QPointF(m + s / 2, m + s);
+                if (horizontal && kind == 1)
+                    tri << QPointF(m + s / 2, m) << QPointF(m - s / 2, m - s) << QPointF(m - s / 2, m + s);
                 p.save();
                 p.translate(c.topLeft());
                 p.setRenderHint(QPainter::Antialiasing, true);
@@ -192,8 +196,8 @@ std::optional<int> LogicalDpiOf(const QPaintDevice* device) {
     return device->logicalDpiY();
 }
 
-QImage GetBitmap(const CResScale& scale, const QPaintDevice* device, const QImage& source, int count,
-                 int extraHeight, double xScale, double yScale) {
+QImage GetBitmap(const CResScale& scale, const QPaintDevice* device, const QImage& source, int count, int extraHeight,
+                 double xScale, double yScale) {
     if (!device || source.isNull()) return {};
     const Size size = scale.GetBitmapSize(LogicalDpiOf(device), source.width(), count, extraHeight, xScale, yScale);
     if (size.cx <= 0 || size.cy <= 0) return {};
@@ -272,48 +276,42 @@ void CQorStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPai
     const Rect r = ToRect(opt->rect);
     const bool enabled = opt->state & State_Enabled;
     switch (pe) {
-    case PE_FrameLineEdit:
-        PaintFrame(*p, r, theme::kFrameEdit);
-        return;
-    case PE_PanelButtonCommand: {
-        // The face: a vertical gradient by state, then the frame of that state.
-        p->fillRect(opt->rect, ToQColor(theme::kBackground));
-        const bool flat = qobject_cast<const QPushButton*>(w) && static_cast<const QPushButton*>(w)->isFlat();
-        if (flat) {
+        case PE_FrameLineEdit: PaintFrame(*p, r, theme::kFrameEdit); return;
+        case PE_PanelButtonCommand: {
+            // The face: a vertical gradient by state, then the frame of that state.
             p->fillRect(opt->rect, ToQColor(theme::kBackground));
-            p->setPen(QColor(0, 0, 0));
-            p->drawRect(opt->rect.adjusted(0, 0, -1, -1));
+            const bool flat = qobject_cast<const QPushButton*>(w) && static_cast<const QPushButton*>(w)->isFlat();
+            if (flat) {
+                p->fillRect(opt->rect, ToQColor(theme::kBackground));
+                p->setPen(QColor(0, 0, 0));
+                p->drawRect(opt->rect.adjusted(0, 0, -1, -1));
+                return;
+            }
+            const ButtonFace face =
+                PushButtonFace(opt->state & (State_Sunken | State_On), opt->state & State_HasFocus, !enabled);
+            const Rect inner{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4};
+            p->save();
+            p->setClipRect(opt->rect);
+            PaintGradient(*p, inner, face.from, face.to, 1);
+            p->restore();
+            PaintFrame(*p, r, face.frame);
             return;
         }
-        const ButtonFace face = PushButtonFace(opt->state & (State_Sunken | State_On), opt->state & State_HasFocus,
-                                               !enabled);
-        const Rect inner{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4};
-        p->save();
-        p->setClipRect(opt->rect);
-        PaintGradient(*p, inner, face.from, face.to, 1);
-        p->restore();
-        PaintFrame(*p, r, face.frame);
-        return;
-    }
-    case PE_IndicatorCheckBox:
-    case PE_IndicatorRadioButton: {
-        static const QImage checks = MakeCheckTiles(false);
-        static const QImage radios = MakeCheckTiles(true);
-        const TileCell t = IndicatorTile(opt->state & State_On, opt->state & State_Sunken, !enabled);
-        const QImage& sheet = pe == PE_IndicatorCheckBox ? checks : radios;
-        if (opt->rect.width() == 13 && opt->rect.height() == 13)
-            p->drawImage(opt->rect.topLeft(), sheet, QRect(t.column * 13, t.row * 13, 13, 13));
-        else
-            PaintCheckTile(*p, opt->rect, pe == PE_IndicatorRadioButton, t.column, t.row);
-        return;
-    }
-    case PE_FrameTabWidget:
-        p->fillRect(opt->rect, ToQColor(theme::kBackground));
-        return;
-    case PE_FrameGroupBox:
-        return;
-    default:
-        QProxyStyle::drawPrimitive(pe, opt, p, w);
+        case PE_IndicatorCheckBox:
+        case PE_IndicatorRadioButton: {
+            static const QImage checks = MakeCheckTiles(false);
+            static const QImage radios = MakeCheckTiles(true);
+            const TileCell t = IndicatorTile(opt->state & State_On, opt->state & State_Sunken, !enabled);
+            const QImage& sheet = pe == PE_IndicatorCheckBox ? checks : radios;
+            if (opt->rect.width() == 13 && opt->rect.height() == 13)
+                p->drawImage(opt->rect.topLeft(), sheet, QRect(t.column * 13, t.row * 13, 13, 13));
+            else
+                PaintCheckTile(*p, opt->rect, pe == PE_IndicatorRadioButton, t.column, t.row);
+            return;
+        }
+        case PE_FrameTabWidget: p->fillRect(opt->rect, ToQColor(theme::kBackground)); return;
+        case PE_FrameGroupBox: return;
+        default: QProxyStyle::drawPrimitive(pe, opt, p, w);
     }
 }
 
@@ -349,12 +347,14 @@ void CQorStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex*
     };
     p->fillRect(so->rect, ToQColor(theme::kBackground));
     // Arrows: copied when the part is one cell, stretched otherwise.
-    for (auto [part, sc] : {std::pair{kPartLineUp, SC_ScrollBarSubLine}, std::pair{kPartLineDown, SC_ScrollBarAddLine}}) {
+    for (auto [part, sc] :
+         {std::pair{kPartLineUp, SC_ScrollBarSubLine}, std::pair{kPartLineDown, SC_ScrollBarAddLine}}) {
         const QRect dst = AlongRect(so->rect, horizontal, g.PartSpan(s, part));
         p->drawImage(dst, skin, ToQ(SkinCell(part, horizontal, stateOf(sc), cell)));
     }
     for (std::uint32_t part : {kPartPageUp, kPartPageDown})
-        TileBlt(*p, AlongRect(so->rect, horizontal, g.PartSpan(s, part)), skin, ToQ(SkinCell(part, horizontal, 0, cell)));
+        TileBlt(*p, AlongRect(so->rect, horizontal, g.PartSpan(s, part)), skin,
+                ToQ(SkinCell(part, horizontal, 0, cell)));
     if (so->state & State_Enabled)
         DrawThumb(*p, AlongRect(so->rect, horizontal, g.PartSpan(s, kPartThumb)), skin,
                   ToQ(SkinCell(kPartThumb, horizontal, stateOf(SC_ScrollBarSlider), cell)), horizontal, g.Cap());
@@ -369,11 +369,12 @@ QRect SpinRect(const QRect& r, QStyle::SubControl sc) {
     const int bw = std::min(17, inner.width());
     const int half = inner.height() / 2;
     switch (sc) {
-    case QStyle::SC_SpinBoxUp: return QRect(inner.right() - bw + 1, inner.top(), bw, half);
-    case QStyle::SC_SpinBoxDown: return QRect(inner.right() - bw + 1, inner.top() + half, bw, inner.height() - half);
-    case QStyle::SC_SpinBoxEditField: return QRect(inner.left(), inner.top(), inner.width() - bw, inner.height());
-    case QStyle::SC_SpinBoxFrame: return r;
-    default: return {};
+        case QStyle::SC_SpinBoxUp: return QRect(inner.right() - bw + 1, inner.top(), bw, half);
+        case QStyle::SC_SpinBoxDown:
+            return QRect(inner.right() - bw + 1, inner.top() + half, bw, inner.height() - half);
+        case QStyle::SC_SpinBoxEditField: return QRect(inner.left(), inner.top(), inner.width() - bw, inner.height());
+        case QStyle::SC_SpinBoxFrame: return r;
+        default: return {};
     }
 }
 
@@ -405,30 +406,30 @@ QRect CQorStyle::subControlRect(ComplexControl cc, const QStyleOptionComplex* op
     const ScrollBarGeometry g(length, SkinCellSide(w), RatioOf(w));
     const ScrollState s = StateOf(*so);
     switch (sc) {
-    case SC_ScrollBarSubLine: return AlongRect(bar, horizontal, g.PartSpan(s, kPartLineUp));
-    case SC_ScrollBarAddLine: return AlongRect(bar, horizontal, g.PartSpan(s, kPartLineDown));
-    case SC_ScrollBarSubPage: return AlongRect(bar, horizontal, g.PartSpan(s, kPartPageUp));
-    case SC_ScrollBarAddPage: return AlongRect(bar, horizontal, g.PartSpan(s, kPartPageDown));
-    case SC_ScrollBarSlider: return AlongRect(bar, horizontal, g.PartSpan(s, kPartThumb));
-    case SC_ScrollBarGroove: return AlongRect(bar, horizontal, {g.Arrow(), length - g.Arrow()});
-    default: return {};
+        case SC_ScrollBarSubLine: return AlongRect(bar, horizontal, g.PartSpan(s, kPartLineUp));
+        case SC_ScrollBarAddLine: return AlongRect(bar, horizontal, g.PartSpan(s, kPartLineDown));
+        case SC_ScrollBarSubPage: return AlongRect(bar, horizontal, g.PartSpan(s, kPartPageUp));
+        case SC_ScrollBarAddPage: return AlongRect(bar, horizontal, g.PartSpan(s, kPartPageDown));
+        case SC_ScrollBarSlider: return AlongRect(bar, horizontal, g.PartSpan(s, kPartThumb));
+        case SC_ScrollBarGroove: return AlongRect(bar, horizontal, {g.Arrow(), length - g.Arrow()});
+        default: return {};
     }
 }
 
 int CQorStyle::pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidget* w) const {
     switch (m) {
-    case PM_ScrollBarExtent: return SkinCellSide(w);
-    case PM_ScrollBarSliderMin: return 6 * std::max(1, static_cast<int>(std::trunc(RatioOf(w) + 0.5)));
-    case PM_IndicatorWidth:
-    case PM_IndicatorHeight:
-    case PM_ExclusiveIndicatorWidth:
-    case PM_ExclusiveIndicatorHeight:
-        // The box is a square of the control's height less 2; the 13 x 13
-        // tile is copied as it is at 15 pixels and stretched otherwise.
-        if (qobject_cast<const QAbstractButton*>(w) && w->height() > 2 && w->testAttribute(Qt::WA_Resized))
-            return w->height() - 2;
-        return 13;
-    default: return QProxyStyle::pixelMetric(m, opt, w);
+        case PM_ScrollBarExtent: return SkinCellSide(w);
+        case PM_ScrollBarSliderMin: return 6 * std::max(1, static_cast<int>(std::trunc(RatioOf(w) + 0.5)));
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+            // The box is a square of the control's height less 2; the 13 x 13
+            // tile is copied as it is at 15 pixels and stretched otherwise.
+            if (qobject_cast<const QAbstractButton*>(w) && w->height() > 2 && w->testAttribute(Qt::WA_Resized))
+                return w->height() - 2;
+            return 13;
+        default: return QProxyStyle::pixelMetric(m, opt, w);
     }
 }
 
@@ -449,39 +450,38 @@ void CQorStyle::drawItemText(QPainter* p, const QRect& rect, int flags, const QP
 
 void CQorStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const {
     switch (ce) {
-    case CE_ProgressBarGroove:
-        p->fillRect(opt->rect, ToQColor(theme::kBackground));
-        PaintFrame(*p, ToRect(opt->rect), theme::kFrameThin);
-        return;
-    case CE_ProgressBar:
-        if (const auto* pb = qstyleoption_cast<const QStyleOptionProgressBar*>(opt)) {
-            // The dark face with the thin frame over the border, the bar
-            // inside it in the highlight colour.
-            drawControl(CE_ProgressBarGroove, opt, p, w);
-            const QRect in = opt->rect.adjusted(2, 2, -2, -2);
-            const long long span = static_cast<long long>(pb->maximum) - pb->minimum;
-            if (span > 0 && in.width() > 0) {
-                const long long done = std::clamp<long long>(pb->progress - pb->minimum, 0, span);
-                const int fill = static_cast<int>(done * in.width() / span);
-                p->fillRect(QRect(in.left(), in.top(), fill, in.height()), ToQColor(theme::kPressedRound));
-            }
+        case CE_ProgressBarGroove:
+            p->fillRect(opt->rect, ToQColor(theme::kBackground));
+            PaintFrame(*p, ToRect(opt->rect), theme::kFrameThin);
             return;
-        }
-        break;
-    case CE_ShapedFrame:
-        if (const auto* f = qstyleoption_cast<const QStyleOptionFrame*>(opt)) {
-            const bool panel = f->frameShape == QFrame::Panel || f->frameShape == QFrame::StyledPanel ||
-                               f->frameShape == QFrame::Box || f->frameShape == QFrame::WinPanel;
-            if (panel && (f->state & State_Sunken)) {
-                // Edits and lists get the edit frame, statics the thin one.
-                PaintFrame(*p, ToRect(opt->rect),
-                           qobject_cast<const QAbstractScrollArea*>(w) ? theme::kFrameEdit : theme::kFrameThin);
+        case CE_ProgressBar:
+            if (const auto* pb = qstyleoption_cast<const QStyleOptionProgressBar*>(opt)) {
+                // The dark face with the thin frame over the border, the bar
+                // inside it in the highlight colour.
+                drawControl(CE_ProgressBarGroove, opt, p, w);
+                const QRect in = opt->rect.adjusted(2, 2, -2, -2);
+                const long long span = static_cast<long long>(pb->maximum) - pb->minimum;
+                if (span > 0 && in.width() > 0) {
+                    const long long done = std::clamp<long long>(pb->progress - pb->minimum, 0, span);
+                    const int fill = static_cast<int>(done * in.width() / span);
+                    p->fillRect(QRect(in.left(), in.top(), fill, in.height()), ToQColor(theme::kPressedRound));
+                }
                 return;
             }
-        }
-        break;
-    default:
-        break;
+            break;
+        case CE_ShapedFrame:
+            if (const auto* f = qstyleoption_cast<const QStyleOptionFrame*>(opt)) {
+                const bool panel = f->frameShape == QFrame::Panel || f->frameShape == QFrame::StyledPanel ||
+                                   f->frameShape == QFrame::Box || f->frameShape == QFrame::WinPanel;
+                if (panel && (f->state & State_Sunken)) {
+                    // Edits and lists get the edit frame, statics the thin one.
+                    PaintFrame(*p, ToRect(opt->rect),
+                               qobject_cast<const QAbstractScrollArea*>(w) ? theme::kFrameEdit : theme::kFrameThin);
+                    return;
+                }
+            }
+            break;
+        default: break;
     }
     QProxyStyle::drawControl(ce, opt, p, w);
 }
@@ -501,8 +501,12 @@ void CQorStyle::DrawSlider(const QStyleOptionSlider* so, QPainter* p, const QWid
     const bool noTicks = ticks == QSlider::NoTicks;
     const int n = noTicks ? 0 : SliderTickCount(so->minimum, so->maximum, so->tickInterval);
     const QColor tickPen = ToQColor(enabled ? theme::kText : theme::kDisabledText);
-    const auto hline = [&](int x0, int x1, int y) { if (x1 > x0) p->fillRect(x0, y, x1 - x0, 1, tickPen); };
-    const auto vline = [&](int x, int y0, int y1) { if (y1 > y0) p->fillRect(x, y0, 1, y1 - y0, tickPen); };
+    const auto hline = [&](int x0, int x1, int y) {
+        if (x1 > x0) p->fillRect(x0, y, x1 - x0, 1, tickPen);
+    };
+    const auto vline = [&](int x, int y0, int y1) {
+        if (y1 > y0) p->fillRect(x, y0, 1, y1 - y0, tickPen);
+    };
     const auto polygon = [&](std::initializer_list<QPoint> pts, const QColor& fill) {
         p->save();
         p->setRenderHint(QPainter::Antialiasing, false);
@@ -529,14 +533,16 @@ void CQorStyle::DrawSlider(const QStyleOptionSlider* so, QPainter* p, const QWid
             body.top += half;
             p->fillRect(toQ(body), fill);
             polygon({QPoint(body.left, body.top), QPoint(body.right - 1, body.top),
-                     QPoint((body.left + body.right) / 2, body.top - half)}, fill);
+                     QPoint((body.left + body.right) / 2, body.top - half)},
+                    fill);
             PaintPentaFrame(*p, T, held ? theme::kFramePushed : theme::kFrameRaised, 0);
         } else {
             Rect body = T;
             body.bottom -= half;
             p->fillRect(toQ(body), fill);
             polygon({QPoint(body.left, body.bottom - 1), QPoint(body.right - 1, body.bottom - 1),
-                     QPoint((body.left + body.right) / 2, body.bottom - 1 + half)}, fill);
+                     QPoint((body.left + body.right) / 2, body.bottom - 1 + half)},
+                    fill);
             PaintPentaFrame(*p, T, held ? theme::kFramePushed : theme::kFrameRaised, 1);
         }
         p->setClipRegion(QRegion(client).subtracted(QRegion(toQ(T))));
@@ -553,8 +559,8 @@ void CQorStyle::DrawSlider(const QStyleOptionSlider* so, QPainter* p, const QWid
         C.bottom -= lift;
         PaintFrame(*p, C, theme::kFrameThin);
         if (selRange) {
-            if (const auto sel = SliderSelection(C, half, qs->SelectionStart(), qs->SelectionEnd(), so->minimum,
-                                                 so->maximum))
+            if (const auto sel =
+                    SliderSelection(C, half, qs->SelectionStart(), qs->SelectionEnd(), so->minimum, so->maximum))
                 p->fillRect(toQ(*sel), ToQColor(kSliderSelection));
         }
         if (n > 0) {
@@ -577,14 +583,16 @@ void CQorStyle::DrawSlider(const QStyleOptionSlider* so, QPainter* p, const QWid
             body.left += half;
             p->fillRect(toQ(body), fill);
             polygon({QPoint(body.left, body.top), QPoint(body.left, body.bottom - 1),
-                     QPoint(body.left - half, (body.top + body.bottom) / 2)}, fill);
+                     QPoint(body.left - half, (body.top + body.bottom) / 2)},
+                    fill);
             PaintPentaFrame(*p, T, held ? theme::kFramePushed : theme::kFrameRaised, 2);
         } else {
             Rect body = T;
             body.right -= half;
             p->fillRect(toQ(body), fill);
             polygon({QPoint(body.right - 1, body.top), QPoint(body.right - 1, body.bottom - 1),
-                     QPoint(body.right - 1 + half, (body.top + body.bottom) / 2)}, fill);
+                     QPoint(body.right - 1 + half, (body.top + body.bottom) / 2)},
+                    fill);
             PaintPentaFrame(*p, T, held ? theme::kFramePushed : theme::kFrameRaised, 3);
         }
         p->setClipRegion(QRegion(client).subtracted(QRegion(toQ(T))));

@@ -22,8 +22,8 @@ int ScrollBarGeometry::DrawnThumb(const ScrollState& s) const noexcept {
     // A page that covers the range exactly fills the track less one pixel.
     if (range == s.page) return std::max(track - 1, 0);
     if (range < s.page || track < m_minThumb) return 0;
-    const int t = s.page != 0 ? static_cast<int>(std::trunc(track / (static_cast<double>(range) / s.page)))
-                              : m_systemThumb;
+    const int t =
+        s.page != 0 ? static_cast<int>(std::trunc(track / (static_cast<double>(range) / s.page))) : m_systemThumb;
     return std::max(m_minThumb, t);
 }
 
@@ -31,9 +31,10 @@ int ScrollBarGeometry::HitThumb(const ScrollState& s) const noexcept {
     const int track = Track();
     if (track < m_minThumb) return 0;
     const std::uint32_t range = static_cast<std::uint32_t>(s.max - s.min);
-    const int t = s.page != 0 ? static_cast<int>(static_cast<std::uint32_t>(track) *
-                                                 static_cast<std::uint32_t>(s.page) / (range + 1))
-                              : m_systemThumb;
+    const int t =
+        s.page != 0
+            ? static_cast<int>(static_cast<std::uint32_t>(track) * static_cast<std::uint32_t>(s.page) / (range + 1))
+            : m_systemThumb;
     return std::max(t, m_minThumb);
 }
 
@@ -53,12 +54,12 @@ Span ScrollBarGeometry::PartSpan(const ScrollState& s, std::uint32_t part) const
         start = end - thumb;
     }
     switch (part) {
-    case kPartLineUp: return {0, arrow};
-    case kPartLineDown: return {L - arrow, L};
-    case kPartPageUp: return {arrow, start};
-    case kPartPageDown: return {end, L - arrow};
-    case kPartThumb: return {start, end};
-    default: return {};
+        case kPartLineUp: return {0, arrow};
+        case kPartLineDown: return {L - arrow, L};
+        case kPartPageUp: return {arrow, start};
+        case kPartPageDown: return {end, L - arrow};
+        case kPartThumb: return {start, end};
+        default: return {};
     }
 }
 
@@ -70,10 +71,10 @@ std::uint32_t ScrollBarGeometry::HitTest(const ScrollState& s, int along) const 
     const int thumb = HitThumb(s);
     if (along < arrow) return kPartLineUp;
     // Unsigned, as the bar computes it: a page beyond the range gives offset 0.
-    const std::uint32_t offset =
-        range == s.page ? static_cast<std::uint32_t>(track - thumb) / 2
-                        : static_cast<std::uint32_t>(p - s.min) * static_cast<std::uint32_t>(track - thumb) /
-                              static_cast<std::uint32_t>(range - s.page);
+    const std::uint32_t offset = range == s.page ? static_cast<std::uint32_t>(track - thumb) / 2
+                                                 : static_cast<std::uint32_t>(p - s.min) *
+                                                       static_cast<std::uint32_t>(track - thumb) /
+                                                       static_cast<std::uint32_t>(range - s.page);
     const long long start = arrow + static_cast<long long>(offset);
     if (along < start) return kPartPageUp;
     if (along < start + thumb) return kPartThumb;
@@ -92,11 +93,11 @@ int ScrollBarGeometry::DragPosition(const ScrollState& s, int startPos, int offs
 Rect SkinCell(std::uint32_t part, bool horizontal, int state, int cell) noexcept {
     int column = 0;
     switch (part) {
-    case kPartLineDown: column = 1; break;
-    case kPartThumb: column = 2; break;
-    case kPartPageUp:
-    case kPartPageDown: column = 3; break;
-    default: column = 0; break;
+        case kPartLineDown: column = 1; break;
+        case kPartThumb: column = 2; break;
+        case kPartPageUp:
+        case kPartPageDown: column = 3; break;
+        default: column = 0; break;
     }
     if (horizontal) column += 4;
     return {column * cell, state * cell, (column + 1) * cell, (state + 1) * cell};

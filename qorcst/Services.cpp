@@ -42,7 +42,7 @@ int ShowMessage(const std::string& text, unsigned type) {
     if (h) return h(text, type);
     const MessageBoxModel model(type);
     return model.Result(model.FocusButton() == MessageBoxModel::kButton2 ? MessageBoxModel::Action::Button2
-                                                                        : MessageBoxModel::Action::Button1);
+                                                                         : MessageBoxModel::Action::Button1);
 }
 
 }  // namespace lumivex

@@ -40,7 +40,9 @@ WindowPlacement WidgetSettingsAdapter<Base>::GetWindowPlacement() const {
     WindowPlacement wp;
     if (!m_widget) return wp;
     const Qt::WindowStates s = m_widget->windowState();
-    wp.showCmd = s & Qt::WindowMinimized ? SW_SHOWMINIMIZED : s & Qt::WindowMaximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    wp.showCmd = s & Qt::WindowMinimized   ? SW_SHOWMINIMIZED
+                 : s & Qt::WindowMaximized ? SW_SHOWMAXIMIZED
+                                           : SW_SHOWNORMAL;
     if (s & Qt::WindowMinimized && s & Qt::WindowMaximized) wp.flags |= WPF_RESTORETOMAXIMIZED;
     // The normal rectangle: the frame's top-left and size outside the
     // maximised or minimised state.

@@ -42,16 +42,14 @@ struct FrameColours {
 
 FrameColours ColoursOf(unsigned kind) {
     switch (kind) {
-    case 2: case 3: case 6: case 7:
-        return {kDarkEdge, kSunkenInner, kRaisedInner, kDarkEdge};
-    case 4:
-        return {kDarkEdge, kRaisedInner, kSunkenInner, kDarkEdge};
-    case 5:
-        return {kSunkenInner, 0, 0, kRaisedInner};
-    case 8:
-        return {kDarkEdge, kFocusInner, kRaisedInner, kDarkEdge};
-    default:
-        return {kLightOuter, kLightInner, kShadow, kDarkEdge};
+        case 2:
+        case 3:
+        case 6:
+        case 7: return {kDarkEdge, kSunkenInner, kRaisedInner, kDarkEdge};
+        case 4: return {kDarkEdge, kRaisedInner, kSunkenInner, kDarkEdge};
+        case 5: return {kSunkenInner, 0, 0, kRaisedInner};
+        case 8: return {kDarkEdge, kFocusInner, kRaisedInner, kDarkEdge};
+        default: return {kLightOuter, kLightInner, kShadow, kDarkEdge};
     }
 }
 
@@ -95,23 +93,22 @@ std::vector<Polyline> PentaFrameLines(const Rect& r, unsigned kind, int directio
     const Colour topLeft = sunken ? kSunkenInner : kRaisedInner;
     const Colour bottomRight = sunken ? kRaisedInner : kSunkenInner;
     switch (direction) {
-    case 0:
-        return {{kDarkEdge, {{L, B - 1}, {R - 1, B - 1}, {R - 1, T - 1 + W / 2}, {cx, T - 1}}},
-                {bottomRight, {{L + 1, B - 2}, {R - 2, B - 2}, {R - 2, T - 1 + W / 2}, {cx, T}}},
-                {kDarkEdge, {{L, B - 1}, {L, T - 1 + W / 2}, {cx + 1, T - 2}}},
-                {topLeft, {{L + 1, B - 2}, {L + 1, T - 1 + W / 2}, {cx + 1, T - 1}}}};
-    case 1:
-        return {{kDarkEdge, {{R - 1, T}, {L, T}, {L, B - W / 2 + 1}, {cx + 1, B + 2}}},
-                {topLeft, {{R - 2, T + 1}, {L + 1, T + 1}, {L + 1, B - W / 2 + 1}, {cx + 1, B + 1}}},
-                {kDarkEdge, {{R - 1, T}, {R - 1, B - W / 2 + 1}, {cx, B + 1}}},
-                {bottomRight, {{R - 2, T + 1}, {R - 2, B - W / 2 + 1}, {cx, B}}}};
-    case 2:
-        return {{kDarkEdge, {{R - 1, T}, {L + H / 2, T}, {L - 1, cy + 1}}},
-                {topLeft, {{R - 2, T + 1}, {L + H / 2, T + 1}, {L, cy + 1}}},
-                {kDarkEdge, {{R - 1, T}, {R - 1, B - 1}, {L + H / 2, B - 1}, {L - 1, cy - 1}}},
-                {bottomRight, {{R - 2, T + 1}, {R - 2, B - 2}, {L + H / 2, B - 2}, {L, cy - 1}}}};
-    default:
-        return {};
+        case 0:
+            return {{kDarkEdge, {{L, B - 1}, {R - 1, B - 1}, {R - 1, T - 1 + W / 2}, {cx, T - 1}}},
+                    {bottomRight, {{L + 1, B - 2}, {R - 2, B - 2}, {R - 2, T - 1 + W / 2}, {cx, T}}},
+                    {kDarkEdge, {{L, B - 1}, {L, T - 1 + W / 2}, {cx + 1, T - 2}}},
+                    {topLeft, {{L + 1, B - 2}, {L + 1, T - 1 + W / 2}, {cx + 1, T - 1}}}};
+        case 1:
+            return {{kDarkEdge, {{R - 1, T}, {L, T}, {L, B - W / 2 + 1}, {cx + 1, B + 2}}},
+                    {topLeft, {{R - 2, T + 1}, {L + 1, T + 1}, {L + 1, B - W / 2 + 1}, {cx + 1, B + 1}}},
+                    {kDarkEdge, {{R - 1, T}, {R - 1, B - W / 2 + 1}, {cx, B + 1}}},
+                    {bottomRight, {{R - 2, T + 1}, {R - 2, B - W / 2 + 1}, {cx, B}}}};
+        case 2:
+            return {{kDarkEdge, {{R - 1, T}, {L + H / 2, T}, {L - 1, cy + 1}}},
+                    {topLeft, {{R - 2, T + 1}, {L + H / 2, T + 1}, {L, cy + 1}}},
+                    {kDarkEdge, {{R - 1, T}, {R - 1, B - 1}, {L + H / 2, B - 1}, {L - 1, cy - 1}}},
+                    {bottomRight, {{R - 2, T + 1}, {R - 2, B - 2}, {L + H / 2, B - 2}, {L, cy - 1}}}};
+        default: return {};
     }
 }
 
@@ -127,8 +124,8 @@ CheckBoxShape CheckBoxGeometry(Rect& r, int checked, int penWidth, int markSize,
     s.markColour = mark;
     if (s.checked) {
         const int L = r.left, T = r.top, R = r.right, B = r.bottom, m = markSize;
-        s.mark = {Point{R - 1, T},         Point{R - 1, T + m - 1}, Point{L + m - 1, B - 1},
-                  Point{L, B - m},         Point{L, B - 2 * m + 1}, Point{L + m - 1, B - m}};
+        s.mark = {Point{R - 1, T}, Point{R - 1, T + m - 1}, Point{L + m - 1, B - 1},
+                  Point{L, B - m}, Point{L, B - 2 * m + 1}, Point{L + m - 1, B - m}};
     }
     return s;
 }
@@ -139,10 +136,9 @@ RadioMarkShape RadioMarkGeometry(Rect& r, int checked, Colour frame, Colour mark
         const int d = (12 - width) / 2;  // C++ division truncates toward zero
         r = {r.left - d, r.top - d, r.right + d, r.bottom + d};
     }
-    static constexpr std::array<Point, 24> kOffsets{{{4, 0},  {3, 1},  {2, 1},  {1, 2},  {1, 3},   {0, 4},
-                                                      {0, 7},  {1, 8},  {1, 9},  {2, 10}, {3, 10},  {4, 11},
-                                                      {7, 11}, {8, 10}, {9, 10}, {10, 9}, {10, 8},  {11, 7},
-                                                      {11, 4}, {10, 3}, {10, 2}, {9, 1},  {8, 1},   {7, 0}}};
+    static constexpr std::array<Point, 24> kOffsets{
+        {{4, 0},  {3, 1},  {2, 1},  {1, 2},  {1, 3},  {0, 4},  {0, 7},  {1, 8},  {1, 9},  {2, 10}, {3, 10}, {4, 11},
+         {7, 11}, {8, 10}, {9, 10}, {10, 9}, {10, 8}, {11, 7}, {11, 4}, {10, 3}, {10, 2}, {9, 1},  {8, 1},  {7, 0}}};
     RadioMarkShape s;
     for (std::size_t i = 0; i < kOffsets.size(); ++i) s.circle[i] = {r.left + kOffsets[i].x, r.top + kOffsets[i].y};
     s.frame = frame;
@@ -184,7 +180,8 @@ std::vector<Band> GradientBands(const Rect& r, Colour from, Colour to, int direc
 std::vector<PenLine> ButtonEdgeLines(const Rect& r, int pushed) {
     const int L = r.left, T = r.top, R = r.right, B = r.bottom;
     if (pushed) return {{true, {{L + 1, B - 1}, {L + 1, T + 1}, {R, T + 1}}}};
-    return {{true, {{L + 1, B - 1}, {R - 1, B - 1}, {R - 1, T}}}, {false, {{L + 1, B - 2}, {L + 1, T + 1}, {R - 1, T + 1}}}};
+    return {{true, {{L + 1, B - 1}, {R - 1, B - 1}, {R - 1, T}}},
+            {false, {{L + 1, B - 2}, {L + 1, T + 1}, {R - 1, T + 1}}}};
 }
 
 }  // namespace lumivex::theme

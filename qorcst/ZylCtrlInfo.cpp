@@ -47,7 +47,8 @@ void CZylCtrlInfo::StorePos() {
 void CZylCtrlInfo::MoveCtrl() {
     if (!m_parent) return;
     for (const CZylCtrlPosInfo& r : m_records)
-        if (r.m_hWnd) r.m_hWnd->setGeometry(r.m_rcTarget.left, r.m_rcTarget.top, r.m_rcTarget.Width(), r.m_rcTarget.Height());
+        if (r.m_hWnd)
+            r.m_hWnd->setGeometry(r.m_rcTarget.left, r.m_rcTarget.top, r.m_rcTarget.Width(), r.m_rcTarget.Height());
     m_parent->update();
 }
 

@@ -94,10 +94,9 @@ HPALETTE CreateDitherPalette() noexcept {
         for (int b = 0; b < 4; ++b)
             for (int g = 0; g < 8; ++g)
                 for (int r = 0; r < 8; ++r)
-                    entries[static_cast<std::size_t>(DitherIndex(b, g, r))] =
-                        PALETTEENTRY{static_cast<std::uint8_t>(kGreenRedLevels[r]),
-                                     static_cast<std::uint8_t>(kGreenRedLevels[g]),
-                                     static_cast<std::uint8_t>(kBlueLevels[b]), 0};
+                    entries[static_cast<std::size_t>(DitherIndex(b, g, r))] = PALETTEENTRY{
+                        static_cast<std::uint8_t>(kGreenRedLevels[r]), static_cast<std::uint8_t>(kGreenRedLevels[g]),
+                        static_cast<std::uint8_t>(kBlueLevels[b]), 0};
         return entries;
     } catch (const std::bad_alloc&) {
         return std::nullopt;

@@ -55,7 +55,8 @@ int DitherDib24(HDIB& dib) noexcept {
     for (int b = 0; b < 4; ++b)
         for (int g = 0; g < 8; ++g)
             for (int r = 0; r < 8; ++r) {
-                const RGBQUAD q{static_cast<std::uint8_t>(kBlueLevels[b]), static_cast<std::uint8_t>(kGreenRedLevels[g]),
+                const RGBQUAD q{static_cast<std::uint8_t>(kBlueLevels[b]),
+                                static_cast<std::uint8_t>(kGreenRedLevels[g]),
                                 static_cast<std::uint8_t>(kGreenRedLevels[r]), 0};
                 lumivex::dib::WriteStruct(out.data() + paletteOffset + DitherIndex(b, g, r) * sizeof(RGBQUAD), q);
             }

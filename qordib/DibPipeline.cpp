@@ -47,4 +47,6 @@ HDIB GetStretchOptimizedDib(int deviceBitsPixel, HDIB& dib, int width, int heigh
     return std::move(current.block);
 }
 
-HDIB GetOptimizedDib(int deviceBitsPixel, HDIB& dib) noexcept { return GetStretchOptimizedDib(deviceBitsPixel, dib, 0, 0, 0); }
+HDIB GetOptimizedDib(int deviceBitsPixel, HDIB& dib) noexcept {
+    return GetStretchOptimizedDib(deviceBitsPixel, dib, 0, 0, 0);
+}

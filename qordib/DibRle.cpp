@@ -62,8 +62,8 @@ void DecodeRle(const std::uint8_t* in, std::size_t n, std::uint8_t* rows, std::i
         } else {  // absolute run of `value` pixels, padded to an even length of data
             const std::size_t bytes = FourBit ? (value + 1u) / 2u : value;
             const std::size_t available = std::min(bytes, n - pos);
-            const std::int64_t pixels = FourBit ? std::min<std::int64_t>(value, 2 * std::int64_t(available))
-                                                : std::int64_t(available);
+            const std::int64_t pixels =
+                FourBit ? std::min<std::int64_t>(value, 2 * std::int64_t(available)) : std::int64_t(available);
             const std::int64_t visible = std::clamp<std::int64_t>(width - x, 0, pixels);
             for (std::int64_t i = 0; i < visible; ++i) {
                 if constexpr (FourBit) {

@@ -107,8 +107,7 @@ HDIB StretchBilinear(const HDIB& dib, int width, int height) noexcept {
                 const double p10 = row0[x1 * channels + c];
                 const double p01 = row1[x0 * channels + c];
                 const double p11 = row1[x1 * channels + c];
-                const double v =
-                    (1 - fx) * (1 - fy) * p00 + fx * (1 - fy) * p10 + (1 - fx) * fy * p01 + fx * fy * p11;
+                const double v = (1 - fx) * (1 - fy) * p00 + fx * (1 - fy) * p10 + (1 - fx) * fy * p01 + fx * fy * p11;
                 out[x * channels + c] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
             }
         }

@@ -94,8 +94,7 @@ ConstBlockLock::~ConstBlockLock() {
     if (control_) control_->locks.fetch_sub(1);
 }
 
-GlobalBlockAllocationLimit::GlobalBlockAllocationLimit(std::size_t maxBytes) noexcept
-    : previous_(t_allocation_limit) {
+GlobalBlockAllocationLimit::GlobalBlockAllocationLimit(std::size_t maxBytes) noexcept : previous_(t_allocation_limit) {
     t_allocation_limit = maxBytes;
 }
 

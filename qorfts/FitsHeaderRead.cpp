@@ -84,7 +84,8 @@ int ReadHeaderUnchecked(CImage* image, CFitsFile& file, CFits::Method method) {
     // quote.
     std::string maker;
     if (const auto card = FindCard(header, "QO-MAKER"))
-        maker = std::string(Trim(std::string_view(UntilClosingQuote(DropLeadingQuote(ValueFrom11(*card)))).substr(0, 20)));
+        maker =
+            std::string(Trim(std::string_view(UntilClosingQuote(DropLeadingQuote(ValueFrom11(*card)))).substr(0, 20)));
     header.SetCameraMaker(maker);
     std::string model;
     auto modelCard = FindCard(header, "QO-MODEL");

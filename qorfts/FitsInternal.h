@@ -39,7 +39,7 @@ int WriteHeaderWithDigest(CImage* image, CFitsFile& file, const std::string* pay
 // header then written again with it. Exported for the save benchmark, which
 // times exactly this step without the temporary file and the rename.
 QORFTS_EXPORT int WriteHeaderAndImage(CImage* image, CFitsFile& file, int bottomUp, CFits::WindowHandle target,
-                        const char* caption);
+                                      const char* caption);
 
 // Bytes of one element for the byte-order reversal: 2, 4, 8; 0 for types
 // that need none (8) or are unknown.

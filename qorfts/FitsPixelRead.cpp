@@ -107,7 +107,8 @@ void RestoreHistory(CImage* image, int verifyPayload) {
     if (!restored || !restored->is_reproductable(false)) return;
     if (verifyPayload && current) {
         const std::string recorded = restored->payload_digest();
-        if (!recorded.empty() && recorded != image->ComputePayloadDigest()) restored = restored->content_changed(nullptr);
+        if (!recorded.empty() && recorded != image->ComputePayloadDigest())
+            restored = restored->content_changed(nullptr);
     }
     if (!(verifyPayload && !current) && current && current->isOpenImageNode() &&
         (restored->depend_count() > 0 || restored->isStackProcessingNode()))
@@ -127,9 +128,8 @@ bool HistorySetting(const char* name) {
 
 }  // namespace lumivex::fits
 
-int CFits::Read(const ManagerPtr& manager, CImage* image, const std::filesystem::path& path, int isSigned,
-                int bottomUp, const lumivex::Rect* rect, Method method, int verifyPayload, WindowHandle target,
-                const char* caption) {
+int CFits::Read(const ManagerPtr& manager, CImage* image, const std::filesystem::path& path, int isSigned, int bottomUp,
+                const lumivex::Rect* rect, Method method, int verifyPayload, WindowHandle target, const char* caption) {
     if (!image || !image->GetHeader()) return FitsResult::kWriteError;
     lumivex::ImageParameters params;
     params.set("signed", isSigned != 0);

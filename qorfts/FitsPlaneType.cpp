@@ -261,5 +261,6 @@ void CFits::SettingOnePlaneImageType(CImage* image, Method method) {
         if (image->IsBayerImage() || image->IsHoneyCombImage()) StoreShootingGains(image, header);
     }
 
-    if (const auto card = FindCard(header, "QO-ORGBP")) image->SetSourceType(CheckSourceType(LeadingInt(Value20(*card))));
+    if (const auto card = FindCard(header, "QO-ORGBP"))
+        image->SetSourceType(CheckSourceType(LeadingInt(Value20(*card))));
 }

@@ -75,8 +75,9 @@ void DropOldBanner(CHeader& header) {
 // kept for the plane) gives way to the plane's data extreme for a minimum
 // or maximum and to 1 for a gamma; nothing when that is no number either.
 std::optional<double> LevelValue(const CImage& image, int plane, int kind) {
-    const std::vector<double>& levels =
-        kind == 0 ? image.GetLevelMin() : kind == 1 ? image.GetLevelMax() : image.GetLevelGamma();
+    const std::vector<double>& levels = kind == 0   ? image.GetLevelMin()
+                                        : kind == 1 ? image.GetLevelMax()
+                                                    : image.GetLevelGamma();
     const auto index = static_cast<std::size_t>(plane);
     if (index < levels.size() && std::isfinite(levels[index])) return levels[index];
     if (kind == 2) return 1.0;
@@ -286,9 +287,8 @@ int lumivex::fits::WriteHeaderWithDigest(CImage* image, CFitsFile& file, const s
         if (pattern == 0) pattern = CImgInformation::GetAutoCFA(header.GetCameraMaker(), header.GetCameraModel());
         if (pattern != 0) {
             const std::string_view name = lumivex::FitsCfaPatternName(pattern);
-            if (!name.empty() &&
-                !out.WriteCard(format_c("QO-CFAPT= '%-8.8s'           / Color Filter Array Pattern",
-                                        std::string(name).c_str())))
+            if (!name.empty() && !out.WriteCard(format_c("QO-CFAPT= '%-8.8s'           / Color Filter Array Pattern",
+                                                         std::string(name).c_str())))
                 return FitsResult::kWriteError;
             if (header.IsWBShootingGain()) {
                 const auto gains = GainsOf(*image, header, pattern);
@@ -423,8 +423,8 @@ bool Sha1Works() {
 
 int lumivex::fits::WriteHeaderAndImage(CImage* image, CFitsFile& file, int bottomUp, CFits::WindowHandle target,
                                        const char* caption) {
-    const bool digestAhead = image && image->GetHeader() && HistorySetting("OutputFITSHistory") &&
-                             image->History() && image->HistoryNode() && Sha1Works();
+    const bool digestAhead = image && image->GetHeader() && HistorySetting("OutputFITSHistory") && image->History() &&
+                             image->HistoryNode() && Sha1Works();
     std::future<std::string> payload;
     if (digestAhead) {
         try {

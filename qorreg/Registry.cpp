@@ -153,7 +153,7 @@ int CRegistry::Read(const std::string& section, const std::string& name, const L
     font.lfEscapement = static_cast<std::int32_t>(f[2]);
     font.lfOrientation = static_cast<std::int32_t>(f[3]);
     font.lfWeight = static_cast<std::int32_t>(f[4]);
-    std::uint8_t* bytes[8] = {&font.lfItalic,        &font.lfUnderline,      &font.lfStrikeOut, &font.lfCharSet,
+    std::uint8_t* bytes[8] = {&font.lfItalic,       &font.lfUnderline,     &font.lfStrikeOut, &font.lfCharSet,
                               &font.lfOutPrecision, &font.lfClipPrecision, &font.lfQuality,   &font.lfPitchAndFamily};
     for (int i = 0; i < 8; ++i) *bytes[i] = static_cast<std::uint8_t>(b[i]);
     font.SetFaceName(pos == std::string::npos ? std::u16string() : settings::Utf8ToUtf16(t->substr(pos)));
@@ -165,8 +165,8 @@ int CRegistry::Read(const std::string& section, const std::string& name, const L
 int CRegistry::Read(const std::string& section, const std::string& name, SettingsWindow* window, int* showCmd,
                     int restoreMinimized) {
     const auto t = StoredText(section, name);
-    const auto p = t && window ? placement::PlacementFromText(*t, restoreMinimized, CurrentDisplayLayout())
-                               : std::nullopt;
+    const auto p =
+        t && window ? placement::PlacementFromText(*t, restoreMinimized, CurrentDisplayLayout()) : std::nullopt;
     if (!p) {
         if (showCmd) *showCmd = SW_SHOWNORMAL;
         return 0;
@@ -251,8 +251,7 @@ int CRegistry::Read0(RegistryHive hive, const std::string& section, const std::s
     return 0;
 }
 
-int CRegistry::Read0(const std::string& section, const std::string& name, const std::string& def,
-                     std::string& out) {
+int CRegistry::Read0(const std::string& section, const std::string& name, const std::string& def, std::string& out) {
     if (ReadText(RegistryHive::CurrentUser, section, name, out) ||
         ReadText(RegistryHive::LocalMachine, section, name, out))
         return 1;
@@ -297,8 +296,7 @@ int CRegistry::Read(const std::string& section, const std::string& name, const v
                : 0;
 }
 
-int CRegistry::ReadDWORD(const std::string& section, const std::string& name, std::uint32_t def,
-                         std::uint32_t* out) {
+int CRegistry::ReadDWORD(const std::string& section, const std::string& name, std::uint32_t def, std::uint32_t* out) {
     const auto key = reg::SectionKey(section);
     const std::optional<Value> v = key ? settings::UserHive().QueryValue(*key, name) : std::nullopt;
     if (v && v->type() == settings::ValueType::DWord) {
@@ -315,8 +313,7 @@ int CRegistry::Write(const std::string& section, const std::string& name, const 
     return WriteText(section, name, value);
 }
 
-int CRegistry::Write(RegistryHive hive, const std::string& section, const std::string& name,
-                     const std::string& value) {
+int CRegistry::Write(RegistryHive hive, const std::string& section, const std::string& name, const std::string& value) {
     return WriteValue(hive, section, name, Value::String(value));
 }
 
@@ -338,11 +335,11 @@ int CRegistry::Write(const std::string& section, const std::string& name, Colour
 
 int CRegistry::Write(const std::string& section, const std::string& name, const LogFont& font, Colour colour) {
     const auto sb = [](std::uint8_t b) { return static_cast<signed char>(b); };
-    std::string t = format_c("%d,%d,%d,%d,%d,%hhd,%hhd,%hhd,%hhd,%hhd,%hhd,%hhd,%hhd,%06lX", font.lfHeight,
-                             font.lfWidth, font.lfEscapement, font.lfOrientation, font.lfWeight, sb(font.lfItalic),
-                             sb(font.lfUnderline), sb(font.lfStrikeOut), sb(font.lfCharSet), sb(font.lfOutPrecision),
-                             sb(font.lfClipPrecision), sb(font.lfQuality), sb(font.lfPitchAndFamily),
-                             static_cast<unsigned long>(colour & 0xFFFFFF));
+    std::string t =
+        format_c("%d,%d,%d,%d,%d,%hhd,%hhd,%hhd,%hhd,%hhd,%hhd,%hhd,%hhd,%06lX", font.lfHeight, font.lfWidth,
+                 font.lfEscapement, font.lfOrientation, font.lfWeight, sb(font.lfItalic), sb(font.lfUnderline),
+                 sb(font.lfStrikeOut), sb(font.lfCharSet), sb(font.lfOutPrecision), sb(font.lfClipPrecision),
+                 sb(font.lfQuality), sb(font.lfPitchAndFamily), static_cast<unsigned long>(colour & 0xFFFFFF));
     t += ',';
     t += settings::Utf16ToUtf8(font.FaceName());
     return WriteText(section, name, std::move(t));
@@ -376,8 +373,7 @@ int CRegistry::Write(const std::string& section, const std::string& name, const 
 int CRegistry::Write(const std::string& section, const std::string& name, const void* data, int size) {
     if (size < 0 || (!data && size > 0)) return 0;
     const auto* p = static_cast<const std::uint8_t*>(data);
-    return WriteValue(RegistryHive::CurrentUser, section, name,
-                      Value::Binary(std::vector<std::uint8_t>(p, p + size)));
+    return WriteValue(RegistryHive::CurrentUser, section, name, Value::Binary(std::vector<std::uint8_t>(p, p + size)));
 }
 
 int CRegistry::WriteDWORD(const std::string& section, const std::string& name, const std::uint32_t* value) {
@@ -419,8 +415,7 @@ int CRegistry::UpdateReg(std::string section, std::string name, SettingsDialog* 
     return save ? Write(section, name, dialog, nullptr) : Read(section, name, dialog, nullptr);
 }
 
-int CRegistry::UpdateRegDWORD(std::string section, std::string name, std::uint32_t def, std::uint32_t& var,
-                              int save) {
+int CRegistry::UpdateRegDWORD(std::string section, std::string name, std::uint32_t def, std::uint32_t& var, int save) {
     return save ? WriteDWORD(section, name, &var) : ReadDWORD(section, name, def, &var);
 }
 

@@ -130,9 +130,12 @@ template <int W>
 // Blend mask selecting the upper half of every W-group.
 template <int W>
 constexpr int upper_halves() {
-    if constexpr (W == 2) return 0xAA;
-    else if constexpr (W == 4) return 0xCC;
-    else return 0xF0;
+    if constexpr (W == 2)
+        return 0xAA;
+    else if constexpr (W == 4)
+        return 0xCC;
+    else
+        return 0xF0;
 }
 
 // Compares every lane with its partner p (a permutation of v that pairs lanes
@@ -173,9 +176,8 @@ template <int W, std::size_t First, std::size_t M>
         static_for<half>([&](auto i) __attribute__((always_inline)) {
             v[First + half + i] = reverse_groups<W>(v[First + half + i]);
         });
-        static_for<half>([&](auto i) __attribute__((always_inline)) {
-            compare_exchange(v[First + i], v[First + M - 1 - i]);
-        });
+        static_for<half>([&](auto i)
+                             __attribute__((always_inline)) { compare_exchange(v[First + i], v[First + M - 1 - i]); });
         cross_vector_merge<W, First, half>(v);
         cross_vector_merge<W, First + half, half>(v);
     }
@@ -211,12 +213,8 @@ struct ColumnNetwork<4> {
 template <>
 struct ColumnNetwork<8> {
     static constexpr std::array<Comparator, 19> pairs{{
-        {0, 2}, {1, 3}, {4, 6}, {5, 7},
-        {0, 4}, {1, 5}, {2, 6}, {3, 7},
-        {0, 1}, {2, 3}, {4, 5}, {6, 7},
-        {2, 4}, {3, 5},
-        {1, 4}, {3, 6},
-        {1, 2}, {3, 4}, {5, 6},
+        {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}, {0, 1}, {2, 3},
+        {4, 5}, {6, 7}, {2, 4}, {3, 5}, {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6},
     }};
 };
 
@@ -224,16 +222,12 @@ struct ColumnNetwork<8> {
 template <>
 struct ColumnNetwork<16> {
     static constexpr std::array<Comparator, 60> pairs{{
-        {0, 13}, {1, 12}, {2, 15}, {3, 14}, {4, 8}, {5, 6}, {7, 11}, {9, 10},
-        {0, 5}, {1, 7}, {2, 9}, {3, 4}, {6, 13}, {8, 14}, {10, 15}, {11, 12},
-        {0, 1}, {2, 3}, {4, 5}, {6, 8}, {7, 9}, {10, 11}, {12, 13}, {14, 15},
-        {0, 2}, {1, 3}, {4, 10}, {5, 11}, {6, 7}, {8, 9}, {12, 14}, {13, 15},
-        {1, 2}, {3, 12}, {4, 6}, {5, 7}, {8, 10}, {9, 11}, {13, 14},
-        {1, 4}, {2, 6}, {5, 8}, {7, 10}, {9, 13}, {11, 14},
-        {2, 4}, {3, 6}, {9, 12}, {11, 13},
-        {3, 5}, {6, 8}, {7, 9}, {10, 12},
-        {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12},
-        {6, 7}, {8, 9},
+        {0, 13},  {1, 12},  {2, 15},  {3, 14},  {4, 8},   {5, 6},   {7, 11}, {9, 10},  {0, 5},   {1, 7},
+        {2, 9},   {3, 4},   {6, 13},  {8, 14},  {10, 15}, {11, 12}, {0, 1},  {2, 3},   {4, 5},   {6, 8},
+        {7, 9},   {10, 11}, {12, 13}, {14, 15}, {0, 2},   {1, 3},   {4, 10}, {5, 11},  {6, 7},   {8, 9},
+        {12, 14}, {13, 15}, {1, 2},   {3, 12},  {4, 6},   {5, 7},   {8, 10}, {9, 11},  {13, 14}, {1, 4},
+        {2, 6},   {5, 8},   {7, 10},  {9, 13},  {11, 14}, {2, 4},   {3, 6},  {9, 12},  {11, 13}, {3, 5},
+        {6, 8},   {7, 9},   {10, 12}, {3, 4},   {5, 6},   {7, 8},   {9, 10}, {11, 12}, {6, 7},   {8, 9},
     }};
 };
 
@@ -244,34 +238,23 @@ struct ColumnNetwork<16> {
 template <>
 struct ColumnNetwork<32> {
     static constexpr std::array<Comparator, 185> pairs{{
-        {0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}, {10, 11}, {12, 13}, {14, 15},
-        {16, 17}, {18, 19}, {20, 21}, {22, 23}, {24, 25}, {26, 27}, {28, 29}, {30, 31},
-        {0, 2}, {1, 3}, {4, 6}, {5, 7}, {8, 10}, {9, 11}, {12, 14}, {13, 15},
-        {16, 18}, {17, 19}, {20, 22}, {21, 23}, {24, 26}, {25, 27}, {28, 30}, {29, 31},
-        {0, 4}, {1, 5}, {2, 6}, {3, 7}, {8, 12}, {9, 13}, {10, 14}, {11, 15},
-        {16, 20}, {17, 21}, {18, 22}, {19, 23}, {24, 28}, {25, 29}, {26, 30}, {27, 31},
-        {0, 8}, {1, 9}, {2, 10}, {3, 11}, {4, 12}, {5, 13}, {6, 14}, {7, 15},
-        {16, 24}, {17, 25}, {18, 26}, {19, 27}, {20, 28}, {21, 29}, {22, 30}, {23, 31},
-        {0, 16}, {1, 8}, {2, 4}, {3, 12}, {5, 10}, {6, 9}, {7, 14}, {11, 13},
-        {15, 31}, {17, 24}, {18, 20}, {19, 28}, {21, 26}, {22, 25}, {23, 30}, {27, 29},
-        {1, 2}, {3, 5}, {4, 8}, {6, 22}, {7, 11}, {9, 25}, {10, 12}, {13, 14},
-        {17, 18}, {19, 21}, {20, 24}, {23, 27}, {26, 28}, {29, 30},
-        {1, 17}, {2, 18}, {3, 19}, {4, 20}, {5, 10}, {7, 23}, {8, 24}, {11, 27},
-        {12, 28}, {13, 29}, {14, 30}, {21, 26},
-        {3, 17}, {4, 16}, {5, 21}, {6, 18}, {7, 9}, {8, 20}, {10, 26}, {11, 23},
-        {13, 25}, {14, 28}, {15, 27}, {22, 24},
-        {1, 4}, {3, 8}, {5, 16}, {7, 17}, {9, 21}, {10, 22}, {11, 19}, {12, 20},
-        {14, 24}, {15, 26}, {23, 28}, {27, 30},
-        {2, 5}, {7, 8}, {9, 18}, {11, 17}, {12, 16}, {13, 22}, {14, 20}, {15, 19},
-        {23, 24}, {26, 29},
-        {2, 4}, {6, 12}, {9, 16}, {10, 11}, {13, 17}, {14, 18}, {15, 22}, {19, 25},
-        {20, 21}, {27, 29},
-        {5, 6}, {8, 12}, {9, 10}, {11, 13}, {14, 16}, {15, 17}, {18, 20}, {19, 23},
-        {21, 22}, {25, 26},
-        {3, 5}, {6, 7}, {8, 9}, {10, 12}, {11, 14}, {13, 16}, {15, 18}, {17, 20},
-        {19, 21}, {22, 23}, {24, 25}, {26, 28},
-        {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}, {13, 14}, {15, 16}, {17, 18},
-        {19, 20}, {21, 22}, {23, 24}, {25, 26}, {27, 28},
+        {0, 1},   {2, 3},   {4, 5},   {6, 7},   {8, 9},   {10, 11}, {12, 13}, {14, 15}, {16, 17}, {18, 19}, {20, 21},
+        {22, 23}, {24, 25}, {26, 27}, {28, 29}, {30, 31}, {0, 2},   {1, 3},   {4, 6},   {5, 7},   {8, 10},  {9, 11},
+        {12, 14}, {13, 15}, {16, 18}, {17, 19}, {20, 22}, {21, 23}, {24, 26}, {25, 27}, {28, 30}, {29, 31}, {0, 4},
+        {1, 5},   {2, 6},   {3, 7},   {8, 12},  {9, 13},  {10, 14}, {11, 15}, {16, 20}, {17, 21}, {18, 22}, {19, 23},
+        {24, 28}, {25, 29}, {26, 30}, {27, 31}, {0, 8},   {1, 9},   {2, 10},  {3, 11},  {4, 12},  {5, 13},  {6, 14},
+        {7, 15},  {16, 24}, {17, 25}, {18, 26}, {19, 27}, {20, 28}, {21, 29}, {22, 30}, {23, 31}, {0, 16},  {1, 8},
+        {2, 4},   {3, 12},  {5, 10},  {6, 9},   {7, 14},  {11, 13}, {15, 31}, {17, 24}, {18, 20}, {19, 28}, {21, 26},
+        {22, 25}, {23, 30}, {27, 29}, {1, 2},   {3, 5},   {4, 8},   {6, 22},  {7, 11},  {9, 25},  {10, 12}, {13, 14},
+        {17, 18}, {19, 21}, {20, 24}, {23, 27}, {26, 28}, {29, 30}, {1, 17},  {2, 18},  {3, 19},  {4, 20},  {5, 10},
+        {7, 23},  {8, 24},  {11, 27}, {12, 28}, {13, 29}, {14, 30}, {21, 26}, {3, 17},  {4, 16},  {5, 21},  {6, 18},
+        {7, 9},   {8, 20},  {10, 26}, {11, 23}, {13, 25}, {14, 28}, {15, 27}, {22, 24}, {1, 4},   {3, 8},   {5, 16},
+        {7, 17},  {9, 21},  {10, 22}, {11, 19}, {12, 20}, {14, 24}, {15, 26}, {23, 28}, {27, 30}, {2, 5},   {7, 8},
+        {9, 18},  {11, 17}, {12, 16}, {13, 22}, {14, 20}, {15, 19}, {23, 24}, {26, 29}, {2, 4},   {6, 12},  {9, 16},
+        {10, 11}, {13, 17}, {14, 18}, {15, 22}, {19, 25}, {20, 21}, {27, 29}, {5, 6},   {8, 12},  {9, 10},  {11, 13},
+        {14, 16}, {15, 17}, {18, 20}, {19, 23}, {21, 22}, {25, 26}, {3, 5},   {6, 7},   {8, 9},   {10, 12}, {11, 14},
+        {13, 16}, {15, 18}, {17, 20}, {19, 21}, {22, 23}, {24, 25}, {26, 28}, {3, 4},   {5, 6},   {7, 8},   {9, 10},
+        {11, 12}, {13, 14}, {15, 16}, {17, 18}, {19, 20}, {21, 22}, {23, 24}, {25, 26}, {27, 28},
     }};
 };
 
@@ -365,8 +348,7 @@ struct PartitionState {
 // of the unfinished region; the surplus lanes of both stores land on slots
 // that later stores overwrite.
 [[gnu::always_inline]] inline void partition_vector(PartitionState& s, __m256 v) {
-    const unsigned mask =
-        static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(v, s.pivot, _CMP_GE_OQ)));
+    const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(v, s.pivot, _CMP_GE_OQ)));
     const __m256 packed = _mm256_permutevar8x32_ps(v, table_row(compress_permutation_table, mask));
     _mm256_storeu_ps(s.data + s.store, packed);
     _mm256_storeu_ps(s.data + s.store + s.gap, packed);
@@ -412,15 +394,12 @@ void sort_small_range(float* first, std::int32_t n) {
     }
 }
 
-pivot_choice pivot_of_flat_range(const float* data, float common, std::uint64_t left,
-                                 std::uint64_t right) {
+pivot_choice pivot_of_flat_range(const float* data, float common, std::uint64_t left, std::uint64_t right) {
     const __m256 c = _mm256_set1_ps(common);
     std::uint64_t i = left;
     // First element unequal to common: whole vectors while one starts at or
     // below right - 8, then single elements.
-    while (i + 8 <= right &&
-           _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(data + i), c, _CMP_NEQ_UQ)) == 0)
-        i += 8;
+    while (i + 8 <= right && _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(data + i), c, _CMP_NEQ_UQ)) == 0) i += 8;
     while (i <= right && data[i] == common) ++i;
     if (i > right) return {all_equal, common};
 
@@ -460,8 +439,8 @@ pivot_choice choose_pivot(const float* data, std::uint64_t left, std::uint64_t r
     return {ordinary, middle};
 }
 
-std::uint64_t partition_around_pivot(float* data, std::uint64_t left, std::uint64_t end,
-                                     float pivot, float& smallest, float& biggest) {
+std::uint64_t partition_around_pivot(float* data, std::uint64_t left, std::uint64_t end, float pivot, float& smallest,
+                                     float& biggest) {
     // Scalar steps until the range is a whole number of vectors.
     for (std::uint64_t steps = (end - left) % 8; steps > 0; --steps) {
         const float x = data[left];
@@ -476,12 +455,8 @@ std::uint64_t partition_around_pivot(float* data, std::uint64_t left, std::uint6
         }
     }
 
-    PartitionState s{data,
-                     left,
-                     (end - left) - 8,
-                     _mm256_set1_ps(pivot),
-                     _mm256_set1_ps(smallest),
-                     _mm256_set1_ps(biggest)};
+    PartitionState s{
+        data, left, (end - left) - 8, _mm256_set1_ps(pivot), _mm256_set1_ps(smallest), _mm256_set1_ps(biggest)};
 
     // Up to three vectors set aside so that the rest is a multiple of four.
     const std::uint64_t extra = ((end - left) / 8) % 4;
@@ -564,8 +539,7 @@ void sort_float_range(float* data, std::uint64_t left, std::uint64_t right, std:
 
     float smallest = kInfinity;
     float biggest = -kInfinity;
-    const std::uint64_t split =
-        partition_around_pivot(data, left, right + 1, choice.value, smallest, biggest);
+    const std::uint64_t split = partition_around_pivot(data, left, right + 1, choice.value, smallest, biggest);
     if (choice.kind == two_values) return;
 
     // A side is skipped when it is empty or holds only the pivot value.

@@ -41,14 +41,13 @@ pivot_choice choose_pivot(const float* data, std::uint64_t left, std::uint64_t r
 
 // Pivot when all 32 samples equal `common`: scans the range for a second and
 // a third value.
-pivot_choice pivot_of_flat_range(const float* data, float common, std::uint64_t left,
-                                 std::uint64_t right);
+pivot_choice pivot_of_flat_range(const float* data, float common, std::uint64_t left, std::uint64_t right);
 
 // Partitions [left, end) (end - left > 256) into elements below pivot
 // followed by elements at or above it; returns the index of the first of the
 // latter. smallest and biggest are combined with the range's minimum and
 // maximum.
-std::uint64_t partition_around_pivot(float* data, std::uint64_t left, std::uint64_t end,
-                                     float pivot, float& smallest, float& biggest);
+std::uint64_t partition_around_pivot(float* data, std::uint64_t left, std::uint64_t end, float pivot, float& smallest,
+                                     float& biggest);
 
 }  // namespace lumivex::smd::detail

@@ -5,6 +5,4 @@
 
 #include "SortAvx2.h"
 
-extern "C" void qsort_float_avx2(float* data, std::uint64_t count) {
-    lumivex::smd::detail::sort_floats(data, count);
-}
+extern "C" void qsort_float_avx2(float* data, std::uint64_t count) { lumivex::smd::detail::sort_floats(data, count); }

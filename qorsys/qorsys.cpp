@@ -41,35 +41,21 @@ const CQorSys& ProcessSys() {
 
 // --- CParallel ---
 
-int CParallel::GetNumProcs() {
-    return lumivex::platform::AffinityProcessorCount();
-}
+int CParallel::GetNumProcs() { return lumivex::platform::AffinityProcessorCount(); }
 
-int CParallel::GetMaxThreads() {
-    return omp_get_max_threads();
-}
+int CParallel::GetMaxThreads() { return omp_get_max_threads(); }
 
-void CParallel::SetMaxThreads(int n) {
-    omp_set_num_threads(n);
-}
+void CParallel::SetMaxThreads(int n) { omp_set_num_threads(n); }
 
-int CParallel::GetThreadNum() {
-    return omp_get_thread_num();
-}
+int CParallel::GetThreadNum() { return omp_get_thread_num(); }
 
 // --- CQorInfo ---
 
-int CQorInfo::IsXPStyle() {
-    return 0;
-}
+int CQorInfo::IsXPStyle() { return 0; }
 
-int CQorInfo::IsWindows7Later() {
-    return 1;
-}
+int CQorInfo::IsWindows7Later() { return 1; }
 
-int CQorInfo::IsWindows8Later() {
-    return 1;
-}
+int CQorInfo::IsWindows8Later() { return 1; }
 
 // --- CQorSys ---
 
@@ -79,13 +65,9 @@ CQorSys::CQorSys() {
     m_nSIMD = found && stored != -1 ? static_cast<std::uint32_t>(stored) : DetectBaseFlags();
 }
 
-unsigned int CQorSys::SIMD() {
-    return ProcessSys().m_nSIMD;
-}
+unsigned int CQorSys::SIMD() { return ProcessSys().m_nSIMD; }
 
-int CQorSys::IsWow64() {
-    return 0;
-}
+int CQorSys::IsWow64() { return 0; }
 
 int CQorSys::Isx64Architecture() {
     return lumivex::platform::IsX64Machine(lumivex::platform::QueryOsFacts().machine) ? 1 : 0;
@@ -109,15 +91,11 @@ System::SIMDFlags System::SIMD() {
     return flags;
 }
 
-bool System::IsWow64() noexcept {
-    return false;
-}
+bool System::IsWow64() noexcept { return false; }
 
 namespace detail {
 
-unsigned SimdComputationCount() noexcept {
-    return g_simd_computations.load(std::memory_order_relaxed);
-}
+unsigned SimdComputationCount() noexcept { return g_simd_computations.load(std::memory_order_relaxed); }
 
 }  // namespace detail
 }  // namespace lumivex

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake ninja-build g++ pkg-config ccache file
+  cmake ninja-build g++ pkg-config ccache file clang-format-14
   libhalide14-0-dev llvm-14-dev
   libopencv-dev libraw-dev libboost-dev libboost-regex-dev libeigen3-dev
   pybind11-dev python3-dev

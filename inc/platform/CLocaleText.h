@@ -60,9 +60,7 @@ private:
 }
 
 // strtod in the "C" locale over a NUL-terminated text; *end as strtod's.
-inline double strtod_c(const char* s, char** end = nullptr) noexcept {
-    return strtod_l(s, end, c_locale());
-}
+inline double strtod_c(const char* s, char** end = nullptr) noexcept { return strtod_l(s, end, c_locale()); }
 
 inline long long strtoll_c(const char* s, char** end = nullptr, int base = 10) noexcept {
     return strtoll_l(s, end, base, c_locale());

@@ -47,8 +47,10 @@ template <BuildName Name, bool Avx, typename... P>
 int CallBuild(P... p) {
     static const KernelBuildEntry* const entry = FindKernelBuilds(Name.text);
     auto slot = [](auto& v) -> void* {
-        if constexpr (std::is_pointer_v<std::remove_reference_t<decltype(v)>>) return v;
-        else return &v;
+        if constexpr (std::is_pointer_v<std::remove_reference_t<decltype(v)>>)
+            return v;
+        else
+            return &v;
     };
     void* args[] = {slot(p)...};
     return (Avx ? entry->avx : entry->sse41)(args);
@@ -58,6 +60,6 @@ int CallBuild(P... p) {
 
 // `<pipeline>_avx` and `<pipeline>_sse41`: pointers to the two builds of a
 // pipeline of the table, with the pipeline's argument types.
-#define LUMIVEX_KERNEL_BUILDS(pipeline, ...)                                                      \
+#define LUMIVEX_KERNEL_BUILDS(pipeline, ...)                                                                \
     constexpr int (*pipeline##_avx)(__VA_ARGS__) = &lumivex::test::CallBuild<#pipeline, true, __VA_ARGS__>; \
     constexpr int (*pipeline##_sse41)(__VA_ARGS__) = &lumivex::test::CallBuild<#pipeline, false, __VA_ARGS__>;

@@ -85,8 +85,7 @@ struct LogFont {
                a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
                a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
                a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision &&
-               a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily &&
-               a.FaceName() == b.FaceName();
+               a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily && a.FaceName() == b.FaceName();
     }
 };
 

@@ -24,16 +24,16 @@ namespace lumivex {
 // HC_BGRG); empty for NONE and for values that name no pattern.
 constexpr std::string_view CFAPatternName(CFAPattern pattern) noexcept {
     switch (pattern) {
-    case CFAPattern::RGGB: return "RGGB";
-    case CFAPattern::GRBG: return "GRBG";
-    case CFAPattern::BGGR: return "BGGR";
-    case CFAPattern::GBRG: return "GBRG";
-    case CFAPattern::GMYC: return "GMYC";
-    case CFAPattern::HC_BGRG: return "BGRG";
-    case CFAPattern::HC_RGBG: return "RGBG";
-    case CFAPattern::HC_GBGR: return "GBGR";
-    case CFAPattern::HC_GRGB: return "GRGB";
-    case CFAPattern::NONE: break;
+        case CFAPattern::RGGB: return "RGGB";
+        case CFAPattern::GRBG: return "GRBG";
+        case CFAPattern::BGGR: return "BGGR";
+        case CFAPattern::GBRG: return "GBRG";
+        case CFAPattern::GMYC: return "GMYC";
+        case CFAPattern::HC_BGRG: return "BGRG";
+        case CFAPattern::HC_RGBG: return "RGBG";
+        case CFAPattern::HC_GBGR: return "GBGR";
+        case CFAPattern::HC_GRGB: return "GRGB";
+        case CFAPattern::NONE: break;
     }
     return {};
 }

@@ -39,8 +39,7 @@ class ImageParameterValue;
 // What every registered enumeration offers without knowing its C++ type.
 class QORCIM_EXPORT EnumDefineBase {
 public:
-    EnumDefineBase(const std::type_info& type_info, std::string name)
-        : name_(std::move(name)), type_info_(type_info) {}
+    EnumDefineBase(const std::type_info& type_info, std::string name) : name_(std::move(name)), type_info_(type_info) {}
     EnumDefineBase(const EnumDefineBase&) = default;
     EnumDefineBase& operator=(const EnumDefineBase&) = delete;
     virtual ~EnumDefineBase() = default;

@@ -145,7 +145,8 @@ public:
     // previous store is released only once the new one exists, and stays on
     // failure. Levels are not touched.
     [[nodiscard]] bool AllocImage(const std::shared_ptr<CVmManager>& manager, const ProgressPtr& progress = {});
-    [[nodiscard]] bool AllocImage(const std::shared_ptr<CVmManager>& manager, ProgressTarget target, const char* caption);
+    [[nodiscard]] bool AllocImage(const std::shared_ptr<CVmManager>& manager, ProgressTarget target,
+                                  const char* caption);
     // The same under the current store's manager; false without a store or
     // when its manager is gone.
     [[nodiscard]] bool AllocImage(const ProgressPtr& progress = {});
@@ -206,7 +207,7 @@ public:
     // current store's manager is gone. Progress goes to `target` (two sinks:
     // the new store's and the row loop's).
     [[nodiscard]] bool AttachDIB(const std::shared_ptr<CVmManager>& manager, const lumivex::GlobalBlock& dib,
-                   ProgressTarget target = {}, const char* caption = nullptr);
+                                 ProgressTarget target = {}, const char* caption = nullptr);
 
     // --- Pixel-type conversion ---
 
@@ -234,13 +235,14 @@ public:
     // memory runs out: this image then keeps its pixels, type and signed
     // flag, and nothing is recorded. lumivex::CVmManagerHandleDeletedError
     // passes.
-    [[nodiscard]] bool ChangeBits(ImageDataType type, bool bSigned, ImageChangeBitsLevel level, const ProgressPtr& progress = {});
+    [[nodiscard]] bool ChangeBits(ImageDataType type, bool bSigned, ImageChangeBitsLevel level,
+                                  const ProgressPtr& progress = {});
     [[nodiscard]] bool ChangeBits(ImageDataType type, bool bSigned, ImageChangeBitsLevel level, ProgressTarget target,
-                    const char* caption);
+                                  const char* caption);
     [[nodiscard]] bool ChangeBits(CImage* src, ImageDataType type, bool bSigned, ImageChangeBitsLevel level,
-                    const ProgressPtr& progress = {});
-    [[nodiscard]] bool ChangeBits(CImage* src, ImageDataType type, bool bSigned, ImageChangeBitsLevel level, ProgressTarget target,
-                    const char* caption);
+                                  const ProgressPtr& progress = {});
+    [[nodiscard]] bool ChangeBits(CImage* src, ImageDataType type, bool bSigned, ImageChangeBitsLevel level,
+                                  ProgressTarget target, const char* caption);
     // Whether the display window (the smallest level minimum to the largest
     // level maximum over the planes) is at most 2^8, 2^16 or 2^32 wide for
     // type 8, 16 or 32; always true for -32 and -64. The signed flag does not
@@ -460,9 +462,7 @@ public:
     // (planes filled before stay filled).
     [[nodiscard]] bool Fill(int plane, double value);
 
-    void GetMinMax(int plane, double* min, double* max) const {
-        std::tie(*min, *max) = GetMinMax(plane);
-    }
+    void GetMinMax(int plane, double* min, double* max) const { std::tie(*min, *max) = GetMinMax(plane); }
     void GetMinMaxAvr(int plane, double* min, double* max, double* average) const {
         std::tie(*min, *max, *average) = GetMinMaxAvr(plane);
     }
@@ -473,13 +473,13 @@ public:
     // --- Block memory pass-throughs (fixed answers without pixels) ---
 
     std::shared_ptr<CVmManager> VmManager() const { return m_pVmImage ? m_pVmImage->VmManager() : nullptr; }
-    CVmImage::AutoReleaseHandle ScopedHandle() const noexcept {
-        return CVmImage::AutoReleaseHandle(m_pVmImage.get());
-    }
+    CVmImage::AutoReleaseHandle ScopedHandle() const noexcept { return CVmImage::AutoReleaseHandle(m_pVmImage.get()); }
     std::shared_ptr<CVmImage::AutoReleaseHandle> SharedHandle() const {
         return m_pVmImage ? m_pVmImage->SharedHandle() : nullptr;
     }
-    [[nodiscard]] bool Unlock(const CVmImage::AddressHandle& handle) const { return m_pVmImage ? m_pVmImage->Unlock(handle) : false; }
+    [[nodiscard]] bool Unlock(const CVmImage::AddressHandle& handle) const {
+        return m_pVmImage ? m_pVmImage->Unlock(handle) : false;
+    }
     void UnlockAll() const {
         if (m_pVmImage) m_pVmImage->UnlockAll();
     }
@@ -528,13 +528,11 @@ public:
     lumivex::ImageHistoryCommitter BinaryProcessingScope(const std::string& name, CImage* source1, CImage* source2,
                                                          const lumivex::ImageParameters& params,
                                                          const ContextPtr& context = {});
-    lumivex::ImageHistoryCommitter TernaryProcessingScope(const std::string& name, CImage* source1,
-                                                          CImage* source2, CImage* source3,
-                                                          const lumivex::ImageParameters& params,
+    lumivex::ImageHistoryCommitter TernaryProcessingScope(const std::string& name, CImage* source1, CImage* source2,
+                                                          CImage* source3, const lumivex::ImageParameters& params,
                                                           const ContextPtr& context = {});
     // The stacked sources are added to the committer one by one.
-    lumivex::StackHistoryCommitter StackProcessingScope(const std::string& name,
-                                                        const lumivex::ImageParameters& params,
+    lumivex::StackHistoryCommitter StackProcessingScope(const std::string& name, const lumivex::ImageParameters& params,
                                                         const ContextPtr& context = {});
 
     // "sha1:" and the SHA-1 of the pixel bytes (plane by plane, line by line,
@@ -557,9 +555,7 @@ public:
         std::tie(*columns, *lines) = *grid;
         return true;
     }
-    bool IsHistogramCullParam() const noexcept {
-        return !m_HistogramCullXRef.empty() && !m_HistogramCullYRef.empty();
-    }
+    bool IsHistogramCullParam() const noexcept { return !m_HistogramCullXRef.empty() && !m_HistogramCullYRef.empty(); }
     std::vector<int>& GetHistogramCullXRef() noexcept { return m_HistogramCullXRef; }
     std::vector<int>& GetHistogramCullYRef() noexcept { return m_HistogramCullYRef; }
 

@@ -104,8 +104,8 @@ public:
                           const ImageParameters& params, const ContextPtr& context);
     ImageHistoryCommitter(CImage* target, Type type, const std::string& name, CImage* src1, CImage* src2,
                           const ImageParameters& params, const ContextPtr& context);
-    ImageHistoryCommitter(CImage* target, Type type, const std::string& name, CImage* src1, CImage* src2,
-                          CImage* src3, const ImageParameters& params, const ContextPtr& context);
+    ImageHistoryCommitter(CImage* target, Type type, const std::string& name, CImage* src1, CImage* src2, CImage* src3,
+                          const ImageParameters& params, const ContextPtr& context);
     // Takes every field over, the transaction included: the moved-from
     // committer keeps its flags and image pointers but can no longer record.
     ImageHistoryCommitter(ImageHistoryCommitter&& other) noexcept;

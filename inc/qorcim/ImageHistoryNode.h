@@ -254,13 +254,11 @@ protected:
     // sources are not stored by the one-source forms.
     ImageHistoryNode(Type type, std::string name, const ImageParameters& params, ContextPtr context);
     ImageHistoryNode(Type type, const Ptr& source, const ImageParameters& params, ContextPtr context);
-    ImageHistoryNode(Type type, const Ptr& source, std::string name, const ImageParameters& params,
-                     ContextPtr context);
+    ImageHistoryNode(Type type, const Ptr& source, std::string name, const ImageParameters& params, ContextPtr context);
     ImageHistoryNode(Type type, Ptr&& source);
     ImageHistoryNode(Type type, Ptr&& source, std::string&& name, ImageParameters&& params, ContextPtr&& context);
     ImageHistoryNode(Type type, NodeList sources);
-    ImageHistoryNode(Type type, NodeList sources, std::string name, const ImageParameters& params,
-                     ContextPtr context);
+    ImageHistoryNode(Type type, NodeList sources, std::string name, const ImageParameters& params, ContextPtr context);
 
     // Assigns every base field from the other node (sources shared).
     virtual void copy(const ImageHistoryNode& other);

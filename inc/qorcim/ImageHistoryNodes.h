@@ -53,8 +53,8 @@ protected:
                      ContextPtr context);
     // For clones: the time is copied afterwards, the file is not looked at.
     struct NoFileTime {};
-    SingleSourceNode(NoFileTime, std::filesystem::path path, Type type, std::string name,
-                     const ImageParameters& params, ContextPtr context);
+    SingleSourceNode(NoFileTime, std::filesystem::path path, Type type, std::string name, const ImageParameters& params,
+                     ContextPtr context);
 
     std::filesystem::path input_file_;
     std::int64_t input_file_time_ = 0;
@@ -64,8 +64,7 @@ class QORCIM_EXPORT OpenImageNode : public SingleSourceNode, public std::enable_
 public:
     // Operation name "open".
     OpenImageNode(std::filesystem::path path, const ImageParameters& params, ContextPtr context);
-    OpenImageNode(std::string name, std::filesystem::path path, const ImageParameters& params,
-                  ContextPtr context);
+    OpenImageNode(std::string name, std::filesystem::path path, const ImageParameters& params, ContextPtr context);
 
     Ptr clone() const override;
     Ptr reference() override { return shared_from_this(); }
@@ -105,7 +104,8 @@ private:
     bool volatile_ = false;
 };
 
-class QORCIM_EXPORT GenerateImageNode : public ImageHistoryNode, public std::enable_shared_from_this<GenerateImageNode> {
+class QORCIM_EXPORT GenerateImageNode : public ImageHistoryNode,
+                                        public std::enable_shared_from_this<GenerateImageNode> {
 public:
     GenerateImageNode(std::string name, const ImageParameters& params, ContextPtr context);
 
@@ -146,7 +146,8 @@ private:
     std::weak_ptr<CImage> bound_image_;
 };
 
-class QORCIM_EXPORT InplaceProcessingNode : public ImageHistoryNode, public std::enable_shared_from_this<InplaceProcessingNode> {
+class QORCIM_EXPORT InplaceProcessingNode : public ImageHistoryNode,
+                                            public std::enable_shared_from_this<InplaceProcessingNode> {
 public:
     InplaceProcessingNode(std::string name, const Ptr& source, const ImageParameters& params, ContextPtr context);
 
@@ -161,7 +162,8 @@ public:
     Ptr inplace_root() const;
 };
 
-class QORCIM_EXPORT UnaryProcessingNode : public ImageHistoryNode, public std::enable_shared_from_this<UnaryProcessingNode> {
+class QORCIM_EXPORT UnaryProcessingNode : public ImageHistoryNode,
+                                          public std::enable_shared_from_this<UnaryProcessingNode> {
 public:
     UnaryProcessingNode(std::string name, const Ptr& source, const ImageParameters& params, ContextPtr context);
 
@@ -173,7 +175,8 @@ public:
 };
 
 // Both sources are kept, null ones too, so that argument positions stay.
-class QORCIM_EXPORT BinaryProcessingNode : public ImageHistoryNode, public std::enable_shared_from_this<BinaryProcessingNode> {
+class QORCIM_EXPORT BinaryProcessingNode : public ImageHistoryNode,
+                                           public std::enable_shared_from_this<BinaryProcessingNode> {
 public:
     BinaryProcessingNode(std::string name, const Ptr& source1, const Ptr& source2, const ImageParameters& params,
                          ContextPtr context);
@@ -186,7 +189,7 @@ public:
 };
 
 class QORCIM_EXPORT TernaryProcessingNode : public ImageHistoryNode,
-                              public std::enable_shared_from_this<TernaryProcessingNode> {
+                                            public std::enable_shared_from_this<TernaryProcessingNode> {
 public:
     TernaryProcessingNode(std::string name, const Ptr& source1, const Ptr& source2, const Ptr& source3,
                           const ImageParameters& params, ContextPtr context);
@@ -200,9 +203,9 @@ public:
 
 // One stacked input of a many-source step.
 struct QORCIM_EXPORT StackEntry {
-    ImageParameters params;                     // per-input parameters
-    std::shared_ptr<ImageHistoryNode> source;   // a file's open node, an image's head, or null
-    std::string text;                           // method written for the entry ("add" for files and images)
+    ImageParameters params;                    // per-input parameters
+    std::shared_ptr<ImageHistoryNode> source;  // a file's open node, an image's head, or null
+    std::string text;                          // method written for the entry ("add" for files and images)
 };
 
 // A step with many inputs. Its inputs are entries, not sources: the sources
@@ -226,7 +229,8 @@ protected:
     std::vector<StackEntry> entries_;
 };
 
-class QORCIM_EXPORT StackProcessingNode : public MultipleSourceNode, public std::enable_shared_from_this<StackProcessingNode> {
+class QORCIM_EXPORT StackProcessingNode : public MultipleSourceNode,
+                                          public std::enable_shared_from_this<StackProcessingNode> {
 public:
     // How the statement lists the inputs.
     enum class RepresentStyle : std::int32_t {
@@ -267,7 +271,8 @@ protected:
 
 // What each result image of a step with several results holds as its head:
 // the shared step (made by as_tupled) and the index of this image's result.
-class QORCIM_EXPORT TupleSelectionNode : public ImageHistoryHiddenNode, public std::enable_shared_from_this<TupleSelectionNode> {
+class QORCIM_EXPORT TupleSelectionNode : public ImageHistoryHiddenNode,
+                                         public std::enable_shared_from_this<TupleSelectionNode> {
 public:
     TupleSelectionNode(Ptr source, std::uint64_t tuple_index);
 

@@ -72,8 +72,7 @@ public:
     // Only a real bool makes a Bool: pointers must not slip in through their
     // conversion to bool.
     template <class B>
-        requires std::is_same_v<B, bool>
-    ImageParameterValue(B v) : type_(Type::Bool), bools_{v} {}
+    requires std::is_same_v<B, bool> ImageParameterValue(B v) : type_(Type::Bool), bools_{v} {}
     ImageParameterValue(std::int32_t v);
     ImageParameterValue(std::int64_t v);
     ImageParameterValue(long long v);  // int64_t is long on this platform

@@ -106,7 +106,7 @@ private:
     // Stores the image's current history node. A template, so that it is
     // compiled only where the image type is complete.
     template <class Image>
-        requires std::is_same_v<std::remove_cv_t<Image>, ::CImage>
+    requires std::is_same_v<std::remove_cv_t<Image>, ::CImage>
     void set_impl(const std::string& name, Image* image) {
         if (!image) return;
         const auto& history = image->History();

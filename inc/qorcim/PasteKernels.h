@@ -22,6 +22,6 @@ namespace lumivex::kernels::cim {
 // above its start) writes nothing and needs no coverage. Both buffers are
 // two-dimensional float32; coordinates are the buffers' own (mins count).
 QORCIM_EXPORT int paste_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
-                int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
+                              int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
 
 }  // namespace lumivex::kernels::cim

@@ -31,11 +31,11 @@ inline constexpr std::uint32_t WM_PROGRESS = msg::WM_USER + 112;
 static_assert(WM_PROGRESS == 1136);
 
 enum ProgressCode : msg::WPARAM {
-    PROGRESS_BEGIN = 0,           // caption text, or null
-    PROGRESS_POS = 1,             // percentage
-    PROGRESS_END = 2,             // closing text, or null for the idle text
-    PROGRESS_END_ALT = 3,         // handled exactly as PROGRESS_END
-    PROGRESS_MESSAGE = 4,         // status text
+    PROGRESS_BEGIN = 0,    // caption text, or null
+    PROGRESS_POS = 1,      // percentage
+    PROGRESS_END = 2,      // closing text, or null for the idle text
+    PROGRESS_END_ALT = 3,  // handled exactly as PROGRESS_END
+    PROGRESS_MESSAGE = 4,  // status text
     PROGRESS_LOCK_TEXT = 5,
     PROGRESS_UNLOCK_TEXT = 6,
     PROGRESS_SAVE_TEXT = 7,
@@ -43,7 +43,7 @@ enum ProgressCode : msg::WPARAM {
     PROGRESS_ENABLE_CANCEL = 9,
     PROGRESS_DISABLE_CANCEL = 10,
     PROGRESS_QUERY_CANCEL = 11,
-    PROGRESS_SET_HEADER = 12,     // header prefix text
+    PROGRESS_SET_HEADER = 12,  // header prefix text
     PROGRESS_CLEAR_HEADER = 13,
     PROGRESS_PUMP_ON = 14,
     PROGRESS_PUMP_OFF = 15,

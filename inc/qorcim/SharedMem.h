@@ -82,7 +82,8 @@ public:
     // its pixels. Facts that describe no valid image (negative sizes; with
     // pixels an unknown type, an empty size or one whose bytes overflow) are
     // refused before the image is touched.
-    [[nodiscard]] static int ReadSharedMemory(const std::shared_ptr<CVmManager>& manager, CImage* image, int withPixels);
+    [[nodiscard]] static int ReadSharedMemory(const std::shared_ptr<CVmManager>& manager, CImage* image,
+                                              int withPixels);
     // The pixel file alone. The write replaces a file of the same request;
     // a failed write removes the file. The read checks the file's size
     // against the image's facts before allocating, removes the file after a

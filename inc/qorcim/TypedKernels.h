@@ -61,19 +61,19 @@ namespace lumivex::kernels::cim {
 // in increasing y. An empty rectangle (either end not above its start) gives
 // 0 and reads nothing. average_float is the same pipeline as qorimg's.
 QORCIM_EXPORT int average_uint8(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
-                  halide_buffer_t* average);
+                                halide_buffer_t* average);
 QORCIM_EXPORT int average_int16(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
-                  halide_buffer_t* average);
+                                halide_buffer_t* average);
 QORCIM_EXPORT int average_uint16(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
-                   halide_buffer_t* average);
+                                 halide_buffer_t* average);
 QORCIM_EXPORT int average_int32(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
-                  halide_buffer_t* average);
+                                halide_buffer_t* average);
 QORCIM_EXPORT int average_uint32(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
-                   halide_buffer_t* average);
+                                 halide_buffer_t* average);
 QORCIM_EXPORT int average_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
-                  halide_buffer_t* average);
+                                halide_buffer_t* average);
 QORCIM_EXPORT int average_double(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
-                   halide_buffer_t* average);
+                                 halide_buffer_t* average);
 
 // ---------------------------------------------------------------------------
 // Whole-array statistics. `input` (T, 2 dimensions) is read whole, columns
@@ -100,19 +100,19 @@ QORCIM_EXPORT int getminmax_double(halide_buffer_t* input, halide_buffer_t* mini
 // parallel), then over the rows. Metadata names minmaxavr.0, .1, .2. An
 // empty array gives the starting values and mean 0.
 QORCIM_EXPORT int getminmaxavr_uint8(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
-                       halide_buffer_t* mean);
+                                     halide_buffer_t* mean);
 QORCIM_EXPORT int getminmaxavr_int16(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
-                       halide_buffer_t* mean);
+                                     halide_buffer_t* mean);
 QORCIM_EXPORT int getminmaxavr_uint16(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
-                        halide_buffer_t* mean);
+                                      halide_buffer_t* mean);
 QORCIM_EXPORT int getminmaxavr_int32(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
-                       halide_buffer_t* mean);
+                                     halide_buffer_t* mean);
 QORCIM_EXPORT int getminmaxavr_uint32(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
-                        halide_buffer_t* mean);
+                                      halide_buffer_t* mean);
 QORCIM_EXPORT int getminmaxavr_float(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
-                       halide_buffer_t* mean);
+                                     halide_buffer_t* mean);
 QORCIM_EXPORT int getminmaxavr_double(halide_buffer_t* input, halide_buffer_t* minimum, halide_buffer_t* maximum,
-                        halide_buffer_t* mean);
+                                      halide_buffer_t* mean);
 
 // getdev_<T>: sqrt(S - average x average) with S the sum over the rows of
 // (sum over the row of v x v / N). With `average` the array's mean this is
@@ -149,28 +149,35 @@ QORCIM_EXPORT int getdev_double(halide_buffer_t* input, double average, halide_b
 // (strips in parallel, fewer of them the more bins there are), summed at the
 // end. One partial histogram needs 4 bytes per bin, so a call fails with
 // halide_error_code_buffer_allocation_too_large when nBins reaches 2^29.
-QORCIM_EXPORT int histogram_uint8(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
-QORCIM_EXPORT int histogram_int16(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
-QORCIM_EXPORT int histogram_uint16(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
-QORCIM_EXPORT int histogram_int32(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
-QORCIM_EXPORT int histogram_uint32(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
-QORCIM_EXPORT int histogram_float(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
-QORCIM_EXPORT int histogram_double(halide_buffer_t* input, double fMin, double fMax, int32_t nBins, halide_buffer_t* histogram);
+QORCIM_EXPORT int histogram_uint8(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
+                                  halide_buffer_t* histogram);
+QORCIM_EXPORT int histogram_int16(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
+                                  halide_buffer_t* histogram);
+QORCIM_EXPORT int histogram_uint16(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
+                                   halide_buffer_t* histogram);
+QORCIM_EXPORT int histogram_int32(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
+                                  halide_buffer_t* histogram);
+QORCIM_EXPORT int histogram_uint32(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
+                                   halide_buffer_t* histogram);
+QORCIM_EXPORT int histogram_float(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
+                                  halide_buffer_t* histogram);
+QORCIM_EXPORT int histogram_double(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
+                                   halide_buffer_t* histogram);
 
 QORCIM_EXPORT int histogram_inverse_uint8(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
-                            halide_buffer_t* histogram);
+                                          halide_buffer_t* histogram);
 QORCIM_EXPORT int histogram_inverse_int16(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
-                            halide_buffer_t* histogram);
+                                          halide_buffer_t* histogram);
 QORCIM_EXPORT int histogram_inverse_uint16(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
-                             halide_buffer_t* histogram);
+                                           halide_buffer_t* histogram);
 QORCIM_EXPORT int histogram_inverse_int32(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
-                            halide_buffer_t* histogram);
+                                          halide_buffer_t* histogram);
 QORCIM_EXPORT int histogram_inverse_uint32(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
-                             halide_buffer_t* histogram);
+                                           halide_buffer_t* histogram);
 QORCIM_EXPORT int histogram_inverse_float(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
-                            halide_buffer_t* histogram);
+                                          halide_buffer_t* histogram);
 QORCIM_EXPORT int histogram_inverse_double(halide_buffer_t* input, double fMin, double fMax, int32_t nBins,
-                             halide_buffer_t* histogram);
+                                           halide_buffer_t* histogram);
 
 // ---------------------------------------------------------------------------
 // Fill: fill_<T> (fill T, 2 dimensions, any mins): every pixel of the region
@@ -202,152 +209,187 @@ QORCIM_EXPORT int fill_double(double value, halide_buffer_t* fill);
 //       any other v 1.
 //   uint8 t x 255, int16 t x 65535 - 32768, uint16 t x 65535,
 //   int32 t x 4294967295 - 2147483648, uint32 t x 4294967295; truncated.
-QORCIM_EXPORT int changebits_normalize_mapping_double_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_double_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_double_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_double_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                  double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_double_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                  double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_float_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_float_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_float_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_float_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_float_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_int16_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_int16_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_int16_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_int16_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_int16_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_int32_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_int32_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_int32_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_int32_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_int32_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_uint8_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_uint8_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_uint8_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_uint8_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_uint8_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_uint16_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_uint16_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_uint16_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_uint16_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                  double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_uint16_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                  double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_uint32_to_int16(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_uint32_to_int32(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_uint32_to_uint8(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                 double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_uint32_to_uint16(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                  double maximum, halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_normalize_mapping_uint32_to_uint32(halide_buffer_t* input, double bscale, double bzero, double minimum,
-                                                  double maximum, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_double_to_int16(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_double_to_int32(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_double_to_uint8(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_double_to_uint16(halide_buffer_t* input, double bscale, double bzero,
+                                                                double minimum, double maximum,
+                                                                halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_double_to_uint32(halide_buffer_t* input, double bscale, double bzero,
+                                                                double minimum, double maximum,
+                                                                halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_float_to_int16(halide_buffer_t* input, double bscale, double bzero,
+                                                              double minimum, double maximum,
+                                                              halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_float_to_int32(halide_buffer_t* input, double bscale, double bzero,
+                                                              double minimum, double maximum,
+                                                              halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_float_to_uint8(halide_buffer_t* input, double bscale, double bzero,
+                                                              double minimum, double maximum,
+                                                              halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_float_to_uint16(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_float_to_uint32(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_int16_to_int16(halide_buffer_t* input, double bscale, double bzero,
+                                                              double minimum, double maximum,
+                                                              halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_int16_to_int32(halide_buffer_t* input, double bscale, double bzero,
+                                                              double minimum, double maximum,
+                                                              halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_int16_to_uint8(halide_buffer_t* input, double bscale, double bzero,
+                                                              double minimum, double maximum,
+                                                              halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_int16_to_uint16(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_int16_to_uint32(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_int32_to_int16(halide_buffer_t* input, double bscale, double bzero,
+                                                              double minimum, double maximum,
+                                                              halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_int32_to_int32(halide_buffer_t* input, double bscale, double bzero,
+                                                              double minimum, double maximum,
+                                                              halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_int32_to_uint8(halide_buffer_t* input, double bscale, double bzero,
+                                                              double minimum, double maximum,
+                                                              halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_int32_to_uint16(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_int32_to_uint32(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_uint8_to_int16(halide_buffer_t* input, double bscale, double bzero,
+                                                              double minimum, double maximum,
+                                                              halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_uint8_to_int32(halide_buffer_t* input, double bscale, double bzero,
+                                                              double minimum, double maximum,
+                                                              halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_uint8_to_uint8(halide_buffer_t* input, double bscale, double bzero,
+                                                              double minimum, double maximum,
+                                                              halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_uint8_to_uint16(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_uint8_to_uint32(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_uint16_to_int16(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_uint16_to_int32(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_uint16_to_uint8(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_uint16_to_uint16(halide_buffer_t* input, double bscale, double bzero,
+                                                                double minimum, double maximum,
+                                                                halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_uint16_to_uint32(halide_buffer_t* input, double bscale, double bzero,
+                                                                double minimum, double maximum,
+                                                                halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_uint32_to_int16(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_uint32_to_int32(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_uint32_to_uint8(halide_buffer_t* input, double bscale, double bzero,
+                                                               double minimum, double maximum,
+                                                               halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_uint32_to_uint16(halide_buffer_t* input, double bscale, double bzero,
+                                                                double minimum, double maximum,
+                                                                halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_normalize_mapping_uint32_to_uint32(halide_buffer_t* input, double bscale, double bzero,
+                                                                double minimum, double maximum,
+                                                                halide_buffer_t* changebits);
 
 // Shift and clamp (the same S and D):
 //   v = (f64(input) x bscale + bzero) + shift, limited to D's range (uint8
 //   0 ... 255, int16 -32768 ... 32767, uint16 0 ... 65535, int32
 //   -2147483648 ... 2147483647, uint32 0 ... 4294967295); a NaN v gives D's
 //   highest value; then truncated.
-QORCIM_EXPORT int changebits_shift_clamp_double_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_double_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_double_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_double_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                            halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_double_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                            halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_float_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                          halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_float_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                          halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_float_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                          halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_float_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_float_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_int16_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                          halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_int16_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                          halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_int16_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                          halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_int16_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_int16_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_int32_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                          halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_int32_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                          halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_int32_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                          halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_int32_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_int32_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_uint8_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                          halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_uint8_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                          halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_uint8_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                          halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_uint8_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_uint8_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_uint16_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_uint16_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_uint16_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_uint16_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                            halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_uint16_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                            halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_uint32_to_int16(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_uint32_to_int32(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_uint32_to_uint8(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                           halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_uint32_to_uint16(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                            halide_buffer_t* changebits);
-QORCIM_EXPORT int changebits_shift_clamp_uint32_to_uint32(halide_buffer_t* input, double bscale, double bzero, double shift,
-                                            halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_double_to_int16(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_double_to_int32(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_double_to_uint8(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_double_to_uint16(halide_buffer_t* input, double bscale, double bzero,
+                                                          double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_double_to_uint32(halide_buffer_t* input, double bscale, double bzero,
+                                                          double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_float_to_int16(halide_buffer_t* input, double bscale, double bzero,
+                                                        double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_float_to_int32(halide_buffer_t* input, double bscale, double bzero,
+                                                        double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_float_to_uint8(halide_buffer_t* input, double bscale, double bzero,
+                                                        double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_float_to_uint16(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_float_to_uint32(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_int16_to_int16(halide_buffer_t* input, double bscale, double bzero,
+                                                        double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_int16_to_int32(halide_buffer_t* input, double bscale, double bzero,
+                                                        double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_int16_to_uint8(halide_buffer_t* input, double bscale, double bzero,
+                                                        double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_int16_to_uint16(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_int16_to_uint32(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_int32_to_int16(halide_buffer_t* input, double bscale, double bzero,
+                                                        double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_int32_to_int32(halide_buffer_t* input, double bscale, double bzero,
+                                                        double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_int32_to_uint8(halide_buffer_t* input, double bscale, double bzero,
+                                                        double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_int32_to_uint16(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_int32_to_uint32(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_uint8_to_int16(halide_buffer_t* input, double bscale, double bzero,
+                                                        double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_uint8_to_int32(halide_buffer_t* input, double bscale, double bzero,
+                                                        double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_uint8_to_uint8(halide_buffer_t* input, double bscale, double bzero,
+                                                        double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_uint8_to_uint16(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_uint8_to_uint32(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_uint16_to_int16(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_uint16_to_int32(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_uint16_to_uint8(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_uint16_to_uint16(halide_buffer_t* input, double bscale, double bzero,
+                                                          double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_uint16_to_uint32(halide_buffer_t* input, double bscale, double bzero,
+                                                          double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_uint32_to_int16(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_uint32_to_int32(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_uint32_to_uint8(halide_buffer_t* input, double bscale, double bzero,
+                                                         double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_uint32_to_uint16(halide_buffer_t* input, double bscale, double bzero,
+                                                          double shift, halide_buffer_t* changebits);
+QORCIM_EXPORT int changebits_shift_clamp_uint32_to_uint32(halide_buffer_t* input, double bscale, double bzero,
+                                                          double shift, halide_buffer_t* changebits);
 
 // Static cast: input converted to D. Integers to double are exact; uint8,
 // int16 and uint16 to float exact, int32 and uint32 to the nearest float
@@ -430,7 +472,8 @@ QORCIM_EXPORT int PlaneDeviation(const ConstPlane& plane, double average, double
 // `inverse`) into counts[0 ... nBins - 1]. The counts are overwritten, not
 // added to. A band-split plane adds its bands' counts, limited to INT32_MAX.
 // nBins <= 0 writes nothing and returns 0.
-QORCIM_EXPORT int PlaneHistogram(const ConstPlane& plane, double fMin, double fMax, int32_t nBins, bool inverse, int32_t* counts);
+QORCIM_EXPORT int PlaneHistogram(const ConstPlane& plane, double fMin, double fMax, int32_t nBins, bool inverse,
+                                 int32_t* counts);
 
 // Fills every element with `value` converted to the element type without
 // clamping: uint8, int16, uint16 and int32 take it truncated toward zero to a
@@ -449,8 +492,8 @@ QORCIM_EXPORT uint64_t FillValueBits(KernelType type, double value);
 // pipelines of the three kinds above; `in` and `out` distinct, or the same
 // memory when both types have the same size). Types without a member are
 // refused (bad type). On failure some bands may already be written.
-QORCIM_EXPORT int NormalizeMapping(const ConstPlane& in, const MutablePlane& out, double bscale, double bzero, double minimum,
-                     double maximum);
+QORCIM_EXPORT int NormalizeMapping(const ConstPlane& in, const MutablePlane& out, double bscale, double bzero,
+                                   double minimum, double maximum);
 QORCIM_EXPORT int ShiftClamp(const ConstPlane& in, const MutablePlane& out, double bscale, double bzero, double shift);
 QORCIM_EXPORT int StaticCast(const ConstPlane& in, const MutablePlane& out);
 

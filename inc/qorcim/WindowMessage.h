@@ -83,7 +83,7 @@ QORCIM_EXPORT LRESULT send_message(WindowHandle target, std::uint32_t message, W
 
 // Posts with LPARAM pointing at the message's own copy of text.
 [[nodiscard]] QORCIM_EXPORT bool post_message_text(WindowHandle target, std::uint32_t message, WPARAM wparam,
-                                     std::string text);
+                                                   std::string text);
 
 // Delivers the messages queued for the calling thread before the call (the
 // ones their handlers post wait for the next call). Returns how many were

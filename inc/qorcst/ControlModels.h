@@ -37,7 +37,8 @@ QORCST_CORE_EXPORT ButtonFace PushButtonFace(bool selected, bool focused, bool d
 // The bitmap button's five images.
 enum BitmapSlot : int { kBitmapUp = 0, kBitmapDown, kBitmapFocus, kBitmapDisabled, kBitmapChecked };
 // The image to show; -1 when the up image is missing too.
-QORCST_CORE_EXPORT int ChooseButtonBitmap(bool selected, bool focused, bool disabled, bool checked, const std::array<bool, 5>& present);
+QORCST_CORE_EXPORT int ChooseButtonBitmap(bool selected, bool focused, bool disabled, bool checked,
+                                          const std::array<bool, 5>& present);
 
 // The shield's size and caption offset: size = trunc(text height of "M"
 // x 12 / 10), margin = size x 25 / 100; the caption of a disabled shield
@@ -121,9 +122,11 @@ struct QORCST_CORE_EXPORT HeaderItem {
     std::string text;
     int value = 0;
 };
-QORCST_CORE_EXPORT std::string HeaderTipText(int column, const std::vector<HeaderItem>& items, const std::string& heading);
+QORCST_CORE_EXPORT std::string HeaderTipText(int column, const std::vector<HeaderItem>& items,
+                                             const std::string& heading);
 // Grows the records to the column (empty, value 0) and stores the record.
-QORCST_CORE_EXPORT void SetHeaderInfo(std::vector<HeaderItem>& items, int column, int columnCount, int value, const std::string& text);
+QORCST_CORE_EXPORT void SetHeaderInfo(std::vector<HeaderItem>& items, int column, int columnCount, int value,
+                                      const std::string& text);
 
 // The last tip shown: Update answers true (relay to the tip) when the last
 // text is empty or differs without regard to case.
@@ -148,8 +151,8 @@ QORCST_CORE_EXPORT int SliderTickCount(int minimum, int maximum, int interval) n
 // The selection of a horizontal track bar over the channel's inner rectangle
 // (channel with left + half, top + 4, right - half, bottom - 4), clipped to
 // it; nothing for an empty range.
-QORCST_CORE_EXPORT std::optional<Rect> SliderSelection(const Rect& channel, int half, int selStart, int selEnd, int minimum,
-                                    int maximum);
+QORCST_CORE_EXPORT std::optional<Rect> SliderSelection(const Rect& channel, int half, int selStart, int selEnd,
+                                                       int minimum, int maximum);
 
 // The half of a spin button under a point: 1 (lower, decreasing) when y >
 // height / 2, else 0; and whether a point still lies in the pressed half.
@@ -170,6 +173,7 @@ QORCST_CORE_EXPORT int GroupTitleCaptionX(int clientWidth, int captionWidth) noe
 QORCST_CORE_EXPORT int GroupTitleBandHeight(int squareHeight) noexcept;
 // The shaded title's gradient, its steps counted from the rectangle's own
 // edge: direction 0 columns from the left, 1 rows from the bottom up.
-QORCST_CORE_EXPORT std::vector<theme::Band> TitleBandGradient(const Rect& r, Colour first, Colour second, int direction);
+QORCST_CORE_EXPORT std::vector<theme::Band> TitleBandGradient(const Rect& r, Colour first, Colour second,
+                                                              int direction);
 
 }  // namespace lumivex

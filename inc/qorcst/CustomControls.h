@@ -91,9 +91,9 @@ public:
     int ValueOfX(int x) const noexcept;
     Rect ThumbRectAt(int thumb, int x) const noexcept;
 
-    int SetPos(int thumb, int value);   // thumbs 1 to 3; the old value
+    int SetPos(int thumb, int value);  // thumbs 1 to 3; the old value
     int GetPos(int thumb) const noexcept;
-    double SetPos4(double fraction);    // the old fraction
+    double SetPos4(double fraction);  // the old fraction
     double GetPos4() const noexcept { return m_fraction4; }
     int CalcPos4() const noexcept;
     // False, changing nothing, when minimum >= maximum. The thumbs keep
@@ -145,7 +145,9 @@ private:
         bool shown = true;
         bool drag = false;
     };
-    static std::size_t Index(int thumb) noexcept { return static_cast<std::size_t>(thumb < 1 ? 0 : thumb > 4 ? 3 : thumb - 1); }
+    static std::size_t Index(int thumb) noexcept {
+        return static_cast<std::size_t>(thumb < 1 ? 0 : thumb > 4 ? 3 : thumb - 1);
+    }
     void Place(int thumb);
     // Thumbs 1 and 2 never touch nor pass each other.
     bool Blocked(int thumb, const Rect& moved) const noexcept;
@@ -246,7 +248,9 @@ public:
     int SetPos(int cell) noexcept;
     int GetPos() const noexcept { return m_selected; }
     const Rect& Box() const noexcept { return m_box; }
-    const Rect& Cell(int cell) const noexcept { return m_cells[static_cast<std::size_t>(cell < 0 ? 0 : cell > 8 ? 8 : cell)]; }
+    const Rect& Cell(int cell) const noexcept {
+        return m_cells[static_cast<std::size_t>(cell < 0 ? 0 : cell > 8 ? 8 : cell)];
+    }
     // The cell under the point, -1 outside the box.
     int CellAt(Point p) const noexcept;
 

@@ -66,9 +66,9 @@ public:
         Rect rect;
     };
     struct Layout {
-        Rect text;             // the text control
-        std::string shownText; // the text as shown (wrapped, maybe cut)
-        Size growth;           // how much the box grows, keeping its top-left
+        Rect text;              // the text control
+        std::string shownText;  // the text as shown (wrapped, maybe cut)
+        Size growth;            // how much the box grows, keeping its top-left
         std::array<Button, 3> buttons;
     };
 

@@ -44,8 +44,8 @@ QImage MakeCheckTiles(bool radio);  // 26 x 39: (unchecked, checked) x (normal, 
 // One tile's art drawn straight at another size, in place of stretching the
 // 13 x 13 tile, so that its one-pixel lines stay sharp.
 QORCST_EXPORT void PaintCheckTile(QPainter& p, const QRect& r, bool radio, int column, int row);
-QImage MakeSpinTiles();             // 34 x 33: (up, down) of 17 x 11 x 3 rows
-QImage MakeComboTiles();            // 16 x 48: normal, pressed, disabled
+QImage MakeSpinTiles();   // 34 x 33: (up, down) of 17 x 11 x 3 rows
+QImage MakeComboTiles();  // 16 x 48: normal, pressed, disabled
 
 // --- Buttons ---
 
@@ -100,10 +100,13 @@ public:
     explicit CQorBitmapButton(QWidget* parent = nullptr);
     // Up, down, focus, disabled, checked; the up image is required. False
     // when it is missing (the others are not tried) or any other given one is.
-    bool LoadBitmaps(const QImage& up, const QImage& down = {}, const QImage& focus = {},
-                     const QImage& disabled = {}, const QImage& checked = {});
+    bool LoadBitmaps(const QImage& up, const QImage& down = {}, const QImage& focus = {}, const QImage& disabled = {},
+                     const QImage& checked = {});
     void SizeToContent();
-    void SetCheck(int check) { m_check = check; update(); }
+    void SetCheck(int check) {
+        m_check = check;
+        update();
+    }
     int GetCheck() const noexcept { return m_check; }
     // The image shown now, -1 for none.
     int CurrentSlot() const;
@@ -326,9 +329,16 @@ class QORCST_EXPORT CQorSlider : public QSlider, public CQorDialogBase {
     Q_OBJECT
 public:
     explicit CQorSlider(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
-    void EnableSelectionRange(bool on) { m_selRange = on; update(); }
+    void EnableSelectionRange(bool on) {
+        m_selRange = on;
+        update();
+    }
     bool SelectionRangeEnabled() const noexcept { return m_selRange; }
-    void SetSelection(int start, int end) { m_selStart = start; m_selEnd = end; update(); }
+    void SetSelection(int start, int end) {
+        m_selStart = start;
+        m_selEnd = end;
+        update();
+    }
     int SelectionStart() const noexcept { return m_selStart; }
     int SelectionEnd() const noexcept { return m_selEnd; }
 
@@ -415,7 +425,10 @@ class QORCST_EXPORT CQorGroupTitle : public QWidget, public CQorDialogBase {
 public:
     explicit CQorGroupTitle(const QString& text = {}, QWidget* parent = nullptr);
     QString Text() const { return m_text; }
-    void SetText(const QString& text) { m_text = text; update(); }
+    void SetText(const QString& text) {
+        m_text = text;
+        update();
+    }
     QSize sizeHint() const override;
 
 protected:
@@ -431,7 +444,10 @@ class QORCST_EXPORT CQorGroupTitle2 : public QWidget, public CQorDialogBase {
 public:
     explicit CQorGroupTitle2(const QString& text = {}, QWidget* parent = nullptr);
     QString Text() const { return m_text; }
-    void SetText(const QString& text) { m_text = text; update(); }
+    void SetText(const QString& text) {
+        m_text = text;
+        update();
+    }
     // The band: 1.5 x the height of "■" in the control's font.
     int GetHeight() const;
     QSize sizeHint() const override;

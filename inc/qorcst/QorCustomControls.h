@@ -135,8 +135,8 @@ private:
 };
 
 // Our own art at the sizes and grids of the controls' bitmaps.
-QImage MakeDirectionPadImage();   // 35 x 105: normal, pressed, disabled
-QImage MakeArrangeBoxImage();     // 48 x 90: the box, then the lit cells
+QImage MakeDirectionPadImage();  // 35 x 105: normal, pressed, disabled
+QImage MakeArrangeBoxImage();    // 48 x 90: the box, then the lit cells
 // One slider glyph (11 x 11 in a 12 x 12 cell filled with the face): thumb
 // 1 to 4, pressed or not, or the shared disabled glyph; full colour or palette.
 QORCST_EXPORT QImage MakeSliderGlyph(int thumb, bool pressed, bool disabled, bool fullColour);

@@ -47,8 +47,8 @@ public:
     void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p,
                      const QWidget* w = nullptr) const override;
     // A disabled text gets its shadow first, one pixel right and down.
-    void drawItemText(QPainter* p, const QRect& rect, int flags, const QPalette& pal, bool enabled,
-                      const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
+    void drawItemText(QPainter* p, const QRect& rect, int flags, const QPalette& pal, bool enabled, const QString& text,
+                      QPalette::ColorRole textRole = QPalette::NoRole) const override;
     int pixelMetric(PixelMetric m, const QStyleOption* opt = nullptr, const QWidget* w = nullptr) const override;
     QPalette standardPalette() const override { return DarkPalette(); }
 
@@ -81,14 +81,14 @@ QORCST_EXPORT std::optional<int> LogicalDpiOf(const QPaintDevice* device);
 // A scaled copy of a strip of count cells (CResScale::GetBitmapSize); a null
 // image when the device or the source is missing.
 QORCST_EXPORT QImage GetBitmap(const CResScale& scale, const QPaintDevice* device, const QImage& source, int count,
-                 int extraHeight, double xScale, double yScale);
+                               int extraHeight, double xScale, double yScale);
 
 // Paint the shapes of Theme.h pixel for pixel.
 QORCST_EXPORT void PaintPolylines(QPainter& p, const std::vector<theme::Polyline>& lines);
 QORCST_EXPORT void PaintFrame(QPainter& p, const Rect& r, unsigned kind);
 QORCST_EXPORT void PaintRoundFrame(QPainter& p, const Rect& r, unsigned kind);
-QORCST_EXPORT void PaintCheckBox(QPainter& p, Rect& r, int checked, int penWidth, int markSize, Colour frame, Colour mark,
-                   Colour fill);
+QORCST_EXPORT void PaintCheckBox(QPainter& p, Rect& r, int checked, int penWidth, int markSize, Colour frame,
+                                 Colour mark, Colour fill);
 QORCST_EXPORT void PaintRadioMark(QPainter& p, Rect& r, int checked, Colour frame, Colour mark, Colour fill);
 QORCST_EXPORT void PaintGradient(QPainter& p, const Rect& r, Colour from, Colour to, int direction);
 QORCST_EXPORT void PaintPentaFrame(QPainter& p, const Rect& r, unsigned kind, int direction);

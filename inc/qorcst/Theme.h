@@ -66,14 +66,14 @@ QORCST_CORE_EXPORT std::vector<Point> PolylinePixels(const std::vector<Point>& p
 
 // Frame kinds of DrawFrame, DrawRoundFrame and DrawPentaFrame.
 enum FrameKind : unsigned {
-    kFrameLight = 0,       // 0, 1 and any kind above 8: light raised frame
-    kFrameScroll = 2,      // sunken: the scroll frame
-    kFrameCombo = 3,       // sunken: combo boxes
-    kFrameRaised = 4,      // raised: buttons, check boxes, thumbs, headers
-    kFrameThin = 5,        // one thin sunken line
-    kFrameEdit = 6,        // sunken: edit controls
-    kFramePushed = 7,      // sunken: pushed buttons
-    kFrameFocused = 8,     // raised with a light inner edge
+    kFrameLight = 0,    // 0, 1 and any kind above 8: light raised frame
+    kFrameScroll = 2,   // sunken: the scroll frame
+    kFrameCombo = 3,    // sunken: combo boxes
+    kFrameRaised = 4,   // raised: buttons, check boxes, thumbs, headers
+    kFrameThin = 5,     // one thin sunken line
+    kFrameEdit = 6,     // sunken: edit controls
+    kFramePushed = 7,   // sunken: pushed buttons
+    kFrameFocused = 8,  // raised with a light inner edge
 };
 
 // The two-pixel three-dimensional frame inside r: outer bottom-right, inner
@@ -110,8 +110,8 @@ struct QORCST_CORE_EXPORT CheckBoxShape {
     std::array<Point, 6> mark{};
     Colour markColour = 0;
 };
-QORCST_CORE_EXPORT CheckBoxShape CheckBoxGeometry(Rect& r, int checked, int penWidth, int markSize, Colour frame, Colour mark,
-                               Colour fill);
+QORCST_CORE_EXPORT CheckBoxShape CheckBoxGeometry(Rect& r, int checked, int penWidth, int markSize, Colour frame,
+                                                  Colour mark, Colour fill);
 
 // DrawRadioMark: a rectangle that is not 12 wide is inflated by
 // (12 - width) / 2 each way (the caller's rectangle keeps the change); the

@@ -52,13 +52,13 @@ enum class FITS_ONEPLANEIMAGETYPE_METHOD : std::int32_t {
 // The file-I/O result codes that the FITS functions return.
 namespace FitsResult {
 inline constexpr int kOk = 0;
-inline constexpr int kCannotCreate = 2;    // the file cannot be created
-inline constexpr int kCannotOpen = 3;      // the file cannot be opened
-inline constexpr int kReadError = 4;       // a read fails or the file ends early
-inline constexpr int kWriteError = 5;      // a write fails, or bad input
-inline constexpr int kNoMemory = 6;        // memory cannot be had
-inline constexpr int kInvalidHeader = 7;   // the header is not one we can read
-inline constexpr int kNotSupported = 17;   // no logical SIMPLE, or NAXIS not 1-3
+inline constexpr int kCannotCreate = 2;   // the file cannot be created
+inline constexpr int kCannotOpen = 3;     // the file cannot be opened
+inline constexpr int kReadError = 4;      // a read fails or the file ends early
+inline constexpr int kWriteError = 5;     // a write fails, or bad input
+inline constexpr int kNoMemory = 6;       // memory cannot be had
+inline constexpr int kInvalidHeader = 7;  // the header is not one we can read
+inline constexpr int kNotSupported = 17;  // no logical SIMPLE, or NAXIS not 1-3
 }  // namespace FitsResult
 
 // An open file with 64-bit positions (the FITS functions' file argument).
@@ -124,7 +124,7 @@ public:
     // form); 3 when the file cannot be opened. No pixels are allocated; the
     // target and caption are not used.
     [[nodiscard]] static int ReadHeader(CImage* image, const std::filesystem::path& path, Method method,
-                          WindowHandle target = {}, const char* caption = nullptr);
+                                        WindowHandle target = {}, const char* caption = nullptr);
     // Reads the header blocks from the start of the file up to the END card,
     // appending every card but END to the image's header and setting the
     // image's type, size, scaling, one-plane type and camera facts; leaves
@@ -172,33 +172,35 @@ public:
     // as the image's signed flag. Codes of the header, 4 for pixel data that
     // cannot be read (the history then stays unrecorded), 6 when memory
     // cannot be had.
-    [[nodiscard]] static int Read(const ManagerPtr& manager, CImage* image, const std::filesystem::path& path, int isSigned,
-                    int bottomUp, const lumivex::Rect* rect, Method method, int verifyPayload,
-                    WindowHandle target = {}, const char* caption = nullptr);
+    [[nodiscard]] static int Read(const ManagerPtr& manager, CImage* image, const std::filesystem::path& path,
+                                  int isSigned, int bottomUp, const lumivex::Rect* rect, Method method,
+                                  int verifyPayload, WindowHandle target = {}, const char* caption = nullptr);
     // A reduced image for previews: with `scaleMode` 0 `size` is the wanted
     // width in pixels, else a scale factor below 1; every r-th pixel of every
     // r-th row, r = width / size or 1 / size cut to an integer. A size of 0
     // (or one that asks for no reduction) reads the full image. No history.
     [[nodiscard]] static int ReadViewImage(const ManagerPtr& manager, CImage* image, const std::filesystem::path& path,
-                             int isSigned, int bottomUp, Method method, int scaleMode, double size,
-                             WindowHandle target = {}, const char* caption = nullptr);
+                                           int isSigned, int bottomUp, Method method, int scaleMode, double size,
+                                           WindowHandle target = {}, const char* caption = nullptr);
     // Reads the pixel data of an image whose type and size are set, from the
     // file's current position (the data start); `reverse` turns big-endian
     // file values into memory values. 4, 5 (a rectangle clipped to nothing)
     // or 6 on failure. The file's position afterwards is unspecified.
-    [[nodiscard]] static int ReadImage(const ManagerPtr& manager, CImage* image, CFitsFile& file, int reverse, int bottomUp,
-                         const lumivex::Rect* rect, WindowHandle target = {}, const char* caption = nullptr);
+    [[nodiscard]] static int ReadImage(const ManagerPtr& manager, CImage* image, CFitsFile& file, int reverse,
+                                       int bottomUp, const lumivex::Rect* rect, WindowHandle target = {},
+                                       const char* caption = nullptr);
     // Reads every `ratio`-th pixel of every `ratio`-th row into an image whose
     // width and height were already reduced; the source is `sourceWidth`
     // wide and GetOrgHeight() high.
-    [[nodiscard]] static int ReadImage2(const ManagerPtr& manager, CImage* image, CFitsFile& file, int reverse, int bottomUp,
-                          int sourceWidth, int ratio, WindowHandle target = {}, const char* caption = nullptr);
+    [[nodiscard]] static int ReadImage2(const ManagerPtr& manager, CImage* image, CFitsFile& file, int reverse,
+                                        int bottomUp, int sourceWidth, int ratio, WindowHandle target = {},
+                                        const char* caption = nullptr);
     // destination[x] = source[x * ratio] for x below destinationCount, for
     // elements of the type's width (8, 16, 32, -32, -64; other types do
     // nothing). Nothing is written when the source does not hold
     // (destinationCount - 1) x ratio + 1 elements.
-    static void ReadThin(std::uint8_t* destination, int destinationCount, const std::uint8_t* source,
-                         int sourceCount, ImageDataType type, int ratio);
+    static void ReadThin(std::uint8_t* destination, int destinationCount, const std::uint8_t* source, int sourceCount,
+                         ImageDataType type, int ratio);
     // Reverses the bytes of each of `count` elements of the type (8 and
     // other types: nothing), in place or from `source` into `destination`
     // (which must not overlap).
@@ -220,8 +222,8 @@ public:
     // write or an image without pixels, 6 when a buffer cannot be had.
     // Throws lumivex::CUnsupportedSourceTypeError for a source type outside
     // the list (only a corrupted image has one).
-    [[nodiscard]] static int Write(CImage* image, const std::filesystem::path& path, int bottomUp, WindowHandle target = {},
-                     const char* caption = nullptr);
+    [[nodiscard]] static int Write(CImage* image, const std::filesystem::path& path, int bottomUp,
+                                   WindowHandle target = {}, const char* caption = nullptr);
     // The header blocks at the file's position; 0 or 5. Stores the payload
     // digest in the head node of the history it writes. The new history
     // block replaces the stored blocks it continues (the one the history was
@@ -232,7 +234,7 @@ public:
     // The pixel data; `reverse` writes memory values big-endian, `pad` fills
     // the last block with zero bytes. 0, 5 or 6.
     [[nodiscard]] static int WriteImage(CImage* image, CFitsFile& file, int reverse, int pad, int bottomUp,
-                          WindowHandle target = {}, const char* caption = nullptr);
+                                        WindowHandle target = {}, const char* caption = nullptr);
 };
 
 // The image's ROWORDER card reads TOP-DOWN (any case).

@@ -51,32 +51,33 @@ QORIMG_EXPORT int crop_float(halide_buffer_t* input, int32_t offset_x, int32_t o
 // empty window (end <= start): start >= the output's minimum, end <= its
 // last coordinate + 1, and the source window likewise within the input.
 // Serial, on the calling thread.
-QORIMG_EXPORT int paste_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y, int32_t shift_x,
-                int32_t shift_y, halide_buffer_t* paste);
+QORIMG_EXPORT int paste_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
+                              int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
 QORIMG_EXPORT int paste_uint32(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
-                 int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
+                               int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
 QORIMG_EXPORT int paste_uint16(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
-                 int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
-QORIMG_EXPORT int paste_uint8(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y, int32_t shift_x,
-                int32_t shift_y, halide_buffer_t* paste);
+                               int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
+QORIMG_EXPORT int paste_uint8(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
+                              int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
 // Three-dimensional uint8 buffers (channel with stride 1, x, y): channels 0
 // to 2 of each window pixel are written (the input must hold channels 0 to
 // 2), any further channel is left alone.
 QORIMG_EXPORT int paste3d_uint8(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
-                  int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
+                                int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
 
 // Every pixel of `paste` set to `fill`, then the window pasted as
 // paste_float does. A refused call writes not even the fill.
-QORIMG_EXPORT int paste_with_fill_float(halide_buffer_t* input, float fill, int32_t start_x, int32_t end_x, int32_t start_y,
-                          int32_t end_y, int32_t shift_x, int32_t shift_y, halide_buffer_t* paste);
+QORIMG_EXPORT int paste_with_fill_float(halide_buffer_t* input, float fill, int32_t start_x, int32_t end_x,
+                                        int32_t start_y, int32_t end_y, int32_t shift_x, int32_t shift_y,
+                                        halide_buffer_t* paste);
 
 // Rectangle paste: the rectangle [start_x, end_x) x [start_y, end_y) is in
 // INPUT coordinates; output(x, y) = input(x + shift_x, y + shift_y) wherever
 // that source lies in the rectangle, other output pixels are not written.
 // The input must hold the part of the rectangle the output can show (for an
 // empty rectangle the pixel (start_x, start_y)).
-QORIMG_EXPORT int paste_rect_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
-                     int32_t shift_x, int32_t shift_y, halide_buffer_t* output);
+QORIMG_EXPORT int paste_rect_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y,
+                                   int32_t end_y, int32_t shift_x, int32_t shift_y, halide_buffer_t* output);
 
 // ---------------------------------------------------------------------------
 // Translations and coverage masks
@@ -88,7 +89,7 @@ QORIMG_EXPORT int paste_rect_float(halide_buffer_t* input, int32_t start_x, int3
 // input's declared region, else `outside`. The input must hold at least one
 // pixel.
 QORIMG_EXPORT int translate_intshift_float(halide_buffer_t* input, int32_t shift_x, int32_t shift_y, float outside,
-                             halide_buffer_t* output);
+                                           halide_buffer_t* output);
 
 // Fractional shifts. With W x H the input's extents and X = float(x), a
 // pixel is inside when shift_x <= X < float(W) + shift_x and likewise in y
@@ -100,21 +101,23 @@ QORIMG_EXPORT int translate_intshift_float(halide_buffer_t* input, int32_t shift
 // weights, libm sin in float64). Nearest, bilinear and bicubic clamp their
 // taps into 0..W-1 x 0..H-1, the Lanczos members into the input's declared
 // region.
-QORIMG_EXPORT int translate_floatshift_nearest_float(halide_buffer_t* input, float shift_x, float shift_y, float outside,
-                                       halide_buffer_t* composit);
-QORIMG_EXPORT int translate_floatshift_bilinear_float(halide_buffer_t* input, float shift_x, float shift_y, float outside,
-                                        halide_buffer_t* composit);
-QORIMG_EXPORT int translate_floatshift_bicubic_float(halide_buffer_t* input, float shift_x, float shift_y, float outside,
-                                       halide_buffer_t* composit);
-QORIMG_EXPORT int translate_floatshift_lanczos2_float(halide_buffer_t* input, float shift_x, float shift_y, float outside,
-                                        halide_buffer_t* composit);
-QORIMG_EXPORT int translate_floatshift_lanczos3_float(halide_buffer_t* input, float shift_x, float shift_y, float outside,
-                                        halide_buffer_t* composit);
+QORIMG_EXPORT int translate_floatshift_nearest_float(halide_buffer_t* input, float shift_x, float shift_y,
+                                                     float outside, halide_buffer_t* composit);
+QORIMG_EXPORT int translate_floatshift_bilinear_float(halide_buffer_t* input, float shift_x, float shift_y,
+                                                      float outside, halide_buffer_t* composit);
+QORIMG_EXPORT int translate_floatshift_bicubic_float(halide_buffer_t* input, float shift_x, float shift_y,
+                                                     float outside, halide_buffer_t* composit);
+QORIMG_EXPORT int translate_floatshift_lanczos2_float(halide_buffer_t* input, float shift_x, float shift_y,
+                                                      float outside, halide_buffer_t* composit);
+QORIMG_EXPORT int translate_floatshift_lanczos3_float(halide_buffer_t* input, float shift_x, float shift_y,
+                                                      float outside, halide_buffer_t* composit);
 
 // Coverage masks (int32 output of 1 and 0) of a width x height plane shifted
 // as above: 1 exactly where translate_intshift_float (input from (0, 0)) or
 // a fractional member copies or samples, 0 where it writes `outside`.
-QORIMG_EXPORT int translate_intshift_mask(int32_t width, int32_t height, int32_t shift_x, int32_t shift_y, halide_buffer_t* output);
-QORIMG_EXPORT int translate_floatshift_mask(int32_t width, int32_t height, float shift_x, float shift_y, halide_buffer_t* output);
+QORIMG_EXPORT int translate_intshift_mask(int32_t width, int32_t height, int32_t shift_x, int32_t shift_y,
+                                          halide_buffer_t* output);
+QORIMG_EXPORT int translate_floatshift_mask(int32_t width, int32_t height, float shift_x, float shift_y,
+                                            halide_buffer_t* output);
 
 }  // namespace lumivex::kernels

@@ -52,21 +52,22 @@ QORIMG_EXPORT int sub0_float(halide_buffer_t* lhs, halide_buffer_t* rhs, halide_
 //     range, 0) (NaN gives 0), s = (76.24499872326851 R + 149.68500316143036
 //     G) + 29.070000015199184 B, narrowed to float32 and floored at 0.
 QORIMG_EXPORT int average_float(halide_buffer_t* input, int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
-                  halide_buffer_t* average);
-QORIMG_EXPORT int average256_floor_zero_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, int32_t start_x,
-                                int32_t end_x, int32_t start_y, int32_t end_y, halide_buffer_t* average);
+                                halide_buffer_t* average);
+QORIMG_EXPORT int average256_floor_zero_float(halide_buffer_t* input, float fLevelMin, float fLevelRange,
+                                              int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
+                                              halide_buffer_t* average);
 QORIMG_EXPORT int average_gray256_floor_zero_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue,
-                                     double fRedLevelMin, double fRedLevelRange, double fGreenLevelMin,
-                                     double fGreenLevelRange, double fBlueLevelMin, double fBlueLevelRange,
-                                     int32_t start_x, int32_t end_x, int32_t start_y, int32_t end_y,
-                                     halide_buffer_t* average);
+                                                   double fRedLevelMin, double fRedLevelRange, double fGreenLevelMin,
+                                                   double fGreenLevelRange, double fBlueLevelMin,
+                                                   double fBlueLevelRange, int32_t start_x, int32_t end_x,
+                                                   int32_t start_y, int32_t end_y, halide_buffer_t* average);
 
 // Brightness and contrast on the display scale: n = (input - fLevelMin) /
 // fLevelRange; d = 255 n - fAverage; c = (fContrast d) x 1/256; b = (fBright
 // + c) x 0.0039215689f; output = fLevelMin + fLevelRange (n + b). Not
 // clamped. A zero fLevelRange copies the input unchanged.
-QORIMG_EXPORT int bright_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fAverage, float fBright,
-                 float fContrast, halide_buffer_t* output);
+QORIMG_EXPORT int bright_float(halide_buffer_t* input, float fLevelMin, float fLevelRange, float fAverage,
+                               float fBright, float fContrast, halide_buffer_t* output);
 
 // In place on `output` (read and written; `dark` / `flat` cover its region):
 //   dark_float: output -= dark.
@@ -83,14 +84,14 @@ QORIMG_EXPORT int bright_float(halide_buffer_t* input, float fLevelMin, float fL
 QORIMG_EXPORT int dark_float(halide_buffer_t* dark, halide_buffer_t* output);
 QORIMG_EXPORT int dark_zero_round_float(halide_buffer_t* dark, halide_buffer_t* output);
 QORIMG_EXPORT int flat_float(halide_buffer_t* flat, float fAverage, halide_buffer_t* output);
-QORIMG_EXPORT int flat_with_gamma_float(halide_buffer_t* flat, float fFlatMax, float fFlatGm0, float fGamma, float fOffset,
-                          float fAverage, halide_buffer_t* output);
+QORIMG_EXPORT int flat_with_gamma_float(halide_buffer_t* flat, float fFlatMax, float fFlatGm0, float fGamma,
+                                        float fOffset, float fAverage, halide_buffer_t* output);
 
 // Level cut: output = max(((input - fMin) x fRangeR) / fRange, 0) (NaN gives
 // 0, no upper clamp). A zero fRange gives fRangeR where input > fMin and 0
 // elsewhere.
 QORIMG_EXPORT int cut_out_of_zero_level_float(halide_buffer_t* input, float fMin, float fRange, float fRangeR,
-                                halide_buffer_t* output);
+                                              halide_buffer_t* output);
 
 // Sets columns nStartX..nEndX-1 of rows nStartY..nEndY-1 of `output` to
 // `value` and leaves every other pixel as it was. An end not above its start
@@ -98,21 +99,21 @@ QORIMG_EXPORT int cut_out_of_zero_level_float(halide_buffer_t* input, float fMin
 // (the caller clips it), else nothing is written and the bounds error is
 // returned.
 QORIMG_EXPORT int fill_area_float(float value, int32_t nStartX, int32_t nEndX, int32_t nStartY, int32_t nEndY,
-                    halide_buffer_t* output);
+                                  halide_buffer_t* output);
 
 // output = fOutputLevelMin + fOutputLevelRange x ((fInputLevelMin - input) /
 // fInputLevelRange + 1), not clamped. A zero fInputLevelRange gives
 // fOutputLevelMin + fOutputLevelRange where input <= fInputLevelMin,
 // fOutputLevelMin where it is above (NaN stays NaN).
-QORIMG_EXPORT int invert_float(halide_buffer_t* input, float fInputLevelMin, float fInputLevelRange, float fOutputLevelMin,
-                 float fOutputLevelRange, halide_buffer_t* output);
+QORIMG_EXPORT int invert_float(halide_buffer_t* input, float fInputLevelMin, float fInputLevelRange,
+                               float fOutputLevelMin, float fOutputLevelRange, halide_buffer_t* output);
 
 // output = imageB + (imageA - imageB) w, w = (mask - fMaskLevelMin) /
 // fMaskLevelRange limited to 1 first, then floored at 0 (a NaN quotient
 // gives 1). A zero fMaskLevelRange gives w = 0 where mask < fMaskLevelMin,
 // else 1.
-QORIMG_EXPORT int mask_add_float(halide_buffer_t* imageA, halide_buffer_t* imageB, halide_buffer_t* mask, float fMaskLevelMin,
-                   float fMaskLevelRange, halide_buffer_t* output);
+QORIMG_EXPORT int mask_add_float(halide_buffer_t* imageA, halide_buffer_t* imageB, halide_buffer_t* mask,
+                                 float fMaskLevelMin, float fMaskLevelRange, halide_buffer_t* output);
 
 // output = value where the test of input i against threshold holds, else i:
 //   lt: i < threshold        leq: !(threshold < i)

@@ -86,10 +86,9 @@ int centroid256_float(halide_buffer_t* input, float fLevelMin, float fLevelRange
 // range, 0) in float64, weighted by 255 x 0.299f, 0.587f and 0.114f, rounded
 // to float32.
 int centroid_gray256_float(halide_buffer_t* red, halide_buffer_t* green, halide_buffer_t* blue, double fRedLevelMin,
-                           double fRedLevelRange, double fGreenLevelMin, double fGreenLevelRange,
-                           double fBlueLevelMin, double fBlueLevelRange, double average, int32_t start_x,
-                           int32_t end_x, int32_t start_y, int32_t end_y, halide_buffer_t* centroid_x,
-                           halide_buffer_t* centroid_y);
+                           double fRedLevelRange, double fGreenLevelMin, double fGreenLevelRange, double fBlueLevelMin,
+                           double fBlueLevelRange, double average, int32_t start_x, int32_t end_x, int32_t start_y,
+                           int32_t end_y, halide_buffer_t* centroid_x, halide_buffer_t* centroid_y);
 
 // The brightest pixel of the rectangle [nStartX, nEndX) x [nStartY, nEndY):
 // seeded by the pixel (0, 0) with column and row -1, rows then columns in

@@ -54,7 +54,8 @@ public:
     // A 32-bit number.
     [[nodiscard]] virtual bool set(const std::string& section, const std::string& name, std::uint32_t value) const = 0;
     [[nodiscard]] virtual bool set(const std::string& section, const std::string& name, std::int32_t value) const = 0;
-    [[nodiscard]] virtual bool set(const std::string& section, const std::string& name, const std::string& value) const = 0;
+    [[nodiscard]] virtual bool set(const std::string& section, const std::string& name,
+                                   const std::string& value) const = 0;
     [[nodiscard]] virtual bool set(const std::string& section, const std::string& name, const char* value) const = 0;
 
     [[nodiscard]] virtual bool remove(const std::string& section, const std::string& name) const = 0;
@@ -91,7 +92,8 @@ public:
     [[nodiscard]] bool set(const std::string& section, const std::string& name, std::uint64_t value) const override;
     [[nodiscard]] bool set(const std::string& section, const std::string& name, std::uint32_t value) const override;
     [[nodiscard]] bool set(const std::string& section, const std::string& name, std::int32_t value) const override;
-    [[nodiscard]] bool set(const std::string& section, const std::string& name, const std::string& value) const override;
+    [[nodiscard]] bool set(const std::string& section, const std::string& name,
+                           const std::string& value) const override;
     [[nodiscard]] bool set(const std::string& section, const std::string& name, const char* value) const override;
 
     [[nodiscard]] bool remove(const std::string& section, const std::string& name) const override;

@@ -90,7 +90,7 @@ QORREG_EXPORT Rect CentreOn(const Rect& r, const Rect& area) noexcept;
 // The placement that a stored "left,top,width,height,maximized,minimized"
 // text restores, or nothing when the text holds no positive size.
 QORREG_EXPORT std::optional<WindowPlacement> PlacementFromText(const std::string& text, int restoreMinimized,
-                                                 const DisplayLayout& layout);
+                                                               const DisplayLayout& layout);
 // The stored text of a window's placement.
 QORREG_EXPORT std::string PlacementToText(const WindowPlacement& placement);
 
@@ -108,13 +108,11 @@ public:
     // --- Reads with the SHIFT override and the machine-hive fallback ---
 
     // Stored text or default; an empty stored text counts as missing.
-    static int Read(const std::string& section, const std::string& name, const std::string& def,
-                    std::string& out);
+    static int Read(const std::string& section, const std::string& name, const std::string& def, std::string& out);
     // Type 1: leading decimal number (0 without digits); other types: 1 for
     // "yes", "true", "on" or "1" in any case, else 0.
     static int Read(const std::string& section, const std::string& name, int def, int* out, int type);
-    static int Read(const std::string& section, const std::string& name, std::int64_t def,
-                    std::int64_t* out);
+    static int Read(const std::string& section, const std::string& name, std::int64_t def, std::int64_t* out);
     // Leading floating-point number (0 when there is none).
     static int Read(const std::string& section, const std::string& name, double def, double* out);
     // "%06lX"; 1 whenever a text is stored, the output kept when it does not
@@ -125,8 +123,8 @@ public:
                     Colour* colour);
     // Restores a window's placement, pulled onto its nearest monitor; stores
     // the show command applied (SW_SHOWNORMAL when nothing was restored).
-    static int Read(const std::string& section, const std::string& name, SettingsWindow* window,
-                    int* showCmd, int restoreMinimized);
+    static int Read(const std::string& section, const std::string& name, SettingsWindow* window, int* showCmd,
+                    int restoreMinimized);
     // The normal rectangle of a stored window placement; 1 only when its
     // width and height are positive, else the output is kept.
     static int Read(const std::string& section, const std::string& name, Rect* out);
@@ -145,56 +143,54 @@ public:
 
     // --- Reads without the SHIFT override ---
 
-    static int Read0(RegistryHive hive, const std::string& section, const std::string& name,
-                     const std::string& def, std::string& out);
-    static int Read0(const std::string& section, const std::string& name, const std::string& def,
+    static int Read0(RegistryHive hive, const std::string& section, const std::string& name, const std::string& def,
                      std::string& out);
+    static int Read0(const std::string& section, const std::string& name, const std::string& def, std::string& out);
     static int Read0(const std::string& section, const std::string& name, int def, int* out, int type);
     static int Read0(const std::string& section, const std::string& name, double def, double* out);
     // Raw bytes: 1 when the value exists, fits the output and is not empty;
     // otherwise the default bytes (as many as fit) are copied and 0 returned.
     static int Read(RegistryHive hive, const std::string& section, const std::string& name, const void* def,
                     int defSize, void* out, int outSize);
-    static int Read(const std::string& section, const std::string& name, const void* def, int defSize,
-                    void* out, int outSize);
+    static int Read(const std::string& section, const std::string& name, const void* def, int defSize, void* out,
+                    int outSize);
     // A 32-bit value in the user hive only.
-    static int ReadDWORD(const std::string& section, const std::string& name, std::uint32_t def,
-                         std::uint32_t* out);
+    static int ReadDWORD(const std::string& section, const std::string& name, std::uint32_t def, std::uint32_t* out);
 
     // --- Writes (user hive; the section's key is created when missing) ---
 
     [[nodiscard]] static int Write(const std::string& section, const std::string& name, const std::string& value);
     // Writes to the given hive; the machine hive is read-only, so it gives 0.
     [[nodiscard]] static int Write(RegistryHive hive, const std::string& section, const std::string& name,
-                     const std::string& value);
+                                   const std::string& value);
     [[nodiscard]] static int Write(const std::string& section, const std::string& name, int value, int type);
     [[nodiscard]] static int Write(const std::string& section, const std::string& name, std::int64_t value);
     [[nodiscard]] static int Write(const std::string& section, const std::string& name, double value);
     [[nodiscard]] static int Write(const std::string& section, const std::string& name, Colour value);
-    [[nodiscard]] static int Write(const std::string& section, const std::string& name, const LogFont& font, Colour colour);
+    [[nodiscard]] static int Write(const std::string& section, const std::string& name, const LogFont& font,
+                                   Colour colour);
     [[nodiscard]] static int Write(const std::string& section, const std::string& name, SettingsWindow* window);
     // 0 without writing when the dialog or its window is missing.
     [[nodiscard]] static int Write(const std::string& section, const std::string& name, SettingsDialog* dialog,
-                     SettingsWindow* unused);
+                                   SettingsWindow* unused);
     [[nodiscard]] static int Write(const std::string& section, const std::string& name, SettingsPropertySheet* sheet);
     [[nodiscard]] static int Write(const std::string& section, const std::string& name, const Rect* rect);
     [[nodiscard]] static int Write(const std::string& section, const std::string& name, const Size* size);
     [[nodiscard]] static int Write(const std::string& section, const std::string& name, const void* data, int size);
-    [[nodiscard]] static int WriteDWORD(const std::string& section, const std::string& name, const std::uint32_t* value);
+    [[nodiscard]] static int WriteDWORD(const std::string& section, const std::string& name,
+                                        const std::uint32_t* value);
 
     // --- Read or write one variable: save != 0 writes it, else reads it ---
 
     static int UpdateReg(std::string section, std::string name, std::string def, std::string& var, int save);
     static int UpdateReg(std::string section, std::string name, int def, int& var, DATATYPE type, int save);
-    static int UpdateReg(std::string section, std::string name, std::int64_t def, std::int64_t& var,
-                         int save);
+    static int UpdateReg(std::string section, std::string name, std::int64_t def, std::int64_t& var, int save);
     static int UpdateReg(std::string section, std::string name, double def, double& var, int save);
     static int UpdateReg(std::string section, std::string name, Colour def, Colour& var, int save);
     static int UpdateReg(std::string section, std::string name, Rect def, Rect& var, int save);
     static int UpdateReg(std::string section, std::string name, Size def, Size& var, int save);
     static int UpdateReg(std::string section, std::string name, SettingsDialog* dialog, int save);
-    static int UpdateRegDWORD(std::string section, std::string name, std::uint32_t def, std::uint32_t& var,
-                              int save);
+    static int UpdateRegDWORD(std::string section, std::string name, std::uint32_t def, std::uint32_t& var, int save);
 
     // --- Key removal (user hive only) ---
 

@@ -44,8 +44,9 @@ class Display : public Generator<Display> {
 public:
     GeneratorParam<int> planes{"planes", 3};  // 1 (grey) or 3 (colour)
     GeneratorParam<int> depth{"depth", 32};   // 8, 16 or 32 bits per pixel
-    GeneratorParam<GammaMode> gamma{
-        "gamma", GammaMode::None, {{"none", GammaMode::None}, {"full", GammaMode::Full}, {"pure", GammaMode::Pure}}};
+    GeneratorParam<GammaMode> gamma{"gamma",
+                                    GammaMode::None,
+                                    {{"none", GammaMode::None}, {"full", GammaMode::Full}, {"pure", GammaMode::Pure}}};
     GeneratorParam<bool> invert{"invert", false};
 
     // Declared here so that it follows every input added below.

@@ -127,8 +127,7 @@ int Call(const Member& m, Door door, const std::vector<B>& planes, const std::ve
     if (m.planes == 1) {
         B p = planes[0];
         switch (m.gamma) {
-            case Gamma::None:
-                return reinterpret_cast<int (*)(B, float, float, B)>(f)(p, at(0), at(1), out);
+            case Gamma::None: return reinterpret_cast<int (*)(B, float, float, B)>(f)(p, at(0), at(1), out);
             case Gamma::Pure:
                 return reinterpret_cast<int (*)(B, float, float, float, B)>(f)(p, at(0), at(1), at(2), out);
             case Gamma::Full:

@@ -166,8 +166,8 @@ fs::path GroupFolder(const fs::path& root, const MountEntry& m, const std::strin
 }
 
 // Applies one group level's limit and headroom.
-void ApplyLevel(std::uint64_t limit, std::uint64_t usage, std::uint64_t reclaimable,
-                std::uint64_t& best_limit, std::uint64_t& best_available) {
+void ApplyLevel(std::uint64_t limit, std::uint64_t usage, std::uint64_t reclaimable, std::uint64_t& best_limit,
+                std::uint64_t& best_available) {
     if (limit >= kNoLimit / 2) return;  // "unlimited" in either hierarchy
     best_limit = std::min(best_limit, limit);
     const std::uint64_t used = SaturatingSub(usage, reclaimable);
@@ -293,20 +293,19 @@ bool IsLocalFixedVolume(const fs::path& path) {
     if (!S_ISDIR(st.st_mode) || (v.f_flag & ST_RDONLY)) return false;
     // Network and optical file systems (linux/magic.h).
     switch (static_cast<std::uint32_t>(f.f_type)) {
-    case 0x6969U:      // NFS
-    case 0x517BU:      // SMB
-    case 0xFF534D42U:  // CIFS
-    case 0xFE534D42U:  // SMB2
-    case 0x73757245U:  // Coda
-    case 0x5346414FU:  // AFS
-    case 0x6B414653U:  // kAFS
-    case 0x00C36400U:  // Ceph
-    case 0x01021997U:  // 9p
-    case 0x9660U:      // ISO 9660
-    case 0x15013346U:  // UDF
-        return false;
-    default:
-        break;
+        case 0x6969U:      // NFS
+        case 0x517BU:      // SMB
+        case 0xFF534D42U:  // CIFS
+        case 0xFE534D42U:  // SMB2
+        case 0x73757245U:  // Coda
+        case 0x5346414FU:  // AFS
+        case 0x6B414653U:  // kAFS
+        case 0x00C36400U:  // Ceph
+        case 0x01021997U:  // 9p
+        case 0x9660U:      // ISO 9660
+        case 0x15013346U:  // UDF
+            return false;
+        default: break;
     }
     // A removable device (USB stick, memory card): the flag sits on the
     // whole disk, which is the parent folder of a partition in sysfs.
@@ -324,7 +323,8 @@ bool IsMountRoot(const fs::path& path) {
     if (ec) return false;
     for (const MountEntry& m : ReadMounts("/"))
         if (fs::path(m.mount_point) == canon) return true;
-    struct stat self {}, parent {};
+    struct stat self {
+    }, parent{};
     if (::stat(canon.c_str(), &self) != 0 || ::stat((canon / "..").c_str(), &parent) != 0) return false;
     return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
 }
@@ -337,7 +337,8 @@ fs::path PrivateSwapFolder() {
         const char* home = std::getenv("HOME");
         std::string from_passwd;
         if (!home || home[0] != '/') {
-            struct passwd pw {}, *found = nullptr;
+            struct passwd pw {
+            }, *found = nullptr;
             std::vector<char> buf(16384);
             if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && pw.pw_dir)
                 from_passwd = pw.pw_dir;
@@ -475,7 +476,7 @@ private:
         std::vector<FreeSlot> free;
     };
     std::mutex mutex_;
-    std::map<std::uintptr_t, Page> pages_;                     // by start address
+    std::map<std::uintptr_t, Page> pages_;                  // by start address
     std::map<std::size_t, std::set<std::uintptr_t>> open_;  // pages with a free slot, by slot size
 };
 
@@ -484,9 +485,9 @@ private:
 std::unique_ptr<PageMemory> PageMemory::Allocate(std::uint64_t bytes) {
     if (bytes == 0 || bytes > std::numeric_limits<std::size_t>::max() / 2) return nullptr;
     const auto size = static_cast<std::size_t>(bytes);
-    void* p = Pooled(bytes)             ? SlotPool::Instance().Take(SlotBytes(bytes))
-              : size >= kHugePage       ? MapHugePageAligned(size)
-                                        : MapAnonymous(size);
+    void* p = Pooled(bytes)       ? SlotPool::Instance().Take(SlotBytes(bytes))
+              : size >= kHugePage ? MapHugePageAligned(size)
+                                  : MapAnonymous(size);
     if (!p) return nullptr;
     return std::unique_ptr<PageMemory>(new PageMemory(p, bytes));
 }
@@ -578,7 +579,8 @@ FolderLock::~FolderLock() {
 }
 
 bool FolderLock::StillAt(const fs::path& folder) const {
-    struct stat held_st {}, path_st {};
+    struct stat held_st {
+    }, path_st{};
     if (fd_ < 0 || ::fstat(fd_, &held_st) != 0 || ::lstat(folder.c_str(), &path_st) != 0) return false;
     return held_st.st_dev == path_st.st_dev && held_st.st_ino == path_st.st_ino;
 }

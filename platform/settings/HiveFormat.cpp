@@ -199,12 +199,8 @@ void SerializeValues(std::string& out, const KeyNode& node) {
                 out += "=sz:";
                 AppendQuoted(out, v.value.text());
                 break;
-            case ValueType::DWord:
-                out += "=dword:" + std::to_string(v.value.number());
-                break;
-            case ValueType::QWord:
-                out += "=qword:" + std::to_string(v.value.number());
-                break;
+            case ValueType::DWord: out += "=dword:" + std::to_string(v.value.number()); break;
+            case ValueType::QWord: out += "=qword:" + std::to_string(v.value.number()); break;
             case ValueType::Binary:
                 out += "=binary:";
                 for (const std::uint8_t b : v.value.bytes()) AppendHexByte(out, b);

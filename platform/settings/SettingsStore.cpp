@@ -93,8 +93,7 @@ struct FileId {
         : dev(st.st_dev), ino(st.st_ino), size(st.st_size), mtime(st.st_mtim), ctime(st.st_ctim) {}
     bool operator==(const FileId& o) const {
         return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
-               ctime.tv_nsec == o.ctime.tv_nsec;
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
     }
 };
 
@@ -196,9 +195,9 @@ struct Hive::Impl {
 
     std::mutex mutex;
     KeyNode tree;
-    UniqueFd parsed;             // the file tree came from; keeps its inode in use
-    std::optional<FileId> id;    // identity of `parsed`
-    bool unreadable = false;     // the file exists but could not be read
+    UniqueFd parsed;           // the file tree came from; keeps its inode in use
+    std::optional<FileId> id;  // identity of `parsed`
+    bool unreadable = false;   // the file exists but could not be read
 
     Impl(fs::path f, Access a) : file(std::move(f)), access(a) {}
 

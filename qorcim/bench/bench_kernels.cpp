@@ -54,9 +54,9 @@ void BM_ReverseByteOrderPlainLoop(benchmark::State& state) {
     const int group = int(state.range(0));
     for (auto _ : state) {
         switch (group) {
-        case 2: PlainLoop<uint16_t>(d.in.data(), d.out.data(), kBytes); break;
-        case 4: PlainLoop<uint32_t>(d.in.data(), d.out.data(), kBytes); break;
-        default: PlainLoop<uint64_t>(d.in.data(), d.out.data(), kBytes); break;
+            case 2: PlainLoop<uint16_t>(d.in.data(), d.out.data(), kBytes); break;
+            case 4: PlainLoop<uint32_t>(d.in.data(), d.out.data(), kBytes); break;
+            default: PlainLoop<uint64_t>(d.in.data(), d.out.data(), kBytes); break;
         }
         benchmark::ClobberMemory();
     }

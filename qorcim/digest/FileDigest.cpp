@@ -186,19 +186,16 @@ std::string FileDigest(HashAlgorithm algorithm, const fs::path& path) {
     if (size > 0) {
         std::ifstream in(path, std::ios::binary);
         if (!in) return {};
-        const bool whole = size >= kOverlapFrom ? HashOverlapped(in, size, *generator) : HashInTurn(in, size, *generator);
+        const bool whole =
+            size >= kOverlapFrom ? HashOverlapped(in, size, *generator) : HashInTurn(in, size, *generator);
         if (!whole) return {};
     }
     generator->finalize();
     return generator->hex_digest();
 }
 
-std::string CachedFileDigestSha1(const fs::path& path) {
-    return cached_digest(HashAlgorithm::SHA1, path);
-}
+std::string CachedFileDigestSha1(const fs::path& path) { return cached_digest(HashAlgorithm::SHA1, path); }
 
-std::string CachedFileDigestSha256(const fs::path& path) {
-    return cached_digest(HashAlgorithm::SHA256, path);
-}
+std::string CachedFileDigestSha256(const fs::path& path) { return cached_digest(HashAlgorithm::SHA256, path); }
 
 }  // namespace lumivex::crypto

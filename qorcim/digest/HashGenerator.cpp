@@ -12,15 +12,14 @@ public:
     static std::shared_ptr<Hash> Create(HashAlgorithm algorithm) {
         const char* name = nullptr;
         switch (algorithm) {
-        case HashAlgorithm::SHA1: name = "SHA1"; break;
-        case HashAlgorithm::SHA256: name = "SHA256"; break;
+            case HashAlgorithm::SHA1: name = "SHA1"; break;
+            case HashAlgorithm::SHA256: name = "SHA256"; break;
         }
         if (!name) return {};
         auto hash = std::make_shared<Hash>();
         hash->md_.reset(EVP_MD_fetch(nullptr, name, nullptr));
         hash->ctx_.reset(EVP_MD_CTX_new());
-        if (!hash->md_ || !hash->ctx_ || EVP_DigestInit_ex(hash->ctx_.get(), hash->md_.get(), nullptr) != 1)
-            return {};
+        if (!hash->md_ || !hash->ctx_ || EVP_DigestInit_ex(hash->ctx_.get(), hash->md_.get(), nullptr) != 1) return {};
         return hash;
     }
 
@@ -78,17 +77,11 @@ void EvpHashGenerator::finalize() {
     if (hash_) hash_->finalize();
 }
 
-bool EvpHashGenerator::is_finalized() const {
-    return hash_ && hash_->finished();
-}
+bool EvpHashGenerator::is_finalized() const { return hash_ && hash_->finished(); }
 
-std::string EvpHashGenerator::hex_digest() const {
-    return is_finalized() ? ToHex(hash_->digest()) : std::string();
-}
+std::string EvpHashGenerator::hex_digest() const { return is_finalized() ? ToHex(hash_->digest()) : std::string(); }
 
-std::string EvpHashGenerator::digest() const {
-    return is_finalized() ? hash_->digest() : std::string();
-}
+std::string EvpHashGenerator::digest() const { return is_finalized() ? hash_->digest() : std::string(); }
 
 std::string ToHex(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -105,8 +98,8 @@ std::string ToHex(std::string_view bytes) {
 std::string TaggedDigest(HashAlgorithm algorithm, std::string_view hex) {
     if (hex.empty()) return {};
     switch (algorithm) {
-    case HashAlgorithm::SHA1: return "sha1:" + std::string(hex);
-    case HashAlgorithm::SHA256: return "sha256:" + std::string(hex);
+        case HashAlgorithm::SHA1: return "sha1:" + std::string(hex);
+        case HashAlgorithm::SHA256: return "sha256:" + std::string(hex);
     }
     return {};
 }

@@ -26,12 +26,8 @@ Expr IsNan(const Expr& v) { return v.type().is_float() ? is_nan(v) : Internal::c
 
 // The starting values of a minimum (the type's highest value) and of a
 // maximum (its lowest); infinities for floating-point types.
-Expr HighestOf(const Type& t) {
-    return t.is_float() ? cast(t, F64(std::numeric_limits<double>::infinity())) : t.max();
-}
-Expr LowestOf(const Type& t) {
-    return t.is_float() ? cast(t, F64(-std::numeric_limits<double>::infinity())) : t.min();
-}
+Expr HighestOf(const Type& t) { return t.is_float() ? cast(t, F64(std::numeric_limits<double>::infinity())) : t.max(); }
+Expr LowestOf(const Type& t) { return t.is_float() ? cast(t, F64(-std::numeric_limits<double>::infinity())) : t.min(); }
 
 // The value as a candidate for a minimum or a maximum: a NaN becomes the
 // starting value, which changes nothing.

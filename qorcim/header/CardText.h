@@ -22,9 +22,7 @@ inline std::string_view Tail(std::string_view card, std::size_t pos) noexcept {
     return pos < card.size() ? card.substr(pos) : std::string_view{};
 }
 
-inline bool IsBlank(std::string_view text) noexcept {
-    return text.find_first_not_of(' ') == std::string_view::npos;
-}
+inline bool IsBlank(std::string_view text) noexcept { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 // UTF-16 text as card text: the first `maxUnits` code units, every
 // character that is not printable ASCII (0x20 to 0x7E) replaced by "?"

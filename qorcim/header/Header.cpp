@@ -30,9 +30,7 @@ bool HasKeywordField(const std::string& card, const std::string& field) noexcept
 
 // A card that continues the one before it: its first 10 characters blank,
 // or a shorter card of blanks only.
-bool IsContinuation(const std::string& card) noexcept {
-    return IsBlank(std::string_view(card).substr(0, 10));
-}
+bool IsContinuation(const std::string& card) noexcept { return IsBlank(std::string_view(card).substr(0, 10)); }
 
 // Keeps the cards for which `remove` is false, in order.
 template <typename Pred>
@@ -83,15 +81,11 @@ private:
 
 CHeader::CHeader() = default;
 
-CHeader::CHeader(const CHeader* source) {
-    CopyData(source);
-}
+CHeader::CHeader(const CHeader* source) { CopyData(source); }
 
 CHeader::CHeader(const CHeader& source) = default;
 
-CHeader& CHeader::operator=(const CHeader& source) {
-    return CopyData(&source);
-}
+CHeader& CHeader::operator=(const CHeader& source) { return CopyData(&source); }
 
 CHeader::~CHeader() = default;
 
@@ -118,35 +112,25 @@ int CHeader::GetCount() const noexcept {
     return cards_.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(cards_.size());
 }
 
-std::vector<std::string> CHeader::Records() const {
-    return cards_;
-}
+std::vector<std::string> CHeader::Records() const { return cards_; }
 
 std::string CHeader::GetAt(int index) const {
     if (index < 0 || index >= GetCount()) return {};
     return cards_[static_cast<std::size_t>(index)];
 }
 
-std::u16string CHeader::GetAtT(int index) const {
-    return lumivex::text::utf8_to_utf16(GetAt(index));
-}
+std::u16string CHeader::GetAtT(int index) const { return lumivex::text::utf8_to_utf16(GetAt(index)); }
 
 void CHeader::SetAt(int index, const std::string& card) {
     if (index < 0 || index >= GetCount()) return;
     cards_[static_cast<std::size_t>(index)].assign(card, 0, Cut(card.size()));
 }
 
-void CHeader::SetAt(int index, const char16_t* card) {
-    SetAt(index, CardFromUtf16(card, kCardLength));
-}
+void CHeader::SetAt(int index, const char16_t* card) { SetAt(index, CardFromUtf16(card, kCardLength)); }
 
-void CHeader::Add(const std::string& card) {
-    cards_.emplace_back(card, 0, Cut(card.size()));
-}
+void CHeader::Add(const std::string& card) { cards_.emplace_back(card, 0, Cut(card.size())); }
 
-void CHeader::Add(const char16_t* card) {
-    cards_.push_back(CardFromUtf16(card, kCardLength));
-}
+void CHeader::Add(const char16_t* card) { cards_.push_back(CardFromUtf16(card, kCardLength)); }
 
 void CHeader::InsertAt(int index, const std::string& card) {
     if (index < 0) return;
@@ -155,9 +139,7 @@ void CHeader::InsertAt(int index, const std::string& card) {
     cards_.insert(cards_.begin() + static_cast<std::ptrdiff_t>(i), card);
 }
 
-void CHeader::InsertAt(int index, const char16_t* card) {
-    InsertAt(index, CardFromUtf16(card, kCardLength));
-}
+void CHeader::InsertAt(int index, const char16_t* card) { InsertAt(index, CardFromUtf16(card, kCardLength)); }
 
 int CHeader::DeleteAt(int index) {
     if (index < 0 || index >= GetCount()) return 0;
@@ -181,9 +163,7 @@ void CHeader::DeleteAll(const std::string& keyword) {
     });
 }
 
-void CHeader::DeleteAll(const char16_t* keyword) {
-    DeleteAll(CardFromUtf16(keyword, kKeywordLength));
-}
+void CHeader::DeleteAll(const char16_t* keyword) { DeleteAll(CardFromUtf16(keyword, kKeywordLength)); }
 
 int CHeader::Find(const std::string& keyword) const {
     const std::string field = KeywordField(keyword);
@@ -197,9 +177,7 @@ int CHeader::Find(const std::string& keyword) const {
     return -1;
 }
 
-int CHeader::Find(const char16_t* keyword) const {
-    return Find(CardFromUtf16(keyword, kKeywordLength));
-}
+int CHeader::Find(const char16_t* keyword) const { return Find(CardFromUtf16(keyword, kKeywordLength)); }
 
 const std::string* CHeader::FindCard(const std::string& keyword) const {
     const int i = Find(keyword);
@@ -253,9 +231,7 @@ int CHeader::GetHeaderString(const char16_t* keyword, std::u16string& out) const
     return ok;
 }
 
-void CHeader::CleanupHistoryAll() {
-    DeleteAll(std::string("HISTORY"));
-}
+void CHeader::CleanupHistoryAll() { DeleteAll(std::string("HISTORY")); }
 
 void CHeader::CleanupHistoryForLumivex(const std::set<std::string>& ids) {
     const std::string& prefix = FITSHistoryGenerator::PREFIX_FITS_HISTORY;
@@ -299,7 +275,8 @@ bool CHeader::Read(const std::filesystem::path& path, CHeader& target) {
         for (std::size_t r = 0; r < kRecordsPerBlock; ++r) {
             const char* record = block.data() + r * kCardLength;
             const void* nul = std::memchr(record, '\0', kCardLength);
-            const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - record) : kCardLength;
+            const std::size_t length =
+                nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - record) : kCardLength;
             const std::string_view bytes(record, length);
             if (bytes.substr(0, 10) == "END       ") return true;
             target.cards_.push_back(CardFromBytes(bytes));

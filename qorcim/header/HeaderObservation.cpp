@@ -80,9 +80,8 @@ void CHeader::SetWBShootingGainHoneyComb(const double* gains) {
 }
 
 double CHeader::GetWBShootingGainHoneyComb(int index) const noexcept {
-    return index >= 0 && index < static_cast<int>(wbHoneyComb_.size())
-               ? wbHoneyComb_[static_cast<std::size_t>(index)]
-               : 0.0;
+    return index >= 0 && index < static_cast<int>(wbHoneyComb_.size()) ? wbHoneyComb_[static_cast<std::size_t>(index)]
+                                                                       : 0.0;
 }
 
 void CHeader::GetWBShootingGainHoneyComb(double* gains) const {
@@ -150,17 +149,11 @@ int ReadDouble(const CHeader& header, const char* keyword, double* out) {
 
 }  // namespace
 
-int CHeader::GetExposureTime(double* seconds) const {
-    return ReadDouble(*this, "EXPTIME", seconds);
-}
+int CHeader::GetExposureTime(double* seconds) const { return ReadDouble(*this, "EXPTIME", seconds); }
 
-int CHeader::GetFocLen(double* length) const {
-    return ReadDouble(*this, "FOC-LEN", length);
-}
+int CHeader::GetFocLen(double* length) const { return ReadDouble(*this, "FOC-LEN", length); }
 
-int CHeader::GetFRatio(double* ratio) const {
-    return ReadDouble(*this, "F-RATIO", ratio);
-}
+int CHeader::GetFRatio(double* ratio) const { return ReadDouble(*this, "F-RATIO", ratio); }
 
 int CHeader::GetCoolingTemperature(double* celsius) const {
     if (!celsius) return 0;
@@ -247,9 +240,7 @@ int CHeader::ReadDateTime(bool end, tagADATE* date) const {
     return 1;
 }
 
-int CHeader::GetDateTime(tagADATE* date) const {
-    return ReadDateTime(false, date);
-}
+int CHeader::GetDateTime(tagADATE* date) const { return ReadDateTime(false, date); }
 
 int CHeader::GetDateTime(double* jd) const {
     tagADATE d;
@@ -258,9 +249,7 @@ int CHeader::GetDateTime(double* jd) const {
     return 1;
 }
 
-int CHeader::GetEndDateTime(tagADATE* date) const {
-    return ReadDateTime(true, date);
-}
+int CHeader::GetEndDateTime(tagADATE* date) const { return ReadDateTime(true, date); }
 
 int CHeader::GetEndDateTime(double* jd) const {
     tagADATE d;

@@ -72,9 +72,7 @@ void FITSHistoryParser::take_line(const std::string& text, std::string& pending)
             if (!pending.empty()) pending += '\n';
             pending += rest;
             break;
-        case OVERFLOW:
-            pending += rest;
-            break;
+        case OVERFLOW: pending += rest; break;
         case OTHER:
             // History text of another program: not part of any block.
             finish(pending);

@@ -88,9 +88,9 @@ std::string rc_astro_comment(const ImageHistoryNode& node) {
 
 std::string OpenImageNode::as_script(AutoNamingContext& naming) const {
     const std::string target = target_of(*this, naming);
-    std::string statement = call(target, HistoryScriptScope::IO, name(),
-                                 argument_list({quoted_path(input_file()), keyword_text(params(), naming),
-                                                context_text(*this, naming)}));
+    std::string statement =
+        call(target, HistoryScriptScope::IO, name(),
+             argument_list({quoted_path(input_file()), keyword_text(params(), naming), context_text(*this, naming)}));
     if (!digest_.empty()) statement += "  # " + digest_;
     return statement;
 }
@@ -116,10 +116,9 @@ std::string InplaceProcessingNode::as_script(AutoNamingContext& naming) const {
 
 std::string UnaryProcessingNode::as_script(AutoNamingContext& naming) const {
     const std::string target = target_of(*this, naming);
-    std::string statement =
-        call(target, HistoryScriptScope::PROCESSING, name(),
-             argument_list({reference_to(get_depend(0), naming), keyword_text(params(), naming),
-                            context_text(*this, naming)}));
+    std::string statement = call(target, HistoryScriptScope::PROCESSING, name(),
+                                 argument_list({reference_to(get_depend(0), naming), keyword_text(params(), naming),
+                                                context_text(*this, naming)}));
     if (writes_rc_astro_comment(*this)) statement += rc_astro_comment(*this);
     return statement;
 }

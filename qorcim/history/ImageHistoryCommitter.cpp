@@ -31,9 +31,7 @@ std::shared_ptr<ImageHistoryTransaction> ImageHistoryTransaction::open(HistoryPt
     return std::shared_ptr<ImageHistoryTransaction>(new ImageHistoryTransaction(slot));
 }
 
-std::shared_ptr<ImageHistoryTransaction> ImageHistoryTransaction::open(CImage& image) {
-    return open(image.History());
-}
+std::shared_ptr<ImageHistoryTransaction> ImageHistoryTransaction::open(CImage& image) { return open(image.History()); }
 
 ImageHistoryTransaction::~ImageHistoryTransaction() {
     // A history that replaced the captured one was never raised by us; the
@@ -46,7 +44,12 @@ ImageHistoryTransaction::~ImageHistoryTransaction() {
 ImageHistoryCommitter::ImageHistoryCommitter(CImage* target, Type type, const std::string& name,
                                              const std::filesystem::path& path, const ImageParameters& params,
                                              const ContextPtr& context)
-    : type_(type), name_(name), params_(params), context_(context), path_(path), target_(target),
+    : type_(type),
+      name_(name),
+      params_(params),
+      context_(context),
+      path_(path),
+      target_(target),
       transaction_(open_on(target)) {}
 
 ImageHistoryCommitter::ImageHistoryCommitter(CImage* target, Type type, const std::string& name,
@@ -55,24 +58,50 @@ ImageHistoryCommitter::ImageHistoryCommitter(CImage* target, Type type, const st
 
 ImageHistoryCommitter::ImageHistoryCommitter(CImage* target, Type type, const std::string& name, CImage* src1,
                                              const ImageParameters& params, const ContextPtr& context)
-    : type_(type), name_(name), params_(params), context_(context), src1_(src1), target_(target),
+    : type_(type),
+      name_(name),
+      params_(params),
+      context_(context),
+      src1_(src1),
+      target_(target),
       transaction_(open_on(target)) {}
 
 ImageHistoryCommitter::ImageHistoryCommitter(CImage* target, Type type, const std::string& name, CImage* src1,
                                              CImage* src2, const ImageParameters& params, const ContextPtr& context)
-    : type_(type), name_(name), params_(params), context_(context), src1_(src1), src2_(src2), target_(target),
+    : type_(type),
+      name_(name),
+      params_(params),
+      context_(context),
+      src1_(src1),
+      src2_(src2),
+      target_(target),
       transaction_(open_on(target)) {}
 
 ImageHistoryCommitter::ImageHistoryCommitter(CImage* target, Type type, const std::string& name, CImage* src1,
                                              CImage* src2, CImage* src3, const ImageParameters& params,
                                              const ContextPtr& context)
-    : type_(type), name_(name), params_(params), context_(context), src1_(src1), src2_(src2), src3_(src3),
-      target_(target), transaction_(open_on(target)) {}
+    : type_(type),
+      name_(name),
+      params_(params),
+      context_(context),
+      src1_(src1),
+      src2_(src2),
+      src3_(src3),
+      target_(target),
+      transaction_(open_on(target)) {}
 
 ImageHistoryCommitter::ImageHistoryCommitter(ImageHistoryCommitter&& other) noexcept
-    : aborted_(other.aborted_), type_(other.type_), name_(std::move(other.name_)), params_(std::move(other.params_)),
-      context_(std::move(other.context_)), path_(std::move(other.path_)), src1_(other.src1_), src2_(other.src2_),
-      src3_(other.src3_), target_(other.target_), transaction_(std::move(other.transaction_)) {}
+    : aborted_(other.aborted_),
+      type_(other.type_),
+      name_(std::move(other.name_)),
+      params_(std::move(other.params_)),
+      context_(std::move(other.context_)),
+      path_(std::move(other.path_)),
+      src1_(other.src1_),
+      src2_(other.src2_),
+      src3_(other.src3_),
+      target_(other.target_),
+      transaction_(std::move(other.transaction_)) {}
 
 ImageHistoryCommitter::~ImageHistoryCommitter() = default;
 
@@ -167,8 +196,12 @@ StackHistoryCommitter::StackHistoryCommitter(const StackHistoryCommitter& other)
 StackHistoryCommitter& StackHistoryCommitter::operator=(const StackHistoryCommitter& other) = default;
 
 StackHistoryCommitter::StackHistoryCommitter(StackHistoryCommitter&& other) noexcept
-    : name_(std::move(other.name_)), params_(std::move(other.params_)), context_(std::move(other.context_)),
-      style_(other.style_), target_(other.target_), transaction_(std::move(other.transaction_)),
+    : name_(std::move(other.name_)),
+      params_(std::move(other.params_)),
+      context_(std::move(other.context_)),
+      style_(other.style_),
+      target_(other.target_),
+      transaction_(std::move(other.transaction_)),
       entries_(std::move(other.entries_)) {
     other.entries_.clear();
 }
@@ -195,7 +228,8 @@ StackHistoryCommitter& StackHistoryCommitter::add(const std::filesystem::path& p
 }
 
 StackHistoryCommitter& StackHistoryCommitter::add(CImage* image, const ImageParameters& params) {
-    if (const ZylImageProcHistory* history = history_of(image)) entries_.push_back(StackEntry{params, history->node(), "add"});
+    if (const ZylImageProcHistory* history = history_of(image))
+        entries_.push_back(StackEntry{params, history->node(), "add"});
     return *this;
 }
 
@@ -230,7 +264,8 @@ std::shared_ptr<ImageHistoryTupledGroup> ImageHistoryTupledGroup::create(const s
 
 // The self-reference is not copied: a copy belongs to whoever made it.
 ImageHistoryTupledGroup::ImageHistoryTupledGroup(const ImageHistoryTupledGroup& other)
-    : std::enable_shared_from_this<ImageHistoryTupledGroup>(), members_(other.members_),
+    : std::enable_shared_from_this<ImageHistoryTupledGroup>(),
+      members_(other.members_),
       transactions_(other.transactions_) {}
 
 ImageHistoryTupledGroup& ImageHistoryTupledGroup::operator=(const ImageHistoryTupledGroup& other) {

@@ -27,7 +27,8 @@ ImageHistoryNodeInterpreter::ImageHistoryNodeInterpreter(const NodePtr& node) {
         std::set<std::string> used;
         for (const auto& source : n->depends()) used.insert(naming_.get_name(source));
         for (const auto& p : n->params().nodes()) used.insert(naming_.get_name(p));
-        if (const auto context = n->context(); context && context->mask()) used.insert(naming_.get_name(context->mask()));
+        if (const auto context = n->context(); context && context->mask())
+            used.insert(naming_.get_name(context->mask()));
         if (const auto* stack = dynamic_cast<const MultipleSourceNode*>(n.get())) {
             for (const auto& entry : stack->entries()) {
                 if (entry.source) used.insert(naming_.get_name(entry.source));

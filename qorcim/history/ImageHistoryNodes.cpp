@@ -237,8 +237,8 @@ TernaryProcessingNode::TernaryProcessingNode(std::string name, const Ptr& source
                        std::move(context)) {}
 
 ImageHistoryNode::Ptr TernaryProcessingNode::clone() const {
-    auto node = std::make_shared<TernaryProcessingNode>(name(), get_depend(0), get_depend(1), get_depend(2),
-                                                        params(), context());
+    auto node = std::make_shared<TernaryProcessingNode>(name(), get_depend(0), get_depend(1), get_depend(2), params(),
+                                                        context());
     node->copy(*this);
     return node;
 }
@@ -246,8 +246,8 @@ ImageHistoryNode::Ptr TernaryProcessingNode::clone() const {
 // ---------------------------------------------------------------------------
 // Stacking
 
-MultipleSourceNode::MultipleSourceNode(std::vector<StackEntry> entries, std::string name,
-                                       const ImageParameters& params, ContextPtr context)
+MultipleSourceNode::MultipleSourceNode(std::vector<StackEntry> entries, std::string name, const ImageParameters& params,
+                                       ContextPtr context)
     : ImageHistoryNode(Type::StackProcessing, std::move(name), params, std::move(context)),
       entries_(std::move(entries)) {}
 
@@ -286,7 +286,8 @@ ImageHistoryNode::Ptr StackProcessingNode::clone() const {
 // ---------------------------------------------------------------------------
 // Hidden and tuple-selection nodes
 
-ImageHistoryHiddenNode::ImageHistoryHiddenNode(Ptr source) : ImageHistoryNode(Type::TupleSelection, std::move(source)) {}
+ImageHistoryHiddenNode::ImageHistoryHiddenNode(Ptr source)
+    : ImageHistoryNode(Type::TupleSelection, std::move(source)) {}
 
 std::string ImageHistoryHiddenNode::as_script(AutoNamingContext& naming) const {
     const Ptr source = get_depend(0);

@@ -65,8 +65,8 @@ bool is_sharing_kind(const ImageHistoryNode& n) noexcept {
 std::filesystem::path path_of(const std::string& argument) {
     if (!is_double_quoted(argument)) return std::filesystem::path(argument);
     const std::string body = argument.substr(1, argument.size() - 2);
-    const std::u16string units =
-        ImageHistoryScriptStatementReader::decode_escapes(ImageHistoryScriptStatementReader::unescape_backslashes(body));
+    const std::u16string units = ImageHistoryScriptStatementReader::decode_escapes(
+        ImageHistoryScriptStatementReader::unescape_backslashes(body));
     return std::filesystem::path(text::utf16_to_utf8(units));
 }
 
@@ -168,10 +168,9 @@ public:
                 std::vector<StackEntry> entries = list_entries(st.first_arg);
                 const bool listed = entries_from_list(st.first_arg);
                 for (auto& entry : method_entries(st.methods)) entries.push_back(std::move(entry));
-                node = std::make_shared<StackProcessingNode>(
-                    st.function, std::move(entries), params, context,
-                    listed ? StackProcessingNode::RepresentStyle::SourceList
-                           : StackProcessingNode::RepresentStyle::MethodChain);
+                node = std::make_shared<StackProcessingNode>(st.function, std::move(entries), params, context,
+                                                             listed ? StackProcessingNode::RepresentStyle::SourceList
+                                                                    : StackProcessingNode::RepresentStyle::MethodChain);
             } else {
                 return false;
             }

@@ -361,16 +361,18 @@ ImageHistoryScriptStatementReader::ListKind ImageHistoryScriptStatementReader::l
     if (is_blank(inner.front()) || is_blank(inner.back()) || inner.back() == ',') return ListKind::None;
     bool floats = true, integers = true, enums = true, items = true, ok = true;
     const Patterns& p = *patterns_;
-    ok = split_arguments(inner, [&](std::string element) {
-        if (element.empty()) {
-            ok = false;
-            return;
-        }
-        floats = floats && Patterns::matches(p.float_value, element);
-        integers = integers && Patterns::matches(p.integer_value, element);
-        enums = enums && Patterns::matches(p.enum_name, element);
-        items = items && (is_quoted_string(element) || Patterns::matches(p.list_name, element));
-    }) && ok;
+    ok = split_arguments(inner,
+                         [&](std::string element) {
+                             if (element.empty()) {
+                                 ok = false;
+                                 return;
+                             }
+                             floats = floats && Patterns::matches(p.float_value, element);
+                             integers = integers && Patterns::matches(p.integer_value, element);
+                             enums = enums && Patterns::matches(p.enum_name, element);
+                             items = items && (is_quoted_string(element) || Patterns::matches(p.list_name, element));
+                         }) &&
+         ok;
     if (!ok) return ListKind::None;
     if (floats) return ListKind::Float;
     if (integers) return ListKind::Integer;
@@ -526,7 +528,7 @@ std::vector<ImageHistoryScriptMethodCall> ImageHistoryScriptStatementReader::par
 // ---- keyword arguments ------------------------------------------------------
 
 std::optional<ImageParameterValue> ImageHistoryScriptStatementReader::item_list_value(const std::string& text,
-                                                                                     const NameTable& names) const {
+                                                                                      const NameTable& names) const {
     const std::vector<std::string> items = list_items(text);
     const auto all = [&items](auto&& test) {
         for (const auto& item : items) {
@@ -553,7 +555,7 @@ std::optional<ImageParameterValue> ImageHistoryScriptStatementReader::item_list_
 }
 
 std::optional<ImageParameterValue> ImageHistoryScriptStatementReader::typed_value(const std::string& text,
-                                                                                 const NameTable& names) const {
+                                                                                  const NameTable& names) const {
     const Patterns& p = *patterns_;
     if (text.empty()) return std::nullopt;  // "name=": an unregistered enum
     if (Patterns::matches(p.float_value, text)) return ImageParameterValue(float_of(text));

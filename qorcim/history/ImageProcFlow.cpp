@@ -94,9 +94,7 @@ std::uint64_t ImageProcFlow::get_last_history_index() const {
     return 0;
 }
 
-ImageProcFlow::NodePtr ImageProcFlow::get_last_node() const {
-    return items_.empty() ? nullptr : items_.back().second;
-}
+ImageProcFlow::NodePtr ImageProcFlow::get_last_node() const { return items_.empty() ? nullptr : items_.back().second; }
 
 bool ImageProcFlow::is_history_node(std::uint64_t index) const {
     return index < items_.size() && items_[index].first == ItemType::HistoryNode;

@@ -15,8 +15,7 @@ ZylImageProcHistory::Ptr ZylImageProcHistory::create(NodePtr head) {
     return Ptr(new ZylImageProcHistory(std::move(head)));
 }
 
-ZylImageProcHistory::Ptr ZylImageProcHistory::create_by_open(const std::string& name,
-                                                             const std::filesystem::path& path,
+ZylImageProcHistory::Ptr ZylImageProcHistory::create_by_open(const std::string& name, const std::filesystem::path& path,
                                                              const ImageParameters& params) {
     return create(std::make_shared<OpenImageNode>(name, path, params, nullptr));
 }

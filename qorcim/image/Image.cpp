@@ -27,8 +27,8 @@ std::shared_ptr<lumivex::ZylImageProcHistory> CloneHistory(const std::shared_ptr
 
 // The pixel store of a sized image. A negative plane count would make the
 // level vectors too long: the shape is refused before the store is asked.
-std::unique_ptr<CVmImage> NewStore(const std::shared_ptr<CVmManager>& manager, std::int64_t bits, int width,
-                                   int height, int planes, const CImage::ProgressPtr& progress) {
+std::unique_ptr<CVmImage> NewStore(const std::shared_ptr<CVmManager>& manager, std::int64_t bits, int width, int height,
+                                   int planes, const CImage::ProgressPtr& progress) {
     if (planes < 0) throw std::length_error("CImage: negative plane count");
     return std::make_unique<CVmImage>(manager, bits, width, height, planes, progress);
 }
@@ -258,8 +258,8 @@ void CImage::CopyProperties(const CImage& src) {
 bool CImage::AllocImage(const std::shared_ptr<CVmManager>& manager, const ProgressPtr& progress) {
     std::unique_ptr<CVmImage> store;
     try {
-        store = std::make_unique<CVmImage>(manager, StoreBits(m_BitsPixel), GetWidth(), GetHeight(), GetPlanes(),
-                                           progress);
+        store =
+            std::make_unique<CVmImage>(manager, StoreBits(m_BitsPixel), GetWidth(), GetHeight(), GetPlanes(), progress);
     } catch (const std::bad_alloc&) {
         return false;
     }

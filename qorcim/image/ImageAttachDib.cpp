@@ -35,9 +35,7 @@ Masks16 ReadMasks16(const std::uint8_t* data, const DibLayout& layout) {
     return Masks16::Unknown;
 }
 
-unsigned Pixel16(const std::uint8_t* row, std::int64_t x) {
-    return row[2 * x] | (unsigned{row[2 * x + 1]} << 8);
-}
+unsigned Pixel16(const std::uint8_t* row, std::int64_t x) { return row[2 * x] | (unsigned{row[2 * x + 1]} << 8); }
 
 // True when any colour of the bitmap is not grey: any colour-table entry for
 // palette bitmaps (used or not), any pixel otherwise (16 bits split 5-5-5
@@ -69,8 +67,7 @@ bool HasColour(const std::uint8_t* data, const DibLayout& layout) {
 // One bitmap row into the plane lines red, green, blue (or grey only).
 class RowConverter {
 public:
-    RowConverter(const std::uint8_t* data, const DibLayout& layout, bool colour)
-        : layout_(layout), colour_(colour) {
+    RowConverter(const std::uint8_t* data, const DibLayout& layout, bool colour) : layout_(layout), colour_(colour) {
         if (layout.bitCount <= 8) {
             // Indices past the colour table read as black.
             const std::uint64_t n = layout.colours < palette_.size() ? layout.colours : palette_.size();
@@ -125,7 +122,8 @@ private:
     void Convert16(const std::uint8_t* row, std::uint8_t* const* lines) const {
         const std::int64_t width = layout_.width;
         if (!colour_) {
-            for (std::int64_t x = 0; x < width; ++x) lines[0][x] = static_cast<std::uint8_t>((Pixel16(row, x) & 31) << 3);
+            for (std::int64_t x = 0; x < width; ++x)
+                lines[0][x] = static_cast<std::uint8_t>((Pixel16(row, x) & 31) << 3);
             return;
         }
         for (std::int64_t x = 0; x < width; ++x) {
@@ -176,7 +174,12 @@ bool CImage::AttachDIB(const std::shared_ptr<CVmManager>& manager, const lumivex
     const auto layout = lumivex::dib::InspectDib(data, lock.size());
     if (!layout) return false;
     switch (layout->bitCount) {
-        case 1: case 4: case 8: case 16: case 24: case 32: break;
+        case 1:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32: break;
         default: return false;
     }
     if (!layout->rowsInBlock) return false;

@@ -147,8 +147,7 @@ bool CImage::IsBitsChangeableRaw(ImageDataType type, const std::vector<double>& 
 bool CImage::IsBitsChangeableRaw(ImageDataType type, const double* mins, const double* maxs, bool bSigned) const {
     // The arrays always hold three values, whatever the number of planes.
     if (!mins || !maxs) return IsRealType(type);
-    return IsBitsChangeableRaw(type, std::vector<double>(mins, mins + 3), std::vector<double>(maxs, maxs + 3),
-                               bSigned);
+    return IsBitsChangeableRaw(type, std::vector<double>(mins, mins + 3), std::vector<double>(maxs, maxs + 3), bSigned);
 }
 
 std::unique_ptr<CImage> CImage::ScalingAppliedImage() const {

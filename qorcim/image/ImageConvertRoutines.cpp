@@ -143,7 +143,7 @@ void ConvertRun(const S* in, D* out, std::int64_t n, Mapping mapping, const Plan
                     double t = (double(in[i]) * m.bscale + m.bzero - m.minimum) / divisor;
                     if (!(t <= 1.0)) t = 1.0;  // a NaN position counts as the top
                     if (t < 0.0) t = 0.0;
-                    out[i] = static_cast<D>(t * (kHi<D> - kLo<D>) + kLo<D>);
+                    out[i] = static_cast<D>(t * (kHi<D> - kLo<D>)+kLo<D>);
                 }
             }
             break;
@@ -152,7 +152,7 @@ void ConvertRun(const S* in, D* out, std::int64_t n, Mapping mapping, const Plan
                 for (std::int64_t i = 0; i < n; ++i) {
                     double r = (double(in[i]) * m.bscale + m.bzero - m.minimum) / divisor;
                     if (r < 0.0) r = 0.0;
-                    out[i] = ClampToInteger<D>(std::pow(r, m.gamma) * (kHi<D> - kLo<D>) + kLo<D>);
+                    out[i] = ClampToInteger<D>(std::pow(r, m.gamma) * (kHi<D> - kLo<D>)+kLo<D>);
                 }
             }
             break;
@@ -513,8 +513,8 @@ std::unique_ptr<CImage> ToIntMinMax(const CImage& src, ImageDataType type, bool 
     if (!out) return nullptr;
     // lo and hi stand for the physical values of the data's minimum and
     // maximum, so the physical values stay what they were.
-    const auto [bscale, bzero] = RangeScale(src.ApplyBaseScaleOffset(r.minimum), src.ApplyBaseScaleOffset(r.maximum),
-                                            d->lo, d->hi);
+    const auto [bscale, bzero] =
+        RangeScale(src.ApplyBaseScaleOffset(r.minimum), src.ApplyBaseScaleOffset(r.maximum), d->lo, d->hi);
     out->SetBscale(bscale);
     out->SetBzero(bzero);
     return out;
@@ -523,8 +523,8 @@ std::unique_ptr<CImage> ToIntMinMax(const CImage& src, ImageDataType type, bool 
 std::unique_ptr<CImage> ToReal(const CImage& src, ImageDataType type, Way way, const ProgressPtr& progress) {
     const bool toDouble = type == DataTypeReal64;
     PlaneMap m;
-    return Convert(src, toDouble ? Kind::Double : Kind::Float, toDouble ? DataTypeReal64 : DataTypeReal32,
-                   std::nullopt, Job{Mapping::Cast, SamePlanes(src, m), false}, way, progress);
+    return Convert(src, toDouble ? Kind::Double : Kind::Float, toDouble ? DataTypeReal64 : DataTypeReal32, std::nullopt,
+                   Job{Mapping::Cast, SamePlanes(src, m), false}, way, progress);
 }
 
 }  // namespace
@@ -542,8 +542,9 @@ void ImageRowsScopedProgress::step(std::int64_t plane, std::int64_t line) {
     if (total_ <= 0) return;
     const std::int64_t done = lines_ * plane + line + 1;
     // Exact integer arithmetic while it cannot overflow.
-    const std::int64_t percent = total_ <= INT64_MAX / 100 ? done * 100 / total_
-                                                            : static_cast<std::int64_t>(double(done) * 100.0 / double(total_));
+    const std::int64_t percent = total_ <= INT64_MAX / 100
+                                     ? done * 100 / total_
+                                     : static_cast<std::int64_t>(double(done) * 100.0 / double(total_));
     report(static_cast<int>(percent));
 }
 
@@ -592,8 +593,7 @@ std::unique_ptr<CImage> VmChangeBitsToReal(const CImage& src, ImageDataType type
     return ToReal(src, type, Way::Lines, progress);
 }
 
-std::unique_ptr<CImage> VmScalingApplied(const CImage& src, double bscale, double bzero,
-                                         const ProgressPtr& progress) {
+std::unique_ptr<CImage> VmScalingApplied(const CImage& src, double bscale, double bzero, const ProgressPtr& progress) {
     PlaneMap m;
     m.bscale = bscale;
     m.bzero = bzero;

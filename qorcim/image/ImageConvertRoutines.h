@@ -71,8 +71,7 @@ std::unique_ptr<CImage> VmChangeBitsToReal(const CImage& src, ImageDataType type
 
 // A double image holding stored x bscale + bzero; BSCALE, BZERO and levels
 // are the source's (the caller decides what they become).
-std::unique_ptr<CImage> VmScalingApplied(const CImage& src, double bscale, double bzero,
-                                         const ProgressPtr& progress);
+std::unique_ptr<CImage> VmScalingApplied(const CImage& src, double bscale, double bzero, const ProgressPtr& progress);
 
 // Progress over the lines of an image's planes: step (plane p, line y)
 // reports (lines x p + y + 1) x 100 / (planes x lines) when it changes.

@@ -61,8 +61,8 @@ void CImage::InitHistogramCull() {
 void CImage::SetHistogramCullParam(double ratio, unsigned int minimum) {
     m_fHistogramCullRatio = ratio < 1.0 ? 1.0 : ratio;
     const std::uint64_t wide = minimum;
-    m_nHistogramCullMin = wide < static_cast<std::uint64_t>(kDefaultMinimum) ? static_cast<std::uint64_t>(kDefaultMinimum)
-                                                                             : wide;
+    m_nHistogramCullMin =
+        wide < static_cast<std::uint64_t>(kDefaultMinimum) ? static_cast<std::uint64_t>(kDefaultMinimum) : wide;
 }
 
 bool CImage::CreateHistogramCull(int columns, int lines) {
@@ -113,8 +113,9 @@ std::optional<std::tuple<int, int>> CImage::GetHistogramCull() const {
         // The ratio's grid is too small: about m pixels with the image's
         // aspect ratio instead.
         const std::uint64_t uw = static_cast<std::uint64_t>(w);
-        const double wm = m <= std::numeric_limits<std::uint64_t>::max() / uw ? static_cast<double>(uw * m)
-                                                                              : static_cast<double>(uw) * static_cast<double>(m);
+        const double wm = m <= std::numeric_limits<std::uint64_t>::max() / uw
+                              ? static_cast<double>(uw * m)
+                              : static_cast<double>(uw) * static_cast<double>(m);
         // s is 0 only for an image taller than its width times m: one column.
         const int s = std::max(static_cast<int>(std::sqrt(wm / static_cast<double>(h))), 1);
         const std::uint64_t lines = m / static_cast<std::uint64_t>(s);

@@ -102,9 +102,8 @@ std::string CImage::ComputePayloadDigest() const {
 
 std::string MakeTimestampText() {
     using namespace std::chrono;
-    const std::int64_t ticks = duration_cast<duration<std::int64_t, std::ratio<1, 10000000>>>(
-                                   system_clock::now().time_since_epoch())
-                                   .count();
+    const std::int64_t ticks =
+        duration_cast<duration<std::int64_t, std::ratio<1, 10000000>>>(system_clock::now().time_since_epoch()).count();
     const std::time_t seconds = static_cast<std::time_t>(ticks / 10000000);
     const int millis = static_cast<int>((ticks / 10000) % 1000);
     std::tm local{};

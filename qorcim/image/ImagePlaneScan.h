@@ -41,13 +41,20 @@ namespace lumivex::cim {
 template <class T>
 constexpr lumivex::kernels::cim::KernelType KernelTypeFor() noexcept {
     using K = lumivex::kernels::cim::KernelType;
-    if constexpr (std::is_same_v<T, std::uint8_t>) return K::UInt8;
-    else if constexpr (std::is_same_v<T, std::int16_t>) return K::Int16;
-    else if constexpr (std::is_same_v<T, std::uint16_t>) return K::UInt16;
-    else if constexpr (std::is_same_v<T, std::int32_t>) return K::Int32;
-    else if constexpr (std::is_same_v<T, std::uint32_t>) return K::UInt32;
-    else if constexpr (std::is_same_v<T, float>) return K::Float;
-    else return K::Double;
+    if constexpr (std::is_same_v<T, std::uint8_t>)
+        return K::UInt8;
+    else if constexpr (std::is_same_v<T, std::int16_t>)
+        return K::Int16;
+    else if constexpr (std::is_same_v<T, std::uint16_t>)
+        return K::UInt16;
+    else if constexpr (std::is_same_v<T, std::int32_t>)
+        return K::Int32;
+    else if constexpr (std::is_same_v<T, std::uint32_t>)
+        return K::UInt32;
+    else if constexpr (std::is_same_v<T, float>)
+        return K::Float;
+    else
+        return K::Double;
 }
 
 // The one process-wide lock under which the per-thread partial results of
@@ -85,13 +92,17 @@ constexpr T MaximumStart() noexcept {
 // floating types (so that a plane of -inf only has the maximum -inf).
 template <class T>
 constexpr T ScanMinimumIdentity() noexcept {
-    if constexpr (std::is_floating_point_v<T>) return std::numeric_limits<T>::infinity();
-    else return std::numeric_limits<T>::max();
+    if constexpr (std::is_floating_point_v<T>)
+        return std::numeric_limits<T>::infinity();
+    else
+        return std::numeric_limits<T>::max();
 }
 template <class T>
 constexpr T ScanMaximumIdentity() noexcept {
-    if constexpr (std::is_floating_point_v<T>) return -std::numeric_limits<T>::infinity();
-    else return std::numeric_limits<T>::lowest();
+    if constexpr (std::is_floating_point_v<T>)
+        return -std::numeric_limits<T>::infinity();
+    else
+        return std::numeric_limits<T>::lowest();
 }
 
 // Minimum and maximum of a set of T, (MinimumStart, MaximumStart) when the
@@ -301,8 +312,10 @@ public:
         if (std::isnan(v)) return 0;
         const double s = (v - lower_) / width_;
         std::int64_t b = 0;
-        if (s >= double(last_)) b = last_;
-        else if (s > 0.0) b = static_cast<std::int64_t>(s);  // truncation; NaN (0/0) stays 0
+        if (s >= double(last_))
+            b = last_;
+        else if (s > 0.0)
+            b = static_cast<std::int64_t>(s);  // truncation; NaN (0/0) stays 0
         return inverse_ ? last_ - b : b;
     }
 
@@ -341,9 +354,12 @@ void HistogramPlane(CVmImage& vm, std::int64_t plane, const BinRule& rule, std::
 template <class T>
 T FillValue(double value) noexcept {
     const std::uint64_t bits = lumivex::kernels::cim::FillValueBits(KernelTypeFor<T>(), value);
-    if constexpr (std::is_same_v<T, float>) return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-    else if constexpr (std::is_same_v<T, double>) return std::bit_cast<double>(bits);
-    else return static_cast<T>(static_cast<std::make_unsigned_t<T>>(bits));
+    if constexpr (std::is_same_v<T, float>)
+        return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+    else if constexpr (std::is_same_v<T, double>)
+        return std::bit_cast<double>(bits);
+    else
+        return static_cast<T>(static_cast<std::make_unsigned_t<T>>(bits));
 }
 
 // Sets every pixel of plane `plane` to v line by line. Serial.

@@ -134,8 +134,7 @@ double PlaneDeviation(CVmImage& vm, std::int64_t p, double mean) {
     {
         const WholePlane<T> plane(vm, p, true);
         double deviation = 0.0;
-        if (plane &&
-            PlaneKernels<T>::Deviation(plane.data(), plane.width(), plane.height(), mean, deviation) == 0)
+        if (plane && PlaneKernels<T>::Deviation(plane.data(), plane.width(), plane.height(), mean, deviation) == 0)
             return deviation;
     }
     const double squares = ScanPlane<T, false, Sum::Squares>(vm, p).sum / double(vm.GetWidth() * vm.GetHeight());
@@ -143,13 +142,12 @@ double PlaneDeviation(CVmImage& vm, std::int64_t p, double mean) {
 }
 
 template <class T>
-void PlaneHistogram(CVmImage& vm, std::int64_t p, double lower, double upper, bool inverse,
-                    std::vector<int>& counts) {
+void PlaneHistogram(CVmImage& vm, std::int64_t p, double lower, double upper, bool inverse, std::vector<int>& counts) {
     if (!counts.empty()) {
         const WholePlane<T> plane(vm, p, true);
         std::vector<int> own(counts.size(), 0);
-        if (plane && PlaneKernels<T>::Histogram(plane.data(), plane.width(), plane.height(), lower, upper, inverse,
-                                                own) == 0) {
+        if (plane &&
+            PlaneKernels<T>::Histogram(plane.data(), plane.width(), plane.height(), lower, upper, inverse, own) == 0) {
             for (std::size_t b = 0; b < counts.size(); ++b) AddCount(counts[b], own[b]);
             return;
         }
@@ -221,8 +219,7 @@ double MemGetStdDevRaw(const CImage& image, int plane, double mean) {
         using T = decltype(tag);
         const Selection s = Select(vm, plane);
         double deviation = 0.0;
-        for (std::int64_t p = s.first; p < s.end; ++p)
-            deviation += PlaneDeviation<T>(vm, p, mean) / double(s.count());
+        for (std::int64_t p = s.first; p < s.end; ++p) deviation += PlaneDeviation<T>(vm, p, mean) / double(s.count());
         return deviation;
     });
 }

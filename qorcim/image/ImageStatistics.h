@@ -49,7 +49,8 @@ QORCIM_EXPORT double VmGetStdDevRaw(const CImage& image, int plane, double mean)
 // no comparable pixel was seen.
 QORCIM_EXPORT std::tuple<double, double> VmGetMinMax(const CImage& image, int plane);
 // Physical minimum, maximum and mode (CImage::GetMinMaxMode).
-QORCIM_EXPORT std::tuple<double, double, double> VmGetMinMaxMode(const CImage& image, int plane, int coarseBins, int fineBins);
+QORCIM_EXPORT std::tuple<double, double, double> VmGetMinMaxMode(const CImage& image, int plane, int coarseBins,
+                                                                 int fineBins);
 // Throws lumivex::CVmMemoryAllocationError without a pixel store.
 QORCIM_EXPORT std::vector<int> VmHistogramRaw(const CImage& image, int plane, double lower, double upper, int bins);
 // False for an unknown type or without a store; a line that cannot be had

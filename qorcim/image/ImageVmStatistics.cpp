@@ -42,11 +42,10 @@ constexpr double kHuge = DBL_MAX;
 std::tuple<double, double> VmGetMinMaxRaw(const CImage& image, int plane) {
     CVmImage* vm = image.GetVmImage();
     if (!vm) return {0.0, 0.0};
-    return WithElementType(image.GetBitsPixel(), image.IsSigned(), std::tuple<double, double>{0.0, 0.0},
-                           [&](auto tag) {
-                               using T = decltype(tag);
-                               return ScanSelection<T, true, Sum::None>(*vm, Select(*vm, plane)).extremes.Result();
-                           });
+    return WithElementType(image.GetBitsPixel(), image.IsSigned(), std::tuple<double, double>{0.0, 0.0}, [&](auto tag) {
+        using T = decltype(tag);
+        return ScanSelection<T, true, Sum::None>(*vm, Select(*vm, plane)).extremes.Result();
+    });
 }
 
 std::tuple<double, double, double> VmGetMinMaxAvrRaw(const CImage& image, int plane) {

@@ -35,9 +35,9 @@ void ReverseGroups(const uint8_t* src, uint8_t* dst, int64_t groups) {
 // The plain loop that stands in for the pipeline (also in place).
 void ReverseGroupsLoop(const uint8_t* src, uint8_t* dst, int64_t bytes, int groupBytes) {
     switch (groupBytes) {
-    case 2: ReverseGroups<uint16_t>(src, dst, bytes / 2); break;
-    case 4: ReverseGroups<uint32_t>(src, dst, bytes / 4); break;
-    default: ReverseGroups<uint64_t>(src, dst, bytes / 8); break;
+        case 2: ReverseGroups<uint16_t>(src, dst, bytes / 2); break;
+        case 4: ReverseGroups<uint32_t>(src, dst, bytes / 4); break;
+        default: ReverseGroups<uint64_t>(src, dst, bytes / 8); break;
     }
 }
 
@@ -52,17 +52,17 @@ int ReverseElements(detail::ByteKernel kernel, const uint8_t* src, uint8_t* dst,
 
 int ReverseByKernel(detail::ByteKernel kernel, const uint8_t* src, uint8_t* dst, int64_t bytes, int groupBytes) {
     switch (groupBytes) {
-    case 2: return ReverseElements<uint16_t>(kernel, src, dst, bytes);
-    case 4: return ReverseElements<uint32_t>(kernel, src, dst, bytes);
-    default: return ReverseElements<uint64_t>(kernel, src, dst, bytes);
+        case 2: return ReverseElements<uint16_t>(kernel, src, dst, bytes);
+        case 4: return ReverseElements<uint32_t>(kernel, src, dst, bytes);
+        default: return ReverseElements<uint64_t>(kernel, src, dst, bytes);
     }
 }
 
 detail::ByteKernel ReverseKernel(int groupBytes) {
     switch (groupBytes) {
-    case 2: return &reverse_byte_order_uint16;
-    case 4: return &reverse_byte_order_uint32;
-    default: return &reverse_byte_order_uint64;
+        case 2: return &reverse_byte_order_uint16;
+        case 4: return &reverse_byte_order_uint32;
+        default: return &reverse_byte_order_uint64;
     }
 }
 

@@ -22,9 +22,9 @@ using ByteKernel = int (*)(halide_buffer_t* input, halide_buffer_t* output);
 
 // `copy` has the arguments of copy_uint8, `reverse` those of the
 // reverse_byte_order pipeline for groupBytes.
-QORCIM_EXPORT int CopyBytes2D(const uint8_t* src, uint8_t* dst, int64_t bytesPerLine, int64_t lines, int64_t maxCallBytes,
-                ByteKernel copy);
+QORCIM_EXPORT int CopyBytes2D(const uint8_t* src, uint8_t* dst, int64_t bytesPerLine, int64_t lines,
+                              int64_t maxCallBytes, ByteKernel copy);
 QORCIM_EXPORT int ReverseByteOrder(const void* src, void* dst, int64_t bytes, int groupBytes, int64_t maxCallBytes,
-                     ByteKernel reverse);
+                                   ByteKernel reverse);
 
 }  // namespace lumivex::kernels::detail

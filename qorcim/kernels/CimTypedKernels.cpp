@@ -23,12 +23,12 @@ namespace lumivex::kernels::cim {
 bool KernelTypeOf(int bits, bool isSigned, KernelType* type) {
     KernelType t;
     switch (bits) {
-    case 8: t = KernelType::UInt8; break;
-    case 16: t = isSigned ? KernelType::Int16 : KernelType::UInt16; break;
-    case 32: t = isSigned ? KernelType::Int32 : KernelType::UInt32; break;
-    case -32: t = KernelType::Float; break;
-    case -64: t = KernelType::Double; break;
-    default: return false;
+        case 8: t = KernelType::UInt8; break;
+        case 16: t = isSigned ? KernelType::Int16 : KernelType::UInt16; break;
+        case 32: t = isSigned ? KernelType::Int32 : KernelType::UInt32; break;
+        case -32: t = KernelType::Float; break;
+        case -64: t = KernelType::Double; break;
+        default: return false;
     }
     if (type) *type = t;
     return true;
@@ -36,26 +36,26 @@ bool KernelTypeOf(int bits, bool isSigned, KernelType* type) {
 
 int KernelTypeBytes(KernelType type) {
     switch (type) {
-    case KernelType::UInt8: return 1;
-    case KernelType::Int16:
-    case KernelType::UInt16: return 2;
-    case KernelType::Int32:
-    case KernelType::UInt32:
-    case KernelType::Float: return 4;
-    case KernelType::Double: return 8;
+        case KernelType::UInt8: return 1;
+        case KernelType::Int16:
+        case KernelType::UInt16: return 2;
+        case KernelType::Int32:
+        case KernelType::UInt32:
+        case KernelType::Float: return 4;
+        case KernelType::Double: return 8;
     }
     return 1;
 }
 
 const char* KernelTypeName(KernelType type) {
     switch (type) {
-    case KernelType::UInt8: return "uint8";
-    case KernelType::Int16: return "int16";
-    case KernelType::UInt16: return "uint16";
-    case KernelType::Int32: return "int32";
-    case KernelType::UInt32: return "uint32";
-    case KernelType::Float: return "float";
-    case KernelType::Double: return "double";
+        case KernelType::UInt8: return "uint8";
+        case KernelType::Int16: return "int16";
+        case KernelType::UInt16: return "uint16";
+        case KernelType::Int32: return "int32";
+        case KernelType::UInt32: return "uint32";
+        case KernelType::Float: return "float";
+        case KernelType::Double: return "double";
     }
     return "";
 }
@@ -70,13 +70,13 @@ bool IsValid(KernelType t) { return Index(t) >= 0 && Index(t) < kTypeCount; }
 
 halide_type_t HalideTypeOf(KernelType t) {
     switch (t) {
-    case KernelType::UInt8: return halide_type_t(halide_type_uint, 8);
-    case KernelType::Int16: return halide_type_t(halide_type_int, 16);
-    case KernelType::UInt16: return halide_type_t(halide_type_uint, 16);
-    case KernelType::Int32: return halide_type_t(halide_type_int, 32);
-    case KernelType::UInt32: return halide_type_t(halide_type_uint, 32);
-    case KernelType::Float: return halide_type_t(halide_type_float, 32);
-    case KernelType::Double: return halide_type_t(halide_type_float, 64);
+        case KernelType::UInt8: return halide_type_t(halide_type_uint, 8);
+        case KernelType::Int16: return halide_type_t(halide_type_int, 16);
+        case KernelType::UInt16: return halide_type_t(halide_type_uint, 16);
+        case KernelType::Int32: return halide_type_t(halide_type_int, 32);
+        case KernelType::UInt32: return halide_type_t(halide_type_uint, 32);
+        case KernelType::Float: return halide_type_t(halide_type_float, 32);
+        case KernelType::Double: return halide_type_t(halide_type_float, 64);
     }
     return halide_type_t(halide_type_uint, 8);
 }
@@ -89,8 +89,7 @@ Halide::Runtime::Buffer<void, 2> PlaneView(const void* host, KernelType type, in
     alignas(8) static uint8_t placeholder[8] = {};
     const halide_dimension_t shape[2] = {halide_dimension_t(0, int32_t(width), 1),
                                          halide_dimension_t(0, int32_t(rows), int32_t(std::max<int64_t>(width, 1)))};
-    return Halide::Runtime::Buffer<void, 2>(HalideTypeOf(type), host ? const_cast<void*>(host) : placeholder, 2,
-                                            shape);
+    return Halide::Runtime::Buffer<void, 2>(HalideTypeOf(type), host ? const_cast<void*>(host) : placeholder, 2, shape);
 }
 
 // A zero-dimensional view of one value, for a pipeline's scalar results.
@@ -116,8 +115,7 @@ struct Band {
 };
 
 std::vector<Band> Bands(int64_t width, int64_t height, int64_t maxElements) {
-    const int64_t perBand =
-        width == 0 ? INT32_MAX : std::clamp<int64_t>(maxElements / width, 1, INT32_MAX);
+    const int64_t perBand = width == 0 ? INT32_MAX : std::clamp<int64_t>(maxElements / width, 1, INT32_MAX);
     std::vector<Band> bands;
     if (height == 0 || width == 0) {
         bands.push_back({0, std::min<int64_t>(height, INT32_MAX)});
@@ -148,13 +146,13 @@ using CastFn = int (*)(halide_buffer_t*, halide_buffer_t*);
 template <typename F>
 auto WithElementType(KernelType type, F&& f) {
     switch (type) {
-    case KernelType::UInt8: return f(uint8_t{});
-    case KernelType::Int16: return f(int16_t{});
-    case KernelType::UInt16: return f(uint16_t{});
-    case KernelType::Int32: return f(int32_t{});
-    case KernelType::UInt32: return f(uint32_t{});
-    case KernelType::Float: return f(float{});
-    case KernelType::Double: break;
+        case KernelType::UInt8: return f(uint8_t{});
+        case KernelType::Int16: return f(int16_t{});
+        case KernelType::UInt16: return f(uint16_t{});
+        case KernelType::Int32: return f(int32_t{});
+        case KernelType::UInt32: return f(uint32_t{});
+        case KernelType::Float: return f(float{});
+        case KernelType::Double: break;
     }
     return f(double{});
 }
@@ -162,16 +160,16 @@ auto WithElementType(KernelType type, F&& f) {
 template <typename T>
 struct Statistics;
 
-#define LUMIVEX_STATISTICS_OF(T, C)                                                       \
-    template <>                                                                           \
-    struct Statistics<C> {                                                                \
-        static constexpr MinMaxFn minmax = &getminmax_##T;                                \
-        static constexpr MinMaxMeanFn minmaxavr = &getminmaxavr_##T;                      \
-        static constexpr AverageFn average = &average_##T;                                \
-        static constexpr DeviationFn deviation = &getdev_##T;                             \
-        static constexpr HistogramFn histogram = &histogram_##T;                          \
-        static constexpr HistogramFn histogramInverse = &histogram_inverse_##T;           \
-        static int fill(C value, halide_buffer_t* out) { return fill_##T(value, out); }   \
+#define LUMIVEX_STATISTICS_OF(T, C)                                                     \
+    template <>                                                                         \
+    struct Statistics<C> {                                                              \
+        static constexpr MinMaxFn minmax = &getminmax_##T;                              \
+        static constexpr MinMaxMeanFn minmaxavr = &getminmaxavr_##T;                    \
+        static constexpr AverageFn average = &average_##T;                              \
+        static constexpr DeviationFn deviation = &getdev_##T;                           \
+        static constexpr HistogramFn histogram = &histogram_##T;                        \
+        static constexpr HistogramFn histogramInverse = &histogram_inverse_##T;         \
+        static int fill(C value, halide_buffer_t* out) { return fill_##T(value, out); } \
     };
 
 LUMIVEX_STATISTICS_OF(uint8, uint8_t)
@@ -184,10 +182,10 @@ LUMIVEX_STATISTICS_OF(double, double)
 #undef LUMIVEX_STATISTICS_OF
 
 // Conversion tables [source][destination], null where no pipeline exists.
-#define LUMIVEX_TO_INTEGERS(prefix, S)                                                        \
-    {                                                                                         \
-        &prefix##S##_to_uint8, &prefix##S##_to_int16, &prefix##S##_to_uint16,                 \
-            &prefix##S##_to_int32, &prefix##S##_to_uint32, nullptr, nullptr                   \
+#define LUMIVEX_TO_INTEGERS(prefix, S)                                                               \
+    {                                                                                                \
+        &prefix##S##_to_uint8, &prefix##S##_to_int16, &prefix##S##_to_uint16, &prefix##S##_to_int32, \
+            &prefix##S##_to_uint32, nullptr, nullptr                                                 \
     }
 
 const NormalizeFn kNormalize[kTypeCount][kTypeCount] = {
@@ -201,12 +199,9 @@ const NormalizeFn kNormalize[kTypeCount][kTypeCount] = {
 };
 
 const ShiftFn kShift[kTypeCount][kTypeCount] = {
-    LUMIVEX_TO_INTEGERS(changebits_shift_clamp_, uint8),
-    LUMIVEX_TO_INTEGERS(changebits_shift_clamp_, int16),
-    LUMIVEX_TO_INTEGERS(changebits_shift_clamp_, uint16),
-    LUMIVEX_TO_INTEGERS(changebits_shift_clamp_, int32),
-    LUMIVEX_TO_INTEGERS(changebits_shift_clamp_, uint32),
-    LUMIVEX_TO_INTEGERS(changebits_shift_clamp_, float),
+    LUMIVEX_TO_INTEGERS(changebits_shift_clamp_, uint8),  LUMIVEX_TO_INTEGERS(changebits_shift_clamp_, int16),
+    LUMIVEX_TO_INTEGERS(changebits_shift_clamp_, uint16), LUMIVEX_TO_INTEGERS(changebits_shift_clamp_, int32),
+    LUMIVEX_TO_INTEGERS(changebits_shift_clamp_, uint32), LUMIVEX_TO_INTEGERS(changebits_shift_clamp_, float),
     LUMIVEX_TO_INTEGERS(changebits_shift_clamp_, double),
 };
 #undef LUMIVEX_TO_INTEGERS
@@ -260,22 +255,22 @@ T FromBits(uint64_t bits) {
 
 uint64_t FillValueBits(KernelType type, double value) {
     switch (type) {
-    case KernelType::UInt8: return uint32_t(TruncateToInt32(value)) & 0xFFu;
-    case KernelType::Int16:
-    case KernelType::UInt16: return uint32_t(TruncateToInt32(value)) & 0xFFFFu;
-    case KernelType::Int32: return uint32_t(TruncateToInt32(value));
-    case KernelType::UInt32: return uint64_t(TruncateToInt64(value)) & 0xFFFFFFFFu;
-    case KernelType::Float: {
-        const float f = NearestFloat(value);
-        uint32_t bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        return bits;
-    }
-    case KernelType::Double: {
-        uint64_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        return bits;
-    }
+        case KernelType::UInt8: return uint32_t(TruncateToInt32(value)) & 0xFFu;
+        case KernelType::Int16:
+        case KernelType::UInt16: return uint32_t(TruncateToInt32(value)) & 0xFFFFu;
+        case KernelType::Int32: return uint32_t(TruncateToInt32(value));
+        case KernelType::UInt32: return uint64_t(TruncateToInt64(value)) & 0xFFFFFFFFu;
+        case KernelType::Float: {
+            const float f = NearestFloat(value);
+            uint32_t bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            return bits;
+        }
+        case KernelType::Double: {
+            uint64_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            return bits;
+        }
     }
     return 0;
 }
@@ -292,8 +287,7 @@ int PlaneMinMax(const ConstPlane& plane, double* minimum, double* maximum, int64
         double lo = 0, hi = 0;
         bool first = true;
         for (const Band& b : Bands(plane.width, plane.height, maxElements)) {
-            auto in =
-                PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
+            auto in = PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
             T mn{}, mx{};
             const int rc =
                 Statistics<T>::minmax(in.raw_buffer(), ScalarView(mn).raw_buffer(), ScalarView(mx).raw_buffer());
@@ -318,8 +312,7 @@ int PlaneMinMaxMean(const ConstPlane& plane, double* minimum, double* maximum, d
         double lo = 0, hi = 0, m = 0;
         bool first = true;
         for (const Band& b : bands) {
-            auto in =
-                PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
+            auto in = PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
             T mn{}, mx{};
             double avg = 0;
             const int rc = Statistics<T>::minmaxavr(in.raw_buffer(), ScalarView(mn).raw_buffer(),
@@ -345,12 +338,10 @@ int PlaneAverage(const ConstPlane& plane, double* mean, int64_t maxElements) {
         const double total = double(plane.width) * double(plane.height);
         double m = 0;
         for (const Band& b : bands) {
-            auto in =
-                PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
+            auto in = PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
             double avg = 0;
-            const int rc =
-                Statistics<T>::average(in.raw_buffer(), 0, int32_t(plane.width), 0, int32_t(b.rows),
-                                       ScalarView(avg).raw_buffer());
+            const int rc = Statistics<T>::average(in.raw_buffer(), 0, int32_t(plane.width), 0, int32_t(b.rows),
+                                                  ScalarView(avg).raw_buffer());
             if (rc) return rc;
             m = bands.size() == 1 ? avg : m + avg * (double(plane.width) * double(b.rows) / total);
         }
@@ -377,8 +368,7 @@ int PlaneDeviation(const ConstPlane& plane, double average, double* deviation, i
         const double total = double(plane.width) * double(plane.height);
         double meanSquare = 0;
         for (const Band& b : bands) {
-            auto in =
-                PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
+            auto in = PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
             double dev = 0;
             if (const int rc = Statistics<T>::deviation(in.raw_buffer(), 0.0, ScalarView(dev).raw_buffer())) return rc;
             meanSquare += dev * dev * (double(plane.width) * double(b.rows) / total);
@@ -405,8 +395,7 @@ int PlaneHistogram(const ConstPlane& plane, double fMin, double fMax, int32_t nB
         std::vector<int32_t> part(static_cast<size_t>(nBins));
         std::vector<int64_t> sum(static_cast<size_t>(nBins), 0);
         for (const Band& b : bands) {
-            auto in =
-                PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
+            auto in = PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
             Halide::Runtime::Buffer<int32_t, 1> out(part.data(), nBins);
             if (const int rc = kernel(in.raw_buffer(), fMin, fMax, nBins, out.raw_buffer())) return rc;
             for (size_t i = 0; i < part.size(); ++i) sum[i] += part[i];
@@ -422,8 +411,7 @@ int FillPlane(const MutablePlane& plane, double value, int64_t maxElements) {
         using T = decltype(zero);
         const T v = FromBits<T>(FillValueBits(plane.type, value));
         for (const Band& b : Bands(plane.width, plane.height, maxElements)) {
-            auto out =
-                PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
+            auto out = PlaneView(BandStart(plane.data, plane.type, plane.width, b), plane.type, plane.width, b.rows);
             if (const int rc = Statistics<T>::fill(v, out.raw_buffer())) return rc;
         }
         return 0;

@@ -15,9 +15,7 @@ namespace {
 using Guard = std::unique_lock<CVmManager::CriticalSection>;
 
 // The manager's critical section, taken only in parallel mode.
-Guard EnterIf(bool parallel, CVmManager& manager) {
-    return parallel ? Guard(manager.GetCriticalSection()) : Guard();
-}
+Guard EnterIf(bool parallel, CVmManager& manager) { return parallel ? Guard(manager.GetCriticalSection()) : Guard(); }
 
 // One lock on a block for the life of the object.
 class BlockPin {

@@ -181,21 +181,16 @@ std::int64_t CVmManagerImpl::GetLinesPerBlock(std::int64_t bytesPerLine, std::in
                                               std::int64_t planes) const {
     const AllocationPolicy policy = GetAllocationPolicy();
     switch (policy) {
-    case AllocationPolicy::FixedSize:
-    case AllocationPolicy::PerPlane:
-    case AllocationPolicy::WholeImage:
-        break;
-    default:
-        throw lumivex::CVmMemoryAllocationError();
+        case AllocationPolicy::FixedSize:
+        case AllocationPolicy::PerPlane:
+        case AllocationPolicy::WholeImage: break;
+        default: throw lumivex::CVmMemoryAllocationError();
     }
     if (bytesPerLine <= 0 || height <= 0 || planes <= 0) return 0;
     switch (policy) {
-    case AllocationPolicy::FixedSize:
-        return block_size_ / bytesPerLine;
-    case AllocationPolicy::PerPlane:
-        return height;
-    default:
-        return CheckedSize(bytesPerLine, height, planes).elements;
+        case AllocationPolicy::FixedSize: return block_size_ / bytesPerLine;
+        case AllocationPolicy::PerPlane: return height;
+        default: return CheckedSize(bytesPerLine, height, planes).elements;
     }
 }
 
@@ -210,16 +205,14 @@ std::shared_ptr<CVmHandle> CVmManagerImpl::AllocImageHandle(std::int64_t bytesPe
                                                             std::int64_t planes,
                                                             const std::shared_ptr<lumivex::Progress>& progress) {
     switch (GetAllocationPolicy()) {
-    case AllocationPolicy::FixedSize:
-        return AllocHandle(GetBlockCount(bytesPerLine, height, planes), progress);
-    case AllocationPolicy::PerPlane:
-        if (bytesPerLine <= 0 || height <= 0 || planes <= 0) return nullptr;
-        return AllocHandle(CheckedSize(bytesPerLine, height, 1).bytes, planes, progress);
-    case AllocationPolicy::WholeImage:
-        if (bytesPerLine <= 0 || height <= 0 || planes <= 0) return nullptr;
-        return AllocHandle(CheckedSize(bytesPerLine, height, planes).bytes, 1, progress);
-    default:
-        throw lumivex::CVmMemoryAllocationError();
+        case AllocationPolicy::FixedSize: return AllocHandle(GetBlockCount(bytesPerLine, height, planes), progress);
+        case AllocationPolicy::PerPlane:
+            if (bytesPerLine <= 0 || height <= 0 || planes <= 0) return nullptr;
+            return AllocHandle(CheckedSize(bytesPerLine, height, 1).bytes, planes, progress);
+        case AllocationPolicy::WholeImage:
+            if (bytesPerLine <= 0 || height <= 0 || planes <= 0) return nullptr;
+            return AllocHandle(CheckedSize(bytesPerLine, height, planes).bytes, 1, progress);
+        default: throw lumivex::CVmMemoryAllocationError();
     }
 }
 
@@ -319,17 +312,14 @@ void CVmManagerImpl::RemoveEntry(std::map<std::int64_t, CVmMemory>::iterator it)
 void CVmManagerImpl::ReleaseBlock(CVmHandle& handle, std::int64_t block) {
     const std::int64_t units = Units(handle);
     switch (handle.GetType(block)) {
-    case CVmBlock::OnMemory:
-        if (const auto it = entries_.find(handle.GetSlotIndex(block)); it != entries_.end()) {
-            if (it->second.disk_region >= 0) PushFreeRegion(it->second.disk_region, units);
-            RemoveEntry(it);
-        }
-        break;
-    case CVmBlock::OnDisk:
-        PushFreeRegion(handle.GetSlotIndex(block), units);
-        break;
-    default:
-        break;
+        case CVmBlock::OnMemory:
+            if (const auto it = entries_.find(handle.GetSlotIndex(block)); it != entries_.end()) {
+                if (it->second.disk_region >= 0) PushFreeRegion(it->second.disk_region, units);
+                RemoveEntry(it);
+            }
+            break;
+        case CVmBlock::OnDisk: PushFreeRegion(handle.GetSlotIndex(block), units); break;
+        default: break;
     }
     handle.Set(block, CVmBlock::NotPlaced, -1);
 }
@@ -516,8 +506,10 @@ void CVmManagerImpl::MergeFreeRegions() {
     std::size_t kept = 0;
     for (std::size_t i = 1; i < free_regions_.size(); ++i) {
         auto& last = free_regions_[kept];
-        if (last.first + last.second == free_regions_[i].first) last.second += free_regions_[i].second;
-        else free_regions_[++kept] = free_regions_[i];
+        if (last.first + last.second == free_regions_[i].first)
+            last.second += free_regions_[i].second;
+        else
+            free_regions_[++kept] = free_regions_[i];
     }
     free_regions_.resize(kept + 1);
 }
@@ -526,7 +518,8 @@ std::int64_t CVmManagerImpl::GrowRegion(std::int64_t size, bool setSize) {
     // A free region at the end of the used part is the start of the new one.
     std::int64_t tail = -1;
     for (std::size_t i = 0; i < free_regions_.size(); ++i)
-        if (free_regions_[i].first + free_regions_[i].second == disk_blocks_in_use_) tail = static_cast<std::int64_t>(i);
+        if (free_regions_[i].first + free_regions_[i].second == disk_blocks_in_use_)
+            tail = static_cast<std::int64_t>(i);
     const std::int64_t reused = tail >= 0 ? free_regions_[static_cast<std::size_t>(tail)].second : 0;
     const std::int64_t grow = size - reused;
     if (disk_blocks_in_use_ + grow > disk_block_limit_) return -1;

@@ -71,7 +71,7 @@ public:
 
 // The memory limit for the given figures and settings.
 QORCIM_EXPORT CVmManager::MemoryLimit ComputeMemoryLimit(const lumivex::platform::MemoryStatus& status,
-                                           const CVmManagerConfiguration& configuration, bool wow64);
+                                                         const CVmManagerConfiguration& configuration, bool wow64);
 
 // Deletes leftover swap files as CVmManager::DeleteAllSwapFiles does, asking
 // `system` for the folders.
@@ -80,8 +80,8 @@ QORCIM_EXPORT void DeleteAllSwapFiles(const CVmManagerConfiguration& configurati
 // One block in memory.
 struct QORCIM_EXPORT CVmMemory {
     std::unique_ptr<CVmMemoryInterface> memory;
-    std::int64_t size = 1;      // in manager blocks
-    std::int64_t stamp = -1;    // access stamp
+    std::int64_t size = 1;    // in manager blocks
+    std::int64_t stamp = -1;  // access stamp
     std::shared_ptr<CVmHandle> owner;
     std::int64_t index = -1;        // block index in the owner
     std::int64_t disk_region = -1;  // first disk block of a valid disk copy, -1 none

@@ -25,9 +25,7 @@ public:
     explicit CVmPosixMemory(std::unique_ptr<lumivex::platform::PageMemory> pages) : pages_(std::move(pages)) {}
     void* GetAddress() const override { return pages_ ? pages_->address() : nullptr; }
     bool IsEmpty() const override { return !pages_; }
-    bool IsValid() const override {
-        return pages_ && reinterpret_cast<std::uintptr_t>(pages_->address()) % 16 == 0;
-    }
+    bool IsValid() const override { return pages_ && reinterpret_cast<std::uintptr_t>(pages_->address()) % 16 == 0; }
 
 private:
     std::unique_ptr<lumivex::platform::PageMemory> pages_;
@@ -67,9 +65,7 @@ private:
 };
 
 // "." of an ECMAScript pattern: any character but a line terminator.
-bool AnyRun(std::string_view s) {
-    return !s.empty() && s.find_first_of("\n\r") == std::string_view::npos;
-}
+bool AnyRun(std::string_view s) { return !s.empty() && s.find_first_of("\n\r") == std::string_view::npos; }
 
 // The whole name matches the pattern "~QO\..+".
 bool IsNumberedSwapFolderName(std::string_view name) {

@@ -16,9 +16,7 @@ std::shared_ptr<EnumManager>& instance_slot() {
     return slot;
 }
 
-bool is_space(char c) noexcept {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Trims ASCII white space; list texts are script text, never localised.
 std::string_view trim(std::string_view s) noexcept {
@@ -76,7 +74,8 @@ std::pair<EnumManager::DefinePtr, std::vector<std::string>> EnumManager::by_name
         // Pieces between commas; the white space around a comma goes with
         // the trimming of each piece.
         const std::size_t comma = inner.find(',', begin);
-        std::string_view piece = trim(inner.substr(begin, comma == std::string_view::npos ? inner.npos : comma - begin));
+        std::string_view piece =
+            trim(inner.substr(begin, comma == std::string_view::npos ? inner.npos : comma - begin));
         if (starts_with_prefix(piece)) piece.remove_prefix(kPrefix.size());
         const std::size_t dot = piece.find('.');
         if (dot != std::string_view::npos && piece.find('.', dot + 1) == std::string_view::npos) {

@@ -133,8 +133,10 @@ ImageParameterValue::ImageParameterValue(const NodePtr& node) {
 }
 
 ImageParameterValue::ImageParameterValue(std::vector<bool> v) : type_(Type::BoolArray), bools_(std::move(v)) {}
-ImageParameterValue::ImageParameterValue(std::vector<std::int32_t> v) : type_(Type::Int32Array), int32s_(std::move(v)) {}
-ImageParameterValue::ImageParameterValue(std::vector<std::int64_t> v) : type_(Type::Int64Array), int64s_(std::move(v)) {}
+ImageParameterValue::ImageParameterValue(std::vector<std::int32_t> v)
+    : type_(Type::Int32Array), int32s_(std::move(v)) {}
+ImageParameterValue::ImageParameterValue(std::vector<std::int64_t> v)
+    : type_(Type::Int64Array), int64s_(std::move(v)) {}
 ImageParameterValue::ImageParameterValue(std::vector<std::uint32_t> v)
     : type_(Type::UInt32Array), uint32s_(std::move(v)) {}
 ImageParameterValue::ImageParameterValue(std::vector<std::uint64_t> v)
@@ -371,7 +373,8 @@ std::string escaped_ascii(std::u16string_view text) {
             escaped += static_cast<char>(u);
         } else if (u < 0xFF) {
             append_hex(escaped, 'x', u, 2);
-        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                   text[i + 1] <= 0xDFFF) {
             const std::uint32_t cp = 0x10000u + (static_cast<std::uint32_t>(u) - 0xD800u) * 0x400u +
                                      (static_cast<std::uint32_t>(text[i + 1]) - 0xDC00u);
             append_hex(escaped, 'U', cp, 8);

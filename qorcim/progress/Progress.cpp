@@ -15,29 +15,20 @@ std::function<void()>& thread_event_pump() {
 
 }  // namespace
 
-void EscapeMonitor::request() noexcept {
-    g_escape_requested.store(true, std::memory_order_release);
-}
+void EscapeMonitor::request() noexcept { g_escape_requested.store(true, std::memory_order_release); }
 
-void EscapeMonitor::clear() noexcept {
-    g_escape_requested.store(false, std::memory_order_release);
-}
+void EscapeMonitor::clear() noexcept { g_escape_requested.store(false, std::memory_order_release); }
 
-bool EscapeMonitor::consume() noexcept {
-    return g_escape_requested.exchange(false, std::memory_order_acq_rel);
-}
+bool EscapeMonitor::consume() noexcept { return g_escape_requested.exchange(false, std::memory_order_acq_rel); }
 
-void EscapeMonitor::set_event_pump(std::function<void()> pump) {
-    thread_event_pump() = std::move(pump);
-}
+void EscapeMonitor::set_event_pump(std::function<void()> pump) { thread_event_pump() = std::move(pump); }
 
 void EscapeMonitor::pump_events() {
     // A copy, so that a pump that replaces itself stays alive while it runs.
     if (std::function<void()> pump = thread_event_pump()) pump();
 }
 
-ProgressWin::ProgressWin(msg::WindowHandle target, const char* caption, bool post)
-    : target_(target), post_(post) {
+ProgressWin::ProgressWin(msg::WindowHandle target, const char* caption, bool post) : target_(target), post_(post) {
     // A copy: the sink may outlive the caller's text, and posted captions are
     // read by the receiver later.
     if (caption) caption_.emplace(caption);
@@ -66,9 +57,7 @@ void ProgressWin::deliver_text(msg::WPARAM code, const std::string* text) {
         (void)msg::send_message(target_, WM_PROGRESS, code, reinterpret_cast<msg::LPARAM>(text->c_str()));
 }
 
-void ProgressWin::initialize() {
-    deliver_text(PROGRESS_BEGIN, caption_ ? &*caption_ : nullptr);
-}
+void ProgressWin::initialize() { deliver_text(PROGRESS_BEGIN, caption_ ? &*caption_ : nullptr); }
 
 void ProgressWin::update(int percent) {
     if (percent == last_percent_) return;
@@ -76,13 +65,9 @@ void ProgressWin::update(int percent) {
     last_percent_ = percent;
 }
 
-void ProgressWin::finalize() {
-    deliver(PROGRESS_END, 0);
-}
+void ProgressWin::finalize() { deliver(PROGRESS_END, 0); }
 
-void ProgressWin::message(const std::string& text) {
-    deliver_text(PROGRESS_MESSAGE, &text);
-}
+void ProgressWin::message(const std::string& text) { deliver_text(PROGRESS_MESSAGE, &text); }
 
 bool ProgressWin::escape() {
     if (EscapeMonitor::consume()) return true;
@@ -91,8 +76,7 @@ bool ProgressWin::escape() {
     return false;
 }
 
-ScopedProgress::ScopedProgress(std::shared_ptr<Progress> sink, int steps)
-    : sink_(std::move(sink)), steps_(steps) {
+ScopedProgress::ScopedProgress(std::shared_ptr<Progress> sink, int steps) : sink_(std::move(sink)), steps_(steps) {
     if (sink_) sink_->initialize();
 }
 

@@ -5,13 +5,9 @@
 namespace lumivex {
 namespace {
 
-const char* text_arg(msg::LPARAM arg) {
-    return reinterpret_cast<const char*>(arg);
-}
+const char* text_arg(msg::LPARAM arg) { return reinterpret_cast<const char*>(arg); }
 
-int clamp_percent(msg::LPARAM arg) {
-    return static_cast<int>(std::clamp<msg::LPARAM>(arg, 0, 100));
-}
+int clamp_percent(msg::LPARAM arg) { return static_cast<int>(std::clamp<msg::LPARAM>(arg, 0, 100)); }
 
 }  // namespace
 
@@ -37,71 +33,57 @@ msg::LRESULT ProgressReceiverModel::handle(msg::WPARAM code, msg::LPARAM arg) {
 
     const char* text = text_arg(arg);
     switch (code) {
-    case PROGRESS_BEGIN:
-        last_percent_ = 0;
-        active_ = true;
-        if (!frozen_) {
-            if (text) status_text_ = header_ + text;
-            second_text_.clear();
+        case PROGRESS_BEGIN:
+            last_percent_ = 0;
+            active_ = true;
+            if (!frozen_) {
+                if (text) status_text_ = header_ + text;
+                second_text_.clear();
+            }
+            indicator_visible_ = true;
+            indicator_position_ = 0;
+            break;
+        case PROGRESS_POS: {
+            const int percent = clamp_percent(arg);
+            if (percent != last_percent_) {
+                indicator_position_ = percent;
+                last_percent_ = percent;
+            }
+            break;
         }
-        indicator_visible_ = true;
-        indicator_position_ = 0;
-        break;
-    case PROGRESS_POS: {
-        const int percent = clamp_percent(arg);
-        if (percent != last_percent_) {
-            indicator_position_ = percent;
-            last_percent_ = percent;
-        }
-        break;
-    }
-    case PROGRESS_END:
-    case PROGRESS_END_ALT:
-        indicator_visible_ = false;
-        active_ = false;
-        if (!frozen_) status_text_ = text ? header_ + text : idle_text_;
-        break;
-    case PROGRESS_MESSAGE:
-        if (text) show_text(text);
-        break;
-    case PROGRESS_LOCK_TEXT:
-        frozen_ = true;
-        break;
-    case PROGRESS_UNLOCK_TEXT:
-        frozen_ = false;
-        break;
-    case PROGRESS_SAVE_TEXT:
-        saved_status_text_ = status_text_;
-        saved_second_text_ = second_text_;
-        break;
-    case PROGRESS_RESTORE_TEXT:
-        status_text_ = saved_status_text_;
-        second_text_ = saved_second_text_;
-        break;
-    case PROGRESS_ENABLE_CANCEL:
-        escape_detection_ = true;
-        cancel_ = 0;
-        break;
-    case PROGRESS_DISABLE_CANCEL:
-        escape_detection_ = false;
-        cancel_ = 0;
-        break;
-    case PROGRESS_QUERY_CANCEL:
-        break;
-    case PROGRESS_SET_HEADER:
-        header_ = text ? text : "";
-        break;
-    case PROGRESS_CLEAR_HEADER:
-        header_.clear();
-        break;
-    case PROGRESS_PUMP_ON:
-        pumping_ = true;
-        break;
-    case PROGRESS_PUMP_OFF:
-        pumping_ = false;
-        break;
-    default:
-        break;
+        case PROGRESS_END:
+        case PROGRESS_END_ALT:
+            indicator_visible_ = false;
+            active_ = false;
+            if (!frozen_) status_text_ = text ? header_ + text : idle_text_;
+            break;
+        case PROGRESS_MESSAGE:
+            if (text) show_text(text);
+            break;
+        case PROGRESS_LOCK_TEXT: frozen_ = true; break;
+        case PROGRESS_UNLOCK_TEXT: frozen_ = false; break;
+        case PROGRESS_SAVE_TEXT:
+            saved_status_text_ = status_text_;
+            saved_second_text_ = second_text_;
+            break;
+        case PROGRESS_RESTORE_TEXT:
+            status_text_ = saved_status_text_;
+            second_text_ = saved_second_text_;
+            break;
+        case PROGRESS_ENABLE_CANCEL:
+            escape_detection_ = true;
+            cancel_ = 0;
+            break;
+        case PROGRESS_DISABLE_CANCEL:
+            escape_detection_ = false;
+            cancel_ = 0;
+            break;
+        case PROGRESS_QUERY_CANCEL: break;
+        case PROGRESS_SET_HEADER: header_ = text ? text : ""; break;
+        case PROGRESS_CLEAR_HEADER: header_.clear(); break;
+        case PROGRESS_PUMP_ON: pumping_ = true; break;
+        case PROGRESS_PUMP_OFF: pumping_ = false; break;
+        default: break;
     }
     if (observer_) observer_();
     // Pumping may deliver further progress messages to this model, so it

@@ -157,11 +157,8 @@ std::size_t dispatch(const std::uint32_t* only) {
     }
     std::size_t count = 0;
     Item item;
-    while (take(q,
-                [&](const Item& i) {
-                    return i.seq < limit && (i.reply || !only || i.message == *only);
-                },
-                item)) {
+    while (take(
+        q, [&](const Item& i) { return i.seq < limit && (i.reply || !only || i.message == *only); }, item)) {
         deliver(item);
         ++count;
     }
@@ -202,9 +199,7 @@ MessageTarget::~MessageTarget() {
         if (item.reply) complete(*item.reply, 0);
 }
 
-bool is_target(WindowHandle target) {
-    return find_slot(target).target != nullptr;
-}
+bool is_target(WindowHandle target) { return find_slot(target).target != nullptr; }
 
 LRESULT send_message(WindowHandle target, std::uint32_t message, WPARAM wparam, LPARAM lparam) {
     Slot slot = find_slot(target);
@@ -262,13 +257,9 @@ bool post_message_text(WindowHandle target, std::uint32_t message, WPARAM wparam
     return enqueue(*slot.queue, std::move(item));
 }
 
-std::size_t dispatch_messages() {
-    return dispatch(nullptr);
-}
+std::size_t dispatch_messages() { return dispatch(nullptr); }
 
-std::size_t dispatch_messages(std::uint32_t message) {
-    return dispatch(&message);
-}
+std::size_t dispatch_messages(std::uint32_t message) { return dispatch(&message); }
 
 void wait_message() {
     ThreadQueue& q = *current_queue();

@@ -128,9 +128,7 @@ std::string GetText16(const char16_t (&field)[256]) {
     return lumivex::text::utf16_to_utf8(std::u16string_view(field, static_cast<std::size_t>(end - field)));
 }
 
-bool KnownType(std::int32_t bits) {
-    return CImage::BytesPerPixel(static_cast<ImageDataType>(bits)) != 0;
-}
+bool KnownType(std::int32_t bits) { return CImage::BytesPerPixel(static_cast<ImageDataType>(bits)) != 0; }
 
 // 32-bit integer and double samples do not fit a float: they travel in the
 // file, as every image too large for the mapping does.

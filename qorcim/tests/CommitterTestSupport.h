@@ -18,7 +18,8 @@ inline lumivex::ImageParameters one(const std::string& name, std::int32_t value)
     return p;
 }
 
-inline lumivex::ImageHistoryNode::Ptr unary_node(const std::string& name, const lumivex::ImageHistoryNode::Ptr& source) {
+inline lumivex::ImageHistoryNode::Ptr unary_node(const std::string& name,
+                                                 const lumivex::ImageHistoryNode::Ptr& source) {
     return std::make_shared<lumivex::UnaryProcessingNode>(name, source, lumivex::ImageParameters{}, nullptr);
 }
 

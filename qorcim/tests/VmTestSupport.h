@@ -72,7 +72,8 @@ private:
 // amount of free disk space and an in-memory swap file. Block memory is real.
 class FakeSystem : public CVmSystem {
 public:
-    lumivex::platform::MemoryStatus status{std::uint64_t{1} << 30, std::uint64_t{1} << 30, std::uint64_t{1} << 40, 0, 0};
+    lumivex::platform::MemoryStatus status{std::uint64_t{1} << 30, std::uint64_t{1} << 30, std::uint64_t{1} << 40, 0,
+                                           0};
     bool wow64 = false;
     std::filesystem::path temp = lumivex::test::MakeTempDir("vm-temp");
     std::uint64_t disk_free = std::uint64_t{1} << 30;
@@ -139,7 +140,8 @@ inline std::int64_t FirstBadLine(CVmImage& image, std::uint64_t seed) {
             const std::uint8_t* line = image.GetImageAdr(0, y, p, true, false);
             const std::uint64_t base = static_cast<std::uint64_t>((p * image.GetHeight() + y) * bpl);
             for (std::int64_t x = 0; x < bpl; ++x)
-                if (line[x] != PatternByte(seed, base + static_cast<std::uint64_t>(x))) return p * image.GetHeight() + y;
+                if (line[x] != PatternByte(seed, base + static_cast<std::uint64_t>(x)))
+                    return p * image.GetHeight() + y;
         }
     return -1;
 }

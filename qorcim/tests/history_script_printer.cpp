@@ -176,9 +176,7 @@ std::string model_of_value(const ImageParameterValue& v, const AutoNamingContext
     return value_model("none", "null");
 }
 
-std::string kw_model(const std::string& name, const std::string& value) {
-    return json_list({json_text(name), value});
-}
+std::string kw_model(const std::string& name, const std::string& value) { return json_list({json_text(name), value}); }
 
 std::vector<std::string> kwargs_model(const Kwargs& kw, const AutoNamingContext& naming) {
     std::vector<std::string> out;
@@ -219,8 +217,8 @@ std::string source_model(const Ptr& source, const AutoNamingContext& naming) {
 
 std::string call_model(const std::string& method, const std::vector<std::string>& args,
                        const std::vector<std::string>& kwargs) {
-    return "{\"method\": " + json_text(method) + ", \"args\": " + json_list(args) + ", \"kwargs\": " +
-           json_list(kwargs) + "}";
+    return "{\"method\": " + json_text(method) + ", \"args\": " + json_list(args) +
+           ", \"kwargs\": " + json_list(kwargs) + "}";
 }
 
 std::string rc_astro_comment_bytes(const ImageHistoryNode& node) {
@@ -304,8 +302,8 @@ std::string model_of(const Ptr& node, AutoNamingContext& naming) {
         kwargs.insert(kwargs.end(), cx.begin(), cx.end());
     }
     return "{\"targets\": " + json_list(targets) + ", \"func\": " + json_text(scope + node->name()) +
-           ", \"args\": " + json_list(args) + ", \"kwargs\": " + json_list(kwargs) + ", \"chain\": " +
-           json_list(chain) + ", \"comment\": " + comment + "}";
+           ", \"args\": " + json_list(args) + ", \"kwargs\": " + json_list(kwargs) +
+           ", \"chain\": " + json_list(chain) + ", \"comment\": " + comment + "}";
 }
 
 // ---- corpus -----------------------------------------------------------------
@@ -315,8 +313,8 @@ Ptr gen(const std::string& name, Kwargs kw = {}, ImageHistoryNode::ContextPtr cx
     return remember(std::make_shared<lumivex::GenerateImageNode>(name, p, std::move(cx)), std::move(kw));
 }
 std::shared_ptr<lumivex::OpenImageNode> opened(const std::string& path, const std::string& digest = {},
-                                             const std::string& name = "open", Kwargs kw = {},
-                                             ImageHistoryNode::ContextPtr cx = nullptr) {
+                                               const std::string& name = "open", Kwargs kw = {},
+                                               ImageHistoryNode::ContextPtr cx = nullptr) {
     auto p = params_of(kw);
     auto node = remember(std::make_shared<lumivex::OpenImageNode>(name, path, p, std::move(cx)), std::move(kw));
     node->set_digest(digest);
@@ -334,8 +332,7 @@ Ptr binary(const std::string& name, const Ptr& a, const Ptr& b, Kwargs kw = {},
 Ptr ternary(const std::string& name, const Ptr& a, const Ptr& b, const Ptr& c, Kwargs kw = {},
             ImageHistoryNode::ContextPtr cx = nullptr) {
     auto p = params_of(kw);
-    return remember(std::make_shared<lumivex::TernaryProcessingNode>(name, a, b, c, p, std::move(cx)),
-                    std::move(kw));
+    return remember(std::make_shared<lumivex::TernaryProcessingNode>(name, a, b, c, p, std::move(cx)), std::move(kw));
 }
 Ptr inplace(const std::string& name, const Ptr& s, Kwargs kw = {}, ImageHistoryNode::ContextPtr cx = nullptr) {
     auto p = params_of(kw);
@@ -521,7 +518,7 @@ std::vector<Case> corpus(std::uint64_t seed) {
     add("open", opened("/data/m31.fit", sha1));
     add("open_named_with_context",
         opened("C:\\raw\\a \"b\" \xC3\xA9\t.cr2", {}, "import_raw", {{"iso", 800}, {"debayer", true}},
-             box(SelectionType::BOX, {-1, 2, 3, 4}, true, 2)));
+               box(SelectionType::BOX, {-1, 2, 3, 4}, true, 2)));
     add("open_escape_lookalikes", opened("D:\\x64\\u00ff\\U0001f600\\xg1\\u12\\"));
     add("generate_plain", gen("Image"));
     add("generate_context_only", gen("Image", {}, box(SelectionType::ELLIPSE, {0, 0, 100, 50})));
@@ -536,21 +533,20 @@ std::vector<Case> corpus(std::uint64_t seed) {
         add("binary_two_branches", binary("subtract", unary("dark", file), unary("flat", file), {{"offset", 100}}));
     }
     add("ternary", ternary("compose", gen("R"), gen("G"), gen("B"),
-                           {{"weights", ImageParameterValue(std::vector<double>{0.5, 1.0, 2.0})}},
-                           mask(gen("M"))));
-    add("stack_method_chain",
-        stack("stack",
-              {{{}, opened("/s/1.fit"), "add"},
-               {{{"weight", 0.5}}, opened("C:\\s\\2.fit"), "add"},
-               {{}, unary("calibrate", gen("Image")), "add"},
-               {{{"sigma", 3.0}, {"iterations", 2}}, nullptr, "reject"},
-               {{}, nullptr, "finish"}},
-              {{"method", "median"}}, Style::MethodChain));
-    add("stack_source_list",
-        stack("integrate",
-              {{{}, opened("/s/A.fit"), "add"}, {{{"w", 2}}, gen("B"), "add"}, {{{"k", 1}}, nullptr, "c"},
-               {{}, nullptr, "d"}},
-              {{"ignored", 1}}, Style::SourceList));
+                           {{"weights", ImageParameterValue(std::vector<double>{0.5, 1.0, 2.0})}}, mask(gen("M"))));
+    add("stack_method_chain", stack("stack",
+                                    {{{}, opened("/s/1.fit"), "add"},
+                                     {{{"weight", 0.5}}, opened("C:\\s\\2.fit"), "add"},
+                                     {{}, unary("calibrate", gen("Image")), "add"},
+                                     {{{"sigma", 3.0}, {"iterations", 2}}, nullptr, "reject"},
+                                     {{}, nullptr, "finish"}},
+                                    {{"method", "median"}}, Style::MethodChain));
+    add("stack_source_list", stack("integrate",
+                                   {{{}, opened("/s/A.fit"), "add"},
+                                    {{{"w", 2}}, gen("B"), "add"},
+                                    {{{"k", 1}}, nullptr, "c"},
+                                    {{}, nullptr, "d"}},
+                                   {{"ignored", 1}}, Style::SourceList));
     add("stack_empty_chain", stack("stack", {}, {}, Style::MethodChain));
     add("stack_empty_list", stack("stack", {}, {}, Style::SourceList));
     {
@@ -595,8 +591,10 @@ std::vector<Case> corpus(std::uint64_t seed) {
                 const lumivex::Rect r{static_cast<int>(rng()), static_cast<int>(rng()), static_cast<int>(rng()),
                                       static_cast<int>(rng())};
                 const double blur = rng() % 2 ? 0 : random_double(rng);
-                if (cx) cx->set_selection(t, r, rng() % 2, blur);
-                else cx = box(t, r, rng() % 2, blur);
+                if (cx)
+                    cx->set_selection(t, r, rng() % 2, blur);
+                else
+                    cx = box(t, r, rng() % 2, blur);
             }
             if (rng() % 4 == 0) {
                 // The comment keeps each unit's low byte; a zero byte would
@@ -666,7 +664,7 @@ int print_cards(const std::vector<Case>& cases) {
 int print_recorded() {
     const auto manager = CVmManager::Create();
     const ImageDataType types[] = {DataTypeInt8, DataTypeInt16, DataTypeInt32, DataTypeReal32, DataTypeReal64};
-    const ImageChangeBitsLevel levels[] = {ImageChangeBitsLevel::Raw, ImageChangeBitsLevel::Auto,
+    const ImageChangeBitsLevel levels[] = {ImageChangeBitsLevel::Raw,    ImageChangeBitsLevel::Auto,
                                            ImageChangeBitsLevel::Cooked, ImageChangeBitsLevel::CookedGmm,
                                            ImageChangeBitsLevel::MinMax, static_cast<ImageChangeBitsLevel>(7)};
     int failures = 0;

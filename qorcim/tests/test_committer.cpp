@@ -32,8 +32,8 @@ using committertest::unary_node;
 TEST(Committer, NullTargetNeverRecords) {
     CImage source;
     const NodePtr before = source.HistoryNode();
-    for (Type type : {Type::OpenImage, Type::GenerateImage, Type::OnMemoryData, Type::InplaceProcessing,
-                      Type::UnaryProcessing}) {
+    for (Type type :
+         {Type::OpenImage, Type::GenerateImage, Type::OnMemoryData, Type::InplaceProcessing, Type::UnaryProcessing}) {
         ImageHistoryCommitter c(nullptr, type, "op", &source, {}, nullptr);
         EXPECT_FALSE(c.is_allow());
         c.commit();
@@ -153,8 +153,8 @@ TEST(Committer, ProcessingKindsNeedEverySourceTheyName) {
         b.History()->push(unary_node("b", b.HistoryNode()));
         d.History()->push(unary_node("d", d.HistoryNode()));
         const NodePtr start = target.HistoryNode();
-        ImageHistoryCommitter(&target, c.type, "op", c.s1 ? &a : nullptr, c.s2 ? &b : nullptr, c.s3 ? &d : nullptr,
-                              {}, nullptr)
+        ImageHistoryCommitter(&target, c.type, "op", c.s1 ? &a : nullptr, c.s2 ? &b : nullptr, c.s3 ? &d : nullptr, {},
+                              nullptr)
             .commit();
         const NodePtr head = target.HistoryNode();
         if (!c.records) {
@@ -233,8 +233,8 @@ TEST(Committer, MovedFromCommitterCannotRecord) {
 TEST(Committer, CommitFollowsAReplacedOrRemovedHistory) {
     CImage image;
     const auto original = image.History();
-    auto c = std::make_unique<ImageHistoryCommitter>(&image, Type::GenerateImage, "regenerated",
-                                                     ImageParameters{}, nullptr);
+    auto c =
+        std::make_unique<ImageHistoryCommitter>(&image, Type::GenerateImage, "regenerated", ImageParameters{}, nullptr);
     auto replacement = ZylImageProcHistory::create(nullptr);
     image.History() = replacement;
     EXPECT_TRUE(c->is_allow());
@@ -323,8 +323,7 @@ TEST_F(OpenCommit, TheFourStartingPoints) {
 
 TEST_F(OpenCommit, MissingFileGivesNoDigestButStillRecords) {
     CImage image;
-    ImageHistoryCommitter(&image, Type::OpenImage, "open", file_.parent_path() / "absent.fits", {}, nullptr)
-        .commit();
+    ImageHistoryCommitter(&image, Type::OpenImage, "open", file_.parent_path() / "absent.fits", {}, nullptr).commit();
     ASSERT_TRUE(image.HistoryNode()->isOpenImageNode());
     EXPECT_EQ(image.HistoryNode()->asOpenImageNode()->digest(), "");
 }

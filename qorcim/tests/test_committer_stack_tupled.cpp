@@ -169,12 +169,10 @@ TEST(TupledCommitter, KindsAndSources) {
         bool records;
     };
     const Case cases[] = {
-        {Type::OpenImage, 0, true},          {Type::GenerateImage, 0, true},
-        {Type::OnMemoryData, 0, false},      {Type::InplaceProcessing, 1, false},
-        {Type::UnaryProcessing, 1, true},    {Type::UnaryProcessing, 0, false},
-        {Type::BinaryProcessing, 2, true},   {Type::BinaryProcessing, 1, false},
-        {Type::TernaryProcessing, 3, true},  {Type::TernaryProcessing, 2, false},
-        {static_cast<Type>(9), 3, false},
+        {Type::OpenImage, 0, true},          {Type::GenerateImage, 0, true},     {Type::OnMemoryData, 0, false},
+        {Type::InplaceProcessing, 1, false}, {Type::UnaryProcessing, 1, true},   {Type::UnaryProcessing, 0, false},
+        {Type::BinaryProcessing, 2, true},   {Type::BinaryProcessing, 1, false}, {Type::TernaryProcessing, 3, true},
+        {Type::TernaryProcessing, 2, false}, {static_cast<Type>(9), 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type));

@@ -47,9 +47,7 @@ void ChangeBytesKeepStamp(const fs::path& path, const std::string& bytes) {
     fs::last_write_time(path, time);
 }
 
-void Touch(const fs::path& path) {
-    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(3));
-}
+void Touch(const fs::path& path) { fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(3)); }
 
 struct ContentCase {
     const char* name;

@@ -106,7 +106,7 @@ TEST_F(EnumRegistry, WritesQualifiedTexts) {
 TEST_F(EnumRegistry, DefinitionKeepsFirstNameAndValue) {
     auto def = EnumManager::define<Other>("Other");
     def->add("A", Other::A).add("Alias", Other::A).add("A", Other::B);
-    EXPECT_EQ(def->name_of(Other::A), "A");     // the first name of a value stays
+    EXPECT_EQ(def->name_of(Other::A), "A");       // the first name of a value stays
     EXPECT_EQ(def->value_of("Alias"), Other::A);  // every name is accepted
     EXPECT_EQ(def->value_of("A"), Other::A);      // the first value of a name stays
     EXPECT_EQ(def->name_of(Other::B), "A");
@@ -143,8 +143,8 @@ TEST_F(EnumRegistry, ResetDropsEveryDefinition) {
     EXPECT_NE(EnumManager::by_name("CFAPattern.RGGB").first, nullptr);
 
     lumivex::EnumManagerTestAccess::reset();
-    EXPECT_TRUE(stacking.expired());                      // nobody else held it
-    EXPECT_EQ(bayer->name_of(Bayer::RGGB), "RGGB");       // held here, still alive
+    EXPECT_TRUE(stacking.expired());                 // nobody else held it
+    EXPECT_EQ(bayer->name_of(Bayer::RGGB), "RGGB");  // held here, still alive
     EXPECT_EQ(EnumManager::by_name("CFAPattern.RGGB").first, nullptr);
     EXPECT_EQ(EnumManager::by_names("[CFAPattern.RGGB]").first, nullptr);
     EXPECT_EQ(EnumManager::to_string(typeid(Bayer).hash_code(), "RGGB"), "");

@@ -25,9 +25,15 @@ struct RationalCase {
 
 TEST(HeaderCamera, ShutterSpeedIsKeptAsOneOverNOrNOverOne) {
     const RationalCase cases[] = {
-        {{1, 250}, {1, 250}, "1/250 sec."}, {{1, 3}, {1, 3}, "1/3 sec."},   {{10, 40}, {1, 4}, "1/4 sec."},
-        {{2, 1}, {2, 1}, "2 sec."},         {{30, 4}, {7.5, 1}, "7 sec."},  {{1, 0}, {-1, 1}, ""},
-        {{-1, 1}, {-1, 1}, ""},             {{-2, 5}, {-1, 1}, ""},         {{1, 3.2}, {1, 3.2}, "1/3 sec."},
+        {{1, 250}, {1, 250}, "1/250 sec."},
+        {{1, 3}, {1, 3}, "1/3 sec."},
+        {{10, 40}, {1, 4}, "1/4 sec."},
+        {{2, 1}, {2, 1}, "2 sec."},
+        {{30, 4}, {7.5, 1}, "7 sec."},
+        {{1, 0}, {-1, 1}, ""},
+        {{-1, 1}, {-1, 1}, ""},
+        {{-2, 5}, {-1, 1}, ""},
+        {{1, 3.2}, {1, 3.2}, "1/3 sec."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.in.numerator << "/" << c.in.denominator);

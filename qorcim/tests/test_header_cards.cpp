@@ -351,8 +351,7 @@ TEST(HeaderHistoryCleanup, RemovesOnlyTheNamedBlocks) {
     const std::string object = Pad("OBJECT  = 'M 31'");
     const std::string foreign = HistoryCard("Processed by another program");
     const std::string shortId = kId1.substr(0, 35);
-    const Cards tailed = {HistoryCard(">>> # lumivex history v10.0g id:\t" + kId1 + " "),
-                          HistoryCard(">>> a = 1")};
+    const Cards tailed = {HistoryCard(">>> # lumivex history v10.0g id:\t" + kId1 + " "), HistoryCard(">>> a = 1")};
     const CleanupCase cases[] = {
         {"an empty set removes every block; foreign cards stay",
          Concat({{foreign}, Block(kId1), {object}, Block(kId2), {foreign}}),
@@ -373,9 +372,13 @@ TEST(HeaderHistoryCleanup, RemovesOnlyTheNamedBlocks) {
          Concat({WithoutFooter(kId1), {foreign, HistoryCard(">>> kept")}}),
          {},
          {foreign, HistoryCard(">>> kept")}},
-        {"a footer ends the block whatever id it names", Concat({Block(kId2, kId1), {HistoryCard(">>> after")}}), {kId1},
+        {"a footer ends the block whatever id it names",
+         Concat({Block(kId2, kId1), {HistoryCard(">>> after")}}),
+         {kId1},
          {HistoryCard(">>> after")}},
-        {"lines outside a block stay", {HistoryCard(">>> stray"), HistoryCard("    stray")}, {},
+        {"lines outside a block stay",
+         {HistoryCard(">>> stray"), HistoryCard("    stray")},
+         {},
          {HistoryCard(">>> stray"), HistoryCard("    stray")}},
         {"a header in the form of a plain history value is foreign",
          {Pad("HISTORY # lumivex history v10.0g id:" + kId1)},

@@ -118,19 +118,17 @@ std::string Record(std::string text) {
     return text;
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 TEST(HeaderRead, RecordBytesBecomePrintableCards) {
     const fs::path dir = lumivex::test::MakeTempDir("bytes");
     std::string block;
     block += Record("SIMPLE  =                    T");
     block += Record(std::string("OBJECT  = 'AB\0junk after the NUL", 32));
-    block += Record("OBSERVER= 'Jos\xC3\xA9'");     // UTF-8: one character
-    block += Record("SITE    = 'Z\xFCrich'");       // a Latin-1 byte
+    block += Record("OBSERVER= 'Jos\xC3\xA9'");  // UTF-8: one character
+    block += Record("SITE    = 'Z\xFCrich'");    // a Latin-1 byte
     block += Record("NOTE    = 'tab\there'");
-    block += std::string(80, '\0');                 // an empty record
+    block += std::string(80, '\0');  // an empty record
     block += Record("END");
     block.resize(2880, ' ');
     WriteFile(dir / "odd.fits", block);

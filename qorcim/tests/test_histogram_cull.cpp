@@ -150,15 +150,15 @@ TEST(HistogramCullGrid, SizeRule) {
         Grid grid;
     };
     const Case cases[] = {
-        {1000, 500, 4, 786432, std::tuple{1000, 500}},   // too few pixels
-        {1024, 768, 4, 786432, std::tuple{1024, 768}},   // exactly the minimum: the aspect rule
+        {1000, 500, 4, 786432, std::tuple{1000, 500}},  // too few pixels
+        {1024, 768, 4, 786432, std::tuple{1024, 768}},  // exactly the minimum: the aspect rule
         {4000, 3000, 4, 786432, std::tuple{1024, 768}},
         {6000, 4000, 4, 786432, std::tuple{1500, 1000}},
         {8000, 6000, 4, 786432, std::tuple{2000, 1500}},
         {2000, 2000, 4, 786432, std::tuple{886, 887}},
         {6000, 4000, 1, 786432, std::tuple{6000, 4000}},  // ratio 1: the full size
         {2000, 2000, 1, 786432, std::tuple{2000, 2000}},
-        {1, 1000000, 4, 786432, std::tuple{1, 786432}},   // s = 0 becomes one column
+        {1, 1000000, 4, 786432, std::tuple{1, 786432}},  // s = 0 becomes one column
         {6000, 4000, 0.5, 786432, std::nullopt},
         {6000, 4000, std::nan(""), 786432, std::nullopt},
         {6000, 4000, 4, 0, std::nullopt},

@@ -68,8 +68,8 @@ TEST(HistoryBlock, VersionText) {
         unsigned n;
         const char* letters;
     };
-    const Case cases[] = {{0, ""},    {1, "a"},    {7, "g"},    {26, "z"},   {27, "aa"},  {28, "ab"},
-                          {52, "az"}, {53, "ba"},  {676, "yz"}, {677, "za"}, {678, "xyz"}, {4000000000u, "xyz"}};
+    const Case cases[] = {{0, ""},    {1, "a"},   {7, "g"},    {26, "z"},   {27, "aa"},   {28, "ab"},
+                          {52, "az"}, {53, "ba"}, {676, "yz"}, {677, "za"}, {678, "xyz"}, {4000000000u, "xyz"}};
     for (const auto& c : cases) EXPECT_EQ(FITSHistoryGenerator::updater_letter(c.n), c.letters) << c.n;
     EXPECT_EQ(FITSHistoryGenerator::version_string(10, 0, 7), "10.0g");
     EXPECT_EQ(FITSHistoryGenerator::version_string(10, 0, 0), "10.0");
@@ -82,8 +82,7 @@ TEST(HistoryBlock, LongStatementsAreCutAt66Characters) {
         std::vector<std::size_t> line_lengths;  // of the value lines without their padding
     };
     const Case cases[] = {
-        {1, {5}},          {65, {69}},           {66, {70}},           {67, {70, 5}},
-        {132, {70, 70}},   {133, {70, 70, 5}},   {200, {70, 70, 70, 6}},
+        {1, {5}}, {65, {69}}, {66, {70}}, {67, {70, 5}}, {132, {70, 70}}, {133, {70, 70, 5}}, {200, {70, 70, 70, 6}},
     };
     for (const auto& c : cases) {
         const std::string statement = statement_of(c.length);
@@ -157,12 +156,10 @@ TEST(HistoryBlock, LineShapesOfTheModes) {
     ASSERT_TRUE(value_mode.build(head));
     ASSERT_TRUE(raw_mode.build(head));
 
-    EXPECT_EQ(card_mode.histories(),
-              (Lines{card(header_line(id)), card(">>> " + statements[0]), card(">>> " + statements[1]),
-                     card(footer_line(id))}));
-    EXPECT_EQ(value_mode.histories(),
-              (Lines{pad(header_line(id), 70), pad(">>> " + statements[0], 70), pad(">>> " + statements[1], 70),
-                     pad(footer_line(id), 70)}));
+    EXPECT_EQ(card_mode.histories(), (Lines{card(header_line(id)), card(">>> " + statements[0]),
+                                            card(">>> " + statements[1]), card(footer_line(id))}));
+    EXPECT_EQ(value_mode.histories(), (Lines{pad(header_line(id), 70), pad(">>> " + statements[0], 70),
+                                             pad(">>> " + statements[1], 70), pad(footer_line(id), 70)}));
     EXPECT_EQ(raw_mode.histories(), (Lines{"# lumivex history v10.0g id:" + id, statements[0], statements[1],
                                            "# end lumivex history id:" + id}));
 
@@ -260,7 +257,10 @@ TEST(HistoryBlock, CardsHoldPrintableAsciiOnly) {
     // U+00E9 in UTF-8 (2 bytes), a raw Latin-1 byte, DEL, a tab and a line
     // feed: each byte becomes '?', and lengths count bytes.
     const std::string statement = "x = lumivex.caf\xC3\xA9(t=\"\xE9\x7f\t\n\")";
-    const std::string shown = "x = lumivex.caf?" "?(t=\"?" "???\")";  // split: no trigraphs
+    const std::string shown =
+        "x = lumivex.caf?"
+        "?(t=\"?"
+        "???\")";  // split: no trigraphs
     FITSHistoryGenerator cards(FITSHistoryGenerator::FITS_CARD);
     FITSHistoryGenerator values(FITSHistoryGenerator::FITS_VALUE);
     FITSHistoryGenerator raw(FITSHistoryGenerator::RAW);

@@ -201,8 +201,8 @@ TEST(ProcessingFlow, WithoutExternalEditNothingIsBarred) {
 
 TEST(ProcessingFlow, SnapshotItemFollowsItsStep) {
     const Ptr a = unary("A", gen("Image"));
-    const auto saved = std::make_shared<lumivex::OpenImageNode>("open_fits", "/nonexistent/a.fits", params_k(9),
-                                                                nullptr);
+    const auto saved =
+        std::make_shared<lumivex::OpenImageNode>("open_fits", "/nonexistent/a.fits", params_k(9), nullptr);
     a->set_snapshot(saved);
     const auto flow = ImageProcFlow::from_image_history_node(a);
     ASSERT_EQ(flow->size(), 3u);

@@ -240,7 +240,9 @@ RandomGraph make_random_graph(std::mt19937& rng, int count) {
             case 2: n = open_file("/nonexistent/" + name + ".fits", name); break;
             case 3: n = unary(name, pick(false), params, ctx); break;
             case 4: n = std::make_shared<lumivex::InplaceProcessingNode>(name, pick(false), params, ctx); break;
-            case 5: n = std::make_shared<lumivex::BinaryProcessingNode>(name, pick(true), pick(true), params, ctx); break;
+            case 5:
+                n = std::make_shared<lumivex::BinaryProcessingNode>(name, pick(true), pick(true), params, ctx);
+                break;
             case 6:
                 n = std::make_shared<lumivex::TernaryProcessingNode>(name, pick(true), pick(false), pick(true), params,
                                                                      ctx);
@@ -349,8 +351,8 @@ TEST(HistoryGraph, AddDependRefusesCyclesDuplicatesAndNull) {
     const Ptr a = gen("A");
     const Ptr b = unary("B", a);
     const Ptr c = gen("C");
-    EXPECT_FALSE(a->add_depend(b));  // b depends on a
-    EXPECT_FALSE(b->add_depend(a));  // already a source
+    EXPECT_FALSE(a->add_depend(b));           // b depends on a
+    EXPECT_FALSE(b->add_depend(a));           // already a source
     EXPECT_FALSE(b->add_depend(a->clone()));  // same id
     EXPECT_FALSE(b->add_depend(nullptr));
     EXPECT_TRUE(b->add_depend(c));
@@ -469,14 +471,10 @@ TEST(HistoryGraph, IsEqualComparesTheStepNotTheIds) {
     const Ptr clone_sources = binary("X", a->clone(), b->clone(), p);
     const Ptr null_source = binary("X", a, nullptr, p);
     const Case cases[] = {
-        {"same step, other id", same, true},
-        {"digest on one side only", digest_one, true},
-        {"sources swapped", swapped, false},
-        {"other name", renamed, false},
-        {"other parameters", other_params, false},
-        {"sources are clones (same ids)", clone_sources, true},
-        {"a missing source", null_source, false},
-        {"null", nullptr, false},
+        {"same step, other id", same, true},       {"digest on one side only", digest_one, true},
+        {"sources swapped", swapped, false},       {"other name", renamed, false},
+        {"other parameters", other_params, false}, {"sources are clones (same ids)", clone_sources, true},
+        {"a missing source", null_source, false},  {"null", nullptr, false},
     };
     for (const auto& c : cases) EXPECT_EQ(x->is_equal(c.other), c.equal) << c.what;
 
@@ -664,8 +662,8 @@ TEST(HistoryGraph, AsTupled) {
     const Ptr t = select(u, 0);
     EXPECT_EQ(t->as_tupled(2), t);
 
-    const Ptr stack = std::make_shared<StackProcessingNode>("stack", std::vector<StackEntry>{}, ImageParameters{},
-                                                            nullptr);
+    const Ptr stack =
+        std::make_shared<StackProcessingNode>("stack", std::vector<StackEntry>{}, ImageParameters{}, nullptr);
     const Ptr in_place = inplace("I", u);
     for (const Ptr& n : {stack, in_place}) {
         try {

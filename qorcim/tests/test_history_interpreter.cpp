@@ -68,8 +68,8 @@ TEST(NodeInterpreter, ReleaseSets) {
         params.set("flat", p);
         const Ptr b = unary("calibrate", a, params, mask_context(m));
         const Ptr c = unary("g", b);
-        cases.push_back({"mask and node parameter are inputs", c, {{a, {}}, {m, {}}, {p, {}}, {b, {a, m, p}}, {c, {b, c}}},
-                         {}});
+        cases.push_back(
+            {"mask and node parameter are inputs", c, {{a, {}}, {m, {}}, {p, {}}, {b, {a, m, p}}, {c, {b, c}}}, {}});
     }
     {
         const Ptr a = open_file("a.fit"), x = unary("f", a);
@@ -78,8 +78,8 @@ TEST(NodeInterpreter, ReleaseSets) {
                                                  {ImageParameters{}, nullptr, "reject"}};
         const Ptr s = std::make_shared<lumivex::StackProcessingNode>("average", entries, ImageParameters{}, nullptr);
         const Ptr t = unary("g", s);
-        cases.push_back({"stacked images are read by the stacking step", t, {{a, {}}, {x, {a}}, {s, {x}}, {t, {s, t}}},
-                         {}});
+        cases.push_back(
+            {"stacked images are read by the stacking step", t, {{a, {}}, {x, {a}}, {s, {x}}, {t, {s, t}}}, {}});
     }
     for (const auto& c : cases) {
         const ImageHistoryNodeInterpreter in(c.head);

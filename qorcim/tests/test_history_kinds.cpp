@@ -256,8 +256,8 @@ TEST(HistoryKinds, StackingCloneUsesTheMethodChainStyle) {
         {ImageParameters{}, image, "add"},
         {ImageParameters{}, nullptr, "sigma_clip"},
     };
-    const auto stack = std::make_shared<StackProcessingNode>("stack", entries, ImageParameters{},
-                                                             mask_context(image), StackProcessingNode::RepresentStyle::SourceList);
+    const auto stack = std::make_shared<StackProcessingNode>("stack", entries, ImageParameters{}, mask_context(image),
+                                                             StackProcessingNode::RepresentStyle::SourceList);
     EXPECT_EQ(stack->type(), ImageHistoryNode::Type::StackProcessing);
     EXPECT_TRUE(stack->is_root());
     EXPECT_FALSE(stack->is_simplex_history());

@@ -204,9 +204,9 @@ TEST_F(ParseFuzz, LongWrittenFormsAreReadInFull) {
         names += i ? ", img1" : "img1";
     }
     const std::string text(300000, 'x');
-    const auto table = parser.parse_statements({"img1 = lumivex.Image()", "img2 = lumivex.processing.curves(img1, lut=" +
-                                                    lut + "]" + ", curve=" + curve + "], t='" + text + "', refs=" +
-                                                    names + "])"});
+    const auto table = parser.parse_statements(
+        {"img1 = lumivex.Image()", "img2 = lumivex.processing.curves(img1, lut=" + lut + "]" + ", curve=" + curve +
+                                       "], t='" + text + "', refs=" + names + "])"});
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->name(), "curves");
     EXPECT_EQ(table->get_param("lut").get_int32_array().size(), 65536u);

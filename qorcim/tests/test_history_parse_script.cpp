@@ -54,16 +54,21 @@ TEST_F(ScriptParser, NodeKindsFromStatementForms) {
         {{"img1 = lumivex.Image()", "img1 = lumivex.processing.invert(img1)"}, Type::InplaceProcessing, "invert", 1},
         {{"img1 = lumivex.Image()", "img2 = lumivex.processing.invert(img1)"}, Type::UnaryProcessing, "invert", 1},
         {{"img1 = lumivex.Image()", "img2 = lumivex.Image(k=1)", "img3 = lumivex.processing.add(img1, img2)"},
-         Type::BinaryProcessing, "add", 2},
+         Type::BinaryProcessing,
+         "add",
+         2},
         {{"img1 = lumivex.Image()", "img2 = lumivex.Image(k=1)", "img3 = lumivex.Image(k=2)",
           "img4 = lumivex.processing.rgb(img1, img2, img3, w=[1.0, 1.0, 1.0])"},
-         Type::TernaryProcessing, "rgb", 3},
+         Type::TernaryProcessing,
+         "rgb",
+         3},
         // Two sources in any scope make a two-source step.
         {{"img1 = lumivex.Image()", "img2 = lumivex.Image(k=1)", "img3 = lumivex.diff(img1, img2)"},
-         Type::BinaryProcessing, "diff", 2},
+         Type::BinaryProcessing,
+         "diff",
+         2},
         // The receiver form rebinds the receiver.
-        {{"a = lumivex.Image()", "a.flip(axis=1)", "b = lumivex.processing.copy(a)"}, Type::UnaryProcessing, "copy",
-         1},
+        {{"a = lumivex.Image()", "a.flip(axis=1)", "b = lumivex.processing.copy(a)"}, Type::UnaryProcessing, "copy", 1},
         {{R"(img1 = lumivex.stacking.average(mode=1).add("a.fit"))"}, Type::StackProcessing, "average", 0},
         {{"img1 = lumivex.stacking.average()"}, Type::StackProcessing, "average", 0},
     };
@@ -151,22 +156,64 @@ TEST_F(ScriptParser, ProcessingContexts) {
         {"mask=m, mask_reversed=True", true, true, true, SelectionType::NONE, {}, false, 0, {}},
         {"mask=3", false, false, false, SelectionType::NONE, {}, false, 0, {"mask"}},
         {"mask_reversed=True", false, false, false, SelectionType::NONE, {}, false, 0, {"mask_reversed"}},
-        {"selection=lumivex.SelectionType.BOX, selection_rect=[0, 0, 100, 50]", true, false, false,
-         SelectionType::BOX, {0, 0, 100, 50}, false, 0.0, {}},
+        {"selection=lumivex.SelectionType.BOX, selection_rect=[0, 0, 100, 50]",
+         true,
+         false,
+         false,
+         SelectionType::BOX,
+         {0, 0, 100, 50},
+         false,
+         0.0,
+         {}},
         {"selection=lumivex.SelectionType.ELLIPSE, selection_rect=[-5, 0, 7, -1], selection_reversed=True, "
          "selection_blur=2.0",
-         true, false, false, SelectionType::ELLIPSE, {-5, 0, 7, -1}, true, 2.0, {}},
-        {"selection=lumivex.SelectionType.BOX, selection_rect=[0, 0, 1, 1], selection_blur=2", true, false, false,
-         SelectionType::BOX, {0, 0, 1, 1}, false, 0.0, {}},
-        {"selection=lumivex.SelectionType.BOX, selection_rect=[0, 0, 100]", false, false, false,
-         SelectionType::NONE, {}, false, 0, {"selection", "selection_rect"}},
+         true,
+         false,
+         false,
+         SelectionType::ELLIPSE,
+         {-5, 0, 7, -1},
+         true,
+         2.0,
+         {}},
+        {"selection=lumivex.SelectionType.BOX, selection_rect=[0, 0, 1, 1], selection_blur=2",
+         true,
+         false,
+         false,
+         SelectionType::BOX,
+         {0, 0, 1, 1},
+         false,
+         0.0,
+         {}},
+        {"selection=lumivex.SelectionType.BOX, selection_rect=[0, 0, 100]",
+         false,
+         false,
+         false,
+         SelectionType::NONE,
+         {},
+         false,
+         0,
+         {"selection", "selection_rect"}},
         {"selection_rect=[0, 0, 1, 1]", false, false, false, SelectionType::NONE, {}, false, 0, {"selection_rect"}},
         // Both masks: the later key wins, each with its own flag.
-        {"selection_mask=s, selection_mask_reversed=True, mask=m", true, true, false, SelectionType::NONE, {}, false,
-         0, {}},
+        {"selection_mask=s, selection_mask_reversed=True, mask=m",
+         true,
+         true,
+         false,
+         SelectionType::NONE,
+         {},
+         false,
+         0,
+         {}},
         {"mask=m, mask_reversed=True, selection=lumivex.SelectionType.BOX, selection_rect=[10, 20, 110, 220], "
          "selection_blur=2.5, other=1",
-         true, true, true, SelectionType::BOX, {10, 20, 110, 220}, false, 2.5, {"other"}},
+         true,
+         true,
+         true,
+         SelectionType::BOX,
+         {10, 20, 110, 220},
+         false,
+         2.5,
+         {"other"}},
     };
     for (const auto& c : cases) {
         const Ptr head = parse({"m = lumivex.Image(k=1)", "s = lumivex.Image(k=2)", "img1 = lumivex.Image()",
@@ -237,24 +284,28 @@ TEST_F(ScriptParser, OpeningUnderABoundNameAttachesASnapshot) {
 }
 
 TEST_F(ScriptParser, EqualStepsAreShared) {
-    const Ptr head = parse({R"(img1 = lumivex.io.open("a.fit"))", R"(img2 = lumivex.io.open("a.fit"))",
-                            "img3 = lumivex.processing.blur(img1, r=1.0)", "img4 = lumivex.processing.blur(img2, r=1.0)",
-                            "img5 = lumivex.processing.add(img3, img4)"});
+    const Ptr head =
+        parse({R"(img1 = lumivex.io.open("a.fit"))", R"(img2 = lumivex.io.open("a.fit"))",
+               "img3 = lumivex.processing.blur(img1, r=1.0)", "img4 = lumivex.processing.blur(img2, r=1.0)",
+               "img5 = lumivex.processing.add(img3, img4)"});
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->get_depend(0).get(), head->get_depend(1).get());
     EXPECT_TRUE(head->get_depend(0)->get_depend(0)->isOpenImageNode());
 
     // The second open is shared: its name and the current node are the
     // first node (which alone carries the payload digest).
-    const Ptr first = parse({R"(img1 = lumivex.io.open("a.fit"))", "# payload:sha1:p", R"(img2 = lumivex.io.open("a.fit"))"});
+    const Ptr first =
+        parse({R"(img1 = lumivex.io.open("a.fit"))", "# payload:sha1:p", R"(img2 = lumivex.io.open("a.fit"))"});
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->payload_digest(), "sha1:p");
 
     // Different parameters, digests or kinds are not shared.
-    const Ptr apart = parse({R"(img1 = lumivex.io.open("a.fit")  # sha1:aa)", R"(img2 = lumivex.io.open("a.fit")  # sha1:bb)",
-                             "img3 = lumivex.processing.add(img1, img2)"});
+    const Ptr apart =
+        parse({R"(img1 = lumivex.io.open("a.fit")  # sha1:aa)", R"(img2 = lumivex.io.open("a.fit")  # sha1:bb)",
+               "img3 = lumivex.processing.add(img1, img2)"});
     EXPECT_NE(apart->get_depend(0).get(), apart->get_depend(1).get());
-    const Ptr generated = parse({"img1 = lumivex.Image()", "img2 = lumivex.Image()", "img3 = lumivex.processing.add(img1, img2)"});
+    const Ptr generated =
+        parse({"img1 = lumivex.Image()", "img2 = lumivex.Image()", "img3 = lumivex.processing.add(img1, img2)"});
     EXPECT_NE(generated->get_depend(0).get(), generated->get_depend(1).get());
 }
 

@@ -58,7 +58,14 @@ TEST_F(StatementReader, AcceptsAndTakesApartTheWrittenForms) {
          {"img1", "lumivex.io.", "open", R"("run=3.fit")", "", "", {"k=1"}, {}, ""}},
         // A comment after the call may hold parentheses.
         {"img2 = lumivex.processing.rc_astro_bxt(img1, rc_astro_version='2.1 (AI4)')  # RC-Astro 2.1 (AI4)",
-         {"img2", "lumivex.processing.", "rc_astro_bxt", "img1", "", "", {"rc_astro_version='2.1 (AI4)'"}, {},
+         {"img2",
+          "lumivex.processing.",
+          "rc_astro_bxt",
+          "img1",
+          "",
+          "",
+          {"rc_astro_version='2.1 (AI4)'"},
+          {},
           "RC-Astro 2.1 (AI4)"}},
         // Chained calls, an empty pair of parentheses included; a call that
         // is not recognised is passed over.
@@ -73,11 +80,25 @@ TEST_F(StatementReader, AcceptsAndTakesApartTheWrittenForms) {
         {"x = lumivex.op(a, b, c, d=1)", {"x", "lumivex.", "op", "a", "b", "c", {"d=1"}, {}, ""}},
         // Forms of values that the writer produces.
         {"x = lumivex.op(t='', u=\"\", v=[], w=[True, False], s=['a', \"b\"], n=[img1, img2])",
-         {"x", "lumivex.", "op", "", "", "", {"t=''", "u=\"\"", "v=[]", "w=[True, False]", "s=['a', \"b\"]",
-                                              "n=[img1, img2]"}, {}, ""}},
+         {"x",
+          "lumivex.",
+          "op",
+          "",
+          "",
+          "",
+          {"t=''", "u=\"\"", "v=[]", "w=[True, False]", "s=['a', \"b\"]", "n=[img1, img2]"},
+          {},
+          ""}},
         {R"(x = lumivex.op(t="a\"b", f=1e-05, g=-inf, h=nan, e=, c=lumivex.CFAPattern.))",
-         {"x", "lumivex.", "op", "", "", "", {R"(t="a\"b")", "f=1e-05", "g=-inf", "h=nan", "e=", "c=lumivex.CFAPattern."},
-          {}, ""}},
+         {"x",
+          "lumivex.",
+          "op",
+          "",
+          "",
+          "",
+          {R"(t="a\"b")", "f=1e-05", "g=-inf", "h=nan", "e=", "c=lumivex.CFAPattern."},
+          {},
+          ""}},
         {"x = lumivex.op(e=)", {"x", "lumivex.", "op", "", "", "", {"e="}, {}, ""}},
         // Comment lines.
         {"#", {"", "", "", "", "", "", {}, {}, ""}},
@@ -209,13 +230,14 @@ TEST_F(StatementReader, TypesKeywordValues) {
     const auto nan = reader.parse_keyword_arguments({"k=nan"}, names).get("k");
     EXPECT_TRUE(nan.is_float64() && std::isnan(nan.get_float64()));
     // The enum values resolved to the registered enumeration.
-    EXPECT_EQ(reader.parse_keyword_arguments({"k=lumivex.CFAPattern.BGGR"}, names).get("k").get_enum<paramtest::Bayer>(),
-              paramtest::Bayer::BGGR);
+    EXPECT_EQ(
+        reader.parse_keyword_arguments({"k=lumivex.CFAPattern.BGGR"}, names).get("k").get_enum<paramtest::Bayer>(),
+        paramtest::Bayer::BGGR);
 }
 
 TEST_F(StatementReader, KeywordTextsSplitAtTheirFirstEqualsSign) {
-    const auto params = reader.parse_keyword_arguments(
-        {"a = 1", "t='x=y'", "no_value_marker", "=2", "a=2", "b=1=2", "c=  'z'  "}, {});
+    const auto params =
+        reader.parse_keyword_arguments({"a = 1", "t='x=y'", "no_value_marker", "=2", "a=2", "b=1=2", "c=  'z'  "}, {});
     EXPECT_EQ(params.get("a"), ImageParameterValue(std::int32_t{2}));  // the second "a" replaces the first
     EXPECT_EQ(params.get("t"), ImageParameterValue(u"x=y"));
     EXPECT_FALSE(params.contains("b"));  // "1=2" is no value

@@ -52,9 +52,8 @@ TEST_F(BlockReader, GivesBackTheStatementsOfTheCards) {
                                 {card("END")}});
     FITSHistoryParser reader(FITSHistoryParser::FITS_CARD);
     ASSERT_TRUE(reader.parse(cards));
-    EXPECT_EQ(reader.statements(),
-              (Lines{"# lumivex history v10.0g id:" + kIdA, R"(img1 = lumivex.io.open("a.fit"))", long_statement,
-                     "# end lumivex history id:" + kIdA}));
+    EXPECT_EQ(reader.statements(), (Lines{"# lumivex history v10.0g id:" + kIdA, R"(img1 = lumivex.io.open("a.fit"))",
+                                          long_statement, "# end lumivex history id:" + kIdA}));
     EXPECT_EQ(reader.history_ids(), (Lines{kIdA}));
 
     const auto head = reader.node();
@@ -97,23 +96,27 @@ TEST_F(BlockReader, JoiningLines) {
 }
 
 TEST_F(BlockReader, OnlyHistoryCardsAreRead) {
-    const Lines cards{history_card(">>> a"), card("COMMENT >>> not history"), history_card("    b"),
-                      "HISTORY", "HISTORY   ", "HISTORY  >>> x", history_card(">>> c"), card("END")};
+    const Lines cards{history_card(">>> a"), card("COMMENT >>> not history"),
+                      history_card("    b"), "HISTORY",
+                      "HISTORY   ",          "HISTORY  >>> x",
+                      history_card(">>> c"), card("END")};
     FITSHistoryParser reader(FITSHistoryParser::FITS_CARD);
     ASSERT_TRUE(reader.parse(cards));
     EXPECT_EQ(reader.statements(), (Lines{"a", "b", "c"}));
 }
 
 TEST_F(BlockReader, TwoBlocksWithForeignCardsBetween) {
-    const Lines first = block(kIdA, {"img1 = lumivex.Image(width=4, height=3, planes=1)",
-                                     "img1 = lumivex.processing.invert(img1)"});
+    const Lines first =
+        block(kIdA, {"img1 = lumivex.Image(width=4, height=3, planes=1)", "img1 = lumivex.processing.invert(img1)"});
     const Lines second =
-        block(kIdB, {R"(img1 = lumivex.io.open("b.fit"))", "# payload:sha1:00ff", "img2 = lumivex.processing.blur(img1)",
-                     "img3 = lumivex.processing.sharpen(img2)"});
-    const Lines cards = concat({{card("SIMPLE  =                    T")}, first,
+        block(kIdB, {R"(img1 = lumivex.io.open("b.fit"))", "# payload:sha1:00ff",
+                     "img2 = lumivex.processing.blur(img1)", "img3 = lumivex.processing.sharpen(img2)"});
+    const Lines cards = concat({{card("SIMPLE  =                    T")},
+                                first,
                                 {history_card("Calibrated with another program"), card("OBJECT  = 'M42     '"),
                                  history_card("  flat: master_flat.fits")},
-                                second, {history_card("Stretched"), card("END")}});
+                                second,
+                                {history_card("Stretched"), card("END")}});
 
     FITSHistoryParser reader(FITSHistoryParser::FITS_CARD);
     ASSERT_TRUE(reader.parse(cards));

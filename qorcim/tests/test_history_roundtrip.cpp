@@ -93,24 +93,25 @@ struct Corpus {
 std::vector<Corpus> corpus() {
     std::vector<Corpus> c;
     c.push_back({"every parameter kind, long statements and digests", [] {
-                     const Ptr a = open_with_digest("C:\\data\\m42 (1).fit",
-                                                    "sha1:0123456789abcdef0123456789abcdef01234567");
+                     const Ptr a =
+                         open_with_digest("C:\\data\\m42 (1).fit", "sha1:0123456789abcdef0123456789abcdef01234567");
                      const Ptr flat = open_file("/data/flat.fit");
                      const Ptr dark = unary("dark_frame", flat);
                      const Ptr b = unary("calibrate", a, every_kind(dark, flat));
                      const Ptr c2 = unary("denoise", a, ImageParameters().set("strength", 0.75));
                      return binary("blend", b, c2, ImageParameters().set("alpha", 0.5));
                  }});
-    c.push_back({"generated image, in-place steps and a mask", [] {
-                     ImageParameters size;
-                     size.set("width", std::int32_t{640}).set("height", std::int32_t{480}).set("planes", std::int32_t{3});
-                     const Ptr g = gen("Image", size);
-                     const Ptr inverted = inplace("invert", g);
-                     const Ptr flipped = inplace("flip", inverted);
-                     const Ptr mask = unary("threshold", gen("Image"), ImageParameters().set("level", 0.5));
-                     auto context = std::make_shared<ImageProcessingContext>(mask, true);
-                     return unary("blur", flipped, ImageParameters().set("radius", 2.5), context);
-                 }});
+    c.push_back(
+        {"generated image, in-place steps and a mask", [] {
+             ImageParameters size;
+             size.set("width", std::int32_t{640}).set("height", std::int32_t{480}).set("planes", std::int32_t{3});
+             const Ptr g = gen("Image", size);
+             const Ptr inverted = inplace("invert", g);
+             const Ptr flipped = inplace("flip", inverted);
+             const Ptr mask = unary("threshold", gen("Image"), ImageParameters().set("level", 0.5));
+             auto context = std::make_shared<ImageProcessingContext>(mask, true);
+             return unary("blur", flipped, ImageParameters().set("radius", 2.5), context);
+         }});
     c.push_back({"selections, a mask and a selection together, three sources", [] {
                      const Ptr a = open_file("a.fit");
                      const Ptr b = unary("unsharp", a, ImageParameters().set("amount", std::int32_t{3}),
@@ -129,7 +130,8 @@ std::vector<Corpus> corpus() {
                      return unary("stretch", unary("crop", g));
                  }});
     c.push_back({"stacking written as a method chain", [] {
-                     const Ptr b = unary("debayer", open_file("raw/b.cr2"), ImageParameters().set("cfa", paramtest::Bayer::RGGB));
+                     const Ptr b =
+                         unary("debayer", open_file("raw/b.cr2"), ImageParameters().set("cfa", paramtest::Bayer::RGGB));
                      std::vector<StackEntry> entries{
                          {ImageParameters().set("weight", 2.0), open_file("lights/a \"1\".fit"), "add"},
                          {ImageParameters(), b, "add"},
@@ -148,7 +150,8 @@ std::vector<Corpus> corpus() {
                          {ImageParameters().set("k", std::int32_t{1}), nullptr, "c"},
                          {ImageParameters(), open_file("[c].fit"), "add"},
                      };
-                     const Ptr s = stack("median", entries, ImageParameters(), StackProcessingNode::RepresentStyle::SourceList);
+                     const Ptr s =
+                         stack("median", entries, ImageParameters(), StackProcessingNode::RepresentStyle::SourceList);
                      return unary("crop", s, ImageParameters().set("rect", std::vector<std::int32_t>{0, 0, 10, 10}));
                  }});
     c.push_back({"a step with several results in the middle", [] {
@@ -170,14 +173,14 @@ std::vector<Corpus> corpus() {
                      b->set_payload_digest("sha1:ffeeddccbbaa99887766554433221100ffeeddcc");
                      return unary("rotate", b, ImageParameters().set("angle", -90.0));
                  }});
-    c.push_back({"RC-Astro version comments", [] {
-                     const Ptr a = open_file("a.fit");
-                     const Ptr b = unary("rc_astro_nxt", a,
-                                         ImageParameters()
-                                             .set("rc_astro_version", std::u16string(u"2.1\r\nAI4 \u00e9"))
-                                             .set("strength", 0.9));
-                     return unary("rc_astro_bxt", b, ImageParameters().set("rc_astro_version", std::u16string(u"v1")));
-                 }});
+    c.push_back(
+        {"RC-Astro version comments", [] {
+             const Ptr a = open_file("a.fit");
+             const Ptr b = unary(
+                 "rc_astro_nxt", a,
+                 ImageParameters().set("rc_astro_version", std::u16string(u"2.1\r\nAI4 \u00e9")).set("strength", 0.9));
+             return unary("rc_astro_bxt", b, ImageParameters().set("rc_astro_version", std::u16string(u"v1")));
+         }});
     c.push_back({"external edits and saved snapshots", [] {
                      const Ptr a = open_file("a.fit");
                      const Ptr f = unary("denoise", a);
@@ -188,7 +191,8 @@ std::vector<Corpus> corpus() {
                      return binary("merge", unary("sharpen", edited), unary("blur", g));
                  }});
     c.push_back({"paths of every kind of character", [] {
-                     const Ptr a = open_file("D:\\x64\\new\\tab\there \"q\" it's =1 caf\u00e9 \u65e5\u672c \U0001F600.fit");
+                     const Ptr a =
+                         open_file("D:\\x64\\new\\tab\there \"q\" it's =1 caf\u00e9 \u65e5\u672c \U0001F600.fit");
                      const Ptr b = open_file("/home/u/run=3/[a](b){c},d.fit");
                      return binary("diff", unary("norm", a), unary("norm2", b));
                  }});
@@ -229,7 +233,8 @@ TEST_F(RoundTrip, WrittenReadAndWrittenAgainIsIdentical) {
 // and read back as another step: the block is not built at all.
 TEST_F(RoundTrip, AnUnregisteredEnumBuildsNoBlock) {
     const Ptr a = open_file("a.fit");
-    const Ptr b = unary("convert", a, ImageParameters().set("kind", paramtest::Unregistered::B).set("bits", std::int32_t{16}));
+    const Ptr b =
+        unary("convert", a, ImageParameters().set("kind", paramtest::Unregistered::B).set("bits", std::int32_t{16}));
     const Ptr head = unary("stretch", b);
     FITSHistoryGenerator writer(FITSHistoryGenerator::FITS_CARD);
     EXPECT_FALSE(writer.build(head));
@@ -239,7 +244,8 @@ TEST_F(RoundTrip, AnUnregisteredEnumBuildsNoBlock) {
     const Ptr c = unary("convert", a, ImageParameters().set("kind", paramtest::Bayer::Unnamed));
     EXPECT_FALSE(writer.build(unary("stretch", c)));
     EXPECT_TRUE(writer.histories().empty());
-    EXPECT_TRUE(writer.build(unary("stretch", unary("convert", a, ImageParameters().set("kind", paramtest::Bayer::GRBG)))));
+    EXPECT_TRUE(
+        writer.build(unary("stretch", unary("convert", a, ImageParameters().set("kind", paramtest::Bayer::GRBG)))));
 }
 
 }  // namespace

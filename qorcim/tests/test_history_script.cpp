@@ -44,8 +44,7 @@ void register_script_shape() {
     (void)registered;
 }
 
-ImageHistoryNode::ContextPtr selection(SelectionType type, lumivex::Rect rect, bool reversed = false,
-                                       double blur = 0) {
+ImageHistoryNode::ContextPtr selection(SelectionType type, lumivex::Rect rect, bool reversed = false, double blur = 0) {
     return std::make_shared<ImageProcessingContext>(type, rect, reversed, blur);
 }
 
@@ -81,8 +80,8 @@ TEST(HistoryScript, SourceFreeKinds) {
          [] {
              ImageParameters p;
              p.set("iso", 800).set("debayer", true);
-             return std::make_shared<lumivex::OpenImageNode>(
-                 "import_raw", "C:\\raw\\a.cr2", p, selection(SelectionType::BOX, {1, 2, 3, 4}, true, 2));
+             return std::make_shared<lumivex::OpenImageNode>("import_raw", "C:\\raw\\a.cr2", p,
+                                                             selection(SelectionType::BOX, {1, 2, 3, 4}, true, 2));
          },
          {R"(img1 = lumivex.io.import_raw("C:\\raw\\a.cr2", iso=800, debayer=True, )"
           R"(selection=lumivex.SelectionType.BOX, selection_rect=[1, 2, 3, 4], selection_reversed=True, )"
@@ -90,8 +89,8 @@ TEST(HistoryScript, SourceFreeKinds) {
         {"generated image without parameters or context", [] { return gen(); }, {"img1 = lumivex.Image()"}},
         {"generated image with a context and no parameters",
          [] {
-             return std::make_shared<lumivex::GenerateImageNode>(
-                 "Image", ImageParameters{}, selection(SelectionType::ELLIPSE, {0, 0, 100, 50}));
+             return std::make_shared<lumivex::GenerateImageNode>("Image", ImageParameters{},
+                                                                 selection(SelectionType::ELLIPSE, {0, 0, 100, 50}));
          },
          {"img1 = lumivex.Image(selection=lumivex.SelectionType.ELLIPSE, selection_rect=[0, 0, 100, 50])"}},
         {"generated image with parameters",
@@ -195,8 +194,7 @@ TEST(HistoryScript, StackingStyles) {
              ImageParameters k, own;
              k.set("k", 1);
              own.set("ignored", 1);
-             return stack("integrate",
-                          {{{}, open_file("/s/A.fit"), "add"}, {{}, gen(), "add"}, {k, nullptr, "c"}}, own,
+             return stack("integrate", {{{}, open_file("/s/A.fit"), "add"}, {{}, gen(), "add"}, {k, nullptr, "c"}}, own,
                           Style::SourceList);
          },
          {"img1 = lumivex.Image()", R"(img2 = lumivex.stacking.integrate(["/s/A.fit", img1]).c(k=1))"}},
@@ -207,7 +205,9 @@ TEST(HistoryScript, StackingStyles) {
          [] { return stack("stack", {}, {}, Style::SourceList); },
          {"img1 = lumivex.stacking.stack([])"}},
         {"an unknown style writes an empty statement",
-         [] { return stack("stack", {{{}, open_file("/s/1.fit"), "add"}}, {}, static_cast<Style>(5)); },
+         [] {
+             return stack("stack", {{{}, open_file("/s/1.fit"), "add"}}, {}, static_cast<Style>(5));
+         },
          {""}},
     });
 }

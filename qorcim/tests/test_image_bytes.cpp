@@ -78,8 +78,8 @@ TEST(ImageBytes, DeclaredSizesAgainstWhatTheSourceHolds) {
 TEST(ImageBytes, OverflowMatchesExactProducts) {
     // 3037000499 and 3037000500 are either side of the square root of INT64_MAX.
     const std::vector<std::int64_t> values{
-        0, 1, 2, 3, 65535, 65536, k31 - 1, k31, k31 + 1, std::int64_t{1} << 32, 3037000499, 3037000500,
-        k62 - 1, k62, kMax / 2 + 1, kMax};
+        0,          1,          2,       3,   65535,        65536, k31 - 1, k31, k31 + 1, std::int64_t{1} << 32,
+        3037000499, 3037000500, k62 - 1, k62, kMax / 2 + 1, kMax};
     __extension__ typedef unsigned __int128 u128;
     constexpr u128 kLimit = u128(kMax);
     for (std::int64_t w : values)

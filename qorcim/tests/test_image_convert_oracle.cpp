@@ -41,12 +41,9 @@ struct KindInfo {
 };
 
 constexpr KindInfo kKinds[] = {
-    {"uint8", DataTypeInt8, false, 0.0, 255.0},
-    {"int16", DataTypeInt16, true, -32768.0, 32767.0},
-    {"uint16", DataTypeInt16, false, 0.0, 65535.0},
-    {"int32", DataTypeInt32, true, -2147483648.0, 2147483647.0},
-    {"uint32", DataTypeInt32, false, 0.0, 4294967295.0},
-    {"float", DataTypeReal32, true, 0.0, 0.0},
+    {"uint8", DataTypeInt8, false, 0.0, 255.0},          {"int16", DataTypeInt16, true, -32768.0, 32767.0},
+    {"uint16", DataTypeInt16, false, 0.0, 65535.0},      {"int32", DataTypeInt32, true, -2147483648.0, 2147483647.0},
+    {"uint32", DataTypeInt32, false, 0.0, 4294967295.0}, {"float", DataTypeReal32, true, 0.0, 0.0},
     {"double", DataTypeReal64, true, 0.0, 0.0},
 };
 constexpr int kIntKinds = 5;
@@ -91,10 +88,30 @@ struct Case {
 
 // Special values of the real sources: truncation at the edges of every
 // destination, NaN, infinities, signed zero, precision edges.
-const std::vector<double> kRealSpecials = {
-    std::numeric_limits<double>::quiet_NaN(), INFINITY, -INFINITY, -0.0, 0.5, -0.5, 254.9, 255.0, 255.5,
-    65535.9, 65536.0, -3.7, 1.9, -32768.5, 32767.5, 2147483647.5, -2147483648.7, 4294967295.3, 4294967296.0,
-    1e10, -1e10, 3e38, -3e38, 16777217.0};
+const std::vector<double> kRealSpecials = {std::numeric_limits<double>::quiet_NaN(),
+                                           INFINITY,
+                                           -INFINITY,
+                                           -0.0,
+                                           0.5,
+                                           -0.5,
+                                           254.9,
+                                           255.0,
+                                           255.5,
+                                           65535.9,
+                                           65536.0,
+                                           -3.7,
+                                           1.9,
+                                           -32768.5,
+                                           32767.5,
+                                           2147483647.5,
+                                           -2147483648.7,
+                                           4294967295.3,
+                                           4294967296.0,
+                                           1e10,
+                                           -1e10,
+                                           3e38,
+                                           -3e38,
+                                           16777217.0};
 
 // Deterministic stored values of one case (as doubles), with the scale and
 // the per-plane windows.
@@ -121,8 +138,7 @@ Data MakeData(const Case& c) {
     const bool real = IsReal(c.src);
     switch (c.profile) {
         case Profile::Wide:
-        case Profile::Blank:
-            break;
+        case Profile::Blank: break;
         case Profile::Narrow:
         case Profile::NegativeScale:
             d.bscale = c.profile == Profile::Narrow ? 2.0 : -1.0;
@@ -156,7 +172,8 @@ Data MakeData(const Case& c) {
                 case Profile::Narrow:
                 case Profile::NegativeScale: {
                     const double base = kNarrowBase[c.src];
-                    v = real ? base + static_cast<double>(rng() % 801) / 4.0 : uniformInt(base + 3 * p, base + 200 - 3 * p);
+                    v = real ? base + static_cast<double>(rng() % 801) / 4.0
+                             : uniformInt(base + 3 * p, base + 200 - 3 * p);
                     break;
                 }
                 case Profile::Flat: v = kFlat[c.src]; break;
@@ -365,8 +382,7 @@ TEST_P(ConvertOracle, EveryTypePairAndMappingMatchesTheModel) {
             const auto values = converttest::ReadValues(*image);
             for (std::size_t i = 0; i * size < got.size(); ++i) {
                 if (std::memcmp(got.data() + i * size, want + i * size, static_cast<std::size_t>(size)) == 0) continue;
-                ADD_FAILURE() << "first differing sample " << i << " (source " << d.values[i] << "): got "
-                              << values[i];
+                ADD_FAILURE() << "first differing sample " << i << " (source " << d.values[i] << "): got " << values[i];
                 break;
             }
         }

@@ -379,7 +379,8 @@ class Recorder : public lumivex::msg::MessageTarget {
 public:
     lumivex::msg::LRESULT on_message(std::uint32_t message, lumivex::msg::WPARAM code,
                                      lumivex::msg::LPARAM arg) override {
-        if (message == lumivex::WM_PROGRESS) events.emplace_back(int(code), code == lumivex::PROGRESS_POS ? int(arg) : -1);
+        if (message == lumivex::WM_PROGRESS)
+            events.emplace_back(int(code), code == lumivex::PROGRESS_POS ? int(arg) : -1);
         return 0;
     }
     std::vector<std::pair<int, int>> events;

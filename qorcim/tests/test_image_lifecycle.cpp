@@ -190,8 +190,7 @@ void CheckPixels(Rel r, const Snapshot& res, const Snapshot& src, const Snapshot
             EXPECT_EQ(src_after.store, src.store);
             EXPECT_EQ(src_after.pixels, src.pixels) << "the source keeps its pixels";
             break;
-        default:
-            FAIL() << "no such relation for pixels";
+        default: FAIL() << "no such relation for pixels";
     }
 }
 
@@ -217,8 +216,12 @@ void CheckAll(const Expect& e, const Snapshot& res, const Snapshot& src, const S
     CheckDescription(e.description, res, src, dst);
     {
         SCOPED_TRACE("scale");
-        CheckValue(e.scale, res, src, dst, after, [](const Snapshot& s) { return std::pair{s.bscale, s.bzero}; },
-                   false);
+        CheckValue(
+            e.scale, res, src, dst, after,
+            [](const Snapshot& s) {
+                return std::pair{s.bscale, s.bzero};
+            },
+            false);
     }
     {
         SCOPED_TRACE("pixels");
@@ -226,12 +229,12 @@ void CheckAll(const Expect& e, const Snapshot& res, const Snapshot& src, const S
     }
     {
         SCOPED_TRACE("levels");
-        CheckValue(e.levels, res, src, dst, after,
-                   [](const Snapshot& s) {
-                       return std::vector<std::vector<double>>{s.level_min, s.level_max, s.level_range,
-                                                               s.level_gamma};
-                   },
-                   false);
+        CheckValue(
+            e.levels, res, src, dst, after,
+            [](const Snapshot& s) {
+                return std::vector<std::vector<double>>{s.level_min, s.level_max, s.level_range, s.level_gamma};
+            },
+            false);
         if (e.levels == Rel::Taken) {
             EXPECT_TRUE(after.level_min.empty() && after.level_max.empty() && after.level_range.empty() &&
                         after.level_gamma.empty());
@@ -239,15 +242,18 @@ void CheckAll(const Expect& e, const Snapshot& res, const Snapshot& src, const S
     }
     {
         SCOPED_TRACE("flags");
-        CheckValue(e.flags, res, src, dst, after,
-                   [](const Snapshot& s) { return std::tuple{s.own_level, s.saveable_format, s.saveable_file}; },
-                   false);
+        CheckValue(
+            e.flags, res, src, dst, after,
+            [](const Snapshot& s) {
+                return std::tuple{s.own_level, s.saveable_format, s.saveable_file};
+            },
+            false);
     }
     {
         SCOPED_TRACE("source facts");
         const auto facts = [](const Snapshot& s) {
-            return std::tuple{s.source_type, s.org_planes, s.org_width, s.org_height,
-                              s.org_bayer, s.org_honeycomb, s.org_development};
+            return std::tuple{s.source_type, s.org_planes,    s.org_width,      s.org_height,
+                              s.org_bayer,   s.org_honeycomb, s.org_development};
         };
         const auto texts = [](const Snapshot& s) { return std::pair{s.org_name, s.org_format}; };
         // Taken: the two texts go over, the rest is copied.
@@ -256,8 +262,12 @@ void CheckAll(const Expect& e, const Snapshot& res, const Snapshot& src, const S
     }
     {
         SCOPED_TRACE("camera flags");
-        CheckValue(e.camera, res, src, dst, after,
-                   [](const Snapshot& s) { return std::tuple{s.bayer, s.honeycomb, s.development}; }, false);
+        CheckValue(
+            e.camera, res, src, dst, after,
+            [](const Snapshot& s) {
+                return std::tuple{s.bayer, s.honeycomb, s.development};
+            },
+            false);
     }
     {
         SCOPED_TRACE("header");
@@ -273,8 +283,7 @@ void CheckAll(const Expect& e, const Snapshot& res, const Snapshot& src, const S
                 EXPECT_EQ(res.camera_maker, src.camera_maker);
                 EXPECT_EQ(after.cards, src.cards);
                 break;
-            default:
-                FAIL() << "no such relation for the header";
+            default: FAIL() << "no such relation for the header";
         }
     }
     {
@@ -286,7 +295,8 @@ void CheckAll(const Expect& e, const Snapshot& res, const Snapshot& src, const S
             EXPECT_TRUE(res.random == expected);
             EXPECT_TRUE(after.random == src.random);
         } else {
-            CheckValue(e.random, res, src, dst, after, [](const Snapshot& s) { return s.random; }, false);
+            CheckValue(
+                e.random, res, src, dst, after, [](const Snapshot& s) { return s.random; }, false);
         }
     }
     {
@@ -295,8 +305,12 @@ void CheckAll(const Expect& e, const Snapshot& res, const Snapshot& src, const S
             EXPECT_EQ(res.ratio, 4.0);
             EXPECT_EQ(res.minimum, 786432u);
         } else {
-            CheckValue(e.ratio, res, src, dst, after, [](const Snapshot& s) { return std::pair{s.ratio, s.minimum}; },
-                       false);
+            CheckValue(
+                e.ratio, res, src, dst, after,
+                [](const Snapshot& s) {
+                    return std::pair{s.ratio, s.minimum};
+                },
+                false);
         }
     }
     {
@@ -313,8 +327,12 @@ void CheckAll(const Expect& e, const Snapshot& res, const Snapshot& src, const S
             for (std::size_t k = 0; k < y.size(); ++k) ASSERT_EQ(y[k], static_cast<int>(k));
             EXPECT_EQ(after.grid_x, src.grid_x);
         } else {
-            CheckValue(e.grid, res, src, dst, after, [](const Snapshot& s) { return std::pair{s.grid_x, s.grid_y}; },
-                       true);
+            CheckValue(
+                e.grid, res, src, dst, after,
+                [](const Snapshot& s) {
+                    return std::pair{s.grid_x, s.grid_y};
+                },
+                true);
         }
     }
     {
@@ -356,8 +374,7 @@ void CheckAll(const Expect& e, const Snapshot& res, const Snapshot& src, const S
                 EXPECT_EQ(after.head, src.head);
                 break;
             }
-            default:
-                FAIL() << "no such relation for the history";
+            default: FAIL() << "no such relation for the history";
         }
     }
 }
@@ -434,10 +451,12 @@ TEST_F(ImageCopies, EveryOperationCarriesEachGroupAsSpecified) {
          [](CImage& s, CImage&, std::unique_ptr<CImage>& m) { return (m = std::make_unique<CImage>(s)).get(); },
          {R::Copied, R::Copied, R::NewCopy, R::Copied, R::Copied, R::Copied, R::Copied, R::Assigned, R::Rebuilt,
           R::Settings, R::Rebuilt, R::Clone}},
-        {"Clone", [](CImage& s, CImage&, std::unique_ptr<CImage>& m) { return (m = s.Clone()).get(); },
+        {"Clone",
+         [](CImage& s, CImage&, std::unique_ptr<CImage>& m) { return (m = s.Clone()).get(); },
          {R::Copied, R::Copied, R::NewCopy, R::Copied, R::Copied, R::Copied, R::Copied, R::Assigned, R::Rebuilt,
           R::Settings, R::Rebuilt, R::Clone}},
-        {"copy assignment", [](CImage& s, CImage& d, std::unique_ptr<CImage>&) { return &(d = s); },
+        {"copy assignment",
+         [](CImage& s, CImage& d, std::unique_ptr<CImage>&) { return &(d = s); },
          {R::Copied, R::Copied, R::NewCopy, R::Copied, R::Copied, R::Copied, R::Copied, R::Assigned, R::Rebuilt,
           R::Copied, R::Rebuilt, R::Clone}},
         {"CopyImage",
@@ -453,7 +472,8 @@ TEST_F(ImageCopies, EveryOperationCarriesEachGroupAsSpecified) {
          },
          {R::Copied, R::Copied, R::Taken, R::Taken, R::Copied, R::Taken, R::Copied, R::Taken, R::Copied, R::Copied,
           R::Taken, R::Taken}},
-        {"move assignment", [](CImage& s, CImage& d, std::unique_ptr<CImage>&) { return &(d = std::move(s)); },
+        {"move assignment",
+         [](CImage& s, CImage& d, std::unique_ptr<CImage>&) { return &(d = std::move(s)); },
          {R::Copied, R::Copied, R::Taken, R::Taken, R::Copied, R::Taken, R::Copied, R::Taken, R::Copied, R::Copied,
           R::Taken, R::Taken}},
         {"CopyProperties",
@@ -461,8 +481,8 @@ TEST_F(ImageCopies, EveryOperationCarriesEachGroupAsSpecified) {
              d.CopyProperties(s);
              return &d;
          },
-         {R::SignedOnly, R::Copied, R::Kept, R::Kept, R::Copied, R::Copied, R::Copied, R::Assigned, R::Kept,
-          R::Copied, R::Copied, R::Kept}},
+         {R::SignedOnly, R::Copied, R::Kept, R::Kept, R::Copied, R::Copied, R::Copied, R::Assigned, R::Kept, R::Copied,
+          R::Copied, R::Kept}},
         {"Create",
          [](CImage& s, CImage& d, std::unique_ptr<CImage>&) {
              EXPECT_TRUE(d.Create(s));
@@ -476,8 +496,8 @@ TEST_F(ImageCopies, EveryOperationCarriesEachGroupAsSpecified) {
           R::Copied, R::Rebuilt, R::Fresh}},
         {"CloneWithoutImage(type)",
          [](CImage& s, CImage&, std::unique_ptr<CImage>& m) { return (m = s.CloneWithoutImage(kNewType)).get(); },
-         {R::TypeReplaced, R::Copied, R::NewType, R::Copied, R::Copied, R::Copied, R::Copied, R::Assigned,
-          R::Rebuilt, R::Copied, R::Rebuilt, R::Clone}},
+         {R::TypeReplaced, R::Copied, R::NewType, R::Copied, R::Copied, R::Copied, R::Copied, R::Assigned, R::Rebuilt,
+          R::Copied, R::Rebuilt, R::Clone}},
     };
     for (const Operation& op : operations) {
         SCOPED_TRACE(op.name);
@@ -631,9 +651,9 @@ TEST_F(ImageMemory, SizedConstructorDescribesAndAllocates) {
         int width, height, planes;
         int dimension;
     };
-    for (const Case c : {Case{DataTypeInt8, 9, 7, 1, 2}, Case{DataTypeInt16, 9, 7, 3, 3},
-                         Case{DataTypeInt32, 3, 2, 2, 3}, Case{DataTypeReal32, 5, 5, 1, 2},
-                         Case{DataTypeReal64, 5, 4, 4, 3}}) {
+    for (const Case c :
+         {Case{DataTypeInt8, 9, 7, 1, 2}, Case{DataTypeInt16, 9, 7, 3, 3}, Case{DataTypeInt32, 3, 2, 2, 3},
+          Case{DataTypeReal32, 5, 5, 1, 2}, Case{DataTypeReal64, 5, 4, 4, 3}}) {
         CImage image(manager, c.type, c.width, c.height, c.planes, 0.5, -3.0, false);
         EXPECT_FALSE(image.IsEmpty());
         EXPECT_EQ(image.GetDimension(), c.dimension);
@@ -691,8 +711,7 @@ TEST_F(ImageMemory, EmptyKeepsTheDescriptionForAnotherAllocation) {
 
     EXPECT_FALSE(image.AllocImage()) << "no store to take a manager from";
     ASSERT_TRUE(image.AllocImage(manager));
-    EXPECT_EQ(image.GetVmImage()->GetBytesPerLine() * image.GetVmImage()->GetHeight() *
-                  image.GetVmImage()->GetPlanes(),
+    EXPECT_EQ(image.GetVmImage()->GetBytesPerLine() * image.GetVmImage()->GetHeight() * image.GetVmImage()->GetPlanes(),
               image.GetImageSize());
     EXPECT_TRUE(image.GetLevelMin().empty()) << "allocation leaves the levels alone";
     EXPECT_TRUE(image.IsHistogramCullParam());

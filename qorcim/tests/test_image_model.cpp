@@ -247,7 +247,7 @@ TEST(ImageModel, CameraMakerTellsConsumerCamerasFromAstronomicalOnes) {
         {"Leica", true},
         {"", true},
         {" Canon", true},
-        {"Cano", true},    // shorter than the candidate
+        {"Cano", true},  // shorter than the candidate
         {"OM", true},
         {"Olympu", true},
     };

@@ -113,11 +113,11 @@ TEST(ImageHistoryHead, EmptyDropsTheHead) {
 
 // sha1: and the hexadecimal SHA-1 of the file, by Debian's Python.
 std::string PythonSha1(const fs::path& file) {
-    const auto r = lumivex::test::RunChild(
-        {LUMIVEX_PYTHON, "-c",
-         "import hashlib, sys\n"
-         "print('sha1:' + hashlib.sha1(open(sys.argv[1], 'rb').read()).hexdigest(), end='')\n",
-         file.string()});
+    const auto r =
+        lumivex::test::RunChild({LUMIVEX_PYTHON, "-c",
+                                 "import hashlib, sys\n"
+                                 "print('sha1:' + hashlib.sha1(open(sys.argv[1], 'rb').read()).hexdigest(), end='')\n",
+                                 file.string()});
     return r.exit_code == 0 ? r.out : "python failed";
 }
 
@@ -155,8 +155,8 @@ protected:
             for (std::int64_t y = 0; y < vm.GetHeight(); ++y, at += static_cast<std::size_t>(bpl))
                 std::memcpy(vm.GetImageAdr(0, y, p, false, false), bytes.data() + at, static_cast<std::size_t>(bpl));
         const fs::path file = dir_ / ("bytes" + std::to_string(files_++));
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return file;
     }
 
@@ -174,10 +174,8 @@ TEST_F(PayloadDigest, EveryPixelByteOnceInStoreOrderUnderEachPolicy) {
         bool swaps;  // larger than the memory limit
     };
     const Case cases[] = {
-        {Policy::FixedSize, DataTypeInt8, 1024, 1024, 3, true},
-        {Policy::FixedSize, DataTypeInt16, 333, 77, 2, false},
-        {Policy::PerPlane, DataTypeReal64, 65, 31, 3, false},
-        {Policy::PerPlane, DataTypeInt32, 1, 1, 1, false},
+        {Policy::FixedSize, DataTypeInt8, 1024, 1024, 3, true}, {Policy::FixedSize, DataTypeInt16, 333, 77, 2, false},
+        {Policy::PerPlane, DataTypeReal64, 65, 31, 3, false},   {Policy::PerPlane, DataTypeInt32, 1, 1, 1, false},
         {Policy::WholeImage, DataTypeReal32, 40, 25, 3, false},
     };
     std::uint64_t seed = 1;

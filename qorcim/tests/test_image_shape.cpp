@@ -31,8 +31,8 @@ protected:
         std::vector<double> min, max, range, gamma;
     };
     static Kept Keep(const CImage& i) {
-        return {i.GetVmImage(), imagetest::PixelDigest(i), i.GetDimension(), i.GetAxes(), i.GetLevelMin(),
-                i.GetLevelMax(),  i.GetLevelRange(),          i.GetLevelGamma()};
+        return {i.GetVmImage(),  imagetest::PixelDigest(i), i.GetDimension(),  i.GetAxes(),
+                i.GetLevelMin(), i.GetLevelMax(),           i.GetLevelRange(), i.GetLevelGamma()};
     }
     static void ExpectUnchanged(const CImage& i, const Kept& k, const char* why) {
         EXPECT_EQ(i.GetVmImage(), k.store) << why;

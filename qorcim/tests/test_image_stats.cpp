@@ -148,19 +148,29 @@ std::vector<T> MakePixels(const Case& c) {
 }
 
 template <class T>
-Answers AskOracle(const Case& c, const std::vector<T>& pixels, double lower, double upper, double about,
-                  int coarse, int fine) {
+Answers AskOracle(const Case& c, const std::vector<T>& pixels, double lower, double upper, double about, int coarse,
+                  int fine) {
     const auto dir = lumivex::test::MakeTempDir("stats");
     const auto file = dir / "pixels.raw";
     {
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size() * sizeof(T)));
     }
-    const std::vector<std::string> argv{LUMIVEX_PYTHON, IMAGE_STATS_ORACLE, file.string(), NumpyType<T>(),
-                                        std::to_string(c.planes), std::to_string(c.height),
-                                        std::to_string(c.width), Text(c.bscale), Text(c.bzero),
-                                        std::to_string(c.bins), Text(lower), Text(upper), Text(about),
-                                        std::to_string(coarse), std::to_string(fine)};
+    const std::vector<std::string> argv{LUMIVEX_PYTHON,
+                                        IMAGE_STATS_ORACLE,
+                                        file.string(),
+                                        NumpyType<T>(),
+                                        std::to_string(c.planes),
+                                        std::to_string(c.height),
+                                        std::to_string(c.width),
+                                        Text(c.bscale),
+                                        Text(c.bzero),
+                                        std::to_string(c.bins),
+                                        Text(lower),
+                                        Text(upper),
+                                        Text(about),
+                                        std::to_string(coarse),
+                                        std::to_string(fine)};
     const auto r = lumivex::test::RunChild(argv);
     EXPECT_EQ(r.exit_code, 0) << "oracle failed";
     Answers answers;
@@ -172,8 +182,10 @@ Answers AskOracle(const Case& c, const std::vector<T>& pixels, double lower, dou
         in >> name;
         std::vector<double> values;
         for (std::string word; in >> word;) values.push_back(Number(word));
-        if (name == "sel") sel = int(values.at(0));
-        else answers[sel][name] = values;
+        if (name == "sel")
+            sel = int(values.at(0));
+        else
+            answers[sel][name] = values;
     }
     return answers;
 }

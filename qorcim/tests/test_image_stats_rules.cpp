@@ -79,12 +79,10 @@ bool Same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == 
 class StatisticsRules : public imagetest::ImageMemory {
 protected:
     // An image of the description holding `values`, allocated under `policy`.
-    std::unique_ptr<CImage> Make(Policy policy, ImageDataType type, bool isSigned, int width, int height,
-                                 int planes, const std::vector<double>& values, double bscale = 1.0,
-                                 double bzero = 0.0) {
+    std::unique_ptr<CImage> Make(Policy policy, ImageDataType type, bool isSigned, int width, int height, int planes,
+                                 const std::vector<double>& values, double bscale = 1.0, double bzero = 0.0) {
         manager->SetAllocationPolicy(policy);
-        auto image =
-            std::make_unique<CImage>(manager, type, width, height, planes, bscale, bzero, isSigned);
+        auto image = std::make_unique<CImage>(manager, type, width, height, planes, bscale, bzero, isSigned);
         Store(*image, values);
         return image;
     }
@@ -114,11 +112,14 @@ TEST_F(StatisticsRules, PhysicalValuesMapStoredOnes) {
         EXPECT_NEAR(three->GetAverageRaw(-1), 30.0, 1e-12);
         EXPECT_NEAR(three->GetAverageRaw(1), 20.0, 1e-12);
         EXPECT_TRUE(std::isnan(three->GetStdDevRaw(-1))) << "plane 0's mean square is below 30^2";
-        EXPECT_NEAR(three->GetStdDevRaw(-1, 5.0), [] {
-            double e = 0;
-            for (double m : {10.0, 20.0, 60.0}) e += std::sqrt(m * m * 1.01 - 25.0) / 3;
-            return e;
-        }(), 1e-12);
+        EXPECT_NEAR(
+            three->GetStdDevRaw(-1, 5.0),
+            [] {
+                double e = 0;
+                for (double m : {10.0, 20.0, 60.0}) e += std::sqrt(m * m * 1.01 - 25.0) / 3;
+                return e;
+            }(),
+            1e-12);
 
         // Unsigned 32-bit samples stay unsigned.
         auto wide = Make(policy, DataTypeInt32, false, 2, 1, 1, {4294967295.0, 1});

@@ -73,9 +73,9 @@ Bytes ReversedByValue(const Bytes& in, int group) {
 
 KernelFn ReverseKernel(int group) {
     switch (group) {
-    case 2: return &lumivex::kernels::reverse_byte_order_uint16;
-    case 4: return &lumivex::kernels::reverse_byte_order_uint32;
-    default: return &lumivex::kernels::reverse_byte_order_uint64;
+        case 2: return &lumivex::kernels::reverse_byte_order_uint16;
+        case 4: return &lumivex::kernels::reverse_byte_order_uint32;
+        default: return &lumivex::kernels::reverse_byte_order_uint64;
     }
 }
 
@@ -145,9 +145,8 @@ TEST(ReverseByteOrderKernel, GivenBytesOneToEight) {
 TEST(ReverseByteOrderKernel, MatchesPlainLoopAtEveryLength) {
     for (int g : {2, 4, 8}) {
         const int v = 128 / g;
-        const std::vector<int> lengths = {0,        g,        3 * g,    v - g,     v,    v + g,
-                                          127 * g,  8192 - g, 8192,     8192 + g,  10000,
-                                          3 * 8192 + 5 * g,   (4 << 20) + g};
+        const std::vector<int> lengths = {
+            0, g, 3 * g, v - g, v, v + g, 127 * g, 8192 - g, 8192, 8192 + g, 10000, 3 * 8192 + 5 * g, (4 << 20) + g};
         for (int n : lengths) {
             const Bytes in = RandomBytes(size_t(n), uint32_t(n * 8 + g));
             int rc = -1;
@@ -165,13 +164,13 @@ TEST(ReverseByteOrderKernel, MatchesPlainLoopAtEveryLength) {
 TEST(ReverseByteOrderKernel, ReadsNothingOutsideItsInput) {
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     const size_t span = 4 * page;
-    auto* base = static_cast<uint8_t*>(mmap(nullptr, span + 2 * page, PROT_READ | PROT_WRITE,
-                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    auto* base = static_cast<uint8_t*>(
+        mmap(nullptr, span + 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(base, MAP_FAILED);
     ASSERT_EQ(mprotect(base, page, PROT_NONE), 0);
     ASSERT_EQ(mprotect(base + page + span, page, PROT_NONE), 0);
-    uint8_t* const first = base + page;        // an input starting here has nothing before it
-    uint8_t* const end = base + page + span;   // an input ending here has nothing after it
+    uint8_t* const first = base + page;       // an input starting here has nothing before it
+    uint8_t* const end = base + page + span;  // an input ending here has nothing after it
     for (int g : {2, 4, 8}) {
         for (int n : {g, 16, 64, 96, 128, 160, 192, 256, 1000, 4096, 8192, 8192 + 2 * g, int(span)}) {
             if (n % g) continue;
@@ -195,9 +194,8 @@ struct CopyCase {
 
 TEST(CopyUint8Kernel, MatchesSourceAtEveryShape) {
     const CopyCase cases[] = {
-        {0, 0, 0},     {0, 5, 0},      {5, 0, 5},      {1, 1, 1},     {3, 7, 3},
-        {127, 3, 127}, {128, 3, 128},  {129, 3, 129},  {255, 2, 255}, {129, 3, 300},
-        {1, 1000, 1},  {10000, 1, 10000}, {4099, 300, 4099},
+        {0, 0, 0},     {0, 5, 0},     {5, 0, 5},     {1, 1, 1},    {3, 7, 3},         {127, 3, 127},     {128, 3, 128},
+        {129, 3, 129}, {255, 2, 255}, {129, 3, 300}, {1, 1000, 1}, {10000, 1, 10000}, {4099, 300, 4099},
     };
     for (const CopyCase& c : cases) {
         Bytes in = RandomBytes(size_t(c.inputWidth) * size_t(c.lines), uint32_t(c.width * 31 + c.lines));
@@ -239,12 +237,17 @@ TEST(KernelEntryChecks, DefectiveBuffersAreRefusedAndNothingIsWritten) {
         {"copy_uint8", &copy_uint8, 2, 8, Defect::InputStride, halide_error_code_constraint_violated, "input"},
         {"copy_uint8", &copy_uint8, 2, 8, Defect::OutputStride, halide_error_code_constraint_violated, "output"},
         {"copy_uint8", &copy_uint8, 2, 8, Defect::InputTooShort, halide_error_code_access_out_of_bounds, "input"},
-        {"reverse_byte_order_uint16", &reverse_byte_order_uint16, 1, 16, Defect::InputType, halide_error_code_bad_type, "input"},
-        {"reverse_byte_order_uint32", &reverse_byte_order_uint32, 1, 32, Defect::OutputType, halide_error_code_bad_type, "reversed"},
-        {"reverse_byte_order_uint32", &reverse_byte_order_uint32, 1, 32, Defect::InputStride, halide_error_code_constraint_violated, "input"},
-        {"reverse_byte_order_uint64", &reverse_byte_order_uint64, 1, 64, Defect::OutputStride, halide_error_code_constraint_violated, "reversed"},
+        {"reverse_byte_order_uint16", &reverse_byte_order_uint16, 1, 16, Defect::InputType, halide_error_code_bad_type,
+         "input"},
+        {"reverse_byte_order_uint32", &reverse_byte_order_uint32, 1, 32, Defect::OutputType, halide_error_code_bad_type,
+         "reversed"},
+        {"reverse_byte_order_uint32", &reverse_byte_order_uint32, 1, 32, Defect::InputStride,
+         halide_error_code_constraint_violated, "input"},
+        {"reverse_byte_order_uint64", &reverse_byte_order_uint64, 1, 64, Defect::OutputStride,
+         halide_error_code_constraint_violated, "reversed"},
         // an input shorter than the output
-        {"reverse_byte_order_uint64", &reverse_byte_order_uint64, 1, 64, Defect::InputTooShort, halide_error_code_access_out_of_bounds, "input"},
+        {"reverse_byte_order_uint64", &reverse_byte_order_uint64, 1, 64, Defect::InputTooShort,
+         halide_error_code_access_out_of_bounds, "input"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.kernel);
@@ -267,17 +270,25 @@ TEST(KernelEntryChecks, DefectiveBuffersAreRefusedAndNothingIsWritten) {
         inDim[0] = outDim[0] = halide_dimension_t(0, extent, 1);
         inDim[1] = outDim[1] = halide_dimension_t(0, lines, n);
         switch (c.defect) {
-        case Defect::InputType: a.type = c.dims == 2 ? halide_type_t(halide_type_uint, 16) : halide_type_t(halide_type_float, 32); break;
-        case Defect::OutputType: b.type = halide_type_t(halide_type_int, 8); break;
-        case Defect::InputStride: inDim[0].stride = 2; inDim[1].stride = 2 * n; break;
-        case Defect::OutputStride: outDim[0].stride = 2; outDim[1].stride = 2 * n; break;
-        case Defect::InputTooShort:
-            if (c.dims == 2) {
-                inDim[0].extent = n - 4;  // lines shorter than the output's
-            } else {
-                inDim[0].extent = extent - 1;
-            }
-            break;
+            case Defect::InputType:
+                a.type = c.dims == 2 ? halide_type_t(halide_type_uint, 16) : halide_type_t(halide_type_float, 32);
+                break;
+            case Defect::OutputType: b.type = halide_type_t(halide_type_int, 8); break;
+            case Defect::InputStride:
+                inDim[0].stride = 2;
+                inDim[1].stride = 2 * n;
+                break;
+            case Defect::OutputStride:
+                outDim[0].stride = 2;
+                outDim[1].stride = 2 * n;
+                break;
+            case Defect::InputTooShort:
+                if (c.dims == 2) {
+                    inDim[0].extent = n - 4;  // lines shorter than the output's
+                } else {
+                    inDim[0].extent = extent - 1;
+                }
+                break;
         }
         EXPECT_EQ(c.fn(&a, &b), c.expectedCode);
         EXPECT_TRUE(out.Untouched());
@@ -480,20 +491,17 @@ struct ReverseSplitCase {
 
 TEST(ReverseByteOrderHelper, WholeGroupsAnyLengthSplitOrInPlace) {
     const ReverseSplitCase cases[] = {
-        {10000, 4, 1 << 30, false, 1},
-        {10000, 4, 1001, false, 10},  // 1000 bytes per call
-        {10000, 8, 8192, false, 2},
-        {10002, 4, 4096, false, 3},   // two bytes after the last group stay as they are
-        {7, 8, 1 << 30, false, 0},    // no whole group at all
-        {30, 8, 15, false, 3},        // one group per call; six bytes stay
-        {10001, 2, 1 << 30, true, 0},  // in place: the plain loop
+        {10000, 4, 1 << 30, false, 1}, {10000, 4, 1001, false, 10},  // 1000 bytes per call
+        {10000, 8, 8192, false, 2},    {10002, 4, 4096, false, 3},   // two bytes after the last group stay as they are
+        {7, 8, 1 << 30, false, 0},                                   // no whole group at all
+        {30, 8, 15, false, 3},                                       // one group per call; six bytes stay
+        {10001, 2, 1 << 30, true, 0},                                // in place: the plain loop
         {4104, 8, 1 << 30, true, 0},
     };
     for (const ReverseSplitCase& c : cases) {
         for (int failEvery : {0, 2}) {
-            SCOPED_TRACE(testing::Message() << c.bytes << " bytes, group " << c.group << ", limit "
-                                            << c.maxCallBytes << (c.inPlace ? ", in place" : "")
-                                            << ", failing every " << failEvery);
+            SCOPED_TRACE(testing::Message() << c.bytes << " bytes, group " << c.group << ", limit " << c.maxCallBytes
+                                            << (c.inPlace ? ", in place" : "") << ", failing every " << failEvery);
             const Bytes in = RandomBytes(size_t(c.bytes), uint32_t(c.bytes + c.group));
             Bytes want = ReversedByValue(in, c.group);
             const int64_t whole = c.bytes - c.bytes % c.group;
@@ -503,8 +511,8 @@ TEST(ReverseByteOrderHelper, WholeGroupsAnyLengthSplitOrInPlace) {
             const void* src = c.inPlace ? static_cast<const void*>(out.data()) : in.data();
             StartCheck(c.maxCallBytes, failEvery, ReverseKernel(c.group));
             ErrorRecorder quiet;
-            const int rc = lumivex::kernels::detail::ReverseByteOrder(src, out.data(), c.bytes, c.group,
-                                                                      c.maxCallBytes, &CheckedKernel);
+            const int rc = lumivex::kernels::detail::ReverseByteOrder(src, out.data(), c.bytes, c.group, c.maxCallBytes,
+                                                                      &CheckedKernel);
             EXPECT_EQ(rc, failEvery && c.calls >= failEvery ? kInjectedFailure : 0);
             EXPECT_EQ(g_check.calls, c.calls);
             EXPECT_EQ(g_check.overLimit, 0);

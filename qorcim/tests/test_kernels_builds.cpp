@@ -85,9 +85,7 @@ TEST(KernelBuilds, ReverseByteOrderBuildsMatchPlainLoop) {
 TEST(KernelBuilds, CopyBuildsMatchSource) {
     const auto builds = Builds();
     const KernelFn copy[2] = {copy_uint8_avx, copy_uint8_sse41};
-    const struct {
-        int w, h;
-    } shapes[] = {{1, 1}, {7, 3}, {127, 5}, {128, 5}, {129, 5}, {1000, 9}, {3001, 70}};
+    const struct { int w, h; } shapes[] = {{1, 1}, {7, 3}, {127, 5}, {128, 5}, {129, 5}, {1000, 9}, {3001, 70}};
     for (const auto& s : shapes) {
         const Bytes in = RandomBytes(size_t(s.w) * size_t(s.h), uint32_t(s.w + s.h));
         for (int b = 0; b < 2; ++b) {
@@ -95,7 +93,8 @@ TEST(KernelBuilds, CopyBuildsMatchSource) {
             Bytes in_copy = in, out(in.size() + 16, 0x5A);
             Halide::Runtime::Buffer<uint8_t> a(in_copy.data(), s.w, s.h), o(out.data(), s.w, s.h);
             ASSERT_EQ(copy[b](a.raw_buffer(), o.raw_buffer()), 0);
-            EXPECT_TRUE(std::equal(in.begin(), in.end(), out.begin())) << builds[size_t(b)].name << " " << s.w << "x" << s.h;
+            EXPECT_TRUE(std::equal(in.begin(), in.end(), out.begin()))
+                << builds[size_t(b)].name << " " << s.w << "x" << s.h;
             EXPECT_EQ(std::count(out.begin() + long(in.size()), out.end(), 0x5A), 16);
         }
     }

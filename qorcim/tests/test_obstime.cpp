@@ -77,7 +77,8 @@ TEST(ObsTimeStart, DateAndTimeCards) {
          {"DATE-OBS= '2021-03-04'", "TIME-OBS= '12:34:56'", "UT      = '01:00:00'"},
          Stamp{2021, 3, 4, 1, 0, 0.0}},
         {"TIME-OBS last", {"DATE-OBS= '2021-03-04'", "TIME-OBS= '12:34:56'"}, Stamp{2021, 3, 4, 12, 34, 56.0}},
-        {"seconds may follow blanks", {"DATE-OBS= '2021-03-04'", "UT      = '12:34:  56.5' / c"},
+        {"seconds may follow blanks",
+         {"DATE-OBS= '2021-03-04'", "UT      = '12:34:  56.5' / c"},
          Stamp{2021, 3, 4, 12, 34, 56.5}},
         {"old date form", {"DATE-OBS= '31/12/99'", "UT      = '23:59:59'"}, std::nullopt},
         {"no seconds", {"DATE-OBS= '2021-03-04'", "UT      = '12:34'"}, std::nullopt},
@@ -123,7 +124,8 @@ TEST(ObsTimeEnd, EndCardOrStartPlusExposure) {
         {"UT-STR is not the start of the end",
          {"DATE-OBS= '2021-03-04T05:00:00'", "UT-STR  = '04:00:00'", "EXPTIME = 60"},
          Stamp{2021, 3, 4, 5, 1, 0.0}},
-        {"a D exponent", {"DATE-OBS= '2021-03-04T05:00:00'", "EXPTIME =              1.2D+02"},
+        {"a D exponent",
+         {"DATE-OBS= '2021-03-04T05:00:00'", "EXPTIME =              1.2D+02"},
          Stamp{2021, 3, 4, 5, 2, 0.0}},
         {"no exposure time", {"DATE-OBS= '2021-03-04T05:00:00'"}, std::nullopt},
         {"exposure not a number", {"DATE-OBS= '2021-03-04T05:00:00'", "EXPTIME = 'long'"}, std::nullopt},
@@ -161,27 +163,25 @@ TEST(ObsTimeMiddle, RandomHeadersAgreeWithErfa) {
         const double start = ErfaJd(y, mo, d, h, mi, s);
         double end = start + exposure / 86400.0;
         switch (f) {
-        case 0:
-            cards.push_back(format_c("DATE-OBS= '%04d-%02d-%02dT%s'", y, mo, d, time.c_str()));
-            break;
-        case 1:  // two-digit year where it can stand for the year
-            cards.push_back(y >= 1970 && y <= 2069 ? format_c("DATE-OBS= '%02d-%02d-%02d'", y % 100, mo, d)
-                                                   : format_c("DATE-OBS= '%04d-%02d-%02d'", y, mo, d));
-            cards.push_back("UT      = '" + time + "'       / Typical UTC");
-            break;
-        case 2: {  // start and end cards on the same date
-            const int eh = hour(rng), emi = minute(rng);
-            const double es = millis(rng) / 1000.0;
-            cards.push_back(format_c("DATE-OBS= '%04d-%02d-%02d'", y, mo, d));
-            cards.push_back("UT-STR  = '" + time + "'");
-            cards.push_back(format_c("UT-END  = '%02d:%02d:%06.3f'", eh, emi, es));
-            end = ErfaJd(y, mo, d, eh, emi, es);
-            break;
-        }
-        default:
-            cards.push_back(format_c("DATE-OBS= '%04d-%02d-%02d'", y, mo, d));
-            cards.push_back("TIME-OBS= '" + time + "'");
-            break;
+            case 0: cards.push_back(format_c("DATE-OBS= '%04d-%02d-%02dT%s'", y, mo, d, time.c_str())); break;
+            case 1:  // two-digit year where it can stand for the year
+                cards.push_back(y >= 1970 && y <= 2069 ? format_c("DATE-OBS= '%02d-%02d-%02d'", y % 100, mo, d)
+                                                       : format_c("DATE-OBS= '%04d-%02d-%02d'", y, mo, d));
+                cards.push_back("UT      = '" + time + "'       / Typical UTC");
+                break;
+            case 2: {  // start and end cards on the same date
+                const int eh = hour(rng), emi = minute(rng);
+                const double es = millis(rng) / 1000.0;
+                cards.push_back(format_c("DATE-OBS= '%04d-%02d-%02d'", y, mo, d));
+                cards.push_back("UT-STR  = '" + time + "'");
+                cards.push_back(format_c("UT-END  = '%02d:%02d:%06.3f'", eh, emi, es));
+                end = ErfaJd(y, mo, d, eh, emi, es);
+                break;
+            }
+            default:
+                cards.push_back(format_c("DATE-OBS= '%04d-%02d-%02d'", y, mo, d));
+                cards.push_back("TIME-OBS= '" + time + "'");
+                break;
         }
         cards.push_back(format_c("EXPTIME = %20.2f / Exposure time (sec)", exposure));
         const CHeader header = Make(cards);
@@ -309,27 +309,70 @@ TEST_F(ObsTimeWrite, CardTexts) {
     const std::string exp300 = "EXPTIME =               300.00 / Exposure time (sec)";
     const WriteCase cases[] = {
         {"whole seconds, rounded down",
-         false, false, {2021, 3, 4, 5, 6, 7.3}, 300, 300,
+         false,
+         false,
+         {2021, 3, 4, 5, 6, 7.3},
+         300,
+         300,
          {"DATE-OBS= '2021-03-04'         / Observation start date (YYYY-MM-DD)",
           "UT      = '05:06:07.000'       / Typical UTC at exposure (HH:MM:SS.S)", exp300}},
         {"whole seconds, rounded up",
-         false, false, {2021, 3, 4, 5, 6, 7.7}, 300, 300,
+         false,
+         false,
+         {2021, 3, 4, 5, 6, 7.7},
+         300,
+         300,
          {DateCard("2021-03-04"), UtCard("05:06:08.000"), exp300}},
-        {"tenths", false, true, {2021, 3, 4, 5, 6, 5.27}, 300, 300,
+        {"tenths",
+         false,
+         true,
+         {2021, 3, 4, 5, 6, 5.27},
+         300,
+         300,
          {DateCard("2021-03-04"), UtCard("05:06:05.300"), exp300}},
-        {"tenths carried into the next minute", false, true, {2021, 3, 4, 5, 6, 59.96}, 300, 300,
+        {"tenths carried into the next minute",
+         false,
+         true,
+         {2021, 3, 4, 5, 6, 59.96},
+         300,
+         300,
          {DateCard("2021-03-04"), UtCard("05:07:00.000"), exp300}},
-        {"tenths carried into the next day", false, true, {2021, 3, 4, 23, 59, 59.96}, 300, 300,
+        {"tenths carried into the next day",
+         false,
+         true,
+         {2021, 3, 4, 23, 59, 59.96},
+         300,
+         300,
          {DateCard("2021-03-05"), UtCard("00:00:00.000"), exp300}},
-        {"seconds carried into the next year", false, false, {2021, 12, 31, 23, 59, 59.6}, 300, 300,
+        {"seconds carried into the next year",
+         false,
+         false,
+         {2021, 12, 31, 23, 59, 59.6},
+         300,
+         300,
          {DateCard("2022-01-01"), UtCard("00:00:00.000"), exp300}},
-        {"a shorter exposure centred on the span", false, false, {2021, 3, 4, 5, 0, 0.0}, 600, 300,
+        {"a shorter exposure centred on the span",
+         false,
+         false,
+         {2021, 3, 4, 5, 0, 0.0},
+         600,
+         300,
          {DateCard("2021-03-04"), UtCard("05:02:30.000"), exp300}},
-        {"start and end cards", true, false, {2021, 3, 4, 5, 6, 7.3}, 300.5, 300,
+        {"start and end cards",
+         true,
+         false,
+         {2021, 3, 4, 5, 6, 7.3},
+         300.5,
+         300,
          {DateCard("2021-03-04"), UtCard("05:06:07.000"),
           "UT-STR  = '05:06:07.000'       / UTC at start exposure (HH:MM:SS.S)",
           "UT-END  = '05:11:08.000'       / UTC at end exposure (HH:MM:SS.S)", exp300}},
-        {"start and end in tenths", true, true, {2021, 3, 4, 23, 59, 0.04}, 59.92, 59.9,
+        {"start and end in tenths",
+         true,
+         true,
+         {2021, 3, 4, 23, 59, 0.04},
+         59.92,
+         59.9,
          {DateCard("2021-03-04"), UtCard("23:59:00.000"),
           "UT-STR  = '23:59:00.000'       / UTC at start exposure (HH:MM:SS.S)",
           "UT-END  = '00:00:00.000'       / UTC at end exposure (HH:MM:SS.S)",
@@ -348,8 +391,8 @@ TEST_F(ObsTimeWrite, CardTexts) {
 
 TEST_F(ObsTimeWrite, ReplacesInPlaceAndInsertsAfterTheirNeighbours) {
     Options(true, false);
-    CHeader h = Make({"SIMPLE  =                    T", "UT      = 'old'", "EXPTIME = 1", "OBJECT  = 'M 31'",
-                      "UT-END  = 'old'"});
+    CHeader h = Make(
+        {"SIMPLE  =                    T", "UT      = 'old'", "EXPTIME = 1", "OBJECT  = 'M 31'", "UT-END  = 'old'"});
     const double start = ErfaJd(2021, 3, 4, 5, 6, 7.0);
     ASSERT_EQ(h.SetMidDateTime(start, start + 60.0 / 86400.0, 60.0, 6, 10.0), 1);
     const Cards expected = {

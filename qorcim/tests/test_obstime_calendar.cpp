@@ -50,7 +50,7 @@ void ExpectSameFields(const tagADATE& a, const tagADATE& b) {
 TEST(CalendarJd, MatchesErfaOnChosenAndRandomDates) {
     const tagADATE chosen[] = {
         Date(2021, 3, 4, 5, 6, 7.5),  // 2459277.7125868057
-        Date(2000, 1, 1, 12, 0, 0.0), Date(1900, 1, 1, 0, 0, 0.0),    Date(1899, 12, 31, 23, 59, 59.999),
+        Date(2000, 1, 1, 12, 0, 0.0),    Date(1900, 1, 1, 0, 0, 0.0), Date(1899, 12, 31, 23, 59, 59.999),
         Date(2024, 2, 29, 23, 59, 59.9), Date(2100, 3, 1, 0, 0, 0.0), Date(1582, 10, 15, 0, 0, 0.0),
         Date(2016, 12, 31, 12, 0, 0.0),  // a day with a leap second in UTC: still 86400 s here
     };

@@ -137,8 +137,8 @@ TEST(ScriptTextOfStrings, EscapesAndQuotes) {
         {u"\uffff", R"("\\uffff")"},
         {u"\U0001F600", R"("\\U0001f600")"},
         {u"\U0010FFFF", R"("\\U0010ffff")"},
-        {std::u16string{0xD83D}, R"("\\ud83d")"},                        // lone high at the end
-        {std::u16string{0xDE00, 0xD83D}, R"("\\ude00\\ud83d")"},         // reversed pair
+        {std::u16string{0xD83D}, R"("\\ud83d")"},                 // lone high at the end
+        {std::u16string{0xDE00, 0xD83D}, R"("\\ude00\\ud83d")"},  // reversed pair
         {std::u16string{0xD800, 0xD800, 0xDC00}, R"("\\ud800\\U00010000")"},
         {std::u16string{0xD800, u'a'}, R"("\\ud800a")"},
         // A backslash that would read back as an escape is written "\x5c".
@@ -195,11 +195,25 @@ TEST(ScriptTextOfStrings, NarrowTextIsUtf8) {
 TEST(ParamValueGetters, OnlyTheExactKind) {
     const auto node = make_node();
     const std::vector<V> values = {
-        V(), V(true), V(std::int32_t{-7}), V(std::int64_t{-8}), V(std::uint32_t{9}), V(std::uint64_t{10}),
-        V(1.5f), V(2.5), V(u"s"), V(node), V(std::vector<bool>{true}),
-        V(std::vector<std::int32_t>{1}), V(std::vector<std::int64_t>{2}), V(std::vector<std::uint32_t>{3}),
-        V(std::vector<std::uint64_t>{4}), V(std::vector<float>{5}), V(std::vector<double>{6}),
-        V(std::vector<std::u16string>{u"x"}), V(V::NodeVector{node}),
+        V(),
+        V(true),
+        V(std::int32_t{-7}),
+        V(std::int64_t{-8}),
+        V(std::uint32_t{9}),
+        V(std::uint64_t{10}),
+        V(1.5f),
+        V(2.5),
+        V(u"s"),
+        V(node),
+        V(std::vector<bool>{true}),
+        V(std::vector<std::int32_t>{1}),
+        V(std::vector<std::int64_t>{2}),
+        V(std::vector<std::uint32_t>{3}),
+        V(std::vector<std::uint64_t>{4}),
+        V(std::vector<float>{5}),
+        V(std::vector<double>{6}),
+        V(std::vector<std::u16string>{u"x"}),
+        V(V::NodeVector{node}),
     };
     struct Getter {
         T kind;
@@ -298,8 +312,7 @@ TEST(ParamValueConversions, Scalars) {
         {V(std::vector<std::int32_t>{12}), 0, 0, 0, 0, 0, 0},
         {V(std::int32_t{-1}), -1, -1, u32max, u64max, -1.0f, -1.0},
         {V(std::uint32_t{u32max}), -1, 4294967295, u32max, 4294967295, 4294967296.0f, 4294967295.0},
-        {V(std::int64_t{0x123456789}), 0x23456789, 0x123456789, 0x23456789, 0x123456789, 4886718345.0f,
-         4886718345.0},
+        {V(std::int64_t{0x123456789}), 0x23456789, 0x123456789, 0x23456789, 0x123456789, 4886718345.0f, 4886718345.0},
         {V(i64min), 0, i64min, 0, std::uint64_t{1} << 63, -9223372036854775808.0f, -9223372036854775808.0},
         {V(u64max), -1, -1, u32max, u64max, 18446744073709551616.0f, 18446744073709551616.0},
         {V(3.9), 3, 3, 3, 3, 3.9f, 3.9},
@@ -316,8 +329,7 @@ TEST(ParamValueConversions, Scalars) {
         {V(-9223372036854775808.0), i32min, i64min, 0, 0, -9223372036854775808.0f, -9223372036854775808.0},
         {V(18446744073709549568.0), i32max, i64max, u32max, 18446744073709549568u, 18446744073709551616.0f,
          18446744073709549568.0},
-        {V(18446744073709551616.0), i32max, i64max, u32max, u64max, 18446744073709551616.0f,
-         18446744073709551616.0},
+        {V(18446744073709551616.0), i32max, i64max, u32max, u64max, 18446744073709551616.0f, 18446744073709551616.0},
         {V(-1e300), i32min, i64min, 0, 0, -std::numeric_limits<float>::infinity(), -1e300},
         {V(kInf), i32max, i64max, u32max, u64max, std::numeric_limits<float>::infinity(), kInf},
         {V(1e30f), i32max, i64max, u32max, u64max, 1e30f, static_cast<double>(1e30f)},
@@ -420,8 +432,8 @@ TEST_F(ParamValueEquality, KindSensitiveTable) {
         // Only the value names count, not the enumeration.
         {V::from_enum_name("CFAPattern.RGGB"), V::from_enum_name("StackingMethod.RGGB"), true},
         {V::from_enum_name("CFAPattern.RGGB"), V::from_enum_names("[CFAPattern.RGGB]"), false},
-        {V::from_enum_names("[CFAPattern.RGGB, CFAPattern.BGGR]"), V::from_enum_names("[CFAPattern.RGGB,CFAPattern.BGGR]"),
-         true},
+        {V::from_enum_names("[CFAPattern.RGGB, CFAPattern.BGGR]"),
+         V::from_enum_names("[CFAPattern.RGGB,CFAPattern.BGGR]"), true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.left == c.right, c.equal) << text_of(c.left) << " vs " << text_of(c.right);

@@ -111,9 +111,8 @@ TEST_F(ProcessingLog, FilesAreNumberedAcrossImageRecordsAndDumps) {
         log.info("second", image.get());
         log.dump(values, 3, 2);
     }
-    EXPECT_EQ(logtest::Entries(folder),
-              (std::set<std::string>{"log.html", "img_0.jpg", "img_0.jpg.fts", "img_1.jpg", "img_1.jpg.fts",
-                                     "img_2.fts"}));
+    EXPECT_EQ(logtest::Entries(folder), (std::set<std::string>{"log.html", "img_0.jpg", "img_0.jpg.fts", "img_1.jpg",
+                                                               "img_1.jpg.fts", "img_2.fts"}));
     const std::string text = WithoutTimestamps(logtest::ReadFile(page));
     EXPECT_NE(text.find(Info("INFO", "nothing to show") + "</div></div>"), std::string::npos);
 }

@@ -108,8 +108,8 @@ TEST_F(ProcessingLogFiles, FitsFilesAreValidAndReadBackWithEveryValue) {
         ASSERT_TRUE(log.open(page));
         int n = 0;
         for (const auto& c : cases) {
-            auto image = logtest::MakeImage(manager, c.type, c.width, c.height, c.planes, c.bscale, c.bzero,
-                                            c.is_signed);
+            auto image =
+                logtest::MakeImage(manager, c.type, c.width, c.height, c.planes, c.bscale, c.bzero, c.is_signed);
             imagetest::FillPattern(*image, 1000 + n);
             std::vector<double> expected;
             for (int p = 0; p < c.planes; ++p)
@@ -128,8 +128,7 @@ TEST_F(ProcessingLogFiles, FitsFilesAreValidAndReadBackWithEveryValue) {
         record("img_" + std::to_string(n++) + ".fts", -64, 2, 5, 1, 1.0, 0.0, doubles);
     }
     logtest::WriteFile(folder / "cases.txt", manifest);
-    const auto result =
-        lumivex::test::RunChild({LUMIVEX_PYTHON, LOG_FITS_ORACLE, folder.string(), LUMIVEX_FITSVERIFY});
+    const auto result = lumivex::test::RunChild({LUMIVEX_PYTHON, LOG_FITS_ORACLE, folder.string(), LUMIVEX_FITSVERIFY});
     EXPECT_EQ(result.exit_code, 0) << result.out;
 }
 
@@ -168,7 +167,8 @@ Decoded DecodeJpeg(const fs::path& path) {
     jpeg_stdio_src(&cinfo, f);
     jpeg_read_header(&cinfo, TRUE);
     for (int t = 0; t < NUM_QUANT_TBLS; ++t)
-        if (cinfo.quant_tbl_ptrs[t]) d.tables.emplace_back(cinfo.quant_tbl_ptrs[t]->quantval, cinfo.quant_tbl_ptrs[t]->quantval + 64);
+        if (cinfo.quant_tbl_ptrs[t])
+            d.tables.emplace_back(cinfo.quant_tbl_ptrs[t]->quantval, cinfo.quant_tbl_ptrs[t]->quantval + 64);
     jpeg_start_decompress(&cinfo);
     d.width = static_cast<int>(cinfo.output_width);
     d.height = static_cast<int>(cinfo.output_height);
@@ -215,11 +215,14 @@ TEST_F(ProcessingLogFiles, JpegShowsTheImageTopRowFirstAtQuality90) {
         {"grey 8-bit", DataTypeInt8, false, 37, 23, 1, [](int x, int y, int) { return 40 + 4 * x + 3 * y; },
          [](int x, int y, int) { return 40 + 4 * x + 3 * y; }, 1},
         {"colour 8-bit", DataTypeInt8, false, 40, 30, 3,
-         [](int x, int y, int p) { return p == 0 ? 100 + 3 * x : p == 1 ? 50 + 4 * y : 200; },
-         [](int x, int y, int c) { return c == 0 ? 100 + 3 * x : c == 1 ? 50 + 4 * y : 200; }, 3},
+         [](int x, int y, int p) { return p == 0   ? 100 + 3 * x
+                                          : p == 1 ? 50 + 4 * y
+                                                   : 200; },
+         [](int x, int y, int c) { return c == 0   ? 100 + 3 * x
+                                          : c == 1 ? 50 + 4 * y
+                                                   : 200; }, 3},
         {"unsigned 16-bit through its levels", DataTypeInt16, false, 50, 20, 1,
-         [](int x, int, int) { return 1000 + 80 * x; }, [](int x, int, int) { return 255.0 * (80 * x) / 4000.0; },
-         1},
+         [](int x, int, int) { return 1000 + 80 * x; }, [](int x, int, int) { return 255.0 * (80 * x) / 4000.0; }, 1},
         {"two float planes: grey from the first", DataTypeReal32, true, 16, 26, 2,
          [](int, int y, int p) { return p == 0 ? 10.0 * y : 0.0; }, [](int, int y, int) { return 255.0 * y / 25.0; },
          1},

@@ -36,7 +36,8 @@ public:
 
 std::string Summary(const std::vector<Received>& got) {
     std::string s;
-    for (const Received& r : got) s += std::to_string(r.message - WM_USER) + ":" + std::to_string(r.wparam) + ":" + r.text + " ";
+    for (const Received& r : got)
+        s += std::to_string(r.message - WM_USER) + ":" + std::to_string(r.wparam) + ":" + r.text + " ";
     return s;
 }
 

@@ -154,8 +154,8 @@ TEST_F(HandOver, EveryPixelTypeThroughAPeerProcess) {
         EXPECT_EQ(original->GetHeader()->Records(), cards);  // the history block went to a copy
 
         const std::string id = CSharedMem::GetRequestId();
-        const auto peer = lumivex::test::RunChild({LUMIVEX_SHAREDMEM_PEER, id, std::to_string(c.withPixels),
-                                                   std::to_string(static_cast<int>(c.peers))});
+        const auto peer = lumivex::test::RunChild(
+            {LUMIVEX_SHAREDMEM_PEER, id, std::to_string(c.withPixels), std::to_string(static_cast<int>(c.peers))});
         ASSERT_EQ(peer.exit_code, 0);
 
         manager->SetAllocationPolicy(c.ours);
@@ -176,8 +176,8 @@ TEST_F(HandOver, SixteenBitSamplesKeepTheirBitPattern) {
     std::memcpy(image16->GetVmImage()->GetImageAdr(0, 0, 0, false, false), samples, sizeof samples);
     ASSERT_EQ(CSharedMem::CreateFileMappings(1), 1);
     ASSERT_EQ(CSharedMem::WriteSharedMemory(image16.get(), 1), 1);
-    const int fd = shm_open(CSharedMem::MappingName(CSharedMem::Mapping::Pixels, CSharedMem::GetRequestId()).c_str(),
-                            O_RDONLY, 0);
+    const int fd =
+        shm_open(CSharedMem::MappingName(CSharedMem::Mapping::Pixels, CSharedMem::GetRequestId()).c_str(), O_RDONLY, 0);
     ASSERT_GE(fd, 0);
     float written[2];
     ASSERT_EQ(pread(fd, written, sizeof written, 0), static_cast<ssize_t>(sizeof written));

@@ -53,12 +53,10 @@ const PasteCase kCases[] = {
     {"empty x range", 0, 4, 0, 4, 0, 10, 0, 10, 5, 5, 0, 10, 1000, 0, 0},
     {"empty reversed y range", 0, 4, 0, 4, 0, 10, 0, 10, 0, 10, 7, 3, 0, 1000, 0},
     {"both empty, far outside", 0, 1, 0, 1, 0, 1, 0, 1, 50, -50, 50, -50, -9, 9, 0},
-    {"input too narrow", 0, 10, 0, 10, 0, 20, 0, 20, 0, 12, 0, 5, 0, 0,
-     halide_error_code_access_out_of_bounds},
+    {"input too narrow", 0, 10, 0, 10, 0, 20, 0, 20, 0, 12, 0, 5, 0, 0, halide_error_code_access_out_of_bounds},
     {"input shifted past its end", 0, 10, 0, 10, 0, 20, 0, 20, 0, 5, 0, 5, 6, 0,
      halide_error_code_access_out_of_bounds},
-    {"paste misses rectangle", 0, 30, 0, 30, 0, 10, 0, 10, 5, 15, 0, 3, 0, 0,
-     halide_error_code_access_out_of_bounds},
+    {"paste misses rectangle", 0, 30, 0, 30, 0, 10, 0, 10, 5, 15, 0, 3, 0, 0, halide_error_code_access_out_of_bounds},
 };
 
 constexpr float kSentinel = -12345.5f;

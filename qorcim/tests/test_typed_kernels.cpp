@@ -89,10 +89,8 @@ TEST(TypedStatistics, MinMaxIgnoreNaN) {
         float lo, hi;
         double mean;  // NaN enters the mean
     } cases[] = {
-        {{1, nan, 5}, 1, 5, kNaN},
-        {{nan, 1, 5}, 1, 5, kNaN},
-        {{1, 5, nan}, 1, 5, kNaN},
-        {{nan, nan}, float(kInf), -float(kInf), kNaN},
+        {{1, nan, 5}, 1, 5, kNaN}, {{nan, 1, 5}, 1, 5, kNaN},
+        {{1, 5, nan}, 1, 5, kNaN}, {{nan, nan}, float(kInf), -float(kInf), kNaN},
         {{-2, 4}, -2, 4, 1.0},
     };
     for (const auto& c : cases) {
@@ -141,9 +139,7 @@ bool SameBits(T a, T b) {
 template <typename T, typename Kernel>
 void CheckMinMaxAgainstSerialScan(Kernel kernel) {
     std::mt19937 rng(11);
-    const struct {
-        int width, height;
-    } shapes[] = {{1, 1}, {3, 1}, {17, 5}, {1000, 37}, {4099, 301}};
+    const struct { int width, height; } shapes[] = {{1, 1}, {3, 1}, {17, 5}, {1000, 37}, {4099, 301}};
     // 0: values around 0 of both signs; 1: nothing below zero (the minimum
     // is a zero); 2: nothing above zero (the maximum is a zero).
     for (const int threads : {1, 15}) {
@@ -171,12 +167,12 @@ void CheckMinMaxAgainstSerialScan(Kernel kernel) {
                     auto lo = Buffer<T>::make_scalar(), hi = Buffer<T>::make_scalar();
                     ASSERT_EQ(kernel(in, lo, hi), 0);
                     const auto [wantLo, wantHi] = SerialMinMax(in);
-                    EXPECT_TRUE(SameBits(lo(), wantLo)) << shape.width << "x" << shape.height << " sign " << sign
-                                                        << " trial " << trial << " threads " << threads << ": "
-                                                        << lo() << " " << wantLo;
-                    EXPECT_TRUE(SameBits(hi(), wantHi)) << shape.width << "x" << shape.height << " sign " << sign
-                                                        << " trial " << trial << " threads " << threads << ": "
-                                                        << hi() << " " << wantHi;
+                    EXPECT_TRUE(SameBits(lo(), wantLo))
+                        << shape.width << "x" << shape.height << " sign " << sign << " trial " << trial << " threads "
+                        << threads << ": " << lo() << " " << wantLo;
+                    EXPECT_TRUE(SameBits(hi(), wantHi))
+                        << shape.width << "x" << shape.height << " sign " << sign << " trial " << trial << " threads "
+                        << threads << ": " << hi() << " " << wantHi;
                 }
     }
     EXPECT_EQ(lumivex::CimKernelRuntime().SetThreadCount(0), 15) << "the thread count did not take";
@@ -223,8 +219,15 @@ TEST(TypedHistograms, BinOfSingleValues) {
         float value;
         int bin, inverseBin;
     } cases[] = {
-        {0.3f, 1, 2}, {1.0f, 3, 0}, {7.5f, 3, 0}, {-2.0f, 0, 3}, {std::numeric_limits<float>::quiet_NaN(), 0, 0},
-        {1e30f, 3, 0}, {0.0f, 0, 3}, {float(kInf), 3, 0}, {-float(kInf), 0, 3},
+        {0.3f, 1, 2},
+        {1.0f, 3, 0},
+        {7.5f, 3, 0},
+        {-2.0f, 0, 3},
+        {std::numeric_limits<float>::quiet_NaN(), 0, 0},
+        {1e30f, 3, 0},
+        {0.0f, 0, 3},
+        {float(kInf), 3, 0},
+        {-float(kInf), 0, 3},
     };
     for (const auto& c : cases) {
         std::vector<int32_t> want(4, 0);
@@ -292,7 +295,8 @@ TEST(TypedHistograms, TallPlanesAreCounted) {
     std::vector<int32_t> c8(256);
     Buffer<int32_t> out8(c8.data(), 256);
     ASSERT_EQ(k::histogram_uint8(tall, 0, 256, 256, out8), 0);
-    for (int b = 0; b < 256; ++b) ASSERT_EQ(c8[size_t(b)], b < 56 ? 1196 : b < 251 ? 1195 : 0) << b;  // 300001 = 251 x 1195 + 56
+    for (int b = 0; b < 256; ++b)
+        ASSERT_EQ(c8[size_t(b)], b < 56 ? 1196 : b < 251 ? 1195 : 0) << b;  // 300001 = 251 x 1195 + 56
 }
 
 // A partial histogram of 2^29 bins passes the runtime's allocation limit: the
@@ -349,16 +353,17 @@ void CheckConversion(k::KernelType st, k::KernelType dt, const std::vector<Conve
 TEST(TypedConversions, NormalizeMapping) {
     using KT = k::KernelType;
     auto window = [](double lo, double hi) {
-        return [=](const k::ConstPlane& i, const k::MutablePlane& o) { return k::NormalizeMapping(i, o, 1, 0, lo, hi); };
+        return
+            [=](const k::ConstPlane& i, const k::MutablePlane& o) { return k::NormalizeMapping(i, o, 1, 0, lo, hi); };
     };
-    CheckConversion<float, uint8_t>(KT::Float, KT::UInt8,
-                                    {{254.9, 254}, {255, 255}, {300, 255}, {-5, 0}, {kNaN, 255}}, window(0, 255));
+    CheckConversion<float, uint8_t>(KT::Float, KT::UInt8, {{254.9, 254}, {255, 255}, {300, 255}, {-5, 0}, {kNaN, 255}},
+                                    window(0, 255));
     CheckConversion<float, int16_t>(KT::Float, KT::Int16, {{0, -32768}, {1, 32767}, {0.5, 0}}, window(0, 1));
     // A zero range: above and at the bound the top, below it the bottom.
     CheckConversion<double, uint16_t>(KT::Double, KT::UInt16, {{6, 65535}, {5, 65535}, {4, 0}, {kNaN, 65535}},
                                       window(5, 5));
-    CheckConversion<uint32_t, int32_t>(KT::UInt32, KT::Int32,
-                                       {{0, -2147483648.0}, {4294967295.0, 2147483647.0}}, window(0, 4294967295.0));
+    CheckConversion<uint32_t, int32_t>(KT::UInt32, KT::Int32, {{0, -2147483648.0}, {4294967295.0, 2147483647.0}},
+                                       window(0, 4294967295.0));
     // Physical values: stored x bscale + bzero.
     CheckConversion<int16_t, uint8_t>(
         KT::Int16, KT::UInt8, {{-10, 0}, {0, 127}, {10, 255}},
@@ -371,8 +376,7 @@ TEST(TypedConversions, ShiftClampAndStaticCast) {
         return [=](const k::ConstPlane& i, const k::MutablePlane& o) { return k::ShiftClamp(i, o, 1, 0, s); };
     };
     CheckConversion<double, uint16_t>(KT::Double, KT::UInt16,
-                                      {{-3.7, 0}, {1.9, 1}, {65535.9, 65535}, {70000, 65535}, {kNaN, 65535}},
-                                      shift(0));
+                                      {{-3.7, 0}, {1.9, 1}, {65535.9, 65535}, {70000, 65535}, {kNaN, 65535}}, shift(0));
     CheckConversion<uint8_t, int16_t>(KT::UInt8, KT::Int16, {{0, -128}, {255, 127}}, shift(-128));
     CheckConversion<float, int32_t>(KT::Float, KT::Int32, {{-2.5, -2}, {kInf, 2147483647.0}, {-kInf, -2147483648.0}},
                                     shift(0));
@@ -405,9 +409,9 @@ TEST(TypedConversions, InPlaceBetweenTypesOfOneSize) {
     ASSERT_EQ(k::ShiftClamp({mem.data(), k::KernelType::Int16, w, h}, {want.data(), k::KernelType::UInt16, w, h}, 1, 0,
                             32768),
               0);
-    ASSERT_EQ(k::ShiftClamp({mem.data(), k::KernelType::Int16, w, h}, {mem.data(), k::KernelType::UInt16, w, h}, 1, 0,
-                            32768),
-              0);
+    ASSERT_EQ(
+        k::ShiftClamp({mem.data(), k::KernelType::Int16, w, h}, {mem.data(), k::KernelType::UInt16, w, h}, 1, 0, 32768),
+        0);
     EXPECT_EQ(0, std::memcmp(mem.data(), want.data(), want.size() * sizeof(uint16_t)));
 }
 
@@ -433,8 +437,7 @@ TEST(TypedEntryChecks, RefusedBuffersWriteNothing) {
 
     // A plane of another element type.
     Buffer<double> doubles(8, 4);
-    EXPECT_EQ(k::getminmax_float(doubles.raw_buffer(), lo, hi),
-              halide_error_code_bad_type);
+    EXPECT_EQ(k::getminmax_float(doubles.raw_buffer(), lo, hi), halide_error_code_bad_type);
     EXPECT_EQ(lo(), -9);
     EXPECT_EQ(hi(), -9);
 
@@ -483,11 +486,11 @@ TEST(TypedPlaneHelpers, ElementTypeOfPixelTypes) {
         int bytes;
         const char* name;
     } cases[] = {
-        {8, false, true, KT::UInt8, 1, "uint8"},    {8, true, true, KT::UInt8, 1, "uint8"},
-        {16, true, true, KT::Int16, 2, "int16"},    {16, false, true, KT::UInt16, 2, "uint16"},
-        {32, true, true, KT::Int32, 4, "int32"},    {32, false, true, KT::UInt32, 4, "uint32"},
-        {-32, true, true, KT::Float, 4, "float"},   {-64, false, true, KT::Double, 8, "double"},
-        {64, false, false, KT::UInt8, 0, nullptr},  {-16, true, false, KT::UInt8, 0, nullptr},
+        {8, false, true, KT::UInt8, 1, "uint8"},   {8, true, true, KT::UInt8, 1, "uint8"},
+        {16, true, true, KT::Int16, 2, "int16"},   {16, false, true, KT::UInt16, 2, "uint16"},
+        {32, true, true, KT::Int32, 4, "int32"},   {32, false, true, KT::UInt32, 4, "uint32"},
+        {-32, true, true, KT::Float, 4, "float"},  {-64, false, true, KT::Double, 8, "double"},
+        {64, false, false, KT::UInt8, 0, nullptr}, {-16, true, false, KT::UInt8, 0, nullptr},
         {0, false, false, KT::UInt8, 0, nullptr},
     };
     for (const auto& c : cases) {
@@ -603,8 +606,10 @@ TEST(TypedPlaneHelpers, BandsCombineToTheWholePlane) {
         EXPECT_EQ(c1, c2);
 
         std::vector<uint16_t> u1(px.size()), u2(px.size());
-        ASSERT_EQ(k::detail::NormalizeMapping(withNaN, {u1.data(), k::KernelType::UInt16, w, h}, 1, 0, 0, 100, whole), 0);
-        ASSERT_EQ(k::detail::NormalizeMapping(withNaN, {u2.data(), k::KernelType::UInt16, w, h}, 1, 0, 0, 100, limit), 0);
+        ASSERT_EQ(k::detail::NormalizeMapping(withNaN, {u1.data(), k::KernelType::UInt16, w, h}, 1, 0, 0, 100, whole),
+                  0);
+        ASSERT_EQ(k::detail::NormalizeMapping(withNaN, {u2.data(), k::KernelType::UInt16, w, h}, 1, 0, 0, 100, limit),
+                  0);
         EXPECT_EQ(u1, u2);
         std::vector<double> f(px.size(), 0);
         ASSERT_EQ(k::detail::FillPlane({f.data(), k::KernelType::Double, w, h}, -4.5, limit), 0);
@@ -628,11 +633,11 @@ TEST(TypedPlaneHelpers, FillValueConversionWrapsWithoutClamping) {
         {KT::UInt8, 255.99, 255},
         {KT::UInt8, -0.9, 0},
         {KT::UInt8, -1, 255},
-        {KT::UInt8, kNaN, 0},                    // lowest int32: low byte 0
+        {KT::UInt8, kNaN, 0},  // lowest int32: low byte 0
         {KT::UInt16, -1, 65535},
         {KT::Int16, 40000, 0x9C40},
         {KT::Int16, -2.5, 0xFFFE},
-        {KT::Int32, 2147483648.0, 0x80000000},   // beyond int32: its lowest value
+        {KT::Int32, 2147483648.0, 0x80000000},  // beyond int32: its lowest value
         {KT::Int32, -2147483648.9, 0x80000000},
         {KT::Int32, 2147483647.9, 0x7FFFFFFF},
         {KT::UInt32, -1, 0xFFFFFFFF},
@@ -643,7 +648,8 @@ TEST(TypedPlaneHelpers, FillValueConversionWrapsWithoutClamping) {
         {KT::Float, 3.4028235e38, floatBits(std::numeric_limits<float>::max())},
         {KT::Double, -0.0, 0x8000000000000000u},
     };
-    for (const auto& c : cases) EXPECT_EQ(k::FillValueBits(c.type, c.value), c.bits) << k::KernelTypeName(c.type) << " " << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(k::FillValueBits(c.type, c.value), c.bits) << k::KernelTypeName(c.type) << " " << c.value;
 
     std::vector<uint8_t> mem(130, 1);
     ASSERT_EQ(k::FillPlane({mem.data(), KT::UInt8, 13, 10}, 300.7), 0);

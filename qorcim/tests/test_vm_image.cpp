@@ -70,10 +70,10 @@ TEST_F(VmImageSwapped, ImagesFarAboveTheLimitReadBackIdentical) {
             std::int64_t bits, width, height, planes;
         };
         const Shape shapes[] = {
-            {Policy::FixedSize, 8, 1024, 1024, 3},   // 3 MB
-            {Policy::FixedSize, 16, 700, 900, 2},    // 2.5 MB, blocks across the plane boundary
-            {Policy::PerPlane, 8, 512, 512, 8},      // 2 MB in blocks of 4 manager blocks
-            {Policy::FixedSize, -64, 300, 500, 1},   // 1.2 MB
+            {Policy::FixedSize, 8, 1024, 1024, 3},  // 3 MB
+            {Policy::FixedSize, 16, 700, 900, 2},   // 2.5 MB, blocks across the plane boundary
+            {Policy::PerPlane, 8, 512, 512, 8},     // 2 MB in blocks of 4 manager blocks
+            {Policy::FixedSize, -64, 300, 500, 1},  // 1.2 MB
         };
         std::vector<std::unique_ptr<CVmImage>> images;
         for (const Shape& s : shapes) {
@@ -210,7 +210,7 @@ TEST(VmImageOrphaned, ManagerGoneRaisesOnEveryBlockOperation) {
 TEST(VmImageLocks, AddressHandleRecordsTheLastLockedBlock) {
     auto system = std::make_shared<vmtest::FakeSystem>();
     const auto manager = CVmManagerImpl::Create(vmtest::TinyConfiguration(1), system);  // 4 blocks
-    CVmImage image(manager, 32, 65536, 8, 1);  // one line per block
+    CVmImage image(manager, 32, 65536, 8, 1);                                           // one line per block
     CVmImage::AddressHandle handle;
     EXPECT_FALSE(image.Unlock(handle));  // records nothing
     image.GetImageAdr(0, 0, 0, true, true, &handle);

@@ -31,19 +31,26 @@ struct LimitCase {
 //   limit = max(limit, min_mb * MB)
 const LimitCase kLimits[] = {
     {"configured reserve", 8192, 6000, 1 << 20, 300, 2000, 70, 32, 1024, true, false, 1073741824, 5261334937},
-    {"automatic reserve is the kernel's", 8192, 6000, 1 << 20, 300, 2000, 70, 32, -1, true, false, 314572800, 5792753254},
-    {"short of memory: share of what is available", 8192, 4000, 1 << 20, 300, 2000, 70, 32, -1, true, false, 314572800, 2936012800},
+    {"automatic reserve is the kernel's", 8192, 6000, 1 << 20, 300, 2000, 70, 32, -1, true, false, 314572800,
+     5792753254},
+    {"short of memory: share of what is available", 8192, 4000, 1 << 20, 300, 2000, 70, 32, -1, true, false, 314572800,
+     2936012800},
     {"reserve 0 is automatic", 8192, 4000, 1 << 20, 300, 2000, 70, 32, 0, true, false, 314572800, 2936012800},
     {"available mode off", 8192, 4000, 1 << 20, 300, 2000, 70, 32, -1, false, false, 314572800, 5792753254},
-    {"reserve 0 with available mode off", 8192, 4000, 1 << 20, 300, 2000, 70, 32, 0, false, false, 314572800, 5792753254},
-    {"automatic reserve on a starved machine", 8192, 100, 1 << 20, 6000, 8000, 70, 32, -1, true, false, 201326592, 73400320},
+    {"reserve 0 with available mode off", 8192, 4000, 1 << 20, 300, 2000, 70, 32, 0, false, false, 314572800,
+     5792753254},
+    {"automatic reserve on a starved machine", 8192, 100, 1 << 20, 6000, 8000, 70, 32, -1, true, false, 201326592,
+     73400320},
     {"minimum over the share", 8192, 6000, 1 << 20, 300, 2000, 0, 32, -1, true, false, 314572800, 33554432},
-    {"minimum over the whole machine", 8192, 6000, 1 << 20, 300, 2000, 70, 100000, -1, true, false, 314572800, 104857600000},
+    {"minimum over the whole machine", 8192, 6000, 1 << 20, 300, 2000, 70, 100000, -1, true, false, 314572800,
+     104857600000},
     {"share above the machine", 1000, 1000, 1 << 20, 0, 0, 150, 32, 1, true, false, 1048576, 1048576000},
-    {"reserve above the machine leaves the minimum", 8192, 6000, 1 << 20, 300, 2000, 70, 32, 10000, true, false, 10485760000, 33554432},
+    {"reserve above the machine leaves the minimum", 8192, 6000, 1 << 20, 300, 2000, 70, 32, 10000, true, false,
+     10485760000, 33554432},
     {"negative ratio counts as 0", 8192, 6000, 1 << 20, 300, 2000, -5, 32, 1024, true, false, 1073741824, 33554432},
     {"32-bit address space is smaller", 8192, 6000, 2048, 300, 2000, 70, 32, 1024, true, true, 0, 1932735283},
-    {"32-bit process, address space ample", 8192, 1000, 1 << 20, 300, 2000, 70, 32, 1024, true, true, 1073741824, 5261334937},
+    {"32-bit process, address space ample", 8192, 1000, 1 << 20, 300, 2000, 70, 32, 1024, true, true, 1073741824,
+     5261334937},
 };
 
 TEST(VmMemoryLimit, FromFiguresAndSettings) {

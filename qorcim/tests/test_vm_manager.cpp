@@ -100,15 +100,17 @@ TEST_F(VmManager, DiskBlockLimitIsTheSmallerOfSettingAndFreeSpace) {
         std::int64_t disk_blocks, available_swap_mb;
     };
     const Case cases[] = {
-        {0, 10 * kBlock, 8, 2},                     // 80 % of 10 blocks; 8 x 256 KB = 2 MB
-        {1, 400 * kBlock, 4, 80},                   // 1 MB of 256 KB blocks
+        {0, 10 * kBlock, 8, 2},                       // 80 % of 10 blocks; 8 x 256 KB = 2 MB
+        {1, 400 * kBlock, 4, 80},                     // 1 MB of 256 KB blocks
         {0, std::uint64_t{100} << 30, 32000, 81920},  // 8000 MB
-        {0, kBlock, 0, 0},                          // under one block at 80 %: no swap file
+        {0, kBlock, 0, 0},                            // under one block at 80 %: no swap file
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "MaxDiskSize " << c.max_disk_mb << " free " << c.free_bytes);
-        if (c.max_disk_mb) lumivex::Config::DefaultConfig()->set("VMManager", "MaxDiskSize", c.max_disk_mb);
-        else lumivex::Config::DefaultConfig()->remove("VMManager", "MaxDiskSize");
+        if (c.max_disk_mb)
+            lumivex::Config::DefaultConfig()->set("VMManager", "MaxDiskSize", c.max_disk_mb);
+        else
+            lumivex::Config::DefaultConfig()->remove("VMManager", "MaxDiskSize");
         system->disk_free = c.free_bytes;
         system->swap = std::make_shared<vmtest::SwapLog>();
         const auto m = Make();

@@ -27,8 +27,8 @@ const ShapeCase kShapes[] = {
     {Policy::FixedSize, -32, 1000, 800, 3, 4000, 65, 37, 60, 65},
     {Policy::PerPlane, 32, 1000, 800, 3, 4000, 800, 3, 800, 800},
     {Policy::WholeImage, 32, 1000, 800, 3, 4000, 2400, 1, 2400, 2400},
-    {Policy::FixedSize, 8, 1, 1, 1, 1, 262144, 1, 1, 1},        // fewer lines than a block holds
-    {Policy::FixedSize, 64, 32768, 3, 1, 262144, 1, 3, 1, 1},   // a line of exactly one block
+    {Policy::FixedSize, 8, 1, 1, 1, 1, 262144, 1, 1, 1},       // fewer lines than a block holds
+    {Policy::FixedSize, 64, 32768, 3, 1, 262144, 1, 3, 1, 1},  // a line of exactly one block
     {Policy::FixedSize, -64, 100, 50, 2, 800, 327, 1, 100, 100},
     {Policy::PerPlane, 16, 300, 1, 2, 600, 1, 2, 1, 1},
 };
@@ -60,7 +60,7 @@ TEST_F(VmShape, PixelAddressesLieInTheirBlock) {
     };
     // 1000 x 800 x 3, 4 bytes per pixel, 4000 bytes per line.
     const AddressCase cases[] = {
-        {Policy::FixedSize, 0, 0, 1, 12, 80000},      // line 800 = 12 x 65 + 20
+        {Policy::FixedSize, 0, 0, 1, 12, 80000},  // line 800 = 12 x 65 + 20
         {Policy::FixedSize, 999, 64, 0, 0, 64 * 4000 + 999 * 4},
         {Policy::FixedSize, 0, 65, 0, 1, 0},
         {Policy::FixedSize, 7, 799, 2, 36, 59 * 4000 + 28},  // last line of the short last block
@@ -102,14 +102,14 @@ TEST_F(VmShape, ShapesThatCannotBeHeldFailCleanly) {
         std::int64_t bits, width, height, planes;
     };
     const Case cases[] = {
-        {Policy::FixedSize, 32, std::int64_t{1} << 62, 1, 1},          // bytes per line overflow
-        {Policy::WholeImage, 8, 1, std::int64_t{1} << 40, 1 << 30},   // lines overflow
+        {Policy::FixedSize, 32, std::int64_t{1} << 62, 1, 1},                    // bytes per line overflow
+        {Policy::WholeImage, 8, 1, std::int64_t{1} << 40, 1 << 30},              // lines overflow
         {Policy::PerPlane, 8, std::int64_t{1} << 32, std::int64_t{1} << 32, 1},  // plane bytes overflow
-        {Policy::WholeImage, 8, 1 << 20, 1 << 20, 1},                 // 1 TiB: refused, not attempted
-        {Policy::FixedSize, 0, 10, 10, 1},                            // no bytes per pixel
-        {Policy::PerPlane, 16, 10, 0, 3},                             // no lines
+        {Policy::WholeImage, 8, 1 << 20, 1 << 20, 1},                            // 1 TiB: refused, not attempted
+        {Policy::FixedSize, 0, 10, 10, 1},                                       // no bytes per pixel
+        {Policy::PerPlane, 16, 10, 0, 3},                                        // no lines
         {Policy::FixedSize, 16, -5, 10, 1},
-        {static_cast<Policy>(7), 16, 10, 10, 1},                      // no such policy
+        {static_cast<Policy>(7), 16, 10, 10, 1},  // no such policy
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "policy " << static_cast<int>(c.policy) << " " << c.width << "x"

@@ -26,10 +26,9 @@ TEST(VmSwapFolder, CleanUpDeletesLeftoversOfThePrivateFolderOnly) {
         bool removed;
     };
     const Entry files[] = {
-        {"~QO1A2B.tmp", true},  {"~QOx.tmp", true},     {"~QOab.cd.tmp", true},
-        {"~QO.tmp", false},     {"keep.tmp", false},    {"~QO12.tmp.bak", false},
-        {"x~QO12.tmp", false},  {"~qo12.tmp", false},   {"~QO..tmp", true},
-        {"~QOa\nb.tmp", false},  // "." matches no line terminator
+        {"~QO1A2B.tmp", true}, {"~QOx.tmp", true},       {"~QOab.cd.tmp", true}, {"~QO.tmp", false},
+        {"keep.tmp", false},   {"~QO12.tmp.bak", false}, {"x~QO12.tmp", false},  {"~qo12.tmp", false},
+        {"~QO..tmp", true},    {"~QOa\nb.tmp", false},  // "." matches no line terminator
     };
     for (const Entry& e : files) Touch(folder / e.name);
     fs::create_directory(folder / "~QOdir.tmp");
@@ -108,8 +107,8 @@ TEST_F(VmVolumeRoot, NumberedFoldersAreMadeAndSweptUnlessInUse) {
     Touch(volume / "~QO.000" / "~QOa.tmp");
     Touch(volume / "~QO.000" / "notes.txt");  // keeps ~QO.000 from being removed
     Touch(volume / "~QO.005" / "~QOb.tmp");
-    Touch(volume / "~QOx" / "~QOc.tmp");      // not a numbered folder name
-    Touch(volume / "~QOd.tmp");                // files on the root itself are left
+    Touch(volume / "~QOx" / "~QOc.tmp");  // not a numbered folder name
+    Touch(volume / "~QOd.tmp");           // files on the root itself are left
 
     auto first = Make();
     EXPECT_EQ(first->GetVmStatus().swap_folder, (volume / "~QO.001").string());

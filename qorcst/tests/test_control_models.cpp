@@ -14,7 +14,7 @@ TEST(GrayIcon, ReplacesOnlyTheForegroundAndTheIconGreen) {
     EXPECT_EQ(px[2], 0x000000u);
     EXPECT_EQ(px[3], 0x70D871u);  // one step off the green stays
     EXPECT_EQ(px[4], 0xC4C4C5u);
-    EXPECT_EQ(px[5], grey);       // the alpha byte does not count
+    EXPECT_EQ(px[5], grey);  // the alpha byte does not count
     EXPECT_EQ(kIconGreen, 0x70D870u);
 }
 
@@ -31,14 +31,11 @@ TEST(Buttons, FaceBitmapShieldAndCaption) {
         std::array<bool, 5> present;
         int slot;
     };
-    for (const Case& c : {Case{true, true, false, false, all, kBitmapDown},
-                          Case{false, true, false, false, all, kBitmapFocus},
-                          Case{false, true, false, true, all, kBitmapChecked},
-                          Case{false, false, false, true, all, kBitmapDown},
-                          Case{false, false, true, false, all, kBitmapDisabled},
-                          Case{false, false, true, true, all, kBitmapDisabled},
-                          Case{true, true, true, false, upOnly, kBitmapUp},
-                          Case{false, false, false, true, upOnly, -1}})
+    for (const Case& c :
+         {Case{true, true, false, false, all, kBitmapDown}, Case{false, true, false, false, all, kBitmapFocus},
+          Case{false, true, false, true, all, kBitmapChecked}, Case{false, false, false, true, all, kBitmapDown},
+          Case{false, false, true, false, all, kBitmapDisabled}, Case{false, false, true, true, all, kBitmapDisabled},
+          Case{true, true, true, false, upOnly, kBitmapUp}, Case{false, false, false, true, upOnly, -1}})
         EXPECT_EQ(ChooseButtonBitmap(c.selected, c.focused, c.disabled, c.checked, c.present), c.slot);
 
     const ShieldLayout s = ShieldFor(15);
@@ -73,7 +70,7 @@ TEST(HeaderFlags, FollowInsertSetAndDelete) {
     EXPECT_EQ(f.OnInsert(-1), -1);  // a failed insertion adds nothing
     EXPECT_EQ(f.Count(), 1);
     f.SetEnableItem(0, false);
-    f.OnInsert(0);                  // a new first column pushes the flag on
+    f.OnInsert(0);  // a new first column pushes the flag on
     EXPECT_TRUE(f.IsEnableItem(0));
     EXPECT_FALSE(f.IsEnableItem(1));
 
@@ -93,7 +90,7 @@ TEST(HeaderFlags, FollowInsertSetAndDelete) {
     EXPECT_EQ(f.GetItemParamPtr(-1), nullptr);
     ASSERT_NE(f.GetItemParamPtr(1), nullptr);
     EXPECT_EQ(*f.GetItemParamPtr(1), 0);
-    f.SetEnableItem(9, false);      // ignored
+    f.SetEnableItem(9, false);  // ignored
 
     EXPECT_TRUE(f.OnDelete(0, true));
     EXPECT_FALSE(f.IsEnableItem(0));  // the disabled column moved up

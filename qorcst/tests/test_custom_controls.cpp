@@ -175,8 +175,8 @@ TEST(MinMaxSlider, FourthThumbKeepsItsFraction) {
     EXPECT_EQ(m.GetPos(2), 100);
     EXPECT_DOUBLE_EQ(m.GetPos4(), 0.25);
     EXPECT_EQ(m.CalcPos4(), 25);
-    EXPECT_EQ(m.ThumbRect(4).left, static_cast<int>((m.ThumbRect(2).left - m.ThumbRect(1).left) * 0.25 +
-                                                    m.ThumbRect(1).left));
+    EXPECT_EQ(m.ThumbRect(4).left,
+              static_cast<int>((m.ThumbRect(2).left - m.ThumbRect(1).left) * 0.25 + m.ThumbRect(1).left));
 
     // Dragging thumb 4 sets the fraction; it sends nothing on release.
     const Point p4{left + 25, m.ThumbRect(4).top + 2};

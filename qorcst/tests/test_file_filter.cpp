@@ -12,7 +12,8 @@ const std::string kOpen =
     "Bitranファイル(*.ccd,*.drk,*.flt,*.fdk)|*.ccd;*.CCD;*.drk;*.DRK;*.flt;*.FLT;*.fdk;*.FDK|"
     "CRW/CR2/CR3ファイル(*.crw,*.cr2,*.cr3)|*.crw;*.CRW;*.cr2;*.CR2;*.cr3;*.CR3|"
     "DNGファイル(*.dng)|*.dng;*.DNG|FITSファイル(*.fts,*.fit,*.fits)|*.fts;*.FTS;*.fit;*.FIT;*.fits;*.FITS|"
-    "GIFファイル(*.gif)|*.gif;*.GIF|JPEGファイル(*.jpg,*.jpeg)|*.jpg;*.JPG;*.jpeg;*.JPEG|MRWファイル(*.mrw)|*.mrw;*.MRW|"
+    "GIFファイル(*.gif)|*.gif;*.GIF|JPEGファイル(*.jpg,*.jpeg)|*.jpg;*.JPG;*.jpeg;*.JPEG|MRWファイル(*.mrw)|*.mrw;*."
+    "MRW|"
     "Mutohファイル(*.mtf,*.bin)|*.mtf;*.MTF;*.bin;*.BIN|NEFファイル(*.nef)|*.nef;*.NEF|ORFファイル(*.orf)|*.orf;*.ORF|"
     "PEFファイル(*.pef)|*.pef;*.PEF|PNGファイル(*.png)|*.png;*.PNG|RAFファイル(*.raf)|*.raf;*.RAF|"
     "SBIGファイル(*.sbig,*.st*,*.237,*.255,*.[rgb])|*.sbig;*.SBIG;*.st*;*.ST*;*.237;*.255;*.r;*.R;*.g;*.G;*.b;*.B|"
@@ -59,7 +60,8 @@ TEST(FileFilter, QtFormTakesThePatternsInTheLastParentheses) {
         {{"ARWファイル(*.arw)", "*.arw;*.ARW"}, "ARWファイル(*.arw) (*.arw *.ARW)"},
         {{"SBIGファイル(*.sbig,*.st*,*.237,*.255,*.[rgb])", "*.sbig;*.st*;*.r"},
          "SBIGファイル(*.sbig,*.st*,*.237,*.255,*.[rgb]) (*.sbig *.st* *.r)"},
-        {{"Fitsファイル(*.fts,*.fit,*,fits)", "*.fts;*.fit;*.fits"}, "Fitsファイル(*.fts,*.fit,*,fits) (*.fts *.fit *.fits)"},
+        {{"Fitsファイル(*.fts,*.fit,*,fits)", "*.fts;*.fit;*.fits"},
+         "Fitsファイル(*.fts,*.fit,*,fits) (*.fts *.fit *.fits)"},
         {{"MOVファイル(*.mov;*.qt)", "*.mov;*.qt"}, "MOVファイル(*.mov;*.qt) (*.mov *.qt)"},
         {{"CRW(*.crw)", "*.crw;*.*"}, "CRW(*.crw) (*.crw *)"},
         {{"X", "*.a;;*.b;"}, "X (*.a *.b)"},
@@ -70,7 +72,8 @@ TEST(FileFilter, QtFormTakesThePatternsInTheLastParentheses) {
     ASSERT_EQ(movie.size(), 7u);
     EXPECT_EQ(movie[1], "MPEGファイル(*.mpg,*.mpeg) (*.mpg *.mpeg)");
     const auto us = QtFilterEntries(ParseFilterText(kUnsignedFits));
-    EXPECT_EQ(us, (std::vector<std::string>{"すべてのファイル(*.*) (*)", "Fitsファイル(*.fts,*.fit,*,fits) (*.fts *.fit *.fits)"}));
+    EXPECT_EQ(us, (std::vector<std::string>{"すべてのファイル(*.*) (*)",
+                                            "Fitsファイル(*.fts,*.fit,*,fits) (*.fts *.fit *.fits)"}));
 }
 
 TEST(FileFilter, FirstEntryIsTheIndexWithinThePairs) {

@@ -12,7 +12,9 @@ using Model = MessageBoxModel;
 using Action = Model::Action;
 
 // Every character 10 pixels wide (CJK ones 20), lines 16 pixels high.
-Model::Metrics Fake() { return {[](char32_t c) { return c >= 0x3000 ? 20 : 10; }, 16}; }
+Model::Metrics Fake() {
+    return {[](char32_t c) { return c >= 0x3000 ? 20 : 10; }, 16};
+}
 
 // A template in whole pixels: base units 8 x 16 make one dialog unit 2 x 2.
 const Model::Template kT = Model::TemplateFor(8, 16);

@@ -38,8 +38,8 @@ int CountColour(const QImage& img, const QRect& r, const QColor& c) {
 QImage Grab(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                  buttons, Qt::NoModifier);
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
 
@@ -384,7 +384,8 @@ private slots:
         const QRect t2 = d.title2->geometry();
         const int h = d.title2->GetHeight();
         QCOMPARE(h, static_cast<int>(1.5 * d.title2->fontMetrics().height()));
-        QVERIFY(img.pixelColor(t2.left() + 1, t2.top()).red() > img.pixelColor(t2.left() + 1, t2.top() + h / 2 - 1).red());
+        QVERIFY(img.pixelColor(t2.left() + 1, t2.top()).red() >
+                img.pixelColor(t2.left() + 1, t2.top() + h / 2 - 1).red());
     }
 
     void sliderTicksAreSpreadEvenly() {
@@ -409,9 +410,12 @@ private slots:
         std::vector<int> longTicks, shortTicks;
         for (int x = 0; x < img.width(); ++x) {
             const int n = CountColour(img, QRect(x, 0, 1, img.height()), Rgb(196, 196, 196));
-            if (n == 5) longTicks.push_back(x);
-            else if (n == 3) shortTicks.push_back(x);
-            else QCOMPARE(n, 0);
+            if (n == 5)
+                longTicks.push_back(x);
+            else if (n == 3)
+                shortTicks.push_back(x);
+            else
+                QCOMPARE(n, 0);
         }
         QCOMPARE(longTicks.size(), std::size_t(2));
         QCOMPARE(shortTicks.size(), std::size_t(9));

@@ -145,8 +145,8 @@ private slots:
         // the mark's corner at the deflated rectangle's top-right.
         QStyleOptionButton opt;
         opt.initFrom(check);
-        const QRect ind = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, check)
-                              .translated(check->pos());
+        const QRect ind =
+            check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, check).translated(check->pos());
         QCOMPARE(img.pixelColor(ind.topLeft()), Rgb(196, 196, 196));
         QCOMPARE(img.pixelColor(ind.left() + 1, ind.bottom() - 1), Rgb(0, 0, 0));
         QCOMPARE(img.pixelColor(ind.right() - 2, ind.top() + 3), Rgb(196, 196, 196));

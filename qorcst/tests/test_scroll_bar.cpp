@@ -63,8 +63,8 @@ TEST(ScrollBar, HitTest) {
         int along;
         std::uint32_t part;
     };
-    const Case cases[] = {{-1, kPartNone}, {0, kPartLineUp}, {16, kPartLineUp}, {17, kPartThumb},
-                          {49, kPartThumb}, {50, kPartPageDown}, {82, kPartPageDown}, {83, kPartLineDown},
+    const Case cases[] = {{-1, kPartNone},     {0, kPartLineUp},    {16, kPartLineUp},   {17, kPartThumb},
+                          {49, kPartThumb},    {50, kPartPageDown}, {82, kPartPageDown}, {83, kPartLineDown},
                           {99, kPartLineDown}, {500, kPartLineDown}};
     for (const Case& c : cases) EXPECT_EQ(kBar.HitTest(s, c.along), c.part) << c.along;
     const auto end = State(0, 199, 100, 100);  // offset 100 x 33 / 99 = 33
@@ -79,8 +79,8 @@ TEST(ScrollBar, HitTest) {
 TEST(ScrollBar, DraggingStopsAtBothEnds) {
     const auto s = State(0, 199, 100, 50);  // room 66 - 33 = 33 pixels for 100 positions
     EXPECT_EQ(kBar.DragPosition(s, 50, 0), 50);
-    EXPECT_EQ(kBar.DragPosition(s, 50, 10), 80);   // 100 x 10 / 33 = 30
-    EXPECT_EQ(kBar.DragPosition(s, 50, -10), 20);  // truncated toward zero
+    EXPECT_EQ(kBar.DragPosition(s, 50, 10), 80);     // 100 x 10 / 33 = 30
+    EXPECT_EQ(kBar.DragPosition(s, 50, -10), 20);    // truncated toward zero
     EXPECT_EQ(kBar.DragPosition(s, 50, 1000), 100);  // maximum - page + 1
     EXPECT_EQ(kBar.DragPosition(s, 50, -1000), 0);
     const auto noRoom = State(0, 100, 0, 5);

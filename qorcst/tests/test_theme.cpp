@@ -53,7 +53,7 @@ TEST(Theme, FrameColoursByKind) {
                  D = MakeColour(16, 16, 16), R = MakeColour(118, 118, 118), K = MakeColour(64, 64, 64),
                  F = MakeColour(168, 168, 168);
     const Case cases[] = {{0, L1, L2, S, D}, {1, L1, L2, S, D}, {9, L1, L2, S, D}, {100, L1, L2, S, D},
-                          {2, D, K, R, D},   {3, D, K, R, D},   {6, D, K, R, D},  {7, D, K, R, D},
+                          {2, D, K, R, D},   {3, D, K, R, D},   {6, D, K, R, D},   {7, D, K, R, D},
                           {4, D, R, K, D},   {8, D, F, R, D}};
     for (const Case& c : cases) {
         const auto lines = FrameLines({0, 0, 10, 8}, c.kind);
@@ -115,17 +115,23 @@ TEST(Theme, PentaFramePerDirection) {
         std::vector<Polyline> lines;
     };
     const Case cases[] = {
-        {{0, 0, 11, 20}, 4, 0,
+        {{0, 0, 11, 20},
+         4,
+         0,
          {{D, {{0, 19}, {10, 19}, {10, 4}, {5, -1}}},
           {K, {{1, 18}, {9, 18}, {9, 4}, {5, 0}}},
           {D, {{0, 19}, {0, 4}, {6, -2}}},
           {R, {{1, 18}, {1, 4}, {6, -1}}}}},
-        {{0, 0, 11, 20}, 6, 1,
+        {{0, 0, 11, 20},
+         6,
+         1,
          {{D, {{10, 0}, {0, 0}, {0, 16}, {6, 22}}},
           {K, {{9, 1}, {1, 1}, {1, 16}, {6, 21}}},
           {D, {{10, 0}, {10, 16}, {5, 21}}},
           {R, {{9, 1}, {9, 16}, {5, 20}}}}},
-        {{0, 0, 20, 11}, 4, 2,
+        {{0, 0, 20, 11},
+         4,
+         2,
          {{D, {{19, 0}, {5, 0}, {-1, 6}}},
           {R, {{18, 1}, {5, 1}, {0, 6}}},
           {D, {{19, 0}, {19, 10}, {5, 10}, {-1, 4}}},
@@ -149,8 +155,8 @@ TEST(Theme, CheckBoxDeflatesTheCallersRectangle) {
     EXPECT_EQ(s.box, (Rect{0, 0, 13, 13}));
     EXPECT_EQ(r, (Rect{2, 2, 11, 11}));
     EXPECT_TRUE(s.checked);
-    EXPECT_EQ(s.mark, (std::array<Point, 6>{Point{10, 2}, Point{10, 4}, Point{4, 10}, Point{2, 8}, Point{2, 6},
-                                            Point{4, 8}}));
+    EXPECT_EQ(s.mark,
+              (std::array<Point, 6>{Point{10, 2}, Point{10, 4}, Point{4, 10}, Point{2, 8}, Point{2, 6}, Point{4, 8}}));
     Rect u{5, 5, 20, 20};
     EXPECT_FALSE(CheckBoxGeometry(u, 0, 2, 3, 1, 2, 3).checked);
     EXPECT_EQ(u, (Rect{7, 7, 18, 18}));
@@ -201,8 +207,8 @@ TEST(Theme, GradientTakesTheColourAtTheDeviceCoordinate) {
 
 TEST(Theme, ButtonEdge) {
     const Rect r{0, 0, 10, 6};
-    EXPECT_EQ(ButtonEdgeLines(r, 0), (std::vector<PenLine>{{true, {{1, 5}, {9, 5}, {9, 0}}},
-                                                            {false, {{1, 4}, {1, 1}, {9, 1}}}}));
+    EXPECT_EQ(ButtonEdgeLines(r, 0),
+              (std::vector<PenLine>{{true, {{1, 5}, {9, 5}, {9, 0}}}, {false, {{1, 4}, {1, 1}, {9, 1}}}}));
     EXPECT_EQ(ButtonEdgeLines(r, 1), (std::vector<PenLine>{{true, {{1, 5}, {1, 1}, {10, 1}}}}));
 }
 
@@ -212,8 +218,8 @@ TEST(SameValue, NaNIsUnorderedWithTheFirst) {
         std::vector<double> v;
         int expected;
     };
-    const Case cases[] = {{{}, 1},          {{1.0}, 1},      {{nan}, 1},          {{1.0, 1.0, 1.0}, 1},
-                          {{1.0, nan}, 0},  {{nan, 1.0}, 0}, {{nan, nan}, 0},     {{1.0, 1.0, 2.0}, 0},
+    const Case cases[] = {{{}, 1},          {{1.0}, 1},          {{nan}, 1},      {{1.0, 1.0, 1.0}, 1},
+                          {{1.0, nan}, 0},  {{nan, 1.0}, 0},     {{nan, nan}, 0}, {{1.0, 1.0, 2.0}, 0},
                           {{0.0, -0.0}, 1}, {{2.0, 1.0, 2.0}, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(SameValue(c.v.data(), static_cast<int>(c.v.size())), c.expected) << c.v.size();

@@ -61,10 +61,9 @@ inline std::vector<Bytes> Seeds(std::mt19937_64& rng) {
 }
 
 inline Bytes Mutate(const Bytes& seed, std::mt19937_64& rng) {
-    static const std::uint32_t interesting[] = {0,          1,          2,          3,          4,          8,
-                                                12,         16,         24,         32,         40,         52,
-                                                108,        124,        255,        256,        0x7FFF,     0xFFFF,
-                                                0x10000,    0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE, 1000000};
+    static const std::uint32_t interesting[] = {
+        0,   1,   2,   3,   4,      8,      12,      16,         24,         32,         40,         52,
+        108, 124, 255, 256, 0x7FFF, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE, 1000000};
     Bytes b = seed;
     const int edits = 1 + int(rng() % 4);
     for (int e = 0; e < edits; ++e) {

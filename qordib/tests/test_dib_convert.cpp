@@ -192,8 +192,7 @@ TEST(StretchDib, ResamplesAsTheOracle) {
         ASSERT_TRUE(bil) << what;
         ASSERT_TRUE(dib) << what;
         EXPECT_EQ(dibtest::BlockBytes(dib), inputBytes) << what;
-        EXPECT_EQ(Rows(bil), SplitRows(dibtest::ReadFile(f.dir / (m[0] + ".bil")), std::size_t(ow * channels)))
-            << what;
+        EXPECT_EQ(Rows(bil), SplitRows(dibtest::ReadFile(f.dir / (m[0] + ".bil")), std::size_t(ow * channels))) << what;
         // The input's header and colour table with the new size.
         BITMAPINFOHEADER expected = dibtest::HeaderOf(input);
         expected.biWidth = ow;
@@ -291,8 +290,7 @@ TEST(DitherDib24, MatchesTheOracleInTheSameBlock) {
         for (std::size_t i = 0; i < 256; ++i) {
             const auto q = lumivex::dib::ReadStruct<RGBQUAD>(out.data() + 40 + 4 * i);
             const PALETTEENTRY& e = (*palette)[i];
-            ASSERT_TRUE(q.rgbRed == e.peRed && q.rgbGreen == e.peGreen && q.rgbBlue == e.peBlue && !q.rgbReserved)
-                << i;
+            ASSERT_TRUE(q.rgbRed == e.peRed && q.rgbGreen == e.peGreen && q.rgbBlue == e.peBlue && !q.rgbReserved) << i;
         }
         EXPECT_EQ(Rows(dib), SplitRows(dibtest::ReadFile(f.dir / (m[0] + ".dith")), std::size_t(w))) << m[0];
     }
@@ -396,9 +394,9 @@ TEST(OptimizedDib, StepsByDeviceAndSize) {
         const char* what;
         HDIB (*make)();
         int device, width, height, bilinear;
-        int bits;            // of the result
-        std::int32_t w, h;   // of the result
-        bool callerKeeps;    // the caller's variable still holds its block
+        int bits;           // of the result
+        std::int32_t w, h;  // of the result
+        bool callerKeeps;   // the caller's variable still holds its block
     };
     const Case cases[] = {
         {"palette, deep device", [] { return Palette8(5, 3); }, 32, 0, 0, 0, 24, 5, 3, false},
@@ -443,11 +441,13 @@ TEST(OptimizedDib, FailuresGiveTheCallersBlockBack) {
         bool callerKeeps;
     };
     Case cases[] = {
-        {"decoding runs out of memory", [] {
+        {"decoding runs out of memory",
+         [] {
              Bytes rest = dibtest::Table({{0, 0, 0}});
              rest.insert(rest.end(), {0, 1});
              return MakeDib(Header(100, 100, 8, BI_RLE8, 1), rest);
-         }(), 24, 0, 0, 0, 1000, true},
+         }(),
+         24, 0, 0, 0, 1000, true},
         {"conversion runs out of memory", Palette8(100, 100), 24, 0, 0, 0, 20000, true},
         {"nearest stretch of the caller's bitmap fails", Dib24(4, 4), 24, 100, 100, 0, 1000, true},
         {"bilinear stretch fails and frees it", Dib24(4, 4), 24, 100, 100, 1, 1000, false},

@@ -22,8 +22,7 @@ TEST(DibInfo, ColourCountAndTableSize) {
         int tableBytes;
     };
     for (const Case c : {Case{1, 0, 2, 8}, Case{4, 0, 16, 64}, Case{8, 0, 256, 1024}, Case{8, 17, 17, 68},
-                         Case{24, 0, 0, 0}, Case{16, 0, 0, 0}, Case{32, 0, 0, 0}, Case{24, 3, 3, 12},
-                         Case{2, 0, 0, 0},
+                         Case{24, 0, 0, 0}, Case{16, 0, 0, 0}, Case{32, 0, 0, 0}, Case{24, 3, 3, 12}, Case{2, 0, 0, 0},
                          // 16384 entries are 65536 bytes, which a 16-bit size wraps to 0.
                          Case{8, 16384, 16384, 0}, Case{8, 0x80000000u, INT_MAX, 0xFFFC}}) {
         const BITMAPINFOHEADER h = Header(4, 4, c.bits, BI_RGB, c.clrUsed);
@@ -46,9 +45,9 @@ TEST(DibInfo, BitCountAndStride) {
         int bits;
         int stride;
     };
-    for (const Case c : {Case{33, 1, 8}, Case{5, 24, 16}, Case{1, 1, 4}, Case{32, 1, 4}, Case{9, 4, 8},
-                         Case{3, 8, 4}, Case{4, 8, 4}, Case{5, 8, 8}, Case{3, 16, 8}, Case{1, 32, 4}, Case{0, 24, 0},
-                         Case{-1, 8, 0}, Case{INT32_MAX, 32, 0} /* beyond int */}) {
+    for (const Case c : {Case{33, 1, 8}, Case{5, 24, 16}, Case{1, 1, 4}, Case{32, 1, 4}, Case{9, 4, 8}, Case{3, 8, 4},
+                         Case{4, 8, 4}, Case{5, 8, 8}, Case{3, 16, 8}, Case{1, 32, 4}, Case{0, 24, 0}, Case{-1, 8, 0},
+                         Case{INT32_MAX, 32, 0} /* beyond int */}) {
         const HDIB dib = MakeDib(Header(c.width, 1, c.bits), {});
         EXPECT_EQ(GetDibAlign(dib), c.stride) << c.width << "x" << c.bits;
         EXPECT_EQ(GetDibBitCount(dib), c.bits);
@@ -115,14 +114,13 @@ TEST(DibPalette, DitherPaletteLevels) {
         for (int g = 0; g < 8; ++g)
             for (int r = 0; r < 8; ++r) {
                 const PALETTEENTRY e = (*p)[static_cast<std::size_t>(b * 64 + g * 8 + r)];
-                EXPECT_EQ(e, (PALETTEENTRY{std::uint8_t(greenRed[r]), std::uint8_t(greenRed[g]),
-                                           std::uint8_t(blue[b]), 0}));
+                EXPECT_EQ(
+                    e, (PALETTEENTRY{std::uint8_t(greenRed[r]), std::uint8_t(greenRed[g]), std::uint8_t(blue[b]), 0}));
             }
 }
 
 TEST(DibPalette, FromTheColourTable) {
-    const HDIB dib = MakeDib(Header(1, 1, 8, BI_RGB, 3),
-                             dibtest::Table({{1, 2, 3}, {250, 0, 7}, {9, 9, 9}}));
+    const HDIB dib = MakeDib(Header(1, 1, 8, BI_RGB, 3), dibtest::Table({{1, 2, 3}, {250, 0, 7}, {9, 9, 9}}));
     const HPALETTE p = CreateDibPalette(dib);
     ASSERT_TRUE(p);
     EXPECT_EQ(*p, (std::vector<PALETTEENTRY>{{1, 2, 3, 0}, {250, 0, 7, 0}, {9, 9, 9, 0}}));

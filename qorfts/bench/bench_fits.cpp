@@ -79,8 +79,8 @@ Sample& SampleOf(ImageDataType type) {
     static Sample samples[2];
     Sample& s = samples[type == DataTypeInt16 ? 0 : 1];
     if (!s.image) {
-        s.image = std::make_unique<CImage>(Manager(), type, kWidth, kHeight, 1, 1.0, type == DataTypeInt16 ? 32768.0 : 0.0,
-                                           type != DataTypeInt16);
+        s.image = std::make_unique<CImage>(Manager(), type, kWidth, kHeight, 1, 1.0,
+                                           type == DataTypeInt16 ? 32768.0 : 0.0, type != DataTypeInt16);
         std::mt19937 rng(7);
         for (int y = 0; y < kHeight; ++y) {
             std::uint8_t* line = s.image->GetVmImage()->GetImageAdr(0, y, 0, false, false);
@@ -137,8 +137,9 @@ void BM_ReadAstropy(benchmark::State& state) {
 void BM_WriteAstropy(benchmark::State& state) {
     const Sample& s = SampleOf(TypeOf(state));
     const fs::path out = Folder() / "out-astropy.fits";
-    ReportAstropy(state, s,
-                  AstropyTimes("write " + s.path.string() + " " + out.string() + " " + std::to_string(kAstropyRepeats)));
+    ReportAstropy(
+        state, s,
+        AstropyTimes("write " + s.path.string() + " " + out.string() + " " + std::to_string(kAstropyRepeats)));
 }
 
 void BM_ReadQorftsFull(benchmark::State& state) {
@@ -233,7 +234,8 @@ void BM_WriteQorftsNoSync(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove(out);
         CFitsFile file;
-        if (!file.CreateNew(out) || lumivex::fits::WriteHeaderAndImage(s.image.get(), file, 0, {}, nullptr) != FitsResult::kOk ||
+        if (!file.CreateNew(out) ||
+            lumivex::fits::WriteHeaderAndImage(s.image.get(), file, 0, {}, nullptr) != FitsResult::kOk ||
             !file.Close()) {
             state.SkipWithError("write failed");
             break;
@@ -276,8 +278,8 @@ void WritePlain(benchmark::State& state, bool sync) {
     for (auto _ : state) {
         fs::remove(out);
         CFitsFile file;
-        if (!file.CreateNew(out) || !file.Write(buffer.data(), std::int64_t(buffer.size())) ||
-            (sync && !file.Sync()) || !file.Close()) {
+        if (!file.CreateNew(out) || !file.Write(buffer.data(), std::int64_t(buffer.size())) || (sync && !file.Sync()) ||
+            !file.Close()) {
             state.SkipWithError("write failed");
             break;
         }
@@ -293,13 +295,25 @@ void BM_WritePlainFsync(benchmark::State& state) { WritePlain(state, true); }
 FITS_BENCH(BM_ReadQorftsFull, "read/qorfts_full");
 FITS_BENCH(BM_ReadQorftsPixels, "read/qorfts_pixels");
 FITS_BENCH(BM_ReadCfitsio, "read/cfitsio");
-BENCHMARK(BM_ReadAstropy)->Name("read/astropy")->Arg(16)->Arg(-32)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kAstropyRepeats);
+BENCHMARK(BM_ReadAstropy)
+    ->Name("read/astropy")
+    ->Arg(16)
+    ->Arg(-32)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kAstropyRepeats);
 FITS_BENCH(BM_ReadPlain, "read/plain");
 FITS_BENCH(BM_ReadPlainHot, "read/plain_hot_buffer");
 FITS_BENCH(BM_WriteQorftsFull, "write/qorfts_full");
 FITS_BENCH(BM_WriteQorftsNoSync, "write/qorfts_nosync");
 FITS_BENCH(BM_WriteCfitsio, "write/cfitsio");
-BENCHMARK(BM_WriteAstropy)->Name("write/astropy")->Arg(16)->Arg(-32)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kAstropyRepeats);
+BENCHMARK(BM_WriteAstropy)
+    ->Name("write/astropy")
+    ->Arg(16)
+    ->Arg(-32)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kAstropyRepeats);
 FITS_BENCH(BM_WritePlain, "write/plain");
 FITS_BENCH(BM_WritePlainFsync, "write/plain_fsync");
 

@@ -23,7 +23,8 @@ public:
 
     void configure() {
         const int bits = element_bits;
-        _halide_user_assert(bits == 8 || bits == 16 || bits == 32 || bits == 64) << "element_bits must be 8, 16, 32 or 64";
+        _halide_user_assert(bits == 8 || bits == 16 || bits == 32 || bits == 64)
+            << "element_bits must be 8, 16, 32 or 64";
         input.set_type(UInt(bits));
         output.set_type(UInt(bits));
     }

@@ -73,7 +73,8 @@ inline std::vector<std::string> HeaderCards(const fs::path& path) {
 // Every pixel byte of the image, plane by plane, line by line (memory order).
 inline std::vector<std::uint8_t> PixelBytes(const CImage& image) {
     std::vector<std::uint8_t> out;
-    const std::size_t line = static_cast<std::size_t>(image.GetWidth()) * static_cast<std::size_t>(image.GetBytesPixel());
+    const std::size_t line =
+        static_cast<std::size_t>(image.GetWidth()) * static_cast<std::size_t>(image.GetBytesPixel());
     for (int p = 0; p < image.GetPlanes(); ++p)
         for (int y = 0; y < image.GetHeight(); ++y) {
             const std::uint8_t* a = image.GetVmImage()->GetImageAdr(0, y, p, true, false);

@@ -12,18 +12,49 @@ using namespace fitstest;
 namespace {
 
 const std::vector<std::string> kKeywords{
-    "SIMPLE  = ", "BITPIX  = ", "NAXIS   = ", "NAXIS1  = ", "NAXIS2  = ", "NAXIS3  = ", "NAXIS4  = ", "BZERO   = ",
-    "BSCALE  = ", "QO-TYPE = ", "QO-MTYPE= ", "QO-LMIN1= ", "QO-LMAX2= ", "QO-LGMM3= ", "QO-ORGBP= ", "QO-CFAPT= ",
-    "QO-SWGR = ", "QO-SWGG = ", "QO-SWGB = ", "QO-MAKER= ", "QO-MODEL= ", "BAYERPAT= ", "XBAYROFF= ", "YBAYROFF= ",
-    "SWCREATE= ", "XBINNING= ", "INSTRUME= ", "CBLACK  = ", "CWHITE  = ", "ROWORDER= ", "GAIN    = ", "CCD-TEMP= ",
-    "HISTORY   ", "END       "};
+    "SIMPLE  = ", "BITPIX  = ", "NAXIS   = ", "NAXIS1  = ", "NAXIS2  = ", "NAXIS3  = ", "NAXIS4  = ",
+    "BZERO   = ", "BSCALE  = ", "QO-TYPE = ", "QO-MTYPE= ", "QO-LMIN1= ", "QO-LMAX2= ", "QO-LGMM3= ",
+    "QO-ORGBP= ", "QO-CFAPT= ", "QO-SWGR = ", "QO-SWGG = ", "QO-SWGB = ", "QO-MAKER= ", "QO-MODEL= ",
+    "BAYERPAT= ", "XBAYROFF= ", "YBAYROFF= ", "SWCREATE= ", "XBINNING= ", "INSTRUME= ", "CBLACK  = ",
+    "CWHITE  = ", "ROWORDER= ", "GAIN    = ", "CCD-TEMP= ", "HISTORY   ", "END       "};
 
-const std::vector<std::string> kValues{
-    "T", "F", "1", "0", "-1", "2", "3", "16", "-32", "-64", "64", "8", "2147483647", "-2147483648",
-    "99999999999999999999", "1E308", "1E309", "-0.0", "NAN", "'RGB     '", "'RGB'", "'RGGB'", "'BGRG    '",
-    "'Bayer               '", "'Honeycomb'", "'SharpCap v3.1.2'", "'SharpCap v4.1.99999999999'", "'QHY600C'",
-    "'TOP-DOWN'", "'''", "'", "''''''''''''", ">>> # lumivex history v10.0g id:x", ">>> img1 = lumivex.Image(",
-    "", "          ", "\x01\x02\xff"};
+const std::vector<std::string> kValues{"T",
+                                       "F",
+                                       "1",
+                                       "0",
+                                       "-1",
+                                       "2",
+                                       "3",
+                                       "16",
+                                       "-32",
+                                       "-64",
+                                       "64",
+                                       "8",
+                                       "2147483647",
+                                       "-2147483648",
+                                       "99999999999999999999",
+                                       "1E308",
+                                       "1E309",
+                                       "-0.0",
+                                       "NAN",
+                                       "'RGB     '",
+                                       "'RGB'",
+                                       "'RGGB'",
+                                       "'BGRG    '",
+                                       "'Bayer               '",
+                                       "'Honeycomb'",
+                                       "'SharpCap v3.1.2'",
+                                       "'SharpCap v4.1.99999999999'",
+                                       "'QHY600C'",
+                                       "'TOP-DOWN'",
+                                       "'''",
+                                       "'",
+                                       "''''''''''''",
+                                       ">>> # lumivex history v10.0g id:x",
+                                       ">>> img1 = lumivex.Image(",
+                                       "",
+                                       "          ",
+                                       "\x01\x02\xff"};
 
 std::string RandomCard(std::mt19937& rng) {
     const std::string& key = kKeywords[rng() % kKeywords.size()];
@@ -86,8 +117,8 @@ TEST(FitsFuzz, MutatedHeadersEndInResultCodes) {
     seed->GetHeader()->SetCameraModel("Model");
     for (const char* card : {"BAYERPAT= 'RGGB'", "XBAYROFF=                    1", "SWCREATE= 'SharpCap v4.1.10200'",
                              "XBINNING=                    1", "INSTRUME= 'QHY268C'", "CBLACK  =                   10",
-                             "CWHITE  =                 4000", "ROWORDER= 'BOTTOM-UP'", "GAIN    =                  1.5",
-                             "CCD-TEMP=                 -5.0"})
+                             "CWHITE  =                 4000", "ROWORDER= 'BOTTOM-UP'",
+                             "GAIN    =                  1.5", "CCD-TEMP=                 -5.0"})
         seed->GetHeader()->Add(card);
     seed->InplaceProcessingScope("stretch", lumivex::ImageParameters().set("gamma", 2.2)).commit();
     const fs::path original = dir / "seed.fits";
@@ -95,8 +126,8 @@ TEST(FitsFuzz, MutatedHeadersEndInResultCodes) {
     const std::string bytes = ReadBytes(original);
     const std::size_t headerBytes = bytes.size() - 2880;
 
-    const std::set<int> codes{FitsResult::kOk,       FitsResult::kCannotOpen,    FitsResult::kReadError,
-                              FitsResult::kWriteError, FitsResult::kNoMemory,     FitsResult::kInvalidHeader,
+    const std::set<int> codes{FitsResult::kOk,          FitsResult::kCannotOpen, FitsResult::kReadError,
+                              FitsResult::kWriteError,  FitsResult::kNoMemory,   FitsResult::kInvalidHeader,
                               FitsResult::kNotSupported};
     std::mt19937 rng(20261221);
     std::map<int, int> seen;

@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"naxis1_beyond_int_max.fits", FitsResult::kInvalidHeader, FitsResult::kInvalidHeader},
                       HostileCase{"qotype_not_rgb.fits", FitsResult::kInvalidHeader, FitsResult::kInvalidHeader},
                       HostileCase{"orgbp_10.fits", FitsResult::kInvalidHeader, FitsResult::kInvalidHeader},
-                      HostileCase{"sharpcap_version_overflow.fits", FitsResult::kInvalidHeader, FitsResult::kInvalidHeader}),
+                      HostileCase{"sharpcap_version_overflow.fits", FitsResult::kInvalidHeader,
+                                  FitsResult::kInvalidHeader}),
     [](const auto& param) {
         std::string n = param.param.fixture;
         return n.substr(0, n.find('.'));
@@ -183,42 +184,70 @@ INSTANTIATE_TEST_SUITE_P(
         // One row of 500.
         AxesCase{{"SIMPLE  =                    T", "BITPIX  =                    8", "NAXIS   =                    1",
                   "NAXIS1  =                  500"},
-                 FitsResult::kOk, 500, 1, 1, 2},
+                 FitsResult::kOk,
+                 500,
+                 1,
+                 1,
+                 2},
         // A cube of one plane is a plane.
         AxesCase{{"SIMPLE  =                    T", "BITPIX  =                  -32", "NAXIS   =                    3",
                   "NAXIS1  =                    7", "NAXIS2  =                    5", "NAXIS3  =                    1"},
-                 FitsResult::kOk, 7, 5, 1, 2},
+                 FitsResult::kOk,
+                 7,
+                 5,
+                 1,
+                 2},
         AxesCase{{"SIMPLE  =                    F", "BITPIX  =                  -64", "NAXIS   =                    3",
                   "NAXIS1  =                    7", "NAXIS2  =                    5", "NAXIS3  =                    3",
                   "QO-TYPE = 'RGB     '"},
-                 FitsResult::kOk, 7, 5, 3, 3},
+                 FitsResult::kOk,
+                 7,
+                 5,
+                 3,
+                 3},
         // The colour card must be padded exactly as this program writes it.
         AxesCase{{"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    3",
                   "NAXIS1  =                    7", "NAXIS2  =                    5", "NAXIS3  =                    3",
                   "QO-TYPE = 'RGB'"},
-                 FitsResult::kInvalidHeader, 0, 0, 0, 0},
+                 FitsResult::kInvalidHeader,
+                 0,
+                 0,
+                 0,
+                 0},
         // A plane without a height.
         AxesCase{{"SIMPLE  =                    T", "BITPIX  =                   32", "NAXIS   =                    2",
                   "NAXIS1  =                    3"},
-                 FitsResult::kInvalidHeader, 0, 0, 0, 0},
+                 FitsResult::kInvalidHeader,
+                 0,
+                 0,
+                 0,
+                 0},
         AxesCase{{"SIMPLE  =                    T", "BITPIX  =                   32", "NAXIS   =                    5",
                   "NAXIS1  =                    3"},
-                 FitsResult::kNotSupported, 0, 0, 0, 0},
+                 FitsResult::kNotSupported,
+                 0,
+                 0,
+                 0,
+                 0},
         AxesCase{{"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
                   "NAXIS1  =                    4", "NAXIS2  =                    3", "NAXIS0  =                    1"},
-                 FitsResult::kInvalidHeader, 0, 0, 0, 0}));
+                 FitsResult::kInvalidHeader,
+                 0,
+                 0,
+                 0,
+                 0}));
 
 TEST_F(FitsHeader, ScaleOffsetAndCameraFacts) {
     CImage image;
-    ASSERT_EQ(CFits::ReadHeader(&image,
-                                Write("camera.fits", With(kMono16, {"BZERO   =              32768.0",
-                                                                    "BSCALE  =              2.5D-01",
-                                                                    "QO-MAKER= 'O''Neil Optics       ' / maker",
-                                                                    "QO-MODEL= 'It''s a camera' / model",
-                                                                    "INSTRUME= 'Other'", "GAIN    =   1.25E2  / e-/ADU",
-                                                                    "CCD-TEMP=                -10.5"})),
-                                CFits::Method::AUTO),
-              FitsResult::kOk);
+    ASSERT_EQ(
+        CFits::ReadHeader(
+            &image,
+            Write("camera.fits", With(kMono16, {"BZERO   =              32768.0", "BSCALE  =              2.5D-01",
+                                                "QO-MAKER= 'O''Neil Optics       ' / maker",
+                                                "QO-MODEL= 'It''s a camera' / model", "INSTRUME= 'Other'",
+                                                "GAIN    =   1.25E2  / e-/ADU", "CCD-TEMP=                -10.5"})),
+            CFits::Method::AUTO),
+        FitsResult::kOk);
     EXPECT_EQ(image.GetBzero(), 32768.0);
     EXPECT_EQ(image.GetBscale(), 0.25);
     EXPECT_EQ(image.GetHeader()->GetCameraMaker(), "O'Neil Optics");
@@ -230,11 +259,12 @@ TEST_F(FitsHeader, ScaleOffsetAndCameraFacts) {
 TEST_F(FitsHeader, FallbacksWhenCardsAreMissingOrNoNumbers) {
     CImage image;
     image.SetBscale(3.0);  // kept: the file has no BSCALE
-    ASSERT_EQ(CFits::ReadHeader(&image,
-                                Write("fallback.fits", With(kMono16, {"INSTRUME= 'ZWO ASI294MM Pro'  / camera",
-                                                                      "GAIN    = 'high'", "CCD-TEMP=                 "})),
-                                CFits::Method::AUTO),
-              FitsResult::kOk);
+    ASSERT_EQ(
+        CFits::ReadHeader(&image,
+                          Write("fallback.fits", With(kMono16, {"INSTRUME= 'ZWO ASI294MM Pro'  / camera",
+                                                                "GAIN    = 'high'", "CCD-TEMP=                 "})),
+                          CFits::Method::AUTO),
+        FitsResult::kOk);
     EXPECT_EQ(image.GetBscale(), 3.0);
     EXPECT_EQ(image.GetBzero(), 0.0);
     EXPECT_EQ(image.GetHeader()->GetCameraMaker(), "");
@@ -276,18 +306,18 @@ TEST_P(QuickTest, TellsCameraFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cards, QuickTest,
-    ::testing::Values(QuickCase{With(kMono16, {"BAYERPAT= 'RGGB'", "INSTRUME= 'Canon EOS 6D'"}), 1, 1},
-                      QuickCase{With(kMono16, {"BAYERPAT= 'RGGB'", "INSTRUME= 'nikon d810a'"}), 1, 1},
-                      QuickCase{{"SIMPLE  =                    T", "BITPIX  =                   16",
-                                 "NAXIS   =                    3", "NAXIS1  =                    4",
-                                 "NAXIS2  =                    3", "NAXIS3  =                    3",
-                                 "BAYERPAT= 'RGGB'", "INSTRUME= 'Canon EOS 6D'"},
-                                0, 0},
-                      QuickCase{With(kMono16, {"QO-CFAPT= 'GRBG    '", "INSTRUME= 'ZWO ASI294MC'"}), 1, 0},
-                      QuickCase{With(kMono16, {"INSTRUME= 'Canon EOS 6D'"}), 0, 0},
-                      // A header that cannot be typed is no camera file.
-                      QuickCase{With(kMono16, {"BAYERPAT= 'RGGB'", "INSTRUME= 'Canon'", "QO-ORGBP=                   10"}),
-                                0, 0}));
+    ::testing::Values(
+        QuickCase{With(kMono16, {"BAYERPAT= 'RGGB'", "INSTRUME= 'Canon EOS 6D'"}), 1, 1},
+        QuickCase{With(kMono16, {"BAYERPAT= 'RGGB'", "INSTRUME= 'nikon d810a'"}), 1, 1},
+        QuickCase{{"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    3",
+                   "NAXIS1  =                    4", "NAXIS2  =                    3", "NAXIS3  =                    3",
+                   "BAYERPAT= 'RGGB'", "INSTRUME= 'Canon EOS 6D'"},
+                  0,
+                  0},
+        QuickCase{With(kMono16, {"QO-CFAPT= 'GRBG    '", "INSTRUME= 'ZWO ASI294MC'"}), 1, 0},
+        QuickCase{With(kMono16, {"INSTRUME= 'Canon EOS 6D'"}), 0, 0},
+        // A header that cannot be typed is no camera file.
+        QuickCase{With(kMono16, {"BAYERPAT= 'RGGB'", "INSTRUME= 'Canon'", "QO-ORGBP=                   10"}), 0, 0}));
 
 TEST_F(FitsHeader, QuickTestsOfUnreadableFilesAnswerNo) {
     for (const fs::path& p : {fs::path(), dir / "absent.fits", Fixture("sharpcap_version_overflow.fits"),
@@ -305,7 +335,8 @@ TEST_F(FitsHeader, RowOrderCard) {
     for (const Case& c : {Case{"ROWORDER= 'TOP-DOWN'", true}, Case{"ROWORDER= 'top-down  ' / as stored", true},
                           Case{"ROWORDER= 'BOTTOM-UP'", false}, Case{"COMMENT   ROWORDER= 'TOP-DOWN'", false}}) {
         CImage image;
-        ASSERT_EQ(CFits::ReadHeader(&image, Write("order.fits", With(kMono16, {c.card})), CFits::Method::AUTO), FitsResult::kOk);
+        ASSERT_EQ(CFits::ReadHeader(&image, Write("order.fits", With(kMono16, {c.card})), CFits::Method::AUTO),
+                  FitsResult::kOk);
         EXPECT_EQ(IsTopDownRowOrder(&image), c.topDown) << c.card;
         EXPECT_EQ(ResolveBottomUp(&image, 1), c.topDown ? 0 : 1) << c.card;
         EXPECT_EQ(ResolveBottomUp(&image, 0), 0) << c.card;

@@ -81,18 +81,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {"QO-MTYPE= 'Bayer               '", "QO-ORGBP=                   14"},
                   false,
                   {{0, 16383}}},
-        LevelCase{"StoredLevelsKeptWhenOnePlaneMeetsItsData",
-                  3,
-                  {"QO-LMIN1=                    0", "QO-LMAX1=                   10", "QO-LMIN2=                 1105",
-                   "QO-LMAX2=                 1300", "QO-LMIN3=                    0", "QO-LMAX3=                    5"},
-                  true,
-                  {{0, 10}, {1105, 1300}, {0, 5}}},
-        LevelCase{"StaleLevelsGiveWay",
-                  3,
-                  {"QO-LMIN1=                    0", "QO-LMAX1=                   10", "QO-LMIN2=                 5000",
-                   "QO-LMAX2=                 6000", "QO-LMIN3=                    0", "QO-LMAX3=                    5"},
-                  false,
-                  {{1000, 1011}, {1100, 1111}, {1200, 1211}}},
+        LevelCase{
+            "StoredLevelsKeptWhenOnePlaneMeetsItsData",
+            3,
+            {"QO-LMIN1=                    0", "QO-LMAX1=                   10", "QO-LMIN2=                 1105",
+             "QO-LMAX2=                 1300", "QO-LMIN3=                    0", "QO-LMAX3=                    5"},
+            true,
+            {{0, 10}, {1105, 1300}, {0, 5}}},
+        LevelCase{
+            "StaleLevelsGiveWay",
+            3,
+            {"QO-LMIN1=                    0", "QO-LMAX1=                   10", "QO-LMIN2=                 5000",
+             "QO-LMAX2=                 6000", "QO-LMIN3=                    0", "QO-LMAX3=                    5"},
+            false,
+            {{1000, 1011}, {1100, 1111}, {1200, 1211}}},
         LevelCase{"BlackAndWhiteCards",
                   3,
                   {"CBLACK  =                 1003", "CWHITE  =                 1150"},
@@ -146,8 +148,8 @@ protected:
 
     static int BlockCount(const fs::path& p) {
         int blocks = 0;
-        const std::string start =
-            lumivex::FITSHistoryGenerator::PREFIX_FITS_HISTORY + lumivex::FITSHistoryGenerator::PREFIX_HEADER_HISTORY_VER;
+        const std::string start = lumivex::FITSHistoryGenerator::PREFIX_FITS_HISTORY +
+                                  lumivex::FITSHistoryGenerator::PREFIX_HEADER_HISTORY_VER;
         for (const std::string& card : HeaderCards(p)) blocks += card.compare(0, start.size(), start) == 0;
         return blocks;
     }
@@ -441,18 +443,17 @@ TEST_P(Resave, KeepsItsBlocksAndStaysValidFits) {
     EXPECT_EQ(files, 3) << check.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryBitpix, Resave,
-    ::testing::Values(ResaveCase{DataTypeInt8, 1, true}, ResaveCase{DataTypeInt8, 1, false},
-                      ResaveCase{DataTypeInt8, 3, true}, ResaveCase{DataTypeInt8, 3, false},
-                      ResaveCase{DataTypeInt16, 1, true}, ResaveCase{DataTypeInt16, 1, false},
-                      ResaveCase{DataTypeInt16, 3, true}, ResaveCase{DataTypeInt16, 3, false},
-                      ResaveCase{DataTypeInt32, 1, true}, ResaveCase{DataTypeInt32, 1, false},
-                      ResaveCase{DataTypeInt32, 3, true}, ResaveCase{DataTypeInt32, 3, false},
-                      ResaveCase{DataTypeReal32, 1, true}, ResaveCase{DataTypeReal32, 1, false},
-                      ResaveCase{DataTypeReal32, 3, true}, ResaveCase{DataTypeReal32, 3, false},
-                      ResaveCase{DataTypeReal64, 1, true}, ResaveCase{DataTypeReal64, 1, false},
-                      ResaveCase{DataTypeReal64, 3, true}, ResaveCase{DataTypeReal64, 3, false}),
-    ResaveName);
+INSTANTIATE_TEST_SUITE_P(EveryBitpix, Resave,
+                         ::testing::Values(ResaveCase{DataTypeInt8, 1, true}, ResaveCase{DataTypeInt8, 1, false},
+                                           ResaveCase{DataTypeInt8, 3, true}, ResaveCase{DataTypeInt8, 3, false},
+                                           ResaveCase{DataTypeInt16, 1, true}, ResaveCase{DataTypeInt16, 1, false},
+                                           ResaveCase{DataTypeInt16, 3, true}, ResaveCase{DataTypeInt16, 3, false},
+                                           ResaveCase{DataTypeInt32, 1, true}, ResaveCase{DataTypeInt32, 1, false},
+                                           ResaveCase{DataTypeInt32, 3, true}, ResaveCase{DataTypeInt32, 3, false},
+                                           ResaveCase{DataTypeReal32, 1, true}, ResaveCase{DataTypeReal32, 1, false},
+                                           ResaveCase{DataTypeReal32, 3, true}, ResaveCase{DataTypeReal32, 3, false},
+                                           ResaveCase{DataTypeReal64, 1, true}, ResaveCase{DataTypeReal64, 1, false},
+                                           ResaveCase{DataTypeReal64, 3, true}, ResaveCase{DataTypeReal64, 3, false}),
+                         ResaveName);
 
 }  // namespace

@@ -18,7 +18,8 @@ public:
         page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         const std::size_t body = (bytes + page_ - 1) / page_ * page_;
         size_ = body + 2 * page_;
-        base_ = static_cast<std::uint8_t*>(mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        base_ = static_cast<std::uint8_t*>(
+            mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         mprotect(base_, page_, PROT_NONE);
         mprotect(base_ + page_ + body, page_, PROT_NONE);
         data_ = atEnd ? base_ + page_ + body - bytes : base_ + page_;

@@ -141,7 +141,8 @@ TEST(FitsOracle, WrittenFilesReadBackEverywhere) {
 
                     // Our own reader gives the image back.
                     CImage back;
-                    ASSERT_EQ(CFits::Read(manager, &back, path, isSigned, bottomUp, nullptr, CFits::Method::AUTO, 1), FitsResult::kOk);
+                    ASSERT_EQ(CFits::Read(manager, &back, path, isSigned, bottomUp, nullptr, CFits::Method::AUTO, 1),
+                              FitsResult::kOk);
                     EXPECT_EQ(back.GetBitsPixel(), type);
                     EXPECT_EQ(back.GetWidth(), image.GetWidth());
                     EXPECT_EQ(back.GetHeight(), image.GetHeight());
@@ -288,7 +289,8 @@ TEST(FitsOracle, AstropyFilesReadLikeCfitsio) {
             SCOPED_TRACE(std::string(name) + (bottomUp ? " bottom-up" : " top-down"));
             const auto manager = MakeManager(n++ % 2 ? Policy::FixedSize : Policy::PerPlane);
             CImage image;
-            ASSERT_EQ(CFits::Read(manager, &image, path, 1, bottomUp, nullptr, CFits::Method::AUTO, 0), FitsResult::kOk);
+            ASSERT_EQ(CFits::Read(manager, &image, path, 1, bottomUp, nullptr, CFits::Method::AUTO, 0),
+                      FitsResult::kOk);
             EXPECT_EQ(int(image.GetBitsPixel()), oracle.bitpix);
             EXPECT_EQ(image.GetWidth(), oracle.axes[0]);
             EXPECT_EQ(image.GetHeight(), oracle.axes.size() > 1 ? oracle.axes[1] : 1);
@@ -305,7 +307,8 @@ TEST(FitsOracle, AstropyFilesReadLikeCfitsio) {
 
 TEST(FitsOracle, BundledSample) {
     const fs::path sample = lumivex::test::SourceRoot() / "samples" / "starfield.fits";
-    const fs::path path = fs::exists(sample) ? sample : fs::path(FITS_TEST_DIR) / ".." / ".." / "samples" / "starfield.fits";
+    const fs::path path =
+        fs::exists(sample) ? sample : fs::path(FITS_TEST_DIR) / ".." / ".." / "samples" / "starfield.fits";
     ASSERT_TRUE(fs::exists(path));
     const auto manager = MakeManager(Policy::PerPlane);
     CImage image;
@@ -330,12 +333,11 @@ TEST(FitsOracle, PartRectanglesMatchSections) {
     };
     const int W = 37, H = 23;
     const std::vector<RectCase> rects{
-        {{5, 3, 20, 17}, {5, 3, 20, 17}},
-        {{0, 10, W, 20}, {0, 10, W, 20}},       // whole rows
-        {{30, 20, 50, 40}, {30, 20, W, H}},     // beyond the image
-        {{-5, -5, 3, 4}, {0, 0, 3, 4}},         // before it
-        {{5, 5, 5, 9}, {0, 0, W, H}},           // empty: the whole image
-        {{36, 0, 37, 23}, {36, 0, 37, 23}},     // one column
+        {{5, 3, 20, 17}, {5, 3, 20, 17}},   {{0, 10, W, 20}, {0, 10, W, 20}},  // whole rows
+        {{30, 20, 50, 40}, {30, 20, W, H}},                                    // beyond the image
+        {{-5, -5, 3, 4}, {0, 0, 3, 4}},                                        // before it
+        {{5, 5, 5, 9}, {0, 0, W, H}},                                          // empty: the whole image
+        {{36, 0, 37, 23}, {36, 0, 37, 23}},                                    // one column
     };
     int n = 0;
     for (const char* name : {"cube3.fits", "f64.fits", "u8.fits"}) {
@@ -347,7 +349,8 @@ TEST(FitsOracle, PartRectanglesMatchSections) {
                                                      rc.rect.right, rc.rect.bottom, bottomUp ? "bu" : "td"));
                 const auto manager = MakeManager(n++ % 2 ? Policy::FixedSize : Policy::PerPlane, 1024);
                 CImage image;
-                ASSERT_EQ(CFits::Read(manager, &image, path, 1, bottomUp, &rc.rect, CFits::Method::AUTO, 0), FitsResult::kOk);
+                ASSERT_EQ(CFits::Read(manager, &image, path, 1, bottomUp, &rc.rect, CFits::Method::AUTO, 0),
+                          FitsResult::kOk);
                 ASSERT_EQ(image.GetWidth(), r.Width());
                 ASSERT_EQ(image.GetHeight(), r.Height());
                 ASSERT_EQ(image.GetVmImage()->GetWidth(), r.Width()) << "memory for the rectangle only";
@@ -366,7 +369,8 @@ TEST(FitsOracle, PartRectanglesMatchSections) {
         // A rectangle that lies wholly outside leaves nothing to read.
         CImage outside;
         const lumivex::Rect away{40, 0, 50, 5};
-        EXPECT_EQ(CFits::Read(MakeManager(Policy::PerPlane), &outside, path, 1, 0, &away, CFits::Method::AUTO, 0), FitsResult::kWriteError);
+        EXPECT_EQ(CFits::Read(MakeManager(Policy::PerPlane), &outside, path, 1, 0, &away, CFits::Method::AUTO, 0),
+                  FitsResult::kWriteError);
     }
 }
 
@@ -388,9 +392,9 @@ TEST(FitsOracle, ThinnedPreviewsMatchStridedSections) {
                 const fs::path path = dir / name;
                 const auto manager = MakeManager(n++ % 2 ? Policy::FixedSize : Policy::PerPlane);
                 CImage image;
-                ASSERT_EQ(CFits::ReadViewImage(manager, &image, path, 1, bottomUp, CFits::Method::AUTO, t.scaleMode,
-                                               t.size),
-                          FitsResult::kOk);
+                ASSERT_EQ(
+                    CFits::ReadViewImage(manager, &image, path, 1, bottomUp, CFits::Method::AUTO, t.scaleMode, t.size),
+                    FitsResult::kOk);
                 const long W = 37, H = 23, planes = image.GetPlanes();
                 const long r = t.ratio == 0 ? 1 : t.ratio;
                 const long tw = std::max(1L, W / r), th = std::max(1L, H / r);

@@ -84,7 +84,9 @@ TEST_F(FitsWrite, ColourImageCards) {
     auto image = MakeImage(manager, DataTypeReal32, 5, 4, 3, 7);
     image->SetLevel(1, -2.5, 8.0);
     const auto cards = HeaderCards(Save(*image, "rgb.fits"));
-    auto has = [&](const std::string& text) { return std::find(cards.begin(), cards.end(), Card(text)) != cards.end(); };
+    auto has = [&](const std::string& text) {
+        return std::find(cards.begin(), cards.end(), Card(text)) != cards.end();
+    };
     EXPECT_TRUE(has("NAXIS   =                    3 / # of axes in frame"));
     EXPECT_TRUE(has("NAXIS3  =                    3 / # of planes in image"));
     EXPECT_TRUE(has("QO-TYPE = 'RGB     '           / COLOR FORMAT IN ORDER R-G-B"));
@@ -108,7 +110,9 @@ TEST_F(FitsWrite, BayerPatternGainsMakerAndModel) {
     header.SetCameraModel("Model 'X' with a very long name");
     const fs::path p = Save(*image, "bayer.fits");
     const auto cards = HeaderCards(p);
-    auto has = [&](const std::string& text) { return std::find(cards.begin(), cards.end(), Card(text)) != cards.end(); };
+    auto has = [&](const std::string& text) {
+        return std::find(cards.begin(), cards.end(), Card(text)) != cards.end();
+    };
     EXPECT_TRUE(has("QO-MTYPE= 'Bayer               ' / Monochrome Image Type"));
     EXPECT_TRUE(has("QO-ORGBP=                   14 / Source image original bitpix"));
     EXPECT_TRUE(has("QO-CFAPT= 'GRBG    '           / Color Filter Array Pattern"));
@@ -160,7 +164,8 @@ TEST_F(FitsWrite, ResavedCardsAreNotRepeated) {
                                          "BSCALE  ", "OBJECT  ", "EXPTIME ", "COMMENT ", "COMMENT ", "COMMENT ",
                                          "QO-MTYPE", "QO-LMIN1", "QO-LMAX1", "QO-LGMM1", "QO-ORGBP"};
     EXPECT_EQ(keywords, start);
-    EXPECT_NE(std::find(cards.begin(), cards.end(), Card("QO-LMIN1=         1.000000E+00 / MINIMUM LEVEL")), cards.end());
+    EXPECT_NE(std::find(cards.begin(), cards.end(), Card("QO-LMIN1=         1.000000E+00 / MINIMUM LEVEL")),
+              cards.end());
 }
 
 TEST_F(FitsWrite, ScaleAndOffsetReadBackExactly) {
@@ -187,7 +192,9 @@ TEST_F(FitsWrite, NonFiniteLevelsGiveWayToTheData) {
     image->LevelMaxRef()[0] = INFINITY;
     image->LevelGammaRef()[0] = NAN;
     const auto cards = HeaderCards(Save(*image, "nan.fits"));
-    auto has = [&](const std::string& text) { return std::find(cards.begin(), cards.end(), Card(text)) != cards.end(); };
+    auto has = [&](const std::string& text) {
+        return std::find(cards.begin(), cards.end(), Card(text)) != cards.end();
+    };
     EXPECT_TRUE(has("QO-LMIN1=        -3.276800E+04 / MINIMUM LEVEL"));
     EXPECT_TRUE(has("QO-LMAX1=         3.276700E+04 / MAXIMUM LEVEL"));
     EXPECT_TRUE(has("QO-LGMM1=         1.000000E+00 / GAMMA LEVEL"));
@@ -311,7 +318,8 @@ TEST_F(FitsWrite, ProgressOfReadAndWrite) {
                           progress.handle(), "open"),
               FitsResult::kOk);
     // Rows of all planes: 12, counted by whole percentages.
-    EXPECT_EQ(LastSection(progress.log, "open"), "0:open 1:8 1:16 1:25 1:33 1:41 1:50 1:58 1:66 1:75 1:83 1:91 1:100 2:0 ");
+    EXPECT_EQ(LastSection(progress.log, "open"),
+              "0:open 1:8 1:16 1:25 1:33 1:41 1:50 1:58 1:66 1:75 1:83 1:91 1:100 2:0 ");
 }
 
 TEST(FitsGainText, FitsTwentyColumns) {
@@ -321,10 +329,10 @@ TEST(FitsGainText, FitsTwentyColumns) {
     };
     // Expected texts from Python's printf ("%.*G", precision 15 down to the
     // first that fits, right-aligned in 20).
-    for (const Case& c : {Case{2.0, "                   2"}, Case{1.5, "                 1.5"},
-                          Case{1.0 / 3.0, "   0.333333333333333"}, Case{123456789.123456789, "    123456789.123457"},
-                          Case{1e-300 / 3, "3.3333333333333E-301"}, Case{-7.25e22, "           -7.25E+22"},
-                          Case{1e21, "               1E+21"}})
+    for (const Case& c :
+         {Case{2.0, "                   2"}, Case{1.5, "                 1.5"}, Case{1.0 / 3.0, "   0.333333333333333"},
+          Case{123456789.123456789, "    123456789.123457"}, Case{1e-300 / 3, "3.3333333333333E-301"},
+          Case{-7.25e22, "           -7.25E+22"}, Case{1e21, "               1E+21"}})
         EXPECT_EQ(lumivex::FormatGainValue(c.value), c.text) << c.value;
 }
 

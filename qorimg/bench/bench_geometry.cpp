@@ -85,8 +85,7 @@ int Call(Kernel k, Build b, B in, B out) {
                 in, kShiftX, kShiftY, 0.0f, out);
         case Kernel::IntShift:
             return (avx ? translate_intshift_float_avx : translate_intshift_float_sse41)(in, 3, -2, 0.0f, out);
-        case Kernel::Copy:
-            return (avx ? copy_float_avx : copy_float_sse41)(in, out);
+        case Kernel::Copy: return (avx ? copy_float_avx : copy_float_sse41)(in, out);
         case Kernel::Paste:
             return (avx ? paste_float_avx : paste_float_sse41)(in, 400, 400 + kRectW, 600, 600 + kRectH, 500, 400, out);
     }

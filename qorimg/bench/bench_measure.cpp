@@ -78,7 +78,8 @@ std::vector<float> Gaussian(int sigma) {
     double sum = 0;
     for (int j = -R; j <= R; ++j) sum += std::exp(-double(j * j) / (2.0 * sigma * sigma));
     float fs = 0;
-    for (int j = -R; j <= R; ++j) fs += t[size_t(j + R)] = float(std::exp(-double(j * j) / (2.0 * sigma * sigma)) / sum);
+    for (int j = -R; j <= R; ++j)
+        fs += t[size_t(j + R)] = float(std::exp(-double(j * j) / (2.0 * sigma * sigma)) / sum);
     for (float& v : t) v /= fs;
     return t;
 }
@@ -106,13 +107,13 @@ int Call(Kernel k, Build b) {
             Halide::Runtime::Buffer<float> dst(d.nlmOut.data(), kNlmSize, kNlmSize);
             const bool grey = k == Kernel::NlmGrey;
             return (avx ? nl_means_denoising_float_avx : nl_means_denoising_float_sse41)(src, grey ? 3 : 10,
-                                                                                          grey ? 10 : 3, 60.0f, dst);
+                                                                                         grey ? 10 : 3, 60.0f, dst);
         }
         case Kernel::Centroid: {
             Halide::Runtime::Buffer<double> cx = Halide::Runtime::Buffer<double>::make_scalar();
             Halide::Runtime::Buffer<double> cy = Halide::Runtime::Buffer<double>::make_scalar();
             return (avx ? centroid256_float_avx : centroid256_float_sse41)(in, 0.0f, 65535.0f, 4.0, 0, kWidth, 0,
-                                                                            kHeight, cx, cy);
+                                                                           kHeight, cx, cy);
         }
         case Kernel::FftReal: {
             halide_dimension_t dims[3] = {{0, 2, 1}, {0, kWidth, 2}, {0, kHeight, 2 * kWidth}};
@@ -141,9 +142,7 @@ void RunOpenCv(benchmark::State& state, Kernel k) {
     const cv::Rect focusRect(10, 10, kWidth - 20, kHeight - 20);
     for (auto _ : state) {
         switch (k) {
-            case Kernel::HotCool:
-                cv::medianBlur(src, dst, 3);
-                break;
+            case Kernel::HotCool: cv::medianBlur(src, dst, 3); break;
             case Kernel::Focus: {
                 cv::GaussianBlur(src, fine, cv::Size(7, 7), 1.0, 1.0, cv::BORDER_REFLECT_101);
                 cv::GaussianBlur(src, coarse, cv::Size(59, 59), 10.0, 10.0, cv::BORDER_REFLECT_101);
@@ -151,18 +150,10 @@ void RunOpenCv(benchmark::State& state, Kernel k) {
                 benchmark::DoNotOptimize(cv::mean(diff));
                 break;
             }
-            case Kernel::NlmGrey:
-                cv::fastNlMeansDenoising(grey8, grey8Out, 10.0f, 21, 7);
-                break;
-            case Kernel::NlmLab:
-                cv::fastNlMeansDenoising(grey8, grey8Out, 10.0f, 7, 21);
-                break;
-            case Kernel::Centroid:
-                benchmark::DoNotOptimize(cv::moments(src));
-                break;
-            case Kernel::FftReal:
-                cv::extractChannel(spectrum, dst, 0);
-                break;
+            case Kernel::NlmGrey: cv::fastNlMeansDenoising(grey8, grey8Out, 10.0f, 21, 7); break;
+            case Kernel::NlmLab: cv::fastNlMeansDenoising(grey8, grey8Out, 10.0f, 7, 21); break;
+            case Kernel::Centroid: benchmark::DoNotOptimize(cv::moments(src)); break;
+            case Kernel::FftReal: cv::extractChannel(spectrum, dst, 0); break;
         }
         benchmark::ClobberMemory();
     }
@@ -171,12 +162,12 @@ void RunOpenCv(benchmark::State& state, Kernel k) {
 
 }  // namespace
 
-#define LUMIVEX_TRIO(name, iterations)                                                                            \
-    void BM_##name##_Avx(benchmark::State& s) { RunKernel(s, Kernel::name, kAvx); }                               \
-    void BM_##name##_Sse41(benchmark::State& s) { RunKernel(s, Kernel::name, kSse41); }                           \
-    void BM_##name##_OpenCv(benchmark::State& s) { RunOpenCv(s, Kernel::name); }                                  \
-    BENCHMARK(BM_##name##_Avx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);             \
-    BENCHMARK(BM_##name##_Sse41)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);           \
+#define LUMIVEX_TRIO(name, iterations)                                                                  \
+    void BM_##name##_Avx(benchmark::State& s) { RunKernel(s, Kernel::name, kAvx); }                     \
+    void BM_##name##_Sse41(benchmark::State& s) { RunKernel(s, Kernel::name, kSse41); }                 \
+    void BM_##name##_OpenCv(benchmark::State& s) { RunOpenCv(s, Kernel::name); }                        \
+    BENCHMARK(BM_##name##_Avx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);   \
+    BENCHMARK(BM_##name##_Sse41)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations); \
     BENCHMARK(BM_##name##_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
 LUMIVEX_TRIO(HotCool, 10)
 LUMIVEX_TRIO(Focus, 5)

@@ -26,7 +26,8 @@ constexpr int kWidth = 6000, kHeight = 4000, kRadius = 5;
 struct Data {
     std::vector<float> in, out;
     cv::Mat disk;
-    Data() : in(size_t(kWidth) * kHeight), out(in.size()), disk(2 * kRadius + 1, 2 * kRadius + 1, CV_8U, cv::Scalar(0)) {
+    Data()
+        : in(size_t(kWidth) * kHeight), out(in.size()), disk(2 * kRadius + 1, 2 * kRadius + 1, CV_8U, cv::Scalar(0)) {
         std::mt19937 rng(1);
         std::uniform_real_distribution<float> value(0.0f, 65535.0f);
         for (float& v : in) v = value(rng);

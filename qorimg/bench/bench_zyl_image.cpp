@@ -126,8 +126,7 @@ void BM_ToCvMat32F(benchmark::State& state) {
 void BM_ToCvMat32FOpenCV(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<cv::Mat> scaled(kPlanes);
-        for (int p = 0; p < kPlanes; ++p)
-            Planes()[kPlanes - 1 - p].convertTo(scaled[p], CV_32F, 1.0 / 65535.0, 0.0);
+        for (int p = 0; p < kPlanes; ++p) Planes()[kPlanes - 1 - p].convertTo(scaled[p], CV_32F, 1.0 / 65535.0, 0.0);
         cv::Mat m;
         cv::merge(scaled, m);
         benchmark::DoNotOptimize(m.data);

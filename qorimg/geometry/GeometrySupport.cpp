@@ -91,9 +91,9 @@ bool ResolutionPlane(CInterp::Method /*method*/, const float* /*src*/, int /*src
 // center_x, center_y, cosR, sinR, outside, output) are not part of the
 // library yet: until they are, the rotation takes its row path on every
 // store.
-bool RotatePlane(CInterp::Method /*method*/, const float* /*src*/, int /*srcWidth*/, int /*srcHeight*/,
-                 float* /*dst*/, int /*width*/, int /*height*/, float /*shiftX*/, float /*shiftY*/,
-                 float /*centreX*/, float /*centreY*/, float /*cosR*/, float /*sinR*/, float /*outside*/) {
+bool RotatePlane(CInterp::Method /*method*/, const float* /*src*/, int /*srcWidth*/, int /*srcHeight*/, float* /*dst*/,
+                 int /*width*/, int /*height*/, float /*shiftX*/, float /*shiftY*/, float /*centreX*/,
+                 float /*centreY*/, float /*cosR*/, float /*sinR*/, float /*outside*/) {
     return false;
 }
 

@@ -50,8 +50,7 @@ private:
 // line path, which computes the same rule.
 
 // dst(x, y) = src(x + left, y + top) over the whole dst.
-bool CopyRectPlane(const float* src, int srcWidth, int srcHeight, float* dst, int width, int height, int left,
-                   int top);
+bool CopyRectPlane(const float* src, int srcWidth, int srcHeight, float* dst, int width, int height, int left, int top);
 // dst(x, y) = src(x - x0 + shiftX, y - y0 + shiftY) for x0 <= x < x1,
 // y0 <= y < y1, fill elsewhere.
 bool PasteWithFillPlane(const float* src, int srcWidth, int srcHeight, float* dst, int width, int height, float fill,

@@ -13,8 +13,8 @@ namespace geo = lumivex::img::geometry;
 
 int CImgCrop::Do(CRect rect, CZylImage* src, int progress) {
     // Rectangles from scripts and replayed histories are not trusted.
-    if (!src || src->IsEmpty() || rect.left < 0 || rect.top < 0 || rect.left >= rect.right ||
-        rect.top >= rect.bottom || rect.right > src->GetWidth() || rect.bottom > src->GetHeight())
+    if (!src || src->IsEmpty() || rect.left < 0 || rect.top < 0 || rect.left >= rect.right || rect.top >= rect.bottom ||
+        rect.right > src->GetWidth() || rect.bottom > src->GetHeight())
         return 0;
     lumivex::ImageParameters params;
     params.set("left", std::int32_t(rect.left));
@@ -59,8 +59,7 @@ int CImgResize::Do(int width, int height, Align align, const float* outside, CZy
     const int planes = GetPlanes();
     std::vector<double> raw(std::size_t(src->GetPlanes()));
     for (int p = 0; p < src->GetPlanes(); ++p)
-        raw[std::size_t(p)] = double(float(outside[p] / 255.0 * src->GetLevelRange(p) +
-                                           src->GetLevelMin(p)));
+        raw[std::size_t(p)] = double(float(outside[p] / 255.0 * src->GetLevelRange(p) + src->GetLevelMin(p)));
     lumivex::ImageParameters params;
     params.set("width", std::int32_t(width));
     params.set("height", std::int32_t(height));

@@ -243,12 +243,12 @@ struct TableReader {
 
 }  // namespace
 
-#define LUMIVEX_INTERP_DISPATCH(CALL)                                                          \
-    if (src == m_pSrc && !m_RowTable.empty()) {                                                \
-        const TableReader P{m_RowTable.data() + m_nPlaneTop[plane < 5 ? plane : 0]};           \
-        return CALL;                                                                           \
-    }                                                                                          \
-    const StoreReader P{src, plane};                                                           \
+#define LUMIVEX_INTERP_DISPATCH(CALL)                                                \
+    if (src == m_pSrc && !m_RowTable.empty()) {                                      \
+        const TableReader P{m_RowTable.data() + m_nPlaneTop[plane < 5 ? plane : 0]}; \
+        return CALL;                                                                 \
+    }                                                                                \
+    const StoreReader P{src, plane};                                                 \
     return CALL
 
 int CInterp::Bilinear(const CZylImage* src, int plane, double x, double y, float* out) const {
@@ -401,5 +401,6 @@ CInterp::Method CInterp::GetMethod(const std::string& name) {
     return NONE;
 }
 
-CLineData::CLineData(int length) : m_Values(std::size_t(std::max(length, 0))), m_Flags(std::size_t(std::max(length, 0))) {}
+CLineData::CLineData(int length)
+    : m_Values(std::size_t(std::max(length, 0))), m_Flags(std::size_t(std::max(length, 0))) {}
 CLineData::~CLineData() = default;

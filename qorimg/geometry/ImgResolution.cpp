@@ -22,8 +22,10 @@ double WeightA01(double t) {
 }
 
 int Mirror(int k, int n) {
-    if (k < 0) k = -k;
-    else if (k > n - 1) k = 2 * (n - 1) - k;
+    if (k < 0)
+        k = -k;
+    else if (k > n - 1)
+        k = 2 * (n - 1) - k;
     return (k < 0 || k > n - 1) ? 0 : k;
 }
 

@@ -49,8 +49,7 @@ int CImgRotate::Do(double degrees, std::uint32_t colour, CZylImage* src, int exp
     double outside[3];
     if (GetDimension() > 2) {
         const double ch[3] = {red, green, blue};
-        for (int p = 0; p < 3; ++p)
-            outside[p] = double(float(ch[p] / 255.0 * GetLevelRange(p) + GetLevelMin(p)));
+        for (int p = 0; p < 3; ++p) outside[p] = double(float(ch[p] / 255.0 * GetLevelRange(p) + GetLevelMin(p)));
     } else {
         const int g = int(float(0.299 * red + 0.587 * green + 0.114 * blue));
         const double v = g / 255.0 * GetLevelRange(0) + GetLevelMin(0);
@@ -81,9 +80,10 @@ int CImgRotate::Do(double degrees, const double* outside, CZylImage* src, int ex
     if (expand) {
         const int w0 = GetWidth(), h0 = GetHeight();
         const int hw = w0 / 2, hh = h0 / 2;
-        const double corners[4][2] = {
-            {double(-hw), double(hh)}, {double(w0 - hw - 1), double(hh)},
-            {double(-hw), double(hh - h0 + 1)}, {double(w0 - hw - 1), double(hh - h0 + 1)}};
+        const double corners[4][2] = {{double(-hw), double(hh)},
+                                      {double(w0 - hw - 1), double(hh)},
+                                      {double(-hw), double(hh - h0 + 1)},
+                                      {double(w0 - hw - 1), double(hh - h0 + 1)}};
         double minX = 0, maxX = 0, minY = 0, maxY = 0;
         for (const auto& k : corners) {
             const double rx = std::ceil(k[0] * c - k[1] * s), ry = std::ceil(k[0] * s + k[1] * c);

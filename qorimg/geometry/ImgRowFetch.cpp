@@ -51,8 +51,7 @@ void CInterp::GetBLine_int(double y, float* p, float* q, float* r) const {
     if (last > first) {
         // One pinned row per plane read, released at the end of the call.
         const int planes = m_nColor ? 3 : 1;
-        CVmImage::AutoReleaseHandle pins[3] = {m_pSrc->ScopedHandle(), m_pSrc->ScopedHandle(),
-                                                m_pSrc->ScopedHandle()};
+        CVmImage::AutoReleaseHandle pins[3] = {m_pSrc->ScopedHandle(), m_pSrc->ScopedHandle(), m_pSrc->ScopedHandle()};
         const float* rows[3];
         for (int i = 0; i < planes; ++i)
             rows[i] = m_pSrc->GetImageAdr(0, row, i, CZylImage::ModeReadLock, pins[i].handle());
@@ -68,8 +67,7 @@ void CInterp::GetBLine_int(double y, float* p, float* q, float* r) const {
 void CInterp::GetBLine_float(double y, float* p, float* q, float* r) const {
     const int n = m_nEndX - m_nStartX;
     if (n <= 0) return;
-    if (!m_pSrc || (m_nStartX < 0 && m_nEndX < 0) || m_nStartX >= m_nWidth || y > m_nHeight - 1 ||
-        std::floor(y) < 0)
+    if (!m_pSrc || (m_nStartX < 0 && m_nEndX < 0) || m_nStartX >= m_nWidth || y > m_nHeight - 1 || std::floor(y) < 0)
         return Fill3(p, q, r, 0, n);
     const int first = std::max(m_nStartX, 0), last = std::min(m_nEndX, m_nWidth);
     Fill3(p, q, r, 0, std::min(first - m_nStartX, n));
@@ -146,8 +144,7 @@ void CInterp::GetBLine_int(double y, float* p) const {
 void CInterp::GetBLine_float(double y, float* p) const {
     const int n = m_nEndX - m_nStartX;
     if (n <= 0) return;
-    if (!m_pSrc || (m_nStartX < 0 && m_nEndX < 0) || m_nStartX >= m_nWidth || y > m_nHeight - 1 ||
-        std::floor(y) < 0) {
+    if (!m_pSrc || (m_nStartX < 0 && m_nEndX < 0) || m_nStartX >= m_nWidth || y > m_nHeight - 1 || std::floor(y) < 0) {
         std::fill(p, p + n, m_fOutside);
         return;
     }

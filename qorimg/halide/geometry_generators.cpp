@@ -301,12 +301,8 @@ public:
                                    input.dim(1).max()};
         Expr v;
         switch (Sampler(sampler)) {
-            case Sampler::Nearest:
-                v = SampleNearest(zeroBased, px, py);
-                break;
-            case Sampler::Bilinear:
-                v = SampleBilinear(zeroBased, px, py);
-                break;
+            case Sampler::Nearest: v = SampleNearest(zeroBased, px, py); break;
+            case Sampler::Bilinear: v = SampleBilinear(zeroBased, px, py); break;
             // The horizontal position depends on x alone: its taps and
             // weights are computed once per column of a tile (the same
             // values as per pixel).

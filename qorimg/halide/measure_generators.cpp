@@ -177,10 +177,7 @@ public:
         // chunk's columns, all vectorised across the chunk.
         Expr wide = input.width() >= kRowChunk && noisecut.width() >= kRowChunk;
         Var xo{"xo"}, xi{"xi"};
-        noisecut.specialize(wide)
-            .split(x, xo, xi, kRowChunk, TailStrategy::GuardWithIf)
-            .vectorize(xi)
-            .parallel(y);
+        noisecut.specialize(wide).split(x, xo, xi, kRowChunk, TailStrategy::GuardWithIf).vectorize(xi).parallel(y);
         noisecut.split(x, xo, xi, 1).parallel(y);
         // The mirrored window of a chunk is gathered once per chunk.
         mirrored.compute_at(noisecut, xo);
@@ -224,7 +221,9 @@ public:
     Input<float> h{"h"};
     Output<Buffer<float, 2>> output{"output"};
 
-    void generate() { Build(input, input.width(), input.height(), Expr(), Expr(), nR_search, nR_patch, h, output, &st); }
+    void generate() {
+        Build(input, input.width(), input.height(), Expr(), Expr(), nR_search, nR_patch, h, output, &st);
+    }
     void schedule() { Schedule(output, natural_vector_size<float>(), &st); }
 
     struct Stages {
@@ -405,8 +404,8 @@ private:
 // parallel), then the rows in increasing y. Coordinates are absolute. No
 // pixel above average gives NaN for both, an empty rectangle 0 for both.
 
-void DefineCentroid(Func variance, Func total, Func moments, Func centroid, const RDom& r, const Var& x,
-                    const Var& y, const Expr& m, const Expr& average) {
+void DefineCentroid(Func variance, Func total, Func moments, Func centroid, const RDom& r, const Var& x, const Var& y,
+                    const Expr& m, const Expr& average) {
     Expr e = m - average;
     variance(x, y) = select(e > D(0.0), e * e, D(0.0));
     total() = Expr(0.0);

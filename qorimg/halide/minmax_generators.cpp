@@ -42,12 +42,10 @@ public:
         const bool isMax = maximum;
         // The edge clamp is to the whole plane, whose origin is (0, 0): an
         // output rectangle inside it reads its real neighbours.
-        Func clamped = BoundaryConditions::repeat_edge(
-            input, {{0, input.dim(0).extent()}, {0, input.dim(1).extent()}});
+        Func clamped = BoundaryConditions::repeat_edge(input, {{0, input.dim(0).extent()}, {0, input.dim(1).extent()}});
         padded(x, y) = clamped(x, y);
 
-        Expr acc = isMax ? Expr(-std::numeric_limits<float>::infinity())
-                         : Expr(std::numeric_limits<float>::infinity());
+        Expr acc = isMax ? Expr(-std::numeric_limits<float>::infinity()) : Expr(std::numeric_limits<float>::infinity());
         for (int dy = -r; dy <= r; ++dy) {
             for (int dx = -r; dx <= r; ++dx) {
                 if (dx * dx + dy * dy > r * r) continue;

@@ -45,12 +45,8 @@ const std::string& LoadString(int id) {
     return it == table.end() ? empty : it->second;
 }
 
-void SetThreadMainWindow(msg::WindowHandle window) noexcept {
-    t_main_window = window;
-}
+void SetThreadMainWindow(msg::WindowHandle window) noexcept { t_main_window = window; }
 
-msg::WindowHandle GetThreadMainWindow() noexcept {
-    return t_main_window;
-}
+msg::WindowHandle GetThreadMainWindow() noexcept { return t_main_window; }
 
 }  // namespace lumivex::img

@@ -14,9 +14,7 @@ constexpr double kEpsilon = 0.008856;
 constexpr double kKappa = 903.29;
 constexpr double kSlope = 7.78;
 
-double LabF(double t) {
-    return t > kEpsilon ? std::cbrt(t) : kSlope * t + 16.0 / 116.0;
-}
+double LabF(double t) { return t > kEpsilon ? std::cbrt(t) : kSlope * t + 16.0 / 116.0; }
 
 }  // namespace
 
@@ -79,9 +77,7 @@ void CColor::LabToRgb() {
 
 // --- CGamma ---
 
-CGamma::CGamma() {
-    Calc();
-}
+CGamma::CGamma() { Calc(); }
 
 void CGamma::Calc() {
     const int n = m_nTableSize;
@@ -120,7 +116,7 @@ bool CGamma::IsPure() const noexcept {
 
 namespace {
 constexpr const char* kSection = "Gamma";
-constexpr const char* kNames[10] = {"Gray",   "Red",      "Green",    "Blue",    "RedMIN",
+constexpr const char* kNames[10] = {"Gray",     "Red",     "Green",  "Blue",     "RedMIN",
                                     "GreenMIN", "BlueMIN", "RedMAX", "GreenMAX", "BlueMAX"};
 }  // namespace
 
@@ -169,10 +165,6 @@ void QuickSortImpl(T* values, int first, int last) {
 
 }  // namespace
 
-void QuickSort(float* values, int first, int last) {
-    QuickSortImpl(values, first, last);
-}
+void QuickSort(float* values, int first, int last) { QuickSortImpl(values, first, last); }
 
-void QuickSort(double* values, int first, int last) {
-    QuickSortImpl(values, first, last);
-}
+void QuickSort(double* values, int first, int last) { QuickSortImpl(values, first, last); }

@@ -29,8 +29,8 @@ void CopyLines(CVmImage& from, int sx, int sy, CVmImage& to, int dx, int dy, int
         for (int i = 0; i < lines;) {
             const std::int64_t fl = p * from.GetHeight() + sy + i;
             const std::int64_t tl = p * to.GetHeight() + dy + i;
-            const std::int64_t run = std::min({fromLines - fl % fromLines, toLines - tl % toLines,
-                                               std::int64_t{lines - i}});
+            const std::int64_t run =
+                std::min({fromLines - fl % fromLines, toLines - tl % toLines, std::int64_t{lines - i}});
             CVmImage::AutoReleaseHandle sp(&from);
             CVmImage::AutoReleaseHandle dp(&to);
             const std::uint8_t* s = from.GetImageAdr(sx, sy + i, p, true, true, sp);
@@ -42,19 +42,16 @@ void CopyLines(CVmImage& from, int sx, int sy, CVmImage& to, int dx, int dy, int
 
 }  // namespace
 
-CZylImage::CZylImage() {
-    ResetMembers();
-}
+CZylImage::CZylImage() { ResetMembers(); }
 
-CZylImage::CZylImage(const std::shared_ptr<CVmManager>& manager, ImageDataType type, int width, int height,
-                     int planes, double bscale, double bzero, int bSigned, const ProgressPtr& progress)
+CZylImage::CZylImage(const std::shared_ptr<CVmManager>& manager, ImageDataType type, int width, int height, int planes,
+                     double bscale, double bzero, int bSigned, const ProgressPtr& progress)
     : CImage(manager, type, width, height, planes, bscale, bzero, bSigned != 0, progress) {
     ResetMembers();
 }
 
-CZylImage::CZylImage(const std::shared_ptr<CVmManager>& manager, ImageDataType type, int width, int height,
-                     int planes, double bscale, double bzero, int bSigned, ProgressTarget window,
-                     const char* caption)
+CZylImage::CZylImage(const std::shared_ptr<CVmManager>& manager, ImageDataType type, int width, int height, int planes,
+                     double bscale, double bzero, int bSigned, ProgressTarget window, const char* caption)
     : CZylImage(manager, type, width, height, planes, bscale, bzero, bSigned,
                 lumivex::ProgressWin::Create(window, caption, false)) {}
 
@@ -122,9 +119,7 @@ void CZylImage::ResetMembers() {
     if (const auto main = lumivex::img::GetThreadMainWindow()) m_hProgress = main;
 }
 
-void CZylImage::Init() {
-    ResetMembers();
-}
+void CZylImage::Init() { ResetMembers(); }
 
 CZylImage& CZylImage::CopyImageInternal(const CZylImage& src, ProgressTarget window, const char* caption) {
     if (&src == this) return *this;
@@ -146,9 +141,7 @@ CZylImage& CZylImage::CopyImageInternal(const CZylImage& src, ProgressTarget win
     return *this;
 }
 
-CZylImage& CZylImage::operator=(const CZylImage& src) {
-    return CopyImageInternal(src, {}, nullptr);
-}
+CZylImage& CZylImage::operator=(const CZylImage& src) { return CopyImageInternal(src, {}, nullptr); }
 
 int CZylImage::CopyImage(const CZylImage& src, ProgressTarget window, const char* caption) {
     try {
@@ -260,8 +253,8 @@ void CZylImage::Paste(CZylImage* src, const CRect* rect) {
             CVmImage::AutoReleaseHandle dp = ScopedHandle();
             const float* s = src->GetImageAdr(0, 0, p, ModeReadLock, sp);
             float* d = GetImageAdr(0, 0, p, ModeLock, dp);
-            done = lumivex::img::PastePlane(s, src->GetWidth(), src->GetHeight(), d, GetWidth(), GetHeight(), left,
-                                            top, right, bottom);
+            done = lumivex::img::PastePlane(s, src->GetWidth(), src->GetHeight(), d, GetWidth(), GetHeight(), left, top,
+                                            right, bottom);
         }
         if (done) return;
     }

@@ -29,8 +29,8 @@ inline float Blend(double a, double b, double p00, double p10, double p01, doubl
 float* CZylImage::GetImageAdr(int x, int y, int plane, Mode mode, CVmImage::AddressHandle* handle) const {
     CVmImage* store = GetVmImage();
     if (!store) return nullptr;
-    return reinterpret_cast<float*>(store->GetImageAdr(x, y, plane, (mode & ModeRead) != 0, (mode & ModeLock) != 0,
-                                                       handle));
+    return reinterpret_cast<float*>(
+        store->GetImageAdr(x, y, plane, (mode & ModeRead) != 0, (mode & ModeLock) != 0, handle));
 }
 
 float CZylImage::GetPixelGrayRaw(double x, double y, int plane) const {
@@ -74,9 +74,7 @@ float CZylImage::GetPixelBright256f(int x, int y) const {
     return float(0.587 * double(G) + 0.299 * double(R) + 0.114 * double(B));
 }
 
-float CZylImage::GetPixelBrightRaw(int x, int y) const {
-    return ToRaw(GetPixelBright256f(x, y), 0);
-}
+float CZylImage::GetPixelBrightRaw(int x, int y) const { return ToRaw(GetPixelBright256f(x, y), 0); }
 
 float CZylImage::GetPixelBrightRaw(const float* r, const float* g, const float* b) const {
     return ToRaw(GetPixelBright256f(r, g, b), 0);
@@ -103,9 +101,7 @@ void CZylImage::ReleaseRowCache() noexcept {
     m_BufStore.reset();
 }
 
-void CZylImage::GetPixelGrayRawBufInit() {
-    ReleaseRowCache();
-}
+void CZylImage::GetPixelGrayRawBufInit() { ReleaseRowCache(); }
 
 float CZylImage::GetPixelGrayRawBuf(double x, double y, int plane) {
     const int w = GetWidth();
@@ -169,8 +165,8 @@ void CZylImage::DeleteDirectImage() {
 float CZylImage::GetPixelDirectRaw(int x, int y, int plane) const {
     if (plane < 0 || plane > 2 || !m_pDirect[plane]) return 0.0f;
     if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return 0.0f;
-    return m_pDirect[plane][static_cast<std::size_t>(y) * static_cast<std::size_t>(GetWidth()) +
-                            static_cast<std::size_t>(x)];
+    return m_pDirect[plane]
+                    [static_cast<std::size_t>(y) * static_cast<std::size_t>(GetWidth()) + static_cast<std::size_t>(x)];
 }
 
 float CZylImage::GetPixelDirectRaw(double x, double y, int plane) const {
@@ -224,58 +220,58 @@ inline void SourcePosition(int x, int y, double dx, double dy, double sinR, doub
 
 }  // namespace
 
-#define LUMIVEX_TRANSFORMED_READ(NAME, SCALED)                                                                    \
-    float CZylImage::NAME(int x, int y, double dx, double dy, double sinR, double cosR, int centre_mode,          \
-                          double scale, int plane, double outside, int nearest, int* is_outside, double* src_x,   \
-                          double* src_y) const {                                                                  \
-        const double cx = centre_mode ? m_StdCtr.fx : GetWidth() * 0.5;                                          \
-        const double cy = centre_mode ? m_StdCtr.fy : GetHeight() * 0.5;                                         \
-        double sx = 0, sy = 0;                                                                                    \
-        SourcePosition(x, y, dx, dy, sinR, cosR, scale, cx, cy, sx, sy);                                         \
-        if (is_outside) *is_outside = 0;                                                                          \
-        if (src_x) *src_x = sx;                                                                                   \
-        if (src_y) *src_y = sy;                                                                                   \
-        int ix = 0, iy = 0;                                                                                       \
-        bool inside = false;                                                                                      \
-        if (nearest) {                                                                                            \
-            ix = static_cast<int>(sx + 0.5);                                                                      \
-            iy = static_cast<int>(sy + 0.5);                                                                      \
-            inside = ix >= 0 && ix < GetWidth() && iy >= 0 && iy < GetHeight();                                   \
-        } else {                                                                                                  \
-            inside = sx >= 0 && sx < GetWidth() && sy >= 0 && sy < GetHeight();                                   \
-        }                                                                                                         \
-        if (inside) return SampleAt(sx, sy, ix, iy, plane, nearest != 0, SCALED);                                 \
-        if (is_outside) *is_outside = 1;                                                                          \
-        return float(outside);                                                                                    \
+#define LUMIVEX_TRANSFORMED_READ(NAME, SCALED)                                                                         \
+    float CZylImage::NAME(int x, int y, double dx, double dy, double sinR, double cosR, int centre_mode, double scale, \
+                          int plane, double outside, int nearest, int* is_outside, double* src_x, double* src_y)       \
+        const {                                                                                                        \
+        const double cx = centre_mode ? m_StdCtr.fx : GetWidth() * 0.5;                                                \
+        const double cy = centre_mode ? m_StdCtr.fy : GetHeight() * 0.5;                                               \
+        double sx = 0, sy = 0;                                                                                         \
+        SourcePosition(x, y, dx, dy, sinR, cosR, scale, cx, cy, sx, sy);                                               \
+        if (is_outside) *is_outside = 0;                                                                               \
+        if (src_x) *src_x = sx;                                                                                        \
+        if (src_y) *src_y = sy;                                                                                        \
+        int ix = 0, iy = 0;                                                                                            \
+        bool inside = false;                                                                                           \
+        if (nearest) {                                                                                                 \
+            ix = static_cast<int>(sx + 0.5);                                                                           \
+            iy = static_cast<int>(sy + 0.5);                                                                           \
+            inside = ix >= 0 && ix < GetWidth() && iy >= 0 && iy < GetHeight();                                        \
+        } else {                                                                                                       \
+            inside = sx >= 0 && sx < GetWidth() && sy >= 0 && sy < GetHeight();                                        \
+        }                                                                                                              \
+        if (inside) return SampleAt(sx, sy, ix, iy, plane, nearest != 0, SCALED);                                      \
+        if (is_outside) *is_outside = 1;                                                                               \
+        return float(outside);                                                                                         \
     }
 
 LUMIVEX_TRANSFORMED_READ(GetPixelGray256f, true)
 LUMIVEX_TRANSFORMED_READ(GetPixelGrayRaw, false)
 #undef LUMIVEX_TRANSFORMED_READ
 
-#define LUMIVEX_TRANSFORMED_RGB(NAME, SCALED)                                                                     \
-    void CZylImage::NAME(int x, int y, double dx, double dy, double sinR, double cosR, int centre_mode,           \
-                         double scale, double* r, double* g, double* b, double outside, int* is_outside,          \
-                         double* src_x, double* src_y) const {                                                    \
-        const double cx = centre_mode ? m_StdCtr.fx : GetWidth() * 0.5;                                          \
-        const double cy = centre_mode ? m_StdCtr.fy : GetHeight() * 0.5;                                         \
-        double sx = 0, sy = 0;                                                                                    \
-        SourcePosition(x, y, dx, dy, sinR, cosR, scale, cx, cy, sx, sy);                                         \
-        if (is_outside) *is_outside = 0;                                                                          \
-        if (src_x) *src_x = sx;                                                                                   \
-        if (src_y) *src_y = sy;                                                                                   \
-        if (!(sx >= 0 && sx < GetWidth() && sy >= 0 && sy < GetHeight())) {                                       \
-            *r = *g = *b = outside;                                                                               \
-            if (is_outside) *is_outside = 1;                                                                      \
-            return;                                                                                               \
-        }                                                                                                         \
-        if (!IsColor()) {                                                                                         \
-            *r = *g = *b = SampleAt(sx, sy, 0, 0, 0, false, SCALED);                                              \
-            return;                                                                                               \
-        }                                                                                                         \
-        *r = SampleAt(sx, sy, 0, 0, 0, false, SCALED);                                                            \
-        *g = SampleAt(sx, sy, 0, 0, 1, false, SCALED);                                                            \
-        *b = SampleAt(sx, sy, 0, 0, 2, false, SCALED);                                                            \
+#define LUMIVEX_TRANSFORMED_RGB(NAME, SCALED)                                                                         \
+    void CZylImage::NAME(int x, int y, double dx, double dy, double sinR, double cosR, int centre_mode, double scale, \
+                         double* r, double* g, double* b, double outside, int* is_outside, double* src_x,             \
+                         double* src_y) const {                                                                       \
+        const double cx = centre_mode ? m_StdCtr.fx : GetWidth() * 0.5;                                               \
+        const double cy = centre_mode ? m_StdCtr.fy : GetHeight() * 0.5;                                              \
+        double sx = 0, sy = 0;                                                                                        \
+        SourcePosition(x, y, dx, dy, sinR, cosR, scale, cx, cy, sx, sy);                                              \
+        if (is_outside) *is_outside = 0;                                                                              \
+        if (src_x) *src_x = sx;                                                                                       \
+        if (src_y) *src_y = sy;                                                                                       \
+        if (!(sx >= 0 && sx < GetWidth() && sy >= 0 && sy < GetHeight())) {                                           \
+            *r = *g = *b = outside;                                                                                   \
+            if (is_outside) *is_outside = 1;                                                                          \
+            return;                                                                                                   \
+        }                                                                                                             \
+        if (!IsColor()) {                                                                                             \
+            *r = *g = *b = SampleAt(sx, sy, 0, 0, 0, false, SCALED);                                                  \
+            return;                                                                                                   \
+        }                                                                                                             \
+        *r = SampleAt(sx, sy, 0, 0, 0, false, SCALED);                                                                \
+        *g = SampleAt(sx, sy, 0, 0, 1, false, SCALED);                                                                \
+        *b = SampleAt(sx, sy, 0, 0, 2, false, SCALED);                                                                \
     }
 
 LUMIVEX_TRANSFORMED_RGB(GetPixelRgb256f, true)

@@ -30,9 +30,7 @@ void CZylImage::ShowProgressInit(const char* caption) {
     SendProgress(lumivex::PROGRESS_BEGIN, caption);
 }
 
-void CZylImage::ShowProgressInit(int id) {
-    ShowProgressInit(lumivex::img::LoadString(id).c_str());
-}
+void CZylImage::ShowProgressInit(int id) { ShowProgressInit(lumivex::img::LoadString(id).c_str()); }
 
 void CZylImage::ShowProgressInit(int enable, const char* caption, int total) {
     m_bProgress = enable;
@@ -65,11 +63,10 @@ int CZylImage::ShowProgress(int n) {
             crossed = counter > threshold;
             if (crossed) threshold += m_nProgressStep;
             next = Pack(static_cast<std::uint32_t>(counter), static_cast<std::uint32_t>(threshold));
-        } while (!m_ProgressCount.compare_exchange_weak(old, next, std::memory_order_acq_rel,
-                                                        std::memory_order_relaxed));
+        } while (
+            !m_ProgressCount.compare_exchange_weak(old, next, std::memory_order_acq_rel, std::memory_order_relaxed));
         if (crossed) {
-            const int percent =
-                m_nProgressTotal > 0 ? static_cast<int>(double(counter) * 100.0 / m_nProgressTotal) : 0;
+            const int percent = m_nProgressTotal > 0 ? static_cast<int>(double(counter) * 100.0 / m_nProgressTotal) : 0;
             (void)lumivex::msg::post_message(m_hProgress, lumivex::WM_PROGRESS, lumivex::PROGRESS_POS, percent);
         }
     }
@@ -86,27 +83,17 @@ int CZylImage::ShowProgressContinue() {
     return 1;
 }
 
-void CZylImage::ShowProgressMsg(const char* text) {
-    SendProgress(lumivex::PROGRESS_MESSAGE, text);
-}
+void CZylImage::ShowProgressMsg(const char* text) { SendProgress(lumivex::PROGRESS_MESSAGE, text); }
 
-void CZylImage::ShowProgressMsg(int id) {
-    ShowProgressMsg(lumivex::img::LoadString(id).c_str());
-}
+void CZylImage::ShowProgressMsg(int id) { ShowProgressMsg(lumivex::img::LoadString(id).c_str()); }
 
 void CZylImage::ShowProgressEnd(const char* text) {
     if (m_bProgress) SendProgress(lumivex::PROGRESS_END, text);
     m_bProgress = 0;
 }
 
-void CZylImage::ShowProgressEnd(int id) {
-    ShowProgressEnd(lumivex::img::LoadString(id).c_str());
-}
+void CZylImage::ShowProgressEnd(int id) { ShowProgressEnd(lumivex::img::LoadString(id).c_str()); }
 
-void CZylImage::ShowProgressSetHeader(const char* text) {
-    SendProgress(lumivex::PROGRESS_SET_HEADER, text);
-}
+void CZylImage::ShowProgressSetHeader(const char* text) { SendProgress(lumivex::PROGRESS_SET_HEADER, text); }
 
-void CZylImage::ShowProgressClearHeader() {
-    SendProgress(lumivex::PROGRESS_CLEAR_HEADER, nullptr);
-}
+void CZylImage::ShowProgressClearHeader() { SendProgress(lumivex::PROGRESS_CLEAR_HEADER, nullptr); }

@@ -104,8 +104,8 @@ inline std::vector<float> Oracle(const std::string& command, const std::vector<f
     const auto in = dir / ("in" + std::to_string(counter) + ".f32");
     const auto out = dir / ("out" + std::to_string(counter++) + ".f32");
     WriteFile(in, plane.data(), plane.size() * sizeof(float));
-    std::vector<std::string> argv = {LUMIVEX_PYTHON, LUMIVEX_GEOMOP_ORACLE, command, in.string(), std::to_string(h),
-                                     std::to_string(w), out.string()};
+    std::vector<std::string> argv = {LUMIVEX_PYTHON,    LUMIVEX_GEOMOP_ORACLE, command,     in.string(),
+                                     std::to_string(h), std::to_string(w),     out.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto result = lumivex::test::RunChild(argv);
     EXPECT_EQ(result.exit_code, 0) << command;

@@ -43,8 +43,7 @@ inline void Write(CZylImage& image, const std::vector<float>& values) {
     const int w = image.GetWidth(), h = image.GetHeight();
     for (int p = 0; p < image.GetPlanes(); ++p)
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                image.SetPixelGrayRaw(x, y, values[(std::size_t(p) * h + y) * w + x], p);
+            for (int x = 0; x < w; ++x) image.SetPixelGrayRaw(x, y, values[(std::size_t(p) * h + y) * w + x], p);
 }
 
 inline std::vector<float> Read(const CZylImage& image) {

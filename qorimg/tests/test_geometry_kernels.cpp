@@ -829,21 +829,14 @@ TEST(EntryChecks, FaultsAreRefusedWithTheirCode) {
             halide_dimension_t three[3] = {{0, 80, 1}, {0, 40, 86}, {0, 1, 86 * 46}};
             halide_buffer_t* bad = f.onOutput ? out.get() : in.get();
             switch (f.fault) {
-                case Fault::Null:
-                    break;
-                case Fault::Type:
-                    bad->type = halide_type_t(halide_type_int, 32);
-                    break;
+                case Fault::Null: break;
+                case Fault::Type: bad->type = halide_type_t(halide_type_int, 32); break;
                 case Fault::Dims:
                     bad->dimensions = 3;
                     bad->dim = three;
                     break;
-                case Fault::Stride:
-                    bad->dim[0].stride = 2;
-                    break;
-                case Fault::Small:
-                    bad->dim[0].extent = 0;
-                    break;
+                case Fault::Stride: bad->dim[0].stride = 2; break;
+                case Fault::Small: bad->dim[0].extent = 0; break;
             }
             const std::vector<float> before = out.data();
             halide_buffer_t* inArg = f.fault == Fault::Null && !f.onOutput ? nullptr : in.get();

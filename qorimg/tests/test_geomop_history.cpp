@@ -62,7 +62,9 @@ Lines RunSteps(const std::vector<Step>& steps) {
     return lumivex::history_script_lines(image->HistoryNode());
 }
 
-void SetSimplify(const char* text) { ASSERT_EQ(lumivex::CRegistry::Write("History", "Simplify", std::string(text)), 1); }
+void SetSimplify(const char* text) {
+    ASSERT_EQ(lumivex::CRegistry::Write("History", "Simplify", std::string(text)), 1);
+}
 
 struct HistoryCase {
     const char* what;
@@ -79,44 +81,65 @@ TEST(GeomopHistory, TurnsFlipsAndRollsMergeUnderSimplify) {
     const std::string r90f = "img2 = lumivex.processing.rotate90(img1, clockwise=False)";
     const std::string r180 = "img2 = lumivex.processing.rotate180(img1)";
     const HistoryCase cases[] = {
-        {"two clockwise quarter turns", {Turn90(true), Turn90(true)}, {kImage, r180},
+        {"two clockwise quarter turns",
+         {Turn90(true), Turn90(true)},
+         {kImage, r180},
          {kImage, r90t, "img3 = lumivex.processing.rotate90(img2, clockwise=True)"}},
-        {"quarter turn and back", {Turn90(true), Turn90(false)}, {kImage},
+        {"quarter turn and back",
+         {Turn90(true), Turn90(false)},
+         {kImage},
          {kImage, r90t, "img3 = lumivex.processing.rotate90(img2, clockwise=False)"}},
-        {"half turn after a quarter turn", {Turn90(true), Turn180()}, {kImage, r90f},
+        {"half turn after a quarter turn",
+         {Turn90(true), Turn180()},
+         {kImage, r90f},
          {kImage, r90t, "img3 = lumivex.processing.rotate180(img2)"}},
-        {"quarter turn after a half turn", {Turn180(), Turn90(true)}, {kImage, r90f},
+        {"quarter turn after a half turn",
+         {Turn180(), Turn90(true)},
+         {kImage, r90f},
          {kImage, r180, "img3 = lumivex.processing.rotate90(img2, clockwise=True)"}},
-        {"two half turns", {Turn180(), Turn180()}, {kImage}, {kImage, r180, "img3 = lumivex.processing.rotate180(img2)"}},
-        {"two equal flips", {Flip(CImgFlip::UPDOWN), Flip(CImgFlip::UPDOWN)}, {kImage},
+        {"two half turns",
+         {Turn180(), Turn180()},
+         {kImage},
+         {kImage, r180, "img3 = lumivex.processing.rotate180(img2)"}},
+        {"two equal flips",
+         {Flip(CImgFlip::UPDOWN), Flip(CImgFlip::UPDOWN)},
+         {kImage},
          {kImage, "img2 = lumivex.processing.flip(img1, method=lumivex.FlipMethod.UPDOWN)",
           "img3 = lumivex.processing.flip(img2, method=lumivex.FlipMethod.UPDOWN)"}},
-        {"two different flips", {Flip(CImgFlip::UPDOWN), Flip(CImgFlip::MIRROR)},
+        {"two different flips",
+         {Flip(CImgFlip::UPDOWN), Flip(CImgFlip::MIRROR)},
          {kImage, "img2 = lumivex.processing.flip(img1, method=lumivex.FlipMethod.UPDOWN)",
           "img3 = lumivex.processing.flip(img2, method=lumivex.FlipMethod.MIRROR)"},
          {kImage, "img2 = lumivex.processing.flip(img1, method=lumivex.FlipMethod.UPDOWN)",
           "img3 = lumivex.processing.flip(img2, method=lumivex.FlipMethod.MIRROR)"}},
-        {"rolls of 3 and 4", {Roll(3, true), Roll(4, true)},
+        {"rolls of 3 and 4",
+         {Roll(3, true), Roll(4, true)},
          {kImage, "img2 = lumivex.processing.roll(img1, shift=7, horizontal=True, fits_coord=True)"},
          {kImage, "img2 = lumivex.processing.roll(img1, shift=3, horizontal=True, fits_coord=True)",
           "img3 = lumivex.processing.roll(img2, shift=4, horizontal=True, fits_coord=True)"}},
-        {"rolls of 3 and -3", {Roll(3, true), Roll(-3, true)}, {kImage},
+        {"rolls of 3 and -3",
+         {Roll(3, true), Roll(-3, true)},
+         {kImage},
          {kImage, "img2 = lumivex.processing.roll(img1, shift=3, horizontal=True, fits_coord=True)",
           "img3 = lumivex.processing.roll(img2, shift=-3, horizontal=True, fits_coord=True)"}},
-        {"rolls of 7 and 2 along x of 8 wrap", {Roll(7, true), Roll(2, true)},
+        {"rolls of 7 and 2 along x of 8 wrap",
+         {Roll(7, true), Roll(2, true)},
          {kImage, "img2 = lumivex.processing.roll(img1, shift=1, horizontal=True, fits_coord=True)"},
          {kImage, "img2 = lumivex.processing.roll(img1, shift=7, horizontal=True, fits_coord=True)",
           "img3 = lumivex.processing.roll(img2, shift=2, horizontal=True, fits_coord=True)"}},
-        {"a roll by the width after another step", {Flip(CImgFlip::MIRROR), Roll(8, true)},
+        {"a roll by the width after another step",
+         {Flip(CImgFlip::MIRROR), Roll(8, true)},
          {kImage, "img2 = lumivex.processing.flip(img1, method=lumivex.FlipMethod.MIRROR)"},
          {kImage, "img2 = lumivex.processing.flip(img1, method=lumivex.FlipMethod.MIRROR)",
           "img3 = lumivex.processing.roll(img2, shift=8, horizontal=True, fits_coord=True)"}},
-        {"a horizontal roll after a vertical one", {Roll(2, false), Roll(2, true)},
+        {"a horizontal roll after a vertical one",
+         {Roll(2, false), Roll(2, true)},
          {kImage, "img2 = lumivex.processing.roll(img1, shift=2, horizontal=False, fits_coord=True)",
           "img3 = lumivex.processing.roll(img2, shift=2, horizontal=True, fits_coord=True)"},
          {kImage, "img2 = lumivex.processing.roll(img1, shift=2, horizontal=False, fits_coord=True)",
           "img3 = lumivex.processing.roll(img2, shift=2, horizontal=True, fits_coord=True)"}},
-        {"extreme shifts merge in 64 bits", {Roll(2147483647, true), Roll(2147483647, true)},
+        {"extreme shifts merge in 64 bits",
+         {Roll(2147483647, true), Roll(2147483647, true)},
          {kImage, "img2 = lumivex.processing.roll(img1, shift=6, horizontal=True, fits_coord=True)"},
          {kImage, "img2 = lumivex.processing.roll(img1, shift=2147483647, horizontal=True, fits_coord=True)",
           "img3 = lumivex.processing.roll(img2, shift=2147483647, horizontal=True, fits_coord=True)"}},
@@ -124,7 +147,8 @@ TEST(GeomopHistory, TurnsFlipsAndRollsMergeUnderSimplify) {
     for (const char* setting : {"", "NO"}) {
         SetSimplify(setting);
         for (const auto& c : cases)
-            EXPECT_EQ(RunSteps(c.steps), *setting ? c.plain : c.simplified) << c.what << " / Simplify '" << setting << "'";
+            EXPECT_EQ(RunSteps(c.steps), *setting ? c.plain : c.simplified)
+                << c.what << " / Simplify '" << setting << "'";
     }
     SetSimplify("");
 }
@@ -157,8 +181,8 @@ TEST(GeomopHistory, RunsByNameKeepOneNodeEach) {
     RegisterGeometryEnums();
     SetSimplify("");
     const Lines got = RunSteps({Turn90(true, "rotate90"), Turn90(true, "rotate90"), Roll(0, true, "roll"),
-                           Flip(CImgFlip::UPDOWN, "flip"), Flip(CImgFlip::UPDOWN, "flip")});
-    EXPECT_EQ(got, (Lines{kImage, "img2 = lumivex.processing.rotate90(img1)", "img3 = lumivex.processing.rotate90(img2)",
-                          "img4 = lumivex.processing.roll(img3)", "img5 = lumivex.processing.flip(img4)",
-                          "img6 = lumivex.processing.flip(img5)"}));
+                                Flip(CImgFlip::UPDOWN, "flip"), Flip(CImgFlip::UPDOWN, "flip")});
+    EXPECT_EQ(got, (Lines{kImage, "img2 = lumivex.processing.rotate90(img1)",
+                          "img3 = lumivex.processing.rotate90(img2)", "img4 = lumivex.processing.roll(img3)",
+                          "img5 = lumivex.processing.flip(img4)", "img6 = lumivex.processing.flip(img5)"}));
 }

@@ -46,8 +46,9 @@ TEST(GeomopInterp, MethodsMatchFloat64ModelsAtWholeHalfAndEdgePositions) {
     for (const auto& kind : kStores) {
         auto src = zyltest::MakeImage(Manager(kind), w, h, 1, 11);
         const auto plane = Plane(*src, 0);
-        std::vector<double> pts = {3, 2, 2.5, 3.5, 0, 0, w, 3.5, w, h, w + 0.001, 3.5, -0.001, 2, 4.5, 0, 4.49, 0,
-                                   -3.2, 5.0, 0.5, 0.5, w - 1, h - 1, w - 0.5, h - 0.5, 1.25, 15.75};
+        std::vector<double> pts = {3,         2,   2.5,    3.5,   0,       0,       w,    3.5,  w,    h,
+                                   w + 0.001, 3.5, -0.001, 2,     4.5,     0,       4.49, 0,    -3.2, 5.0,
+                                   0.5,       0.5, w - 1,  h - 1, w - 0.5, h - 0.5, 1.25, 15.75};
         std::mt19937 rng(5);
         std::uniform_real_distribution<double> ux(-1.0, w + 1.0), uy(-1.0, h + 1.0);
         for (int i = 0; i < 60; ++i) pts.push_back(ux(rng)), pts.push_back(uy(rng));
@@ -90,8 +91,8 @@ TEST(GeomopInterp, Names) {
     struct Case {
         const char* name;
         CInterp::Method method;
-    } cases[] = {{"bicubic", CInterp::BICUBIC}, {"Nearest", CInterp::NONE}, {"NEARESTNEIGHBOR", CInterp::NEAREST},
-                 {"lanczos3", CInterp::LANCZOS3}, {"", CInterp::NONE}, {"Bilinearx", CInterp::NONE}};
+    } cases[] = {{"bicubic", CInterp::BICUBIC},   {"Nearest", CInterp::NONE}, {"NEARESTNEIGHBOR", CInterp::NEAREST},
+                 {"lanczos3", CInterp::LANCZOS3}, {"", CInterp::NONE},        {"Bilinearx", CInterp::NONE}};
     for (const auto& c : cases) EXPECT_EQ(CInterp::GetMethod(c.name), c.method) << c.name;
     EXPECT_EQ(CInterp::GetString(CInterp::NONE), "");
     EXPECT_EQ(CInterp::GetString(CInterp::Method(5)), "");
@@ -242,9 +243,8 @@ TEST(GeomopResolution, RowPathsAgainstOracles) {
             static_cast<CZylImage&>(bil) = *src;
             ASSERT_EQ(bil.DoChange(src.get(), s.w, s.h, CInterp::BILINEAR, 0), 1);
             ASSERT_EQ(bil.GetWidth(), s.w);
-            ExpectClose(Plane(bil, 0),
-                        Oracle("map_coords", plane, 23, 37, {std::to_string(s.w), std::to_string(s.h)}), 1e-5,
-                        what + " DoChange bilinear");
+            ExpectClose(Plane(bil, 0), Oracle("map_coords", plane, 23, 37, {std::to_string(s.w), std::to_string(s.h)}),
+                        1e-5, what + " DoChange bilinear");
 
             CImgResolution nn;
             static_cast<CZylImage&>(nn) = *src;
@@ -262,8 +262,8 @@ TEST(GeomopResolution, RowPathsAgainstOracles) {
             CImgResolution cub;
             static_cast<CZylImage&>(cub) = *src;
             ASSERT_EQ(cub.Bicubic(src.get(), s.w, s.h, 0), 1);
-            EXPECT_EQ(FirstDifference(Plane(cub, 0), Oracle("bicubic_own", plane, 23, 37,
-                                                            {std::to_string(s.w), std::to_string(s.h)})),
+            EXPECT_EQ(FirstDifference(Plane(cub, 0),
+                                      Oracle("bicubic_own", plane, 23, 37, {std::to_string(s.w), std::to_string(s.h)})),
                       "")
                 << what << " Bicubic";
         }
@@ -334,9 +334,12 @@ TEST(GeomopRowFetch, AgainstNumpyModel) {
         double degrees, y;
         bool colour;
     } cases[] = {
-        {'3', CInterp::SHIFT_INT, -3, 7, 0, -1, 0, 2, true},       {'3', CInterp::SHIFT_INT, -3, 7, 1, 0, 0, 2, true},
-        {'3', CInterp::SHIFT_INT, 2, 12, 1, -1, 0, 5, false},      {'3', CInterp::SHIFT_INT, -3, 7, 0, -1, 0, 7, true},
-        {'1', CInterp::SHIFT_INT, -2, 11, 0, 1, 0, 3, true},       {'1', CInterp::SHIFT_INT, -2, 11, 0, -1, 0, 3, true},
+        {'3', CInterp::SHIFT_INT, -3, 7, 0, -1, 0, 2, true},
+        {'3', CInterp::SHIFT_INT, -3, 7, 1, 0, 0, 2, true},
+        {'3', CInterp::SHIFT_INT, 2, 12, 1, -1, 0, 5, false},
+        {'3', CInterp::SHIFT_INT, -3, 7, 0, -1, 0, 7, true},
+        {'1', CInterp::SHIFT_INT, -2, 11, 0, 1, 0, 3, true},
+        {'1', CInterp::SHIFT_INT, -2, 11, 0, -1, 0, 3, true},
         {'3', CInterp::SHIFT_FLOAT, -0.5, 3, 1, -1, 0, 1.25, false},
         {'3', CInterp::SHIFT_FLOAT, -2.25, 10.75, 1, 0, 0, 2.6, true},
         {'3', CInterp::SHIFT_FLOAT, -2.25, 10.75, 0, -1, 0, 6.5, true},
@@ -345,9 +348,11 @@ TEST(GeomopRowFetch, AgainstNumpyModel) {
         {'3', CInterp::SHIFT_ROTATE, -3.5, 11.5, 0, 1, 20, 2.2, true},
         {'1', CInterp::SHIFT_ROTATE, -3.5, 11.5, 0, 0, -35, 4.0, false},
         {'1', CInterp::SHIFT_ROTATE, -3.5, 11.5, 0, -1, 20, 2.2, true},
-        {'m', CInterp::SHIFT_INT, -2, 6, 0, 3, 0, 3, true},        {'m', CInterp::SHIFT_INT, -2, 6, 0, 3, 0, -1, true},
+        {'m', CInterp::SHIFT_INT, -2, 6, 0, 3, 0, 3, true},
+        {'m', CInterp::SHIFT_INT, -2, 6, 0, 3, 0, -1, true},
         {'m', CInterp::SHIFT_FLOAT, -1.5, 7.5, 0, 3, 0, 4.5, true},
-        {'m', CInterp::SHIFT_ROTATE, -2, 10, 0, 3, 15, 3, true},   {'m', CInterp::SHIFT_ROTATE, -2, 10, 0, 1, -50, 3, false},
+        {'m', CInterp::SHIFT_ROTATE, -2, 10, 0, 3, 15, 3, true},
+        {'m', CInterp::SHIFT_ROTATE, -2, 10, 0, 1, -50, 3, false},
     };
     for (const auto& kind : kStores) {
         auto colour = zyltest::MakeImage(Manager(kind), 9, 7, 3, 101);

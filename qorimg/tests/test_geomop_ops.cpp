@@ -28,16 +28,16 @@ TEST(GeomopRotate, RowPathAgainstScipyAffineTransform) {
         auto src = zyltest::MakeImage(Manager(kind), 37, 23, 1, 51);
         const auto plane = Plane(*src, 0);
         for (const auto& c : cases) {
-            const std::string what = std::string(kind.name) + " " + Num(c.degrees) + " expand " +
-                                     std::to_string(c.expand);
+            const std::string what =
+                std::string(kind.name) + " " + Num(c.degrees) + " expand " + std::to_string(c.expand);
             auto rot = Like<CImgRotate>(*src);
             const double outside[1] = {-123.25};
             ASSERT_EQ(rot->Do(c.degrees, outside, src.get(), c.expand, CInterp::BILINEAR, 0), 1);
             std::vector<float> cls;
-            const auto want = Oracle("rotate", plane, 23, 37,
-                                     {Num(c.degrees), std::to_string(rot->GetWidth()),
-                                      std::to_string(rot->GetHeight()), Num(outside[0])},
-                                     &cls);
+            const auto want = Oracle(
+                "rotate", plane, 23, 37,
+                {Num(c.degrees), std::to_string(rot->GetWidth()), std::to_string(rot->GetHeight()), Num(outside[0])},
+                &cls);
             const auto got = Plane(*rot, 0);
             ASSERT_EQ(got.size(), want.size()) << what;
             ASSERT_EQ(cls.size(), want.size()) << what;
@@ -130,9 +130,9 @@ TEST(GeomopRotate, QuarterAndHalfTurnsMatchNumpyRot90) {
                 rot->Do180(src.get(), 0);
             else
                 ASSERT_EQ(rot->Do90(k == -1, src.get(), 0), 1);
-            EXPECT_EQ(FirstDifference(zyltest::Read(*rot), Oracle("rot90", zyltest::Read(*src), 13, 29,
-                                                                  {std::to_string(k)})),
-                      "")
+            EXPECT_EQ(
+                FirstDifference(zyltest::Read(*rot), Oracle("rot90", zyltest::Read(*src), 13, 29, {std::to_string(k)})),
+                "")
                 << kind.name << " k " << k;
         }
         // Clockwise on a 4 x 2 image: 2 x 4, top row = column 0 from the bottom up.
@@ -153,11 +153,11 @@ TEST(GeomopCrop, MatchesNumpySlicingAndRefusesBadRectangles) {
         for (const auto& r : rects) {
             auto crop = Like<CImgCrop>(*src);
             ASSERT_EQ(crop->Do(r, src.get(), 0), 1);
-            EXPECT_EQ(FirstDifference(zyltest::Read(*crop),
-                                      Oracle("crop", zyltest::Read(*src), 27, 41,
-                                             {std::to_string(r.left), std::to_string(r.top),
-                                              std::to_string(r.right), std::to_string(r.bottom)})),
-                      "")
+            EXPECT_EQ(
+                FirstDifference(zyltest::Read(*crop), Oracle("crop", zyltest::Read(*src), 27, 41,
+                                                             {std::to_string(r.left), std::to_string(r.top),
+                                                              std::to_string(r.right), std::to_string(r.bottom)})),
+                "")
                 << kind.name << " " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
         }
         const CRect bad[] = {{5, 5, 5, 9}, {5, 9, 8, 9}, {-1, 0, 4, 4}, {0, 0, 42, 4}, {0, 0, 4, 28}, {9, 3, 4, 8}};
@@ -189,12 +189,11 @@ TEST(GeomopResize, MatchesNumpyPaddingForEveryAlignment) {
                 const int v = a <= 8 ? hv[a % 3] : 0, u = a <= 8 ? vu[a / 3] : 0;
                 std::string fills;
                 for (int p = 0; p < 3; ++p)
-                    fills += (p ? "," : "") +
-                             Num(float(outside[p] / 255.0 * src->GetLevelRange(p) + src->GetLevelMin(p)));
-                EXPECT_EQ(FirstDifference(zyltest::Read(*rs),
-                                          Oracle("pad", zyltest::Read(*src), 27, 28,
-                                                 {std::to_string(s.w), std::to_string(s.h), std::to_string(v),
-                                                  std::to_string(u), fills})),
+                    fills +=
+                        (p ? "," : "") + Num(float(outside[p] / 255.0 * src->GetLevelRange(p) + src->GetLevelMin(p)));
+                EXPECT_EQ(FirstDifference(zyltest::Read(*rs), Oracle("pad", zyltest::Read(*src), 27, 28,
+                                                                     {std::to_string(s.w), std::to_string(s.h),
+                                                                      std::to_string(v), std::to_string(u), fills})),
                           "")
                     << kind.name << " " << s.w << "x" << s.h << " align " << a;
                 if (a == 4 && s.w == 50) EXPECT_EQ(rs->GetPixelGrayRaw(0, 0, 1), 500.0f);
@@ -219,15 +218,24 @@ TEST(GeomopFlipRoll, MatchNumpyFlipAndRoll) {
         }
         struct Roll {
             int shift, horizontal;
-        } rolls[] = {{1, 1}, {-1, 1}, {34, 1}, {-70, 1}, {0, 1}, {5, 0}, {-22, 0}, {21, 0},
-                     {2147483647, 1}, {-2147483647 - 1, 1}, {-2147483647 - 1, 0}};
+        } rolls[] = {{1, 1},
+                     {-1, 1},
+                     {34, 1},
+                     {-70, 1},
+                     {0, 1},
+                     {5, 0},
+                     {-22, 0},
+                     {21, 0},
+                     {2147483647, 1},
+                     {-2147483647 - 1, 1},
+                     {-2147483647 - 1, 0}};
         for (const auto& r : rolls) {
             auto s = Like<CImgScroll>(*src);
             s->Do(r.shift, r.horizontal, src.get(), 0);
-            EXPECT_EQ(FirstDifference(zyltest::Read(*s), Oracle("roll", zyltest::Read(*src), 21, 33,
-                                                                {std::to_string(r.shift),
-                                                                 std::to_string(r.horizontal)})),
-                      "")
+            EXPECT_EQ(
+                FirstDifference(zyltest::Read(*s), Oracle("roll", zyltest::Read(*src), 21, 33,
+                                                          {std::to_string(r.shift), std::to_string(r.horizontal)})),
+                "")
                 << kind.name << " roll " << r.shift << " " << r.horizontal;
         }
     }

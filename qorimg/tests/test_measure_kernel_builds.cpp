@@ -42,8 +42,8 @@ LUMIVEX_DECLARE_BUILDS(nl_means_denoising_float, B, I, I, float, B)
 LUMIVEX_DECLARE_BUILDS(nl_means_denoising_with_normalize_float, B, float, float, I, I, float, B)
 LUMIVEX_DECLARE_BUILDS(evaluate_focus_float, B, I, B, I, B, I, I, I, I, B)
 LUMIVEX_DECLARE_BUILDS(centroid256_float, B, float, float, double, I, I, I, I, B, B)
-LUMIVEX_DECLARE_BUILDS(centroid_gray256_float, B, B, B, double, double, double, double, double, double, double, I, I,
-                       I, I, B, B)
+LUMIVEX_DECLARE_BUILDS(centroid_gray256_float, B, B, B, double, double, double, double, double, double, double, I, I, I,
+                       I, B, B)
 LUMIVEX_DECLARE_BUILDS(peak_float, B, I, I, I, I, B, B, B)
 LUMIVEX_DECLARE_BUILDS(get_fft_real_float, B, B)
 LUMIVEX_DECLARE_BUILDS(get_fft_imaginary_float, B, B)
@@ -96,7 +96,8 @@ Results RunAll(int build, const Shape& s) {
     };
     plane([&](B out) { return B2(noisecut_3x3_hotcool_float)(in.get(), 0.3, 0.2, out); });
     Taps taps({0.1f, 0.2f, 0.4f, 0.2f, 0.1f});
-    plane([&](B out) { return B2(noisecut_with_brightness_float)(in.get(), taps.get(), 2, 0, 120.0, 5.0, 990.0, out); });
+    plane(
+        [&](B out) { return B2(noisecut_with_brightness_float)(in.get(), taps.get(), 2, 0, 120.0, 5.0, 990.0, out); });
     plane([&](B out) { return B2(nl_means_denoising_float)(in.get(), 2, 1, 300.0f, out); });
     plane([&](B out) { return B2(nl_means_denoising_with_normalize_float)(in.get(), 1.0f, 999.0f, 1, 2, 0.3f, out); });
     Taps wide({0.05f, 0.1f, 0.15f, 0.2f, 0.15f, 0.1f, 0.05f});
@@ -106,7 +107,8 @@ Results RunAll(int build, const Shape& s) {
                                            focus.get()),
                   0);
         const int sx = std::max(rect[0], 0), ex = std::min(rect[1], s.w);
-        EXPECT_EQ(B2(centroid256_float)(in.get(), 0.0f, 1000.0f, 128.0, sx, ex, rect[2], rect[3], cx.get(), cy.get()), 0);
+        EXPECT_EQ(B2(centroid256_float)(in.get(), 0.0f, 1000.0f, 128.0, sx, ex, rect[2], rect[3], cx.get(), cy.get()),
+                  0);
         EXPECT_EQ(B2(centroid_gray256_float)(in.get(), g.get(), b.get(), 0.0, 1000.0, 10.0, 900.0, 0.0, 800.0, 100.0,
                                              sx, ex, rect[2], rect[3], gx.get(), gy.get()),
                   0);

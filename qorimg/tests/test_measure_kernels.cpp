@@ -114,8 +114,8 @@ TEST(NoisecutHotcool, MatchesScipyCrossMedianOnEverySizePath) {
     Block<float> in(0, 0, 257, 129);
     FillWithDefects(in, 257 * 7 + 129);
     const std::string plane = oracle.Plane(in);
-    const int rects[][4] = {{0, 0, 10, 10}, {100, 50, 37, 20}, {250, 120, 7, 9}, {3, 0, 254, 1}, {0, 5, 1, 100},
-                            {17, 17, 3, 40}};
+    const int rects[][4] = {{0, 0, 10, 10}, {100, 50, 37, 20}, {250, 120, 7, 9},
+                            {3, 0, 254, 1}, {0, 5, 1, 100},    {17, 17, 3, 40}};
     for (const auto& r : rects) {
         Block<float> out(r[0], r[1], r[2], r[3]);
         ASSERT_EQ(k::noisecut_3x3_hotcool_float(in.get(), hot, cool, out.get()), 0);
@@ -146,12 +146,12 @@ TEST(NoisecutHotcool, RatioRules) {
         {100.0f, 40.0f, 0.59, 9.0, 40.0f},    // hot pixel replaced
         {0.0f, 5.0f, 1e300, 1e300, 5.0f},     // r = inf
         {0.0f, 5.0f, 0.0, double(kInf), 0.0f},
-        {0.0f, 0.0f, -1.0, -1.0, 0.0f},       // 0 / 0: kept
-        {-10.0f, 5.0f, 9.0, 1.49, 5.0f},      // r = 1.5, tested against cool
+        {0.0f, 0.0f, -1.0, -1.0, 0.0f},   // 0 / 0: kept
+        {-10.0f, 5.0f, 9.0, 1.49, 5.0f},  // r = 1.5, tested against cool
         {-10.0f, 5.0f, 0.0, 1.5, -10.0f},
-        {kNaN, 5.0f, -1.0, -1.0, kNaN},       // NaN centre kept
+        {kNaN, 5.0f, -1.0, -1.0, kNaN},               // NaN centre kept
         {100.0f, 150.0f, 0.0, double(kNaN), 100.0f},  // NaN threshold disables
-        {100.0f, 101.0f, -1.0, -1.0, 101.0f},  // negative threshold
+        {100.0f, 101.0f, -1.0, -1.0, 101.0f},         // negative threshold
     };
     for (const Case& c : cases) {
         Block<float> in(0, 0, 3, 3);
@@ -198,17 +198,15 @@ TEST(NoisecutWithBrightness, MatchesFloat32ModelAndScipyBlur) {
         double T;
         int x0, y0, ow, oh;
     } cases[] = {
-        {90, 70, 2, 100.0, 0, 0, 90, 70},   // chunks, borders
-        {90, 70, 2, 254.0, 0, 0, 90, 70},
-        {90, 70, 2, 255.0, 0, 0, 90, 70},   // both factors 1: the blur
-        {90, 70, 2, 256.0, 0, 0, 90, 70},
-        {90, 70, 3, 20.0, 30, 20, 40, 33},  // a rectangle in the middle
-        {90, 70, 3, -10.0, 0, 0, 90, 70},   // negative threshold
-        {20, 25, 2, 60.0, 0, 0, 20, 25},    // pixel by pixel
-        {1, 30, 2, 60.0, 0, 0, 1, 30},      // one column
-        {7, 5, 6, 50.0, 0, 0, 7, 5},        // window larger than the plane
-        {90, 70, 0, 40.0, 0, 0, 90, 70},    // R 0 taps {1}
-        {30, 20, -1, 40.0, 0, 0, 30, 20},   // R < 0: no taps, the blur is 0
+        {90, 70, 2, 100.0, 0, 0, 90, 70},                                     // chunks, borders
+        {90, 70, 2, 254.0, 0, 0, 90, 70}, {90, 70, 2, 255.0, 0, 0, 90, 70},   // both factors 1: the blur
+        {90, 70, 2, 256.0, 0, 0, 90, 70}, {90, 70, 3, 20.0, 30, 20, 40, 33},  // a rectangle in the middle
+        {90, 70, 3, -10.0, 0, 0, 90, 70},                                     // negative threshold
+        {20, 25, 2, 60.0, 0, 0, 20, 25},                                      // pixel by pixel
+        {1, 30, 2, 60.0, 0, 0, 1, 30},                                        // one column
+        {7, 5, 6, 50.0, 0, 0, 7, 5},                                          // window larger than the plane
+        {90, 70, 0, 40.0, 0, 0, 90, 70},                                      // R 0 taps {1}
+        {30, 20, -1, 40.0, 0, 0, 30, 20},                                     // R < 0: no taps, the blur is 0
     };
     for (const auto& c : cases) {
         Block<float> in(0, 0, c.w, c.h);
@@ -223,11 +221,11 @@ TEST(NoisecutWithBrightness, MatchesFloat32ModelAndScipyBlur) {
         EXPECT_EQ(FirstBlockDifference(other.data(), out.data()), "");
         if (c.R == 0) EXPECT_EQ(FirstBlockDifference(Region(out), Region(in)), "");
         const std::string plane = oracle.Plane(in);
-        const std::string args = "R=" + std::to_string(c.R) + " weight=" + taps.Text() + " " +
-                                 Rect(c.x0, c.y0, c.ow, c.oh);
+        const std::string args =
+            "R=" + std::to_string(c.R) + " weight=" + taps.Text() + " " + Rect(c.x0, c.y0, c.ow, c.oh);
         runs.push_back({Region(out),
-                        oracle.Add("brightness",
-                                   {"input=" + plane, args, "T=" + Num(c.T), "fMin=" + Num(10.0), "fRange=" + Num(900.0)}),
+                        oracle.Add("brightness", {"input=" + plane, args, "T=" + Num(c.T), "fMin=" + Num(10.0),
+                                                  "fRange=" + Num(900.0)}),
                         true});
         if (c.T >= 255.0) runs.push_back({Region(out), oracle.Add("blur64", {"input=" + plane, args}), false});
     }
@@ -289,8 +287,8 @@ TEST(NlMeans, RegionsOfAnySizeMatchTheWholePlane) {
     Block<float> whole(0, 0, 130, 30), wholeN(0, 0, 130, 30);
     ASSERT_EQ(k::nl_means_denoising_float(in.get(), 2, 1, 10.0f, whole.get()), 0);
     ASSERT_EQ(k::nl_means_denoising_with_normalize_float(in.get(), 3.0f, 150.0f, 2, 1, 0.07f, wholeN.get()), 0);
-    const int rects[][4] = {{0, 0, 63, 4}, {0, 0, 64, 3}, {5, 10, 100, 5}, {66, 26, 64, 4}, {1, 1, 1, 1},
-                            {129, 0, 1, 30}, {0, 29, 130, 1}};
+    const int rects[][4] = {{0, 0, 63, 4}, {0, 0, 64, 3},   {5, 10, 100, 5}, {66, 26, 64, 4},
+                            {1, 1, 1, 1},  {129, 0, 1, 30}, {0, 29, 130, 1}};
     for (const auto& r : rects) {
         SCOPED_TRACE(testing::Message() << r[2] << "x" << r[3] << "+" << r[0] << "+" << r[1]);
         Block<float> out(r[0], r[1], r[2], r[3]), outN(r[0], r[1], r[2], r[3]);
@@ -299,7 +297,8 @@ TEST(NlMeans, RegionsOfAnySizeMatchTheWholePlane) {
         EXPECT_TRUE(MarginsUntouched(out));
         for (int y = r[1]; y < r[1] + r[3]; ++y)
             for (int x = r[0]; x < r[0] + r[2]; ++x) {
-                ASSERT_EQ(std::bit_cast<uint32_t>(out.at(x, y)), std::bit_cast<uint32_t>(whole.at(x, y))) << x << "," << y;
+                ASSERT_EQ(std::bit_cast<uint32_t>(out.at(x, y)), std::bit_cast<uint32_t>(whole.at(x, y)))
+                    << x << "," << y;
                 ASSERT_EQ(std::bit_cast<uint32_t>(outN.at(x, y)), std::bit_cast<uint32_t>(wholeN.at(x, y)));
             }
     }
@@ -329,7 +328,8 @@ Taps Gaussian(int sigma) {
     const int R = std::max(1, int(2.8 * sigma + 1.0));
     std::vector<double> e(size_t(2 * R + 1));
     double sum = 0;
-    for (int j = -R; j <= R; ++j) sum += e[size_t(j + R)] = sigma == 0 ? (j == 0) : std::exp(-double(j * j) / (2.0 * sigma * sigma));
+    for (int j = -R; j <= R; ++j)
+        sum += e[size_t(j + R)] = sigma == 0 ? (j == 0) : std::exp(-double(j * j) / (2.0 * sigma * sigma));
     std::vector<float> t(e.size());
     float fs = 0;
     for (size_t i = 0; i < e.size(); ++i) fs += t[i] = float(e[i] / sum);
@@ -359,9 +359,9 @@ TEST(EvaluateFocus, MatchesFloat32ModelAndScipy) {
     std::vector<Run> runs;
     for (const auto& r : rects) {
         Scalar<double> result(-1.0);
-        ASSERT_EQ(k::evaluate_focus_float(in.get(), Rf, fine.get(), Rc, coarse.get(), r[0], r[1], r[2], r[3],
-                                          result.get()),
-                  0);
+        ASSERT_EQ(
+            k::evaluate_focus_float(in.get(), Rf, fine.get(), Rc, coarse.get(), r[0], r[1], r[2], r[3], result.get()),
+            0);
         const std::string args = "input=" + plane + " min=" + fine.Text() + " max=" + coarse.Text() +
                                  " sx=" + std::to_string(r[0]) + " ex=" + std::to_string(r[1]) +
                                  " sy=" + std::to_string(r[2]) + " ey=" + std::to_string(r[3]);
@@ -420,9 +420,9 @@ TEST(Centroid, MatchesNumpy) {
         int sx, ex, sy, ey;
         double average;
     } cases[] = {
-        {0, 200, 0, 120, 20.0},  {50, 150, 50, 100, 20.0}, {0, 10, 0, 30, 20.0},  // ends before column 16
-        {3, 8, 2, 7, 0.0},       {100, 100, 0, 120, 20.0},                         // empty
-        {0, 200, 0, 120, 1e6},                                                     // nothing above: NaN
+        {0, 200, 0, 120, 20.0},     {50, 150, 50, 100, 20.0}, {0, 10, 0, 30, 20.0},  // ends before column 16
+        {3, 8, 2, 7, 0.0},          {100, 100, 0, 120, 20.0},                        // empty
+        {0, 200, 0, 120, 1e6},                                                       // nothing above: NaN
         {190, 200, 110, 120, 25.0},
     };
     struct Run {
@@ -432,7 +432,8 @@ TEST(Centroid, MatchesNumpy) {
     std::vector<Run> runs;
     for (const auto& c : cases) {
         Scalar<double> cx(-7), cy(-7), gx(-7), gy(-7);
-        ASSERT_EQ(k::centroid256_float(in.get(), 10.0f, 900.0f, c.average, c.sx, c.ex, c.sy, c.ey, cx.get(), cy.get()), 0);
+        ASSERT_EQ(k::centroid256_float(in.get(), 10.0f, 900.0f, c.average, c.sx, c.ex, c.sy, c.ey, cx.get(), cy.get()),
+                  0);
         ASSERT_EQ(k::centroid_gray256_float(red.get(), green.get(), blue.get(), 10.0, 900.0, 5.0, 950.0, 0.0, 1000.0,
                                             c.average, c.sx, c.ex, c.sy, c.ey, gx.get(), gy.get()),
                   0);
@@ -503,10 +504,10 @@ TEST(Peak, MatchesNumpyWithTheSeedRules) {
         int sx, ex, sy, ey;
     };
     const Case cases[] = {
-        {&in, 0, 40, 0, 30},      {&in, 13, 40, 0, 30},   {&in, 0, 5, 0, 30},     {&in, 1, 3, 1, 3},
-        {&in, 5, 5, 0, 30},       {&in, 0, 40, 10, 10},   {&in, 7, 8, 2, 3},      // a NaN pixel alone
-        {&in, 0, 1, 0, 1},        {&bright, 0, 40, 0, 30}, {&bright, 0, 1, 0, 1}, {&nanSeed, 0, 40, 0, 30},
-        {&nanSeed, 0, 1, 0, 1},   {&allNaN, 0, 12, 0, 10}, {&in, 39, 40, 29, 30},
+        {&in, 0, 40, 0, 30},    {&in, 13, 40, 0, 30},    {&in, 0, 5, 0, 30},    {&in, 1, 3, 1, 3},
+        {&in, 5, 5, 0, 30},     {&in, 0, 40, 10, 10},    {&in, 7, 8, 2, 3},  // a NaN pixel alone
+        {&in, 0, 1, 0, 1},      {&bright, 0, 40, 0, 30}, {&bright, 0, 1, 0, 1}, {&nanSeed, 0, 40, 0, 30},
+        {&nanSeed, 0, 1, 0, 1}, {&allNaN, 0, 12, 0, 10}, {&in, 39, 40, 29, 30},
     };
     MeasureOracle oracle;
     struct Run {
@@ -520,7 +521,8 @@ TEST(Peak, MatchesNumpyWithTheSeedRules) {
         ASSERT_EQ(k::peak_float(c.plane->get(), c.sx, c.ex, c.sy, c.ey, v.get(), x.get(), y.get()), 0);
         const std::string rect = "sx=" + std::to_string(c.sx) + " ex=" + std::to_string(c.ex) +
                                  " sy=" + std::to_string(c.sy) + " ey=" + std::to_string(c.ey);
-        runs.push_back({v.value(), x.value(), y.value(), oracle.Add("peak", {"input=" + oracle.Plane(*c.plane), rect})});
+        runs.push_back(
+            {v.value(), x.value(), y.value(), oracle.Add("peak", {"input=" + oracle.Plane(*c.plane), rect})});
     }
     std::string error;
     ASSERT_TRUE(oracle.Run(&error)) << error;
@@ -571,7 +573,8 @@ TEST(Spectrum, GetAndPutMatchComplex64ViewsBitForBit) {
         Block<float> part(3, 2, w - 5, 2);
         ASSERT_EQ(k::get_fft_real_float(spec.get(), part.get()), 0);
         for (int y = 2; y < 4; ++y)
-            for (int x = 3; x < w - 2; ++x) ASSERT_EQ(std::bit_cast<uint32_t>(part.at(x, y)), std::bit_cast<uint32_t>(spec.at(x, y, 0)));
+            for (int x = 3; x < w - 2; ++x)
+                ASSERT_EQ(std::bit_cast<uint32_t>(part.at(x, y)), std::bit_cast<uint32_t>(spec.at(x, y, 0)));
         // Put then get: the plane bit for bit, imaginary parts +0; a third
         // component is left alone.
         Block<float> spec3 = Spectrum(w, h, 3);
@@ -656,11 +659,10 @@ TEST(EntryChecks, RefusedCallsWriteNothing) {
          [&] { return k::nl_means_denoising_float(shifted.get(), 1, 1, 1.0f, out.get()); }, "input"},
         {"centroid beyond the plane",
          [&] { return k::centroid256_float(plane.get(), 0, 1, 0, 0, 41, 0, 30, cx.get(), cy.get()); }, "input"},
-        {"peak beyond the plane",
-         [&] { return k::peak_float(plane.get(), 0, 40, 0, 31, v.get(), px.get(), py.get()); }, "input"},
-        {"real parts into a larger plane", [&] { return k::get_fft_real_float(spec.get(), big.get()); }, "input"},
-        {"smallest real part of a spectrum not at 0", [&] { return k::remin_float(specAt1.get(), v.get()); },
+        {"peak beyond the plane", [&] { return k::peak_float(plane.get(), 0, 40, 0, 31, v.get(), px.get(), py.get()); },
          "input"},
+        {"real parts into a larger plane", [&] { return k::get_fft_real_float(spec.get(), big.get()); }, "input"},
+        {"smallest real part of a spectrum not at 0", [&] { return k::remin_float(specAt1.get(), v.get()); }, "input"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

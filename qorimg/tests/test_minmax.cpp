@@ -61,14 +61,14 @@ TEST(MinMaxFilter, WholePlanesMatchOpenCvAtEveryRadius) {
 TEST(MinMaxFilter, OutputRectanglesGiveThePixelsOfTheWholePlane) {
     const Plane in = RandomPlane(300, 200, 7);
     const Rect rects[] = {
-        {37, 11, 100, 50},  // tiled, away from every edge
-        {10, 10, 64, 32},   // exactly one tile
-        {1, 1, 65, 33},     // overlapping last tile and strip
+        {37, 11, 100, 50},    // tiled, away from every edge
+        {10, 10, 64, 32},     // exactly one tile
+        {1, 1, 65, 33},       // overlapping last tile and strip
         {200, 150, 100, 50},  // ends at the right and bottom edges
-        {5, 190, 295, 10},  // row by row, along the bottom edge
-        {120, 0, 40, 200},  // row by row, full height
-        {299, 199, 1, 1},   // the last pixel
-        {0, 0, 1, 1},       // the first pixel
+        {5, 190, 295, 10},    // row by row, along the bottom edge
+        {120, 0, 40, 200},    // row by row, full height
+        {299, 199, 1, 1},     // the last pixel
+        {0, 0, 1, 1},         // the first pixel
     };
     for (int r = 1; r <= 10; ++r) {
         for (bool isMax : {false, true}) {
@@ -99,7 +99,8 @@ TEST(MinMaxFilter, VeryWidePlanesAreFilteredWhole) {
         const FilterRun run = RunFilter(Filter(10, c.isMax), in, Whole(in));
         std::string first;
         ASSERT_EQ(run.rc, 0) << Describe(in, Whole(in));
-        EXPECT_EQ(CountDifferences(run.out, want, Whole(in), &first), 0) << Describe(in, Whole(in)) << ", first " << first;
+        EXPECT_EQ(CountDifferences(run.out, want, Whole(in), &first), 0)
+            << Describe(in, Whole(in)) << ", first " << first;
     }
 }
 
@@ -122,7 +123,8 @@ TEST(MinMaxFilter, WholePlanesMatchScipyAtEveryRadius) {
         for (int r = 1; r <= 10; ++r) {
             for (bool isMax : {false, true}) {
                 Plane want(in.w, in.h);
-                std::ifstream f(dir / (std::string(KindName(isMax)) + "_" + std::to_string(r) + ".f32"), std::ios::binary);
+                std::ifstream f(dir / (std::string(KindName(isMax)) + "_" + std::to_string(r) + ".f32"),
+                                std::ios::binary);
                 f.read(reinterpret_cast<char*>(want.px.data()), std::streamsize(want.px.size() * sizeof(float)));
                 ASSERT_TRUE(f.good()) << KindName(isMax) << " r " << r;
                 const FilterRun run = RunFilter(Filter(r, isMax), in, Whole(in));
@@ -279,13 +281,19 @@ TEST(MinMaxFilterEntry, DefectiveBuffersAreRefusedAndNothingIsWritten) {
             a.dim = inDim;
             b.dim = outDim;
             switch (c.defect) {
-            case Defect::InputType: a.type = halide_type_t(halide_type_float, 64); break;
-            case Defect::OutputType: b.type = halide_type_t(halide_type_int, 32); break;
-            case Defect::InputDims: a.dimensions = 3; break;
-            case Defect::InputStride: inDim[0].stride = 2; inDim[1].stride = 2 * w; break;
-            case Defect::OutputStride: outDim[0].stride = 2; outDim[1].stride = 2 * w; break;
-            case Defect::InputNotAtOrigin: inDim[0].min = 1; break;  // (0, y) lies outside it
-            case Defect::InputEmpty: inDim[0].extent = 0; break;
+                case Defect::InputType: a.type = halide_type_t(halide_type_float, 64); break;
+                case Defect::OutputType: b.type = halide_type_t(halide_type_int, 32); break;
+                case Defect::InputDims: a.dimensions = 3; break;
+                case Defect::InputStride:
+                    inDim[0].stride = 2;
+                    inDim[1].stride = 2 * w;
+                    break;
+                case Defect::OutputStride:
+                    outDim[0].stride = 2;
+                    outDim[1].stride = 2 * w;
+                    break;
+                case Defect::InputNotAtOrigin: inDim[0].min = 1; break;  // (0, y) lies outside it
+                case Defect::InputEmpty: inDim[0].extent = 0; break;
             }
             EXPECT_EQ(Filter(3, false)(&a, &b), c.code);
             EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint32_t v) { return v == kSentinelBits; }));
@@ -306,7 +314,7 @@ TEST(MinMaxFilterEntry, BoundsQueryReportsTheClampedInputRegion) {
         Rect wantInput;
     } cases[] = {
         {3, {10, 5, 20, 10}, {7, 2, 26, 16}},
-        {3, {0, 0, 5, 5}, {0, 0, 8, 8}},             // clamped at the top left
+        {3, {0, 0, 5, 5}, {0, 0, 8, 8}},              // clamped at the top left
         {10, {290, 195, 10, 5}, {280, 185, 20, 15}},  // clamped at the bottom right
         {1, {0, 0, 300, 200}, {0, 0, 300, 200}},
     };

@@ -71,18 +71,18 @@ struct Member {
 };
 
 #define LUMIVEX_MEMBER(pipeline, r, isMax) \
-    {#pipeline, r, isMax, {pipeline##_avx, pipeline##_sse41}, &pipeline##_metadata}
+    { #pipeline, r, isMax, {pipeline##_avx, pipeline##_sse41 }, &pipeline##_metadata }
 
 const Member kMembers[] = {
-    LUMIVEX_MEMBER(min_filter_3x3_float, 1, false),   LUMIVEX_MEMBER(max_filter_3x3_float, 1, true),
-    LUMIVEX_MEMBER(min_filter_5x5_float, 2, false),   LUMIVEX_MEMBER(max_filter_5x5_float, 2, true),
-    LUMIVEX_MEMBER(min_filter_7x7_float, 3, false),   LUMIVEX_MEMBER(max_filter_7x7_float, 3, true),
-    LUMIVEX_MEMBER(min_filter_9x9_float, 4, false),   LUMIVEX_MEMBER(max_filter_9x9_float, 4, true),
-    LUMIVEX_MEMBER(min_filter_11x11_float, 5, false), LUMIVEX_MEMBER(max_filter_11x11_float, 5, true),
-    LUMIVEX_MEMBER(min_filter_13x13_float, 6, false), LUMIVEX_MEMBER(max_filter_13x13_float, 6, true),
-    LUMIVEX_MEMBER(min_filter_15x15_float, 7, false), LUMIVEX_MEMBER(max_filter_15x15_float, 7, true),
-    LUMIVEX_MEMBER(min_filter_17x17_float, 8, false), LUMIVEX_MEMBER(max_filter_17x17_float, 8, true),
-    LUMIVEX_MEMBER(min_filter_19x19_float, 9, false), LUMIVEX_MEMBER(max_filter_19x19_float, 9, true),
+    LUMIVEX_MEMBER(min_filter_3x3_float, 1, false),    LUMIVEX_MEMBER(max_filter_3x3_float, 1, true),
+    LUMIVEX_MEMBER(min_filter_5x5_float, 2, false),    LUMIVEX_MEMBER(max_filter_5x5_float, 2, true),
+    LUMIVEX_MEMBER(min_filter_7x7_float, 3, false),    LUMIVEX_MEMBER(max_filter_7x7_float, 3, true),
+    LUMIVEX_MEMBER(min_filter_9x9_float, 4, false),    LUMIVEX_MEMBER(max_filter_9x9_float, 4, true),
+    LUMIVEX_MEMBER(min_filter_11x11_float, 5, false),  LUMIVEX_MEMBER(max_filter_11x11_float, 5, true),
+    LUMIVEX_MEMBER(min_filter_13x13_float, 6, false),  LUMIVEX_MEMBER(max_filter_13x13_float, 6, true),
+    LUMIVEX_MEMBER(min_filter_15x15_float, 7, false),  LUMIVEX_MEMBER(max_filter_15x15_float, 7, true),
+    LUMIVEX_MEMBER(min_filter_17x17_float, 8, false),  LUMIVEX_MEMBER(max_filter_17x17_float, 8, true),
+    LUMIVEX_MEMBER(min_filter_19x19_float, 9, false),  LUMIVEX_MEMBER(max_filter_19x19_float, 9, true),
     LUMIVEX_MEMBER(min_filter_21x21_float, 10, false), LUMIVEX_MEMBER(max_filter_21x21_float, 10, true),
 };
 
@@ -100,8 +100,8 @@ struct Case {
 
 // Whole planes in both schedule cases and their borders, and rectangles.
 const Case kCases[] = {
-    {300, 200, {0, 0, 300, 200}}, {1, 1, {0, 0, 1, 1}},       {63, 31, {0, 0, 63, 31}},
-    {64, 32, {0, 0, 64, 32}},     {65, 33, {0, 0, 65, 33}},   {300, 200, {37, 11, 100, 50}},
+    {300, 200, {0, 0, 300, 200}},  {1, 1, {0, 0, 1, 1}},         {63, 31, {0, 0, 63, 31}},
+    {64, 32, {0, 0, 64, 32}},      {65, 33, {0, 0, 65, 33}},     {300, 200, {37, 11, 100, 50}},
     {300, 200, {5, 190, 295, 10}}, {300, 200, {236, 0, 64, 33}}, {7, 5, {2, 1, 3, 3}},
 };
 

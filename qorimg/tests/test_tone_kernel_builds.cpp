@@ -39,8 +39,8 @@ void IgnoreError(void*, const char*) {}
 bool AvxRunnable() { return __builtin_cpu_supports("avx") && __builtin_cpu_supports("sse4.1"); }
 }  // namespace
 
-#define LUMIVEX_SET(s, suffix)                                                             \
-    {                                                                                      \
+#define LUMIVEX_SET(s, suffix)                                                            \
+    {                                                                                     \
         s.getminmax_float = getminmax_float##suffix;                                      \
         s.getminmax_brightness_float = getminmax_brightness_float##suffix;                \
         s.histogram[0] = histogram_antialias_float##suffix;                               \

@@ -24,8 +24,7 @@ struct Message {
 
 class Recorder : public lumivex::msg::MessageTarget {
 public:
-    lumivex::msg::LRESULT on_message(std::uint32_t message, lumivex::msg::WPARAM w,
-                                     lumivex::msg::LPARAM l) override {
+    lumivex::msg::LRESULT on_message(std::uint32_t message, lumivex::msg::WPARAM w, lumivex::msg::LPARAM l) override {
         if (message != lumivex::WM_PROGRESS) return 0;
         Message m{w, "", l};
         if (w != lumivex::PROGRESS_POS) {
@@ -130,10 +129,14 @@ TEST_F(ZylProgress, PercentModeAndTextCodes) {
     image.ShowProgressEnd(static_cast<const char*>(nullptr));
     image.ShowProgressMsg(6099);  // unknown id: empty text
     const std::vector<Message> expect{
-        {lumivex::PROGRESS_BEGIN, "percent", 0},     {lumivex::PROGRESS_POS, "", 40},
-        {lumivex::PROGRESS_POS, "", 40},             {lumivex::PROGRESS_MESSAGE, "status", 0},
-        {lumivex::PROGRESS_SET_HEADER, "header", 0}, {lumivex::PROGRESS_CLEAR_HEADER, "<null>", 0},
-        {lumivex::PROGRESS_END, "<null>", 0},        {lumivex::PROGRESS_MESSAGE, "", 0},
+        {lumivex::PROGRESS_BEGIN, "percent", 0},
+        {lumivex::PROGRESS_POS, "", 40},
+        {lumivex::PROGRESS_POS, "", 40},
+        {lumivex::PROGRESS_MESSAGE, "status", 0},
+        {lumivex::PROGRESS_SET_HEADER, "header", 0},
+        {lumivex::PROGRESS_CLEAR_HEADER, "<null>", 0},
+        {lumivex::PROGRESS_END, "<null>", 0},
+        {lumivex::PROGRESS_MESSAGE, "", 0},
     };
     EXPECT_EQ(recorder.log, expect);
 }
@@ -151,7 +154,7 @@ TEST_F(ZylProgress, EightWorkersCountEveryStepAndPostEachCrossingOnce) {
     std::vector<int> expect;  // crossings at counts 1, 17, 33, ... (step 16)
     for (int c = 1; c <= kLines; c += 16) expect.push_back(static_cast<int>(double(c) / kLines * 100));
     EXPECT_EQ(got, expect);
-    EXPECT_GT(pumps, 0);           // the owning thread pumped
+    EXPECT_GT(pumps, 0);               // the owning thread pumped
     EXPECT_LE(pumps, kLines / 8 + 1);  // and only it
 }
 
@@ -162,7 +165,7 @@ TEST_F(ZylProgress, EscapeStopsOnTheOwningThreadOnly) {
     lumivex::EscapeMonitor::request();
     int onWorker = -1;
     std::thread([&] { onWorker = image.ShowProgress(1); }).join();
-    EXPECT_EQ(onWorker, 1);   // a worker neither sees nor takes the request
+    EXPECT_EQ(onWorker, 1);  // a worker neither sees nor takes the request
     EXPECT_EQ(pumps, 0);
     EXPECT_EQ(image.ShowProgress(1), 0);  // the owner does
     EXPECT_EQ(image.ShowProgress(1), 1);  // once

@@ -97,8 +97,8 @@ TEST(ZylTransfer, CropRefusesRectanglesOutsideAndKeepsLevels) {
     auto m = MakeManager(Policy::FixedSize);
     auto src = MakeImage(m, 20, 10, 3, 1);
     src->SetLevel(2, 7.0, 70.0);
-    for (const CRect& bad : {CRect{5, 5, 5, 9}, CRect{-1, 0, 4, 4}, CRect{0, 0, 21, 4}, CRect{8, 3, 2, 9},
-                             CRect{0, 0, 4, 11}})
+    for (const CRect& bad :
+         {CRect{5, 5, 5, 9}, CRect{-1, 0, 4, 4}, CRect{0, 0, 21, 4}, CRect{8, 3, 2, 9}, CRect{0, 0, 4, 11}})
         EXPECT_FALSE(src->Crop(bad));
     auto out = src->Crop(CRect{0, 0, 20, 10});
     ASSERT_TRUE(out);
@@ -156,8 +156,8 @@ TEST(ZylTransfer, PixelBltWithinOneImageReadsTheBlockBeforeWriting) {
             for (int y = 0; y < 20; ++y)
                 for (int x = 0; x < 30; ++x) {
                     const bool in = x >= 3 && x < 23 && y >= 4 && y < 16;
-                    const std::size_t from = in ? (std::size_t(p) * 20 + y - 2) * 30 + x - 2
-                                                : (std::size_t(p) * 20 + y) * 30 + x;
+                    const std::size_t from =
+                        in ? (std::size_t(p) * 20 + y - 2) * 30 + x - 2 : (std::size_t(p) * 20 + y) * 30 + x;
                     ASSERT_EQ(after[(std::size_t(p) * 20 + y) * 30 + x], before[from]);
                 }
     }
@@ -260,18 +260,18 @@ TEST(ZylCvMat, ByteMatricesTruncateAndClampPerPlane) {
     image.SetLevel(0, 0, 1020);
     image.SetLevel(1, 100, 355);
     image.SetLevel(2, -510, 510);
-    zyltest::Write(image, {0, 4, 1019, 5000, -3, 8, 12, 1020,  // plane 0
-                           100, 101, 354, 356, 99, 200, 300, 355,  // plane 1
-                           -510, 0, 509, -9000, 2, 6, 10, 510});  // plane 2
+    zyltest::Write(image, {0,    4,   1019, 5000,  -3, 8,   12,  1020,   // plane 0
+                           100,  101, 354,  356,   99, 200, 300, 355,    // plane 1
+                           -510, 0,   509,  -9000, 2,  6,   10,  510});  // plane 2
     const cv::Mat got = image.ToCvMat8U();
     ASSERT_EQ(got.type(), CV_8UC3);
     const auto px = [&](int x, int y) { return got.at<cv::Vec3b>(y, x); };
     // Channel 0 is plane 2.
     EXPECT_EQ(px(0, 0), cv::Vec3b(0, 0, 0));
-    EXPECT_EQ(px(1, 0), cv::Vec3b(127, 1, 1));            // 510 / 1020 x 255 = 127.5, truncated
-    EXPECT_EQ(px(2, 0), cv::Vec3b(254, 254, 254));        // 254.75 truncated
-    EXPECT_EQ(px(3, 0), cv::Vec3b(0, 255, 255));          // above the maxima, below plane 2's min
-    EXPECT_EQ(px(0, 1), cv::Vec3b(128, 0, 0));            // negative becomes 0
+    EXPECT_EQ(px(1, 0), cv::Vec3b(127, 1, 1));      // 510 / 1020 x 255 = 127.5, truncated
+    EXPECT_EQ(px(2, 0), cv::Vec3b(254, 254, 254));  // 254.75 truncated
+    EXPECT_EQ(px(3, 0), cv::Vec3b(0, 255, 255));    // above the maxima, below plane 2's min
+    EXPECT_EQ(px(0, 1), cv::Vec3b(128, 0, 0));      // negative becomes 0
     EXPECT_EQ(px(3, 1), cv::Vec3b(255, 255, 255));
 
     // Into a colour target: channel 0 goes to plane 2.

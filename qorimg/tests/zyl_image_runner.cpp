@@ -105,43 +105,65 @@ void Reads(CZylImage& image, const std::string& queries, const std::string& outF
         for (double v; s >> v;) a.push_back(v);
         const auto i = [&](std::size_t k) { return static_cast<int>(a.at(k)); };
         std::string r;
-        if (kind == "to256f") r = G(image.To256(float(a[0]), i(1)));
-        else if (kind == "to256d") r = G(image.To256(a[0], i(1)));
-        else if (kind == "to01f") r = G(image.To01(float(a[0]), i(1)));
-        else if (kind == "to01d") r = G(image.To01(a[0], i(1)));
-        else if (kind == "torawf") r = G(image.ToRaw(float(a[0]), i(1)));
-        else if (kind == "torawd") r = G(image.ToRaw(a[0], i(1)));
-        else if (kind == "toraw01f") r = G(image.ToRawFrom01(float(a[0]), i(1)));
-        else if (kind == "toraw01d") r = G(image.ToRawFrom01(a[0], i(1)));
-        else if (kind == "bilinear") r = G(image.GetPixelGrayRaw(a[0], a[1], i(2)));
-        else if (kind == "bufinit") { image.GetPixelGrayRawBufInit(); r = "0"; }
-        else if (kind == "buffered") r = G(image.GetPixelGrayRawBuf(a[0], a[1], i(2)));
-        else if (kind == "makedirect") r = G(image.MakeDirectImage());
-        else if (kind == "direct") r = G(image.GetPixelDirectRaw(a[0], a[1], i(2)));
-        else if (kind == "directi") r = G(image.GetPixelDirectRaw(i(0), i(1), i(2)));
-        else if (kind == "gray") r = G(image.GetPixelGray(i(0), i(1), i(2)));
-        else if (kind == "grayd") r = G(image.GetPixelGray(a[0], a[1], i(2)));
-        else if (kind == "gray256") r = G(image.GetPixelGray256(i(0), i(1), i(2)));
-        else if (kind == "gray256f") r = G(image.GetPixelGray256f(i(0), i(1), i(2)));
-        else if (kind == "gray256fd") r = G(image.GetPixelGray256f(a[0], a[1], i(2)));
-        else if (kind == "bright256f") r = G(image.GetPixelBright256f(i(0), i(1)));
-        else if (kind == "brightraw") r = G(image.GetPixelBrightRaw(i(0), i(1)));
+        if (kind == "to256f")
+            r = G(image.To256(float(a[0]), i(1)));
+        else if (kind == "to256d")
+            r = G(image.To256(a[0], i(1)));
+        else if (kind == "to01f")
+            r = G(image.To01(float(a[0]), i(1)));
+        else if (kind == "to01d")
+            r = G(image.To01(a[0], i(1)));
+        else if (kind == "torawf")
+            r = G(image.ToRaw(float(a[0]), i(1)));
+        else if (kind == "torawd")
+            r = G(image.ToRaw(a[0], i(1)));
+        else if (kind == "toraw01f")
+            r = G(image.ToRawFrom01(float(a[0]), i(1)));
+        else if (kind == "toraw01d")
+            r = G(image.ToRawFrom01(a[0], i(1)));
+        else if (kind == "bilinear")
+            r = G(image.GetPixelGrayRaw(a[0], a[1], i(2)));
+        else if (kind == "bufinit") {
+            image.GetPixelGrayRawBufInit();
+            r = "0";
+        } else if (kind == "buffered")
+            r = G(image.GetPixelGrayRawBuf(a[0], a[1], i(2)));
+        else if (kind == "makedirect")
+            r = G(image.MakeDirectImage());
+        else if (kind == "direct")
+            r = G(image.GetPixelDirectRaw(a[0], a[1], i(2)));
+        else if (kind == "directi")
+            r = G(image.GetPixelDirectRaw(i(0), i(1), i(2)));
+        else if (kind == "gray")
+            r = G(image.GetPixelGray(i(0), i(1), i(2)));
+        else if (kind == "grayd")
+            r = G(image.GetPixelGray(a[0], a[1], i(2)));
+        else if (kind == "gray256")
+            r = G(image.GetPixelGray256(i(0), i(1), i(2)));
+        else if (kind == "gray256f")
+            r = G(image.GetPixelGray256f(i(0), i(1), i(2)));
+        else if (kind == "gray256fd")
+            r = G(image.GetPixelGray256f(a[0], a[1], i(2)));
+        else if (kind == "bright256f")
+            r = G(image.GetPixelBright256f(i(0), i(1)));
+        else if (kind == "brightraw")
+            r = G(image.GetPixelBrightRaw(i(0), i(1)));
         else if (kind == "set256f" || kind == "setgray") {
             if (kind == "set256f")
                 image.SetPixelGray256f(i(0), i(1), float(a[2]), i(3));
             else
                 image.SetPixelGray(i(0), i(1), float(a[2]), i(3));
             r = G(image.GetPixelGrayRaw(i(0), i(1), i(3)));
-        }
-        else if (kind == "stdctr") { image.SetStdCtr(a[0], a[1]); r = "0"; }
-        else if (kind == "tgray256f" || kind == "tgrayraw") {
+        } else if (kind == "stdctr") {
+            image.SetStdCtr(a[0], a[1]);
+            r = "0";
+        } else if (kind == "tgray256f" || kind == "tgrayraw") {
             int outside = -1;
             double sx = 0, sy = 0;
-            const float v = kind == "tgray256f"
-                                ? image.GetPixelGray256f(i(0), i(1), a[2], a[3], a[4], a[5], i(6), a[7], i(8), a[9],
-                                                         i(10), &outside, &sx, &sy)
-                                : image.GetPixelGrayRaw(i(0), i(1), a[2], a[3], a[4], a[5], i(6), a[7], i(8), a[9],
-                                                        i(10), &outside, &sx, &sy);
+            const float v = kind == "tgray256f" ? image.GetPixelGray256f(i(0), i(1), a[2], a[3], a[4], a[5], i(6), a[7],
+                                                                         i(8), a[9], i(10), &outside, &sx, &sy)
+                                                : image.GetPixelGrayRaw(i(0), i(1), a[2], a[3], a[4], a[5], i(6), a[7],
+                                                                        i(8), a[9], i(10), &outside, &sx, &sy);
             r = G(v) + " " + G(outside) + " " + G(sx) + " " + G(sy);
         } else if (kind == "trgb256f" || kind == "trgbraw") {
             int outside = -1;
@@ -150,8 +172,8 @@ void Reads(CZylImage& image, const std::string& queries, const std::string& outF
                 image.GetPixelRgb256f(i(0), i(1), a[2], a[3], a[4], a[5], i(6), a[7], &cr, &cg, &cb, a[8], &outside,
                                       &sx, &sy);
             else
-                image.GetPixelRgbRaw(i(0), i(1), a[2], a[3], a[4], a[5], i(6), a[7], &cr, &cg, &cb, a[8], &outside,
-                                     &sx, &sy);
+                image.GetPixelRgbRaw(i(0), i(1), a[2], a[3], a[4], a[5], i(6), a[7], &cr, &cg, &cb, a[8], &outside, &sx,
+                                     &sy);
             r = G(cr) + " " + G(cg) + " " + G(cb) + " " + G(outside) + " " + G(sx) + " " + G(sy);
         } else if (kind == "color") {
             CColor c;

@@ -215,8 +215,7 @@ TEST_F(ConfigTest, OneObjectServesSeveralThreads) {
     int missing = 0;
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kEach; ++i)
-            missing += cfg->get("Threads", ThreadValueName(t, i), std::int32_t{-1}) !=
-                       t * 1000 + i;
+            missing += cfg->get("Threads", ThreadValueName(t, i), std::int32_t{-1}) != t * 1000 + i;
     EXPECT_EQ(missing, 0);
 }
 
@@ -225,9 +224,7 @@ class FixedIntegers : public StoreConfig {
 public:
     FixedIntegers() : StoreConfig("Software\\Test") {}
     using StoreConfig::get;
-    std::int64_t get(const std::string&, const std::string&, std::int64_t) const override {
-        return 0x100000005LL;
-    }
+    std::int64_t get(const std::string&, const std::string&, std::int64_t) const override { return 0x100000005LL; }
 };
 
 TEST_F(ConfigTest, IntegerReadsForwardThroughTheObject) {

@@ -49,13 +49,13 @@ TEST_F(Placement, PullOntoMonitorMovesEachEdgeOnePixelInside) {
         Rect out;
     };
     const Case cases[] = {
-        {{100, 100, 500, 400}, {100, 100, 500, 400}},      // inside: unchanged
-        {{1800, 10, 2000, 110}, {1719, 10, 1919, 110}},    // beyond the right edge
-        {{-50, 10, 150, 110}, {1, 10, 201, 110}},          // beyond the left edge
-        {{10, 1000, 110, 1100}, {10, 979, 110, 1079}},     // beyond the bottom
-        {{10, -30, 110, 70}, {10, 1, 110, 101}},           // beyond the top
-        {{-100, -100, 3000, 2000}, {1, 1, 3101, 2101}},    // larger than the monitor
-        {{1920, 0, 2000, 50}, {1839, 0, 1919, 50}},        // touching from outside
+        {{100, 100, 500, 400}, {100, 100, 500, 400}},    // inside: unchanged
+        {{1800, 10, 2000, 110}, {1719, 10, 1919, 110}},  // beyond the right edge
+        {{-50, 10, 150, 110}, {1, 10, 201, 110}},        // beyond the left edge
+        {{10, 1000, 110, 1100}, {10, 979, 110, 1079}},   // beyond the bottom
+        {{10, -30, 110, 70}, {10, 1, 110, 101}},         // beyond the top
+        {{-100, -100, 3000, 2000}, {1, 1, 3101, 2101}},  // larger than the monitor
+        {{1920, 0, 2000, 50}, {1839, 0, 1919, 50}},      // touching from outside
     };
     for (const Case& c : cases) {
         const Rect r = placement::PullOntoMonitor(c.in, m);

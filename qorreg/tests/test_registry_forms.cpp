@@ -149,10 +149,22 @@ TEST_F(RegistryForms, StoredTextsParseAsTheirForms) {
     };
     constexpr int B = CRegistry::TYPE_BOOL, I = CRegistry::TYPE_INT;
     const IntCase ints[] = {
-        {"Yes", B, 1},   {"true", B, 1},        {"On", B, 1},          {"1", B, 1},
-        {"YES", B, 1},   {"no", B, 0},          {"0", B, 0},           {"off", B, 0},
-        {"yes ", B, 0},  {"2", B, 0},           {"maybe", B, 0},       {"abc", I, 0},
-        {"  42px", I, 42}, {"-17", I, -17},     {"99999999999", I, INT_MAX}, {"-99999999999", I, INT_MIN},
+        {"Yes", B, 1},
+        {"true", B, 1},
+        {"On", B, 1},
+        {"1", B, 1},
+        {"YES", B, 1},
+        {"no", B, 0},
+        {"0", B, 0},
+        {"off", B, 0},
+        {"yes ", B, 0},
+        {"2", B, 0},
+        {"maybe", B, 0},
+        {"abc", I, 0},
+        {"  42px", I, 42},
+        {"-17", I, -17},
+        {"99999999999", I, INT_MAX},
+        {"-99999999999", I, INT_MIN},
     };
     for (const IntCase& c : ints) {
         SCOPED_TRACE(c.text);
@@ -227,9 +239,9 @@ TEST_F(RegistryForms, FontsKeepEveryFieldAndTheFaceName) {
     EXPECT_EQ(colour, 0xABCDEFu);
 
     // Face names are cut to 31 UTF-16 units on reading.
-    ASSERT_EQ(CRegistry::Write("Forms", "font", std::string("1,2,3,4,5,6,7,8,9,10,11,12,13,FF00FF,") +
-                                                    std::string(40, 'F')),
-              1);
+    ASSERT_EQ(
+        CRegistry::Write("Forms", "font", std::string("1,2,3,4,5,6,7,8,9,10,11,12,13,FF00FF,") + std::string(40, 'F')),
+        1);
     EXPECT_EQ(CRegistry::Read("Forms", "font", LogFont{}, &out, &colour), 1);
     EXPECT_EQ(out.FaceName(), std::u16string(31, u'F'));
     EXPECT_EQ(out.lfPitchAndFamily, 13);

@@ -156,22 +156,22 @@ TEST(SettingsStore, HandWrittenFilesParse) {
 
 TEST(SettingsStore, MalformedFilesAreRejected) {
     const char* const texts[] = {
-        "\"v\"=dword:1\n",                  // a value before any key
-        "[K\n",                            // unterminated key line
-        "[K]\nv=dword:1\n",                // unquoted name
-        "[K]\n\"v\"dword:1\n",             // no '='
-        "[K]\n\"v\"=int:1\n",              // unknown type
-        "[K]\n\"v\"=dword:4294967296\n",   // out of range
+        "\"v\"=dword:1\n",                // a value before any key
+        "[K\n",                           // unterminated key line
+        "[K]\nv=dword:1\n",               // unquoted name
+        "[K]\n\"v\"dword:1\n",            // no '='
+        "[K]\n\"v\"=int:1\n",             // unknown type
+        "[K]\n\"v\"=dword:4294967296\n",  // out of range
         "[K]\n\"v\"=dword:-1\n",
         "[K]\n\"v\"=qword:1x\n",
-        "[K]\n\"v\"=binary:abc\n",         // odd digit count
+        "[K]\n\"v\"=binary:abc\n",  // odd digit count
         "[K]\n\"v\"=binary:zz\n",
-        "[K]\n\"v\"=sz:\"open\n",          // unterminated text
-        "[K]\n\"v\"=sz:\"a\\q\"\n",        // unknown escape
-        "[K]\n\"v\"=sz:\"a\\x4\"\n",       // short \x escape
+        "[K]\n\"v\"=sz:\"open\n",     // unterminated text
+        "[K]\n\"v\"=sz:\"a\\q\"\n",   // unknown escape
+        "[K]\n\"v\"=sz:\"a\\x4\"\n",  // short \x escape
         "[K]\n\"v\"=sz:\"a\" tail\n",
         "[K]\n\"v\"=sz:unquoted\n",
-        "[K\x01]\n",                       // control character in a key name
+        "[K\x01]\n",  // control character in a key name
         "[K]\ngarbage\n",
     };
     for (const char* t : texts) {

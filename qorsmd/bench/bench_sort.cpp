@@ -58,7 +58,8 @@ void BM_QsortFloatAvx2(benchmark::State& state) {
 }
 
 void BM_StdSortFewDistinct(benchmark::State& state) {
-    SortCopies(state, [](float* data, std::size_t n) { std::sort(data, data + n); }, &FewDistinctFloats);
+    SortCopies(
+        state, [](float* data, std::size_t n) { std::sort(data, data + n); }, &FewDistinctFloats);
 }
 
 void BM_QsortFloatAvx2FewDistinct(benchmark::State& state) {
@@ -66,7 +67,8 @@ void BM_QsortFloatAvx2FewDistinct(benchmark::State& state) {
         state.SkipWithError("the processor has no AVX2");
         return;
     }
-    SortCopies(state, [](float* data, std::size_t n) { qsort_float_avx2(data, n); }, &FewDistinctFloats);
+    SortCopies(
+        state, [](float* data, std::size_t n) { qsort_float_avx2(data, n); }, &FewDistinctFloats);
 }
 
 BENCHMARK(BM_StdSort)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);

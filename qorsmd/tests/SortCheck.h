@@ -32,8 +32,7 @@ inline std::string Describe(float x) {
 // Checks that actual[0, n) is the sorted form of input: the numbers in the
 // order std::sort gives them (zeros of either sign count as equal), then the
 // NaNs, with every bit pattern of the input present exactly as often.
-inline ::testing::AssertionResult IsSortedFormOf(const std::vector<float>& input, const float* actual,
-                                                 std::size_t n) {
+inline ::testing::AssertionResult IsSortedFormOf(const std::vector<float>& input, const float* actual, std::size_t n) {
     if (input.size() != n) return ::testing::AssertionFailure() << "size mismatch";
     std::vector<float> numbers;
     numbers.reserve(n);
@@ -46,14 +45,12 @@ inline ::testing::AssertionResult IsSortedFormOf(const std::vector<float>& input
         const float got = actual[i];
         if (Bits(want) != Bits(got) && !(want == 0.0f && got == 0.0f))
             return ::testing::AssertionFailure()
-                   << "index " << i << " of " << n << ": " << Describe(got) << ", expected "
-                   << Describe(want);
+                   << "index " << i << " of " << n << ": " << Describe(got) << ", expected " << Describe(want);
     }
     for (std::size_t i = numbers.size(); i < n; ++i)
         if (!std::isnan(actual[i]))
-            return ::testing::AssertionFailure()
-                   << "index " << i << " of " << n << ": " << Describe(actual[i])
-                   << ", expected a NaN (there are " << numbers.size() << " numbers)";
+            return ::testing::AssertionFailure() << "index " << i << " of " << n << ": " << Describe(actual[i])
+                                                 << ", expected a NaN (there are " << numbers.size() << " numbers)";
 
     std::vector<std::uint32_t> in_bits(n), out_bits(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -65,8 +62,8 @@ inline ::testing::AssertionResult IsSortedFormOf(const std::vector<float>& input
     const auto diff = std::mismatch(in_bits.begin(), in_bits.end(), out_bits.begin());
     if (diff.first != in_bits.end())
         return ::testing::AssertionFailure()
-               << "the result is not a permutation of the input: bit pattern 0x" << std::hex
-               << *diff.first << " (input) against 0x" << *diff.second << " (result)";
+               << "the result is not a permutation of the input: bit pattern 0x" << std::hex << *diff.first
+               << " (input) against 0x" << *diff.second << " (result)";
     return ::testing::AssertionSuccess();
 }
 

@@ -135,8 +135,7 @@ TEST_F(SortKernelTest, PartitionSplitsAroundThePivot) {
             const auto below = static_cast<std::size_t>(
                 std::count_if(before.begin(), before.end(), [&](float x) { return x < pivot; }));
             ASSERT_EQ(split, kOffset + below);
-            for (std::size_t i = kOffset; i < kOffset + n; ++i)
-                ASSERT_EQ(all[i] < pivot, i < split) << "index " << i;
+            for (std::size_t i = kOffset; i < kOffset + n; ++i) ASSERT_EQ(all[i] < pivot, i < split) << "index " << i;
             for (std::size_t i = 0; i < kOffset; ++i) {
                 ASSERT_EQ(all[i], 77.0f);
                 ASSERT_EQ(all[kOffset + n + i], 77.0f);

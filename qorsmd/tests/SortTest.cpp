@@ -114,50 +114,56 @@ float RandomFiniteOrInfinite(std::mt19937& rng) {
 }
 
 const Shape kShapes[] = {
-    {"random_bits", [](std::size_t n, std::mt19937& rng) {
+    {"random_bits",
+     [](std::size_t n, std::mt19937& rng) {
          return Generate(n, [&](std::size_t) { return RandomFiniteOrInfinite(rng); });
      }},
-    {"random_uniform", [](std::size_t n, std::mt19937& rng) {
+    {"random_uniform",
+     [](std::size_t n, std::mt19937& rng) {
          std::uniform_real_distribution<float> d(-1000.0f, 1000.0f);
          return Generate(n, [&](std::size_t) { return d(rng); });
      }},
-    {"few_distinct", [](std::size_t n, std::mt19937& rng) {
+    {"few_distinct",
+     [](std::size_t n, std::mt19937& rng) {
          return Generate(n, [&](std::size_t) { return static_cast<float>(rng() % 8); });
      }},
-    {"ascending", [](std::size_t n, std::mt19937&) {
-         return Generate(n, [](std::size_t i) { return static_cast<float>(i); });
-     }},
-    {"descending", [](std::size_t n, std::mt19937&) {
-         return Generate(n, [n](std::size_t i) { return static_cast<float>(n - i); });
-     }},
-    {"organ_pipe", [](std::size_t n, std::mt19937&) {
+    {"ascending",
+     [](std::size_t n, std::mt19937&) { return Generate(n, [](std::size_t i) { return static_cast<float>(i); }); }},
+    {"descending", [](std::size_t n,
+                      std::mt19937&) { return Generate(n, [n](std::size_t i) { return static_cast<float>(n - i); }); }},
+    {"organ_pipe",
+     [](std::size_t n, std::mt19937&) {
          return Generate(n, [n](std::size_t i) { return static_cast<float>(i < n / 2 ? i : n - 1 - i); });
      }},
-    {"sawtooth", [](std::size_t n, std::mt19937&) {
-         return Generate(n, [](std::size_t i) { return static_cast<float>(i % 97); });
-     }},
+    {"sawtooth", [](std::size_t n,
+                    std::mt19937&) { return Generate(n, [](std::size_t i) { return static_cast<float>(i % 97); }); }},
     {"all_equal", [](std::size_t n, std::mt19937&) { return std::vector<float>(n, 42.5f); }},
-    {"two_values", [](std::size_t n, std::mt19937& rng) {
+    {"two_values",
+     [](std::size_t n, std::mt19937& rng) {
          return Generate(n, [&](std::size_t) { return rng() % 2 ? 7.25f : -3.5f; });
      }},
     // One value with a few others scattered, so the samples are all equal.
-    {"rare_others", [](std::size_t n, std::mt19937& rng) {
+    {"rare_others",
+     [](std::size_t n, std::mt19937& rng) {
          std::vector<float> v(n, 3.0f);
          for (std::size_t k = 0; k < n / 300 + 1 && n > 0; ++k) v[rng() % n] = k % 2 ? 8.0f : 1.0f;
          return v;
      }},
-    {"signed_zeros", [](std::size_t n, std::mt19937& rng) {
+    {"signed_zeros",
+     [](std::size_t n, std::mt19937& rng) {
          const float values[] = {-0.0f, 0.0f, -0.0f, 0.0f, -1.0f, 1.0f};
          return Generate(n, [&](std::size_t) { return values[rng() % 6]; });
      }},
-    {"infinities", [](std::size_t n, std::mt19937& rng) {
+    {"infinities",
+     [](std::size_t n, std::mt19937& rng) {
          std::uniform_real_distribution<float> d(-1.0f, 1.0f);
          return Generate(n, [&](std::size_t) {
              const unsigned r = rng() % 4;
              return r == 0 ? kInf : r == 1 ? -kInf : d(rng);
          });
      }},
-    {"ascending_with_infinite_tail", [](std::size_t n, std::mt19937&) {
+    {"ascending_with_infinite_tail",
+     [](std::size_t n, std::mt19937&) {
          return Generate(n, [n](std::size_t i) { return i + 40 >= n ? kInf : static_cast<float>(i) - 1e4f; });
      }},
 };
@@ -167,8 +173,8 @@ void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
 class SortShapeTest : public SortTest, public ::testing::WithParamInterface<Shape> {};
 
 TEST_P(SortShapeTest, MatchesStandardSortAroundEveryThreshold) {
-    const std::size_t sizes[] = {0,   1,   2,   3,   7,   8,   9,   15,   16,   17,    31,     32,     33,
-                                 63,  64,  65,  127, 128, 129, 255, 256,  257,  258,   263,    264,    280,
+    const std::size_t sizes[] = {0,   1,   2,   3,   7,   8,    9,    15,   16,   17,    31,     32,  33,
+                                 63,  64,  65,  127, 128, 129,  255,  256,  257,  258,   263,    264, 280,
                                  289, 300, 511, 512, 513, 1000, 1002, 1031, 4099, 65541, 1000000};
     std::mt19937 rng(20240611);
     for (std::size_t n : sizes) {
@@ -206,8 +212,8 @@ TEST_F(SortTest, EveryZeroOneInputOfUpTo20Elements) {
             const std::size_t zeros = n - static_cast<std::size_t>(std::popcount(pattern));
             for (std::size_t i = 0; i < n; ++i) {
                 if (data[i] != (i < zeros ? 0.0f : 1.0f)) {
-                    FAIL() << "n = " << n << ", input bits 0x" << std::hex << pattern << ": index " << std::dec
-                           << i << " holds " << data[i];
+                    FAIL() << "n = " << n << ", input bits 0x" << std::hex << pattern << ": index " << std::dec << i
+                           << " holds " << data[i];
                 }
             }
         }
@@ -231,8 +237,8 @@ TEST_F(SortTest, RangesWhoseSamplesAreAllEqual) {
     std::vector<float> lower_other(5000, 8.0f);
     lower_other[4999] = 3.0f;  // past the last vector the flat scan reads whole
 
-    const Case cases[] = {{"two values", two}, {"three values", three}, {"zeros then 1 to 9", zeros},
-                          {"other value last", lower_other}};
+    const Case cases[] = {
+        {"two values", two}, {"three values", three}, {"zeros then 1 to 9", zeros}, {"other value last", lower_other}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectSorted(c.input);
@@ -301,9 +307,8 @@ TEST_F(SortTest, NanElementsGoBehindTheNumbers) {
         std::size_t n;
         std::size_t every;  // a NaN at every `every`-th index, 0 for one NaN at the front
     };
-    const Case cases[] = {{1, 1},    {2, 1},   {2, 0},      {9, 0},     {9, 2},   {256, 0},
-                          {256, 1},  {257, 3}, {300, 300},  {1000, 7},  {1000, 1}, {4099, 100},
-                          {100000, 5}, {100000, 1000}};
+    const Case cases[] = {{1, 1},   {2, 1},     {2, 0},    {9, 0},    {9, 2},      {256, 0},    {256, 1},
+                          {257, 3}, {300, 300}, {1000, 7}, {1000, 1}, {4099, 100}, {100000, 5}, {100000, 1000}};
     std::mt19937 rng(11);
     for (const Case& c : cases) {
         SCOPED_TRACE("n = " + std::to_string(c.n) + ", every = " + std::to_string(c.every));

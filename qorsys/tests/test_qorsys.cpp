@@ -42,9 +42,7 @@ unsigned OracleBaseFlags() {
            (flags.count("pni") ? 0x08u : 0u);
 }
 
-unsigned OracleAvx2Bit() {
-    return CpuInfoFlags().count("avx2") ? 0x20u : 0u;
-}
+unsigned OracleAvx2Bit() { return CpuInfoFlags().count("avx2") ? 0x20u : 0u; }
 
 class SimdFlags : public ::testing::Test {
 protected:

@@ -61,17 +61,19 @@ halide_scalar_value_t SmallScalar(halide_type_t t, std::mt19937& rng) {
     std::uniform_int_distribution<int> small(0, 7);
     std::uniform_real_distribution<double> real(0.5, 2.0);
     if (t.code == halide_type_float) {
-        if (t.bits == 32) v.u.f32 = float(real(rng));
-        else v.u.f64 = real(rng);
+        if (t.bits == 32)
+            v.u.f32 = float(real(rng));
+        else
+            v.u.f64 = real(rng);
     } else if (t.bits == 1) {
         v.u.b = small(rng) % 2 == 1;
     } else {
         const int n = small(rng) + 1;
         switch (t.bits) {
-        case 8: v.u.u8 = uint8_t(n); break;
-        case 16: v.u.u16 = uint16_t(n); break;
-        case 32: v.u.u32 = uint32_t(n); break;
-        default: v.u.u64 = uint64_t(n); break;
+            case 8: v.u.u8 = uint8_t(n); break;
+            case 16: v.u.u16 = uint16_t(n); break;
+            case 32: v.u.u32 = uint32_t(n); break;
+            default: v.u.u64 = uint64_t(n); break;
         }
     }
     return v;
@@ -130,7 +132,8 @@ TEST(KernelBuilds, BothBuildsOfEveryPipelineAgree) {
                 b.buf.type = arg.type;
                 b.buf.dimensions = arg.dimensions;
                 b.dim.assign(size_t(arg.dimensions), halide_dimension_t{});
-                for (int d = 0; d < arg.dimensions; ++d) b.dim[d] = halide_dimension_t(0, ShapeExtent(shape, arg.dimensions, d), 0);
+                for (int d = 0; d < arg.dimensions; ++d)
+                    b.dim[d] = halide_dimension_t(0, ShapeExtent(shape, arg.dimensions, d), 0);
                 b.buf.dim = b.dim.data();
                 if (arg.kind == halide_argument_kind_output_buffer) b.Allocate();
                 args[a] = &b.buf;
@@ -173,7 +176,8 @@ TEST(KernelBuilds, BothBuildsOfEveryPipelineAgree) {
                 BuildResult r;
                 r.rc = build(args.data());
                 for (int a = 0; a < m->num_arguments; ++a)
-                    if (m->arguments[a].kind == halide_argument_kind_output_buffer) r.outputs.push_back(buffers[a].bytes);
+                    if (m->arguments[a].kind == halide_argument_kind_output_buffer)
+                        r.outputs.push_back(buffers[a].bytes);
                 return r;
             };
             const BuildResult sse41 = run(e.sse41);
@@ -182,7 +186,8 @@ TEST(KernelBuilds, BothBuildsOfEveryPipelineAgree) {
             const BuildResult avx = run(e.avx);
             EXPECT_EQ(avx.rc, sse41.rc);
             ASSERT_EQ(avx.outputs.size(), sse41.outputs.size());
-            for (size_t o = 0; o < avx.outputs.size(); ++o) EXPECT_TRUE(avx.outputs[o] == sse41.outputs[o]) << "output " << o;
+            for (size_t o = 0; o < avx.outputs.size(); ++o)
+                EXPECT_TRUE(avx.outputs[o] == sse41.outputs[o]) << "output " << o;
         }
         EXPECT_GT(computed, 0) << e.name << " refused every shape: " << g_lastError;
     }

@@ -92,8 +92,7 @@ int main(int argc, char** argv) {
     } else {
         std::sort(values.begin(), values.end());
     }
-    std::printf("median %.1f (sorted with %s)\n", values[values.size() / 2],
-                sorter ? "qsort_float_avx2" : "std::sort");
+    std::printf("median %.1f (sorted with %s)\n", values[values.size() / 2], sorter ? "qsort_float_avx2" : "std::sort");
 
     // The history, as the saved file carries it.
     lumivex::FITSHistoryGenerator generator(lumivex::FITSHistoryGenerator::FITS_CARD);
@@ -104,7 +103,8 @@ int main(int argc, char** argv) {
     if (const int rc = CFits::Write(&image, saved, 0); rc != FitsResult::kOk)
         return Fail("cannot save " + saved.string() + " (result " + std::to_string(rc) + ")");
     CImage reopened;
-    if (const int rc = CFits::Read(manager, &reopened, saved, 1, 0, nullptr, CFits::Method::AUTO, 1); rc != FitsResult::kOk)
+    if (const int rc = CFits::Read(manager, &reopened, saved, 1, 0, nullptr, CFits::Method::AUTO, 1);
+        rc != FitsResult::kOk)
         return Fail("cannot reopen " + saved.string() + " (result " + std::to_string(rc) + ")");
     const auto before = image.HistoryNode();
     const auto after = reopened.HistoryNode();
