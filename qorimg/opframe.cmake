@@ -10,10 +10,18 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageRegistry.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcExecuteContext.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcHistoryCommitters.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ZylImageContextRect.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ZylImageContextRect.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageMask.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ZylImageApplyMask.cpp)
 
 target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_parameters.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_executors.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_registry.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_context.cpp)
+
+target_sources(qorimg_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_blend.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_run_by_name.cpp)
+target_compile_definitions(qorimg_test PRIVATE
+  "LUMIVEX_BLEND_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/blend_oracle.py\"")

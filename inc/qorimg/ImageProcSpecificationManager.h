@@ -30,6 +30,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class CZylImage;
 class CVmManager;
@@ -37,6 +38,7 @@ class CVmManager;
 namespace lumivex {
 
 class ImageProcExecuteContext;
+class ImageProcFlow;
 
 class QORIMG_EXPORT ImageProcSpecificationManager {
 public:
@@ -210,8 +212,26 @@ public:
                                                       CZylImage* second, CZylImage* third,
                                                       const ImageParameters& params, ImageProcExecuteContext* context);
 
+    // --- Validation ---
+
+    // Empty when valid or when the name is not registered.
+    ImageProcParameterSet::Errors validate(const std::string& name, const ImageParameters& params,
+                                           const ImageProcExecuteContext* context) const;
+    // The errors of one step; an item that is no step gives one finding
+    // InvalidFlowItem. An index at or beyond the flow's size throws
+    // std::out_of_range.
+    ImageProcParameterSet::Errors validate(const ImageProcFlow& flow, std::size_t index,
+                                           const ImageProcExecuteContext* context) const;
+    // The indices of the steps with errors, ascending.
+    std::vector<std::size_t> validate(const ImageProcFlow& flow, const ImageProcExecuteContext* context) const;
+
 protected:
     void set_mode(const std::string& name, EditMode mode);
+    // Blends the result with the source through the context's mask or
+    // selection. True without blending when nothing is to be blended or
+    // there is no source; false, touching nothing, when the result or the
+    // source holds no pixels or the source is smaller than the result.
+    bool apply_post_process(CZylImage* result, CZylImage* source, ImageProcExecuteContext* context);
 
 private:
     friend struct ImageProcSpecificationManagerTestAccess;
@@ -236,5 +256,27 @@ private:
 // Instance()'s answers.
 QORIMG_EXPORT bool is_instant_processing(const std::string& name);
 QORIMG_EXPORT bool is_editable_processing(const std::string& name);
+
+// Instance()'s runs by name.
+QORIMG_EXPORT ImageProcExecResult execute_open_image(const std::string& name, CZylImage* destination,
+                                                     const std::filesystem::path& path, const ImageParameters& params,
+                                                     ImageProcExecuteContext* context);
+QORIMG_EXPORT ImageProcExecResult execute_save_image(const std::string& name, CZylImage* image,
+                                                     const std::filesystem::path& path);
+QORIMG_EXPORT ImageProcExecResult execute_generate_image(const std::string& name, CZylImage* destination,
+                                                         const ImageParameters& params,
+                                                         ImageProcExecuteContext* context);
+QORIMG_EXPORT ImageProcExecResult execute_unary(const std::string& name, CZylImage* image,
+                                                const ImageParameters& params, ImageProcExecuteContext* context);
+QORIMG_EXPORT ImageProcExecResult execute_unary(const std::string& name, CZylImage* destination, CZylImage* source,
+                                                const ImageParameters& params, ImageProcExecuteContext* context);
+QORIMG_EXPORT ImageProcExecResult execute_binary(const std::string& name, CZylImage* image, CZylImage* second,
+                                                 const ImageParameters& params, ImageProcExecuteContext* context);
+QORIMG_EXPORT ImageProcExecResult execute_binary(const std::string& name, CZylImage* destination, CZylImage* first,
+                                                 CZylImage* second, const ImageParameters& params,
+                                                 ImageProcExecuteContext* context);
+QORIMG_EXPORT ImageProcExecResult execute_ternary(const std::string& name, CZylImage* destination, CZylImage* first,
+                                                  CZylImage* second, CZylImage* third, const ImageParameters& params,
+                                                  ImageProcExecuteContext* context);
 
 }  // namespace lumivex
