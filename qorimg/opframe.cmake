@@ -12,7 +12,8 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcHistoryCommitters.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ZylImageContextRect.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageMask.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ZylImageApplyMask.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ZylImageApplyMask.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcGenerate.cpp)
 
 target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_parameters.cpp
@@ -25,3 +26,8 @@ target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_run_by_name.cpp)
 target_compile_definitions(qorimg_test PRIVATE
   "LUMIVEX_BLEND_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/blend_oracle.py\"")
+
+# The replay tests save and reopen histories with the FITS reader and writer.
+target_sources(qorimg_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_replay.cpp)
+target_link_libraries(qorimg_test PRIVATE qorfts)

@@ -39,6 +39,7 @@ namespace lumivex {
 
 class ImageProcExecuteContext;
 class ImageProcFlow;
+class ImageHistoryNode;
 
 class QORIMG_EXPORT ImageProcSpecificationManager {
 public:
@@ -212,6 +213,22 @@ public:
                                                       CZylImage* second, CZylImage* third,
                                                       const ImageParameters& params, ImageProcExecuteContext* context);
 
+    // --- Regenerating images from their history ---
+    // Each node is taken from the context's known images, else from its
+    // snapshot, else by running its operation again on its regenerated
+    // sources; the result carries the node's identity. Empty when nothing
+    // could be regenerated. A null context means a local one for the flow.
+
+    ImagePtr generate(const ImageProcFlow& flow, ImageProcExecuteContext* context);
+    ImagePtr generate(const ImageProcFlow& flow, std::size_t index, ImageProcExecuteContext* context);
+    ImagePtr generate(const ImageProcFlow& flow, const std::shared_ptr<ImageHistoryNode>& node,
+                      ImageProcExecuteContext* context);
+    ImagePtr generate_root(const ImageProcFlow& flow, ImageProcExecuteContext* context);
+    // One image per source of the step, in source order (empty entries for
+    // sources that could not be regenerated).
+    std::vector<ImagePtr> generate_depends(const ImageProcFlow& flow, std::size_t index,
+                                           ImageProcExecuteContext* context);
+
     // --- Validation ---
 
     // Empty when valid or when the name is not registered.
@@ -232,6 +249,10 @@ protected:
     // there is no source; false, touching nothing, when the result or the
     // source holds no pixels or the source is smaller than the result.
     bool apply_post_process(CZylImage* result, CZylImage* source, ImageProcExecuteContext* context);
+    bool generate_internal(const ImageProcFlow& flow, const std::shared_ptr<ImageHistoryNode>& node, ImagePtr& result,
+                           ImageProcExecuteContext* context);
+    std::vector<ImagePtr> resolve_depends(const ImageProcFlow& flow, const std::shared_ptr<ImageHistoryNode>& node,
+                                          ImageProcExecuteContext* context);
 
 private:
     friend struct ImageProcSpecificationManagerTestAccess;
@@ -256,6 +277,19 @@ private:
 // Instance()'s answers.
 QORIMG_EXPORT bool is_instant_processing(const std::string& name);
 QORIMG_EXPORT bool is_editable_processing(const std::string& name);
+
+// Instance()'s replays; the node form builds the flow of the node first.
+QORIMG_EXPORT std::shared_ptr<CZylImage> generate(const ImageProcFlow& flow, ImageProcExecuteContext* context);
+QORIMG_EXPORT std::shared_ptr<CZylImage> generate(const ImageProcFlow& flow, std::size_t index,
+                                                  ImageProcExecuteContext* context);
+QORIMG_EXPORT std::shared_ptr<CZylImage> generate(const ImageProcFlow& flow,
+                                                  const std::shared_ptr<ImageHistoryNode>& node,
+                                                  ImageProcExecuteContext* context);
+QORIMG_EXPORT std::shared_ptr<CZylImage> generate(const std::shared_ptr<ImageHistoryNode>& node,
+                                                  ImageProcExecuteContext* context);
+QORIMG_EXPORT std::shared_ptr<CZylImage> generate_root(const ImageProcFlow& flow, ImageProcExecuteContext* context);
+QORIMG_EXPORT std::vector<std::shared_ptr<CZylImage>> generate_depends(const ImageProcFlow& flow, std::size_t index,
+                                                                       ImageProcExecuteContext* context);
 
 // Instance()'s runs by name.
 QORIMG_EXPORT ImageProcExecResult execute_open_image(const std::string& name, CZylImage* destination,
