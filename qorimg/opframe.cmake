@@ -13,7 +13,8 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ZylImageContextRect.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageMask.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ZylImageApplyMask.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcGenerate.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcGenerate.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageSnapshotRegistry.cpp)
 
 target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_parameters.cpp
@@ -31,3 +32,7 @@ target_compile_definitions(qorimg_test PRIVATE
 target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_replay.cpp)
 target_link_libraries(qorimg_test PRIVATE qorfts)
+target_sources(qorimg_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_snapshots.cpp)
+target_compile_definitions(qorimg_test PRIVATE
+  "LUMIVEX_CHECK_SNAPSHOT=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/check_snapshot.py\"")
