@@ -14,7 +14,8 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageMask.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ZylImageApplyMask.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcGenerate.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageSnapshotRegistry.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageSnapshotRegistry.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageList.cpp)
 
 target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_parameters.cpp
@@ -36,3 +37,5 @@ target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_snapshots.cpp)
 target_compile_definitions(qorimg_test PRIVATE
   "LUMIVEX_CHECK_SNAPSHOT=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/check_snapshot.py\"")
+target_sources(qorimg_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_image_list.cpp)
