@@ -15,7 +15,8 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ZylImageApplyMask.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcGenerate.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageSnapshotRegistry.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageList.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageList.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcFlowEditor.cpp)
 
 target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_parameters.cpp

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "ZylTestSupport.h"
 #include "qorimg/ImageProcExecuteContext.h"
+#include "qorimg/ImageProcFlowEditor.h"
 #include "qorimg/ImageProcSpecificationManager.h"
 #include "qorimg/ZylImage.h"
 
@@ -245,6 +246,89 @@ TEST_F(HistoryReplay, SnapshotsStandInForTheirSteps) {
     calls.clear();
     ASSERT_TRUE(Manager::Instance().generate(*flow, &context));
     EXPECT_EQ(calls["mix"], 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HistoryReplay, FlowEditorSeeksCommitsRestoresAndConfirms) {
+    const auto built = BuildChain(WriteRoot());
+    const auto flow = built->History()->flow();
+    ASSERT_TRUE(flow);
+    ASSERT_EQ(flow->size(), 4u);  // open, plus 3, plus 5 in a box, mix
+    ImageProcFlowEditor editor(flow, nullptr, built, {});
+    EXPECT_TRUE(editor.is_eol());
+    EXPECT_TRUE(editor.is_editable_node(1));
+    EXPECT_FALSE(editor.is_editable_node(3));
+    EXPECT_TRUE(editor.is_instant_node(3));
+
+    // Not editable, at the current step: nothing runs.
+    calls.clear();
+    EXPECT_TRUE(editor.seek(3, false));
+    EXPECT_TRUE(calls.empty());
+
+    // Before step 1: its input is the opened image.
+    ASSERT_TRUE(editor.seek(1, false));
+    EXPECT_TRUE(editor.is_edit_before());
+    ASSERT_EQ(editor.parents().size(), 1u);
+    const auto input = editor.current_image();
+    ASSERT_TRUE(input);
+    EXPECT_EQ(Bits(Read(*input)), Bits(Read(*opened)));
+
+    // A refused commit (another operation) changes nothing.
+    const auto stepNode = flow->get_node_at(1);
+    auto other = std::shared_ptr<CZylImage>(input->CloneWithoutImage());
+    ASSERT_EQ(Manager::Instance().execute_binary("mix", other.get(), input.get(), input.get(), {}, nullptr),
+              R::Success);
+    EXPECT_FALSE(editor.commit_edit(other));
+    EXPECT_EQ(flow->get_node_at(1), stepNode);
+    EXPECT_EQ(flow->size(), 4u);
+    EXPECT_EQ(editor.snapshot_index(), std::optional<std::uint64_t>(0));
+    EXPECT_TRUE(editor.is_edit_before());
+
+    // Re-run the step with k = 10 and carry it to the end.
+    auto edited = std::shared_ptr<CZylImage>(input->CloneWithoutImage());
+    ImageParameters ten;
+    ten.set("k", 10.0);
+    ASSERT_EQ(Manager::Instance().execute_unary("plus", edited.get(), input.get(), ten, nullptr), R::Success);
+    ASSERT_TRUE(editor.commit_edit(edited));
+    EXPECT_TRUE(editor.is_edited(1));
+    EXPECT_TRUE(editor.is_edit_after());
+    ASSERT_TRUE(editor.seek(3, true));
+    const auto end = editor.current_image();
+    ASSERT_TRUE(end);
+    // The test step ignores its partial rectangle, so the boxed step adds 5
+    // everywhere (the blend touches only its rectangle); then the mix.
+    const float o = opened->GetPixelGrayRaw(5, 4, 0), o2 = opened->GetPixelGrayRaw(20, 14, 0);
+    EXPECT_EQ(end->GetPixelGrayRaw(5, 4, 0), ((o + 10.f) + 5.f) * 0.5f + o);
+    EXPECT_EQ(end->GetPixelGrayRaw(20, 14, 0), ((o2 + 10.f) + 5.f) * 0.5f + o2);
+
+    // Restoring brings the original parameters and pixels back.
+    ASSERT_TRUE(editor.restore_edit_at(1));
+    EXPECT_FALSE(editor.is_edited(1));
+    ASSERT_TRUE(editor.seek(3, true));
+    EXPECT_EQ(Bits(Read(*editor.current_image())), Bits(Read(*built)));
+    EXPECT_TRUE(editor.restore_edit_at(0));
+
+    // Edit again, confirm: the step keeps k = 10 and is no longer edited.
+    ASSERT_TRUE(editor.seek(1, false));
+    auto again = std::shared_ptr<CZylImage>(input->CloneWithoutImage());
+    ASSERT_EQ(Manager::Instance().execute_unary("plus", again.get(), editor.current_image().get(), ten, nullptr),
+              R::Success);
+    ASSERT_TRUE(editor.commit_edit(again));
+    editor.confirm_edit_all();
+    EXPECT_FALSE(editor.is_edited());
+    EXPECT_EQ(flow->get_node_at(1)->params().get("k").as_float64(), 10.0);
+    const auto final = editor.finalize_edit();
+    ASSERT_TRUE(final);
+    EXPECT_EQ(final->GetPixelGrayRaw(20, 14, 0), ((o2 + 10.f) + 5.f) * 0.5f + o2);
+    EXPECT_TRUE(editor.is_eol());
+
+    // Falling back shows the backup at the last step.
+    editor.error_occurred();
+    EXPECT_EQ(editor.current_index(), 3u);
+    EXPECT_EQ(Bits(Read(*editor.current_image())), Bits(Read(*built)));
 }
 
 }  // namespace
