@@ -4,12 +4,14 @@
 #include "TestSupport.h"
 #include "ZylTestSupport.h"
 #include "qorimg/ImageMask.h"
+#include "qorimg/ImageProcSpecificationManager.h"
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ZylImage.h"
 
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcim/WindowMessage.h"
+#include "qorfts/Fits.h"
 
 #include <gtest/gtest.h>
 
@@ -417,6 +419,71 @@ TEST(ApplyMask, TwoImageFormWritesOnlyTheRectangle) {
         EXPECT_EQ(Read(*a), aBefore);
         EXPECT_EQ(Read(*b), bBefore);
     }
+}
+
+}  // namespace
+
+namespace lumivex {
+
+struct ImageProcSpecificationManagerTestAccess {
+    static void Reset() { ImageProcSpecificationManager::ResetInstance(); }
+};
+
+}  // namespace lumivex
+
+namespace {
+
+// File masks through "open": a file of the image's size and one plane
+// becomes the mask; another size or a colour file shows its message and
+// leaves no mask; a file that does not open says nothing.
+TEST(ImageMask, FileMasksThroughOpen) {
+    auto m = MakeManager(Policy::WholeImage);
+    ImageProcSpecificationManagerTestAccess::Reset();
+    ImageProcSpecificationManager::SetVmManager(m);
+    ImageProcSpecificationManager::Instance().add_open_image(
+        "open", ImageProcParameterSet(),
+        [m](CZylImage* d, const std::filesystem::path& path, const ImageParameters&, ImageProcExecuteContext*) {
+            return CFits::Read(m, d, path, 0, 0, nullptr, CFits::Method::AUTO, 0) == 0 ? ImageProcExecResult::Success
+                                                                                      : ImageProcExecResult::UnexpectedImage;
+        });
+    std::vector<std::pair<std::string, int>> messages;
+    int cursor = 0;
+    UiNotifier::SetMessageHook([&](const std::string& text, int icon) { messages.emplace_back(text, icon); });
+    UiNotifier::SetCursorHook([&](bool waiting) { cursor += waiting ? 1 : -1; });
+    const auto folder = test::MakeTempDir("file-masks");
+    auto write = [&](int w, int h, int planes, const char* name) {
+        auto image = MakeBlendImage(m, w, h, planes, 3);
+        const auto path = folder / name;
+        EXPECT_EQ(CFits::Write(image.get(), path, 0), 0);
+        return path.string();
+    };
+    const std::string good = write(12, 8, 1, "good.fits");
+    const std::string wide = write(13, 8, 1, "wide.fits");
+    const std::string colour = write(12, 8, 3, "colour.fits");
+    auto image = MakeBlendImage(m, 12, 8, 3, 4);
+    {
+        MainWindow main;
+        CImageMask mask;
+        EXPECT_EQ(mask.SetMask(image.get(), good), 0);
+        EXPECT_TRUE(mask.HaveFileMask());
+        EXPECT_EQ(mask.GetMaskFile(), good);
+        EXPECT_EQ(main.count, 1);
+        EXPECT_EQ(mask.SetMask(image.get(), wide), 0);  // the file mask before goes, with its notification
+        EXPECT_FALSE(mask.GetZylImage());
+        EXPECT_EQ(main.count, 2);
+        EXPECT_EQ(mask.SetMask(image.get(), colour), 0);
+        EXPECT_FALSE(mask.GetZylImage());
+        EXPECT_EQ(mask.SetMask(image.get(), (folder / "missing.fits").string()), 0);
+        EXPECT_FALSE(mask.GetZylImage());
+    }
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], (std::pair<std::string, int>("マスク画像のサイズが画像サイズに一致しません。", 64)));
+    EXPECT_EQ(messages[1], (std::pair<std::string, int>("マスク画像はモノクロでなければなりません。", 64)));
+    EXPECT_EQ(cursor, 0);  // every wait cursor ended
+    UiNotifier::SetMessageHook({});
+    UiNotifier::SetCursorHook({});
+    ImageProcSpecificationManagerTestAccess::Reset();
+    ImageProcSpecificationManager::SetVmManager(nullptr);
 }
 
 }  // namespace

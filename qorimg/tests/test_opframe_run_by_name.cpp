@@ -229,3 +229,36 @@ TEST_F(RunByName, ValidationByNameStepAndFlow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunByName, WalkRunFunctionsRunByNameAndBlend) {
+    Manager& r = Manager::Instance();
+    r.add_unary("lift", ImageProcParameterSet(),
+                [](CZylImage* d, CZylImage* s, const ImageParameters&, ImageProcExecuteContext*) {
+                    for (int y = 0; y < s->GetHeight(); ++y)
+                        for (int x = 0; x < s->GetWidth(); ++x)
+                            d->SetPixelGrayRaw(x, y, s->GetPixelGrayRaw(x, y, 0) + 100.f, 0);
+                    return R::Success;
+                },
+                Mode::Editable);
+    Manager::UnaryRun run;
+    r.walk_unary([&](const std::string& name, const ImageProcParameterSet&, const Manager::UnaryRun& f) {
+        if (name == "lift") run = f;
+    });
+    ASSERT_TRUE(run);
+    auto source = std::shared_ptr<CZylImage>(MakeImage(m, 8, 5, 1, 6).release());
+    ImageProcExecuteContext context;
+    context.set_selection(SelectionType::BOX, CRect{0, 0, 8, 5}, true, 0.0);  // reversed: nothing kept
+    const auto blended = run(source, {}, &context);
+    ASSERT_TRUE(blended);
+    EXPECT_EQ(Read(*blended), Read(*source));
+    ASSERT_TRUE(blended->HistoryNode());
+    EXPECT_EQ(blended->HistoryNode()->name(), "lift");
+    const auto plain = run(source, {}, nullptr);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->GetPixelGrayRaw(3, 2, 0), source->GetPixelGrayRaw(3, 2, 0) + 100.f);
+    EXPECT_FALSE(run(nullptr, {}, nullptr));
+}
+
+}  // namespace
