@@ -12,10 +12,13 @@
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcim/WindowMessage.h"
 #include "qorfts/Fits.h"
+#include "qorreg/Registry.h"
+#include "qorsys/System.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -141,6 +144,24 @@ public:
     }
     int count = 0;
 };
+
+// A second run of these tests with the SIMD setting given in
+// LUMIVEX_TEST_SIMD (0: the serial line blend); the setting is read once,
+// before the first test.
+class SimdSetting : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (const char* v = std::getenv("LUMIVEX_TEST_SIMD"))
+            (void)CRegistry::Write("General", "SIMD", std::atoi(v), CRegistry::TYPE_INT);
+    }
+};
+const auto* const kSimdSetting = ::testing::AddGlobalTestEnvironment(new SimdSetting);
+
+TEST(ApplyMask, RunsUnderTheGivenSimdSetting) {
+    const char* v = std::getenv("LUMIVEX_TEST_SIMD");
+    if (!v) GTEST_SKIP() << "only in the run with LUMIVEX_TEST_SIMD";
+    EXPECT_EQ(unsigned(System::SIMD()), unsigned(std::atoi(v)));
+}
 
 TEST(ImageSelection, SpansOfBoxesAndEllipses) {
     CImageSelection s;
