@@ -10,10 +10,39 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageRegistry.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcExecuteContext.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcHistoryCommitters.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ZylImageContextRect.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ZylImageContextRect.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageMask.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ZylImageApplyMask.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcGenerate.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageSnapshotRegistry.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageList.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcFlowEditor.cpp)
 
 target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_parameters.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_executors.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_registry.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_context.cpp)
+
+target_sources(qorimg_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_blend.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_run_by_name.cpp)
+target_compile_definitions(qorimg_test PRIVATE
+  "LUMIVEX_BLEND_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/blend_oracle.py\"")
+
+# The replay tests save and reopen histories with the FITS reader and writer.
+target_sources(qorimg_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_replay.cpp)
+target_link_libraries(qorimg_test PRIVATE qorfts)
+target_sources(qorimg_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_snapshots.cpp)
+target_compile_definitions(qorimg_test PRIVATE
+  "LUMIVEX_CHECK_SNAPSHOT=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/check_snapshot.py\"")
+target_sources(qorimg_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_image_list.cpp)
+
+# The blending tests once more with the SIMD setting 0 (serial line blend).
+add_test(NAME qorimg_test.simd0
+  COMMAND qorimg_test --gtest_filter=ImageSelection*:ImageMask*:ApplyMask*:RunByName*)
+set_tests_properties(qorimg_test.simd0 PROPERTIES
+  ENVIRONMENT "LUMIVEX_TEST_SIMD=0;LUMIVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")

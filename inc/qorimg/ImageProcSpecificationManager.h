@@ -30,6 +30,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class CZylImage;
 class CVmManager;
@@ -37,6 +38,8 @@ class CVmManager;
 namespace lumivex {
 
 class ImageProcExecuteContext;
+class ImageProcFlow;
+class ImageHistoryNode;
 
 class QORIMG_EXPORT ImageProcSpecificationManager {
 public:
@@ -210,8 +213,46 @@ public:
                                                       CZylImage* second, CZylImage* third,
                                                       const ImageParameters& params, ImageProcExecuteContext* context);
 
+    // --- Regenerating images from their history ---
+    // Each node is taken from the context's known images, else from its
+    // snapshot, else by running its operation again on its regenerated
+    // sources; the result carries the node's identity. Empty when nothing
+    // could be regenerated. A null context means a local one for the flow.
+
+    ImagePtr generate(const ImageProcFlow& flow, ImageProcExecuteContext* context);
+    ImagePtr generate(const ImageProcFlow& flow, std::size_t index, ImageProcExecuteContext* context);
+    ImagePtr generate(const ImageProcFlow& flow, const std::shared_ptr<ImageHistoryNode>& node,
+                      ImageProcExecuteContext* context);
+    ImagePtr generate_root(const ImageProcFlow& flow, ImageProcExecuteContext* context);
+    // One image per source of the step, in source order (empty entries for
+    // sources that could not be regenerated).
+    std::vector<ImagePtr> generate_depends(const ImageProcFlow& flow, std::size_t index,
+                                           ImageProcExecuteContext* context);
+
+    // --- Validation ---
+
+    // Empty when valid or when the name is not registered.
+    ImageProcParameterSet::Errors validate(const std::string& name, const ImageParameters& params,
+                                           const ImageProcExecuteContext* context) const;
+    // The errors of one step; an item that is no step gives one finding
+    // InvalidFlowItem. An index at or beyond the flow's size throws
+    // std::out_of_range.
+    ImageProcParameterSet::Errors validate(const ImageProcFlow& flow, std::size_t index,
+                                           const ImageProcExecuteContext* context) const;
+    // The indices of the steps with errors, ascending.
+    std::vector<std::size_t> validate(const ImageProcFlow& flow, const ImageProcExecuteContext* context) const;
+
 protected:
     void set_mode(const std::string& name, EditMode mode);
+    // Blends the result with the source through the context's mask or
+    // selection. True without blending when nothing is to be blended or
+    // there is no source; false, touching nothing, when the result or the
+    // source holds no pixels or the source is smaller than the result.
+    bool apply_post_process(CZylImage* result, CZylImage* source, ImageProcExecuteContext* context);
+    bool generate_internal(const ImageProcFlow& flow, const std::shared_ptr<ImageHistoryNode>& node, ImagePtr& result,
+                           ImageProcExecuteContext* context);
+    std::vector<ImagePtr> resolve_depends(const ImageProcFlow& flow, const std::shared_ptr<ImageHistoryNode>& node,
+                                          ImageProcExecuteContext* context);
 
 private:
     friend struct ImageProcSpecificationManagerTestAccess;
@@ -236,5 +277,40 @@ private:
 // Instance()'s answers.
 QORIMG_EXPORT bool is_instant_processing(const std::string& name);
 QORIMG_EXPORT bool is_editable_processing(const std::string& name);
+
+// Instance()'s replays; the node form builds the flow of the node first.
+QORIMG_EXPORT std::shared_ptr<CZylImage> generate(const ImageProcFlow& flow, ImageProcExecuteContext* context);
+QORIMG_EXPORT std::shared_ptr<CZylImage> generate(const ImageProcFlow& flow, std::size_t index,
+                                                  ImageProcExecuteContext* context);
+QORIMG_EXPORT std::shared_ptr<CZylImage> generate(const ImageProcFlow& flow,
+                                                  const std::shared_ptr<ImageHistoryNode>& node,
+                                                  ImageProcExecuteContext* context);
+QORIMG_EXPORT std::shared_ptr<CZylImage> generate(const std::shared_ptr<ImageHistoryNode>& node,
+                                                  ImageProcExecuteContext* context);
+QORIMG_EXPORT std::shared_ptr<CZylImage> generate_root(const ImageProcFlow& flow, ImageProcExecuteContext* context);
+QORIMG_EXPORT std::vector<std::shared_ptr<CZylImage>> generate_depends(const ImageProcFlow& flow, std::size_t index,
+                                                                       ImageProcExecuteContext* context);
+
+// Instance()'s runs by name.
+QORIMG_EXPORT ImageProcExecResult execute_open_image(const std::string& name, CZylImage* destination,
+                                                     const std::filesystem::path& path, const ImageParameters& params,
+                                                     ImageProcExecuteContext* context);
+QORIMG_EXPORT ImageProcExecResult execute_save_image(const std::string& name, CZylImage* image,
+                                                     const std::filesystem::path& path);
+QORIMG_EXPORT ImageProcExecResult execute_generate_image(const std::string& name, CZylImage* destination,
+                                                         const ImageParameters& params,
+                                                         ImageProcExecuteContext* context);
+QORIMG_EXPORT ImageProcExecResult execute_unary(const std::string& name, CZylImage* image,
+                                                const ImageParameters& params, ImageProcExecuteContext* context);
+QORIMG_EXPORT ImageProcExecResult execute_unary(const std::string& name, CZylImage* destination, CZylImage* source,
+                                                const ImageParameters& params, ImageProcExecuteContext* context);
+QORIMG_EXPORT ImageProcExecResult execute_binary(const std::string& name, CZylImage* image, CZylImage* second,
+                                                 const ImageParameters& params, ImageProcExecuteContext* context);
+QORIMG_EXPORT ImageProcExecResult execute_binary(const std::string& name, CZylImage* destination, CZylImage* first,
+                                                 CZylImage* second, const ImageParameters& params,
+                                                 ImageProcExecuteContext* context);
+QORIMG_EXPORT ImageProcExecResult execute_ternary(const std::string& name, CZylImage* destination, CZylImage* first,
+                                                  CZylImage* second, CZylImage* third, const ImageParameters& params,
+                                                  ImageProcExecuteContext* context);
 
 }  // namespace lumivex

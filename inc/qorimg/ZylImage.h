@@ -24,6 +24,8 @@
 #include "qorimg/FilterProc.h"
 #include "qorimg/ZylColor.h"
 
+#include "qorcim/ImageProcessingContext.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +41,9 @@ namespace lumivex {
 class GlobalBlock;
 class ImageProcExecuteContext;
 }
+
+class CImageSelection;
+class CImageMask;
 
 class QORIMG_EXPORT CZylImage : public CImage {
 public:
@@ -478,12 +483,34 @@ public:
     void FromCvMat8U(const cv::Mat& matrix, CZylImage* target) const;
     void FromCvMat32F(const cv::Mat& matrix, CZylImage* target) const;
 
+    // --- Blending a processed result with its source (mask, selection) ---
+
+    // This (processed) image inside the rectangle becomes the blend with
+    // `source` through the mask image and the selection. 0 for a null
+    // source, a source smaller than this image, a mask image of another size
+    // or a failed work image; 1 otherwise, also with nothing to do.
+    int ApplyMask(const CRect* rect, CImageSelection* selection, CZylImage* source, CImageMask* mask,
+                  int selectionOff, int showProgress);
+    // This (destination) image inside the rectangle receives second +
+    // w (first - second) (reversed: first + w (second - first)). Nothing is
+    // written when a source or the mask is smaller than this image.
+    int ApplyMask(CZylImage* first, CZylImage* second, CZylImage* mask, int reverse, CRect* rect);
+    // The post-processing of a run: the mask and selection settings of a
+    // processing context made into a mask and selection, then ApplyMask.
+    bool ApplyMaskSelection(CZylImage* source, const std::shared_ptr<CZylImage>& mask, bool maskReversed,
+                            lumivex::SelectionType type, const CRect& rect, bool selectionReversed, double blur);
+
 protected:
     static float FlatGamma(float value, float maximum, float base, double exponent);
     static double HstAntialias(double value, double d);
     static void HstAntialias(double r, double g, double b, double& ro, double& go, double& bo, double d);
     static int GetHeightOfHistogram(const int* bins, int count);
     int ToGray();
+    // The per-line mask blends over [left, right) x [top, bottom): serial,
+    // and parallel over lines with four-lane float arithmetic.
+    void ApplyMask_Do0(CZylImage* source, CZylImage* mask, int left, int right, int top, int bottom, int reverse);
+    void ApplyMask_Do0_x(CZylImage* source, CZylImage* mask, int left, int right, int top, int bottom,
+                         int reverse);
 
 private:
     // One pixel's address for an immediate read.

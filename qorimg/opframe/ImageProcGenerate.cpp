@@ -1,0 +1,227 @@
+// Regenerating images from their processing history: each node is taken
+// from the images the context already knows, else from its stored
+// snapshot, else by running its operation again by name on its regenerated
+// sources. The result takes over the node's identity so that it is known
+// as the same step.
+#include "qorimg/ImageProcExecuteContext.h"
+#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ZylImage.h"
+
+#include "qorcim/ImageHistoryNode.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageProcFlow.h"
+#include "qorcim/ZylImageProcHistory.h"
+
+#include <memory>
+
+namespace lumivex {
+
+namespace {
+
+using R = ImageProcExecResult;
+using NodePtr = std::shared_ptr<ImageHistoryNode>;
+using ImagePtr = std::shared_ptr<CZylImage>;
+
+// A context for one replay when the caller gives none.
+struct LocalContext {
+    LocalContext(const ImageProcFlow& flow, ImageProcExecuteContext* given) : used(given) {
+        if (!used) {
+            (void)local.setup(flow);
+            used = &local;
+        }
+    }
+    ImageProcExecuteContext local;
+    ImageProcExecuteContext* used;
+};
+
+}  // namespace
+
+ImageProcSpecificationManager::ImagePtr ImageProcSpecificationManager::generate(const ImageProcFlow& flow,
+                                                                                ImageProcExecuteContext* context) {
+    if (flow.is_empty()) return {};
+    const NodePtr last = flow.get_last_node();
+    if (!last) return {};
+    LocalContext c(flow, context);
+    ImagePtr result;
+    if (!generate_internal(flow, last, result, c.used)) return {};
+    return result;
+}
+
+ImageProcSpecificationManager::ImagePtr ImageProcSpecificationManager::generate(const ImageProcFlow& flow,
+                                                                                const NodePtr& node,
+                                                                                ImageProcExecuteContext* context) {
+    if (!node) return {};
+    LocalContext c(flow, context);
+    c.used->initialize_progress();
+    ImagePtr result;
+    const bool ok = generate_internal(flow, node, result, c.used);
+    c.used->finalize_progress();
+    return ok ? result : nullptr;
+}
+
+ImageProcSpecificationManager::ImagePtr ImageProcSpecificationManager::generate(const ImageProcFlow& flow,
+                                                                                std::size_t index,
+                                                                                ImageProcExecuteContext* context) {
+    if (index >= flow.size()) return {};
+    const NodePtr node = flow.get_node_at(index);
+    if (!node) return {};
+    ImagePtr image = generate(flow, node, context);
+    // A snapshot step shows the processing step, not the opening of the
+    // stored file.
+    if (image && index != 0 && flow.is_snapshot(index)) {
+        const NodePtr previous = flow.get_node_at(index - 1);
+        if (previous && previous->snapshot() && node->is_same(NodePtr(previous->snapshot())) && image->History())
+            image->History()->reset(previous);
+    }
+    return image;
+}
+
+ImageProcSpecificationManager::ImagePtr ImageProcSpecificationManager::generate_root(
+    const ImageProcFlow& flow, ImageProcExecuteContext* context) {
+    return generate(flow, std::size_t(0), context);
+}
+
+std::vector<ImageProcSpecificationManager::ImagePtr> ImageProcSpecificationManager::generate_depends(
+    const ImageProcFlow& flow, std::size_t index, ImageProcExecuteContext* context) {
+    if (index >= flow.size()) return {};
+    const NodePtr node = flow.get_node_at(index);
+    if (!node) return {};
+    std::vector<ImagePtr> images;
+    for (std::size_t i = 0; i < node->depends().size(); ++i) {
+        const NodePtr source = node->get_depend(i);
+        if (!source) {
+            images.emplace_back();
+            continue;
+        }
+        const auto sourceFlow = ImageProcFlow::from_image_history_node(source);
+        if (!sourceFlow) {
+            images.emplace_back();
+            continue;
+        }
+        const auto derived = context ? context->migrate(sourceFlow) : nullptr;
+        images.push_back(generate(*sourceFlow, derived.get()));
+    }
+    return images;
+}
+
+std::vector<ImageProcSpecificationManager::ImagePtr> ImageProcSpecificationManager::resolve_depends(
+    const ImageProcFlow& flow, const NodePtr& node, ImageProcExecuteContext* context) {
+    std::vector<ImagePtr> images = context->get_depend_images(node);
+    images.resize(node->depends().size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (images[i]) continue;
+        const NodePtr source = node->get_depend(i);
+        if (!source) continue;
+        ImagePtr image;
+        if (generate_internal(flow, source, image, context)) images[i] = image;
+    }
+    return images;
+}
+
+bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow, const NodePtr& node,
+                                                      ImagePtr& result, ImageProcExecuteContext* context) {
+    if (!node || !context) return false;
+    context->increment_progress_total();
+
+    if (const ImagePtr known = context->get(node)) {
+        result = ImagePtr(known->Clone());
+        return result != nullptr;
+    }
+
+    if (const auto snapshot = node->snapshot()) {
+        if (!context->is_exclude_snapshot(snapshot->uuid()) && snapshot->is_reproductable(false) &&
+            generate_internal(flow, snapshot, result, context))
+            return true;
+    }
+
+    const std::string name = node->name();
+    const ImageParameters params = node->params();
+    ImageProcExecuteContext step;
+    step.set_serialized_version(node->serialized_version());
+    step.inherit(context);
+
+    if (const auto processing = node->context()) {
+        if (const NodePtr maskNode = processing->mask()) {
+            const auto mask = generate(flow, maskNode, context);
+            step.set_mask(mask, processing->is_mask_reversed());
+        } else if (processing->selection_type() != SelectionType::NONE) {
+            const CRect rect = processing->selection_rect();
+            step.set_selection(processing->selection_type(), rect, processing->is_selection_reversed(),
+                               processing->selection_blur());
+            if (!(processing->selection_blur() > 0)) step.set_partial(rect.left, rect.top, rect.right, rect.bottom);
+        }
+    }
+
+    R run = R::NotImplemented;
+    if (node->isOpenImageNode()) {
+        const auto open = node->asOpenImageNode();
+        if (!open) return false;
+        result = std::make_shared<CZylImage>();
+        context->update_progress();
+        run = execute_open_image(name, result.get(), open->input_file(), params, &step);
+    } else if (node->isGenerateImageNode()) {
+        result = context->create_image();
+        context->update_progress();
+        run = execute_generate_image(name, result.get(), params, &step);
+    } else if (node->isUnaryProcessingNode() || node->isBinaryProcessingNode() || node->isTernaryProcessingNode()) {
+        const std::size_t needed = node->isUnaryProcessingNode() ? 1 : node->isBinaryProcessingNode() ? 2 : 3;
+        const auto sources = resolve_depends(flow, node, context);
+        if (sources.size() < needed) return false;
+        for (const auto& s : sources)
+            if (!s) return false;
+        result = context->create_image();
+        if (!result) return false;
+        context->update_progress();
+        // The unselected area of a blended step keeps its source.
+        if (step.is_blending_required()) result->CopyImage(*sources[0], {}, nullptr);
+        if (needed == 1)
+            run = execute_unary(name, result.get(), sources[0].get(), params, &step);
+        else if (needed == 2)
+            run = execute_binary(name, result.get(), sources[0].get(), sources[1].get(), params, &step);
+        else
+            run = execute_ternary(name, result.get(), sources[0].get(), sources[1].get(), sources[2].get(), params,
+                                  &step);
+    } else {
+        return false;
+    }
+    if (run != R::Success) return false;
+
+    if (const NodePtr head = result ? result->HistoryNode() : nullptr) {
+        head->migrate(node);
+        context->registry_push(result);
+    }
+    context->increment_progress_done();
+    return true;
+}
+
+// --- The registry's replays as free functions ---
+
+std::shared_ptr<CZylImage> generate(const ImageProcFlow& flow, ImageProcExecuteContext* context) {
+    return ImageProcSpecificationManager::Instance().generate(flow, context);
+}
+
+std::shared_ptr<CZylImage> generate(const ImageProcFlow& flow, std::size_t index, ImageProcExecuteContext* context) {
+    return ImageProcSpecificationManager::Instance().generate(flow, index, context);
+}
+
+std::shared_ptr<CZylImage> generate(const ImageProcFlow& flow, const std::shared_ptr<ImageHistoryNode>& node,
+                                    ImageProcExecuteContext* context) {
+    return ImageProcSpecificationManager::Instance().generate(flow, node, context);
+}
+
+std::shared_ptr<CZylImage> generate(const std::shared_ptr<ImageHistoryNode>& node, ImageProcExecuteContext* context) {
+    const auto flow = ImageProcFlow::from_image_history_node(node);
+    if (!flow) return {};
+    return ImageProcSpecificationManager::Instance().generate(*flow, context);
+}
+
+std::shared_ptr<CZylImage> generate_root(const ImageProcFlow& flow, ImageProcExecuteContext* context) {
+    return ImageProcSpecificationManager::Instance().generate_root(flow, context);
+}
+
+std::vector<std::shared_ptr<CZylImage>> generate_depends(const ImageProcFlow& flow, std::size_t index,
+                                                         ImageProcExecuteContext* context) {
+    return ImageProcSpecificationManager::Instance().generate_depends(flow, index, context);
+}
+
+}  // namespace lumivex
