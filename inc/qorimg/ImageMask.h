@@ -29,7 +29,6 @@
 #include <tuple>
 #include <vector>
 
-
 namespace lumivex {
 
 // Toolkit-free stand-ins of the message box and the wait cursor.

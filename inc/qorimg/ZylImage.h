@@ -40,7 +40,7 @@ class Mat;
 namespace lumivex {
 class GlobalBlock;
 class ImageProcExecuteContext;
-}
+}  // namespace lumivex
 
 class CImageSelection;
 class CImageMask;
@@ -116,8 +116,7 @@ public:
     void NormalizeRect(const CRect* rect, int& left, int& top, int& right, int& bottom) const;
     // The same for the context's partial rectangle (null context, or none:
     // the whole image).
-    void NormalizeRect(lumivex::ImageProcExecuteContext* context, int& left, int& top, int& right,
-                       int& bottom) const;
+    void NormalizeRect(lumivex::ImageProcExecuteContext* context, int& left, int& top, int& right, int& bottom) const;
     // The whole image; keeps a literal null unambiguous between the forms.
     void NormalizeRect(std::nullptr_t, int& left, int& top, int& right, int& bottom) const;
 
@@ -210,16 +209,13 @@ public:
     // colour image reads the brightness; on a monochrome image every plane
     // reads plane 0. Outside: the outside value and *is_outside = 1.
 
-    float GetPixelGray256f(int x, int y, double dx, double dy, double sinR, double cosR, int centre_mode,
-                           double scale, int plane, double outside, int nearest, int* is_outside, double* src_x,
-                           double* src_y) const;
+    float GetPixelGray256f(int x, int y, double dx, double dy, double sinR, double cosR, int centre_mode, double scale,
+                           int plane, double outside, int nearest, int* is_outside, double* src_x, double* src_y) const;
     float GetPixelGrayRaw(int x, int y, double dx, double dy, double sinR, double cosR, int centre_mode, double scale,
-                          int plane, double outside, int nearest, int* is_outside, double* src_x,
-                          double* src_y) const;
+                          int plane, double outside, int nearest, int* is_outside, double* src_x, double* src_y) const;
     float GetPixelGray256f(int x, int y, double dx, double dy, double sinR, double cosR, double scale, int plane,
                            double outside, int nearest, int* is_outside, double* src_x, double* src_y) const {
-        return GetPixelGray256f(x, y, dx, dy, sinR, cosR, 1, scale, plane, outside, nearest, is_outside, src_x,
-                                src_y);
+        return GetPixelGray256f(x, y, dx, dy, sinR, cosR, 1, scale, plane, outside, nearest, is_outside, src_x, src_y);
     }
     float GetPixelGrayRaw(int x, int y, double dx, double dy, double sinR, double cosR, double scale, int plane,
                           double outside, int nearest, int* is_outside, double* src_x, double* src_y) const {
@@ -227,13 +223,13 @@ public:
     }
     float GetPixelGray256f(int x, int y, int dx, int dy, double sinR, double cosR, double scale, int plane,
                            double outside, int nearest, int* is_outside, double* src_x, double* src_y) const {
-        return GetPixelGray256f(x, y, double(dx), double(dy), sinR, cosR, 1, scale, plane, outside, nearest,
-                                is_outside, src_x, src_y);
+        return GetPixelGray256f(x, y, double(dx), double(dy), sinR, cosR, 1, scale, plane, outside, nearest, is_outside,
+                                src_x, src_y);
     }
     // Always bilinear; a monochrome image gives r = g = b.
-    void GetPixelRgb256f(int x, int y, double dx, double dy, double sinR, double cosR, int centre_mode,
-                         double scale, double* r, double* g, double* b, double outside, int* is_outside,
-                         double* src_x, double* src_y) const;
+    void GetPixelRgb256f(int x, int y, double dx, double dy, double sinR, double cosR, int centre_mode, double scale,
+                         double* r, double* g, double* b, double outside, int* is_outside, double* src_x,
+                         double* src_y) const;
     void GetPixelRgbRaw(int x, int y, double dx, double dy, double sinR, double cosR, int centre_mode, double scale,
                         double* r, double* g, double* b, double outside, int* is_outside, double* src_x,
                         double* src_y) const;
@@ -354,8 +350,7 @@ public:
     // 0 no fit, 1 shift, 2 shift and rotation (degrees); sets the other
     // image's missing standard centre to its middle in every case.
     int GetFitPrm(CZylImage* other, double& dx, double& dy, double& angle);
-    int GetFitPrm(CZylImage* other, double& dx, double& dy, double& angle, double addX, double addY,
-                  double addAngle);
+    int GetFitPrm(CZylImage* other, double& dx, double& dy, double& angle, double addX, double addY, double addAngle);
 
     // Shift between the brightness centroids of the two whole images
     // (this minus other); always 1.
@@ -489,8 +484,8 @@ public:
     // `source` through the mask image and the selection. 0 for a null
     // source, a source smaller than this image, a mask image of another size
     // or a failed work image; 1 otherwise, also with nothing to do.
-    int ApplyMask(const CRect* rect, CImageSelection* selection, CZylImage* source, CImageMask* mask,
-                  int selectionOff, int showProgress);
+    int ApplyMask(const CRect* rect, CImageSelection* selection, CZylImage* source, CImageMask* mask, int selectionOff,
+                  int showProgress);
     // This (destination) image inside the rectangle receives second +
     // w (first - second) (reversed: first + w (second - first)). Nothing is
     // written when a source or the mask is smaller than this image.
@@ -509,8 +504,7 @@ protected:
     // The per-line mask blends over [left, right) x [top, bottom): serial,
     // and parallel over lines with four-lane float arithmetic.
     void ApplyMask_Do0(CZylImage* source, CZylImage* mask, int left, int right, int top, int bottom, int reverse);
-    void ApplyMask_Do0_x(CZylImage* source, CZylImage* mask, int left, int right, int top, int bottom,
-                         int reverse);
+    void ApplyMask_Do0_x(CZylImage* source, CZylImage* mask, int left, int right, int top, int bottom, int reverse);
 
 private:
     // One pixel's address for an immediate read.

@@ -23,9 +23,9 @@ constexpr int kWidth = 6000, kHeight = 4000, kPlanes = 3;
 
 class BlendImage : public CZylImage {
 public:
-    using CZylImage::CZylImage;
     using CZylImage::ApplyMask_Do0;
     using CZylImage::ApplyMask_Do0_x;
+    using CZylImage::CZylImage;
 };
 
 std::shared_ptr<CVmManager> Manager(CVmManager::AllocationPolicy policy) {

@@ -36,18 +36,19 @@ struct Setup {
         auto& r = ImageProcSpecificationManager::Instance();
         ImageProcParameterSet params;
         params.def("k", ImageParameterValue::Type::Float64);
-        r.add_unary("bench_plus", params,
-                    [](CZylImage* d, CZylImage* s, const ImageParameters& p, ImageProcExecuteContext*) {
-                        const float k = float(p.get("k").as_float64());
-                        for (int q = 0; q < d->GetPlanes(); ++q)
-                            for (int y = 0; y < d->GetHeight(); ++y) {
-                                const float* in = s->GetImageAdr(0, y, q, CZylImage::ModeRead, nullptr);
-                                float* out = d->GetImageAdr(0, y, q, CZylImage::ModeWrite, nullptr);
-                                for (int x = 0; x < d->GetWidth(); ++x) out[x] = in[x] + k;
-                            }
-                        return ImageProcExecResult::Success;
-                    },
-                    ImageProcSpecificationManager::EditMode::Editable);
+        r.add_unary(
+            "bench_plus", params,
+            [](CZylImage* d, CZylImage* s, const ImageParameters& p, ImageProcExecuteContext*) {
+                const float k = float(p.get("k").as_float64());
+                for (int q = 0; q < d->GetPlanes(); ++q)
+                    for (int y = 0; y < d->GetHeight(); ++y) {
+                        const float* in = s->GetImageAdr(0, y, q, CZylImage::ModeRead, nullptr);
+                        float* out = d->GetImageAdr(0, y, q, CZylImage::ModeWrite, nullptr);
+                        for (int x = 0; x < d->GetWidth(); ++x) out[x] = in[x] + k;
+                    }
+                return ImageProcExecResult::Success;
+            },
+            ImageProcSpecificationManager::EditMode::Editable);
         start = std::make_shared<CZylImage>(m, DataTypeReal32, kWidth, kHeight, kPlanes, 1.0, 0.0, 1);
         end = Run();
         flow = ImageProcFlow::from_image_history(end->History());

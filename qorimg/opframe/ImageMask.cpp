@@ -206,8 +206,7 @@ int CImageMask::SetMask(const std::shared_ptr<CVmManager>& /*manager*/, CSize si
         return 0;
     }
     const lumivex::ImageParameters params;
-    const auto result =
-        lumivex::execute_open_image("open", opened.get(), std::filesystem::path(path), params, nullptr);
+    const auto result = lumivex::execute_open_image("open", opened.get(), std::filesystem::path(path), params, nullptr);
     if (result != lumivex::ImageProcExecResult::Success) return 0;
     if (opened->GetWidth() != size.cx || opened->GetHeight() != size.cy) {
         lumivex::UiNotifier::Message(lumivex::kSizeMismatch, 64);

@@ -262,9 +262,8 @@ ImageProcExecResult execute_binary(const std::string& name, CZylImage* image, CZ
     return ImageProcSpecificationManager::Instance().execute_binary(name, image, second, params, context);
 }
 
-ImageProcExecResult execute_binary(const std::string& name, CZylImage* destination, CZylImage* first,
-                                   CZylImage* second, const ImageParameters& params,
-                                   ImageProcExecuteContext* context) {
+ImageProcExecResult execute_binary(const std::string& name, CZylImage* destination, CZylImage* first, CZylImage* second,
+                                   const ImageParameters& params, ImageProcExecuteContext* context) {
     return ImageProcSpecificationManager::Instance().execute_binary(name, destination, first, second, params, context);
 }
 

@@ -124,8 +124,7 @@ bool ImageProcFlowEditor::seek(std::uint64_t index, bool after) {
     ImagePtr start = original_;
     if (current_) {
         const auto originalAt = original_ ? flow_->find(original_->HistoryNode()) : std::nullopt;
-        if (current_index_ < index || !originalAt || *originalAt >= current_index_ || original_stale_)
-            start = current_;
+        if (current_index_ < index || !originalAt || *originalAt >= current_index_ || original_stale_) start = current_;
     }
     (void)context.setup(*flow_, start);
     if (index >= current_index_ && edit_before_)

@@ -76,8 +76,8 @@ ImageProcSpecificationManager::ImagePtr ImageProcSpecificationManager::generate(
     return image;
 }
 
-ImageProcSpecificationManager::ImagePtr ImageProcSpecificationManager::generate_root(
-    const ImageProcFlow& flow, ImageProcExecuteContext* context) {
+ImageProcSpecificationManager::ImagePtr ImageProcSpecificationManager::generate_root(const ImageProcFlow& flow,
+                                                                                     ImageProcExecuteContext* context) {
     return generate(flow, std::size_t(0), context);
 }
 
@@ -118,8 +118,8 @@ std::vector<ImageProcSpecificationManager::ImagePtr> ImageProcSpecificationManag
     return images;
 }
 
-bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow, const NodePtr& node,
-                                                      ImagePtr& result, ImageProcExecuteContext* context) {
+bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow, const NodePtr& node, ImagePtr& result,
+                                                      ImageProcExecuteContext* context) {
     if (!node || !context) return false;
     context->increment_progress_total();
 

@@ -114,7 +114,8 @@ void CZylImage::ApplyMask_Do0_x(CZylImage* source, CZylImage* mask, int left, in
             int x = left;
             for (; x < right && (x & 3) != 0; ++x) d[x] = Blend(d[x], s[x], Weight(m[x], m0, k), rev);
             for (; x + 4 <= right; x += 4) {
-                const __m128 w = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(m + x), vm0), vk), zero), one);
+                const __m128 w =
+                    _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(m + x), vm0), vk), zero), one);
                 const __m128 vp = _mm_loadu_ps(d + x);
                 const __m128 vs = _mm_loadu_ps(s + x);
                 const __m128 r = rev ? _mm_add_ps(vp, _mm_mul_ps(w, _mm_sub_ps(vs, vp)))
@@ -136,8 +137,8 @@ int CZylImage::ApplyMask(const CRect* rect, CImageSelection* selection, CZylImag
     if (!((hasLines || maskImage) && (maskImage || selectionOff == 0))) return 1;
     // Every path reads the source and the mask at this image's coordinates.
     if (!HasPixels(this) || !Covers(source, this)) return 0;
-    if (maskImage && (!HasPixels(maskImage.get()) || maskImage->GetWidth() != GetWidth() ||
-                      maskImage->GetHeight() != GetHeight()))
+    if (maskImage &&
+        (!HasPixels(maskImage.get()) || maskImage->GetWidth() != GetWidth() || maskImage->GetHeight() != GetHeight()))
         return 0;
 
     int left = 0, top = 0, right = GetWidth(), bottom = GetHeight();
@@ -204,8 +205,8 @@ int CZylImage::ApplyMask(const CRect* rect, CImageSelection* selection, CZylImag
                 return 0;
             }
             const float range = float(maskImage->GetLevelRange(0));
-            const bool whole = left == 0 && top == 0 && right - left >= result->GetWidth() &&
-                               bottom - top >= result->GetHeight();
+            const bool whole =
+                left == 0 && top == 0 && right - left >= result->GetWidth() && bottom - top >= result->GetHeight();
             for (int p = 0; p < GetPlanes(); ++p) {
                 const int q = std::min(p, srcPlanes - 1);
                 const CZylImage* a = reverse ? source : this;
@@ -305,7 +306,8 @@ int CImgFilterBlur::GaussianFilter(double radius, int darkMode, double /*darkThr
     const int reach = std::max(1, int(std::ceil(3.0 * radius)));
     std::vector<double> taps(std::size_t(2 * reach + 1));
     double sum = 0;
-    for (int i = -reach; i <= reach; ++i) sum += taps[std::size_t(i + reach)] = std::exp(-0.5 * i * i / (radius * radius));
+    for (int i = -reach; i <= reach; ++i)
+        sum += taps[std::size_t(i + reach)] = std::exp(-0.5 * i * i / (radius * radius));
     for (double& t : taps) t /= sum;
     lumivex::ImageParameters params;
     params.set("radius", radius);
@@ -319,7 +321,8 @@ int CImgFilterBlur::GaussianFilter(double radius, int darkMode, double /*darkThr
             float* a = across.data() + std::size_t(y) * std::size_t(width);
             for (int x = 0; x < width; ++x) {
                 double v = 0;
-                for (int i = -reach; i <= reach; ++i) v += taps[std::size_t(i + reach)] * s[std::clamp(x + i, 0, width - 1)];
+                for (int i = -reach; i <= reach; ++i)
+                    v += taps[std::size_t(i + reach)] * s[std::clamp(x + i, 0, width - 1)];
                 a[x] = float(v);
             }
         }

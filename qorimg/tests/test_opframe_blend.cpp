@@ -40,9 +40,9 @@ using zyltest::Write;
 // Opens the per-line blends to the tests.
 class BlendImage : public CZylImage {
 public:
-    using CZylImage::CZylImage;
     using CZylImage::ApplyMask_Do0;
     using CZylImage::ApplyMask_Do0_x;
+    using CZylImage::CZylImage;
 };
 
 std::unique_ptr<BlendImage> MakeBlendImage(const std::shared_ptr<CVmManager>& m, int w, int h, int planes,
@@ -87,11 +87,11 @@ public:
         const int id = next_++;
         const float m0 = mask ? float(mask->GetLevelMin(0)) : 0.f;
         const float m1 = mask ? float(mask->GetLevelMax(0)) : 0.f;
-        cases_ += std::to_string(id) + " " + std::to_string(p.GetWidth()) + " " + std::to_string(p.GetHeight()) +
-                  " " + std::to_string(p.GetPlanes()) + " " + std::to_string(s.GetPlanes()) + " " +
-                  AddFile(Read(p)) + " " + AddFile(Read(s)) + " " + (mask ? AddFile(Read(*mask)) : "-") + " " +
-                  Hex(m0) + " " + Hex(m1) + " " + RectText(rect) + " " + kind + " " + RectText(selRect) + " " +
-                  (selReverse ? "1" : "0") + " " + (maskReverse ? "1" : "0") + "\n";
+        cases_ += std::to_string(id) + " " + std::to_string(p.GetWidth()) + " " + std::to_string(p.GetHeight()) + " " +
+                  std::to_string(p.GetPlanes()) + " " + std::to_string(s.GetPlanes()) + " " + AddFile(Read(p)) + " " +
+                  AddFile(Read(s)) + " " + (mask ? AddFile(Read(*mask)) : "-") + " " + Hex(m0) + " " + Hex(m1) + " " +
+                  RectText(rect) + " " + kind + " " + RectText(selRect) + " " + (selReverse ? "1" : "0") + " " +
+                  (maskReverse ? "1" : "0") + "\n";
         return id;
     }
     bool Run(std::string* error) {
@@ -234,7 +234,7 @@ TEST(ImageMask, KindsCopiesAndNotifications) {
     EXPECT_EQ(main.count, 0);
     CImageMask copy;
     copy = mask;
-    EXPECT_NE(copy.GetZylImage(), mask.GetZylImage());  // a deep copy
+    EXPECT_NE(copy.GetZylImage(), mask.GetZylImage());                 // a deep copy
     ASSERT_EQ(mask.MakeSelectionMask(image.get(), &selection, 0), 1);  // the stored radius
     EXPECT_EQ(mask.GetBlurSize(), 1.5);
     const float inside = mask.GetZylImage()->GetPixelGrayRaw(9, 8, 0);
@@ -293,8 +293,10 @@ TEST(ApplyMask, AgreesWithTheModelOnEveryPath) {
                 const std::string kind = row.kind;
                 if (kind != "none") {
                     selection.SetHeight(h);
-                    if (kind == "box") selection.SetBox(selRect);
-                    else selection.SetEllipse(selRect);
+                    if (kind == "box")
+                        selection.SetBox(selRect);
+                    else
+                        selection.SetEllipse(selRect);
                 }
                 selection.SetReverse(row.selReverse);
                 CImageMask mask;
@@ -329,8 +331,9 @@ TEST(ApplyMask, AgreesWithTheModelOnEveryPath) {
             if (!in) {
                 if (std::bit_cast<std::uint32_t>(run.after[i]) != std::bit_cast<std::uint32_t>(run.before[i])) ++bad;
             } else if (Ulps(run.after[i], expected[i]) > 1 && std::fabs(run.after[i] - expected[i]) > kOperandUlp) {
-                if (bad < 3) ADD_FAILURE() << run.what << " at " << i << ": " << run.after[i] << " vs " << expected[i]
-                                           << " (was " << run.before[i] << ")";
+                if (bad < 3)
+                    ADD_FAILURE() << run.what << " at " << i << ": " << run.after[i] << " vs " << expected[i]
+                                  << " (was " << run.before[i] << ")";
                 ++bad;
             }
         }
@@ -373,7 +376,7 @@ TEST(ApplyMask, RefusesWhatItCannotReadAndKeepsTheHistory) {
     CImageMask fits;
     fits.SetMask(nullptr, MakeMask(m, 12, 8, 0, 100, 5));
     EXPECT_EQ(p->ApplyMask(nullptr, &none, small.get(), &fits, 0, 0), 0);  // source too small
-    EXPECT_EQ(p->ApplyMask(nullptr, &none, s.get(), nullptr, 0, 0), 1);   // nothing to do
+    EXPECT_EQ(p->ApplyMask(nullptr, &none, s.get(), nullptr, 0, 0), 1);    // nothing to do
     CImageSelection box;
     box.SetHeight(8);
     box.SetBox({1, 1, 4, 4});
@@ -402,7 +405,8 @@ TEST(ApplyMask, SelectionMasksBlendTheWholeImage) {
     // A pixel outside the box rectangle moved toward the source.
     const std::size_t corner = 0;
     EXPECT_NE(after[corner], before[corner]);
-    EXPECT_NEAR(after[corner], s->GetPixelGrayRaw(0, 0, 0), std::fabs(before[corner] - s->GetPixelGrayRaw(0, 0, 0)) * 0.1);
+    EXPECT_NEAR(after[corner], s->GetPixelGrayRaw(0, 0, 0),
+                std::fabs(before[corner] - s->GetPixelGrayRaw(0, 0, 0)) * 0.1);
     // Every plane of a colour result is restored from the one source plane.
     EXPECT_NEAR(p->GetPixelGrayRaw(0, 0, 2), s->GetPixelGrayRaw(0, 0, 0), 50.0);
 
@@ -464,8 +468,9 @@ TEST(ImageMask, FileMasksThroughOpen) {
     ImageProcSpecificationManager::Instance().add_open_image(
         "open", ImageProcParameterSet(),
         [m](CZylImage* d, const std::filesystem::path& path, const ImageParameters&, ImageProcExecuteContext*) {
-            return CFits::Read(m, d, path, 0, 0, nullptr, CFits::Method::AUTO, 0) == 0 ? ImageProcExecResult::Success
-                                                                                      : ImageProcExecResult::UnexpectedImage;
+            return CFits::Read(m, d, path, 0, 0, nullptr, CFits::Method::AUTO, 0) == 0
+                       ? ImageProcExecResult::Success
+                       : ImageProcExecResult::UnexpectedImage;
         });
     std::vector<std::pair<std::string, int>> messages;
     int cursor = 0;

@@ -102,11 +102,8 @@ TEST(ImageList, SetOperationsMatchById) {
         std::vector<std::string> ids;
     };
     const std::vector<Row> rows = {
-        {"a & b", a & b, {p, Y}},
-        {"a | b", a | b, {p, X, Y, "", Z}},
-        {"a - b", a - b, {X}},
-        {"b - a", b - a, {Z}},
-        {"b & a", b & a, {Y, p}},
+        {"a & b", a & b, {p, Y}}, {"a | b", a | b, {p, X, Y, "", Z}}, {"a - b", a - b, {X}},
+        {"b - a", b - a, {Z}},    {"b & a", b & a, {Y, p}},
     };
     for (const Row& row : rows) EXPECT_EQ(Ids(row.result), row.ids) << row.what;
     // The item kept is a's own: the shared y, not b's plain pointer.

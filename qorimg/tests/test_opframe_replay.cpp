@@ -56,39 +56,39 @@ protected:
             .add("ELLIPSE", SelectionType::ELLIPSE);
         Manager& r = Manager::Instance();
         // The file reader until the operation catalogue registers its own.
-        r.add_open_image("open", ImageProcParameterSet(),
-                         [this](CZylImage* d, const std::filesystem::path& path, const ImageParameters&,
-                                ImageProcExecuteContext*) {
-                             ++calls["open"];
-                             return CFits::Read(m, d, path, 0, 0, nullptr, CFits::Method::AUTO, 0) == 0
-                                        ? R::Success
-                                        : R::UnexpectedImage;
-                         });
+        r.add_open_image(
+            "open", ImageProcParameterSet(),
+            [this](CZylImage* d, const std::filesystem::path& path, const ImageParameters&, ImageProcExecuteContext*) {
+                ++calls["open"];
+                return CFits::Read(m, d, path, 0, 0, nullptr, CFits::Method::AUTO, 0) == 0 ? R::Success
+                                                                                           : R::UnexpectedImage;
+            });
         ImageProcParameterSet plus;
         plus.def("k", Type::Float64);
-        r.add_unary("plus", plus,
-                    [this](CZylImage* d, CZylImage* s, const ImageParameters& p, ImageProcExecuteContext*) {
-                        ++calls["plus"];
-                        const float k = float(p.get("k").as_float64());
-                        for (int q = 0; q < d->GetPlanes(); ++q)
-                            for (int y = 0; y < d->GetHeight(); ++y)
-                                for (int x = 0; x < d->GetWidth(); ++x)
-                                    d->SetPixelGrayRaw(x, y, s->GetPixelGrayRaw(x, y, q) + k, q);
-                        return R::Success;
-                    },
-                    Mode::Editable);
-        r.add_binary("mix", ImageProcParameterSet(),
-                     [this](CZylImage* d, CZylImage* a, CZylImage* b, const ImageParameters&,
-                            ImageProcExecuteContext*) {
-                         ++calls["mix"];
-                         for (int q = 0; q < d->GetPlanes(); ++q)
-                             for (int y = 0; y < d->GetHeight(); ++y)
-                                 for (int x = 0; x < d->GetWidth(); ++x)
-                                     d->SetPixelGrayRaw(
-                                         x, y, a->GetPixelGrayRaw(x, y, q) * 0.5f + b->GetPixelGrayRaw(x, y, q), q);
-                         return R::Success;
-                     },
-                     Mode::Instant);
+        r.add_unary(
+            "plus", plus,
+            [this](CZylImage* d, CZylImage* s, const ImageParameters& p, ImageProcExecuteContext*) {
+                ++calls["plus"];
+                const float k = float(p.get("k").as_float64());
+                for (int q = 0; q < d->GetPlanes(); ++q)
+                    for (int y = 0; y < d->GetHeight(); ++y)
+                        for (int x = 0; x < d->GetWidth(); ++x)
+                            d->SetPixelGrayRaw(x, y, s->GetPixelGrayRaw(x, y, q) + k, q);
+                return R::Success;
+            },
+            Mode::Editable);
+        r.add_binary(
+            "mix", ImageProcParameterSet(),
+            [this](CZylImage* d, CZylImage* a, CZylImage* b, const ImageParameters&, ImageProcExecuteContext*) {
+                ++calls["mix"];
+                for (int q = 0; q < d->GetPlanes(); ++q)
+                    for (int y = 0; y < d->GetHeight(); ++y)
+                        for (int x = 0; x < d->GetWidth(); ++x)
+                            d->SetPixelGrayRaw(x, y, a->GetPixelGrayRaw(x, y, q) * 0.5f + b->GetPixelGrayRaw(x, y, q),
+                                               q);
+                return R::Success;
+            },
+            Mode::Instant);
     }
     void TearDown() override {
         ImageProcSpecificationManagerTestAccess::Reset();
@@ -161,15 +161,15 @@ TEST_F(HistoryReplay, BoxSelectionsReplayAsPartialRuns) {
     ASSERT_TRUE(boxed && boxed->context());
     ImageProcExecuteContext seen;
     // Watch the step context the replay gives the boxed step.
-    Manager::Instance().add_unary("watch", ImageProcParameterSet().def("k", Type::Float64),
-                                  [&](CZylImage* d, CZylImage* s, const ImageParameters&, ImageProcExecuteContext* c) {
-                                      if (c) seen = *c;
-                                      d->CopyImage(*s, {}, nullptr);
-                                      return R::Success;
-                                  },
-                                  Mode::Editable);
-    auto node = std::make_shared<UnaryProcessingNode>("watch", boxed->get_depend(0), boxed->params(),
-                                                      boxed->context());
+    Manager::Instance().add_unary(
+        "watch", ImageProcParameterSet().def("k", Type::Float64),
+        [&](CZylImage* d, CZylImage* s, const ImageParameters&, ImageProcExecuteContext* c) {
+            if (c) seen = *c;
+            d->CopyImage(*s, {}, nullptr);
+            return R::Success;
+        },
+        Mode::Editable);
+    auto node = std::make_shared<UnaryProcessingNode>("watch", boxed->get_depend(0), boxed->params(), boxed->context());
     const auto flow = ImageProcFlow::from_image_history_node(node);
     ASSERT_TRUE(flow);
     ASSERT_TRUE(generate(*flow, nullptr));

@@ -63,8 +63,7 @@ protected:
 
     std::size_t Depth(const CZylImage& image) {
         std::size_t n = 0;
-        for (auto node = image.HistoryNode(); node; node = node->depends().empty() ? nullptr : node->get_depend(0))
-            ++n;
+        for (auto node = image.HistoryNode(); node; node = node->depends().empty() ? nullptr : node->get_depend(0)) ++n;
         return n;
     }
 
@@ -75,15 +74,16 @@ TEST_F(RunByName, OneNodePerRunAndNoneForKindMismatchOrDiscard) {
     Manager& r = Manager::Instance();
     ImageProcParameterSet params;
     params.def("gain", Type::Float64, 1.0);
-    r.add_inplace("lift", params, [](CZylImage* i, const ImageParameters&, ImageProcExecuteContext*) {
-        return AddHundred(i);
-    }, Mode::Editable);
-    r.add_unary("lift_unary", params, [](CZylImage* i, const ImageParameters&, ImageProcExecuteContext*) {
-        return AddHundred(i);
-    }, Mode::Editable);
-    r.add_inplace("quiet", params, [](CZylImage* i, const ImageParameters&, ImageProcExecuteContext*) {
-        return AddHundred(i);
-    }, Mode::Instant).discard_history_commit("quiet");
+    r.add_inplace(
+        "lift", params, [](CZylImage* i, const ImageParameters&, ImageProcExecuteContext*) { return AddHundred(i); },
+        Mode::Editable);
+    r.add_unary(
+        "lift_unary", params,
+        [](CZylImage* i, const ImageParameters&, ImageProcExecuteContext*) { return AddHundred(i); }, Mode::Editable);
+    r.add_inplace(
+         "quiet", params, [](CZylImage* i, const ImageParameters&, ImageProcExecuteContext*) { return AddHundred(i); },
+         Mode::Instant)
+        .discard_history_commit("quiet");
     auto image = MakeImage(m, 8, 6, 1, 1);
     const auto start = image->HistoryNode();
     const std::size_t depth = Depth(*image);
@@ -110,9 +110,9 @@ TEST_F(RunByName, InPlaceRunsBlendWithTheirBackup) {
     Manager& r = Manager::Instance();
     ImageProcParameterSet params;
     params.def("gain", Type::Float64);
-    r.add_unary("lift", params, [](CZylImage* i, const ImageParameters&, ImageProcExecuteContext*) {
-        return AddHundred(i);
-    }, Mode::Editable);
+    r.add_unary(
+        "lift", params, [](CZylImage* i, const ImageParameters&, ImageProcExecuteContext*) { return AddHundred(i); },
+        Mode::Editable);
     auto image = MakeImage(m, 20, 12, 2, 2);
     const auto before = Read(*image);
     const CRect box{4, 3, 10, 8};
@@ -144,14 +144,15 @@ TEST_F(RunByName, InPlaceRunsBlendWithTheirBackup) {
 
 TEST_F(RunByName, OutOfPlaceRunsBlendOverTheWholeSourceForAnEmptyRectangle) {
     Manager& r = Manager::Instance();
-    r.add_unary("lift", ImageProcParameterSet(),
-                [](CZylImage* d, CZylImage* s, const ImageParameters&, ImageProcExecuteContext*) {
-                    for (int y = 0; y < s->GetHeight(); ++y)
-                        for (int x = 0; x < s->GetWidth(); ++x)
-                            d->SetPixelGrayRaw(x, y, s->GetPixelGrayRaw(x, y, 0) + 100.f, 0);
-                    return R::Success;
-                },
-                Mode::Editable);
+    r.add_unary(
+        "lift", ImageProcParameterSet(),
+        [](CZylImage* d, CZylImage* s, const ImageParameters&, ImageProcExecuteContext*) {
+            for (int y = 0; y < s->GetHeight(); ++y)
+                for (int x = 0; x < s->GetWidth(); ++x)
+                    d->SetPixelGrayRaw(x, y, s->GetPixelGrayRaw(x, y, 0) + 100.f, 0);
+            return R::Success;
+        },
+        Mode::Editable);
     auto source = MakeImage(m, 10, 6, 1, 3);
     auto mask = std::shared_ptr<CZylImage>(MakeImage(m, 10, 6, 1, 4).release());
     for (int y = 0; y < 6; ++y)
@@ -173,17 +174,17 @@ TEST_F(RunByName, OpenChecksTheSnapshotDigest) {
     bool matching = false;
     // Restores a history whose head carries a snapshot, as a reader of a
     // saved file does; the registry's own record is discarded.
-    r.add_open_image("reopen", ImageProcParameterSet(),
-                     [&](CZylImage* d, const std::filesystem::path& path, const ImageParameters&,
-                         ImageProcExecuteContext*) {
-                         d->Create(*MakeImage(m, 4, 3, 1, 9));
-                         zyltest::Write(*d, zyltest::RandomPlane(12, 9));
-                         auto head = std::make_shared<UnaryProcessingNode>("step", nullptr, ImageParameters(), nullptr);
-                         head->set_snapshot(std::make_shared<OpenImageNode>(path, ImageParameters(), nullptr));
-                         head->set_payload_digest(matching ? d->ComputePayloadDigest() : "sha1:0000");
-                         d->History() = ZylImageProcHistory::create(head);
-                         return R::Success;
-                     })
+    r.add_open_image(
+         "reopen", ImageProcParameterSet(),
+         [&](CZylImage* d, const std::filesystem::path& path, const ImageParameters&, ImageProcExecuteContext*) {
+             d->Create(*MakeImage(m, 4, 3, 1, 9));
+             zyltest::Write(*d, zyltest::RandomPlane(12, 9));
+             auto head = std::make_shared<UnaryProcessingNode>("step", nullptr, ImageParameters(), nullptr);
+             head->set_snapshot(std::make_shared<OpenImageNode>(path, ImageParameters(), nullptr));
+             head->set_payload_digest(matching ? d->ComputePayloadDigest() : "sha1:0000");
+             d->History() = ZylImageProcHistory::create(head);
+             return R::Success;
+         })
         .discard_history_commit("reopen");
     for (bool match : {false, true}) {
         matching = match;
@@ -206,9 +207,9 @@ TEST_F(RunByName, ValidationByNameStepAndFlow) {
     Manager& r = Manager::Instance();
     ImageProcParameterSet params;
     params.def("gain", Type::Float64);
-    r.add_unary("lift", params, [](CZylImage* i, const ImageParameters&, ImageProcExecuteContext*) {
-        return AddHundred(i);
-    }, Mode::Editable);
+    r.add_unary(
+        "lift", params, [](CZylImage* i, const ImageParameters&, ImageProcExecuteContext*) { return AddHundred(i); },
+        Mode::Editable);
     EXPECT_TRUE(r.validate("not_registered", {}, nullptr).empty());
     ASSERT_EQ(r.validate("lift", {}, nullptr).size(), 1u);
     ImageParameters gain;
@@ -234,14 +235,15 @@ namespace {
 
 TEST_F(RunByName, WalkRunFunctionsRunByNameAndBlend) {
     Manager& r = Manager::Instance();
-    r.add_unary("lift", ImageProcParameterSet(),
-                [](CZylImage* d, CZylImage* s, const ImageParameters&, ImageProcExecuteContext*) {
-                    for (int y = 0; y < s->GetHeight(); ++y)
-                        for (int x = 0; x < s->GetWidth(); ++x)
-                            d->SetPixelGrayRaw(x, y, s->GetPixelGrayRaw(x, y, 0) + 100.f, 0);
-                    return R::Success;
-                },
-                Mode::Editable);
+    r.add_unary(
+        "lift", ImageProcParameterSet(),
+        [](CZylImage* d, CZylImage* s, const ImageParameters&, ImageProcExecuteContext*) {
+            for (int y = 0; y < s->GetHeight(); ++y)
+                for (int x = 0; x < s->GetWidth(); ++x)
+                    d->SetPixelGrayRaw(x, y, s->GetPixelGrayRaw(x, y, 0) + 100.f, 0);
+            return R::Success;
+        },
+        Mode::Editable);
     Manager::UnaryRun run;
     r.walk_unary([&](const std::string& name, const ImageProcParameterSet&, const Manager::UnaryRun& f) {
         if (name == "lift") run = f;

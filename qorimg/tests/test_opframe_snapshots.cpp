@@ -62,8 +62,8 @@ protected:
 
     std::unique_ptr<CZylImage> Image(const std::string& id) {
         auto image = MakeImage(m, 9, 7, 3, 5);
-        image->History() =
-            ZylImageProcHistory::create(std::make_shared<UnaryProcessingNode>("step", nullptr, ImageParameters(), nullptr));
+        image->History() = ZylImageProcHistory::create(
+            std::make_shared<UnaryProcessingNode>("step", nullptr, ImageParameters(), nullptr));
         if (!id.empty()) image->HistoryNode()->set_uuid(id);
         return image;
     }
@@ -102,8 +102,8 @@ TEST_F(Snapshots, SavedFilesAreValidFitsWithThePixels) {
     const fs::path raw = root / "pixels.f32";
     std::ofstream(raw, std::ios::binary)
         .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
-    const test::ChildResult check = test::RunChild(
-        {LUMIVEX_PYTHON, LUMIVEX_CHECK_SNAPSHOT, file.string(), raw.string(), "9", "7", "3"});
+    const test::ChildResult check =
+        test::RunChild({LUMIVEX_PYTHON, LUMIVEX_CHECK_SNAPSHOT, file.string(), raw.string(), "9", "7", "3"});
     EXPECT_EQ(check.exit_code, 0) << check.out;
 
     // Registering the same head again rewrites the one file.
@@ -133,8 +133,9 @@ TEST_F(Snapshots, CraftedIdsAndPlantedLinksTouchNothingOutside) {
     ImageSnapshotRegistry registry(work);
     const fs::path victim = outside / "victim.fits";
     std::ofstream(victim) << "keep";
-    for (const std::string& id : std::vector<std::string>{"../outside/victim", (outside / "victim").string(), "../x",
-                                 "0123ABCD-0000-0000-0000-000000000000", "", "0123abcd-0000-0000-0000-00000000000"}) {
+    for (const std::string& id :
+         std::vector<std::string>{"../outside/victim", (outside / "victim").string(), "../x",
+                                  "0123ABCD-0000-0000-0000-000000000000", "", "0123abcd-0000-0000-0000-00000000000"}) {
         auto image = Image("x");
         image->HistoryNode()->set_uuid(id);
         saves = 0;
