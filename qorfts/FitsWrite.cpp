@@ -443,12 +443,25 @@ int lumivex::fits::WriteHeaderAndImage(CImage* image, CFitsFile& file, int botto
     // with it keeps the length of the header written first.
     const std::string placeholder =
         lumivex::crypto::TaggedDigest(lumivex::crypto::HashAlgorithm::SHA1, std::string(40, '0'));
-    int rc = WriteHeaderWithDigest(image, file, &placeholder);
-    const std::int64_t dataStart = file.Position();
-    if (rc == 0) rc = CFits::WriteImage(image, file, 1, 1, bottomUp, target, caption);
-    const std::int64_t end = file.Position();
-    const std::string digest = payload.get();
-    image->HistoryNode()->set_payload_digest(digest);
+    // The header leaves the placeholder in the image's history; a save that
+    // ends by an exception before the real digest is known gives the history
+    // back the digest it had.
+    const auto head = image->HistoryNode();
+    const std::string recorded = head->payload_digest();
+    int rc = 0;
+    std::int64_t dataStart = 0, end = 0;
+    std::string digest;
+    try {
+        rc = WriteHeaderWithDigest(image, file, &placeholder);
+        dataStart = file.Position();
+        if (rc == 0) rc = CFits::WriteImage(image, file, 1, 1, bottomUp, target, caption);
+        end = file.Position();
+        digest = payload.get();
+    } catch (...) {
+        head->set_payload_digest(recorded);
+        throw;
+    }
+    head->set_payload_digest(digest);
     if (rc != 0) return rc;
     // A digest of another length (a hash that failed after it started) would
     // move the data: the save fails, and the target stays as it was.

@@ -392,6 +392,9 @@ void* MapAnonymous(std::size_t bytes) {
 // `bytes` of memory starting on a huge-page boundary, asked to be backed by
 // huge pages (advice only: where the system has none, small pages serve).
 void* MapHugePageAligned(std::size_t bytes) {
+    // The tail is cut off at a page boundary: munmap refuses any other start,
+    // and a tail left mapped would outlive the block.
+    bytes = (bytes + kSmallPage - 1) / kSmallPage * kSmallPage;
     const std::size_t span = bytes + kHugePage;
     auto* raw = static_cast<std::uint8_t*>(MapAnonymous(span));
     if (!raw) return nullptr;

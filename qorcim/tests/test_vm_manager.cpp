@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 using ::testing::InSequence;
@@ -481,6 +484,30 @@ TEST(PageMemory, BlocksComeZeroedApartAndAligned) {
         for (const auto& [block, value] : kept) {
             const auto* p = static_cast<const unsigned char*>(block->address());
             EXPECT_TRUE(std::all_of(p, p + size, [v = value](unsigned char c) { return c == v; })) << value;
+        }
+    }
+}
+
+// A large block of a size that is not a whole number of pages leaves no
+// mapping behind once it is freed: the memory just past its last page was
+// part of the huge-page-aligned reservation and must go with it.
+TEST(PageMemory, FreedLargeBlocksLeaveNothingMapped) {
+    using lumivex::platform::PageMemory;
+    constexpr std::uint64_t kHuge = 2 << 20;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    auto mapped = [&](std::uintptr_t address) {
+        return ::msync(reinterpret_cast<void*>(address), page, MS_ASYNC) == 0 || errno != ENOMEM;
+    };
+    for (const std::uint64_t size : {kHuge + 1, 3 * kHuge - 100, 5 * kHuge + 7, 4 * kHuge}) {
+        SCOPED_TRACE(size);
+        for (int round = 0; round < 4; ++round) {
+            auto block = PageMemory::Allocate(size);
+            ASSERT_TRUE(block);
+            const auto start = reinterpret_cast<std::uintptr_t>(block->address());
+            const std::uintptr_t after = (start + size + page - 1) / page * page;
+            block.reset();
+            EXPECT_FALSE(mapped(start)) << "round " << round;
+            EXPECT_FALSE(mapped(after)) << "round " << round;
         }
     }
 }

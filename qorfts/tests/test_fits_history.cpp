@@ -457,3 +457,21 @@ INSTANTIATE_TEST_SUITE_P(EveryBitpix, Resave,
                          ResaveName);
 
 }  // namespace
+
+// A save whose pixels cannot be reached fails by an exception after the
+// header went out with a stand-in digest: the history the image keeps still
+// carries the digest it had, never the stand-in.
+TEST_F(FitsHistory, FailedSaveKeepsTheRecordedPayloadDigest) {
+    auto own = MakeManager(Policy::PerPlane);
+    auto image = MakeImage(own, DataTypeInt16, 16, 12, 1, 7);
+    image->InplaceProcessingScope("stretch", lumivex::ImageParameters().set("gamma", 2.2)).commit();
+    const auto head = image->HistoryNode();
+    ASSERT_TRUE(head);
+    const std::string before = head->payload_digest();
+    own.reset();  // the store's blocks are gone with their manager
+    const fs::path p = dir / "unreachable.fits";
+    EXPECT_ANY_THROW(CFits::Write(image.get(), p, 0));
+    EXPECT_EQ(image->HistoryNode()->payload_digest(), before);
+    EXPECT_FALSE(fs::exists(p));
+    for (const auto& entry : fs::directory_iterator(dir)) ADD_FAILURE() << "left behind: " << entry.path();
+}
