@@ -150,6 +150,8 @@ int CFits::Read(const ManagerPtr& manager, CImage* image, const std::filesystem:
             digest = std::async(std::launch::async, [path] { return lumivex::crypto::CachedFileDigestSha1(path); });
         } catch (const std::system_error&) {
             // No second thread: the step hashes the file itself.
+        } catch (const std::bad_alloc&) {
+            // Nor the memory to start one: the same.
         }
     }
     rc = ReadImage(manager, image, file, 1, ResolveBottomUp(image, bottomUp), rect, target, caption);

@@ -431,6 +431,8 @@ int lumivex::fits::WriteHeaderAndImage(CImage* image, CFitsFile& file, int botto
             payload = std::async(std::launch::async, [image] { return image->ComputePayloadDigest(); });
         } catch (const std::system_error&) {
             // No second thread: the header computes the digest itself.
+        } catch (const std::bad_alloc&) {
+            // Nor the memory to start one: the same.
         }
     }
     if (!payload.valid()) {

@@ -151,6 +151,8 @@ bool HashOverlapped(std::ifstream& in, std::uintmax_t size, HashGenerator& gener
         });
     } catch (const std::system_error&) {
         return HashInTurn(in, size, generator);
+    } catch (const std::bad_alloc&) {
+        return HashInTurn(in, size, generator);
     }
     bool whole = true;
     for (std::uintmax_t i = 0; i < count; ++i) {
