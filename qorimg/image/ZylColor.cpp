@@ -132,12 +132,14 @@ void CGamma::Load() {
 
 void CGamma::Save() const {
     using lumivex::CRegistry;
+    // Save has no result to give: a write the store refuses leaves the
+    // stored set as it was, and the next Load reads that set.
     if (m_bOn) {
         const double values[10] = {m_fGamma,    m_fColor[0], m_fColor[1], m_fColor[2], m_fBlack[0],
                                    m_fBlack[1], m_fBlack[2], m_fWhite[0], m_fWhite[1], m_fWhite[2]};
-        for (int i = 0; i < 10; ++i) CRegistry::Write(kSection, kNames[i], values[i]);
+        for (int i = 0; i < 10; ++i) (void)CRegistry::Write(kSection, kNames[i], values[i]);
     }
-    CRegistry::Write(kSection, "ON", m_bOn, CRegistry::TYPE_BOOL);
+    (void)CRegistry::Write(kSection, "ON", m_bOn, CRegistry::TYPE_BOOL);
 }
 
 // --- QuickSort ---

@@ -89,7 +89,8 @@ void CZylImage::ReleaseRowCache() noexcept {
     for (int k = 0; k < 2; ++k) {
         if (same && m_BufPin[k].block >= 0) {
             try {
-                store->Unlock(m_BufPin[k]);
+                // A pin this cache holds; a refusal means it is already gone.
+                (void)store->Unlock(m_BufPin[k]);
             } catch (...) {
                 // the manager is gone: nothing left to unlock
             }
@@ -124,7 +125,7 @@ float CZylImage::GetPixelGrayRawBuf(double x, double y, int plane) {
         if (m_nBufRowY[k] == rows[k] && m_pBufRow[k]) continue;
         // The old row's pin goes first; each row is pinned while cached, so
         // fetching the other row cannot swap it out.
-        if (m_BufPin[k].block >= 0) store->Unlock(m_BufPin[k]);
+        if (m_BufPin[k].block >= 0) (void)store->Unlock(m_BufPin[k]);  // held by this cache
         m_BufPin[k].block = -1;
         m_pBufRow[k] = nullptr;
         m_nBufRowY[k] = -1;
