@@ -1,4 +1,4 @@
-# The operation framework: parameter sets, specification records,
+# The operation framework: parameter sets, operation definition records,
 # executors, the operation registry, the image registry of a replay and the
 # execution context.
 target_sources(qorimg PRIVATE

@@ -1,5 +1,5 @@
 // The object the operation registry holds for one name: the operation's kind,
-// specification and function(s), and the fixed sequence of checks every run
+// definition and function(s), and the fixed sequence of checks every run
 // goes through.
 //
 // Run order (all kinds but save): a usable function, parameters valid, the
@@ -86,25 +86,24 @@ public:
     virtual std::shared_ptr<TernaryImageProcExecutor> as_ternary() { return {}; }
 
     Kind kind() const noexcept { return kind_; }
-    const ImageProcSpecification& specification() const noexcept { return specification_; }
+    const ImageProcSpecification& record() const noexcept { return record_; }
     ImageProcParameterSet::Errors validate(const ImageParameters& params,
                                            const ImageProcExecuteContext* context) const {
-        return specification_.validate(params, context);
+        return record_.validate(params, context);
     }
 
 protected:
-    ImageProcExecutor(Kind kind, ImageProcSpecification specification)
-        : kind_(kind), specification_(std::move(specification)) {}
+    ImageProcExecutor(Kind kind, ImageProcSpecification definition) : kind_(kind), record_(std::move(definition)) {}
 
 private:
     Kind kind_;
-    ImageProcSpecification specification_;
+    ImageProcSpecification record_;
 };
 
 class QORIMG_EXPORT OpenImageExecutor : public ImageProcExecutor,
                                         public std::enable_shared_from_this<OpenImageExecutor> {
 public:
-    OpenImageExecutor(ImageProcSpecification specification, OpenImageFunction function);
+    OpenImageExecutor(ImageProcSpecification definition, OpenImageFunction function);
     std::shared_ptr<OpenImageExecutor> as_open_image() override { return shared_from_this(); }
     [[nodiscard]] ImageProcExecResult execute(CZylImage* destination, const std::filesystem::path& path,
                                               const ImageParameters& params, ImageProcExecuteContext* context);
@@ -116,7 +115,7 @@ private:
 class QORIMG_EXPORT SaveImageExecutor : public ImageProcExecutor,
                                         public std::enable_shared_from_this<SaveImageExecutor> {
 public:
-    SaveImageExecutor(ImageProcSpecification specification, SaveImageFunction function);
+    SaveImageExecutor(ImageProcSpecification definition, SaveImageFunction function);
     std::shared_ptr<SaveImageExecutor> as_save_image() override { return shared_from_this(); }
     // No checks: NotImplemented without a function, else its result
     // (MemoryError when it throws the block-memory error).
@@ -129,7 +128,7 @@ private:
 class QORIMG_EXPORT GenerateImageExecutor : public ImageProcExecutor,
                                             public std::enable_shared_from_this<GenerateImageExecutor> {
 public:
-    GenerateImageExecutor(ImageProcSpecification specification, GenerateImageFunction function);
+    GenerateImageExecutor(ImageProcSpecification definition, GenerateImageFunction function);
     std::shared_ptr<GenerateImageExecutor> as_generate_image() override { return shared_from_this(); }
     [[nodiscard]] ImageProcExecResult execute(CZylImage* destination, const ImageParameters& params,
                                               ImageProcExecuteContext* context);
@@ -141,7 +140,7 @@ private:
 class QORIMG_EXPORT InplaceImageProcExecutor : public ImageProcExecutor,
                                                public std::enable_shared_from_this<InplaceImageProcExecutor> {
 public:
-    InplaceImageProcExecutor(ImageProcSpecification specification, InplaceFunction function);
+    InplaceImageProcExecutor(ImageProcSpecification definition, InplaceFunction function);
     std::shared_ptr<InplaceImageProcExecutor> as_inplace() override { return shared_from_this(); }
     [[nodiscard]] ImageProcExecResult execute(CZylImage* image, const ImageParameters& params,
                                               ImageProcExecuteContext* context);
@@ -153,10 +152,10 @@ private:
 class QORIMG_EXPORT UnaryImageProcExecutor : public ImageProcExecutor,
                                              public std::enable_shared_from_this<UnaryImageProcExecutor> {
 public:
-    UnaryImageProcExecutor(ImageProcSpecification specification, InplaceFunction inplace);
-    UnaryImageProcExecutor(ImageProcSpecification specification, UnaryFunction function);
-    UnaryImageProcExecutor(ImageProcSpecification specification, InplaceFunction inplace, UnaryFunction function);
-    UnaryImageProcExecutor(ImageProcSpecification specification, UnaryFunction function, InplaceFunction inplace);
+    UnaryImageProcExecutor(ImageProcSpecification definition, InplaceFunction inplace);
+    UnaryImageProcExecutor(ImageProcSpecification definition, UnaryFunction function);
+    UnaryImageProcExecutor(ImageProcSpecification definition, InplaceFunction inplace, UnaryFunction function);
+    UnaryImageProcExecutor(ImageProcSpecification definition, UnaryFunction function, InplaceFunction inplace);
     std::shared_ptr<UnaryImageProcExecutor> as_unary() override { return shared_from_this(); }
     bool has_inplace() const noexcept { return static_cast<bool>(inplace_); }
     bool has_out_of_place() const noexcept { return static_cast<bool>(function_); }
@@ -175,12 +174,10 @@ private:
 class QORIMG_EXPORT BinaryImageProcExecutor : public ImageProcExecutor,
                                               public std::enable_shared_from_this<BinaryImageProcExecutor> {
 public:
-    BinaryImageProcExecutor(ImageProcSpecification specification, BinaryInplaceFunction inplace);
-    BinaryImageProcExecutor(ImageProcSpecification specification, BinaryFunction function);
-    BinaryImageProcExecutor(ImageProcSpecification specification, BinaryInplaceFunction inplace,
-                            BinaryFunction function);
-    BinaryImageProcExecutor(ImageProcSpecification specification, BinaryFunction function,
-                            BinaryInplaceFunction inplace);
+    BinaryImageProcExecutor(ImageProcSpecification definition, BinaryInplaceFunction inplace);
+    BinaryImageProcExecutor(ImageProcSpecification definition, BinaryFunction function);
+    BinaryImageProcExecutor(ImageProcSpecification definition, BinaryInplaceFunction inplace, BinaryFunction function);
+    BinaryImageProcExecutor(ImageProcSpecification definition, BinaryFunction function, BinaryInplaceFunction inplace);
     std::shared_ptr<BinaryImageProcExecutor> as_binary() override { return shared_from_this(); }
     bool has_inplace() const noexcept { return static_cast<bool>(inplace_); }
     bool has_out_of_place() const noexcept { return static_cast<bool>(function_); }
@@ -199,7 +196,7 @@ private:
 class QORIMG_EXPORT TernaryImageProcExecutor : public ImageProcExecutor,
                                                public std::enable_shared_from_this<TernaryImageProcExecutor> {
 public:
-    TernaryImageProcExecutor(ImageProcSpecification specification, TernaryFunction function);
+    TernaryImageProcExecutor(ImageProcSpecification definition, TernaryFunction function);
     std::shared_ptr<TernaryImageProcExecutor> as_ternary() override { return shared_from_this(); }
     [[nodiscard]] ImageProcExecResult execute(CZylImage* destination, CZylImage* first, CZylImage* second,
                                               CZylImage* third, const ImageParameters& params,

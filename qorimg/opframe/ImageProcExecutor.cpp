@@ -15,26 +15,27 @@ namespace {
 using R = ImageProcExecResult;
 using Images = std::vector<CZylImage*>;
 
-R Validate(const ImageProcSpecification& spec, const ImageParameters& params, const ImageProcExecuteContext* context) {
-    return spec.validate(params, context).empty() ? R::Success : R::InvalidParameters;
+R Validate(const ImageProcSpecification& definition, const ImageParameters& params,
+           const ImageProcExecuteContext* context) {
+    return definition.validate(params, context).empty() ? R::Success : R::InvalidParameters;
 }
 
 // Shapes the destination, then checks every listed image against the planes
 // entry of its index.
-R PrepareAndCheck(const ImageProcSpecification& spec, CZylImage* destination, const Images& sources,
+R PrepareAndCheck(const ImageProcSpecification& definition, CZylImage* destination, const Images& sources,
                   const Images& checked) {
-    if (const R r = spec.prepare_destination(destination, sources); r != R::Success) return r;
+    if (const R r = definition.prepare_destination(destination, sources); r != R::Success) return r;
     for (std::size_t i = 0; i < checked.size(); ++i)
-        if (!spec.check_planes(i, checked[i])) return R::UnexpectedImage;
+        if (!definition.check_planes(i, checked[i])) return R::UnexpectedImage;
     return R::Success;
 }
 
 // Resolves, calls, and gives a result image without a standard centre the
 // middle of the image.
 template <class Call>
-R CallResolved(const ImageProcSpecification& spec, const ImageParameters& params, ImageProcExecuteContext* context,
-               CZylImage* result, Call&& call) {
-    const ImageParameters resolved = spec.resolved(params, context);
+R CallResolved(const ImageProcSpecification& definition, const ImageParameters& params,
+               ImageProcExecuteContext* context, CZylImage* result, Call&& call) {
+    const ImageParameters resolved = definition.resolved(params, context);
     R r;
     try {
         r = call(resolved);
@@ -47,10 +48,10 @@ R CallResolved(const ImageProcSpecification& spec, const ImageParameters& params
 
 // The whole sequence after the fallback step.
 template <class Call>
-R RunChecked(const ImageProcSpecification& spec, const ImageParameters& params, ImageProcExecuteContext* context,
+R RunChecked(const ImageProcSpecification& definition, const ImageParameters& params, ImageProcExecuteContext* context,
              CZylImage* destination, const Images& sources, const Images& checked, Call&& call) {
-    if (const R r = PrepareAndCheck(spec, destination, sources, checked); r != R::Success) return r;
-    return CallResolved(spec, params, context, destination, std::forward<Call>(call));
+    if (const R r = PrepareAndCheck(definition, destination, sources, checked); r != R::Success) return r;
+    return CallResolved(definition, params, context, destination, std::forward<Call>(call));
 }
 
 // The copy through which a one-form executor serves the other request.
@@ -73,20 +74,20 @@ R CopyToTemporary(std::unique_ptr<CZylImage>& copy, const CZylImage* source) {
 
 // --- Open, save, generate, in-place ---
 
-OpenImageExecutor::OpenImageExecutor(ImageProcSpecification specification, OpenImageFunction function)
-    : ImageProcExecutor(Kind::OpenImage, std::move(specification)), function_(std::move(function)) {}
+OpenImageExecutor::OpenImageExecutor(ImageProcSpecification definition, OpenImageFunction function)
+    : ImageProcExecutor(Kind::OpenImage, std::move(definition)), function_(std::move(function)) {}
 
 ImageProcExecResult OpenImageExecutor::execute(CZylImage* destination, const std::filesystem::path& path,
                                                const ImageParameters& params, ImageProcExecuteContext* context) {
     if (!function_) return R::NotImplemented;
-    const auto& spec = specification();
-    if (const R r = Validate(spec, params, context); r != R::Success) return r;
-    return RunChecked(spec, params, context, destination, {}, {},
+    const auto& definition = record();
+    if (const R r = Validate(definition, params, context); r != R::Success) return r;
+    return RunChecked(definition, params, context, destination, {}, {},
                       [&](const ImageParameters& p) { return function_(destination, path, p, context); });
 }
 
-SaveImageExecutor::SaveImageExecutor(ImageProcSpecification specification, SaveImageFunction function)
-    : ImageProcExecutor(Kind::SaveImage, std::move(specification)), function_(std::move(function)) {}
+SaveImageExecutor::SaveImageExecutor(ImageProcSpecification definition, SaveImageFunction function)
+    : ImageProcExecutor(Kind::SaveImage, std::move(definition)), function_(std::move(function)) {}
 
 ImageProcExecResult SaveImageExecutor::execute(CZylImage* image, const std::filesystem::path& path) {
     if (!function_) return R::NotImplemented;
@@ -97,133 +98,133 @@ ImageProcExecResult SaveImageExecutor::execute(CZylImage* image, const std::file
     }
 }
 
-GenerateImageExecutor::GenerateImageExecutor(ImageProcSpecification specification, GenerateImageFunction function)
-    : ImageProcExecutor(Kind::GenerateImage, std::move(specification)), function_(std::move(function)) {}
+GenerateImageExecutor::GenerateImageExecutor(ImageProcSpecification definition, GenerateImageFunction function)
+    : ImageProcExecutor(Kind::GenerateImage, std::move(definition)), function_(std::move(function)) {}
 
 ImageProcExecResult GenerateImageExecutor::execute(CZylImage* destination, const ImageParameters& params,
                                                    ImageProcExecuteContext* context) {
     if (!function_) return R::NotImplemented;
-    const auto& spec = specification();
-    if (const R r = Validate(spec, params, context); r != R::Success) return r;
-    return RunChecked(spec, params, context, destination, {}, {},
+    const auto& definition = record();
+    if (const R r = Validate(definition, params, context); r != R::Success) return r;
+    return RunChecked(definition, params, context, destination, {}, {},
                       [&](const ImageParameters& p) { return function_(destination, p, context); });
 }
 
-InplaceImageProcExecutor::InplaceImageProcExecutor(ImageProcSpecification specification, InplaceFunction function)
-    : ImageProcExecutor(Kind::Inplace, std::move(specification)), function_(std::move(function)) {}
+InplaceImageProcExecutor::InplaceImageProcExecutor(ImageProcSpecification definition, InplaceFunction function)
+    : ImageProcExecutor(Kind::Inplace, std::move(definition)), function_(std::move(function)) {}
 
 ImageProcExecResult InplaceImageProcExecutor::execute(CZylImage* image, const ImageParameters& params,
                                                       ImageProcExecuteContext* context) {
     if (!function_) return R::NotImplemented;
-    const auto& spec = specification();
-    if (const R r = Validate(spec, params, context); r != R::Success) return r;
-    return RunChecked(spec, params, context, image, {image}, {image},
+    const auto& definition = record();
+    if (const R r = Validate(definition, params, context); r != R::Success) return r;
+    return RunChecked(definition, params, context, image, {image}, {image},
                       [&](const ImageParameters& p) { return function_(image, p, context); });
 }
 
 // --- Unary ---
 
-UnaryImageProcExecutor::UnaryImageProcExecutor(ImageProcSpecification specification, InplaceFunction inplace)
-    : ImageProcExecutor(Kind::Unary, std::move(specification)), inplace_(std::move(inplace)) {}
-UnaryImageProcExecutor::UnaryImageProcExecutor(ImageProcSpecification specification, UnaryFunction function)
-    : ImageProcExecutor(Kind::Unary, std::move(specification)), function_(std::move(function)) {}
-UnaryImageProcExecutor::UnaryImageProcExecutor(ImageProcSpecification specification, InplaceFunction inplace,
+UnaryImageProcExecutor::UnaryImageProcExecutor(ImageProcSpecification definition, InplaceFunction inplace)
+    : ImageProcExecutor(Kind::Unary, std::move(definition)), inplace_(std::move(inplace)) {}
+UnaryImageProcExecutor::UnaryImageProcExecutor(ImageProcSpecification definition, UnaryFunction function)
+    : ImageProcExecutor(Kind::Unary, std::move(definition)), function_(std::move(function)) {}
+UnaryImageProcExecutor::UnaryImageProcExecutor(ImageProcSpecification definition, InplaceFunction inplace,
                                                UnaryFunction function)
-    : ImageProcExecutor(Kind::Unary, std::move(specification)),
+    : ImageProcExecutor(Kind::Unary, std::move(definition)),
       inplace_(std::move(inplace)),
       function_(std::move(function)) {}
-UnaryImageProcExecutor::UnaryImageProcExecutor(ImageProcSpecification specification, UnaryFunction function,
+UnaryImageProcExecutor::UnaryImageProcExecutor(ImageProcSpecification definition, UnaryFunction function,
                                                InplaceFunction inplace)
-    : ImageProcExecutor(Kind::Unary, std::move(specification)),
+    : ImageProcExecutor(Kind::Unary, std::move(definition)),
       inplace_(std::move(inplace)),
       function_(std::move(function)) {}
 
 ImageProcExecResult UnaryImageProcExecutor::execute(CZylImage* destination, CZylImage* source,
                                                     const ImageParameters& params, ImageProcExecuteContext* context) {
     if (!inplace_ && !function_) return R::NotImplemented;
-    const auto& spec = specification();
-    if (const R r = Validate(spec, params, context); r != R::Success) return r;
+    const auto& definition = record();
+    if (const R r = Validate(definition, params, context); r != R::Success) return r;
     if (function_)
-        return RunChecked(spec, params, context, destination, {source}, {source},
+        return RunChecked(definition, params, context, destination, {source}, {source},
                           [&](const ImageParameters& p) { return function_(destination, source, p, context); });
     if (const R r = CopyInto(destination, source); r != R::Success) return r;
-    return RunChecked(spec, params, context, destination, {source}, {destination},
+    return RunChecked(definition, params, context, destination, {source}, {destination},
                       [&](const ImageParameters& p) { return inplace_(destination, p, context); });
 }
 
 ImageProcExecResult UnaryImageProcExecutor::execute(CZylImage* image, const ImageParameters& params,
                                                     ImageProcExecuteContext* context) {
     if (!inplace_ && !function_) return R::NotImplemented;
-    const auto& spec = specification();
-    if (const R r = Validate(spec, params, context); r != R::Success) return r;
+    const auto& definition = record();
+    if (const R r = Validate(definition, params, context); r != R::Success) return r;
     if (inplace_)
-        return RunChecked(spec, params, context, image, {image}, {image},
+        return RunChecked(definition, params, context, image, {image}, {image},
                           [&](const ImageParameters& p) { return inplace_(image, p, context); });
     std::unique_ptr<CZylImage> copy;
     if (const R r = CopyToTemporary(copy, image); r != R::Success) return r;
     CZylImage* const t = copy.get();
-    return RunChecked(spec, params, context, image, {image}, {t},
+    return RunChecked(definition, params, context, image, {image}, {t},
                       [&](const ImageParameters& p) { return function_(image, t, p, context); });
 }
 
 // --- Binary ---
 
-BinaryImageProcExecutor::BinaryImageProcExecutor(ImageProcSpecification specification, BinaryInplaceFunction inplace)
-    : ImageProcExecutor(Kind::Binary, std::move(specification)), inplace_(std::move(inplace)) {}
-BinaryImageProcExecutor::BinaryImageProcExecutor(ImageProcSpecification specification, BinaryFunction function)
-    : ImageProcExecutor(Kind::Binary, std::move(specification)), function_(std::move(function)) {}
-BinaryImageProcExecutor::BinaryImageProcExecutor(ImageProcSpecification specification, BinaryInplaceFunction inplace,
+BinaryImageProcExecutor::BinaryImageProcExecutor(ImageProcSpecification definition, BinaryInplaceFunction inplace)
+    : ImageProcExecutor(Kind::Binary, std::move(definition)), inplace_(std::move(inplace)) {}
+BinaryImageProcExecutor::BinaryImageProcExecutor(ImageProcSpecification definition, BinaryFunction function)
+    : ImageProcExecutor(Kind::Binary, std::move(definition)), function_(std::move(function)) {}
+BinaryImageProcExecutor::BinaryImageProcExecutor(ImageProcSpecification definition, BinaryInplaceFunction inplace,
                                                  BinaryFunction function)
-    : ImageProcExecutor(Kind::Binary, std::move(specification)),
+    : ImageProcExecutor(Kind::Binary, std::move(definition)),
       inplace_(std::move(inplace)),
       function_(std::move(function)) {}
-BinaryImageProcExecutor::BinaryImageProcExecutor(ImageProcSpecification specification, BinaryFunction function,
+BinaryImageProcExecutor::BinaryImageProcExecutor(ImageProcSpecification definition, BinaryFunction function,
                                                  BinaryInplaceFunction inplace)
-    : ImageProcExecutor(Kind::Binary, std::move(specification)),
+    : ImageProcExecutor(Kind::Binary, std::move(definition)),
       inplace_(std::move(inplace)),
       function_(std::move(function)) {}
 
 ImageProcExecResult BinaryImageProcExecutor::execute(CZylImage* destination, CZylImage* first, CZylImage* second,
                                                      const ImageParameters& params, ImageProcExecuteContext* context) {
     if (!inplace_ && !function_) return R::NotImplemented;
-    const auto& spec = specification();
-    if (const R r = Validate(spec, params, context); r != R::Success) return r;
+    const auto& definition = record();
+    if (const R r = Validate(definition, params, context); r != R::Success) return r;
     if (function_)
-        return RunChecked(spec, params, context, destination, {first, second}, {first, second},
+        return RunChecked(definition, params, context, destination, {first, second}, {first, second},
                           [&](const ImageParameters& p) { return function_(destination, first, second, p, context); });
     if (const R r = CopyInto(destination, first); r != R::Success) return r;
-    return RunChecked(spec, params, context, destination, {first, second}, {destination, second},
+    return RunChecked(definition, params, context, destination, {first, second}, {destination, second},
                       [&](const ImageParameters& p) { return inplace_(destination, second, p, context); });
 }
 
 ImageProcExecResult BinaryImageProcExecutor::execute(CZylImage* image, CZylImage* second, const ImageParameters& params,
                                                      ImageProcExecuteContext* context) {
     if (!inplace_ && !function_) return R::NotImplemented;
-    const auto& spec = specification();
-    if (const R r = Validate(spec, params, context); r != R::Success) return r;
+    const auto& definition = record();
+    if (const R r = Validate(definition, params, context); r != R::Success) return r;
     if (inplace_)
-        return RunChecked(spec, params, context, image, {image, second}, {image, second},
+        return RunChecked(definition, params, context, image, {image, second}, {image, second},
                           [&](const ImageParameters& p) { return inplace_(image, second, p, context); });
     std::unique_ptr<CZylImage> copy;
     if (const R r = CopyToTemporary(copy, image); r != R::Success) return r;
     CZylImage* const t = copy.get();
-    return RunChecked(spec, params, context, image, {image, second}, {t, second},
+    return RunChecked(definition, params, context, image, {image, second}, {t, second},
                       [&](const ImageParameters& p) { return function_(image, t, second, p, context); });
 }
 
 // --- Ternary ---
 
-TernaryImageProcExecutor::TernaryImageProcExecutor(ImageProcSpecification specification, TernaryFunction function)
-    : ImageProcExecutor(Kind::Ternary, std::move(specification)), function_(std::move(function)) {}
+TernaryImageProcExecutor::TernaryImageProcExecutor(ImageProcSpecification definition, TernaryFunction function)
+    : ImageProcExecutor(Kind::Ternary, std::move(definition)), function_(std::move(function)) {}
 
 ImageProcExecResult TernaryImageProcExecutor::execute(CZylImage* destination, CZylImage* first, CZylImage* second,
                                                       CZylImage* third, const ImageParameters& params,
                                                       ImageProcExecuteContext* context) {
     if (!function_) return R::NotImplemented;
-    const auto& spec = specification();
-    if (const R r = Validate(spec, params, context); r != R::Success) return r;
+    const auto& definition = record();
+    if (const R r = Validate(definition, params, context); r != R::Success) return r;
     return RunChecked(
-        spec, params, context, destination, {first, second, third}, {first, second, third},
+        definition, params, context, destination, {first, second, third}, {first, second, third},
         [&](const ImageParameters& p) { return function_(destination, first, second, third, p, context); });
 }
 

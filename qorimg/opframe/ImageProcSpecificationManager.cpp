@@ -353,7 +353,7 @@ void ImageProcSpecificationManager::walk_open_image(const Visitor<OpenImageRun>&
     for (const auto& [name, executor] : executors_) {
         if (executor->kind() != Kind::OpenImage) continue;
         const std::string n = name;
-        const ImageProcParameterSet params = executor->specification().parameters();
+        const ImageProcParameterSet params = executor->record().parameters();
         const OpenImageRun run = [self, n](const std::filesystem::path& path, const ImageParameters& p) -> ImagePtr {
             auto image = std::make_shared<CZylImage>();
             if (self->execute_open_image(n, image.get(), path, p, nullptr) != R::Success) return {};
@@ -379,7 +379,7 @@ void ImageProcSpecificationManager::walk_unary(const Visitor<UnaryRun>& visitor)
     for (const auto& [name, executor] : executors_) {
         if (executor->kind() != Kind::Unary) continue;
         const std::string n = name;
-        const ImageProcParameterSet params = executor->specification().parameters();
+        const ImageProcParameterSet params = executor->record().parameters();
         const UnaryRun run = [self, n](const ImagePtr& source, const ImageParameters& p,
                                        ImageProcExecuteContext* context) -> ImagePtr {
             ImagePtr destination = ShapedLike(source);
@@ -396,7 +396,7 @@ void ImageProcSpecificationManager::walk_binary(const Visitor<BinaryRun>& visito
     for (const auto& [name, executor] : executors_) {
         if (executor->kind() != Kind::Binary) continue;
         const std::string n = name;
-        const ImageProcParameterSet params = executor->specification().parameters();
+        const ImageProcParameterSet params = executor->record().parameters();
         const BinaryRun run = [self, n](const ImagePtr& first, const ImagePtr& second, const ImageParameters& p,
                                         ImageProcExecuteContext* context) -> ImagePtr {
             ImagePtr destination = ShapedLike(first);
@@ -414,7 +414,7 @@ void ImageProcSpecificationManager::walk_ternary(const Visitor<TernaryRun>& visi
     for (const auto& [name, executor] : executors_) {
         if (executor->kind() != Kind::Ternary) continue;
         const std::string n = name;
-        const ImageProcParameterSet params = executor->specification().parameters();
+        const ImageProcParameterSet params = executor->record().parameters();
         const TernaryRun run = [self, n](const ImagePtr& first, const ImagePtr& second, const ImagePtr& third,
                                          const ImageParameters& p, ImageProcExecuteContext* context) -> ImagePtr {
             ImagePtr destination = ShapedLike(first);

@@ -1,4 +1,4 @@
-// Operation executors and the specification record: the choice of function
+// Operation executors and the definition record: the choice of function
 // and fallback copies per kind and request, the order of the checks (nothing
 // runs after the first failed one), the memory-error catch, the default
 // centre; the destination preparation and the plane checks.
@@ -456,7 +456,7 @@ TEST_F(Executors, TypedAccessorsShareOwnership) {
     EXPECT_THROW((void)loose.as_ternary(), std::bad_weak_ptr);
 }
 
-// --- Specification record ---
+// --- Operation definition record ---
 
 struct Shape {
     int w, h, planes;
@@ -564,13 +564,13 @@ TEST_F(Executors, PrepareResponseTable) {
         std::vector<CZylImage*> sources;
         if (row.source_planes == -1) sources.push_back(nullptr);
         if (row.source_planes > 0) sources.push_back(source.get());
-        const ImageProcSpecification spec = Spec(static_cast<Response>(row.response), {Planes::Any});
-        EXPECT_EQ(spec.prepare_destination(d, sources), row.result) << row.what;
+        const ImageProcSpecification definition = Spec(static_cast<Response>(row.response), {Planes::Any});
+        EXPECT_EQ(definition.prepare_destination(d, sources), row.result) << row.what;
         if (!d) {
-            EXPECT_FALSE(spec.prepare_response(d, sources)) << row.what;
+            EXPECT_FALSE(definition.prepare_response(d, sources)) << row.what;
             continue;
         }
-        EXPECT_EQ(spec.prepare_response(d, sources), row.ok) << row.what;
+        EXPECT_EQ(definition.prepare_response(d, sources), row.ok) << row.what;
         const Shape s = ShapeOf(*d);
         EXPECT_EQ(s.w, row.after.w) << row.what;
         EXPECT_EQ(s.h, row.after.h) << row.what;
@@ -633,9 +633,9 @@ TEST_F(Executors, CheckPlanesTable) {
     };
     for (const auto& r : rows) {
         auto image = Img(1, r.planes, r.w, r.h);
-        const ImageProcSpecification spec = Spec(Response::Same, {r.expect});
-        EXPECT_EQ(spec.check_planes(0, image.get()), r.pass) << int(r.expect) << " " << r.planes;
-        EXPECT_FALSE(spec.check_planes(1, image.get()));  // index equal to the entry count
+        const ImageProcSpecification definition = Spec(Response::Same, {r.expect});
+        EXPECT_EQ(definition.check_planes(0, image.get()), r.pass) << int(r.expect) << " " << r.planes;
+        EXPECT_FALSE(definition.check_planes(1, image.get()));  // index equal to the entry count
     }
     // No area passes Any whatever the planes; a null image passes nothing.
     CZylImage empty;

@@ -109,10 +109,10 @@ TEST_F(Registry, FirstInstanceHoldsOnlyImage) {
     EXPECT_EQ(visited, 0);
     const auto image = r.get("Image");
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->specification().name(), "Image");
-    EXPECT_EQ(image->specification().response(), Response::None);
-    EXPECT_TRUE(image->specification().planes().empty());
-    EXPECT_EQ(image->specification().parameters().overload_count(), 2u);
+    EXPECT_EQ(image->record().name(), "Image");
+    EXPECT_EQ(image->record().response(), Response::None);
+    EXPECT_TRUE(image->record().planes().empty());
+    EXPECT_EQ(image->record().parameters().overload_count(), 2u);
     EXPECT_EQ(r.get("nothing"), nullptr);
 }
 
@@ -161,17 +161,17 @@ TEST_F(Registry, KindsModesAndMarks) {
     }
     EXPECT_TRUE(r.is_discard_history_commit("never_registered"));
     EXPECT_FALSE(r.is_defined("never_registered"));
-    // Kinds and specifications as registered.
+    // Kinds and definitions as registered.
     EXPECT_EQ(r.get("ip")->kind(), ImageProcExecutor::Kind::Inplace);
     EXPECT_EQ(r.get("save")->kind(), ImageProcExecutor::Kind::SaveImage);
-    const auto& spec = r.get("b_out")->specification();
-    EXPECT_EQ(spec.response(), Response::Color);
-    EXPECT_EQ(spec.planes(), (std::vector<Planes>{Planes::Any, Planes::Color}));
-    EXPECT_EQ(r.get("u_out")->specification().planes(), std::vector<Planes>{Planes::Any});
-    EXPECT_EQ(r.get("u_out")->specification().response(), Response::Same);
-    EXPECT_EQ(r.get("t")->specification().planes().size(), 3u);
-    EXPECT_TRUE(r.get("open")->specification().planes().empty());
-    EXPECT_EQ(r.get("open")->specification().response(), Response::None);
+    const auto& definition = r.get("b_out")->record();
+    EXPECT_EQ(definition.response(), Response::Color);
+    EXPECT_EQ(definition.planes(), (std::vector<Planes>{Planes::Any, Planes::Color}));
+    EXPECT_EQ(r.get("u_out")->record().planes(), std::vector<Planes>{Planes::Any});
+    EXPECT_EQ(r.get("u_out")->record().response(), Response::Same);
+    EXPECT_EQ(r.get("t")->record().planes().size(), 3u);
+    EXPECT_TRUE(r.get("open")->record().planes().empty());
+    EXPECT_EQ(r.get("open")->record().response(), Response::None);
 }
 
 TEST_F(Registry, DuplicateNamesThrowAndChangeNothing) {
