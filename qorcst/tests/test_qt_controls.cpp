@@ -14,6 +14,8 @@
 #include <QStandardItemModel>
 #include <QStyleOptionButton>
 #include <QTest>
+
+#include "QtTestMain.h"
 #include <QTextBlock>
 #include <QWheelEvent>
 
@@ -652,30 +654,6 @@ private slots:
     }
 };
 
-// The run gets private settings hives, as every test program does.
-int main(int argc, char** argv) {
-    std::filesystem::path base = std::filesystem::temp_directory_path();
-    if (const char* t = std::getenv("LUMIVEX_TEST_TMP")) base = t;
-    std::filesystem::create_directories(base);
-    std::string tmpl = (base / "qt-controls-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return 2;
-    const std::filesystem::path run = tmpl;
-    setenv("LUMIVEX_SETTINGS_USER", (run / "user.reg").c_str(), 1);
-    setenv("LUMIVEX_SETTINGS_MACHINE", (run / "machine.reg").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (run / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (run / "cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (run / "runtime").c_str(), 1);
-    std::filesystem::create_directories(run / "runtime");
-    std::filesystem::permissions(run / "runtime", std::filesystem::perms::owner_all);
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        QtControls tests;
-        rc = QTest::qExec(&tests, argc, argv);
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(run, ec);
-    return rc;
-}
+int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtControls>(argc, argv, "qt-controls"); }
 
 #include "test_qt_controls.moc"
