@@ -22,3 +22,18 @@ lumivex_add_gtest(lumivex_frame_core_test
     mainframe/tests/test_frame_rules.cpp
   LIBS lumivex_frame_core lumivex_platform_settings)
 target_include_directories(lumivex_frame_core_test PRIVATE ${PROJECT_SOURCE_DIR}/qorreg/tests)
+
+find_package(Qt6 REQUIRED COMPONENTS Widgets Network)
+lumivex_shared_library(lumivex_frame
+  mainframe/MainFrame.cpp
+  mainframe/FrameBars.cpp
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/MainFrame.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/FrameBars.h)
+set_target_properties(lumivex_frame PROPERTIES AUTOMOC ON)
+target_link_libraries(lumivex_frame PUBLIC lumivex_frame_core qorcst Qt6::Widgets PRIVATE qorimg Qt6::Network)
+
+include(${PROJECT_SOURCE_DIR}/qorcst/QtTesting.cmake)
+lumivex_add_qttest(lumivex_frame_qt_test
+  SOURCES mainframe/tests/test_qt_main_frame.cpp
+  LIBS lumivex_frame lumivex_platform_settings Qt6::Network)
+target_include_directories(lumivex_frame_qt_test PRIVATE ${PROJECT_SOURCE_DIR}/qorcst/tests)
