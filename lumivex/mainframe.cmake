@@ -14,7 +14,7 @@ lumivex_shared_library(lumivex_frame_core
   ${PROJECT_SOURCE_DIR}/inc/lumivex/FrameTables.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/IdleHooks.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/Environment.h)
-target_link_libraries(lumivex_frame_core PUBLIC qorreg)
+target_link_libraries(lumivex_frame_core PUBLIC qorreg PRIVATE qorios)
 
 lumivex_add_gtest(lumivex_frame_core_test
   SOURCES
@@ -30,7 +30,7 @@ lumivex_shared_library(lumivex_frame
   ${PROJECT_SOURCE_DIR}/inc/lumivex/MainFrame.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/FrameBars.h)
 set_target_properties(lumivex_frame PROPERTIES AUTOMOC ON)
-target_link_libraries(lumivex_frame PUBLIC lumivex_frame_core qorcst Qt6::Widgets PRIVATE qorimg Qt6::Network)
+target_link_libraries(lumivex_frame PUBLIC lumivex_frame_core qorcst Qt6::Widgets PRIVATE qorimg qorios Qt6::Network)
 
 include(${PROJECT_SOURCE_DIR}/qorcst/QtTesting.cmake)
 lumivex_add_qttest(lumivex_frame_qt_test

@@ -56,7 +56,7 @@ public:
     bool IsLocked() const noexcept { return lockFd_ >= 0; }
     // Closes the lock file; the folder stays.
     void Unlock() noexcept;
-    // Unlocks and removes the folder with its contents.
+    // Removes the folder with its contents, then releases the lock.
     void Remove() noexcept;
 
 private:

@@ -79,6 +79,10 @@ public:
     QDockWidget* FolderBar() const noexcept { return folderBar_; }
     QDockWidget* WorkFlowBar() const noexcept { return workFlowBar_; }
     void ToggleFolderBar();
+    // A file chosen in the folder tree: an image the program reads goes to
+    // the open handler (as a file dropped on the window); false otherwise.
+    bool OpenFromFolderTree(const std::string& path);
+    void SetOpenFileHandler(std::function<void(const std::string&)> handler);
     void ToggleSideBar();
 
     // --- Documents ---
@@ -169,6 +173,7 @@ private:
     long idleCount_ = 0;
     QLocalServer* endpoint_ = nullptr;
     std::function<void(const QByteArray&)> exchangeHandler_;
+    std::function<void(const std::string&)> openFileHandler_;
     bool created_ = false;
     bool closed_ = false;
 };

@@ -52,8 +52,11 @@ void CompositFolder::Unlock() noexcept {
 }
 
 void CompositFolder::Remove() noexcept {
+    // Removed while the lock is still held, so that no other instance's
+    // clean-up races this one; a failed removal is left for the next
+    // clean-up.
+    if (!path_.empty()) (void)RemoveTreeNoFollow(path_);
     Unlock();
-    if (!path_.empty()) (void)RemoveTreeNoFollow(path_);  // a failed removal is left for the next clean-up
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "lumivex/FrameRules.h"
 
 #include "platform/CLocaleText.h"
+#include "qorios/ZylImageIO.h"
 
 #include <unistd.h>
 
@@ -51,11 +52,6 @@ double GetZoomScale(int zoomCode) noexcept {
 
 namespace {
 
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Cuts a UTF-8 text after at most `units` UTF-16 units, between characters.
 void CutToUtf16Units(std::string& s, std::size_t units) {
     std::size_t count = 0;
@@ -96,7 +92,7 @@ std::string BuildChildCaption(const ChildCaptionInfo& info) {
         else if (info.maskReversed)
             caption += "(反転)";
         caption += ':';
-        caption += FileNameOf(info.maskPath);
+        caption += CZylImageIO::GetFileName(info.maskPath);
         if (!info.hasWindowMask) caption += '*';
         caption += ']';
     }

@@ -6,6 +6,7 @@
 #include "qorcst/Services.h"
 #include "qorcst/Theme.h"
 #include "qorimg/ImageSnapshotRegistry.h"
+#include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
 
 #include <QAction>
@@ -206,7 +207,7 @@ void CMainFrame::BuildActions() {
     // The frame's own commands of these bars.
     SetCommandHandler(kFolderTreeCommand, [this] { ToggleFolderBar(); });
     SetCommandHandler(kSideBarCommand, [this] { ToggleSideBar(); });
-    SetCommandHandler(kStatusBarCommand, [this] { statusBar_->setVisible(!statusBar_->isVisible()); });
+    SetCommandHandler(kStatusBarCommand, [this] { statusBar_->setVisible(statusBar_->isHidden()); });
     SetCommandHandler(kExitCommand, [this] { close(); });
     SetCommandHandler(57650, [this] { mdiArea_->cascadeSubWindows(); });
     SetCommandHandler(57651, [this] { mdiArea_->tileSubWindows(); });
@@ -215,7 +216,7 @@ void CMainFrame::BuildActions() {
     for (std::size_t i = 0; i < ToolBarTable().size(); ++i) {
         SetCommandHandler(ToolBarTable()[i].toggleCommand, [this, i] {
             QWidget* bar = i == kEditBarIndex ? static_cast<QWidget*>(editBar_) : toolBars_[i];
-            bar->setVisible(!bar->isVisible());
+            bar->setVisible(bar->isHidden());
         });
         actions_[ToolBarTable()[i].toggleCommand]->setCheckable(true);
     }
@@ -335,7 +336,7 @@ void CMainFrame::CreateToolBars() {
         QWidget* bar = i == kEditBarIndex ? static_cast<QWidget*>(editBar_) : toolBars_[i];
         QObject::connect(i == kEditBarIndex ? editBar_->toggleViewAction() : toolBars_[i]->toggleViewAction(),
                          &QAction::toggled, toggle, &QAction::setChecked);
-        toggle->setChecked(bar->isVisible());
+        toggle->setChecked(!bar->isHidden());
     }
 }
 
@@ -353,6 +354,9 @@ void CMainFrame::CreateDialogBars() {
     // The tree's root is the user's home, the nearest thing to the desktop.
     const QString home = QDir::homePath();
     tree->setRootIndex(model->setRootPath(home));
+    connect(tree, &QTreeView::activated, this, [this, model](const QModelIndex& index) {
+        if (!model->isDir(index)) (void)OpenFromFolderTree(model->filePath(index).toStdString());
+    });
     folderBar_->setWidget(tree);
     addDockWidget(Qt::LeftDockWidgetArea, folderBar_);
     int folderShown = 0;
@@ -376,11 +380,22 @@ void CMainFrame::CreateDialogBars() {
 }
 
 void CMainFrame::ToggleFolderBar() {
-    folderBar_->setVisible(!folderBar_->isVisible());
-    if (folderBar_->isVisible()) folderBar_->widget()->setFocus();
+    folderBar_->setVisible(folderBar_->isHidden());
+    if (!folderBar_->isHidden()) folderBar_->widget()->setFocus();
 }
 
-void CMainFrame::ToggleSideBar() { sideBar_->setVisible(!sideBar_->isVisible()); }
+bool CMainFrame::OpenFromFolderTree(const std::string& path) {
+    if (!CZylImageIO::IsFileExist(path) || !CZylImageIO::IsQOSupportedImage(path)) return false;
+    activateWindow();
+    if (openFileHandler_) openFileHandler_(path);
+    return true;
+}
+
+void CMainFrame::SetOpenFileHandler(std::function<void(const std::string&)> handler) {
+    openFileHandler_ = std::move(handler);
+}
+
+void CMainFrame::ToggleSideBar() { sideBar_->setVisible(sideBar_->isHidden()); }
 
 void CMainFrame::ApplyDarkAdjustments() {
     mdiArea_->setBackground(ToQColor(kClientAreaDark));
@@ -442,12 +457,12 @@ bool CMainFrame::CloseCompositFolder() {
                     QFileDialog::getExistingDirectory(this, QString::fromUtf8("処理画像フォルダ保存")).toStdString();
             }
             if (target.empty()) return false;
-            composit_->Unlock();
-            // A failed copy reports nothing, as the removal does.
+            // Copied with the lock held: another instance's clean-up must not
+            // remove the folder half-way. A failed copy reports nothing, as
+            // the removal does.
             (void)CopyTreeNoFollow(folder, target);
         }
     }
-    composit_->Unlock();
     std::error_code ec;
     if (fs::equivalent(fs::current_path(ec), folder, ec)) fs::current_path(folder.parent_path(), ec);
     composit_->Remove();
@@ -470,7 +485,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     CRegistry::Read(kGeneral, "CompositBaseDirCleanup", 1, &cleanup, CRegistry::TYPE_BOOL);
     if (cleanup) (void)CleanupCompositFolders(env_.GetCompositBaseDir());  // the count is for the tests
     if (!ShiftHeld()) SaveBarState();
-    (void)CRegistry::Write("DlgBar", "Folder", folderBar_->isVisible() ? 1 : 0, CRegistry::TYPE_BOOL);
+    (void)CRegistry::Write("DlgBar", "Folder", folderBar_->isHidden() ? 0 : 1, CRegistry::TYPE_BOOL);
     sideBar_->SaveSettings();
     env_.DiscardUsing();
     if (endpoint_) endpoint_->close();

@@ -535,6 +535,33 @@ private slots:
         QVERIFY(!CRegistry::Read("Exchange", "hWnd", std::string(), stored));
     }
 
+    void folderBarToggleAndOpen() {
+        QVERIFY(CRegistry::Write("DlgBar", "Folder", 1, CRegistry::TYPE_BOOL) == 1);
+        {
+            auto f = MakeFrame();
+            QVERIFY(f);
+            QVERIFY(f->FolderBar()->isVisibleTo(f.get()));
+            QCOMPARE(f->dockWidgetArea(f->FolderBar()), Qt::LeftDockWidgetArea);
+            QCOMPARE(f->FolderBar()->allowedAreas(), Qt::LeftDockWidgetArea);
+            QVERIFY(f->CommandAction(23020)->isChecked());
+            f->CommandAction(23020)->trigger();
+            QVERIFY(!f->FolderBar()->isVisibleTo(f.get()));
+            QVERIFY(!f->CommandAction(23020)->isChecked());
+            std::vector<std::string> opened;
+            f->SetOpenFileHandler([&](const std::string& p) { opened.push_back(p); });
+            std::ofstream(Base() / "m42.fts") << "x";
+            std::ofstream(Base() / "notes.txt") << "x";
+            QVERIFY(f->OpenFromFolderTree((Base() / "m42.fts").string()));
+            QVERIFY(!f->OpenFromFolderTree((Base() / "notes.txt").string()));
+            QVERIFY(!f->OpenFromFolderTree((Base() / "missing.fts").string()));
+            QCOMPARE(opened, std::vector<std::string>{(Base() / "m42.fts").string()});
+            QVERIFY(f->close());
+        }
+        int shown = 1;
+        CRegistry::Read("DlgBar", "Folder", 1, &shown, CRegistry::TYPE_BOOL);
+        QCOMPARE(shown, 0);
+    }
+
     void idleHooksRunWhenAsked() {
         auto f = MakeFrame();
         QVERIFY(f);
