@@ -142,12 +142,15 @@ bool CMainFrame::Create() {
     statusBar_ = new CQorStatusBar(this);
     setStatusBar(statusBar_);
     statusBar_->SetProgressRange();
+    actions_[kStatusBarCommand]->setChecked(true);
     CreateToolBars();
     CreateDialogBars();
 
     sideBar_ = new CSideBar(this);
     addDockWidget(Qt::RightDockWidgetArea, sideBar_);
     sideBar_->FillPages();
+    connect(sideBar_->toggleViewAction(), &QAction::toggled, actions_[kSideBarCommand], &QAction::setChecked);
+    actions_[kSideBarCommand]->setChecked(!sideBar_->isHidden());
     // CTRL+N on the guide page makes a new image: the new-document
     // command's shortcut covers the whole window, the page included.
     resizeDocks({sideBar_}, {sideBar_->StoredWidth(width())}, Qt::Horizontal);
@@ -207,7 +210,10 @@ void CMainFrame::BuildActions() {
     // The frame's own commands of these bars.
     SetCommandHandler(kFolderTreeCommand, [this] { ToggleFolderBar(); });
     SetCommandHandler(kSideBarCommand, [this] { ToggleSideBar(); });
-    SetCommandHandler(kStatusBarCommand, [this] { statusBar_->setVisible(statusBar_->isHidden()); });
+    SetCommandHandler(kStatusBarCommand, [this] {
+        statusBar_->setVisible(statusBar_->isHidden());
+        actions_[kStatusBarCommand]->setChecked(!statusBar_->isHidden());
+    });
     SetCommandHandler(kExitCommand, [this] { close(); });
     SetCommandHandler(57650, [this] { mdiArea_->cascadeSubWindows(); });
     SetCommandHandler(57651, [this] { mdiArea_->tileSubWindows(); });
@@ -351,9 +357,11 @@ void CMainFrame::CreateDialogBars() {
     tree->setModel(model);
     tree->setHeaderHidden(true);
     for (int c = 1; c < model->columnCount(); ++c) tree->hideColumn(c);
-    // The tree's root is the user's home, the nearest thing to the desktop.
-    const QString home = QDir::homePath();
-    tree->setRootIndex(model->setRootPath(home));
+    // The tree is filled when the bar is first shown, from the user's home,
+    // the nearest thing to the desktop: a hidden bar watches no folder.
+    connect(folderBar_, &QDockWidget::visibilityChanged, tree, [model, tree](bool visible) {
+        if (visible && model->rootPath().isEmpty()) tree->setRootIndex(model->setRootPath(QDir::homePath()));
+    });
     connect(tree, &QTreeView::activated, this, [this, model](const QModelIndex& index) {
         if (!model->isDir(index)) (void)OpenFromFolderTree(model->filePath(index).toStdString());
     });

@@ -276,10 +276,19 @@ private slots:
             QTest::keyClick(side->GuidePage(), Qt::Key_N, Qt::ControlModifier);
             QCOMPARE(newDocs, 1);
             QAction* toggle = f->CommandAction(23049);
+            QVERIFY(toggle->isChecked());
             toggle->trigger();
             QVERIFY(!side->isVisible());
+            QVERIFY(!toggle->isChecked());
             toggle->trigger();
             QVERIFY(side->isVisible());
+            QVERIFY(toggle->isChecked());
+            QAction* status = f->CommandAction(59393);
+            QVERIFY(status->isChecked());
+            status->trigger();
+            QVERIFY(f->GetStatusBar()->isHidden() && !status->isChecked());
+            status->trigger();
+            QVERIFY(!f->GetStatusBar()->isHidden() && status->isChecked());
             side->SelectFolder(0, false);
             f->close();
         }
@@ -379,6 +388,16 @@ private slots:
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         QCOMPARE(f->GetMdiBackgroundColour(), CMainFrame::kMdiBackgroundDark);
+        if (std::getenv("LUMIVEX_FRAME_GRAB")) {
+            f->ToolBar(0)->show();
+            f->ToolBar(1)->show();
+            ChildCaptionInfo info;
+            info.title = "M42.fts";
+            f->AddChildFrame(new QWidget, &info)->resize(300, 200);
+            info.title = "M31.fts";
+            f->AddChildFrame(new QWidget, &info)->resize(300, 200);
+            QTest::qWait(50);
+        }
         const QImage img = f->grab().toImage();
         if (const char* dump = std::getenv("LUMIVEX_FRAME_GRAB")) img.save(dump);
         const qreal dpr = img.devicePixelRatio();
@@ -496,6 +515,23 @@ private slots:
         QCOMPARE(chooserTitle, std::string("処理画像フォルダ保存"));
         QVERIFY(fs::exists(saved / "stack.fts"));
         QVERIFY(!fs::exists(own));
+    }
+
+    // Two windows hold their folders as two instances would: closing one
+    // removes only its own.
+    void twoInstancesKeepTheirOwnFolders() {
+        auto a = MakeFrame();
+        auto b = MakeFrame();
+        QVERIFY(a && b);
+        const fs::path pa = a->Composit()->Path();
+        const fs::path pb = b->Composit()->Path();
+        QVERIFY(pa != pb);
+        QCOMPARE(pa.parent_path(), pb.parent_path());
+        QVERIFY(a->close());
+        QVERIFY(!fs::exists(pa));
+        QVERIFY(fs::exists(pb / ".lock"));
+        QVERIFY(b->close());
+        QVERIFY(!fs::exists(pb));
     }
 
     void compositBaseThatCannotBeMadeFallsBackToUserData() {
