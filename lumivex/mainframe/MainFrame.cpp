@@ -48,6 +48,7 @@ constexpr int kStatusBarCommand = 59393;
 constexpr int kFolderTreeCommand = 23020;
 constexpr int kSideBarCommand = 23049;
 constexpr int kExitCommand = 57665;
+constexpr qint64 kMaxExchangeLine = 64 * 1024;
 
 struct MarkerDefault {
     const char* name;
@@ -406,6 +407,7 @@ void CMainFrame::SetOpenFileHandler(std::function<void(const std::string&)> hand
 void CMainFrame::ToggleSideBar() { sideBar_->setVisible(sideBar_->isHidden()); }
 
 void CMainFrame::ApplyDarkAdjustments() {
+    ApplyScheme(this, scheme_);
     mdiArea_->setBackground(ToQColor(kClientAreaDark));
     const QString bg = Hex(theme::kBackground);
     const QString text = Hex(theme::kText);
@@ -559,6 +561,9 @@ bool CMainFrame::StartEndpoint() {
                     line.chop(line.endsWith('\n') ? 1 : 0);
                     if (exchangeHandler_) exchangeHandler_(line);
                 }
+                // A command is one short line; a peer that sends more without
+                // ending it is cut off rather than buffered without bound.
+                if (socket->bytesAvailable() > kMaxExchangeLine) socket->abort();
             });
         }
     });

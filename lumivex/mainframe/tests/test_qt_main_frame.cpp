@@ -345,6 +345,14 @@ private slots:
             QCOMPARE(f->dockWidgetArea(f->SideBar()), Qt::LeftDockWidgetArea);
             f->close();
         }
+        // A stored layout that does not parse leaves the first arrangement.
+        QVERIFY(CRegistry::Write("ControlBar", "State", std::string("not a layout")) == 1);
+        {
+            auto g = MakeFrame();
+            QVERIFY(g);
+            QVERIFY(!visibleFileBar(*g));
+            QCOMPARE(g->toolBarArea(g->ToolBar(1)), Qt::TopToolBarArea);
+        }
         // A first start never loads a stored layout.
         QVERIFY(CRegistry::Write("General", "LumivexCount", 0, CRegistry::TYPE_INT) == 1);
         auto f = MakeFrame();
@@ -567,6 +575,13 @@ private slots:
         QTRY_COMPARE(received.size(), 2);
         QCOMPARE(received[0], QByteArray("menu:ID_FILE_OPEN"));
         QCOMPARE(received[1], QByteArray("proc:invert"));
+        // An endless line is cut off, not buffered.
+        QLocalSocket flood;
+        flood.connectToServer(name);
+        QVERIFY(flood.waitForConnected(5000));
+        flood.write(QByteArray(200 * 1024, 'x'));
+        QTRY_COMPARE(flood.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(received.size(), 2);
         QVERIFY(f->close());
         QVERIFY(!CRegistry::Read("Exchange", "hWnd", std::string(), stored));
     }
