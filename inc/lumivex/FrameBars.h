@@ -164,6 +164,9 @@ private:
     int selected_ = -1;
 };
 
+// The program's small icon, for the main window and the child windows.
+LUMIVEX_FRAME_EXPORT QIcon ProgramIcon();
+
 // A document's child window: its caption from the caption builder.
 class LUMIVEX_FRAME_EXPORT CChildFrame : public QMdiSubWindow {
     Q_OBJECT

@@ -69,6 +69,14 @@ inline constexpr std::size_t kMaxCaptionUnits = 515;
 
 LUMIVEX_FRAME_CORE_EXPORT std::string BuildChildCaption(const ChildCaptionInfo& info);
 
+// The caption as it fits the space before the minimise button: the whole
+// text when it is narrower than the space; else characters are taken one by
+// one while the taken ones with "..." appended are narrower, and the result
+// is those with "..." (empty when fewer than two were taken). measure gives
+// a text's width in pixels.
+LUMIVEX_FRAME_CORE_EXPORT std::string FitCaption(const std::string& text, int space,
+                                                 const std::function<int(const std::string&)>& measure);
+
 // --- Tool bars and side bar ---
 
 // The icon size of tool bars and menus: the display's scaled base size times

@@ -9,10 +9,14 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
+#include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QParallelAnimationGroup>
 #include <QProgressBar>
 #include <QPropertyAnimation>
+#include <QProxyStyle>
+#include <QStyleOptionTitleBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -403,20 +407,102 @@ void CSideBar::SaveSettings() const {
 
 // --- Child frame ---
 
+namespace {
+
+// The dark child frames' caption and border: 0x4E4E4E with green text while
+// the frame is active, 0x343434 with grey text otherwise, the window framed
+// in black; the buttons are the style's own glyphs.
+class ChildFrameStyle : public QProxyStyle {
+public:
+    static constexpr Colour kActive = 0x4E4E4E;
+    static constexpr Colour kInactive = 0x343434;
+    static constexpr Colour kActiveText = 0x70D870;
+    static constexpr Colour kInactiveText = 0x8A8A8A;
+
+    void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+                            const QWidget* w) const override {
+        const auto* tb = qstyleoption_cast<const QStyleOptionTitleBar*>(opt);
+        if (cc != CC_TitleBar || !tb) {
+            QProxyStyle::drawComplexControl(cc, opt, p, w);
+            return;
+        }
+        const bool active = (tb->titleBarState & Qt::WindowActive) || (tb->state & State_Active);
+        p->fillRect(tb->rect, ToQColor(active ? kActive : kInactive));
+        QRect label = subControlRect(cc, tb, SC_TitleBarLabel, w);
+        // The text starts a quarter of an icon's width after the icon.
+        const QRect icon = subControlRect(cc, tb, SC_TitleBarSysMenu, w);
+        if (icon.isValid()) label.setLeft(std::max(label.left(), icon.right() + 1 + icon.width() / 4));
+        const QFontMetrics fm(p->font());
+        const std::string text = FitCaption(tb->text.toStdString(), label.width(), [&](const std::string& t) {
+            return fm.horizontalAdvance(QString::fromStdString(t));
+        });
+        p->setPen(ToQColor(active ? kActiveText : kInactiveText));
+        p->drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromStdString(text));
+        const struct {
+            SubControl sc;
+            StandardPixmap glyph;
+        } buttons[] = {{SC_TitleBarCloseButton, SP_TitleBarCloseButton},
+                       {SC_TitleBarMaxButton, SP_TitleBarMaxButton},
+                       {SC_TitleBarMinButton, SP_TitleBarMinButton},
+                       {SC_TitleBarNormalButton, SP_TitleBarNormalButton}};
+        for (const auto& b : buttons) {
+            if (!(tb->subControls & b.sc)) continue;
+            const QRect r = subControlRect(cc, tb, b.sc, w);
+            if (r.isValid()) standardIcon(b.glyph, tb, w).paint(p, r.adjusted(1, 1, -1, -1));
+        }
+        if (tb->subControls & SC_TitleBarSysMenu) {
+            const QRect r = subControlRect(cc, tb, SC_TitleBarSysMenu, w);
+            if (r.isValid() && !tb->icon.isNull()) tb->icon.paint(p, r);
+        }
+    }
+
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+        if (pe != PE_FrameWindow) {
+            QProxyStyle::drawPrimitive(pe, opt, p, w);
+            return;
+        }
+        const bool active = opt->state & State_Active;
+        p->fillRect(opt->rect, ToQColor(active ? kActive : kInactive));
+        p->setPen(Qt::black);
+        p->drawRect(opt->rect.adjusted(0, 0, -1, -1));
+    }
+};
+
+QStyle* SharedChildFrameStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new ChildFrameStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+}  // namespace
+
+QIcon ProgramIcon() {
+    // The program's own small icon (its resource images are not available):
+    // a ringed planet on the dark background.
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(ToQColor(theme::kBackground));
+    p.setPen(Qt::black);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+    p.setBrush(ToQColor(0x70D870));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(8, 8), 3.5, 3.5);
+    p.setPen(QPen(ToQColor(theme::kText), 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(8, 8), 6.5, 2.2);
+    p.end();
+    return QIcon(QPixmap::fromImage(img));
+}
+
 CChildFrame::CChildFrame(QWidget* parent) : QMdiSubWindow(parent), scheme_(theme::ReadColorScheme()) {
     setAttribute(Qt::WA_DeleteOnClose);
-    if (theme::IsDark(scheme_)) {
-        // The title bar in the program's colours: 0x4E4E4E with green text
-        // while active, 0x343434 with grey text otherwise.
-        QPalette pal = palette();
-        pal.setColor(QPalette::Active, QPalette::Highlight, ToQColor(0x4E4E4E));
-        pal.setColor(QPalette::Active, QPalette::HighlightedText, ToQColor(0x70D870));
-        pal.setColor(QPalette::Inactive, QPalette::Highlight, ToQColor(0x343434));
-        pal.setColor(QPalette::Inactive, QPalette::HighlightedText, ToQColor(0x8A8A8A));
-        pal.setColor(QPalette::Window, ToQColor(0x343434));
-        pal.setColor(QPalette::WindowText, ToQColor(0x8A8A8A));
-        setPalette(pal);
-    }
+    setWindowIcon(ProgramIcon());
+    if (theme::IsDark(scheme_)) setStyle(SharedChildFrameStyle());
 }
 
 void CChildFrame::UpdateFrameTitle(const ChildCaptionInfo* info) {

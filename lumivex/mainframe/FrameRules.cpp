@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -98,6 +99,21 @@ std::string BuildChildCaption(const ChildCaptionInfo& info) {
     }
     CutToUtf16Units(caption, kMaxCaptionUnits);
     return caption;
+}
+
+std::string FitCaption(const std::string& text, int space, const std::function<int(const std::string&)>& measure) {
+    if (measure(text) < space) return text;
+    // Character boundaries of the UTF-8 text.
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        ends.push_back(std::min(i, text.size()));
+    }
+    std::size_t taken = 0;
+    while (taken < ends.size() && measure(text.substr(0, ends[taken]) + "...") < space) ++taken;
+    if (taken < 2) return {};
+    return text.substr(0, ends[taken - 1]) + "...";
 }
 
 Size ToolbarIconSize(Size displayBase, int configuredX, int configuredY) noexcept {

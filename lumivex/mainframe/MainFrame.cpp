@@ -96,6 +96,7 @@ CMainFrame::CMainFrame(QWidget* parent)
       userDataFolder_(MakeUserDataFolder(programFolder_)),
       mdiBackground_(theme::IsDark(scheme_) ? kMdiBackgroundDark : kMdiBackgroundLight) {
     setObjectName("CMainFrame");
+    setWindowIcon(ProgramIcon());
     idleTimer_ = new QTimer(this);
     idleTimer_->setSingleShot(true);
     idleTimer_->setInterval(0);

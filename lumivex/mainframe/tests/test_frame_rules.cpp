@@ -62,6 +62,21 @@ TEST(ChildCaption, LongTitleIsCutBetweenCharacters) {
     EXPECT_EQ(BuildChildCaption(i), std::string(514, 'a'));
 }
 
+TEST(ChildCaption, FitsTheSpaceBeforeTheButtons) {
+    // Ten pixels a character, whatever the character.
+    auto measure = [](const std::string& s) {
+        int n = 0;
+        for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+        return 10 * n;
+    };
+    EXPECT_EQ(FitCaption("M42.fts", 71, measure), "M42.fts");
+    EXPECT_EQ(FitCaption("M42.fts", 70, measure), "M42...");  // not narrower: cut
+    EXPECT_EQ(FitCaption("M42.fts", 51, measure), "M4...");
+    EXPECT_EQ(FitCaption("M42.fts", 50, measure), "");                // the first two do not fit with "..."
+    EXPECT_EQ(FitCaption("カラー画像です", 51, measure), "カラ...");  // cut between characters
+    EXPECT_EQ(FitCaption("", 0, measure), "");
+}
+
 TEST(StripZero, DecimalTextsOnly) {
     const std::pair<const char*, const char*> cases[] = {
         {"100.0", "100"}, {"66.7", "66.7"}, {"12.50", "12.5"}, {"100", "100"}, {"0.0", "0"}, {"", ""}, {"10", "10"},

@@ -396,16 +396,15 @@ private slots:
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         QCOMPARE(f->GetMdiBackgroundColour(), CMainFrame::kMdiBackgroundDark);
-        if (std::getenv("LUMIVEX_FRAME_GRAB")) {
-            f->ToolBar(0)->show();
-            f->ToolBar(1)->show();
-            ChildCaptionInfo info;
-            info.title = "M42.fts";
-            f->AddChildFrame(new QWidget, &info)->resize(300, 200);
-            info.title = "M31.fts";
-            f->AddChildFrame(new QWidget, &info)->resize(300, 200);
-            QTest::qWait(50);
-        }
+        ChildCaptionInfo info;
+        info.title = "M42.fts";
+        CChildFrame* first = f->AddChildFrame(new QWidget, &info);
+        info.title = "M31.fts";
+        CChildFrame* second = f->AddChildFrame(new QWidget, &info);
+        first->setGeometry(0, 0, 300, 200);
+        second->setGeometry(320, 0, 300, 200);
+        f->MdiArea()->setActiveSubWindow(second);
+        QTest::qWait(20);
         const QImage img = f->grab().toImage();
         if (const char* dump = std::getenv("LUMIVEX_FRAME_GRAB")) img.save(dump);
         const qreal dpr = img.devicePixelRatio();
@@ -414,12 +413,16 @@ private slots:
         };
         QMenuBar* bar = f->menuBar();
         // Inside the first entry, clear of its label.
-        const QRect first = bar->actionGeometry(bar->actions().front());
-        QCOMPARE(at(bar, first.topLeft() + QPoint(1, 1)), QRgb(0x282828));
+        const QRect entry = bar->actionGeometry(bar->actions().front());
+        QCOMPARE(at(bar, entry.topLeft() + QPoint(1, 1)), QRgb(0x282828));
         CQorStatusBar* status = f->GetStatusBar();
         QCOMPARE(at(status, QPoint(status->width() / 3, status->height() / 2)), QRgb(0x282828));
         QWidget* client = f->MdiArea()->viewport();
-        QCOMPARE(at(client, QPoint(client->width() / 2, client->height() / 2)), QRgb(0x101010));
+        QCOMPARE(at(client, QPoint(client->width() / 2, client->height() - 5)), QRgb(0x101010));
+        // The active child's caption band, clear of its text and buttons, and
+        // the other's.
+        QCOMPARE(at(second, QPoint(second->width() - 100, 3)), QRgb(0x4E4E4E));
+        QCOMPARE(at(first, QPoint(first->width() - 100, 3)), QRgb(0x343434));
     }
 
     void lightSchemeMakesNoDarkAdjustment() {
