@@ -14,7 +14,7 @@
 namespace lumivex::test {
 namespace {
 
-TEST(ChildCaption, Pieces) {
+TEST(ChildCaption, KindsNumberZoomAndMasks) {
     struct Case {
         const char* row;
         ChildCaptionInfo info;
