@@ -577,4 +577,83 @@ TEST(Spline, MatchesNumpy) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Entry checks and bounds queries
+
+// A buffer descriptor without memory: the call reports the region it reads.
+struct Query {
+    halide_dimension_t dim[2];
+    halide_buffer_t buf{};
+    Query(halide_type_t type, int x0, int w, int y0, int h) {
+        dim[0] = halide_dimension_t(x0, w, 1);
+        dim[1] = halide_dimension_t(y0, h, w);
+        buf.type = type;
+        buf.dimensions = 2;
+        buf.dim = dim;
+    }
+};
+
+TEST(ResampleEntry, BoundsQueriesReportTheRegionsRead) {
+    const halide_type_t f32(halide_type_float, 32), f64(halide_type_float, 64);
+    {  // Bilinear resolution change, sx = 2.5: columns trunc(10 sx) .. trunc(19 sx) + 1.
+        Query in(f32, 0, 100, 0, 4);
+        Block<float> out(10, 0, 10, 1);
+        ASSERT_EQ(k::resolution_bilinear_float(&in.buf, 40, 4, out.get()), 0);
+        EXPECT_EQ(in.dim[0].min, 25);
+        EXPECT_EQ(in.dim[0].extent, 24);
+    }
+    {  // Bins of 3 x 1 for output columns 1 and 2: input columns 3 .. 8.
+        Query in(f32, 0, 50, 0, 3);
+        Block<float> out(1, 0, 2, 3);
+        ASSERT_EQ(k::binning2f_float(&in.buf, 3, 1, out.get()), 0);
+        EXPECT_EQ(in.dim[0].min, 3);
+        EXPECT_EQ(in.dim[0].extent, 6);
+        EXPECT_EQ(in.dim[1].extent, 3);
+    }
+    {  // The spline table: 4 x 5 from (0, 0).
+        Block<float> in(0, 0, 8, 8), out(0, 0, 8, 8);
+        Query table(f64, 3, 1, 3, 1);
+        ASSERT_EQ(k::spline_interpolation_4x5_float(in.get(), &table.buf, 0.0, 1.0, out.get()), 0);
+        EXPECT_EQ(table.dim[0].min, 0);
+        EXPECT_EQ(table.dim[0].extent, 4);
+        EXPECT_EQ(table.dim[1].min, 0);
+        EXPECT_EQ(table.dim[1].extent, 5);
+    }
+}
+
+// Refused calls return a negative code and write nothing: an input without
+// columns (every member), an input that begins at column 5 for the members
+// that clamp into 0..W-1 (the Lanczos members clamp into the declared region
+// and compute), an input that does not hold the bins read.
+TEST(ResampleEntry, FaultsAreRefusedAndWriteNothing) {
+    ErrorRecorder errors;
+    Block<float> empty(0, 0, 0, 8), offset(5, 0, 40, 8);
+    FillUniform(offset, 3);
+    for (const RotateMember& m : kRotateMembers) {
+        Block<float> out(0, 0, 20, 8);
+        const std::vector<float> before = out.data();
+        EXPECT_LT(m.call(empty.get(), 0, 0, 1, 1, 1, 0, 0, out.get()), 0) << m.name;
+        EXPECT_EQ(FirstBlockDifference(out.data(), before), "") << m.name;
+    }
+    for (const ResolutionMember& m : kResolutionMembers) {
+        Block<float> out(0, 0, 20, 8);
+        const std::vector<float> before = out.data();
+        EXPECT_LT(m.call(empty.get(), 20, 8, out.get()), 0) << m.name;
+        EXPECT_EQ(FirstBlockDifference(out.data(), before), "") << m.name;
+        const bool lanczos = m.call == &k::resolution_lanczos2_float || m.call == &k::resolution_lanczos3_float;
+        const int rc = m.call(offset.get(), 20, 8, out.get());
+        if (lanczos) {
+            EXPECT_EQ(rc, 0) << m.name;
+        } else {
+            EXPECT_LT(rc, 0) << m.name;
+            EXPECT_EQ(FirstBlockDifference(out.data(), before), "") << m.name;
+        }
+    }
+    Block<float> late(2, 0, 10, 4), binned(0, 0, 2, 2);
+    FillUniform(late, 4);
+    const std::vector<float> before = binned.data();
+    EXPECT_LT(k::binning2f_float(late.get(), 2, 2, binned.get()), 0);
+    EXPECT_EQ(FirstBlockDifference(binned.data(), before), "");
+}
+
 }  // namespace
