@@ -212,16 +212,21 @@ void DefineBinSums(Func binned, const Func& input, const Type& acc, const Expr& 
 }
 
 // Rows in parallel, each in vectors of bins (the last vector guarded), every
-// bin summed in full inside its lane.
-void ScheduleBinSums(Func binned, const RDom& r, int lanes) {
+// bin summed in full inside its lane. Bins of 2 x 2, the common soft binning,
+// get their own loop with the bin size fixed, whose loads are dense.
+void ScheduleBinSums(Func binned, const RDom& r, int lanes, const Expr& pair) {
     Var x = binned.args()[0], y = binned.args()[1];
     Var xo{"xo"}, xi{"xi"};
     binned.split(x, xo, xi, lanes, TailStrategy::GuardWithIf).vectorize(xi).parallel(y);
-    binned.update()
+    Stage sum = binned.update();
+    sum.specialize(pair)
         .split(x, xo, xi, lanes, TailStrategy::GuardWithIf)
         .reorder(xi, r.x, r.y, xo, y)
         .vectorize(xi)
+        .unroll(r.x)
+        .unroll(r.y)
         .parallel(y);
+    sum.split(x, xo, xi, lanes, TailStrategy::GuardWithIf).reorder(xi, r.x, r.y, xo, y).vectorize(xi).parallel(y);
 }
 
 class BinningFloat : public Generator<BinningFloat> {
@@ -237,7 +242,7 @@ public:
         Expr vw = (input.width() / nBins) * nBins, vh = (input.height() / nBins) * nBins;
         DefineBinSums(binned, input, Float(64), nBins, nBins, vw, vh, &r);
     }
-    void schedule() { ScheduleBinSums(binned, r, 8); }
+    void schedule() { ScheduleBinSums(binned, r, 8, nBins == 2); }
 
 private:
     RDom r;
@@ -251,7 +256,7 @@ public:
     Output<Buffer<float, 2>> binned{"binned"};
 
     void generate() { DefineBinSums(binned, input, Float(32), nBinsX, nBinsY, input.width(), input.height(), &r); }
-    void schedule() { ScheduleBinSums(binned, r, 16); }
+    void schedule() { ScheduleBinSums(binned, r, 16, nBinsX == 2 && nBinsY == 2); }
 
 private:
     RDom r;
