@@ -224,6 +224,29 @@ TEST(Rotation, MaskIsEveryMembersCoverage) {
     EXPECT_EQ(turns, 48);
 }
 
+// The stacking store's bands: rows 40 .. 71 of a turned frame, computed into
+// a band buffer from row 0 with the band's first row folded into shift_y,
+// are the same bits as those rows of the whole output, for every member and
+// the mask.
+TEST(Rotation, BandsFoldTheirFirstRowIntoTheShift) {
+    Block<float> in(0, 0, 90, 70);
+    FillUniform(in, 41);
+    const Turn t{-3.25f, 1.5f, 45.0f, 35.0f, std::cos(0.4f), std::sin(0.4f)};
+    Block<int32_t> wholeMask(0, 0, 100, 90), bandMask(0, 0, 100, 32);
+    ASSERT_EQ(k::rotate_mask(90, 70, t.sx, t.sy, t.cx, t.cy, t.c, t.s, wholeMask.get()), 0);
+    ASSERT_EQ(k::rotate_mask(90, 70, t.sx, t.sy + 40.0f, t.cx, t.cy, t.c, t.s, bandMask.get()), 0);
+    for (const RotateMember& m : kRotateMembers) {
+        Block<float> whole(0, 0, 100, 90), band(0, 0, 100, 32);
+        ASSERT_EQ(m.call(in.get(), t.sx, t.sy, t.cx, t.cy, t.c, t.s, 0.0f, whole.get()), 0);
+        ASSERT_EQ(m.call(in.get(), t.sx, t.sy + 40.0f, t.cx, t.cy, t.c, t.s, 0.0f, band.get()), 0);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 100; ++x) {
+                ASSERT_EQ(Bits(band.at(x, y)), Bits(whole.at(x, y + 40))) << m.name << " at " << x << ", " << y;
+                ASSERT_EQ(bandMask.at(x, y), wholeMask.at(x, y + 40)) << x << ", " << y;
+            }
+    }
+}
+
 // The mask's own limits: the identity over the frame is all ones, an output
 // larger than the frame is 0 beyond it, a frame of width 0 and a position
 // that is not a number give no coverage, and an output off (0, 0) is tested
