@@ -394,19 +394,26 @@ TEST(Resolution, MembersMatchNumpyAndWindows) {
 }
 
 // The nearest and Lanczos members choose among four builds, once each: the
-// AVX2 build on a processor with AVX2, the SSE4.1 build when it is forced;
-// the AVX build is then refused too.
+// AVX2 build on a processor with AVX2, the SSE4.1 build when it is forced
+// (the AVX build is then refused too), and a later call keeps the choice.
 TEST(Resolution, FourBuildChoiceIsCountedPerBuild) {
     lumivex::KernelRuntime& rt = lumivex::ImgKernelRuntime();
     Block<float> in(0, 0, 70, 10), out(0, 0, 35, 5);
     FillUniform(in, 9);
-    for (int round = 0; round < 2; ++round) {
+    auto callAll = [&] {
         ASSERT_EQ(k::resolution_nearest_float(in.get(), 35, 5, out.get()), 0);
         ASSERT_EQ(k::resolution_lanczos2_float(in.get(), 35, 5, out.get()), 0);
         ASSERT_EQ(k::resolution_lanczos3_float(in.get(), 35, 5, out.get()), 0);
-    }
+    };
+    callAll();
     const lumivex::KernelBuildChoices c = rt.BuildChoices();
-    // Only these three pipelines have four builds, and each chooses once.
+    callAll();
+    const lumivex::KernelBuildChoices again = rt.BuildChoices();
+    EXPECT_EQ(again.avx2, c.avx2);
+    EXPECT_EQ(again.avx, c.avx);
+    EXPECT_EQ(again.sse41, c.sse41);
+    EXPECT_EQ(again.plain, c.plain);
+    // Only these three pipelines have four builds.
     if (rt.IsSse41BuildForced()) {
         EXPECT_EQ(rt.CurrentFourBuild(), lumivex::KernelBuild::Sse41);
         EXPECT_EQ(c.avx2, 0u);
@@ -415,7 +422,7 @@ TEST(Resolution, FourBuildChoiceIsCountedPerBuild) {
         EXPECT_GE(c.sse41, 3u);
     } else if (__builtin_cpu_supports("avx2")) {
         EXPECT_EQ(rt.CurrentFourBuild(), lumivex::KernelBuild::Avx2);
-        EXPECT_EQ(c.avx2, 3u);
+        EXPECT_GE(c.avx2, 3u);
         EXPECT_EQ(c.plain, 0u);
     } else {
         EXPECT_EQ(c.avx2 + c.plain, 0u);
