@@ -3,11 +3,19 @@
 # Every pipeline is built twice from the same definition and schedule, for an
 # AVX target and an SSE4.1 target, and Halide's multi-target wrapper (named as
 # the pipeline) chooses between them on the first call by asking the runtime
-# which features the processor has. Each shared library links its own copy of
-# the runtime, hidden inside it.
+# which features the processor has. A pipeline may name its own list of
+# builds instead (TARGETS), most capable first: the wrapper takes the first
+# whose features the processor has, the last without asking. Each shared
+# library links its own copy of the runtime, hidden inside it. Every build is
+# strict_float, so all builds of a pipeline give the same bits.
 
+set(LUMIVEX_HALIDE_TARGET_AVX2  x86-64-linux-avx-avx2-sse41-strict_float)
 set(LUMIVEX_HALIDE_TARGET_AVX   x86-64-linux-avx-sse41-strict_float)
 set(LUMIVEX_HALIDE_TARGET_SSE41 x86-64-linux-sse41-strict_float)
+set(LUMIVEX_HALIDE_TARGET_PLAIN x86-64-linux-strict_float)
+# The four builds: AVX2, AVX, SSE4.1 and plain x86-64.
+set(LUMIVEX_HALIDE_FOUR_TARGETS ${LUMIVEX_HALIDE_TARGET_AVX2} ${LUMIVEX_HALIDE_TARGET_AVX}
+    ${LUMIVEX_HALIDE_TARGET_SSE41} ${LUMIVEX_HALIDE_TARGET_PLAIN})
 set(LUMIVEX_HALIDE_RUNTIME_TARGET x86-64-linux)
 
 # lumivex_halide_generators(<target> SOURCES <files...>)
@@ -40,15 +48,26 @@ function(lumivex_halide_runtime library)
 endfunction()
 
 # lumivex_halide_kernel(<library> <pipeline> [GENERATOR <name>] [PARAMS k=v...]
-#                       [NAMESPACE <namespace>])
-#   Declares one pipeline of <library>, built for both targets, and records
-#   it on <library> (for lumivex_halide_kernel_set). Without NAMESPACE the
+#                       [NAMESPACE <namespace>] [TARGETS <target>...])
+#   Declares one pipeline of <library>, built for the AVX and SSE4.1 targets
+#   (or for TARGETS, taken from LUMIVEX_HALIDE_TARGET_AVX2, _AVX, _SSE41 and
+#   _PLAIN, most capable first; ${LUMIVEX_HALIDE_FOUR_TARGETS} gives all four),
+#   and records it on <library> (for lumivex_halide_kernel_set). Without NAMESPACE the
 #   dispatcher is the C function <pipeline>, hidden inside <library> (callers
 #   inside the library include "<pipeline>.h"). With NAMESPACE the dispatcher
 #   is the C++ function <namespace>::<pipeline> and is exported by <library>
 #   as it is: it is the library's entry, no forwarding function is written.
 function(lumivex_halide_kernel library pipeline)
-  cmake_parse_arguments(ARG "" "GENERATOR;NAMESPACE" "PARAMS" ${ARGN})
+  cmake_parse_arguments(ARG "" "GENERATOR;NAMESPACE" "PARAMS;TARGETS" ${ARGN})
+  if(NOT ARG_TARGETS)
+    set(ARG_TARGETS ${LUMIVEX_HALIDE_TARGET_AVX} ${LUMIVEX_HALIDE_TARGET_SSE41})
+  endif()
+  foreach(t IN LISTS ARG_TARGETS)
+    if(NOT t IN_LIST LUMIVEX_HALIDE_FOUR_TARGETS)
+      message(FATAL_ERROR "lumivex_halide_kernel(${library} ${pipeline}): target ${t} is not one of "
+                          "LUMIVEX_HALIDE_TARGET_AVX2, _AVX, _SSE41 or _PLAIN")
+    endif()
+  endforeach()
   get_target_property(done ${library} LUMIVEX_HALIDE_KERNEL_SET)
   if(done)
     message(FATAL_ERROR "lumivex_halide_kernel(${library} ${pipeline}) comes after "
@@ -68,7 +87,7 @@ function(lumivex_halide_kernel library pipeline)
     GENERATOR ${ARG_GENERATOR}
     FUNCTION_NAME ${qualified}
     PARAMS ${ARG_PARAMS}
-    TARGETS ${LUMIVEX_HALIDE_TARGET_AVX} ${LUMIVEX_HALIDE_TARGET_SSE41}
+    TARGETS ${ARG_TARGETS}
     ${features}
     USE_RUNTIME ${library}_halide_runtime)
   set_target_properties(${kernel} PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -86,6 +105,10 @@ function(lumivex_halide_kernel library pipeline)
   endif()
   set_property(TARGET ${library} APPEND PROPERTY LUMIVEX_HALIDE_PIPELINES ${qualified})
   set_property(TARGET ${library} APPEND PROPERTY LUMIVEX_HALIDE_KERNELS ${kernel})
+  # The builds of each pipeline, in the order of LUMIVEX_HALIDE_PIPELINES
+  # ("|" between targets: one list entry per pipeline).
+  list(JOIN ARG_TARGETS "|" builds)
+  set_property(TARGET ${library} APPEND PROPERTY LUMIVEX_HALIDE_PIPELINE_BUILDS "${builds}")
 endfunction()
 
 # The assembler name of the argv entry of one build of a pipeline:
@@ -115,17 +138,19 @@ endfunction()
 #   <library>:
 #   - <library>_pipelines.h, which includes the header of every pipeline
 #     (the library's sources and tests include it to reach them all);
-#   - the table of both builds: for every pipeline its name, metadata and
-#     the argv entries of its AVX and SSE4.1 builds, for direct calls
+#   - the table of the builds: for every pipeline its name, metadata and
+#     the argv entries of its AVX and SSE4.1 builds, and of its AVX2 and
+#     plain builds where it has them, for direct calls
 #     (inc/platform/KernelBuildTable.h);
 #   - <library>_kernel_builds_test (made here unless the library has it
 #     already), which links every pipeline's archive with a runtime of its
-#     own, and its generic case: both builds of every pipeline give the same
-#     result code and the same output bytes on the same inputs.
+#     own, and its generic case: every build of every pipeline gives the
+#     same result code and the same output bytes on the same inputs.
 function(lumivex_halide_kernel_set library)
   set_property(TARGET ${library} PROPERTY LUMIVEX_HALIDE_KERNEL_SET TRUE)
   get_target_property(pipelines ${library} LUMIVEX_HALIDE_PIPELINES)
   get_target_property(kernels ${library} LUMIVEX_HALIDE_KERNELS)
+  get_target_property(build_sets ${library} LUMIVEX_HALIDE_PIPELINE_BUILDS)
   get_target_property(lib_bin ${library} BINARY_DIR)
   set(gen_dir ${lib_bin}/halide_include)
 
@@ -135,7 +160,7 @@ function(lumivex_halide_kernel_set library)
   endforeach()
   file(CONFIGURE OUTPUT ${gen_dir}/${library}_pipelines.h CONTENT "${umbrella}")
 
-  set(table "// Generated by lumivex_halide_kernel_set: both builds of every pipeline of ${library}.\n")
+  set(table "// Generated by lumivex_halide_kernel_set: the builds of every pipeline of ${library}.\n")
   string(APPEND table "#include \"platform/KernelBuildTable.h\"\n\n")
   set(entries "")
   set(i 0)
@@ -143,16 +168,28 @@ function(lumivex_halide_kernel_set library)
     string(REPLACE "::" ";" parts "${q}")
     list(POP_BACK parts name)
     list(JOIN parts "::" ns)
-    _lumivex_halide_build_symbol(avx "${q}" ${LUMIVEX_HALIDE_TARGET_AVX})
-    _lumivex_halide_build_symbol(sse41 "${q}" ${LUMIVEX_HALIDE_TARGET_SSE41})
+    list(GET build_sets ${i} builds)
+    string(REPLACE "|" ";" builds "${builds}")
     if(ns)
       string(APPEND table "namespace ${ns} { const halide_filter_metadata_t* ${name}_metadata(); }\n")
     else()
       string(APPEND table "extern \"C\" const halide_filter_metadata_t* ${name}_metadata();\n")
     endif()
-    string(APPEND table "extern \"C\" int lumivex_build_${i}_avx(void**) __asm__(\"\\\"${avx}\\\"\");\n")
-    string(APPEND table "extern \"C\" int lumivex_build_${i}_sse41(void**) __asm__(\"\\\"${sse41}\\\"\");\n")
-    string(APPEND entries "    {\"${q}\", &${q}_metadata, &lumivex_build_${i}_avx, &lumivex_build_${i}_sse41},\n")
+    # Slots in the entry's order: AVX, SSE4.1, AVX2, plain (nullptr where
+    # the pipeline has no such build).
+    set(slots "")
+    foreach(slot avx sse41 avx2 plain)
+      string(TOUPPER ${slot} upper)
+      set(t ${LUMIVEX_HALIDE_TARGET_${upper}})
+      if(t IN_LIST builds)
+        _lumivex_halide_build_symbol(sym "${q}" ${t})
+        string(APPEND table "extern \"C\" int lumivex_build_${i}_${slot}(void**) __asm__(\"\\\"${sym}\\\"\");\n")
+        string(APPEND slots ", &lumivex_build_${i}_${slot}")
+      else()
+        string(APPEND slots ", nullptr")
+      endif()
+    endforeach()
+    string(APPEND entries "    {\"${q}\", &${q}_metadata${slots}},\n")
     math(EXPR i "${i} + 1")
   endforeach()
   string(APPEND table "\nconst lumivex::test::KernelBuildEntry lumivex::test::kKernelBuilds[] = {\n${entries}};\n")

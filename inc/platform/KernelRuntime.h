@@ -2,7 +2,9 @@
 //
 // Every pipeline is built twice, for AVX and for SSE4.1, and its dispatcher
 // takes the AVX build on its first call when the processor has AVX, keeping
-// that choice for the life of the process. Each library with kernels (qorcim,
+// that choice for the life of the process. A few pipelines have four builds
+// (AVX2, AVX, SSE4.1 and plain x86-64); their dispatchers take the most
+// capable build the processor can run, the same way. Each library with kernels (qorcim,
 // qorimg) links its own copy of the runtime (its own thread pool and error
 // handler), hidden from the other libraries, and exports one KernelRuntime
 // object that reaches that copy: qorcim's is CimKernelRuntime() (in
@@ -11,7 +13,8 @@
 // At load each library installs an error handler that reports to stderr and
 // returns (the runtime's default one aborts the process), and reads the
 // environment variable LUMIVEX_HALIDE_FORCE_SSE41: "1" forces the SSE4.1
-// build from the first kernel call on. At unload it shuts its thread pool
+// build from the first kernel call on (the AVX and AVX2 builds are refused,
+// the SSE4.1 build is granted when the processor has SSE4.1). At unload it shuts its thread pool
 // down.
 #pragma once
 
@@ -19,13 +22,15 @@
 
 namespace lumivex {
 
-enum class KernelBuild { Avx, Sse41 };
+enum class KernelBuild { Avx, Sse41, Avx2, Plain };
 
 // The choices the dispatchers have made so far in this process (a pipeline
 // chooses once; threads that make its first call together may each choose).
 struct KernelBuildChoices {
     uint64_t avx = 0;
     uint64_t sse41 = 0;
+    uint64_t avx2 = 0;   // four-build pipelines only
+    uint64_t plain = 0;  // likewise
 };
 
 // Receives the runtime's message when a kernel call fails; the call then
@@ -37,11 +42,13 @@ class KernelRuntime {
 public:
     // The build a dispatcher would take if it chose now.
     virtual KernelBuild CurrentBuild() const = 0;
+    // The same for the dispatcher of a pipeline with four builds.
+    virtual KernelBuild CurrentFourBuild() const = 0;
 
     // Makes every dispatcher of the library that has not chosen yet take the
     // SSE4.1 build. Meant for the start of the process, before the first
     // kernel call: a pipeline that has already run keeps its build. Returns
-    // false when some dispatcher had already taken the AVX build.
+    // false when some dispatcher had already taken the AVX or AVX2 build.
     virtual bool ForceSse41Build() = 0;
     virtual bool IsSse41BuildForced() const = 0;
 

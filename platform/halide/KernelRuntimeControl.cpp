@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace lumivex::kernel_runtime {
 namespace {
@@ -22,21 +23,65 @@ constinit std::atomic<KernelErrorHandler> g_errorHandler{&ReportToStderr};
 constinit std::atomic<bool> g_forceSse41{false};
 constinit std::atomic<uint64_t> g_avxChoices{0};
 constinit std::atomic<uint64_t> g_sse41Choices{0};
+constinit std::atomic<uint64_t> g_avx2Choices{0};
+constinit std::atomic<uint64_t> g_plainChoices{0};
+
+// A four-build dispatcher asks up to three times in a row on one thread
+// (AVX2, then AVX, then SSE4.1; the plain build is taken without asking),
+// a two-build dispatcher once (AVX; SSE4.1 without asking). This marks a
+// four-build choice still open after a refusal on this thread, so that a
+// refused AVX test is not counted as an SSE4.1 choice then.
+thread_local bool t_fourBuildChoiceOpen = false;
 
 bool HasFeature(int count, const uint64_t* words, int feature) {
     const int word = feature / 64;
     return word < count && (words[word] >> (feature % 64) & 1u) != 0;
 }
 
-// Every dispatcher asks this once, for the features of its AVX build's
-// target; a zero answer selects the SSE4.1 build.
+// Every dispatcher asks this for the features of its builds but the last,
+// most capable first, and takes the first build granted (else the last).
+// Under the forced SSE4.1 build every AVX and AVX2 test is refused.
 int CanUseTargetFeatures(int count, const uint64_t* features) {
+    const bool avx2 = HasFeature(count, features, halide_target_feature_avx2);
+    const bool avx = avx2 || HasFeature(count, features, halide_target_feature_avx);
     int ok = 0;
-    if (!(g_forceSse41.load(std::memory_order_acquire) && HasFeature(count, features, halide_target_feature_avx))) {
+    if (!(g_forceSse41.load(std::memory_order_acquire) && avx)) {
         ok = halide_default_can_use_target_features(count, features);
     }
-    (ok ? g_avxChoices : g_sse41Choices).fetch_add(1, std::memory_order_relaxed);
+    if (avx2) {
+        // The first test of a four-build dispatcher.
+        if (ok) {
+            g_avx2Choices.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            t_fourBuildChoiceOpen = true;
+        }
+    } else if (avx) {
+        if (ok) {
+            g_avxChoices.fetch_add(1, std::memory_order_relaxed);
+            t_fourBuildChoiceOpen = false;
+        } else if (!t_fourBuildChoiceOpen) {
+            // A two-build dispatcher: SSE4.1 without asking.
+            g_sse41Choices.fetch_add(1, std::memory_order_relaxed);
+        }
+    } else {
+        // The SSE4.1 test of a four-build dispatcher: plain x86-64 without
+        // asking when refused.
+        (ok ? g_sse41Choices : g_plainChoices).fetch_add(1, std::memory_order_relaxed);
+        t_fourBuildChoiceOpen = false;
+    }
     return ok;
+}
+
+uint64_t FeatureBit(int f) { return uint64_t{1} << (f % 64); }
+
+// Whether the processor has the features that a build needing SSE4.1 and
+// `extra` asks for (as the dispatchers ask).
+bool Usable(std::initializer_list<int> extra) {
+    uint64_t words[kFeatureWords] = {};
+    for (int f : {halide_target_feature_sse41, halide_target_feature_strict_float, halide_target_feature_no_runtime})
+        words[f / 64] |= FeatureBit(f);
+    for (int f : extra) words[f / 64] |= FeatureBit(f);
+    return halide_default_can_use_target_features(kFeatureWords, words) != 0;
 }
 
 // The runtime holds one plain function pointer; the replaceable handler lives
@@ -54,18 +99,19 @@ class Runtime final : public KernelRuntime {
 public:
     KernelBuild CurrentBuild() const override {
         if (g_forceSse41.load(std::memory_order_acquire)) return KernelBuild::Sse41;
-        // The features the dispatchers ask for (those of the AVX build's target).
-        uint64_t words[kFeatureWords] = {};
-        for (int f : {halide_target_feature_sse41, halide_target_feature_avx, halide_target_feature_strict_float,
-                      halide_target_feature_no_runtime}) {
-            words[f / 64] |= uint64_t{1} << (f % 64);
-        }
-        return halide_default_can_use_target_features(kFeatureWords, words) ? KernelBuild::Avx : KernelBuild::Sse41;
+        return Usable({halide_target_feature_avx}) ? KernelBuild::Avx : KernelBuild::Sse41;
+    }
+
+    KernelBuild CurrentFourBuild() const override {
+        const bool forced = g_forceSse41.load(std::memory_order_acquire);
+        if (!forced && Usable({halide_target_feature_avx, halide_target_feature_avx2})) return KernelBuild::Avx2;
+        if (!forced && Usable({halide_target_feature_avx})) return KernelBuild::Avx;
+        return Usable({}) ? KernelBuild::Sse41 : KernelBuild::Plain;
     }
 
     bool ForceSse41Build() override {
         g_forceSse41.store(true, std::memory_order_release);
-        return g_avxChoices.load(std::memory_order_relaxed) == 0;
+        return g_avxChoices.load(std::memory_order_relaxed) == 0 && g_avx2Choices.load(std::memory_order_relaxed) == 0;
     }
 
     bool IsSse41BuildForced() const override { return g_forceSse41.load(std::memory_order_acquire); }
@@ -74,6 +120,8 @@ public:
         KernelBuildChoices c;
         c.avx = g_avxChoices.load(std::memory_order_relaxed);
         c.sse41 = g_sse41Choices.load(std::memory_order_relaxed);
+        c.avx2 = g_avx2Choices.load(std::memory_order_relaxed);
+        c.plain = g_plainChoices.load(std::memory_order_relaxed);
         return c;
     }
 

@@ -79,18 +79,22 @@ bool PasteWithFillPlane(const float* src, int srcWidth, int srcHeight, float* ds
     return kernels::paste_with_fill_float(in.get(), fill, x0, x1, y0, y1, shiftX, shiftY, out.get()) == 0;
 }
 
-// The resampling kernels resolution_<method>_float (input, new_width,
-// new_height, output) are not part of the library yet: until they are, the
-// resolution change takes its row path on every store.
+// The resampling kernels resolution_<method>_float (qorimg/ResampleKernels.h)
+// sample with taps clamped at the edges and their own nearest rounding,
+// while the resolution change's row paths follow the interpolator's rules
+// (CInterp, and the own bilinear that continues the line past the last
+// column): bound here, the result would depend on how the store keeps the
+// planes. The row path runs on every store until both follow one rule.
 bool ResolutionPlane(CInterp::Method /*method*/, const float* /*src*/, int /*srcWidth*/, int /*srcHeight*/,
                      float* /*dst*/, int /*width*/, int /*height*/) {
     return false;
 }
 
-// The rotation kernels rotate_<method>_float (input, shift_x, shift_y,
-// center_x, center_y, cosR, sinR, outside, output) are not part of the
-// library yet: until they are, the rotation takes its row path on every
-// store.
+// The rotation kernels rotate_<method>_float (qorimg/ResampleKernels.h) turn
+// about the centre they are given (half the size, a half pixel off the row
+// path's integer middle for odd sizes) and cover up to W rather than W - 1:
+// bound here, the result would depend on how the store keeps the planes. The
+// row path runs on every store until both follow one rule.
 bool RotatePlane(CInterp::Method /*method*/, const float* /*src*/, int /*srcWidth*/, int /*srcHeight*/, float* /*dst*/,
                  int /*width*/, int /*height*/, float /*shiftX*/, float /*shiftY*/, float /*centreX*/,
                  float /*centreY*/, float /*cosR*/, float /*sinR*/, float /*outside*/) {

@@ -35,6 +35,7 @@ template <typename T>
 constexpr halide_type_t HalideTypeOf() {
     if constexpr (std::is_same_v<T, float>) return halide_type_t(halide_type_float, 32);
     if constexpr (std::is_same_v<T, int32_t>) return halide_type_t(halide_type_int, 32);
+    if constexpr (std::is_same_v<T, double>) return halide_type_t(halide_type_float, 64);
     return halide_type_t(halide_type_uint, uint8_t(8 * sizeof(T)));
 }
 
@@ -42,6 +43,7 @@ template <typename T>
 const char* OracleTypeOf() {
     if constexpr (std::is_same_v<T, float>) return "f32";
     if constexpr (std::is_same_v<T, int32_t>) return "i32";
+    if constexpr (std::is_same_v<T, double>) return "f64";
     if constexpr (std::is_same_v<T, uint32_t>) return "u32";
     if constexpr (std::is_same_v<T, uint16_t>) return "u16";
     return "u8";
@@ -178,10 +180,12 @@ inline std::string OracleF32(float v) {
 }
 inline std::string OracleI32(int32_t v) { return std::string("i32:").append(std::to_string(v)); }
 
-// Cases for geometry_oracle.py; Run() computes them all in one process.
+// Cases for geometry_oracle.py (or another script that reads the same
+// cases); Run() computes them all in one process.
 class GeometryOracle {
 public:
-    GeometryOracle() : folder_(MakeTempDir("geometry-oracle")) {}
+    explicit GeometryOracle(std::string script = LUMIVEX_GEOMETRY_ORACLE)
+        : folder_(MakeTempDir("geometry-oracle")), script_(std::move(script)) {}
 
     // Writes the input block (nullptr: none) and the output block as it is
     // now; returns the case's id.
@@ -201,10 +205,9 @@ public:
 
     bool Run(std::string* error) {
         std::ofstream(folder_ / "cases.txt") << cases_;
-        const ChildResult r = RunChild({LUMIVEX_PYTHON, LUMIVEX_GEOMETRY_ORACLE, folder_.string()});
+        const ChildResult r = RunChild({LUMIVEX_PYTHON, script_, folder_.string()});
         if (r.exit_code != 0) {
-            *error =
-                "geometry_oracle.py failed with exit code " + std::to_string(r.exit_code) + " in " + folder_.string();
+            *error = script_ + " failed with exit code " + std::to_string(r.exit_code) + " in " + folder_.string();
             return false;
         }
         return true;
@@ -230,6 +233,7 @@ private:
     }
 
     std::filesystem::path folder_;
+    std::string script_;
     std::string cases_;
     int next_ = 0;
 };

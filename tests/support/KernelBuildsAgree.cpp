@@ -1,5 +1,6 @@
-// The generic check of a library's kernels: both builds of every pipeline
-// (the table of lumivex_halide_kernel_set) give the same result code and the
+// The generic check of a library's kernels: every build of every pipeline
+// (the table of lumivex_halide_kernel_set: AVX and SSE4.1, and AVX2 and
+// plain x86-64 where a pipeline has four) gives the same result code and the
 // same output bytes on the same arguments. The arguments come from each
 // pipeline's metadata alone: outputs of a small and a large shape prefilled
 // with one pattern (some pipelines read their output), inputs of the extent
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,24 +94,37 @@ std::string g_lastError;
 void RecordError(void*, const char* message) { g_lastError = message; }
 
 bool ProcessorHasAvx() { return __builtin_cpu_supports("avx"); }
+bool ProcessorHasAvx2() { return __builtin_cpu_supports("avx2"); }
+
+// The builds of `e` other than SSE4.1 that this processor can run, with
+// their names.
+std::vector<std::pair<const char*, int (*)(void**)>> OtherBuilds(const KernelBuildEntry& e) {
+    std::vector<std::pair<const char*, int (*)(void**)>> builds;
+    if (ProcessorHasAvx()) builds.emplace_back("avx", e.avx);
+    if (e.avx2 && ProcessorHasAvx2()) builds.emplace_back("avx2", e.avx2);
+    if (e.plain) builds.emplace_back("plain", e.plain);
+    return builds;
+}
 
 struct BuildResult {
     int rc = 0;
     std::vector<std::vector<uint8_t>> outputs;
 };
 
-TEST(KernelBuildTable, ListsPipelinesWithBothBuilds) {
+TEST(KernelBuildTable, ListsPipelinesWithTheirBuilds) {
     ASSERT_GT(lumivex::test::kKernelBuildCount, 0);
     for (int i = 0; i < lumivex::test::kKernelBuildCount; ++i) {
         const KernelBuildEntry& e = lumivex::test::kKernelBuilds[i];
         ASSERT_NE(e.metadata(), nullptr) << e.name;
         EXPECT_NE(e.avx, nullptr) << e.name;
         EXPECT_NE(e.sse41, nullptr) << e.name;
+        // Four builds or two: AVX2 and plain come together.
+        EXPECT_EQ(e.avx2 == nullptr, e.plain == nullptr) << e.name;
         EXPECT_EQ(lumivex::test::FindKernelBuilds(e.name), &e);
     }
 }
 
-TEST(KernelBuilds, BothBuildsOfEveryPipelineAgree) {
+TEST(KernelBuilds, EveryBuildOfEveryPipelineAgrees) {
     halide_set_error_handler(&RecordError);
     for (int i = 0; i < lumivex::test::kKernelBuildCount; ++i) {
         const KernelBuildEntry& e = lumivex::test::kKernelBuilds[i];
@@ -145,9 +160,8 @@ TEST(KernelBuilds, BothBuildsOfEveryPipelineAgree) {
             g_lastError.clear();
             const int query = e.sse41(args.data());
             if (query != 0) {
-                if (ProcessorHasAvx()) {
-                    EXPECT_EQ(e.avx(args.data()), query) << g_lastError;
-                }
+                for (const auto& [buildName, build] : OtherBuilds(e))
+                    EXPECT_EQ(build(args.data()), query) << buildName << ": " << g_lastError;
                 continue;
             }
             for (int a = 0; a < m->num_arguments; ++a) {
@@ -182,12 +196,13 @@ TEST(KernelBuilds, BothBuildsOfEveryPipelineAgree) {
             };
             const BuildResult sse41 = run(e.sse41);
             if (sse41.rc == 0) ++computed;
-            if (!ProcessorHasAvx()) continue;
-            const BuildResult avx = run(e.avx);
-            EXPECT_EQ(avx.rc, sse41.rc);
-            ASSERT_EQ(avx.outputs.size(), sse41.outputs.size());
-            for (size_t o = 0; o < avx.outputs.size(); ++o)
-                EXPECT_TRUE(avx.outputs[o] == sse41.outputs[o]) << "output " << o;
+            for (const auto& [buildName, build] : OtherBuilds(e)) {
+                const BuildResult other = run(build);
+                EXPECT_EQ(other.rc, sse41.rc) << buildName;
+                ASSERT_EQ(other.outputs.size(), sse41.outputs.size()) << buildName;
+                for (size_t o = 0; o < other.outputs.size(); ++o)
+                    EXPECT_TRUE(other.outputs[o] == sse41.outputs[o]) << buildName << " output " << o;
+            }
         }
         EXPECT_GT(computed, 0) << e.name << " refused every shape: " << g_lastError;
     }
