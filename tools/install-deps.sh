@@ -19,6 +19,7 @@ PACKAGES=(
   ffmpeg xvfb xauth locales
   python3-astropy python3-numpy python3-scipy python3-erfa python3-ccdproc
   fitsverify libcfitsio-bin
+  python3-pil libtiff-tools pngcheck
 )
 
 SUDO=""

@@ -1,0 +1,86 @@
+// The format readers behind the file front's read dispatch.
+//
+// The dispatch (CZylImageIO::ReadImageFile and its header and preview
+// forms) finds the reader of a type code here. The front registers its own
+// readers at load time (FITS, TIFF, PNG, and the helper-program reads of
+// Fujifilm and Olympus files); the libraries of the other formats register
+// theirs when the program starts. A type without a registered reader answers
+// 17 (not supported) for every read: that is the stand-in until its library
+// registers. Registering replaces the previous reader of the type; Reset
+// goes back to what the front registered itself.
+//
+// Every read returns a file-I/O result code (0 success, FileIoResult in
+// ZylImageIO.h), fills request.image from blocks of request.manager, reports
+// progress to request.window under request.caption and records its own
+// open entry in the image's history.
+//
+// The registry is guarded by a lock; readers are handed out as copies, so a
+// read never runs under the lock.
+#pragma once
+
+#include "qorios/Export.h"
+
+#include "qorcim/Image.h"
+#include "qorcim/WindowMessage.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+class CReadParam;
+
+namespace lumivex {
+
+// What the dispatch hands a reader.
+struct ImageReadRequest {
+    std::shared_ptr<CVmManager> manager;  // empty for header reads
+    CImage* image = nullptr;
+    std::filesystem::path path;
+    CReadParam* param = nullptr;  // the read options (never null from the dispatch)
+    int type = 0;                 // the type code the dispatch chose
+    msg::WindowHandle window{};   // null when the read is quiet
+    const char* caption = nullptr;
+    int withHistory = 0;  // verify the payload of a restored history
+    int previewOption = 0;
+};
+
+using ImageReadFunction = std::function<int(const ImageReadRequest&)>;
+using FileCheckFunction = std::function<int(const std::filesystem::path&)>;
+
+// The reader of one type code. An empty function answers 17 (reads) or 1
+// (isReadable).
+struct ImageFormatReader {
+    ImageReadFunction read;           // the whole image
+    ImageReadFunction readHeader;     // header, size and type only
+    ImageReadFunction readViewImage;  // a reduced preview
+    FileCheckFunction isReadable;     // can this file be decoded
+};
+
+// Facts that the camera-raw libraries give about a file. Empty functions
+// answer: CheckTiffRaw 0 (not Canon raw), RafComponentType 0 (not readable
+// in process), CrwIsReadViewImage 1 (no embedded preview).
+struct CameraRawChecks {
+    FileCheckFunction checkTiffRaw;
+    FileCheckFunction rafComponentType;
+    std::function<int(const std::filesystem::path&, int previewOption)> crwIsReadViewImage;
+};
+
+class QORIOS_EXPORT ImageReaders {
+public:
+    // The reader of `type` (a copy); empty functions where none is
+    // registered.
+    static ImageFormatReader Get(int type);
+    static void Register(int type, ImageFormatReader reader);
+    static CameraRawChecks GetCameraRawChecks();
+    static void SetCameraRawChecks(CameraRawChecks checks);
+    // The front's own readers again, every other type without one, and the
+    // camera-raw checks empty.
+    static void Reset();
+
+    // The answers of the camera-raw checks (their defaults when empty).
+    static int CheckTiffRaw(const std::filesystem::path& path);
+    static int RafComponentType(const std::filesystem::path& path);
+    static int CrwIsReadViewImage(const std::filesystem::path& path, int previewOption);
+};
+
+}  // namespace lumivex
