@@ -1,23 +1,25 @@
-// The document's file front until the program's file front takes its place:
-// FITS names are read and written through CFits, the pseudo names of the
-// scanner and the clipboard have no source, and every other format counts as
-// neither readable nor saveable. Failures are told through the prompter's
+// The document's file front: type codes and folders are the file front's
+// (CZylImageIO); until its read and write dispatch takes over, FITS names
+// are read and written through CFits, the pseudo names of the scanner and
+// the clipboard have no source, and every other format counts as neither
+// readable nor saveable. Failures are told through the prompter's
 // file-I/O message, with the result code of the FITS functions.
 #pragma once
 
 #include "lumivex_document/Export.h"
 
 #include "lumivex/DocumentServices.h"
+#include "qorios/ZylImageIO.h"
 
 namespace lumivex {
 
 class LUMIVEX_DOCUMENT_EXPORT CDocFitsFileFront : public IDocFileFront {
 public:
     // The type codes it knows.
-    static constexpr int kTypeNone = 0;
-    static constexpr int kTypeFits = 3;
-    static constexpr int kTypeTwain = 23;
-    static constexpr int kTypeClipboard = 24;
+    static constexpr int kTypeNone = ImageFileType::kNone;
+    static constexpr int kTypeFits = ImageFileType::kFits;
+    static constexpr int kTypeTwain = ImageFileType::kTwain;
+    static constexpr int kTypeClipboard = ImageFileType::kClipboard;
     // The result code of a source or format that is not supported.
     static constexpr int kNotSupported = 17;
 
@@ -26,10 +28,9 @@ public:
 
     int GetFileType(const std::string& name) const override;
     bool IsFileFormatSaveable(int type) const override { return type == kTypeFits; }
-    // $XDG_DOCUMENTS_DIR, else the home folder.
     std::string GetMyDocumentPath() const override;
     [[nodiscard]] int ReadFile(const std::shared_ptr<CVmManager>& manager, CZylImage* image, const std::string& name,
-                               const DocReadParam& param, ImageDataType type, bool* autoLevel) override;
+                               const CReadParam& param, ImageDataType type, bool* autoLevel) override;
     // The file is written beside the target and replaces it only when
     // complete; the image then counts as having a saveable file.
     [[nodiscard]] int WriteImageFile(CZylImage* image, const std::string& path, int optionFlag) override;

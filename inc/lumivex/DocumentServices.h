@@ -17,6 +17,7 @@
 #include "platform/WinTypes.h"
 #include "qorcim/Image.h"
 #include "qorcim/WindowMessage.h"
+#include "qorios/ReadParam.h"
 
 #include <cstdint>
 #include <functional>
@@ -67,22 +68,6 @@ public:
     virtual void SetFitFrame() = 0;
 };
 
-// --- Read options ---
-
-// The read options of a document's file, kept for Revert (a stand-in with
-// the fields the document sets, until the file front's own options class
-// takes its place).
-struct DocReadParam {
-    enum RawReadType : int { COLOR = 0, GRAY = 1, RAW = 2 };
-    int rawReadType = COLOR;
-    bool rawColorAuto = false;
-    int rawDark = 0;
-    std::string rawDarkImage;
-    // The defaults of the file's type; the stand-in has none.
-    void SetFileTypeDefaulted(const std::string& /*fileName*/) {}
-    friend bool operator==(const DocReadParam&, const DocReadParam&) = default;
-};
-
 // --- The file front ---
 
 class LUMIVEX_DOCUMENT_EXPORT IDocFileFront {
@@ -98,7 +83,7 @@ public:
     // non-zero on success. autoLevel tells whether automatic levels are
     // wanted. On failure the file front has shown its message.
     [[nodiscard]] virtual int ReadFile(const std::shared_ptr<CVmManager>& manager, CZylImage* image,
-                                       const std::string& name, const DocReadParam& param, ImageDataType type,
+                                       const std::string& name, const CReadParam& param, ImageDataType type,
                                        bool* autoLevel) = 0;
     // Writes by the extension; non-zero on success. A failed write leaves an
     // existing target as it was. On failure the file front has shown its

@@ -57,7 +57,7 @@ struct DocServices {
     std::function<void()> pump;
     // The application's current read options (left by the open-file
     // dialog); null: the defaults.
-    const DocReadParam* readOptions = nullptr;
+    const CReadParam* readOptions = nullptr;
 };
 }  // namespace lumivex
 
@@ -215,7 +215,7 @@ public:
     int m_bUndone = 0;
     FlowEditorPtr m_pFlowEditor;
     std::map<std::string, ImagePtr> m_mapDependImages;
-    lumivex::DocReadParam m_ReadParam;
+    CReadParam m_ReadParam;
     CImageSelection m_ImageSelection;
     CSelectionEx m_Selection{&m_ImageSelection};
     CImageMask m_Mask;

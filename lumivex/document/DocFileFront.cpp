@@ -5,34 +5,22 @@
 #include "qorfts/Fits.h"
 #include "qorimg/ZylImage.h"
 
-#include <cstdlib>
-
 namespace lumivex {
 
 int CDocFitsFileFront::GetFileType(const std::string& name) const {
+    // The pseudo names count by the whole last element.
     const std::string last = doc::LastElement(name);
-    if (last == "_TWAIN_") return kTypeTwain;
-    if (last == "_CLIPBOARD_") return kTypeClipboard;
-    const std::size_t dot = last.find_last_of('.');
-    if (dot == std::string::npos) return kTypeNone;
-    const std::string_view ext = std::string_view(last).substr(dot + 1);
-    for (const char* fits : {"fts", "fit", "fits"})
-        if (doc::EqualNoCase(ext, fits)) return kTypeFits;
-    return kTypeNone;
+    return CZylImageIO::GetFileType(last);
 }
 
-std::string CDocFitsFileFront::GetMyDocumentPath() const {
-    if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"); documents && *documents) return documents;
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    return "/";
-}
+std::string CDocFitsFileFront::GetMyDocumentPath() const { return CZylImageIO::GetMyDocumentPath(); }
 
 void CDocFitsFileFront::Fail(int code, const std::string& name) const {
     if (prompter_) prompter_->FileioMsgBox(code, name, doc::kIconWarning);
 }
 
 int CDocFitsFileFront::ReadFile(const std::shared_ptr<CVmManager>& manager, CZylImage* image, const std::string& name,
-                                const DocReadParam& /*param*/, ImageDataType type, bool* autoLevel) {
+                                const CReadParam& /*param*/, ImageDataType type, bool* autoLevel) {
     if (autoLevel) *autoLevel = false;
     if (!image) return 0;
     if (GetFileType(name) != kTypeFits) {

@@ -196,7 +196,7 @@ bool CLumivexDoc::OnOpenDocument(const std::string& path) {
         services_.prompter->FileioMsgBox(3, path, lumivex::doc::kIconWarning);
         return false;
     }
-    const lumivex::DocReadParam options = services_.readOptions ? *services_.readOptions : lumivex::DocReadParam();
+    const CReadParam options = services_.readOptions ? *services_.readOptions : CReadParam();
     bool autoLevel = false;
     if (!services_.files->ReadFile(m_pVmManager, m_pImage.get(), source, options, DataTypeReal32, &autoLevel))
         return false;

@@ -171,14 +171,13 @@ void CLumivexDoc::OnResume() {
     const CZylImage& base = *m_pBaseImage;
     if (!base.IsCcd()) {
         if (base.IsOrgBayerImage() || base.IsOrgHoneyCombImage()) {
-            m_ReadParam.rawReadType = lumivex::DocReadParam::RAW;
+            m_ReadParam.SetRawType(RAW_READ_RAW);
         } else {
-            m_ReadParam.rawReadType =
-                base.GetOrgPlanes() != 3 ? lumivex::DocReadParam::GRAY : lumivex::DocReadParam::COLOR;
+            m_ReadParam.SetRawType(base.GetOrgPlanes() != 3 ? RAW_READ_GRAY : RAW_READ_COLOR);
         }
-        m_ReadParam.rawColorAuto = base.IsOrgDevelopmentImage();
-        m_ReadParam.rawDark = 1;
-        m_ReadParam.rawDarkImage.clear();
+        m_ReadParam.SetRawColorAuto(base.IsOrgDevelopmentImage() ? 1 : 0);
+        m_ReadParam.SetRawDark(1);
+        m_ReadParam.SetRawDarkImage(nullptr);
         m_ReadParam.SetFileTypeDefaulted(file);
     }
     bool autoLevel = false;

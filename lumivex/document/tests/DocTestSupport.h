@@ -312,7 +312,6 @@ protected:
                 return R::Success;
             },
             Manager::EditMode::Editable);
-        setenv("XDG_DOCUMENTS_DIR", (folder / "documents").c_str(), 1);
         frame.list = &list;
     }
     void TearDown() override {

@@ -45,8 +45,12 @@ TEST_F(DocumentLife, NewDocumentsAreFilledLevelledAndNumbered) {
         EXPECT_FALSE(doc->OnUpdateFileSave());
         EXPECT_TRUE(doc->OnUpdateFileSaveAs());
         EXPECT_EQ(image.GetOrgFileFormat(), "(新規画像)");
-        EXPECT_EQ(doc->GetPathName(), (folder / "documents" / doc->GetTitle()).string());
+        // The first in the documents folder, the second in "FileSaveDir".
+        const std::string dir = c.colour ? (folder / "saves").string() : files.GetMyDocumentPath();
+        EXPECT_EQ(doc->GetPathName(), dir + "/" + doc->GetTitle());
+        ASSERT_EQ(CRegistry::Write("IO", "FileSaveDir", (folder / "saves").string()), 1);
     }
+    ASSERT_EQ(CRegistry::Write("IO", "FileSaveDir", std::string()), 1);
     EXPECT_EQ(list.GetDocumentCount(), 2);
     EXPECT_EQ(list.Documents()[0]->GetTitle(), "New1.fts");
     EXPECT_EQ(list.Documents()[1]->GetTitle(), "New2.fts");
@@ -73,7 +77,7 @@ class SpyFront : public lumivex::CDocFitsFileFront {
 public:
     using CDocFitsFileFront::CDocFitsFileFront;
     int ReadFile(const std::shared_ptr<CVmManager>& m, CZylImage* image, const std::string& name,
-                 const lumivex::DocReadParam& param, ImageDataType type, bool* autoLevel) override {
+                 const CReadParam& param, ImageDataType type, bool* autoLevel) override {
         names.push_back(name);
         const int code = GetFileType(name);
         if (code != kTypeTwain && code != kTypeClipboard)
