@@ -1,0 +1,58 @@
+// The two small questions of the document as themed dialogs: dialog 1044,
+// where a new processing step goes while the history is being edited, and
+// dialog 1022, the save question of a close-all run. Each ends with the id
+// of the pressed button; the close box and Esc give 2 (Cancel).
+#pragma once
+
+#include "lumivex_document_qt/Export.h"
+
+#include "qorcst/QorDialog.h"
+
+#include <string>
+
+class QLabel;
+class QPushButton;
+
+namespace lumivex {
+
+class LUMIVEX_DOCUMENT_QT_EXPORT CDlgHistory3State : public CQorDialog {
+    Q_OBJECT
+public:
+    static constexpr unsigned kTemplate = 1044;
+    static constexpr int kIconId = 11938;
+    static constexpr int kTextId = 11939;
+    static constexpr int kNewWindow = 6;
+    static constexpr int kAtEnd = 7;
+    static constexpr int kCancel = 2;
+
+    explicit CDlgHistory3State(QWidget* parent = nullptr);
+    QPushButton* Button(int id) const;
+
+    void reject() override { done(kCancel); }
+
+private:
+    QPushButton* buttons_[3] = {};
+};
+
+class LUMIVEX_DOCUMENT_QT_EXPORT CDlgCloseMsg : public CQorDialog {
+    Q_OBJECT
+public:
+    static constexpr unsigned kTemplate = 1022;
+    static constexpr int kYes = 6;
+    static constexpr int kNo = 7;
+    static constexpr int kNoToAll = 23015;
+    static constexpr int kCancel = 2;
+
+    // The question; "No to all" is enabled only when allowed.
+    CDlgCloseMsg(const std::string& question, bool allowNoToAll, QWidget* parent = nullptr);
+    QPushButton* Button(int id) const;
+    QString Question() const;
+
+    void reject() override { done(kCancel); }
+
+private:
+    QLabel* text_ = nullptr;
+    QPushButton* buttons_[4] = {};
+};
+
+}  // namespace lumivex

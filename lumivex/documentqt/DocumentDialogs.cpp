@@ -1,0 +1,81 @@
+#include "lumivex/DocumentDialogs.h"
+
+#include "qorcst/ZylCtrlInfo.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace lumivex {
+
+namespace {
+
+// A row of buttons none of which is a default button, so that Enter
+// chooses nothing by itself.
+QPushButton* AddButton(QDialog* dialog, QHBoxLayout* row, const char* text, int id) {
+    auto* b = new QPushButton(QString::fromUtf8(text), dialog);
+    b->setProperty(kControlIdProperty, id);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    QObject::connect(b, &QPushButton::clicked, dialog, [dialog, id] { dialog->done(id); });
+    row->addWidget(b);
+    return b;
+}
+
+QPushButton* Find(QPushButton* const* buttons, int count, int id) {
+    for (int i = 0; i < count; ++i)
+        if (buttons[i] && buttons[i]->property(kControlIdProperty).toInt() == id) return buttons[i];
+    return nullptr;
+}
+
+}  // namespace
+
+CDlgHistory3State::CDlgHistory3State(QWidget* parent) : CQorDialog(kTemplate, parent) {
+    setWindowTitle(QString::fromUtf8("ルミベクス"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setProperty(kControlIdProperty, kIconId);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(32, 32));
+    auto* text = new QLabel(QString::fromUtf8("新しい画像処理を追加します。\n現在のウィンドウを残したまま、新しい"
+                                              "画像ウィンドウに複製して処理を追加しますか？"),
+                            this);
+    text->setProperty(kControlIdProperty, kTextId);
+    text->setTextFormat(Qt::PlainText);
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addWidget(text, 1);
+    auto* row = new QHBoxLayout;
+    buttons_[0] = AddButton(this, row, "新しいウィンドウで処理を追加する(&Y)", kNewWindow);
+    buttons_[1] = AddButton(this, row, "現在の画像の最後に処理を追加する(&N)", kAtEnd);
+    buttons_[2] = AddButton(this, row, "キャンセル(&C)", kCancel);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addLayout(row);
+}
+
+QPushButton* CDlgHistory3State::Button(int id) const { return Find(buttons_, 3, id); }
+
+CDlgCloseMsg::CDlgCloseMsg(const std::string& question, bool allowNoToAll, QWidget* parent)
+    : CQorDialog(kTemplate, parent) {
+    setWindowTitle(QString::fromUtf8("ルミベクス"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    text_ = new QLabel(QString::fromStdString(question), this);
+    text_->setTextFormat(Qt::PlainText);
+    auto* row = new QHBoxLayout;
+    buttons_[0] = AddButton(this, row, "はい(&Y)", kYes);
+    buttons_[1] = AddButton(this, row, "いいえ(&N)", kNo);
+    buttons_[2] = AddButton(this, row, "すべていいえ(&A)", kNoToAll);
+    buttons_[3] = AddButton(this, row, "キャンセル", kCancel);
+    buttons_[2]->setEnabled(allowNoToAll);
+    auto* all = new QVBoxLayout(this);
+    all->addWidget(text_);
+    all->addLayout(row);
+}
+
+QPushButton* CDlgCloseMsg::Button(int id) const { return Find(buttons_, 4, id); }
+
+QString CDlgCloseMsg::Question() const { return text_->text(); }
+
+}  // namespace lumivex
