@@ -42,6 +42,13 @@ public:
     // only when its OnNewDocument or OnOpenDocument succeeds.
     std::shared_ptr<CLumivexDoc> NewDocument();
     std::shared_ptr<CLumivexDoc> OpenDocumentFile(const std::string& path);
+    // A document made by a dialog library for its result: a blank image of
+    // the shape (3 planes for colour results), the title, not modified. The
+    // image goes in as one made elsewhere (SetImage). Null when the image or
+    // the document cannot be made.
+    std::shared_ptr<CLumivexDoc> MakeNewDocument(const std::shared_ptr<CVmManager>& manager, ImageDataType type,
+                                                 int width, int height, int planes, const std::string& title,
+                                                 std::shared_ptr<CZylImage>& image);
     // Command 23017: every document is asked and closed in turn until one
     // refuses or the user cancels; true when all were closed.
     bool CloseAllDocuments();

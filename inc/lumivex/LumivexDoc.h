@@ -131,6 +131,12 @@ public:
 
     // The new-image dialog and the new image in the slot.
     [[nodiscard]] bool AskNewImage(const std::shared_ptr<CVmManager>& manager, ImagePtr& slot, std::string& title);
+    // A new colour document for a colour composite of the source: titled
+    // after this one with the suffix, the source copied in as colour; its
+    // undo image comes back for the composite's preview. False when it
+    // cannot be made.
+    [[nodiscard]] bool MakeCompositeDocument(const std::string& suffix, CZylImage* source, ImagePtr& image,
+                                             ImagePtr& undo, std::shared_ptr<CLumivexDoc>& doc);
     // The batch alignment dialog marks its working document: such a
     // document closes only after message 1191 gave the permission.
     void SetAlignmentPreview(bool on) noexcept { alignmentPreview_ = on; }

@@ -84,6 +84,27 @@ std::shared_ptr<CLumivexDoc> CDocumentList::OpenDocumentFile(const std::string& 
     return doc;
 }
 
+std::shared_ptr<CLumivexDoc> CDocumentList::MakeNewDocument(const std::shared_ptr<CVmManager>& manager,
+                                                            ImageDataType type, int width, int height, int planes,
+                                                            const std::string& title,
+                                                            std::shared_ptr<CZylImage>& image) {
+    std::shared_ptr<CZylImage> made;
+    try {
+        made = std::make_shared<CZylImage>(manager, type, width, height, planes, 1.0, 0.0, 0,
+                                           services_.frame->MainWindow(), nullptr);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    auto doc = CreateDocument();
+    if (!doc) return nullptr;
+    doc->SetImage(made);
+    doc->SetTitle(title);
+    doc->SetModifiedFlag(false);
+    services_.frame->InitialUpdateFrame(*doc);
+    image = std::move(made);
+    return doc;
+}
+
 bool CDocumentList::CloseAllDocuments() {
     IDocFrame& frame = *services_.frame;
     frame.SetClosingAll(true);

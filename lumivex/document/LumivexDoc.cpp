@@ -297,6 +297,38 @@ bool CLumivexDoc::CloseDocument() {
     return true;
 }
 
+// --- Documents made from this one ---
+
+bool CLumivexDoc::MakeCompositeDocument(const std::string& suffix, CZylImage* source, ImagePtr& image, ImagePtr& undo,
+                                        std::shared_ptr<CLumivexDoc>& doc) {
+    if (!source || !services_.documents) return false;
+    const std::string title = services_.documents->MakeTitle(GetTitle(), suffix, "fts");
+    if (title.empty()) return false;
+    ImagePtr made;
+    auto result = services_.documents->MakeNewDocument(source->VmManager(), source->GetBitsPixel(), source->GetWidth(),
+                                                       source->GetHeight(), 3, title, made);
+    if (!result) return false;
+    undo = result->GetPreviewImage();
+    made->SetOrgFileName(title);
+    if (!made->ToColor(source, 1)) {
+        result->SetModifiedFlag(false);
+        (void)result->CloseDocument();
+        ShowMessage(lumivex::doc::kNoMemory);
+        return false;
+    }
+    if (m_pBaseImage) {
+        ImagePtr base(source->Clone());
+        if (base) result->BeginFlowEdit(base);
+    } else {
+        result->m_pBaseImage.reset();
+        result->m_nBaseImageState = m_nBaseImageState;
+    }
+    result->UpdateAllViews();
+    image = made;
+    doc = result;
+    return true;
+}
+
 // --- Helpers ---
 
 void CLumivexDoc::ClearSelectionAndMask() {

@@ -316,3 +316,169 @@ TEST_F(DocumentLife, InterfaceMessagesReachEveryViewInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace doctest;
+
+// A workflow bar and a photometry tool that the tests switch.
+class FakeTools : public lumivex::DocTools {
+public:
+    bool HasWorkFlowBar() const override { return true; }
+    bool IsWorkFlowRecording() const override { return recording; }
+    bool IsWorkFlowPreviewing() const override { return previewing; }
+    bool IsWorkFlowRunning() const override { return running; }
+    const CLumivexDoc* WorkFlowActiveDocument() const override { return active; }
+    void WorkFlowPreviewOff() override {
+        previewing = false;
+        ++previewOffs;
+    }
+    void WorkFlowRecordOff() override { recording = false; }
+    void ClearWorkFlowTarget() override { ++targetClears; }
+    bool PhotometryQueryCloseDocument(CLumivexDoc&) override { return allowClose; }
+    void PhotometryOnCloseDocument(const CLumivexDoc* doc) override { gone.push_back(doc); }
+
+    bool recording = false, previewing = false, running = false, allowClose = true;
+    const CLumivexDoc* active = nullptr;
+    int previewOffs = 0, targetClears = 0;
+    std::vector<const CLumivexDoc*> gone;
+};
+
+class DocumentTools : public DocFixture {
+protected:
+    void SetUp() override {
+        DocFixture::SetUp();
+        services.tools = &fake;
+    }
+    FakeTools fake;
+};
+
+TEST_F(DocumentTools, EnablingFollowsPreviewAndWorkflowStates) {
+    lumivex::CDocumentList docs{services};
+    frame.list = &docs;
+    auto doc = docs.OpenDocumentFile(Root().string());
+    ASSERT_TRUE(doc);
+    struct Case {
+        bool preview, recording, previewing, running, idle, inactive;
+    };
+    const Case cases[] = {
+        {false, false, false, false, true, true},  {false, true, false, false, true, false},
+        {false, false, true, false, false, false}, {false, false, false, true, false, false},
+        {true, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        frame.previewOpen = c.preview;
+        fake.recording = c.recording;
+        fake.previewing = c.previewing;
+        fake.running = c.running;
+        EXPECT_EQ(doc->EnableIfIdle(), c.idle);
+        EXPECT_EQ(doc->EnableIfWorkFlowInactive(), c.inactive);
+        EXPECT_EQ(doc->OnUpdateFileSaveAs(), c.inactive || (c.previewing && !c.preview));
+    }
+    frame.previewOpen = false;
+    fake.recording = fake.previewing = fake.running = false;
+    frame.panelShown = true;
+    EXPECT_FALSE(doc->OnUpdateFileSave());
+    EXPECT_FALSE(doc->OnUpdateFileSaveAs());
+    frame.panelShown = false;
+    EXPECT_TRUE(doc->OnUpdateFileSave());
+    frame.list = &list;
+}
+
+TEST_F(DocumentTools, ClosingAsksTheRecordingWorkflowAndThePhotometry) {
+    lumivex::CDocumentList docs{services};
+    frame.list = &docs;
+    auto doc = docs.OpenDocumentFile(Root().string());
+    ASSERT_TRUE(doc);
+    fake.allowClose = false;
+    EXPECT_FALSE(doc->CloseDocument());
+    fake.allowClose = true;
+    fake.active = doc.get();
+    fake.recording = true;
+    prompter.boxAnswers = {lumivex::kAnswerNo};
+    EXPECT_FALSE(doc->CloseDocument());
+    EXPECT_EQ(prompter.boxes.back(), "ワークフローを記録中です。記録を終了して画像を閉じますか？");
+    EXPECT_TRUE(fake.recording);
+    prompter.boxAnswers = {lumivex::kAnswerYes};
+    EXPECT_TRUE(doc->CloseDocument());
+    EXPECT_FALSE(fake.recording);
+    EXPECT_EQ(fake.previewOffs, 1);
+    EXPECT_EQ(fake.gone, (std::vector<const CLumivexDoc*>{doc.get()}));
+    EXPECT_EQ(fake.targetClears, 1);  // it was the last document
+    frame.list = &list;
+}
+
+TEST_F(DocumentLife, TheDisplayImageIsTheMaskOnlyWhileTheMaskIsShown) {
+    auto doc = list.OpenDocumentFile(Root().string());
+    auto other = list.OpenDocumentFile(Root("m.fits", 2.f).string());
+    ASSERT_TRUE(doc && other);
+    std::shared_ptr<CZylImage> undo;
+    EXPECT_EQ(doc->GetDisplayImage(), doc->m_pImage);
+    doc->m_nShownChannel = -1;
+    EXPECT_EQ(doc->GetDisplayImage(), doc->m_pImage);  // no mask
+    doc->m_Mask.SetMask(doc->m_pImage, other->m_pImage);
+    doc->m_Mask.SetReverse(1);
+    EXPECT_EQ(doc->GetDisplayImage(), other->m_pImage);
+    EXPECT_EQ(doc->GetDisplayImages(undo), other->m_pImage);
+    EXPECT_FALSE(undo);
+    EXPECT_EQ(doc->IsShownMaskReversed(), 1);
+    doc->m_nShownChannel = 0;
+    EXPECT_EQ(doc->GetDisplayImage(), doc->m_pImage);
+    EXPECT_EQ(doc->GetDisplayImages(undo), doc->m_pImage);
+    EXPECT_EQ(undo, doc->m_pUndoImage);
+    EXPECT_EQ(doc->IsShownMaskReversed(), 0);
+}
+
+TEST_F(DocumentLife, RevertChoosesTheReadOptionsOfTheFirstRead) {
+    struct Case {
+        const char* maker;
+        bool bayer;
+        int planes;
+        RawReadType expected;
+    };
+    // A consumer camera's image is read as it was read first; an
+    // astronomical camera's keeps the options of the open.
+    const Case cases[] = {
+        {"Canon", true, 1, RAW_READ_RAW},
+        {"Canon", false, 1, RAW_READ_GRAY},
+        {"Nikon", false, 3, RAW_READ_COLOR},
+        {"QHY", true, 1, RAW_READ_COLOR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maker);
+        auto doc = list.OpenDocumentFile(Root().string());
+        ASSERT_TRUE(doc);
+        doc->m_pBaseImage->GetHeader()->SetCameraMaker(c.maker);
+        doc->m_pBaseImage->SetOrgBayerImage(c.bayer);
+        doc->m_pBaseImage->SetOrgPlanes(c.planes);
+        doc->m_ReadParam.SetRawType(RAW_READ_COLOR);
+        doc->OnResume();
+        EXPECT_EQ(doc->m_ReadParam.GetRawType(), c.expected);
+        EXPECT_EQ(doc->m_ReadParam.IsRawDark(), c.expected == RAW_READ_COLOR && c.bayer ? 0 : 1);
+    }
+}
+
+TEST_F(DocumentLife, ACompositeDocumentIsANewColourDocument) {
+    auto doc = list.OpenDocumentFile(Root().string());
+    ASSERT_TRUE(doc);
+    std::shared_ptr<CZylImage> image, undo;
+    std::shared_ptr<CLumivexDoc> result;
+    ASSERT_TRUE(doc->MakeCompositeDocument("_rgb", doc->m_pImage.get(), image, undo, result));
+    ASSERT_TRUE(result && image && undo);
+    EXPECT_EQ(result->GetTitle(), "root_rgb.fts");
+    EXPECT_EQ(result->m_pImage, image);
+    EXPECT_EQ(undo, result->GetPreviewImage());
+    EXPECT_EQ(image->GetPlanes(), 3);
+    // The composite writes the planes; the step that made the image records its source.
+    ASSERT_TRUE(image->HistoryNode());
+    EXPECT_EQ(image->HistoryNode()->name(), "to_color");
+    EXPECT_EQ(result->m_nBaseImageState, 1);
+    EXPECT_FALSE(result->IsModified());
+    // A second one takes the next free title.
+    std::shared_ptr<CLumivexDoc> again;
+    ASSERT_TRUE(doc->MakeCompositeDocument("_rgb", doc->m_pImage.get(), image, undo, again));
+    EXPECT_EQ(again->GetTitle(), "root_rgb1.fts");
+    EXPECT_EQ(list.FindByTitle("ROOT_RGB1.FTS"), again);
+}
+
+}  // namespace
