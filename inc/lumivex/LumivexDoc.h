@@ -115,6 +115,10 @@ public:
     bool CloseDocument();
     // Command 57602: the save question, then the close.
     void OnFileClose();
+    // The window's close button and the window manager: false while the
+    // document is busy, else the save question's answer (the caller then
+    // closes with OnCloseDocument).
+    [[nodiscard]] bool CanCloseFrame();
     // The save question; false keeps the document.
     [[nodiscard]] bool SaveModified();
     // Writes the image; false leaves the document modified.
@@ -168,6 +172,7 @@ public:
     CImageMask& GetMask() override { return m_Mask; }
     int GetDispChannelPalette() const override { return m_nShownChannel; }
     void SetDispChannelPalette(int channel) override { m_nShownChannel = channel; }
+    CReadParam& GetReadParam() override { return m_ReadParam; }
 
     // --- Shared helpers of the document and its views ---
 

@@ -26,6 +26,7 @@
 class CZylImage;
 class CImageSelection;
 class CImageMask;
+class CReadParam;
 
 // The interface's type information is shared by the libraries that implement
 // it and those that call it, which are built with hidden symbols.
@@ -96,4 +97,6 @@ public:
     // The channel shown by the channel palette (0 all, -1 the mask).
     virtual int GetDispChannelPalette() const = 0;
     virtual void SetDispChannelPalette(int channel) = 0;
+    // The read options of the document's file (kept for Revert).
+    virtual CReadParam& GetReadParam() = 0;
 };

@@ -223,6 +223,8 @@ void CLumivexDoc::OnFileClose() {
     if (SaveModified()) (void)CloseDocument();
 }
 
+bool CLumivexDoc::CanCloseFrame() { return busy_ == 0 && SaveModified(); }
+
 void CLumivexDoc::OnCloseDocument() { (void)CloseDocument(); }
 
 std::vector<std::shared_ptr<CLumivexDoc>> CLumivexDoc::FindMaskUsers() const {

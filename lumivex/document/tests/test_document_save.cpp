@@ -333,6 +333,7 @@ TEST_F(DocumentSave, ABusyDocumentRefusesEveryClose) {
         doc.reset();  // only the list and the dialog hold it now
         // The close command, the window's close button and close-all.
         raw->OnFileClose();
+        EXPECT_FALSE(raw->CanCloseFrame());
         raw->OnCloseDocument();
         EXPECT_FALSE(list.CloseAllDocuments());
         EXPECT_EQ(list.GetDocumentCount(), 1);
