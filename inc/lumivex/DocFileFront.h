@@ -1,9 +1,8 @@
-// The document's file front: type codes and folders are the file front's
-// (CZylImageIO); until its read and write dispatch takes over, FITS names
-// are read and written through CFits, the pseudo names of the scanner and
-// the clipboard have no source, and every other format counts as neither
-// readable nor saveable. Failures are told through the prompter's
-// file-I/O message, with the result code of the FITS functions.
+// The document's file front: type codes, folders and reading are the file
+// front's (CZylImageIO, which shows its own messages). Until its write
+// dispatch arrives, FITS names are written through CFits and every other
+// format counts as not saveable; a failed write is told through the
+// prompter's file-I/O message with the result code of the FITS writer.
 #pragma once
 
 #include "lumivex_document/Export.h"
@@ -13,17 +12,17 @@
 
 namespace lumivex {
 
-class LUMIVEX_DOCUMENT_EXPORT CDocFitsFileFront : public IDocFileFront {
+class LUMIVEX_DOCUMENT_EXPORT CDocFileFront : public IDocFileFront {
 public:
     // The type codes it knows.
     static constexpr int kTypeNone = ImageFileType::kNone;
     static constexpr int kTypeFits = ImageFileType::kFits;
     static constexpr int kTypeTwain = ImageFileType::kTwain;
     static constexpr int kTypeClipboard = ImageFileType::kClipboard;
-    // The result code of a source or format that is not supported.
+    // The result code of a format that cannot be written yet.
     static constexpr int kNotSupported = 17;
 
-    CDocFitsFileFront(IDocPrompter* prompter, msg::WindowHandle progressWindow)
+    CDocFileFront(IDocPrompter* prompter, msg::WindowHandle progressWindow)
         : prompter_(prompter), progress_(progressWindow) {}
 
     int GetFileType(const std::string& name) const override;

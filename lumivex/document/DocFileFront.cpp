@@ -3,46 +3,42 @@
 #include "DocText.h"
 
 #include "qorfts/Fits.h"
+#include "qorios/ZylImageIO.h"
 #include "qorimg/ZylImage.h"
 
 namespace lumivex {
 
-int CDocFitsFileFront::GetFileType(const std::string& name) const {
+int CDocFileFront::GetFileType(const std::string& name) const {
     // The pseudo names count by the whole last element.
     const std::string last = doc::LastElement(name);
     return CZylImageIO::GetFileType(last);
 }
 
-std::string CDocFitsFileFront::GetMyDocumentPath() const { return CZylImageIO::GetMyDocumentPath(); }
+std::string CDocFileFront::GetMyDocumentPath() const { return CZylImageIO::GetMyDocumentPath(); }
 
-void CDocFitsFileFront::Fail(int code, const std::string& name) const {
+void CDocFileFront::Fail(int code, const std::string& name) const {
     if (prompter_) prompter_->FileioMsgBox(code, name, doc::kIconWarning);
 }
 
-int CDocFitsFileFront::ReadFile(const std::shared_ptr<CVmManager>& manager, CZylImage* image, const std::string& name,
-                                const CReadParam& /*param*/, ImageDataType type, bool* autoLevel) {
+int CDocFileFront::ReadFile(const std::shared_ptr<CVmManager>& manager, CZylImage* image, const std::string& name,
+                            const CReadParam& param, ImageDataType type, bool* autoLevel) {
     if (autoLevel) *autoLevel = false;
     if (!image) return 0;
-    if (GetFileType(name) != kTypeFits) {
-        Fail(kNotSupported, name);
-        return 0;
-    }
-    if (const int rc = CFits::Read(manager, image, name, 1, 0, nullptr, CFits::Method::AUTO, 1, progress_, nullptr);
-        rc != FitsResult::kOk) {
-        Fail(rc, name);
-        return 0;
-    }
-    if (image->GetBitsPixel() != type && !image->ChangeBits(type, true, ImageChangeBitsLevel::Raw)) {
-        Fail(FitsResult::kNoMemory, name);
-        return 0;
-    }
-    image->SetSaveableFormat(true);
-    image->SetSaveableFile(true);
-    image->SetOrgFileName(name);
+    // The front dispatches by the options' type code, which follows the
+    // name (FITS read as unsigned data stays so); the caller's options stay
+    // as they are.
+    CReadParam options = param;
+    const int named = GetFileType(name);
+    if (!(named == ImageFileType::kFits && options.GetFileType() == ImageFileType::kFitsUnsigned))
+        options.SetFileType(named);
+    int wanted = 0;
+    const int ok = CZylImageIO::ReadFile(manager, image, name, &options, type, &wanted, 1, 1);
+    if (!ok) return 0;
+    if (autoLevel) *autoLevel = wanted != 0;
     return 1;
 }
 
-int CDocFitsFileFront::WriteImageFile(CZylImage* image, const std::string& path, int /*optionFlag*/) {
+int CDocFileFront::WriteImageFile(CZylImage* image, const std::string& path, int /*optionFlag*/) {
     if (!image) return 0;
     if (GetFileType(path) != kTypeFits) {
         Fail(kNotSupported, path);

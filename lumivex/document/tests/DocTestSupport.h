@@ -356,7 +356,7 @@ protected:
     fs::path folder = lumivex::test::MakeTempDir("document");
     FakeFrame frame{manager};
     ScriptedPrompter prompter;
-    lumivex::CDocFitsFileFront files{&prompter, frame.MainWindow()};
+    lumivex::CDocFileFront files{&prompter, frame.MainWindow()};
     lumivex::DocTools tools;
     lumivex::DocServices services{&frame, &prompter, &files, &tools, nullptr, {}, nullptr};
     lumivex::CDocumentList list{services};

@@ -73,15 +73,15 @@ TEST_F(DocumentLife, NewDocumentsAreFilledLevelledAndNumbered) {
 
 // A front that answers the pseudo names with a small image and records what
 // it was asked to read.
-class SpyFront : public lumivex::CDocFitsFileFront {
+class SpyFront : public lumivex::CDocFileFront {
 public:
-    using CDocFitsFileFront::CDocFitsFileFront;
+    using CDocFileFront::CDocFileFront;
     int ReadFile(const std::shared_ptr<CVmManager>& m, CZylImage* image, const std::string& name,
                  const CReadParam& param, ImageDataType type, bool* autoLevel) override {
         names.push_back(name);
         const int code = GetFileType(name);
         if (code != kTypeTwain && code != kTypeClipboard)
-            return CDocFitsFileFront::ReadFile(m, image, name, param, type, autoLevel);
+            return CDocFileFront::ReadFile(m, image, name, param, type, autoLevel);
         *autoLevel = false;
         CZylImage made(m, DataTypeReal32, 4, 4, 1, 1.0, 0.0, 0);
         return image->CopyImage(made, {}, nullptr) ? 1 : 0;
