@@ -268,6 +268,9 @@ public:
     std::array<std::array<PaletteLevel, 2>, 2> m_PaletteLevels{};
 
 private:
+    // Busy for the caller's scope when the document is a shared object
+    // (always so in the list); empty otherwise.
+    std::unique_ptr<BusyScope> HoldBusy();
     bool SaveByFramework(const std::string& path);
     bool HistoryEditQuestionForSave();
     void ShowMessage(const std::string& text);

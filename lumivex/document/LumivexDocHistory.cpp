@@ -177,6 +177,8 @@ std::shared_ptr<lumivex::ImageHistoryNode> CLumivexDoc::GetHistoryNodeAt(std::si
 // --- Moving through the flow ---
 
 bool CLumivexDoc::SeekHistory(std::size_t step, bool after) {
+    // A replay reports progress, which pumps messages; a close among them waits.
+    const auto busy = HoldBusy();
     const auto flow = GetFlow();
     if (!flow) return false;
     if (step >= flow->size()) step = flow->size() ? static_cast<std::size_t>(flow->size() - 1) : 0;
@@ -220,6 +222,8 @@ void CLumivexDoc::TakeEditorImage() {
 }
 
 void CLumivexDoc::AbortHistoryEdit() {
+    // A replay reports progress, which pumps messages; a close among them waits.
+    const auto busy = HoldBusy();
     if (!m_pFlowEditor) return;
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
     m_pFlowEditor->abort_edit();
@@ -231,6 +235,8 @@ void CLumivexDoc::AbortHistoryEdit() {
 }
 
 void CLumivexDoc::EndHistoryEdit() {
+    // A replay reports progress, which pumps messages; a close among them waits.
+    const auto busy = HoldBusy();
     if (!IsFlowEditing()) return;
     if (ImagePtr image = m_pFlowEditor->finalize_edit()) {
         m_pImage = std::move(image);
@@ -246,6 +252,8 @@ void CLumivexDoc::EndHistoryEdit() {
 }
 
 void CLumivexDoc::RestoreHistoryEditAt(std::size_t step) {
+    // A replay reports progress, which pumps messages; a close among them waits.
+    const auto busy = HoldBusy();
     if (!m_pFlowEditor) return;
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
     if (!m_pFlowEditor->restore_edit_at(step)) {
@@ -262,6 +270,8 @@ void CLumivexDoc::RestoreHistoryEditAt(std::size_t step) {
 }
 
 void CLumivexDoc::RestoreHistoryEdit() {
+    // A replay reports progress, which pumps messages; a close among them waits.
+    const auto busy = HoldBusy();
     if (!m_pFlowEditor || !m_pFlowEditor->flow() || m_pFlowEditor->flow()->is_empty()) return;
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
     if (!m_pFlowEditor->restore_edit_all(false)) {

@@ -76,8 +76,7 @@ void CLumivexDoc::RedrawViews(int whole) {
         ~Reset() { flag = false; }
     } reset{redrawing_};
     // Messages pumped between bands must not close the document under us.
-    std::optional<BusyScope> busy;
-    if (auto self = weak_from_this().lock()) busy.emplace(std::move(self));
+    const auto busy = HoldBusy();
 
     for (const WindowHandle view : GetViews()) {
         if (!msg::is_target(view)) break;
@@ -105,6 +104,11 @@ void CLumivexDoc::RedrawViews(int whole) {
             if (msg::is_target(view)) (void)msg::post_message(view, lumivex::WM_UPDATE_PREVIEW, 0, 0);
         }
     }
+}
+
+std::unique_ptr<CLumivexDoc::BusyScope> CLumivexDoc::HoldBusy() {
+    if (auto self = weak_from_this().lock()) return std::make_unique<BusyScope>(std::move(self));
+    return nullptr;
 }
 
 bool CLumivexDoc::IsFlowEditing() { return m_pFlowEditor && m_pFlowEditor->is_editing(); }

@@ -156,6 +156,7 @@ void CLumivexDoc::OnResume() {
         return;
     }
 
+    const auto busy = HoldBusy();
     lumivex::UiNotifier::BeginWaitCursor();
     struct EndWait {
         ~EndWait() { lumivex::UiNotifier::EndWaitCursor(); }

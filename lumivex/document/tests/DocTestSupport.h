@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -275,6 +276,10 @@ inline void WriteFloatFits(const std::shared_ptr<CVmManager>& m, const fs::path&
     image.SetDefaultLevel();
     image.History().reset();
     ASSERT_EQ(CFits::Write(&image, path, 0), FitsResult::kOk);
+    // A file rewritten within one tick of the file clock would look unchanged
+    // to the digest cache, which goes by the last-write time.
+    static int tick = 0;
+    fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(++tick));
 }
 
 // The documents, their services and the catalogue of the tests.
