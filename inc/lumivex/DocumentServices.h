@@ -200,6 +200,9 @@ public:
     virtual int AskCloseMessage(const std::string& question, bool allowNoToAll) = 0;
     // The new-image dialog; false for anything but OK.
     virtual bool AskNewImage(NewImageRequest& request) = 0;
+    // The new-image dialog with size and a note text (title, width and
+    // height; the colour field is not asked); false for anything but OK.
+    virtual bool AskNewImageWithSize(NewImageRequest& request, const std::string& note) = 0;
     // The Save As name: the proposal in, the choice out; false on cancel.
     virtual bool GetSaveImageFileName(std::string& path, bool saveableFormat) = 0;
     // The file-I/O message of a result code for a file.

@@ -141,6 +141,10 @@ public:
     // cannot be made.
     [[nodiscard]] bool MakeCompositeDocument(const std::string& suffix, CZylImage* source, ImagePtr& image,
                                              ImagePtr& undo, std::shared_ptr<CLumivexDoc>& doc);
+    // A new document of a size chosen in the dialog with the prompt, shaped
+    // like the source otherwise. False on Cancel or when it cannot be made.
+    [[nodiscard]] bool MakeSizedDocument(const std::string& suffix, CZylImage* source, ImagePtr& image,
+                                         std::shared_ptr<CLumivexDoc>& doc, const std::string& prompt);
     // The batch alignment dialog marks its working document: such a
     // document closes only after message 1191 gave the permission.
     void SetAlignmentPreview(bool on) noexcept { alignmentPreview_ = on; }

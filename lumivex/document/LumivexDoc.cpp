@@ -331,6 +331,25 @@ bool CLumivexDoc::MakeCompositeDocument(const std::string& suffix, CZylImage* so
     return true;
 }
 
+bool CLumivexDoc::MakeSizedDocument(const std::string& suffix, CZylImage* source, ImagePtr& image,
+                                    std::shared_ptr<CLumivexDoc>& doc, const std::string& prompt) {
+    if (!source || !services_.documents) return false;
+    lumivex::NewImageRequest request;
+    request.title = services_.documents->MakeTitle(GetTitle(), suffix, "fts");
+    request.width = source->GetWidth();
+    request.height = source->GetHeight();
+    if (!services_.prompter->AskNewImageWithSize(request, prompt)) return false;
+    if (request.width <= 0 || request.height <= 0) return false;
+    ImagePtr made;
+    auto result = services_.documents->MakeNewDocument(source->VmManager(), source->GetBitsPixel(), request.width,
+                                                       request.height, source->GetPlanes(), request.title, made);
+    if (!result) return false;
+    result->UpdateAllViews();
+    image = made;
+    doc = result;
+    return true;
+}
+
 // --- Helpers ---
 
 void CLumivexDoc::ClearSelectionAndMask() {

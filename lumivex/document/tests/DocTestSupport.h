@@ -221,6 +221,10 @@ public:
         if (!answer.title.empty()) request.title = answer.title;
         return true;
     }
+    bool AskNewImageWithSize(lumivex::NewImageRequest& request, const std::string& note) override {
+        notes.push_back(note);
+        return AskNewImage(request);
+    }
     bool GetSaveImageFileName(std::string& path, bool) override {
         proposals.push_back(path);
         if (saveNames.empty() || !saveNames.front()) {
@@ -241,7 +245,7 @@ public:
     std::vector<unsigned> boxTypes;
     std::vector<std::pair<std::string, bool>> closeQuestions;
     std::vector<lumivex::NewImageRequest> offered;
-    std::vector<std::string> proposals;
+    std::vector<std::string> proposals, notes;
     std::vector<std::pair<int, std::string>> fileio;
     int historyAsked = 0;
     int creationFailures = 0;

@@ -479,6 +479,23 @@ TEST_F(DocumentLife, ACompositeDocumentIsANewColourDocument) {
     ASSERT_TRUE(doc->MakeCompositeDocument("_rgb", doc->m_pImage.get(), image, undo, again));
     EXPECT_EQ(again->GetTitle(), "root_rgb1.fts");
     EXPECT_EQ(list.FindByTitle("ROOT_RGB1.FTS"), again);
+
+    // A document of a chosen size: offered the source's size and the next
+    // free title; Cancel makes nothing.
+    std::shared_ptr<CLumivexDoc> sized;
+    prompter.newImages = {std::nullopt, lumivex::NewImageRequest{30, 20, false, {}}};
+    EXPECT_FALSE(doc->MakeSizedDocument("_map", doc->m_pImage.get(), image, sized, "the map"));
+    const int count = list.GetDocumentCount();
+    ASSERT_TRUE(doc->MakeSizedDocument("_map", doc->m_pImage.get(), image, sized, "the map"));
+    EXPECT_EQ(list.GetDocumentCount(), count + 1);
+    EXPECT_EQ(prompter.offered.back().width, 16);
+    EXPECT_EQ(prompter.offered.back().height, 12);
+    EXPECT_EQ(prompter.offered.back().title, "root_map.fts");
+    EXPECT_EQ(prompter.notes.back(), "the map");
+    EXPECT_EQ(sized->m_pImage, image);
+    EXPECT_EQ(image->GetWidth(), 30);
+    EXPECT_EQ(image->GetHeight(), 20);
+    EXPECT_EQ(image->GetPlanes(), 1);
 }
 
 }  // namespace
