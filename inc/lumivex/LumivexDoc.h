@@ -99,7 +99,8 @@ public:
     void SetPathName(const std::string& path, bool addToRecent = true) override;
     void OnCloseDocument() override;
 
-    // The views register themselves while they exist.
+    // The views register themselves while they exist; the frame destroys
+    // them (DestroyFrames) before the document goes.
     void AddView(lumivex::CDocView* view);
     void RemoveView(lumivex::CDocView* view);
     int BusyCount() const noexcept { return busy_; }

@@ -55,8 +55,11 @@ struct Received {
 // rectangle (the whole image when none is set) and records everything.
 class FakeView : public lumivex::CDocView {
 public:
-    explicit FakeView(CLumivexDoc& doc) : doc_(doc) { doc_.AddView(this); }
-    ~FakeView() override { doc_.RemoveView(this); }
+    // Holds its document weakly: a view that a test keeps may outlive it.
+    explicit FakeView(const std::shared_ptr<CLumivexDoc>& doc) : doc_(doc) { doc->AddView(this); }
+    ~FakeView() override {
+        if (const auto doc = doc_.lock()) doc->RemoveView(this);
+    }
 
     LRESULT on_message(std::uint32_t message, WPARAM w, LPARAM l) override {
         Received r{message, w, l, std::nullopt, false};
@@ -68,11 +71,14 @@ public:
                 *reinterpret_cast<Rect*>(w) = bands[next++];
                 return next < bands.size() ? 1 : 0;
             }
-            case lumivex::WM_GET_SELECTION_RECT:
+            case lumivex::WM_GET_SELECTION_RECT: {
                 received.push_back(r);
+                const auto doc = doc_.lock();
+                if (!doc) return 0;
                 *reinterpret_cast<Rect*>(w) =
-                    selection ? *selection : Rect{0, 0, doc_.m_pImage->GetWidth(), doc_.m_pImage->GetHeight()};
+                    selection ? *selection : Rect{0, 0, doc->m_pImage->GetWidth(), doc->m_pImage->GetHeight()};
                 return 0;
+            }
             case lumivex::WM_UPDATE_PREVIEW:
                 if (w) {
                     r.rect = *reinterpret_cast<const Rect*>(w);
@@ -105,7 +111,7 @@ public:
     int fits = 0;
 
 private:
-    CLumivexDoc& doc_;
+    std::weak_ptr<CLumivexDoc> doc_;
 };
 
 // The main window: records its messages; 1191 gives the close permission.
@@ -159,7 +165,7 @@ public:
     bool IsPreviewDialogOpen() const override { return previewOpen; }
     bool CreateFrame(const std::shared_ptr<CLumivexDoc>& doc) override {
         if (failFrames) return false;
-        views[doc.get()] = std::make_unique<FakeView>(*doc);
+        views[doc.get()] = std::make_unique<FakeView>(doc);
         return true;
     }
     void InitialUpdateFrame(CLumivexDoc& doc) override { doc.UpdateAllViews(); }

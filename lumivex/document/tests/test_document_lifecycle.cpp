@@ -244,7 +244,7 @@ TEST_F(DocumentLife, InterfaceMessagesReachEveryViewInOrder) {
     const auto doc = list.NewDocument();
     ASSERT_TRUE(doc);
     FakeView& first = *frame.ViewOf(doc.get());
-    FakeView second(*doc);
+    FakeView second(doc);
     first.received.clear();
     first.beginAnswer = 11;
     second.beginAnswer = 22;

@@ -340,6 +340,7 @@ TEST_F(DocumentSave, ABusyDocumentRefusesEveryClose) {
         EXPECT_TRUE(prompter.boxes.empty());  // not even asked
         EXPECT_TRUE(prompter.closeQuestions.empty());
         EXPECT_TRUE(frame.ViewOf(raw));
+        EXPECT_FALSE(watch.expired());
         // The dialog still works on the document and its image.
         EXPECT_EQ(dialog->busy.doc().GetImage(), dialog->image);
         EXPECT_EQ(At(*dialog->image, 1, 0), 2.f);
