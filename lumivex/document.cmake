@@ -21,13 +21,13 @@ target_link_libraries(lumivex_document PUBLIC qorios qorimg qorfts qorcim qorreg
 
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/document/tests ${CMAKE_CURRENT_BINARY_DIR}/document_tests)
 
-# lumivex_document_qt: the document's two small questions as themed dialogs.
+# lumivex_document_qt: the document's questions as themed dialogs.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 lumivex_shared_library(lumivex_document_qt
   ${CMAKE_CURRENT_LIST_DIR}/documentqt/DocumentDialogs.cpp
   ${PROJECT_SOURCE_DIR}/inc/lumivex/DocumentDialogs.h)
 set_target_properties(lumivex_document_qt PROPERTIES AUTOMOC ON)
-target_link_libraries(lumivex_document_qt PUBLIC qorcst Qt6::Widgets)
+target_link_libraries(lumivex_document_qt PUBLIC lumivex_document qorios qorcst Qt6::Widgets)
 
 include(${PROJECT_SOURCE_DIR}/qorcst/QtTesting.cmake)
 lumivex_add_qttest(lumivex_document_qt_test

@@ -3,14 +3,21 @@
 #include "QtTestMain.h"
 #include "lumivex/DocumentDialogs.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <functional>
 
 using lumivex::CDlgCloseMsg;
+using lumivex::CDlgCreateNew;
 using lumivex::CDlgHistory3State;
+using lumivex::CQtDocPrompter;
+using lumivex::NewImageRequest;
 
 namespace {
 
@@ -18,6 +25,14 @@ namespace {
 int RunWith(QDialog& dialog, const std::function<void()>& act) {
     QTimer::singleShot(0, &dialog, act);
     return dialog.exec();
+}
+
+// Acts on the modal dialog the prompter opens, once it shows.
+template <class Dialog>
+void WhenShown(const std::function<void(Dialog&)>& act) {
+    QTimer::singleShot(0, [act] {
+        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) act(*d);
+    });
 }
 
 }  // namespace
@@ -77,6 +92,47 @@ private slots:
         }
         CDlgCloseMsg closed(question, true);
         QCOMPARE(RunWith(closed, [&] { closed.close(); }), 2);
+    }
+
+    void newImageDialogTakesAndGivesTheRequest() {
+        CDlgCreateNew blank(NewImageRequest{640, 480, true, "New1.fts"}, false, "");
+        QCOMPARE(blank.TitleEdit()->text(), QString("New1.fts"));
+        QCOMPARE(blank.WidthBox()->value(), 640);
+        QCOMPARE(blank.HeightBox()->value(), 480);
+        QVERIFY(blank.ColourBox()->isChecked());
+        QVERIFY(!blank.NoteLabel());
+        CDlgCreateNew sized(NewImageRequest{16, 12, false, "a_map.fts"}, true, "投影後のサイズ");
+        QVERIFY(!sized.ColourBox());
+        QCOMPARE(sized.NoteLabel()->text(), QString::fromUtf8("投影後のサイズ"));
+    }
+
+    void prompterAsksThroughTheDialogs() {
+        CQtDocPrompter prompter;
+        WhenShown<CDlgCloseMsg>([](CDlgCloseMsg& d) { d.Button(23015)->click(); });
+        QCOMPARE(prompter.AskCloseMessage("q", true), 23015);
+        WhenShown<CDlgHistory3State>([](CDlgHistory3State& d) { d.Button(7)->click(); });
+        QCOMPARE(prompter.AskHistoryTarget(), 7);
+
+        // OK takes the dialog's values; Cancel leaves the request alone.
+        NewImageRequest request{640, 480, false, "New1.fts"};
+        WhenShown<CDlgCreateNew>([](CDlgCreateNew& d) {
+            d.WidthBox()->setValue(100);
+            d.HeightBox()->setValue(50);
+            d.ColourBox()->setChecked(true);
+            d.TitleEdit()->setText("sky.fts");
+            d.accept();
+        });
+        QVERIFY(prompter.AskNewImage(request));
+        QCOMPARE(request.width, 100);
+        QCOMPARE(request.height, 50);
+        QVERIFY(request.colour);
+        QCOMPARE(request.title, std::string("sky.fts"));
+        WhenShown<CDlgCreateNew>([](CDlgCreateNew& d) {
+            d.WidthBox()->setValue(7);
+            d.reject();
+        });
+        QVERIFY(!prompter.AskNewImage(request));
+        QCOMPARE(request.width, 100);
     }
 };
 
