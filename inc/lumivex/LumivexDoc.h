@@ -193,6 +193,13 @@ public:
     // --- History editing ---
 
     CLumivexDoc* GetProcessingTarget();
+    // The form in which a command that adds a step runs: called without
+    // operation parameters while the history is being edited, it asks for
+    // the target first and runs on it (again without parameters); a
+    // duplicate made only for a command that then fails is closed again.
+    // Otherwise the command runs on this document. The command's result
+    // (1 applied, 0 not).
+    int RunAddingStep(const lumivex::ImageParameters* params, const std::function<int(CLumivexDoc&)>& command);
     std::shared_ptr<CLumivexDoc> DuplicateToNewDocument(const std::string& title);
     bool ConfirmProcessDisplayedState();
     bool IsAtFlowEnd() const;

@@ -56,6 +56,18 @@ CLumivexDoc* CLumivexDoc::GetProcessingTarget() {
     }
 }
 
+int CLumivexDoc::RunAddingStep(const lumivex::ImageParameters* params,
+                               const std::function<int(CLumivexDoc&)>& command) {
+    if (params || !IsFlowEditing()) return command(*this);
+    CLumivexDoc* target = GetProcessingTarget();
+    if (!target || !target->IsAtFlowEnd()) return 0;
+    // The duplicate is held while the command runs on it.
+    const auto keep = target->weak_from_this().lock();
+    if (command(*target)) return 1;
+    if (target != this) target->OnCloseDocument();
+    return 0;
+}
+
 std::shared_ptr<CLumivexDoc> CLumivexDoc::DuplicateToNewDocument(const std::string& title) {
     if (!services_.documents) return nullptr;
     // The list shows the framework's message when the document or its frame

@@ -160,6 +160,45 @@ TEST_F(DocumentHistory, Dialog1044ChoosesTheTargetOfANewStep) {
     EXPECT_EQ(prompter.historyAsked, 3);
 }
 
+TEST_F(DocumentHistory, ACommandThatAddsAStepRunsOnTheChosenTarget) {
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->SeekHistory(1, true));
+    std::vector<CLumivexDoc*> ranOn;
+    auto cancelled = [&](CLumivexDoc& d) {
+        ranOn.push_back(&d);
+        return 0;
+    };
+    auto applied = [&](CLumivexDoc& d) {
+        ranOn.push_back(&d);
+        Plus(d, 1.0);
+        return 1;
+    };
+    // Yes, then the command's own dialog is cancelled: the duplicate goes again.
+    prompter.historyAnswers = {6};
+    EXPECT_EQ(doc->RunAddingStep(nullptr, cancelled), 0);
+    ASSERT_EQ(ranOn.size(), 1u);
+    EXPECT_NE(ranOn[0], doc.get());
+    EXPECT_EQ(list.GetDocumentCount(), 1);
+    EXPECT_TRUE(doc->IsFlowEditing());
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 105.f);
+    // Cancel at the question: nothing runs.
+    prompter.historyAnswers = {2};
+    EXPECT_EQ(doc->RunAddingStep(nullptr, applied), 0);
+    EXPECT_EQ(ranOn.size(), 1u);
+    // With parameters (a re-run or a script) nothing is asked.
+    EXPECT_EQ(doc->RunAddingStep(&doc->m_SavedNodeParams, cancelled), 0);
+    EXPECT_EQ(ranOn.back(), doc.get());
+    EXPECT_EQ(prompter.historyAsked, 2);
+    // No: the edit ends, then the command runs on the document itself.
+    prompter.historyAnswers = {7};
+    EXPECT_EQ(doc->RunAddingStep(nullptr, applied), 1);
+    EXPECT_EQ(ranOn.back(), doc.get());
+    EXPECT_FALSE(doc->IsFlowEditing());
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 111.f);
+    EXPECT_EQ(doc->GetFlow()->size(), 4u);
+}
+
 TEST_F(DocumentHistory, DuplicatesCarryMaskSelectionAndBase) {
     auto doc = ThreeSteps();
     ASSERT_TRUE(doc);

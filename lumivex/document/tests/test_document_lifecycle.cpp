@@ -337,6 +337,12 @@ public:
     void ClearWorkFlowTarget() override { ++targetClears; }
     bool PhotometryQueryCloseDocument(CLumivexDoc&) override { return allowClose; }
     void PhotometryOnCloseDocument(const CLumivexDoc* doc) override { gone.push_back(doc); }
+    // Levels of its own, as the automatic level adjustment gives.
+    void AutoLevel(CZylImage& image) override {
+        (void)image.CImage::SetLevel(0, -1.0, 1.0);
+        ++autoLevels;
+    }
+    int autoLevels = 0;
 
     bool recording = false, previewing = false, running = false, allowClose = true;
     const CLumivexDoc* active = nullptr;
@@ -382,6 +388,33 @@ TEST_F(DocumentTools, EnablingFollowsPreviewAndWorkflowStates) {
     EXPECT_FALSE(doc->OnUpdateFileSaveAs());
     frame.panelShown = false;
     EXPECT_TRUE(doc->OnUpdateFileSave());
+    frame.list = &list;
+}
+
+// A front that asks for automatic levels.
+class AutoLevelFront : public lumivex::CDocFileFront {
+public:
+    using CDocFileFront::CDocFileFront;
+    int ReadFile(const std::shared_ptr<CVmManager>& m, CZylImage* image, const std::string& name,
+                 const CReadParam& param, ImageDataType type, bool* autoLevel) override {
+        const int ok = CDocFileFront::ReadFile(m, image, name, param, type, autoLevel);
+        // As a file without stored levels.
+        image->SetOwnLevel(false);
+        *autoLevel = true;
+        return ok;
+    }
+};
+
+TEST_F(DocumentTools, TheBaseImageKeepsTheLevelsAsRead) {
+    AutoLevelFront front{&prompter, frame.MainWindow()};
+    services.files = &front;
+    lumivex::CDocumentList docs{services};
+    frame.list = &docs;
+    auto doc = docs.OpenDocumentFile(Root().string());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(fake.autoLevels, 1);
+    EXPECT_EQ(doc->m_pImage->GetLevelMin(0), -1.0);
+    EXPECT_NE(doc->m_pBaseImage->GetLevelMin(0), -1.0);
     frame.list = &list;
 }
 

@@ -123,11 +123,9 @@ TEST_F(DocumentSave, SaveAsProposesAndProbesTheName) {
     };
     const std::string f = folder.string();
     const Case cases[] = {
-        {f + "/a.fits", "a.fits"},
-        {f + "//a.fits", "a.fits"},
-        {f + "/./a.fits", f + "/./a.fits"},
-        {f + "/sub/a.fits", f + "/sub/a.fits"},
-        {"a.fits", "a.fits"},
+        {f + "/a.fits", "a.fits"},          {f + "//a.fits", "a.fits"},
+        {f + "/./a.fits", f + "/./a.fits"}, {f + "/sub/a.fits", f + "/sub/a.fits"},
+        {f + "\\a.fits", "a.fits"},         {"a.fits", "a.fits"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -309,9 +307,18 @@ TEST_F(DocumentSave, ClosingChecksMasksAndTheAlignmentPreview) {
     (void)lumivex::msg::send_message(frame.MainWindow(), lumivex::WM_ALLOW_PREVIEW_CLOSE, 0, 0);
     EXPECT_TRUE(preview->CloseDocument());
     EXPECT_FALSE(frame.main.allowPreviewClose);
+    // Masks deleted by the first check stay deleted when a later one refuses.
+    auto locked = list.OpenDocumentFile(Root("l.fits").string());
+    locked->SetAlignmentPreview(true);
+    user->m_Mask.SetMask(user->m_pImage, locked->m_pImage);
+    prompter.boxAnswers = {kAnswerYes};
+    EXPECT_FALSE(locked->CloseDocument());
+    EXPECT_FALSE(user->m_Mask.HaveMask());
+    locked->SetAlignmentPreview(false);
+    EXPECT_TRUE(locked->CloseDocument());
     EXPECT_TRUE(user->CloseDocument());
     EXPECT_EQ(list.GetDocumentCount(), 0);
-    EXPECT_EQ(frame.main.Count(lumivex::WM_NCPAINT), 3);
+    EXPECT_EQ(frame.main.Count(lumivex::WM_NCPAINT), 4);
 }
 
 // A modeless dialog on a document: it holds the document busy and keeps its
