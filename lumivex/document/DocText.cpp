@@ -50,6 +50,15 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string ReplaceFirst(std::string_view text, std::string_view token, std::string_view value) {
+    const std::size_t at = text.find(token);
+    if (at == std::string_view::npos) return std::string(text);
+    std::string out(text.substr(0, at));
+    out += value;
+    out += text.substr(at + token.size());
+    return out;
+}
+
 bool CanOpenForReading(const std::string& path) {
     if (path.empty()) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -17,6 +17,8 @@ std::string FolderOf(std::string_view path);
 bool SameFolder(std::string_view a, std::string_view b);
 // ASCII letters compared without case.
 bool EqualNoCase(std::string_view a, std::string_view b);
+// The text with the first `token` replaced by `value`.
+std::string ReplaceFirst(std::string_view text, std::string_view token, std::string_view value);
 // Whether the file can be opened for reading (opened and closed at once).
 bool CanOpenForReading(const std::string& path);
 

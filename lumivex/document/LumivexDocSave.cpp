@@ -87,8 +87,7 @@ bool CLumivexDoc::SaveModified() {
     if (!IsModified()) return true;
     std::string name = !path_.empty() && services_.files->GetFileType(path_) != 0 ? path_ : title_;
     if (name.empty()) name = doc::kUntitled;
-    std::string question = doc::kSaveQuestion;
-    question.replace(question.find("%1"), 2, name);
+    const std::string question = doc::ReplaceFirst(doc::kSaveQuestion, "%1", name);
 
     lumivex::IDocFrame& frame = *services_.frame;
     int answer = 0;
@@ -192,9 +191,8 @@ void CLumivexDoc::OnResume() {
         if (before && now && before->has_digest() && now->has_digest() &&
             lumivex::history_paths_equal(before->input_file(), now->input_file()) &&
             before->digest() != now->digest()) {
-            std::string text = doc::kRevertChangedFile;
-            text.replace(text.find("%s"), 2, file);
-            if (Ask(text, doc::kOkCancel) != lumivex::kAnswerOk) return;
+            if (Ask(doc::ReplaceFirst(doc::kRevertChangedFile, "%s", file), doc::kOkCancel) != lumivex::kAnswerOk)
+                return;
         }
     }
 

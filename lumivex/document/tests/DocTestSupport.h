@@ -361,7 +361,9 @@ protected:
         Plus(*doc, 3.0);
         Plus(*doc, 5.0);
         EXPECT_TRUE(doc->GetFlow());
-        if (doc->GetFlow()) EXPECT_EQ(doc->GetFlow()->size(), 3u);
+        if (doc->GetFlow()) {
+            EXPECT_EQ(doc->GetFlow()->size(), 3u);
+        }
         return doc;
     }
 
