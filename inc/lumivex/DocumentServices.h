@@ -1,0 +1,214 @@
+// What the image document needs of the program around it: the main frame,
+// the user's answers, the file front and the tools that look at documents.
+//
+// The document reaches them only through these interfaces, so that it runs
+// without a user interface (the tests give it a fake frame, a scripted
+// prompter and fake views). Views and the main window are message targets
+// of the window-message layer; the numbers below are the program's own and
+// stay fixed. Pointers passed in a WPARAM stay owned by the sender and the
+// receiver answers synchronously.
+//
+// Answers of the prompter are the button ids of the message boxes: 1 OK,
+// 2 Cancel, 6 Yes, 7 No, 23015 No to all.
+#pragma once
+
+#include "lumivex_document/Export.h"
+
+#include "platform/WinTypes.h"
+#include "qorcim/Image.h"
+#include "qorcim/WindowMessage.h"
+#include "qorios/ReadParam.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CGamma;
+class CVmManager;
+class CZylImage;
+class CLumivexDoc;
+
+namespace lumivex {
+
+class ImageSnapshotRegistry;
+
+// --- Messages ---
+
+// To a view.
+inline constexpr std::uint32_t WM_UPDATE_PREVIEW = 1029;      // wParam: const Rect* or 0 (the rest)
+inline constexpr std::uint32_t WM_REDRAW_BEGIN = 1030;        // wParam amount, lParam mode
+inline constexpr std::uint32_t WM_REDRAW_NEXT_BAND = 1031;    // wParam: Rect* to fill; 1 while bands follow
+inline constexpr std::uint32_t WM_GET_SELECTION_RECT = 1034;  // wParam: Rect* to fill
+// To the main window.
+inline constexpr std::uint32_t WM_REFRESH_FOLDER_BAR = 1047;
+inline constexpr std::uint32_t WM_ALLOW_PREVIEW_CLOSE = 1191;
+inline constexpr std::uint32_t WM_NCPAINT = 0x0085;
+
+// Answers.
+inline constexpr int kAnswerOk = 1;
+inline constexpr int kAnswerCancel = 2;
+inline constexpr int kAnswerYes = 6;
+inline constexpr int kAnswerNo = 7;
+inline constexpr int kAnswerNoToAll = 23015;
+
+// Cursor mode of the views when no document is open: the hand (drag).
+inline constexpr int kCursorModeDrag = 3;
+
+// --- Views ---
+
+// A view of a document: the numbered view messages arrive at on_message;
+// the document's announcements of change arrive here.
+class LUMIVEX_DOCUMENT_EXPORT CDocView : public msg::MessageTarget {
+public:
+    // The document changed; hint 0 means everything.
+    virtual void OnUpdate(CLumivexDoc& doc, msg::LPARAM hint) = 0;
+    // At its next drawing the view resizes its child window to fit the
+    // image at the current zoom.
+    virtual void SetFitFrame() = 0;
+};
+
+// --- The file front ---
+
+class LUMIVEX_DOCUMENT_EXPORT IDocFileFront {
+public:
+    virtual ~IDocFileFront();
+    // The type code of a name by its extension: 0 unknown, 3 FITS, 23 the
+    // scanner, 24 the clipboard, the file front's other codes.
+    virtual int GetFileType(const std::string& name) const = 0;
+    virtual bool IsFileFormatSaveable(int type) const = 0;
+    // The user's documents folder.
+    virtual std::string GetMyDocumentPath() const = 0;
+    // Reads the file (or pseudo name) into the image as the pixel type;
+    // non-zero on success. autoLevel tells whether automatic levels are
+    // wanted. On failure the file front has shown its message.
+    [[nodiscard]] virtual int ReadFile(const std::shared_ptr<CVmManager>& manager, CZylImage* image,
+                                       const std::string& name, const CReadParam& param, ImageDataType type,
+                                       bool* autoLevel) = 0;
+    // Writes by the extension; non-zero on success. A failed write leaves an
+    // existing target as it was. On failure the file front has shown its
+    // message.
+    [[nodiscard]] virtual int WriteImageFile(CZylImage* image, const std::string& path, int optionFlag) = 0;
+};
+
+// --- The main frame ---
+
+class LUMIVEX_DOCUMENT_EXPORT IDocFrame {
+public:
+    virtual ~IDocFrame();
+
+    // The main window: target of the main-window messages and the progress
+    // window of every document image.
+    virtual msg::WindowHandle MainWindow() const = 0;
+    virtual std::shared_ptr<CVmManager> VmManager() const = 0;
+    virtual std::shared_ptr<ImageSnapshotRegistry> SnapshotRegistry() const = 0;
+
+    // The next "New%d.fts" title (the counter moves on until the title
+    // belongs to no open document), and the number given back on Cancel.
+    virtual std::string GetNewDocumentTitle() = 0;
+    virtual void GiveBackNewDocumentNumber() = 0;
+    // 0x00BBGGRR.
+    virtual Colour GetBackColor() const = 0;
+    virtual const CGamma* GetMonitorGamma() const = 0;
+
+    // The close-all run: its flag and the remembered answer of dialog 1022
+    // (6 at the start of a run).
+    virtual bool IsClosingAll() const = 0;
+    virtual void SetClosingAll(bool on) = 0;
+    virtual int GetCloseAnswer() const = 0;
+    virtual void SetCloseAnswer(int answer) = 0;
+    // The permission that message 1191 gives to close the batch alignment
+    // dialog's working document once.
+    virtual bool IsPreviewCloseAllowed() const = 0;
+    virtual void SetPreviewCloseAllowed(bool allowed) = 0;
+
+    // The program-wide cursor mode of the views, and the idle update of the
+    // command states.
+    virtual int GetCursorMode() const = 0;
+    virtual void SetCursorMode(int mode) = 0;
+    virtual void RunIdleUpdate() = 0;
+
+    // Full-screen display: whether the window shown full-screen holds one
+    // of the document's views, and leaving it.
+    virtual bool IsFullScreenOf(const CLumivexDoc& doc) const = 0;
+    virtual void EndFullScreen() = 0;
+
+    // The enabling states of the commands.
+    virtual bool IsPanelShown() const = 0;
+    virtual bool IsPreviewDialogOpen() const = 0;
+
+    // The child frames: one frame with its view for a new document (false
+    // when it cannot be made), the first update with activation, and the
+    // destruction of the document's frames and views at close.
+    [[nodiscard]] virtual bool CreateFrame(const std::shared_ptr<CLumivexDoc>& doc) = 0;
+    virtual void InitialUpdateFrame(CLumivexDoc& doc) = 0;
+    virtual void DestroyFrames(CLumivexDoc& doc) = 0;
+    // The title of the active child frame (after Revert).
+    virtual void UpdateActiveFrameTitle() = 0;
+};
+
+// --- The tools that look at documents ---
+
+// The photometry, measuring and pixel-information dialogs, the graph
+// windows and the workflow bar as far as documents concern them. The
+// defaults are those of a program without them: nothing shown, nothing
+// recorded, every close allowed.
+class LUMIVEX_DOCUMENT_EXPORT DocTools {
+public:
+    virtual ~DocTools();
+    virtual void RefreshPhotometryImageLists() {}
+    [[nodiscard]] virtual bool PhotometryQueryCloseDocument(CLumivexDoc& /*doc*/) { return true; }
+    virtual void PhotometryOnCloseDocument(const CLumivexDoc* /*doc*/) {}
+    virtual void HidePhotometry() {}
+    // Hides the graph windows and the measuring dialog bound to the
+    // document and clears the pixel-information selections on it.
+    virtual void HideViewersOf(CLumivexDoc& /*doc*/) {}
+
+    virtual bool HasWorkFlowBar() const { return false; }
+    virtual bool IsWorkFlowRecording() const { return false; }
+    virtual bool IsWorkFlowPreviewing() const { return false; }
+    virtual bool IsWorkFlowRunning() const { return false; }
+    virtual const CLumivexDoc* WorkFlowActiveDocument() const { return nullptr; }
+    virtual void WorkFlowPreviewOff() {}
+    virtual void WorkFlowRecordOff() {}
+    // The document that main-window message 1142 prepares undo data for.
+    virtual void ClearWorkFlowTarget() {}
+
+    // The automatic level adjustment after an open; records its step. The
+    // stand-in changes nothing.
+    virtual void AutoLevel(CZylImage& /*image*/) {}
+};
+
+// --- The user's answers ---
+
+struct NewImageRequest {
+    int width = 640;
+    int height = 480;
+    bool colour = false;
+    std::string title;
+};
+
+class LUMIVEX_DOCUMENT_EXPORT IDocPrompter {
+public:
+    virtual ~IDocPrompter();
+    // A message box: the type holds the button set and icon bits (MB_...);
+    // returns the pressed button's id.
+    virtual int MessageBox(const std::string& text, unsigned type, unsigned helpId) = 0;
+    // Dialog 1044: 6 a duplicate window, 7 at the end of the flow, 2 Cancel.
+    virtual int AskHistoryTarget() = 0;
+    // Dialog 1022 with the question; No to all is enabled when allowed.
+    virtual int AskCloseMessage(const std::string& question, bool allowNoToAll) = 0;
+    // The new-image dialog; false for anything but OK.
+    virtual bool AskNewImage(NewImageRequest& request) = 0;
+    // The new-image dialog with size and a note text (title, width and
+    // height; the colour field is not asked); false for anything but OK.
+    virtual bool AskNewImageWithSize(NewImageRequest& request, const std::string& note) = 0;
+    // The Save As name: the proposal in, the choice out; false on cancel.
+    virtual bool GetSaveImageFileName(std::string& path, bool saveableFormat) = 0;
+    // The file-I/O message of a result code for a file.
+    virtual void FileioMsgBox(int code, const std::string& file, unsigned icon) = 0;
+    // The framework's message for a document that cannot be created.
+    virtual void DocumentCreationFailed() = 0;
+};
+
+}  // namespace lumivex

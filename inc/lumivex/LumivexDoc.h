@@ -1,0 +1,302 @@
+// The image document: one object per image window.
+//
+// It owns the 32-bit float image that its views show, the base image from
+// which the image's processing flow can be replayed, the undo image, the
+// selection and the mask that restrict operations, the history-flow editor
+// and the state of the view tools that point at the image. The dialog
+// libraries see it only as CLumivexDocInterface.
+//
+// Life: documents are made and held by the document list (CDocumentList) as
+// shared objects; the list's reference is dropped at the framework's close,
+// and whoever still holds the document (a running command, a replay, a
+// modeless dialog) keeps it alive. Every such user holds a BusyScope, and
+// closing (by command, close-all, the window's close button or the window
+// manager) is refused while one exists, so nothing is freed under it.
+//
+// Images are shared with dialogs, the flow editor, panels and other
+// documents; the document never frees an image that others still hold.
+// m_pImage and m_pUndoImage are never null (an empty image stands for no
+// image). Everything runs on the user-interface thread.
+#pragma once
+
+#include "lumivex_document/Export.h"
+
+#include "lumivex/DocumentServices.h"
+#include "lumivex/SelectionEx.h"
+#include "qordcm/LumivexDocInterface.h"
+#include "qorimg/ImageMask.h"
+#include "qorimg/ZylImage.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumivex {
+class ImageHistoryNode;
+class ImageProcExecuteContext;
+class ImageProcFlow;
+class ImageProcFlowEditor;
+class ImageSnapshotRegistry;
+class ZylImageProcHistory;
+class CDocumentList;
+
+// Everything a document reaches outside itself. The pump dispatches the
+// thread's waiting messages (RedrawViews between bands); empty: the
+// message layer's own dispatch.
+struct DocServices {
+    IDocFrame* frame = nullptr;
+    IDocPrompter* prompter = nullptr;
+    IDocFileFront* files = nullptr;
+    DocTools* tools = nullptr;
+    CDocumentList* documents = nullptr;
+    std::function<void()> pump;
+    // The application's current read options (left by the open-file
+    // dialog); null: the defaults.
+    const CReadParam* readOptions = nullptr;
+};
+}  // namespace lumivex
+
+class LUMIVEX_DOCUMENT_EXPORT CLumivexDoc : public CLumivexDocInterface,
+                                            public std::enable_shared_from_this<CLumivexDoc> {
+public:
+    using ImagePtr = std::shared_ptr<CZylImage>;
+    using FlowEditorPtr = std::shared_ptr<lumivex::ImageProcFlowEditor>;
+
+    // Holds the document and counts it busy for as long as it lives: a
+    // running command, replay, modeless dialog or redraw pass. Closing is
+    // refused meanwhile.
+    class LUMIVEX_DOCUMENT_EXPORT BusyScope {
+    public:
+        explicit BusyScope(std::shared_ptr<CLumivexDoc> doc);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+        CLumivexDoc& doc() const noexcept { return *doc_; }
+
+    private:
+        std::shared_ptr<CLumivexDoc> doc_;
+    };
+
+    // Construction (the framework's): the services must outlive the
+    // document. Throws what the image allocation throws.
+    explicit CLumivexDoc(const lumivex::DocServices& services);
+    ~CLumivexDoc() override;
+
+    // --- Document framework ---
+
+    std::vector<WindowHandle> GetViews() const override;
+    void UpdateAllViews(lumivex::msg::LPARAM hint = 0) override;
+    std::string GetTitle() const override { return title_; }
+    void SetTitle(const std::string& title) override { title_ = title; }
+    bool IsModified() const override { return modified_; }
+    void SetModifiedFlag(bool modified = true) override { modified_ = modified; }
+    std::string GetPathName() const override { return path_; }
+    void SetPathName(const std::string& path, bool addToRecent = true) override;
+    void OnCloseDocument() override;
+
+    // The views register themselves while they exist; the frame destroys
+    // them (DestroyFrames) before the document goes.
+    void AddView(lumivex::CDocView* view);
+    void RemoveView(lumivex::CDocView* view);
+    int BusyCount() const noexcept { return busy_; }
+
+    // --- Lifecycle ---
+
+    // New blank image from the new-image dialog; false on Cancel.
+    [[nodiscard]] bool OnNewDocument();
+    // Reads a file, or the scanner or the clipboard when the path's last
+    // element is exactly "_TWAIN_" or "_CLIPBOARD_".
+    [[nodiscard]] bool OnOpenDocument(const std::string& path);
+    // Closing with its checks; true when the document was closed.
+    bool CloseDocument();
+    // Command 57602: the save question, then the close.
+    void OnFileClose();
+    // The window's close button and the window manager: false while the
+    // document is busy, else the save question's answer (the caller then
+    // closes with OnCloseDocument).
+    [[nodiscard]] bool CanCloseFrame();
+    // The save question; false keeps the document.
+    [[nodiscard]] bool SaveModified();
+    // Writes the image; false leaves the document modified.
+    [[nodiscard]] bool OnSaveDocument(const std::string& path);
+    // Commands 57603, 57604, 22867 and their enabling.
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnResume();
+    bool OnUpdateFileSave() const;
+    bool OnUpdateFileSaveAs() const;
+    bool OnUpdateResume() const;
+    // The base image, reopened from the history's file when needed.
+    ImagePtr GetOriginalImage();
+
+    // The new-image dialog and the new image in the slot.
+    [[nodiscard]] bool AskNewImage(const std::shared_ptr<CVmManager>& manager, ImagePtr& slot, std::string& title);
+    // A new colour document for a colour composite of the source: titled
+    // after this one with the suffix, the source copied in as colour; its
+    // undo image comes back for the composite's preview. False when it
+    // cannot be made.
+    [[nodiscard]] bool MakeCompositeDocument(const std::string& suffix, CZylImage* source, ImagePtr& image,
+                                             ImagePtr& undo, std::shared_ptr<CLumivexDoc>& doc);
+    // A new document of a size chosen in the dialog with the prompt, shaped
+    // like the source otherwise. False on Cancel or when it cannot be made.
+    [[nodiscard]] bool MakeSizedDocument(const std::string& suffix, CZylImage* source, ImagePtr& image,
+                                         std::shared_ptr<CLumivexDoc>& doc, const std::string& prompt);
+    // The batch alignment dialog marks its working document: such a
+    // document closes only after message 1191 gave the permission.
+    void SetAlignmentPreview(bool on) noexcept { alignmentPreview_ = on; }
+    bool IsAlignmentPreview() const noexcept { return alignmentPreview_; }
+
+    void ClearSelectionAndMask();
+    void FitViewFrames();
+    void InvalidateLevelBase() noexcept { m_bLevelBaseInvalid = 1; }
+    void ApplyMonitorGamma();
+    void ResetPaletteLevels();
+    // The documents whose window mask is this document's image.
+    std::vector<std::shared_ptr<CLumivexDoc>> FindMaskUsers() const;
+
+    // --- The document interface ---
+
+    ImagePtr GetImage() override { return m_pImage; }
+    ImagePtr GetPreviewImage() override { return m_pUndoImage; }
+    void BeginFlowEdit(const ImagePtr& image, const ImagePtr& base) override;
+    void SetImage(const ImagePtr& image) override;
+    void BeginFlowEdit(const ImagePtr& base) override;
+    LRESULT NotifyAllocationPolicy() override;
+    LRESULT SendToViews(int wParam, int lParam) override;
+    void RedrawViews(int whole) override;
+    bool IsFlowEditing() override;
+
+    bool IsSelectionSet() const override { return m_Selection.GetState() != CSelectionEx::kStateNone; }
+    void ClearSelection() override { m_Selection.Clear(); }
+    CImageSelection& GetImageSelection() override { return m_ImageSelection; }
+    CImageMask& GetMask() override { return m_Mask; }
+    int GetDispChannelPalette() const override { return m_nShownChannel; }
+    void SetDispChannelPalette(int channel) override { m_nShownChannel = channel; }
+    CReadParam& GetReadParam() override { return m_ReadParam; }
+
+    // --- Shared helpers of the document and its views ---
+
+    ImagePtr GetDisplayImage() const;
+    ImagePtr GetDisplayImages(ImagePtr& undo) const;
+    int IsShownMaskReversed() const;
+    bool IsPreviewDialogOpen() const;
+    bool IsWorkFlowIdle() const;
+    bool IsWorkFlowInactive() const;
+    bool EnableIfIdle() const;
+    bool EnableIfWorkFlowInactive() const;
+
+    // --- History editing ---
+
+    CLumivexDoc* GetProcessingTarget();
+    // The form in which a command that adds a step runs: called without
+    // operation parameters while the history is being edited, it asks for
+    // the target first and runs on it (again without parameters); a
+    // duplicate made only for a command that then fails is closed again.
+    // Otherwise the command runs on this document. The command's result
+    // (1 applied, 0 not).
+    int RunAddingStep(const lumivex::ImageParameters* params, const std::function<int(CLumivexDoc&)>& command);
+    std::shared_ptr<CLumivexDoc> DuplicateToNewDocument(const std::string& title);
+    bool ConfirmProcessDisplayedState();
+    bool IsAtFlowEnd() const;
+    bool IsFlowEditorIdle() const;
+    bool IsFlowEdited() const;
+    bool IsBeforeBaseStep() const;
+    std::shared_ptr<lumivex::ImageProcFlow> GetFlow() const;
+    std::size_t GetFlowPosition() const;
+    bool IsStepReproducible(std::size_t step) const;
+    bool IsFlowStepEdited(std::size_t step) const;
+    bool IsBeforeExternalEdit(std::size_t step) const;
+    std::shared_ptr<lumivex::ImageHistoryNode> GetHistoryNodeAt(std::size_t step) const;
+    bool SeekHistory(std::size_t step, bool after);
+    void CommitHistoryEdit();
+    void AbortHistoryEdit();
+    void EndHistoryEdit();
+    void RestoreHistoryEditAt(std::size_t step);
+    void RestoreHistoryEdit();
+    void ConfirmHistoryEdits();
+    void RefreshFlowEditor();
+    void RegisterDependImages(const std::shared_ptr<lumivex::ZylImageProcHistory>& history);
+    std::shared_ptr<lumivex::ImageProcExecuteContext> MakeExecuteContext() const;
+    // The image size changed (crop, resize): the views refit.
+    void OnImageSizeChanged();
+
+    const lumivex::DocServices& Services() const noexcept { return services_; }
+
+    // --- Members (the program's names) ---
+
+    std::shared_ptr<CVmManager> m_pVmManager;
+    std::shared_ptr<lumivex::ImageSnapshotRegistry> m_pSnapshotRegistry;
+    ImagePtr m_pBaseImage;
+    ImagePtr m_pImage;
+    ImagePtr m_pUndoImage;
+    int m_nBaseImageState = 0;
+    int m_bUndone = 0;
+    FlowEditorPtr m_pFlowEditor;
+    std::map<std::string, ImagePtr> m_mapDependImages;
+    CReadParam m_ReadParam;
+    CImageSelection m_ImageSelection;
+    CSelectionEx m_Selection{&m_ImageSelection};
+    CImageMask m_Mask;
+    CSelectionEx* m_pSavedSelection = nullptr;
+    CImageSelection* m_pSavedImageSelection = nullptr;
+    CImageMask* m_pSavedMask = nullptr;
+    CPoint m_ptPickup{-100, -100};
+    CPoint m_ptCenter{-100, -100};
+    CPoint m_ptSpuit{0, 0};
+    CRect m_rcSpuit{};
+    int m_nSpuitKind = 0;
+    int m_bPenStroke = 0;
+    std::vector<int> m_vecPenPoints;
+    int m_bPenUndo = 0;
+    int m_bPenUndoUsed = 0;
+    double m_dLevelBaseMin = 0.0;
+    double m_dLevelBaseMax = 0.0;
+    int m_bLevelBaseInvalid = 1;
+    int m_bLevelsSaved = 0;
+    double m_dSavedLevelMin[3] = {};
+    double m_dSavedLevelMax[3] = {};
+    double m_dSavedLevelGamma[3] = {};
+    int m_bLevelsChanged = 0;
+    std::shared_ptr<lumivex::ImageHistoryNode> m_pSavedHistoryNode;
+    std::string m_strSavedNodeUuid;
+    lumivex::ImageParameters m_SavedNodeParams;
+    bool m_bSavedNodeHasOriginalParams = false;
+    int m_bSpuitFromUndo = 0;
+    int m_nShownChannel = 0;
+    int m_nPaletteState = 0;
+    int m_nUndoKind = 0;
+    CPoint m_ptGraph2DStart{0, 0};
+    CPoint m_ptGraph2DEnd{0, 0};
+    // Two groups of two level states: a flag and (minimum, maximum) per channel.
+    struct PaletteLevel {
+        int flag = 0;
+        std::array<std::array<double, 2>, 3> range{};
+    };
+    std::array<std::array<PaletteLevel, 2>, 2> m_PaletteLevels{};
+
+private:
+    // Busy for the caller's scope when the document is a shared object
+    // (always so in the list); empty otherwise.
+    std::unique_ptr<BusyScope> HoldBusy();
+    bool SaveByFramework(const std::string& path);
+    bool HistoryEditQuestionForSave();
+    void ShowMessage(const std::string& text);
+    int Ask(const std::string& text, unsigned type, unsigned helpId = 0);
+    void MakeFlowEditor(const ImagePtr& image);
+    void TakeEditorImage();
+
+    lumivex::DocServices services_;
+    std::vector<lumivex::CDocView*> views_;
+    std::string title_;
+    std::string path_;
+    bool modified_ = false;
+    bool alignmentPreview_ = false;
+    bool closed_ = false;
+    int busy_ = 0;
+    bool redrawing_ = false;
+};

@@ -1,0 +1,52 @@
+// Texts and small path helpers shared by the document's sources.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumivex::doc {
+
+// The path's elements; "\" and "/" both separate, empty elements drop out.
+std::vector<std::string> PathElements(std::string_view path);
+// The last element (the whole text when it has no separator).
+std::string LastElement(std::string_view path);
+// The path without its last element and the separators before it.
+std::string FolderOf(std::string_view path);
+// Both name the same folder, compared element by element.
+bool SameFolder(std::string_view a, std::string_view b);
+// ASCII letters compared without case.
+bool EqualNoCase(std::string_view a, std::string_view b);
+// The text with the first `token` replaced by `value`.
+std::string ReplaceFirst(std::string_view text, std::string_view token, std::string_view value);
+// Whether the file can be opened for reading (opened and closed at once).
+bool CanOpenForReading(const std::string& path);
+
+// Message texts of the document.
+inline constexpr const char* kNoMemory = "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。";
+inline constexpr const char* kMaskUserQuestion = "マスク画像として選択されています、選択を解除して画像を閉じますか？";
+inline constexpr const char* kRecordingQuestion = "ワークフローを記録中です。記録を終了して画像を閉じますか？";
+inline constexpr const char* kSaveWhileEditing = "この画像は履歴を編集中です。\n現在の編集を全て確定して保存しますか？";
+inline constexpr const char* kSaveQuestion = "%1 への変更を保存しますか?";
+inline constexpr const char* kUntitled = "無題";
+inline constexpr const char* kRevertWhileEditing = "履歴編集中です。\n履歴編集を破棄して元の画像を再読み込みします。";
+inline constexpr const char* kRevertModified = "変更された画像を元に戻します。";
+inline constexpr const char* kRevertChangedFile =
+    "%s\n\n読み込み時からファイル内容が変更されています。\n変更後の画像を読み込みますがよろしいですか？";
+inline constexpr const char* kSeekFailed = "履歴編集の開始に失敗しました。\n元画像が存在するか確認してください。";
+inline constexpr const char* kEditError = "不明なエラーで編集を開始できませんでした。\n履歴編集を解除します。";
+inline constexpr const char* kCommitFailed = "Commit failed.";
+inline constexpr const char* kProcessDisplayed =
+    "この画像は履歴を編集中です。\n現在の表示している状態に対して処理を実行しますか？";
+inline constexpr const char* kNewImageFormat = "(新規画像)";
+inline constexpr const char* kNewImageCaption = "新規画像作成中...";
+inline constexpr const char* kBackColourCaption = "背景色設定中...";
+
+// Message-box button sets and icons (the system's bits).
+inline constexpr unsigned kOk = 0x0;
+inline constexpr unsigned kOkCancel = 0x1;
+inline constexpr unsigned kYesNoCancel = 0x3;
+inline constexpr unsigned kYesNo = 0x4;
+inline constexpr unsigned kIconWarning = 0x30;
+
+}  // namespace lumivex::doc

@@ -1,0 +1,335 @@
+// History editing of a document: the flow editor over the image's flow, the
+// redirect of new steps while the document stands at an earlier step, the
+// duplicate document, and the images of other documents the flow needs.
+//
+// An empty image from the flow editor never stays in the document: each
+// operation falls back to the editor's backup image, or keeps the image it
+// had.
+#include "lumivex/LumivexDoc.h"
+
+#include "DocText.h"
+#include "lumivex/DocumentList.h"
+
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageProcFlow.h"
+#include "qorcim/Progress.h"
+#include "qorcim/ZylImageProcHistory.h"
+#include "qorimg/ImageProcExecuteContext.h"
+#include "qorimg/ImageProcFlowEditor.h"
+
+#include <exception>
+
+using lumivex::ImageProcFlowEditor;
+
+void CLumivexDoc::MakeFlowEditor(const ImagePtr& image) {
+    const auto& history = image->History();
+    const auto flow = history ? history->flow() : nullptr;
+    if (!flow) return;
+    auto editor = std::make_shared<ImageProcFlowEditor>(flow, m_pBaseImage, image, m_mapDependImages);
+    editor->set_progress(lumivex::ProgressWin::Create(services_.frame->MainWindow(), nullptr, false));
+    m_pFlowEditor = std::move(editor);
+}
+
+void CLumivexDoc::BeginFlowEdit(const ImagePtr& image, const ImagePtr& base) {
+    if (!image || !base || IsFlowEditing()) return;
+    m_pImage = image;
+    m_pBaseImage = base;
+    m_nBaseImageState = 1;
+    MakeFlowEditor(image);
+}
+
+void CLumivexDoc::BeginFlowEdit(const ImagePtr& base) {
+    if (!base) return;
+    m_pBaseImage = base;
+    m_nBaseImageState = 1;
+    MakeFlowEditor(m_pImage);
+}
+
+// --- The redirect ---
+
+CLumivexDoc* CLumivexDoc::GetProcessingTarget() {
+    if (!IsFlowEditing()) return nullptr;
+    switch (services_.prompter->AskHistoryTarget()) {
+        case lumivex::kAnswerYes: return DuplicateToNewDocument(std::string()).get();
+        case lumivex::kAnswerNo: EndHistoryEdit(); return IsAtFlowEnd() ? this : nullptr;
+        default: return nullptr;
+    }
+}
+
+int CLumivexDoc::RunAddingStep(const lumivex::ImageParameters* params,
+                               const std::function<int(CLumivexDoc&)>& command) {
+    if (params || !IsFlowEditing()) return command(*this);
+    CLumivexDoc* target = GetProcessingTarget();
+    if (!target || !target->IsAtFlowEnd()) return 0;
+    // The duplicate is held while the command runs on it.
+    const auto keep = target->weak_from_this().lock();
+    if (command(*target)) return 1;
+    if (target != this) target->OnCloseDocument();
+    return 0;
+}
+
+std::shared_ptr<CLumivexDoc> CLumivexDoc::DuplicateToNewDocument(const std::string& title) {
+    if (!services_.documents) return nullptr;
+    // The list shows the framework's message when the document or its frame
+    // cannot be made.
+    const std::shared_ptr<CLumivexDoc> doc = services_.documents->CreateDocument();
+    if (!doc) return nullptr;
+
+    ImagePtr image, base;
+    try {
+        image = ImagePtr(m_pImage->Clone());
+        if (!image) throw std::bad_alloc();
+        if (m_pBaseImage) {
+            base = IsBeforeBaseStep() ? ImagePtr(m_pImage->Clone()) : m_pBaseImage;
+            if (!base) throw std::bad_alloc();
+        }
+    } catch (const std::exception&) {
+        doc->closed_ = true;
+        services_.frame->DestroyFrames(*doc);
+        services_.documents->Remove(doc.get());
+        ShowMessage(lumivex::doc::kNoMemory);
+        return nullptr;
+    }
+    if (base) {
+        doc->BeginFlowEdit(image, base);
+    } else {
+        // Without a base image the two-image form would leave the duplicate
+        // empty; the image then goes in as one made elsewhere.
+        doc->SetImage(image);
+    }
+
+    const std::string name =
+        !title.empty() ? title : (!m_pImage->GetOrgFileName().empty() ? m_pImage->GetOrgFileName() : GetTitle());
+    image->SetSaveableFormat(services_.files->IsFileFormatSaveable(services_.files->GetFileType(name)));
+    image->SetSaveableFile(false);
+    image->SetOrgFileName(name);
+    doc->SetPathName(name, false);
+    doc->SetModifiedFlag(true);
+    services_.frame->InitialUpdateFrame(*doc);
+
+    if (m_Mask.HaveMask() && m_Mask.GetZylImage()) {
+        doc->m_Mask.SetMask(image, m_Mask.GetZylImage());
+        doc->m_Mask.SetUseMask(1);
+        doc->m_Mask.SetReverse(m_Mask.GetReverse());
+    } else if (!m_ImageSelection.IsNoSelection()) {
+        const auto [shape, rect] = m_ImageSelection.GetSelection();
+        CImageSelection& target = doc->m_ImageSelection;
+        (void)target.SetHeight(image->GetHeight());
+        if (shape == lumivex::SelectionType::BOX || shape == lumivex::SelectionType::ELLIPSE) {
+            if (shape == lumivex::SelectionType::BOX) {
+                (void)target.SetBox(rect);
+            } else {
+                (void)target.SetEllipse(rect);
+            }
+            target.SetReverse(m_ImageSelection.GetReverse());
+            if (rect.Width() > 0 && rect.Height() > 0) {
+                doc->m_Selection.SetFromRect(doc.get(), shape, rect);
+            } else {
+                doc->m_Selection.Cancel();
+            }
+        } else {
+            target.SetReverse(m_ImageSelection.GetReverse());
+            doc->m_Selection.Cancel();
+        }
+    } else {
+        doc->m_Selection.Cancel();
+    }
+    return doc;
+}
+
+bool CLumivexDoc::ConfirmProcessDisplayedState() {
+    if (!IsFlowEditing()) return true;
+    return Ask(lumivex::doc::kProcessDisplayed, lumivex::doc::kOkCancel) == lumivex::kAnswerOk;
+}
+
+// --- Queries ---
+
+bool CLumivexDoc::IsAtFlowEnd() const { return !m_pFlowEditor || m_pFlowEditor->is_eol(); }
+
+bool CLumivexDoc::IsFlowEditorIdle() const { return m_pFlowEditor && !m_pFlowEditor->is_editing(); }
+
+bool CLumivexDoc::IsFlowEdited() const { return m_pFlowEditor && m_pFlowEditor->is_edited(); }
+
+bool CLumivexDoc::IsBeforeBaseStep() const {
+    if (!m_pFlowEditor || !m_pFlowEditor->flow() || !m_pFlowEditor->original()) return false;
+    const auto node = m_pFlowEditor->original()->HistoryNode();
+    if (!node) return false;
+    const auto base = m_pFlowEditor->flow()->find(node);
+    if (!base) return false;
+    const std::uint64_t at = m_pFlowEditor->current_index();
+    return at < *base || (at == *base && m_pFlowEditor->is_edit_before());
+}
+
+std::shared_ptr<lumivex::ImageProcFlow> CLumivexDoc::GetFlow() const {
+    return m_pFlowEditor ? m_pFlowEditor->flow() : nullptr;
+}
+
+std::size_t CLumivexDoc::GetFlowPosition() const {
+    return m_pFlowEditor ? static_cast<std::size_t>(m_pFlowEditor->current_index()) : 0;
+}
+
+bool CLumivexDoc::IsStepReproducible(std::size_t step) const {
+    const auto flow = GetFlow();
+    return flow && flow->is_reproductable(step);
+}
+
+bool CLumivexDoc::IsFlowStepEdited(std::size_t step) const { return m_pFlowEditor && m_pFlowEditor->is_edited(step); }
+
+bool CLumivexDoc::IsBeforeExternalEdit(std::size_t step) const {
+    return m_pFlowEditor && m_pFlowEditor->is_before_external_edit(step);
+}
+
+std::shared_ptr<lumivex::ImageHistoryNode> CLumivexDoc::GetHistoryNodeAt(std::size_t step) const {
+    const auto flow = GetFlow();
+    if (!flow) return nullptr;
+    if (m_pFlowEditor->is_editing()) return step < m_pFlowEditor->size() ? m_pFlowEditor->at(step) : nullptr;
+    return flow->get_node_at(step);
+}
+
+// --- Moving through the flow ---
+
+bool CLumivexDoc::SeekHistory(std::size_t step, bool after) {
+    // A replay reports progress, which pumps messages; a close among them waits.
+    const auto busy = HoldBusy();
+    const auto flow = GetFlow();
+    if (!flow) return false;
+    if (step >= flow->size()) step = flow->size() ? static_cast<std::size_t>(flow->size() - 1) : 0;
+    const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
+    if (!m_pFlowEditor->seek(step, after)) {
+        ShowMessage(lumivex::doc::kSeekFailed);
+        return false;
+    }
+    ImagePtr image = m_pFlowEditor->current_image();
+    bool result = m_pFlowEditor->is_edit_after() == after;
+    if (!image) {
+        m_pFlowEditor->error_occurred();
+        image = m_pFlowEditor->current_image();
+        ShowMessage(lumivex::doc::kEditError);
+        result = false;
+        if (!image) return false;
+        m_pImage = image;
+    } else {
+        m_pImage = image;
+        if (!m_pFlowEditor->is_editing()) (void)m_pFlowEditor->refresh(m_pImage);
+    }
+    if (m_pImage->GetWidth() != width || m_pImage->GetHeight() != height) OnImageSizeChanged();
+    UpdateAllViews();
+    return result;
+}
+
+void CLumivexDoc::CommitHistoryEdit() {
+    if (!IsFlowEditing()) return;
+    if (!m_pFlowEditor->commit_edit(m_pImage)) ShowMessage(lumivex::doc::kCommitFailed);
+    UpdateAllViews();
+    RedrawViews(1);
+}
+
+void CLumivexDoc::TakeEditorImage() {
+    if (ImagePtr image = m_pFlowEditor->current_image()) {
+        m_pImage = std::move(image);
+    } else if (ImagePtr backup = m_pFlowEditor->backup()) {
+        m_pImage = backup;
+        (void)m_pFlowEditor->refresh(m_pImage);
+    }
+}
+
+void CLumivexDoc::AbortHistoryEdit() {
+    // A replay reports progress, which pumps messages; a close among them waits.
+    const auto busy = HoldBusy();
+    if (!m_pFlowEditor) return;
+    const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
+    m_pFlowEditor->abort_edit();
+    if (!m_pFlowEditor->current_image()) ShowMessage(lumivex::doc::kEditError);
+    TakeEditorImage();
+    if (m_pImage->GetWidth() != width || m_pImage->GetHeight() != height) OnImageSizeChanged();
+    UpdateAllViews();
+    RedrawViews(1);
+}
+
+void CLumivexDoc::EndHistoryEdit() {
+    // A replay reports progress, which pumps messages; a close among them waits.
+    const auto busy = HoldBusy();
+    if (!IsFlowEditing()) return;
+    if (ImagePtr image = m_pFlowEditor->finalize_edit()) {
+        m_pImage = std::move(image);
+    } else {
+        if (ImagePtr backup = m_pFlowEditor->backup()) {
+            m_pImage = backup;
+            (void)m_pFlowEditor->force_seek_at(backup);
+        }
+        ShowMessage(lumivex::doc::kEditError);
+    }
+    UpdateAllViews();
+    RedrawViews(1);
+}
+
+void CLumivexDoc::RestoreHistoryEditAt(std::size_t step) {
+    // A replay reports progress, which pumps messages; a close among them waits.
+    const auto busy = HoldBusy();
+    if (!m_pFlowEditor) return;
+    const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
+    if (!m_pFlowEditor->restore_edit_at(step)) {
+        if (ImagePtr backup = m_pFlowEditor->backup()) {
+            m_pImage = backup;
+            (void)m_pFlowEditor->refresh(m_pImage);
+        }
+    } else {
+        TakeEditorImage();
+    }
+    if (m_pImage->GetWidth() != width || m_pImage->GetHeight() != height) OnImageSizeChanged();
+    UpdateAllViews();
+    RedrawViews(1);
+}
+
+void CLumivexDoc::RestoreHistoryEdit() {
+    // A replay reports progress, which pumps messages; a close among them waits.
+    const auto busy = HoldBusy();
+    if (!m_pFlowEditor || !m_pFlowEditor->flow() || m_pFlowEditor->flow()->is_empty()) return;
+    const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
+    if (!m_pFlowEditor->restore_edit_all(false)) {
+        if (ImagePtr backup = m_pFlowEditor->backup()) {
+            m_pImage = backup;
+            (void)m_pFlowEditor->refresh(m_pImage);
+        }
+    } else {
+        TakeEditorImage();
+    }
+    if (m_pImage->GetWidth() != width || m_pImage->GetHeight() != height) OnImageSizeChanged();
+    UpdateAllViews();
+    RedrawViews(1);
+}
+
+void CLumivexDoc::ConfirmHistoryEdits() {
+    if (!m_pFlowEditor || m_pFlowEditor->size() == 0) return;
+    if (IsFlowEditing()) EndHistoryEdit();
+    m_pFlowEditor->confirm_edit_all();
+}
+
+void CLumivexDoc::RefreshFlowEditor() {
+    if (!m_pFlowEditor || !m_pImage || !m_pFlowEditor->is_eol()) return;
+    m_pImage->RefreshHistoryFlow();
+    (void)m_pFlowEditor->refresh(m_pImage);
+}
+
+void CLumivexDoc::RegisterDependImages(const std::shared_ptr<lumivex::ZylImageProcHistory>& history) {
+    const auto node = history ? history->node() : nullptr;
+    if (!node) return;
+    for (const auto& used : node->lookup_onmemory_nodes()) {
+        if (!used) continue;
+        const std::string id = used->uuid();
+        // An entry is never replaced.
+        if (m_mapDependImages.count(id)) continue;
+        const auto data = used->asOnMemoryDataNode();
+        if (!data) continue;
+        if (auto image = std::dynamic_pointer_cast<CZylImage>(data->image())) m_mapDependImages.emplace(id, image);
+    }
+}
+
+std::shared_ptr<lumivex::ImageProcExecuteContext> CLumivexDoc::MakeExecuteContext() const {
+    const auto flow = GetFlow();
+    if (!flow) return nullptr;
+    auto context = std::make_shared<lumivex::ImageProcExecuteContext>();
+    (void)context->setup(*flow, m_pBaseImage);
+    for (const auto& [id, image] : m_mapDependImages) context->registry_push(image);
+    return context;
+}

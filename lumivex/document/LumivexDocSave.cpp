@@ -1,0 +1,247 @@
+// Saving and reverting a document: writing, the save and save-as commands
+// with their confirmation of history edits, the save question at closing
+// (also in a close-all run), Revert, and the original image of the history.
+#include "lumivex/LumivexDoc.h"
+
+#include "DocText.h"
+#include "lumivex/DocumentList.h"
+
+#include "qorcim/HashGenerator.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ZylImageProcHistory.h"
+#include "qorimg/ImageProcFlowEditor.h"
+#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorreg/Registry.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace doc = lumivex::doc;
+
+bool CLumivexDoc::OnSaveDocument(const std::string& path) {
+    if (!services_.files->WriteImageFile(m_pImage.get(), path, 1)) return false;
+    SetModifiedFlag(false);
+    (void)lumivex::msg::send_message(services_.frame->MainWindow(), lumivex::WM_REFRESH_FOLDER_BAR, 0, 0);
+    return true;
+}
+
+// The framework's save with replacement: the path name and the title become
+// the written file's.
+bool CLumivexDoc::SaveByFramework(const std::string& path) {
+    if (!OnSaveDocument(path)) return false;
+    SetPathName(path, true);
+    return true;
+}
+
+bool CLumivexDoc::HistoryEditQuestionForSave() {
+    if (!IsFlowEditing()) return true;
+    if (Ask(doc::kSaveWhileEditing, doc::kOkCancel) != lumivex::kAnswerOk) return false;
+    EndHistoryEdit();
+    return true;
+}
+
+void CLumivexDoc::OnFileSave() {
+    if (!m_pImage->IsSaveableFormat() || !m_pImage->IsSaveableFile()) return;
+    if (!HistoryEditQuestionForSave()) return;
+    ConfirmHistoryEdits();
+    // Ending the edit may have replaced the image.
+    if (m_pImage->IsSaveableFormat() && m_pImage->IsSaveableFile()) {
+        (void)SaveByFramework(path_);
+    } else {
+        OnFileSaveAs();
+    }
+}
+
+void CLumivexDoc::OnFileSaveAs() {
+    if (!HistoryEditQuestionForSave()) return;
+    ConfirmHistoryEdits();
+
+    std::string name = path_;
+    std::error_code ec;
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    if (!ec && !name.empty() && doc::SameFolder(doc::FolderOf(name), current.string())) name = doc::LastElement(name);
+    if (!services_.prompter->GetSaveImageFileName(name, m_pImage->IsSaveableFormat())) return;
+
+    // Writability probe: an existing file that opens for reading is left
+    // alone; otherwise a new file must be possible (and is removed again).
+    if (!doc::CanOpenForReading(name)) {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            services_.prompter->FileioMsgBox(2, name, doc::kIconWarning);
+            return;
+        }
+        // The probe file is empty; its close and removal lose nothing.
+        (void)::close(fd);
+        (void)::unlink(name.c_str());
+    }
+    (void)SaveByFramework(name);
+    (void)lumivex::msg::send_message(services_.frame->MainWindow(), lumivex::WM_NCPAINT, 0, 0);
+}
+
+bool CLumivexDoc::SaveModified() {
+    if (!IsModified()) return true;
+    std::string name = !path_.empty() && services_.files->GetFileType(path_) != 0 ? path_ : title_;
+    if (name.empty()) name = doc::kUntitled;
+    const std::string question = doc::ReplaceFirst(doc::kSaveQuestion, "%1", name);
+
+    lumivex::IDocFrame& frame = *services_.frame;
+    int answer = 0;
+    if (frame.IsClosingAll()) {
+        if (frame.GetCloseAnswer() == lumivex::kAnswerNoToAll) return true;
+        const bool several = services_.documents && services_.documents->GetDocumentCount() >= 2;
+        answer = services_.prompter->AskCloseMessage(question, several);
+        frame.SetCloseAnswer(answer);
+        if (answer == lumivex::kAnswerCancel) {
+            frame.SetClosingAll(false);
+            return false;
+        }
+        if (answer != lumivex::kAnswerYes) return true;
+    } else {
+        answer = Ask(question, doc::kYesNoCancel | doc::kIconWarning, 61699);
+        if (answer == lumivex::kAnswerCancel) return false;
+        if (answer == lumivex::kAnswerNo) return true;
+        if (answer != lumivex::kAnswerYes) return false;
+    }
+    if (m_pImage->IsSaveableFormat() && m_pImage->IsSaveableFile()) return SaveByFramework(path_);
+    OnFileSaveAs();
+    return !IsModified();
+}
+
+bool CLumivexDoc::OnUpdateFileSave() const {
+    const lumivex::DocTools& tools = *services_.tools;
+    return !services_.frame->IsPanelShown() && m_pImage->IsSaveableFormat() && m_pImage->IsSaveableFile() &&
+           !IsPreviewDialogOpen() && !tools.IsWorkFlowRecording() && !tools.IsWorkFlowRunning();
+}
+
+bool CLumivexDoc::OnUpdateFileSaveAs() const {
+    const lumivex::DocTools& tools = *services_.tools;
+    return !services_.frame->IsPanelShown() && !IsPreviewDialogOpen() && !tools.IsWorkFlowRecording() &&
+           !tools.IsWorkFlowRunning();
+}
+
+bool CLumivexDoc::OnUpdateResume() const {
+    return !services_.frame->IsPanelShown() && IsModified() && m_pBaseImage &&
+           !m_pBaseImage->GetOrgFileName().empty() && doc::CanOpenForReading(m_pBaseImage->GetOrgFileName()) &&
+           !IsPreviewDialogOpen() && IsWorkFlowInactive();
+}
+
+namespace {
+
+// The open step of an image's history: the node itself, or the snapshot
+// the node refers to.
+std::shared_ptr<lumivex::OpenImageNode> OpenStepOf(const CZylImage& image) {
+    const auto node = image.HistoryNode();
+    if (!node) return nullptr;
+    if (node->isOpenImageNode()) return node->asOpenImageNode();
+    const auto snapshot = node->lookup_snapshot(false);
+    return snapshot ? snapshot->asOpenImageNode() : nullptr;
+}
+
+}  // namespace
+
+void CLumivexDoc::OnResume() {
+    if (!m_pBaseImage || m_pBaseImage->GetOrgFileName().empty()) return;
+    const std::string file = m_pBaseImage->GetOrgFileName();
+    if (!doc::CanOpenForReading(file)) return;
+    if (IsFlowEditing()) {
+        if (Ask(doc::kRevertWhileEditing, doc::kOkCancel) != lumivex::kAnswerOk) return;
+        m_pFlowEditor->abort_all();
+    } else if (IsModified() && Ask(doc::kRevertModified, doc::kOkCancel) != lumivex::kAnswerOk) {
+        return;
+    }
+
+    const auto busy = HoldBusy();
+    lumivex::UiNotifier::BeginWaitCursor();
+    struct EndWait {
+        ~EndWait() { lumivex::UiNotifier::EndWaitCursor(); }
+    } endWait;
+    ImagePtr image;
+    try {
+        image = std::make_shared<CZylImage>();
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    // Read the file again as it was read the first time; an astronomical
+    // camera's options kept at open are used as they are.
+    const CZylImage& base = *m_pBaseImage;
+    if (!base.IsCcd()) {
+        if (base.IsOrgBayerImage() || base.IsOrgHoneyCombImage()) {
+            m_ReadParam.SetRawType(RAW_READ_RAW);
+        } else {
+            m_ReadParam.SetRawType(base.GetOrgPlanes() != 3 ? RAW_READ_GRAY : RAW_READ_COLOR);
+        }
+        m_ReadParam.SetRawColorAuto(base.IsOrgDevelopmentImage() ? 1 : 0);
+        m_ReadParam.SetRawDark(1);
+        m_ReadParam.SetRawDarkImage(nullptr);
+        m_ReadParam.SetFileTypeDefaulted(file);
+    }
+    bool autoLevel = false;
+    if (!services_.files->ReadFile(m_pVmManager, image.get(), file, m_ReadParam, DataTypeReal32, &autoLevel)) return;
+
+    int detect = 1;
+    CRegistry::Read("Open", "DetectFileChangeOnResume", 1, &detect, CRegistry::TYPE_BOOL);
+    if (detect && base.HistoryNode() && image->HistoryNode()) {
+        const auto before = OpenStepOf(base);
+        const auto now = OpenStepOf(*image);
+        if (before && now && before->has_digest() && now->has_digest() &&
+            lumivex::history_paths_equal(before->input_file(), now->input_file()) &&
+            before->digest() != now->digest()) {
+            if (Ask(doc::ReplaceFirst(doc::kRevertChangedFile, "%s", file), doc::kOkCancel) != lumivex::kAnswerOk)
+                return;
+        }
+    }
+
+    ResetPaletteLevels();
+    if (!image->HasOwnLevel() && autoLevel) services_.tools->AutoLevel(*image);
+    image->InitStdPtCtr();
+    image->SetDefaultCenter();
+    image->SetProgressHandle(services_.frame->MainWindow());
+    const ImagePtr clone(image->Clone());
+    if (!clone) return;
+    BeginFlowEdit(image, clone);
+
+    if (m_Selection.GetState() != CSelectionEx::kStateNone) m_Selection.Clear();
+    m_Mask.DeleteMask();
+    m_pUndoImage = std::make_shared<CZylImage>();
+    m_bUndone = 0;
+    m_bPenUndo = 0;
+    m_bLevelsSaved = 0;
+    ApplyMonitorGamma();
+    SetModifiedFlag(false);
+    FitViewFrames();
+    UpdateAllViews();
+    services_.frame->UpdateActiveFrameTitle();
+}
+
+CLumivexDoc::ImagePtr CLumivexDoc::GetOriginalImage() {
+    if (m_nBaseImageState != 3) return m_pBaseImage;
+    const auto node = m_pImage->HistoryNode();
+    if (!node) return nullptr;
+    const auto steps = node->serialize(lumivex::ImageHistoryNode::SerializeMode::Flow);
+    if (steps.empty() || !steps.front()->isOpenImageNode()) return nullptr;
+    const auto open = steps.front()->asOpenImageNode();
+    if (!open) return nullptr;
+
+    ImagePtr base = std::make_shared<CZylImage>();
+    if (lumivex::execute_open_image(open->name(), base.get(), open->input_file(), open->params(), nullptr) !=
+        lumivex::ImageProcExecResult::Success) {
+        m_pBaseImage.reset();
+        return nullptr;
+    }
+    // The digest is computed with the algorithm its record names, so that
+    // a SHA-256 record keeps its link to the history too.
+    namespace crypto = lumivex::crypto;
+    const std::string recorded = open->digest();
+    const crypto::HashAlgorithm algorithm =
+        recorded.rfind("sha256:", 0) == 0 ? crypto::HashAlgorithm::SHA256 : crypto::HashAlgorithm::SHA1;
+    const std::string now = crypto::TaggedDigest(algorithm, crypto::FileDigest(algorithm, open->input_file()));
+    if (!now.empty() && now == recorded && base->History()) base->History()->reset(open);
+    m_pBaseImage = base;
+    m_nBaseImageState = 1;
+    return m_pBaseImage;
+}

@@ -1,0 +1,280 @@
+// History editing through the document over the real flow editor: a file
+// opened and then "plus" 3 and "plus" 5, a flow of three steps whose pixel
+// (x, y) is x + 100 y, + 3, + 5.
+#include "DocTestSupport.h"
+
+#include "qorcim/ZylImageProcHistory.h"
+#include "qorimg/ImageProcFlowEditor.h"
+
+namespace {
+
+using namespace doctest;
+
+class DocumentHistory : public DocFixture {
+protected:
+    // Re-runs the step the document stands before with "plus" k, as the
+    // history panel does through a command with the step's parameters.
+    void Rerun(CLumivexDoc& doc, double k) {
+        auto input = doc.m_pImage;
+        auto result = std::shared_ptr<CZylImage>(input->CloneWithoutImage());
+        ASSERT_EQ(
+            lumivex::execute_unary("plus", result.get(), input.get(), lumivex::ImageParameters().set("k", k), nullptr),
+            R::Success);
+        doc.m_pImage = result;
+    }
+    static double K(CLumivexDoc& doc, std::size_t step) {
+        return doc.GetHistoryNodeAt(step)->params().get("k").as_float64();
+    }
+};
+
+TEST_F(DocumentHistory, WithoutAFlowEveryQueryIsNeutral) {
+    auto doc = list.CreateDocument();
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->IsFlowEditing());
+    EXPECT_TRUE(doc->IsAtFlowEnd());
+    EXPECT_EQ(doc->GetFlowPosition(), 0u);
+    EXPECT_FALSE(doc->IsFlowEdited());
+    EXPECT_FALSE(doc->IsBeforeBaseStep());
+    EXPECT_FALSE(doc->GetHistoryNodeAt(0));
+    EXPECT_FALSE(doc->MakeExecuteContext());
+    EXPECT_FALSE(doc->SeekHistory(0, true));
+    const auto image = doc->m_pImage;
+    doc->CommitHistoryEdit();
+    doc->AbortHistoryEdit();
+    doc->RestoreHistoryEdit();
+    doc->EndHistoryEdit();
+    EXPECT_EQ(doc->m_pImage, image);
+    EXPECT_TRUE(prompter.boxes.empty());  // no message either
+    EXPECT_EQ(doc->GetProcessingTarget(), nullptr);
+    EXPECT_EQ(prompter.historyAsked, 0);
+    EXPECT_TRUE(doc->ConfirmProcessDisplayedState());
+}
+
+TEST_F(DocumentHistory, SeekCommitAbortRestoreAndEnd) {
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    FakeView& view = *frame.ViewOf(doc.get());
+    const auto flow = doc->GetFlow();
+
+    // After step 1: the image as it was after "plus" 3.
+    int updates = view.updates;
+    EXPECT_TRUE(doc->SeekHistory(1, true));
+    EXPECT_TRUE(doc->IsFlowEditing());
+    EXPECT_FALSE(doc->IsAtFlowEnd());
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 105.f);
+    EXPECT_GT(view.updates, updates);
+    // While editing the views' updates leave the editor alone.
+    EXPECT_EQ(doc->GetFlowPosition(), 1u);
+
+    // Before step 2, re-run with 10 and commit: step 2 is the last, so the
+    // document is at the end again with the step edited.
+    EXPECT_TRUE(doc->SeekHistory(2, false));
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 105.f);
+    Rerun(*doc, 10.0);
+    doc->CommitHistoryEdit();
+    EXPECT_TRUE(prompter.boxes.empty());
+    EXPECT_FALSE(doc->IsFlowEditing());
+    EXPECT_TRUE(doc->IsFlowStepEdited(2));
+    EXPECT_TRUE(doc->IsFlowEdited());
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 115.f);
+    EXPECT_EQ(K(*doc, 2), 10.0);
+
+    // Before step 1, the re-run cancelled: after step 1 with its own 3.
+    EXPECT_TRUE(doc->SeekHistory(1, false));
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 102.f);
+    doc->AbortHistoryEdit();
+    EXPECT_TRUE(doc->IsFlowEditing());
+    EXPECT_EQ(doc->GetFlowPosition(), 1u);
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 105.f);
+
+    // Step 1 re-run with 20 and committed, still editing after it.
+    EXPECT_TRUE(doc->SeekHistory(1, false));
+    Rerun(*doc, 20.0);
+    doc->CommitHistoryEdit();
+    EXPECT_TRUE(doc->IsFlowEditing());
+    EXPECT_TRUE(doc->IsFlowStepEdited(1));
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 122.f);
+
+    // Restoring one step puts its 3 back at the same position.
+    doc->RestoreHistoryEditAt(1);
+    EXPECT_FALSE(doc->IsFlowStepEdited(1));
+    EXPECT_TRUE(doc->IsFlowStepEdited(2));
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 105.f);
+
+    // End: the rest of the flow replays with the edited step 2 (10).
+    doc->EndHistoryEdit();
+    EXPECT_FALSE(doc->IsFlowEditing());
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 115.f);
+
+    // Restoring all brings back the flow as it was made.
+    EXPECT_TRUE(doc->SeekHistory(0, true));
+    doc->RestoreHistoryEdit();
+    EXPECT_FALSE(doc->IsFlowEdited());
+    doc->EndHistoryEdit();
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 110.f);
+
+    // A step beyond the flow seeks the last one, which ends the editing.
+    EXPECT_TRUE(doc->SeekHistory(1, true));
+    EXPECT_TRUE(doc->SeekHistory(99, true));
+    EXPECT_FALSE(doc->IsFlowEditing());
+    EXPECT_EQ(doc->GetFlowPosition(), 2u);
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 110.f);
+    EXPECT_EQ(flow->size(), 3u);
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST_F(DocumentHistory, Dialog1044ChoosesTheTargetOfANewStep) {
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    struct Case {
+        int answer;
+        bool target, duplicate, editingAfter;
+    };
+    for (const Case& c : {Case{2, false, false, true}, Case{6, true, true, true}, Case{7, true, false, false}}) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(doc->SeekHistory(1, true));
+        const int count = list.GetDocumentCount();
+        prompter.historyAnswers.push_back(c.answer);
+        CLumivexDoc* target = doc->GetProcessingTarget();
+        EXPECT_EQ(target != nullptr, c.target);
+        EXPECT_EQ(list.GetDocumentCount(), count + (c.duplicate ? 1 : 0));
+        if (c.duplicate) {
+            ASSERT_NE(target, doc.get());
+            EXPECT_TRUE(target->IsAtFlowEnd());
+            EXPECT_TRUE(target->IsModified());
+            EXPECT_EQ(At(*target->m_pImage, 2, 1), 105.f);
+            EXPECT_FALSE(target->m_pImage->IsSaveableFile());
+            EXPECT_EQ(target->GetTitle(), "root.fits");
+            // The new step goes into the duplicate; the source still edits.
+            Plus(*target, 1.0);
+            EXPECT_EQ(target->GetFlow()->size(), 3u);
+        } else if (c.target) {
+            EXPECT_EQ(target, doc.get());  // the edit was ended first
+            EXPECT_EQ(At(*doc->m_pImage, 2, 1), 110.f);
+        }
+        EXPECT_EQ(doc->IsFlowEditing(), c.editingAfter);
+    }
+    EXPECT_EQ(prompter.historyAsked, 3);
+    // At the end nothing is asked.
+    EXPECT_EQ(doc->GetProcessingTarget(), nullptr);
+    EXPECT_EQ(prompter.historyAsked, 3);
+}
+
+TEST_F(DocumentHistory, ACommandThatAddsAStepRunsOnTheChosenTarget) {
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->SeekHistory(1, true));
+    std::vector<CLumivexDoc*> ranOn;
+    auto cancelled = [&](CLumivexDoc& d) {
+        ranOn.push_back(&d);
+        return 0;
+    };
+    auto applied = [&](CLumivexDoc& d) {
+        ranOn.push_back(&d);
+        Plus(d, 1.0);
+        return 1;
+    };
+    // Yes, then the command's own dialog is cancelled: the duplicate goes again.
+    prompter.historyAnswers = {6};
+    EXPECT_EQ(doc->RunAddingStep(nullptr, cancelled), 0);
+    ASSERT_EQ(ranOn.size(), 1u);
+    EXPECT_NE(ranOn[0], doc.get());
+    EXPECT_EQ(list.GetDocumentCount(), 1);
+    EXPECT_TRUE(doc->IsFlowEditing());
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 105.f);
+    // Cancel at the question: nothing runs.
+    prompter.historyAnswers = {2};
+    EXPECT_EQ(doc->RunAddingStep(nullptr, applied), 0);
+    EXPECT_EQ(ranOn.size(), 1u);
+    // With parameters (a re-run or a script) nothing is asked.
+    EXPECT_EQ(doc->RunAddingStep(&doc->m_SavedNodeParams, cancelled), 0);
+    EXPECT_EQ(ranOn.back(), doc.get());
+    EXPECT_EQ(prompter.historyAsked, 2);
+    // No: the edit ends, then the command runs on the document itself.
+    prompter.historyAnswers = {7};
+    EXPECT_EQ(doc->RunAddingStep(nullptr, applied), 1);
+    EXPECT_EQ(ranOn.back(), doc.get());
+    EXPECT_FALSE(doc->IsFlowEditing());
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 111.f);
+    EXPECT_EQ(doc->GetFlow()->size(), 4u);
+}
+
+TEST_F(DocumentHistory, DuplicatesCarryMaskSelectionAndBase) {
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    auto other = list.OpenDocumentFile(Root("mask.fits", 1.f).string());
+    ASSERT_TRUE(other);
+
+    // A window mask wins over the selection and keeps its mask image.
+    doc->m_Mask.SetMask(doc->m_pImage, other->m_pImage);
+    doc->m_Mask.SetReverse(1);
+    (void)doc->m_ImageSelection.SetHeight(12);
+    (void)doc->m_ImageSelection.SetBox(CRect{1, 1, 4, 4});
+    auto masked = doc->DuplicateToNewDocument("");
+    ASSERT_TRUE(masked);
+    EXPECT_TRUE(masked->m_Mask.HaveWindowMask());
+    EXPECT_EQ(masked->m_Mask.GetZylImage(), other->m_pImage);
+    EXPECT_EQ(masked->m_Mask.GetReverse(), 1);
+    EXPECT_EQ(masked->m_Mask.IsUseMask(), 1);
+    EXPECT_TRUE(masked->m_ImageSelection.IsNoSelection());
+    // The mask's source now has a user, which its close asks about.
+    EXPECT_EQ(other->FindMaskUsers().size(), 2u);
+    doc->m_Mask.DeleteMask();
+
+    // An ellipse selection is carried as an ellipse, reverse flag and all.
+    (void)doc->m_ImageSelection.SetEllipse(CRect{2, 3, 10, 9});
+    doc->m_ImageSelection.SetReverse(1);
+    auto selected = doc->DuplicateToNewDocument("copy.fits");
+    ASSERT_TRUE(selected);
+    const auto [shape, rect] = selected->m_ImageSelection.GetSelection();
+    EXPECT_EQ(shape, lumivex::SelectionType::ELLIPSE);
+    EXPECT_EQ(rect, (CRect{2, 3, 10, 9}));
+    EXPECT_EQ(selected->m_ImageSelection.GetReverse(), 1);
+    EXPECT_EQ(selected->m_Selection.GetState(), CSelectionEx::kStateFinished);
+    EXPECT_EQ(selected->m_Selection.GetShape(), lumivex::SelectionType::ELLIPSE);
+    EXPECT_EQ(selected->GetTitle(), "copy.fits");
+    EXPECT_TRUE(selected->m_pImage->IsSaveableFormat());
+    // Positioned at or after the base step, the base image is shared.
+    EXPECT_EQ(selected->m_pBaseImage, doc->m_pBaseImage);
+
+    // A document whose base image is the image after step 1, shown after
+    // step 0, lies before its base step: the duplicate gets its own base.
+    auto late = list.CreateDocument();
+    ASSERT_TRUE(doc->SeekHistory(1, true));
+    const auto afterOne = std::shared_ptr<CZylImage>(doc->m_pImage->Clone());
+    doc->EndHistoryEdit();
+    late->BeginFlowEdit(std::shared_ptr<CZylImage>(doc->m_pImage->Clone()), afterOne);
+    ASSERT_TRUE(late->SeekHistory(0, true));
+    EXPECT_TRUE(late->IsBeforeBaseStep());
+    auto early = late->DuplicateToNewDocument("");
+    ASSERT_TRUE(early);
+    ASSERT_TRUE(early->m_pBaseImage);
+    EXPECT_NE(early->m_pBaseImage, late->m_pBaseImage);
+    EXPECT_EQ(At(*early->m_pBaseImage, 2, 1), 102.f);
+    EXPECT_EQ(early->m_Selection.GetState(), CSelectionEx::kStateNone);
+}
+
+TEST_F(DocumentHistory, DependImagesAreNeverReplaced) {
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    // Two on-memory inputs: a processing image and a plain image.
+    auto zyl = std::make_shared<CZylImage>(manager, DataTypeReal32, 4, 4, 1, 1.0, 0.0, 0);
+    auto plain = std::make_shared<CImage>(manager, DataTypeReal32, 4, 4, 1, 1.0, 0.0, false);
+    auto a = std::make_shared<lumivex::OnMemoryDataNode>("memory", lumivex::ImageParameters(), nullptr);
+    a->bind_image(std::static_pointer_cast<CImage>(zyl));
+    auto b = std::make_shared<lumivex::OnMemoryDataNode>("memory", lumivex::ImageParameters(), nullptr);
+    b->bind_image(plain);
+    auto head = std::make_shared<lumivex::BinaryProcessingNode>("mix", a, b, lumivex::ImageParameters(), nullptr);
+    auto history = lumivex::ZylImageProcHistory::create(head);
+    doc->RegisterDependImages(history);
+    ASSERT_EQ(doc->m_mapDependImages.size(), 1u);
+    EXPECT_EQ(doc->m_mapDependImages.at(a->uuid()), zyl);
+    // Registered again with another image under the same id: kept.
+    auto replacement = std::make_shared<CZylImage>(manager, DataTypeReal32, 4, 4, 1, 1.0, 0.0, 0);
+    a->bind_image(std::static_pointer_cast<CImage>(replacement));
+    doc->RegisterDependImages(history);
+    EXPECT_EQ(doc->m_mapDependImages.at(a->uuid()), zyl);
+    EXPECT_TRUE(doc->MakeExecuteContext());
+}
+
+}  // namespace

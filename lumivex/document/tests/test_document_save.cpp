@@ -1,0 +1,389 @@
+// Saving, the save question, Revert and closing: files are checked with
+// fitsverify, astropy and sha1sum; the user's answers come from the script.
+#include "DocTestSupport.h"
+
+#include "qorimg/ImageProcFlowEditor.h"
+
+#include <unistd.h>
+
+namespace {
+
+using namespace doctest;
+using lumivex::kAnswerCancel;
+using lumivex::kAnswerNo;
+using lumivex::kAnswerNoToAll;
+using lumivex::kAnswerOk;
+using lumivex::kAnswerYes;
+
+class DocumentSave : public DocFixture {
+protected:
+    static std::vector<std::string> Statements(const fs::path& path) {
+        const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, HISTORY_STATEMENTS_SCRIPT, path.string()});
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        while (at < r.out.size()) {
+            const std::size_t end = r.out.find('\n', at);
+            lines.push_back(r.out.substr(at, end - at));
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        return lines;
+    }
+    static int Count(const std::vector<std::string>& lines, const std::string& text) {
+        int n = 0;
+        for (const auto& l : lines) n += l.find(text) != std::string::npos;
+        return n;
+    }
+    static void ExpectValidFits(const fs::path& path) {
+        const auto verify = lumivex::test::RunChild({FITSVERIFY, "-q", path.string()});
+        EXPECT_EQ(verify.exit_code, 0) << verify.out;
+        const auto check =
+            lumivex::test::RunChild({LUMIVEX_PYTHON, HISTORY_CHECK_SCRIPT, "--with-history", path.string()});
+        EXPECT_EQ(check.exit_code, 0) << check.out;
+    }
+};
+
+TEST_F(DocumentSave, SaveConfirmsHistoryEditsAndWritesAValidFile) {
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    const fs::path path = doc->GetPathName();
+    const std::string before = Sum("sha1sum", path);
+    ASSERT_TRUE(doc->OnUpdateFileSave());
+
+    // Step 2 re-run with 10 while editing; Cancel at the question keeps the edit.
+    ASSERT_TRUE(doc->SeekHistory(1, true));
+    ASSERT_TRUE(doc->SeekHistory(2, false));
+    auto input = doc->m_pImage;
+    auto result = std::shared_ptr<CZylImage>(input->CloneWithoutImage());
+    ASSERT_EQ(
+        lumivex::execute_unary("plus", result.get(), input.get(), lumivex::ImageParameters().set("k", 10.0), nullptr),
+        R::Success);
+    doc->m_pImage = result;
+    doc->CommitHistoryEdit();
+    ASSERT_TRUE(doc->SeekHistory(0, true));
+    prompter.boxAnswers = {kAnswerCancel};
+    doc->OnFileSave();
+    EXPECT_TRUE(doc->IsFlowEditing());
+    EXPECT_EQ(Sum("sha1sum", path), before);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0], "この画像は履歴を編集中です。\n現在の編集を全て確定して保存しますか？");
+
+    // OK ends the edit at the last step and confirms every edited step first.
+    prompter.boxAnswers = {kAnswerOk};
+    doc->OnFileSave();
+    EXPECT_FALSE(doc->IsFlowEditing());
+    EXPECT_FALSE(doc->IsFlowEdited());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(frame.main.Count(lumivex::WM_REFRESH_FOLDER_BAR), 1);
+    EXPECT_NE(Sum("sha1sum", path), before);
+    ExpectValidFits(path);
+    const auto lines = Statements(path);
+    EXPECT_EQ(Count(lines, "plus"), 2);
+    EXPECT_EQ(Count(lines, "k=3.0"), 1);
+    EXPECT_EQ(Count(lines, "k=10.0"), 1);
+
+    // The pixels are the ones of the edited flow. (The file replaced the
+    // one its history opens, so a reader no longer replays that history.)
+    CZylImage back;
+    ASSERT_EQ(CFits::Read(manager, &back, path, 1, 0, nullptr, CFits::Method::AUTO, 1), 0);
+    EXPECT_EQ(back.GetPixelGrayRaw(2, 1, 0), 115.f);
+}
+
+TEST_F(DocumentSave, AFailedWriteLeavesTheTargetAndTheDocument) {
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    const fs::path path = doc->GetPathName();
+    const std::string before = Sum("sha1sum", path);
+    // An image without pixels cannot be written.
+    auto empty = std::make_shared<CZylImage>();
+    empty->SetSaveableFormat(true);
+    empty->SetSaveableFile(true);
+    doc->m_pImage = empty;
+    doc->OnFileSave();
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(Sum("sha1sum", path), before);
+    EXPECT_EQ(frame.main.Count(lumivex::WM_REFRESH_FOLDER_BAR), 0);
+    ASSERT_EQ(prompter.fileio.size(), 1u);
+    EXPECT_EQ(prompter.fileio[0].first, FitsResult::kWriteError);
+    // The folder holds no left-over temporary file.
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename());
+    EXPECT_EQ(files, (std::vector<fs::path>{"root.fits"}));
+}
+
+TEST_F(DocumentSave, SaveAsProposesAndProbesTheName) {
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    const fs::path here = fs::current_path();
+    fs::create_directories(folder / "sub");
+    fs::current_path(folder);
+    struct Case {
+        std::string path, proposal;
+    };
+    const std::string f = folder.string();
+    const Case cases[] = {
+        {f + "/a.fits", "a.fits"},          {f + "//a.fits", "a.fits"},
+        {f + "/./a.fits", f + "/./a.fits"}, {f + "/sub/a.fits", f + "/sub/a.fits"},
+        {f + "\\a.fits", "a.fits"},         {"a.fits", "a.fits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        doc->SetPathName(c.path, false);
+        prompter.saveNames.push_back(std::nullopt);
+        doc->OnFileSaveAs();
+        ASSERT_FALSE(prompter.proposals.empty());
+        EXPECT_EQ(prompter.proposals.back(), c.proposal);
+    }
+    fs::current_path(here);
+    EXPECT_TRUE(doc->IsModified());
+
+    // A name that can be neither opened nor created: message 2, nothing written.
+    const std::string nowhere = (folder / "no" / "such" / "b.fits").string();
+    prompter.saveNames.push_back(nowhere);
+    doc->OnFileSaveAs();
+    ASSERT_EQ(prompter.fileio.size(), 1u);
+    EXPECT_EQ(prompter.fileio[0], (std::pair<int, std::string>{2, nowhere}));
+    EXPECT_TRUE(doc->IsModified());
+
+    // A new name: written, and the document takes it.
+    const fs::path saved = folder / "sub" / "c.fits";
+    prompter.saveNames.push_back(saved.string());
+    doc->OnFileSaveAs();
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), saved.string());
+    EXPECT_EQ(doc->GetTitle(), "c.fits");
+    EXPECT_EQ(frame.main.Count(lumivex::WM_NCPAINT), 1);
+    ExpectValidFits(saved);
+}
+
+TEST_F(DocumentSave, CloseAllAsksUntilNoToAll) {
+    std::vector<std::shared_ptr<CLumivexDoc>> docs;
+    std::vector<std::string> sums;
+    for (const char* name : {"a.fits", "b.fits", "c.fits"}) {
+        docs.push_back(list.OpenDocumentFile(Root(name).string()));
+        ASSERT_TRUE(docs.back());
+        sums.push_back(Sum("sha1sum", docs.back()->GetPathName()));
+        Plus(*docs.back(), 4.0);
+    }
+    frame.cursorMode = 7;
+    // Yes for the first (it is saved), No to all for the second: the third
+    // closes without a question.
+    prompter.closeAnswers = {kAnswerYes, kAnswerNoToAll};
+    EXPECT_TRUE(list.CloseAllDocuments());
+    EXPECT_EQ(list.GetDocumentCount(), 0);
+    ASSERT_EQ(prompter.closeQuestions.size(), 2u);
+    EXPECT_EQ(prompter.closeQuestions[0].first, docs[0]->GetPathName() + " への変更を保存しますか?");
+    EXPECT_TRUE(prompter.closeQuestions[0].second);
+    EXPECT_TRUE(prompter.closeQuestions[1].second);  // two were still open
+    EXPECT_NE(Sum("sha1sum", docs[0]->GetPathName()), sums[0]);
+    EXPECT_EQ(Sum("sha1sum", docs[1]->GetPathName()), sums[1]);
+    EXPECT_EQ(Sum("sha1sum", docs[2]->GetPathName()), sums[2]);
+    ExpectValidFits(docs[0]->GetPathName());
+    // The last close: every mode off for one idle update, then the hand.
+    EXPECT_EQ(frame.cursorMode, lumivex::kCursorModeDrag);
+    EXPECT_EQ(frame.idleModes, (std::vector<int>{-1}));
+    EXPECT_FALSE(frame.closingAll);
+    EXPECT_TRUE(frame.views.empty());
+
+    // A single document: No to all is not offered; Cancel ends the run.
+    auto last = list.OpenDocumentFile(Root("d.fits").string());
+    Plus(*last, 1.0);
+    prompter.closeAnswers = {kAnswerCancel};
+    EXPECT_FALSE(list.CloseAllDocuments());
+    EXPECT_FALSE(prompter.closeQuestions.back().second);
+    EXPECT_EQ(list.GetDocumentCount(), 1);
+    EXPECT_FALSE(frame.closingAll);
+}
+
+TEST_F(DocumentSave, TheSaveQuestionOutsideACloseAllRun) {
+    struct Case {
+        int answer;
+        bool closes, saved;
+    };
+    for (const Case& c :
+         {Case{kAnswerYes, true, true}, Case{kAnswerNo, true, false}, Case{kAnswerCancel, false, false}}) {
+        SCOPED_TRACE(c.answer);
+        auto doc = list.OpenDocumentFile(Root("q.fits").string());
+        ASSERT_TRUE(doc);
+        const std::string sum = Sum("sha1sum", doc->GetPathName());
+        Plus(*doc, 2.0);
+        prompter.boxAnswers = {c.answer};
+        doc->OnFileClose();
+        EXPECT_EQ(list.GetDocumentCount(), c.closes ? 0 : 1);
+        EXPECT_EQ(Sum("sha1sum", doc->GetPathName()) != sum, c.saved);
+        EXPECT_EQ(prompter.boxTypes.back(), 0x33u);  // Yes, No, Cancel with the warning icon
+        if (!c.closes) {
+            doc->SetModifiedFlag(false);
+            doc->OnFileClose();
+        }
+        EXPECT_EQ(list.GetDocumentCount(), 0);
+    }
+    // A new image without a file asks by its title.
+    prompter.newImages.push_back(lumivex::NewImageRequest{3, 3, false, {}});
+    auto fresh = list.NewDocument();
+    prompter.boxAnswers = {kAnswerNo};
+    fresh->OnFileClose();
+    EXPECT_EQ(prompter.boxes.back(), fresh->GetPathName() + " への変更を保存しますか?");
+}
+
+TEST_F(DocumentSave, RevertReadsTheFileAgainAndAsksWhenItChanged) {
+    auto doc = list.OpenDocumentFile(Root().string());
+    ASSERT_TRUE(doc);
+    const fs::path path = doc->GetPathName();
+    // The base image's open step records the file's SHA-1 as sha1sum gives it.
+    const auto open = doc->m_pBaseImage->HistoryNode()->asOpenImageNode();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->digest(), "sha1:" + Sum("sha1sum", path));
+
+    // Unmodified: nothing is asked.
+    doc->OnResume();
+    EXPECT_TRUE(prompter.boxes.empty());
+
+    Plus(*doc, 9.0);
+    (void)doc->m_ImageSelection.SetHeight(12);
+    (void)doc->m_ImageSelection.SetBox(CRect{0, 0, 3, 3});
+    doc->m_Selection.SetFromRect(doc.get(), lumivex::SelectionType::BOX, CRect{0, 0, 3, 3});
+    EXPECT_TRUE(doc->OnUpdateResume());
+    prompter.boxAnswers = {kAnswerCancel};
+    doc->OnResume();
+    EXPECT_EQ(prompter.boxes.back(), "変更された画像を元に戻します。");
+    EXPECT_EQ(At(*doc->m_pImage, 1, 0), 10.f);
+
+    prompter.boxAnswers = {kAnswerOk};
+    doc->OnResume();
+    EXPECT_EQ(At(*doc->m_pImage, 1, 0), 1.f);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->m_Selection.GetState(), CSelectionEx::kStateNone);
+    EXPECT_TRUE(doc->m_ImageSelection.IsNoSelection());
+    EXPECT_EQ(doc->m_pUndoImage->GetWidth(), 0);
+    EXPECT_EQ(frame.titleUpdates, 2);      // the unmodified document was read again too
+    EXPECT_EQ(prompter.boxes.size(), 2u);  // the file is unchanged: no further question
+
+    // The file changed since it was read: asked with its name; Cancel keeps
+    // the image, OK takes the new content.
+    Plus(*doc, 9.0);
+    WriteFloatFits(manager, path, 50.f);
+    const std::string changed =
+        path.string() +
+        "\n\n読み込み時からファイル内容が変更されています。\n変更後の画像を読み込みますがよろしいですか？";
+    prompter.boxAnswers = {kAnswerOk, kAnswerCancel};
+    doc->OnResume();
+    EXPECT_EQ(prompter.boxes.back(), changed);
+    EXPECT_EQ(At(*doc->m_pImage, 1, 0), 10.f);
+    prompter.boxAnswers = {kAnswerOk, kAnswerOk};
+    doc->OnResume();
+    EXPECT_EQ(At(*doc->m_pImage, 1, 0), 51.f);
+    EXPECT_EQ(doc->m_pBaseImage->HistoryNode()->asOpenImageNode()->digest(), "sha1:" + Sum("sha1sum", path));
+
+    // A new image has no file to go back to.
+    prompter.newImages.push_back(lumivex::NewImageRequest{3, 3, false, {}});
+    auto fresh = list.NewDocument();
+    EXPECT_FALSE(fresh->OnUpdateResume());
+}
+
+TEST_F(DocumentSave, ClosingChecksMasksAndTheAlignmentPreview) {
+    auto source = list.OpenDocumentFile(Root("s.fits").string());
+    auto user = list.OpenDocumentFile(Root("u.fits").string());
+    ASSERT_TRUE(source && user);
+    user->m_Mask.SetMask(user->m_pImage, source->m_pImage);
+
+    // The mask's source: No keeps both as they are, Yes deletes the mask.
+    prompter.boxAnswers = {kAnswerNo};
+    EXPECT_FALSE(source->CloseDocument());
+    EXPECT_TRUE(user->m_Mask.HaveWindowMask());
+    EXPECT_EQ(prompter.boxes.back(), "マスク画像として選択されています、選択を解除して画像を閉じますか？");
+    prompter.boxAnswers = {kAnswerYes};
+    EXPECT_TRUE(source->CloseDocument());
+    EXPECT_FALSE(user->m_Mask.HaveMask());
+    EXPECT_EQ(list.GetDocumentCount(), 1);
+
+    // The batch alignment dialog's working document waits for message 1191;
+    // one close uses the permission up. A title alone marks nothing.
+    user->SetTitle("位置合わせプレビュー.fits");
+    auto preview = list.OpenDocumentFile(Root("p.fits").string());
+    preview->SetAlignmentPreview(true);
+    EXPECT_FALSE(preview->CloseDocument());
+    (void)lumivex::msg::send_message(frame.MainWindow(), lumivex::WM_ALLOW_PREVIEW_CLOSE, 0, 0);
+    EXPECT_TRUE(preview->CloseDocument());
+    EXPECT_FALSE(frame.main.allowPreviewClose);
+    // Masks deleted by the first check stay deleted when a later one refuses.
+    auto locked = list.OpenDocumentFile(Root("l.fits").string());
+    locked->SetAlignmentPreview(true);
+    user->m_Mask.SetMask(user->m_pImage, locked->m_pImage);
+    prompter.boxAnswers = {kAnswerYes};
+    EXPECT_FALSE(locked->CloseDocument());
+    EXPECT_FALSE(user->m_Mask.HaveMask());
+    locked->SetAlignmentPreview(false);
+    EXPECT_TRUE(locked->CloseDocument());
+    EXPECT_TRUE(user->CloseDocument());
+    EXPECT_EQ(list.GetDocumentCount(), 0);
+    EXPECT_EQ(frame.main.Count(lumivex::WM_NCPAINT), 4);
+}
+
+// A modeless dialog on a document: it holds the document busy and keeps its
+// image, as a dialog does while it runs.
+struct FakeModelessDialog {
+    explicit FakeModelessDialog(const std::shared_ptr<CLumivexDoc>& doc) : busy(doc), image(doc->GetImage()) {}
+    CLumivexDoc::BusyScope busy;
+    std::shared_ptr<CZylImage> image;
+};
+
+TEST_F(DocumentSave, ABusyDocumentRefusesEveryClose) {
+    auto doc = list.OpenDocumentFile(Root().string());
+    ASSERT_TRUE(doc);
+    Plus(*doc, 1.0);
+    std::weak_ptr<CLumivexDoc> watch = doc;
+    CLumivexDoc* raw = doc.get();
+    {
+        auto dialog = std::make_unique<FakeModelessDialog>(doc);
+        doc.reset();  // only the list and the dialog hold it now
+        // The close command, the window's close button and close-all.
+        raw->OnFileClose();
+        EXPECT_FALSE(raw->CanCloseFrame());
+        raw->OnCloseDocument();
+        EXPECT_FALSE(list.CloseAllDocuments());
+        EXPECT_EQ(list.GetDocumentCount(), 1);
+        EXPECT_TRUE(prompter.boxes.empty());  // not even asked
+        EXPECT_TRUE(prompter.closeQuestions.empty());
+        EXPECT_TRUE(frame.ViewOf(raw));
+        EXPECT_FALSE(watch.expired());
+        // The dialog still works on the document and its image.
+        EXPECT_EQ(dialog->busy.doc().GetImage(), dialog->image);
+        EXPECT_EQ(At(*dialog->image, 1, 0), 2.f);
+        dialog->busy.doc().SetModifiedFlag(false);
+    }
+    // The dialog has ended: the close goes through and frees the document.
+    raw->OnFileClose();
+    EXPECT_EQ(list.GetDocumentCount(), 0);
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(DocumentSave, APumpedCloseDuringARedrawIsRefused) {
+    std::shared_ptr<CLumivexDoc> doc;
+    int nested = 0;
+    lumivex::DocServices pumping = services;
+    pumping.pump = [&] {
+        ++nested;
+        doc->RedrawViews(0);  // never re-enters
+        doc->OnCloseDocument();
+    };
+    lumivex::CDocumentList pumped{pumping};
+    frame.list = &pumped;
+    doc = pumped.OpenDocumentFile(Root().string());
+    ASSERT_TRUE(doc);
+    FakeView& view = *frame.ViewOf(doc.get());
+    view.bands = {Rect{0, 0, 16, 6}, Rect{0, 6, 16, 12}};
+    view.received.clear();
+    doc->RedrawViews(0);
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(pumped.GetDocumentCount(), 1);
+    EXPECT_EQ(view.Numbers(), (std::vector<std::uint32_t>{1031, 1034, 1029}));
+    EXPECT_EQ(lumivex::msg::dispatch_messages(), 1u);
+    EXPECT_EQ(doc->BusyCount(), 0);
+    doc->OnCloseDocument();
+    EXPECT_EQ(pumped.GetDocumentCount(), 0);
+    frame.list = &list;
+}
+
+}  // namespace
