@@ -23,7 +23,9 @@
 
 #include "ChildProcess.h"
 #include "GeometryTestSupport.h"
+#include "KernelErrorRecorder.h"
 #include "qorimg/CompositKernels.h"
+#include "qorimg/KernelRuntime.h"
 
 namespace {
 
@@ -531,6 +533,90 @@ TEST(CompositKernels, ModeEdgeCases) {
     const float floorDiv = std::bit_cast<float>(0x3A83126Fu) * c;
     EXPECT_EQ(out.at(0, 0), ((255.0f * 100.0f) * c) / floorDiv);
     EXPECT_GT(out.at(0, 0), 255.0f);
+}
+
+struct ErrorRecorder : lumivex::test::KernelErrorRecorder {
+    ErrorRecorder() : KernelErrorRecorder(lumivex::ImgKernelRuntime()) {}
+};
+
+// Refused calls: the code, one message naming the buffer, and the output
+// block as it was.
+TEST(CompositKernels, RefusedCallsWriteNothing) {
+    const struct {
+        const char* label;
+        const char* member;
+        std::function<void(halide_buffer_t* a, halide_buffer_t* b, halide_buffer_t* out)> spoil;
+        int code;
+        const char* named;
+    } cases[] = {
+        {"output one column beyond a", "composit_rotate_level_bicubic_weight_float",
+         [](auto*, auto*, auto* out) { out->dim[0].extent = 81; }, halide_error_code_access_out_of_bounds,
+         "Input buffer a"},
+        {"b of uint32", "composit_floatshift_lanczos3_add_float",
+         [](auto*, auto* b, auto*) { b->type = halide_type_t(halide_type_uint, 32); }, halide_error_code_bad_type,
+         "Input buffer b"},
+        {"b of three dimensions", "composit_intshift_div_float", [](auto*, auto* b, auto*) { b->dimensions = 3; },
+         halide_error_code_bad_dimensions, "Input buffer b"},
+        {"output with stride 2", "composit_floatshift_level_nearest_mult_float",
+         [](auto*, auto*, auto* out) { out->dim[0].stride = 2; }, halide_error_code_constraint_violated,
+         "composit.stride.0"},
+        {"a with stride 2", "composit_floatshift_bicubic_default_float",
+         [](auto* a, auto*, auto*) { a->dim[0].stride = 2; }, halide_error_code_constraint_violated, "a.stride.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ErrorRecorder recorder;
+        Block<float> a(0, 0, 80, 40), b(0, 0, 70, 36), out(0, 0, 80, 40);
+        FillValues(a, 51, 0.0f, 10.0f, {});
+        FillValues(b, 52, 0.0f, 10.0f, {});
+        const std::vector<float> before = out.data();
+        c.spoil(a.get(), b.get(), out.get());
+        const CompositScalars s = Scalars(1.5f, 2.5f, 1, 2, 30.0f, 15.0f, 12.0f, 1.0f, 0.0f, 0.5f);
+        EXPECT_EQ(FindMember(c.member).call(s, a.get(), b.get(), out.get()), c.code);
+        EXPECT_EQ(FirstBlockDifference(out.data(), before), "");
+        ASSERT_EQ(ErrorRecorder::Messages().size(), 1u);
+        EXPECT_NE(ErrorRecorder::Messages()[0].find(c.named), std::string::npos) << ErrorRecorder::Messages()[0];
+    }
+}
+
+// Bounds queries: a is asked for the output's region, b for the box of the
+// pixels the placed samples read (after clamping into b), and a default
+// member asks of b only its own region.
+TEST(CompositKernels, BoundsQueries) {
+    // Output columns 10 .. 39, rows 6 .. 25; b is 70 x 36 at (0, 0). The
+    // shift (20.5, 12.25) or (20, 12) places them at b's -10.5 .. 18.5 and
+    // -6.25 .. 12.75: nearest reads columns up to 19 and rows up to 13,
+    // Lanczos-3 two taps before and three after.
+    const struct {
+        const char* member;
+        int x0, w, y0, h;
+    } rows[] = {
+        {"composit_floatshift_nearest_add_float", 0, 20, 0, 14},
+        {"composit_rotate_lanczos3_sub_float", 0, 22, 0, 16},
+        {"composit_intshift_level_diff_float", 0, 20, 0, 14},
+        {"composit_rotate_nearest_default_float", 0, 70, 0, 36},
+        {"composit_floatshift_level_bilinear_default_float", 0, 70, 0, 36},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.member);
+        Block<float> out(10, 6, 30, 20);
+        halide_dimension_t adim[2] = {{0, 0, 1}, {0, 0, 0}}, bdim[2] = {{0, 70, 1}, {0, 36, 70}};
+        halide_buffer_t a{}, b{};
+        a.type = b.type = halide_type_t(halide_type_float, 32);
+        a.dimensions = b.dimensions = 2;
+        a.dim = adim;
+        b.dim = bdim;
+        const CompositScalars s = Scalars(20.5f, 12.25f, 20, 12, 10.0f, 5.0f, 0.0f, 1.0f, 0.0f, 0.5f);
+        ASSERT_EQ(FindMember(r.member).call(s, &a, &b, out.get()), 0);
+        EXPECT_EQ(adim[0].min, 10);
+        EXPECT_EQ(adim[0].extent, 30);
+        EXPECT_EQ(adim[1].min, 6);
+        EXPECT_EQ(adim[1].extent, 20);
+        EXPECT_EQ(bdim[0].min, r.x0);
+        EXPECT_EQ(bdim[0].extent, r.w);
+        EXPECT_EQ(bdim[1].min, r.y0);
+        EXPECT_EQ(bdim[1].extent, r.h);
+    }
 }
 
 // qorimg exports exactly the members of the table, under lumivex::kernels.
