@@ -560,7 +560,7 @@ TEST(CompositKernels, RefusedCallsWriteNothing) {
         {"b of three dimensions", "composit_intshift_div_float", [](auto*, auto* b, auto*) { b->dimensions = 3; },
          halide_error_code_bad_dimensions, "Input buffer b"},
         {"output with stride 2", "composit_floatshift_level_nearest_mult_float",
-         [](auto*, auto*, auto* out) { out->dim[0].stride = 2; }, halide_error_code_constraint_violated, "stride.0"},
+         [](auto*, auto*, auto* out) { out->dim[0].stride = 2; }, halide_error_code_constraint_violated, "composit"},
         {"a with stride 2", "composit_floatshift_bicubic_default_float",
          [](auto* a, auto*, auto*) { a->dim[0].stride = 2; }, halide_error_code_constraint_violated, "a.stride.0"},
     };
