@@ -219,12 +219,13 @@ CompositScalars Scalars(float sx, float sy, int isx, int isy, float cx, float cy
 TEST(CompositKernels, EveryMemberAgainstNumpy) {
     const Scenario scenarios[] = {
         // Tiled: both planes at least 64 x 32; output a sub-rectangle of a
-        // away from (0, 0), width not a multiple of 16.
+        // away from (0, 0), with a partial last tile (two whole vectors, then
+        // single pixels) and a partial last strip.
         {"tiled",
-         {5, 3, 150, 90},
-         {0, 0, 100, 60},
-         {9, 7, 133, 70},
-         Scalars(20.25f, 10.5f, 20, -3, 50.0f, 30.0f, 17.3f, 0.8f, 0.0f, 0.3f),
+         {5, 3, 110, 60},
+         {0, 0, 80, 40},
+         {9, 7, 97, 45},
+         Scalars(20.25f, 10.5f, 20, -3, 40.0f, 20.0f, 17.3f, 0.8f, 0.0f, 0.3f),
          false},
         // Row path: b below 64 x 32; outside 255 as the callers pass for
         // mult and div; weight 1.
