@@ -25,6 +25,7 @@
 #include "GeometryTestSupport.h"
 #include "KernelErrorRecorder.h"
 #include "qorimg/CompositKernels.h"
+#include "qorimg/GeometryKernels.h"
 #include "qorimg/KernelRuntime.h"
 
 namespace {
@@ -413,6 +414,31 @@ TEST(CompositKernels, RotateAtIdentityEqualsFloatshift) {
             ASSERT_EQ(FindMember(otherName).call(s, a.get(), b.get(), got.get()), 0) << otherName;
             EXPECT_EQ(FirstBlockDifference(got.data(), want.data()), "") << otherName;
         }
+    }
+}
+
+// Where the shift places b, the shift member's sample is the fractional
+// translation kernel's value for b with the same shift (a of -0 leaves the
+// sample as it is).
+TEST(CompositKernels, FloatshiftSampleIsTheTranslation) {
+    using Translation = int (*)(halide_buffer_t*, float, float, float, halide_buffer_t*);
+    const std::pair<const char*, Translation> samplers[] = {
+        {"nearest", lumivex::kernels::translate_floatshift_nearest_float},
+        {"bilinear", lumivex::kernels::translate_floatshift_bilinear_float},
+        {"bicubic", lumivex::kernels::translate_floatshift_bicubic_float},
+        {"lanczos2", lumivex::kernels::translate_floatshift_lanczos2_float},
+        {"lanczos3", lumivex::kernels::translate_floatshift_lanczos3_float},
+    };
+    Block<float> zero(-3, 2, 100, 60), b(0, 0, 80, 40);
+    zero.Fill([] { return -0.0f; });
+    FillValues(b, 23, -10.0f, 300.0f, {0.0f, -0.0f});
+    const CompositScalars s = Scalars(7.3f, 4.6f, 0, 0, 0, 0, 0, 1, 1.5f, 0);
+    for (const auto& [sampler, translate] : samplers) {
+        Block<float> want(-3, 2, 100, 60), got(-3, 2, 100, 60);
+        ASSERT_EQ(translate(b.get(), s.shift_x, s.shift_y, s.outside, want.get()), 0) << sampler;
+        const std::string name = std::string("composit_floatshift_") + sampler + "_add_float";
+        ASSERT_EQ(FindMember(name).call(s, zero.get(), b.get(), got.get()), 0) << name;
+        EXPECT_EQ(FirstBlockDifference(got.data(), want.data()), "") << name;
     }
 }
 
