@@ -503,7 +503,7 @@ TEST(CompositKernels, DefaultIgnoresB) {
     EXPECT_EQ(levelCount, 11);
 }
 
-// The spec's mode edge cases on whole-pixel members, with b covering the
+// The modes' edge cases on whole-pixel members, with b covering the
 // left half of the output only.
 TEST(CompositKernels, ModeEdgeCases) {
     Block<float> a(0, 0, 8, 1), b(0, 0, 4, 1);
