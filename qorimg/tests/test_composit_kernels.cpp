@@ -28,6 +28,11 @@
 #include "qorimg/GeometryKernels.h"
 #include "qorimg/KernelRuntime.h"
 
+// Each member's metadata, exported next to its dispatcher.
+namespace lumivex::kernels {
+#include "composit_member_metadata.inc"
+}
+
 namespace {
 
 using lumivex::test::Block;
@@ -54,6 +59,8 @@ using MemberCall = int (*)(const CompositScalars&, halide_buffer_t*, halide_buff
 struct Member {
     const char* name;
     MemberCall call;
+    const halide_filter_metadata_t* (*metadata)();
+    const char* arguments;  // the member's argument names in order, blank-separated
 };
 
 const Member kMembers[] = {
@@ -644,6 +651,35 @@ TEST(CompositKernels, BoundsQueries) {
         EXPECT_EQ(bdim[0].extent, r.w);
         EXPECT_EQ(bdim[1].min, r.y0);
         EXPECT_EQ(bdim[1].extent, r.h);
+    }
+}
+
+// Every member's metadata names its arguments in the table's order, with
+// the types the table gives: two float32 planes in, the scalars, the float32
+// plane out last.
+TEST(CompositKernels, MetadataNamesTheArguments) {
+    for (const Member& m : kMembers) {
+        SCOPED_TRACE(m.name);
+        const halide_filter_metadata_t* md = m.metadata();
+        std::vector<std::string> want;
+        std::istringstream words(m.arguments);
+        for (std::string w; words >> w;) want.push_back(w);
+        ASSERT_EQ(md->num_arguments, int(want.size()));
+        for (int i = 0; i < md->num_arguments; ++i) {
+            const halide_filter_argument_t& arg = md->arguments[i];
+            std::string got = arg.name;
+            // Halide 14 names the output of the later build "<name>$<n>".
+            if (i == md->num_arguments - 1) got = got.substr(0, got.find('$'));
+            EXPECT_EQ(got, want[size_t(i)]);
+            const bool buffer = i < 2 || i == md->num_arguments - 1;
+            EXPECT_EQ(arg.kind, i == md->num_arguments - 1 ? halide_argument_kind_output_buffer
+                                : buffer                   ? halide_argument_kind_input_buffer
+                                                           : halide_argument_kind_input_scalar);
+            EXPECT_EQ(arg.dimensions, buffer ? 2 : 0);
+            const bool wholePixel = std::string(m.name).rfind("composit_intshift", 0) == 0 && (i == 2 || i == 3);
+            EXPECT_EQ(arg.type.code, wholePixel ? halide_type_int : halide_type_float);
+            EXPECT_EQ(arg.type.bits, 32);
+        }
     }
 }
 
