@@ -133,9 +133,12 @@ public:
 
     void schedule() {
         // The tiled path needs both planes at least one tile wide and one
-        // strip high; the output's size plays no part. Measured on a 6000 x
-        // 4000 plane, 64 x 32 tiles keep the taps of `b` of a strip in cache
-        // for every kind.
+        // strip high; the output's size plays no part. On 6000 x 4000 planes
+        // (bench_composit, 8 threads) the bilinear add member takes 0.4 to
+        // 0.8 of the time of warpAffine followed by add; single-threaded its
+        // AVX build is about 13% slower than its SSE4.1 build, as the
+        // translation kernels are: without AVX2 the tap indices and the four
+        // gathers of each vector are split into 128-bit halves.
         Expr big = min(a.width(), b.width()) >= kTileWidth && min(a.height(), b.height()) >= kTileRows;
         ScheduleGuardedTiles(composit, x, y, big);
     }
