@@ -19,6 +19,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "Halide.h"
@@ -295,6 +297,79 @@ inline Expr LanczosFromAxes(const SamplePlane& s, const AxisTaps& h, const AxisT
 }
 inline Expr SampleLanczos(const SamplePlane& s, const Expr& px, const Expr& py, int a) {
     return LanczosFromAxes(s, LanczosAxis(px, a), LanczosAxis(py, a));
+}
+
+// ---------------------------------------------------------------------------
+// Placement tests of shifted planes
+//
+// A positive shift moves the picture right (down): output (x, y) shows the
+// source at (x - shift_x, y - shift_y). The tests are inclusive at the lower
+// limits and strict at the upper ones; every pipeline and mask that places a
+// plane this way uses these very expressions, so that a mask is 1 exactly
+// where a pipeline samples.
+
+// Whole-pixel placement: inside when in_x0 <= x - shift_x < in_x0 + in_w
+// (rows likewise), in 64-bit integers.
+inline Expr IntShiftInside(const Expr& x, const Expr& y, const Expr& shiftX, const Expr& shiftY, const Expr& x0,
+                           const Expr& w, const Expr& y0, const Expr& h) {
+    return IntShiftedInside(x, shiftX, x0, w) && IntShiftedInside(y, shiftY, y0, h);
+}
+
+// Fractional placement: inside when shift_x <= X < x_end and shift_y <= Y <
+// y_end, x_end = float(width) + shift_x; false for a NaN shift.
+inline Expr FloatShiftInside(const Expr& x, const Expr& y, const Expr& shiftX, const Expr& shiftY, const Expr& w,
+                             const Expr& h) {
+    Expr xEnd = cast<float>(w) + shiftX, yEnd = cast<float>(h) + shiftY;
+    return InHalfOpen(cast<float>(x), shiftX, xEnd) && InHalfOpen(cast<float>(y), shiftY, yEnd);
+}
+
+// ---------------------------------------------------------------------------
+// Sampling kernel as a generator parameter
+
+enum class Sampler { Nearest, Bilinear, Bicubic, Lanczos2, Lanczos3 };
+
+// The parameter's words, as pipeline names carry them.
+inline const std::map<std::string, Sampler> kSamplerNames{{"nearest", Sampler::Nearest},
+                                                          {"bilinear", Sampler::Bilinear},
+                                                          {"bicubic", Sampler::Bicubic},
+                                                          {"lanczos2", Sampler::Lanczos2},
+                                                          {"lanczos3", Sampler::Lanczos3}};
+
+// The sample of a plane at (px, py) by `sampler`, evaluated per pixel:
+// nearest, bilinear and bicubic (Keys parameter `bicubicA`) clamp their taps
+// into `zeroBased` (columns 0..W-1, rows 0..H-1), the Lanczos kernels into
+// `declared` (the buffer's own region). The position must not be NaN.
+inline Expr SampleBy(Sampler sampler, const SamplePlane& zeroBased, const SamplePlane& declared, const Expr& px,
+                     const Expr& py, double bicubicA) {
+    switch (sampler) {
+        case Sampler::Nearest: return SampleNearest(zeroBased, px, py);
+        case Sampler::Bilinear: return SampleBilinear(zeroBased, px, py);
+        case Sampler::Bicubic: return SampleBicubic(zeroBased, px, py, bicubicA);
+        case Sampler::Lanczos2: return SampleLanczos(declared, px, py, 2);
+        case Sampler::Lanczos3: return SampleLanczos(declared, px, py, 3);
+    }
+    return Expr();
+}
+
+// ---------------------------------------------------------------------------
+// Guarded tiles
+
+// Tiles of kTileWidth x kTileRows when `big` holds: strips of kTileRows rows
+// in parallel, the tiles of a strip left to right, each tile row in vectors
+// of kTileLanes. Every split guards its tail, so the last strip has only the
+// remaining rows and the last, partial tile uses whole vectors where they
+// fit and single pixels after them: no pixel is computed twice, and any
+// output size is computed whatever its relation to the tile. Otherwise one
+// task per row, x serial.
+inline void ScheduleGuardedTiles(Func f, const Var& x, const Var& y, const Expr& big) {
+    Var xo{"xo"}, xi{"xi"}, yo{"yo"}, yi{"yi"};
+    f.specialize(big)
+        .split(y, yo, yi, kTileRows, TailStrategy::GuardWithIf)
+        .split(x, xo, xi, kTileWidth, TailStrategy::GuardWithIf)
+        .reorder(xi, yi, xo, yo)
+        .vectorize(xi, kTileLanes, TailStrategy::GuardWithIf)
+        .parallel(yo);
+    f.parallel(y);
 }
 
 }  // namespace lumivex::halide_pieces

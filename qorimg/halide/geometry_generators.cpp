@@ -190,21 +190,6 @@ private:
 // lower limits and strict at the upper ones, and each mask uses the very
 // expression of the members it describes.
 
-// Whole-pixel member: inside when in_x0 <= x - shift_x < in_x0 + in_w (rows
-// likewise), in 64-bit integers.
-Expr IntShiftInside(const Expr& x, const Expr& y, const Expr& shiftX, const Expr& shiftY, const Expr& x0, const Expr& w,
-                    const Expr& y0, const Expr& h) {
-    return IntShiftedInside(x, shiftX, x0, w) && IntShiftedInside(y, shiftY, y0, h);
-}
-
-// Fractional members: inside when shift_x <= X < x_end and shift_y <= Y <
-// y_end, x_end = float(width) + shift_x; false for a NaN shift.
-Expr FloatShiftInside(const Expr& x, const Expr& y, const Expr& shiftX, const Expr& shiftY, const Expr& w,
-                      const Expr& h) {
-    Expr xEnd = cast<float>(w) + shiftX, yEnd = cast<float>(h) + shiftY;
-    return InHalfOpen(cast<float>(x), shiftX, xEnd) && InHalfOpen(cast<float>(y), shiftY, yEnd);
-}
-
 Expr TilesFit(const OutputImageParam& a, const OutputImageParam& b) {
     return AtLeast(a, kTileWidth, kTileRows) && AtLeast(b, kTileWidth, kTileRows);
 }
@@ -266,8 +251,6 @@ private:
     Var x{"x"}, y{"y"};
 };
 
-enum class Sampler { Nearest, Bilinear, Bicubic, Lanczos2, Lanczos3 };
-
 // The sample of `input` at (X - shift_x, Y - shift_y) where the shifted
 // plane covers the pixel, `outside` elsewhere. The sample is evaluated for
 // every pixel (its taps are clamped, so every read stays in the input); a
@@ -278,13 +261,7 @@ enum class Sampler { Nearest, Bilinear, Bicubic, Lanczos2, Lanczos3 };
 // the input to begin at (0, 0) for all.
 class TranslateFloatshift : public Generator<TranslateFloatshift> {
 public:
-    GeneratorParam<Sampler> sampler{"sampler",
-                                    Sampler::Bilinear,
-                                    {{"nearest", Sampler::Nearest},
-                                     {"bilinear", Sampler::Bilinear},
-                                     {"bicubic", Sampler::Bicubic},
-                                     {"lanczos2", Sampler::Lanczos2},
-                                     {"lanczos3", Sampler::Lanczos3}}};
+    GeneratorParam<Sampler> sampler{"sampler", Sampler::Bilinear, kSamplerNames};
 
     Input<Buffer<float, 2>> input{"input"};
     Input<float> shift_x{"shift_x"};
