@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace lumivex::crypto {
 namespace fs = std::filesystem;
 namespace {
@@ -24,11 +26,15 @@ bool names_something(const fs::path& path) {
 }
 
 // What makes a cached digest valid: the last-write time (the smallest value
-// when it cannot be read) and the size. The size also catches rewrites within
-// one tick of a coarse file-system clock (FAT media keep two seconds).
+// when it cannot be read), the size and the file's identity (device and
+// inode). The size and the identity also catch rewrites within one tick of a
+// coarse file-system clock (FAT media keep two seconds): a file saved through
+// a temporary file and a rename is a new inode even when its size stays.
 struct Stamp {
     std::int64_t time = LLONG_MIN;
     std::uintmax_t size = static_cast<std::uintmax_t>(-1);
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     bool operator==(const Stamp&) const = default;
 };
 
@@ -39,6 +45,11 @@ Stamp stamp_of(const fs::path& path) {
     if (!ec) stamp.time = static_cast<std::int64_t>(time.time_since_epoch().count());
     const auto size = fs::file_size(path, ec);
     if (!ec) stamp.size = size;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        stamp.device = static_cast<std::uint64_t>(st.st_dev);
+        stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    }
     return stamp;
 }
 

@@ -201,6 +201,19 @@ TEST_F(DigestCache, NewSizeRehashesEvenWithTheSameTime) {
     EXPECT_EQ(CachedFileDigestSha1(file_), Oracle("sha1sum", dir_ / "longer"));
 }
 
+TEST_F(DigestCache, ReplacedFileRehashesWithTheSameTimeAndSize) {
+    // A save writes a temporary file and renames it over the old one: the
+    // same size and, on a coarse clock, the same time, but another file.
+    EXPECT_EQ(CachedFileDigestSha1(file_), sha1_first_);
+    const auto time = fs::last_write_time(file_);
+    const fs::path replacement = dir_ / "replacement";
+    WriteFile(replacement, second_);
+    fs::last_write_time(replacement, time);
+    fs::rename(replacement, file_);
+    ASSERT_EQ(fs::file_size(file_), first_.size());
+    EXPECT_EQ(CachedFileDigestSha1(file_), SecondSha1());
+}
+
 TEST_F(DigestCache, AlgorithmsReplaceEachOther) {
     EXPECT_EQ(CachedFileDigestSha1(file_), sha1_first_);
     EXPECT_EQ(CachedFileDigestSha256(file_), Oracle("sha256sum", file_));
