@@ -54,10 +54,12 @@ public:
         band(output.dim(1).min(), output.dim(1).extent(), h, &y0, &y1);
         // Inside the frame a coordinate is used as it is: marked likely, so
         // that the staging loops split off their steady part without the
-        // modulo. The clamp changes no mirrored value (inside the band every
-        // read is unmirrored); it tells bounds inference the region read.
+        // modulo, where the clamp into the frame is seen to change nothing
+        // and the loads stay dense. The clamps change no value (a mirrored
+        // read happens only where the region is the whole frame); they tell
+        // bounds inference the region read: the window's band, or the frame.
         auto edge = [](const Expr& v, const Expr& n, const Expr& lo, const Expr& hi) {
-            return clamp(select(likely(v >= 0 && v < n), v, Mirror(v, 0, n)), lo, hi);
+            return select(likely(v >= 0 && v < n), clamp(v, 0, n - 1), clamp(Mirror(v, 0, n), lo, hi));
         };
         mirrored(x, y) = input(edge(x, w, x0, x1), edge(y, h, y0, y1));
         auto in = [&](int dx, int dy) { return mirrored(x + dx, y + dy); };
