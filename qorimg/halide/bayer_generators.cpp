@@ -160,6 +160,7 @@ public:
     void generate() {
         Mosaic m(input, pattern);
         const Var &x = m.x, &y = m.y;
+        mosaic = m.in;
         diagonal = m.diagonal;
         const Expr c = m.in(x, y);
         green(x, y) = select(m.isGreen, c, m.Cross());
@@ -195,9 +196,11 @@ public:
 
     void schedule() {
         const Var &x = x_, &y = y_;
-        // Planes read by two later stages are computed once for the
-        // rectangle of all three outputs, one task per row.
-        for (Func f : {diagonal, green, brightness}) f.compute_root().vectorize(x, 8).parallel(y);
+        // The mirrored mosaic is staged once (the only place that mirrors;
+        // every later read is a plain load), and the planes read by two
+        // later stages are computed once, all for the rectangle of the
+        // three outputs, one task per row.
+        for (Func f : {mosaic, diagonal, green, brightness}) f.compute_root().vectorize(x, 8).parallel(y);
         ScheduleDevelopmentTiles(output_red, x, y, red_estimate);
         ScheduleDevelopmentRows(output_green, x, y);
         ScheduleDevelopmentTiles(output_blue, x, y, blue_estimate);
@@ -209,7 +212,7 @@ private:
     Input<float>* fMin = nullptr;
     Input<float>* fMax = nullptr;
     Var x_, y_;
-    Func diagonal, green{"green"}, brightness{"brightness"}, red_estimate{"red_estimate"},
+    Func mosaic, diagonal, green{"green"}, brightness{"brightness"}, red_estimate{"red_estimate"},
         blue_estimate{"blue_estimate"};
 };
 
@@ -233,6 +236,7 @@ public:
     void generate() {
         Mosaic m(input, pattern);
         const Var &x = m.x, &y = m.y;
+        mosaic = m.in;
         diagonal = m.diagonal;
         output(x, y) = m.Grey(diagonal, select(m.isGreen, m.in(x, y), m.Cross()));
         if (level_cut) DefineLevelCut(output, x, y, *fMin, *fMax);
@@ -242,8 +246,11 @@ public:
 
     void schedule() {
         // The diagonal means of a tile and its one-pixel apron are computed
-        // once per tile instead of once per use at the green sites.
+        // once per tile instead of once per use at the green sites, from
+        // the tile's mirrored mosaic staged once (the only place that
+        // mirrors).
         ScheduleDevelopmentTiles(output, x_, y_, diagonal);
+        mosaic.compute_at(output, Var("xo")).vectorize(x_, 8);
         if (level_cut) ScheduleLevelCut(output, x_, y_);
     }
 
@@ -251,7 +258,7 @@ private:
     Input<float>* fMin = nullptr;
     Input<float>* fMax = nullptr;
     Var x_, y_;
-    Func diagonal;
+    Func mosaic, diagonal;
 };
 
 // Three colour planes to one grey plane in the raw scale of the
