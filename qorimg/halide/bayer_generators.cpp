@@ -120,13 +120,6 @@ void ScheduleDevelopmentTiles(Func f, const Var& x, const Var& y, Func scratch) 
     if (scratch.defined()) scratch.compute_at(f, xo).vectorize(scratch.args()[0], kVector);
 }
 
-// One task per row, in vectors of 8 (the last moved back) when the window
-// is at least 8 wide, else pixel by pixel.
-void ScheduleDevelopmentRows(Func f, const Var& x, const Var& y) {
-    f.specialize(f.output_buffer().width() >= 8).vectorize(x, 8, TailStrategy::ShiftInwards).parallel(y);
-    f.parallel(y);
-}
-
 // The level cut as a second pass over a finished output, in place: one
 // task per row, vectors of 8 from the row's first pixel and the rest guarded.
 void DefineLevelCut(Func f, const Var& x, const Var& y, const Expr& fMin, const Expr& fMax) {
@@ -195,17 +188,33 @@ public:
     }
 
     void schedule() {
+        // The three outputs are computed together, strip by strip: strips
+        // of 32 rows in parallel, each holding the mirrored mosaic (the only
+        // place that mirrors), the diagonal mean, green and the brightness
+        // for the rows its outputs need; then each output's tiles of 64
+        // columns, the red and blue estimates per tile. Every tail is
+        // guarded, so every window size is computed and no two tasks store
+        // one row. Against planes of the whole rectangle computed first
+        // this halves the time on a 6000 x 4000 mosaic, which went mostly
+        // to touching the planes' fresh memory (one thread: 460 ms against
+        // 665 ms).
         const Var &x = x_, &y = y_;
-        // The mirrored mosaic is staged once (the only place that mirrors;
-        // every later read is a plain load), and the planes read by two
-        // later stages are computed once, all for the rectangle of the
-        // three outputs, one task per row.
-        for (Func f : {mosaic, diagonal, green, brightness}) f.compute_root().vectorize(x, 8).parallel(y);
-        ScheduleDevelopmentTiles(output_red, x, y, red_estimate);
-        ScheduleDevelopmentRows(output_green, x, y);
-        ScheduleDevelopmentTiles(output_blue, x, y, blue_estimate);
+        Var xo{"xo"}, xi{"xi"}, yo{"yo"}, yi{"yi"};
+        const Func red(output_red), grn(output_green), blue(output_blue);
+        for (Func f : {red, grn, blue}) {
+            f.split(y, yo, yi, 32, TailStrategy::GuardWithIf)
+                .split(x, xo, xi, 64, TailStrategy::GuardWithIf)
+                .reorder(xi, yi, xo, yo)
+                .vectorize(xi, 8, TailStrategy::GuardWithIf)
+                .parallel(yo);
+        }
+        Func(grn).compute_with(red, yo);
+        Func(blue).compute_with(red, yo);
+        for (Func f : {mosaic, diagonal, green, brightness}) f.compute_at(red, yo).vectorize(x, 8);
+        red_estimate.compute_at(red, xo).vectorize(x, 8);
+        blue_estimate.compute_at(blue, xo).vectorize(x, 8);
         if (level_cut)
-            for (Func f : {Func(output_red), Func(output_green), Func(output_blue)}) ScheduleLevelCut(f, x, y);
+            for (Func f : {red, grn, blue}) ScheduleLevelCut(f, x, y);
     }
 
 private:
