@@ -142,12 +142,14 @@ struct Case {
     int x0, y0, w, h;  // output region
 };
 // Whole planes (wide and narrow, one pixel high or wide), widths 31 and 32
-// of plane and region, windows at odd origins and partly outside.
-inline const Case kCases[] = {
-    {257, 131, 0, 0, 257, 131}, {33, 7, 0, 0, 33, 7},      {31, 20, 0, 0, 31, 20},    {32, 20, 0, 0, 32, 20},
-    {100, 60, 13, 7, 31, 21},   {100, 60, 13, 7, 32, 21},  {100, 60, -3, -2, 70, 30}, {100, 60, 77, 45, 35, 25},
-    {90, 50, 1, 1, 65, 33},     {1, 1, -2, -2, 5, 5},      {40, 1, 0, 0, 40, 1},      {1, 30, 0, 0, 1, 30},
-    {2, 17, -1, 0, 4, 17},      {64, 40, -70, 3, 140, 20}, {120, 50, 0, 0, 120, 50},  {31, 50, 0, 0, 31, 50}};
+// of plane and region, windows at odd origins and partly outside, empty
+// windows (nothing is written).
+inline const Case kCases[] = {{257, 131, 0, 0, 257, 131}, {33, 7, 0, 0, 33, 7},      {31, 20, 0, 0, 31, 20},
+                              {32, 20, 0, 0, 32, 20},     {100, 60, 13, 7, 31, 21},  {100, 60, 13, 7, 32, 21},
+                              {100, 60, -3, -2, 70, 30},  {100, 60, 77, 45, 35, 25}, {90, 50, 1, 1, 65, 33},
+                              {1, 1, -2, -2, 5, 5},       {40, 1, 0, 0, 40, 1},      {1, 30, 0, 0, 1, 30},
+                              {2, 17, -1, 0, 4, 17},      {64, 40, -70, 3, 140, 20}, {40, 20, 3, 4, 0, 10},
+                              {40, 20, 3, 4, 10, 0},      {120, 50, 0, 0, 120, 50},  {31, 50, 0, 0, 31, 50}};
 // The cases whose plane holds not-a-number pixels.
 inline bool WithNaN(size_t c) { return c >= std::size(kCases) - 2; }
 
