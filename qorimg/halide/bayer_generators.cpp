@@ -49,14 +49,16 @@ struct Mosaic {
     Expr isRed, isBlue, isGreen, redRow;
 
     Mosaic(const GeneratorInput<Buffer<float, 2>>& input, Pattern pattern) {
-        // A coordinate inside the window is used as it is (marked likely,
-        // so that loops split off their steady part without the modulo);
-        // the clamp changes no mirrored value and tells bounds inference
-        // that only the window is read (one pixel of it when it is empty,
-        // which the entry then refuses).
+        // A coordinate inside the window is used as it is: marked likely, so
+        // that the staging loops split off their steady part, where the
+        // clamp is seen to change nothing and the loads stay dense. The
+        // clamps change no value; they tell bounds inference that only the
+        // window is read (one pixel of it when it is empty, which the entry
+        // then refuses).
         auto edge = [](const Expr& c, const Expr& base, const Expr& extent) {
             Expr last = base + max(extent, 1) - 1;
-            return clamp(select(likely(c >= base && c <= last), c, Mirror(c, base, extent)), base, last);
+            return select(likely(c >= base && c <= last), clamp(c, base, last),
+                          clamp(Mirror(c, base, extent), base, last));
         };
         in(x, y) = input(edge(x, input.dim(0).min(), input.dim(0).extent()),
                          edge(y, input.dim(1).min(), input.dim(1).extent()));
