@@ -190,29 +190,29 @@ public:
     }
 
     void schedule() {
-        // The three outputs are computed together, strip by strip: strips
-        // of 32 rows in parallel, each holding the mirrored mosaic (the only
-        // place that mirrors), the diagonal mean, green and the brightness
-        // for the rows its outputs need; then each output's tiles of 64
-        // columns, the red and blue estimates per tile. Every tail is
+        // The three outputs are computed together, tile by tile: strips of
+        // 64 rows in parallel, their tiles of 64 columns left to right, each
+        // tile holding the mirrored mosaic (the only place that mirrors),
+        // the diagonal mean, green and the brightness for the pixels its
+        // three outputs need, and the red and blue estimates. Every tail is
         // guarded, so every window size is computed and no two tasks store
-        // one row. Against planes of the whole rectangle computed first
-        // this halves the time on a 6000 x 4000 mosaic, which went mostly
-        // to touching the planes' fresh memory (one thread: 460 ms against
-        // 665 ms).
+        // one row. On a 6000 x 4000 mosaic, one thread: 295 ms, against
+        // 425 ms for the same stages held per strip of 32 rows and 665 ms
+        // for planes of the whole rectangle computed first (most of that
+        // went to touching their fresh memory).
         const Var &x = x_, &y = y_;
         Var xo{"xo"}, xi{"xi"}, yo{"yo"}, yi{"yi"};
         const Func red(output_red), grn(output_green), blue(output_blue);
         for (Func f : {red, grn, blue}) {
-            f.split(y, yo, yi, 32, TailStrategy::GuardWithIf)
+            f.split(y, yo, yi, 64, TailStrategy::GuardWithIf)
                 .split(x, xo, xi, 64, TailStrategy::GuardWithIf)
                 .reorder(xi, yi, xo, yo)
                 .vectorize(xi, 8, TailStrategy::GuardWithIf)
                 .parallel(yo);
         }
-        Func(grn).compute_with(red, yo);
-        Func(blue).compute_with(red, yo);
-        for (Func f : {mosaic, diagonal, green, brightness}) f.compute_at(red, yo).vectorize(x, 8);
+        Func(grn).compute_with(red, xo);
+        Func(blue).compute_with(red, xo);
+        for (Func f : {mosaic, diagonal, green, brightness}) f.compute_at(red, xo).vectorize(x, 8);
         red_estimate.compute_at(red, xo).vectorize(x, 8);
         blue_estimate.compute_at(blue, xo).vectorize(x, 8);
         if (level_cut)
