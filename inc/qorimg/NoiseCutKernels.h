@@ -10,10 +10,16 @@
 // region).
 //
 // - The plane is taken as covering columns 0..W-1 and rows 0..H-1 (its
-//   extents) and must hold them (pass it with minimum 0). Every coordinate
-//   read is mirrored into that frame without repeating the edge pixel
-//   (-1 -> 1, W -> W - 2; a plane one pixel wide or high maps everything
-//   to 0), so an output region may reach outside the plane.
+//   extents) whatever its minimum. Every coordinate read is mirrored into
+//   that frame without repeating the edge pixel (-1 -> 1, W -> W - 2; a
+//   plane one pixel wide or high maps everything to 0), so an output region
+//   may reach outside the plane.
+// - Region of `input` that must be present, per dimension: for an output
+//   range a..b with a - 2 >= 0 and b + 2 <= W - 1, columns a - 2 .. b + 2
+//   (nothing is mirrored then); otherwise the whole frame 0 .. W - 1, which
+//   means an input with minimum 0 (rows likewise). A bounds query reports
+//   that region and the output's own window. Pass the whole plane with
+//   minimum 0 and every output region is served.
 // - Site classes by the output pixel's absolute coordinates: RGGB members
 //   use the cross set (x +- 2, y), (x, y +- 2) where x + y is even and the
 //   diagonal set (x +- 1, y +- 1) where it is odd; GRBG members the reverse

@@ -32,15 +32,36 @@ public:
     Output<Buffer<float, 2>> output{"output"};
 
     void generate() {
+        // The region read depends on the output's window, which a Func
+        // shows only once defined: the pure definition writes nothing, and
+        // the rule is an update over the window.
+        output(x, y) = undef<float>();
+        window =
+            RDom(output.dim(0).min(), output.dim(0).extent(), output.dim(1).min(), output.dim(1).extent(), "window");
         const Expr w = input.dim(0).extent(), h = input.dim(1).extent();
+        // The input region read, per dimension: the window widened by 2
+        // when that band lies inside the frame (no read is mirrored then, so
+        // an input holding just the band serves, whatever its minimum), else
+        // the whole frame 0 .. n - 1 (0 .. 0 for an empty input, which the
+        // entry then refuses).
+        auto band = [](const Expr& a, const Expr& extent, const Expr& n, Expr* lo, Expr* hi) {
+            Expr inside = a - 2 >= 0 && a + extent + 1 <= n - 1;
+            *lo = select(inside, a - 2, 0);
+            *hi = select(inside, a + extent + 1, max(n - 1, 0));
+        };
+        Expr x0, x1, y0, y1;
+        band(output.dim(0).min(), output.dim(0).extent(), w, &x0, &x1);
+        band(output.dim(1).min(), output.dim(1).extent(), h, &y0, &y1);
         // Inside the frame a coordinate is used as it is: marked likely, so
         // that the staging loops split off their steady part without the
-        // modulo. The clamp changes no mirrored value; it tells bounds
-        // inference that only the frame is read.
-        auto edge = [](const Expr& v, const Expr& n) {
-            return clamp(select(likely(v >= 0 && v < n), v, Mirror(v, 0, n)), 0, n - 1);
+        // modulo, where the clamp into the frame is seen to change nothing
+        // and the loads stay dense. The clamps change no value (a mirrored
+        // read happens only where the region is the whole frame); they tell
+        // bounds inference the region read: the window's band, or the frame.
+        auto edge = [](const Expr& v, const Expr& n, const Expr& lo, const Expr& hi) {
+            return select(likely(v >= 0 && v < n), clamp(v, 0, n - 1), clamp(Mirror(v, 0, n), lo, hi));
         };
-        mirrored(x, y) = input(edge(x, w), edge(y, h));
+        mirrored(x, y) = input(edge(x, w, x0, x1), edge(y, h, y0, y1));
         auto in = [&](int dx, int dy) { return mirrored(x + dx, y + dy); };
 
         const Expr c = in(0, 0);
@@ -85,7 +106,8 @@ public:
         Expr cool = lo > c && deviates(lo, coolThreshold);
         if (check_cool_slope) cool = cool && slope > coolThreshold;
 
-        output(x, y) = select(bCool && cool, lo, bHot && hot, hi, c);
+        rule(x, y) = select(bCool && cool, lo, bHot && hot, hi, c);
+        output(window.x, window.y) = rule(window.x, window.y);
     }
 
     void schedule() {
@@ -93,26 +115,23 @@ public:
         // (strips of 16 rows in parallel, the last one guarded), the
         // mirrored block (tile plus two pixels each side) staged once per
         // tile. Rows go in vectors of 16 when the output is at least one tile
-        // wide (the last tile moved back over its neighbour), else pixel by
-        // pixel. Staging mirrors each input pixel once instead of once per
-        // read; for a 6000 x 4000 mosaic (AVX, 8 threads, loaded machine)
-        // 256-wide tiles took 66 ms against 84-115 ms for 64-wide ones and
-        // 0.7-1.3 s for a plain single-threaded loop of the rule.
-        Var xo{"xo"}, xi{"xi"}, yo{"yo"}, yi{"yi"};
-        output.specialize(output.width() >= 256)
-            .split(y, yo, yi, 16, TailStrategy::GuardWithIf)
-            .split(x, xo, xi, 256, TailStrategy::ShiftInwards)
-            .reorder(xi, yi, xo, yo)
-            .vectorize(xi, 16)
-            .parallel(yo);
-        output.specialize(output.width() >= 64)
-            .split(y, yo, yi, 16, TailStrategy::GuardWithIf)
-            .split(x, xo, xi, 64, TailStrategy::ShiftInwards)
-            .reorder(xi, yi, xo, yo)
-            .vectorize(xi, 16)
-            .parallel(yo);
-        output.split(y, yo, yi, 16, TailStrategy::GuardWithIf)
-            .split(x, xo, xi, 64, TailStrategy::GuardWithIf)
+        // wide (the last tile guarded), else pixel by pixel. Staging mirrors
+        // each input pixel once instead of once per read; for a 6000 x 4000
+        // mosaic (AVX, 8 threads, loaded machine) 256-wide tiles took 66 ms
+        // against 84-115 ms for 64-wide ones and 0.7-1.3 s for a plain
+        // single-threaded loop of the rule.
+        RVar rx(window.x), ry(window.y), xo{"xo"}, xi{"xi"}, yo{"yo"}, yi{"yi"};
+        Stage s = output.update(0);
+        for (int tile : {256, 64}) {
+            s.specialize(output.width() >= tile)
+                .split(ry, yo, yi, 16, TailStrategy::GuardWithIf)
+                .split(rx, xo, xi, tile, TailStrategy::GuardWithIf)
+                .reorder(xi, yi, xo, yo)
+                .vectorize(xi, 16)
+                .parallel(yo);
+        }
+        s.split(ry, yo, yi, 16, TailStrategy::GuardWithIf)
+            .split(rx, xo, xi, 64, TailStrategy::GuardWithIf)
             .reorder(xi, yi, xo, yo)
             .parallel(yo);
         mirrored.compute_at(output, xo).vectorize(x, 8, TailStrategy::GuardWithIf);
@@ -120,7 +139,8 @@ public:
 
 private:
     Var x{"x"}, y{"y"};
-    Func mirrored{"mirrored"};
+    Func mirrored{"mirrored"}, rule{"rule"};
+    RDom window;
 };
 
 }  // namespace

@@ -5,8 +5,8 @@ Usage: noisecut_oracle.py <folder>
 
 <folder>/cases.txt holds one case per line, fields separated by blanks:
     <id> <kernel> <input> <output> <bHot> <hotThreshold> <bCool> <coolThreshold>
-- input, output: <file>:f32:<layout> as the geometry oracle's (input minimum
-  0); the output file holds the block as it was before the call.
+- input, output: <file>:f32:<layout> as the geometry oracle's; the output
+  file holds the block as it was before the call.
 - bHot, bCool: 0 or 1; thresholds: hex digits of their IEEE bits.
 
 Writes <folder>/<id>.out, the whole output block as the kernel must leave
@@ -47,6 +47,16 @@ def run_case(folder, fields):
     idx = il["off"] + np.arange(il["w"])[None, :] + np.arange(il["h"])[:, None] * il["sy"]
     plane = data[idx]
     H, W = plane.shape
+    mx, my = il["x0"], il["y0"]
+    if mx or my:
+        # The frame is 0 .. W - 1 by 0 .. H - 1 whatever the minimum: the
+        # value at absolute column c is memory element c - min; the frame's
+        # pixels the buffer does not hold are NaN (a read of one shows).
+        frame = np.full((H, W), np.nan, dtype=f32)
+        ex, ey = np.arange(W) - mx, np.arange(H) - my
+        okx, oky = (ex >= 0) & (ex < W), (ey >= 0) & (ey < H)
+        frame[np.ix_(oky, okx)] = plane[np.ix_(ey[oky], ex[okx])]
+        plane = frame
     x0, y0, w, h = ol["x0"], ol["y0"], ol["w"], ol["h"]
     if w == 0 or h == 0:
         out.tofile(os.path.join(folder, cid + ".out"))
