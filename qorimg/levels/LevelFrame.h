@@ -1,0 +1,76 @@
+// What the level and tone operations share: the refusal of unreadable
+// inputs, the processing rectangle, the choice of form, and whole planes
+// wrapped as Halide buffers with the partial rectangle computed into a
+// temporary and pasted back.
+#pragma once
+
+#include "qorimg/ZylImage.h"
+
+#include <HalideRuntime.h>
+
+#include <functional>
+#include <vector>
+
+namespace lumivex::img::levels {
+
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int Width() const noexcept { return right - left; }
+    int Height() const noexcept { return bottom - top; }
+    bool Empty() const noexcept { return right <= left || bottom <= top; }
+    bool Whole(const CZylImage& image) const noexcept {
+        return left == 0 && top == 0 && right == image.GetWidth() && bottom == image.GetHeight();
+    }
+};
+
+// The destination has pixels and the source exists, has pixels, covers the
+// destination and has at least its planes.
+bool SourceUsable(const CZylImage& destination, const CZylImage* source);
+
+// Both images hold pixels and keep every plane in one block.
+bool WholePlanes(const CZylImage& a, const CZylImage& b);
+
+// The SIMD setting includes SSE (the parallel line loops).
+bool ParallelRows();
+
+Rect ProcessingRect(const CZylImage& image, lumivex::ImageProcExecuteContext* context);
+
+// A float plane over caller memory whose coordinates start at (x0, y0).
+class FloatPlane {
+public:
+    FloatPlane(const float* host, int width, int lines, int x0 = 0, int y0 = 0);
+    FloatPlane(const FloatPlane&) = delete;
+    FloatPlane& operator=(const FloatPlane&) = delete;
+    halide_buffer_t* get() noexcept { return &buf_; }
+    void MoveTo(int x0, int y0) noexcept { dim_[0].min = x0, dim_[1].min = y0; }
+
+private:
+    halide_dimension_t dim_[2];
+    halide_buffer_t buf_{};
+};
+
+// A one-dimensional float table from index 0.
+class FloatTable {
+public:
+    FloatTable(const float* host, int count);
+    FloatTable(const FloatTable&) = delete;
+    FloatTable& operator=(const FloatTable&) = delete;
+    halide_buffer_t* get() noexcept { return &buf_; }
+
+private:
+    halide_dimension_t dim_[1];
+    halide_buffer_t buf_{};
+};
+
+// Runs a pointwise kernel from plane `plane` of the source into the same
+// plane of the destination over the rectangle: straight into the
+// destination plane for the whole image read from other memory, otherwise
+// into a zeroed temporary placed at the rectangle that is then pasted into
+// the plane (so the kernel never writes memory it reads). `kernel` gets the
+// source plane and the output buffer and returns the kernel's code. False
+// when the kernel or the paste failed; the caller then takes a line form.
+using PlaneKernel = std::function<int(halide_buffer_t* input, halide_buffer_t* output)>;
+bool RunPlaneKernel(const CZylImage& source, CZylImage& destination, int plane, const Rect& rect,
+                    const PlaneKernel& kernel);
+
+}  // namespace lumivex::img::levels
