@@ -14,7 +14,8 @@ target_sources(qorimg PRIVATE
 # The operations against numpy and scipy models (levels_oracle.py computes
 # the expected results from the inputs the tests write), on every layout.
 target_sources(qorimg_test PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_levels_ops.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_levels_ops.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_levels_stats.cpp)
 target_compile_definitions(qorimg_test PRIVATE
   "LUMIVEX_LEVELS_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/levels_oracle.py\"")
 

@@ -192,7 +192,8 @@ def spline_op(a):
 
 
 def luma(src):
-    return (0.299 * src[0].astype(np.float64) + 0.587 * src[1] + 0.114 * src[2]).astype(f32)
+    r, g, b = (src[q].astype(np.float64) for q in range(3))
+    return (0.299 * r + 0.587 * g + 0.114 * b).astype(f32)
 
 
 def upper_median(v):
@@ -360,7 +361,8 @@ def bright_raw(src, mins, ranges):
     """The display brightness (each colour rounded to float, then the sum
     rounded) taken back to plane 0's scale, as float."""
     c = [((src[q].astype(np.float64) - mins[q]) / ranges[q] * 255.0).astype(f32) for q in range(3)]
-    b = (0.587 * c[1].astype(np.float64) + 0.299 * c[0] + 0.114 * c[2]).astype(f32)
+    r, g, bl = (x.astype(np.float64) for x in c)
+    b = (0.587 * g + 0.299 * r + 0.114 * bl).astype(f32)
     return b, (b.astype(np.float64) / 255.0 * ranges[0] + mins[0]).astype(f32)
 
 
