@@ -582,6 +582,7 @@ TEST(LevelsSpline, InterpolationIsTheLoopRuleOnEveryLayout) {
                     auto lines = Lines(*dst);
                     ASSERT_FALSE(lines.empty());
                     EXPECT_EQ(lines.back(), "img2 = lumivex.processing.spline_interpolation(img1)");
+                    if (policy == Policy::FixedSize) ExpectPython(lines);
                 }
             }
     ASSERT_TRUE(oracle.Run());
