@@ -167,6 +167,7 @@ int main(int argc, char** argv) {
                    stdout);
     };
     ratio("CImgCalculation kernel", "numpy_multiply");
+    ratio("CImgCalculation kernel", "numpy_expression");
     ratio("CImgCalculation rows", "numpy_multiply");
     ratio("CImgToneCurve kernel", "numpy_tone_curve");
     ratio("CImgToneCurve loop", "numpy_tone_curve");

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """numpy peers of bench_levels on a 6000 x 4000 three-plane float32 image of
-values in [0, 1000): the product with a constant, the colour tone curve (two
+values in [0, 1000): the product with a constant (into a given array, and as
+the plain expression that allocates its result), the colour tone curve (two
 truncating table lookups per pixel through np.take), np.median of one plane
 and np.histogram of one plane with 5000 bins; the best of three runs each,
 as "name ms" lines (numpy runs on one thread)."""
@@ -26,6 +27,8 @@ def main():
     out = np.empty_like(image)
     c = np.float32(1.7)
     print("numpy_multiply %.3f" % best(lambda: np.multiply(image, c, out=out)), flush=True)
+    # The plain expression, which allocates its result.
+    print("numpy_expression %.3f" % best(lambda: image * c), flush=True)
 
     table = (np.arange(N, dtype=np.float32) / np.float32(N - 1)) ** np.float32(0.5)
     m, R = np.float32(0.0), np.float32(1000.0)
