@@ -91,7 +91,7 @@ void BrightnessRange(const CZylImage& im, const lv::Rect& r, double& lo, double&
 }  // namespace
 
 void CImgAutoLevel::DoByNormal(double pL, double pH, int plane_mode, lumivex::ImageProcExecuteContext* context) {
-    if (IsEmpty()) return;
+    if (!lv::FloatPixels(*this)) return;
     const lv::Rect r = lv::ProcessingRect(*this, context);
     const bool planes = plane_mode || !IsColor();
     if (planes && GetPlanes() < 1) return;
@@ -134,7 +134,7 @@ void CImgAutoLevel::DoByNormal(double pL, double pH, int plane_mode, lumivex::Im
 }
 
 void CImgAutoLevel::DoByMean(double a, double b, int plane_mode, lumivex::ImageProcExecuteContext* context) {
-    if (IsEmpty()) return;
+    if (!lv::FloatPixels(*this)) return;
     const lv::Rect r = lv::ProcessingRect(*this, context);
     const double N = Count(r);
     if (N == 0.0) return;  // no pixel to measure: the levels stay
@@ -147,7 +147,7 @@ void CImgAutoLevel::DoByMean(double a, double b, int plane_mode, lumivex::ImageP
 }
 
 void CImgAutoLevel::DoByMedian(double a, double b, int plane_mode, lumivex::ImageProcExecuteContext* context) {
-    if (IsEmpty()) return;
+    if (!lv::FloatPixels(*this)) return;
     const lv::Rect r = lv::ProcessingRect(*this, context);
     const double N = Count(r);
     if (N == 0.0) return;
@@ -163,7 +163,7 @@ void CImgAutoLevel::DoByMedian(double a, double b, int plane_mode, lumivex::Imag
 
 void CImgAutoLevel::DoByHistogram(double a, double b, int plane_mode, LevelColor what,
                                   lumivex::ImageProcExecuteContext* context) {
-    if (IsEmpty() || what == NON) return;
+    if (!lv::FloatPixels(*this) || what == NON) return;
     const float c = float(a / (b + a) * 255.0);
     // The high edge divides by c: factors that make it 0 or undefined give
     // no usable window.
@@ -236,7 +236,7 @@ void CImgAutoLevel::Get(double& low, double& high, Method method, lumivex::Image
 
 void CImgAutoLevel::GetByNormal(double& pL, double& pH, lumivex::ImageProcExecuteContext* context) {
     pL = 0.0, pH = 1.0;
-    if (IsEmpty()) return;
+    if (!lv::FloatPixels(*this)) return;
     const lv::Rect r = lv::ProcessingRect(*this, context);
     double lo = 0.0, hi = 0.0;
     BrightnessRange(*this, r, lo, hi);
@@ -271,7 +271,7 @@ void CImgAutoLevel::GetByNormal(double& pL, double& pH, lumivex::ImageProcExecut
 
 void CImgAutoLevel::GetByMean(double& low, double& high, lumivex::ImageProcExecuteContext* context) {
     low = 1.0, high = 3.0;
-    if (IsEmpty()) return;
+    if (!lv::FloatPixels(*this)) return;
     const lv::Rect r = lv::ProcessingRect(*this, context);
     const double N = Count(r);
     if (N == 0.0) return;
@@ -285,7 +285,7 @@ void CImgAutoLevel::GetByMean(double& low, double& high, lumivex::ImageProcExecu
 
 void CImgAutoLevel::GetByMedian(double& low, double& high, lumivex::ImageProcExecuteContext* context) {
     low = 1.0, high = 3.0;
-    if (IsEmpty()) return;
+    if (!lv::FloatPixels(*this)) return;
     const lv::Rect r = lv::ProcessingRect(*this, context);
     const double N = Count(r);
     if (N == 0.0) return;
@@ -312,14 +312,14 @@ void BalanceBy(CImgAutoLevel& im, const float v[3]) {
 }  // namespace
 
 void CImgAutoLevel::DoAutoWhiteBalanceByMode() {
-    if (IsEmpty() || !IsColor() || GetPlanes() < 3) return;
+    if (!lv::FloatPixels(*this) || !IsColor()) return;
     float m[3] = {};
     for (int i = 0; i < 3; ++i) GetMode(m[i], nullptr, nullptr, 0, i, nullptr);
     BalanceBy(*this, m);
 }
 
 void CImgAutoLevel::DoAutoWhiteBalanceByAvr() {
-    if (IsEmpty() || !IsColor() || GetPlanes() < 3) return;
+    if (!lv::FloatPixels(*this) || !IsColor()) return;
     float m[3] = {};
     for (int i = 0; i < 3; ++i) m[i] = GetAvrGrayRaw(i);
     BalanceBy(*this, m);

@@ -63,11 +63,16 @@ void BlockSumsByRows(const CZylImage& /*image*/, int left, int top, int rows, in
     }
 }
 
+// The plane index matters only where a colour image reads a single plane.
+bool ValidPlaneFor(const CZylImage& im, int luma, int plane) {
+    return (luma && im.IsColor()) || lv::ValidPlane(im, plane);
+}
+
 }  // namespace
 
 void CImgAutoLevel::GetMedian(float& result, int sampling, int luma, int plane, CRect* rect) {
     result = 0.0f;
-    if (IsEmpty()) return;
+    if (!lv::FloatPixels(*this) || !ValidPlaneFor(*this, luma, plane)) return;
     int l = 0, t = 0, r = 0, b = 0;
     NormalizeRect(rect, l, t, r, b);
     const std::uint64_t n = r > l && b > t ? std::uint64_t(r - l) * std::uint64_t(b - t) : 0;
@@ -108,7 +113,7 @@ void CImgAutoLevel::GetMedian(float& result, int sampling, int luma, int plane, 
 
 void CImgAutoLevel::GetMedianBayer(float& r0, float& r1, float& r2, float& r3, int sampling) {
     r0 = r1 = r2 = r3 = 0.0f;
-    if (IsEmpty()) return;
+    if (!lv::FloatPixels(*this)) return;
     const int w = GetWidth(), h = GetHeight();
     const std::uint64_t n = std::uint64_t(w) * std::uint64_t(h);
     int k = 1;
@@ -134,7 +139,7 @@ void CImgAutoLevel::GetMedianBayer(float& r0, float& r1, float& r2, float& r3, i
 
 void CImgAutoLevel::GetMedianHoneyComb(double results[8], int sampling) {
     for (int i = 0; i < 8; ++i) results[i] = 0.0;
-    if (IsEmpty()) return;
+    if (!lv::FloatPixels(*this)) return;
     int x0 = 0, y0 = 0, W = GetWidth(), H = GetHeight();
     std::string model = GetHeader() ? GetHeader()->GetCameraModel() : std::string();
     for (char& c : model) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -217,7 +222,9 @@ bool LumaExtremesByKernel(const CZylImage& im, int l, int t, int r, int b, doubl
 
 void CImgAutoLevel::GetMode(float& mode, float* low, float* high, int brightness, int plane, CRect* rect) {
     mode = 0.0f;
-    if (IsEmpty()) return;
+    if (low) *low = 0.0f;
+    if (high) *high = 0.0f;
+    if (!lv::FloatPixels(*this) || !ValidPlaneFor(*this, brightness, plane)) return;
     int l = 0, t = 0, r = 0, b = 0;
     NormalizeRect(rect, l, t, r, b);
     const bool bright = brightness && IsColor();
@@ -291,7 +298,7 @@ double SumInRange(const CZylImage& im, int l, int t, int r, int b, double a, dou
 
 void CImgAutoLevel::GetLevelRangeNum(float a, float b, int& count, int plane, CRect* rect) {
     count = 0;
-    if (IsEmpty()) return;
+    if (!lv::FloatPixels(*this) || !lv::ValidPlane(*this, plane)) return;
     int l = 0, t = 0, r = 0, bt = 0;
     NormalizeRect(rect, l, t, r, bt);
     std::uint64_t n = 0;
@@ -301,7 +308,7 @@ void CImgAutoLevel::GetLevelRangeNum(float a, float b, int& count, int plane, CR
 
 void CImgAutoLevel::GetLevelRangeStd(float a, float b, double& deviation, int plane, CRect* rect) {
     deviation = 0.0;
-    if (IsEmpty()) return;
+    if (!lv::FloatPixels(*this) || !lv::ValidPlane(*this, plane)) return;
     int l = 0, t = 0, r = 0, bt = 0;
     NormalizeRect(rect, l, t, r, bt);
     std::uint64_t n = 0;
@@ -315,7 +322,7 @@ void CImgAutoLevel::GetLevelRangeStd(float a, float b, double& deviation, int pl
 
 void CImgAutoLevel::GetLevelDoubleRangeStd(float a, float b, double& deviation, int luma, int plane, CRect* rect) {
     deviation = 0.0;
-    if (IsEmpty()) return;
+    if (!lv::FloatPixels(*this) || !ValidPlaneFor(*this, luma, plane)) return;
     int l = 0, t = 0, r = 0, bt = 0;
     NormalizeRect(rect, l, t, r, bt);
     std::uint64_t n = 0;

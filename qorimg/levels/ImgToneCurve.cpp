@@ -180,7 +180,7 @@ void CImgToneCurve::DoHAlpha(double threshold, double brightness, CZylImage* sou
 }
 
 void CImgToneCurve::DoHAlphaLevel(double maximum_scale, CZylImage* source) {
-    if (!source || source->IsEmpty()) return;
+    if (!source || !lv::FloatPixels(*source)) return;
     source->CalcMinMax(0);
     const float mn = source->GetMinPixel(0), mx = source->GetMaxPixel(0);
     for (int p = 0; p < GetPlanes(); ++p) {

@@ -23,9 +23,17 @@ ImageHistoryCommitter make_unary_history_committer(CImage* target, const std::st
 
 namespace lumivex::img::levels {
 
+bool FloatPixels(const CZylImage& image) {
+    return !image.IsEmpty() && image.GetBitsPixel() == DataTypeReal32 && image.GetWidth() > 0 &&
+           image.GetHeight() > 0 && image.GetPlanes() >= 1 && (!image.IsColor() || image.GetPlanes() >= 3);
+}
+
+bool ValidPlane(const CZylImage& image, int plane) {
+    return !image.IsColor() || (plane >= 0 && plane < image.GetPlanes());
+}
+
 bool SourceUsable(const CZylImage& destination, const CZylImage* source) {
-    return source && !destination.IsEmpty() && !source->IsEmpty() && destination.GetWidth() > 0 &&
-           destination.GetHeight() > 0 && source->GetWidth() >= destination.GetWidth() &&
+    return source && FloatPixels(destination) && FloatPixels(*source) && source->GetWidth() >= destination.GetWidth() &&
            source->GetHeight() >= destination.GetHeight() && source->GetPlanes() >= destination.GetPlanes();
 }
 

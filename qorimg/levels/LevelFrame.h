@@ -23,8 +23,16 @@ struct Rect {
     }
 };
 
-// The destination has pixels and the source exists, has pixels, covers the
-// destination and has at least its planes.
+// Float pixels (the only kind the row loops address), at least one pixel,
+// and the three planes a colour image reads.
+bool FloatPixels(const CZylImage& image);
+
+// A plane index the image holds (a grey image reads plane 0 whatever the
+// index, so any index is accepted there).
+bool ValidPlane(const CZylImage& image, int plane);
+
+// The destination has float pixels and the source exists, has float pixels,
+// covers the destination and has at least its planes.
 bool SourceUsable(const CZylImage& destination, const CZylImage* source);
 
 // Both images hold pixels and keep every plane in one block.

@@ -170,6 +170,15 @@ TEST(LevelsArithmetic, RecordsOneParsableStepAndRefusesWhatItCannotRead) {
     EXPECT_EQ(colour.HistoryNode(), colourHead);
     EXPECT_EQ(empty.HistoryNode(), emptyHead);
 
+    // Pixels other than float are never addressed as floats.
+    CImgCalculation shorts;
+    static_cast<CZylImage&>(shorts) = CZylImage(Manager(Policy::PerPlane), DataTypeInt16, 72, 40, 1, 1.0, 0.0, 1);
+    const auto shortsHead = shorts.HistoryNode();
+    shorts.Do(1.0, CImgCalculation::ADD, 0, src.get(), nullptr, 0);
+    dst.Do(1.0, CImgCalculation::ADD, 0, &shorts, nullptr, 0);
+    EXPECT_EQ(shorts.HistoryNode(), shortsHead);
+    EXPECT_EQ(dst.HistoryNode(), head);
+
     // An operator without a registered name is recorded with an empty name.
     dst.Do(1.0, CImgCalculation::Operator(9), 0, &dst, nullptr, 0);
     EXPECT_EQ(dst.HistoryNode()->params().get("method").get_enum_value_name(), "");

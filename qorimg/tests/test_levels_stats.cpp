@@ -238,6 +238,24 @@ TEST(LevelsStatistics, ModesPointsAndLevelRanges) {
     EXPECT_EQ(count, 0);
     EXPECT_EQ(d1, 0.0);
     EXPECT_EQ(d2, 0.0);
+    // Plane indices from scripts that the image does not hold, and pixels
+    // other than float, give 0.
+    auto colour = MakeImage<CImgAutoLevel>(Policy::PerPlane, 8, 8, 3, RandomPlane(192, 3));
+    float m = -1.f, lo = -1.f, hi = -1.f;
+    colour->GetMedian(m, 0, 0, 3, nullptr);
+    EXPECT_EQ(m, 0.f);
+    colour->GetMode(m, &lo, &hi, 0, -1, nullptr);
+    EXPECT_EQ(m, 0.f);
+    EXPECT_EQ(lo, 0.f);
+    colour->GetLevelRangeNum(0.f, 1e9f, count, 7, nullptr);
+    EXPECT_EQ(count, 0);
+    colour->GetMedian(m, 0, 1, 9, nullptr);  // the luma reads every plane: the index does not matter
+    EXPECT_GT(m, 0.f);
+    CImgAutoLevel shorts;
+    static_cast<CZylImage&>(shorts) = CZylImage(Manager(Policy::PerPlane), DataTypeInt16, 8, 8, 1, 1.0, 0.0, 1);
+    shorts.GetMedian(m, 0, 0, 0, nullptr);
+    EXPECT_EQ(m, 0.f);
+    shorts.DoByMean(1.0, 3.0, 1, nullptr);
     EXPECT_EQ(ConvertCFAPattern(3), 3);
     EXPECT_EQ(ConvertCFAPattern(12), 12);
 }
