@@ -32,16 +32,20 @@ inline float BrightRaw(const CZylImage& im, const float* r, const float* g, cons
 template <class F>
 double SumValues(const CZylImage& im, const lv::Rect& r, bool brightness, int plane, F f) {
     double sum = 0.0;
+    lv::LineErrors errors;
 #pragma omp parallel for schedule(static) reduction(+ : sum)
     for (int y = r.top; y < r.bottom; ++y) {
-        if (brightness) {
-            const float *R = Row(im, y, 0), *G = Row(im, y, 1), *B = Row(im, y, 2);
-            for (int x = r.left; x < r.right; ++x) sum += f(double(BrightRaw(im, R + x, G + x, B + x)));
-        } else {
-            const float* P = Row(im, y, plane);
-            for (int x = r.left; x < r.right; ++x) sum += f(double(P[x]));
-        }
+        errors.Run([&] {
+            if (brightness) {
+                const float *R = Row(im, y, 0), *G = Row(im, y, 1), *B = Row(im, y, 2);
+                for (int x = r.left; x < r.right; ++x) sum += f(double(BrightRaw(im, R + x, G + x, B + x)));
+            } else {
+                const float* P = Row(im, y, plane);
+                for (int x = r.left; x < r.right; ++x) sum += f(double(P[x]));
+            }
+        });
     }
+    errors.Rethrow();
     return sum;
 }
 
@@ -58,21 +62,24 @@ void BrightnessRange(const CZylImage& im, const lv::Rect& r, double& lo, double&
     };
     const float start = at(y0, x0);
     float mn = start, mx = start;
+    lv::LineErrors errors;
 #pragma omp parallel
     {
         float tmn = start, tmx = start;
 #pragma omp for schedule(static)
         for (int y = r.top; y < r.bottom; ++y) {
-            if (colour) {
-                const float *R = Row(im, y, 0), *G = Row(im, y, 1), *B = Row(im, y, 2);
-                for (int x = r.left; x < r.right; ++x) {
-                    const float v = im.GetPixelBright256f(R + x, G + x, B + x);
-                    tmn = std::min(tmn, v), tmx = std::max(tmx, v);
+            errors.Run([&] {
+                if (colour) {
+                    const float *R = Row(im, y, 0), *G = Row(im, y, 1), *B = Row(im, y, 2);
+                    for (int x = r.left; x < r.right; ++x) {
+                        const float v = im.GetPixelBright256f(R + x, G + x, B + x);
+                        tmn = std::min(tmn, v), tmx = std::max(tmx, v);
+                    }
+                } else {
+                    const float* P = Row(im, y, 0);
+                    for (int x = r.left; x < r.right; ++x) tmn = std::min(tmn, P[x]), tmx = std::max(tmx, P[x]);
                 }
-            } else {
-                const float* P = Row(im, y, 0);
-                for (int x = r.left; x < r.right; ++x) tmn = std::min(tmn, P[x]), tmx = std::max(tmx, P[x]);
-            }
+            });
         }
 #pragma omp critical
         {
@@ -80,6 +87,7 @@ void BrightnessRange(const CZylImage& im, const lv::Rect& r, double& lo, double&
             mx = std::max(mx, tmx);
         }
     }
+    errors.Rethrow();
     if (colour) {
         lo = double(mn) / 255.0 * im.GetLevelRange(0) + im.GetLevelMin(0);
         hi = double(mx) / 255.0 * im.GetLevelRange(0) + im.GetLevelMin(0);

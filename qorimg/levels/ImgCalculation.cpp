@@ -73,13 +73,17 @@ inline void Lanes(float* d, const float* s, int left, int right, F f) {
 
 template <class F>
 void ParallelPlane(CZylImage& dst, const CZylImage& src, int p, const lv::Rect& r, F f) {
+    lv::LineErrors errors;
 #pragma omp parallel for schedule(static)
     for (int y = r.top; y < r.bottom; ++y) {
-        float* d = dst.GetImageAdr(r.left, y, p, CZylImage::ModeWrite, nullptr);
-        const float* s = src.GetImageAdr(r.left, y, p, CZylImage::ModeRead, nullptr);
-        Lanes(d, s, r.left, r.right, f);
-        (void)dst.ShowProgress(1);
+        errors.Run([&] {
+            float* d = dst.GetImageAdr(r.left, y, p, CZylImage::ModeWrite, nullptr);
+            const float* s = src.GetImageAdr(r.left, y, p, CZylImage::ModeRead, nullptr);
+            Lanes(d, s, r.left, r.right, f);
+            (void)dst.ShowProgress(1);  // the operation always runs to its end
+        });
     }
+    errors.Rethrow();
 }
 
 void Parallel(CZylImage& dst, float c, Op method, int cut_zero, const CZylImage& src, const lv::Rect& r) {

@@ -177,17 +177,20 @@ void LumaExtremes(const CZylImage& im, int l, int t, int r, int b, double& lo, d
     const float* B0 = Row(im, t, 2);
     const float start = Luma(R0[l], G0[l], B0[l]);
     float mn = start, mx = start;
+    lv::LineErrors errors;
 #pragma omp parallel
     {
         float tmn = start, tmx = start;
 #pragma omp for schedule(static)
         for (int y = t; y < b; ++y) {
-            const float *R = Row(im, y, 0), *G = Row(im, y, 1), *B = Row(im, y, 2);
-            for (int x = l; x < r; ++x) {
-                const float v = Luma(R[x], G[x], B[x]);
-                tmn = std::min(tmn, v);
-                tmx = std::max(tmx, v);
-            }
+            errors.Run([&] {
+                const float *R = Row(im, y, 0), *G = Row(im, y, 1), *B = Row(im, y, 2);
+                for (int x = l; x < r; ++x) {
+                    const float v = Luma(R[x], G[x], B[x]);
+                    tmn = std::min(tmn, v);
+                    tmx = std::max(tmx, v);
+                }
+            });
         }
 #pragma omp critical
         {
@@ -195,6 +198,7 @@ void LumaExtremes(const CZylImage& im, int l, int t, int r, int b, double& lo, d
             mx = std::max(mx, tmx);
         }
     }
+    errors.Rethrow();
     lo = mn, hi = mx;
 }
 
@@ -277,19 +281,23 @@ double SumInRange(const CZylImage& im, int l, int t, int r, int b, double a, dou
     std::uint64_t n = 0;
     const bool useLuma = luma && im.IsColor();
     if (!im.IsColor()) plane = 0;
+    lv::LineErrors errors;
 #pragma omp parallel for schedule(static) reduction(+ : sum, n)
     for (int y = t; y < b; ++y) {
-        const float* P = Row(im, y, useLuma ? 0 : plane);
-        const float* G = useLuma ? Row(im, y, 1) : nullptr;
-        const float* B = useLuma ? Row(im, y, 2) : nullptr;
-        for (int x = l; x < r; ++x) {
-            const double v = useLuma ? double(Luma(P[x], G[x], B[x])) : double(P[x]);
-            if (v >= a && v <= bb) {
-                sum += f(v);
-                ++n;
+        errors.Run([&] {
+            const float* P = Row(im, y, useLuma ? 0 : plane);
+            const float* G = useLuma ? Row(im, y, 1) : nullptr;
+            const float* B = useLuma ? Row(im, y, 2) : nullptr;
+            for (int x = l; x < r; ++x) {
+                const double v = useLuma ? double(Luma(P[x], G[x], B[x])) : double(P[x]);
+                if (v >= a && v <= bb) {
+                    sum += f(v);
+                    ++n;
+                }
             }
-        }
+        });
     }
+    errors.Rethrow();
     count = n;
     return sum;
 }

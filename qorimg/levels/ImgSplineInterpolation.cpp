@@ -41,19 +41,23 @@ int CImgSplineInterpolation::Do(std::span<const SplinePoints> curves, CZylImage*
         const float inv = 1.0f / float(GetLevelRange(p));
         const SplinePoints& master = curves[0];
         const SplinePoints* own = colour ? &curves[std::size_t(p) + 1] : nullptr;
+        lv::LineErrors errors;
 #pragma omp parallel for schedule(static)
         for (int y = r.top; y < r.bottom; ++y) {
-            float* d = GetImageAdr(r.left, y, p, ModeWrite, nullptr);
-            const float* s = source->GetImageAdr(r.left, y, p, ModeRead, nullptr);
-            for (int i = 0; i < r.Width(); ++i) {
-                const float u = (s[i] - m) * inv;
-                double w = double(u);
-                if (own) w = GetSplineValue(w, *own);
-                w = GetSplineValue(w, master);
-                d[i] = float(w / double(inv) + double(m));
-            }
-            (void)ShowProgress(1);  // the mapping always runs to its end
+            errors.Run([&] {
+                float* d = GetImageAdr(r.left, y, p, ModeWrite, nullptr);
+                const float* s = source->GetImageAdr(r.left, y, p, ModeRead, nullptr);
+                for (int i = 0; i < r.Width(); ++i) {
+                    const float u = (s[i] - m) * inv;
+                    double w = double(u);
+                    if (own) w = GetSplineValue(w, *own);
+                    w = GetSplineValue(w, master);
+                    d[i] = float(w / double(inv) + double(m));
+                }
+                (void)ShowProgress(1);  // the mapping always runs to its end
+            });
         }
+        errors.Rethrow();
     }
     ShowProgressEnd();
     record.commit();

@@ -35,18 +35,22 @@ void LoopPlane(CZylImage& dst, const CZylImage& src, int p, const lv::Rect& r, i
     const double m = double(float(dst.GetLevelMin(p)));
     const double range = double(float(dst.GetLevelRange(p)));
     const double scale = 255.0 / range;
+    lv::LineErrors errors;
 #pragma omp parallel for schedule(static)
     for (int y = r.top; y < r.bottom; ++y) {
-        float* d = dst.GetImageAdr(r.left, y, p, CZylImage::ModeWrite, nullptr);
-        const float* s = src.GetImageAdr(r.left, y, p, CZylImage::ModeRead, nullptr);
-        for (int i = 0; i < r.Width(); ++i) {
-            double v = (double(s[i]) - m) * scale;
-            if (colour) v = CImgToneCurve::CalcToneNormal(v, N, colour);
-            v = CImgToneCurve::CalcToneNormal(v, N, master);
-            d[i] = float(v * range / 255.0 + m);
-        }
-        (void)dst.ShowProgress(1);  // the mapping always runs to its end
+        errors.Run([&] {
+            float* d = dst.GetImageAdr(r.left, y, p, CZylImage::ModeWrite, nullptr);
+            const float* s = src.GetImageAdr(r.left, y, p, CZylImage::ModeRead, nullptr);
+            for (int i = 0; i < r.Width(); ++i) {
+                double v = (double(s[i]) - m) * scale;
+                if (colour) v = CImgToneCurve::CalcToneNormal(v, N, colour);
+                v = CImgToneCurve::CalcToneNormal(v, N, master);
+                d[i] = float(v * range / 255.0 + m);
+            }
+            (void)dst.ShowProgress(1);  // the mapping always runs to its end
+        });
     }
+    errors.Rethrow();
 }
 
 bool KernelPlane(CZylImage& dst, const CZylImage& src, int p, const lv::Rect& r, int N, const float* colour,

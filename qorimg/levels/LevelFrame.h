@@ -8,7 +8,10 @@
 
 #include <HalideRuntime.h>
 
+#include <atomic>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace lumivex::img::levels {
@@ -21,6 +24,33 @@ struct Rect {
     bool Whole(const CZylImage& image) const noexcept {
         return left == 0 && top == 0 && right == image.GetWidth() && bottom == image.GetHeight();
     }
+};
+
+// Catches what a line of an OpenMP loop raises (an exception must not leave
+// an OpenMP region: the process would end) and raises the first one again on
+// the calling thread once the loop is over; lines after a failure are
+// skipped.
+class LineErrors {
+public:
+    template <class F>
+    void Run(F&& line) noexcept {
+        if (failed_.load(std::memory_order_relaxed)) return;
+        try {
+            line();
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!error_) error_ = std::current_exception();
+            failed_.store(true, std::memory_order_relaxed);
+        }
+    }
+    void Rethrow() const {
+        if (error_) std::rethrow_exception(error_);
+    }
+
+private:
+    std::atomic<bool> failed_{false};
+    std::mutex mutex_;
+    std::exception_ptr error_;
 };
 
 // Float pixels (the only kind the row loops address), at least one pixel,

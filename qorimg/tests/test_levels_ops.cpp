@@ -4,6 +4,7 @@
 #include "LevelsTestSupport.h"
 #include "qorcim/HistoryScriptLines.h"
 #include "qorcim/ImageHistoryNode.h"
+#include "qorcim/LumivexException.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcSpecificationManager.h"
 
@@ -605,4 +606,37 @@ TEST(LevelsSpline, InterpolationIsTheLoopRuleOnEveryLayout) {
     EXPECT_EQ(dst->Do(std::span<const SplinePoints>(curves.data(), 1), src.get(), nullptr, 0), 0);
     EXPECT_EQ(Read(*dst), before);
     EXPECT_EQ(dst->HistoryNode(), head);
+}
+
+// --- Failures of the pixel store ---
+
+TEST(LevelsFrame, AStoreErrorInsideTheLineLoopsLeavesNoHistory) {
+    RegisterLevelEnums();
+    // A manager of this test alone: once it is gone every row fetch fails,
+    // also on the worker threads of the parallel loops.
+    auto m = zyltest::MakeManager(Policy::FixedSize, 4, 1);
+    auto src = zyltest::MakeImage(m, 72, 40, 3, 1);
+    CImgCalculation calc;
+    static_cast<CZylImage&>(calc) = *src;
+    CImgToneCurve tone;
+    static_cast<CZylImage&>(tone) = *src;
+    CImgSplineInterpolation spline;
+    static_cast<CZylImage&>(spline) = *src;
+    CImgAutoLevel levels;
+    static_cast<CZylImage&>(levels) = *src;
+    const auto calcHead = calc.HistoryNode(), splineHead = spline.HistoryNode();
+    m.reset();
+
+    using Gone = lumivex::CVmManagerHandleDeletedError;
+    EXPECT_THROW(calc.Do(2.0, CImgCalculation::MUL, 0, src.get(), nullptr, 0), Gone);
+    EXPECT_EQ(calc.HistoryNode(), calcHead);
+    const auto id = Ramp(256, 0, 1);
+    const float* set[4] = {id.data(), id.data(), id.data(), id.data()};
+    EXPECT_THROW(tone.Do(set, 256, src.get(), nullptr, 0, 0), Gone);
+    std::vector<SplinePoints> curves(4, SplinePoints{{0, 0, 1}, {1, 1, 1}});
+    EXPECT_THROW((void)spline.Do(curves, src.get(), nullptr, 0), Gone);
+    EXPECT_EQ(spline.HistoryNode(), splineHead);
+    EXPECT_THROW(levels.DoByMean(1.0, 3.0, 0, nullptr), Gone);
+    int count = 0;
+    EXPECT_THROW(levels.GetLevelRangeNum(0.f, 1000.f, count, 1, nullptr), Gone);
 }
