@@ -14,10 +14,6 @@ namespace {
 
 constexpr int kBins = 5000;
 
-const float* Row(const CZylImage& im, int y, int plane) {
-    return im.GetImageAdr(0, y, plane, CZylImage::ModeRead, nullptr);
-}
-
 CRect* PartialOf(lumivex::ImageProcExecuteContext* context) {
     return context ? const_cast<CRect*>(context->partial_rect()) : nullptr;
 }
@@ -37,10 +33,12 @@ double SumValues(const CZylImage& im, const lv::Rect& r, bool brightness, int pl
     for (int y = r.top; y < r.bottom; ++y) {
         errors.Run([&] {
             if (brightness) {
-                const float *R = Row(im, y, 0), *G = Row(im, y, 1), *B = Row(im, y, 2);
+                const lv::HeldRow hr(im, 0, y, 0), hg(im, 0, y, 1), hb(im, 0, y, 2);
+                const float *R = hr.get(), *G = hg.get(), *B = hb.get();
                 for (int x = r.left; x < r.right; ++x) sum += f(double(BrightRaw(im, R + x, G + x, B + x)));
             } else {
-                const float* P = Row(im, y, plane);
+                const lv::HeldRow hp(im, 0, y, plane);
+                const float* P = hp.get();
                 for (int x = r.left; x < r.right; ++x) sum += f(double(P[x]));
             }
         });
@@ -57,8 +55,9 @@ void BrightnessRange(const CZylImage& im, const lv::Rect& r, double& lo, double&
     const int x0 = std::clamp(r.left, 0, im.GetWidth() - 1), y0 = std::clamp(r.top, 0, im.GetHeight() - 1);
     const bool colour = im.IsColor();
     const auto at = [&](int y, int x) {
-        if (!colour) return Row(im, y, 0)[x];
-        return im.GetPixelBright256f(Row(im, y, 0) + x, Row(im, y, 1) + x, Row(im, y, 2) + x);
+        if (!colour) return lv::HeldRow(im, 0, y, 0).get()[x];
+        const lv::HeldRow hr(im, 0, y, 0), hg(im, 0, y, 1), hb(im, 0, y, 2);
+        return im.GetPixelBright256f(hr.get() + x, hg.get() + x, hb.get() + x);
     };
     const float start = at(y0, x0);
     float mn = start, mx = start;
@@ -70,13 +69,15 @@ void BrightnessRange(const CZylImage& im, const lv::Rect& r, double& lo, double&
         for (int y = r.top; y < r.bottom; ++y) {
             errors.Run([&] {
                 if (colour) {
-                    const float *R = Row(im, y, 0), *G = Row(im, y, 1), *B = Row(im, y, 2);
+                    const lv::HeldRow hr(im, 0, y, 0), hg(im, 0, y, 1), hb(im, 0, y, 2);
+                    const float *R = hr.get(), *G = hg.get(), *B = hb.get();
                     for (int x = r.left; x < r.right; ++x) {
                         const float v = im.GetPixelBright256f(R + x, G + x, B + x);
                         tmn = std::min(tmn, v), tmx = std::max(tmx, v);
                     }
                 } else {
-                    const float* P = Row(im, y, 0);
+                    const lv::HeldRow hp(im, 0, y, 0);
+                    const float* P = hp.get();
                     for (int x = r.left; x < r.right; ++x) tmn = std::min(tmn, P[x]), tmx = std::max(tmx, P[x]);
                 }
             });

@@ -28,8 +28,9 @@ void Serial(CZylImage& dst, float c, Op method, int cut_zero, const CZylImage& s
     const bool copy = CopiesOnly(method, double(c));
     for (int p = 0; p < dst.GetPlanes(); ++p)
         for (int y = r.top; y < r.bottom; ++y) {
-            float* d = dst.GetImageAdr(r.left, y, p, CZylImage::ModeWrite, nullptr);
-            const float* s = src.GetImageAdr(r.left, y, p, CZylImage::ModeRead, nullptr);
+            const lv::HeldRow dr(dst, r.left, y, p, true), sr(src, r.left, y, p);
+            float* d = dr.get();
+            const float* s = sr.get();
             const int n = r.Width();
             if (copy) {
                 if (d != s) std::memmove(d, s, std::size_t(n) * sizeof(float));
@@ -77,8 +78,9 @@ void ParallelPlane(CZylImage& dst, const CZylImage& src, int p, const lv::Rect& 
 #pragma omp parallel for schedule(static)
     for (int y = r.top; y < r.bottom; ++y) {
         errors.Run([&] {
-            float* d = dst.GetImageAdr(r.left, y, p, CZylImage::ModeWrite, nullptr);
-            const float* s = src.GetImageAdr(r.left, y, p, CZylImage::ModeRead, nullptr);
+            const lv::HeldRow dr(dst, r.left, y, p, true), sr(src, r.left, y, p);
+            float* d = dr.get();
+            const float* s = sr.get();
             Lanes(d, s, r.left, r.right, f);
             (void)dst.ShowProgress(1);  // the operation always runs to its end
         });

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace lv = lumivex::img::levels;
@@ -88,7 +89,8 @@ void CImgAutoLevel::GetMedian(float& result, int sampling, int luma, int plane, 
             std::fill(acc.begin(), acc.end(), 0.0f);
             for (int j = 0; j < k; ++j) {
                 const int y = t + by * k + j;
-                const float *R = Row(*this, y, 0), *G = Row(*this, y, 1), *B = Row(*this, y, 2);
+                const lv::HeldRow hr(*this, 0, y, 0), hg(*this, 0, y, 1), hb(*this, 0, y, 2);
+                const float *R = hr.get(), *G = hg.get(), *B = hb.get();
                 for (int bx = 0; bx < cols; ++bx)
                     for (int i = 0; i < k; ++i) {
                         const int x = l + bx * k + i;
@@ -172,10 +174,10 @@ namespace {
 // Minimum and maximum raw luma over the rectangle, each thread starting
 // from the luma at (left, top).
 void LumaExtremes(const CZylImage& im, int l, int t, int r, int b, double& lo, double& hi) {
-    const float* R0 = Row(im, t, 0);
-    const float* G0 = Row(im, t, 1);
-    const float* B0 = Row(im, t, 2);
-    const float start = Luma(R0[l], G0[l], B0[l]);
+    const float start = [&] {
+        const lv::HeldRow hr(im, 0, t, 0), hg(im, 0, t, 1), hb(im, 0, t, 2);
+        return Luma(hr.get()[l], hg.get()[l], hb.get()[l]);
+    }();
     float mn = start, mx = start;
     lv::LineErrors errors;
 #pragma omp parallel
@@ -184,7 +186,8 @@ void LumaExtremes(const CZylImage& im, int l, int t, int r, int b, double& lo, d
 #pragma omp for schedule(static)
         for (int y = t; y < b; ++y) {
             errors.Run([&] {
-                const float *R = Row(im, y, 0), *G = Row(im, y, 1), *B = Row(im, y, 2);
+                const lv::HeldRow hr(im, 0, y, 0), hg(im, 0, y, 1), hb(im, 0, y, 2);
+                const float *R = hr.get(), *G = hg.get(), *B = hb.get();
                 for (int x = l; x < r; ++x) {
                     const float v = Luma(R[x], G[x], B[x]);
                     tmn = std::min(tmn, v);
@@ -285,9 +288,12 @@ double SumInRange(const CZylImage& im, int l, int t, int r, int b, double a, dou
 #pragma omp parallel for schedule(static) reduction(+ : sum, n)
     for (int y = t; y < b; ++y) {
         errors.Run([&] {
-            const float* P = Row(im, y, useLuma ? 0 : plane);
-            const float* G = useLuma ? Row(im, y, 1) : nullptr;
-            const float* B = useLuma ? Row(im, y, 2) : nullptr;
+            const lv::HeldRow hp(im, 0, y, useLuma ? 0 : plane);
+            const std::optional<lv::HeldRow> hg = useLuma ? std::make_optional<lv::HeldRow>(im, 0, y, 1) : std::nullopt;
+            const std::optional<lv::HeldRow> hb = useLuma ? std::make_optional<lv::HeldRow>(im, 0, y, 2) : std::nullopt;
+            const float* P = hp.get();
+            const float* G = hg ? hg->get() : nullptr;
+            const float* B = hb ? hb->get() : nullptr;
             for (int x = l; x < r; ++x) {
                 const double v = useLuma ? double(Luma(P[x], G[x], B[x])) : double(P[x]);
                 if (v >= a && v <= bb) {

@@ -45,8 +45,9 @@ int CImgSplineInterpolation::Do(std::span<const SplinePoints> curves, CZylImage*
 #pragma omp parallel for schedule(static)
         for (int y = r.top; y < r.bottom; ++y) {
             errors.Run([&] {
-                float* d = GetImageAdr(r.left, y, p, ModeWrite, nullptr);
-                const float* s = source->GetImageAdr(r.left, y, p, ModeRead, nullptr);
+                const lv::HeldRow dr(*this, r.left, y, p, true), sr(*source, r.left, y, p);
+                float* d = dr.get();
+                const float* s = sr.get();
                 for (int i = 0; i < r.Width(); ++i) {
                     const float u = (s[i] - m) * inv;
                     double w = double(u);

@@ -39,8 +39,9 @@ void LoopPlane(CZylImage& dst, const CZylImage& src, int p, const lv::Rect& r, i
 #pragma omp parallel for schedule(static)
     for (int y = r.top; y < r.bottom; ++y) {
         errors.Run([&] {
-            float* d = dst.GetImageAdr(r.left, y, p, CZylImage::ModeWrite, nullptr);
-            const float* s = src.GetImageAdr(r.left, y, p, CZylImage::ModeRead, nullptr);
+            const lv::HeldRow dr(dst, r.left, y, p, true), sr(src, r.left, y, p);
+            float* d = dr.get();
+            const float* s = sr.get();
             for (int i = 0; i < r.Width(); ++i) {
                 double v = (double(s[i]) - m) * scale;
                 if (colour) v = CImgToneCurve::CalcToneNormal(v, N, colour);

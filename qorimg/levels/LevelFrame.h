@@ -53,6 +53,23 @@ private:
     std::exception_ptr error_;
 };
 
+// A row kept in memory (locked) for the object's lifetime: a row that is
+// used while other rows are fetched, on this thread or on another one, must
+// not be swapped out under it.
+class HeldRow {
+public:
+    HeldRow(const CZylImage& image, int x, int y, int plane, bool write = false)
+        : pin_(image.ScopedHandle()),
+          row_(image.GetImageAdr(x, y, plane, write ? CZylImage::ModeLock : CZylImage::ModeReadLock, pin_)) {}
+    HeldRow(const HeldRow&) = delete;
+    HeldRow& operator=(const HeldRow&) = delete;
+    float* get() const noexcept { return row_; }
+
+private:
+    CVmImage::AutoReleaseHandle pin_;
+    float* row_;
+};
+
 // Float pixels (the only kind the row loops address), at least one pixel,
 // and the three planes a colour image reads.
 bool FloatPixels(const CZylImage& image);
