@@ -2,7 +2,7 @@
 // arithmetic with a constant (kernel form out of place, parallel line form
 // in place), the colour tone curve (kernel path on one-block planes, line
 // loop on block-wise ones), the sampled plane median and the normal
-// automatic level with its 5000-bin histogram, against the numpy peers that
+// automatic level per plane with its 5000-bin histograms, against the numpy peers that
 // bench_levels_peers.py times on the same sizes in the same run; the ratios
 // are printed at the end.
 #include "platform/CLocaleText.h"
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     ratio("CImgToneCurve loop", "numpy_tone_curve");
     ratio("GetMedian one block", "np_median");
     ratio("GetMedian block-wise", "np_median");
-    ratio("DoByNormal 5000 bins", "np_histogram_5000");
+    ratio("DoByNormal 5000 bins", "numpy_normal_levels");
     benchmark::Shutdown();
     return 0;
 }

@@ -3,8 +3,9 @@
 values in [0, 1000): the product with a constant (into a given array, and as
 the plain expression that allocates its result), the colour tone curve (two
 truncating table lookups per pixel through np.take), np.median of one plane
-and np.histogram of one plane with 5000 bins; the best of three runs each,
-as "name ms" lines (numpy runs on one thread)."""
+and np.histogram of one plane with 5000 bins (alone, and per plane with the
+extremes and cumulative counts of the normal automatic level); the best of
+three runs each, as "name ms" lines (numpy runs on one thread)."""
 import time
 
 import numpy as np
@@ -45,6 +46,16 @@ def main():
     print("numpy_tone_curve %.3f" % best(tone), flush=True)
     print("np_median %.3f" % best(lambda: np.median(image[0])), flush=True)
     print("np_histogram_5000 %.3f" % best(lambda: np.histogram(image[0], bins=5000, range=(0.0, 1000.0))), flush=True)
+
+    # What the normal automatic level does per plane: the extremes, the
+    # 5000-bin histogram between them and the cumulative counts.
+    def normal_levels():
+        for q in range(P):
+            lo, hi = float(image[q].min()), float(image[q].max())
+            h, _ = np.histogram(image[q], bins=5000, range=(lo, hi))
+            np.cumsum(h + 1)
+
+    print("numpy_normal_levels %.3f" % best(normal_levels), flush=True)
 
 
 if __name__ == "__main__":
