@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace lv = lumivex::img::levels;
@@ -28,17 +29,19 @@ inline float BrightRaw(const CZylImage& im, const float* r, const float* g, cons
 template <class F>
 double SumValues(const CZylImage& im, const lv::Rect& r, bool brightness, int plane, F f) {
     double sum = 0.0;
+    const lv::PlaneRows first(im, brightness ? 0 : plane);
+    std::optional<lv::PlaneRows> green, blue;
+    if (brightness) green.emplace(im, 1), blue.emplace(im, 2);
     lv::LineErrors errors;
 #pragma omp parallel for schedule(static) reduction(+ : sum)
     for (int y = r.top; y < r.bottom; ++y) {
         errors.Run([&] {
+            std::optional<lv::HeldRow> h0, h1, h2;
+            const float* P = first.Row(0, y, h0);
             if (brightness) {
-                const lv::HeldRow hr(im, 0, y, 0), hg(im, 0, y, 1), hb(im, 0, y, 2);
-                const float *R = hr.get(), *G = hg.get(), *B = hb.get();
-                for (int x = r.left; x < r.right; ++x) sum += f(double(BrightRaw(im, R + x, G + x, B + x)));
+                const float *G = green->Row(0, y, h1), *B = blue->Row(0, y, h2);
+                for (int x = r.left; x < r.right; ++x) sum += f(double(BrightRaw(im, P + x, G + x, B + x)));
             } else {
-                const lv::HeldRow hp(im, 0, y, plane);
-                const float* P = hp.get();
                 for (int x = r.left; x < r.right; ++x) sum += f(double(P[x]));
             }
         });

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace lv = lumivex::img::levels;
 using Op = CImgCalculation::Operator;
@@ -26,11 +27,12 @@ bool CopiesOnly(Op method, double value) {
 
 void Serial(CZylImage& dst, float c, Op method, int cut_zero, const CZylImage& src, const lv::Rect& r) {
     const bool copy = CopiesOnly(method, double(c));
-    for (int p = 0; p < dst.GetPlanes(); ++p)
+    for (int p = 0; p < dst.GetPlanes(); ++p) {
+        const lv::PlaneRows drows(dst, p, true), srows(src, p);
         for (int y = r.top; y < r.bottom; ++y) {
-            const lv::HeldRow dr(dst, r.left, y, p, true), sr(src, r.left, y, p);
-            float* d = dr.get();
-            const float* s = sr.get();
+            std::optional<lv::HeldRow> dh, sh;
+            float* d = drows.Row(r.left, y, dh);
+            const float* s = srows.Row(r.left, y, sh);
             const int n = r.Width();
             if (copy) {
                 if (d != s) std::memmove(d, s, std::size_t(n) * sizeof(float));
@@ -55,6 +57,7 @@ void Serial(CZylImage& dst, float c, Op method, int cut_zero, const CZylImage& s
             }
             (void)dst.ShowProgress(1);  // the operation always runs to its end
         }
+    }
 }
 
 // One line: single pixels up to a multiple of 4, then four lanes, then the
@@ -74,13 +77,14 @@ inline void Lanes(float* d, const float* s, int left, int right, F f) {
 
 template <class F>
 void ParallelPlane(CZylImage& dst, const CZylImage& src, int p, const lv::Rect& r, F f) {
+    const lv::PlaneRows drows(dst, p, true), srows(src, p);
     lv::LineErrors errors;
 #pragma omp parallel for schedule(static)
     for (int y = r.top; y < r.bottom; ++y) {
         errors.Run([&] {
-            const lv::HeldRow dr(dst, r.left, y, p, true), sr(src, r.left, y, p);
-            float* d = dr.get();
-            const float* s = sr.get();
+            std::optional<lv::HeldRow> dh, sh;
+            float* d = drows.Row(r.left, y, dh);
+            const float* s = srows.Row(r.left, y, sh);
             Lanes(d, s, r.left, r.right, f);
             (void)dst.ShowProgress(1);  // the operation always runs to its end
         });

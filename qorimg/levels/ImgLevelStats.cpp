@@ -284,16 +284,17 @@ double SumInRange(const CZylImage& im, int l, int t, int r, int b, double a, dou
     std::uint64_t n = 0;
     const bool useLuma = luma && im.IsColor();
     if (!im.IsColor()) plane = 0;
+    const lv::PlaneRows first(im, useLuma ? 0 : plane);
+    std::optional<lv::PlaneRows> green, blue;
+    if (useLuma) green.emplace(im, 1), blue.emplace(im, 2);
     lv::LineErrors errors;
 #pragma omp parallel for schedule(static) reduction(+ : sum, n)
     for (int y = t; y < b; ++y) {
         errors.Run([&] {
-            const lv::HeldRow hp(im, 0, y, useLuma ? 0 : plane);
-            const std::optional<lv::HeldRow> hg = useLuma ? std::make_optional<lv::HeldRow>(im, 0, y, 1) : std::nullopt;
-            const std::optional<lv::HeldRow> hb = useLuma ? std::make_optional<lv::HeldRow>(im, 0, y, 2) : std::nullopt;
-            const float* P = hp.get();
-            const float* G = hg ? hg->get() : nullptr;
-            const float* B = hb ? hb->get() : nullptr;
+            std::optional<lv::HeldRow> h0, h1, h2;
+            const float* P = first.Row(0, y, h0);
+            const float* G = useLuma ? green->Row(0, y, h1) : nullptr;
+            const float* B = useLuma ? blue->Row(0, y, h2) : nullptr;
             for (int x = l; x < r; ++x) {
                 const double v = useLuma ? double(Luma(P[x], G[x], B[x])) : double(P[x]);
                 if (v >= a && v <= bb) {

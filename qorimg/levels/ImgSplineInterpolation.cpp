@@ -6,6 +6,7 @@
 #include "qorimg/ImgLevels.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace lv = lumivex::img::levels;
 
@@ -41,13 +42,14 @@ int CImgSplineInterpolation::Do(std::span<const SplinePoints> curves, CZylImage*
         const float inv = 1.0f / float(GetLevelRange(p));
         const SplinePoints& master = curves[0];
         const SplinePoints* own = colour ? &curves[std::size_t(p) + 1] : nullptr;
+        const lv::PlaneRows drows(*this, p, true), srows(*source, p);
         lv::LineErrors errors;
 #pragma omp parallel for schedule(static)
         for (int y = r.top; y < r.bottom; ++y) {
             errors.Run([&] {
-                const lv::HeldRow dr(*this, r.left, y, p, true), sr(*source, r.left, y, p);
-                float* d = dr.get();
-                const float* s = sr.get();
+                std::optional<lv::HeldRow> dh, sh;
+                float* d = drows.Row(r.left, y, dh);
+                const float* s = srows.Row(r.left, y, sh);
                 for (int i = 0; i < r.Width(); ++i) {
                     const float u = (s[i] - m) * inv;
                     double w = double(u);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace lv = lumivex::img::levels;
@@ -35,13 +36,14 @@ void LoopPlane(CZylImage& dst, const CZylImage& src, int p, const lv::Rect& r, i
     const double m = double(float(dst.GetLevelMin(p)));
     const double range = double(float(dst.GetLevelRange(p)));
     const double scale = 255.0 / range;
+    const lv::PlaneRows drows(dst, p, true), srows(src, p);
     lv::LineErrors errors;
 #pragma omp parallel for schedule(static)
     for (int y = r.top; y < r.bottom; ++y) {
         errors.Run([&] {
-            const lv::HeldRow dr(dst, r.left, y, p, true), sr(src, r.left, y, p);
-            float* d = dr.get();
-            const float* s = sr.get();
+            std::optional<lv::HeldRow> dh, sh;
+            float* d = drows.Row(r.left, y, dh);
+            const float* s = srows.Row(r.left, y, sh);
             for (int i = 0; i < r.Width(); ++i) {
                 double v = (double(s[i]) - m) * scale;
                 if (colour) v = CImgToneCurve::CalcToneNormal(v, N, colour);

@@ -45,6 +45,12 @@ bool WholePlanes(const CZylImage& a, const CZylImage& b) {
 
 bool ParallelRows() { return (lumivex::System::SIMD() & lumivex::System::SIMD_SSE) != 0; }
 
+PlaneRows::PlaneRows(const CZylImage& image, int plane, bool write)
+    : image_(image), plane_(plane), write_(write), width_(std::size_t(image.GetWidth())) {
+    if (image.GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize)
+        whole_.emplace(image, 0, 0, plane, write);
+}
+
 Rect ProcessingRect(const CZylImage& image, lumivex::ImageProcExecuteContext* context) {
     Rect r;
     image.NormalizeRect(context, r.left, r.top, r.right, r.bottom);

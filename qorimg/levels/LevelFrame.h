@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace lumivex::img::levels {
@@ -68,6 +69,27 @@ public:
 private:
     CVmImage::AutoReleaseHandle pin_;
     float* row_;
+};
+
+// Rows of one plane. On a layout that keeps the plane in one block the plane
+// is locked once and its rows are addressed directly (one lookup instead of
+// one per row and thread); otherwise each row is fetched and stays locked in
+// `held` while it is used.
+class PlaneRows {
+public:
+    PlaneRows(const CZylImage& image, int plane, bool write = false);
+    float* Row(int x, int y, std::optional<HeldRow>& held) const {
+        if (whole_) return whole_->get() + std::size_t(y) * std::size_t(width_) + x;
+        held.emplace(image_, x, y, plane_, write_);
+        return held->get();
+    }
+
+private:
+    const CZylImage& image_;
+    int plane_;
+    bool write_;
+    std::size_t width_ = 0;
+    std::optional<HeldRow> whole_;
 };
 
 // Float pixels (the only kind the row loops address), at least one pixel,
