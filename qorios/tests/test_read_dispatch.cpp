@@ -4,6 +4,7 @@
 // facts.
 #include "QoriosTestSupport.h"
 
+#include "qorios/AutoLevelStandIn.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 
@@ -482,6 +483,29 @@ TEST(ReadDispatch, TiffAndPngOpenThroughTheFrontsOwnReaders) {
         ASSERT_EQ(CZylImageIO::ReadHeader(&header, path, &param, 1), 1);
         EXPECT_EQ(header.GetWidth(), 9);
     }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FitsCases, SelfContainedOpenRunsTheAutomaticLevels) {
+    CapturedMessages ui;
+    EXPECT_TRUE(lumivex::RegisterAutoLevelStandIn());
+    EXPECT_FALSE(lumivex::RegisterAutoLevelStandIn());  // once
+    const auto manager = MakeManager(Policy::FixedSize);
+    int autoLevel = -1;
+    auto image = CZylImageIO::ReadFile(manager, Path("rgb16.fits").string(), DataTypeReal32, &autoLevel, 1);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(autoLevel, 1);
+    for (int p = 0; p < 3; ++p) {
+        const auto [lo, hi] = image->GetMinMax(p);
+        EXPECT_EQ(image->GetLevelMin(p), lo);
+        EXPECT_EQ(image->GetLevelMax(p), hi);
+    }
+    // The levels step is recorded on top of the open.
+    EXPECT_EQ(image->HistoryNode()->name(), "auto_level_adjustment");
     EXPECT_TRUE(ui.messages.empty());
 }
 
