@@ -271,8 +271,11 @@ public:
             if (stride == 1 && step == 1) {
                 std::memcpy(line, row, static_cast<std::size_t>(count * bytes_));
             } else {
-                for (std::int64_t i = 0; i < count; ++i) {
-                    std::memcpy(line + i * bytes_, row + ((i * step) * stride + offset) * bytes_, bytes_);
+                switch (bytes_) {
+                    case 1: Gather<std::uint8_t>(line, row, count, step * stride, offset); break;
+                    case 2: Gather<std::uint16_t>(line, row, count, step * stride, offset); break;
+                    case 4: Gather<std::uint32_t>(line, row, count, step * stride, offset); break;
+                    default: Gather<std::uint64_t>(line, row, count, step * stride, offset); break;
                 }
             }
             if (l_.photometric == PHOTOMETRIC_MINISWHITE) Invert(line, count);
@@ -280,6 +283,17 @@ public:
     }
 
 private:
+    // line[i] = the sample at (i x step + offset) of the row, for samples of
+    // type T (typed, so that the loop needs no call per sample).
+    template <class T>
+    static void Gather(std::uint8_t* line, const std::uint8_t* row, std::int64_t count, std::int64_t step,
+                       std::int64_t offset) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            T v;
+            std::memcpy(&v, row + (i * step + offset) * sizeof(T), sizeof(T));
+            std::memcpy(line + i * sizeof(T), &v, sizeof(T));
+        }
+    }
     unsigned SubByteSample(const std::uint8_t* row, std::int64_t i) const {
         if (l_.bps == 8) return row[i];
         const std::int64_t bit = i * l_.bps;
