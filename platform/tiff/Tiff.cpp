@@ -372,8 +372,36 @@ int ReadPixels(TIFF* tiff, const Layout& l, CImage* image, int ratio, ProgressRu
     }
     const tmsize_t scanBytes = TIFFScanlineSize(tiff);
     if (scanBytes <= 0) return kInvalidHeader;
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(scanBytes));
     std::int64_t done = 0;
+    // Whole strips at a time: one decoder call per strip instead of one per
+    // row. A strip too large to hold twice goes row by row instead.
+    std::uint32_t rowsPerStrip = l.height;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, l.height);
+    const tmsize_t stripBytes = TIFFStripSize(tiff);
+    const std::uint32_t stripsPerSample = (l.height + rowsPerStrip - 1) / rowsPerStrip;
+    if (stripBytes > 0 && stripBytes <= (tmsize_t{64} << 20) &&
+        std::int64_t{stripsPerSample} * (l.planar == PLANARCONFIG_SEPARATE ? l.spp : 1) ==
+            std::int64_t{TIFFNumberOfStrips(tiff)}) {
+        std::vector<std::uint8_t> strip(static_cast<std::size_t>(stripBytes));
+        for (int s = 0; s < usedSamples; ++s) {
+            for (std::uint32_t k = 0; k < stripsPerSample; ++k) {
+                const std::uint32_t first = k * rowsPerStrip;
+                const std::uint32_t rows = std::min(rowsPerStrip, l.height - first);
+                const tmsize_t got = TIFFReadEncodedStrip(tiff, s * stripsPerSample + k, strip.data(), -1);
+                if (got < static_cast<tmsize_t>(rows) * scanBytes) return kReadError;
+                for (std::uint32_t r = 0; r < rows; ++r) {
+                    const std::uint32_t y = first + r;
+                    if (y % ratio == 0 && y / ratio < outHeight) {
+                        scatter.Put(image, y / ratio, strip.data() + r * scanBytes, 0, outWidth, s, ratio);
+                    }
+                    progress.Done(++done);
+                }
+            }
+        }
+        return kOk;
+    }
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(scanBytes));
     for (int s = 0; s < usedSamples; ++s) {
         for (std::uint32_t y = 0; y < l.height; ++y) {
             if (TIFFReadScanline(tiff, row.data(), y, static_cast<std::uint16_t>(s)) < 0) return kReadError;
