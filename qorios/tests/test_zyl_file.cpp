@@ -120,6 +120,20 @@ TEST(ZylFile, WritesMarksAndCrBeforeEveryLf) {
     EXPECT_EQ(r.out, "ダーク\r\nフラット\r\n");
     EXPECT_EQ(ReadAll(path), (std::vector<std::string>{"ダーク", "フラット"}));
 
+    // Without modeCreate an existing file is written from its start.
+    WriteBytes(dir / "keep.txt", "abcdef");
+    {
+        CZylFile file;
+        ASSERT_EQ(file.Open((dir / "keep.txt").string(), CZylFile::modeWrite), 1);
+        file.WriteString("XY");
+    }
+    EXPECT_EQ(Slurp(dir / "keep.txt"), "XYcdef");
+    CZylFile none;
+    EXPECT_EQ(none.Open((dir / "none.txt").string(), CZylFile::modeWrite), 0);
+    ASSERT_EQ(
+        none.Open((dir / "none.txt").string(), CZylFile::modeWrite | CZylFile::modeCreate | CZylFile::modeNoTruncate),
+        1);
+
     // A failed write throws.
     CZylFile full;
     if (fs::exists("/dev/full")) {

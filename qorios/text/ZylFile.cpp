@@ -85,14 +85,13 @@ int CZylFile::Open(const std::string& path, unsigned flags, CZylFileException* e
     // Always binary: line ends and encodings are this class's business.
     flags = (flags & ~typeText) | typeBinary;
     const unsigned access = flags & 0x3;
+    // Without modeCreate (or with modeNoTruncate) an existing file is
+    // written from its start, as the program's file class does.
+    const bool truncate = (flags & modeCreate) && !(flags & modeNoTruncate);
     const char* mode = "rb";
-    if (access == modeWrite) {
-        mode = (flags & modeCreate) && !(flags & modeNoTruncate) ? "wb" : "ab";
-    } else if (access == modeReadWrite) {
-        mode = (flags & modeCreate) && !(flags & modeNoTruncate) ? "w+b" : "r+b";
-    }
+    if (access != modeRead) mode = truncate ? (access == modeWrite ? "wb" : "w+b") : "r+b";
     file_.reset(std::fopen(path.c_str(), mode));
-    if (!file_ && access != modeRead && (flags & modeCreate) && (flags & modeNoTruncate)) {
+    if (!file_ && access != modeRead && (flags & modeCreate) && errno == ENOENT) {
         file_.reset(std::fopen(path.c_str(), access == modeWrite ? "wb" : "w+b"));
     }
     if (!file_) {
