@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -129,7 +131,8 @@ int OpenAndReadHeader(Reader& r, const fs::path& path, Header& h) {
     if (h.colour == PNG_COLOR_TYPE_GRAY && h.depth < 8) png_set_expand_gray_1_2_4_to_8(r.png);
     if (h.colour & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(r.png);
     // A tRNS chunk is transparency only; the colour values stay as they are.
-    if (h.depth == 16) png_set_swap(r.png);
+    // 16-bit samples stay big-endian here; PutRow turns them while it
+    // spreads the planes, in the same pass.
     h.planes = (h.colour & PNG_COLOR_MASK_COLOR) ? 3 : 1;
     h.type = h.depth == 16 ? DataTypeInt16 : DataTypeInt8;
     if (h.interlace != PNG_INTERLACE_NONE) (void)png_set_interlace_handling(r.png);
@@ -150,25 +153,61 @@ int CheckSize(const Header& h, std::FILE* f) {
     return size.fits() ? kOk : kReadError;
 }
 
+// The smallest and largest value of each plane, gathered while the lines
+// are written (they are in the cache then), so that the display levels need
+// no second pass over the pixels.
+struct LevelScan {
+    explicit LevelScan(int planes)
+        : lo(static_cast<std::size_t>(planes), std::numeric_limits<double>::infinity()),
+          hi(static_cast<std::size_t>(planes), -std::numeric_limits<double>::infinity()) {}
+    template <class T>
+    void Scan(int plane, const std::uint8_t* line, std::int64_t count) {
+        T a = std::numeric_limits<T>::max(), b = 0;
+        for (std::int64_t i = 0; i < count; ++i) {
+            T v;
+            std::memcpy(&v, line + i * sizeof(T), sizeof(T));
+            a = v < a ? v : a;
+            b = v > b ? v : b;
+        }
+        const auto p = static_cast<std::size_t>(plane);
+        lo[p] = std::min<double>(lo[p], a);
+        hi[p] = std::max<double>(hi[p], b);
+    }
+    std::vector<double> lo, hi;
+};
+
 // Row `y` of interleaved samples into the image's plane lines.
-void PutRow(CImage* image, std::int64_t y, const std::uint8_t* row, int planes, int bytes) {
+void PutRow(CImage* image, std::int64_t y, const std::uint8_t* row, int planes, int bytes, LevelScan& levels) {
     CVmImage* store = image->GetVmImage();
     const std::int64_t width = image->GetWidth();
     for (int p = 0; p < planes; ++p) {
         std::uint8_t* line = store->GetImageAdr(0, y, p, false, false, nullptr);
-        if (planes == 1) {
-            std::memcpy(line, row, static_cast<std::size_t>(width * bytes));
-        } else if (bytes == 1) {
-            for (std::int64_t x = 0; x < width; ++x) line[x] = row[x * planes + p];
+        if (bytes == 1) {
+            if (planes == 1) {
+                std::memcpy(line, row, static_cast<std::size_t>(width));
+            } else {
+                for (std::int64_t x = 0; x < width; ++x) line[x] = row[x * planes + p];
+            }
         } else {
-            for (std::int64_t x = 0; x < width; ++x) std::memcpy(line + 2 * x, row + (x * planes + p) * 2, 2);
+            for (std::int64_t x = 0; x < width; ++x) {
+                std::uint16_t v;
+                std::memcpy(&v, row + (x * planes + p) * 2, 2);
+                if constexpr (std::endian::native == std::endian::little)
+                    v = __builtin_bswap16(v);  // PNG is big-endian
+                std::memcpy(line + 2 * x, &v, 2);
+            }
+        }
+        if (bytes == 1) {
+            levels.Scan<std::uint8_t>(p, line, width);
+        } else {
+            levels.Scan<std::uint16_t>(p, line, width);
         }
     }
 }
 
 // The pixel rows; every jump lands in the setjmp here, whose frame holds
 // nothing that needs a destructor.
-int ReadRows(Reader& r, const Header& h, CImage* image, ProgressRun& progress) {
+int ReadRows(Reader& r, const Header& h, CImage* image, ProgressRun& progress, LevelScan& levels) {
     const std::size_t rowBytes = png_get_rowbytes(r.png, r.info);
     r.row.resize(rowBytes);
     if (h.interlace != PNG_INTERLACE_NONE) r.whole.resize(rowBytes * h.height);
@@ -176,7 +215,7 @@ int ReadRows(Reader& r, const Header& h, CImage* image, ProgressRun& progress) {
     if (h.interlace == PNG_INTERLACE_NONE) {
         for (png_uint_32 y = 0; y < h.height; ++y) {
             png_read_row(r.png, r.row.data(), nullptr);
-            PutRow(image, y, r.row.data(), h.planes, CImage::BytesPerPixel(h.type));
+            PutRow(image, y, r.row.data(), h.planes, CImage::BytesPerPixel(h.type), levels);
             progress.Done(y + 1);
         }
     } else {
@@ -188,7 +227,7 @@ int ReadRows(Reader& r, const Header& h, CImage* image, ProgressRun& progress) {
             progress.Done(std::int64_t{h.height} * (pass + 1) / passes);
         }
         for (png_uint_32 y = 0; y < h.height; ++y) {
-            PutRow(image, y, r.whole.data() + rowBytes * y, h.planes, CImage::BytesPerPixel(h.type));
+            PutRow(image, y, r.whole.data() + rowBytes * y, h.planes, CImage::BytesPerPixel(h.type), levels);
         }
     }
     return kOk;
@@ -284,13 +323,18 @@ int CPng::Read(const ManagerPtr& manager, CImage* image, const fs::path& path, W
     try {
         if (!image->AllocImage(manager)) return kNoMemory;
         ProgressRun progress(target, caption, h.height);
-        rc = ReadRows(r, h, image, progress);
+        LevelScan levels(h.planes);
+        rc = ReadRows(r, h, image, progress, levels);
         if (rc != kOk) {
             image->EmptyImage();
             return rc;
         }
+        // The data's extremes, as SetDefaultLevel would give them.
         image->AllocLevel();
-        image->SetDefaultLevel();
+        for (int p = 0; p < h.planes; ++p) {
+            const auto i = static_cast<std::size_t>(p);
+            image->SetLevel(p, levels.lo[i], levels.hi[i], 1.0);
+        }
         image->SetOwnLevel(false);
     } catch (const std::bad_alloc&) {
         image->EmptyImage();

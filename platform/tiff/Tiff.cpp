@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -225,11 +226,62 @@ void Describe(CImage* image, const Layout& l) {
 
 bool FileWritable(const fs::path& path) { return ::access(path.c_str(), W_OK) == 0; }
 
+// The smallest and largest stored value of each plane of an integer image,
+// gathered while the lines are written (they are in the cache then), so
+// that the display levels need no second pass over the pixels.
+class LevelScan {
+public:
+    LevelScan(const Layout& l)
+        : bytes_(CImage::BytesPerPixel(l.type)),
+          signed_(l.isSigned),
+          integer_(l.type == DataTypeInt8 || l.type == DataTypeInt16 || l.type == DataTypeInt32),
+          lo_(static_cast<std::size_t>(l.planes), std::numeric_limits<double>::infinity()),
+          hi_(static_cast<std::size_t>(l.planes), -std::numeric_limits<double>::infinity()) {}
+
+    bool Integer() const noexcept { return integer_; }
+    void Update(int plane, const std::uint8_t* line, std::int64_t count) {
+        if (!integer_ || count <= 0) return;
+        switch (bytes_) {
+            case 1: Scan<std::uint8_t>(plane, line, count); break;
+            case 2: signed_ ? Scan<std::int16_t>(plane, line, count) : Scan<std::uint16_t>(plane, line, count); break;
+            default: signed_ ? Scan<std::int32_t>(plane, line, count) : Scan<std::uint32_t>(plane, line, count); break;
+        }
+    }
+    // The levels SetDefaultLevel would give (scale 1, offset 0).
+    void Apply(CImage* image) const {
+        image->AllocLevel();
+        for (int p = 0; p < image->GetPlanes(); ++p) {
+            const auto i = static_cast<std::size_t>(p);
+            image->SetLevel(p, lo_[i], hi_[i], 1.0);
+        }
+    }
+
+private:
+    template <class T>
+    void Scan(int plane, const std::uint8_t* line, std::int64_t count) {
+        T lo = std::numeric_limits<T>::max(), hi = std::numeric_limits<T>::lowest();
+        for (std::int64_t i = 0; i < count; ++i) {
+            T v;
+            std::memcpy(&v, line + i * sizeof(T), sizeof(T));
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+        const auto p = static_cast<std::size_t>(plane);
+        lo_[p] = std::min<double>(lo_[p], lo);
+        hi_[p] = std::max<double>(hi_[p], hi);
+    }
+
+    int bytes_;
+    bool signed_;
+    bool integer_;
+    std::vector<double> lo_, hi_;
+};
+
 // Turns decoded rows (samples of the file in native order) into the image's
 // plane lines. For separate planes a row holds one sample; `sample` names it.
 class RowScatter {
 public:
-    explicit RowScatter(const Layout& l) : l_(l), bytes_(CImage::BytesPerPixel(l.type)) {}
+    RowScatter(const Layout& l, LevelScan& levels) : l_(l), bytes_(CImage::BytesPerPixel(l.type)), levels_(levels) {}
 
     // Writes `count` pixels starting at column `x0` of line `y` from `row`
     // (which starts at column x0), every `step`-th pixel of it.
@@ -250,6 +302,7 @@ public:
                 line[1][i] = static_cast<std::uint8_t>(l_.green[index] >> 8);
                 line[2][i] = static_cast<std::uint8_t>(l_.blue[index] >> 8);
             }
+            for (int p = 0; p < 3; ++p) levels_.Update(p, line[p], count);
             return;
         }
         if (l_.bps < 8) {
@@ -260,6 +313,7 @@ public:
                 if (l_.photometric == PHOTOMETRIC_MINISWHITE) v = top - v;
                 line[i] = static_cast<std::uint8_t>(v * 255 / top);
             }
+            levels_.Update(0, line, count);
             return;
         }
         const int stride = l_.planar == PLANARCONFIG_CONTIG ? l_.spp : 1;
@@ -279,6 +333,7 @@ public:
                 }
             }
             if (l_.photometric == PHOTOMETRIC_MINISWHITE) Invert(line, count);
+            levels_.Update(p, line, count);
         }
     }
 
@@ -322,12 +377,13 @@ private:
 
     const Layout& l_;
     int bytes_;
+    LevelScan& levels_;
 };
 
 // Every `ratio`-th row and column of the file's image into `image`, whose
 // size is already the reduced one.
-int ReadPixels(TIFF* tiff, const Layout& l, CImage* image, int ratio, ProgressRun& progress) {
-    const RowScatter scatter(l);
+int ReadPixels(TIFF* tiff, const Layout& l, CImage* image, int ratio, ProgressRun& progress, LevelScan& levels) {
+    const RowScatter scatter(l, levels);
     const int samples = l.planar == PLANARCONFIG_SEPARATE ? l.spp : 1;
     const std::int64_t outWidth = image->GetWidth();
     const std::int64_t outHeight = image->GetHeight();
@@ -435,13 +491,17 @@ int ReadCommon(const CTiff::ManagerPtr& manager, CImage* image, const fs::path& 
                                                  ((l.height + l.tileHeight - 1) / l.tileHeight)
                                            : std::int64_t{l.height};
         ProgressRun progress(target, caption, steps * (l.planar == PLANARCONFIG_SEPARATE ? l.planes : 1));
-        rc = ReadPixels(tiff.get(), l, image, ratio, progress);
+        LevelScan levels(l);
+        rc = ReadPixels(tiff.get(), l, image, ratio, progress, levels);
         if (rc != kOk) {
             image->EmptyImage();
             return rc;
         }
-        image->AllocLevel();
-        image->SetDefaultLevel();
+        if (levels.Integer()) {
+            levels.Apply(image);
+        } else {
+            image->SetDefaultLevel();
+        }
         image->SetOwnLevel(false);
     } catch (const std::bad_alloc&) {
         image->EmptyImage();

@@ -80,6 +80,10 @@ TEST_F(PillowFiles, ReadsEveryKindAsPillowDoes) {
         EXPECT_EQ(image.GetHeight(), 29);
         EXPECT_EQ(image.GetPlanes(), row.planes);
         EXPECT_TRUE(Interleaved(image) == Slurp(path.string() + ".raw"));
+        CImage again(image);
+        again.SetDefaultLevel();
+        EXPECT_EQ(image.GetLevelMin(), again.GetLevelMin());
+        EXPECT_EQ(image.GetLevelMax(), again.GetLevelMax());
         EXPECT_EQ(CPng::GetInterlaceMode(image.GetOrgFileFormat()), 0);
         ASSERT_TRUE(image.HistoryNode());
         EXPECT_EQ(image.HistoryNode()->name(), "open_png");

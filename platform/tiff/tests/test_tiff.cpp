@@ -90,6 +90,10 @@ TEST_F(PillowFiles, ReadsEveryLayoutAsPillowDoes) {
         EXPECT_EQ(image.GetPlanes(), row.planes);
         EXPECT_EQ(image.GetOrgFileFormat(), row.format);
         EXPECT_TRUE(Interleaved(image) == Slurp(path.string() + ".u8"));
+        CImage again(image);
+        again.SetDefaultLevel();
+        EXPECT_EQ(image.GetLevelMin(), again.GetLevelMin());
+        EXPECT_EQ(image.GetLevelMax(), again.GetLevelMax());
         ASSERT_TRUE(image.HistoryNode());
         EXPECT_EQ(image.HistoryNode()->name(), "open_tiff");
 
@@ -185,6 +189,12 @@ TEST(TiffWrite, EveryTypeCompressionAndByteOrderRoundTripsAndTiffinfoAgrees) {
                     EXPECT_EQ(back.GetBitsPixel(), t.type);
                     EXPECT_EQ(back.IsSigned(), t.isSigned && t.type != DataTypeInt8);
                     EXPECT_TRUE(Interleaved(back) == Interleaved(image));
+                    // The levels are the data's extremes, as SetDefaultLevel gives them.
+                    CImage again(back);
+                    again.SetDefaultLevel();
+                    EXPECT_EQ(back.GetLevelMin(), again.GetLevelMin());
+                    EXPECT_EQ(back.GetLevelMax(), again.GetLevelMax());
+                    EXPECT_EQ(back.GetLevelGamma(), again.GetLevelGamma());
                     EXPECT_EQ(CTiff::GetCompressionType(back.GetOrgFileFormat()), compression);
                     EXPECT_EQ(CTiff::GetByteOrderType(back.GetOrgFileFormat()), order);
                 }
