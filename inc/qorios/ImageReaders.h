@@ -2,8 +2,9 @@
 //
 // The dispatch (CZylImageIO::ReadImageFile and its header and preview
 // forms) finds the reader of a type code here. The front registers its own
-// readers at load time (FITS, TIFF, PNG, and the helper-program reads of
-// Fujifilm and Olympus files); the libraries of the other formats register
+// readers (FITS, TIFF and PNG) when the registry is first used; the
+// helper-program reads of Fujifilm and Olympus files are the dispatch's
+// own; the libraries of the other formats register
 // theirs when the program starts. A type without a registered reader answers
 // 17 (not supported) for every read: that is the stand-in until its library
 // registers. Registering replaces the previous reader of the type; Reset

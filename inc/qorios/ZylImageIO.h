@@ -271,10 +271,12 @@ public:
     //
     // Fujifilm files that the in-process reader cannot decode and every
     // Olympus file are read by the helper program "qoxior" in the folder
-    // "QoxDll" beside this library, started once per request with an
-    // argument vector (never a shell), waited for with the time limit of
-    // IO "RawHelperTimeout" (seconds, default 600; 0 waits without limit)
-    // and answered through CSharedMem under a name of its own per request.
+    // "QoxDll" beside this library (IO "RawHelperPath" names another),
+    // started once per request with an argument vector (never a shell; the
+    // arguments are listed in helper/RawHelper.cpp, the request id last),
+    // waited for with the time limit of IO "RawHelperTimeout" (seconds,
+    // default 600; 0 waits without limit) and answered through CSharedMem
+    // under the request's own id.
     // Codes: 0; 4 bad operation, helper failure or time-out (the helper is
     // then ended); 6 shared-memory failure; 24 helper missing; 26 and 27 as
     // the helper ends.

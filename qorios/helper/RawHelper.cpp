@@ -1,10 +1,95 @@
-// The exchange with the raw helper program.
+// The exchange with the raw helper program: one process per request,
+// started with an argument vector (never through a shell), answered through
+// CSharedMem under the request's own id, waited for with a time limit.
+//
+// Arguments after the helper's path (the values of the program's command
+// lines, one argument each, so spaces in paths and captions stay whole):
+//   1 header   maker 1 path                                      request-id
+//   2 preview  maker 2 path window caption previewOption         request-id
+//   3 image    maker 3 path colorAuto rawType rawDirect dark window caption request-id
+//   5 check    17 5 path
+// The window is a decimal number (0 for none), an empty caption is "NULL".
 #include "helper/RawHelper.h"
 
 #include "qorios/ZylImageIO.h"
 
+#include "qorcim/LumivexException.h"
+#include "qorcim/SharedMem.h"
+#include "qorreg/Registry.h"
+
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace R = FileIoResult;
+
+namespace {
+
+// How a helper run ended.
+struct HelperRun {
+    bool started = false;
+    bool timedOut = false;
+    int exitCode = -1;  // -1 when it did not exit normally
+};
+
+int TimeLimitSeconds() {
+    int seconds = 600;
+    (void)CRegistry::Read("IO", "RawHelperTimeout", 600, &seconds, CRegistry::TYPE_INT);
+    return seconds;
+}
+
+HelperRun Spawn(const std::vector<std::string>& args) {
+    HelperRun run;
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return run;
+    // The helper reads nothing from us but the shared memory.
+    (void)posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return run;
+    run.started = true;
+    const int limit = TimeLimitSeconds();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, limit > 0 ? WNOHANG : 0);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) return run;
+        if (limit > 0 && std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            run.timedOut = true;
+            return run;
+        }
+        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    return run;
+}
+
+std::string CaptionArg(const char* caption) { return caption && *caption ? caption : "NULL"; }
+
+// Closes the mappings on every way out.
+struct MappingsOpen {
+    ~MappingsOpen() { CSharedMem::CloseMappingHandles(); }
+};
+
+}  // namespace
 
 namespace lumivex::qorios {
 
@@ -12,9 +97,10 @@ int CheckRawHelperFormat(const std::filesystem::path& path) { return CZylImageIO
 
 }  // namespace lumivex::qorios
 
-namespace R = FileIoResult;
-
 std::string CZylImageIO::GetRawHelperPath() {
+    std::string configured;
+    (void)CRegistry::Read("IO", "RawHelperPath", "", configured);
+    if (!configured.empty()) return configured;
     Dl_info info{};
     if (!::dladdr(reinterpret_cast<void*>(&CZylImageIO::GetRawHelperPath), &info) || !info.dli_fname) return {};
     std::error_code ec;
@@ -26,10 +112,42 @@ std::string CZylImageIO::GetRawHelperPath() {
 int CZylImageIO::RunRawHelper(int operation, int maker, const ManagerPtr& manager, CImage* image,
                               const std::string& path, int colorAuto, int rawType, int rawDirect, CImage* dark,
                               WindowHandle progressWindow, const char* caption, int previewOption) {
-    (void)maker, (void)manager, (void)image, (void)path, (void)colorAuto, (void)rawType, (void)rawDirect, (void)dark,
-        (void)progressWindow, (void)caption, (void)previewOption;
     if (operation < 1 || operation > 3) return R::kReadError;
-    return R::kHelperMissing;
+    const int withPixels = operation == 1 ? 0 : 1;
+    if (!CSharedMem::CreateFileMappings(withPixels)) return R::kNoMemory;
+    MappingsOpen closer;
+    if (operation == 3 && dark) {
+        try {
+            if (!CSharedMem::WriteSharedMemory(dark, 1)) return R::kNoMemory;
+        } catch (const std::bad_alloc&) {
+            return R::kNoMemory;
+        }
+    }
+    const std::string window = std::to_string(progressWindow.id());
+    std::vector<std::string> args{GetRawHelperPath(), std::to_string(maker), std::to_string(operation), path};
+    if (operation == 2) {
+        args.insert(args.end(), {window, CaptionArg(caption), std::to_string(previewOption)});
+    } else if (operation == 3) {
+        args.insert(args.end(), {std::to_string(colorAuto), std::to_string(rawType), std::to_string(rawDirect),
+                                 dark ? "1" : "0", window, CaptionArg(caption)});
+    }
+    args.push_back(CSharedMem::GetRequestId());
+    const HelperRun run = Spawn(args);
+    if (!run.started) return R::kHelperMissing;
+    if (run.exitCode != 0) {
+        return run.exitCode == R::kDngConverterMissing || run.exitCode == R::kDngConverterTooOld ? run.exitCode
+                                                                                                 : R::kReadError;
+    }
+    if (image) {
+        try {
+            if (!CSharedMem::ReadSharedMemory(manager, image, withPixels)) return R::kNoMemory;
+        } catch (const std::bad_alloc&) {
+            return R::kNoMemory;
+        } catch (const lumivex::CVmManagerException&) {
+            return R::kNoMemory;
+        }
+    }
+    return R::kOk;
 }
 
 int CZylImageIO::ReadHeaderByHelper(int maker, CImage* image, const std::string& path) {
@@ -48,8 +166,9 @@ int CZylImageIO::ReadImageByHelper(int maker, const ManagerPtr& manager, CImage*
 }
 
 int CZylImageIO::CheckRawHelperFormat(const std::string& path) {
-    (void)path;
-    return R::kHelperMissing;
+    const HelperRun run = Spawn({GetRawHelperPath(), "17", "5", path});
+    if (!run.started) return R::kHelperMissing;
+    return run.exitCode == 0 ? 1 : 0;
 }
 
 int CZylImageIO::IsReadableByHelper(const std::string& path) { return CheckRawHelperFormat(path); }

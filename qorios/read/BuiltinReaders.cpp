@@ -5,6 +5,8 @@
 #include "qorios/ZylImageIO.h"
 
 #include "qorfts/Fits.h"
+#include "qorpng/Png.h"
+#include "qortif/Tiff.h"
 #include "qorreg/Registry.h"
 
 #include <map>
@@ -57,12 +59,24 @@ int ReadFitsView(const ImageReadRequest& r) {
                                 r.param->GetCullRatio(), r.param->GetCullStdWidth(), r.window, r.caption);
 }
 
+int ReadTiff(const ImageReadRequest& r) { return CTiff::Read(r.manager, r.image, r.path, r.window, r.caption); }
+int ReadTiffHeader(const ImageReadRequest& r) { return CTiff::ReadHeader(r.image, r.path, r.window, r.caption); }
+int ReadTiffView(const ImageReadRequest& r) {
+    if (ViewImageMainRead()) return ReadTiff(r);
+    return CTiff::ReadViewImage(r.manager, r.image, r.path, r.param->GetCullRatio(), r.param->GetCullStdWidth(),
+                                r.window, r.caption);
+}
+int ReadPng(const ImageReadRequest& r) { return CPng::Read(r.manager, r.image, r.path, r.window, r.caption); }
+int ReadPngHeader(const ImageReadRequest& r) { return CPng::ReadHeader(r.image, r.path, r.window, r.caption); }
+
 }  // namespace
 
 void RegisterBuiltinReaders(std::map<int, ImageFormatReader>& readers) {
     const ImageFormatReader fits{ReadFits, ReadFitsHeader, ReadFitsView, {}};
     readers[ImageFileType::kFits] = fits;
     readers[ImageFileType::kFitsUnsigned] = fits;
+    readers[ImageFileType::kTiff] = {ReadTiff, ReadTiffHeader, ReadTiffView, {}};
+    readers[ImageFileType::kPng] = {ReadPng, ReadPngHeader, ReadPng, {}};
 }
 
 }  // namespace lumivex

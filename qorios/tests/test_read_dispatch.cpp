@@ -4,12 +4,15 @@
 // facts.
 #include "QoriosTestSupport.h"
 
+#include "qorios/AutoLevelStandIn.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/LumivexException.h"
 #include "qorimg/ZylImage.h"
+#include "qorpng/Png.h"
+#include "qortif/Tiff.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorreg/Registry.h"
 
@@ -445,6 +448,65 @@ TEST(ReadDispatch, IsReadViewImageByType) {
     EXPECT_EQ(CZylImageIO::IsReadViewImage("a.cr2", 0), 1);
     EXPECT_EQ(CZylImageIO::IsReadViewImage(static_cast<const CImage*>(nullptr), 0), 0);
     lumivex::ImageReaders::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadDispatch, TiffAndPngOpenThroughTheFrontsOwnReaders) {
+    CapturedMessages ui;
+    const auto manager = MakeManager(Policy::FixedSize);
+    const auto dir = lumivex::test::MakeTempDir("front-tiff-png");
+    CImage source(manager, DataTypeInt16, 9, 5, 3, 1.0, 0.0, false);
+    for (int p = 0; p < 3; ++p) {
+        for (int y = 0; y < 5; ++y) {
+            auto* line = reinterpret_cast<std::uint16_t*>(source.GetVmImage()->GetImageAdr(0, y, p, false, false));
+            for (int x = 0; x < 9; ++x) line[x] = static_cast<std::uint16_t>(60000 - 1000 * p - 97 * y - x);
+        }
+    }
+    ASSERT_EQ(CTiff::Write(&source, dir / "a.tif", 1, 1), 0);
+    ASSERT_EQ(CPng::Write(&source, dir / "a.png", 6, 0, 16), 0);
+    for (const char* name : {"a.tif", "a.png"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (dir / name).string();
+        CZylImage image;
+        CReadParam param;
+        param.SetFileTypeDefaulted(path);
+        int autoLevel = 0;
+        ASSERT_EQ(CZylImageIO::ReadFile(manager, &image, path, &param, DataTypeReal32, &autoLevel, 1, 0), 1);
+        EXPECT_EQ(image.GetBitsPixel(), DataTypeReal32);
+        EXPECT_EQ(image.GetPixel(8, 4, 2), 60000 - 2000 - 97 * 4 - 8);
+        EXPECT_EQ(image.GetPixel(0, 0, 0), 60000);
+        CZylImage header;
+        param.SetFileTypeDefaulted(path);
+        ASSERT_EQ(CZylImageIO::ReadHeader(&header, path, &param, 1), 1);
+        EXPECT_EQ(header.GetWidth(), 9);
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FitsCases, SelfContainedOpenRunsTheAutomaticLevels) {
+    CapturedMessages ui;
+    EXPECT_TRUE(lumivex::RegisterAutoLevelStandIn());
+    EXPECT_FALSE(lumivex::RegisterAutoLevelStandIn());  // once
+    const auto manager = MakeManager(Policy::FixedSize);
+    int autoLevel = -1;
+    auto image = CZylImageIO::ReadFile(manager, Path("rgb16.fits").string(), DataTypeReal32, &autoLevel, 1);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(autoLevel, 1);
+    for (int p = 0; p < 3; ++p) {
+        const auto [lo, hi] = image->GetMinMax(p);
+        EXPECT_EQ(image->GetLevelMin(p), lo);
+        EXPECT_EQ(image->GetLevelMax(p), hi);
+    }
+    // The levels step is recorded on top of the open.
+    EXPECT_EQ(image->HistoryNode()->name(), "auto_level_adjustment");
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 }  // namespace
