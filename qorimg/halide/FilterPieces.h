@@ -45,14 +45,16 @@ inline Span WindowOf(const OutputImageParam& b, int d) { return {b.dim(d).min(),
 // Coordinate c folded by the mirror rule into base .. base + extent - 1 and
 // promised to lie in `region` (which holds every coordinate the fold can
 // give for the window the stage is asked for). Inside the plane the
-// coordinate is used as it is: the likely branch, which the loops split off
-// so that interior reads are plain vector loads.
+// coordinate is used as it is. The inside test is written as a clamp marked
+// likely, which the loops split off (a likely select condition is not): in
+// the interior the clamp is dropped, the test becomes c == c and the reads
+// are plain vector loads.
 inline Expr MirrorRead(const Expr& c, const Expr& base, const Expr& extent, const Span& region) {
+    Expr clamped = clamp(likely(c), base, base + extent - 1);
     // An empty extent folds to `base` itself, which the region then holds
     // and such a buffer does not: the coverage check refuses the call.
-    Expr inside = c >= base && c <= base + extent - 1;
     Expr folded = select(extent <= 1, base, Mirror(c, base, extent));
-    return unsafe_promise_clamped(select(likely(inside), c, folded), region.lo, region.hi);
+    return unsafe_promise_clamped(select(clamped == c, c, folded), region.lo, region.hi);
 }
 
 // The number of taps of radius r: 2r + 1, none for a negative radius.

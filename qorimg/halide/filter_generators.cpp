@@ -42,7 +42,7 @@ Expr D(double v) { return Expr(v); }
 // any fold.
 struct SeparableBlur {
     Var x{"x"}, y{"y"};
-    Func hsum{"hsum"}, blur1{"blur1"}, vsum{"vsum"};
+    Func padded{"padded"}, hsum{"hsum"}, blur1{"blur1"}, vsum{"vsum"};
     Span cols, rows;  // the input region the blur reads
 
     void Define(const GeneratorInput<Buffer<float, 2>>& input, const GeneratorInput<Buffer<float, 1>>& weight,
@@ -51,8 +51,11 @@ struct SeparableBlur {
         cols = Grow(WindowOf(output, 0), Reach(nR), 0, W);
         rows = Grow(WindowOf(output, 1), Reach(nR), 0, H);
         RDom kh(0, TapCount(nR), "kh"), kv(0, TapCount(nR), "kv");
+        // The folded input row, copied once per row of `blur1`, so that the
+        // taps read plain vectors everywhere.
+        padded(x, y) = input(MirrorRead(x, 0, W, cols), MirrorRead(y, 0, H, rows));
         hsum(x, y) = 0.0f;
-        hsum(x, y) += weight(kh) * input(MirrorRead(x + kh - nR, 0, W, cols), MirrorRead(y, 0, H, rows));
+        hsum(x, y) += weight(kh) * padded(x + kh - nR, y);
         blur1(x, y) = hsum(x, y);
         vsum(x, y) = 0.0f;
         vsum(x, y) += weight(kv) * blur1(x, y + kv - nR);
@@ -78,6 +81,7 @@ struct SeparableBlur {
             .parallel(yo);
         blur1.store_at(out, xo).compute_at(out, yi);
         blur1.split(x, bx, bl, kLanes, TailStrategy::GuardWithIf).vectorize(bl);
+        padded.compute_at(blur1, y).vectorize(x, kLanes, TailStrategy::GuardWithIf);
         hsum.compute_at(blur1, bx);
         hsum.vectorize(x, kLanes, TailStrategy::GuardWithIf);
         hsum.update().vectorize(x, kLanes, TailStrategy::GuardWithIf);
@@ -252,9 +256,9 @@ public:
         for (int k = 1; k < kBands; ++k) reach = max(reach, Reach(r[k]));
         const Span cols = Grow(WindowOf(output, 0), reach, 0, W);
         const Span rows = Grow(WindowOf(output, 1), reach, 0, H);
-        auto I = [&](const Expr& px, const Expr& py) {
-            return input(MirrorRead(px, 0, W, cols), MirrorRead(py, 0, H, rows));
-        };
+        // The folded input over a tile and its reach, copied once per tile.
+        folded(x, y) = input(MirrorRead(x, 0, W, cols), MirrorRead(y, 0, H, rows));
+        auto I = [&](const Expr& px, const Expr& py) { return folded(px, py); };
         const Expr c = I(x, y);
 
         Expr sum;
@@ -298,6 +302,7 @@ public:
             .reorder(xl, xv, yi, xo, yo)
             .vectorize(xl)
             .parallel(yo);
+        folded.compute_at(output, xo).vectorize(x, kLanes, TailStrategy::GuardWithIf);
         for (int k = 0; k < kBands; ++k) {
             // The band's vertical pass over the tile's columns grown by its
             // radius, then its horizontal pass 16 columns at a time.
@@ -313,7 +318,7 @@ public:
 
 private:
     Var x{"x"}, y{"y"};
-    Func blur1[kBands], bsum[kBands], wsum[kBands];
+    Func folded{"folded"}, blur1[kBands], bsum[kBands], wsum[kBands];
     Expr enabled[kBands];
 };
 

@@ -31,16 +31,19 @@ constexpr int kLanes = 16;
 // A blur of radius R over `src` (a function of the column and row): `h`, the
 // horizontal pass (its reduction `hs`), and `v`, the vertical sum of `h`.
 struct TwoPassBlur {
-    Func hs, h, v;
+    Func pad, hs, h, v;
 
-    TwoPassBlur(const std::string& name) : hs(name + "_hsum"), h(name + "_blur1"), v(name + "_vsum") {}
+    TwoPassBlur(const std::string& name)
+        : pad(name + "_source"), hs(name + "_hsum"), h(name + "_blur1"), v(name + "_vsum") {}
 
-    void Define(const Var& x, const Var& y, const std::function<Expr(Expr, Expr)>& src, const Expr& weightAt0,
+    // `src` is copied row by row into `pad` before the taps read it, so that
+    // a folded source is folded once per sample, not once per tap.
+    void Define(const Var& x, const Var& y, const std::function<Expr(Expr, Expr)>& src,
                 const std::function<Expr(Expr)>& g, const Expr& R) {
-        (void)weightAt0;
         RDom l(0, TapCount(R), hs.name() + "_l"), k(0, TapCount(R), v.name() + "_k");
+        pad(x, y) = src(x, y);
         hs(x, y) = 0.0f;
-        hs(x, y) += g(l) * src(x + l - R, y);
+        hs(x, y) += g(l) * pad(x + l - R, y);
         h(x, y) = hs(x, y);
         v(x, y) = 0.0f;
         v(x, y) += h(x, y + k - R) * g(k);
@@ -49,10 +52,11 @@ struct TwoPassBlur {
     // The blur inside `dst`, whose loops are yo, yi, xv (see ScheduleStage):
     // the horizontal pass slides down dst's strip, the vertical sum of a
     // group of columns stays in registers.
-    void ScheduleInside(Func dst, const Var& x) {
+    void ScheduleInside(Func dst, const Var& x, const Var& y) {
         Var bx{"bx"}, bl{"bl"};
         h.store_at(dst, Var("yo")).compute_at(dst, Var("yi"));
         h.split(x, bx, bl, kLanes, TailStrategy::GuardWithIf).vectorize(bl);
+        pad.compute_at(h, y).vectorize(x, kLanes, TailStrategy::GuardWithIf);
         hs.compute_at(h, bx);
         hs.vectorize(x, kLanes, TailStrategy::GuardWithIf);
         hs.update().vectorize(x, kLanes, TailStrategy::GuardWithIf);
@@ -116,10 +120,11 @@ public:
             return input(MirrorRead(a, 0, W, inX), MirrorRead(b, 0, H, inY));
         };
         first.Define(
-            x, y, in, Expr(), [&](const Expr& k) { return firstGaussian(k); }, R1);
+            x, y, in, [&](const Expr& k) { return firstGaussian(k); }, R1);
         f0(x, y) = first.v(x, y);
 
-        auto F = [&](const Expr& a, const Expr& b) { return f0(MirrorRead(a, 0, W, f0X), MirrorRead(b, 0, H, f0Y)); };
+        f0_folded(x, y) = f0(MirrorRead(x, 0, W, f0X), MirrorRead(y, 0, H, f0Y));
+        auto F = [&](const Expr& a, const Expr& b) { return f0_folded(a, b); };
         Expr v = 8.0f * F(x, y);
         v = v - F(x - 1, y - 1);
         v = v - F(x, y - 1);
@@ -137,7 +142,7 @@ public:
             return high_pass(MirrorRead(a, 0, W, hpX), MirrorRead(b, 0, H, hpY));
         };
         last.Define(
-            x, y, P, Expr(), [&](const Expr& k) { return lastGaussian(k); }, R2);
+            x, y, P, [&](const Expr& k) { return lastGaussian(k); }, R2);
         const Expr f1 = last.v(x, y);
         if (show_mask) {
             output(x, y) = fLevelMin + fMag * f1;
@@ -149,17 +154,19 @@ public:
     void schedule() {
         f0.compute_root();
         ScheduleStage(f0, x, y);
-        first.ScheduleInside(f0, x);
+        first.ScheduleInside(f0, x, y);
         high_pass.compute_root();
         ScheduleStage(high_pass, x, y);
+        f0_folded.store_at(high_pass, Var("yo")).compute_at(high_pass, Var("yi"));
+        f0_folded.vectorize(x, kLanes, TailStrategy::GuardWithIf);
         ScheduleStage(output.update(), x, y);
-        last.ScheduleInside(output, x);
+        last.ScheduleInside(output, x, y);
     }
 
 private:
     Var x{"x"}, y{"y"};
     TwoPassBlur first{"f0"}, last{"f1"};
-    Func f0{"f0"}, high_pass{"high_pass"};
+    Func f0{"f0"}, f0_folded{"f0_folded"}, high_pass{"high_pass"};
 };
 
 // ---------------------------------------------------------------------------
@@ -206,7 +213,7 @@ public:
             return select(fMin < lo, lo, fMin);
         };
         first.Define(
-            x, y, s, Expr(), [&](const Expr& k) { return gauss_first(k); }, Rf);
+            x, y, s, [&](const Expr& k) { return gauss_first(k); }, Rf);
         gauss_first_blur2(x, y) = first.v(x, y);
 
         auto B = [&](const Expr& a, const Expr& b) { return abs(gauss_first_blur2(a, b)); };
@@ -223,7 +230,7 @@ public:
         hipass(x, y) = select(pass, h, 0.0f);
 
         last.Define(
-            x, y, [&](const Expr& a, const Expr& b) { return hipass(a, b); }, Expr(),
+            x, y, [&](const Expr& a, const Expr& b) { return hipass(a, b); },
             [&](const Expr& k) { return gauss_last(k); }, Rl);
         const Expr a = last.v(x, y);
         if (blend) {
@@ -236,11 +243,11 @@ public:
     void schedule() {
         gauss_first_blur2.compute_root();
         ScheduleStage(gauss_first_blur2, x, y);
-        first.ScheduleInside(gauss_first_blur2, x);
+        first.ScheduleInside(gauss_first_blur2, x, y);
         hipass.compute_root();
         ScheduleStage(hipass, x, y);
         ScheduleStage(output.update(), x, y);
-        last.ScheduleInside(output, x);
+        last.ScheduleInside(output, x, y);
     }
 
 private:
