@@ -31,7 +31,7 @@ using namespace lumivex::halide_pieces;
 
 constexpr int kStripRows = 128;
 constexpr int kFilterTile = 256;
-constexpr int kLanes = 16;
+constexpr int kLanes = 32;
 
 Expr D(double v) { return Expr(v); }
 

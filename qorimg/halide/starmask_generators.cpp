@@ -26,7 +26,7 @@ using namespace Halide;
 using namespace lumivex::halide_pieces;
 
 constexpr int kStageRows = 32;
-constexpr int kLanes = 16;
+constexpr int kLanes = 32;
 
 // A blur of radius R over `src` (a function of the column and row): `h`, the
 // horizontal pass (its reduction `hs`), and `v`, the vertical sum of `h`.
