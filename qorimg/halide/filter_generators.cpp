@@ -11,15 +11,16 @@
 // dimension). Sums are float32, start at +0, add each rounded product in
 // increasing tap order (no fused multiply-add: the targets are strict_float).
 //
-// Schedule of the three blurs that run the horizontal pass first (measured on
-// 6000 x 4000 planes, see qorimg/bench/bench_filter.cpp): strips of 128
-// output rows, one task each (the last strip guarded, so no two tasks store a
-// row); within a strip tiles of 256 columns, the last moved back over its
-// neighbour; the horizontal pass of a tile slides down the strip, each of its
-// rows computed once per tile (2R rows again at the top of each strip), 16
-// columns at a time with the taps innermost; the vertical sum of 16 output
-// columns is kept in registers. Windows narrower than a tile are one tile of
-// their own width; windows narrower than 16 columns go pixel by pixel.
+// Schedule of the three blurs that run the horizontal pass first: strips of
+// 128 output rows, one task each (the last strip guarded, so no two tasks
+// store a row); within a strip tiles of 256 columns (the last guarded); the
+// horizontal pass of a tile slides down the strip, each of its rows computed
+// once per tile (2R rows again at the top of each strip) from the folded
+// input row, copied once; both passes run 32 columns at a time with the taps
+// innermost and the sums in registers. On 6000 x 4000 planes
+// (qorimg/bench/bench_filter.cpp) 32 lanes ran about 20% faster than 16
+// (two add chains in flight were latency-bound) and than 64. Every tail is
+// guarded, so narrow windows are computed the same way.
 #include "FilterPieces.h"
 
 #include <bit>
@@ -209,8 +210,8 @@ private:
 // its radius still widens the input region), as the caller's arguments
 // declare them. Schedule: strips of 32 rows, tiles of 256 columns; per output
 // row of a tile each enabled band's vertical pass over the tile's columns
-// grown by its radius (vectors of 16, taps innermost), then the horizontal
-// passes and the combination 16 columns at a time.
+// grown by its radius (vectors of 32, taps innermost), then the horizontal
+// passes and the combination 32 columns at a time.
 
 constexpr int kBands = 6;
 constexpr int kUnsharpRows = 32;
@@ -305,7 +306,7 @@ public:
         folded.compute_at(output, xo).vectorize(x, kLanes, TailStrategy::GuardWithIf);
         for (int k = 0; k < kBands; ++k) {
             // The band's vertical pass over the tile's columns grown by its
-            // radius, then its horizontal pass 16 columns at a time.
+            // radius, then its horizontal pass 32 columns at a time.
             blur1[k].compute_at(output, yi);
             blur1[k].vectorize(x, kLanes, TailStrategy::GuardWithIf);
             blur1[k].update().vectorize(x, kLanes, TailStrategy::GuardWithIf);

@@ -12,11 +12,11 @@
 // same bits). Sums start at +0 and add rounded products in increasing tap
 // order.
 //
-// Schedule (measured on 6000 x 4000 planes, qorimg/bench/bench_filter.cpp):
-// every stored stage runs in strips of 32 rows, one task each (the last strip
-// guarded); its horizontal pass slides down the strip, each row computed once;
-// 16 columns at a time (the last group moved back) when the windows allow,
-// pixel by pixel otherwise.
+// Schedule: every stored stage runs in strips of 32 rows, one task each (the
+// last strip guarded); the source of each blur is folded once per row, its
+// horizontal pass slides down the strip (each row computed once), 32 columns
+// at a time with the sums in registers (as the separable blurs, whose lane
+// count was measured), the last group guarded.
 #include "FilterPieces.h"
 
 #include <functional>

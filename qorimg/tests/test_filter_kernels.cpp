@@ -743,6 +743,35 @@ TEST(FilterKernelFaults, OneFaultAtATime) {
         Input exact = cut(5, 4, 99, 69);
         HBuf b = exact.buffer();
         EXPECT_EQ(RunOn(interior, filter(b, wB), "exact region"), reference);
+        // The same for the other kernels that mirror about 0: star
+        // enhancement reads columns 13 .. 66 (radii 3 and 3), the unsharp
+        // mask and the development 17 .. 62.
+        auto star = [&](HBuf& in) {
+            return [&](halide_buffer_t* o) {
+                return lk::star_enhance_float(in.raw_buffer(), wB.raw_buffer(), 3, wB.raw_buffer(), 3, 0.5f, 1.0f, 0,
+                                              o);
+            };
+        };
+        EXPECT_EQ(RunOn(interior, star(b), "star, exact"), RunOn(interior, star(whole), "star"));
+        auto unsharp = [&](HBuf& in) {
+            return [&](halide_buffer_t* o) {
+                return lk::sub_band_unsharp_mask_float(in.raw_buffer(), wB.raw_buffer(), wB.raw_buffer(),
+                                                       wB.raw_buffer(), wB.raw_buffer(), wB.raw_buffer(),
+                                                       wB.raw_buffer(), 1, 0, 1, 0, 1, 0, 3, 3, 3, 3, 3, 3, -FLT_MAX,
+                                                       -FLT_MAX, 0, FLT_MAX, FLT_MAX, 0, false, 0, o);
+            };
+        };
+        EXPECT_EQ(RunOn(interior, unsharp(b), "unsharp, exact"), RunOn(interior, unsharp(whole), "unsharp"));
+        auto develop = [&](HBuf& in) {
+            return [&](halide_buffer_t* o) {
+                return lk::digital_developing_simple_float(in.raw_buffer(), wB.raw_buffer(), 3, 0, 100, 0.5, 10, 30, o);
+            };
+        };
+        EXPECT_EQ(RunOn(interior, develop(b), "develop, exact"), RunOn(interior, develop(whole), "develop"));
+        // A window whose reach crosses column 0 reads the whole range from 0,
+        // which a moved input does not hold.
+        EXPECT_EQ(RefusedCode({1, 20, 40, 30}, develop(b), "develop, edge"), -4);
+        EXPECT_EQ(RefusedCode({1, 20, 40, 30}, star(b), "star, edge"), -4);
     }
     struct Fault {
         const char* name;
