@@ -447,6 +447,8 @@ KERNELS = {
 
 def main():
     np.seterr(all="ignore")
+    # The run's folder is removed with the test run; FILTER_ORACLE_KEEP=<dir>
+    # keeps a copy of the inputs for looking into a failing case.
     if os.environ.get("FILTER_ORACLE_KEEP"):
         import shutil
         shutil.copytree(sys.argv[1], os.environ["FILTER_ORACLE_KEEP"], dirs_exist_ok=True)
