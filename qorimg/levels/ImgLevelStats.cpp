@@ -3,6 +3,7 @@
 // between two levels.
 #include "LevelFrame.h"
 #include "qorimg/ImgAutoLevel.h"
+#include "qorimg/ResampleKernels.h"
 #include "qorimg/ToneKernels.h"
 
 #include "qorcim/Header.h"
@@ -39,9 +40,27 @@ double MedianOf(std::vector<double>& v) {
 // Where the whole-plane binning kernel plugs in: block sums of k x k pixels
 // in double over the grid from (left, top), row-major. Until it is linked
 // the row form below serves every memory layout.
-bool PlaneBlockSumsByKernel(const CZylImage& /*image*/, int /*plane*/, int /*left*/, int /*top*/, int /*rows*/,
-                            int /*cols*/, int /*k*/, std::vector<double>& /*sums*/) {
-    return false;
+// Block sums of one plane kept in one memory block, in double, by the bin
+// kernel: the plane is addressed so that the grid starts at (left, top).
+bool PlaneBlockSumsByKernel(const CZylImage& image, int plane, int left, int top, int rows, int cols, int k,
+                            std::vector<double>& sums) {
+    if (rows <= 0 || cols <= 0) return false;
+    const int w = image.GetWidth();
+    CVmImage::AutoReleaseHandle handle = image.ScopedHandle();
+    const float* p = image.GetImageAdr(0, 0, plane, CZylImage::ModeReadLock, handle);
+    if (!p) return false;
+    const float* origin = p + std::ptrdiff_t(top) * w + left;
+    lv::FloatPlane input(origin, cols * k, rows * k);
+    // The rows keep the plane's own stride.
+    input.get()->dim[1].stride = w;
+    sums.assign(std::size_t(rows) * std::size_t(cols), 0.0);
+    halide_dimension_t dim[2] = {halide_dimension_t(0, cols, 1), halide_dimension_t(0, rows, cols)};
+    halide_buffer_t binned{};
+    binned.host = reinterpret_cast<std::uint8_t*>(sums.data());
+    binned.type = halide_type_t(halide_type_float, 64);
+    binned.dimensions = 2;
+    binned.dim = dim;
+    return lumivex::kernels::binning_float(input.get(), k, &binned) == 0;
 }
 
 // Samples of one line of a plane or of the raw luma.
