@@ -21,9 +21,15 @@
 #include "qorios/Export.h"
 
 #include "qorcim/Image.h"
+#include "qorcim/WindowMessage.h"
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+
+class CReadParam;
+class CZylImage;
 
 // The image-file type codes: one plain int, 0 to 31.
 namespace ImageFileType {
@@ -164,4 +170,129 @@ public:
     // 0, 8, 16, 32, -32, -64 unchanged; throws
     // lumivex::CUnsupportedDataTypeError for any other value.
     static ImageDataType ValidateDataType(ImageDataType type);
+
+    // --- Read dispatch ---
+    //
+    // The readers are those of ImageReaders.h. A reader's code 0 is success;
+    // 22 (cancelled) ends the read silently; any other code is shown, when
+    // showErrors is set, with FileioMsgBox (26 and 27 with the DNG message),
+    // and for the camera-raw types 15, 16, 18, 19, 21, 22 a code 4 or 17 is
+    // followed by the update hint. A type outside 1 to 24 gives 12. A reader
+    // that throws a type error gives 7 (its text is shown with the code's
+    // message), one that runs out of memory 6. Progress goes to the thread's
+    // main window unless the read is quiet. Results are 1 read, 0 failed;
+    // the image is emptied first and left empty or partly filled on failure.
+
+    using ManagerPtr = std::shared_ptr<CVmManager>;
+    using WindowHandle = lumivex::msg::WindowHandle;
+
+    // The core dispatch by the options' type code. loadRawOptions fills the
+    // camera-raw options from the type's settings section first; withHistory
+    // verifies a restored history's payload and computes the open node's
+    // file digest after the read.
+    static int ReadImageFile(const ManagerPtr& manager, CImage* image, const std::string& path, CReadParam* param,
+                             int showErrors, int quiet, int loadRawOptions, int withHistory);
+    // Only the header, size and type (types 13, 14, 23, 24: 0 silently).
+    static int ReadHeaderFile(CImage* image, const std::string& path, CReadParam* param, int showErrors);
+    // A reduced preview, recorded as "open_preview".
+    static int ReadViewImageFile(const ManagerPtr& manager, CImage* image, const std::string& path, CReadParam* param,
+                                 int showErrors, int quiet, int previewOption);
+    // Resets the processing state (CZylImage::Init) and reads the header.
+    static int ReadHeader(CZylImage* image, std::string path, CReadParam* param, int showErrors);
+    // A preview converted to `type`; *autoLevel = GetAutoLevel().
+    static int ReadViewImage(const ManagerPtr& manager, CZylImage* image, std::string path, CReadParam* param,
+                             ImageDataType type, int* autoLevel, int showErrors, int quiet, int previewOption);
+    // The normal open: read, convert to `type` (ChangeBits; a failure shows
+    // code 6 whatever showErrors says), automatic colour for a colour image
+    // when the options ask (RawAutoStretch), and the automatic-levels answer.
+    static int ReadFile(const ManagerPtr& manager, CZylImage* image, std::string path, CReadParam* param,
+                        ImageDataType type, int* autoLevel, int showErrors, int withHistory);
+    // A self-contained open: options from the name, an "open" history entry
+    // and automatic levels ("auto_level_adjustment") when the image has no
+    // levels of its own; empty on failure.
+    static std::shared_ptr<CZylImage> ReadFile(const ManagerPtr& manager, std::string path, ImageDataType type,
+                                               int* autoLevel, int showErrors);
+    // Camera raw as raw data (RawType 2), without the settings' raw options.
+    static int ReadFileRaw(const ManagerPtr& manager, CZylImage* image, std::string path, CReadParam* param,
+                           ImageDataType type, int* autoLevel, int showErrors, int withHistory);
+    // As ReadFile, developing one-plane mosaic FITS or TIFF data to colour
+    // first (the mosaic development of ImageReaders.h).
+    static int ReadFileAutoColor(const ManagerPtr& manager, CZylImage* image, std::string path, CReadParam* param,
+                                 ImageDataType type, int* autoLevel, int showErrors);
+    // Converts to `type` (level mapping Auto) and then, for real types only,
+    // folds BSCALE and BZERO into the values once (scale 1 and offset 0
+    // afterwards); integer types keep their scale and offset. 1 or 0.
+    static int ChangeBits(CZylImage* image, ImageDataType type, int quiet);
+    // Dark subtraction and flat division of Bitran frames; a frame that
+    // cannot be read leaves the image as it is (result 1).
+    static int BitranDarkClb(const ManagerPtr& manager, CZylImage* image, const std::string& darkPath, int darkOption,
+                             WindowHandle window, const char* caption);
+    static int BitranFlatClb(const ManagerPtr& manager, CZylImage* image, const std::string& flatPath, int flatOption,
+                             const std::string& flatDarkPath, int flatDarkOption, WindowHandle window,
+                             const char* caption);
+    // Header facts of a file: camera (detector of an astronomical camera,
+    // else the camera model), size, exposure and temperature (0 when absent).
+    // 0 for a missing file and when the header cannot be read (outputs then
+    // untouched).
+    static int ReadHeaderData(const std::string& path, std::string& cameraName, int* width, int* height, int* planes,
+                              double* exposure, double* temperature);
+    static int CheckFitsRaw(const std::string& path);
+    static int CheckFitsMakerRaw(const std::string& path);
+    static int CheckTiffRaw(const std::string& path);
+    // Is a preview read of this camera-raw file an embedded preview.
+    static int IsReadViewImage(const std::string& path, int previewOption);
+    // The same for the file an image came from; 0 for a null image.
+    static int IsReadViewImage(const CImage* image, int previewOption);
+
+    // --- Read options ---
+
+    // The camera-raw part of the options from "Dialog\LoadNef" ... sections.
+    static void ReadLoadNefParam(CReadParam* param);
+    static void ReadLoadCrwParam(CReadParam* param);
+    static void ReadLoadRafParam(CReadParam* param);
+    static void ReadLoadOrfParam(CReadParam* param);
+    static void ReadLoadPefParam(CReadParam* param);
+    static void ReadLoadMrwParam(CReadParam* param);
+    static void ReadLoadArwParam(CReadParam* param);
+    static void ReadLoadDngParam(CReadParam* param);
+    // The settings section of a camera-raw file's options (types 15 to 22):
+    // 1 with `section` set, else 0 with `section` untouched.
+    static int GetRawFileReg(const std::string& path, std::string& section);
+    // General "AutoLevelOnOpen", default 1.
+    static int GetAutoLevel();
+    // Asks for the Photo CD resolution (IO "PcdResolution"); 1 OK, 0 cancel.
+    static int GetLoadPcdParam(const std::string& path, CReadParam* param);
+    // Asks for the headerless raw layout; 1 OK, 0 cancel (options untouched).
+    static int GetLoadRawParam(const std::string& path, CReadParam* param);
+    // Shows the DNG converter message of code 26 or 27; 1.
+    static int OpenDlgDngMessage(int code, const std::string& path);
+
+    // --- The raw helper program ---
+    //
+    // Fujifilm files that the in-process reader cannot decode and every
+    // Olympus file are read by the helper program "qoxior" in the folder
+    // "QoxDll" beside this library (IO "RawHelperPath" names another),
+    // started once per request with an argument vector (never a shell; the
+    // arguments are listed in helper/RawHelper.cpp, the request id last),
+    // waited for with the time limit of IO "RawHelperTimeout" (seconds,
+    // default 600; 0 waits without limit) and answered through CSharedMem
+    // under the request's own id.
+    // Codes: 0; 4 bad operation, helper failure or time-out (the helper is
+    // then ended); 6 shared-memory failure; 24 helper missing; 26 and 27 as
+    // the helper ends.
+
+    static std::string GetRawHelperPath();
+    // Operations 1 header, 2 preview, 3 image.
+    static int RunRawHelper(int operation, int maker, const ManagerPtr& manager, CImage* image, const std::string& path,
+                            int colorAuto, int rawType, int rawDirect, CImage* dark, WindowHandle progressWindow,
+                            const char* caption, int previewOption);
+    static int ReadHeaderByHelper(int maker, CImage* image, const std::string& path);
+    static int ReadViewImageByHelper(int maker, const ManagerPtr& manager, CImage* image, const std::string& path,
+                                     WindowHandle window, const char* caption, int previewOption);
+    static int ReadImageByHelper(int maker, const ManagerPtr& manager, CImage* image, const std::string& path,
+                                 int colorAuto, int rawType, int rawDirect, CImage* dark, WindowHandle window,
+                                 const char* caption);
+    // The Fujifilm format check: 1 readable, 0 not, 24 helper missing.
+    static int CheckRawHelperFormat(const std::string& path);
+    static int IsReadableByHelper(const std::string& path);
 };

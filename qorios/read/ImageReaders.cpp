@@ -12,6 +12,8 @@ struct Registry {
     std::mutex lock;
     std::map<int, ImageFormatReader> readers;
     CameraRawChecks checks;
+    BitranFunctions bitran;
+    MosaicDevelopment mosaic;
     bool ready = false;
 };
 
@@ -67,6 +69,20 @@ void ImageReaders::Reset() {
     r.ready = false;
     EnsureBuiltins(r);
     r.checks = {};
+    r.bitran = {};
+    r.mosaic = {};
+}
+
+BitranFunctions ImageReaders::GetBitranFunctions() {
+    auto& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    return r.bitran;
+}
+
+void ImageReaders::SetBitranFunctions(BitranFunctions functions) {
+    auto& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    r.bitran = std::move(functions);
 }
 
 int ImageReaders::CheckTiffRaw(const std::filesystem::path& path) {
@@ -82,6 +98,22 @@ int ImageReaders::RafComponentType(const std::filesystem::path& path) {
 int ImageReaders::CrwIsReadViewImage(const std::filesystem::path& path, int previewOption) {
     const auto checks = GetCameraRawChecks();
     return checks.crwIsReadViewImage ? checks.crwIsReadViewImage(path, previewOption) : 1;
+}
+
+}  // namespace lumivex
+
+namespace lumivex {
+
+MosaicDevelopment ImageReaders::GetMosaicDevelopment() {
+    auto& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    return r.mosaic;
+}
+
+void ImageReaders::SetMosaicDevelopment(MosaicDevelopment development) {
+    auto& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    r.mosaic = std::move(development);
 }
 
 }  // namespace lumivex

@@ -1,0 +1,18 @@
+// The automatic levels that the self-contained open (CZylImageIO::ReadFile
+// returning an image) runs as the operation "auto_level_adjustment".
+//
+// Until the automatic-level operation of the operation catalogue exists,
+// the program registers this stand-in at start-up: it sets each plane's
+// display levels to the plane's physical minimum and maximum, and the
+// registry records the step in the image's history.
+#pragma once
+
+#include "qorios/Export.h"
+
+namespace lumivex {
+
+// Registers the stand-in when no operation of that name exists yet; true
+// when it registered it.
+QORIOS_EXPORT bool RegisterAutoLevelStandIn();
+
+}  // namespace lumivex

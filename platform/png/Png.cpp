@@ -1,0 +1,366 @@
+// CPng over libpng.
+#include "qorpng/Png.h"
+
+#include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/LumivexException.h"
+#include "qorcim/Progress.h"
+
+#include "platform/ImageBytes.h"
+
+#include <png.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kOk = 0, kCannotCreate = 2, kCannotOpen = 3, kReadError = 4, kWriteError = 5, kNoMemory = 6,
+              kInvalidHeader = 7;
+
+// Deflate expands its stored bytes at most about 1032 times; a file whose
+// image needs more than that cannot hold it.
+constexpr std::int64_t kMaxExpansion = 1100;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// libpng ends every error through longjmp to the setjmp of the call; the
+// message is kept and nothing is printed.
+void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnWarning(png_structp, png_const_charp) {}
+
+class ProgressRun {
+public:
+    ProgressRun(CPng::WindowHandle target, const char* caption, std::int64_t total)
+        : sink_(lumivex::ProgressWin::Create(target, caption, false)), total_(total) {
+        if (sink_) sink_->initialize();
+    }
+    ~ProgressRun() {
+        if (sink_) sink_->finalize();
+    }
+    ProgressRun(const ProgressRun&) = delete;
+    ProgressRun& operator=(const ProgressRun&) = delete;
+    void Done(std::int64_t steps) {
+        if (!sink_ || total_ <= 0) return;
+        const int percent = static_cast<int>(steps * 100 / total_);
+        if (percent != last_) sink_->update(last_ = percent);
+    }
+
+private:
+    std::shared_ptr<lumivex::Progress> sink_;
+    std::int64_t total_;
+    int last_ = 0;
+};
+
+// The read state that outlives setjmp: everything the error path must
+// release lives here, never in locals of the jumping frame.
+struct Reader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    FilePtr file;
+    std::vector<std::uint8_t> row;
+    std::vector<std::uint8_t> whole;  // interlaced images only
+    ~Reader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+struct Header {
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colour = 0, interlace = 0;
+    int planes = 1;
+    ImageDataType type = DataTypeNone;
+};
+
+void Describe(CImage* image, const Header& h) {
+    image->SetBitsPixel(h.type);
+    image->SetSigned(false);
+    image->SetWidth(static_cast<int>(h.width));
+    image->SetHeight(static_cast<int>(h.height));
+    image->SetPlanes(h.planes);
+    image->SetBscale(1.0);
+    image->SetBzero(0.0);
+    image->SetOrgWidth(static_cast<int>(h.width));
+    image->SetOrgHeight(static_cast<int>(h.height));
+    image->SetOrgPlanes(h.planes);
+    image->SetSourceType(h.depth == 16 ? SourceTypeInt16 : SourceTypeInt8);
+    image->SetOrgFileFormat(CPng::GetFileFormatString(h.depth == 16 ? 16 : 8, h.interlace != PNG_INTERLACE_NONE));
+}
+
+std::int64_t FileBytes(std::FILE* f) {
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return lumivex::kUnknownSourceBytes;
+    return st.st_size;
+}
+
+// Opens the file and reads its header with the transforms that give one or
+// three planes of 8 or 16-bit samples in native byte order. `r` must not
+// live in the frame that calls setjmp... it is the caller's.
+int OpenAndReadHeader(Reader& r, const fs::path& path, Header& h) {
+    r.file.reset(std::fopen(path.c_str(), "rb"));
+    if (!r.file) return kCannotOpen;
+    unsigned char signature[8];
+    if (std::fread(signature, 1, 8, r.file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) return kInvalidHeader;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    if (!r.png) return kNoMemory;
+    r.info = png_create_info_struct(r.png);
+    if (!r.info) return kNoMemory;
+    if (setjmp(png_jmpbuf(r.png))) return kInvalidHeader;
+    png_init_io(r.png, r.file.get());
+    png_set_sig_bytes(r.png, 8);
+    // Width and height are ints in the image; libpng refuses larger ones
+    // while it reads IHDR.
+    png_set_user_limits(r.png, 0x7fffffffu, 0x7fffffffu);
+    png_set_chunk_malloc_max(r.png, 64u << 20);
+    png_read_info(r.png, r.info);
+    png_get_IHDR(r.png, r.info, &h.width, &h.height, &h.depth, &h.colour, &h.interlace, nullptr, nullptr);
+    if (h.colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r.png);
+    if (h.colour == PNG_COLOR_TYPE_GRAY && h.depth < 8) png_set_expand_gray_1_2_4_to_8(r.png);
+    if (h.colour & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(r.png);
+    // A tRNS chunk is transparency only; the colour values stay as they are.
+    if (h.depth == 16) png_set_swap(r.png);
+    h.planes = (h.colour & PNG_COLOR_MASK_COLOR) ? 3 : 1;
+    h.type = h.depth == 16 ? DataTypeInt16 : DataTypeInt8;
+    if (h.interlace != PNG_INTERLACE_NONE) (void)png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    if (h.width == 0 || h.height == 0) return kInvalidHeader;
+    return kOk;
+}
+
+int CheckSize(const Header& h, std::FILE* f) {
+    const std::int64_t held = FileBytes(f);
+    std::int64_t reach = lumivex::kUnknownSourceBytes;
+    if (held != lumivex::kUnknownSourceBytes && __builtin_mul_overflow(held, kMaxExpansion, &reach)) {
+        reach = lumivex::kUnknownSourceBytes;
+    }
+    const lumivex::ImageBytes size =
+        lumivex::CheckedImageBytes(h.width, h.height, h.planes, CImage::BytesPerPixel(h.type), reach);
+    if (size.status == lumivex::ImageBytesStatus::kOverflow) return kInvalidHeader;
+    return size.fits() ? kOk : kReadError;
+}
+
+// Row `y` of interleaved samples into the image's plane lines.
+void PutRow(CImage* image, std::int64_t y, const std::uint8_t* row, int planes, int bytes) {
+    CVmImage* store = image->GetVmImage();
+    const std::int64_t width = image->GetWidth();
+    for (int p = 0; p < planes; ++p) {
+        std::uint8_t* line = store->GetImageAdr(0, y, p, false, false, nullptr);
+        if (planes == 1) {
+            std::memcpy(line, row, static_cast<std::size_t>(width * bytes));
+        } else if (bytes == 1) {
+            for (std::int64_t x = 0; x < width; ++x) line[x] = row[x * planes + p];
+        } else {
+            for (std::int64_t x = 0; x < width; ++x) std::memcpy(line + 2 * x, row + (x * planes + p) * 2, 2);
+        }
+    }
+}
+
+// The pixel rows; every jump lands in the setjmp here, whose frame holds
+// nothing that needs a destructor.
+int ReadRows(Reader& r, const Header& h, CImage* image, ProgressRun& progress) {
+    const std::size_t rowBytes = png_get_rowbytes(r.png, r.info);
+    r.row.resize(rowBytes);
+    if (h.interlace != PNG_INTERLACE_NONE) r.whole.resize(rowBytes * h.height);
+    if (setjmp(png_jmpbuf(r.png))) return kReadError;
+    if (h.interlace == PNG_INTERLACE_NONE) {
+        for (png_uint_32 y = 0; y < h.height; ++y) {
+            png_read_row(r.png, r.row.data(), nullptr);
+            PutRow(image, y, r.row.data(), h.planes, CImage::BytesPerPixel(h.type));
+            progress.Done(y + 1);
+        }
+    } else {
+        const int passes = png_set_interlace_handling(r.png);
+        for (int pass = 0; pass < passes; ++pass) {
+            for (png_uint_32 y = 0; y < h.height; ++y) {
+                png_read_row(r.png, r.whole.data() + rowBytes * y, nullptr);
+            }
+            progress.Done(std::int64_t{h.height} * (pass + 1) / passes);
+        }
+        for (png_uint_32 y = 0; y < h.height; ++y) {
+            PutRow(image, y, r.whole.data() + rowBytes * y, h.planes, CImage::BytesPerPixel(h.type));
+        }
+    }
+    return kOk;
+}
+
+bool FileWritable(const fs::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+fs::path TemporaryBeside(const fs::path& target) {
+    std::random_device rd;
+    const auto tag = std::to_string(rd()) + std::to_string(::getpid());
+    return target.parent_path() / ("." + target.filename().string() + "." + tag + ".tmp");
+}
+
+struct Writer {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    FilePtr file;
+    std::vector<std::uint8_t> row;
+    ~Writer() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+// One output row of `image` line y: physical values rounded and clamped
+// to the depth, interleaved, big-endian for 16 bits.
+void GetRow(const CImage* image, std::int64_t y, int bits, std::uint8_t* row) {
+    const int planes = image->GetPlanes();
+    const std::int64_t width = image->GetWidth();
+    const double top = bits == 16 ? 65535.0 : 255.0;
+    const int bytes = image->GetBytesPixel();
+    const bool direct = image->GetBscale() == 1.0 && image->GetBzero() == 0.0 && !image->IsSigned() &&
+                        ((bits == 8 && image->GetBitsPixel() == DataTypeInt8) ||
+                         (bits == 16 && image->GetBitsPixel() == DataTypeInt16));
+    CVmImage* store = image->GetVmImage();
+    for (int p = 0; p < planes; ++p) {
+        const std::uint8_t* line = store->GetImageAdr(0, y, p, true, false, nullptr);
+        for (std::int64_t x = 0; x < width; ++x) {
+            unsigned v;
+            if (direct && bits == 8) {
+                v = line[x];
+            } else if (direct) {
+                std::uint16_t s;
+                std::memcpy(&s, line + 2 * x, 2);
+                v = s;
+            } else {
+                const double d = image->GetPixel(line + x * bytes);
+                v = std::isnan(d) ? 0u : static_cast<unsigned>(std::clamp(std::floor(d + 0.5), 0.0, top));
+            }
+            if (bits == 8) {
+                row[x * planes + p] = static_cast<std::uint8_t>(v);
+            } else {
+                row[(x * planes + p) * 2] = static_cast<std::uint8_t>(v >> 8);
+                row[(x * planes + p) * 2 + 1] = static_cast<std::uint8_t>(v);
+            }
+        }
+    }
+}
+
+int WriteRows(Writer& w, CImage* image, int level, int interlace, int bits, ProgressRun& progress) {
+    const auto width = static_cast<png_uint_32>(image->GetWidth());
+    const auto height = static_cast<png_uint_32>(image->GetHeight());
+    const int planes = image->GetPlanes();
+    w.row.resize(static_cast<std::size_t>(width) * planes * (bits / 8));
+    if (setjmp(png_jmpbuf(w.png))) return kWriteError;
+    png_init_io(w.png, w.file.get());
+    png_set_compression_level(w.png, level);
+    png_set_IHDR(w.png, w.info, width, height, bits, planes == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
+                 interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(w.png, w.info);
+    const int passes = interlace ? png_set_interlace_handling(w.png) : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            GetRow(image, y, bits, w.row.data());
+            png_write_row(w.png, w.row.data());
+            progress.Done(std::int64_t{pass} * height + y + 1);
+        }
+    }
+    png_write_end(w.png, nullptr);
+    return kOk;
+}
+
+}  // namespace
+
+int CPng::Read(const ManagerPtr& manager, CImage* image, const fs::path& path, WindowHandle target,
+               const char* caption) {
+    if (!image) return kWriteError;
+    auto committer = image->OpenImageScope("open_png", path, lumivex::ImageParameters{});
+    Reader r;
+    Header h;
+    int rc = OpenAndReadHeader(r, path, h);
+    if (rc != kOk) return rc;
+    if ((rc = CheckSize(h, r.file.get())) != kOk) return rc;
+    Describe(image, h);
+    try {
+        if (!image->AllocImage(manager)) return kNoMemory;
+        ProgressRun progress(target, caption, h.height);
+        rc = ReadRows(r, h, image, progress);
+        if (rc != kOk) {
+            image->EmptyImage();
+            return rc;
+        }
+        image->AllocLevel();
+        image->SetDefaultLevel();
+        image->SetOwnLevel(false);
+    } catch (const std::bad_alloc&) {
+        image->EmptyImage();
+        return kNoMemory;
+    } catch (const lumivex::CVmManagerException&) {
+        image->EmptyImage();
+        return kNoMemory;
+    }
+    image->SetSaveableFormat(true);
+    image->SetSaveableFile(FileWritable(path));
+    image->SetOrgFileName(path);
+    committer.commit();
+    return kOk;
+}
+
+int CPng::ReadHeader(CImage* image, const fs::path& path, WindowHandle target, const char* caption) {
+    (void)target, (void)caption;
+    if (!image) return kWriteError;
+    Reader r;
+    Header h;
+    const int rc = OpenAndReadHeader(r, path, h);
+    if (rc != kOk) return rc;
+    Describe(image, h);
+    image->SetOrgFileName(path);
+    return kOk;
+}
+
+int CPng::Write(CImage* image, const fs::path& path, int compressionLevel, int interlace, int bitsPerSample,
+                WindowHandle target, const char* caption) {
+    if (!image || image->IsEmpty() || compressionLevel < 0 || compressionLevel > 9 ||
+        (bitsPerSample != 8 && bitsPerSample != 16) || (image->GetPlanes() != 1 && image->GetPlanes() != 3) ||
+        image->GetBytesPixel() == 0) {
+        return kWriteError;
+    }
+    const fs::path temporary = TemporaryBeside(path);
+    int rc = kOk;
+    {
+        Writer w;
+        w.file.reset(std::fopen(temporary.c_str(), "wbx"));
+        if (!w.file) return kCannotCreate;
+        w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+        w.info = w.png ? png_create_info_struct(w.png) : nullptr;
+        if (!w.png || !w.info) {
+            rc = kNoMemory;
+        } else {
+            try {
+                ProgressRun progress(target, caption, std::int64_t{image->GetHeight()} * (interlace ? 7 : 1));
+                rc = WriteRows(w, image, compressionLevel, interlace ? 1 : 0, bitsPerSample, progress);
+            } catch (const std::bad_alloc&) {
+                rc = kNoMemory;
+            } catch (const lumivex::CVmManagerException&) {
+                rc = kNoMemory;
+            }
+        }
+        if (rc == kOk && (std::fflush(w.file.get()) != 0 || ::fsync(::fileno(w.file.get())) != 0)) rc = kWriteError;
+        if (rc == kOk && std::fclose(w.file.release()) != 0) rc = kWriteError;
+    }
+    std::error_code ec;
+    if (rc == kOk) {
+        fs::rename(temporary, path, ec);
+        if (ec) rc = kCannotCreate;
+    }
+    if (rc != kOk) fs::remove(temporary, ec);
+    return rc;
+}
+
+std::string CPng::GetFileFormatString(int bitsPerSample, int interlace) {
+    return "PNG " + std::to_string(bitsPerSample) + "-bit" + (interlace ? " Adam7" : "");
+}
+
+int CPng::GetInterlaceMode(const std::string& format) {
+    return format.rfind("PNG ", 0) == 0 && format.find(" Adam7") != std::string::npos ? 1 : 0;
+}

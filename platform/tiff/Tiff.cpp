@@ -1,0 +1,578 @@
+// CTiff over libtiff.
+#include "qortif/Tiff.h"
+
+#include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/LumivexException.h"
+#include "qorcim/Progress.h"
+
+#include "platform/ImageBytes.h"
+
+#include <tiffio.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kOk = 0, kCannotCreate = 2, kCannotOpen = 3, kReadError = 4, kWriteError = 5, kNoMemory = 6,
+              kInvalidHeader = 7, kNotSupported = 17;
+
+// libtiff's errors and warnings stay with the call: nothing is printed and
+// nothing aborts.
+int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+    void operator()(TIFF* t) const noexcept { TIFFClose(t); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+TiffPtr OpenTiff(const fs::path& path, const char* mode) {
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) return nullptr;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, QuietHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, QuietHandler, nullptr);
+    // One allocation of libtiff's own (a strip, a tile, a directory table)
+    // never takes more than this; our pixel store is apart.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t{1} << 30);
+    TIFF* tiff = TIFFOpenExt(path.c_str(), mode, options);
+    TIFFOpenOptionsFree(options);
+    return TiffPtr(tiff);
+}
+
+// Begins a sink at construction and ends it at destruction; whole
+// percentages of `total` steps.
+class ProgressRun {
+public:
+    ProgressRun(CTiff::WindowHandle target, const char* caption, std::int64_t total)
+        : sink_(lumivex::ProgressWin::Create(target, caption, false)), total_(total) {
+        if (sink_) sink_->initialize();
+    }
+    ~ProgressRun() {
+        if (sink_) sink_->finalize();
+    }
+    ProgressRun(const ProgressRun&) = delete;
+    ProgressRun& operator=(const ProgressRun&) = delete;
+    void Done(std::int64_t steps) {
+        if (!sink_ || total_ <= 0) return;
+        const int percent = static_cast<int>(steps * 100 / total_);
+        if (percent != last_) sink_->update(last_ = percent);
+    }
+
+private:
+    std::shared_ptr<lumivex::Progress> sink_;
+    std::int64_t total_;
+    int last_ = 0;
+};
+
+// What the first directory declares and how it maps onto an image.
+struct Layout {
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t spp = 1, bps = 1, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_MINISBLACK;
+    std::uint16_t planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE;
+    bool tiled = false, bigEndian = false;
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+    ImageDataType type = DataTypeNone;
+    bool isSigned = false;
+    int planes = 1;
+    std::vector<std::uint16_t> red, green, blue;  // palette
+};
+
+// The largest expansion a compression can give its stored bytes; a file
+// whose image needs more than its size times this cannot hold that image.
+std::int64_t MaxExpansion(std::uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE: return 1;
+        case COMPRESSION_PACKBITS: return 128;
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: return 1100;
+        default: return 8192;  // LZW and the rest
+    }
+}
+
+int ReadLayout(TIFF* tiff, Layout& l) {
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &l.height)) {
+        return kInvalidHeader;
+    }
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &l.spp);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &l.bps);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &l.format);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &l.planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &l.compression);
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &l.photometric)) {
+        l.photometric = l.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    }
+    l.tiled = TIFFIsTiled(tiff) != 0;
+    l.bigEndian = TIFFIsBigEndian(tiff) != 0;
+    if (l.tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &l.tileWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &l.tileHeight);
+        if (l.tileWidth == 0 || l.tileHeight == 0) return kInvalidHeader;
+    }
+    if (l.width == 0 || l.height == 0 || l.width > INT_MAX || l.height > INT_MAX || l.spp == 0) {
+        return kInvalidHeader;
+    }
+
+    const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
+    if (l.photometric == PHOTOMETRIC_PALETTE) {
+        if (l.bps > 8 || l.spp != 1) return kNotSupported;
+        std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+        if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) return kInvalidHeader;
+        const std::size_t n = std::size_t{1} << l.bps;
+        l.red.assign(r, r + n), l.green.assign(g, g + n), l.blue.assign(b, b + n);
+        l.type = DataTypeInt8;
+        l.planes = 3;
+        return kOk;
+    }
+    if (l.photometric == PHOTOMETRIC_RGB) {
+        if (l.spp < 3) return kInvalidHeader;
+        l.planes = 3;
+    } else if (!grey) {
+        return kNotSupported;  // YCbCr, CMYK, CIELab, LogLuv ...
+    }
+    switch (l.format) {
+        case SAMPLEFORMAT_UINT:
+            if (l.bps == 1 || l.bps == 2 || l.bps == 4 || l.bps == 8) {
+                l.type = DataTypeInt8;
+            } else if (l.bps == 16) {
+                l.type = DataTypeInt16;
+            } else if (l.bps == 32) {
+                l.type = DataTypeInt32;
+            } else {
+                return kNotSupported;
+            }
+            if (l.bps < 8 && l.planes != 1) return kNotSupported;
+            break;
+        case SAMPLEFORMAT_INT:
+            if (l.bps == 16) {
+                l.type = DataTypeInt16;
+            } else if (l.bps == 32) {
+                l.type = DataTypeInt32;
+            } else {
+                return kNotSupported;
+            }
+            l.isSigned = true;
+            break;
+        case SAMPLEFORMAT_IEEEFP:
+            if (l.bps == 32) {
+                l.type = DataTypeReal32;
+            } else if (l.bps == 64) {
+                l.type = DataTypeReal64;
+            } else {
+                return kNotSupported;
+            }
+            l.isSigned = true;  // real values carry their own sign
+            break;
+        default: return kNotSupported;
+    }
+    return kOk;
+}
+
+// The file's size, or an unknown size.
+std::int64_t FileBytes(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return lumivex::kUnknownSourceBytes;
+    return st.st_size;
+}
+
+int CheckSize(const Layout& l, const fs::path& path) {
+    const std::int64_t held = FileBytes(path);
+    std::int64_t reach = lumivex::kUnknownSourceBytes;
+    if (held != lumivex::kUnknownSourceBytes && __builtin_mul_overflow(held, MaxExpansion(l.compression), &reach)) {
+        reach = lumivex::kUnknownSourceBytes;
+    }
+    // The samples as stored, extra samples included.
+    const std::int64_t storedBits = std::int64_t{l.spp} * l.bps;
+    const lumivex::ImageBytes stored =
+        lumivex::CheckedImageBytes((std::int64_t{l.width} * storedBits + 7) / 8, l.height, 1, 1, reach);
+    if (stored.status == lumivex::ImageBytesStatus::kOverflow) return kInvalidHeader;
+    if (!stored.fits()) return kReadError;
+    const lumivex::ImageBytes image = lumivex::CheckedImageBytes(
+        l.width, l.height, l.planes, CImage::BytesPerPixel(l.type), lumivex::kUnknownSourceBytes);
+    return image.fits() ? kOk : kInvalidHeader;
+}
+
+void Describe(CImage* image, const Layout& l) {
+    image->SetBitsPixel(l.type);
+    image->SetSigned(l.isSigned);
+    image->SetWidth(static_cast<int>(l.width));
+    image->SetHeight(static_cast<int>(l.height));
+    image->SetPlanes(l.planes);
+    image->SetBscale(1.0);
+    image->SetBzero(0.0);
+    image->SetOrgWidth(static_cast<int>(l.width));
+    image->SetOrgHeight(static_cast<int>(l.height));
+    image->SetOrgPlanes(l.planes);
+    image->SetOrgFileFormat(CTiff::GetFileFormatString(l.compression, l.bigEndian ? 0x4D4D : 0x4949));
+    switch (l.bps) {
+        case 8: image->SetSourceType(SourceTypeInt8); break;
+        case 16: image->SetSourceType(SourceTypeInt16); break;
+        case 32: image->SetSourceType(l.format == SAMPLEFORMAT_IEEEFP ? SourceTypeReal32 : SourceTypeInt32); break;
+        case 64: image->SetSourceType(SourceTypeReal64); break;
+        default: image->SetSourceType(SourceTypeInt8); break;
+    }
+}
+
+bool FileWritable(const fs::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+// Turns decoded rows (samples of the file in native order) into the image's
+// plane lines. For separate planes a row holds one sample; `sample` names it.
+class RowScatter {
+public:
+    explicit RowScatter(const Layout& l) : l_(l), bytes_(CImage::BytesPerPixel(l.type)) {}
+
+    // Writes `count` pixels starting at column `x0` of line `y` from `row`
+    // (which starts at column x0), every `step`-th pixel of it.
+    void Put(CImage* image, std::int64_t y, const std::uint8_t* row, std::int64_t x0, std::int64_t count, int sample,
+             std::int64_t step = 1) const {
+        CVmImage* store = image->GetVmImage();
+        if (l_.photometric == PHOTOMETRIC_PALETTE) {
+            // Three lines at once: each stays pinned while the others are
+            // fetched.
+            CVmImage::AutoReleaseHandle pins[3] = {CVmImage::AutoReleaseHandle(store),
+                                                   CVmImage::AutoReleaseHandle(store),
+                                                   CVmImage::AutoReleaseHandle(store)};
+            std::uint8_t* line[3];
+            for (int p = 0; p < 3; ++p) line[p] = store->GetImageAdr(x0, y, p, false, true, pins[p]);
+            for (std::int64_t i = 0; i < count; ++i) {
+                const unsigned index = SubByteSample(row, i * step);
+                line[0][i] = static_cast<std::uint8_t>(l_.red[index] >> 8);
+                line[1][i] = static_cast<std::uint8_t>(l_.green[index] >> 8);
+                line[2][i] = static_cast<std::uint8_t>(l_.blue[index] >> 8);
+            }
+            return;
+        }
+        if (l_.bps < 8) {
+            std::uint8_t* line = store->GetImageAdr(x0, y, 0, false, false, nullptr);
+            const unsigned top = (1u << l_.bps) - 1;
+            for (std::int64_t i = 0; i < count; ++i) {
+                unsigned v = SubByteSample(row, i * step);
+                if (l_.photometric == PHOTOMETRIC_MINISWHITE) v = top - v;
+                line[i] = static_cast<std::uint8_t>(v * 255 / top);
+            }
+            return;
+        }
+        const int stride = l_.planar == PLANARCONFIG_CONTIG ? l_.spp : 1;
+        const int first = l_.planar == PLANARCONFIG_CONTIG ? 0 : sample;
+        const int last = l_.planar == PLANARCONFIG_CONTIG ? l_.planes - 1 : sample;
+        for (int p = first; p <= last && p < l_.planes; ++p) {
+            std::uint8_t* line = store->GetImageAdr(x0, y, p, false, false, nullptr);
+            const int offset = l_.planar == PLANARCONFIG_CONTIG ? p : 0;
+            if (stride == 1 && step == 1) {
+                std::memcpy(line, row, static_cast<std::size_t>(count * bytes_));
+            } else {
+                switch (bytes_) {
+                    case 1: Gather<std::uint8_t>(line, row, count, step * stride, offset); break;
+                    case 2: Gather<std::uint16_t>(line, row, count, step * stride, offset); break;
+                    case 4: Gather<std::uint32_t>(line, row, count, step * stride, offset); break;
+                    default: Gather<std::uint64_t>(line, row, count, step * stride, offset); break;
+                }
+            }
+            if (l_.photometric == PHOTOMETRIC_MINISWHITE) Invert(line, count);
+        }
+    }
+
+private:
+    // line[i] = the sample at (i x step + offset) of the row, for samples of
+    // type T (typed, so that the loop needs no call per sample).
+    template <class T>
+    static void Gather(std::uint8_t* line, const std::uint8_t* row, std::int64_t count, std::int64_t step,
+                       std::int64_t offset) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            T v;
+            std::memcpy(&v, row + (i * step + offset) * sizeof(T), sizeof(T));
+            std::memcpy(line + i * sizeof(T), &v, sizeof(T));
+        }
+    }
+    unsigned SubByteSample(const std::uint8_t* row, std::int64_t i) const {
+        if (l_.bps == 8) return row[i];
+        const std::int64_t bit = i * l_.bps;
+        const unsigned byte = row[bit / 8];
+        return (byte >> (8 - l_.bps - bit % 8)) & ((1u << l_.bps) - 1);
+    }
+    // Min-is-white integers: the largest value is black.
+    void Invert(std::uint8_t* line, std::int64_t count) const {
+        if (l_.format != SAMPLEFORMAT_UINT) return;
+        for (std::int64_t i = 0; i < count; ++i) {
+            if (bytes_ == 1) {
+                line[i] = static_cast<std::uint8_t>(255 - line[i]);
+            } else if (bytes_ == 2) {
+                std::uint16_t v;
+                std::memcpy(&v, line + 2 * i, 2);
+                v = static_cast<std::uint16_t>(65535 - v);
+                std::memcpy(line + 2 * i, &v, 2);
+            } else if (bytes_ == 4) {
+                std::uint32_t v;
+                std::memcpy(&v, line + 4 * i, 4);
+                v = 0xFFFFFFFFu - v;
+                std::memcpy(line + 4 * i, &v, 4);
+            }
+        }
+    }
+
+    const Layout& l_;
+    int bytes_;
+};
+
+// Every `ratio`-th row and column of the file's image into `image`, whose
+// size is already the reduced one.
+int ReadPixels(TIFF* tiff, const Layout& l, CImage* image, int ratio, ProgressRun& progress) {
+    const RowScatter scatter(l);
+    const int samples = l.planar == PLANARCONFIG_SEPARATE ? l.spp : 1;
+    const std::int64_t outWidth = image->GetWidth();
+    const std::int64_t outHeight = image->GetHeight();
+    const int usedSamples = l.planar == PLANARCONFIG_SEPARATE ? std::min<int>(samples, l.planes) : 1;
+    if (l.tiled) {
+        // Tiles of packed sub-byte samples do not start their rows on a
+        // pixel boundary we could address; such files are rare.
+        if (l.bps < 8) return kNotSupported;
+        const tmsize_t tileBytes = TIFFTileSize(tiff);
+        if (tileBytes <= 0) return kInvalidHeader;
+        std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
+        const tmsize_t rowBytes = TIFFTileRowSize(tiff);
+        std::int64_t done = 0;
+        for (int s = 0; s < usedSamples; ++s) {
+            for (std::uint32_t ty = 0; ty < l.height; ty += l.tileHeight) {
+                for (std::uint32_t tx = 0; tx < l.width; tx += l.tileWidth) {
+                    if (TIFFReadTile(tiff, tile.data(), tx, ty, 0, static_cast<std::uint16_t>(s)) < 0) {
+                        return kReadError;
+                    }
+                    const std::uint32_t rows = std::min(l.tileHeight, l.height - ty);
+                    const std::uint32_t cols = std::min(l.tileWidth, l.width - tx);
+                    for (std::uint32_t r = 0; r < rows; ++r) {
+                        const std::int64_t y = ty + r;
+                        if (y % ratio != 0 || y / ratio >= outHeight) continue;
+                        // The first kept column of this tile.
+                        const std::int64_t firstX = (tx + ratio - 1) / ratio * ratio;
+                        if (firstX >= tx + cols) continue;
+                        const std::int64_t count =
+                            std::min<std::int64_t>((tx + cols - firstX + ratio - 1) / ratio, outWidth - firstX / ratio);
+                        if (count <= 0) continue;
+                        const std::uint8_t* row = tile.data() + r * rowBytes;
+                        const std::int64_t pixelOffset = firstX - tx;
+                        const std::int64_t stride = l.planar == PLANARCONFIG_CONTIG ? l.spp : 1;
+                        scatter.Put(image, y / ratio, row + pixelOffset * stride * (l.bps / 8), firstX / ratio, count,
+                                    s, ratio);
+                    }
+                    progress.Done(++done);
+                }
+            }
+        }
+        return kOk;
+    }
+    const tmsize_t scanBytes = TIFFScanlineSize(tiff);
+    if (scanBytes <= 0) return kInvalidHeader;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(scanBytes));
+    std::int64_t done = 0;
+    for (int s = 0; s < usedSamples; ++s) {
+        for (std::uint32_t y = 0; y < l.height; ++y) {
+            if (TIFFReadScanline(tiff, row.data(), y, static_cast<std::uint16_t>(s)) < 0) return kReadError;
+            if (y % ratio == 0 && y / ratio < outHeight)
+                scatter.Put(image, y / ratio, row.data(), 0, outWidth, s, ratio);
+            progress.Done(++done);
+        }
+    }
+    return kOk;
+}
+
+int ReadCommon(const CTiff::ManagerPtr& manager, CImage* image, const fs::path& path, int ratio, bool history,
+               CTiff::WindowHandle target, const char* caption) {
+    if (!image) return kWriteError;
+    std::optional<lumivex::ImageHistoryCommitter> committer;
+    if (history) committer.emplace(image->OpenImageScope("open_tiff", path, lumivex::ImageParameters{}));
+    TiffPtr tiff = OpenTiff(path, "r");
+    if (!tiff) return ::access(path.c_str(), R_OK) == 0 ? kInvalidHeader : kCannotOpen;
+    Layout l;
+    int rc = ReadLayout(tiff.get(), l);
+    if (rc != kOk) return rc;
+    if ((rc = CheckSize(l, path)) != kOk) return rc;
+    Describe(image, l);
+    if (ratio > 1) {
+        image->SetWidth(static_cast<int>((std::int64_t{l.width} + ratio - 1) / ratio));
+        image->SetHeight(static_cast<int>((std::int64_t{l.height} + ratio - 1) / ratio));
+    }
+    try {
+        if (!image->AllocImage(manager)) return kNoMemory;
+        const std::int64_t steps = l.tiled ? std::int64_t{(l.width + l.tileWidth - 1) / l.tileWidth} *
+                                                 ((l.height + l.tileHeight - 1) / l.tileHeight)
+                                           : std::int64_t{l.height};
+        ProgressRun progress(target, caption, steps * (l.planar == PLANARCONFIG_SEPARATE ? l.planes : 1));
+        rc = ReadPixels(tiff.get(), l, image, ratio, progress);
+        if (rc != kOk) {
+            image->EmptyImage();
+            return rc;
+        }
+        image->AllocLevel();
+        image->SetDefaultLevel();
+        image->SetOwnLevel(false);
+    } catch (const std::bad_alloc&) {
+        image->EmptyImage();
+        return kNoMemory;
+    } catch (const lumivex::CVmManagerException&) {
+        image->EmptyImage();
+        return kNoMemory;
+    }
+    image->SetSaveableFormat(true);
+    image->SetSaveableFile(FileWritable(path));
+    image->SetOrgFileName(path);
+    if (committer) committer->commit();
+    return kOk;
+}
+
+// A new file beside `target` for the data; renamed over it on success.
+fs::path TemporaryBeside(const fs::path& target) {
+    std::random_device rd;
+    const auto tag = std::to_string(rd()) + std::to_string(::getpid());
+    return target.parent_path() / ("." + target.filename().string() + "." + tag + ".tmp");
+}
+
+}  // namespace
+
+int CTiff::Read(const ManagerPtr& manager, CImage* image, const fs::path& path, WindowHandle target,
+                const char* caption) {
+    return ReadCommon(manager, image, path, 1, true, target, caption);
+}
+
+int CTiff::ReadHeader(CImage* image, const fs::path& path, WindowHandle target, const char* caption) {
+    (void)target, (void)caption;
+    if (!image) return kWriteError;
+    TiffPtr tiff = OpenTiff(path, "r");
+    if (!tiff) return ::access(path.c_str(), R_OK) == 0 ? kInvalidHeader : kCannotOpen;
+    Layout l;
+    const int rc = ReadLayout(tiff.get(), l);
+    if (rc != kOk) return rc;
+    Describe(image, l);
+    image->SetOrgFileName(path);
+    return kOk;
+}
+
+int CTiff::ReadViewImage(const ManagerPtr& manager, CImage* image, const fs::path& path, int cullRatio,
+                         double cullStdWidth, WindowHandle target, const char* caption) {
+    if (!image) return kWriteError;
+    int ratio = 1;
+    if (cullStdWidth > 0.0) {
+        TiffPtr tiff = OpenTiff(path, "r");
+        if (!tiff) return ::access(path.c_str(), R_OK) == 0 ? kInvalidHeader : kCannotOpen;
+        std::uint32_t width = 0;
+        if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width)) return kInvalidHeader;
+        const double r = cullRatio == 0 ? width / cullStdWidth : 1.0 / cullStdWidth;
+        if (std::isfinite(r) && r >= 2.0) ratio = r > INT_MAX ? INT_MAX : static_cast<int>(r);
+    }
+    return ReadCommon(manager, image, path, ratio, false, target, caption);
+}
+
+int CTiff::Write(CImage* image, const fs::path& path, int compression, int byteOrder, WindowHandle target,
+                 const char* caption) {
+    if (!image || image->IsEmpty() || compression < 0 || compression > 2 || byteOrder < 0 || byteOrder > 1) {
+        return kWriteError;
+    }
+    const int planes = image->GetPlanes();
+    const ImageDataType type = image->GetBitsPixel();
+    const int bytes = image->GetBytesPixel();
+    if ((planes != 1 && planes != 3) || bytes == 0) return kWriteError;
+    const fs::path temporary = TemporaryBeside(path);
+    int rc = kOk;
+    {
+        TiffPtr tiff = OpenTiff(temporary, byteOrder ? "wb" : "wl");
+        if (!tiff) return kCannotCreate;
+        TIFF* t = tiff.get();
+        static constexpr std::uint16_t kTags[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS};
+        std::uint16_t format = SAMPLEFORMAT_UINT;
+        if (type == DataTypeReal32 || type == DataTypeReal64) {
+            format = SAMPLEFORMAT_IEEEFP;
+        } else if (type != DataTypeInt8 && image->IsSigned()) {
+            format = SAMPLEFORMAT_INT;
+        }
+        const std::uint32_t width = static_cast<std::uint32_t>(image->GetWidth());
+        const std::uint32_t height = static_cast<std::uint32_t>(image->GetHeight());
+        bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width) && TIFFSetField(t, TIFFTAG_IMAGELENGTH, height) &&
+                  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(planes)) &&
+                  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bytes * 8)) &&
+                  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, format) &&
+                  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, planes == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK) &&
+                  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+                  TIFFSetField(t, TIFFTAG_COMPRESSION, kTags[compression]) &&
+                  TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+                  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+        if (!ok) rc = kWriteError;
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * planes * bytes);
+        try {
+            ProgressRun progress(target, caption, height);
+            CVmImage* store = image->GetVmImage();
+            for (std::uint32_t y = 0; rc == kOk && y < height; ++y) {
+                for (int p = 0; p < planes; ++p) {
+                    const std::uint8_t* line = store->GetImageAdr(0, y, p, true, false, nullptr);
+                    if (planes == 1) {
+                        std::memcpy(row.data(), line, row.size());
+                    } else {
+                        for (std::uint32_t x = 0; x < width; ++x) {
+                            std::memcpy(&row[(std::size_t(x) * planes + p) * bytes], line + std::size_t(x) * bytes,
+                                        bytes);
+                        }
+                    }
+                }
+                if (TIFFWriteScanline(t, row.data(), y, 0) < 0) rc = kWriteError;
+                progress.Done(y + 1);
+            }
+        } catch (const std::bad_alloc&) {
+            rc = kNoMemory;
+        }
+        if (rc == kOk && !TIFFFlush(t)) rc = kWriteError;
+        // TIFFClose gives no result: the flush above has written everything.
+    }
+    if (rc == kOk) {
+        // On the disk before it replaces the target.
+        const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) rc = kWriteError;
+        if (fd >= 0) ::close(fd);
+    }
+    std::error_code ec;
+    if (rc == kOk) {
+        fs::rename(temporary, path, ec);
+        if (ec) rc = kCannotCreate;
+    }
+    if (rc != kOk) fs::remove(temporary, ec);
+    return rc;
+}
+
+std::string CTiff::GetFileFormatString(int compressionTag, int byteOrderMark) {
+    std::string compression;
+    switch (compressionTag) {
+        case COMPRESSION_NONE: compression = "None"; break;
+        case COMPRESSION_LZW: compression = "LZW"; break;
+        case COMPRESSION_PACKBITS: compression = "PackBits"; break;
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: compression = "Deflate"; break;
+        case COMPRESSION_JPEG: compression = "JPEG"; break;
+        case COMPRESSION_CCITTFAX3: compression = "CCITT-G3"; break;
+        case COMPRESSION_CCITTFAX4: compression = "CCITT-G4"; break;
+        default: compression = "Compression-" + std::to_string(compressionTag); break;
+    }
+    return "TIFF " + compression + (byteOrderMark == 0x4D4D ? " Motorola" : " Intel");
+}
+
+int CTiff::GetCompressionType(const std::string& format) {
+    if (format.rfind("TIFF ", 0) != 0) return 0;
+    const std::string rest = format.substr(5);
+    if (rest.rfind("LZW ", 0) == 0) return 1;
+    if (rest.rfind("PackBits ", 0) == 0) return 2;
+    return 0;
+}
+
+int CTiff::GetByteOrderType(const std::string& format) {
+    const std::string tail = " Motorola";
+    return format.rfind("TIFF ", 0) == 0 && format.size() > tail.size() &&
+                   format.compare(format.size() - tail.size(), tail.size(), tail) == 0
+               ? 1
+               : 0;
+}

@@ -1,0 +1,297 @@
+// CTiff against Pillow and libtiff's own tools.
+#include "qortif/Tiff.h"
+
+#include "ChildProcess.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+using Policy = CVmManager::AllocationPolicy;
+
+namespace {
+
+std::shared_ptr<CVmManager> MakeManager(Policy policy, std::int64_t blockBytes = 4096) {
+    auto config = CVmManagerConfiguration::DefaultConfiguration();
+    config->block_size = blockBytes;
+    auto manager = CVmManager::Create(std::move(config));
+    manager->SetAllocationPolicy(policy);
+    return manager;
+}
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+lumivex::test::ChildResult RunTool(const std::vector<std::string>& argv) { return lumivex::test::RunChild(argv); }
+
+// The image's samples interleaved, rows top first, in native order.
+std::string Interleaved(const CImage& image) {
+    const int w = image.GetWidth(), h = image.GetHeight(), planes = image.GetPlanes(), bytes = image.GetBytesPixel();
+    std::string out(std::size_t(w) * h * planes * bytes, '\0');
+    for (int p = 0; p < planes; ++p) {
+        for (int y = 0; y < h; ++y) {
+            const auto* line = image.GetVmImage()->GetImageAdr(0, y, p, true, false);
+            for (int x = 0; x < w; ++x) {
+                std::memcpy(&out[((std::size_t(y) * w + x) * planes + p) * bytes], line + std::size_t(x) * bytes,
+                            bytes);
+            }
+        }
+    }
+    return out;
+}
+
+class PillowFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new fs::path(lumivex::test::MakeTempDir("pillow-tiff"));
+        const auto r = RunTool({LUMIVEX_PYTHON, std::string(TIFF_TEST_DIR) + "/make_pillow_files.py", dir_->string()});
+        ASSERT_EQ(r.exit_code, 0);
+    }
+    static void TearDownTestSuite() { delete dir_; }
+    static fs::path* dir_;
+};
+fs::path* PillowFiles::dir_ = nullptr;
+
+TEST_F(PillowFiles, ReadsEveryLayoutAsPillowDoes) {
+    struct Row {
+        const char* name;
+        int planes;
+        const char* format;
+    };
+    const Row rows[] = {
+        {"grey8.tif", 1, "TIFF None Intel"},
+        {"grey8_lzw.tif", 1, "TIFF LZW Intel"},
+        {"grey8_packbits.tif", 1, "TIFF PackBits Intel"},
+        {"rgb8.tif", 3, "TIFF None Intel"},
+        {"rgb8_lzw.tif", 3, "TIFF LZW Intel"},
+        {"rgb8_deflate.tif", 3, "TIFF Deflate Intel"},
+        {"palette.tif", 3, "TIFF None Intel"},
+        {"bilevel.tif", 1, "TIFF None Intel"},
+        {"rgb8_tiled.tif", 3, "TIFF None Intel"},
+        {"rgb8_separate.tif", 3, "TIFF None Intel"},
+        {"grey8_tiled_lzw.tif", 1, "TIFF LZW Intel"},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path path = *dir_ / row.name;
+        CImage image;
+        const auto manager = MakeManager(n++ % 2 ? Policy::FixedSize : Policy::PerPlane, 1024);
+        ASSERT_EQ(CTiff::Read(manager, &image, path), 0);
+        EXPECT_EQ(image.GetBitsPixel(), DataTypeInt8);
+        EXPECT_EQ(image.GetWidth(), 53);
+        EXPECT_EQ(image.GetHeight(), 37);
+        EXPECT_EQ(image.GetPlanes(), row.planes);
+        EXPECT_EQ(image.GetOrgFileFormat(), row.format);
+        EXPECT_TRUE(Interleaved(image) == Slurp(path.string() + ".u8"));
+        ASSERT_TRUE(image.HistoryNode());
+        EXPECT_EQ(image.HistoryNode()->name(), "open_tiff");
+
+        CImage header;
+        ASSERT_EQ(CTiff::ReadHeader(&header, path), 0);
+        EXPECT_TRUE(header.IsEmpty());
+        EXPECT_EQ(header.GetPlanes(), row.planes);
+        EXPECT_EQ(header.GetWidth(), 53);
+    }
+}
+
+TEST_F(PillowFiles, PreviewsKeepEveryRthPixel) {
+    const auto manager = MakeManager(Policy::FixedSize);
+    for (const char* name : {"rgb8.tif", "rgb8_tiled.tif", "grey8_tiled_lzw.tif", "palette.tif"}) {
+        SCOPED_TRACE(name);
+        CImage full, preview;
+        ASSERT_EQ(CTiff::Read(manager, &full, *dir_ / name), 0);
+        // 53 / 17 = 3.1: every third pixel.
+        ASSERT_EQ(CTiff::ReadViewImage(manager, &preview, *dir_ / name, 0, 17.0), 0);
+        ASSERT_EQ(preview.GetWidth(), 18);
+        ASSERT_EQ(preview.GetHeight(), 13);
+        for (int p = 0; p < full.GetPlanes(); ++p) {
+            for (int y = 0; y < 13; ++y) {
+                for (int x = 0; x < 18; ++x) {
+                    ASSERT_EQ(preview.GetPixel(x, y, p), full.GetPixel(3 * x, 3 * y, p)) << x << "," << y;
+                }
+            }
+        }
+        CImage same;
+        ASSERT_EQ(CTiff::ReadViewImage(manager, &same, *dir_ / name, 1, 0.25), 0);  // a factor: r = 4
+        EXPECT_EQ(same.GetWidth(), 14);
+    }
+}
+
+// An image of the type with a ramp and a few extremes.
+CImage MakeImage(const std::shared_ptr<CVmManager>& manager, ImageDataType type, bool isSigned, int planes) {
+    CImage image(manager, type, 61, 23, planes, 1.0, 0.0, isSigned);
+    std::mt19937 rng(7);
+    for (int p = 0; p < planes; ++p) {
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            auto* line = image.GetVmImage()->GetImageAdr(0, y, p, false, false);
+            for (int i = 0; i < image.GetWidth() * image.GetBytesPixel(); ++i) {
+                line[i] = static_cast<std::uint8_t>(y < 4 ? 0x11 * p : rng());
+            }
+        }
+    }
+    return image;
+}
+
+TEST(TiffWrite, EveryTypeCompressionAndByteOrderRoundTripsAndTiffinfoAgrees) {
+    const auto manager = MakeManager(Policy::FixedSize);
+    const auto dir = lumivex::test::MakeTempDir("tiff-write");
+    struct Type {
+        ImageDataType type;
+        bool isSigned;
+        const char* bits;
+        const char* format;  // tiffinfo's Sample Format line, when printed
+    };
+    const Type types[] = {{DataTypeInt8, false, "8", nullptr},
+                          {DataTypeInt16, false, "16", nullptr},
+                          {DataTypeInt16, true, "16", "signed integer"},
+                          {DataTypeInt32, true, "32", "signed integer"},
+                          {DataTypeReal32, true, "32", "IEEE floating point"},
+                          {DataTypeReal64, true, "64", "IEEE floating point"}};
+    const char* schemes[] = {"None", "LZW", "PackBits"};
+    int n = 0;
+    for (const auto& t : types) {
+        for (const int planes : {1, 3}) {
+            for (int compression = 0; compression < 3; ++compression) {
+                for (int order = 0; order < 2; ++order) {
+                    const std::string name = "w" + std::to_string(n++) + ".tif";
+                    SCOPED_TRACE(name + " bits " + t.bits + " planes " + std::to_string(planes) + " " +
+                                 schemes[compression] + (order ? " MM" : " II"));
+                    const fs::path path = dir / name;
+                    CImage image = MakeImage(manager, t.type, t.isSigned, planes);
+                    ASSERT_EQ(CTiff::Write(&image, path, compression, order), 0);
+                    const std::string bytes = Slurp(path);
+                    ASSERT_GE(bytes.size(), 2u);
+                    EXPECT_EQ(bytes.substr(0, 2), order ? "MM" : "II");
+                    const auto info = RunTool({TIFFINFO, path.string()});
+                    ASSERT_EQ(info.exit_code, 0);
+                    EXPECT_NE(info.out.find(std::string("Compression Scheme: ") + schemes[compression]),
+                              std::string::npos)
+                        << info.out;
+                    EXPECT_NE(info.out.find(std::string("Bits/Sample: ") + t.bits), std::string::npos);
+                    EXPECT_NE(info.out.find(std::string("Samples/Pixel: ") + std::to_string(planes)),
+                              std::string::npos);
+                    if (t.format) {
+                        EXPECT_NE(info.out.find(t.format), std::string::npos);
+                    }
+                    CImage back;
+                    ASSERT_EQ(CTiff::Read(manager, &back, path), 0);
+                    EXPECT_EQ(back.GetBitsPixel(), t.type);
+                    EXPECT_EQ(back.IsSigned(), t.isSigned && t.type != DataTypeInt8);
+                    EXPECT_TRUE(Interleaved(back) == Interleaved(image));
+                    EXPECT_EQ(CTiff::GetCompressionType(back.GetOrgFileFormat()), compression);
+                    EXPECT_EQ(CTiff::GetByteOrderType(back.GetOrgFileFormat()), order);
+                }
+            }
+        }
+    }
+}
+
+TEST(TiffWrite, PillowReadsOurFilesAndAFailedWriteKeepsTheTarget) {
+    const auto manager = MakeManager(Policy::PerPlane);
+    const auto dir = lumivex::test::MakeTempDir("tiff-pillow");
+    CImage grey16 = MakeImage(manager, DataTypeInt16, false, 1);
+    CImage rgb8 = MakeImage(manager, DataTypeInt8, false, 3);
+    ASSERT_EQ(CTiff::Write(&grey16, dir / "g16.tif", 1, 1), 0);
+    ASSERT_EQ(CTiff::Write(&rgb8, dir / "rgb.tif", 2, 0), 0);
+    const std::string script =
+        "import sys, numpy as np\nfrom PIL import Image\n"
+        "for n in sys.argv[1:]:\n"
+        "    a = np.asarray(Image.open(n))\n"
+        "    sys.stdout.buffer.write(a.astype(a.dtype.newbyteorder('=')).tobytes())\n";
+    const auto r = RunTool({LUMIVEX_PYTHON, "-c", script, (dir / "g16.tif").string(), (dir / "rgb.tif").string()});
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(r.out == Interleaved(grey16) + Interleaved(rgb8));
+
+    // Bad options and an image without pixels leave an existing file alone.
+    const std::string before = Slurp(dir / "rgb.tif");
+    CImage empty;
+    EXPECT_EQ(CTiff::Write(&empty, dir / "rgb.tif", 0, 0), 5);
+    EXPECT_EQ(CTiff::Write(&rgb8, dir / "rgb.tif", 3, 0), 5);
+    EXPECT_EQ(CTiff::Write(&rgb8, dir / "missing-folder" / "x.tif", 0, 0), 2);
+    EXPECT_TRUE(Slurp(dir / "rgb.tif") == before);
+    for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path().extension(), ".tif");
+}
+
+TEST(TiffFormat, TextsRoundTrip) {
+    const std::tuple<int, int, int, int> rows[] = {{1, 0x4949, 0, 0}, {5, 0x4949, 1, 0}, {32773, 0x4D4D, 2, 1},
+                                                   {1, 0x4D4D, 0, 1}, {8, 0x4949, 0, 0}, {7, 0x4D4D, 0, 1}};
+    for (const auto& [tag, mark, compression, order] : rows) {
+        const std::string text = CTiff::GetFileFormatString(tag, mark);
+        EXPECT_EQ(CTiff::GetCompressionType(text), compression) << text;
+        EXPECT_EQ(CTiff::GetByteOrderType(text), order) << text;
+    }
+    EXPECT_EQ(CTiff::GetCompressionType("PNG 8-bit"), 0);
+    EXPECT_EQ(CTiff::GetByteOrderType(""), 0);
+}
+
+TEST(TiffHostile, EveryFixtureEndsInItsCode) {
+    const std::pair<const char*, int> rows[] = {
+        {"not_a_tiff.tif", 7},
+        {"header_only.tif", 7},
+        {"truncated_strip.tif", 4},
+        {"huge_dims_tiny_file.tif", 4},
+        {"zero_width.tif", 7},
+        {"bits_per_sample_3.tif", 17},
+        {"ifd_beyond_end.tif", 7},
+        {"ifd_loop.tif", 0},
+        {"strip_offset_beyond_end.tif", 4},
+        {"missing.tif", 3},
+    };
+    const auto manager = MakeManager(Policy::FixedSize);
+    for (const auto& [name, code] : rows) {
+        CImage image;
+        EXPECT_EQ(CTiff::Read(manager, &image, fs::path(TIFF_TEST_DIR) / "fixtures" / name), code) << name;
+        if (code != 0) {
+            EXPECT_TRUE(image.IsEmpty()) << name;
+        }
+    }
+}
+
+// Byte flips, overwritten runs and cuts of small valid files: every read
+// ends in a code, and a successful one in an image of sound shape.
+TEST_F(PillowFiles, MutatedFilesEndInCodes) {
+    const auto manager = MakeManager(Policy::FixedSize);
+    const auto dir = lumivex::test::MakeTempDir("tiff-mutations");
+    std::mt19937 rng(20261227);
+    int ok = 0, failed = 0;
+    for (const char* name : {"rgb8_lzw.tif", "grey8_packbits.tif", "rgb8_tiled.tif", "palette.tif"}) {
+        const std::string original = Slurp(*dir_ / name);
+        for (int i = 0; i < 150; ++i) {
+            std::string bytes = original;
+            switch (i % 3) {
+                case 0:
+                    for (int k = 0; k < 4; ++k) bytes[rng() % bytes.size()] = static_cast<char>(rng());
+                    break;
+                case 1: {
+                    const std::size_t at = rng() % bytes.size();
+                    for (std::size_t k = at; k < std::min(bytes.size(), at + 8); ++k) bytes[k] = '\xff';
+                    break;
+                }
+                default: bytes.resize(rng() % bytes.size()); break;
+            }
+            const fs::path path = dir / "m.tif";
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+            CImage image;
+            const int code = CTiff::Read(manager, &image, path);
+            if (code == 0) {
+                ++ok;
+                EXPECT_FALSE(image.IsEmpty());
+                EXPECT_GT(image.GetWidth(), 0);
+            } else {
+                ++failed;
+                EXPECT_TRUE(code == 4 || code == 6 || code == 7 || code == 17) << code;
+            }
+        }
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(ok, 0);
+}
+
+}  // namespace

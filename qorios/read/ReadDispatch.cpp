@@ -1,0 +1,449 @@
+// The read dispatch: the reader of the type, its options, the error
+// message, the conversion for processing and the automatic levels.
+#include "qorios/ZylImageIO.h"
+
+#include "qorios/FileIoUi.h"
+#include "qorios/ImageReaders.h"
+#include "qorios/ReadParam.h"
+#include "read/ReadStrings.h"
+
+#include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/LumivexException.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImgSupport.h"
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
+
+#include "platform/CLocaleText.h"
+
+#include <cmath>
+#include <new>
+
+using lumivex::ImageReaders;
+using lumivex::ImageReadRequest;
+namespace T = ImageFileType;
+namespace R = FileIoResult;
+
+namespace {
+
+using Strings = lumivex::qorios::ReadStrings;
+
+// Runs a reader; what it throws becomes a code: a type error 7 (its text in
+// `detail`), running out of memory 6, any other failure of ours 4.
+int CallReader(const lumivex::ImageReadFunction& reader, const ImageReadRequest& request, std::string& detail) {
+    if (!reader) return R::kNotSupported;
+    try {
+        return reader(request);
+    } catch (const lumivex::CImageException& e) {
+        detail = e.what();
+        return R::kInvalidHeader;
+    } catch (const std::bad_alloc&) {
+        return R::kNoMemory;
+    } catch (const lumivex::CVmManagerException&) {
+        return R::kNoMemory;
+    } catch (const std::out_of_range& e) {
+        detail = e.what();
+        return R::kInvalidHeader;
+    }
+}
+
+CZylImageIO::WindowHandle ProgressWindow(int quiet) {
+    return quiet ? CZylImageIO::WindowHandle{} : lumivex::img::GetThreadMainWindow();
+}
+
+// The message of a failed read (never for 22).
+void ShowReadError(int code, const std::string& path, const std::string& detail) {
+    if (code == R::kDngConverterMissing || code == R::kDngConverterTooOld) {
+        (void)CZylImageIO::OpenDlgDngMessage(code, path);
+        return;
+    }
+    const std::string shown = detail.empty() ? path : path + "\n(" + detail + ")";
+    lumivex::FileioMsgBox(lumivex::img::GetThreadMainWindow(), code, lumivex::ApplicationName(), shown,
+                          lumivex::MB_ICONWARNING);
+}
+
+bool IsHintedCameraRaw(int type) {
+    return type == T::kNef || type == T::kCrw || type == T::kOrf || type == T::kPef || type == T::kArw ||
+           type == T::kDng;
+}
+
+void LoadRawOptions(int type, CReadParam* param) {
+    switch (type) {
+        case T::kNef: CZylImageIO::ReadLoadNefParam(param); break;
+        case T::kCrw: CZylImageIO::ReadLoadCrwParam(param); break;
+        case T::kRaf: CZylImageIO::ReadLoadRafParam(param); break;
+        case T::kOrf: CZylImageIO::ReadLoadOrfParam(param); break;
+        case T::kPef: CZylImageIO::ReadLoadPefParam(param); break;
+        case T::kMrw: CZylImageIO::ReadLoadMrwParam(param); break;
+        case T::kArw: CZylImageIO::ReadLoadArwParam(param); break;
+        case T::kDng: CZylImageIO::ReadLoadDngParam(param); break;
+        default: break;
+    }
+}
+
+// The file digest of the open node of the image's history: an open node is
+// taken at once, a linked node gives its link's, else the first source.
+void ComputeOpenNodeDigest(const CImage* image) {
+    auto node = image->HistoryNode();
+    for (int steps = 0; node && steps < 1000000; ++steps) {
+        if (auto open = node->asOpenImageNode()) {
+            // A file that cannot be read again leaves the node without a
+            // digest; the history then simply cannot be checked against it.
+            (void)open->compute_digest();
+            return;
+        }
+        node = node->link() ? node->link() : node->get_depend(0);
+    }
+}
+
+// BSCALE x value + BZERO on every stored value of a real image, once.
+template <class Real>
+void FoldScaleOffset(CImage* image, Real scale, Real offset) {
+    CVmImage* store = image->GetVmImage();
+    const std::int64_t width = store->GetWidth();
+    for (std::int64_t block = 0; block < store->GetBlockCount(); ++block) {
+        auto* p = static_cast<std::uint8_t*>(store->GetBlockOnMemory(block, false));
+        if (!p) throw lumivex::CVmMemoryAllocationError();
+        const std::int64_t count = store->GetBlockLineCount(block) * width;
+        for (std::int64_t i = 0; i < count; ++i) {
+            Real v;
+            std::memcpy(&v, p + i * sizeof v, sizeof v);
+            v = scale * v + offset;
+            std::memcpy(p + i * sizeof v, &v, sizeof v);
+        }
+    }
+}
+
+}  // namespace
+
+int CZylImageIO::CheckFitsRaw(const std::string& path) { return CFits::CheckFitsRaw(path); }
+int CZylImageIO::CheckFitsMakerRaw(const std::string& path) { return CFits::CheckFitsMakerRaw(path); }
+int CZylImageIO::CheckTiffRaw(const std::string& path) { return ImageReaders::CheckTiffRaw(path); }
+
+int CZylImageIO::ReadImageFile(const ManagerPtr& manager, CImage* image, const std::string& path, CReadParam* param,
+                               int showErrors, int quiet, int loadRawOptions, int withHistory) {
+    if (!image || !param) return 0;
+    image->Empty();
+    int type = param->GetFileType();
+    const WindowHandle window = ProgressWindow(quiet);
+    ImageReadRequest request{manager, image, path, param, type, window, Strings::kReading, withHistory, 0};
+    std::string detail;
+    int code = R::kTypeNotHandled;
+    if (type >= 1 && type <= 24) {
+        if (type == T::kTiff && CheckTiffRaw(path)) type = T::kCrw;
+        request.type = type;
+        if (type >= T::kNef && type <= T::kDng && loadRawOptions && (!param->IsRawDark() || param->GetRawDarkImage())) {
+            LoadRawOptions(type, param);
+        }
+        CImage* dark = param->GetRawDarkImage();
+        switch (type) {
+            case T::kBitran: {
+                auto* zyl = dynamic_cast<CZylImage*>(image);
+                code = zyl ? lumivex::qorios::ReadBitran(manager, zyl, path, window, 1, detail) : R::kNotSupported;
+                break;
+            }
+            case T::kRaf:
+                if (const int component = ImageReaders::RafComponentType(path); component == 2 || component == 3) {
+                    code = CallReader(ImageReaders::Get(type).read, request, detail);
+                } else {
+                    code =
+                        ReadImageByHelper(T::kRaf, manager, image, path, param->IsRawColorAuto(), param->GetRawType(),
+                                          param->GetRawDirect(), dark, window, Strings::kReading);
+                }
+                break;
+            case T::kOrf:
+                code = ReadImageByHelper(T::kOrf, manager, image, path, param->IsRawColorAuto(), param->GetRawType(),
+                                         HONEYCOMB_DIRECT_DEFAULT, dark, window, Strings::kReading);
+                break;
+            case T::kTwain:
+                request.caption = Strings::kTwain;
+                code = CallReader(ImageReaders::Get(type).read, request, detail);
+                break;
+            case T::kClipboard:
+                request.caption = Strings::kClipboard;
+                code = CallReader(ImageReaders::Get(type).read, request, detail);
+                break;
+            default: code = CallReader(ImageReaders::Get(type).read, request, detail); break;
+        }
+    }
+    if (code == R::kOk) {
+        if (withHistory) ComputeOpenNodeDigest(image);
+        return 1;
+    }
+    if (code == R::kCancelled) return 0;
+    if (showErrors) {
+        ShowReadError(code, path, detail);
+        if ((code == R::kReadError || code == R::kNotSupported) && IsHintedCameraRaw(type)) {
+            (void)lumivex::FileIoMessage(lumivex::text::format_c(Strings::kUpdateHint, "10.0"),
+                                         lumivex::MB_OK | lumivex::MB_ICONINFORMATION);
+        }
+    }
+    return 0;
+}
+
+int CZylImageIO::ReadHeaderFile(CImage* image, const std::string& path, CReadParam* param, int showErrors) {
+    if (!image || !param) return 0;
+    image->Empty();
+    int type = param->GetFileType();
+    const WindowHandle window = lumivex::img::GetThreadMainWindow();
+    ImageReadRequest request{{}, image, path, param, type, window, Strings::kReading, 0, 0};
+    std::string detail;
+    int code = R::kTypeNotHandled;
+    if (type >= 1 && type <= 24) {
+        if (type == T::kTiff && CheckTiffRaw(path)) type = T::kCrw;
+        request.type = type;
+        switch (type) {
+            case T::kPhotoCd:
+            case T::kByteImage:
+            case T::kTwain:
+            case T::kClipboard: return 0;
+            case T::kRaf:
+                if (const int component = ImageReaders::RafComponentType(path); component == 2 || component == 3) {
+                    code = CallReader(ImageReaders::Get(type).readHeader, request, detail);
+                } else {
+                    code = ReadHeaderByHelper(T::kRaf, image, path);
+                }
+                break;
+            case T::kOrf: code = ReadHeaderByHelper(T::kOrf, image, path); break;
+            default: code = CallReader(ImageReaders::Get(type).readHeader, request, detail); break;
+        }
+    }
+    if (code == R::kOk) return 1;
+    if (code == R::kCancelled) return 0;
+    if (showErrors) ShowReadError(code, path, detail);
+    return 0;
+}
+
+int CZylImageIO::ReadViewImageFile(const ManagerPtr& manager, CImage* image, const std::string& path, CReadParam* param,
+                                   int showErrors, int quiet, int previewOption) {
+    if (!image || !param) return 0;
+    image->Empty();
+    auto committer = image->OpenImageScope("open_preview", path, lumivex::ImageParameters{});
+    const int type = param->GetFileType();
+    const WindowHandle window = ProgressWindow(quiet);
+    ImageReadRequest request{manager, image, path, param, type, window, Strings::kReading, 0, previewOption};
+    std::string detail;
+    int code = R::kTypeNotHandled;
+    if (type >= 1 && type <= 24) {
+        switch (type) {
+            case T::kTwain:
+            case T::kClipboard: return 0;
+            case T::kBitran: {
+                auto* zyl = dynamic_cast<CZylImage*>(image);
+                code = zyl ? lumivex::qorios::ReadBitran(manager, zyl, path, window, 0, detail) : R::kNotSupported;
+                break;
+            }
+            case T::kRaf:
+                ReadLoadRafParam(param);
+                if (const int component = ImageReaders::RafComponentType(path); component == 2 || component == 3) {
+                    code = CallReader(ImageReaders::Get(type).readViewImage, request, detail);
+                } else {
+                    code =
+                        ReadViewImageByHelper(T::kRaf, manager, image, path, window, Strings::kReading, previewOption);
+                }
+                break;
+            case T::kOrf:
+                code = ReadViewImageByHelper(T::kOrf, manager, image, path, window, Strings::kReading, previewOption);
+                break;
+            default:
+                if (type >= T::kPef && type <= T::kDng) LoadRawOptions(type, param);
+                code = CallReader(ImageReaders::Get(type).readViewImage, request, detail);
+                break;
+        }
+    }
+    if (code == R::kOk) {
+        committer.commit();
+        return 1;
+    }
+    if (code == R::kCancelled) return 0;
+    if (showErrors) ShowReadError(code, path, detail);
+    return 0;
+}
+
+int CZylImageIO::ReadHeader(CZylImage* image, std::string path, CReadParam* param, int showErrors) {
+    if (!image) return 0;
+    image->Init();
+    return ReadHeaderFile(image, path, param, showErrors);
+}
+
+int CZylImageIO::ChangeBits(CZylImage* image, ImageDataType type, int quiet) {
+    if (!image) return 0;
+    const WindowHandle window = ProgressWindow(quiet);
+    if (!image->ChangeBits(type, image->IsSigned(), ImageChangeBitsLevel::Auto, window, Strings::kChangeBits)) {
+        return 0;
+    }
+    const auto scale = static_cast<float>(image->GetBscale());
+    const auto offset = static_cast<float>(image->GetBzero());
+    const bool scaled = std::fabs(scale - 1.0f) > 1e-6f || std::fabs(offset) > 1e-6f;
+    if (!scaled || image->IsEmpty()) return 1;
+    // Integer lines keep their scale and offset: folding would need a real
+    // type to hold the physical values.
+    const ImageDataType stored = image->GetBitsPixel();
+    if (stored != DataTypeReal32 && stored != DataTypeReal64) return 1;
+    try {
+        if (stored == DataTypeReal32) {
+            FoldScaleOffset<float>(image, scale, offset);
+        } else {
+            FoldScaleOffset<double>(image, image->GetBscale(), image->GetBzero());
+        }
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    image->SetBscale(1.0);
+    image->SetBzero(0.0);
+    return 1;
+}
+
+namespace {
+
+int FinishRead(CZylImage* image, ImageDataType type) {
+    if (CZylImageIO::ChangeBits(image, type, 0)) return 1;
+    lumivex::FileioMsgBox(lumivex::img::GetThreadMainWindow(), R::kNoMemory, lumivex::ApplicationName(), "",
+                          lumivex::MB_ICONWARNING);
+    return 0;
+}
+
+int ResolveAutoLevel(int* autoLevel) {
+    const int a = CZylImageIO::GetAutoLevel();
+    if (autoLevel) *autoLevel = a;
+    return a;
+}
+
+// "auto_color" with progress on a colour image; the image's own levels are
+// dropped so that automatic levels apply.
+bool RunAutoColor(CZylImage* image, int* autoLevel) {
+    image->SetProgressHandle(lumivex::img::GetThreadMainWindow());
+    lumivex::ImageParameters params;
+    params.set("progress", true);
+    if (lumivex::execute_unary("auto_color", image, params, nullptr) != lumivex::ImageProcExecResult::Success) {
+        return false;
+    }
+    image->SetOwnLevel(false);
+    if (autoLevel) *autoLevel = 1;
+    return true;
+}
+
+}  // namespace
+
+int CZylImageIO::ReadFile(const ManagerPtr& manager, CZylImage* image, std::string path, CReadParam* param,
+                          ImageDataType type, int* autoLevel, int showErrors, int withHistory) {
+    if (!image || !param) return 0;
+    image->Init();
+    if (!ReadImageFile(manager, image, path, param, showErrors, 0, 1, withHistory)) return 0;
+    if (!FinishRead(image, type)) return 0;
+    if (image->GetDimension() == 3 && param->IsRawAutoStretch()) {
+        if (!RunAutoColor(image, autoLevel)) return 0;
+    } else {
+        ResolveAutoLevel(autoLevel);
+    }
+    return 1;
+}
+
+int CZylImageIO::ReadFileRaw(const ManagerPtr& manager, CZylImage* image, std::string path, CReadParam* param,
+                             ImageDataType type, int* autoLevel, int showErrors, int withHistory) {
+    if (!image || !param) return 0;
+    image->Init();
+    param->SetRawType(RAW_READ_RAW);
+    if (!ReadImageFile(manager, image, path, param, showErrors, 0, 0, withHistory)) return 0;
+    if (!FinishRead(image, type)) return 0;
+    ResolveAutoLevel(autoLevel);
+    return 1;
+}
+
+int CZylImageIO::ReadFileAutoColor(const ManagerPtr& manager, CZylImage* image, std::string path, CReadParam* param,
+                                   ImageDataType type, int* autoLevel, int showErrors) {
+    if (!image || !param) return 0;
+    image->Init();
+    if (!ReadImageFile(manager, image, path, param, showErrors, 0, 0, 0)) return 0;
+    const int fileType = GetFileType(path);
+    if ((fileType == T::kFits || fileType == T::kTiff) && IsRawFile(path) && image->IsBayerImage() &&
+        lumivex::qorios::BayerPatternOf(image) != 0) {
+        if (!lumivex::qorios::DevelopMosaic(image)) return 0;
+    }
+    if (!FinishRead(image, type)) return 0;
+    if (image->GetDimension() == 3 && param->IsRawAutoStretch()) {
+        // The colour step is a refinement: a failure keeps the image read.
+        (void)RunAutoColor(image, autoLevel);
+        image->SetOwnLevel(false);
+        if (autoLevel) *autoLevel = 1;
+    } else {
+        ResolveAutoLevel(autoLevel);
+    }
+    return 1;
+}
+
+int CZylImageIO::ReadViewImage(const ManagerPtr& manager, CZylImage* image, std::string path, CReadParam* param,
+                               ImageDataType type, int* autoLevel, int showErrors, int quiet, int previewOption) {
+    if (!image || !param) return 0;
+    image->Init();
+    if (!ReadViewImageFile(manager, image, path, param, showErrors, quiet, previewOption)) return 0;
+    if (!ChangeBits(image, type, quiet)) {
+        lumivex::FileioMsgBox(lumivex::img::GetThreadMainWindow(), R::kNoMemory, lumivex::ApplicationName(), "",
+                              lumivex::MB_ICONWARNING);
+        return 0;
+    }
+    ResolveAutoLevel(autoLevel);
+    return 1;
+}
+
+std::shared_ptr<CZylImage> CZylImageIO::ReadFile(const ManagerPtr& manager, std::string path, ImageDataType type,
+                                                 int* autoLevel, int showErrors) {
+    CReadParam options;
+    options.SetFileTypeDefaulted(path);
+    auto image = std::make_shared<CZylImage>();
+    auto committer = image->OpenImageScope("open", path, lumivex::ImageParameters{});
+    int localAuto = 0;
+    int* answer = autoLevel ? autoLevel : &localAuto;
+    if (!ReadFile(manager, image.get(), path, &options, type, answer, showErrors, 0)) return {};
+    if (!image->HasOwnLevel() && *answer == 1) {
+        if (lumivex::execute_unary("auto_level_adjustment", image.get(), lumivex::ImageParameters{}, nullptr) !=
+            lumivex::ImageProcExecResult::Success) {
+            return {};
+        }
+    }
+    committer.commit();
+    return image;
+}
+
+int CZylImageIO::ReadHeaderData(const std::string& path, std::string& cameraName, int* width, int* height, int* planes,
+                                double* exposure, double* temperature) {
+    if (!IsFileExist(path)) return 0;
+    CReadParam options;
+    options.SetFileTypeDefaulted(path);
+    std::unique_ptr<CZylImage> image;
+    try {
+        image = std::make_unique<CZylImage>();
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    if (!ReadHeader(image.get(), path, &options, 1)) return 0;
+    const CHeader* header = image->GetHeader();
+    if (image->IsCcd()) {
+        std::string detector;
+        cameraName = header && header->GetDetector(detector) ? detector : std::string();
+    } else {
+        cameraName = header ? header->GetCameraModel() : std::string();
+    }
+    if (width) *width = image->GetWidth();
+    if (height) *height = image->GetHeight();
+    if (planes) *planes = image->GetPlanes();
+    double value = 0.0;
+    if (exposure) *exposure = header && header->GetExposureTime(&value) ? value : 0.0;
+    value = 0.0;
+    if (temperature) *temperature = header && header->GetCoolingTemperature(&value) ? value : 0.0;
+    return 1;
+}
+
+int CZylImageIO::IsReadViewImage(const std::string& path, int previewOption) {
+    const int type = GetFileType(path);
+    if (type < T::kNef || type > T::kDng) return 0;
+    if (type == T::kCrw) return ImageReaders::CrwIsReadViewImage(path, previewOption) == 0 ? 1 : 0;
+    if (type == T::kMrw) return 0;
+    return 1;
+}
+
+int CZylImageIO::IsReadViewImage(const CImage* image, int previewOption) {
+    return image ? IsReadViewImage(image->GetOrgFileName(), previewOption) : 0;
+}
