@@ -1,0 +1,283 @@
+#include "LumivexApp.h"
+
+#include "StandInDocument.h"
+#include "StandInView.h"
+#include "lumivex/CleanReset.h"
+#include "lumivex/CommandByName.h"
+#include "lumivex/MainFrame.h"
+
+#include "qorcim/Progress.h"
+#include "qorcim/VmManager.h"
+#include "qorcim/WindowMessage.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/QorMessageBox.h"
+#include "qorcst/Services.h"
+#include "qorcst/SettingsHooks.h"
+#include "qorimg/ZylImage.h"
+#include "qorios/AutoLevelStandIn.h"
+#include "qorios/ZylImageIO.h"
+#include "qorreg/Registry.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QLockFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace lumivex {
+
+namespace {
+
+constexpr int kFileOpenCommand = 57601;
+constexpr int kFileCloseCommand = 57602;
+constexpr int kCloseAllCommand = 23017;
+constexpr int kAppExitCommand = 57665;
+constexpr int kShowMaximized = 3;
+
+// The local data folder of the user (XDG), where the user folder lives.
+std::filesystem::path LocalDataFolder() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return x;
+    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local" / "share";
+    return {};
+}
+
+}  // namespace
+
+CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName("lumivex");
+    setOrganizationName("Orlenwick");
+    screenshot_ = qEnvironmentVariable("LUMIVEX_SCREENSHOT");
+}
+
+CLumivexApp::~CLumivexApp() {
+    documents_.clear();
+    frame_.reset();
+}
+
+void CLumivexApp::InstallHooks() {
+    InstallMessageService();
+    InstallSettingsHooks();
+    // Messages posted from other threads are delivered by the event loop.
+    msg::set_wake_hook([this] {
+        QMetaObject::invokeMethod(
+            this, [] { (void)msg::dispatch_messages(); }, Qt::QueuedConnection);
+    });
+    EscapeMonitor::set_event_pump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
+}
+
+bool CLumivexApp::InitInstance() {
+    InstallHooks();
+    std::vector<std::string> args;
+    const QStringList list = arguments();
+    for (qsizetype i = 1; i < list.size(); ++i) args.push_back(list[i].toStdString());
+    startup_ = RunStartup(*this, args);
+    return startup_.started;
+}
+
+int CLumivexApp::ExitInstance(int loopCode) {
+    documents_.clear();
+    frame_.reset();
+    if (marker_) marker_->unlock();
+    msg::set_wake_hook({});
+    EscapeMonitor::set_event_pump({});
+    return loopCode;
+}
+
+// --- Start-up steps ---
+
+bool CLumivexApp::MarkInstance() {
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty()) runtime = QDir::tempPath();
+    marker_ = std::make_unique<QLockFile>(runtime + "/lumivex10.lock");
+    marker_->setStaleLockTime(0);
+    // The marker only tells whether this run is the first; a held one never
+    // stops the start.
+    return !marker_->tryLock(0);
+}
+
+int CLumivexApp::Message(const std::string& text, unsigned type) { return ShowMessage(text, type); }
+
+bool CLumivexApp::ResetUserData() { return ResetUserSettings(LocalDataFolder()); }
+
+void CLumivexApp::ShowSplash() {}
+
+void CLumivexApp::PrepareSettings() {}
+
+void CLumivexApp::RegisterDocumentTemplate() {}
+
+void CLumivexApp::CreateMemoryManager(bool onePerPlane) {
+    manager_ = CVmManager::Create();
+    manager_->SetAllocationPolicy(onePerPlane ? CVmManager::AllocationPolicy::PerPlane
+                                              : CVmManager::AllocationPolicy::FixedSize);
+}
+
+void CLumivexApp::FillOperationCatalogue() { (void)RegisterAutoLevelStandIn(); }  // false: already there
+
+bool CLumivexApp::CreateMainFrame() {
+    frame_ = std::make_unique<CMainFrame>();
+    if (!frame_->Create()) {
+        frame_.reset();
+        return false;
+    }
+    SetSettingsMainWindow(frame_.get());
+    frame_->setAcceptDrops(true);
+    BindCommands();
+    frame_->SetOpenFileHandler([this](const std::string& path) { (void)OpenDocument(path); });
+    frame_->SetExchangeHandler([this](const QByteArray& line) { OnExchangeLine(line); });
+    return true;
+}
+
+void CLumivexApp::StartInterpreter() {}
+
+bool CLumivexApp::OpenDocumentFile(const std::string& path) { return OpenDocument(path); }
+
+void CLumivexApp::ShowMainFrame() {
+    WidgetSettingsWindow placement(frame_.get());
+    int show = 0;
+    if (!CRegistry::Read("General", "FramePosition", &placement, &show, 0)) {
+        // Nothing stored: a window that leaves room around it.
+        const QRect screen = frame_->screen() ? frame_->screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+        frame_->resize(screen.width() * 4 / 5, screen.height() * 4 / 5);
+        frame_->move(screen.topLeft() + QPoint(screen.width() / 10, screen.height() / 10));
+    }
+    if (show == kShowMaximized) {
+        frame_->showMaximized();
+    } else {
+        frame_->show();
+    }
+}
+
+void CLumivexApp::CloseSplash() {}
+
+void CLumivexApp::ShowNotice() {}
+
+bool CLumivexApp::OpenMovie(const std::string& path) {
+    (void)ShowMessage("動画ファイルはまだ開けません。\r\n" + path, MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+bool CLumivexApp::OpenRawFile(const std::string& path, int /*batchSize*/) { return OpenDocument(path); }
+
+void CLumivexApp::RegisterClipboardFormat() {}
+
+int CLumivexApp::StartupMode() { return frame_->Environment().m_nStartupMode; }
+
+int CLumivexApp::ShowStartDialog(int& mode) {
+    // The start dialog is not here yet: the mode stays, and nothing opens.
+    mode = frame_->Environment().m_nStartupMode;
+    return IDCANCEL;
+}
+
+void CLumivexApp::SetStartupMode(int mode) { frame_->Environment().m_nStartupMode = mode; }
+
+void CLumivexApp::PostCommand(int id) {
+    QMetaObject::invokeMethod(
+        frame_.get(),
+        [this, id] {
+            if (QAction* a = frame_ ? frame_->CommandAction(id) : nullptr; a && a->isEnabled()) a->trigger();
+        },
+        Qt::QueuedConnection);
+}
+
+// --- Documents and commands ---
+
+bool CLumivexApp::OpenDocument(const std::string& path) {
+    // An open file is only brought to the front.
+    for (QMdiSubWindow* sub : frame_->MdiArea()->subWindowList()) {
+        auto* view = qobject_cast<CStandInView*>(sub->widget());
+        std::error_code ec;
+        if (view && std::filesystem::equivalent(view->Document()->PathName(), path, ec)) {
+            frame_->MdiArea()->setActiveSubWindow(sub);
+            return true;
+        }
+    }
+    std::unique_ptr<CStandInDocument> doc = CStandInDocument::Open(manager_, path, 1);
+    if (!doc) return false;
+    auto* view = new CStandInView(doc.get());
+    CStandInDocument* raw = doc.get();
+    documents_.push_back(std::move(doc));
+    connect(view, &QObject::destroyed, this,
+            [this, raw] { std::erase_if(documents_, [raw](const auto& d) { return d.get() == raw; }); });
+    connect(view, &CStandInView::firstPainted, this, &CLumivexApp::OnViewPainted);
+    QMdiSubWindow* child = frame_->AddChildFrame(view, nullptr);
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    // The window fits the image where the client area allows.
+    const QSize frameExtra = child->size() - child->widget()->size();
+    const QSize want = view->Picture().size() + frameExtra;
+    // Before the window shows, its client area has no size of its own yet.
+    const QSize room = frame_->isVisible() ? frame_->MdiArea()->viewport()->size() : want;
+    child->resize(want.boundedTo(room).expandedTo(QSize(160, 120)));
+    return true;
+}
+
+void CLumivexApp::BindCommands() {
+    frame_->SetCommandHandler(kAppExitCommand, [this] { ExitProgram(); });
+    frame_->SetCommandHandler(kFileOpenCommand, [this] {
+        const QStringList files = QFileDialog::getOpenFileNames(frame_.get(), QString::fromUtf8("開く"));
+        for (const QString& f : files) {
+            if (!OpenDocument(f.toStdString())) break;
+        }
+    });
+    frame_->SetCommandHandler(kFileCloseCommand, [this] {
+        if (QMdiSubWindow* sub = frame_->MdiArea()->activeSubWindow()) sub->close();
+    });
+    frame_->SetCommandHandler(kCloseAllCommand, [this] { frame_->MdiArea()->closeAllSubWindows(); });
+}
+
+void CLumivexApp::ExitProgram() {
+    if (frame_) (void)frame_->close();  // a refused close keeps the program running
+}
+
+int CLumivexApp::ExecuteCommandString(const std::string& command) {
+    const CommandRequest r = ParseCommandString(command);
+    switch (r.kind) {
+        case CommandRequest::Menu:
+            if (r.menuId == 0) {
+                (void)ShowMessage(MenuNotFoundText(r.name), MB_OK | MB_ICONWARNING);
+                return 0;
+            }
+            PostCommand(r.menuId);
+            return 1;
+        case CommandRequest::Proc:
+            // No operation runs by name yet.
+            return 0;
+        case CommandRequest::Bad: break;
+    }
+    (void)ShowMessage(BadCommandText(r.name), MB_OK | MB_ICONWARNING);
+    return 0;
+}
+
+void CLumivexApp::OnExchangeLine(const QByteArray& line) {
+    const std::string command = line.toStdString();
+    // The command travels through the settings as the command-forwarding
+    // control hands it over, and is read back by the handler.
+    if (!CRegistry::Write("Exchange", "DoCmd", command)) return;
+    std::string stored;
+    CRegistry::Read("Exchange", "DoCmd", std::string(), stored);
+    (void)ExecuteCommandString(stored);
+}
+
+void CLumivexApp::OnViewPainted() {
+    if (screenshot_.isEmpty() || screenshotTaken_) return;
+    screenshotTaken_ = true;
+    // Once the rest of the window has painted as well.
+    QTimer::singleShot(300, this, [this] {
+        if (!frame_) return;
+        const QImage shot = frame_->grab().toImage();
+        if (shot.save(screenshot_, "PNG")) {
+            std::printf("%s\n", screenshot_.toLocal8Bit().constData());
+        } else {
+            std::fprintf(stderr, "lumivex: cannot write %s\n", screenshot_.toLocal8Bit().constData());
+        }
+        std::fflush(stdout);
+    });
+}
+
+}  // namespace lumivex

@@ -1,0 +1,90 @@
+// CLumivexApp: the program's application object. InitInstance runs the
+// start-up list (StartupSequence.h) with this object as the host, ExitInstance
+// ends the run cleanly; the main window, the documents and the block memory
+// manager live here.
+//
+// Start-up installs the hooks through which the libraries without a user
+// interface reach the user: message boxes (every one through showMessage),
+// the SHIFT probe and display layout of the settings store, the wake hook of
+// the message layer and the event pump of long operations.
+#pragma once
+
+#include "lumivex/StartupSequence.h"
+
+#include <QApplication>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CVmManager;
+class QLockFile;
+
+namespace lumivex {
+
+class CMainFrame;
+class CStandInDocument;
+class CStandInView;
+
+class CLumivexApp : public QApplication, public StartupHost {
+    Q_OBJECT
+public:
+    CLumivexApp(int& argc, char** argv);
+    ~CLumivexApp() override;
+
+    // The start-up; false ends the program before its event loop.
+    [[nodiscard]] bool InitInstance();
+    // The shutdown after the loop; returns the exit code.
+    int ExitInstance(int loopCode);
+
+    CMainFrame* MainFrame() const noexcept { return frame_.get(); }
+    const std::shared_ptr<CVmManager>& Manager() const noexcept { return manager_; }
+    const StartupResult& Startup() const noexcept { return startup_; }
+
+    // Opens a file as a document shown in its own child window.
+    [[nodiscard]] bool OpenDocument(const std::string& path);
+    // Runs a "kind:name" command (CommandByName.h); 1 when run, 0 refused.
+    int ExecuteCommandString(const std::string& command);
+    // Leaves the program through the main window's close.
+    void ExitProgram();
+
+    // --- StartupHost ---
+    bool MarkInstance() override;
+    int Message(const std::string& text, unsigned type) override;
+    bool ResetUserData() override;
+    void ShowSplash() override;
+    void PrepareSettings() override;
+    void RegisterDocumentTemplate() override;
+    void CreateMemoryManager(bool onePerPlane) override;
+    void FillOperationCatalogue() override;
+    bool CreateMainFrame() override;
+    void StartInterpreter() override;
+    bool OpenDocumentFile(const std::string& path) override;
+    void ShowMainFrame() override;
+    void CloseSplash() override;
+    void ShowNotice() override;
+    bool OpenMovie(const std::string& path) override;
+    bool OpenRawFile(const std::string& path, int batchSize) override;
+    void RegisterClipboardFormat() override;
+    int StartupMode() override;
+    int ShowStartDialog(int& mode) override;
+    void SetStartupMode(int mode) override;
+    void PostCommand(int id) override;
+
+private:
+    void InstallHooks();
+    void BindCommands();
+    void OnViewPainted();
+    void OnExchangeLine(const QByteArray& line);
+
+    std::unique_ptr<QLockFile> marker_;
+    std::shared_ptr<CVmManager> manager_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::vector<std::unique_ptr<CStandInDocument>> documents_;
+    StartupResult startup_;
+    QString screenshot_;
+    bool screenshotTaken_ = false;
+};
+
+}  // namespace lumivex

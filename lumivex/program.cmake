@@ -1,0 +1,39 @@
+# The program lumivex. lumivex_app_core holds its start-up list, command
+# line, reset, commands by name and page rendering without a user interface,
+# with the document stand-in; the executable is its Qt face.
+lumivex_shared_library(lumivex_app_core
+  app/StartupSequence.cpp
+  app/CleanReset.cpp
+  app/CommandByName.cpp
+  app/PageRender.cpp
+  app/StandInDocument.cpp
+  app/StandInDocument.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/StartupSequence.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/CleanReset.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/CommandByName.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/PageRender.h)
+target_link_libraries(lumivex_app_core PUBLIC qorreg PRIVATE qorios qorimg qorcim qorcst_core)
+
+lumivex_add_gtest(lumivex_app_core_test
+  SOURCES
+    app/tests/test_startup.cpp
+    app/tests/test_commands.cpp
+    app/tests/test_page_render.cpp
+  LIBS lumivex_app_core qorios qorimg qorcim qorcst_core lumivex_platform_settings)
+target_include_directories(lumivex_app_core_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/qorreg/tests)
+
+add_executable(lumivex
+  app/main.cpp
+  app/LumivexApp.cpp
+  app/LumivexApp.h
+  app/StandInView.cpp
+  app/StandInView.h)
+set_target_properties(lumivex PROPERTIES AUTOMOC ON)
+target_link_libraries(lumivex PRIVATE lumivex_app_core lumivex_frame qorios qorimg qorcim qorcst qorreg Qt6::Widgets)
+
+# The real program under a virtual display: the window's screenshot, the
+# image where the view shows it, and the exit through the endpoint.
+add_test(NAME lumivex.xvfb_start_and_exit
+  COMMAND ${LUMIVEX_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/check_program_run.py
+          $<TARGET_FILE:lumivex> ${CMAKE_BINARY_DIR}/test-tmp/program-run)
+set_tests_properties(lumivex.xvfb_start_and_exit PROPERTIES TIMEOUT 120)
