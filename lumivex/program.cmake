@@ -6,12 +6,16 @@ lumivex_shared_library(lumivex_app_core
   app/CleanReset.cpp
   app/CommandByName.cpp
   app/PageRender.cpp
+  app/OpenBatch.cpp
+  app/AppCommands.cpp
   app/StandInDocument.cpp
   app/StandInDocument.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/StartupSequence.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/CleanReset.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/CommandByName.h
-  ${PROJECT_SOURCE_DIR}/inc/lumivex/PageRender.h)
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/PageRender.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/OpenBatch.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/AppCommands.h)
 target_link_libraries(lumivex_app_core PUBLIC qorreg PRIVATE qorios qorimg qorcim qorcst_core)
 
 lumivex_add_gtest(lumivex_app_core_test
@@ -19,17 +23,31 @@ lumivex_add_gtest(lumivex_app_core_test
     app/tests/test_startup.cpp
     app/tests/test_commands.cpp
     app/tests/test_page_render.cpp
+    app/tests/test_open_batch.cpp
   LIBS lumivex_app_core qorios qorimg qorcim qorcst_core lumivex_platform_settings)
 target_include_directories(lumivex_app_core_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/qorreg/tests)
 
-add_executable(lumivex
-  app/main.cpp
+# The program's Qt face: the application object, the frame's progress and
+# busy guard, the view stand-in.
+lumivex_shared_library(lumivex_app
   app/LumivexApp.cpp
   app/LumivexApp.h
+  app/FrameProgress.cpp
+  app/FrameProgress.h
   app/StandInView.cpp
   app/StandInView.h)
-set_target_properties(lumivex PROPERTIES AUTOMOC ON)
-target_link_libraries(lumivex PRIVATE lumivex_app_core lumivex_frame qorios qorimg qorcim qorcst qorreg Qt6::Widgets)
+set_target_properties(lumivex_app PROPERTIES AUTOMOC ON)
+target_include_directories(lumivex_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/app)
+target_link_libraries(lumivex_app PUBLIC lumivex_app_core lumivex_frame qorcim Qt6::Widgets
+  PRIVATE qorios qorimg qorcst qorreg)
+
+add_executable(lumivex app/main.cpp)
+target_link_libraries(lumivex PRIVATE lumivex_app)
+
+lumivex_add_qttest(lumivex_app_qt_test
+  SOURCES app/tests/test_qt_program.cpp
+  LIBS lumivex_app lumivex_frame qorcst qorcim qorreg lumivex_platform_settings)
+target_include_directories(lumivex_app_qt_test PRIVATE ${PROJECT_SOURCE_DIR}/qorcst/tests)
 
 # The real program under a virtual display: the window's screenshot, the
 # image where the view shows it, and the exit through the endpoint.

@@ -73,7 +73,7 @@ public:
     virtual void CloseSplash() = 0;
     virtual void ShowNotice() = 0;
     // True when the movie opened.
-    [[nodiscard]] virtual bool OpenMovie(const std::string& path) = 0;
+    [[nodiscard]] virtual bool OpenQueuedMovie(const std::string& path) = 0;
     // True when the camera-raw file opened; false when it failed or the load
     // question was cancelled.
     [[nodiscard]] virtual bool OpenRawFile(const std::string& path, int batchSize) = 0;

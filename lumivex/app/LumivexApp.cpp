@@ -1,7 +1,9 @@
 #include "LumivexApp.h"
 
+#include "FrameProgress.h"
 #include "StandInDocument.h"
 #include "StandInView.h"
+#include "lumivex/AppCommands.h"
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
 #include "lumivex/MainFrame.h"
@@ -13,6 +15,7 @@
 #include "qorcst/QorMessageBox.h"
 #include "qorcst/Services.h"
 #include "qorcst/SettingsHooks.h"
+#include "qorimg/ImgSupport.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/AutoLevelStandIn.h"
 #include "qorios/ZylImageIO.h"
@@ -20,6 +23,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QLockFile>
 #include <QMdiArea>
@@ -58,6 +63,7 @@ CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CLumivexApp::~CLumivexApp() {
     documents_.clear();
+    progress_.reset();
     frame_.reset();
 }
 
@@ -83,6 +89,8 @@ bool CLumivexApp::InitInstance() {
 
 int CLumivexApp::ExitInstance(int loopCode) {
     documents_.clear();
+    img::SetThreadMainWindow({});
+    progress_.reset();
     frame_.reset();
     if (marker_) marker_->unlock();
     msg::set_wake_hook({});
@@ -127,7 +135,11 @@ bool CLumivexApp::CreateMainFrame() {
         return false;
     }
     SetSettingsMainWindow(frame_.get());
+    // The window is the target of every operation's progress.
+    progress_ = std::make_unique<CFrameProgress>(frame_.get());
+    img::SetThreadMainWindow(progress_->handle());
     frame_->setAcceptDrops(true);
+    frame_->installEventFilter(this);
     BindCommands();
     frame_->SetOpenFileHandler([this](const std::string& path) { (void)OpenDocument(path); });
     frame_->SetExchangeHandler([this](const QByteArray& line) { OnExchangeLine(line); });
@@ -158,12 +170,15 @@ void CLumivexApp::CloseSplash() {}
 
 void CLumivexApp::ShowNotice() {}
 
-bool CLumivexApp::OpenMovie(const std::string& path) {
-    (void)ShowMessage("動画ファイルはまだ開けません。\r\n" + path, MB_OK | MB_ICONINFORMATION);
-    return false;
+bool CLumivexApp::OpenQueuedMovie(const std::string& path) {
+    OpenMovie(path);
+    return false;  // nothing was opened
 }
 
-bool CLumivexApp::OpenRawFile(const std::string& path, int /*batchSize*/) { return OpenDocument(path); }
+bool CLumivexApp::OpenRawFile(const std::string& path, int batchSize) {
+    bool opened = false;
+    return OpenSingleFile(*this, path, batchSize, rawMask_, &opened) && opened;
+}
 
 void CLumivexApp::RegisterClipboardFormat() {}
 
@@ -179,17 +194,21 @@ void CLumivexApp::SetStartupMode(int mode) { frame_->Environment().m_nStartupMod
 
 void CLumivexApp::PostCommand(int id) {
     QMetaObject::invokeMethod(
-        frame_.get(),
-        [this, id] {
-            if (QAction* a = frame_ ? frame_->CommandAction(id) : nullptr; a && a->isEnabled()) a->trigger();
-        },
+        frame_.get(), [this, id] { (void)RunCommand(id); },  // a refused command does nothing
         Qt::QueuedConnection);
 }
 
-// --- Documents and commands ---
+// --- Batches ---
 
-bool CLumivexApp::OpenDocument(const std::string& path) {
-    // An open file is only brought to the front.
+int CLumivexApp::Progress(int code, const char* text) {
+    if (!progress_) return 0;
+    return static_cast<int>(msg::send_message(progress_->handle(), WM_PROGRESS, static_cast<msg::WPARAM>(code),
+                                              reinterpret_cast<msg::LPARAM>(text)));
+}
+
+bool CLumivexApp::ActivateIfOpen(const std::string& path) {
+    // The same file, whatever the name: compared as the file system resolves
+    // it, so two names differing only in case are two files.
     for (QMdiSubWindow* sub : frame_->MdiArea()->subWindowList()) {
         auto* view = qobject_cast<CStandInView*>(sub->widget());
         std::error_code ec;
@@ -198,6 +217,54 @@ bool CLumivexApp::OpenDocument(const std::string& path) {
             return true;
         }
     }
+    return false;
+}
+
+bool CLumivexApp::AskRawLoadSettings(int /*kind*/, const std::string& path, int /*count*/) {
+    // The raw load settings dialog is not here yet: the file loads with the
+    // stored settings, or the batch ends.
+    return ShowMessage("カメラRAWファイルを現在の設定で読み込みます。\r\n" + path, MB_OKCANCEL | MB_ICONQUESTION) ==
+           IDOK;
+}
+
+bool CLumivexApp::CreateDocument(const std::string& path) { return OpenDocument(path); }
+
+void CLumivexApp::OpenMovie(const std::string& path) {
+    (void)ShowMessage("動画ファイルはまだ開けません。\r\n" + path, MB_OK | MB_ICONINFORMATION);
+}
+
+BatchResult CLumivexApp::OpenDroppedFiles(const std::vector<std::string>& files) {
+    frame_->raise();
+    frame_->activateWindow();
+    progress_->EnterBusy();
+    const BatchResult r = RunDropBatch(*this, files, rawMask_);
+    progress_->LeaveBusy();
+    return r;
+}
+
+bool CLumivexApp::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == frame_.get() && (e->type() == QEvent::DragEnter || e->type() == QEvent::Drop)) {
+        auto* drop = static_cast<QDropEvent*>(e);
+        if (!drop->mimeData()->hasUrls()) return false;
+        drop->acceptProposedAction();
+        if (e->type() == QEvent::Drop) {
+            std::vector<std::string> files;
+            for (const QUrl& url : drop->mimeData()->urls()) {
+                if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+            }
+            // After the drop has ended, so that the source is not held.
+            QMetaObject::invokeMethod(
+                this, [this, files] { (void)OpenDroppedFiles(files); }, Qt::QueuedConnection);
+        }
+        return true;
+    }
+    return QApplication::eventFilter(watched, e);
+}
+
+// --- Documents and commands ---
+
+bool CLumivexApp::OpenDocument(const std::string& path) {
+    if (ActivateIfOpen(path)) return true;
     std::unique_ptr<CStandInDocument> doc = CStandInDocument::Open(manager_, path, 1);
     if (!doc) return false;
     auto* view = new CStandInView(doc.get());
@@ -218,17 +285,38 @@ bool CLumivexApp::OpenDocument(const std::string& path) {
 }
 
 void CLumivexApp::BindCommands() {
-    frame_->SetCommandHandler(kAppExitCommand, [this] { ExitProgram(); });
-    frame_->SetCommandHandler(kFileOpenCommand, [this] {
-        const QStringList files = QFileDialog::getOpenFileNames(frame_.get(), QString::fromUtf8("開く"));
-        for (const QString& f : files) {
-            if (!OpenDocument(f.toStdString())) break;
-        }
+    auto bind = [this](int id, std::function<void()> run) {
+        frame_->SetCommandHandler(id, [this, id, run = std::move(run)] {
+            if (IsAppCommandEnabled(id, CurrentState())) run();
+        });
+    };
+    bind(kAppExitCommand, [this] { ExitProgram(); });
+    bind(kFileOpenCommand, [this] {
+        const QStringList chosen = QFileDialog::getOpenFileNames(frame_.get(), QString::fromUtf8("開く"));
+        std::vector<std::string> files;
+        for (const QString& f : chosen) files.push_back(f.toStdString());
+        progress_->EnterBusy();
+        (void)RunOpenBatch(*this, files);
+        progress_->LeaveBusy();
     });
-    frame_->SetCommandHandler(kFileCloseCommand, [this] {
+    bind(kFileCloseCommand, [this] {
         if (QMdiSubWindow* sub = frame_->MdiArea()->activeSubWindow()) sub->close();
     });
-    frame_->SetCommandHandler(kCloseAllCommand, [this] { frame_->MdiArea()->closeAllSubWindows(); });
+    bind(kCloseAllCommand, [this] { frame_->MdiArea()->closeAllSubWindows(); });
+}
+
+FrameState CLumivexApp::CurrentState() const {
+    FrameState s;
+    s.progressRunning = progress_ && progress_->Busy();
+    s.documents = static_cast<int>(documents_.size());
+    return s;
+}
+
+bool CLumivexApp::RunCommand(int id) {
+    QAction* a = frame_ ? frame_->CommandAction(id) : nullptr;
+    if (!a || !a->isEnabled() || !IsAppCommandEnabled(id, CurrentState())) return false;
+    a->trigger();
+    return true;
 }
 
 void CLumivexApp::ExitProgram() {
@@ -236,6 +324,8 @@ void CLumivexApp::ExitProgram() {
 }
 
 int CLumivexApp::ExecuteCommandString(const std::string& command) {
+    // Nothing runs by name while an operation runs.
+    if (progress_ && progress_->Busy()) return 0;
     const CommandRequest r = ParseCommandString(command);
     switch (r.kind) {
         case CommandRequest::Menu:

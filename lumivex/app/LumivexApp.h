@@ -9,6 +9,10 @@
 // the message layer and the event pump of long operations.
 #pragma once
 
+#include "lumivex_app/Export.h"
+
+#include "lumivex/AppCommands.h"
+#include "lumivex/OpenBatch.h"
 #include "lumivex/StartupSequence.h"
 
 #include <QApplication>
@@ -23,11 +27,12 @@ class QLockFile;
 
 namespace lumivex {
 
+class CFrameProgress;
 class CMainFrame;
 class CStandInDocument;
 class CStandInView;
 
-class CLumivexApp : public QApplication, public StartupHost {
+class LUMIVEX_APP_EXPORT CLumivexApp : public QApplication, public StartupHost, public OpenBatchHost {
     Q_OBJECT
 public:
     CLumivexApp(int& argc, char** argv);
@@ -49,6 +54,20 @@ public:
     // Leaves the program through the main window's close.
     void ExitProgram();
 
+    CFrameProgress* Progress() const noexcept { return progress_.get(); }
+    // Opens dropped files as one batch.
+    BatchResult OpenDroppedFiles(const std::vector<std::string>& files);
+    // Runs a command of the menus unless the frame is busy; false when
+    // refused.
+    bool RunCommand(int id);
+
+    // --- OpenBatchHost ---
+    int Progress(int code, const char* text) override;
+    bool ActivateIfOpen(const std::string& path) override;
+    bool AskRawLoadSettings(int kind, const std::string& path, int count) override;
+    bool CreateDocument(const std::string& path) override;
+    void OpenMovie(const std::string& path) override;
+
     // --- StartupHost ---
     bool MarkInstance() override;
     int Message(const std::string& text, unsigned type) override;
@@ -64,7 +83,7 @@ public:
     void ShowMainFrame() override;
     void CloseSplash() override;
     void ShowNotice() override;
-    bool OpenMovie(const std::string& path) override;
+    bool OpenQueuedMovie(const std::string& path) override;
     bool OpenRawFile(const std::string& path, int batchSize) override;
     void RegisterClipboardFormat() override;
     int StartupMode() override;
@@ -74,13 +93,17 @@ public:
 
 private:
     void InstallHooks();
+    FrameState CurrentState() const;
     void BindCommands();
     void OnViewPainted();
     void OnExchangeLine(const QByteArray& line);
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
     std::unique_ptr<QLockFile> marker_;
     std::shared_ptr<CVmManager> manager_;
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<CFrameProgress> progress_;
+    unsigned rawMask_ = 0;
     std::vector<std::unique_ptr<CStandInDocument>> documents_;
     StartupResult startup_;
     QString screenshot_;

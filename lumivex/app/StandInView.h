@@ -3,6 +3,8 @@
 // the document's print settings.
 #pragma once
 
+#include "lumivex_app/Export.h"
+
 #include <QImage>
 #include <QScrollArea>
 
@@ -10,7 +12,7 @@ namespace lumivex {
 
 class CStandInDocument;
 
-class CStandInView : public QScrollArea {
+class LUMIVEX_APP_EXPORT CStandInView : public QScrollArea {
     Q_OBJECT
 public:
     explicit CStandInView(CStandInDocument* document, QWidget* parent = nullptr);
@@ -34,6 +36,6 @@ private:
 
 // The picture of an image as the display shows it (PageRender.h), brightness
 // lifted as printing asks; a null image when it cannot be drawn.
-QImage DisplayPicture(const CStandInDocument& document, int brightness);
+LUMIVEX_APP_EXPORT QImage DisplayPicture(const CStandInDocument& document, int brightness);
 
 }  // namespace lumivex

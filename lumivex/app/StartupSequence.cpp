@@ -152,7 +152,7 @@ StartupResult RunStartup(StartupHost& host, const std::vector<std::string>& args
     host.CloseSplash();
     host.ShowNotice();
     for (const std::string& movie : movies) {
-        if (host.OpenMovie(movie)) ++result.opened;
+        if (host.OpenQueuedMovie(movie)) ++result.opened;
     }
     const int batch = static_cast<int>(raws.size());
     for (const std::string& raw : raws) {

@@ -59,7 +59,7 @@ public:
     void ShowMainFrame() override { Add("show"); }
     void CloseSplash() override { Add("unsplash"); }
     void ShowNotice() override { Add("notice"); }
-    bool OpenMovie(const std::string& path) override {
+    bool OpenQueuedMovie(const std::string& path) override {
         return Add("movie:" + fs::path(path).filename().string()), true;
     }
     bool OpenRawFile(const std::string& path, int batch) override {

@@ -1,0 +1,99 @@
+#include "lumivex/AppCommands.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string_view>
+
+namespace lumivex {
+
+bool IsFrameBusy(const FrameState& s) {
+    return s.panelShown || s.processingDialog || s.workflowActive || s.progressRunning;
+}
+
+bool IsAppCommandEnabled(int id, const FrameState& s) {
+    const bool busy = IsFrameBusy(s);
+    switch (id) {
+        case 57600:  // new
+        case 57601:  // open
+        case 23005:  // open as type
+        case 22946:  // Photo CD
+        case 22947:  // unsigned FITS
+        case 22948:  // byte image
+        case 23019:  // movie
+            return !busy;
+        case 23017:  // close all
+            return !busy && s.documents > 0;
+        case 57665:  // exit
+            return !s.processingDialog && !s.workflowActive;
+        case 22790:
+        case 22791:  // TWAIN
+            return !busy && s.twainReady;
+        case 57637:  // paste as new
+            return !busy && s.clipboardReadable;
+        default:
+            if (id >= 57616 && id <= 57631) return !busy;  // recent files
+            return true;
+    }
+}
+
+RecentEntry GetFileNameAndPrm(const std::string& entry) {
+    struct Tag {
+        std::string_view text;
+        int type;
+        int resolution;
+    };
+    static constexpr Tag kTags[] = {{"<USF>", 12, 0},   {"<PCD-16M>", 13, 1}, {"<PCD-4M>", 13, 2},
+                                    {"<PCD-0>", 13, 3}, {"<PCD-4P>", 13, 4},  {"<PCD-16P>", 13, 5}};
+    RecentEntry r;
+    r.path = entry;
+    for (const Tag& t : kTags) {
+        if (entry.size() > t.text.size() && std::string_view(entry).ends_with(t.text)) {
+            r.path = entry.substr(0, entry.size() - t.text.size());
+            r.type = t.type;
+            r.pcdResolution = t.resolution;
+            break;
+        }
+    }
+    return r;
+}
+
+std::string GroupDigits(std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3) {
+        digits.insert(static_cast<std::size_t>(i), ",");
+    }
+    return digits;
+}
+
+std::string FormatMemoryFigure(std::uint64_t bytes) {
+    const std::uint64_t kb = bytes / 1024;
+    if (kb > 999999) return FormatMegabytes(bytes);
+    return GroupDigits(kb) + "KB";
+}
+
+std::string FormatMegabytes(std::uint64_t bytes) { return GroupDigits(bytes / 1048576) + "MB"; }
+
+std::uint64_t ImagesThatFit(std::uint64_t available, std::uint64_t used, std::uint64_t need) {
+    if (available <= used || need == 0) return 0;
+    return (available - used) / need;
+}
+
+std::string NextUniqueTitle(int& counter, const std::function<bool(const std::string&)>& isUnique) {
+    for (;;) {
+        char title[32];
+        std::snprintf(title, sizeof title, "New%d.fts", counter++);
+        if (!isUnique || isUnique(title)) return title;
+    }
+}
+
+bool SameTitle(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace lumivex

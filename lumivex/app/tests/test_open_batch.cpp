@@ -1,0 +1,211 @@
+// Batches of opened files against the real status-bar model: the progress
+// sequence, ESC after the current file, the load question once per raw
+// kind, files already open; and the command rules of the application.
+#include "lumivex/AppCommands.h"
+#include "lumivex/OpenBatch.h"
+
+#include "qorcim/Progress.h"
+#include "qorcim/ProgressReceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace lumivex;
+
+namespace {
+
+constexpr const char* kIdle = "ヘルプを表示するには [F1] を押してください。";
+
+class FakeHost : public OpenBatchHost {
+public:
+    ProgressReceiverModel model{kIdle};
+    std::vector<int> codes;
+    std::vector<std::string> created;
+    std::vector<std::string> activated;
+    std::vector<std::string> asked;  // "kind:file"
+    std::set<std::string> open;
+    std::set<std::string> refuse;  // load questions cancelled for these files
+    std::string escapeDuring;      // ESC is held while this file reads
+    bool escDown = false;
+
+    FakeHost() {
+        model.set_escape_key_probe([this] { return escDown; });
+    }
+    int Progress(int code, const char* text) override {
+        codes.push_back(code);
+        return static_cast<int>(model.handle(static_cast<msg::WPARAM>(code), reinterpret_cast<msg::LPARAM>(text)));
+    }
+    bool ActivateIfOpen(const std::string& path) override {
+        if (!open.count(path)) return false;
+        activated.push_back(path);
+        return true;
+    }
+    bool AskRawLoadSettings(int kind, const std::string& path, int) override {
+        asked.push_back(std::to_string(kind) + ":" + path);
+        return !refuse.count(path);
+    }
+    bool CreateDocument(const std::string& path) override {
+        // The read reports as the file front does.
+        (void)Progress(PROGRESS_BEGIN, "読み込み");
+        escDown = path == escapeDuring;
+        codes.push_back(PROGRESS_POS);
+        (void)model.handle(PROGRESS_POS, 50);
+        escDown = false;
+        (void)Progress(PROGRESS_END, nullptr);
+        created.push_back(path);
+        open.insert(path);
+        return true;
+    }
+    void OpenMovie(const std::string& path) override { created.push_back("movie:" + path); }
+};
+
+TEST(OpenBatch, DropOfFiveStopsAfterTheFileDuringWhichEscWasPressed) {
+    FakeHost host;
+    unsigned mask = 0xFF;
+    const BatchResult r = RunDropBatch(host, {"1.fits", "2.fits", "3.fits", "4.fits", "5.fits"}, mask);
+    // ESC before the batch enabled cancelling does nothing; here it comes
+    // during the second file.
+    host.escapeDuring = "";
+    EXPECT_EQ(mask, 0u) << "the mask is cleared at every drop";
+    EXPECT_EQ(r.opened, 5);
+
+    FakeHost esc;
+    esc.escapeDuring = "2.fits";
+    const BatchResult e = RunDropBatch(esc, {"1.fits", "2.fits", "3.fits", "4.fits", "5.fits"}, mask);
+    EXPECT_TRUE(e.escaped);
+    EXPECT_EQ(esc.created, (std::vector<std::string>{"1.fits", "2.fits"}));
+    EXPECT_EQ(esc.model.status_text(), kIdle) << "the status text returns to the idle prompt";
+    EXPECT_FALSE(esc.model.text_frozen());
+    EXPECT_EQ(esc.model.cancel_flag(), 0) << "the end of the batch clears the cancel flag";
+    // The first file's part of the sequence, the file front's own codes
+    // between 8 and 11.
+    const std::vector<int> head(esc.codes.begin(), esc.codes.begin() + 12);
+    EXPECT_EQ(head, (std::vector<int>{5, 9, 6, 4, 5, 7, 8, 0, 1, 2, 11, 6}));
+    const std::vector<int> tail(esc.codes.end() - 3, esc.codes.end());
+    EXPECT_EQ(tail, (std::vector<int>{6, 4, 10}));
+}
+
+TEST(OpenBatch, WhileFrozenTheBatchTextStaysOverTheReadersTexts) {
+    FakeHost host;
+    std::string seen;
+    host.model.set_observer([&] {
+        if (host.model.active()) seen = host.model.status_text();
+    });
+    (void)RunOpenBatch(host, {"a.fits", "b.fits"});
+    EXPECT_EQ(seen, BatchProgressText(2, 2));
+    EXPECT_EQ(BatchProgressText(3, 12), "ファイル読み込み中 (ESC：キャンセル) - 3/12");
+}
+
+TEST(OpenBatch, LoadQuestionOncePerRawKindAndCancelEndsTheBatch) {
+    FakeHost host;
+    const BatchResult r = RunOpenBatch(host, {"a.nef", "b.NEF", "c.arw", "d.nef", "e.arw", "f.cr2", "g.cr3"});
+    EXPECT_EQ(r.opened, 7);
+    EXPECT_EQ(host.asked, (std::vector<std::string>{"15:a.nef", "21:c.arw", "16:f.cr2"}));
+
+    // A second batch starts with an empty mask.
+    FakeHost again;
+    again.refuse = {"b.dng"};
+    const BatchResult c = RunOpenBatch(again, {"a.fits", "b.dng", "c.fits"});
+    EXPECT_TRUE(c.refused);
+    EXPECT_EQ(again.created, (std::vector<std::string>{"a.fits"}));
+    EXPECT_EQ(again.model.status_text(), kIdle);
+
+    // A single file: no batch text, only the question's 7 and 8.
+    FakeHost one;
+    (void)RunOpenBatch(one, {"x.fits"});
+    EXPECT_EQ(one.codes, (std::vector<int>{7, 8, 0, 1, 2}));
+}
+
+TEST(OpenBatch, OpenFilesAreOnlyActivatedAndPathsKeepTheirCase) {
+    FakeHost host;
+    host.open = {"/d/M31.fits"};
+    unsigned mask = 0;
+    const BatchResult r = RunDropBatch(host, {"/d/M31.fits", "/d/m31.fits"}, mask);
+    EXPECT_EQ(r.opened, 2);
+    EXPECT_EQ(host.activated, (std::vector<std::string>{"/d/M31.fits"}));
+    EXPECT_EQ(host.created, (std::vector<std::string>{"/d/m31.fits"}));
+
+    // The single-file path: the mask persists across calls until the next
+    // drop; a cancelled question is the only false result.
+    FakeHost single;
+    single.refuse = {"r2.nef", "r3.nef"};
+    EXPECT_TRUE(OpenSingleFile(single, "r1.nef", 1, mask));
+    EXPECT_TRUE(OpenSingleFile(single, "r2.nef", 1, mask)) << "NEF was asked already";
+    EXPECT_EQ(mask, RawTypeBit(15));
+    mask = 0;
+    EXPECT_FALSE(OpenSingleFile(single, "r3.nef", 1, mask));
+    EXPECT_TRUE(OpenSingleFile(single, "clip.mov", 1, mask));
+    EXPECT_EQ(single.created.back(), "movie:clip.mov");
+}
+
+TEST(AppCommands, RecentEntriesTitlesAndFigures) {
+    struct Tag {
+        const char* entry;
+        const char* path;
+        int type, resolution;
+    };
+    const Tag tags[] = {{"/a/b.fits<USF>", "/a/b.fits", 12, 0},   {"/a/p.pcd<PCD-16M>", "/a/p.pcd", 13, 1},
+                        {"/a/p.pcd<PCD-0>", "/a/p.pcd", 13, 3},   {"/a/p.pcd<PCD-16P>", "/a/p.pcd", 13, 5},
+                        {"/a/plain.fits", "/a/plain.fits", 0, 0}, {"<USF>", "<USF>", 0, 0},
+                        {"/a/x<PCD-9>", "/a/x<PCD-9>", 0, 0}};
+    for (const Tag& t : tags) {
+        const RecentEntry e = GetFileNameAndPrm(t.entry);
+        EXPECT_EQ(e.path, t.path) << t.entry;
+        EXPECT_EQ(e.type, t.type) << t.entry;
+        EXPECT_EQ(e.pcdResolution, t.resolution) << t.entry;
+    }
+
+    const std::pair<std::uint64_t, const char*> figures[] = {{0, "0KB"},
+                                                             {1023, "0KB"},
+                                                             {1024 * 1000, "1,000KB"},
+                                                             {999999ull * 1024, "999,999KB"},
+                                                             {1000000ull * 1024, "976MB"},
+                                                             {5ull << 40, "5,242,880MB"}};
+    for (const auto& [bytes, text] : figures) EXPECT_EQ(FormatMemoryFigure(bytes), text) << bytes;
+    EXPECT_EQ(ImagesThatFit(100, 40, 20), 3u);
+    EXPECT_EQ(ImagesThatFit(40, 40, 20), 0u);
+    EXPECT_EQ(ImagesThatFit(100, 0, 0), 0u);
+
+    // Titles taken by open documents (compared without case) are skipped.
+    const std::set<std::string> taken = {"new1.fts", "NEW2.FTS"};
+    auto unique = [&](const std::string& t) {
+        for (const std::string& o : taken)
+            if (SameTitle(o, t)) return false;
+        return true;
+    };
+    int counter = 1;
+    EXPECT_EQ(NextUniqueTitle(counter, unique), "New3.fts");
+    EXPECT_EQ(counter, 4);
+}
+
+TEST(AppCommands, BusyFrameRefusesCommands) {
+    struct Row {
+        int id;
+        FrameState state;
+        bool enabled;
+    };
+    FrameState idle;
+    FrameState panel;
+    panel.panelShown = true;
+    FrameState running;
+    running.progressRunning = true;
+    FrameState dialog;
+    dialog.processingDialog = true;
+    FrameState docs;
+    docs.documents = 2;
+    FrameState docsBusy = docs;
+    docsBusy.workflowActive = true;
+    const Row rows[] = {
+        {57601, idle, true},      {57601, panel, false},    {57601, running, false}, {23017, idle, false},
+        {23017, docs, true},      {23017, docsBusy, false}, {57665, panel, true},    {57665, dialog, false},
+        {57665, docsBusy, false}, {57620, running, false},  {57620, idle, true},     {57637, idle, false},
+        {22791, idle, false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(IsAppCommandEnabled(r.id, r.state), r.enabled) << r.id;
+}
+
+}  // namespace
