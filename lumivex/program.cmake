@@ -8,6 +8,7 @@ lumivex_shared_library(lumivex_app_core
   app/PageRender.cpp
   app/OpenBatch.cpp
   app/AppCommands.cpp
+  app/PageSetupModel.cpp
   app/StandInDocument.cpp
   app/StandInDocument.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/StartupSequence.h
@@ -15,7 +16,8 @@ lumivex_shared_library(lumivex_app_core
   ${PROJECT_SOURCE_DIR}/inc/lumivex/CommandByName.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/PageRender.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/OpenBatch.h
-  ${PROJECT_SOURCE_DIR}/inc/lumivex/AppCommands.h)
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/AppCommands.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/PageSetupModel.h)
 target_link_libraries(lumivex_app_core PUBLIC qorreg PRIVATE qorios qorimg qorcim qorcst_core)
 
 lumivex_add_gtest(lumivex_app_core_test
@@ -24,6 +26,7 @@ lumivex_add_gtest(lumivex_app_core_test
     app/tests/test_commands.cpp
     app/tests/test_page_render.cpp
     app/tests/test_open_batch.cpp
+    app/tests/test_page_setup.cpp
   LIBS lumivex_app_core qorios qorimg qorcim qorcst_core lumivex_platform_settings)
 target_include_directories(lumivex_app_core_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/qorreg/tests)
 
@@ -35,10 +38,13 @@ lumivex_shared_library(lumivex_app
   app/FrameProgress.cpp
   app/FrameProgress.h
   app/StandInView.cpp
-  app/StandInView.h)
+  app/StandInView.h
+  app/Printing.cpp
+  app/Printing.h)
 set_target_properties(lumivex_app PROPERTIES AUTOMOC ON)
 target_include_directories(lumivex_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/app)
-target_link_libraries(lumivex_app PUBLIC lumivex_app_core lumivex_frame qorcim Qt6::Widgets
+find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
+target_link_libraries(lumivex_app PUBLIC lumivex_app_core lumivex_frame qorcim Qt6::Widgets Qt6::PrintSupport
   PRIVATE qorios qorimg qorcst qorreg)
 
 add_executable(lumivex app/main.cpp)
@@ -46,7 +52,7 @@ target_link_libraries(lumivex PRIVATE lumivex_app)
 
 lumivex_add_qttest(lumivex_app_qt_test
   SOURCES app/tests/test_qt_program.cpp
-  LIBS lumivex_app lumivex_frame qorcst qorcim qorreg lumivex_platform_settings)
+  LIBS lumivex_app lumivex_frame qorcst qorcim qorimg qorreg lumivex_platform_settings)
 target_include_directories(lumivex_app_qt_test PRIVATE ${PROJECT_SOURCE_DIR}/qorcst/tests)
 
 # The real program under a virtual display: the window's screenshot, the

@@ -1,6 +1,7 @@
 #include "LumivexApp.h"
 
 #include "FrameProgress.h"
+#include "Printing.h"
 #include "StandInDocument.h"
 #include "StandInView.h"
 #include "lumivex/AppCommands.h"
@@ -29,6 +30,8 @@
 #include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -44,6 +47,11 @@ constexpr int kFileOpenCommand = 57601;
 constexpr int kFileCloseCommand = 57602;
 constexpr int kCloseAllCommand = 23017;
 constexpr int kAppExitCommand = 57665;
+constexpr int kPageSetupCommand = 57606;
+constexpr int kPrintCommand = 57607;
+constexpr int kPrintDirectCommand = 57608;
+constexpr int kPrintPreviewCommand = 57609;
+constexpr int kPrinterSetupCommand = 22993;
 constexpr int kShowMaximized = 3;
 
 // The local data folder of the user (XDG), where the user folder lives.
@@ -63,6 +71,7 @@ CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CLumivexApp::~CLumivexApp() {
     documents_.clear();
+    printer_.reset();
     progress_.reset();
     frame_.reset();
 }
@@ -89,6 +98,7 @@ bool CLumivexApp::InitInstance() {
 
 int CLumivexApp::ExitInstance(int loopCode) {
     documents_.clear();
+    printer_.reset();
     img::SetThreadMainWindow({});
     progress_.reset();
     frame_.reset();
@@ -303,6 +313,35 @@ void CLumivexApp::BindCommands() {
         if (QMdiSubWindow* sub = frame_->MdiArea()->activeSubWindow()) sub->close();
     });
     bind(kCloseAllCommand, [this] { frame_->MdiArea()->closeAllSubWindows(); });
+    bind(kPageSetupCommand, [this] {
+        if (CStandInDocument* doc = ActiveDocument()) RunPageSetup(frame_.get(), Printer(), *doc);
+    });
+    bind(kPrintCommand, [this] {
+        if (CStandInDocument* doc = ActiveDocument()) (void)RunPrint(frame_.get(), Printer(), *doc, false);
+    });
+    bind(kPrintDirectCommand, [this] {
+        if (CStandInDocument* doc = ActiveDocument()) (void)RunPrint(frame_.get(), Printer(), *doc, true);
+    });
+    bind(kPrintPreviewCommand, [this] {
+        if (CStandInDocument* doc = ActiveDocument()) RunPrintPreview(frame_.get(), Printer(), *doc);
+    });
+    bind(kPrinterSetupCommand, [this] {
+        QPrintDialog dialog(&Printer(), frame_.get());
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        (void)dialog.exec();  // the dialog sets the printer on OK
+    });
+}
+
+CStandInDocument* CLumivexApp::ActiveDocument() const {
+    QMdiSubWindow* sub = frame_ ? frame_->MdiArea()->activeSubWindow() : nullptr;
+    auto* view = sub ? qobject_cast<CStandInView*>(sub->widget()) : nullptr;
+    return view ? view->Document() : nullptr;
+}
+
+QPrinter& CLumivexApp::Printer() {
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
 }
 
 FrameState CLumivexApp::CurrentState() const {

@@ -24,6 +24,7 @@
 
 class CVmManager;
 class QLockFile;
+class QPrinter;
 
 namespace lumivex {
 
@@ -94,6 +95,9 @@ public:
 private:
     void InstallHooks();
     FrameState CurrentState() const;
+    // The document of the active child window; null when none.
+    CStandInDocument* ActiveDocument() const;
+    QPrinter& Printer();
     void BindCommands();
     void OnViewPainted();
     void OnExchangeLine(const QByteArray& line);
@@ -103,6 +107,7 @@ private:
     std::shared_ptr<CVmManager> manager_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<CFrameProgress> progress_;
+    std::unique_ptr<QPrinter> printer_;
     unsigned rawMask_ = 0;
     std::vector<std::unique_ptr<CStandInDocument>> documents_;
     StartupResult startup_;

@@ -17,6 +17,15 @@ std::unique_ptr<CStandInDocument> CStandInDocument::Open(const std::shared_ptr<C
     return doc;
 }
 
+std::unique_ptr<CStandInDocument> CStandInDocument::FromImage(std::shared_ptr<CZylImage> image,
+                                                              const std::string& path) {
+    if (!image) return nullptr;
+    auto doc = std::make_unique<CStandInDocument>();
+    doc->path_ = path;
+    doc->image_ = std::move(image);
+    return doc;
+}
+
 std::string CStandInDocument::Title() const { return CZylImageIO::GetFileName(path_); }
 
 }  // namespace lumivex
