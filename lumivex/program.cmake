@@ -9,6 +9,7 @@ lumivex_shared_library(lumivex_app_core
   app/OpenBatch.cpp
   app/AppCommands.cpp
   app/PageSetupModel.cpp
+  app/FrameCommands.cpp
   app/StandInDocument.cpp
   app/StandInDocument.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/StartupSequence.h
@@ -17,7 +18,8 @@ lumivex_shared_library(lumivex_app_core
   ${PROJECT_SOURCE_DIR}/inc/lumivex/PageRender.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/OpenBatch.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/AppCommands.h
-  ${PROJECT_SOURCE_DIR}/inc/lumivex/PageSetupModel.h)
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/PageSetupModel.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/FrameCommands.h)
 target_link_libraries(lumivex_app_core PUBLIC qorreg PRIVATE qorios qorimg qorcim qorcst_core)
 
 lumivex_add_gtest(lumivex_app_core_test
@@ -27,7 +29,8 @@ lumivex_add_gtest(lumivex_app_core_test
     app/tests/test_page_render.cpp
     app/tests/test_open_batch.cpp
     app/tests/test_page_setup.cpp
-  LIBS lumivex_app_core qorios qorimg qorcim qorcst_core lumivex_platform_settings)
+    app/tests/test_frame_commands.cpp
+  LIBS lumivex_app_core lumivex_frame_core qorios qorimg qorcim qorcst_core lumivex_platform_settings)
 target_include_directories(lumivex_app_core_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/qorreg/tests)
 
 # The program's Qt face: the application object, the frame's progress and

@@ -19,6 +19,7 @@ struct FrameState {
     bool previewDialog = false;     // a preview dialog runs (commands by name are refused)
     bool progressRunning = false;   // an operation reports progress and pumps events
     int documents = 0;
+    bool activeChild = false;  // an active child window exists
     bool twainReady = false;
     bool clipboardReadable = false;
 };

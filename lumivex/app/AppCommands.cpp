@@ -30,6 +30,10 @@ bool IsAppCommandEnabled(int id, const FrameState& s) {
             return !busy && s.twainReady;
         case 57637:  // paste as new
             return !busy && s.clipboardReadable;
+        case 22931:  // full screen
+            return !s.panelShown && s.activeChild;
+        case 22827:  // duplicate
+            return !busy && s.activeChild;
         default:
             if (id >= 57616 && id <= 57631) return !busy;  // recent files
             return true;

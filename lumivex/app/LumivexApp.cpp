@@ -7,6 +7,7 @@
 #include "lumivex/AppCommands.h"
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
+#include "lumivex/FrameCommands.h"
 #include "lumivex/MainFrame.h"
 
 #include "qorcim/Progress.h"
@@ -23,6 +24,15 @@
 #include "qorreg/Registry.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
@@ -61,7 +71,41 @@ std::filesystem::path LocalDataFolder() {
     return {};
 }
 
+constexpr int kFullScreenCommand = 22931;
+constexpr int kDuplicateCommand = 22827;
+
+struct WebPage {
+    int id;
+    const char* setting;
+    const char* address;
+};
+// The maker's pages; each address can be changed in the settings.
+constexpr WebPage kWebPages[] = {
+    {23300, "ProductPageUrl", "https://www.orlenwick.example/lumivex10/"},
+    {23301, "FaqPageUrl", "https://www.orlenwick.example/lumivex10/faq/"},
+    {23303, "ContactPageUrl", "https://www.orlenwick.example/contact/"},
+    {23304, "UpdatePageUrl", "https://www.orlenwick.example/lumivex10/update/"},
+};
+
 }  // namespace
+
+QUrl WebPageUrl(int id) {
+    for (const WebPage& page : kWebPages) {
+        if (page.id != id) continue;
+        std::string address;
+        CRegistry::Read("General", page.setting, std::string(page.address), address);
+        QUrl url(QString::fromStdString(address));
+        if (id == 23304) {
+            std::string updater;
+            CRegistry::Read("General", "Updater", std::string(), updater);
+            QUrlQuery query(url);
+            query.addQueryItem("ver", QString::fromStdString(updater.empty() ? "10.0" : updater));
+            url.setQuery(query);
+        }
+        return url;
+    }
+    return {};
+}
 
 CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("lumivex");
@@ -151,6 +195,7 @@ bool CLumivexApp::CreateMainFrame() {
     frame_->setAcceptDrops(true);
     frame_->installEventFilter(this);
     BindCommands();
+    BindFrameCommands();
     frame_->SetOpenFileHandler([this](const std::string& path) { (void)OpenDocument(path); });
     frame_->SetExchangeHandler([this](const QByteArray& line) { OnExchangeLine(line); });
     return true;
@@ -277,6 +322,11 @@ bool CLumivexApp::OpenDocument(const std::string& path) {
     if (ActivateIfOpen(path)) return true;
     std::unique_ptr<CStandInDocument> doc = CStandInDocument::Open(manager_, path, 1);
     if (!doc) return false;
+    ShowDocument(std::move(doc));
+    return true;
+}
+
+void CLumivexApp::ShowDocument(std::unique_ptr<CStandInDocument> doc) {
     auto* view = new CStandInView(doc.get());
     CStandInDocument* raw = doc.get();
     documents_.push_back(std::move(doc));
@@ -291,7 +341,6 @@ bool CLumivexApp::OpenDocument(const std::string& path) {
     // Before the window shows, its client area has no size of its own yet.
     const QSize room = frame_->isVisible() ? frame_->MdiArea()->viewport()->size() : want;
     child->resize(want.boundedTo(room).expandedTo(QSize(160, 120)));
-    return true;
 }
 
 void CLumivexApp::BindCommands() {
@@ -344,8 +393,97 @@ QPrinter& CLumivexApp::Printer() {
     return *printer_;
 }
 
+void CLumivexApp::BindFrameCommands() {
+    auto bind = [this](int id, std::function<void()> run) {
+        frame_->SetCommandHandler(id, [this, id, run = std::move(run)] {
+            if (IsAppCommandEnabled(id, CurrentState())) run();
+        });
+    };
+    bind(kFullScreenCommand, [this] { ToggleFullScreen(); });
+    bind(kDuplicateCommand, [this] { Duplicate(); });
+    for (const WebPage& page : kWebPages) {
+        bind(page.id, [this, id = page.id] { OpenWebPage(id); });
+    }
+    // The menus are edited by the Menu settings each time one opens.
+    for (QAction* top : frame_->menuBar()->actions()) {
+        if (QMenu* menu = top->menu()) {
+            EditMenu(menu);
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { EditMenu(menu); });
+        }
+    }
+}
+
+void CLumivexApp::EditMenu(QMenu* menu) {
+    const QList<QAction*> actions = menu->actions();
+    std::vector<int> ids;
+    for (QAction* a : actions) ids.push_back(a->isSeparator() ? 0 : a->menu() ? -1 : a->data().toInt());
+    const std::vector<bool> keep = EditPopupBySettings(ids, ReadMenuOptions());
+    // Taken out of this menu only: the tool bars share the actions.
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (!keep[static_cast<std::size_t>(i)]) menu->removeAction(actions[i]);
+    }
+}
+
+void CLumivexApp::ToggleFullScreen() {
+    if (frame_->isFullScreen()) {
+        frame_->showNormal();
+        for (const QPointer<QWidget>& w : fullScreenHidden_) {
+            if (w) w->show();
+        }
+        fullScreenHidden_.clear();
+        return;
+    }
+    // Only what was visible comes back afterwards.
+    fullScreenHidden_.clear();
+    QList<QWidget*> bars;
+    for (QToolBar* t : frame_->findChildren<QToolBar*>()) bars.push_back(t);
+    for (QDockWidget* d : frame_->findChildren<QDockWidget*>()) bars.push_back(d);
+    bars.push_back(frame_->statusBar());
+    for (QWidget* w : bars) {
+        if (w && w->isVisible()) {
+            fullScreenHidden_.emplace_back(w);
+            w->hide();
+        }
+    }
+    frame_->showFullScreen();
+}
+
+void CLumivexApp::Duplicate() {
+    CStandInDocument* doc = ActiveDocument();
+    if (!doc || !doc->Image()) return;
+    const std::string proposal = DuplicateProposal(doc->PathName(), [this](const std::string& p) {
+        for (const auto& d : documents_) {
+            if (SameTitle(d->PathName(), p)) return true;
+        }
+        return false;
+    });
+    bool ok = false;
+    const QString name =
+        QInputDialog::getText(frame_.get(), QString::fromUtf8("複製"), QString::fromUtf8("名前:"), QLineEdit::Normal,
+                              QString::fromStdString(CZylImageIO::GetFileName(proposal)), &ok);
+    if (!ok || name.isEmpty()) return;
+    const std::string folder = CZylImageIO::GetPathName(proposal);
+    const std::string path = (folder.empty() ? std::string() : folder + "/") + name.toStdString();
+    std::shared_ptr<CZylImage> copy;
+    try {
+        copy = std::make_shared<CZylImage>(*doc->Image());
+    } catch (const std::exception&) {
+        (void)ShowMessage("空のドキュメントを作成できません。", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    std::unique_ptr<CStandInDocument> dup = CStandInDocument::FromImage(std::move(copy), path);
+    dup->Print() = doc->Print();
+    ShowDocument(std::move(dup));
+}
+
+void CLumivexApp::OpenWebPage(int id) {
+    const QUrl url = WebPageUrl(id);
+    if (url.isValid()) (void)QDesktopServices::openUrl(url);  // without a browser nothing opens
+}
+
 FrameState CLumivexApp::CurrentState() const {
     FrameState s;
+    s.activeChild = frame_ && frame_->MdiArea()->activeSubWindow();
     s.progressRunning = progress_ && progress_->Busy();
     s.documents = static_cast<int>(documents_.size());
     return s;

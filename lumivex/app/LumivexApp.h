@@ -16,6 +16,7 @@
 #include "lumivex/StartupSequence.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -24,7 +25,9 @@
 
 class CVmManager;
 class QLockFile;
+class QMenu;
 class QPrinter;
+class QUrl;
 
 namespace lumivex {
 
@@ -32,6 +35,11 @@ class CFrameProgress;
 class CMainFrame;
 class CStandInDocument;
 class CStandInView;
+
+// The web page of a help command (23300, 23301, 23303, 23304) from the
+// settings; the update page carries the query "ver" (the Updater setting, or
+// "10.0").
+LUMIVEX_APP_EXPORT QUrl WebPageUrl(int id);
 
 class LUMIVEX_APP_EXPORT CLumivexApp : public QApplication, public StartupHost, public OpenBatchHost {
     Q_OBJECT
@@ -98,6 +106,12 @@ private:
     // The document of the active child window; null when none.
     CStandInDocument* ActiveDocument() const;
     QPrinter& Printer();
+    void BindFrameCommands();
+    void EditMenu(QMenu* menu);
+    void ToggleFullScreen();
+    void ShowDocument(std::unique_ptr<CStandInDocument> document);
+    void Duplicate();
+    void OpenWebPage(int id);
     void BindCommands();
     void OnViewPainted();
     void OnExchangeLine(const QByteArray& line);
@@ -108,6 +122,7 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<CFrameProgress> progress_;
     std::unique_ptr<QPrinter> printer_;
+    std::vector<QPointer<QWidget>> fullScreenHidden_;
     unsigned rawMask_ = 0;
     std::vector<std::unique_ptr<CStandInDocument>> documents_;
     StartupResult startup_;

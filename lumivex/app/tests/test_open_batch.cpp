@@ -197,13 +197,15 @@ TEST(AppCommands, BusyFrameRefusesCommands) {
     dialog.processingDialog = true;
     FrameState docs;
     docs.documents = 2;
+    docs.activeChild = true;
     FrameState docsBusy = docs;
     docsBusy.workflowActive = true;
     const Row rows[] = {
         {57601, idle, true},      {57601, panel, false},    {57601, running, false}, {23017, idle, false},
         {23017, docs, true},      {23017, docsBusy, false}, {57665, panel, true},    {57665, dialog, false},
         {57665, docsBusy, false}, {57620, running, false},  {57620, idle, true},     {57637, idle, false},
-        {22791, idle, false},
+        {22791, idle, false},     {22931, idle, false},     {22931, docs, true},     {22931, docsBusy, true},
+        {22827, docs, true},      {22827, docsBusy, false},
     };
     for (const Row& r : rows) EXPECT_EQ(IsAppCommandEnabled(r.id, r.state), r.enabled) << r.id;
 }

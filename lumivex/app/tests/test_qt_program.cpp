@@ -2,6 +2,7 @@
 // target of WM_PROGRESS, ESC as the cancel key, and the guard that drops
 // input while an operation runs.
 #include "FrameProgress.h"
+#include "LumivexApp.h"
 #include "Printing.h"
 #include "StandInDocument.h"
 
@@ -22,6 +23,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -280,6 +283,24 @@ private slots:
         QVERIFY(!DrawDocumentPage(painter, blank.rect(), *cdoc, false));
         QCOMPARE(messages, std::vector<std::string>{ScaleNotPositiveText()});
         SetMessageHandler({});
+    }
+
+    void webPagesComeFromTheSettingsAndTheUpdatePageCarriesTheVersion() {
+        const QUrl update = WebPageUrl(23304);
+        QCOMPARE(QUrlQuery(update).queryItemValue("ver"), QString("10.0"));
+        QVERIFY(CRegistry::Write("General", "Updater", std::string("10.2 β&x=1")) == 1);
+        QVERIFY(CRegistry::Write("General", "UpdatePageUrl", std::string("https://updates.test/check?lang=ja")) == 1);
+        const QUrl changed = WebPageUrl(23304);
+        QCOMPARE(changed.host(), QString("updates.test"));
+        // The value is one query item, whatever characters it holds.
+        QCOMPARE(QUrlQuery(changed).queryItemValue("ver", QUrl::FullyDecoded), QString::fromUtf8("10.2 β&x=1"));
+        QCOMPARE(QUrlQuery(changed).queryItemValue("lang"), QString("ja"));
+        QVERIFY(!QUrlQuery(changed).hasQueryItem("x"));
+        QVERIFY(WebPageUrl(23300).isValid());
+        QVERIFY(!QUrlQuery(WebPageUrl(23300)).hasQueryItem("ver"));
+        QVERIFY(WebPageUrl(1).isEmpty());
+        (void)CRegistry::DeleteValue("General", "Updater");
+        (void)CRegistry::DeleteValue("General", "UpdatePageUrl");
     }
 
     void pageSetupDialogKeepsItsFieldsApartAndRefusesBadScales() {
