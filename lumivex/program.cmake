@@ -64,3 +64,11 @@ add_test(NAME lumivex.xvfb_start_and_exit
   COMMAND ${LUMIVEX_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/check_program_run.py
           $<TARGET_FILE:lumivex> ${CMAKE_BINARY_DIR}/test-tmp/program-run)
 set_tests_properties(lumivex.xvfb_start_and_exit PROPERTIES TIMEOUT 120)
+
+# Shell registration: the desktop entry and the MIME types of the files the
+# program opens.
+install(FILES app/share/lumivex.desktop DESTINATION share/applications)
+install(FILES app/share/lumivex-mime.xml DESTINATION share/mime/packages RENAME lumivex.xml)
+add_test(NAME lumivex.shell_files
+  COMMAND ${LUMIVEX_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/check_shell_files.py
+          ${CMAKE_CURRENT_SOURCE_DIR}/app/share)

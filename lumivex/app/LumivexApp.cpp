@@ -197,7 +197,7 @@ bool CLumivexApp::CreateMainFrame() {
     BindCommands();
     BindFrameCommands();
     frame_->SetOpenFileHandler([this](const std::string& path) { (void)OpenDocument(path); });
-    frame_->SetExchangeHandler([this](const QByteArray& line) { OnExchangeLine(line); });
+    frame_->SetExchangeCommandHandler([this](const QByteArray& line) { return OnExchangeLine(line); });
     return true;
 }
 
@@ -521,14 +521,14 @@ int CLumivexApp::ExecuteCommandString(const std::string& command) {
     return 0;
 }
 
-void CLumivexApp::OnExchangeLine(const QByteArray& line) {
+int CLumivexApp::OnExchangeLine(const QByteArray& line) {
     const std::string command = line.toStdString();
     // The command travels through the settings as the command-forwarding
     // control hands it over, and is read back by the handler.
-    if (!CRegistry::Write("Exchange", "DoCmd", command)) return;
+    if (!CRegistry::Write("Exchange", "DoCmd", command)) return 0;
     std::string stored;
     CRegistry::Read("Exchange", "DoCmd", std::string(), stored);
-    (void)ExecuteCommandString(stored);
+    return ExecuteCommandString(stored);
 }
 
 void CLumivexApp::OnViewPainted() {

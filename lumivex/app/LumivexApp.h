@@ -114,7 +114,7 @@ private:
     void OpenWebPage(int id);
     void BindCommands();
     void OnViewPainted();
-    void OnExchangeLine(const QByteArray& line);
+    int OnExchangeLine(const QByteArray& line);
     bool eventFilter(QObject* watched, QEvent* e) override;
 
     std::unique_ptr<QLockFile> marker_;

@@ -22,7 +22,8 @@ class RunError(Exception):
 def run_headless(program, files, env, screenshot, exit_command=b"menu:ID_APP_EXIT\n", on_screenshot=None,
                  timeout=60):
     """Starts the program, waits for the screenshot, calls on_screenshot(path),
-    sends the exit command and returns (exit status, output)."""
+    sends the exit command and returns (exit status, output, the command's
+    answer)."""
     env = dict(env)
     env["LUMIVEX_SCREENSHOT"] = screenshot
     env.pop("QT_QPA_PLATFORM", None)  # the virtual X display, not a stand-in platform
@@ -49,13 +50,24 @@ def run_headless(program, files, env, screenshot, exit_command=b"menu:ID_APP_EXI
         if len(sockets) != 1:
             raise RunError("expected one endpoint of the program, found %r" % sockets)
         with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            s.settimeout(max(5.0, deadline - time.time()))
             s.connect(sockets[0])
             s.sendall(exit_command)
+            # The program answers each command with its result on one line.
+            reply = b""
+            try:
+                while not reply.endswith(b"\n"):
+                    chunk = s.recv(64)
+                    if not chunk:
+                        break
+                    reply += chunk
+            except socket.timeout:
+                pass
         try:
             rest, _ = proc.communicate(timeout=max(5.0, deadline - time.time()))
         except subprocess.TimeoutExpired:
             raise RunError("the exit command did not end the program")
-        return proc.returncode, "".join(lines) + rest
+        return proc.returncode, "".join(lines) + rest, reply
     finally:
         if proc.poll() is None:
             os.killpg(proc.pid, 9)
@@ -68,7 +80,7 @@ def main():
         return 2
     program, screenshot, files = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3:]
     try:
-        status, output = run_headless(program, files, os.environ, screenshot)
+        status, output, _ = run_headless(program, files, os.environ, screenshot)
     except RunError as e:
         print("lumivex:", e, file=sys.stderr)
         return 1

@@ -94,7 +94,7 @@ def main():
             seen["exchange"] = EXCHANGE in f.read()
 
     try:
-        status, output = run_headless(program, [fits_path], env, shot_path, on_screenshot=look)
+        status, output, reply = run_headless(program, [fits_path], env, shot_path, on_screenshot=look)
     except RunError as e:
         fail(str(e))
     shot = seen["shot"]
@@ -106,6 +106,8 @@ def main():
         fail("the running program showed no composite folder (%r) or no Exchange section" % seen["locks"])
     if status != 0:
         fail("exit status %d" % status, output)
+    if reply != b"1\n":
+        fail("the exit command was answered %r, not as run" % reply)
     if len(hits) != 1:
         fail("the image was found %d times in the screenshot (shot %s)" % (len(hits), shot.shape))
     if dark < 0.05 or client < 0.2:
