@@ -54,11 +54,21 @@ LUMIVEX_APP_CORE_EXPORT std::string GroupDigits(std::uint64_t value);
 // need, 0 when nothing is available beyond the used memory or need is 0.
 LUMIVEX_APP_CORE_EXPORT std::uint64_t ImagesThatFit(std::uint64_t available, std::uint64_t used, std::uint64_t need);
 
-// The next "New%d.fts" title that no open document has (isUnique answers
-// for a title, case-insensitively as titles are compared); the counter ends
-// one past the number used.
-LUMIVEX_APP_CORE_EXPORT std::string NextUniqueTitle(int& counter,
-                                                    const std::function<bool(const std::string&)>& isUnique);
+// New from the clipboard: the next new-document title, the name question
+// (cancel takes the title back, so the next one is the same), then the
+// clipboard's image as a document (string 1355 when there is none).
+class LUMIVEX_APP_CORE_EXPORT PasteAsNewHost {
+public:
+    virtual ~PasteAsNewHost();
+    virtual std::string NextTitle() = 0;  // advances the frame's counter
+    virtual void TakeBackTitle() = 0;     // one step back
+    virtual bool AskName(std::string& name) = 0;
+    virtual bool OpenClipboardDocument(const std::string& name) = 0;
+    virtual void Warn(const std::string& text) = 0;
+};
+// True when a document was made.
+LUMIVEX_APP_CORE_EXPORT bool RunPasteAsNew(PasteAsNewHost& host);
+LUMIVEX_APP_CORE_EXPORT const char* ClipboardFailedText();
 
 // Titles compare without regard to ASCII case; paths never do.
 LUMIVEX_APP_CORE_EXPORT bool SameTitle(const std::string& a, const std::string& b);

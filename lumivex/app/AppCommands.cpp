@@ -82,12 +82,21 @@ std::uint64_t ImagesThatFit(std::uint64_t available, std::uint64_t used, std::ui
     return (available - used) / need;
 }
 
-std::string NextUniqueTitle(int& counter, const std::function<bool(const std::string&)>& isUnique) {
-    for (;;) {
-        char title[32];
-        std::snprintf(title, sizeof title, "New%d.fts", counter++);
-        if (!isUnique || isUnique(title)) return title;
+PasteAsNewHost::~PasteAsNewHost() = default;
+
+const char* ClipboardFailedText() { return "クリップボードからの画像の取り出しに失敗しました。"; }
+
+bool RunPasteAsNew(PasteAsNewHost& host) {
+    std::string name = host.NextTitle();
+    if (!host.AskName(name)) {
+        host.TakeBackTitle();
+        return false;
     }
+    if (!host.OpenClipboardDocument(name)) {
+        host.Warn(ClipboardFailedText());
+        return false;
+    }
+    return true;
 }
 
 bool SameTitle(const std::string& a, const std::string& b) {

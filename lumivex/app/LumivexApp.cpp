@@ -24,7 +24,13 @@
 #include "qorreg/Registry.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QDockWidget>
 #include <QInputDialog>
 #include <QMenu>
@@ -46,6 +52,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -240,9 +247,25 @@ void CLumivexApp::RegisterClipboardFormat() {}
 int CLumivexApp::StartupMode() { return frame_->Environment().m_nStartupMode; }
 
 int CLumivexApp::ShowStartDialog(int& mode) {
-    // The start dialog is not here yet: the mode stays, and nothing opens.
-    mode = frame_->Environment().m_nStartupMode;
-    return IDCANCEL;
+    // A plain start dialog until the application dialogs land: what to do
+    // at the next start, and whether to open the composite panel now.
+    QDialog dialog(frame_.get());
+    dialog.setWindowTitle(QString::fromUtf8("ルミベクス"));
+    auto* choice = new QComboBox(&dialog);
+    choice->addItems({QString::fromUtf8("起動時にこの画面を表示する"), QString::fromUtf8("コンポジットパネルを開く"),
+                      QString::fromUtf8("何もしない")});
+    choice->setCurrentIndex(std::clamp(frame_->Environment().m_nStartupMode, 0, 2));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QString::fromUtf8("コンポジットパネルを開く"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QString::fromUtf8("次回の起動時:"), &dialog));
+    layout->addWidget(choice);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    const int answer = dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    mode = choice->currentIndex();
+    return answer;
 }
 
 void CLumivexApp::SetStartupMode(int mode) { frame_->Environment().m_nStartupMode = mode; }

@@ -2,6 +2,7 @@
 // sequence, ESC after the current file, the load question once per raw
 // kind, files already open; and the command rules of the application.
 #include "lumivex/AppCommands.h"
+#include "lumivex/FrameRules.h"
 #include "lumivex/OpenBatch.h"
 
 #include "qorcim/Progress.h"
@@ -170,16 +171,46 @@ TEST(AppCommands, RecentEntriesTitlesAndFigures) {
     EXPECT_EQ(ImagesThatFit(40, 40, 20), 0u);
     EXPECT_EQ(ImagesThatFit(100, 0, 0), 0u);
 
-    // Titles taken by open documents (compared without case) are skipped.
-    const std::set<std::string> taken = {"new1.fts", "NEW2.FTS"};
-    auto unique = [&](const std::string& t) {
-        for (const std::string& o : taken)
-            if (SameTitle(o, t)) return false;
-        return true;
-    };
-    int counter = 1;
-    EXPECT_EQ(NextUniqueTitle(counter, unique), "New3.fts");
-    EXPECT_EQ(counter, 4);
+    EXPECT_TRUE(SameTitle("New1.FTS", "new1.fts"));
+    EXPECT_FALSE(SameTitle("New1.fts", "New1.fts "));
+}
+
+// Paste as new over the frame's title rule: a cancelled name question
+// leaves the next title as it was.
+TEST(AppCommands, PasteAsNewCancelTakesTheTitleBack) {
+    struct Host : PasteAsNewHost {
+        int counter = 1;
+        std::set<std::string> open = {"New1.fts"};
+        bool answer = false;
+        bool clipboard = false;
+        std::vector<std::string> asked, made, warnings;
+        std::string NextTitle() override {
+            return NewDocumentTitle(counter, [this](const std::string& t) {
+                for (const std::string& o : open)
+                    if (SameTitle(o, t)) return false;
+                return true;
+            });
+        }
+        void TakeBackTitle() override { --counter; }
+        bool AskName(std::string& name) override {
+            asked.push_back(name);
+            return answer;
+        }
+        bool OpenClipboardDocument(const std::string& name) override {
+            if (clipboard) made.push_back(name);
+            return clipboard;
+        }
+        void Warn(const std::string& text) override { warnings.push_back(text); }
+    } host;
+    EXPECT_FALSE(RunPasteAsNew(host));
+    EXPECT_FALSE(RunPasteAsNew(host));
+    EXPECT_EQ(host.asked, (std::vector<std::string>{"New2.fts", "New2.fts"}));
+    host.answer = true;
+    EXPECT_FALSE(RunPasteAsNew(host));
+    EXPECT_EQ(host.warnings, std::vector<std::string>{ClipboardFailedText()});
+    host.clipboard = true;
+    EXPECT_TRUE(RunPasteAsNew(host));
+    EXPECT_EQ(host.made, std::vector<std::string>{"New3.fts"}) << "the failed paste kept its title";
 }
 
 TEST(AppCommands, BusyFrameRefusesCommands) {
