@@ -50,6 +50,24 @@ LUMIVEX_APP_CORE_EXPORT std::string FormatMegabytes(std::uint64_t bytes);
 // Digits with commas between groups of three.
 LUMIVEX_APP_CORE_EXPORT std::string GroupDigits(std::uint64_t value);
 
+// The about box's figures from the memory facts (bytes) and the open images.
+struct LUMIVEX_APP_CORE_EXPORT AboutFacts {
+    std::uint64_t installed = 0;   // physical memory
+    std::uint64_t free = 0;        // physical memory free now
+    std::uint64_t forImages = 0;   // what the block memory may use
+    std::uint64_t capacity = 0;    // the virtual memory's capacity
+    std::uint64_t used = 0;        // what the open documents take (DocumentMemory)
+    std::uint64_t activeNeed = 0;  // ActiveImageNeed of the active image, 0 without one
+    int documents = 0;
+};
+// One image's share: bytes per pixel x pixel count plus its 24-bit display.
+LUMIVEX_APP_CORE_EXPORT std::uint64_t DocumentMemory(std::uint64_t imageBytes, int width, int height);
+// What one more image like the active one needs.
+LUMIVEX_APP_CORE_EXPORT std::uint64_t ActiveImageNeed(std::uint64_t imageBytes, int width, int height);
+// The lines of the about box; the in-memory count reads "-" without
+// documents (its controls are disabled then).
+LUMIVEX_APP_CORE_EXPORT std::string AboutText(const AboutFacts& facts);
+
 // How many more images of the active one's size fit: (available - used) /
 // need, 0 when nothing is available beyond the used memory or need is 0.
 LUMIVEX_APP_CORE_EXPORT std::uint64_t ImagesThatFit(std::uint64_t available, std::uint64_t used, std::uint64_t need);

@@ -82,6 +82,26 @@ std::uint64_t ImagesThatFit(std::uint64_t available, std::uint64_t used, std::ui
     return (available - used) / need;
 }
 
+std::uint64_t DocumentMemory(std::uint64_t imageBytes, int width, int height) {
+    return imageBytes + static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3;
+}
+
+std::uint64_t ActiveImageNeed(std::uint64_t imageBytes, int width, int height) {
+    return imageBytes * 2 + static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3;
+}
+
+std::string AboutText(const AboutFacts& f) {
+    std::string text = "ルミベクス 10\n\n";
+    text += "実装メモリ: " + FormatMegabytes(f.installed) + "\n";
+    text += "空きメモリ: " + FormatMegabytes(f.free) + "\n";
+    text += "画像用メモリ: " + FormatMegabytes(f.forImages) + "\n";
+    text += "使用中の画像メモリ: " + FormatMemoryFigure(f.used) + "\n";
+    text += "仮想記憶: " + FormatMemoryFigure(f.capacity) + "\n";
+    const std::uint64_t fit = f.activeNeed ? ImagesThatFit(f.forImages, f.used, f.activeNeed) : 0;
+    text += "メモリ上に開ける画像: " + (f.documents > 0 ? GroupDigits(fit) + "枚" : std::string("-"));
+    return text;
+}
+
 PasteAsNewHost::~PasteAsNewHost() = default;
 
 const char* ClipboardFailedText() { return "クリップボードからの画像の取り出しに失敗しました。"; }

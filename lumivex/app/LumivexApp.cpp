@@ -65,6 +65,7 @@ constexpr int kFileCloseCommand = 57602;
 constexpr int kCloseAllCommand = 23017;
 constexpr int kAppExitCommand = 57665;
 constexpr int kPageSetupCommand = 57606;
+constexpr int kAboutCommand = 57664;
 constexpr int kPrintCommand = 57607;
 constexpr int kPrintDirectCommand = 57608;
 constexpr int kPrintPreviewCommand = 57609;
@@ -385,6 +386,7 @@ void CLumivexApp::BindCommands() {
         if (QMdiSubWindow* sub = frame_->MdiArea()->activeSubWindow()) sub->close();
     });
     bind(kCloseAllCommand, [this] { frame_->MdiArea()->closeAllSubWindows(); });
+    bind(kAboutCommand, [this] { (void)ShowMessage(AboutText(CollectAboutFacts()), MB_OK | MB_ICONINFORMATION); });
     bind(kPageSetupCommand, [this] {
         if (CStandInDocument* doc = ActiveDocument()) RunPageSetup(frame_.get(), Printer(), *doc);
     });
@@ -403,6 +405,30 @@ void CLumivexApp::BindCommands() {
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
         (void)dialog.exec();  // the dialog sets the printer on OK
     });
+}
+
+AboutFacts CLumivexApp::CollectAboutFacts() const {
+    AboutFacts f;
+    if (manager_) {
+        const CVmManager::MemoryInfo info = manager_->GetMemoryInfo();
+        f.installed = static_cast<std::uint64_t>(std::max<std::int64_t>(info.total_physical, 0));
+        f.free = static_cast<std::uint64_t>(std::max<std::int64_t>(info.available_physical, 0));
+        f.forImages = static_cast<std::uint64_t>(std::max<std::int64_t>(manager_->GetMemoryLimit().limit, 0));
+        f.capacity = static_cast<std::uint64_t>(std::max<std::int64_t>(manager_->GetVmStatus().disk_limit, 0)) << 20;
+    }
+    for (const auto& d : documents_) {
+        if (const CZylImage* image = d->Image()) {
+            f.used += DocumentMemory(static_cast<std::uint64_t>(image->GetImageSize()), image->GetWidth(),
+                                     image->GetHeight());
+        }
+    }
+    f.documents = static_cast<int>(documents_.size());
+    if (const CStandInDocument* active = ActiveDocument(); active && active->Image()) {
+        const CZylImage* image = active->Image();
+        f.activeNeed =
+            ActiveImageNeed(static_cast<std::uint64_t>(image->GetImageSize()), image->GetWidth(), image->GetHeight());
+    }
+    return f;
 }
 
 CStandInDocument* CLumivexApp::ActiveDocument() const {

@@ -106,6 +106,7 @@ private:
     // The document of the active child window; null when none.
     CStandInDocument* ActiveDocument() const;
     QPrinter& Printer();
+    AboutFacts CollectAboutFacts() const;
     void BindFrameCommands();
     void EditMenu(QMenu* menu);
     void ToggleFullScreen();

@@ -171,6 +171,25 @@ TEST(AppCommands, RecentEntriesTitlesAndFigures) {
     EXPECT_EQ(ImagesThatFit(40, 40, 20), 0u);
     EXPECT_EQ(ImagesThatFit(100, 0, 0), 0u);
 
+    // No documents: 0 used, in kilobytes, and no in-memory count.
+    AboutFacts none;
+    none.installed = 8ull << 30;
+    none.forImages = 4ull << 30;
+    const std::string empty = AboutText(none);
+    EXPECT_NE(empty.find("使用中の画像メモリ: 0KB"), std::string::npos) << empty;
+    EXPECT_NE(empty.find("実装メモリ: 8,192MB"), std::string::npos) << empty;
+    EXPECT_NE(empty.find("メモリ上に開ける画像: -"), std::string::npos) << empty;
+    // One 1000 x 1000 float image: 4 MB + 3 MB display used, 11 MB more a
+    // further one.
+    AboutFacts one = none;
+    one.documents = 1;
+    one.used = DocumentMemory(4000000, 1000, 1000);
+    one.activeNeed = ActiveImageNeed(4000000, 1000, 1000);
+    EXPECT_EQ(one.used, 7000000u);
+    EXPECT_EQ(one.activeNeed, 11000000u);
+    const std::string text = AboutText(one);
+    EXPECT_NE(text.find("使用中の画像メモリ: 6,835KB"), std::string::npos) << text;
+    EXPECT_NE(text.find("メモリ上に開ける画像: 389枚"), std::string::npos) << text;
     EXPECT_TRUE(SameTitle("New1.FTS", "new1.fts"));
     EXPECT_FALSE(SameTitle("New1.fts", "New1.fts "));
 }
