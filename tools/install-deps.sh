@@ -16,7 +16,7 @@ PACKAGES=(
   # run
   astrometry.net astrometry-data-tycho2-10-19 fonts-noto-cjk
   # tests
-  ffmpeg xvfb xauth locales
+  ffmpeg xvfb xauth poppler-utils locales
   python3-astropy python3-numpy python3-scipy python3-erfa python3-ccdproc
   fitsverify libcfitsio-bin
   python3-pil libtiff-tools pngcheck

@@ -112,6 +112,9 @@ public:
     QString ExchangeEndpoint() const;
     // Receives each line that a client of the endpoint sends.
     void SetExchangeHandler(std::function<void(const QByteArray&)> handler);
+    // Runs each line as a command and answers the sender with its result
+    // (a decimal number on one line).
+    void SetExchangeCommandHandler(std::function<int(const QByteArray&)> handler);
 
     Colour GetDrawColor() const;
     Colour GetBackColor() const;
@@ -173,6 +176,7 @@ private:
     long idleCount_ = 0;
     QLocalServer* endpoint_ = nullptr;
     std::function<void(const QByteArray&)> exchangeHandler_;
+    std::function<int(const QByteArray&)> commandHandler_;
     std::function<void(const std::string&)> openFileHandler_;
     bool created_ = false;
     bool closed_ = false;

@@ -35,7 +35,7 @@ enum ProgressCode : msg::WPARAM {
     PROGRESS_POS = 1,      // percentage
     PROGRESS_END = 2,      // closing text, or null for the idle text
     PROGRESS_END_ALT = 3,  // handled exactly as PROGRESS_END
-    PROGRESS_MESSAGE = 4,  // status text
+    PROGRESS_MESSAGE = 4,  // status text, or null for the idle text
     PROGRESS_LOCK_TEXT = 5,
     PROGRESS_UNLOCK_TEXT = 6,
     PROGRESS_SAVE_TEXT = 7,

@@ -561,6 +561,8 @@ bool CMainFrame::StartEndpoint() {
                     QByteArray line = socket->readLine();
                     line.chop(line.endsWith('\n') ? 1 : 0);
                     if (exchangeHandler_) exchangeHandler_(line);
+                    // The command's result goes back to the sender as one line.
+                    if (commandHandler_) socket->write(QByteArray::number(commandHandler_(line)) + '\n');
                 }
                 // A command is one short line; a peer that sends more without
                 // ending it is cut off rather than buffered without bound.
@@ -576,6 +578,10 @@ QString CMainFrame::ExchangeEndpoint() const { return endpoint_ ? endpoint_->ful
 
 void CMainFrame::SetExchangeHandler(std::function<void(const QByteArray&)> handler) {
     exchangeHandler_ = std::move(handler);
+}
+
+void CMainFrame::SetExchangeCommandHandler(std::function<int(const QByteArray&)> handler) {
+    commandHandler_ = std::move(handler);
 }
 
 // --- Documents, bars, idle ---

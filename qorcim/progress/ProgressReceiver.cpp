@@ -58,7 +58,12 @@ msg::LRESULT ProgressReceiverModel::handle(msg::WPARAM code, msg::LPARAM arg) {
             if (!frozen_) status_text_ = text ? header_ + text : idle_text_;
             break;
         case PROGRESS_MESSAGE:
-            if (text) show_text(text);
+            // A null text ends a multi-file open on the idle prompt.
+            if (text) {
+                show_text(text);
+            } else if (!frozen_) {
+                status_text_ = idle_text_;
+            }
             break;
         case PROGRESS_LOCK_TEXT: frozen_ = true; break;
         case PROGRESS_UNLOCK_TEXT: frozen_ = false; break;

@@ -1,0 +1,66 @@
+// Opening files in batches, without a toolkit: the Open command's batch,
+// the single-file path of drops, the command line's raw queue and the folder
+// tree, and a drop of several files. A file already open is only brought to
+// the front; the load settings of a camera-raw type are asked once per type
+// and batch (the raw-type mask); batches of two or more files report their
+// progress through WM_PROGRESS and stop on ESC after the current file.
+//
+// The WM_PROGRESS sequence of a batch of n >= 2 files: 5, 9 at the start;
+// 6, 4 "ファイル読み込み中 (ESC：キャンセル) - i/n", 5 before each file; 7
+// before and 8 after each file's load question; 11 after each file (its
+// cancel flag stops the batch); 6, 4 with a null text, 10 at the end. A
+// single file sends only 7 and 8.
+#pragma once
+
+#include "lumivex_app_core/Export.h"
+
+#include <string>
+#include <vector>
+
+namespace lumivex {
+
+class LUMIVEX_APP_CORE_EXPORT OpenBatchHost {
+public:
+    virtual ~OpenBatchHost();
+    // One WM_PROGRESS code to the main window; its result (the cancel flag).
+    virtual int Progress(int code, const char* text) = 0;
+    // Brings the file's window to the front; false when it is not open.
+    virtual bool ActivateIfOpen(const std::string& path) = 0;
+    // The load settings of a camera-raw kind (the file type, or 16 for a
+    // TIFF that holds camera raw data); false when cancelled.
+    virtual bool AskRawLoadSettings(int kind, const std::string& path, int count) = 0;
+    // Makes the document; false when the file could not be read (the reason
+    // was shown).
+    virtual bool CreateDocument(const std::string& path) = 0;
+    virtual void OpenMovie(const std::string& path) = 0;
+};
+
+// The bit of a camera-raw type in the raw-type mask (0 for other types).
+LUMIVEX_APP_CORE_EXPORT unsigned RawTypeBit(int type);
+// The load-settings kind of a file (the type code, 16 for a TIFF with
+// camera raw data), 0 when the file is no camera raw file.
+LUMIVEX_APP_CORE_EXPORT int RawLoadKind(const std::string& path);
+// The progress text before file n of count.
+LUMIVEX_APP_CORE_EXPORT std::string BatchProgressText(int n, int count);
+
+struct LUMIVEX_APP_CORE_EXPORT BatchResult {
+    int opened = 0;        // documents made or brought to the front
+    int handled = 0;       // files taken in hand before the batch stopped
+    bool escaped = false;  // stopped by ESC
+    bool refused = false;  // a load question was cancelled
+};
+
+// The Open command's batch. The mask starts empty for every batch.
+LUMIVEX_APP_CORE_EXPORT BatchResult RunOpenBatch(OpenBatchHost& host, const std::vector<std::string>& files);
+
+// The single-file path; false only when the user cancelled the load
+// question. The mask belongs to the caller (the application clears it for
+// each drop).
+LUMIVEX_APP_CORE_EXPORT bool OpenSingleFile(OpenBatchHost& host, const std::string& path, int batchSize,
+                                            unsigned& rawMask, bool* opened = nullptr);
+
+// A drop of files (clears the mask first).
+LUMIVEX_APP_CORE_EXPORT BatchResult RunDropBatch(OpenBatchHost& host, const std::vector<std::string>& files,
+                                                 unsigned& rawMask);
+
+}  // namespace lumivex

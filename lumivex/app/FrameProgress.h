@@ -1,0 +1,66 @@
+// The main window as the target of WM_PROGRESS: the status-bar model
+// (ProgressReceiverModel) drawn into the frame's status bar, and the guard
+// of a busy program.
+//
+// While an operation runs and pumps events (a progress is running, or the
+// program marked itself busy), the guard, an application-wide event filter,
+// drops user input except ESC and the input of the abort controls named
+// with AllowWhileBusy. ESC is the cancel key: Qt cannot ask the keyboard
+// whether a key is down, so the guard remembers each ESC press until the
+// model looks (a press before cancelling is enabled, code 9, is forgotten).
+#pragma once
+
+#include "lumivex_app/Export.h"
+
+#include "qorcim/ProgressReceiver.h"
+#include "qorcim/WindowMessage.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <vector>
+
+namespace lumivex {
+
+class CMainFrame;
+
+// The idle prompt of the status bar.
+LUMIVEX_APP_EXPORT const char* IdlePrompt();
+
+class LUMIVEX_APP_EXPORT CFrameProgress : public QObject, public msg::MessageTarget {
+    Q_OBJECT
+public:
+    explicit CFrameProgress(CMainFrame* frame);
+    ~CFrameProgress() override;
+
+    ProgressReceiverModel& Model() noexcept { return model_; }
+    msg::LRESULT on_message(std::uint32_t message, msg::WPARAM wparam, msg::LPARAM lparam) override;
+
+    // Busy while a progress runs or a scope of the program holds it.
+    bool Busy() const noexcept { return model_.active() || busy_ > 0; }
+    void EnterBusy() noexcept { ++busy_; }
+    void LeaveBusy() noexcept { --busy_; }
+    // A control (and its children) that stays usable while busy.
+    void AllowWhileBusy(QObject* control);
+
+    // How often the status bar's progress control was set (each distinct
+    // percentage once).
+    int ProgressSets() const noexcept { return progressSets_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void Draw();
+    bool IsAllowed(QObject* target) const;
+
+    QPointer<CMainFrame> frame_;
+    ProgressReceiverModel model_;
+    int busy_ = 0;
+    bool escPressed_ = false;
+    int shownPos_ = -1;
+    int progressSets_ = 0;
+    std::vector<QPointer<QObject>> allowed_;
+};
+
+}  // namespace lumivex

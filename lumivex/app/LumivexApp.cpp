@@ -1,0 +1,599 @@
+#include "LumivexApp.h"
+
+#include "FrameProgress.h"
+#include "Printing.h"
+#include "StandInDocument.h"
+#include "StandInView.h"
+#include "lumivex/AppCommands.h"
+#include "lumivex/CleanReset.h"
+#include "lumivex/CommandByName.h"
+#include "lumivex/FrameCommands.h"
+#include "lumivex/MainFrame.h"
+
+#include "qorcim/Progress.h"
+#include "qorcim/VmManager.h"
+#include "qorcim/WindowMessage.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/QorMessageBox.h"
+#include "qorcst/Services.h"
+#include "qorcst/SettingsHooks.h"
+#include "qorimg/ImgSupport.h"
+#include "qorimg/ZylImage.h"
+#include "qorios/AutoLevelStandIn.h"
+#include "qorios/ZylImageIO.h"
+#include "qorreg/Registry.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QDockWidget>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QFileDialog>
+#include <QLockFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace lumivex {
+
+namespace {
+
+constexpr int kFileOpenCommand = 57601;
+constexpr int kFileCloseCommand = 57602;
+constexpr int kCloseAllCommand = 23017;
+constexpr int kAppExitCommand = 57665;
+constexpr int kPageSetupCommand = 57606;
+constexpr int kAboutCommand = 57664;
+constexpr int kPrintCommand = 57607;
+constexpr int kPrintDirectCommand = 57608;
+constexpr int kPrintPreviewCommand = 57609;
+constexpr int kPrinterSetupCommand = 22993;
+constexpr int kShowMaximized = 3;
+
+// The local data folder of the user (XDG), where the user folder lives.
+std::filesystem::path LocalDataFolder() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return x;
+    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local" / "share";
+    return {};
+}
+
+constexpr int kFullScreenCommand = 22931;
+constexpr int kDuplicateCommand = 22827;
+
+struct WebPage {
+    int id;
+    const char* setting;
+    const char* address;
+};
+// The maker's pages; each address can be changed in the settings.
+constexpr WebPage kWebPages[] = {
+    {23300, "ProductPageUrl", "https://www.orlenwick.example/lumivex10/"},
+    {23301, "FaqPageUrl", "https://www.orlenwick.example/lumivex10/faq/"},
+    {23303, "ContactPageUrl", "https://www.orlenwick.example/contact/"},
+    {23304, "UpdatePageUrl", "https://www.orlenwick.example/lumivex10/update/"},
+};
+
+}  // namespace
+
+QUrl WebPageUrl(int id) {
+    for (const WebPage& page : kWebPages) {
+        if (page.id != id) continue;
+        std::string address;
+        CRegistry::Read("General", page.setting, std::string(page.address), address);
+        QUrl url(QString::fromStdString(address));
+        if (id == 23304) {
+            std::string updater;
+            CRegistry::Read("General", "Updater", std::string(), updater);
+            QUrlQuery query(url);
+            query.addQueryItem("ver", QString::fromStdString(updater.empty() ? "10.0" : updater));
+            url.setQuery(query);
+        }
+        return url;
+    }
+    return {};
+}
+
+CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName("lumivex");
+    setOrganizationName("Orlenwick");
+    screenshot_ = qEnvironmentVariable("LUMIVEX_SCREENSHOT");
+}
+
+CLumivexApp::~CLumivexApp() {
+    documents_.clear();
+    printer_.reset();
+    progress_.reset();
+    frame_.reset();
+}
+
+void CLumivexApp::InstallHooks() {
+    InstallMessageService();
+    InstallSettingsHooks();
+    // Messages posted from other threads are delivered by the event loop.
+    msg::set_wake_hook([this] {
+        QMetaObject::invokeMethod(
+            this, [] { (void)msg::dispatch_messages(); }, Qt::QueuedConnection);
+    });
+    EscapeMonitor::set_event_pump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
+}
+
+bool CLumivexApp::InitInstance() {
+    InstallHooks();
+    std::vector<std::string> args;
+    const QStringList list = arguments();
+    for (qsizetype i = 1; i < list.size(); ++i) args.push_back(list[i].toStdString());
+    startup_ = RunStartup(*this, args);
+    return startup_.started;
+}
+
+int CLumivexApp::ExitInstance(int loopCode) {
+    documents_.clear();
+    printer_.reset();
+    img::SetThreadMainWindow({});
+    progress_.reset();
+    frame_.reset();
+    if (marker_) marker_->unlock();
+    msg::set_wake_hook({});
+    EscapeMonitor::set_event_pump({});
+    return loopCode;
+}
+
+// --- Start-up steps ---
+
+bool CLumivexApp::MarkInstance() {
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty()) runtime = QDir::tempPath();
+    marker_ = std::make_unique<QLockFile>(runtime + "/lumivex10.lock");
+    marker_->setStaleLockTime(0);
+    // The marker only tells whether this run is the first; a held one never
+    // stops the start.
+    return !marker_->tryLock(0);
+}
+
+int CLumivexApp::Message(const std::string& text, unsigned type) { return ShowMessage(text, type); }
+
+bool CLumivexApp::ResetUserData() { return ResetUserSettings(LocalDataFolder()); }
+
+void CLumivexApp::ShowSplash() {}
+
+void CLumivexApp::PrepareSettings() {}
+
+void CLumivexApp::RegisterDocumentTemplate() {}
+
+void CLumivexApp::CreateMemoryManager(bool onePerPlane) {
+    manager_ = CVmManager::Create();
+    manager_->SetAllocationPolicy(onePerPlane ? CVmManager::AllocationPolicy::PerPlane
+                                              : CVmManager::AllocationPolicy::FixedSize);
+}
+
+void CLumivexApp::FillOperationCatalogue() { (void)RegisterAutoLevelStandIn(); }  // false: already there
+
+bool CLumivexApp::CreateMainFrame() {
+    frame_ = std::make_unique<CMainFrame>();
+    if (!frame_->Create()) {
+        frame_.reset();
+        return false;
+    }
+    SetSettingsMainWindow(frame_.get());
+    // The window is the target of every operation's progress.
+    progress_ = std::make_unique<CFrameProgress>(frame_.get());
+    img::SetThreadMainWindow(progress_->handle());
+    frame_->setAcceptDrops(true);
+    frame_->installEventFilter(this);
+    BindCommands();
+    BindFrameCommands();
+    frame_->SetOpenFileHandler([this](const std::string& path) { (void)OpenDocument(path); });
+    frame_->SetExchangeCommandHandler([this](const QByteArray& line) { return OnExchangeLine(line); });
+    return true;
+}
+
+void CLumivexApp::StartInterpreter() {}
+
+bool CLumivexApp::OpenDocumentFile(const std::string& path) { return OpenDocument(path); }
+
+void CLumivexApp::ShowMainFrame() {
+    WidgetSettingsWindow placement(frame_.get());
+    int show = 0;
+    if (!CRegistry::Read("General", "FramePosition", &placement, &show, 0)) {
+        // Nothing stored: a window that leaves room around it.
+        const QRect screen = frame_->screen() ? frame_->screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+        frame_->resize(screen.width() * 4 / 5, screen.height() * 4 / 5);
+        frame_->move(screen.topLeft() + QPoint(screen.width() / 10, screen.height() / 10));
+    }
+    if (show == kShowMaximized) {
+        frame_->showMaximized();
+    } else {
+        frame_->show();
+    }
+}
+
+void CLumivexApp::CloseSplash() {}
+
+void CLumivexApp::ShowNotice() {}
+
+bool CLumivexApp::OpenQueuedMovie(const std::string& path) {
+    OpenMovie(path);
+    return false;  // nothing was opened
+}
+
+bool CLumivexApp::OpenRawFile(const std::string& path, int batchSize) {
+    bool opened = false;
+    return OpenSingleFile(*this, path, batchSize, rawMask_, &opened) && opened;
+}
+
+void CLumivexApp::RegisterClipboardFormat() {}
+
+int CLumivexApp::StartupMode() { return frame_->Environment().m_nStartupMode; }
+
+int CLumivexApp::ShowStartDialog(int& mode) {
+    // A plain start dialog until the application dialogs land: what to do
+    // at the next start, and whether to open the composite panel now.
+    QDialog dialog(frame_.get());
+    dialog.setWindowTitle(QString::fromUtf8("ルミベクス"));
+    auto* choice = new QComboBox(&dialog);
+    choice->addItems({QString::fromUtf8("起動時にこの画面を表示する"), QString::fromUtf8("コンポジットパネルを開く"),
+                      QString::fromUtf8("何もしない")});
+    choice->setCurrentIndex(std::clamp(frame_->Environment().m_nStartupMode, 0, 2));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QString::fromUtf8("コンポジットパネルを開く"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QString::fromUtf8("次回の起動時:"), &dialog));
+    layout->addWidget(choice);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    const int answer = dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    mode = choice->currentIndex();
+    return answer;
+}
+
+void CLumivexApp::SetStartupMode(int mode) { frame_->Environment().m_nStartupMode = mode; }
+
+void CLumivexApp::PostCommand(int id) {
+    QMetaObject::invokeMethod(
+        frame_.get(), [this, id] { (void)RunCommand(id); },  // a refused command does nothing
+        Qt::QueuedConnection);
+}
+
+// --- Batches ---
+
+int CLumivexApp::Progress(int code, const char* text) {
+    if (!progress_) return 0;
+    return static_cast<int>(msg::send_message(progress_->handle(), WM_PROGRESS, static_cast<msg::WPARAM>(code),
+                                              reinterpret_cast<msg::LPARAM>(text)));
+}
+
+bool CLumivexApp::ActivateIfOpen(const std::string& path) {
+    // The same file, whatever the name: compared as the file system resolves
+    // it, so two names differing only in case are two files.
+    for (QMdiSubWindow* sub : frame_->MdiArea()->subWindowList()) {
+        auto* view = qobject_cast<CStandInView*>(sub->widget());
+        std::error_code ec;
+        if (view && std::filesystem::equivalent(view->Document()->PathName(), path, ec)) {
+            frame_->MdiArea()->setActiveSubWindow(sub);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CLumivexApp::AskRawLoadSettings(int /*kind*/, const std::string& path, int /*count*/) {
+    // The raw load settings dialog is not here yet: the file loads with the
+    // stored settings, or the batch ends.
+    return ShowMessage("カメラRAWファイルを現在の設定で読み込みます。\r\n" + path, MB_OKCANCEL | MB_ICONQUESTION) ==
+           IDOK;
+}
+
+bool CLumivexApp::CreateDocument(const std::string& path) { return OpenDocument(path); }
+
+void CLumivexApp::OpenMovie(const std::string& path) {
+    (void)ShowMessage("動画ファイルはまだ開けません。\r\n" + path, MB_OK | MB_ICONINFORMATION);
+}
+
+BatchResult CLumivexApp::OpenDroppedFiles(const std::vector<std::string>& files) {
+    frame_->raise();
+    frame_->activateWindow();
+    progress_->EnterBusy();
+    const BatchResult r = RunDropBatch(*this, files, rawMask_);
+    progress_->LeaveBusy();
+    return r;
+}
+
+bool CLumivexApp::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == frame_.get() && (e->type() == QEvent::DragEnter || e->type() == QEvent::Drop)) {
+        auto* drop = static_cast<QDropEvent*>(e);
+        if (!drop->mimeData()->hasUrls()) return false;
+        drop->acceptProposedAction();
+        if (e->type() == QEvent::Drop) {
+            std::vector<std::string> files;
+            for (const QUrl& url : drop->mimeData()->urls()) {
+                if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+            }
+            // After the drop has ended, so that the source is not held.
+            QMetaObject::invokeMethod(
+                this, [this, files] { (void)OpenDroppedFiles(files); }, Qt::QueuedConnection);
+        }
+        return true;
+    }
+    return QApplication::eventFilter(watched, e);
+}
+
+// --- Documents and commands ---
+
+bool CLumivexApp::OpenDocument(const std::string& path) {
+    if (ActivateIfOpen(path)) return true;
+    std::unique_ptr<CStandInDocument> doc = CStandInDocument::Open(manager_, path, 1);
+    if (!doc) return false;
+    ShowDocument(std::move(doc));
+    return true;
+}
+
+void CLumivexApp::ShowDocument(std::unique_ptr<CStandInDocument> doc) {
+    auto* view = new CStandInView(doc.get());
+    CStandInDocument* raw = doc.get();
+    documents_.push_back(std::move(doc));
+    connect(view, &QObject::destroyed, this,
+            [this, raw] { std::erase_if(documents_, [raw](const auto& d) { return d.get() == raw; }); });
+    connect(view, &CStandInView::firstPainted, this, &CLumivexApp::OnViewPainted);
+    QMdiSubWindow* child = frame_->AddChildFrame(view, nullptr);
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    // The window fits the image where the client area allows.
+    const QSize frameExtra = child->size() - child->widget()->size();
+    const QSize want = view->Picture().size() + frameExtra;
+    // Before the window shows, its client area has no size of its own yet.
+    const QSize room = frame_->isVisible() ? frame_->MdiArea()->viewport()->size() : want;
+    child->resize(want.boundedTo(room).expandedTo(QSize(160, 120)));
+}
+
+void CLumivexApp::BindCommands() {
+    auto bind = [this](int id, std::function<void()> run) {
+        frame_->SetCommandHandler(id, [this, id, run = std::move(run)] {
+            if (IsAppCommandEnabled(id, CurrentState())) run();
+        });
+    };
+    bind(kAppExitCommand, [this] { ExitProgram(); });
+    bind(kFileOpenCommand, [this] {
+        const QStringList chosen = QFileDialog::getOpenFileNames(frame_.get(), QString::fromUtf8("開く"));
+        std::vector<std::string> files;
+        for (const QString& f : chosen) files.push_back(f.toStdString());
+        progress_->EnterBusy();
+        (void)RunOpenBatch(*this, files);
+        progress_->LeaveBusy();
+    });
+    bind(kFileCloseCommand, [this] {
+        if (QMdiSubWindow* sub = frame_->MdiArea()->activeSubWindow()) sub->close();
+    });
+    bind(kCloseAllCommand, [this] { frame_->MdiArea()->closeAllSubWindows(); });
+    bind(kAboutCommand, [this] { (void)ShowMessage(AboutText(CollectAboutFacts()), MB_OK | MB_ICONINFORMATION); });
+    bind(kPageSetupCommand, [this] {
+        if (CStandInDocument* doc = ActiveDocument()) RunPageSetup(frame_.get(), Printer(), *doc);
+    });
+    bind(kPrintCommand, [this] {
+        if (CStandInDocument* doc = ActiveDocument()) (void)RunPrint(frame_.get(), Printer(), *doc, false);
+    });
+    bind(kPrintDirectCommand, [this] {
+        if (CStandInDocument* doc = ActiveDocument()) (void)RunPrint(frame_.get(), Printer(), *doc, true);
+    });
+    bind(kPrintPreviewCommand, [this] {
+        if (CStandInDocument* doc = ActiveDocument()) RunPrintPreview(frame_.get(), Printer(), *doc);
+    });
+    bind(kPrinterSetupCommand, [this] {
+        QPrintDialog dialog(&Printer(), frame_.get());
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        (void)dialog.exec();  // the dialog sets the printer on OK
+    });
+}
+
+AboutFacts CLumivexApp::CollectAboutFacts() const {
+    AboutFacts f;
+    if (manager_) {
+        const CVmManager::MemoryInfo info = manager_->GetMemoryInfo();
+        f.installed = static_cast<std::uint64_t>(std::max<std::int64_t>(info.total_physical, 0));
+        f.free = static_cast<std::uint64_t>(std::max<std::int64_t>(info.available_physical, 0));
+        f.forImages = static_cast<std::uint64_t>(std::max<std::int64_t>(manager_->GetMemoryLimit().limit, 0));
+        f.capacity = static_cast<std::uint64_t>(std::max<std::int64_t>(manager_->GetVmStatus().disk_limit, 0)) << 20;
+    }
+    for (const auto& d : documents_) {
+        if (const CZylImage* image = d->Image()) {
+            f.used += DocumentMemory(static_cast<std::uint64_t>(image->GetImageSize()), image->GetWidth(),
+                                     image->GetHeight());
+        }
+    }
+    f.documents = static_cast<int>(documents_.size());
+    if (const CStandInDocument* active = ActiveDocument(); active && active->Image()) {
+        const CZylImage* image = active->Image();
+        f.activeNeed =
+            ActiveImageNeed(static_cast<std::uint64_t>(image->GetImageSize()), image->GetWidth(), image->GetHeight());
+    }
+    return f;
+}
+
+CStandInDocument* CLumivexApp::ActiveDocument() const {
+    QMdiSubWindow* sub = frame_ ? frame_->MdiArea()->activeSubWindow() : nullptr;
+    auto* view = sub ? qobject_cast<CStandInView*>(sub->widget()) : nullptr;
+    return view ? view->Document() : nullptr;
+}
+
+QPrinter& CLumivexApp::Printer() {
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+void CLumivexApp::BindFrameCommands() {
+    auto bind = [this](int id, std::function<void()> run) {
+        frame_->SetCommandHandler(id, [this, id, run = std::move(run)] {
+            if (IsAppCommandEnabled(id, CurrentState())) run();
+        });
+    };
+    bind(kFullScreenCommand, [this] { ToggleFullScreen(); });
+    bind(kDuplicateCommand, [this] { Duplicate(); });
+    for (const WebPage& page : kWebPages) {
+        bind(page.id, [this, id = page.id] { OpenWebPage(id); });
+    }
+    // The menus are edited by the Menu settings each time one opens.
+    for (QAction* top : frame_->menuBar()->actions()) {
+        if (QMenu* menu = top->menu()) {
+            EditMenu(menu);
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { EditMenu(menu); });
+        }
+    }
+}
+
+void CLumivexApp::EditMenu(QMenu* menu) {
+    const QList<QAction*> actions = menu->actions();
+    std::vector<int> ids;
+    for (QAction* a : actions) ids.push_back(a->isSeparator() ? 0 : a->menu() ? -1 : a->data().toInt());
+    const std::vector<bool> keep = EditPopupBySettings(ids, ReadMenuOptions());
+    // Taken out of this menu only: the tool bars share the actions.
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (!keep[static_cast<std::size_t>(i)]) menu->removeAction(actions[i]);
+    }
+}
+
+void CLumivexApp::ToggleFullScreen() {
+    if (frame_->isFullScreen()) {
+        frame_->showNormal();
+        for (const QPointer<QWidget>& w : fullScreenHidden_) {
+            if (w) w->show();
+        }
+        fullScreenHidden_.clear();
+        return;
+    }
+    // Only what was visible comes back afterwards.
+    fullScreenHidden_.clear();
+    QList<QWidget*> bars;
+    for (QToolBar* t : frame_->findChildren<QToolBar*>()) bars.push_back(t);
+    for (QDockWidget* d : frame_->findChildren<QDockWidget*>()) bars.push_back(d);
+    bars.push_back(frame_->statusBar());
+    for (QWidget* w : bars) {
+        if (w && w->isVisible()) {
+            fullScreenHidden_.emplace_back(w);
+            w->hide();
+        }
+    }
+    frame_->showFullScreen();
+}
+
+void CLumivexApp::Duplicate() {
+    CStandInDocument* doc = ActiveDocument();
+    if (!doc || !doc->Image()) return;
+    const std::string proposal = DuplicateProposal(doc->PathName(), [this](const std::string& p) {
+        for (const auto& d : documents_) {
+            if (SameTitle(d->PathName(), p)) return true;
+        }
+        return false;
+    });
+    bool ok = false;
+    const QString name =
+        QInputDialog::getText(frame_.get(), QString::fromUtf8("複製"), QString::fromUtf8("名前:"), QLineEdit::Normal,
+                              QString::fromStdString(CZylImageIO::GetFileName(proposal)), &ok);
+    if (!ok || name.isEmpty()) return;
+    const std::string folder = CZylImageIO::GetPathName(proposal);
+    const std::string path = (folder.empty() ? std::string() : folder + "/") + name.toStdString();
+    std::shared_ptr<CZylImage> copy;
+    try {
+        copy = std::make_shared<CZylImage>(*doc->Image());
+    } catch (const std::exception&) {
+        (void)ShowMessage("空のドキュメントを作成できません。", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    std::unique_ptr<CStandInDocument> dup = CStandInDocument::FromImage(std::move(copy), path);
+    dup->Print() = doc->Print();
+    ShowDocument(std::move(dup));
+}
+
+void CLumivexApp::OpenWebPage(int id) {
+    const QUrl url = WebPageUrl(id);
+    if (url.isValid()) (void)QDesktopServices::openUrl(url);  // without a browser nothing opens
+}
+
+FrameState CLumivexApp::CurrentState() const {
+    FrameState s;
+    s.activeChild = frame_ && frame_->MdiArea()->activeSubWindow();
+    s.progressRunning = progress_ && progress_->Busy();
+    s.documents = static_cast<int>(documents_.size());
+    return s;
+}
+
+bool CLumivexApp::RunCommand(int id) {
+    QAction* a = frame_ ? frame_->CommandAction(id) : nullptr;
+    if (!a || !a->isEnabled() || !IsAppCommandEnabled(id, CurrentState())) return false;
+    a->trigger();
+    return true;
+}
+
+void CLumivexApp::ExitProgram() {
+    if (frame_) (void)frame_->close();  // a refused close keeps the program running
+}
+
+int CLumivexApp::ExecuteCommandString(const std::string& command) {
+    // Nothing runs by name while an operation runs.
+    if (progress_ && progress_->Busy()) return 0;
+    const CommandRequest r = ParseCommandString(command);
+    switch (r.kind) {
+        case CommandRequest::Menu:
+            if (r.menuId == 0) {
+                (void)ShowMessage(MenuNotFoundText(r.name), MB_OK | MB_ICONWARNING);
+                return 0;
+            }
+            PostCommand(r.menuId);
+            return 1;
+        case CommandRequest::Proc:
+            // No operation runs by name yet.
+            return 0;
+        case CommandRequest::Bad: break;
+    }
+    (void)ShowMessage(BadCommandText(r.name), MB_OK | MB_ICONWARNING);
+    return 0;
+}
+
+int CLumivexApp::OnExchangeLine(const QByteArray& line) {
+    const std::string command = line.toStdString();
+    // The command travels through the settings as the command-forwarding
+    // control hands it over, and is read back by the handler.
+    if (!CRegistry::Write("Exchange", "DoCmd", command)) return 0;
+    std::string stored;
+    CRegistry::Read("Exchange", "DoCmd", std::string(), stored);
+    return ExecuteCommandString(stored);
+}
+
+void CLumivexApp::OnViewPainted() {
+    if (screenshot_.isEmpty() || screenshotTaken_) return;
+    screenshotTaken_ = true;
+    // Once the rest of the window has painted as well.
+    QTimer::singleShot(300, this, [this] {
+        if (!frame_) return;
+        const QImage shot = frame_->grab().toImage();
+        if (shot.save(screenshot_, "PNG")) {
+            std::printf("%s\n", screenshot_.toLocal8Bit().constData());
+        } else {
+            std::fprintf(stderr, "lumivex: cannot write %s\n", screenshot_.toLocal8Bit().constData());
+        }
+        std::fflush(stdout);
+    });
+}
+
+}  // namespace lumivex

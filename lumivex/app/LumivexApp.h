@@ -1,0 +1,134 @@
+// CLumivexApp: the program's application object. InitInstance runs the
+// start-up list (StartupSequence.h) with this object as the host, ExitInstance
+// ends the run cleanly; the main window, the documents and the block memory
+// manager live here.
+//
+// Start-up installs the hooks through which the libraries without a user
+// interface reach the user: message boxes (every one through showMessage),
+// the SHIFT probe and display layout of the settings store, the wake hook of
+// the message layer and the event pump of long operations.
+#pragma once
+
+#include "lumivex_app/Export.h"
+
+#include "lumivex/AppCommands.h"
+#include "lumivex/OpenBatch.h"
+#include "lumivex/StartupSequence.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CVmManager;
+class QLockFile;
+class QMenu;
+class QPrinter;
+class QUrl;
+
+namespace lumivex {
+
+class CFrameProgress;
+class CMainFrame;
+class CStandInDocument;
+class CStandInView;
+
+// The web page of a help command (23300, 23301, 23303, 23304) from the
+// settings; the update page carries the query "ver" (the Updater setting, or
+// "10.0").
+LUMIVEX_APP_EXPORT QUrl WebPageUrl(int id);
+
+class LUMIVEX_APP_EXPORT CLumivexApp : public QApplication, public StartupHost, public OpenBatchHost {
+    Q_OBJECT
+public:
+    CLumivexApp(int& argc, char** argv);
+    ~CLumivexApp() override;
+
+    // The start-up; false ends the program before its event loop.
+    [[nodiscard]] bool InitInstance();
+    // The shutdown after the loop; returns the exit code.
+    int ExitInstance(int loopCode);
+
+    CMainFrame* MainFrame() const noexcept { return frame_.get(); }
+    const std::shared_ptr<CVmManager>& Manager() const noexcept { return manager_; }
+    const StartupResult& Startup() const noexcept { return startup_; }
+
+    // Opens a file as a document shown in its own child window.
+    [[nodiscard]] bool OpenDocument(const std::string& path);
+    // Runs a "kind:name" command (CommandByName.h); 1 when run, 0 refused.
+    int ExecuteCommandString(const std::string& command);
+    // Leaves the program through the main window's close.
+    void ExitProgram();
+
+    CFrameProgress* Progress() const noexcept { return progress_.get(); }
+    // Opens dropped files as one batch.
+    BatchResult OpenDroppedFiles(const std::vector<std::string>& files);
+    // Runs a command of the menus unless the frame is busy; false when
+    // refused.
+    bool RunCommand(int id);
+
+    // --- OpenBatchHost ---
+    int Progress(int code, const char* text) override;
+    bool ActivateIfOpen(const std::string& path) override;
+    bool AskRawLoadSettings(int kind, const std::string& path, int count) override;
+    bool CreateDocument(const std::string& path) override;
+    void OpenMovie(const std::string& path) override;
+
+    // --- StartupHost ---
+    bool MarkInstance() override;
+    int Message(const std::string& text, unsigned type) override;
+    bool ResetUserData() override;
+    void ShowSplash() override;
+    void PrepareSettings() override;
+    void RegisterDocumentTemplate() override;
+    void CreateMemoryManager(bool onePerPlane) override;
+    void FillOperationCatalogue() override;
+    bool CreateMainFrame() override;
+    void StartInterpreter() override;
+    bool OpenDocumentFile(const std::string& path) override;
+    void ShowMainFrame() override;
+    void CloseSplash() override;
+    void ShowNotice() override;
+    bool OpenQueuedMovie(const std::string& path) override;
+    bool OpenRawFile(const std::string& path, int batchSize) override;
+    void RegisterClipboardFormat() override;
+    int StartupMode() override;
+    int ShowStartDialog(int& mode) override;
+    void SetStartupMode(int mode) override;
+    void PostCommand(int id) override;
+
+private:
+    void InstallHooks();
+    FrameState CurrentState() const;
+    // The document of the active child window; null when none.
+    CStandInDocument* ActiveDocument() const;
+    QPrinter& Printer();
+    AboutFacts CollectAboutFacts() const;
+    void BindFrameCommands();
+    void EditMenu(QMenu* menu);
+    void ToggleFullScreen();
+    void ShowDocument(std::unique_ptr<CStandInDocument> document);
+    void Duplicate();
+    void OpenWebPage(int id);
+    void BindCommands();
+    void OnViewPainted();
+    int OnExchangeLine(const QByteArray& line);
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+    std::unique_ptr<QLockFile> marker_;
+    std::shared_ptr<CVmManager> manager_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<CFrameProgress> progress_;
+    std::unique_ptr<QPrinter> printer_;
+    std::vector<QPointer<QWidget>> fullScreenHidden_;
+    unsigned rawMask_ = 0;
+    std::vector<std::unique_ptr<CStandInDocument>> documents_;
+    StartupResult startup_;
+    QString screenshot_;
+    bool screenshotTaken_ = false;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,146 @@
+#include "lumivex/OpenBatch.h"
+
+#include "qorcim/Progress.h"
+#include "qorios/ZylImageIO.h"
+
+#include <cstdio>
+
+namespace lumivex {
+
+OpenBatchHost::~OpenBatchHost() = default;
+
+unsigned RawTypeBit(int type) {
+    switch (type) {
+        case ImageFileType::kNef: return 8;
+        case ImageFileType::kCrw: return 4;
+        case ImageFileType::kRaf: return 1;
+        case ImageFileType::kOrf: return 16;
+        case ImageFileType::kPef: return 2;
+        case ImageFileType::kMrw: return 32;
+        case ImageFileType::kArw: return 64;
+        case ImageFileType::kDng: return 128;
+        default: return 0;
+    }
+}
+
+int RawLoadKind(const std::string& path) {
+    const int type = CZylImageIO::GetFileType(path);
+    if (RawTypeBit(type) != 0) return type;
+    // A TIFF with camera raw data is asked as the Canon kind.
+    if (type == ImageFileType::kTiff && CZylImageIO::CheckTiffRaw(path)) return ImageFileType::kCrw;
+    return 0;
+}
+
+std::string BatchProgressText(int n, int count) {
+    char text[96];
+    std::snprintf(text, sizeof text, "ファイル読み込み中 (ESC：キャンセル) - %d/%d", n, count);
+    return text;
+}
+
+namespace {
+
+void BeginBatch(OpenBatchHost& host) {
+    (void)host.Progress(PROGRESS_LOCK_TEXT, nullptr);  // the senders' texts wait: the batch's own shows
+    (void)host.Progress(PROGRESS_ENABLE_CANCEL, nullptr);
+}
+
+void ShowItem(OpenBatchHost& host, int n, int count) {
+    (void)host.Progress(PROGRESS_UNLOCK_TEXT, nullptr);
+    const std::string text = BatchProgressText(n, count);
+    (void)host.Progress(PROGRESS_MESSAGE, text.c_str());
+    (void)host.Progress(PROGRESS_LOCK_TEXT, nullptr);
+}
+
+void EndBatch(OpenBatchHost& host) {
+    (void)host.Progress(PROGRESS_UNLOCK_TEXT, nullptr);
+    (void)host.Progress(PROGRESS_MESSAGE, nullptr);  // back to the idle prompt
+    (void)host.Progress(PROGRESS_DISABLE_CANCEL, nullptr);
+}
+
+// The load question of a file, asked once per raw kind of the batch, with
+// the status texts kept around it; false when cancelled (the batch's end
+// then puts the texts right).
+bool AskOnce(OpenBatchHost& host, const std::string& path, int count, unsigned& mask) {
+    (void)host.Progress(PROGRESS_SAVE_TEXT, nullptr);
+    const int kind = RawLoadKind(path);
+    const unsigned bit = RawTypeBit(kind);
+    if (kind != 0 && !(mask & bit)) {
+        if (!host.AskRawLoadSettings(kind, path, count)) return false;
+        mask |= bit;
+    }
+    (void)host.Progress(PROGRESS_RESTORE_TEXT, nullptr);
+    return true;
+}
+
+}  // namespace
+
+BatchResult RunOpenBatch(OpenBatchHost& host, const std::vector<std::string>& files) {
+    BatchResult r;
+    const int count = static_cast<int>(files.size());
+    const bool several = count >= 2;
+    unsigned mask = 0;
+    if (several) BeginBatch(host);
+    for (int i = 0; i < count; ++i) {
+        const std::string& path = files[static_cast<std::size_t>(i)];
+        if (several) ShowItem(host, i + 1, count);
+        ++r.handled;
+        if (host.ActivateIfOpen(path)) {
+            ++r.opened;
+        } else {
+            if (!AskOnce(host, path, count, mask)) {
+                r.refused = true;
+                break;
+            }
+            if (host.CreateDocument(path)) ++r.opened;
+        }
+        if (several && i + 1 < count && host.Progress(PROGRESS_QUERY_CANCEL, nullptr) != 0) {
+            r.escaped = true;
+            break;
+        }
+    }
+    if (several) EndBatch(host);
+    return r;
+}
+
+bool OpenSingleFile(OpenBatchHost& host, const std::string& path, int batchSize, unsigned& rawMask, bool* opened) {
+    if (opened) *opened = false;
+    if (CZylImageIO::IsMovie(path)) {
+        host.OpenMovie(path);
+        return true;
+    }
+    if (host.ActivateIfOpen(path)) {
+        if (opened) *opened = true;
+        return true;
+    }
+    if (!AskOnce(host, path, batchSize, rawMask)) return false;
+    const bool made = host.CreateDocument(path);
+    if (opened) *opened = made;
+    return true;
+}
+
+BatchResult RunDropBatch(OpenBatchHost& host, const std::vector<std::string>& files, unsigned& rawMask) {
+    BatchResult r;
+    rawMask = 0;
+    const int count = static_cast<int>(files.size());
+    const bool several = count >= 2;
+    if (several) BeginBatch(host);
+    for (int i = 0; i < count; ++i) {
+        if (several) ShowItem(host, i + 1, count);
+        ++r.handled;
+        bool made = false;
+        const bool ok = OpenSingleFile(host, files[static_cast<std::size_t>(i)], count, rawMask, &made);
+        if (made) ++r.opened;
+        if (!ok) {
+            r.refused = true;
+            if (several) break;
+        }
+        if (several && host.Progress(PROGRESS_QUERY_CANCEL, nullptr) != 0) {
+            r.escaped = true;
+            break;
+        }
+    }
+    if (several) EndBatch(host);
+    return r;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,115 @@
+// The frame's own command rules: menu editing by the Menu settings over the
+// program's real menu table, the restart note, the duplicate's name.
+#include "lumivex/FrameCommands.h"
+#include "lumivex/FrameTables.h"
+
+#include "qorreg/Registry.h"
+
+#include "SettingsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace lumivex;
+
+namespace {
+
+// The entries of the menu-bar popup that starts with the command.
+std::vector<int> PopupIds(int first) {
+    for (const MenuEntry& popup : MainMenuTable()) {
+        if (popup.items.empty() || popup.items.front().id != first) continue;
+        std::vector<int> ids;
+        for (const MenuEntry& e : popup.items) {
+            ids.push_back(e.kind == MenuEntry::Kind::Separator ? 0 : e.kind == MenuEntry::Kind::Popup ? -1 : e.id);
+        }
+        return ids;
+    }
+    return {};
+}
+
+std::vector<int> Kept(const std::vector<int>& ids, const MenuOptions& o) {
+    const std::vector<bool> keep = EditPopupBySettings(ids, o);
+    std::vector<int> out;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (keep[i]) out.push_back(ids[i]);
+    return out;
+}
+
+bool Has(const std::vector<int>& v, int id) { return std::find(v.begin(), v.end(), id) != v.end(); }
+
+class FrameCommandsTest : public test::SettingsTest {};
+
+TEST_F(FrameCommandsTest, MenusFollowTheMenuSettings) {
+    const MenuOptions defaults = ReadMenuOptions();
+    EXPECT_FALSE(defaults.interpreter);
+    EXPECT_TRUE(defaults.workflow);
+    EXPECT_FALSE(defaults.fft);
+
+    const std::vector<int> settings = PopupIds(22836);
+    const std::vector<int> filters = PopupIds(23001);
+    const std::vector<int> composite = PopupIds(23073);
+    ASSERT_FALSE(settings.empty());
+    ASSERT_FALSE(composite.empty());
+
+    std::vector<int> s = Kept(settings, defaults);
+    EXPECT_FALSE(Has(s, 24012));
+    EXPECT_TRUE(Has(s, 23033));
+    EXPECT_EQ(s.size(), settings.size() - 1);
+
+    ASSERT_EQ(CRegistry::Write("Menu", "EnableInterpreter", 1, CRegistry::TYPE_BOOL), 1);
+    ASSERT_EQ(CRegistry::Write("Menu", "EnableFFT", 1, CRegistry::TYPE_BOOL), 1);
+    const MenuOptions all = ReadMenuOptions();
+    EXPECT_EQ(Kept(settings, all), settings);
+    EXPECT_EQ(Kept(filters, all), filters);
+    EXPECT_EQ(Kept(composite, all), composite);
+
+    // Both off: the composite popup loses three commands, and no two
+    // separators stay next to each other.
+    const MenuOptions none{false, false, false};
+    const std::vector<int> c = Kept(composite, none);
+    for (int id : {24013, 23312, 23034}) EXPECT_FALSE(Has(c, id)) << id;
+    for (std::size_t i = 1; i < c.size(); ++i) EXPECT_FALSE(c[i] == 0 && c[i - 1] == 0) << "at " << i;
+    EXPECT_EQ(std::count(c.begin(), c.end(), 0), 2);
+    // Only the workflow off: the separators stay as they are.
+    const std::vector<int> w = Kept(composite, MenuOptions{true, false, false});
+    EXPECT_EQ(std::count(w.begin(), w.end(), 0), std::count(composite.begin(), composite.end(), 0));
+    const std::vector<int> f = Kept(filters, none);
+    EXPECT_FALSE(Has(f, 23069));
+    EXPECT_FALSE(Has(f, 23070));
+    // Another popup is left alone.
+    const std::vector<int> file = PopupIds(57600);
+    EXPECT_EQ(Kept(file, none), file);
+}
+
+TEST(FrameCommands, RestartNoteAndDuplicateNames) {
+    EXPECT_EQ(RestartNote(false, false, false), "");
+    EXPECT_EQ(RestartNote(true, false, false), "ツールバーの変更は、ルミベクスを再起動すると反映されます。");
+    EXPECT_EQ(RestartNote(true, true, true),
+              "ツールバー・コンポジットパネル・仮想記憶の変更は、ルミベクスを再起動すると反映されます。");
+    EXPECT_EQ(RestartNote(false, true, true),
+              "コンポジットパネル・仮想記憶の変更は、ルミベクスを再起動すると反映されます。");
+
+    const std::set<std::string> open = {"/d/m42-1.FTS", "/d/N1-1.fts", "/d/N1-2.fts"};
+    auto isOpen = [&](const std::string& p) {
+        for (const std::string& o : open) {
+            if (o.size() == p.size() && std::equal(o.begin(), o.end(), p.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                }))
+                return true;
+        }
+        return false;
+    };
+    struct Row {
+        const char* path;
+        const char* proposal;
+    };
+    const Row rows[] = {
+        {"/d/M42-3.fts", "/d/M42-2.fts"},   {"/d/M42.fts", "/d/M42-2.fts"}, {"/d/N1.fts", "/d/N1-3.fts"},
+        {"/d/x-y.fts", "/d/x-y-1.fts"},     {"/d/a-.fts", "/d/a--1.fts"},   {"/d/noext", "/d/noext-1"},
+        {"/d.dir/plain", "/d.dir/plain-1"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(DuplicateProposal(r.path, isOpen), r.proposal) << r.path;
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// Batches of opened files against the real status-bar model: the progress
+// sequence, ESC after the current file, the load question once per raw
+// kind, files already open; and the command rules of the application.
+#include "lumivex/AppCommands.h"
+#include "lumivex/FrameRules.h"
+#include "lumivex/OpenBatch.h"
+
+#include "qorcim/Progress.h"
+#include "qorcim/ProgressReceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace lumivex;
+
+namespace {
+
+constexpr const char* kIdle = "ヘルプを表示するには [F1] を押してください。";
+
+class FakeHost : public OpenBatchHost {
+public:
+    ProgressReceiverModel model{kIdle};
+    std::vector<int> codes;
+    std::vector<std::string> created;
+    std::vector<std::string> activated;
+    std::vector<std::string> asked;  // "kind:file"
+    std::set<std::string> open;
+    std::set<std::string> refuse;  // load questions cancelled for these files
+    std::string escapeDuring;      // ESC is held while this file reads
+    bool escDown = false;
+
+    FakeHost() {
+        model.set_escape_key_probe([this] { return escDown; });
+    }
+    int Progress(int code, const char* text) override {
+        codes.push_back(code);
+        return static_cast<int>(model.handle(static_cast<msg::WPARAM>(code), reinterpret_cast<msg::LPARAM>(text)));
+    }
+    bool ActivateIfOpen(const std::string& path) override {
+        if (!open.count(path)) return false;
+        activated.push_back(path);
+        return true;
+    }
+    bool AskRawLoadSettings(int kind, const std::string& path, int) override {
+        asked.push_back(std::to_string(kind) + ":" + path);
+        return !refuse.count(path);
+    }
+    bool CreateDocument(const std::string& path) override {
+        // The read reports as the file front does.
+        (void)Progress(PROGRESS_BEGIN, "読み込み");
+        escDown = path == escapeDuring;
+        codes.push_back(PROGRESS_POS);
+        (void)model.handle(PROGRESS_POS, 50);
+        escDown = false;
+        (void)Progress(PROGRESS_END, nullptr);
+        created.push_back(path);
+        open.insert(path);
+        return true;
+    }
+    void OpenMovie(const std::string& path) override { created.push_back("movie:" + path); }
+};
+
+TEST(OpenBatch, DropOfFiveStopsAfterTheFileDuringWhichEscWasPressed) {
+    FakeHost host;
+    unsigned mask = 0xFF;
+    const BatchResult r = RunDropBatch(host, {"1.fits", "2.fits", "3.fits", "4.fits", "5.fits"}, mask);
+    // ESC before the batch enabled cancelling does nothing; here it comes
+    // during the second file.
+    host.escapeDuring = "";
+    EXPECT_EQ(mask, 0u) << "the mask is cleared at every drop";
+    EXPECT_EQ(r.opened, 5);
+
+    FakeHost esc;
+    esc.escapeDuring = "2.fits";
+    const BatchResult e = RunDropBatch(esc, {"1.fits", "2.fits", "3.fits", "4.fits", "5.fits"}, mask);
+    EXPECT_TRUE(e.escaped);
+    EXPECT_EQ(esc.created, (std::vector<std::string>{"1.fits", "2.fits"}));
+    EXPECT_EQ(esc.model.status_text(), kIdle) << "the status text returns to the idle prompt";
+    EXPECT_FALSE(esc.model.text_frozen());
+    EXPECT_EQ(esc.model.cancel_flag(), 0) << "the end of the batch clears the cancel flag";
+    // The first file's part of the sequence, the file front's own codes
+    // between 8 and 11.
+    const std::vector<int> head(esc.codes.begin(), esc.codes.begin() + 12);
+    EXPECT_EQ(head, (std::vector<int>{5, 9, 6, 4, 5, 7, 8, 0, 1, 2, 11, 6}));
+    const std::vector<int> tail(esc.codes.end() - 3, esc.codes.end());
+    EXPECT_EQ(tail, (std::vector<int>{6, 4, 10}));
+}
+
+TEST(OpenBatch, WhileFrozenTheBatchTextStaysOverTheReadersTexts) {
+    FakeHost host;
+    std::string seen;
+    host.model.set_observer([&] {
+        if (host.model.active()) seen = host.model.status_text();
+    });
+    (void)RunOpenBatch(host, {"a.fits", "b.fits"});
+    EXPECT_EQ(seen, BatchProgressText(2, 2));
+    EXPECT_EQ(BatchProgressText(3, 12), "ファイル読み込み中 (ESC：キャンセル) - 3/12");
+}
+
+TEST(OpenBatch, LoadQuestionOncePerRawKindAndCancelEndsTheBatch) {
+    FakeHost host;
+    const BatchResult r = RunOpenBatch(host, {"a.nef", "b.NEF", "c.arw", "d.nef", "e.arw", "f.cr2", "g.cr3"});
+    EXPECT_EQ(r.opened, 7);
+    EXPECT_EQ(host.asked, (std::vector<std::string>{"15:a.nef", "21:c.arw", "16:f.cr2"}));
+
+    // A second batch starts with an empty mask.
+    FakeHost again;
+    again.refuse = {"b.dng"};
+    const BatchResult c = RunOpenBatch(again, {"a.fits", "b.dng", "c.fits"});
+    EXPECT_TRUE(c.refused);
+    EXPECT_EQ(again.created, (std::vector<std::string>{"a.fits"}));
+    EXPECT_EQ(again.model.status_text(), kIdle);
+
+    // A single file: no batch text, only the question's 7 and 8.
+    FakeHost one;
+    (void)RunOpenBatch(one, {"x.fits"});
+    EXPECT_EQ(one.codes, (std::vector<int>{7, 8, 0, 1, 2}));
+}
+
+TEST(OpenBatch, OpenFilesAreOnlyActivatedAndPathsKeepTheirCase) {
+    FakeHost host;
+    host.open = {"/d/M31.fits"};
+    unsigned mask = 0;
+    const BatchResult r = RunDropBatch(host, {"/d/M31.fits", "/d/m31.fits"}, mask);
+    EXPECT_EQ(r.opened, 2);
+    EXPECT_EQ(host.activated, (std::vector<std::string>{"/d/M31.fits"}));
+    EXPECT_EQ(host.created, (std::vector<std::string>{"/d/m31.fits"}));
+
+    // The single-file path: the mask persists across calls until the next
+    // drop; a cancelled question is the only false result.
+    FakeHost single;
+    single.refuse = {"r2.nef", "r3.nef"};
+    EXPECT_TRUE(OpenSingleFile(single, "r1.nef", 1, mask));
+    EXPECT_TRUE(OpenSingleFile(single, "r2.nef", 1, mask)) << "NEF was asked already";
+    EXPECT_EQ(mask, RawTypeBit(15));
+    mask = 0;
+    EXPECT_FALSE(OpenSingleFile(single, "r3.nef", 1, mask));
+    EXPECT_TRUE(OpenSingleFile(single, "clip.mov", 1, mask));
+    EXPECT_EQ(single.created.back(), "movie:clip.mov");
+}
+
+TEST(AppCommands, RecentEntriesTitlesAndFigures) {
+    struct Tag {
+        const char* entry;
+        const char* path;
+        int type, resolution;
+    };
+    const Tag tags[] = {{"/a/b.fits<USF>", "/a/b.fits", 12, 0},   {"/a/p.pcd<PCD-16M>", "/a/p.pcd", 13, 1},
+                        {"/a/p.pcd<PCD-0>", "/a/p.pcd", 13, 3},   {"/a/p.pcd<PCD-16P>", "/a/p.pcd", 13, 5},
+                        {"/a/plain.fits", "/a/plain.fits", 0, 0}, {"<USF>", "<USF>", 0, 0},
+                        {"/a/x<PCD-9>", "/a/x<PCD-9>", 0, 0}};
+    for (const Tag& t : tags) {
+        const RecentEntry e = GetFileNameAndPrm(t.entry);
+        EXPECT_EQ(e.path, t.path) << t.entry;
+        EXPECT_EQ(e.type, t.type) << t.entry;
+        EXPECT_EQ(e.pcdResolution, t.resolution) << t.entry;
+    }
+
+    const std::pair<std::uint64_t, const char*> figures[] = {{0, "0KB"},
+                                                             {1023, "0KB"},
+                                                             {1024 * 1000, "1,000KB"},
+                                                             {999999ull * 1024, "999,999KB"},
+                                                             {1000000ull * 1024, "976MB"},
+                                                             {5ull << 40, "5,242,880MB"}};
+    for (const auto& [bytes, text] : figures) EXPECT_EQ(FormatMemoryFigure(bytes), text) << bytes;
+    EXPECT_EQ(ImagesThatFit(100, 40, 20), 3u);
+    EXPECT_EQ(ImagesThatFit(40, 40, 20), 0u);
+    EXPECT_EQ(ImagesThatFit(100, 0, 0), 0u);
+
+    // No documents: 0 used, in kilobytes, and no in-memory count.
+    AboutFacts none;
+    none.installed = 8ull << 30;
+    none.forImages = 4ull << 30;
+    const std::string empty = AboutText(none);
+    EXPECT_NE(empty.find("使用中の画像メモリ: 0KB"), std::string::npos) << empty;
+    EXPECT_NE(empty.find("実装メモリ: 8,192MB"), std::string::npos) << empty;
+    EXPECT_NE(empty.find("メモリ上に開ける画像: -"), std::string::npos) << empty;
+    // One 1000 x 1000 float image: 4 MB + 3 MB display used, 11 MB more a
+    // further one.
+    AboutFacts one = none;
+    one.documents = 1;
+    one.used = DocumentMemory(4000000, 1000, 1000);
+    one.activeNeed = ActiveImageNeed(4000000, 1000, 1000);
+    EXPECT_EQ(one.used, 7000000u);
+    EXPECT_EQ(one.activeNeed, 11000000u);
+    const std::string text = AboutText(one);
+    EXPECT_NE(text.find("使用中の画像メモリ: 6,835KB"), std::string::npos) << text;
+    EXPECT_NE(text.find("メモリ上に開ける画像: 389枚"), std::string::npos) << text;
+    EXPECT_TRUE(SameTitle("New1.FTS", "new1.fts"));
+    EXPECT_FALSE(SameTitle("New1.fts", "New1.fts "));
+}
+
+// Paste as new over the frame's title rule: a cancelled name question
+// leaves the next title as it was.
+TEST(AppCommands, PasteAsNewCancelTakesTheTitleBack) {
+    struct Host : PasteAsNewHost {
+        int counter = 1;
+        std::set<std::string> open = {"New1.fts"};
+        bool answer = false;
+        bool clipboard = false;
+        std::vector<std::string> asked, made, warnings;
+        std::string NextTitle() override {
+            return NewDocumentTitle(counter, [this](const std::string& t) {
+                for (const std::string& o : open)
+                    if (SameTitle(o, t)) return false;
+                return true;
+            });
+        }
+        void TakeBackTitle() override { --counter; }
+        bool AskName(std::string& name) override {
+            asked.push_back(name);
+            return answer;
+        }
+        bool OpenClipboardDocument(const std::string& name) override {
+            if (clipboard) made.push_back(name);
+            return clipboard;
+        }
+        void Warn(const std::string& text) override { warnings.push_back(text); }
+    } host;
+    EXPECT_FALSE(RunPasteAsNew(host));
+    EXPECT_FALSE(RunPasteAsNew(host));
+    EXPECT_EQ(host.asked, (std::vector<std::string>{"New2.fts", "New2.fts"}));
+    host.answer = true;
+    EXPECT_FALSE(RunPasteAsNew(host));
+    EXPECT_EQ(host.warnings, std::vector<std::string>{ClipboardFailedText()});
+    host.clipboard = true;
+    EXPECT_TRUE(RunPasteAsNew(host));
+    EXPECT_EQ(host.made, std::vector<std::string>{"New3.fts"}) << "the failed paste kept its title";
+}
+
+TEST(AppCommands, BusyFrameRefusesCommands) {
+    struct Row {
+        int id;
+        FrameState state;
+        bool enabled;
+    };
+    FrameState idle;
+    FrameState panel;
+    panel.panelShown = true;
+    FrameState running;
+    running.progressRunning = true;
+    FrameState dialog;
+    dialog.processingDialog = true;
+    FrameState docs;
+    docs.documents = 2;
+    docs.activeChild = true;
+    FrameState docsBusy = docs;
+    docsBusy.workflowActive = true;
+    const Row rows[] = {
+        {57601, idle, true},      {57601, panel, false},    {57601, running, false}, {23017, idle, false},
+        {23017, docs, true},      {23017, docsBusy, false}, {57665, panel, true},    {57665, dialog, false},
+        {57665, docsBusy, false}, {57620, running, false},  {57620, idle, true},     {57637, idle, false},
+        {22791, idle, false},     {22931, idle, false},     {22931, docs, true},     {22931, docsBusy, true},
+        {22827, docs, true},      {22827, docsBusy, false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(IsAppCommandEnabled(r.id, r.state), r.enabled) << r.id;
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+// The program's Qt face on the offscreen platform: the status bar as the
+// target of WM_PROGRESS, ESC as the cancel key, and the guard that drops
+// input while an operation runs.
+#include "FrameProgress.h"
+#include "LumivexApp.h"
+#include "Printing.h"
+#include "StandInDocument.h"
+
+#include "lumivex/MainFrame.h"
+
+#include "qorcim/Progress.h"
+#include "qorcim/VmManager.h"
+#include "qorcim/WindowMessage.h"
+#include "qorcst/Services.h"
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "QtTestMain.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace lumivex;
+
+namespace {
+
+msg::LRESULT Send(const CFrameProgress& p, int code, const char* text = nullptr) {
+    return msg::send_message(p.handle(), WM_PROGRESS, static_cast<msg::WPARAM>(code),
+                             reinterpret_cast<msg::LPARAM>(text));
+}
+msg::LRESULT SendNumber(const CFrameProgress& p, int code, int value) {
+    return msg::send_message(p.handle(), WM_PROGRESS, static_cast<msg::WPARAM>(code), value);
+}
+
+class FakeDialog : public ProgressDialogSink {
+public:
+    std::string text;
+    int position = -1;
+    bool cancelled = false;
+    void set_text(const std::string& t) override { text = t; }
+    void set_position(int p) override { position = p; }
+    void pump_messages() override {}
+    bool is_cancelled() const override { return cancelled; }
+};
+
+// A float image whose planes hold the rows of values given (x along a
+// row), with levels min..max on every plane.
+std::shared_ptr<CZylImage> MakeImage(const std::vector<std::vector<float>>& planes, int width, double min, double max) {
+    // Images hold their manager weakly: it lives as long as the program.
+    static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+    auto image =
+        std::make_shared<CZylImage>(manager, DataTypeReal32, width, 1, static_cast<int>(planes.size()), 1.0, 0.0, 1);
+    for (std::size_t p = 0; p < planes.size(); ++p) {
+        for (int x = 0; x < width; ++x) {
+            std::memcpy(image->GetVmImage()->GetImageAdr(x, 0, static_cast<int>(p), false, false), &planes[p][x],
+                        sizeof(float));
+        }
+        (void)image->SetLevel(static_cast<int>(p), min, max);
+    }
+    return image;
+}
+
+// Prints the document as a PDF page at 100 DPI and reads the page back
+// through pdftoppm at the same resolution.
+QImage PrintAndRasterise(CStandInDocument& doc, const QString& dir, const QString& name) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir + "/" + name + ".pdf");
+    printer.setResolution(100);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    if (!RunPrint(nullptr, printer, doc, true)) return {};
+    QProcess pdftoppm;
+    pdftoppm.start("pdftoppm", {"-r", "100", "-png", "-singlefile", printer.outputFileName(), dir + "/" + name});
+    if (!pdftoppm.waitForFinished(30000) || pdftoppm.exitCode() != 0) return {};
+    return QImage(dir + "/" + name + ".png").convertToFormat(QImage::Format_RGB888);
+}
+
+// The box of the page's pixels that are not white.
+QRect InkBox(const QImage& page) {
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if ((page.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+bool Near(QRgb c, int r, int g, int b) {
+    return std::abs(qRed(c) - r) <= 2 && std::abs(qGreen(c) - g) <= 2 && std::abs(qBlue(c) - b) <= 2;
+}
+
+}  // namespace
+
+class QtProgram : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<CFrameProgress> progress_;
+
+    QString Pane(int i) const { return frame_->GetStatusBar()->PaneText(i); }
+
+private slots:
+    void init() {
+        frame_ = std::make_unique<CMainFrame>();
+        QVERIFY(frame_->Create());
+        frame_->show();
+        progress_ = std::make_unique<CFrameProgress>(frame_.get());
+    }
+    void cleanup() {
+        progress_.reset();
+        frame_.reset();
+    }
+
+    void statusBarFollowsTheCodes() {
+        QCOMPARE(Pane(0), QString::fromUtf8(IdlePrompt()));
+        Send(*progress_, PROGRESS_SET_HEADER, "[1/2] ");
+        Send(*progress_, PROGRESS_BEGIN, "読込");
+        QCOMPARE(Pane(0), QString::fromUtf8("[1/2] 読込"));
+        QVERIFY(frame_->GetStatusBar()->IsProgressShown());
+        const int sets = progress_->ProgressSets();
+        SendNumber(*progress_, PROGRESS_POS, 40);
+        SendNumber(*progress_, PROGRESS_POS, 40);
+        SendNumber(*progress_, PROGRESS_POS, 140);
+        QCOMPARE(frame_->GetStatusBar()->Progress()->value(), 100);
+        QCOMPARE(progress_->ProgressSets(), sets + 2);  // the repeated 40 set the control once
+        // A null caption keeps pane 0 and empties pane 1.
+        frame_->GetStatusBar()->SetPaneText(1, "x");
+        Send(*progress_, PROGRESS_CLEAR_HEADER);
+        Send(*progress_, PROGRESS_BEGIN);
+        QCOMPARE(Pane(0), QString::fromUtf8("[1/2] 読込"));
+        QCOMPARE(Pane(1), QString());
+        // Frozen: the end leaves the text; thawed, a null message is the
+        // idle prompt again.
+        Send(*progress_, PROGRESS_LOCK_TEXT);
+        Send(*progress_, PROGRESS_END, "済");
+        QCOMPARE(Pane(0), QString::fromUtf8("[1/2] 読込"));
+        QVERIFY(!frame_->GetStatusBar()->IsProgressShown());
+        Send(*progress_, PROGRESS_UNLOCK_TEXT);
+        Send(*progress_, PROGRESS_MESSAGE);
+        QCOMPARE(Pane(0), QString::fromUtf8(IdlePrompt()));
+    }
+
+    void escapeCancelsOnlyAfterCancellingIsEnabled() {
+        Send(*progress_, PROGRESS_BEGIN, "a");
+        QTest::keyClick(frame_.get(), Qt::Key_Escape);  // before code 9: forgotten
+        Send(*progress_, PROGRESS_ENABLE_CANCEL);
+        QCOMPARE(Send(*progress_, PROGRESS_QUERY_CANCEL), msg::LRESULT{0});
+        QTest::keyClick(frame_.get(), Qt::Key_Escape);
+        QCOMPARE(Send(*progress_, PROGRESS_QUERY_CANCEL), msg::LRESULT{1});
+        // The flag stays, past the end, until cancelling is set up again.
+        Send(*progress_, PROGRESS_END);
+        QCOMPARE(Send(*progress_, PROGRESS_QUERY_CANCEL), msg::LRESULT{1});
+        QCOMPARE(Send(*progress_, PROGRESS_DISABLE_CANCEL), msg::LRESULT{0});
+        (void)EscapeMonitor::consume();  // the press also reached the library loops' monitor
+    }
+
+    void attachedDialogTakesTheProgressOver() {
+        FakeDialog dialog;
+        Send(*progress_, PROGRESS_ENABLE_CANCEL);
+        QCOMPARE(msg::send_message(progress_->handle(), WM_PROGRESS, PROGRESS_ATTACH_DIALOG,
+                                   reinterpret_cast<msg::LPARAM>(static_cast<ProgressDialogSink*>(&dialog))),
+                 msg::LRESULT{0});
+        const QString before = Pane(0);
+        Send(*progress_, PROGRESS_BEGIN, "file.fits");
+        SendNumber(*progress_, PROGRESS_POS, 70);
+        QCOMPARE(dialog.text, std::string("file.fits"));
+        QCOMPARE(dialog.position, 70);
+        QCOMPARE(Pane(0), before);
+        QVERIFY(!frame_->GetStatusBar()->IsProgressShown());
+        QTest::keyClick(frame_.get(), Qt::Key_Escape);  // ESC does nothing here
+        QCOMPARE(Send(*progress_, PROGRESS_QUERY_CANCEL), msg::LRESULT{0});
+        dialog.cancelled = true;
+        QCOMPARE(Send(*progress_, PROGRESS_QUERY_CANCEL), msg::LRESULT{1});
+        Send(*progress_, PROGRESS_DETACH_DIALOG);
+        Send(*progress_, PROGRESS_DISABLE_CANCEL);
+        (void)EscapeMonitor::consume();
+    }
+
+    void busyGuardDropsInputButTheAbortControl() {
+        QPushButton other("other", frame_.get());
+        QPushButton abort("abort", frame_.get());
+        other.move(10, 100);
+        abort.move(120, 100);
+        other.show();
+        abort.show();
+        QSignalSpy otherClicks(&other, &QPushButton::clicked);
+        QSignalSpy abortClicks(&abort, &QPushButton::clicked);
+        progress_->AllowWhileBusy(&abort);
+
+        progress_->EnterBusy();
+        QTest::mouseClick(&other, Qt::LeftButton);
+        QTest::mouseClick(&abort, Qt::LeftButton);
+        QTest::keyClick(&other, Qt::Key_Space);
+        QCOMPARE(otherClicks.count(), 0);
+        QCOMPARE(abortClicks.count(), 1);
+        progress_->LeaveBusy();
+
+        QTest::mouseClick(&other, Qt::LeftButton);
+        QCOMPARE(otherClicks.count(), 1);
+        // A running progress is busy by itself.
+        Send(*progress_, PROGRESS_BEGIN, "x");
+        QVERIFY(progress_->Busy());
+        QTest::mouseClick(&other, Qt::LeftButton);
+        QCOMPARE(otherClicks.count(), 1);
+        Send(*progress_, PROGRESS_END);
+        QVERIFY(!progress_->Busy());
+    }
+
+    void printingToPdfAtTheScaleWithTheBrightness() {
+        QTemporaryDir dir;
+        std::vector<std::string> messages;
+        SetMessageHandler([&](const std::string& text, unsigned) {
+            messages.push_back(text);
+            return 1;
+        });
+        // Grey: the black level and three steps; each pixel covers 25 x 25
+        // printer pixels.
+        auto grey = MakeImage({{100.f, 400.f, 700.f, 1000.f}}, 4, 100.0, 1100.0);
+        auto doc = CStandInDocument::FromImage(grey, "/tmp/grey.fits");
+        doc->Print().scale = 250000;
+        doc->Print().brightness = 64;
+        const QImage page = PrintAndRasterise(*doc, dir.path(), "grey");
+        QVERIFY(!page.isNull());
+        const QRect box = InkBox(page);
+        QVERIFY2(std::abs(box.width() - 100) <= 1 && std::abs(box.height() - 25) <= 1,
+                 qPrintable(QString("box %1 x %2").arg(box.width()).arg(box.height())));
+        QVERIFY(std::abs(box.center().x() - page.width() / 2) <= 2);
+        QVERIFY(std::abs(box.center().y() - page.height() / 2) <= 2);
+        // Brightness 64 lowers the minimum by 250 for the page, the maximum
+        // staying: the black level prints as 51, 400 as 112, 1000 as 234.
+        const int y = box.center().y();
+        QVERIFY(Near(page.pixel(box.left() + 12, y), 51, 51, 51));
+        QVERIFY(Near(page.pixel(box.left() + 37, y), 112, 112, 112));
+        QVERIFY(Near(page.pixel(box.left() + 87, y), 234, 234, 234));
+        QCOMPARE(grey->GetLevelMin(0), 100.0);
+        QCOMPARE(grey->GetLevelRange(0), 1000.0);
+        int stored = -1;
+        CRegistry::Read("Print", "LowLevelAdjust", -1, &stored, CRegistry::TYPE_INT);
+        QCOMPARE(stored, 64);
+
+        // Colour: plane 0 is red; the stored brightness (0 now) applies. The
+        // halves are four pixels wide: the PDF may hold the page as JPEG,
+        // whose colour samples then stay within one half.
+        QVERIFY(CRegistry::Write("Print", "LowLevelAdjust", 0, CRegistry::TYPE_INT) == 1);
+        const std::vector<float> left = {1000, 1000, 1000, 1000, 0, 0, 0, 0};
+        const std::vector<float> right = {0, 0, 0, 0, 1000, 1000, 1000, 1000};
+        auto colour = MakeImage({left, std::vector<float>(8, 0.f), right}, 8, 0.0, 1000.0);
+        auto cdoc = CStandInDocument::FromImage(colour, "/tmp/colour.fits");
+        cdoc->Print().scale = 125000;
+        cdoc->Print().brightness = 30;
+        const QImage cpage = PrintAndRasterise(*cdoc, dir.path(), "colour");
+        const QRect cbox = InkBox(cpage);
+        QVERIFY(std::abs(cbox.width() - 100) <= 1 && std::abs(cbox.height() - 13) <= 1);
+        const QRgb red = cpage.pixel(cbox.left() + 25, cbox.center().y());
+        const QRgb blue = cpage.pixel(cbox.left() + 75, cbox.center().y());
+        QVERIFY2(qRed(red) > 240 && qGreen(red) < 16 && qBlue(red) < 16, qPrintable(QString::number(red, 16)));
+        QVERIFY2(qRed(blue) < 16 && qGreen(blue) < 16 && qBlue(blue) > 240, qPrintable(QString::number(blue, 16)));
+        QCOMPARE(cdoc->Print().brightness, 0);
+
+        // A scale that is not positive prints nothing and says why.
+        QVERIFY(messages.empty());
+        cdoc->Print().scale = 0;
+        QImage blank(10, 10, QImage::Format_RGB888);
+        QPainter painter(&blank);
+        QVERIFY(!DrawDocumentPage(painter, blank.rect(), *cdoc, false));
+        QCOMPARE(messages, std::vector<std::string>{ScaleNotPositiveText()});
+        SetMessageHandler({});
+    }
+
+    void webPagesComeFromTheSettingsAndTheUpdatePageCarriesTheVersion() {
+        const QUrl update = WebPageUrl(23304);
+        QCOMPARE(QUrlQuery(update).queryItemValue("ver"), QString("10.0"));
+        QVERIFY(CRegistry::Write("General", "Updater", std::string("10.2 β&x=1")) == 1);
+        QVERIFY(CRegistry::Write("General", "UpdatePageUrl", std::string("https://updates.test/check?lang=ja")) == 1);
+        const QUrl changed = WebPageUrl(23304);
+        QCOMPARE(changed.host(), QString("updates.test"));
+        // The value is one query item, whatever characters it holds.
+        QCOMPARE(QUrlQuery(changed).queryItemValue("ver", QUrl::FullyDecoded), QString::fromUtf8("10.2 β&x=1"));
+        QCOMPARE(QUrlQuery(changed).queryItemValue("lang"), QString("ja"));
+        QVERIFY(!QUrlQuery(changed).hasQueryItem("x"));
+        QVERIFY(WebPageUrl(23300).isValid());
+        QVERIFY(!QUrlQuery(WebPageUrl(23300)).hasQueryItem("ver"));
+        QVERIFY(WebPageUrl(1).isEmpty());
+        (void)CRegistry::DeleteValue("General", "Updater");
+        (void)CRegistry::DeleteValue("General", "UpdatePageUrl");
+    }
+
+    void pageSetupDialogKeepsItsFieldsApartAndRefusesBadScales() {
+        auto grey = MakeImage({{0.f, 1.f}}, 2, 0.0, 1.0);
+        auto doc = CStandInDocument::FromImage(grey, "/tmp/g.fits");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setResolution(254);  // 10 printer pixels a millimetre
+        CLumivexPageSetupDialog dialog(*doc, printer);
+        QCOMPARE(dialog.ScaleEdit()->text(), QString("100"));
+        dialog.WidthEdit()->clear();
+        QTest::keyClicks(dialog.WidthEdit(), "10");
+        // 10 mm over a 0.2 mm wide image: 5000 %; the 0.1 mm height follows,
+        // the width keeps what was typed.
+        QCOMPARE(dialog.ScaleEdit()->text(), QString("5000"));
+        QCOMPARE(dialog.HeightEdit()->text(), QString("5.0"));
+        QCOMPARE(dialog.WidthEdit()->text(), QString("10"));
+
+        std::vector<std::string> messages;
+        SetMessageHandler([&](const std::string& text, unsigned) {
+            messages.push_back(text);
+            return 1;
+        });
+        dialog.ScaleEdit()->setText("0");
+        dialog.show();
+        dialog.accept();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(messages, std::vector<std::string>{ScaleRangeText()});
+        QCOMPARE(doc->Print().scale, 10000);
+        dialog.ScaleEdit()->setText("12.5");
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(doc->Print().scale, 1250);
+        SetMessageHandler({});
+    }
+};
+
+int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtProgram>(argc, argv, "program-run"); }
+
+#include "test_qt_program.moc"

@@ -1,0 +1,74 @@
+# The program lumivex. lumivex_app_core holds its start-up list, command
+# line, reset, commands by name and page rendering without a user interface,
+# with the document stand-in; the executable is its Qt face.
+lumivex_shared_library(lumivex_app_core
+  app/StartupSequence.cpp
+  app/CleanReset.cpp
+  app/CommandByName.cpp
+  app/PageRender.cpp
+  app/OpenBatch.cpp
+  app/AppCommands.cpp
+  app/PageSetupModel.cpp
+  app/FrameCommands.cpp
+  app/StandInDocument.cpp
+  app/StandInDocument.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/StartupSequence.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/CleanReset.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/CommandByName.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/PageRender.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/OpenBatch.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/AppCommands.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/PageSetupModel.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/FrameCommands.h)
+target_link_libraries(lumivex_app_core PUBLIC qorreg PRIVATE qorios qorimg qorcim qorcst_core)
+
+lumivex_add_gtest(lumivex_app_core_test
+  SOURCES
+    app/tests/test_startup.cpp
+    app/tests/test_commands.cpp
+    app/tests/test_page_render.cpp
+    app/tests/test_open_batch.cpp
+    app/tests/test_page_setup.cpp
+    app/tests/test_frame_commands.cpp
+  LIBS lumivex_app_core lumivex_frame_core qorios qorimg qorcim qorcst_core lumivex_platform_settings)
+target_include_directories(lumivex_app_core_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/qorreg/tests)
+
+# The program's Qt face: the application object, the frame's progress and
+# busy guard, the view stand-in.
+lumivex_shared_library(lumivex_app
+  app/LumivexApp.cpp
+  app/LumivexApp.h
+  app/FrameProgress.cpp
+  app/FrameProgress.h
+  app/StandInView.cpp
+  app/StandInView.h
+  app/Printing.cpp
+  app/Printing.h)
+set_target_properties(lumivex_app PROPERTIES AUTOMOC ON)
+target_include_directories(lumivex_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/app)
+find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
+target_link_libraries(lumivex_app PUBLIC lumivex_app_core lumivex_frame qorcim Qt6::Widgets Qt6::PrintSupport
+  PRIVATE qorios qorimg qorcst qorreg)
+
+add_executable(lumivex app/main.cpp)
+target_link_libraries(lumivex PRIVATE lumivex_app)
+
+lumivex_add_qttest(lumivex_app_qt_test
+  SOURCES app/tests/test_qt_program.cpp
+  LIBS lumivex_app lumivex_frame qorcst qorcim qorimg qorreg lumivex_platform_settings)
+target_include_directories(lumivex_app_qt_test PRIVATE ${PROJECT_SOURCE_DIR}/qorcst/tests)
+
+# The real program under a virtual display: the window's screenshot, the
+# image where the view shows it, and the exit through the endpoint.
+add_test(NAME lumivex.xvfb_start_and_exit
+  COMMAND ${LUMIVEX_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/check_program_run.py
+          $<TARGET_FILE:lumivex> ${CMAKE_BINARY_DIR}/test-tmp/program-run)
+set_tests_properties(lumivex.xvfb_start_and_exit PROPERTIES TIMEOUT 120)
+
+# Shell registration: the desktop entry and the MIME types of the files the
+# program opens.
+install(FILES app/share/lumivex.desktop DESTINATION share/applications)
+install(FILES app/share/lumivex-mime.xml DESTINATION share/mime/packages RENAME lumivex.xml)
+add_test(NAME lumivex.shell_files
+  COMMAND ${LUMIVEX_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/check_shell_files.py
+          ${CMAKE_CURRENT_SOURCE_DIR}/app/share)
