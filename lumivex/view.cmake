@@ -25,3 +25,21 @@ target_include_directories(lumivex_view_core_test PRIVATE ${PROJECT_SOURCE_DIR}/
 target_compile_definitions(lumivex_view_core_test PRIVATE
   "LUMIVEX_PYTHON=\"${LUMIVEX_PYTHON}\""
   "LUMIVEX_VIEW_ORACLE=\"${CMAKE_CURRENT_LIST_DIR}/view/tests/view_oracle.py\"")
+
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+lumivex_shared_library(lumivex_view
+  ${CMAKE_CURRENT_LIST_DIR}/viewqt/ImageView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/viewqt/DrawHelpers.cpp
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/ImageView.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/DrawHelpers.h)
+set_target_properties(lumivex_view PROPERTIES AUTOMOC ON)
+target_link_libraries(lumivex_view PUBLIC lumivex_view_core lumivex_document lumivex_frame Qt6::Widgets
+  PRIVATE qorreg)
+
+include(${PROJECT_SOURCE_DIR}/qorcst/QtTesting.cmake)
+lumivex_add_qttest(lumivex_view_qt_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/viewqt/tests/test_image_view.cpp
+  LIBS lumivex_view lumivex_platform_settings)
+target_include_directories(lumivex_view_qt_test PRIVATE ${PROJECT_SOURCE_DIR}/qorcst/tests
+  ${PROJECT_SOURCE_DIR}/qorimg/tests ${PROJECT_SOURCE_DIR}/tests/support)
+target_compile_definitions(lumivex_view_qt_test PRIVATE "LUMIVEX_PYTHON=\"${LUMIVEX_PYTHON}\"")
