@@ -40,6 +40,27 @@ include(${PROJECT_SOURCE_DIR}/qorcst/QtTesting.cmake)
 lumivex_add_qttest(lumivex_view_qt_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/viewqt/tests/test_image_view.cpp
   LIBS lumivex_view lumivex_platform_settings)
-target_include_directories(lumivex_view_qt_test PRIVATE ${PROJECT_SOURCE_DIR}/qorcst/tests
+target_include_directories(lumivex_view_qt_test PRIVATE ${PROJECT_SOURCE_DIR}/qorcst/tests ${CMAKE_CURRENT_LIST_DIR}/viewqt/tests
   ${PROJECT_SOURCE_DIR}/qorimg/tests ${PROJECT_SOURCE_DIR}/tests/support)
 target_compile_definitions(lumivex_view_qt_test PRIVATE "LUMIVEX_PYTHON=\"${LUMIVEX_PYTHON}\"")
+
+if(LUMIVEX_BENCHMARKS)
+  # The display bitmap's paths against a plain QImage conversion.
+  add_executable(bench_view ${CMAKE_CURRENT_LIST_DIR}/bench/bench_view.cpp)
+  target_link_libraries(bench_view PRIVATE lumivex_view_core Qt6::Gui benchmark::benchmark)
+  target_include_directories(bench_view PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+endif()
+
+# A real view of the bundled FITS image on an X server (Xvfb): its screenshot
+# against the display bitmap.
+add_executable(view_screenshot ${CMAKE_CURRENT_LIST_DIR}/viewqt/tests/view_screenshot.cpp)
+set_target_properties(view_screenshot PROPERTIES AUTOMOC ON)
+target_link_libraries(view_screenshot PRIVATE lumivex_view qorfts Qt6::Test)
+target_include_directories(view_screenshot PRIVATE ${CMAKE_CURRENT_LIST_DIR}/viewqt/tests
+  ${PROJECT_SOURCE_DIR}/qorimg/tests ${PROJECT_SOURCE_DIR}/tests/support)
+add_test(NAME lumivex_view_screenshot
+  COMMAND ${LUMIVEX_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/viewqt/tests/view_screenshot_check.py
+    $<TARGET_FILE:view_screenshot> ${PROJECT_SOURCE_DIR}/samples/starfield.fits
+    ${CMAKE_BINARY_DIR}/test-tmp/view-screenshot)
+set_tests_properties(lumivex_view_screenshot PROPERTIES
+  ENVIRONMENT "LUMIVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" TIMEOUT 180)

@@ -6,12 +6,16 @@
 #include "lumivex/ImageView.h"
 
 #include "ChildProcess.h"
+#include "ViewTestDoc.h"
 #include "ZylTestSupport.h"
+#include "lumivex/DrawHelpers.h"
 #include "lumivex/FrameBars.h"
 #include "lumivex/LumivexDoc.h"
 #include "qorimg/ZylImage.h"
 
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QPainter>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -22,105 +26,10 @@
 #include <memory>
 
 using namespace lumivex;
+using namespace lumivex::viewtest;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr Colour kBack = 0x00332211;  // red 0x11, green 0x22, blue 0x33
-
-fs::path TestDir() {
-    const fs::path dir =
-        fs::path(std::getenv("LUMIVEX_TEST_TMP") ? std::getenv("LUMIVEX_TEST_TMP") : "/tmp") / "view-qt";
-    fs::create_directories(dir);
-    return dir;
-}
-
-// Each plane in one block, so the display kernels render it.
-std::shared_ptr<CVmManager> MakeManager() {
-    auto c = CVmManagerConfiguration::DefaultConfiguration();
-    c->memory_ratio = 0;
-    c->min_memory_size = 64;
-    c->avail_phys_memory = false;
-    c->vm_drive = TestDir().string();
-    auto m = CVmManager::Create(std::move(c));
-    m->SetAllocationPolicy(CVmManager::AllocationPolicy::PerPlane);
-    return m;
-}
-
-class Frame : public IDocFrame {
-public:
-    explicit Frame(std::shared_ptr<CVmManager> m) : manager_(std::move(m)) {}
-    msg::WindowHandle MainWindow() const override { return {}; }
-    std::shared_ptr<CVmManager> VmManager() const override { return manager_; }
-    std::shared_ptr<ImageSnapshotRegistry> SnapshotRegistry() const override { return nullptr; }
-    std::string GetNewDocumentTitle() override { return "New1.fts"; }
-    void GiveBackNewDocumentNumber() override {}
-    Colour GetBackColor() const override { return kBack; }
-    const CGamma* GetMonitorGamma() const override { return nullptr; }
-    bool IsClosingAll() const override { return false; }
-    void SetClosingAll(bool) override {}
-    int GetCloseAnswer() const override { return 6; }
-    void SetCloseAnswer(int) override {}
-    bool IsPreviewCloseAllowed() const override { return false; }
-    void SetPreviewCloseAllowed(bool) override {}
-    int GetCursorMode() const override { return 0; }
-    void SetCursorMode(int) override {}
-    void RunIdleUpdate() override {}
-    bool IsFullScreenOf(const CLumivexDoc&) const override { return false; }
-    void EndFullScreen() override {}
-    bool IsPanelShown() const override { return panel; }
-    bool IsPreviewDialogOpen() const override { return false; }
-    bool CreateFrame(const std::shared_ptr<CLumivexDoc>&) override { return false; }
-    void InitialUpdateFrame(CLumivexDoc&) override {}
-    void DestroyFrames(CLumivexDoc&) override {}
-    void UpdateActiveFrameTitle() override {}
-    bool panel = false;
-
-private:
-    std::shared_ptr<CVmManager> manager_;
-};
-
-class Prompter : public IDocPrompter {
-public:
-    int MessageBox(const std::string&, unsigned, unsigned) override { return kAnswerOk; }
-    int AskHistoryTarget() override { return kAnswerCancel; }
-    int AskCloseMessage(const std::string&, bool) override { return kAnswerNo; }
-    bool AskNewImage(NewImageRequest&) override { return false; }
-    bool AskNewImageWithSize(NewImageRequest&, const std::string&) override { return false; }
-    bool GetSaveImageFileName(std::string&, bool) override { return false; }
-    void FileioMsgBox(int, const std::string&, unsigned) override {}
-    void DocumentCreationFailed() override {}
-};
-
-class Files : public IDocFileFront {
-public:
-    int GetFileType(const std::string&) const override { return 0; }
-    bool IsFileFormatSaveable(int) const override { return false; }
-    std::string GetMyDocumentPath() const override { return "/tmp"; }
-    int ReadFile(const std::shared_ptr<CVmManager>&, CZylImage*, const std::string&, const CReadParam&, ImageDataType,
-                 bool*) override {
-        return 0;
-    }
-    int WriteImageFile(CZylImage*, const std::string&, int) override { return 0; }
-};
-
-struct Fixture {
-    std::shared_ptr<CVmManager> manager = MakeManager();
-    Frame frame{manager};
-    Prompter prompter;
-    Files files;
-    std::shared_ptr<CLumivexDoc> doc;
-
-    Fixture(int w, int h, int planes) {
-        DocServices s;
-        s.frame = &frame;
-        s.prompter = &prompter;
-        s.files = &files;
-        doc = std::make_shared<CLumivexDoc>(s);
-        doc->m_pImage = std::shared_ptr<CZylImage>(zyltest::MakeImage(manager, w, h, planes, 7));
-        doc->SetTitle("star.fts");
-    }
-};
 
 QImage Grab(ImageView& v) { return v.grab().toImage().convertToFormat(QImage::Format_RGB888); }
 
@@ -172,6 +81,7 @@ private slots:
     void keys();
     void blinkBuffersAndBadIndices();
     void levelChangeRedrawsBandByBand();
+    void drawingHelpers();
 };
 
 void QtImageView::paintsTheDisplayBytesAtCodesOneAndThree() {
@@ -384,6 +294,63 @@ void QtImageView::levelChangeRedrawsBandByBand() {
     while (w.Bands().m_bPreViewActive && steps < 1000) steps += int(w.on_message(WM_IDLE_REDRAW, 0, 0));
     QVERIFY(steps >= 1);
     QCOMPARE(big.doc->m_bLevelsChanged, 1);
+}
+
+void QtImageView::drawingHelpers() {
+    QImage canvas(20, 20, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    struct Row {
+        int weight;
+        bool bold;
+        int want;
+        bool replaced;
+    };
+    for (const Row r : {Row{600, true, 700, true}, Row{600, false, 600, false}, Row{700, false, 400, true},
+                        Row{700, true, 700, false}}) {
+        QFont f;
+        f.setWeight(QFont::Weight(r.weight));
+        p.setFont(f);
+        {
+            CFontSelector sel(p, r.bold);
+            QCOMPARE(int(p.font().weight()), r.want);
+            QCOMPARE(sel.Replaced(), r.replaced);
+        }
+        QCOMPARE(int(p.font().weight()), r.weight);
+    }
+    p.setPen(Qt::NoPen);
+    {
+        CPenSelector pen(p, 0x0000FF);  // red
+        QCOMPARE(p.pen().color(), QColor(255, 0, 0));
+        QCOMPARE(p.pen().width(), 1);
+        pen.SetColor(0xFF0000);
+        QCOMPARE(p.pen().color(), QColor(0, 0, 255));
+    }
+    QCOMPARE(p.pen().style(), Qt::NoPen);
+    {
+        CBrushSelector none(p, CBrushSelector::kNoFill);
+        p.drawRect(2, 2, 10, 10);
+        QCOMPARE(p.brush().style(), Qt::NoBrush);
+    }
+    p.end();
+    QCOMPARE(canvas.pixel(5, 5), qRgb(255, 255, 255));
+    QCOMPARE(GetHelpContextId(10905), 11);
+    QCOMPARE(GetHelpContextId(57670), 30);
+    QCOMPARE(GetHelpContextId(1), 0);
+    QLineEdit small, large;
+    QFont fs = small.font(), fl = large.font();
+    fs.setPixelSize(11);
+    fl.setPixelSize(23);
+    small.setFont(fs);
+    large.setFont(fl);
+    CFixedFont a, b;
+    QCOMPARE(a.SetFont(&small), 1);
+    QCOMPARE(b.SetFont(&large), 1);
+    QCOMPARE(small.font().pixelSize(), 11);
+    QCOMPARE(large.font().pixelSize(), 23);
+    QVERIFY(small.font().fixedPitch());
+    QCOMPARE(small.font().family(), QString::fromUtf8(kFixedFontFace));
+    QCOMPARE(a.SetFont(nullptr), 0);
 }
 
 int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtImageView>(argc, argv, "view-run"); }
