@@ -88,6 +88,13 @@ LUMIVEX_VIEW_EXPORT const std::vector<ViewCommandInfo>& ViewCommands();
 // The child frame's caption data for a document shown at a zoom.
 LUMIVEX_VIEW_EXPORT ChildCaptionInfo CaptionInfoOf(const CLumivexDoc& doc, int zoomCode);
 
+class ImageView;
+
+// The program's way to show a document: a view in a new child frame of the
+// main window, titled, rendered and fitted to the image. The child frame
+// owns the view.
+LUMIVEX_VIEW_EXPORT ImageView* OpenImageView(CMainFrame& frame, const std::shared_ptr<CLumivexDoc>& doc);
+
 class LUMIVEX_VIEW_EXPORT ImageView : public QAbstractScrollArea, public CDocView {
     Q_OBJECT
 public:

@@ -98,6 +98,15 @@ ChildCaptionInfo CaptionInfoOf(const CLumivexDoc& doc, int zoomCode) {
     return info;
 }
 
+ImageView* OpenImageView(CMainFrame& frame, const std::shared_ptr<CLumivexDoc>& doc) {
+    auto* view = new ImageView(doc, &frame);
+    const ChildCaptionInfo info = CaptionInfoOf(*doc, view->ViewInfo().m_nZoom);
+    (void)frame.AddChildFrame(view, &info);  // the frame owns the child from here
+    view->OnUpdate(*doc, 0);
+    view->OnInitialUpdate();
+    return view;
+}
+
 ImageView::ImageView(std::shared_ptr<CLumivexDoc> doc, CMainFrame* frame, QWidget* parent)
     : QAbstractScrollArea(parent), doc_(std::move(doc)), frame_(frame) {
     setFrameShape(QFrame::NoFrame);
@@ -502,6 +511,9 @@ void ImageView::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_PageUp: OnCommand(shift ? ID_SCROLL_RIGHT : ID_SCROLL_UP); return;
         case Qt::Key_PageDown: OnCommand(shift ? ID_SCROLL_LEFT : ID_SCROLL_DOWN); return;
         case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            // The main keyboard's plus key carries "=" unshifted; the
+            // keypad's is Key_Plus itself.
             if (ctrl) return OnCommand(ID_ZOOM_IN);
             break;
         case Qt::Key_Minus:

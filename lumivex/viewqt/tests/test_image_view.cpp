@@ -10,6 +10,7 @@
 #include "ZylTestSupport.h"
 #include "lumivex/DrawHelpers.h"
 #include "lumivex/FrameBars.h"
+#include "lumivex/MainFrame.h"
 #include "lumivex/LumivexDoc.h"
 #include "qorimg/ZylImage.h"
 
@@ -82,7 +83,26 @@ private slots:
     void blinkBuffersAndBadIndices();
     void levelChangeRedrawsBandByBand();
     void drawingHelpers();
+    void opensInAChildFrameOfTheMainWindow();
 };
+
+void QtImageView::opensInAChildFrameOfTheMainWindow() {
+    Fixture fx(40, 30, 3);
+    CMainFrame frame;
+    QVERIFY(frame.Create());
+    frame.resize(900, 700);
+    frame.show();
+    ImageView* view = OpenImageView(frame, fx.doc);
+    QVERIFY(view);
+    auto* child = qobject_cast<CChildFrame*>(view->parentWidget());
+    QVERIFY(child);
+    QCOMPARE(child->mdiArea(), frame.MdiArea());
+    QVERIFY(child->windowTitle().startsWith("star.fts"));
+    QVERIFY(child->windowTitle().contains("(100%)"));
+    QVERIFY(view->IsDisplayValid());
+    view->OnCommand(ID_ZOOM_200);
+    QVERIFY(child->windowTitle().contains("(200%)"));
+}
 
 void QtImageView::paintsTheDisplayBytesAtCodesOneAndThree() {
     for (const int planes : {1, 3}) {
@@ -222,6 +242,10 @@ void QtImageView::keys() {
     QTest::keyClick(&v, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
     QCOMPARE(v.ViewInfo().m_nZoom, 3);
     QTest::keyClick(&v, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    QCOMPARE(v.ViewInfo().m_nZoom, 2);
+    QTest::keyClick(&v, Qt::Key_Equal, Qt::ControlModifier);
+    QCOMPARE(v.ViewInfo().m_nZoom, 3);
+    QTest::keyClick(&v, Qt::Key_Minus, Qt::ControlModifier);
     QCOMPARE(v.ViewInfo().m_nZoom, 2);
     QTest::keyClick(&v, Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(v.ViewInfo().m_nZoom, 1);
