@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "TestSupport.h"
 #include "ZylTestSupport.h"
+#include "platform/CLocaleText.h"
 #include "qorimg/ZylImage.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,8 @@ constexpr std::uint8_t kSentinel = 0xAB;
 
 const char* RuleOf(Path p) { return p == Path::Kernel ? "kernel" : p == Path::RowFour ? "four" : "single"; }
 
-std::string Hex(double v) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%.17g", v);
-    return b;
-}
+// Exact, and in the "C" locale whatever the process locale is.
+std::string Hex(double v) { return text::format_c("%.17g", v); }
 
 // Values with the awkward ones at fixed places: NaN, +inf, -inf, the level
 // ends themselves.
@@ -122,20 +120,20 @@ protected:
         const bool colour = planes >= 3 && (c.channel == 0 || c.channel == -1);
         const int plane = planes < 3 ? 0 : (c.channel >= 1 && c.channel <= 3 ? c.channel - 1 : 0);
         std::string levels;
-        for (int k = 0; k < 3; ++k) levels += Hex(im.GetLevelMin(std::min(k, planes - 1))) + ",";
-        for (int k = 0; k < 3; ++k) levels += Hex(im.GetLevelMax(std::min(k, planes - 1))) + ",";
-        for (int k = 0; k < 3; ++k) levels += Hex(im.GetLevelRange(std::min(k, planes - 1))) + (k < 2 ? "," : "");
+        for (int k = 0; k < 3; ++k) levels.append(Hex(im.GetLevelMin(std::min(k, planes - 1)))).append(",");
+        for (int k = 0; k < 3; ++k) levels.append(Hex(im.GetLevelMax(std::min(k, planes - 1)))).append(",");
+        for (int k = 0; k < 3; ++k)
+            levels.append(Hex(im.GetLevelRange(std::min(k, planes - 1)))).append(k < 2 ? "," : "");
         const Gamma& g = c.gamma;
-        std::string gs = std::string(g.on ? "1" : "0") + "," + Hex(g.g);
-        for (double v : g.c) gs += "," + Hex(v);
-        for (double v : g.white) gs += "," + Hex(v);
-        for (double v : g.black) gs += "," + Hex(v);
+        std::string gs = text::format_c("%d,%s", g.on ? 1 : 0, Hex(g.g).c_str());
+        for (double v : g.c) gs.append(",").append(Hex(v));
+        for (double v : g.white) gs.append(",").append(Hex(v));
+        for (double v : g.black) gs.append(",").append(Hex(v));
         const Rect r = Limited(c.region, whole);
         c.id = int(cases_.size());
-        lines_ += std::to_string(c.id) + " " + RuleOf(c.path) + " " + std::to_string(c.bits) + " " +
-                  (colour ? "1" : "0") + " " + std::to_string(plane) + " " + std::to_string(c.invert) + " " +
-                  (g.on ? "1" : "0") + " " + std::to_string(r.left) + " " + std::to_string(r.right) + " " +
-                  c.planesFile + " " + std::to_string(kW) + " " + std::to_string(kH) + " " + levels + " " + gs + "\n";
+        lines_.append(text::format_c("%d %s %d %d %d %d %d %d %d %s %d %d %s %s\n", c.id, RuleOf(c.path), c.bits,
+                                     colour ? 1 : 0, plane, c.invert, g.on ? 1 : 0, r.left, r.right,
+                                     c.planesFile.c_str(), kW, kH, levels.c_str(), gs.c_str()));
     }
 
     static bool IsRectEmptyRegion(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }

@@ -9,6 +9,8 @@
 #include "qorimg/ZylImage.h"
 #include "ZylTestSupport.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,9 +22,12 @@ namespace fs = std::filesystem;
 
 constexpr Colour kBack = 0x00332211;  // red 0x11, green 0x22, blue 0x33
 
+// The test program's own folder: under its private cache folder when it has
+// one (removed after the run), else one per process.
 fs::path TestDir() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
     const fs::path dir =
-        fs::path(std::getenv("LUMIVEX_TEST_TMP") ? std::getenv("LUMIVEX_TEST_TMP") : "/tmp") / "view-qt";
+        cache ? fs::path(cache) / "view-qt" : fs::temp_directory_path() / ("view-qt-" + std::to_string(getpid()));
     fs::create_directories(dir);
     return dir;
 }
