@@ -358,7 +358,7 @@ TEST_F(Builder, BitCountsWithoutARuleAndHugeSizes) {
     ASSERT_EQ(b.Create(kW, kH, 4), 1);
     EXPECT_EQ(b.Render(im, 0, 0, nullptr, 0), 1);
     EXPECT_TRUE(b.Bitmap()->store.empty());
-    EXPECT_EQ(b.Create(1 << 30, 1 << 30, 24), 0);
+    EXPECT_EQ(b.Create(std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), 24), 0);
     EXPECT_EQ(b.Create(-1, 5, 24), 0);
     EXPECT_EQ(b.GetBitCount(), 4);
 }
