@@ -188,10 +188,16 @@ void ImageView::SyncScrollBars() {
     const Rect& s = m_ViewInfo.m_rcSource;
     horizontalScrollBar()->setRange(0, std::max(m_ViewInfo.m_nHScrollMax, 0));
     horizontalScrollBar()->setValue(s.left);
-    horizontalScrollBar()->setPageStep(std::max(s.Width(), 1));
+    // Line steps are a tenth of the visible extent in image pixels, page steps
+    // all of it.
+    const double scale = m_ViewInfo.Scale();
+    const int pageW = int(viewport()->width() / scale), pageH = int(viewport()->height() / scale);
+    horizontalScrollBar()->setSingleStep(std::max(1, pageW / 10));
+    horizontalScrollBar()->setPageStep(std::max(pageW, 1));
     verticalScrollBar()->setRange(0, std::max(m_ViewInfo.m_nVScrollMax, 0));
     verticalScrollBar()->setValue(s.top);
-    verticalScrollBar()->setPageStep(std::max(s.Height(), 1));
+    verticalScrollBar()->setSingleStep(std::max(1, pageH / 10));
+    verticalScrollBar()->setPageStep(std::max(pageH, 1));
     syncing_ = false;
 }
 

@@ -16,6 +16,7 @@
 
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QScrollBar>
 #include <QPainter>
 #include <QTest>
 #include <QWheelEvent>
@@ -265,6 +266,20 @@ void QtImageView::keys() {
     QCOMPARE(v.ViewInfo().m_rcSource.left, s2.left);
     QTest::keyClick(&v, Qt::Key_E, Qt::ControlModifier);
     QVERIFY(v.ViewInfo().IsCentered());
+    // Line steps of the scroll bars: a tenth of the visible width in image
+    // pixels (200 client pixels at code 4: 5), at least 1.
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    v.SetZoom(4);
+    v.resize(200 + v.width() - v.viewport()->width(), 300);
+    QApplication::processEvents();
+    QCOMPARE(v.viewport()->width(), 200);
+    QCOMPARE(v.horizontalScrollBar()->singleStep(), 5);
+    const int before = v.ViewInfo().m_rcSource.left;
+    v.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(v.ViewInfo().m_rcSource.left, before + v.horizontalScrollBar()->singleStep());
+    v.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(v.ViewInfo().m_rcSource.left, before + 5 - 50);
 }
 
 void QtImageView::blinkBuffersAndBadIndices() {
