@@ -308,9 +308,19 @@ void ImageView::Draw(QPainter& p) {
         p.setPen(QPen(c, 1));
         p.setBrush(mk.filled ? QBrush(c) : QBrush(Qt::NoBrush));
         switch (mk.kind) {
-            case MarkPrimitive::Kind::Line:
-                p.drawLine(mk.points[0].x, mk.points[0].y, mk.points[1].x, mk.points[1].y);
+            case MarkPrimitive::Kind::Line: {
+                // A mark's line stops before its last point; QPainter covers
+                // both ends, so straight and diagonal strokes end one early.
+                const Point a = mk.points[0], b = mk.points[1];
+                const int dx = b.x - a.x, dy = b.y - a.y;
+                const int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+                if (dx == 0 && dy == 0) break;
+                if (dx == 0 || dy == 0 || std::abs(dx) == std::abs(dy))
+                    p.drawLine(a.x, a.y, b.x - sx, b.y - sy);
+                else
+                    p.drawLine(a.x, a.y, b.x, b.y);
                 break;
+            }
             case MarkPrimitive::Kind::Ellipse:
                 p.drawEllipse(QRect(mk.box.left, mk.box.top, mk.box.Width() - 1, mk.box.Height() - 1));
                 break;

@@ -85,7 +85,30 @@ private slots:
     void levelChangeRedrawsBandByBand();
     void drawingHelpers();
     void opensInAChildFrameOfTheMainWindow();
+    void marksOverTheImage();
 };
+
+void QtImageView::marksOverTheImage() {
+    Fixture fx(40, 30, 1);
+    fx.doc->m_pImage->SetStdPt(1, CfPoint(10, 12));
+    ImageView v(fx.doc, nullptr);
+    v.SetScreenBits(24);
+    v.resize(211, 157);
+    v.OnUpdate(*fx.doc, 0);
+    v.SetZoom(3);
+    const QImage got = Grab(v);
+    Rect cell;
+    QVERIFY(v.ViewInfo().ImageToClient({10, 12}, cell));
+    const int x = cell.left + 1, y = cell.top + 1;
+    const QRgb position = qRgb(0x80, 0xFF, 0x00);  // the default 0x00FF80
+    // The open cross: arms from 3 to 7 pixels out, the centre and 8 out free.
+    for (int d = 3; d <= 7; ++d) {
+        QCOMPARE(got.pixel(x, y - d), position);
+        QCOMPARE(got.pixel(x + d, y), position);
+    }
+    for (const QPoint q : {QPoint(x, y), QPoint(x, y - 2), QPoint(x, y - 8), QPoint(x + 8, y)})
+        QVERIFY(got.pixel(q) != position);
+}
 
 void QtImageView::opensInAChildFrameOfTheMainWindow() {
     Fixture fx(40, 30, 3);
@@ -323,6 +346,21 @@ void QtImageView::levelChangeRedrawsBandByBand() {
     QCOMPARE(steps, 1);
     QCOMPARE(fx.doc->m_bLevelsChanged, 0);
     QVERIFY(v.Display().Bitmap()->store != before);
+    // A preview region renders that region alone.
+    const auto whole = v.Display().Bitmap()->store;
+    fx.doc->m_pImage->SetLevel(0, 0.0, 100.0);
+    const Rect region{5, 7, 20, 9};
+    QCOMPARE(v.on_message(WM_UPDATE_PREVIEW, msg::WPARAM(&region), 0), msg::LRESULT(0));
+    const auto& now = v.Display().Bitmap()->store;
+    int changedOutside = 0, changedInside = 0;
+    for (int yy = 0; yy < 200; ++yy)
+        for (int xx = 0; xx < 64; ++xx) {
+            const bool in = xx >= 5 && xx < 20 && yy >= 7 && yy < 9;
+            const std::size_t i = (std::size_t(yy) * 64 + xx) * 3;
+            if (now[i] != whole[i]) ++(in ? changedInside : changedOutside);
+        }
+    QCOMPARE(changedOutside, 0);
+    QVERIFY(changedInside > 0);
     // Partly visible: the flag stays after the pass.
     Fixture big(64, 4000, 1);
     ImageView w(big.doc, nullptr);
