@@ -322,9 +322,27 @@ bool CImageBuffer::RenderRows(CZylImage& image, bool colour, int plane, bool fou
     const int first4 = (left_ + 3) / 4 * 4;
     for (int y = top_; y < bottom_; ++y) {
         const float* src[3] = {};
-        for (int k = 0; k < nplanes; ++k) {
-            src[k] = image.GetImageAdr(left_, y, colour ? k : plane, CZylImage::ModeRead, nullptr);
-            if (!src[k]) return false;
+        // Three rows are read side by side: each stays locked while the
+        // others are fetched, so that a swapping image memory cannot move it.
+        CVmImage::AddressHandle held[3];
+        struct Release {
+            CZylImage& im;
+            CVmImage::AddressHandle* h;
+            int n;
+            ~Release() {
+                for (int k = 0; k < n; ++k)
+                    if (h[k].block >= 0) (void)im.Unlock(h[k]);  // a block already gone needs no unlock
+            }
+        } release{image, held, nplanes};
+        try {
+            for (int k = 0; k < nplanes; ++k) {
+                src[k] = image.GetImageAdr(left_, y, colour ? k : plane,
+                                           nplanes > 1 ? CZylImage::ModeReadLock : CZylImage::ModeRead,
+                                           nplanes > 1 ? &held[k] : nullptr);
+                if (!src[k]) return false;
+            }
+        } catch (const lumivex::CVmMemoryAllocationError&) {
+            return false;
         }
         std::uint8_t* out = bitmap_->Row(y) + std::size_t(left_) * bpp;
         int x = left_;

@@ -330,6 +330,28 @@ TEST_F(Builder, RowPathsAgreeWithoutGammaAndAutoFollowsThePolicy) {
     EXPECT_EQ(a.m_nChannel, 0);
 }
 
+// Rows of three planes read side by side from an image memory that swaps
+// its blocks while the render runs give the bytes of an unswapped image.
+TEST_F(Builder, RowPathsReadSwappingImagesWhole) {
+    const int w = 300, h = 400;
+    auto small = zyltest::MakeManager(CVmManager::AllocationPolicy::FixedSize, 4, 1);
+    auto big = zyltest::MakeManager(CVmManager::AllocationPolicy::PerPlane, 4, 64);
+    const auto values = zyltest::RandomPlane(std::size_t(w) * h * 3, 61, -100.f, 1100.f);
+    std::vector<std::uint8_t> out[2];
+    int k = 0;
+    for (const auto& m : {small, big}) {
+        auto im = std::make_shared<CZylImage>(m, DataTypeReal32, w, h, 3, 1.0, 0.0, 1);
+        zyltest::Write(*im, values);
+        for (int p = 0; p < 3; ++p) im->SetLevel(p, 0.0, 1000.0);
+        CImageBuffer b;
+        ASSERT_EQ(b.Create(w, h, 24), 1);
+        b.SetPath(Path::RowFour);
+        ASSERT_EQ(b.Render(im, 0, 0, nullptr, 0), 1);
+        out[k++] = b.Bitmap()->store;
+    }
+    EXPECT_TRUE(out[0] == out[1]);
+}
+
 // The blink comparator shows a snapshot buffer in the main buffer and later
 // deletes the snapshots: the main buffer must keep a live bitmap.
 TEST_F(Builder, AnAssignedBitmapOutlivesItsFirstBuffer) {
