@@ -1,0 +1,491 @@
+#include "lumivex/ImageBuffer.h"
+
+#include "lumivex/DisplayKernels.h"
+#include "lumivex/ViewInfo.h"
+#include "lumivex/PasteKernels.h"
+#include "qorcim/LumivexException.h"
+#include "qorimg/ZylImage.h"
+
+#include <HalideRuntime.h>
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace lumivex {
+
+namespace {
+
+constexpr const char* kRenderCaption = "表示処理中...";
+
+// --- The row rules ---
+
+// The constants of one render: per plane the float levels and scale (the
+// level rule) and the double minimum and range (the gamma position), and
+// the gamma set's three tables. Kept per render, so renders never share them.
+struct RowRule {
+    float mn[3] = {};
+    float mx[3] = {};
+    float sc[3] = {};
+    double lmin[3] = {};
+    double lrange[3] = {};
+    const double* table[3] = {};
+    bool gamma = false;
+    bool invert = false;
+    bool colour = false;
+    int plane = 0;
+    int bits = 0;
+};
+
+// L_p(v); NaN is level 255, and no out-of-range float reaches an integer.
+inline int Level(float v, float mn, float mx, float sc) noexcept {
+    if (v <= mn) return 0;
+    if (v >= mx || v != v) return 255;
+    const float f = (v - mn) * sc;
+    return f >= 255.f ? 255 : (f > 0.f ? static_cast<int>(f) : 0);
+}
+
+// The gamma table entry of a position (truncated, limited to 0..255; NaN
+// counts as the top), plus one half, truncated.
+inline int TableValue(const double* table, double position) noexcept {
+    int i;
+    if (position != position || position >= 255.0)
+        i = 255;
+    else if (position > 0.0)
+        i = static_cast<int>(position);
+    else
+        i = 0;
+    const double t = table[i] + 0.5;
+    return t >= 255.0 ? 255 : (t > 0.0 ? static_cast<int>(t) : 0);
+}
+
+// S_p(v): the unlimited position on the 0..255 scale, in double, as float.
+inline float Position(float v, const RowRule& r, int p) noexcept {
+    return static_cast<float>((double(v) - r.lmin[p]) / r.lrange[p] * 255.0);
+}
+
+inline void Store16(std::uint8_t* out, int x, int y, int r, int g, int b) noexcept {
+    if (((x + y) & 1) == 0) {
+        r = std::min(r + 4, 255);
+        g = std::min(g + 4, 255);
+        b = std::min(b + 4, 255);
+    }
+    const auto w = static_cast<std::uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+    out[0] = static_cast<std::uint8_t>(w & 0xFF);
+    out[1] = static_cast<std::uint8_t>(w >> 8);
+}
+
+// Stores the three channel values (or the one-plane level on 8 bits).
+inline void StorePixel(const RowRule& r, std::uint8_t* out, int x, int y, int red, int green, int blue,
+                       int index8) noexcept {
+    switch (r.bits) {
+        case 8: *out = static_cast<std::uint8_t>(index8); break;
+        case 16: Store16(out, x, y, red, green, blue); break;
+        default:
+            out[0] = static_cast<std::uint8_t>(blue);
+            out[1] = static_cast<std::uint8_t>(green);
+            out[2] = static_cast<std::uint8_t>(red);
+            break;
+    }
+}
+
+// One pixel by the per-pixel rules; v holds the plane values (one-plane:
+// v[0] is the shown plane's).
+inline void PixelSingle(const RowRule& r, const float* v, std::uint8_t* out, int x, int y) noexcept {
+    if (r.colour) {
+        const int lr = Level(v[0], r.mn[0], r.mx[0], r.sc[0]);
+        const int lg = Level(v[1], r.mn[1], r.mx[1], r.sc[1]);
+        const int lb = Level(v[2], r.mn[2], r.mx[2], r.sc[2]);
+        if (r.bits == 8) {
+            StorePixel(r, out, x, y, 0, 0, 0, (lb & 0xC0) | ((lg >> 5) << 3) | (lr >> 5));
+        } else if (!r.gamma) {
+            StorePixel(r, out, x, y, lr, lg, lb, 0);
+        } else {
+            StorePixel(r, out, x, y, TableValue(r.table[0], double(Position(v[0], r, 0)) + 0.5),
+                       TableValue(r.table[1], double(Position(v[1], r, 1)) + 0.5),
+                       TableValue(r.table[2], double(Position(v[2], r, 2)) + 0.5), 0);
+        }
+        return;
+    }
+    const int p = r.plane;
+    const int l = Level(v[0], r.mn[p], r.mx[p], r.sc[p]);
+    const int c = r.invert ? 255 - l : l;
+    if (r.bits == 8 || !r.gamma) {
+        StorePixel(r, out, x, y, c, c, c, c);
+        return;
+    }
+    double i;
+    const float s = Position(v[0], r, p);
+    if (!r.invert) {
+        i = double(s) + 0.5;
+    } else {
+        // NaN stands at the top of the scale, so inverted it is the bottom.
+        const double t = s != s ? 0.0 : 255.0 - double(s);
+        i = std::clamp(t, 0.0, 255.0);
+    }
+    StorePixel(r, out, x, y, TableValue(r.table[0], i), TableValue(r.table[1], i), TableValue(r.table[2], i), 0);
+}
+
+// Four levels at once: (v >= max) ? 255 : max((v - min) x scale, 0), with
+// NaN at 255; returns the levels before truncation.
+inline __m128 Levels4(__m128 v, float mn, float mx, float sc) noexcept {
+    const __m128 f = _mm_max_ps(_mm_mul_ps(_mm_sub_ps(v, _mm_set1_ps(mn)), _mm_set1_ps(sc)), _mm_setzero_ps());
+    const __m128 top = _mm_or_ps(_mm_cmpge_ps(v, _mm_set1_ps(mx)), _mm_cmpunord_ps(v, v));
+    const __m128 lim = _mm_min_ps(f, _mm_set1_ps(255.f));
+    return _mm_or_ps(_mm_and_ps(top, _mm_set1_ps(255.f)), _mm_andnot_ps(top, lim));
+}
+
+inline int TableEntry(const double* table, int index) noexcept {
+    const double t = table[std::clamp(index, 0, 255)] + 0.5;
+    return t >= 255.0 ? 255 : (t > 0.0 ? static_cast<int>(t) : 0);
+}
+
+// Four pixels from x on, by the four-wide rules.
+inline void PixelsFour(const RowRule& r, const float* const* src, std::uint8_t* out, int x, int y) noexcept {
+    const int bpp = r.bits == 8 ? 1 : r.bits == 16 ? 2 : 3;
+    alignas(16) int lv[3][4];
+    alignas(16) int gi[3][4];
+    const int planes = r.colour ? 3 : 1;
+    for (int k = 0; k < planes; ++k) {
+        const int p = r.colour ? k : r.plane;
+        const __m128 f = Levels4(_mm_loadu_ps(src[k]), r.mn[p], r.mx[p], r.sc[p]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lv[k]), _mm_cvttps_epi32(f));
+        _mm_store_si128(reinterpret_cast<__m128i*>(gi[k]),
+                        _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(f, _mm_set1_ps(0.5f)), _mm_set1_ps(255.f))));
+    }
+    for (int j = 0; j < 4; ++j) {
+        std::uint8_t* o = out + j * bpp;
+        if (r.colour) {
+            if (r.bits == 8)
+                StorePixel(r, o, x + j, y, 0, 0, 0, (lv[2][j] & 0xC0) | ((lv[1][j] >> 5) << 3) | (lv[0][j] >> 5));
+            else if (!r.gamma)
+                StorePixel(r, o, x + j, y, lv[0][j], lv[1][j], lv[2][j], 0);
+            else
+                StorePixel(r, o, x + j, y, TableEntry(r.table[0], gi[0][j]), TableEntry(r.table[1], gi[1][j]),
+                           TableEntry(r.table[2], gi[2][j]), 0);
+            continue;
+        }
+        const int c = r.invert ? 255 - lv[0][j] : lv[0][j];
+        if (r.bits == 8 || !r.gamma) {
+            StorePixel(r, o, x + j, y, c, c, c, c);
+        } else {
+            const int i = r.invert ? 255 - gi[0][j] : gi[0][j];
+            StorePixel(r, o, x + j, y, TableEntry(r.table[0], i), TableEntry(r.table[1], i), TableEntry(r.table[2], i),
+                       0);
+        }
+    }
+}
+
+// --- Halide descriptors over our own memory ---
+
+struct Descriptor {
+    halide_buffer_t buf{};
+    halide_dimension_t dim[3]{};
+
+    Descriptor() = default;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    // (x, y) or, with channels, (channel, x, y); dense.
+    void Set(void* host, halide_type_t type, int width, int height, int channels, int minX = 0, int minY = 0) {
+        buf.host = static_cast<std::uint8_t*>(host);
+        buf.type = type;
+        if (channels > 1) {
+            buf.dimensions = 3;
+            dim[0] = {0, channels, 1, 0};
+            dim[1] = {minX, width, channels, 0};
+            dim[2] = {minY, height, channels * width, 0};
+        } else {
+            buf.dimensions = 2;
+            dim[0] = {minX, width, 1, 0};
+            dim[1] = {minY, height, width, 0};
+        }
+        buf.dim = dim;
+    }
+    void SetMin(int x, int y) {
+        const int xd = buf.dimensions == 3 ? 1 : 0;
+        dim[xd].min = x;
+        dim[xd + 1].min = y;
+    }
+    halide_buffer_t* get() { return &buf; }
+};
+
+}  // namespace
+
+CImageBuffer::CImageBuffer() : bitmap_(std::make_shared<DisplayBitmap>()) {}
+
+CImageBuffer::~CImageBuffer() = default;
+
+int CImageBuffer::Create(int width, int height, int bits) {
+    if (width < 0 || height < 0) return 0;
+    auto bitmap = std::make_shared<DisplayBitmap>();
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->bits = bits;
+    const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * std::uint64_t(bitmap->BytesPerPixel());
+    if (bytes > std::uint64_t(std::numeric_limits<std::ptrdiff_t>::max() / 2)) return 0;
+    try {
+        bitmap->store.resize(static_cast<std::size_t>(bytes));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    } catch (const std::length_error&) {
+        return 0;
+    }
+    bitmap_ = std::move(bitmap);
+    return 1;
+}
+
+int CImageBuffer::Render(const std::shared_ptr<CZylImage>& image, int channel, int invert, const Rect* region,
+                         int progress) {
+    m_bShowProgress = progress;
+    image_ = image;
+    gamma_ = image ? image->GetGammaPtr() : nullptr;
+    m_bGammaOn = image ? image->GetGammaEnable() : 0;
+    m_nChannel = channel == -1 ? 0 : channel;
+    m_bInvert = invert;
+    if (!image || !bitmap_) return 1;
+    const int w = bitmap_->width, h = bitmap_->height;
+    if (region) {
+        if (IsRectEmpty(*region)) return 1;
+        left_ = std::clamp(region->left, 0, std::max(w - 1, 0));
+        right_ = std::clamp(region->right, 0, w);
+        top_ = std::clamp(region->top, 0, std::max(h - 1, 0));
+        bottom_ = std::clamp(region->bottom, 0, h);
+    } else {
+        left_ = 0;
+        right_ = w;
+        top_ = 0;
+        bottom_ = h;
+    }
+    const int planes = image->GetPlanes();
+    for (int p = 0; p < 3; ++p) {
+        const bool has = p == 0 ? planes > 0 : planes > 2;
+        if (has && static_cast<std::size_t>(p) < image->GetLevelMin().size()) {
+            m_fLevelMin[p] = static_cast<float>(image->GetLevelMin(p));
+            m_fLevelMax[p] = static_cast<float>(image->GetLevelMax(p));
+            m_fLevelScale[p] = static_cast<float>(255.0 / image->GetLevelRange(p));
+        } else {
+            m_fLevelMin[p] = m_fLevelMax[p] = m_fLevelScale[p] = 0.f;
+        }
+    }
+    m_fGrayMax = m_fLevelMax[0];
+    m_fGrayMin = m_fLevelMin[0];
+    m_fGrayScale = m_fLevelScale[0];
+    // Nothing to convert: no region left, a bitmap the image does not fill,
+    // levels missing, or a bit count the builder does not render.
+    if (right_ <= left_ || bottom_ <= top_) return 1;
+    if (image->GetWidth() < right_ || image->GetHeight() < bottom_ || planes <= 0 || image->GetLevelMin().empty())
+        return 1;
+    if (bitmap_->BytesPerPixel() == 0) return 1;
+
+    const bool colour = planes >= 3 && m_nChannel == 0;
+    const int plane = planes < 3 ? 0 : ((m_nChannel >= 1 && m_nChannel <= 3) ? m_nChannel - 1 : 0);
+
+    image->ShowProgressInit(progress, kRenderCaption, bottom_ - top_);
+    Path path = path_;
+    if (path == Path::Auto)
+        path = image->GetAllocationPolicy() == CVmManager::AllocationPolicy::FixedSize ? Path::RowFour : Path::Kernel;
+    bool ok = false;
+    if (path == Path::Kernel) {
+        ok = RenderKernel(*image, colour, plane);
+        // A failed kernel call leaves its region to the row path.
+        if (!ok) path = Path::RowFour;
+    }
+    if (!ok) ok = RenderRows(*image, colour, plane, path == Path::RowFour);
+    lastPath_ = path;
+    if (progress) image->ShowProgressEnd();
+    return ok ? 1 : 0;
+}
+
+bool CImageBuffer::RenderRows(CZylImage& image, bool colour, int plane, bool fourWide) {
+    RowRule r;
+    for (int p = 0; p < 3; ++p) {
+        r.mn[p] = m_fLevelMin[p];
+        r.mx[p] = m_fLevelMax[p];
+        r.sc[p] = m_fLevelScale[p];
+        const bool has = static_cast<std::size_t>(p) < image.GetLevelMin().size();
+        r.lmin[p] = has ? image.GetLevelMin(p) : 0.0;
+        r.lrange[p] = has ? image.GetLevelRange(p) : 1.0;
+    }
+    const CGamma* g = gamma_;
+    r.gamma = m_bGammaOn != 0 && g != nullptr && bitmap_->bits != 8;
+    for (int c = 0; c < 3; ++c) r.table[c] = g ? g->GetGammaTbl(c) : nullptr;
+    if (r.gamma && (!r.table[0] || !r.table[1] || !r.table[2])) r.gamma = false;
+    r.invert = !colour && m_bInvert != 0;
+    r.colour = colour;
+    r.plane = plane;
+    r.bits = bitmap_->bits;
+    const int bpp = bitmap_->BytesPerPixel();
+    const int nplanes = colour ? 3 : 1;
+    const int first4 = (left_ + 3) / 4 * 4;
+    for (int y = top_; y < bottom_; ++y) {
+        const float* src[3] = {};
+        // Three rows are read side by side: each stays locked while the
+        // others are fetched, so that a swapping image memory cannot move it.
+        CVmImage::AddressHandle held[3];
+        struct Release {
+            CZylImage& im;
+            CVmImage::AddressHandle* h;
+            int n;
+            ~Release() {
+                for (int k = 0; k < n; ++k)
+                    if (h[k].block >= 0) (void)im.Unlock(h[k]);  // a block already gone needs no unlock
+            }
+        } release{image, held, nplanes};
+        try {
+            for (int k = 0; k < nplanes; ++k) {
+                src[k] = image.GetImageAdr(left_, y, colour ? k : plane,
+                                           nplanes > 1 ? CZylImage::ModeReadLock : CZylImage::ModeRead,
+                                           nplanes > 1 ? &held[k] : nullptr);
+                if (!src[k]) return false;
+            }
+        } catch (const lumivex::CVmMemoryAllocationError&) {
+            return false;
+        }
+        std::uint8_t* out = bitmap_->Row(y) + std::size_t(left_) * bpp;
+        int x = left_;
+        auto single = [&](int xe) {
+            for (; x < xe; ++x) {
+                float v[3];
+                for (int k = 0; k < nplanes; ++k) v[k] = src[k][x - left_];
+                PixelSingle(r, v, out + std::size_t(x - left_) * bpp, x, y);
+            }
+        };
+        if (fourWide) {
+            single(std::min(first4, right_));
+            for (; x + 4 <= right_; x += 4) {
+                const float* s4[3] = {src[0] + (x - left_), nplanes > 1 ? src[1] + (x - left_) : nullptr,
+                                      nplanes > 2 ? src[2] + (x - left_) : nullptr};
+                PixelsFour(r, s4, out + std::size_t(x - left_) * bpp, x, y);
+            }
+        }
+        single(right_);
+        if (m_bShowProgress) (void)image.ShowProgress(1);  // the render is not cancelled
+    }
+    return true;
+}
+
+bool CImageBuffer::RenderKernel(CZylImage& image, bool colour, int plane) {
+    const int iw = image.GetWidth(), ih = image.GetHeight();
+    const int bits = bitmap_->bits;
+    const int bw = bitmap_->width, bh = bitmap_->height;
+    const bool partial = left_ != 0 || top_ != 0 || right_ - left_ != iw || bottom_ - top_ != ih;
+    Descriptor in[3];
+    const float* adr[3] = {};
+    struct Unlock {
+        CZylImage& im;
+        bool on;
+        ~Unlock() {
+            if (on) im.UnlockAll();
+        }
+    } unlock{image, colour};
+    try {
+        for (int k = 0; k < (colour ? 3 : 1); ++k) {
+            adr[k] = image.GetImageAdr(0, 0, colour ? k : plane, colour ? CZylImage::ModeReadLock : CZylImage::ModeRead,
+                                       nullptr);
+            if (!adr[k]) return false;
+            in[k].Set(const_cast<float*>(adr[k]), halide_type_t(halide_type_float, 32), iw, ih, 1);
+        }
+    } catch (const lumivex::CVmMemoryAllocationError&) {
+        return false;
+    }
+    if (bitmap_->store.empty()) return false;
+    const int channels = bits == 8 || bits == 16 ? 1 : 3;
+    const halide_type_t outType = bits == 16 ? halide_type_t(halide_type_uint, 16) : halide_type_t(halide_type_uint, 8);
+    Descriptor whole;
+    whole.Set(bitmap_->store.data(), outType, bw, bh, channels);
+    std::vector<std::uint8_t> scratch;
+    Descriptor part;
+    const int rw = right_ - left_, rh = bottom_ - top_;
+    if (partial) {
+        try {
+            scratch.assign(std::size_t(rw) * rh * std::size_t(bitmap_->BytesPerPixel()), 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        part.Set(scratch.data(), outType, rw, rh, channels, left_, top_);
+    }
+    halide_buffer_t* out = partial ? part.get() : whole.get();
+
+    const CGamma* g = gamma_;
+    const bool gammaOn = m_bGammaOn != 0 && g != nullptr && bits != 8;
+    const bool pure = gammaOn && g->IsPure();
+    const float fGamma = gammaOn ? static_cast<float>(g->GetGamma()) : 1.f;
+    double co[3] = {1, 1, 1}, wh[3] = {255, 255, 255}, bl[3] = {0, 0, 0};
+    if (g) {
+        g->GetColor(co[0], co[1], co[2]);
+        g->GetWhite(wh[0], wh[1], wh[2]);
+        g->GetBlack(bl[0], bl[1], bl[2]);
+    }
+    const float fc[3] = {float(co[0]), float(co[1]), float(co[2])};
+    const float fb[3] = {float(bl[0]), float(bl[1]), float(bl[2])};
+    const float fr[3] = {float(wh[0] - bl[0]), float(wh[1] - bl[1]), float(wh[2] - bl[2])};
+    auto lmin = [&](int p) { return static_cast<float>(image.GetLevelMin(p)); };
+    auto lrange = [&](int p) { return static_cast<float>(image.GetLevelRange(p)); };
+    namespace d = lumivex::display;
+    int rc = -1;
+    if (colour) {
+        halide_buffer_t *R = in[0].get(), *G = in[1].get(), *B = in[2].get();
+        const float a0 = lmin(0), r0 = lrange(0), a1 = lmin(1), r1 = lrange(1), a2 = lmin(2), r2 = lrange(2);
+        if (bits == 8)
+            rc = d::image_buffer_8bit_float(R, G, B, a0, r0, a1, r1, a2, r2, out);
+        else if (bits == 16)
+            rc = !gammaOn ? d::image_buffer_16bit_float(R, G, B, a0, r0, a1, r1, a2, r2, out)
+                 : pure   ? d::image_buffer_16bit_gamma_pure_float(R, G, B, a0, r0, a1, r1, a2, r2, fGamma, out)
+                          : d::image_buffer_16bit_gamma_float(R, G, B, a0, r0, a1, r1, a2, r2, fGamma, fc[0], fb[0],
+                                                              fr[0], fc[1], fb[1], fr[1], fc[2], fb[2], fr[2], out);
+        else
+            rc = !gammaOn ? d::image_buffer_32bit_float(R, G, B, a0, r0, a1, r1, a2, r2, out)
+                 : pure   ? d::image_buffer_32bit_gamma_pure_float(R, G, B, a0, r0, a1, r1, a2, r2, fGamma, out)
+                          : d::image_buffer_32bit_gamma_float(R, G, B, a0, r0, a1, r1, a2, r2, fGamma, fc[0], fb[0],
+                                                              fr[0], fc[1], fb[1], fr[1], fc[2], fb[2], fr[2], out);
+    } else {
+        halide_buffer_t* I = in[0].get();
+        const float a = lmin(plane), r = lrange(plane);
+        const bool inv = m_bInvert != 0;
+        if (bits == 8) {
+            rc = inv ? d::image_buffer_gray_invert_8bit_float(I, a, r, out)
+                     : d::image_buffer_gray_8bit_float(I, a, r, out);
+        } else if (bits == 16) {
+            if (!gammaOn)
+                rc = inv ? d::image_buffer_gray_invert_16bit_float(I, a, r, out)
+                         : d::image_buffer_gray_16bit_float(I, a, r, out);
+            else if (pure)
+                rc = inv ? d::image_buffer_gray_invert_16bit_gamma_pure_float(I, a, r, fGamma, out)
+                         : d::image_buffer_gray_16bit_gamma_pure_float(I, a, r, fGamma, out);
+            else
+                rc = inv ? d::image_buffer_gray_invert_16bit_gamma_float(I, a, r, fGamma, fc[0], fb[0], fr[0], fc[1],
+                                                                         fb[1], fr[1], fc[2], fb[2], fr[2], out)
+                         : d::image_buffer_gray_16bit_gamma_float(I, a, r, fGamma, fc[0], fb[0], fr[0], fc[1], fb[1],
+                                                                  fr[1], fc[2], fb[2], fr[2], out);
+        } else {
+            if (!gammaOn)
+                rc = inv ? d::image_buffer_gray_invert_32bit_float(I, a, r, out)
+                         : d::image_buffer_gray_32bit_float(I, a, r, out);
+            else if (pure)
+                rc = inv ? d::image_buffer_gray_invert_32bit_gamma_pure_float(I, a, r, fGamma, out)
+                         : d::image_buffer_gray_32bit_gamma_pure_float(I, a, r, fGamma, out);
+            else
+                rc = inv ? d::image_buffer_gray_invert_32bit_gamma_float(I, a, r, fGamma, fc[0], fb[0], fr[0], fc[1],
+                                                                         fb[1], fr[1], fc[2], fb[2], fr[2], out)
+                         : d::image_buffer_gray_32bit_gamma_float(I, a, r, fGamma, fc[0], fb[0], fr[0], fc[1], fb[1],
+                                                                  fr[1], fc[2], fb[2], fr[2], out);
+        }
+    }
+    if (rc != 0) return false;
+    if (partial) {
+        part.SetMin(0, 0);
+        if (bits == 8)
+            rc = d::paste_uint8(part.get(), left_, right_, top_, bottom_, 0, 0, whole.get());
+        else if (bits == 16)
+            rc = d::paste_uint16(part.get(), left_, right_, top_, bottom_, 0, 0, whole.get());
+        else
+            rc = d::paste3d_uint8(part.get(), left_, right_, top_, bottom_, 0, 0, whole.get());
+        if (rc != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace lumivex
