@@ -11,8 +11,10 @@ if kind == "fits":
 
     with fits.open(path) as hdul:
         hdu = hdul[0]
+        # Scaled data turn the header's BITPIX into the float type once read.
+        bitpix = hdu.header["BITPIX"]
         data = np.asarray(hdu.data, dtype=np.float64)
-        print("bitpix", hdu.header["BITPIX"], "dims", data.ndim)
+        print("bitpix", bitpix, "dims", data.ndim)
         print(" ".join(repr(float(v)) for v in data.ravel()))
 else:
     from PIL import Image

@@ -84,11 +84,12 @@ int GetInt(const char* name, int def) {
 
 // Every setting the writers read, back to missing.
 void ClearWriteSettings() {
-    for (const char* n : {"SaveRegFileFormat", "SaveFitsBitsPixel", "SaveFitsLevelExpansion", "SaveFitsChangeBitsMode",
-                          "ChangeBitsMode", "FitsBottomUp", "SaveTiffBitsPixel", "SaveTiffCompress",
-                          "SaveTiffByteOrder", "SaveJpegQuality", "SaveJpegProgressive", "SavePngCompression",
-                          "SavePngInterlace", "SavePngBitPixel", "SavePngBitDepth", "SaveGifType", "SaveBmpBits",
-                          "SaveBmpBitsPixel", "SaveSbigCompression", "SaveMtfLevelExpansion"}) {
+    for (const char* n :
+         {"SaveRegFileFormat", "SaveFitsBitsPixel", "SaveFitsLevelExpansion", "SaveFitsChangeBitsMode",
+          "ChangeBitsMode",    "FitsBottomUp",      "SaveTiffBitsPixel",      "SaveTiffCompress",
+          "SaveTiffByteOrder", "SaveJpegQuality",   "SaveJpegProgressive",    "SavePngCompression",
+          "SavePngInterlace",  "SavePngBitPixel",   "SavePngBitDepth",        "SaveGifType",
+          "SaveBmpBits",       "SaveBmpBitsPixel",  "SaveSbigCompression",    "SaveMtfLevelExpansion"}) {
         (void)CRegistry::Write("IO", n, std::string());
     }
 }
@@ -250,11 +251,19 @@ TEST_F(WriteFront, OptionSetFamilyPicksTheWriterAndRefusesSilently) {
     EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("a.dib"), &p), 0);
     EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), "_CLIPBOARD_", &p), 0);
     EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("a.xyz"), &p), 0);
-    for (auto spoil : {+[](CWriteParam& q) { q.m_nJpegQuality = 11; }, +[](CWriteParam& q) { q.m_nGifType = 4; }}) {
+    struct Spoilt {
+        const char* name;
+        void (*spoil)(CWriteParam&);
+    };
+    for (const Spoilt& c : {Spoilt{"b.jpg", [](CWriteParam& q) { q.m_nJpegQuality = 0; }},
+                            Spoilt{"b.jpg", [](CWriteParam& q) { q.m_nJpegQuality = 11; }},
+                            Spoilt{"b.gif", [](CWriteParam& q) { q.m_nGifType = 4; }},
+                            Spoilt{"b.png", [](CWriteParam& q) { q.m_nPngCompression = 0; }},
+                            Spoilt{"b.tif", [](CWriteParam& q) { q.m_nTiffCompress = 3; }}}) {
         CWriteParam q = p;
-        spoil(q);
-        EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("b.jpg"), &q), 0);
-        EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("b.gif"), &q), 0);
+        c.spoil(q);
+        EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path(c.name), &q), 0) << c.name;
+        EXPECT_FALSE(fs::exists(Path(c.name)));
     }
     CWriteParam fits = p;
     fits.m_nFitsBitsLevel = Level::CookedGmm;
@@ -412,8 +421,11 @@ TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
         const Facts f = ReadBack(path, "fits");
         EXPECT_EQ(f.header.at("bitpix"), "16");
         const double top = *std::max_element(f.values.begin(), f.values.end());
+        const double bottom = *std::min_element(f.values.begin(), f.values.end());
         if (mode == 0) {
-            EXPECT_LT(top, 70000.0);  // clipped to 16 bits' range
+            // Clipped: one shift for the whole image, 16 bits' width kept.
+            EXPECT_LT(top, 199000.0);
+            EXPECT_LE(top - bottom, 65535.0);
         } else {
             EXPECT_NEAR(top, 200000.0, 200000.0 / 65535.0 * 2);  // compressed into it
             EXPECT_NEAR(f.values[1], 50000.0, 200000.0 / 65535.0 * 2);
@@ -553,7 +565,7 @@ TEST_F(WriteFront, TiffOptionSetAgainstTiffinfoAndPillow) {
     const std::string info = Tool({"/usr/bin/tiffinfo", path.string()});
     EXPECT_NE(info.find("Bits/Sample: 16"), std::string::npos) << info;
     EXPECT_NE(info.find("Compression Scheme: LZW"), std::string::npos) << info;
-    EXPECT_NE(info.find("big-endian"), std::string::npos) << info;
+    EXPECT_EQ(Slurp(path).substr(0, 2), "MM");
     EXPECT_EQ(image->GetOrgFileFormat(), CTiff::GetFileFormatString(5, 0x4D4D));
     // By display levels: the window onto the whole 16-bit range.
     const Facts f = ReadBack(path, "image");
@@ -573,7 +585,7 @@ TEST_F(WriteFront, TiffPlainKeepsTheSourceFormat) {
     const std::string info = Tool({"/usr/bin/tiffinfo", path.string()});
     EXPECT_NE(info.find("Bits/Sample: 16"), std::string::npos) << info;
     EXPECT_NE(info.find("PackBits"), std::string::npos) << info;
-    EXPECT_NE(info.find("little-endian"), std::string::npos) << info;
+    EXPECT_EQ(Slurp(path).substr(0, 2), "II");
 }
 
 TEST_F(WriteFront, PngAgainstPngcheckAndPillow) {
@@ -586,7 +598,7 @@ TEST_F(WriteFront, PngAgainstPngcheckAndPillow) {
     const fs::path path = dir_ / "o.png";
     ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), path.string(), &p), 1);
     const std::string check = Tool({"/usr/bin/pngcheck", "-v", path.string()});
-    EXPECT_NE(check.find("16-bit RGB"), std::string::npos) << check;
+    EXPECT_NE(check.find("48-bit RGB"), std::string::npos) << check;
     EXPECT_NE(check.find("interlaced"), std::string::npos) << check;
     EXPECT_NE(check.find("maximum compression"), std::string::npos) << check;
     EXPECT_NE(check.find("No errors"), std::string::npos) << check;
@@ -600,7 +612,7 @@ TEST_F(WriteFront, PngAgainstPngcheckAndPillow) {
     SetInt("SavePngCompression", 10);
     ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("p.png"), 0), 1);
     const std::string plain = Tool({"/usr/bin/pngcheck", "-v", Path("p.png")});
-    EXPECT_NE(plain.find("8-bit RGB"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("24-bit RGB"), std::string::npos) << plain;
     EXPECT_NE(plain.find("maximum compression"), std::string::npos) << plain;
     const Facts g = ReadBack(Path("p.png"), "image");
     ASSERT_EQ(g.values.size(), 24u);

@@ -112,8 +112,8 @@ int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, CWriteP
     const int bits = param->m_nPngBitsPixel;
     return OptionSetWrite(
         image, path, param, static_cast<ImageDataType>(bits), Level::Cooked,
-        [&](CImage* out, Window w) { return CPng::Write(out, path, level, interlace, bits, w, kSaving); }, "PNG",
-        true, true);
+        [&](CImage* out, Window w) { return CPng::Write(out, path, level, interlace, bits, w, kSaving); }, "PNG", true,
+        true);
 }
 
 int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, int showDialog) {
@@ -143,8 +143,8 @@ int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, int sho
     const int level = PngLevel(compression), bits = PngBitsOf(target);
     return PlainWrite(
         image, path, target, CZylImageIO::GetBitsLevel(image),
-        [&](CImage* out, Window w) { return CPng::Write(out, path, level, interlace, bits, w, kSaving); }, "PNG",
-        true, true);
+        [&](CImage* out, Window w) { return CPng::Write(out, path, level, interlace, bits, w, kSaving); }, "PNG", true,
+        true);
 }
 
 // --- JPEG ---
@@ -206,8 +206,8 @@ int CZylImageIO::WriteBmpFile(CZylImage* image, const std::string& path, CWriteP
     if (!CheckInput(image, path, param, T::kBmp)) return 0;
     const int bits = param->m_nBmpBitsPixel;
     return OptionSetWrite(
-        image, path, param, DataTypeNone, Level::Raw, [&](CImage* out, Window w) { return BmpCall(out, path, bits, w); },
-        lumivex::BmpFormatText());
+        image, path, param, DataTypeNone, Level::Raw,
+        [&](CImage* out, Window w) { return BmpCall(out, path, bits, w); }, lumivex::BmpFormatText());
 }
 
 int CZylImageIO::WriteBmpFile(CZylImage* image, const std::string& path, int showDialog) {
@@ -237,8 +237,8 @@ int GifCall(CImage* out, const std::string& path, int kind, Window w) {
 int GifWrite(CZylImage* image, const std::string& path, const CWriteParam* param, int kind) {
     const char* text = lumivex::GifFormatText(kind);
     return OptionSetWrite(
-        image, path, param, DataTypeNone, Level::Raw, [&](CImage* out, Window w) { return GifCall(out, path, kind, w); },
-        text ? text : "", text != nullptr);
+        image, path, param, DataTypeNone, Level::Raw,
+        [&](CImage* out, Window w) { return GifCall(out, path, kind, w); }, text ? text : "", text != nullptr);
 }
 
 }  // namespace

@@ -26,9 +26,7 @@
 
 using namespace lumivex::write;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // --- CWriteParam ---
 
@@ -59,8 +57,7 @@ int CZylImageIO::CheckWriteParam(int type, const CWriteParam* p) {
     if (!p || !IsFileFormatSaveable(type)) return 0;
     switch (type) {
         case T::kBmp: return p->m_nBmpBitsPixel == 8 || p->m_nBmpBitsPixel == 24;
-        case T::kFits:
-            return IsFitsType(p->m_nFitsBitsPixel) && IsWriteLevel(static_cast<int>(p->m_nFitsBitsLevel));
+        case T::kFits: return IsFitsType(p->m_nFitsBitsPixel) && IsWriteLevel(static_cast<int>(p->m_nFitsBitsLevel));
         case T::kMutohMtf:
         case T::kMutohBin: return IsWriteLevel(static_cast<int>(p->m_nMutohBitsLevel));
         case T::kSbig: return IsWriteLevel(static_cast<int>(p->m_nSbigBitsLevel));
@@ -110,8 +107,8 @@ int CZylImageIO::SetWriteFitsParam(CZylImage* image, const std::string& path, CW
     if (!ui.askSaveFits || !ui.askSaveFits(*image, choice)) return 0;
     int level = 0;
     if (choice.bitsPixel != DataTypeReal32 && choice.bitsPixel != DataTypeReal64) {
-        level = AskLevel(image, choice.bitsPixel, true, "SaveFitsLevelExpansion", "SaveFitsChangeBitsMode", true,
-                         nullptr);
+        level =
+            AskLevel(image, choice.bitsPixel, true, "SaveFitsLevelExpansion", "SaveFitsChangeBitsMode", true, nullptr);
         if (level < 0) return 0;
     }
     StoreInt("SaveFitsBitsPixel", choice.bitsPixel);
@@ -299,8 +296,8 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
     std::unique_ptr<CImage> copy;
     const ImageDataType target = param->m_nFitsBitsPixel;
     if (target != DataTypeReal32) {
-        const Level level = target == DataTypeReal64 || FitsRaw(image, target, true) ? Level::Raw
-                                                                                     : param->m_nFitsBitsLevel;
+        const Level level =
+            target == DataTypeReal64 || FitsRaw(image, target, true) ? Level::Raw : param->m_nFitsBitsLevel;
         const int code = ConvertCopy(image, target, true, level, window, copy);
         if (code != R::kOk) {
             ShowCodeUnlessQuiet(param, code, "");
@@ -389,8 +386,8 @@ int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, CWrite
     }
     const auto w = lumivex::GetFormatWriters();
     CImage* out = copy ? copy.get() : image;
-    const int code = w.writeSbig ? Guarded([&] { return w.writeSbig(out, path, flags, window, kSaving); })
-                                 : R::kNotSupported;
+    const int code =
+        w.writeSbig ? Guarded([&] { return w.writeSbig(out, path, flags, window, kSaving); }) : R::kNotSupported;
     return ShownOrZero(param, code, path);
 }
 
@@ -430,8 +427,8 @@ int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, int sh
         }
     }
     CImage* out = copy ? copy.get() : image;
-    const int code = w.writeSbig ? Guarded([&] { return w.writeSbig(out, path, flags, window, kSaving); })
-                                 : R::kNotSupported;
+    const int code =
+        w.writeSbig ? Guarded([&] { return w.writeSbig(out, path, flags, window, kSaving); }) : R::kNotSupported;
     return ShownOrZero(nullptr, code, path);
 }
 

@@ -103,7 +103,9 @@ inline void StoreInt(const char* name, int value) {
     (void)CRegistry::Write(kSection, name, value, CRegistry::TYPE_INT);
 }
 
-inline void StoreFlag(const char* name, int value) { (void)CRegistry::Write(kSection, name, value ? 1 : 0, CRegistry::TYPE_BOOL); }
+inline void StoreFlag(const char* name, int value) {
+    (void)CRegistry::Write(kSection, name, value ? 1 : 0, CRegistry::TYPE_BOOL);
+}
 
 inline bool IsDataType(int v) { return v == 0 || v == 8 || v == 16 || v == 32 || v == -32 || v == -64; }
 inline bool IsFitsType(int v) { return v == 8 || v == 16 || v == 32 || v == -32 || v == -64; }
@@ -137,7 +139,9 @@ inline ImageDataType StoredFitsType(const CImage* image) {
 
 // --- Checks, conversion, records ---
 
-inline bool IsUsable(const CImage* image, const std::string& path) { return image && !image->IsEmpty() && !path.empty(); }
+inline bool IsUsable(const CImage* image, const std::string& path) {
+    return image && !image->IsEmpty() && !path.empty();
+}
 
 // The option-set writers' input check: code 5 without a file name.
 inline bool CheckInput(const CImage* image, const std::string& path, const CWriteParam* param, int type) {
@@ -150,7 +154,8 @@ inline void MeasurePlanes(const CImage* image, std::vector<double>& mins, std::v
     const int planes = std::max(image->GetPlanes(), 1);
     mins.resize(static_cast<std::size_t>(planes));
     maxs.resize(static_cast<std::size_t>(planes));
-    for (int p = 0; p < planes; ++p) image->GetMinMax(p, &mins[static_cast<std::size_t>(p)], &maxs[static_cast<std::size_t>(p)]);
+    for (int p = 0; p < planes; ++p)
+        image->GetMinMax(p, &mins[static_cast<std::size_t>(p)], &maxs[static_cast<std::size_t>(p)]);
 }
 
 inline bool FitsRaw(const CImage* image, ImageDataType target, bool sign) {
@@ -160,8 +165,8 @@ inline bool FitsRaw(const CImage* image, ImageDataType target, bool sign) {
 }
 
 // The conversion question: the level, or -1 when the user cancelled.
-inline int AskLevel(const CImage* image, ImageDataType target, bool sign, const char* expansionName, const char* modeName,
-             bool askAllowed, WaitCursor* cursor) {
+inline int AskLevel(const CImage* image, ImageDataType target, bool sign, const char* expansionName,
+                    const char* modeName, bool askAllowed, WaitCursor* cursor) {
     if (FitsRaw(image, target, sign)) return 0;
     const int expansion = ReadIntIn(expansionName, -1, IsLevelExpansion);
     if (expansion >= 0) return expansion;
@@ -178,7 +183,7 @@ inline int AskLevel(const CImage* image, ImageDataType target, bool sign, const 
 
 // A converted copy of the image in `out`; 0 or code 6.
 inline int ConvertCopy(CImage* image, ImageDataType type, bool sign, Level level, Window window,
-                std::unique_ptr<CImage>& out) {
+                       std::unique_ptr<CImage>& out) {
     try {
         auto copy = std::make_unique<CImage>();
         if (!copy->ChangeBits(image, type, sign, level, window, kConverting)) return R::kNoMemory;
@@ -282,7 +287,6 @@ inline int ShownOrZero(const CWriteParam* param, int code, const std::string& pa
     if (code != R::kOk) ShowCodeUnlessQuiet(param, code, path);
     return code == R::kOk ? 1 : 0;
 }
-
 
 inline bool IsTiffCompress(int v) { return v >= 0 && v <= 2; }
 inline bool IsByteOrder(int v) { return v == 0 || v == 1; }
