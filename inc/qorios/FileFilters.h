@@ -47,6 +47,23 @@ QORIOS_EXPORT bool SaveExtensionMatches(const std::string& filter, int index, st
 // unknown).
 QORIOS_EXPORT int SaveNameRefusal(std::string_view name);
 
+// The save dialog's answer to OK for the typed path with entry `entry`
+// selected: stay with a message (3164 no name, 3165, 3166), stay with the
+// entry's extension put on a name that had none, ask before overwriting an
+// existing file (when the dialog asks itself), or accept `path` (its
+// extension replaced by the entry's when it does not match).
+struct SaveNameCheck {
+    enum Action { kStayWithMessage, kStayWithName, kAskOverwrite, kAccept } action = kAccept;
+    int messageId = 0;
+    std::string path;
+};
+QORIOS_EXPORT SaveNameCheck CheckSaveDialogName(const std::string& filter, int entry, const std::string& typed);
+// After the overwrite question was answered Yes (or not needed): the type
+// check of the final name.
+QORIOS_EXPORT SaveNameCheck CheckSaveDialogType(const std::string& path);
+// "<path> は既に存在しています。\n上書きしますか?"
+QORIOS_EXPORT std::string OverwriteQuestion(const std::string& path);
+
 // The name the save dialog starts from: a proposal whose type cannot be
 // saved gets the extension of the remembered save entry (IO
 // "SaveFilterIndex", 1-based, default the FITS entry).

@@ -195,6 +195,38 @@ int SaveNameRefusal(std::string_view name) {
     return CZylImageIO::IsFileFormatSaveable(type) ? 0 : 3165;
 }
 
+SaveNameCheck CheckSaveDialogName(const std::string& filter, int entry, const std::string& typed) {
+    SaveNameCheck check;
+    const std::string name = CZylImageIO::GetFileName(typed);
+    if (name.empty()) return {SaveNameCheck::kStayWithMessage, 3164, typed};
+    std::string path = typed;
+    std::string ext = CZylImageIO::GetExtension(path);
+    if (ext.empty()) {
+        std::string entryExt;
+        if (FilterIndexToExt(filter, "", entry, entryExt)) {
+            CZylImageIO::SetExtension(path, entryExt);
+            return {SaveNameCheck::kStayWithName, 0, path};
+        }
+    } else if (!SaveExtensionMatches(filter, entry, ext)) {
+        std::string entryExt;
+        if (FilterIndexToExt(filter, "", entry, entryExt)) CZylImageIO::SetExtension(path, entryExt);
+    }
+    check.path = path;
+    if (CZylImageIO::IsFileExist(path)) {
+        check.action = SaveNameCheck::kAskOverwrite;
+        return check;
+    }
+    return CheckSaveDialogType(path);
+}
+
+SaveNameCheck CheckSaveDialogType(const std::string& path) {
+    const int refusal = SaveNameRefusal(path);
+    if (refusal) return {SaveNameCheck::kStayWithMessage, refusal, path};
+    return {SaveNameCheck::kAccept, 0, path};
+}
+
+std::string OverwriteQuestion(const std::string& path) { return path + " は既に存在しています。\n上書きしますか?"; }
+
 int DefaultSaveFilterIndex() { return 1 + GetFilterIndex(SaveImageFilter(), "fts"); }
 
 std::string ProposedSaveName(const std::string& proposal) {

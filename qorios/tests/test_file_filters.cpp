@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -80,6 +82,43 @@ TEST(FileFilters, SaveDialogExtensionTestAndRefusals) {
     EXPECT_EQ(SaveNameRefusal("/d/a."), 3166);
     EXPECT_EQ(SaveNameRefusal("/d/a.st8"), 0);
     EXPECT_EQ(FileFrontText(3165), "指定されたファイル形式では保存できません。");
+}
+
+TEST(FileFilters, SaveDialogAnswersToOk) {
+    const std::string save = SaveImageFilter();
+    const int fits = GetFilterIndex(save, "fts");
+    const int sbig = GetFilterIndex(save, "sbig");
+    const int bmp = GetFilterIndex(save, "bmp");
+    const auto dir = std::filesystem::temp_directory_path() / "lumivex-save-check";
+    std::filesystem::create_directories(dir);
+    const std::string existing = (dir / "old.fts").string();
+    { std::ofstream(existing) << "x"; }
+    struct Case {
+        std::string typed;
+        int entry;
+        SaveNameCheck::Action action;
+        int message;
+        std::string path;
+    };
+    const std::string d = dir.string() + "/";
+    const Case cases[] = {
+        {d, fits, SaveNameCheck::kStayWithMessage, 3164, d},
+        {d + "a", fits, SaveNameCheck::kStayWithName, 0, d + "a.fts"},
+        {d + "a.png", fits, SaveNameCheck::kAccept, 0, d + "a.fts"},
+        {d + "a.123", sbig, SaveNameCheck::kAccept, 0, d + "a.123"},
+        {d + "a.st8", sbig, SaveNameCheck::kAccept, 0, d + "a.st8"},
+        {d + "a.dib", bmp, SaveNameCheck::kStayWithMessage, 3165, d + "a.dib"},
+        {d + "a.", bmp, SaveNameCheck::kStayWithMessage, 3166, d + "a."},
+        {existing, fits, SaveNameCheck::kAskOverwrite, 0, existing},
+    };
+    for (const auto& c : cases) {
+        const SaveNameCheck r = CheckSaveDialogName(save, c.entry, c.typed);
+        EXPECT_EQ(r.action, c.action) << c.typed;
+        EXPECT_EQ(r.messageId, c.message) << c.typed;
+        EXPECT_EQ(r.path, c.path) << c.typed;
+    }
+    EXPECT_EQ(OverwriteQuestion("/a/b.fts"), "/a/b.fts は既に存在しています。\n上書きしますか?");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(FileFilters, ProposalsForUnsaveableNamesAndOpenSettings) {

@@ -1,9 +1,11 @@
 // The seven save option dialogs on the offscreen platform, and the front
 // asking through them.
+#include "qorios/FileFilters.h"
 #include "qorios/FileIoUi.h"
 #include "qorios/ImageWriters.h"
 #include "qorios/WriteParam.h"
 #include "qorios/ZylImageIO.h"
+#include "qorios_dialogs/FileNameDialogs.h"
 #include "qorios_dialogs/LoadDialogs.h"
 #include "qorios_dialogs/SaveDialogs.h"
 
@@ -14,10 +16,14 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
 #include "QtTestMain.h"
+
+#include <filesystem>
+#include <fstream>
 
 using namespace lumivex;
 
@@ -186,6 +192,37 @@ private slots:
         QCOMPARE(t.m_nCompress, 1);
         QCOMPARE(t.m_nBitsPixel, 8);
         QCOMPARE(t.m_nByteOrder, 0);
+    }
+
+    void saveNameDialogCompletesChecksAndAsks() {
+        Messages messages;
+        const std::filesystem::path dir = std::filesystem::path(std::getenv("XDG_CACHE_HOME")).parent_path() / "save";
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "old.fts") << "x";
+        CDlgFileSave d("", SaveImageFilter());
+        d.setDirectory(QString::fromStdString(dir.string()));
+        d.SelectEntry(GetFilterIndex(SaveImageFilter(), "fts"));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(d.NameEdit());
+        // No extension: completed, and the dialog stays for a second OK.
+        d.NameEdit()->setText("a");
+        d.accept();
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.NameEdit()->text(), QString("a.fts"));
+        // A name that exists: the dialog's own question; No stays.
+        d.NameEdit()->setText("old.fts");
+        d.accept();
+        QVERIFY(d.isVisible());
+        QCOMPARE(messages.texts.size(), std::size_t{1});
+        QCOMPARE(messages.texts[0], OverwriteQuestion((dir / "old.fts").string()));
+        // Picking another entry gives the name that entry's extension.
+        d.NameEdit()->setText("b.fts");
+        d.SelectEntry(GetFilterIndex(SaveImageFilter(), "png"));
+        QCOMPARE(d.NameEdit()->text(), QString("b.png"));
+        d.accept();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.Chosen(), (dir / "b.png").string());
     }
 
     void frontAsksThroughTheDialogs() {
