@@ -15,7 +15,9 @@
 
 #include <string>
 
+class CImage;
 class QButtonGroup;
+class QImage;
 
 namespace lumivex {
 
@@ -165,5 +167,13 @@ private:
 };
 
 QORIOS_DIALOGS_EXPORT void InstallFileWriteDialogs();
+
+// The clipboard writer until the clipboard library provides its own: a
+// 24-bit picture of the display values (each plane's level window onto
+// 0 ... 255; one plane shown grey) on the system clipboard. Leaves the
+// other writers as they are.
+QORIOS_DIALOGS_EXPORT void InstallClipboardWriter();
+// That picture.
+QORIOS_DIALOGS_EXPORT QImage DisplayImageOf(const CImage& image);
 
 }  // namespace lumivex
