@@ -35,6 +35,20 @@ private:
     std::string chosen_;
 };
 
+// Choosing a folder to save into (default name "Folder"): an existing folder
+// is accepted after a question, a new one is created first.
+class QORIOS_DIALOGS_EXPORT CDlgSaveFolder : public CQorFileDialog {
+    Q_OBJECT
+public:
+    explicit CDlgSaveFolder(QWidget* parent = nullptr);
+    const std::string& Chosen() const noexcept { return chosen_; }
+    QLineEdit* NameEdit() const;
+    void accept() override;
+
+private:
+    std::string chosen_;
+};
+
 // The save name: `path` holds the proposal and receives the chosen path.
 // 1 when chosen.
 QORIOS_DIALOGS_EXPORT int GetSaveImageFileName(std::string& path);

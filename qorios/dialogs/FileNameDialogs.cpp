@@ -89,6 +89,35 @@ void CDlgFileSave::accept() {
     QDialog::accept();
 }
 
+CDlgSaveFolder::CDlgSaveFolder(QWidget* parent) : CQorFileDialog(false, "", "Folder", 0, "", parent) {
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setOption(QFileDialog::DontConfirmOverwrite, true);
+    setLabelText(QFileDialog::FileName, QString::fromUtf8("フォルダ名："));
+    setLabelText(QFileDialog::FileType, QString());
+}
+
+QLineEdit* CDlgSaveFolder::NameEdit() const { return findChild<QLineEdit*>("fileNameEdit"); }
+
+void CDlgSaveFolder::accept() {
+    QLineEdit* edit = NameEdit();
+    const std::string text = edit ? edit->text().toStdString() : std::string();
+    if (text.empty()) {
+        (void)FileIoMessage("保存するフォルダ名を指定してください。", MB_ICONINFORMATION);
+        return;
+    }
+    const std::string path = text.front() == '/' ? text : directory().absolutePath().toStdString() + "/" + text;
+    if (CZylImageIO::IsDirectoryExist(path)) {
+        if (FileIoMessage(path + " は既に存在しています。\nこのフォルダ内にコピーしますか？",
+                          MB_YESNO | MB_ICONWARNING) != IDYES)
+            return;
+    } else if (!CZylImageIO::CreateDirectoryW(path)) {
+        (void)FileIoMessage("フォルダ " + path + " を作成できません。", MB_ICONWARNING);
+        return;
+    }
+    chosen_ = path;
+    QDialog::accept();
+}
+
 int GetSaveImageFileName(std::string& path) {
     const std::string filter = SaveImageFilter();
     const std::string proposal = ProposedSaveName(path);

@@ -227,6 +227,35 @@ private slots:
         QCOMPARE(d.Chosen(), (dir / "b.png").string());
     }
 
+    void saveFolderCreatesOrAsks() {
+        Messages messages;
+        const std::filesystem::path dir =
+            std::filesystem::path(std::getenv("XDG_CACHE_HOME")).parent_path() / "folders";
+        std::filesystem::create_directories(dir / "there");
+        CDlgSaveFolder d;
+        d.setDirectory(QString::fromStdString(dir.string()));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.NameEdit()->setText("");
+        d.accept();
+        QCOMPARE(messages.texts.back(), std::string("保存するフォルダ名を指定してください。"));
+        d.NameEdit()->setText("there");
+        d.accept();  // the question answered with OK, not Yes: stays
+        QVERIFY(d.isVisible());
+        QCOMPARE(messages.texts.back(),
+                 (dir / "there").string() + " は既に存在しています。\nこのフォルダ内にコピーしますか？");
+        // A file in the way cannot become a folder.
+        std::ofstream(dir / "file") << "x";
+        d.NameEdit()->setText("file");
+        d.accept();
+        QCOMPARE(messages.texts.back(), "フォルダ " + (dir / "file").string() + " を作成できません。");
+        d.NameEdit()->setText("new");
+        d.accept();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QVERIFY(std::filesystem::is_directory(dir / "new"));
+        QCOMPARE(d.Chosen(), (dir / "new").string());
+    }
+
     void clipboardGetsTheDisplayValues() {
         InstallClipboardWriter();
         auto manager = CVmManager::Create(CVmManagerConfiguration::DefaultConfiguration());
