@@ -29,6 +29,7 @@
 #include <string_view>
 
 class CReadParam;
+class CWriteParam;
 class CZylImage;
 
 // The image-file type codes: one plain int, 0 to 31.
@@ -295,4 +296,65 @@ public:
     // The Fujifilm format check: 1 readable, 0 not, 24 helper missing.
     static int CheckRawHelperFormat(const std::string& path);
     static int IsReadableByHelper(const std::string& path);
+    // --- Write dispatch ---
+    //
+    // Two families. The option-set family takes a CWriteParam (WriteParam.h):
+    // a caller fills it or lets the front ask (m_bShowDialog), and
+    // m_bQuiet makes every failure silent. The plain family takes a
+    // show-dialog flag: with it each writer shows its option dialog, without
+    // it the options come from section IO or, with "SaveRegFileFormat" off,
+    // from the format the image was read from; its failures are always shown.
+    // Results are 1 written (or options set), 0 not.
+    //
+    // The image given is never converted: a format that needs another pixel
+    // type writes a converted copy. A successful write records the file name
+    // and the format text in the image (an SBIG write records nothing); a
+    // failed one leaves the target file and the image's records as they were.
+    // A stored option value outside its set counts as missing.
+
+    static int WriteImageFile(CZylImage* image, const std::string& path, CWriteParam* param);
+    static int WriteImageFile(CZylImage* image, const std::string& path, int showDialog);
+    // Without dialogs; the pixel type applies to FITS only.
+    static int WriteImageFileBpp(CZylImage* image, const std::string& path, ImageDataType type);
+    // Asks for the options of the name's type (1 with nothing asked for a
+    // type without options).
+    static int SetWriteImageParam(CZylImage* image, const std::string& path, CWriteParam* param);
+    static int SetWriteFitsParam(CZylImage* image, const std::string& path, CWriteParam* param);
+    static int SetWriteMutohParam(CZylImage* image, const std::string& path, CWriteParam* param);
+    static int SetWriteSbigParam(CZylImage* image, const std::string& path, CWriteParam* param);
+    static int SetWriteTiffParam(CZylImage* image, const std::string& path, CWriteParam* param);
+    static int SetWriteJpegParam(CZylImage* image, const std::string& path, CWriteParam* param);
+    static int SetWriteBmpParam(CZylImage* image, const std::string& path, CWriteParam* param);
+    static int SetWritePngParam(CZylImage* image, const std::string& path, CWriteParam* param);
+    static int SetWriteGifParam(CZylImage* image, const std::string& path, CWriteParam* param);
+    // 1 when the type is saveable and the options are valid for it.
+    static int CheckWriteParam(int type, const CWriteParam* param);
+    // 2 when every plane's level gamma is exactly 1, else 3.
+    static ImageChangeBitsLevel GetBitsLevel(const CImage* image);
+    static int WriteClipboard(CZylImage* image);
+    static int WriteClipboard(CZylImage* image, CWriteParam* param);
+
+    // The format writers, option-set and plain forms.
+    static int WriteFitsFile(CZylImage* image, const std::string& path, CWriteParam* param);
+    static int WriteFitsFile(CImage* image, const std::string& path, int showDialog);
+    static int WriteFitsFile(CImage* image, const std::string& path, int showDialog, ImageDataType type);
+    static int WriteSbigFile(CZylImage* image, const std::string& path, CWriteParam* param);
+    static int WriteSbigFile(CZylImage* image, const std::string& path, int showDialog);
+    // Kind 1 MTF, 0 BIN.
+    static int WriteMutohFile(CZylImage* image, const std::string& path, int kind, CWriteParam* param);
+    static int WriteMutohFile(CImage* image, const std::string& path, int kind, int showDialog);
+    static int WriteTiffFile(CZylImage* image, const std::string& path, CWriteParam* param);
+    static int WriteTiffFile(CZylImage* image, const std::string& path, int showDialog);
+    static int WriteJpegFile(CZylImage* image, const std::string& path, CWriteParam* param);
+    static int WriteJpegFile(CZylImage* image, const std::string& path, int showDialog);
+    static int WritePngFile(CZylImage* image, const std::string& path, CWriteParam* param);
+    static int WritePngFile(CZylImage* image, const std::string& path, int showDialog);
+    static int WriteBmpFile(CZylImage* image, const std::string& path, CWriteParam* param);
+    static int WriteBmpFile(CZylImage* image, const std::string& path, int showDialog);
+    static int WriteGifFile(CZylImage* image, const std::string& path, CWriteParam* param);
+    static int WriteGifFile(CZylImage* image, const std::string& path, int showDialog);
+
+protected:
+    // Converts (asking only when allowed) and writes FITS of `type`.
+    static int DoWriteFitsFile(CImage* image, const std::string& path, int askAllowed, ImageDataType type);
 };

@@ -182,6 +182,12 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtLoadDialogs>(argc, argv, "qorios-qt"); }
+// The save dialogs' cases (test_save_dialogs.cpp), run after these.
+int RunSaveDialogTests(int argc, char** argv);
+
+int main(int argc, char** argv) {
+    const int load = lumivex::test::RunQtTests<QtLoadDialogs>(argc, argv, "qorios-qt");
+    return RunSaveDialogTests(argc, argv) | load;
+}
 
 #include "test_dialogs.moc"

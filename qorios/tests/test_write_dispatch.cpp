@@ -1,0 +1,654 @@
+// The write half of the file front: the option checks, both dispatch
+// families, FITS through the front against astropy and fitsverify, TIFF and
+// PNG against tiffinfo, pngcheck and Pillow, and what the stand-in writers
+// of the other formats are handed.
+#include "QoriosTestSupport.h"
+
+#include "qorios/ImageWriters.h"
+#include "qorios/WriteParam.h"
+#include "qorios/ZylImageIO.h"
+
+#include "qorcst/MessageBoxModel.h"
+#include "qorimg/ZylImage.h"
+#include "qorpng/Png.h"
+#include "qorreg/Registry.h"
+#include "qortif/Tiff.h"
+
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+namespace {
+
+using namespace qoriostest;
+using Policy = CVmManager::AllocationPolicy;
+using Level = ImageChangeBitsLevel;
+
+// A float image whose pixel i of plane p holds values[i] + 1000 p, with
+// its display window set to the data range.
+std::unique_ptr<CZylImage> FloatImage(const std::shared_ptr<CVmManager>& manager, int w, int h,
+                                      const std::vector<float>& values, int planes = 1) {
+    auto image = std::make_unique<CZylImage>(manager, DataTypeReal32, w, h, planes, 1.0, 0.0, 1);
+    for (int p = 0; p < planes; ++p) {
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<float*>(image->GetVmImage()->GetImageAdr(0, y, p, false, false));
+            for (int x = 0; x < w; ++x) row[x] = values[static_cast<std::size_t>(y * w + x)] + 1000.0f * p;
+        }
+        double mn = 0, mx = 0;
+        image->GetMinMax(p, &mn, &mx);
+        EXPECT_TRUE(image->SetLevel(p, mn, mx, 1.0));
+    }
+    return image;
+}
+
+struct Facts {
+    std::map<std::string, std::string> header;
+    std::vector<double> values;
+};
+
+// The file as astropy ("fits") or Pillow ("image") reads it.
+Facts ReadBack(const fs::path& path, const char* kind) {
+    const auto r = RunPython({Script("read_written.py"), path.string(), kind});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    Facts f;
+    std::istringstream in(r.out);
+    in.imbue(std::locale::classic());
+    std::string line;
+    std::getline(in, line);
+    std::istringstream head(line);
+    std::string k, v;
+    while (head >> k >> v) f.header[k] = v;
+    std::getline(in, line);
+    std::istringstream vals(line);
+    vals.imbue(std::locale::classic());
+    double d;
+    while (vals >> d) f.values.push_back(d);
+    return f;
+}
+
+std::string Tool(const std::vector<std::string>& argv) { return lumivex::test::RunChild(argv).out; }
+
+void ExpectFitsVerifies(const fs::path& path) {
+    const auto r = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", path.string()});
+    EXPECT_NE(r.out.find("OK"), std::string::npos) << r.out;
+}
+
+void SetInt(const char* name, int v) { ASSERT_TRUE(CRegistry::Write("IO", name, v, CRegistry::TYPE_INT)); }
+void SetFlag(const char* name, int v) { ASSERT_TRUE(CRegistry::Write("IO", name, v, CRegistry::TYPE_BOOL)); }
+int GetInt(const char* name, int def) {
+    int v = def;
+    (void)CRegistry::Read("IO", name, def, &v, CRegistry::TYPE_INT);
+    return v;
+}
+
+// Every setting the writers read, back to missing.
+void ClearWriteSettings() {
+    for (const char* n :
+         {"SaveRegFileFormat", "SaveFitsBitsPixel", "SaveFitsLevelExpansion", "SaveFitsChangeBitsMode",
+          "ChangeBitsMode",    "FitsBottomUp",      "SaveTiffBitsPixel",      "SaveTiffCompress",
+          "SaveTiffByteOrder", "SaveJpegQuality",   "SaveJpegProgressive",    "SavePngCompression",
+          "SavePngInterlace",  "SavePngBitPixel",   "SavePngBitDepth",        "SaveGifType",
+          "SaveBmpBits",       "SaveBmpBitsPixel",  "SaveSbigCompression",    "SaveMtfLevelExpansion"}) {
+        (void)CRegistry::Write("IO", n, std::string());
+    }
+}
+
+// What the stand-in writers were handed.
+struct Call {
+    std::string format;
+    std::string path;
+    int value = 0;
+    int flag = 0;
+    ImageDataType type = DataTypeNone;
+};
+
+class WriteFront : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearWriteSettings();
+        dir_ = lumivex::test::MakeTempDir("write");
+        lumivex::FormatWriters w;
+        auto touch = [](const std::string& p) { WriteBytes(p, "x"); };
+        w.writeJpeg = [this, touch](CImage* im, const std::string& p, int q, int prog, auto, auto) {
+            calls_.push_back({"jpeg", p, q, prog, im->GetBitsPixel()});
+            touch(p);
+            return 0;
+        };
+        w.writeGif = [this](CImage* im, const std::string& p, int kind, auto, auto) {
+            calls_.push_back({"gif", p, kind, 0, im->GetBitsPixel()});
+            return 0;
+        };
+        w.writeBmp = [this](CImage* im, const std::string& p, int bits, auto, auto) {
+            calls_.push_back({"bmp", p, bits, 0, im->GetBitsPixel()});
+            return 0;
+        };
+        w.sbigType = [this](const CImage*) { return sbigSubtype_; };
+        w.sbigIsType = [](int subtype, const std::string& ext) { return subtype == 16 ? ext == "ST7" : 1; };
+        w.sbigIsWritable = [](const CImage* im, int subtype) {
+            return subtype != 1 || (im->GetWidth() == 192 && im->GetHeight() == 165);
+        };
+        w.sbigCompression = [](const std::string& format) { return format == "SBIG compressed" ? 1 : 0; };
+        w.writeSbig = [this](CImage* im, const std::string& p, unsigned subtype, auto, auto) {
+            calls_.push_back({"sbig", p, static_cast<int>(subtype), 0, im->GetBitsPixel()});
+            return 0;
+        };
+        w.writeMutoh = [this](CImage* im, const std::string& p, int kind) {
+            calls_.push_back({"mutoh", p, kind, im->IsSigned() ? 1 : 0, im->GetBitsPixel()});
+            return mutohCode_;
+        };
+        w.writeClipboard = [this](CImage* im, auto, auto) {
+            calls_.push_back({"clipboard", "", 0, 0, im->GetBitsPixel()});
+            return 0;
+        };
+        lumivex::SetFormatWriters(std::move(w));
+    }
+    void TearDown() override {
+        lumivex::SetFormatWriters({});
+        lumivex::SetFileWriteUi({});
+        ClearWriteSettings();
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    CapturedMessages ui_;
+    fs::path dir_;
+    std::vector<Call> calls_;
+    int sbigSubtype_ = 16;
+    int mutohCode_ = 0;
+    std::shared_ptr<CVmManager> manager_ = MakeManager(Policy::PerPlane);
+};
+
+// --- Options ---
+
+TEST(WriteParam, DefaultsAndTheValidSetOfEveryType) {
+    const CWriteParam p;
+    EXPECT_EQ(p.m_bShowDialog, 1);
+    EXPECT_EQ(p.m_nFitsBitsPixel, DataTypeReal32);
+    EXPECT_EQ(p.m_nPngCompression, 5);
+    EXPECT_EQ(p.m_nGifType, 2);
+    EXPECT_EQ(p.m_nBmpBitsPixel, SourceTypeInt24);
+    // The defaults are valid exactly for the saveable codes.
+    for (int type = -1; type <= 32; ++type) {
+        EXPECT_EQ(CZylImageIO::CheckWriteParam(type, &p), CZylImageIO::IsFileFormatSaveable(type)) << type;
+    }
+    EXPECT_EQ(CZylImageIO::CheckWriteParam(ImageFileType::kFits, nullptr), 0);
+
+    struct Case {
+        int type;
+        void (*spoil)(CWriteParam&);
+    };
+    const Case refused[] = {
+        {ImageFileType::kJpeg, [](CWriteParam& q) { q.m_nJpegQuality = 0; }},
+        {ImageFileType::kJpeg, [](CWriteParam& q) { q.m_nJpegQuality = 11; }},
+        {ImageFileType::kPng, [](CWriteParam& q) { q.m_nPngCompression = 0; }},
+        {ImageFileType::kPng, [](CWriteParam& q) { q.m_nPngCompression = 11; }},
+        {ImageFileType::kPng, [](CWriteParam& q) { q.m_nPngBitsPixel = 12; }},
+        {ImageFileType::kFits, [](CWriteParam& q) { q.m_nFitsBitsLevel = Level::CookedGmm; }},
+        {ImageFileType::kFits, [](CWriteParam& q) { q.m_nFitsBitsPixel = static_cast<ImageDataType>(12); }},
+        {ImageFileType::kGif, [](CWriteParam& q) { q.m_nGifType = 4; }},
+        {ImageFileType::kTiff, [](CWriteParam& q) { q.m_nTiffCompress = 3; }},
+        {ImageFileType::kTiff, [](CWriteParam& q) { q.m_nTiffByteOrder = 2; }},
+        {ImageFileType::kTiff, [](CWriteParam& q) { q.m_nTiffBitsPixel = 32; }},
+        {ImageFileType::kBmp, [](CWriteParam& q) { q.m_nBmpBitsPixel = SourceTypeInt16; }},
+        {ImageFileType::kMutohMtf, [](CWriteParam& q) { q.m_nMutohBitsLevel = Level::CookedGmm; }},
+        {ImageFileType::kMutohBin, [](CWriteParam& q) { q.m_nMutohBitsLevel = static_cast<Level>(5); }},
+        {ImageFileType::kSbig, [](CWriteParam& q) { q.m_nSbigBitsLevel = Level::CookedGmm; }},
+    };
+    for (const auto& c : refused) {
+        CWriteParam q;
+        c.spoil(q);
+        EXPECT_EQ(CZylImageIO::CheckWriteParam(c.type, &q), 0) << c.type;
+    }
+}
+
+TEST(WriteParam, BitsLevelFollowsTheGammaOfEveryPlane) {
+    const auto manager = MakeManager(Policy::PerPlane);
+    auto image = FloatImage(manager, 2, 1, {0, 1}, 3);
+    EXPECT_EQ(CZylImageIO::GetBitsLevel(image.get()), Level::Cooked);
+    ASSERT_TRUE(image->SetLevelGmm(2, 1.0000001));
+    EXPECT_EQ(CZylImageIO::GetBitsLevel(image.get()), Level::CookedGmm);
+    ASSERT_TRUE(image->SetLevelGmm(2, 1.0));
+    ASSERT_TRUE(image->SetLevelGmm(0, std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_EQ(CZylImageIO::GetBitsLevel(image.get()), Level::CookedGmm);
+}
+
+// --- Dispatch ---
+
+TEST_F(WriteFront, OptionSetFamilyPicksTheWriterAndRefusesSilently) {
+    auto image = FloatImage(manager_, 2, 2, {0, 10, 20, 30});
+    CWriteParam p;
+    p.m_bShowDialog = 0;
+    p.m_nJpegQuality = 9;
+    p.m_bJpegProgressive = 1;
+    p.m_nGifType = 3;
+    p.m_nBmpBitsPixel = SourceTypeInt8;
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("a.jpg"), &p), 1);
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("a.gif"), &p), 1);
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("a.bmp"), &p), 1);
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("a.mtf"), &p), 1);
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("a.bin"), &p), 1);
+    ASSERT_EQ(calls_.size(), 5u);
+    // Quality x 10, an 8-bit copy for JPEG; GIF and BMP get the image as
+    // it is; Mutoh a 16-bit unsigned copy of its kind.
+    EXPECT_EQ(calls_[0].format, "jpeg");
+    EXPECT_EQ(calls_[0].value, 90);
+    EXPECT_EQ(calls_[0].flag, 1);
+    EXPECT_EQ(calls_[0].type, DataTypeInt8);
+    EXPECT_EQ(calls_[1].value, 3);
+    EXPECT_EQ(calls_[1].type, DataTypeReal32);
+    EXPECT_EQ(calls_[2].value, 8);
+    EXPECT_EQ(calls_[3].value, 1);
+    EXPECT_EQ(calls_[3].type, DataTypeInt16);
+    EXPECT_EQ(calls_[3].flag, 0);
+    EXPECT_EQ(calls_[4].value, 0);
+    EXPECT_EQ(image->GetBitsPixel(), DataTypeReal32);  // the caller's image is never converted
+    EXPECT_EQ(image->GetOrgFileFormat(), "Mutoh BIN フォーマット");
+    EXPECT_EQ(image->GetOrgFileName(), Path("a.bin"));
+
+    // Not writable in this family, or options out of range: 0, nothing
+    // written, nothing shown.
+    calls_.clear();
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("a.dib"), &p), 0);
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), "_CLIPBOARD_", &p), 0);
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("a.xyz"), &p), 0);
+    struct Spoilt {
+        const char* name;
+        void (*spoil)(CWriteParam&);
+    };
+    for (const Spoilt& c : {Spoilt{"b.jpg", [](CWriteParam& q) { q.m_nJpegQuality = 0; }},
+                            Spoilt{"b.jpg", [](CWriteParam& q) { q.m_nJpegQuality = 11; }},
+                            Spoilt{"b.gif", [](CWriteParam& q) { q.m_nGifType = 4; }},
+                            Spoilt{"b.png", [](CWriteParam& q) { q.m_nPngCompression = 0; }},
+                            Spoilt{"b.tif", [](CWriteParam& q) { q.m_nTiffCompress = 3; }}}) {
+        CWriteParam q = p;
+        c.spoil(q);
+        EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path(c.name), &q), 0) << c.name;
+        EXPECT_FALSE(fs::exists(Path(c.name)));
+    }
+    CWriteParam fits = p;
+    fits.m_nFitsBitsLevel = Level::CookedGmm;
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("b.fits"), &fits), 0);
+    EXPECT_FALSE(fs::exists(Path("b.fits")));
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(WriteFront, PlainFamilyNamesUnwritableTypesAndWritesDibAsBmp) {
+    auto image = FloatImage(manager_, 2, 2, {0, 10, 20, 30});
+    struct Case {
+        std::string name;
+        int code;
+    };
+    for (const Case& c : {Case{Path("a.ccd"), 17}, Case{Path("a.pcd"), 17}, Case{"_TWAIN_", 17},
+                          Case{Path("a.xyz"), 12}, Case{Path("a.raw"), 12}}) {
+        ui_.messages.clear();
+        EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), c.name, 0), 0) << c.name;
+        ASSERT_EQ(ui_.messages.size(), 1u) << c.name;
+        EXPECT_NE(ui_.messages[0].text.find(lumivex::FileioMessageText(c.code)), std::string::npos);
+        EXPECT_NE(ui_.messages[0].text.find(c.name), std::string::npos);
+    }
+    ui_.messages.clear();
+    SetInt("SaveBmpBits", 8);
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("a.dib"), 0), 1);
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), "_CLIPBOARD_", 0), 1);
+    ASSERT_EQ(calls_.size(), 2u);
+    EXPECT_EQ(calls_[0].format, "bmp");
+    EXPECT_EQ(calls_[0].value, 8);
+    EXPECT_EQ(calls_[1].format, "clipboard");
+    EXPECT_EQ(image->GetOrgFileFormat(), "BMP (無圧縮)");
+    EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(WriteFront, StandInFormatsGetTheirOptionsFromSettingsOrTheSourceFormat) {
+    auto image = FloatImage(manager_, 2, 2, {0, 10, 20, 30});
+    image->SetOrgFileFormat("before");
+    // A kind outside 0-3 reaches the GIF writer and records no format text.
+    SetInt("SaveGifType", 7);
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("k.gif"), 0), 1);
+    EXPECT_EQ(calls_.back().value, 7);
+    EXPECT_EQ(image->GetOrgFileName(), Path("k.gif"));
+    EXPECT_EQ(image->GetOrgFileFormat(), "before");
+    // Source format kept: BMP bits from the source type, JPEG quality still
+    // from the settings.
+    SetFlag("SaveRegFileFormat", 0);
+    SetInt("SaveJpegQuality", 4);
+    image->SetSourceType(SourceTypeInt12);
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("k.bmp"), 0), 1);
+    EXPECT_EQ(calls_.back().value, 12);
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("k.jpg"), 0), 1);
+    EXPECT_EQ(calls_.back().value, 40);
+    EXPECT_EQ(calls_.back().flag, 0);
+    EXPECT_EQ(image->GetOrgFileFormat(), "JPEG");
+    // A damaged stored quality counts as missing.
+    SetInt("SaveJpegQuality", 99);
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("k.jpg"), 0), 1);
+    EXPECT_EQ(calls_.back().value, 70);
+}
+
+TEST_F(WriteFront, SbigChecksCompressionAndNothingRecorded) {
+    auto image = FloatImage(manager_, 4, 2, {0, 1, 2, 3, 4, 5, 6, 7});
+    image->SetOrgFileName(std::string("orig.st7"));
+    image->SetOrgFileFormat("SBIG compressed");
+    // Read compressed, saved without the dialog: compressed again, 16-bit
+    // unsigned, nothing recorded.
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("s.ST7"), 0), 1);
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_EQ(static_cast<unsigned>(calls_[0].value), 0x80000010u);
+    EXPECT_EQ(calls_[0].type, DataTypeInt16);
+    EXPECT_EQ(image->GetOrgFileName(), "orig.st7");
+    EXPECT_EQ(image->GetOrgFileFormat(), "SBIG compressed");
+
+    // Refusals: another subtype's extension, a changed ST-4 image, colour;
+    // the option-set form stays quiet with m_bQuiet.
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("s.ST8"), 0), 0);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text, "読み込んだファイル形式以外のSBIG形式では保存できません。");
+    sbigSubtype_ = 1;
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("s.ST4"), 0), 0);
+    EXPECT_EQ(ui_.messages.back().text, "データ形式が変更されているため、SBIG形式では保存できません。");
+    sbigSubtype_ = 0;
+    CWriteParam p;
+    p.m_bShowDialog = 0;
+    p.m_bQuiet = 1;
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("s.ST7"), &p), 0);
+    EXPECT_EQ(ui_.messages.size(), 2u);
+    sbigSubtype_ = 16;
+    p.m_bSbigCompression = 1;
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("t.ST7"), &p), 1);
+    EXPECT_EQ(static_cast<unsigned>(calls_.back().value), 0x80000010u);
+}
+
+TEST_F(WriteFront, MutohRefusesColourEvenQuietAndAFailureKeepsTheRecords) {
+    auto colour = FloatImage(manager_, 2, 1, {0, 1}, 3);
+    CWriteParam p;
+    p.m_bShowDialog = 0;
+    p.m_bQuiet = 1;
+    EXPECT_EQ(CZylImageIO::WriteImageFile(colour.get(), Path("c.mtf"), &p), 0);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text, "Mutoh形式でカラーイメージを保存することはできません。");
+
+    auto grey = FloatImage(manager_, 2, 1, {0, 1});
+    grey->SetOrgFileName(std::string("old.fits"));
+    grey->SetOrgFileFormat("FITS");
+    mutohCode_ = 2;
+    EXPECT_EQ(CZylImageIO::WriteImageFile(grey.get(), Path("g.mtf"), 0), 0);
+    EXPECT_EQ(grey->GetOrgFileName(), "old.fits");
+    EXPECT_EQ(grey->GetOrgFileFormat(), "FITS");
+    ASSERT_EQ(ui_.messages.size(), 2u);
+    EXPECT_NE(ui_.messages[1].text.find(lumivex::FileioMessageText(2)), std::string::npos);
+}
+
+// --- FITS through the front ---
+
+TEST_F(WriteFront, FitsFromFloatToEachTypeAgainstAstropy) {
+    // Values that fit every integer type are kept as they are.
+    const std::vector<float> values{0.f, 1.f, 100.f, 200.f, 17.f, 3.f};
+    auto image = FloatImage(manager_, 3, 2, values);
+    for (ImageDataType type : {DataTypeInt8, DataTypeInt16, DataTypeInt32, DataTypeReal32, DataTypeReal64}) {
+        CWriteParam p;
+        p.m_bShowDialog = 0;
+        p.m_nFitsBitsPixel = type;
+        const fs::path path = dir_ / ("t" + std::to_string(static_cast<int>(type) + 100) + ".fits");
+        ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), path.string(), &p), 1) << type;
+        ExpectFitsVerifies(path);
+        const Facts f = ReadBack(path, "fits");
+        EXPECT_EQ(f.header.at("bitpix"), std::to_string(static_cast<int>(type)));
+        ASSERT_EQ(f.values.size(), values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            EXPECT_DOUBLE_EQ(f.values[i], values[i]) << type << " " << i;
+        }
+        EXPECT_EQ(image->GetOrgFileFormat(), "FITS");
+        EXPECT_EQ(image->GetOrgFileName(), path.string());
+    }
+    EXPECT_EQ(image->GetBitsPixel(), DataTypeReal32);
+    EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
+    const std::vector<float> values{0.f, 50000.f, 100000.f, 200000.f};
+    auto image = FloatImage(manager_, 2, 2, values);
+    int asked = 0;
+    lumivex::FileWriteUi ui;
+    ui.askChangeBits = [&](int&) { return ++asked, 1; };
+    lumivex::SetFileWriteUi(ui);
+
+    // Without the dialog the stored mode decides and nothing is asked.
+    for (int mode : {0, 1}) {
+        SetInt("ChangeBitsMode", mode);
+        const fs::path path = dir_ / ("m" + std::to_string(mode) + ".fits");
+        ASSERT_EQ(CZylImageIO::WriteImageFileBpp(image.get(), path.string(), DataTypeInt16), 1);
+        ExpectFitsVerifies(path);
+        const Facts f = ReadBack(path, "fits");
+        EXPECT_EQ(f.header.at("bitpix"), "16");
+        const double top = *std::max_element(f.values.begin(), f.values.end());
+        const double bottom = *std::min_element(f.values.begin(), f.values.end());
+        if (mode == 0) {
+            // Clipped: one shift for the whole image, 16 bits' width kept.
+            EXPECT_LT(top, 199000.0);
+            EXPECT_LE(top - bottom, 65535.0);
+        } else {
+            EXPECT_NEAR(top, 200000.0, 200000.0 / 65535.0 * 2);  // compressed into it
+            EXPECT_NEAR(f.values[1], 50000.0, 200000.0 / 65535.0 * 2);
+        }
+    }
+    EXPECT_EQ(asked, 0);
+
+    // -32 and -64 never ask, even when asking is allowed.
+    lumivex::SaveFitsChoice chosen;
+    ui.askSaveFits = [&](const CImage&, lumivex::SaveFitsChoice& c) {
+        c = chosen;
+        return 1;
+    };
+    lumivex::SetFileWriteUi(ui);
+    for (ImageDataType t : {DataTypeReal32, DataTypeReal64}) {
+        chosen.bitsPixel = t;
+        ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("r.fits"), 1), 1);
+        EXPECT_EQ(GetInt("SaveFitsBitsPixel", 0), static_cast<int>(t));
+    }
+    EXPECT_EQ(asked, 0);
+
+    // A stored level expansion converts without asking (by display levels).
+    SetInt("SaveFitsLevelExpansion", 2);
+    chosen.bitsPixel = DataTypeInt16;
+    ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("e.fits"), 1), 1);
+    EXPECT_EQ(asked, 0);
+    const Facts e = ReadBack(dir_ / "e.fits", "fits");
+    EXPECT_NEAR(e.values[3], 200000.0, 200000.0 / 65535.0 * 2);
+}
+
+TEST_F(WriteFront, FitsConversionQuestionStoresTheChoiceAndCancelWritesNothing) {
+    auto image = FloatImage(manager_, 2, 2, {0.f, 50000.f, 100000.f, 200000.f});
+    int shownChoice = -1, answer = 1, ok = 1;
+    lumivex::FileWriteUi ui;
+    ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice& c) {
+        c.bitsPixel = DataTypeInt16;
+        return 1;
+    };
+    ui.askChangeBits = [&](int& choice) {
+        shownChoice = choice;
+        choice = answer;
+        return ok;
+    };
+    lumivex::SetFileWriteUi(ui);
+    SetInt("ChangeBitsMode", 0);
+
+    ok = 0;
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("q.fits"), 1), 0);
+    EXPECT_EQ(shownChoice, 0);
+    EXPECT_FALSE(fs::exists(Path("q.fits")));
+    EXPECT_EQ(GetInt("ChangeBitsMode", 0), 0);
+    EXPECT_TRUE(ui_.messages.empty());
+
+    ok = 1;
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("q.fits"), 1), 1);
+    EXPECT_EQ(GetInt("ChangeBitsMode", 0), 1);
+    const Facts f = ReadBack(dir_ / "q.fits", "fits");
+    EXPECT_NEAR(f.values[3], 200000.0, 200000.0 / 65535.0 * 2);
+
+    // The option-set question keeps its own value.
+    CWriteParam p;
+    answer = 0;
+    ASSERT_EQ(CZylImageIO::SetWriteFitsParam(image.get(), Path("q.fits"), &p), 1);
+    EXPECT_EQ(p.m_nFitsBitsPixel, DataTypeInt16);
+    EXPECT_EQ(p.m_nFitsBitsLevel, Level::Raw);
+    EXPECT_EQ(GetInt("SaveFitsChangeBitsMode", 9), 0);
+    EXPECT_EQ(GetInt("ChangeBitsMode", 0), 1);
+}
+
+TEST_F(WriteFront, FitsKeepsTheSourceTypeAndTreatsDamagedSettingsAsMissing) {
+    auto image = FloatImage(manager_, 2, 1, {3.f, 1000.f});
+    SetFlag("SaveRegFileFormat", 0);
+    struct Case {
+        ImageSourceType source;
+        const char* bitpix;
+    };
+    for (const Case& c : {Case{SourceTypeInt14, "16"}, Case{SourceTypeInt24, "32"}, Case{SourceTypeReal64, "-64"}}) {
+        image->SetSourceType(c.source);
+        ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("s.fits"), 0), 1);
+        EXPECT_EQ(ReadBack(dir_ / "s.fits", "fits").header.at("bitpix"), c.bitpix);
+    }
+    // A stored pixel type outside the set gives the image's own type.
+    SetFlag("SaveRegFileFormat", 1);
+    SetInt("SaveFitsBitsPixel", 12);
+    ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("d.fits"), 0), 1);
+    EXPECT_EQ(ReadBack(dir_ / "d.fits", "fits").header.at("bitpix"), "-32");
+
+    // -32 in an option set means "no conversion": a 16-bit image stays 16.
+    CZylImage sixteen;
+    ASSERT_TRUE(sixteen.ChangeBits(image.get(), DataTypeInt16, true, Level::Raw));
+    CWriteParam p;
+    p.m_bShowDialog = 0;
+    ASSERT_EQ(CZylImageIO::WriteImageFile(&sixteen, Path("n.fits"), &p), 1);
+    ExpectFitsVerifies(dir_ / "n.fits");
+    const Facts f = ReadBack(dir_ / "n.fits", "fits");
+    EXPECT_EQ(f.header.at("bitpix"), "16");
+    EXPECT_DOUBLE_EQ(f.values[1], 1000.0);
+}
+
+TEST_F(WriteFront, FailedWriteKeepsTheFileAndTheRecords) {
+    auto image = FloatImage(manager_, 2, 1, {1.f, 2.f});
+    image->SetOrgFileName(std::string("old.fits"));
+    image->SetOrgFileFormat("FITS");
+    // A folder that does not exist, and a target that is a folder.
+    const fs::path busy = dir_ / "busy.png";
+    fs::create_directory(busy);
+    for (const std::string& target : {Path("none/x.fits"), Path("none/x.tif"), busy.string()}) {
+        ui_.messages.clear();
+        EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), target, 0), 0) << target;
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_NE(ui_.messages[0].text.find(target), std::string::npos);
+        EXPECT_EQ(image->GetOrgFileName(), "old.fits");
+        EXPECT_EQ(image->GetOrgFileFormat(), "FITS");
+    }
+    EXPECT_TRUE(fs::is_directory(busy));
+    EXPECT_FALSE(fs::exists(dir_ / "none"));
+    // Quiet option sets show nothing.
+    ui_.messages.clear();
+    CWriteParam p;
+    p.m_bShowDialog = 0;
+    p.m_bQuiet = 1;
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("none/y.fits"), &p), 0);
+    EXPECT_TRUE(ui_.messages.empty());
+}
+
+// --- TIFF and PNG through the front ---
+
+TEST_F(WriteFront, TiffOptionSetAgainstTiffinfoAndPillow) {
+    auto image = FloatImage(manager_, 3, 1, {0.f, 500.f, 1000.f});
+    CWriteParam p;
+    p.m_bShowDialog = 0;
+    p.m_nTiffBitsPixel = 16;
+    p.m_nTiffCompress = 1;
+    p.m_nTiffByteOrder = 1;
+    const fs::path path = dir_ / "o.tif";
+    ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), path.string(), &p), 1);
+    const std::string info = Tool({"/usr/bin/tiffinfo", path.string()});
+    EXPECT_NE(info.find("Bits/Sample: 16"), std::string::npos) << info;
+    EXPECT_NE(info.find("Compression Scheme: LZW"), std::string::npos) << info;
+    EXPECT_EQ(Slurp(path).substr(0, 2), "MM");
+    EXPECT_EQ(image->GetOrgFileFormat(), CTiff::GetFileFormatString(5, 0x4D4D));
+    // By display levels: the window onto the whole 16-bit range.
+    const Facts f = ReadBack(path, "image");
+    ASSERT_EQ(f.values.size(), 3u);
+    EXPECT_EQ(f.values[0], 0);
+    EXPECT_EQ(f.values[2], 65535);
+    EXPECT_NEAR(f.values[1], 32767, 2);
+}
+
+TEST_F(WriteFront, TiffPlainKeepsTheSourceFormat) {
+    auto image = FloatImage(manager_, 2, 1, {10.f, 9000.f});
+    image->SetSourceType(SourceTypeInt14);
+    image->SetOrgFileFormat(CTiff::GetFileFormatString(32773, 0x4949));
+    SetFlag("SaveRegFileFormat", 0);
+    const fs::path path = dir_ / "k.tif";
+    ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), path.string(), 0), 1);
+    const std::string info = Tool({"/usr/bin/tiffinfo", path.string()});
+    EXPECT_NE(info.find("Bits/Sample: 16"), std::string::npos) << info;
+    EXPECT_NE(info.find("PackBits"), std::string::npos) << info;
+    EXPECT_EQ(Slurp(path).substr(0, 2), "II");
+}
+
+TEST_F(WriteFront, PngAgainstPngcheckAndPillow) {
+    auto image = FloatImage(manager_, 4, 2, {0, 1, 2, 3, 4, 5, 6, 7}, 3);
+    CWriteParam p;
+    p.m_bShowDialog = 0;
+    p.m_nPngBitsPixel = 16;
+    p.m_bPngInterlace = 1;
+    p.m_nPngCompression = 10;
+    const fs::path path = dir_ / "o.png";
+    ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), path.string(), &p), 1);
+    const std::string check = Tool({"/usr/bin/pngcheck", "-v", path.string()});
+    EXPECT_NE(check.find("48-bit RGB"), std::string::npos) << check;
+    EXPECT_NE(check.find("interlaced"), std::string::npos) << check;
+    EXPECT_NE(check.find("maximum compression"), std::string::npos) << check;
+    EXPECT_NE(check.find("No errors"), std::string::npos) << check;
+    EXPECT_EQ(image->GetOrgFileFormat(), "PNG");
+    const Facts f = ReadBack(path, "image");
+    EXPECT_EQ(f.header.at("width"), "4");
+    EXPECT_EQ(f.header.at("height"), "2");
+
+    // The plain family: SavePngCompression 10 is zlib level 9 as well, 8 bits
+    // by SavePngBitDepth 0.
+    SetInt("SavePngCompression", 10);
+    ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("p.png"), 0), 1);
+    const std::string plain = Tool({"/usr/bin/pngcheck", "-v", Path("p.png")});
+    EXPECT_NE(plain.find("24-bit RGB"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("maximum compression"), std::string::npos) << plain;
+    const Facts g = ReadBack(Path("p.png"), "image");
+    ASSERT_EQ(g.values.size(), 24u);
+    EXPECT_EQ(g.header.at("mode"), "RGB");
+    EXPECT_EQ(g.values[0], 0);
+    EXPECT_EQ(g.values[21], 255);
+}
+
+TEST_F(WriteFront, PngOptionDialogKeepsItsScaleAndTheWriteAfterOkSucceeds) {
+    auto image = FloatImage(manager_, 2, 1, {0.f, 1.f});
+    SetInt("SavePngCompression", 1);
+    int shown = -1;
+    lumivex::FileWriteUi ui;
+    ui.askSavePng = [&](lumivex::SavePngChoice& c) {
+        shown = c.compression;
+        return 1;
+    };
+    lumivex::SetFileWriteUi(ui);
+    CWriteParam p;
+    ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("d.png"), &p), 1);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(GetInt("SavePngCompression", 0), 1);
+    EXPECT_EQ(p.m_nPngCompression, 1);
+    EXPECT_TRUE(fs::exists(Path("d.png")));
+
+    // Cancel stores nothing and changes no option.
+    ui.askSavePng = [](lumivex::SavePngChoice& c) {
+        c.compression = 8;
+        return 0;
+    };
+    lumivex::SetFileWriteUi(ui);
+    CWriteParam q;
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("e.png"), &q), 0);
+    EXPECT_EQ(q.m_nPngCompression, 5);
+    EXPECT_EQ(GetInt("SavePngCompression", 0), 1);
+    EXPECT_FALSE(fs::exists(Path("e.png")));
+}
+
+}  // namespace

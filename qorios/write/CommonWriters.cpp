@@ -1,0 +1,264 @@
+// The front's TIFF, JPEG, PNG, BMP and GIF writers.
+#include "WriteSupport.h"
+
+#include "qorios/ImageWriters.h"
+#include "qorios/WriteParam.h"
+#include "qorios/ZylImageIO.h"
+
+#include "qorimg/ZylImage.h"
+
+#include "qorpng/Png.h"
+#include "qortif/Tiff.h"
+
+#include <algorithm>
+
+using namespace lumivex::write;
+
+namespace {
+
+// The option-set procedure: convert when the data type differs, write,
+// record.
+//
+// The PNG writer writes physical values; a converted copy carries the scale
+// that maps its display-level values back to the data, so `storedValues`
+// drops it and the file holds the mapped values.
+template <class Call>
+int OptionSetWrite(CZylImage* image, const std::string& path, const CWriteParam* param, ImageDataType target,
+                   Level level, Call write, const std::string& format, bool recordFormat = true,
+                   bool storedValues = false) {
+    const Window window = MainWindow();
+    std::unique_ptr<CImage> copy;
+    if (target != DataTypeNone && image->GetBitsPixel() != target) {
+        const int code = ConvertCopy(image, target, false, level, window, copy);
+        if (code != R::kOk) {
+            ShowCodeUnlessQuiet(param, code, "");
+            return 0;
+        }
+        if (storedValues) {
+            copy->SetBscale(1.0);
+            copy->SetBzero(0.0);
+        }
+    }
+    CImage* out = copy ? copy.get() : image;
+    const int code = Guarded([&] { return write(out, window); });
+    if (code == R::kOk) RecordSaved(image, path, recordFormat ? format.c_str() : nullptr);
+    return ShownOrZero(param, code, path);
+}
+
+// The plain procedure: the wait cursor, and every message shown.
+template <class Call>
+int PlainWrite(CZylImage* image, const std::string& path, ImageDataType target, Level level, Call write,
+               const std::string& format, bool recordFormat = true, bool storedValues = false) {
+    WaitCursor cursor;
+    return OptionSetWrite(image, path, nullptr, target, level, write, format, recordFormat, storedValues);
+}
+
+int OwnTiffType(const CImage* image) {
+    // The image's type as a TIFF sample type; one outside the list cannot
+    // equal a target.
+    const int t = image->GetBitsPixel();
+    return t == 8 || t == 16 || t == 32 || t == -32 || t == -64 ? t : 0;
+}
+
+}  // namespace
+
+// --- TIFF ---
+
+int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, CWriteParam* param) {
+    if (!CheckInput(image, path, param, T::kTiff)) return 0;
+    const int compress = param->m_nTiffCompress, order = param->m_nTiffByteOrder;
+    return OptionSetWrite(
+        image, path, param, static_cast<ImageDataType>(param->m_nTiffBitsPixel), Level::Cooked,
+        [&](CImage* out, Window w) { return CTiff::Write(out, path, compress, order, w, kSaving); },
+        CTiff::GetFileFormatString(TiffTag(compress), TiffMark(order)));
+}
+
+int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, int showDialog) {
+    if (!IsUsable(image, path)) return 0;
+    int bits = 8, compress = 0, order = 0;
+    if (showDialog) {
+        const auto ui = lumivex::GetFileWriteUi();
+        lumivex::SaveTiffChoice c{ReadIntIn("SaveTiffBitsPixel", 8, IsEightOrSixteen),
+                                  ReadIntIn("SaveTiffCompress", 0, IsTiffCompress),
+                                  ReadIntIn("SaveTiffByteOrder", 0, IsByteOrder)};
+        if (!ui.askSaveTiff || !ui.askSaveTiff(c)) return 0;
+        StoreInt("SaveTiffBitsPixel", c.bitsPixel);
+        StoreInt("SaveTiffCompress", c.compress);
+        StoreInt("SaveTiffByteOrder", c.byteOrder);
+        bits = c.bitsPixel, compress = c.compress, order = c.byteOrder;
+    } else if (ReadFlag("SaveRegFileFormat", 1)) {
+        bits = ReadIntIn("SaveTiffBitsPixel", 8, [](int v) { return IsSourceType(v) && v != 0; });
+        compress = ReadIntIn("SaveTiffCompress", 0, IsTiffCompress);
+        order = ReadIntIn("SaveTiffByteOrder", 0, IsByteOrder);
+    } else {
+        bits = image->GetSourceType();
+        compress = CTiff::GetCompressionType(image->GetOrgFileFormat());
+        order = CTiff::GetByteOrderType(image->GetOrgFileFormat());
+    }
+    // An unknown source keeps the image's own type.
+    ImageDataType target = DataTypeNone;
+    if (bits != OwnTiffType(image) && IsSourceType(bits)) target = lumivex::DataTypeOfSourceType(bits);
+    return PlainWrite(
+        image, path, target, CZylImageIO::GetBitsLevel(image),
+        [&](CImage* out, Window w) { return CTiff::Write(out, path, compress, order, w, kSaving); },
+        CTiff::GetFileFormatString(TiffTag(compress), TiffMark(order)));
+}
+
+// --- PNG ---
+
+int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, CWriteParam* param) {
+    if (!CheckInput(image, path, param, T::kPng)) return 0;
+    const int level = PngLevel(param->m_nPngCompression), interlace = param->m_bPngInterlace ? 1 : 0;
+    const int bits = param->m_nPngBitsPixel;
+    return OptionSetWrite(
+        image, path, param, static_cast<ImageDataType>(bits), Level::Cooked,
+        [&](CImage* out, Window w) { return CPng::Write(out, path, level, interlace, bits, w, kSaving); }, "PNG", true,
+        true);
+}
+
+int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, int showDialog) {
+    if (!IsUsable(image, path)) return 0;
+    int compression = ReadInt("SavePngCompression", 5);
+    int interlace = 0;
+    ImageDataType target = DataTypeInt8;
+    if (showDialog) {
+        const auto ui = lumivex::GetFileWriteUi();
+        lumivex::SavePngChoice c{compression, ReadFlag("SavePngInterlace", 0),
+                                 ReadInt("SavePngBitDepth", 0) != 0 ? 1 : 0};
+        if (!ui.askSavePng || !ui.askSavePng(c)) return 0;
+        StoreInt("SavePngCompression", c.compression);
+        StoreFlag("SavePngInterlace", c.interlace);
+        StoreInt("SavePngBitDepth", c.bits16 ? 1 : 0);
+        compression = c.compression, interlace = c.interlace ? 1 : 0;
+        target = c.bits16 ? DataTypeInt16 : DataTypeInt8;
+    } else if (ReadFlag("SaveRegFileFormat", 1)) {
+        interlace = ReadFlag("SavePngInterlace", 0);
+        target = ReadInt("SavePngBitDepth", 0) != 0 ? DataTypeInt16 : DataTypeInt8;
+    } else {
+        interlace = CPng::GetInterlaceMode(image->GetOrgFileFormat());
+        const int source = image->GetSourceType();
+        // An unknown source is written with 8 bits, PNG's own default.
+        target = IsSourceType(source) && source != 0 ? lumivex::DataTypeOfSourceType(source) : DataTypeInt8;
+    }
+    const int level = PngLevel(compression), bits = PngBitsOf(target);
+    return PlainWrite(
+        image, path, target, CZylImageIO::GetBitsLevel(image),
+        [&](CImage* out, Window w) { return CPng::Write(out, path, level, interlace, bits, w, kSaving); }, "PNG", true,
+        true);
+}
+
+// --- JPEG ---
+
+namespace {
+
+int JpegCall(CImage* out, const std::string& path, int quality, int progressive, Window w) {
+    const auto writers = lumivex::GetFormatWriters();
+    return writers.writeJpeg ? writers.writeJpeg(out, path, quality * 10, progressive, w, kSaving) : R::kNotSupported;
+}
+
+}  // namespace
+
+int CZylImageIO::WriteJpegFile(CZylImage* image, const std::string& path, CWriteParam* param) {
+    if (!CheckInput(image, path, param, T::kJpeg)) return 0;
+    const int quality = param->m_nJpegQuality, progressive = param->m_bJpegProgressive ? 1 : 0;
+    // An 8-bit image is unsigned whatever its flag says.
+    return OptionSetWrite(
+        image, path, param, DataTypeInt8, GetBitsLevel(image),
+        [&](CImage* out, Window w) { return JpegCall(out, path, quality, progressive, w); },
+        lumivex::JpegFormatText(progressive));
+}
+
+int CZylImageIO::WriteJpegFile(CZylImage* image, const std::string& path, int showDialog) {
+    if (!IsUsable(image, path)) return 0;
+    int quality = ReadIntIn("SaveJpegQuality", 7, IsJpegQuality);
+    int progressive = 0;
+    if (showDialog) {
+        const auto ui = lumivex::GetFileWriteUi();
+        lumivex::SaveJpegChoice c{quality, ReadFlag("SaveJpegProgressive", 0)};
+        if (!ui.askSaveJpeg || !ui.askSaveJpeg(c)) return 0;
+        StoreInt("SaveJpegQuality", c.quality);
+        StoreFlag("SaveJpegProgressive", c.progressive);
+        quality = c.quality, progressive = c.progressive ? 1 : 0;
+    } else if (ReadFlag("SaveRegFileFormat", 1)) {
+        progressive = ReadFlag("SaveJpegProgressive", 0);
+    } else {
+        const auto w = lumivex::GetFormatWriters();
+        progressive = w.jpegProgressiveMode && w.jpegProgressiveMode(image->GetOrgFileFormat()) ? 1 : 0;
+    }
+    return PlainWrite(
+        image, path, DataTypeInt8, GetBitsLevel(image),
+        [&](CImage* out, Window w) { return JpegCall(out, path, quality, progressive, w); },
+        lumivex::JpegFormatText(progressive));
+}
+
+// --- BMP ---
+
+namespace {
+
+int BmpCall(CImage* out, const std::string& path, int bits, Window w) {
+    const auto writers = lumivex::GetFormatWriters();
+    return writers.writeBmp ? writers.writeBmp(out, path, bits, w, kSaving) : R::kNotSupported;
+}
+
+}  // namespace
+
+int CZylImageIO::WriteBmpFile(CZylImage* image, const std::string& path, CWriteParam* param) {
+    if (!CheckInput(image, path, param, T::kBmp)) return 0;
+    const int bits = param->m_nBmpBitsPixel;
+    return OptionSetWrite(
+        image, path, param, DataTypeNone, Level::Raw,
+        [&](CImage* out, Window w) { return BmpCall(out, path, bits, w); }, lumivex::BmpFormatText());
+}
+
+int CZylImageIO::WriteBmpFile(CZylImage* image, const std::string& path, int showDialog) {
+    if (!IsUsable(image, path)) return 0;
+    int bits = ReadIntIn("SaveBmpBits", 24, [](int v) { return v == 8 || v == 24; });
+    if (showDialog) {
+        const auto ui = lumivex::GetFileWriteUi();
+        if (!ui.askSaveBmp || !ui.askSaveBmp(bits)) return 0;
+        StoreInt("SaveBmpBits", bits);
+    } else if (!ReadFlag("SaveRegFileFormat", 1)) {
+        bits = BmpBitsOfSource(image->GetSourceType());
+    }
+    return PlainWrite(
+        image, path, DataTypeNone, Level::Raw, [&](CImage* out, Window w) { return BmpCall(out, path, bits, w); },
+        lumivex::BmpFormatText());
+}
+
+// --- GIF ---
+
+namespace {
+
+int GifCall(CImage* out, const std::string& path, int kind, Window w) {
+    const auto writers = lumivex::GetFormatWriters();
+    return writers.writeGif ? writers.writeGif(out, path, kind, w, kSaving) : R::kNotSupported;
+}
+
+int GifWrite(CZylImage* image, const std::string& path, const CWriteParam* param, int kind) {
+    const char* text = lumivex::GifFormatText(kind);
+    return OptionSetWrite(
+        image, path, param, DataTypeNone, Level::Raw,
+        [&](CImage* out, Window w) { return GifCall(out, path, kind, w); }, text ? text : "", text != nullptr);
+}
+
+}  // namespace
+
+int CZylImageIO::WriteGifFile(CZylImage* image, const std::string& path, CWriteParam* param) {
+    if (!CheckInput(image, path, param, T::kGif)) return 0;
+    return GifWrite(image, path, param, param->m_nGifType);
+}
+
+int CZylImageIO::WriteGifFile(CZylImage* image, const std::string& path, int showDialog) {
+    if (!IsUsable(image, path)) return 0;
+    int kind = ReadInt("SaveGifType", 2);
+    if (showDialog) {
+        const auto ui = lumivex::GetFileWriteUi();
+        if (!ui.askSaveGif || !ui.askSaveGif(kind)) return 0;
+        StoreInt("SaveGifType", kind);
+    } else if (!ReadFlag("SaveRegFileFormat", 1)) {
+        const auto w = lumivex::GetFormatWriters();
+        kind = w.gifType ? w.gifType(image->GetOrgFileFormat()) : 0;
+    }
+    WaitCursor cursor;
+    return GifWrite(image, path, nullptr, kind);
+}

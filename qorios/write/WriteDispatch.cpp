@@ -1,0 +1,490 @@
+// The writing half of the file front: dispatch by type code, the option
+// checks and dialogs, the conversion question and the format writers.
+#include "WriteSupport.h"
+
+#include "qorios/ImageWriters.h"
+#include "qorios/WriteParam.h"
+#include "qorios/ZylImageIO.h"
+
+#include "qorios/FileIoUi.h"
+
+#include "qorimg/ImgSupport.h"
+#include "qorimg/ZylImage.h"
+
+#include "qorcim/LumivexException.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorfts/Fits.h"
+#include "qorpng/Png.h"
+#include "qorreg/Registry.h"
+#include "qortif/Tiff.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+using namespace lumivex::write;
+
+namespace {}  // namespace
+
+// --- CWriteParam ---
+
+void CWriteParam::Init() noexcept {
+    m_bQuiet = 0;
+    m_bShowDialog = 1;
+    m_nFitsBitsPixel = DataTypeReal32;
+    m_nFitsBitsLevel = Level::Raw;
+    m_bFitsBottomUp = 0;
+    m_nMutohBitsLevel = Level::Raw;
+    m_nTiffBitsPixel = 8;
+    m_nTiffCompress = 0;
+    m_nTiffByteOrder = 0;
+    m_nJpegQuality = 7;
+    m_bJpegProgressive = 0;
+    m_nBmpBitsPixel = SourceTypeInt24;
+    m_nPngBitsPixel = 8;
+    m_nPngCompression = 5;
+    m_bPngInterlace = 0;
+    m_nGifType = 2;
+    m_bSbigCompression = 0;
+    m_nSbigBitsLevel = Level::Raw;
+}
+
+// --- Options ---
+
+int CZylImageIO::CheckWriteParam(int type, const CWriteParam* p) {
+    if (!p || !IsFileFormatSaveable(type)) return 0;
+    switch (type) {
+        case T::kBmp: return p->m_nBmpBitsPixel == 8 || p->m_nBmpBitsPixel == 24;
+        case T::kFits: return IsFitsType(p->m_nFitsBitsPixel) && IsWriteLevel(static_cast<int>(p->m_nFitsBitsLevel));
+        case T::kMutohMtf:
+        case T::kMutohBin: return IsWriteLevel(static_cast<int>(p->m_nMutohBitsLevel));
+        case T::kSbig: return IsWriteLevel(static_cast<int>(p->m_nSbigBitsLevel));
+        case T::kTiff:
+            return IsEightOrSixteen(p->m_nTiffBitsPixel) && p->m_nTiffCompress >= 0 && p->m_nTiffCompress <= 2 &&
+                   (p->m_nTiffByteOrder == 0 || p->m_nTiffByteOrder == 1);
+        case T::kJpeg: return p->m_nJpegQuality >= 1 && p->m_nJpegQuality <= 10;
+        case T::kGif: return p->m_nGifType >= 0 && p->m_nGifType <= 3;
+        case T::kPng:
+            return IsEightOrSixteen(p->m_nPngBitsPixel) && p->m_nPngCompression >= 1 && p->m_nPngCompression <= 10;
+        default: return 0;
+    }
+}
+
+ImageChangeBitsLevel CZylImageIO::GetBitsLevel(const CImage* image) {
+    const auto& gamma = image->GetLevelGamma();
+    const int planes = image->GetPlanes();
+    for (int p = 0; p < planes; ++p) {
+        // A NaN differs from 1 as any other value does.
+        if (static_cast<std::size_t>(p) >= gamma.size() || !(gamma[static_cast<std::size_t>(p)] == 1.0)) {
+            return Level::CookedGmm;
+        }
+    }
+    return Level::Cooked;
+}
+
+int CZylImageIO::SetWriteImageParam(CZylImage* image, const std::string& path, CWriteParam* param) {
+    switch (GetFileType(path)) {
+        case T::kBmp:
+        case T::kDib: return SetWriteBmpParam(image, path, param);
+        case T::kFits: return SetWriteFitsParam(image, path, param);
+        case T::kMutohMtf:
+        case T::kMutohBin: return SetWriteMutohParam(image, path, param);
+        case T::kSbig: return SetWriteSbigParam(image, path, param);
+        case T::kTiff: return SetWriteTiffParam(image, path, param);
+        case T::kJpeg: return SetWriteJpegParam(image, path, param);
+        case T::kGif: return SetWriteGifParam(image, path, param);
+        case T::kPng: return SetWritePngParam(image, path, param);
+        default: return 1;
+    }
+}
+
+int CZylImageIO::SetWriteFitsParam(CZylImage* image, const std::string& path, CWriteParam* param) {
+    if (!IsUsable(image, path) || !param) return 0;
+    const auto ui = lumivex::GetFileWriteUi();
+    lumivex::SaveFitsChoice choice{StoredFitsType(image)};
+    if (!ui.askSaveFits || !ui.askSaveFits(*image, choice)) return 0;
+    int level = 0;
+    if (choice.bitsPixel != DataTypeReal32 && choice.bitsPixel != DataTypeReal64) {
+        level =
+            AskLevel(image, choice.bitsPixel, true, "SaveFitsLevelExpansion", "SaveFitsChangeBitsMode", true, nullptr);
+        if (level < 0) return 0;
+    }
+    StoreInt("SaveFitsBitsPixel", choice.bitsPixel);
+    param->m_nFitsBitsPixel = choice.bitsPixel;
+    param->m_nFitsBitsLevel = static_cast<Level>(level);
+    param->m_bFitsBottomUp = ReadFlag("FitsBottomUp", 0);
+    return 1;
+}
+
+int CZylImageIO::SetWriteMutohParam(CZylImage* image, const std::string& path, CWriteParam* param) {
+    if (!IsUsable(image, path) || !param) return 0;
+    int level = 0;
+    if (!(image->GetBitsPixel() == DataTypeInt16 && !image->IsSigned())) {
+        level = AskLevel(image, DataTypeInt16, false, "SaveMtfLevelExpansion", "SaveMtfChangeBitsMode", true, nullptr);
+        if (level < 0) return 0;
+    }
+    param->m_nMutohBitsLevel = static_cast<Level>(level);
+    return 1;
+}
+
+int CZylImageIO::SetWriteSbigParam(CZylImage* image, const std::string& path, CWriteParam* param) {
+    if (!IsUsable(image, path) || !param) return 0;
+    const int subtype = SbigChecks(image, path, param->m_bQuiet != 0);
+    if (subtype == 0) return 0;
+    int compress = 0;
+    if (subtype != 1) {
+        const auto ui = lumivex::GetFileWriteUi();
+        lumivex::SaveSbigChoice choice{lumivex::SbigSubtypeText(subtype), ReadFlag("SaveSbigCompression", 0)};
+        if (!ui.askSaveSbig || !ui.askSaveSbig(choice)) return 0;
+        compress = choice.compress ? 1 : 0;
+    }
+    int level = 0;
+    if (!SbigHasTarget(image, subtype)) {
+        level = AskLevel(image, subtype == 1 ? DataTypeInt8 : DataTypeInt16, false, "SaveSbigLevelExpansion",
+                         "SaveSbigChangeBitsMode", true, nullptr);
+        if (level < 0) return 0;
+    }
+    if (subtype != 1) StoreFlag("SaveSbigCompression", compress);
+    param->m_bSbigCompression = compress;
+    param->m_nSbigBitsLevel = static_cast<Level>(level);
+    return 1;
+}
+
+int CZylImageIO::SetWriteTiffParam(CZylImage* image, const std::string& path, CWriteParam* param) {
+    if (!IsUsable(image, path) || !param) return 0;
+    const auto ui = lumivex::GetFileWriteUi();
+    lumivex::SaveTiffChoice c{ReadIntIn("SaveTiffBitsPixel", 8, IsEightOrSixteen),
+                              ReadIntIn("SaveTiffCompress", 0, [](int v) { return v >= 0 && v <= 2; }),
+                              ReadIntIn("SaveTiffByteOrder", 0, [](int v) { return v == 0 || v == 1; })};
+    if (!ui.askSaveTiff || !ui.askSaveTiff(c)) return 0;
+    StoreInt("SaveTiffBitsPixel", c.bitsPixel);
+    StoreInt("SaveTiffCompress", c.compress);
+    StoreInt("SaveTiffByteOrder", c.byteOrder);
+    param->m_nTiffBitsPixel = c.bitsPixel;
+    param->m_nTiffCompress = c.compress;
+    param->m_nTiffByteOrder = c.byteOrder;
+    return 1;
+}
+
+int CZylImageIO::SetWriteJpegParam(CZylImage* image, const std::string& path, CWriteParam* param) {
+    if (!IsUsable(image, path) || !param) return 0;
+    const auto ui = lumivex::GetFileWriteUi();
+    lumivex::SaveJpegChoice c{ReadIntIn("SaveJpegQuality", 7, [](int v) { return v >= 1 && v <= 10; }),
+                              ReadFlag("SaveJpegProgressive", 0)};
+    if (!ui.askSaveJpeg || !ui.askSaveJpeg(c)) return 0;
+    StoreInt("SaveJpegQuality", c.quality);
+    StoreFlag("SaveJpegProgressive", c.progressive);
+    param->m_nJpegQuality = c.quality;
+    param->m_bJpegProgressive = c.progressive ? 1 : 0;
+    return 1;
+}
+
+int CZylImageIO::SetWriteBmpParam(CZylImage* image, const std::string& path, CWriteParam* param) {
+    if (!IsUsable(image, path) || !param) return 0;
+    const auto ui = lumivex::GetFileWriteUi();
+    int bits = ReadIntIn("SaveBmpBitsPixel", 24, [](int v) { return v == 8 || v == 24; });
+    if (!ui.askSaveBmp || !ui.askSaveBmp(bits)) return 0;
+    if (bits != 8 && bits != 24) return 0;
+    StoreInt("SaveBmpBitsPixel", bits);
+    param->m_nBmpBitsPixel = static_cast<ImageSourceType>(bits);
+    return 1;
+}
+
+int CZylImageIO::SetWritePngParam(CZylImage* image, const std::string& path, CWriteParam* param) {
+    if (!IsUsable(image, path) || !param) return 0;
+    const auto ui = lumivex::GetFileWriteUi();
+    // This family keeps the stored value one above the dialog's.
+    lumivex::SavePngChoice c{ReadIntIn("SavePngCompression", 7, [](int v) { return v >= 1 && v <= 10; }) - 1,
+                             ReadFlag("SavePngInterlace", 0), ReadInt("SavePngBitPixel", 8) != 8 ? 1 : 0};
+    if (!ui.askSavePng || !ui.askSavePng(c)) return 0;
+    StoreInt("SavePngCompression", c.compression + 1);
+    StoreFlag("SavePngInterlace", c.interlace);
+    StoreInt("SavePngBitPixel", c.bits16 ? 16 : 8);
+    // The option value is the stored one, so that the write after OK is
+    // within the valid range.
+    param->m_nPngCompression = c.compression + 1;
+    param->m_bPngInterlace = c.interlace ? 1 : 0;
+    param->m_nPngBitsPixel = c.bits16 ? 16 : 8;
+    return 1;
+}
+
+int CZylImageIO::SetWriteGifParam(CZylImage* image, const std::string& path, CWriteParam* param) {
+    if (!IsUsable(image, path) || !param) return 0;
+    const auto ui = lumivex::GetFileWriteUi();
+    int kind = ReadInt("SaveGifType", 2);
+    if (!ui.askSaveGif || !ui.askSaveGif(kind)) return 0;
+    StoreInt("SaveGifType", kind);
+    param->m_nGifType = kind;
+    return 1;
+}
+
+// --- Dispatch ---
+
+int CZylImageIO::WriteImageFile(CZylImage* image, const std::string& path, CWriteParam* param) {
+    if (!param) return 0;
+    if (param->m_bShowDialog && !SetWriteImageParam(image, path, param)) return 0;
+    const int type = GetFileType(path);
+    if (!CheckWriteParam(type, param)) return 0;
+    switch (type) {
+        case T::kBmp: return WriteBmpFile(image, path, param);
+        case T::kFits: return WriteFitsFile(image, path, param);
+        case T::kMutohMtf: return WriteMutohFile(image, path, 1, param);
+        case T::kMutohBin: return WriteMutohFile(image, path, 0, param);
+        case T::kSbig: return WriteSbigFile(image, path, param);
+        case T::kTiff: return WriteTiffFile(image, path, param);
+        case T::kJpeg: return WriteJpegFile(image, path, param);
+        case T::kGif: return WriteGifFile(image, path, param);
+        case T::kPng: return WritePngFile(image, path, param);
+        default: return 0;
+    }
+}
+
+namespace {
+
+// The plain family's dispatch; FITS by `fits`.
+template <class Fits>
+int PlainDispatch(CZylImage* image, const std::string& path, int showDialog, Fits fits) {
+    using IO = CZylImageIO;
+    const int type = IO::GetFileType(path);
+    switch (type) {
+        case T::kBmp:
+        case T::kDib: return IO::WriteBmpFile(image, path, showDialog);
+        case T::kFits: return fits();
+        case T::kMutohMtf: return IO::WriteMutohFile(image, path, 1, showDialog);
+        case T::kMutohBin: return IO::WriteMutohFile(image, path, 0, showDialog);
+        case T::kSbig: return IO::WriteSbigFile(image, path, showDialog);
+        case T::kTiff: return IO::WriteTiffFile(image, path, showDialog);
+        case T::kJpeg: return IO::WriteJpegFile(image, path, showDialog);
+        case T::kGif: return IO::WriteGifFile(image, path, showDialog);
+        case T::kPng: return IO::WritePngFile(image, path, showDialog);
+        case T::kClipboard: return IO::WriteClipboard(image);
+        case T::kBitran:
+        case T::kPhotoCd:
+        case T::kTwain: ShowCode(R::kNotSupported, path); return 0;
+        default: ShowCode(R::kTypeNotHandled, path); return 0;
+    }
+}
+
+}  // namespace
+
+int CZylImageIO::WriteImageFile(CZylImage* image, const std::string& path, int showDialog) {
+    return PlainDispatch(image, path, showDialog, [&] { return WriteFitsFile(image, path, showDialog); });
+}
+
+int CZylImageIO::WriteImageFileBpp(CZylImage* image, const std::string& path, ImageDataType type) {
+    return PlainDispatch(image, path, 0, [&] { return WriteFitsFile(image, path, 0, type); });
+}
+
+int CZylImageIO::WriteClipboard(CZylImage* image) { return WriteClipboard(image, nullptr); }
+
+int CZylImageIO::WriteClipboard(CZylImage* image, CWriteParam* param) {
+    const auto w = lumivex::GetFormatWriters();
+    const int code = !image || image->IsEmpty() ? R::kClipboardFailed
+                     : w.writeClipboard
+                         ? Guarded([&] { return w.writeClipboard(image, MainWindow(), "クリップボードに転送中..."); })
+                         : R::kNotSupported;
+    return ShownOrZero(param, code, "Clipboard");
+}
+
+// --- FITS ---
+
+int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWriteParam* param) {
+    if (!CheckInput(image, path, param, T::kFits)) return 0;
+    const Window window = MainWindow();
+    std::unique_ptr<CImage> copy;
+    const ImageDataType target = param->m_nFitsBitsPixel;
+    if (target != DataTypeReal32) {
+        const Level level =
+            target == DataTypeReal64 || FitsRaw(image, target, true) ? Level::Raw : param->m_nFitsBitsLevel;
+        const int code = ConvertCopy(image, target, true, level, window, copy);
+        if (code != R::kOk) {
+            ShowCodeUnlessQuiet(param, code, "");
+            return 0;
+        }
+    }
+    CImage* out = copy ? copy.get() : image;
+    const int code = Guarded([&] { return CFits::Write(out, path, param->m_bFitsBottomUp, window, kSaving); });
+    if (code == R::kOk) RecordSaved(image, path, "FITS");
+    return ShownOrZero(param, code, path);
+}
+
+int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showDialog) {
+    if (!IsUsable(image, path)) return 0;
+    if (showDialog) {
+        const auto ui = lumivex::GetFileWriteUi();
+        lumivex::SaveFitsChoice choice{StoredFitsType(image)};
+        if (!ui.askSaveFits || !ui.askSaveFits(*image, choice)) return 0;
+        StoreInt("SaveFitsBitsPixel", choice.bitsPixel);
+        return DoWriteFitsFile(image, path, 1, choice.bitsPixel);
+    }
+    ImageDataType target;
+    if (ReadFlag("SaveRegFileFormat", 1)) {
+        target = StoredFitsType(image);
+    } else {
+        const int source = image->GetSourceType();
+        target = IsSourceType(source) ? lumivex::DataTypeOfSourceType(source) : DataTypeNone;
+    }
+    // Without a known type the image keeps its own.
+    if (!IsFitsType(target)) target = image->GetBitsPixel();
+    return DoWriteFitsFile(image, path, 0, target);
+}
+
+int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showDialog, ImageDataType type) {
+    if (showDialog) return WriteFitsFile(image, path, showDialog);
+    if (!IsUsable(image, path)) return 0;
+    return DoWriteFitsFile(image, path, 0, type);
+}
+
+int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int askAllowed, ImageDataType type) {
+    if (!IsUsable(image, path)) return 0;
+    WaitCursor cursor;
+    const Window window = MainWindow();
+    std::unique_ptr<CImage> copy;
+    if (type != DataTypeReal32) {
+        if (!IsFitsType(type)) {
+            ShowCode(R::kWriteError, path);
+            return 0;
+        }
+        int level = 0;
+        if (type != DataTypeReal64) {
+            level = AskLevel(image, type, true, "SaveFitsLevelExpansion", "ChangeBitsMode", askAllowed != 0, &cursor);
+            if (level < 0) return 0;
+        }
+        const int code = ConvertCopy(image, type, true, static_cast<Level>(level), window, copy);
+        if (code != R::kOk) {
+            ShowCode(code, "");
+            return 0;
+        }
+    }
+    const int bottomUp = ReadFlag("FitsBottomUp", 0);
+    CImage* out = copy ? copy.get() : image;
+    const int code = Guarded([&] { return CFits::Write(out, path, bottomUp, window, kSaving); });
+    if (code == R::kOk) RecordSaved(image, path, "FITS");
+    return ShownOrZero(nullptr, code, path);
+}
+
+// --- SBIG ---
+
+int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, CWriteParam* param) {
+    if (!CheckInput(image, path, param, T::kSbig)) return 0;
+    const int subtype = SbigChecks(image, path, param->m_bQuiet != 0);
+    if (subtype == 0) return 0;
+    unsigned flags = static_cast<unsigned>(subtype);
+    if (param->m_bSbigCompression) flags |= kSbigCompressionBit;
+    const Window window = MainWindow();
+    std::unique_ptr<CImage> copy;
+    if (!SbigHasTarget(image, subtype)) {
+        const ImageDataType target = subtype == 1 ? DataTypeInt8 : DataTypeInt16;
+        const Level level = FitsRaw(image, target, false) ? Level::Raw : param->m_nSbigBitsLevel;
+        const int code = ConvertCopy(image, target, false, level, window, copy);
+        if (code != R::kOk) {
+            ShowCodeUnlessQuiet(param, code, "");
+            return 0;
+        }
+    }
+    const auto w = lumivex::GetFormatWriters();
+    CImage* out = copy ? copy.get() : image;
+    const int code =
+        w.writeSbig ? Guarded([&] { return w.writeSbig(out, path, flags, window, kSaving); }) : R::kNotSupported;
+    return ShownOrZero(param, code, path);
+}
+
+int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, int showDialog) {
+    if (!IsUsable(image, path)) return 0;
+    const int subtype = SbigChecks(image, path, false);
+    if (subtype == 0) return 0;
+    const auto w = lumivex::GetFormatWriters();
+    int compress = 0;
+    if (showDialog) {
+        if (subtype != 1) {
+            const auto ui = lumivex::GetFileWriteUi();
+            lumivex::SaveSbigChoice choice{lumivex::SbigSubtypeText(subtype), ReadFlag("SaveSbigCompression", 0)};
+            if (!ui.askSaveSbig || !ui.askSaveSbig(choice)) return 0;
+            StoreFlag("SaveSbigCompression", choice.compress);
+            compress = choice.compress ? 1 : 0;
+        }
+    } else {
+        compress = w.sbigCompression && w.sbigCompression(image->GetOrgFileFormat()) ? 1 : 0;
+    }
+    unsigned flags = static_cast<unsigned>(subtype);
+    if (compress) flags |= kSbigCompressionBit;
+    WaitCursor cursor;
+    const Window window = MainWindow();
+    std::unique_ptr<CImage> copy;
+    if (!SbigHasTarget(image, subtype)) {
+        const ImageDataType target = subtype == 1 ? DataTypeInt8 : DataTypeInt16;
+        int level = 0;
+        if (showDialog) {
+            level = AskLevel(image, target, false, "SaveFitsLevelExpansion", "ChangeBitsMode", true, &cursor);
+            if (level < 0) return 0;
+        }
+        const int code = ConvertCopy(image, target, false, static_cast<Level>(level), window, copy);
+        if (code != R::kOk) {
+            ShowCode(code, path);
+            return 0;
+        }
+    }
+    CImage* out = copy ? copy.get() : image;
+    const int code =
+        w.writeSbig ? Guarded([&] { return w.writeSbig(out, path, flags, window, kSaving); }) : R::kNotSupported;
+    return ShownOrZero(nullptr, code, path);
+}
+
+// --- Mutoh ---
+
+namespace {
+
+int MutohWrite(CImage* image, CImage* out, const std::string& path, int kind, const CWriteParam* param) {
+    const auto w = lumivex::GetFormatWriters();
+    const int code = w.writeMutoh ? Guarded([&] { return w.writeMutoh(out, path, kind); }) : R::kNotSupported;
+    if (code == R::kOk) RecordSaved(image, path, lumivex::MutohFormatText(kind));
+    return ShownOrZero(param, code, path);
+}
+
+bool IsUnsigned16(const CImage* image) { return image->GetBitsPixel() == DataTypeInt16 && !image->IsSigned(); }
+
+}  // namespace
+
+int CZylImageIO::WriteMutohFile(CZylImage* image, const std::string& path, int kind, CWriteParam* param) {
+    if (!CheckInput(image, path, param, T::kMutohMtf)) return 0;
+    // Shown even when quiet: the caller learns why nothing was written.
+    if (image->IsColor()) {
+        ShowText(kMutohColor);
+        return 0;
+    }
+    std::unique_ptr<CImage> copy;
+    if (!IsUnsigned16(image)) {
+        const Level level = FitsRaw(image, DataTypeInt16, false) ? Level::Raw : param->m_nMutohBitsLevel;
+        const int code = ConvertCopy(image, DataTypeInt16, false, level, MainWindow(), copy);
+        if (code != R::kOk) {
+            ShowCodeUnlessQuiet(param, code, "");
+            return 0;
+        }
+    }
+    return MutohWrite(image, copy ? copy.get() : image, path, kind, param);
+}
+
+int CZylImageIO::WriteMutohFile(CImage* image, const std::string& path, int kind, int showDialog) {
+    if (!IsUsable(image, path)) return 0;
+    if (image->IsColor()) {
+        ShowText(kMutohColor);
+        return 0;
+    }
+    WaitCursor cursor;
+    std::unique_ptr<CImage> copy;
+    if (!IsUnsigned16(image)) {
+        int level = 0;
+        if (showDialog) {
+            level = AskLevel(image, DataTypeInt16, false, "SaveFitsLevelExpansion", "ChangeBitsMode", true, &cursor);
+            if (level < 0) return 0;
+        }
+        const int code = ConvertCopy(image, DataTypeInt16, false, static_cast<Level>(level), MainWindow(), copy);
+        if (code != R::kOk) {
+            ShowCode(code, "");
+            return 0;
+        }
+    }
+    return MutohWrite(image, copy ? copy.get() : image, path, kind, nullptr);
+}

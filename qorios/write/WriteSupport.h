@@ -1,0 +1,295 @@
+// Helpers shared by the front's writers: settings, messages, the wait
+// cursor, the conversion question and the converted copy.
+#pragma once
+
+#include "qorios/FileIoUi.h"
+#include "qorios/ImageWriters.h"
+#include "qorios/WriteParam.h"
+#include "qorios/ZylImageIO.h"
+
+#include "qorimg/ImgSupport.h"
+
+#include "qorcim/LumivexException.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorreg/Registry.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace lumivex::write {
+
+namespace T = ImageFileType;
+namespace R = FileIoResult;
+using Level = ImageChangeBitsLevel;
+using Window = lumivex::msg::WindowHandle;
+
+inline constexpr const char* kSaving = "ファイルの保存中...";
+inline constexpr const char* kConverting = "ビット数変換中...";
+inline constexpr const char* kSection = "IO";
+
+inline constexpr const char* kSbigNotSbig = "SBIG形式でないファイルをSBIG形式では保存できません。";
+inline constexpr const char* kSbigOtherType = "読み込んだファイル形式以外のSBIG形式では保存できません。";
+inline constexpr const char* kSbigChanged = "データ形式が変更されているため、SBIG形式では保存できません。";
+inline constexpr const char* kSbigColor = "SBIG形式でカラーイメージを保存することはできません。";
+inline constexpr const char* kMutohColor = "Mutoh形式でカラーイメージを保存することはできません。";
+
+inline constexpr unsigned kSbigCompressionBit = 0x80000000u;
+
+inline Window MainWindow() { return lumivex::img::GetThreadMainWindow(); }
+
+inline void ShowCode(int code, const std::string& path) {
+    lumivex::FileioMsgBox(MainWindow(), code, lumivex::ApplicationName(), path, lumivex::MB_ICONWARNING);
+}
+
+inline void ShowCodeUnlessQuiet(const CWriteParam* param, int code, const std::string& path) {
+    if (!param || !param->m_bQuiet) ShowCode(code, path);
+}
+
+inline void ShowText(const char* text) { (void)lumivex::FileIoMessage(text, lumivex::MB_OK | lumivex::MB_ICONWARNING); }
+
+// The wait cursor while a writer runs, down while a dialog shows.
+class WaitCursor {
+public:
+    WaitCursor() { Set(true); }
+    ~WaitCursor() {
+        if (shown_) Set(false);
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+    void Down() {
+        if (shown_) Set(false);
+    }
+    void Up() {
+        if (!shown_) Set(true);
+    }
+
+private:
+    void Set(bool busy) {
+        shown_ = busy;
+        const auto ui = lumivex::GetFileIoUi();
+        if (ui.waitCursor) ui.waitCursor(busy);
+    }
+    bool shown_ = false;
+};
+
+// --- Settings ---
+
+inline int ReadInt(const char* name, int def) {
+    int value = def;
+    (void)CRegistry::Read(kSection, name, def, &value, CRegistry::TYPE_INT);
+    return value;
+}
+
+// A stored value outside `valid` counts as missing: a damaged setting gives
+// the default rather than a failed save.
+template <class Valid>
+inline int ReadIntIn(const char* name, int def, Valid valid) {
+    const int value = ReadInt(name, def);
+    return valid(value) ? value : def;
+}
+
+inline int ReadFlag(const char* name, int def) {
+    int value = def;
+    (void)CRegistry::Read(kSection, name, def, &value, CRegistry::TYPE_BOOL);
+    return value ? 1 : 0;
+}
+
+inline void StoreInt(const char* name, int value) {
+    // A setting that cannot be stored only loses the remembered choice; the
+    // write itself goes on with the value.
+    (void)CRegistry::Write(kSection, name, value, CRegistry::TYPE_INT);
+}
+
+inline void StoreFlag(const char* name, int value) {
+    (void)CRegistry::Write(kSection, name, value ? 1 : 0, CRegistry::TYPE_BOOL);
+}
+
+inline bool IsDataType(int v) { return v == 0 || v == 8 || v == 16 || v == 32 || v == -32 || v == -64; }
+inline bool IsFitsType(int v) { return v == 8 || v == 16 || v == 32 || v == -32 || v == -64; }
+inline bool IsSourceType(int v) {
+    switch (v) {
+        case 0:
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 12:
+        case 14:
+        case 16:
+        case 24:
+        case 32:
+        case 64:
+        case -32:
+        case -64: return true;
+        default: return false;
+    }
+}
+inline bool IsWriteLevel(int v) { return v == 0 || v == 1 || v == 2 || v == 4; }
+inline bool IsEightOrSixteen(int v) { return v == 8 || v == 16; }
+inline bool IsLevelExpansion(int v) { return v == -1 || IsWriteLevel(v) || v == 3; }
+
+inline ImageDataType StoredFitsType(const CImage* image) {
+    const int own = image->GetBitsPixel();
+    const int stored = ReadIntIn("SaveFitsBitsPixel", own, IsDataType);
+    return static_cast<ImageDataType>(stored);
+}
+
+// --- Checks, conversion, records ---
+
+inline bool IsUsable(const CImage* image, const std::string& path) {
+    return image && !image->IsEmpty() && !path.empty();
+}
+
+// The option-set writers' input check: code 5 without a file name.
+inline bool CheckInput(const CImage* image, const std::string& path, const CWriteParam* param, int type) {
+    if (IsUsable(image, path) && param && CZylImageIO::CheckWriteParam(type, param)) return true;
+    ShowCodeUnlessQuiet(param, R::kWriteError, "");
+    return false;
+}
+
+inline void MeasurePlanes(const CImage* image, std::vector<double>& mins, std::vector<double>& maxs) {
+    const int planes = std::max(image->GetPlanes(), 1);
+    mins.resize(static_cast<std::size_t>(planes));
+    maxs.resize(static_cast<std::size_t>(planes));
+    for (int p = 0; p < planes; ++p)
+        image->GetMinMax(p, &mins[static_cast<std::size_t>(p)], &maxs[static_cast<std::size_t>(p)]);
+}
+
+inline bool FitsRaw(const CImage* image, ImageDataType target, bool sign) {
+    std::vector<double> mins, maxs;
+    MeasurePlanes(image, mins, maxs);
+    return image->IsBitsChangeableRaw(target, mins, maxs, sign);
+}
+
+// The conversion question: the level, or -1 when the user cancelled.
+inline int AskLevel(const CImage* image, ImageDataType target, bool sign, const char* expansionName,
+                    const char* modeName, bool askAllowed, WaitCursor* cursor) {
+    if (FitsRaw(image, target, sign)) return 0;
+    const int expansion = ReadIntIn(expansionName, -1, IsLevelExpansion);
+    if (expansion >= 0) return expansion;
+    int choice = ReadInt(modeName, 0);
+    if (!askAllowed) return choice ? 4 : 0;
+    const auto ui = lumivex::GetFileWriteUi();
+    if (cursor) cursor->Down();
+    const int ok = ui.askChangeBits ? ui.askChangeBits(choice) : 0;
+    if (cursor) cursor->Up();
+    if (!ok) return -1;
+    StoreInt(modeName, choice);
+    return choice ? 4 : 0;
+}
+
+// A converted copy of the image in `out`; 0 or code 6.
+inline int ConvertCopy(CImage* image, ImageDataType type, bool sign, Level level, Window window,
+                       std::unique_ptr<CImage>& out) {
+    try {
+        auto copy = std::make_unique<CImage>();
+        if (!copy->ChangeBits(image, type, sign, level, window, kConverting)) return R::kNoMemory;
+        out = std::move(copy);
+        return R::kOk;
+    } catch (const std::bad_alloc&) {
+        return R::kNoMemory;
+    } catch (const lumivex::CLumivexException&) {
+        return R::kNoMemory;
+    }
+}
+
+// A format writer's code, with failures inside it turned into codes.
+template <class Call>
+inline int Guarded(Call call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return R::kNoMemory;
+    } catch (const lumivex::CVmManagerException&) {
+        return R::kNoMemory;
+    } catch (const lumivex::CLumivexException&) {
+        return R::kWriteError;
+    }
+}
+
+inline void RecordSaved(CImage* image, const std::string& path, const char* format) {
+    image->SetSaveableFormat(true);
+    image->SetSaveableFile(true);
+    image->SetOrgFileName(path);
+    if (format) image->SetOrgFileFormat(format);
+}
+
+inline std::string Extension(const std::string& path) {
+    std::string ext = CZylImageIO::GetExtension(path);
+    if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+    return ext;
+}
+
+// The PNG writer's level: the option value minus one, within zlib's range.
+inline int PngLevel(int compression) { return std::clamp(compression - 1, 0, 9); }
+
+inline int PngBitsOf(ImageDataType type) {
+    switch (type) {
+        case DataTypeInt8: return 8;
+        case DataTypeInt16: return 16;
+        case DataTypeInt32:
+        case DataTypeReal32: return 32;
+        case DataTypeReal64: return 64;
+        default: return 0;
+    }
+}
+
+inline int TiffTag(int compress) { return compress == 1 ? 5 : compress == 2 ? 32773 : 1; }
+inline int TiffMark(int order) { return order == 1 ? 0x4D4D : 0x4949; }
+
+inline int BmpBitsOfSource(int source) {
+    switch (source) {
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 12:
+        case 14:
+        case 16:
+        case 24: return source;
+        case 32:
+        case -32: return 32;
+        case 64:
+        case -64: return 64;
+        default: return 0;
+    }
+}
+
+// The SBIG checks; the subtype, or 0 after the refusal's message (shown
+// unless quiet).
+inline int SbigChecks(CImage* image, const std::string& path, bool quiet) {
+    const auto w = lumivex::GetFormatWriters();
+    const int subtype = w.sbigType ? w.sbigType(image) : 0;
+    const char* refusal = nullptr;
+    if (subtype == 0) {
+        refusal = kSbigNotSbig;
+    } else if (w.sbigIsType && !w.sbigIsType(subtype, Extension(path))) {
+        refusal = kSbigOtherType;
+    } else if (w.sbigIsWritable && !w.sbigIsWritable(image, subtype)) {
+        refusal = kSbigChanged;
+    } else if (image->IsColor()) {
+        refusal = kSbigColor;
+    }
+    if (!refusal) return subtype;
+    if (!quiet) ShowText(refusal);
+    return 0;
+}
+
+inline bool SbigHasTarget(const CImage* image, int subtype) {
+    return subtype == 1 ? image->GetBitsPixel() == DataTypeInt8
+                        : image->GetBitsPixel() == DataTypeInt16 && !image->IsSigned();
+}
+
+inline int ShownOrZero(const CWriteParam* param, int code, const std::string& path) {
+    if (code != R::kOk) ShowCodeUnlessQuiet(param, code, path);
+    return code == R::kOk ? 1 : 0;
+}
+
+inline bool IsTiffCompress(int v) { return v >= 0 && v <= 2; }
+inline bool IsByteOrder(int v) { return v == 0 || v == 1; }
+inline bool IsJpegQuality(int v) { return v >= 1 && v <= 10; }
+
+}  // namespace lumivex::write
