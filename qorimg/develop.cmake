@@ -1,0 +1,13 @@
+# Raw development: the development settings, enumerations and texts, and
+# the Bayer development (compiled kernels on whole-block images, the
+# row-window path on block-wise ones).
+target_sources(qorimg PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgRawToRgbBase.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgBayerToRgb.cpp)
+
+# The development against a numpy model (bayer_develop_oracle.py), on every
+# layout and with one and many threads.
+target_sources(qorimg_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_bayer_develop.cpp)
+target_compile_definitions(qorimg_test PRIVATE
+  "LUMIVEX_BAYER_DEVELOP_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/bayer_develop_oracle.py\"")
