@@ -21,23 +21,13 @@
 #include "qorimg/Export.h"
 #include "qorimg/ZylImage.h"
 
+#include "qorcim/CFAPattern.h"
+
 #include <cstdint>
 #include <string>
 
-// Colour-filter layouts: Bayer 1-5, honeycomb 11-14 (registered as
-// "CFAPattern").
-enum class CFAPattern : std::int32_t {
-    NONE = 0,
-    RGGB = 1,
-    GRBG = 2,
-    BGGR = 3,
-    GBRG = 4,
-    GMYC = 5,
-    HC_BGRG = 11,
-    HC_RGBG = 12,
-    HC_GBGR = 13,
-    HC_GRGB = 14,
-};
+// The layouts are CFAPattern's codes (qorcim/CFAPattern.h, registered as
+// "CFAPattern"); BayerCFA and HoneycombCFA are its two subsets.
 enum class BayerCFA : std::int32_t { NONE = 0, RGGB = 1, GRBG = 2, BGGR = 3, GBRG = 4, GMYC = 5 };
 enum class HoneycombCFA : std::int32_t { BGRG = 11, RGBG = 12, GBGR = 13, GRGB = 14 };
 

@@ -207,7 +207,7 @@ bool RowWindowDevelop(CZylImage& dst, const CZylImage& work, int data, const tag
     const int pairs = last >= first ? (last - first) / 2 + 1 : 0;
 
     const int threads = std::max(1, omp_get_max_threads());
-    std::vector<std::unique_ptr<RowWindow>> windows(std::size_t(threads));
+    std::vector<std::unique_ptr<RowWindow>> windows(static_cast<std::size_t>(threads));
     for (auto& w : windows) w = std::make_unique<RowWindow>(W, a.cfa);
 
     std::atomic<bool> failed{false};
@@ -429,7 +429,7 @@ int CImgBayerToRgb::DoRoundUp(tagBayerStruct a, int progress) {
     if (a.dispose_method != eBAYER_DISPOSEMETHOD::ROUNDUP) return 0;
     if (IsEmpty() || GetBitsPixel() != DataTypeReal32 || GetWidth() < 2 || GetHeight() < 2) return 0;
     CZylImage mosaic;
-    if (!mosaic.CopyImage(*this)) return 0;
+    if (!mosaic.CopyImage(*this, ProgressTarget{}, nullptr)) return 0;
     const int w = GetWidth() / 2, h = GetHeight() / 2;
     if (!ChangeSize(w, h) || !ChangePlanes(3)) return 0;
     SetOrgPlanes(3);
