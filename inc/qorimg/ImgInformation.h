@@ -30,7 +30,31 @@ public:
     std::optional<BayerCFA> GetAutoCFA_CR2CFAPattern(const std::filesystem::path& path) const;
     std::optional<BayerCFA> GetAutoCFA_ORFCFAPattern(const std::filesystem::path& path) const;
 
+    // The raw kind: normal, or one of the reduced-size raws of some Canon
+    // and Nikon cameras (by model and image size), with its short name in
+    // `text` (empty for the unknown and normal kinds).
+    enum RAWTYPE : int {
+        RAWTYPE_UNKNOWN = 0,
+        RAWTYPE_NORMAL = 1,
+        RAWTYPE_CANON_SRAW = 10,
+        RAWTYPE_CANON_SRAW1 = 11,
+        RAWTYPE_CANON_SRAW2 = 12,
+        RAWTYPE_CANON_MRAW = 13,
+        RAWTYPE_CANON_SRAW_SMALL = 14,
+        RAWTYPE_NIKON_RAW_S = 20,
+        RAWTYPE_NIKON_RAW_M = 21,
+    };
+    RAWTYPE GetRawType(std::string& text) const;
+
+    // Camera (or detector), exposure and sensor-temperature texts; a text
+    // whose value the header lacks is left as passed in.
+    void GetInfoString(std::string& camera, std::string& exposure, std::string& temperature) const;
+
     // The pattern code by maker and model lists alone (no header, no file,
     // width unknown); 0 when the lists do not decide.
     static int GetAutoCFA(const std::string& maker, const std::string& model);
+
+protected:
+    RAWTYPE GetRawTypeCanon(const std::string& model, std::string& text) const;
+    RAWTYPE GetRawTypeNikon(const std::string& model, std::string& text) const;
 };

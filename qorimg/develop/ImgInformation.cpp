@@ -4,7 +4,10 @@
 #include "qorcim/Header.h"
 #include "qorimg/TiffTagReader.h"
 
+#include "platform/CLocaleText.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <initializer_list>
 #include <string_view>
@@ -343,4 +346,164 @@ std::optional<BayerCFA> CImgInformation::GetAutoCFA_ORFCFAPattern(const std::fil
     const auto bytes = r->ReadBytes(cfa->value, cfa->count);
     if (!bytes || bytes->size() != 8) return std::nullopt;
     return FromColours({(*bytes)[4], (*bytes)[5], (*bytes)[6], (*bytes)[7]}, false);
+}
+
+// --- Raw kind and information texts ---
+
+CImgInformation::RAWTYPE CImgInformation::GetRawType(std::string& text) const {
+    text.clear();
+    const CHeader* header = GetHeader();
+    if (!header) return RAWTYPE_UNKNOWN;
+    const std::string maker = Lower(header->GetCameraMaker()), model = Lower(header->GetCameraModel());
+    if (maker.empty() || model.empty()) return RAWTYPE_UNKNOWN;
+    if (maker.find("canon") != std::string::npos) return GetRawTypeCanon(model, text);
+    if (maker.find("nikon") != std::string::npos) return GetRawTypeNikon(model, text);
+    return RAWTYPE_NORMAL;
+}
+
+CImgInformation::RAWTYPE CImgInformation::GetRawTypeCanon(const std::string& model, std::string& text) const {
+    struct Row {
+        RAWTYPE kind;
+        const char* text;
+        std::string_view model;
+        int width;
+    };
+    static const Row rows[] = {
+        {RAWTYPE_CANON_SRAW, "sRAW", "eos-1ds mark iii", 2784},
+        {RAWTYPE_CANON_SRAW, "sRAW", "eos-1d mark iii", 1936},
+        {RAWTYPE_CANON_SRAW, "sRAW", "eos 40d", 1936},
+        {RAWTYPE_CANON_SRAW1, "sRAW)", "eos 50d", 3267},
+        {RAWTYPE_CANON_SRAW1, "sRAW)", "eos 5d mark ii", 3861},
+        {RAWTYPE_CANON_SRAW2, "sRAW2", "eos 50d", 2376},
+        {RAWTYPE_CANON_SRAW2, "sRAW2", "eos 5d mark ii", 2784},
+        {RAWTYPE_CANON_MRAW, "M-RAW", "eos 7d", 3888},
+        {RAWTYPE_CANON_MRAW, "M-RAW", "eos-1d mark iv", 3672},
+        {RAWTYPE_CANON_MRAW, "M-RAW", "eos 60d", 3888},
+        {RAWTYPE_CANON_MRAW, "M-RAW", "eos 6d", 4104},
+        {RAWTYPE_CANON_MRAW, "M-RAW", "eos-1d x", 3888},
+        {RAWTYPE_CANON_MRAW, "M-RAW", "eos 5d mark iii", 3960},
+        {RAWTYPE_CANON_MRAW, "M-RAW", "eos 7d mark ii", 4104},
+        {RAWTYPE_CANON_MRAW, "M-RAW", "eos 70d", 4104},
+        {RAWTYPE_CANON_MRAW, "M-RAW", "eos 5ds", 6480},
+        {RAWTYPE_CANON_MRAW, "M-RAW", "eos 5ds r", 6480},
+        {RAWTYPE_CANON_MRAW, "M-RAW", "eos 80d", 4500},
+        {RAWTYPE_CANON_MRAW, "M-RAW", "eos-1d x mark ii", 4104},
+        {RAWTYPE_CANON_MRAW, "M-RAW", "eos 5d mark iv", 5040},
+        {RAWTYPE_CANON_MRAW, "M-RAW", "eos 6d mark ii", 4680},
+        {RAWTYPE_CANON_SRAW_SMALL, "S-RAW", "eos 7d", 2592},
+        {RAWTYPE_CANON_SRAW_SMALL, "S-RAW", "eos-1d mark iv", 2448},
+        {RAWTYPE_CANON_SRAW_SMALL, "S-RAW", "eos 60d", 2592},
+        {RAWTYPE_CANON_SRAW_SMALL, "S-RAW", "eos 6d", 2736},
+        {RAWTYPE_CANON_SRAW_SMALL, "S-RAW", "eos-1d x", 2592},
+        {RAWTYPE_CANON_SRAW_SMALL, "S-RAW", "eos 5d mark iii", 2880},
+        {RAWTYPE_CANON_SRAW_SMALL, "S-RAW", "eos 7d mark ii", 2736},
+        {RAWTYPE_CANON_SRAW_SMALL, "S-RAW", "eos 70d", 2736},
+        {RAWTYPE_CANON_SRAW_SMALL, "S-RAW", "eos 5ds", 4320},
+        {RAWTYPE_CANON_SRAW_SMALL, "S-RAW", "eos 5ds r", 4320},
+        {RAWTYPE_CANON_SRAW_SMALL, "S-RAW", "eos 80d", 3000},
+        {RAWTYPE_CANON_SRAW_SMALL, "S-RAW", "eos-1d x mark ii", 2736},
+        {RAWTYPE_CANON_SRAW_SMALL, "S-RAW", "eos 5d mark iv", 3360},
+        {RAWTYPE_CANON_SRAW_SMALL, "S-RAW", "eos 6d mark ii", 3120},
+    };
+    for (const Row& r : rows)
+        if (model == r.model && GetWidth() == r.width) {
+            text = r.text;
+            return r.kind;
+        }
+    return RAWTYPE_NORMAL;
+}
+
+namespace {
+
+struct Size {
+    int w, h;
+};
+// One side of a Nikon row: widths, heights and whole sizes that match.
+struct SizeRule {
+    std::initializer_list<int> widths, heights;
+    std::initializer_list<Size> sizes;
+    bool Match(int w, int h) const {
+        for (int v : widths)
+            if (w == v) return true;
+        for (int v : heights)
+            if (h == v) return true;
+        for (const Size& s : sizes)
+            if (s.w == w && s.h == h) return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+CImgInformation::RAWTYPE CImgInformation::GetRawTypeNikon(const std::string& model, std::string& text) const {
+    struct Row {
+        std::initializer_list<std::string_view> models;
+        SizeRule m, s;
+    };
+    const SizeRule never{{}, {}, {}};
+    const SizeRule z6m{{2944, 3008}, {2944}, {{4528, 3016}, {3016, 4528}, {4528, 2544}, {2544, 4528}}};
+    const SizeRule z6s{{1968, 2000}, {1968}, {{3024, 2016}, {2016, 3024}, {3024, 1696}, {1696, 3024}}};
+    const Row rows[] = {
+        {{"nikon d4s"}, never, {{2464, 2048, 1600}, {}, {}}},
+        {{"nikon d810", "nikon d810a"}, never, {{3680, 3072, 2400}, {}, {}}},
+        {{"nikon d500"}, {{3200, 4176}, {}, {}}, {{2784, 2128}, {}, {}}},
+        {{"nikon d5"}, {{2736, 3472, 4176}, {}, {}}, {{2320, 2784, 1824}, {}, {}}},
+        {{"nikon d850"}, {{6192, 5152, 4048}, {}, {{4128, 4128}}}, {{3440, 2704, 4128}, {}, {{2752, 2752}}}},
+        {{"nikon z 6"}, z6m, z6s},
+        // 5153, not 5152, as the camera's own lists have it.
+        {{"nikon z 7"},
+         {{4048, 5153, 4128}, {4048, 5153}, {{6192, 4128}, {6192, 3480}, {3480, 6192}}},
+         {{2704, 3440, 2752}, {2704, 3440, 2752}, {{2320, 4128}}}},
+        {{"nikon z 50"}, {{4176, 2784}, {4176}, {}}, {{1856}, {2784}, {}}},
+        {{"nikon d780"}, z6m, z6s},
+        {{"nikon d6"},
+         {{2736, 2784, 3472}, {2736, 3472}, {{4176, 2784}, {4176, 2344}, {2344, 4176}}},
+         {{1824, 1856, 2320}, {1824, 2320}, {{1560, 2784}}}},
+        {{"nikon z 5"},
+         {{2944, 3008}, {2944}, {{4512, 3008}, {4512, 2536}, {2536, 4512}}},
+         {{1968, 2000}, {1968}, {{2008, 3008}, {1688, 3008}}}},
+    };
+    const int w = GetWidth(), h = GetHeight();
+    for (const Row& r : rows) {
+        bool named = false;
+        for (auto n : r.models) named = named || model == n;
+        if (!named) continue;
+        if (r.m.Match(w, h)) {
+            text = "RAW M";
+            return RAWTYPE_NIKON_RAW_M;
+        }
+        if (r.s.Match(w, h)) {
+            text = "RAW S";
+            return RAWTYPE_NIKON_RAW_S;
+        }
+        return RAWTYPE_NORMAL;
+    }
+    return RAWTYPE_NORMAL;
+}
+
+void CImgInformation::GetInfoString(std::string& camera, std::string& exposure, std::string& temperature) const {
+    const CHeader* header = GetHeader();
+    if (!header) return;
+    // -9999.99 is the cards' mark of an unknown value.
+    auto known = [](double v) { return std::abs(v - -9999.99) > 2.220446049250313e-16; };
+    auto exposureText = [&] {
+        double t = 0.0;
+        if (header->GetExposureTime(&t) && known(t)) exposure = lumivex::text::format_c("%.2f秒", t);
+    };
+    if (IsCcd()) {
+        std::string name;
+        if (header->GetDetector(name)) camera = name;
+        exposureText();
+        double c = 0.0;
+        if (header->GetCoolingTemperature(&c) && known(c)) temperature = lumivex::text::format_c("%.1f度", c);
+        return;
+    }
+    camera = header->GetCameraModel();
+    std::string speed;
+    header->GetExposureShutterSpeed(speed);
+    if (!speed.empty())
+        exposure = speed;
+    else
+        exposureText();
+    temperature.clear();
 }

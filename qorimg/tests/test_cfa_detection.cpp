@@ -284,3 +284,69 @@ TEST(CfaDetection, HostileFilesEndWithoutAPattern) {
         EXPECT_FALSE(TiffTagReader::Open(path, 43).has_value());
     }
 }
+
+TEST(CfaDetection, RawTypeBySizeAndInformationTexts) {
+    struct Case {
+        const char* maker;
+        const char* model;
+        int w, h;
+        CImgInformation::RAWTYPE kind;
+        const char* text;
+    };
+    using I = CImgInformation;
+    const Case cases[] = {
+        {"Canon", "", 3267, 4, I::RAWTYPE_UNKNOWN, ""},
+        {"Canon", "EOS 50D", 3267, 4, I::RAWTYPE_CANON_SRAW1, "sRAW)"},
+        {"Canon", "EOS 50D", 2376, 4, I::RAWTYPE_CANON_SRAW2, "sRAW2"},
+        {"Canon", "EOS 50D", 4752, 4, I::RAWTYPE_NORMAL, ""},
+        {"Canon", "EOS 40D", 1936, 4, I::RAWTYPE_CANON_SRAW, "sRAW"},
+        {"Canon", "Canon EOS 7D", 3888, 4, I::RAWTYPE_NORMAL, ""},
+        {"Canon", "EOS 7D", 3888, 4, I::RAWTYPE_CANON_MRAW, "M-RAW"},
+        {"Canon", "EOS 7D", 2592, 4, I::RAWTYPE_CANON_SRAW_SMALL, "S-RAW"},
+        {"NIKON CORPORATION", "NIKON D850", 4128, 4128, I::RAWTYPE_NIKON_RAW_M, "RAW M"},
+        {"NIKON CORPORATION", "NIKON D850", 4128, 2752, I::RAWTYPE_NIKON_RAW_S, "RAW S"},
+        {"NIKON CORPORATION", "NIKON Z 7", 4128, 7, I::RAWTYPE_NIKON_RAW_M, "RAW M"},
+        {"NIKON CORPORATION", "NIKON Z 7", 8, 5153, I::RAWTYPE_NIKON_RAW_M, "RAW M"},
+        {"NIKON CORPORATION", "NIKON Z 7", 8, 5152, I::RAWTYPE_NORMAL, ""},
+        {"NIKON CORPORATION", "NIKON D780", 4528, 3016, I::RAWTYPE_NIKON_RAW_M, "RAW M"},
+        {"NIKON CORPORATION", "NIKON D780", 1696, 3024, I::RAWTYPE_NIKON_RAW_S, "RAW S"},
+        {"NIKON CORPORATION", "NIKON D4S", 2048, 9, I::RAWTYPE_NIKON_RAW_S, "RAW S"},
+        {"NIKON CORPORATION", "NIKON D7500", 2048, 9, I::RAWTYPE_NORMAL, ""},
+        {"SONY", "ILCE-7M3", 3000, 2000, I::RAWTYPE_NORMAL, ""},
+    };
+    for (const Case& c : cases) {
+        CImgInformation info;
+        static_cast<CZylImage&>(info) = CZylImage(CVmManager::Create(CVmManagerConfiguration::DefaultConfiguration()),
+                                                  DataTypeReal32, c.w, c.h, 1, 1.0, 0.0, 1);
+        info.GetHeader()->SetCameraMaker(c.maker);
+        info.GetHeader()->SetCameraModel(c.model);
+        std::string text = "stale";
+        EXPECT_EQ(info.GetRawType(text), c.kind) << c.model << " " << c.w << "x" << c.h;
+        EXPECT_EQ(text, c.text) << c.model;
+    }
+
+    // An astronomical camera: detector, exposure and temperature cards.
+    auto ccd = ImageOf("ZWO", "ASI2600MC");
+    ccd.GetHeader()->Add("INSTRUME= 'ZWO ASI2600MC Pro'");
+    ccd.GetHeader()->Add("EXPTIME =                120.0");
+    ccd.GetHeader()->Add("DET-TMP =               253.15");
+    std::string camera = "c", exposure = "e", temperature = "t";
+    ccd.GetInfoString(camera, exposure, temperature);
+    EXPECT_EQ(camera, "ZWO ASI2600MC Pro");
+    EXPECT_EQ(exposure, "120.00秒");
+    EXPECT_EQ(temperature, "-20.0度");
+    auto unknown = ImageOf("ZWO", "ASI2600MC");
+    unknown.GetHeader()->Add("EXPTIME =             -9999.99");
+    camera = "c", exposure = "e", temperature = "t";
+    unknown.GetInfoString(camera, exposure, temperature);
+    EXPECT_EQ(camera, "c");
+    EXPECT_EQ(exposure, "e");
+    EXPECT_EQ(temperature, "t");
+    // A consumer camera: model, shutter speed, no temperature.
+    auto dslr = ImageOf("Canon", "Canon EOS 6D");
+    dslr.GetHeader()->SetExposureShutterSpeed({1.0, 250.0});
+    dslr.GetInfoString(camera, exposure, temperature);
+    EXPECT_EQ(camera, "Canon EOS 6D");
+    EXPECT_EQ(exposure, "1/250 sec.");
+    EXPECT_EQ(temperature, "");
+}
