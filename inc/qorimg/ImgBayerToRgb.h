@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The layouts are CFAPattern's codes (qorcim/CFAPattern.h, registered as
 // "CFAPattern"); BayerCFA and HoneycombCFA are its two subsets.
@@ -163,6 +164,17 @@ public:
     // image) and the layout is one of the four Bayer layouts.
     static bool CanHalide(const tagBayerStruct& args, const CImage* work, const CImage* dest);
 
+    // The minimum decision on the object's plane 0 (a Bayer mosaic): fills
+    // `cfaMin` and returns 1 when minima are to be subtracted. Its reasoning
+    // goes as log lines (UTF-8) to the end of `log` when given.
+    [[nodiscard]] int GetSubMinCount(const tagImgRawToRgb_InterfaceDevParam* settings, tagBayerStruct* args,
+                                     std::vector<std::string>* log);
+    [[nodiscard]] int GetSubMinCount(eIMGRAWTORGB_SUBMINCOUNT_METHOD method, BayerCFA cfa, int asShot, double ratio,
+                                     float cfaMin[4], std::vector<std::string>* log);
+    // Automatic white-balance gains from the per-site medians of the
+    // object's mosaic less `cfaMin` (may be null); 0 for GMYC and NONE.
+    [[nodiscard]] int GetWBGainAuto(BayerCFA cfa, const float* cfaMin, double gains[4]);
+
     // Half-size development without interpolation (in place).
     [[nodiscard]] int DoRoundUp(tagBayerStruct args, int progress);
 
@@ -175,5 +187,6 @@ public:
     [[nodiscard]] static int ChangeBitImage(CImage* work, ImageSourceType from, ImageSourceType to, int dynamic);
 
 protected:
+    [[nodiscard]] static int GetWBGainAuto(CImage* image, BayerCFA cfa, const float* cfaMin, double gains[4]);
     [[nodiscard]] int ArgCheck(const tagBayerStruct* args) const;
 };
