@@ -3,6 +3,7 @@
 // round-up development, the history record, the refusals and the texts.
 #include "LevelsTestSupport.h"
 #include "qorcim/HistoryScriptLines.h"
+#include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ImgBayerToRgb.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <cstdio>
 #include <random>
 
 #ifndef LUMIVEX_BAYER_DEVELOP_ORACLE
@@ -529,4 +531,147 @@ TEST(RawToRgbBase, TextsAndSummary) {
     B::GetStringState(nullptr, &t);
     EXPECT_EQ(t.Image, "");
     B::GetStringState(&s, nullptr);  // nothing to fill, nothing happens
+}
+
+// --- Minimum decision and automatic white balance ---
+
+namespace {
+
+// A 64 x 48 mosaic whose sites hold tight background peaks (per site) and a
+// few far darker pixels.
+std::vector<float> PeakedMosaic(const float peaks[4]) {
+    const int w = 64, h = 48;
+    std::mt19937 rng(17);
+    std::normal_distribution<float> noise(0.f, 6.f);
+    std::vector<float> m(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) m[std::size_t(y) * w + x] = std::round(peaks[(y & 1) * 2 + (x & 1)] + noise(rng));
+    m[5 * w + 6] = 12.f, m[20 * w + 31] = 40.f, m[33 * w + 8] = 25.f, m[41 * w + 41] = 30.f;
+    return m;
+}
+
+// The floor of a set of values by the decision's own rule, with the mode
+// from the level statistics and the one-sided deviation computed here.
+struct Floor {
+    double v, min, t;
+};
+Floor Expected(const std::vector<float>& values, int w, int h, double ratio) {
+    CImgAutoLevel stats;
+    static_cast<CZylImage&>(stats) = *MakeImage(Policy::WholeImage, w, h, 1, values, 0, 1000);
+    float mode = 0.f;
+    stats.GetMode(mode, nullptr, nullptr, 0, 0, nullptr);
+    double sum = 0.0;
+    int n = 0;
+    for (float x : values)
+        if (x >= 0.f && x <= mode) sum += (double(x) - mode) * (double(x) - mode), ++n;
+    const double sigma = n ? std::sqrt(sum / n) : 0.0;
+    const double t = std::max(0.0, double(mode) - ratio * sigma);
+    const double lo = *std::min_element(values.begin(), values.end());
+    return {lo < t ? t : lo, lo, t};
+}
+
+std::string Line(const char* what, const Floor& f, double ratio) {
+    char text[256];
+    std::snprintf(text, sizeof text, "最小値(%s)：%f(画像／最小値：%f, 最頻値以下%.1fσ：%f)", what, f.v, f.min, ratio,
+                  f.t);
+    return text;
+}
+
+}  // namespace
+
+TEST(BayerMinimum, DecisionPerColourAndCommonWithItsLog) {
+    const float peaks[4] = {1000.f, 1200.f, 1210.f, 800.f};  // RGGB: R, G, G, B
+    const auto m = PeakedMosaic(peaks);
+    const int w = 64, h = 48;
+    const double ratio = 2.6;
+    auto img = Mosaic(Policy::FixedSize, w, h, m, 0, 1000);
+    img->SetBayerImage(true);
+
+    // Per colour (automatic white balance): greens together, then R and B.
+    std::vector<float> greens, reds, blues;
+    for (int i = 0; i < h / 2; ++i)
+        for (int c = 0; c < w / 2; ++c) {
+            greens.push_back(m[std::size_t(2 * i) * w + 2 * c + 1]);
+            greens.push_back(m[std::size_t(2 * i + 1) * w + 2 * c]);
+        }
+    for (int i = 0; i < h / 2; ++i)
+        for (int c = 0; c < w / 2; ++c) reds.push_back(m[std::size_t(2 * i) * w + 2 * c]);
+    for (int i = 0; i < h / 2; ++i)
+        for (int c = 0; c < w / 2; ++c) blues.push_back(m[std::size_t(2 * i + 1) * w + 2 * c + 1]);
+    const Floor g = Expected(greens, w, h / 2, ratio), r = Expected(reds, w / 2, h / 2, ratio),
+                b = Expected(blues, w / 2, h / 2, ratio);
+    EXPECT_GT(r.v, 900.0);  // the background, not the dark pixels
+    float mins[4];
+    std::vector<std::string> log;
+    ASSERT_EQ(
+        img->GetSubMinCount(eIMGRAWTORGB_SUBMINCOUNT_METHOD::BY_WHITE_BALANCE, BayerCFA::RGGB, 0, ratio, mins, &log),
+        1);
+    EXPECT_EQ(mins[0], float(r.v));
+    EXPECT_EQ(mins[1], float(g.v));
+    EXPECT_EQ(mins[2], float(g.v));
+    EXPECT_EQ(mins[3], float(b.v));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "最小値減算方法は\"ホワイトバランス調整に依存\"が選択されたので、\"色別\"に決定しました。",
+                       Line("G", g, ratio), Line("R", r, ratio), Line("B", b, ratio)}));
+
+    // Common (as shot), and per colour with GMYC falling back to common.
+    const Floor all = Expected(m, w, h, ratio);
+    for (int asShot = 1; asShot >= 0; --asShot) {
+        log.clear();
+        const auto method =
+            asShot ? eIMGRAWTORGB_SUBMINCOUNT_METHOD::BY_WHITE_BALANCE : eIMGRAWTORGB_SUBMINCOUNT_METHOD::PER_COLOR;
+        ASSERT_EQ(img->GetSubMinCount(method, asShot ? BayerCFA::RGGB : BayerCFA::GMYC, asShot, ratio, mins, &log), 1);
+        for (float v : mins) EXPECT_EQ(v, float(all.v));
+        char common[256];
+        std::snprintf(common, sizeof common, "最小値(共通)：%f(画像／最小値：%f, 最頻値以下%.1fσ：%f)", all.v, all.min,
+                      ratio, all.t);
+        const std::vector<std::string> want =
+            asShot ? std::vector<std::string>{"最小値減算方法は\"ホワイトバランス調整に依存\"が選択されたので、"
+                                              "\"共通\"に決定しました。",
+                                              common}
+                   : std::vector<std::string>{"最小値減算方法は\"色別\"が選択されました。",
+                                              "CFAパターン(5)が正しくないため最小値減算方法を\"色別\"から\"共通\"に"
+                                              "変更しました。",
+                                              common};
+        EXPECT_EQ(log, want);
+    }
+    // No subtraction, an unknown method, a non-Bayer image.
+    log.clear();
+    EXPECT_EQ(img->GetSubMinCount(eIMGRAWTORGB_SUBMINCOUNT_METHOD::NONE, BayerCFA::RGGB, 0, ratio, mins, &log), 0);
+    EXPECT_EQ(img->GetSubMinCount(eIMGRAWTORGB_SUBMINCOUNT_METHOD(7), BayerCFA::RGGB, 0, ratio, mins, &log), 0);
+    EXPECT_EQ(log.back(), "最小値の計算方法が不正のため最小値減算処理をオフにします。");
+    img->SetBayerImage(false);
+    log.clear();
+    EXPECT_EQ(img->GetSubMinCount(eIMGRAWTORGB_SUBMINCOUNT_METHOD::COMMON, BayerCFA::RGGB, 0, ratio, mins, &log), 0);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(BayerMinimum, AutomaticGainsFromSiteMedians) {
+    const float peaks[4] = {1200.f, 2000.f, 2010.f, 600.f};  // GRBG: G, R, B, G
+    const auto m = PeakedMosaic(peaks);
+    const int w = 64, h = 48;
+    auto img = Mosaic(Policy::PerPlane, w, h, m, 0, 4000);
+    std::vector<float> site[4];
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) site[(y & 1) * 2 + (x & 1)].push_back(m[std::size_t(y) * w + x]);
+    const float mins[4] = {100.f, 50.f, 60.f, 100.f};
+    float med[4];
+    for (int i = 0; i < 4; ++i) {
+        std::sort(site[i].begin(), site[i].end());
+        med[i] = site[i][site[i].size() / 2] - mins[i];
+    }
+    const float gm = float(0.5 * double(med[0] + med[3]));
+    double gains[4] = {0, 0, 0, 0};
+    ASSERT_EQ(img->GetWBGainAuto(BayerCFA::GRBG, mins, gains), 1);
+    EXPECT_EQ(gains[0], 1.0);
+    EXPECT_FLOAT_EQ(float(gains[1]), gm / med[1]);
+    EXPECT_FLOAT_EQ(float(gains[2]), gm / med[2]);
+    EXPECT_EQ(gains[3], 1.0);
+    // A median below 1 keeps the gain at 1; GMYC gives no gains.
+    const float big[4] = {0.f, 1999.5f, 0.f, 0.f};
+    ASSERT_EQ(img->GetWBGainAuto(BayerCFA::GRBG, big, gains), 1);
+    EXPECT_EQ(gains[1], 1.0);
+    double untouched[4] = {7, 7, 7, 7};
+    EXPECT_EQ(img->GetWBGainAuto(BayerCFA::GMYC, nullptr, untouched), 0);
+    EXPECT_EQ(untouched[0], 7.0);
 }
