@@ -2,6 +2,7 @@
 // (both paths, every layout, odd sizes and margins), its tone steps, the
 // round-up development, the history record, the refusals and the texts.
 #include "LevelsTestSupport.h"
+#include "platform/CLocaleText.h"
 #include "qorcim/HistoryScriptLines.h"
 #include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ImgBayerToRgb.h"
@@ -571,10 +572,8 @@ Floor Expected(const std::vector<float>& values, int w, int h, double ratio) {
 }
 
 std::string Line(const char* what, const Floor& f, double ratio) {
-    char text[256];
-    std::snprintf(text, sizeof text, "最小値(%s)：%f(画像／最小値：%f, 最頻値以下%.1fσ：%f)", what, f.v, f.min, ratio,
-                  f.t);
-    return text;
+    return lumivex::text::format_c("最小値(%s)：%f(画像／最小値：%f, 最頻値以下%.1fσ：%f)", what, f.v, f.min, ratio,
+                                   f.t);
 }
 
 }  // namespace
@@ -622,9 +621,8 @@ TEST(BayerMinimum, DecisionPerColourAndCommonWithItsLog) {
             asShot ? eIMGRAWTORGB_SUBMINCOUNT_METHOD::BY_WHITE_BALANCE : eIMGRAWTORGB_SUBMINCOUNT_METHOD::PER_COLOR;
         ASSERT_EQ(img->GetSubMinCount(method, asShot ? BayerCFA::RGGB : BayerCFA::GMYC, asShot, ratio, mins, &log), 1);
         for (float v : mins) EXPECT_EQ(v, float(all.v));
-        char common[256];
-        std::snprintf(common, sizeof common, "最小値(共通)：%f(画像／最小値：%f, 最頻値以下%.1fσ：%f)", all.v, all.min,
-                      ratio, all.t);
+        const std::string common = lumivex::text::format_c("最小値(共通)：%f(画像／最小値：%f, 最頻値以下%.1fσ：%f)",
+                                                           all.v, all.min, ratio, all.t);
         const std::vector<std::string> want =
             asShot ? std::vector<std::string>{"最小値減算方法は\"ホワイトバランス調整に依存\"が選択されたので、"
                                               "\"共通\"に決定しました。",
