@@ -25,11 +25,16 @@ namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000;
 
+// Images hold their manager weakly: the managers live for the program.
 std::shared_ptr<CVmManager> Manager(CVmManager::AllocationPolicy policy) {
+    static std::map<int, std::shared_ptr<CVmManager>> managers;
+    auto& kept = managers[int(policy)];
+    if (kept) return kept;
     auto c = CVmManagerConfiguration::DefaultConfiguration();
     c->vm_drive = std::filesystem::temp_directory_path().string();
     auto m = CVmManager::Create(std::move(c));
     m->SetAllocationPolicy(policy);
+    kept = m;
     return m;
 }
 
