@@ -8,7 +8,7 @@
 #include "FitsCards.h"
 #include "FitsInternal.h"
 #include "qorcim/ImageHistoryNode.h"
-#include "ImgInformation.h"
+#include "qorimg/ImgInformation.h"
 #include "qorcim/LumivexException.h"
 #include "qorcim/Progress.h"
 

@@ -1,0 +1,18 @@
+# Raw development: the development settings, enumerations and texts, the
+# colour-filter pattern by header, camera lists and raw-file tags, and the
+# Bayer development (compiled kernels on whole-block images, the
+# row-window path on block-wise ones).
+target_sources(qorimg PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgRawToRgbBase.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgBayerToRgb.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgBayerMinimum.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/develop/TiffTagReader.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgInformation.cpp)
+
+# The development against a numpy model (bayer_develop_oracle.py), on every
+# layout and with one and many threads.
+target_sources(qorimg_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_bayer_develop.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_cfa_detection.cpp)
+target_compile_definitions(qorimg_test PRIVATE
+  "LUMIVEX_BAYER_DEVELOP_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/bayer_develop_oracle.py\"")
