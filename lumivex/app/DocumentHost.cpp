@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 namespace lumivex {
 
@@ -106,14 +107,29 @@ void CDocumentHost::InitialUpdateFrame(CLumivexDoc& doc) {
             return;
         }
     }
-    ImageView* view = OpenImageView(frame_, doc.shared_from_this());
+    // As OpenImageView, with the frame given a size before the view's
+    // first fit: the fit zooms out until the image fits the frame, and an
+    // empty frame, or a client area not yet shown, fits nothing.
+    auto* view = new ImageView(doc.shared_from_this(), &frame_);
     view->SetMessageHandler([this](const std::string& text) {
         if (viewMessages_) viewMessages_(text);
     });
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget())) {
-        sub->installEventFilter(this);
-        frame_.MdiArea()->setActiveSubWindow(sub);
+    const ChildCaptionInfo info = CaptionInfoOf(doc, view->ViewInfo().m_nZoom);
+    CChildFrame* sub = frame_.AddChildFrame(view, &info);  // the frame owns the child from here
+    sub->installEventFilter(this);
+    const CZylImage* image = doc.GetImage().get();
+    const QSize want = QSize(image ? image->GetWidth() : 0, image ? image->GetHeight() : 0) +
+                       (sub->size() - view->size()).expandedTo(QSize(8, 32));
+    const QSize room = frame_.isVisible() ? frame_.MdiArea()->viewport()->size() : want;
+    sub->resize(want.boundedTo(room).expandedTo(QSize(160, 120)));
+    view->OnUpdate(doc, 0);
+    if (frame_.isVisible()) {
+        view->OnInitialUpdate();
+    } else {
+        // Files of the command line open before the main window shows.
+        QTimer::singleShot(0, view, [view] { view->OnInitialUpdate(); });
     }
+    frame_.MdiArea()->setActiveSubWindow(sub);
     if (viewShown_) viewShown_(view);
 }
 
