@@ -1,6 +1,6 @@
 # The program lumivex. lumivex_app_core holds its start-up list, command
 # line, reset, commands by name and page rendering without a user interface,
-# with the document stand-in; the executable is its Qt face.
+# without a user interface; the executable is its Qt face.
 lumivex_shared_library(lumivex_app_core
   app/StartupSequence.cpp
   app/CleanReset.cpp
@@ -10,8 +10,6 @@ lumivex_shared_library(lumivex_app_core
   app/AppCommands.cpp
   app/PageSetupModel.cpp
   app/FrameCommands.cpp
-  app/StandInDocument.cpp
-  app/StandInDocument.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/StartupSequence.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/CleanReset.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/CommandByName.h
@@ -34,20 +32,21 @@ lumivex_add_gtest(lumivex_app_core_test
 target_include_directories(lumivex_app_core_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/qorreg/tests)
 
 # The program's Qt face: the application object, the frame's progress and
-# busy guard, the view stand-in.
+# busy guard, the documents with their views, printing.
 lumivex_shared_library(lumivex_app
   app/LumivexApp.cpp
   app/LumivexApp.h
   app/FrameProgress.cpp
   app/FrameProgress.h
-  app/StandInView.cpp
-  app/StandInView.h
+  app/DocumentHost.cpp
+  app/DocumentHost.h
   app/Printing.cpp
   app/Printing.h)
 set_target_properties(lumivex_app PROPERTIES AUTOMOC ON)
 target_include_directories(lumivex_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/app)
 find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
-target_link_libraries(lumivex_app PUBLIC lumivex_app_core lumivex_frame qorcim Qt6::Widgets Qt6::PrintSupport
+target_link_libraries(lumivex_app PUBLIC lumivex_app_core lumivex_frame lumivex_document lumivex_document_qt
+  lumivex_view qorcim Qt6::Widgets Qt6::PrintSupport
   PRIVATE qorios qorimg qorcst qorreg)
 
 add_executable(lumivex app/main.cpp)

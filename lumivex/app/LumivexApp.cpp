@@ -2,12 +2,12 @@
 
 #include "FrameProgress.h"
 #include "Printing.h"
-#include "StandInDocument.h"
-#include "StandInView.h"
+#include "DocumentHost.h"
 #include "lumivex/AppCommands.h"
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
 #include "lumivex/FrameCommands.h"
+#include "lumivex/ImageView.h"
 #include "lumivex/MainFrame.h"
 
 #include "qorcim/Progress.h"
@@ -122,7 +122,7 @@ CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 CLumivexApp::~CLumivexApp() {
-    documents_.clear();
+    docs_.reset();
     printer_.reset();
     progress_.reset();
     frame_.reset();
@@ -149,7 +149,7 @@ bool CLumivexApp::InitInstance() {
 }
 
 int CLumivexApp::ExitInstance(int loopCode) {
-    documents_.clear();
+    docs_.reset();
     printer_.reset();
     img::SetThreadMainWindow({});
     progress_.reset();
@@ -200,6 +200,14 @@ bool CLumivexApp::CreateMainFrame() {
     // The window is the target of every operation's progress.
     progress_ = std::make_unique<CFrameProgress>(frame_.get());
     img::SetThreadMainWindow(progress_->handle());
+    docs_ = std::make_unique<CDocumentHost>(*frame_, progress_->handle(), manager_);
+    docs_->SetViewMessageHandler(
+        [this](const std::string& text) { (void)showMessage(frame_.get(), text, MB_OK | MB_ICONWARNING); });
+    docs_->SetViewShownHandler([this](ImageView* view) { WatchFirstPaint(view); });
+    docs_->SetFullScreenHooks([this] { return frame_ && frame_->isFullScreen(); },
+                              [this] {
+                                  if (frame_ && frame_->isFullScreen()) ToggleFullScreen();
+                              });
     frame_->setAcceptDrops(true);
     frame_->installEventFilter(this);
     BindCommands();
@@ -289,9 +297,9 @@ bool CLumivexApp::ActivateIfOpen(const std::string& path) {
     // The same file, whatever the name: compared as the file system resolves
     // it, so two names differing only in case are two files.
     for (QMdiSubWindow* sub : frame_->MdiArea()->subWindowList()) {
-        auto* view = qobject_cast<CStandInView*>(sub->widget());
+        const CLumivexDoc* doc = CDocumentHost::DocumentOf(sub);
         std::error_code ec;
-        if (view && std::filesystem::equivalent(view->Document()->PathName(), path, ec)) {
+        if (doc && !doc->GetPathName().empty() && std::filesystem::equivalent(doc->GetPathName(), path, ec)) {
             frame_->MdiArea()->setActiveSubWindow(sub);
             return true;
         }
@@ -322,6 +330,21 @@ BatchResult CLumivexApp::OpenDroppedFiles(const std::vector<std::string>& files)
 }
 
 bool CLumivexApp::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Paint && watched->parent() && qobject_cast<ImageView*>(watched->parent())) {
+        // The first painting of a view: the screenshot follows.
+        watched->removeEventFilter(this);
+        OnViewPainted();
+        return false;
+    }
+    if (watched == frame_.get() && e->type() == QEvent::Close && docs_ && docs_->Documents().GetDocumentCount() > 0) {
+        // Every document is asked first; one that refuses (busy, or the
+        // save question cancelled) keeps the program running.
+        if (!docs_->Documents().CloseAllDocuments()) {
+            e->ignore();
+            return true;
+        }
+        return false;
+    }
     if (watched == frame_.get() && (e->type() == QEvent::DragEnter || e->type() == QEvent::Drop)) {
         auto* drop = static_cast<QDropEvent*>(e);
         if (!drop->mimeData()->hasUrls()) return false;
@@ -344,27 +367,12 @@ bool CLumivexApp::eventFilter(QObject* watched, QEvent* e) {
 
 bool CLumivexApp::OpenDocument(const std::string& path) {
     if (ActivateIfOpen(path)) return true;
-    std::unique_ptr<CStandInDocument> doc = CStandInDocument::Open(manager_, path, 1);
-    if (!doc) return false;
-    ShowDocument(std::move(doc));
-    return true;
+    return docs_ && docs_->Open(path) != nullptr;
 }
 
-void CLumivexApp::ShowDocument(std::unique_ptr<CStandInDocument> doc) {
-    auto* view = new CStandInView(doc.get());
-    CStandInDocument* raw = doc.get();
-    documents_.push_back(std::move(doc));
-    connect(view, &QObject::destroyed, this,
-            [this, raw] { std::erase_if(documents_, [raw](const auto& d) { return d.get() == raw; }); });
-    connect(view, &CStandInView::firstPainted, this, &CLumivexApp::OnViewPainted);
-    QMdiSubWindow* child = frame_->AddChildFrame(view, nullptr);
-    child->setAttribute(Qt::WA_DeleteOnClose);
-    // The window fits the image where the client area allows.
-    const QSize frameExtra = child->size() - child->widget()->size();
-    const QSize want = view->Picture().size() + frameExtra;
-    // Before the window shows, its client area has no size of its own yet.
-    const QSize room = frame_->isVisible() ? frame_->MdiArea()->viewport()->size() : want;
-    child->resize(want.boundedTo(room).expandedTo(QSize(160, 120)));
+void CLumivexApp::WatchFirstPaint(ImageView* view) {
+    if (screenshot_.isEmpty() || screenshotTaken_) return;
+    view->viewport()->installEventFilter(this);
 }
 
 void CLumivexApp::BindCommands() {
@@ -383,21 +391,21 @@ void CLumivexApp::BindCommands() {
         progress_->LeaveBusy();
     });
     bind(kFileCloseCommand, [this] {
-        if (QMdiSubWindow* sub = frame_->MdiArea()->activeSubWindow()) sub->close();
+        if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument()) doc->OnFileClose();
     });
-    bind(kCloseAllCommand, [this] { frame_->MdiArea()->closeAllSubWindows(); });
+    bind(kCloseAllCommand, [this] { (void)docs_->Documents().CloseAllDocuments(); });
     bind(kAboutCommand, [this] { (void)ShowMessage(AboutText(CollectAboutFacts()), MB_OK | MB_ICONINFORMATION); });
     bind(kPageSetupCommand, [this] {
-        if (CStandInDocument* doc = ActiveDocument()) RunPageSetup(frame_.get(), Printer(), *doc);
+        if (PrintSource source; ActivePrintSource(source)) RunPageSetup(frame_.get(), Printer(), source);
     });
     bind(kPrintCommand, [this] {
-        if (CStandInDocument* doc = ActiveDocument()) (void)RunPrint(frame_.get(), Printer(), *doc, false);
+        if (PrintSource source; ActivePrintSource(source)) (void)RunPrint(frame_.get(), Printer(), source, false);
     });
     bind(kPrintDirectCommand, [this] {
-        if (CStandInDocument* doc = ActiveDocument()) (void)RunPrint(frame_.get(), Printer(), *doc, true);
+        if (PrintSource source; ActivePrintSource(source)) (void)RunPrint(frame_.get(), Printer(), source, true);
     });
     bind(kPrintPreviewCommand, [this] {
-        if (CStandInDocument* doc = ActiveDocument()) RunPrintPreview(frame_.get(), Printer(), *doc);
+        if (PrintSource source; ActivePrintSource(source)) RunPrintPreview(frame_.get(), Printer(), source);
     });
     bind(kPrinterSetupCommand, [this] {
         QPrintDialog dialog(&Printer(), frame_.get());
@@ -416,25 +424,31 @@ AboutFacts CLumivexApp::CollectAboutFacts() const {
         f.forImages = static_cast<std::uint64_t>(std::max<std::int64_t>(manager_->GetMemoryLimit().limit, 0));
         f.capacity = static_cast<std::uint64_t>(std::max<std::int64_t>(manager_->GetVmStatus().disk_limit, 0)) << 20;
     }
-    for (const auto& d : documents_) {
-        if (const CZylImage* image = d->Image()) {
+    const std::vector<std::shared_ptr<CLumivexDoc>> none;
+    const auto& documents = docs_ ? docs_->Documents().Documents() : none;
+    for (const auto& d : documents) {
+        if (const auto image = d->GetImage(); image && image->GetWidth() > 0) {
             f.used += DocumentMemory(static_cast<std::uint64_t>(image->GetImageSize()), image->GetWidth(),
                                      image->GetHeight());
         }
     }
-    f.documents = static_cast<int>(documents_.size());
-    if (const CStandInDocument* active = ActiveDocument(); active && active->Image()) {
-        const CZylImage* image = active->Image();
+    f.documents = static_cast<int>(documents.size());
+    if (const std::shared_ptr<CLumivexDoc> active = ActiveDocument(); active && active->GetImage()) {
+        const std::shared_ptr<CZylImage> image = active->GetImage();
         f.activeNeed =
             ActiveImageNeed(static_cast<std::uint64_t>(image->GetImageSize()), image->GetWidth(), image->GetHeight());
     }
     return f;
 }
 
-CStandInDocument* CLumivexApp::ActiveDocument() const {
-    QMdiSubWindow* sub = frame_ ? frame_->MdiArea()->activeSubWindow() : nullptr;
-    auto* view = sub ? qobject_cast<CStandInView*>(sub->widget()) : nullptr;
-    return view ? view->Document() : nullptr;
+std::shared_ptr<CLumivexDoc> CLumivexApp::ActiveDocument() const { return docs_ ? docs_->ActiveDocument() : nullptr; }
+
+bool CLumivexApp::ActivePrintSource(PrintSource& source) const {
+    const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
+    if (!doc) return false;
+    source.image = doc->GetImage();
+    source.settings = &docs_->PrintOf(*doc);
+    return source.image && source.image->GetWidth() > 0;
 }
 
 QPrinter& CLumivexApp::Printer() {
@@ -498,11 +512,12 @@ void CLumivexApp::ToggleFullScreen() {
 }
 
 void CLumivexApp::Duplicate() {
-    CStandInDocument* doc = ActiveDocument();
-    if (!doc || !doc->Image()) return;
-    const std::string proposal = DuplicateProposal(doc->PathName(), [this](const std::string& p) {
-        for (const auto& d : documents_) {
-            if (SameTitle(d->PathName(), p)) return true;
+    const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
+    if (!doc || !doc->GetImage() || doc->GetImage()->GetWidth() <= 0) return;
+    const std::string name0 = doc->GetPathName().empty() ? doc->GetTitle() : doc->GetPathName();
+    const std::string proposal = DuplicateProposal(name0, [this](const std::string& p) {
+        for (const auto& d : docs_->Documents().Documents()) {
+            if (SameTitle(d->GetPathName().empty() ? d->GetTitle() : d->GetPathName(), p)) return true;
         }
         return false;
     });
@@ -515,14 +530,18 @@ void CLumivexApp::Duplicate() {
     const std::string path = (folder.empty() ? std::string() : folder + "/") + name.toStdString();
     std::shared_ptr<CZylImage> copy;
     try {
-        copy = std::make_shared<CZylImage>(*doc->Image());
+        copy = std::make_shared<CZylImage>(*doc->GetImage());
     } catch (const std::exception&) {
         (void)ShowMessage("空のドキュメントを作成できません。", MB_OK | MB_ICONWARNING);
         return;
     }
-    std::unique_ptr<CStandInDocument> dup = CStandInDocument::FromImage(std::move(copy), path);
-    dup->Print() = doc->Print();
-    ShowDocument(std::move(dup));
+    const std::shared_ptr<CLumivexDoc> dup = docs_->Documents().CreateDocument();
+    if (!dup) return;  // the framework's message was shown
+    dup->SetImage(copy);
+    dup->SetPathName(path, false);
+    dup->SetModifiedFlag(true);
+    docs_->PrintOf(*dup) = docs_->PrintOf(*doc);
+    docs_->InitialUpdateFrame(*dup);
 }
 
 void CLumivexApp::OpenWebPage(int id) {
@@ -534,7 +553,7 @@ FrameState CLumivexApp::CurrentState() const {
     FrameState s;
     s.activeChild = frame_ && frame_->MdiArea()->activeSubWindow();
     s.progressRunning = progress_ && progress_->Busy();
-    s.documents = static_cast<int>(documents_.size());
+    s.documents = docs_ ? docs_->Documents().GetDocumentCount() : 0;
     return s;
 }
 

@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QString>
 
+class CLumivexDoc;
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,8 +35,9 @@ namespace lumivex {
 
 class CFrameProgress;
 class CMainFrame;
-class CStandInDocument;
-class CStandInView;
+class CDocumentHost;
+class ImageView;
+struct PrintSource;
 
 // The web page of a help command (23300, 23301, 23303, 23304) from the
 // settings; the update page carries the query "ver" (the Updater setting, or
@@ -64,6 +67,8 @@ public:
     void ExitProgram();
 
     CFrameProgress* Progress() const noexcept { return progress_.get(); }
+    // The open documents and their views; null before the main window.
+    CDocumentHost* DocumentHost() const noexcept { return docs_.get(); }
     // Opens dropped files as one batch.
     BatchResult OpenDroppedFiles(const std::vector<std::string>& files);
     // Runs a command of the menus unless the frame is busy; false when
@@ -104,13 +109,15 @@ private:
     void InstallHooks();
     FrameState CurrentState() const;
     // The document of the active child window; null when none.
-    CStandInDocument* ActiveDocument() const;
+    std::shared_ptr<CLumivexDoc> ActiveDocument() const;
+    // The image and print settings of the active view; false when none.
+    bool ActivePrintSource(PrintSource& source) const;
     QPrinter& Printer();
     AboutFacts CollectAboutFacts() const;
     void BindFrameCommands();
     void EditMenu(QMenu* menu);
     void ToggleFullScreen();
-    void ShowDocument(std::unique_ptr<CStandInDocument> document);
+    void WatchFirstPaint(ImageView* view);
     void Duplicate();
     void OpenWebPage(int id);
     void BindCommands();
@@ -125,7 +132,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::vector<QPointer<QWidget>> fullScreenHidden_;
     unsigned rawMask_ = 0;
-    std::vector<std::unique_ptr<CStandInDocument>> documents_;
+    std::unique_ptr<CDocumentHost> docs_;
     StartupResult startup_;
     QString screenshot_;
     bool screenshotTaken_ = false;

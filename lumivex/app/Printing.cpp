@@ -1,7 +1,6 @@
 #include "Printing.h"
 
-#include "StandInDocument.h"
-#include "StandInView.h"
+#include "lumivex/PageRender.h"
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
@@ -24,6 +23,8 @@
 #include <QDialogButtonBox>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace lumivex {
 
@@ -38,7 +39,7 @@ QString Utf8(const std::string& s) { return QString::fromStdString(s); }
 // framed and crossed.
 class SamplePage : public QWidget {
 public:
-    SamplePage(const CPageSetupModel& model, const QRadioButton* landscape, const CStandInDocument& document,
+    SamplePage(const CPageSetupModel& model, const QRadioButton* landscape, const PrintSource& document,
                QWidget* parent)
         : QWidget(parent), model_(model), landscape_(landscape), document_(document) {
         setMinimumSize(180, 180);
@@ -59,7 +60,7 @@ protected:
         const double w = CPageSetupModel::ScaledSize(image->GetWidth(), model_.Scale()) * k;
         const double h = CPageSetupModel::ScaledSize(image->GetHeight(), model_.Scale()) * k;
         const QRectF box((width() - w) / 2, (height() - h) / 2, w, h);
-        if (picture_.isNull()) picture_ = DisplayPicture(document_, 0);
+        if (picture_.isNull()) picture_ = DisplayPicture(document_.Image(), 0);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(box, picture_);
         p.setPen(Qt::black);
@@ -72,14 +73,28 @@ protected:
 private:
     const CPageSetupModel& model_;
     const QRadioButton* landscape_;
-    const CStandInDocument& document_;
+    const PrintSource document_;
     QImage picture_;
 };
 
-int ImageWidth(const CStandInDocument& d) { return d.Image() ? d.Image()->GetWidth() : 0; }
-int ImageHeight(const CStandInDocument& d) { return d.Image() ? d.Image()->GetHeight() : 0; }
+int ImageWidth(const PrintSource& d) { return d.Image() ? d.Image()->GetWidth() : 0; }
+int ImageHeight(const PrintSource& d) { return d.Image() ? d.Image()->GetHeight() : 0; }
 
 }  // namespace
+
+QImage DisplayPicture(const CZylImage* image, int brightness) {
+    std::vector<std::uint8_t> rgb;
+    if (!image || !RenderDisplayRgb(*image, brightness, rgb)) return {};
+    const int w = image->GetWidth();
+    const int h = image->GetHeight();
+    QImage picture(w, h, QImage::Format_RGB888);
+    if (picture.isNull()) return {};
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(picture.scanLine(y), rgb.data() + static_cast<std::size_t>(y) * w * 3,
+                    static_cast<std::size_t>(w) * 3);
+    }
+    return picture;
+}
 
 PrinterFacts FactsOf(const QPrinter& printer) {
     PrinterFacts f;
@@ -93,8 +108,8 @@ PrinterFacts FactsOf(const QPrinter& printer) {
     return f;
 }
 
-bool DrawDocumentPage(QPainter& painter, const QRect& printable, const CStandInDocument& document, bool preview) {
-    const CStandInDocument& doc = document;
+bool DrawDocumentPage(QPainter& painter, const QRect& printable, const PrintSource& document, bool preview) {
+    const PrintSource& doc = document;
     const int scale = doc.Print().scale;
     if (scale <= 0) {
         (void)ShowMessage(ScaleNotPositiveText(), MB_OK | MB_ICONWARNING);
@@ -111,7 +126,7 @@ bool DrawDocumentPage(QPainter& painter, const QRect& printable, const CStandInD
         target = QSize(CPageSetupModel::ScaledSize(sw, scale), CPageSetupModel::ScaledSize(sh, scale));
     }
     const int brightness = preview ? 0 : doc.Print().brightness;
-    const QImage picture = DisplayPicture(doc, brightness);
+    const QImage picture = DisplayPicture(doc.Image(), brightness);
     if (picture.isNull()) {
         (void)ShowMessage(PageMemoryText(), MB_OK | MB_ICONWARNING);
         return false;
@@ -124,7 +139,7 @@ bool DrawDocumentPage(QPainter& painter, const QRect& printable, const CStandInD
 
 // --- Page setup ---
 
-CLumivexPageSetupDialog::CLumivexPageSetupDialog(CStandInDocument& document, QPrinter& printer, QWidget* parent)
+CLumivexPageSetupDialog::CLumivexPageSetupDialog(const PrintSource& document, QPrinter& printer, QWidget* parent)
     : QDialog(parent),
       document_(document),
       printer_(printer),
@@ -244,12 +259,12 @@ void CLumivexPrintDialog::done(int result) {
 
 // --- Commands ---
 
-void RunPageSetup(QWidget* parent, QPrinter& printer, CStandInDocument& document) {
+void RunPageSetup(QWidget* parent, QPrinter& printer, const PrintSource& document) {
     CLumivexPageSetupDialog dialog(document, printer, parent);
     (void)dialog.exec();  // OK stored the settings itself
 }
 
-bool RunPrint(QWidget* parent, QPrinter& printer, CStandInDocument& document, bool direct) {
+bool RunPrint(QWidget* parent, QPrinter& printer, const PrintSource& document, bool direct) {
     PrintSettings& settings = document.Print();
     int brightness = settings.brightness;
     CRegistry::Read(kPrintSection, kBrightnessValue, settings.brightness, &brightness, CRegistry::TYPE_INT);
@@ -269,7 +284,7 @@ bool RunPrint(QWidget* parent, QPrinter& printer, CStandInDocument& document, bo
     return drawn;
 }
 
-void RunPrintPreview(QWidget* parent, QPrinter& printer, CStandInDocument& document) {
+void RunPrintPreview(QWidget* parent, QPrinter& printer, const PrintSource& document) {
     for (;;) {
         QPrintPreviewDialog preview(&printer, parent);
         bool settingsAsked = false;

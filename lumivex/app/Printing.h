@@ -12,7 +12,10 @@
 
 #include "lumivex_app/Export.h"
 
+#include "DocumentHost.h"
 #include "lumivex/PageSetupModel.h"
+
+#include <memory>
 
 #include <QDialog>
 #include <QPrintDialog>
@@ -22,10 +25,22 @@ class QLineEdit;
 class QPainter;
 class QPrinter;
 class QRadioButton;
+class CZylImage;
 
 namespace lumivex {
 
-class CStandInDocument;
+// What a print command prints: the image of a view's document and the
+// view's print settings (which the page setup changes).
+struct PrintSource {
+    std::shared_ptr<CZylImage> image;
+    PrintSettings* settings = nullptr;
+    const CZylImage* Image() const noexcept { return image.get(); }
+    PrintSettings& Print() const noexcept { return *settings; }
+};
+
+// The picture of an image as the display shows it (PageRender.h), brightness
+// lifted as printing asks; a null image when it cannot be drawn.
+LUMIVEX_APP_EXPORT QImage DisplayPicture(const CZylImage* image, int brightness);
 
 // The printer's facts for the page setup (printable area in portrait
 // order).
@@ -35,7 +50,7 @@ LUMIVEX_APP_EXPORT PrinterFacts FactsOf(const QPrinter& printer);
 // origin at its top-left). False when nothing was drawn: the scale is not
 // above 0 (string 1357 shown), or the page image cannot be had (string 1314
 // shown; the page stays empty).
-LUMIVEX_APP_EXPORT bool DrawDocumentPage(QPainter& painter, const QRect& printable, const CStandInDocument& document,
+LUMIVEX_APP_EXPORT bool DrawDocumentPage(QPainter& painter, const QRect& printable, const PrintSource& document,
                                          bool preview);
 
 // The page setup dialog: OK keeps the scale in the document's settings and
@@ -43,7 +58,7 @@ LUMIVEX_APP_EXPORT bool DrawDocumentPage(QPainter& painter, const QRect& printab
 class LUMIVEX_APP_EXPORT CLumivexPageSetupDialog : public QDialog {
     Q_OBJECT
 public:
-    CLumivexPageSetupDialog(CStandInDocument& document, QPrinter& printer, QWidget* parent = nullptr);
+    CLumivexPageSetupDialog(const PrintSource& document, QPrinter& printer, QWidget* parent = nullptr);
 
     CPageSetupModel& Model() noexcept { return model_; }
     QLineEdit* ScaleEdit() const noexcept { return scale_; }
@@ -56,7 +71,7 @@ private:
     void ShowValues();
     void ShowArea();
 
-    CStandInDocument& document_;
+    PrintSource document_;
     QPrinter& printer_;
     CPageSetupModel model_;
     QLineEdit* scale_;
@@ -84,9 +99,9 @@ private:
 
 // The commands. The brightness comes from and goes to Print\LowLevelAdjust
 // as a print job is prepared.
-LUMIVEX_APP_EXPORT void RunPageSetup(QWidget* parent, QPrinter& printer, CStandInDocument& document);
+LUMIVEX_APP_EXPORT void RunPageSetup(QWidget* parent, QPrinter& printer, const PrintSource& document);
 // direct: without the print dialog. False when cancelled or nothing printed.
-LUMIVEX_APP_EXPORT bool RunPrint(QWidget* parent, QPrinter& printer, CStandInDocument& document, bool direct);
-LUMIVEX_APP_EXPORT void RunPrintPreview(QWidget* parent, QPrinter& printer, CStandInDocument& document);
+LUMIVEX_APP_EXPORT bool RunPrint(QWidget* parent, QPrinter& printer, const PrintSource& document, bool direct);
+LUMIVEX_APP_EXPORT void RunPrintPreview(QWidget* parent, QPrinter& printer, const PrintSource& document);
 
 }  // namespace lumivex

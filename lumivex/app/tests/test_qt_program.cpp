@@ -1,11 +1,13 @@
 // The program's Qt face on the offscreen platform: the status bar as the
 // target of WM_PROGRESS, ESC as the cancel key, and the guard that drops
-// input while an operation runs.
+// input while an operation runs; printing; the close checks of a
+// document's child frame.
+#include "DocumentHost.h"
 #include "FrameProgress.h"
 #include "LumivexApp.h"
 #include "Printing.h"
-#include "StandInDocument.h"
 
+#include "lumivex/ImageView.h"
 #include "lumivex/MainFrame.h"
 
 #include "qorcim/Progress.h"
@@ -18,6 +20,9 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
@@ -80,7 +85,7 @@ std::shared_ptr<CZylImage> MakeImage(const std::vector<std::vector<float>>& plan
 
 // Prints the document as a PDF page at 100 DPI and reads the page back
 // through pdftoppm at the same resolution.
-QImage PrintAndRasterise(CStandInDocument& doc, const QString& dir, const QString& name) {
+QImage PrintAndRasterise(const PrintSource& doc, const QString& dir, const QString& name) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir + "/" + name + ".pdf");
@@ -102,6 +107,28 @@ QRect InkBox(const QImage& page) {
             if ((page.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) box |= QRect(x, y, 1, 1);
     return box;
 }
+
+// Answers the document's questions from a script and records them.
+class ScriptedPrompter : public IDocPrompter {
+public:
+    std::vector<int> answers;
+    std::vector<std::string> asked;
+    int Next(const std::string& question) {
+        asked.push_back(question);
+        if (answers.empty()) return kAnswerCancel;
+        const int a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
+    int MessageBox(const std::string& text, unsigned, unsigned) override { return Next(text); }
+    int AskHistoryTarget() override { return Next("history"); }
+    int AskCloseMessage(const std::string& question, bool) override { return Next(question); }
+    bool AskNewImage(NewImageRequest&) override { return false; }
+    bool AskNewImageWithSize(NewImageRequest&, const std::string&) override { return false; }
+    bool GetSaveImageFileName(std::string&, bool) override { return false; }
+    void FileioMsgBox(int, const std::string& file, unsigned) override { asked.push_back("fileio " + file); }
+    void DocumentCreationFailed() override { asked.push_back("creation failed"); }
+};
 
 bool Near(QRgb c, int r, int g, int b) {
     return std::abs(qRed(c) - r) <= 2 && std::abs(qGreen(c) - g) <= 2 && std::abs(qBlue(c) - b) <= 2;
@@ -234,10 +261,9 @@ private slots:
         // Grey: the black level and three steps; each pixel covers 25 x 25
         // printer pixels.
         auto grey = MakeImage({{100.f, 400.f, 700.f, 1000.f}}, 4, 100.0, 1100.0);
-        auto doc = CStandInDocument::FromImage(grey, "/tmp/grey.fits");
-        doc->Print().scale = 250000;
-        doc->Print().brightness = 64;
-        const QImage page = PrintAndRasterise(*doc, dir.path(), "grey");
+        PrintSettings greySettings{250000, 64};
+        const PrintSource doc{grey, &greySettings};
+        const QImage page = PrintAndRasterise(doc, dir.path(), "grey");
         QVERIFY(!page.isNull());
         const QRect box = InkBox(page);
         QVERIFY2(std::abs(box.width() - 100) <= 1 && std::abs(box.height() - 25) <= 1,
@@ -263,26 +289,93 @@ private slots:
         const std::vector<float> left = {1000, 1000, 1000, 1000, 0, 0, 0, 0};
         const std::vector<float> right = {0, 0, 0, 0, 1000, 1000, 1000, 1000};
         auto colour = MakeImage({left, std::vector<float>(8, 0.f), right}, 8, 0.0, 1000.0);
-        auto cdoc = CStandInDocument::FromImage(colour, "/tmp/colour.fits");
-        cdoc->Print().scale = 125000;
-        cdoc->Print().brightness = 30;
-        const QImage cpage = PrintAndRasterise(*cdoc, dir.path(), "colour");
+        PrintSettings colourSettings{125000, 30};
+        const PrintSource cdoc{colour, &colourSettings};
+        const QImage cpage = PrintAndRasterise(cdoc, dir.path(), "colour");
         const QRect cbox = InkBox(cpage);
         QVERIFY(std::abs(cbox.width() - 100) <= 1 && std::abs(cbox.height() - 13) <= 1);
         const QRgb red = cpage.pixel(cbox.left() + 25, cbox.center().y());
         const QRgb blue = cpage.pixel(cbox.left() + 75, cbox.center().y());
         QVERIFY2(qRed(red) > 240 && qGreen(red) < 16 && qBlue(red) < 16, qPrintable(QString::number(red, 16)));
         QVERIFY2(qRed(blue) < 16 && qGreen(blue) < 16 && qBlue(blue) > 240, qPrintable(QString::number(blue, 16)));
-        QCOMPARE(cdoc->Print().brightness, 0);
+        QCOMPARE(cdoc.Print().brightness, 0);
 
         // A scale that is not positive prints nothing and says why.
         QVERIFY(messages.empty());
-        cdoc->Print().scale = 0;
+        cdoc.Print().scale = 0;
         QImage blank(10, 10, QImage::Format_RGB888);
         QPainter painter(&blank);
-        QVERIFY(!DrawDocumentPage(painter, blank.rect(), *cdoc, false));
+        QVERIFY(!DrawDocumentPage(painter, blank.rect(), cdoc, false));
         QCOMPARE(messages, std::vector<std::string>{ScaleNotPositiveText()});
         SetMessageHandler({});
+    }
+
+    void closingAChildFrameGoesThroughItsDocument() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        ScriptedPrompter prompter;
+        CDocumentHost host(*frame_, progress_->handle(), manager);
+        host.SetPrompter(&prompter);
+        std::shared_ptr<CZylImage> image;
+        const auto doc = host.Documents().MakeNewDocument(manager, DataTypeReal32, 8, 6, 1, "a.fts", image);
+        QVERIFY(doc);
+        QMdiArea* area = frame_->MdiArea();
+        QCOMPARE(area->subWindowList().size(), 1);
+        QPointer<QMdiSubWindow> sub = area->subWindowList().front();
+        QVERIFY(qobject_cast<ImageView*>(sub->widget()));
+        QCOMPARE(CDocumentHost::DocumentOf(sub), doc.get());
+        doc->SetModifiedFlag(true);
+
+        // A busy document refuses without a question.
+        {
+            const CLumivexDoc::BusyScope busy(doc);
+            QVERIFY(!sub->close());
+            QVERIFY(prompter.asked.empty());
+        }
+        QCOMPARE(host.Documents().GetDocumentCount(), 1);
+        QVERIFY(sub && sub->isVisible());
+
+        // Modified: the save question; Cancel keeps frame and document.
+        prompter.answers = {kAnswerCancel};
+        QVERIFY(!sub->close());
+        QCOMPARE(prompter.asked.size(), std::size_t{1});
+        QVERIFY(prompter.asked[0].find("a.fts") != std::string::npos);
+        QCOMPARE(host.Documents().GetDocumentCount(), 1);
+        QVERIFY(sub && sub->isVisible());
+
+        // No: closed without saving, the frame leaves at once.
+        prompter.answers = {kAnswerNo};
+        (void)sub->close();
+        QCOMPARE(prompter.asked.size(), std::size_t{2});
+        QCOMPARE(host.Documents().GetDocumentCount(), 0);
+        QVERIFY(area->subWindowList().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!sub);
+        QVERIFY(doc->GetViews().empty());
+    }
+
+    void closeAllAsksEachModifiedDocumentUntilCancelled() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        ScriptedPrompter prompter;
+        CDocumentHost host(*frame_, progress_->handle(), manager);
+        host.SetPrompter(&prompter);
+        for (const char* title : {"a.fts", "b.fts", "c.fts"}) {
+            std::shared_ptr<CZylImage> image;
+            const auto doc = host.Documents().MakeNewDocument(manager, DataTypeReal32, 4, 4, 1, title, image);
+            QVERIFY(doc);
+            doc->SetModifiedFlag(true);
+        }
+        // Cancel on the first ends the run with everything kept.
+        prompter.answers = {kAnswerCancel};
+        QVERIFY(!host.Documents().CloseAllDocuments());
+        QCOMPARE(prompter.asked.size(), std::size_t{1});
+        QCOMPARE(frame_->MdiArea()->subWindowList().size(), 3);
+        QVERIFY(!host.IsClosingAll());
+        // No, then No to all: the third is not asked.
+        prompter.answers = {kAnswerNo, kAnswerNoToAll};
+        QVERIFY(host.Documents().CloseAllDocuments());
+        QCOMPARE(prompter.asked.size(), std::size_t{3});
+        QVERIFY(frame_->MdiArea()->subWindowList().isEmpty());
+        QCOMPARE(host.Documents().GetDocumentCount(), 0);
     }
 
     void webPagesComeFromTheSettingsAndTheUpdatePageCarriesTheVersion() {
@@ -305,11 +398,12 @@ private slots:
 
     void pageSetupDialogKeepsItsFieldsApartAndRefusesBadScales() {
         auto grey = MakeImage({{0.f, 1.f}}, 2, 0.0, 1.0);
-        auto doc = CStandInDocument::FromImage(grey, "/tmp/g.fits");
+        PrintSettings settings;
+        const PrintSource doc{grey, &settings};
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setResolution(254);  // 10 printer pixels a millimetre
-        CLumivexPageSetupDialog dialog(*doc, printer);
+        CLumivexPageSetupDialog dialog(doc, printer);
         QCOMPARE(dialog.ScaleEdit()->text(), QString("100"));
         dialog.WidthEdit()->clear();
         QTest::keyClicks(dialog.WidthEdit(), "10");
@@ -329,11 +423,11 @@ private slots:
         dialog.accept();
         QVERIFY(dialog.isVisible());
         QCOMPARE(messages, std::vector<std::string>{ScaleRangeText()});
-        QCOMPARE(doc->Print().scale, 10000);
+        QCOMPARE(settings.scale, 10000);
         dialog.ScaleEdit()->setText("12.5");
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(doc->Print().scale, 1250);
+        QCOMPARE(settings.scale, 1250);
         SetMessageHandler({});
     }
 };

@@ -1,0 +1,157 @@
+// The program's side of the image documents: the frame, prompter, file
+// front and tool services they reach, over the real main window, the themed
+// questions and the file front; the list of open documents; one image view
+// in a child frame for each document; and the close checks of a child
+// frame's close (its close button, the window manager, the close command).
+//
+// A child frame asks its document before it closes: a busy document
+// refuses, a modified one asks the save question. A frame closed by the
+// document's own close (DestroyFrames) goes without asking again.
+//
+// The print settings of each document's view live here beside the view,
+// for the print commands.
+#pragma once
+
+#include "lumivex_app/Export.h"
+
+#include "lumivex/DocumentServices.h"
+#include "lumivex/DocFileFront.h"
+#include "lumivex/DocumentDialogs.h"
+#include "lumivex/DocumentList.h"
+#include "lumivex/LumivexDoc.h"
+
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class QMdiSubWindow;
+
+namespace lumivex {
+
+class CMainFrame;
+class ImageView;
+
+// Print settings of one view (the page-setup values).
+struct PrintSettings {
+    int scale = 10000;   // hundredths of a percent: an image pixel covers scale / 10000 printer pixels
+    int brightness = 0;  // 0 to 70: the black level goes down by brightness / 256 of the range
+};
+
+class LUMIVEX_APP_EXPORT CDocumentHost : public QObject, public IDocFrame {
+    Q_OBJECT
+public:
+    // mainWindow: the message target of the main window, the progress
+    // window of every document image.
+    CDocumentHost(CMainFrame& frame, msg::WindowHandle mainWindow, std::shared_ptr<CVmManager> manager);
+    ~CDocumentHost() override;
+
+    CDocumentList& Documents() noexcept { return *list_; }
+    // The questions go here instead of the themed dialogs (null: back to
+    // them); for scripted answers.
+    void SetPrompter(IDocPrompter* prompter) noexcept { prompter_.target = prompter; }
+
+    // Opens a file as a document shown in a new child frame; null when it
+    // could not be read (the file front has said why).
+    std::shared_ptr<CLumivexDoc> Open(const std::string& path);
+    // The document a child frame shows; null for another window.
+    static CLumivexDoc* DocumentOf(const QMdiSubWindow* sub);
+    static ImageView* ViewOf(const QMdiSubWindow* sub);
+    // The document of the active child frame; null when none.
+    std::shared_ptr<CLumivexDoc> ActiveDocument() const;
+    PrintSettings& PrintOf(const CLumivexDoc& doc) { return print_[&doc]; }
+
+    // Each new view, once made (the program watches its first painting).
+    void SetViewShownHandler(std::function<void(ImageView*)> handler) { viewShown_ = std::move(handler); }
+    // The view's failure messages (strings 1314, 1362).
+    void SetViewMessageHandler(std::function<void(const std::string&)> handler) { viewMessages_ = std::move(handler); }
+    // Full-screen display of the main window: whether it is on, and leaving
+    // it.
+    void SetFullScreenHooks(std::function<bool()> isOn, std::function<void()> leave) {
+        fullScreenOn_ = std::move(isOn);
+        leaveFullScreen_ = std::move(leave);
+    }
+
+    // --- IDocFrame ---
+    msg::WindowHandle MainWindow() const override { return mainWindow_; }
+    std::shared_ptr<CVmManager> VmManager() const override { return manager_; }
+    std::shared_ptr<ImageSnapshotRegistry> SnapshotRegistry() const override;
+    std::string GetNewDocumentTitle() override;
+    void GiveBackNewDocumentNumber() override;
+    Colour GetBackColor() const override;
+    const CGamma* GetMonitorGamma() const override { return nullptr; }
+    bool IsClosingAll() const override { return closingAll_; }
+    void SetClosingAll(bool on) override { closingAll_ = on; }
+    int GetCloseAnswer() const override { return closeAnswer_; }
+    void SetCloseAnswer(int answer) override { closeAnswer_ = answer; }
+    bool IsPreviewCloseAllowed() const override { return previewCloseAllowed_; }
+    void SetPreviewCloseAllowed(bool allowed) override { previewCloseAllowed_ = allowed; }
+    int GetCursorMode() const override { return cursorMode_; }
+    void SetCursorMode(int mode) override { cursorMode_ = mode; }
+    void RunIdleUpdate() override;
+    bool IsFullScreenOf(const CLumivexDoc& doc) const override;
+    void EndFullScreen() override;
+    bool IsPanelShown() const override { return false; }
+    bool IsPreviewDialogOpen() const override { return false; }
+    [[nodiscard]] bool CreateFrame(const std::shared_ptr<CLumivexDoc>& doc) override;
+    void InitialUpdateFrame(CLumivexDoc& doc) override;
+    void DestroyFrames(CLumivexDoc& doc) override;
+    void UpdateActiveFrameTitle() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // Hands each question to the target of the moment.
+    struct Prompter : IDocPrompter {
+        IDocPrompter* target = nullptr;
+        CQtDocPrompter* themed = nullptr;
+        IDocPrompter& to() const { return target ? *target : *themed; }
+        int MessageBox(const std::string& text, unsigned type, unsigned helpId) override {
+            return to().MessageBox(text, type, helpId);
+        }
+        int AskHistoryTarget() override { return to().AskHistoryTarget(); }
+        int AskCloseMessage(const std::string& q, bool allow) override { return to().AskCloseMessage(q, allow); }
+        bool AskNewImage(NewImageRequest& r) override { return to().AskNewImage(r); }
+        bool AskNewImageWithSize(NewImageRequest& r, const std::string& note) override {
+            return to().AskNewImageWithSize(r, note);
+        }
+        bool GetSaveImageFileName(std::string& path, bool saveable) override {
+            return to().GetSaveImageFileName(path, saveable);
+        }
+        void FileioMsgBox(int code, const std::string& file, unsigned icon) override {
+            to().FileioMsgBox(code, file, icon);
+        }
+        void DocumentCreationFailed() override { to().DocumentCreationFailed(); }
+    };
+
+    // The tools of the program so far: only the automatic level
+    // adjustment of an opened file, through the operation catalogue.
+    struct Tools : DocTools {
+        void AutoLevel(CZylImage& image) override;
+    };
+
+    CMainFrame& frame_;
+    msg::WindowHandle mainWindow_;
+    std::shared_ptr<CVmManager> manager_;
+    CQtDocPrompter themed_;
+    Prompter prompter_;
+    CDocFileFront files_;
+    Tools tools_;
+    std::unique_ptr<CDocumentList> list_;
+    std::map<const CLumivexDoc*, PrintSettings> print_;
+    std::function<void(ImageView*)> viewShown_;
+    std::function<void(const std::string&)> viewMessages_;
+    std::function<bool()> fullScreenOn_;
+    std::function<void()> leaveFullScreen_;
+    bool closingAll_ = false;
+    int closeAnswer_ = kAnswerYes;
+    bool previewCloseAllowed_ = false;
+    int cursorMode_ = kCursorModeDrag;
+    // Set while the document's own close takes its frames down.
+    bool destroying_ = false;
+};
+
+}  // namespace lumivex
