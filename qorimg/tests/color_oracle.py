@@ -187,9 +187,10 @@ def rgb_from_lab(L, a, b):
     t = Z * F(61.929882) + (X * F(5.6508) + Y * F(-15.646501)) * F(0.0565)
     u = Z * F(5.6508) + t * F(-0.091164164)
     r = u * F(-81.251335) + (Y * F(5.6508) + t * F(-0.0009793837))
-    R = np.where(np.isnan(r), r, np.maximum(r, F(0)))
-    G = np.where(np.isnan(u), u, np.maximum(u, F(0))) * F(17.699116)
-    B = np.where(np.isnan(t), t, np.maximum(t, F(0))) * F(0.016295902)
+    # The floor at 0 takes NaN to 0, as the kernels' float max does on x86.
+    R = np.where(r > 0, r, F(0))
+    G = np.where(u > 0, u, F(0)) * F(17.699116)
+    B = np.where(t > 0, t, F(0)) * F(0.016295902)
     s = R + (G + B)
     k = np.where(s < F(2.9999998e-7), F(1), np.power(np.where(s < F(2.9999998e-7), F(1), s * F(0.33333334)),
                                                      F(-0.54545456)))

@@ -122,6 +122,9 @@ std::string FirstFarDifference(const std::vector<float>& got, const std::vector<
     if (got.size() != want.size()) return "size " + std::to_string(got.size()) + " vs " + std::to_string(want.size());
     for (size_t i = 0; i < got.size(); ++i) {
         if (UlpDistance(got[i], want[i]) <= ulps) continue;
+        // An infinite sample makes the conversion non-finite; which of inf
+        // and NaN comes out rests on the float pow's rules for infinities.
+        if (!std::isfinite(got[i]) && !std::isfinite(want[i])) continue;
         const bool finite = std::isfinite(got[i]) && std::isfinite(want[i]);
         if (finite && std::fabs(double(got[i]) - double(want[i])) <= relTol * (std::fabs(double(want[i])) + scale))
             continue;
@@ -646,7 +649,9 @@ TEST(LrgbCompositKernel, WorkedValues) {
         const float want[3] = {c.r, c.g, c.bl};
         for (int o = 0; o < 3; ++o)
             EXPECT_NEAR((out[o].Region()[0] - 10.0f) / 2.0f, want[o], c.tol + 1e-6f) << "L " << c.L << " output " << o;
-        if (c.g == 0 && c.a == 50) EXPECT_EQ(out[1].Region()[0], 10.0f);  // floored before the factor
+        if (c.g == 0 && c.a == 50) {
+            EXPECT_EQ(out[1].Region()[0], 10.0f);  // floored before the factor
+        }
     }
     // Below the factor's threshold the channels keep their linear values.
     Input in[3] = {Input(Plane{1, 1, {0.00008f}}), Input(Plane{1, 1, {0.0f}}), Input(Plane{1, 1, {0.0f}})};
@@ -702,8 +707,8 @@ TEST(ColorKernels, TooSmallInputsAreRefusedBeforeAnyWrite) {
     // or a minimum that leaves samples out is refused.
     Plane l = LabPlane(16, 16, 4, 0, 100), a = LabPlane(16, 16, 5, -9, 9);
     Input good[3] = {Input(l), Input(a), Input(a)};
-    Plane empty{0, 16, {}};
-    Input bad(empty);
+    Plane empty{0, 16, {0.0f}};  // host memory, so the call is not a bounds query
+    PlaneView bad(empty.samples.data(), 0, 0, 0, 16, 1);
     PlaneView shifted(l.samples.data(), 1, 0, 15, 16, 16);
     for (halide_buffer_t* b : {bad.get(), shifted.get()}) {
         OutputCanvas out[3] = {OutputCanvas(0, 0, 16, 16), OutputCanvas(0, 0, 16, 16), OutputCanvas(0, 0, 16, 16)};
