@@ -372,4 +372,27 @@ inline void ScheduleGuardedTiles(Func f, const Var& x, const Var& y, const Expr&
     f.parallel(y);
 }
 
+// ---------------------------------------------------------------------------
+// Bilinear sample with weight-0 taps left out
+
+// The sample of `s` at (px, py), which must be neither NaN nor negative and
+// lie inside the int32 range: i = trunc(p), f = p - i in each axis, the four
+// taps clamped into the plane, and
+//   TL (1 - fx)(1 - fy) + BL (1 - fx) fy + TR fx (1 - fy) + BR fx fy
+// in float32, products and sums left to right. A tap whose weight is exactly
+// 0 is not part of the sum at all (fx = 0 drops the right-hand pair, else
+// fy = 0 the lower pair; both give TL bit for bit), so an infinity or NaN
+// there never reaches a sample that sits exactly on a pixel row or column.
+inline Expr SampleBilinearTermsLeftOut(const SamplePlane& s, const Expr& px, const Expr& py) {
+    const Split sx = SplitPosition(px), sy = SplitPosition(py);
+    Expr fx = sx.frac, fy = sy.frac;
+    Expr gx = 1.0f - fx, gy = 1.0f - fy;
+    Expr tl = s.At(sx.i, sy.i), tr = s.At(sx.i + 1, sy.i);
+    Expr bl = s.At(sx.i, sy.i + 1), br = s.At(sx.i + 1, sy.i + 1);
+    Expr full = (((tl * gx) * gy + (bl * gx) * fy) + (tr * fx) * gy) + (br * fx) * fy;
+    Expr column = tl * gy + bl * fy;  // fx = 0
+    Expr row = tl * gx + tr * fx;     // fy = 0
+    return select(fx == 0.0f, select(fy == 0.0f, tl, column), fy == 0.0f, row, full);
+}
+
 }  // namespace lumivex::halide_pieces
