@@ -3,9 +3,9 @@
 # execution context.
 target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcParameterSet.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcSpecification.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcOperationRecord.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcExecutor.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcSpecificationManager.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcRegistry.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcExecuteByName.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageRegistry.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcExecuteContext.cpp

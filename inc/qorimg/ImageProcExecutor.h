@@ -20,7 +20,7 @@
 
 #include "qorimg/Export.h"
 
-#include "qorimg/ImageProcSpecification.h"
+#include "qorimg/ImageProcOperationRecord.h"
 
 #include "qorcim/ImageParameters.h"
 

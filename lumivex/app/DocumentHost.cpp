@@ -4,7 +4,7 @@
 #include "lumivex/ImageView.h"
 #include "lumivex/MainFrame.h"
 
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
 #include "lumivex/FrameRules.h"
 

@@ -10,7 +10,7 @@
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/ZylImageProcHistory.h"
 #include "qorimg/ImageProcFlowEditor.h"
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorreg/Registry.h"
 
 #include <fcntl.h>

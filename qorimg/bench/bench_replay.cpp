@@ -3,7 +3,7 @@
 // generate, against the same ten runs made directly by name, in the same
 // run (compare the two times).
 #include "qorimg/ImageProcExecuteContext.h"
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
 
 #include "qorcim/ImageHistoryNodes.h"

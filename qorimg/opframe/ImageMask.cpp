@@ -2,7 +2,7 @@
 // the notifications of mask changes.
 #include "qorimg/ImageMask.h"
 
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ZylImage.h"
 

@@ -5,7 +5,7 @@
 // selection. In-place runs that blend keep a copy of the image from before
 // the run as that unprocessed image.
 #include "qorimg/ImageProcExecuteContext.h"
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
 
 #include "qorcim/ImageHistoryCommitter.h"

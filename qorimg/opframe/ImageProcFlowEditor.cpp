@@ -3,7 +3,7 @@
 #include "qorimg/ImageProcFlowEditor.h"
 
 #include "qorimg/ImageProcExecuteContext.h"
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
 
 #include "qorcim/ImageHistoryNode.h"

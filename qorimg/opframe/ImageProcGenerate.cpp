@@ -4,7 +4,7 @@
 // sources. The result takes over the node's identity so that it is known
 // as the same step.
 #include "qorimg/ImageProcExecuteContext.h"
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
 
 #include "qorcim/ImageHistoryNode.h"

@@ -1,7 +1,7 @@
 // Snapshot files of images in a work folder.
 #include "qorimg/ImageSnapshotRegistry.h"
 
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
 
 #include "qorcim/ImageHistoryNode.h"

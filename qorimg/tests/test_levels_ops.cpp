@@ -6,7 +6,7 @@
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcim/LumivexException.h"
 #include "qorimg/ImageProcExecuteContext.h"
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 
 #include <algorithm>
 #include <fstream>

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 #include "ZylTestSupport.h"
 #include "qorimg/ImageMask.h"
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ZylImage.h"
 

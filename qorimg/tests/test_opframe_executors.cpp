@@ -5,7 +5,7 @@
 #include "ZylTestSupport.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcExecutor.h"
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 
 #include "qorcim/LumivexException.h"
 

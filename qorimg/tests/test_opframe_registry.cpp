@@ -4,7 +4,7 @@
 #include "ZylTestSupport.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcHistoryCommitters.h"
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 
 #include "qorcim/ImageHistoryNodes.h"
 

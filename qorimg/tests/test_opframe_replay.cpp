@@ -6,7 +6,7 @@
 #include "ZylTestSupport.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcFlowEditor.h"
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
 
 #include "qorcim/EnumManager.h"

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 #include "ZylTestSupport.h"
 #include "qorimg/ImageProcExecuteContext.h"
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
 
 #include "qorcim/ImageHistoryCommitter.h"

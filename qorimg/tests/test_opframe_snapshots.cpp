@@ -4,7 +4,7 @@
 #include "ChildProcess.h"
 #include "TestSupport.h"
 #include "ZylTestSupport.h"
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ImageSnapshotRegistry.h"
 #include "qorimg/ZylImage.h"
 

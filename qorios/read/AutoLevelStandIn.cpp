@@ -1,6 +1,6 @@
 #include "qorios/AutoLevelStandIn.h"
 
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
 
 namespace lumivex {

@@ -11,7 +11,7 @@
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/LumivexException.h"
 #include "qorcst/MessageBoxModel.h"
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"

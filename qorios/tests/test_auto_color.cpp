@@ -5,7 +5,7 @@
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
 
 using namespace qoriostest;

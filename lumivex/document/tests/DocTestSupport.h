@@ -13,7 +13,7 @@
 #include "qorcim/ImageProcFlow.h"
 #include "qorcim/VmManager.h"
 #include "qorfts/Fits.h"
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylColor.h"
 #include "qorreg/Registry.h"
 

@@ -1,4 +1,4 @@
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ZylImage.h"

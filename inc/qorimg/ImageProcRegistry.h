@@ -18,7 +18,7 @@
 
 #include "qorimg/ImageProcExecutor.h"
 #include "qorimg/ImageProcParameterSet.h"
-#include "qorimg/ImageProcSpecification.h"
+#include "qorimg/ImageProcOperationRecord.h"
 
 #include "qorcim/ImageParameters.h"
 

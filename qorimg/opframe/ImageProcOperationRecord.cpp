@@ -1,6 +1,6 @@
-#include "qorimg/ImageProcSpecification.h"
+#include "qorimg/ImageProcOperationRecord.h"
 
-#include "qorimg/ImageProcSpecificationManager.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
 
 #include "qorcim/LumivexException.h"
