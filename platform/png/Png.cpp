@@ -44,28 +44,12 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
 
-class ProgressRun {
-public:
-    ProgressRun(CPng::WindowHandle target, const char* caption, std::int64_t total)
-        : sink_(lumivex::ProgressWin::Create(target, caption, false)), total_(total) {
-        if (sink_) sink_->initialize();
-    }
-    ~ProgressRun() {
-        if (sink_) sink_->finalize();
-    }
-    ProgressRun(const ProgressRun&) = delete;
-    ProgressRun& operator=(const ProgressRun&) = delete;
-    void Done(std::int64_t steps) {
-        if (!sink_ || total_ <= 0) return;
-        const int percent = static_cast<int>(steps * 100 / total_);
-        if (percent != last_) sink_->update(last_ = percent);
-    }
-
-private:
-    std::shared_ptr<lumivex::Progress> sink_;
-    std::int64_t total_;
-    int last_ = 0;
-};
+// The read or write reports whole percentages of its steps through the
+// program's progress messages.
+lumivex::ScopedProgress StartProgress(CPng::WindowHandle target, const char* caption, std::int64_t steps) {
+    return lumivex::ScopedProgress(lumivex::ProgressWin::Create(target, caption, false),
+                                   static_cast<int>(std::clamp<std::int64_t>(steps, 0, INT_MAX)));
+}
 
 // The read state that outlives setjmp: everything the error path must
 // release lives here, never in locals of the jumping frame.
@@ -207,7 +191,7 @@ void PutRow(CImage* image, std::int64_t y, const std::uint8_t* row, int planes, 
 
 // The pixel rows; every jump lands in the setjmp here, whose frame holds
 // nothing that needs a destructor.
-int ReadRows(Reader& r, const Header& h, CImage* image, ProgressRun& progress, LevelScan& levels) {
+int ReadRows(Reader& r, const Header& h, CImage* image, lumivex::ScopedProgress& progress, LevelScan& levels) {
     const std::size_t rowBytes = png_get_rowbytes(r.png, r.info);
     r.row.resize(rowBytes);
     if (h.interlace != PNG_INTERLACE_NONE) r.whole.resize(rowBytes * h.height);
@@ -216,7 +200,7 @@ int ReadRows(Reader& r, const Header& h, CImage* image, ProgressRun& progress, L
         for (png_uint_32 y = 0; y < h.height; ++y) {
             png_read_row(r.png, r.row.data(), nullptr);
             PutRow(image, y, r.row.data(), h.planes, CImage::BytesPerPixel(h.type), levels);
-            progress.Done(y + 1);
+            progress.step(static_cast<int>(y));
         }
     } else {
         const int passes = png_set_interlace_handling(r.png);
@@ -224,7 +208,7 @@ int ReadRows(Reader& r, const Header& h, CImage* image, ProgressRun& progress, L
             for (png_uint_32 y = 0; y < h.height; ++y) {
                 png_read_row(r.png, r.whole.data() + rowBytes * y, nullptr);
             }
-            progress.Done(std::int64_t{h.height} * (pass + 1) / passes);
+            progress.step(static_cast<int>(std::int64_t{h.height} * (pass + 1) / passes - 1));
         }
         for (png_uint_32 y = 0; y < h.height; ++y) {
             PutRow(image, y, r.whole.data() + rowBytes * y, h.planes, CImage::BytesPerPixel(h.type), levels);
@@ -284,7 +268,7 @@ void GetRow(const CImage* image, std::int64_t y, int bits, std::uint8_t* row) {
     }
 }
 
-int WriteRows(Writer& w, CImage* image, int level, int interlace, int bits, ProgressRun& progress) {
+int WriteRows(Writer& w, CImage* image, int level, int interlace, int bits, lumivex::ScopedProgress& progress) {
     const auto width = static_cast<png_uint_32>(image->GetWidth());
     const auto height = static_cast<png_uint_32>(image->GetHeight());
     const int planes = image->GetPlanes();
@@ -301,7 +285,7 @@ int WriteRows(Writer& w, CImage* image, int level, int interlace, int bits, Prog
         for (png_uint_32 y = 0; y < height; ++y) {
             GetRow(image, y, bits, w.row.data());
             png_write_row(w.png, w.row.data());
-            progress.Done(std::int64_t{pass} * height + y + 1);
+            progress.step(static_cast<int>(std::int64_t{pass} * height + y));
         }
     }
     png_write_end(w.png, nullptr);
@@ -322,7 +306,7 @@ int CPng::Read(const ManagerPtr& manager, CImage* image, const fs::path& path, W
     Describe(image, h);
     try {
         if (!image->AllocImage(manager)) return kNoMemory;
-        ProgressRun progress(target, caption, h.height);
+        lumivex::ScopedProgress progress = StartProgress(target, caption, h.height);
         LevelScan levels(h.planes);
         rc = ReadRows(r, h, image, progress, levels);
         if (rc != kOk) {
@@ -381,7 +365,8 @@ int CPng::Write(CImage* image, const fs::path& path, int compressionLevel, int i
             rc = kNoMemory;
         } else {
             try {
-                ProgressRun progress(target, caption, std::int64_t{image->GetHeight()} * (interlace ? 7 : 1));
+                lumivex::ScopedProgress progress =
+                    StartProgress(target, caption, std::int64_t{image->GetHeight()} * (interlace ? 7 : 1));
                 rc = WriteRows(w, image, compressionLevel, interlace ? 1 : 0, bitsPerSample, progress);
             } catch (const std::bad_alloc&) {
                 rc = kNoMemory;

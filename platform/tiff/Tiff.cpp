@@ -51,30 +51,12 @@ TiffPtr OpenTiff(const fs::path& path, const char* mode) {
     return TiffPtr(tiff);
 }
 
-// Begins a sink at construction and ends it at destruction; whole
-// percentages of `total` steps.
-class ProgressRun {
-public:
-    ProgressRun(CTiff::WindowHandle target, const char* caption, std::int64_t total)
-        : sink_(lumivex::ProgressWin::Create(target, caption, false)), total_(total) {
-        if (sink_) sink_->initialize();
-    }
-    ~ProgressRun() {
-        if (sink_) sink_->finalize();
-    }
-    ProgressRun(const ProgressRun&) = delete;
-    ProgressRun& operator=(const ProgressRun&) = delete;
-    void Done(std::int64_t steps) {
-        if (!sink_ || total_ <= 0) return;
-        const int percent = static_cast<int>(steps * 100 / total_);
-        if (percent != last_) sink_->update(last_ = percent);
-    }
-
-private:
-    std::shared_ptr<lumivex::Progress> sink_;
-    std::int64_t total_;
-    int last_ = 0;
-};
+// The read or write reports whole percentages of its steps through the
+// program's progress messages.
+lumivex::ScopedProgress StartProgress(CTiff::WindowHandle target, const char* caption, std::int64_t steps) {
+    return lumivex::ScopedProgress(lumivex::ProgressWin::Create(target, caption, false),
+                                   static_cast<int>(std::clamp<std::int64_t>(steps, 0, INT_MAX)));
+}
 
 // What the first directory declares and how it maps onto an image.
 struct Layout {
@@ -382,7 +364,8 @@ private:
 
 // Every `ratio`-th row and column of the file's image into `image`, whose
 // size is already the reduced one.
-int ReadPixels(TIFF* tiff, const Layout& l, CImage* image, int ratio, ProgressRun& progress, LevelScan& levels) {
+int ReadPixels(TIFF* tiff, const Layout& l, CImage* image, int ratio, lumivex::ScopedProgress& progress,
+               LevelScan& levels) {
     const RowScatter scatter(l, levels);
     const int samples = l.planar == PLANARCONFIG_SEPARATE ? l.spp : 1;
     const std::int64_t outWidth = image->GetWidth();
@@ -420,7 +403,7 @@ int ReadPixels(TIFF* tiff, const Layout& l, CImage* image, int ratio, ProgressRu
                         scatter.Put(image, y / ratio, row + pixelOffset * stride * (l.bps / 8), firstX / ratio, count,
                                     s, ratio);
                     }
-                    progress.Done(++done);
+                    progress.step(static_cast<int>(done++));
                 }
             }
         }
@@ -451,7 +434,7 @@ int ReadPixels(TIFF* tiff, const Layout& l, CImage* image, int ratio, ProgressRu
                     if (y % ratio == 0 && y / ratio < outHeight) {
                         scatter.Put(image, y / ratio, strip.data() + r * scanBytes, 0, outWidth, s, ratio);
                     }
-                    progress.Done(++done);
+                    progress.step(static_cast<int>(done++));
                 }
             }
         }
@@ -463,7 +446,7 @@ int ReadPixels(TIFF* tiff, const Layout& l, CImage* image, int ratio, ProgressRu
             if (TIFFReadScanline(tiff, row.data(), y, static_cast<std::uint16_t>(s)) < 0) return kReadError;
             if (y % ratio == 0 && y / ratio < outHeight)
                 scatter.Put(image, y / ratio, row.data(), 0, outWidth, s, ratio);
-            progress.Done(++done);
+            progress.step(static_cast<int>(done++));
         }
     }
     return kOk;
@@ -490,7 +473,8 @@ int ReadCommon(const CTiff::ManagerPtr& manager, CImage* image, const fs::path& 
         const std::int64_t steps = l.tiled ? std::int64_t{(l.width + l.tileWidth - 1) / l.tileWidth} *
                                                  ((l.height + l.tileHeight - 1) / l.tileHeight)
                                            : std::int64_t{l.height};
-        ProgressRun progress(target, caption, steps * (l.planar == PLANARCONFIG_SEPARATE ? l.planes : 1));
+        lumivex::ScopedProgress progress =
+            StartProgress(target, caption, steps * (l.planar == PLANARCONFIG_SEPARATE ? l.planes : 1));
         LevelScan levels(l);
         rc = ReadPixels(tiff.get(), l, image, ratio, progress, levels);
         if (rc != kOk) {
@@ -595,7 +579,7 @@ int CTiff::Write(CImage* image, const fs::path& path, int compression, int byteO
         if (!ok) rc = kWriteError;
         std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * planes * bytes);
         try {
-            ProgressRun progress(target, caption, height);
+            lumivex::ScopedProgress progress = StartProgress(target, caption, height);
             CVmImage* store = image->GetVmImage();
             for (std::uint32_t y = 0; rc == kOk && y < height; ++y) {
                 for (int p = 0; p < planes; ++p) {
@@ -610,7 +594,7 @@ int CTiff::Write(CImage* image, const fs::path& path, int compression, int byteO
                     }
                 }
                 if (TIFFWriteScanline(t, row.data(), y, 0) < 0) rc = kWriteError;
-                progress.Done(y + 1);
+                progress.step(static_cast<int>(y));
             }
         } catch (const std::bad_alloc&) {
             rc = kNoMemory;
