@@ -7,6 +7,7 @@
 #include "qorcim/VmManager.h"
 
 #include "ChildProcess.h"
+#include "ImageTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,7 @@ namespace qoriostest {
 
 namespace fs = std::filesystem;
 
-inline std::shared_ptr<CVmManager> MakeManager(CVmManager::AllocationPolicy policy, std::int64_t blockBytes = 4096) {
-    auto config = CVmManagerConfiguration::DefaultConfiguration();
-    config->block_size = blockBytes;
-    auto manager = CVmManager::Create(std::move(config));
-    manager->SetAllocationPolicy(policy);
-    return manager;
-}
+using lumivex::test::MakeManager;
 
 inline lumivex::test::ChildResult RunPython(const std::vector<std::string>& args) {
     std::vector<std::string> argv{LUMIVEX_PYTHON};
@@ -37,10 +32,7 @@ inline lumivex::test::ChildResult RunPython(const std::vector<std::string>& args
 inline std::string Script(const char* name) { return (fs::path(QORIOS_TEST_DIR) / name).string(); }
 inline fs::path Fixture(const std::string& name) { return fs::path(QORIOS_TEST_DIR) / "fixtures" / name; }
 
-inline std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+inline std::string Slurp(const fs::path& p) { return lumivex::test::ReadBytes(p); }
 
 inline void WriteBytes(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 

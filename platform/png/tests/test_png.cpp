@@ -2,6 +2,7 @@
 #include "qorpng/Png.h"
 
 #include "ChildProcess.h"
+#include "ImageTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,35 +16,10 @@ using Policy = CVmManager::AllocationPolicy;
 
 namespace {
 
-std::shared_ptr<CVmManager> MakeManager(Policy policy, std::int64_t blockBytes = 4096) {
-    auto config = CVmManagerConfiguration::DefaultConfiguration();
-    config->block_size = blockBytes;
-    auto manager = CVmManager::Create(std::move(config));
-    manager->SetAllocationPolicy(policy);
-    return manager;
-}
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using lumivex::test::InterleavedBytes;
+using lumivex::test::MakeManager;
 
 lumivex::test::ChildResult RunTool(const std::vector<std::string>& argv) { return lumivex::test::RunChild(argv); }
-
-std::string Interleaved(const CImage& image) {
-    const int w = image.GetWidth(), h = image.GetHeight(), planes = image.GetPlanes(), bytes = image.GetBytesPixel();
-    std::string out(std::size_t(w) * h * planes * bytes, '\0');
-    for (int p = 0; p < planes; ++p) {
-        for (int y = 0; y < h; ++y) {
-            const auto* line = image.GetVmImage()->GetImageAdr(0, y, p, true, false);
-            for (int x = 0; x < w; ++x) {
-                std::memcpy(&out[((std::size_t(y) * w + x) * planes + p) * bytes], line + std::size_t(x) * bytes,
-                            bytes);
-            }
-        }
-    }
-    return out;
-}
 
 class PillowFiles : public ::testing::Test {
 protected:
@@ -79,7 +55,7 @@ TEST_F(PillowFiles, ReadsEveryKindAsPillowDoes) {
         EXPECT_EQ(image.GetWidth(), 41);
         EXPECT_EQ(image.GetHeight(), 29);
         EXPECT_EQ(image.GetPlanes(), row.planes);
-        EXPECT_TRUE(Interleaved(image) == Slurp(path.string() + ".raw"));
+        EXPECT_TRUE(InterleavedBytes(image) == lumivex::test::ReadBytes(path.string() + ".raw"));
         CImage again(image);
         again.SetDefaultLevel();
         EXPECT_EQ(image.GetLevelMin(), again.GetLevelMin());
@@ -138,11 +114,11 @@ TEST(PngWrite, DepthsPlanesAndInterlaceCheckedByPngcheckAndPillow) {
                 if (!(bits == 16 && planes == 3)) {
                     const auto pillow = RunTool({LUMIVEX_PYTHON, "-c", script, path.string()});
                     ASSERT_EQ(pillow.exit_code, 0);
-                    EXPECT_TRUE(pillow.out == Interleaved(image));
+                    EXPECT_TRUE(pillow.out == InterleavedBytes(image));
                 }
                 CImage back;
                 ASSERT_EQ(CPng::Read(manager, &back, path), 0);
-                EXPECT_TRUE(Interleaved(back) == Interleaved(image));
+                EXPECT_TRUE(InterleavedBytes(back) == InterleavedBytes(image));
                 EXPECT_EQ(CPng::GetInterlaceMode(back.GetOrgFileFormat()), interlace);
                 EXPECT_EQ(back.GetOrgFileFormat(), CPng::GetFileFormatString(bits, interlace));
             }
@@ -159,7 +135,7 @@ TEST(PngWrite, OtherTypesAreRoundedAndClampedAndLevelsChangeTheFileSize) {
     ASSERT_EQ(CPng::Write(&f, dir / "f.png", 9, 0, 8), 0);
     CImage back;
     ASSERT_EQ(CPng::Read(manager, &back, dir / "f.png"), 0);
-    EXPECT_EQ(Interleaved(back), std::string("\x00\x00\x01\xff\xff", 5));
+    EXPECT_EQ(InterleavedBytes(back), std::string("\x00\x00\x01\xff\xff", 5));
 
     // zlib's level is not stored in the file; level 0 stores, level 9 packs.
     CImage flat(manager, DataTypeInt8, 200, 200, 1, 1.0, 0.0, false);
@@ -169,13 +145,13 @@ TEST(PngWrite, OtherTypesAreRoundedAndClampedAndLevelsChangeTheFileSize) {
     EXPECT_GT(fs::file_size(dir / "l0.png"), 40000u);
     EXPECT_LT(fs::file_size(dir / "l9.png"), 2000u);
 
-    const std::string before = Slurp(dir / "l9.png");
+    const std::string before = lumivex::test::ReadBytes(dir / "l9.png");
     EXPECT_EQ(CPng::Write(&flat, dir / "l9.png", 10, 0, 8), 5);
     EXPECT_EQ(CPng::Write(&flat, dir / "l9.png", 5, 0, 12), 5);
     CImage empty;
     EXPECT_EQ(CPng::Write(&empty, dir / "l9.png", 5, 0, 8), 5);
     EXPECT_EQ(CPng::Write(&flat, dir / "missing" / "x.png", 5, 0, 8), 2);
-    EXPECT_TRUE(Slurp(dir / "l9.png") == before);
+    EXPECT_TRUE(lumivex::test::ReadBytes(dir / "l9.png") == before);
     for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path().extension(), ".png");
 }
 
@@ -199,7 +175,7 @@ TEST_F(PillowFiles, MutatedFilesEndInCodes) {
     std::mt19937 rng(20261228);
     int ok = 0, failed = 0;
     for (const char* name : {"rgb8.png", "palette.png", "grey16.png"}) {
-        const std::string original = Slurp(*dir_ / name);
+        const std::string original = lumivex::test::ReadBytes(*dir_ / name);
         for (int i = 0; i < 200; ++i) {
             std::string bytes = original;
             switch (i % 4) {

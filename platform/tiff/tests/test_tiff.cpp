@@ -2,6 +2,7 @@
 #include "qortif/Tiff.h"
 
 #include "ChildProcess.h"
+#include "ImageTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,36 +16,12 @@ using Policy = CVmManager::AllocationPolicy;
 
 namespace {
 
-std::shared_ptr<CVmManager> MakeManager(Policy policy, std::int64_t blockBytes = 4096) {
-    auto config = CVmManagerConfiguration::DefaultConfiguration();
-    config->block_size = blockBytes;
-    auto manager = CVmManager::Create(std::move(config));
-    manager->SetAllocationPolicy(policy);
-    return manager;
-}
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using lumivex::test::InterleavedBytes;
+using lumivex::test::MakeManager;
 
 lumivex::test::ChildResult RunTool(const std::vector<std::string>& argv) { return lumivex::test::RunChild(argv); }
 
 // The image's samples interleaved, rows top first, in native order.
-std::string Interleaved(const CImage& image) {
-    const int w = image.GetWidth(), h = image.GetHeight(), planes = image.GetPlanes(), bytes = image.GetBytesPixel();
-    std::string out(std::size_t(w) * h * planes * bytes, '\0');
-    for (int p = 0; p < planes; ++p) {
-        for (int y = 0; y < h; ++y) {
-            const auto* line = image.GetVmImage()->GetImageAdr(0, y, p, true, false);
-            for (int x = 0; x < w; ++x) {
-                std::memcpy(&out[((std::size_t(y) * w + x) * planes + p) * bytes], line + std::size_t(x) * bytes,
-                            bytes);
-            }
-        }
-    }
-    return out;
-}
 
 class PillowFiles : public ::testing::Test {
 protected:
@@ -89,7 +66,7 @@ TEST_F(PillowFiles, ReadsEveryLayoutAsPillowDoes) {
         EXPECT_EQ(image.GetHeight(), 37);
         EXPECT_EQ(image.GetPlanes(), row.planes);
         EXPECT_EQ(image.GetOrgFileFormat(), row.format);
-        EXPECT_TRUE(Interleaved(image) == Slurp(path.string() + ".u8"));
+        EXPECT_TRUE(InterleavedBytes(image) == lumivex::test::ReadBytes(path.string() + ".u8"));
         CImage again(image);
         again.SetDefaultLevel();
         EXPECT_EQ(image.GetLevelMin(), again.GetLevelMin());
@@ -170,7 +147,7 @@ TEST(TiffWrite, EveryTypeCompressionAndByteOrderRoundTripsAndTiffinfoAgrees) {
                     const fs::path path = dir / name;
                     CImage image = MakeImage(manager, t.type, t.isSigned, planes);
                     ASSERT_EQ(CTiff::Write(&image, path, compression, order), 0);
-                    const std::string bytes = Slurp(path);
+                    const std::string bytes = lumivex::test::ReadBytes(path);
                     ASSERT_GE(bytes.size(), 2u);
                     EXPECT_EQ(bytes.substr(0, 2), order ? "MM" : "II");
                     const auto info = RunTool({TIFFINFO, path.string()});
@@ -188,7 +165,7 @@ TEST(TiffWrite, EveryTypeCompressionAndByteOrderRoundTripsAndTiffinfoAgrees) {
                     ASSERT_EQ(CTiff::Read(manager, &back, path), 0);
                     EXPECT_EQ(back.GetBitsPixel(), t.type);
                     EXPECT_EQ(back.IsSigned(), t.isSigned && t.type != DataTypeInt8);
-                    EXPECT_TRUE(Interleaved(back) == Interleaved(image));
+                    EXPECT_TRUE(InterleavedBytes(back) == InterleavedBytes(image));
                     // The levels are the data's extremes, as SetDefaultLevel gives them.
                     CImage again(back);
                     again.SetDefaultLevel();
@@ -217,15 +194,15 @@ TEST(TiffWrite, PillowReadsOurFilesAndAFailedWriteKeepsTheTarget) {
         "    sys.stdout.buffer.write(a.astype(a.dtype.newbyteorder('=')).tobytes())\n";
     const auto r = RunTool({LUMIVEX_PYTHON, "-c", script, (dir / "g16.tif").string(), (dir / "rgb.tif").string()});
     ASSERT_EQ(r.exit_code, 0);
-    EXPECT_TRUE(r.out == Interleaved(grey16) + Interleaved(rgb8));
+    EXPECT_TRUE(r.out == InterleavedBytes(grey16) + InterleavedBytes(rgb8));
 
     // Bad options and an image without pixels leave an existing file alone.
-    const std::string before = Slurp(dir / "rgb.tif");
+    const std::string before = lumivex::test::ReadBytes(dir / "rgb.tif");
     CImage empty;
     EXPECT_EQ(CTiff::Write(&empty, dir / "rgb.tif", 0, 0), 5);
     EXPECT_EQ(CTiff::Write(&rgb8, dir / "rgb.tif", 3, 0), 5);
     EXPECT_EQ(CTiff::Write(&rgb8, dir / "missing-folder" / "x.tif", 0, 0), 2);
-    EXPECT_TRUE(Slurp(dir / "rgb.tif") == before);
+    EXPECT_TRUE(lumivex::test::ReadBytes(dir / "rgb.tif") == before);
     for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path().extension(), ".tif");
 }
 
@@ -272,7 +249,7 @@ TEST_F(PillowFiles, MutatedFilesEndInCodes) {
     std::mt19937 rng(20261227);
     int ok = 0, failed = 0;
     for (const char* name : {"rgb8_lzw.tif", "grey8_packbits.tif", "rgb8_tiled.tif", "palette.tif"}) {
-        const std::string original = Slurp(*dir_ / name);
+        const std::string original = lumivex::test::ReadBytes(*dir_ / name);
         for (int i = 0; i < 150; ++i) {
             std::string bytes = original;
             switch (i % 3) {
