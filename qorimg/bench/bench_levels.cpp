@@ -5,6 +5,8 @@
 // automatic level per plane with its 5000-bin histograms, against the numpy peers that
 // bench_levels_peers.py times on the same sizes in the same run; the ratios
 // are printed at the end.
+#include "PeerTimes.h"
+
 #include "platform/CLocaleText.h"
 #include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ImgLevels.h"
@@ -138,24 +140,12 @@ BENCHMARK(BM_ToneCurve)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_GetMedian)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_DoByNormal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// "name ms" lines of the peers.
-std::map<std::string, double> Peers() {
-    std::map<std::string, double> peers;
-    const std::string cmd = std::string(LUMIVEX_PYTHON) + " " LUMIVEX_LEVELS_PEERS;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return peers;
-    char name[128], ms[64];
-    while (std::fscanf(pipe, "%127s %63s", name, ms) == 2) peers[name] = lumivex::text::strtod_c(ms);
-    pclose(pipe);
-    return peers;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const auto peers = Peers();
+    const auto peers = lumivex::bench::PeerTimes(LUMIVEX_PYTHON, LUMIVEX_LEVELS_PEERS);
     const auto& t = Times();
     auto ratio = [&](const char* ours, const char* peer) {
         const auto a = t.find(ours);
