@@ -1,5 +1,7 @@
 // The frame's own command rules: menu editing by the Menu settings over the
-// program's real menu table, the restart note, the duplicate's name.
+// program's real menu table, the restart note, the duplicate's name, the
+// environment settings' values and what an accepted dialog stores.
+#include "lumivex/EnvironmentForm.h"
 #include "lumivex/FrameCommands.h"
 #include "lumivex/FrameTables.h"
 
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 using namespace lumivex;
@@ -80,6 +83,77 @@ TEST_F(FrameCommandsTest, MenusFollowTheMenuSettings) {
     // Another popup is left alone.
     const std::vector<int> file = PopupIds(57600);
     EXPECT_EQ(Kept(file, none), file);
+}
+
+TEST_F(FrameCommandsTest, EnvironmentSettingsStoreTheFormAndNoteWhatNeedsARestart) {
+    CEnvironment env;
+    env.m_nUndoDefault = 1;
+    env.m_nCoreNum = 0;
+    VMSTATUS vm;
+    vm.disk_limit = 4096;
+    vm.memory_ratio = 60;
+    const EnvironmentForm shown = MakeEnvironmentForm(env, vm, "/home/u/data/", 8);
+    EXPECT_EQ(shown.compositBaseDir, "/home/u/data/");  // none set: the user data folder
+    EXPECT_EQ(shown.coreNum, 8);                        // 0 is every processor
+    EXPECT_FALSE(shown.coreNumDiffers);
+    EXPECT_TRUE(shown.undoDefault);
+
+    struct Case {
+        const char* row;
+        std::function<void(EnvironmentForm&)> change;
+        std::string note;
+    };
+    const std::string tail = "の変更は、ルミベクスを再起動すると反映されます。";
+    const Case cases[] = {
+        {"unchanged", [](EnvironmentForm&) {}, ""},
+        {"undo and flags only",
+         [](EnvironmentForm& f) {
+             f.undoDefault = false;
+             f.fitsBottomUp = true;
+         },
+         ""},
+        {"tool bars and memory",
+         [](EnvironmentForm& f) {
+             f.uiSizeToolbar = 1.5;
+             f.memoryRatio = 70;
+         },
+         "ツールバー・仮想記憶" + tail},
+        {"composite folder", [](EnvironmentForm& f) { f.compositBaseDir = "/data/stacks"; },
+         "コンポジットパネル" + tail},
+        {"swap folder", [](EnvironmentForm& f) { f.swapFolder = "/scratch"; }, "仮想記憶" + tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EnvironmentForm after = shown;
+        c.change(after);
+        CEnvironment target = env;
+        VMSTATUS status = vm;
+        EXPECT_EQ(ApplyEnvironmentForm(shown, after, target, status), c.note);
+        EXPECT_EQ(target.m_nUndoDefault, after.undoDefault ? 2 : 0);
+        EXPECT_EQ(status.memory_ratio, after.memoryRatio);
+        EXPECT_EQ(status.swap_folder, after.swapFolder);
+        EXPECT_EQ(target.GetCompositBaseDir(), after.compositBaseDir);
+    }
+
+    // The thread count stays within 1 and the processors; the stored names
+    // are the program's.
+    EnvironmentForm many = shown;
+    many.coreNum = 99;
+    many.undoDefault = false;
+    (void)ApplyEnvironmentForm(shown, many, env, vm);
+    EXPECT_EQ(env.m_nCoreNum, 8);
+    many.coreNum = -3;
+    (void)ApplyEnvironmentForm(shown, many, env, vm);
+    EXPECT_EQ(env.m_nCoreNum, 1);
+    ASSERT_TRUE(env.Save());
+    int undo = -1, cores = -1;
+    CRegistry::Read("General", "UndoDefault", -1, &undo, CRegistry::TYPE_INT);
+    CRegistry::Read("General", "CoreNum", -1, &cores, CRegistry::TYPE_INT);
+    EXPECT_EQ(undo, 0);
+    EXPECT_EQ(cores, 1);
+    const EnvironmentForm again = MakeEnvironmentForm(CEnvironment(), vm, "/home/u/data/", 8);
+    EXPECT_TRUE(again.coreNumDiffers);
+    EXPECT_FALSE(again.undoDefault);
 }
 
 TEST(FrameCommands, RestartNoteAndDuplicateNames) {
