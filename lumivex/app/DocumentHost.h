@@ -82,6 +82,8 @@ public:
     // one runs); without a handler the close is only refused.
     void SetPreviewCancelHandler(std::function<void(void*)> handler) { previewCancel_ = std::move(handler); }
     void CancelPreviewDialog();
+    // The workflow bar records or runs a workflow.
+    bool IsWorkFlowActive() const { return tools_.IsWorkFlowRecording() || tools_.IsWorkFlowRunning(); }
     // 1139: a new modified document named path holding a copy of the image.
     void MakeDocumentFromImage(const std::string& path, const CZylImage* image);
     // 1204: 0 done, 1 failed.

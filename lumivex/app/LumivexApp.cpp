@@ -615,6 +615,7 @@ FrameState CLumivexApp::CurrentState() const {
     s.progressRunning = progress_ && progress_->Busy();
     s.processingDialog = docs_ && docs_->IsPreviewDialogOpen();
     s.previewDialog = s.processingDialog;
+    s.workflowActive = docs_ && docs_->IsWorkFlowActive();
     s.documents = docs_ ? docs_->Documents().GetDocumentCount() : 0;
     return s;
 }
@@ -692,6 +693,8 @@ void CLumivexApp::PostIdleRedraws() {
 }
 
 const char* CLumivexApp::DropRefusal() const {
+    if (docs_ && docs_->IsWorkFlowActive())
+        return "ワークフローを記録・実行している間は新たに画像を開くことはできません。";
     if (docs_ && docs_->IsPreviewDialogOpen()) return "画像処理のダイアログ表示中は新たに画像を開くことはできません。";
     return nullptr;
 }

@@ -132,6 +132,9 @@ int main(int argc, char** argv) {
         CHECK(app.ExecuteCommandString("menu:ID_APP_EXIT") == 0);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+        // As a drag arrives: it enters the window, then drops.
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(frame, &enter);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(frame, &drop);
         QCoreApplication::processEvents();
