@@ -11,7 +11,9 @@ lumivex_shared_library(lumivex_app_core
   app/PageSetupModel.cpp
   app/FrameCommands.cpp
   app/EnvironmentForm.cpp
+  app/GammaForm.cpp
   ${PROJECT_SOURCE_DIR}/inc/lumivex/EnvironmentForm.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/GammaForm.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/StartupSequence.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/CleanReset.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/CommandByName.h

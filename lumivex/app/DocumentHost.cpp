@@ -5,6 +5,7 @@
 #include "lumivex/MainFrame.h"
 
 #include "qorimg/ImageProcRegistry.h"
+#include "qorimg/ZylColor.h"
 #include "qorimg/ZylImage.h"
 #include "lumivex/FrameRules.h"
 
@@ -44,12 +45,14 @@ void CDocumentHost::Tools::AutoLevel(CZylImage& image) {
 
 CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow, std::shared_ptr<CVmManager> manager)
     : frame_(frame),
+      gamma_(std::make_unique<CGamma>()),
       progress_(std::move(progressWindow)),
       mainWindow_(target_.handle()),
       manager_(std::move(manager)),
       themed_(&frame),
       files_(&prompter_, mainWindow_) {
     target_.host = this;
+    gamma_->Load();
     prompter_.themed = &themed_;
     list_ = std::make_unique<CDocumentList>(MakeServices(this, &prompter_, &files_, &tools_));
 }
@@ -80,6 +83,8 @@ std::shared_ptr<CLumivexDoc> CDocumentHost::ActiveDocument() const {
     CLumivexDoc* doc = DocumentOf(frame_.MdiArea()->activeSubWindow());
     return doc ? doc->shared_from_this() : nullptr;
 }
+
+const CGamma* CDocumentHost::GetMonitorGamma() const { return gamma_.get(); }
 
 std::shared_ptr<ImageSnapshotRegistry> CDocumentHost::SnapshotRegistry() const { return frame_.SnapshotRegistry(); }
 

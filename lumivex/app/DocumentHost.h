@@ -113,7 +113,10 @@ public:
     std::string GetNewDocumentTitle() override;
     void GiveBackNewDocumentNumber() override;
     Colour GetBackColor() const override;
-    const CGamma* GetMonitorGamma() const override { return nullptr; }
+    const CGamma* GetMonitorGamma() const override;
+    // The monitor gamma set of every document image, loaded from the
+    // settings at the start.
+    CGamma& MonitorGamma() noexcept { return *gamma_; }
     bool IsClosingAll() const override { return closingAll_; }
     void SetClosingAll(bool on) override { closingAll_ = on; }
     int GetCloseAnswer() const override { return closeAnswer_; }
@@ -181,6 +184,7 @@ private:
     };
 
     CMainFrame& frame_;
+    std::unique_ptr<CGamma> gamma_;
     Target target_;
     msg::WindowHandle progress_;
     msg::WindowHandle mainWindow_;

@@ -90,6 +90,7 @@ std::filesystem::path LocalDataFolder() {
 constexpr int kFullScreenCommand = 22931;
 constexpr int kDuplicateCommand = 22827;
 constexpr int kEnvironmentCommand = 22932;
+constexpr int kMonitorGammaCommand = 22836;
 
 struct WebPage {
     int id;
@@ -528,6 +529,7 @@ void CLumivexApp::BindFrameCommands() {
     bind(kFullScreenCommand, [this] { ToggleFullScreen(); });
     bind(kDuplicateCommand, [this] { Duplicate(); });
     bind(kEnvironmentCommand, [this] { EditEnvironment(); });
+    bind(kMonitorGammaCommand, [this] { EditMonitorGamma(); });
     for (const WebPage& page : kWebPages) {
         bind(page.id, [this, id = page.id] { OpenWebPage(id); });
     }
@@ -569,6 +571,25 @@ void CLumivexApp::EditEnvironment() {
     if (!frame_->Environment().Save()) (void)ShowMessage("設定を保存できません。", MB_OK | MB_ICONWARNING);
     CVmManager::WriteVmStatus(vm);
     if (!note.empty()) (void)ShowMessage(note, MB_OK | MB_ICONINFORMATION);
+}
+
+void CLumivexApp::EditMonitorGamma() {
+    // The active image shows the set while it is being edited; afterwards
+    // every image takes it.
+    const std::shared_ptr<CLumivexDoc> active = ActiveDocument();
+    CDlgGamma dialog(
+        docs_->MonitorGamma(),
+        [active] {
+            if (!active) return;
+            active->ApplyMonitorGamma();
+            active->UpdateAllViews();
+        },
+        frame_.get());
+    (void)dialog.exec();  // the dialog itself stores or reverts the set
+    for (const std::shared_ptr<CLumivexDoc>& doc : docs_->Documents().Documents()) {
+        doc->ApplyMonitorGamma();
+        doc->UpdateAllViews();
+    }
 }
 
 void CLumivexApp::Duplicate() {

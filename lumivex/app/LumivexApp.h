@@ -121,6 +121,7 @@ private:
     void WatchFirstPaint(ImageView* view);
     void Duplicate();
     void EditEnvironment();
+    void EditMonitorGamma();
     void OpenWebPage(int id);
     void BindCommands();
     void OnViewPainted();
