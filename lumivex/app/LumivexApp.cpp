@@ -440,6 +440,8 @@ void CLumivexApp::BindCommands() {
         frame_->RequestIdle();
     });
     bind(kFileCloseCommand, [this] {
+        // A processing dialog's documents stay while it runs.
+        if (docs_->IsPreviewDialogOpen()) return;
         if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument()) doc->OnFileClose();
     });
     bind(kCloseAllCommand, [this] { (void)docs_->Documents().CloseAllDocuments(); });
@@ -738,6 +740,7 @@ void CLumivexApp::UpdateCommandStates() {
         a->setCheckable(true);
         a->setChecked(fullScreen_->IsOn());
     }
+    if (QAction* a = frame_->CommandAction(kFileCloseCommand)) a->setEnabled(doc && !state.processingDialog);
     // The application's rules over the frame's state.
     for (int id : {kFileOpenCommand, kCloseAllCommand, kAppExitCommand, kDuplicateCommand, kFullScreenCommand}) {
         if (QAction* a = frame_->CommandAction(id)) a->setEnabled(IsAppCommandEnabled(id, state));

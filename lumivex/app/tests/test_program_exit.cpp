@@ -1,5 +1,6 @@
-// The program's exit path with the real application object on the offscreen
-// platform: every question comes before anything goes, so a cancelled
+// The program's commands with the real application object on the offscreen
+// platform: Save and Revert from the menu, and the exit path, where every
+// question comes before anything goes, so a cancelled
 // composite question or a refusing document keeps the program running with
 // its documents, its composite folder and its endpoint; a processing dialog
 // refuses the exit, drops and commands by name while it runs. Settings and
@@ -11,12 +12,14 @@
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
+#include "qorios/ImageWriters.h"
 #include "qorreg/Registry.h"
 
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -116,6 +119,30 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         CHECK(docs->Documents().GetDocumentCount() == 1);
         CHECK(frame->Composit() != nullptr);
+
+        // Save and Revert from the menu, enabled by the document's state;
+        // the save writes the file through the front.
+        FileWriteUi writeUi;
+        writeUi.askSaveFits = [](const CImage&, SaveFitsChoice&) { return 1; };
+        SetFileWriteUi(writeUi);
+        const auto opened = docs->Documents().Documents().front();
+        CHECK(app.RunCommand(57603));
+        CHECK(frame->CommandAction(57603)->isEnabled());
+        CHECK(!frame->CommandAction(22867)->isEnabled());  // nothing to revert
+        CHECK(!app.RunCommand(22867));
+        const auto before = fs::last_write_time(file);
+        fs::last_write_time(file, before - std::chrono::hours(1));
+        opened->SetModifiedFlag(true);
+        CHECK(app.RunCommand(57603));
+        CHECK(!opened->IsModified());
+        CHECK(fs::last_write_time(file) > before - std::chrono::hours(1));
+        CHECK(std::system(("fitsverify -q '" + file.string() + "' >/dev/null").c_str()) == 0);
+        opened->SetModifiedFlag(true);
+        prompter.answers = {kAnswerOk};
+        CHECK(app.RunCommand(22867));
+        CHECK(prompter.asked.size() == 1);
+        CHECK(!opened->IsModified());
+        prompter.asked.clear();
         const fs::path composit = frame->Composit() ? frame->Composit()->Path() : fs::path();
         std::ofstream(composit / "stack.fts") << "x";
         const auto doc = docs->Documents().Documents().front();
@@ -130,6 +157,8 @@ int main(int argc, char** argv) {
         CHECK(frame->isVisible());
         CHECK(boxes.empty() && prompter.asked.empty());
         CHECK(app.ExecuteCommandString("menu:ID_APP_EXIT") == 0);
+        CHECK(!app.RunCommand(57602));  // the close command
+        CHECK(docs->Documents().GetDocumentCount() == 1);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
         // As a drag arrives: it enters the window, then drops.
