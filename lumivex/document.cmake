@@ -27,7 +27,7 @@ lumivex_shared_library(lumivex_document_qt
   ${CMAKE_CURRENT_LIST_DIR}/documentqt/DocumentDialogs.cpp
   ${PROJECT_SOURCE_DIR}/inc/lumivex/DocumentDialogs.h)
 set_target_properties(lumivex_document_qt PROPERTIES AUTOMOC ON)
-target_link_libraries(lumivex_document_qt PUBLIC lumivex_document qorios qorcst Qt6::Widgets)
+target_link_libraries(lumivex_document_qt PUBLIC lumivex_document qorios qorcst Qt6::Widgets PRIVATE qorios_dialogs)
 
 include(${PROJECT_SOURCE_DIR}/qorcst/QtTesting.cmake)
 lumivex_add_qttest(lumivex_document_qt_test

@@ -9,6 +9,8 @@ lumivex_shared_library(lumivex_frame_core
   mainframe/FrameTables.cpp
   mainframe/IdleHooks.cpp
   mainframe/Environment.cpp
+  mainframe/ContextMenus.cpp
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/ContextMenus.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/CompositFolder.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/FrameRules.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/FrameTables.h
@@ -20,6 +22,7 @@ lumivex_add_gtest(lumivex_frame_core_test
   SOURCES
     mainframe/tests/test_composit_folder.cpp
     mainframe/tests/test_frame_rules.cpp
+    mainframe/tests/test_context_menus.cpp
   LIBS lumivex_frame_core lumivex_platform_settings)
 target_include_directories(lumivex_frame_core_test PRIVATE ${PROJECT_SOURCE_DIR}/qorreg/tests)
 

@@ -10,6 +10,10 @@ lumivex_shared_library(lumivex_app_core
   app/AppCommands.cpp
   app/PageSetupModel.cpp
   app/FrameCommands.cpp
+  app/EnvironmentForm.cpp
+  app/GammaForm.cpp
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/EnvironmentForm.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/GammaForm.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/StartupSequence.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/CleanReset.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/CommandByName.h
@@ -18,7 +22,7 @@ lumivex_shared_library(lumivex_app_core
   ${PROJECT_SOURCE_DIR}/inc/lumivex/AppCommands.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/PageSetupModel.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/FrameCommands.h)
-target_link_libraries(lumivex_app_core PUBLIC qorreg PRIVATE qorios qorimg qorcim qorcst_core)
+target_link_libraries(lumivex_app_core PUBLIC qorreg lumivex_frame_core qorcim PRIVATE qorios qorimg qorcst_core)
 
 lumivex_add_gtest(lumivex_app_core_test
   SOURCES
@@ -38,6 +42,10 @@ lumivex_shared_library(lumivex_app
   app/LumivexApp.h
   app/FrameProgress.cpp
   app/FrameProgress.h
+  app/FullScreen.cpp
+  app/FullScreen.h
+  app/AppDialogs.cpp
+  app/AppDialogs.h
   app/DocumentHost.cpp
   app/DocumentHost.h
   app/Printing.cpp
@@ -47,7 +55,7 @@ target_include_directories(lumivex_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/app)
 find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
 target_link_libraries(lumivex_app PUBLIC lumivex_app_core lumivex_frame lumivex_document lumivex_document_qt
   lumivex_view qorcim Qt6::Widgets Qt6::PrintSupport
-  PRIVATE qorios qorimg qorcst qorreg)
+  PRIVATE qorios qorios_dialogs qorimg qorcst qorreg)
 
 add_executable(lumivex app/main.cpp)
 target_link_libraries(lumivex PRIVATE lumivex_app)
@@ -71,3 +79,12 @@ install(FILES app/share/lumivex-mime.xml DESTINATION share/mime/packages RENAME 
 add_test(NAME lumivex.shell_files
   COMMAND ${LUMIVEX_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/check_shell_files.py
           ${CMAKE_CURRENT_SOURCE_DIR}/app/share)
+
+# The exit path with the real application object: its own program, since the
+# application object is the process's one QApplication.
+add_executable(lumivex_exit_test app/tests/test_program_exit.cpp)
+target_link_libraries(lumivex_exit_test PRIVATE lumivex_app lumivex_frame qorcst qorreg)
+add_test(NAME lumivex.exit_path
+  COMMAND lumivex_exit_test ${PROJECT_SOURCE_DIR}/samples/starfield.fits)
+set_tests_properties(lumivex.exit_path PROPERTIES TIMEOUT 120
+  ENVIRONMENT "LUMIVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")

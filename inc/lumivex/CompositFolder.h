@@ -19,6 +19,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace lumivex {
@@ -68,6 +69,9 @@ private:
 // True when the folder holds nothing but ".lock" files, searched through its
 // subfolders (empty subfolders allowed); a symbolic link counts as content.
 LUMIVEX_FRAME_CORE_EXPORT bool HoldsOnlyLockFiles(const std::filesystem::path& folder);
+// The same, with the files named in ignored counting as absent.
+LUMIVEX_FRAME_CORE_EXPORT bool HoldsOnlyLockFiles(const std::filesystem::path& folder,
+                                                  const std::set<std::filesystem::path>& ignored);
 
 // Removes every folder of the composite pattern under base/Composit whose
 // ".lock" is missing or not held by a running instance; the number removed.

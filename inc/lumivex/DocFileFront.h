@@ -1,8 +1,7 @@
-// The document's file front: type codes, folders and reading are the file
-// front's (CZylImageIO, which shows its own messages). Until its write
-// dispatch arrives, FITS names are written through CFits and every other
-// format counts as not saveable; a failed write is told through the
-// prompter's file-I/O message with the result code of the FITS writer.
+// The document's file front: type codes, folders, reading and writing are
+// the file front's (CZylImageIO, which shows its own messages and asks the
+// format's save options through the dialogs the user interface installed).
+// The format follows the extension of the name.
 #pragma once
 
 #include "lumivex_document/Export.h"
@@ -19,19 +18,20 @@ public:
     static constexpr int kTypeFits = ImageFileType::kFits;
     static constexpr int kTypeTwain = ImageFileType::kTwain;
     static constexpr int kTypeClipboard = ImageFileType::kClipboard;
-    // The result code of a format that cannot be written yet.
+    // The result code of a format that cannot be written.
     static constexpr int kNotSupported = 17;
 
     CDocFileFront(IDocPrompter* prompter, msg::WindowHandle progressWindow)
         : prompter_(prompter), progress_(progressWindow) {}
 
     int GetFileType(const std::string& name) const override;
-    bool IsFileFormatSaveable(int type) const override { return type == kTypeFits; }
+    bool IsFileFormatSaveable(int type) const override { return CZylImageIO::IsFileFormatSaveable(type) != 0; }
     std::string GetMyDocumentPath() const override;
     [[nodiscard]] int ReadFile(const std::shared_ptr<CVmManager>& manager, CZylImage* image, const std::string& name,
                                const CReadParam& param, ImageDataType type, bool* autoLevel) override;
-    // The file is written beside the target and replaces it only when
-    // complete; the image then counts as having a saveable file.
+    // optionFlag 1 lets the format ask its save options. A failed write
+    // leaves the target as it was; a successful one records the file and
+    // its format in the image, which then counts as having a saveable file.
     [[nodiscard]] int WriteImageFile(CZylImage* image, const std::string& path, int optionFlag) override;
 
 private:

@@ -40,9 +40,30 @@ inline constexpr std::uint32_t WM_UPDATE_PREVIEW = 1029;      // wParam: const R
 inline constexpr std::uint32_t WM_REDRAW_BEGIN = 1030;        // wParam amount, lParam mode
 inline constexpr std::uint32_t WM_REDRAW_NEXT_BAND = 1031;    // wParam: Rect* to fill; 1 while bands follow
 inline constexpr std::uint32_t WM_GET_SELECTION_RECT = 1034;  // wParam: Rect* to fill
-// To the main window.
+// To the main window (IDocFrame::MainWindow), from the documents and the
+// dialog libraries. Pointers stay the sender's; texts are UTF-8.
 inline constexpr std::uint32_t WM_REFRESH_FOLDER_BAR = 1047;
+// wParam: CLumivexDocInterface** that receives the document whose views the
+// running preview drives (null when none).
+inline constexpr std::uint32_t WM_GET_PREVIEW_TARGET_DOC = 1050;
+// wParam: const char* path name, lParam: const CZylImage* source; a new
+// modified document holding a copy of the image. Result 0.
+inline constexpr std::uint32_t WM_MAKE_DOCUMENT_FROM_IMAGE = 1139;
+// lParam: CLumivexDocInterface*; its reference levels are read again.
+inline constexpr std::uint32_t WM_LEVEL_BASE_CHANGED = 1140;
+// wParam 0: the active child frame's title, else every child's.
+inline constexpr std::uint32_t WM_REFRESH_TITLES = 1163;
+// wParam: the starting dialog (opaque, kept until the end) or 0.
+inline constexpr std::uint32_t WM_PREVIEW_DIALOG_BEGIN = 1170;
+inline constexpr std::uint32_t WM_PREVIEW_DIALOG_END = 1171;
 inline constexpr std::uint32_t WM_ALLOW_PREVIEW_CLOSE = 1191;
+// wParam: const CZylImage* result, lParam: std::shared_ptr<CImage>* source
+// or 0. A copy of the result goes to the document showing the source, else
+// to a new document. Result 0 done, 1 failed.
+inline constexpr std::uint32_t WM_OUTPUT_IMAGE_TO_DOCUMENT = 1204;
+// wParam: const CZylImage*; saved under a name the user chooses. Result 0
+// saved, 1 not saved.
+inline constexpr std::uint32_t WM_SAVE_IMAGE_AS_NEW_FILE = 1205;
 inline constexpr std::uint32_t WM_NCPAINT = 0x0085;
 
 // Answers.

@@ -91,6 +91,13 @@ public:
     Colour GetMdiBackgroundColour() const noexcept { return mdiBackground_; }
     std::string GetNewDocumentTitle();
     int& NewDocumentCounter() noexcept { return newDocumentCounter_; }
+    // The program-wide view tool mode (3, the hand, at the start); it
+    // chooses the context menu of the empty client area.
+    int GetCursorMode() const noexcept { return cursorMode_; }
+    void SetCursorMode(int mode) noexcept { cursorMode_ = mode; }
+    // Shows the context menu of the tool mode at the screen point; the menu
+    // shown, null for a mode without one. It deletes itself once closed.
+    QMenu* ShowContextMenu(const QPoint& globalPos);
     // Help topic of a request, for the help viewer.
     unsigned HtmlHelpTopic(unsigned topic) const;
 
@@ -115,6 +122,10 @@ public:
     // Runs each line as a command and answers the sender with its result
     // (a decimal number on one line).
     void SetExchangeCommandHandler(std::function<int(const QByteArray&)> handler);
+    // The documents' part of the close, after the composite question and
+    // before anything is removed: every document asked and closed; false
+    // keeps the window open.
+    void SetCloseDocumentsHandler(std::function<bool()> handler);
 
     Colour GetDrawColor() const;
     Colour GetBackColor() const;
@@ -138,8 +149,10 @@ private:
     void ApplyDarkAdjustments();
     bool MakeCompositFolder();
     bool StartEndpoint();
-    // False when the close must stop (cancelled).
-    bool CloseCompositFolder();
+    // The composite question; false when the close must stop (cancelled).
+    // target receives the folder to keep a copy in, empty for none.
+    bool AskCompositFolder(std::string& target);
+    void CloseCompositFolder(const std::string& target);
     void SaveBarState() const;
     bool LoadBarState();
     void WriteAtDestruction();
@@ -150,6 +163,7 @@ private:
     std::filesystem::path userDataFolder_;
     Colour mdiBackground_;
     int newDocumentCounter_ = 1;
+    int cursorMode_ = 3;
     int lumivexCount_ = 0;
     Colour drawColour_ = 0xFFFFFF;
     Colour backColour_ = 0x000000;
@@ -178,6 +192,7 @@ private:
     std::function<void(const QByteArray&)> exchangeHandler_;
     std::function<int(const QByteArray&)> commandHandler_;
     std::function<void(const std::string&)> openFileHandler_;
+    std::function<bool()> closeDocuments_;
     bool created_ = false;
     bool closed_ = false;
 };

@@ -5,13 +5,22 @@
 #include "lumivex/MainFrame.h"
 
 #include "qorimg/ImageProcRegistry.h"
+#include "qorimg/ZylColor.h"
 #include "qorimg/ZylImage.h"
 #include "lumivex/FrameRules.h"
 
+#include "qorcim/Progress.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qordcm/LumivexDocInterface.h"
+
 #include <QCloseEvent>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
 
 namespace lumivex {
 
@@ -34,17 +43,23 @@ void CDocumentHost::Tools::AutoLevel(CZylImage& image) {
         (void)image.SetDefaultLevel();
 }
 
-CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle mainWindow, std::shared_ptr<CVmManager> manager)
+CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow, std::shared_ptr<CVmManager> manager)
     : frame_(frame),
-      mainWindow_(std::move(mainWindow)),
+      gamma_(std::make_unique<CGamma>()),
+      progress_(std::move(progressWindow)),
+      mainWindow_(target_.handle()),
       manager_(std::move(manager)),
       themed_(&frame),
       files_(&prompter_, mainWindow_) {
+    target_.host = this;
+    gamma_->Load();
     prompter_.themed = &themed_;
     list_ = std::make_unique<CDocumentList>(MakeServices(this, &prompter_, &files_, &tools_));
 }
 
 CDocumentHost::~CDocumentHost() {
+    // Messages that arrive from here on find no host.
+    target_.host = nullptr;
     // The views hold their documents; they go first, while the services
     // the documents reach are still here.
     for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) {
@@ -69,6 +84,8 @@ std::shared_ptr<CLumivexDoc> CDocumentHost::ActiveDocument() const {
     return doc ? doc->shared_from_this() : nullptr;
 }
 
+const CGamma* CDocumentHost::GetMonitorGamma() const { return gamma_.get(); }
+
 std::shared_ptr<ImageSnapshotRegistry> CDocumentHost::SnapshotRegistry() const { return frame_.SnapshotRegistry(); }
 
 std::string CDocumentHost::GetNewDocumentTitle() {
@@ -84,6 +101,10 @@ void CDocumentHost::GiveBackNewDocumentNumber() {
 Colour CDocumentHost::GetBackColor() const { return frame_.GetBackColor(); }
 
 void CDocumentHost::RunIdleUpdate() { frame_.RequestIdle(); }
+
+// The mode lives in the main window, whose context menu it chooses.
+int CDocumentHost::GetCursorMode() const { return frame_.GetCursorMode(); }
+void CDocumentHost::SetCursorMode(int mode) { frame_.SetCursorMode(mode); }
 
 bool CDocumentHost::IsFullScreenOf(const CLumivexDoc& doc) const {
     return fullScreenOn_ && fullScreenOn_() && DocumentOf(frame_.MdiArea()->activeSubWindow()) == &doc;
@@ -130,6 +151,7 @@ void CDocumentHost::InitialUpdateFrame(CLumivexDoc& doc) {
         QTimer::singleShot(0, view, [view] { view->OnInitialUpdate(); });
     }
     frame_.MdiArea()->setActiveSubWindow(sub);
+    if (previewOpen_) GreyCloseItem(sub, true);
     if (viewShown_) viewShown_(view);
 }
 
@@ -164,9 +186,205 @@ bool CDocumentHost::eventFilter(QObject* watched, QEvent* e) {
     // down (DestroyFrames); a busy document or a cancelled save question
     // keeps both.
     e->ignore();
+    // While a processing dialog runs its documents stay (the close item is
+    // greyed; the window manager's close is refused as well).
+    if (previewOpen_) return true;
     const std::shared_ptr<CLumivexDoc> keep = doc->shared_from_this();
     if (keep->CanCloseFrame()) keep->OnCloseDocument();
     return true;
+}
+
+// --- The main window's messages ---
+
+msg::LRESULT CDocumentHost::OnFrameMessage(std::uint32_t message, msg::WPARAM w, msg::LPARAM l) {
+    switch (message) {
+        case WM_PROGRESS: return msg::send_message(progress_, message, w, l);
+        case WM_PREVIEW_DIALOG_BEGIN: BeginPreview(reinterpret_cast<void*>(w)); return 0;
+        case WM_PREVIEW_DIALOG_END: EndPreview(); return 0;
+        case WM_GET_PREVIEW_TARGET_DOC:
+            if (w) *reinterpret_cast<CLumivexDocInterface**>(w) = PreviewTarget();
+            return 0;
+        case WM_MAKE_DOCUMENT_FROM_IMAGE:
+            MakeDocumentFromImage(w ? reinterpret_cast<const char*>(w) : "", reinterpret_cast<const CZylImage*>(l));
+            return 0;
+        case WM_LEVEL_BASE_CHANGED:
+            // Only a document of this program is touched.
+            for (const auto& d : list_->Documents()) {
+                if (static_cast<CLumivexDocInterface*>(d.get()) == reinterpret_cast<CLumivexDocInterface*>(l))
+                    d->InvalidateLevelBase();
+            }
+            return 0;
+        case WM_REFRESH_TITLES: RefreshTitles(w != 0); return 0;
+        case WM_NCPAINT: RefreshTitles(true); return 0;
+        case WM_OUTPUT_IMAGE_TO_DOCUMENT:
+            return OutputImageToDocument(reinterpret_cast<const CZylImage*>(w),
+                                         reinterpret_cast<const std::shared_ptr<CImage>*>(l));
+        case WM_SAVE_IMAGE_AS_NEW_FILE: return SaveImageAsNewFile(reinterpret_cast<const CZylImage*>(w));
+        case WM_ALLOW_PREVIEW_CLOSE: previewCloseAllowed_ = true; return 0;
+        default: return 0;
+    }
+}
+
+CLumivexDoc* CDocumentHost::PreviewTarget() const {
+    if (!previewOpen_) return nullptr;
+    const std::shared_ptr<CLumivexDoc> doc = previewDoc_.lock();
+    return doc.get();
+}
+
+void CDocumentHost::GreyCloseItem(QMdiSubWindow* sub, bool grey) const {
+    QMenu* menu = sub ? sub->systemMenu() : nullptr;
+    if (!menu) return;
+    for (QAction* a : menu->actions()) {
+        if (a->shortcut() == QKeySequence(QKeySequence::Close) || a->text().contains("Close", Qt::CaseInsensitive))
+            a->setEnabled(!grey);
+    }
+}
+
+void CDocumentHost::BeginPreview(void* dialog) {
+    previewOpen_ = true;
+    previewDialog_ = dialog;
+    // The preview works on the image of the window active at its start.
+    previewDoc_ = ActiveDocument();
+    for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) GreyCloseItem(sub, true);
+    if (previewState_) previewState_(true);
+    frame_.RequestIdle();
+}
+
+void CDocumentHost::EndPreview() {
+    previewOpen_ = false;
+    previewDialog_ = nullptr;
+    previewDoc_.reset();
+    for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) GreyCloseItem(sub, false);
+    if (previewState_) previewState_(false);
+    frame_.RequestIdle();
+}
+
+void CDocumentHost::CancelPreviewDialog() {
+    if (previewOpen_ && previewCancel_) previewCancel_(previewDialog_);
+}
+
+std::shared_ptr<CLumivexDoc> CDocumentHost::FindDocumentOf(const CImage* image) const {
+    if (!image) return nullptr;
+    for (const auto& d : list_->Documents()) {
+        if (d->m_pImage && static_cast<const CImage*>(d->m_pImage.get()) == image) return d;
+    }
+    return nullptr;
+}
+
+void CDocumentHost::RefreshTitles(bool all) {
+    QMdiSubWindow* active = frame_.MdiArea()->activeSubWindow();
+    for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) {
+        if (!all && sub != active) continue;
+        auto* child = qobject_cast<CChildFrame*>(sub);
+        ImageView* view = ViewOf(sub);
+        if (!child || !view) continue;
+        const ChildCaptionInfo info = CaptionInfoOf(view->GetDocument(), view->ViewInfo().m_nZoom);
+        child->UpdateFrameTitle(&info);
+    }
+}
+
+void CDocumentHost::MakeDocumentFromImage(const std::string& path, const CZylImage* image) {
+    if (!image) return;
+    std::shared_ptr<CZylImage> copy;
+    try {
+        copy = image->Clone();
+    } catch (const std::exception&) {
+        // An image that cannot be copied makes no document.
+    }
+    if (!copy) return;
+    const std::shared_ptr<CLumivexDoc> doc = list_->CreateDocument();
+    if (!doc) return;  // the framework's message was shown
+    doc->SetImage(copy);
+    doc->SetPathName(path, false);
+    doc->SetModifiedFlag(true);
+    InitialUpdateFrame(*doc);
+}
+
+std::shared_ptr<CLumivexDoc> CDocumentHost::NewImageDocument(const CZylImage& image, const std::string& path) {
+    std::shared_ptr<CZylImage> copy;
+    try {
+        copy = image.Clone();
+    } catch (const std::exception&) {
+        copy.reset();
+    }
+    if (!copy) return nullptr;
+    const std::shared_ptr<CLumivexDoc> doc = list_->CreateDocument();
+    if (!doc) return nullptr;
+    doc->SetImage(copy);
+    const std::string title = path.empty() ? GetNewDocumentTitle() : path;
+    doc->SetPathName(title, false);
+    copy->SetSaveableFormat(files_.IsFileFormatSaveable(files_.GetFileType(title)));
+    copy->SetSaveableFile(false);
+    copy->SetOrgFileName(title);
+    copy->SetOrgFileFormat("(新規画像)");
+    copy->SetOrgPlanes(copy->GetPlanes());
+    return doc;
+}
+
+void CDocumentHost::DeleteDocument(CLumivexDoc& doc) {
+    const std::shared_ptr<CLumivexDoc> keep = doc.shared_from_this();
+    DestroyFrames(doc);
+    list_->Remove(&doc);
+}
+
+int CDocumentHost::OutputImageToDocument(const CZylImage* result, const std::shared_ptr<CImage>* source) {
+    if (!result) return 1;
+    if (source && *source) {
+        if (const std::shared_ptr<CLumivexDoc> doc = FindDocumentOf(source->get())) {
+            std::shared_ptr<CZylImage> copy;
+            try {
+                copy = result->Clone();
+            } catch (const std::exception&) {
+                copy.reset();
+            }
+            if (!copy) return 1;
+            doc->SetImage(copy);
+            doc->SetModifiedFlag(true);
+            doc->UpdateAllViews();
+            return 0;
+        }
+    }
+    const std::shared_ptr<CLumivexDoc> doc = NewImageDocument(*result, {});
+    if (!doc) {
+        prompter_.DocumentCreationFailed();
+        return 1;
+    }
+    doc->SetModifiedFlag(true);
+    InitialUpdateFrame(*doc);
+    return 0;
+}
+
+int CDocumentHost::SaveImageAsNewFile(const CZylImage* image) {
+    if (!image) return 1;
+    const std::shared_ptr<CLumivexDoc> doc = NewImageDocument(*image, {});
+    if (!doc) {
+        (void)prompter_.MessageBox("画像を保存するためのドキュメントを作成できません。", MB_OK | MB_ICONWARNING, 0);
+        return 1;
+    }
+    doc->SetModifiedFlag(false);
+    std::string name = doc->GetImage()->GetOrgFileName();
+    if (!prompter_.GetSaveImageFileName(name, doc->GetImage()->IsSaveableFormat())) {
+        DeleteDocument(*doc);
+        return 1;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) {
+        // Whether the file can be made at all, before anything is written.
+        std::FILE* probe = std::fopen(name.c_str(), "wx");
+        if (!probe) {
+            prompter_.FileioMsgBox(2, name, MB_ICONWARNING);
+            DeleteDocument(*doc);
+            return 1;
+        }
+        (void)std::fclose(probe);  // empty: nothing to lose
+        std::filesystem::remove(name, ec);
+    }
+    doc->SetModifiedFlag(true);
+    (void)doc->OnSaveDocument(name);  // the modified flag tells the result
+    const bool stillModified = doc->IsModified();
+    doc->SetModifiedFlag(false);
+    DeleteDocument(*doc);
+    return stillModified ? 1 : 0;
 }
 
 }  // namespace lumivex

@@ -10,6 +10,14 @@
 //
 // The print settings of each document's view live here beside the view,
 // for the print commands.
+//
+// The host is also the main window as the documents and the dialog
+// libraries reach it (MainWindow()): a message target that passes
+// WM_PROGRESS on to the status bar and handles the preview start and end,
+// the preview target query, the hand-over of images as documents and the
+// title refreshes. Between a preview dialog's start and end a processing
+// dialog counts as open: the child frames' close items are greyed and their
+// closes refused.
 #pragma once
 
 #include "lumivex_app/Export.h"
@@ -43,9 +51,8 @@ struct PrintSettings {
 class LUMIVEX_APP_EXPORT CDocumentHost : public QObject, public IDocFrame {
     Q_OBJECT
 public:
-    // mainWindow: the message target of the main window, the progress
-    // window of every document image.
-    CDocumentHost(CMainFrame& frame, msg::WindowHandle mainWindow, std::shared_ptr<CVmManager> manager);
+    // progressWindow: where WM_PROGRESS goes (the status bar's target).
+    CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow, std::shared_ptr<CVmManager> manager);
     ~CDocumentHost() override;
 
     CDocumentList& Documents() noexcept { return *list_; }
@@ -62,6 +69,31 @@ public:
     // The document of the active child frame; null when none.
     std::shared_ptr<CLumivexDoc> ActiveDocument() const;
     PrintSettings& PrintOf(const CLumivexDoc& doc) { return print_[&doc]; }
+    // The open document whose image is this very image; null when none.
+    std::shared_ptr<CLumivexDoc> FindDocumentOf(const CImage* image) const;
+
+    // --- The main window's messages ---
+    msg::LRESULT OnFrameMessage(std::uint32_t message, msg::WPARAM wparam, msg::LPARAM lparam);
+    // The running preview dialog as its start message gave it (null when
+    // none or not given) and the document it works on.
+    void* PreviewDialog() const noexcept { return previewDialog_; }
+    CLumivexDoc* PreviewTarget() const;
+    // Asked to end the running preview dialog (the main window's close while
+    // one runs); without a handler the close is only refused.
+    void SetPreviewCancelHandler(std::function<void(void*)> handler) { previewCancel_ = std::move(handler); }
+    void CancelPreviewDialog();
+    // The workflow bar records or runs a workflow.
+    bool IsWorkFlowActive() const { return tools_.IsWorkFlowRecording() || tools_.IsWorkFlowRunning(); }
+    // 1139: a new modified document named path holding a copy of the image.
+    void MakeDocumentFromImage(const std::string& path, const CZylImage* image);
+    // 1204: 0 done, 1 failed.
+    int OutputImageToDocument(const CZylImage* result, const std::shared_ptr<CImage>* source);
+    // 1205: 0 saved, 1 not saved.
+    int SaveImageAsNewFile(const CZylImage* image);
+    // Child frame titles: the active one, or all.
+    void RefreshTitles(bool all);
+    // Each change of the preview state (start, end).
+    void SetPreviewStateHandler(std::function<void(bool open)> handler) { previewState_ = std::move(handler); }
 
     // Each new view, once made (the program watches its first painting).
     void SetViewShownHandler(std::function<void(ImageView*)> handler) { viewShown_ = std::move(handler); }
@@ -81,20 +113,23 @@ public:
     std::string GetNewDocumentTitle() override;
     void GiveBackNewDocumentNumber() override;
     Colour GetBackColor() const override;
-    const CGamma* GetMonitorGamma() const override { return nullptr; }
+    const CGamma* GetMonitorGamma() const override;
+    // The monitor gamma set of every document image, loaded from the
+    // settings at the start.
+    CGamma& MonitorGamma() noexcept { return *gamma_; }
     bool IsClosingAll() const override { return closingAll_; }
     void SetClosingAll(bool on) override { closingAll_ = on; }
     int GetCloseAnswer() const override { return closeAnswer_; }
     void SetCloseAnswer(int answer) override { closeAnswer_ = answer; }
     bool IsPreviewCloseAllowed() const override { return previewCloseAllowed_; }
     void SetPreviewCloseAllowed(bool allowed) override { previewCloseAllowed_ = allowed; }
-    int GetCursorMode() const override { return cursorMode_; }
-    void SetCursorMode(int mode) override { cursorMode_ = mode; }
+    int GetCursorMode() const override;
+    void SetCursorMode(int mode) override;
     void RunIdleUpdate() override;
     bool IsFullScreenOf(const CLumivexDoc& doc) const override;
     void EndFullScreen() override;
     bool IsPanelShown() const override { return false; }
-    bool IsPreviewDialogOpen() const override { return false; }
+    bool IsPreviewDialogOpen() const override { return previewOpen_; }
     [[nodiscard]] bool CreateFrame(const std::shared_ptr<CLumivexDoc>& doc) override;
     void InitialUpdateFrame(CLumivexDoc& doc) override;
     void DestroyFrames(CLumivexDoc& doc) override;
@@ -104,6 +139,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    struct Target : msg::MessageTarget {
+        CDocumentHost* host = nullptr;
+        msg::LRESULT on_message(std::uint32_t m, msg::WPARAM w, msg::LPARAM l) override {
+            return host ? host->OnFrameMessage(m, w, l) : 0;
+        }
+    };
+    void BeginPreview(void* dialog);
+    void EndPreview();
+    void GreyCloseItem(QMdiSubWindow* sub, bool grey) const;
+    // A new document with a copy of the image, named with the next new
+    // title, its image's records set as for a new image; null (after the
+    // framework's message) when it cannot be made.
+    std::shared_ptr<CLumivexDoc> NewImageDocument(const CZylImage& image, const std::string& path);
+    void DeleteDocument(CLumivexDoc& doc);
+
     // Hands each question to the target of the moment.
     struct Prompter : IDocPrompter {
         IDocPrompter* target = nullptr;
@@ -134,6 +184,9 @@ private:
     };
 
     CMainFrame& frame_;
+    std::unique_ptr<CGamma> gamma_;
+    Target target_;
+    msg::WindowHandle progress_;
     msg::WindowHandle mainWindow_;
     std::shared_ptr<CVmManager> manager_;
     CQtDocPrompter themed_;
@@ -149,9 +202,13 @@ private:
     bool closingAll_ = false;
     int closeAnswer_ = kAnswerYes;
     bool previewCloseAllowed_ = false;
-    int cursorMode_ = kCursorModeDrag;
     // Set while the document's own close takes its frames down.
     bool destroying_ = false;
+    bool previewOpen_ = false;
+    void* previewDialog_ = nullptr;
+    std::weak_ptr<CLumivexDoc> previewDoc_;
+    std::function<void(void*)> previewCancel_;
+    std::function<void(bool)> previewState_;
 };
 
 }  // namespace lumivex

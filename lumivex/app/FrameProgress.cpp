@@ -47,6 +47,10 @@ bool CFrameProgress::IsAllowed(QObject* target) const {
 }
 
 bool CFrameProgress::eventFilter(QObject* watched, QEvent* e) {
+    // As after every input, the command states are brought up to date once
+    // the queue is empty.
+    if ((e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::KeyRelease) && frame_ && !Busy())
+        frame_->RequestIdle();
     switch (e->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:

@@ -1,6 +1,8 @@
 #include "LumivexApp.h"
 
 #include "FrameProgress.h"
+#include "FullScreen.h"
+#include "AppDialogs.h"
 #include "Printing.h"
 #include "DocumentHost.h"
 #include "lumivex/AppCommands.h"
@@ -21,6 +23,8 @@
 #include "qorimg/ZylImage.h"
 #include "qorios/AutoLevelStandIn.h"
 #include "qorios/ZylImageIO.h"
+#include "qorios_dialogs/LoadDialogs.h"
+#include "qorios_dialogs/SaveDialogs.h"
 #include "qorreg/Registry.h"
 
 #include <QAction>
@@ -55,6 +59,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace lumivex {
 
@@ -62,6 +67,9 @@ namespace {
 
 constexpr int kFileOpenCommand = 57601;
 constexpr int kFileCloseCommand = 57602;
+constexpr int kFileSaveCommand = 57603;
+constexpr int kFileSaveAsCommand = 57604;
+constexpr int kRevertCommand = 22867;
 constexpr int kCloseAllCommand = 23017;
 constexpr int kAppExitCommand = 57665;
 constexpr int kPageSetupCommand = 57606;
@@ -81,6 +89,8 @@ std::filesystem::path LocalDataFolder() {
 
 constexpr int kFullScreenCommand = 22931;
 constexpr int kDuplicateCommand = 22827;
+constexpr int kEnvironmentCommand = 22932;
+constexpr int kMonitorGammaCommand = 22836;
 
 struct WebPage {
     int id;
@@ -123,6 +133,7 @@ CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CLumivexApp::~CLumivexApp() {
     docs_.reset();
+    fullScreen_.reset();
     printer_.reset();
     progress_.reset();
     frame_.reset();
@@ -131,6 +142,11 @@ CLumivexApp::~CLumivexApp() {
 void CLumivexApp::InstallHooks() {
     InstallMessageService();
     InstallSettingsHooks();
+    // The file front asks its load and save options and writes to the
+    // clipboard through these.
+    InstallFileIoDialogs();
+    InstallFileWriteDialogs();
+    InstallClipboardWriter();
     // Messages posted from other threads are delivered by the event loop.
     msg::set_wake_hook([this] {
         QMetaObject::invokeMethod(
@@ -150,6 +166,7 @@ bool CLumivexApp::InitInstance() {
 
 int CLumivexApp::ExitInstance(int loopCode) {
     docs_.reset();
+    fullScreen_.reset();
     printer_.reset();
     img::SetThreadMainWindow({});
     progress_.reset();
@@ -174,7 +191,15 @@ bool CLumivexApp::MarkInstance() {
 
 int CLumivexApp::Message(const std::string& text, unsigned type) { return ShowMessage(text, type); }
 
-bool CLumivexApp::ResetUserData() { return ResetUserSettings(LocalDataFolder()); }
+bool CLumivexApp::ResetUserData() {
+    // The note stays up while the folders and settings go.
+    CDlgClean note;
+    note.show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const bool done = ResetUserSettings(LocalDataFolder());
+    note.close();
+    return done;
+}
 
 void CLumivexApp::ShowSplash() {}
 
@@ -199,14 +224,18 @@ bool CLumivexApp::CreateMainFrame() {
     SetSettingsMainWindow(frame_.get());
     // The window is the target of every operation's progress.
     progress_ = std::make_unique<CFrameProgress>(frame_.get());
-    img::SetThreadMainWindow(progress_->handle());
     docs_ = std::make_unique<CDocumentHost>(*frame_, progress_->handle(), manager_);
+    // The documents' host is the main window as messages reach it; it hands
+    // WM_PROGRESS on to the status bar.
+    img::SetThreadMainWindow(docs_->MainWindow());
+    docs_->SetPreviewStateHandler([this](bool) { UpdateCommandStates(); });
     docs_->SetViewMessageHandler(
         [this](const std::string& text) { (void)showMessage(frame_.get(), text, MB_OK | MB_ICONWARNING); });
     docs_->SetViewShownHandler([this](ImageView* view) { WatchFirstPaint(view); });
-    docs_->SetFullScreenHooks([this] { return frame_ && frame_->isFullScreen(); },
+    fullScreen_ = std::make_unique<CFullScreen>(*frame_);
+    docs_->SetFullScreenHooks([this] { return fullScreen_ && fullScreen_->IsOn(); },
                               [this] {
-                                  if (frame_ && frame_->isFullScreen()) ToggleFullScreen();
+                                  if (fullScreen_) fullScreen_->Leave();
                               });
     frame_->setAcceptDrops(true);
     frame_->installEventFilter(this);
@@ -214,6 +243,20 @@ bool CLumivexApp::CreateMainFrame() {
     BindFrameCommands();
     frame_->SetOpenFileHandler([this](const std::string& path) { (void)OpenDocument(path); });
     frame_->SetExchangeCommandHandler([this](const QByteArray& line) { return OnExchangeLine(line); });
+    // Every document is asked after the composite question and before the
+    // window removes anything: one that refuses (busy, or the save question
+    // cancelled) keeps the program running.
+    frame_->SetCloseDocumentsHandler([this] {
+        if (fullScreen_) fullScreen_->Leave();
+        return !docs_ || docs_->Documents().CloseAllDocuments();
+    });
+    (void)frame_->Idle().Add([this](long) {
+        PostIdleRedraws();
+        UpdateCommandStates();
+        return false;
+    });
+    connect(frame_->MdiArea(), &QMdiArea::subWindowActivated, this, [this] { frame_->RequestIdle(); });
+    UpdateCommandStates();
     return true;
 }
 
@@ -326,6 +369,7 @@ BatchResult CLumivexApp::OpenDroppedFiles(const std::vector<std::string>& files)
     progress_->EnterBusy();
     const BatchResult r = RunDropBatch(*this, files, rawMask_);
     progress_->LeaveBusy();
+    frame_->RequestIdle();
     return r;
 }
 
@@ -336,20 +380,24 @@ bool CLumivexApp::eventFilter(QObject* watched, QEvent* e) {
         OnViewPainted();
         return false;
     }
-    if (watched == frame_.get() && e->type() == QEvent::Close && docs_ && docs_->Documents().GetDocumentCount() > 0) {
-        // Every document is asked first; one that refuses (busy, or the
-        // save question cancelled) keeps the program running.
-        if (!docs_->Documents().CloseAllDocuments()) {
-            e->ignore();
-            return true;
-        }
-        return false;
+    if (watched == frame_.get() && e->type() == QEvent::Close && docs_ && docs_->IsPreviewDialogOpen()) {
+        // The processing dialog is asked to end; the window stays.
+        docs_->CancelPreviewDialog();
+        e->ignore();
+        return true;
     }
     if (watched == frame_.get() && (e->type() == QEvent::DragEnter || e->type() == QEvent::Drop)) {
         auto* drop = static_cast<QDropEvent*>(e);
         if (!drop->mimeData()->hasUrls()) return false;
         drop->acceptProposedAction();
         if (e->type() == QEvent::Drop) {
+            if (const char* refusal = DropRefusal()) {
+                frame_->raise();
+                frame_->activateWindow();
+                QMetaObject::invokeMethod(
+                    this, [refusal] { (void)ShowMessage(refusal, MB_OK | MB_ICONWARNING); }, Qt::QueuedConnection);
+                return true;
+            }
             std::vector<std::string> files;
             for (const QUrl& url : drop->mimeData()->urls()) {
                 if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
@@ -389,11 +437,29 @@ void CLumivexApp::BindCommands() {
         progress_->EnterBusy();
         (void)RunOpenBatch(*this, files);
         progress_->LeaveBusy();
+        frame_->RequestIdle();
     });
     bind(kFileCloseCommand, [this] {
+        // A processing dialog's documents stay while it runs.
+        if (docs_->IsPreviewDialogOpen()) return;
         if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument()) doc->OnFileClose();
     });
     bind(kCloseAllCommand, [this] { (void)docs_->Documents().CloseAllDocuments(); });
+    bind(kFileSaveCommand, [this] {
+        if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument(); doc && doc->OnUpdateFileSave()) {
+            doc->OnFileSave();
+            docs_->RefreshTitles(true);
+        }
+    });
+    bind(kFileSaveAsCommand, [this] {
+        if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument(); doc && doc->OnUpdateFileSaveAs()) {
+            doc->OnFileSaveAs();
+            docs_->RefreshTitles(true);
+        }
+    });
+    bind(kRevertCommand, [this] {
+        if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument(); doc && doc->OnUpdateResume()) doc->OnResume();
+    });
     bind(kAboutCommand, [this] { (void)ShowMessage(AboutText(CollectAboutFacts()), MB_OK | MB_ICONINFORMATION); });
     bind(kPageSetupCommand, [this] {
         if (PrintSource source; ActivePrintSource(source)) RunPageSetup(frame_.get(), Printer(), source);
@@ -464,6 +530,8 @@ void CLumivexApp::BindFrameCommands() {
     };
     bind(kFullScreenCommand, [this] { ToggleFullScreen(); });
     bind(kDuplicateCommand, [this] { Duplicate(); });
+    bind(kEnvironmentCommand, [this] { EditEnvironment(); });
+    bind(kMonitorGammaCommand, [this] { EditMonitorGamma(); });
     for (const WebPage& page : kWebPages) {
         bind(page.id, [this, id = page.id] { OpenWebPage(id); });
     }
@@ -471,7 +539,10 @@ void CLumivexApp::BindFrameCommands() {
     for (QAction* top : frame_->menuBar()->actions()) {
         if (QMenu* menu = top->menu()) {
             EditMenu(menu);
-            connect(menu, &QMenu::aboutToShow, this, [this, menu] { EditMenu(menu); });
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+                UpdateCommandStates();
+                EditMenu(menu);
+            });
         }
     }
 }
@@ -488,27 +559,39 @@ void CLumivexApp::EditMenu(QMenu* menu) {
 }
 
 void CLumivexApp::ToggleFullScreen() {
-    if (frame_->isFullScreen()) {
-        frame_->showNormal();
-        for (const QPointer<QWidget>& w : fullScreenHidden_) {
-            if (w) w->show();
-        }
-        fullScreenHidden_.clear();
-        return;
+    if (fullScreen_) fullScreen_->Toggle();
+}
+
+void CLumivexApp::EditEnvironment() {
+    VMSTATUS vm = manager_ ? manager_->GetVmStatus() : VMSTATUS{};
+    const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const EnvironmentForm before =
+        MakeEnvironmentForm(frame_->Environment(), vm, frame_->UserDataFolder().string(), processors);
+    CDlgEnvironment dialog(before, frame_.get());
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::string note = ApplyEnvironmentForm(before, dialog.Form(), frame_->Environment(), vm);
+    if (!frame_->Environment().Save()) (void)ShowMessage("設定を保存できません。", MB_OK | MB_ICONWARNING);
+    CVmManager::WriteVmStatus(vm);
+    if (!note.empty()) (void)ShowMessage(note, MB_OK | MB_ICONINFORMATION);
+}
+
+void CLumivexApp::EditMonitorGamma() {
+    // The active image shows the set while it is being edited; afterwards
+    // every image takes it.
+    const std::shared_ptr<CLumivexDoc> active = ActiveDocument();
+    CDlgGamma dialog(
+        docs_->MonitorGamma(),
+        [active] {
+            if (!active) return;
+            active->ApplyMonitorGamma();
+            active->UpdateAllViews();
+        },
+        frame_.get());
+    (void)dialog.exec();  // the dialog itself stores or reverts the set
+    for (const std::shared_ptr<CLumivexDoc>& doc : docs_->Documents().Documents()) {
+        doc->ApplyMonitorGamma();
+        doc->UpdateAllViews();
     }
-    // Only what was visible comes back afterwards.
-    fullScreenHidden_.clear();
-    QList<QWidget*> bars;
-    for (QToolBar* t : frame_->findChildren<QToolBar*>()) bars.push_back(t);
-    for (QDockWidget* d : frame_->findChildren<QDockWidget*>()) bars.push_back(d);
-    bars.push_back(frame_->statusBar());
-    for (QWidget* w : bars) {
-        if (w && w->isVisible()) {
-            fullScreenHidden_.emplace_back(w);
-            w->hide();
-        }
-    }
-    frame_->showFullScreen();
 }
 
 void CLumivexApp::Duplicate() {
@@ -553,11 +636,15 @@ FrameState CLumivexApp::CurrentState() const {
     FrameState s;
     s.activeChild = frame_ && frame_->MdiArea()->activeSubWindow();
     s.progressRunning = progress_ && progress_->Busy();
+    s.processingDialog = docs_ && docs_->IsPreviewDialogOpen();
+    s.previewDialog = s.processingDialog;
+    s.workflowActive = docs_ && docs_->IsWorkFlowActive();
     s.documents = docs_ ? docs_->Documents().GetDocumentCount() : 0;
     return s;
 }
 
 bool CLumivexApp::RunCommand(int id) {
+    UpdateCommandStates();
     QAction* a = frame_ ? frame_->CommandAction(id) : nullptr;
     if (!a || !a->isEnabled() || !IsAppCommandEnabled(id, CurrentState())) return false;
     a->trigger();
@@ -569,8 +656,10 @@ void CLumivexApp::ExitProgram() {
 }
 
 int CLumivexApp::ExecuteCommandString(const std::string& command) {
-    // Nothing runs by name while an operation runs.
+    // Nothing runs by name while an operation runs or a processing dialog
+    // is open.
     if (progress_ && progress_->Busy()) return 0;
+    if (docs_ && docs_->IsPreviewDialogOpen()) return 0;
     const CommandRequest r = ParseCommandString(command);
     switch (r.kind) {
         case CommandRequest::Menu:
@@ -613,6 +702,49 @@ void CLumivexApp::OnViewPainted() {
         }
         std::fflush(stdout);
     });
+}
+
+void CLumivexApp::PostIdleRedraws() {
+    // A running preview drives the views' bands itself.
+    if (!docs_ || docs_->IsPreviewDialogOpen()) return;
+    for (const std::shared_ptr<CLumivexDoc>& doc : docs_->Documents().Documents()) {
+        if (!doc->m_bLevelsChanged) continue;
+        // A view without a band sequence answers the step with 0; a post
+        // that fails loses one step, which the view's next paint makes up.
+        for (const msg::WindowHandle view : doc->GetViews()) (void)msg::post_message(view, WM_IDLE_REDRAW, 0, 0);
+    }
+}
+
+const char* CLumivexApp::DropRefusal() const {
+    if (docs_ && docs_->IsWorkFlowActive())
+        return "ワークフローを記録・実行している間は新たに画像を開くことはできません。";
+    if (docs_ && docs_->IsPreviewDialogOpen()) return "画像処理のダイアログ表示中は新たに画像を開くことはできません。";
+    return nullptr;
+}
+
+void CLumivexApp::UpdateCommandStates() {
+    if (!frame_) return;
+    const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
+    const FrameState state = CurrentState();
+    struct Rule {
+        int id;
+        bool (CLumivexDoc::*enabled)() const;
+    };
+    // The document's own rules; without a document these are off.
+    for (const Rule& r : {Rule{kFileSaveCommand, &CLumivexDoc::OnUpdateFileSave},
+                          Rule{kFileSaveAsCommand, &CLumivexDoc::OnUpdateFileSaveAs},
+                          Rule{kRevertCommand, &CLumivexDoc::OnUpdateResume}}) {
+        if (QAction* a = frame_->CommandAction(r.id)) a->setEnabled(doc && ((*doc).*r.enabled)());
+    }
+    if (QAction* a = frame_->CommandAction(kFullScreenCommand); a && fullScreen_) {
+        a->setCheckable(true);
+        a->setChecked(fullScreen_->IsOn());
+    }
+    if (QAction* a = frame_->CommandAction(kFileCloseCommand)) a->setEnabled(doc && !state.processingDialog);
+    // The application's rules over the frame's state.
+    for (int id : {kFileOpenCommand, kCloseAllCommand, kAppExitCommand, kDuplicateCommand, kFullScreenCommand}) {
+        if (QAction* a = frame_->CommandAction(id)) a->setEnabled(IsAppCommandEnabled(id, state));
+    }
 }
 
 }  // namespace lumivex

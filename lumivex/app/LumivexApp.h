@@ -34,6 +34,7 @@ class QUrl;
 namespace lumivex {
 
 class CFrameProgress;
+class CFullScreen;
 class CMainFrame;
 class CDocumentHost;
 class ImageView;
@@ -119,18 +120,28 @@ private:
     void ToggleFullScreen();
     void WatchFirstPaint(ImageView* view);
     void Duplicate();
+    void EditEnvironment();
+    void EditMonitorGamma();
     void OpenWebPage(int id);
     void BindCommands();
     void OnViewPainted();
     int OnExchangeLine(const QByteArray& line);
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // The enabling of the commands whose rules change with the documents
+    // and the frame's state (run at idle time, before a command by name).
+    void UpdateCommandStates();
+    // The idle band step of the views of every document whose display
+    // levels changed.
+    void PostIdleRedraws();
+    // The message of a refused drop; null when files may be opened.
+    const char* DropRefusal() const;
 
     std::unique_ptr<QLockFile> marker_;
     std::shared_ptr<CVmManager> manager_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<CFrameProgress> progress_;
     std::unique_ptr<QPrinter> printer_;
-    std::vector<QPointer<QWidget>> fullScreenHidden_;
+    std::unique_ptr<CFullScreen> fullScreen_;
     unsigned rawMask_ = 0;
     std::unique_ptr<CDocumentHost> docs_;
     StartupResult startup_;

@@ -2,7 +2,6 @@
 
 #include "DocText.h"
 
-#include "qorfts/Fits.h"
 #include "qorios/ZylImageIO.h"
 #include "qorimg/ZylImage.h"
 
@@ -38,25 +37,22 @@ int CDocFileFront::ReadFile(const std::shared_ptr<CVmManager>& manager, CZylImag
     return 1;
 }
 
-int CDocFileFront::WriteImageFile(CZylImage* image, const std::string& path, int /*optionFlag*/) {
+int CDocFileFront::WriteImageFile(CZylImage* image, const std::string& path, int optionFlag) {
     if (!image) return 0;
-    if (GetFileType(path) != kTypeFits) {
-        Fail(kNotSupported, path);
+    // The front refuses an image without pixels without a word.
+    if (image->IsEmpty()) {
+        Fail(FileIoResult::kWriteError, path);
         return 0;
     }
-    int rc = FitsResult::kWriteError;
     try {
-        rc = CFits::Write(image, path, 0, progress_, nullptr);
+        // The front has shown the message of a failure itself.
+        return CZylImageIO::WriteImageFile(image, path, optionFlag) ? 1 : 0;
     } catch (const std::exception&) {
-        // Only a corrupted image has a source type the writer refuses.
-    }
-    if (rc != FitsResult::kOk) {
-        Fail(rc, path);
+        // A stored option value outside its set (a pixel type the writer
+        // does not know) ends the write; the target is untouched.
+        Fail(FileIoResult::kWriteError, path);
         return 0;
     }
-    image->SetSaveableFormat(true);
-    image->SetSaveableFile(true);
-    return 1;
 }
 
 }  // namespace lumivex

@@ -3,10 +3,10 @@
 #include "qorcst/QorMessageBox.h"
 #include "qorcst/ZylCtrlInfo.h"
 #include "qorios/FileIoUi.h"
+#include "qorios_dialogs/FileNameDialogs.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -154,13 +154,9 @@ bool CQtDocPrompter::AskNewImageWithSize(NewImageRequest& request, const std::st
 }
 
 bool CQtDocPrompter::GetSaveImageFileName(std::string& path, bool /*saveableFormat*/) {
-    // Only FITS can be written so far.
-    const QString chosen =
-        QFileDialog::getSaveFileName(parent_, QString::fromUtf8("名前を付けて保存"), QString::fromStdString(path),
-                                     QString::fromUtf8("FITS (*.fts *.fit *.fits)"));
-    if (chosen.isEmpty()) return false;
-    path = chosen.toStdString();
-    return true;
+    // The front's save dialog completes the extension and asks before an
+    // existing file is replaced.
+    return lumivex::GetSaveImageFileName(path) != 0;
 }
 
 void CQtDocPrompter::FileioMsgBox(int code, const std::string& file, unsigned icon) {

@@ -119,7 +119,9 @@ std::optional<CompositFolder> CompositFolder::CreateWithFallback(const fs::path&
     return Create(fallbackBase, localDate, maxIndex);
 }
 
-bool HoldsOnlyLockFiles(const fs::path& folder) {
+bool HoldsOnlyLockFiles(const fs::path& folder) { return HoldsOnlyLockFiles(folder, {}); }
+
+bool HoldsOnlyLockFiles(const fs::path& folder, const std::set<fs::path>& ignored) {
     std::error_code ec;
     fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec), end;
     if (ec) return false;
@@ -129,6 +131,7 @@ bool HoldsOnlyLockFiles(const fs::path& folder) {
         if (ec) return false;
         if (fs::is_directory(st)) continue;
         if (fs::is_regular_file(st) && it->path().filename() == ".lock") continue;
+        if (ignored.count(it->path())) continue;
         return false;
     }
     return !ec;

@@ -1,5 +1,7 @@
 #include "lumivex/MainFrame.h"
 
+#include "lumivex/ContextMenus.h"
+
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/QorStyle.h"
 #include "qorcst/SettingsHooks.h"
@@ -31,6 +33,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <set>
 #include <system_error>
 
 namespace lumivex {
@@ -452,33 +455,40 @@ bool CMainFrame::MakeCompositFolder() {
     return true;
 }
 
-bool CMainFrame::CloseCompositFolder() {
+bool CMainFrame::AskCompositFolder(std::string& target) {
+    target.clear();
     if (!composit_) return true;
     const fs::path folder = composit_->Path();
-    if (!HoldsOnlyLockFiles(folder)) {
-        const int answer = ShowMessage("コンポジット処理で生成された処理画像フォルダを保存しますか？",
-                                       MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL) return false;
-        if (answer == IDYES) {
-            std::string target;
-            if (Chooser()) {
-                target = Chooser()(this, "処理画像フォルダ保存");
-            } else {
-                target =
-                    QFileDialog::getExistingDirectory(this, QString::fromUtf8("処理画像フォルダ保存")).toStdString();
-            }
-            if (target.empty()) return false;
-            // Copied with the lock held: another instance's clean-up must not
-            // remove the folder half-way. A failed copy reports nothing, as
-            // the removal does.
-            (void)CopyTreeNoFollow(folder, target);
-        }
+    // The snapshots go at the close in any case: they are not worth keeping.
+    std::set<fs::path> snapshots;
+    if (snapshots_)
+        for (const auto& [id, file] : snapshots_->snapshots()) snapshots.insert(file);
+    if (HoldsOnlyLockFiles(folder, snapshots)) return true;
+    const int answer =
+        ShowMessage("コンポジット処理で生成された処理画像フォルダを保存しますか？", MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL) return false;
+    if (answer != IDYES) return true;
+    if (Chooser()) {
+        target = Chooser()(this, "処理画像フォルダ保存");
+    } else {
+        target = QFileDialog::getExistingDirectory(this, QString::fromUtf8("処理画像フォルダ保存")).toStdString();
     }
+    return !target.empty();
+}
+
+void CMainFrame::CloseCompositFolder(const std::string& target) {
+    if (!composit_) return;
+    const fs::path folder = composit_->Path();
+    // Copied with the lock held: another instance's clean-up must not remove
+    // the folder half-way. A failed copy reports nothing, as the removal
+    // does.
+    if (!target.empty()) (void)CopyTreeNoFollow(folder, target);
     std::error_code ec;
     if (fs::equivalent(fs::current_path(ec), folder, ec)) fs::current_path(folder.parent_path(), ec);
     composit_->Remove();
-    return true;
 }
+
+void CMainFrame::SetCloseDocumentsHandler(std::function<bool()> handler) { closeDocuments_ = std::move(handler); }
 
 // --- Close and destruction ---
 
@@ -487,11 +497,20 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
         QMainWindow::closeEvent(e);
         return;
     }
-    if (snapshots_) snapshots_->Cleanup();
-    if (!CloseCompositFolder()) {
+    // Every question is asked before anything goes: a cancelled composite
+    // question, or a document that refuses to close, leaves the documents,
+    // the composite folder and its snapshots as they were.
+    std::string keepIn;
+    if (!AskCompositFolder(keepIn)) {
         e->ignore();
         return;
     }
+    if (closeDocuments_ && !closeDocuments_()) {
+        e->ignore();
+        return;
+    }
+    if (snapshots_) snapshots_->Cleanup();
+    CloseCompositFolder(keepIn);
     int cleanup = 1;
     CRegistry::Read(kGeneral, "CompositBaseDirCleanup", 1, &cleanup, CRegistry::TYPE_BOOL);
     if (cleanup) (void)CleanupCompositFolders(env_.GetCompositBaseDir());  // the count is for the tests
@@ -627,10 +646,44 @@ void CMainFrame::RequestIdle() {
 
 bool CMainFrame::OnIdle(long count) { return idle_.Run(count); }
 
+QMenu* CMainFrame::ShowContextMenu(const QPoint& globalPos) {
+    const std::vector<MenuEntry> entries = ContextMenuEntries(ContextMenuResource(cursorMode_));
+    if (entries.empty()) return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    std::function<void(QMenu*, const std::vector<MenuEntry>&)> fill = [&](QMenu* m,
+                                                                          const std::vector<MenuEntry>& items) {
+        for (const MenuEntry& e : items) {
+            switch (e.kind) {
+                case MenuEntry::Kind::Separator: m->addSeparator(); break;
+                case MenuEntry::Kind::Popup: fill(m->addMenu(QString::fromStdString(e.text)), e.items); break;
+                case MenuEntry::Kind::Command:
+                    if (QAction* a = CommandAction(e.id)) {
+                        m->addAction(a);
+                    } else {
+                        // A command of a tool not here yet: shown, disabled.
+                        QAction* a2 = m->addAction(QString::fromStdString(e.text));
+                        a2->setData(e.id);
+                        a2->setEnabled(false);
+                    }
+                    break;
+            }
+        }
+    };
+    fill(menu, entries);
+    menu->popup(globalPos);
+    return menu;
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
     if (mdiArea_ && watched == mdiArea_->viewport() && e->type() == QEvent::MouseMove) {
         // Over the empty client area no pixel is under the cursor.
         SetStatusPaneText(1, QStringLiteral(" "));
+    }
+    if (mdiArea_ && watched == mdiArea_->viewport() && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
+        (void)ShowContextMenu(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());  // no menu: nothing shown
+        return true;
     }
     return QMainWindow::eventFilter(watched, e);
 }

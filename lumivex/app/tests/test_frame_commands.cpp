@@ -1,7 +1,12 @@
 // The frame's own command rules: menu editing by the Menu settings over the
-// program's real menu table, the restart note, the duplicate's name.
+// program's real menu table, the restart note, the duplicate's name, the
+// environment settings' values and what an accepted dialog stores.
+#include "lumivex/EnvironmentForm.h"
 #include "lumivex/FrameCommands.h"
 #include "lumivex/FrameTables.h"
+#include "lumivex/GammaForm.h"
+
+#include "qorimg/ZylColor.h"
 
 #include "qorreg/Registry.h"
 
@@ -9,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <set>
 
 using namespace lumivex;
@@ -80,6 +87,128 @@ TEST_F(FrameCommandsTest, MenusFollowTheMenuSettings) {
     // Another popup is left alone.
     const std::vector<int> file = PopupIds(57600);
     EXPECT_EQ(Kept(file, none), file);
+}
+
+TEST_F(FrameCommandsTest, EnvironmentSettingsStoreTheFormAndNoteWhatNeedsARestart) {
+    CEnvironment env;
+    env.m_nUndoDefault = 1;
+    env.m_nCoreNum = 0;
+    VMSTATUS vm;
+    vm.disk_limit = 4096;
+    vm.memory_ratio = 60;
+    const EnvironmentForm shown = MakeEnvironmentForm(env, vm, "/home/u/data/", 8);
+    EXPECT_EQ(shown.compositBaseDir, "/home/u/data/");  // none set: the user data folder
+    EXPECT_EQ(shown.coreNum, 8);                        // 0 is every processor
+    EXPECT_FALSE(shown.coreNumDiffers);
+    EXPECT_TRUE(shown.undoDefault);
+
+    struct Case {
+        const char* row;
+        std::function<void(EnvironmentForm&)> change;
+        std::string note;
+    };
+    const std::string tail = "の変更は、ルミベクスを再起動すると反映されます。";
+    const Case cases[] = {
+        {"unchanged", [](EnvironmentForm&) {}, ""},
+        {"undo and flags only",
+         [](EnvironmentForm& f) {
+             f.undoDefault = false;
+             f.fitsBottomUp = true;
+         },
+         ""},
+        {"tool bars and memory",
+         [](EnvironmentForm& f) {
+             f.uiSizeToolbar = 1.5;
+             f.memoryRatio = 70;
+         },
+         "ツールバー・仮想記憶" + tail},
+        {"composite folder", [](EnvironmentForm& f) { f.compositBaseDir = "/data/stacks"; },
+         "コンポジットパネル" + tail},
+        {"swap folder", [](EnvironmentForm& f) { f.swapFolder = "/scratch"; }, "仮想記憶" + tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EnvironmentForm after = shown;
+        c.change(after);
+        CEnvironment target = env;
+        VMSTATUS status = vm;
+        EXPECT_EQ(ApplyEnvironmentForm(shown, after, target, status), c.note);
+        EXPECT_EQ(target.m_nUndoDefault, after.undoDefault ? 2 : 0);
+        EXPECT_EQ(status.memory_ratio, after.memoryRatio);
+        EXPECT_EQ(status.swap_folder, after.swapFolder);
+        EXPECT_EQ(target.GetCompositBaseDir(), after.compositBaseDir);
+    }
+
+    // The thread count stays within 1 and the processors; the stored names
+    // are the program's.
+    EnvironmentForm many = shown;
+    many.coreNum = 99;
+    many.undoDefault = false;
+    (void)ApplyEnvironmentForm(shown, many, env, vm);
+    EXPECT_EQ(env.m_nCoreNum, 8);
+    many.coreNum = -3;
+    (void)ApplyEnvironmentForm(shown, many, env, vm);
+    EXPECT_EQ(env.m_nCoreNum, 1);
+    ASSERT_TRUE(env.Save());
+    int undo = -1, cores = -1;
+    CRegistry::Read("General", "UndoDefault", -1, &undo, CRegistry::TYPE_INT);
+    CRegistry::Read("General", "CoreNum", -1, &cores, CRegistry::TYPE_INT);
+    EXPECT_EQ(undo, 0);
+    EXPECT_EQ(cores, 1);
+    const EnvironmentForm again = MakeEnvironmentForm(CEnvironment(), vm, "/home/u/data/", 8);
+    EXPECT_TRUE(again.coreNumDiffers);
+    EXPECT_FALSE(again.undoDefault);
+}
+
+TEST_F(FrameCommandsTest, MonitorGammaFormMapsOntoTheSetAndItsSettings) {
+    CGamma set;
+    GammaForm form = GammaFormOf(set, 1);
+    EXPECT_TRUE(form.on);
+    EXPECT_EQ(form.gamma, 0);
+    EXPECT_EQ(form.values, (std::array<int, 3>{128, 128, 128}));
+    // The grey value: 100 gives 0.5, -50 gives 2, and back again.
+    for (const auto& [value, gamma] : std::vector<std::pair<int, double>>{{100, 0.5}, {-50, 2.0}, {0, 1.0}}) {
+        form.gamma = value;
+        ApplyGammaForm(form, set);
+        EXPECT_DOUBLE_EQ(set.GetGamma(), gamma) << value;
+        EXPECT_EQ(GammaFormOf(set, 1).gamma, value);
+    }
+    // Black points 10, 20, 30: each table starts there; colour gammas 64
+    // for red: 128 / 64 = 2.
+    form = GammaFormOf(set, 0);
+    form.values = {10, 20, 30};
+    ApplyGammaForm(form, set);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(set.GetGammaTbl(c)[0], 10.0 * (c + 1)) << c;
+    LoadGammaMode(form, set, 1);
+    form.values = {64, 128, 128};
+    ApplyGammaForm(form, set);
+    double r = 0, g = 0, b = 0;
+    set.GetColor(r, g, b);
+    EXPECT_DOUBLE_EQ(r, 2.0);
+    EXPECT_DOUBLE_EQ(g, 1.0);
+    LoadGammaMode(form, set, 0);
+    EXPECT_EQ(form.values, (std::array<int, 3>{10, 20, 30}));
+
+    // OK stores the set; Cancel reads the stored one back.
+    form = GammaFormOf(set, 1);
+    form.gamma = 100;
+    AcceptGammaForm(form, set);
+    double stored = 0;
+    CRegistry::Read("Gamma", "Gray", 1.0, &stored);
+    EXPECT_DOUBLE_EQ(stored, 0.5);
+    form.gamma = -50;
+    ApplyGammaForm(form, set);
+    CancelGammaForm(set);
+    EXPECT_DOUBLE_EQ(set.GetGamma(), 0.5);
+    // An off set writes only its flag: the stored values stay.
+    form.on = false;
+    form.gamma = 0;
+    AcceptGammaForm(form, set);
+    CRegistry::Read("Gamma", "Gray", 1.0, &stored);
+    EXPECT_DOUBLE_EQ(stored, 0.5);
+    int on = -1;
+    CRegistry::Read("Gamma", "ON", -1, &on, CRegistry::TYPE_BOOL);
+    EXPECT_EQ(on, 0);
 }
 
 TEST(FrameCommands, RestartNoteAndDuplicateNames) {

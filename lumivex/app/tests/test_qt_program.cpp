@@ -2,8 +2,10 @@
 // target of WM_PROGRESS, ESC as the cancel key, and the guard that drops
 // input while an operation runs; printing; the close checks of a
 // document's child frame.
+#include "AppDialogs.h"
 #include "DocumentHost.h"
 #include "FrameProgress.h"
+#include "FullScreen.h"
 #include "LumivexApp.h"
 #include "Printing.h"
 
@@ -14,10 +16,15 @@
 #include "qorcim/VmManager.h"
 #include "qorcim/WindowMessage.h"
 #include "qorcst/Services.h"
+#include "qordcm/LumivexDocInterface.h"
+#include "qorimg/ZylColor.h"
 #include "qorimg/ZylImage.h"
+#include "qorios/ImageWriters.h"
 #include "qorreg/Registry.h"
 
 #include <QDir>
+#include <QFile>
+#include <QMenu>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -31,7 +38,14 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QProgressBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -125,7 +139,13 @@ public:
     int AskCloseMessage(const std::string& question, bool) override { return Next(question); }
     bool AskNewImage(NewImageRequest&) override { return false; }
     bool AskNewImageWithSize(NewImageRequest&, const std::string&) override { return false; }
-    bool GetSaveImageFileName(std::string&, bool) override { return false; }
+    bool GetSaveImageFileName(std::string& path, bool) override {
+        asked.push_back("save " + path);
+        if (saveName.empty()) return false;
+        path = saveName;
+        return true;
+    }
+    std::string saveName;
     void FileioMsgBox(int, const std::string& file, unsigned) override { asked.push_back("fileio " + file); }
     void DocumentCreationFailed() override { asked.push_back("creation failed"); }
 };
@@ -376,6 +396,254 @@ private slots:
         QCOMPARE(prompter.asked.size(), std::size_t{3});
         QVERIFY(frame_->MdiArea()->subWindowList().isEmpty());
         QCOMPARE(host.Documents().GetDocumentCount(), 0);
+    }
+
+    void previewStartAndEndKeepTheProcessingDialogState() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        ScriptedPrompter prompter;
+        CDocumentHost host(*frame_, progress_->handle(), manager);
+        host.SetPrompter(&prompter);
+        std::shared_ptr<CZylImage> image;
+        const auto doc = host.Documents().MakeNewDocument(manager, DataTypeReal32, 4, 4, 1, "p.fts", image);
+        QVERIFY(doc);
+        QMdiSubWindow* sub = frame_->MdiArea()->subWindowList().front();
+        auto closeItem = [sub] {
+            for (QAction* a : sub->systemMenu()->actions())
+                if (a->shortcut() == QKeySequence(QKeySequence::Close)) return a;
+            return static_cast<QAction*>(nullptr);
+        };
+        QVERIFY(closeItem() && closeItem()->isEnabled());
+        // The main window's handle passes progress on to the status bar.
+        (void)msg::send_message(host.MainWindow(), WM_PROGRESS, PROGRESS_MESSAGE,
+                                reinterpret_cast<msg::LPARAM>("via the main window"));
+        QCOMPARE(Pane(0), QString("via the main window"));
+
+        CLumivexDocInterface* target = reinterpret_cast<CLumivexDocInterface*>(1);
+        (void)msg::send_message(host.MainWindow(), WM_GET_PREVIEW_TARGET_DOC, reinterpret_cast<msg::WPARAM>(&target),
+                                0);
+        QCOMPARE(target, static_cast<CLumivexDocInterface*>(nullptr));
+        int dialog = 0;
+        QCOMPARE(
+            msg::send_message(host.MainWindow(), WM_PREVIEW_DIALOG_BEGIN, reinterpret_cast<msg::WPARAM>(&dialog), 0),
+            msg::LRESULT{0});
+        QVERIFY(host.IsPreviewDialogOpen());
+        QVERIFY(doc->IsPreviewDialogOpen());
+        QCOMPARE(host.PreviewDialog(), static_cast<void*>(&dialog));
+        (void)msg::send_message(host.MainWindow(), WM_GET_PREVIEW_TARGET_DOC, reinterpret_cast<msg::WPARAM>(&target),
+                                0);
+        QCOMPARE(target, static_cast<CLumivexDocInterface*>(doc.get()));
+        // The close item is greyed and a close refused without a question;
+        // saving waits too.
+        QVERIFY(!closeItem()->isEnabled());
+        doc->SetModifiedFlag(true);
+        QVERIFY(!sub->close());
+        QVERIFY(prompter.asked.empty());
+        QVERIFY(!doc->OnUpdateFileSaveAs());
+        QCOMPARE(host.Documents().GetDocumentCount(), 1);
+        // The end gives everything back.
+        (void)msg::send_message(host.MainWindow(), WM_PREVIEW_DIALOG_END, 0, 0);
+        QVERIFY(!host.IsPreviewDialogOpen());
+        QCOMPARE(host.PreviewDialog(), static_cast<void*>(nullptr));
+        QVERIFY(closeItem()->isEnabled());
+        QVERIFY(doc->OnUpdateFileSaveAs());
+        doc->SetModifiedFlag(false);
+    }
+
+    void imagesHandedOverBecomeDocuments() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        ScriptedPrompter prompter;
+        CDocumentHost host(*frame_, progress_->handle(), manager);
+        host.SetPrompter(&prompter);
+        QTemporaryDir dir;
+        const auto source = MakeImage({{1.f, 2.f, 3.f, 4.f}}, 4, 0.0, 4.0);
+        auto value = [](const CZylImage& im, int x) { return im.GetPixelGrayRaw(x, 0, 0); };
+
+        // 1139: a modified document under the name, with a copy of the image.
+        const std::string named = (dir.path() + "/named.fts").toStdString();
+        QCOMPARE(msg::send_message(host.MainWindow(), WM_MAKE_DOCUMENT_FROM_IMAGE,
+                                   reinterpret_cast<msg::WPARAM>(named.c_str()),
+                                   reinterpret_cast<msg::LPARAM>(source.get())),
+                 msg::LRESULT{0});
+        QCOMPARE(host.Documents().GetDocumentCount(), 1);
+        const auto made = host.Documents().Documents().back();
+        QCOMPARE(made->GetPathName(), named);
+        QVERIFY(made->IsModified());
+        QVERIFY(made->GetImage().get() != source.get());
+        QCOMPARE(value(*made->GetImage(), 3), 4.f);
+
+        // 1204 with the source of an open document: a copy goes there.
+        const auto result = MakeImage({{9.f, 8.f, 7.f, 6.f}}, 4, 0.0, 9.0);
+        made->SetModifiedFlag(false);
+        std::shared_ptr<CImage> shown = made->GetImage();
+        QCOMPARE(msg::send_message(host.MainWindow(), WM_OUTPUT_IMAGE_TO_DOCUMENT,
+                                   reinterpret_cast<msg::WPARAM>(result.get()), reinterpret_cast<msg::LPARAM>(&shown)),
+                 msg::LRESULT{0});
+        QCOMPARE(host.Documents().GetDocumentCount(), 1);
+        QVERIFY(made->IsModified());
+        QCOMPARE(value(*made->GetImage(), 0), 9.f);
+        QVERIFY(made->GetImage().get() != result.get());
+        // A source no longer open: a new image with the next new title.
+        std::shared_ptr<CImage> gone = MakeImage({{0.f}}, 1, 0.0, 1.0);
+        QCOMPARE(msg::send_message(host.MainWindow(), WM_OUTPUT_IMAGE_TO_DOCUMENT,
+                                   reinterpret_cast<msg::WPARAM>(result.get()), reinterpret_cast<msg::LPARAM>(&gone)),
+                 msg::LRESULT{0});
+        QCOMPARE(host.Documents().GetDocumentCount(), 2);
+        const auto fresh = host.Documents().Documents().back();
+        QCOMPARE(fresh->GetTitle(), std::string("New1.fts"));
+        QVERIFY(fresh->IsModified());
+        QCOMPARE(fresh->GetImage()->GetOrgFileFormat(), std::string("(新規画像)"));
+        QVERIFY(fresh->GetImage()->IsSaveableFormat());
+        QVERIFY(!fresh->GetImage()->IsSaveableFile());
+        QCOMPARE(frame_->MdiArea()->subWindowList().size(), 2);
+
+        // 1205: cancelled, then saved as FITS; the working document goes
+        // either way.
+        const FileWriteUi before = GetFileWriteUi();
+        FileWriteUi ui;
+        ui.askSaveFits = [](const CImage&, SaveFitsChoice& c) {
+            c.bitsPixel = DataTypeReal32;
+            return 1;
+        };
+        SetFileWriteUi(ui);
+        QCOMPARE(msg::send_message(host.MainWindow(), WM_SAVE_IMAGE_AS_NEW_FILE,
+                                   reinterpret_cast<msg::WPARAM>(result.get()), 0),
+                 msg::LRESULT{1});
+        QCOMPARE(prompter.asked.back(), std::string("save New2.fts"));
+        prompter.saveName = (dir.path() + "/saved.fts").toStdString();
+        QCOMPARE(msg::send_message(host.MainWindow(), WM_SAVE_IMAGE_AS_NEW_FILE,
+                                   reinterpret_cast<msg::WPARAM>(result.get()), 0),
+                 msg::LRESULT{0});
+        SetFileWriteUi(before);
+        QCOMPARE(host.Documents().GetDocumentCount(), 2);
+        QCOMPARE(frame_->MdiArea()->subWindowList().size(), 2);
+        QVERIFY(QFile::exists(QString::fromStdString(prompter.saveName)));
+        QProcess verify;
+        verify.start("fitsverify", {"-q", QString::fromStdString(prompter.saveName)});
+        QVERIFY(verify.waitForFinished(30000));
+        QCOMPARE(verify.exitCode(), 0);
+        // A null image is refused.
+        QCOMPARE(msg::send_message(host.MainWindow(), WM_SAVE_IMAGE_AS_NEW_FILE, 0, 0), msg::LRESULT{1});
+        for (const auto& d : host.Documents().Documents()) d->SetModifiedFlag(false);
+    }
+
+    void fullScreenGivesBackTheBarsAndTheChildWindowsState() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        ScriptedPrompter prompter;
+        CDocumentHost host(*frame_, progress_->handle(), manager);
+        host.SetPrompter(&prompter);
+        for (const char* title : {"a.fts", "b.fts"}) {
+            std::shared_ptr<CZylImage> image;
+            QVERIFY(host.Documents().MakeNewDocument(manager, DataTypeReal32, 4, 4, 1, title, image));
+        }
+        QMdiArea* area = frame_->MdiArea();
+        QMdiSubWindow* a = area->subWindowList()[0];
+        QMdiSubWindow* b = area->subWindowList()[1];
+        QToolBar* shownBar = frame_->ToolBar(0);
+        QToolBar* hiddenBar = frame_->ToolBar(1);
+        shownBar->show();
+        hiddenBar->hide();
+        const QBrush background = area->background();
+        CFullScreen full(*frame_);
+        struct Case {
+            QMdiSubWindow* active;
+            bool maximisedBefore;
+        };
+        for (const Case& c : {Case{a, false}, Case{b, true}}) {
+            if (c.maximisedBefore) c.active->showMaximized();
+            area->setActiveSubWindow(c.active);
+            full.Toggle();
+            QVERIFY(full.IsOn());
+            QVERIFY(c.active->isMaximized());
+            QVERIFY(!shownBar->isVisible());
+            QVERIFY(!frame_->statusBar()->isVisible());
+            QCOMPARE(area->background().color(), QColor(Qt::black));
+            full.Toggle();
+            QVERIFY(!full.IsOn());
+            QCOMPARE(c.active->isMaximized(), c.maximisedBefore);
+            QVERIFY(shownBar->isVisible());
+            QVERIFY(!hiddenBar->isVisible());
+            QVERIFY(frame_->statusBar()->isVisible());
+            QCOMPARE(area->background(), background);
+        }
+    }
+
+    void environmentDialogShowsAndReturnsTheForm() {
+        EnvironmentForm form;
+        form.fitsBottomUp = true;
+        form.undoDefault = false;
+        form.diskLimitMb = 2048;
+        form.memoryRatio = 55;
+        form.compositBaseDir = "/data/stacks";
+        form.defaultCompositDir = "/home/u/lumivex10/";
+        form.processors = 4;
+        form.coreNum = 3;
+        form.startupMode = 2;
+        CDlgEnvironment dialog(form);
+        QVERIFY(dialog.Check(2)->isChecked());
+        QVERIFY(!dialog.Check(5)->isChecked());
+        QCOMPARE(dialog.DiskLimitBox()->value(), 2048);
+        QCOMPARE(dialog.CoreBox()->maximum(), 4);
+        QCOMPARE(dialog.StartupBox()->currentIndex(), 2);
+        // Unchanged controls give the form back as it came.
+        EnvironmentForm same = dialog.Form();
+        QCOMPARE(same.compositBaseDir, form.compositBaseDir);
+        QCOMPARE(same.coreNum, 3);
+        QCOMPARE(same.memoryRatio, std::int64_t{55});
+        QVERIFY(same.fitsBottomUp && !same.undoDefault);
+        // Edited: an empty composite folder is the default one.
+        dialog.Check(5)->setChecked(true);
+        dialog.CompositFolderEdit()->clear();
+        dialog.CoreBox()->setValue(9);
+        dialog.MemoryRatioBox()->setValue(70);
+        const EnvironmentForm edited = dialog.Form();
+        QVERIFY(edited.undoDefault);
+        QCOMPARE(edited.compositBaseDir, std::string("/home/u/lumivex10/"));
+        QCOMPARE(edited.coreNum, 4);
+        QCOMPARE(edited.memoryRatio, std::int64_t{70});
+        // The window position goes to the dialog's own section.
+        dialog.show();
+        dialog.accept();
+        std::string position;
+        CRegistry::Read("Dialog\\Environment", "Position", std::string(), position);
+        QVERIFY(!position.empty());
+    }
+
+    void gammaDialogEditsTheSetInPlaceAndCancelGivesTheStoredOneBack() {
+        CGamma set;
+        set.SetState(1);
+        set.Save();  // the stored set: neutral, on
+        int previews = 0;
+        {
+            CDlgGamma dialog(set, [&] { ++previews; });
+            QVERIFY(dialog.OnBox()->isChecked());
+            QCOMPARE(dialog.GammaBox()->value(), 0);
+            QCOMPARE(dialog.ModeGroup()->checkedId(), 1);
+            dialog.GammaBox()->setValue(100);
+            QCOMPARE(set.GetGamma(), 0.5);
+            QVERIFY(previews > 0);
+            // Off: the other controls wait.
+            dialog.OnBox()->setChecked(false);
+            QVERIFY(!dialog.GammaBox()->isEnabled());
+            QCOMPARE(set.GetState(), 0);
+            dialog.show();
+            dialog.reject();
+        }
+        QCOMPARE(set.GetGamma(), 1.0);
+        QCOMPARE(set.GetState(), 1);
+        {
+            CDlgGamma dialog(set, {});
+            dialog.ModeGroup()->button(0)->click();
+            dialog.ColourBox(0)->setValue(40);
+            dialog.show();
+            dialog.accept();
+        }
+        double black = 0;
+        CRegistry::Read("Gamma", "RedMIN", 0.0, &black);
+        QCOMPARE(black, 40.0);
+        QCOMPARE(set.GetGammaTbl(0)[0], 40.0);
+        std::string position;
+        CRegistry::Read("Dialog\\Gamma", "Position", std::string(), position);
+        QVERIFY(!position.empty());
     }
 
     void webPagesComeFromTheSettingsAndTheUpdatePageCarriesTheVersion() {

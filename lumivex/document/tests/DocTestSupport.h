@@ -13,6 +13,7 @@
 #include "qorcim/ImageProcFlow.h"
 #include "qorcim/VmManager.h"
 #include "qorfts/Fits.h"
+#include "qorios/ImageWriters.h"
 #include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylColor.h"
 #include "qorreg/Registry.h"
@@ -328,8 +329,13 @@ protected:
             },
             Manager::EditMode::Editable);
         frame.list = &list;
+        // The user takes the format's save options as offered.
+        lumivex::FileWriteUi ui;
+        ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice&) { return 1; };
+        lumivex::SetFileWriteUi(ui);
     }
     void TearDown() override {
+        lumivex::SetFileWriteUi({});
         lumivex::ImageProcSpecificationManagerTestAccess::Reset();
         Manager::SetVmManager(nullptr);
     }

@@ -1,8 +1,10 @@
 // Saving, the save question, Revert and closing: files are checked with
-// fitsverify, astropy and sha1sum; the user's answers come from the script.
+// fitsverify, astropy, Pillow and sha1sum; the user's answers come from the script.
 #include "DocTestSupport.h"
 
 #include "qorimg/ImageProcFlowEditor.h"
+#include "qorios/FileIoUi.h"
+#include "qorios/ImageWriters.h"
 
 #include <unistd.h>
 
@@ -110,6 +112,133 @@ TEST_F(DocumentSave, AFailedWriteLeavesTheTargetAndTheDocument) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename());
     EXPECT_EQ(files, (std::vector<fs::path>{"root.fits"}));
+}
+
+// The file front's save options and messages, answered and recorded: FITS
+// as 32-bit float, TIFF as 16-bit big-endian LZW, PNG as 8 bits.
+class FrontAnswers {
+public:
+    FrontAnswers() : write_(lumivex::GetFileWriteUi()), io_(lumivex::GetFileIoUi()) {
+        lumivex::FileWriteUi w;
+        w.askSaveFits = [this](const CImage&, lumivex::SaveFitsChoice& c) {
+            asked.push_back("fits");
+            c.bitsPixel = DataTypeReal32;
+            return accept ? 1 : 0;
+        };
+        w.askSaveTiff = [this](lumivex::SaveTiffChoice& c) {
+            asked.push_back("tiff");
+            c = {16, 1, 1};
+            return accept ? 1 : 0;
+        };
+        w.askSavePng = [this](lumivex::SavePngChoice& c) {
+            asked.push_back("png");
+            c.bits16 = 0;
+            return accept ? 1 : 0;
+        };
+        w.askChangeBits = [](int& choice) {
+            choice = 1;
+            return 1;
+        };
+        lumivex::SetFileWriteUi(w);
+        lumivex::FileIoUi io = io_;
+        io.messageBox = [this](const std::string& text, const std::string&, unsigned) {
+            messages.push_back(text);
+            return 1;
+        };
+        lumivex::SetFileIoUi(io);
+    }
+    ~FrontAnswers() {
+        lumivex::SetFileWriteUi(write_);
+        lumivex::SetFileIoUi(io_);
+    }
+    std::vector<std::string> asked, messages;
+    bool accept = true;
+
+private:
+    lumivex::FileWriteUi write_;
+    lumivex::FileIoUi io_;
+};
+
+TEST_F(DocumentSave, SaveAsWritesTheFormatOfTheNameThroughTheFileFront) {
+    FrontAnswers front;
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    struct Case {
+        const char* name;
+        const char* asked;
+        std::vector<std::string> tiff;  // byte order mark and compression as Pillow names it
+    };
+    const Case cases[] = {
+        {"out.fits", "fits", {}},
+        {"out.tif", "tiff", {"MM", "tiff_lzw"}},
+        {"out.png", "png", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->SetModifiedFlag(true);
+        const fs::path path = folder / c.name;
+        prompter.saveNames.push_back(path.string());
+        front.asked.clear();
+        doc->OnFileSaveAs();
+        EXPECT_EQ(front.asked, std::vector<std::string>{c.asked});
+        EXPECT_TRUE(front.messages.empty());
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(doc->GetPathName(), path.string());
+        EXPECT_EQ(doc->GetTitle(), c.name);
+        // A written file counts as saveable: Save goes to it directly.
+        EXPECT_TRUE(doc->OnUpdateFileSave());
+        std::vector<std::string> args{LUMIVEX_PYTHON, CHECK_SAVED_IMAGE_SCRIPT, path.string(), "16", "12", "8"};
+        args.insert(args.end(), c.tiff.begin(), c.tiff.end());
+        const auto r = lumivex::test::RunChild(args);
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+    }
+    ExpectValidFits(folder / "out.fits");
+
+    // Save writes the current name's format again, asking its options.
+    Plus(*doc, 1.0);
+    front.asked.clear();
+    doc->OnFileSave();
+    EXPECT_EQ(front.asked, std::vector<std::string>{"png"});
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(prompter.proposals.size(), 3u);  // no name asked
+}
+
+TEST_F(DocumentSave, ACancelledOrRefusedWriteKeepsTheFileTheFlagAndTheName) {
+    FrontAnswers front;
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    const fs::path kept = folder / "kept.png";
+    prompter.saveNames.push_back(kept.string());
+    doc->OnFileSaveAs();
+    ASSERT_FALSE(doc->IsModified());
+    const std::string before = Sum("sha1sum", kept);
+    Plus(*doc, 1.0);
+
+    // The options cancelled: nothing written, nothing said.
+    front.accept = false;
+    doc->OnFileSave();
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(Sum("sha1sum", kept), before);
+    EXPECT_TRUE(front.messages.empty());
+    prompter.saveNames.push_back((folder / "other.tif").string());
+    doc->OnFileSaveAs();
+    EXPECT_FALSE(fs::exists(folder / "other.tif"));
+
+    // A type the front cannot write: its message, and no file left behind.
+    front.accept = true;
+    const fs::path pcd = folder / "photo.pcd";
+    prompter.saveNames.push_back(pcd.string());
+    doc->OnFileSaveAs();
+    ASSERT_EQ(front.messages.size(), 1u);
+    EXPECT_NE(front.messages[0].find(lumivex::FileioMessageText(FileIoResult::kNotSupported)), std::string::npos);
+    EXPECT_NE(front.messages[0].find(pcd.string()), std::string::npos);
+    EXPECT_FALSE(fs::exists(pcd));
+
+    EXPECT_EQ(Sum("sha1sum", kept), before);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), kept.string());
+    EXPECT_EQ(doc->GetTitle(), "kept.png");
+    EXPECT_EQ(frame.main.Count(lumivex::WM_REFRESH_FOLDER_BAR), 1);
 }
 
 TEST_F(DocumentSave, SaveAsProposesAndProbesTheName) {

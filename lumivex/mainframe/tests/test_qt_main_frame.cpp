@@ -8,6 +8,7 @@
 #include "qorreg/Registry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLocalSocket>
@@ -526,6 +527,81 @@ private slots:
         QCOMPARE(chooserTitle, std::string("処理画像フォルダ保存"));
         QVERIFY(fs::exists(saved / "stack.fts"));
         QVERIFY(!fs::exists(own));
+    }
+
+    // Every question comes first: a cancelled composite question asks no
+    // document, and documents that refuse leave the folder and its lock.
+    void closeAsksTheCompositFolderBeforeTheDocuments() {
+        std::vector<int> answers;
+        std::vector<std::string> order;
+        SetMessageHandler([&](const std::string&, unsigned) {
+            order.push_back("composit");
+            const int a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        });
+        auto f = MakeFrame();
+        QVERIFY(f);
+        const fs::path own = f->Composit()->Path();
+        std::ofstream(own / "stack.fts") << "x";
+        bool documentsClose = false;
+        f->SetCloseDocumentsHandler([&] {
+            order.push_back("documents");
+            return documentsClose;
+        });
+        struct Case {
+            int answer;
+            bool documentsClose;
+            bool closed;
+            std::vector<std::string> order;
+        };
+        const Case cases[] = {
+            {IDCANCEL, true, false, {"composit"}},
+            {IDNO, false, false, {"composit", "documents"}},
+            {IDNO, true, true, {"composit", "documents"}},
+        };
+        for (const Case& c : cases) {
+            answers = {c.answer};
+            order.clear();
+            documentsClose = c.documentsClose;
+            QCOMPARE(f->close(), c.closed);
+            QCOMPARE(order, c.order);
+            QCOMPARE(fs::exists(own / "stack.fts"), !c.closed);
+            if (!c.closed) {
+                QVERIFY(f->Composit()->IsLocked());
+            }
+        }
+        QVERIFY(!fs::exists(own));
+        SetMessageHandler({});
+    }
+
+    void contextMenuOfTheClientAreaFollowsTheToolMode() {
+        auto f = MakeFrame();
+        QVERIFY(f);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QWidget* client = f->MdiArea()->viewport();
+        auto shownMenu = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) return m;
+            return static_cast<QMenu*>(nullptr);
+        };
+        QCOMPARE(f->GetCursorMode(), 3);
+        QTest::mouseClick(client, Qt::RightButton, {}, QPoint(20, 20));
+        QMenu* hand = shownMenu();
+        QVERIFY(hand);
+        QCOMPARE(hand->actions().front()->data().toInt(), 23094);
+        QCOMPARE(hand->actions().back()->menu()->title(), QString::fromUtf8("カーソル"));
+        hand->close();
+        QTRY_VERIFY(!shownMenu());
+        // The normal mode's menu holds the menu bar's own commands.
+        f->SetCursorMode(0);
+        QMenu* normal = f->ShowContextMenu(QPoint(30, 30));
+        QVERIFY(normal);
+        QCOMPARE(normal->actions().front()->menu()->actions().front(), f->CommandAction(57600));
+        normal->close();
+        f->SetCursorMode(17);
+        QVERIFY(!f->ShowContextMenu(QPoint(30, 30)));
     }
 
     // Two windows hold their folders as two instances would: closing one
