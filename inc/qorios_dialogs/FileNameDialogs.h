@@ -94,8 +94,11 @@ class QORIOS_DIALOGS_EXPORT CDlgFileSave : public CZylFileDialog {
     Q_OBJECT
 public:
     // `name` is the file name shown first; the filter is the save filter
-    // unless another is given.
-    explicit CDlgFileSave(const std::string& name, const std::string& filter, QWidget* parent = nullptr);
+    // unless another is given. With OFN_OVERWRITEPROMPT in the flags the
+    // dialog asks itself before an existing file is chosen; without it an
+    // existing file is taken as it is.
+    explicit CDlgFileSave(const std::string& name, const std::string& filter, QWidget* parent = nullptr,
+                          std::uint32_t flags = OFN_OVERWRITEPROMPT);
     // The accepted path.
     const std::string& Chosen() const noexcept { return chosen_; }
 
@@ -104,6 +107,7 @@ public:
 private:
     std::string filter_;
     std::string chosen_;
+    bool prompt_;
 };
 
 // Choosing a folder to save into (default name "Folder"): an existing folder

@@ -128,9 +128,10 @@ void CDlgFileOpen::done(int result) {
     CZylFileDialog::done(result);
 }
 
-CDlgFileSave::CDlgFileSave(const std::string& name, const std::string& filter, QWidget* parent)
-    : CZylFileDialog(false, "", name, 0, filter, parent), filter_(filter) {
-    // The dialog completes extensions and asks before overwriting itself.
+CDlgFileSave::CDlgFileSave(const std::string& name, const std::string& filter, QWidget* parent, std::uint32_t flags)
+    : CZylFileDialog(false, "", name, 0, filter, parent), filter_(filter), prompt_((flags & OFN_OVERWRITEPROMPT) != 0) {
+    // The dialog completes extensions and asks before overwriting itself:
+    // the toolkit's question would come before the extension is settled.
     setOption(QFileDialog::DontConfirmOverwrite, true);
     setWindowTitle(Q(FileFrontText(3116)));
     connect(this, &QFileDialog::filterSelected, this, [this](const QString&) {
@@ -152,7 +153,7 @@ void CDlgFileSave::accept() {
         !text.empty() && text.front() == '/' ? text : directory().absolutePath().toStdString() + "/" + text;
     SaveNameCheck check = CheckSaveDialogName(filter_, SelectedEntry(), typed);
     if (check.action == SaveNameCheck::kAskOverwrite) {
-        if (FileIoMessage(OverwriteQuestion(check.path), MB_YESNO | MB_ICONWARNING) != IDYES) return;
+        if (prompt_ && FileIoMessage(OverwriteQuestion(check.path), MB_YESNO | MB_ICONWARNING) != IDYES) return;
         check = CheckSaveDialogType(check.path);
     }
     switch (check.action) {

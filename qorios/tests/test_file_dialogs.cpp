@@ -7,6 +7,7 @@
 #include "qorios_dialogs/FileNameDialogs.h"
 
 #include "qorcst/FileFilter.h"
+#include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qorreg/Registry.h"
 
@@ -213,6 +214,36 @@ private slots:
         QCOMPARE(GetOpenMovieFileName(none), 0);
         QVERIFY(none.empty());
         QCOMPARE(Stored("IO", "MovieFileOpenDir"), std::string("/nowhere"));
+    }
+
+    void saveDialogAsksBeforeOverwritingOnlyWhenAskedTo() {
+        const fs::path dir = Folder("overwrite");
+        std::ofstream(dir / "old.fts") << "x";
+        std::vector<std::string> asked;
+        FileIoUi ui;
+        ui.messageBox = [&](const std::string& text, const std::string&, unsigned) {
+            asked.push_back(text);
+            return IDNO;
+        };
+        SetFileIoUi(ui);
+        const int fits = GetFilterIndex(SaveImageFilter(), "fts");
+        CDlgFileSave asking("old.fts", SaveImageFilter());
+        asking.setDirectory(QString::fromStdString(dir.string()));
+        asking.SelectEntry(fits);
+        Show(asking);
+        Accept(&asking);
+        QVERIFY(asking.isVisible());  // No keeps the dialog open
+        QCOMPARE(asked.size(), std::size_t{1});
+        asking.reject();
+        CDlgFileSave taking("old.fts", SaveImageFilter(), nullptr, 0);
+        taking.setDirectory(QString::fromStdString(dir.string()));
+        taking.SelectEntry(fits);
+        Show(taking);
+        Accept(&taking);
+        QCOMPARE(taking.result(), int(QDialog::Accepted));
+        QCOMPARE(taking.Chosen(), (dir / "old.fts").string());
+        QCOMPARE(asked.size(), std::size_t{1});
+        SetFileIoUi({});
     }
 
     void saveFolderHidesTheTypeBox() {
