@@ -68,9 +68,9 @@ void WidgetSettingsAdapter<Base>::SetWindowPlacement(const WindowPlacement& plac
     m_widget->setWindowState(s);
 }
 
-template class WidgetSettingsAdapter<SettingsWindow>;
-template class WidgetSettingsAdapter<SettingsDialog>;
-template class WidgetSettingsAdapter<SettingsPropertySheet>;
+template class QORCST_EXPORT WidgetSettingsAdapter<SettingsWindow>;
+template class QORCST_EXPORT WidgetSettingsAdapter<SettingsDialog>;
+template class QORCST_EXPORT WidgetSettingsAdapter<SettingsPropertySheet>;
 
 DisplayLayout QtDisplayLayout() {
     DisplayLayout layout;

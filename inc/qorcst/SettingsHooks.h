@@ -48,8 +48,8 @@ QORCST_EXPORT bool ShiftKeyHeld();
 // Installs ShiftKeyHeld and QtDisplayLayout into CRegistry.
 QORCST_EXPORT void InstallSettingsHooks();
 
-extern template class WidgetSettingsAdapter<SettingsWindow>;
-extern template class WidgetSettingsAdapter<SettingsDialog>;
-extern template class WidgetSettingsAdapter<SettingsPropertySheet>;
+extern template class QORCST_EXPORT WidgetSettingsAdapter<SettingsWindow>;
+extern template class QORCST_EXPORT WidgetSettingsAdapter<SettingsDialog>;
+extern template class QORCST_EXPORT WidgetSettingsAdapter<SettingsPropertySheet>;
 
 }  // namespace lumivex

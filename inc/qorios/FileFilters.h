@@ -90,6 +90,30 @@ QORIOS_EXPORT OpenImageSettings OpenImageSettingsFor(int typeSelector, int purpo
 // first pattern after its "*".
 QORIOS_EXPORT int GivenFormatType(const std::string& patternList);
 
+// The folder a file dialog starts in: the text of IO value `folderValue`,
+// or the documents folder when it is empty.
+QORIOS_EXPORT std::string FileDialogStartFolder(const std::string& folderValue);
+// The section whose "Position" the open (open != 0) or save file dialogs
+// share: "Dialog\FileOpen" or "Dialog\FileSave".
+QORIOS_EXPORT const char* FileDialogPositionSection(int open);
+// Whether a chosen path fits a result buffer of `size` UTF-16 units with its
+// terminating zero; a size of 0 or less means the caller gave no buffer and
+// anything fits.
+QORIOS_EXPORT bool PathFitsBuffer(const std::string& path, int size);
+
+// The folder dialog's answer to OK for the typed name in `folder` (a name
+// starting with "/" is a whole path): stay with a message (no name), ask
+// whether to copy into a folder that exists, or create the folder. `text` is
+// the message or the question.
+struct SaveFolderCheck {
+    enum Action { kStayWithMessage, kAskExisting, kCreate } action = kCreate;
+    std::string path;
+    std::string text;
+};
+QORIOS_EXPORT SaveFolderCheck CheckSaveFolderName(const std::string& folder, const std::string& typed);
+// "フォルダ <path> を作成できません。"
+QORIOS_EXPORT std::string SaveFolderCreateFailure(const std::string& path);
+
 }  // namespace lumivex
 
 // One entry of a CFileFilter: its description and extensions, each without

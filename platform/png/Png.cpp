@@ -8,6 +8,7 @@
 #include "platform/ImageBytes.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -230,39 +231,91 @@ struct Writer {
     png_infop info = nullptr;
     FilePtr file;
     std::vector<std::uint8_t> row;
+    std::vector<std::uint16_t> samples;
     ~Writer() { png_destroy_write_struct(&png, info ? &info : nullptr); }
 };
 
+// Physical values of one stored line, rounded and clamped to 0 ... top
+// (NaN gives 0).
+template <class T>
+void ToSamples(const std::uint8_t* line, std::int64_t width, double scale, double zero, double top,
+               std::uint16_t* out) {
+    for (std::int64_t x = 0; x < width; ++x) {
+        T v;
+        std::memcpy(&v, line + x * static_cast<std::int64_t>(sizeof(T)), sizeof(T));
+        const double d = static_cast<double>(v) * scale + zero;
+        out[x] = std::isnan(d) ? 0 : static_cast<std::uint16_t>(std::clamp(std::floor(d + 0.5), 0.0, top));
+    }
+}
+
+void LineSamples(const CImage* image, const std::uint8_t* line, std::int64_t width, double top, std::uint16_t* out) {
+    const double scale = image->GetBscale(), zero = image->GetBzero();
+    const bool sign = image->IsSigned();
+    switch (image->GetBitsPixel()) {
+        case DataTypeInt8: ToSamples<std::uint8_t>(line, width, scale, zero, top, out); break;
+        case DataTypeInt16:
+            if (sign) {
+                ToSamples<std::int16_t>(line, width, scale, zero, top, out);
+            } else {
+                ToSamples<std::uint16_t>(line, width, scale, zero, top, out);
+            }
+            break;
+        case DataTypeInt32:
+            if (sign) {
+                ToSamples<std::int32_t>(line, width, scale, zero, top, out);
+            } else {
+                ToSamples<std::uint32_t>(line, width, scale, zero, top, out);
+            }
+            break;
+        case DataTypeReal32: ToSamples<float>(line, width, scale, zero, top, out); break;
+        case DataTypeReal64: ToSamples<double>(line, width, scale, zero, top, out); break;
+        default: {
+            // No pixel type: every sample is BZERO.
+            const double d = std::isnan(zero) ? 0.0 : std::clamp(std::floor(zero + 0.5), 0.0, top);
+            std::fill(out, out + width, static_cast<std::uint16_t>(d));
+        }
+    }
+}
+
 // One output row of `image` line y: physical values rounded and clamped
-// to the depth, interleaved, big-endian for 16 bits.
-void GetRow(const CImage* image, std::int64_t y, int bits, std::uint8_t* row) {
+// to the depth, interleaved, big-endian for 16 bits. Each plane's line is
+// handled whole, one loop per case: stored samples that are already the
+// output's (unsigned, BSCALE 1, BZERO 0, same depth) are copied or
+// byte-swapped, the others converted into `samples` (one line long) first.
+void GetRow(const CImage* image, std::int64_t y, int bits, std::uint8_t* row, std::vector<std::uint16_t>& samples) {
     const int planes = image->GetPlanes();
     const std::int64_t width = image->GetWidth();
-    const double top = bits == 16 ? 65535.0 : 255.0;
-    const int bytes = image->GetBytesPixel();
     const bool direct = image->GetBscale() == 1.0 && image->GetBzero() == 0.0 && !image->IsSigned() &&
                         ((bits == 8 && image->GetBitsPixel() == DataTypeInt8) ||
                          (bits == 16 && image->GetBitsPixel() == DataTypeInt16));
     CVmImage* store = image->GetVmImage();
     for (int p = 0; p < planes; ++p) {
         const std::uint8_t* line = store->GetImageAdr(0, y, p, true, false, nullptr);
-        for (std::int64_t x = 0; x < width; ++x) {
-            unsigned v;
-            if (direct && bits == 8) {
-                v = line[x];
-            } else if (direct) {
-                std::uint16_t s;
-                std::memcpy(&s, line + 2 * x, 2);
-                v = s;
+        if (direct && bits == 8) {
+            if (planes == 1) {
+                std::memcpy(row, line, static_cast<std::size_t>(width));
             } else {
-                const double d = image->GetPixel(line + x * bytes);
-                v = std::isnan(d) ? 0u : static_cast<unsigned>(std::clamp(std::floor(d + 0.5), 0.0, top));
+                for (std::int64_t x = 0; x < width; ++x) row[x * planes + p] = line[x];
             }
-            if (bits == 8) {
-                row[x * planes + p] = static_cast<std::uint8_t>(v);
-            } else {
-                row[(x * planes + p) * 2] = static_cast<std::uint8_t>(v >> 8);
-                row[(x * planes + p) * 2 + 1] = static_cast<std::uint8_t>(v);
+            continue;
+        }
+        if (direct) {
+            std::memcpy(samples.data(), line, static_cast<std::size_t>(width) * 2);
+        } else {
+            LineSamples(image, line, width, bits == 16 ? 65535.0 : 255.0, samples.data());
+        }
+        const std::uint16_t* in = samples.data();
+        if (bits == 8) {
+            for (std::int64_t x = 0; x < width; ++x) row[x * planes + p] = static_cast<std::uint8_t>(in[x]);
+        } else if (planes == 1) {
+            for (std::int64_t x = 0; x < width; ++x) {
+                const std::uint16_t v = std::endian::native == std::endian::little ? __builtin_bswap16(in[x]) : in[x];
+                std::memcpy(row + 2 * x, &v, 2);
+            }
+        } else {
+            for (std::int64_t x = 0; x < width; ++x) {
+                row[(x * planes + p) * 2] = static_cast<std::uint8_t>(in[x] >> 8);
+                row[(x * planes + p) * 2 + 1] = static_cast<std::uint8_t>(in[x]);
             }
         }
     }
@@ -273,9 +326,15 @@ int WriteRows(Writer& w, CImage* image, int level, int interlace, int bits, lumi
     const auto height = static_cast<png_uint_32>(image->GetHeight());
     const int planes = image->GetPlanes();
     w.row.resize(static_cast<std::size_t>(width) * planes * (bits / 8));
+    w.samples.resize(width);
     if (setjmp(png_jmpbuf(w.png))) return kWriteError;
     png_init_io(w.png, w.file.get());
     png_set_compression_level(w.png, level);
+    // libpng's own choice for filtered rows, Z_FILTERED, drops the short
+    // matches that noisy 16-bit rows are made of and then searches again at
+    // almost every byte: a 6000 x 4000 frame takes twice as long for a file
+    // about 1 % smaller.
+    png_set_compression_strategy(w.png, Z_DEFAULT_STRATEGY);
     png_set_IHDR(w.png, w.info, width, height, bits, planes == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
                  interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -283,7 +342,7 @@ int WriteRows(Writer& w, CImage* image, int level, int interlace, int bits, lumi
     const int passes = interlace ? png_set_interlace_handling(w.png) : 1;
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 y = 0; y < height; ++y) {
-            GetRow(image, y, bits, w.row.data());
+            GetRow(image, y, bits, w.row.data(), w.samples);
             png_write_row(w.png, w.row.data());
             progress.step(static_cast<int>(std::int64_t{pass} * height + y));
         }

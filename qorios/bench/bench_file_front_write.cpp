@@ -3,18 +3,28 @@
 // against cfitsio's fits_write_img and OpenCV's imwrite of the same
 // converted data, in the same run; the ratios are printed after the run.
 //
-//   fits16/front    CZylImageIO::WriteImageFile, option set: FITS 16-bit,
-//                   values that fit (raw conversion), history cards written
-//   fits16/cfitsio  fits_create_file + fits_write_img(TSHORT) of the
-//                   converted 16-bit rows (BZERO 32768)
-//   tiff16/front    option set: TIFF 16-bit LZW, Intel order
-//   tiff16/opencv   cv::imwrite of the converted 16-bit data, LZW
-//   png16/front     option set: PNG 16-bit, level 6 (option value 7)
-//   png16/opencv    cv::imwrite of the converted data, level 6
+//   fits16/front          CZylImageIO::WriteImageFile, option set: FITS
+//                         16-bit, values that fit (raw conversion), history
+//                         cards written
+//   fits16/cfitsio        fits_create_file + fits_write_img(TUSHORT) of the
+//                         converted 16-bit rows (BZERO 32768)
+//   tiff16/front          option set: TIFF 16-bit LZW, Intel order
+//   tiff16/opencv         cv::imwrite of the converted 16-bit data, LZW
+//   png16/front           option set: PNG 16-bit, level 6 (option value 7)
+//   png16/opencv          cv::imwrite of the converted data, level 6
+//   <format>/<peer>_fsync the peer's write, then fsync(2) of its file
+//
+// The front writes a new file beside the target, puts it on the disk with
+// fsync and renames it over the target, so that a failed or interrupted
+// save never costs the user the file that was there; on a real disk that
+// flush is most of a FITS save's time. The peers write in place and leave
+// their data in the page cache, so the fair peer is the "_fsync" one: the
+// first ratio printed compares with it, the second with the bare peer.
 //
 // The peers are handed data already converted; the front's times include
 // its own min/max pass and conversion. Files go to a private folder under
-// TMPDIR (page cache). Settings come from a private store.
+// TMPDIR; their sizes are printed after the run. Settings come from a
+// private store.
 #include "qorios/WriteParam.h"
 #include "qorios/ZylImageIO.h"
 
@@ -23,6 +33,9 @@
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
 #include <opencv2/imgcodecs.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -115,9 +128,19 @@ void BM_PngFront(benchmark::State& state) {
     });
 }
 
-void BM_FitsCfitsio(benchmark::State& state) {
+// The file's data on the disk, as the front's writers leave theirs.
+bool Sync(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void Cfitsio(benchmark::State& state, const char* name, bool sync) {
     const cv::Mat& m = Converted();
-    const std::string path = "!" + (Folder() / "cfitsio.fits").string();  // "!" overwrites
+    const std::string file = (Folder() / name).string();
+    const std::string path = "!" + file;  // "!" overwrites
     for (auto _ : state) {
         fitsfile* f = nullptr;
         int status = 0;
@@ -127,34 +150,45 @@ void BM_FitsCfitsio(benchmark::State& state) {
         fits_write_img(f, TUSHORT, 1, std::int64_t{kWidth} * kHeight,
                        const_cast<std::uint16_t*>(m.ptr<std::uint16_t>(0)), &status);
         fits_close_file(f, &status);
-        if (status != 0) {
+        if (status != 0 || (sync && !Sync(file))) {
             state.SkipWithError("cfitsio failed");
             break;
         }
     }
 }
+void BM_FitsCfitsio(benchmark::State& state) { Cfitsio(state, "cfitsio.fits", false); }
+void BM_FitsCfitsioFsync(benchmark::State& state) { Cfitsio(state, "cfitsio_fsync.fits", true); }
 
-void Opencv(benchmark::State& state, const char* name, std::vector<int> params) {
+void Opencv(benchmark::State& state, const char* name, std::vector<int> params, bool sync) {
     const cv::Mat& m = Converted();
     const std::string path = (Folder() / name).string();
     for (auto _ : state) {
-        if (!cv::imwrite(path, m, params)) {
+        if (!cv::imwrite(path, m, params) || (sync && !Sync(path))) {
             state.SkipWithError("imwrite failed");
             break;
         }
     }
 }
-void BM_TiffOpencv(benchmark::State& state) { Opencv(state, "opencv.tif", {cv::IMWRITE_TIFF_COMPRESSION, 5}); }
-void BM_PngOpencv(benchmark::State& state) { Opencv(state, "opencv.png", {cv::IMWRITE_PNG_COMPRESSION, 6}); }
+void BM_TiffOpencv(benchmark::State& state) { Opencv(state, "opencv.tif", {cv::IMWRITE_TIFF_COMPRESSION, 5}, false); }
+void BM_TiffOpencvFsync(benchmark::State& state) {
+    Opencv(state, "opencv_fsync.tif", {cv::IMWRITE_TIFF_COMPRESSION, 5}, true);
+}
+void BM_PngOpencv(benchmark::State& state) { Opencv(state, "opencv.png", {cv::IMWRITE_PNG_COMPRESSION, 6}, false); }
+void BM_PngOpencvFsync(benchmark::State& state) {
+    Opencv(state, "opencv_fsync.png", {cv::IMWRITE_PNG_COMPRESSION, 6}, true);
+}
 
 }  // namespace
 
 BENCHMARK(BM_FitsFront)->Name("fits16/front")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FitsCfitsio)->Name("fits16/cfitsio")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FitsCfitsioFsync)->Name("fits16/cfitsio_fsync")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiffFront)->Name("tiff16/front")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiffOpencv)->Name("tiff16/opencv")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TiffOpencvFsync)->Name("tiff16/opencv_fsync")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PngFront)->Name("png16/front")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PngOpencv)->Name("png16/opencv")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngOpencvFsync)->Name("png16/opencv_fsync")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
 
@@ -179,15 +213,24 @@ int main(int argc, char** argv) {
     Ratios reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("\n%-8s %14s\n", "format", "front/peer");
-    for (const char* f : {"fits16", "tiff16", "png16"}) {
-        const std::string front = std::string(f) + "/front/real_time";
-        double peer = 0;
-        for (const auto& [k, v] : reporter.times)
-            if (k.rfind(std::string(f) + "/", 0) == 0 && k.find("/front") == std::string::npos) peer = v;
-        const auto it = reporter.times.find(front);
-        if (it != reporter.times.end() && peer > 0) std::printf("%-8s %14.2f\n", f, it->second / peer);
+    std::printf("\n%-8s %20s %14s\n", "format", "front/(peer+fsync)", "front/peer");
+    const auto time = [&](const std::string& name) {
+        const auto it = reporter.times.find(name + "/real_time");
+        return it == reporter.times.end() ? 0.0 : it->second;
+    };
+    for (const auto& [format, peer] : {std::pair{"fits16", "cfitsio"}, {"tiff16", "opencv"}, {"png16", "opencv"}}) {
+        const std::string f = format, p = peer;
+        const double front = time(f + "/front"), synced = time(f + "/" + p + "_fsync"), bare = time(f + "/" + p);
+        if (front > 0 && synced > 0 && bare > 0)
+            std::printf("%-8s %20.2f %14.2f\n", format, front / synced, front / bare);
     }
+    std::printf("\n%-20s %12s\n", "file", "bytes");
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(Folder(), ec))
+        if (entry.is_regular_file(ec)) {
+            std::printf("%-20s %12ju\n", entry.path().filename().c_str(),
+                        static_cast<std::uintmax_t>(entry.file_size(ec)));
+        }
     fs::remove_all(Folder());
     return 0;
 }

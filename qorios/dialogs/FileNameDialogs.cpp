@@ -6,21 +6,22 @@
 
 #include "qorcst/FileFilter.h"
 #include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
+#include "qorcst/SettingsHooks.h"
 #include "qorreg/Registry.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
 
 namespace lumivex {
 
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string ReadIoText(const std::string& name) {
-    std::string v;
-    (void)CRegistry::Read("IO", name, "", v);
-    return v;
-}
 
 int ReadIoInt(const std::string& name, int def) {
     int v = def;
@@ -32,14 +33,105 @@ int ReadIoInt(const std::string& name, int def) {
 void StoreIoText(const std::string& name, const std::string& v) { (void)CRegistry::Write("IO", name, v); }
 void StoreIoInt(const std::string& name, int v) { (void)CRegistry::Write("IO", name, v, CRegistry::TYPE_INT); }
 
-std::string FolderOr(const std::string& folder) { return folder.empty() ? CZylImageIO::GetMyDocumentPath() : folder; }
+// Positions that cannot be stored only cost the next dialog its place.
+void StorePosition(QWidget* dialog, int open) {
+    WidgetSettingsDialog self(dialog);
+    (void)CRegistry::Write(FileDialogPositionSection(open), "Position", &self, nullptr);
+}
+
+void RestorePosition(QWidget* dialog, int open) {
+    WidgetSettingsDialog self(dialog);
+    (void)CRegistry::Read(FileDialogPositionSection(open), "Position", &self, nullptr);
+}
 
 }  // namespace
 
-CDlgFileSave::CDlgFileSave(const std::string& name, const std::string& filter, QWidget* parent)
-    : CQorFileDialog(false, "", name, 0, filter, parent), filter_(filter) {
-    // The dialog completes extensions and asks before overwriting itself.
+CZylFileDialog::CZylFileDialog(bool open, const std::string& defaultExtension, const std::string& fileName,
+                               std::uint32_t flags, const std::string& filter, QWidget* parent)
+    : CQorFileDialog(open, defaultExtension, fileName, flags, filter, parent),
+      open_(open),
+      helpContext_(open ? kOpenHelpContext : kSaveHelpContext) {
     setOption(QFileDialog::DontUseNativeDialog, true);
+    setSizeGripEnabled(true);
+    if (auto* box = findChild<QDialogButtonBox*>()) {
+        help_ = box->addButton(Q(CQorFileDialogCom::kHelpLabel), QDialogButtonBox::HelpRole);
+        help_->setObjectName("helpButton");
+        connect(help_, &QPushButton::clicked, this, [this] { ShowHelp(helpContext_); });
+    }
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    connect(f1, &QShortcut::activated, this, [this] { ShowHelp(helpContext_); });
+}
+
+CZylFileDialog::~CZylFileDialog() = default;
+
+QLineEdit* CZylFileDialog::NameEdit() const { return findChild<QLineEdit*>("fileNameEdit"); }
+
+int CZylFileDialog::SelectedEntry() const { return static_cast<int>(nameFilters().indexOf(selectedNameFilter())); }
+
+void CZylFileDialog::SelectEntry(int entry) {
+    if (entry >= 0 && entry < nameFilters().size()) {
+        selectNameFilter(nameFilters().at(entry));
+        emit filterSelected(nameFilters().at(entry));
+    }
+}
+
+void CZylFileDialog::setVisible(bool visible) {
+    if (visible && !shown_) {
+        shown_ = true;
+        // The native window first, so that the frame is known when the
+        // position is restored.
+        winId();
+        RestorePosition(this, open_);
+        CQorFileDialog::setVisible(true);
+        OnShown();
+        return;
+    }
+    if (!visible && shown_) {
+        shown_ = false;
+        StorePosition(this, open_);
+    }
+    CQorFileDialog::setVisible(visible);
+}
+
+CDlgFileDialog::CDlgFileDialog(bool open, const std::string& defaultExtension, const std::string& fileName,
+                               std::uint32_t flags, const std::string& filter, QWidget* parent)
+    : CZylFileDialog(open, defaultExtension, fileName, flags, filter, parent) {
+    // A name with its own folder shows that folder.
+    if (CZylImageIO::GetPathName(fileName).empty()) setDirectory(Q(FileDialogStartFolder("FileIODirMisc")));
+}
+
+void CDlgFileDialog::done(int result) {
+    if (result == QDialog::Accepted) {
+        const QStringList files = selectedFiles();
+        chosen_ = files.isEmpty() ? std::string() : files.front().toStdString();
+        if (!chosen_.empty()) StoreIoText("FileIODirMisc", CZylImageIO::GetPathName(chosen_));
+    }
+    CZylFileDialog::done(result);
+}
+
+CDlgFileOpen::CDlgFileOpen(const std::string& filter, std::string* buffer, int size, QWidget* parent)
+    : CZylFileDialog(true, "", size > 0 && buffer ? *buffer : std::string(), OFN_FILEMUSTEXIST, filter, parent),
+      buffer_(size > 0 ? buffer : nullptr),
+      size_(size) {}
+
+void CDlgFileOpen::done(int result) {
+    if (result == QDialog::Accepted) {
+        const QStringList files = selectedFiles();
+        const std::string path = files.isEmpty() ? std::string() : files.front().toStdString();
+        if (path.empty() || !PathFitsBuffer(path, size_)) {
+            result = QDialog::Rejected;
+        } else {
+            chosen_ = path;
+            if (buffer_) *buffer_ = path;
+        }
+    }
+    CZylFileDialog::done(result);
+}
+
+CDlgFileSave::CDlgFileSave(const std::string& name, const std::string& filter, QWidget* parent, std::uint32_t flags)
+    : CZylFileDialog(false, "", name, 0, filter, parent), filter_(filter), prompt_((flags & OFN_OVERWRITEPROMPT) != 0) {
+    // The dialog completes extensions and asks before overwriting itself:
+    // the toolkit's question would come before the extension is settled.
     setOption(QFileDialog::DontConfirmOverwrite, true);
     setWindowTitle(Q(FileFrontText(3116)));
     connect(this, &QFileDialog::filterSelected, this, [this](const QString&) {
@@ -54,17 +146,6 @@ CDlgFileSave::CDlgFileSave(const std::string& name, const std::string& filter, Q
     });
 }
 
-QLineEdit* CDlgFileSave::NameEdit() const { return findChild<QLineEdit*>("fileNameEdit"); }
-
-int CDlgFileSave::SelectedEntry() const { return static_cast<int>(nameFilters().indexOf(selectedNameFilter())); }
-
-void CDlgFileSave::SelectEntry(int entry) {
-    if (entry >= 0 && entry < nameFilters().size()) {
-        selectNameFilter(nameFilters().at(entry));
-        emit filterSelected(nameFilters().at(entry));
-    }
-}
-
 void CDlgFileSave::accept() {
     QLineEdit* edit = NameEdit();
     const std::string text = edit ? edit->text().toStdString() : std::string();
@@ -72,7 +153,7 @@ void CDlgFileSave::accept() {
         !text.empty() && text.front() == '/' ? text : directory().absolutePath().toStdString() + "/" + text;
     SaveNameCheck check = CheckSaveDialogName(filter_, SelectedEntry(), typed);
     if (check.action == SaveNameCheck::kAskOverwrite) {
-        if (FileIoMessage(OverwriteQuestion(check.path), MB_YESNO | MB_ICONWARNING) != IDYES) return;
+        if (prompt_ && FileIoMessage(OverwriteQuestion(check.path), MB_YESNO | MB_ICONWARNING) != IDYES) return;
         check = CheckSaveDialogType(check.path);
     }
     switch (check.action) {
@@ -89,32 +170,34 @@ void CDlgFileSave::accept() {
     QDialog::accept();
 }
 
-CDlgSaveFolder::CDlgSaveFolder(QWidget* parent) : CQorFileDialog(false, "", "Folder", 0, "", parent) {
-    setOption(QFileDialog::DontUseNativeDialog, true);
+CDlgSaveFolder::CDlgSaveFolder(QWidget* parent) : CZylFileDialog(false, "", "Folder", 0, "", parent) {
     setOption(QFileDialog::DontConfirmOverwrite, true);
     setLabelText(QFileDialog::FileName, QString::fromUtf8("フォルダ名："));
-    setLabelText(QFileDialog::FileType, QString());
 }
 
-QLineEdit* CDlgSaveFolder::NameEdit() const { return findChild<QLineEdit*>("fileNameEdit"); }
+void CDlgSaveFolder::OnShown() {
+    // A folder has no file type.
+    for (const char* name : {"fileTypeCombo", "fileTypeLabel"})
+        if (auto* w = findChild<QWidget*>(name)) w->hide();
+}
 
 void CDlgSaveFolder::accept() {
     QLineEdit* edit = NameEdit();
     const std::string text = edit ? edit->text().toStdString() : std::string();
-    if (text.empty()) {
-        (void)FileIoMessage("保存するフォルダ名を指定してください。", MB_ICONINFORMATION);
-        return;
+    const SaveFolderCheck check = CheckSaveFolderName(directory().absolutePath().toStdString(), text);
+    switch (check.action) {
+        case SaveFolderCheck::kStayWithMessage: (void)FileIoMessage(check.text, MB_ICONINFORMATION); return;
+        case SaveFolderCheck::kAskExisting:
+            if (FileIoMessage(check.text, MB_YESNO | MB_ICONWARNING) != IDYES) return;
+            break;
+        case SaveFolderCheck::kCreate:
+            if (!CZylImageIO::CreateDirectoryW(check.path)) {
+                (void)FileIoMessage(SaveFolderCreateFailure(check.path), MB_ICONWARNING);
+                return;
+            }
+            break;
     }
-    const std::string path = text.front() == '/' ? text : directory().absolutePath().toStdString() + "/" + text;
-    if (CZylImageIO::IsDirectoryExist(path)) {
-        if (FileIoMessage(path + " は既に存在しています。\nこのフォルダ内にコピーしますか？",
-                          MB_YESNO | MB_ICONWARNING) != IDYES)
-            return;
-    } else if (!CZylImageIO::CreateDirectoryW(path)) {
-        (void)FileIoMessage("フォルダ " + path + " を作成できません。", MB_ICONWARNING);
-        return;
-    }
-    chosen_ = path;
+    chosen_ = check.path;
     QDialog::accept();
 }
 
@@ -123,7 +206,7 @@ int GetSaveImageFileName(std::string& path) {
     const std::string proposal = ProposedSaveName(path);
     CDlgFileSave d(CZylImageIO::GetFileName(proposal), filter);
     std::string folder = CZylImageIO::GetPathName(proposal);
-    if (folder.empty()) folder = FolderOr(ReadIoText("FileSaveDir"));
+    if (folder.empty()) folder = FileDialogStartFolder("FileSaveDir");
     d.setDirectory(Q(folder));
     d.SelectEntry(ProposedSaveFilterIndex(proposal) - 1);
     if (d.exec() != QDialog::Accepted) return 0;
@@ -141,7 +224,7 @@ int GetOpenImageFileName(std::vector<std::string>& paths, int typeSelector, int 
     const OpenImageSettings s = OpenImageSettingsFor(typeSelector, purpose, asGivenFormat);
     tagFileDialogInfo info;
     info.title = GetReadFileDialogTitle(asGivenFormat);
-    info.initialFolder = FolderOr(ReadIoText(s.folderValue));
+    info.initialFolder = FileDialogStartFolder(s.folderValue);
     info.filter = s.filter;
     const int index = ReadIoInt(s.indexValue, 1);
     info.filterIndex = index > 0 ? static_cast<unsigned>(index) : 1u;
@@ -156,19 +239,18 @@ int GetOpenImageFileName(std::vector<std::string>& paths, int typeSelector, int 
 }
 
 int GetOpenMovieFileName(std::string& path) {
-    tagFileDialogInfo info;
-    info.title = FileFrontText(3175);
-    info.initialFolder = FolderOr(ReadIoText("MovieFileOpenDir"));
-    info.filter = MovieFilter();
+    CDlgFileOpen d(MovieFilter(), nullptr, 0, QApplication::activeWindow());
+    d.setWindowTitle(Q(FileFrontText(3175)));
+    d.setDirectory(Q(FileDialogStartFolder("MovieFileOpenDir")));
     const int index = ReadIoInt("MovieOpenFilterIndex", 1);
-    info.filterIndex = index > 0 ? static_cast<unsigned>(index) : 1u;
-    info.helpContext = 3008;
-    std::vector<std::string> chosen;
-    info.resultList = &chosen;
-    if (!CQorFileDialogCom::ShowOpen(&info) || chosen.empty()) return 0;
-    path = chosen.front();
+    d.SelectEntry(static_cast<int>(FirstFilterEntry(static_cast<std::size_t>(d.nameFilters().size()),
+                                                    index > 0 ? static_cast<unsigned>(index) : 1u)) -
+                  1);
+    d.SetHelpContext(3008);
+    if (d.exec() != QDialog::Accepted) return 0;
+    path = d.Chosen();
     StoreIoText("MovieFileOpenDir", CZylImageIO::GetPathName(path));
-    StoreIoInt("MovieOpenFilterIndex", static_cast<int>(info.chosenFilterIndex));
+    StoreIoInt("MovieOpenFilterIndex", d.SelectedEntry() + 1);
     return 1;
 }
 

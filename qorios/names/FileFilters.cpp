@@ -7,6 +7,7 @@
 #include "qorreg/Registry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 
@@ -270,6 +271,39 @@ int GivenFormatType(const std::string& patternList) {
         patternList.substr(star + 1, end == std::string::npos ? std::string::npos : end - star - 1);
     return CZylImageIO::GetFileType("x" + first);
 }
+
+std::string FileDialogStartFolder(const std::string& folderValue) {
+    std::string folder;
+    (void)CRegistry::Read("IO", folderValue, "", folder);
+    return folder.empty() ? CZylImageIO::GetMyDocumentPath() : folder;
+}
+
+const char* FileDialogPositionSection(int open) { return open ? "Dialog\\FileOpen" : "Dialog\\FileSave"; }
+
+bool PathFitsBuffer(const std::string& path, int size) {
+    if (size <= 0) return true;
+    // UTF-16 units: one per character below U+10000, two above (four-byte
+    // UTF-8 sequences).
+    std::int64_t units = 0;
+    for (const unsigned char c : path) {
+        if ((c & 0xC0) != 0x80) ++units;
+        if ((c & 0xF8) == 0xF0) ++units;
+    }
+    return units < size;
+}
+
+SaveFolderCheck CheckSaveFolderName(const std::string& folder, const std::string& typed) {
+    if (typed.empty()) return {SaveFolderCheck::kStayWithMessage, "", "保存するフォルダ名を指定してください。"};
+    std::string path =
+        typed.front() == '/' ? typed : folder + (folder.empty() || folder.back() != '/' ? "/" : "") + typed;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (CZylImageIO::IsDirectoryExist(path))
+        return {SaveFolderCheck::kAskExisting, path,
+                path + " は既に存在しています。\nこのフォルダ内にコピーしますか？"};
+    return {SaveFolderCheck::kCreate, path, ""};
+}
+
+std::string SaveFolderCreateFailure(const std::string& path) { return "フォルダ " + path + " を作成できません。"; }
 
 }  // namespace lumivex
 

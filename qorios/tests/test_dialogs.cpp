@@ -182,12 +182,15 @@ private slots:
     }
 };
 
-// The save dialogs' cases (test_save_dialogs.cpp), run after these.
+// The save dialogs' cases (test_save_dialogs.cpp) and the file dialogs'
+// (test_file_dialogs.cpp), run after these.
 int RunSaveDialogTests(int argc, char** argv);
+int RunFileDialogTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
     const int load = lumivex::test::RunQtTests<QtLoadDialogs>(argc, argv, "qorios-qt");
-    return RunSaveDialogTests(argc, argv) | load;
+    const int save = RunSaveDialogTests(argc, argv);
+    return RunFileDialogTests(argc, argv) | save | load;
 }
 
 #include "test_dialogs.moc"

@@ -172,4 +172,62 @@ TEST(FileFilters, FileFilterEntriesAndLookups) {
     EXPECT_EQ(again.GetSelectedExtension(), "png");
 }
 
+TEST(FileFilters, FileDialogFoldersPositionsAndBuffers) {
+    ASSERT_TRUE(CRegistry::Write("IO", "FileIODirMisc", std::string()));
+    EXPECT_EQ(FileDialogStartFolder("FileIODirMisc"), CZylImageIO::GetMyDocumentPath());
+    ASSERT_TRUE(CRegistry::Write("IO", "FileIODirMisc", std::string("/data/misc")));
+    EXPECT_EQ(FileDialogStartFolder("FileIODirMisc"), "/data/misc");
+    (void)CRegistry::Write("IO", "FileIODirMisc", std::string());
+    EXPECT_STREQ(FileDialogPositionSection(1), "Dialog\\FileOpen");
+    EXPECT_STREQ(FileDialogPositionSection(0), "Dialog\\FileSave");
+
+    // The buffer counts UTF-16 units and keeps one for the terminating zero:
+    // "é" is one unit in two bytes, U+1F319 two units in four bytes.
+    struct Case {
+        std::string path;
+        int size;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"/a/b", 5, true},
+        {"/a/b", 4, false},
+        {"/\xc3\xa9", 3, true},
+        {"/\xc3\xa9", 2, false},
+        {"/\xf0\x9f\x8c\x99", 4, true},
+        {"/\xf0\x9f\x8c\x99", 3, false},
+        {std::string(5000, 'a'), 0, true},
+        {"/a", -1, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PathFitsBuffer(c.path, c.size), c.fits) << c.path << " " << c.size;
+}
+
+TEST(FileFilters, SaveFolderAnswersToOk) {
+    const auto dir = std::filesystem::temp_directory_path() / "lumivex-save-folder-check";
+    std::filesystem::create_directories(dir / "there");
+    const std::string d = dir.string();
+    struct Case {
+        std::string typed;
+        SaveFolderCheck::Action action;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"", SaveFolderCheck::kStayWithMessage, ""},
+        {"there", SaveFolderCheck::kAskExisting, d + "/there"},
+        {"there/", SaveFolderCheck::kAskExisting, d + "/there"},
+        {"new", SaveFolderCheck::kCreate, d + "/new"},
+        {d + "/there", SaveFolderCheck::kAskExisting, d + "/there"},
+        {"/elsewhere/new", SaveFolderCheck::kCreate, "/elsewhere/new"},
+    };
+    for (const Case& c : cases) {
+        const SaveFolderCheck r = CheckSaveFolderName(d, c.typed);
+        EXPECT_EQ(r.action, c.action) << c.typed;
+        EXPECT_EQ(r.path, c.path) << c.typed;
+    }
+    EXPECT_EQ(CheckSaveFolderName(d, "").text, "保存するフォルダ名を指定してください。");
+    EXPECT_EQ(CheckSaveFolderName(d, "there").text,
+              d + "/there は既に存在しています。\nこのフォルダ内にコピーしますか？");
+    EXPECT_EQ(SaveFolderCreateFailure("/x/y"), "フォルダ /x/y を作成できません。");
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

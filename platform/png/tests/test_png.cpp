@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -153,6 +154,84 @@ TEST(PngWrite, OtherTypesAreRoundedAndClampedAndLevelsChangeTheFileSize) {
     EXPECT_EQ(CPng::Write(&flat, dir / "missing" / "x.png", 5, 0, 8), 2);
     EXPECT_TRUE(lumivex::test::ReadBytes(dir / "l9.png") == before);
     for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path().extension(), ".png");
+}
+
+TEST(PngWrite, EveryStoredTypeIsScaledRoundedAndClampedToTheDepth) {
+    const auto manager = MakeManager(Policy::PerPlane);
+    const auto dir = lumivex::test::MakeTempDir("png-types");
+    // Stored samples, their mapping and the output samples expected
+    // (physical = stored * BSCALE + BZERO, rounded half up, clamped).
+    struct Row {
+        const char* name;
+        ImageDataType type;
+        bool sign;
+        double bscale, bzero;
+        std::vector<double> stored;
+        int bits;
+        std::vector<unsigned> expected;
+    };
+    const double nan = std::nan("");
+    const Row rows[] = {
+        {"u8 offset", DataTypeInt8, false, 1.0, 100.0, {0, 100, 155, 200}, 8, {100, 200, 255, 255}},
+        {"u8 into 16", DataTypeInt8, false, 257.0, 0.0, {0, 1, 128, 255}, 16, {0, 257, 32896, 65535}},
+        {"s16 bzero", DataTypeInt16, true, 1.0, 32768.0, {-32768, -1, 0, 32767}, 16, {0, 32767, 32768, 65535}},
+        {"s16 negative", DataTypeInt16, true, 1.0, 0.0, {-5, 0, 7, 300}, 8, {0, 0, 7, 255}},
+        {"u16 halved", DataTypeInt16, false, 0.5, 0.0, {1, 3, 65535, 2}, 16, {1, 2, 32768, 1}},
+        {"u16 into 8", DataTypeInt16, false, 1.0, 0.0, {0, 255, 256, 65535}, 8, {0, 255, 255, 255}},
+        {"s32", DataTypeInt32, true, 1.0, 0.0, {-70000, 12345, 70000, 65535}, 16, {0, 12345, 65535, 65535}},
+        {"u32", DataTypeInt32, false, 0.25, 0.0, {4000000000.0, 10, 11, 0}, 16, {65535, 3, 3, 0}},
+        {"f32", DataTypeReal32, false, 1.0, 0.0, {-0.6, 1.49, 1.5, nan}, 16, {0, 1, 2, 0}},
+        {"f64", DataTypeReal64, false, 2.0, 1.0, {0.2, 100.0, 1e300, -1e300}, 16, {1, 201, 65535, 0}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const int n = static_cast<int>(r.stored.size());
+        CImage image(manager, r.type, n, 1, 1, r.bscale, r.bzero, r.sign);
+        std::uint8_t* line = image.GetVmImage()->GetImageAdr(0, 0, 0, false, false);
+        for (int x = 0; x < n; ++x) {
+            const double v = r.stored[static_cast<std::size_t>(x)];
+            auto put = [&](auto t) { std::memcpy(line + x * sizeof t, &t, sizeof t); };
+            switch (r.type) {
+                case DataTypeInt8: put(static_cast<std::uint8_t>(v)); break;
+                case DataTypeInt16:
+                    r.sign ? put(static_cast<std::int16_t>(v)) : put(static_cast<std::uint16_t>(v));
+                    break;
+                case DataTypeInt32:
+                    r.sign ? put(static_cast<std::int32_t>(v)) : put(static_cast<std::uint32_t>(v));
+                    break;
+                case DataTypeReal32: put(static_cast<float>(v)); break;
+                default: put(v); break;
+            }
+        }
+        const fs::path path = dir / "t.png";
+        ASSERT_EQ(CPng::Write(&image, path, 6, 0, r.bits), 0);
+        CImage back;
+        ASSERT_EQ(CPng::Read(manager, &back, path), 0);
+        const std::string bytes = InterleavedBytes(back);
+        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(n * r.bits / 8));
+        for (int x = 0; x < n; ++x) {
+            unsigned got = static_cast<unsigned char>(bytes[static_cast<std::size_t>(x)]);
+            if (r.bits == 16) {
+                std::uint16_t v16;
+                std::memcpy(&v16, bytes.data() + 2 * x, 2);
+                got = v16;
+            }
+            EXPECT_EQ(got, r.expected[static_cast<std::size_t>(x)]) << "pixel " << x;
+        }
+    }
+    // Three converted planes interleave, big-endian in the file: Pillow's
+    // 8-bit reading of 16-bit RGB keeps the high bytes.
+    CImage rgb(manager, DataTypeReal32, 2, 1, 3, 1.0, 0.0, false);
+    const float planes[3][2] = {{256.f, 65535.f}, {512.f, 0.f}, {1024.f, 2560.4f}};
+    for (int p = 0; p < 3; ++p) std::memcpy(rgb.GetVmImage()->GetImageAdr(0, 0, p, false, false), planes[p], 8);
+    ASSERT_EQ(CPng::Write(&rgb, dir / "rgb.png", 6, 0, 16), 0);
+    const auto pillow = RunTool({LUMIVEX_PYTHON, "-c",
+                                 "import sys\nfrom PIL import Image\n"
+                                 "sys.stdout.write(' '.join(str(v) for p in "
+                                 "Image.open(sys.argv[1]).getdata() for v in p))",
+                                 (dir / "rgb.png").string()});
+    ASSERT_EQ(pillow.exit_code, 0);
+    EXPECT_EQ(pillow.out, "1 2 4 255 0 10");
 }
 
 TEST(PngHostile, EveryFixtureEndsInItsCode) {

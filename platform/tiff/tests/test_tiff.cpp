@@ -161,6 +161,10 @@ TEST(TiffWrite, EveryTypeCompressionAndByteOrderRoundTripsAndTiffinfoAgrees) {
                     if (t.format) {
                         EXPECT_NE(info.out.find(t.format), std::string::npos);
                     }
+                    // LZW stores integer samples as differences.
+                    const bool predicted = compression == 1 && t.type != DataTypeReal32 && t.type != DataTypeReal64;
+                    EXPECT_EQ(info.out.find("Predictor: horizontal differencing") != std::string::npos, predicted)
+                        << info.out;
                     CImage back;
                     ASSERT_EQ(CTiff::Read(manager, &back, path), 0);
                     EXPECT_EQ(back.GetBitsPixel(), t.type);
