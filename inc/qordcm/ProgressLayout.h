@@ -13,6 +13,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 namespace lumivex {
 
@@ -47,5 +48,13 @@ public:
     // The template rearranged for the style flags.
     static Result Arrange(const Result& layout, unsigned style);
 };
+
+// The monitor nearest to a window rectangle: the one it overlaps most, else
+// the one closest to it; -1 for an empty list.
+QORDCM_CORE_EXPORT int NearestScreen(const Rect& window, const std::vector<Rect>& screens);
+// Where a window goes when it is shown: unchanged while it overlaps the
+// monitor nearest to its parent, else centred on that monitor with its size
+// kept.
+QORDCM_CORE_EXPORT Rect KeepOnParentScreen(const Rect& window, const Rect& parent, const std::vector<Rect>& screens);
 
 }  // namespace lumivex

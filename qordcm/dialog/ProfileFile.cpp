@@ -137,7 +137,8 @@ bool WriteString(const std::string& path, const std::string& section, const std:
         }
         if (!inSection) continue;
         if (KeyOf(lines[i], k, v) && SameName(k, key)) {
-            lines[i] = entry;
+            // The key keeps the spelling it was first written with.
+            lines[i] = k + "=" + value;
             return WriteLines(path, lines);
         }
         if (!IsComment(lines[i])) lastOfSection = static_cast<std::ptrdiff_t>(i);

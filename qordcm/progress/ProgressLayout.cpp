@@ -2,6 +2,8 @@
 
 #include "qordcm/RemainingTime.h"
 
+#include <algorithm>
+
 namespace lumivex {
 
 namespace {
@@ -22,16 +24,17 @@ ProgressLayout::Result ProgressLayout::Template(int baseUnitX, int baseUnitY) {
                     MulDiv(t + h, baseUnitY, 8)};
     };
     Result r;
-    r.controls[kDrawArea] = px(7, 7, 60, 92);
+    r.controls[kDrawArea] = px(7, 7, 60, 79);
     r.controls[kMessage] = px(74, 7, 190, 10);
-    r.controls[kRestTime] = px(74, 20, 190, 10);
-    r.controls[kTotalLabel] = px(74, 34, 190, 9);
-    r.controls[kTotalBar] = px(74, 44, 190, 10);
-    r.controls[kFileLabel] = px(74, 58, 190, 9);
-    r.controls[kFileBar] = px(74, 68, 190, 10);
-    r.controls[kFileName] = px(74, 82, 190, 10);
-    r.controls[kCancel] = px(214, 96, 50, 14);
-    r.client = Size{MulDiv(271, baseUnitX, 4), MulDiv(117, baseUnitY, 8)};
+    r.controls[kRestTime] = px(74, 19, 190, 10);
+    // Each bar shares its row with its label.
+    r.controls[kTotalLabel] = px(74, 32, 45, 10);
+    r.controls[kTotalBar] = px(122, 32, 142, 10);
+    r.controls[kFileLabel] = px(74, 45, 45, 10);
+    r.controls[kFileBar] = px(122, 45, 142, 10);
+    r.controls[kFileName] = px(74, 58, 190, 10);
+    r.controls[kCancel] = px(214, 72, 50, 14);
+    r.client = Size{MulDiv(271, baseUnitX, 4), MulDiv(93, baseUnitY, 8)};
     return r;
 }
 
@@ -61,6 +64,39 @@ ProgressLayout::Result ProgressLayout::Arrange(const Result& layout, unsigned st
         r.client.cy += dy;
     }
     return r;
+}
+
+int NearestScreen(const Rect& window, const std::vector<Rect>& screens) {
+    int best = -1;
+    long long bestArea = 0;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const Rect& s = screens[i];
+        const long long w = std::max(0, std::min(window.right, s.right) - std::max(window.left, s.left));
+        const long long h = std::max(0, std::min(window.bottom, s.bottom) - std::max(window.top, s.top));
+        if (w * h > bestArea) bestArea = w * h, best = static_cast<int>(i);
+    }
+    if (best >= 0) return best;
+    long long bestDistance = -1;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const Rect& s = screens[i];
+        const long long dx = std::max({0, s.left - window.right, window.left - s.right});
+        const long long dy = std::max({0, s.top - window.bottom, window.top - s.bottom});
+        const long long d = dx * dx + dy * dy;
+        if (bestDistance < 0 || d < bestDistance) bestDistance = d, best = static_cast<int>(i);
+    }
+    return best;
+}
+
+Rect KeepOnParentScreen(const Rect& window, const Rect& parent, const std::vector<Rect>& screens) {
+    const int n = NearestScreen(parent, screens);
+    if (n < 0) return window;
+    const Rect& s = screens[static_cast<std::size_t>(n)];
+    const bool overlaps = std::min(window.right, s.right) > std::max(window.left, s.left) &&
+                          std::min(window.bottom, s.bottom) > std::max(window.top, s.top);
+    if (overlaps) return window;
+    const int w = window.Width(), h = window.Height();
+    const int left = s.left + (s.Width() - w) / 2, top = s.top + (s.Height() - h) / 2;
+    return Rect{left, top, left + w, top + h};
 }
 
 }  // namespace lumivex

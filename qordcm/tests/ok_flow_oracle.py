@@ -16,8 +16,8 @@ def main():
     src = np.fromfile(case["source"], dtype=np.float32).reshape(planes, h, w)
     out = src.copy()
     left, top, right, bottom = case["rect"]
-    left, right = max(left, 0), min(right, w)
-    top, bottom = max(top, 0), min(bottom, h)
+    left, right = min(max(left, 0), w), min(max(right, 0), w)
+    top, bottom = min(max(top, 0), h), min(max(bottom, 0), h)
     proc = src.copy()
     proc[:, top:bottom, left:right] = src[:, top:bottom, left:right] + np.float32(1)
     region = np.zeros((h, w), dtype=bool)

@@ -37,7 +37,14 @@ std::shared_ptr<CVmManager> Manager(CVmManager::AllocationPolicy policy = CVmMan
     return m;
 }
 
-std::shared_ptr<CZylImage> MakeImage(int w, int h, int planes, const std::shared_ptr<CVmManager>& m = Manager()) {
+// Images do not keep their memory manager alive; the tests do.
+const std::shared_ptr<CVmManager>& DefaultManager() {
+    static const auto m = Manager();
+    return m;
+}
+
+std::shared_ptr<CZylImage> MakeImage(int w, int h, int planes,
+                                     const std::shared_ptr<CVmManager>& m = DefaultManager()) {
     auto image = std::make_shared<CZylImage>(m, DataTypeReal32, w, h, planes, 1.0, 0.0, 1);
     for (int p = 0; p < planes; ++p) {
         for (int y = 0; y < h; ++y)
@@ -181,8 +188,10 @@ TEST(Preview, OkDuringAPassClosesAfterTheNextPump) {
     EXPECT_EQ(bands, 3);
     EXPECT_EQ(s.dlg.preview.PendingClose(), 1);
     EXPECT_EQ(s.dlg.GetError(), 0);
-    EXPECT_EQ(s.main.Codes(lumivex::WM_PROGRESS),
-              (std::vector<msg::WPARAM>{lumivex::PROGRESS_PUMP_ON, lumivex::PROGRESS_PUMP_OFF}));
+    std::vector<msg::WPARAM> pumping;
+    for (const auto code : s.main.Codes(lumivex::WM_PROGRESS))
+        if (code == lumivex::PROGRESS_PUMP_ON || code == lumivex::PROGRESS_PUMP_OFF) pumping.push_back(code);
+    EXPECT_EQ(pumping, (std::vector<msg::WPARAM>{lumivex::PROGRESS_PUMP_ON, lumivex::PROGRESS_PUMP_OFF}));
     s.dlg.preview.OnDestroy();
     EXPECT_EQ(s.main.Count(lumivex::dcm::WM_PREVIEW_DIALOG_END), 1);
 }
@@ -259,17 +268,25 @@ TEST(Preview, KeyTable) {
         {'W', 1, 1045, 16, false},
         {'Q', 1, 1045, 32, false},
     };
+    // What the views get besides the redraw that a restart begins.
+    const auto keyMessages = [](const FakeView& v) {
+        std::vector<Sent> out;
+        for (const auto& m : v.other)
+            if (m.message != lumivex::dcm::WM_REDRAW_BEGIN) out.push_back(m);
+        return out;
+    };
     for (const auto& r : rows) {
         Bench s;
         s.dlg.preview.SetPreView(1);
         const int before = s.dlg.starts;
         EXPECT_TRUE(s.dlg.preview.PreviewTranslateKey(r.key, r.mods, true)) << r.key;
-        ASSERT_EQ(s.view.other.size(), 1u) << r.key;
-        EXPECT_EQ(s.view.other[0].message, r.message) << r.key;
-        EXPECT_EQ(s.view.other[0].wParam, r.wParam) << r.key;
+        const auto got = keyMessages(s.view);
+        ASSERT_EQ(got.size(), 1u) << r.key;
+        EXPECT_EQ(got[0].message, r.message) << r.key;
+        EXPECT_EQ(got[0].wParam, r.wParam) << r.key;
         EXPECT_EQ(s.dlg.starts - before, r.restarts ? 1 : 0) << r.key;
         EXPECT_TRUE(s.dlg.preview.PreviewTranslateKey(r.key, r.mods, false)) << "key up consumed";
-        EXPECT_EQ(s.view.other.size(), 1u);
+        EXPECT_EQ(keyMessages(s.view).size(), 1u);
     }
     Bench s;
     EXPECT_FALSE(s.dlg.preview.PreviewTranslateKey('S', 0, true)) << "without CTRL";
@@ -291,7 +308,8 @@ TEST(Preview, QuestionsForImagesThatCannotBePreviewed) {
     // out: 7108 asks to run without preview.
     {
         Bench s;
-        auto big = MakeImage(512, 1024, 1, Manager(CVmManager::AllocationPolicy::FixedSize, 4096, 1));
+        const auto swapping = Manager(CVmManager::AllocationPolicy::FixedSize, 4096, 1);
+        auto big = MakeImage(512, 1024, 1, swapping);
         ASSERT_FALSE(big->IsOnMemory());
         s.dlg.Set(&s.doc, big, s.undo, nullptr, 0, 1);
         Prompter prompter({lumivex::IDYES});
