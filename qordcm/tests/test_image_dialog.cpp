@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <locale>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -195,6 +196,7 @@ TEST(ImageDialog, OkMatchesNumpyModel) {
         write(dir / "source.raw", f.source);
         const CRect rect = r.box && !r.reverse ? box : CRect{0, 0, W, H};
         std::ostringstream json;
+        json.imbue(std::locale::classic());  // the case file is read in the "C" forms
         json << "{\"planes\":3,\"height\":" << H << ",\"width\":" << W << ",\"source\":\""
              << (dir / "source.raw").string() << "\",\"rect\":[" << rect.left << "," << rect.top << "," << rect.right
              << "," << rect.bottom << "]";

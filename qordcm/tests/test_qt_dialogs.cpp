@@ -85,9 +85,9 @@ private slots:
     void previewRunsModelessWithItsKeys() {
         FakeMain main;
         FakeDoc doc;
-        FakeView view(16, 16, 5);
+        FakeView view(16, 20, 5);
         doc.views.push_back(&view);
-        auto image = MakeImage(16, 16);
+        auto image = MakeImage(16, 20);
         AddOnePreview dlg;
         dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
         int beganBeforeShow = -1;
@@ -95,7 +95,16 @@ private slots:
         QTimer::singleShot(0, &dlg, [&] {
             beganBeforeShow = main.Count(lumivex::dcm::WM_PREVIEW_DIALOG_BEGIN);
             nothingModal = QApplication::activeModalWidget() == nullptr;
-            QTRY_VERIFY(dlg.bands >= 5);  // the first paint started the preview, band by band
+            struct Closer {
+                AddOnePreview& d;
+                ~Closer() {
+                    if (d.isVisible()) d.reject();  // a failed check must not leave the loop running
+                }
+            } closer{dlg};
+            QTRY_VERIFY2(dlg.bands >= 5, qPrintable(QStringLiteral("bands %1 redraws %2 preview %3")
+                                                        .arg(dlg.bands)
+                                                        .arg(doc.redraws.size())
+                                                        .arg(dlg.IsPreView())));  // the first paint started the preview
             QTest::keyClick(dlg.edit, Qt::Key_Left, Qt::ControlModifier);
             QTest::keyClick(dlg.edit, Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
             QTest::keyClick(dlg.edit, Qt::Key_Minus, Qt::ControlModifier);

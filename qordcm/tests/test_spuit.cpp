@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <locale>
 #include <random>
 #include <sstream>
 
@@ -71,6 +72,7 @@ TEST(Spuit, StatisticsMatchNumpy) {
         cases.push_back({false, {}, 0, CRect{-3, -3, W + 3, H + 3}, 3});
         {
             std::ofstream out(dir / "cases.txt");
+            out.imbue(std::locale::classic());
             for (const auto& c : cases) {
                 const int half = std::max(c.size, 1) / 2;
                 const CRect r =
@@ -84,7 +86,10 @@ TEST(Spuit, StatisticsMatchNumpy) {
              (dir / "image.raw").string(), std::to_string(planes), std::to_string(H), std::to_string(W),
              (dir / "cases.txt").string()});
         ASSERT_EQ(run.exit_code, 0) << run.out;
+        // The oracle prints "C" numbers; the stream would read them in the
+        // test's own locale.
         std::istringstream expected(run.out);
+        expected.imbue(std::locale::classic());
         for (std::size_t i = 0; i < cases.size(); ++i) {
             const auto& c = cases[i];
             CPrcSpuit spuit;
