@@ -359,3 +359,22 @@ TEST(Preview, OkAfterAPlaneChangeRestoresInTheImagesKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small image's sampling grid is the whole image: one rectangle, then the
+// band passes prepare again.
+TEST(Preview, HistogramPreviewOfASmallImage) {
+    Bench s;
+    s.dlg.preview.SetUseDialogHistogram(1);
+    s.Open();
+    s.dlg.Run();
+    ASSERT_FALSE(s.dlg.calls.empty());
+    EXPECT_EQ(s.dlg.calls[0].rect, (CRect{0, 0, 20, 20}));
+    EXPECT_EQ(s.dlg.calls[1].rect, (CRect{2, 3, 18, 4}));
+    EXPECT_EQ(s.dlg.preCalls, 2);
+    const auto palette = s.main.Codes(lumivex::dcm::WM_CHANNEL_PALETTE_NOTIFY);
+    EXPECT_NE(std::find(palette.begin(), palette.end(), lumivex::dcm::kPaletteHistogramDone), palette.end());
+}
+
+}  // namespace

@@ -137,6 +137,19 @@ private slots:
         QCOMPARE(image->GetPixelGrayRaw(3, 4, 0), 8.f);
     }
 
+    void previewFlagIsASetting() {
+        AddOnePreview dlg;
+        dlg.Preview().SetPreView(0);
+        dlg.UpdateRegistry(1, "Dialog\\PreviewTest");
+        AddOnePreview again;
+        again.UpdateRegistry(0, "Dialog\\PreviewTest");
+        QCOMPARE(again.IsPreView(), 0);
+        AddOnePreview fresh;
+        fresh.Preview().SetPreView(0);
+        fresh.UpdateRegistry(0, "Dialog\\Unset");
+        QCOMPARE(fresh.IsPreView(), 1);
+    }
+
     void imageDialogOkButton() {
         FakeMain main;
         FakeDoc doc;
