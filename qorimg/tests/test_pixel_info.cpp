@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <locale>
 #include <sstream>
 
 namespace {
@@ -77,6 +78,7 @@ TEST(PixelInfo, StatisticsMatchNumpyOnEveryStore) {
         const auto run = lumivex::test::RunChild(argv);
         ASSERT_EQ(run.exit_code, 0) << run.out;
         std::istringstream expected(run.out);
+        expected.imbue(std::locale::classic());  // the oracle prints the "C" forms
         for (const Case& c : cases) {
             double want[15];
             for (double& x : want) ASSERT_TRUE(expected >> x) << c.name;
