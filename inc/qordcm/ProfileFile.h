@@ -8,7 +8,8 @@
 // rewrites the whole file through a temporary file in the same folder that
 // replaces it in one rename, so a failure never leaves half a file. Writing
 // fails (false) when the folder cannot be written; a missing or unreadable
-// file reads as empty.
+// file reads as empty. A file of more than 16 MB is no parameter file: it
+// reads as empty and is never rewritten.
 #pragma once
 
 #include "qordcm_core/Export.h"

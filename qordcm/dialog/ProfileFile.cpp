@@ -6,6 +6,7 @@
 #include <sstream>
 #include <strings.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -22,8 +23,19 @@ std::string Trim(const std::string& s) {
 
 bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
+// Parameter files are a few kilobytes; anything beyond this is not one and
+// reads as empty rather than being loaded whole.
+constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+
+bool Oversized(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return !ec && size > kMaxFileBytes;
+}
+
 std::vector<std::string> ReadLines(const std::string& path) {
     std::vector<std::string> lines;
+    if (Oversized(path)) return lines;
     std::ifstream in(path, std::ios::binary);
     std::string line;
     bool first = true;
@@ -122,7 +134,7 @@ bool WriteString(const std::string& path, const std::string& section, const std:
     // of their own; such names and values cannot be stored.
     const auto breaks = [](const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; };
     if (breaks(section) || breaks(key) || breaks(value) || key.find_first_of("=:") != std::string::npos ||
-        section.find(']') != std::string::npos || Trim(key).empty())
+        section.find(']') != std::string::npos || Trim(key).empty() || Oversized(path))
         return false;
     std::vector<std::string> lines = ReadLines(path);
     const std::string entry = key + "=" + value;
@@ -153,6 +165,7 @@ bool WriteString(const std::string& path, const std::string& section, const std:
 }
 
 bool RemoveSection(const std::string& path, const std::string& section) {
+    if (Oversized(path)) return false;
     std::vector<std::string> lines = ReadLines(path);
     std::vector<std::string> kept;
     bool inSection = false, removed = false;

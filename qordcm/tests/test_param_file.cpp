@@ -136,3 +136,29 @@ with open(sys.argv[1], "w", encoding="utf-8") as f:
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParamFile, OddFilesNeverBreakReading) {
+    const auto dir = lumivex::test::MakeTempDir("param-odd");
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* value;
+    } rows[] = {
+        {"bom and CR LF", "\xEF\xBB\xBF[S]\r\nK = v \r\n", "v"},
+        {"keys before any section", "K=x\n[S]\nK=y\n", "y"},
+        {"no equals sign", "[S]\nK\nK=z\n", "z"},
+        {"binary", std::string("\0\xFF[S\n=\n\x01", 9), "dflt"},
+        {"empty", "", "dflt"},
+    };
+    for (const auto& r : rows) {
+        const auto path = (dir / (std::string(r.name) + ".ini")).string();
+        std::ofstream(path, std::ios::binary) << r.bytes;
+        EXPECT_EQ(profile::ReadString(path, "s", "k", "dflt"), r.value) << r.name;
+    }
+    EXPECT_EQ(profile::ReadString((dir / "missing.ini").string(), "S", "K", "dflt"), "dflt");
+    EXPECT_FALSE(profile::WriteString((dir / "no-folder" / "x.ini").string(), "S", "K", "v"));
+}
+
+}  // namespace

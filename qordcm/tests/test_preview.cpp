@@ -378,3 +378,40 @@ TEST(Preview, HistogramPreviewOfASmallImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Turning the preview off puts the unprocessed pixels back and redraws.
+TEST(Preview, TurningThePreviewOffRestoresTheImage) {
+    struct Writing : PreviewDialog {
+        int ImageProc(Context* c, int final) override {
+            (void)PreviewDialog::ImageProc(c, final);
+            int l, t, r, b;
+            image_->NormalizeRect(c, l, t, r, b);
+            for (int y = t; y < b; ++y)
+                for (int x = l; x < r; ++x) image_->SetPixelGrayRaw(x, y, -1.f, 0);
+            return 1;
+        }
+    };
+    FakeMain main;
+    FakeDoc doc;
+    FakeView view{20, 20, 5};
+    doc.views.push_back(&view);
+    auto image = MakeImage(20, 20, 1);
+    auto undo = MakeImage(20, 20, 1);
+    Writing dlg;
+    dlg.Set(&doc, image, undo, nullptr, 0, 1);
+    dlg.preview.BeginModeless();
+    dlg.InitDialog();
+    dlg.preview.InitPreview();
+    dlg.preview.OnPaint();
+    dlg.Run();
+    EXPECT_EQ(image->GetPixelGrayRaw(5, 5, 0), -1.f);
+    const int updates = doc.updates;
+    dlg.preview.SetPreView(0);
+    dlg.preview.OnChkPreview();
+    EXPECT_EQ(image->GetPixelGrayRaw(5, 5, 0), undo->GetPixelGrayRaw(5, 5, 0));
+    EXPECT_EQ(doc.updates, updates + 1);
+}
+
+}  // namespace
