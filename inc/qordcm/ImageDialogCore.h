@@ -90,36 +90,36 @@ public:
     // --- Operations of derived dialogs ---
 
     // Validates before OK; FALSE keeps the dialog open. Base: UpdateData.
-    virtual int CheckValue();
+    [[nodiscard]] virtual int CheckValue();
     // Once before the first ImageProc; final 1 at OK, 0 in preview.
-    virtual int PreImageProc(Context* context, int final);
+    [[nodiscard]] virtual int PreImageProc(Context* context, int final);
     // From the undo image into the image inside the context's partial
     // rectangle; FALSE on failure. Base: TRUE.
-    virtual int ImageProc(Context* context, int final);
+    [[nodiscard]] virtual int ImageProc(Context* context, int final);
     virtual void AfterSet(CPrcSpuit* spuit);
     virtual void SetScriptParam(std::string& param);
     // Stores the text as the edited parameters; FALSE refuses the edit.
-    virtual int SetScriptParamOnEdit(std::string& param);
-    virtual int PreScriptProc();
+    [[nodiscard]] virtual int SetScriptParamOnEdit(std::string& param);
+    [[nodiscard]] virtual int PreScriptProc();
     // Prepares a replay (selection rectangle, undo copy, restore) and
     // returns FALSE; a derived dialog then returns ReplayImageProc(param).
-    virtual int ScriptProc(std::string& param);
+    [[nodiscard]] virtual int ScriptProc(std::string& param);
     // Blends the replay's result, clears the filter procedures; TRUE.
-    virtual int AfterScriptProc();
+    [[nodiscard]] virtual int AfterScriptProc();
     virtual void ScriptToCmd(std::string& script, std::string& display);
     // Runs a modeless (preview) dialog; base: IDCANCEL without showing
     // anything.
-    virtual int DoModeless();
+    [[nodiscard]] virtual int DoModeless();
     virtual int IsModelessDlg();
     virtual void UpdateChannel();
     // Builds the script line and its display text; FALSE cancels the OK.
-    virtual int SetCmd();
+    [[nodiscard]] virtual int SetCmd();
 
     // --- Window hooks (defaults: no window) ---
 
     // Moves values between controls and members; FALSE when a control's
     // value is refused.
-    virtual int UpdateData(int save);
+    [[nodiscard]] virtual int UpdateData(int save);
     virtual bool HasWindow() const;
     virtual bool IsWindowEnabled() const;
     virtual void EnableWindow(bool enable);

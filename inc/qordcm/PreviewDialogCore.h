@@ -44,7 +44,7 @@ class QORDCM_CORE_EXPORT PreviewHooks {
 public:
     virtual ~PreviewHooks();
     // Validates the values; forPreview 1 before a preview, 0 at OK.
-    virtual int CheckValues(int forPreview);
+    [[nodiscard]] virtual int CheckValues(int forPreview);
     virtual void OnPreViewStart();
     // A pass finished all bands, the preview is off, or the undo copy failed.
     virtual void OnPreViewEnd();

@@ -35,10 +35,10 @@ public:
     ~CQorImageDialog() override;
 
     // Runs the dialog modally; the end code.
-    virtual int DoModal();
+    [[nodiscard]] virtual int DoModal();
 
     // --- Window hooks of the core ---
-    int UpdateData(int save) override;
+    [[nodiscard]] int UpdateData(int save) override;
     bool HasWindow() const override { return true; }
     bool IsWindowEnabled() const override { return isEnabled(); }
     void EnableWindow(bool enable) override { setEnabled(enable); }
@@ -68,7 +68,7 @@ public:
     explicit CQorPreviewDialog(unsigned templateId = 0, QWidget* parent = nullptr);
     ~CQorPreviewDialog() override;
 
-    int DoModeless() override;
+    [[nodiscard]] int DoModeless() override;
     int IsModelessDlg() override { return 1; }
     void OnOK() override { preview_.OnOK(); }
     void OnCancel() override { preview_.OnCancel(); }

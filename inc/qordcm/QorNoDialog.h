@@ -36,13 +36,13 @@ public:
 
     // Runs the command now; FALSE when nothing or a failed result was made.
     [[nodiscard]] virtual int Do();
-    virtual int ImageProc(Context* context, int final);
+    [[nodiscard]] virtual int ImageProc(Context* context, int final);
     virtual void SetScriptParam(std::string& param);
     // Selection and mask questions before a replay; FALSE stops the run.
-    virtual int PreScriptProc(std::string cmd, std::string param);
+    [[nodiscard]] virtual int PreScriptProc(std::string cmd, std::string param);
     // Prepares a replay (selection rectangle, undo copy, restore) and
     // returns FALSE; derived runners then return ReplayImageProc(param).
-    virtual int ScriptProc(std::string cmd, std::string param);
+    [[nodiscard]] virtual int ScriptProc(std::string cmd, std::string param);
     virtual void AfterScriptProc();
     virtual void ScriptToCmd(std::string& script, std::string& display);
     virtual void SetCmd();

@@ -232,6 +232,9 @@ void PreviewDialogCore::CalcHistogram() {
 
 void PreviewDialogCore::OnOK() {
     ImageDialogCore& d = dialog_;
+    // A second OK while the first waits for the pass to close the dialog
+    // would only process the whole image again.
+    if (pendingClose_ == 1) return;
     if (!d.UpdateData(1)) return;
     if (!hooks_.CheckValues(0)) return;
     d.error_ = 0;

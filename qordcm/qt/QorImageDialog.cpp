@@ -123,7 +123,6 @@ int CQorPreviewDialog::DoModeless() {
     preview_.BeginModeless();
     setModal(false);
     setWindowModality(Qt::NonModal);
-    qApp->installEventFilter(this);
     show();
     if (isVisible()) {
         QEventLoop loop;
@@ -132,17 +131,20 @@ int CQorPreviewDialog::DoModeless() {
         (void)loop.exec();
         loop_ = nullptr;
     }
-    qApp->removeEventFilter(this);
     return result();
 }
 
 bool CQorPreviewDialog::OnInitDialog() {
     const bool focus = CQorImageDialog::OnInitDialog();
+    // Every key meant for the dialog passes the key table first, in the
+    // dialog's own loop and in the pumps of a pass alike.
+    qApp->installEventFilter(this);
     preview_.InitPreview();
     return focus;
 }
 
 void CQorPreviewDialog::OnDestroy() {
+    qApp->removeEventFilter(this);
     preview_.OnDestroy();
     CQorImageDialog::OnDestroy();
 }

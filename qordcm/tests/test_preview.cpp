@@ -169,6 +169,7 @@ TEST(Preview, OkDuringAPassClosesAfterTheNextPump) {
     s.dlg.onPump = [&](int pump) {
         if (pump != 3) return;
         s.dlg.OnOK();
+        s.dlg.OnOK();  // pressed twice: still one whole-image pass
         // A second pass cannot start inside this one.
         EXPECT_EQ(s.dlg.preview.OnPreView(), 0);
         EXPECT_TRUE(s.dlg.ends.empty()) << "the pass ends the dialog";

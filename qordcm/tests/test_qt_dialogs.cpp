@@ -10,6 +10,7 @@
 #include "qordcm/QorImageDialog.h"
 
 #include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -289,6 +290,18 @@ private slots:
         QCOMPARE(int(target.got.size()), 1);
         (void)lumivex::msg::dispatch_messages();
         QCOMPARE(int(target.got.size()), 2);
+
+        // A position saved on a monitor that is gone.
+        QVERIFY(CRegistry::Write("Dialog\\Disposing", "Position", std::string("5000,5000")));
+        CDlgDisposing saved;
+        QVERIFY(saved.Create(&parent, "Dialog\\Disposing", 0));
+        saved.show();
+        const QRect s = saved.frameGeometry();
+        QVERIFY(s.left() >= 1000 && s.right() < 2000);
+        saved.hide();  // writes where it is
+        std::string stored;
+        (void)CRegistry::Read("Dialog\\Disposing", "Position", std::string(), stored);
+        QCOMPARE(QString::fromStdString(stored), QStringLiteral("%1,%2").arg(saved.x()).arg(saved.y()));
         CDlgDisposing::SetScreenProvider({});
     }
 
