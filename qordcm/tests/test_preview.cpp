@@ -416,3 +416,30 @@ TEST(Preview, TurningThePreviewOffRestoresTheImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large image is previewed for the histogram through its sampling grid:
+// every sampled pixel alone, with the messages pumped after each row.
+TEST(Preview, HistogramPreviewOfTheSampledPixels) {
+    Bench s;
+    auto big = MakeImage(2048, 1536, 1);
+    int columns = 0, lines = 0;
+    ASSERT_TRUE(big->GetHistogramCull(&columns, &lines));
+    ASSERT_LT(columns, 2048);
+    s.dlg.Set(&s.doc, big, s.undo, nullptr, 0, 1);
+    s.dlg.preview.SetUseDialogHistogram(1);
+    s.dlg.preview.SetPreView(1);
+    s.dlg.preview.CalcHistogram();
+    ASSERT_EQ(s.dlg.calls.size(), std::size_t(columns) * lines);
+    EXPECT_EQ(s.dlg.pumps, lines);
+    const auto& xs = big->GetHistogramCullXRef();
+    const auto& ys = big->GetHistogramCullYRef();
+    for (std::size_t i : {std::size_t(0), std::size_t(columns) + 3, s.dlg.calls.size() - 1}) {
+        const CRect r = s.dlg.calls[i].rect;
+        EXPECT_EQ(r, (CRect{xs[i % columns], ys[i / columns], xs[i % columns] + 1, ys[i / columns] + 1})) << i;
+    }
+    EXPECT_EQ(s.dlg.preCalls, 1);
+}
+
+}  // namespace
