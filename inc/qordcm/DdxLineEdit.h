@@ -1,0 +1,36 @@
+// The number-field exchange (NumberText.h) on QLineEdit controls: the
+// field keeps its caret, and a selection of all its text stays one, while
+// the text is filtered. Positions are the line edit's (UTF-16 units).
+#pragma once
+
+#include "qordcm/Export.h"
+
+#include "qordcm/NumberText.h"
+
+#include <QLineEdit>
+
+namespace lumivex {
+
+class QORDCM_EXPORT LineEditField : public NumberField {
+public:
+    explicit LineEditField(QLineEdit* edit) : edit_(edit) {}
+    std::string Text() const override;
+    void SetText(const std::string& text) override;
+    int Length() const override;
+    int Limit() const override;
+    void SetLimit(int limit) override;
+    void GetSel(int& start, int& end) const override;
+    void SetSel(int start, int end) override;
+
+private:
+    QLineEdit* edit_;
+};
+
+// The exchanges of a dialog's DoDataExchange: save true moves the text into
+// the variable. Nothing happens for a null control.
+QORDCM_EXPORT void DDX_Int(bool save, QLineEdit* edit, int& value, int negatives, int limit);
+QORDCM_EXPORT void DDX_Uint(bool save, QLineEdit* edit, unsigned int& value, int limit);
+QORDCM_EXPORT void DDX_Double(bool save, QLineEdit* edit, double& value, int negatives, int limit);
+QORDCM_EXPORT void DDX_DoubleFmt(bool save, QLineEdit* edit, double& value, const char* format, int limit);
+
+}  // namespace lumivex

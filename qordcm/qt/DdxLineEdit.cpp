@@ -1,0 +1,60 @@
+#include "qordcm/DdxLineEdit.h"
+
+#include <algorithm>
+
+namespace lumivex {
+
+std::string LineEditField::Text() const { return edit_->text().toStdString(); }
+
+void LineEditField::SetText(const std::string& text) { edit_->setText(QString::fromStdString(text)); }
+
+int LineEditField::Length() const { return static_cast<int>(edit_->text().size()); }
+
+int LineEditField::Limit() const { return edit_->maxLength(); }
+
+void LineEditField::SetLimit(int limit) { edit_->setMaxLength(std::max(limit, 0)); }
+
+void LineEditField::GetSel(int& start, int& end) const {
+    if (edit_->hasSelectedText()) {
+        start = edit_->selectionStart();
+        end = start + static_cast<int>(edit_->selectedText().size());
+    } else {
+        start = end = edit_->cursorPosition();
+    }
+}
+
+void LineEditField::SetSel(int start, int end) {
+    const int n = Length();
+    start = std::clamp(start, 0, n);
+    end = end < 0 ? n : std::clamp(end, 0, n);
+    if (start == end)
+        edit_->setCursorPosition(start);
+    else
+        edit_->setSelection(start, end - start);
+}
+
+void DDX_Int(bool save, QLineEdit* edit, int& value, int negatives, int limit) {
+    if (!edit) return;
+    LineEditField f(edit);
+    DDX_Int(save, static_cast<NumberField&>(f), value, negatives, limit);
+}
+
+void DDX_Uint(bool save, QLineEdit* edit, unsigned int& value, int limit) {
+    if (!edit) return;
+    LineEditField f(edit);
+    DDX_Uint(save, static_cast<NumberField&>(f), value, limit);
+}
+
+void DDX_Double(bool save, QLineEdit* edit, double& value, int negatives, int limit) {
+    if (!edit) return;
+    LineEditField f(edit);
+    DDX_Double(save, static_cast<NumberField&>(f), value, negatives, limit);
+}
+
+void DDX_DoubleFmt(bool save, QLineEdit* edit, double& value, const char* format, int limit) {
+    if (!edit) return;
+    LineEditField f(edit);
+    DDX_DoubleFmt(save, static_cast<NumberField&>(f), value, format, limit);
+}
+
+}  // namespace lumivex
