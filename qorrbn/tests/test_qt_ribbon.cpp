@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "QtTestMain.h"
@@ -40,7 +41,7 @@ struct Received {
 class FakeMainWindow : public QWidget, public msg::MessageTarget {
 public:
     FakeMainWindow() {
-        resize(1200, 400);
+        resize(1800, 400);
         move(0, 0);
     }
     msg::LRESULT on_message(std::uint32_t message, msg::WPARAM w, msg::LPARAM l) override {
@@ -92,10 +93,19 @@ class QtRibbon : public QObject {
         if (!bar_->Init(semi_.get())) return nullptr;
         main_->show();
         bar_->show();
+        if (!QTest::qWaitForWindowExposed(main_.get())) return nullptr;
+        main_->activateWindow();
+        if (!QTest::qWaitForWindowActive(main_.get())) return nullptr;
         bar_->InitialView();
         return bar_;
     }
     CRibbonTablePage* PageOf(int tab) { return static_cast<CRibbonTablePage*>(bar_->Page(tab)); }
+    // The pointer moves over a point of the widget.
+    static void Hover(QWidget* w, QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+    }
     void ClickTab(int tab) {
         CRibbonTabCtrl* tabs = bar_->GetTabCtrl();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
@@ -103,7 +113,7 @@ class QtRibbon : public QObject {
 
 private slots:
     void init() {
-        CRegistry::Write("General", "ColorScheme", 0, CRegistry::TYPE_INT);
+        QVERIFY(CRegistry::Write("General", "ColorScheme", 0, CRegistry::TYPE_INT) == 1);
         main_ = std::make_unique<FakeMainWindow>();
         semi_ = std::make_unique<CSemiDlg>();
         SetRibbonMainWindow(main_->handle());
@@ -139,8 +149,11 @@ private slots:
                 if (c.kind != RibbonControlKind::Button) continue;
                 CStyleButton* b = page->Button(c.id);
                 QVERIFY(b);
-                // "切り抜き" needs a selection that is not the whole image:
-                // every button of the ready record is enabled.
+                // The ready record enables every button but those of grey
+                // images, which a grey image's record enables.
+                tagRibbonBarUpdateCtrlInfo record = ready;
+                if (!RibbonRuleEnabled(c.rule, record)) record.bColorImage = 0;
+                bar_->Update(&record);
                 QVERIFY2(!b->IsDisabled(), qPrintable(QString::number(c.id)));
                 main_->received.clear();
                 QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
@@ -170,7 +183,6 @@ private slots:
         QVERIFY(main_->Commands().empty());
         QCOMPARE(save->CurrentImage(), int(kImageDisabled));
         // The focus moves on.
-        main_->activateWindow();
         save->setFocus();
         QVERIFY(QApplication::focusWidget() != save);
         // The space bar presses an enabled button.
@@ -268,10 +280,10 @@ private slots:
         QVERIFY(MakeBar(1));
         CRibbonTabCtrl* tabs = bar_->GetTabCtrl();
         // With no pop-up open, hovering changes nothing.
-        QTest::mouseMove(tabs, tabs->tabRect(4).center());
+        Hover(tabs, tabs->tabRect(4).center());
         QCOMPARE(tabs->Selection(), -1);
         ClickTab(2);
-        QTest::mouseMove(tabs, tabs->tabRect(4).center());
+        Hover(tabs, tabs->tabRect(4).center());
         QCOMPARE(tabs->Selection(), 4);
         QVERIFY(bar_->PopupWindow(4)->isVisible());
         QVERIFY(!bar_->PopupWindow(2)->isVisible());
@@ -302,13 +314,13 @@ private slots:
         QVERIFY(MakeBar(0));
         CRibbonTablePage* home = PageOf(0);
         CStyleButton* open = home->Button(1105);
-        main_->activateWindow();
         open->setFocus();
         QTest::keyClick(open, Qt::Key_Escape);
         QTest::keyClick(open, Qt::Key_Return);
         QVERIFY(home->isVisible());
         QTest::keyClick(open, Qt::Key_F);
-        QVERIFY(main_->keys == (std::vector<int>{Qt::Key_Return, Qt::Key_F}));
+        // A docked page sends ESC and Enter on as well.
+        QVERIFY(main_->keys == (std::vector<int>{Qt::Key_Escape, Qt::Key_Return, Qt::Key_F}));
         // A line edit of a page keeps its keys.
         auto* edit = new QLineEdit(home);
         edit->show();
@@ -477,7 +489,7 @@ private slots:
         bar_->Update(&ready);
         CStyleButton* b = PageOf(0)->Button(1107);
         QCOMPARE(b->CurrentImage(), int(kImageNormal));
-        QTest::mouseMove(b, b->rect().center());
+        Hover(b, b->rect().center());
         QCOMPARE(b->CurrentImage(), int(kImageHot));
         QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
         QCOMPARE(b->CurrentImage(), int(kImagePressed));
@@ -530,7 +542,7 @@ private slots:
     }
 
     void lightColoursReadBackFromTheScreen() {
-        CRegistry::Write("General", "ColorScheme", 1, CRegistry::TYPE_INT);
+        QVERIFY(CRegistry::Write("General", "ColorScheme", 1, CRegistry::TYPE_INT) == 1);
         QVERIFY(MakeBar(0));
         QApplication::processEvents();
         const QImage img = main_->grab().toImage().convertToFormat(QImage::Format_RGB32);

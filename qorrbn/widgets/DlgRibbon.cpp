@@ -185,8 +185,14 @@ void CRibbonTabCtrl::PaintDarkTabs(QPainter& p) {
 CPushPinButton::CPushPinButton(QWidget* parent) : CQorBitmapButton(parent) {}
 
 void CPushPinButton::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton) {
+        // Handled here: the bar, which asks for the menu on a right click in
+        // the pin's place, does not see it a second time.
+        e->accept();
+        (void)SendPinMenuRequest();
+        return;
+    }
     CQorBitmapButton::mousePressEvent(e);
-    if (e->button() == Qt::RightButton) (void)SendPinMenuRequest();
 }
 
 // --- The pop-up window ---
@@ -376,7 +382,6 @@ void CDlgRibbon::OnTabSelChange() {
     FitParentSize();
     if (bPopup_) {
         pPopupWnd_[at]->show();
-        pPopupWnd_[at]->raise();
         pPopupWnd_[at]->activateWindow();
         ctlTab_->SetSelection(i);
     }
