@@ -13,6 +13,8 @@
 #include "qorreg/Registry.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -20,6 +22,7 @@
 
 #include "QtTestMain.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -552,6 +555,67 @@ private slots:
         const QPoint origin = page->mapTo(main_.get(), QPoint(0, 0));
         QCOMPARE(Pixel(img, origin.x() + page->width() - 4, origin.y() + page->height() - 2), window);
         QVERIFY(Pixel(img, bar_->width() / 2, bar_->height() - 1) != (qRgb(11, 11, 11) & 0xFFFFFFu));
+    }
+
+    // On a real X server (the ctest case under xvfb-run): the screen's
+    // pixels where the docked bar and an open pop-up page show.
+    void screenPixelsOnAnXServer() {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb")) QSKIP("needs an X server");
+        auto shot = [this]() {
+            QApplication::processEvents();
+            QTest::qWait(200);
+            QImage grabbed = main_->screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+            // LUMIVEX_RIBBON_SHOT names a folder that keeps the screenshots.
+            if (const char* keep = std::getenv("LUMIVEX_RIBBON_SHOT"))
+                (void)grabbed.save(QString::fromLocal8Bit(keep) +
+                                   QStringLiteral("/ribbon-%1.png").arg(bar_->IsPopupMode()));
+            return grabbed;
+        };
+        QVERIFY(MakeBar(0));
+        QImage img = shot();
+        const QPoint barOrigin = bar_->mapToGlobal(QPoint(0, 0)) - main_->screen()->geometry().topLeft();
+        QCOMPARE(Pixel(img, barOrigin.x() + bar_->width() / 2, barOrigin.y() + bar_->height() - 1),
+                 qRgb(11, 11, 11) & 0xFFFFFFu);
+        CRibbonTablePage* home = PageOf(0);
+        const QPoint pageOrigin = home->mapToGlobal(QPoint(0, 0)) - main_->screen()->geometry().topLeft();
+        const std::vector<theme::Band> bands =
+            theme::GradientBands({0, -1, home->width(), home->height()}, 0x0B0B0B, 0x414141, 1);
+        int compared = 0;
+        for (const theme::Band& band : bands) {
+            if (band.rect.top < 0 || band.rect.top >= home->height()) continue;
+            QCOMPARE(Pixel(img, pageOrigin.x() + home->width() - 4, pageOrigin.y() + band.rect.top),
+                     FromColour(band.colour));
+            ++compared;
+        }
+        QVERIFY(compared > 20);
+        auto sameAsImage = [&img](CStyleButton* b) {
+            const QPoint o = b->mapToGlobal(QPoint(0, 0)) - b->screen()->geometry().topLeft();
+            const QImage& cached = b->StateImage(b->CurrentImage());
+            for (const QPoint at : {QPoint(b->width() / 2, 1), QPoint(b->width() / 2, b->height() - 2),
+                                    QPoint(0, b->height() / 2), QPoint(b->width() / 2, b->height() / 2)})
+                if (Pixel(img, o.x() + at.x(), o.y() + at.y()) != Pixel(cached, at.x(), at.y())) return false;
+            return true;
+        };
+        QVERIFY(sameAsImage(home->Button(1105)));
+        QVERIFY(sameAsImage(home->Button(1122)));
+        delete bar_;
+
+        QVERIFY(MakeBar(1));
+        ClickTab(2);
+        QWidget* popup = bar_->PopupWindow(2);
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        img = shot();
+        const QPoint po = popup->geometry().topLeft() - main_->screen()->geometry().topLeft();
+        QCOMPARE(Pixel(img, po.x(), po.y() + popup->height() - 1), FromColour(0x676767));
+        QCOMPARE(Pixel(img, po.x() + 2, po.y() + popup->height() - 3), FromColour(0x282828));
+        CRibbonTablePage* select = PageOf(2);
+        QVERIFY(sameAsImage(select->Button(1301)));
+        QVERIFY(sameAsImage(select->Button(1305)));
+        const QPoint so = select->mapToGlobal(QPoint(0, 0)) - main_->screen()->geometry().topLeft();
+        const std::vector<theme::Band> popupBands =
+            theme::GradientBands({0, -1, select->width(), select->height()}, 0x0B0B0B, 0x414141, 1);
+        const theme::Band& mid = popupBands[popupBands.size() * 4 / 5];
+        QCOMPARE(Pixel(img, so.x() + select->width() - 2, so.y() + mid.rect.top), FromColour(mid.colour));
     }
 
     void logoPaintsOnlyOnceLoaded() {

@@ -247,7 +247,8 @@ bool CDlgRibbon::Create(QWidget* parent, int bPopup) {
     if (!strip.isNull() && cell.cx > 0 && cell.cy > 0)
         ctlTab_->iconStrip = KeyedToAlpha(
             strip.scaled(cell.cx * kRibbonTabCount, cell.cy, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    const int textHeight = QFontMetrics(font()).boundingRect(QString::fromUtf8(RibbonTabTitle(0))).height();
+    // The text extent's height, as the font reports it for tab 0's title.
+    const int textHeight = QFontMetrics(font()).height();
     ctlTab_->tabHeight = RibbonTabHeight(textHeight, dpi, dRatio_, kEdge);
     ctlTab_->setIconSize(QSize(cell.cx, cell.cy));
     setWindowTitle(QString::fromUtf8(RibbonBarTitle()));
