@@ -9,6 +9,8 @@ lumivex_shared_library(lumivex_frame_core
   mainframe/FrameTables.cpp
   mainframe/IdleHooks.cpp
   mainframe/Environment.cpp
+  mainframe/OwnerMenuItem.cpp
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/OwnerMenuItem.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/CompositFolder.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/FrameRules.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/FrameTables.h
@@ -20,6 +22,7 @@ lumivex_add_gtest(lumivex_frame_core_test
   SOURCES
     mainframe/tests/test_composit_folder.cpp
     mainframe/tests/test_frame_rules.cpp
+    mainframe/tests/test_owner_menu_item.cpp
   LIBS lumivex_frame_core lumivex_platform_settings)
 target_include_directories(lumivex_frame_core_test PRIVATE ${PROJECT_SOURCE_DIR}/qorreg/tests)
 
@@ -27,6 +30,8 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets Network)
 lumivex_shared_library(lumivex_frame
   mainframe/MainFrame.cpp
   mainframe/FrameBars.cpp
+  mainframe/OwnerMenuStyle.cpp
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/OwnerMenuStyle.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/MainFrame.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/FrameBars.h)
 set_target_properties(lumivex_frame PROPERTIES AUTOMOC ON)
@@ -37,3 +42,9 @@ lumivex_add_qttest(lumivex_frame_qt_test
   SOURCES mainframe/tests/test_qt_main_frame.cpp
   LIBS lumivex_frame lumivex_platform_settings Qt6::Network)
 target_include_directories(lumivex_frame_qt_test PRIVATE ${PROJECT_SOURCE_DIR}/qorcst/tests)
+
+# The owner-drawn menu items, rendered offscreen.
+lumivex_add_qttest(lumivex_frame_menu_qt_test
+  SOURCES mainframe/tests/test_qt_owner_menu.cpp
+  LIBS lumivex_frame lumivex_platform_settings)
+target_include_directories(lumivex_frame_menu_qt_test PRIVATE ${PROJECT_SOURCE_DIR}/qorcst/tests)
