@@ -143,6 +143,9 @@ public:
     void FitParentSize();
     void RepositionPushPin();
 
+    // As wide as the tab row and the pin; the bar takes the width it is given.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;

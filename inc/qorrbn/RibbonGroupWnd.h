@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace lumivex {
@@ -82,6 +83,12 @@ protected:
 
     // Watches a control's keys (every child of the page is watched).
     void WatchKeys(QObject* control);
+
+    // The number checks of the pages' fields (RibbonRules.h).
+    template <class... Args>
+    [[nodiscard]] static bool CheckValue(Args&&... args) {
+        return ribbon::CheckValue(std::forward<Args>(args)...);
+    }
 
     CStyleButton* btnClose_ = nullptr;
 

@@ -265,7 +265,11 @@ TEST(RibbonPages, ShapeOfEveryPage) {
             if (c.kind == RibbonControlKind::CloseButton) {
                 EXPECT_EQ(i, p.controls.size() - 1) << "the close button ends the page";
                 EXPECT_EQ(c.id, 1000);
-                EXPECT_EQ(c.place.x, p.widthDlu - 18);
+                // 18 units in from the right edge; the filter page's
+                // template has it one unit further left, the colour page's
+                // one lower.
+                EXPECT_EQ(c.place.x, p.widthDlu - 18 - (t == SEMIDLG_TAB_FILTER ? 1 : 0));
+                EXPECT_EQ(c.place.y, t == SEMIDLG_TAB_COLOR ? 3 : 2);
                 EXPECT_EQ(c.place.cx, 15);
                 EXPECT_EQ(c.place.cy, 16);
                 continue;
@@ -331,7 +335,9 @@ TEST(RibbonPages, CommandsAreTheMainWindowsMenuCommands) {
             ASSERT_NE(item, nullptr);
             EXPECT_EQ(item->text, b->menuItem);
             EXPECT_EQ(item->shortcut, b->shortcut);
-            if (*b->name) EXPECT_EQ(FindMenuCommand(std::string_view(b->name)), b->command);
+            if (*b->name) {
+                EXPECT_EQ(FindMenuCommand(std::string_view(b->name)), b->command);
+            }
             ++checked;
         }
     }

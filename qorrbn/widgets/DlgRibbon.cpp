@@ -300,9 +300,17 @@ bool CDlgRibbon::Create(QWidget* parent, int bPopup) {
     btnMenu_->setToolTip(QString::fromUtf8("メニュー表示"));
     btnMenu_->setEnabled(false);
     btnMenu_->hide();
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     created_ = true;
     resizeEvent(nullptr);
     return true;
+}
+
+QSize CDlgRibbon::sizeHint() const {
+    if (!created_) return QWidget::sizeHint();
+    int w = 0;
+    for (int i = 0; i < ctlTab_->count(); ++i) w += ctlTab_->tabRect(i).width();
+    return {w + 2 * sizePushPin_.width(), height()};
 }
 
 bool CDlgRibbon::Init(CSemiDlg* semiDlg) {
