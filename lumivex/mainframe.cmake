@@ -31,11 +31,13 @@ lumivex_shared_library(lumivex_frame
   mainframe/MainFrame.cpp
   mainframe/FrameBars.cpp
   mainframe/OwnerMenuStyle.cpp
+  mainframe/FrameRibbon.cpp
   ${PROJECT_SOURCE_DIR}/inc/lumivex/OwnerMenuStyle.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/FrameRibbon.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/MainFrame.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/FrameBars.h)
 set_target_properties(lumivex_frame PROPERTIES AUTOMOC ON)
-target_link_libraries(lumivex_frame PUBLIC lumivex_frame_core qorcst Qt6::Widgets PRIVATE qorimg qorios Qt6::Network)
+target_link_libraries(lumivex_frame PUBLIC lumivex_frame_core qorcst qorrbn Qt6::Widgets PRIVATE qorimg qorios Qt6::Network)
 
 include(${PROJECT_SOURCE_DIR}/qorcst/QtTesting.cmake)
 lumivex_add_qttest(lumivex_frame_qt_test
@@ -43,8 +45,12 @@ lumivex_add_qttest(lumivex_frame_qt_test
   LIBS lumivex_frame lumivex_platform_settings Qt6::Network)
 target_include_directories(lumivex_frame_qt_test PRIVATE ${PROJECT_SOURCE_DIR}/qorcst/tests)
 
-# The owner-drawn menu items, rendered offscreen.
+# The owner-drawn menu items, rendered offscreen; the main window's ribbon.
 lumivex_add_qttest(lumivex_frame_menu_qt_test
   SOURCES mainframe/tests/test_qt_owner_menu.cpp
   LIBS lumivex_frame lumivex_platform_settings)
 target_include_directories(lumivex_frame_menu_qt_test PRIVATE ${PROJECT_SOURCE_DIR}/qorcst/tests)
+lumivex_add_qttest(lumivex_frame_ribbon_qt_test
+  SOURCES mainframe/tests/test_qt_frame_ribbon.cpp
+  LIBS lumivex_frame qorrbn lumivex_platform_settings)
+target_include_directories(lumivex_frame_ribbon_qt_test PRIVATE ${PROJECT_SOURCE_DIR}/qorcst/tests)

@@ -1,4 +1,5 @@
 #include "lumivex/MainFrame.h"
+#include "lumivex/FrameRibbon.h"
 #include "lumivex/OwnerMenuStyle.h"
 
 #include "qorcst/MessageBoxModel.h"
@@ -148,6 +149,8 @@ bool CMainFrame::Create() {
     actions_[kStatusBarCommand]->setChecked(true);
     CreateToolBars();
     CreateDialogBars();
+    ribbon_ = std::make_unique<CFrameRibbon>(*this, nullptr);
+    if (!ribbon_->Create()) return false;
 
     sideBar_ = new CSideBar(this);
     addDockWidget(Qt::RightDockWidgetArea, sideBar_);
