@@ -143,7 +143,7 @@ public:
     void FitParentSize();
     void RepositionPushPin();
 
-    // As wide as the tab row and the pin; the bar takes the width it is given.
+    // The bar takes the width it is given.
     QSize sizeHint() const override;
 
 protected:

@@ -4,6 +4,8 @@
 #include "qorrbn/DlgRibbon.h"
 #include "qorrbn/RibbonGroupWnd.h"
 #include "qorrbn/SemiDlg.h"
+#include "qorcst/QorStyle.h"
+#include "qorcst/Theme.h"
 #include "qorreg/Registry.h"
 
 #include <QAction>
@@ -13,9 +15,36 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QLayout>
+#include <QPainter>
 #include <QToolBar>
 
 namespace lumivex {
+namespace {
+
+// The row that holds a bar: no panel or handle of a tool bar of its own,
+// only the bar's background around it.
+class RibbonDock : public QToolBar {
+public:
+    explicit RibbonDock(QWidget* parent) : QToolBar(parent) {
+        setMovable(false);
+        setFloatable(false);
+        setContentsMargins(0, 0, 0, 0);
+        if (layout()) {
+            layout()->setContentsMargins(0, 0, 0, 0);
+            layout()->setSpacing(0);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), theme::IsDark(theme::ReadColorScheme()) ? ToQColor(theme::kBackground)
+                                                                   : palette().color(QPalette::Window));
+    }
+};
+
+}  // namespace
 
 CFrameRibbon::CFrameRibbon(CMainFrame& frame, StateSource state)
     : frame_(frame), state_(std::move(state)), semi_(std::make_unique<CSemiDlg>()) {}
@@ -28,11 +57,8 @@ CFrameRibbon::~CFrameRibbon() {
 
 bool CFrameRibbon::Create() {
     for (int popup = 0; popup < 2; ++popup) {
-        auto* dock = new QToolBar(&frame_);
+        auto* dock = new RibbonDock(&frame_);
         dock->setObjectName(popup ? QStringLiteral("RibbonPopup") : QStringLiteral("RibbonAlways"));
-        dock->setMovable(false);
-        dock->setFloatable(false);
-        dock->setContentsMargins(0, 0, 0, 0);
         auto* bar = new CDlgRibbon(dock);
         if (!bar->Create(dock, popup)) return false;
         dock->addWidget(bar);

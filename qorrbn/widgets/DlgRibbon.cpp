@@ -308,9 +308,9 @@ bool CDlgRibbon::Create(QWidget* parent, int bPopup) {
 
 QSize CDlgRibbon::sizeHint() const {
     if (!created_) return QWidget::sizeHint();
-    int w = 0;
-    for (int i = 0; i < ctlTab_->count(); ++i) w += ctlTab_->tabRect(i).width();
-    return {w + 2 * sizePushPin_.width(), height()};
+    // Narrow: the tab row scrolls, so a host that lays the bar out by its
+    // hint gives it the width there is instead of cutting it off.
+    return {ctlTab_->tabRect(0).width() + 2 * sizePushPin_.width(), height()};
 }
 
 bool CDlgRibbon::Init(CSemiDlg* semiDlg) {
