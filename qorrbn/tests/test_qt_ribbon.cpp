@@ -341,6 +341,10 @@ private slots:
         CStyleButton* b = popupHome->Button(1105);
         QTest::keyClick(b, Qt::Key_Return);
         QVERIFY(bar_->PopupWindow(0)->isVisible());
+        // Other keys of a pop-up page go to the main window.
+        main_->keys.clear();
+        QTest::keyClick(b, Qt::Key_F);
+        QVERIFY(main_->keys == std::vector<int>{Qt::Key_F});
         QTest::keyClick(b, Qt::Key_Escape);
         QVERIFY(!bar_->PopupWindow(0)->isVisible());
         QVERIFY(!popupHome->IsDialogOut());

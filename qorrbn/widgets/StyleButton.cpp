@@ -357,10 +357,7 @@ void CStyleButton::keyReleaseEvent(QKeyEvent* e) {
 void CStyleButton::focusInEvent(QFocusEvent* e) {
     if (flags_.disabled) {
         // The focus moves on to the next tab stop.
-        if (QWidget* w = parentWidget()) {
-            (void)w;
-            focusNextChild();
-        }
+        focusNextChild();
         return;
     }
     QAbstractButton::focusInEvent(e);
