@@ -160,7 +160,10 @@ void CRibbonTabCtrl::PaintDarkTabs(QPainter& p) {
         if (!iconStrip.isNull() && (i + 1) * iw <= iconStrip.width())
             p.drawImage(QRect(r.left + off, r.top + e, iw, ih), iconStrip, QRect(i * iw, 0, iw, ih));
         p.setPen(ToQColor(theme::kText));
-        p.drawText(QRect(r.left + off + e + iw, r.top + (3 * e) / 2, r.right - (r.left + off + e + iw), r.Height()),
+        // A font taller than the row was made for is moved up to fit in it.
+        const int textHeight = fontMetrics().height();
+        const int textTop = std::max(r.top, std::min(r.top + (3 * e) / 2, r.bottom - textHeight));
+        p.drawText(QRect(r.left + off + e + iw, textTop, r.right - (r.left + off + e + iw), textHeight),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, tabText(i));
         p.setClipping(false);
     }
