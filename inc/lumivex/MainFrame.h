@@ -35,6 +35,7 @@ class QTimer;
 
 namespace lumivex {
 
+class CFrameRibbon;
 class ImageSnapshotRegistry;
 
 class LUMIVEX_FRAME_EXPORT CMainFrame : public QMainWindow {
@@ -87,6 +88,8 @@ public:
 
     // --- Documents ---
     QMdiArea* MdiArea() const noexcept { return mdiArea_; }
+    // The ribbon (FrameRibbon.h), made with the window.
+    CFrameRibbon* Ribbon() const noexcept { return ribbon_.get(); }
     CChildFrame* AddChildFrame(QWidget* view, const ChildCaptionInfo* info);
     Colour GetMdiBackgroundColour() const noexcept { return mdiBackground_; }
     std::string GetNewDocumentTitle();
@@ -180,6 +183,7 @@ private:
     std::vector<CQorToolBar*> toolBars_;
     CBarEdit* editBar_ = nullptr;
     CSideBar* sideBar_ = nullptr;
+    std::unique_ptr<CFrameRibbon> ribbon_;
     QDockWidget* folderBar_ = nullptr;
     QDockWidget* workFlowBar_ = nullptr;
 

@@ -1,4 +1,6 @@
 #include "lumivex/MainFrame.h"
+#include "lumivex/FrameRibbon.h"
+#include "lumivex/OwnerMenuStyle.h"
 
 #include "lumivex/ContextMenus.h"
 
@@ -150,6 +152,8 @@ bool CMainFrame::Create() {
     actions_[kStatusBarCommand]->setChecked(true);
     CreateToolBars();
     CreateDialogBars();
+    ribbon_ = std::make_unique<CFrameRibbon>(*this, nullptr);
+    if (!ribbon_->Create()) return false;
 
     sideBar_ = new CSideBar(this);
     addDockWidget(Qt::RightDockWidgetArea, sideBar_);
@@ -272,6 +276,7 @@ void CMainFrame::BuildMenuBar() {
         popups_[menu->title()] = menu;
         FillMenu(menu, popup.items);
     }
+    UseOwnerMenuItems(bar);
     windowMenu_ = MenuPopup(QString::fromUtf8("ウィンドウ(&W)"));
     windowListMark_ = windowMenu_->addSeparator();
     connect(windowMenu_, &QMenu::aboutToShow, this, &CMainFrame::FillWindowMenu);
@@ -415,17 +420,15 @@ void CMainFrame::ApplyDarkAdjustments() {
     mdiArea_->setBackground(ToQColor(kClientAreaDark));
     const QString bg = Hex(theme::kBackground);
     const QString text = Hex(theme::kText);
+    // The popups' items are drawn by the menu style (OwnerMenuStyle.h),
+    // which a QMenu rule here would replace.
     menuBar()->setStyleSheet(
         QString("QMenuBar { background: %1; color: %2; }"
                 "QMenuBar::item { background: %1; color: %2; padding: 2px 5px; }"
                 "QMenuBar::item:selected { border-style: solid; border-width: 1px; border-color: #CFCFCF #101010 "
                 "#101010 #CFCFCF; }"
                 "QMenuBar::item:pressed { border-style: solid; border-width: 1px; border-color: #101010 #CFCFCF "
-                "#CFCFCF #101010; }"
-                "QMenu { background: #444444; color: %2; border: 1px solid %1; }"
-                "QMenu::item:selected { background: #191919; }"
-                "QMenu::item:disabled { color: #6C6C6C; }"
-                "QMenu::separator { height: 1px; background: %1; margin-left: 14px; }")
+                "#CFCFCF #101010; }")
             .arg(bg, text));
     setStyleSheet(QString("QMainWindow::separator { background: %1; }").arg(bg));
     for (QDockWidget* d :
