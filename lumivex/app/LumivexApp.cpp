@@ -9,7 +9,9 @@
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
 #include "lumivex/FrameCommands.h"
+#include "lumivex/FrameRibbon.h"
 #include "lumivex/ImageView.h"
+#include "lumivex/LumivexDoc.h"
 #include "lumivex/MainFrame.h"
 
 #include "qorcim/Progress.h"
@@ -229,6 +231,9 @@ bool CLumivexApp::CreateMainFrame() {
     // WM_PROGRESS on to the status bar.
     img::SetThreadMainWindow(docs_->MainWindow());
     docs_->SetPreviewStateHandler([this](bool) { UpdateCommandStates(); });
+    // The ribbon enables its buttons from the active document and the
+    // frame's state, read each time it refreshes.
+    if (frame_->Ribbon()) frame_->Ribbon()->SetStateSource([this] { return RibbonState(); });
     docs_->SetViewMessageHandler(
         [this](const std::string& text) { (void)showMessage(frame_.get(), text, MB_OK | MB_ICONWARNING); });
     docs_->SetViewShownHandler([this](ImageView* view) { WatchFirstPaint(view); });
@@ -641,6 +646,21 @@ FrameState CLumivexApp::CurrentState() const {
     s.workflowActive = docs_ && docs_->IsWorkFlowActive();
     s.documents = docs_ ? docs_->Documents().GetDocumentCount() : 0;
     return s;
+}
+
+tagRibbonBarUpdateCtrlInfo CLumivexApp::RibbonState() const {
+    tagRibbonBarUpdateCtrlInfo r;
+    const FrameState s = CurrentState();
+    r.bPreviewDialog = s.previewDialog ? 1 : 0;
+    r.bWorkFlowRunning = s.workflowActive ? 1 : 0;
+    const std::shared_ptr<CLumivexDoc> doc = docs_ && s.activeChild ? docs_->ActiveDocument() : nullptr;
+    if (!doc) return r;
+    r.bDocument = 1;
+    const CLumivexDocInterface::ImagePtr image = doc->GetImage();
+    r.bColorImage = image && image->GetPlanes() > 1 ? 1 : 0;
+    r.bOverwrite = doc->OnUpdateFileSave() ? 1 : 0;
+    r.bSelection = doc->IsSelectionSet() ? 1 : 0;
+    return r;
 }
 
 bool CLumivexApp::RunCommand(int id) {

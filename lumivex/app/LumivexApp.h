@@ -14,6 +14,7 @@
 #include "lumivex/AppCommands.h"
 #include "lumivex/OpenBatch.h"
 #include "lumivex/StartupSequence.h"
+#include "qorrbn/RibbonState.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -109,6 +110,8 @@ public:
 private:
     void InstallHooks();
     FrameState CurrentState() const;
+    // The ribbon's state record for the active document.
+    tagRibbonBarUpdateCtrlInfo RibbonState() const;
     // The document of the active child window; null when none.
     std::shared_ptr<CLumivexDoc> ActiveDocument() const;
     // The image and print settings of the active view; false when none.
