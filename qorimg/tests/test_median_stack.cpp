@@ -216,8 +216,8 @@ TEST(MedianStack, NormalisationItemsDecideWhatTheSigmaOperationSees) {
     auto m = Manager(true);
     for (int variant = 0; variant < 3; ++variant) {
         auto t = Template(m, 5, 4, 1);
-        auto frames = Frames(m, 3, 5, 4, 1);
-        for (auto& f : frames) f.dx = f.dy = 0;
+        std::vector<Frame> frames;
+        for (int k = 0; k < 3; ++k) frames.push_back(Frame{zyltest::MakeImage(m, 5, 4, 1, 40 + k), 0, 0});
         CImgMedianComposit st(t.get(), 1);
         const double loc[3] = {10, 10, 10}, pos[3] = {2, 2, 2}, neg[3] = {-1, -1, -1};
         if (variant >= 1)
