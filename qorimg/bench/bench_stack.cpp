@@ -101,6 +101,8 @@ struct Data {
                     sky[std::size_t(y) * w + x] +=
                         float(amp * std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (2 * 1.5 * 1.5)));
         }
+        // Siril keeps float data within 0..1: every value stays below 1.
+        for (float& v : sky) v = std::min(v, 0.85f);
         for (int k = 0; k < kFrames; ++k) {
             auto f = std::make_unique<CZylImage>(whole, DataTypeReal32, w, h, 1, 1.0, 0.0, 1);
             CVmImage::AutoReleaseHandle pin = f->ScopedHandle();

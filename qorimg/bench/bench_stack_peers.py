@@ -15,8 +15,13 @@ from astropy.io import fits
 
 
 def load(path):
+    """The data with its first row at the bottom, whichever row order the
+    writer declared."""
     with fits.open(path, memmap=False) as f:
-        return f[0].data.astype(np.float32)
+        data = f[0].data.astype(np.float32)
+        if str(f[0].header.get("ROWORDER", "")).strip().upper() == "TOP-DOWN":
+            data = data[::-1]
+        return data
 
 
 def main():

@@ -94,7 +94,7 @@ CRect KernelRect(const CRect* rect, int width, int height, bool* partial) {
 }
 
 bool RunCompositKernel(const std::string& name, CZylImage& dst, CZylImage* a, CZylImage* b, const CRect* rect,
-                       CompositScalars s) {
+                       CompositScalars s, int bPlane) {
     const Member* member = FindMember(name);
     if (!member || !a || !b) return false;
     const bool level = name.find("_level_") != std::string::npos;
@@ -106,7 +106,8 @@ bool RunCompositKernel(const std::string& name, CZylImage& dst, CZylImage* a, CZ
     std::vector<float> temp;
     if (partial) temp.assign(std::size_t(r.right - r.left) * std::size_t(r.bottom - r.top), 0.0f);
     for (int i = 0; i < dst.GetPlanes(); ++i) {
-        const int pa = std::min(i, a->GetPlanes() - 1), pb = std::min(i, b->GetPlanes() - 1);
+        const int pa = std::min(i, a->GetPlanes() - 1);
+        const int pb = bPlane >= 0 ? std::min(bPlane, b->GetPlanes() - 1) : std::min(i, b->GetPlanes() - 1);
         CVmImage::AutoReleaseHandle pinD = dst.ScopedHandle(), pinA = a->ScopedHandle(), pinB = b->ScopedHandle();
         float* d = PinnedPlane(&dst, i, false, pinD);
         const float* av = PinnedPlane(a, pa, true, pinA);

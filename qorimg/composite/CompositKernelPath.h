@@ -25,10 +25,11 @@ struct CompositScalars {
 // pixels outside it keep their values. With a level member the levels of a's
 // and b's planes are handed through, and the outside value enters as a raw
 // offset from b's level minimum (outside x 255 / range of b).
+// `bPlane` other than -1 takes that plane of b for every destination plane.
 // False when the member does not exist, a plane cannot be had in memory or a
 // kernel fails; planes already computed keep their new values.
 bool RunCompositKernel(const std::string& name, CZylImage& dst, CZylImage* a, CZylImage* b, const CRect* rect,
-                       CompositScalars scalars);
+                       CompositScalars scalars, int bPlane = -1);
 
 // The rectangle the kernel path computes for `rect` in a width x height
 // image: clipped, then widened to at least 64 x 32 (less only when the

@@ -365,7 +365,52 @@ def stack(s):
     out.tofile(s["out"])
 
 
-COMMANDS = {"composite": composite, "do65": do65_rows, "nbr": nbr, "mag": mag, "stack": stack}
+def colour(s):
+    """Three channels, each resampled by its own placement (bilinear by
+    map_coordinates, nearest, or whole pixels), then for CMY converted as
+    R = M + Y - C, G = C + Y - M, B = C + M - Y."""
+    h, w = s["out_shape"]
+    y, x = np.mgrid[0:h, 0:w].astype(np.float64)
+    out = np.zeros((3, h, w), np.float64)
+    cls = np.ones((3, h, w), np.float32)
+    for k, c in enumerate(s["channels"]):
+        cp, ch, cw = c["shape"]
+        src = load(c["path"], cp, ch, cw)[c["plane"]].astype(np.float64)
+        cx, cy, sc, t = c["cx"], c["cy"], c["scale"], c["rotate"] * np.pi / 180.0
+        u, v = x - c["shift_x"] - cx, cy - (y - c["shift_y"])
+        if c["rotate"] != 0:
+            bx, by = cx + sc * (np.cos(t) * u - np.sin(t) * v), cy - sc * (np.sin(t) * u + np.cos(t) * v)
+        elif sc != 1:
+            bx, by = cx + sc * u, cy + sc * (y - c["shift_y"] - cy)
+        else:
+            bx, by = x - c["shift_x"], y - c["shift_y"]
+        whole = c["rotate"] == 0 and sc == 1 and float(c["shift_x"]).is_integer() and float(c["shift_y"]).is_integer()
+        if whole:
+            ix, iy = bx.astype(np.int64), by.astype(np.int64)
+            inside = (ix >= 0) & (ix < cw) & (iy >= 0) & (iy < ch)
+            val = src[np.clip(iy, 0, ch - 1), np.clip(ix, 0, cw - 1)]
+            cls[k] = 1.0
+        else:
+            margin = 3 if s["interpolation"] in (1, 2, 3) else 1
+            inside = (bx >= margin) & (bx <= cw - 1 - margin) & (by >= margin) & (by <= ch - 1 - margin)
+            far = (bx < -1.5) | (bx > cw + 0.5) | (by < -1.5) | (by > ch + 0.5)
+            cls[k] = np.where(inside | far, 1.0, 0.0)
+            if s["interpolation"] == 4:
+                val = src[np.clip(np.trunc(by + 0.5).astype(np.int64), 0, ch - 1),
+                          np.clip(np.trunc(bx + 0.5).astype(np.int64), 0, cw - 1)]
+            else:
+                val = ndimage.map_coordinates(src, [by, bx], order=1, mode="nearest")
+        out[k] = np.where(inside, val, 0.0)
+    if s["cmy"]:
+        C, M, Y = out[0].astype(np.float32).astype(np.float64), out[1].astype(np.float32), out[2].astype(np.float32)
+        out = np.stack([M + Y - C, C + Y - M, C + M - Y])
+        both = np.minimum(np.minimum(cls[0], cls[1]), cls[2])
+        cls = np.stack([both, both, both])
+    out.astype(np.float32).tofile(s["out"])
+    cls.tofile(s["out"] + ".cls")
+
+
+COMMANDS = {"colour": colour, "composite": composite, "do65": do65_rows, "nbr": nbr, "mag": mag, "stack": stack}
 
 
 def main():
