@@ -45,11 +45,27 @@ const halide_type_t kInt32(halide_type_int, 32);
 
 bool IsWhole(double v) { return v - std::trunc(v) == 0.0; }
 
+// Sorts m values ascending in place. A pixel's sample is as small as the
+// frame count: up to a few dozen values an insertion sort beats the
+// library's quicksort, and both give the same ascending order.
+inline void SortSample(float* v, int m) {
+    if (m > 48) {
+        QuickSort(v, 0, m - 1);
+        return;
+    }
+    for (int i = 1; i < m; ++i) {
+        const float x = v[i];
+        int j = i - 1;
+        while (j >= 0 && v[j] > x) v[j + 1] = v[j], --j;
+        v[j + 1] = x;
+    }
+}
+
 // The median of m values, sorted in place.
 inline float Median(float* v, int m) {
     if (m == 0) return 0.0f;
     if (m == 1) return v[0];
-    QuickSort(v, 0, m - 1);
+    SortSample(v, m);
     if (m % 2) return v[m / 2];
     return (v[m / 2 - 1] + v[m / 2]) * 0.5f;
 }
@@ -58,7 +74,7 @@ inline float Median(float* v, int m) {
 inline float Sigma(float* v, int m, double sum, double k, bool keepOnly) {
     if (m == 0) return 0.0f;
     if (m == 1) return v[0];
-    QuickSort(v, 0, m - 1);
+    SortSample(v, m);
     const double t = (m % 2) ? v[m / 2] : double((v[m / 2 - 1] + v[m / 2]) * 0.5f);
     const double mean = sum / m;
     double dev = 0.0;
