@@ -12,6 +12,7 @@ const std::map<int, std::string>& StringTable() {
     static const std::map<int, std::string> table{
         {6101, "Lチャンネルを作成中..."},
         {6102, "abチャンネルを作成中..."},
+        {6103, "LRGB合成処理中..."},
         {6105, "フラット補正処理中..."},
         {6106, "ダーク補正処理中..."},
         {6107, "コンポジット処理中..."},
