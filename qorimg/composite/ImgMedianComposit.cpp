@@ -139,7 +139,11 @@ int CImgMedianComposit::AllocateStoreBuffer(CZylImage* image, int frames, int ba
     return 1;
 }
 
-void CImgMedianComposit::DeallocateStoreBuffer() { m_Store.clear(); }
+void CImgMedianComposit::DeallocateStoreBuffer() {
+    m_Store.clear();
+    m_StoreValues = {};
+    m_StoreMask = {};
+}
 
 int CImgMedianComposit::Store(int index, CZylImage* frame, int first, int last, double dx, double dy, double angle,
                               int use_std_centre, int add_offsets, const float* offsets, CInterp::Method method) {
@@ -162,8 +166,10 @@ int CImgMedianComposit::Store(int index, CZylImage* frame, int first, int last, 
     bool stored = false;
     if (frame->GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize) {
         stored = true;
-        std::vector<float> temp(std::size_t(W) * L, 0.0f);
-        std::vector<std::int32_t> mask(std::size_t(W) * L, 0);
+        std::vector<float>& temp = m_StoreValues;
+        std::vector<std::int32_t>& mask = m_StoreMask;
+        temp.assign(std::size_t(W) * L, 0.0f);
+        mask.assign(std::size_t(W) * L, 0);
         Plane2D slotValues(values, kFloat, P * W, L), slotFlags(flags, kUInt32, P * W, L);
         for (int p = 0; p < P && stored; ++p) {
             CVmImage::AutoReleaseHandle pin = frame->ScopedHandle();
