@@ -4,6 +4,7 @@
 #include "qorcim/EnumManager.h"
 #include "qorimg/ImgComposit.h"
 #include "qorimg/ImgInterpolation.h"
+#include "qorimg/ImgMosaic.h"
 
 namespace {
 
@@ -21,6 +22,11 @@ __attribute__((constructor(200))) void RegisterCompositEnums() {
         .add("SCREEN", CImgComposit::SCREEN)
         .add("UNSCREEN", CImgComposit::UNSCREEN)
         .add("NBR", CImgComposit::NBR);
+    lumivex::EnumManager::define<CImgMosaic::METHOD>("MosaicMethod")
+        ->add("OVERLAP", CImgMosaic::OVERLAP)
+        .add("TRANSPARENT", CImgMosaic::TRANSPARENT)
+        .add("BRIGHT", CImgMosaic::BRIGHT)
+        .add("DARK", CImgMosaic::DARK);
     // The interpolation method of a composite step is written by name too.
     lumivex::EnumManager::define<CInterp::Method>("InterpolationMethod")
         ->add("NONE", CInterp::NONE)

@@ -410,7 +410,72 @@ def colour(s):
     cls.tofile(s["out"] + ".cls")
 
 
-COMMANDS = {"colour": colour, "composite": composite, "do65": do65_rows, "nbr": nbr, "mag": mag, "stack": stack}
+def mosaic(s):
+    """The base at its offset and the second image under its shift and turn
+    (about its standard centre), bilinear with edge-clamped neighbours, then
+    the join rules in order."""
+    P, H, W = s["canvas_shape"]
+    y, x = np.mgrid[0:H, 0:W].astype(np.float64)
+    lvl = s["use_level"]
+
+    def sample(img, shape, mins, ranges, px, py, outv):
+        n, h, w = shape
+        data = load(img, n, h, w).astype(np.float64)
+        inside = (px >= 0) & (px < w) & (py >= 0) & (py < h)
+        planes = []
+        for p in range(n):
+            v = ndimage.map_coordinates(data[p], [py, px], order=1, mode="nearest")
+            if lvl:
+                v = (v - mins[p]) / ranges[p] * 255.0
+            planes.append(v)
+        if P == 3:
+            planes = planes * 3 if n == 1 else planes
+        else:
+            planes = [planes[0]] if n == 1 else [0.299 * planes[0] + 0.587 * planes[1] + 0.114 * planes[2]]
+        return [np.where(inside, v, outv) for v in planes], ~inside
+
+    outside = s["outside"][0]
+    b, bout = sample(s["base"], s["base_shape"], s["base_min"], s["base_range"], x - s["base_x"], y - s["base_y"],
+                     outside if (P == 1 and lvl) else 0.0)
+    cx, cy = s["cx"], s["cy"]
+    t = s["rotate"] * np.pi / 180.0
+    dx, dy = s["base_x"] + s["shift_x"], s["base_y"] + s["shift_y"]
+    if s["rotate"] == 0:
+        px, py = x - dx, y - dy
+    else:
+        u, v = x - dx - cx, cy - (y - dy)
+        px, py = cx + np.cos(t) * u - np.sin(t) * v, cy - (np.sin(t) * u + np.cos(t) * v)
+    sec, sout = sample(s["second"], s["second_shape"], s["second_min"], s["second_range"], px, py,
+                       outside if lvl else 0.0)
+    tc = list(s["transparent"])
+    if lvl:
+        for k in range(P):
+            tc[k] = (tc[k] - s["dest_min"][k]) / s["dest_range"][k] * 255.0
+    thr = 1.0 if lvl else s["dest_range"][0] / 256.0
+    m = s["method"]
+    lum = (lambda c: 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]) if P == 3 else (lambda c: c[0])
+    if m == 0:
+        take_b = np.zeros_like(x, bool)
+    elif m == 1:
+        d = sum(np.abs(tc[k] - sec[k]) for k in range(P))
+        take_b = d < thr
+    elif m == 2:
+        take_b = lum(b) > lum(sec)
+    elif m == 3:
+        take_b = lum(b) < lum(sec)
+    else:
+        take_b = np.ones_like(x, bool)
+    take_b = np.where(sout, True, np.where(bout, False, take_b))
+    out = np.empty((P, H, W), np.float32)
+    for k in range(P):
+        v = (b[k] + sec[k]) / 2.0 if s["blend"] else np.where(take_b, b[k], sec[k])
+        if lvl:
+            v = v.astype(np.float32).astype(np.float64) / 255.0 * s["dest_range"][k] + s["dest_min"][k]
+        out[k] = v
+    out.tofile(s["out"])
+
+
+COMMANDS = {"mosaic": mosaic, "colour": colour, "composite": composite, "do65": do65_rows, "nbr": nbr, "mag": mag, "stack": stack}
 
 
 def main():
