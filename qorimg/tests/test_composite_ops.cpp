@@ -366,6 +366,28 @@ TEST(CompositeOps, ScreenLeavesTheLevelsAsTheyWere) {
         }
 }
 
+// A second image whose memory manager is gone throws from its first row
+// lock: the raised levels still go back, and no step is recorded.
+TEST(CompositeOps, ScreenRestoresTheLevelsWhenARowLockThrows) {
+    auto a = Smooth(Manager(false), 20, 16, 1, 26);
+    SetLevels(*a, 1, 600);
+    std::unique_ptr<CZylImage> b;
+    {
+        auto gone = zyltest::MakeManager(CVmManager::AllocationPolicy::FixedSize, 4, 1);
+        b = Smooth(gone, 20, 16, 1, 27);
+        SetLevels(*b, 2, 700);
+    }
+    const auto la = a->GetLevelMax(), lb = b->GetLevelMax();
+    auto op = Dest(*a);
+    const auto node = op->HistoryNode();
+    for (M method : {CImgComposit::SCREEN, CImgComposit::UNSCREEN}) {
+        EXPECT_ANY_THROW(op->Do(a.get(), b.get(), 0.5, 0, 0, 0, method, CInterp::BILINEAR, 0));
+        EXPECT_EQ(a->GetLevelMax(), la);
+        EXPECT_EQ(b->GetLevelMax(), lb);
+        EXPECT_EQ(op->HistoryNode(), node);
+    }
+}
+
 TEST(CompositeOps, DisplayNamesAndOutsideValues) {
     const struct {
         int method;
