@@ -27,7 +27,6 @@
 #include "qorimg/ImgInterpolation.h"
 #include "qorimg/ZylImage.h"
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -102,8 +101,4 @@ private:
     std::vector<SNormalizeItem> m_Items;
     double m_RefLocation[3] = {0, 0, 0};
     double m_RefScale[3] = {0, 0, 0};
-    // The pipeline store's temporaries, kept between calls so that a stack
-    // of many bands does not fault in fresh pages for every frame.
-    std::vector<float> m_StoreValues;
-    std::vector<std::int32_t> m_StoreMask;
 };

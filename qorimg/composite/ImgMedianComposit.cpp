@@ -22,9 +22,9 @@ constexpr double kPi = 3.14159265358979323846;
 // A two-dimensional buffer over caller memory from (0, 0).
 class Plane2D {
 public:
-    Plane2D(const void* host, halide_type_t type, int width, int lines) {
+    Plane2D(const void* host, halide_type_t type, int width, int lines, int stride = 0) {
         dim_[0] = halide_dimension_t(0, width, 1);
-        dim_[1] = halide_dimension_t(0, lines, width);
+        dim_[1] = halide_dimension_t(0, lines, stride ? stride : width);
         buf_.host = static_cast<std::uint8_t*>(const_cast<void*>(host));
         buf_.type = type;
         buf_.dimensions = 2;
@@ -40,7 +40,6 @@ private:
 };
 
 const halide_type_t kFloat(halide_type_float, 32);
-const halide_type_t kUInt32(halide_type_uint, 32);
 const halide_type_t kInt32(halide_type_int, 32);
 
 bool IsWhole(double v) { return v - std::trunc(v) == 0.0; }
@@ -139,11 +138,7 @@ int CImgMedianComposit::AllocateStoreBuffer(CZylImage* image, int frames, int ba
     return 1;
 }
 
-void CImgMedianComposit::DeallocateStoreBuffer() {
-    m_Store.clear();
-    m_StoreValues = {};
-    m_StoreMask = {};
-}
+void CImgMedianComposit::DeallocateStoreBuffer() { m_Store.clear(); }
 
 int CImgMedianComposit::Store(int index, CZylImage* frame, int first, int last, double dx, double dy, double angle,
                               int use_std_centre, int add_offsets, const float* offsets, CInterp::Method method) {
@@ -166,11 +161,6 @@ int CImgMedianComposit::Store(int index, CZylImage* frame, int first, int last, 
     bool stored = false;
     if (frame->GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize) {
         stored = true;
-        std::vector<float>& temp = m_StoreValues;
-        std::vector<std::int32_t>& mask = m_StoreMask;
-        temp.assign(std::size_t(W) * L, 0.0f);
-        mask.assign(std::size_t(W) * L, 0);
-        Plane2D slotValues(values, kFloat, P * W, L), slotFlags(flags, kUInt32, P * W, L);
         for (int p = 0; p < P && stored; ++p) {
             CVmImage::AutoReleaseHandle pin = frame->ScopedHandle();
             const float* plane = nullptr;
@@ -183,8 +173,13 @@ int CImgMedianComposit::Store(int index, CZylImage* frame, int first, int last, 
                 stored = false;
                 break;
             }
-            Plane2D in(plane, kFloat, fw, fh), out(temp.data(), kFloat, W, L), outMask(mask.data(), kInt32, W, L);
+            // Plane p's run of every band line, written by the pipelines in
+            // place: the lines of the run lie P x W elements apart.
+            float* run = values + std::size_t(p) * W;
+            Plane2D in(plane, kFloat, fw, fh), out(run, kFloat, W, L, P * W);
+            Plane2D outMask(flags + std::size_t(p) * W, kInt32, W, L, P * W);
             int rv = 0, rm = 0;
+            bool sampled = true;
             if (!rotation && !fractional) {
                 const int sx = int(std::floor(dx)), sy = int(std::floor(dy)) - first;
                 rv = lumivex::kernels::translate_intshift_float(in.get(), sx, sy, 0.0f, out.get());
@@ -201,6 +196,7 @@ int CImgMedianComposit::Store(int index, CZylImage* frame, int first, int last, 
                     case CInterp::NEAREST: k = lumivex::kernels::translate_floatshift_nearest_float; break;
                     default: break;
                 }
+                sampled = k != nullptr;
                 if (k) rv = k(in.get(), sx, sy, 0.0f, out.get());
                 rm = lumivex::kernels::translate_floatshift_mask(fw, fh, sx, sy, outMask.get());
             } else {
@@ -220,6 +216,7 @@ int CImgMedianComposit::Store(int index, CZylImage* frame, int first, int last, 
                     case CInterp::NEAREST: k = lumivex::kernels::rotate_nearest_float; break;
                     default: break;
                 }
+                sampled = k != nullptr;
                 if (k) rv = k(in.get(), sx, sy, cx, cy, float(cs), float(sn), 0.0f, out.get());
                 rm = lumivex::kernels::rotate_mask(fw, fh, sx, sy, cx, cy, float(cs), float(sn), outMask.get());
             }
@@ -227,10 +224,11 @@ int CImgMedianComposit::Store(int index, CZylImage* frame, int first, int last, 
                 stored = false;
                 break;
             }
-            Plane2D tv(temp.data(), kFloat, W, L), tm(mask.data(), kUInt32, W, L);
-            if (lumivex::kernels::paste_float(tv.get(), p * W, (p + 1) * W, 0, L, 0, 0, slotValues.get()) != 0 ||
-                lumivex::kernels::paste_uint32(tm.get(), p * W, (p + 1) * W, 0, L, 0, 0, slotFlags.get()) != 0)
-                stored = false;
+            // A method no pipeline samples by leaves values of 0, never what
+            // the slot held from another band.
+            if (!sampled)
+                for (int y = 0; y < L; ++y)
+                    std::fill(run + std::size_t(y) * P * W, run + std::size_t(y) * P * W + W, 0.0f);
         }
     }
     if (!stored) {
