@@ -1,0 +1,396 @@
+// The many-frame stacker: the band store, the storing of one frame and the
+// combining rules.
+#include "qorimg/ImgMedianComposit.h"
+
+#include "qorimg/GeometryKernels.h"
+#include "qorimg/ResampleKernels.h"
+#include "qorimg/ZylColor.h"
+#include "qorsys/QorSys.h"
+
+#include <HalideRuntime.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A two-dimensional buffer over caller memory from (0, 0).
+class Plane2D {
+public:
+    Plane2D(const void* host, halide_type_t type, int width, int lines, int stride = 0) {
+        dim_[0] = halide_dimension_t(0, width, 1);
+        dim_[1] = halide_dimension_t(0, lines, stride ? stride : width);
+        buf_.host = static_cast<std::uint8_t*>(const_cast<void*>(host));
+        buf_.type = type;
+        buf_.dimensions = 2;
+        buf_.dim = dim_;
+    }
+    Plane2D(const Plane2D&) = delete;
+    Plane2D& operator=(const Plane2D&) = delete;
+    halide_buffer_t* get() { return &buf_; }
+
+private:
+    halide_dimension_t dim_[2];
+    halide_buffer_t buf_{};
+};
+
+const halide_type_t kFloat(halide_type_float, 32);
+const halide_type_t kInt32(halide_type_int, 32);
+
+bool IsWhole(double v) { return v - std::trunc(v) == 0.0; }
+
+// Sorts m values ascending in place. A pixel's sample is as small as the
+// frame count: up to a few dozen values an insertion sort beats the
+// library's quicksort, and both give the same ascending order.
+inline void SortSample(float* v, int m) {
+    if (m > 48) {
+        QuickSort(v, 0, m - 1);
+        return;
+    }
+    for (int i = 1; i < m; ++i) {
+        const float x = v[i];
+        int j = i - 1;
+        while (j >= 0 && v[j] > x) v[j + 1] = v[j], --j;
+        v[j + 1] = x;
+    }
+}
+
+// The median of m values, sorted in place.
+inline float Median(float* v, int m) {
+    if (m == 0) return 0.0f;
+    if (m == 1) return v[0];
+    SortSample(v, m);
+    if (m % 2) return v[m / 2];
+    return (v[m / 2 - 1] + v[m / 2]) * 0.5f;
+}
+
+// The one-pass sigma rule on m values whose running double sum is `sum`.
+inline float Sigma(float* v, int m, double sum, double k, bool keepOnly) {
+    if (m == 0) return 0.0f;
+    if (m == 1) return v[0];
+    SortSample(v, m);
+    const double t = (m % 2) ? v[m / 2] : double((v[m / 2 - 1] + v[m / 2]) * 0.5f);
+    const double mean = sum / m;
+    double dev = 0.0;
+    for (int i = 0; i < m; ++i) {
+        const double d = double(v[i]) - mean;
+        dev += d * d;
+    }
+    const double sigma = std::sqrt(dev / m);
+    const double lo = t - k * sigma, hi = t + k * sigma;
+    int kept = 0;
+    double s = 0.0;
+    for (int i = 0; i < m; ++i)
+        if (double(v[i]) >= lo && double(v[i]) <= hi) ++kept, s += v[i];
+    if (kept == 0) kept = 1, s = t;
+    if (keepOnly) return float(s / kept);
+    return float((s + t * (m - kept)) / m);
+}
+
+}  // namespace
+
+CImgMedianComposit::CImgMedianComposit(CZylImage* templ, int kind) : m_pTemplate(templ) {
+    switch (kind) {
+        case 1: m_nCaptionId = 6186; break;
+        case 2: m_nCaptionId = 6188; break;
+        case 3: m_nCaptionId = 6189; break;
+        default: m_nCaptionId = 6141; break;
+    }
+    if (m_pTemplate) m_pTemplate->ShowProgressInit(m_nCaptionId);
+}
+
+CImgMedianComposit::~CImgMedianComposit() {
+    if (m_pTemplate) m_pTemplate->ShowProgressEnd();
+}
+
+void CImgMedianComposit::AddNormalizeParam(const double* location, const double* scale) {
+    SNormalizeItem item;
+    for (int p = 0; p < 3; ++p) item.location[p] = location[p], item.scale[p] = scale[p];
+    m_Items.push_back(item);
+}
+
+void CImgMedianComposit::SetRefNormalizeParam(const double* location, const double* scale) {
+    for (int p = 0; p < 3; ++p) m_RefLocation[p] = location[p], m_RefScale[p] = scale[p];
+}
+
+int CImgMedianComposit::AllocateStoreBuffer(CZylImage* image, int frames, int band_lines) {
+    if (!image || frames < 0 || band_lines < 0) return 0;
+    const std::size_t n = m_Store.size();
+    const std::size_t size =
+        std::size_t(image->GetPlanes()) * std::size_t(image->GetWidth()) * (std::size_t(band_lines) + 1);
+    if (size > std::size_t(std::numeric_limits<int>::max())) return 0;
+    try {
+        if (n < std::size_t(frames)) m_Store.resize(std::size_t(frames));
+        for (std::size_t k = 0; k < m_Store.size(); ++k) {
+            // Kept slots large enough stay; a smaller one could not hold the
+            // new band.
+            if (k < n && m_Store[k] && std::size_t(m_Store[k]->GetLength()) >= size) continue;
+            m_Store[k] = std::make_unique<CLineData>(int(size));
+        }
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return 1;
+}
+
+void CImgMedianComposit::DeallocateStoreBuffer() { m_Store.clear(); }
+
+int CImgMedianComposit::Store(int index, CZylImage* frame, int first, int last, double dx, double dy, double angle,
+                              int use_std_centre, int add_offsets, const float* offsets, CInterp::Method method) {
+    if (!m_pTemplate || !frame || !frame->GetVmImage() || index < 0 || index >= int(m_Store.size())) return 0;
+    CLineData* slot = m_Store[std::size_t(index)].get();
+    const int W = m_pTemplate->GetWidth(), P = m_pTemplate->GetPlanes(), L = last - first + 1;
+    if (!slot || L <= 0 || W <= 0 || P <= 0) return 0;
+    const std::size_t band = std::size_t(L) * std::size_t(P) * std::size_t(W);
+    if (band > std::size_t(slot->GetLength())) return 0;
+    float* values = slot->Values();
+    int* flags = slot->Flags();
+    const int fw = frame->GetWidth(), fh = frame->GetHeight(), fp = frame->GetPlanes();
+    if (fw <= 0 || fh <= 0 || fp <= 0) return 0;
+
+    const bool rotation = angle != 0.0;
+    const bool fractional = !rotation && (!IsWhole(dx) || !IsWhole(dy));
+    const double theta = angle * kPi / 180.0;
+    const double sn = std::sin(theta), cs = std::cos(theta);
+
+    bool stored = false;
+    if (frame->GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize) {
+        stored = true;
+        for (int p = 0; p < P && stored; ++p) {
+            CVmImage::AutoReleaseHandle pin = frame->ScopedHandle();
+            const float* plane = nullptr;
+            try {
+                plane = frame->GetImageAdr(0, 0, std::min(p, fp - 1), CZylImage::ModeReadLock, pin);
+            } catch (const std::exception&) {
+                plane = nullptr;
+            }
+            if (!plane) {
+                stored = false;
+                break;
+            }
+            // Plane p's run of every band line, written by the pipelines in
+            // place: the lines of the run lie P x W elements apart.
+            float* run = values + std::size_t(p) * W;
+            Plane2D in(plane, kFloat, fw, fh), out(run, kFloat, W, L, P * W);
+            Plane2D outMask(flags + std::size_t(p) * W, kInt32, W, L, P * W);
+            int rv = 0, rm = 0;
+            bool sampled = true;
+            if (!rotation && !fractional) {
+                const int sx = int(std::floor(dx)), sy = int(std::floor(dy)) - first;
+                rv = lumivex::kernels::translate_intshift_float(in.get(), sx, sy, 0.0f, out.get());
+                rm = lumivex::kernels::translate_intshift_mask(fw, fh, sx, sy, outMask.get());
+            } else if (fractional) {
+                const float sx = float(dx), sy = float(dy) - float(first);
+                using K = int (*)(halide_buffer_t*, float, float, float, halide_buffer_t*);
+                K k = nullptr;
+                switch (method) {
+                    case CInterp::BILINEAR: k = lumivex::kernels::translate_floatshift_bilinear_float; break;
+                    case CInterp::BICUBIC: k = lumivex::kernels::translate_floatshift_bicubic_float; break;
+                    case CInterp::LANCZOS2: k = lumivex::kernels::translate_floatshift_lanczos2_float; break;
+                    case CInterp::LANCZOS3: k = lumivex::kernels::translate_floatshift_lanczos3_float; break;
+                    case CInterp::NEAREST: k = lumivex::kernels::translate_floatshift_nearest_float; break;
+                    default: break;
+                }
+                sampled = k != nullptr;
+                if (k) rv = k(in.get(), sx, sy, 0.0f, out.get());
+                rm = lumivex::kernels::translate_floatshift_mask(fw, fh, sx, sy, outMask.get());
+            } else {
+                float cx = float(fw * 0.5), cy = float(fh * 0.5);
+                if (use_std_centre) {
+                    const CfPoint c = frame->GetStdCtr();
+                    cx = float(c.fx), cy = float(c.fy);
+                }
+                const float sx = -float(dx), sy = float(first) - float(dy);
+                using K = int (*)(halide_buffer_t*, float, float, float, float, float, float, float, halide_buffer_t*);
+                K k = nullptr;
+                switch (method) {
+                    case CInterp::BILINEAR: k = lumivex::kernels::rotate_bilinear_float; break;
+                    case CInterp::BICUBIC: k = lumivex::kernels::rotate_bicubic_float; break;
+                    case CInterp::LANCZOS2: k = lumivex::kernels::rotate_lanczos2_float; break;
+                    case CInterp::LANCZOS3: k = lumivex::kernels::rotate_lanczos3_float; break;
+                    case CInterp::NEAREST: k = lumivex::kernels::rotate_nearest_float; break;
+                    default: break;
+                }
+                sampled = k != nullptr;
+                if (k) rv = k(in.get(), sx, sy, cx, cy, float(cs), float(sn), 0.0f, out.get());
+                rm = lumivex::kernels::rotate_mask(fw, fh, sx, sy, cx, cy, float(cs), float(sn), outMask.get());
+            }
+            if (rv != 0 || rm != 0) {
+                stored = false;
+                break;
+            }
+            // A method no pipeline samples by leaves values of 0, never what
+            // the slot held from another band.
+            if (!sampled)
+                for (int y = 0; y < L; ++y)
+                    std::fill(run + std::size_t(y) * P * W, run + std::size_t(y) * P * W + W, 0.0f);
+        }
+    }
+    if (!stored) {
+        const CInterp::ShiftMethod kind = rotation     ? CInterp::SHIFT_ROTATE
+                                          : fractional ? CInterp::SHIFT_FLOAT
+                                                       : CInterp::SHIFT_INT;
+        CInterp interp(method);
+        const double x0 = -dx, x1 = (W - 1) - dx;
+        interp.SetBParam(kind, frame, x0, x1, 0, 0.0f, P, sn, cs, 1.0, use_std_centre);
+        // The interpolator fetches floor(x1) - floor(x0) + 1 columns, which
+        // rounding of large shifts can make other than W.
+        const int m = int(std::floor(x1)) - int(std::floor(x0)) + 1;
+        std::vector<float> lineValues;
+        std::vector<int> lineFlags;
+        if (m != W) lineValues.resize(std::size_t(std::max(m, 0)) * P), lineFlags.resize(lineValues.size());
+        for (int y = first; y <= last; ++y) {
+            float* v = values + std::size_t(y - first) * P * W;
+            int* f = flags + std::size_t(y - first) * P * W;
+            if (m == W) {
+                interp.GetBLineMed(y - dy, v, f);
+                continue;
+            }
+            std::fill(v, v + std::size_t(P) * W, 0.0f);
+            std::fill(f, f + std::size_t(P) * W, 0);
+            if (m <= 0) continue;
+            interp.GetBLineMed(y - dy, lineValues.data(), lineFlags.data());
+            for (int p = 0; p < P; ++p)
+                for (int x = 0; x < std::min(m, W); ++x)
+                    v[std::size_t(p) * W + x] = lineValues[std::size_t(p) * m + x],
+                                           f[std::size_t(p) * W + x] = lineFlags[std::size_t(p) * m + x];
+        }
+    }
+    if (add_offsets && offsets) {
+        for (int y = 0; y < L; ++y)
+            for (int p = 0; p < P; ++p) {
+                float* v = values + (std::size_t(y) * P + p) * W;
+                for (int x = 0; x < W; ++x) v[x] += offsets[p];
+            }
+    }
+    return 1;
+}
+
+// --- Combining ---
+
+bool CImgMedianComposit::Band(int& first, int& last) const {
+    if (!m_pTemplate || !m_pTemplate->GetVmImage() || m_pTemplate->GetBitsPixel() != DataTypeReal32) return false;
+    first = std::max(first, 0);
+    last = std::min(last, m_pTemplate->GetHeight() - 1);
+    return last >= first && m_pTemplate->GetWidth() > 0;
+}
+
+void CImgMedianComposit::Progress(int last) {
+    m_pTemplate->ShowProgressInit(m_nCaptionId);
+    const int h = m_pTemplate->GetHeight();
+    (void)m_pTemplate->ShowProgress(h > 0 ? int(std::int64_t(last) * 100 / h) : 100);  // stacking is not cancelled
+}
+
+void CImgMedianComposit::Calc(int first, int last) { Combine(Rule::Median, 0.0, first, last, false); }
+
+void CImgMedianComposit::Calc(double factor, int first, int last, int keep_only) {
+    Combine(keep_only ? Rule::SigmaKeep : Rule::Sigma, factor, first, last, false);
+}
+
+void CImgMedianComposit::MedianCalc(int first, int last) { Combine(Rule::Median, 0.0, first, last, true); }
+
+void CImgMedianComposit::SigmaCalc(double factor, int first, int last) {
+    Combine(Rule::SigmaNormalised, factor, first, last, true);
+}
+
+void CImgMedianComposit::CalcMax(int first, int last) { Combine(Rule::Max, 0.0, first, last, false); }
+
+void CImgMedianComposit::CalcMin(int first, int last) { Combine(Rule::Min, 0.0, first, last, false); }
+
+void CImgMedianComposit::Combine(Rule rule, double factor, int first, int last, bool parallel) {
+    const int requestedLast = last;
+    const int firstBand = first;
+    if (!Band(first, last)) return;
+    const int W = m_pTemplate->GetWidth(), P = m_pTemplate->GetPlanes();
+    // Lines are addressed from the band start the store was filled for.
+    const std::size_t need = std::size_t(last - firstBand + 1) * P * W;
+    int n = int(m_Store.size());
+    if (rule == Rule::SigmaNormalised) n = std::min(n, int(m_Items.size()));
+    // Slots that cannot hold the band (or hold nothing) contribute nothing.
+    std::vector<const float*> vals;
+    std::vector<const int*> flgs;
+    std::vector<int> items;
+    for (int k = 0; k < n; ++k) {
+        const CLineData* slot = m_Store[std::size_t(k)].get();
+        if (!slot || std::size_t(slot->GetLength()) < need) continue;
+        vals.push_back(const_cast<CLineData*>(slot)->Values());
+        flgs.push_back(const_cast<CLineData*>(slot)->Flags());
+        items.push_back(k);
+    }
+    const int slots = int(vals.size());
+
+    const auto pixel = [&](std::size_t e, int p, float* sample) -> float {
+        int m = 0;
+        double sum = 0.0;
+        if (rule == Rule::Max || rule == Rule::Min) {
+            double best =
+                rule == Rule::Max ? std::numeric_limits<double>::lowest() : std::numeric_limits<double>::max();
+            for (int k = 0; k < slots; ++k) {
+                if (!flgs[k][e]) continue;
+                ++m;
+                const double v = vals[k][e];
+                best = rule == Rule::Max ? std::max(best, v) : std::min(best, v);
+            }
+            return m ? float(best) : 0.0f;
+        }
+        for (int k = 0; k < slots; ++k) {
+            if (!flgs[k][e]) continue;
+            float v = vals[k][e];
+            double dv = v;
+            if (rule == Rule::SigmaNormalised) {
+                const SNormalizeItem& item = m_Items[std::size_t(items[k])];
+                const double Lk = item.location[p], Sk = item.scale[p], Lr = m_RefLocation[p], Sr = m_RefScale[p];
+                if (Sr < 0 || Sk < 0) {
+                } else if (Sr == 0) {
+                    dv = Lr;
+                } else if (Sk != 0) {
+                    dv = (double(v) - Lk) * (Sr / Sk) + Lr;
+                }
+                v = float(dv);
+            }
+            sample[m++] = v;
+            sum += dv;
+        }
+        switch (rule) {
+            case Rule::Median: return Median(sample, m);
+            case Rule::Sigma: return Sigma(sample, m, sum, factor, false);
+            case Rule::SigmaKeep: return Sigma(sample, m, sum, factor, true);
+            case Rule::SigmaNormalised:
+                if (m == 2) return (sample[0] + sample[1]) * 0.5f;
+                return Sigma(sample, m, sum, factor, false);
+            default: return 0.0f;
+        }
+    };
+
+    const bool contiguous = m_pTemplate->GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize;
+    if (parallel && contiguous) {
+        const int threads = std::max(1, CParallel::GetMaxThreads());
+        std::vector<float> scratch(std::size_t(threads) * std::size_t(std::max(slots, 1)), 0.0f);
+        for (int p = 0; p < P; ++p) {
+            CVmImage::AutoReleaseHandle pin = m_pTemplate->ScopedHandle();
+            float* plane = m_pTemplate->GetImageAdr(0, 0, p, CZylImage::ModeLock, pin);
+#pragma omp parallel for schedule(static) num_threads(threads)
+            for (int y = first; y <= last; ++y) {
+                float* sample = scratch.data() + std::size_t(CParallel::GetThreadNum()) * std::max(slots, 1);
+                const std::size_t base = (std::size_t(y - firstBand) * P + p) * W;
+                float* out = plane + std::size_t(y) * W;
+                for (int x = 0; x < W; ++x) out[x] = pixel(base + x, p, sample);
+            }
+        }
+    } else {
+        std::vector<float> sample(std::size_t(std::max(slots, 1)));
+        for (int y = first; y <= last; ++y)
+            for (int p = 0; p < P; ++p) {
+                CVmImage::AutoReleaseHandle pin = m_pTemplate->ScopedHandle();
+                float* out = m_pTemplate->GetImageAdr(0, y, p, CZylImage::ModeLock, pin);
+                const std::size_t base = (std::size_t(y - firstBand) * P + p) * W;
+                for (int x = 0; x < W; ++x) out[x] = pixel(base + x, p, sample.data());
+            }
+    }
+    Progress(requestedLast);
+}
