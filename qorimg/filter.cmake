@@ -1,0 +1,20 @@
+# The convolution engine (kernel matrices, row-ring convolution, window
+# blocks and the footprint sort), the dark and highlight threshold band, and
+# the blur and sharpening operations built on them.
+target_sources(qorimg PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/FilterMatrix.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/FilterProc.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/FilterBlock.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ThresholdBand.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterBlur.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterSharp.cpp)
+# qorsmd's sort is loaded at run time from beside this library, never linked.
+add_dependencies(qorimg qorsmd)
+
+# The engine and the operations against numpy and scipy models
+# (conv_oracle.py) and OpenCV, on both kinds of pixel store.
+target_sources(qorimg_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_engine.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_ops.cpp)
+target_compile_definitions(qorimg_test PRIVATE
+  "LUMIVEX_CONV_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/conv_oracle.py\"")
