@@ -45,6 +45,9 @@ public:
     // The weighted sum with the matrix at column c over r' = min(matrix
     // radius, block radius) (0 when r' is 0 or no window is set).
     float CalcFilter(const CFilterMatrix* matrix, int c) const;
+    // CalcFilter for the columns [x0, x1) into out[0 .. x1 - x0): the same
+    // values, the interior computed column-parallel.
+    void CalcFilterRow(const CFilterMatrix* matrix, int x0, int x1, float* out) const;
     // The same with every sample first limited to [low, high].
     float CalcFilterClamp(const CFilterMatrix* matrix, int c, float low, float high) const;
     // The sample at (x, y) when |y - y0| <= nR and 0 <= x - x0 < width, else

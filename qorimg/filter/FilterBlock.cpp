@@ -156,6 +156,35 @@ float CFilterBlock::CalcFilter(const CFilterMatrix* matrix, int c) const {
     return s;
 }
 
+void CFilterBlock::CalcFilterRow(const CFilterMatrix* matrix, int x0, int x1, float* out) const {
+    if (x1 <= x0) return;
+    const int R = m_nR;
+    if (!matrix || !matrix->GetValues() || m_Rows.empty() || matrix->GetR() != R) {
+        for (int x = x0; x < x1; ++x) out[x - x0] = CalcFilter(matrix, x);
+        return;
+    }
+    // Columns whose window lies inside the rows: every column adds its
+    // products in CalcFilter's order (rows, then offsets), one tap at a
+    // time across the span.
+    const int a = std::max(x0, R), b = std::min(x1, m_nWidth - R);
+    for (int x = x0; x < std::min(a, x1); ++x) out[x - x0] = CalcFilter(matrix, x);
+    for (int x = std::max(b, a); x < x1; ++x) out[x - x0] = CalcFilter(matrix, x);
+    if (a >= b) return;
+    float* o = out + (a - x0);
+    const int n = b - a, side = 2 * R + 1;
+    const float* m = matrix->GetValues();
+    for (int i = 0; i < n; ++i) o[i] = 0.0f;
+    for (int j = 0; j < side; ++j) {
+        const float* row = m_Rows[std::size_t(j)] + (a - R);
+        const float* w = m + std::size_t(j) * std::size_t(side);
+        for (int k = 0; k < side; ++k) {
+            const float wk = w[k];
+            const float* src = row + k;
+            for (int i = 0; i < n; ++i) o[i] += wk * src[i];
+        }
+    }
+}
+
 float CFilterBlock::CalcFilterClamp(const CFilterMatrix* matrix, int c, float low, float high) const {
     if (!matrix || !matrix->GetValues() || m_Rows.empty()) return 0.0f;
     const int R = m_nR, rr = std::min(matrix->GetR(), R);

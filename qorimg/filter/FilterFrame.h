@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -143,16 +144,22 @@ inline float SharpRule(const tagThresholdBand& b, bool useBrighter, float fracti
     return (1.0f - j) * m + j * f;
 }
 
-// The rows [top, bottom) of a plane in a static OpenMP loop of the team
-// size the convolution objects are built for; `row` gets y. An exception
-// of a row is raised again on the calling thread after the loop.
+// The rows [top, bottom) of a plane in a static OpenMP loop of `threads`
+// threads (the team size the convolution objects were built for); `row`
+// gets y. An exception of a row is raised again on the calling thread after
+// the loop.
 template <class Row>
-void ParallelRows(int top, int bottom, Row&& row) {
+void ParallelRows(int top, int bottom, int threads, Row&& row) {
     LineErrors errors;
-    const int threads = std::max(1, CParallel::GetMaxThreads());
+    threads = std::max(1, threads);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int y = top; y < bottom; ++y) errors.Run([&] { row(y); });
     errors.Rethrow();
+}
+
+template <class Row>
+void ParallelRows(int top, int bottom, Row&& row) {
+    ParallelRows(top, bottom, CParallel::GetMaxThreads(), std::forward<Row>(row));
 }
 
 }  // namespace lumivex::img::filter

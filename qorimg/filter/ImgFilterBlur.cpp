@@ -152,10 +152,10 @@ int ThresholdMean(CImgFilterBlur& dst, const double radius[3], const double weig
             float* d = drows.Row(rect.left, y, dh);
             const float* s = srows.Row(rect.left, y, sh);
             CFilterBlock block(src, r, 0, y, p, 2);
-            for (int x = rect.left; x < rect.right; ++x) {
-                const float m = s[x - rect.left];
-                d[x - rect.left] = InBand(band, m) ? BlendThreshold(band, m, block.CalcFilter(&kernel, x)) : m;
-            }
+            const int n = rect.Width();
+            std::vector<float> mean(static_cast<std::size_t>(n));
+            block.CalcFilterRow(&kernel, rect.left, rect.right, mean.data());
+            for (int i = 0; i < n; ++i) d[i] = BlendThreshold(band, s[i], mean[std::size_t(i)]);
             (void)dst.ShowProgress(1);  // the operation always runs to its end
         });
     }
@@ -255,7 +255,7 @@ void MeanWithoutEdge(CImgFilterBlur& dst, const double radius[3], const double w
             (void)dst.ShowProgress(1);  // the operation always runs to its end
         };
         if (t)
-            lf::ParallelRows(rect.top, rect.bottom, row);
+            lf::ParallelRows(rect.top, rect.bottom, meanProc.GetThreadCount(), row);
         else
             for (int y = rect.top; y < rect.bottom; ++y) row(y);
     }

@@ -80,17 +80,26 @@ BlockKernels MakeBlockKernels(Kind kind, double radius, double weight) {
     return k;
 }
 
-// The filtered value of a window-block filter at column x.
-inline float BlockValue(Kind kind, const BlockKernels& k, const CFilterBlock& block, int x, float m, double range) {
-    const float s = block.CalcFilter(&k.sharp, x);
-    if (kind == Kind::Sharp) return s;
+// The filtered values of a window-block filter over the row's rectangle.
+void BlockValues(Kind kind, const BlockKernels& k, const CFilterBlock& block, const lf::Rect& rect, const float* m,
+                 double range, std::vector<float>& out, std::vector<float>& work) {
+    const int n = rect.Width();
+    out.resize(std::size_t(n));
+    block.CalcFilterRow(&k.sharp, rect.left, rect.right, out.data());
+    if (kind == Kind::Sharp) return;
     // A plane of display range 0 has no edge scale: the source value stays.
-    if (range == 0.0) return m;
-    const float l = block.CalcFilter(&k.laplacian, x);
-    double e = double(l) / range;
-    e = e > 1.0 ? 1.0 : e < 0.0 ? 0.0 : e;
-    const float kk = float(e * e);
-    return (1.0f - kk) * m + kk * s;
+    if (range == 0.0) {
+        std::copy(m, m + n, out.begin());
+        return;
+    }
+    work.resize(std::size_t(n));
+    block.CalcFilterRow(&k.laplacian, rect.left, rect.right, work.data());
+    for (int i = 0; i < n; ++i) {
+        double e = double(work[std::size_t(i)]) / range;
+        e = e > 1.0 ? 1.0 : e < 0.0 ? 0.0 : e;
+        const float kk = float(e * e);
+        out[std::size_t(i)] = (1.0f - kk) * m[i] + kk * out[std::size_t(i)];
+    }
 }
 
 // The threshold forms of the three filters.
@@ -122,7 +131,7 @@ void ThresholdSharp(CImgFilterSharp& dst, Kind kind, const SharpArgs& a, CZylIma
         if (kind == Kind::Unsharp) {
             dst.SetFilterProcPln(p);
             CFilterProc& proc = dst.GetFilterProc(p);
-            lf::ParallelRows(rect.top, rect.bottom, [&](int y) {
+            lf::ParallelRows(rect.top, rect.bottom, proc.GetThreadCount(), [&](int y) {
                 std::optional<lf::HeldRow> dh, sh;
                 float* d = drows.Row(rect.left, y, dh);
                 const float* s = srows.Row(rect.left, y, sh);
@@ -151,11 +160,11 @@ void ThresholdSharp(CImgFilterSharp& dst, Kind kind, const SharpArgs& a, CZylIma
                 float* d = drows.Row(rect.left, y, dh);
                 const float* s = srows.Row(rect.left, y, sh);
                 CFilterBlock block(src, k.r, 0, y, p, 2);
-                for (int x = rect.left; x < rect.right; ++x) {
-                    const float m = s[x - rect.left];
-                    d[x - rect.left] = InBand(band, m) ? lf::SharpRule(band, useBrighter, fraction, m,
-                                                                       BlockValue(kind, k, block, x, m, range))
-                                                       : m;
+                std::vector<float> f, work;
+                BlockValues(kind, k, block, rect, s, range, f, work);
+                for (int i = 0; i < rect.Width(); ++i) {
+                    const float m = s[i];
+                    d[i] = InBand(band, m) ? lf::SharpRule(band, useBrighter, fraction, m, f[std::size_t(i)]) : m;
                 }
                 (void)dst.ShowProgress(1);  // the operation always runs to its end
             });
@@ -188,13 +197,14 @@ void PlainSharp(CImgFilterSharp& dst, Kind kind, const double radius[3], const d
         const BlockKernels k = MakeBlockKernels(kind, radius[p], weight[p]);
         const double range = dst.GetLevelRange(p);
         const lf::PlaneRows drows(dst, p, true), srows(*src, p);
+        std::vector<float> f, work;
         for (int y = rect.top; y < rect.bottom; ++y) {
             std::optional<lf::HeldRow> dh, sh;
             float* d = drows.Row(rect.left, y, dh);
             const float* s = srows.Row(rect.left, y, sh);
             CFilterBlock block(src, k.r, 0, y, p, 2);
-            for (int x = rect.left; x < rect.right; ++x)
-                d[x - rect.left] = BlockValue(kind, k, block, x, s[x - rect.left], range);
+            BlockValues(kind, k, block, rect, s, range, f, work);
+            std::copy(f.begin(), f.end(), d);
             (void)dst.ShowProgress(1);  // the operation always runs to its end
         }
     }
@@ -429,7 +439,7 @@ void SubBand(CImgFilterSharp& dst, const Bands& bands, const lf::ThresholdArgs& 
         // Block-wise memory, or a kernel that failed: the band objects.
         if (!done) {
             const lf::PlaneRows drows(dst, p, true), srows(*src, p);
-            lf::ParallelRows(rect.top, rect.bottom, [&](int y) {
+            lf::ParallelRows(rect.top, rect.bottom, dst.GetFilterProcEx(0).Get(p).GetThreadCount(), [&](int y) {
                 std::optional<lf::HeldRow> dh, sh;
                 float* d = drows.Row(rect.left, y, dh);
                 const float* s = srows.Row(rect.left, y, sh);

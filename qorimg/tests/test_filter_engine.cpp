@@ -268,7 +268,7 @@ TEST(FilterBlock, WindowSumsMatchNumpyEdgeRules) {
                 auto src = MakeImage(policy, s.w, s.h, 1, pixels);
                 CFilterMatrix k;
                 ASSERT_EQ(k.MakeGaussian(sigma), 1);
-                std::vector<float> got(pixels.size()), fromBuffer(pixels.size());
+                std::vector<float> got(pixels.size()), fromBuffer(pixels.size()), byRow(pixels.size());
 #pragma omp parallel for schedule(static)
                 for (int y = 0; y < s.h; ++y) {
                     CFilterBlock image(src.get(), k.GetR(), 0, y, 0, 2);
@@ -277,10 +277,12 @@ TEST(FilterBlock, WindowSumsMatchNumpyEdgeRules) {
                         got[std::size_t(y) * s.w + x] = image.CalcFilter(&k, x);
                         fromBuffer[std::size_t(y) * s.w + x] = buffer.CalcFilter(&k, x);
                     }
+                    image.CalcFilterRow(&k, 0, s.w, byRow.data() + std::size_t(y) * s.w);
                 }
                 const std::string what = std::string(levelstest::PolicyName(policy)) + " " + std::to_string(s.w) + "x" +
                                          std::to_string(s.h) + " sigma " + J(sigma);
                 EXPECT_EQ(zyltest::Bits(got), zyltest::Bits(fromBuffer)) << what;
+                EXPECT_EQ(zyltest::Bits(got), zyltest::Bits(byRow)) << what;
                 runs.push_back({what,
                                 oracle.Add("block", s.w, s.h, 1, pixels, pixels, CRect{0, 0, s.w, s.h}, {{0, 1000}},
                                            "{\"sigma\":[" + J(sigma) + "]}"),
