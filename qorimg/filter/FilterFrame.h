@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../levels/LevelFrame.h"
+#include "qorimg/FilterBlock.h"
 #include "qorimg/ThresholdBand.h"
 #include "qorimg/ZylImage.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <utility>
 #include <memory>
 #include <vector>
@@ -56,6 +58,26 @@ public:
 private:
     std::unique_ptr<CZylImage> copy_;
     CZylImage* src_;
+};
+
+// The source plane that window blocks read: a plane kept in one block is
+// locked once and the blocks are set on it in memory (no per-row fetch);
+// otherwise each block fetches and locks its rows.
+class BlockSource {
+public:
+    BlockSource(CZylImage& src, int plane) : src_(src), plane_(plane) {
+        if (src.GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize) whole_.emplace(src, 0, 0, plane);
+    }
+    // Window of radius r centred on row y; false only for an unusable plane.
+    bool Set(CFilterBlock& block, int r, int y) const {
+        if (whole_) return block.SetBuffer(whole_->get(), src_.GetWidth(), src_.GetHeight(), r, 0, y) != 0;
+        return block.SetImage(&src_, r, 0, y, plane_, 2) != 0;
+    }
+
+private:
+    CZylImage& src_;
+    int plane_;
+    std::optional<HeldRow> whole_;
 };
 
 // max(1, trunc(v)), for any double (NaN gives 1; huge values are capped far

@@ -147,11 +147,13 @@ int ThresholdMean(CImgFilterBlur& dst, const double radius[3], const double weig
         (void)kernel.MakeMean(r, radius[p], weight[p]);  // always 1
         const tagThresholdBand band = t.Band(*src, p);
         const lf::PlaneRows drows(dst, p, true), srows(*src, p);
+        const lf::BlockSource blocks(*src, p);
         lf::ParallelRows(rect.top, rect.bottom, [&](int y) {
             std::optional<lf::HeldRow> dh, sh;
             float* d = drows.Row(rect.left, y, dh);
             const float* s = srows.Row(rect.left, y, sh);
-            CFilterBlock block(src, r, 0, y, p, 2);
+            CFilterBlock block;
+            (void)blocks.Set(block, r, y);  // the plane was checked with the source
             const int n = rect.Width();
             std::vector<float> mean(static_cast<std::size_t>(n));
             block.CalcFilterRow(&kernel, rect.left, rect.right, mean.data());
@@ -423,11 +425,13 @@ void Median(CImgFilterBlur& dst, const double radius[3], const lf::ThresholdArgs
         const std::vector<Offset> disc = Disc(r, radius[p]);
         const tagThresholdBand band = t ? t->Band(*src, p) : tagThresholdBand{};
         const lf::PlaneRows drows(dst, p, true), srows(*src, p);
+        const lf::BlockSource blocks(*src, p);
         auto row = [&](int y, std::vector<float>& values) {
             std::optional<lf::HeldRow> dh, sh;
             float* d = drows.Row(rect.left, y, dh);
             const float* s = srows.Row(rect.left, y, sh);
-            CFilterBlock block(src, r, 0, y, p, 2);
+            CFilterBlock block;
+            (void)blocks.Set(block, r, y);  // the plane was checked with the source
             MedianRow(block, disc, r, y, width, height, s, d, rect, t ? &band : nullptr, values);
             (void)dst.ShowProgress(1);  // the operation always runs to its end
         };

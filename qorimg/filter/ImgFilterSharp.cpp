@@ -128,6 +128,7 @@ void ThresholdSharp(CImgFilterSharp& dst, Kind kind, const SharpArgs& a, CZylIma
         const float w = float(a.weight[p]);
         const double range = dst.GetLevelRange(p);
         const lf::PlaneRows drows(dst, p, true), srows(*src, p);
+        const lf::BlockSource blocks(*src, p);
         if (kind == Kind::Unsharp) {
             dst.SetFilterProcPln(p);
             CFilterProc& proc = dst.GetFilterProc(p);
@@ -159,7 +160,8 @@ void ThresholdSharp(CImgFilterSharp& dst, Kind kind, const SharpArgs& a, CZylIma
                 std::optional<lf::HeldRow> dh, sh;
                 float* d = drows.Row(rect.left, y, dh);
                 const float* s = srows.Row(rect.left, y, sh);
-                CFilterBlock block(src, k.r, 0, y, p, 2);
+                CFilterBlock block;
+                (void)blocks.Set(block, k.r, y);  // the plane was checked with the source
                 std::vector<float> f, work;
                 BlockValues(kind, k, block, rect, s, range, f, work);
                 for (int i = 0; i < rect.Width(); ++i) {
@@ -197,12 +199,14 @@ void PlainSharp(CImgFilterSharp& dst, Kind kind, const double radius[3], const d
         const BlockKernels k = MakeBlockKernels(kind, radius[p], weight[p]);
         const double range = dst.GetLevelRange(p);
         const lf::PlaneRows drows(dst, p, true), srows(*src, p);
+        const lf::BlockSource blocks(*src, p);
         std::vector<float> f, work;
         for (int y = rect.top; y < rect.bottom; ++y) {
             std::optional<lf::HeldRow> dh, sh;
             float* d = drows.Row(rect.left, y, dh);
             const float* s = srows.Row(rect.left, y, sh);
-            CFilterBlock block(src, k.r, 0, y, p, 2);
+            CFilterBlock block;
+            (void)blocks.Set(block, k.r, y);  // the plane was checked with the source
             BlockValues(kind, k, block, rect, s, range, f, work);
             std::copy(f.begin(), f.end(), d);
             (void)dst.ShowProgress(1);  // the operation always runs to its end
