@@ -2,6 +2,7 @@
 # blocks and the footprint sort), the dark and highlight threshold band, and
 # the blur and sharpening operations built on them.
 target_sources(qorimg PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/RowMath.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/FilterMatrix.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/FilterProc.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/FilterBlock.cpp

@@ -1,6 +1,8 @@
 // Filter window blocks and the sort of their footprints.
 #include "qorimg/FilterBlock.h"
 
+#include "RowMath.h"
+
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 #include "qorsmd/QorSmd.h"
@@ -177,11 +179,7 @@ void CFilterBlock::CalcFilterRow(const CFilterMatrix* matrix, int x0, int x1, fl
     for (int j = 0; j < side; ++j) {
         const float* row = m_Rows[std::size_t(j)] + (a - R);
         const float* w = m + std::size_t(j) * std::size_t(side);
-        for (int k = 0; k < side; ++k) {
-            const float wk = w[k];
-            const float* src = row + k;
-            for (int i = 0; i < n; ++i) o[i] += wk * src[i];
-        }
+        lumivex::img::filter::RowAddTaps(o, row, w, side, n);
     }
 }
 

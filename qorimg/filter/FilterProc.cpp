@@ -1,11 +1,15 @@
 // The row-ring convolution.
 #include "qorimg/FilterProc.h"
 
+#include "RowMath.h"
+
 #include "qorimg/ZylImage.h"
 #include "qorsys/QorSys.h"
 
 #include <algorithm>
 #include <cstring>
+
+namespace lf = lumivex::img::filter;
 
 CFilterProc::CFilterProc(CZylImage* source, CFilterMatrix* matrix, int plane) {
     (void)MakeBuf(source, matrix, plane, 1);  // an unusable source leaves the object empty
@@ -109,15 +113,8 @@ void CFilterProc::FilterRow(int r, float* out) const {
     const int span = hi - lo;
     if (span <= 0) return;
     const float* src = line + lo - n;
-    {
-        const float k0 = k[0];
-        for (int j = 0; j < span; ++j) o[j] = 0.0f + k0 * src[j];
-    }
-    for (int i = 1; i < side; ++i) {
-        const float ki = k[i];
-        const float* s = src + i;
-        for (int j = 0; j < span; ++j) o[j] += ki * s[j];
-    }
+    std::fill(o, o + span, 0.0f);
+    lf::RowAddTaps(o, src, k, side, span);
 }
 
 int CFilterProc::ProcHorizontal(int, int y) {
@@ -198,9 +195,9 @@ void CFilterProc::CalcRow(int y, int x0, int x1, float* out) {
         const float kk = m_Kernel[std::size_t(k)];
         const float* s = ring + std::size_t((head + k) % m_nSide) * std::size_t(m_nWidth) + std::size_t(a);
         if (k == 0)
-            for (int j = 0; j < n; ++j) o[j] = 0.0f + kk * s[j];
+            lf::RowScaled(o, s, kk, n);
         else
-            for (int j = 0; j < n; ++j) o[j] += kk * s[j];
+            lf::RowAddScaled(o, s, kk, n);
     }
 }
 

@@ -64,12 +64,31 @@ std::vector<Offset> Disc(int r, double radius) {
     return v;
 }
 
+// The value at index n / 2 of the n samples in ascending order (NaN after
+// every number): an insertion sort for the small windows of the usual
+// radii, a selection for larger ones.
+inline float MiddleValue(float* v, std::size_t n) {
+    if (n <= 32) {
+        for (std::size_t i = 1; i < n; ++i) {
+            const float x = v[i];
+            std::size_t j = i;
+            for (; j > 0 && Less(x, v[j - 1]); --j) v[j] = v[j - 1];
+            v[j] = x;
+        }
+    } else {
+        std::nth_element(v, v + n / 2, v + n, Less);
+    }
+    return v[n / 2];
+}
+
 // The median of one row: the samples of the disc inside the image, the
 // value at index n / 2 in ascending order.
 void MedianRow(const CFilterBlock& block, const std::vector<Offset>& disc, int r, int y, int width, int height,
                const float* s, float* d, const lf::Rect& rect, const tagThresholdBand* band,
                std::vector<float>& values) {
     values.resize(disc.size());
+    // Rows of the disc's offsets, and whether every row lies in the image.
+    const bool rowsInside = y - r >= 0 && y + r < height;
     for (int x = rect.left; x < rect.right; ++x) {
         const float m = s[x - rect.left];
         if (band && !InBand(*band, m)) {
@@ -77,14 +96,16 @@ void MedianRow(const CFilterBlock& block, const std::vector<Offset>& disc, int r
             continue;
         }
         std::size_t n = 0;
-        for (const Offset& o : disc) {
-            const int xx = x + o.dx, yy = y + o.dy;
-            if (xx < 0 || xx >= width || yy < 0 || yy >= height) continue;
-            values[n++] = block.GetRow(o.dy + r)[xx];
+        if (rowsInside && x - r >= 0 && x + r < width) {
+            for (const Offset& o : disc) values[n++] = block.GetRow(o.dy + r)[x + o.dx];
+        } else {
+            for (const Offset& o : disc) {
+                const int xx = x + o.dx, yy = y + o.dy;
+                if (xx < 0 || xx >= width || yy < 0 || yy >= height) continue;
+                values[n++] = block.GetRow(o.dy + r)[xx];
+            }
         }
-        std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(n / 2), values.begin() + std::ptrdiff_t(n),
-                         Less);
-        const float w = values[n / 2];
+        const float w = MiddleValue(values.data(), n);
         d[x - rect.left] = band ? BlendThreshold(*band, m, w) : w;
     }
 }
