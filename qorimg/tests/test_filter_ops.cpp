@@ -507,3 +507,57 @@ TEST(FilterOps, HistoryStepsOfEveryForm) {
     }
     ExpectPython(all);
 }
+
+TEST(FilterOps, KernelAndEnginePathsAgreeInTheInterior) {
+    // The same operation on a block-wise image (engine) and on one whose
+    // planes lie in one block (separable kernels) differs only where a
+    // window reaches the border.
+    const int w = 96, h = 64;
+    const auto pixels = RandomPlane(std::size_t(w) * h * 3, 41);
+    auto engineSrc = MakeImage(Policy::FixedSize, w, h, 3, pixels);
+    auto kernelSrc = MakeImage(Policy::PerPlane, w, h, 3, pixels);
+    const double sigma[3] = {1.0, 2.5, 4.0};
+    const int on[3] = {1, 1, 1};
+    const double d[3] = {40, 50, 60}, db[3] = {20, 20, 20}, hh[3] = {220, 210, 200}, hb[3] = {10, 20, 30};
+    struct Case {
+        const char* what;
+        std::function<void(CImgFilterBlur&, CImgFilterSharp&, CZylImage*)> run;
+        bool sharp;
+        int margin;
+    };
+    const Case cases[] = {
+        {"gaussian", [&](CImgFilterBlur& b, CImgFilterSharp&, CZylImage* s) { b.GaussianFilter(sigma, s, nullptr, 0); },
+         false, CFilterMatrix::GetGaussian_nR(4.0)},
+        {"threshold gaussian",
+         [&](CImgFilterBlur& b, CImgFilterSharp&, CZylImage* s) {
+             b.GaussianFilter(sigma, on, d, db, on, hh, hb, s, nullptr, 0);
+         },
+         false, CFilterMatrix::GetGaussian_nR(4.0)},
+        {"multiband",
+         [&](CImgFilterBlur&, CImgFilterSharp& m, CZylImage* s) {
+             m.SubBandUnSharpMask(0.8, 1.0, 1.6, 2.0, 3.2, 1.5, 0.5, -1.0, 2.0, 0.0, 5.0, 0.5, 1, 30, 10, 1, 230, 10, 1,
+                                  40, s, nullptr, 0);
+         },
+         true, CFilterMatrix::GetGaussian_nR(5.0)},
+    };
+    for (const Case& c : cases) {
+        auto eb = MakeImage<CImgFilterBlur>(Policy::FixedSize, w, h, 3, pixels);
+        auto es = MakeImage<CImgFilterSharp>(Policy::FixedSize, w, h, 3, pixels);
+        auto kb = MakeImage<CImgFilterBlur>(Policy::PerPlane, w, h, 3, pixels);
+        auto ks = MakeImage<CImgFilterSharp>(Policy::PerPlane, w, h, 3, pixels);
+        c.run(*eb, *es, engineSrc.get());
+        c.run(*kb, *ks, kernelSrc.get());
+        const auto engine = Read(c.sharp ? static_cast<CZylImage&>(*es) : static_cast<CZylImage&>(*eb));
+        const auto kernel = Read(c.sharp ? static_cast<CZylImage&>(*ks) : static_cast<CZylImage&>(*kb));
+        int differ = 0;
+        for (int p = 0; p < 3; ++p)
+            for (int y = c.margin; y < h - c.margin; ++y)
+                for (int x = c.margin; x < w - c.margin; ++x) {
+                    const std::size_t i = (std::size_t(p) * h + y) * w + x;
+                    EXPECT_NEAR(engine[i], kernel[i], 2e-3) << c.what << " plane " << p << " at " << x << "," << y;
+                }
+        // Near the border the two edge rules do differ.
+        for (std::size_t i = 0; i < engine.size(); ++i) differ += engine[i] != kernel[i];
+        EXPECT_GT(differ, 0) << c.what;
+    }
+}
