@@ -8,6 +8,7 @@
 #include "qorimg/FilterMatrix.h"
 #include "qorimg/FilterProc.h"
 #include "qorsys/QorSys.h"
+#include "qorreg/Registry.h"
 #include "qorsys/System.h"
 
 #include <opencv2/core.hpp>
@@ -439,4 +440,22 @@ TEST(FilterEngine, AgreesWithOpenCvInTheInterior) {
         CFilterBlock b(src.get(), r, 0, y, 0, 2);
         for (int x = r; x < w - r; ++x) ASSERT_NEAR(b.CalcFilter(&s, x), out.at<float>(y, x), 1e-5 * 1000);
     }
+}
+
+// Only in the runs that give the setting in LUMIVEX_TEST_USE_AVX2: the sort
+// is bound on its first use, which is this test's, so the setting written
+// here decides it.
+TEST(FilterSort, BindingFollowsTheSetting) {
+    const char* text = std::getenv("LUMIVEX_TEST_USE_AVX2");
+    if (!text) GTEST_SKIP() << "only in the runs with LUMIVEX_TEST_USE_AVX2";
+    ASSERT_EQ(CRegistry::Write("SIMD", "UseAVX2", std::string(text)), 1);
+    const std::string v = text;
+    const bool on = v == "on" || v == "YES" || v == "1" || v == "True";
+    const bool avx2 = (lumivex::System::SIMD() & lumivex::System::SIMD_AVX2) != 0;
+    EXPECT_EQ(GetSortFloatFunction() != nullptr, on && avx2) << v;
+    // Whichever sort is bound, a rank window sorts alike.
+    std::vector<float> v1 = {3, std::numeric_limits<float>::quiet_NaN(), -1, 7, 0, -0.0f, 2}, v2 = v1;
+    SortFloats(v1.data(), int(v1.size()));
+    SortFloatsPortable(v2.data(), int(v2.size()));
+    for (std::size_t i = 0; i < v1.size(); ++i) EXPECT_TRUE(v1[i] == v2[i] || (std::isnan(v1[i]) && std::isnan(v2[i])));
 }
