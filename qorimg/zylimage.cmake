@@ -9,7 +9,6 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ZylImageTransfer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ZylPlaneKernels.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ZylColor.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/image/FilterProc.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ImgSupport.cpp)
 target_include_directories(qorimg PUBLIC ${OpenCV_INCLUDE_DIRS})
 target_link_libraries(qorimg PUBLIC opencv_core PRIVATE Halide::Runtime)

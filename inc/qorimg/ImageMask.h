@@ -17,6 +17,7 @@
 
 #include "qorimg/Export.h"
 #include "qorimg/ZylColor.h"
+#include "qorimg/ImgFilterBlur.h"
 #include "qorimg/ZylImage.h"
 
 #include "qorcim/ImageProcessingContext.h"
@@ -128,19 +129,4 @@ public:
     int m_bReverse = 0;
     std::string m_MaskFile;
     double m_dBlurSize = -1.0;
-};
-
-// Stand-in of the blur filter until the convolution engine lands: on this
-// (target) image, writes the separable Gaussian blur of every plane of
-// `source` (standard deviation `radius`, taps to 3 radius, edges repeated,
-// weights normalised) and records "gaussian_filter" with "radius". The
-// target must have the source's size and planes. The threshold and
-// highlight modes are not supported: a call asking for one returns 0 and
-// writes nothing, as does a radius <= 0 or a source of another shape.
-class QORIMG_EXPORT CImgFilterBlur : public CZylImage {
-public:
-    using CZylImage::CZylImage;
-    int GaussianFilter(double radius, int darkMode, double darkThreshold, double darkValue, int highMode,
-                       double highThreshold, double highValue, CZylImage* source,
-                       lumivex::ImageProcExecuteContext* context, int showProgress);
 };

@@ -451,20 +451,41 @@ public:
 
     // --- Convolution hooks ---
 
-    int MakeFilterProc(CZylImage* src, CFilterMatrix* kernel, int plane, int normalize);
+    // The row-ring convolutions (qorimg/FilterProc.h): one per plane 0..2
+    // and six extended ones (slots 0..5). Calc runs from the threads of a
+    // static OpenMP loop of the team size at build time.
+
+    // Rebuilds the plane's convolution over the source plane; 0 for a plane
+    // outside 0..2 or a source it cannot read.
+    [[nodiscard]] int MakeFilterProc(CZylImage* src, CFilterMatrix* kernel, int plane, int normalize);
     void SetFilterProcPln(int plane) noexcept { m_nFilterProcSel = plane >= 0 && plane <= 2 ? plane : 0; }
     // 0 until an object was selected.
-    float CalcFilterProc(int x, int y) const {
+    float CalcFilterProc(int x, int y) {
         return m_nFilterProcSel < 0 ? 0.0f : m_FilterProc[m_nFilterProcSel].Calc(x, y);
     }
-    float CalcFilterProc(int x, int y, int plane) const { return m_FilterProc[plane].Calc(x, y); }
-    int MakeFilterProcEx(int slot, CZylImage* src, CFilterMatrix* kernel, int plane, int normalize) {
-        return m_FilterProcEx[slot].Make(src, kernel, plane, normalize);
+    // 0 for a plane outside 0..2.
+    float CalcFilterProc(int x, int y, int plane) {
+        return plane >= 0 && plane <= 2 ? m_FilterProc[plane].Calc(x, y) : 0.0f;
     }
-    void SetFilterProcPlnEx(int slot, int plane) { m_FilterProcEx[slot].SetPln(plane); }
-    float CalcFilterProcEx(int slot, int x, int y) const { return m_FilterProcEx[slot].Calc(x, y); }
-    float CalcFilterProcEx(int slot, int x, int y, int plane) const { return m_FilterProcEx[slot].Calc(x, y, plane); }
+    // Builds the plane's convolution of the slot only while it is empty; 1
+    // when it exists afterwards, 0 for a slot outside 0..5 or a plane
+    // outside 0..2.
+    [[nodiscard]] int MakeFilterProcEx(int slot, CZylImage* src, CFilterMatrix* kernel, int plane, int normalize) {
+        return slot >= 0 && slot < 6 ? m_FilterProcEx[slot].Make(src, kernel, plane, normalize) : 0;
+    }
+    void SetFilterProcPlnEx(int slot, int plane) {
+        if (slot >= 0 && slot < 6) m_FilterProcEx[slot].SetPln(plane);
+    }
+    float CalcFilterProcEx(int slot, int x, int y) {
+        return slot >= 0 && slot < 6 ? m_FilterProcEx[slot].Calc(x, y) : 0.0f;
+    }
+    float CalcFilterProcEx(int slot, int x, int y, int plane) {
+        return slot >= 0 && slot < 6 ? m_FilterProcEx[slot].Calc(x, y, plane) : 0.0f;
+    }
     void ClearFilterProc();
+    // The objects themselves (plane and slot taken into range: 0 outside).
+    CFilterProc& GetFilterProc(int plane) noexcept { return m_FilterProc[plane >= 0 && plane <= 2 ? plane : 0]; }
+    CFilterProcEx& GetFilterProcEx(int slot) noexcept { return m_FilterProcEx[slot >= 0 && slot < 6 ? slot : 0]; }
 
     // --- OpenCV matrices (blue, green, red channel order) ---
 

@@ -308,7 +308,8 @@ TEST(ZylImageFilter, HookSelectionAndRefusals) {
     auto m = MakeManager(Policy::FixedSize);
     auto src = MakeImage(m, 8, 6, 3, 11);
     CZylImage image;
-    CFilterMatrix box({1.0, 1.0, 1.0});
+    const float boxRow[9] = {0, 0, 0, 1, 1, 1, 0, 0, 0};
+    CFilterMatrix box(1, boxRow, 9);
     EXPECT_EQ(image.MakeFilterProc(src.get(), &box, 3, 1), 0);
     EXPECT_EQ(image.MakeFilterProc(src.get(), &box, -1, 1), 0);
     EXPECT_EQ(image.CalcFilterProc(2, 2), 0.0f);  // nothing selected yet
@@ -321,15 +322,16 @@ TEST(ZylImageFilter, HookSelectionAndRefusals) {
         for (int i = -1; i <= 1; ++i) sum += src->GetPixelGrayRaw(3 + i, 2 + j, 1);
     EXPECT_NEAR(image.CalcFilterProc(3, 2), sum / 9.0, 1e-3);
     EXPECT_EQ(image.CalcFilterProc(3, 2), image.CalcFilterProc(3, 2, 1));
-    // Edges repeat.
+    // Columns repeat at the edge; the top row mirrors (row -1 reads row 1).
     const float corner = image.CalcFilterProc(0, 0);
     double edge = 0;
     for (int j = -1; j <= 1; ++j)
-        for (int i = -1; i <= 1; ++i) edge += src->GetPixelGrayRaw(std::max(i, 0), std::max(j, 0), 1);
+        for (int i = -1; i <= 1; ++i) edge += src->GetPixelGrayRaw(std::max(i, 0), std::abs(j), 1);
     EXPECT_NEAR(corner, edge / 9.0, 1e-3);
 
     // An extended slot keeps its first kernel until cleared.
-    CFilterMatrix one({0.0, 1.0, 0.0});
+    const float oneRow[9] = {0, 0, 0, 0, 1, 0, 0, 0, 0};
+    CFilterMatrix one(1, oneRow, 9);
     ASSERT_EQ(image.MakeFilterProcEx(4, src.get(), &one, 2, 0), 1);
     EXPECT_EQ(image.MakeFilterProcEx(4, src.get(), &box, 2, 1), 1);
     EXPECT_EQ(image.MakeFilterProcEx(4, src.get(), &box, 3, 1), 0);

@@ -1,0 +1,29 @@
+# The convolution engine (kernel matrices, row-ring convolution, window
+# blocks and the footprint sort), the dark and highlight threshold band, and
+# the blur and sharpening operations built on them.
+target_sources(qorimg PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/RowMath.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/FilterMatrix.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/FilterProc.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/FilterBlock.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ThresholdBand.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterBlur.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterSharp.cpp)
+# qorsmd's sort is loaded at run time from beside this library, never linked.
+add_dependencies(qorimg qorsmd)
+
+# The engine and the operations against numpy and scipy models
+# (conv_oracle.py) and OpenCV, on both kinds of pixel store.
+target_sources(qorimg_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_engine.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_ops.cpp)
+target_compile_definitions(qorimg_test PRIVATE
+  "LUMIVEX_CONV_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/conv_oracle.py\"")
+
+# The footprint sort bound under the setting UseAVX2 off and on (a run of
+# its own each: the sort is bound once per process).
+foreach(setting off NO on)
+  add_test(NAME qorimg_test.sort_use_avx2_${setting} COMMAND qorimg_test --gtest_filter=FilterSort.*)
+  set_tests_properties(qorimg_test.sort_use_avx2_${setting} PROPERTIES
+    ENVIRONMENT "LUMIVEX_TEST_USE_AVX2=${setting};LUMIVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+endforeach()
