@@ -189,7 +189,11 @@ int CImgDrawText::Do(CZylImage* source, CPoint position, const std::string& text
     params.set("font_name", font->lfFaceName);
     params.set("font_height", std::int32_t(std::abs(font->lfHeight)));
     if (font->lfHeight > 0) params.set("font_height_unit", CELL);
-    params.set("font_weight", FontWeight(font->lfWeight));
+    // A weight without a registered name would be written as an enumeration
+    // value with an empty name, which no script can read back: it is left
+    // out, and a replay takes the face's default weight.
+    if (!lumivex::EnumManager::to_string(FontWeight(font->lfWeight)).empty())
+        params.set("font_weight", FontWeight(font->lfWeight));
     if (font->lfItalic) params.set("italic", true);
     params.set("antialias", antialias != 0);
     auto record = UnaryProcessingScope("draw_text", source, params);

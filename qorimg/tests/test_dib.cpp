@@ -22,7 +22,8 @@ TEST(Dib, PackingHelpers) {
     EXPECT_EQ(Pack16(0, 0, 244, 244, 244), (31 << 10) | (31 << 5) | 31);
     EXPECT_EQ(Pack16(0, 1, 244, 244, 244), (30 << 10) | (30 << 5) | 30);
     EXPECT_EQ(Pack16(0, 0, 253, 0, 0), 31 << 10);
-    EXPECT_EQ(Pack16(1, 1, 7, 8, 255), (0 << 10) | (1 << 5) | 31);
+    EXPECT_EQ(Pack16(1, 1, 7, 8, 255), (1 << 10) | (1 << 5) | 31);
+    EXPECT_EQ(Pack16(1, 2, 7, 8, 255), (0 << 10) | (1 << 5) | 31);
     std::uint16_t v = 0;
     CBaseDIB::SetPixel16(&v, COLORREF(0x00FF8008));  // blue 255, green 128, red 8
     EXPECT_EQ(v, (1 << 10) | (16 << 5) | 31);

@@ -217,7 +217,9 @@ TEST(DrawText, RecordsItsParametersInOneNode) {
          {"font_height=12", "font_weight=lumivex.FontWeight.BOLD", "antialias=False"},
          {"font_height_unit", "italic"}},
         {14, 400, 1, {"font_height=14", "font_height_unit=lumivex.FontHeightUnit.CELL", "italic=True"}, {}},
-        {-12, 450, 0, {"font_height=12"}, {"FontWeight.BOLD", "FontWeight.NORMAL"}},
+        // No registered name: left out rather than written as a name no
+        // script can read.
+        {-12, 450, 0, {"font_height=12"}, {"font_weight"}},
     };
     for (const Case& c : cases) {
         auto source = Flat(kStores[0], 60, 20, 1, 3.0f);
