@@ -8,6 +8,7 @@
 #include "qorimg/BitmapKernels.h"
 #include "qorimg/Dib.h"
 #include "qorimg/GeometryKernels.h"
+#include "qorimg/ImgSupport.h"
 #include "qorimg/ToneKernels.h"
 #include "qordib/DibTypes.h"
 #include "qordib/GlobalBlock.h"
@@ -117,6 +118,43 @@ private:
     const float* rows_[3] = {nullptr, nullptr, nullptr};
 };
 
+// The three planes as Halide buffers, one set per calling thread.
+class PlaneBuffers {
+public:
+    PlaneBuffers(const float* const plane[3], int w, int h)
+        : r_(plane[0], bm::FloatType(), {{0, w, 1}, {0, h, w}}),
+          g_(plane[1], bm::FloatType(), {{0, w, 1}, {0, h, w}}),
+          b_(plane[2], bm::FloatType(), {{0, w, 1}, {0, h, w}}) {}
+    halide_buffer_t* r() { return r_.get(); }
+    halide_buffer_t* g() { return g_.get(); }
+    halide_buffer_t* b() { return b_.get(); }
+
+private:
+    bm::HostBuffer r_, g_, b_;
+};
+
+// Small pictures stay on the calling thread: starting the team costs more
+// than their rows.
+bool Parallel(std::int64_t rows, std::int64_t width) { return rows * width >= 65536; }
+
+// Runs band(a, b) over bands of the rows [lo, hi) on the OpenMP threads (the
+// bitmap kernels run on their calling thread); true when every band
+// succeeded.
+template <class F>
+bool InBands(int lo, int hi, int width, F&& band) {
+    const int n = hi - lo;
+    if (n <= 0) return true;
+    const int rows = std::max(16, (n + 63) / 64);
+    const int count = (n + rows - 1) / rows;
+    int failed = 0;
+#pragma omp parallel for schedule(dynamic) reduction(+ : failed) if (Parallel(n, width))
+    for (int k = 0; k < count; ++k) {
+        const int a = lo + k * rows, b = std::min(hi, a + rows);
+        failed += band(a, b) ? 0 : 1;
+    }
+    return failed == 0;
+}
+
 }  // namespace
 
 // --- GetDib ---
@@ -177,18 +215,19 @@ bool CZylImage::GetDib24ColorKernel(std::uint8_t* bits, int stride) const {
     namespace k = lumivex::kernels;
     const int w = GetWidth(), hgt = GetHeight();
     CVmImage::AutoReleaseHandle pr = ScopedHandle(), pg = ScopedHandle(), pb = ScopedHandle();
-    const float* r = GetImageAdr(0, 0, 0, ModeReadLock, pr);
-    const float* g = GetImageAdr(0, 0, 1, ModeReadLock, pg);
-    const float* b = GetImageAdr(0, 0, 2, ModeReadLock, pb);
-    bm::HostBuffer R(r, bm::FloatType(), {{0, w, 1}, {0, hgt, w}});
-    bm::HostBuffer G(g, bm::FloatType(), {{0, w, 1}, {0, hgt, w}});
-    bm::HostBuffer B(b, bm::FloatType(), {{0, w, 1}, {0, hgt, w}});
-    const std::int64_t packed = std::int64_t(w) * 3;
-    if (packed == stride) {
-        bm::HostBuffer out(bits, bm::ByteType(), {{0, 3, 1}, {0, w, 3}, {0, hgt, stride}});
-        return k::todib32_float(R.get(), G.get(), B.get(), GetLevelMin(0), GetLevelRange(0), GetLevelMin(1),
-                                GetLevelRange(1), GetLevelMin(2), GetLevelRange(2), out.get()) == 0;
-    }
+    const float* plane[3] = {GetImageAdr(0, 0, 0, ModeReadLock, pr), GetImageAdr(0, 0, 1, ModeReadLock, pg),
+                             GetImageAdr(0, 0, 2, ModeReadLock, pb)};
+    const double m[3] = {GetLevelMin(0), GetLevelMin(1), GetLevelMin(2)};
+    const double q[3] = {GetLevelRange(0), GetLevelRange(1), GetLevelRange(2)};
+    const int packed = w * 3;
+    auto convert = [&](std::uint8_t* host, int a, int b, int rowBytes) {
+        PlaneBuffers in(plane, w, hgt);
+        bm::HostBuffer out(host, bm::ByteType(), {{0, 3, 1}, {0, w, 3}, {a, b - a, rowBytes}});
+        return k::todib32_float(in.r(), in.g(), in.b(), m[0], q[0], m[1], q[1], m[2], q[2], out.get()) == 0;
+    };
+    if (packed == stride)
+        return InBands(0, hgt, w,
+                       [&](int a, int b) { return convert(bits + std::ptrdiff_t(a) * stride, a, b, stride); });
     // Padded rows: the kernel writes packed rows, the paste puts them into
     // the padded ones and leaves the padding zero.
     std::vector<std::uint8_t> tmp;
@@ -197,13 +236,13 @@ bool CZylImage::GetDib24ColorKernel(std::uint8_t* bits, int stride) const {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    bm::HostBuffer out(tmp.data(), bm::ByteType(), {{0, 3, 1}, {0, w, 3}, {0, hgt, int(packed)}});
-    if (k::todib32_float(R.get(), G.get(), B.get(), GetLevelMin(0), GetLevelRange(0), GetLevelMin(1), GetLevelRange(1),
-                         GetLevelMin(2), GetLevelRange(2), out.get()) != 0)
-        return false;
-    bm::HostBuffer in(tmp.data(), bm::ByteType(), {{0, int(packed), 1}, {0, hgt, int(packed)}});
-    bm::HostBuffer dst(bits, bm::ByteType(), {{0, int(packed), 1}, {0, hgt, stride}});
-    return k::paste_uint8(in.get(), 0, int(packed), 0, hgt, 0, 0, dst.get()) == 0;
+    return InBands(0, hgt, w, [&](int a, int b) {
+        std::uint8_t* band = tmp.data() + std::ptrdiff_t(a) * packed;
+        if (!convert(band, a, b, packed)) return false;
+        bm::HostBuffer in(band, bm::ByteType(), {{0, packed, 1}, {a, b - a, packed}});
+        bm::HostBuffer dst(bits + std::ptrdiff_t(a) * stride, bm::ByteType(), {{0, packed, 1}, {a, b - a, stride}});
+        return k::paste_uint8(in.get(), 0, packed, a, b, 0, a, dst.get()) == 0;
+    });
 }
 
 lumivex::GlobalBlock CZylImage::GetDibRows(const BITMAPINFOHEADER& h, bool colour, bool gamma) const {
@@ -227,31 +266,34 @@ lumivex::GlobalBlock CZylImage::GetDibRows(const BITMAPINFOHEADER& h, bool colou
         win[k] = MakeWindowD(*this, colour && bits == 8 ? 0 : p);
         curve[k] = GammaTable(GetLevelGamma(p), gamma);
     }
+    if (bits == 8 && !colour)
+        for (int i = 0; i < 256; ++i) colours[4 * i] = colours[4 * i + 1] = colours[4 * i + 2] = std::uint8_t(i);
+    if (bits == 24 || !colour) {
+        // Rows on the OpenMP threads, each with its own pinned rows.
+        lumivex::img::ParallelExceptions errors;
+#pragma omp parallel for schedule(static) if (Parallel(hgt, w))
+        for (int y = 0; y < hgt; ++y)
+            errors.Run([&] {
+                RowPins rows(*this, nPlanes);
+                rows.Fetch(y);
+                auto pixel = [&](int k, int x) { return curve[k][win[k](rows[k][x])]; };
+                std::uint8_t* d = pixels + std::ptrdiff_t(hgt - 1 - y) * stride;
+                if (bits == 8) {
+                    for (int x = 0; x < w; ++x) d[x] = pixel(0, x);
+                    return;
+                }
+                for (int x = 0; x < w; ++x, d += 3) {
+                    if (colour)
+                        d[0] = pixel(2, x), d[1] = pixel(1, x), d[2] = pixel(0, x);
+                    else
+                        d[0] = d[1] = d[2] = pixel(0, x);
+                }
+            });
+        errors.Rethrow();
+        return block;
+    }
     RowPins rows(*this, nPlanes);
     auto pixel = [&](int k, int x) { return curve[k][win[k](rows[k][x])]; };
-
-    if (bits == 8 && !colour) {
-        for (int i = 0; i < 256; ++i) colours[4 * i] = colours[4 * i + 1] = colours[4 * i + 2] = std::uint8_t(i);
-        for (int y = 0; y < hgt; ++y) {
-            rows.Fetch(y);
-            std::uint8_t* d = pixels + std::ptrdiff_t(hgt - 1 - y) * stride;
-            for (int x = 0; x < w; ++x) d[x] = pixel(0, x);
-        }
-        return block;
-    }
-    if (bits == 24) {
-        for (int y = 0; y < hgt; ++y) {
-            rows.Fetch(y);
-            std::uint8_t* d = pixels + std::ptrdiff_t(hgt - 1 - y) * stride;
-            for (int x = 0; x < w; ++x, d += 3) {
-                if (colour)
-                    d[0] = pixel(2, x), d[1] = pixel(1, x), d[2] = pixel(0, x);
-                else
-                    d[0] = d[1] = d[2] = pixel(0, x);
-            }
-        }
-        return block;
-    }
     // 8-bit colour: count the colours, build the palette, write the indices.
     std::vector<std::uint16_t> histogram;
     try {
@@ -329,27 +371,34 @@ void CZylImage::ToDIB(CBaseDIB* dib, const CRect* rect) const {
 
     if (colour && bits == 32 && WholePlanes(*this) && ToDIBKernel(dib, x0, y0, x1, y1)) return;
 
+    // Rows on the OpenMP threads, each with its own pinned rows of the image
+    // and the bitmap.
+    lumivex::img::ParallelExceptions errors;
     if (!colour) {
         const WindowF win = MakeWindowF(*this, 0);
-        for (int y = y0; y < y1; ++y) {
-            CVmImage::AutoReleaseHandle pin = ScopedHandle();
-            const float* s = GetImageAdr(0, y, 0, ModeReadLock, pin);
-            std::uint8_t* d = out.Row(y);
-            for (int x = x0; x < x1; ++x) {
-                const std::uint8_t b = win(s[x]);
-                std::uint8_t* q = d + std::ptrdiff_t(x) * pb;
-                switch (bits) {
-                    case 8: *q = b; break;
-                    case 16: {
-                        std::uint16_t v = 0;
-                        CBaseDIB::SetPixel16(&v, x, y, b, b, b);
-                        std::memcpy(q, &v, 2);
-                        break;
+#pragma omp parallel for schedule(static) if (Parallel(y1 - y0, x1 - x0))
+        for (int y = y0; y < y1; ++y)
+            errors.Run([&] {
+                CVmImage::AutoReleaseHandle pin = ScopedHandle();
+                const float* s = GetImageAdr(0, y, 0, ModeReadLock, pin);
+                DibRows rowOut(dib);
+                std::uint8_t* d = rowOut.Row(y);
+                for (int x = x0; x < x1; ++x) {
+                    const std::uint8_t b = win(s[x]);
+                    std::uint8_t* q = d + std::ptrdiff_t(x) * pb;
+                    switch (bits) {
+                        case 8: *q = b; break;
+                        case 16: {
+                            std::uint16_t v = 0;
+                            CBaseDIB::SetPixel16(&v, x, y, b, b, b);
+                            std::memcpy(q, &v, 2);
+                            break;
+                        }
+                        default: q[0] = q[1] = q[2] = b; break;
                     }
-                    default: q[0] = q[1] = q[2] = b; break;
                 }
-            }
-        }
+            });
+        errors.Rethrow();
         return;
     }
     const WindowF win[3] = {MakeWindowF(*this, 0), MakeWindowF(*this, 1), MakeWindowF(*this, 2)};
@@ -359,37 +408,42 @@ void CZylImage::ToDIB(CBaseDIB* dib, const CRect* rect) const {
     const WindowKernelD kd[3] = {{double(float(GetLevelMin(0))), double(float(GetLevelRange(0)))},
                                  {double(float(GetLevelMin(1))), double(float(GetLevelRange(1)))},
                                  {double(float(GetLevelMin(2))), double(float(GetLevelRange(2)))}};
-    RowPins rows(*this, 3);
-    for (int y = y0; y < y1; ++y) {
-        rows.Fetch(y);
-        std::uint8_t* d = out.Row(y);
-        for (int x = x0; x < x1; ++x) {
-            std::uint8_t* q = d + std::ptrdiff_t(x) * pb;
-            const float r = rows[0][x], g = rows[1][x], b = rows[2][x];
-            switch (bits) {
-                case 8: {
-                    const int R = win[0](r), G = win[1](g), B = win[2](b);
-                    *q = std::uint8_t((B & 0xC0) | ((G >> 5) << 3) | (R >> 5));
-                    break;
+    const bool vm = out.IsVm();
+#pragma omp parallel for schedule(static) if (Parallel(y1 - y0, x1 - x0))
+    for (int y = y0; y < y1; ++y)
+        errors.Run([&] {
+            RowPins rows(*this, 3);
+            rows.Fetch(y);
+            DibRows rowOut(dib);
+            std::uint8_t* d = rowOut.Row(y);
+            for (int x = x0; x < x1; ++x) {
+                std::uint8_t* q = d + std::ptrdiff_t(x) * pb;
+                const float r = rows[0][x], g = rows[1][x], b = rows[2][x];
+                switch (bits) {
+                    case 8: {
+                        const int R = win[0](r), G = win[1](g), B = win[2](b);
+                        *q = std::uint8_t((B & 0xC0) | ((G >> 5) << 3) | (R >> 5));
+                        break;
+                    }
+                    case 16: {
+                        std::uint16_t v = 0;
+                        CBaseDIB::SetPixel16(&v, x, y, win[0](r), win[1](g), win[2](b));
+                        std::memcpy(q, &v, 2);
+                        break;
+                    }
+                    case 24: q[0] = win[2](b), q[1] = win[1](g), q[2] = win[0](r); break;
+                    default:
+                        // Each kind with its kernel's rounding, so that the path
+                        // taken never shows in the bytes.
+                        if (vm)
+                            q[0] = kf[2](b), q[1] = kf[1](g), q[2] = kf[0](r);
+                        else
+                            q[0] = kd[2](b), q[1] = kd[1](g), q[2] = kd[0](r);
+                        break;
                 }
-                case 16: {
-                    std::uint16_t v = 0;
-                    CBaseDIB::SetPixel16(&v, x, y, win[0](r), win[1](g), win[2](b));
-                    std::memcpy(q, &v, 2);
-                    break;
-                }
-                case 24: q[0] = win[2](b), q[1] = win[1](g), q[2] = win[0](r); break;
-                default:
-                    // Each kind with its kernel's rounding, so that the path
-                    // taken never shows in the bytes.
-                    if (out.IsVm())
-                        q[0] = kf[2](b), q[1] = kf[1](g), q[2] = kf[0](r);
-                    else
-                        q[0] = kd[2](b), q[1] = kd[1](g), q[2] = kd[0](r);
-                    break;
             }
-        }
-    }
+        });
+    errors.Rethrow();
 }
 
 bool CZylImage::ToDIBKernel(CBaseDIB* dib, int x0, int y0, int x1, int y1) const {
@@ -412,21 +466,30 @@ bool CZylImage::ToDIBKernel(CBaseDIB* dib, int x0, int y0, int x1, int y1) const
         const float m[3] = {float(GetLevelMin(0)), float(GetLevelMin(1)), float(GetLevelMin(2))};
         const float q[3] = {float(GetLevelRange(0)), float(GetLevelRange(1)), float(GetLevelRange(2))};
         const int stride = mem->GetAlign();
-        // Kernel row r shows image row h - 1 - r; the bitmap's memory row of
-        // image row y is dh - 1 - y, so kernel row r is memory row
-        // r + dh - h.
-        bm::HostBuffer bitmap(mem->GetBits(), bm::ByteType(), {{0, 4, 1}, {0, dw, 4}, {h - dh, dh, stride}});
+        const float* plane[3] = {r, g, b};
+        // Kernel row k shows image row h - 1 - k; the bitmap's memory row of
+        // image row y is dh - 1 - y, so kernel row k is memory row
+        // k + dh - h.
+        auto bitmapRows = [&](int a) { return mem->GetBits() + std::ptrdiff_t(a - (h - dh)) * stride; };
+        auto convert = [&](std::uint8_t* host, int xmin, int xext, int xstride, int a, int bnd, int rowBytes) {
+            PlaneBuffers in(plane, w, h);
+            bm::HostBuffer out(host, bm::ByteType(), {{0, 4, 1}, {xmin, xext, xstride}, {a, bnd - a, rowBytes}});
+            return k::todib32_float(in.r(), in.g(), in.b(), m[0], q[0], m[1], q[1], m[2], q[2], out.get()) == 0;
+        };
         if (whole)
-            return k::todib32_float(R.get(), G.get(), B.get(), m[0], q[0], m[1], q[1], m[2], q[2], bitmap.get()) == 0;
+            return InBands(0, h, dw, [&](int a, int bnd) { return convert(bitmapRows(a), 0, dw, 4, a, bnd, stride); });
         try {
             tmp.resize(std::size_t(rw) * std::size_t(rh) * 4);
         } catch (const std::bad_alloc&) {
             return false;
         }
-        bm::HostBuffer part(tmp.data(), bm::ByteType(), {{0, 4, 1}, {x0, rw, 4}, {h - y1, rh, rw * 4}});
-        if (k::todib32_float(R.get(), G.get(), B.get(), m[0], q[0], m[1], q[1], m[2], q[2], part.get()) != 0)
-            return false;
-        return k::paste3d_uint8(part.get(), x0, x1, h - y1, h - y0, x0, h - y1, bitmap.get()) == 0;
+        return InBands(h - y1, h - y0, rw, [&](int a, int bnd) {
+            std::uint8_t* part = tmp.data() + std::ptrdiff_t(a - (h - y1)) * rw * 4;
+            if (!convert(part, x0, rw, 4, a, bnd, rw * 4)) return false;
+            bm::HostBuffer in(part, bm::ByteType(), {{0, 4, 1}, {x0, rw, 4}, {a, bnd - a, rw * 4}});
+            bm::HostBuffer out(bitmapRows(a), bm::ByteType(), {{0, 4, 1}, {0, dw, 4}, {a, bnd - a, stride}});
+            return k::paste3d_uint8(in.get(), x0, x1, a, bnd, x0, a, out.get()) == 0;
+        });
     }
     auto* vm = dynamic_cast<CVmDIB*>(dib);
     if (!vm || vm->GetStoreBits() != 24) return false;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace lumivex::zylacl {
 
@@ -149,6 +150,18 @@ void CImgExpansion::Do(CZylImage* source, double center_x, double center_y, doub
     const int sw = source->GetWidth(), sh = source->GetHeight();
     const bool wholeSource = source->GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize;
 
+    // The direction of a map pixel is AdToDc of its longitude and latitude;
+    // the helper's cosine and sine of the longitude depend on the column
+    // alone and those of the latitude on the line alone, so they are taken
+    // once each, with the helper's expressions (the same bits).
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    std::vector<double> cosLon(std::size_t(std::max(rw, 0)), 0.0), sinLon(cosLon.size(), 0.0);
+    for (int j = std::max(lw, left); j < std::min(rw, right); ++j) {
+        const double lon = (j - cx) / (right - left) * 360.0;
+        cosLon[std::size_t(j)] = std::cos(lon * kRad);
+        sinLon[std::size_t(j)] = std::sin(lon * kRad);
+    }
+
     for (int p = 0; p < planes; ++p) {
         CVmImage::AutoReleaseHandle planePin = source->ScopedHandle();
         const float* whole = wholeSource ? source->GetImageAdr(0, 0, p, ModeReadLock, planePin) : nullptr;
@@ -159,15 +172,14 @@ void CImgExpansion::Do(CZylImage* source, double center_x, double center_y, doub
                 CVmImage::AutoReleaseHandle pin = ScopedHandle();
                 float* d = GetImageAdr(lw, i, p, ModeLock, pin) - lw;
                 SourceRows rows(*source, p, whole);
+                const double lat = -(i - cy) / (bottom - top) * 180.0;
+                const double cosLat = std::cos(lat * kRad), sinLat = std::sin(lat * kRad);
                 for (int j = lw; j < rw; ++j) {
                     if (j < left || j >= right || i < top || i >= bottom) {
                         d[j] = margin;
                         continue;
                     }
-                    const double lon = (j - cx) / (right - left) * 360.0;
-                    const double lat = -(i - cy) / (bottom - top) * 180.0;
-                    double dc[3], e[3];
-                    lumivex::zylacl::AdToDc(lon, lat, dc);
+                    double dc[3] = {cosLat * cosLon[std::size_t(j)], cosLat * sinLon[std::size_t(j)], sinLat}, e[3];
                     dc[2] *= polar_axis_ratio;
                     lumivex::zylacl::RotateDc(dc, m, e);
                     if (e[2] == 1.0 || e[2] == -1.0) e[0] = e[1] = 0.0;

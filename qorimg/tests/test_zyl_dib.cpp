@@ -160,9 +160,10 @@ TEST(ZylImageDib, GetDibMembersAgainstDecoders) {
 }
 
 TEST(ZylImageDib, GetDibKernelPathEqualsRowPath) {
-    std::vector<int> widths = {1, 2, 3, 4, 5, 6, 7, 8, 9, 63, 64, 65};
+    // The last width makes a picture large enough for the threaded bands.
+    std::vector<int> widths = {1, 2, 3, 4, 5, 6, 7, 8, 9, 63, 64, 65, 301};
     for (int w : widths) {
-        const int h = 3 + w % 4;
+        const int h = w > 100 ? 251 : 3 + w % 4;
         auto rows = MakeImage(kStores[0], w, h, 3, std::uint32_t(w), {0, -5, 1e6}, {1000, 5, 1.1e6});
         auto whole = MakeImage(kStores[1], w, h, 3, std::uint32_t(w), {0, -5, 1e6}, {1000, 5, 1.1e6});
         EXPECT_EQ(Bytes(rows->GetDib(24)), Bytes(whole->GetDib(24))) << "width " << w;
@@ -270,11 +271,11 @@ TEST(ZylImageDib, ToDibAgainstFloatModel) {
 // The 32-bit colour kernels against the row loops: whole and partial
 // rectangles, single-block and block-wise bitmap stores.
 TEST(ZylImageDib, ToDibKernelPathsEqualRowPaths) {
-    std::vector<int> widths = {1, 2, 3, 4, 5, 6, 7, 8, 9, 63, 64, 65};
+    std::vector<int> widths = {1, 2, 3, 4, 5, 6, 7, 8, 9, 63, 64, 65, 301};
     for (int w : widths)
         for (Kind kind : {Kind::Memory, Kind::Vm})
             for (const auto& dibStore : kStores) {
-                const int h = 2 + w % 5 * 3;
+                const int h = w > 100 ? 251 : 2 + w % 5 * 3;
                 auto rows = MakeImage(kStores[0], w, h, 3, std::uint32_t(w), {0, -5, 1e6}, {1000, 5, 1.1e6});
                 auto whole = MakeImage(kStores[1], w, h, 3, std::uint32_t(w), {0, -5, 1e6}, {1000, 5, 1.1e6});
                 const CRect rects[] = {{0, 0, w, h}, {w / 3, 1, w - w / 4, h}, {-2, -2, w + 5, h / 2 + 1}};
