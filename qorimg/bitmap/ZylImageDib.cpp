@@ -197,7 +197,10 @@ lumivex::GlobalBlock CZylImage::GetDib24ColorGamma(const BITMAPINFOHEADER& h) co
 lumivex::GlobalBlock CZylImage::GetDib24Color(const BITMAPINFOHEADER& h) const {
     if (WholePlanes(*this) && GetPlanes() >= 3) {
         const std::size_t bitsBytes = h.biSizeImage;
-        lumivex::GlobalBlock block = lumivex::GlobalBlock::Allocate(sizeof(BITMAPINFOHEADER) + bitsBytes, true);
+        // Rows without padding are written whole by the kernel, so the block
+        // need not be cleared first; padded rows keep their zero padding.
+        const bool padded = lumivex::dib::RowStride(GetWidth(), 24) != std::int64_t(GetWidth()) * 3;
+        lumivex::GlobalBlock block = lumivex::GlobalBlock::Allocate(sizeof(BITMAPINFOHEADER) + bitsBytes, padded);
         if (!block) return block;
         bool done = false;
         {
