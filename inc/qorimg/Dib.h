@@ -60,8 +60,11 @@ public:
     int GetWidth() const noexcept { return width_; }
     int GetHeight() const noexcept { return height_; }
 
-    // The palette form fills the colour table from the palette and uses RGB
-    // colours (usage 0). The last argument is not used (progress in CVmDIB).
+    // The palette form fills the colour table from the palette (one entry
+    // per colour of the bit count: 256 for 8 bits, none above) and uses RGB
+    // colours (usage 0). The last argument is not used by CMemoryDIB; a
+    // CVmDIB reports the store's allocation to the thread's main window when
+    // it is not 0.
     virtual int Create(lumivex::DrawSurface* surface, int width, int height, const PALETTEENTRY* palette,
                        int unused) = 0;
     virtual int Create(lumivex::DrawSurface* surface, int width, int height, int unused) = 0;
@@ -217,7 +220,7 @@ public:
 
 private:
     int CreateStore(const std::shared_ptr<CVmManager>& manager, int width, int height, int screenBits,
-                    const PALETTEENTRY* palette);
+                    const PALETTEENTRY* palette, int progress);
     // Copies source rows [srcY, srcY + rows) from column srcX over `width`
     // pixels into the strip's top rows.
     void FillStrip(CMemoryDIB& strip, int srcX, int srcY, int width, int rows);

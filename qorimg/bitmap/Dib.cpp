@@ -3,6 +3,9 @@
 #include "qorimg/Dib.h"
 
 #include "qorimg/DrawSurface.h"
+#include "qorimg/ImgSupport.h"
+
+#include "qorcim/Progress.h"
 
 #include <algorithm>
 #include <cstring>
@@ -276,7 +279,7 @@ int CMemoryDIB::StretchBlt(lumivex::DrawSurface* surface, int x, int y, int widt
 // --- CVmDIB ---
 
 int CVmDIB::CreateStore(const std::shared_ptr<CVmManager>& manager, int width, int height, int screenBits,
-                        const PALETTEENTRY* palette) {
+                        const PALETTEENTRY* palette, int progress) {
     if (width <= 0 || height <= 0 || !manager) return 0;
     Empty();
     try {
@@ -293,7 +296,11 @@ int CVmDIB::CreateStore(const std::shared_ptr<CVmManager>& manager, int width, i
         else
             storeBits_ = 8, usage_ = 1;
         storePlanes_ = 1;
-        store_ = std::make_unique<CVmImage>(manager, storeBits_, width, height, 1);
+        // The store's allocation reports to the thread's main window with no
+        // caption when asked to.
+        const auto sink =
+            progress ? lumivex::ProgressWin::Create(lumivex::img::GetThreadMainWindow(), "", false) : nullptr;
+        store_ = std::make_unique<CVmImage>(manager, storeBits_, width, height, 1, sink);
     } catch (const std::exception&) {
         // Memory exhaustion of the store or the header.
         Empty();
@@ -303,20 +310,20 @@ int CVmDIB::CreateStore(const std::shared_ptr<CVmManager>& manager, int width, i
 }
 
 int CVmDIB::Create(const std::shared_ptr<CVmManager>& manager, lumivex::DrawSurface* surface, int width, int height,
-                   int) {
+                   int progress) {
     if (!surface) return 0;
-    return CreateStore(manager, width, height, surface->BitCount(), nullptr);
+    return CreateStore(manager, width, height, surface->BitCount(), nullptr, progress);
 }
 
 int CVmDIB::Create(const std::shared_ptr<CVmManager>& manager, lumivex::DrawSurface* surface, int width, int height,
-                   const PALETTEENTRY* palette, int) {
+                   const PALETTEENTRY* palette, int progress) {
     if (!surface) return 0;
-    return CreateStore(manager, width, height, surface->BitCount(), palette);
+    return CreateStore(manager, width, height, surface->BitCount(), palette, progress);
 }
 
 int CVmDIB::CreateBits(const std::shared_ptr<CVmManager>& manager, int width, int height, int bitCount,
                        const PALETTEENTRY* palette) {
-    return CreateStore(manager, width, height, bitCount, palette);
+    return CreateStore(manager, width, height, bitCount, palette, 0);
 }
 
 void CVmDIB::Empty() {
