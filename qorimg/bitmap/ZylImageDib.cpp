@@ -311,13 +311,21 @@ lumivex::GlobalBlock CZylImage::GetDibRows(const BITMAPINFOHEADER& h, bool colou
             occupied = bm::QuantCount(histogram.data(), occupied, pixel(0, x), pixel(1, x), pixel(2, x));
     }
     if (!bm::QuantBuildPalette(histogram.data(), colours)) return {};
-    for (int y = 0; y < hgt; ++y) {
-        rows.Fetch(y);
-        std::uint8_t* d = pixels + std::ptrdiff_t(hgt - 1 - y) * stride;
-        for (int x = 0; x < w; ++x)
-            d[x] = std::uint8_t(
-                histogram[std::size_t(((pixel(0, x) >> 3) << 10) | ((pixel(1, x) >> 3) << 5) | (pixel(2, x) >> 3))]);
-    }
+    // The counts went through the quantiser's counter one by one; the
+    // lookups are independent and share the rows out.
+    lumivex::img::ParallelExceptions errors;
+#pragma omp parallel for schedule(static) if (Parallel(hgt, w))
+    for (int y = 0; y < hgt; ++y)
+        errors.Run([&] {
+            RowPins mine(*this, 3);
+            mine.Fetch(y);
+            auto byte = [&](int k, int x) { return int(curve[k][win[k](mine[k][x])]); };
+            std::uint8_t* d = pixels + std::ptrdiff_t(hgt - 1 - y) * stride;
+            for (int x = 0; x < w; ++x)
+                d[x] = std::uint8_t(
+                    histogram[std::size_t(((byte(0, x) >> 3) << 10) | ((byte(1, x) >> 3) << 5) | (byte(2, x) >> 3))]);
+        });
+    errors.Rethrow();
     return block;
 }
 

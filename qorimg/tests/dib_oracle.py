@@ -12,6 +12,7 @@ dib_oracle.py todib DIR    every DIR/*.json case with its .bytes (the bitmap's
 Prints one line per failing case and exits 1 when any failed.
 """
 import json
+import math
 import os
 import shutil
 import subprocess
@@ -41,8 +42,11 @@ def byte_double(v, lo, hi):
 def gamma_bytes(b, g, apply):
     if not apply:
         return b
-    v = np.power(b.astype(np.float64) / 255.0, g) * 255.0
-    return np.clip(np.trunc(np.nan_to_num(v, nan=0.0)), 0, 255).astype(np.uint8)
+    # C's pow through math.pow: numpy's vectorised power is not exact even
+    # for an exponent of 1 (pow(139 / 255, 1) x 255 gives 138.99...).
+    table = np.array([min(max(math.trunc(math.pow(i / 255.0, g) * 255.0), 0), 255) for i in range(256)],
+                     dtype=np.uint8)
+    return table[b]
 
 
 def getdib_model(c):

@@ -123,8 +123,10 @@ TEST(ZylImageDib, GetDibMembersAgainstDecoders) {
         for (int planes : {1, 3})
             for (int bits : {8, 24})
                 for (bool gamma : {false, true})
-                    for (int w : {1, 6, 13}) {
-                        const int h = 4 + w % 3;
+                    // The last width is large enough for the rows to be
+                    // shared among threads.
+                    for (int w : {1, 6, 13, 301}) {
+                        const int h = w > 100 ? 230 : 4 + w % 3;
                         auto image = MakeImage(store, w, h, planes, std::uint32_t(n + 7), {-10.5, 200, 3000},
                                                {500.25, 260, 9000});
                         if (planes == 3 && bits == 8)
