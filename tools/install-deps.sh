@@ -13,13 +13,14 @@ PACKAGES=(
   qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libsane-dev liberfa-dev libcfitsio-dev
+  libfreetype-dev libfontconfig-dev
   # run
-  astrometry.net astrometry-data-tycho2-10-19 fonts-noto-cjk
+  astrometry.net astrometry-data-tycho2-10-19 fonts-noto-cjk fonts-dejavu-core
   # tests
   ffmpeg xvfb xauth poppler-utils locales
   python3-astropy python3-numpy python3-scipy python3-erfa python3-ccdproc
   fitsverify libcfitsio-bin
-  python3-pil libtiff-tools pngcheck
+  python3-pil imagemagick libtiff-tools pngcheck
   # benchmark peers
   siril
 )

@@ -41,6 +41,8 @@ namespace lumivex {
 class GlobalBlock;
 class ImageProcExecuteContext;
 }  // namespace lumivex
+class CBaseDIB;
+struct BITMAPINFOHEADER;
 
 class CImageSelection;
 class CImageMask;
@@ -499,6 +501,24 @@ public:
     void FromCvMat8U(const cv::Mat& matrix, CZylImage* target) const;
     void FromCvMat32F(const cv::Mat& matrix, CZylImage* target) const;
 
+    // --- Display bitmaps (qorimg/Dib.h) ---
+
+    // A new packed bitmap of the whole image with 8 or 24 bits per pixel:
+    // the 40-byte header, for 8 bits a 256-entry colour table (grey, or the
+    // quantised palette of a colour image), then the rows bottom-up, each
+    // padded with zeros to a multiple of 4 bytes, bytes blue, green, red.
+    // Bytes come through the level windows in double, NaN giving 255, and
+    // through the planes' level gamma when any differs from 1. The 8-bit
+    // colour forms take every plane through plane 0's window, the 24-bit
+    // ones each through its own. The null block for another bit count, an
+    // image without pixels, a stride x height beyond 32 bits or when memory
+    // cannot be had.
+    lumivex::GlobalBlock GetDib(int bits) const;
+    // Paints the rectangle (null: the whole bitmap), clipped to the bitmap
+    // and to this image, into the same pixels of the bitmap in its format,
+    // without gamma; bytes through the windows in float, NaN giving 255.
+    void ToDIB(CBaseDIB* dib, const CRect* rect) const;
+
     // --- Blending a processed result with its source (mask, selection) ---
 
     // This (processed) image inside the rectangle becomes the blend with
@@ -528,6 +548,18 @@ protected:
     void ApplyMask_Do0_x(CZylImage* source, CZylImage* mask, int left, int right, int top, int bottom, int reverse);
 
 private:
+    lumivex::GlobalBlock GetDib8Mono(const BITMAPINFOHEADER& header) const;
+    lumivex::GlobalBlock GetDib8Color(const BITMAPINFOHEADER& header) const;
+    lumivex::GlobalBlock GetDib24Mono(const BITMAPINFOHEADER& header) const;
+    lumivex::GlobalBlock GetDib24Color(const BITMAPINFOHEADER& header) const;
+    lumivex::GlobalBlock GetDib8MonoGamma(const BITMAPINFOHEADER& header) const;
+    lumivex::GlobalBlock GetDib8ColorGamma(const BITMAPINFOHEADER& header) const;
+    lumivex::GlobalBlock GetDib24MonoGamma(const BITMAPINFOHEADER& header) const;
+    lumivex::GlobalBlock GetDib24ColorGamma(const BITMAPINFOHEADER& header) const;
+    lumivex::GlobalBlock GetDibRows(const BITMAPINFOHEADER& header, bool colour, bool gamma) const;
+    bool GetDib24ColorKernel(std::uint8_t* bits, int stride) const;
+    bool ToDIBKernel(CBaseDIB* dib, int x0, int y0, int x1, int y1) const;
+
     // One pixel's address for an immediate read.
     const float* Adr(int x, int y, int plane) const { return GetImageAdr(x, y, plane, ModeRead, nullptr); }
     CZylImage& CopyImageInternal(const CZylImage& src, ProgressTarget window, const char* caption);
