@@ -1,0 +1,4 @@
+# Region statistics: the extremes, mean, deviation and median of a rectangle
+# and the sky statistics of its darker part.
+target_sources(qorimg PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/measure/ImgPixelInfo.cpp)
+target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_pixel_info.cpp)
