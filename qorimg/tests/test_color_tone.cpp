@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <locale>
 #include <map>
 #include <numeric>
 #include <random>
@@ -377,6 +378,7 @@ TEST(LevelsColourTone, AutoStretchMeasuresPopulationDeviationsAndTheDarkerHalf) 
     const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", script, files.File(pixels)});
     ASSERT_EQ(r.exit_code, 0);
     std::istringstream want(r.out);
+    want.imbue(std::locale::classic());  // numpy prints with a point
     for (int p = 0; p < 3; ++p) {
         double sd, mean;
         want >> sd >> mean;
