@@ -75,9 +75,9 @@ int CImgAutoStretch::CalcAutoStretchParam(CZylImage* image, int margin, int auto
 int CImgAutoStretch::AutoStretchAdjustLevel(CZylImage* destination, CZylImage* source, const double gains[3],
                                             const double bg_mean[3], const double sigma[3]) {
     if (!destination || !source || !gains || !bg_mean || !sigma) return 0;
-    const double S = std::max({sigma[0], sigma[1], sigma[2]});
     const double a = bg_mean[0];
-    const double k = S / sigma[0] * gains[0];
+    // The gain of colour 0, 1 where a deviation would make it infinite.
+    const double k = StretchGains(0, gains, bg_mean, sigma).k[0];
     const double lo = a + (source->GetLevelMin(0) - a) * k, hi = a + (source->GetLevelMax(0) - a) * k;
     for (int i = 0; i < destination->GetPlanes(); ++i) (void)destination->SetLevel(i, lo, hi);
     return 1;

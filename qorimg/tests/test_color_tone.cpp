@@ -1021,6 +1021,15 @@ TEST(LevelsColourTone, HostileArgumentsAreRefusedOrGiveFinitePixels) {
             for (float v : Read(*dst)) ASSERT_TRUE(std::isfinite(v)) << c.name;
         }
     }
+    // Levels from a zero deviation stay finite (gain 1).
+    {
+        auto dst = MakeImage(Policy::PerPlane, w, h, 3, RandomPlane(std::size_t(w) * h * 3, 95));
+        const double g[3] = {1, 1, 1}, bg[3] = {10, 10, 10}, zero[3] = {0, 5, 5};
+        ASSERT_EQ(CImgAutoStretch::AutoStretchAdjustLevel(dst.get(), src.get(), g, bg, zero), 1);
+        EXPECT_EQ(dst->GetLevelMin(2), src->GetLevelMin(0));
+        EXPECT_EQ(dst->GetLevelMax(1), src->GetLevelMax(0));
+        EXPECT_EQ(CImgAutoStretch::AutoStretchAdjustLevel(nullptr, src.get(), g, bg, zero), 0);
+    }
     // Region statistics of an empty window stay 0.
     double mx[3], mn[3], mean[3], sd[3];
     CImgPixelInfo::Calc(*src, CRect{5, 5, 5, 9}, mx, mn, mean, sd, nullptr);
