@@ -2,3 +2,8 @@
 # and the sky statistics of its darker part.
 target_sources(qorimg PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/measure/ImgPixelInfo.cpp)
 target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_pixel_info.cpp)
+
+# The pixel list of the rank equalisation and the automatic sky choice.
+target_sources(qorimg PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/measure/PixelSort.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/measure/ImgSkySelect.cpp)

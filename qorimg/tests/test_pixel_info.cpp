@@ -71,6 +71,7 @@ TEST(PixelInfo, StatisticsMatchNumpyOnEveryStore) {
             std::to_string(planes)};
         for (const Case& c : cases) {
             std::ostringstream line;
+            line.imbue(std::locale::classic());
             line << c.rect.left << ' ' << c.rect.top << ' ' << c.rect.right << ' ' << c.rect.bottom << ' '
                  << levelstest::Num(c.upper) << ' ' << levelstest::Num(c.lower) << ' ' << (c.sky ? 1 : 0);
             argv.push_back(line.str());
@@ -78,7 +79,7 @@ TEST(PixelInfo, StatisticsMatchNumpyOnEveryStore) {
         const auto run = lumivex::test::RunChild(argv);
         ASSERT_EQ(run.exit_code, 0) << run.out;
         std::istringstream expected(run.out);
-        expected.imbue(std::locale::classic());  // the oracle prints the "C" forms
+        expected.imbue(std::locale::classic());  // numpy prints with a point
         for (const Case& c : cases) {
             double want[15];
             for (double& x : want) ASSERT_TRUE(expected >> x) << c.name;

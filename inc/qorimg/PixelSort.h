@@ -1,0 +1,51 @@
+// A list of pixels (column, row, value) of fixed room, sorted by value with
+// equal values ordered by random keys or kept in the order they were added.
+#pragma once
+
+#include "qorimg/Export.h"
+
+#include <cstdint>
+#include <vector>
+
+class QORIMG_EXPORT CPixelSort {
+public:
+    struct Entry {
+        std::int32_t x;
+        std::int32_t y;
+        float value;
+        std::int32_t key;
+    };
+    static_assert(sizeof(Entry) == 16);
+
+    CPixelSort() = default;
+    CPixelSort(const CPixelSort&) = delete;
+    CPixelSort& operator=(const CPixelSort&) = delete;
+    ~CPixelSort() = default;
+
+    // Room for `capacity` entries (none below 0), count 0.
+    void Alloc(int capacity);
+    // More room, keeping the entries; never less than the count.
+    void Grow(int capacity);
+    // Appends while there is room, with a key from this thread's generator;
+    // otherwise nothing.
+    void Add(int x, int y, float value);
+    // 1 and the entry for 0 <= index < count (entries never added are not
+    // read), else 0.
+    [[nodiscard]] int Get(int index, int& x, int& y, float& value) const;
+    // By value ascending (NaN last), equal values by key.
+    void SortRandomTie();
+    // By value ascending (NaN last), equal values in the order added.
+    void Sort();
+
+    int Capacity() const noexcept { return capacity_; }
+    int Count() const noexcept { return count_; }
+    const Entry* Entries() const noexcept { return entries_.data(); }
+
+    // Seeds this thread's key generator (tests reproduce a run with it).
+    static void SeedThread(std::uint32_t seed);
+
+private:
+    int capacity_ = -1;
+    int count_ = 0;
+    std::vector<Entry> entries_;
+};

@@ -1,0 +1,244 @@
+// The colour and tone adjustments on a 6000 x 4000 three-plane float image:
+// brightness, inversion, colour balance and the colour matrix (kernel form
+// on one-block planes, row form on block-wise ones), posterisation, the
+// equalisation of one plane, false colour and the hue adjustment, against
+// OpenCV in the same process (convertTo with scale and offset, transform,
+// equalizeHist and applyColorMap on 8-bit data for scale) and the numpy
+// peers bench_color_tone_peers.py times in the same run; the ratios are
+// printed at the end.
+#include "PeerTimes.h"
+
+#include "platform/CLocaleText.h"
+#include "qorimg/ImgColorTone.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#ifndef LUMIVEX_PYTHON
+#define LUMIVEX_PYTHON "/usr/bin/python3"
+#endif
+
+namespace {
+
+constexpr int kWidth = 6000, kHeight = 4000, kPlanes = 3;
+
+std::shared_ptr<CVmManager> Manager(CVmManager::AllocationPolicy policy) {
+    auto c = CVmManagerConfiguration::DefaultConfiguration();
+    c->memory_ratio = 0;
+    c->min_memory_size = 12000;  // MB: nothing swaps
+    c->avail_phys_memory = false;
+    auto m = CVmManager::Create(std::move(c));
+    m->SetAllocationPolicy(policy);
+    return m;
+}
+
+std::unique_ptr<CZylImage> Filled(const std::shared_ptr<CVmManager>& m, int planes, unsigned seed) {
+    auto image = std::make_unique<CZylImage>(m, DataTypeReal32, kWidth, kHeight, planes, 1.0, 0.0, 1);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> d(0.f, 1000.f);
+    for (int p = 0; p < planes; ++p)
+        for (int y = 0; y < kHeight; ++y) {
+            float* line = image->GetImageAdr(0, y, p, CZylImage::ModeWrite, nullptr);
+            for (int x = 0; x < kWidth; ++x) line[x] = d(rng);
+        }
+    for (int p = 0; p < planes; ++p) (void)image->SetLevel(p, 0.0, 1000.0);
+    return image;
+}
+
+struct Images {
+    std::shared_ptr<CVmManager> manager;
+    std::unique_ptr<CZylImage> source, destination;
+    explicit Images(CVmManager::AllocationPolicy policy) : manager(Manager(policy)) {
+        source = Filled(manager, kPlanes, 1);
+        destination = Filled(manager, kPlanes, 2);
+    }
+};
+
+Images& ImagesFor(int whole) {
+    if (whole) {
+        static Images i(CVmManager::AllocationPolicy::PerPlane);
+        return i;
+    }
+    static Images i(CVmManager::AllocationPolicy::FixedSize);
+    return i;
+}
+
+std::map<std::string, double>& Times() {
+    static std::map<std::string, double> t;
+    return t;
+}
+
+template <class F>
+void Timed(benchmark::State& state, const std::string& name, F f) {
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    Times()[name] = total * 1e3 / double(state.iterations());
+}
+
+template <class Op>
+Op& As(CZylImage& image) {
+    // The operations add no data: any processing image is their destination.
+    return static_cast<Op&>(image);
+}
+
+const char* Form(const benchmark::State& state) { return state.range(0) ? " kernel" : " rows"; }
+
+void BM_Bright(benchmark::State& state) {
+    Images& i = ImagesFor(int(state.range(0)));
+    const float b[3] = {10, 10, 10}, c[3] = {64, 64, 64};
+    Timed(state, std::string("CImgBright") + Form(state),
+          [&] { As<CImgBright>(*i.destination).Do(b, c, 120.0, i.source.get(), nullptr, 0); });
+}
+
+void BM_Invert(benchmark::State& state) {
+    Images& i = ImagesFor(int(state.range(0)));
+    Timed(state, std::string("CImgInvert") + Form(state),
+          [&] { As<CImgInvert>(*i.destination).Do(i.source.get(), nullptr, 0); });
+}
+
+void BM_ColorBalance(benchmark::State& state) {
+    Images& i = ImagesFor(int(state.range(0)));
+    Timed(state, std::string("CImgColorBalance") + Form(state),
+          [&] { As<CImgColorBalance>(*i.destination).Do(1, 2, 3, i.source.get(), nullptr, 0); });
+}
+
+void BM_ColorCorrect(benchmark::State& state) {
+    Images& i = ImagesFor(int(state.range(0)));
+    const tagMATRIX m{1.2, -0.1, -0.1, -0.2, 1.3, -0.1, 0.05, -0.25, 1.2};
+    Timed(state, std::string("CImgColorCorrect") + Form(state), [&] {
+        benchmark::DoNotOptimize(
+            As<CImgColorCorrect>(*i.destination).Do(&m, 0.6, ToneOffset::NONE, 0.f, 1, i.source.get(), nullptr, 0));
+    });
+}
+
+void BM_ReduceTone(benchmark::State& state) {
+    Images& i = ImagesFor(1);
+    Timed(state, "CImgReduceTone", [&] { As<CImgReduceTone>(*i.destination).Do(8, i.source.get(), nullptr, 0); });
+}
+
+void BM_HstEql(benchmark::State& state) {
+    static const std::unique_ptr<CZylImage> src = Filled(ImagesFor(1).manager, 1, 5);
+    static const std::unique_ptr<CZylImage> dst = Filled(ImagesFor(1).manager, 1, 6);
+    Timed(state, "CImgHstEql one plane", [&] { benchmark::DoNotOptimize(As<CImgHstEql>(*dst).Do(src.get(), false)); });
+}
+
+void BM_FalseColor(benchmark::State& state) {
+    Images& i = ImagesFor(1);
+    Timed(state, "CImgFalseColor", [&] {
+        As<CImgFalseColor>(*i.destination).Do(100, 900, CImgFalseColor::RAINBOW2, 0, i.source.get(), nullptr, 0);
+    });
+}
+
+void BM_HueAdjust(benchmark::State& state) {
+    Images& i = ImagesFor(1);
+    Timed(state, "CImgHueAdjust",
+          [&] { As<CImgHueAdjust>(*i.destination).Do(120, 60, 10, i.source.get(), nullptr, 0); });
+}
+
+// OpenCV on the same float data (one matrix per plane, or interleaved).
+struct CvData {
+    cv::Mat planes[3], out, interleaved, interleavedOut, gray8, gray8Out, colour8Out;
+    CvData() {
+        cv::RNG rng(3);
+        for (auto& p : planes) {
+            p.create(kHeight, kWidth, CV_32F);
+            rng.fill(p, cv::RNG::UNIFORM, 0.f, 1000.f);
+        }
+        cv::merge(planes, 3, interleaved);
+        planes[0].convertTo(gray8, CV_8U, 0.255);
+    }
+};
+CvData& Cv() {
+    static CvData d;
+    return d;
+}
+
+void BM_CvConvertTo(benchmark::State& state) {
+    CvData& d = Cv();
+    Timed(state, "cv convertTo", [&] {
+        for (auto& p : d.planes) p.convertTo(d.out, CV_32F, 1.25, -30.0);
+    });
+}
+
+void BM_CvTransform(benchmark::State& state) {
+    CvData& d = Cv();
+    const cv::Matx33f m(1.2f, -0.1f, -0.1f, -0.2f, 1.3f, -0.1f, 0.05f, -0.25f, 1.2f);
+    Timed(state, "cv transform", [&] { cv::transform(d.interleaved, d.interleavedOut, m); });
+}
+
+void BM_CvEqualizeHist(benchmark::State& state) {
+    CvData& d = Cv();
+    Timed(state, "cv equalizeHist 8-bit", [&] { cv::equalizeHist(d.gray8, d.gray8Out); });
+}
+
+void BM_CvApplyColorMap(benchmark::State& state) {
+    CvData& d = Cv();
+    Timed(state, "cv applyColorMap 8-bit", [&] { cv::applyColorMap(d.gray8, d.colour8Out, cv::COLORMAP_JET); });
+}
+
+BENCHMARK(BM_Bright)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Invert)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ColorBalance)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ColorCorrect)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ReduceTone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_HstEql)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_FalseColor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_HueAdjust)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CvConvertTo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CvTransform)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CvEqualizeHist)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CvApplyColorMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    const auto peers = lumivex::bench::PeerTimes(LUMIVEX_PYTHON, LUMIVEX_COLORTONE_PEERS);
+    const auto& t = Times();
+    auto ratio = [&](const char* ours, const char* peer) {
+        const auto a = t.find(ours);
+        auto b = peers.find(peer);
+        double peerMs = 0;
+        if (b != peers.end()) {
+            peerMs = b->second;
+        } else if (t.count(peer)) {
+            peerMs = t.at(peer);
+        }
+        if (a == t.end() || peerMs <= 0) return;
+        std::fputs(lumivex::text::format_c("%-26s %9.1f ms   %-24s %9.1f ms   peer/ours %.2f\n", ours, a->second, peer,
+                                           peerMs, peerMs / a->second)
+                       .c_str(),
+                   stdout);
+    };
+    for (const char* form : {" kernel", " rows"}) {
+        ratio((std::string("CImgBright") + form).c_str(), "numpy_bright");
+        ratio((std::string("CImgBright") + form).c_str(), "cv convertTo");
+        ratio((std::string("CImgInvert") + form).c_str(), "numpy_invert");
+        ratio((std::string("CImgInvert") + form).c_str(), "cv convertTo");
+        ratio((std::string("CImgColorBalance") + form).c_str(), "numpy_color_balance");
+        ratio((std::string("CImgColorBalance") + form).c_str(), "cv convertTo");
+        ratio((std::string("CImgColorCorrect") + form).c_str(), "numpy_color_matrix");
+        ratio((std::string("CImgColorCorrect") + form).c_str(), "cv transform");
+    }
+    ratio("CImgReduceTone", "numpy_posterize");
+    ratio("CImgHstEql one plane", "numpy_equalize_argsort");
+    ratio("CImgHstEql one plane", "cv equalizeHist 8-bit");
+    ratio("CImgFalseColor", "cv applyColorMap 8-bit");
+    ratio("CImgHueAdjust", "numpy_hue_model");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,163 @@
+// Hue band shift and Lab a*/b* scaling in the program's own Lab (CColor).
+#include "ColorToneFrame.h"
+#include "qorimg/ImgColorTone.h"
+#include "qorimg/ImgLevels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace lv = lumivex::img::levels;
+
+namespace lumivex {
+
+double degmal(double angle) {
+    if (!std::isfinite(angle)) return angle;
+    double r = std::fmod(angle, 360.0);
+    if (r < 0.0) r += 360.0;
+    // A tiny negative remainder plus 360 rounds to 360 itself.
+    if (r >= 360.0) r = 0.0;
+    return r;
+}
+
+}  // namespace lumivex
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+struct Band {
+    bool active;
+    double S, c, U, V, W;
+};
+
+Band MakeBand(double hue, double range, double adjust) {
+    Band b{};
+    b.active = adjust != 0.0 && range != 0.0;
+    if (!b.active) return b;
+    const double h = lumivex::degmal(hue);
+    b.S = range / 2.0;
+    b.c = std::copysign(std::min(std::fabs(adjust), std::fabs(0.4 * range)), adjust);
+    b.U = lumivex::degmal(h);
+    b.V = lumivex::degmal(h - b.S);
+    b.W = lumivex::degmal(h + b.S);
+    return b;
+}
+
+// Moves (a, b) when its hue lies in the band.
+void Shift(const Band& band, double& a, double& b) {
+    double theta = lumivex::degmal(std::atan2(b, a) * 180.0 / kPi);
+    double U = band.U, V = band.V, W = band.W;
+    if (V < W) {
+        if (!(V <= theta && theta <= W)) return;
+    } else {
+        if (!(theta >= V || theta <= W)) return;
+        W += 360.0;
+        if (theta < V) theta += 360.0;
+        if (U < V) U += 360.0;
+    }
+    const double S = band.S, c = band.c;
+    double t = theta > U ? W - (W - theta) * (S - c) / S : V + (theta - V) * (S + c) / S;
+    t = lumivex::degmal(t);
+    const double C = std::sqrt(a * a + b * b);
+    a = C * std::cos(t * kPi / 180.0);
+    b = C * std::sin(t * kPi / 180.0);
+}
+
+struct Rows3 {
+    std::optional<lv::HeldRow> held[3];
+    float* row[3];
+};
+
+}  // namespace
+
+void CImgHueAdjust::Do(double hue, double range, double adjust, CZylImage* source,
+                       lumivex::ImageProcExecuteContext* context, int progress) {
+    if (!lv::SourceUsable(*this, source) || source->GetPlanes() < 3) return;
+    lumivex::ImageParameters params;
+    params.set("hue", hue);
+    params.set("range", range);
+    params.set("adjust", adjust);
+    auto record = lumivex::make_unary_history_committer(this, "hue_adjustment", source, params, context);
+    const lv::Rect r = lv::ProcessingRect(*this, context);
+    ShowProgressInit(progress, 6118, std::max(r.Height(), 0));
+    if (IsColor() && !r.Empty()) {
+        const Band band = MakeBand(hue, range, adjust);
+        double lo[3], hi[3];
+        for (int i = 0; i < 3; ++i) lo[i] = GetLevelMin(i), hi[i] = GetLevelMin(i) + GetLevelRange(i);
+        const lv::PlaneRows srows[3] = {lv::PlaneRows(*source, 0), lv::PlaneRows(*source, 1),
+                                        lv::PlaneRows(*source, 2)};
+        const lv::PlaneRows drows[3] = {lv::PlaneRows(*this, 0, true), lv::PlaneRows(*this, 1, true),
+                                        lv::PlaneRows(*this, 2, true)};
+        CColor colour;
+        for (int y = r.top; y < r.bottom; ++y) {
+            Rows3 s, d;
+            for (int p = 0; p < 3; ++p) {
+                s.row[p] = srows[p].Row(r.left, y, s.held[p]);
+                d.row[p] = drows[p].Row(r.left, y, d.held[p]);
+            }
+            for (int x = 0; x < r.Width(); ++x) {
+                colour.RgbToLab(s.row[0][x], s.row[1][x], s.row[2][x]);
+                double a = colour.Geta(), b = colour.Getb();
+                if (band.active) Shift(band, a, b);
+                colour.LabToRgb(colour.GetL(), a, b);
+                const double v[3] = {colour.GetR(), colour.GetG(), colour.GetB()};
+                for (int i = 0; i < 3; ++i) {
+                    double o = v[i];
+                    if (o > hi[i])
+                        o = hi[i];
+                    else if (o < lo[i])
+                        o = lo[i];
+                    d.row[i][x] = float(o);
+                }
+            }
+            (void)ShowProgress(1);  // the operation always runs to its end
+        }
+    }
+    ShowProgressEnd();
+    record.commit();
+}
+
+void CImgLabColorEnhance::Do(CZylImage* source, double ap, double am, double bp, double bm,
+                             lumivex::ImageProcExecuteContext* context, int progress) {
+    if (!lv::SourceUsable(*this, source) || GetPlanes() < 3 || source->GetPlanes() < 3) return;
+    lumivex::ImageParameters params;
+    params.set("ap", ap);
+    params.set("am", am);
+    params.set("bp", bp);
+    params.set("bm", bm);
+    auto record = lumivex::make_unary_history_committer(this, "lab_color_adjustment", source, params, context);
+    const lv::Rect r = lv::ProcessingRect(*this, context);
+    ShowProgressInit(progress, 6134, GetHeight());
+    if (!r.Empty()) {
+        double mins[3], ranges[3];
+        for (int i = 0; i < 3; ++i) mins[i] = GetLevelMin(i), ranges[i] = GetLevelRange(i);
+        const lv::PlaneRows srows[3] = {lv::PlaneRows(*source, 0), lv::PlaneRows(*source, 1),
+                                        lv::PlaneRows(*source, 2)};
+        const lv::PlaneRows drows[3] = {lv::PlaneRows(*this, 0, true), lv::PlaneRows(*this, 1, true),
+                                        lv::PlaneRows(*this, 2, true)};
+        lv::LineErrors errors;
+#pragma omp parallel for schedule(static)
+        for (int y = r.top; y < r.bottom; ++y) {
+            errors.Run([&] {
+                Rows3 s, d;
+                for (int p = 0; p < 3; ++p) {
+                    s.row[p] = srows[p].Row(r.left, y, s.held[p]);
+                    d.row[p] = drows[p].Row(r.left, y, d.held[p]);
+                }
+                CColor colour;
+                for (int x = 0; x < r.Width(); ++x) {
+                    const double L = s.row[0][x], a = s.row[1][x], b = s.row[2][x];
+                    colour.LabToRgb(L, a >= 0.0 ? a * ap : a * am, b >= 0.0 ? b * bp : b * bm);
+                    const double v[3] = {colour.GetR(), colour.GetG(), colour.GetB()};
+                    for (int i = 0; i < 3; ++i)
+                        d.row[i][x] = float(double(float(v[i] * 255.0)) / 255.0 * ranges[i] + mins[i]);
+                }
+                (void)ShowProgress(1);  // the operation always runs to its end
+            });
+        }
+        errors.Rethrow();
+    }
+    ShowProgressEnd();
+    record.commit();
+}
