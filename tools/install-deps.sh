@@ -20,6 +20,8 @@ PACKAGES=(
   python3-astropy python3-numpy python3-scipy python3-erfa python3-ccdproc
   fitsverify libcfitsio-bin
   python3-pil libtiff-tools pngcheck
+  # benchmark peers
+  siril
 )
 
 SUDO=""

@@ -213,6 +213,21 @@ TEST(DarkSearch, GetImageOnAstropyDarks) {
     const auto other = lib.GetImage(light31, 1);
     ASSERT_TRUE(other);
     EXPECT_NE(other, dark);
+
+    // An interpolated dark saved on request is a valid FITS file whose
+    // history statements parse as Python.
+    const fs::path work = fs::current_path();
+    fs::current_path(dir);
+    lib.bSaveDark = 1;
+    ASSERT_EQ(lib.RemoveAt(2), 1);  // back to the two darks around 30 s
+    const auto saved = lib.GetImage(light30, 1);
+    fs::current_path(work);
+    ASSERT_TRUE(saved);
+    const auto verify = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", (dir / "dark.fts").string()});
+    EXPECT_NE(verify.out.find("OK"), std::string::npos) << verify.out;
+    const auto history =
+        lumivex::test::RunChild({LUMIVEX_PYTHON, CHECK_SAVED_HISTORY, "--with-history", (dir / "dark.fts").string()});
+    EXPECT_EQ(history.exit_code, 0) << history.out;
 }
 
 }  // namespace
