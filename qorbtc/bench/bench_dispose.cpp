@@ -133,6 +133,75 @@ void BM_StagesByHand(benchmark::State& state) {
     });
 }
 
+// The stages of the by-hand run one at a time, to show which one a peer
+// outruns.
+struct Calibrated {
+    CImgBayerToRgb image;
+    float cfaMin[4] = {};
+    double gains[4] = {1, 1, 1, 1};
+    int subMin = 0;
+};
+
+Calibrated& GetCalibrated() {
+    static Calibrated c = [] {
+        Frames& f = Get();
+        Calibrated r;
+        CZylImage copy(*f.light);
+        (void)r.image.Create(*f.light);
+        (void)r.image.DarkFlat(&copy, f.dark.get(), 1, f.flat.get(), f.flatMin, f.flatMax, f.flatAvr, 0.0f, 1.0,
+                               nullptr, 1);
+        r.subMin = r.image.GetSubMinCount(eIMGRAWTORGB_SUBMINCOUNT_METHOD::BY_WHITE_BALANCE, BayerCFA::RGGB, 0, 2.6,
+                                          r.cfaMin, nullptr);
+        (void)r.image.GetWBGainAuto(BayerCFA::RGGB, r.cfaMin, r.gains);
+        return r;
+    }();
+    return c;
+}
+
+void BM_StageCopy(benchmark::State& state) {
+    Frames& f = Get();
+    Timed(state, "stage copy", [&] {
+        CZylImage copy;
+        return copy.CopyImage(*f.light, CImage::ProgressTarget{}, nullptr) == 1;
+    });
+}
+
+void BM_StageDarkFlat(benchmark::State& state) {
+    Frames& f = Get();
+    CZylImage copy(*f.light), out;
+    (void)out.Create(*f.light);
+    Timed(state, "stage dark-flat", [&] {
+        return out.DarkFlat(&copy, f.dark.get(), 1, f.flat.get(), f.flatMin, f.flatMax, f.flatAvr, 0.0f, 1.0, nullptr,
+                            1) == 1;
+    });
+}
+
+void BM_StageMinimumAndGains(benchmark::State& state) {
+    Calibrated& c = GetCalibrated();
+    Timed(state, "stage minimum+gains", [&] {
+        float cfaMin[4];
+        double gains[4];
+        (void)c.image.GetSubMinCount(eIMGRAWTORGB_SUBMINCOUNT_METHOD::BY_WHITE_BALANCE, BayerCFA::RGGB, 0, 2.6, cfaMin,
+                                     nullptr);
+        return c.image.GetWBGainAuto(BayerCFA::RGGB, cfaMin, gains) == 1;
+    });
+}
+
+void BM_StageBayer(benchmark::State& state) {
+    Calibrated& c = GetCalibrated();
+    Timed(state, "stage bayer", [&] {
+        tagBayerStruct args;
+        args.subtract_min = c.subMin;
+        std::copy(c.cfaMin, c.cfaMin + 4, args.cfa_min);
+        args.gain_correction = 1;
+        args.manufacturer_curve = args.correction_curve = 1;
+        args.pre_gamma = 1.78;
+        args.cfa_gain = c.gains;
+        CImgBayerToRgb developed;
+        return developed.Do(args, &c.image, 0) == 1;
+    });
+}
+
 fs::path SirilDir() {
     static const fs::path dir = [] {
         const fs::path d = fs::temp_directory_path() / ("bench_dispose_siril_" + std::to_string(::getpid()));
@@ -182,6 +251,10 @@ void BM_Siril(benchmark::State& state) {
 BENCHMARK(BM_ImageProc)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StagesByHand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Siril)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StageCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StageDarkFlat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StageMinimumAndGains)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StageBayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
@@ -197,6 +270,8 @@ int main(int argc, char** argv) {
             std::printf("   %s %.1f (ImageProc / %s = %.2f)", peer, g_seconds[peer] * 1e3, peer,
                         ours / g_seconds[peer]);
     std::printf("\n");
+    for (const char* stage : {"stage copy", "stage dark-flat", "stage minimum+gains", "stage bayer"})
+        if (g_seconds.count(stage)) std::printf("  %s %.1f ms\n", stage, g_seconds[stage] * 1e3);
     std::error_code ec;
     fs::remove_all(fs::temp_directory_path() / ("bench_dispose_siril_" + std::to_string(::getpid())), ec);
     return 0;

@@ -34,6 +34,19 @@ bool HasRecordedGains(const CZylImage& image) {
     return h && h->IsWBShootingGain();
 }
 
+// The pattern lookup lives on CImgInformation: the frame's contents visit
+// one and come back (no pixel copy), also when the lookup throws.
+int AutoCFA(CZylImage& frame, CFAPattern* found) {
+    CImgInformation info;
+    info.Swap(&frame);
+    struct Back {
+        CImgInformation& info;
+        CZylImage& frame;
+        ~Back() { info.Swap(&frame); }
+    } back{info, frame};
+    return info.GetAutoCFA(found);
+}
+
 }  // namespace
 
 // --- The program's operations ---
@@ -280,10 +293,8 @@ eRAWDEVRESULT CImgRawDevDispose::ImageProc(CImgRawDevDisposeParam* p) {
                     return fail(format_c("CFAパターン(Bayer)が不正です(CFA = %d)。", p->nCFABayer));
                 cfa = p->nCFABayer;
             } else {
-                CImgInformation info;
-                static_cast<CZylImage&>(info) = light;
                 CFAPattern found{};
-                if (!info.GetAutoCFA(&found) || !IsBayerCfa(int(found)))
+                if (!AutoCFA(light, &found) || !IsBayerCfa(int(found)))
                     return fail("CFAパターン(Bayer)が取得できませんでした。");
                 cfa = int(found);
             }
@@ -293,10 +304,8 @@ eRAWDEVRESULT CImgRawDevDispose::ImageProc(CImgRawDevDisposeParam* p) {
                     return fail(format_c("CFAパターン(HoneyComb)が不正です(CFA = %d)。", p->nCFAHoneyComb));
                 cfa = p->nCFAHoneyComb;
             } else {
-                CImgInformation info;
-                static_cast<CZylImage&>(info) = light;
                 CFAPattern found{};
-                if (!info.GetAutoCFA(&found) || !IsHoneyCombCfa(int(found)))
+                if (!AutoCFA(light, &found) || !IsHoneyCombCfa(int(found)))
                     return fail("CFAパターン(HoneyComb)が取得できませんでした。");
                 cfa = int(found);
             }

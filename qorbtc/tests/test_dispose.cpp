@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 
 using lumivex::text::format_c;
@@ -290,6 +291,41 @@ TEST(RawDevDispose, CheckArgLogsEveryFault) {
     EXPECT_EQ(dispose.ImageProc(&none), RAWDEVRESULT_ERROR);
     EXPECT_EQ(Texts(log),
               (std::vector<std::string>{"<現像処理：開始>", "処理対象の画像が不正です", "処理結果の画像が不正です"}));
+}
+
+TEST(RawDevDispose, PatternFromTheFrameOrAnErrorLine) {
+    auto m = lumivex::test::MakeManager(Policy::WholeImage, 1 << 14);
+    struct Case {
+        std::optional<CFAPattern> stored;
+        eRAWDEVRESULT result;
+        const char* line;  // the error line, if any
+    } cases[] = {
+        {CFAPattern(3), RAWDEVRESULT_OK, nullptr},
+        {std::nullopt, RAWDEVRESULT_ERROR, "CFAパターン(Bayer)が取得できませんでした。"},
+        {CFAPattern(5), RAWDEVRESULT_ERROR, "CFAパターン(Bayer)が取得できませんでした。"},
+    };
+    for (const Case& c : cases) {
+        auto light = MakeFrame(m, 16, 12, 1, 4, 100, 900);
+        light->SetBayerImage(true);
+        if (c.stored) light->GetHeader()->SetCFAPattern(*c.stored);
+        const float before = light->GetPixelGrayRaw(5, 5, 0);
+        CImgRawDevDisposeParam p;
+        p.pSrcImage = light;
+        p.pDstImage = std::make_shared<CZylImage>();
+        CImgRawDevLog log;
+        Watch watch;
+        CImgRawDevDispose dispose;
+        dispose.SetLog(&log);
+        dispose.SetStages(&watch);
+        EXPECT_EQ(dispose.ImageProc(&p), c.result);
+        // The frame is left as it was, header included.
+        EXPECT_EQ(light->GetPixelGrayRaw(5, 5, 0), before);
+        EXPECT_EQ(light->GetHeader()->GetCFAPattern(), c.stored);
+        if (c.line) {
+            EXPECT_EQ(log.GetLog(log.GetCount() - 1).strText, c.line);
+            EXPECT_EQ(log.GetLog(log.GetCount() - 1).nKind, 1);
+        }
+    }
 }
 
 struct CountingPump : IRawDevEventPump {
