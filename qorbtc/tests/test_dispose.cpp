@@ -4,9 +4,13 @@
 // an abort at each check and the progress sequence.
 #include "qorbtc/ImgRawDevDispose.h"
 
+#include "ChildProcess.h"
 #include "ImageTestSupport.h"
+#include "TestSupport.h"
 #include "platform/CLocaleText.h"
 #include "qorimg/ImageProcExecuteContext.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
 
 #include <gtest/gtest.h>
 
@@ -52,22 +56,50 @@ void ExpectSamePixels(const CZylImage& a, const CZylImage& b) {
     }
 }
 
+// An RGGB mosaic with its dark and flat, written by astropy.
+const char* kMakeMosaic = R"PY(
+import sys, numpy as np
+from astropy.io import fits
+d = sys.argv[1]
+rng = np.random.default_rng(11)
+def put(name, data, bayer):
+    h = fits.Header()
+    if bayer: h['BAYERPAT'] = 'RGGB'
+    fits.PrimaryHDU(data.astype(np.float32), h).writeto(d + '/' + name, overwrite=True)
+put('light.fts', rng.uniform(800, 3000, (30, 40)), True)
+put('dark.fts', rng.uniform(90, 110, (30, 40)), False)
+put('flat.fts', rng.uniform(0.8, 1.2, (30, 40)), False)
+)PY";
+
 TEST(RawDevDispose, MosaicWithDarkAndFlatEqualsTheStagesByHand) {
+    const auto dir = lumivex::test::MakeTempDir("mosaic");
+    ASSERT_EQ(lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", kMakeMosaic, dir.string()}).exit_code, 0);
     for (const Policy policy : {Policy::FixedSize, Policy::WholeImage}) {
         SCOPED_TRACE(int(policy));
         auto m = lumivex::test::MakeManager(policy, 1 << 14);
+        auto open = [&](const char* name) {
+            auto image = std::make_shared<CZylImage>();
+            CReadParam param;
+            param.SetFileTypeDefaulted((dir / name).string());
+            int autoLevel = 0;
+            EXPECT_EQ(
+                CZylImageIO::ReadFile(m, image.get(), (dir / name).string(), &param, DataTypeReal32, &autoLevel, 0, 0),
+                1)
+                << name;
+            return image;
+        };
         const int W = 40, H = 30;
-        auto light = MakeFrame(m, W, H, 1, 1, 800, 3000);
-        light->SetBayerImage(true);
-        auto dark = MakeFrame(m, W, H, 1, 2, 90, 110);
-        auto flat = MakeFrame(m, W, H, 1, 3, 0.8f, 1.2f);
+        auto light = open("light.fts"), dark = open("dark.fts"), flat = open("flat.fts");
+        ASSERT_TRUE(light->IsBayerImage());
+        ASSERT_EQ(light->GetWidth(), W);
+        const double lightMin = light->GetLevelMin(0), lightMax = light->GetLevelMax(0);
 
         CImgRawDevDisposeParam p;
         p.pSrcImage = light;
         p.pDarkImage = dark;
         p.pFlatImage = flat;
         p.pDstImage = std::make_shared<CZylImage>();
-        p.nCFABayer = 1;
+        p.nCFABayer = 0;  // from the file's BAYERPAT
         p.dFlatOffset = 0.05;
         for (int i = 0; i < 3; ++i) {
             const auto [lo, hi, avr] = flat->GetMinMaxAvrRaw(0);
@@ -88,7 +120,7 @@ TEST(RawDevDispose, MosaicWithDarkAndFlatEqualsTheStagesByHand) {
                                       &context, 1),
                   1);
         const double darkAvr = dark->GetAvrGrayRaw(0);
-        ASSERT_TRUE(calibrated.SetLevel(0, (0.0 - darkAvr) / 1.0005, (4095.0 - darkAvr) / 1.0005));
+        ASSERT_TRUE(calibrated.SetLevel(0, (lightMin - darkAvr) / 1.0005, (lightMax - darkAvr) / 1.0005));
         CImgBayerToRgb developed;
         float cfaMin[4] = {};
         std::vector<std::string> minLines;
