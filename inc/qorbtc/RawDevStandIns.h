@@ -1,0 +1,91 @@
+// Stand-ins for the operations that the single-frame development calls and
+// that other libraries have not built yet: the hot/cool pixel removal and
+// pixel mapping, the honeycomb development, the program-wide automatic
+// levels, the auto stretch's parameters and the cool-file composite. Each
+// keeps the interface its caller expects (destination first, source second,
+// results 1 success and 0 failure) and is replaced by its library's own.
+//
+// Rectangles are the context's partial rectangle (null context: the whole
+// image); outside it the destination takes the source's pixels.
+#pragma once
+
+#include "qorbtc/Export.h"
+
+#include "platform/WinTypes.h"
+#include "qorimg/ZylImage.h"
+
+#include <string>
+#include <vector>
+
+namespace lumivex {
+class ImageProcExecuteContext;
+}
+
+class QORBTC_EXPORT CImgFilterMisc {
+public:
+    // Pixels whose map value is not 0 become the mean of the nearest
+    // non-defective pixels of the same colour site (step 2 with a pattern of
+    // 1 to 4 or 11 to 14 and `sitewise`, else 1).
+    [[nodiscard]] static int PixelMapping(CZylImage* dst, CZylImage* map, int cfa, CZylImage* src,
+                                          lumivex::ImageProcExecuteContext* context, int sitewise);
+    [[nodiscard]] static int PixelMapping(CZylImage* dst, CZylImage* map, CZylImage* src,
+                                          lumivex::ImageProcExecuteContext* context, int sitewise);
+    // A pixel further above (hot) or below (cool) the mean of its eight
+    // same-site neighbours than threshold x the plane's level range becomes
+    // that mean.
+    [[nodiscard]] static int CFANoiseCut(CZylImage* dst, int cfa, int cool, double coolThreshold, int hot,
+                                         double hotThreshold, CZylImage* src, lumivex::ImageProcExecuteContext* context,
+                                         int progress);
+    [[nodiscard]] static int NoiseCut(CZylImage* dst, double radius, int cool, double coolThreshold, int hot,
+                                      double hotThreshold, CZylImage* src, lumivex::ImageProcExecuteContext* context,
+                                      int progress);
+};
+
+// The honeycomb development is not available yet: every call fails, so a
+// honeycomb frame ends its development with the development's error line.
+class QORBTC_EXPORT CImgHoneyCombToRgb {
+public:
+    [[nodiscard]] static int GetSubMinCount(CZylImage* src, int method, int cfa, int asShot, double ratio,
+                                            float cfaMin[8], std::vector<std::string>* log);
+    [[nodiscard]] static int GetWBGainAuto(CZylImage* src, int cfa, const float* cfaMin, double gains[8]);
+    [[nodiscard]] static int Do(CZylImage* dst, CZylImage* src);
+};
+
+// The automatic-level record.
+struct tagAutoLevel {
+    int nMethod = 0;  // CImgAutoLevel::Method
+    double dMin = 0.0;
+    double dMax = 0.0;
+    int bPlane = 0;
+    int nLevelColor = 0;  // CImgAutoLevel::LevelColor
+};
+
+class QORBTC_EXPORT CPrcAutoLevel {
+public:
+    // The program-wide automatic-level settings ("PrcAutoLevel" section;
+    // defaults: the normal method with 0.001 and 0.999).
+    static void GetAutoLevelStruct(tagAutoLevel* record);
+    // Sets the image's levels by the record's method (no pixel changes).
+    static void Do(CZylImage* image, lumivex::ImageProcExecuteContext* context, const tagAutoLevel& record);
+};
+
+class QORBTC_EXPORT CImgAutoStretch {
+public:
+    // Background mean and deviation per plane in the background area (the
+    // given rectangle, or with `autoArea` the image less `crop` at every
+    // edge); the filter is taken over. 0 for an empty area or image.
+    [[nodiscard]] static int CalcAutoStretchParam(CZylImage* src, int crop, int autoArea, const lumivex::Rect& area,
+                                                  const double filterIn[3], double filter[3], double bgMean[3],
+                                                  double sigma[3]);
+    // Levels of `dst` from the parameters: background - sigma to background
+    // + 64 sigma per plane. 0 without images.
+    [[nodiscard]] static int AutoStretchAdjustLevel(CZylImage* dst, CZylImage* src, const double filter[3],
+                                                    const double bgMean[3], const double sigma[3]);
+};
+
+class QORBTC_EXPORT CImgComposit {
+public:
+    // The add composite without shift or rotation: dst = src + other.
+    [[nodiscard]] static int Do(CZylImage* dst, CZylImage* other, CZylImage* src, int method, int interpolation,
+                                lumivex::ImageProcExecuteContext* context);
+};

@@ -1,0 +1,37 @@
+// The text lists of the calibration libraries: one entry per line, fields
+// separated by ", ", "#" lines as comments, CR LF line ends (LF read too),
+// UTF-8 with or without a byte-order mark, numbers in the C locale.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lumivex::thm {
+
+// The lines of the file without their ends and without a leading byte-order
+// mark; false when the file cannot be opened.
+bool ReadListLines(const std::string& path, std::vector<std::string>& lines);
+
+// Writes the lines (each closed by CR LF) to a temporary file in the same
+// folder and renames it over `path`, so that a failed write leaves the old
+// list as it was. False on any failure.
+bool WriteListLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
+
+// The fields of a line: the text between commas, each trimmed of white
+// space. A line of n commas gives n + 1 fields.
+std::vector<std::string> SplitFields(const std::string& line);
+
+// The longest leading part of the field that forms a number; 0 when none.
+int LeadingInt(const std::string& field);
+double LeadingDouble(const std::string& field);
+
+// A text that would not read back as one field of one line.
+bool BreaksListLine(const std::string& text);
+
+// The first `n` characters (UTF-8 code points) of the text.
+std::string CutChars(const std::string& text, std::size_t n);
+
+// printf("%-<width>s") with the width counted in characters.
+std::string PadChars(const std::string& text, std::size_t width);
+
+}  // namespace lumivex::thm
