@@ -1,9 +1,9 @@
 // Stand-ins for the operations that the single-frame development calls and
 // that other libraries have not built yet: the hot/cool pixel removal and
-// pixel mapping, the honeycomb development, the program-wide automatic
-// levels, the auto stretch's parameters and the cool-file composite. Each
-// keeps the interface its caller expects (destination first, source second,
-// results 1 success and 0 failure) and is replaced by its library's own.
+// pixel mapping, the honeycomb development and the program-wide automatic
+// levels. Each keeps the interface its caller expects (destination first,
+// source second, results 1 success and 0 failure) and is replaced by its
+// library's own.
 //
 // Rectangles are the context's partial rectangle (null context: the whole
 // image); outside it the destination takes the source's pixels.
@@ -67,25 +67,4 @@ public:
     static void GetAutoLevelStruct(tagAutoLevel* record);
     // Sets the image's levels by the record's method (no pixel changes).
     static void Do(CZylImage* image, lumivex::ImageProcExecuteContext* context, const tagAutoLevel& record);
-};
-
-class QORBTC_EXPORT CImgAutoStretch {
-public:
-    // Background mean and deviation per plane in the background area (the
-    // given rectangle, or with `autoArea` the image less `crop` at every
-    // edge); the filter is taken over. 0 for an empty area or image.
-    [[nodiscard]] static int CalcAutoStretchParam(CZylImage* src, int crop, int autoArea, const lumivex::Rect& area,
-                                                  const double filterIn[3], double filter[3], double bgMean[3],
-                                                  double sigma[3]);
-    // Levels of `dst` from the parameters: background - sigma to background
-    // + 64 sigma per plane. 0 without images.
-    [[nodiscard]] static int AutoStretchAdjustLevel(CZylImage* dst, CZylImage* src, const double filter[3],
-                                                    const double bgMean[3], const double sigma[3]);
-};
-
-class QORBTC_EXPORT CImgComposit {
-public:
-    // The add composite without shift or rotation: dst = src + other.
-    [[nodiscard]] static int Do(CZylImage* dst, CZylImage* other, CZylImage* src, int method, int interpolation,
-                                lumivex::ImageProcExecuteContext* context);
 };

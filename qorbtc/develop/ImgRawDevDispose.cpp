@@ -5,6 +5,8 @@
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ImgAutoLevel.h"
+#include "qorimg/ImgColorTone.h"
+#include "qorimg/ImgComposit.h"
 #include "qorimg/ImgInformation.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
@@ -56,8 +58,25 @@ int CRawDevStages::DarkFlat(CZylImage* dst, CZylImage* src, CImgRawDevDisposePar
                          p->fFlatMax, p->fFlatAvr, float(p->dFlatOffset), p->dFlatGamma, c, 1);
 }
 
+// The cool file is added onto the source without shift or rotation
+// (bicubic, weight 0, no level use, no non-blooming, no context). The
+// composite writes into itself, so the destination's contents visit it and
+// come back however the call ends.
 int CRawDevStages::CoolFile(CZylImage* dst, CZylImage* src, CZylImage* cool) {
-    return CImgComposit::Do(dst, cool, src, 1, 1, nullptr);
+    if (!dst || !src || !cool || src->IsEmpty() || cool->IsEmpty()) return 0;
+    if (cool->GetWidth() != src->GetWidth() || cool->GetHeight() != src->GetHeight()) return 0;
+    // The destination takes the source's shape (and pixels) first.
+    if (dst != src && !dst->CopyImage(*src, CImage::ProgressTarget{}, nullptr)) return 0;
+    CImgComposit composite;
+    composite.Swap(dst);
+    struct Back {
+        CImgComposit& composite;
+        CZylImage* dst;
+        ~Back() { composite.Swap(dst); }
+    } back{composite, dst};
+    composite.Do(src == dst ? &composite : src, cool, 0.0, 0.0, 0.0, 0, CImgComposit::ADD, CInterp::BICUBIC, 0.0, 0, 0,
+                 0.0, 0, nullptr, 0, -1);
+    return 1;
 }
 
 int CRawDevStages::PixelMapping(CZylImage* dst, CZylImage* src, CZylImage* map, int cfa, ImageProcExecuteContext* c) {
@@ -585,7 +604,7 @@ eRAWDEVRESULT CImgRawDevDispose::ImageProc(CImgRawDevDisposeParam* p) {
         }
         double filter[3] = {1, 1, 1}, bg[3] = {0, 0, 0}, sigma[3] = {1, 1, 1};
         if (!CImgAutoStretch::CalcAutoStretchParam(src, p->nASCrop, p->bASBackGroundAreaAuto, p->rcASBackGroundArea,
-                                                   p->dASFilter, filter, bg, sigma))
+                                                   p->dASFilter, filter, bg, sigma, 0))
             return fail("オートストレッチ用パラメータが計算できませんでした");
         if (!CImgAutoStretch::AutoStretchAdjustLevel(dst, src, filter, bg, sigma))
             return fail("オートストレッチ用レベル調整ができませんでした");

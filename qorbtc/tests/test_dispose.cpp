@@ -235,7 +235,9 @@ TEST(RawDevDispose, EveryStageCombinationEndsInTheCallersImage) {
         if (hot) p.dCool = 0.5;
         p.nCFABayer = 2;
         p.bAutoStretch = stretch;
-        p.bASBackGroundAreaAuto = 1;
+        // Frames this small hold no automatic sky block: the whole frame is
+        // the background.
+        p.rcASBackGroundArea = {0, 0, 16, 12};
         Watch watch;
         CImgRawDevDispose dispose;
         dispose.SetStages(&watch);
@@ -391,7 +393,7 @@ TEST(RawDevDispose, AbortAtEachCheckAndTheProgressSequence) {
         p.pDstImage = std::make_shared<CZylImage>();
         p.pCoolImage = mono;
         p.bAutoStretch = 1;
-        p.bASBackGroundAreaAuto = 1;
+        p.rcASBackGroundArea = {0, 0, 16, 12};  // too small for an automatic sky block
         std::int32_t flag = 0;
         CountingPump pump;
         pump.flag = &flag;
