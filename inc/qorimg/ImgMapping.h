@@ -4,7 +4,7 @@
 // the projection is built from.
 //
 // Both operations are their own destination (the caller gives them the
-// size, planes and levels the Part of each member states), record one unary
+// size, planes and levels each member documents), record one unary
 // history step, and compute the same pixels on their whole-plane and line
 // paths.
 #pragma once
