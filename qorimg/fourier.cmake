@@ -5,12 +5,14 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/fourier/Fftd.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/fourier/FftdLine.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/fourier/FftdPoc.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/fourier/Fft.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/fourier/Fft.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/fourier/ImgFourier.cpp)
 
 # FFTW (double and single precision) is the tests' oracle and the
 # benchmarks' peer; qorimg itself never links it.
 pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3 fftw3f)
 target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_planes.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_poc.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_poc.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_operation.cpp)
 target_link_libraries(qorimg_test PRIVATE PkgConfig::FFTW3)

@@ -224,31 +224,29 @@ TEST(FourierPoc, ShiftsOfStarFieldsMatchTruthAndOpenCv) {
     }
 }
 
-TEST(FourierPoc, LogPolarRowsFollowTheLogRadius) {
-    // A plane whose real part is the distance from the kernel's centre: row
-    // y of the result holds the radius exp(rho0 + y drho).
+TEST(FourierPoc, LogPolarSamplesFollowRadiusAndAngle) {
+    // A plane linear in x (bilinear sampling reproduces it exactly): output
+    // (x, y) holds 1000 + R cos(theta) with R = exp(rho0 + y drho) and theta
+    // = x pi / W for 0 .. 180 degrees.
     const int W = 256, H = 128;
     CFftd f;
     ASSERT_EQ(f.Create(W, H), 1);
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            f.GetImageAdrA()[y * W + x] = dcomplex{float(std::hypot(x - W / 2.0, y - H / 2.0)), 3.0f};
+        for (int x = 0; x < W; ++x) {
+            f.GetImageAdrA()[y * W + x] = dcomplex{float(1000.0 + x - W / 2.0), 3.0f};
+            f.GetImageAdrB()[y * W + x] = f.GetImageAdrA()[y * W + x];
+        }
     ASSERT_EQ(f.ToLogPolar(0, 1, 0, 180, 0, 0), 1);
-    const double rho0 = 0.0, rho1 = std::log(63.5);
-    for (int y = 0; y < H; y += 9) {
-        const double R = std::exp(rho0 + y * (rho1 - rho0) / H);
+    const double rho1 = std::log(63.5);  // the inscribed radius of 256 x 128
+    for (int y = 0; y < H; y += 9)
         for (int x = 0; x < W; x += 37) {
-            EXPECT_NEAR(f.GetImageAdrA()[y * W + x].re, R, 0.05 + 0.01 * R) << x << "," << y;
+            const double R = std::exp(y * (rho1 / H)), th = x * M_PI / W;
+            EXPECT_NEAR(f.GetImageAdrA()[y * W + x].re, 1000.0 + R * std::cos(th), 2e-3) << x << "," << y;
             EXPECT_EQ(f.GetImageAdrA()[y * W + x].im, 0.0f);
         }
-    }
-    // With the log tone every sample is the log of one plus its floor-
-    // relative value.
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            f.GetImageAdrB()[y * W + x] = dcomplex{float(std::hypot(x - W / 2.0, y - H / 2.0)) + 5.0f, 0.0f};
+    // The log tone first: ln(1 + v) of every value (its floor is positive).
     ASSERT_EQ(f.ToLogPolar(0, 1, 0, 180, 1, 1), 1);
-    const double R = std::exp(40 * rho1 / H);
-    EXPECT_NEAR(f.GetImageAdrB()[40 * W + 10].re, std::log(1.0 + R + 5.0), 0.05);
+    const double R = std::exp(40 * rho1 / H), th = 10 * M_PI / W;
+    EXPECT_NEAR(f.GetImageAdrB()[40 * W + 10].re, std::log(1.0 + 1000.0 + R * std::cos(th)), 1e-4);
     EXPECT_EQ(f.ToLogPolar(0, 1, 0, 180, 0, 3), 0);
 }
