@@ -6,7 +6,8 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/fourier/FftdLine.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/fourier/FftdPoc.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/fourier/Fft.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/fourier/ImgFourier.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/fourier/ImgFourier.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/fourier/ImgWiener.cpp)
 
 # FFTW (double and single precision) is the tests' oracle and the
 # benchmarks' peer; qorimg itself never links it.
@@ -14,5 +15,6 @@ pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3 fftw3f)
 target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_planes.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_poc.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_operation.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_operation.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_wiener.cpp)
 target_link_libraries(qorimg_test PRIVATE PkgConfig::FFTW3)
