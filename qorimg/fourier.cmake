@@ -7,7 +7,8 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/fourier/FftdPoc.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/fourier/Fft.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/fourier/ImgFourier.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/fourier/ImgWiener.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/fourier/ImgWiener.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/fourier/ImgWavelet.cpp)
 
 # FFTW (double and single precision) is the tests' oracle and the
 # benchmarks' peer; qorimg itself never links it.
@@ -16,5 +17,6 @@ target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_planes.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_poc.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_operation.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_wiener.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_wiener.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_wavelet.cpp)
 target_link_libraries(qorimg_test PRIVATE PkgConfig::FFTW3)
