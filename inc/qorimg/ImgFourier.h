@@ -60,6 +60,11 @@ public:
     [[nodiscard]] static int CalcRotByRIPOC(CZylImage* first, CZylImage* second, std::unique_ptr<CFftdCache>& cache,
                                             const CRect* rect, double& angle, int& width, int& height, int progress);
 
+    // Rotation by a one-dimensional correlation along the angle axis of the
+    // log-polar amplitude spectra (rows of the band 20 .. H - 21 averaged).
+    [[nodiscard]] int CalcRotByRIPOC_1D(CZylImage* second, CZylImage* spectrum, CZylImage* correlation,
+                                        const CRect* rect, double& angle, int& width, int& height, int progress);
+
     // Transfers (public for the tests and the dialogs that fill arrays).
     static void PutImage(CZylImage* progressImg, const CZylImage* real, const CZylImage* imag, int plane,
                          dcomplex* array, const CRect* rect, int fftWidth, int fftHeight);

@@ -71,9 +71,23 @@ void BM_OpenCv_Dft_ForwardInverse(benchmark::State& state) {
     }
 }
 
+// One whole-plane store for every image of the run; nothing swaps.
+const std::shared_ptr<CVmManager>& Manager() {
+    static const std::shared_ptr<CVmManager> m = [] {
+        auto c = CVmManagerConfiguration::DefaultConfiguration();
+        c->memory_ratio = 0;
+        c->min_memory_size = 6000;  // MB
+        c->avail_phys_memory = false;
+        auto mm = CVmManager::Create(std::move(c));
+        mm->SetAllocationPolicy(CVmManager::AllocationPolicy::PerPlane);
+        return mm;
+    }();
+    return m;
+}
+
 std::unique_ptr<CImgFourier> StarImage(int W, int H, double sx, double sy) {
     auto im = std::make_unique<CImgFourier>();
-    CZylImage shape(nullptr, DataTypeReal32, W, H, 1, 1.0, 0.0, 1);
+    CZylImage shape(Manager(), DataTypeReal32, W, H, 1, 1.0, 0.0, 1);
     *static_cast<CZylImage*>(im.get()) = shape;
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> px(0.1 * W, 0.9 * W), py(0.1 * H, 0.9 * H);
@@ -142,8 +156,59 @@ void BM_CImgFourier_Rotation(benchmark::State& state) {
         benchmark::DoNotOptimize(a->CalcRotByRIPOC(b.get(), nullptr, nullptr, nullptr, angle, w, h, 0));
 }
 
+// Amplitude and phase of a 6000 x 4000 plane (an 8192 x 4096 transform).
+void BM_CImgFourier_AmpPhase(benchmark::State& state) {
+    const int W = 6000, H = 4000;
+    auto img = std::make_unique<CImgFourier>();
+    CZylImage shape(Manager(), DataTypeReal32, W, H, 1, 1.0, 0.0, 1);
+    *static_cast<CZylImage*>(img.get()) = shape;
+    CZylImage amp(Manager(), DataTypeReal32, 8192, 4096, 1, 1.0, 0.0, 1), phase(amp);
+    for (auto _ : state) benchmark::DoNotOptimize(img->Do(0, 0, 0, nullptr, &amp, &phase, nullptr, 0));
+}
+
+void BM_Fftwf_R2c_AmpPhase(benchmark::State& state) {
+    const int W = 8192, H = 4096;
+    fftwf_init_threads();
+    fftwf_plan_with_nthreads(omp_get_max_threads());
+    auto* in = fftwf_alloc_real(std::size_t(W) * H);
+    auto* out = fftwf_alloc_complex(std::size_t(W / 2 + 1) * H);
+    fftwf_plan plan = fftwf_plan_dft_r2c_2d(H, W, in, out, FFTW_MEASURE);
+    const auto v = Noise(std::size_t(W) * H, 2);
+    std::copy(v.begin(), v.end(), in);
+    std::vector<float> amp(std::size_t(W / 2 + 1) * H), ph(amp.size());
+    for (auto _ : state) {
+        fftwf_execute(plan);
+#pragma omp parallel for schedule(static)
+        for (long long i = 0; i < (long long)amp.size(); ++i) {
+            amp[std::size_t(i)] = std::hypot(out[i][0], out[i][1]);
+            ph[std::size_t(i)] = std::atan2(out[i][1], out[i][0]);
+        }
+        benchmark::DoNotOptimize(amp.data());
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(out);
+}
+
+void BM_OpenCv_Dft_CartToPolar(benchmark::State& state) {
+    const int W = 8192, H = 4096;
+    cv::setNumThreads(omp_get_max_threads());
+    const auto v = Noise(std::size_t(W) * H, 2);
+    cv::Mat m(H, W, CV_32F, const_cast<float*>(v.data())), spec, mag, ang;
+    for (auto _ : state) {
+        cv::dft(m, spec, cv::DFT_COMPLEX_OUTPUT);
+        cv::Mat parts[2];
+        cv::split(spec, parts);
+        cv::cartToPolar(parts[0], parts[1], mag, ang);
+        benchmark::DoNotOptimize(mag.data);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_CImgFourier_AmpPhase)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fftwf_R2c_AmpPhase)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCv_Dft_CartToPolar)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CFftd_Do_ForwardInverse)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Fftwf_Dft2d_ForwardInverse)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCv_Dft_ForwardInverse)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();

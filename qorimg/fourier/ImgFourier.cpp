@@ -432,3 +432,45 @@ int CImgFourier::CalcRotByRIPOC(CZylImage* first, CZylImage* second, std::unique
     first->ShowProgressEnd();
     return ok ? 1 : 0;
 }
+
+int CImgFourier::CalcRotByRIPOC_1D(CZylImage* second, CZylImage* spectrum, CZylImage* correlation, const CRect* rect,
+                                   double& angle, int& width, int& height, int progress) {
+    int w = 0, h = 0;
+    RequestedSize(this, rect, w, h);
+    ShowProgressInit(progress, kCaptionRotation, h * 23);
+    CFftd f;
+    if (!second || !f.Create(w, h)) {
+        width = w;
+        height = h;
+        ShowProgressEnd();
+        return 0;
+    }
+    if (progress) f.SetProgressImg(this);
+    PutImage(this, this, nullptr, 0, f.GetImageAdrA(), rect, f.GetWidth(), f.GetHeight());
+    PutImage(this, second, nullptr, 0, f.GetImageAdrB(), rect, f.GetWidth(), f.GetHeight());
+    bool ok = true;
+    for (int a = 0; a < 2 && ok; ++a) {
+        f.Windowing(a);
+        ok = f.Do(0, a) == 0;
+        if (!ok) break;
+        f.ToAmpPhase(a);
+        ok = f.ToLogPolar(h / 16, 1, 0, 180, 1, a) != 0;
+        if (!ok) break;
+        f.Windowing(a);
+        ok = f.Do1D(0, a) == 0;
+    }
+    if (ok && spectrum) GetImage(nullptr, spectrum, nullptr, 0, f.GetImageAdrA(), f.GetWidth(), f.GetHeight());
+    if (ok) {
+        f.CalcPOC1D();
+        ok = f.Do1D(1, 0) == 0;
+    }
+    if (ok) {
+        f.SwapX(0);
+        double x = 0.0;
+        f.PeakOfPOC1D(x);
+        if (correlation) GetImage(nullptr, correlation, nullptr, 0, f.GetImageAdrA(), f.GetWidth(), f.GetHeight());
+        angle = x * 180.0 / w;
+    }
+    ShowProgressEnd();
+    return ok ? 1 : 0;
+}

@@ -269,3 +269,31 @@ TEST_F(FourierOperation, FlatAndShortImagesStayInside) {
     EXPECT_EQ(shortA->CalcRotByRIPOC(shortB.get(), nullptr, nullptr, nullptr, angle, w, h, 0), 1);
     EXPECT_TRUE(std::isfinite(angle));
 }
+
+TEST_F(FourierOperation, LogPolarOperationAndTheRowRotation) {
+    // A plane linear in x: the log-polar result at (x, y) is the plane's
+    // value at radius exp(rho0 + y drho) and angle x pi / W from the centre.
+    const int W = 128, H = 64;
+    std::vector<float> v(std::size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) v[std::size_t(y) * W + x] = float(500 + x - W / 2);
+    auto img = Image(v, W, H);
+    auto out = Result(W, H);
+    ASSERT_EQ(img->DoLogPolar(out.get(), nullptr, 0, 0), 1);
+    const double rho0 = std::log(H / 16 + 1.0), rho1 = std::log(31.5);
+    for (int y = 0; y < H; y += 7)
+        for (int x = 0; x < W; x += 11) {
+            const double R = std::exp(rho0 + y * (rho1 - rho0) / H);
+            EXPECT_NEAR(out->GetPixelGrayRaw(x, y, 0), 500 + R * std::cos(x * M_PI / W), 2e-3) << x << "," << y;
+        }
+    ASSERT_TRUE(out->HistoryNode());
+    EXPECT_EQ(out->HistoryNode()->name(), "log_polar");
+
+    // Identical images: no turn along the angle axis.
+    const auto a = StarField(128, 128, 17, 80);
+    auto first = Image(a, 128, 128), second = Image(a, 128, 128);
+    double angle = 5;
+    int w = 0, h = 0;
+    ASSERT_EQ(first->CalcRotByRIPOC_1D(second.get(), nullptr, nullptr, nullptr, angle, w, h, 0), 1);
+    EXPECT_NEAR(angle, 0.0, 1e-3);
+}
