@@ -154,8 +154,11 @@ int CFftd::Do(int nDirection, int nArray) {
         return -1;
     }
     const int threads = std::max(1, omp_get_max_threads());
-    dcomplex* columns =
-        static_cast<dcomplex*>(fm::AllocAligned(std::size_t(threads) * std::size_t(H) * sizeof(dcomplex)));
+    // Columns travel in groups of kColumnGroup: one gather reads whole cache
+    // lines of every row instead of one element each.
+    constexpr int kColumnGroup = 8;
+    const std::size_t group = std::size_t(kColumnGroup) * std::size_t(H);
+    dcomplex* columns = static_cast<dcomplex*>(fm::AllocAligned(std::size_t(threads) * group * sizeof(dcomplex)));
     if (!columns) {
         DeleteWorkArea();
         DeleteTables();
@@ -168,13 +171,24 @@ int CFftd::Do(int nDirection, int nArray) {
         ShowProgress();
     }
 
+    const int groups = (W + kColumnGroup - 1) / kColumnGroup;
 #pragma omp parallel for schedule(static) num_threads(threads)
-    for (int x = 0; x < W; ++x) {
-        dcomplex* line = columns + std::size_t(omp_get_thread_num()) * std::size_t(H);
-        for (int y = 0; y < H; ++y) line[y] = a[std::size_t(y) * std::size_t(W) + std::size_t(x)];
-        (void)LineFFT_SR(line, H, nDirection);
-        for (int y = 0; y < H; ++y) a[std::size_t(y) * std::size_t(W) + std::size_t(x)] = line[y];
-        ShowProgress();
+    for (int g = 0; g < groups; ++g) {
+        const int x0 = g * kColumnGroup;
+        const int n = std::min(kColumnGroup, W - x0);
+        dcomplex* lines = columns + std::size_t(omp_get_thread_num()) * group;
+        for (int y = 0; y < H; ++y) {
+            const dcomplex* row = a + std::size_t(y) * std::size_t(W) + std::size_t(x0);
+            for (int b = 0; b < n; ++b) lines[std::size_t(b) * std::size_t(H) + std::size_t(y)] = row[b];
+        }
+        for (int b = 0; b < n; ++b) {
+            (void)LineFFT_SR(lines + std::size_t(b) * std::size_t(H), H, nDirection);
+            ShowProgress();
+        }
+        for (int y = 0; y < H; ++y) {
+            dcomplex* row = a + std::size_t(y) * std::size_t(W) + std::size_t(x0);
+            for (int b = 0; b < n; ++b) row[b] = lines[std::size_t(b) * std::size_t(H) + std::size_t(y)];
+        }
     }
 
     fm::FreeAligned(columns);
