@@ -7,7 +7,7 @@ PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config ccache file clang-format-14
   libhalide14-0-dev llvm-14-dev
-  libopencv-dev libraw-dev libboost-dev libboost-regex-dev libeigen3-dev
+  libopencv-dev libraw-dev libfftw3-dev libboost-dev libboost-regex-dev libeigen3-dev
   pybind11-dev python3-dev
   libjpeg-dev libtiff-dev libpng-dev libgif-dev zlib1g-dev libssl-dev
   qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
@@ -19,6 +19,7 @@ PACKAGES=(
   # tests
   ffmpeg xvfb xauth poppler-utils locales
   python3-astropy python3-numpy python3-scipy python3-erfa python3-ccdproc
+  python3-pywt python3-skimage python3-opencv
   fitsverify libcfitsio-bin
   python3-pil imagemagick libtiff-tools pngcheck
   # benchmark peers

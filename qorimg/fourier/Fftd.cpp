@@ -1,0 +1,340 @@
+// CFftd's planes: sizes, the 2-D and per-row transforms, the quadrant swap,
+// the form conversions and the radial window.
+#include "qorimg/Fftd.h"
+
+#include "FourierMemory.h"
+#include "qorimg/ZylImage.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+namespace fm = lumivex::img::fourier;
+
+int CFftd::GetCeilPowerOf2(int n) {
+    if (n <= 0) return 0;
+    if (n > (1 << 30)) return 0;
+    int p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+
+int CFftd::GetFloorPowerOf2(int n) {
+    if (n <= 0) return 0;
+    int p = 1;
+    while (p <= n / 2) p <<= 1;
+    return p;
+}
+
+CFftd::CFftd() = default;
+
+CFftd::~CFftd() { Release(); }
+
+void CFftd::Release() noexcept {
+    fm::FreeAligned(pA);
+    fm::FreeAligned(pB);
+    pA = pB = nullptr;
+    DeleteWorkArea();
+    DeleteTables();
+}
+
+CFftd::CFftd(CFftd&& other) noexcept { *this = std::move(other); }
+
+CFftd& CFftd::operator=(CFftd&& other) noexcept {
+    if (this == &other) return *this;
+    Release();
+    nWidth = std::exchange(other.nWidth, 0);
+    nWidthBits = std::exchange(other.nWidthBits, 0);
+    nHeight = std::exchange(other.nHeight, 0);
+    nHeightBits = std::exchange(other.nHeightBits, 0);
+    pProgressImg = std::exchange(other.pProgressImg, nullptr);
+    pA = std::exchange(other.pA, nullptr);
+    pB = std::exchange(other.pB, nullptr);
+    pWork1 = std::exchange(other.pWork1, nullptr);
+    pWork2 = std::exchange(other.pWork2, nullptr);
+    pWork3 = std::exchange(other.pWork3, nullptr);
+    bAmpPhaseA = std::exchange(other.bAmpPhaseA, 0);
+    bAmpPhaseB = std::exchange(other.bAmpPhaseB, 0);
+    nWorkLen = std::exchange(other.nWorkLen, 0);
+    pTable = std::exchange(other.pTable, nullptr);
+    pIndex = std::exchange(other.pIndex, nullptr);
+    nTableLen = std::exchange(other.nTableLen, 0);
+    pTwiddle = std::exchange(other.pTwiddle, nullptr);
+    nTableN = std::exchange(other.nTableN, 0);
+    return *this;
+}
+
+void CFftd::ShowProgress() {
+    // These transforms never stop half-way, so the cancel poll is not read.
+    if (pProgressImg) (void)pProgressImg->ShowProgress(1);
+}
+
+int CFftd::Create(int w, int h) {
+    Release();
+    nWidth = nHeight = nWidthBits = nHeightBits = 0;
+    bAmpPhaseA = bAmpPhaseB = 0;
+    if (w < 1 || h < 1) return 0;
+    const int W = GetCeilPowerOf2(w);
+    const int H = GetCeilPowerOf2(h);
+    if (W == 0 || H == 0) return 0;
+    const std::size_t count = std::size_t(W) * std::size_t(H);
+    if (count > fm::kMaxElements) return 0;
+    pA = static_cast<dcomplex*>(fm::AllocAligned(count * sizeof(dcomplex)));
+    pB = static_cast<dcomplex*>(fm::AllocAligned(count * sizeof(dcomplex)));
+    if (!pA || !pB) {
+        Release();
+        return 0;
+    }
+    nWidth = W;
+    nHeight = H;
+    nWidthBits = fm::Log2(W);
+    nHeightBits = fm::Log2(H);
+    Init();
+    return 1;
+}
+
+void CFftd::Init() {
+    if (!pA || !pB) return;
+    const std::size_t row = std::size_t(nWidth);
+    for (int y = 0; y < nHeight; ++y) {
+        std::memset(pA + std::size_t(y) * row, 0, row * sizeof(dcomplex));
+        std::memset(pB + std::size_t(y) * row, 0, row * sizeof(dcomplex));
+        ShowProgress();
+    }
+}
+
+int CFftd::NewWorkArea(int nLen) {
+    DeleteWorkArea();
+    const std::size_t bytes = std::size_t(nLen) * sizeof(dcomplex);
+    pWork1 = static_cast<dcomplex*>(fm::AllocAligned(bytes));
+    pWork2 = static_cast<dcomplex*>(fm::AllocAligned(bytes));
+    pWork3 = static_cast<dcomplex*>(fm::AllocAligned(bytes));
+    if (!pWork1 || !pWork2 || !pWork3) {
+        DeleteWorkArea();
+        return 0;
+    }
+    nWorkLen = nLen;
+    return 1;
+}
+
+void CFftd::DeleteWorkArea() {
+    fm::FreeAligned(pWork1);
+    fm::FreeAligned(pWork2);
+    fm::FreeAligned(pWork3);
+    pWork1 = pWork2 = pWork3 = nullptr;
+    nWorkLen = 0;
+}
+
+void CFftd::DeleteTables() {
+    fm::FreeAligned(pTable);
+    fm::FreeAligned(pIndex);
+    fm::FreeAligned(pTwiddle);
+    pTable = nullptr;
+    pIndex = nullptr;
+    pTwiddle = nullptr;
+    nTableLen = 0;
+    nTableN = 0;
+}
+
+int CFftd::Do(int nDirection, int nArray) {
+    dcomplex* a = Array(nArray);
+    if (!a) return 0;
+    const int W = nWidth;
+    const int H = nHeight;
+    // Everything is reserved before the first line changes: the scratch
+    // lines, one table set that serves both lengths (the shorter reads every
+    // (N / n)-th twiddle) and one column line per worker.
+    if (!NewWorkArea(std::max(W, H))) return -1;
+    if (!MakeTableSR(std::max(W, H))) {
+        DeleteWorkArea();
+        return -1;
+    }
+    const int threads = std::max(1, omp_get_max_threads());
+    // Columns travel in groups of kColumnGroup: one gather reads whole cache
+    // lines of every row instead of one element each.
+    constexpr int kColumnGroup = 8;
+    const std::size_t group = std::size_t(kColumnGroup) * std::size_t(H);
+    dcomplex* columns = static_cast<dcomplex*>(fm::AllocAligned(std::size_t(threads) * group * sizeof(dcomplex)));
+    if (!columns) {
+        DeleteWorkArea();
+        DeleteTables();
+        return -1;
+    }
+
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int y = 0; y < H; ++y) {
+        (void)LineFFT_SR(a + std::size_t(y) * std::size_t(W), W, nDirection);
+        ShowProgress();
+    }
+
+    const int groups = (W + kColumnGroup - 1) / kColumnGroup;
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int g = 0; g < groups; ++g) {
+        const int x0 = g * kColumnGroup;
+        const int n = std::min(kColumnGroup, W - x0);
+        dcomplex* lines = columns + std::size_t(omp_get_thread_num()) * group;
+        for (int y = 0; y < H; ++y) {
+            const dcomplex* row = a + std::size_t(y) * std::size_t(W) + std::size_t(x0);
+            for (int b = 0; b < n; ++b) lines[std::size_t(b) * std::size_t(H) + std::size_t(y)] = row[b];
+        }
+        for (int b = 0; b < n; ++b) {
+            (void)LineFFT_SR(lines + std::size_t(b) * std::size_t(H), H, nDirection);
+            ShowProgress();
+        }
+        for (int y = 0; y < H; ++y) {
+            dcomplex* row = a + std::size_t(y) * std::size_t(W) + std::size_t(x0);
+            for (int b = 0; b < n; ++b) row[b] = lines[std::size_t(b) * std::size_t(H) + std::size_t(y)];
+        }
+    }
+
+    fm::FreeAligned(columns);
+    DeleteWorkArea();
+    DeleteTables();
+    return 0;
+}
+
+int CFftd::Do1D(int nDirection, int nArray) {
+    dcomplex* a = Array(nArray);
+    if (!a) return 0;
+    const int W = nWidth;
+    const int H = nHeight;
+    if (!NewWorkArea(std::max(W, H))) return -1;
+    if (!MakeTable(W)) {
+        DeleteWorkArea();
+        return -1;
+    }
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < H; ++y) {
+        (void)LineFFT(a + std::size_t(y) * std::size_t(W), W, nDirection);
+        ShowProgress();
+    }
+    DeleteWorkArea();
+    DeleteTables();
+    return 0;
+}
+
+void CFftd::SwapX(int nArray) {
+    dcomplex* a = Array(nArray);
+    if (!a) return;
+    const int W = nWidth;
+    const int half = W / 2;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < nHeight; ++y) {
+        dcomplex* row = a + std::size_t(y) * std::size_t(W);
+        for (int x = 0; x < half; ++x) std::swap(row[x], row[x + half]);
+        ShowProgress();
+    }
+}
+
+void CFftd::Swap(int nArray) {
+    dcomplex* a = Array(nArray);
+    if (!a) return;
+    SwapX(nArray);
+    const std::size_t W = std::size_t(nWidth);
+    const int halfH = nHeight / 2;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < halfH; ++y) {
+        std::swap_ranges(a + std::size_t(y) * W, a + std::size_t(y + 1) * W, a + std::size_t(y + halfH) * W);
+        ShowProgress();
+    }
+}
+
+void CFftd::ToAmpPhase(int nArray) {
+    dcomplex* a = Array(nArray);
+    if (!a) return;
+    const std::size_t W = std::size_t(nWidth);
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < nHeight; ++y) {
+        dcomplex* row = a + std::size_t(y) * W;
+        for (std::size_t x = 0; x < W; ++x) {
+            const double re = row[x].re;
+            const double im = row[x].im;
+            row[x].re = float(std::sqrt(re * re + im * im));
+            row[x].im = std::atan2(float(im), float(re));
+        }
+        ShowProgress();
+    }
+    Swap(nArray);
+    (nArray == 0 ? bAmpPhaseA : bAmpPhaseB) = 1;
+}
+
+void CFftd::ToReIm(int nArray) {
+    dcomplex* a = Array(nArray);
+    if (!a) return;
+    Swap(nArray);
+    const std::size_t W = std::size_t(nWidth);
+    for (int y = 0; y < nHeight; ++y) {
+        dcomplex* row = a + std::size_t(y) * W;
+        for (std::size_t x = 0; x < W; ++x) {
+            const float amp = row[x].re;
+            const float phi = row[x].im;
+            row[x].re = amp * std::cos(phi);
+            row[x].im = amp * std::sin(phi);
+        }
+        ShowProgress();
+    }
+    (nArray == 0 ? bAmpPhaseA : bAmpPhaseB) = 0;
+}
+
+void CFftd::Windowing(int nArray) {
+    dcomplex* a = Array(nArray);
+    if (!a) return;
+    const int W = nWidth;
+    const int H = nHeight;
+    const double R = double(std::min(W, H) / 2);
+    const int cx = W / 2;
+    const int cy = H / 2;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < H; ++y) {
+        dcomplex* row = a + std::size_t(y) * std::size_t(W);
+        const double dy = double(y - cy);
+        for (int x = 0; x < W; ++x) {
+            const double dx = double(x - cx);
+            const double d = std::sqrt(dx * dx + dy * dy);
+            const double w = d < R ? 0.5 + 0.5 * std::cos(M_PI * d / R) : 0.0;
+            row[x].re = float(double(row[x].re) * w);
+            row[x].im = float(double(row[x].im) * w);
+        }
+        ShowProgress();
+    }
+}
+
+// --- CFftdCache ---
+
+namespace {
+std::size_t CacheCount(int width, int height) {
+    const long long n = static_cast<long long>(width) * static_cast<long long>(height);
+    if (n < 0) throw std::length_error("CFftdCache: negative element count");
+    return static_cast<std::size_t>(n);
+}
+}  // namespace
+
+CFftdCache::CFftdCache(Type t, int width, int height)
+    : eType(t), nWidth(width), nHeight(height), data(CacheCount(width, height), dcomplex{0.0f, 0.0f}) {}
+
+CFftdCache::CFftdCache(CFftdCache&& other) noexcept
+    : eType(other.eType), nWidth(other.nWidth), nHeight(other.nHeight), data(std::move(other.data)) {
+    other.data.clear();
+}
+
+CFftdCache& CFftdCache::operator=(const CFftdCache& other) {
+    eType = other.eType;
+    nWidth = other.nWidth;
+    nHeight = other.nHeight;
+    if (this != &other) data = other.data;
+    return *this;
+}
+
+CFftdCache& CFftdCache::operator=(CFftdCache&& other) noexcept {
+    if (this == &other) return *this;
+    eType = other.eType;
+    nWidth = other.nWidth;
+    nHeight = other.nHeight;
+    data = std::move(other.data);
+    other.data.clear();
+    return *this;
+}

@@ -1,0 +1,234 @@
+// CFftd's phase-only correlation, its sub-pixel peak and the log-polar
+// resampling.
+//
+// The correlation spectrum is the normalised cross-power product without a
+// radial weight: a raised cosine centred on the middle of these unswapped
+// spectra would keep the Nyquist corner and remove frequency 0, a high-pass
+// that flattens the very peak the callers look for.
+#include "qorimg/Fftd.h"
+
+#include "FourierMemory.h"
+#include "qorimg/FilterKernels.h"
+#include "qorimg/MeasureKernels.h"
+#include "qorimg/ZylImage.h"
+
+#include <HalideRuntime.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace fm = lumivex::img::fourier;
+
+namespace {
+
+inline dcomplex NormalisedCrossPower(const dcomplex& a, const dcomplex& b) {
+    const float re = a.re * b.re + a.im * b.im;
+    const float im = a.re * b.im - a.im * b.re;
+    const float mag = std::sqrt(re * re + im * im);
+    if (mag > 0.0f) return dcomplex{re / mag, im / mag};
+    return dcomplex{re, im};
+}
+
+// A spectrum plane as the kernels see it: (component, column, row).
+struct SpectrumBuffer {
+    halide_dimension_t dim[3];
+    halide_buffer_t buf{};
+    SpectrumBuffer(dcomplex* plane, int W, int H) {
+        dim[0] = halide_dimension_t(0, 2, 1);
+        dim[1] = halide_dimension_t(0, W, 2);
+        dim[2] = halide_dimension_t(0, H, 2 * W);
+        buf.host = reinterpret_cast<std::uint8_t*>(plane);
+        buf.type = halide_type_t(halide_type_float, 32);
+        buf.dimensions = 3;
+        buf.dim = dim;
+    }
+};
+
+}  // namespace
+
+void CFftd::CalcPOC() {
+    if (!pA || !pB) return;
+    const std::size_t W = std::size_t(nWidth);
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < nHeight; ++y) {
+        dcomplex* a = pA + std::size_t(y) * W;
+        const dcomplex* b = pB + std::size_t(y) * W;
+        for (std::size_t x = 0; x < W; ++x) a[x] = NormalisedCrossPower(a[x], b[x]);
+        ShowProgress();
+    }
+}
+
+void CFftd::CalcPOC1D() {
+    if (!pA || !pB) return;
+    const int W = nWidth;
+    const int q = int(0.25 * W);
+    const int p = int(0.75 * W);
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < nHeight; ++y) {
+        dcomplex* a = pA + std::size_t(y) * std::size_t(W);
+        const dcomplex* b = pB + std::size_t(y) * std::size_t(W);
+        for (int x = 0; x < W; ++x) a[x] = (x < q || x >= p) ? NormalisedCrossPower(a[x], b[x]) : dcomplex{0.0f, 0.0f};
+        ShowProgress();
+    }
+}
+
+double CFftd::SurfaceAt(int n, int line, int bHorizontal) const {
+    if (bHorizontal) return pA[std::size_t(line) * std::size_t(nWidth) + std::size_t(n)].re;
+    return pA[std::size_t(n) * std::size_t(nWidth) + std::size_t(line)].re;
+}
+
+double CFftd::u(double band, int n, int line, int a, int bHorizontal) const {
+    const int N = bHorizontal ? nWidth : nHeight;
+    const int n0 = std::clamp(n, 0, N - 1);
+    const int nm = std::clamp(n - a, 0, N - 1);
+    const int np = std::clamp(n + a, 0, N - 1);
+    return SurfaceAt(nm, line, bHorizontal) + SurfaceAt(np, line, bHorizontal) -
+           2.0 * std::cos(band * M_PI * a) * SurfaceAt(n0, line, bHorizontal);
+}
+
+double CFftd::v(double band, int n, int line, int a, int bHorizontal) const {
+    const int N = bHorizontal ? nWidth : nHeight;
+    const double c = double(N / 2);
+    const int n0 = std::clamp(n, 0, N - 1);
+    const int nm = std::clamp(n - a, 0, N - 1);
+    const int np = std::clamp(n + a, 0, N - 1);
+    return 2.0 * std::cos(band * M_PI * a) * (n0 - c) * SurfaceAt(n0, line, bHorizontal) -
+           (nm - c) * SurfaceAt(nm, line, bHorizontal) - (np - c) * SurfaceAt(np, line, bHorizontal);
+}
+
+void CFftd::SubPixPeakPEF(int col, int row, int bBoth, double& x, double& y) {
+    const double band = 0.5;
+    const int W = nWidth;
+    const int H = nHeight;
+    // The neighbour on the side of the larger value; beyond an edge the
+    // candidate folds back into the line.
+    auto fold = [](int i, int peak, int N) {
+        if (i < 0) return 1 - peak;
+        if (i >= N) return N - (i % N) - 1;
+        return i;
+    };
+    auto refine = [&](int peak, int line, int N, int bHorizontal) {
+        const int lo = std::clamp(fold(peak - 1, peak, N), 0, N - 1);
+        const int hi = std::clamp(fold(peak + 1, peak, N), 0, N - 1);
+        const int g = SurfaceAt(lo, line, bHorizontal) > SurfaceAt(hi, line, bHorizontal) ? lo : hi;
+        double num = 0.0, den = 0.0;
+        for (const int n : {peak, g}) {
+            for (int a = 1; a <= 3; ++a) {
+                const double uu = u(band, n, line, a, bHorizontal);
+                num += uu * v(band, n, line, a, bHorizontal);
+                den += uu * uu;
+            }
+        }
+        const double delta = den != 0.0 ? num / den : 0.0;
+        return double(N / 2) - delta;
+    };
+    x = refine(col, row, W, 1);
+    if (bBoth) y = refine(row, col, H, 0);
+}
+
+void CFftd::PeakOfPOC(const int* col, const int* row, double& x, double& y, double& peak) {
+    if (!pA) return;
+    const int W = nWidth;
+    const int H = nHeight;
+    int px = -1, py = -1;
+    if (col && row) {
+        px = std::clamp(*col, 0, W - 1);
+        py = std::clamp(*row, 0, H - 1);
+        peak = pA[std::size_t(py) * std::size_t(W) + std::size_t(px)].re;
+    } else {
+        float best = 0.0f;
+        for (int yy = 0; yy < H; ++yy) {
+            const dcomplex* r = pA + std::size_t(yy) * std::size_t(W);
+            for (int xx = 0; xx < W; ++xx) {
+                if (r[xx].re > best) {
+                    best = r[xx].re;
+                    px = xx;
+                    py = yy;
+                }
+            }
+            ShowProgress();
+        }
+        if (px < 0) {
+            x = y = 0.0;
+            peak = 0.0;
+            return;
+        }
+        peak = best;
+    }
+    SubPixPeakPEF(px, py, 1, x, y);
+    x -= double(W / 2);
+    y -= double(H / 2);
+}
+
+void CFftd::PeakOfPOC1D(int row, double& x) {
+    if (!pA || row < 0 || row >= nHeight) return;
+    const int W = nWidth;
+    const dcomplex* r = pA + std::size_t(row) * std::size_t(W);
+    float best = 0.0f;
+    int px = -1;
+    for (int xx = 0; xx < W; ++xx) {
+        if (r[xx].re > best) {
+            best = r[xx].re;
+            px = xx;
+        }
+    }
+    if (px < 0) {
+        x = 0.0;
+        return;
+    }
+    double yy = 0.0;
+    SubPixPeakPEF(px, row, 0, x, yy);
+    x -= double(W / 2);
+}
+
+void CFftd::PeakOfPOC1D(double& x) {
+    if (!pA || nHeight <= 40) return;
+    const int W = nWidth;
+    const int H = nHeight;
+    for (int xx = 0; xx < W; ++xx) {
+        double sum = 0.0;
+        for (int yy = 20; yy <= H - 21; ++yy) sum += pA[std::size_t(yy) * std::size_t(W) + std::size_t(xx)].re;
+        pA[xx].re = float(sum / double(H - 40));
+    }
+    PeakOfPOC1D(0, x);
+}
+
+int CFftd::ToLogPolar(int nRMin, int bInscribed, int nAngleStart, int nAngleEnd, int bLogTone, int nArray) {
+    dcomplex* a = Array(nArray);
+    if (!a) return 0;
+    const int W = nWidth;
+    const int H = nHeight;
+    const double rho0 = std::log(double(nRMin) + 1.0);
+    const double g = bInscribed ? double(std::min(W, H)) : std::sqrt(double(W) * W + double(H) * H);
+    const double rho1 = std::log(std::floor(g * 0.5) - 0.5);
+    const float fRhoStart = float(rho0);
+    const float fDeltaRho = float((rho1 - rho0) / H);
+    const float fThetaStart = float(nAngleStart * M_PI / 180.0);
+    const float fDeltaTheta = float((nAngleEnd - nAngleStart) * M_PI / 180.0 / W);
+
+    const std::size_t count = std::size_t(W) * std::size_t(H);
+    auto* copy = static_cast<dcomplex*>(fm::AllocAligned(count * sizeof(dcomplex)));
+    if (!copy) return 0;
+    std::memcpy(copy, a, count * sizeof(dcomplex));
+    SpectrumBuffer in(copy, W, H);
+    if (bLogTone) {
+        // The tone works on the copy, so a failing pipeline leaves the array
+        // as it was.
+        float floorValue = 0.0f;
+        halide_buffer_t scalar{};
+        scalar.host = reinterpret_cast<std::uint8_t*>(&floorValue);
+        scalar.type = halide_type_t(halide_type_float, 32);
+        scalar.dimensions = 0;
+        if (lumivex::kernels::remin_float(&in.buf, &scalar) != 0 ||
+            lumivex::kernels::log_tone_float(floorValue, &in.buf) != 0) {
+            fm::FreeAligned(copy);
+            return 0;
+        }
+    }
+    SpectrumBuffer out(a, W, H);
+    const int rc =
+        lumivex::kernels::to_log_polar_float(&in.buf, fRhoStart, fDeltaRho, fThetaStart, fDeltaTheta, &out.buf);
+    fm::FreeAligned(copy);
+    return rc == 0 ? 1 : 0;
+}

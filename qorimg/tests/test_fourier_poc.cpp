@@ -1,0 +1,252 @@
+// Phase-only correlation, its peaks and the log-polar sampling of CFftd: on
+// synthetic surfaces with known answers, and on star fields shifted by a
+// Fourier phase ramp (FFTW in double) against the true shift and OpenCV's
+// phaseCorrelate.
+#include "qorimg/Fftd.h"
+
+#include <fftw3.h>
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cd = std::complex<double>;
+
+std::vector<double> StarField(int W, int H, unsigned seed, int stars = 40) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> px(W * 0.2, W * 0.8), py(H * 0.2, H * 0.8), amp(0.2, 1.0);
+    std::vector<double> img(std::size_t(W) * std::size_t(H), 0.01);
+    for (int s = 0; s < stars; ++s) {
+        const double cx = px(rng), cy = py(rng), a = amp(rng), sg = 1.6;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                img[std::size_t(y) * W + x] += a * std::exp(-d2 / (2 * sg * sg));
+            }
+    }
+    return img;
+}
+
+// The content moved by (sx, sy) pixels (right and down), by a phase ramp.
+std::vector<double> Shifted(const std::vector<double>& img, int W, int H, double sx, double sy) {
+    std::vector<cd> buf(img.begin(), img.end());
+    auto* p = reinterpret_cast<fftw_complex*>(buf.data());
+    fftw_plan fwd = fftw_plan_dft_2d(H, W, p, p, FFTW_FORWARD, FFTW_ESTIMATE);
+    fftw_plan bwd = fftw_plan_dft_2d(H, W, p, p, FFTW_BACKWARD, FFTW_ESTIMATE);
+    fftw_execute(fwd);
+    for (int y = 0; y < H; ++y) {
+        const double ky = y <= H / 2 ? y : y - H;
+        for (int x = 0; x < W; ++x) {
+            const double kx = x <= W / 2 ? x : x - W;
+            buf[std::size_t(y) * W + x] *= std::polar(1.0, -2 * M_PI * (kx * sx / W + ky * sy / H));
+        }
+    }
+    fftw_execute(bwd);
+    fftw_destroy_plan(fwd);
+    fftw_destroy_plan(bwd);
+    std::vector<double> out(img.size());
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = buf[i].real() / double(W * H);
+    return out;
+}
+
+void Put(dcomplex* plane, const std::vector<double>& img) {
+    for (std::size_t i = 0; i < img.size(); ++i) plane[i] = dcomplex{float(img[i]), 0.0f};
+}
+
+// Window, forward, correlate, inverse, swap: the surface in A.
+void Correlate(CFftd& f) {
+    f.Windowing(0);
+    f.Windowing(1);
+    ASSERT_EQ(f.Do(0, 0), 0);
+    ASSERT_EQ(f.Do(0, 1), 0);
+    f.CalcPOC();
+    ASSERT_EQ(f.Do(1, 0), 0);
+    f.Swap(0);
+}
+
+}  // namespace
+
+TEST(FourierPoc, IdenticalArraysPeakAtZeroDisplacement) {
+    const int W = 64, H = 32;
+    const auto img = StarField(W, H, 3, 10);
+    CFftd f;
+    ASSERT_EQ(f.Create(W, H), 1);
+    Put(f.GetImageAdrA(), img);
+    Put(f.GetImageAdrB(), img);
+    ASSERT_EQ(f.Do(0, 0), 0);
+    ASSERT_EQ(f.Do(0, 1), 0);
+    f.CalcPOC();
+    for (int i = 0; i < W * H; ++i) {
+        EXPECT_NEAR(f.GetImageAdrA()[i].re, 1.0, 1e-5);
+        EXPECT_NEAR(f.GetImageAdrA()[i].im, 0.0, 1e-5);
+    }
+    ASSERT_EQ(f.Do(1, 0), 0);
+    f.Swap(0);
+    double x = 9, y = 9, peak = 0;
+    f.PeakOfPOC(nullptr, nullptr, x, y, peak);
+    EXPECT_NEAR(x, 0.0, 1e-6);
+    EXPECT_NEAR(y, 0.0, 1e-6);
+    EXPECT_NEAR(peak, 1.0, 1e-5);
+}
+
+TEST(FourierPoc, PeakSearchRefinementSeedsAndEmptySurfaces) {
+    const int W = 32, H = 16;
+    CFftd f;
+    ASSERT_EQ(f.Create(W, H), 1);
+    dcomplex* a = f.GetImageAdrA();
+    a[(H / 2 - 2) * W + W / 2 + 3].re = 1.0f;  // an isolated integer peak: exact
+    double x = 0, y = 0, peak = 0;
+    f.PeakOfPOC(nullptr, nullptr, x, y, peak);
+    EXPECT_NEAR(x, 3.0, 1e-9);
+    EXPECT_NEAR(y, -2.0, 1e-9);
+    EXPECT_EQ(peak, 1.0);
+
+    // A seed reports the value at its place even when it is not the largest.
+    a[5 * W + 7].re = 0.25f;
+    const int col = 7, row = 5;
+    f.PeakOfPOC(&col, &row, x, y, peak);
+    EXPECT_EQ(peak, 0.25);
+
+    // Ties keep the first in row-major order.
+    f.Init();
+    a[2 * W + 20].re = 0.5f;
+    a[9 * W + 4].re = 0.5f;
+    f.PeakOfPOC(nullptr, nullptr, x, y, peak);
+    EXPECT_NEAR(y, 2 - H / 2, 0.5);
+
+    // Nothing above 0: no position, zero results, no refinement.
+    f.Init();
+    for (int i = 0; i < W * H; ++i) a[i].re = -1.0f;
+    x = y = peak = 7;
+    f.PeakOfPOC(nullptr, nullptr, x, y, peak);
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(y, 0.0);
+    EXPECT_EQ(peak, 0.0);
+    x = 7;
+    f.PeakOfPOC1D(3, x);
+    EXPECT_EQ(x, 0.0);
+
+    // The band of rows needs more than 40 of them.
+    x = 7;
+    f.PeakOfPOC1D(x);
+    EXPECT_EQ(x, 7.0);
+}
+
+TEST(FourierPoc, RowCorrelationKeepsHalfTheBand) {
+    CFftd f;
+    ASSERT_EQ(f.Create(8, 2), 1);
+    for (int i = 0; i < 16; ++i) {
+        f.GetImageAdrA()[i] = dcomplex{1.0f + i, 0.5f};
+        f.GetImageAdrB()[i] = dcomplex{2.0f, -1.0f + i};
+    }
+    f.CalcPOC1D();
+    for (int i = 0; i < 16; ++i) {
+        const int x = i % 8;
+        const dcomplex a = f.GetImageAdrA()[i];
+        const double mag = std::hypot(a.re, a.im);
+        if (x < 2 || x >= 6)
+            EXPECT_NEAR(mag, 1.0, 1e-6) << i;
+        else
+            EXPECT_EQ(mag, 0.0) << i;
+    }
+}
+
+TEST(FourierPoc, RowPeaksOfAShiftedBandFindTheShift) {
+    // Rows of one signal moved by 4.3 samples: the band mean's peak.
+    const int W = 128, H = 64;
+    std::vector<double> row(W), moved;
+    std::mt19937 rng(11);
+    std::normal_distribution<double> d(0.0, 1.0);
+    for (auto& v : row) v = d(rng);
+    CFftd f;
+    ASSERT_EQ(f.Create(W, H), 1);
+    moved = Shifted(row, W, 1, 4.3, 0.0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            f.GetImageAdrA()[y * W + x] = dcomplex{float(row[x]), 0.0f};
+            f.GetImageAdrB()[y * W + x] = dcomplex{float(moved[x]), 0.0f};
+        }
+    ASSERT_EQ(f.Do1D(0, 0), 0);
+    ASSERT_EQ(f.Do1D(0, 1), 0);
+    f.CalcPOC1D();
+    ASSERT_EQ(f.Do1D(1, 0), 0);
+    f.SwapX(0);
+    double x = 0;
+    f.PeakOfPOC1D(x);
+    EXPECT_NEAR(x, 4.3, 0.05);
+}
+
+TEST(FourierPoc, ShiftsOfStarFieldsMatchTruthAndOpenCv) {
+    struct Row {
+        int W, H;
+        double sx, sy;
+    };
+    for (const Row r :
+         {Row{128, 128, 5.3, -7.6}, Row{256, 128, -12.25, 3.5}, Row{128, 128, 0.0, 0.0}, Row{64, 64, 2.8, 1.1}}) {
+        SCOPED_TRACE(std::to_string(r.W) + "x" + std::to_string(r.H) + " " + std::to_string(r.sx) + "," +
+                     std::to_string(r.sy));
+        const auto img = StarField(r.W, r.H, unsigned(r.W + r.H));
+        const auto moved = Shifted(img, r.W, r.H, r.sx, r.sy);
+        CFftd f;
+        ASSERT_EQ(f.Create(r.W, r.H), 1);
+        Put(f.GetImageAdrA(), img);
+        Put(f.GetImageAdrB(), moved);
+        Correlate(f);
+        // The raw surface is not band-limited, so its refinement is coarse;
+        // the estimates blur it (Gaussian, sigma 1) before the refinement.
+        double x = 0, y = 0, peak = 0;
+        f.PeakOfPOC(nullptr, nullptr, x, y, peak);
+        EXPECT_NEAR(x, r.sx, 0.4);
+        EXPECT_NEAR(y, r.sy, 0.4);
+        cv::Mat surface(r.H, r.W, CV_32F), blurred;
+        for (int i = 0; i < r.W * r.H; ++i) surface.ptr<float>()[i] = f.GetImageAdrA()[i].re;
+        cv::GaussianBlur(surface, blurred, cv::Size(0, 0), 1.0, 1.0, cv::BORDER_REFLECT);
+        for (int i = 0; i < r.W * r.H; ++i) f.GetImageAdrA()[i] = dcomplex{blurred.ptr<float>()[i], 0.0f};
+        f.PeakOfPOC(nullptr, nullptr, x, y, peak);
+        EXPECT_NEAR(x, r.sx, 0.15);
+        EXPECT_NEAR(y, r.sy, 0.15);
+        EXPECT_GT(peak, 0.02);
+
+        cv::Mat a(r.H, r.W, CV_64F), b(r.H, r.W, CV_64F), win;
+        std::copy(img.begin(), img.end(), a.ptr<double>());
+        std::copy(moved.begin(), moved.end(), b.ptr<double>());
+        cv::createHanningWindow(win, a.size(), CV_64F);
+        const cv::Point2d cvShift = cv::phaseCorrelate(a, b, win);
+        // OpenCV's 5 x 5 centroid is biased towards the integer peak.
+        EXPECT_NEAR(x, cvShift.x, 0.4);
+        EXPECT_NEAR(y, cvShift.y, 0.4);
+    }
+}
+
+TEST(FourierPoc, LogPolarSamplesFollowRadiusAndAngle) {
+    // A plane linear in x (bilinear sampling reproduces it exactly): output
+    // (x, y) holds 1000 + R cos(theta) with R = exp(rho0 + y drho) and theta
+    // = x pi / W for 0 .. 180 degrees.
+    const int W = 256, H = 128;
+    CFftd f;
+    ASSERT_EQ(f.Create(W, H), 1);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            f.GetImageAdrA()[y * W + x] = dcomplex{float(1000.0 + x - W / 2.0), 3.0f};
+            f.GetImageAdrB()[y * W + x] = f.GetImageAdrA()[y * W + x];
+        }
+    ASSERT_EQ(f.ToLogPolar(0, 1, 0, 180, 0, 0), 1);
+    const double rho1 = std::log(63.5);  // the inscribed radius of 256 x 128
+    for (int y = 0; y < H; y += 9)
+        for (int x = 0; x < W; x += 37) {
+            const double R = std::exp(y * (rho1 / H)), th = x * M_PI / W;
+            EXPECT_NEAR(f.GetImageAdrA()[y * W + x].re, 1000.0 + R * std::cos(th), 2e-3) << x << "," << y;
+            EXPECT_EQ(f.GetImageAdrA()[y * W + x].im, 0.0f);
+        }
+    // The log tone first: ln(1 + v) of every value (its floor is positive).
+    ASSERT_EQ(f.ToLogPolar(0, 1, 0, 180, 1, 1), 1);
+    const double R = std::exp(40 * rho1 / H), th = 10 * M_PI / W;
+    EXPECT_NEAR(f.GetImageAdrB()[40 * W + 10].re, std::log(1.0 + 1000.0 + R * std::cos(th)), 1e-4);
+    EXPECT_EQ(f.ToLogPolar(0, 1, 0, 180, 0, 3), 0);
+}

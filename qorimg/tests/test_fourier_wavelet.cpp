@@ -1,0 +1,150 @@
+// The wavelet engine: its filters against pywt's Daubechies filters, one
+// Haar level against the 2 x 2 block sums (pywt's dwt2 with periodization,
+// halved), round trips of every type, the buffer size, padding, the low
+// weight and refused arguments.
+#include "ZylTestSupport.h"
+#include "qorimg/ImgWavelet.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FourierWavelet : public ::testing::Test {
+protected:
+    std::shared_ptr<CVmManager> manager = zyltest::MakeManager(CVmManager::AllocationPolicy::PerPlane, 64, 64);
+
+    std::unique_ptr<CZylImage> Image(const std::vector<float>& v, int W, int H, int planes = 1) {
+        auto im = std::make_unique<CZylImage>(manager, DataTypeReal32, W, H, planes, 1.0, 0.0, 1);
+        zyltest::Write(*im, v);
+        for (int p = 0; p < planes; ++p) (void)im->SetLevel(p, 0.0, 1000.0);
+        return im;
+    }
+};
+
+// pywt's reconstruction low-pass filters, one line per type.
+std::vector<std::vector<double>> PywtFilters() {
+    const std::string cmd = std::string(LUMIVEX_PYTHON) +
+                            " -c \"import pywt\nfor t in range(10):\n"
+                            " print(' '.join(repr(c) for c in pywt.Wavelet('haar' if t == 0 else "
+                            "'db%d' % (t + 1)).rec_lo))\"";
+    std::vector<std::vector<double>> out;
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return out;
+    char buf[4096];
+    while (fgets(buf, sizeof buf, f)) {
+        std::istringstream in(buf);
+        in.imbue(std::locale::classic());
+        std::vector<double> row;
+        double v = 0;
+        while (in >> v) row.push_back(v);
+        out.push_back(row);
+    }
+    pclose(f);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(FourierWavelet, FiltersAreDaubechiesScaledByRootTwo) {
+    const auto ref = PywtFilters();
+    ASSERT_EQ(ref.size(), 10u);
+    for (int t = 0; t < 10; ++t) {
+        SCOPED_TRACE("type " + std::to_string(t));
+        CImgWavelet w;
+        w.SetDaubechyParams(static_cast<CImgWavelet::WaveletType>(t));
+        ASSERT_EQ(w.FilterLength(), 2 * t + 2);
+        ASSERT_EQ(ref[std::size_t(t)].size(), std::size_t(2 * t + 2));
+        for (int i = 0; i < 2 * t + 2; ++i) {
+            EXPECT_NEAR(w.SynthesisLow()[i], ref[std::size_t(t)][std::size_t(i)] * std::sqrt(2.0), 1e-6) << i;
+            EXPECT_EQ(w.SynthesisHigh()[i], ((i % 2) ? -1.0f : 1.0f) * w.SynthesisLow()[2 * t + 1 - i]) << i;
+        }
+    }
+}
+
+TEST_F(FourierWavelet, OneHaarLevelIsTheHalvedBlockTransform) {
+    const int W = 8, H = 4;
+    const auto v = zyltest::RandomPlane(std::size_t(W * H), 2, 0.0f, 100.0f);
+    auto buf = Image(v, W, H);
+    CImgWavelet w;
+    w.SetDaubechyParams(CImgWavelet::Haar);
+    ASSERT_EQ(w.DoMultiResSubbandDecomposition(buf.get(), 1, 0), 1);
+    for (int i = 0; i < H / 2; ++i)
+        for (int j = 0; j < W / 2; ++j) {
+            const float a = v[std::size_t(2 * i) * W + 2 * j], b = v[std::size_t(2 * i) * W + 2 * j + 1];
+            const float c = v[std::size_t(2 * i + 1) * W + 2 * j], d = v[std::size_t(2 * i + 1) * W + 2 * j + 1];
+            EXPECT_NEAR(buf->GetPixelGrayRaw(j, i, 0), (a + b + c + d) / 4, 1e-4);
+            EXPECT_NEAR(buf->GetPixelGrayRaw(j + W / 2, i, 0), (a - b + c - d) / 4, 1e-4);
+            EXPECT_NEAR(buf->GetPixelGrayRaw(j, i + H / 2, 0), (a + b - c - d) / 4, 1e-4);
+            EXPECT_NEAR(buf->GetPixelGrayRaw(j + W / 2, i + H / 2, 0), (a - b - c + d) / 4, 1e-4);
+        }
+}
+
+TEST_F(FourierWavelet, EveryTypeRoundTripsAndTheLowWeightFlattens) {
+    const int W = 32, H = 32, L = 2;
+    const auto v = zyltest::RandomPlane(std::size_t(W * H * 2), 4, 0.0f, 1000.0f);
+    const std::vector<float> ones(L, 1.0f);
+    for (int t = 0; t < 10; ++t) {
+        SCOPED_TRACE("type " + std::to_string(t));
+        auto buf = Image(v, W, H, 2);
+        CImgWavelet w;
+        w.SetDaubechyParams(static_cast<CImgWavelet::WaveletType>(t));
+        ASSERT_EQ(w.DoMultiResSubbandDecomposition(buf.get(), L, 0), 1);
+        ASSERT_EQ(w.DoMultiResSubbandComposition(buf.get(), L, 1.0f, ones, ones, ones, 0), 1);
+        const auto got = zyltest::Read(*buf);
+        for (std::size_t i = 0; i < v.size(); ++i) ASSERT_NEAR(got[i], v[i], 2e-2) << i;
+    }
+    // Low weight 0 and every band weight 0: the plane's mid level.
+    auto buf = Image(v, W, H, 2);
+    CImgWavelet w;
+    w.SetDaubechyParams(CImgWavelet::Daubechies3);
+    ASSERT_EQ(w.DoMultiResSubbandDecomposition(buf.get(), L, 0), 1);
+    const std::vector<float> zeros(L, 0.0f);
+    ASSERT_EQ(w.DoMultiResSubbandComposition(buf.get(), L, 0.0f, zeros, zeros, zeros, 0), 1);
+    for (float x : zyltest::Read(*buf)) ASSERT_NEAR(x, 500.0f, 1e-2);
+}
+
+TEST_F(FourierWavelet, BufferSizePaddingTransfersAndRefusals) {
+    CImgWavelet w;
+    CRect out{};
+    const CRect big{0, 0, 1000, 600}, tiny{3, 3, 23, 23};
+    w.CalcBufferSize(&big, 5, &out);
+    EXPECT_EQ(out, (CRect{0, 0, 1024, 608}));
+    w.CalcBufferSize(&tiny, 5, &out);
+    EXPECT_EQ(out, (CRect{0, 0, 64, 64}));
+    EXPECT_THROW(w.CalcBufferSize(&big, 0, &out), std::invalid_argument);
+    EXPECT_THROW(w.CalcBufferSize(&big, 31, &out), std::invalid_argument);
+    EXPECT_THROW(w.SetDaubechyParams(static_cast<CImgWavelet::WaveletType>(10)), std::invalid_argument);
+
+    // An area near the right and bottom edges: rows pad with their last
+    // pixel, rows below repeat the last copied row.
+    const int W = 20, H = 10;
+    const auto v = zyltest::RandomPlane(std::size_t(W * H), 6);
+    auto src = Image(v, W, H);
+    auto buf = Image(std::vector<float>(16 * 16, 0.0f), 16, 16);
+    const CRect area{12, 4, 30, 30};
+    w.CopyToBuffer(buf.get(), src.get(), &area);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(buf->GetPixelGrayRaw(x, y, 0), v[std::size_t(4 + std::min(y, 5)) * W + 12 + std::min(x, 7)])
+                << x << "," << y;
+    EXPECT_THROW((void)w.DoMultiResSubbandDecomposition(buf.get(), 2, 0), std::invalid_argument) << "no wavelet set";
+    w.SetDaubechyParams(CImgWavelet::Haar);
+    EXPECT_THROW((void)w.DoMultiResSubbandComposition(buf.get(), 3, 1.0f, {1, 1}, {1, 1, 1}, {1, 1, 1}, 0),
+                 std::invalid_argument);
+
+    // The way back is clipped to the destination as well.
+    auto dst = Image(std::vector<float>(std::size_t(W * H), -1.0f), W, H);
+    w.CopyFromBuffer(dst.get(), &area, buf.get());
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const float want = (x >= 12 && y >= 4) ? buf->GetPixelGrayRaw(x - 12, y - 4, 0) : -1.0f;
+            ASSERT_EQ(dst->GetPixelGrayRaw(x, y, 0), want) << x << "," << y;
+        }
+}
