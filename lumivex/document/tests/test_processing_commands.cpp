@@ -30,6 +30,7 @@ struct Script {
     bool change = false;  // writes into the image as a preview or the final run
     bool processError = false;
     bool imageChangedFlag = false;
+    std::function<void()> during;  // while the dialog runs
 };
 
 struct Log {
@@ -105,6 +106,7 @@ public:
 private:
     int Run(const char* kind) {
         log_.runKind = kind;
+        if (script_.during) script_.during();
         log_.spuitTargetDuringRun = host_.target;
         if (doc_) log_.spuitFromUndoDuringRun = doc_->m_bSpuitFromUndo;
         if (script_.change && image_) {
@@ -514,6 +516,18 @@ TEST_F(Commands, EnablingFollowsTheRulesAndWaitsForTheDialogs) {
     ProcessingDialogs::Clear();
     for (const auto& row : lumivex::ProcessingCommands())
         EXPECT_FALSE(lumivex::IsProcessingCommandEnabled(*colour, row.id, host)) << row.id;
+}
+
+TEST_F(Commands, ADocumentCannotBeClosedWhileItsDialogRuns) {
+    auto doc = Open();
+    bool closed = true;
+    Script s{2};
+    s.during = [&] { closed = doc->CloseDocument(); };
+    scripts = {s};
+    EXPECT_EQ(Run(*doc, *lumivex::FindProcessingCommand(22804)), 0);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(docs->GetDocumentCount(), 1);
+    EXPECT_TRUE(doc->CloseDocument());
 }
 
 TEST_F(Commands, AFailedUndoPreparationShowsTheMessageAndRunsNothing) {
