@@ -86,8 +86,8 @@ public:
     virtual const CGamma* MonitorGamma() const { return nullptr; }
     virtual Colour BackColour() const { return 0; }
     // A message to the document's first view (1188: back to the selection
-    // tool).
-    virtual void SendToFirstView(CLumivexDoc& /*doc*/, std::uint32_t /*message*/) {}
+    // tool); sent to it at once.
+    virtual void SendToFirstView(CLumivexDoc& doc, std::uint32_t message);
     // The document's eyedropper store (null: none).
     virtual CPrcSpuit* Spuit(CLumivexDoc& /*doc*/) { return nullptr; }
 };

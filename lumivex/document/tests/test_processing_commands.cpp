@@ -5,6 +5,7 @@
 
 #include "lumivex/ProcessingCommands.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -395,6 +396,20 @@ TEST_F(Commands, RowsHandTheirOwnSettingsToTheDialog) {
     EXPECT_EQ(log.back, lumivex::MakeColour(1, 2, 3));
     run(23089);
     EXPECT_EQ(host.firstView, (std::vector<std::pair<CLumivexDoc*, std::uint32_t>>{{doc.get(), 1188}}));
+}
+
+TEST_F(Commands, TheBlueHaloDialogSendsTheFirstViewBackToTheSelectionTool) {
+    auto doc = Open();
+    lumivex::ProcessingHost plain;
+    for (const int result : {1, 2}) {
+        FakeView& view = *frame.ViewOf(doc.get());
+        view.received.clear();
+        scripts = {Script{result}};
+        log = Log{};
+        (void)lumivex::RunProcessingCommand(*doc, 23089, nullptr, nullptr, plain);
+        const auto numbers = view.Numbers();
+        EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 1188u), 1) << result;
+    }
 }
 
 TEST_F(Commands, TheLabVariantFollowsTheSettingInAnyCase) {
