@@ -7,6 +7,10 @@ lumivex_shared_library(lumivex_document
   ${CMAKE_CURRENT_LIST_DIR}/document/LumivexDocInterface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document/LumivexDocHistory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document/LumivexDocSave.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/document/LumivexDocUndo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/document/ProcessingCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/document/MainWindowMessages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/document/CalibrationCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document/SelectionEx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document/DocumentList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document/DocFileFront.cpp
@@ -14,6 +18,9 @@ lumivex_shared_library(lumivex_document
   ${PROJECT_SOURCE_DIR}/inc/qordcm/LumivexDocInterface.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/DocumentServices.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/LumivexDoc.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/ProcessingCommands.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/MainWindowMessages.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/CalibrationCommands.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/DocumentList.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/SelectionEx.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/DocFileFront.h)

@@ -87,6 +87,9 @@ public:
     // At its next drawing the view resizes its child window to fit the
     // image at the current zoom.
     virtual void SetFitFrame() = 0;
+    // The image changed between grey and colour: the display bitmap is
+    // made again for the new number of planes at the next update.
+    virtual void CreateViewDib() {}
 };
 
 // --- The file front ---

@@ -122,6 +122,7 @@ public:
     // --- CDocView ---
     void OnUpdate(CLumivexDoc& doc, msg::LPARAM hint) override;
     void SetFitFrame() override { m_ViewInfo.SetFitFrame(1); }
+    void CreateViewDib() override { m_bDisplayValid = 0; }
     msg::LRESULT on_message(std::uint32_t message, msg::WPARAM wparam, msg::LPARAM lparam) override;
 
     // --- Zoom and scroll ---

@@ -37,6 +37,25 @@
 #include <vector>
 
 namespace lumivex {
+// The pixels a pen stroke painted with their earlier values; undo
+// exchanges them with the image's, so a second undo redoes.
+class LUMIVEX_DOCUMENT_EXPORT PenUndoList {
+public:
+    void InitUndo() { entries_.clear(); }
+    // Before the pen paints (x, y) of the plane.
+    void Record(const CZylImage& image, int x, int y, int plane);
+    void Undo(CZylImage& image);
+    bool EnableUndo() const noexcept { return !entries_.empty(); }
+    std::size_t size() const noexcept { return entries_.size(); }
+
+private:
+    struct Entry {
+        int x, y, plane;
+        float value;
+    };
+    std::vector<Entry> entries_;
+};
+
 class ImageHistoryNode;
 class ImageProcExecuteContext;
 class ImageProcFlow;
@@ -189,6 +208,30 @@ public:
     bool IsWorkFlowInactive() const;
     bool EnableIfIdle() const;
     bool EnableIfWorkFlowInactive() const;
+
+    // --- Undo and redo ---
+
+    // One level of undo data. PrepareUndo (kind 0 to 5) saves what the next
+    // operation needs to be taken back: 1 ready, 0 not (no memory; nothing
+    // changed). RevertToUndo takes the preparation back after a cancel.
+    // Undo(1) exchanges the current and the saved state (the same call
+    // redoes); Undo(0) throws a failed result away. Undo returns 1 after an
+    // image exchange, 0 otherwise (nothing saved, pen or levels).
+    [[nodiscard]] int PrepareUndo(int kind);
+    void RevertToUndo();
+    int Undo(int keepForRedo);
+    // Commands 57643 and 57644 and their state: the menu text switches
+    // between undo and redo.
+    struct UndoCommandState {
+        bool enabled = false;
+        std::string text;
+    };
+    void OnEditUndo();
+    // The first view makes its display bitmap again (grey and colour).
+    void RebuildFirstViewDib();
+    UndoCommandState OnUpdateEditUndo() const;
+    // The pen's list of painted pixels with their earlier values.
+    lumivex::PenUndoList m_PenView;
 
     // --- History editing ---
 

@@ -134,6 +134,14 @@ public:
     Colour GetBackColor() const;
     void SetDrawColor(Colour c);
     void SetBackColor(Colour c);
+    // The colour commands 22826 (drawing colour, "前景色の設定") and 22825
+    // (background colour, "背景色の設定"): the picker starts from the
+    // current colour; its choice is set, a cancel changes nothing.
+    using ColourPicker = std::function<std::optional<Colour>(Colour start, const QString& title)>;
+    // Empty: the toolkit's colour dialog.
+    void SetColourPicker(ColourPicker picker) { colourPicker_ = std::move(picker); }
+    void OnDrawColor();
+    void OnBackColor();
     Colour MarkerColour(const std::string& name) const;
     // The frame's two colour tables of the 8-bit display.
     const ColourTable& ColorPalette() const noexcept { return ColorPaletteTable(); }
@@ -170,6 +178,7 @@ private:
     int lumivexCount_ = 0;
     Colour drawColour_ = 0xFFFFFF;
     Colour backColour_ = 0x000000;
+    ColourPicker colourPicker_;
     std::map<std::string, Colour> markers_;
 
     std::map<int, QAction*> actions_;

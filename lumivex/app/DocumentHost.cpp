@@ -55,6 +55,7 @@ CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow
     gamma_->Load();
     prompter_.themed = &themed_;
     list_ = std::make_unique<CDocumentList>(MakeServices(this, &prompter_, &files_, &tools_));
+    messages_ = std::make_unique<MainWindowMessages>(*list_, *this, prompter_, workflowBar_);
 }
 
 CDocumentHost::~CDocumentHost() {
@@ -221,7 +222,10 @@ msg::LRESULT CDocumentHost::OnFrameMessage(std::uint32_t message, msg::WPARAM w,
                                          reinterpret_cast<const std::shared_ptr<CImage>*>(l));
         case WM_SAVE_IMAGE_AS_NEW_FILE: return SaveImageAsNewFile(reinterpret_cast<const CZylImage*>(w));
         case WM_ALLOW_PREVIEW_CLOSE: previewCloseAllowed_ = true; return 0;
-        default: return 0;
+        default: {
+            const auto answer = messages_ ? messages_->Handle(message, w, l) : std::nullopt;
+            return answer ? *answer : 0;
+        }
     }
 }
 

@@ -27,6 +27,7 @@
 #include "lumivex/DocumentDialogs.h"
 #include "lumivex/DocumentList.h"
 #include "lumivex/LumivexDoc.h"
+#include "lumivex/MainWindowMessages.h"
 
 #include <QObject>
 
@@ -73,6 +74,8 @@ public:
     std::shared_ptr<CLumivexDoc> FindDocumentOf(const CImage* image) const;
 
     // --- The main window's messages ---
+    // The table of the dialog libraries' and the workflow bar's messages.
+    MainWindowMessages& Messages() noexcept { return *messages_; }
     msg::LRESULT OnFrameMessage(std::uint32_t message, msg::WPARAM wparam, msg::LPARAM lparam);
     // The running preview dialog as its start message gave it (null when
     // none or not given) and the document it works on.
@@ -193,7 +196,10 @@ private:
     Prompter prompter_;
     CDocFileFront files_;
     Tools tools_;
+    // The workflow bar until it is built: nothing recorded.
+    IWorkFlowBar workflowBar_;
     std::unique_ptr<CDocumentList> list_;
+    std::unique_ptr<MainWindowMessages> messages_;
     std::map<const CLumivexDoc*, PrintSettings> print_;
     std::function<void(ImageView*)> viewShown_;
     std::function<void(const std::string&)> viewMessages_;

@@ -435,6 +435,25 @@ void CLumivexApp::BindCommands() {
         });
     };
     bind(kAppExitCommand, [this] { ExitProgram(); });
+    // Undo and redo: one toggle, under both commands.
+    for (int id : {57643, 57644}) {
+        frame_->SetCommandHandler(id, [this] {
+            if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument(); doc && doc->OnUpdateEditUndo().enabled) {
+                doc->OnEditUndo();
+                docs_->RefreshTitles(false);
+            }
+            UpdateCommandStates();
+        });
+    }
+    // The processing commands; each waits for its dialog class.
+    for (const ProcCommand& row : ProcessingCommands()) {
+        frame_->SetCommandHandler(static_cast<int>(row.id), [this, id = row.id] {
+            const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
+            if (doc && IsProcessingCommandEnabled(*doc, id, processingHost_))
+                (void)RunProcessingCommand(*doc, id, nullptr, nullptr, processingHost_);  // the menu drops it
+            UpdateCommandStates();
+        });
+    }
     bind(kFileOpenCommand, [this] {
         const QStringList chosen = QFileDialog::getOpenFileNames(frame_.get(), QString::fromUtf8("開く"));
         std::vector<std::string> files;
@@ -761,6 +780,17 @@ void CLumivexApp::UpdateCommandStates() {
         a->setChecked(fullScreen_->IsOn());
     }
     if (QAction* a = frame_->CommandAction(kFileCloseCommand)) a->setEnabled(doc && !state.processingDialog);
+    if (QAction* a = frame_->CommandAction(57643)) {
+        const CLumivexDoc::UndoCommandState undo = doc ? doc->OnUpdateEditUndo() : CLumivexDoc::UndoCommandState{};
+        a->setEnabled(undo.enabled);
+        // The key is the action's own; the text is the part before it.
+        const std::string text = doc ? undo.text : std::string("元に戻す(&U)");
+        a->setText(QString::fromStdString(text.substr(0, text.find('\t'))));
+    }
+    for (const ProcCommand& row : ProcessingCommands()) {
+        if (QAction* a = frame_->CommandAction(static_cast<int>(row.id)))
+            a->setEnabled(doc && IsProcessingCommandEnabled(*doc, row.id, processingHost_));
+    }
     // The application's rules over the frame's state.
     for (int id : {kFileOpenCommand, kCloseAllCommand, kAppExitCommand, kDuplicateCommand, kFullScreenCommand}) {
         if (QAction* a = frame_->CommandAction(id)) a->setEnabled(IsAppCommandEnabled(id, state));

@@ -13,6 +13,7 @@
 
 #include "lumivex/AppCommands.h"
 #include "lumivex/OpenBatch.h"
+#include "lumivex/ProcessingCommands.h"
 #include "lumivex/StartupSequence.h"
 #include "qorrbn/RibbonState.h"
 
@@ -147,6 +148,10 @@ private:
     std::unique_ptr<CFullScreen> fullScreen_;
     unsigned rawMask_ = 0;
     std::unique_ptr<CDocumentHost> docs_;
+    // What the processing commands need of the main window beyond the
+    // documents' services; the defaults until the eyedropper, the workflow
+    // bar and the application-data folder are reached from here.
+    ProcessingHost processingHost_;
     StartupResult startup_;
     QString screenshot_;
     bool screenshotTaken_ = false;

@@ -23,6 +23,11 @@ std::string ReplaceFirst(std::string_view text, std::string_view token, std::str
 bool CanOpenForReading(const std::string& path);
 
 // Message texts of the document.
+inline constexpr const char* kUndoText = "元に戻す(&U)\tCtrl+Z";
+inline constexpr const char* kRedoText = "やり直し(&U)\tCtrl+Z";
+inline constexpr const char* kMakingData = "データ作成中...";
+inline constexpr const char* kPseudoColourMaskQuestion =
+    "マスク画像として参照されています。解除して疑似カラーを実行しますか？";
 inline constexpr const char* kNoMemory = "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。";
 inline constexpr const char* kMaskUserQuestion = "マスク画像として選択されています、選択を解除して画像を閉じますか？";
 inline constexpr const char* kRecordingQuestion = "ワークフローを記録中です。記録を終了して画像を閉じますか？";

@@ -14,6 +14,7 @@
 #include "qorreg/Registry.h"
 
 #include <QAction>
+#include <QColorDialog>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -224,6 +225,8 @@ void CMainFrame::BuildActions() {
         actions_[kStatusBarCommand]->setChecked(!statusBar_->isHidden());
     });
     SetCommandHandler(kExitCommand, [this] { close(); });
+    SetCommandHandler(kDrawColorCommand, [this] { OnDrawColor(); });
+    SetCommandHandler(kBackColorCommand, [this] { OnBackColor(); });
     SetCommandHandler(57650, [this] { mdiArea_->cascadeSubWindows(); });
     SetCommandHandler(57651, [this] { mdiArea_->tileSubWindows(); });
     SetCommandHandler(57652, [this] { mdiArea_->tileSubWindows(); });
@@ -327,8 +330,8 @@ void CMainFrame::CreateToolBars() {
         bar->hide();
         toolBars_.push_back(bar);
     }
-    // The first arrangement at the top: main; file with the level bar and
-    // the filter bar beside it; image with tone and composite beside it.
+    // The first arrangement at the top: main; file with the level and tone
+    // bars beside it; image with the filter and composite bars beside it.
     const auto byName = [this](const char* name) {
         for (CQorToolBar* b : toolBars_)
             if (b->objectName() == name) return b;
@@ -336,9 +339,9 @@ void CMainFrame::CreateToolBars() {
     };
     addToolBar(Qt::TopToolBarArea, byName("CBarMain"));
     addToolBarBreak(Qt::TopToolBarArea);
-    for (const char* n : {"CBarFile", "CBarLevel", "CBarFilter"}) addToolBar(Qt::TopToolBarArea, byName(n));
+    for (const char* n : {"CBarFile", "CBarLevel", "CBarTone"}) addToolBar(Qt::TopToolBarArea, byName(n));
     addToolBarBreak(Qt::TopToolBarArea);
-    for (const char* n : {"CBarImage", "CBarTone", "CBarComposit"}) addToolBar(Qt::TopToolBarArea, byName(n));
+    for (const char* n : {"CBarImage", "CBarFilter", "CBarComposit"}) addToolBar(Qt::TopToolBarArea, byName(n));
     for (CQorToolBar* b : toolBars_) b->hide();
 
     editBar_ = new CBarEdit(ToolBarTable()[kEditBarIndex], action, this);
@@ -700,6 +703,37 @@ void CMainFrame::SetDrawColor(Colour c) {
         editBar_->SetDrawColor(c);
         (void)editBar_->DrawColorSwatches();  // nothing to paint while the swatch is disabled
     }
+}
+
+namespace {
+
+// The toolkit's colour as 0x00BBGGRR.
+Colour FromQColor(const QColor& c) { return Colour(c.red()) | (Colour(c.green()) << 8) | (Colour(c.blue()) << 16); }
+
+}  // namespace
+
+void CMainFrame::OnDrawColor() {
+    const QString title = QString::fromUtf8("前景色の設定");
+    std::optional<Colour> chosen;
+    if (colourPicker_) {
+        chosen = colourPicker_(GetDrawColor(), title);
+    } else {
+        const QColor c = QColorDialog::getColor(ToQColor(GetDrawColor()), this, title);
+        if (c.isValid()) chosen = FromQColor(c);
+    }
+    if (chosen) SetDrawColor(*chosen);
+}
+
+void CMainFrame::OnBackColor() {
+    const QString title = QString::fromUtf8("背景色の設定");
+    std::optional<Colour> chosen;
+    if (colourPicker_) {
+        chosen = colourPicker_(GetBackColor(), title);
+    } else {
+        const QColor c = QColorDialog::getColor(ToQColor(GetBackColor()), this, title);
+        if (c.isValid()) chosen = FromQColor(c);
+    }
+    if (chosen) SetBackColor(*chosen);
 }
 
 void CMainFrame::SetBackColor(Colour c) {

@@ -96,6 +96,7 @@ public:
         doc.RefreshFlowEditor();
     }
     void SetFitFrame() override { ++fits; }
+    void CreateViewDib() override { ++dibs; }
 
     std::vector<std::uint32_t> Numbers() const {
         std::vector<std::uint32_t> out;
@@ -110,6 +111,7 @@ public:
     LRESULT beginAnswer = 0;
     int updates = 0;
     int fits = 0;
+    int dibs = 0;
 
 private:
     std::weak_ptr<CLumivexDoc> doc_;

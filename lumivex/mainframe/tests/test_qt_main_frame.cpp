@@ -204,12 +204,65 @@ private slots:
         QVERIFY(!edit->isVisible());
         QVERIFY(edit->isFloating());
         QCOMPARE(edit->allowedAreas(), Qt::NoDockWidgetArea);
+        // Shown, the bars lie in three rows at the top: main; file, level,
+        // tone; image, filter, composite, each row left to right.
+        std::map<std::string, CQorToolBar*> byName;
+        for (std::size_t i = 0; f->ToolBar(i); ++i) {
+            byName[f->ToolBar(i)->objectName().toStdString()] = f->ToolBar(i);
+            f->ToolBar(i)->show();
+        }
+        QApplication::processEvents();
+        const std::vector<std::vector<std::string>> rows = {
+            {"CBarMain"}, {"CBarFile", "CBarLevel", "CBarTone"}, {"CBarImage", "CBarFilter", "CBarComposit"}};
+        int lastTop = -1;
+        for (const auto& row : rows) {
+            const int top = byName[row[0]]->geometry().top();
+            QVERIFY2(top > lastTop, row[0].c_str());
+            int lastLeft = -1;
+            for (const auto& name : row) {
+                QCOMPARE(byName[name]->geometry().top(), top);
+                QVERIFY2(byName[name]->geometry().left() > lastLeft, name.c_str());
+                lastLeft = byName[name]->geometry().left();
+            }
+            lastTop = top;
+        }
+        for (auto& [name, bar] : byName) bar->hide();
         // The settings menu's toggles show a bar and follow it.
         QAction* toggle = f->CommandAction(22809);
         QVERIFY(toggle->isEnabled() && !toggle->isChecked());
         toggle->trigger();
         QVERIFY(f->ToolBar(1)->isVisible());
         QVERIFY(toggle->isChecked());
+    }
+
+    void colourCommandsSetTheChosenColour() {
+        auto f = MakeFrame();
+        QVERIFY(f);
+        struct Case {
+            int command;
+            QString title;
+            std::optional<Colour> answer;
+        };
+        const Case cases[] = {{22826, "前景色の設定", 0x123456},
+                              {22826, "前景色の設定", std::nullopt},
+                              {22825, "背景色の設定", 0x0000FF},
+                              {22825, "背景色の設定", std::nullopt}};
+        for (const Case& c : cases) {
+            const bool draw = c.command == 22826;
+            const Colour before = draw ? f->GetDrawColor() : f->GetBackColor();
+            std::vector<std::pair<Colour, QString>> asked;
+            f->SetColourPicker([&](Colour start, const QString& title) {
+                asked.emplace_back(start, title);
+                return c.answer;
+            });
+            QAction* a = f->CommandAction(c.command);
+            QVERIFY(a && a->isEnabled());
+            a->trigger();
+            QCOMPARE(asked.size(), std::size_t(1));
+            QCOMPARE(asked[0].first, before);
+            QCOMPARE(asked[0].second, c.title);
+            QCOMPARE(draw ? f->GetDrawColor() : f->GetBackColor(), c.answer.value_or(before));
+        }
     }
 
     void iconSizeFollowsTheConfiguredSize() {
@@ -235,6 +288,8 @@ private slots:
         auto f = MakeFrame();
         QVERIFY(f);
         CBarEdit* edit = f->EditBar();
+        f->SetCommandHandler(kDrawColorCommand, {});
+        f->SetCommandHandler(kBackColorCommand, {});
         QVERIFY(!edit->DrawColorSwatches());  // both swatch buttons disabled: nothing painted
         f->SetCommandHandler(kDrawColorCommand, [] {});
         f->SetDrawColor(MakeColour(10, 200, 30));
