@@ -1,7 +1,9 @@
 // The Qt faces on the offscreen platform: the preview dialog's modeless run
 // with its CTRL keys, the image dialog's OK button, the progress windows'
-// layouts and placement, and the number fields on real line edits.
+// layouts and placement, the number fields on real line edits and (through
+// the base class) the bitmaps' painter surface.
 #include "DialogFakes.h"
+#include "PainterSurfaceTests.h"
 #include "QtTestMain.h"
 
 #include "qordcm/DdxLineEdit.h"
@@ -80,7 +82,9 @@ std::vector<Sent> ViewMessages(const FakeView& v, std::uint32_t m) {
 
 }  // namespace
 
-class QtDialogTests : public QObject {
+// One test object runs every Qt face of the library, the painter surface
+// among them.
+class QtDialogTests : public PainterSurfaceTests {
     Q_OBJECT
 private slots:
     void previewRunsModelessWithItsKeys() {
@@ -344,3 +348,4 @@ private slots:
 int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtDialogTests>(argc, argv, "qordcm-qt"); }
 
 #include "test_qt_dialogs.moc"
+#include "moc_PainterSurfaceTests.cpp"

@@ -3,6 +3,7 @@
 
 #include "qorcim/EnumManager.h"
 #include "qorcim/ImageHistoryCommitter.h"
+#include "qorimg/ImgComposit.h"
 #include "qorimg/ImgLevels.h"
 
 #include <algorithm>
@@ -44,42 +45,30 @@ double Lightness(COLORREF c) {
     return (lo + hi) * 0.5;
 }
 
-enum class Blend { MUL, ADD };
-
-// The short form of the two-image composite for MUL and ADD at rotation 0
-// with integer shifts and the level flag set: each image enters through its
-// planes' display levels (0..255), the result goes back through the first
-// image's levels; where the second image does not reach, the method's
-// outside value (255 for MUL, 0 for ADD) stands in, so the first image's
-// pixels pass unchanged. It records nothing. The two-image composite of
-// the compositing library replaces it.
-bool CompositShort(CZylImage& out, const CZylImage& first, const CZylImage& second, int shiftX, int shiftY,
-                   Blend method) {
-    const int w = first.GetWidth(), h = first.GetHeight(), planes = first.GetPlanes();
-    if (out.GetWidth() != w || out.GetHeight() != h || out.GetPlanes() != planes || !second.GetVmImage()) return false;
-    for (int p = 0; p < planes; ++p) {
-        const int sp = std::min(p, second.GetPlanes() - 1);
-        const double fmin = first.GetLevelMin(p), frange = first.GetLevelRange(p);
-        const double smin = second.GetLevelMin(sp), srange = second.GetLevelRange(sp);
-        for (int y = 0; y < h; ++y) {
-            CVmImage::AutoReleaseHandle fp = first.ScopedHandle(), op = out.ScopedHandle();
-            const float* f = first.GetImageAdr(0, y, p, CZylImage::ModeReadLock, fp);
-            float* o = out.GetImageAdr(0, y, p, CZylImage::ModeLock, op);
-            const int sy = y - shiftY;
-            const bool rowIn = sy >= 0 && sy < second.GetHeight();
-            CVmImage::AutoReleaseHandle spin = second.ScopedHandle();
-            const float* s = rowIn ? second.GetImageAdr(0, sy, sp, CZylImage::ModeReadLock, spin) : nullptr;
-            for (int x = 0; x < w; ++x) {
-                const int sx = x - shiftX;
-                const bool in = s && sx >= 0 && sx < second.GetWidth();
-                const double a = (double(f[x]) - fmin) / frange * 255.0;
-                double b = method == Blend::MUL ? 255.0 : 0.0;
-                if (in) b = (double(s[sx]) - smin) / srange * 255.0;
-                const double r = method == Blend::MUL ? a * std::min(std::max(b, 0.0), 255.0) / 255.0 : a + b;
-                o[x] = in ? float(r / 255.0 * frange + fmin) : f[x];
-            }
-        }
-    }
+// The two-image composite at a whole-pixel shift without rotation, each
+// image through its planes' display levels (0..255) and the result back
+// through the first image's levels. `out` takes the result's pixels inside
+// the second image's box only: beyond it the composite gives the first
+// image's pixels again, but after the display-scale round trip, which may
+// move a value by a rounding step. `out` keeps its own history: the
+// composite's step lands on a scratch image, so that the drawing leaves one
+// step of its own. False when the composite cannot be carried out or memory
+// runs out, and for what the composite refuses without a word (pixels
+// other than 32-bit float, plane counts other than 1 and 3), which would
+// otherwise paste its untouched zeros.
+bool Composite(CZylImage& out, CZylImage& first, CZylImage& second, int shiftX, int shiftY,
+               CImgComposit::Method method) {
+    if (out.GetWidth() != first.GetWidth() || out.GetHeight() != first.GetHeight() ||
+        out.GetPlanes() != first.GetPlanes() || !second.GetVmImage())
+        return false;
+    for (const CZylImage* image : {&first, &second})
+        if (image->GetBitsPixel() != DataTypeReal32 || (image->GetPlanes() != 1 && image->GetPlanes() != 3))
+            return false;
+    CImgComposit result;
+    if (!result.Create(first) || !result.GetVmImage()) return false;
+    result.Do(&first, &second, shiftX, shiftY, 0.0, 0, method, CInterp::NEAREST, 1);
+    const CRect box{shiftX, shiftY, shiftX + second.GetWidth(), shiftY + second.GetHeight()};
+    out.Paste(&result, &box);
     return true;
 }
 
@@ -226,7 +215,7 @@ int CImgDrawText::Do(CZylImage* source, CPoint position, const std::string& text
         }
         mask.SetLevel(0, 0.0, 1.0);
         // Cut the text out of the source, then add the colour by coverage.
-        if (!CompositShort(*this, *source, mask, position.x, position.y, Blend::MUL)) return 0;
+        if (!Composite(*this, *source, mask, position.x, position.y, CImgComposit::MUL)) return 0;
         for (int y = 0; y < mh; ++y) {
             CVmImage::AutoReleaseHandle pin = mask.ScopedHandle();
             float* m = mask.GetImageAdr(0, y, 0, ModeLock, pin);
@@ -236,9 +225,7 @@ int CImgDrawText::Do(CZylImage* source, CPoint position, const std::string& text
             CZylImage copy(mask);
             if (!copy.GetVmImage()) return 0;
             CImgCalculation::Run(mask, Lightness(colour) / 255.0, CImgCalculation::MUL, 0, &copy, nullptr, 0);
-            CZylImage before(*this);
-            if (!before.GetVmImage() || !CompositShort(*this, before, mask, position.x, position.y, Blend::ADD))
-                return 0;
+            if (!Composite(*this, *this, mask, position.x, position.y, CImgComposit::ADD)) return 0;
         } else {
             CZylImage tint(manager, DataTypeReal32, mw, mh, 3, 1.0, 0.0, 1);
             const float k[3] = {float(Red(colour) / 255.0), float(Green(colour) / 255.0), float(Blue(colour) / 255.0)};
@@ -251,9 +238,7 @@ int CImgDrawText::Do(CZylImage* source, CPoint position, const std::string& text
                 }
                 tint.SetLevel(p, 0.0, 1.0);
             }
-            CZylImage before(*this);
-            if (!before.GetVmImage() || !CompositShort(*this, before, tint, position.x, position.y, Blend::ADD))
-                return 0;
+            if (!Composite(*this, *this, tint, position.x, position.y, CImgComposit::ADD)) return 0;
         }
     } catch (const std::bad_alloc&) {
         // The store's allocation error is one too.

@@ -193,6 +193,20 @@ TEST(DrawText, BlendsInDisplayScaleAndKeepsTheRest) {
         }
 }
 
+// The composites take 32-bit float images of one or three planes; other
+// images are refused and keep their pixels.
+TEST(DrawText, RefusesImagesTheCompositeCannotTake) {
+    if (lumivex::TextRasterizer::FacePath(Font(-12)).empty()) GTEST_SKIP() << "no font face";
+    auto source = zyltest::MakeImage(geomtest::Manager(kStores[1]), 40, 20, 2, 5);
+    int ok = 1;
+    auto op = DrawText(*source, {2, 2}, "Aq", Font(-12), 0x00FFFFFF, 0, &ok);
+    EXPECT_EQ(ok, 0);
+    for (int p = 0; p < 2; ++p)
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(op->GetPixelGrayRaw(x, y, p), source->GetPixelGrayRaw(x, y, p)) << x << "," << y;
+}
+
 TEST(DrawText, JapaneseRendersWhereAFaceHasIt) {
     if (!lumivex::TextRasterizer::HasFaceFor(U'日')) GTEST_SKIP() << "no face with Japanese characters";
     LOGFONTW font = Font(-24);
