@@ -9,6 +9,8 @@
 
 #include "qorcim/VmManager.h"
 
+#include "ImageTestSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
@@ -29,13 +31,7 @@ public:
 };
 
 std::shared_ptr<CVmManager> Manager(CVmManager::AllocationPolicy policy) {
-    auto c = CVmManagerConfiguration::DefaultConfiguration();
-    c->memory_ratio = 0;
-    c->min_memory_size = 8000;  // MB: nothing swaps
-    c->avail_phys_memory = false;
-    auto m = CVmManager::Create(std::move(c));
-    m->SetAllocationPolicy(policy);
-    return m;
+    return lumivex::test::MakeFixedMemoryManager(policy, 8000);  // MB: nothing swaps
 }
 
 std::shared_ptr<BlendImage> Image(const std::shared_ptr<CVmManager>& m, int planes, float lo, float hi, int seed) {

@@ -11,6 +11,8 @@
 #include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ImgLevels.h"
 
+#include "ImageTestSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -31,13 +33,7 @@ namespace {
 constexpr int kWidth = 6000, kHeight = 4000, kPlanes = 3, kTable = 4096;
 
 std::shared_ptr<CVmManager> Manager(CVmManager::AllocationPolicy policy) {
-    auto c = CVmManagerConfiguration::DefaultConfiguration();
-    c->memory_ratio = 0;
-    c->min_memory_size = 8000;  // MB: nothing swaps
-    c->avail_phys_memory = false;
-    auto m = CVmManager::Create(std::move(c));
-    m->SetAllocationPolicy(policy);
-    return m;
+    return lumivex::test::MakeFixedMemoryManager(policy, 8000);  // MB: nothing swaps
 }
 
 template <class Image>

@@ -16,6 +16,8 @@
 #include "qorimg/ImgMapping.h"
 #include "qordib/GlobalBlock.h"
 
+#include "ImageTestSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -38,13 +40,7 @@ namespace {
 constexpr int kWidth = 6000, kHeight = 4000, kPlanes = 3;
 
 std::shared_ptr<CVmManager> Manager(CVmManager::AllocationPolicy policy) {
-    auto c = CVmManagerConfiguration::DefaultConfiguration();
-    c->memory_ratio = 0;
-    c->min_memory_size = 12000;  // MB: nothing swaps
-    c->avail_phys_memory = false;
-    auto m = CVmManager::Create(std::move(c));
-    m->SetAllocationPolicy(policy);
-    return m;
+    return lumivex::test::MakeFixedMemoryManager(policy, 12000);  // MB: nothing swaps
 }
 
 std::unique_ptr<CZylImage> Filled(const std::shared_ptr<CVmManager>& m, int w, int h, unsigned seed) {

@@ -8,6 +8,8 @@
 #include "platform/CLocaleText.h"
 #include "qorimg/ZylImage.h"
 
+#include "ImageTestSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,13 +30,7 @@ namespace {
 constexpr int kWidth = 6000, kHeight = 4000, kPlanes = 3;
 
 std::shared_ptr<CVmManager> Manager(CVmManager::AllocationPolicy policy) {
-    auto c = CVmManagerConfiguration::DefaultConfiguration();
-    c->memory_ratio = 0;
-    c->min_memory_size = 8000;  // MB: nothing swaps
-    c->avail_phys_memory = false;
-    auto m = CVmManager::Create(std::move(c));
-    m->SetAllocationPolicy(policy);
-    return m;
+    return lumivex::test::MakeFixedMemoryManager(policy, 8000);  // MB: nothing swaps
 }
 
 std::unique_ptr<CZylImage> Filled(const std::shared_ptr<CVmManager>& m, float lo, float hi, unsigned seed) {

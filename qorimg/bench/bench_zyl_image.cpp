@@ -5,6 +5,8 @@
 // same run. All of them are memory-bound copies.
 #include "qorimg/ZylImage.h"
 
+#include "ImageTestSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
@@ -18,13 +20,7 @@ constexpr int kWidth = 6000, kHeight = 4000, kPlanes = 3;
 const CRect kCrop{1000, 500, 5000, 3500};
 
 std::shared_ptr<CVmManager> Manager(CVmManager::AllocationPolicy policy) {
-    auto c = CVmManagerConfiguration::DefaultConfiguration();
-    c->memory_ratio = 0;
-    c->min_memory_size = 6000;  // MB: nothing swaps
-    c->avail_phys_memory = false;
-    auto m = CVmManager::Create(std::move(c));
-    m->SetAllocationPolicy(policy);
-    return m;
+    return lumivex::test::MakeFixedMemoryManager(policy, 6000);  // MB: nothing swaps
 }
 
 std::vector<cv::Mat>& Planes() {

@@ -1,5 +1,5 @@
-// Helpers of the tests that read and write image files: a block memory
-// manager of a given layout, a file's bytes and an image's pixels as one
+// Helpers of the tests that read and write image files: block memory
+// managers of a given layout or memory, a file's bytes and an image's pixels as one
 // interleaved byte string.
 #pragma once
 
@@ -19,6 +19,19 @@ namespace lumivex::test {
 inline std::shared_ptr<CVmManager> MakeManager(CVmManager::AllocationPolicy policy, std::int64_t blockBytes = 4096) {
     auto config = CVmManagerConfiguration::DefaultConfiguration();
     config->block_size = blockBytes;
+    auto manager = CVmManager::Create(std::move(config));
+    manager->SetAllocationPolicy(policy);
+    return manager;
+}
+
+// A manager that keeps `megabytes` in memory whatever the machine has, so a
+// benchmark's images never swap and its figures do not depend on the
+// memory free when it runs.
+inline std::shared_ptr<CVmManager> MakeFixedMemoryManager(CVmManager::AllocationPolicy policy, std::int32_t megabytes) {
+    auto config = CVmManagerConfiguration::DefaultConfiguration();
+    config->memory_ratio = 0;
+    config->min_memory_size = megabytes;
+    config->avail_phys_memory = false;
     auto manager = CVmManager::Create(std::move(config));
     manager->SetAllocationPolicy(policy);
     return manager;
