@@ -1,6 +1,6 @@
 // Helpers of the composite and stacking tests: both kinds of pixel store,
 // smooth test planes, and the oracle script (composite_oracle.py) driven by a
-// JSON spec.
+// JSON request.
 #pragma once
 
 #include "ChildProcess.h"
@@ -94,16 +94,16 @@ inline std::string Levels(const CZylImage& image, bool range) {
     return s + "]";
 }
 
-// Runs the oracle on the spec (a JSON object without "out"); the expected
+// Runs the oracle on the request (a JSON object without "out"); the expected
 // values, and their classes when `classes` is given.
-inline std::vector<float> Oracle(std::string spec, std::vector<float>* classes = nullptr) {
+inline std::vector<float> Oracle(std::string request, std::vector<float>* classes = nullptr) {
     static int counter = 0;
     const auto out = TempDir() / ("out" + std::to_string(counter) + ".f32");
-    const auto json = TempDir() / ("spec" + std::to_string(counter++) + ".json");
-    spec.insert(spec.size() - 1, ",\"out\":\"" + out.string() + "\"");
-    std::ofstream(json) << spec;
+    const auto json = TempDir() / ("request" + std::to_string(counter++) + ".json");
+    request.insert(request.size() - 1, ",\"out\":\"" + out.string() + "\"");
+    std::ofstream(json) << request;
     const auto result = lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_COMPOSITE_ORACLE, json.string()});
-    EXPECT_EQ(result.exit_code, 0) << spec;
+    EXPECT_EQ(result.exit_code, 0) << request;
     if (classes) *classes = ReadFloats(out.string() + ".cls");
     return ReadFloats(out);
 }
@@ -112,19 +112,19 @@ inline std::vector<float> Oracle(std::string spec, std::vector<float>* classes =
 
 namespace comptest {
 
-// Runs many specs in one oracle process; the expected values of each, and
+// Runs many requests in one oracle process; the expected values of each, and
 // their classes.
-inline std::vector<std::vector<float>> OracleBatch(const std::vector<std::string>& specs,
+inline std::vector<std::vector<float>> OracleBatch(const std::vector<std::string>& requests,
                                                    std::vector<std::vector<float>>* classes = nullptr) {
     static int counter = 0;
     const int batch = counter++;
     std::string all = "{\"command\":\"batch\",\"items\":[";
     std::vector<std::filesystem::path> outs;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+    for (std::size_t i = 0; i < requests.size(); ++i) {
         outs.push_back(TempDir() / ("batch" + std::to_string(batch) + "_" + std::to_string(i) + ".f32"));
-        std::string spec = specs[i];
-        spec.insert(spec.size() - 1, ",\"out\":\"" + outs.back().string() + "\"");
-        all += (i ? "," : "") + spec;
+        std::string request = requests[i];
+        request.insert(request.size() - 1, ",\"out\":\"" + outs.back().string() + "\"");
+        all += (i ? "," : "") + request;
     }
     all += "]}";
     const auto json = TempDir() / ("batch" + std::to_string(batch) + ".json");

@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """Independent models of the composites and the stacker for the qorimg tests.
 
-Usage: composite_oracle.py SPEC.json
+Usage: composite_oracle.py REQUEST.json
 
-The spec names the raw float32 planes the test wrote (plane after plane, row
+The request names the raw float32 planes the test wrote (plane after plane, row
 after row) and the parameters; the script writes the expected planes (float32)
-to spec["out"] and, for the composites, a class per pixel (float32: 1 compare,
+to request["out"] and, for the composites, a class per pixel (float32: 1 compare,
 2 outside of the second image, 0 too near its border to compare) to
-spec["out"] + ".cls".
+request["out"] + ".cls".
 
 Composite geometry: destination (x, y) reads B at u = x - shift_x,
 v = y - shift_y, turned about (cx, cy): bx = cx + cos(u - cx) - sin(cy - v),
@@ -481,7 +481,7 @@ COMMANDS = {"mosaic": mosaic, "colour": colour, "composite": composite, "do65": 
 def main():
     with open(sys.argv[1]) as f:
         s = json.load(f)
-    # A batch runs many specs in one process, each with its own "out".
+    # A batch runs many requests in one process, each with its own "out".
     for item in s["items"] if s["command"] == "batch" else [s]:
         COMMANDS[item["command"]](item)
 

@@ -26,8 +26,8 @@ std::unique_ptr<Op> Dest(const std::shared_ptr<CVmManager>& m, int w, int h, flo
     return op;
 }
 
-std::string ColourSpec(const CZylImage* src[3], const int planes[3], const Place pl[3], bool centre, int w, int h,
-                       CInterp::Method interp, bool cmy) {
+std::string ColourRequest(const CZylImage* src[3], const int planes[3], const Place pl[3], bool centre, int w, int h,
+                          CInterp::Method interp, bool cmy) {
     std::ostringstream s;
     s << "{\"command\":\"colour\",\"out_shape\":[" << h << "," << w << "],\"interpolation\":" << int(interp)
       << ",\"cmy\":" << (cmy ? 1 : 0) << ",\"channels\":[";
@@ -77,7 +77,7 @@ TEST(ColorComposite, ChannelsMatchTheNumpyModel) {
         {"scaled", {{1, 2, 0, 0.8}, {0, 0, 0, 1}, {2, -1, 0, 1.25}}, true, CInterp::BILINEAR},
         {"scaled and turned", {{1, 2, 5, 0.9}, {0.5, 0, 0, 1}, {2, -1, -6, 1.1}}, true, CInterp::BILINEAR},
     };
-    std::vector<std::string> specs;
+    std::vector<std::string> requests;
     std::vector<Outcome> runs;
     std::vector<std::unique_ptr<CZylImage>> keep;
     for (bool cmy : {false, true})
@@ -119,7 +119,7 @@ TEST(ColorComposite, ChannelsMatchTheNumpyModel) {
                                    c.interp, nullptr, nullptr, 0, "");
                         got = zyltest::Read(*op);
                     }
-                    specs.push_back(ColourSpec(csrc, planes, c.pl, true, 40, 32, c.interp, cmy));
+                    requests.push_back(ColourRequest(csrc, planes, c.pl, true, 40, 32, c.interp, cmy));
                     // Whole-pixel RGB channels are copies; the CMY conversion
                     // rounds its own way (a few units in the last place).
                     const bool whole_shift = std::string(c.what) == "whole";
@@ -129,7 +129,7 @@ TEST(ColorComposite, ChannelsMatchTheNumpyModel) {
                     for (auto& s : src) keep.push_back(std::move(s));
                 }
     std::vector<std::vector<float>> classes;
-    const auto want = OracleBatch(specs, &classes);
+    const auto want = OracleBatch(requests, &classes);
     for (std::size_t i = 0; i < runs.size(); ++i) Compare(runs[i], want[i], classes[i]);
 }
 

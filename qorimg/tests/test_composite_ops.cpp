@@ -34,8 +34,8 @@ struct Placement {
     CInterp::Method interp;
 };
 
-std::string CompositeSpec(const CZylImage& a, const CZylImage& b, const Placement& pl, int method, int level,
-                          int roundZero, double weight, bool kernelOutside) {
+std::string CompositeRequest(const CZylImage& a, const CZylImage& b, const Placement& pl, int method, int level,
+                             int roundZero, double weight, bool kernelOutside) {
     const CfPoint c = b.GetStdCtr();
     std::ostringstream s;
     s << "{\"command\":\"composite\",\"a\":\"" << Dump(a) << "\",\"b\":\"" << Dump(b) << "\",\"a_shape\":" << Shape(a)
@@ -90,7 +90,7 @@ TEST(CompositeOps, EveryMethodAndPlacementMatchesTheNumpyModel) {
         int ap, bp;
     };
     const Shapes shapes[] = {{"mono", 1, 1}, {"colour", 3, 3}, {"colour-on-mono", 1, 3}, {"mono-on-colour", 3, 1}};
-    std::vector<std::string> specs;
+    std::vector<std::string> requests;
     std::vector<Outcome> runs;
     std::vector<std::unique_ptr<CZylImage>> keep;
     for (const Shapes& sh : shapes)
@@ -119,8 +119,8 @@ TEST(CompositeOps, EveryMethodAndPlacementMatchesTheNumpyModel) {
                         const auto la = a->GetLevelMax(), lb = b->GetLevelMax();
                         for (int p = 0; boost && p < a->GetPlanes(); ++p) (void)a->SetLevelMax(p, 4 * la[p]);
                         for (int p = 0; boost && p < b->GetPlanes(); ++p) (void)b->SetLevelMax(p, 4 * lb[p]);
-                        specs.push_back(CompositeSpec(*a, *b, pl, method, level, roundZero, 0.3,
-                                                      kernel && forcedLevel && (method == 4 || method == 5)));
+                        requests.push_back(CompositeRequest(*a, *b, pl, method, level, roundZero, 0.3,
+                                                            kernel && forcedLevel && (method == 4 || method == 5)));
                         for (int p = 0; boost && p < a->GetPlanes(); ++p) (void)a->SetLevelMax(p, la[p]);
                         for (int p = 0; boost && p < b->GetPlanes(); ++p) (void)b->SetLevelMax(p, lb[p]);
                         runs.push_back({std::string(sh.name) + (whole ? " whole-plane " : " blockwise ") + pl.name +
@@ -131,7 +131,7 @@ TEST(CompositeOps, EveryMethodAndPlacementMatchesTheNumpyModel) {
             keep.push_back(std::move(b));
         }
     std::vector<std::vector<float>> classes;
-    const auto want = OracleBatch(specs, &classes);
+    const auto want = OracleBatch(requests, &classes);
     ASSERT_EQ(want.size(), runs.size());
     for (std::size_t i = 0; i < runs.size(); ++i) Compare(runs[i], want[i], classes[i]);
 }
@@ -194,7 +194,7 @@ TEST(CompositeOps, UnrecordedSamplersFollowTheirStepModel) {
                                     {"fraction-below-top", 0.5, 0.25, 0, CInterp::BILINEAR},
                                     {"turn", 0.5, -1.0, 10.0, CInterp::BILINEAR},
                                     {"turn-120", 0.0, 0.0, 120.0, CInterp::BILINEAR}};
-    std::vector<std::string> specs;
+    std::vector<std::string> requests;
     std::vector<Outcome> runs;
     for (bool whole : {false, true})
         for (const Placement& pl : placements) {
@@ -209,10 +209,10 @@ TEST(CompositeOps, UnrecordedSamplersFollowTheirStepModel) {
             s << "{\"command\":\"do65\",\"b\":\"" << Dump(*b) << "\",\"b_shape\":" << Shape(*b)
               << ",\"out_shape\":[27,33],\"shift_x\":" << Num(pl.sx) << ",\"shift_y\":" << Num(pl.sy)
               << ",\"rotate\":" << Num(pl.rotate) << ",\"cx\":" << Num(c.fx) << ",\"cy\":" << Num(c.fy) << "}";
-            specs.push_back(s.str());
+            requests.push_back(s.str());
             runs.push_back({std::string(whole ? "whole-plane " : "blockwise ") + pl.name, zyltest::Read(*op), 2e-6});
         }
-    const auto want = OracleBatch(specs);
+    const auto want = OracleBatch(requests);
     for (std::size_t i = 0; i < runs.size(); ++i) Compare(runs[i], want[i], std::vector<float>(want[i].size(), 1.f));
 }
 
@@ -220,7 +220,7 @@ TEST(CompositeOps, UnrecordedSamplersFollowTheirStepModel) {
 // scale, at neighbourhoods 0, 1 and 5 (which acts as 2), on frames with
 // saturated spots.
 TEST(CompositeOps, NonBloomingFollowsItsDecisionModel) {
-    std::vector<std::string> specs;
+    std::vector<std::string> requests;
     std::vector<Outcome> runs;
     for (bool own : {false, true})
         for (int level : {0, 1})
@@ -252,18 +252,18 @@ TEST(CompositeOps, NonBloomingFollowsItsDecisionModel) {
                   << ",\"b_level_range\":" << Levels(*b, true) << ",\"d_level_min\":" << Levels(*op, false)
                   << ",\"d_level_range\":" << Levels(*op, true) << ",\"a_max\":" << Num(a->GetMaxPixel(0))
                   << ",\"b_max\":" << Num(b->GetMaxPixel(0)) << "}";
-                specs.push_back(s.str());
+                requests.push_back(s.str());
                 runs.push_back({std::string(own ? "Abr" : "Do") + " level " + std::to_string(level) + " pixels " +
                                     std::to_string(pixels),
                                 zyltest::Read(*op), 1e-6});
             }
-    const auto want = OracleBatch(specs);
+    const auto want = OracleBatch(requests);
     for (std::size_t i = 0; i < runs.size(); ++i) Compare(runs[i], want[i], std::vector<float>(want[i].size(), 1.f));
 }
 
 // The scaled composite in double precision against the model of its mapping.
 TEST(CompositeOps, ScaledCompositeMatchesTheNumpyModel) {
-    std::vector<std::string> specs;
+    std::vector<std::string> requests;
     std::vector<Outcome> runs;
     struct Case {
         double scale, rotate;
@@ -284,11 +284,11 @@ TEST(CompositeOps, ScaledCompositeMatchesTheNumpyModel) {
               << ",\"shift_x\":1.5,\"shift_y\":-2.25,\"rotate\":" << Num(c.rotate) << ",\"cx\":" << Num(cx)
               << ",\"cy\":" << Num(cy) << ",\"scale\":" << Num(c.scale) << ",\"method\":" << c.method
               << ",\"weight\":0.5,\"round_zero\":0}";
-            specs.push_back(s.str());
+            requests.push_back(s.str());
             runs.push_back({"scale " + Num(c.scale) + " rotate " + Num(c.rotate), zyltest::Read(*op), 1e-5});
         }
     std::vector<std::vector<float>> classes;
-    const auto want = OracleBatch(specs, &classes);
+    const auto want = OracleBatch(requests, &classes);
     for (std::size_t i = 0; i < runs.size(); ++i) Compare(runs[i], want[i], classes[i]);
 }
 

@@ -80,9 +80,9 @@ void Stack(CZylImage& t, std::vector<Frame>& frames, Op op, double k, int band, 
     st.DeallocateStoreBuffer();
 }
 
-std::string StackSpec(const CZylImage& t, const std::vector<Frame>& frames, const char* rule, double k,
-                      bool astropy = false, const std::vector<SNormalizeItem>* items = nullptr,
-                      const SNormalizeItem* ref = nullptr) {
+std::string StackRequest(const CZylImage& t, const std::vector<Frame>& frames, const char* rule, double k,
+                         bool astropy = false, const std::vector<SNormalizeItem>* items = nullptr,
+                         const SNormalizeItem* ref = nullptr) {
     std::ostringstream s;
     s << "{\"command\":\"stack\",\"t_shape\":" << Shape(t) << ",\"first\":0,\"last\":" << t.GetHeight() - 1
       << ",\"rule\":\"" << rule << "\",\"factor\":" << Num(k) << ",\"astropy\":" << (astropy ? 1 : 0)
@@ -126,7 +126,7 @@ TEST(MedianStack, EveryRuleMatchesTheModels) {
                           {"normalised sigma", Op::SigmaCalc, "sigma_norm", 1.5, false, true},
                           {"maximum", Op::Max, "max", 0, false, false},
                           {"minimum", Op::Min, "min", 0, false, false}};
-    std::vector<std::string> specs;
+    std::vector<std::string> requests;
     std::vector<std::pair<std::string, std::vector<float>>> runs;
     for (int planes : {1, 3})
         for (bool whole : {false, true})
@@ -147,12 +147,13 @@ TEST(MedianStack, EveryRuleMatchesTheModels) {
                     for (int p = 0; p < 3; ++p) ref.location[p] = 450, ref.scale[p] = 210;
                 }
                 Stack(*t, frames, c.op, c.k, 4, CInterp::BILINEAR, c.normalised ? &items : nullptr, &ref);
-                specs.push_back(StackSpec(*t, frames, c.rule, c.k, c.astropy, c.normalised ? &items : nullptr, &ref));
+                requests.push_back(
+                    StackRequest(*t, frames, c.rule, c.k, c.astropy, c.normalised ? &items : nullptr, &ref));
                 runs.emplace_back(
                     std::string(c.what) + (planes == 3 ? " colour" : " mono") + (whole ? " whole-plane" : " blockwise"),
                     zyltest::Read(*t));
             }
-    const auto want = OracleBatch(specs);
+    const auto want = OracleBatch(requests);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const auto& got = runs[i].second;
         ASSERT_EQ(got.size(), want[i].size()) << runs[i].first;

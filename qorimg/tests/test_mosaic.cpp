@@ -53,7 +53,7 @@ TEST(Mosaic, JoinRulesMatchTheNumpyModel) {
                           {"dark level turned", 3, 1, 0, 9, 4, -8},
                           {"blend", 2, 1, 1, 9, 4, 0},
                           {"unknown method", 7, 0, 0, 9, 4, 0}};
-    std::vector<std::string> specs;
+    std::vector<std::string> requests;
     std::vector<std::pair<std::string, std::vector<float>>> runs;
     for (int planes : {1, 3})
         for (bool whole : {false, true})
@@ -82,12 +82,12 @@ TEST(Mosaic, JoinRulesMatchTheNumpyModel) {
                   << ",\"rotate\":" << Num(c.rotate) << ",\"cx\":12,\"cy\":11.5,\"method\":" << c.method
                   << ",\"use_level\":" << c.level << ",\"blend\":" << c.blend << ",\"transparent\":[" << Num(tv) << ","
                   << Num(tv) << "," << Num(tv) << "],\"outside\":[40,0,0]}";
-                specs.push_back(s.str());
+                requests.push_back(s.str());
                 runs.emplace_back(std::string(c.what) + (planes == 3 ? " three planes" : " one plane") +
                                       (whole ? " whole-plane" : " blockwise"),
                                   zyltest::Read(*canvas));
             }
-    const auto want = OracleBatch(specs);
+    const auto want = OracleBatch(requests);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         ASSERT_EQ(runs[i].second.size(), want[i].size()) << runs[i].first;
         for (std::size_t e = 0; e < want[i].size(); ++e)
