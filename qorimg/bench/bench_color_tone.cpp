@@ -11,6 +11,7 @@
 #include "platform/CLocaleText.h"
 #include "qorimg/ImgColorTone.h"
 
+#include "BenchSupport.h"
 #include "ImageTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -30,6 +31,9 @@
 #endif
 
 namespace {
+
+using lumivex::bench::TimeMean;
+using lumivex::bench::Times;
 
 constexpr int kWidth = 6000, kHeight = 4000, kPlanes = 3;
 
@@ -68,22 +72,6 @@ Images& ImagesFor(int whole) {
     return i;
 }
 
-std::map<std::string, double>& Times() {
-    static std::map<std::string, double> t;
-    return t;
-}
-
-template <class F>
-void Timed(benchmark::State& state, const std::string& name, F f) {
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    Times()[name] = total * 1e3 / double(state.iterations());
-}
-
 template <class Op>
 Op& As(CZylImage& image) {
     // The operations add no data: any processing image is their destination.
@@ -95,26 +83,26 @@ const char* Form(const benchmark::State& state) { return state.range(0) ? " kern
 void BM_Bright(benchmark::State& state) {
     Images& i = ImagesFor(int(state.range(0)));
     const float b[3] = {10, 10, 10}, c[3] = {64, 64, 64};
-    Timed(state, std::string("CImgBright") + Form(state),
-          [&] { As<CImgBright>(*i.destination).Do(b, c, 120.0, i.source.get(), nullptr, 0); });
+    TimeMean(state, std::string("CImgBright") + Form(state),
+             [&] { As<CImgBright>(*i.destination).Do(b, c, 120.0, i.source.get(), nullptr, 0); });
 }
 
 void BM_Invert(benchmark::State& state) {
     Images& i = ImagesFor(int(state.range(0)));
-    Timed(state, std::string("CImgInvert") + Form(state),
-          [&] { As<CImgInvert>(*i.destination).Do(i.source.get(), nullptr, 0); });
+    TimeMean(state, std::string("CImgInvert") + Form(state),
+             [&] { As<CImgInvert>(*i.destination).Do(i.source.get(), nullptr, 0); });
 }
 
 void BM_ColorBalance(benchmark::State& state) {
     Images& i = ImagesFor(int(state.range(0)));
-    Timed(state, std::string("CImgColorBalance") + Form(state),
-          [&] { As<CImgColorBalance>(*i.destination).Do(1, 2, 3, i.source.get(), nullptr, 0); });
+    TimeMean(state, std::string("CImgColorBalance") + Form(state),
+             [&] { As<CImgColorBalance>(*i.destination).Do(1, 2, 3, i.source.get(), nullptr, 0); });
 }
 
 void BM_ColorCorrect(benchmark::State& state) {
     Images& i = ImagesFor(int(state.range(0)));
     const tagMATRIX m{1.2, -0.1, -0.1, -0.2, 1.3, -0.1, 0.05, -0.25, 1.2};
-    Timed(state, std::string("CImgColorCorrect") + Form(state), [&] {
+    TimeMean(state, std::string("CImgColorCorrect") + Form(state), [&] {
         benchmark::DoNotOptimize(
             As<CImgColorCorrect>(*i.destination).Do(&m, 0.6, ToneOffset::NONE, 0.f, 1, i.source.get(), nullptr, 0));
     });
@@ -122,26 +110,27 @@ void BM_ColorCorrect(benchmark::State& state) {
 
 void BM_ReduceTone(benchmark::State& state) {
     Images& i = ImagesFor(1);
-    Timed(state, "CImgReduceTone", [&] { As<CImgReduceTone>(*i.destination).Do(8, i.source.get(), nullptr, 0); });
+    TimeMean(state, "CImgReduceTone", [&] { As<CImgReduceTone>(*i.destination).Do(8, i.source.get(), nullptr, 0); });
 }
 
 void BM_HstEql(benchmark::State& state) {
     static const std::unique_ptr<CZylImage> src = Filled(ImagesFor(1).manager, 1, 5);
     static const std::unique_ptr<CZylImage> dst = Filled(ImagesFor(1).manager, 1, 6);
-    Timed(state, "CImgHstEql one plane", [&] { benchmark::DoNotOptimize(As<CImgHstEql>(*dst).Do(src.get(), false)); });
+    TimeMean(state, "CImgHstEql one plane",
+             [&] { benchmark::DoNotOptimize(As<CImgHstEql>(*dst).Do(src.get(), false)); });
 }
 
 void BM_FalseColor(benchmark::State& state) {
     Images& i = ImagesFor(1);
-    Timed(state, "CImgFalseColor", [&] {
+    TimeMean(state, "CImgFalseColor", [&] {
         As<CImgFalseColor>(*i.destination).Do(100, 900, CImgFalseColor::RAINBOW2, 0, i.source.get(), nullptr, 0);
     });
 }
 
 void BM_HueAdjust(benchmark::State& state) {
     Images& i = ImagesFor(1);
-    Timed(state, "CImgHueAdjust",
-          [&] { As<CImgHueAdjust>(*i.destination).Do(120, 60, 10, i.source.get(), nullptr, 0); });
+    TimeMean(state, "CImgHueAdjust",
+             [&] { As<CImgHueAdjust>(*i.destination).Do(120, 60, 10, i.source.get(), nullptr, 0); });
 }
 
 // OpenCV on the same float data (one matrix per plane, or interleaved).
@@ -164,7 +153,7 @@ CvData& Cv() {
 
 void BM_CvConvertTo(benchmark::State& state) {
     CvData& d = Cv();
-    Timed(state, "cv convertTo", [&] {
+    TimeMean(state, "cv convertTo", [&] {
         for (auto& p : d.planes) p.convertTo(d.out, CV_32F, 1.25, -30.0);
     });
 }
@@ -172,17 +161,17 @@ void BM_CvConvertTo(benchmark::State& state) {
 void BM_CvTransform(benchmark::State& state) {
     CvData& d = Cv();
     const cv::Matx33f m(1.2f, -0.1f, -0.1f, -0.2f, 1.3f, -0.1f, 0.05f, -0.25f, 1.2f);
-    Timed(state, "cv transform", [&] { cv::transform(d.interleaved, d.interleavedOut, m); });
+    TimeMean(state, "cv transform", [&] { cv::transform(d.interleaved, d.interleavedOut, m); });
 }
 
 void BM_CvEqualizeHist(benchmark::State& state) {
     CvData& d = Cv();
-    Timed(state, "cv equalizeHist 8-bit", [&] { cv::equalizeHist(d.gray8, d.gray8Out); });
+    TimeMean(state, "cv equalizeHist 8-bit", [&] { cv::equalizeHist(d.gray8, d.gray8Out); });
 }
 
 void BM_CvApplyColorMap(benchmark::State& state) {
     CvData& d = Cv();
-    Timed(state, "cv applyColorMap 8-bit", [&] { cv::applyColorMap(d.gray8, d.colour8Out, cv::COLORMAP_JET); });
+    TimeMean(state, "cv applyColorMap 8-bit", [&] { cv::applyColorMap(d.gray8, d.colour8Out, cv::COLORMAP_JET); });
 }
 
 BENCHMARK(BM_Bright)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

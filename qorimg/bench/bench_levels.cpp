@@ -11,6 +11,7 @@
 #include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ImgLevels.h"
 
+#include "BenchSupport.h"
 #include "ImageTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +30,9 @@
 #endif
 
 namespace {
+
+using lumivex::bench::TimeMean;
+using lumivex::bench::Times;
 
 constexpr int kWidth = 6000, kHeight = 4000, kPlanes = 3, kTable = 4096;
 
@@ -74,32 +78,17 @@ Images& ImagesFor(int whole) {
     return i;
 }
 
-std::map<std::string, double>& Times() {
-    static std::map<std::string, double> t;
-    return t;
-}
-
-template <class F>
-void Timed(benchmark::State& state, const std::string& name, F f) {
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    Times()[name] = total * 1e3 / double(state.iterations());
-}
-
 void BM_CalculationKernel(benchmark::State& state) {
     Images& i = ImagesFor(1);
-    Timed(state, "CImgCalculation kernel",
-          [&] { i.calc->Do(1.7, CImgCalculation::MUL, 0, i.source.get(), nullptr, 0); });
+    TimeMean(state, "CImgCalculation kernel",
+             [&] { i.calc->Do(1.7, CImgCalculation::MUL, 0, i.source.get(), nullptr, 0); });
 }
 
 // In place with a width of a multiple of 8: the parallel line form.
 void BM_CalculationRows(benchmark::State& state) {
     Images& i = ImagesFor(1);
-    Timed(state, "CImgCalculation rows", [&] { i.calc->Do(1.0, CImgCalculation::MUL, 0, i.calc.get(), nullptr, 0); });
+    TimeMean(state, "CImgCalculation rows",
+             [&] { i.calc->Do(1.0, CImgCalculation::MUL, 0, i.calc.get(), nullptr, 0); });
 }
 
 std::vector<float> Table() {
@@ -112,13 +101,13 @@ void BM_ToneCurve(benchmark::State& state) {
     Images& i = ImagesFor(int(state.range(0)));
     static const std::vector<float> t = Table();
     const float* set[4] = {t.data(), t.data(), t.data(), t.data()};
-    Timed(state, state.range(0) ? "CImgToneCurve kernel" : "CImgToneCurve loop",
-          [&] { i.tone->Do(set, kTable, i.source.get(), nullptr, 0, 0); });
+    TimeMean(state, state.range(0) ? "CImgToneCurve kernel" : "CImgToneCurve loop",
+             [&] { i.tone->Do(set, kTable, i.source.get(), nullptr, 0, 0); });
 }
 
 void BM_GetMedian(benchmark::State& state) {
     Images& i = ImagesFor(int(state.range(0)));
-    Timed(state, state.range(0) ? "GetMedian one block" : "GetMedian block-wise", [&] {
+    TimeMean(state, state.range(0) ? "GetMedian one block" : "GetMedian block-wise", [&] {
         float m = 0;
         i.levels->GetMedian(m, 1, 0, 0, nullptr);
         benchmark::DoNotOptimize(m);
@@ -127,7 +116,7 @@ void BM_GetMedian(benchmark::State& state) {
 
 void BM_DoByNormal(benchmark::State& state) {
     Images& i = ImagesFor(1);
-    Timed(state, "DoByNormal 5000 bins", [&] { i.levels->DoByNormal(0.0005, 0.9995, 1, nullptr); });
+    TimeMean(state, "DoByNormal 5000 bins", [&] { i.levels->DoByNormal(0.0005, 0.9995, 1, nullptr); });
 }
 
 BENCHMARK(BM_CalculationKernel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -16,6 +16,7 @@
 #include "qorimg/ImgMapping.h"
 #include "qordib/GlobalBlock.h"
 
+#include "BenchSupport.h"
 #include "ImageTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -36,6 +37,8 @@
 #endif
 
 namespace {
+
+using lumivex::bench::Times;
 
 constexpr int kWidth = 6000, kHeight = 4000, kPlanes = 3;
 
@@ -76,11 +79,6 @@ Images& ImagesFor(bool whole) {
         s.image = Filled(s.manager, kWidth, kHeight, 1);
     }
     return s;
-}
-
-std::map<std::string, double>& Times() {
-    static std::map<std::string, double> t;
-    return t;
 }
 
 template <class F>

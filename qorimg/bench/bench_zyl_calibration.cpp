@@ -8,6 +8,7 @@
 #include "platform/CLocaleText.h"
 #include "qorimg/ZylImage.h"
 
+#include "BenchSupport.h"
 #include "ImageTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +27,8 @@
 #endif
 
 namespace {
+
+using lumivex::bench::Times;
 
 constexpr int kWidth = 6000, kHeight = 4000, kPlanes = 3;
 
@@ -68,11 +71,6 @@ Frames& FramesFor(int whole) {
     }
     static Frames f(CVmManager::AllocationPolicy::FixedSize);
     return f;
-}
-
-std::map<std::string, double>& Times() {
-    static std::map<std::string, double> t;
-    return t;
 }
 
 void Record(benchmark::State& state, const std::string& name, double seconds) {

@@ -1,13 +1,14 @@
 // Pieces shared by the Google Benchmark programs that call both builds of a
 // kernel (AVX and SSE4.1) and a peer in the same run: the thread count both
 // sides use, the skip on machines without AVX, the timed loop of a build,
-// the registration of each kernel's runs, and the table of ratios printed
-// after the run. Header-only, since each benchmark is one program and no
+// the registration of each kernel's runs, the recorded times of a run and
+// the table of ratios printed after it. Header-only, since each benchmark is one program and no
 // library should carry this.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -16,6 +17,25 @@
 #include <vector>
 
 namespace lumivex::bench {
+
+// Milliseconds by row name, filled by the runs and read by the ratio table
+// printed after them.
+inline std::map<std::string, double>& Times() {
+    static std::map<std::string, double> times;
+    return times;
+}
+
+// Runs f once per iteration and records its mean wall time under name.
+template <class F>
+void TimeMean(benchmark::State& state, const std::string& name, F f) {
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    Times()[name] = total * 1e3 / double(state.iterations());
+}
 
 // Both sides use 8 threads unless HL_NUM_THREADS says otherwise; the count is
 // returned so the peer can be given the same.
