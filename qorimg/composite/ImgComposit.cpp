@@ -166,6 +166,32 @@ void LevelParams(const CZylImage* image, float min[3], float scale[3]) {
     }
 }
 
+// One destination row of every plane: A's row combined with B's samples
+// (sp, sq, sr for planes 0, 1, 2) by the method; with `level` on A's display
+// scale (its minimum and 255 / range) and back to A's levels.
+void CombineRow(CZylImage* dst, CZylImage* a, int y, int left, int width, int planes, const float* sp, const float* sq,
+                const float* sr, Method method, float w, int round_zero, int level, const float minA[3],
+                const float scaleA[3]) {
+    for (int p = 0; p < planes; ++p) {
+        const float* samples = p == 0 ? sp : p == 1 ? sq : sr;
+        LockedRow out(dst, y, p, false);
+        LockedRow in(a, y, p, true);
+        float* d = out.get() + left;
+        const float* av = in.get() + left;
+        const double range = a->GetLevelRange(p);
+        const double lmin = a->GetLevelMin(p);
+        for (int x = 0; x < width; ++x) {
+            const float bv = samples[x];
+            if (level) {
+                const float aa = (av[x] - minA[p]) * scaleA[p];
+                d[x] = RuleF(method, aa, bv, w, round_zero, true) * float(range) / 255.0f + float(lmin);
+            } else {
+                d[x] = RuleF(method, av[x], bv, w, round_zero, false);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -436,25 +462,7 @@ void CImgComposit::DoCompositOrg(const Args& args) {
             interp.GetBLine(y - args.shift_y, sp, sq, sr);
         else
             interp.GetBLine(y - args.shift_y, sp, sp, sp);
-        for (int p = 0; p < planes; ++p) {
-            const float* samples = p == 0 ? sp : p == 1 ? sq : sr;
-            LockedRow dst(this, y, p, false);
-            LockedRow src(a, y, p, true);
-            float* d = dst.get() + left;
-            const float* av = src.get() + left;
-            const double range = a->GetLevelRange(p);
-            const double lmin = a->GetLevelMin(p);
-            for (int x = 0; x < width; ++x) {
-                const float bv = samples[x];
-                if (level) {
-                    const float aa = (av[x] - minA[p]) * scaleA[p];
-                    const float out = RuleF(method, aa, bv, w, args.round_zero, true);
-                    d[x] = out * float(range) / 255.0f + float(lmin);
-                } else {
-                    d[x] = RuleF(method, av[x], bv, w, args.round_zero, false);
-                }
-            }
-        }
+        CombineRow(this, a, y, left, width, planes, sp, sq, sr, method, w, args.round_zero, level, minA, scaleA);
         (void)ShowProgress(1);  // the composite always runs to the end
     }
     ShowProgressEnd();
@@ -507,25 +515,7 @@ void CImgComposit::DoComposit65(const Args& args) {
                                 destColour, bColour, sp, sq, sr, minB[0], minB[1], minB[2], scaleB[0], scaleB[1],
                                 scaleB[2]);
         }
-        for (int p = 0; p < planes; ++p) {
-            const float* samples = p == 0 ? sp : p == 1 ? sq : sr;
-            LockedRow dst(this, y, p, false);
-            LockedRow src(a, y, p, true);
-            float* d = dst.get() + left;
-            const float* av = src.get() + left;
-            const double range = a->GetLevelRange(p);
-            const double lmin = a->GetLevelMin(p);
-            for (int x = 0; x < width; ++x) {
-                const float bv = samples[x];
-                if (level) {
-                    const float aa = (av[x] - minA[p]) * scaleA[p];
-                    const float out = RuleF(method, aa, bv, w, args.round_zero, true);
-                    d[x] = out * float(range) / 255.0f + float(lmin);
-                } else {
-                    d[x] = RuleF(method, av[x], bv, w, args.round_zero, false);
-                }
-            }
-        }
+        CombineRow(this, a, y, left, width, planes, sp, sq, sr, method, w, args.round_zero, level, minA, scaleA);
         (void)ShowProgress(1);  // the composite always runs to the end
     }
     ShowProgressEnd();
