@@ -39,6 +39,20 @@ public:
         name.clear();
         first = second = 0;
     }
+    // The step list: the selected step (-1: none) and the number of steps.
+    virtual int GetCurSel() const { return -1; }
+    virtual int GetStepCount() const { return 0; }
+    // The buttons the main window routes to the bar.
+    virtual void OnBtnOpen() {}
+    virtual void OnBtnSave() {}
+    virtual void OnBtnUp() {}
+    virtual void OnBtnDown() {}
+    virtual void OnBtnDelete() {}
+    virtual void OnBtnClear() {}
+    // The look of an arrow button (0 up, 1 down) follows its enabling.
+    virtual void UpdateStyleButton(int /*button*/, bool /*enabled*/) {}
+    // The step list's item-changed notification, as the list sent it.
+    virtual void OnLstStepItemChanged(const void* /*notification*/) {}
 };
 
 // The workflow state queries of the main window over its bar.

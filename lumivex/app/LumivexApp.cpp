@@ -791,6 +791,9 @@ void CLumivexApp::UpdateCommandStates() {
         if (QAction* a = frame_->CommandAction(static_cast<int>(row.id)))
             a->setEnabled(doc && IsProcessingCommandEnabled(*doc, row.id, processingHost_));
     }
+    // The bar toggles and colour commands by the panel window and the
+    // workflow bar.
+    if (docs_) docs_->UpdateMainWindowCommands();
     // The application's rules over the frame's state.
     for (int id : {kFileOpenCommand, kCloseAllCommand, kAppExitCommand, kDuplicateCommand, kFullScreenCommand}) {
         if (QAction* a = frame_->CommandAction(id)) a->setEnabled(IsAppCommandEnabled(id, state));
