@@ -88,4 +88,22 @@ LUMIVEX_DOCUMENT_EXPORT bool OnWorkFlowBarCommand(IWorkFlowBar& bar, unsigned id
 LUMIVEX_DOCUMENT_EXPORT void OnWorkFlowStepListChanged(IWorkFlowBar& bar, const void* notification,
                                                        const WorkFlowBarHooks& hooks);
 
+// The bar's controls that work on the active image window's document:
+// without one they reach no handler (disabled, nothing runs).
+inline constexpr unsigned kWorkFlowEdit = 6225;
+inline constexpr unsigned kWorkFlowRec = 6228;
+inline constexpr unsigned kWorkFlowRun = 6229;
+inline constexpr unsigned kWorkFlowPreviewCheck = 233;
+inline constexpr unsigned kWorkFlowPreviewAll = 240;
+inline constexpr unsigned kWorkFlowPreviewSel = 241;
+
+LUMIVEX_DOCUMENT_EXPORT bool IsDocumentWorkFlowCommand(unsigned id) noexcept;
+// Edit: not recording, steps, and the selected step runs through a dialog;
+// run and the preview check box: not recording and steps; record and the
+// two preview choices: whenever there is a document.
+LUMIVEX_DOCUMENT_EXPORT bool OnUpdateDocumentWorkFlowCommand(const IWorkFlowBar& bar, unsigned id, bool hasDocument);
+// As OnWorkFlowBarCommand for these controls.
+LUMIVEX_DOCUMENT_EXPORT bool OnDocumentWorkFlowCommand(IWorkFlowBar& bar, unsigned id, bool hasDocument,
+                                                       const WorkFlowBarHooks& hooks);
+
 }  // namespace lumivex

@@ -53,6 +53,15 @@ public:
     virtual void UpdateStyleButton(int /*button*/, bool /*enabled*/) {}
     // The step list's item-changed notification, as the list sent it.
     virtual void OnLstStepItemChanged(const void* /*notification*/) {}
+    // The controls that work on the active image: edit the selected step,
+    // record, run, and the preview check box and its two choices.
+    virtual bool IsDlgUsedInSelectedItem() const { return false; }
+    virtual void OnBtnEdit() {}
+    virtual void OnBtnRec() {}
+    virtual void OnBtnOk() {}
+    virtual void OnChkPreview() {}
+    virtual void OnRdPreviewAll() {}
+    virtual void OnRdPreviewSel() {}
 };
 
 // The workflow state queries of the main window over its bar.

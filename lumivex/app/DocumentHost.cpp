@@ -229,7 +229,8 @@ msg::LRESULT CDocumentHost::OnFrameMessage(std::uint32_t message, msg::WPARAM w,
             // The workflow bar's buttons send their ids here, as from a
             // menu (notification code 0 in the high word).
             const auto id = static_cast<unsigned>(w & 0xFFFF);
-            if (IsWorkFlowBarCommand(id)) (void)OnWorkFlowBarCommand(id);  // a disabled button runs nothing
+            if (IsWorkFlowBarCommand(id) || IsDocumentWorkFlowCommand(id))
+                (void)OnWorkFlowBarCommand(id);  // a disabled button runs nothing
             return 0;
         }
         default: {
@@ -436,10 +437,14 @@ WorkFlowBarHooks CDocumentHost::FrameHooks() {
 }
 
 bool CDocumentHost::OnWorkFlowBarCommand(unsigned id) {
+    if (IsDocumentWorkFlowCommand(id))
+        return lumivex::OnDocumentWorkFlowCommand(workflow_, id, ActiveDocument() != nullptr, FrameHooks());
     return lumivex::OnWorkFlowBarCommand(workflow_, id, FrameHooks());
 }
 
 bool CDocumentHost::OnUpdateWorkFlowBarCommand(unsigned id) {
+    if (IsDocumentWorkFlowCommand(id))
+        return lumivex::OnUpdateDocumentWorkFlowCommand(workflow_, id, ActiveDocument() != nullptr);
     return lumivex::OnUpdateWorkFlowBarCommand(workflow_, id);
 }
 

@@ -107,7 +107,8 @@ public:
     void UpdateMainWindowCommands();
     // The workflow bar's buttons and its step list, routed back to the bar
     // (MainWindowCommands.h); the buttons also arrive as WM_COMMAND on the
-    // main window's target.
+    // main window's target. The controls that work on the active image
+    // need an active document window.
     bool OnWorkFlowBarCommand(unsigned id);
     bool OnUpdateWorkFlowBarCommand(unsigned id);
     void OnWorkFlowStepListChanged(const void* notification);
@@ -242,6 +243,13 @@ private:
         void OnBtnClear() override { to().OnBtnClear(); }
         void UpdateStyleButton(int button, bool enabled) override { to().UpdateStyleButton(button, enabled); }
         void OnLstStepItemChanged(const void* notification) override { to().OnLstStepItemChanged(notification); }
+        bool IsDlgUsedInSelectedItem() const override { return to().IsDlgUsedInSelectedItem(); }
+        void OnBtnEdit() override { to().OnBtnEdit(); }
+        void OnBtnRec() override { to().OnBtnRec(); }
+        void OnBtnOk() override { to().OnBtnOk(); }
+        void OnChkPreview() override { to().OnChkPreview(); }
+        void OnRdPreviewAll() override { to().OnRdPreviewAll(); }
+        void OnRdPreviewSel() override { to().OnRdPreviewSel(); }
     };
     WorkFlowBarHooks FrameHooks();
 

@@ -91,4 +91,42 @@ void OnWorkFlowStepListChanged(IWorkFlowBar& bar, const void* notification, cons
     if (hooks.activateMainWindow) hooks.activateMainWindow();
 }
 
+bool IsDocumentWorkFlowCommand(unsigned id) noexcept {
+    switch (id) {
+        case kWorkFlowEdit:
+        case kWorkFlowRec:
+        case kWorkFlowRun:
+        case kWorkFlowPreviewCheck:
+        case kWorkFlowPreviewAll:
+        case kWorkFlowPreviewSel: return true;
+        default: return false;
+    }
+}
+
+bool OnUpdateDocumentWorkFlowCommand(const IWorkFlowBar& bar, unsigned id, bool hasDocument) {
+    if (!hasDocument || !IsDocumentWorkFlowCommand(id)) return false;
+    const bool idle = !bar.IsRecWorkFlow() && HasSteps(bar);
+    switch (id) {
+        case kWorkFlowEdit: return idle && bar.IsDlgUsedInSelectedItem();
+        case kWorkFlowRun:
+        case kWorkFlowPreviewCheck: return idle;
+        default: return true;
+    }
+}
+
+bool OnDocumentWorkFlowCommand(IWorkFlowBar& bar, unsigned id, bool hasDocument, const WorkFlowBarHooks& hooks) {
+    if (!OnUpdateDocumentWorkFlowCommand(bar, id, hasDocument)) return false;
+    switch (id) {
+        case kWorkFlowEdit: bar.OnBtnEdit(); break;
+        case kWorkFlowRec: bar.OnBtnRec(); break;
+        case kWorkFlowRun: bar.OnBtnOk(); break;
+        case kWorkFlowPreviewCheck: bar.OnChkPreview(); break;
+        case kWorkFlowPreviewAll: bar.OnRdPreviewAll(); break;
+        case kWorkFlowPreviewSel: bar.OnRdPreviewSel(); break;
+        default: return false;
+    }
+    if (hooks.activateMainWindow) hooks.activateMainWindow();
+    return true;
+}
+
 }  // namespace lumivex

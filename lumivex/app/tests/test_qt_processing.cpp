@@ -120,6 +120,7 @@ public:
     int GetCurSel() const override { return 0; }
     void OnBtnClear() override { calls.push_back("clear"); }
     void OnLstStepItemChanged(const void*) override { calls.push_back("list"); }
+    void OnBtnOk() override { calls.push_back("run"); }
     bool recording = false, preview = false;
     int steps = 0;
     std::vector<std::string> calls;
@@ -348,6 +349,17 @@ private slots:
         host_->OnWorkFlowStepListChanged(nullptr);
         QCOMPARE(bar.calls, (std::vector<std::string>{"clear", "list"}));
         QCOMPARE(batches, 1);
+        // Running the workflow works on the active image: without an image
+        // window the button reaches nothing.
+        bar.calls.clear();
+        QVERIFY(!host_->OnUpdateWorkFlowBarCommand(6229));
+        (void)msg::send_message(host_->MainWindow(), 0x0111, 6229, 0);
+        QVERIFY(bar.calls.empty());
+        const auto doc = Document();
+        QVERIFY(doc);
+        QVERIFY(host_->OnUpdateWorkFlowBarCommand(6229));
+        (void)msg::send_message(host_->MainWindow(), 0x0111, 6229, 0);
+        QCOMPARE(bar.calls, std::vector<std::string>{"run"});
         // Taken back, the host answers as a program without them.
         host_->SetWorkFlowBar(nullptr);
         host_->SetPanelHost(nullptr);

@@ -38,8 +38,16 @@ public:
         calls.push_back("list");
         notification = n;
     }
+    bool IsDlgUsedInSelectedItem() const override { return dialogStep; }
+    void OnBtnEdit() override { calls.push_back("edit"); }
+    void OnBtnRec() override { calls.push_back("rec"); }
+    void OnBtnOk() override { calls.push_back("run"); }
+    void OnChkPreview() override { calls.push_back("preview"); }
+    void OnRdPreviewAll() override { calls.push_back("all"); }
+    void OnRdPreviewSel() override { calls.push_back("sel"); }
     bool recording = false, preview = false, processing = false;
     int selected = -1, steps = 0;
+    bool dialogStep = false;
     std::vector<std::string> calls;
     const void* notification = nullptr;
 };
@@ -166,6 +174,47 @@ TEST(WorkFlowBarButtons, RoutedToTheBarThenTheMainWindowIsActivated) {
     EXPECT_EQ(bar.calls, std::vector<std::string>{"list"});
     EXPECT_EQ(bar.notification, &notice);
     EXPECT_EQ(activated, 1);
+}
+
+TEST(WorkFlowBarButtons, TheImageWindowsControlsNeedADocument) {
+    struct Case {
+        bool document, recording;
+        int steps;
+        bool dialogStep;
+        // edit, record, run, preview check, preview all, preview selection
+        std::vector<bool> enabled;
+    };
+    const unsigned ids[] = {6225, 6228, 6229, 233, 240, 241};
+    const char* calls[] = {"edit", "rec", "run", "preview", "all", "sel"};
+    const Case cases[] = {
+        {false, false, 3, true, {false, false, false, false, false, false}},
+        {true, false, 3, true, {true, true, true, true, true, true}},
+        {true, false, 3, false, {false, true, true, true, true, true}},
+        {true, true, 3, true, {false, true, false, false, true, true}},
+        {true, false, 0, true, {false, true, false, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t i = 0; i < std::size(ids); ++i) {
+            Bar bar;
+            bar.recording = c.recording;
+            bar.steps = c.steps;
+            bar.dialogStep = c.dialogStep;
+            int activated = 0;
+            const WorkFlowBarHooks hooks{[&] { ++activated; }, {}};
+            const std::string row = std::to_string(ids[i]) + " document " + std::to_string(c.document) + " recording " +
+                                    std::to_string(c.recording) + " steps " + std::to_string(c.steps) + " dialog " +
+                                    std::to_string(c.dialogStep);
+            EXPECT_EQ(OnUpdateDocumentWorkFlowCommand(bar, ids[i], c.document), c.enabled[i]) << row;
+            EXPECT_EQ(OnDocumentWorkFlowCommand(bar, ids[i], c.document, hooks), c.enabled[i]) << row;
+            EXPECT_EQ(bar.calls, c.enabled[i] ? std::vector<std::string>{calls[i]} : std::vector<std::string>{}) << row;
+            EXPECT_EQ(activated, c.enabled[i] ? 1 : 0) << row;
+        }
+    }
+    // The main window's own buttons are not among them, and the other way.
+    Bar bar;
+    EXPECT_FALSE(OnUpdateDocumentWorkFlowCommand(bar, 6221, true));
+    EXPECT_FALSE(IsDocumentWorkFlowCommand(6227));
+    EXPECT_FALSE(IsWorkFlowBarCommand(6229));
 }
 
 }  // namespace
