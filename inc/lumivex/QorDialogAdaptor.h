@@ -24,6 +24,7 @@
 #include <string>
 
 class CQorImageDialog;
+class CQorNoDialog;
 
 namespace lumivex {
 
@@ -64,5 +65,38 @@ using QorDialogMaker = std::function<std::unique_ptr<CQorImageDialog>(const Proc
 LUMIVEX_DOCUMENT_QT_EXPORT ProcessingDialogFactory QorDialogFactory(QorDialogMaker make);
 // Registers it under the dialog class name.
 LUMIVEX_DOCUMENT_QT_EXPORT void RegisterQorDialog(const std::string& dialogClass, QorDialogMaker make);
+
+// The dialog-less runner (CQorNoDialog) behind the same interface: Set
+// without the interactive flag, and Do in place of a run, whichever run
+// its row names (it shows nothing). It has no preview and reports no
+// processing error of its own: a failed Do is the failure. A runner whose
+// operation number or other setters matter derives from the adaptor.
+class LUMIVEX_DOCUMENT_QT_EXPORT CQorNoDialogAdaptor : public IProcessingDialog {
+public:
+    // A null runner runs as one that cannot be made (-1).
+    explicit CQorNoDialogAdaptor(std::unique_ptr<CQorNoDialog> runner);
+    ~CQorNoDialogAdaptor() override;
+
+    CQorNoDialog* Runner() const noexcept { return runner_.get(); }
+
+    void Set(CLumivexDocInterface* doc, ImagePtr image, ImagePtr undo, const ImageParameters* params, int recording,
+             int interactive) override;
+    [[nodiscard]] int DoModeless() override { return DoModal(); }
+    // Do: 1 applied, 0 nothing or a failed result made.
+    [[nodiscard]] int DoModal() override;
+    std::string GetCmdText() const override;
+    std::string GetScriptLine() const override;
+    bool IsImageChanged() const override { return false; }
+    bool IsProcessError() const override { return false; }
+
+private:
+    std::unique_ptr<CQorNoDialog> runner_;
+};
+
+using QorNoDialogMaker = std::function<std::unique_ptr<CQorNoDialog>(const ProcessingDialogContext&)>;
+
+LUMIVEX_DOCUMENT_QT_EXPORT ProcessingDialogFactory QorNoDialogFactory(QorNoDialogMaker make);
+// Registers it under the runner's class name ("CQorProc").
+LUMIVEX_DOCUMENT_QT_EXPORT void RegisterQorNoDialog(const std::string& runnerClass, QorNoDialogMaker make);
 
 }  // namespace lumivex

@@ -2,6 +2,7 @@
 #include "lumivex/QorDialogAdaptor.h"
 
 #include "qordcm/QorImageDialog.h"
+#include "qordcm/QorNoDialog.h"
 
 namespace lumivex {
 
@@ -46,6 +47,31 @@ ProcessingDialogFactory QorDialogFactory(QorDialogMaker make) {
 
 void RegisterQorDialog(const std::string& dialogClass, QorDialogMaker make) {
     ProcessingDialogs::Register(dialogClass, QorDialogFactory(std::move(make)));
+}
+
+CQorNoDialogAdaptor::CQorNoDialogAdaptor(std::unique_ptr<CQorNoDialog> runner) : runner_(std::move(runner)) {}
+
+CQorNoDialogAdaptor::~CQorNoDialogAdaptor() = default;
+
+void CQorNoDialogAdaptor::Set(CLumivexDocInterface* doc, ImagePtr image, ImagePtr undo, const ImageParameters* params,
+                              int recording, int /*interactive*/) {
+    if (runner_) runner_->Set(doc, std::move(image), std::move(undo), params, recording);
+}
+
+int CQorNoDialogAdaptor::DoModal() { return runner_ ? runner_->Do() : -1; }
+
+std::string CQorNoDialogAdaptor::GetCmdText() const { return runner_ ? runner_->GetCmdText() : std::string(); }
+
+std::string CQorNoDialogAdaptor::GetScriptLine() const { return runner_ ? runner_->GetScript() : std::string(); }
+
+ProcessingDialogFactory QorNoDialogFactory(QorNoDialogMaker make) {
+    return [make = std::move(make)](const ProcessingDialogContext& context) -> std::unique_ptr<IProcessingDialog> {
+        return std::make_unique<CQorNoDialogAdaptor>(make ? make(context) : nullptr);
+    };
+}
+
+void RegisterQorNoDialog(const std::string& runnerClass, QorNoDialogMaker make) {
+    ProcessingDialogs::Register(runnerClass, QorNoDialogFactory(std::move(make)));
 }
 
 }  // namespace lumivex

@@ -14,6 +14,8 @@
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ZylImage.h"
 #include "qordcm/QorImageDialog.h"
+#include "qordcm/QorNoDialog.h"
+#include "qorcst/Services.h"
 #include "qorreg/Registry.h"
 
 #include <QAction>
@@ -37,6 +39,7 @@ namespace {
 
 constexpr unsigned kModelessRow = 22915;  // tone reduction: a preview dialog
 constexpr unsigned kModalRow = 23069;     // the Fourier transform: a modal dialog
+constexpr unsigned kRunnerRow = 22810;    // inversion: the dialog-less runner
 
 // The final runs of every dialog made (the dialog is gone when its handler
 // returns).
@@ -63,6 +66,25 @@ public:
         this->script_ = "PlusOne()";
         return 1;
     }
+};
+
+// The runner's form of the same: plus one, or a failure that writes
+// nothing.
+class PlusOneRunner : public CQorNoDialog {
+public:
+    explicit PlusOneRunner(bool fail) : fail_(fail) {}
+    int ImageProc(Context* context, int) override {
+        if (fail_ || !m_pImage || !m_pUndoImage) return 0;
+        int l = 0, t = 0, r = 0, b = 0;
+        m_pImage->NormalizeRect(context, l, t, r, b);
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x)
+                m_pImage->SetPixelGrayRaw(x, y, m_pUndoImage->GetPixelGrayRaw(x, y, 0) + 1.f, 0);
+        return 1;
+    }
+
+private:
+    bool fail_;
 };
 
 // What the probe saw while the dialog ran.
@@ -284,6 +306,34 @@ private slots:
         QCOMPARE(Pixel(*doc, 3, 3), 15.f);
         QVERIFY(!doc->IsModified());
         QVERIFY(!doc->OnUpdateEditUndo().enabled);
+    }
+
+    void theRunnerAppliesOrLeavesTheImage() {
+        std::vector<std::string> told;
+        SetMessageHandler([&](const std::string& text, unsigned) {
+            told.push_back(text);
+            return 1;
+        });
+        for (const bool fail : {false, true}) {
+            RegisterQorNoDialog(
+                "CQorProc", [fail](const ProcessingDialogContext&) { return std::make_unique<PlusOneRunner>(fail); });
+            const auto doc = Document();
+            QVERIFY(doc);
+            told.clear();
+            ProcessingHost processing;
+            QCOMPARE(RunProcessingCommand(*doc, kRunnerRow, nullptr, nullptr, processing), fail ? 0 : 1);
+            QCOMPARE(Pixel(*doc, 3, 3), fail ? 15.f : 16.f);
+            QCOMPARE(doc->IsModified(), !fail);
+            // A failure is told, never passed on as a result.
+            QCOMPARE(told.size(), std::size_t(fail ? 1 : 0));
+            QCOMPARE(doc->OnUpdateEditUndo().enabled, !fail);
+            if (!fail) {
+                doc->OnEditUndo();
+                QCOMPARE(Pixel(*doc, 3, 3), 15.f);
+            }
+            doc->OnCloseDocument();
+        }
+        SetMessageHandler({});
     }
 
     void togglesAndColourCommandsFollowThePanelAndTheWorkFlow() {
