@@ -62,6 +62,8 @@ public:
     virtual void OnChkPreview() {}
     virtual void OnRdPreviewAll() {}
     virtual void OnRdPreviewSel() {}
+    // A step recorded while the bar records: its list text and script line.
+    virtual void AddCmd(const std::string& /*text*/, const std::string& /*script*/) {}
 };
 
 // The workflow state queries of the main window over its bar.

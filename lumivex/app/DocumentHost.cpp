@@ -57,6 +57,7 @@ CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow
     gamma_->Load();
     prompter_.themed = &themed_;
     tools_.bar = &workflow_;
+    processing_.host = this;
     list_ = std::make_unique<CDocumentList>(MakeServices(this, &prompter_, &files_, &tools_));
     messages_ = std::make_unique<MainWindowMessages>(*list_, *this, prompter_, workflow_);
 }

@@ -29,6 +29,7 @@
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/MainWindowMessages.h"
 #include "lumivex/MainWindowCommands.h"
+#include "lumivex/ProcessingCommands.h"
 
 #include <QObject>
 
@@ -102,6 +103,10 @@ public:
     void SetWorkFlowBar(IWorkFlowBar* bar) noexcept { workflow_.target = bar; }
     IWorkFlowBar& WorkFlowBar() noexcept { return workflow_; }
     void SetPanelHost(IPanelHost* panels) noexcept { panels_ = panels ? panels : &noPanels_; }
+    // What the processing commands need of the main window: the recorded
+    // steps go to the workflow bar, the background colour and the monitor
+    // gamma are the main window's.
+    ProcessingHost& Processing() noexcept { return processing_; }
     // The enabling and check marks of the main window's bar toggles and
     // colour commands, by the panel window and the workflow bar.
     void UpdateMainWindowCommands();
@@ -250,8 +255,18 @@ private:
         void OnChkPreview() override { to().OnChkPreview(); }
         void OnRdPreviewAll() override { to().OnRdPreviewAll(); }
         void OnRdPreviewSel() override { to().OnRdPreviewSel(); }
+        void AddCmd(const std::string& text, const std::string& script) override { to().AddCmd(text, script); }
     };
     WorkFlowBarHooks FrameHooks();
+
+    struct ProcessingServices : ProcessingHost {
+        CDocumentHost* host = nullptr;
+        void AddWorkFlowCmd(const std::string& text, const std::string& script) override {
+            host->workflow_.AddCmd(text, script);
+        }
+        const CGamma* MonitorGamma() const override { return host->GetMonitorGamma(); }
+        Colour BackColour() const override { return host->GetBackColor(); }
+    };
 
     CMainFrame& frame_;
     std::unique_ptr<CGamma> gamma_;
@@ -268,6 +283,7 @@ private:
     // The panel window until it is built: no panel shown.
     IPanelHost noPanels_;
     const IPanelHost* panels_ = &noPanels_;
+    ProcessingServices processing_;
     std::unique_ptr<CDocumentList> list_;
     std::unique_ptr<MainWindowMessages> messages_;
     std::map<const CLumivexDoc*, PrintSettings> print_;

@@ -449,8 +449,8 @@ void CLumivexApp::BindCommands() {
     for (const ProcCommand& row : ProcessingCommands()) {
         frame_->SetCommandHandler(static_cast<int>(row.id), [this, id = row.id] {
             const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
-            if (doc && IsProcessingCommandEnabled(*doc, id, processingHost_))
-                (void)RunProcessingCommand(*doc, id, nullptr, nullptr, processingHost_);  // the menu drops it
+            if (doc && IsProcessingCommandEnabled(*doc, id, docs_->Processing()))
+                (void)RunProcessingCommand(*doc, id, nullptr, nullptr, docs_->Processing());  // the menu drops it
             UpdateCommandStates();
         });
     }
@@ -789,7 +789,7 @@ void CLumivexApp::UpdateCommandStates() {
     }
     for (const ProcCommand& row : ProcessingCommands()) {
         if (QAction* a = frame_->CommandAction(static_cast<int>(row.id)))
-            a->setEnabled(doc && IsProcessingCommandEnabled(*doc, row.id, processingHost_));
+            a->setEnabled(doc && IsProcessingCommandEnabled(*doc, row.id, docs_->Processing()));
     }
     // The bar toggles and colour commands by the panel window and the
     // workflow bar.

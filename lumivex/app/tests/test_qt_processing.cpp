@@ -143,6 +143,8 @@ public:
     void OnBtnClear() override { calls.push_back("clear"); }
     void OnLstStepItemChanged(const void*) override { calls.push_back("list"); }
     void OnBtnOk() override { calls.push_back("run"); }
+    void AddCmd(const std::string& text, const std::string& script) override { recorded = {text, script}; }
+    std::vector<std::string> recorded;
     bool recording = false, preview = false;
     int steps = 0;
     std::vector<std::string> calls;
@@ -243,6 +245,24 @@ private slots:
         QCOMPARE(Pixel(*doc, 3, 3), 15.f);
         doc->OnEditUndo();
         QCOMPARE(Pixel(*doc, 3, 3), 16.f);
+    }
+
+    void aRecordedStepGoesToTheWorkFlowBar() {
+        Register<PlusOneDialog<CQorPreviewDialog>>("CDlgReduceTone");
+        Bar bar;
+        bar.recording = true;
+        host_->SetWorkFlowBar(&bar);
+        const auto doc = Document();
+        QVERIFY(doc);
+        Seen seen;
+        Drive(made_, true, seen, [&](Seen& s) { Probe(doc, s); });
+        QCOMPARE(RunProcessingCommand(*doc, kModelessRow, nullptr, nullptr, host_->Processing()), 1);
+        QVERIFY(seen.shown);
+        QCOMPARE(Pixel(*doc, 3, 3), 16.f);
+        // Recorded, not marked modified.
+        QVERIFY(!doc->IsModified());
+        QCOMPARE(bar.recorded, (std::vector<std::string>{"plus one", "PlusOne()"}));
+        host_->SetWorkFlowBar(nullptr);
     }
 
     void cancelAfterAPreviewRestoresTheImage() {
