@@ -64,6 +64,8 @@ public:
     virtual void OnRdPreviewSel() {}
     // A step recorded while the bar records: its list text and script line.
     virtual void AddCmd(const std::string& /*text*/, const std::string& /*script*/) {}
+    // The recording's preview goes off (a batch run starts).
+    virtual void TurnOffRecPreview() {}
 };
 
 // The workflow state queries of the main window over its bar.
@@ -95,6 +97,7 @@ inline constexpr std::uint32_t WM_DOC_IMAGE_RESIZED3 = 1168;
 inline constexpr std::uint32_t WM_WORKFLOW_SET_MASK_PAIR = 1179;
 inline constexpr std::uint32_t WM_REFIT_VIEWS_AND_TITLE = 1200;
 inline constexpr std::uint32_t WM_INVALIDATE_LEVEL_BASE2 = 1206;
+inline constexpr std::uint32_t WM_TURN_OFF_REC_PREVIEW = 1198;
 
 class LUMIVEX_DOCUMENT_EXPORT MainWindowMessages {
 public:

@@ -256,6 +256,7 @@ private:
         void OnRdPreviewAll() override { to().OnRdPreviewAll(); }
         void OnRdPreviewSel() override { to().OnRdPreviewSel(); }
         void AddCmd(const std::string& text, const std::string& script) override { to().AddCmd(text, script); }
+        void TurnOffRecPreview() override { to().TurnOffRecPreview(); }
     };
     WorkFlowBarHooks FrameHooks();
 

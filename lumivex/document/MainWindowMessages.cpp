@@ -116,6 +116,7 @@ std::optional<msg::LRESULT> MainWindowMessages::Handle(std::uint32_t message, ms
             return 0;
         }
         case WM_WORKFLOW_CLEAR_MASK: bar_.ClearMask(); return 0;
+        case WM_TURN_OFF_REC_PREVIEW: bar_.TurnOffRecPreview(); return 0;
         case WM_WORKFLOW_GET_MASK: {
             std::u16string name;
             unsigned first = 0, second = 0;

@@ -31,6 +31,8 @@ public:
         a = first;
         b = second;
     }
+    void TurnOffRecPreview() override { ++recPreviewOffs; }
+    int recPreviewOffs = 0;
     bool initialised = true, recording = false, preview = false, processing = false;
     Rect rect{};
     bool reverse = false, inner = false;
@@ -113,6 +115,11 @@ TEST_F(Messages, MaskPairsArePackedAndUnpacked) {
     EXPECT_EQ(Send(1162, reinterpret_cast<WPARAM>(&got), reinterpret_cast<LPARAM>(&pair)), 0);
     EXPECT_EQ(got, u"m");
     EXPECT_EQ(pair, 5u * 65536u + 3u);
+}
+
+TEST_F(Messages, ABatchRunTurnsTheRecordingPreviewOff) {
+    EXPECT_EQ(Send(1198, 1, 2), 0);
+    EXPECT_EQ(bar.recPreviewOffs, 1);
 }
 
 TEST_F(Messages, DocumentMessagesNeedAnOpenDocument) {
