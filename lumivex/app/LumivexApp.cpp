@@ -672,6 +672,11 @@ tagRibbonBarUpdateCtrlInfo CLumivexApp::RibbonState() const {
     const FrameState s = CurrentState();
     r.bPreviewDialog = s.previewDialog ? 1 : 0;
     r.bWorkFlowRunning = s.workflowActive ? 1 : 0;
+    if (docs_) {
+        r.bPanelVisible = docs_->IsPanelShown() ? 1 : 0;
+        r.bWorkFlowRecording = IsWorkFlowRecording(docs_->WorkFlowBar()) ? 1 : 0;
+        r.bWorkFlowPreviewing = IsWorkFlowPreviewing(docs_->WorkFlowBar()) ? 1 : 0;
+    }
     const std::shared_ptr<CLumivexDoc> doc = docs_ && s.activeChild ? docs_->ActiveDocument() : nullptr;
     if (!doc) return r;
     r.bDocument = 1;
