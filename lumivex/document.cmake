@@ -10,6 +10,8 @@ lumivex_shared_library(lumivex_document
   ${CMAKE_CURRENT_LIST_DIR}/document/LumivexDocUndo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document/ProcessingCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document/MainWindowMessages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/document/LumivexDocWorkFlow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/document/MainWindowCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document/CalibrationCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document/SelectionEx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document/DocumentList.cpp
@@ -20,6 +22,7 @@ lumivex_shared_library(lumivex_document
   ${PROJECT_SOURCE_DIR}/inc/lumivex/LumivexDoc.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/ProcessingCommands.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/MainWindowMessages.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/MainWindowCommands.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/CalibrationCommands.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/DocumentList.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/SelectionEx.h
@@ -32,9 +35,12 @@ add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/document/tests ${CMAKE_CURRENT_BINARY
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 lumivex_shared_library(lumivex_document_qt
   ${CMAKE_CURRENT_LIST_DIR}/documentqt/DocumentDialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/documentqt/QorDialogAdaptor.cpp
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/QorDialogAdaptor.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/DocumentDialogs.h)
 set_target_properties(lumivex_document_qt PROPERTIES AUTOMOC ON)
 target_link_libraries(lumivex_document_qt PUBLIC lumivex_document qorios qorcst Qt6::Widgets PRIVATE qorios_dialogs)
+target_link_libraries(lumivex_document_qt PRIVATE qordcm)
 
 include(${PROJECT_SOURCE_DIR}/qorcst/QtTesting.cmake)
 lumivex_add_qttest(lumivex_document_qt_test

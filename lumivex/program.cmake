@@ -65,6 +65,11 @@ lumivex_add_qttest(lumivex_app_qt_test
   LIBS lumivex_app lumivex_frame qorcst qorcim qorimg qorreg lumivex_platform_settings)
 target_include_directories(lumivex_app_qt_test PRIVATE ${PROJECT_SOURCE_DIR}/qorcst/tests)
 
+lumivex_add_qttest(lumivex_processing_qt_test
+  SOURCES app/tests/test_qt_processing.cpp
+  LIBS lumivex_app lumivex_frame lumivex_document_qt qordcm qorcim qorimg qorreg lumivex_platform_settings)
+target_include_directories(lumivex_processing_qt_test PRIVATE ${PROJECT_SOURCE_DIR}/qorcst/tests)
+
 # The real program under a virtual display: the window's screenshot, the
 # image where the view shows it, and the exit through the endpoint.
 add_test(NAME lumivex.xvfb_start_and_exit

@@ -57,5 +57,7 @@ inline constexpr int kDrawColorCommand = 22826;
 inline constexpr int kBackColorCommand = 22825;
 inline constexpr int kDrawColorImage = 20;
 inline constexpr int kBackColorImage = 21;
+// The workflow bar's show/hide command.
+inline constexpr int kWorkFlowBarCommand = 23033;
 
 }  // namespace lumivex

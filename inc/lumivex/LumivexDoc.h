@@ -177,6 +177,12 @@ public:
     void ResetPaletteLevels();
     // The documents whose window mask is this document's image.
     std::vector<std::shared_ptr<CLumivexDoc>> FindMaskUsers() const;
+    // The workflow preview works on the selection and mask of the moment and
+    // gives them back at its end: SaveSelection keeps copies (replacing
+    // earlier ones), RestoreSavedSelection puts them back and drops them;
+    // without all three copies it changes nothing.
+    void SaveSelection();
+    void RestoreSavedSelection();
 
     // --- The document interface ---
 

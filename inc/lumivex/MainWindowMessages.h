@@ -39,6 +39,33 @@ public:
         name.clear();
         first = second = 0;
     }
+    // The step list: the selected step (-1: none) and the number of steps.
+    virtual int GetCurSel() const { return -1; }
+    virtual int GetStepCount() const { return 0; }
+    // The buttons the main window routes to the bar.
+    virtual void OnBtnOpen() {}
+    virtual void OnBtnSave() {}
+    virtual void OnBtnUp() {}
+    virtual void OnBtnDown() {}
+    virtual void OnBtnDelete() {}
+    virtual void OnBtnClear() {}
+    // The look of an arrow button (0 up, 1 down) follows its enabling.
+    virtual void UpdateStyleButton(int /*button*/, bool /*enabled*/) {}
+    // The step list's item-changed notification, as the list sent it.
+    virtual void OnLstStepItemChanged(const void* /*notification*/) {}
+    // The controls that work on the active image: edit the selected step,
+    // record, run, and the preview check box and its two choices.
+    virtual bool IsDlgUsedInSelectedItem() const { return false; }
+    virtual void OnBtnEdit() {}
+    virtual void OnBtnRec() {}
+    virtual void OnBtnOk() {}
+    virtual void OnChkPreview() {}
+    virtual void OnRdPreviewAll() {}
+    virtual void OnRdPreviewSel() {}
+    // A step recorded while the bar records: its list text and script line.
+    virtual void AddCmd(const std::string& /*text*/, const std::string& /*script*/) {}
+    // The recording's preview goes off (a batch run starts).
+    virtual void TurnOffRecPreview() {}
 };
 
 // The workflow state queries of the main window over its bar.
@@ -70,6 +97,7 @@ inline constexpr std::uint32_t WM_DOC_IMAGE_RESIZED3 = 1168;
 inline constexpr std::uint32_t WM_WORKFLOW_SET_MASK_PAIR = 1179;
 inline constexpr std::uint32_t WM_REFIT_VIEWS_AND_TITLE = 1200;
 inline constexpr std::uint32_t WM_INVALIDATE_LEVEL_BASE2 = 1206;
+inline constexpr std::uint32_t WM_TURN_OFF_REC_PREVIEW = 1198;
 
 class LUMIVEX_DOCUMENT_EXPORT MainWindowMessages {
 public:

@@ -12,7 +12,9 @@
 #include "qorcim/Progress.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qordcm/LumivexDocInterface.h"
+#include "qorrbn/RibbonState.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMdiArea>
@@ -54,8 +56,10 @@ CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow
     target_.host = this;
     gamma_->Load();
     prompter_.themed = &themed_;
+    tools_.bar = &workflow_;
+    processing_.host = this;
     list_ = std::make_unique<CDocumentList>(MakeServices(this, &prompter_, &files_, &tools_));
-    messages_ = std::make_unique<MainWindowMessages>(*list_, *this, prompter_, workflowBar_);
+    messages_ = std::make_unique<MainWindowMessages>(*list_, *this, prompter_, workflow_);
 }
 
 CDocumentHost::~CDocumentHost() {
@@ -222,6 +226,14 @@ msg::LRESULT CDocumentHost::OnFrameMessage(std::uint32_t message, msg::WPARAM w,
                                          reinterpret_cast<const std::shared_ptr<CImage>*>(l));
         case WM_SAVE_IMAGE_AS_NEW_FILE: return SaveImageAsNewFile(reinterpret_cast<const CZylImage*>(w));
         case WM_ALLOW_PREVIEW_CLOSE: previewCloseAllowed_ = true; return 0;
+        case WM_COMMAND: {
+            // The workflow bar's buttons send their ids here, as from a
+            // menu (notification code 0 in the high word).
+            const auto id = static_cast<unsigned>(w & 0xFFFF);
+            if (IsWorkFlowBarCommand(id) || IsDocumentWorkFlowCommand(id))
+                (void)OnWorkFlowBarCommand(id);  // a disabled button runs nothing
+            return 0;
+        }
         default: {
             const auto answer = messages_ ? messages_->Handle(message, w, l) : std::nullopt;
             return answer ? *answer : 0;
@@ -389,6 +401,56 @@ int CDocumentHost::SaveImageAsNewFile(const CZylImage* image) {
     doc->SetModifiedFlag(false);
     DeleteDocument(*doc);
     return stillModified ? 1 : 0;
+}
+
+}  // namespace lumivex
+
+namespace lumivex {
+
+// --- The main window's bar toggles, colour commands and workflow buttons ---
+
+void CDocumentHost::UpdateMainWindowCommands() {
+    const auto apply = [this](unsigned id, bool visible) {
+        QAction* a = frame_.CommandAction(static_cast<int>(id));
+        if (!a) return;
+        const CommandUi ui = OnUpdateBarToggle(id, visible, *panels_, previewOpen_);
+        a->setEnabled(ui.enabled);
+        a->setCheckable(true);
+        a->setChecked(ui.checked);
+    };
+    for (std::size_t i = 0; i < ToolBarTable().size(); ++i) {
+        const QWidget* bar = i == kEditBarIndex ? static_cast<const QWidget*>(frame_.EditBar()) : frame_.ToolBar(i);
+        apply(static_cast<unsigned>(ToolBarTable()[i].toggleCommand), bar && !bar->isHidden());
+    }
+    apply(kWorkFlowBarToggle, frame_.WorkFlowBar() && !frame_.WorkFlowBar()->isHidden());
+    for (const unsigned id : {kForeColourCommand, kBackColourCommand})
+        if (QAction* a = frame_.CommandAction(static_cast<int>(id))) a->setEnabled(OnUpdateColourCommand(workflow_));
+}
+
+WorkFlowBarHooks CDocumentHost::FrameHooks() {
+    WorkFlowBarHooks hooks;
+    hooks.activateMainWindow = [this] { frame_.activateWindow(); };
+    hooks.batchWorkFlow = [this] {
+        if (QAction* a = frame_.CommandAction(static_cast<int>(kBatchWorkFlowCommand)); a && a->isEnabled())
+            a->trigger();
+    };
+    return hooks;
+}
+
+bool CDocumentHost::OnWorkFlowBarCommand(unsigned id) {
+    if (IsDocumentWorkFlowCommand(id))
+        return lumivex::OnDocumentWorkFlowCommand(workflow_, id, ActiveDocument() != nullptr, FrameHooks());
+    return lumivex::OnWorkFlowBarCommand(workflow_, id, FrameHooks());
+}
+
+bool CDocumentHost::OnUpdateWorkFlowBarCommand(unsigned id) {
+    if (IsDocumentWorkFlowCommand(id))
+        return lumivex::OnUpdateDocumentWorkFlowCommand(workflow_, id, ActiveDocument() != nullptr);
+    return lumivex::OnUpdateWorkFlowBarCommand(workflow_, id);
+}
+
+void CDocumentHost::OnWorkFlowStepListChanged(const void* notification) {
+    lumivex::OnWorkFlowStepListChanged(workflow_, notification, FrameHooks());
 }
 
 }  // namespace lumivex

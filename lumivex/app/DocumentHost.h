@@ -28,6 +28,8 @@
 #include "lumivex/DocumentList.h"
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/MainWindowMessages.h"
+#include "lumivex/MainWindowCommands.h"
+#include "lumivex/ProcessingCommands.h"
 
 #include <QObject>
 
@@ -95,6 +97,26 @@ public:
     int SaveImageAsNewFile(const CZylImage* image);
     // Child frame titles: the active one, or all.
     void RefreshTitles(bool all);
+    // The workflow bar and the panel window as they come (null: back to a
+    // program without them). Neither is owned; each must outlive the host
+    // or be taken back first.
+    void SetWorkFlowBar(IWorkFlowBar* bar) noexcept { workflow_.target = bar; }
+    IWorkFlowBar& WorkFlowBar() noexcept { return workflow_; }
+    void SetPanelHost(IPanelHost* panels) noexcept { panels_ = panels ? panels : &noPanels_; }
+    // What the processing commands need of the main window: the recorded
+    // steps go to the workflow bar, the background colour and the monitor
+    // gamma are the main window's.
+    ProcessingHost& Processing() noexcept { return processing_; }
+    // The enabling and check marks of the main window's bar toggles and
+    // colour commands, by the panel window and the workflow bar.
+    void UpdateMainWindowCommands();
+    // The workflow bar's buttons and its step list, routed back to the bar
+    // (MainWindowCommands.h); the buttons also arrive as WM_COMMAND on the
+    // main window's target. The controls that work on the active image
+    // need an active document window.
+    bool OnWorkFlowBarCommand(unsigned id);
+    bool OnUpdateWorkFlowBarCommand(unsigned id);
+    void OnWorkFlowStepListChanged(const void* notification);
     // Each change of the preview state (start, end).
     void SetPreviewStateHandler(std::function<void(bool open)> handler) { previewState_ = std::move(handler); }
 
@@ -131,7 +153,7 @@ public:
     void RunIdleUpdate() override;
     bool IsFullScreenOf(const CLumivexDoc& doc) const override;
     void EndFullScreen() override;
-    bool IsPanelShown() const override { return false; }
+    bool IsPanelShown() const override { return panels_->GetVisiblePanel() != 0; }
     bool IsPreviewDialogOpen() const override { return previewOpen_; }
     [[nodiscard]] bool CreateFrame(const std::shared_ptr<CLumivexDoc>& doc) override;
     void InitialUpdateFrame(CLumivexDoc& doc) override;
@@ -180,10 +202,71 @@ private:
         void DocumentCreationFailed() override { to().DocumentCreationFailed(); }
     };
 
-    // The tools of the program so far: only the automatic level
-    // adjustment of an opened file, through the operation catalogue.
+    // The tools of the program so far: the automatic level adjustment of
+    // an opened file, through the operation catalogue, and the workflow
+    // state of the bar.
     struct Tools : DocTools {
+        const IWorkFlowBar* bar = nullptr;
         void AutoLevel(CZylImage& image) override;
+        bool HasWorkFlowBar() const override { return bar && bar->IsInitialized(); }
+        bool IsWorkFlowRecording() const override { return bar && lumivex::IsWorkFlowRecording(*bar); }
+        bool IsWorkFlowPreviewing() const override { return bar && lumivex::IsWorkFlowPreviewing(*bar); }
+        bool IsWorkFlowRunning() const override { return bar && lumivex::IsWorkFlowRunning(*bar); }
+    };
+
+    // Hands the messages and commands to the bar of the moment; without
+    // one, the defaults of a program that has none.
+    struct WorkFlowBarRef : IWorkFlowBar {
+        IWorkFlowBar* target = nullptr;
+        IWorkFlowBar none;
+        IWorkFlowBar& to() { return target ? *target : none; }
+        const IWorkFlowBar& to() const { return target ? *target : none; }
+        bool IsInitialized() const override { return to().IsInitialized(); }
+        bool IsRecWorkFlow() const override { return to().IsRecWorkFlow(); }
+        bool IsPreviewChecked() const override { return to().IsPreviewChecked(); }
+        bool IsProcessing() const override { return to().IsProcessing(); }
+        Rect GetSelectionRect() const override { return to().GetSelectionRect(); }
+        bool GetSelectionReverse() const override { return to().GetSelectionReverse(); }
+        bool GetSelectionInnerMask() const override { return to().GetSelectionInnerMask(); }
+        void SetSelectionParam(int reverse, double feather) override { to().SetSelectionParam(reverse, feather); }
+        void SetSelection(const Rect* rect, std::int32_t value) override { to().SetSelection(rect, value); }
+        void ClearSelection() override { to().ClearSelection(); }
+        void SetMask(const std::u16string& name, unsigned first, unsigned second) override {
+            to().SetMask(name, first, second);
+        }
+        void ClearMask() override { to().ClearMask(); }
+        void GetMask(std::u16string& name, unsigned& first, unsigned& second) const override {
+            to().GetMask(name, first, second);
+        }
+        int GetCurSel() const override { return to().GetCurSel(); }
+        int GetStepCount() const override { return to().GetStepCount(); }
+        void OnBtnOpen() override { to().OnBtnOpen(); }
+        void OnBtnSave() override { to().OnBtnSave(); }
+        void OnBtnUp() override { to().OnBtnUp(); }
+        void OnBtnDown() override { to().OnBtnDown(); }
+        void OnBtnDelete() override { to().OnBtnDelete(); }
+        void OnBtnClear() override { to().OnBtnClear(); }
+        void UpdateStyleButton(int button, bool enabled) override { to().UpdateStyleButton(button, enabled); }
+        void OnLstStepItemChanged(const void* notification) override { to().OnLstStepItemChanged(notification); }
+        bool IsDlgUsedInSelectedItem() const override { return to().IsDlgUsedInSelectedItem(); }
+        void OnBtnEdit() override { to().OnBtnEdit(); }
+        void OnBtnRec() override { to().OnBtnRec(); }
+        void OnBtnOk() override { to().OnBtnOk(); }
+        void OnChkPreview() override { to().OnChkPreview(); }
+        void OnRdPreviewAll() override { to().OnRdPreviewAll(); }
+        void OnRdPreviewSel() override { to().OnRdPreviewSel(); }
+        void AddCmd(const std::string& text, const std::string& script) override { to().AddCmd(text, script); }
+        void TurnOffRecPreview() override { to().TurnOffRecPreview(); }
+    };
+    WorkFlowBarHooks FrameHooks();
+
+    struct ProcessingServices : ProcessingHost {
+        CDocumentHost* host = nullptr;
+        void AddWorkFlowCmd(const std::string& text, const std::string& script) override {
+            host->workflow_.AddCmd(text, script);
+        }
+        const CGamma* MonitorGamma() const override { return host->GetMonitorGamma(); }
+        Colour BackColour() const override { return host->GetBackColor(); }
     };
 
     CMainFrame& frame_;
@@ -197,7 +280,11 @@ private:
     CDocFileFront files_;
     Tools tools_;
     // The workflow bar until it is built: nothing recorded.
-    IWorkFlowBar workflowBar_;
+    WorkFlowBarRef workflow_;
+    // The panel window until it is built: no panel shown.
+    IPanelHost noPanels_;
+    const IPanelHost* panels_ = &noPanels_;
+    ProcessingServices processing_;
     std::unique_ptr<CDocumentList> list_;
     std::unique_ptr<MainWindowMessages> messages_;
     std::map<const CLumivexDoc*, PrintSettings> print_;

@@ -449,8 +449,8 @@ void CLumivexApp::BindCommands() {
     for (const ProcCommand& row : ProcessingCommands()) {
         frame_->SetCommandHandler(static_cast<int>(row.id), [this, id = row.id] {
             const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
-            if (doc && IsProcessingCommandEnabled(*doc, id, processingHost_))
-                (void)RunProcessingCommand(*doc, id, nullptr, nullptr, processingHost_);  // the menu drops it
+            if (doc && IsProcessingCommandEnabled(*doc, id, docs_->Processing()))
+                (void)RunProcessingCommand(*doc, id, nullptr, nullptr, docs_->Processing());  // the menu drops it
             UpdateCommandStates();
         });
     }
@@ -672,6 +672,11 @@ tagRibbonBarUpdateCtrlInfo CLumivexApp::RibbonState() const {
     const FrameState s = CurrentState();
     r.bPreviewDialog = s.previewDialog ? 1 : 0;
     r.bWorkFlowRunning = s.workflowActive ? 1 : 0;
+    if (docs_) {
+        r.bPanelVisible = docs_->IsPanelShown() ? 1 : 0;
+        r.bWorkFlowRecording = IsWorkFlowRecording(docs_->WorkFlowBar()) ? 1 : 0;
+        r.bWorkFlowPreviewing = IsWorkFlowPreviewing(docs_->WorkFlowBar()) ? 1 : 0;
+    }
     const std::shared_ptr<CLumivexDoc> doc = docs_ && s.activeChild ? docs_->ActiveDocument() : nullptr;
     if (!doc) return r;
     r.bDocument = 1;
@@ -789,8 +794,11 @@ void CLumivexApp::UpdateCommandStates() {
     }
     for (const ProcCommand& row : ProcessingCommands()) {
         if (QAction* a = frame_->CommandAction(static_cast<int>(row.id)))
-            a->setEnabled(doc && IsProcessingCommandEnabled(*doc, row.id, processingHost_));
+            a->setEnabled(doc && IsProcessingCommandEnabled(*doc, row.id, docs_->Processing()));
     }
+    // The bar toggles and colour commands by the panel window and the
+    // workflow bar.
+    if (docs_) docs_->UpdateMainWindowCommands();
     // The application's rules over the frame's state.
     for (int id : {kFileOpenCommand, kCloseAllCommand, kAppExitCommand, kDuplicateCommand, kFullScreenCommand}) {
         if (QAction* a = frame_->CommandAction(id)) a->setEnabled(IsAppCommandEnabled(id, state));

@@ -148,10 +148,6 @@ private:
     std::unique_ptr<CFullScreen> fullScreen_;
     unsigned rawMask_ = 0;
     std::unique_ptr<CDocumentHost> docs_;
-    // What the processing commands need of the main window beyond the
-    // documents' services; the defaults until the eyedropper, the workflow
-    // bar and the application-data folder are reached from here.
-    ProcessingHost processingHost_;
     StartupResult startup_;
     QString screenshot_;
     bool screenshotTaken_ = false;

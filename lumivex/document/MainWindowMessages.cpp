@@ -97,6 +97,16 @@ std::optional<msg::LRESULT> MainWindowMessages::Handle(std::uint32_t message, ms
             doc->FitViewFrames();
             return 0;
         }
+        case WM_SAVE_SELECTION:
+        case WM_RESTORE_SELECTION: {
+            CLumivexDoc* doc = Find(w);
+            if (!doc) return kNoDocument;
+            if (message == WM_SAVE_SELECTION)
+                doc->SaveSelection();
+            else
+                doc->RestoreSavedSelection();
+            return 0;
+        }
         case WM_WORKFLOW_SET_MASK:
         case WM_WORKFLOW_SET_MASK_PAIR: {
             std::u16string name;
@@ -106,6 +116,7 @@ std::optional<msg::LRESULT> MainWindowMessages::Handle(std::uint32_t message, ms
             return 0;
         }
         case WM_WORKFLOW_CLEAR_MASK: bar_.ClearMask(); return 0;
+        case WM_TURN_OFF_REC_PREVIEW: bar_.TurnOffRecPreview(); return 0;
         case WM_WORKFLOW_GET_MASK: {
             std::u16string name;
             unsigned first = 0, second = 0;

@@ -235,9 +235,18 @@ void CMainFrame::BuildActions() {
         SetCommandHandler(ToolBarTable()[i].toggleCommand, [this, i] {
             QWidget* bar = i == kEditBarIndex ? static_cast<QWidget*>(editBar_) : toolBars_[i];
             bar->setVisible(bar->isHidden());
+            // The command states (check marks, enabling) follow at once.
+            (void)OnIdle(0);  // whether more idle work is wanted: the timer asks again
         });
         actions_[ToolBarTable()[i].toggleCommand]->setCheckable(true);
     }
+    SetCommandHandler(kWorkFlowBarCommand, [this] {
+        if (!workFlowBar_) return;
+        workFlowBar_->setVisible(workFlowBar_->isHidden());
+        actions_[kWorkFlowBarCommand]->setChecked(!workFlowBar_->isHidden());
+        (void)OnIdle(0);  // as the tool bars' toggles
+    });
+    actions_[kWorkFlowBarCommand]->setCheckable(true);
     for (int id : {kFolderTreeCommand, kSideBarCommand, kStatusBarCommand}) actions_[id]->setCheckable(true);
 }
 

@@ -4,6 +4,8 @@
 
 #include "lumivex/MainWindowMessages.h"
 
+#include <tuple>
+
 namespace {
 
 using namespace doctest;
@@ -29,6 +31,8 @@ public:
         a = first;
         b = second;
     }
+    void TurnOffRecPreview() override { ++recPreviewOffs; }
+    int recPreviewOffs = 0;
     bool initialised = true, recording = false, preview = false, processing = false;
     Rect rect{};
     bool reverse = false, inner = false;
@@ -113,6 +117,11 @@ TEST_F(Messages, MaskPairsArePackedAndUnpacked) {
     EXPECT_EQ(pair, 5u * 65536u + 3u);
 }
 
+TEST_F(Messages, ABatchRunTurnsTheRecordingPreviewOff) {
+    EXPECT_EQ(Send(1198, 1, 2), 0);
+    EXPECT_EQ(bar.recPreviewOffs, 1);
+}
+
 TEST_F(Messages, DocumentMessagesNeedAnOpenDocument) {
     auto doc = list.OpenDocumentFile(Root().string());
     ASSERT_TRUE(doc);
@@ -154,6 +163,56 @@ TEST_F(Messages, MaskUsersAreAskedAboutAndReleased) {
     EXPECT_EQ(Send(1167, Of(*doc)), 0);
     EXPECT_FALSE(user->m_Mask.HaveWindowMask());
     EXPECT_EQ(Send(1167, 0), 0);
+}
+
+TEST_F(Messages, AWorkFlowPreviewGetsTheSelectionAndMaskBack) {
+    using lumivex::SelectionType;
+    auto doc = list.OpenDocumentFile(Root("a.fits").string());
+    auto other = list.OpenDocumentFile(Root("b.fits").string());
+    ASSERT_TRUE(doc && other);
+    const auto selected = [&doc] {
+        CRect r{};
+        EXPECT_TRUE(doc->m_Selection.GetRect(&r));
+        return std::make_tuple(r.left, r.top, r.right, r.bottom, doc->m_Selection.GetShape(),
+                               std::get<0>(doc->m_ImageSelection.GetSelection()));
+    };
+    const CRect before{1, 1, 3, 3};
+    doc->m_Selection.SetFromRect(doc.get(), SelectionType::BOX, before);
+    const auto saved = selected();
+    // An end without a start has nothing to give back.
+    EXPECT_EQ(Send(1159, Of(*doc)), 0);
+    EXPECT_EQ(selected(), saved);
+    for (const std::uint32_t m : {1158u, 1159u}) EXPECT_EQ(Send(m, 0), -1) << m;
+
+    EXPECT_EQ(Send(1158, Of(*doc)), 0);
+    ASSERT_TRUE(doc->m_pSavedSelection && doc->m_pSavedImageSelection && doc->m_pSavedMask);
+    // What the preview draws meanwhile is replaced, and a mask it made goes
+    // (it no longer holds the other window's image).
+    doc->m_Selection.SetFromRect(doc.get(), SelectionType::ELLIPSE, CRect{0, 0, 2, 4});
+    doc->m_Mask.SetMask(doc->m_pImage, other->m_pImage);
+    const long held = other->m_pImage.use_count();
+    EXPECT_EQ(Send(1159, Of(*doc)), 0);
+    EXPECT_EQ(selected(), saved);
+    EXPECT_EQ(std::get<4>(saved), SelectionType::BOX);
+    EXPECT_FALSE(doc->m_Mask.HaveMask());
+    EXPECT_EQ(other->m_pImage.use_count(), held - 1);
+    EXPECT_FALSE(doc->m_pSavedSelection || doc->m_pSavedImageSelection || doc->m_pSavedMask);
+
+    // A mask present at the start comes back; a second start replaces the
+    // first copies.
+    doc->m_Mask.SetMask(doc->m_pImage, other->m_pImage);
+    doc->m_Mask.SetReverse(1);
+    EXPECT_EQ(Send(1158, Of(*doc)), 0);
+    doc->m_Selection.Clear();
+    EXPECT_EQ(Send(1158, Of(*doc)), 0);
+    doc->m_Mask.DeleteMask();
+    doc->m_Selection.SetFromRect(doc.get(), SelectionType::BOX, before);
+    EXPECT_EQ(Send(1159, Of(*doc)), 0);
+    EXPECT_EQ(doc->m_Selection.GetState(), CSelectionEx::kStateNone);
+    EXPECT_TRUE(doc->m_ImageSelection.IsNoSelection());
+    EXPECT_TRUE(doc->m_Mask.HaveWindowMask());
+    EXPECT_EQ(doc->m_Mask.GetReverse(), 1);
+    EXPECT_EQ(doc->m_Mask.GetZylImage(), other->m_pImage);
 }
 
 }  // namespace
