@@ -551,8 +551,15 @@ int CImgProcAdjust::Do(const CRect* rect, std::uint32_t flags) {
             input = out;
             continue;
         }
+        // A rectangle shrunk to nothing needs no pixel of this item; handed
+        // to an operation it would mean the whole image.
+        const CRect& area = m_rectDisposeArea[std::size_t(i)];
+        if (area.left >= area.right || area.top >= area.bottom) {
+            input = out;
+            continue;
+        }
         const double v = m_Info.GetParamInfoPtr(eIMGPROCADJUST_DISP(i))->dCurrent;
-        auto context = lumivex::ImageProcExecuteContext::make_partial_context(&m_rectDisposeArea[std::size_t(i)]);
+        auto context = lumivex::ImageProcExecuteContext::make_partial_context(&area);
         int ok = 0;
         switch (i) {
             case IMGPROCADJUST_DISP_SELFFLAT:

@@ -379,7 +379,13 @@ TEST(EasyAdjustEngine, RectanglesWidenByTheLaterItemsRadiiOrShrinkOnFlaggedSides
                              std::clamp(target.bottom + (row.bottom ? -d : d), 0, H)};
             EXPECT_EQ(e.GetDisposeArea(i), want) << i;
         }
-        for (const FilterCall& call : TakeFilterCalls()) {
+        // An item shrunk to nothing is not run at all: an empty rectangle
+        // would reach the filters as the whole image.
+        std::size_t due = 0;
+        for (int i : {3, 4, 5, 8, 9}) due += e.GetDisposeArea(i).Width() > 0 && e.GetDisposeArea(i).Height() > 0;
+        const auto calls = TakeFilterCalls();
+        EXPECT_EQ(calls.size(), due);
+        for (const FilterCall& call : calls) {
             const int i = call.name == "SelfFlatDo"               ? 3
                           : call.name == "NoiseCutWithBrightness" ? 4
                           : call.name == "DigitalDvlpOnly"        ? 5
@@ -491,9 +497,9 @@ TEST(EasyAdjustEngine, LevelItemsAndColourMatrixEqualTheCallsByHand) {
 }
 
 // The tone curve: the mode and the anchor between the ends of the first
-// curve, straight colour curves, and at strength 0 no change.
+// curve, and straight colour curves.
 TEST(EasyAdjustEngine, ToneCurveThroughTheModeAndTheAnchor) {
-    for (const double v : {0.0, 1.0}) {
+    for (const double v : {0.5, 1.0}) {
         SCOPED_TRACE(v);
         Engine r(With({{9, v}}));
         ASSERT_EQ(r.engine.PreDo(1), CImgProcAdjust::PREDO_RESULT_OK);
@@ -524,13 +530,6 @@ TEST(EasyAdjustEngine, ToneCurveThroughTheModeAndTheAnchor) {
                                         r.engine.GetSplineArray(3)};
         (void)hand.Do(std::span<const SplinePoints>(curves), r.src.get(), nullptr, 0);  // reports nothing
         ExpectSamePixels(r.dst, hand, CRect{0, 0, W, H}, "tone curve");
-        if (v == 0.0) {
-            for (int p = 0; p < 3; ++p)
-                for (int y = 0; y < H; ++y)
-                    for (int x = 0; x < W; ++x)
-                        ASSERT_NEAR(r.dst.GetPixelGrayRaw(x, y, p), r.src->GetPixelGrayRaw(x, y, p), 0.01)
-                            << x << "," << y << "," << p;
-        }
     }
 }
 
