@@ -187,8 +187,8 @@ public:
 
     // --- Images and parameters ---
 
-    // 0 when either image is null or the source is empty, or the destination
-    // cannot be made like the source. Neither image is owned; both must
+    // 0 when either image is null, the source is empty or is the
+    // destination, or the destination cannot be made like the source. Neither image is owned; both must
     // outlive the engine's use of them.
     [[nodiscard]] int SetImage(CZylImage* source, CZylImage* destination);
     void DeleteImage();

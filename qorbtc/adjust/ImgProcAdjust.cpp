@@ -244,7 +244,9 @@ void CImgProcAdjust::RecalcDispStatus(int fromItem) {
 }
 
 int CImgProcAdjust::SetImage(CZylImage* source, CZylImage* destination) {
-    if (!source || !destination || source->IsEmpty()) return 0;
+    // The source is read again after every slider change, so it must not be
+    // the image the results are pasted into.
+    if (!source || !destination || source->IsEmpty() || source == destination) return 0;
     m_pSrcImage = source;
     m_pDstImage = destination;
     for (int p = 0; p < 3; ++p) {

@@ -421,6 +421,7 @@ TEST(EasyAdjustEngine, PreparationAndItsRefusals) {
     EXPECT_EQ(e.SetImage(nullptr, &dst), 0);
     EXPECT_EQ(e.SetImage(src.get(), nullptr), 0);
     EXPECT_EQ(e.SetImage(&empty, &dst), 0);
+    EXPECT_EQ(e.SetImage(src.get(), src.get()), 0);  // results would overwrite what later changes read
 
     // A destination of another shape is made again like the source.
     CZylImage small(m, DataTypeReal32, 5, 5, 1, 1.0, 0.0, 0);
