@@ -36,7 +36,8 @@ struct FilterCall {
     std::vector<double> values;  // the numeric arguments in call order
 };
 
-// Appends a call; safe from several threads.
+// Appends a call; safe from several threads. Only the latest few thousand
+// calls are kept.
 QORBTC_EXPORT void RecordFilterCall(FilterCall call);
 // The calls since the last take, in call order; the record is emptied.
 QORBTC_EXPORT std::vector<FilterCall> TakeFilterCalls();

@@ -22,7 +22,12 @@ std::vector<FilterCall>& Calls() {
 
 void RecordFilterCall(FilterCall call) {
     const std::lock_guard lock(CallMutex());
-    Calls().push_back(std::move(call));
+    // Nobody takes the record in the program itself, so it keeps only the
+    // latest calls.
+    constexpr std::size_t kKept = 4096;
+    auto& calls = Calls();
+    if (calls.size() >= kKept) calls.erase(calls.begin(), calls.begin() + kKept / 2);
+    calls.push_back(std::move(call));
 }
 
 std::vector<FilterCall> TakeFilterCalls() {

@@ -489,6 +489,12 @@ TEST(EasyAdjustEngine, LevelItemsAndColourMatrixEqualTheCallsByHand) {
             EXPECT_DOUBLE_EQ(r.dst.GetLevelMax(p), balance.GetLevelMax(p)) << p;
         }
         ExpectSamePixels(r.dst, hand, CRect{0, 0, W, H}, "colour matrix");
+
+        // Prepared again, the levels start from the source's own: nothing
+        // accumulates.
+        const std::vector<double> dstMin = r.dst.GetLevelMin();
+        ASSERT_EQ(r.engine.PreDo(1), CImgProcAdjust::PREDO_RESULT_OK);
+        EXPECT_EQ(r.dst.GetLevelMin(), dstMin);
     }
     // A grey image: the colour matrix refuses, and its input passes on.
     Engine grey(With({{10, 0.7}}), 1);
