@@ -39,6 +39,16 @@ public:
     [[nodiscard]] static int NoiseCut(CZylImage* dst, double radius, int cool, double coolThreshold, int hot,
                                       double hotThreshold, CZylImage* src, lumivex::ImageProcExecuteContext* context,
                                       int progress);
+    // The brightness-dependent noise cut of the easy adjustments: pixels
+    // darker than the threshold (0..255 display scale) move towards the mean
+    // of their 3 x 3 neighbours by the strength, fading out above it.
+    // Recorded with the other stand-ins (qorbtc/FilterSpecialStandIn.h).
+    [[nodiscard]] static int NoiseCutWithBrightness(CZylImage* dst, double threshold, double radius, double strength,
+                                                    int lapRadius, CZylImage* src,
+                                                    lumivex::ImageProcExecuteContext* context, int progress);
+    // The pixel radius the noise cut reads: trunc(radius) + the Laplacian
+    // radius, at least 1. The outputs may be null.
+    static int GetNoiseCutWithBrightness_nR(double radius, int lapRadius, int* blurR, int* lapR);
 };
 
 // The honeycomb development is not available yet: every call fails, so a
