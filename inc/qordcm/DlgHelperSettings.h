@@ -60,10 +60,11 @@ public:
     // Moves the values between the controls and the members.
     void UpdateData(bool save);
     void OnDeltaposMtcSpnGap(int delta, bool shift);
+    // Takes the values from the controls first.
+    void accept() override;
 
 protected:
     bool OnInitDialog() override;
-    void accept() override;
 
 private:
     CQorEdit* gap_;
@@ -90,10 +91,11 @@ public:
     // median radius only for the median pen.
     void UpdateStatus();
     void OnDeltaposStpSpnMeanStrong(int delta);
+    // Takes the values from the controls first.
+    void accept() override;
 
 protected:
     bool OnInitDialog() override;
-    void accept() override;
 
 private:
     CQorEdit* strength_;

@@ -438,6 +438,36 @@ void RegisterAutoLevelEnums() {
     (void)registered;
 }
 
+namespace {
+
+// A run by name holds the run's own record open on the image, which the
+// step's record would nest in and never commit. The step records its
+// effective parameters (the stored settings it read, so that a replay gives
+// the same levels) and merges with a previous step; so when that record is
+// the only one open, the step runs over an independent copy of the history
+// and the image's history then takes the copy's head. Inside any other
+// record the step records nothing, as every nested operation.
+void RunRecorded(CZylImage* image, ImageProcExecuteContext* context, const CPrcAutoLevel::tagAutoLevel* record) {
+    const auto history = image->History();
+    if (!history || history->current_depth() != 1) {
+        CPrcAutoLevel::Do(image, context, record);
+        return;
+    }
+    const auto before = history->node();
+    image->History() = history->clone();
+    try {
+        CPrcAutoLevel::Do(image, context, record);
+    } catch (...) {
+        image->History() = history;
+        throw;
+    }
+    const auto after = image->History()->node();
+    image->History() = history;
+    if (after && (!before || after->uuid() != before->uuid())) history->reset(after);
+}
+
+}  // namespace
+
 bool RegisterPrcAutoLevel() {
     RegisterAutoLevelEnums();
     auto& registry = ImageProcSpecificationManager::Instance();
@@ -454,22 +484,20 @@ bool RegisterPrcAutoLevel() {
         [](CZylImage* image, const ImageParameters& params, ImageProcExecuteContext* context) {
             if (!image || image->IsEmpty()) return ImageProcExecResult::UnexpectedImage;
             const auto method = params.get("method").get_enum<CImgAutoLevel::Method>();
+            CPrcAutoLevel::tagAutoLevel record;
+            if (method) {
+                record.nMethod = *method;
+                const auto plane = params.get("plane");
+                record.bPlane = plane.is_bool() ? int(plane.get_bool()) : 1;
+                const auto lo = params.get("min"), hi = params.get("max");
+                const MethodValues& defaults = ValuesOf(record.nMethod);
+                record.dMin = lo.is_float64() ? lo.get_float64() / 100.0 : defaults.lowDefault;
+                record.dMax = hi.is_float64() ? hi.get_float64() / 100.0 : defaults.highDefault;
+                const auto colour = params.get("level_color").get_enum<CImgAutoLevel::LevelColor>();
+                record.nLevelColor = colour ? int(*colour) : 0;
+            }
             try {
-                if (!method) {
-                    CPrcAutoLevel::Do(image, context, nullptr);
-                } else {
-                    CPrcAutoLevel::tagAutoLevel record;
-                    record.nMethod = *method;
-                    const auto plane = params.get("plane");
-                    record.bPlane = plane.is_bool() ? int(plane.get_bool()) : 1;
-                    const auto lo = params.get("min"), hi = params.get("max");
-                    const MethodValues& defaults = ValuesOf(record.nMethod);
-                    record.dMin = lo.is_float64() ? lo.get_float64() / 100.0 : defaults.lowDefault;
-                    record.dMax = hi.is_float64() ? hi.get_float64() / 100.0 : defaults.highDefault;
-                    const auto colour = params.get("level_color").get_enum<CImgAutoLevel::LevelColor>();
-                    record.nLevelColor = colour ? int(*colour) : 0;
-                    CPrcAutoLevel::Do(image, context, &record);
-                }
+                RunRecorded(image, context, method ? &record : nullptr);
             } catch (const std::bad_alloc&) {
                 return ImageProcExecResult::MemoryError;
             }

@@ -98,12 +98,13 @@ private slots:
         edit->setText(QStringLiteral("1.95"));
         QTest::keyClick(spin, Qt::Key_Up);
         QCOMPARE(edit->text(), QStringLiteral("2"));
+        // The median radius is disabled for the mean pen: a click changes nothing.
         QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg.GetDlgItem(P::kRadioMedianMedium)), Qt::LeftButton);
         dlg.accept();
         QCOMPARE(dlg.m_nPenType, 2);
         QCOMPARE(dlg.m_dMeanStrong, 2.0);
         QCOMPARE(dlg.m_nMeanR, 1);
-        QCOMPARE(dlg.m_nMedianR, 1);
+        QCOMPARE(dlg.m_nMedianR, -1);
     }
 
     void helperDialogsThroughTheInstalledFaces() {

@@ -271,8 +271,9 @@ TEST_F(AutoLevel, PercentLevelsAreCutToTheRangesDecimals) {
     plain.DoByMean(1.0, 3.0, 1, nullptr);
     const Record mean = Make(1, 1, 1.0, 3.0);
     CPrcAutoLevel::Do(image.get(), nullptr, &mean);
-    EXPECT_EQ(image->GetLevelMin(0), plain.GetLevelMin(0));
-    EXPECT_EQ(image->GetLevelMax(0), plain.GetLevelMax(0));
+    // (The deviation is summed in parallel: the last bits may differ.)
+    EXPECT_NEAR(image->GetLevelMin(0), plain.GetLevelMin(0), 1e-9 * std::fabs(plain.GetLevelMin(0)));
+    EXPECT_NEAR(image->GetLevelMax(0), plain.GetLevelMax(0), 1e-9 * std::fabs(plain.GetLevelMax(0)));
 }
 
 TEST_F(AutoLevel, RegisteredOperationRunsByName) {
@@ -290,8 +291,9 @@ TEST_F(AutoLevel, RegisteredOperationRunsByName) {
     params.set("max", 250.0);
     ASSERT_EQ(registry.execute_unary("auto_level_adjustment", byName.get(), params, nullptr),
               lumivex::ImageProcExecResult::Success);
-    EXPECT_EQ(byName->GetLevelMin(0), direct->GetLevelMin(0));
-    EXPECT_EQ(byName->GetLevelMax(0), direct->GetLevelMax(0));
+    // The statistics are summed in parallel: the last bits may differ.
+    EXPECT_NEAR(byName->GetLevelMin(0), direct->GetLevelMin(0), 1e-9 * std::fabs(direct->GetLevelMin(0)));
+    EXPECT_NEAR(byName->GetLevelMax(0), direct->GetLevelMax(0), 1e-9 * std::fabs(direct->GetLevelMax(0)));
     // One record, the step's own.
     EXPECT_EQ(lumivex::history_script_lines(byName->HistoryNode()),
               lumivex::history_script_lines(direct->HistoryNode()));

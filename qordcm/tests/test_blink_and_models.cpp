@@ -113,7 +113,7 @@ TEST(HelperDialogModels, MatchingSpinAndCheck) {
                           {5, 1, true, 0},        {0, 3, false, 0},       {3000, -1, false, 3000}, {20, 1, true, 10}};
     for (const Case& c : cases)
         EXPECT_EQ(M::Spin(c.gap, c.delta, c.shift), c.want) << c.gap << " " << c.delta << " " << c.shift;
-    for (const auto [gap, ok] : {std::pair{0, true}, {3000, true}, {3001, false}, {-1, false}})
+    for (const auto& [gap, ok] : {std::pair{0, true}, {3000, true}, {3001, false}, {-1, false}})
         EXPECT_EQ(M::IsValid(gap), ok) << gap;
     EXPECT_EQ(M::InvalidMessage(), "0から3000までの値を入力してください。");
 }

@@ -159,7 +159,7 @@ TEST(Drawing, MeanAndMedianPensMatchNumpyAtTheEdges) {
     const std::pair<int, int> sizes[] = {{1, 1}, {1, 5}, {5, 1}, {2, 2}, {2, 3}, {5, 4}, {7, 6}};
     const double weights[] = {0.0, 0.5, 1.0, 2.0};
     int seed = 3;
-    for (const auto [w, h] : sizes) {
+    for (const auto& [w, h] : sizes) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         const auto values = helpertest::RandomValues(std::size_t(w * h), std::uint32_t(seed++), -50.f, 900.f);
         const auto dir = lumivex::test::MakeTempDir("pen");

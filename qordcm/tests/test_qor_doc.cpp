@@ -122,10 +122,12 @@ TEST(QorDocTags, NamesAndParametersRoundTrip) {
         EXPECT_EQ(CQorDoc::GetFileNameAndPrm(name, &back), 1);
         EXPECT_EQ(name, "/data/img0001.pcd");
         EXPECT_EQ(back.GetFileType(), r.type);
-        if (r.type == 13) EXPECT_EQ(back.GetPcdResolution(), r.resolution);
+        if (r.type == 13) {
+            EXPECT_EQ(back.GetPcdResolution(), r.resolution);
+        }
     }
     // Photo CD resolutions outside the table and other types give no tag.
-    for (const auto [type, resolution] : {std::pair{13, 0}, {13, 6}, {3, 1}}) {
+    for (const auto& [type, resolution] : {std::pair{13, 0}, {13, 6}, {3, 1}}) {
         CReadParam p;
         p.SetFileType(type);
         p.SetPcdResolution(resolution);
@@ -156,7 +158,9 @@ TEST(QorDocTags, SplittingRules) {
         EXPECT_EQ(path, r.name);
         const int want = r.type == -2 ? CZylImageIO::GetFileType(r.in) : r.type == -1 ? defaults.GetFileType() : r.type;
         EXPECT_EQ(p.GetFileType(), want);
-        if (r.type != 13) EXPECT_EQ(p.GetPcdResolution(), defaults.GetPcdResolution());
+        if (r.type != 13) {
+            EXPECT_EQ(p.GetPcdResolution(), defaults.GetPcdResolution());
+        }
     }
     // A file whose name holds "<" keeps its whole name.
     const auto dir = lumivex::test::MakeTempDir("qordoc");
@@ -301,7 +305,9 @@ TEST_F(QorDoc, FilesAreReadAndTheRecentListKeepsOnlyPlainReads) {
         EXPECT_EQ(image->GetHeight(), 4);
         EXPECT_EQ(image->GetBitsPixel(), DataTypeReal32);
         EXPECT_EQ(factory.views.back()->receivedCount, 1);
-        if (!r.type) EXPECT_EQ(factory.views.back()->received.GetFileType(), CZylImageIO::GetFileType(path));
+        if (!r.type) {
+            EXPECT_EQ(factory.views.back()->received.GetFileType(), CZylImageIO::GetFileType(path));
+        }
     }
     // A file's document is titled by the file's name.
     ASSERT_FALSE(factory.docs.empty());
