@@ -163,7 +163,8 @@ int CQorDoc::MakeNewDocument(IQorDocFactory* factory, const ManagerPtr& manager,
     ImagePtr result;
     try {
         if (fromFile) {
-            if (!param) options.SetFileTypeDefaulted(name);
+            // Options without a type read by the name's extension.
+            if (options.GetFileType() == 0) options.SetFileTypeDefaulted(name);
             int autoLevel = 0;
             if (!ReadImage(manager, name, mode, options, result, autoLevel)) {
                 factory->DiscardDocument(made);

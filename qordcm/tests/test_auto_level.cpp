@@ -298,6 +298,22 @@ TEST_F(AutoLevel, RegisteredOperationRunsByName) {
     EXPECT_EQ(lumivex::history_script_lines(byName->HistoryNode()),
               lumivex::history_script_lines(direct->HistoryNode()));
 
+    // A second run by name merges into the first, as a direct call does.
+    params.set("min", 120.0);
+    ASSERT_EQ(registry.execute_unary("auto_level_adjustment", byName.get(), params, nullptr),
+              lumivex::ImageProcExecResult::Success);
+    ASSERT_EQ(lumivex::history_script_lines(byName->HistoryNode()).size(), 2u);
+    EXPECT_DOUBLE_EQ(byName->HistoryNode()->params().get("min").get_float64(), 120.0);
+    // Inside another operation's record a run by name records nothing.
+    {
+        auto outer = byName->InplaceProcessingScope("outer_step", {});
+        ASSERT_EQ(registry.execute_unary("auto_level_adjustment", byName.get(), params, nullptr),
+                  lumivex::ImageProcExecResult::Success);
+        outer.commit();
+    }
+    EXPECT_EQ(byName->HistoryNode()->name(), "outer_step");
+    EXPECT_EQ(lumivex::history_script_lines(byName->HistoryNode()).size(), 3u);
+
     // Without parameters: the stored settings.
     auto stored = Image();
     ASSERT_EQ(registry.execute_unary("auto_level_adjustment", stored.get(), {}, nullptr),

@@ -275,16 +275,15 @@ TEST_F(QorDoc, FilesAreReadAndTheRecentListKeepsOnlyPlainReads) {
     ASSERT_EQ(run.exit_code, 0) << run.out;
 
     struct Row {
-        int type;  // the read options' type, 0: from the name
+        int type;  // the read options' type, 0: none given (-1: given without a type)
         bool recent;
     };
-    for (const Row r : {Row{0, true}, Row{14, false}}) {
+    for (const Row r : {Row{0, true}, Row{-1, true}, Row{14, false}}) {
         SCOPED_TRACE(r.type);
         CLumivexDocInterface* doc = nullptr;
         std::shared_ptr<CZylImage> image;
         CReadParam p;
-        p.SetFileTypeDefaulted(path);
-        if (r.type) p.SetFileType(r.type);
+        if (r.type > 0) p.SetFileType(r.type);
         CReadParam* param = r.type ? &p : nullptr;
         const int ok =
             CQorDoc::MakeNewDocument(helpertest::Manager(), path, QORDOC_IMAGEREAD_NORMAL, param, &doc, image);
@@ -305,7 +304,7 @@ TEST_F(QorDoc, FilesAreReadAndTheRecentListKeepsOnlyPlainReads) {
         EXPECT_EQ(image->GetHeight(), 4);
         EXPECT_EQ(image->GetBitsPixel(), DataTypeReal32);
         EXPECT_EQ(factory.views.back()->receivedCount, 1);
-        if (!r.type) {
+        if (r.type <= 0) {
             EXPECT_EQ(factory.views.back()->received.GetFileType(), CZylImageIO::GetFileType(path));
         }
     }
