@@ -28,6 +28,7 @@ lumivex_shared_library(lumivex_document
   ${PROJECT_SOURCE_DIR}/inc/lumivex/SelectionEx.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/DocFileFront.h)
 target_link_libraries(lumivex_document PUBLIC qorios qorimg qorfts qorcim qorreg)
+target_link_libraries(lumivex_document PUBLIC qordcm_core)
 
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/document/tests ${CMAKE_CURRENT_BINARY_DIR}/document_tests)
 

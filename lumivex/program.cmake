@@ -56,6 +56,7 @@ find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
 target_link_libraries(lumivex_app PUBLIC lumivex_app_core lumivex_frame lumivex_document lumivex_document_qt
   lumivex_view qorcim Qt6::Widgets Qt6::PrintSupport
   PRIVATE qorios qorios_dialogs qorimg qorcst qorreg)
+target_link_libraries(lumivex_app PRIVATE qordcm_core qordcm)
 
 add_executable(lumivex app/main.cpp)
 target_link_libraries(lumivex PRIVATE lumivex_app)

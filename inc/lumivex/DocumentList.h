@@ -11,6 +11,7 @@
 #include "lumivex_document/Export.h"
 
 #include "lumivex/LumivexDoc.h"
+#include "qordcm/QorDoc.h"
 
 #include <memory>
 #include <string>
@@ -18,22 +19,25 @@
 
 namespace lumivex {
 
-class LUMIVEX_DOCUMENT_EXPORT CDocumentList {
+// It is the document template that CQorDoc makes new documents with; its
+// titles, unique-title test and dialog-library documents go through CQorDoc
+// over this list.
+class LUMIVEX_DOCUMENT_EXPORT CDocumentList : public IQorDocFactory {
 public:
     // The services of the documents it makes; their `documents` is this list.
     explicit CDocumentList(const DocServices& services);
-    ~CDocumentList();
+    ~CDocumentList() override;
     CDocumentList(const CDocumentList&) = delete;
     CDocumentList& operator=(const CDocumentList&) = delete;
 
     int GetDocumentCount() const noexcept { return static_cast<int>(docs_.size()); }
     const std::vector<std::shared_ptr<CLumivexDoc>>& Documents() const noexcept { return docs_; }
     std::shared_ptr<CLumivexDoc> FindByTitle(const std::string& title) const;
-    bool IsUniqueTitle(const std::string& title) const { return !FindByTitle(title); }
-    // Folder kept, file name plus suffix, the extension (the title's own
-    // when empty); when an open document has that title, a number 1 to 1001
-    // goes between name and extension. Empty when every number is taken.
-    std::string MakeTitle(const std::string& title, const std::string& suffix, const std::string& extension) const;
+    bool IsUniqueTitle(const std::string& title) const { return CQorDoc::IsUniqueTitle(this, title) != 0; }
+    // CQorDoc::MakeTitle over this list.
+    std::string MakeTitle(const std::string& title, const std::string& suffix, const std::string& extension) const {
+        return CQorDoc::MakeTitle(this, title, suffix, extension);
+    }
 
     // A new document with its frame, in the list; null (after the
     // framework's message) when either cannot be made.
@@ -42,10 +46,9 @@ public:
     // only when its OnNewDocument or OnOpenDocument succeeds.
     std::shared_ptr<CLumivexDoc> NewDocument();
     std::shared_ptr<CLumivexDoc> OpenDocumentFile(const std::string& path);
-    // A document made by a dialog library for its result: a blank image of
-    // the shape (3 planes for colour results), the title, not modified. The
-    // image goes in as one made elsewhere (SetImage). Null when the image or
-    // the document cannot be made.
+    // A document made by a dialog library for its result: CQorDoc's blank
+    // document of the shape (3 planes for colour results) with the title,
+    // modified. Null when the image or the document cannot be made.
     std::shared_ptr<CLumivexDoc> MakeNewDocument(const std::shared_ptr<CVmManager>& manager, ImageDataType type,
                                                  int width, int height, int planes, const std::string& title,
                                                  std::shared_ptr<CZylImage>& image);
@@ -55,6 +58,13 @@ public:
 
     // Called by the document's close.
     void Remove(const CLumivexDoc* doc);
+
+    // --- The document template of CQorDoc ---
+    std::vector<CLumivexDocInterface*> GetDocuments() const override;
+    CLumivexDocInterface* MakeDocument() override;
+    void DiscardDocument(CLumivexDocInterface* doc) override;
+    void InitialUpdateFrame(CLumivexDocInterface* doc) override;
+    msg::WindowHandle MainWindow() const override;
 
 private:
     DocServices services_;

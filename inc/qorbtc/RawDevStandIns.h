@@ -1,7 +1,7 @@
 // Stand-ins for the operations that the single-frame development calls and
 // that other libraries have not built yet: the hot/cool pixel removal and
-// pixel mapping, the honeycomb development and the program-wide automatic
-// levels. Each keeps the interface its caller expects (destination first,
+// pixel mapping and the honeycomb development (the automatic levels are
+// qordcm's CPrcAutoLevel). Each keeps the interface its caller expects (destination first,
 // source second, results 1 success and 0 failure) and is replaced by its
 // library's own.
 //
@@ -12,6 +12,7 @@
 #include "qorbtc/Export.h"
 
 #include "platform/WinTypes.h"
+#include "qordcm/PrcAutoLevel.h"
 #include "qorimg/ZylImage.h"
 
 #include <string>
@@ -59,22 +60,4 @@ public:
                                             float cfaMin[8], std::vector<std::string>* log);
     [[nodiscard]] static int GetWBGainAuto(CZylImage* src, int cfa, const float* cfaMin, double gains[8]);
     [[nodiscard]] static int Do(CZylImage* dst, CZylImage* src);
-};
-
-// The automatic-level record.
-struct tagAutoLevel {
-    int nMethod = 0;  // CImgAutoLevel::Method
-    double dMin = 0.0;
-    double dMax = 0.0;
-    int bPlane = 0;
-    int nLevelColor = 0;  // CImgAutoLevel::LevelColor
-};
-
-class QORBTC_EXPORT CPrcAutoLevel {
-public:
-    // The program-wide automatic-level settings ("PrcAutoLevel" section;
-    // defaults: the normal method with 0.001 and 0.999).
-    static void GetAutoLevelStruct(tagAutoLevel* record);
-    // Sets the image's levels by the record's method (no pixel changes).
-    static void Do(CZylImage* image, lumivex::ImageProcExecuteContext* context, const tagAutoLevel& record);
 };

@@ -12,6 +12,8 @@
 #include "qorcim/Progress.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qordcm/LumivexDocInterface.h"
+#include "qordcm/PrcAutoLevel.h"
+#include "qordcm/QorDoc.h"
 #include "qorrbn/RibbonState.h"
 
 #include <QAction>
@@ -40,9 +42,12 @@ DocServices MakeServices(IDocFrame* frame, IDocPrompter* prompter, IDocFileFront
 }  // namespace
 
 void CDocumentHost::Tools::AutoLevel(CZylImage& image) {
-    // Without the operation the image still needs levels to be shown.
-    if (execute_unary("auto_level_adjustment", &image, ImageParameters{}, nullptr) != ImageProcExecResult::Success)
+    try {
+        CPrcAutoLevel::Do(&image, nullptr, nullptr);
+    } catch (const std::bad_alloc&) {
+        // The image still needs levels to be shown.
         (void)image.SetDefaultLevel();
+    }
 }
 
 CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow, std::shared_ptr<CVmManager> manager)
@@ -60,9 +65,12 @@ CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow
     processing_.host = this;
     list_ = std::make_unique<CDocumentList>(MakeServices(this, &prompter_, &files_, &tools_));
     messages_ = std::make_unique<MainWindowMessages>(*list_, *this, prompter_, workflow_);
+    // The dialog libraries make their new documents through CQorDoc.
+    CQorDoc::SetDocumentFactory(list_.get());
 }
 
 CDocumentHost::~CDocumentHost() {
+    if (CQorDoc::GetDocumentFactory() == list_.get()) CQorDoc::SetDocumentFactory(nullptr);
     // Messages that arrive from here on find no host.
     target_.host = nullptr;
     // The views hold their documents; they go first, while the services

@@ -23,6 +23,8 @@
 #include "qorcst/SettingsHooks.h"
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ZylImage.h"
+#include "qordcm/DlgHelperSettings.h"
+#include "qordcm/PrcAutoLevel.h"
 #include "qorios/AutoLevelStandIn.h"
 #include "qorios/ZylImageIO.h"
 #include "qorios_dialogs/LoadDialogs.h"
@@ -215,7 +217,12 @@ void CLumivexApp::CreateMemoryManager(bool onePerPlane) {
                                               : CVmManager::AllocationPolicy::FixedSize);
 }
 
-void CLumivexApp::FillOperationCatalogue() { (void)RegisterAutoLevelStandIn(); }  // false: already there
+void CLumivexApp::FillOperationCatalogue() {
+    // The real automatic levels first; the file front's stand-in then finds
+    // the name taken. Both answer false when the name is registered already.
+    (void)RegisterPrcAutoLevel();
+    (void)RegisterAutoLevelStandIn();
+}
 
 bool CLumivexApp::CreateMainFrame() {
     frame_ = std::make_unique<CMainFrame>();
@@ -230,6 +237,8 @@ bool CLumivexApp::CreateMainFrame() {
     // The documents' host is the main window as messages reach it; it hands
     // WM_PROGRESS on to the status bar.
     img::SetThreadMainWindow(docs_->MainWindow());
+    // The matching and pen helpers show their settings through these.
+    InstallHelperDialogFaces();
     docs_->SetPreviewStateHandler([this](bool) { UpdateCommandStates(); });
     // The ribbon enables its buttons from the active document and the
     // frame's state, read each time it refreshes.

@@ -17,26 +17,6 @@ std::shared_ptr<CLumivexDoc> CDocumentList::FindByTitle(const std::string& title
     return nullptr;
 }
 
-std::string CDocumentList::MakeTitle(const std::string& title, const std::string& suffix,
-                                     const std::string& extension) const {
-    const std::size_t cut = title.find_last_of("/\\");
-    const std::string folder = cut == std::string::npos ? std::string() : title.substr(0, cut + 1);
-    std::string name = cut == std::string::npos ? title : title.substr(cut + 1);
-    std::string ext = extension;
-    if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos) {
-        if (ext.empty()) ext = name.substr(dot + 1);
-        name.erase(dot);
-    }
-    const std::string stem = folder + name + suffix;
-    const std::string dotExt = ext.empty() ? std::string() : "." + ext;
-    if (IsUniqueTitle(stem + dotExt)) return stem + dotExt;
-    for (int n = 1; n <= 1001; ++n) {
-        std::string candidate = stem + std::to_string(n) + dotExt;
-        if (IsUniqueTitle(candidate)) return candidate;
-    }
-    return {};
-}
-
 std::shared_ptr<CLumivexDoc> CDocumentList::CreateDocument() {
     std::shared_ptr<CLumivexDoc> doc;
     try {
@@ -88,21 +68,17 @@ std::shared_ptr<CLumivexDoc> CDocumentList::MakeNewDocument(const std::shared_pt
                                                             ImageDataType type, int width, int height, int planes,
                                                             const std::string& title,
                                                             std::shared_ptr<CZylImage>& image) {
-    std::shared_ptr<CZylImage> made;
-    try {
-        made = std::make_shared<CZylImage>(manager, type, width, height, planes, 1.0, 0.0, 0,
-                                           services_.frame->MainWindow(), nullptr);
-    } catch (const std::exception&) {
+    CLumivexDocInterface* made = nullptr;
+    std::shared_ptr<CZylImage> result;
+    if (!CQorDoc::MakeNewDocument(this, manager, type, width, height, planes, QORDOC_IMAGEREAD_NORMAL, title, nullptr,
+                                  0, &made, result, 0))
         return nullptr;
+    for (const auto& doc : docs_) {
+        if (doc.get() != made) continue;
+        image = std::move(result);
+        return doc;
     }
-    auto doc = CreateDocument();
-    if (!doc) return nullptr;
-    doc->SetImage(made);
-    doc->SetTitle(title);
-    doc->SetModifiedFlag(false);
-    services_.frame->InitialUpdateFrame(*doc);
-    image = std::move(made);
-    return doc;
+    return nullptr;
 }
 
 bool CDocumentList::CloseAllDocuments() {
@@ -126,6 +102,32 @@ bool CDocumentList::CloseAllDocuments() {
     frame.SetClosingAll(false);
     return all && docs_.empty();
 }
+
+std::vector<CLumivexDocInterface*> CDocumentList::GetDocuments() const {
+    std::vector<CLumivexDocInterface*> out;
+    out.reserve(docs_.size());
+    for (const auto& doc : docs_) out.push_back(doc.get());
+    return out;
+}
+
+CLumivexDocInterface* CDocumentList::MakeDocument() { return CreateDocument().get(); }
+
+void CDocumentList::DiscardDocument(CLumivexDocInterface* doc) {
+    for (const auto& d : docs_) {
+        if (d.get() != doc) continue;
+        const std::shared_ptr<CLumivexDoc> keep = d;  // alive until its frames are gone
+        services_.frame->DestroyFrames(*keep);
+        Remove(keep.get());
+        return;
+    }
+}
+
+void CDocumentList::InitialUpdateFrame(CLumivexDocInterface* doc) {
+    for (const auto& d : docs_)
+        if (d.get() == doc) services_.frame->InitialUpdateFrame(*d);
+}
+
+msg::WindowHandle CDocumentList::MainWindow() const { return services_.frame->MainWindow(); }
 
 void CDocumentList::Remove(const CLumivexDoc* doc) {
     docs_.erase(std::remove_if(docs_.begin(), docs_.end(), [doc](const auto& d) { return d.get() == doc; }),

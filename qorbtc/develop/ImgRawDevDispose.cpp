@@ -550,7 +550,7 @@ eRAWDEVRESULT CImgRawDevDispose::ImageProc(CImgRawDevDisposeParam* p) {
         WriteLog(0, format_c(" -レベル調整開始(%s)", kind));
         tagAutoLevel record;
         if (p->nLevelMethod == 1) {
-            CPrcAutoLevel::GetAutoLevelStruct(&record);
+            CPrcAutoLevel().GetAutoLevelStruct(&record);
         } else {
             const int m = std::clamp(p->nManualLevelMethod, 0, 3);
             record.nMethod = p->nManualLevelMethod;

@@ -149,6 +149,17 @@ TEST(RawDevDispose, MosaicWithDarkAndFlatEqualsTheStagesByHand) {
         ASSERT_EQ(developed.Do(args, &calibrated, 0), 1);
         for (int i = 0; i < developed.GetPlanes(); ++i)
             ASSERT_TRUE(developed.SetLevel(i, calibrated.GetLevelMin(0), calibrated.GetLevelMax(0)));
+        {
+            // The level stage: the automatic levels of the manual record over
+            // the region the margins left. Its level colour (colour only)
+            // concerns the histogram method alone: the percent method still
+            // sets the levels.
+            const CRect cut{0, 0, W - 2 * margin, H - 2 * margin};
+            auto levelContext = lumivex::ImageProcExecuteContext::make_partial_context(&cut);
+            tagAutoLevel record;
+            record.nLevelColor = CImgAutoLevel::COLOR;
+            CPrcAutoLevel::Do(&developed, &levelContext, record);
+        }
         ExpectSamePixels(*p.pDstImage, developed);
         EXPECT_FALSE(p.pDstImage->IsBayerImage());
         EXPECT_TRUE(light->IsBayerImage());

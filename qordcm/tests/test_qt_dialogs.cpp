@@ -3,6 +3,7 @@
 // layouts and placement, the number fields on real line edits and (through
 // the base class) the bitmaps' painter surface.
 #include "DialogFakes.h"
+#include "HelperDialogTests.h"
 #include "PainterSurfaceTests.h"
 #include "QtTestMain.h"
 
@@ -84,7 +85,7 @@ std::vector<Sent> ViewMessages(const FakeView& v, std::uint32_t m) {
 
 // One test object runs every Qt face of the library, the painter surface
 // among them.
-class QtDialogTests : public PainterSurfaceTests {
+class QtDialogTests : public HelperDialogTests {
     Q_OBJECT
 private slots:
     void previewRunsModelessWithItsKeys() {

@@ -17,6 +17,7 @@
 #include "qorcim/WindowMessage.h"
 #include "qorcst/Services.h"
 #include "qordcm/LumivexDocInterface.h"
+#include "qordcm/QorDoc.h"
 #include "qorimg/ZylColor.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/ImageWriters.h"
@@ -328,6 +329,29 @@ private slots:
         QVERIFY(!DrawDocumentPage(painter, blank.rect(), cdoc, false));
         QCOMPARE(messages, std::vector<std::string>{ScaleNotPositiveText()});
         SetMessageHandler({});
+    }
+
+    void dialogLibrariesMakeDocumentsThroughTheDocumentList() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        ScriptedPrompter prompter;
+        {
+            CDocumentHost host(*frame_, progress_->handle(), manager);
+            host.SetPrompter(&prompter);
+            QCOMPARE(CQorDoc::GetDocumentFactory(), static_cast<IQorDocFactory*>(&host.Documents()));
+            CLumivexDocInterface* doc = nullptr;
+            std::shared_ptr<CZylImage> image;
+            QCOMPARE(
+                CQorDoc::MakeNewDocument(manager, DataTypeReal32, 5, 4, 3, QORDOC_IMAGEREAD_NORMAL, &doc, image, 1), 1);
+            QVERIFY(doc && image);
+            QCOMPARE(frame_->MdiArea()->subWindowList().size(), 1);
+            QCOMPARE(CDocumentHost::DocumentOf(frame_->MdiArea()->subWindowList().front()), doc);
+            QCOMPARE(doc->GetTitle(), std::string("NewImage.fts"));
+            QCOMPARE(doc->GetImage(), image);
+            QCOMPARE(CQorDoc::IsUniqueTitle("newimage.FTS"), 0);
+            QCOMPARE(CQorDoc::MakeTitle("NewImage.fts", "", ""), std::string("NewImage1.fts"));
+            doc->SetModifiedFlag(false);
+        }
+        QCOMPARE(CQorDoc::GetDocumentFactory(), static_cast<IQorDocFactory*>(nullptr));
     }
 
     void closingAChildFrameGoesThroughItsDocument() {

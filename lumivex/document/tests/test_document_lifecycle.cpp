@@ -506,7 +506,8 @@ TEST_F(DocumentLife, ACompositeDocumentIsANewColourDocument) {
     ASSERT_TRUE(image->HistoryNode());
     EXPECT_EQ(image->HistoryNode()->name(), "to_color");
     EXPECT_EQ(result->m_nBaseImageState, 1);
-    EXPECT_FALSE(result->IsModified());
+    // A new image that no file holds yet: closing it asks to save it.
+    EXPECT_TRUE(result->IsModified());
     // A second one takes the next free title.
     std::shared_ptr<CLumivexDoc> again;
     ASSERT_TRUE(doc->MakeCompositeDocument("_rgb", doc->m_pImage.get(), image, undo, again));

@@ -1,0 +1,3 @@
+#include "ImgMatchingStandIn.h"
+
+int CImgMatching::Do(CZylImage*, CZylImage*, double*, double*, int, int, int) { return 0; }
