@@ -201,4 +201,26 @@ TEST_F(FourierWavelet, StepsAddUpToTheTotalAndACancelStopsAfterItsPass) {
             ASSERT_NEAR(got[std::size_t(y) * N + i], (a + b) / 2, 2e-4) << y << "," << i;
             ASSERT_NEAR(got[std::size_t(y) * N + N / 2 + i], (a - b) / 2, 2e-4) << y << "," << i;
         }
+
+    // The composition's coarsest level likewise: its column pass (the
+    // first after the weighting) ends, its row pass never starts. Columns
+    // hold low + high and low - high.
+    auto comp = Image(u, N, N);
+    zyltest::ProgressCountSink stop;
+    stop.cancelAt = 0;
+    stop.Attach(w);
+    const std::vector<float> single(1, 1.0f);
+    omp_set_num_threads(1);
+    const int composed = w.DoMultiResSubbandComposition(comp.get(), 1, 1.0f, single, single, single, 1);
+    omp_set_num_threads(threads);
+    lumivex::EscapeMonitor::clear();
+    EXPECT_EQ(composed, 0);
+    EXPECT_TRUE(stop.cancelled);
+    const auto c = zyltest::Read(*comp);
+    for (int i = 0; i < N / 2; ++i)
+        for (int x = 0; x < N; ++x) {
+            const float lo = u[std::size_t(i) * N + x], hi = u[std::size_t(N / 2 + i) * N + x];
+            ASSERT_NEAR(c[std::size_t(2 * i) * N + x], lo + hi, 1e-3) << x << "," << i;
+            ASSERT_NEAR(c[std::size_t(2 * i + 1) * N + x], lo - hi, 1e-3) << x << "," << i;
+        }
 }
