@@ -119,12 +119,16 @@ public:
 
     // Split-radix line transform in place (N samples, a power of two):
     // forward exp(+2 pi i jk / N) unscaled, inverse exp(-2 pi i jk / N) / N.
-    // Needs MakeTableSR(N). Returns the line.
+    // Needs the split-radix tables of N or of any longer line (a longer
+    // table holds every shorter one's sections). Returns the line.
     dcomplex* LineFFT_SR(dcomplex* line, int N, int nDirection);
     // Radix-2 decimation-in-time transform in place: forward
     // exp(-2 pi i jk / N) unscaled, inverse exp(+2 pi i jk / N) / N. Needs
     // MakeTable(N).
     dcomplex* LineFFT(dcomplex* line, int N, int nDirection);
+    // The same transform with two-sample vector butterflies and the last
+    // stage in a loop of its own; same tables, same result.
+    dcomplex* LineFFT_x(dcomplex* line, int N, int nDirection);
     // Tables of the split-radix family: pTable (N floats, the cos/sin table
     // w of nw = N / 2) and pIndex (max(N, 2) ints, ip). 1, or 0 when memory
     // ran out (the tables held before stay).
@@ -154,9 +158,31 @@ private:
     double v(double band, int n, int line, int a, int bHorizontal) const;
     double SurfaceAt(int n, int line, int bHorizontal) const;
 
-    // The split-radix core: the twiddle line exp(-2 pi i k / N) it reads
-    // lives in the table's second half (see MakeTableSR).
-    void SplitRadix(float* re, float* im, int N) const;
+    // The split-radix package's routines, in single precision. n counts
+    // floats (two per sample); w and ip are the tables of MakeTableSR and nw
+    // the w section length they were built with (ip[0]).
+    static void makeipt(int nw, std::int32_t* ip);
+    static void btfly_32(int n, float* a, const float* w);
+    static void btfly_I32(int n, float* a, const float* w);
+    static void bitrv2(int n, const std::int32_t* ip, float* a);
+    static void bitrv2conj(int n, const std::int32_t* ip, float* a);
+    static void bitrv216(float* a);
+    static void bitrv216neg(float* a);
+    static void bitrv208(float* a);
+    static void bitrv208neg(float* a);
+    static void cftrec4(int n, float* a, int nw, const float* w);
+    static int cfttree(int n, int j, int k, float* a, int nw, const float* w);
+    static void cftleaf(int n, int isplt, float* a, int nw, const float* w);
+    static void cftmdl1(int n, float* a, const float* w);
+    static void cftmdl2(int n, float* a, const float* w);
+    static void cftfx41(int n, float* a, int nw, const float* w);
+    static void cftf161(float* a, const float* w);
+    static void cftf162(float* a, const float* w);
+    static void cftf081(float* a, const float* w);
+    static void cftf082(float* a, const float* w);
+    static void cftf040(float* a);
+    static void cftb040(float* a);
+    static void cftx020(float* a);
 
     int nWidth = 0;
     int nWidthBits = 0;
@@ -174,9 +200,8 @@ private:
     float* pTable = nullptr;
     std::int32_t* pIndex = nullptr;
     std::size_t nTableLen = 0;
-    // Split-radix twiddles exp(-2 pi i k / N), k < N / 4 (and 3k), of the
-    // length the split-radix tables were built for.
-    dcomplex* pTwiddle = nullptr;
+    // The line length the split-radix tables were built for (0: the tables
+    // held are the radix-2 ones, or none).
     int nTableN = 0;
 };
 

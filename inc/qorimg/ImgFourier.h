@@ -10,7 +10,9 @@
 // clipped to the image; a rectangle whose sides are not powers of two fills
 // the transform (its sides rounded down) with its top-left pixels at the
 // transform width's stride; a transfer out writes only where both the array
-// and the image reach. Each operation returns 1 when done and 0 when the
+// and the image reach. A whole square image of the transform's width whose
+// plane is held in one block moves in one pipeline call instead of row by
+// row (same values; the pipeline path reports no progress). Each operation returns 1 when done and 0 when the
 // transform or a temporary image cannot be had (nothing recorded, results
 // untouched).
 #pragma once
@@ -20,6 +22,7 @@
 #include "qorimg/ZylImage.h"
 
 #include <memory>
+#include <vector>
 
 namespace lumivex::image::logging {
 class Logger;
@@ -70,6 +73,11 @@ public:
                          dcomplex* array, const CRect* rect, int fftWidth, int fftHeight);
     static void GetImage(CZylImage* progressImg, CZylImage* first, CZylImage* second, int plane, const dcomplex* array,
                          int fftWidth, int fftHeight);
+    // The real or the imaginary parts of width x height elements (row
+    // length width) through the spectrum pipelines; empty for no array.
+    [[nodiscard]] static std::vector<float> GetReal(const dcomplex* array, int width, int height);
+    [[nodiscard]] static std::vector<float> GetImag(const dcomplex* array, int width, int height);
+    static void CopyDcomplex(const dcomplex* source, dcomplex* destination, int count);
 
 private:
     // The requested size: the rectangle's sides rounded down to powers of

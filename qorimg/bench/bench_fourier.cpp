@@ -1,8 +1,18 @@
 // The Fourier planes and operations against FFTW (single precision,
-// FFTW_MEASURE, the same thread count as OpenMP's) and OpenCV in one run.
-// Each peer's time is a benchmark of its own; the ratio is ours / peer.
+// FFTW_MEASURE, the same thread count as OpenMP's) and OpenCV in one run,
+// the wavelet engine against pywt (bench_fourier_peers.py, run after the
+// benchmarks) and the Wiener filter against the same filter written with
+// FFTW's real transforms on one thread (the serial transform's count).
+// Each peer's time is a benchmark of its own; the table after the runs
+// gives ours / peer.
+#include "BenchSupport.h"
+#include "PeerTimes.h"
+
+#include "platform/CLocaleText.h"
 #include "qorimg/Fftd.h"
 #include "qorimg/ImgFourier.h"
+#include "qorimg/ImgWavelet.h"
+#include "qorimg/ImgWiener.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -12,8 +22,14 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
+
+#ifndef LUMIVEX_PYTHON
+#define LUMIVEX_PYTHON "/usr/bin/python3"
+#endif
 
 namespace {
 
@@ -37,6 +53,74 @@ void BM_CFftd_Do_ForwardInverse(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(f.Do(0, 0));
         benchmark::DoNotOptimize(f.Do(1, 0));
+    }
+}
+
+// One direction at a time: the same plane transformed again and again (the
+// values grow, which costs a float transform nothing).
+void BM_CFftd_Do_Forward(benchmark::State& state) {
+    const int n = int(state.range(0));
+    CFftd f;
+    if (!f.Create(n, n)) {
+        state.SkipWithError("no memory");
+        return;
+    }
+    const auto v = Noise(std::size_t(n) * n * 2, 1);
+    std::copy(v.begin(), v.end(), reinterpret_cast<float*>(f.GetImageAdrA()));
+    for (auto _ : state) benchmark::DoNotOptimize(f.Do(0, 0));
+}
+
+void BM_CFftd_Do_Inverse(benchmark::State& state) {
+    const int n = int(state.range(0));
+    CFftd f;
+    if (!f.Create(n, n)) {
+        state.SkipWithError("no memory");
+        return;
+    }
+    const auto v = Noise(std::size_t(n) * n * 2, 1);
+    std::copy(v.begin(), v.end(), reinterpret_cast<float*>(f.GetImageAdrA()));
+    for (auto _ : state) benchmark::DoNotOptimize(f.Do(1, 0));
+}
+
+void FftwOneDirection(benchmark::State& state, int sign) {
+    const int n = int(state.range(0));
+    fftwf_init_threads();
+    fftwf_plan_with_nthreads(omp_get_max_threads());
+    auto* buf = fftwf_alloc_complex(std::size_t(n) * n);
+    fftwf_plan plan = fftwf_plan_dft_2d(n, n, buf, buf, sign, FFTW_MEASURE);
+    const auto v = Noise(std::size_t(n) * n * 2, 1);
+    std::copy(v.begin(), v.end(), reinterpret_cast<float*>(buf));
+    for (auto _ : state) {
+        fftwf_execute(plan);
+        benchmark::ClobberMemory();
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(buf);
+}
+
+// FFTW's backward transform is the +2 pi i direction of CFftd's forward one.
+void BM_Fftwf_Dft2d_Forward(benchmark::State& state) { FftwOneDirection(state, FFTW_BACKWARD); }
+void BM_Fftwf_Dft2d_Inverse(benchmark::State& state) { FftwOneDirection(state, FFTW_FORWARD); }
+
+void BM_OpenCv_Dft_Forward(benchmark::State& state) {
+    const int n = int(state.range(0));
+    cv::setNumThreads(omp_get_max_threads());
+    const auto v = Noise(std::size_t(n) * n * 2, 1);
+    cv::Mat m(n, n, CV_32FC2, const_cast<float*>(v.data())), spec;
+    for (auto _ : state) {
+        cv::dft(m, spec);
+        benchmark::DoNotOptimize(spec.data);
+    }
+}
+
+void BM_OpenCv_Dft_Inverse(benchmark::State& state) {
+    const int n = int(state.range(0));
+    cv::setNumThreads(omp_get_max_threads());
+    const auto v = Noise(std::size_t(n) * n * 2, 1);
+    cv::Mat m(n, n, CV_32FC2, const_cast<float*>(v.data())), back;
+    for (auto _ : state) {
+        cv::dft(m, back, cv::DFT_INVERSE | cv::DFT_SCALE);
+        benchmark::DoNotOptimize(back.data);
     }
 }
 
@@ -204,8 +288,130 @@ void BM_OpenCv_Dft_CartToPolar(benchmark::State& state) {
     }
 }
 
+// Five levels of a 6000 x 4000 plane: the engine's buffer (6016 x 4000),
+// Daubechies 2, decomposed and composed with every weight 1.
+constexpr int kWaveletLevels = 5;
+
+std::unique_ptr<CZylImage> WaveletBuffer() {
+    CImgWavelet w;
+    const CRect area{0, 0, 6000, 4000};
+    CRect buffer{};
+    w.CalcBufferSize(&area, kWaveletLevels, &buffer);
+    auto b = std::make_unique<CZylImage>(Manager(), DataTypeReal32, buffer.right, buffer.bottom, 1, 1.0, 0.0, 1);
+    const auto v = Noise(std::size_t(buffer.right) * buffer.bottom, 3);
+    for (int y = 0; y < buffer.bottom; ++y) {
+        float* row = b->GetImageAdr(0, y, 0, CZylImage::ModeWrite, nullptr);
+        std::copy_n(v.begin() + std::ptrdiff_t(y) * buffer.right, buffer.right, row);
+    }
+    (void)b->SetLevel(0, 0.0, 1.0);
+    return b;
+}
+
+void BM_CImgWavelet_Decomposition(benchmark::State& state) {
+    auto buffer = WaveletBuffer();
+    CImgWavelet w;
+    w.SetDaubechyParams(CImgWavelet::Daubechies2);
+    for (auto _ : state) benchmark::DoNotOptimize(w.DoMultiResSubbandDecomposition(buffer.get(), kWaveletLevels, 0));
+}
+
+void BM_CImgWavelet_Composition(benchmark::State& state) {
+    auto buffer = WaveletBuffer();
+    CImgWavelet w;
+    w.SetDaubechyParams(CImgWavelet::Daubechies2);
+    const std::vector<float> ones(kWaveletLevels, 1.0f);
+    (void)w.DoMultiResSubbandDecomposition(buffer.get(), kWaveletLevels, 0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            w.DoMultiResSubbandComposition(buffer.get(), kWaveletLevels, 1.0f, ones, ones, ones, 0));
+}
+
+// The Wiener filter of a 3000 x 2000 image (a 4096 x 2048 transform pair).
+constexpr int kWienerW = 3000, kWienerH = 2000;
+
+void BM_CImgWiener_Do(benchmark::State& state) {
+    auto img = std::make_unique<CImgWiener>();
+    CZylImage shape(Manager(), DataTypeReal32, kWienerW, kWienerH, 1, 1.0, 0.0, 1);
+    *static_cast<CZylImage*>(img.get()) = shape;
+    const auto v = Noise(std::size_t(kWienerW) * kWienerH, 4);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int y = 0; y < kWienerH; ++y)
+            std::copy_n(v.begin() + std::ptrdiff_t(y) * kWienerW, kWienerW,
+                        img->GetImageAdr(0, y, 0, CZylImage::ModeWrite, nullptr));
+        (void)img->SetLevel(0, 0.0, 1.0);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(img->Do(1.5, 0.01, nullptr, 0));
+    }
+}
+
+// The same filter with FFTW's real transforms: mirrored padding to 4096 x
+// 2048, the PSF's and the image's r2c transforms, G conj(H) / (|H|^2 + K)
+// and the c2r transform back, on one thread like the serial transform.
+void BM_Fftwf_R2c_Wiener(benchmark::State& state) {
+    const int W = 4096, H = 2048, Wc = W / 2 + 1;
+    fftwf_init_threads();
+    fftwf_plan_with_nthreads(1);
+    auto* img = fftwf_alloc_real(std::size_t(W) * H);
+    auto* psf = fftwf_alloc_real(std::size_t(W) * H);
+    auto* G = fftwf_alloc_complex(std::size_t(Wc) * H);
+    auto* P = fftwf_alloc_complex(std::size_t(Wc) * H);
+    fftwf_plan fi = fftwf_plan_dft_r2c_2d(H, W, img, G, FFTW_MEASURE);
+    fftwf_plan fp = fftwf_plan_dft_r2c_2d(H, W, psf, P, FFTW_MEASURE);
+    fftwf_plan bi = fftwf_plan_dft_c2r_2d(H, W, G, img, FFTW_MEASURE);
+    const auto v = Noise(std::size_t(kWienerW) * kWienerH, 4);
+    const double s = 1.5 / 1.414213562;
+    std::vector<float> out(std::size_t(kWienerW) * kWienerH);
+    for (auto _ : state) {
+        for (int y = 0; y < H; ++y) {
+            const int sy = y < kWienerH ? y : 2 * kWienerH - 1 - y;
+            for (int x = 0; x < W; ++x) {
+                const int sx = x < kWienerW ? x : 2 * kWienerW - 1 - x;
+                img[std::size_t(y) * W + x] = v[std::size_t(sy) * kWienerW + sx] * 255.0f;
+                const int dx = x > W / 2 ? x - W : x, dy = y > H / 2 ? y - H : y;
+                psf[std::size_t(y) * W + x] =
+                    float(1000 * 0.5 / 3.14159 * std::exp(-(dx * dx + dy * dy) * 0.5 / (s * s)));
+            }
+        }
+        fftwf_execute(fp);
+        fftwf_execute(fi);
+        float hmax = 0;
+        for (std::size_t i = 0; i < std::size_t(Wc) * H; ++i)
+            hmax = std::max(hmax, P[i][0] * P[i][0] + P[i][1] * P[i][1]);
+        const float K = 0.01f * hmax;
+        for (std::size_t i = 0; i < std::size_t(Wc) * H; ++i) {
+            const float pr = P[i][0], pi = P[i][1], gr = G[i][0], gi = G[i][1];
+            const float d = pr * pr + pi * pi + K;
+            G[i][0] = d > 0 ? (gr * pr + gi * pi) / d : 0.0f;
+            G[i][1] = d > 0 ? (gi * pr - gr * pi) / d : 0.0f;
+        }
+        fftwf_execute(bi);
+        for (int y = 0; y < kWienerH; ++y)
+            for (int x = 0; x < kWienerW; ++x)
+                out[std::size_t(y) * kWienerW + x] = img[std::size_t(y) * W + x] / (255.0f * float(W) * float(H));
+        benchmark::DoNotOptimize(out.data());
+    }
+    fftwf_destroy_plan(fi);
+    fftwf_destroy_plan(fp);
+    fftwf_destroy_plan(bi);
+    fftwf_free(img);
+    fftwf_free(psf);
+    fftwf_free(G);
+    fftwf_free(P);
+    fftwf_plan_with_nthreads(omp_get_max_threads());
+}
+
 }  // namespace
 
+BENCHMARK(BM_CFftd_Do_Forward)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fftwf_Dft2d_Forward)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCv_Dft_Forward)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CFftd_Do_Inverse)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fftwf_Dft2d_Inverse)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCv_Dft_Inverse)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CImgWavelet_Decomposition)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CImgWavelet_Composition)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CImgWiener_Do)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fftwf_R2c_Wiener)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CImgFourier_AmpPhase)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Fftwf_R2c_AmpPhase)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCv_Dft_CartToPolar)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -217,4 +423,52 @@ BENCHMARK(BM_CImgFourier_ShiftStaticCacheHit)->Arg(1024)->Arg(4096)->Unit(benchm
 BENCHMARK(BM_OpenCv_PhaseCorrelate)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CImgFourier_Rotation)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    lumivex::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The time of the first run whose name starts with prefix (any
+    // arguments), 0 when it did not run.
+    auto time = [&](const std::string& prefix) {
+        for (const auto& [key, value] : reporter.times)
+            if (key.rfind(prefix, 0) == 0) return value;
+        return 0.0;
+    };
+    auto ratio = [](const std::string& ours, double a, const std::string& peer, double b) {
+        if (a <= 0 || b <= 0) return;
+        std::fputs(lumivex::text::format_c("%-40s %10.1f ms   %-34s %10.1f ms   ours/peer %.2f\n", ours.c_str(), a,
+                                           peer.c_str(), b, a / b)
+                       .c_str(),
+                   stdout);
+    };
+    std::printf("\n");
+    for (const char* dir : {"Forward", "Inverse", "ForwardInverse"}) {
+        const std::string ours = std::string("BM_CFftd_Do_") + dir + "/4096";
+        ratio(ours, time(ours), "fftwf_plan_dft_2d", time(std::string("BM_Fftwf_Dft2d_") + dir + "/4096"));
+        ratio(ours, time(ours), "cv::dft", time(std::string("BM_OpenCv_Dft_") + dir + "/4096"));
+    }
+    ratio("CImgFourier::Do amplitude/phase", time("BM_CImgFourier_AmpPhase"), "fftwf r2c + magnitude/phase",
+          time("BM_Fftwf_R2c_AmpPhase"));
+    ratio("CImgFourier::Do amplitude/phase", time("BM_CImgFourier_AmpPhase"), "cv::dft + cartToPolar",
+          time("BM_OpenCv_Dft_CartToPolar"));
+    for (const char* n : {"/1024", "/4096"}) {
+        ratio(std::string("CalcShiftByPOC member") + n, time(std::string("BM_CImgFourier_ShiftMember") + n),
+              "cv::phaseCorrelate (Hanning)", time(std::string("BM_OpenCv_PhaseCorrelate") + n));
+        ratio(std::string("CalcShiftByPOC static, cache hit") + n,
+              time(std::string("BM_CImgFourier_ShiftStaticCacheHit") + n), "cv::phaseCorrelate (Hanning)",
+              time(std::string("BM_OpenCv_PhaseCorrelate") + n));
+    }
+    ratio("CImgWiener::Do 3000 x 2000", time("BM_CImgWiener_Do"), "fftwf r2c Wiener, 1 thread",
+          time("BM_Fftwf_R2c_Wiener"));
+    const auto peers = lumivex::bench::PeerTimes(LUMIVEX_PYTHON, LUMIVEX_FOURIER_PEERS);
+    auto peer = [&](const char* name) {
+        const auto it = peers.find(name);
+        return it == peers.end() ? 0.0 : it->second;
+    };
+    ratio("wavelet decomposition, 5 levels", time("BM_CImgWavelet_Decomposition"), "pywt.wavedec2 db2",
+          peer("pywt_wavedec2"));
+    ratio("wavelet composition, 5 levels", time("BM_CImgWavelet_Composition"), "pywt.waverec2 db2",
+          peer("pywt_waverec2"));
+    benchmark::Shutdown();
+    return 0;
+}

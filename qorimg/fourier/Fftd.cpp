@@ -63,7 +63,6 @@ CFftd& CFftd::operator=(CFftd&& other) noexcept {
     pTable = std::exchange(other.pTable, nullptr);
     pIndex = std::exchange(other.pIndex, nullptr);
     nTableLen = std::exchange(other.nTableLen, 0);
-    pTwiddle = std::exchange(other.pTwiddle, nullptr);
     nTableN = std::exchange(other.nTableN, 0);
     return *this;
 }
@@ -132,10 +131,8 @@ void CFftd::DeleteWorkArea() {
 void CFftd::DeleteTables() {
     fm::FreeAligned(pTable);
     fm::FreeAligned(pIndex);
-    fm::FreeAligned(pTwiddle);
     pTable = nullptr;
     pIndex = nullptr;
-    pTwiddle = nullptr;
     nTableLen = 0;
     nTableN = 0;
 }
@@ -146,8 +143,8 @@ int CFftd::Do(int nDirection, int nArray) {
     const int W = nWidth;
     const int H = nHeight;
     // Everything is reserved before the first line changes: the scratch
-    // lines, one table set that serves both lengths (the shorter reads every
-    // (N / n)-th twiddle) and one column line per worker.
+    // lines, one table set that serves both lengths (the shorter line reads
+    // the longer table's later sections) and one column line per worker.
     if (!NewWorkArea(std::max(W, H))) return -1;
     if (!MakeTableSR(std::max(W, H))) {
         DeleteWorkArea();

@@ -5,12 +5,16 @@
 #include "qorimg/ImageMask.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgLevels.h"
+#include "qorimg/MeasureKernels.h"
 
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageParameters.h"
 
+#include <HalideRuntime.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -23,6 +27,49 @@ bool HasPlane(const CZylImage* image, int plane) {
     return image && image->GetWidth() > 0 && image->GetHeight() > 0 && plane >= 0 && plane < image->GetPlanes() &&
            image->GetImageAdr(0, 0, plane, CZylImage::ModeRead, nullptr) != nullptr;
 }
+
+// The plane's pixels when the image keeps each plane in one block (rows
+// follow each other at the width's stride), else null.
+const float* WholePlane(const CZylImage* image, int plane) {
+    if (!image || !image->GetVmImage() || image->GetAllocationPolicy() == CVmManager::AllocationPolicy::FixedSize)
+        return nullptr;
+    return image->GetImageAdr(0, 0, plane, CZylImage::ModeRead, nullptr);
+}
+
+float* WholePlaneForWrite(CZylImage* image, int plane) {
+    if (!image || !image->GetVmImage() || image->GetAllocationPolicy() == CVmManager::AllocationPolicy::FixedSize)
+        return nullptr;
+    return image->GetImageAdr(0, 0, plane, CZylImage::ModeWrite, nullptr);
+}
+
+// A plane of W x H floats as the kernels see it.
+struct PlaneBuffer {
+    halide_dimension_t dim[2];
+    halide_buffer_t buf{};
+    PlaneBuffer(const float* plane, int W, int H) {
+        dim[0] = halide_dimension_t(0, W, 1);
+        dim[1] = halide_dimension_t(0, H, W);
+        buf.host = reinterpret_cast<std::uint8_t*>(const_cast<float*>(plane));
+        buf.type = halide_type_t(halide_type_float, 32);
+        buf.dimensions = 2;
+        buf.dim = dim;
+    }
+};
+
+// The first H rows of an array of row length W: (component, column, row).
+struct ArrayBuffer {
+    halide_dimension_t dim[3];
+    halide_buffer_t buf{};
+    ArrayBuffer(const dcomplex* array, int W, int H) {
+        dim[0] = halide_dimension_t(0, 2, 1);
+        dim[1] = halide_dimension_t(0, W, 2);
+        dim[2] = halide_dimension_t(0, H, 2 * W);
+        buf.host = reinterpret_cast<std::uint8_t*>(const_cast<dcomplex*>(array));
+        buf.type = halide_type_t(halide_type_float, 32);
+        buf.dimensions = 3;
+        buf.dim = dim;
+    }
+};
 
 void Step(CZylImage* progressImg) {
     // The transfers never stop half-way: the cancel poll is not read.
@@ -98,6 +145,15 @@ void CImgFourier::PutImage(CZylImage* progressImg, const CZylImage* real, const 
     const int cols = std::clamp(std::min(right - left, fftWidth), 0, fftWidth);
     const int rows = std::clamp(std::min(bottom - top, fftHeight), 0, fftHeight);
     const bool withImag = HasPlane(imag, plane);
+    // A square plane of the transform's width, held in one block, goes in
+    // with one pipeline call (no progress: the pipeline path reports none).
+    if (!rect && !withImag && real->GetWidth() == fftWidth && real->GetHeight() == fftWidth && fftHeight >= fftWidth) {
+        if (const float* whole = WholePlane(real, plane)) {
+            PlaneBuffer in(whole, fftWidth, fftWidth);
+            ArrayBuffer out(array, fftWidth, fftWidth);
+            if (lumivex::kernels::put_fft_real_float(&in.buf, &out.buf) == 0) return;
+        }
+    }
     for (int y = 0; y < rows; ++y) {
         const float* re = real->GetImageAdr(left, top + y, plane, ModeRead, nullptr);
         dcomplex* out = array + std::size_t(y) * std::size_t(fftWidth);
@@ -120,6 +176,15 @@ void CImgFourier::GetImage(CZylImage* progressImg, CZylImage* first, CZylImage* 
         if (!HasPlane(result, plane)) continue;
         const int cols = std::min(result->GetWidth(), fftWidth);
         const int rows = std::min(result->GetHeight(), fftHeight);
+        if (result->GetWidth() == fftWidth && result->GetHeight() == fftWidth && fftHeight >= fftWidth) {
+            if (float* whole = WholePlaneForWrite(result, plane)) {
+                ArrayBuffer in(array, fftWidth, fftWidth);
+                PlaneBuffer out(whole, fftWidth, fftWidth);
+                const int r = which == 0 ? lumivex::kernels::get_fft_real_float(&in.buf, &out.buf)
+                                         : lumivex::kernels::get_fft_imaginary_float(&in.buf, &out.buf);
+                if (r == 0) continue;
+            }
+        }
         for (int y = 0; y < rows; ++y) {
             float* out = result->GetImageAdr(0, y, plane, ModeWrite, nullptr);
             const dcomplex* in = array + std::size_t(y) * std::size_t(fftWidth);
@@ -127,6 +192,36 @@ void CImgFourier::GetImage(CZylImage* progressImg, CZylImage* first, CZylImage* 
             Step(progressImg);
         }
     }
+}
+
+namespace {
+
+std::vector<float> Component(const dcomplex* array, int width, int height, bool imaginary) {
+    if (!array || width <= 0 || height <= 0) return {};
+    std::vector<float> out(std::size_t(width) * std::size_t(height));
+    ArrayBuffer in(array, width, height);
+    PlaneBuffer plane(out.data(), width, height);
+    const int r = imaginary ? lumivex::kernels::get_fft_imaginary_float(&in.buf, &plane.buf)
+                            : lumivex::kernels::get_fft_real_float(&in.buf, &plane.buf);
+    if (r != 0) {
+        // The pipeline refuses only what a plain copy can still do.
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = imaginary ? array[i].im : array[i].re;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<float> CImgFourier::GetReal(const dcomplex* array, int width, int height) {
+    return Component(array, width, height, false);
+}
+
+std::vector<float> CImgFourier::GetImag(const dcomplex* array, int width, int height) {
+    return Component(array, width, height, true);
+}
+
+void CImgFourier::CopyDcomplex(const dcomplex* source, dcomplex* destination, int count) {
+    if (source && destination && count > 0) std::copy(source, source + count, destination);
 }
 
 int CImgFourier::Do(int inverse, int realImaginary, int window, CZylImage* imaginarySource, CZylImage* firstResult,

@@ -136,15 +136,34 @@ void CImgWavelet::CopyFromBuffer(CZylImage* destination, const CRect* area, CZyl
         }
 }
 
+// Each worker keeps one output line between calls, so a pass allocates
+// nothing per line; the sums run in the same order as the definitions.
+namespace {
+std::vector<float>& Scratch(std::size_t n) {
+    thread_local std::vector<float> out;
+    out.resize(n);
+    return out;
+}
+}  // namespace
+
 void CImgWavelet::Wavelet1d(std::vector<float>& x) const {
     const int n = int(x.size()), half = n / 2, N = m_nLength;
-    std::vector<float> out(x.size());
+    std::vector<float>& out = Scratch(x.size());
+    const float* v = x.data();
     for (int i = 0; i < half; ++i) {
         float lo = 0.0f, hi = 0.0f;
-        for (int j = 0; j < N; ++j) {
-            const float v = x[std::size_t((2 * i + j) % n)];
-            lo += m_ha[j] * v;
-            hi += m_ga[j] * v;
+        const int start = 2 * i;
+        if (start + N <= n) {
+            for (int j = 0; j < N; ++j) {
+                lo += m_ha[j] * v[start + j];
+                hi += m_ga[j] * v[start + j];
+            }
+        } else {
+            for (int j = 0; j < N; ++j) {
+                const float s = v[(start + j) % n];
+                lo += m_ha[j] * s;
+                hi += m_ga[j] * s;
+            }
         }
         out[std::size_t(i)] = lo;
         out[std::size_t(half + i)] = hi;
@@ -154,13 +173,15 @@ void CImgWavelet::Wavelet1d(std::vector<float>& x) const {
 
 void CImgWavelet::InvWavelet1d(std::vector<float>& x) const {
     const int n = int(x.size()), half = n / 2, N = m_nLength;
-    std::vector<float> out(x.size(), 0.0f);
+    std::vector<float>& out = Scratch(x.size());
+    const float* v = x.data();
     for (int m = 0; m < n; ++m) {
         float s = 0.0f;
         for (int j = 0; j < N; ++j) {
-            const int k = ((m - j) % n + n) % n;
+            int k = m - j;
+            if (k < 0) k = ((k % n) + n) % n;
             if (k % 2) continue;  // the odd up-sampled positions are 0
-            s += m_h[j] * x[std::size_t(k / 2)] + m_g[j] * x[std::size_t(half + k / 2)];
+            s += m_h[j] * v[k / 2] + m_g[j] * v[half + k / 2];
         }
         out[std::size_t(m)] = s;
     }
@@ -170,6 +191,13 @@ void CImgWavelet::InvWavelet1d(std::vector<float>& x) const {
 template <class F>
 bool CImgWavelet::Pass(CZylImage* buffer, int plane, int w, int h, bool bRows, F transform) {
     const int lines = bRows ? h : w, len = bRows ? w : h;
+    // A plane held in one block is read and written through one pointer
+    // (rows at the buffer width's stride); otherwise one address request per
+    // row, or per pixel of a column.
+    float* whole = nullptr;
+    if (buffer->GetVmImage() && buffer->GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize)
+        whole = buffer->GetImageAdr(0, 0, plane, ModeWrite, nullptr);
+    const std::size_t stride = static_cast<std::size_t>(buffer->GetWidth());
     std::atomic<bool> cancelled{false};
     std::atomic<long long> remainder{static_cast<long long>(lines) * len};
 #pragma omp parallel
@@ -178,10 +206,16 @@ bool CImgWavelet::Pass(CZylImage* buffer, int plane, int w, int h, bool bRows, F
 #pragma omp for schedule(static)
         for (int i = 0; i < lines; ++i) {
             if (bRows) {
-                float* r = buffer->GetImageAdr(0, i, plane, ModeWrite, nullptr);
+                float* r = whole ? whole + static_cast<std::size_t>(i) * stride
+                                 : buffer->GetImageAdr(0, i, plane, ModeWrite, nullptr);
                 std::copy(r, r + len, line.begin());
                 transform(line);
                 std::copy(line.begin(), line.end(), r);
+            } else if (whole) {
+                float* c = whole + i;
+                for (int y = 0; y < len; ++y) line[std::size_t(y)] = c[static_cast<std::size_t>(y) * stride];
+                transform(line);
+                for (int y = 0; y < len; ++y) c[static_cast<std::size_t>(y) * stride] = line[std::size_t(y)];
             } else {
                 for (int y = 0; y < len; ++y)
                     line[std::size_t(y)] = *buffer->GetImageAdr(i, y, plane, ModeRead, nullptr);

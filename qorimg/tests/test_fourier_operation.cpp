@@ -2,11 +2,13 @@
 // of frequency 0, round trips, phases, its history node) and the shift and
 // rotation estimates on star fields moved by a Fourier phase ramp or turned
 // with OpenCV's warpAffine.
+#include "ProgressCountSink.h"
 #include "ZylTestSupport.h"
 #include "qorimg/ImgFourier.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -296,4 +298,152 @@ TEST_F(FourierOperation, LogPolarOperationAndTheRowRotation) {
     int w = 0, h = 0;
     ASSERT_EQ(first->CalcRotByRIPOC_1D(second.get(), nullptr, nullptr, nullptr, angle, w, h, 0), 1);
     EXPECT_NEAR(angle, 0.0, 1e-3);
+}
+
+TEST_F(FourierOperation, WholePlanePipelinesGiveTheRowPathsValues) {
+    // A square image of the transform's width with its plane in one block
+    // moves in and out through the spectrum pipelines; the same image in
+    // line blocks takes the row path, whose results are the oracle; FFTW
+    // then checks the pipelines' forward real/imaginary mode.
+    const int N = 64;
+    const auto v = zyltest::RandomPlane(std::size_t(N * N), 31, 0.0f, 100.0f);
+    const auto vi = zyltest::RandomPlane(std::size_t(N * N), 32, -3.0f, 3.0f);
+    auto lines = MakeManager(CVmManager::AllocationPolicy::FixedSize, 4, 64);
+    auto make = [&](const std::shared_ptr<CVmManager>& m, const std::vector<float>& values) {
+        auto im = std::make_unique<CImgFourier>();
+        CZylImage shape(m, DataTypeReal32, N, N, 1, 1.0, 0.0, 1);
+        *static_cast<CZylImage*>(im.get()) = shape;
+        zyltest::Write(*im, values);
+        return im;
+    };
+    ASSERT_EQ(make(lines, v)->GetAllocationPolicy(), CVmManager::AllocationPolicy::FixedSize);
+    std::vector<cd> ref(v.begin(), v.end());
+    {
+        auto* b = reinterpret_cast<fftw_complex*>(ref.data());
+        fftw_plan plan = fftw_plan_dft_2d(N, N, b, b, FFTW_BACKWARD, FFTW_ESTIMATE);
+        fftw_execute(plan);
+        fftw_destroy_plan(plan);
+    }
+    struct Row {
+        int inverse, realImaginary, window;
+        bool imaginary;
+        long long wholeSteps, rowSteps;  // Init, transfers, conversions, window, Do
+    };
+    // Init 64; Do 128; ToAmpPhase / ToReIm 160; Windowing 64; each row
+    // transfer 64 per plane moved (the pipelines report none).
+    for (const Row r : {Row{0, 0, 0, false, 64 + 128 + 160, 64 + 128 + 160 + 3 * 64},
+                        Row{0, 1, 1, false, 64 + 64 + 128, 64 + 64 + 128 + 3 * 64},
+                        Row{1, 0, 0, true, 64 + 64 + 160 + 128, 64 + 64 + 160 + 128 + 2 * 64},
+                        Row{1, 1, 0, true, 64 + 64 + 128, 64 + 64 + 128 + 2 * 64}}) {
+        SCOPED_TRACE("inverse " + std::to_string(r.inverse) + ", real/imaginary " + std::to_string(r.realImaginary));
+        std::vector<float> out[2][2];
+        for (int path = 0; path < 2; ++path) {
+            const auto& m = path == 0 ? manager : lines;
+            auto img = make(m, v);
+            auto imag = make(m, vi);
+            auto first = std::make_unique<CZylImage>(m, DataTypeReal32, N, N, 1, 1.0, 0.0, 1);
+            auto second = std::make_unique<CZylImage>(m, DataTypeReal32, N, N, 1, 1.0, 0.0, 1);
+            zyltest::ProgressCountSink sink;
+            sink.Attach(*img);
+            ASSERT_EQ(img->Do(r.inverse, r.realImaginary, r.window, r.imaginary ? imag.get() : nullptr, first.get(),
+                              second.get(), nullptr, 1),
+                      1);
+            const long long steps = path == 0 ? r.wholeSteps : r.rowSteps;
+            const long long counted = sink.Highest();
+            EXPECT_TRUE(counted == steps || counted == steps - 1)
+                << (path == 0 ? "pipelines" : "rows") << ": " << counted << " steps counted, " << steps << " taken";
+            out[path][0] = zyltest::Read(*first);
+            out[path][1] = zyltest::Read(*second);
+        }
+        for (int k = 0; k < 2; ++k)
+            for (std::size_t i = 0; i < out[0][k].size(); ++i)
+                ASSERT_EQ(out[0][k][i], out[1][k][i]) << "result " << k << ", element " << i;
+    }
+    // Real/imaginary mode without a window, against FFTW.
+    auto img = make(manager, v);
+    auto re = Result(N, N), im = Result(N, N);
+    ASSERT_EQ(img->Do(0, 1, 0, nullptr, re.get(), im.get(), nullptr, 0), 1);
+    const auto rv = zyltest::Read(*re), iv = zyltest::Read(*im);
+    double err = 0, norm = 0;
+    for (std::size_t i = 0; i < ref.size(); ++i) {
+        err += std::norm(cd(rv[i], iv[i]) - ref[i]);
+        norm += std::norm(ref[i]);
+    }
+    EXPECT_LT(std::sqrt(err / norm), 1e-5 * 12);
+
+    // The component readers: the parts of an array bit for bit.
+    std::vector<dcomplex> arr(std::size_t(N) * 3);
+    for (std::size_t i = 0; i < arr.size(); ++i) arr[i] = dcomplex{v[i], vi[i]};
+    const auto parts = std::make_pair(CImgFourier::GetReal(arr.data(), N, 3), CImgFourier::GetImag(arr.data(), N, 3));
+    ASSERT_EQ(parts.first.size(), arr.size());
+    for (std::size_t i = 0; i < arr.size(); ++i) {
+        ASSERT_EQ(parts.first[i], arr[i].re) << i;
+        ASSERT_EQ(parts.second[i], arr[i].im) << i;
+    }
+    EXPECT_TRUE(CImgFourier::GetReal(nullptr, N, 3).empty());
+}
+
+namespace {
+
+// An OpenCV model of the rotation along the angle axis: raised-cosine
+// window, |DFT| centred, log(1 + |F|), log-polar resampling about the centre
+// (angle down the rows) and a phase correlation of the two resampled
+// spectra; the row shift in degrees.
+double OpenCvRotation(const std::vector<float>& a, const std::vector<float>& b, int N) {
+    auto polar = [N](const std::vector<float>& v) {
+        cv::Mat m(N, N, CV_32F);
+        for (int y = 0; y < N; ++y)
+            for (int x = 0; x < N; ++x) {
+                const double d = std::hypot(x - N / 2, y - N / 2), R = N / 2;
+                m.at<float>(y, x) = float(v[std::size_t(y) * N + x] * (d < R ? 0.5 + 0.5 * std::cos(M_PI * d / R) : 0));
+            }
+        cv::Mat spec, parts[2], mag;
+        cv::dft(m, spec, cv::DFT_COMPLEX_OUTPUT);
+        cv::split(spec, parts);
+        cv::magnitude(parts[0], parts[1], mag);
+        cv::Mat centred(mag.size(), mag.type());
+        for (int y = 0; y < N; ++y)
+            for (int x = 0; x < N; ++x) centred.at<float>((y + N / 2) % N, (x + N / 2) % N) = mag.at<float>(y, x);
+        cv::log(centred + 1.0f, centred);
+        cv::Mat lp;
+        cv::warpPolar(centred, lp, cv::Size(N, 720), cv::Point2f(N / 2.0f, N / 2.0f), N / 2.0,
+                      cv::WARP_POLAR_LOG | cv::INTER_LINEAR);
+        // The spectrum of a real image repeats after 180 degrees: the first
+        // half of the turn is one whole period for the circular correlation.
+        // The inner radii carry the low frequencies that every image shares.
+        return cv::Mat(lp(cv::Range(0, 360), cv::Range(N / 8, N))).clone();
+    };
+    const cv::Mat pa = polar(a), pb = polar(b);
+    const cv::Point2d shift = cv::phaseCorrelate(pa, pb);
+    return shift.y * 180.0 / 360.0;
+}
+
+// Folds an angle into (-90, 90].
+double Fold(double deg) {
+    while (deg > 90) deg -= 180;
+    while (deg <= -90) deg += 180;
+    return deg;
+}
+
+}  // namespace
+
+TEST_F(FourierOperation, RowRotationOfTurnedAndShiftedImagesFollowsTheModel) {
+    // Turned and moved apart, not only identical: the amplitude spectrum
+    // ignores the move, and the angle axis carries the turn (modulo 180).
+    const int N = 256;
+    const auto a = StarField(N, N, 41, 160);
+    for (const double deg : {6.0, -11.0, 20.0}) {
+        SCOPED_TRACE(std::to_string(deg));
+        const auto b = PhaseShift(Rotated(a, N, N, deg), N, N, 5.0, -3.0);
+        auto first = Image(a, N, N), second = Image(b, N, N);
+        double angle = 99, planar = 99;
+        int w = 0, h = 0;
+        ASSERT_EQ(first->CalcRotByRIPOC_1D(second.get(), nullptr, nullptr, nullptr, angle, w, h, 0), 1);
+        ASSERT_EQ(first->CalcRotByRIPOC(second.get(), nullptr, nullptr, nullptr, planar, w, h, 0), 1);
+        const double model = OpenCvRotation(a, b, N);
+        EXPECT_NEAR(std::fabs(Fold(angle)), std::fabs(deg), 1.0) << "against the turn";
+        EXPECT_NEAR(std::fabs(Fold(model)), std::fabs(deg), 1.0) << "the model against the turn";
+        EXPECT_NEAR(Fold(angle), Fold(planar), 1.0) << "the row form against the planar one";
+        EXPECT_NEAR(Fold(angle), Fold(model), 1.0) << "against the OpenCV model";
+    }
 }

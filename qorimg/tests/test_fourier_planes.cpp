@@ -90,12 +90,33 @@ TEST(FourierLine, BothFamiliesMatchFftwForEveryPowerOfTwo) {
         f.LineFFT_SR(back.data(), N, 1);
         EXPECT_LT(RelError(back.data(), Reference(in, N, 1, FFTW_FORWARD), 1.0 / N), Tol(N)) << "split-radix inverse";
 
+        // The 2-D transform builds one table for its longer side and runs
+        // the shorter lines on it: every length against the longest table.
+        CFftd longest;
+        ASSERT_EQ(longest.MakeTableSR(4096), 1);
+        for (int dir : {0, 1}) {
+            auto a = in, b = in;
+            f.LineFFT_SR(a.data(), N, dir);
+            longest.LineFFT_SR(b.data(), N, dir);
+            EXPECT_LT(RelError(b.data(), a), 1e-6) << "split-radix on the 4096 table, direction " << dir;
+        }
+
         ASSERT_EQ(f.MakeTable(N), 1);
         line = in;
         f.LineFFT(line.data(), N, 0);
         EXPECT_LT(RelError(line.data(), Reference(in, N, 1, FFTW_FORWARD)), Tol(N)) << "radix-2 forward";
         f.LineFFT(line.data(), N, 1);
         EXPECT_LT(RelError(line.data(), in), Tol(N)) << "radix-2 round trip";
+        // The vector form computes the same butterflies in the same order.
+        for (int dir : {0, 1}) {
+            auto a = in, b = in;
+            f.LineFFT(a.data(), N, dir);
+            f.LineFFT_x(b.data(), N, dir);
+            for (int k = 0; k < N; ++k) {
+                ASSERT_EQ(a[std::size_t(k)].re, b[std::size_t(k)].re) << "LineFFT_x, direction " << dir << ", " << k;
+                ASSERT_EQ(a[std::size_t(k)].im, b[std::size_t(k)].im) << "LineFFT_x, direction " << dir << ", " << k;
+            }
+        }
     }
 }
 

@@ -1,11 +1,13 @@
 // The wavelet engine: its filters against pywt's Daubechies filters, one
 // Haar level against the 2 x 2 block sums (pywt's dwt2 with periodization,
 // halved), round trips of every type, the buffer size, padding, the low
-// weight and refused arguments.
+// weight, refused arguments, the progress steps and a cancel inside a level.
+#include "ProgressCountSink.h"
 #include "ZylTestSupport.h"
 #include "qorimg/ImgWavelet.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <cstdio>
@@ -146,5 +148,79 @@ TEST_F(FourierWavelet, BufferSizePaddingTransfersAndRefusals) {
         for (int x = 0; x < W; ++x) {
             const float want = (x >= 12 && y >= 4) ? buf->GetPixelGrayRaw(x - 12, y - 4, 0) : -1.0f;
             ASSERT_EQ(dst->GetPixelGrayRaw(x, y, 0), want) << x << "," << y;
+        }
+}
+
+TEST_F(FourierWavelet, StepsAddUpToTheTotalAndACancelStopsAfterItsPass) {
+    // Every pass reports its lines' samples: the largest percentage of both
+    // directions is exactly 100.
+    const int W = 128, H = 64, L = 3;
+    const auto v = zyltest::RandomPlane(std::size_t(W * H * 2), 12, 0.0f, 1000.0f);
+    const std::vector<float> ones(L, 1.0f);
+    {
+        auto buf = Image(v, W, H, 2);
+        CImgWavelet w;
+        w.SetDaubechyParams(CImgWavelet::Daubechies2);
+        zyltest::ProgressCountSink sink;
+        sink.Attach(w);
+        ASSERT_EQ(w.DoMultiResSubbandDecomposition(buf.get(), L, 1), 1);
+        EXPECT_EQ(sink.Highest(), 100) << "decomposition";
+        zyltest::ProgressCountSink again;
+        again.Attach(w);
+        ASSERT_EQ(w.DoMultiResSubbandComposition(buf.get(), L, 1.0f, ones, ones, ones, 1), 1);
+        EXPECT_EQ(again.Highest(), 100) << "composition";
+        EXPECT_EQ(again.begins, 1);
+        EXPECT_EQ(again.ends, 1);
+    }
+
+    // The sink asks to cancel at the first percentage, a quarter into the
+    // first row pass (one worker, so the owning thread reports every 64
+    // rows): the pass still runs to its end, and the level stops before its
+    // column pass. Rows hold (a + b) / 2 and (a - b) / 2, columns untouched.
+    const int N = 256;
+    const auto u = zyltest::RandomPlane(std::size_t(N * N), 13, 0.0f, 1000.0f);
+    auto buf = Image(u, N, N);
+    CImgWavelet w;
+    w.SetDaubechyParams(CImgWavelet::Haar);
+    zyltest::ProgressCountSink sink;
+    sink.cancelAt = 0;
+    sink.Attach(w);
+    lumivex::EscapeMonitor::clear();
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const int result = w.DoMultiResSubbandDecomposition(buf.get(), 2, 1);
+    omp_set_num_threads(threads);
+    lumivex::EscapeMonitor::clear();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(sink.cancelled);
+    EXPECT_EQ(sink.ends, 1);
+    const auto got = zyltest::Read(*buf);
+    for (int y = 0; y < N; ++y)
+        for (int i = 0; i < N / 2; ++i) {
+            const float a = u[std::size_t(y) * N + 2 * i], b = u[std::size_t(y) * N + 2 * i + 1];
+            ASSERT_NEAR(got[std::size_t(y) * N + i], (a + b) / 2, 2e-4) << y << "," << i;
+            ASSERT_NEAR(got[std::size_t(y) * N + N / 2 + i], (a - b) / 2, 2e-4) << y << "," << i;
+        }
+
+    // The composition's coarsest level likewise: its column pass (the
+    // first after the weighting) ends, its row pass never starts. Columns
+    // hold low + high and low - high.
+    auto comp = Image(u, N, N);
+    zyltest::ProgressCountSink stop;
+    stop.cancelAt = 0;
+    stop.Attach(w);
+    const std::vector<float> single(1, 1.0f);
+    omp_set_num_threads(1);
+    const int composed = w.DoMultiResSubbandComposition(comp.get(), 1, 1.0f, single, single, single, 1);
+    omp_set_num_threads(threads);
+    lumivex::EscapeMonitor::clear();
+    EXPECT_EQ(composed, 0);
+    EXPECT_TRUE(stop.cancelled);
+    const auto c = zyltest::Read(*comp);
+    for (int i = 0; i < N / 2; ++i)
+        for (int x = 0; x < N; ++x) {
+            const float lo = u[std::size_t(i) * N + x], hi = u[std::size_t(N / 2 + i) * N + x];
+            ASSERT_NEAR(c[std::size_t(2 * i) * N + x], lo + hi, 1e-3) << x << "," << i;
+            ASSERT_NEAR(c[std::size_t(2 * i + 1) * N + x], lo - hi, 1e-3) << x << "," << i;
         }
 }

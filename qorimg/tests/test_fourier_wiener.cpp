@@ -3,6 +3,7 @@
 // scaling of the serial transform), its history and refused arguments, and
 // the radial window. gamma 0 (the plain inverse filter) runs with a narrow
 // PSF, whose spectrum stays far above single-precision noise.
+#include "ProgressCountSink.h"
 #include "ZylTestSupport.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgWiener.h"
@@ -176,4 +177,26 @@ TEST_F(FourierWiener, WindowingWeightsAndRefusals) {
     CImgWindowing planes;
     *static_cast<CZylImage*>(&planes) = CZylImage(manager, DataTypeReal32, N, N, 3, 1.0, 0.0, 1);
     EXPECT_EQ(planes.Do(0, 50.0, src.get(), 0), 0);
+}
+
+TEST_F(FourierWiener, ProgressCountsThePsfAndEachPlanesStages) {
+    // Point-spread function 5 + 10, its extremes 10, then per plane the
+    // padding 5, the three transforms 25 each and the way back 10; a total
+    // of 100 per plane makes the largest percentage the step count.
+    const int W = 60, H = 40;
+    const auto v = zyltest::RandomPlane(std::size_t(W * H), 17, 0.0f, 1000.0f);
+    auto im = Image(v, W, H, 1);
+    ASSERT_TRUE(im->SetLevel(0, 0.0, 1000.0));
+    zyltest::ProgressCountSink sink;
+    sink.Attach(*im);
+    ASSERT_EQ(im->Do(1.5, 0.01, nullptr, 1), 1);
+    EXPECT_EQ(sink.Highest(), 25 + 90);
+    EXPECT_EQ(sink.begins, 1);
+    EXPECT_EQ(sink.ends, 1);
+    // A refused argument starts no progress at all.
+    zyltest::ProgressCountSink quiet;
+    quiet.Attach(*im);
+    EXPECT_EQ(im->Do(-1.0, 0.01, nullptr, 1), 0);
+    EXPECT_EQ(quiet.Highest(), -1);
+    EXPECT_EQ(quiet.begins, 0);
 }
