@@ -59,7 +59,7 @@ void AlignSettingDialogTests::enablingFollowsTheGroupsAndTheReferenceBox() {
     QVERIFY(dialog.GetDlgItem(IDC_MATCHING_GAP)->isEnabled());
 
     // Checking the reference box enables its range.
-    QTest::mouseClick(Item<QCheckBox>(dialog, IDC_REF_POS), Qt::LeftButton);
+    Item<QCheckBox>(dialog, IDC_REF_POS)->click();
     for (int id : {IDC_REF_RANGE_LABEL, IDC_REF_RANGE, IDC_REF_RANGE_SPIN, IDC_REF_RANGE_UNIT})
         QVERIFY2(dialog.GetDlgItem(id)->isEnabled(), QByteArray::number(id));
     dialog.reject();
@@ -132,10 +132,10 @@ void AlignSettingDialogTests::skyBoxWritesAtOnceAndCancelKeepsIt() {
     auto* sky = Item<QCheckBox>(dialog, IDC_SKY_SUBTRACT);
     QVERIFY(sky->isChecked());  // "DialogSkySubtract" absent reads as on
     QVERIFY(sky->isEnabled());
-    QTest::mouseClick(sky, Qt::LeftButton);
-    QCOMPARE(StoredSky(), std::string("no"));
+    sky->click();
+    QCOMPARE(QString::fromStdString(StoredSky()), QStringLiteral("no"));
     dialog.reject();
-    QCOMPARE(StoredSky(), std::string("no"));
+    QCOMPARE(QString::fromStdString(StoredSky()), QStringLiteral("no"));
     QCOMPARE(CPrcAlignSetting::GetSkySubtract(), 0);
 }
 
