@@ -134,6 +134,8 @@ void RunOurs(benchmark::State& state, bool turn, const char* row) {
         out.nIO = RAWDEVCOMPOSIT_IMG_IO_FILE;
         out.strPath = (s.dir / "ours.fits").string();
         out.bOverWrite = 1;
+        out.writeParam.m_bShowDialog = 0;
+        out.writeParam.m_bQuiet = 1;
         out.param.nMethod = RAWDEVCOMPOSIT_METHOD_AVERAGE;
         out.param.nPosAlign = RAWDEVCOMPOSIT_POSALIGN_STAR;
         out.param.bCalcRotate = turn ? 1 : 0;

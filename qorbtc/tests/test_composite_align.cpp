@@ -224,10 +224,13 @@ protected:
     }
 
     std::shared_ptr<CZylImage> Read(const char* name) {
-        auto image = std::make_shared<CZylImage>();
-        CReadParam param;
-        EXPECT_TRUE(CZylImageIO::ReadImageFile(manager_, image.get(), Path(name), &param, 0, 1, 0, 0)) << name;
-        return image;
+        // Read as the composite reads its frames.
+        CImgRawDevCompositImgInfo info;
+        info.nIO = RAWDEVCOMPOSIT_IMG_IO_FILE;
+        info.strPath = Path(name);
+        CRawDevIOImage holder;
+        EXPECT_TRUE(composit_->ReadImage(&info, &holder)) << name;
+        return holder.Get();
     }
 
     static std::filesystem::path* dir_;
@@ -322,8 +325,9 @@ TEST_F(CompositAlign, MotionOnlyMovesByTheRateTimesTheTimeBetweenMiddles) {
     // rate times -60 k s, X its negative, Y itself. The binning flag scales
     // only measured shifts, and motion alone measures none.
     for (int k = 1; k < 3; ++k) {
-        EXPECT_NEAR(pos_[k][0], 0.5 * 60.0 * k, 1e-6) << k;
-        EXPECT_NEAR(pos_[k][1], 0.25 * 60.0 * k, 1e-6) << k;
+        // Julian days in doubles carry the times to some 4e-5 s.
+        EXPECT_NEAR(pos_[k][0], 0.5 * 60.0 * k, 1e-4) << k;
+        EXPECT_NEAR(pos_[k][1], 0.25 * 60.0 * k, 1e-4) << k;
         EXPECT_EQ(pos_[k][2], 0.0) << k;
         EXPECT_TRUE(std::signbit(pos_[k][2])) << k;
         EXPECT_EQ(pos_[k][3], 1.0) << k;
@@ -340,8 +344,8 @@ TEST_F(CompositAlign, MotionOnlyMovesByTheRateTimesTheTimeBetweenMiddles) {
     EXPECT_EQ(rect, want);
     const std::vector<std::string> expected = {
         "<位置合わせ：開始>",
-        " -位置(1 : X:30.000000, Y:15.000000, R:-0.000000, S:1.000000)",
-        " -位置(2 : X:60.000000, Y:30.000000, R:-0.000000, S:1.000000)",
+        format_c(" -位置(1 : X:%f, Y:%f, R:-0.000000, S:1.000000)", pos_[1][0], pos_[1][1]),
+        format_c(" -位置(2 : X:%f, Y:%f, R:-0.000000, S:1.000000)", pos_[2][0], pos_[2][1]),
         format_c(" -位置合わせによる余白(%d, %d, %d, %d)", want.left, want.top, kW - want.right, kH - want.bottom),
         "<位置合わせ：完了(3/3枚)>",
     };
@@ -367,7 +371,7 @@ TEST_F(CompositAlign, FramesThatCannotBeAlignedOnlyCountAsFailures) {
     EXPECT_EQ(pos_[2], (std::array<double, 4>{0.5, 0.5, 0.5, 0.5}));
     EXPECT_EQ(composit_->GetInImage(2).bComposited, 0);
     EXPECT_EQ(composit_->GetInImage(4).bComposited, 0);
-    EXPECT_NEAR(pos_[3][0], 120.0, 1e-6);
+    EXPECT_NEAR(pos_[3][0], 120.0, 1e-4);
     EXPECT_EQ(Lines().back(), "<位置合わせ：失敗(3/5枚)>");
     for (const std::string& t : Lines()) EXPECT_EQ(t.rfind(" -位置合わせによる余白", 0), std::string::npos) << t;
 }

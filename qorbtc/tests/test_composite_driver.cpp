@@ -7,6 +7,7 @@
 #include "qordcm/PrcShift.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
+#include "platform/CLocaleText.h"
 
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -117,6 +119,9 @@ protected:
             out.nIO = RAWDEVCOMPOSIT_IMG_IO_FILE;
             out.strPath = Path(name);
             out.bOverWrite = 1;
+            // No user to ask: the record's options are the ones written.
+            out.writeParam.m_bShowDialog = 0;
+            out.writeParam.m_bQuiet = 1;
         }
         out.param = param_;
         ASSERT_EQ(composit_->AddForOutImage(&out), 0);
@@ -219,7 +224,7 @@ TEST_F(CompositDriver, OneFrameIsCopiedWithoutAHistoryNode) {
     AddFrames(1);
     SetOutput("one.fits");
     std::int64_t remaining = -1;
-    ASSERT_EQ(composit_->Composit(&remaining), RAWDEVRESULT_OK);
+    ASSERT_EQ(composit_->Composit(&remaining), RAWDEVRESULT_OK) << Last();
     EXPECT_EQ(remaining, 0);
     EXPECT_EQ(Last(), "<コンポジット：完了(1枚をコンポジット)>");
     EXPECT_EQ(Compare(Path("one.fits"), Path("f0.fits"), 0.0), "same");
@@ -228,10 +233,12 @@ TEST_F(CompositDriver, OneFrameIsCopiedWithoutAHistoryNode) {
 
     // From memory into an image: a copy, not the caller's object.
     SetUp();
-    auto frame = std::make_shared<CZylImage>();
-    CReadParam read;
-    ASSERT_TRUE(CZylImageIO::ReadImageFile(manager_, frame.get(), Path("f1.fits"), &read, 0, 1, 0, 0));
     CImgRawDevCompositImgInfo in;
+    in.nIO = RAWDEVCOMPOSIT_IMG_IO_FILE;
+    in.strPath = Path("f1.fits");
+    CRawDevIOImage holder;
+    ASSERT_TRUE(composit_->ReadImage(&in, &holder));
+    const Ptr frame = holder.Get();
     in.nIO = RAWDEVCOMPOSIT_IMG_IO_POINTER;
     in.pImage = frame;
     ASSERT_EQ(composit_->AddForInImage(&in), 0);
@@ -253,6 +260,92 @@ TEST_F(CompositDriver, OneFrameIsCopiedWithoutAHistoryNode) {
     SetOutput("");
     EXPECT_EQ(composit_->Composit(&remaining), RAWDEVRESULT_ERROR);
     EXPECT_EQ(Last(), "コンポジット：入力画像が読み込めませんでした(" + gone.string() + ")");
+}
+
+TEST_F(CompositDriver, SeveralFramesGiveOneStackingNodeInContextOrder) {
+    AddFrames(3);
+    CImgRawDevParam dev;
+    dev.bDarkProtectedMinusCount = 1;
+    dev.dFlatGamma = 1.5;
+    dev.dFlatOffset = 0.25;
+    dev.bFlatDarkProtectedMinusCount = 0;
+    dev.dHot = 0.125;
+    dev.dCool = 0.0625;
+    dev.bCoolImageCorrect = 1;
+    dev.bLevelColorAdjust = 0;
+    dev.bAutoStretch = 1;
+    dev.dASFilter[0] = 0.5, dev.dASFilter[1] = 1.0, dev.dASFilter[2] = 1.5;
+    composit_->SetImgRawDevParam(&dev);
+    // The sources are named in the context's order, not the frames'.
+    for (const char* name : {"f2.fits", "f0.fits", "f1.fits"}) composit_->AddForCtxImage(Path(name), {});
+    SetOutput("stack.fits");
+    std::int64_t remaining = -1;
+    ASSERT_EQ(composit_->Composit(&remaining), RAWDEVRESULT_OK) << Last();
+    EXPECT_EQ(remaining, 0);
+    EXPECT_EQ(Last(), "<コンポジット：完了(3/3枚をコンポジット)>");
+    EXPECT_TRUE(Logged(" -コンポジット方法：加算平均"));
+    EXPECT_EQ(Compare(Path("stack.fits"), Path("mean.fits"), 1e-5), "same");
+    const std::string want =
+        R"([{"params": [["protected_minus_count", true], ["flat_gamma", 1.5], ["flat_offset", 0.25], )"
+        R"(["flat_protected_minus_count", false], ["hot", 0.125], ["cool", 0.0625], ["cool_correction", true], )"
+        R"(["level_color_adjust", false], ["auto_stretch", true], ["auto_stretch_filter", [0.5, 1.0, 1.5]]], )"
+        R"("sources": [")" +
+        Path("f2.fits") + R"(", ")" + Path("f0.fits") + R"(", ")" + Path("f1.fits") + R"("]}])";
+    EXPECT_EQ(History(Path("stack.fits")), want);
+    ExpectVerified(Path("stack.fits"));
+}
+
+TEST_F(CompositDriver, AlignedStacksAreTrimmedToWhatEveryFrameCovers) {
+    // The motion moves frame k by (3 k, -1.2 k) pixels.
+    CPrcShift::SetParamPerSec(0.05, 0.02);
+    param_.nPosAlign = RAWDEVCOMPOSIT_POSALIGN_METCALF;
+    AddFrames(3);
+    SetOutput("");
+    ASSERT_EQ(composit_->Composit(nullptr), RAWDEVRESULT_OK) << Last();
+    const Ptr whole = image_;
+
+    SetUp();
+    param_.nPosAlign = RAWDEVCOMPOSIT_POSALIGN_METCALF;
+    param_.bCropping = 1;
+    AddFrames(3);
+    SetOutput("");
+    ASSERT_EQ(composit_->Composit(nullptr), RAWDEVRESULT_OK) << Last();
+    lumivex::Rect want{0, 0, 40, 30}, one;
+    for (int k = 1; k < 3; ++k) {
+        EXPECT_NEAR(pos_[k][0], 3.0 * k, 1e-6);
+        ASSERT_EQ(CImgRawDevComposit::CalcInnerRect({0, 0, 40, 30}, {0, 0, 40, 30}, pos_[k][0], pos_[k][1], 0, 1, &one),
+                  1);
+        want = {std::max(want.left, one.left), std::max(want.top, one.top), std::min(want.right, one.right),
+                std::min(want.bottom, one.bottom)};
+    }
+    EXPECT_TRUE(Logged(lumivex::text::format_c(" -位置合わせによる余白のトリミング(%d, %d, %d, %d)", want.left,
+                                               want.top, want.right, want.bottom)));
+    ASSERT_EQ(image_->GetWidth(), want.right - want.left);
+    ASSERT_EQ(image_->GetHeight(), want.bottom - want.top);
+    for (int y = want.top; y < want.bottom; ++y)
+        for (int x = want.left; x < want.right; ++x)
+            ASSERT_EQ(image_->GetPixelGrayRaw(x - want.left, y - want.top, 0), whole->GetPixelGrayRaw(x, y, 0))
+                << x << "," << y;
+}
+
+TEST_F(CompositDriver, ManualAlignmentWithCroppingKeepsTheWholeStack) {
+    param_.nPosAlign = RAWDEVCOMPOSIT_POSALIGN_MANUAL;
+    param_.bCropping = 1;
+    AddFrames(3);
+    SetOutput("manual.fits");
+    ASSERT_EQ(composit_->Composit(nullptr), RAWDEVRESULT_OK) << Last();
+    EXPECT_TRUE(Logged(" -位置合わせによる余白のトリミングに失敗しました"));
+    EXPECT_EQ(Compare(Path("manual.fits"), Path("mean.fits"), 1e-5), "same");
+    ExpectVerified(Path("manual.fits"));
+}
+
+TEST_F(CompositDriver, AnAbortAfterTheWriteRemovesTheFile) {
+    AddFrames(2);
+    SetOutput("aborted.fits");
+    pump_.watch = Path("aborted.fits");
+    EXPECT_EQ(composit_->Composit(nullptr), RAWDEVRESULT_ABORT);
+    EXPECT_FALSE(fs::exists(Path("aborted.fits")));
+    EXPECT_EQ(Last(), "<コンポジット：中断>");
 }
 
 }  // namespace
