@@ -146,6 +146,37 @@ TEST(CompositAlignInnerRect, LiesInsideAAndThePlacedReferenceByShapely) {
     EXPECT_EQ(r.exit_code, 0) << r.out;
 }
 
+TEST(CompositAlignInnerRect, AgreesWithTheStackingPlacement) {
+    // A frame of ones moved by the two-image composite as the stacking
+    // moves an aligned frame: every pixel of the rectangle is covered.
+    const int w = 120, h = 80;
+    auto m = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage, 1 << 14);
+    CZylImage ones(m, DataTypeReal32, w, h, 1, 1.0, 0.0, 0), zero(m, DataTypeReal32, w, h, 1, 1.0, 0.0, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ones.SetPixelGrayRaw(x, y, 1.0f, 0), zero.SetPixelGrayRaw(x, y, 0.0f, 0);
+    struct Case {
+        double x, y, r;
+    } cases[] = {{7.5, -4.25, 0}, {-9, 6, 0}, {3, 2, 6}, {-6, 1, -12}, {0, 0, 20}, {4, 10, 15}, {-8, -9, -10}};
+    for (const Case& c : cases) {
+        CImgComposit moved;
+        ASSERT_TRUE(moved.Create(ones));
+        moved.Do(&zero, &ones, c.x, c.y, c.r, 0, CImgComposit::ADD, CInterp::BILINEAR, 0);
+        CRect rect{};
+        ASSERT_EQ(InnerRect({0, 0, w, h}, {0, 0, w, h}, c.x, c.y, c.r, 1, &rect), 1) << c.x << " " << c.y << " " << c.r;
+        ASSERT_GT(rect.right - rect.left, 0);
+        int uncovered = 0;
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x) uncovered += moved.GetPixelGrayRaw(x, y, 0) < 0.999f;
+        EXPECT_EQ(uncovered, 0) << c.x << " " << c.y << " " << c.r;
+        // And it reaches the uncovered margin within a few pixels.
+        int near = 0;
+        for (int y = std::max(rect.top - 3, 0); y < std::min(rect.bottom + 3, h); ++y)
+            for (int x = std::max(rect.left - 3, 0); x < std::min(rect.right + 3, w); ++x)
+                near += moved.GetPixelGrayRaw(x, y, 0) < 0.5f;
+        EXPECT_GT(near, 0) << c.x << " " << c.y << " " << c.r;
+    }
+}
+
 // Star frames of one field, written once for the suite: the reference, two
 // shifted frames, a shifted and turned one and a shifted one without a date.
 struct Frame {
