@@ -154,12 +154,13 @@ void RunSiril(benchmark::State& state, bool turn, const char* row) {
     }
     const fs::path script = s.dir / "run.ssf";
     std::ofstream(script) << "requires 1.0.0\nsetext fit\nsetcpu " << lumivex::bench::KernelThreads()
-                          << "\nlink f_ -out=s_\nregister s_ -transf=" << (turn ? "similarity" : "shift")
+                          << "\nlink s_\nregister s_ -transf=" << (turn ? "similarity" : "shift")
                           << "\nstack r_s_ sum -out=siril\n";
     lumivex::bench::TimeMean(state, row, [&] {
         for (const auto& e : fs::directory_iterator(s.dir)) {
             const std::string name = e.path().filename().string();
-            if (name.rfind("s_", 0) == 0 || name.rfind("r_s_", 0) == 0 || name.rfind("siril", 0) == 0)
+            if (name.rfind("s_", 0) == 0 || name.rfind("r_s_", 0) == 0 || name.rfind("siril", 0) == 0 ||
+                e.path().extension() == ".seq")
                 fs::remove(e.path());
         }
         const auto r = lumivex::test::RunChild({"/usr/bin/siril-cli", "-d", s.dir.string(), "-s", script.string()});
@@ -167,10 +168,27 @@ void RunSiril(benchmark::State& state, bool turn, const char* row) {
     });
 }
 
-void BM_Composit_Shift(benchmark::State& state) { RunOurs(state, false, "shift"); }
-void BM_Siril_Shift(benchmark::State& state) { RunSiril(state, false, "siril shift"); }
-void BM_Composit_ShiftRotate(benchmark::State& state) { RunOurs(state, true, "shift+rotate"); }
-void BM_Siril_ShiftRotate(benchmark::State& state) { RunSiril(state, true, "siril shift+rotate"); }
+// A row that failed is left out of the ratios.
+void Forget(benchmark::State& state, const char* row) {
+    if (state.error_occurred()) lumivex::bench::Times().erase(row);
+}
+
+void BM_Composit_Shift(benchmark::State& state) {
+    RunOurs(state, false, "shift");
+    Forget(state, "shift");
+}
+void BM_Siril_Shift(benchmark::State& state) {
+    RunSiril(state, false, "siril shift");
+    Forget(state, "siril shift");
+}
+void BM_Composit_ShiftRotate(benchmark::State& state) {
+    RunOurs(state, true, "shift+rotate");
+    Forget(state, "shift+rotate");
+}
+void BM_Siril_ShiftRotate(benchmark::State& state) {
+    RunSiril(state, true, "siril shift+rotate");
+    Forget(state, "siril shift+rotate");
+}
 
 }  // namespace
 
@@ -190,7 +208,8 @@ int main(int argc, char** argv) {
     std::printf("\n%d frames of %d x %d, %d threads\n%-14s %12s %12s %8s\n", g_frames, g_w, g_h,
                 lumivex::bench::KernelThreads(), "row", "ours ms", "siril ms", "ratio");
     for (const char* row : {"shift", "shift+rotate"}) {
-        const double ours = t[row], peer = t[std::string("siril ") + row];
+        const double ours = t.count(row) ? t[row] : 0.0;
+        const double peer = t.count(std::string("siril ") + row) ? t[std::string("siril ") + row] : 0.0;
         std::printf("%-14s %12.0f %12.0f %8.2f\n", row, ours, peer, peer > 0 ? ours / peer : 0.0);
     }
     std::error_code ec;
