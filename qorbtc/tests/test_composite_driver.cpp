@@ -303,6 +303,7 @@ TEST_F(CompositDriver, AlignedStacksAreTrimmedToWhatEveryFrameCovers) {
     SetOutput("");
     ASSERT_EQ(composit_->Composit(nullptr), RAWDEVRESULT_OK) << Last();
     const Ptr whole = image_;
+    const auto keep = manager_;  // the first stack's memory stays
 
     SetUp();
     param_.nPosAlign = RAWDEVCOMPOSIT_POSALIGN_METCALF;
