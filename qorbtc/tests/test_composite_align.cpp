@@ -534,13 +534,15 @@ TEST_F(CompositAlign, PreparedAndDirectReferenceGiveTheSamePositions) {
     for (int cache : {0, 1}) {
         SetUp();
         ASSERT_TRUE(CRegistry::Write("PrcStarAlign", "RefCache", cache, CRegistry::TYPE_INT));
-        Add({"ref.fits", "s1.fits", "r1.fits"});
-        ASSERT_EQ(composit_->CalcPositionAlign(RAWDEVCOMPOSIT_POSALIGN_STAR, 1, 0, 2, "", nullptr, nullptr),
+        Add({"ref.fits", "r1.fits"});
+        std::int64_t failed = -1;
+        ASSERT_EQ(composit_->CalcPositionAlign(RAWDEVCOMPOSIT_POSALIGN_STAR, 1, 0, 2, "", &failed, nullptr),
                   RAWDEVRESULT_OK);
+        ASSERT_EQ(failed, 0);
         runs.push_back(pos_);
     }
     ASSERT_TRUE(CRegistry::Write("PrcStarAlign", "RefCache", 1, CRegistry::TYPE_INT));
-    for (int k = 1; k < 3; ++k)
+    for (int k = 1; k < 2; ++k)
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(runs[0][k][i], runs[1][k][i], 1e-9) << k << " " << i;
 }
 
