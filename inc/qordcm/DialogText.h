@@ -10,6 +10,7 @@ namespace lumivex::dcm {
 enum TextId : int {
     IDS_MAKING_UNDO = 7102,        // progress caption of the undo copy
     IDS_PREPARING = 7103,          // progress caption of the selection restore
+    IDS_ALIGN_NO_MEMORY = 7104,    // the star alignment's memory message (%s, %d x %d)
     IDS_OUT_OF_MEMORY = 7106,      // the one out-of-memory message of every base
     IDS_PREVIEW_RESTORING = 7107,  // progress caption when a preview is undone
     IDS_NOT_ON_MEMORY = 7108,      // question: run without preview?

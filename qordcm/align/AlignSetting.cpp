@@ -1,4 +1,5 @@
 #include "qordcm/AlignSettingModels.h"
+#include "qordcm/DialogText.h"
 #include "qordcm/PrcStarAlign.h"
 
 #include "qorreg/Registry.h"
@@ -46,10 +47,14 @@ void SetAlignSettingDialogHook(AlignSettingDialogHook hook) {
 }
 
 std::string StarAlignMemoryMessage(const std::string& fileName, int width, int height) {
-    return "自動位置合わせの計算に必要なメモリを確保できません。\n" + fileName + "\n" + std::to_string(width) + " x " +
-           std::to_string(height) +
-           "\n\n「詳細編集モード」の場合は、[位置合わせ：] の [詳細...] で自動位置合わせの [計算サイズの上限：] "
-           "を小さくしてみてください。";
+    // The table's text with its %s and the two %d filled in; the name is
+    // inserted as it stands, never read as a format.
+    const std::string& text = dcm::LoadString(dcm::IDS_ALIGN_NO_MEMORY);
+    const std::size_t name = text.find("%s");
+    const std::size_t sizes = text.find("%d x %d");
+    if (name == std::string::npos || sizes == std::string::npos || sizes < name) return text;
+    return text.substr(0, name) + fileName + text.substr(name + 2, sizes - name - 2) + std::to_string(width) + " x " +
+           std::to_string(height) + text.substr(sizes + 7);
 }
 
 int SizeLimitToIndex(int pixels) {

@@ -10,6 +10,10 @@ const std::string& LoadString(int id) {
         {IDS_PREPARING, "前処理中..."},
         {IDS_OUT_OF_MEMORY, "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。(qordcm)"},
         {IDS_PREVIEW_RESTORING, "プレビュー解除準備中..."},
+        {IDS_ALIGN_NO_MEMORY,
+         "自動位置合わせの計算に必要なメモリを確保できません。\n%s\n%d x "
+         "%d\n\n「詳細編集モード」の場合は、[位置合わせ：] の [詳細...] "
+         "で自動位置合わせの [計算サイズの上限：] を小さくしてみてください。"},
         {IDS_NOT_ON_MEMORY, "画像がオンメモリで処理できません。\nプレビューをオフにして処理を開始しますか？"},
         {IDS_PARAM_GENERAL, "General"},
         {IDS_PARAM_FILE_ID, "FileId"},
