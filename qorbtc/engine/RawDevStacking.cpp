@@ -7,7 +7,6 @@
 
 #include "platform/CLocaleText.h"
 
-#if __has_include("qorbtc/ImgRawDevComposit.h")
 #include "qorbtc/ImgRawDevComposit.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
@@ -267,7 +266,7 @@ eRAWDEVRESULT CImgRawDev::DevelopmentAllAndComposit(std::string name, std::int32
             const std::string question =
                 format_c("%d / %d 枚の画像の%sが出来ませんでした。%d枚のみでコンポジットを行いますか。",
                          int(n - developed), int(n), nm, int(developed));
-            if (lumivex::ShowMessage(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            if (lumivex::ShowMessage(question, lumivex::MB_YESNO | lumivex::MB_ICONQUESTION) != lumivex::IDYES) {
                 WriteLog(1, format_c("***** %s＆コンポジット：%d / %d 枚の%sができませんでした *****", nm,
                                      int(n - developed), int(n), nm));
                 return RAWDEVRESULT_ERROR;
@@ -308,28 +307,3 @@ eRAWDEVRESULT CImgRawDev::DevelopmentAllAndComposit(std::string name, std::int32
     return ok == developed ? RAWDEVRESULT_OK : RAWDEVRESULT_ERROR;
 }
 
-#else
-// Until the composite stage is part of the library every path through it
-// fails with its error line.
-std::shared_ptr<CImgRawDevCompositImgInfo> lumivex::rawdev::NewCompositOut() { return nullptr; }
-std::int32_t CImgRawDev::ConvImgRawDevCompositImgInfoIOType(std::int32_t, std::int32_t*) { return 0; }
-std::int32_t CImgRawDev::ConvImgRawDevCompositImgInfo(CRawDevImgInfo*, std::int32_t, CImgRawDevCompositImgInfo*) {
-    return 0;
-}
-std::int32_t CImgRawDev::AddCompositOutImage(const CImgRawDevCompositImgInfo*) { return 0; }
-eRAWDEVRESULT CImgRawDev::StackMaster(std::int32_t, const char*, CRawDevIOImage*, const char*, const char* outError,
-                                      int, const CRawDevIOImage*, std::int32_t) {
-    WriteLog(1, outError);
-    return RAWDEVRESULT_ERROR;
-}
-eRAWDEVRESULT CImgRawDev::ContinueComposit(std::int64_t* succeeded, std::int64_t* total, const CRect*) {
-    if (succeeded) *succeeded = 0;
-    if (total) *total = static_cast<std::int64_t>(lists_[RAWDEV_IMG_LIGHT].size());
-    WriteLog(1, " -コンポジット出力設定が出来ませんでした");
-    return RAWDEVRESULT_ERROR;
-}
-eRAWDEVRESULT CImgRawDev::DevelopmentAllAndComposit(std::string, std::int32_t, std::int64_t* succeeded,
-                                                    std::int64_t* total, const CRect* rect) {
-    return ContinueComposit(succeeded, total, rect);
-}
-#endif

@@ -179,8 +179,9 @@ TEST(RawDevEngine, MakingParametersAreCheckedPerType) {
         EXPECT_EQ(Errors(log).size(), c.accepted ? 0u : c.lines.size());
         CRawDevMakeCorrectParam after;
         engine.GetMakeCorrectParam(c.type, &after);
-        if (c.type >= 0 && c.type < 5)
+        if (c.type >= 0 && c.type < 5) {
             EXPECT_EQ(after.nMethod, c.accepted ? c.method : defaults[c.type]);
+        }
     }
 }
 
