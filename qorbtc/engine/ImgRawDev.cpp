@@ -3,7 +3,7 @@
 #include "EngineText.h"
 
 #include "platform/CLocaleText.h"
-#include "platform/time/AstroDate.h"
+#include "AstroDate.h"
 #include "qorcim/EnumManager.h"
 #include "qorcim/Header.h"
 #include "qorios/ReadParam.h"

@@ -403,6 +403,7 @@ TEST(RawDevBatch, StackingDriversReportTheCompositesFailureAndAskBeforeAPartialS
         CImgRawDevLog log;
         CImgRawDev empty(b.manager);
         empty.SetLog(&log);
+        ASSERT_EQ(empty.AddCompositOutImage(&out), 1);
         EXPECT_EQ(empty.ContinueComposit(&ok, nullptr, nullptr), RAWDEVRESULT_ERROR);
         EXPECT_TRUE(Has(Errors(log), " -１枚も現像に成功していません"));
     }
