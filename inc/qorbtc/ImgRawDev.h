@@ -96,9 +96,8 @@ public:
     [[nodiscard]] eRAWDEVRESULT Development(std::int64_t index, const CRect* rect);
     [[nodiscard]] eRAWDEVRESULT DevelopmentAll(std::string name, std::int32_t force, std::int64_t* succeeded,
                                                std::int64_t* total, const CRect* rect);
-    [[nodiscard]] eRAWDEVRESULT DevelopmentAllAndComposit(std::string name, std::int32_t force,
-                                                          std::int64_t* succeeded, std::int64_t* total,
-                                                          const CRect* rect);
+    [[nodiscard]] eRAWDEVRESULT DevelopmentAllAndComposit(std::string name, std::int32_t force, std::int64_t* succeeded,
+                                                          std::int64_t* total, const CRect* rect);
     [[nodiscard]] eRAWDEVRESULT ContinueComposit(std::int64_t* succeeded, std::int64_t* total, const CRect* rect);
 
     // What the tests and the panel look at.

@@ -60,15 +60,15 @@ namespace lumivex::rawdev {
 
 std::string MethodText(std::int32_t method) {
     switch (method) {
-    case 0: return "加算";
-    case 1: return "加算(コスミカット)";
-    case 2: return "加算平均";
-    case 3: return "加算平均(コスミカット)";
-    case 4: return "加算平均(σクリッピング)";
-    case 5: return "中央値";
-    case 6: return "比較明";
-    case 7: return "比較明(ハイパーイーブンオッド)";
-    default: return "不明";
+        case 0: return "加算";
+        case 1: return "加算(コスミカット)";
+        case 2: return "加算平均";
+        case 3: return "加算平均(コスミカット)";
+        case 4: return "加算平均(σクリッピング)";
+        case 5: return "中央値";
+        case 6: return "比較明";
+        case 7: return "比較明(ハイパーイーブンオッド)";
+        default: return "不明";
     }
 }
 
@@ -197,8 +197,7 @@ std::int32_t CImgRawDev::SetMakeCorrectParam(std::int32_t type, CRawDevMakeCorre
     if (m == 4 && param.dThreshold <= 0.0) faults.push_back(format_c("  しきい値が不正です(%f)", param.dThreshold));
     const std::string typeName = GetDescriptionImgType(type);
     if (!faults.empty()) {
-        WriteLog(1,
-                 format_c("# [%s]のコンポジット方法等の値が不正のため設定できませんでした", typeName.c_str()));
+        WriteLog(1, format_c("# [%s]のコンポジット方法等の値が不正のため設定できませんでした", typeName.c_str()));
         for (const auto& f : faults) WriteLog(1, f);
         return 0;
     }
@@ -273,36 +272,36 @@ std::int64_t CImgRawDev::AddImage(std::int32_t type, CRawDevImgInfo* record) {
     }
     const bool library = record->nInIOType == RAWDEV_IMG_IO_DARKLIBRARY;
     switch (record->nInIOType) {
-    case RAWDEV_IMG_IO_FILE:
-        if (record->strInPath.empty()) {
-            WriteLog(1, "画像追加：入力画像のパスが空です");
+        case RAWDEV_IMG_IO_FILE:
+            if (record->strInPath.empty()) {
+                WriteLog(1, "画像追加：入力画像のパスが空です");
+                return -1;
+            }
+            if (!CZylImageIO::IsFileExist(record->strInPath)) {
+                WriteLog(1, format_c("画像追加：入力画像のファイルが存在しません(%s)", record->strInPath.c_str()));
+                return -1;
+            }
+            break;
+        case RAWDEV_IMG_IO_POINTER:
+            if (!record->pInImage || record->pInImage->IsEmpty()) {
+                WriteLog(1, "画像追加：入力画像のポインタが不正です");
+                return -1;
+            }
+            break;
+        case RAWDEV_IMG_IO_DARKLIBRARY:
+            if (type == RAWDEV_IMG_LIGHT || type == RAWDEV_IMG_FLAT) {
+                WriteLog(1, "画像追加：ライト画像或はフラット画像ではダークライブラリは使用できません");
+                return -1;
+            }
+            if (darkLibrary_.GetAppDataPath().empty()) {
+                WriteLog(1, "画像追加：ダークライブラリが使用できません");
+                return -1;
+            }
+            break;
+        default:
+            WriteLog(1, format_c("画像追加：入力画像に\"%s\"の画像の種別は選択できません",
+                                 record->GetDescriptionInIOType().c_str()));
             return -1;
-        }
-        if (!CZylImageIO::IsFileExist(record->strInPath)) {
-            WriteLog(1, format_c("画像追加：入力画像のファイルが存在しません(%s)", record->strInPath.c_str()));
-            return -1;
-        }
-        break;
-    case RAWDEV_IMG_IO_POINTER:
-        if (!record->pInImage || record->pInImage->IsEmpty()) {
-            WriteLog(1, "画像追加：入力画像のポインタが不正です");
-            return -1;
-        }
-        break;
-    case RAWDEV_IMG_IO_DARKLIBRARY:
-        if (type == RAWDEV_IMG_LIGHT || type == RAWDEV_IMG_FLAT) {
-            WriteLog(1, "画像追加：ライト画像或はフラット画像ではダークライブラリは使用できません");
-            return -1;
-        }
-        if (darkLibrary_.GetAppDataPath().empty()) {
-            WriteLog(1, "画像追加：ダークライブラリが使用できません");
-            return -1;
-        }
-        break;
-    default:
-        WriteLog(1, format_c("画像追加：入力画像に\"%s\"の画像の種別は選択できません",
-                             record->GetDescriptionInIOType().c_str()));
-        return -1;
     }
     if (type < 0 || type > 4) {
         WriteLog(1, format_c("画像追加：画像の種別が不正です(%d)", type));
@@ -310,32 +309,32 @@ std::int64_t CImgRawDev::AddImage(std::int32_t type, CRawDevImgInfo* record) {
     }
     if (type == RAWDEV_IMG_LIGHT && !library) {
         switch (record->nOutIOType) {
-        case RAWDEV_IMG_IO_POINTER:
-            if (!record->pOutImage) {
-                WriteLog(1, "画像追加：出力画像のポインタが不正です");
-                return -1;
+            case RAWDEV_IMG_IO_POINTER:
+                if (!record->pOutImage) {
+                    WriteLog(1, "画像追加：出力画像のポインタが不正です");
+                    return -1;
+                }
+                break;
+            case RAWDEV_IMG_IO_TEMPFILE: {
+                std::string path;
+                if (!MakeTmpPath(&path)) return -1;
+                record->strOutPath = path;
+                break;
             }
-            break;
-        case RAWDEV_IMG_IO_TEMPFILE: {
-            std::string path;
-            if (!MakeTmpPath(&path)) return -1;
-            record->strOutPath = path;
-            break;
-        }
-        case RAWDEV_IMG_IO_FILE:
-            if (record->strOutPath.empty()) {
-                WriteLog(1, "画像追加：出力画像のパスが空です");
+            case RAWDEV_IMG_IO_FILE:
+                if (record->strOutPath.empty()) {
+                    WriteLog(1, "画像追加：出力画像のパスが空です");
+                    return -1;
+                }
+                if (!record->bOverWrite && std::filesystem::exists(record->strOutPath)) {
+                    WriteLog(1, "画像追加：出力先に同名のファイルが存在します");
+                    return -1;
+                }
+                break;
+            default:
+                WriteLog(1, format_c("画像追加：出力画像に\"%s\"の画像の種別は選択できません",
+                                     record->GetDescriptionOutIOType().c_str()));
                 return -1;
-            }
-            if (!record->bOverWrite && std::filesystem::exists(record->strOutPath)) {
-                WriteLog(1, "画像追加：出力先に同名のファイルが存在します");
-                return -1;
-            }
-            break;
-        default:
-            WriteLog(1, format_c("画像追加：出力画像に\"%s\"の画像の種別は選択できません",
-                                 record->GetDescriptionOutIOType().c_str()));
-            return -1;
         }
     }
     if (library && (type == RAWDEV_IMG_DARK || type == RAWDEV_IMG_FLATDARK)) {
@@ -348,36 +347,36 @@ std::int64_t CImgRawDev::AddImage(std::int32_t type, CRawDevImgInfo* record) {
     const CRawDevImgInfo& r = *list.back();
     const unsigned inAdr = LowBits(r.pInImage.get());
     switch (type) {
-    case RAWDEV_IMG_LIGHT:
-        if (r.devParam.bCoolImageCorrect) bCoolCurrent_ = 0;
-        WriteLog(0, format_c("=>画像追加：ライト画像を追加しました(In : %s, %s, %u / Out : %s, %s, %u, %d)",
-                             r.GetDescriptionInIOType().c_str(), r.strInPath.c_str(), inAdr,
-                             r.GetDescriptionOutIOType().c_str(), r.strOutPath.c_str(), LowBits(r.pOutImage.get()),
-                             r.bOverWrite));
-        if (r.devParam.bCoolImageCorrect) MarkLightsUndeveloped(true);
-        break;
-    case RAWDEV_IMG_DARK:
-        bMasterCurrent_[RAWDEV_IMG_DARK] = 0;
-        WriteLog(0, format_c("=>画像追加：ダーク画像を追加しました(In : %s, %s, %u)", r.GetDescriptionInIOType().c_str(),
-                             r.strInPath.c_str(), inAdr));
-        break;
-    case RAWDEV_IMG_FLAT:
-        bMasterCurrent_[RAWDEV_IMG_FLAT] = 0;
-        WriteLog(0, format_c("=>画像追加：フラット画像を追加しました(In : %s, %s, %u)",
-                             r.GetDescriptionInIOType().c_str(), r.strInPath.c_str(), inAdr));
-        break;
-    case RAWDEV_IMG_FLATDARK:
-        // The master flat is dark-corrected by these frames, so it is stale too.
-        bMasterCurrent_[RAWDEV_IMG_FLATDARK] = 0;
-        bMasterCurrent_[RAWDEV_IMG_FLAT] = 0;
-        WriteLog(0, format_c("=>画像追加：フラットのダーク画像を追加しました(In : %s, %s, %u)",
-                             r.GetDescriptionInIOType().c_str(), r.strInPath.c_str(), inAdr));
-        break;
-    case RAWDEV_IMG_PIXELMAPPING:
-        bMasterCurrent_[RAWDEV_IMG_PIXELMAPPING] = 0;
-        WriteLog(0, format_c("=>画像追加：ピクセルマッピング画像を追加しました(In : %s, %s, %u)",
-                             r.GetDescriptionInIOType().c_str(), r.strInPath.c_str(), inAdr));
-        break;
+        case RAWDEV_IMG_LIGHT:
+            if (r.devParam.bCoolImageCorrect) bCoolCurrent_ = 0;
+            WriteLog(0, format_c("=>画像追加：ライト画像を追加しました(In : %s, %s, %u / Out : %s, %s, %u, %d)",
+                                 r.GetDescriptionInIOType().c_str(), r.strInPath.c_str(), inAdr,
+                                 r.GetDescriptionOutIOType().c_str(), r.strOutPath.c_str(), LowBits(r.pOutImage.get()),
+                                 r.bOverWrite));
+            if (r.devParam.bCoolImageCorrect) MarkLightsUndeveloped(true);
+            break;
+        case RAWDEV_IMG_DARK:
+            bMasterCurrent_[RAWDEV_IMG_DARK] = 0;
+            WriteLog(0, format_c("=>画像追加：ダーク画像を追加しました(In : %s, %s, %u)",
+                                 r.GetDescriptionInIOType().c_str(), r.strInPath.c_str(), inAdr));
+            break;
+        case RAWDEV_IMG_FLAT:
+            bMasterCurrent_[RAWDEV_IMG_FLAT] = 0;
+            WriteLog(0, format_c("=>画像追加：フラット画像を追加しました(In : %s, %s, %u)",
+                                 r.GetDescriptionInIOType().c_str(), r.strInPath.c_str(), inAdr));
+            break;
+        case RAWDEV_IMG_FLATDARK:
+            // The master flat is dark-corrected by these frames, so it is stale too.
+            bMasterCurrent_[RAWDEV_IMG_FLATDARK] = 0;
+            bMasterCurrent_[RAWDEV_IMG_FLAT] = 0;
+            WriteLog(0, format_c("=>画像追加：フラットのダーク画像を追加しました(In : %s, %s, %u)",
+                                 r.GetDescriptionInIOType().c_str(), r.strInPath.c_str(), inAdr));
+            break;
+        case RAWDEV_IMG_PIXELMAPPING:
+            bMasterCurrent_[RAWDEV_IMG_PIXELMAPPING] = 0;
+            WriteLog(0, format_c("=>画像追加：ピクセルマッピング画像を追加しました(In : %s, %s, %u)",
+                                 r.GetDescriptionInIOType().c_str(), r.strInPath.c_str(), inAdr));
+            break;
     }
     if (type != RAWDEV_IMG_LIGHT) MarkLightsUndeveloped(false);
     return index;
@@ -496,74 +495,75 @@ std::int32_t CImgRawDev::ReadImage(const CRawDevImgInfo* r, CRawDevIOImage* hold
     if (holder) holder->Release();
     if (!r || !holder) return 0;
     switch (r->nInIOType) {
-    case RAWDEV_IMG_IO_FILE: {
-        WriteLog(0, format_c(" <画像ファイル読み込み開始(%s)", r->strInPath.c_str()));
-        int type = CZylImageIO::GetFileType(r->strInPath);
-        if (type < 1 || type > 22) return 0;
-        if (type == 7 && CZylImageIO::CheckTiffRaw(r->strInPath)) type = 16;
-        CReadParam param;
-        param.SetFileType(type);
-        param.SetRawType(RAW_READ_RAW);
-        if (!holder->Create()) return 0;
-        CZylImage* image = holder->Get().get();
-        try {
-            if (!CZylImageIO::ReadImageFile(manager_, image, r->strInPath, &param, 0, 1, 0, 0)) {
+        case RAWDEV_IMG_IO_FILE: {
+            WriteLog(0, format_c(" <画像ファイル読み込み開始(%s)", r->strInPath.c_str()));
+            int type = CZylImageIO::GetFileType(r->strInPath);
+            if (type < 1 || type > 22) return 0;
+            if (type == 7 && CZylImageIO::CheckTiffRaw(r->strInPath)) type = 16;
+            CReadParam param;
+            param.SetFileType(type);
+            param.SetRawType(RAW_READ_RAW);
+            if (!holder->Create()) return 0;
+            CZylImage* image = holder->Get().get();
+            try {
+                if (!CZylImageIO::ReadImageFile(manager_, image, r->strInPath, &param, 0, 1, 0, 0)) {
+                    holder->Release();
+                    return 0;
+                }
+                if (image->GetBitsPixel() != DataTypeReal32 && !CZylImageIO::ChangeBits(image, DataTypeReal32, 1)) {
+                    holder->Release();
+                    return 0;
+                }
+            } catch (const std::exception&) {
+                // A reader that runs out of memory or meets a broken file ends the
+                // read like any failed one.
                 holder->Release();
                 return 0;
             }
-            if (image->GetBitsPixel() != DataTypeReal32 && !CZylImageIO::ChangeBits(image, DataTypeReal32, 1)) {
-                holder->Release();
-                return 0;
+            double jd = 0.0;
+            CHeader* header = image->GetHeader();
+            if (header && !header->GetMidDateTime(&jd)) {
+                struct stat st {};
+                if (::stat(r->strInPath.c_str(), &st) == 0) {
+                    std::tm tm{};
+                    const std::time_t t = st.st_mtime;
+                    ::gmtime_r(&t, &tm);
+                    tagADATE date;
+                    date.year = tm.tm_year + 1900;
+                    date.month = tm.tm_mon + 1;
+                    date.day = tm.tm_mday;
+                    date.hour = tm.tm_hour;
+                    date.minute = tm.tm_min;
+                    date.second = tm.tm_sec;
+                    jd = lumivex::astro::GetJd(date);
+                    // Dates before 1900 are not written; the frame then keeps none.
+                    (void)header->SetMidDateTime(jd, jd, 0.0);
+                }
+                WriteLog(
+                    0, " <画像内から撮影日時と露出時間が取得できなかったため、ファイルの更新日時を撮影時刻としました");
             }
-        } catch (const std::exception&) {
-            // A reader that runs out of memory or meets a broken file ends the
-            // read like any failed one.
-            holder->Release();
-            return 0;
+            WriteLog(0, " <画像ファイル読み込み完了(正常)");
+            return 1;
         }
-        double jd = 0.0;
-        CHeader* header = image->GetHeader();
-        if (header && !header->GetMidDateTime(&jd)) {
-            struct stat st {};
-            if (::stat(r->strInPath.c_str(), &st) == 0) {
-                std::tm tm{};
-                const std::time_t t = st.st_mtime;
-                ::gmtime_r(&t, &tm);
-                tagADATE date;
-                date.year = tm.tm_year + 1900;
-                date.month = tm.tm_mon + 1;
-                date.day = tm.tm_mday;
-                date.hour = tm.tm_hour;
-                date.minute = tm.tm_min;
-                date.second = tm.tm_sec;
-                jd = lumivex::astro::GetJd(date);
-                // Dates before 1900 are not written; the frame then keeps none.
-                (void)header->SetMidDateTime(jd, jd, 0.0);
+        case RAWDEV_IMG_IO_POINTER:
+            WriteLog(0, format_c(" <画像ポインタ設定開始(%u)", LowBits(r->pInImage.get())));
+            if (!holder->Attach(r->pInImage)) return 0;
+            WriteLog(0, " <画像ポインタ設定完了(正常)");
+            return 1;
+        case RAWDEV_IMG_IO_DARKLIBRARY: {
+            WriteLog(0, " <ダークライブラリから画像取得開始");
+            if (!reference || reference->IsEmpty() || (slot != 0 && slot != 1)) return 0;
+            std::shared_ptr<CZylImage> dark;
+            try {
+                dark = darkLibrary_.GetImage(reference, slot);
+            } catch (const std::exception&) {
+                dark.reset();
             }
-            WriteLog(0, " <画像内から撮影日時と露出時間が取得できなかったため、ファイルの更新日時を撮影時刻としました");
+            if (!dark || !holder->Attach(dark)) return 0;
+            WriteLog(0, " <ダークライブラリから画像取得完了(正常)");
+            return 1;
         }
-        WriteLog(0, " <画像ファイル読み込み完了(正常)");
-        return 1;
-    }
-    case RAWDEV_IMG_IO_POINTER:
-        WriteLog(0, format_c(" <画像ポインタ設定開始(%u)", LowBits(r->pInImage.get())));
-        if (!holder->Attach(r->pInImage)) return 0;
-        WriteLog(0, " <画像ポインタ設定完了(正常)");
-        return 1;
-    case RAWDEV_IMG_IO_DARKLIBRARY: {
-        WriteLog(0, " <ダークライブラリから画像取得開始");
-        if (!reference || reference->IsEmpty() || (slot != 0 && slot != 1)) return 0;
-        std::shared_ptr<CZylImage> dark;
-        try {
-            dark = darkLibrary_.GetImage(reference, slot);
-        } catch (const std::exception&) {
-            dark.reset();
-        }
-        if (!dark || !holder->Attach(dark)) return 0;
-        WriteLog(0, " <ダークライブラリから画像取得完了(正常)");
-        return 1;
-    }
-    default: return 0;
+        default: return 0;
     }
 }
 

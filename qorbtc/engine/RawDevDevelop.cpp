@@ -59,14 +59,16 @@ eRAWDEVRESULT CImgRawDev::Development(std::int64_t index, const CRect* rect) {
         }
         return RAWDEVRESULT_OK;
     };
-    int s = makeStep(bMasterCurrent_[RAWDEV_IMG_FLAT], [&] { return MakeFlatImage(); },
-                     "現像：フラット画像が作成できませんでした");
+    int s = makeStep(
+        bMasterCurrent_[RAWDEV_IMG_FLAT], [&] { return MakeFlatImage(); }, "現像：フラット画像が作成できませんでした");
     if (s != RAWDEVRESULT_OK) return eRAWDEVRESULT(s);
-    s = makeStep(bMasterCurrent_[RAWDEV_IMG_DARK], [&] { return MakeDarkImage(&light); },
-                 "現像：ダーク画像が作成できませんでした");
+    s = makeStep(
+        bMasterCurrent_[RAWDEV_IMG_DARK], [&] { return MakeDarkImage(&light); },
+        "現像：ダーク画像が作成できませんでした");
     if (s != RAWDEVRESULT_OK) return eRAWDEVRESULT(s);
-    s = makeStep(bMasterCurrent_[RAWDEV_IMG_PIXELMAPPING], [&] { return MakePixelMappingImage(); },
-                 "現像：ピクセルマッピング画像が作成できませんでした");
+    s = makeStep(
+        bMasterCurrent_[RAWDEV_IMG_PIXELMAPPING], [&] { return MakePixelMappingImage(); },
+        "現像：ピクセルマッピング画像が作成できませんでした");
     if (s != RAWDEVRESULT_OK) return eRAWDEVRESULT(s);
     std::string stale;
     if (!bMasterCurrent_[RAWDEV_IMG_DARK]) stale += "ダーク画像／";
@@ -104,21 +106,20 @@ eRAWDEVRESULT CImgRawDev::Development(std::int64_t index, const CRect* rect) {
     p.pCoolImage = masterCool_.Get();
     p.rcDispose = rect ? *rect : CRect{0, 0, light.Get()->GetWidth(), light.Get()->GetHeight()};
     if (p.pFlatImage)
-        for (int i = 0; i < 3; ++i) p.fFlatAvr[i] = fFlatAvr_[i], p.fFlatMin[i] = fFlatMin_[i], p.fFlatMax[i] = fFlatMax_[i];
+        for (int i = 0; i < 3; ++i)
+            p.fFlatAvr[i] = fFlatAvr_[i], p.fFlatMin[i] = fFlatMin_[i], p.fFlatMax[i] = fFlatMax_[i];
     switch (r.nOutIOType) {
-    case RAWDEV_IMG_IO_FILE:
-    case RAWDEV_IMG_IO_TEMPFILE:
-        try {
-            p.pDstImage = std::make_shared<CZylImage>();
-        } catch (const std::bad_alloc&) {
-            WriteLog(1, "現像：結果画像が構築できませんでした");
-            return RAWDEVRESULT_NOMEMORY;
-        }
-        break;
-    case RAWDEV_IMG_IO_POINTER: p.pDstImage = r.pOutImage; break;
-    default:
-        WriteLog(1, format_c("現像：結果画像の出力方法が不正です(%s)", r.GetDescriptionOutIOType().c_str()));
-        return RAWDEVRESULT_ERROR;
+        case RAWDEV_IMG_IO_FILE:
+        case RAWDEV_IMG_IO_TEMPFILE: try { p.pDstImage = std::make_shared<CZylImage>();
+            } catch (const std::bad_alloc&) {
+                WriteLog(1, "現像：結果画像が構築できませんでした");
+                return RAWDEVRESULT_NOMEMORY;
+            }
+            break;
+        case RAWDEV_IMG_IO_POINTER: p.pDstImage = r.pOutImage; break;
+        default:
+            WriteLog(1, format_c("現像：結果画像の出力方法が不正です(%s)", r.GetDescriptionOutIOType().c_str()));
+            return RAWDEVRESULT_ERROR;
     }
     if (!p.pDstImage) {
         WriteLog(1, "現像：結果画像が不正です");
@@ -144,27 +145,29 @@ eRAWDEVRESULT CImgRawDev::Development(std::int64_t index, const CRect* rect) {
         result = RAWDEVRESULT_ERROR;
     }
     switch (result) {
-    case RAWDEVRESULT_OK: {
-        if (CheckAbort(abortText)) return RAWDEVRESULT_ABORT;
-        std::int32_t stored = 1;
-        if (r.nOutIOType == RAWDEV_IMG_IO_FILE) {
-            CWriteParam param = r.writeParam;
-            stored = WriteImageToFile(p.pDstImage.get(), r.strOutPath, &param);
-        } else if (r.nOutIOType == RAWDEV_IMG_IO_TEMPFILE) {
-            CWriteParam param = tmpWriteParam_;
-            stored = WriteImageToFile(p.pDstImage.get(), r.strOutPath, &param);
+        case RAWDEVRESULT_OK: {
+            if (CheckAbort(abortText)) return RAWDEVRESULT_ABORT;
+            std::int32_t stored = 1;
+            if (r.nOutIOType == RAWDEV_IMG_IO_FILE) {
+                CWriteParam param = r.writeParam;
+                stored = WriteImageToFile(p.pDstImage.get(), r.strOutPath, &param);
+            } else if (r.nOutIOType == RAWDEV_IMG_IO_TEMPFILE) {
+                CWriteParam param = tmpWriteParam_;
+                stored = WriteImageToFile(p.pDstImage.get(), r.strOutPath, &param);
+            }
+            if (!stored) {
+                WriteLog(1, format_c("現像：ファイル保存に失敗しました(%s)", r.strOutPath.c_str()));
+                return RAWDEVRESULT_ERROR;
+            }
+            r.bDisposed = 1;
+            WriteLog(0, format_c("<< 現像：完了(Target:%d) >>", int(index)));
+            return RAWDEVRESULT_OK;
         }
-        if (!stored) {
-            WriteLog(1, format_c("現像：ファイル保存に失敗しました(%s)", r.strOutPath.c_str()));
-            return RAWDEVRESULT_ERROR;
-        }
-        r.bDisposed = 1;
-        WriteLog(0, format_c("<< 現像：完了(Target:%d) >>", int(index)));
-        return RAWDEVRESULT_OK;
-    }
-    case RAWDEVRESULT_ABORT: WriteLog(1, abortText); return RAWDEVRESULT_ABORT;
-    case RAWDEVRESULT_NOMEMORY: WriteLog(1, "現像：画像処理に失敗しました（仮想メモリ不足）"); return RAWDEVRESULT_NOMEMORY;
-    default: WriteLog(1, "現像：画像処理に失敗しました"); return RAWDEVRESULT_ERROR;
+        case RAWDEVRESULT_ABORT: WriteLog(1, abortText); return RAWDEVRESULT_ABORT;
+        case RAWDEVRESULT_NOMEMORY:
+            WriteLog(1, "現像：画像処理に失敗しました（仮想メモリ不足）");
+            return RAWDEVRESULT_NOMEMORY;
+        default: WriteLog(1, "現像：画像処理に失敗しました"); return RAWDEVRESULT_ERROR;
     }
 }
 
@@ -219,7 +222,8 @@ eRAWDEVRESULT CImgRawDev::DevelopmentAll(std::string name, std::int32_t force, s
         return RAWDEVRESULT_ABORT;
     }
     (void)progress_.SendProgress(RAWDEVPROGRESS_DEVELOPALL, format_c("%s終了...", nm), n, n);
-    WriteLog(0, format_c("=== %s：%s(成功：%d枚、失敗：%d枚) ===", nm, ok == n ? "成功" : "失敗", int(ok), int(n - ok)));
+    WriteLog(0,
+             format_c("=== %s：%s(成功：%d枚、失敗：%d枚) ===", nm, ok == n ? "成功" : "失敗", int(ok), int(n - ok)));
     if (succeeded) *succeeded = ok;
     if (shortage) return RAWDEVRESULT_NOMEMORY;
     return ok == n ? RAWDEVRESULT_OK : RAWDEVRESULT_ERROR;

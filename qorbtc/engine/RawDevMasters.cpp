@@ -157,15 +157,14 @@ eRAWDEVRESULT CImgRawDev::MakeFlatImage() {
                         code = 0;
                     }
                 }
-                if (code == 0 || code == -1)
-                    WriteLog(1, format_c("%sのダーク補正ができませんでした(%d)", name, code));
+                if (code == 0 || code == -1) WriteLog(1, format_c("%sのダーク補正ができませんでした(%d)", name, code));
             }
         }
     } else {
-        const eRAWDEVRESULT r = StackMaster(RAWDEV_IMG_FLAT, name, &masterFlat_,
-                                            format_c("%sの結果を構築できませんでした(New)", name).c_str(),
-                                            format_c("%sの結果をコンポジットに出力に設定できませんでした", name).c_str(),
-                                            haveDark ? 1 : 0, &flatDark, library ? 1 : 0);
+        const eRAWDEVRESULT r = StackMaster(
+            RAWDEV_IMG_FLAT, name, &masterFlat_, format_c("%sの結果を構築できませんでした(New)", name).c_str(),
+            format_c("%sの結果をコンポジットに出力に設定できませんでした", name).c_str(), haveDark ? 1 : 0, &flatDark,
+            library ? 1 : 0);
         if (r != RAWDEVRESULT_OK) return r;
     }
     flatDark.Release();
@@ -370,9 +369,9 @@ eRAWDEVRESULT CImgRawDev::MakeCoolImage() {
         if (CheckAbort(abortText)) return RAWDEVRESULT_ABORT;
         const double threshold = std::clamp(1.0 - dCoolImageCorrectCool_, 0.0, 1.0);
         CZylImage& cool = *masterCool_.Get();
-        const int removed = cfaFound ? CImgFilterMisc::CFANoiseCut(&cool, cfa, 1, threshold, 0, 1.0, &average,
-                                                                   nullptr, 0)
-                                     : CImgFilterMisc::NoiseCut(&cool, 1.0, 1, threshold, 0, 1.0, &average, nullptr, 0);
+        const int removed = cfaFound
+                                ? CImgFilterMisc::CFANoiseCut(&cool, cfa, 1, threshold, 0, 1.0, &average, nullptr, 0)
+                                : CImgFilterMisc::NoiseCut(&cool, 1.0, 1, threshold, 0, 1.0, &average, nullptr, 0);
         if (!removed) {
             WriteLog(1, format_c("%sのクールピクセル除去ができませんでした", task.c_str()));
             return RAWDEVRESULT_ERROR;

@@ -36,10 +36,10 @@ std::shared_ptr<CImgRawDevCompositImgInfo> lumivex::rawdev::NewCompositOut() {
 std::int32_t CImgRawDev::ConvImgRawDevCompositImgInfoIOType(std::int32_t kind, std::int32_t* out) {
     if (!out) return 0;
     switch (kind) {
-    case RAWDEV_IMG_IO_FILE:
-    case RAWDEV_IMG_IO_TEMPFILE: *out = RAWDEVCOMPOSIT_IMG_IO_FILE; return 1;
-    case RAWDEV_IMG_IO_POINTER: *out = RAWDEVCOMPOSIT_IMG_IO_POINTER; return 1;
-    default: return 0;
+        case RAWDEV_IMG_IO_FILE:
+        case RAWDEV_IMG_IO_TEMPFILE: *out = RAWDEVCOMPOSIT_IMG_IO_FILE; return 1;
+        case RAWDEV_IMG_IO_POINTER: *out = RAWDEVCOMPOSIT_IMG_IO_POINTER; return 1;
+        default: return 0;
     }
 }
 
@@ -228,8 +228,8 @@ eRAWDEVRESULT CImgRawDev::ContinueComposit(std::int64_t* succeeded, std::int64_t
     // The composite's own failure decides: by the counts alone a result that
     // could not be written would read as a success.
     const bool good = ok == n && r == RAWDEVRESULT_OK;
-    WriteLog(0, format_c("=== 継続コンポジット：%s(成功：%d、失敗：%d) ===", good ? "成功" : "失敗", int(ok),
-                         int(n - ok)));
+    WriteLog(
+        0, format_c("=== 継続コンポジット：%s(成功：%d、失敗：%d) ===", good ? "成功" : "失敗", int(ok), int(n - ok)));
     if (succeeded) *succeeded = ok;
     if (r == RAWDEVRESULT_ERROR || r == RAWDEVRESULT_ABORT) return r;
     return ok == n ? RAWDEVRESULT_OK : RAWDEVRESULT_ERROR;
@@ -258,29 +258,29 @@ eRAWDEVRESULT CImgRawDev::DevelopmentAllAndComposit(std::string name, std::int32
     std::int64_t developed = 0;
     const eRAWDEVRESULT d = DevelopmentAll(name, force, &developed, nullptr, rect);
     switch (d) {
-    case RAWDEVRESULT_ERROR:
-        if (developed == 0) {
-            WriteLog(1, format_c("***** %s＆コンポジット：１枚も%sできませんでした *****", nm, nm));
-            return RAWDEVRESULT_ERROR;
-        } else {
-            const std::string question =
-                format_c("%d / %d 枚の画像の%sが出来ませんでした。%d枚のみでコンポジットを行いますか。",
-                         int(n - developed), int(n), nm, int(developed));
-            if (lumivex::ShowMessage(question, lumivex::MB_YESNO | lumivex::MB_ICONQUESTION) != lumivex::IDYES) {
-                WriteLog(1, format_c("***** %s＆コンポジット：%d / %d 枚の%sができませんでした *****", nm,
-                                     int(n - developed), int(n), nm));
+        case RAWDEVRESULT_ERROR:
+            if (developed == 0) {
+                WriteLog(1, format_c("***** %s＆コンポジット：１枚も%sできませんでした *****", nm, nm));
                 return RAWDEVRESULT_ERROR;
+            } else {
+                const std::string question =
+                    format_c("%d / %d 枚の画像の%sが出来ませんでした。%d枚のみでコンポジットを行いますか。",
+                             int(n - developed), int(n), nm, int(developed));
+                if (lumivex::ShowMessage(question, lumivex::MB_YESNO | lumivex::MB_ICONQUESTION) != lumivex::IDYES) {
+                    WriteLog(1, format_c("***** %s＆コンポジット：%d / %d 枚の%sができませんでした *****", nm,
+                                         int(n - developed), int(n), nm));
+                    return RAWDEVRESULT_ERROR;
+                }
             }
-        }
-        break;
-    case RAWDEVRESULT_ABORT:
-        if (succeeded) *succeeded = developed;
-        WriteLog(0, abortText);
-        return RAWDEVRESULT_ABORT;
-    case RAWDEVRESULT_NOMEMORY:
-        WriteLog(0, format_c("***** %s＆コンポジット：%s結果が不正です *****", nm, nm));
-        return RAWDEVRESULT_ERROR;
-    default: break;
+            break;
+        case RAWDEVRESULT_ABORT:
+            if (succeeded) *succeeded = developed;
+            WriteLog(0, abortText);
+            return RAWDEVRESULT_ABORT;
+        case RAWDEVRESULT_NOMEMORY:
+            WriteLog(0, format_c("***** %s＆コンポジット：%s結果が不正です *****", nm, nm));
+            return RAWDEVRESULT_ERROR;
+        default: break;
     }
     if (developed == 0) {
         WriteLog(1, " -コンポジット出来る画像がありません");
@@ -306,4 +306,3 @@ eRAWDEVRESULT CImgRawDev::DevelopmentAllAndComposit(std::string name, std::int32
     if (r == RAWDEVRESULT_ERROR || r == RAWDEVRESULT_ABORT) return r;
     return ok == developed ? RAWDEVRESULT_OK : RAWDEVRESULT_ERROR;
 }
-

@@ -150,15 +150,30 @@ TEST(RawDevEngine, MakingParametersAreCheckedPerType) {
     } cases[] = {
         {1, 5, 0.0, 1, {"# [ダーク]のコンポジット方法を設定しました(中央値, 全画像バッファへ格納)"}, true},
         {2, 2, 0.0, 1, {"# [フラット]のコンポジット方法を設定しました(加算平均)"}, true},
-        {3, 4, 2.5, 0, {"# [フラット用ダーク]のコンポジット方法を設定しました(加算平均(σクリッピング)(しきい値:2.500000))"}, true},
+        {3,
+         4,
+         2.5,
+         0,
+         {"# [フラット用ダーク]のコンポジット方法を設定しました(加算平均(σクリッピング)(しきい値:2.500000))"},
+         true},
         {4, 6, 0.0, 1, {"# [ピクセルマッピング]のコンポジット方法を設定しました(比較明)"}, true},
-        {1, 6, 1.0, 1,
-         {"# [ダーク]のコンポジット方法等の値が不正のため設定できませんでした", "  コンポジット方法が不正です(比較明(6))"},
+        {1,
+         6,
+         1.0,
+         1,
+         {"# [ダーク]のコンポジット方法等の値が不正のため設定できませんでした",
+          "  コンポジット方法が不正です(比較明(6))"},
          false},
-        {2, 4, 0.0, 1,
+        {2,
+         4,
+         0.0,
+         1,
          {"# [フラット]のコンポジット方法等の値が不正のため設定できませんでした", "  しきい値が不正です(0.000000)"},
          false},
-        {1, 1, 1.0, 1,
+        {1,
+         1,
+         1.0,
+         1,
          {"# [ダーク]のコンポジット方法等の値が不正のため設定できませんでした",
           "  コンポジット方法が不正です(加算(コスミカット)(1))"},
          false},
@@ -253,9 +268,9 @@ TEST(RawDevEngine, RefusalsOfListOperationsWithTheirLines) {
     EXPECT_EQ(e.engine.RemoveAll(-1), 0);
     EXPECT_EQ(e.engine.SetUseForComposit(5, 0, 1), 0);
     EXPECT_EQ(Errors(e.log, before),
-              (std::vector<std::string>{"画像情報取得：情報取得パラメータが不正です", "画像情報取得：配列番号が不正です(-1)",
-                                        "画像情報取得：画像の種別が不正です(9)", "画像削除：画像の種別が不正です(9)",
-                                        "画像すべて削除：画像の種別が不正です(-1)",
+              (std::vector<std::string>{"画像情報取得：情報取得パラメータが不正です",
+                                        "画像情報取得：配列番号が不正です(-1)", "画像情報取得：画像の種別が不正です(9)",
+                                        "画像削除：画像の種別が不正です(9)", "画像すべて削除：画像の種別が不正です(-1)",
                                         "コンポジットフラグのセット：画像の種別が不正です(5)"}));
     EXPECT_THROW((void)e.engine.RemoveAt(0, 0, 1), std::invalid_argument);
     EXPECT_THROW((void)e.engine.SetUseForComposit(0, -1, 1), std::invalid_argument);
@@ -313,7 +328,8 @@ TEST(RawDevEngine, TemporaryNamesArePlaceholdersThatNeverCollide) {
 struct StaleBatch : Engine {
     StaleBatch() : Engine("stale") {
         for (int i = 0; i < 4; ++i) {
-            CRawDevImgInfo r = PointerFrame(MakeFrame(manager, 12, 10, 10 + i, 500, 900), std::make_shared<CZylImage>());
+            CRawDevImgInfo r =
+                PointerFrame(MakeFrame(manager, 12, 10, 10 + i, 500, 900), std::make_shared<CZylImage>());
             r.devParam.bCoolImageCorrect = i % 2;  // frames 1 and 3 use the cool file
             r.devParam.nDisposeMode = 1;
             EXPECT_EQ(engine.AddImage(RAWDEV_IMG_LIGHT, &r), i);
@@ -353,17 +369,32 @@ TEST(RawDevEngine, StaleBookkeepingOverEveryChange) {
     const std::vector<Case> cases = {
         {"light with cool file", add(0, true), 1, 1, 1, 0, {1, 3, 4}},
         {"light without cool file", add(0, false), 1, 1, 1, 1, {4}},
-        {"lights removed, none with cool file", [](StaleBatch& b) { ASSERT_EQ(b.engine.RemoveAt(0, 0, 1), 1); }, 1, 1,
-         1, 1, {}},
-        {"lights removed, one with cool file", [](StaleBatch& b) { ASSERT_EQ(b.engine.RemoveAt(0, 1, 1), 1); }, 1, 1,
-         1, 0, {2}},
+        {"lights removed, none with cool file",
+         [](StaleBatch& b) { ASSERT_EQ(b.engine.RemoveAt(0, 0, 1), 1); },
+         1,
+         1,
+         1,
+         1,
+         {}},
+        {"lights removed, one with cool file",
+         [](StaleBatch& b) { ASSERT_EQ(b.engine.RemoveAt(0, 1, 1), 1); },
+         1,
+         1,
+         1,
+         0,
+         {2}},
         {"all lights removed", [](StaleBatch& b) { ASSERT_EQ(b.engine.RemoveAll(0), 1); }, 1, 1, 1, 0, {}},
         {"dark added", add(1, false), 0, 1, 1, 1, {0, 1, 2, 3}},
         {"flat added", add(2, false), 1, 0, 1, 1, {0, 1, 2, 3}},
         {"flat dark added", add(3, false), 1, 0, 1, 1, {0, 1, 2, 3}},
         {"pixel map added", add(4, false), 1, 1, 0, 1, {0, 1, 2, 3}},
         {"dark removed", [](StaleBatch& b) { ASSERT_EQ(b.engine.RemoveAt(1, 0, 1), 1); }, 0, 1, 1, 1, {0, 1, 2, 3}},
-        {"empty range of darks removed", [](StaleBatch& b) { ASSERT_EQ(b.engine.RemoveAt(1, 1, 0), 1); }, 1, 1, 1, 1,
+        {"empty range of darks removed",
+         [](StaleBatch& b) { ASSERT_EQ(b.engine.RemoveAt(1, 1, 0), 1); },
+         1,
+         1,
+         1,
+         1,
          {}},
         {"flat darks removed", [](StaleBatch& b) { ASSERT_EQ(b.engine.RemoveAll(3), 1); }, 1, 0, 1, 1, {0, 1, 2, 3}},
         {"pixel maps removed", [](StaleBatch& b) { ASSERT_EQ(b.engine.RemoveAll(4), 1); }, 1, 1, 0, 1, {0, 1, 2, 3}},
@@ -373,7 +404,11 @@ TEST(RawDevEngine, StaleBookkeepingOverEveryChange) {
              ASSERT_EQ(b.engine.DevelopmentAll("", 0, nullptr, nullptr, nullptr), RAWDEVRESULT_OK);
              ASSERT_EQ(b.engine.RemoveAll(4), 1);
          },
-         1, 1, 1, 1, {}},
+         1,
+         1,
+         1,
+         1,
+         {}},
         {"cool removal value", [](StaleBatch& b) { (void)b.engine.SetCoolImageCorrectCool(0.3); }, 1, 1, 1, 1, {}},
         {"use flag", [](StaleBatch& b) { ASSERT_EQ(b.engine.SetUseForComposit(0, 2, 0), 1); }, 1, 1, 1, 1, {}},
     };

@@ -192,7 +192,8 @@ TEST(RawDevBatch, MastersCalibrationAndStackAgainstNumpy) {
         EXPECT_EQ(ok, c.lights + 1);
         EXPECT_EQ(total, c.lights + 1);
         const auto lines = Texts(b.log);
-        EXPECT_TRUE(Has(lines, " <画像内から撮影日時と露出時間が取得できなかったため、ファイルの更新日時を撮影時刻としました"));
+        EXPECT_TRUE(
+            Has(lines, " <画像内から撮影日時と露出時間が取得できなかったため、ファイルの更新日時を撮影時刻としました"));
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "<フラット画像作成：完了>"), 1);  // made once, reused
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "<ダーク画像作成：完了>"), 1);
 
@@ -245,8 +246,7 @@ TEST(RawDevBatch, MastersCalibrationAndStackAgainstNumpy) {
             EXPECT_FALSE(fs::exists(path)) << path;
             EXPECT_TRUE(Has(after, " -一時ファイルを削除しました(" + path + ")")) << path;
         }
-        EXPECT_EQ(after.back(),
-                  "=== 継続コンポジット：成功(成功：" + std::to_string(c.lights + 1) + "、失敗：0) ===");
+        EXPECT_EQ(after.back(), "=== 継続コンポジット：成功(成功：" + std::to_string(c.lights + 1) + "、失敗：0) ===");
         EXPECT_EQ(b.Python("check", {"stack:0:" + stack.string()}), 0);
     }
 }
@@ -353,9 +353,10 @@ TEST(RawDevBatch, FailuresAreReportedAsFailures) {
         EXPECT_EQ(b.engine.DevelopmentAll("", 0, &ok, &total, nullptr), RAWDEVRESULT_ERROR);
         EXPECT_EQ(ok, 0);
         EXPECT_EQ(total, 3);
-        EXPECT_EQ(Errors(b.log), (std::vector<std::string>{
-                                     "フラット画像が読み込めませんでした : ファイル " + flat.strInPath + " 0",
-                                     "現像：フラット画像が作成できませんでした", "現像処理：1番目の現像に失敗しました"}));
+        EXPECT_EQ(Errors(b.log),
+                  (std::vector<std::string>{"フラット画像が読み込めませんでした : ファイル " + flat.strInPath + " 0",
+                                            "現像：フラット画像が作成できませんでした",
+                                            "現像処理：1番目の現像に失敗しました"}));
         const auto lines = Texts(b.log);
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [](const std::string& l) { return l.rfind("<< 現像：開始", 0) == 0; }),
