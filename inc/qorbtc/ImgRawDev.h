@@ -185,4 +185,6 @@ private:
     std::int32_t progressId_ = 0;
     CRawDevStages* stages_ = nullptr;
     int busy_ = 0;
+    // Set by Development when a master could not be made for its frame.
+    std::int32_t bMasterFailed_ = 0;
 };

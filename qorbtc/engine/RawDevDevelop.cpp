@@ -13,6 +13,7 @@ using namespace lumivex::rawdev;
 
 eRAWDEVRESULT CImgRawDev::Development(std::int64_t index, const CRect* rect) {
     Busy busy(*this);
+    bMasterFailed_ = 0;
     const char* abortText = "現像：中断しました";
     auto& lights = lists_[RAWDEV_IMG_LIGHT];
     const bool valid = index >= 0 && index < static_cast<std::int64_t>(lights.size());
@@ -54,6 +55,7 @@ eRAWDEVRESULT CImgRawDev::Development(std::int64_t index, const CRect* rect) {
             return RAWDEVRESULT_ABORT;
         }
         if (m != RAWDEVRESULT_OK) {
+            bMasterFailed_ = 1;
             WriteLog(1, error);
             return RAWDEVRESULT_ERROR;
         }
@@ -75,6 +77,7 @@ eRAWDEVRESULT CImgRawDev::Development(std::int64_t index, const CRect* rect) {
     if (!bMasterCurrent_[RAWDEV_IMG_FLAT]) stale += "フラット画像／";
     if (!bMasterCurrent_[RAWDEV_IMG_PIXELMAPPING]) stale += "ピクセルマッピング画像／";
     if (!stale.empty()) {
+        bMasterFailed_ = 1;
         stale.resize(stale.size() - std::string("／").size());
         WriteLog(1, format_c("現像：%sが不正です", stale.c_str()));
         return RAWDEVRESULT_ERROR;
@@ -212,9 +215,11 @@ eRAWDEVRESULT CImgRawDev::DevelopmentAll(std::string name, std::int32_t force, s
         } else {
             ++ok;
         }
-        // A master that could not be made fails every later frame the same way.
-        if (!(bMasterCurrent_[RAWDEV_IMG_FLAT] && bMasterCurrent_[RAWDEV_IMG_DARK] &&
-              bMasterCurrent_[RAWDEV_IMG_PIXELMAPPING]))
+        // A master that could not be made fails every later frame the same
+        // way. A frame that failed before any master was tried (its own file
+        // unreadable) says nothing about the others.
+        if (bMasterFailed_ && !(bMasterCurrent_[RAWDEV_IMG_FLAT] && bMasterCurrent_[RAWDEV_IMG_DARK] &&
+                                bMasterCurrent_[RAWDEV_IMG_PIXELMAPPING]))
             break;
     }
     if (CheckAbort(abortText)) {

@@ -446,6 +446,70 @@ TEST(RawDevEngine, StaleBookkeepingOverEveryChange) {
     EXPECT_EQ(got.nInIOType, RAWDEV_IMG_IO_DARKLIBRARY);
 }
 
+TEST(RawDevEngine, MasterCoolFromTheReadableCoolFrames) {
+    // Frames of 3000 with one pixel far too dark; the master holds how far
+    // the removal raised it and 0 elsewhere.
+    auto cooled = [](const std::shared_ptr<CVmManager>& m, unsigned seed) {
+        auto f = MakeFrame(m, 12, 10, seed, 2990, 3010);
+        f->SetPixelGrayRaw(5, 4, 100.0f, 0);
+        return f;
+    };
+    struct Case {
+        int frames, unreadable;
+        double value;
+    } cases[] = {{1, 0, 0.5}, {3, 1, 0.5}, {2, 0, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.unreadable << " unreadable, " << c.value);
+        Engine e("cool");
+        (void)e.engine.SetCoolImageCorrectCool(c.value);
+        std::vector<Ptr> usable;
+        for (int i = 0; i < c.frames; ++i) {
+            auto frame = cooled(e.manager, 40 + i);
+            CRawDevImgInfo r = PointerFrame(frame, std::make_shared<CZylImage>());
+            if (i < c.unreadable) {
+                const auto path = e.dir / "gone.fts";
+                ASSERT_EQ(CZylImageIO::WriteImageFileBpp(frame.get(), path.string(), DataTypeReal32), 1);
+                r.nInIOType = RAWDEV_IMG_IO_FILE;
+                r.strInPath = path.string();
+            } else {
+                usable.push_back(frame);
+            }
+            r.devParam.bCoolImageCorrect = 1;
+            r.devParam.nDisposeMode = 1;
+            ASSERT_EQ(e.engine.AddImage(0, &r), i);
+            if (i < c.unreadable) fs::remove(r.strInPath);
+        }
+        // An unreadable light frame fails alone: no master was tried for it.
+        std::int64_t ok = 0;
+        EXPECT_EQ(e.engine.DevelopmentAll("", 0, &ok, nullptr, nullptr),
+                  c.unreadable ? RAWDEVRESULT_ERROR : RAWDEVRESULT_OK);
+        EXPECT_EQ(ok, c.frames - c.unreadable);
+        EXPECT_EQ(e.engine.IsCoolCurrent(), 1);
+        const auto lines = Texts(e.log);
+        if (c.value == 0.0) {
+            EXPECT_TRUE(Has(
+                lines, "クールファイル画像作成時のクールピクセル除去値が0.0で効果がないためクール画像は作成しません"));
+            EXPECT_FALSE(e.engine.GetMasterCool());
+            continue;
+        }
+        EXPECT_EQ(Has(lines, " -クールファイル画像作成時の未処理ライト画像数:1)"), c.unreadable == 1);
+        EXPECT_TRUE(Has(lines, " クールピクセル除去(0.50)"));
+        const auto cool = e.engine.GetMasterCool();
+        ASSERT_TRUE(cool);
+        auto avg = [&](int x, int y) {
+            double s = 0;
+            for (const auto& f : usable) s += f->GetPixelGrayRaw(x, y, 0);
+            return s / double(usable.size());
+        };
+        double around = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx || dy) around += avg(5 + dx, 4 + dy);
+        EXPECT_NEAR(cool->GetPixelGrayRaw(5, 4, 0), around / 8.0 - avg(5, 4), 0.05);
+        EXPECT_NEAR(cool->GetPixelGrayRaw(2, 2, 0), 0.0, 1e-3);
+    }
+}
+
 // An event pump that edits the lists while a development runs, as a
 // message handler of the panel could.
 struct EditingPump : IRawDevEventPump {

@@ -295,15 +295,14 @@ TEST(RawDevBatch, LogOfOneRunLineByLine) {
         "<ダーク画像作成：完了>",
         "<ピクセルマッピング画像作成：開始>",
         "<ピクセルマッピング画像作成：完了(ピクセルマッピング画像は未使用)>",
+        "<現像処理：開始>",
+        " -ダーク・フラット補正開始",
+        " -ダーク・フラット補正終了",
+        "<現像処理：完了>",
+        "<< 現像：完了(Target:0) >>",
+        "=== 現像処理：成功(成功：1枚、失敗：0枚) ===",
     };
-    const auto got = Texts(log, from);
-    ASSERT_GE(got.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + std::ptrdiff_t(expected.size())), expected);
-    // The single-frame development's own lines follow; the run closes so.
-    const std::vector<std::string> closing = {"<< 現像：完了(Target:0) >>",
-                                              "=== 現像処理：成功(成功：1枚、失敗：0枚) ==="};
-    EXPECT_EQ(std::vector<std::string>(got.end() - 2, got.end()), closing);
-    EXPECT_EQ(std::count(got.begin(), got.end(), "<現像処理：開始>"), 1);
+    EXPECT_EQ(Texts(log, from), expected);
     EXPECT_TRUE(Errors(log, from).empty());
 }
 
