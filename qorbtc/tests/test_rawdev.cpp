@@ -3,6 +3,7 @@
 // a batch of FITS frames written by astropy against a numpy model, the log
 // of one run line by line, and the failures that must not read as success.
 #include "qorbtc/ImgRawDev.h"
+#include "qorbtc/ImgSelfFlat.h"
 
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
@@ -323,6 +324,36 @@ TEST(RawDevEngine, TemporaryNamesArePlaceholdersThatNeverCollide) {
     EXPECT_TRUE(fs::exists(names[1][0]));
 }
 
+TEST(RawDevEngine, TemporaryFileTypeOnlyForSaveableTypesWithValidOptions) {
+    Engine e("tmptype");
+    CWriteParam options;
+    options.m_bShowDialog = 0;
+    CWriteParam badTiff = options;
+    badTiff.m_nTiffBitsPixel = 12;
+    struct Case {
+        int type;
+        const CWriteParam* options;
+        int accepted;
+        std::string extension;
+    } cases[] = {{2, &options, 0, ".fts"}, {7, nullptr, 0, ".fts"},   {7, &badTiff, 0, ".fts"},
+                 {7, &options, 1, ".tif"}, {11, &options, 1, ".png"}, {3, &options, 1, ".fts"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const auto before = e.log.GetCount();
+        EXPECT_EQ(e.engine.SetTmpFileParam(c.type, c.options), c.accepted);
+        const auto lines = Texts(e.log, before);
+        if (c.accepted)
+            EXPECT_EQ(lines, std::vector<std::string>{"# 一時保存する場合のファイル形式とその設定をしました(" +
+                                                      c.extension.substr(1) + ")"});
+        else
+            EXPECT_TRUE(lines.empty());
+        CRawDevImgInfo r = PointerFrame(MakeFrame(e.manager, 4, 4, 1, 0, 1));
+        r.nOutIOType = RAWDEV_IMG_IO_TEMPFILE;
+        ASSERT_GE(e.engine.AddImage(0, &r), 0);
+        EXPECT_EQ(fs::path(r.strOutPath).extension(), c.extension);
+    }
+}
+
 // --- What makes work stale ---
 
 struct StaleBatch : Engine {
@@ -541,6 +572,24 @@ TEST(RawDevEngine, ListEditsWhileARunAreRefused) {
     e.engine.SetEventPump(nullptr);
     e.engine.SetAbortSettings(nullptr, 1);
     EXPECT_EQ(e.engine.AddImage(1, &pump.record), 0);  // after the run edits work again
+}
+
+// The self-flat stand-in removes a smooth fall-off and keeps a flat image.
+TEST(RawDevStandIns, SelfFlatTakesOutASmoothFallOff) {
+    auto m = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage);
+    const int W = 64, H = 48;
+    auto src = std::make_shared<CZylImage>(m, DataTypeReal32, W, H, 1, 1.0, 0.0, 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) src->SetPixelGrayRaw(x, y, float(1000.0 * (1.0 - 0.3 * x / W)), 0);
+    CZylImage flat;
+    ASSERT_EQ(CImgSelfFlat::MakeFlatImage(0.05, 1.0, src.get(), &flat), 1);
+    const float means[3] = {850.0f, 850.0f, 850.0f};
+    CImgSelfFlat out;
+    ASSERT_EQ(out.Do(src.get(), &flat, means, nullptr), 1);
+    // Away from the edges, where the box is whole, the fall-off is gone.
+    for (int x = 8; x < W - 8; x += 7) EXPECT_NEAR(out.GetPixelGrayRaw(x, 20, 0), 850.0f, 0.5f) << x;
+    ASSERT_EQ(CImgSelfFlat::MakeFlatImage(0.05, 0.0, src.get(), &flat), 1);  // strength 0: the mean
+    EXPECT_NEAR(flat.GetPixelGrayRaw(3, 3, 0), 850.0f + 1000.0f * 0.3f / 2.0f / W, 0.5f);
 }
 
 }  // namespace
