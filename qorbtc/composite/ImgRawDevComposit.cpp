@@ -1,5 +1,7 @@
 #include "qorbtc/ImgRawDevComposit.h"
 
+#include "composite/CompositWork.h"
+
 #include "platform/CLocaleText.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
@@ -8,14 +10,10 @@
 #include <cstdint>
 #include <stdexcept>
 
+using lumivex::composite::Address32;
 using lumivex::text::format_c;
 
 namespace {
-
-// Image addresses appear in the log as their low 32 bits.
-unsigned Address32(const CZylImage* image) {
-    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(image) & 0xFFFFFFFFu);
-}
 
 std::string PosText(const CImgRawDevCompositImgInfo& info) {
     if (!info.pPosX || !info.pPosY || !info.pPosRotate || !info.pPosScale) return "Pos(NULL)";

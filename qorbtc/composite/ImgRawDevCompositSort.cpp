@@ -1,7 +1,191 @@
+// The stacking methods that need every frame's value of a pixel at once:
+// median and sigma clipping, one band of lines at a time.
 #include "qorbtc/ImgRawDevComposit.h"
 
+#include "composite/CompositWork.h"
+#include "platform/CLocaleText.h"
+#include "qorimg/ImgMedianComposit.h"
+#include "qorimg/ImgPixelInfo.h"
+
+#include <vector>
+
+using lumivex::composite::Address32;
+using lumivex::text::format_c;
+
+namespace {
+constexpr const char* kCaption = "コンポジット(Sort)";
+}  // namespace
+
 eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int64_t* count) {
-    (void)output;
-    (void)count;
-    return RAWDEVRESULT_ERROR;
+    const auto error = [this](const std::string& text) {
+        WriteLog(1, text);
+        return RAWDEVRESULT_ERROR;
+    };
+    SendProgress(RAWDEVPROGRESS_COMPOSIT, "コンポジット開始...", 0, 1);
+    if (!output) return error(format_c("%s：出力画像が不正です", kCaption));
+    const std::int64_t N = GetCountForInImage();
+    if (N < 1) return error(format_c("%s：入力画像が１枚もありません", kCaption));
+    if (count) *count = N;
+    if (out_.empty()) return error(format_c("%s：出力方法が指定されていません", kCaption));
+    const CImgRawDevCompositParam prm = out_.front().param;
+    const std::int32_t method = prm.nMethod;
+    if (method != RAWDEVCOMPOSIT_METHOD_SIGMA && method != RAWDEVCOMPOSIT_METHOD_MEDIAN)
+        return error(format_c("%s：コンポジット方法が不正です(%d)", kCaption, method));
+    const std::int64_t ref = GetRefImageNum();
+    if (ref >= N) return error(format_c("%s：基準画像の番号が不正です(%d)", kCaption, static_cast<int>(ref)));
+    const bool sigma = method == RAWDEVCOMPOSIT_METHOD_SIGMA;
+    const double k = prm.dAvrSigmaClipping;
+    if (sigma && !(k > 0.0))
+        return error(format_c("%s：加算平均(σクリッピング)コンポジットでしきい値が不正です(%f)", kCaption, k));
+    if (prm.nPosAlign == RAWDEVCOMPOSIT_POSALIGN_UNSET)
+        return error(format_c("%s：位置合わせ方法が不正です(%d)", kCaption, prm.nPosAlign));
+    if (prm.nPosInterpolation == -1)
+        return error(format_c("%s：位置合わせの補間方法が不正です(%d)", kCaption, prm.nPosInterpolation));
+    if (abort_.CheckAbort()) return RAWDEVRESULT_ABORT;
+
+    if (N == 2) {
+        WriteLog(0, format_c(" -コンポジット方法変更：%s(コンポジット枚数が２枚のため)",
+                             GetMethodString(RAWDEVCOMPOSIT_METHOD_AVERAGE).c_str()));
+        out_.front().param.nMethod = RAWDEVCOMPOSIT_METHOD_AVERAGE;
+        const eRAWDEVRESULT r = CalcComposit(output, count);
+        out_.front().param.nMethod = method;
+        return r;
+    }
+
+    const bool keepAll = prm.bBufferAllForSortComposit != 0;
+    std::vector<CRawDevIOImage> kept(keepAll ? static_cast<std::size_t>(N) : 0);
+    if (keepAll) {
+        for (std::int64_t j = 0; j < N; ++j) {
+            if (j == ref) continue;
+            // A frame that cannot be read leaves its entry empty; the first
+            // band counts it.
+            (void)ReadImage(&in_[static_cast<std::size_t>(j)], &kept[static_cast<std::size_t>(j)]);
+            if (abort_.CheckAbort()) return RAWDEVRESULT_ABORT;
+        }
+    }
+
+    CRawDevIOImage refHolder;
+    const CImgRawDevCompositImgInfo& refInfo = in_[static_cast<std::size_t>(ref)];
+    if (!ReadImage(&refInfo, &refHolder) || !refHolder.Get() || refHolder.Get()->IsEmpty())
+        return error(format_c("%s：入力画像が読み込めませんでした(%d %s %u)", kCaption, static_cast<int>(ref),
+                              refInfo.strPath.c_str(), Address32(refInfo.pImage.get())));
+    CZylImage* refImage = refHolder.Get().get();
+    const int W = refImage->GetWidth(), H = refImage->GetHeight(), P = refImage->GetPlanes();
+    if (W < 1 || H < 1 || P < 1)
+        return error(format_c("%s：入力画像(基準)の画像情報が不正です(W:%d H:%d P:%d)", kCaption, W, H, P));
+    lumivex::composite::ReferenceLevels levels;
+    levels.Take(*refImage);
+    if (abort_.CheckAbort()) return RAWDEVRESULT_ABORT;
+
+    ImagePtr templ = lumivex::composite::MakeFloatImage(manager_, W, H, P);
+    if (!templ || !lumivex::composite::PrepareFloatImage(manager_, *output, W, H, P))
+        return error(format_c("%s：出力画像を構築できませんでした(Create)", kCaption));
+    if (CHeader* h = output->GetHeader(); h && refImage->GetHeader()) {
+        h->SetCameraMaker(refImage->GetHeader()->GetCameraMaker());
+        h->SetCameraModel(refImage->GetHeader()->GetCameraModel());
+    }
+    output->SetSourceType(refImage->GetSourceType());
+
+    CImgMedianComposit stacker(output.get(), sigma ? 1 : 0);
+
+    // A frame: the reference from memory, a kept one, or one read anew.
+    const auto frameAt = [&](std::int64_t j, CRawDevIOImage& holder) -> CZylImage* {
+        if (j == ref) return refImage;
+        if (keepAll) {
+            const auto& image = kept[static_cast<std::size_t>(j)].Get();
+            return image && !image->IsEmpty() ? image.get() : nullptr;
+        }
+        if (!ReadImage(&in_[static_cast<std::size_t>(j)], &holder) || !holder.Get() || holder.Get()->IsEmpty())
+            return nullptr;
+        return holder.Get().get();
+    };
+
+    if (sigma) {
+        for (std::int64_t j = 0; j < N; ++j) {
+            CRawDevIOImage holder;
+            CZylImage* frame = frameAt(j, holder);
+            double mx[3] = {0, 0, 0}, mn[3] = {0, 0, 0}, mean[3] = {0, 0, 0}, dev[3] = {0, 0, 0};
+            if (frame) {
+                CImgPixelInfo::Calc(*frame, CRect{0, 0, frame->GetWidth(), frame->GetHeight()}, mx, mn, mean, dev,
+                                    nullptr);
+            } else {
+                // The stacker pairs its normalisation entries with the frame
+                // slots by position; an unreadable frame keeps its place with
+                // normalisation off.
+                dev[0] = dev[1] = dev[2] = -1.0;
+            }
+            stacker.AddNormalizeParam(mean, dev);
+            if (j == ref) stacker.SetRefNormalizeParam(mean, dev);
+            if (abort_.CheckAbort()) return RAWDEVRESULT_ABORT;
+        }
+    }
+
+    lumivex::composite::Observation observation(static_cast<std::size_t>(N));
+    for (CImgRawDevCompositImgInfo& info : in_) info.bComposited = 0;
+    const int B = bandHeight_;
+    if (!stacker.AllocateStoreBuffer(templ.get(), static_cast<int>(N), B))
+        return error(format_c("%s：メモリ確保に失敗しました", kCaption));
+    const auto interp = static_cast<CInterp::Method>(prm.nPosInterpolation);
+    const bool aligned = prm.nPosAlign != RAWDEVCOMPOSIT_POSALIGN_NONE;
+
+    for (int y = 0; y < H; y += B) {
+        if (abort_.CheckAbort()) return RAWDEVRESULT_ABORT;
+        SendProgress(RAWDEVPROGRESS_COMPOSIT,
+                     format_c("コンポジット中(%.0f%%)...", static_cast<double>(y) / static_cast<double>(H) * 100.0), y,
+                     H);
+        // Neighbouring bands share their boundary line; it is computed twice
+        // with the same result.
+        const int last = y + B < H ? y + B : H - 1;
+        const bool firstBand = y == 0;
+        std::int64_t unreadable = 0;
+        for (std::int64_t j = 0; j < N; ++j) {
+            CRawDevIOImage holder;
+            CZylImage* frame = frameAt(j, holder);
+            if (!frame) {
+                if (firstBand) {
+                    ++unreadable;
+                } else if (!stacker.Store(static_cast<int>(j), refImage, y, last, 4.0 * W + 16.0, 0.0, 0.0, 1, 0,
+                                          nullptr, interp)) {
+                    // The slot still holds the previous band's lines; placed
+                    // wholly outside, the frame covers nothing in this band.
+                    return error(format_c("%s：処理に失敗しました", kCaption));
+                }
+                continue;
+            }
+            const CImgRawDevCompositImgInfo& info = in_[static_cast<std::size_t>(j)];
+            double dx = 0.0, dy = 0.0, angle = 0.0;
+            if (aligned) {
+                dx = info.pPosX ? *info.pPosX : 0.0;
+                dy = info.pPosY ? *info.pPosY : 0.0;
+                angle = info.pPosRotate ? *info.pPosRotate : 0.0;
+            }
+            if (!stacker.Store(static_cast<int>(j), frame, y, last, dx, dy, angle, aligned ? 0 : 1, 0, nullptr, interp))
+                return error(format_c("%s：処理に失敗しました", kCaption));
+            if (firstBand) {
+                observation.Record(static_cast<std::size_t>(j), *frame);
+                in_[static_cast<std::size_t>(j)].bComposited = 1;
+            }
+        }
+        if (firstBand && unreadable > 0) {
+            if (count) *count = unreadable;
+            return error(format_c("%s：すべての画像を処理できませんでした(%d / %d)", kCaption,
+                                  static_cast<int>(unreadable), static_cast<int>(N)));
+        }
+        if (abort_.CheckAbort()) return RAWDEVRESULT_ABORT;
+        if (sigma)
+            stacker.SigmaCalc(k, y, last);
+        else
+            stacker.MedianCalc(y, last);
+        if (abort_.CheckAbort()) return RAWDEVRESULT_ABORT;
+    }
+
+    stacker.DeallocateStoreBuffer();
+    refHolder.Release();
+    kept.clear();
+    templ.reset();
+    observation.Apply(*output);
+    levels.Apply(*output, P, 1.0);
+    if (count) *count = 0;
+    SendProgress(RAWDEVPROGRESS_COMPOSIT, "コンポジット終了...", H, H);
+    return RAWDEVRESULT_OK;
 }
