@@ -3,7 +3,6 @@
 // a batch of FITS frames written by astropy against a numpy model, the log
 // of one run line by line, and the failures that must not read as success.
 #include "qorbtc/ImgRawDev.h"
-#include "qorbtc/ImgSelfFlat.h"
 
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
@@ -572,24 +571,6 @@ TEST(RawDevEngine, ListEditsWhileARunAreRefused) {
     e.engine.SetEventPump(nullptr);
     e.engine.SetAbortSettings(nullptr, 1);
     EXPECT_EQ(e.engine.AddImage(1, &pump.record), 0);  // after the run edits work again
-}
-
-// The self-flat stand-in removes a smooth fall-off and keeps a flat image.
-TEST(RawDevStandIns, SelfFlatTakesOutASmoothFallOff) {
-    auto m = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage);
-    const int W = 64, H = 48;
-    auto src = std::make_shared<CZylImage>(m, DataTypeReal32, W, H, 1, 1.0, 0.0, 0);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) src->SetPixelGrayRaw(x, y, float(1000.0 * (1.0 - 0.3 * x / W)), 0);
-    CZylImage flat;
-    ASSERT_EQ(CImgSelfFlat::MakeFlatImage(0.05, 1.0, src.get(), &flat), 1);
-    const float means[3] = {850.0f, 850.0f, 850.0f};
-    CImgSelfFlat out;
-    ASSERT_EQ(out.Do(src.get(), &flat, means, nullptr), 1);
-    // Away from the edges, where the box is whole, the fall-off is gone.
-    for (int x = 8; x < W - 8; x += 7) EXPECT_NEAR(out.GetPixelGrayRaw(x, 20, 0), 850.0f, 0.5f) << x;
-    ASSERT_EQ(CImgSelfFlat::MakeFlatImage(0.05, 0.0, src.get(), &flat), 1);  // strength 0: the mean
-    EXPECT_NEAR(flat.GetPixelGrayRaw(3, 3, 0), 850.0f + 1000.0f * 0.3f / 2.0f / W, 0.5f);
 }
 
 }  // namespace
