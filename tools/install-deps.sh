@@ -20,6 +20,7 @@ PACKAGES=(
   ffmpeg xvfb xauth poppler-utils locales
   python3-astropy python3-numpy python3-scipy python3-erfa python3-ccdproc
   python3-pywt python3-skimage python3-opencv
+  python3-shapely
   fitsverify libcfitsio-bin
   python3-pil imagemagick libtiff-tools pngcheck
   # benchmark peers

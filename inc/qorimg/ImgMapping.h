@@ -87,4 +87,16 @@ QORIMG_EXPORT void AdToDc(double lon, double lat, double out[3]) noexcept;
 // out = m in; out may be in.
 QORIMG_EXPORT void RotateDc(const double in[3], const Matrix3 m, double out[3]) noexcept;
 
+// The image-plane helpers of the trimming geometry, in the same sense as
+// RotateX: with x to the right and y down the picture, RotateZ(a) applied
+// to (x, y, 0) gives (x cos a + y sin a, -x sin a + y cos a, 0), so
+// RotateZ(-a) turns a point by a clockwise on the screen, the turn that
+// CImgComposit gives a frame of rotation a.
+QORIMG_EXPORT void UnitMatrix(Matrix3 out) noexcept;
+QORIMG_EXPORT void RotateZ(double angle, Matrix3 out) noexcept;
+// out = a + b; out may be either operand.
+QORIMG_EXPORT void DcAdd(const double a[3], const double b[3], double out[3]) noexcept;
+// The Euclidean distance between the points a and b.
+[[nodiscard]] QORIMG_EXPORT double DcDist(const double a[3], const double b[3]) noexcept;
+
 }  // namespace lumivex::zylacl

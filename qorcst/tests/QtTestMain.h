@@ -12,7 +12,9 @@
 
 namespace lumivex::test {
 
-template <class Tests>
+// Every class of Tests runs in turn in the one application; the result is
+// non-zero when any of them failed.
+template <class... Tests>
 int RunQtTests(int argc, char** argv, const char* folderPrefix) {
     std::filesystem::path base = std::filesystem::temp_directory_path();
     if (const char* t = std::getenv("LUMIVEX_TEST_TMP")) base = t;
@@ -30,8 +32,10 @@ int RunQtTests(int argc, char** argv, const char* folderPrefix) {
     int rc = 0;
     {
         QApplication app(argc, argv);
-        Tests tests;
-        rc = QTest::qExec(&tests, argc, argv);
+        const auto execute = [&](auto&& tests) {
+            if (QTest::qExec(&tests, argc, argv) != 0) rc = 1;
+        };
+        (execute(Tests{}), ...);
     }
     std::error_code ec;
     std::filesystem::remove_all(run, ec);

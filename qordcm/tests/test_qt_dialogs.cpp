@@ -2,6 +2,7 @@
 // with its CTRL keys, the image dialog's OK button, the progress windows'
 // layouts and placement, the number fields on real line edits and (through
 // the base class) the bitmaps' painter surface.
+#include "AlignSettingDialogTests.h"
 #include "DialogFakes.h"
 #include "PainterSurfaceTests.h"
 #include "QtTestMain.h"
@@ -345,7 +346,9 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtDialogTests>(argc, argv, "qordcm-qt"); }
+int main(int argc, char** argv) {
+    return lumivex::test::RunQtTests<QtDialogTests, AlignSettingDialogTests>(argc, argv, "qordcm-qt");
+}
 
 #include "test_qt_dialogs.moc"
 #include "moc_PainterSurfaceTests.cpp"

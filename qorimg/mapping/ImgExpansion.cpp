@@ -48,6 +48,27 @@ void RotateDc(const double in[3], const Matrix3 m, double out[3]) noexcept {
     out[0] = v[0], out[1] = v[1], out[2] = v[2];
 }
 
+void UnitMatrix(Matrix3 out) noexcept {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) out[i][j] = i == j ? 1.0 : 0.0;
+}
+
+void RotateZ(double angle, Matrix3 out) noexcept {
+    const double c = std::cos(angle * kRad), s = std::sin(angle * kRad);
+    const double m[3][3] = {{c, s, 0}, {-s, c, 0}, {0, 0, 1}};
+    std::copy(&m[0][0], &m[0][0] + 9, &out[0][0]);
+}
+
+void DcAdd(const double a[3], const double b[3], double out[3]) noexcept {
+    const double v[3] = {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+    out[0] = v[0], out[1] = v[1], out[2] = v[2];
+}
+
+double DcDist(const double a[3], const double b[3]) noexcept {
+    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
 }  // namespace lumivex::zylacl
 
 namespace {

@@ -1,0 +1,539 @@
+#include "qordcm/PrcStarAlign.h"
+
+#include "AlignSupport.h"
+
+#include "qorcim/LumivexException.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
+#include "qorimg/Fftd.h"
+#include "qorimg/ImgAutoLevel.h"
+#include "qorimg/ImgColorTone.h"
+#include "qorimg/ImgFourier.h"
+#include "qorimg/ImgGeometry.h"
+#include "qorimg/ImgLevels.h"
+#include "qorimg/ZylColor.h"
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <utility>
+
+using lumivex::CRegistry;
+
+namespace {
+
+constexpr const char* kSection = "PrcStarAlign";
+
+// A step that could not make its image: the size the message names.
+struct StepFailure {
+    int width;
+    int height;
+};
+
+int ReadInt(const char* name, int def, int type) {
+    int value = def;
+    (void)CRegistry::Read(kSection, name, def, &value, type);  // the default stays when the value is missing
+    return value;
+}
+
+double ReadDouble(const char* name, double def) {
+    double value = def;
+    (void)CRegistry::Read(kSection, name, def, &value);  // the default stays when the value is missing
+    return value;
+}
+
+// "RunPoint" names the switch of the caller that runs the alignment: the
+// stacking panel (1) or the stacking dialog (2); any other caller subtracts.
+int ReadSkySubtract() {
+    const int runPoint = ReadInt("RunPoint", -1, CRegistry::TYPE_INT);
+    if (runPoint == 1) return ReadInt("PanelSkySubtract", 1, CRegistry::TYPE_BOOL);
+    if (runPoint == 2) return ReadInt("DialogSkySubtract", 1, CRegistry::TYPE_BOOL);
+    return 1;
+}
+
+void Report(const std::string& fileName, int width, int height) {
+    (void)lumivex::ShowMessage(lumivex::StarAlignMemoryMessage(fileName, width, height),
+                               lumivex::MB_OK);  // a plain notice: its answer changes nothing
+}
+
+using lumivex::align::SkyChoice;
+
+// The grey working copy with the sky treatment; null for a flat image.
+std::unique_ptr<CZylImage> MakeGray(CZylImage& source, const SkyChoice& sky, bool limitToHeadroom, float& skyLevel) {
+    auto gray = std::make_unique<CImgAutoLevel>();
+    if (!gray->Create(source)) throw StepFailure{source.GetWidth(), source.GetHeight()};
+    if (source.GetDimension() <= 2) {
+        if (!gray->CopyImage(source, CZylImage::ProgressTarget{}, nullptr))
+            throw StepFailure{source.GetWidth(), source.GetHeight()};
+    } else if (!gray->ToGray(&source, 1)) {
+        throw StepFailure{source.GetWidth(), source.GetHeight()};
+    }
+    const auto [minimum, maximum, mean] = gray->GetMinMaxAvr(0);
+    (void)mean;
+    if (minimum == maximum) return nullptr;
+
+    float level = 0.0f;
+    if (sky.subtract) {
+        const double range = maximum - minimum;
+        const bool coarse = range > 0 && std::log2(range) <= 20.0;
+        const double mode = std::get<2>(coarse ? gray->GetMinMaxMode(0, 256, 128) : gray->GetMinMaxMode(0, 1024, 512));
+        level = float(mode);
+        double sigma = 0.0;
+        gray->GetLevelDoubleRangeStd(0.0f, level, sigma, 0, 0, nullptr);
+        double threshold = sigma * sky.subtractRatio;
+        CImgCalculation::Run(*gray, double(level), CImgCalculation::SUB, 1, gray.get(), nullptr, 0);
+        if (limitToHeadroom) {
+            // A noisy sky must not lift the faint stars' pixels flat.
+            const double headroom = maximum - double(level);
+            if (threshold > headroom) {
+                threshold /= 2.0;
+                if (threshold > headroom) threshold = headroom / 2.0;
+            }
+        }
+        gray->ThresholdLessThan(0, float(threshold), float(threshold));
+    } else if (sky.modeCount) {
+        float mode = 0.0f;
+        gray->GetMode(mode, nullptr, nullptr, 0, 0, nullptr);
+        double clip = mode;
+        if (sky.modeRatio != 0.0) {
+            double sigma = 0.0;
+            gray->GetLevelDoubleRangeStd(0.0f, mode, sigma, 0, 0, nullptr);
+            clip += sigma * sky.modeRatio;
+        }
+        if (clip < gray->GetLevelMin(0))
+            clip = gray->GetLevelMin(0);
+        else if (clip > gray->GetLevelMax(0))
+            clip = gray->GetLevelMax(0);
+        level = float(clip);
+        gray->ThresholdLessThan(0, level, level);
+    }
+    skyLevel = level;
+    return gray;
+}
+
+std::unique_ptr<CZylImage> Canvas(CZylImage& source, int width, int height, float colour) {
+    auto canvas = std::make_unique<CImgResize>();
+    if (!canvas->Create(source) || !canvas->Do(width, height, CImgResize::CENTER_CENTER, &colour, &source, 0))
+        throw StepFailure{width, height};
+    return canvas;
+}
+
+std::unique_ptr<CZylImage> Resample(CZylImage& source, int width, int height) {
+    auto resampled = std::make_unique<CImgResolution>();
+    if (!resampled->Create(source) || !resampled->Do(&source, width, height, 0)) throw StepFailure{width, height};
+    return resampled;
+}
+
+}  // namespace
+
+namespace lumivex::align {
+
+std::unique_ptr<CZylImage> MakeGrayImage(CZylImage& source, const SkyChoice& sky, bool limitToHeadroom,
+                                         float& skyLevel) {
+    try {
+        return MakeGray(source, sky, limitToHeadroom, skyLevel);
+    } catch (const StepFailure&) {
+        return nullptr;
+    }
+}
+
+WindowPlan PlanWindow(bool rotation, int width, int height, int size, int fixed) {
+    WindowPlan plan;
+    plan.size = size;
+    if (fixed || (rotation ? std::max(width, height) : std::min(width, height)) == size) return plan;
+    plan.resample = true;
+    if (rotation) {
+        if (width > height) {
+            plan.width = size;
+            plan.height = int(double(height) * size / width + 0.5);
+            plan.scale = double(size) / width;
+        } else {
+            plan.width = int(double(size) / height * width + 0.5);
+            plan.height = size;
+            plan.scale = double(size) / height;
+        }
+    } else if (width < height) {
+        plan.scale = double(size) / width;
+        plan.width = size;
+        plan.height = int(height * plan.scale + 0.5);
+    } else {
+        plan.scale = double(size) / height;
+        plan.width = int(width * plan.scale + 0.5);
+        plan.height = size;
+    }
+    return plan;
+}
+
+void WorkingSizes(int width, int height, int rectSize, int& shiftSize, int& rotationSize) {
+    if (rectSize != 0) {
+        shiftSize = rotationSize = rectSize;
+        return;
+    }
+    shiftSize = CFftd::GetCeilPowerOf2(std::min(width, height));
+    rotationSize = CFftd::GetFloorPowerOf2(std::max(width, height));
+}
+
+double HalfTurn(double angle) { return angle > 0 ? angle - 180.0 : angle + 180.0; }
+
+}  // namespace lumivex::align
+
+namespace {
+
+struct Window {
+    std::unique_ptr<CZylImage> image;
+    double scale = 1.0;
+};
+
+// A square correlation window of the grey image for the pair size
+// width x height; firstColour fills the pair-sized canvas of a resampled
+// window, colour the square one.
+Window MakeWindow(CZylImage& gray, bool rotation, int width, int height, int size, int fixed, float firstColour,
+                  float colour, int zeroFill) {
+    const lumivex::align::WindowPlan plan = lumivex::align::PlanWindow(rotation, width, height, size, fixed);
+    Window window;
+    window.scale = plan.scale;
+    if (!plan.resample) {
+        window.image = Canvas(gray, size, size, colour);
+    } else {
+        auto paired = Canvas(gray, width, height, firstColour);
+        auto scaled = Resample(*paired, plan.width, plan.height);
+        paired.reset();
+        window.image = Canvas(*scaled, size, size, colour);
+    }
+    if (zeroFill) {
+        // Pixels at the window's level limits carry no star signal, only
+        // the canvas and the saturated cores.
+        auto cut = std::make_unique<CImgCutOff>();
+        if (!cut->Create(*window.image)) throw StepFailure{size, size};
+        cut->Do(window.image.get(), 0.0f, 0.0f, nullptr, 0);
+        window.image = std::move(cut);
+    }
+    return window;
+}
+
+// The image's shift window turned back by the measured angle.
+std::unique_ptr<CZylImage> BackRotate(CZylImage& shiftWindow, const double* angle) {
+    const int w = shiftWindow.GetWidth(), h = shiftWindow.GetHeight();
+    auto turned = std::make_unique<CImgRotate>();
+    if (!turned->Create(shiftWindow)) throw StepFailure{w, h};
+    if (angle) {
+        shiftWindow.ClearStdPt(0);
+        shiftWindow.ClearStdPt(1);
+    }
+    if (angle && std::fabs(*angle) > 0.0001) {
+        if (!turned->Do(-*angle, std::uint32_t{0}, &shiftWindow, 0, CInterp::BILINEAR, 0)) throw StepFailure{w, h};
+    } else if (!turned->CopyImage(shiftWindow, CZylImage::ProgressTarget{}, nullptr)) {
+        throw StepFailure{w, h};
+    }
+    return turned;
+}
+
+// The shift of the back-rotated window against the reference's shift
+// window, with the half-turn candidate when an angle was measured. False
+// when the shift itself could not be measured (message shown).
+bool MeasureShift(CZylImage& turned, CZylImage& reference, std::unique_ptr<CFftdCache>& cache, double blur,
+                  double* angle, double& x, double& y, const std::string& fileName) {
+    double x180 = 0, y180 = 0, p180 = 0;
+    bool have180 = false;
+    int w = 0, h = 0;
+    if (angle) {
+        auto half = std::make_unique<CImgRotate>();
+        if (!half->Create(turned)) {
+            Report(fileName, turned.GetWidth(), turned.GetHeight());
+        } else {
+            half->Do180(&turned, 0);
+            have180 = CImgFourier::CalcShiftByPOC(half.get(), &reference, cache, blur, nullptr, x180, y180, p180, w, h,
+                                                  0) != 0;
+            if (!have180) Report(fileName, w, h);
+            // The half turn maps x to width - 1 - x: a turn about a centre
+            // half a pixel before the back-rotation's, which leaves its
+            // content one pixel up and left of where that turn puts it.
+            x180 -= 1.0;
+            y180 -= 1.0;
+        }
+    }
+    double p = 0;
+    if (!CImgFourier::CalcShiftByPOC(&turned, &reference, cache, blur, nullptr, x, y, p, w, h, 0)) {
+        Report(fileName, w, h);
+        return false;
+    }
+    if (have180 && p180 > p) {
+        x = x180;
+        y = y180;
+        *angle = lumivex::align::HalfTurn(*angle);
+    }
+    return true;
+}
+
+void StoreResult(double x, double y, double scale, const CZylImage& image, const CZylImage& reference, double* outX,
+                 double* outY) {
+    x = -(x / scale);
+    y = -(y / scale);
+    if (reference.GetWidth() != image.GetWidth() || reference.GetHeight() != image.GetHeight()) {
+        x -= (reference.GetWidth() - image.GetWidth()) / 2;
+        y -= (reference.GetHeight() - image.GetHeight()) / 2;
+    }
+    *outX = x;
+    *outY = y;
+}
+
+}  // namespace
+
+// --- CPrcStarAlign ---
+
+CPrcStarAlign::CPrcStarAlign() {
+    m_bSkySubtract = 1;
+    m_nRectSize = ReadInt("Limit", 0, CRegistry::TYPE_INT);
+    m_bDebugImg = ReadInt("DebugImg", 0, CRegistry::TYPE_BOOL);
+    m_dBlurR = ReadDouble("BlurR", -1.0);
+    m_bZeroFill = ReadInt("ZeroFill", 0, CRegistry::TYPE_BOOL);
+    m_bUseModeCount = ReadInt("UseModeCount", 0, CRegistry::TYPE_BOOL);
+    m_dUseModeCountStdRatio = ReadDouble("UseModeCountStdRatio", 0.0);
+    m_bSkySubtract = ReadSkySubtract();
+    m_dSubtractSkyStdRatio = ReadDouble("SubtractSkyStdRatio", 4.0);
+}
+
+CPrcStarAlign::~CPrcStarAlign() {
+    // A settings store that cannot be written loses the values; there is no
+    // one left to tell.
+    (void)CRegistry::Write(kSection, "Limit", m_nRectSize, CRegistry::TYPE_INT);
+    (void)CRegistry::Write(kSection, "DebugImg", m_bDebugImg, CRegistry::TYPE_BOOL);
+    (void)CRegistry::Write(kSection, "BlurR", m_dBlurR);
+    (void)CRegistry::Write(kSection, "ZeroFill", m_bZeroFill, CRegistry::TYPE_BOOL);
+}
+
+int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CZylImage* reference, double* x, double* y, double* angle) {
+    if (!image || !reference || !x || !y || image->IsEmpty() || reference->IsEmpty()) return 0;
+    const std::string fileName = image->GetOrgFileName();
+    try {
+        const int W = std::max(image->GetWidth(), reference->GetWidth());
+        const int H = std::max(image->GetHeight(), reference->GetHeight());
+        int P = 0, R = 0;
+        lumivex::align::WorkingSizes(W, H, m_nRectSize, P, R);
+        const int fixed = m_nRectSize != 0;
+        if (P < 1 || R < 1) throw StepFailure{W, H};
+        const SkyChoice sky{m_bSkySubtract, m_dSubtractSkyStdRatio, m_bUseModeCount, m_dUseModeCountStdRatio};
+        float skyImage = 0.0f, skyReference = 0.0f;
+        auto grayImage = MakeGray(*image, sky, true, skyImage);
+        auto grayReference = MakeGray(*reference, sky, true, skyReference);
+        if (!grayImage || !grayReference) return 0;
+
+        double a = 0.0;
+        // The reference's spectra are made once per call and serve both
+        // half-turn candidates.
+        std::unique_ptr<CFftdCache> rotationCache, shiftCache;
+        if (angle) {
+            Window windowImage = MakeWindow(*grayImage, true, W, H, R, fixed, skyImage, skyImage, m_bZeroFill);
+            Window windowReference =
+                MakeWindow(*grayReference, true, W, H, R, fixed, skyReference, skyReference, m_bZeroFill);
+            const CRect rect{0, 0, R, R};
+            int fw = 0, fh = 0;
+            if (!CImgFourier::CalcRotByRIPOC(windowReference.image.get(), windowImage.image.get(), rotationCache, &rect,
+                                             a, fw, fh, 0))
+                throw StepFailure{fw, fh};
+        }
+        Window shiftImage = MakeWindow(*grayImage, false, W, H, P, fixed, skyImage, skyImage, m_bZeroFill);
+        Window shiftReference =
+            MakeWindow(*grayReference, false, W, H, P, fixed, skyReference, skyReference, m_bZeroFill);
+        grayImage.reset();
+        grayReference.reset();
+        auto turned = BackRotate(*shiftImage.image, angle ? &a : nullptr);
+        const double scale = shiftImage.scale;
+        shiftImage.image.reset();
+        double sx = 0, sy = 0;
+        if (!MeasureShift(*turned, *shiftReference.image, shiftCache, m_dBlurR, angle ? &a : nullptr, sx, sy, fileName))
+            return 0;
+        StoreResult(sx, sy, scale, *image, *reference, x, y);
+        if (angle) *angle = a;
+        return 1;
+    } catch (const StepFailure& failure) {
+        Report(fileName, failure.width, failure.height);
+    } catch (const std::bad_alloc&) {
+        Report(fileName, image->GetWidth(), image->GetHeight());
+    }
+    return 0;
+}
+
+int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CPrcStarAlignContext& reference, double* x, double* y,
+                                   double* angle) {
+    CZylImage* referenceImage = reference.Image();
+    if (!image || !referenceImage || !x || !y || image->IsEmpty() || referenceImage->IsEmpty()) return 0;
+    const std::string fileName = image->GetOrgFileName();
+    try {
+        const int W = std::max(image->GetWidth(), referenceImage->GetWidth());
+        const int H = std::max(image->GetHeight(), referenceImage->GetHeight());
+        int P = 0, R = 0;
+        lumivex::align::WorkingSizes(W, H, m_nRectSize, P, R);
+        const int fixed = m_nRectSize != 0;
+        if (P < 1 || R < 1) throw StepFailure{W, H};
+        // The image's own side follows the stored settings of the moment.
+        CPrcStarAlignContext own(image);
+        if (!own.GrayImage()) throw StepFailure{own.GetWidth(), own.GetHeight()};
+        if (!reference.GrayImage()) throw StepFailure{reference.GetWidth(), reference.GetHeight()};
+
+        double a = 0.0;
+        if (angle) {
+            CZylImage* windowReference = reference.RIPOCImage(W, H, R, fixed);
+            CZylImage* windowImage = windowReference ? own.RIPOCImage(W, H, R, fixed) : nullptr;
+            if (!windowImage) throw StepFailure{R, R};
+            const CRect rect{0, 0, R, R};
+            int fw = 0, fh = 0;
+            if (!CImgFourier::CalcRotByRIPOC(windowReference, windowImage, reference.RIPOCCache(), &rect, a, fw, fh, 0))
+                throw StepFailure{fw, fh};
+            own.ResetRIPOC();
+        }
+        CZylImage* shiftReference = reference.POCImage(W, H, P, fixed);
+        CZylImage* shiftImage = shiftReference ? own.POCImage(W, H, P, fixed) : nullptr;
+        if (!shiftImage) throw StepFailure{P, P};
+        own.ResetGray();
+        auto turned = BackRotate(*shiftImage, angle ? &a : nullptr);
+        const double scale = own.ScalePOC();
+        own.ResetPOC();
+        double sx = 0, sy = 0;
+        if (!MeasureShift(*turned, *shiftReference, reference.POCCache(), m_dBlurR, angle ? &a : nullptr, sx, sy,
+                          fileName))
+            return 0;
+        StoreResult(sx, sy, scale, *image, *referenceImage, x, y);
+        if (angle) *angle = a;
+        return 1;
+    } catch (const StepFailure& failure) {
+        Report(fileName, failure.width, failure.height);
+    } catch (const std::bad_alloc&) {
+        Report(fileName, image->GetWidth(), image->GetHeight());
+    }
+    return 0;
+}
+
+int CPrcStarAlign::CompareXrot(const void* a, const void* b) {
+    const double xa = static_cast<const CfPoint*>(a)->fx, xb = static_cast<const CfPoint*>(b)->fx;
+    return xa > xb ? 1 : xa < xb ? -1 : 0;
+}
+
+int CPrcStarAlign::CompareAngle(const void* a, const void* b) {
+    const double da = *static_cast<const double*>(a), db = *static_cast<const double*>(b);
+    return da > db ? 1 : da < db ? -1 : 0;
+}
+
+// --- CPrcStarAlignContext ---
+
+CPrcStarAlignContext::CPrcStarAlignContext(CZylImage* reference) : m_pImage(reference) {
+    m_bSkySubtract = 1;
+    m_dSubtractSkyStdRatio = 4.0;
+    m_bZeroFill = ReadInt("ZeroFill", 0, CRegistry::TYPE_BOOL);
+    m_bUseModeCount = ReadInt("UseModeCount", 0, CRegistry::TYPE_BOOL);
+    m_dUseModeCountStdRatio = ReadDouble("UseModeCountStdRatio", 0.0);
+    m_dSubtractSkyStdRatio = ReadDouble("SubtractSkyStdRatio", 4.0);
+    m_bSkySubtract = ReadSkySubtract();
+}
+
+CPrcStarAlignContext::~CPrcStarAlignContext() {
+    (void)CRegistry::Write(kSection, "ZeroFill", m_bZeroFill, CRegistry::TYPE_BOOL);  // nothing to tell at the end
+    m_POCCache.reset();
+    m_RIPOCCache.reset();
+    m_pPOC.reset();
+    m_pRIPOC.reset();
+    m_pGray.reset();
+}
+
+int CPrcStarAlignContext::GetWidth() const noexcept { return m_pImage ? m_pImage->GetWidth() : 0; }
+int CPrcStarAlignContext::GetHeight() const noexcept { return m_pImage ? m_pImage->GetHeight() : 0; }
+
+CZylImage* CPrcStarAlignContext::GrayImage() {
+    if (m_pGray) return m_pGray.get();
+    if (!m_pImage || m_pImage->IsEmpty()) return nullptr;
+    const SkyChoice sky{m_bSkySubtract, m_dSubtractSkyStdRatio, m_bUseModeCount, m_dUseModeCountStdRatio};
+    try {
+        float level = 0.0f;
+        auto gray = MakeGray(*m_pImage, sky, false, level);
+        if (!gray) return nullptr;
+        m_fSkyLevel = level;
+        m_pGray = std::move(gray);
+        ++m_nPreparations;
+    } catch (const StepFailure&) {
+        return nullptr;
+    }
+    return m_pGray.get();
+}
+
+namespace {
+
+bool SameKey(const int* key, int width, int height, int size, int fixed) {
+    return key[0] == width && key[1] == height && key[2] == size && key[3] == fixed;
+}
+
+void StoreKey(int* key, int width, int height, int size, int fixed) {
+    key[0] = width;
+    key[1] = height;
+    key[2] = size;
+    key[3] = fixed;
+}
+
+}  // namespace
+
+CZylImage* CPrcStarAlignContext::RIPOCImage(int width, int height, int size, int fixed) {
+    if (m_pRIPOC && SameKey(m_RIPOCKey, width, height, size, fixed)) return m_pRIPOC.get();
+    m_pRIPOC.reset();
+    StoreKey(m_RIPOCKey, width, height, size, fixed);
+    CZylImage* gray = GrayImage();
+    if (!gray) return nullptr;
+    try {
+        const float first = float((double(m_fSkyLevel) - gray->GetLevelMin(0)) / gray->GetLevelRange(0) * 255.0);
+        Window window = MakeWindow(*gray, true, width, height, size, fixed, first, m_fSkyLevel, m_bZeroFill);
+        m_dScaleRIPOC = window.scale;
+        m_pRIPOC = std::move(window.image);
+        ++m_nPreparations;
+    } catch (const StepFailure&) {
+        return nullptr;
+    }
+    return m_pRIPOC.get();
+}
+
+CZylImage* CPrcStarAlignContext::POCImage(int width, int height, int size, int fixed) {
+    if (m_pPOC && SameKey(m_POCKey, width, height, size, fixed)) return m_pPOC.get();
+    m_pPOC.reset();
+    StoreKey(m_POCKey, width, height, size, fixed);
+    CZylImage* gray = GrayImage();
+    if (!gray) return nullptr;
+    try {
+        Window window = MakeWindow(*gray, false, width, height, size, fixed, m_fSkyLevel, m_fSkyLevel, m_bZeroFill);
+        m_dScalePOC = window.scale;
+        m_pPOC = std::move(window.image);
+        ++m_nPreparations;
+    } catch (const StepFailure&) {
+        return nullptr;
+    }
+    return m_pPOC.get();
+}
+
+void CPrcStarAlignContext::SetSkySubtract(int flag, double ratio) {
+    m_bSkySubtract = flag;
+    m_dSubtractSkyStdRatio = ratio;
+    ResetAll();
+}
+
+void CPrcStarAlignContext::SetUseModeCount(int flag, double ratio) {
+    m_bUseModeCount = flag;
+    m_dUseModeCountStdRatio = ratio;
+    ResetAll();
+}
+
+void CPrcStarAlignContext::SetZeroFill(int flag) {
+    m_bZeroFill = flag;
+    Reset();
+}
+
+void CPrcStarAlignContext::ResetAll() {
+    ResetGray();
+    Reset();
+}
+
+void CPrcStarAlignContext::Reset() {
+    ResetRIPOC();
+    ResetPOC();
+}
+
+void CPrcStarAlignContext::ResetGray() { m_pGray.reset(); }
+void CPrcStarAlignContext::ResetRIPOC() { m_pRIPOC.reset(); }
+void CPrcStarAlignContext::ResetPOC() { m_pPOC.reset(); }

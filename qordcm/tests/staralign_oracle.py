@@ -1,0 +1,130 @@
+"""Star fields and independent estimates for the star alignment tests.
+
+render CASES OUTDIR
+    Each line of CASES: name refw refh imgw imgh ox oy dx dy angle seed sky noise.
+    The reference shows a field of Gaussian stars; the image shows the same
+    sky turned by `angle` degrees about the reference's centre (clockwise
+    on screen, y pointing down), moved by (dx, dy) and cut out at (ox, oy)
+    of the reference's pixel grid. Writes NAME_ref.raw and NAME_img.raw
+    (float32, row-major) and prints one line per case:
+        name truth_x truth_y cv_x cv_y sk_x sk_y
+    truth is where a star of the reference lies in the image after the
+    image has been turned back about its own centre; cv is OpenCV's
+    phaseCorrelate with a Hanning window, sk scikit-image's
+    phase_cross_correlation with upsample_factor 100, both as the
+    displacement of the image against the reference ("nan" where the two
+    do not apply: different sizes or a rotation).
+
+sky IN W H LEVEL RATIO HEADROOM MAXIMUM OUT
+    The sky treatment of the grey copy given the sky level: the lower
+    spread about LEVEL, the threshold (halved against the headroom when
+    HEADROOM is 1), the subtraction cut at 0 and the raise to the
+    threshold. Writes OUT (float32) and prints the mode by the coarse and
+    fine histograms, then the threshold.
+"""
+import math
+import sys
+
+import numpy as np
+
+
+def render(w, h, stars, sky, noise, rng):
+    img = np.full((h, w), sky, np.float64)
+    for x, y, amp, sig in stars:
+        r = int(math.ceil(5 * sig))
+        ix, iy = int(math.floor(x)), int(math.floor(y))
+        x0, x1 = max(ix - r, 0), min(ix + r + 1, w)
+        y0, y1 = max(iy - r, 0), min(iy + r + 1, h)
+        if x0 >= x1 or y0 >= y1:
+            continue
+        xs = np.arange(x0, x1, dtype=np.float64)
+        ys = np.arange(y0, y1, dtype=np.float64)
+        img[y0:y1, x0:x1] += amp * np.exp(-((xs[None, :] - x) ** 2 + (ys[:, None] - y) ** 2) / (2 * sig * sig))
+    if noise > 0:
+        img += rng.normal(0.0, noise, img.shape)
+    return img.astype(np.float32)
+
+
+def do_render(cases_path, outdir):
+    import cv2
+    from skimage.registration import phase_cross_correlation
+
+    for line in open(cases_path):
+        parts = line.split()
+        if not parts:
+            continue
+        name = parts[0]
+        refw, refh, imgw, imgh, ox, oy = (int(v) for v in parts[1:7])
+        dx, dy, angle = (float(v) for v in parts[7:10])
+        seed = int(parts[10])
+        sky, noise = float(parts[11]), float(parts[12])
+        rng = np.random.default_rng(seed)
+        margin = 0.3 * max(refw, refh)
+        n = int(450 * (refw + 2 * margin) * (refh + 2 * margin) / (1024.0 * 1024.0))
+        sx = rng.uniform(-margin, refw + margin, n)
+        sy = rng.uniform(-margin, refh + margin, n)
+        amp = 10.0 ** rng.uniform(1.7, 3.6, n)
+        sig = rng.uniform(1.2, 2.0, n)
+        ref = render(refw, refh, zip(sx, sy, amp, sig), sky, noise, rng)
+
+        cx, cy = refw * 0.5, refh * 0.5
+        t = math.radians(angle)
+        c, s = math.cos(t), math.sin(t)
+        px = cx + c * (sx - cx) - s * (sy - cy) + dx - ox
+        py = cy + s * (sx - cx) + c * (sy - cy) + dy - oy
+        img = render(imgw, imgh, zip(px, py, amp, sig), sky, noise, rng)
+        ref.tofile(f"{outdir}/{name}_ref.raw")
+        img.tofile(f"{outdir}/{name}_img.raw")
+
+        # Turned back about the image's centre, which is the reference's
+        # when the sizes agree (the only case with a rotation).
+        tx = c * dx + s * dy - ox
+        ty = -s * dx + c * dy - oy
+        cvx = cvy = skx = sky_ = float("nan")
+        if angle == 0.0 and (refw, refh) == (imgw, imgh):
+            win = cv2.createHanningWindow((refw, refh), cv2.CV_64F)
+            (cvx, cvy), _ = cv2.phaseCorrelate(ref.astype(np.float64), img.astype(np.float64), win)
+            shift, _, _ = phase_cross_correlation(ref, img, upsample_factor=100)
+            skx, sky_ = -float(shift[1]), -float(shift[0])
+        print(f"{name} {tx!r} {ty!r} {cvx!r} {cvy!r} {skx!r} {sky_!r}")
+
+
+def histogram_mode(v, coarse, fine):
+    lo, hi = float(v.min()), float(v.max())
+    span = hi - lo
+    ci = np.minimum(((v - lo) / span * coarse).astype(np.int64), coarse - 1)
+    best = int(np.argmax(np.bincount(ci, minlength=coarse)))
+    fi = np.minimum(((v - lo) / span * (coarse * fine)).astype(np.int64), coarse * fine - 1)
+    inside = fi[(fi >= best * fine) & (fi < (best + 1) * fine)]
+    fbest = int(np.argmax(np.bincount(inside - best * fine, minlength=fine))) + best * fine
+    return lo + (fbest + 0.5) * span / (coarse * fine)
+
+
+def do_sky(path, w, h, level, ratio, headroom, maximum, out):
+    v = np.fromfile(path, dtype=np.float32).reshape(h, w)
+    span = float(v.max()) - float(v.min())
+    coarse, fine = (256, 128) if span > 0 and math.log2(span) <= 20 else (1024, 512)
+    mode = histogram_mode(v.astype(np.float64).ravel(), coarse, fine)
+    level32 = np.float32(level)
+    low = v[(v >= 0) & (v <= level32)].astype(np.float64)
+    sigma = math.sqrt(np.mean((low - float(level32)) ** 2)) if low.size else 0.0
+    threshold = sigma * ratio
+    if headroom:
+        room = maximum - float(level32)
+        if threshold > room:
+            threshold /= 2
+            if threshold > room:
+                threshold = room / 2
+    g = np.maximum(v - level32, np.float32(0))
+    thr32 = np.float32(threshold)
+    g = np.where(g < thr32, thr32, g).astype(np.float32)
+    g.tofile(out)
+    print(f"{mode!r} {threshold!r}")
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "render":
+        do_render(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "sky":
+        a = sys.argv
+        do_sky(a[2], int(a[3]), int(a[4]), float(a[5]), float(a[6]), int(a[7]), float(a[8]), a[9])

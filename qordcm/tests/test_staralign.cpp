@@ -1,0 +1,798 @@
+// The star alignment on synthetic star fields (staralign_oracle.py renders
+// them with numpy and measures them with OpenCV and scikit-image), its size
+// rules, the sky treatment against a numpy model, the prepared reference,
+// and the alignment settings with their dialogs' models.
+#include "AlignSupport.h"
+#include "ChildProcess.h"
+#include "TestSupport.h"
+
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
+#include "qordcm/AlignSettingModels.h"
+#include "qordcm/PrcStarAlign.h"
+#include "qorimg/ZylColor.h"
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <locale>
+#include <map>
+#include <random>
+#include <sstream>
+
+#ifndef LUMIVEX_PYTHON
+#define LUMIVEX_PYTHON "/usr/bin/python3"
+#endif
+
+using lumivex::CRegistry;
+
+namespace {
+
+std::string Oracle() { return (lumivex::test::SourceRoot() / "qordcm" / "tests" / "staralign_oracle.py").string(); }
+
+std::shared_ptr<CVmManager> Manager() {
+    static auto manager = [] {
+        auto c = CVmManagerConfiguration::DefaultConfiguration();
+        c->vm_drive = lumivex::test::MakeTempDir("staralign-vm").string();
+        return CVmManager::Create(std::move(c));
+    }();
+    return manager;
+}
+
+std::unique_ptr<CZylImage> FromPixels(const std::vector<float>& pixels, int w, int h, int planes,
+                                      const std::string& name) {
+    auto image = std::make_unique<CZylImage>(Manager(), DataTypeReal32, w, h, planes, 1.0, 0.0, 1);
+    float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+    for (const float v : pixels) lo = std::min(lo, v), hi = std::max(hi, v);
+    for (int p = 0; p < planes; ++p) {
+        for (int y = 0; y < h; ++y) {
+            float* row = image->GetImageAdr(0, y, p, CZylImage::ModeWrite, nullptr);
+            std::memcpy(row, pixels.data() + std::size_t(y) * std::size_t(w), std::size_t(w) * sizeof(float));
+        }
+        (void)image->SetLevel(p, lo, hi > lo ? hi : lo + 1);  // the levels of an opened image
+    }
+    image->SetOrgFileName(name);
+    return image;
+}
+
+std::vector<float> ReadRaw(const std::filesystem::path& path, int w, int h) {
+    std::vector<float> pixels(std::size_t(w) * std::size_t(h));
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixels.size() * sizeof(float)));
+    EXPECT_TRUE(in.good()) << path;
+    return pixels;
+}
+
+std::vector<float> Pixels(CZylImage& image) {
+    std::vector<float> out;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        const float* row = image.GetImageAdr(0, y, 0, CZylImage::ModeRead, nullptr);
+        out.insert(out.end(), row, row + image.GetWidth());
+    }
+    return out;
+}
+
+void WriteRaw(const std::filesystem::path& path, const std::vector<float>& pixels) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size() * sizeof(float)));
+}
+
+// Every message box of the alignment, answered OK.
+struct MessageLog {
+    MessageLog() {
+        lumivex::SetMessageHandler([this](const std::string& text, unsigned) {
+            texts.push_back(text);
+            return lumivex::IDOK;
+        });
+    }
+    ~MessageLog() { lumivex::SetMessageHandler({}); }
+    std::vector<std::string> texts;
+};
+
+void ClearSettings() {
+    for (const char* name : {"Limit", "DebugImg", "BlurR", "ZeroFill", "UseModeCount", "UseModeCountStdRatio",
+                             "SubtractSkyStdRatio", "RunPoint", "PanelSkySubtract", "DialogSkySubtract"})
+        (void)CRegistry::DeleteValue("PrcStarAlign", name);  // absent values are what the tests want
+    for (const char* name :
+         {"RefPos", "RefPosRange", "AutoLimit", "AutoCalcRotate", "MatchingMaxGap", "MatchingCalcSubpixel"})
+        (void)CRegistry::DeleteValue("PrcAlignSetting", name);
+}
+
+std::string Stored(const char* section, const char* name) {
+    std::string text;
+    (void)CRegistry::Read0(section, name, std::string("<missing>"), text);  // the default marks a missing value
+    return text;
+}
+
+// --- Star fields -------------------------------------------------------
+
+struct FieldCase {
+    const char* name;
+    int refw, refh, imgw, imgh, ox, oy;
+    double dx, dy, angle;
+    int seed;
+    bool wantAngle;
+    int rectSize;
+};
+
+// The correlation service finds its sub-pixel peak on the correlation
+// surface blurred by radius 1 (the default "BlurR"): over this table that
+// leaves the shifts within 0.1 px of the truth (0.098 at worst), while the
+// angles stay within 0.05 degrees (0.046 at worst).
+constexpr double kShiftTolerance = 0.12;
+constexpr double kAngleTolerance = 0.05;
+
+// The image's sky is the reference's moved by (dx, dy), turned by `angle`
+// and, for a smaller image, cut out at (ox, oy).
+const FieldCase kFields[] = {
+    {"shift", 1024, 1024, 1024, 1024, 0, 0, 3.3, -7.6, 0.0, 11, false, 0},
+    {"shift_with_angle", 1024, 1024, 1024, 1024, 0, 0, -12.75, 5.42, 0.0, 12, true, 0},
+    {"rotate_2", 1024, 1024, 1024, 1024, 0, 0, 4.4, -2.2, 2.0, 13, true, 0},
+    {"rotate_minus_5", 1024, 1024, 1024, 1024, 0, 0, -6.1, 3.7, -5.0, 14, true, 0},
+    {"half_turn_plus", 1024, 1024, 1024, 1024, 0, 0, 2.5, 1.5, 178.0, 15, true, 0},
+    {"half_turn_minus", 1024, 1024, 1024, 1024, 0, 0, -3.25, 0.5, -177.0, 16, true, 0},
+    {"limited_512", 1024, 1024, 1024, 1024, 0, 0, 6.6, 2.3, 1.0, 17, true, 512},
+    {"unequal", 1001, 703, 1000, 700, 0, 1, 4.2, -3.3, 0.0, 18, false, 0},
+    {"resampled", 1200, 800, 1200, 800, 0, 0, 5.2, -3.1, 1.5, 19, true, 0},
+};
+
+struct Truth {
+    double x, y, cvx, cvy, skx, sky;
+};
+
+class StarField : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new std::filesystem::path(lumivex::test::MakeTempDir("staralign-fields"));
+        {
+            std::ofstream out(*dir_ / "cases.txt");
+            out.imbue(std::locale::classic());
+            out.precision(17);
+            for (const auto& c : kFields)
+                out << c.name << ' ' << c.refw << ' ' << c.refh << ' ' << c.imgw << ' ' << c.imgh << ' ' << c.ox << ' '
+                    << c.oy << ' ' << c.dx << ' ' << c.dy << ' ' << c.angle << ' ' << c.seed << " 1000 8\n";
+        }
+        const auto r = lumivex::test::RunChild(
+            {LUMIVEX_PYTHON, Oracle(), "render", (*dir_ / "cases.txt").string(), dir_->string()});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        truths_ = new std::map<std::string, Truth>;
+        std::istringstream in(r.out);
+        in.imbue(std::locale::classic());
+        std::string name, a[6];
+        while (in >> name >> a[0] >> a[1] >> a[2] >> a[3] >> a[4] >> a[5]) {
+            auto num = [](const std::string& s) { return s == "nan" ? std::nan("") : std::strtod(s.c_str(), nullptr); };
+            (*truths_)[name] = {num(a[0]), num(a[1]), num(a[2]), num(a[3]), num(a[4]), num(a[5])};
+        }
+    }
+    static void TearDownTestSuite() {
+        delete truths_;
+        delete dir_;
+    }
+    static std::unique_ptr<CZylImage> Load(const FieldCase& c, bool reference) {
+        const int w = reference ? c.refw : c.imgw, h = reference ? c.refh : c.imgh;
+        const std::string file = std::string(c.name) + (reference ? "_ref.raw" : "_img.raw");
+        return FromPixels(ReadRaw(*dir_ / file, w, h), w, h, 1, file);
+    }
+    static inline std::filesystem::path* dir_ = nullptr;
+    static inline std::map<std::string, Truth>* truths_ = nullptr;
+};
+
+double AngleDistance(double a, double b) {
+    double d = std::fmod(a - b, 360.0);
+    if (d > 180) d -= 360;
+    if (d < -180) d += 360;
+    return std::fabs(d);
+}
+
+TEST_F(StarField, ShiftsAndAnglesMatchTheTruthAndTheOracles) {
+    ClearSettings();
+    ASSERT_NE(truths_, nullptr);
+    for (const auto& c : kFields) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(truths_->count(c.name));
+        const Truth& t = truths_->at(c.name);
+        auto reference = Load(c, true);
+        auto image = Load(c, false);
+        MessageLog messages;
+        CPrcStarAlign align;
+        align.SetRectSize(c.rectSize);
+
+        double x = 0, y = 0, angle = 0;
+        ASSERT_EQ(align.CalcBySinglePOC(image.get(), reference.get(), &x, &y, c.wantAngle ? &angle : nullptr), 1);
+        EXPECT_NEAR(x, t.x, kShiftTolerance);
+        EXPECT_NEAR(y, t.y, kShiftTolerance);
+        if (c.wantAngle) {
+            EXPECT_LE(AngleDistance(angle, c.angle), kAngleTolerance) << angle;
+        }
+        if (!std::isnan(t.skx)) {
+            EXPECT_NEAR(x, t.skx, kShiftTolerance) << "scikit-image";
+            EXPECT_NEAR(y, t.sky, kShiftTolerance) << "scikit-image";
+            // OpenCV's centroid peak is biased by a few tenths: the
+            // alignment must be at least as close to the truth.
+            EXPECT_LE(std::hypot(x - t.x, y - t.y), std::hypot(t.cvx - t.x, t.cvy - t.y) + 0.01)
+                << "OpenCV " << t.cvx << ", " << t.cvy;
+        }
+
+        // The prepared reference gives the same numbers.
+        CPrcStarAlignContext context(reference.get());
+        double cx = 0, cy = 0, cangle = 0;
+        ASSERT_EQ(align.CalcBySinglePOC(image.get(), context, &cx, &cy, c.wantAngle ? &cangle : nullptr), 1);
+        if (c.refw == c.imgw && c.refh == c.imgh) {
+            EXPECT_DOUBLE_EQ(cx, x);
+            EXPECT_DOUBLE_EQ(cy, y);
+            EXPECT_DOUBLE_EQ(cangle, angle);
+        } else {
+            EXPECT_NEAR(cx, t.x, kShiftTolerance);
+            EXPECT_NEAR(cy, t.y, kShiftTolerance);
+        }
+        EXPECT_TRUE(messages.texts.empty());
+        align.SetRectSize(0);
+    }
+}
+
+TEST_F(StarField, APreparedReferenceIsMadeOnceForManyFrames) {
+    ClearSettings();
+    const FieldCase& c = kFields[2];
+    auto reference = Load(c, true);
+    auto image = Load(c, false);
+    CPrcStarAlign align;
+    CPrcStarAlignContext context(reference.get());
+    double x0 = 0, y0 = 0, a0 = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+        double x = 0, y = 0, a = 0;
+        ASSERT_EQ(align.CalcBySinglePOC(image.get(), context, &x, &y, &a), 1);
+        if (frame == 0) x0 = x, y0 = y, a0 = a;
+        EXPECT_DOUBLE_EQ(x, x0);
+        EXPECT_DOUBLE_EQ(y, y0);
+        EXPECT_DOUBLE_EQ(a, a0);
+    }
+    // The grey copy and the two windows, once each.
+    EXPECT_EQ(context.GetPreparationCount(), 3);
+    ASSERT_TRUE(context.POCCache());
+    ASSERT_TRUE(context.RIPOCCache());
+
+    // The cached spectrum is what the frames are correlated with: with the
+    // spectrum of another reference put in its place, a frame aligns as
+    // against that reference.
+    const FieldCase& s = kFields[0];
+    auto a = Load(s, true);
+    auto b = Load(s, false);
+    CPrcStarAlignContext other(b.get());
+    double mx = 0, my = 0;
+    ASSERT_EQ(align.CalcBySinglePOC(a.get(), other, &mx, &my, nullptr), 1);
+    EXPECT_NEAR(mx, -s.dx, kShiftTolerance);
+    CPrcStarAlignContext plain(a.get());
+    double px = 0, py = 0;
+    ASSERT_EQ(align.CalcBySinglePOC(b.get(), plain, &px, &py, nullptr), 1);
+    EXPECT_NEAR(px, s.dx, kShiftTolerance);
+    *plain.POCCache() = *other.POCCache();
+    ASSERT_EQ(align.CalcBySinglePOC(a.get(), plain, &px, &py, nullptr), 1);
+    EXPECT_DOUBLE_EQ(px, mx);
+    EXPECT_DOUBLE_EQ(py, my);
+    EXPECT_EQ(plain.GetPreparationCount(), 2);
+}
+
+TEST_F(StarField, AColourFrameAlignsThroughItsGreyPlane) {
+    ClearSettings();
+    const FieldCase& c = kFields[0];
+    auto reference = Load(c, true);
+    auto mono = Load(c, false);
+    auto pixels = Pixels(*mono);
+    auto colour = FromPixels(pixels, c.imgw, c.imgh, 3, "colour.fts");
+    CPrcStarAlign align;
+    double x = 0, y = 0;
+    ASSERT_EQ(align.CalcBySinglePOC(colour.get(), reference.get(), &x, &y, nullptr), 1);
+    const Truth& t = truths_->at(c.name);
+    EXPECT_NEAR(x, t.x, kShiftTolerance);
+    EXPECT_NEAR(y, t.y, kShiftTolerance);
+}
+
+// --- Flat frames and failures ---------------------------------------------
+
+TEST(StarAlign, FlatFramesFailSilentlyAgainstAnImageAndLoudlyAgainstAContext) {
+    ClearSettings();
+    std::vector<float> ramp(64 * 48);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = float(i % 64) + float(i / 64) * 0.5f;
+    auto field = FromPixels(ramp, 64, 48, 1, "field.fts");
+    auto flat = FromPixels(std::vector<float>(64 * 48, 7.0f), 64, 48, 1, "flat.fts");
+    struct Case {
+        bool flatImage;
+        bool context;
+        std::size_t messages;
+    };
+    for (const Case& k : {Case{true, false, 0}, Case{false, false, 0}, Case{true, true, 1}, Case{false, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << k.flatImage << k.context);
+        CZylImage* image = k.flatImage ? flat.get() : field.get();
+        CZylImage* reference = k.flatImage ? field.get() : flat.get();
+        MessageLog messages;
+        CPrcStarAlign align;
+        double x = 123, y = 456, a = 789;
+        if (k.context) {
+            CPrcStarAlignContext context(reference);
+            EXPECT_EQ(align.CalcBySinglePOC(image, context, &x, &y, &a), 0);
+        } else {
+            EXPECT_EQ(align.CalcBySinglePOC(image, reference, &x, &y, &a), 0);
+        }
+        EXPECT_EQ(x, 123);
+        EXPECT_EQ(y, 456);
+        EXPECT_EQ(a, 789);
+        ASSERT_EQ(messages.texts.size(), k.messages);
+        if (k.messages) {
+            EXPECT_EQ(messages.texts[0],
+                      lumivex::StarAlignMemoryMessage(image == flat.get() ? "flat.fts" : "field.fts", 64, 48));
+        }
+    }
+    // A failed preparation keeps nothing for a later request.
+    CPrcStarAlignContext context(flat.get());
+    EXPECT_EQ(context.GrayImage(), nullptr);
+    EXPECT_EQ(context.GrayImage(), nullptr);
+    EXPECT_EQ(context.POCImage(64, 48, 64, 0), nullptr);
+    EXPECT_EQ(context.GetPreparationCount(), 0);
+}
+
+TEST(StarAlign, MemoryMessageNamesTheFileAndTheSize) {
+    const std::string text = lumivex::StarAlignMemoryMessage("/data/m42.fts", 4096, 2048);
+    EXPECT_EQ(text,
+              "自動位置合わせの計算に必要なメモリを確保できません。\n/data/m42.fts\n4096 x 2048\n\n"
+              "「詳細編集モード」の場合は、[位置合わせ：] の [詳細...] で自動位置合わせの [計算サイズの上限：] "
+              "を小さくしてみてください。");
+}
+
+// --- Size rules --------------------------------------------------------
+
+TEST(StarAlign, WorkingSizesAndWindowPlans) {
+    struct Case {
+        int w, h, rect;
+        int P, R;
+        bool shiftResampled;
+        int shiftW, shiftH;
+        double shiftScale;
+        bool rotationResampled;
+        int rotW, rotH;
+        double rotScale;
+    };
+    const Case cases[] = {
+        {1024, 1024, 0, 1024, 1024, false, 0, 0, 1.0, false, 0, 0, 1.0},
+        {6000, 4000, 0, 4096, 4096, true, 6144, 4096, 1.024, true, 4096, 2731, 4096.0 / 6000},
+        {3000, 2000, 0, 2048, 2048, true, 3072, 2048, 1.024, true, 2048, 1365, 2048.0 / 3000},
+        {3001, 2003, 0, 2048, 2048, true, 3068, 2048, 2048.0 / 2003, true, 2048, 1367, 2048.0 / 3001},
+        {800, 1200, 0, 1024, 1024, true, 1024, 1536, 1.28, true, 683, 1024, 1024.0 / 1200},
+        {6000, 4000, 1024, 1024, 1024, false, 0, 0, 1.0, false, 0, 0, 1.0},
+        {1024, 768, 0, 1024, 1024, true, 1365, 1024, 1024.0 / 768, false, 0, 0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " rect " << c.rect);
+        int P = 0, R = 0;
+        lumivex::align::WorkingSizes(c.w, c.h, c.rect, P, R);
+        EXPECT_EQ(P, c.P);
+        EXPECT_EQ(R, c.R);
+        const auto shift = lumivex::align::PlanWindow(false, c.w, c.h, P, c.rect != 0);
+        EXPECT_EQ(shift.resample, c.shiftResampled);
+        if (c.shiftResampled) {
+            EXPECT_EQ(shift.width, c.shiftW);
+            EXPECT_EQ(shift.height, c.shiftH);
+        }
+        EXPECT_DOUBLE_EQ(shift.scale, c.shiftScale);
+        const auto rotation = lumivex::align::PlanWindow(true, c.w, c.h, R, c.rect != 0);
+        EXPECT_EQ(rotation.resample, c.rotationResampled);
+        if (c.rotationResampled) {
+            EXPECT_EQ(rotation.width, c.rotW);
+            EXPECT_EQ(rotation.height, c.rotH);
+        }
+        EXPECT_DOUBLE_EQ(rotation.scale, c.rotScale);
+    }
+}
+
+TEST(StarAlign, HalfTurnAndComparisons) {
+    for (const auto& [in, out] : std::vector<std::pair<double, double>>{{170, -10}, {-170, 10}, {0, 180}, {90, -90}})
+        EXPECT_DOUBLE_EQ(lumivex::align::HalfTurn(in), out) << in;
+
+    std::vector<double> angles{3.5, -1.0, 2.0, -1.0, 0.0};
+    std::qsort(angles.data(), angles.size(), sizeof(double), CPrcStarAlign::CompareAngle);
+    EXPECT_EQ(angles, (std::vector<double>{-1.0, -1.0, 0.0, 2.0, 3.5}));
+    CfPoint points[3] = {CfPoint(2.5, 0.0), CfPoint(-1.25, 9.0), CfPoint(2.25, -3.0)};
+    std::qsort(points, 3, sizeof(CfPoint), CPrcStarAlign::CompareXrot);
+    EXPECT_EQ(points[0].fx, -1.25);
+    EXPECT_EQ(points[1].fx, 2.25);
+    EXPECT_EQ(points[2].fx, 2.5);
+    EXPECT_EQ(CPrcStarAlign::CompareXrot(&points[0], &points[0]), 0);
+}
+
+// --- Sky treatment -------------------------------------------------------
+
+struct SkyModel {
+    double mode;
+    double threshold;
+    std::vector<float> pixels;
+};
+
+SkyModel NumpySky(const std::vector<float>& pixels, int w, int h, float level, double ratio, bool headroom) {
+    const auto dir = lumivex::test::MakeTempDir("staralign-sky");
+    WriteRaw(dir / "in.raw", pixels);
+    const float maximum = *std::max_element(pixels.begin(), pixels.end());
+    std::ostringstream args[3];
+    for (auto& a : args) a.imbue(std::locale::classic()), a.precision(17);
+    args[0] << level;
+    args[1] << ratio;
+    args[2] << maximum;
+    const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, Oracle(), "sky", (dir / "in.raw").string(),
+                                            std::to_string(w), std::to_string(h), args[0].str(), args[1].str(),
+                                            headroom ? "1" : "0", args[2].str(), (dir / "out.raw").string()});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    std::istringstream in(r.out);
+    in.imbue(std::locale::classic());
+    SkyModel model{};
+    in >> model.mode >> model.threshold;
+    model.pixels = ReadRaw(dir / "out.raw", w, h);
+    return model;
+}
+
+// A small noisy field: `noise` about a sky of 1000 and a few stars of `peak`.
+std::vector<float> NoisyField(int w, int h, float noise, float peak, unsigned seed) {
+    std::vector<float> v(std::size_t(w) * std::size_t(h));
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> n(0.0f, noise);
+    for (auto& p : v) p = 1000.0f + n(rng);
+    for (int s = 0; s < 6; ++s) {
+        const int cx = 10 + s * 17, cy = 12 + (s * 29) % 70;
+        for (int y = cy - 4; y <= cy + 4; ++y)
+            for (int x = cx - 4; x <= cx + 4; ++x)
+                v[std::size_t(y) * std::size_t(w) + std::size_t(x)] +=
+                    peak * std::exp(-float((x - cx) * (x - cx) + (y - cy) * (y - cy)) / 4.5f);
+    }
+    return v;
+}
+
+TEST(StarAlign, SkyTreatmentMatchesNumpy) {
+    const int w = 128, h = 96;
+    struct Case {
+        const char* what;
+        float noise, peak;
+        double ratio;
+        bool headroom;
+    };
+    // The noisy field's threshold (8 sigma) exceeds the headroom above its
+    // sky: the reference form halves it, the context form keeps it.
+    const Case cases[] = {{"quiet", 8.0f, 3000.0f, 4.0, true},
+                          {"quiet context", 8.0f, 3000.0f, 4.0, false},
+                          {"noisy", 400.0f, 150.0f, 8.0, true},
+                          {"noisy context", 400.0f, 150.0f, 8.0, false}};
+    std::map<std::string, double> thresholds;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto pixels = NoisyField(w, h, c.noise, c.peak, 3);
+        auto source = FromPixels(pixels, w, h, 1, "sky.fts");
+        lumivex::align::SkyChoice choice;
+        choice.subtractRatio = c.ratio;
+        float level = 0;
+        auto gray = lumivex::align::MakeGrayImage(*source, choice, c.headroom, level);
+        ASSERT_TRUE(gray);
+        const SkyModel model = NumpySky(pixels, w, h, level, c.ratio, c.headroom);
+        thresholds[c.what] = model.threshold;
+        const float lo = *std::min_element(pixels.begin(), pixels.end());
+        const float hi = *std::max_element(pixels.begin(), pixels.end());
+        EXPECT_NEAR(level, model.mode, (hi - lo) / (256.0 * 128.0) * 1.01);
+        const auto got = Pixels(*gray);
+        float worst = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::fabs(got[i] - model.pixels[i]));
+        EXPECT_LE(worst, 1e-3f * float(model.threshold + 1)) << "threshold " << model.threshold;
+        // The source is never changed.
+        EXPECT_EQ(Pixels(*source), pixels);
+    }
+    EXPECT_LT(thresholds["noisy"], thresholds["noisy context"]);
+    EXPECT_EQ(thresholds["quiet"], thresholds["quiet context"]);
+}
+
+TEST(StarAlign, RunPointChoosesTheSkySwitch) {
+    struct Case {
+        int runPoint;  // 0: not stored
+        const char* panel;
+        const char* dialog;
+        const char* modeCount;
+        int expectSubtract;
+    };
+    const Case cases[] = {
+        {0, nullptr, "no", nullptr, 1},   {-1, "no", "no", nullptr, 1},   {1, "no", nullptr, nullptr, 0},
+        {1, nullptr, "no", nullptr, 1},   {2, "no", nullptr, nullptr, 1}, {2, "yes", "off", nullptr, 0},
+        {2, nullptr, "TRUE", nullptr, 1}, {1, "no", nullptr, "yes", 0},
+    };
+    const int w = 128, h = 96;
+    const auto pixels = NoisyField(w, h, 8.0f, 3000.0f, 4);
+    auto source = FromPixels(pixels, w, h, 1, "sky.fts");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.runPoint << " " << (c.panel ? c.panel : "-") << " "
+                                        << (c.dialog ? c.dialog : "-") << " " << (c.modeCount ? c.modeCount : "-"));
+        ClearSettings();
+        if (c.runPoint) {
+            ASSERT_EQ(CRegistry::Write("PrcStarAlign", "RunPoint", c.runPoint, CRegistry::TYPE_INT), 1);
+        }
+        const std::pair<const char*, const char*> texts[] = {
+            {"PanelSkySubtract", c.panel}, {"DialogSkySubtract", c.dialog}, {"UseModeCount", c.modeCount}};
+        for (const auto& [name, text] : texts) {
+            if (text) {
+                ASSERT_EQ(CRegistry::Write("PrcStarAlign", name, std::string(text)), 1);
+            }
+        }
+        {
+            CPrcStarAlign align;
+            EXPECT_EQ(align.GetSkySubtract(), c.expectSubtract);
+        }
+        CPrcStarAlignContext context(source.get());
+        EXPECT_EQ(context.GetSkySubtract(), c.expectSubtract);
+        CZylImage* gray = context.GrayImage();
+        ASSERT_NE(gray, nullptr);
+        const auto got = Pixels(*gray);
+        const float least = *std::min_element(got.begin(), got.end());
+        if (c.expectSubtract) {
+            EXPECT_LT(least, 100.0f);  // the sky is gone
+        } else if (c.modeCount) {
+            // Mode clipping: nothing below the mode, nothing subtracted.
+            EXPECT_FLOAT_EQ(least, context.GetSkyLevel());
+            EXPECT_GT(context.GetSkyLevel(), 970.0f);
+            EXPECT_LT(context.GetSkyLevel(), 1030.0f);
+            for (std::size_t i = 0; i < got.size(); ++i) ASSERT_FLOAT_EQ(got[i], std::max(pixels[i], least));
+        } else {
+            EXPECT_EQ(got, pixels);  // no treatment at all
+            EXPECT_EQ(context.GetSkyLevel(), 0.0f);
+        }
+    }
+    ClearSettings();
+}
+
+// --- Settings ---------------------------------------------------------
+
+TEST(StarAlign, SettingsAreReadAtConstructionAndWrittenAtDestruction) {
+    ClearSettings();
+    {
+        CPrcStarAlign align;
+        EXPECT_EQ(align.GetRectSize(), 0);
+        EXPECT_EQ(align.GetDebugImg(), 0);
+        EXPECT_EQ(align.GetBlurR(), -1.0);
+        EXPECT_EQ(align.GetZeroFill(), 0);
+        EXPECT_EQ(align.GetUseModeCount(), 0);
+        EXPECT_EQ(align.GetUseModeCountStdRatio(), 0.0);
+        EXPECT_EQ(align.GetSkySubtract(), 1);
+        EXPECT_EQ(align.GetSubtractSkyStdRatio(), 4.0);
+        align.SetRectSize(2048);
+    }
+    // The last size used becomes the stored default; read-only values stay
+    // unwritten.
+    EXPECT_EQ(Stored("PrcStarAlign", "Limit"), "2048");
+    EXPECT_EQ(Stored("PrcStarAlign", "DebugImg"), "no");
+    EXPECT_EQ(Stored("PrcStarAlign", "BlurR"), " -1.000000e+00");  // "%14.6e" for negatives
+    EXPECT_EQ(Stored("PrcStarAlign", "ZeroFill"), "no");
+    EXPECT_EQ(Stored("PrcStarAlign", "UseModeCount"), "<missing>");
+    EXPECT_EQ(Stored("PrcStarAlign", "SubtractSkyStdRatio"), "<missing>");
+
+    ASSERT_TRUE(CRegistry::Write("PrcStarAlign", "ZeroFill", std::string("ON")));
+    ASSERT_TRUE(CRegistry::Write("PrcStarAlign", "BlurR", 1.5));
+    ASSERT_TRUE(CRegistry::Write("PrcStarAlign", "SubtractSkyStdRatio", 2.5));
+    ASSERT_TRUE(CRegistry::Write("PrcStarAlign", "UseModeCount", std::string("1")));
+    ASSERT_TRUE(CRegistry::Write("PrcStarAlign", "UseModeCountStdRatio", 0.75));
+    {
+        CPrcStarAlign align;
+        EXPECT_EQ(align.GetRectSize(), 2048);
+        EXPECT_EQ(align.GetZeroFill(), 1);
+        EXPECT_EQ(align.GetBlurR(), 1.5);
+        EXPECT_EQ(align.GetSubtractSkyStdRatio(), 2.5);
+        EXPECT_EQ(align.GetUseModeCount(), 1);
+        EXPECT_EQ(align.GetUseModeCountStdRatio(), 0.75);
+        CPrcStarAlignContext context(nullptr);
+        EXPECT_EQ(context.GetZeroFill(), 1);
+        EXPECT_EQ(context.GetUseModeCount(), 1);
+        context.SetZeroFill(0);
+    }
+    EXPECT_EQ(Stored("PrcStarAlign", "ZeroFill"), "yes");  // the aligner, destroyed last, wrote its own
+    ClearSettings();
+}
+
+TEST(AlignSetting, DefaultsRegistryRoundTripAndSkyChoice) {
+    ClearSettings();
+    {
+        CPrcAlignSetting s;
+        EXPECT_EQ(s.IsRefPos(), 0);
+        EXPECT_EQ(s.GetRefPosRange(), 10);
+        EXPECT_EQ(s.GetAutoLimit(), 0);
+        EXPECT_EQ(s.IsAutoCalcRotate(), 1);
+        EXPECT_EQ(s.GetMatchingGap(), 10);
+        EXPECT_EQ(s.IsMatchingCalcSubpixel(), 0);
+        EXPECT_EQ(s.GetEnableRefPos(), 0);
+        EXPECT_EQ(s.GetEnableAuto(), 1);
+        EXPECT_EQ(s.GetEnableMatching(), 1);
+        EXPECT_EQ(CPrcAlignSetting::GetSkySubtract(), 1);
+    }
+    const std::pair<const char*, const char*> written[] = {{"RefPos", "no"},         {"RefPosRange", "10"},
+                                                           {"AutoLimit", "0"},       {"AutoCalcRotate", "yes"},
+                                                           {"MatchingMaxGap", "10"}, {"MatchingCalcSubpixel", "no"}};
+    for (const auto& [name, text] : written) EXPECT_EQ(Stored("PrcAlignSetting", name), text) << name;
+
+    ASSERT_TRUE(CRegistry::Write("PrcAlignSetting", "RefPos", std::string("Yes")));
+    ASSERT_TRUE(CRegistry::Write("PrcAlignSetting", "AutoLimit", 2048, CRegistry::TYPE_INT));
+    ASSERT_TRUE(CRegistry::Write("PrcAlignSetting", "MatchingMaxGap", 25, CRegistry::TYPE_INT));
+    ASSERT_TRUE(CRegistry::Write("PrcStarAlign", "DialogSkySubtract", std::string("no")));
+    CPrcAlignSetting s;
+    EXPECT_EQ(s.IsRefPos(), 1);
+    EXPECT_EQ(s.GetAutoLimit(), 2048);
+    EXPECT_EQ(s.GetMatchingGap(), 25);
+    EXPECT_EQ(CPrcAlignSetting::GetSkySubtract(), 0);
+    CPrcAlignSetting copy;
+    copy = s;
+    EXPECT_EQ(copy.GetMatchingGap(), 25);
+    ClearSettings();
+}
+
+// --- Dialogs through scripted hooks -----------------------------------------
+
+TEST(AlignSetting, DialogTakesBackTheEditedValuesOnlyOnOk) {
+    ClearSettings();
+    struct Case {
+        std::int64_t answer;
+        bool changed;
+    };
+    for (const Case& c : {Case{lumivex::IDOK, true}, Case{lumivex::IDCANCEL, false}, Case{-1, false}}) {
+        SCOPED_TRACE(c.answer);
+        CPrcAlignSetting s;
+        s.SetEnableRefPos(1);
+        s.SetEnableMatching(0);
+        lumivex::AlignSettingDialogData seen;
+        lumivex::SetAlignSettingDialogHook([&](lumivex::AlignSettingDialogData& d) {
+            seen = d;
+            d.refPos = 1;
+            d.searchRange = 77;
+            d.sizeLimit = 1024;
+            d.calcRotate = 0;
+            d.maxGap = 33;
+            d.subpixel = 1;
+            d.enableRefPos = 0;
+            d.enableAuto = 0;
+            return c.answer;
+        });
+        EXPECT_EQ(s.Dialog(), c.answer);
+        EXPECT_EQ(seen.searchRange, 10);
+        EXPECT_EQ(seen.calcRotate, 1);
+        EXPECT_EQ(seen.maxGap, 10);
+        EXPECT_EQ(seen.enableRefPos, 1);
+        EXPECT_EQ(seen.enableAuto, 1);
+        EXPECT_EQ(seen.enableMatching, 0);
+        EXPECT_EQ(s.IsRefPos(), c.changed ? 1 : 0);
+        EXPECT_EQ(s.GetRefPosRange(), c.changed ? 77 : 10);
+        EXPECT_EQ(s.GetAutoLimit(), c.changed ? 1024 : 0);
+        EXPECT_EQ(s.IsAutoCalcRotate(), c.changed ? 0 : 1);
+        EXPECT_EQ(s.GetMatchingGap(), c.changed ? 33 : 10);
+        EXPECT_EQ(s.IsMatchingCalcSubpixel(), c.changed ? 1 : 0);
+        EXPECT_EQ(s.GetEnableRefPos(), 1);  // input only
+        EXPECT_EQ(s.GetEnableAuto(), 1);
+        s.UpdateRegistry(0);  // keep the section as it was for the next case
+    }
+    lumivex::SetAlignSettingDialogHook({});
+    CPrcAlignSetting s;
+    EXPECT_EQ(s.Dialog(), lumivex::IDCANCEL);
+    ClearSettings();
+}
+
+TEST(StarAlign, SizeLimitDialogConvertsTheChosenIndex) {
+    ClearSettings();
+    struct Case {
+        int before;
+        int index;
+        std::int64_t answer;
+        int after;
+    };
+    const Case cases[] = {{0, 2, lumivex::IDOK, 2048},
+                          {4096, 0, lumivex::IDOK, 0},
+                          {1024, 1, lumivex::IDCANCEL, 1024},
+                          {3000, 0, lumivex::IDOK, 0},
+                          {2048, 3, lumivex::IDOK, 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " -> " << c.index);
+        CPrcStarAlign align;
+        align.SetRectSize(c.before);
+        int handedOver = -1;
+        lumivex::SetStarAlignDialogHook([&](lumivex::StarAlignDialogData& d) {
+            handedOver = d.sizeLimit;
+            d.sizeIndex = c.index;
+            return c.answer;
+        });
+        EXPECT_EQ(align.Dialog(), c.answer);
+        EXPECT_EQ(handedOver, c.before);
+        EXPECT_EQ(align.GetRectSize(), c.after);
+    }
+    lumivex::SetStarAlignDialogHook({});
+    CPrcStarAlign align;
+    EXPECT_EQ(align.Dialog(), lumivex::IDCANCEL);
+    ClearSettings();
+}
+
+// --- Dialog models -------------------------------------------------------
+
+TEST(AlignSettingModel, SizeLimitListSpinsAndClamps) {
+    for (const auto& [pixels, index] :
+         std::vector<std::pair<int, int>>{{0, 0}, {4096, 1}, {2048, 2}, {1024, 3}, {3000, 0}, {-5, 0}, {512, 0}})
+        EXPECT_EQ(lumivex::SizeLimitToIndex(pixels), index) << pixels;
+    for (const auto& [index, pixels] :
+         std::vector<std::pair<int, int>>{{0, 0}, {1, 4096}, {2, 2048}, {3, 1024}, {4, 0}, {-1, 0}})
+        EXPECT_EQ(lumivex::IndexToSizeLimit(index), pixels) << index;
+
+    struct Spin {
+        int value, delta;
+        bool shift;
+        int result;
+    };
+    for (const Spin& s :
+         {Spin{5, -1, false, 6}, Spin{5, 1, false, 4}, Spin{5, -1, true, 15}, Spin{5, 1, true, 0},
+          Spin{2995, -1, true, 3000}, Spin{3000, -1, false, 3000}, Spin{0, 1, false, 0}, Spin{4000, 1, false, 3000}})
+        EXPECT_EQ(lumivex::SpinAlignPixels(s.value, s.delta, s.shift), s.result)
+            << s.value << " " << s.delta << " " << s.shift;
+    for (const auto& [in, out] :
+         std::vector<std::pair<int, int>>{{5000, 3000}, {-4, 0}, {3000, 3000}, {0, 0}, {17, 17}})
+        EXPECT_EQ(lumivex::ClampAlignPixels(in), out) << in;
+}
+
+TEST(AlignSettingModel, EnablingRules) {
+    using namespace lumivex;
+    const int refControls[] = {IDC_REF_GROUP, IDC_REF_POS};
+    const int rangeControls[] = {IDC_REF_RANGE_LABEL, IDC_REF_RANGE, IDC_REF_RANGE_SPIN, IDC_REF_RANGE_UNIT};
+    const int autoControls[] = {IDC_AUTO_GROUP, IDC_AUTO_LIMIT_LABEL, IDC_AUTO_LIMIT, IDC_AUTO_ROTATE};
+    const int matchingControls[] = {IDC_MATCHING_GROUP,    IDC_MATCHING_GAP_LABEL, IDC_MATCHING_GAP,
+                                    IDC_MATCHING_GAP_SPIN, IDC_MATCHING_SUBPIXEL,  IDC_MATCHING_GAP_UNIT};
+    for (int mask = 0; mask < 16; ++mask) {
+        AlignSettingDialogData d;
+        d.enableRefPos = mask & 1;
+        d.refPos = (mask >> 1) & 1;
+        d.enableAuto = (mask >> 2) & 1;
+        d.enableMatching = (mask >> 3) & 1;
+        const AlignSettingModel m(d);
+        SCOPED_TRACE(mask);
+        for (int id : refControls) EXPECT_EQ(m.IsEnabled(id), d.enableRefPos != 0) << id;
+        for (int id : rangeControls) EXPECT_EQ(m.IsEnabled(id), d.enableRefPos && d.refPos) << id;
+        for (int id : autoControls) EXPECT_EQ(m.IsEnabled(id), d.enableAuto != 0) << id;
+        for (int id : matchingControls) EXPECT_EQ(m.IsEnabled(id), d.enableMatching != 0) << id;
+        EXPECT_TRUE(m.IsEnabled(IDC_SKY_SUBTRACT));
+    }
+}
+
+TEST(AlignSettingModel, HandlersFollowTheDialogsFlow) {
+    ClearSettings();
+    lumivex::AlignSettingDialogData d;
+    d.sizeLimit = 3000;
+    d.searchRange = 5000;
+    d.maxGap = -4;
+    lumivex::AlignSettingModel m(d);
+    m.Init();
+    EXPECT_EQ(m.Data().sizeIndex, 0);
+    EXPECT_EQ(m.Data().skySubtract, 1);  // "DialogSkySubtract" absent
+    m.EditChanged(lumivex::IDC_REF_RANGE);
+    m.EditChanged(lumivex::IDC_MATCHING_GAP);
+    EXPECT_EQ(m.Data().searchRange, 3000);
+    EXPECT_EQ(m.Data().maxGap, 0);
+    m.Data().maxGap = 2995;
+    m.Spin(lumivex::IDC_MATCHING_GAP_SPIN, -1, true);
+    EXPECT_EQ(m.Data().maxGap, 3000);
+    m.Spin(lumivex::IDC_REF_RANGE_SPIN, 1, false);
+    EXPECT_EQ(m.Data().searchRange, 2999);
+
+    m.Data().skySubtract = 0;
+    m.SkyClicked();
+    EXPECT_EQ(Stored("PrcStarAlign", "DialogSkySubtract"), "no");  // at once, before OK or Cancel
+    m.Ok();
+    EXPECT_EQ(m.Data().sizeLimit, 0);  // an unlisted size is saved as fitted
+    m.Data().sizeIndex = 2;
+    m.Ok();
+    EXPECT_EQ(m.Data().sizeLimit, 2048);
+
+    lumivex::StarAlignDialogData s;
+    s.sizeLimit = 1024;
+    lumivex::StarAlignSettingModel sm(s);
+    sm.Init();
+    EXPECT_EQ(sm.Data().sizeIndex, 3);
+    ClearSettings();
+}
+
+}  // namespace
