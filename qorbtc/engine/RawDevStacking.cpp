@@ -164,9 +164,12 @@ void CImgRawDev::AddSourcesForHistory(CImgRawDevComposit& composit) {
     static const EasyStackingImageType kinds[] = {EasyStackingImageType::DARK, EasyStackingImageType::FLAT,
                                                   EasyStackingImageType::FLAT_DARK,
                                                   EasyStackingImageType::PIXEL_MAPPING};
+    // Calibration frames are never developed themselves, so their developed
+    // flag would keep every one of them out of the history: the use flag
+    // alone decides for them.
     for (int t = RAWDEV_IMG_DARK; t <= RAWDEV_IMG_PIXELMAPPING; ++t)
         for (const auto& r : lists_[t]) {
-            if (!r->bDisposed || !r->bUseForComposit) continue;
+            if (!r->bUseForComposit) continue;
             lumivex::ImageParameters params;
             params.set("type", kinds[t - 1]);
             composit.AddForCtxImage(r->strInPath, params);

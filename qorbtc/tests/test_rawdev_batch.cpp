@@ -88,6 +88,17 @@ for spec in sys.argv[7:]:
     want = expect[kind][int(index)]
     if not np.allclose(data, want, rtol=2e-5, atol=1e-3):
         print('differs', kind, index, np.abs(data - want).max()); bad = 1
+    if kind == 'stack':
+        # The history names every light frame and each calibration frame by its kind.
+        text = ''
+        for v in fits.getheader(path).get('HISTORY', []):
+            v = str(v)
+            text += '\n' + v[6:] if v.startswith('  >>> ') else v[6:] if v.startswith('      ') else '\n' + v
+        for kind_name, n in (('DARK', nd), ('FLAT', nf), ('FLAT_DARK', nfd)):
+            if text.count('EasyStackingImageType.%s)' % kind_name) != n:
+                print('history', kind_name, text); bad = 1
+        for i in range(nl):
+            if 'light%d.fts' % i not in text: print('history light', i, text); bad = 1
     r = subprocess.run(['fitsverify', '-q', '-e', path], capture_output=True, text=True)
     if r.returncode != 0 or 'OK' not in r.stdout:
         print('fitsverify', path, r.stdout, r.stderr); bad = 1
