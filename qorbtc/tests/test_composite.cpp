@@ -773,3 +773,37 @@ TEST(RawDevComposit, DevelopmentAfterTheStack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Raises the caller's abort flag when the stack reports a given position.
+struct AbortAt : CRawDevReceiver {
+    std::int32_t flag = 0;
+    std::int64_t at = 0;
+    lumivex::msg::LRESULT OnRawDevProgress(std::uint32_t, std::int32_t, const tagImgRawDevProgress& r, bool) override {
+        if (r.nPos == at && r.strText.rfind("コンポジット中", 0) == 0) flag = 1;
+        return 0;
+    }
+};
+
+TEST(RawDevComposit, AnAbortDuringTheLoopStopsTheStack) {
+    const fs::path& dir = OracleDir("1");
+    for (const std::int32_t method : {RAWDEVCOMPOSIT_METHOD_AVERAGE, RAWDEVCOMPOSIT_METHOD_MEDIAN}) {
+        SCOPED_TRACE(method);
+        auto s = MakeSetup(dir, 5, {method});
+        s->composite.SetSortBandHeight(5);
+        AbortAt receiver;
+        receiver.at = method == RAWDEVCOMPOSIT_METHOD_MEDIAN ? 0 : 2;
+        s->composite.SetProgressMessage(&receiver, 0x400, 1);
+        s->composite.SetAbortSettings(&receiver.flag, 0);
+        std::int64_t count = -1;
+        EXPECT_EQ(s->Stack(&count), RAWDEVRESULT_ABORT);
+        // The loop stops at the next frame or band: nothing after it is read.
+        const auto t = Texts(s->log);
+        const auto reads = std::count_if(
+            t.begin(), t.end(), [](const std::string& l) { return l.rfind(" <画像ファイル読み込み開始", 0) == 0; });
+        EXPECT_EQ(reads, method == RAWDEVCOMPOSIT_METHOD_MEDIAN ? 1 + 4 : 1 + 2);
+    }
+}
+
+}  // namespace

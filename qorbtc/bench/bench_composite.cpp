@@ -1,0 +1,179 @@
+// The stacking methods without alignment on 20 float FITS frames of
+// 6000 x 4000 (median and sigma clipping with and without keeping every
+// frame in memory, average, lighten) against siril-cli stacking the same
+// linked files, in the same run and at the same thread count. The ratios
+// and the cost of the sorting methods' fixed band of 100 lines (each frame
+// read once per band without keep-all) are printed after the run.
+//
+// Both sides start from the files and include their reading; Siril's time
+// is the wall time of one siril-cli run of one stack command on the
+// sequence that `link` made once beforehand (its start-up included). Sigma
+// clipping is not the same rule on both sides: ours normalises every frame
+// to the reference (location and scale) and replaces values outside
+// median +- 3 sigma by the median in one pass; Siril's "rej s 3 3" with
+// additive and scale normalisation iterates its rejection.
+#include "qorbtc/ImgRawDevComposit.h"
+
+#include "BenchSupport.h"
+#include "ChildProcess.h"
+#include "ImageTestSupport.h"
+#include "qorimg/ImgInterpolation.h"
+#include "qorios/ZylImageIO.h"
+#include "qorsys/QorSys.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Ptr = std::shared_ptr<CZylImage>;
+
+namespace {
+
+constexpr int W = 6000, H = 4000, N = 20;
+
+class Composite : public CImgRawDevComposit {
+public:
+    using CImgRawDevComposit::CalcComposit;
+    using CImgRawDevComposit::CImgRawDevComposit;
+    using CImgRawDevComposit::SortComposit;
+};
+
+std::shared_ptr<CVmManager> Manager() {
+    static auto m = lumivex::test::MakeFixedMemoryManager(CVmManager::AllocationPolicy::WholeImage, 6144);
+    return m;
+}
+
+fs::path Dir() {
+    static const fs::path dir = [] {
+        const fs::path d = fs::temp_directory_path() / ("bench_composite_" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        // A sky with a gradient and noise, different in every frame.
+        CZylImage frame(Manager(), DataTypeReal32, W, H, 1, 1.0, 0.0, 0);
+        std::uint32_t s = 12345;
+        for (int j = 0; j < N; ++j) {
+            for (int y = 0; y < H; ++y) {
+                float* row = frame.GetImageAdr(0, y, 0, CZylImage::ModeWrite, nullptr);
+                for (int x = 0; x < W; ++x) {
+                    s ^= s << 13, s ^= s >> 17, s ^= s << 5;
+                    row[x] = 1000.0f + 0.05f * float(x + y) + float(s % 4096) * 0.1f;
+                }
+            }
+            if (!CZylImageIO::WriteImageFileBpp(&frame, (d / ("f" + std::to_string(j) + ".fit")).string(),
+                                                DataTypeReal32))
+                return fs::path();
+        }
+        std::ofstream(d / "link.ssf") << "requires 1.0.0\nsetext fit\nlink light\n";
+        if (lumivex::test::RunChild({"/usr/bin/siril-cli", "-d", d.string(), "-s", (d / "link.ssf").string()})
+                .exit_code != 0)
+            return fs::path();
+        return d;
+    }();
+    return dir;
+}
+
+void Ours(benchmark::State& state, const char* name, std::int32_t method, std::int32_t keepAll) {
+    const fs::path dir = Dir();
+    if (dir.empty()) {
+        state.SkipWithError("frames could not be written");
+        return;
+    }
+    CParallel::SetMaxThreads(lumivex::bench::KernelThreads());
+    lumivex::bench::TimeMean(state, name, [&] {
+        Composite c(Manager());
+        for (int j = 0; j < N; ++j) {
+            CImgRawDevCompositImgInfo in;
+            in.nIO = RAWDEVCOMPOSIT_IMG_IO_FILE;
+            in.strPath = (dir / ("f" + std::to_string(j) + ".fit")).string();
+            if (c.AddForInImage(&in) < 0) state.SkipWithError("frame refused");
+        }
+        Ptr output = std::make_shared<CZylImage>();
+        CImgRawDevCompositImgInfo out;
+        out.nIO = RAWDEVCOMPOSIT_IMG_IO_POINTER;
+        out.pImage = output;
+        out.param.nMethod = method;
+        out.param.nBrighterAddCount = 1;
+        out.param.dAvrSigmaClipping = 3.0;
+        out.param.bBufferAllForSortComposit = keepAll;
+        out.param.nPosAlign = RAWDEVCOMPOSIT_POSALIGN_NONE;
+        out.param.nPosInterpolation = CInterp::BILINEAR;
+        if (c.AddForOutImage(&out) < 0) state.SkipWithError("output refused");
+        std::int64_t count = 0;
+        const bool sorting = method == RAWDEVCOMPOSIT_METHOD_MEDIAN || method == RAWDEVCOMPOSIT_METHOD_SIGMA;
+        const eRAWDEVRESULT r = sorting ? c.SortComposit(output, &count) : c.CalcComposit(output, &count);
+        if (r != RAWDEVRESULT_OK) state.SkipWithError("stack failed");
+        benchmark::DoNotOptimize(output->GetWidth());
+    });
+}
+
+void Siril(benchmark::State& state, const char* name, const char* command) {
+    const fs::path dir = Dir();
+    if (dir.empty() || !fs::exists("/usr/bin/siril-cli")) {
+        state.SkipWithError("siril-cli or its frames are missing");
+        return;
+    }
+    const fs::path script = dir / (std::string(name) + ".ssf");
+    std::ofstream(script) << "requires 1.0.0\nsetcpu " << lumivex::bench::KernelThreads() << "\nsetext fit\n"
+                          << command << " -out=" << name << "\n";
+    lumivex::bench::TimeMean(state, name, [&] {
+        const auto r = lumivex::test::RunChild({"/usr/bin/siril-cli", "-d", dir.string(), "-s", script.string()});
+        if (r.exit_code != 0 || !fs::exists(dir / (std::string(name) + ".fit"))) state.SkipWithError("siril failed");
+    });
+}
+
+void BM_MedianKeepAll(benchmark::State& s) { Ours(s, "median keep-all", RAWDEVCOMPOSIT_METHOD_MEDIAN, 1); }
+void BM_MedianBands(benchmark::State& s) { Ours(s, "median bands", RAWDEVCOMPOSIT_METHOD_MEDIAN, 0); }
+void BM_SigmaKeepAll(benchmark::State& s) { Ours(s, "sigma keep-all", RAWDEVCOMPOSIT_METHOD_SIGMA, 1); }
+void BM_SigmaBands(benchmark::State& s) { Ours(s, "sigma bands", RAWDEVCOMPOSIT_METHOD_SIGMA, 0); }
+void BM_Average(benchmark::State& s) { Ours(s, "average", RAWDEVCOMPOSIT_METHOD_AVERAGE, 0); }
+void BM_Lighten(benchmark::State& s) { Ours(s, "lighten", RAWDEVCOMPOSIT_METHOD_LIGHTEN, 0); }
+void BM_SirilMedian(benchmark::State& s) { Siril(s, "siril_median", "stack light_ med -nonorm"); }
+void BM_SirilSigma(benchmark::State& s) { Siril(s, "siril_sigma", "stack light_ rej s 3 3 -norm=addscale"); }
+void BM_SirilAverage(benchmark::State& s) { Siril(s, "siril_average", "stack light_ rej n -nonorm"); }
+void BM_SirilLighten(benchmark::State& s) { Siril(s, "siril_lighten", "stack light_ max"); }
+
+BENCHMARK(BM_MedianKeepAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MedianBands)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SirilMedian)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SigmaKeepAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SigmaBands)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SirilSigma)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Average)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SirilAverage)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Lighten)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SirilLighten)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto& t = lumivex::bench::Times();
+    const auto row = [&](const char* ours, const char* peer) {
+        if (t.count(ours) && t.count(peer) && t[peer] > 0)
+            std::printf("%-16s %9.0f ms   Siril %9.0f ms   ours / Siril = %.2f\n", ours, t[ours], t[peer],
+                        t[ours] / t[peer]);
+    };
+    std::printf("\n%d frames of %d x %d, %d threads\n", N, W, H, lumivex::bench::KernelThreads());
+    row("median keep-all", "siril_median");
+    row("median bands", "siril_median");
+    row("sigma keep-all", "siril_sigma");
+    row("sigma bands", "siril_sigma");
+    row("average", "siril_average");
+    row("lighten", "siril_lighten");
+    for (const char* m : {"median", "sigma"}) {
+        const std::string bands = std::string(m) + " bands", keep = std::string(m) + " keep-all";
+        if (t.count(bands) && t.count(keep) && t[keep] > 0)
+            std::printf("%s: the band of 100 lines without keep-all costs %.2f x keep-all (%d reads of each frame)\n",
+                        m, t[bands] / t[keep], (H + 99) / 100);
+    }
+    std::error_code ec;
+    fs::remove_all(fs::temp_directory_path() / ("bench_composite_" + std::to_string(::getpid())), ec);
+    return 0;
+}
