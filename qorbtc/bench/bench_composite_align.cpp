@@ -109,7 +109,9 @@ Set& GetSet(bool turn) {
     return s;
 }
 
-void RunOurs(benchmark::State& state, bool turn, const char* row) {
+// With alignOnly the run stops after CalcPositionAlign: the share of the
+// alignment in the whole run.
+void RunOurs(benchmark::State& state, bool turn, const char* row, bool alignOnly = false) {
     Set& s = GetSet(turn);
     if (!s.ok) {
         state.SkipWithError("frames could not be written");
@@ -142,7 +144,15 @@ void RunOurs(benchmark::State& state, bool turn, const char* row) {
         out.param.nPosInterpolation = 1;
         if (composit.AddForOutImage(&out) < 0) state.SkipWithError("output refused");
         std::int64_t remaining = 0;
-        if (composit.Composit(&remaining) != RAWDEVRESULT_OK) state.SkipWithError("Composit failed");
+        if (alignOnly) {
+            lumivex::Rect rect{};
+            if (composit.CalcPositionAlign(RAWDEVCOMPOSIT_POSALIGN_STAR, turn ? 1 : 0, 0, 2, "", &remaining, &rect) !=
+                    RAWDEVRESULT_OK ||
+                remaining != 0)
+                state.SkipWithError("CalcPositionAlign failed");
+        } else if (composit.Composit(&remaining) != RAWDEVRESULT_OK) {
+            state.SkipWithError("Composit failed");
+        }
     });
 }
 
@@ -181,6 +191,14 @@ void BM_Siril_Shift(benchmark::State& state) {
     RunSiril(state, false, "siril shift");
     Forget(state, "siril shift");
 }
+void BM_Align_Shift(benchmark::State& state) {
+    RunOurs(state, false, "align shift", true);
+    Forget(state, "align shift");
+}
+void BM_Align_ShiftRotate(benchmark::State& state) {
+    RunOurs(state, true, "align shift+rotate", true);
+    Forget(state, "align shift+rotate");
+}
 void BM_Composit_ShiftRotate(benchmark::State& state) {
     RunOurs(state, true, "shift+rotate");
     Forget(state, "shift+rotate");
@@ -194,8 +212,10 @@ void BM_Siril_ShiftRotate(benchmark::State& state) {
 
 BENCHMARK(BM_Composit_Shift)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Siril_Shift)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Align_Shift)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Composit_ShiftRotate)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Siril_ShiftRotate)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Align_ShiftRotate)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (const char* n = std::getenv("LUMIVEX_BENCH_FRAMES")) g_frames = std::max(2, std::atoi(n));
@@ -205,12 +225,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     auto& t = lumivex::bench::Times();
-    std::printf("\n%d frames of %d x %d, %d threads\n%-14s %12s %12s %8s\n", g_frames, g_w, g_h,
-                lumivex::bench::KernelThreads(), "row", "ours ms", "siril ms", "ratio");
+    std::printf("\n%d frames of %d x %d, %d threads\n%-14s %12s %12s %8s %12s\n", g_frames, g_w, g_h,
+                lumivex::bench::KernelThreads(), "row", "ours ms", "siril ms", "ratio", "align share");
+    auto get = [&](const std::string& key) { return t.count(key) ? t[key] : 0.0; };
     for (const char* row : {"shift", "shift+rotate"}) {
-        const double ours = t.count(row) ? t[row] : 0.0;
-        const double peer = t.count(std::string("siril ") + row) ? t[std::string("siril ") + row] : 0.0;
-        std::printf("%-14s %12.0f %12.0f %8.2f\n", row, ours, peer, peer > 0 ? ours / peer : 0.0);
+        const double ours = get(row), peer = get(std::string("siril ") + row), align = get(std::string("align ") + row);
+        std::printf("%-14s %12.0f %12.0f %8.2f %12.2f\n", row, ours, peer, peer > 0 ? ours / peer : 0.0,
+                    ours > 0 ? align / ours : 0.0);
     }
     std::error_code ec;
     fs::remove_all(Root(), ec);

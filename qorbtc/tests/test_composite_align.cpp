@@ -546,7 +546,8 @@ TEST_F(CompositAlign, PreparedAndDirectReferenceGiveTheSamePositions) {
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(runs[0][k][i], runs[1][k][i], 1e-9) << k << " " << i;
 }
 
-TEST_F(CompositAlign, StarAndMotionFailsAFrameWithoutDate) {
+TEST_F(CompositAlign, StarAndMotionAddsBothTermsAndFailsAFrameWithoutDate) {
+    CPrcShift::SetParamPerSec(0.01, 0.02);
     Add({"ref.fits", "s1.fits", "nodate.fits"});
     std::int64_t failed = -1;
     lumivex::Rect rect{};
@@ -556,6 +557,16 @@ TEST_F(CompositAlign, StarAndMotionFailsAFrameWithoutDate) {
     EXPECT_EQ(Lines().back(), "<位置合わせ：失敗(2/3枚)>");
     EXPECT_EQ(pos_[2][0], 0.5);
     EXPECT_EQ(composit_->GetInImage(1).bComposited, 1);
+    // s1 starts 60 s after the reference: motion (-0.6, -1.2) pixels.
+    auto ref = Read("ref.fits");
+    auto frame = Read("s1.fits");
+    CPrcStarAlignContext context(ref.get());
+    CPrcStarAlign align;
+    align.SetRectSize(0);
+    double mx = 0, my = 0;
+    ASSERT_TRUE(align.CalcBySinglePOC(frame.get(), context, &mx, &my, nullptr));
+    EXPECT_NEAR(pos_[1][0], -mx + 0.6, 1e-5);
+    EXPECT_NEAR(pos_[1][1], -1.2 - my, 1e-5);
     for (const std::string& t : Lines()) EXPECT_EQ(t.rfind(" -位置合わせによる余白", 0), std::string::npos) << t;
 }
 
