@@ -76,7 +76,8 @@ private:
 };
 
 // Lets CPrcStarAlign::Dialog and CPrcAlignSetting::Dialog open these
-// dialogs (modal, over the application's active window).
+// dialogs (modal, over the application's active window). The library does
+// this when it is loaded; a program that removed the hooks calls it again.
 QORDCM_EXPORT void InstallAlignSettingDialogs();
 
 }  // namespace lumivex

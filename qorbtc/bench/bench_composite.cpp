@@ -43,8 +43,10 @@ public:
     using CImgRawDevComposit::SortComposit;
 };
 
+// One block per plane: the layout on which the two-image composite and the
+// many-frame stacker take their generated kernels.
 std::shared_ptr<CVmManager> Manager() {
-    static auto m = lumivex::test::MakeFixedMemoryManager(CVmManager::AllocationPolicy::WholeImage, 6144);
+    static auto m = lumivex::test::MakeFixedMemoryManager(CVmManager::AllocationPolicy::PerPlane, 6144);
     return m;
 }
 

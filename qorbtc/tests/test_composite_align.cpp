@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <locale>
 #include <memory>
 #include <random>
 #include <string>
@@ -124,6 +125,7 @@ TEST(CompositAlignInnerRect, LiesInsideAAndThePlacedReferenceByShapely) {
     const auto path = dir / "cases.txt";
     {
         std::ofstream f(path);
+        f.imbue(std::locale::classic());  // the oracle reads C-locale numbers
         f.precision(17);
         for (int n = 0; n < 600; ++n) {
             const int aw = side(rng), ah = side(rng);
@@ -202,8 +204,7 @@ protected:
             dir_->string(),     std::to_string(kW),
             std::to_string(kH), "7"};
         for (const Frame& f : kFrames)
-            argv.push_back(std::string(f.name) + ":" + std::to_string(f.dx) + ":" + std::to_string(f.dy) + ":" +
-                           std::to_string(f.angle) + ":" + f.date);
+            argv.push_back(format_c("%s:%.17g:%.17g:%.17g:%s", f.name, f.dx, f.dy, f.angle, f.date));
         const auto r = lumivex::test::RunChild(argv);
         ASSERT_EQ(r.exit_code, 0) << r.out;
     }

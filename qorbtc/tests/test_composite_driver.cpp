@@ -139,7 +139,8 @@ protected:
         EXPECT_EQ(v.out.rfind("verification OK", 0), 0u) << path << ": " << v.out;
     }
     static std::string Compare(const std::string& a, const std::string& b, double rtol) {
-        const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", kCompare, a, b, std::to_string(rtol)});
+        const auto r =
+            lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", kCompare, a, b, lumivex::text::format_c("%.17g", rtol)});
         return r.out.substr(0, r.out.find_last_not_of('\n') + 1);
     }
     static std::string History(const std::string& path) {

@@ -197,8 +197,10 @@ Window MakeWindow(CZylImage& gray, bool rotation, int width, int height, int siz
     if (!plan.resample) {
         window.image = Canvas(gray, size, size, colour);
     } else {
-        auto paired = Canvas(gray, width, height, firstColour);
-        auto scaled = Resample(*paired, plan.width, plan.height);
+        // A grey image of the pair size already is its own canvas.
+        std::unique_ptr<CZylImage> paired;
+        if (gray.GetWidth() != width || gray.GetHeight() != height) paired = Canvas(gray, width, height, firstColour);
+        auto scaled = Resample(paired ? *paired : gray, plan.width, plan.height);
         paired.reset();
         window.image = Canvas(*scaled, size, size, colour);
     }
@@ -213,20 +215,18 @@ Window MakeWindow(CZylImage& gray, bool rotation, int width, int height, int siz
     return window;
 }
 
-// The image's shift window turned back by the measured angle.
+// The image's shift window turned back by the measured angle; null when
+// there is nothing to turn, and the window itself serves as its copy.
 std::unique_ptr<CZylImage> BackRotate(CZylImage& shiftWindow, const double* angle) {
-    const int w = shiftWindow.GetWidth(), h = shiftWindow.GetHeight();
-    auto turned = std::make_unique<CImgRotate>();
-    if (!turned->Create(shiftWindow)) throw StepFailure{w, h};
     if (angle) {
         shiftWindow.ClearStdPt(0);
         shiftWindow.ClearStdPt(1);
     }
-    if (angle && std::fabs(*angle) > 0.0001) {
-        if (!turned->Do(-*angle, std::uint32_t{0}, &shiftWindow, 0, CInterp::BILINEAR, 0)) throw StepFailure{w, h};
-    } else if (!turned->CopyImage(shiftWindow, CZylImage::ProgressTarget{}, nullptr)) {
+    if (!angle || std::fabs(*angle) <= 0.0001) return nullptr;
+    const int w = shiftWindow.GetWidth(), h = shiftWindow.GetHeight();
+    auto turned = std::make_unique<CImgRotate>();
+    if (!turned->Create(shiftWindow) || !turned->Do(-*angle, std::uint32_t{0}, &shiftWindow, 0, CInterp::BILINEAR, 0))
         throw StepFailure{w, h};
-    }
     return turned;
 }
 
@@ -341,9 +341,10 @@ int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CZylImage* reference, doubl
         grayReference.reset();
         auto turned = BackRotate(*shiftImage.image, angle ? &a : nullptr);
         const double scale = shiftImage.scale;
-        shiftImage.image.reset();
+        if (turned) shiftImage.image.reset();
         double sx = 0, sy = 0;
-        if (!MeasureShift(*turned, *shiftReference.image, shiftCache, m_dBlurR, angle ? &a : nullptr, sx, sy, fileName))
+        if (!MeasureShift(turned ? *turned : *shiftImage.image, *shiftReference.image, shiftCache, m_dBlurR,
+                          angle ? &a : nullptr, sx, sy, fileName))
             return 0;
         StoreResult(sx, sy, scale, *image, *reference, x, y);
         if (angle) *angle = a;
@@ -390,10 +391,10 @@ int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CPrcStarAlignContext& refer
         own.ResetGray();
         auto turned = BackRotate(*shiftImage, angle ? &a : nullptr);
         const double scale = own.ScalePOC();
-        own.ResetPOC();
+        if (turned) own.ResetPOC();
         double sx = 0, sy = 0;
-        if (!MeasureShift(*turned, *shiftReference, reference.POCCache(), m_dBlurR, angle ? &a : nullptr, sx, sy,
-                          fileName))
+        if (!MeasureShift(turned ? *turned : *shiftImage, *shiftReference, reference.POCCache(), m_dBlurR,
+                          angle ? &a : nullptr, sx, sy, fileName))
             return 0;
         StoreResult(sx, sy, scale, *image, *referenceImage, x, y);
         if (angle) *angle = a;

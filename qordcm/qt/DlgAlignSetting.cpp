@@ -218,3 +218,14 @@ void InstallAlignSettingDialogs() {
 }
 
 }  // namespace lumivex
+
+namespace {
+
+// Every program with this library's dialogs opens them from the aligner and
+// the settings without a start-up step of its own.
+const bool kInstalled = [] {
+    lumivex::InstallAlignSettingDialogs();
+    return true;
+}();
+
+}  // namespace

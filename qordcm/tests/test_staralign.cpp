@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -167,7 +168,12 @@ protected:
         in.imbue(std::locale::classic());
         std::string name, a[6];
         while (in >> name >> a[0] >> a[1] >> a[2] >> a[3] >> a[4] >> a[5]) {
-            auto num = [](const std::string& s) { return s == "nan" ? std::nan("") : std::strtod(s.c_str(), nullptr); };
+            // The oracle writes Python's own number forms, whatever the locale.
+            auto num = [](const std::string& s) {
+                double v = std::nan("");
+                if (s != "nan") std::from_chars(s.data(), s.data() + s.size(), v);
+                return v;
+            };
             (*truths_)[name] = {num(a[0]), num(a[1]), num(a[2]), num(a[3]), num(a[4]), num(a[5])};
         }
     }
@@ -292,6 +298,12 @@ TEST_F(StarField, AColourFrameAlignsThroughItsGreyPlane) {
     const Truth& t = truths_->at(c.name);
     EXPECT_NEAR(x, t.x, kShiftTolerance);
     EXPECT_NEAR(y, t.y, kShiftTolerance);
+    // The caller's images stay as they were.
+    EXPECT_EQ(Pixels(*colour), pixels);
+    EXPECT_EQ(Pixels(*mono), pixels);
+    double mx = 0, my = 0, ma = 0;
+    ASSERT_EQ(align.CalcBySinglePOC(mono.get(), reference.get(), &mx, &my, &ma), 1);
+    EXPECT_EQ(Pixels(*mono), pixels);
 }
 
 // --- Flat frames and failures ---------------------------------------------
