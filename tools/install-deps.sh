@@ -25,6 +25,7 @@ PACKAGES=(
   python3-pil imagemagick libtiff-tools pngcheck
   # benchmark peers
   siril
+  libraw-bin python3-tifffile
 )
 
 SUDO=""

@@ -1,0 +1,23 @@
+// Texts and small helpers that the engine's sources share.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CImgRawDevCompositImgInfo;
+
+namespace lumivex::rawdev {
+
+// Log texts name images by the low 32 bits of their address.
+inline unsigned LowBits(const void* p) {
+    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & 0xFFFFFFFFu);
+}
+
+// The display text of a composite method ("不明" outside 0 to 7).
+std::string MethodText(std::int32_t method);
+
+// A composite output record after its Init.
+std::shared_ptr<CImgRawDevCompositImgInfo> NewCompositOut();
+
+}  // namespace lumivex::rawdev
