@@ -254,6 +254,13 @@ private:
         std::int32_t index = -1;
     };
 
+    // The opening of both stacking paths: the start progress, then the
+    // output, frame-count and output-method checks, each refusal logged
+    // under `caption`. RAWDEVRESULT_OK with the frame count and the first
+    // output's parameters when the stack may go on.
+    eRAWDEVRESULT BeginStack(const char* caption, const ImagePtr& output, std::int64_t* count, std::int64_t& frames,
+                             CImgRawDevCompositParam& param);
+
     CImgRawDevLog* log_ = nullptr;
     CImgRawDevProgress progress_;
     CImgRawDevAbort abort_;

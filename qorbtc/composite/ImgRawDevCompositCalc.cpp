@@ -110,13 +110,9 @@ eRAWDEVRESULT CImgRawDevComposit::CalcComposit(const ImagePtr& output, std::int6
         WriteLog(1, text);
         return RAWDEVRESULT_ERROR;
     };
-    SendProgress(RAWDEVPROGRESS_COMPOSIT, "コンポジット開始...", 0, 1);
-    if (!output) return error(format_c("%s：出力画像が不正です", kCaption));
-    const std::int64_t N = GetCountForInImage();
-    if (N < 1) return error(format_c("%s：入力画像が１枚もありません", kCaption));
-    if (count) *count = N;
-    if (out_.empty()) return error(format_c("%s：出力方法が指定されていません", kCaption));
-    const CImgRawDevCompositParam prm = out_.front().param;
+    std::int64_t N = 0;
+    CImgRawDevCompositParam prm;
+    if (const eRAWDEVRESULT begun = BeginStack(kCaption, output, count, N, prm); begun != RAWDEVRESULT_OK) return begun;
     const std::int32_t method = prm.nMethod;
     const std::int32_t n = prm.nBrighterAddCount;
     if (method == RAWDEVCOMPOSIT_METHOD_LIGHTEN && (n < 1 || n > N))
@@ -413,5 +409,21 @@ eRAWDEVRESULT CImgRawDevComposit::CalcComposit(const ImagePtr& output, std::int6
     observation.Apply(*output);
     if (count) *count = 0;
     SendProgress(RAWDEVPROGRESS_COMPOSIT, "コンポジット終了...", N, N);
+    return RAWDEVRESULT_OK;
+}
+
+eRAWDEVRESULT CImgRawDevComposit::BeginStack(const char* caption, const ImagePtr& output, std::int64_t* count,
+                                             std::int64_t& frames, CImgRawDevCompositParam& param) {
+    const auto error = [this](const std::string& text) {
+        WriteLog(1, text);
+        return RAWDEVRESULT_ERROR;
+    };
+    SendProgress(RAWDEVPROGRESS_COMPOSIT, "コンポジット開始...", 0, 1);
+    if (!output) return error(format_c("%s：出力画像が不正です", caption));
+    frames = GetCountForInImage();
+    if (frames < 1) return error(format_c("%s：入力画像が１枚もありません", caption));
+    if (count) *count = frames;
+    if (out_.empty()) return error(format_c("%s：出力方法が指定されていません", caption));
+    param = out_.front().param;
     return RAWDEVRESULT_OK;
 }

@@ -21,13 +21,9 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
         WriteLog(1, text);
         return RAWDEVRESULT_ERROR;
     };
-    SendProgress(RAWDEVPROGRESS_COMPOSIT, "コンポジット開始...", 0, 1);
-    if (!output) return error(format_c("%s：出力画像が不正です", kCaption));
-    const std::int64_t N = GetCountForInImage();
-    if (N < 1) return error(format_c("%s：入力画像が１枚もありません", kCaption));
-    if (count) *count = N;
-    if (out_.empty()) return error(format_c("%s：出力方法が指定されていません", kCaption));
-    const CImgRawDevCompositParam prm = out_.front().param;
+    std::int64_t N = 0;
+    CImgRawDevCompositParam prm;
+    if (const eRAWDEVRESULT begun = BeginStack(kCaption, output, count, N, prm); begun != RAWDEVRESULT_OK) return begun;
     const std::int32_t method = prm.nMethod;
     if (method != RAWDEVCOMPOSIT_METHOD_SIGMA && method != RAWDEVCOMPOSIT_METHOD_MEDIAN)
         return error(format_c("%s：コンポジット方法が不正です(%d)", kCaption, method));

@@ -9,7 +9,6 @@
 #include "qorimg/ImgSupport.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -40,50 +39,29 @@ int ForcedLevel(Method method, int use_level) {
     return (method >= CImgComposit::MEAN && method <= CImgComposit::DARKER) || method == CImgComposit::NBR ? 0 : 1;
 }
 
-// The rule of a method in single precision (the row paths).
-float RuleF(Method method, float a, float b, float w, int round_zero, bool level) {
+// The rule of a method, in single precision on the row paths and in double
+// precision in DoMag.
+template <typename T>
+T Rule(Method method, T a, T b, T w, int round_zero, bool level) {
+    constexpr T one = T(1), full = T(255);
     switch (method) {
-        case CImgComposit::MEAN: return (a + b) * 0.5f;
+        case CImgComposit::MEAN: return (a + b) * T(0.5);
         case CImgComposit::ADD: return a + b;
-        case CImgComposit::WEIGHTED_MEAN: return a * (1.0f - w) + b * w;
-        case CImgComposit::SUB: return round_zero ? std::max(a - b, 0.0f) : a - b;
-        case CImgComposit::MUL: return level ? a * std::clamp(b, 0.0f, 255.0f) / 255.0f : a * b;
+        case CImgComposit::WEIGHTED_MEAN: return a * (one - w) + b * w;
+        case CImgComposit::SUB: return round_zero ? std::max(a - b, T(0)) : a - b;
+        case CImgComposit::MUL: return level ? a * std::clamp(b, T(0), full) / full : a * b;
         case CImgComposit::DIV:
-            if (level) return b > 255.0f ? a : a / (std::max(b, 0.001f) / 255.0f);
-            return b == 0.0f ? a : a / b;
+            if (level) return b > full ? a : a / (std::max(b, T(0.001)) / full);
+            return b == T(0) ? a : a / b;
         case CImgComposit::ABS_DIFF: return std::fabs(a - b);
         case CImgComposit::BRIGHTER: return std::max(a, b);
         case CImgComposit::DARKER: return std::min(a, b);
         case CImgComposit::SCREEN:
-            return (1.0f - (1.0f - std::clamp(a / 255.0f, 0.0f, 1.0f)) * (1.0f - std::clamp(b / 255.0f, 0.0f, 1.0f))) *
-                   255.0f;
+            return (one - (one - std::clamp(a / full, T(0), one)) * (one - std::clamp(b / full, T(0), one))) * full;
         case CImgComposit::UNSCREEN:
-            return (1.0f -
-                    std::clamp(1.0f - a / 255.0f, 0.0f, 1.0f) / std::clamp(1.0f - b / 255.0f, FLT_EPSILON, 1.0f)) *
-                   255.0f;
-        default: return a;
-    }
-}
-
-// The same rules in double precision (DoMag).
-double RuleD(Method method, double a, double b, double w, int round_zero, bool level) {
-    switch (method) {
-        case CImgComposit::MEAN: return (a + b) * 0.5;
-        case CImgComposit::ADD: return a + b;
-        case CImgComposit::WEIGHTED_MEAN: return a * (1.0 - w) + b * w;
-        case CImgComposit::SUB: return round_zero ? std::max(a - b, 0.0) : a - b;
-        case CImgComposit::MUL: return level ? a * std::clamp(b, 0.0, 255.0) / 255.0 : a * b;
-        case CImgComposit::DIV:
-            if (level) return b > 255.0 ? a : a / (std::max(b, 0.001) / 255.0);
-            return b == 0.0 ? a : a / b;
-        case CImgComposit::ABS_DIFF: return std::fabs(a - b);
-        case CImgComposit::BRIGHTER: return std::max(a, b);
-        case CImgComposit::DARKER: return std::min(a, b);
-        case CImgComposit::SCREEN:
-            return (1.0 - (1.0 - std::clamp(a / 255.0, 0.0, 1.0)) * (1.0 - std::clamp(b / 255.0, 0.0, 1.0))) * 255.0;
-        case CImgComposit::UNSCREEN:
-            return (1.0 - std::clamp(1.0 - a / 255.0, 0.0, 1.0) / std::clamp(1.0 - b / 255.0, DBL_EPSILON, 1.0)) *
-                   255.0;
+            return (one - std::clamp(one - a / full, T(0), one) /
+                              std::clamp(one - b / full, std::numeric_limits<T>::epsilon(), one)) *
+                   full;
         default: return a;
     }
 }
@@ -184,9 +162,9 @@ void CombineRow(CZylImage* dst, CZylImage* a, int y, int left, int width, int pl
             const float bv = samples[x];
             if (level) {
                 const float aa = (av[x] - minA[p]) * scaleA[p];
-                d[x] = RuleF(method, aa, bv, w, round_zero, true) * float(range) / 255.0f + float(lmin);
+                d[x] = Rule<float>(method, aa, bv, w, round_zero, true) * float(range) / 255.0f + float(lmin);
             } else {
-                d[x] = RuleF(method, av[x], bv, w, round_zero, false);
+                d[x] = Rule<float>(method, av[x], bv, w, round_zero, false);
             }
         }
     }
@@ -565,9 +543,9 @@ void CImgComposit::DoMagComposit(const Args& args) {
                 double r;
                 if (level) {
                     const double aa = (av - lmin) * 255.0 / range;
-                    r = RuleD(method, aa, bv, args.weight, args.round_zero, true) * range / 255.0 + lmin;
+                    r = Rule<double>(method, aa, bv, args.weight, args.round_zero, true) * range / 255.0 + lmin;
                 } else {
-                    r = RuleD(method, av, bv, args.weight, args.round_zero, false);
+                    r = Rule<double>(method, av, bv, args.weight, args.round_zero, false);
                 }
                 dst.get()[x] = float(r);
             }
