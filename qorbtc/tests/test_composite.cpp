@@ -5,6 +5,7 @@
 // their log lines, frame reading and result writing.
 #include "qorbtc/ImgRawDevComposit.h"
 
+#include "LogTestSupport.h"
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
 #include "TestSupport.h"
@@ -24,6 +25,8 @@
 using lumivex::text::format_c;
 
 namespace {
+
+using lumivex::test::Texts;
 
 namespace fs = std::filesystem;
 using Ptr = std::shared_ptr<CZylImage>;
@@ -79,12 +82,6 @@ void ExpectClose(const std::vector<double>& got, const std::vector<double>& want
             ADD_FAILURE() << what << " element " << i << ": " << got[i] << " vs " << want[i];
             ++bad;
         }
-}
-
-std::vector<std::string> Texts(const CImgRawDevLog& log) {
-    std::vector<std::string> t;
-    for (std::int64_t i = 0; i < log.GetCount(); ++i) t.push_back(log.GetLog(i).strText);
-    return t;
 }
 
 CImgRawDevCompositImgInfo FileRecord(const fs::path& path) {

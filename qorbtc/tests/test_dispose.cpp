@@ -4,6 +4,7 @@
 // an abort at each check and the progress sequence.
 #include "qorbtc/ImgRawDevDispose.h"
 
+#include "LogTestSupport.h"
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
 #include "TestSupport.h"
@@ -22,6 +23,8 @@ using lumivex::text::format_c;
 
 namespace {
 
+using lumivex::test::Texts;
+
 using Policy = CVmManager::AllocationPolicy;
 using Ptr = std::shared_ptr<CZylImage>;
 
@@ -35,12 +38,6 @@ Ptr MakeFrame(const std::shared_ptr<CVmManager>& m, int w, int h, int planes, un
         EXPECT_TRUE(image->SetLevel(p, 0.0, 4095.0));
     }
     return image;
-}
-
-std::vector<std::string> Texts(const CImgRawDevLog& log) {
-    std::vector<std::string> t;
-    for (std::int64_t i = 0; i < log.GetCount(); ++i) t.push_back(log.GetLog(i).strText);
-    return t;
 }
 
 void ExpectSamePixels(const CZylImage& a, const CZylImage& b) {

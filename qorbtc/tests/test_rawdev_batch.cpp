@@ -4,6 +4,8 @@
 // the temporary files gone with their lines, the log of one run line by
 // line, and the failures that must not read as success.
 #include "qorbtc/ImgRawDev.h"
+
+#include "LogTestSupport.h"
 #include "qorbtc/ImgRawDevComposit.h"
 
 #include "ChildProcess.h"
@@ -25,24 +27,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using lumivex::test::Errors;
+using lumivex::test::Has;
+using lumivex::test::Texts;
+
 using Ptr = std::shared_ptr<CZylImage>;
-
-std::vector<std::string> Texts(const CImgRawDevLog& log, std::int64_t from = 0) {
-    std::vector<std::string> t;
-    for (std::int64_t i = from; i < log.GetCount(); ++i) t.push_back(log.GetLog(i).strText);
-    return t;
-}
-
-std::vector<std::string> Errors(const CImgRawDevLog& log, std::int64_t from = 0) {
-    std::vector<std::string> t;
-    for (std::int64_t i = from; i < log.GetCount(); ++i)
-        if (log.GetLog(i).nKind != 0) t.push_back(log.GetLog(i).strText);
-    return t;
-}
-
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // Frames of one batch and the model of what the engine makes of them. The
 // "make" step writes RGGB lights (with BAYERPAT, DATE-OBS and EXPTIME; the
