@@ -1,5 +1,7 @@
 #include "qorbtc/ImgRawDevDispose.h"
 
+#include "develop/AutoCfa.h"
+
 #include "platform/CLocaleText.h"
 #include "qorcim/Header.h"
 #include "qorimg/ImageProcExecuteContext.h"
@@ -34,19 +36,6 @@ bool IsHoneyCombCfa(int c) { return c >= 11 && c <= 14; }
 bool HasRecordedGains(const CZylImage& image) {
     const CHeader* h = image.GetHeader();
     return h && h->IsWBShootingGain();
-}
-
-// The pattern lookup lives on CImgInformation: the frame's contents visit
-// one and come back (no pixel copy), also when the lookup throws.
-int AutoCFA(CZylImage& frame, CFAPattern* found) {
-    CImgInformation info;
-    info.Swap(&frame);
-    struct Back {
-        CImgInformation& info;
-        CZylImage& frame;
-        ~Back() { info.Swap(&frame); }
-    } back{info, frame};
-    return info.GetAutoCFA(found);
 }
 
 }  // namespace
@@ -313,7 +302,7 @@ eRAWDEVRESULT CImgRawDevDispose::ImageProc(CImgRawDevDisposeParam* p) {
                 cfa = p->nCFABayer;
             } else {
                 CFAPattern found{};
-                if (!AutoCFA(light, &found) || !IsBayerCfa(int(found)))
+                if (!lumivex::btc::AutoCFA(light, &found) || !IsBayerCfa(int(found)))
                     return fail("CFAパターン(Bayer)が取得できませんでした。");
                 cfa = int(found);
             }
@@ -324,7 +313,7 @@ eRAWDEVRESULT CImgRawDevDispose::ImageProc(CImgRawDevDisposeParam* p) {
                 cfa = p->nCFAHoneyComb;
             } else {
                 CFAPattern found{};
-                if (!AutoCFA(light, &found) || !IsHoneyCombCfa(int(found)))
+                if (!lumivex::btc::AutoCFA(light, &found) || !IsHoneyCombCfa(int(found)))
                     return fail("CFAパターン(HoneyComb)が取得できませんでした。");
                 cfa = int(found);
             }

@@ -3,6 +3,8 @@
 // stale.
 #include "qorbtc/ImgRawDev.h"
 
+#include "develop/AutoCfa.h"
+
 #include "EngineText.h"
 
 #include "platform/CLocaleText.h"
@@ -208,19 +210,6 @@ eRAWDEVRESULT CImgRawDev::MakePixelMappingImage() {
 
 namespace {
 
-// The pattern lookup lives on CImgInformation: the frame's contents visit
-// one and come back (no pixel copy).
-int AutoCFA(CZylImage& frame, CFAPattern* found) {
-    CImgInformation info;
-    info.Swap(&frame);
-    struct Back {
-        CImgInformation& info;
-        CZylImage& frame;
-        ~Back() { info.Swap(&frame); }
-    } back{info, frame};
-    return info.GetAutoCFA(found);
-}
-
 // a = a op b over every pixel of every plane (shapes equal).
 template <class Op>
 void Combine(CZylImage& a, const CZylImage& b, Op op) {
@@ -290,7 +279,7 @@ eRAWDEVRESULT CImgRawDev::MakeCoolImage() {
                 if (f.IsBayerImage()) {
                     if (r.devParam.nCFABayer == 0) {
                         CFAPattern found{};
-                        if (AutoCFA(f, &found) && int(found) >= 1 && int(found) <= 4) {
+                        if (lumivex::btc::AutoCFA(f, &found) && int(found) >= 1 && int(found) <= 4) {
                             cfa = int(found), cfaFound = true;
                         } else {
                             WriteLog(0, " CFAパターン(Bayer)が取得できませんでした。モノクロ画像として扱います。");
@@ -304,7 +293,7 @@ eRAWDEVRESULT CImgRawDev::MakeCoolImage() {
                 } else if (f.IsHoneyCombImage()) {
                     if (r.devParam.nCFAHoneyComb == 0) {
                         CFAPattern found{};
-                        if (AutoCFA(f, &found) && int(found) >= 11 && int(found) <= 14) {
+                        if (lumivex::btc::AutoCFA(f, &found) && int(found) >= 11 && int(found) <= 14) {
                             cfa = int(found), cfaFound = true;
                         } else {
                             WriteLog(0, " CFAパターン(HoneyComb)が取得できませんでした。モノクロ画像として扱います。");
