@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CZylImage;
@@ -96,6 +97,9 @@ public:
     // A <- conj(A) B / |conj(A) B| (left unchanged where the product is 0);
     // B is not changed, so a transformed reference in B can be cached.
     void CalcPOC();
+    // The same against a spectrum of W x H elements held elsewhere (a
+    // cached reference), which B would otherwise have to receive first.
+    void CalcPOC(const dcomplex* reference);
     // The same per row for the columns below W / 4 and from 3 W / 4 on;
     // the columns between become 0 (half of the band of unswapped rows).
     void CalcPOC1D();
@@ -212,7 +216,8 @@ public:
     // width * height zero elements; a negative count throws
     // std::length_error.
     CFftdCache(Type t, int width, int height);
-    CFftdCache(const CFftdCache& other) = default;
+    // A copy takes the plane, not the scratch transform.
+    CFftdCache(const CFftdCache& other);
     CFftdCache(CFftdCache&& other) noexcept;
     CFftdCache& operator=(const CFftdCache& other);
     CFftdCache& operator=(CFftdCache&& other) noexcept;
@@ -225,9 +230,16 @@ public:
     dcomplex* GetImageAdr() noexcept { return data.data(); }
     [[nodiscard]] std::size_t Size() const noexcept { return data.size(); }
 
+    // The transform the last estimate worked in, kept for the next one of
+    // the same size so that its planes are neither allocated nor faulted in
+    // again; null when none is kept.
+    [[nodiscard]] CFftd* Workspace() noexcept { return work.get(); }
+    void KeepWorkspace(CFftd&& f);
+
 private:
     Type eType;
     int nWidth;
     int nHeight;
     std::vector<dcomplex> data;
+    std::unique_ptr<CFftd> work;
 };

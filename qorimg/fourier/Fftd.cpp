@@ -9,9 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace fm = lumivex::img::fourier;
 
@@ -277,6 +282,54 @@ void CFftd::ToReIm(int nArray) {
     (nArray == 0 ? bAmpPhaseA : bAmpPhaseB) = 0;
 }
 
+namespace {
+
+// One quadrant of the radial window, w(|x - W / 2|, |y - H / 2|): the
+// distance is symmetric in both signs, so the quadrant gives every pixel the
+// value the per-pixel formula would.
+struct WindowQuadrant {
+    int width = 0;
+    int height = 0;
+    int columns = 0;
+    std::vector<double> weights;
+};
+
+double WindowWeight(double dx, double dy, double R) {
+    const double d = std::sqrt(dx * dx + dy * dy);
+    return d < R ? 0.5 + 0.5 * std::cos(M_PI * d / R) : 0.0;
+}
+
+// The alignments of a run window many planes of one size: the quadrant of
+// the last size stays for the next call. Null when its memory cannot be
+// had; the caller then computes every weight.
+std::shared_ptr<const WindowQuadrant> QuadrantFor(int W, int H) {
+    static std::mutex guard;
+    static std::shared_ptr<const WindowQuadrant> last;
+    std::lock_guard<std::mutex> lock(guard);
+    if (last && last->width == W && last->height == H) return last;
+    try {
+        auto q = std::make_shared<WindowQuadrant>();
+        q->width = W;
+        q->height = H;
+        q->columns = W / 2 + 1;
+        const int rows = H / 2 + 1;
+        q->weights.resize(std::size_t(q->columns) * std::size_t(rows));
+        const double R = double(std::min(W, H) / 2);
+        double* w = q->weights.data();
+        const int columns = q->columns;
+#pragma omp parallel for schedule(static)
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x)
+                w[std::size_t(y) * std::size_t(columns) + std::size_t(x)] = WindowWeight(double(x), double(y), R);
+        last = std::move(q);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return last;
+}
+
+}  // namespace
+
 void CFftd::Windowing(int nArray) {
     dcomplex* a = Array(nArray);
     if (!a) return;
@@ -285,14 +338,16 @@ void CFftd::Windowing(int nArray) {
     const double R = double(std::min(W, H) / 2);
     const int cx = W / 2;
     const int cy = H / 2;
+    const std::shared_ptr<const WindowQuadrant> quadrant = QuadrantFor(W, H);
+    const double* table = quadrant ? quadrant->weights.data() : nullptr;
+    const std::size_t columns = quadrant ? std::size_t(quadrant->columns) : 0;
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < H; ++y) {
         dcomplex* row = a + std::size_t(y) * std::size_t(W);
         const double dy = double(y - cy);
+        const double* weights = table ? table + std::size_t(std::abs(y - cy)) * columns : nullptr;
         for (int x = 0; x < W; ++x) {
-            const double dx = double(x - cx);
-            const double d = std::sqrt(dx * dx + dy * dy);
-            const double w = d < R ? 0.5 + 0.5 * std::cos(M_PI * d / R) : 0.0;
+            const double w = weights ? weights[std::abs(x - cx)] : WindowWeight(double(x - cx), dy, R);
             row[x].re = float(double(row[x].re) * w);
             row[x].im = float(double(row[x].im) * w);
         }
@@ -313,8 +368,15 @@ std::size_t CacheCount(int width, int height) {
 CFftdCache::CFftdCache(Type t, int width, int height)
     : eType(t), nWidth(width), nHeight(height), data(CacheCount(width, height), dcomplex{0.0f, 0.0f}) {}
 
+CFftdCache::CFftdCache(const CFftdCache& other)
+    : eType(other.eType), nWidth(other.nWidth), nHeight(other.nHeight), data(other.data) {}
+
 CFftdCache::CFftdCache(CFftdCache&& other) noexcept
-    : eType(other.eType), nWidth(other.nWidth), nHeight(other.nHeight), data(std::move(other.data)) {
+    : eType(other.eType),
+      nWidth(other.nWidth),
+      nHeight(other.nHeight),
+      data(std::move(other.data)),
+      work(std::move(other.work)) {
     other.data.clear();
 }
 
@@ -332,6 +394,19 @@ CFftdCache& CFftdCache::operator=(CFftdCache&& other) noexcept {
     nWidth = other.nWidth;
     nHeight = other.nHeight;
     data = std::move(other.data);
+    work = std::move(other.work);
     other.data.clear();
     return *this;
+}
+
+void CFftdCache::KeepWorkspace(CFftd&& f) {
+    f.SetProgressImg(nullptr);
+    try {
+        if (work)
+            *work = std::move(f);
+        else
+            work = std::make_unique<CFftd>(std::move(f));
+    } catch (const std::bad_alloc&) {
+        // Without room for the holder the next estimate allocates its own.
+    }
 }
