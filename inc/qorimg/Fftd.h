@@ -100,6 +100,9 @@ public:
     // The same against a spectrum of W x H elements held elsewhere (a
     // cached reference), which B would otherwise have to receive first.
     void CalcPOC(const dcomplex* reference);
+    // A <- conj(R) B / |conj(R) B| for a first spectrum R held elsewhere:
+    // what CalcPOC gives once R has been copied into A.
+    void CalcPOCFrom(const dcomplex* first);
     // The same per row for the columns below W / 4 and from 3 W / 4 on;
     // the columns between become 0 (half of the band of unswapped rows).
     void CalcPOC1D();
@@ -118,6 +121,10 @@ public:
     // x the angle, row y the logarithm of the radius. 1, or 0 when the
     // temporary plane cannot be had or a pipeline fails (array untouched).
     [[nodiscard]] int ToLogPolar(int nRMin, int bInscribed, int nAngleStart, int nAngleEnd, int bLogTone, int nArray);
+    // The same with the temporary plane in `scratch` (W x H elements, not
+    // the array itself; its contents are lost); null allocates one.
+    [[nodiscard]] int ToLogPolar(int nRMin, int bInscribed, int nAngleStart, int nAngleEnd, int bLogTone, int nArray,
+                                 dcomplex* scratch);
 
     // --- Line kernels (public for the tests; they need their tables) ---
 

@@ -169,6 +169,45 @@ bool SwappedReal(CFftd& f, CZylImage& surface, CZylImage* progressImg) {
     return true;
 }
 
+// The transform of an estimate against a cache. A matching cache lends the
+// transform of its last estimate: its planes are used as they are, so the
+// caller clears them (Clear) where its image leaves part of them unwritten;
+// otherwise a fresh one is made, which the cache keeps at the end when it
+// then matches. Either way the transform leaves without a progress target.
+class LentTransform {
+public:
+    LentTransform(std::unique_ptr<CFftdCache>& cache, int w, int h) : cache_(cache) {
+        const int fw = CFftd::GetCeilPowerOf2(w), fh = CFftd::GetCeilPowerOf2(h);
+        count_ = std::size_t(fw) * std::size_t(fh);
+        held_ = cache && fw > 0 && fh > 0 && cache->Size() == count_ ? cache->Workspace() : nullptr;
+        if (held_ && (held_->GetWidth() != fw || held_->GetHeight() != fh)) held_ = nullptr;
+        ready_ = held_ || local_.Create(w, h);
+    }
+    LentTransform(const LentTransform&) = delete;
+    LentTransform& operator=(const LentTransform&) = delete;
+    ~LentTransform() {
+        get().SetProgressImg(nullptr);
+        if (!held_ && ready_ && cache_ && cache_->Size() == count_) cache_->KeepWorkspace(std::move(local_));
+    }
+    [[nodiscard]] bool Ready() const noexcept { return ready_; }
+    CFftd& get() noexcept { return held_ ? *held_ : local_; }
+    // Zero planes unless the image put into them covers them: a put from
+    // the rectangle (or the whole image) writes only that part.
+    void Clear(const CZylImage& image, const CRect* rect) {
+        if (!held_) return;
+        int left = 0, top = 0, right = image.GetWidth(), bottom = image.GetHeight();
+        if (rect) image.NormalizeRect(rect, left, top, right, bottom);
+        if (right - left < held_->GetWidth() || bottom - top < held_->GetHeight()) held_->Init();
+    }
+
+private:
+    std::unique_ptr<CFftdCache>& cache_;
+    std::size_t count_ = 0;
+    CFftd* held_ = nullptr;
+    CFftd local_;
+    bool ready_ = false;
+};
+
 // Row `row` and column `col` of a surface of the transform's size into A.
 void PutCross(const CZylImage& surface, CFftd& f, int col, int row) {
     const int W = f.GetWidth(), H = f.GetHeight();
@@ -418,40 +457,18 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
     RequestedSize(first, rect, w, h);
     first->ShowProgressInit(progress, kCaptionShift, int(h * (sigma > 0 ? 19.5 : 18.5)));
     if (cache && (cache->type() != CFftdCache::Shift || cache->Width() != w || cache->Height() != h)) cache.reset();
-    // A matching cache lends the transform of its last estimate: its planes
-    // are used as they are, B is not needed (the correlation reads the
-    // cached spectrum) and A is cleared only where the image leaves part of
-    // it unwritten.
-    const int fw = CFftd::GetCeilPowerOf2(w), fh = CFftd::GetCeilPowerOf2(h);
-    const std::size_t fcount = std::size_t(fw) * std::size_t(fh);
-    CFftd* held = cache && fw > 0 && fh > 0 && cache->Size() == fcount ? cache->Workspace() : nullptr;
-    if (held && (held->GetWidth() != fw || held->GetHeight() != fh)) held = nullptr;
-    CFftd local;
-    if (!held && !local.Create(w, h)) {
+    // Against a matching cache B is not needed: the correlation reads the
+    // cached spectrum.
+    LentTransform lent(cache, w, h);
+    if (!lent.Ready()) {
         width = w;
         height = h;
         first->ShowProgressEnd();
         return 0;
     }
-    CFftd& f = held ? *held : local;
-    if (held) {
-        int left = 0, top = 0, right = first->GetWidth(), bottom = first->GetHeight();
-        if (rect) first->NormalizeRect(rect, left, top, right, bottom);
-        if (right - left < fw || bottom - top < fh) f.Init();
-    }
+    CFftd& f = lent.get();
+    lent.Clear(*first, rect);
     f.SetProgressImg(progress ? first : nullptr);
-    // Every way out leaves the lent transform without this call's progress
-    // target, and a freshly made one with the cache for the next call.
-    struct Return {
-        CFftd& f;
-        CFftd* held;
-        std::unique_ptr<CFftdCache>& cache;
-        std::size_t count;
-        ~Return() {
-            f.SetProgressImg(nullptr);
-            if (!held && cache && cache->Size() == count) cache->KeepWorkspace(std::move(f));
-        }
-    } keep{f, held, cache, fcount};
     const std::size_t count = std::size_t(f.GetWidth()) * std::size_t(f.GetHeight());
     PutImage(first, first, nullptr, 0, f.GetImageAdrA(), rect, f.GetWidth(), f.GetHeight());
     f.Windowing(0);
@@ -554,11 +571,11 @@ namespace {
 
 // Window, forward transform, amplitude and phase, log-polar amplitude,
 // window, forward transform: the rotation-invariant spectrum of one array.
-bool RotationSpectrum(CFftd& f, int nArray, CZylImage* logPolar) {
+bool RotationSpectrum(CFftd& f, int nArray, CZylImage* logPolar, dcomplex* scratch = nullptr) {
     f.Windowing(nArray);
     if (f.Do(0, nArray) != 0) return false;
     f.ToAmpPhase(nArray);
-    if (!f.ToLogPolar(0, 1, 0, 180, 1, nArray)) return false;
+    if (!f.ToLogPolar(0, 1, 0, 180, 1, nArray, scratch)) return false;
     if (logPolar)
         CImgFourier::GetImage(nullptr, logPolar, nullptr, 0, nArray == 0 ? f.GetImageAdrA() : f.GetImageAdrB(),
                               f.GetWidth(), f.GetHeight());
@@ -581,6 +598,47 @@ bool RotationPeak(CFftd& f, const CZylImage& first, int requestedWidth, double& 
     int col = 0, row = 0;
     float value = 0.0f;
     FirstLargest(*blurred, top, bottom, std::min(first.GetWidth(), f.GetWidth()), col, row, value);
+    double dx = 0.0, dy = 0.0, peak = 0.0;
+    f.PeakOfPOC(&col, &row, dx, dy, peak);
+    angle = dx * 180.0 / requestedWidth;
+    return true;
+}
+
+// RotationPeak against a first spectrum held elsewhere (null: the one in
+// A). A surface covering the transform is read through the quadrant
+// exchange, and only the peak's row and column, all the refinement reads,
+// go back into A.
+bool RotationPeakAgainst(CFftd& f, const CZylImage& first, int requestedWidth, const dcomplex* reference,
+                         CZylImage* progressImg, double& angle) {
+    if (reference)
+        f.CalcPOCFrom(reference);
+    else
+        f.CalcPOC();
+    if (f.Do(1, 0) != 0) return false;
+    const int Hi = first.GetHeight();
+    const int top = std::clamp(Hi / 2 - 20, 0, Hi);
+    const int bottom = std::clamp(Hi / 2 + 20, top, std::min(Hi, f.GetHeight()));
+    const CRect band{0, top, first.GetWidth(), bottom};
+    const bool whole = first.GetWidth() == f.GetWidth() && first.GetHeight() == f.GetHeight();
+    std::unique_ptr<CZylImage> blurred;
+    if (whole) {
+        auto surface = std::make_unique<CZylImage>();
+        if (!surface->Create(first)) return false;
+        if (SwappedReal(f, *surface, progressImg)) {
+            auto blur = std::make_unique<CImgFilterBlur>();
+            if (!blur->Create(*surface)) return false;
+            lumivex::ImageProcExecuteContext context = lumivex::ImageProcExecuteContext::make_partial_context(&band);
+            if (!blur->GaussianFilter(1.0, 0, 0.0, 0.0, 0, 255.0, 0.0, surface.get(), &context, 0)) return false;
+            blurred = std::move(blur);
+        }
+    }
+    const bool crossOnly = blurred != nullptr;
+    if (!blurred) blurred = BlurSurface(f, first, 1.0, &band, false);
+    if (!blurred || bottom <= top) return false;
+    int col = 0, row = 0;
+    float value = 0.0f;
+    FirstLargest(*blurred, top, bottom, std::min(first.GetWidth(), f.GetWidth()), col, row, value);
+    if (crossOnly) PutCross(*blurred, f, col, row);
     double dx = 0.0, dy = 0.0, peak = 0.0;
     f.PeakOfPOC(&col, &row, dx, dy, peak);
     angle = dx * 180.0 / requestedWidth;
@@ -617,19 +675,25 @@ int CImgFourier::CalcRotByRIPOC(CZylImage* first, CZylImage* second, std::unique
     RequestedSize(first, rect, w, h);
     first->ShowProgressInit(progress, kCaptionRotation, int(h * 28.5));
     if (cache && (cache->type() != CFftdCache::Rotation || cache->Width() != w || cache->Height() != h)) cache.reset();
-    CFftd f;
-    if (!f.Create(w, h)) {
+    LentTransform lent(cache, w, h);
+    if (!lent.Ready()) {
         width = w;
         height = h;
         first->ShowProgressEnd();
         return 0;
     }
-    if (progress) f.SetProgressImg(first);
+    CFftd& f = lent.get();
+    lent.Clear(*second, rect);
+    f.SetProgressImg(progress ? first : nullptr);
     const std::size_t count = std::size_t(f.GetWidth()) * std::size_t(f.GetHeight());
     PutImage(first, second, nullptr, 0, f.GetImageAdrB(), rect, f.GetWidth(), f.GetHeight());
-    bool ok = RotationSpectrum(f, 1, nullptr);
-    if (ok && cache && cache->Size() == count) {
-        std::copy(cache->GetImageAdr(), cache->GetImageAdr() + count, f.GetImageAdrA());
+    // Against a matching cache A is free until the correlation fills it:
+    // the log-polar step takes it as its temporary plane.
+    const bool cached = cache && cache->Size() == count;
+    bool ok = RotationSpectrum(f, 1, nullptr, cached ? f.GetImageAdrA() : nullptr);
+    const dcomplex* reference = nullptr;
+    if (ok && cached) {
+        reference = cache->GetImageAdr();
     } else if (ok) {
         PutImage(first, first, nullptr, 0, f.GetImageAdrA(), rect, f.GetWidth(), f.GetHeight());
         ok = RotationSpectrum(f, 0, nullptr);
@@ -639,7 +703,7 @@ int CImgFourier::CalcRotByRIPOC(CZylImage* first, CZylImage* second, std::unique
             cache = std::move(fresh);
         }
     }
-    ok = ok && RotationPeak(f, *first, w, angle);
+    ok = ok && RotationPeakAgainst(f, *first, w, reference, progress ? first : nullptr, angle);
     first->ShowProgressEnd();
     return ok ? 1 : 0;
 }
