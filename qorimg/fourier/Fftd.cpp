@@ -3,6 +3,7 @@
 #include "qorimg/Fftd.h"
 
 #include "FourierMemory.h"
+#include "SplitRadix.h"
 #include "qorimg/ZylImage.h"
 
 #include <omp.h>
@@ -19,6 +20,17 @@
 #include <vector>
 
 namespace fm = lumivex::img::fourier;
+namespace sr = lumivex::img::fourier::sr;
+
+namespace {
+
+// Four lines' components side by side; the 2-D transform's columns go in
+// groups of two such lane groups (one cache line of every row).
+typedef float Lane __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+constexpr int kColumnGroup = 2 * kLanes;
+
+}  // namespace
 
 int CFftd::GetCeilPowerOf2(int n) {
     if (n <= 0) return 0;
@@ -156,19 +168,40 @@ int CFftd::Do(int nDirection, int nArray) {
         return -1;
     }
     const int threads = std::max(1, omp_get_max_threads());
-    // Columns travel in groups of kColumnGroup: one gather reads whole cache
-    // lines of every row instead of one element each.
-    constexpr int kColumnGroup = 8;
-    const std::size_t group = std::size_t(kColumnGroup) * std::size_t(H);
-    dcomplex* columns = static_cast<dcomplex*>(fm::AllocAligned(std::size_t(threads) * group * sizeof(dcomplex)));
-    if (!columns) {
+    // Lines travel in groups of kLanes side by side, one line per lane of
+    // every vector element, through the vector form of the line transform
+    // (each lane gets the bits of its own scalar transform). A group of
+    // columns is gathered from whole cache lines of every row; a group of
+    // rows from consecutive samples of each. What is left over from the
+    // groups goes through the scalar transform.
+    const std::size_t scratch = std::size_t(kColumnGroup) * std::size_t(std::max(W, H));
+    dcomplex* lines = static_cast<dcomplex*>(fm::AllocAligned(std::size_t(threads) * scratch * sizeof(dcomplex)));
+    if (!lines) {
         DeleteWorkArea();
         DeleteTables();
         return -1;
     }
+    const bool back = nDirection != 0;
+    const float* w = pTable;
+    const std::int32_t* ip = pIndex;
 
+    const int rowGroups = W > 1 ? H / kLanes : 0;
 #pragma omp parallel for schedule(static) num_threads(threads)
-    for (int y = 0; y < H; ++y) {
+    for (int g = 0; g < rowGroups; ++g) {
+        Lane* v = reinterpret_cast<Lane*>(lines + std::size_t(omp_get_thread_num()) * scratch);
+        dcomplex* rows[kLanes];
+        for (int l = 0; l < kLanes; ++l) rows[l] = a + std::size_t(g * kLanes + l) * std::size_t(W);
+        for (int x = 0; x < W; ++x) {
+            v[2 * x] = Lane{rows[0][x].re, rows[1][x].re, rows[2][x].re, rows[3][x].re};
+            v[2 * x + 1] = Lane{rows[0][x].im, rows[1][x].im, rows[2][x].im, rows[3][x].im};
+        }
+        sr::Line(v, W, back, w, ip);
+        for (int x = 0; x < W; ++x)
+            for (int l = 0; l < kLanes; ++l) rows[l][x] = dcomplex{v[2 * x][l], v[2 * x + 1][l]};
+        for (int l = 0; l < kLanes; ++l) ShowProgress();
+    }
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int y = rowGroups * kLanes; y < H; ++y) {
         (void)LineFFT_SR(a + std::size_t(y) * std::size_t(W), W, nDirection);
         ShowProgress();
     }
@@ -178,22 +211,55 @@ int CFftd::Do(int nDirection, int nArray) {
     for (int g = 0; g < groups; ++g) {
         const int x0 = g * kColumnGroup;
         const int n = std::min(kColumnGroup, W - x0);
-        dcomplex* lines = columns + std::size_t(omp_get_thread_num()) * group;
+        dcomplex* mine = lines + std::size_t(omp_get_thread_num()) * scratch;
+        if (n == kColumnGroup && H > 1) {
+            // Two lane groups of four columns, each element one row's four
+            // samples split into their real and imaginary parts.
+            Lane* v0 = reinterpret_cast<Lane*>(mine);
+            Lane* v1 = v0 + 2 * std::size_t(H);
+            for (int y = 0; y < H; ++y) {
+                const float* row = reinterpret_cast<const float*>(a + std::size_t(y) * std::size_t(W) + x0);
+                Lane p0, p1, p2, p3;
+                std::memcpy(&p0, row, sizeof p0);
+                std::memcpy(&p1, row + 4, sizeof p1);
+                std::memcpy(&p2, row + 8, sizeof p2);
+                std::memcpy(&p3, row + 12, sizeof p3);
+                v0[2 * y] = __builtin_shufflevector(p0, p1, 0, 2, 4, 6);
+                v0[2 * y + 1] = __builtin_shufflevector(p0, p1, 1, 3, 5, 7);
+                v1[2 * y] = __builtin_shufflevector(p2, p3, 0, 2, 4, 6);
+                v1[2 * y + 1] = __builtin_shufflevector(p2, p3, 1, 3, 5, 7);
+            }
+            sr::Line(v0, H, back, w, ip);
+            sr::Line(v1, H, back, w, ip);
+            for (int y = 0; y < H; ++y) {
+                float* row = reinterpret_cast<float*>(a + std::size_t(y) * std::size_t(W) + x0);
+                const Lane p0 = __builtin_shufflevector(v0[2 * y], v0[2 * y + 1], 0, 4, 1, 5);
+                const Lane p1 = __builtin_shufflevector(v0[2 * y], v0[2 * y + 1], 2, 6, 3, 7);
+                const Lane p2 = __builtin_shufflevector(v1[2 * y], v1[2 * y + 1], 0, 4, 1, 5);
+                const Lane p3 = __builtin_shufflevector(v1[2 * y], v1[2 * y + 1], 2, 6, 3, 7);
+                std::memcpy(row, &p0, sizeof p0);
+                std::memcpy(row + 4, &p1, sizeof p1);
+                std::memcpy(row + 8, &p2, sizeof p2);
+                std::memcpy(row + 12, &p3, sizeof p3);
+            }
+            for (int b = 0; b < n; ++b) ShowProgress();
+            continue;
+        }
         for (int y = 0; y < H; ++y) {
             const dcomplex* row = a + std::size_t(y) * std::size_t(W) + std::size_t(x0);
-            for (int b = 0; b < n; ++b) lines[std::size_t(b) * std::size_t(H) + std::size_t(y)] = row[b];
+            for (int b = 0; b < n; ++b) mine[std::size_t(b) * std::size_t(H) + std::size_t(y)] = row[b];
         }
         for (int b = 0; b < n; ++b) {
-            (void)LineFFT_SR(lines + std::size_t(b) * std::size_t(H), H, nDirection);
+            (void)LineFFT_SR(mine + std::size_t(b) * std::size_t(H), H, nDirection);
             ShowProgress();
         }
         for (int y = 0; y < H; ++y) {
             dcomplex* row = a + std::size_t(y) * std::size_t(W) + std::size_t(x0);
-            for (int b = 0; b < n; ++b) row[b] = lines[std::size_t(b) * std::size_t(H) + std::size_t(y)];
+            for (int b = 0; b < n; ++b) row[b] = mine[std::size_t(b) * std::size_t(H) + std::size_t(y)];
         }
     }
 
-    fm::FreeAligned(columns);
+    fm::FreeAligned(lines);
     DeleteWorkArea();
     DeleteTables();
     return 0;
