@@ -20,6 +20,14 @@
 // and the caller's images never change. A flat image (minimum equal to
 // maximum) fails silently in the reference form.
 //
+// With "DebugImg" set and a document template installed (CQorDoc), the
+// reference form shows its intermediate images as new float documents in
+// the windows' image memory, levels 0 .. 255: "calcrotA.fts" and
+// "calcrotB.fts" (R x R, the log-polar spectra of the reference and of the
+// image) and "calcshift.fts" (P x P, the frame's correlation surface). Their
+// views are refreshed once the estimate has succeeded. They never change the
+// result: it is the one of a run without them.
+//
 // CPrcAlignSetting holds the choices of the alignment settings dialog.
 // The settings live in the sections "PrcStarAlign" and "PrcAlignSetting":
 // read when an object is made, written back when it is destroyed.

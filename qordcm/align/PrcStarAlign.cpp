@@ -5,6 +5,8 @@
 #include "qorcim/LumivexException.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
+#include "qordcm/LumivexDocInterface.h"
+#include "qordcm/QorDoc.h"
 #include "qorimg/Fftd.h"
 #include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ImgColorTone.h"
@@ -17,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -279,6 +283,79 @@ void StoreResult(double x, double y, double scale, const CZylImage& image, const
     *outY = y;
 }
 
+// A document that shows an intermediate image of the reference form. The
+// documents only watch the alignment: one that cannot be made or filled is
+// left out, and the result and the messages stay those of a run without
+// them.
+struct DebugDocument {
+    CLumivexDocInterface* doc = nullptr;
+    std::shared_ptr<CZylImage> image;
+
+    // The views show the document once the estimate that filled it has
+    // succeeded.
+    void Show() const {
+        if (doc) doc->UpdateAllViews(0);
+    }
+};
+
+// A float document of side x side with the planes of `window`, in the
+// window's image memory, each plane shown over 0 .. 255.
+DebugDocument MakeDebugDocument(const CZylImage& window, int side, const char* title) {
+    DebugDocument made;
+    try {
+        CLumivexDocInterface* doc = nullptr;
+        CQorDoc::ImagePtr image;
+        if (!CQorDoc::MakeNewDocument(window.VmManager(), DataTypeReal32, side, side, window.GetPlanes(),
+                                      QORDOC_IMAGEREAD_NORMAL, title, &doc, image, 0) ||
+            !doc || !image)
+            return made;
+        for (int p = 0; p < image->GetPlanes(); ++p)
+            (void)image->SetLevel(p, 0.0, 255.0);  // a float image of this size always takes its levels
+        made.doc = doc;
+        made.image = std::move(image);
+    } catch (const std::exception&) {
+        // No memory for a document: the alignment goes on without it.
+    }
+    return made;
+}
+
+// The member correlations measure a second image against the image they
+// are called on, so the first image's window is copied into one.
+std::unique_ptr<CImgFourier> FourierCopy(const CZylImage& source) {
+    auto copy = std::make_unique<CImgFourier>();
+    if (!copy->Create(source) || !copy->CopyImage(source, CZylImage::ProgressTarget{}, nullptr)) return nullptr;
+    return copy;
+}
+
+// The documents are filled by the member correlations beside the cached
+// estimates whose numbers the alignment keeps: the member translation has
+// no zero-displacement rule, so near a zero shift its numbers differ, and
+// switching the documents on must never move a frame. False when the
+// documents could not be filled.
+bool FillSpectra(const CZylImage& reference, CZylImage& image, const CRect& rect, const DebugDocument& first,
+                 const DebugDocument& second) {
+    try {
+        auto copy = FourierCopy(reference);
+        double angle = 0;
+        int w = 0, h = 0;
+        return copy && copy->CalcRotByRIPOC(&image, first.image.get(), second.image.get(), &rect, angle, w, h, 0) != 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool FillSurface(const CZylImage& image, CZylImage& reference, double blur, const DebugDocument& surface) {
+    try {
+        auto copy = FourierCopy(image);
+        double dx = 0, dy = 0, peak = 0;
+        int w = 0, h = 0;
+        return copy && copy->CalcShiftByPOC(&reference, surface.image.get(), blur, nullptr, dx, dy, peak, w, h, 0,
+                                            nullptr) != 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 // --- CPrcStarAlign ---
@@ -320,6 +397,9 @@ int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CZylImage* reference, doubl
         auto grayReference = MakeGray(*reference, sky, true, skyReference);
         if (!grayImage || !grayReference) return 0;
 
+        // Batch runs and tests have no document template: no documents.
+        const bool debugDocuments = m_bDebugImg && CQorDoc::GetDocumentFactory();
+
         double a = 0.0;
         // The reference's spectra are made once per call and serve both
         // half-turn candidates.
@@ -328,24 +408,40 @@ int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CZylImage* reference, doubl
             Window windowImage = MakeWindow(*grayImage, true, W, H, R, fixed, skyImage, skyImage, m_bZeroFill);
             Window windowReference =
                 MakeWindow(*grayReference, true, W, H, R, fixed, skyReference, skyReference, m_bZeroFill);
+            DebugDocument spectrumReference, spectrumImage;
+            if (debugDocuments) {
+                spectrumReference = MakeDebugDocument(*windowImage.image, R, "calcrotA.fts");
+                spectrumImage = MakeDebugDocument(*windowImage.image, R, "calcrotB.fts");
+            }
             const CRect rect{0, 0, R, R};
             int fw = 0, fh = 0;
             if (!CImgFourier::CalcRotByRIPOC(windowReference.image.get(), windowImage.image.get(), rotationCache, &rect,
                                              a, fw, fh, 0))
                 throw StepFailure{fw, fh};
+            if ((spectrumReference.image || spectrumImage.image) &&
+                FillSpectra(*windowReference.image, *windowImage.image, rect, spectrumReference, spectrumImage)) {
+                spectrumReference.Show();
+                spectrumImage.Show();
+            }
         }
         Window shiftImage = MakeWindow(*grayImage, false, W, H, P, fixed, skyImage, skyImage, m_bZeroFill);
         Window shiftReference =
             MakeWindow(*grayReference, false, W, H, P, fixed, skyReference, skyReference, m_bZeroFill);
         grayImage.reset();
         grayReference.reset();
+        DebugDocument surface;
+        if (debugDocuments) surface = MakeDebugDocument(*shiftImage.image, P, "calcshift.fts");
         auto turned = BackRotate(*shiftImage.image, angle ? &a : nullptr);
         const double scale = shiftImage.scale;
         if (turned) shiftImage.image.reset();
+        CZylImage& measured = turned ? *turned : *shiftImage.image;
         double sx = 0, sy = 0;
-        if (!MeasureShift(turned ? *turned : *shiftImage.image, *shiftReference.image, shiftCache, m_dBlurR,
-                          angle ? &a : nullptr, sx, sy, fileName))
+        if (!MeasureShift(measured, *shiftReference.image, shiftCache, m_dBlurR, angle ? &a : nullptr, sx, sy,
+                          fileName))
             return 0;
+        // Both candidates would write the surface in turn; the frame's own
+        // correlation writes last, so it alone is what the document shows.
+        if (surface.image && FillSurface(measured, *shiftReference.image, m_dBlurR, surface)) surface.Show();
         StoreResult(sx, sy, scale, *image, *reference, x, y);
         if (angle) *angle = a;
         return 1;

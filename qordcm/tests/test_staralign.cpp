@@ -4,14 +4,17 @@
 // and the alignment settings with their dialogs' models.
 #include "AlignSupport.h"
 #include "ChildProcess.h"
+#include "DialogFakes.h"
 #include "TestSupport.h"
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qordcm/AlignSettingModels.h"
 #include "qordcm/PrcStarAlign.h"
+#include "qordcm/QorDoc.h"
 #include "qorimg/ZylColor.h"
 #include "qorimg/ZylImage.h"
+#include "qorreg/Config.h"
 #include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
@@ -553,6 +556,253 @@ TEST(StarAlign, RunPointChoosesTheSkySwitch) {
         } else {
             EXPECT_EQ(got, pixels);  // no treatment at all
             EXPECT_EQ(context.GetSkyLevel(), 0.0f);
+        }
+    }
+    ClearSettings();
+}
+
+// --- Debug documents -------------------------------------------------------
+
+// The documents the alignment opens, kept with their images and the number
+// of times their views were refreshed (FakeDoc::updates).
+class DebugDoc : public dcmtest::FakeDoc {
+public:
+    ImagePtr image;
+    ImagePtr GetImage() override { return image; }
+    void SetImage(const ImagePtr& i) override { image = i; }
+};
+
+class DebugFactory : public IQorDocFactory {
+public:
+    DebugFactory() { CQorDoc::SetDocumentFactory(this); }
+    ~DebugFactory() override { CQorDoc::SetDocumentFactory(nullptr); }
+    std::vector<std::unique_ptr<DebugDoc>> docs;
+
+    std::vector<CLumivexDocInterface*> GetDocuments() const override {
+        std::vector<CLumivexDocInterface*> out;
+        for (const auto& d : docs) out.push_back(d.get());
+        return out;
+    }
+    CLumivexDocInterface* MakeDocument() override {
+        docs.push_back(std::make_unique<DebugDoc>());
+        docs.back()->title.clear();
+        return docs.back().get();
+    }
+    void DiscardDocument(CLumivexDocInterface* doc) override {
+        std::erase_if(docs, [doc](const auto& d) { return d.get() == doc; });
+    }
+    void InitialUpdateFrame(CLumivexDocInterface*) override {}
+    lumivex::msg::WindowHandle MainWindow() const override { return {}; }
+    const DebugDoc* Find(const std::string& title) const {
+        for (const auto& d : docs)
+            if (d->title == title) return d.get();
+        return nullptr;
+    }
+};
+
+void SetDebugImg(bool on) {
+    ASSERT_TRUE(CRegistry::Write("PrcStarAlign", "DebugImg", on ? 1 : 0, CRegistry::TYPE_BOOL));
+}
+
+// The upper half of a star field: 1024 x 512 makes the rotation window
+// (1024) and the shift window (512) differ in size.
+std::unique_ptr<CZylImage> UpperHalf(CZylImage& field) {
+    auto pixels = Pixels(field);
+    pixels.resize(std::size_t(field.GetWidth()) * 512);
+    return FromPixels(pixels, field.GetWidth(), 512, 1, field.GetOrgFileName());
+}
+
+TEST_F(StarField, DebugDocumentsShowTheWindowsWithoutMovingTheResult) {
+    ClearSettings();
+    const FieldCase& c = kFields[2];  // turned by 2 degrees and shifted
+    auto full = Load(c, true);
+    auto reference = UpperHalf(*full);
+    full = Load(c, false);
+    auto image = UpperHalf(*full);
+    full.reset();
+    const int R = 1024, P = 512;
+    MessageLog messages;
+
+    struct Result {
+        double x, y, a;
+    };
+    auto run = [](CZylImage* img, CZylImage* ref) {
+        CPrcStarAlign align;
+        Result r{0, 0, 0};
+        EXPECT_EQ(align.CalcBySinglePOC(img, ref, &r.x, &r.y, &r.a), 1);
+        return r;
+    };
+    SetDebugImg(false);
+    const Result plain = run(image.get(), reference.get());
+    const Result self = run(reference.get(), reference.get());
+
+    // Without the switch or without a template nothing is opened, and the
+    // numbers are those of the plain run.
+    for (const bool withFactory : {false, true}) {
+        SCOPED_TRACE(withFactory ? "switch off" : "no template");
+        SetDebugImg(!withFactory);
+        std::unique_ptr<DebugFactory> factory;
+        if (withFactory) factory = std::make_unique<DebugFactory>();
+        const Result r = run(image.get(), reference.get());
+        EXPECT_EQ(r.x, plain.x);
+        EXPECT_EQ(r.y, plain.y);
+        EXPECT_EQ(r.a, plain.a);
+        if (factory) {
+            EXPECT_TRUE(factory->docs.empty());
+        }
+    }
+
+    SetDebugImg(true);
+    std::vector<float> referenceSpectrum;
+    for (const bool againstItself : {false, true}) {
+        SCOPED_TRACE(againstItself ? "reference against itself" : "frame");
+        DebugFactory factory;
+        CZylImage* frame = againstItself ? reference.get() : image.get();
+        const Result r = run(frame, reference.get());
+        // Near a zero shift the member translation (no zero-displacement
+        // rule) would move the frame: the numbers must still be the plain
+        // run's, bit for bit.
+        const Result& expected = againstItself ? self : plain;
+        EXPECT_EQ(r.x, expected.x);
+        EXPECT_EQ(r.y, expected.y);
+        EXPECT_EQ(r.a, expected.a);
+
+        ASSERT_EQ(factory.docs.size(), 3u);
+        struct Expected {
+            const char* title;
+            int side;
+        };
+        for (const Expected e :
+             {Expected{"calcrotA.fts", R}, Expected{"calcrotB.fts", R}, Expected{"calcshift.fts", P}}) {
+            SCOPED_TRACE(e.title);
+            const DebugDoc* doc = factory.Find(e.title);
+            ASSERT_NE(doc, nullptr);
+            ASSERT_TRUE(doc->image);
+            const CZylImage& made = *doc->image;
+            EXPECT_EQ(made.GetBitsPixel(), DataTypeReal32);
+            EXPECT_EQ(made.GetWidth(), e.side);
+            EXPECT_EQ(made.GetHeight(), e.side);
+            EXPECT_EQ(made.GetPlanes(), 1);
+            EXPECT_EQ(made.VmManager(), Manager()) << "the windows' image memory";
+            EXPECT_EQ(made.GetLevelMin(0), 0.0);
+            EXPECT_EQ(made.GetLevelMax(0), 255.0);
+            EXPECT_EQ(doc->updates, 1) << "refreshed once, after the estimate";
+            const auto v = Pixels(*doc->image);
+            EXPECT_GT(*std::max_element(v.begin(), v.end()), 0.0f);
+        }
+        const auto a = Pixels(*factory.Find("calcrotA.fts")->image);
+        const auto b = Pixels(*factory.Find("calcrotB.fts")->image);
+        // A is the reference's spectrum whatever the frame, B the frame's.
+        if (againstItself) {
+            EXPECT_TRUE(a == b);
+            EXPECT_TRUE(a == referenceSpectrum);
+        } else {
+            EXPECT_FALSE(a == b);
+            referenceSpectrum = a;
+        }
+        // The surface is the frame's own correlation, not its half turn's:
+        // it peaks where the frame's content lies, the centre moved against
+        // the shift (the frame wins over its half turn), and on the centre
+        // for the reference itself (there the half turn's numbers won).
+        ASSERT_EQ(std::fabs(r.a) > 90, againstItself);
+        const double peakX = againstItself ? P / 2 : P / 2 - r.x, peakY = againstItself ? P / 2 : P / 2 - r.y;
+        const auto s = Pixels(*factory.Find("calcshift.fts")->image);
+        const auto top = std::size_t(std::max_element(s.begin(), s.end()) - s.begin());
+        EXPECT_LE(std::fabs(double(top % P) - peakX), againstItself ? 0.0 : 1.0) << r.x;
+        EXPECT_LE(std::fabs(double(top / P) - peakY), againstItself ? 0.0 : 1.0) << r.y;
+    }
+    EXPECT_TRUE(messages.texts.empty());
+    ClearSettings();
+}
+
+// A document whose image, once made, takes every block left in its image
+// memory: the next image the alignment needs cannot be had.
+class HoggingDoc : public DebugDoc {
+public:
+    explicit HoggingDoc(const std::string& at) : at_(at) {}
+    void SetImage(const ImagePtr& i) override {
+        image = i;
+        if (title != at_) return;
+        try {
+            for (;;)
+                hog_.push_back(std::make_unique<CZylImage>(i->VmManager(), DataTypeReal32, 64, 64, 1, 1.0, 0.0, 1));
+        } catch (const std::bad_alloc&) {
+            // The memory is full now.
+        }
+    }
+
+private:
+    std::string at_;
+    std::vector<std::unique_ptr<CZylImage>> hog_;
+};
+
+class HoggingFactory : public DebugFactory {
+public:
+    explicit HoggingFactory(const std::string& at) : at_(at) {}
+    CLumivexDocInterface* MakeDocument() override {
+        docs.push_back(std::make_unique<HoggingDoc>(at_));
+        docs.back()->title.clear();
+        return docs.back().get();
+    }
+
+private:
+    std::string at_;
+};
+
+TEST(StarAlign, DebugDocumentsOfAFailedEstimateAreNotRefreshed) {
+    ClearSettings();
+    SetDebugImg(true);
+    // Image memory of 16 blocks and no swap file: an image beyond it fails.
+    ASSERT_TRUE(lumivex::Config::DefaultConfig()->set("VMManager", "MaxDiskSize", std::int32_t{0}));
+    auto config = CVmManagerConfiguration::DefaultConfiguration();
+    config->memory_ratio = 0;
+    config->min_memory_size = 4;
+    config->avail_phys_memory = false;
+    config->vm_drive = lumivex::test::MakeTempDir("staralign-tight").string();
+    const std::shared_ptr<CVmManager> tight = CVmManager::Create(std::move(config));
+    (void)lumivex::Config::DefaultConfig()->remove("VMManager", "MaxDiskSize");  // only this manager is tight
+    tight->SetAllocationPolicy(CVmManager::AllocationPolicy::PerPlane);
+    auto field = [&](unsigned seed, const char* name) {
+        const auto v = NoisyField(128, 96, 5.0f, 500.0f, seed);
+        auto image = std::make_unique<CZylImage>(tight, DataTypeReal32, 128, 96, 1, 1.0, 0.0, 1);
+        for (int y = 0; y < 96; ++y)
+            std::memcpy(image->GetImageAdr(0, y, 0, CZylImage::ModeWrite, nullptr), v.data() + std::size_t(y) * 128,
+                        128 * sizeof(float));
+        (void)image->SetLevel(0, 900.0, 1600.0);  // the levels of an opened image
+        image->SetOrgFileName(name);
+        return image;
+    };
+    auto image = field(3, "frame.fts");
+    auto reference = field(4, "reference.fts");
+    struct Case {
+        const char* memoryEndsAt;
+        int rotationUpdates;
+        bool surfaceMade;
+    };
+    // Memory that ends with the second spectrum fails the rotation estimate;
+    // with the surface, the shift estimate after a successful rotation.
+    for (const Case& c : {Case{"calcrotB.fts", 0, false}, Case{"calcshift.fts", 1, true}}) {
+        SCOPED_TRACE(c.memoryEndsAt);
+        HoggingFactory factory(c.memoryEndsAt);
+        MessageLog messages;
+        CPrcStarAlign align;
+        double x = 123, y = 456, a = 789;
+        ::testing::internal::CaptureStderr();  // the memory manager's own note of each refusal
+        EXPECT_EQ(align.CalcBySinglePOC(image.get(), reference.get(), &x, &y, &a), 0);
+        (void)::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(x, 123);
+        EXPECT_EQ(y, 456);
+        EXPECT_EQ(a, 789);
+        EXPECT_EQ(messages.texts.size(), 1u);
+        for (const char* title : {"calcrotA.fts", "calcrotB.fts"}) {
+            const DebugDoc* doc = factory.Find(title);
+            ASSERT_NE(doc, nullptr) << title;
+            EXPECT_EQ(doc->updates, c.rotationUpdates) << title;
+        }
+        const DebugDoc* surface = factory.Find("calcshift.fts");
+        ASSERT_EQ(surface != nullptr, c.surfaceMade);
+        if (surface) {
+            EXPECT_EQ(surface->updates, 0);
         }
     }
     ClearSettings();
