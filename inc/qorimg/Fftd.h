@@ -83,6 +83,10 @@ public:
     // Radial raised cosine 0.5 + 0.5 cos(pi d / R) about (W / 2, H / 2),
     // R = min(W, H) / 2, 0 at d >= R.
     void Windowing(int nArray);
+    // A <- a W x H plane of floats (row-major) as real parts with zero
+    // imaginary parts, windowed: what filling A with it and Windowing(0)
+    // give, in one pass (Windowing's progress steps).
+    void PutWindowed(const float* plane);
 
     dcomplex* GetImageAdrA() noexcept { return pA; }
     dcomplex* GetImageAdrB() noexcept { return pB; }

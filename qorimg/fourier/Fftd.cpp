@@ -421,6 +421,32 @@ void CFftd::Windowing(int nArray) {
     }
 }
 
+void CFftd::PutWindowed(const float* plane) {
+    if (!pA || !plane) return;
+    const int W = nWidth;
+    const int H = nHeight;
+    const double R = double(std::min(W, H) / 2);
+    const int cx = W / 2;
+    const int cy = H / 2;
+    const std::shared_ptr<const WindowQuadrant> quadrant = QuadrantFor(W, H);
+    const double* table = quadrant ? quadrant->weights.data() : nullptr;
+    const std::size_t columns = quadrant ? std::size_t(quadrant->columns) : 0;
+    const float zero = 0.0f;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < H; ++y) {
+        dcomplex* row = pA + std::size_t(y) * std::size_t(W);
+        const float* in = plane + std::size_t(y) * std::size_t(W);
+        const double dy = double(y - cy);
+        const double* weights = table ? table + std::size_t(std::abs(y - cy)) * columns : nullptr;
+        for (int x = 0; x < W; ++x) {
+            const double w = weights ? weights[std::abs(x - cx)] : WindowWeight(double(x - cx), dy, R);
+            row[x].re = float(double(in[x]) * w);
+            row[x].im = float(double(zero) * w);
+        }
+        ShowProgress();
+    }
+}
+
 // --- CFftdCache ---
 
 namespace {

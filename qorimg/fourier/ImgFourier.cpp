@@ -150,19 +150,35 @@ void LargestAboveZero(const CZylImage& image, int& col, int& row, float& value) 
 
 // The real parts of A with its quadrants exchanged, into a surface of the
 // transform's size held in one block: the image Swap and GetImage would
-// leave, with the exchange's progress steps. False (nothing written) for a
+// leave, with the exchange's progress steps. With `best` it also finds what
+// LargestAboveZero would find in the surface. False (nothing written) for a
 // block-wise surface.
-bool SwappedReal(CFftd& f, CZylImage& surface, CZylImage* progressImg) {
+bool SwappedReal(CFftd& f, CZylImage& surface, CZylImage* progressImg, Best* best = nullptr) {
     float* plane = WholePlaneForWrite(&surface, 0);
     if (!plane) return false;
     const int W = f.GetWidth(), H = f.GetHeight(), hx = W / 2, hy = H / 2;
     const dcomplex* a = f.GetImageAdrA();
+    Best bands[kBands];
 #pragma omp parallel for schedule(static)
-    for (int y = 0; y < H; ++y) {
-        float* out = plane + std::size_t(y) * std::size_t(W);
-        const dcomplex* in = a + std::size_t((y + hy) % H) * std::size_t(W);
-        for (int x = 0; x < W - hx; ++x) out[x] = in[x + hx].re;
-        for (int x = W - hx; x < W; ++x) out[x] = in[x - (W - hx)].re;
+    for (int b = 0; b < kBands; ++b) {
+        const int y0 = int(std::int64_t(H) * b / kBands), y1 = int(std::int64_t(H) * (b + 1) / kBands);
+        Best mine;
+        for (int y = y0; y < y1; ++y) {
+            float* out = plane + std::size_t(y) * std::size_t(W);
+            const dcomplex* in = a + std::size_t((y + hy) % H) * std::size_t(W);
+            for (int x = 0; x < W - hx; ++x) out[x] = in[x + hx].re;
+            for (int x = W - hx; x < W; ++x) out[x] = in[x - (W - hx)].re;
+            if (best)
+                for (int x = 0; x < W; ++x)
+                    if (out[x] > mine.value) mine = {x, y, out[x]};
+        }
+        bands[b] = mine;
+    }
+    if (best) {
+        Best all;
+        for (const Best& b : bands)
+            if (b.col >= 0 && (all.col < 0 || b.value > all.value)) all = b;
+        *best = all;
     }
     if (progressImg)
         for (int k = 0; k < H + H / 2; ++k) Step(progressImg);
@@ -470,8 +486,17 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
     lent.Clear(*first, rect);
     f.SetProgressImg(progress ? first : nullptr);
     const std::size_t count = std::size_t(f.GetWidth()) * std::size_t(f.GetHeight());
-    PutImage(first, first, nullptr, 0, f.GetImageAdrA(), rect, f.GetWidth(), f.GetHeight());
-    f.Windowing(0);
+    // An image of the transform's size held in one block goes in windowed
+    // in one pass.
+    const float* whole = !rect && first->GetWidth() == f.GetWidth() && first->GetHeight() == f.GetHeight()
+                             ? WholePlane(first, 0)
+                             : nullptr;
+    if (whole) {
+        f.PutWindowed(whole);
+    } else {
+        PutImage(first, first, nullptr, 0, f.GetImageAdrA(), rect, f.GetWidth(), f.GetHeight());
+        f.Windowing(0);
+    }
     const dcomplex* reference = nullptr;
     if (cache && cache->Size() == count) {
         if (f.Do(0, 0) != 0) {
@@ -508,9 +533,10 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
     // A surface that covers the transform exactly is read through the
     // quadrant exchange without making it in A: every later read of A
     // follows a write of the same pixels.
-    const bool whole = S->GetWidth() == f.GetWidth() && S->GetHeight() == f.GetHeight() &&
-                       SwappedReal(f, *S, progress ? first : nullptr);
-    if (!whole) {
+    Best surfacePeak;
+    const bool covered = S->GetWidth() == f.GetWidth() && S->GetHeight() == f.GetHeight() &&
+                         SwappedReal(f, *S, progress ? first : nullptr, &surfacePeak);
+    if (!covered) {
         f.Swap(0);
         GetImage(nullptr, S.get(), nullptr, 0, f.GetImageAdrA(), f.GetWidth(), f.GetHeight());
     }
@@ -519,9 +545,9 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
     // gradient) rather than the sky: then a second peak that reaches a
     // thousandth of it after the centre is removed is taken instead.
     const int cx = f.GetWidth() / 2, cy = f.GetHeight() / 2;
-    int scol = -1, srow = -1;
-    float sbest = 0.0f;
-    LargestAboveZero(*S, scol, srow, sbest);
+    int scol = surfacePeak.col, srow = surfacePeak.row;
+    float sbest = surfacePeak.col >= 0 ? surfacePeak.value : 0.0f;
+    if (!covered) LargestAboveZero(*S, scol, srow, sbest);
     if (scol == cx && srow == cy) {
         auto C = S->Clone();
         CImgFilterBlur D;
@@ -557,7 +583,7 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
         FirstLargest(blurred, 0, h, w, col, row, value);
         // The seeded refinement reads A only along the peak's row and
         // column: those are all the blurred surface has to give it.
-        if (whole)
+        if (covered)
             PutCross(blurred, f, col, row);
         else
             PutImage(nullptr, &blurred, nullptr, 0, f.GetImageAdrA(), nullptr, f.GetWidth(), f.GetHeight());
