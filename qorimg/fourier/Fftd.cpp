@@ -2,6 +2,7 @@
 // the form conversions and the radial window.
 #include "qorimg/Fftd.h"
 
+#include "FftdLanes.h"
 #include "FourierMemory.h"
 #include "SplitRadix.h"
 #include "qorimg/ZylImage.h"
@@ -175,7 +176,9 @@ int CFftd::Do(int nDirection, int nArray) {
     // rows from consecutive samples of each. What is left over from the
     // groups goes through the scalar transform.
     const std::size_t scratch = std::size_t(kColumnGroup) * std::size_t(std::max(W, H));
-    dcomplex* lines = static_cast<dcomplex*>(fm::AllocAligned(std::size_t(threads) * scratch * sizeof(dcomplex)));
+    // 64-byte blocks: the eight-lane vectors need 32-byte alignment.
+    const std::size_t bytes = std::size_t(threads) * scratch * sizeof(dcomplex);
+    dcomplex* lines = static_cast<dcomplex*>(std::aligned_alloc(64, (bytes + 63) & ~std::size_t(63)));
     if (!lines) {
         DeleteWorkArea();
         DeleteTables();
@@ -184,13 +187,21 @@ int CFftd::Do(int nDirection, int nArray) {
     const bool back = nDirection != 0;
     const float* w = pTable;
     const std::int32_t* ip = pIndex;
+    static const bool wide = __builtin_cpu_supports("avx");
 
-    const int rowGroups = W > 1 ? H / kLanes : 0;
+    const int wideRows = wide && W > 1 ? H / fm::kWideLanes * fm::kWideLanes : 0;
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int g = 0; g < wideRows / fm::kWideLanes; ++g) {
+        fm::WideRowGroup(a, W, g * fm::kWideLanes, back, w, ip,
+                         reinterpret_cast<float*>(lines + std::size_t(omp_get_thread_num()) * scratch));
+        for (int l = 0; l < fm::kWideLanes; ++l) ShowProgress();
+    }
+    const int rowGroups = W > 1 ? (H - wideRows) / kLanes : 0;
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int g = 0; g < rowGroups; ++g) {
         Lane* v = reinterpret_cast<Lane*>(lines + std::size_t(omp_get_thread_num()) * scratch);
         dcomplex* rows[kLanes];
-        for (int l = 0; l < kLanes; ++l) rows[l] = a + std::size_t(g * kLanes + l) * std::size_t(W);
+        for (int l = 0; l < kLanes; ++l) rows[l] = a + std::size_t(wideRows + g * kLanes + l) * std::size_t(W);
         for (int x = 0; x < W; ++x) {
             v[2 * x] = Lane{rows[0][x].re, rows[1][x].re, rows[2][x].re, rows[3][x].re};
             v[2 * x + 1] = Lane{rows[0][x].im, rows[1][x].im, rows[2][x].im, rows[3][x].im};
@@ -201,7 +212,7 @@ int CFftd::Do(int nDirection, int nArray) {
         for (int l = 0; l < kLanes; ++l) ShowProgress();
     }
 #pragma omp parallel for schedule(static) num_threads(threads)
-    for (int y = rowGroups * kLanes; y < H; ++y) {
+    for (int y = wideRows + rowGroups * kLanes; y < H; ++y) {
         (void)LineFFT_SR(a + std::size_t(y) * std::size_t(W), W, nDirection);
         ShowProgress();
     }
@@ -212,6 +223,11 @@ int CFftd::Do(int nDirection, int nArray) {
         const int x0 = g * kColumnGroup;
         const int n = std::min(kColumnGroup, W - x0);
         dcomplex* mine = lines + std::size_t(omp_get_thread_num()) * scratch;
+        if (n == kColumnGroup && H > 1 && wide) {
+            fm::WideColumnGroup(a, W, H, x0, back, w, ip, reinterpret_cast<float*>(mine));
+            for (int b = 0; b < n; ++b) ShowProgress();
+            continue;
+        }
         if (n == kColumnGroup && H > 1) {
             // Two lane groups of four columns, each element one row's four
             // samples split into their real and imaginary parts.
@@ -259,7 +275,7 @@ int CFftd::Do(int nDirection, int nArray) {
         }
     }
 
-    fm::FreeAligned(lines);
+    std::free(lines);
     DeleteWorkArea();
     DeleteTables();
     return 0;

@@ -8,12 +8,20 @@
 // Samples are component pairs; n counts components (two per sample). The
 // tables are the float tables of CFftd::MakeTableSR: w (nw = ip[0] wide
 // sections) and the offsets ip. See FftdLine.cpp for the package's rules.
+//
+// A file that compiles these for another instruction set names a namespace
+// of its own in LUMIVEX_SPLIT_RADIX_NAMESPACE, so that no inline function
+// of one build can stand in for the other's.
 #pragma once
 
 #include <cstdint>
 #include <utility>
 
-namespace lumivex::img::fourier::sr {
+#ifndef LUMIVEX_SPLIT_RADIX_NAMESPACE
+#define LUMIVEX_SPLIT_RADIX_NAMESPACE sr
+#endif
+
+namespace lumivex::img::fourier::LUMIVEX_SPLIT_RADIX_NAMESPACE {
 
 // A sample, and a twiddle (always float).
 template <class T>
@@ -619,4 +627,4 @@ void Line(T* a, int N, bool back, const float* w, const std::int32_t* ip) {
     }
 }
 
-}  // namespace lumivex::img::fourier::sr
+}  // namespace lumivex::img::fourier::LUMIVEX_SPLIT_RADIX_NAMESPACE
