@@ -4,6 +4,7 @@
 target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/fourier/Fftd.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/fourier/FftdLine.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/fourier/FftdLanesAvx.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/fourier/FftdPoc.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/fourier/Fft.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/fourier/ImgFourier.cpp

@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CZylImage;
@@ -82,6 +83,10 @@ public:
     // Radial raised cosine 0.5 + 0.5 cos(pi d / R) about (W / 2, H / 2),
     // R = min(W, H) / 2, 0 at d >= R.
     void Windowing(int nArray);
+    // A <- a W x H plane of floats (row-major) as real parts with zero
+    // imaginary parts, windowed: what filling A with it and Windowing(0)
+    // give, in one pass (Windowing's progress steps).
+    void PutWindowed(const float* plane);
 
     dcomplex* GetImageAdrA() noexcept { return pA; }
     dcomplex* GetImageAdrB() noexcept { return pB; }
@@ -96,6 +101,12 @@ public:
     // A <- conj(A) B / |conj(A) B| (left unchanged where the product is 0);
     // B is not changed, so a transformed reference in B can be cached.
     void CalcPOC();
+    // The same against a spectrum of W x H elements held elsewhere (a
+    // cached reference), which B would otherwise have to receive first.
+    void CalcPOC(const dcomplex* reference);
+    // A <- conj(R) B / |conj(R) B| for a first spectrum R held elsewhere:
+    // what CalcPOC gives once R has been copied into A.
+    void CalcPOCFrom(const dcomplex* first);
     // The same per row for the columns below W / 4 and from 3 W / 4 on;
     // the columns between become 0 (half of the band of unswapped rows).
     void CalcPOC1D();
@@ -114,6 +125,10 @@ public:
     // x the angle, row y the logarithm of the radius. 1, or 0 when the
     // temporary plane cannot be had or a pipeline fails (array untouched).
     [[nodiscard]] int ToLogPolar(int nRMin, int bInscribed, int nAngleStart, int nAngleEnd, int bLogTone, int nArray);
+    // The same with the temporary plane in `scratch` (W x H elements, not
+    // the array itself; its contents are lost); null allocates one.
+    [[nodiscard]] int ToLogPolar(int nRMin, int bInscribed, int nAngleStart, int nAngleEnd, int bLogTone, int nArray,
+                                 dcomplex* scratch);
 
     // --- Line kernels (public for the tests; they need their tables) ---
 
@@ -212,7 +227,8 @@ public:
     // width * height zero elements; a negative count throws
     // std::length_error.
     CFftdCache(Type t, int width, int height);
-    CFftdCache(const CFftdCache& other) = default;
+    // A copy takes the plane, not the scratch transform.
+    CFftdCache(const CFftdCache& other);
     CFftdCache(CFftdCache&& other) noexcept;
     CFftdCache& operator=(const CFftdCache& other);
     CFftdCache& operator=(CFftdCache&& other) noexcept;
@@ -225,9 +241,16 @@ public:
     dcomplex* GetImageAdr() noexcept { return data.data(); }
     [[nodiscard]] std::size_t Size() const noexcept { return data.size(); }
 
+    // The transform the last estimate worked in, kept for the next one of
+    // the same size so that its planes are neither allocated nor faulted in
+    // again; null when none is kept.
+    [[nodiscard]] CFftd* Workspace() noexcept { return work.get(); }
+    void KeepWorkspace(CFftd&& f);
+
 private:
     Type eType;
     int nWidth;
     int nHeight;
     std::vector<dcomplex> data;
+    std::unique_ptr<CFftd> work;
 };

@@ -118,6 +118,10 @@ protected:
 
 private:
     float Pix(const CZylImage* src, int x, int y, int plane) const;
+    // out[k] = Do(startX + (from + k), y, plane) for k < count; a separable
+    // method over the row table computes each weight set once per distinct
+    // fraction instead of once per sample.
+    void DoRow(double startX, int from, int count, double y, int plane, float* out) const;
     int Separable(const CZylImage* src, int plane, double x, double y, float* out, int taps, double a,
                   bool lanczos) const;
     // Writes the three-output conversion of samples s[0..2] at index k.

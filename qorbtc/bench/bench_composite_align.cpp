@@ -2,8 +2,8 @@
 // frames of 6000 x 4000 (LUMIVEX_BENCH_FRAMES and LUMIVEX_BENCH_SIZE=WxH
 // give other figures) of one star field, shifted copies and shifted and
 // turned copies, against siril-cli registering and stacking the same files
-// in the same run, at the same thread count. The ratios are printed after
-// the run.
+// in the same run, at the same thread count (our OpenMP team and kernel
+// pool, Siril's setcpu). The ratios are printed after the run.
 //
 // Both sides start from the files and end with the result file written:
 // ours reads every frame twice (alignment, then stacking), Siril writes its
@@ -17,6 +17,7 @@
 #include "ChildProcess.h"
 #include "qorcim/VmManager.h"
 #include "qorios/ZylImageIO.h"
+#include "qorsys/QorSys.h"
 
 #include <benchmark/benchmark.h>
 
@@ -220,7 +221,8 @@ BENCHMARK(BM_Align_ShiftRotate)->Unit(benchmark::kMillisecond)->Iterations(1)->U
 int main(int argc, char** argv) {
     if (const char* n = std::getenv("LUMIVEX_BENCH_FRAMES")) g_frames = std::max(2, std::atoi(n));
     if (const char* size = std::getenv("LUMIVEX_BENCH_SIZE")) (void)std::sscanf(size, "%dx%d", &g_w, &g_h);
-    (void)lumivex::bench::KernelThreads();
+    // Our OpenMP team and the Halide pool at Siril's thread count.
+    CParallel::SetMaxThreads(lumivex::bench::KernelThreads());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,8 +4,13 @@
 #include "ImagePlaneScan.h"
 #include "ImageStatistics.h"
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace lumivex::cim {
 
@@ -36,6 +41,18 @@ PlaneScan<T> ScanSelection(CVmImage& vm, const Selection& s) {
 }
 
 constexpr double kHuge = DBL_MAX;
+
+// Workers for the mode's tables of a plane: one per 2^17 pixels and per
+// four pixels of each table entry, at most the team's size and 16, so that
+// small planes keep the single pass and the tables cost little beside the
+// count; a band of a plane below 2^32 pixels counts below 2^32.
+int ModeBands(std::int64_t width, std::int64_t height, std::int64_t entries) {
+    const std::int64_t pixels = width * height;
+    if (pixels >= (std::int64_t(1) << 32)) return 1;
+    const std::int64_t bands = std::min<std::int64_t>(
+        {pixels >> 17, pixels / (4 * std::max<std::int64_t>(entries, 1)), 16, std::int64_t(omp_get_max_threads())});
+    return int(std::max<std::int64_t>(bands, 1));
+}
 
 }  // namespace
 
@@ -145,8 +162,46 @@ std::tuple<double, double, double> VmGetMinMaxMode(const CImage& image, int plan
         const Selection s = Select(*vm, plane);
         const std::int64_t width = vm->GetWidth();
         const std::int64_t height = vm->GetHeight();
+        const std::int64_t perBlock = vm->GetLinesPerBlock();
         PinnedLines lines(*vm, true);
-        for (std::int64_t p = s.first; p < s.end; ++p)
+        for (std::int64_t p = s.first; p < s.end; ++p) {
+            // A plane inside one block is counted by bands of rows, each into
+            // tables of its own that are added afterwards: counts, so the
+            // sums are the single pass's.
+            const bool oneBlock =
+                perBlock > 0 && (p * height) / perBlock == (p * height + height - 1) / perBlock && height > 1;
+            if (oneBlock && ModeBands(width, height, c + cf) > 1) {
+                const auto* first = reinterpret_cast<const std::uint8_t*>(lines.Line(0, p));
+                const std::int64_t stride = vm->GetBytesPerLine();
+                const int bands = ModeBands(width, height, c + cf);
+                std::vector<std::vector<std::uint32_t>> partCoarse(static_cast<std::size_t>(bands)),
+                    partFine(static_cast<std::size_t>(bands));
+                for (int b = 0; b < bands; ++b) {
+                    partCoarse[std::size_t(b)].assign(static_cast<std::size_t>(c), 0);
+                    partFine[std::size_t(b)].assign(static_cast<std::size_t>(cf), 0);
+                }
+#pragma omp parallel for schedule(static) num_threads(bands)
+                for (int b = 0; b < bands; ++b) {
+                    std::uint32_t* pc = partCoarse[std::size_t(b)].data();
+                    std::uint32_t* pf = partFine[std::size_t(b)].data();
+                    const std::int64_t y0 = height * b / bands, y1 = height * (b + 1) / bands;
+                    for (std::int64_t y = y0; y < y1; ++y) {
+                        const T* line = reinterpret_cast<const T*>(first + y * stride);
+                        for (std::int64_t x = 0; x < width; ++x) {
+                            const double d = (double(line[x]) * scale + zero) - mn;
+                            ++pc[static_cast<std::size_t>(index(d / g, c - 1))];
+                            ++pf[static_cast<std::size_t>(index(d / h, cf - 1))];
+                        }
+                    }
+                }
+                for (int b = 0; b < bands; ++b) {
+                    for (std::int64_t i = 0; i < c; ++i)
+                        coarse[std::size_t(i)] += partCoarse[std::size_t(b)][std::size_t(i)];
+                    for (std::int64_t i = 0; i < cf; ++i)
+                        fine[std::size_t(i)] += partFine[std::size_t(b)][std::size_t(i)];
+                }
+                continue;
+            }
             for (std::int64_t y = 0; y < height; ++y) {
                 const T* line = reinterpret_cast<const T*>(lines.Line(y, p));
                 for (std::int64_t x = 0; x < width; ++x) {
@@ -155,6 +210,7 @@ std::tuple<double, double, double> VmGetMinMaxMode(const CImage& image, int plan
                     ++fine[static_cast<std::size_t>(index(d / h, cf - 1))];
                 }
             }
+        }
         lines.Release();
 
         // The first fullest bin wins on both levels.

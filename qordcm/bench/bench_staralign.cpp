@@ -7,6 +7,7 @@
 
 #include "qordcm/PrcStarAlign.h"
 #include "qorimg/ZylImage.h"
+#include "qorsys/QorSys.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -158,6 +159,10 @@ BENCHMARK(BM_ContextRotation)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Both sides at the same thread count: our OpenMP team and kernel pool,
+    // OpenCV's pool.
+    CParallel::SetMaxThreads(lumivex::bench::KernelThreads());
+    cv::setNumThreads(lumivex::bench::KernelThreads());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

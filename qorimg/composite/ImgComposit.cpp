@@ -429,12 +429,16 @@ void CImgComposit::DoCompositOrg(const Args& args) {
     // of the single-precision ends can make one more than the rectangle.
     const int n = std::max(0, int(std::floor(x1)) - int(std::floor(x0)));
     const int width = right - left;
-    std::vector<float> rows(std::size_t(std::max(n, width)) * 3, outside);
-    float* sp = rows.data();
-    float* sq = sp + std::max(n, width);
-    float* sr = sq + std::max(n, width);
+    const std::size_t span = std::size_t(std::max(n, width));
     const float w = float(args.weight);
-    for (int y = top; y < bottom; ++y) {
+    // Each destination row reads only B's samples for it and A's same row.
+    // With B's planes each in one block the interpolator reads through its
+    // row table, so the rows are made in parallel, each worker with its own
+    // sample rows.
+    const auto run = [&](int y, std::vector<float>& rows) {
+        float* sp = rows.data();
+        float* sq = sp + span;
+        float* sr = sq + span;
         std::fill(rows.begin(), rows.end(), outside);
         if (colour)
             interp.GetBLine(y - args.shift_y, sp, sq, sr);
@@ -442,6 +446,21 @@ void CImgComposit::DoCompositOrg(const Args& args) {
             interp.GetBLine(y - args.shift_y, sp, sp, sp);
         CombineRow(this, a, y, left, width, planes, sp, sq, sr, method, w, args.round_zero, level, minA, scaleA);
         (void)ShowProgress(1);  // the composite always runs to the end
+    };
+    if (interp.HasRowTable() && bottom - top > 1) {
+        lumivex::img::ParallelExceptions errors;
+#pragma omp parallel
+        {
+            std::vector<float> rows;
+            errors.Run([&] { rows.assign(span * 3, outside); });
+#pragma omp for schedule(static)
+            for (int y = top; y < bottom; ++y)
+                if (!rows.empty()) errors.Run([&] { run(y, rows); });
+        }
+        errors.Rethrow();
+    } else {
+        std::vector<float> rows(span * 3, outside);
+        for (int y = top; y < bottom; ++y) run(y, rows);
     }
     ShowProgressEnd();
 }

@@ -2,18 +2,36 @@
 // the form conversions and the radial window.
 #include "qorimg/Fftd.h"
 
+#include "FftdLanes.h"
 #include "FourierMemory.h"
+#include "SplitRadix.h"
 #include "qorimg/ZylImage.h"
 
 #include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace fm = lumivex::img::fourier;
+namespace sr = lumivex::img::fourier::sr;
+
+namespace {
+
+// Four lines' components side by side; the 2-D transform's columns go in
+// groups of two such lane groups (one cache line of every row).
+typedef float Lane __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+constexpr int kColumnGroup = 2 * kLanes;
+
+}  // namespace
 
 int CFftd::GetCeilPowerOf2(int n) {
     if (n <= 0) return 0;
@@ -151,19 +169,50 @@ int CFftd::Do(int nDirection, int nArray) {
         return -1;
     }
     const int threads = std::max(1, omp_get_max_threads());
-    // Columns travel in groups of kColumnGroup: one gather reads whole cache
-    // lines of every row instead of one element each.
-    constexpr int kColumnGroup = 8;
-    const std::size_t group = std::size_t(kColumnGroup) * std::size_t(H);
-    dcomplex* columns = static_cast<dcomplex*>(fm::AllocAligned(std::size_t(threads) * group * sizeof(dcomplex)));
-    if (!columns) {
+    // Lines travel in groups of kLanes side by side, one line per lane of
+    // every vector element, through the vector form of the line transform
+    // (each lane gets the bits of its own scalar transform). A group of
+    // columns is gathered from whole cache lines of every row; a group of
+    // rows from consecutive samples of each. What is left over from the
+    // groups goes through the scalar transform.
+    const std::size_t scratch = std::size_t(kColumnGroup) * std::size_t(std::max(W, H));
+    // 64-byte blocks: the eight-lane vectors need 32-byte alignment.
+    const std::size_t bytes = std::size_t(threads) * scratch * sizeof(dcomplex);
+    dcomplex* lines = static_cast<dcomplex*>(std::aligned_alloc(64, (bytes + 63) & ~std::size_t(63)));
+    if (!lines) {
         DeleteWorkArea();
         DeleteTables();
         return -1;
     }
+    const bool back = nDirection != 0;
+    const float* w = pTable;
+    const std::int32_t* ip = pIndex;
+    static const bool wide = __builtin_cpu_supports("avx");
 
+    const int wideRows = wide && W > 1 ? H / fm::kWideLanes * fm::kWideLanes : 0;
 #pragma omp parallel for schedule(static) num_threads(threads)
-    for (int y = 0; y < H; ++y) {
+    for (int g = 0; g < wideRows / fm::kWideLanes; ++g) {
+        fm::WideRowGroup(a, W, g * fm::kWideLanes, back, w, ip,
+                         reinterpret_cast<float*>(lines + std::size_t(omp_get_thread_num()) * scratch));
+        for (int l = 0; l < fm::kWideLanes; ++l) ShowProgress();
+    }
+    const int rowGroups = W > 1 ? (H - wideRows) / kLanes : 0;
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int g = 0; g < rowGroups; ++g) {
+        Lane* v = reinterpret_cast<Lane*>(lines + std::size_t(omp_get_thread_num()) * scratch);
+        dcomplex* rows[kLanes];
+        for (int l = 0; l < kLanes; ++l) rows[l] = a + std::size_t(wideRows + g * kLanes + l) * std::size_t(W);
+        for (int x = 0; x < W; ++x) {
+            v[2 * x] = Lane{rows[0][x].re, rows[1][x].re, rows[2][x].re, rows[3][x].re};
+            v[2 * x + 1] = Lane{rows[0][x].im, rows[1][x].im, rows[2][x].im, rows[3][x].im};
+        }
+        sr::Line(v, W, back, w, ip);
+        for (int x = 0; x < W; ++x)
+            for (int l = 0; l < kLanes; ++l) rows[l][x] = dcomplex{v[2 * x][l], v[2 * x + 1][l]};
+        for (int l = 0; l < kLanes; ++l) ShowProgress();
+    }
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int y = wideRows + rowGroups * kLanes; y < H; ++y) {
         (void)LineFFT_SR(a + std::size_t(y) * std::size_t(W), W, nDirection);
         ShowProgress();
     }
@@ -173,22 +222,60 @@ int CFftd::Do(int nDirection, int nArray) {
     for (int g = 0; g < groups; ++g) {
         const int x0 = g * kColumnGroup;
         const int n = std::min(kColumnGroup, W - x0);
-        dcomplex* lines = columns + std::size_t(omp_get_thread_num()) * group;
+        dcomplex* mine = lines + std::size_t(omp_get_thread_num()) * scratch;
+        if (n == kColumnGroup && H > 1 && wide) {
+            fm::WideColumnGroup(a, W, H, x0, back, w, ip, reinterpret_cast<float*>(mine));
+            for (int b = 0; b < n; ++b) ShowProgress();
+            continue;
+        }
+        if (n == kColumnGroup && H > 1) {
+            // Two lane groups of four columns, each element one row's four
+            // samples split into their real and imaginary parts.
+            Lane* v0 = reinterpret_cast<Lane*>(mine);
+            Lane* v1 = v0 + 2 * std::size_t(H);
+            for (int y = 0; y < H; ++y) {
+                const float* row = reinterpret_cast<const float*>(a + std::size_t(y) * std::size_t(W) + x0);
+                Lane p0, p1, p2, p3;
+                std::memcpy(&p0, row, sizeof p0);
+                std::memcpy(&p1, row + 4, sizeof p1);
+                std::memcpy(&p2, row + 8, sizeof p2);
+                std::memcpy(&p3, row + 12, sizeof p3);
+                v0[2 * y] = __builtin_shufflevector(p0, p1, 0, 2, 4, 6);
+                v0[2 * y + 1] = __builtin_shufflevector(p0, p1, 1, 3, 5, 7);
+                v1[2 * y] = __builtin_shufflevector(p2, p3, 0, 2, 4, 6);
+                v1[2 * y + 1] = __builtin_shufflevector(p2, p3, 1, 3, 5, 7);
+            }
+            sr::Line(v0, H, back, w, ip);
+            sr::Line(v1, H, back, w, ip);
+            for (int y = 0; y < H; ++y) {
+                float* row = reinterpret_cast<float*>(a + std::size_t(y) * std::size_t(W) + x0);
+                const Lane p0 = __builtin_shufflevector(v0[2 * y], v0[2 * y + 1], 0, 4, 1, 5);
+                const Lane p1 = __builtin_shufflevector(v0[2 * y], v0[2 * y + 1], 2, 6, 3, 7);
+                const Lane p2 = __builtin_shufflevector(v1[2 * y], v1[2 * y + 1], 0, 4, 1, 5);
+                const Lane p3 = __builtin_shufflevector(v1[2 * y], v1[2 * y + 1], 2, 6, 3, 7);
+                std::memcpy(row, &p0, sizeof p0);
+                std::memcpy(row + 4, &p1, sizeof p1);
+                std::memcpy(row + 8, &p2, sizeof p2);
+                std::memcpy(row + 12, &p3, sizeof p3);
+            }
+            for (int b = 0; b < n; ++b) ShowProgress();
+            continue;
+        }
         for (int y = 0; y < H; ++y) {
             const dcomplex* row = a + std::size_t(y) * std::size_t(W) + std::size_t(x0);
-            for (int b = 0; b < n; ++b) lines[std::size_t(b) * std::size_t(H) + std::size_t(y)] = row[b];
+            for (int b = 0; b < n; ++b) mine[std::size_t(b) * std::size_t(H) + std::size_t(y)] = row[b];
         }
         for (int b = 0; b < n; ++b) {
-            (void)LineFFT_SR(lines + std::size_t(b) * std::size_t(H), H, nDirection);
+            (void)LineFFT_SR(mine + std::size_t(b) * std::size_t(H), H, nDirection);
             ShowProgress();
         }
         for (int y = 0; y < H; ++y) {
             dcomplex* row = a + std::size_t(y) * std::size_t(W) + std::size_t(x0);
-            for (int b = 0; b < n; ++b) row[b] = lines[std::size_t(b) * std::size_t(H) + std::size_t(y)];
+            for (int b = 0; b < n; ++b) row[b] = mine[std::size_t(b) * std::size_t(H) + std::size_t(y)];
         }
     }
 
-    fm::FreeAligned(columns);
+    std::free(lines);
     DeleteWorkArea();
     DeleteTables();
     return 0;
@@ -277,6 +364,54 @@ void CFftd::ToReIm(int nArray) {
     (nArray == 0 ? bAmpPhaseA : bAmpPhaseB) = 0;
 }
 
+namespace {
+
+// One quadrant of the radial window, w(|x - W / 2|, |y - H / 2|): the
+// distance is symmetric in both signs, so the quadrant gives every pixel the
+// value the per-pixel formula would.
+struct WindowQuadrant {
+    int width = 0;
+    int height = 0;
+    int columns = 0;
+    std::vector<double> weights;
+};
+
+double WindowWeight(double dx, double dy, double R) {
+    const double d = std::sqrt(dx * dx + dy * dy);
+    return d < R ? 0.5 + 0.5 * std::cos(M_PI * d / R) : 0.0;
+}
+
+// The alignments of a run window many planes of one size: the quadrant of
+// the last size stays for the next call. Null when its memory cannot be
+// had; the caller then computes every weight.
+std::shared_ptr<const WindowQuadrant> QuadrantFor(int W, int H) {
+    static std::mutex guard;
+    static std::shared_ptr<const WindowQuadrant> last;
+    std::lock_guard<std::mutex> lock(guard);
+    if (last && last->width == W && last->height == H) return last;
+    try {
+        auto q = std::make_shared<WindowQuadrant>();
+        q->width = W;
+        q->height = H;
+        q->columns = W / 2 + 1;
+        const int rows = H / 2 + 1;
+        q->weights.resize(std::size_t(q->columns) * std::size_t(rows));
+        const double R = double(std::min(W, H) / 2);
+        double* w = q->weights.data();
+        const int columns = q->columns;
+#pragma omp parallel for schedule(static)
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x)
+                w[std::size_t(y) * std::size_t(columns) + std::size_t(x)] = WindowWeight(double(x), double(y), R);
+        last = std::move(q);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return last;
+}
+
+}  // namespace
+
 void CFftd::Windowing(int nArray) {
     dcomplex* a = Array(nArray);
     if (!a) return;
@@ -285,16 +420,44 @@ void CFftd::Windowing(int nArray) {
     const double R = double(std::min(W, H) / 2);
     const int cx = W / 2;
     const int cy = H / 2;
+    const std::shared_ptr<const WindowQuadrant> quadrant = QuadrantFor(W, H);
+    const double* table = quadrant ? quadrant->weights.data() : nullptr;
+    const std::size_t columns = quadrant ? std::size_t(quadrant->columns) : 0;
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < H; ++y) {
         dcomplex* row = a + std::size_t(y) * std::size_t(W);
         const double dy = double(y - cy);
+        const double* weights = table ? table + std::size_t(std::abs(y - cy)) * columns : nullptr;
         for (int x = 0; x < W; ++x) {
-            const double dx = double(x - cx);
-            const double d = std::sqrt(dx * dx + dy * dy);
-            const double w = d < R ? 0.5 + 0.5 * std::cos(M_PI * d / R) : 0.0;
+            const double w = weights ? weights[std::abs(x - cx)] : WindowWeight(double(x - cx), dy, R);
             row[x].re = float(double(row[x].re) * w);
             row[x].im = float(double(row[x].im) * w);
+        }
+        ShowProgress();
+    }
+}
+
+void CFftd::PutWindowed(const float* plane) {
+    if (!pA || !plane) return;
+    const int W = nWidth;
+    const int H = nHeight;
+    const double R = double(std::min(W, H) / 2);
+    const int cx = W / 2;
+    const int cy = H / 2;
+    const std::shared_ptr<const WindowQuadrant> quadrant = QuadrantFor(W, H);
+    const double* table = quadrant ? quadrant->weights.data() : nullptr;
+    const std::size_t columns = quadrant ? std::size_t(quadrant->columns) : 0;
+    const float zero = 0.0f;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < H; ++y) {
+        dcomplex* row = pA + std::size_t(y) * std::size_t(W);
+        const float* in = plane + std::size_t(y) * std::size_t(W);
+        const double dy = double(y - cy);
+        const double* weights = table ? table + std::size_t(std::abs(y - cy)) * columns : nullptr;
+        for (int x = 0; x < W; ++x) {
+            const double w = weights ? weights[std::abs(x - cx)] : WindowWeight(double(x - cx), dy, R);
+            row[x].re = float(double(in[x]) * w);
+            row[x].im = float(double(zero) * w);
         }
         ShowProgress();
     }
@@ -313,8 +476,15 @@ std::size_t CacheCount(int width, int height) {
 CFftdCache::CFftdCache(Type t, int width, int height)
     : eType(t), nWidth(width), nHeight(height), data(CacheCount(width, height), dcomplex{0.0f, 0.0f}) {}
 
+CFftdCache::CFftdCache(const CFftdCache& other)
+    : eType(other.eType), nWidth(other.nWidth), nHeight(other.nHeight), data(other.data) {}
+
 CFftdCache::CFftdCache(CFftdCache&& other) noexcept
-    : eType(other.eType), nWidth(other.nWidth), nHeight(other.nHeight), data(std::move(other.data)) {
+    : eType(other.eType),
+      nWidth(other.nWidth),
+      nHeight(other.nHeight),
+      data(std::move(other.data)),
+      work(std::move(other.work)) {
     other.data.clear();
 }
 
@@ -332,6 +502,19 @@ CFftdCache& CFftdCache::operator=(CFftdCache&& other) noexcept {
     nWidth = other.nWidth;
     nHeight = other.nHeight;
     data = std::move(other.data);
+    work = std::move(other.work);
     other.data.clear();
     return *this;
+}
+
+void CFftdCache::KeepWorkspace(CFftd&& f) {
+    f.SetProgressImg(nullptr);
+    try {
+        if (work)
+            *work = std::move(f);
+        else
+            work = std::make_unique<CFftd>(std::move(f));
+    } catch (const std::bad_alloc&) {
+        // Without room for the holder the next estimate allocates its own.
+    }
 }

@@ -16,6 +16,7 @@
 #include "qorimg/Fftd.h"
 
 #include "FourierMemory.h"
+#include "SplitRadix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,157 +24,9 @@
 #include <utility>
 
 namespace fm = lumivex::img::fourier;
+namespace sr = lumivex::img::fourier::sr;
 
 namespace {
-
-struct Cx {
-    float r;
-    float i;
-};
-
-inline Cx Ld(const float* a, int k) { return Cx{a[2 * k], a[2 * k + 1]}; }
-inline void St(float* a, int k, Cx v) {
-    a[2 * k] = v.r;
-    a[2 * k + 1] = v.i;
-}
-inline Cx operator+(Cx x, Cx y) { return Cx{x.r + y.r, x.i + y.i}; }
-inline Cx operator-(Cx x, Cx y) { return Cx{x.r - y.r, x.i - y.i}; }
-// x + i y and x - i y.
-inline Cx PlusI(Cx x, Cx y) { return Cx{x.r - y.i, x.i + y.r}; }
-inline Cx MinusI(Cx x, Cx y) { return Cx{x.r + y.i, x.i - y.r}; }
-// w x, and conj(w) x (the table keeps exp(3 i t) as (cos, -sin)).
-inline Cx Mul(Cx w, Cx x) { return Cx{w.r * x.r - w.i * x.i, w.r * x.i + w.i * x.r}; }
-inline Cx MulConj(Cx w, Cx x) { return Cx{w.r * x.r + w.i * x.i, w.r * x.i - w.i * x.r}; }
-// (cos t, sin t) -> (sin t, cos t): the twiddle of the mirrored index.
-inline Cx Flip(Cx w) { return Cx{w.i, w.r}; }
-// x exp(i pi / 4), x exp(-i pi / 4) and x exp(3 i pi / 4), c = cos(pi / 4).
-inline Cx Rot45(float c, Cx x) { return Cx{c * (x.r - x.i), c * (x.i + x.r)}; }
-inline Cx RotM45(float c, Cx x) { return Cx{c * (x.r + x.i), c * (x.i - x.r)}; }
-inline Cx Rot135(float c, Cx x) { return Cx{-c * (x.r + x.i), -c * (x.i - x.r)}; }
-
-// One radix-4 split of samples p, p + q, p + 2q, p + 3q: the two sums for
-// the half that continues as a plain transform and the two differences
-// x1 +- i x3 that still need their twiddles.
-struct Legs {
-    Cx s0, s1, d1, d3;
-};
-
-template <bool Conj>
-inline Cx LdC(const float* a, int k) {
-    return Conj ? Cx{a[2 * k], -a[2 * k + 1]} : Ld(a, k);
-}
-
-template <bool Conj = false>
-inline Legs Split4(const float* a, int p, int q) {
-    const Cx a0 = LdC<Conj>(a, p), a1 = LdC<Conj>(a, p + q);
-    const Cx a2 = LdC<Conj>(a, p + 2 * q), a3 = LdC<Conj>(a, p + 3 * q);
-    const Cx x0 = a0 + a2, x1 = a0 - a2, x2 = a1 + a3, x3 = a1 - a3;
-    return Legs{x0 + x2, x0 - x2, PlusI(x1, x3), MinusI(x1, x3)};
-}
-
-inline void Put4(float* a, int p, int q, Cx v0, Cx v1, Cx v2, Cx v3) {
-    St(a, p, v0);
-    St(a, p + q, v1);
-    St(a, p + 2 * q, v2);
-    St(a, p + 3 * q, v3);
-}
-
-// The first radix-4 stage over the whole line (q = N / 4), odd twiddles
-// formed from their even neighbours; Conj reads the input conjugated.
-template <bool Conj>
-void FirstStage(int n, float* a, const float* w) {
-    const int q = n >> 3;
-    const int h = q >> 1;
-    const float wn4r = w[1];
-    const float csc1 = w[2];
-    const float csc3 = w[3];
-    auto even1 = [&](int p) { return p == 0 ? Cx{1.0f, 0.0f} : p == h ? Cx{wn4r, wn4r} : Cx{w[2 * p], w[2 * p + 1]}; };
-    auto even3 = [&](int p) {
-        return p == 0 ? Cx{1.0f, 0.0f} : p == h ? Cx{-wn4r, -wn4r} : Cx{w[2 * p + 2], w[2 * p + 3]};
-    };
-    {
-        const Legs l = Split4<Conj>(a, 0, q);
-        Put4(a, 0, q, l.s0, l.s1, l.d1, l.d3);
-    }
-    for (int p = 1; p < h; ++p) {
-        Cx w1, w3;
-        if (p & 1) {
-            const Cx lo1 = even1(p - 1), hi1 = even1(p + 1), lo3 = even3(p - 1), hi3 = even3(p + 1);
-            w1 = Cx{csc1 * (lo1.r + hi1.r), csc1 * (lo1.i + hi1.i)};
-            w3 = Cx{csc3 * (lo3.r + hi3.r), csc3 * (lo3.i + hi3.i)};
-        } else {
-            w1 = even1(p);
-            w3 = even3(p);
-        }
-        const Legs l = Split4<Conj>(a, p, q);
-        Put4(a, p, q, l.s0, l.s1, Mul(w1, l.d1), MulConj(w3, l.d3));
-        const Legs r = Split4<Conj>(a, q - p, q);
-        Put4(a, q - p, q, r.s0, r.s1, Mul(Flip(w1), r.d1), MulConj(Flip(w3), r.d3));
-    }
-    const Legs l = Split4<Conj>(a, h, q);
-    Put4(a, h, q, l.s0, l.s1, Rot45(wn4r, l.d1), Rot135(wn4r, l.d3));
-}
-
-// The bit reversal of bitrv2 and bitrv2conj. ip[m + k] holds the reversed
-// offset of block k; inside a block the samples at the offsets A * nm (A's
-// two bits reversed between the partners when the line splits into eighths)
-// and {0, nh, 2, nh + 2} (nh and 2 exchanged) complete the reversal.
-template <bool Conj>
-void ReverseByOffsets(int n, const std::int32_t* ip, float* a) {
-    int m = 1;
-    int l = n >> 2;
-    while (l > 8) {
-        m <<= 1;
-        l >>= 2;
-    }
-    const int nh = n >> 1;
-    const int nm = 4 * m;
-    const bool eighths = l == 8;
-    const int scale = eighths ? 2 : 1;
-    const int nA = eighths ? 4 : 2;
-    static constexpr int kRevA[4] = {0, 2, 1, 3};
-    const int offB[4] = {0, nh, 2, nh + 2};
-    static constexpr int kSwapB[4] = {0, 2, 1, 3};
-    auto exchange = [a](int p, int r) {
-        std::swap(a[p], a[r]);
-        std::swap(a[p + 1], a[r + 1]);
-        if (Conj) {
-            a[p + 1] = -a[p + 1];
-            a[r + 1] = -a[r + 1];
-        }
-    };
-    for (int k = 0; k < m; ++k) {
-        for (int j = 0; j <= k; ++j) {
-            const int bj = 4 * j + scale * ip[m + k];
-            const int bk = 4 * k + scale * ip[m + j];
-            for (int A = 0; A < nA; ++A) {
-                const int rA = eighths ? kRevA[A] : A;
-                for (int B = 0; B < 4; ++B) {
-                    const int p = bj + A * nm + offB[B];
-                    const int r = bk + rA * nm + offB[kSwapB[B]];
-                    if (j < k || p < r)
-                        exchange(p, r);
-                    else if (Conj && p == r)
-                        a[p + 1] = -a[p + 1];
-                }
-            }
-        }
-    }
-}
-
-// Reverse the bits of b-bit indices of a short line; Negate reads index -k.
-template <int N, bool Negate>
-void ReverseShort(float* a) {
-    constexpr int bits = N == 16 ? 4 : 3;
-    Cx t[N];
-    for (int k = 0; k < N; ++k) t[k] = Ld(a, k);
-    for (int k = 0; k < N; ++k) {
-        const int src = Negate ? (N - k) & (N - 1) : k;
-        int r = 0;
-        for (int b = 0; b < bits; ++b) r |= ((src >> b) & 1) << (bits - 1 - b);
-        St(a, k, t[r]);
-    }
-}
 
 // The package's cos/sin table for nw = N / 2.
 void MakeWt(int nw, std::int32_t* ip, float* w, void (*ipt)(int, std::int32_t*)) {
@@ -261,424 +114,51 @@ int CFftd::MakeTableSR(int N) {
     return 1;
 }
 
-void CFftd::btfly_32(int n, float* a, const float* w) { FirstStage<false>(n, a, w); }
+void CFftd::btfly_32(int n, float* a, const float* w) { sr::FirstStage<false>(n, a, w); }
 
-void CFftd::btfly_I32(int n, float* a, const float* w) { FirstStage<true>(n, a, w); }
+void CFftd::btfly_I32(int n, float* a, const float* w) { sr::FirstStage<true>(n, a, w); }
 
-void CFftd::bitrv2(int n, const std::int32_t* ip, float* a) { ReverseByOffsets<false>(n, ip, a); }
+void CFftd::bitrv2(int n, const std::int32_t* ip, float* a) { sr::ReverseByOffsets<false>(n, ip, a); }
 
-void CFftd::bitrv2conj(int n, const std::int32_t* ip, float* a) { ReverseByOffsets<true>(n, ip, a); }
+void CFftd::bitrv2conj(int n, const std::int32_t* ip, float* a) { sr::ReverseByOffsets<true>(n, ip, a); }
 
-void CFftd::bitrv216(float* a) { ReverseShort<16, false>(a); }
+void CFftd::bitrv216(float* a) { sr::ReverseShort<16, false>(a); }
 
-void CFftd::bitrv216neg(float* a) { ReverseShort<16, true>(a); }
+void CFftd::bitrv216neg(float* a) { sr::ReverseShort<16, true>(a); }
 
-void CFftd::bitrv208(float* a) { ReverseShort<8, false>(a); }
+void CFftd::bitrv208(float* a) { sr::ReverseShort<8, false>(a); }
 
-void CFftd::bitrv208neg(float* a) { ReverseShort<8, true>(a); }
+void CFftd::bitrv208neg(float* a) { sr::ReverseShort<8, true>(a); }
 
-void CFftd::cftrec4(int n, float* a, int nw, const float* w) {
-    // The last quarter is split down to a leaf first; then the walk goes
-    // backwards block by block, each block finishing its pending splits.
-    int m = n;
-    while (m > 512) {
-        m >>= 2;
-        cftmdl1(m, a + (n - m), w + (nw - (m >> 1)));
-    }
-    cftleaf(m, 1, a + (n - m), nw, w);
-    int k = 0;
-    for (int j = n - m; j > 0; j -= m) {
-        ++k;
-        const int isplt = cfttree(m, j, k, a, nw, w);
-        cftleaf(m, isplt, a + (j - m), nw, w);
-    }
-}
+void CFftd::cftrec4(int n, float* a, int nw, const float* w) { sr::cftrec4(n, a, nw, w); }
 
-int CFftd::cfttree(int n, int j, int k, float* a, int nw, const float* w) {
-    int isplt;
-    if ((k & 3) != 0) {
-        isplt = k & 1;
-        if (isplt != 0)
-            cftmdl1(n, a + (j - n), w + (nw - (n >> 1)));
-        else
-            cftmdl2(n, a + (j - n), w + (nw - n));
-    } else {
-        int m = n;
-        int i = k;
-        for (; (i & 3) == 0; i >>= 2) m <<= 2;
-        isplt = i & 1;
-        if (isplt != 0) {
-            for (; m > 128; m >>= 2) cftmdl1(m, a + (j - m), w + (nw - (m >> 1)));
-        } else {
-            for (; m > 128; m >>= 2) cftmdl2(m, a + (j - m), w + (nw - m));
-        }
-    }
-    return isplt;
-}
+int CFftd::cfttree(int n, int j, int k, float* a, int nw, const float* w) { return sr::cfttree(n, j, k, a, nw, w); }
 
-void CFftd::cftleaf(int n, int isplt, float* a, int nw, const float* w) {
-    const float* w8 = w + (nw - 8);
-    if (n == 512) {
-        const float* w32 = w + (nw - 32);
-        cftmdl1(128, a, w + (nw - 64));
-        cftf161(a, w8);
-        cftf162(a + 32, w32);
-        cftf161(a + 64, w8);
-        cftf161(a + 96, w8);
-        cftmdl2(128, a + 128, w + (nw - 128));
-        cftf161(a + 128, w8);
-        cftf162(a + 160, w32);
-        cftf161(a + 192, w8);
-        cftf162(a + 224, w32);
-        cftmdl1(128, a + 256, w + (nw - 64));
-        cftf161(a + 256, w8);
-        cftf162(a + 288, w32);
-        cftf161(a + 320, w8);
-        cftf161(a + 352, w8);
-        if (isplt != 0) {
-            cftmdl1(128, a + 384, w + (nw - 64));
-            cftf161(a + 480, w8);
-        } else {
-            cftmdl2(128, a + 384, w + (nw - 128));
-            cftf162(a + 480, w32);
-        }
-        cftf161(a + 384, w8);
-        cftf162(a + 416, w32);
-        cftf161(a + 448, w8);
-    } else {
-        cftmdl1(64, a, w + (nw - 32));
-        cftf081(a, w8);
-        cftf082(a + 16, w8);
-        cftf081(a + 32, w8);
-        cftf081(a + 48, w8);
-        cftmdl2(64, a + 64, w + (nw - 64));
-        cftf081(a + 64, w8);
-        cftf082(a + 80, w8);
-        cftf081(a + 96, w8);
-        cftf082(a + 112, w8);
-        cftmdl1(64, a + 128, w + (nw - 32));
-        cftf081(a + 128, w8);
-        cftf082(a + 144, w8);
-        cftf081(a + 160, w8);
-        cftf081(a + 176, w8);
-        if (isplt != 0) {
-            cftmdl1(64, a + 192, w + (nw - 32));
-            cftf081(a + 240, w8);
-        } else {
-            cftmdl2(64, a + 192, w + (nw - 64));
-            cftf082(a + 240, w8);
-        }
-        cftf081(a + 192, w8);
-        cftf082(a + 208, w8);
-        cftf081(a + 224, w8);
-    }
-}
+void CFftd::cftleaf(int n, int isplt, float* a, int nw, const float* w) { sr::cftleaf(n, isplt, a, nw, w); }
 
-void CFftd::cftmdl1(int n, float* a, const float* w) {
-    // A radix-4 split of one block with its own table section (one entry
-    // quadruple per sample below q / 2, mirrored above it).
-    const int q = n >> 3;
-    const int h = q >> 1;
-    const float wn4r = w[1];
-    {
-        const Legs l = Split4(a, 0, q);
-        Put4(a, 0, q, l.s0, l.s1, l.d1, l.d3);
-    }
-    for (int p = 1; p < h; ++p) {
-        const Cx w1{w[4 * p], w[4 * p + 1]};
-        const Cx w3{w[4 * p + 2], w[4 * p + 3]};
-        const Legs l = Split4(a, p, q);
-        Put4(a, p, q, l.s0, l.s1, Mul(w1, l.d1), MulConj(w3, l.d3));
-        const Legs r = Split4(a, q - p, q);
-        Put4(a, q - p, q, r.s0, r.s1, Mul(Flip(w1), r.d1), MulConj(Flip(w3), r.d3));
-    }
-    const Legs l = Split4(a, h, q);
-    Put4(a, h, q, l.s0, l.s1, Rot45(wn4r, l.d1), Rot135(wn4r, l.d3));
-}
+void CFftd::cftmdl1(int n, float* a, const float* w) { sr::cftmdl1(n, a, w); }
 
-void CFftd::cftmdl2(int n, float* a, const float* w) {
-    // The split of a block that is itself an odd leg: its quarters enter
-    // turned by i (x + i y), and the eighth-turn twiddles come from both
-    // ends of the section.
-    const int q = n >> 3;
-    const int h = q >> 1;
-    const float wn4r = w[1];
-    auto legs = [a, q](int p, Cx& x0, Cx& x1, Cx& x2, Cx& x3) {
-        const Cx a0 = Ld(a, p), a1 = Ld(a, p + q), a2 = Ld(a, p + 2 * q), a3 = Ld(a, p + 3 * q);
-        x0 = PlusI(a0, a2);
-        x1 = MinusI(a0, a2);
-        x2 = PlusI(a1, a3);
-        x3 = MinusI(a1, a3);
-    };
-    Cx x0, x1, x2, x3;
-    legs(0, x0, x1, x2, x3);
-    {
-        const Cx y0 = Rot45(wn4r, x2);
-        const Cx y1 = Rot45(wn4r, x3);
-        Put4(a, 0, q, x0 + y0, x0 - y0, PlusI(x1, y1), MinusI(x1, y1));
-    }
-    for (int p = 1; p < h; ++p) {
-        const Cx w1{w[4 * p], w[4 * p + 1]};
-        const Cx w3{w[4 * p + 2], w[4 * p + 3]};
-        const int kr = 4 * (q - p);
-        const Cx d1{w[kr + 1], w[kr]};
-        const Cx d3{w[kr + 3], w[kr + 2]};
-        legs(p, x0, x1, x2, x3);
-        {
-            const Cx y0 = Mul(w1, x0), y2 = Mul(d1, x2);
-            const Cx z0 = MulConj(w3, x1), z2 = MulConj(d3, x3);
-            Put4(a, p, q, y0 + y2, y0 - y2, z0 + z2, z0 - z2);
-        }
-        legs(q - p, x0, x1, x2, x3);
-        {
-            const Cx y0 = Mul(Flip(d1), x0), y2 = Mul(Flip(w1), x2);
-            const Cx z0 = MulConj(Flip(d3), x1), z2 = MulConj(Flip(w3), x3);
-            Put4(a, q - p, q, y0 + y2, y0 - y2, z0 + z2, z0 - z2);
-        }
-    }
-    const Cx wm{w[2 * q], w[2 * q + 1]};
-    legs(h, x0, x1, x2, x3);
-    const Cx y0 = Mul(wm, x0), y2 = Mul(Flip(wm), x2);
-    const Cx z0 = Mul(Flip(wm), x1), z2 = Mul(wm, x3);
-    Put4(a, h, q, y0 + y2, y0 - y2, z0 - z2, z0 + z2);
-}
+void CFftd::cftmdl2(int n, float* a, const float* w) { sr::cftmdl2(n, a, w); }
 
-void CFftd::cftfx41(int n, float* a, int nw, const float* w) {
-    const float* w8 = w + (nw - 8);
-    if (n == 128) {
-        cftf161(a, w8);
-        cftf162(a + 32, w + (nw - 32));
-        cftf161(a + 64, w8);
-        cftf161(a + 96, w8);
-    } else {
-        cftf081(a, w8);
-        cftf082(a + 16, w8);
-        cftf081(a + 32, w8);
-        cftf081(a + 48, w8);
-    }
-}
+void CFftd::cftfx41(int n, float* a, int nw, const float* w) { sr::cftfx41(n, a, nw, w); }
 
-void CFftd::cftf161(float* a, const float* w) {
-    const float wn4r = w[1];
-    const Cx wk1{w[2], w[3]};
-    Cx e[16];
-    for (int k = 0; k < 16; ++k) e[k] = Ld(a, k);
-    Cx y[16];
-    // First split: p = 0 .. 3 over the quarters.
-    for (int p = 0; p < 4; ++p) {
-        const Cx x0 = e[p] + e[p + 8], x1 = e[p] - e[p + 8];
-        const Cx x2 = e[p + 4] + e[p + 12], x3 = e[p + 4] - e[p + 12];
-        y[p] = x0 + x2;
-        y[p + 4] = x0 - x2;
-        const Cx d1 = PlusI(x1, x3), d3 = MinusI(x1, x3);
-        switch (p) {
-            case 0:
-                y[8] = d1;
-                y[12] = d3;
-                break;
-            case 1:
-                y[9] = Mul(wk1, d1);
-                y[13] = Mul(Flip(wk1), d3);
-                break;
-            case 2:
-                y[10] = Rot45(wn4r, d1);
-                y[14] = RotM45(wn4r, d3);
-                break;
-            default:
-                y[11] = Mul(Flip(wk1), d1);
-                y[15] = Mul(wk1, d3);
-                break;
-        }
-    }
-    auto four = [a](int base, Cx x0, Cx x1, Cx x2, Cx x3) {
-        St(a, base, x0 + x2);
-        St(a, base + 1, x0 - x2);
-        St(a, base + 2, PlusI(x1, x3));
-        St(a, base + 3, MinusI(x1, x3));
-    };
-    four(12, y[12] - y[14], y[12] + y[14], y[13] - y[15], y[13] + y[15]);
-    four(8, y[8] + y[10], y[8] - y[10], y[9] + y[11], y[9] - y[11]);
-    four(4, PlusI(y[4], y[6]), MinusI(y[4], y[6]), Rot45(wn4r, PlusI(y[5], y[7])), Rot45(wn4r, MinusI(y[5], y[7])));
-    four(0, y[0] + y[2], y[0] - y[2], y[1] + y[3], y[1] - y[3]);
-}
+void CFftd::cftf161(float* a, const float* w) { sr::cftf161(a, w); }
 
-void CFftd::cftf162(float* a, const float* w) {
-    const float wn4r = w[1];
-    const Cx wk1{w[4], w[5]};
-    const Cx wk3{w[6], -w[7]};
-    const Cx wk2{w[8], w[9]};
-    Cx e[16];
-    for (int k = 0; k < 16; ++k) e[k] = Ld(a, k);
-    Cx y[16];
-    Cx x1 = PlusI(e[0], e[8]);
-    Cx x2 = Rot45(wn4r, PlusI(e[4], e[12]));
-    y[0] = x1 + x2;
-    y[4] = x1 - x2;
-    x1 = MinusI(e[0], e[8]);
-    x2 = Rot45(wn4r, MinusI(e[4], e[12]));
-    y[8] = PlusI(x1, x2);
-    y[12] = MinusI(x1, x2);
-    x1 = Mul(wk1, PlusI(e[1], e[9]));
-    x2 = Mul(Flip(wk3), PlusI(e[5], e[13]));
-    y[1] = x1 + x2;
-    y[5] = x1 - x2;
-    x1 = Mul(wk3, MinusI(e[1], e[9]));
-    x2 = MulConj(wk1, MinusI(e[5], e[13]));
-    y[9] = x1 - x2;
-    y[13] = x1 + x2;
-    x1 = Mul(wk2, PlusI(e[2], e[10]));
-    x2 = Mul(Flip(wk2), PlusI(e[6], e[14]));
-    y[2] = x1 + x2;
-    y[6] = x1 - x2;
-    x1 = Mul(Flip(wk2), MinusI(e[2], e[10]));
-    x2 = Mul(wk2, MinusI(e[6], e[14]));
-    y[10] = x1 - x2;
-    y[14] = x1 + x2;
-    x1 = Mul(wk3, PlusI(e[3], e[11]));
-    x2 = Mul(Flip(wk1), PlusI(e[7], e[15]));
-    y[3] = x1 + x2;
-    y[7] = x1 - x2;
-    x1 = MulConj(Flip(wk1), MinusI(e[3], e[11]));
-    x2 = Mul(Flip(wk3), MinusI(e[7], e[15]));
-    y[11] = x1 + x2;
-    y[15] = x1 - x2;
+void CFftd::cftf162(float* a, const float* w) { sr::cftf162(a, w); }
 
-    auto pair = [a](int k, Cx u, Cx v) {
-        St(a, k, u + v);
-        St(a, k + 1, u - v);
-    };
-    auto pairI = [a](int k, Cx u, Cx v) {
-        St(a, k, PlusI(u, v));
-        St(a, k + 1, MinusI(u, v));
-    };
-    pair(0, y[0] + y[2], y[1] + y[3]);
-    pairI(2, y[0] - y[2], y[1] - y[3]);
-    pair(4, PlusI(y[4], y[6]), Rot45(wn4r, PlusI(y[5], y[7])));
-    pairI(6, MinusI(y[4], y[6]), Rot45(wn4r, MinusI(y[5], y[7])));
-    pair(8, y[8] + y[10], y[9] - y[11]);
-    pairI(10, y[8] - y[10], y[9] + y[11]);
-    pair(12, PlusI(y[12], y[14]), Rot45(wn4r, MinusI(y[13], y[15])));
-    pairI(14, MinusI(y[12], y[14]), Rot45(wn4r, PlusI(y[13], y[15])));
-}
+void CFftd::cftf081(float* a, const float* w) { sr::cftf081(a, w); }
 
-void CFftd::cftf081(float* a, const float* w) {
-    const float wn4r = w[1];
-    Cx e[8];
-    for (int k = 0; k < 8; ++k) e[k] = Ld(a, k);
-    Cx x0 = e[0] + e[4], x1 = e[0] - e[4], x2 = e[2] + e[6], x3 = e[2] - e[6];
-    const Cx y0 = x0 + x2, y2 = x0 - x2, y1 = PlusI(x1, x3), y3 = MinusI(x1, x3);
-    x0 = e[1] + e[5];
-    x1 = e[1] - e[5];
-    x2 = e[3] + e[7];
-    x3 = e[3] - e[7];
-    const Cx y4 = x0 + x2, y6 = x0 - x2;
-    const Cx y5 = Rot45(wn4r, PlusI(x1, x3)), y7 = Rot45(wn4r, MinusI(x1, x3));
-    St(a, 4, y1 + y5);
-    St(a, 5, y1 - y5);
-    St(a, 6, PlusI(y3, y7));
-    St(a, 7, MinusI(y3, y7));
-    St(a, 0, y0 + y4);
-    St(a, 1, y0 - y4);
-    St(a, 2, PlusI(y2, y6));
-    St(a, 3, MinusI(y2, y6));
-}
+void CFftd::cftf082(float* a, const float* w) { sr::cftf082(a, w); }
 
-void CFftd::cftf082(float* a, const float* w) {
-    const float wn4r = w[1];
-    const Cx wk1{w[2], w[3]};
-    Cx e[8];
-    for (int k = 0; k < 8; ++k) e[k] = Ld(a, k);
-    const Cx y0 = PlusI(e[0], e[4]), y1 = MinusI(e[0], e[4]);
-    const Cx y2 = Rot45(wn4r, PlusI(e[2], e[6])), y3 = Rot45(wn4r, MinusI(e[2], e[6]));
-    const Cx y4 = Mul(wk1, PlusI(e[1], e[5])), y5 = Mul(Flip(wk1), MinusI(e[1], e[5]));
-    const Cx y6 = Mul(Flip(wk1), PlusI(e[3], e[7])), y7 = Mul(wk1, MinusI(e[3], e[7]));
-    Cx x0 = y0 + y2, x1 = y4 + y6;
-    St(a, 0, x0 + x1);
-    St(a, 1, x0 - x1);
-    x0 = y0 - y2;
-    x1 = y4 - y6;
-    St(a, 2, PlusI(x0, x1));
-    St(a, 3, MinusI(x0, x1));
-    x0 = PlusI(y1, y3);
-    x1 = y5 - y7;
-    St(a, 4, x0 + x1);
-    St(a, 5, x0 - x1);
-    x0 = MinusI(y1, y3);
-    x1 = y5 + y7;
-    St(a, 6, PlusI(x0, x1));
-    St(a, 7, MinusI(x0, x1));
-}
+void CFftd::cftf040(float* a) { sr::cftf040(a); }
 
-void CFftd::cftf040(float* a) {
-    const Cx e0 = Ld(a, 0), e1 = Ld(a, 1), e2 = Ld(a, 2), e3 = Ld(a, 3);
-    const Cx x0 = e0 + e2, x1 = e0 - e2, x2 = e1 + e3, x3 = e1 - e3;
-    St(a, 0, x0 + x2);
-    St(a, 1, PlusI(x1, x3));
-    St(a, 2, x0 - x2);
-    St(a, 3, MinusI(x1, x3));
-}
+void CFftd::cftb040(float* a) { sr::cftb040(a); }
 
-void CFftd::cftb040(float* a) {
-    const Cx e0 = Ld(a, 0), e1 = Ld(a, 1), e2 = Ld(a, 2), e3 = Ld(a, 3);
-    const Cx x0 = e0 + e2, x1 = e0 - e2, x2 = e1 + e3, x3 = e1 - e3;
-    St(a, 0, x0 + x2);
-    St(a, 1, MinusI(x1, x3));
-    St(a, 2, x0 - x2);
-    St(a, 3, PlusI(x1, x3));
-}
-
-void CFftd::cftx020(float* a) {
-    const Cx e0 = Ld(a, 0), e1 = Ld(a, 1);
-    St(a, 0, e0 + e1);
-    St(a, 1, e0 - e1);
-}
+void CFftd::cftx020(float* a) { sr::cftx020(a); }
 
 dcomplex* CFftd::LineFFT_SR(dcomplex* line, int N, int nDirection) {
     if (N <= 1 || !pTable || !pIndex || nTableN < N) return line;
-    float* a = reinterpret_cast<float*>(line);
-    const int n = 2 * N;
-    const int nw = pIndex[0];
-    const float* w = pTable;
-    const bool back = nDirection != 0;
-    if (n > 32) {
-        if (back)
-            btfly_I32(n, a, w + (nw - (n >> 2)));
-        else
-            btfly_32(n, a, w + (nw - (n >> 2)));
-        if (n > 512)
-            cftrec4(n, a, nw, w);
-        else if (n > 128)
-            cftleaf(n, 1, a, nw, w);
-        else
-            cftfx41(n, a, nw, w);
-        if (back)
-            bitrv2conj(n, pIndex, a);
-        else
-            bitrv2(n, pIndex, a);
-    } else if (n == 32) {
-        cftf161(a, w + (nw - 8));
-        if (back)
-            bitrv216neg(a);
-        else
-            bitrv216(a);
-    } else if (n == 16) {
-        cftf081(a, w);
-        if (back)
-            bitrv208neg(a);
-        else
-            bitrv208(a);
-    } else if (n == 8) {
-        if (back)
-            cftb040(a);
-        else
-            cftf040(a);
-    } else {
-        cftx020(a);
-    }
-    if (back) {
-        const float inv = float(N);
-        for (int i = 0; i < n; ++i) a[i] /= inv;
-    }
+    sr::Line(reinterpret_cast<float*>(line), N, nDirection != 0, pTable, pIndex);
     return line;
 }
 

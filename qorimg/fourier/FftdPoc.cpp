@@ -59,6 +59,31 @@ void CFftd::CalcPOC() {
     }
 }
 
+void CFftd::CalcPOC(const dcomplex* reference) {
+    if (!pA || !reference) return;
+    const std::size_t W = std::size_t(nWidth);
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < nHeight; ++y) {
+        dcomplex* a = pA + std::size_t(y) * W;
+        const dcomplex* b = reference + std::size_t(y) * W;
+        for (std::size_t x = 0; x < W; ++x) a[x] = NormalisedCrossPower(a[x], b[x]);
+        ShowProgress();
+    }
+}
+
+void CFftd::CalcPOCFrom(const dcomplex* first) {
+    if (!pA || !pB || !first) return;
+    const std::size_t W = std::size_t(nWidth);
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < nHeight; ++y) {
+        dcomplex* a = pA + std::size_t(y) * W;
+        const dcomplex* r = first + std::size_t(y) * W;
+        const dcomplex* b = pB + std::size_t(y) * W;
+        for (std::size_t x = 0; x < W; ++x) a[x] = NormalisedCrossPower(r[x], b[x]);
+        ShowProgress();
+    }
+}
+
 void CFftd::CalcPOC1D() {
     if (!pA || !pB) return;
     const int W = nWidth;
@@ -195,8 +220,13 @@ void CFftd::PeakOfPOC1D(double& x) {
 }
 
 int CFftd::ToLogPolar(int nRMin, int bInscribed, int nAngleStart, int nAngleEnd, int bLogTone, int nArray) {
+    return ToLogPolar(nRMin, bInscribed, nAngleStart, nAngleEnd, bLogTone, nArray, nullptr);
+}
+
+int CFftd::ToLogPolar(int nRMin, int bInscribed, int nAngleStart, int nAngleEnd, int bLogTone, int nArray,
+                      dcomplex* scratch) {
     dcomplex* a = Array(nArray);
-    if (!a) return 0;
+    if (!a || scratch == a) return 0;
     const int W = nWidth;
     const int H = nHeight;
     const double rho0 = std::log(double(nRMin) + 1.0);
@@ -208,7 +238,8 @@ int CFftd::ToLogPolar(int nRMin, int bInscribed, int nAngleStart, int nAngleEnd,
     const float fDeltaTheta = float((nAngleEnd - nAngleStart) * M_PI / 180.0 / W);
 
     const std::size_t count = std::size_t(W) * std::size_t(H);
-    auto* copy = static_cast<dcomplex*>(fm::AllocAligned(count * sizeof(dcomplex)));
+    dcomplex* owned = scratch ? nullptr : static_cast<dcomplex*>(fm::AllocAligned(count * sizeof(dcomplex)));
+    dcomplex* copy = scratch ? scratch : owned;
     if (!copy) return 0;
     std::memcpy(copy, a, count * sizeof(dcomplex));
     SpectrumBuffer in(copy, W, H);
@@ -222,13 +253,13 @@ int CFftd::ToLogPolar(int nRMin, int bInscribed, int nAngleStart, int nAngleEnd,
         scalar.dimensions = 0;
         if (lumivex::kernels::remin_float(&in.buf, &scalar) != 0 ||
             lumivex::kernels::log_tone_float(floorValue, &in.buf) != 0) {
-            fm::FreeAligned(copy);
+            fm::FreeAligned(owned);
             return 0;
         }
     }
     SpectrumBuffer out(a, W, H);
     const int rc =
         lumivex::kernels::to_log_polar_float(&in.buf, fRhoStart, fDeltaRho, fThetaStart, fDeltaTheta, &out.buf);
-    fm::FreeAligned(copy);
+    fm::FreeAligned(owned);
     return rc == 0 ? 1 : 0;
 }

@@ -76,6 +76,44 @@ void Step(CZylImage* progressImg) {
     if (progressImg) (void)progressImg->ShowProgress(1);
 }
 
+// Rows in kBands contiguous bands, one per worker: each band's result is
+// found alone and the bands are joined in scan order, which is what a
+// single scan from the first row finds. Only a plane held in one block is
+// read by several workers; a block-wise plane is scanned as one band.
+constexpr int kBands = 64;
+
+struct Best {
+    int col = -1;
+    int row = -1;
+    float value = 0.0f;
+};
+
+// Best of rows [top, bottom) and columns [0, right) of plane 0 by `better`
+// (which sees the band's best so far), joined in scan order by `joins`.
+template <class Better>
+Best ScanBands(const CZylImage& image, int top, int bottom, int right, Better better) {
+    Best bands[kBands];
+    const float* plane = WholePlane(&image, 0);
+    const std::size_t stride = std::size_t(image.GetWidth());
+    const int rows = bottom - top, count = plane ? kBands : 1;
+#pragma omp parallel for schedule(static) if (plane != nullptr)
+    for (int b = 0; b < count; ++b) {
+        const int y0 = top + int(std::int64_t(rows) * b / count), y1 = top + int(std::int64_t(rows) * (b + 1) / count);
+        Best best;
+        for (int y = y0; y < y1; ++y) {
+            const float* p =
+                plane ? plane + std::size_t(y) * stride : image.GetImageAdr(0, y, 0, CZylImage::ModeRead, nullptr);
+            for (int x = 0; x < right; ++x)
+                if (better(best, p[x])) best = {x, y, p[x]};
+        }
+        bands[b] = best;
+    }
+    Best all;
+    for (int b = 0; b < count; ++b)
+        if (bands[b].col >= 0 && (all.col < 0 || bands[b].value > all.value)) all = bands[b];
+    return all;
+}
+
 // The first largest value over rows top .. bottom - 1 and columns 0 ..
 // right - 1 of plane 0, starting from the scan's first pixel.
 void FirstLargest(const CZylImage& image, int top, int bottom, int right, int& col, int& row, float& value) {
@@ -85,18 +123,118 @@ void FirstLargest(const CZylImage& image, int top, int bottom, int right, int& c
     col = 0;
     row = top;
     value = 0.0f;
-    bool first = true;
-    for (int y = top; y < bottom; ++y) {
-        const float* p = image.GetImageAdr(0, y, 0, CZylImage::ModeRead, nullptr);
-        for (int x = 0; x < right; ++x) {
-            if (first || p[x] > value) {
-                value = p[x];
-                col = x;
-                row = y;
-                first = false;
-            }
-        }
+    if (bottom <= top || right <= 0) return;
+    value = image.GetImageAdr(0, top, 0, CZylImage::ModeRead, nullptr)[0];
+    // A first pixel that is not a number is never beaten; otherwise the
+    // scan keeps the first largest of the numbers, the first pixel's place
+    // when nothing beats it.
+    if (std::isnan(value)) return;
+    const Best best = ScanBands(image, top, bottom, right,
+                                [](const Best& b, float v) { return b.col < 0 ? !std::isnan(v) : v > b.value; });
+    if (best.col >= 0 && best.value > value) {
+        col = best.col;
+        row = best.row;
+        value = best.value;
     }
+}
+
+// The first largest value above 0 of plane 0 (col and row stay -1 and the
+// value 0 when none exceeds 0).
+void LargestAboveZero(const CZylImage& image, int& col, int& row, float& value) {
+    const Best best = ScanBands(image, 0, image.GetHeight(), image.GetWidth(),
+                                [](const Best& b, float v) { return v > (b.col < 0 ? 0.0f : b.value); });
+    col = best.col;
+    row = best.row;
+    value = best.col >= 0 ? best.value : 0.0f;
+}
+
+// The real parts of A with its quadrants exchanged, into a surface of the
+// transform's size held in one block: the image Swap and GetImage would
+// leave, with the exchange's progress steps. With `best` it also finds what
+// LargestAboveZero would find in the surface. False (nothing written) for a
+// block-wise surface.
+bool SwappedReal(CFftd& f, CZylImage& surface, CZylImage* progressImg, Best* best = nullptr) {
+    float* plane = WholePlaneForWrite(&surface, 0);
+    if (!plane) return false;
+    const int W = f.GetWidth(), H = f.GetHeight(), hx = W / 2, hy = H / 2;
+    const dcomplex* a = f.GetImageAdrA();
+    Best bands[kBands];
+#pragma omp parallel for schedule(static)
+    for (int b = 0; b < kBands; ++b) {
+        const int y0 = int(std::int64_t(H) * b / kBands), y1 = int(std::int64_t(H) * (b + 1) / kBands);
+        Best mine;
+        for (int y = y0; y < y1; ++y) {
+            float* out = plane + std::size_t(y) * std::size_t(W);
+            const dcomplex* in = a + std::size_t((y + hy) % H) * std::size_t(W);
+            for (int x = 0; x < W - hx; ++x) out[x] = in[x + hx].re;
+            for (int x = W - hx; x < W; ++x) out[x] = in[x - (W - hx)].re;
+            if (best)
+                for (int x = 0; x < W; ++x)
+                    if (out[x] > mine.value) mine = {x, y, out[x]};
+        }
+        bands[b] = mine;
+    }
+    if (best) {
+        Best all;
+        for (const Best& b : bands)
+            if (b.col >= 0 && (all.col < 0 || b.value > all.value)) all = b;
+        *best = all;
+    }
+    if (progressImg)
+        for (int k = 0; k < H + H / 2; ++k) Step(progressImg);
+    return true;
+}
+
+// The transform of an estimate against a cache. A matching cache lends the
+// transform of its last estimate: its planes are used as they are, so the
+// caller clears them (Clear) where its image leaves part of them unwritten;
+// otherwise a fresh one is made, which the cache keeps at the end when it
+// then matches. Either way the transform leaves without a progress target.
+class LentTransform {
+public:
+    LentTransform(std::unique_ptr<CFftdCache>& cache, int w, int h) : cache_(cache) {
+        const int fw = CFftd::GetCeilPowerOf2(w), fh = CFftd::GetCeilPowerOf2(h);
+        count_ = std::size_t(fw) * std::size_t(fh);
+        held_ = cache && fw > 0 && fh > 0 && cache->Size() == count_ ? cache->Workspace() : nullptr;
+        if (held_ && (held_->GetWidth() != fw || held_->GetHeight() != fh)) held_ = nullptr;
+        ready_ = held_ || local_.Create(w, h);
+    }
+    LentTransform(const LentTransform&) = delete;
+    LentTransform& operator=(const LentTransform&) = delete;
+    ~LentTransform() {
+        get().SetProgressImg(nullptr);
+        if (!held_ && ready_ && cache_ && cache_->Size() == count_) cache_->KeepWorkspace(std::move(local_));
+    }
+    [[nodiscard]] bool Ready() const noexcept { return ready_; }
+    CFftd& get() noexcept { return held_ ? *held_ : local_; }
+    // Zero planes unless the image put into them covers them: a put from
+    // the rectangle (or the whole image) writes only that part.
+    void Clear(const CZylImage& image, const CRect* rect) {
+        if (!held_) return;
+        int left = 0, top = 0, right = image.GetWidth(), bottom = image.GetHeight();
+        if (rect) image.NormalizeRect(rect, left, top, right, bottom);
+        if (right - left < held_->GetWidth() || bottom - top < held_->GetHeight()) held_->Init();
+    }
+
+private:
+    std::unique_ptr<CFftdCache>& cache_;
+    std::size_t count_ = 0;
+    CFftd* held_ = nullptr;
+    CFftd local_;
+    bool ready_ = false;
+};
+
+// Row `row` and column `col` of a surface of the transform's size into A.
+void PutCross(const CZylImage& surface, CFftd& f, int col, int row) {
+    const int W = f.GetWidth(), H = f.GetHeight();
+    col = std::clamp(col, 0, W - 1);
+    row = std::clamp(row, 0, H - 1);
+    dcomplex* a = f.GetImageAdrA();
+    const float* line = surface.GetImageAdr(0, row, 0, CZylImage::ModeRead, nullptr);
+    for (int x = 0; x < W; ++x) a[std::size_t(row) * std::size_t(W) + std::size_t(x)] = dcomplex{line[x], 0.0f};
+    for (int y = 0; y < H; ++y)
+        a[std::size_t(y) * std::size_t(W) + std::size_t(col)] =
+            dcomplex{surface.GetImageAdr(col, y, 0, CZylImage::ModeRead, nullptr)[0], 0.0f};
 }
 
 // Swap A, copy its real parts into an image shaped like `shape`, blur that
@@ -335,23 +473,37 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
     RequestedSize(first, rect, w, h);
     first->ShowProgressInit(progress, kCaptionShift, int(h * (sigma > 0 ? 19.5 : 18.5)));
     if (cache && (cache->type() != CFftdCache::Shift || cache->Width() != w || cache->Height() != h)) cache.reset();
-    CFftd f;
-    if (!f.Create(w, h)) {
+    // Against a matching cache B is not needed: the correlation reads the
+    // cached spectrum.
+    LentTransform lent(cache, w, h);
+    if (!lent.Ready()) {
         width = w;
         height = h;
         first->ShowProgressEnd();
         return 0;
     }
-    if (progress) f.SetProgressImg(first);
+    CFftd& f = lent.get();
+    lent.Clear(*first, rect);
+    f.SetProgressImg(progress ? first : nullptr);
     const std::size_t count = std::size_t(f.GetWidth()) * std::size_t(f.GetHeight());
-    PutImage(first, first, nullptr, 0, f.GetImageAdrA(), rect, f.GetWidth(), f.GetHeight());
-    f.Windowing(0);
+    // An image of the transform's size held in one block goes in windowed
+    // in one pass.
+    const float* whole = !rect && first->GetWidth() == f.GetWidth() && first->GetHeight() == f.GetHeight()
+                             ? WholePlane(first, 0)
+                             : nullptr;
+    if (whole) {
+        f.PutWindowed(whole);
+    } else {
+        PutImage(first, first, nullptr, 0, f.GetImageAdrA(), rect, f.GetWidth(), f.GetHeight());
+        f.Windowing(0);
+    }
+    const dcomplex* reference = nullptr;
     if (cache && cache->Size() == count) {
         if (f.Do(0, 0) != 0) {
             first->ShowProgressEnd();
             return 0;
         }
-        std::copy(cache->GetImageAdr(), cache->GetImageAdr() + count, f.GetImageAdrB());
+        reference = cache->GetImageAdr();
     } else {
         if (!second) {
             first->ShowProgressEnd();
@@ -366,35 +518,36 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
         auto fresh = std::make_unique<CFftdCache>(CFftdCache::Shift, w, h);
         std::copy(f.GetImageAdrB(), f.GetImageAdrB() + std::min(count, fresh->Size()), fresh->GetImageAdr());
         cache = std::move(fresh);
+        reference = f.GetImageAdrB();
     }
-    f.CalcPOC();
+    f.CalcPOC(reference);
     if (f.Do(1, 0) != 0) {
         first->ShowProgressEnd();
         return 0;
     }
-    f.Swap(0);
     auto S = first->CloneWithoutImage();
     if (!S) {
         first->ShowProgressEnd();
         return 0;
     }
-    GetImage(nullptr, S.get(), nullptr, 0, f.GetImageAdrA(), f.GetWidth(), f.GetHeight());
+    // A surface that covers the transform exactly is read through the
+    // quadrant exchange without making it in A: every later read of A
+    // follows a write of the same pixels.
+    Best surfacePeak;
+    const bool covered = S->GetWidth() == f.GetWidth() && S->GetHeight() == f.GetHeight() &&
+                         SwappedReal(f, *S, progress ? first : nullptr, &surfacePeak);
+    if (!covered) {
+        f.Swap(0);
+        GetImage(nullptr, S.get(), nullptr, 0, f.GetImageAdrA(), f.GetWidth(), f.GetHeight());
+    }
 
     // Zero displacement often comes from a fixed pattern (hot pixels, a
     // gradient) rather than the sky: then a second peak that reaches a
     // thousandth of it after the centre is removed is taken instead.
     const int cx = f.GetWidth() / 2, cy = f.GetHeight() / 2;
-    int scol = -1, srow = -1;
-    float sbest = 0.0f;
-    for (int y = 0; y < S->GetHeight(); ++y) {
-        const float* p = S->GetImageAdr(0, y, 0, ModeRead, nullptr);
-        for (int x = 0; x < S->GetWidth(); ++x)
-            if (p[x] > sbest) {
-                sbest = p[x];
-                scol = x;
-                srow = y;
-            }
-    }
+    int scol = surfacePeak.col, srow = surfacePeak.row;
+    float sbest = surfacePeak.col >= 0 ? surfacePeak.value : 0.0f;
+    if (!covered) LargestAboveZero(*S, scol, srow, sbest);
     if (scol == cx && srow == cy) {
         auto C = S->Clone();
         CImgFilterBlur D;
@@ -421,13 +574,19 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
         first->ShowProgressEnd();
         return 0;
     }
-    PutImage(nullptr, &blurred, nullptr, 0, f.GetImageAdrA(), nullptr, f.GetWidth(), f.GetHeight());
     if (sigma > 0) {
+        PutImage(nullptr, &blurred, nullptr, 0, f.GetImageAdrA(), nullptr, f.GetWidth(), f.GetHeight());
         f.PeakOfPOC(nullptr, nullptr, dx, dy, peak);
     } else {
         int col = 0, row = 0;
         float value = 0.0f;
         FirstLargest(blurred, 0, h, w, col, row, value);
+        // The seeded refinement reads A only along the peak's row and
+        // column: those are all the blurred surface has to give it.
+        if (covered)
+            PutCross(blurred, f, col, row);
+        else
+            PutImage(nullptr, &blurred, nullptr, 0, f.GetImageAdrA(), nullptr, f.GetWidth(), f.GetHeight());
         f.PeakOfPOC(&col, &row, dx, dy, peak);
     }
     first->ShowProgressEnd();
@@ -438,11 +597,11 @@ namespace {
 
 // Window, forward transform, amplitude and phase, log-polar amplitude,
 // window, forward transform: the rotation-invariant spectrum of one array.
-bool RotationSpectrum(CFftd& f, int nArray, CZylImage* logPolar) {
+bool RotationSpectrum(CFftd& f, int nArray, CZylImage* logPolar, dcomplex* scratch = nullptr) {
     f.Windowing(nArray);
     if (f.Do(0, nArray) != 0) return false;
     f.ToAmpPhase(nArray);
-    if (!f.ToLogPolar(0, 1, 0, 180, 1, nArray)) return false;
+    if (!f.ToLogPolar(0, 1, 0, 180, 1, nArray, scratch)) return false;
     if (logPolar)
         CImgFourier::GetImage(nullptr, logPolar, nullptr, 0, nArray == 0 ? f.GetImageAdrA() : f.GetImageAdrB(),
                               f.GetWidth(), f.GetHeight());
@@ -465,6 +624,47 @@ bool RotationPeak(CFftd& f, const CZylImage& first, int requestedWidth, double& 
     int col = 0, row = 0;
     float value = 0.0f;
     FirstLargest(*blurred, top, bottom, std::min(first.GetWidth(), f.GetWidth()), col, row, value);
+    double dx = 0.0, dy = 0.0, peak = 0.0;
+    f.PeakOfPOC(&col, &row, dx, dy, peak);
+    angle = dx * 180.0 / requestedWidth;
+    return true;
+}
+
+// RotationPeak against a first spectrum held elsewhere (null: the one in
+// A). A surface covering the transform is read through the quadrant
+// exchange, and only the peak's row and column, all the refinement reads,
+// go back into A.
+bool RotationPeakAgainst(CFftd& f, const CZylImage& first, int requestedWidth, const dcomplex* reference,
+                         CZylImage* progressImg, double& angle) {
+    if (reference)
+        f.CalcPOCFrom(reference);
+    else
+        f.CalcPOC();
+    if (f.Do(1, 0) != 0) return false;
+    const int Hi = first.GetHeight();
+    const int top = std::clamp(Hi / 2 - 20, 0, Hi);
+    const int bottom = std::clamp(Hi / 2 + 20, top, std::min(Hi, f.GetHeight()));
+    const CRect band{0, top, first.GetWidth(), bottom};
+    const bool whole = first.GetWidth() == f.GetWidth() && first.GetHeight() == f.GetHeight();
+    std::unique_ptr<CZylImage> blurred;
+    if (whole) {
+        auto surface = std::make_unique<CZylImage>();
+        if (!surface->Create(first)) return false;
+        if (SwappedReal(f, *surface, progressImg)) {
+            auto blur = std::make_unique<CImgFilterBlur>();
+            if (!blur->Create(*surface)) return false;
+            lumivex::ImageProcExecuteContext context = lumivex::ImageProcExecuteContext::make_partial_context(&band);
+            if (!blur->GaussianFilter(1.0, 0, 0.0, 0.0, 0, 255.0, 0.0, surface.get(), &context, 0)) return false;
+            blurred = std::move(blur);
+        }
+    }
+    const bool crossOnly = blurred != nullptr;
+    if (!blurred) blurred = BlurSurface(f, first, 1.0, &band, false);
+    if (!blurred || bottom <= top) return false;
+    int col = 0, row = 0;
+    float value = 0.0f;
+    FirstLargest(*blurred, top, bottom, std::min(first.GetWidth(), f.GetWidth()), col, row, value);
+    if (crossOnly) PutCross(*blurred, f, col, row);
     double dx = 0.0, dy = 0.0, peak = 0.0;
     f.PeakOfPOC(&col, &row, dx, dy, peak);
     angle = dx * 180.0 / requestedWidth;
@@ -501,19 +701,25 @@ int CImgFourier::CalcRotByRIPOC(CZylImage* first, CZylImage* second, std::unique
     RequestedSize(first, rect, w, h);
     first->ShowProgressInit(progress, kCaptionRotation, int(h * 28.5));
     if (cache && (cache->type() != CFftdCache::Rotation || cache->Width() != w || cache->Height() != h)) cache.reset();
-    CFftd f;
-    if (!f.Create(w, h)) {
+    LentTransform lent(cache, w, h);
+    if (!lent.Ready()) {
         width = w;
         height = h;
         first->ShowProgressEnd();
         return 0;
     }
-    if (progress) f.SetProgressImg(first);
+    CFftd& f = lent.get();
+    lent.Clear(*second, rect);
+    f.SetProgressImg(progress ? first : nullptr);
     const std::size_t count = std::size_t(f.GetWidth()) * std::size_t(f.GetHeight());
     PutImage(first, second, nullptr, 0, f.GetImageAdrB(), rect, f.GetWidth(), f.GetHeight());
-    bool ok = RotationSpectrum(f, 1, nullptr);
-    if (ok && cache && cache->Size() == count) {
-        std::copy(cache->GetImageAdr(), cache->GetImageAdr() + count, f.GetImageAdrA());
+    // Against a matching cache A is free until the correlation fills it:
+    // the log-polar step takes it as its temporary plane.
+    const bool cached = cache && cache->Size() == count;
+    bool ok = RotationSpectrum(f, 1, nullptr, cached ? f.GetImageAdrA() : nullptr);
+    const dcomplex* reference = nullptr;
+    if (ok && cached) {
+        reference = cache->GetImageAdr();
     } else if (ok) {
         PutImage(first, first, nullptr, 0, f.GetImageAdrA(), rect, f.GetWidth(), f.GetHeight());
         ok = RotationSpectrum(f, 0, nullptr);
@@ -523,7 +729,7 @@ int CImgFourier::CalcRotByRIPOC(CZylImage* first, CZylImage* second, std::unique
             cache = std::move(fresh);
         }
     }
-    ok = ok && RotationPeak(f, *first, w, angle);
+    ok = ok && RotationPeakAgainst(f, *first, w, reference, progress ? first : nullptr, angle);
     first->ShowProgressEnd();
     return ok ? 1 : 0;
 }

@@ -129,20 +129,29 @@ float CInterp::Pix(const CZylImage* src, int x, int y, int plane) const {
 
 float CInterp::GetPixData(int x, int y, int plane) const { return Pix(m_pSrc, x, y, plane); }
 
-double CInterp::KernelBicubic(double x, double a) {
+namespace {
+
+// The kernels, inlined where the samplers call them per sample.
+inline double CubicWeight(double x, double a) {
     const double t = std::fabs(x);
     if (t <= 1.0) return 1.0 - (a + 3.0) * t * t + (a + 2.0) * t * t * t;
     if (t <= 2.0) return a * (t * t * t - 5.0 * t * t + 8.0 * t - 4.0);
     return 0.0;
 }
 
-double CInterp::KernelLanczos(double x, double a) {
+inline double LanczosWeight(double x, double a) {
     const double t = std::fabs(x);
     if (t == 0.0) return 1.0;
     if (t > a) return 0.0;
     const double pt = kPi * t;
     return a * std::sin(pt) * std::sin(pt / a) / (pt * pt);
 }
+
+}  // namespace
+
+double CInterp::KernelBicubic(double x, double a) { return CubicWeight(x, a); }
+
+double CInterp::KernelLanczos(double x, double a) { return LanczosWeight(x, a); }
 
 float CInterp::Calc(const double* rowWeights, const float* samples, const double* colWeights, int taps) {
     double sum = 0.0;
@@ -190,8 +199,8 @@ inline int SampleSeparable(const Read& P, int w, int h, double x, double y, floa
     double cw[6], rw[6];
     for (int k = 0; k < taps; ++k) {
         const double dx = fx + before - k, dy = fy + before - k;
-        cw[k] = lanczos ? CInterp::KernelLanczos(dx, a) : CInterp::KernelBicubic(dx, a);
-        rw[k] = lanczos ? CInterp::KernelLanczos(dy, a) : CInterp::KernelBicubic(dy, a);
+        cw[k] = lanczos ? LanczosWeight(dx, a) : CubicWeight(dx, a);
+        rw[k] = lanczos ? LanczosWeight(dy, a) : CubicWeight(dy, a);
     }
     // Row by row (top tap row first), column sums weighted, then the rows;
     // the weights are not divided by their sum.
@@ -285,6 +294,62 @@ float CInterp::Do(double x, double y, int plane) const {
 }
 
 #undef LUMIVEX_INTERP_DISPATCH
+
+void CInterp::DoRow(double startX, int from, int count, double y, int plane, float* out) const {
+    const bool lanczos = m_Method == LANCZOS2 || m_Method == LANCZOS3;
+    if (!m_pSrc || m_RowTable.empty() || (m_Method != BICUBIC && !lanczos)) {
+        for (int k = 0; k < count; ++k) out[k] = Do(startX + (from + k), y, plane);
+        return;
+    }
+    // The steps of SampleSeparable, with the row weights and rows of the
+    // one y and the column weights kept while the fraction stays the same.
+    const int w = m_nWidth, h = m_nHeight;
+    if (y < 0 || y > h) {
+        std::fill(out, out + count, 0.0f);
+        return;
+    }
+    const int taps = m_Method == LANCZOS3 ? 6 : 4;
+    const double a = m_Method == BICUBIC ? -0.5 : m_Method == LANCZOS2 ? 2.0 : 3.0;
+    const int before = taps / 2 - 1;
+    const int j = int(y);
+    const double fy = y - j;
+    double rw[6], cw[6];
+    const float* rows[6];
+    const float* const* table = m_RowTable.data() + m_nPlaneTop[plane < 5 ? plane : 0];
+    for (int r = 0; r < taps; ++r) {
+        const double dy = fy + before - r;
+        rw[r] = lanczos ? LanczosWeight(dy, a) : CubicWeight(dy, a);
+        rows[r] = table[Clamp(j - before + r, h - 1)];
+    }
+    bool weighted = false;
+    double weightsOf = 0.0;
+    for (int k = 0; k < count; ++k) {
+        const double x = startX + (from + k);
+        if (x < 0 || x > w) {
+            out[k] = 0.0f;
+            continue;
+        }
+        const int i = int(x);
+        const double fx = x - i;
+        if (!weighted || fx != weightsOf) {
+            for (int c = 0; c < taps; ++c) {
+                const double dx = fx + before - c;
+                cw[c] = lanczos ? LanczosWeight(dx, a) : CubicWeight(dx, a);
+            }
+            weighted = true;
+            weightsOf = fx;
+        }
+        int cols[6];
+        for (int c = 0; c < taps; ++c) cols[c] = Clamp(i - before + c, w - 1);
+        double sum = 0.0;
+        for (int r = 0; r < taps; ++r) {
+            double rs = 0.0;
+            for (int c = 0; c < taps; ++c) rs += double(rows[r][cols[c]]) * cw[c];
+            sum += rs * rw[r];
+        }
+        out[k] = float(sum);
+    }
+}
 
 // --- Pixel queries ---
 

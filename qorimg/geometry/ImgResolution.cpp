@@ -7,6 +7,7 @@
 #include "qorimg/ImgSupport.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace geo = lumivex::img::geometry;
 
@@ -116,43 +117,71 @@ void CImgResolution::DoBilinear(CZylImage* src, int newWidth, int newHeight, flo
         if (done) return;
     }
     const float sy = oldHeight / float(newHeight), sx = oldWidth / float(newWidth);
-    for (int p = 0; p < planes; ++p) {
-        for (int i = 0; i < newHeight; ++i) {
-            const float e = sy * float(i);
-            const int f = int(e);
-            float g = e - float(f);
-            int r0 = f, r1 = f;
-            if (g != 0.0f && H != 1) {
-                if (f >= H - 1) {
-                    r0 = f - 1, r1 = f;
-                    g = e - float(f - 1);
-                } else {
-                    r1 = f + 1;
-                }
+    // Output row i from its two source rows a and b.
+    const auto rowOf = [&](int i, int& r0, int& r1, float& g) {
+        const float e = sy * float(i);
+        const int f = int(e);
+        g = e - float(f);
+        r0 = f, r1 = f;
+        if (g != 0.0f && H != 1) {
+            if (f >= H - 1) {
+                r0 = f - 1, r1 = f;
+                g = e - float(f - 1);
             } else {
-                g = 0.0f;
+                r1 = f + 1;
             }
+        } else {
+            g = 0.0f;
+        }
+    };
+    const auto fill = [&](const float* a, const float* b, float g, float* out) {
+        for (int j = 0; j < newWidth; ++j) {
+            const float x = float(j) * sx;
+            const int k = int(x);
+            float u = x - float(k);
+            int k0 = k, k1 = k + 1;
+            if (W == 1) {
+                k0 = k1 = 0, u = 0.0f;
+            } else if (k >= W - 1) {
+                k0 = k - 1, k1 = k;
+                u = x - float(k - 1);
+            }
+            if (u == 0.0f && g == 0.0f)
+                out[j] = a[k0];
+            else
+                out[j] = (1 - u) * (1 - g) * a[k0] + u * (1 - g) * a[k1] + (1 - u) * g * b[k0] + u * g * b[k1];
+        }
+    };
+    const bool whole = geo::WholePlanes(src, this);
+    for (int p = 0; p < planes; ++p) {
+        if (whole) {
+            // Planes held in one block each: the rows are computed in
+            // parallel straight from the pinned planes.
+            CVmImage::AutoReleaseHandle sp = src->ScopedHandle(), dp = ScopedHandle();
+            const float* s = src->GetImageAdr(0, 0, p, ModeReadLock, sp);
+            float* d = GetImageAdr(0, 0, p, ModeLock, dp);
+            if (s && d) {
+                const std::size_t stride = std::size_t(src->GetWidth()), out = std::size_t(GetWidth());
+#pragma omp parallel for schedule(static)
+                for (int i = 0; i < newHeight; ++i) {
+                    int r0 = 0, r1 = 0;
+                    float g = 0.0f;
+                    rowOf(i, r0, r1, g);
+                    fill(s + std::size_t(r0) * stride, s + std::size_t(r1) * stride, g, d + std::size_t(i) * out);
+                    ShowProgress(1);
+                }
+                continue;
+            }
+        }
+        for (int i = 0; i < newHeight; ++i) {
+            int r0 = 0, r1 = 0;
+            float g = 0.0f;
+            rowOf(i, r0, r1, g);
             geo::PinnedRows rows(src);
             const float* a = rows.Row(r0, p);
             const float* b = rows.Row(r1, p);
             CVmImage::AutoReleaseHandle pin = ScopedHandle();
-            float* out = GetImageAdr(0, i, p, ModeLock, pin);
-            for (int j = 0; j < newWidth; ++j) {
-                const float x = float(j) * sx;
-                const int k = int(x);
-                float u = x - float(k);
-                int k0 = k, k1 = k + 1;
-                if (W == 1) {
-                    k0 = k1 = 0, u = 0.0f;
-                } else if (k >= W - 1) {
-                    k0 = k - 1, k1 = k;
-                    u = x - float(k - 1);
-                }
-                if (u == 0.0f && g == 0.0f)
-                    out[j] = a[k0];
-                else
-                    out[j] = (1 - u) * (1 - g) * a[k0] + u * (1 - g) * a[k1] + (1 - u) * g * b[k0] + u * g * b[k1];
-            }
+            fill(a, b, g, GetImageAdr(0, i, p, ModeLock, pin));
             ShowProgress(1);
         }
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 int CInterp::SourcePlane(int plane) const { return m_nColor ? plane : 0; }
 
@@ -71,17 +72,22 @@ void CInterp::GetBLine_float(double y, float* p, float* q, float* r) const {
         return Fill3(p, q, r, 0, n);
     const int first = std::max(m_nStartX, 0), last = std::min(m_nEndX, m_nWidth);
     Fill3(p, q, r, 0, std::min(first - m_nStartX, n));
-    for (int c = first; c < last; ++c) {
-        const double x = m_fStartX + (c - m_nStartX);
-        float s[3];
-        s[0] = Do(x, y, 0);
-        if (m_nColor) {
-            s[1] = Do(x, y, 1);
-            s[2] = Do(x, y, 2);
-        } else {
-            s[1] = s[2] = s[0];
+    if (last > first) {
+        const int count = last - first, from = first - m_nStartX;
+        std::vector<float> samples(std::size_t(count) * (m_nColor ? 3 : 1));
+        for (int i = 0; i < (m_nColor ? 3 : 1); ++i)
+            DoRow(m_fStartX, from, count, y, i, samples.data() + std::size_t(i) * std::size_t(count));
+        for (int k = 0; k < count; ++k) {
+            float s[3];
+            s[0] = samples[std::size_t(k)];
+            if (m_nColor) {
+                s[1] = samples[std::size_t(count) + std::size_t(k)];
+                s[2] = samples[2 * std::size_t(count) + std::size_t(k)];
+            } else {
+                s[1] = s[2] = s[0];
+            }
+            Put3(p, q, r, from + k, s, false);
         }
-        Put3(p, q, r, c - m_nStartX, s, false);
     }
     Fill3(p, q, r, std::max(last, first) - m_nStartX, n);
 }
@@ -152,7 +158,7 @@ void CInterp::GetBLine_float(double y, float* p) const {
     std::fill(p, p + std::min(first - m_nStartX, n), m_fOutside);
     if (m_nPlaneSel < 0) return;
     const int plane = SourcePlane(m_nPlaneSel);
-    for (int c = first; c < last; ++c) p[c - m_nStartX] = Do(m_fStartX + (c - m_nStartX), y, plane);
+    if (last > first) DoRow(m_fStartX, first - m_nStartX, last - first, y, plane, p + (first - m_nStartX));
     std::fill(p + (std::max(last, first) - m_nStartX), p + n, m_fOutside);
 }
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -311,6 +312,41 @@ TEST(FourierPlanes, TransformsMatchFftw) {
             << "CFft forward";
         ASSERT_EQ(g.Do(1, 0), 0);
         EXPECT_LT(RelError(reinterpret_cast<dcomplex*>(g.GetImageAdrA()), in), tol) << "CFft round trip";
+    }
+}
+
+// The plane transform moves lines through vector lanes and groups; each
+// line must still get exactly the bits of the line transform, rows first,
+// then columns (sizes with and without whole groups and leftovers).
+TEST(FourierPlanes, PlaneTransformIsTheLineTransformBitForBit) {
+    struct Row {
+        int W, H;
+    };
+    for (const Row r :
+         {Row{2, 2}, Row{4, 8}, Row{8, 4}, Row{16, 2}, Row{2, 64}, Row{32, 32}, Row{64, 1024}, Row{1024, 16}}) {
+        SCOPED_TRACE(std::to_string(r.W) + " x " + std::to_string(r.H));
+        const std::size_t n = std::size_t(r.W) * std::size_t(r.H);
+        const auto in = RandomLine(n, unsigned(r.W * 17 + r.H));
+        for (int dir = 0; dir < 2; ++dir) {
+            CFftd plane;
+            ASSERT_EQ(plane.Create(r.W, r.H), 1);
+            Fill(plane.GetImageAdrA(), in);
+            ASSERT_EQ(plane.Do(dir, 0), 0);
+
+            CFftd lines;
+            ASSERT_EQ(lines.MakeTableSR(std::max(r.W, r.H)), 1);
+            std::vector<dcomplex> want = in, column(std::size_t(r.H));
+            for (int y = 0; y < r.H; ++y) lines.LineFFT_SR(want.data() + std::size_t(y) * r.W, r.W, dir);
+            for (int x = 0; x < r.W; ++x) {
+                for (int y = 0; y < r.H; ++y) column[std::size_t(y)] = want[std::size_t(y) * r.W + x];
+                lines.LineFFT_SR(column.data(), r.H, dir);
+                for (int y = 0; y < r.H; ++y) want[std::size_t(y) * r.W + x] = column[std::size_t(y)];
+            }
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                if (std::memcmp(&plane.GetImageAdrA()[i], &want[i], sizeof(dcomplex)) != 0) ++differing;
+            EXPECT_EQ(differing, 0u) << "direction " << dir;
+        }
     }
 }
 
