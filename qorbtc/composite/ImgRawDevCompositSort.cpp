@@ -6,7 +6,13 @@
 #include "platform/CLocaleText.h"
 #include "qorimg/ImgMedianComposit.h"
 #include "qorimg/ImgPixelInfo.h"
+#include "qorsys/QorSys.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using lumivex::composite::Address32;
@@ -97,13 +103,55 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
     };
 
     if (sigma) {
+        // Frames held in memory are measured together, each by itself (the
+        // sums keep their order); the items then follow in frame order.
+        struct Moments {
+            double mean[3] = {0, 0, 0}, dev[3] = {0, 0, 0};
+        };
+        std::vector<Moments> held(keepAll ? static_cast<std::size_t>(N) : 0);
+        // 1 measured, 0 left to the loop below (which meets any fault again).
+        std::vector<char> measured(held.size(), 0);
+        const auto measure = [](CZylImage& frame, Moments& m) {
+            double mx[3] = {0, 0, 0}, mn[3] = {0, 0, 0};
+            CImgPixelInfo::Calc(frame, CRect{0, 0, frame.GetWidth(), frame.GetHeight()}, mx, mn, m.mean, m.dev,
+                                nullptr);
+        };
+        if (keepAll) {
+            std::atomic<std::int64_t> next{0};
+            const auto worker = [&] {
+                for (std::int64_t j; (j = next++) < N;) {
+                    CRawDevIOImage none;
+                    CZylImage* frame = frameAt(j, none);
+                    if (!frame) continue;
+                    try {
+                        measure(*frame, held[static_cast<std::size_t>(j)]);
+                        measured[static_cast<std::size_t>(j)] = 1;
+                    } catch (const std::exception&) {
+                    }
+                }
+            };
+            const int threads = static_cast<int>(std::min<std::int64_t>(std::max(1, CParallel::GetMaxThreads()), N));
+            std::vector<std::thread> team;
+            try {
+                for (int t = 1; t < threads; ++t) team.emplace_back(worker);
+            } catch (const std::system_error&) {
+                // Fewer helpers: the calling thread measures the rest.
+            }
+            worker();
+            for (std::thread& t : team) t.join();
+        }
         for (std::int64_t j = 0; j < N; ++j) {
             CRawDevIOImage holder;
             CZylImage* frame = frameAt(j, holder);
-            double mx[3] = {0, 0, 0}, mn[3] = {0, 0, 0}, mean[3] = {0, 0, 0}, dev[3] = {0, 0, 0};
+            double mean[3] = {0, 0, 0}, dev[3] = {0, 0, 0};
             if (frame) {
-                CImgPixelInfo::Calc(*frame, CRect{0, 0, frame->GetWidth(), frame->GetHeight()}, mx, mn, mean, dev,
-                                    nullptr);
+                Moments m;
+                if (keepAll && measured[static_cast<std::size_t>(j)])
+                    m = held[static_cast<std::size_t>(j)];
+                else
+                    measure(*frame, m);
+                std::copy(m.mean, m.mean + 3, mean);
+                std::copy(m.dev, m.dev + 3, dev);
             } else {
                 // The stacker pairs its normalisation entries with the frame
                 // slots by position; an unreadable frame keeps its place with
