@@ -6,10 +6,13 @@
 #include "platform/CLocaleText.h"
 #include "qorimg/ImgMedianComposit.h"
 #include "qorimg/ImgPixelInfo.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
 #include "qorsys/QorSys.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -172,6 +175,49 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
     const auto interp = static_cast<CInterp::Method>(prm.nPosInterpolation);
     const bool aligned = prm.nPosAlign != RAWDEVCOMPOSIT_POSALIGN_NONE;
 
+    // A frame read anew for every band gives that band only the lines its
+    // placement takes from it. When it is placed by whole pixels and its
+    // file holds float pixels (the read converts nothing), reading just
+    // those lines stores the same values and coverage as reading it whole:
+    // the part is placed by the same shift plus its first line, and every
+    // line the band takes from the frame lies inside the part. The first
+    // band reads every frame whole, so a frame that cannot be read whole
+    // fails the call there as before; a part that cannot be read later is
+    // left out of its band as a whole frame would be.
+    struct Extent {
+        bool byLines = false;
+        int width = 0, height = 0, planes = 0;
+    };
+    std::vector<Extent> extents(keepAll ? 0 : static_cast<std::size_t>(N));
+    const auto readLines = [&](std::int64_t j, const Extent& e, int top, int bottom,
+                               CRawDevIOImage& holder) -> CZylImage* {
+        const CImgRawDevCompositImgInfo& info = in_[static_cast<std::size_t>(j)];
+        WriteLog(0, format_c(" <画像ファイル読み込み開始(%s)", info.strPath.c_str()));
+        CReadParam param;
+        param.SetFileType(ImageFileType::kFits);
+        param.SetRawType(RAW_READ_RAW);
+        param.SetPartRect(lumivex::Rect{0, top, e.width, bottom + 1});
+        if (!holder.Create()) return nullptr;
+        CZylImage* part = holder.Get().get();
+        if (!CZylImageIO::ReadImageFile(manager_, part, info.strPath, &param, 0, 1, 0, 0) ||
+            part->GetBitsPixel() != DataTypeReal32 || part->GetWidth() != e.width ||
+            part->GetHeight() != bottom - top + 1 || part->GetPlanes() != e.planes) {
+            holder.Release();
+            return nullptr;
+        }
+        WriteLog(0, " <画像ファイル読み込み完了(正常)");
+        return part;
+    };
+    const auto floatFits = [](const std::string& path) {
+        if (CZylImageIO::GetFileType(path) != ImageFileType::kFits) return false;
+        CZylImage header;
+        CReadParam param;
+        param.SetFileType(ImageFileType::kFits);
+        param.SetRawType(RAW_READ_RAW);
+        return CZylImageIO::ReadHeaderFile(&header, path, &param, 0) && header.GetBitsPixel() == DataTypeReal32;
+    };
+    const auto whole = [](double v) { return v - std::trunc(v) == 0.0; };
+
     for (int y = 0; y < H; y += B) {
         if (abort_.CheckAbort()) return RAWDEVRESULT_ABORT;
         SendProgress(RAWDEVPROGRESS_COMPOSIT,
@@ -183,8 +229,27 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
         const bool firstBand = y == 0;
         std::int64_t unreadable = 0;
         for (std::int64_t j = 0; j < N; ++j) {
+            const CImgRawDevCompositImgInfo& info = in_[static_cast<std::size_t>(j)];
+            double dx = 0.0, dy = 0.0, angle = 0.0;
+            if (aligned) {
+                dx = info.pPosX ? *info.pPosX : 0.0;
+                dy = info.pPosY ? *info.pPosY : 0.0;
+                angle = info.pPosRotate ? *info.pPosRotate : 0.0;
+            }
             CRawDevIOImage holder;
-            CZylImage* frame = frameAt(j, holder);
+            CZylImage* frame = nullptr;
+            double partDy = dy;
+            if (!firstBand && !keepAll && extents[static_cast<std::size_t>(j)].byLines) {
+                const Extent& e = extents[static_cast<std::size_t>(j)];
+                // The frame lines the band takes, clamped into the frame (at
+                // least one line, so that the read and its log stay).
+                const int top = std::clamp(y - static_cast<int>(dy), 0, e.height - 1);
+                const int bottom = std::clamp(last - static_cast<int>(dy), top, e.height - 1);
+                frame = readLines(j, e, top, bottom, holder);
+                partDy = dy + top;
+            } else {
+                frame = frameAt(j, holder);
+            }
             if (!frame) {
                 if (firstBand) {
                     ++unreadable;
@@ -196,18 +261,17 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
                 }
                 continue;
             }
-            const CImgRawDevCompositImgInfo& info = in_[static_cast<std::size_t>(j)];
-            double dx = 0.0, dy = 0.0, angle = 0.0;
-            if (aligned) {
-                dx = info.pPosX ? *info.pPosX : 0.0;
-                dy = info.pPosY ? *info.pPosY : 0.0;
-                angle = info.pPosRotate ? *info.pPosRotate : 0.0;
-            }
-            if (!stacker.Store(static_cast<int>(j), frame, y, last, dx, dy, angle, aligned ? 0 : 1, 0, nullptr, interp))
+            if (!stacker.Store(static_cast<int>(j), frame, y, last, dx, partDy, angle, aligned ? 0 : 1, 0, nullptr,
+                               interp))
                 return error(format_c("%s：処理に失敗しました", kCaption));
             if (firstBand) {
                 observation.Record(static_cast<std::size_t>(j), *frame);
                 in_[static_cast<std::size_t>(j)].bComposited = 1;
+                if (!keepAll && j != ref && info.nIO == RAWDEVCOMPOSIT_IMG_IO_FILE && angle == 0.0 && whole(dx) &&
+                    whole(dy) && std::fabs(dy) < 1e9 && frame->GetBitsPixel() == DataTypeReal32 &&
+                    floatFits(info.strPath))
+                    extents[static_cast<std::size_t>(j)] = {true, frame->GetWidth(), frame->GetHeight(),
+                                                            frame->GetPlanes()};
             }
         }
         if (firstBand && unreadable > 0) {
