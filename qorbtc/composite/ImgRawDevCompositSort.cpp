@@ -4,6 +4,7 @@
 
 #include "composite/CompositWork.h"
 #include "platform/CLocaleText.h"
+#include "qorcim/HashGenerator.h"
 #include "qorimg/ImgMedianComposit.h"
 #include "qorimg/ImgPixelInfo.h"
 #include "qorios/ReadParam.h"
@@ -23,6 +24,39 @@ using lumivex::text::format_c;
 
 namespace {
 constexpr const char* kCaption = "コンポジット(Sort)";
+
+// Reading a file records its digest in the image's history and waits for
+// it, and hashing a large frame takes longer than reading it. Hashing the
+// frame files ahead on other threads fills the digest cache before the
+// reads reach them; the reads then find their digests there. Files not yet
+// begun are dropped when the stack ends early.
+class DigestsAhead {
+public:
+    DigestsAhead(std::vector<std::string> paths, int threads) : paths_(std::move(paths)) {
+        const int n = std::min<int>(threads, static_cast<int>(paths_.size()));
+        try {
+            for (int t = 0; t < n; ++t)
+                team_.emplace_back([this] {
+                    for (std::size_t i; !stop_ && (i = next_++) < paths_.size();)
+                        (void)lumivex::crypto::CachedFileDigestSha1(paths_[i]);  // only the cache is wanted
+                });
+        } catch (const std::system_error&) {
+            // Fewer threads: the reads hash what is left themselves.
+        }
+    }
+    ~DigestsAhead() {
+        stop_ = true;
+        for (std::thread& t : team_) t.join();
+    }
+    DigestsAhead(const DigestsAhead&) = delete;
+    DigestsAhead& operator=(const DigestsAhead&) = delete;
+
+private:
+    std::vector<std::string> paths_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> team_;
+};
 }  // namespace
 
 eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int64_t* count) {
@@ -56,6 +90,11 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
         out_.front().param.nMethod = method;
         return r;
     }
+
+    std::vector<std::string> files;
+    for (const CImgRawDevCompositImgInfo& info : in_)
+        if (info.nIO == RAWDEVCOMPOSIT_IMG_IO_FILE) files.push_back(info.strPath);
+    const DigestsAhead digests(std::move(files), std::max(1, CParallel::GetMaxThreads() / 2));
 
     const bool keepAll = prm.bBufferAllForSortComposit != 0;
     std::vector<CRawDevIOImage> kept(keepAll ? static_cast<std::size_t>(N) : 0);
