@@ -121,7 +121,16 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
     levels.Take(*refImage);
     if (abort_.CheckAbort()) return RAWDEVRESULT_ABORT;
 
-    ImagePtr templ = lumivex::composite::MakeFloatImage(manager_, W, H, P);
+    // The template only sizes the store and its pixels are never read, so
+    // they are not cleared (a whole frame's worth of fresh pages).
+    ImagePtr templ;
+    try {
+        templ = std::make_shared<CZylImage>(manager_, DataTypeReal32, W, H, P, 1.0, 0.0, 0);
+        if (templ->IsEmpty()) templ.reset();
+    } catch (...) {
+        // The block memory reports exhaustion by exception: a failed creation.
+        templ.reset();
+    }
     if (!templ || !lumivex::composite::PrepareFloatImage(manager_, *output, W, H, P))
         return error(format_c("%s：出力画像を構築できませんでした(Create)", kCaption));
     if (CHeader* h = output->GetHeader(); h && refImage->GetHeader()) {
