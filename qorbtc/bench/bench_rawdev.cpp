@@ -17,7 +17,8 @@
 // ratios are printed after the run. Both sides use 8 threads unless
 // HL_NUM_THREADS says otherwise. LUMIVEX_BENCH_SIZE (WxH) and
 // LUMIVEX_BENCH_FRAMES (light frames) make smaller batches for iterating;
-// the figures that count use the defaults.
+// the figures that count use the defaults (a kept folder, LUMIVEX_BENCH_DIR,
+// holds frames of the size it was first written with).
 #include "qorbtc/ImgRawDev.h"
 #include "qorbtc/ImgRawDevComposit.h"
 
@@ -70,13 +71,18 @@ tifffile.imwrite(os.path.join(d, 'one', 'light.dng'), np.clip(a, 0, 65535).astyp
                (50717, 4, 1, 65535, True)])
 )PY";
 
+// LUMIVEX_BENCH_DIR keeps the frames in that folder from one run to the
+// next (for profiling); they are written when it holds none.
+bool Kept() { return std::getenv("LUMIVEX_BENCH_DIR") != nullptr; }
+
 fs::path Dir() {
     static const fs::path dir = [] {
-        const fs::path d = fs::temp_directory_path() / ("bench_rawdev_" + std::to_string(::getpid()));
+        const fs::path d = Kept() ? fs::path(std::getenv("LUMIVEX_BENCH_DIR"))
+                                  : fs::temp_directory_path() / ("bench_rawdev_" + std::to_string(::getpid()));
+        if (Kept() && fs::exists(d / "one" / "light.dng")) return d;
         fs::create_directories(d);
-        const auto r = lumivex::test::RunChild(
-            {"/usr/bin/python3", "-c", kMake, d.string(), std::to_string(g_lights), std::to_string(kCalib),
-             std::to_string(g_w), std::to_string(g_h)});
+        const auto r = lumivex::test::RunChild({"/usr/bin/python3", "-c", kMake, d.string(), std::to_string(g_lights),
+                                                std::to_string(kCalib), std::to_string(g_w), std::to_string(g_h)});
         return r.exit_code == 0 ? d : fs::path();
     }();
     return dir;
@@ -264,6 +270,6 @@ int main(int argc, char** argv) {
             std::printf("%-8s %.0f ms   %s %.0f ms   (ours / peer = %.2f)\n", ours, g_seconds[ours] * 1e3, peer,
                         g_seconds[peer] * 1e3, g_seconds[ours] / g_seconds[peer]);
     std::error_code ec;
-    if (!Dir().empty()) fs::remove_all(Dir(), ec);
+    if (!Dir().empty() && !Kept()) fs::remove_all(Dir(), ec);
     return 0;
 }
