@@ -9,6 +9,7 @@
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/Progress.h"
 #include "qorreg/Registry.h"
+#include "qorsys/QorSys.h"
 #include "platform/ImageBytes.h"
 
 #include <algorithm>
@@ -289,22 +290,44 @@ int CFits::ReadImage(const ManagerPtr& manager, CImage* image, CFitsFile& file, 
         if (!bottomUp && r.left == 0 && r.right == width) {
             // The rectangle's rows lie one after the other in the file, and so
             // do the lines of one memory block: straight from the file into
-            // the block, a piece at a time, each piece reversed in place.
+            // the block in pieces, each piece reversed in place. The pieces
+            // of one block go in parallel, since copying from the page cache,
+            // the reversal and the first touch of the block's pages all
+            // scale with the threads; the block stays pinned meanwhile and
+            // progress follows in piece order.
             const std::int64_t linesPerBlock = store->GetLinesPerBlock();
             const std::int64_t linesPerPiece = std::max<std::int64_t>(1, kPieceBytes / lineBytes);
+            const int threads = std::max(1, CParallel::GetMaxThreads());
+            std::vector<std::int64_t> pieces;  // first line of each piece of the block, then its end
             for (std::int64_t plane = 0; plane < planes; ++plane) {
                 const std::int64_t planeStart = dataStart + plane * planeBytes;
                 for (std::int64_t line = 0; line < partHeight;) {
                     const std::int64_t inBlock = linesPerBlock - (plane * partHeight + line) % linesPerBlock;
-                    const std::int64_t n = std::min({inBlock, linesPerPiece, partHeight - line});
+                    const std::int64_t blockEnd = std::min(line + inBlock, partHeight);
+                    pieces.clear();
+                    for (std::int64_t at = line; at < blockEnd; at += std::min(linesPerPiece, blockEnd - at))
+                        pieces.push_back(at);
+                    pieces.push_back(blockEnd);
                     CVmImage::AutoReleaseHandle pin = store->ScopedHandle();
-                    std::uint8_t* dst = store->GetImageAdr(0, line, plane, false, true, pin);
-                    if (!file.ReadAt(dst, n * lineBytes, planeStart + (r.top + line) * rowBytes))
-                        return FitsResult::kReadError;
-                    if (swap) ReverseByteOrderBuffer(dst, type, n * partWidth);
-                    line += n;
-                    rowsDone += n;
-                    progress.Done(rowsDone);
+                    std::uint8_t* block = store->GetImageAdr(0, line, plane, false, true, pin);
+                    const int count = int(pieces.size()) - 1;
+                    int failed = 0;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(std::min(threads, count)) if (count > 1) reduction(| : failed)
+                    for (int i = 0; i < count; ++i) {
+                        const std::int64_t at = pieces[std::size_t(i)], n = pieces[std::size_t(i) + 1] - at;
+                        std::uint8_t* dst = block + (at - line) * lineBytes;
+                        if (!file.ReadAt(dst, n * lineBytes, planeStart + (r.top + at) * rowBytes)) {
+                            failed |= 1;
+                            continue;
+                        }
+                        if (swap) ReverseByteOrderBuffer(dst, type, n * partWidth);
+                    }
+                    if (failed) return FitsResult::kReadError;
+                    for (int i = 0; i < count; ++i) {
+                        rowsDone += pieces[std::size_t(i) + 1] - pieces[std::size_t(i)];
+                        progress.Done(rowsDone);
+                    }
+                    line = blockEnd;
                 }
             }
         } else {

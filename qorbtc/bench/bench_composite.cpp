@@ -12,6 +12,10 @@
 // to the reference (location and scale) and replaces values outside
 // median +- 3 sigma by the median in one pass; Siril's "rej s 3 3" with
 // additive and scale normalisation iterates its rejection.
+//
+// LUMIVEX_BENCH_COMPOSITE_WIDTH / _HEIGHT give other frame sizes (quick
+// runs). Each row's result is printed as a digest of its float bytes, so
+// that a faster build can be compared bit for bit with an older one.
 #include "qorbtc/ImgRawDevComposit.h"
 
 #include "BenchSupport.h"
@@ -24,8 +28,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -34,7 +40,14 @@ using Ptr = std::shared_ptr<CZylImage>;
 
 namespace {
 
-constexpr int W = 6000, H = 4000, N = 20;
+int Size(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    const int n = v ? std::atoi(v) : 0;
+    return n > 0 ? n : fallback;
+}
+
+const int W = Size("LUMIVEX_BENCH_COMPOSITE_WIDTH", 6000), H = Size("LUMIVEX_BENCH_COMPOSITE_HEIGHT", 4000);
+constexpr int N = 20;
 
 class Composite : public CImgRawDevComposit {
 public:
@@ -78,6 +91,24 @@ fs::path Dir() {
     return dir;
 }
 
+// FNV-1a over the bytes of every line of every plane.
+std::map<std::string, std::uint64_t>& Digests() {
+    static std::map<std::string, std::uint64_t> digests;
+    return digests;
+}
+
+std::uint64_t Digest(const CZylImage& image) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            const auto* b =
+                reinterpret_cast<const unsigned char*>(image.GetImageAdr(0, y, p, CZylImage::ModeRead, nullptr));
+            for (std::size_t i = 0; i < std::size_t(image.GetWidth()) * sizeof(float); ++i)
+                h = (h ^ b[i]) * 1099511628211ull;
+        }
+    return h;
+}
+
 void Ours(benchmark::State& state, const char* name, std::int32_t method, std::int32_t keepAll) {
     const fs::path dir = Dir();
     if (dir.empty()) {
@@ -85,6 +116,7 @@ void Ours(benchmark::State& state, const char* name, std::int32_t method, std::i
         return;
     }
     CParallel::SetMaxThreads(lumivex::bench::KernelThreads());
+    Ptr result;
     lumivex::bench::TimeMean(state, name, [&] {
         Composite c(Manager());
         for (int j = 0; j < N; ++j) {
@@ -109,7 +141,9 @@ void Ours(benchmark::State& state, const char* name, std::int32_t method, std::i
         const eRAWDEVRESULT r = sorting ? c.SortComposit(output, &count) : c.CalcComposit(output, &count);
         if (r != RAWDEVRESULT_OK) state.SkipWithError("stack failed");
         benchmark::DoNotOptimize(output->GetWidth());
+        result = output;
     });
+    if (result && !result->IsEmpty()) Digests()[name] = Digest(*result);
 }
 
 void Siril(benchmark::State& state, const char* name, const char* command) {
@@ -175,6 +209,8 @@ int main(int argc, char** argv) {
             std::printf("%s: the band of 100 lines without keep-all costs %.2f x keep-all (%d reads of each frame)\n",
                         m, t[bands] / t[keep], (H + 99) / 100);
     }
+    for (const auto& [name, digest] : Digests())
+        std::printf("result digest %-16s %016llx\n", name.c_str(), static_cast<unsigned long long>(digest));
     std::error_code ec;
     fs::remove_all(fs::temp_directory_path() / ("bench_composite_" + std::to_string(::getpid())), ec);
     return 0;

@@ -8,12 +8,14 @@
 #include "qorsys/QorSys.h"
 
 #include <HalideRuntime.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -90,6 +92,153 @@ inline float Sigma(float* v, int m, double sum, double k, bool keepOnly) {
     if (kept == 0) kept = 1, s = t;
     if (keepOnly) return float(s / kept);
     return float((s + t * (m - kept)) / m);
+}
+
+// --- Eight pixels at once ---
+//
+// A band's pixel is typically covered by every frame, so eight neighbouring
+// pixels have samples of the same size. Their values are then sorted
+// together, lane by lane, by a fixed network of compare-exchange steps
+// (min and max of two vectors), which costs a fraction of eight insertion
+// sorts and never branches on the data. Every later step repeats the
+// scalar rule's operations in the same order and precision, without fused
+// multiply-adds, so each lane gives the scalar rule's bits. A sorted sample
+// differs from the scalar sort's only where values compare equal without
+// being the same bits (+0 and -0) or do not compare at all (NaN); groups
+// holding either, or a pixel some frame does not cover, take the scalar
+// rule.
+
+enum class LaneRule { Median, Sigma, SigmaKeep, SigmaNormalised };
+
+// Frame counts the network handles; larger samples take the scalar rule.
+constexpr int kMaxLanes = 64;
+
+// The compare-exchange pairs (low wire first) of Batcher's odd-even merge
+// sort on n wires.
+std::vector<std::pair<int, int>> SortNetwork(int n) {
+    std::vector<std::pair<int, int>> pairs;
+    for (int p = 1; p < n; p <<= 1)
+        for (int k = p; k >= 1; k >>= 1)
+            for (int j = k % p; j + k < n; j += 2 * k)
+                for (int i = 0; i < std::min(k, n - j - k); ++i)
+                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) pairs.emplace_back(i + j, i + j + k);
+    return pairs;
+}
+
+// How a slot's values are normalised to the reference in one plane.
+struct LaneNormal {
+    int kind = 0;  // 0 unchanged, 1 the reference location, 2 affine
+    double location = 0, ratio = 1, reference = 0;
+};
+
+struct LaneJob {
+    LaneRule rule = LaneRule::Median;
+    double factor = 0;
+    int n = 0;
+    const float* const* values = nullptr;
+    const int* const* flags = nullptr;
+    const LaneNormal* normal = nullptr;  // one per slot, SigmaNormalised only
+    const std::pair<int, int>* network = nullptr;
+    std::size_t steps = 0;
+};
+
+__attribute__((target("avx2"))) inline void ToDouble(__m256 v, __m256d& lo, __m256d& hi) {
+    lo = _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+    hi = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+}
+
+// The rule on the eight pixels from element e of every slot, into out[0..7];
+// false, with nothing written, when the group must take the scalar rule.
+__attribute__((target("avx2"))) bool Lanes8(const LaneJob& job, std::size_t e, float* out) {
+    const int n = job.n;
+    __m256 v[kMaxLanes];
+    __m256d sumLo = _mm256_setzero_pd(), sumHi = _mm256_setzero_pd();
+    const __m256 zero = _mm256_setzero_ps();
+    __m256i uncovered = _mm256_setzero_si256();
+    __m256 unordered = zero;
+    const bool sigma = job.rule != LaneRule::Median;
+    for (int k = 0; k < n; ++k) {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.flags[k] + e));
+        uncovered = _mm256_or_si256(uncovered, _mm256_cmpeq_epi32(f, _mm256_setzero_si256()));
+        __m256 x = _mm256_loadu_ps(job.values[k] + e);
+        if (sigma) {
+            __m256d lo, hi;
+            ToDouble(x, lo, hi);
+            if (job.rule == LaneRule::SigmaNormalised) {
+                const LaneNormal& nm = job.normal[k];
+                if (nm.kind == 1) {
+                    lo = hi = _mm256_set1_pd(nm.reference);
+                } else if (nm.kind == 2) {
+                    const __m256d l = _mm256_set1_pd(nm.location), r = _mm256_set1_pd(nm.ratio),
+                                  ref = _mm256_set1_pd(nm.reference);
+                    lo = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(lo, l), r), ref);
+                    hi = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(hi, l), r), ref);
+                }
+                if (nm.kind != 0)
+                    x = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo)), _mm256_cvtpd_ps(hi), 1);
+            }
+            sumLo = _mm256_add_pd(sumLo, lo);
+            sumHi = _mm256_add_pd(sumHi, hi);
+        }
+        unordered = _mm256_or_ps(unordered, _mm256_cmp_ps(x, zero, _CMP_EQ_UQ));
+        v[k] = x;
+    }
+    if (!_mm256_testz_si256(uncovered, uncovered) || _mm256_movemask_ps(unordered) != 0) return false;
+
+    for (std::size_t i = 0; i < job.steps; ++i) {
+        const int a = job.network[i].first, b = job.network[i].second;
+        const __m256 lo = _mm256_min_ps(v[a], v[b]);
+        v[b] = _mm256_max_ps(v[a], v[b]);
+        v[a] = lo;
+    }
+    const __m256 median =
+        (n % 2) ? v[n / 2] : _mm256_mul_ps(_mm256_add_ps(v[n / 2 - 1], v[n / 2]), _mm256_set1_ps(0.5f));
+    if (!sigma) {
+        _mm256_storeu_ps(out, median);
+        return true;
+    }
+
+    // Each half of the lanes in double, as the scalar rule takes them.
+    const __m256d m = _mm256_set1_pd(double(n)), k = _mm256_set1_pd(job.factor);
+    __m256d half[2][2];  // [half][0 = t, 1 = sum]
+    ToDouble(median, half[0][0], half[1][0]);
+    half[0][1] = sumLo;
+    half[1][1] = sumHi;
+    __m128 result[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256d t = half[h][0];
+        const __m256d mean = _mm256_div_pd(half[h][1], m);
+        __m256d dev = _mm256_setzero_pd();
+        for (int i = 0; i < n; ++i) {
+            const __m256d d =
+                _mm256_sub_pd(_mm256_cvtps_pd(h ? _mm256_extractf128_ps(v[i], 1) : _mm256_castps256_ps128(v[i])), mean);
+            dev = _mm256_add_pd(dev, _mm256_mul_pd(d, d));
+        }
+        const __m256d sd = _mm256_sqrt_pd(_mm256_div_pd(dev, m));
+        const __m256d lo = _mm256_sub_pd(t, _mm256_mul_pd(k, sd)), hi = _mm256_add_pd(t, _mm256_mul_pd(k, sd));
+        __m256d kept = _mm256_setzero_pd(), s = _mm256_setzero_pd();
+        const __m256d one = _mm256_set1_pd(1.0);
+        for (int i = 0; i < n; ++i) {
+            const __m256d x = _mm256_cvtps_pd(h ? _mm256_extractf128_ps(v[i], 1) : _mm256_castps256_ps128(v[i]));
+            const __m256d in = _mm256_and_pd(_mm256_cmp_pd(x, lo, _CMP_GE_OQ), _mm256_cmp_pd(x, hi, _CMP_LE_OQ));
+            kept = _mm256_blendv_pd(kept, _mm256_add_pd(kept, one), in);
+            s = _mm256_blendv_pd(s, _mm256_add_pd(s, x), in);
+        }
+        const __m256d none = _mm256_cmp_pd(kept, _mm256_setzero_pd(), _CMP_EQ_OQ);
+        kept = _mm256_blendv_pd(kept, one, none);
+        s = _mm256_blendv_pd(s, t, none);
+        const __m256d r = job.rule == LaneRule::SigmaKeep
+                              ? _mm256_div_pd(s, kept)
+                              : _mm256_div_pd(_mm256_add_pd(s, _mm256_mul_pd(t, _mm256_sub_pd(m, kept))), m);
+        result[h] = _mm256_cvtpd_ps(r);
+    }
+    _mm256_storeu_ps(out, _mm256_insertf128_ps(_mm256_castps128_ps256(result[0]), result[1], 1));
+    return true;
+}
+
+bool HasLanes8() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
 }
 
 }  // namespace
@@ -367,6 +516,42 @@ void CImgMedianComposit::Combine(Rule rule, double factor, int first, int last, 
         }
     };
 
+    // Eight pixels at once where the rule and the sample size allow it.
+    const bool lanes = HasLanes8() && slots >= 3 && slots <= kMaxLanes && rule != Rule::Max && rule != Rule::Min;
+    const std::vector<std::pair<int, int>> network = lanes ? SortNetwork(slots) : std::vector<std::pair<int, int>>();
+    std::vector<LaneNormal> normal(rule == Rule::SigmaNormalised ? std::size_t(slots) : 0);
+    LaneJob job;
+    job.rule = rule == Rule::Median      ? LaneRule::Median
+               : rule == Rule::Sigma     ? LaneRule::Sigma
+               : rule == Rule::SigmaKeep ? LaneRule::SigmaKeep
+                                         : LaneRule::SigmaNormalised;
+    job.factor = factor;
+    job.n = slots;
+    job.values = vals.data();
+    job.flags = flgs.data();
+    job.normal = normal.data();
+    job.network = network.data();
+    job.steps = network.size();
+    const auto planeNormal = [&](int p) {
+        for (int k = 0; k < int(normal.size()); ++k) {
+            const SNormalizeItem& item = m_Items[std::size_t(items[k])];
+            const double Lk = item.location[p], Sk = item.scale[p], Lr = m_RefLocation[p], Sr = m_RefScale[p];
+            LaneNormal& nm = normal[std::size_t(k)];
+            nm.kind = (Sr < 0 || Sk < 0) ? 0 : Sr == 0 ? 1 : Sk != 0 ? 2 : 0;
+            nm.location = Lk, nm.ratio = Sr / Sk, nm.reference = Lr;
+        }
+    };
+    // One line of one plane: groups of eight where they qualify, the scalar
+    // rule for the rest.
+    const auto line = [&](std::size_t base, int p, float* out, float* sample) {
+        int x = 0;
+        if (lanes)
+            for (; x + 8 <= W; x += 8)
+                if (!Lanes8(job, base + x, out + x))
+                    for (int i = 0; i < 8; ++i) out[x + i] = pixel(base + x + i, p, sample);
+        for (; x < W; ++x) out[x] = pixel(base + x, p, sample);
+    };
+
     const bool contiguous = m_pTemplate->GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize;
     if (parallel && contiguous) {
         const int threads = std::max(1, CParallel::GetMaxThreads());
@@ -374,12 +559,11 @@ void CImgMedianComposit::Combine(Rule rule, double factor, int first, int last, 
         for (int p = 0; p < P; ++p) {
             CVmImage::AutoReleaseHandle pin = m_pTemplate->ScopedHandle();
             float* plane = m_pTemplate->GetImageAdr(0, 0, p, CZylImage::ModeLock, pin);
+            planeNormal(p);
 #pragma omp parallel for schedule(static) num_threads(threads)
             for (int y = first; y <= last; ++y) {
                 float* sample = scratch.data() + std::size_t(CParallel::GetThreadNum()) * std::max(slots, 1);
-                const std::size_t base = (std::size_t(y - firstBand) * P + p) * W;
-                float* out = plane + std::size_t(y) * W;
-                for (int x = 0; x < W; ++x) out[x] = pixel(base + x, p, sample);
+                line((std::size_t(y - firstBand) * P + p) * W, p, plane + std::size_t(y) * W, sample);
             }
         }
     } else {
@@ -388,8 +572,8 @@ void CImgMedianComposit::Combine(Rule rule, double factor, int first, int last, 
             for (int p = 0; p < P; ++p) {
                 CVmImage::AutoReleaseHandle pin = m_pTemplate->ScopedHandle();
                 float* out = m_pTemplate->GetImageAdr(0, y, p, CZylImage::ModeLock, pin);
-                const std::size_t base = (std::size_t(y - firstBand) * P + p) * W;
-                for (int x = 0; x < W; ++x) out[x] = pixel(base + x, p, sample.data());
+                planeNormal(p);
+                line((std::size_t(y - firstBand) * P + p) * W, p, out, sample.data());
             }
     }
     Progress(requestedLast);

@@ -401,3 +401,101 @@ TEST(MedianStack, StackLargerThanTheMemoryLimitEqualsTheStackInMemory) {
     }
     EXPECT_EQ(result[0], result[1]);
 }
+
+namespace {
+
+// The rules as their text states them, over one pixel's covered values in
+// slot order (already normalised): a stable ascending sort, sums and
+// deviations in double. Stable, as the stacker's own small-sample sort is,
+// so that +0 and -0 keep their slot order.
+float PlainRule(Op op, double k, std::vector<float> v, double sum) {
+    const std::size_t m = v.size();
+    if (m == 0) return 0.0f;
+    if (m == 1) return v[0];
+    if (op == Op::SigmaCalc && m == 2) return (v[0] + v[1]) * 0.5f;
+    std::stable_sort(v.begin(), v.end());
+    const float median = m % 2 ? v[m / 2] : (v[m / 2 - 1] + v[m / 2]) * 0.5f;
+    if (op == Op::Calc || op == Op::MedianCalc) return median;
+    const double t = median, mean = sum / double(m);
+    double dev = 0.0;
+    for (float x : v) dev += (double(x) - mean) * (double(x) - mean);
+    const double sd = std::sqrt(dev / double(m));
+    double kept = 0, s = 0;
+    for (float x : v)
+        if (double(x) >= t - k * sd && double(x) <= t + k * sd) kept += 1, s += x;
+    if (kept == 0) kept = 1, s = t;
+    if (op == Op::SigmaKeep) return float(s / kept);
+    return float((s + t * (double(m) - kept)) / double(m));
+}
+
+}  // namespace
+
+// Samples full of ties, signed zeros, outliers and partly covered pixels, for
+// frame counts that the stacker sorts in groups of pixels and beyond: every
+// rule gives exactly the bits of the plainly stated rule.
+TEST(MedianStack, TheRulesGiveTheBitsOfThePlainRule) {
+    const Op ops[] = {Op::Calc, Op::MedianCalc, Op::Sigma, Op::SigmaKeep, Op::SigmaCalc};
+    const double k = 1.1;
+    for (int count : {3, 4, 7, 20, 33, 70})
+        for (int planes : {1, 3})
+            for (Op op : ops) {
+                auto m = Manager(planes == 1);
+                const int w = 29, h = 5;
+                std::uint32_t seed = 977u * count + planes;
+                const auto next = [&seed] { return seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5; };
+                std::vector<Frame> frames;
+                for (int j = 0; j < count; ++j) {
+                    Frame f;
+                    f.image = zyltest::MakeImage(m, w, h, planes, 1 + j);
+                    std::vector<float> v(std::size_t(w) * h * planes);
+                    for (std::size_t i = 0; i < v.size(); ++i) {
+                        const std::uint32_t r = next() % 64;
+                        // Few levels (ties) and outliers everywhere; zeros of
+                        // both signs in columns 16 to 23 only, where they
+                        // come in slot order of a stable sort.
+                        const bool zeros = int(i % w) >= 16 && int(i % w) < 24 && count <= 48;
+                        v[i] = zeros && r < 8 ? (r % 2 ? -0.0f : 0.0f) : r < 5 ? 900.0f + r : float(r % 7) * 0.25f + 1;
+                    }
+                    zyltest::Write(*f.image, v);
+                    f.dx = j == 1 ? 1 : 0;   // column 0 lacks one frame
+                    f.dy = j == 2 ? -1 : 0;  // the last line lacks another
+                    frames.push_back(std::move(f));
+                }
+                std::vector<SNormalizeItem> items(static_cast<std::size_t>(count));
+                SNormalizeItem ref;
+                for (int j = 0; j < count; ++j)
+                    for (int p = 0; p < 3; ++p)
+                        // Every normalisation case: affine, off (negative
+                        // scale), unchanged (zero scale).
+                        items[j].location[p] = 0.5 + 0.01 * j, items[j].scale[p] = j % 5 == 3   ? -1
+                                                                                   : j % 5 == 4 ? 0
+                                                                                                : 1 + 0.1 * j;
+                for (int p = 0; p < 3; ++p) ref.location[p] = 0.75, ref.scale[p] = 1.3;
+                auto t = Template(m, w, h, planes);
+                const bool normalised = op == Op::SigmaCalc;
+                Stack(*t, frames, op, k, h - 1, CInterp::BILINEAR, normalised ? &items : nullptr, &ref);
+                const auto got = zyltest::Read(*t);
+                for (int y = 0; y < h; ++y)
+                    for (int p = 0; p < planes; ++p)
+                        for (int x = 0; x < w; ++x) {
+                            std::vector<float> sample;
+                            double sum = 0;
+                            for (int j = 0; j < count; ++j) {
+                                const int fx = x - frames[j].dx, fy = y - frames[j].dy;
+                                const CZylImage& f = *frames[j].image;
+                                if (fx < 0 || fy < 0 || fx >= f.GetWidth() || fy >= f.GetHeight()) continue;
+                                const float v = f.GetPixelGrayRaw(fx, fy, p);
+                                double dv = v;
+                                const double Lk = items[j].location[p], Sk = items[j].scale[p];
+                                if (normalised && Sk > 0) dv = (double(v) - Lk) * (ref.scale[p] / Sk) + ref.location[p];
+                                sample.push_back(float(dv));
+                                sum += dv;
+                            }
+                            const float want = PlainRule(op, k, sample, sum);
+                            const float have = got[(std::size_t(p) * h + y) * w + x];
+                            ASSERT_EQ(zyltest::Bits({have}), zyltest::Bits({want}))
+                                << "rule " << int(op) << ", " << count << " frames, " << planes << " planes at " << x
+                                << "," << y << "," << p << ": " << have << " against " << want;
+                        }
+            }
+}
