@@ -570,7 +570,10 @@ int CImgBayerToRgb::Do(tagBayerStruct a, int progress) {
         const lv::PlaneRows from(*this, 0);
         bool copied = true;
         std::atomic<bool> unread{false};
-        for (int p = 0; p < planes && copied; ++p)
+        // With the gains the development reads plane 1; plane 0's pixels are
+        // read only for the dynamic range or a change of bits.
+        const bool plainCopyRead = planes == 1 || a.dynamic_range || a.bits != a.color_bits;
+        for (int p = plainCopyRead ? 0 : 1; p < planes && copied; ++p)
             copied = EachRowParallel(*work, p, [&](int y, float* dr, int n) {
                 std::optional<lv::HeldRow> hs;
                 const float* sr = from.Row(0, y, hs);
