@@ -21,10 +21,12 @@
 #include <fcntl.h>
 #include <future>
 #include <new>
+#include <optional>
 #include <random>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -166,6 +168,28 @@ void SyncFolder(const std::filesystem::path& folder) {
     ::fsync(fd);
     ::close(fd);
 }
+
+// The file a save replaces, kept open across the rename: the file system
+// frees its blocks when the last descriptor closes, which a thread of its
+// own does, so the save does not wait while a large file is released.
+class ReplacedFile {
+public:
+    explicit ReplacedFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+    ~ReplacedFile() {
+        if (fd_ < 0) return;
+        const int fd = fd_;
+        try {
+            std::thread([fd] { ::close(fd); }).detach();
+        } catch (const std::system_error&) {
+            ::close(fd);  // no thread to spare: released here
+        }
+    }
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -503,6 +527,8 @@ int CFits::Write(CImage* image, const std::filesystem::path& path, int bottomUp,
     int rc = lumivex::fits::WriteHeaderAndImage(image, file, ResolveBottomUp(image, bottomUp), target, caption);
     if (rc == 0 && !file.Sync()) rc = FitsResult::kWriteError;
     if (!file.Close() && rc == 0) rc = FitsResult::kWriteError;
+    std::optional<ReplacedFile> replaced;
+    if (rc == 0 && exists) replaced.emplace(destination);
     if (rc == 0 && ::rename(temporary.c_str(), destination.c_str()) != 0) rc = FitsResult::kWriteError;
     if (rc == 0) {
         cleanup.Release();
