@@ -392,25 +392,25 @@ int CImgBayerToRgb::ToneCurveCorrect(CImage* work, int plane, const tagBayerStru
         const double y = x < q.r ? x * q.G : (x - q.r) * q.w + q.m;
         return float(y) + fMin;
     };
+    // The correction curve reads each pixel's gained value only: both run
+    // in one pass over the plane.
+    const bool correction = a->correction_curve && curves;
+    const double p = a->pre_gamma;
+    const double Dp = correction ? std::pow(D, p) : 0.0;
+    auto correct = [&](float v) -> float {
+        if (!(v > fMin && v < fMax)) return v;
+        const float y = float(D) - (v - fMin);
+        return float(std::pow(Dp - std::pow(double(y), p), 1.0 / p)) + fMin;
+    };
     if (!EachRowParallel(AsZyl(work), plane, [&](int y, float* row, int n) {
             const Knee& even = k[(y & 1) * 2];
             const Knee& odd = k[(y & 1) * 2 + 1];
-            for (int x = 0; x < n; ++x) row[x] = gain(row[x], (x & 1) ? odd : even);
+            if (correction)
+                for (int x = 0; x < n; ++x) row[x] = correct(gain(row[x], (x & 1) ? odd : even));
+            else
+                for (int x = 0; x < n; ++x) row[x] = gain(row[x], (x & 1) ? odd : even);
         }))
         return 0;
-    if (a->correction_curve && curves) {
-        const double p = a->pre_gamma;
-        const double Dp = std::pow(D, p);
-        if (!EachRowParallel(AsZyl(work), plane, [&](int, float* row, int n) {
-                for (int x = 0; x < n; ++x) {
-                    const float v = row[x];
-                    if (!(v > fMin && v < fMax)) continue;
-                    const float y = float(D) - (v - fMin);
-                    row[x] = float(std::pow(Dp - std::pow(double(y), p), 1.0 / p)) + fMin;
-                }
-            }))
-            return 0;
-    }
     return 1;
 }
 
