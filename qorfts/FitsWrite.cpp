@@ -38,6 +38,21 @@ namespace {
 // Bytes that one write sends out.
 constexpr std::int64_t kPieceBytes = std::int64_t{4} << 20;
 
+// The byte order of a piece reversed on the threads, in parts of this many
+// elements; the parts are disjoint, so the bytes equal those of one call.
+constexpr std::int64_t kReversePart = std::int64_t{1} << 16;
+
+void ReverseInParts(std::uint8_t* destination, const std::uint8_t* source, ImageDataType type, std::int64_t count,
+                    std::int64_t elementBytes) {
+    const std::int64_t parts = (count + kReversePart - 1) / kReversePart;
+#pragma omp parallel for schedule(static)
+    for (std::int64_t k = 0; k < parts; ++k) {
+        const std::int64_t first = k * kReversePart;
+        const std::int64_t n = std::min(kReversePart, count - first);
+        CFits::ReverseByteOrderBuffer(destination + first * elementBytes, source + first * elementBytes, type, n);
+    }
+}
+
 constexpr std::string_view kBannerRule = "COMMENT   -------------------------------------------------------------";
 constexpr std::string_view kBannerTitle = "COMMENT                  PARAMETERS FOR LUMIVEX";
 constexpr std::string_view kColourType = "QO-TYPE = 'RGB     '           / COLOR FORMAT IN ORDER R-G-B";
@@ -390,7 +405,7 @@ int CFits::WriteImage(CImage* image, CFitsFile& file, int reverse, int pad, int 
                     const std::uint8_t* src = store->GetImageAdr(0, line, plane, true, true, pin);
                     const std::uint8_t* data = src;
                     if (swap) {
-                        ReverseByteOrderBuffer(staging.data(), src, type, n * width);
+                        ReverseInParts(staging.data(), src, type, n * width, bpp);
                         data = staging.data();
                     }
                     if (!file.Write(data, n * lineBytes)) return FitsResult::kWriteError;
