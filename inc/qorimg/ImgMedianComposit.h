@@ -20,7 +20,8 @@
 // - A slot that no Store filled since it was made has every flag clear and
 //   contributes nothing.
 // - Results do not depend on the path (pipeline or interpolator store,
-//   parallel or serial combine) or on the thread count.
+//   parallel or serial combine, pixels combined one at a time or eight at
+//   once) or on the thread count.
 #pragma once
 
 #include "qorimg/Export.h"

@@ -3,7 +3,8 @@
 // frame in memory, average, lighten) against siril-cli stacking the same
 // linked files, in the same run and at the same thread count. The ratios
 // and the cost of the sorting methods' fixed band of 100 lines (each frame
-// read once per band without keep-all) are printed after the run.
+// read once per band without keep-all: whole in the first band, then only
+// the lines of each band) are printed after the run.
 //
 // Both sides start from the files and include their reading; Siril's time
 // is the wall time of one siril-cli run of one stack command on the
@@ -206,8 +207,10 @@ int main(int argc, char** argv) {
     for (const char* m : {"median", "sigma"}) {
         const std::string bands = std::string(m) + " bands", keep = std::string(m) + " keep-all";
         if (t.count(bands) && t.count(keep) && t[keep] > 0)
-            std::printf("%s: the band of 100 lines without keep-all costs %.2f x keep-all (%d reads of each frame)\n",
-                        m, t[bands] / t[keep], (H + 99) / 100);
+            std::printf(
+                "%s: the band of 100 lines without keep-all costs %.2f x keep-all (%d reads of each frame, "
+                "whole in the first band, then only the band's lines)\n",
+                m, t[bands] / t[keep], (H + 99) / 100);
     }
     for (const auto& [name, digest] : Digests())
         std::printf("result digest %-16s %016llx\n", name.c_str(), static_cast<unsigned long long>(digest));

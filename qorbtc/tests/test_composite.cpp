@@ -11,11 +11,13 @@
 #include "TestSupport.h"
 #include "platform/CLocaleText.h"
 #include "qorimg/ImgInterpolation.h"
+#include "qorios/ZylImageIO.h"
 #include "qorthm/DarkLibrary.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -258,6 +260,71 @@ TEST(RawDevComposit, SortingIsTheSameForEveryBandHeightAndKeepAll) {
             }
         }
     }
+}
+
+// Frames of other sizes and types placed by whole pixels, some partly or
+// wholly off the template in some bands, from files and from memory: every
+// band height gives the bytes of the stack with every frame kept.
+TEST(RawDevComposit, WholePixelPlacementsStackTheSameInBandsAndKept) {
+    const fs::path dir = lumivex::test::MakeTempDir("placed");
+    struct Frame {
+        int w, h;
+        ImageDataType type;
+        double dx, dy;
+        bool inMemory;
+    };
+    const Frame frames[] = {{40, 30, DataTypeReal32, 0, 0, false},   {37, 33, DataTypeReal32, 2, -3, false},
+                            {40, 25, DataTypeInt16, -1, 7, false},   {44, 30, DataTypeReal32, 3, 26, false},
+                            {40, 30, DataTypeReal32, 0, -31, false}, {39, 31, DataTypeReal32, -2, 1, true}};
+    constexpr int n = int(std::size(frames));
+    const auto memory = lumivex::test::MakeManager(Policy::WholeImage, 1 << 16);
+    std::vector<Ptr> images;
+    std::uint32_t seed = 99;
+    for (int j = 0; j < n; ++j) {
+        const Frame& f = frames[j];
+        auto image = std::make_shared<CZylImage>(memory, DataTypeReal32, f.w, f.h, 1, 1.0, 0.0, 0);
+        for (int y = 0; y < f.h; ++y)
+            for (int x = 0; x < f.w; ++x) {
+                seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+                image->SetPixelGrayRaw(x, y, float(seed % 3000) + (f.type == DataTypeReal32 ? 0.25f : 0.0f), 0);
+            }
+        if (!f.inMemory)
+            ASSERT_TRUE(CZylImageIO::WriteImageFileBpp(image.get(), (dir / format_c("f%d.fts", j)).string(), f.type));
+        images.push_back(image);
+    }
+    for (const Policy policy : {Policy::WholeImage, Policy::FixedSize})
+        for (const std::int32_t method : {RAWDEVCOMPOSIT_METHOD_MEDIAN, RAWDEVCOMPOSIT_METHOD_SIGMA}) {
+            std::vector<double> kept;
+            for (const int band : {0, 100, 6, 1}) {
+                SCOPED_TRACE(format_c("policy %d, method %d, band %d", int(policy), method, band));
+                auto manager = lumivex::test::MakeManager(policy, policy == Policy::FixedSize ? 4096 : 1 << 16);
+                Composite composite(manager);
+                std::vector<std::array<double, 4>> pos(n);
+                for (int j = 0; j < n; ++j) {
+                    auto r = frames[j].inMemory ? ImageRecord(images[j]) : FileRecord(dir / format_c("f%d.fts", j));
+                    pos[j] = {frames[j].dx, frames[j].dy, 0.0, 1.0};
+                    r.pPosX = &pos[j][0], r.pPosY = &pos[j][1], r.pPosRotate = &pos[j][2], r.pPosScale = &pos[j][3];
+                    ASSERT_EQ(composite.AddForInImage(&r), j);
+                }
+                Ptr output = std::make_shared<CZylImage>();
+                auto out = ImageRecord(output);
+                out.param.nMethod = method;
+                out.param.dAvrSigmaClipping = 1.5;
+                out.param.bBufferAllForSortComposit = band == 0 ? 1 : 0;
+                out.param.nPosAlign = RAWDEVCOMPOSIT_POSALIGN_MANUAL;
+                out.param.nPosInterpolation = CInterp::BILINEAR;
+                ASSERT_EQ(composite.AddForOutImage(&out), 0);
+                if (band > 0) composite.SetSortBandHeight(band);
+                std::int64_t count = -1;
+                ASSERT_EQ(composite.SortComposit(output, &count), RAWDEVRESULT_OK);
+                EXPECT_EQ(count, 0);
+                const auto px = Pixels(*output);
+                if (band == 0)
+                    kept = px;
+                else
+                    ASSERT_EQ(px, kept);
+            }
+        }
 }
 
 // Deletes a frame's file when the progress reaches the second band.

@@ -63,6 +63,43 @@ void Moments(const std::vector<float>& v, std::size_t first, std::size_t last, c
     if (o.deviation) o.deviation[p] = std::sqrt(sq / n);
 }
 
+// The same moments straight from the image's rows, in the same order as
+// over the values gathered by Values: no copy of the plane is made.
+void RowMoments(const CZylImage& image, const CRect& r, const Outputs& o, int p) {
+    const auto row = [&](int y, CVmImage::AutoReleaseHandle& pin) {
+        return image.GetImageAdr(r.left, y, p, CZylImage::ModeReadLock, pin);
+    };
+    const int w = r.Width();
+    double lo = 0.0, hi = 0.0, sum = 0.0;
+    std::size_t n = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        CVmImage::AutoReleaseHandle pin = image.ScopedHandle();
+        const float* v = row(y, pin);
+        if (!v) continue;
+        if (n == 0) lo = hi = v[0];
+        for (int x = 0; x < w; ++x) {
+            const double d = v[x];
+            lo = std::min(lo, d), hi = std::max(hi, d);
+            sum += d;
+        }
+        n += std::size_t(w);
+    }
+    if (n == 0) return;
+    const double count = double(n);
+    const double m = sum / count;
+    double sq = 0.0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        CVmImage::AutoReleaseHandle pin = image.ScopedHandle();
+        const float* v = row(y, pin);
+        if (!v) continue;
+        for (int x = 0; x < w; ++x) sq += (double(v[x]) - m) * (double(v[x]) - m);
+    }
+    if (o.maximum) o.maximum[p] = hi;
+    if (o.minimum) o.minimum[p] = lo;
+    if (o.mean) o.mean[p] = m;
+    if (o.deviation) o.deviation[p] = std::sqrt(sq / count);
+}
+
 }  // namespace
 
 void CImgPixelInfo::Calc(const CZylImage& image, CPoint point, int size, double* maximum, double* minimum, double* mean,
@@ -79,14 +116,16 @@ void CImgPixelInfo::Calc(const CZylImage& image, CRect rect, double* maximum, do
     CRect r;
     if (!Clamp(image, rect, r)) return;
     for (int p = 0; p < std::min(image.GetPlanes(), 3); ++p) {
+        if (!median) {
+            RowMoments(image, r, o, p);
+            continue;
+        }
         std::vector<float> v = Values(image, r, p);
         if (v.empty()) continue;
         Moments(v, 0, v.size() - 1, o, p);
-        if (median) {
-            const auto mid = v.begin() + std::ptrdiff_t(v.size() / 2);
-            std::nth_element(v.begin(), mid, v.end(), Before);
-            median[p] = *mid;
-        }
+        const auto mid = v.begin() + std::ptrdiff_t(v.size() / 2);
+        std::nth_element(v.begin(), mid, v.end(), Before);
+        median[p] = *mid;
     }
 }
 
