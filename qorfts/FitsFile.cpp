@@ -13,6 +13,9 @@ namespace {
 // for less keeps every call's count well inside ssize_t.
 constexpr std::int64_t kMaxTransfer = std::int64_t{1} << 30;
 
+// Writes of at least this much start their pages towards the disk at once.
+constexpr std::int64_t kWritebackBytes = std::int64_t{1} << 20;
+
 }  // namespace
 
 // A destructor cannot report: a writer that needs to know calls Close itself
@@ -111,6 +114,7 @@ bool CFitsFile::ReadAt(void* buffer, std::int64_t bytes, std::int64_t offset) co
 
 bool CFitsFile::Write(const void* buffer, std::int64_t bytes) {
     if (fd_ < 0 || bytes < 0) return false;
+    const std::int64_t start = position_, total = bytes;
     const auto* p = static_cast<const char*>(buffer);
     while (bytes > 0) {
         const std::int64_t want = bytes < kMaxTransfer ? bytes : kMaxTransfer;
@@ -124,6 +128,11 @@ bool CFitsFile::Write(const void* buffer, std::int64_t bytes) {
         position_ += n;
         bytes -= n;
     }
+    // A saved file is flushed before it takes its name: its pages start for
+    // the disk while the rest is written and computed, so that flush waits
+    // for less. Advice only; the flush itself reports any failure.
+    if (total >= kWritebackBytes)
+        (void)::sync_file_range(fd_, static_cast<off_t>(start), static_cast<off_t>(total), SYNC_FILE_RANGE_WRITE);
     return true;
 }
 

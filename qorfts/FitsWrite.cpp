@@ -21,10 +21,12 @@
 #include <fcntl.h>
 #include <future>
 #include <new>
+#include <optional>
 #include <random>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -35,6 +37,21 @@ namespace {
 
 // Bytes that one write sends out.
 constexpr std::int64_t kPieceBytes = std::int64_t{4} << 20;
+
+// The byte order of a piece reversed on the threads, in parts of this many
+// elements; the parts are disjoint, so the bytes equal those of one call.
+constexpr std::int64_t kReversePart = std::int64_t{1} << 16;
+
+void ReverseInParts(std::uint8_t* destination, const std::uint8_t* source, ImageDataType type, std::int64_t count,
+                    std::int64_t elementBytes) {
+    const std::int64_t parts = (count + kReversePart - 1) / kReversePart;
+#pragma omp parallel for schedule(static)
+    for (std::int64_t k = 0; k < parts; ++k) {
+        const std::int64_t first = k * kReversePart;
+        const std::int64_t n = std::min(kReversePart, count - first);
+        CFits::ReverseByteOrderBuffer(destination + first * elementBytes, source + first * elementBytes, type, n);
+    }
+}
 
 constexpr std::string_view kBannerRule = "COMMENT   -------------------------------------------------------------";
 constexpr std::string_view kBannerTitle = "COMMENT                  PARAMETERS FOR LUMIVEX";
@@ -166,6 +183,28 @@ void SyncFolder(const std::filesystem::path& folder) {
     ::fsync(fd);
     ::close(fd);
 }
+
+// The file a save replaces, kept open across the rename: the file system
+// frees its blocks when the last descriptor closes, which a thread of its
+// own does, so the save does not wait while a large file is released.
+class ReplacedFile {
+public:
+    explicit ReplacedFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+    ~ReplacedFile() {
+        if (fd_ < 0) return;
+        const int fd = fd_;
+        try {
+            std::thread([fd] { ::close(fd); }).detach();
+        } catch (const std::system_error&) {
+            ::close(fd);  // no thread to spare: released here
+        }
+    }
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -366,7 +405,7 @@ int CFits::WriteImage(CImage* image, CFitsFile& file, int reverse, int pad, int 
                     const std::uint8_t* src = store->GetImageAdr(0, line, plane, true, true, pin);
                     const std::uint8_t* data = src;
                     if (swap) {
-                        ReverseByteOrderBuffer(staging.data(), src, type, n * width);
+                        ReverseInParts(staging.data(), src, type, n * width, bpp);
                         data = staging.data();
                     }
                     if (!file.Write(data, n * lineBytes)) return FitsResult::kWriteError;
@@ -503,6 +542,8 @@ int CFits::Write(CImage* image, const std::filesystem::path& path, int bottomUp,
     int rc = lumivex::fits::WriteHeaderAndImage(image, file, ResolveBottomUp(image, bottomUp), target, caption);
     if (rc == 0 && !file.Sync()) rc = FitsResult::kWriteError;
     if (!file.Close() && rc == 0) rc = FitsResult::kWriteError;
+    std::optional<ReplacedFile> replaced;
+    if (rc == 0 && exists) replaced.emplace(destination);
     if (rc == 0 && ::rename(temporary.c_str(), destination.c_str()) != 0) rc = FitsResult::kWriteError;
     if (rc == 0) {
         cleanup.Release();

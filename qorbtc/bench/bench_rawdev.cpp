@@ -14,35 +14,43 @@
 //
 // Both sides read and write files and include their start-up. The frames
 // are written once by numpy (with BAYERPAT) before the timed runs. The
-// ratios are printed after the run.
+// ratios are printed after the run. Both sides use 8 threads unless
+// HL_NUM_THREADS says otherwise. LUMIVEX_BENCH_SIZE (WxH) and
+// LUMIVEX_BENCH_FRAMES (light frames) make smaller batches for iterating;
+// the figures that count use the defaults (a kept folder, LUMIVEX_BENCH_DIR,
+// holds frames of the size it was first written with).
 #include "qorbtc/ImgRawDev.h"
 #include "qorbtc/ImgRawDevComposit.h"
 
+#include "BenchSupport.h"
 #include "ChildProcess.h"
 #include "qorcim/VmManager.h"
+#include "qorsys/QorSys.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <map>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLights = 20, kCalib = 5;
+int g_lights = 20, g_w = 6000, g_h = 4000;
+constexpr int kCalib = 5;
 
 const char* kMake = R"PY(
 import sys, os, numpy as np
 from astropy.io import fits
 import tifffile
 d, nl, nc = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-W, H = 6000, 4000
+W, H = int(sys.argv[4]), int(sys.argv[5])
 rng = np.random.default_rng(1)
 def put(sub, name, lo, hi, bayer):
     os.makedirs(os.path.join(d, sub), exist_ok=True)
@@ -63,18 +71,24 @@ tifffile.imwrite(os.path.join(d, 'one', 'light.dng'), np.clip(a, 0, 65535).astyp
                (50717, 4, 1, 65535, True)])
 )PY";
 
+// LUMIVEX_BENCH_DIR keeps the frames in that folder from one run to the
+// next (for profiling); they are written when it holds none.
+bool Kept() { return std::getenv("LUMIVEX_BENCH_DIR") != nullptr; }
+
 fs::path Dir() {
     static const fs::path dir = [] {
-        const fs::path d = fs::temp_directory_path() / ("bench_rawdev_" + std::to_string(::getpid()));
+        const fs::path d = Kept() ? fs::path(std::getenv("LUMIVEX_BENCH_DIR"))
+                                  : fs::temp_directory_path() / ("bench_rawdev_" + std::to_string(::getpid()));
+        if (Kept() && fs::exists(d / "one" / "light.dng")) return d;
         fs::create_directories(d);
-        const auto r = lumivex::test::RunChild(
-            {"/usr/bin/python3", "-c", kMake, d.string(), std::to_string(kLights), std::to_string(kCalib)});
+        const auto r = lumivex::test::RunChild({"/usr/bin/python3", "-c", kMake, d.string(), std::to_string(g_lights),
+                                                std::to_string(kCalib), std::to_string(g_w), std::to_string(g_h)});
         return r.exit_code == 0 ? d : fs::path();
     }();
     return dir;
 }
 
-int Threads() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+int Threads() { return lumivex::bench::KernelThreads(); }
 
 std::map<std::string, double> g_seconds;
 
@@ -139,7 +153,7 @@ bool RunBatch(const fs::path& d) {
             CRawDevImgInfo r = FileFrame(d / subs[t - 1] / name);
             if (engine.AddImage(t, &r) < 0) return false;
         }
-    for (int i = 0; i < kLights; ++i) {
+    for (int i = 0; i < g_lights; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "light%02d.fit", i);
         CRawDevImgInfo r = FileFrame(d / "lights" / name);
@@ -242,17 +256,20 @@ BENCHMARK(BM_DcrawEmu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* n = std::getenv("LUMIVEX_BENCH_FRAMES")) g_lights = std::max(2, std::atoi(n));
+    if (const char* size = std::getenv("LUMIVEX_BENCH_SIZE")) (void)std::sscanf(size, "%dx%d", &g_w, &g_h);
+    CParallel::SetMaxThreads(Threads());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nthreads %d\n", Threads());
+    std::printf("\nthreads %d, %d light frames of %d x %d\n", Threads(), g_lights, g_w, g_h);
     const std::pair<const char*, const char*> rows[] = {{"batch", "siril batch"}, {"develop", "dcraw_emu"}};
     for (const auto& [ours, peer] : rows)
         if (g_seconds.count(ours) && g_seconds.count(peer))
             std::printf("%-8s %.0f ms   %s %.0f ms   (ours / peer = %.2f)\n", ours, g_seconds[ours] * 1e3, peer,
                         g_seconds[peer] * 1e3, g_seconds[ours] / g_seconds[peer]);
     std::error_code ec;
-    if (!Dir().empty()) fs::remove_all(Dir(), ec);
+    if (!Dir().empty() && !Kept()) fs::remove_all(Dir(), ec);
     return 0;
 }

@@ -4,12 +4,14 @@
 #include "qorbtc/ImgRawDevComposit.h"
 
 #include "composite/CompositWork.h"
+#include "composite/ParallelRows.h"
 #include "platform/CLocaleText.h"
 #include "qorimg/ImageProcExecuteContext.h"
 
 #include <memory>
 
 using lumivex::composite::Address32;
+using lumivex::composite::EachRowParallel;
 using lumivex::text::format_c;
 
 namespace {
@@ -177,15 +179,14 @@ eRAWDEVRESULT CImgRawDevComposit::CompositAddAvrDarkCorrect(std::int32_t bLibrar
                 continue;
             }
         }
-        for (int p = 0; p < P; ++p)
-            for (int y = 0; y < H; ++y) {
-                CVmImage::AutoReleaseHandle in = corrected->ScopedHandle();
-                const float* s = corrected->GetImageAdr(0, y, p, CZylImage::ModeReadLock, in);
-                CVmImage::AutoReleaseHandle to = out->ScopedHandle();
-                float* d = out->GetImageAdr(0, y, p, CZylImage::ModeLock, to);
-                if (!s || !d) continue;
-                for (int x = 0; x < W; ++x) d[x] += s[x];
-            }
+        EachRowParallel(P, H, [&](int p, int y) {
+            CVmImage::AutoReleaseHandle in = corrected->ScopedHandle();
+            const float* s = corrected->GetImageAdr(0, y, p, CZylImage::ModeReadLock, in);
+            CVmImage::AutoReleaseHandle to = out->ScopedHandle();
+            float* d = out->GetImageAdr(0, y, p, CZylImage::ModeLock, to);
+            if (!s || !d) return;
+            for (int x = 0; x < W; ++x) d[x] += s[x];
+        });
         observation.Record(static_cast<std::size_t>(k), *frame);
         if (k == ref) refHolder.Release();
     }
@@ -195,13 +196,12 @@ eRAWDEVRESULT CImgRawDevComposit::CompositAddAvrDarkCorrect(std::int32_t bLibrar
     }
     if (CheckAbort(1, kCaption)) return RAWDEVRESULT_ABORT;
     const float n = static_cast<float>(N - failed);
-    for (int p = 0; p < P; ++p)
-        for (int y = 0; y < H; ++y) {
-            CVmImage::AutoReleaseHandle to = out->ScopedHandle();
-            float* d = out->GetImageAdr(0, y, p, CZylImage::ModeLock, to);
-            if (!d) continue;
-            for (int x = 0; x < W; ++x) d[x] /= n;
-        }
+    EachRowParallel(P, H, [&](int p, int y) {
+        CVmImage::AutoReleaseHandle to = out->ScopedHandle();
+        float* d = out->GetImageAdr(0, y, p, CZylImage::ModeLock, to);
+        if (!d) return;
+        for (int x = 0; x < W; ++x) d[x] /= n;
+    });
     if (CheckAbort(1, kCaption)) return RAWDEVRESULT_ABORT;
     observation.Apply(*out);
     levels.Apply(*out, P, 1.0);

@@ -3,6 +3,7 @@
 // stale.
 #include "qorbtc/ImgRawDev.h"
 
+#include "composite/ParallelRows.h"
 #include "develop/AutoCfa.h"
 
 #include "EngineText.h"
@@ -210,13 +211,16 @@ eRAWDEVRESULT CImgRawDev::MakePixelMappingImage() {
 
 namespace {
 
-// a = a op b over every pixel of every plane (shapes equal).
+// a = a op b over every pixel of every plane (shapes equal), row by row:
+// a row lies whole in one memory block.
 template <class Op>
 void Combine(CZylImage& a, const CZylImage& b, Op op) {
-    for (int p = 0; p < a.GetPlanes(); ++p)
-        for (int y = 0; y < a.GetHeight(); ++y)
-            for (int x = 0; x < a.GetWidth(); ++x)
-                a.SetPixelGrayRaw(x, y, op(a.GetPixelGrayRaw(x, y, p), b.GetPixelGrayRaw(x, y, p)), p);
+    const int w = a.GetWidth();
+    lumivex::composite::EachRowParallel(a.GetPlanes(), a.GetHeight(), [&](int p, int y) {
+        float* d = a.GetImageAdr(0, y, p, CZylImage::ModeWrite, nullptr);
+        const float* s = b.GetImageAdr(0, y, p, CZylImage::ModeRead, nullptr);
+        for (int x = 0; x < w; ++x) d[x] = op(d[x], s[x]);
+    });
 }
 
 }  // namespace
@@ -350,10 +354,11 @@ eRAWDEVRESULT CImgRawDev::MakeCoolImage() {
         if (!average.CopyImage(*masterCool_.Get(), CImage::ProgressTarget{}, nullptr)) return RAWDEVRESULT_ERROR;
         if (accumulated >= 2) {
             const float count = float(accumulated);
-            for (int p = 0; p < average.GetPlanes(); ++p)
-                for (int y = 0; y < average.GetHeight(); ++y)
-                    for (int x = 0; x < average.GetWidth(); ++x)
-                        average.SetPixelGrayRaw(x, y, average.GetPixelGrayRaw(x, y, p) / count, p);
+            const int w = average.GetWidth();
+            lumivex::composite::EachRowParallel(average.GetPlanes(), average.GetHeight(), [&](int p, int y) {
+                float* d = average.GetImageAdr(0, y, p, CZylImage::ModeWrite, nullptr);
+                for (int x = 0; x < w; ++x) d[x] = d[x] / count;
+            });
         }
         if (CheckAbort(abortText)) return RAWDEVRESULT_ABORT;
         const double threshold = std::clamp(1.0 - dCoolImageCorrectCool_, 0.0, 1.0);

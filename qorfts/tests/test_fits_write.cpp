@@ -5,9 +5,11 @@
 #include "qorreg/Config.h"
 #include "qorcim/FITSHistoryGenerator.h"
 
+#include <chrono>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace fitstest;
 
@@ -258,6 +260,27 @@ TEST_F(FitsWrite, FailedSaveKeepsTheOriginalFile) {
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(FitsWrite, ReplacedFilesAreReleased) {
+    // The replaced file's descriptor is closed apart from the save: every
+    // one of them must be closed soon after, or the disk space of each old
+    // version would stay taken until the program ends.
+    auto image = MakeImage(manager, DataTypeReal32, 64, 64, 1, 3);
+    const fs::path target = Save(*image, "again.fits");
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(CFits::Write(image.get(), target, 0), FitsResult::kOk);
+    auto heldOldVersions = [&] {
+        int held = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const std::string to = fs::read_symlink(entry.path(), ec).string();
+            held += !ec && to.rfind(dir.string(), 0) == 0 && to.find("(deleted)") != std::string::npos;
+        }
+        return held;
+    };
+    for (int i = 0; i < 500 && heldOldVersions() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(heldOldVersions(), 0);
+    EXPECT_EQ(ReadBytes(target), ReadBytes(Save(*image, "fresh.fits")));
 }
 
 TEST_F(FitsWrite, SaveThroughALinkReplacesTheLinkedFile) {

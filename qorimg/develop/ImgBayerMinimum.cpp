@@ -1,12 +1,26 @@
 // The minimum decision and the automatic white balance of Bayer mosaics.
+#include "../levels/LevelFrame.h"
 #include "platform/CLocaleText.h"
 #include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ImgBayerToRgb.h"
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
+
+namespace lv = lumivex::img::levels;
+
+// f(i) for i in 0..n-1 over the threads (rows that do not depend on one
+// another); the first exception a row throws comes out after the loop.
+template <class F>
+void EachIndexParallel(int n, F f) {
+    lv::LineErrors errors;
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; ++i) errors.Run([&] { f(i); });
+    errors.Rethrow();
+}
 
 using lumivex::text::format_c;
 
@@ -88,11 +102,13 @@ int CImgBayerToRgb::GetSubMinCount(eIMGRAWTORGB_SUBMINCOUNT_METHOD method, Bayer
     if (effective == M::COMMON) {
         auto plane = Sample(*this, W, H);
         if (!plane) return fail();
-        for (int y = 0; y < H; ++y) {
-            const float* s = GetImageAdr(0, y, 0, ModeRead, nullptr);
-            float* d = plane->GetImageAdr(0, y, 0, ModeWrite, nullptr);
+        const lv::PlaneRows from(*this, 0), to(*plane, 0, true);
+        EachIndexParallel(H, [&](int y) {
+            std::optional<lv::HeldRow> hs, hd;
+            const float* s = from.Row(0, y, hs);
+            float* d = to.Row(0, y, hd);
             std::copy(s, s + W, d);
-        }
+        });
         const Floor f = FloorValue(*plane, ratio);
         for (int i = 0; i < 4; ++i) cfaMin[i] = float(f.v);
         write(format_c("最小値(共通)：%f(画像／最小値：%f, 最頻値以下%.1fσ：%f)", f.v, f.min, ratio, f.t));
@@ -104,14 +120,19 @@ int CImgBayerToRgb::GetSubMinCount(eIMGRAWTORGB_SUBMINCOUNT_METHOD method, Bayer
     const int ge = greenFirst ? 0 : 1, go = greenFirst ? 1 : 0;
     auto green = Sample(*this, 2 * cells, rows);
     if (!green) return fail();
-    for (int i = 0; i < rows; ++i) {
-        const float* even = GetImageAdr(0, 2 * i, 0, ModeRead, nullptr);
-        const float* odd = GetImageAdr(0, 2 * i + 1, 0, ModeRead, nullptr);
-        float* d = green->GetImageAdr(0, i, 0, ModeWrite, nullptr);
-        for (int c = 0; c < cells; ++c) {
-            d[2 * c] = even[2 * c + ge];
-            d[2 * c + 1] = odd[2 * c + go];
-        }
+    const lv::PlaneRows mosaic(*this, 0);
+    {
+        const lv::PlaneRows to(*green, 0, true);
+        EachIndexParallel(rows, [&](int i) {
+            std::optional<lv::HeldRow> he, ho, hd;
+            const float* even = mosaic.Row(0, 2 * i, he);
+            const float* odd = mosaic.Row(0, 2 * i + 1, ho);
+            float* d = to.Row(0, i, hd);
+            for (int c = 0; c < cells; ++c) {
+                d[2 * c] = even[2 * c + ge];
+                d[2 * c + 1] = odd[2 * c + go];
+            }
+        });
     }
     const Floor g = FloorValue(*green, ratio);
     cfaMin[greenFirst ? 0 : 1] = cfaMin[greenFirst ? 3 : 2] = float(g.v);
@@ -122,10 +143,14 @@ int CImgBayerToRgb::GetSubMinCount(eIMGRAWTORGB_SUBMINCOUNT_METHOD method, Bayer
     const int starts[2] = {greenFirst ? 1 : 0, greenFirst ? 0 : 1};
     const bool redFirst = cfa == BayerCFA::RGGB || cfa == BayerCFA::GRBG;
     for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < rows; ++i) {
-            const float* s = GetImageAdr(0, 2 * i + pass, 0, ModeRead, nullptr);
-            float* d = other->GetImageAdr(0, i, 0, ModeWrite, nullptr);
-            for (int c = 0; c < cells; ++c) d[c] = s[2 * c + starts[pass]];
+        {
+            const lv::PlaneRows to(*other, 0, true);
+            EachIndexParallel(rows, [&](int i) {
+                std::optional<lv::HeldRow> hs, hd;
+                const float* s = mosaic.Row(0, 2 * i + pass, hs);
+                float* d = to.Row(0, i, hd);
+                for (int c = 0; c < cells; ++c) d[c] = s[2 * c + starts[pass]];
+            });
         }
         const Floor f = FloorValue(*other, ratio);
         const int site = pass == 0 ? (greenFirst ? 1 : 0) : (greenFirst ? 2 : 3);
@@ -144,9 +169,22 @@ int CImgBayerToRgb::GetWBGainAuto(CImage* image, BayerCFA cfa, const float* cfaM
     const int code = int(cfa);
     if (code < 1 || code > 4) return 0;
     CImgAutoLevel stats;
-    if (!static_cast<CImage&>(stats).CopyImage(*image)) return 0;
     float m[4] = {1.f, 1.f, 1.f, 1.f};
-    stats.GetMedianBayer(m[0], m[1], m[2], m[3], 1);
+    // The medians only read the pixels: a processing image visits the
+    // statistics object and comes back, however the call ends, instead of
+    // being copied.
+    if (auto* own = dynamic_cast<CZylImage*>(image)) {
+        stats.Swap(own);
+        struct Back {
+            CImgAutoLevel& stats;
+            CZylImage* own;
+            ~Back() { stats.Swap(own); }
+        } back{stats, own};
+        stats.GetMedianBayer(m[0], m[1], m[2], m[3], 1);
+    } else {
+        if (!static_cast<CImage&>(stats).CopyImage(*image)) return 0;
+        stats.GetMedianBayer(m[0], m[1], m[2], m[3], 1);
+    }
     if (cfaMin)
         for (int i = 0; i < 4; ++i) m[i] -= cfaMin[i];
     auto gain = [](float g, float median) { return median < 1.0f ? 1.0 : double(float(g / median)); };

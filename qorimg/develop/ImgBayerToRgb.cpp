@@ -296,6 +296,30 @@ bool EachRow(CZylImage& image, int plane, F f) {
     return true;
 }
 
+// EachRow with the rows spread over the threads, for per-pixel work whose
+// rows do not depend on one another; f runs on several threads at once.
+template <class F>
+bool EachRowParallel(CZylImage& image, int plane, F f) {
+    const lv::PlaneRows rows(image, plane, true);
+    const int H = image.GetHeight(), W = image.GetWidth();
+    std::atomic<bool> failed{false};
+    lv::LineErrors errors;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < H; ++y) {
+        errors.Run([&] {
+            std::optional<lv::HeldRow> held;
+            float* row = rows.Row(0, y, held);
+            if (!row) {
+                failed.store(true);
+                return;
+            }
+            f(y, row, W);
+        });
+    }
+    errors.Rethrow();
+    return !failed.load();
+}
+
 CZylImage& AsZyl(CImage* image) { return static_cast<CZylImage&>(*image); }
 
 }  // namespace
@@ -368,25 +392,25 @@ int CImgBayerToRgb::ToneCurveCorrect(CImage* work, int plane, const tagBayerStru
         const double y = x < q.r ? x * q.G : (x - q.r) * q.w + q.m;
         return float(y) + fMin;
     };
-    if (!EachRow(AsZyl(work), plane, [&](int y, float* row, int n) {
+    // The correction curve reads each pixel's gained value only: both run
+    // in one pass over the plane.
+    const bool correction = a->correction_curve && curves;
+    const double p = a->pre_gamma;
+    const double Dp = correction ? std::pow(D, p) : 0.0;
+    auto correct = [&](float v) -> float {
+        if (!(v > fMin && v < fMax)) return v;
+        const float y = float(D) - (v - fMin);
+        return float(std::pow(Dp - std::pow(double(y), p), 1.0 / p)) + fMin;
+    };
+    if (!EachRowParallel(AsZyl(work), plane, [&](int y, float* row, int n) {
             const Knee& even = k[(y & 1) * 2];
             const Knee& odd = k[(y & 1) * 2 + 1];
-            for (int x = 0; x < n; ++x) row[x] = gain(row[x], (x & 1) ? odd : even);
+            if (correction)
+                for (int x = 0; x < n; ++x) row[x] = correct(gain(row[x], (x & 1) ? odd : even));
+            else
+                for (int x = 0; x < n; ++x) row[x] = gain(row[x], (x & 1) ? odd : even);
         }))
         return 0;
-    if (a->correction_curve && curves) {
-        const double p = a->pre_gamma;
-        const double Dp = std::pow(D, p);
-        if (!EachRow(AsZyl(work), plane, [&](int, float* row, int n) {
-                for (int x = 0; x < n; ++x) {
-                    const float v = row[x];
-                    if (!(v > fMin && v < fMax)) continue;
-                    const float y = float(D) - (v - fMin);
-                    row[x] = float(std::pow(Dp - std::pow(double(y), p), 1.0 / p)) + fMin;
-                }
-            }))
-            return 0;
-    }
     return 1;
 }
 
@@ -544,17 +568,23 @@ int CImgBayerToRgb::Do(tagBayerStruct a, int progress) {
                            a.subtract_min ? a.cfa_min[2] : 0.f, a.subtract_min ? a.cfa_min[3] : 0.f};
     {
         const lv::PlaneRows from(*this, 0);
-        for (int p = 0; p < planes; ++p) {
-            const lv::PlaneRows to(*work, p, true);
-            for (int y = 0; y < H; ++y) {
-                std::optional<lv::HeldRow> hs, hd;
+        bool copied = true;
+        std::atomic<bool> unread{false};
+        // With the gains the development reads plane 1; plane 0's pixels are
+        // read only for the dynamic range or a change of bits.
+        const bool plainCopyRead = planes == 1 || a.dynamic_range || a.bits != a.color_bits;
+        for (int p = plainCopyRead ? 0 : 1; p < planes && copied; ++p)
+            copied = EachRowParallel(*work, p, [&](int y, float* dr, int n) {
+                std::optional<lv::HeldRow> hs;
                 const float* sr = from.Row(0, y, hs);
-                float* dr = to.Row(0, y, hd);
-                if (!sr || !dr) return fail();
+                if (!sr) {
+                    unread.store(true);
+                    return;
+                }
                 const float even = mins[(y & 1) * 2], odd = mins[(y & 1) * 2 + 1];
-                for (int x = 0; x < W; ++x) dr[x] = a.subtract_min ? sr[x] - ((x & 1) ? odd : even) : sr[x];
-            }
-        }
+                for (int x = 0; x < n; ++x) dr[x] = a.subtract_min ? sr[x] - ((x & 1) ? odd : even) : sr[x];
+            });
+        if (!copied || unread.load()) return fail();
     }
     (void)ShowProgress(3 * s);  // the development always runs to its end
     if (a.bits != a.color_bits && !ChangeBitImage(work.get(), a.bits, a.color_bits, a.dynamic_range)) return fail();

@@ -188,7 +188,10 @@ float CZylImage::GetAvrGray256f(int plane) {
 
 float CZylImage::FlatGamma(float value, float maximum, float base, double exponent) {
     const double b = base, m = maximum;
-    return float(std::pow((double(value) - b) / (m - b), exponent) * (m - b) + b);
+    const double ratio = (double(value) - b) / (m - b);
+    // pow(r, 1) is r exactly; with the usual gamma of 1 the call would cost
+    // most of a calibration pass.
+    return float((exponent == 1.0 ? ratio : std::pow(ratio, exponent)) * (m - b) + b);
 }
 
 void CZylImage::FlatClbrtn(CZylImage* flat, float* means, CRect* rect, int progress) {

@@ -145,15 +145,22 @@ void CImgAutoLevel::GetMedianBayer(float& r0, float& r1, float& r2, float& r3, i
     for (int site = 0; site < 4; ++site) {
         const int sr = site / 2, sc = site % 2;
         sums.assign(std::size_t(rows) * std::size_t(cols), 0.0);
+        // Each block row's sums are its own: the rows go to the threads and
+        // every sum keeps its order of additions.
+        lv::LineErrors errors;
+#pragma omp parallel for schedule(static)
         for (int by = 0; by < rows; ++by)
-            for (int j = 0; j < k; ++j) {
-                const float* line = Row(*this, sr + by * 2 * k + 2 * j, 0);
-                for (int bx = 0; bx < cols; ++bx) {
-                    double s = 0.0;
-                    for (int i = 0; i < k; ++i) s += double(line[sc + bx * 2 * k + 2 * i]);
-                    sums[std::size_t(by) * cols + bx] += s;
+            errors.Run([&] {
+                for (int j = 0; j < k; ++j) {
+                    const float* line = Row(*this, sr + by * 2 * k + 2 * j, 0);
+                    for (int bx = 0; bx < cols; ++bx) {
+                        double s = 0.0;
+                        for (int i = 0; i < k; ++i) s += double(line[sc + bx * 2 * k + 2 * i]);
+                        sums[std::size_t(by) * cols + bx] += s;
+                    }
                 }
-            }
+            });
+        errors.Rethrow();
         *out[site] = float(MedianOf(sums) / double(k * k));
     }
 }

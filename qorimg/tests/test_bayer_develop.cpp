@@ -660,7 +660,13 @@ TEST(BayerMinimum, AutomaticGainsFromSiteMedians) {
     }
     const float gm = float(0.5 * double(med[0] + med[3]));
     double gains[4] = {0, 0, 0, 0};
+    img->SetBayerImage(true);
+    const std::vector<float> before = Read(*img);
     ASSERT_EQ(img->GetWBGainAuto(BayerCFA::GRBG, mins, gains), 1);
+    // The medians read the mosaic in place: it comes back whole.
+    EXPECT_EQ(Read(*img), before);
+    EXPECT_TRUE(img->IsBayerImage());
+    EXPECT_EQ(img->GetLevelMax(0), 4000.0);
     EXPECT_EQ(gains[0], 1.0);
     EXPECT_FLOAT_EQ(float(gains[1]), gm / med[1]);
     EXPECT_FLOAT_EQ(float(gains[2]), gm / med[2]);
