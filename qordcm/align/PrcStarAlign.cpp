@@ -239,7 +239,11 @@ std::unique_ptr<CZylImage> BackRotate(CZylImage& shiftWindow, const double* angl
 // when the shift itself could not be measured (message shown).
 bool MeasureShift(CZylImage& turned, CZylImage& reference, std::unique_ptr<CFftdCache>& cache, double blur,
                   double* angle, double& x, double& y, const std::string& fileName) {
-    double x180 = 0, y180 = 0, p180 = 0;
+    // The candidates are compared on the peaks their surfaces give without
+    // the correlation's zero-displacement replacement: a replaced peak is a
+    // second peak, and a frame that truly lies on the reference (no shift,
+    // or the same frame) would lose its own peak to the half turn's.
+    double x180 = 0, y180 = 0, p180 = 0, plain180 = 0;
     bool have180 = false;
     int w = 0, h = 0;
     if (angle) {
@@ -249,7 +253,7 @@ bool MeasureShift(CZylImage& turned, CZylImage& reference, std::unique_ptr<CFftd
         } else {
             half->Do180(&turned, 0);
             have180 = CImgFourier::CalcShiftByPOC(half.get(), &reference, cache, blur, nullptr, x180, y180, p180, w, h,
-                                                  0) != 0;
+                                                  0, &plain180) != 0;
             if (!have180) Report(fileName, w, h);
             // The half turn maps x to width - 1 - x: a turn about a centre
             // half a pixel before the back-rotation's, which leaves its
@@ -258,12 +262,12 @@ bool MeasureShift(CZylImage& turned, CZylImage& reference, std::unique_ptr<CFftd
             y180 -= 1.0;
         }
     }
-    double p = 0;
-    if (!CImgFourier::CalcShiftByPOC(&turned, &reference, cache, blur, nullptr, x, y, p, w, h, 0)) {
+    double p = 0, plain = 0;
+    if (!CImgFourier::CalcShiftByPOC(&turned, &reference, cache, blur, nullptr, x, y, p, w, h, 0, &plain)) {
         Report(fileName, w, h);
         return false;
     }
-    if (have180 && p180 > p) {
+    if (have180 && plain180 > plain) {
         x = x180;
         y = y180;
         *angle = lumivex::align::HalfTurn(*angle);

@@ -309,6 +309,113 @@ TEST_F(StarField, AColourFrameAlignsThroughItsGreyPlane) {
     EXPECT_EQ(Pixels(*mono), pixels);
 }
 
+// --- The half-turn decision --------------------------------------------------
+
+// Pairs of one sky with independent noise, and hot pixels common to both
+// frames (a sensor's fixed pattern, which the correlation's zero-displacement
+// rule is there to see past), all with the angle wanted. A wrong half-turn
+// decision is 180 degrees and tens to hundreds of pixels off; the tolerances
+// are those of the estimate itself: the rule's second peak and the fit on
+// the blurred surface leave up to a quarter pixel near zero displacement,
+// and the rule gives up the true peak of a pair that really lies at zero
+// displacement when hot pixels share it (up to a pixel).
+struct HalfTurnCase {
+    const char* name;
+    double dx, dy, angle;
+    int hot;
+    double tolerance;
+};
+
+const HalfTurnCase kHalfTurns[] = {
+    {"still", 0.0, 0.0, 0.0, 0, 0.3},
+    {"one", 1.0, 0.0, 0.0, 0, 0.3},
+    {"two", 2.0, -2.0, 0.0, 0, 0.3},
+    {"fraction", 0.3, -0.2, 0.0, 0, 0.3},
+    {"fraction_half", -0.45, 0.1, 0.0, 0, 0.3},
+    {"turn_half_degree", 0.3, 0.0, 0.5, 0, 0.3},
+    {"turn_back", -0.2, 0.4, -0.3, 0, 0.3},
+    {"half", 0.0, 0.0, 180.0, 0, 0.3},
+    {"half_fraction", 0.3, -0.3, 180.0, 0, 0.3},
+    {"half_less", 1.0, 0.0, 179.5, 0, 0.3},
+    {"hot_still", 0.0, 0.0, 0.0, 10, 1.0},
+    {"hot_fraction", -0.3, 0.25, 0.0, 10, 2.5},
+    {"hot_half", 0.0, 0.0, 180.0, 10, 0.3},
+    {"hot_half_fraction", 0.3, 0.2, 180.0, 10, 0.3},
+};
+
+constexpr double kHalfTurnAngleTolerance = 0.1;
+
+TEST(StarAlignHalfTurn, PairsNearZeroDisplacementKeepTheirOrientation) {
+    ClearSettings();
+    const auto dir = lumivex::test::MakeTempDir("staralign-halfturn");
+    {
+        std::ofstream out(dir / "cases.txt");
+        out.imbue(std::locale::classic());
+        out.precision(17);
+        int seed = 61;
+        for (const auto& c : kHalfTurns)
+            out << c.name << " 1024 1024 1024 1024 0 0 " << c.dx << ' ' << c.dy << ' ' << c.angle << ' ' << seed++
+                << " 1000 8 " << c.hot << '\n';
+    }
+    const auto r =
+        lumivex::test::RunChild({LUMIVEX_PYTHON, Oracle(), "render", (dir / "cases.txt").string(), dir.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::map<std::string, std::pair<double, double>> truths;
+    {
+        std::istringstream in(r.out);
+        in.imbue(std::locale::classic());
+        std::string name, tx, ty, rest;
+        while (in >> name >> tx >> ty && std::getline(in, rest)) {
+            double x = 0, y = 0;
+            std::from_chars(tx.data(), tx.data() + tx.size(), x);
+            std::from_chars(ty.data(), ty.data() + ty.size(), y);
+            truths[name] = {x, y};
+        }
+    }
+    MessageLog messages;
+    for (const auto& c : kHalfTurns) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(truths.count(c.name));
+        const auto [tx, ty] = truths.at(c.name);
+        const std::string name = c.name;
+        auto reference = FromPixels(ReadRaw(dir / (name + "_ref.raw"), 1024, 1024), 1024, 1024, 1, name);
+        auto image = FromPixels(ReadRaw(dir / (name + "_img.raw"), 1024, 1024), 1024, 1024, 1, name);
+        CPrcStarAlign align;
+        double x = 0, y = 0, angle = 0;
+        ASSERT_EQ(align.CalcBySinglePOC(image.get(), reference.get(), &x, &y, &angle), 1);
+        EXPECT_LE(AngleDistance(angle, c.angle), kHalfTurnAngleTolerance) << angle;
+        EXPECT_NEAR(x, tx, c.tolerance);
+        EXPECT_NEAR(y, ty, c.tolerance);
+        CPrcStarAlignContext context(reference.get());
+        double cx = 0, cy = 0, cangle = 0;
+        ASSERT_EQ(align.CalcBySinglePOC(image.get(), context, &cx, &cy, &cangle), 1);
+        EXPECT_DOUBLE_EQ(cx, x);
+        EXPECT_DOUBLE_EQ(cy, y);
+        EXPECT_DOUBLE_EQ(cangle, angle);
+    }
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(StarField, AFrameAlignedWithItselfKeepsItsOrientation) {
+    ClearSettings();
+    const FieldCase& c = kFields[0];
+    auto field = Load(c, true);
+    CPrcStarAlign align;
+    CPrcStarAlignContext context(field.get());
+    for (const bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "context" : "reference");
+        double x = 99, y = 99, angle = 99;
+        ASSERT_EQ(prepared ? align.CalcBySinglePOC(field.get(), context, &x, &y, &angle)
+                           : align.CalcBySinglePOC(field.get(), field.get(), &x, &y, &angle),
+                  1);
+        EXPECT_LE(AngleDistance(angle, 0.0), kAngleTolerance) << angle;
+        // The correlation's zero-displacement rule takes a neighbour of the
+        // exact peak of two identical frames: within a pixel and a half.
+        EXPECT_LE(std::fabs(x), 1.5);
+        EXPECT_LE(std::fabs(y), 1.5);
+    }
+}
+
 // --- Flat frames and failures ---------------------------------------------
 
 TEST(StarAlign, FlatFramesFailSilentlyAgainstAnImageAndLoudlyAgainstAContext) {
