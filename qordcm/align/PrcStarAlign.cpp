@@ -62,6 +62,12 @@ void Report(const std::string& fileName, int width, int height) {
                                lumivex::MB_OK);  // a plain notice: its answer changes nothing
 }
 
+// Images too small for the smallest window give no estimate; the rotation
+// window matters only when an angle is wanted.
+bool WindowsFit(int shiftSize, int rotationSize, bool rotation) {
+    return shiftSize >= lumivex::align::kMinWindowSize && (!rotation || rotationSize >= lumivex::align::kMinWindowSize);
+}
+
 using lumivex::align::SkyChoice;
 
 // The grey working copy with the sky treatment; null for a flat image.
@@ -178,6 +184,8 @@ void WorkingSizes(int width, int height, int rectSize, int& shiftSize, int& rota
     shiftSize = CFftd::GetCeilPowerOf2(std::min(width, height));
     rotationSize = CFftd::GetFloorPowerOf2(std::max(width, height));
 }
+
+int UsableRectSize(int rectSize) { return rectSize >= kMinWindowSize ? rectSize : 0; }
 
 double HalfTurn(double angle) { return angle > 0 ? angle - 180.0 : angle + 180.0; }
 
@@ -392,9 +400,10 @@ int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CZylImage* reference, doubl
         const int W = std::max(image->GetWidth(), reference->GetWidth());
         const int H = std::max(image->GetHeight(), reference->GetHeight());
         int P = 0, R = 0;
-        lumivex::align::WorkingSizes(W, H, m_nRectSize, P, R);
-        const int fixed = m_nRectSize != 0;
-        if (P < 1 || R < 1) throw StepFailure{W, H};
+        const int rectSize = lumivex::align::UsableRectSize(m_nRectSize);
+        lumivex::align::WorkingSizes(W, H, rectSize, P, R);
+        const int fixed = rectSize != 0;
+        if (!WindowsFit(P, R, angle != nullptr)) return 0;
         const SkyChoice sky{m_bSkySubtract, m_dSubtractSkyStdRatio, m_bUseModeCount, m_dUseModeCountStdRatio};
         float skyImage = 0.0f, skyReference = 0.0f;
         auto grayImage = MakeGray(*image, sky, true, skyImage);
@@ -466,9 +475,10 @@ int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CPrcStarAlignContext& refer
         const int W = std::max(image->GetWidth(), referenceImage->GetWidth());
         const int H = std::max(image->GetHeight(), referenceImage->GetHeight());
         int P = 0, R = 0;
-        lumivex::align::WorkingSizes(W, H, m_nRectSize, P, R);
-        const int fixed = m_nRectSize != 0;
-        if (P < 1 || R < 1) throw StepFailure{W, H};
+        const int rectSize = lumivex::align::UsableRectSize(m_nRectSize);
+        lumivex::align::WorkingSizes(W, H, rectSize, P, R);
+        const int fixed = rectSize != 0;
+        if (!WindowsFit(P, R, angle != nullptr)) return 0;
         // The image's own side follows the stored settings of the moment.
         CPrcStarAlignContext own(image);
         if (!own.GrayImage()) throw StepFailure{own.GetWidth(), own.GetHeight()};

@@ -416,6 +416,80 @@ TEST_F(StarField, AFrameAlignedWithItselfKeepsItsOrientation) {
     }
 }
 
+// --- Sizes and pixel types the estimates cannot take ----------------------
+
+TEST_F(StarField, ARectangleSizeBelowTheSmallestWindowIsReadAsFitted) {
+    for (const auto& [in, out] :
+         std::vector<std::pair<int, int>>{{-8, 0}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 4}, {1024, 1024}, {3000, 3000}})
+        EXPECT_EQ(lumivex::align::UsableRectSize(in), out) << in;
+
+    ClearSettings();
+    const FieldCase& c = kFields[2];
+    auto reference = Load(c, true);
+    auto image = Load(c, false);
+    CPrcStarAlign fitted;
+    double fx = 0, fy = 0, fa = 0;
+    ASSERT_EQ(fitted.CalcBySinglePOC(image.get(), reference.get(), &fx, &fy, &fa), 1);
+    for (const int limit : {1, 2, 3, -8}) {
+        SCOPED_TRACE(limit);
+        CPrcStarAlign align;
+        align.SetRectSize(limit);
+        double x = 0, y = 0, a = 0;
+        ASSERT_EQ(align.CalcBySinglePOC(image.get(), reference.get(), &x, &y, &a), 1);
+        EXPECT_EQ(x, fx);
+        EXPECT_EQ(y, fy);
+        EXPECT_EQ(a, fa);
+        CPrcStarAlignContext context(reference.get());
+        ASSERT_EQ(align.CalcBySinglePOC(image.get(), context, &x, &y, &a), 1);
+        EXPECT_EQ(x, fx);
+        EXPECT_EQ(a, fa);
+        // The stored size stays the caller's.
+        EXPECT_EQ(align.GetRectSize(), limit);
+    }
+    ClearSettings();
+}
+
+std::unique_ptr<CZylImage> SmallField(int w, int h, const std::string& name) {
+    std::vector<float> pixels(std::size_t(w) * std::size_t(h));
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = float(i % std::size_t(w)) + float(i / w) * 0.5f;
+    pixels[pixels.size() / 2] += 50.0f;
+    return FromPixels(pixels, w, h, 1, name);
+}
+
+TEST(StarAlign, ImagesTooSmallForAWindowGiveNoEstimate) {
+    ClearSettings();
+    struct Case {
+        int side;
+        bool angle;
+        int result;
+    };
+    // The shift window of a side-3 pair is 4 (the power of two above), its
+    // rotation window 2 (the one below).
+    for (const Case& k : {Case{2, false, 0}, Case{2, true, 0}, Case{3, true, 0}, Case{3, false, 1}, Case{4, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << k.side << (k.angle ? " with angle" : ""));
+        auto image = SmallField(k.side, k.side, "small.fts");
+        auto reference = SmallField(k.side, k.side, "ref.fts");
+        MessageLog messages;
+        CPrcStarAlign align;
+        for (const bool prepared : {false, true}) {
+            double x = 123, y = 456, a = 789;
+            CPrcStarAlignContext context(reference.get());
+            const int got = prepared
+                                ? align.CalcBySinglePOC(image.get(), context, &x, &y, k.angle ? &a : nullptr)
+                                : align.CalcBySinglePOC(image.get(), reference.get(), &x, &y, k.angle ? &a : nullptr);
+            EXPECT_EQ(got, k.result) << prepared;
+            if (k.result) {
+                EXPECT_TRUE(std::isfinite(x) && std::isfinite(y) && std::isfinite(a)) << x << " " << y << " " << a;
+            } else {
+                EXPECT_EQ(x, 123);
+                EXPECT_EQ(y, 456);
+                EXPECT_EQ(a, 789);
+            }
+        }
+        EXPECT_TRUE(messages.texts.empty());
+    }
+}
+
 // --- Flat frames and failures ---------------------------------------------
 
 TEST(StarAlign, FlatFramesFailSilentlyAgainstAnImageAndLoudlyAgainstAContext) {
