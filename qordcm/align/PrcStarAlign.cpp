@@ -62,6 +62,10 @@ void Report(const std::string& fileName, int width, int height) {
                                lumivex::MB_OK);  // a plain notice: its answer changes nothing
 }
 
+// Every document image is float, and the windows are read as float: an
+// image of another pixel type is refused rather than read past its rows.
+bool IsAlignable(const CZylImage& image) { return !image.IsEmpty() && image.GetBitsPixel() == DataTypeReal32; }
+
 // Images too small for the smallest window give no estimate; the rotation
 // window matters only when an angle is wanted.
 bool WindowsFit(int shiftSize, int rotationSize, bool rotation) {
@@ -394,7 +398,7 @@ CPrcStarAlign::~CPrcStarAlign() {
 }
 
 int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CZylImage* reference, double* x, double* y, double* angle) {
-    if (!image || !reference || !x || !y || image->IsEmpty() || reference->IsEmpty()) return 0;
+    if (!image || !reference || !x || !y || !IsAlignable(*image) || !IsAlignable(*reference)) return 0;
     const std::string fileName = image->GetOrgFileName();
     try {
         const int W = std::max(image->GetWidth(), reference->GetWidth());
@@ -469,7 +473,7 @@ int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CZylImage* reference, doubl
 int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CPrcStarAlignContext& reference, double* x, double* y,
                                    double* angle) {
     CZylImage* referenceImage = reference.Image();
-    if (!image || !referenceImage || !x || !y || image->IsEmpty() || referenceImage->IsEmpty()) return 0;
+    if (!image || !referenceImage || !x || !y || !IsAlignable(*image) || !IsAlignable(*referenceImage)) return 0;
     const std::string fileName = image->GetOrgFileName();
     try {
         const int W = std::max(image->GetWidth(), referenceImage->GetWidth());
@@ -553,7 +557,7 @@ int CPrcStarAlignContext::GetHeight() const noexcept { return m_pImage ? m_pImag
 
 CZylImage* CPrcStarAlignContext::GrayImage() {
     if (m_pGray) return m_pGray.get();
-    if (!m_pImage || m_pImage->IsEmpty()) return nullptr;
+    if (!m_pImage || !IsAlignable(*m_pImage)) return nullptr;
     const SkyChoice sky{m_bSkySubtract, m_dSubtractSkyStdRatio, m_bUseModeCount, m_dUseModeCountStdRatio};
     try {
         float level = 0.0f;

@@ -490,6 +490,34 @@ TEST(StarAlign, ImagesTooSmallForAWindowGiveNoEstimate) {
     }
 }
 
+TEST(StarAlign, ImagesThatAreNotFloatAreRefused) {
+    ClearSettings();
+    auto field = SmallField(64, 48, "field.fts");
+    for (const ImageDataType type : {DataTypeInt8, DataTypeInt16}) {
+        SCOPED_TRACE(int(type));
+        auto typed = FromPixels(Pixels(*field), 64, 48, 1, "typed.fts");
+        ASSERT_TRUE(typed->ChangeBits(type, false, ImageChangeBitsLevel::MinMax));
+        ASSERT_EQ(typed->GetBitsPixel(), type);
+        MessageLog messages;
+        CPrcStarAlign align;
+        for (const bool typedImage : {true, false}) {
+            CZylImage* image = typedImage ? typed.get() : field.get();
+            CZylImage* reference = typedImage ? field.get() : typed.get();
+            double x = 123, y = 456, a = 789;
+            EXPECT_EQ(align.CalcBySinglePOC(image, reference, &x, &y, &a), 0);
+            EXPECT_EQ(align.CalcBySinglePOC(image, reference, &x, &y, nullptr), 0);
+            CPrcStarAlignContext context(reference);
+            EXPECT_EQ(align.CalcBySinglePOC(image, context, &x, &y, &a), 0);
+            EXPECT_EQ(x, 123);
+            EXPECT_EQ(y, 456);
+            EXPECT_EQ(a, 789);
+            EXPECT_EQ(context.GrayImage() == nullptr, !typedImage);
+        }
+        EXPECT_TRUE(messages.texts.empty());
+        EXPECT_EQ(typed->GetBitsPixel(), type);
+    }
+}
+
 // --- Flat frames and failures ---------------------------------------------
 
 TEST(StarAlign, FlatFramesFailSilentlyAgainstAnImageAndLoudlyAgainstAContext) {
