@@ -911,9 +911,9 @@ TEST_F(StarField, DebugDocumentsShowTheWindowsWithoutMovingTheResult) {
         }
         // The surface is the frame's own correlation, not its half turn's:
         // it peaks where the frame's content lies, the centre moved against
-        // the shift (the frame wins over its half turn), and on the centre
-        // for the reference itself (there the half turn's numbers won).
-        ASSERT_EQ(std::fabs(r.a) > 90, againstItself);
+        // the shift, and on the centre for the reference itself; in both the
+        // frame wins over its half turn.
+        ASSERT_LT(std::fabs(r.a), 90);
         const double peakX = againstItself ? P / 2 : P / 2 - r.x, peakY = againstItself ? P / 2 : P / 2 - r.y;
         const auto s = Pixels(*factory.Find("calcshift.fts")->image);
         const auto top = std::size_t(std::max_element(s.begin(), s.end()) - s.begin());
