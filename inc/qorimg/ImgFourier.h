@@ -52,9 +52,14 @@ public:
                                      double& dy, double& peak, int& width, int& height, int progress,
                                      const std::shared_ptr<lumivex::image::logging::Logger>& logger);
     // The same with a cache of the second image's spectrum (type Shift).
+    // When the surface's largest value lies at zero displacement and a
+    // second peak away from it is taken instead, `peak` is that second
+    // peak's; `plainPeak`, when given, receives the peak the surface gives
+    // without that replacement (equal to `peak` when none was made), so
+    // that estimates can be compared on the same footing.
     [[nodiscard]] static int CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique_ptr<CFftdCache>& cache,
                                             double sigma, const CRect* rect, double& dx, double& dy, double& peak,
-                                            int& width, int& height, int progress);
+                                            int& width, int& height, int progress, double* plainPeak = nullptr);
     // Rotation (degrees, modulo 180) of the second image against this one.
     [[nodiscard]] int CalcRotByRIPOC(CZylImage* second, CZylImage* logPolarFirst, CZylImage* logPolarSecond,
                                      const CRect* rect, double& angle, int& width, int& height, int progress);

@@ -30,6 +30,17 @@ QORDCM_CORE_EXPORT WindowPlan PlanWindow(bool rotation, int width, int height, i
 // rectangle size when that is not 0.
 QORDCM_CORE_EXPORT void WorkingSizes(int width, int height, int rectSize, int& shiftSize, int& rotationSize);
 
+// The smallest window side the estimates work on: the log-polar map's outer
+// radius, half the side less half a pixel, must lie beyond its inner ring
+// of radius 1, or its radius axis runs inwards (and has no logarithm at
+// side 1).
+inline constexpr int kMinWindowSize = 4;
+
+// The rectangle size the alignment works with: one below the smallest
+// window is no size the settings offer, and is read as 0 (fitted to the
+// images), as the settings dialogs read a size they do not list.
+QORDCM_CORE_EXPORT int UsableRectSize(int rectSize);
+
 // The angle of the half-turn candidate: a - 180 for a positive a, else
 // a + 180.
 QORDCM_CORE_EXPORT double HalfTurn(double angle);

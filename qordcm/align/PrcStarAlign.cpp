@@ -62,6 +62,16 @@ void Report(const std::string& fileName, int width, int height) {
                                lumivex::MB_OK);  // a plain notice: its answer changes nothing
 }
 
+// Every document image is float, and the windows are read as float: an
+// image of another pixel type is refused rather than read past its rows.
+bool IsAlignable(const CZylImage& image) { return !image.IsEmpty() && image.GetBitsPixel() == DataTypeReal32; }
+
+// Images too small for the smallest window give no estimate; the rotation
+// window matters only when an angle is wanted.
+bool WindowsFit(int shiftSize, int rotationSize, bool rotation) {
+    return shiftSize >= lumivex::align::kMinWindowSize && (!rotation || rotationSize >= lumivex::align::kMinWindowSize);
+}
+
 using lumivex::align::SkyChoice;
 
 // The grey working copy with the sky treatment; null for a flat image.
@@ -179,6 +189,8 @@ void WorkingSizes(int width, int height, int rectSize, int& shiftSize, int& rota
     rotationSize = CFftd::GetFloorPowerOf2(std::max(width, height));
 }
 
+int UsableRectSize(int rectSize) { return rectSize >= kMinWindowSize ? rectSize : 0; }
+
 double HalfTurn(double angle) { return angle > 0 ? angle - 180.0 : angle + 180.0; }
 
 }  // namespace lumivex::align
@@ -239,7 +251,11 @@ std::unique_ptr<CZylImage> BackRotate(CZylImage& shiftWindow, const double* angl
 // when the shift itself could not be measured (message shown).
 bool MeasureShift(CZylImage& turned, CZylImage& reference, std::unique_ptr<CFftdCache>& cache, double blur,
                   double* angle, double& x, double& y, const std::string& fileName) {
-    double x180 = 0, y180 = 0, p180 = 0;
+    // The candidates are compared on the peaks their surfaces give without
+    // the correlation's zero-displacement replacement: a replaced peak is a
+    // second peak, and a frame that truly lies on the reference (no shift,
+    // or the same frame) would lose its own peak to the half turn's.
+    double x180 = 0, y180 = 0, p180 = 0, plain180 = 0;
     bool have180 = false;
     int w = 0, h = 0;
     if (angle) {
@@ -249,7 +265,7 @@ bool MeasureShift(CZylImage& turned, CZylImage& reference, std::unique_ptr<CFftd
         } else {
             half->Do180(&turned, 0);
             have180 = CImgFourier::CalcShiftByPOC(half.get(), &reference, cache, blur, nullptr, x180, y180, p180, w, h,
-                                                  0) != 0;
+                                                  0, &plain180) != 0;
             if (!have180) Report(fileName, w, h);
             // The half turn maps x to width - 1 - x: a turn about a centre
             // half a pixel before the back-rotation's, which leaves its
@@ -258,12 +274,12 @@ bool MeasureShift(CZylImage& turned, CZylImage& reference, std::unique_ptr<CFftd
             y180 -= 1.0;
         }
     }
-    double p = 0;
-    if (!CImgFourier::CalcShiftByPOC(&turned, &reference, cache, blur, nullptr, x, y, p, w, h, 0)) {
+    double p = 0, plain = 0;
+    if (!CImgFourier::CalcShiftByPOC(&turned, &reference, cache, blur, nullptr, x, y, p, w, h, 0, &plain)) {
         Report(fileName, w, h);
         return false;
     }
-    if (have180 && p180 > p) {
+    if (have180 && plain180 > plain) {
         x = x180;
         y = y180;
         *angle = lumivex::align::HalfTurn(*angle);
@@ -382,15 +398,16 @@ CPrcStarAlign::~CPrcStarAlign() {
 }
 
 int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CZylImage* reference, double* x, double* y, double* angle) {
-    if (!image || !reference || !x || !y || image->IsEmpty() || reference->IsEmpty()) return 0;
+    if (!image || !reference || !x || !y || !IsAlignable(*image) || !IsAlignable(*reference)) return 0;
     const std::string fileName = image->GetOrgFileName();
     try {
         const int W = std::max(image->GetWidth(), reference->GetWidth());
         const int H = std::max(image->GetHeight(), reference->GetHeight());
         int P = 0, R = 0;
-        lumivex::align::WorkingSizes(W, H, m_nRectSize, P, R);
-        const int fixed = m_nRectSize != 0;
-        if (P < 1 || R < 1) throw StepFailure{W, H};
+        const int rectSize = lumivex::align::UsableRectSize(m_nRectSize);
+        lumivex::align::WorkingSizes(W, H, rectSize, P, R);
+        const int fixed = rectSize != 0;
+        if (!WindowsFit(P, R, angle != nullptr)) return 0;
         const SkyChoice sky{m_bSkySubtract, m_dSubtractSkyStdRatio, m_bUseModeCount, m_dUseModeCountStdRatio};
         float skyImage = 0.0f, skyReference = 0.0f;
         auto grayImage = MakeGray(*image, sky, true, skyImage);
@@ -456,15 +473,16 @@ int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CZylImage* reference, doubl
 int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CPrcStarAlignContext& reference, double* x, double* y,
                                    double* angle) {
     CZylImage* referenceImage = reference.Image();
-    if (!image || !referenceImage || !x || !y || image->IsEmpty() || referenceImage->IsEmpty()) return 0;
+    if (!image || !referenceImage || !x || !y || !IsAlignable(*image) || !IsAlignable(*referenceImage)) return 0;
     const std::string fileName = image->GetOrgFileName();
     try {
         const int W = std::max(image->GetWidth(), referenceImage->GetWidth());
         const int H = std::max(image->GetHeight(), referenceImage->GetHeight());
         int P = 0, R = 0;
-        lumivex::align::WorkingSizes(W, H, m_nRectSize, P, R);
-        const int fixed = m_nRectSize != 0;
-        if (P < 1 || R < 1) throw StepFailure{W, H};
+        const int rectSize = lumivex::align::UsableRectSize(m_nRectSize);
+        lumivex::align::WorkingSizes(W, H, rectSize, P, R);
+        const int fixed = rectSize != 0;
+        if (!WindowsFit(P, R, angle != nullptr)) return 0;
         // The image's own side follows the stored settings of the moment.
         CPrcStarAlignContext own(image);
         if (!own.GrayImage()) throw StepFailure{own.GetWidth(), own.GetHeight()};
@@ -539,7 +557,7 @@ int CPrcStarAlignContext::GetHeight() const noexcept { return m_pImage ? m_pImag
 
 CZylImage* CPrcStarAlignContext::GrayImage() {
     if (m_pGray) return m_pGray.get();
-    if (!m_pImage || m_pImage->IsEmpty()) return nullptr;
+    if (!m_pImage || !IsAlignable(*m_pImage)) return nullptr;
     const SkyChoice sky{m_bSkySubtract, m_dSubtractSkyStdRatio, m_bUseModeCount, m_dUseModeCountStdRatio};
     try {
         float level = 0.0f;

@@ -1,7 +1,9 @@
 """Star fields and independent estimates for the star alignment tests.
 
 render CASES OUTDIR
-    Each line of CASES: name refw refh imgw imgh ox oy dx dy angle seed sky noise.
+    Each line of CASES: name refw refh imgw imgh ox oy dx dy angle seed sky noise
+    [hot]. The optional hot count puts that many hot pixels at the same
+    places and values into both frames, as a sensor's fixed pattern does.
     The reference shows a field of Gaussian stars; the image shows the same
     sky turned by `angle` degrees about the reference's centre (clockwise
     on screen, y pointing down), moved by (dx, dy) and cut out at (ox, oy)
@@ -73,6 +75,15 @@ def do_render(cases_path, outdir):
         px = cx + c * (sx - cx) - s * (sy - cy) + dx - ox
         py = cy + s * (sx - cx) + c * (sy - cy) + dy - oy
         img = render(imgw, imgh, zip(px, py, amp, sig), sky, noise, rng)
+        hot = int(parts[13]) if len(parts) > 13 else 0
+        if hot:
+            prng = np.random.default_rng(seed + 7919)
+            w, h = min(refw, imgw), min(refh, imgh)
+            hx = prng.integers(0, w, hot)
+            hy = prng.integers(0, h, hot)
+            hv = prng.uniform(5000.0, 20000.0, hot).astype(np.float32)
+            ref[hy, hx] = hv
+            img[hy, hx] = hv
         ref.tofile(f"{outdir}/{name}_ref.raw")
         img.tofile(f"{outdir}/{name}_img.raw")
 

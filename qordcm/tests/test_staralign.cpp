@@ -309,6 +309,215 @@ TEST_F(StarField, AColourFrameAlignsThroughItsGreyPlane) {
     EXPECT_EQ(Pixels(*mono), pixels);
 }
 
+// --- The half-turn decision --------------------------------------------------
+
+// Pairs of one sky with independent noise, and hot pixels common to both
+// frames (a sensor's fixed pattern, which the correlation's zero-displacement
+// rule is there to see past), all with the angle wanted. A wrong half-turn
+// decision is 180 degrees and tens to hundreds of pixels off; the tolerances
+// are those of the estimate itself: the rule's second peak and the fit on
+// the blurred surface leave up to a quarter pixel near zero displacement,
+// and the rule gives up the true peak of a pair that really lies at zero
+// displacement when hot pixels share it (up to a pixel).
+struct HalfTurnCase {
+    const char* name;
+    double dx, dy, angle;
+    int hot;
+    double tolerance;
+};
+
+const HalfTurnCase kHalfTurns[] = {
+    {"still", 0.0, 0.0, 0.0, 0, 0.3},
+    {"one", 1.0, 0.0, 0.0, 0, 0.3},
+    {"two", 2.0, -2.0, 0.0, 0, 0.3},
+    {"fraction", 0.3, -0.2, 0.0, 0, 0.3},
+    {"fraction_half", -0.45, 0.1, 0.0, 0, 0.3},
+    {"turn_half_degree", 0.3, 0.0, 0.5, 0, 0.3},
+    {"turn_back", -0.2, 0.4, -0.3, 0, 0.3},
+    {"half", 0.0, 0.0, 180.0, 0, 0.3},
+    {"half_fraction", 0.3, -0.3, 180.0, 0, 0.3},
+    {"half_less", 1.0, 0.0, 179.5, 0, 0.3},
+    {"hot_still", 0.0, 0.0, 0.0, 10, 1.0},
+    {"hot_fraction", -0.3, 0.25, 0.0, 10, 2.5},
+    {"hot_half", 0.0, 0.0, 180.0, 10, 0.3},
+    {"hot_half_fraction", 0.3, 0.2, 180.0, 10, 0.3},
+};
+
+constexpr double kHalfTurnAngleTolerance = 0.1;
+
+TEST(StarAlignHalfTurn, PairsNearZeroDisplacementKeepTheirOrientation) {
+    ClearSettings();
+    const auto dir = lumivex::test::MakeTempDir("staralign-halfturn");
+    {
+        std::ofstream out(dir / "cases.txt");
+        out.imbue(std::locale::classic());
+        out.precision(17);
+        int seed = 61;
+        for (const auto& c : kHalfTurns)
+            out << c.name << " 1024 1024 1024 1024 0 0 " << c.dx << ' ' << c.dy << ' ' << c.angle << ' ' << seed++
+                << " 1000 8 " << c.hot << '\n';
+    }
+    const auto r =
+        lumivex::test::RunChild({LUMIVEX_PYTHON, Oracle(), "render", (dir / "cases.txt").string(), dir.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::map<std::string, std::pair<double, double>> truths;
+    {
+        std::istringstream in(r.out);
+        in.imbue(std::locale::classic());
+        std::string name, tx, ty, rest;
+        while (in >> name >> tx >> ty && std::getline(in, rest)) {
+            double x = 0, y = 0;
+            std::from_chars(tx.data(), tx.data() + tx.size(), x);
+            std::from_chars(ty.data(), ty.data() + ty.size(), y);
+            truths[name] = {x, y};
+        }
+    }
+    MessageLog messages;
+    for (const auto& c : kHalfTurns) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(truths.count(c.name));
+        const auto [tx, ty] = truths.at(c.name);
+        const std::string name = c.name;
+        auto reference = FromPixels(ReadRaw(dir / (name + "_ref.raw"), 1024, 1024), 1024, 1024, 1, name);
+        auto image = FromPixels(ReadRaw(dir / (name + "_img.raw"), 1024, 1024), 1024, 1024, 1, name);
+        CPrcStarAlign align;
+        double x = 0, y = 0, angle = 0;
+        ASSERT_EQ(align.CalcBySinglePOC(image.get(), reference.get(), &x, &y, &angle), 1);
+        EXPECT_LE(AngleDistance(angle, c.angle), kHalfTurnAngleTolerance) << angle;
+        EXPECT_NEAR(x, tx, c.tolerance);
+        EXPECT_NEAR(y, ty, c.tolerance);
+        CPrcStarAlignContext context(reference.get());
+        double cx = 0, cy = 0, cangle = 0;
+        ASSERT_EQ(align.CalcBySinglePOC(image.get(), context, &cx, &cy, &cangle), 1);
+        EXPECT_DOUBLE_EQ(cx, x);
+        EXPECT_DOUBLE_EQ(cy, y);
+        EXPECT_DOUBLE_EQ(cangle, angle);
+    }
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(StarField, AFrameAlignedWithItselfKeepsItsOrientation) {
+    ClearSettings();
+    const FieldCase& c = kFields[0];
+    auto field = Load(c, true);
+    CPrcStarAlign align;
+    CPrcStarAlignContext context(field.get());
+    for (const bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "context" : "reference");
+        double x = 99, y = 99, angle = 99;
+        ASSERT_EQ(prepared ? align.CalcBySinglePOC(field.get(), context, &x, &y, &angle)
+                           : align.CalcBySinglePOC(field.get(), field.get(), &x, &y, &angle),
+                  1);
+        EXPECT_LE(AngleDistance(angle, 0.0), kAngleTolerance) << angle;
+        // The correlation's zero-displacement rule takes a neighbour of the
+        // exact peak of two identical frames: within a pixel and a half.
+        EXPECT_LE(std::fabs(x), 1.5);
+        EXPECT_LE(std::fabs(y), 1.5);
+    }
+}
+
+// --- Sizes and pixel types the estimates cannot take ----------------------
+
+TEST_F(StarField, ARectangleSizeBelowTheSmallestWindowIsReadAsFitted) {
+    for (const auto& [in, out] :
+         std::vector<std::pair<int, int>>{{-8, 0}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 4}, {1024, 1024}, {3000, 3000}})
+        EXPECT_EQ(lumivex::align::UsableRectSize(in), out) << in;
+
+    ClearSettings();
+    const FieldCase& c = kFields[2];
+    auto reference = Load(c, true);
+    auto image = Load(c, false);
+    CPrcStarAlign fitted;
+    double fx = 0, fy = 0, fa = 0;
+    ASSERT_EQ(fitted.CalcBySinglePOC(image.get(), reference.get(), &fx, &fy, &fa), 1);
+    for (const int limit : {1, 2, 3, -8}) {
+        SCOPED_TRACE(limit);
+        CPrcStarAlign align;
+        align.SetRectSize(limit);
+        double x = 0, y = 0, a = 0;
+        ASSERT_EQ(align.CalcBySinglePOC(image.get(), reference.get(), &x, &y, &a), 1);
+        EXPECT_EQ(x, fx);
+        EXPECT_EQ(y, fy);
+        EXPECT_EQ(a, fa);
+        CPrcStarAlignContext context(reference.get());
+        ASSERT_EQ(align.CalcBySinglePOC(image.get(), context, &x, &y, &a), 1);
+        EXPECT_EQ(x, fx);
+        EXPECT_EQ(a, fa);
+        // The stored size stays the caller's.
+        EXPECT_EQ(align.GetRectSize(), limit);
+    }
+    ClearSettings();
+}
+
+std::unique_ptr<CZylImage> SmallField(int w, int h, const std::string& name) {
+    std::vector<float> pixels(std::size_t(w) * std::size_t(h));
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = float(i % std::size_t(w)) + float(i / w) * 0.5f;
+    pixels[pixels.size() / 2] += 50.0f;
+    return FromPixels(pixels, w, h, 1, name);
+}
+
+TEST(StarAlign, ImagesTooSmallForAWindowGiveNoEstimate) {
+    ClearSettings();
+    struct Case {
+        int side;
+        bool angle;
+        int result;
+    };
+    // The shift window of a side-3 pair is 4 (the power of two above), its
+    // rotation window 2 (the one below).
+    for (const Case& k : {Case{2, false, 0}, Case{2, true, 0}, Case{3, true, 0}, Case{3, false, 1}, Case{4, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << k.side << (k.angle ? " with angle" : ""));
+        auto image = SmallField(k.side, k.side, "small.fts");
+        auto reference = SmallField(k.side, k.side, "ref.fts");
+        MessageLog messages;
+        CPrcStarAlign align;
+        for (const bool prepared : {false, true}) {
+            double x = 123, y = 456, a = 789;
+            CPrcStarAlignContext context(reference.get());
+            const int got = prepared
+                                ? align.CalcBySinglePOC(image.get(), context, &x, &y, k.angle ? &a : nullptr)
+                                : align.CalcBySinglePOC(image.get(), reference.get(), &x, &y, k.angle ? &a : nullptr);
+            EXPECT_EQ(got, k.result) << prepared;
+            if (k.result) {
+                EXPECT_TRUE(std::isfinite(x) && std::isfinite(y) && std::isfinite(a)) << x << " " << y << " " << a;
+            } else {
+                EXPECT_EQ(x, 123);
+                EXPECT_EQ(y, 456);
+                EXPECT_EQ(a, 789);
+            }
+        }
+        EXPECT_TRUE(messages.texts.empty());
+    }
+}
+
+TEST(StarAlign, ImagesThatAreNotFloatAreRefused) {
+    ClearSettings();
+    auto field = SmallField(64, 48, "field.fts");
+    for (const ImageDataType type : {DataTypeInt8, DataTypeInt16}) {
+        SCOPED_TRACE(int(type));
+        auto typed = FromPixels(Pixels(*field), 64, 48, 1, "typed.fts");
+        ASSERT_TRUE(typed->ChangeBits(type, false, ImageChangeBitsLevel::MinMax));
+        ASSERT_EQ(typed->GetBitsPixel(), type);
+        MessageLog messages;
+        CPrcStarAlign align;
+        for (const bool typedImage : {true, false}) {
+            CZylImage* image = typedImage ? typed.get() : field.get();
+            CZylImage* reference = typedImage ? field.get() : typed.get();
+            double x = 123, y = 456, a = 789;
+            EXPECT_EQ(align.CalcBySinglePOC(image, reference, &x, &y, &a), 0);
+            EXPECT_EQ(align.CalcBySinglePOC(image, reference, &x, &y, nullptr), 0);
+            CPrcStarAlignContext context(reference);
+            EXPECT_EQ(align.CalcBySinglePOC(image, context, &x, &y, &a), 0);
+            EXPECT_EQ(x, 123);
+            EXPECT_EQ(y, 456);
+            EXPECT_EQ(a, 789);
+            EXPECT_EQ(context.GrayImage() == nullptr, !typedImage);
+        }
+        EXPECT_TRUE(messages.texts.empty());
+        EXPECT_EQ(typed->GetBitsPixel(), type);
+    }
+}
+
 // --- Flat frames and failures ---------------------------------------------
 
 TEST(StarAlign, FlatFramesFailSilentlyAgainstAnImageAndLoudlyAgainstAContext) {
@@ -702,9 +911,9 @@ TEST_F(StarField, DebugDocumentsShowTheWindowsWithoutMovingTheResult) {
         }
         // The surface is the frame's own correlation, not its half turn's:
         // it peaks where the frame's content lies, the centre moved against
-        // the shift (the frame wins over its half turn), and on the centre
-        // for the reference itself (there the half turn's numbers won).
-        ASSERT_EQ(std::fabs(r.a) > 90, againstItself);
+        // the shift, and on the centre for the reference itself; in both the
+        // frame wins over its half turn.
+        ASSERT_LT(std::fabs(r.a), 90);
         const double peakX = againstItself ? P / 2 : P / 2 - r.x, peakY = againstItself ? P / 2 : P / 2 - r.y;
         const auto s = Pixels(*factory.Find("calcshift.fts")->image);
         const auto top = std::size_t(std::max_element(s.begin(), s.end()) - s.begin());

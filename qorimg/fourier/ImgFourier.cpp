@@ -467,7 +467,7 @@ int CImgFourier::CalcShiftByPOC(CZylImage* second, CZylImage* surface, double si
 
 int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique_ptr<CFftdCache>& cache, double sigma,
                                 const CRect* rect, double& dx, double& dy, double& peak, int& width, int& height,
-                                int progress) {
+                                int progress, double* plainPeak) {
     if (!first) return 0;
     int w = 0, h = 0;
     RequestedSize(first, rect, w, h);
@@ -558,6 +558,20 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
                 float dbest = 0.0f;
                 FirstLargest(D, 0, D.GetHeight(), D.GetWidth(), dcol, drow, dbest);
                 if (!(dcol == cx && drow == cy) && double(dbest) / double(sbest) >= 0.001) {
+                    if (plainPeak) {
+                        // The peak of the path the replacement skips: the
+                        // blurred surface's first largest value.
+                        CImgFilterBlur plain;
+                        if (!plain.Create(*S) || !plain.GaussianFilter(sigma > 0 ? sigma : 1.0, 0, 0.0, 0.0, 0, 255.0,
+                                                                       0.0, S.get(), nullptr, 0)) {
+                            first->ShowProgressEnd();
+                            return 0;
+                        }
+                        int pcol = 0, prow = 0;
+                        float pbest = 0.0f;
+                        FirstLargest(plain, 0, h, w, pcol, prow, pbest);
+                        *plainPeak = pbest;
+                    }
                     PutImage(nullptr, &D, nullptr, 0, f.GetImageAdrA(), nullptr, f.GetWidth(), f.GetHeight());
                     f.PeakOfPOC(&dcol, &drow, dx, dy, peak);
                     first->ShowProgressEnd();
@@ -589,6 +603,7 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
             PutImage(nullptr, &blurred, nullptr, 0, f.GetImageAdrA(), nullptr, f.GetWidth(), f.GetHeight());
         f.PeakOfPOC(&col, &row, dx, dy, peak);
     }
+    if (plainPeak) *plainPeak = peak;
     first->ShowProgressEnd();
     return 1;
 }

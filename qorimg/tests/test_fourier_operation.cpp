@@ -220,6 +220,24 @@ TEST_F(FourierOperation, ShiftEstimatesMemberStaticAndCache) {
     ASSERT_EQ(CImgFourier::CalcShiftByPOC(first.get(), second.get(), cache, 0.0, nullptr, dx, dy, peak, w, h, 0), 1);
     EXPECT_EQ(cache->Width(), W);
     EXPECT_NEAR(dx, 3.0, 0.15);
+
+    // The peak without the zero-displacement replacement: the estimate's own
+    // peak when no replacement was made; for a shift of a fraction of a
+    // pixel, whose peak at zero displacement is replaced by the neighbour
+    // beside it, the peak of the member form, which has no such rule.
+    double plain = -1;
+    ASSERT_EQ(
+        CImgFourier::CalcShiftByPOC(first.get(), second.get(), cache, 0.0, nullptr, dx, dy, peak, w, h, 0, &plain), 1);
+    EXPECT_EQ(plain, peak);
+    auto near = Image(PhaseShift(a, W, H, 0.3, -0.2), W, H);
+    double mdx = 0, mdy = 0, mpeak = 0;
+    ASSERT_EQ(first->CalcShiftByPOC(near.get(), nullptr, 0.0, nullptr, mdx, mdy, mpeak, w, h, 0, nullptr), 1);
+    cache.reset();
+    plain = -1;
+    ASSERT_EQ(CImgFourier::CalcShiftByPOC(first.get(), near.get(), cache, 0.0, nullptr, dx, dy, peak, w, h, 0, &plain),
+              1);
+    EXPECT_NEAR(plain, mpeak, 1e-6 * mpeak);
+    EXPECT_LT(peak, plain) << "the replacement's neighbour";
 }
 
 TEST_F(FourierOperation, RotationEstimatesAndTheirHalfTurnAmbiguity) {
