@@ -305,6 +305,11 @@ struct Hive::Impl {
         const Status s = change(next);
         if (s != Status::Ok) return s;
         const std::string text = detail::SerializeHive(next);
+        // A change that leaves the hive as it is costs no write: settings
+        // objects store every value they hold when they go, and each write
+        // waits for two flushes to disk.
+        if (struct stat present{}; ::stat(file.c_str(), &present) == 0 && text == detail::SerializeHive(tree))
+            return Status::Ok;
 
         std::string tmpl = (dir / ("." + file.filename().native() + ".tmp-XXXXXX")).native();
         UniqueFd out(::mkostemp(tmpl.data(), O_CLOEXEC));

@@ -107,6 +107,27 @@ TEST(SettingsStore, TreeOperations) {
     EXPECT_TRUE(Hive(s.file, Hive::Access::ReadOnly).KeyExists("A"));
 }
 
+TEST(SettingsStore, AnUnchangedValueIsNotWrittenAgain) {
+    ScratchHive s;
+    ASSERT_EQ(s.hive.SetValue("Software\\A", "n", Value::DWord(1)), Status::Ok);
+    struct stat before {};
+    ASSERT_EQ(::stat(s.file.c_str(), &before), 0);
+    // The same value again leaves the very file in place; another value
+    // replaces it, and so does the same value once the file has gone.
+    ASSERT_EQ(s.hive.SetValue("Software\\A", "n", Value::DWord(1)), Status::Ok);
+    struct stat same {};
+    ASSERT_EQ(::stat(s.file.c_str(), &same), 0);
+    EXPECT_EQ(same.st_ino, before.st_ino);
+    ASSERT_EQ(s.hive.SetValue("Software\\A", "n", Value::String("1")), Status::Ok);
+    struct stat changed {};
+    ASSERT_EQ(::stat(s.file.c_str(), &changed), 0);
+    EXPECT_NE(changed.st_ino, before.st_ino);
+    fs::remove(s.file);
+    ASSERT_EQ(s.hive.SetValue("Software\\A", "n", Value::String("1")), Status::Ok);
+    const Hive reread(s.file, Hive::Access::ReadOnly);
+    EXPECT_EQ(reread.QueryValue("Software\\A", "n"), Value::String("1"));
+}
+
 TEST(SettingsStore, ReadOnlyHivesRefuseChanges) {
     ScratchHive s;
     ASSERT_EQ(s.hive.SetValue("K", "v", Value::DWord(1)), Status::Ok);
