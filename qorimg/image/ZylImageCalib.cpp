@@ -483,17 +483,12 @@ void Threshold(CZylImage& image, int plane, float threshold, float value, Thresh
     if (plane >= image.GetPlanes()) return;
     const int w = image.GetWidth(), h = image.GetHeight();
     if (IsPlaneWhole(image)) {
-        // The kernel writes a copy, which replaces the plane only when it ran.
-        std::unique_ptr<float[]> out(new (std::nothrow) float[std::size_t(w) * std::size_t(h)]);
-        if (out) {
-            CVmImage::AutoReleaseHandle pin = image.ScopedHandle();
-            Buffer2 in = WholePlane(image, plane, pin);
-            Buffer2 o(out.get(), w, h);
-            if (kernel(in.raw_buffer(), threshold, value, o.raw_buffer()) == 0) {
-                std::memcpy(in.data(), out.get(), sizeof(float) * std::size_t(w) * std::size_t(h));
-                return;
-            }
-        }
+        // Each pixel depends on itself alone, so the kernel writes the plane
+        // in place; its checks all run before the first write, so a refusal
+        // leaves the plane as it was for the line path.
+        CVmImage::AutoReleaseHandle pin = image.ScopedHandle();
+        Buffer2 b = WholePlane(image, plane, pin);
+        if (kernel(b.raw_buffer(), threshold, value, b.raw_buffer()) == 0) return;
     }
     for (int y = 0; y < h; ++y) {
         float* d = image.GetImageAdr(0, y, plane, CZylImage::ModeWrite, nullptr);
