@@ -412,27 +412,50 @@ std::shared_ptr<const WindowQuadrant> QuadrantFor(int W, int H) {
 
 }  // namespace
 
+namespace {
+// The window's weights of one frame size, row by row: from the quadrant
+// table when one could be made, from the formula otherwise.
+class WindowRows {
+public:
+    WindowRows(int W, int H)
+        : R_(double(std::min(W, H) / 2)),
+          cx_(W / 2),
+          cy_(H / 2),
+          quadrant_(QuadrantFor(W, H)),
+          table_(quadrant_ ? quadrant_->weights.data() : nullptr),
+          columns_(quadrant_ ? std::size_t(quadrant_->columns) : 0) {}
+
+    // Applies `apply(x, weight)` along row y.
+    template <class Apply>
+    void Row(int y, int W, Apply&& apply) const {
+        const double dy = double(y - cy_);
+        const double* weights = table_ ? table_ + std::size_t(std::abs(y - cy_)) * columns_ : nullptr;
+        for (int x = 0; x < W; ++x)
+            apply(x, weights ? weights[std::abs(x - cx_)] : WindowWeight(double(x - cx_), dy, R_));
+    }
+
+private:
+    double R_;
+    int cx_, cy_;
+    std::shared_ptr<const WindowQuadrant> quadrant_;
+    const double* table_;
+    std::size_t columns_;
+};
+}  // namespace
+
 void CFftd::Windowing(int nArray) {
     dcomplex* a = Array(nArray);
     if (!a) return;
     const int W = nWidth;
     const int H = nHeight;
-    const double R = double(std::min(W, H) / 2);
-    const int cx = W / 2;
-    const int cy = H / 2;
-    const std::shared_ptr<const WindowQuadrant> quadrant = QuadrantFor(W, H);
-    const double* table = quadrant ? quadrant->weights.data() : nullptr;
-    const std::size_t columns = quadrant ? std::size_t(quadrant->columns) : 0;
+    const WindowRows window(W, H);
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < H; ++y) {
         dcomplex* row = a + std::size_t(y) * std::size_t(W);
-        const double dy = double(y - cy);
-        const double* weights = table ? table + std::size_t(std::abs(y - cy)) * columns : nullptr;
-        for (int x = 0; x < W; ++x) {
-            const double w = weights ? weights[std::abs(x - cx)] : WindowWeight(double(x - cx), dy, R);
+        window.Row(y, W, [row](int x, double w) {
             row[x].re = float(double(row[x].re) * w);
             row[x].im = float(double(row[x].im) * w);
-        }
+        });
         ShowProgress();
     }
 }
@@ -441,24 +464,16 @@ void CFftd::PutWindowed(const float* plane) {
     if (!pA || !plane) return;
     const int W = nWidth;
     const int H = nHeight;
-    const double R = double(std::min(W, H) / 2);
-    const int cx = W / 2;
-    const int cy = H / 2;
-    const std::shared_ptr<const WindowQuadrant> quadrant = QuadrantFor(W, H);
-    const double* table = quadrant ? quadrant->weights.data() : nullptr;
-    const std::size_t columns = quadrant ? std::size_t(quadrant->columns) : 0;
+    const WindowRows window(W, H);
     const float zero = 0.0f;
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < H; ++y) {
         dcomplex* row = pA + std::size_t(y) * std::size_t(W);
         const float* in = plane + std::size_t(y) * std::size_t(W);
-        const double dy = double(y - cy);
-        const double* weights = table ? table + std::size_t(std::abs(y - cy)) * columns : nullptr;
-        for (int x = 0; x < W; ++x) {
-            const double w = weights ? weights[std::abs(x - cx)] : WindowWeight(double(x - cx), dy, R);
+        window.Row(y, W, [row, in, zero](int x, double w) {
             row[x].re = float(double(in[x]) * w);
             row[x].im = float(double(zero) * w);
-        }
+        });
         ShowProgress();
     }
 }

@@ -624,16 +624,22 @@ bool RotationSpectrum(CFftd& f, int nArray, CZylImage* logPolar, dcomplex* scrat
     return f.Do(0, nArray) == 0;
 }
 
+// The rows the rotation peak is searched in. The band keeps the search
+// near a scale ratio of 1; it is clipped to the image, so short images
+// still give an estimate.
+CRect RotationBand(const CFftd& f, const CZylImage& first, int& top, int& bottom) {
+    const int Hi = first.GetHeight();
+    top = std::clamp(Hi / 2 - 20, 0, Hi);
+    bottom = std::clamp(Hi / 2 + 20, top, std::min(Hi, f.GetHeight()));
+    return CRect{0, top, first.GetWidth(), bottom};
+}
+
 // Correlation, inverse, blurred band and its seeded peak: the angle.
 bool RotationPeak(CFftd& f, const CZylImage& first, int requestedWidth, double& angle) {
     f.CalcPOC();
     if (f.Do(1, 0) != 0) return false;
-    const int Hi = first.GetHeight();
-    // The band keeps the search near a scale ratio of 1; it is clipped to
-    // the image, so short images still give an estimate.
-    const int top = std::clamp(Hi / 2 - 20, 0, Hi);
-    const int bottom = std::clamp(Hi / 2 + 20, top, std::min(Hi, f.GetHeight()));
-    const CRect band{0, top, first.GetWidth(), bottom};
+    int top = 0, bottom = 0;
+    const CRect band = RotationBand(f, first, top, bottom);
     const auto blurred = BlurSurface(f, first, 1.0, &band, false);
     if (!blurred || bottom <= top) return false;
     int col = 0, row = 0;
@@ -656,10 +662,8 @@ bool RotationPeakAgainst(CFftd& f, const CZylImage& first, int requestedWidth, c
     else
         f.CalcPOC();
     if (f.Do(1, 0) != 0) return false;
-    const int Hi = first.GetHeight();
-    const int top = std::clamp(Hi / 2 - 20, 0, Hi);
-    const int bottom = std::clamp(Hi / 2 + 20, top, std::min(Hi, f.GetHeight()));
-    const CRect band{0, top, first.GetWidth(), bottom};
+    int top = 0, bottom = 0;
+    const CRect band = RotationBand(f, first, top, bottom);
     const bool whole = first.GetWidth() == f.GetWidth() && first.GetHeight() == f.GetHeight();
     std::unique_ptr<CZylImage> blurred;
     if (whole) {
