@@ -2,10 +2,9 @@
 // not depend on one another.
 #pragma once
 
-#include <atomic>
+#include "qorimg/ImgSupport.h"
+
 #include <cstdint>
-#include <exception>
-#include <mutex>
 
 namespace lumivex::composite {
 
@@ -16,21 +15,13 @@ namespace lumivex::composite {
 template <class F>
 void EachRowParallel(int planes, int height, F f) {
     const std::int64_t rows = std::int64_t(planes) * height;
-    std::atomic<bool> failed{false};
-    std::mutex mutex;
-    std::exception_ptr error;
+    lumivex::img::ParallelExceptions errors;
 #pragma omp parallel for schedule(static)
     for (std::int64_t i = 0; i < rows; ++i) {
-        if (failed.load(std::memory_order_relaxed)) continue;
-        try {
-            f(int(i / height), int(i % height));
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (!error) error = std::current_exception();
-            failed.store(true);
-        }
+        if (errors.Failed()) continue;
+        errors.Run([&] { f(int(i / height), int(i % height)); });
     }
-    if (error) std::rethrow_exception(error);
+    errors.Rethrow();
 }
 
 }  // namespace lumivex::composite

@@ -72,6 +72,22 @@ bool WindowsFit(int shiftSize, int rotationSize, bool rotation) {
     return shiftSize >= lumivex::align::kMinWindowSize && (!rotation || rotationSize >= lumivex::align::kMinWindowSize);
 }
 
+// The shift and rotation window sides of a pair of images under the
+// stored rectangle setting; false when they are too small to estimate.
+struct WindowPlan {
+    int W = 0, H = 0;  // the pair's common canvas
+    int P = 0, R = 0;
+    int fixed = 0;  // a rectangle size was set rather than fitted
+};
+bool PlanWindows(const CZylImage& image, const CZylImage& reference, int rectSetting, bool rotation, WindowPlan& plan) {
+    plan.W = std::max(image.GetWidth(), reference.GetWidth());
+    plan.H = std::max(image.GetHeight(), reference.GetHeight());
+    const int rectSize = lumivex::align::UsableRectSize(rectSetting);
+    lumivex::align::WorkingSizes(plan.W, plan.H, rectSize, plan.P, plan.R);
+    plan.fixed = rectSize != 0;
+    return WindowsFit(plan.P, plan.R, rotation);
+}
+
 using lumivex::align::SkyChoice;
 
 // The grey working copy with the sky treatment; null for a flat image.
@@ -401,13 +417,9 @@ int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CZylImage* reference, doubl
     if (!image || !reference || !x || !y || !IsAlignable(*image) || !IsAlignable(*reference)) return 0;
     const std::string fileName = image->GetOrgFileName();
     try {
-        const int W = std::max(image->GetWidth(), reference->GetWidth());
-        const int H = std::max(image->GetHeight(), reference->GetHeight());
-        int P = 0, R = 0;
-        const int rectSize = lumivex::align::UsableRectSize(m_nRectSize);
-        lumivex::align::WorkingSizes(W, H, rectSize, P, R);
-        const int fixed = rectSize != 0;
-        if (!WindowsFit(P, R, angle != nullptr)) return 0;
+        WindowPlan plan;
+        if (!PlanWindows(*image, *reference, m_nRectSize, angle != nullptr, plan)) return 0;
+        const int W = plan.W, H = plan.H, P = plan.P, R = plan.R, fixed = plan.fixed;
         const SkyChoice sky{m_bSkySubtract, m_dSubtractSkyStdRatio, m_bUseModeCount, m_dUseModeCountStdRatio};
         float skyImage = 0.0f, skyReference = 0.0f;
         auto grayImage = MakeGray(*image, sky, true, skyImage);
@@ -476,13 +488,9 @@ int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CPrcStarAlignContext& refer
     if (!image || !referenceImage || !x || !y || !IsAlignable(*image) || !IsAlignable(*referenceImage)) return 0;
     const std::string fileName = image->GetOrgFileName();
     try {
-        const int W = std::max(image->GetWidth(), referenceImage->GetWidth());
-        const int H = std::max(image->GetHeight(), referenceImage->GetHeight());
-        int P = 0, R = 0;
-        const int rectSize = lumivex::align::UsableRectSize(m_nRectSize);
-        lumivex::align::WorkingSizes(W, H, rectSize, P, R);
-        const int fixed = rectSize != 0;
-        if (!WindowsFit(P, R, angle != nullptr)) return 0;
+        WindowPlan plan;
+        if (!PlanWindows(*image, *referenceImage, m_nRectSize, angle != nullptr, plan)) return 0;
+        const int W = plan.W, H = plan.H, P = plan.P, R = plan.R, fixed = plan.fixed;
         // The image's own side follows the stored settings of the moment.
         CPrcStarAlignContext own(image);
         if (!own.GrayImage()) throw StepFailure{own.GetWidth(), own.GetHeight()};

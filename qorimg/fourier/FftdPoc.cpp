@@ -47,17 +47,7 @@ struct SpectrumBuffer {
 
 }  // namespace
 
-void CFftd::CalcPOC() {
-    if (!pA || !pB) return;
-    const std::size_t W = std::size_t(nWidth);
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < nHeight; ++y) {
-        dcomplex* a = pA + std::size_t(y) * W;
-        const dcomplex* b = pB + std::size_t(y) * W;
-        for (std::size_t x = 0; x < W; ++x) a[x] = NormalisedCrossPower(a[x], b[x]);
-        ShowProgress();
-    }
-}
+void CFftd::CalcPOC() { CalcPOC(pB); }
 
 void CFftd::CalcPOC(const dcomplex* reference) {
     if (!pA || !reference) return;
