@@ -23,7 +23,6 @@ target_compile_definitions(qorimg_test PRIVATE
 # The footprint sort bound under the setting UseAVX2 off and on (a run of
 # its own each: the sort is bound once per process).
 foreach(setting off NO on)
-  add_test(NAME qorimg_test.sort_use_avx2_${setting} COMMAND qorimg_test --gtest_filter=FilterSort.*)
-  set_tests_properties(qorimg_test.sort_use_avx2_${setting} PROPERTIES
-    ENVIRONMENT "LUMIVEX_TEST_USE_AVX2=${setting};LUMIVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  lumivex_add_gtest_rerun(qorimg_test.sort_use_avx2_${setting} PROGRAM qorimg_test ARGS --gtest_filter=FilterSort.*
+    ENV LUMIVEX_TEST_USE_AVX2=${setting})
 endforeach()

@@ -20,6 +20,5 @@ target_compile_definitions(qorimg_test PRIVATE
   "LUMIVEX_LEVELS_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/levels_oracle.py\"")
 
 # The same with the SIMD setting 0: the serial forms wherever no kernel runs.
-add_test(NAME qorimg_test.levels_simd0 COMMAND qorimg_test --gtest_filter=Levels*)
-set_tests_properties(qorimg_test.levels_simd0 PROPERTIES
-  ENVIRONMENT "LUMIVEX_TEST_SIMD=0;LUMIVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+lumivex_add_gtest_rerun(qorimg_test.levels_simd0 PROGRAM qorimg_test ARGS --gtest_filter=Levels*
+  ENV LUMIVEX_TEST_SIMD=0 SHARDS 6)

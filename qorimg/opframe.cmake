@@ -42,7 +42,5 @@ target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_image_list.cpp)
 
 # The blending tests once more with the SIMD setting 0 (serial line blend).
-add_test(NAME qorimg_test.simd0
-  COMMAND qorimg_test --gtest_filter=ImageSelection*:ImageMask*:ApplyMask*:RunByName*)
-set_tests_properties(qorimg_test.simd0 PROPERTIES
-  ENVIRONMENT "LUMIVEX_TEST_SIMD=0;LUMIVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+lumivex_add_gtest_rerun(qorimg_test.simd0 PROGRAM qorimg_test
+  ARGS --gtest_filter=ImageSelection*:ImageMask*:ApplyMask*:RunByName* ENV LUMIVEX_TEST_SIMD=0)

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <locale>
 #include <map>
@@ -147,50 +148,75 @@ const FieldCase kFields[] = {
     {"resampled", 1200, 800, 1200, 800, 0, 0, 5.2, -3.1, 1.5, 19, true, 0},
 };
 
+// Test names and messages show a field by its name.
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
 struct Truth {
     double x, y, cvx, cvy, skx, sky;
 };
 
+// Renders the oracle's case lines into `dir` and returns its line of
+// numbers for each case by name.
+std::map<std::string, std::vector<std::string>> RenderFields(const std::filesystem::path& dir,
+                                                             const std::string& lines) {
+    const auto list = dir / "cases.txt";
+    std::ofstream(list) << lines;
+    const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, Oracle(), "render", list.string(), dir.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    std::map<std::string, std::vector<std::string>> rows;
+    std::istringstream in(r.out);
+    in.imbue(std::locale::classic());
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string name, word;
+        words >> name;
+        while (words >> word) rows[name].push_back(word);
+    }
+    return rows;
+}
+
+// The oracle writes Python's own number forms, whatever the locale.
+double OracleNumber(const std::string& s) {
+    double v = std::nan("");
+    if (s != "nan") std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
+}
+
 class StarField : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new std::filesystem::path(lumivex::test::MakeTempDir("staralign-fields"));
-        {
-            std::ofstream out(*dir_ / "cases.txt");
-            out.imbue(std::locale::classic());
-            out.precision(17);
-            for (const auto& c : kFields)
-                out << c.name << ' ' << c.refw << ' ' << c.refh << ' ' << c.imgw << ' ' << c.imgh << ' ' << c.ox << ' '
-                    << c.oy << ' ' << c.dx << ' ' << c.dy << ' ' << c.angle << ' ' << c.seed << " 1000 8\n";
+    // Each field is rendered on its first use, alone: its sky comes from its
+    // own seed, so a test pays only for the fields it reads.
+    static const Truth* TruthOf(const FieldCase& c) {
+        static std::map<std::string, Truth> truths;
+        if (const auto it = truths.find(c.name); it != truths.end()) return &it->second;
+        std::ostringstream line;
+        line.imbue(std::locale::classic());
+        line.precision(17);
+        line << c.name << ' ' << c.refw << ' ' << c.refh << ' ' << c.imgw << ' ' << c.imgh << ' ' << c.ox << ' ' << c.oy
+             << ' ' << c.dx << ' ' << c.dy << ' ' << c.angle << ' ' << c.seed << " 1000 8\n";
+        const auto rows = RenderFields(Dir(), line.str());
+        const auto row = rows.find(c.name);
+        if (row == rows.end() || row->second.size() != 6) {
+            ADD_FAILURE() << "the oracle rendered no field " << c.name;
+            return nullptr;
         }
-        const auto r = lumivex::test::RunChild(
-            {LUMIVEX_PYTHON, Oracle(), "render", (*dir_ / "cases.txt").string(), dir_->string()});
-        ASSERT_EQ(r.exit_code, 0) << r.out;
-        truths_ = new std::map<std::string, Truth>;
-        std::istringstream in(r.out);
-        in.imbue(std::locale::classic());
-        std::string name, a[6];
-        while (in >> name >> a[0] >> a[1] >> a[2] >> a[3] >> a[4] >> a[5]) {
-            // The oracle writes Python's own number forms, whatever the locale.
-            auto num = [](const std::string& s) {
-                double v = std::nan("");
-                if (s != "nan") std::from_chars(s.data(), s.data() + s.size(), v);
-                return v;
-            };
-            (*truths_)[name] = {num(a[0]), num(a[1]), num(a[2]), num(a[3]), num(a[4]), num(a[5])};
-        }
-    }
-    static void TearDownTestSuite() {
-        delete truths_;
-        delete dir_;
+        const auto& a = row->second;
+        return &(truths[c.name] = {OracleNumber(a[0]), OracleNumber(a[1]), OracleNumber(a[2]), OracleNumber(a[3]),
+                                   OracleNumber(a[4]), OracleNumber(a[5])});
     }
     static std::unique_ptr<CZylImage> Load(const FieldCase& c, bool reference) {
+        (void)TruthOf(c);  // a field the oracle could not render fails the test there and reads as zeros
         const int w = reference ? c.refw : c.imgw, h = reference ? c.refh : c.imgh;
         const std::string file = std::string(c.name) + (reference ? "_ref.raw" : "_img.raw");
-        return FromPixels(ReadRaw(*dir_ / file, w, h), w, h, 1, file);
+        return FromPixels(ReadRaw(Dir() / file, w, h), w, h, 1, file);
     }
-    static inline std::filesystem::path* dir_ = nullptr;
-    static inline std::map<std::string, Truth>* truths_ = nullptr;
+
+private:
+    static const std::filesystem::path& Dir() {
+        static const std::filesystem::path dir = lumivex::test::MakeTempDir("staralign-fields");
+        return dir;
+    }
 };
 
 double AngleDistance(double a, double b) {
@@ -200,51 +226,55 @@ double AngleDistance(double a, double b) {
     return std::fabs(d);
 }
 
-TEST_F(StarField, ShiftsAndAnglesMatchTheTruthAndTheOracles) {
+// One entry per field, so that the fields run side by side.
+class StarFieldTable : public StarField, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(StarFieldTable, ShiftsAndAnglesMatchTheTruthAndTheOracles) {
     ClearSettings();
-    ASSERT_NE(truths_, nullptr);
-    for (const auto& c : kFields) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(truths_->count(c.name));
-        const Truth& t = truths_->at(c.name);
-        auto reference = Load(c, true);
-        auto image = Load(c, false);
-        MessageLog messages;
-        CPrcStarAlign align;
-        align.SetRectSize(c.rectSize);
+    const FieldCase& c = GetParam();
+    const Truth* truth = TruthOf(c);
+    ASSERT_NE(truth, nullptr);
+    const Truth& t = *truth;
+    auto reference = Load(c, true);
+    auto image = Load(c, false);
+    MessageLog messages;
+    CPrcStarAlign align;
+    align.SetRectSize(c.rectSize);
 
-        double x = 0, y = 0, angle = 0;
-        ASSERT_EQ(align.CalcBySinglePOC(image.get(), reference.get(), &x, &y, c.wantAngle ? &angle : nullptr), 1);
-        EXPECT_NEAR(x, t.x, kShiftTolerance);
-        EXPECT_NEAR(y, t.y, kShiftTolerance);
-        if (c.wantAngle) {
-            EXPECT_LE(AngleDistance(angle, c.angle), kAngleTolerance) << angle;
-        }
-        if (!std::isnan(t.skx)) {
-            EXPECT_NEAR(x, t.skx, kShiftTolerance) << "scikit-image";
-            EXPECT_NEAR(y, t.sky, kShiftTolerance) << "scikit-image";
-            // OpenCV's centroid peak is biased by a few tenths: the
-            // alignment must be at least as close to the truth.
-            EXPECT_LE(std::hypot(x - t.x, y - t.y), std::hypot(t.cvx - t.x, t.cvy - t.y) + 0.01)
-                << "OpenCV " << t.cvx << ", " << t.cvy;
-        }
-
-        // The prepared reference gives the same numbers.
-        CPrcStarAlignContext context(reference.get());
-        double cx = 0, cy = 0, cangle = 0;
-        ASSERT_EQ(align.CalcBySinglePOC(image.get(), context, &cx, &cy, c.wantAngle ? &cangle : nullptr), 1);
-        if (c.refw == c.imgw && c.refh == c.imgh) {
-            EXPECT_DOUBLE_EQ(cx, x);
-            EXPECT_DOUBLE_EQ(cy, y);
-            EXPECT_DOUBLE_EQ(cangle, angle);
-        } else {
-            EXPECT_NEAR(cx, t.x, kShiftTolerance);
-            EXPECT_NEAR(cy, t.y, kShiftTolerance);
-        }
-        EXPECT_TRUE(messages.texts.empty());
-        align.SetRectSize(0);
+    double x = 0, y = 0, angle = 0;
+    ASSERT_EQ(align.CalcBySinglePOC(image.get(), reference.get(), &x, &y, c.wantAngle ? &angle : nullptr), 1);
+    EXPECT_NEAR(x, t.x, kShiftTolerance);
+    EXPECT_NEAR(y, t.y, kShiftTolerance);
+    if (c.wantAngle) {
+        EXPECT_LE(AngleDistance(angle, c.angle), kAngleTolerance) << angle;
     }
+    if (!std::isnan(t.skx)) {
+        EXPECT_NEAR(x, t.skx, kShiftTolerance) << "scikit-image";
+        EXPECT_NEAR(y, t.sky, kShiftTolerance) << "scikit-image";
+        // OpenCV's centroid peak is biased by a few tenths: the
+        // alignment must be at least as close to the truth.
+        EXPECT_LE(std::hypot(x - t.x, y - t.y), std::hypot(t.cvx - t.x, t.cvy - t.y) + 0.01)
+            << "OpenCV " << t.cvx << ", " << t.cvy;
+    }
+
+    // The prepared reference gives the same numbers.
+    CPrcStarAlignContext context(reference.get());
+    double cx = 0, cy = 0, cangle = 0;
+    ASSERT_EQ(align.CalcBySinglePOC(image.get(), context, &cx, &cy, c.wantAngle ? &cangle : nullptr), 1);
+    if (c.refw == c.imgw && c.refh == c.imgh) {
+        EXPECT_DOUBLE_EQ(cx, x);
+        EXPECT_DOUBLE_EQ(cy, y);
+        EXPECT_DOUBLE_EQ(cangle, angle);
+    } else {
+        EXPECT_NEAR(cx, t.x, kShiftTolerance);
+        EXPECT_NEAR(cy, t.y, kShiftTolerance);
+    }
+    EXPECT_TRUE(messages.texts.empty());
+    align.SetRectSize(0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, StarFieldTable, ::testing::ValuesIn(kFields),
+                         [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StarField, APreparedReferenceIsMadeOnceForManyFrames) {
     ClearSettings();
@@ -298,9 +328,10 @@ TEST_F(StarField, AColourFrameAlignsThroughItsGreyPlane) {
     CPrcStarAlign align;
     double x = 0, y = 0;
     ASSERT_EQ(align.CalcBySinglePOC(colour.get(), reference.get(), &x, &y, nullptr), 1);
-    const Truth& t = truths_->at(c.name);
-    EXPECT_NEAR(x, t.x, kShiftTolerance);
-    EXPECT_NEAR(y, t.y, kShiftTolerance);
+    const Truth* t = TruthOf(c);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NEAR(x, t->x, kShiftTolerance);
+    EXPECT_NEAR(y, t->y, kShiftTolerance);
     // The caller's images stay as they were.
     EXPECT_EQ(Pixels(*colour), pixels);
     EXPECT_EQ(Pixels(*mono), pixels);
@@ -345,56 +376,48 @@ const HalfTurnCase kHalfTurns[] = {
 
 constexpr double kHalfTurnAngleTolerance = 0.1;
 
-TEST(StarAlignHalfTurn, PairsNearZeroDisplacementKeepTheirOrientation) {
+// One entry per pair, each pair rendered alone (from its own seed), so
+// that the pairs run side by side.
+class StarAlignHalfTurn : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(StarAlignHalfTurn, PairsNearZeroDisplacementKeepTheirOrientation) {
     ClearSettings();
+    const HalfTurnCase& c = kHalfTurns[GetParam()];
     const auto dir = lumivex::test::MakeTempDir("staralign-halfturn");
-    {
-        std::ofstream out(dir / "cases.txt");
-        out.imbue(std::locale::classic());
-        out.precision(17);
-        int seed = 61;
-        for (const auto& c : kHalfTurns)
-            out << c.name << " 1024 1024 1024 1024 0 0 " << c.dx << ' ' << c.dy << ' ' << c.angle << ' ' << seed++
-                << " 1000 8 " << c.hot << '\n';
-    }
-    const auto r =
-        lumivex::test::RunChild({LUMIVEX_PYTHON, Oracle(), "render", (dir / "cases.txt").string(), dir.string()});
-    ASSERT_EQ(r.exit_code, 0) << r.out;
-    std::map<std::string, std::pair<double, double>> truths;
-    {
-        std::istringstream in(r.out);
-        in.imbue(std::locale::classic());
-        std::string name, tx, ty, rest;
-        while (in >> name >> tx >> ty && std::getline(in, rest)) {
-            double x = 0, y = 0;
-            std::from_chars(tx.data(), tx.data() + tx.size(), x);
-            std::from_chars(ty.data(), ty.data() + ty.size(), y);
-            truths[name] = {x, y};
-        }
-    }
+    std::ostringstream line;
+    line.imbue(std::locale::classic());
+    line.precision(17);
+    line << c.name << " 1024 1024 1024 1024 0 0 " << c.dx << ' ' << c.dy << ' ' << c.angle << ' '
+         << 61 + int(GetParam()) << " 1000 8 " << c.hot << '\n';
+    const auto rows = RenderFields(dir, line.str());
+    const auto row = rows.find(c.name);
+    ASSERT_TRUE(row != rows.end() && row->second.size() >= 2);
+    double tx = 0, ty = 0;
+    std::from_chars(row->second[0].data(), row->second[0].data() + row->second[0].size(), tx);
+    std::from_chars(row->second[1].data(), row->second[1].data() + row->second[1].size(), ty);
     MessageLog messages;
-    for (const auto& c : kHalfTurns) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(truths.count(c.name));
-        const auto [tx, ty] = truths.at(c.name);
-        const std::string name = c.name;
-        auto reference = FromPixels(ReadRaw(dir / (name + "_ref.raw"), 1024, 1024), 1024, 1024, 1, name);
-        auto image = FromPixels(ReadRaw(dir / (name + "_img.raw"), 1024, 1024), 1024, 1024, 1, name);
-        CPrcStarAlign align;
-        double x = 0, y = 0, angle = 0;
-        ASSERT_EQ(align.CalcBySinglePOC(image.get(), reference.get(), &x, &y, &angle), 1);
-        EXPECT_LE(AngleDistance(angle, c.angle), kHalfTurnAngleTolerance) << angle;
-        EXPECT_NEAR(x, tx, c.tolerance);
-        EXPECT_NEAR(y, ty, c.tolerance);
-        CPrcStarAlignContext context(reference.get());
-        double cx = 0, cy = 0, cangle = 0;
-        ASSERT_EQ(align.CalcBySinglePOC(image.get(), context, &cx, &cy, &cangle), 1);
-        EXPECT_DOUBLE_EQ(cx, x);
-        EXPECT_DOUBLE_EQ(cy, y);
-        EXPECT_DOUBLE_EQ(cangle, angle);
-    }
+    const std::string name = c.name;
+    auto reference = FromPixels(ReadRaw(dir / (name + "_ref.raw"), 1024, 1024), 1024, 1024, 1, name);
+    auto image = FromPixels(ReadRaw(dir / (name + "_img.raw"), 1024, 1024), 1024, 1024, 1, name);
+    CPrcStarAlign align;
+    double x = 0, y = 0, angle = 0;
+    ASSERT_EQ(align.CalcBySinglePOC(image.get(), reference.get(), &x, &y, &angle), 1);
+    EXPECT_LE(AngleDistance(angle, c.angle), kHalfTurnAngleTolerance) << angle;
+    EXPECT_NEAR(x, tx, c.tolerance);
+    EXPECT_NEAR(y, ty, c.tolerance);
+    CPrcStarAlignContext context(reference.get());
+    double cx = 0, cy = 0, cangle = 0;
+    ASSERT_EQ(align.CalcBySinglePOC(image.get(), context, &cx, &cy, &cangle), 1);
+    EXPECT_DOUBLE_EQ(cx, x);
+    EXPECT_DOUBLE_EQ(cy, y);
+    EXPECT_DOUBLE_EQ(cangle, angle);
     EXPECT_TRUE(messages.texts.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Pairs, StarAlignHalfTurn, ::testing::Range<std::size_t>(0, std::size(kHalfTurns)),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(kHalfTurns[info.param].name);
+                         });
 
 TEST_F(StarField, AFrameAlignedWithItselfKeepsItsOrientation) {
     ClearSettings();

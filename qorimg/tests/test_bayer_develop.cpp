@@ -102,18 +102,28 @@ struct Margin {
     std::int32_t m[4];
 };
 
+struct MosaicSize {
+    int w, h;
+};
+constexpr MosaicSize kMosaicSizes[] = {{6, 6}, {9, 7}, {13, 11}, {16, 12}};
+
+void PrintTo(const MosaicSize& s, std::ostream* os) { *os << s.w << "x" << s.h; }
+
 }  // namespace
+
+// Beside the policy's own enumeration, where the test names look for it.
+static void PrintTo(Policy p, std::ostream* os) { *os << PolicyName(p); }
 
 // Every layout, odd and even sizes, margins 0 to 3 and uneven ones, colour
 // and grey, with and without the level cut: the row-window path (block-wise
 // memory) equals the model bit for bit, with one thread as with many; the
-// kernel path (whole-block memory) is within float rounding of it.
-TEST(BayerDevelop, BothPathsMatchTheNumpyModel) {
+// kernel path (whole-block memory) is within float rounding of it. One entry
+// per memory policy and size, so that they run side by side.
+class BayerDevelopModel : public ::testing::TestWithParam<std::tuple<Policy, MosaicSize>> {};
+
+TEST_P(BayerDevelopModel, BothPathsMatchTheNumpyModel) {
     RegisterDevelopEnums();
-    struct Size {
-        int w, h;
-    };
-    const Size sizes[] = {{6, 6}, {9, 7}, {13, 11}, {16, 12}};
+    const auto [policy, s] = GetParam();
     const Margin margins[] = {{{0, 0, 0, 0}}, {{1, 1, 1, 1}}, {{2, 2, 2, 2}},
                               {{3, 3, 3, 3}}, {{3, 2, 1, 0}}, {{0, 1, 2, 3}}};
     struct Run {
@@ -124,48 +134,46 @@ TEST(BayerDevelop, BothPathsMatchTheNumpyModel) {
     };
     std::vector<Run> runs;
     DevelopOracle oracle;
-    for (Policy policy : kPolicies)
-        for (const Size& s : sizes)
-            for (int cfa = 1; cfa <= 4; ++cfa)
-                for (const Margin& mg : margins)
-                    for (int grey = 0; grey < 2; ++grey)
-                        for (int cut = 0; cut < 2; ++cut) {
-                            if (mg.m[0] + mg.m[2] >= s.w || mg.m[1] + mg.m[3] >= s.h) continue;
-                            const auto pixels = zyltest::RandomPlane(std::size_t(s.w) * s.h, 7 + s.w * cfa, 0, 1000);
-                            tagBayerStruct a;
-                            a.cfa = BayerCFA(cfa);
-                            std::copy(mg.m, mg.m + 4, a.cut_exterior);
-                            a.brightness = grey;
-                            a.level_cut = cut;
-                            auto img = Mosaic(policy, s.w, s.h, pixels, 200.0, 800.0);
-                            const std::string what = std::string(PolicyName(policy)) + " " + std::to_string(s.w) + "x" +
-                                                     std::to_string(s.h) + " cfa " + std::to_string(cfa) + " margins " +
-                                                     Csv(mg.m) + " grey " + std::to_string(grey) + " cut " +
-                                                     std::to_string(cut);
-                            ASSERT_EQ(img->Do(a, 0), 1) << what;
-                            ASSERT_EQ(img->GetWidth(), s.w - mg.m[0] - mg.m[2]) << what;
-                            ASSERT_EQ(img->GetHeight(), s.h - mg.m[1] - mg.m[3]) << what;
-                            ASSERT_EQ(img->GetPlanes(), grey ? 1 : 3) << what;
-                            for (int p = 0; p < img->GetPlanes(); ++p) {
-                                EXPECT_EQ(img->GetLevelMin(p), 200.0) << what;
-                                EXPECT_EQ(img->GetLevelMax(p), 800.0) << what;
-                            }
-                            const std::string args = "w=" + std::to_string(s.w) + " h=" + std::to_string(s.h) +
-                                                     " cfa=" + std::to_string(cfa) + " margins=" + Csv(mg.m) +
-                                                     " grey=" + std::to_string(grey) + " cut=" + std::to_string(cut) +
-                                                     " lmin=200 lmax=800";
-                            runs.push_back({what, oracle.Add(pixels, args), Read(*img), policy == Policy::FixedSize});
-                            if (policy == Policy::FixedSize && s.w == 13) {
-                                const int threads = omp_get_max_threads();
-                                omp_set_num_threads(1);
-                                auto one = Mosaic(policy, s.w, s.h, pixels, 200.0, 800.0);
-                                const int ok = one->Do(a, 0);
-                                omp_set_num_threads(threads);
-                                ASSERT_EQ(ok, 1) << what;
-                                EXPECT_EQ(zyltest::Bits(Read(*one)), zyltest::Bits(runs.back().got))
-                                    << what << " on one thread";
-                            }
-                        }
+    for (int cfa = 1; cfa <= 4; ++cfa)
+        for (const Margin& mg : margins)
+            for (int grey = 0; grey < 2; ++grey)
+                for (int cut = 0; cut < 2; ++cut) {
+                    if (mg.m[0] + mg.m[2] >= s.w || mg.m[1] + mg.m[3] >= s.h) continue;
+                    const auto pixels = zyltest::RandomPlane(std::size_t(s.w) * s.h, 7 + s.w * cfa, 0, 1000);
+                    tagBayerStruct a;
+                    a.cfa = BayerCFA(cfa);
+                    std::copy(mg.m, mg.m + 4, a.cut_exterior);
+                    a.brightness = grey;
+                    a.level_cut = cut;
+                    auto img = Mosaic(policy, s.w, s.h, pixels, 200.0, 800.0);
+                    const std::string what = std::string(PolicyName(policy)) + " " + std::to_string(s.w) + "x" +
+                                             std::to_string(s.h) + " cfa " + std::to_string(cfa) + " margins " +
+                                             Csv(mg.m) + " grey " + std::to_string(grey) + " cut " +
+                                             std::to_string(cut);
+                    ASSERT_EQ(img->Do(a, 0), 1) << what;
+                    ASSERT_EQ(img->GetWidth(), s.w - mg.m[0] - mg.m[2]) << what;
+                    ASSERT_EQ(img->GetHeight(), s.h - mg.m[1] - mg.m[3]) << what;
+                    ASSERT_EQ(img->GetPlanes(), grey ? 1 : 3) << what;
+                    for (int p = 0; p < img->GetPlanes(); ++p) {
+                        EXPECT_EQ(img->GetLevelMin(p), 200.0) << what;
+                        EXPECT_EQ(img->GetLevelMax(p), 800.0) << what;
+                    }
+                    const std::string args = "w=" + std::to_string(s.w) + " h=" + std::to_string(s.h) +
+                                             " cfa=" + std::to_string(cfa) + " margins=" + Csv(mg.m) +
+                                             " grey=" + std::to_string(grey) + " cut=" + std::to_string(cut) +
+                                             " lmin=200 lmax=800";
+                    runs.push_back({what, oracle.Add(pixels, args), Read(*img), policy == Policy::FixedSize});
+                    if (policy == Policy::FixedSize && s.w == 13) {
+                        const int threads = omp_get_max_threads();
+                        omp_set_num_threads(1);
+                        auto one = Mosaic(policy, s.w, s.h, pixels, 200.0, 800.0);
+                        const int ok = one->Do(a, 0);
+                        omp_set_num_threads(threads);
+                        ASSERT_EQ(ok, 1) << what;
+                        EXPECT_EQ(zyltest::Bits(Read(*one)), zyltest::Bits(runs.back().got))
+                            << what << " on one thread";
+                    }
+                }
     ASSERT_TRUE(oracle.Run());
     for (const Run& r : runs) {
         const auto want = oracle.Floats(r.id);
@@ -175,6 +183,15 @@ TEST(BayerDevelop, BothPathsMatchTheNumpyModel) {
             EXPECT_LT(RelativeError(r.got, want, 1000.0), 1e-6) << r.what;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BayerDevelopModel,
+                         ::testing::Combine(::testing::ValuesIn(kPolicies), ::testing::ValuesIn(kMosaicSizes)),
+                         [](const ::testing::TestParamInfo<std::tuple<Policy, MosaicSize>>& info) {
+                             std::string name = PolicyName(std::get<0>(info.param));
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             const MosaicSize& size = std::get<1>(info.param);
+                             return name + "_" + std::to_string(size.w) + "x" + std::to_string(size.h);
+                         });
 
 // A uniform mosaic stays uniform in every plane, on both paths; a smooth
 // colour field is recovered within 0.5 % away from the edges.
