@@ -2,8 +2,11 @@
 // both kinds of pixel store against scipy and numpy.
 #include "GeomopTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <tuple>
 
 using namespace geomtest;
 
@@ -172,37 +175,51 @@ TEST(GeomopCrop, MatchesNumpySlicingAndRefusesBadRectangles) {
     }
 }
 
-TEST(GeomopResize, MatchesNumpyPaddingForEveryAlignment) {
+struct ResizeSize {
+    int w, h;
+};
+constexpr ResizeSize kResizeSizes[] = {{50, 33}, {23, 12}, {44, 17}, {28, 27}};
+
+// One entry per store and size (each alignment asks the model once), so that
+// they run side by side.
+class GeomopResize : public ::testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {};
+
+TEST_P(GeomopResize, MatchesNumpyPaddingForEveryAlignment) {
     RegisterGeometryEnums();
-    struct Size {
-        int w, h;
-    } sizes[] = {{50, 33}, {23, 12}, {44, 17}, {28, 27}};
-    for (const auto& kind : kStores) {
-        auto src = zyltest::MakeImage(Manager(kind), 28, 27, 3, 81);
-        src->SetLevel(1, 100.0, 500.0);
-        const float outside[3] = {0.0f, 255.0f, 17.5f};
-        for (const auto& s : sizes)
-            for (int a = 0; a <= 9; ++a) {
-                auto rs = Like<CImgResize>(*src);
-                ASSERT_EQ(rs->Do(s.w, s.h, CImgResize::Align(a), outside, src.get(), 0), 1);
-                const int hv[3] = {0, (s.w - 28) / 2, s.w - 28}, vu[3] = {0, (s.h - 27) / 2, s.h - 27};
-                const int v = a <= 8 ? hv[a % 3] : 0, u = a <= 8 ? vu[a / 3] : 0;
-                std::string fills;
-                for (int p = 0; p < 3; ++p)
-                    fills +=
-                        (p ? "," : "") + Num(float(outside[p] / 255.0 * src->GetLevelRange(p) + src->GetLevelMin(p)));
-                EXPECT_EQ(FirstDifference(zyltest::Read(*rs), Oracle("pad", zyltest::Read(*src), 27, 28,
-                                                                     {std::to_string(s.w), std::to_string(s.h),
-                                                                      std::to_string(v), std::to_string(u), fills})),
-                          "")
-                    << kind.name << " " << s.w << "x" << s.h << " align " << a;
-                if (a == 4 && s.w == 50) EXPECT_EQ(rs->GetPixelGrayRaw(0, 0, 1), 500.0f);
-            }
+    const auto& kind = kStores[std::get<0>(GetParam())];
+    const ResizeSize& s = kResizeSizes[std::get<1>(GetParam())];
+    auto src = zyltest::MakeImage(Manager(kind), 28, 27, 3, 81);
+    src->SetLevel(1, 100.0, 500.0);
+    const float outside[3] = {0.0f, 255.0f, 17.5f};
+    for (int a = 0; a <= 9; ++a) {
         auto rs = Like<CImgResize>(*src);
-        EXPECT_EQ(rs->Do(0, 5, CImgResize::LEFT_TOP, outside, src.get(), 0), 0);
-        EXPECT_EQ(rs->GetWidth(), 28);
+        ASSERT_EQ(rs->Do(s.w, s.h, CImgResize::Align(a), outside, src.get(), 0), 1);
+        const int hv[3] = {0, (s.w - 28) / 2, s.w - 28}, vu[3] = {0, (s.h - 27) / 2, s.h - 27};
+        const int v = a <= 8 ? hv[a % 3] : 0, u = a <= 8 ? vu[a / 3] : 0;
+        std::string fills;
+        for (int p = 0; p < 3; ++p)
+            fills += (p ? "," : "") + Num(float(outside[p] / 255.0 * src->GetLevelRange(p) + src->GetLevelMin(p)));
+        EXPECT_EQ(FirstDifference(zyltest::Read(*rs), Oracle("pad", zyltest::Read(*src), 27, 28,
+                                                             {std::to_string(s.w), std::to_string(s.h),
+                                                              std::to_string(v), std::to_string(u), fills})),
+                  "")
+            << kind.name << " " << s.w << "x" << s.h << " align " << a;
+        if (a == 4 && s.w == 50) EXPECT_EQ(rs->GetPixelGrayRaw(0, 0, 1), 500.0f);
     }
+    auto rs = Like<CImgResize>(*src);
+    EXPECT_EQ(rs->Do(0, 5, CImgResize::LEFT_TOP, outside, src.get(), 0), 0);
+    EXPECT_EQ(rs->GetWidth(), 28);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GeomopResize,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, std::size(kStores)),
+                                            ::testing::Range<std::size_t>(0, std::size(kResizeSizes))),
+                         [](const ::testing::TestParamInfo<std::tuple<std::size_t, std::size_t>>& info) {
+                             std::string name = kStores[std::get<0>(info.param)].name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             const ResizeSize& s = kResizeSizes[std::get<1>(info.param)];
+                             return name + "_" + std::to_string(s.w) + "x" + std::to_string(s.h);
+                         });
 
 TEST(GeomopFlipRoll, MatchNumpyFlipAndRoll) {
     RegisterGeometryEnums();
