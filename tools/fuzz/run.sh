@@ -4,6 +4,7 @@
 # <build>/corpus/<target>/ between runs and its findings in
 # <build>/findings/<target>/; then prints each target's executions per second
 # and result. Exits non-zero when any target found something.
+# LUMIVEX_FUZZ_SKIP_BUILD=1 runs the targets as they are built.
 #
 #   tools/fuzz/run.sh SECONDS [TARGET...]
 set -euo pipefail
@@ -16,7 +17,9 @@ shift
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${LUMIVEX_FUZZ_BUILD_DIR:-$src/build-fuzz}"
 export LUMIVEX_FUZZ_BUILD_DIR="$build"
-"$src/tools/fuzz/build.sh"
+if [ "${LUMIVEX_FUZZ_SKIP_BUILD:-0}" != 1 ]; then
+  "$src/tools/fuzz/build.sh"
+fi
 
 if [ "$#" -gt 0 ]; then
   names=("$@")
