@@ -31,12 +31,17 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 export OMP_NUM_THREADS="${OMP_NUM_THREADS:-2}"
+# Stacks with names and lines: the sanitizers find no symbolizer by
+# themselves under Debian's versioned clang.
+if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ] && command -v llvm-symbolizer >/dev/null; then
+  export ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer)"
+fi
 logs="$build/logs"
 mkdir -p "$logs"
 run_one() {
   local name="$1"
   mkdir -p "$build/corpus/$name" "$build/findings/$name"
-  if "$build/bin/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 \
+  if "$build/bin/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -malloc_limit_mb=1024 \
     -artifact_prefix="$build/findings/$name/" -print_final_stats=1 \
     "$build/corpus/$name" "$build/seeds/$name" >"$logs/$name.log" 2>&1; then
     echo 0 >"$logs/$name.rc"
