@@ -21,13 +21,28 @@ if(LUMIVEX_SANITIZE AND LUMIVEX_TSAN)
   message(FATAL_ERROR "LUMIVEX_SANITIZE and LUMIVEX_TSAN cannot be combined")
 endif()
 
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wno-missing-field-initializers)
+# GCC's local-only shadow warning has no clang spelling; clang's -Wshadow
+# also reports members, which the program's established names shadow.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wno-missing-field-initializers)
+else()
+  add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+endif()
 if(LUMIVEX_WERROR)
   add_compile_options(-Werror)
 endif()
 if(LUMIVEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+# The fuzz build (tools/fuzz/build.sh): every library instrumented for
+# libFuzzer's coverage, the targets of tools/fuzz/ linked with its driver.
+option(LUMIVEX_FUZZ "Build the libFuzzer targets of tools/fuzz/ (clang, with LUMIVEX_SANITIZE)" OFF)
+if(LUMIVEX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT LUMIVEX_SANITIZE)
+    message(FATAL_ERROR "LUMIVEX_FUZZ needs clang and LUMIVEX_SANITIZE")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 if(LUMIVEX_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
@@ -47,7 +62,12 @@ include(GenerateExportHeader)
 function(lumivex_shared_library name)
   add_library(${name} SHARED ${ARGN})
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden)
-  target_link_options(${name} PRIVATE "LINKER:--exclude-libs,ALL" "LINKER:--no-undefined")
+  target_link_options(${name} PRIVATE "LINKER:--exclude-libs,ALL")
+  # clang leaves the sanitizer and coverage runtimes to the executable, so a
+  # sanitized clang library has undefined names by design.
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (LUMIVEX_SANITIZE OR LUMIVEX_TSAN)))
+    target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+  endif()
   target_link_libraries(${name} PUBLIC lumivex_inc)
   string(TOUPPER ${name} upper)
   generate_export_header(${name}

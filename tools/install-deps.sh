@@ -7,6 +7,8 @@ PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config ccache file clang-format-14
   libhalide14-0-dev llvm-14-dev
+  # the second compiler, with the sanitizer, libFuzzer and OpenMP runtimes (tools/fuzz/)
+  clang-16 libclang-rt-16-dev libomp-16-dev
   libopencv-dev libraw-dev libfftw3-dev libboost-dev libboost-regex-dev libeigen3-dev
   pybind11-dev python3-dev
   libjpeg-dev libtiff-dev libpng-dev libgif-dev zlib1g-dev libssl-dev

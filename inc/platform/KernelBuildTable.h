@@ -12,6 +12,16 @@
 #include <cstring>
 #include <type_traits>
 
+// The assembler name of a build's argv entry, whose name holds hyphens. GCC
+// writes a label into its assembly as it stands, so the name needs its
+// quotes there; clang's integrated assembler takes the label as the name and
+// quotes it itself.
+#if defined(__clang__)
+#define LUMIVEX_BUILD_LABEL(name) __asm__(name)
+#else
+#define LUMIVEX_BUILD_LABEL(name) __asm__("\"" name "\"")
+#endif
+
 namespace lumivex::test {
 
 struct KernelBuildEntry {

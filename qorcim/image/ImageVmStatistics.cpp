@@ -143,7 +143,11 @@ std::tuple<double, double, double> VmGetMinMaxMode(const CImage& image, int plan
     const double zero = image.GetBzero();
     return WithElementType(image.GetBitsPixel(), image.IsSigned(), none, [&](auto tag) {
         using T = decltype(tag);
-        const auto [mn, mx] = VmGetMinMax(image, plane);
+        // Plain variables, not a structured binding: the OpenMP region below
+        // captures them, which clang refuses for bindings.
+        const auto extremes = VmGetMinMax(image, plane);
+        const double mn = std::get<0>(extremes);
+        const double mx = std::get<1>(extremes);
         const std::int64_t c = std::max(coarseBins, 1);
         const std::int64_t cf = c * std::max(fineBins, 1);
         const std::int64_t f = cf / c;

@@ -1,0 +1,178 @@
+#!/usr/bin/python3
+"""Makes the seed corpus of every fuzz target from the test fixtures: the
+hostile fixtures of the readers' tests as they are committed, the valid
+files the tests' own scripts write (astropy, Pillow), and the text literals
+of the tests of the text readers (history statements, script lines, list
+and parameter file lines). Seeds are named by the digest of their bytes, so
+a rerun makes the same folders.
+
+    /usr/bin/python3 make_seeds.py SOURCE_DIR OUTPUT_DIR
+"""
+import ast
+import hashlib
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# One picker byte, as the targets that take one read it: the first byte of
+# the input picks the name, library or options.
+FRONT_EXTENSIONS = ["fts", "fit", "FITS", "tif", "tiff", "png"]
+BATCH_NAMES = ["fts", "tif", "png"]
+
+LITERAL = re.compile(r'(?<![A-Za-z0-9_])(u8)?"((?:[^"\\\n]|\\.)*)"')
+RAW_LITERAL = re.compile(r'R"([A-Za-z]*)\((.*?)\)\1"', re.S)
+
+
+def literals(path):
+    """The string literals of a C++ source, escapes decoded; adjacent
+    literals are not joined (each piece is a seed of its own)."""
+    text = path.read_text(encoding="utf-8")
+    out = [m.group(2) for m in RAW_LITERAL.finditer(text)]
+    text = RAW_LITERAL.sub("", text)
+    for m in LITERAL.finditer(text):
+        body = m.group(2)
+        try:
+            value = ast.literal_eval('"' + body + '"')
+        except (SyntaxError, ValueError):
+            value = body
+        out.append(value)
+    return [v for v in out if v]
+
+
+class Corpus:
+    def __init__(self, root, name):
+        self.dir = root / name
+        if self.dir.exists():
+            shutil.rmtree(self.dir)
+        self.dir.mkdir(parents=True)
+        self.count = 0
+
+    def add(self, data):
+        if isinstance(data, str):
+            data = data.encode("utf-8", "surrogatepass")
+        # libFuzzer's own default size limit on later inputs is the largest seed.
+        if len(data) > 1 << 20:
+            return
+        (self.dir / hashlib.sha1(data).hexdigest()).write_bytes(data)
+        self.count += 1
+
+    def add_files(self, files, prefix=b""):
+        for f in files:
+            self.add(prefix + f.read_bytes())
+
+
+def run_script(script, out):
+    subprocess.run(["/usr/bin/python3", str(script), str(out)], check=True, stdout=subprocess.DEVNULL)
+
+
+def files(folder, *patterns):
+    result = []
+    for p in patterns:
+        result += sorted(folder.glob(p))
+    return [f for f in result if f.is_file()]
+
+
+def main(src, out):
+    src = pathlib.Path(src).resolve()
+    out = pathlib.Path(out)
+    out.mkdir(parents=True, exist_ok=True)
+    with tempfile.TemporaryDirectory() as t:
+        made = pathlib.Path(t)
+        for name, script in [("fits_reader", "qorfts/tests/make_reader_cases.py"),
+                             ("fits_front", "qorios/tests/make_fits_cases.py"),
+                             ("tiff", "platform/tiff/tests/make_pillow_files.py"),
+                             ("png", "platform/png/tests/make_pillow_files.py")]:
+            (made / name).mkdir()
+            run_script(src / script, made / name)
+
+        fits = files(src / "qorfts/tests/fixtures", "*.fits") + files(made / "fits_reader", "*.fits", "*.fts")
+        fits += files(made / "fits_front", "*.fits", "*.fts", "*.fit")
+        fits.append(src / "samples/starfield.fits")
+        tiff = files(src / "platform/tiff/tests/fixtures", "*.tif") + files(made / "tiff", "*.tif", "*.tiff")
+        png = files(src / "platform/png/tests/fixtures", "*.png") + files(made / "png", "*.png")
+
+        c = Corpus(out, "fits")
+        c.add_files(fits)
+        report = [c]
+        c = Corpus(out, "tiff")
+        c.add_files(tiff)
+        report.append(c)
+        c = Corpus(out, "png")
+        c.add_files(png)
+        report.append(c)
+
+        c = Corpus(out, "file_front")
+        for i, ext in enumerate(FRONT_EXTENSIONS):
+            group = fits if ext.lower().startswith("f") else tiff if ext.startswith("t") else png
+            c.add_files(group, bytes([i]))
+        report.append(c)
+
+        c = Corpus(out, "batch_records")
+        for i, ext in enumerate(BATCH_NAMES):
+            c.add_files({"fts": fits, "tif": tiff, "png": png}[ext], bytes([i]))
+        report.append(c)
+
+        # The history block as header cards: the headers of the FITS files,
+        # and the statements of the history tests as HISTORY cards.
+        statements = []
+        for f in files(src / "qorcim/tests", "test_history_*.cpp"):
+            statements += literals(f)
+        c = Corpus(out, "history_block")
+        for f in fits:
+            data = f.read_bytes()
+            end = data.find(b"END     ")
+            c.add(data[: end + 80] if end >= 0 else data[:2880])
+        block = []
+        for s in statements:
+            for n, line in enumerate(s.split("\n")):
+                block.append(("HISTORY " + (">>> " if n == 0 else "... ") + line)[:80].ljust(80))
+        for at in range(0, len(block), 24):
+            c.add("".join(block[at : at + 24]))
+        c.add("\n".join(">>> " + s for s in statements[:200]))
+        report.append(c)
+
+        c = Corpus(out, "history_script")
+        for s in statements:
+            c.add(s)
+        for at in range(0, len(statements), 16):
+            c.add("\n".join(statements[at : at + 16]))
+        report.append(c)
+
+        def text_corpus(name, sources, extra=()):
+            corpus = Corpus(out, name)
+            for f in sources:
+                for s in literals(f):
+                    corpus.add(s)
+            for e in extra:
+                corpus.add(e)
+            return corpus
+
+        report.append(text_corpus("text_file", [src / "qorios/tests/test_zyl_file.cpp"],
+                                  [b"\xef\xbb\xbfline one\r\nline two\n",
+                                   b"\xff\xfel\x00i\x00n\x00e\x00\r\x00\n\x00",
+                                   b"\xfe\xff\x00l\x00i\x00n\x00e\x00\r\x00\n",
+                                   b"\x83e\x83X\x83g\r\nplain\r\n"]))
+        report.append(text_corpus("script", [src / "qordcm/tests/test_script.cpp"]))
+        report.append(text_corpus("profile", [src / "qordcm/tests/test_param_file.cpp"],
+                                  ["[General]\nFileOwner=Lumivex\nFileId=ToneCurve\nFileVersion=1\n"
+                                   "[Curve]\nPoints = 0,0;1,1\n; comment\n# comment\n"]))
+
+        c = Corpus(out, "calibration_lists")
+        lines = literals(src / "qorthm/tests/test_list_files.cpp")
+        for picker in range(3):
+            for s in lines:
+                c.add(bytes([picker]) + s.encode("utf-8", "surrogatepass"))
+        c.add(b"\x00@/a.fts, ST-8, 1, 10, 20, 30.000000, -5.000000\n@/b.fts, ST-8, 1, 10, 20, 60.0, -5.0\n")
+        c.add(b"\x01@/a.fts, my flat, EOS, 1, 2, 3, 4.5, -2.5\n@/missing.fts, x, EOS, 1, 2, 3, 4.5, -2.5\n")
+        c.add(b"\x02# comment\n@/b.fts, map, QHY, 1, 2, 3, 4.5, -2.5\n")
+        report.append(c)
+
+    for c in report:
+        print("%-18s %4d seeds" % (c.dir.name, c.count))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])

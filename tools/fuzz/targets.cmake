@@ -1,0 +1,15 @@
+# The fuzz targets: fuzz_<name> from fuzz_<name>.cpp, with the libraries
+# its reader lives in. Read by the fuzz build (tools/fuzz/CMakeLists.txt) and
+# by the main build, which registers one smoke run per name.
+set(LUMIVEX_FUZZ_TARGETS
+  fits               qorfts
+  history_block      qorcim
+  history_script     qorcim
+  tiff               qortif
+  png                qorpng
+  file_front         qorios
+  text_file          qorios
+  script             qordcm_core
+  profile            qordcm_core
+  calibration_lists  qorthm
+  batch_records      qorbtc)
