@@ -30,6 +30,8 @@ set_tests_properties(fuzz.build PROPERTIES
   FIXTURES_SETUP lumivex_fuzz_build
   # The build runs its own jobs; ctest keeps as many slots for it.
   PROCESSORS 4
+  # tools/build.sh has built it already; a by-hand ctest starts it first.
+  COST 10000
   TIMEOUT 3600)
 list(LENGTH LUMIVEX_FUZZ_TARGETS count)
 math(EXPR last "${count} - 1")

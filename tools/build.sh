@@ -15,3 +15,12 @@ mkdir -p "$build/.cmake/api/v1/query/client-lumivex"
 touch "$build/.cmake/api/v1/query/client-lumivex/codemodel-v2"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@"
 cmake --build "$build" -j "$(nproc)"
+# The fuzz targets' clang build is a build, not a test: made here where clang
+# and its libFuzzer runtime are installed (the main build then registers
+# `fuzz.build`), so that the suite's entry finds it done and only checks it.
+if (cd "$build" && ctest -N -R '^fuzz\.build$' | grep -q '^Total Tests: 1$'); then
+  fuzz_cxx=$(sed -n 's/^LUMIVEX_FUZZ_CXX_PATH:FILEPATH=//p' "$build/CMakeCache.txt")
+  LUMIVEX_FUZZ_BUILD_DIR=$(sed -n 's/^LUMIVEX_FUZZ_BUILD_DIR:PATH=//p' "$build/CMakeCache.txt") \
+    LUMIVEX_FUZZ_CXX="$fuzz_cxx" LUMIVEX_FUZZ_CC="${fuzz_cxx/++/}" \
+    LUMIVEX_FUZZ_JOBS="$(nproc)" "$root/tools/fuzz/build.sh"
+fi
