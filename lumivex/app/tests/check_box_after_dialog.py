@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""A message box after one of the program's dialogs draws its text in the
-dark scheme's text colour, as the same box before it: nothing a dialog does
-leaks into the boxes that follow.
+"""A message box after one of the program's dialogs, made over the active
+main window, draws its text in the dark scheme's text colour, as the same
+box without a parent does: nothing the window or a dialog does leaks into
+the boxes that follow.
 
 usage (on a virtual display): check_box_after_dialog.py LUMIVEX SAMPLE WORKDIR DIALOG
 DIALOG: about, open, saveas (the file dialog, cancelled) or fitsoptions (the
@@ -36,13 +37,15 @@ def refusal_box_text(p):
         s.sendall(b"menu:NOPE\n")
         box = p.wait_new_window(before, "the refusal box")
         shot = p.screenshot(box)
-        p.keys(box, "Return")
-        p.wait_gone(box)
+        p.press_until_gone(box, "Return")
     return int(np.all(shot == TEXT, axis=2).sum()), int(np.all(shot == BLACK, axis=2).sum())
 
 
 def run_dialog(p, dialog, work):
     def open_one(command, what):
+        # As a user opens it: from the active main window, which the toolkit
+        # makes active again when the dialog closes.
+        p.focus(p.main_window())
         before = set(p.all_windows())
         reply = p.command(command)
         if reply != b"1\n":
@@ -51,12 +54,10 @@ def run_dialog(p, dialog, work):
 
     if dialog == "about":
         box = open_one("menu:ID_APP_ABOUT", "the about box")
-        p.keys(box, "Return")
-        p.wait_gone(box)
+        p.press_until_gone(box, "Return")
     elif dialog in ("open", "saveas"):
         d = open_one("menu:ID_FILE_OPEN" if dialog == "open" else "menu:ID_FILE_SAVE_AS", "the file dialog")
-        p.keys(d, "Escape")
-        p.wait_gone(d)
+        p.press_until_gone(d, "Escape")
     elif dialog == "fitsoptions":
         d = open_one("menu:ID_FILE_SAVE_AS", "the file dialog")
         target = os.path.join(work, "saved.fits")
@@ -65,8 +66,7 @@ def run_dialog(p, dialog, work):
         before = set(p.all_windows())
         p.keys(d, "Return")
         options = p.wait_new_window(before, "the FITS save options")
-        p.keys(options, "Return")
-        p.wait_gone(options)
+        p.press_until_gone(options, "Return")
         p.wait_gone(d)
         for _ in range(50):
             if os.path.exists(target):
@@ -88,8 +88,13 @@ def main():
     except DriveError as e:
         fail(str(e))
     try:
+        # The reference: the box while no window of the program is active,
+        # so that it has no parent.
         first = refusal_box_text(p)
         run_dialog(p, dialog, work)
+        # The main window active again, as the window manager makes it when
+        # the dialog closes: the box is made with it as parent.
+        p.focus(p.main_window())
         after = refusal_box_text(p)
         reply, status = p.exit()
     except DriveError as e:

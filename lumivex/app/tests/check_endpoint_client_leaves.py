@@ -36,8 +36,7 @@ def main():
         reply = p.command("menu:ID_ZOOM_X1")
         if reply != b"1\n":
             fail("a second client was answered %r while the box was open" % reply, p)
-        p.keys(box, "Return")
-        p.wait_gone(box)
+        p.press_until_gone(box, "Return")
         # The answer would have gone to the departed client here.
         time.sleep(0.5)
         if not p.alive():

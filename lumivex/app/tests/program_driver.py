@@ -144,10 +144,16 @@ class Program:
         """The largest of the program's windows."""
         return max(self.all_windows(), key=lambda w: self.geometry(w)[2] * self.geometry(w)[3])
 
+    def name(self, window):
+        return self.xdotool("getwindowname", str(window)).stdout.strip()
+
     def wait_new_window(self, before, what):
-        """A window of the program that was not among before."""
+        """A window of the program that was not among before and has a
+        title of its own (the main window's parts that become native windows
+        of their own carry the main window's title)."""
+        main = self.name(self.main_window())
         while True:
-            new = [w for w in self.all_windows() if w not in before]
+            new = [w for w in self.all_windows() if w not in before and self.name(w) != main]
             if new:
                 return new[-1]
             if not self.alive():
@@ -174,6 +180,17 @@ class Program:
         self.focus(window)
         for k in keys:
             self.xdotool("key", "--clearmodifiers", k)
+
+    def press_until_gone(self, window, key):
+        """Presses the key on the window until it closes (a window that has
+        just appeared may not take the keyboard yet)."""
+        while window in self.all_windows():
+            self.keys(window, key)
+            for _ in range(20):
+                if window not in self.all_windows() or not self.alive():
+                    return
+                time.sleep(0.1)
+            self._check_time("window %d did not close" % window)
 
     def type(self, window, text):
         self.focus(window)
