@@ -94,3 +94,32 @@ add_test(NAME lumivex.exit_path
   COMMAND lumivex_exit_test ${PROJECT_SOURCE_DIR}/samples/starfield.fits)
 set_tests_properties(lumivex.exit_path PROPERTIES TIMEOUT 120
   ENVIRONMENT "LUMIVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+
+# The real program driven on a virtual display of its own (xdotool, import):
+# a client that leaves the endpoint while its command's box is open, the
+# zoom commands, and the message boxes after each themed dialog.
+set(LUMIVEX_XVFB xvfb-run -a -s "-screen 0 1280x1024x24")
+add_test(NAME lumivex.xvfb_endpoint_client_leaves
+  COMMAND ${LUMIVEX_XVFB} ${LUMIVEX_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/check_endpoint_client_leaves.py
+          $<TARGET_FILE:lumivex> ${PROJECT_SOURCE_DIR}/samples/starfield.fits
+          ${CMAKE_BINARY_DIR}/test-tmp/endpoint-client-leaves)
+add_test(NAME lumivex.xvfb_view_zoom
+  COMMAND ${LUMIVEX_XVFB} ${LUMIVEX_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/check_view_zoom.py
+          $<TARGET_FILE:lumivex> ${CMAKE_BINARY_DIR}/test-tmp/view-zoom)
+set_tests_properties(lumivex.xvfb_endpoint_client_leaves lumivex.xvfb_view_zoom PROPERTIES TIMEOUT 120)
+foreach(dialog about open saveas fitsoptions)
+  add_test(NAME lumivex.xvfb_box_after_${dialog}
+    COMMAND ${LUMIVEX_XVFB} ${LUMIVEX_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/check_box_after_dialog.py
+            $<TARGET_FILE:lumivex> ${PROJECT_SOURCE_DIR}/samples/starfield.fits
+            ${CMAKE_BINARY_DIR}/test-tmp/box-after-${dialog} ${dialog})
+  set_tests_properties(lumivex.xvfb_box_after_${dialog} PROPERTIES TIMEOUT 120)
+endforeach()
+
+# The toolkit's texts of the file dialogs and the view's commands of the
+# menus, with the real application object.
+add_executable(lumivex_texts_test app/tests/test_program_texts.cpp)
+target_link_libraries(lumivex_texts_test PRIVATE lumivex_app lumivex_frame lumivex_view qorrbn qorcim)
+add_test(NAME lumivex.toolkit_texts_and_view_commands
+  COMMAND lumivex_texts_test ${PROJECT_SOURCE_DIR}/samples/starfield.fits)
+set_tests_properties(lumivex.toolkit_texts_and_view_commands PROPERTIES TIMEOUT 120
+  ENVIRONMENT "LUMIVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")

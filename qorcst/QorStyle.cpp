@@ -310,6 +310,11 @@ void CQorStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPai
             return;
         }
         case PE_FrameTabWidget: p->fillRect(opt->rect, ToQColor(theme::kBackground)); return;
+        // The main window's separators between its docks and the client: no
+        // style sheet on the main window paints them, since a sheet there
+        // would reach every dialog made with the window as parent and give
+        // its text the application's palette.
+        case PE_IndicatorDockWidgetResizeHandle: p->fillRect(opt->rect, ToQColor(theme::kBackground)); return;
         case PE_FrameGroupBox: return;
         default: QProxyStyle::drawPrimitive(pe, opt, p, w);
     }
@@ -431,6 +436,13 @@ int CQorStyle::pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidget
             return 13;
         default: return QProxyStyle::pixelMetric(m, opt, w);
     }
+}
+
+int CQorStyle::styleHint(StyleHint hint, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* data) const {
+    // The toolkit gives a menu-like drop list the palette of a plain menu,
+    // which is the application's light one.
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, opt, w, data);
 }
 
 void CQorStyle::drawItemText(QPainter* p, const QRect& rect, int flags, const QPalette& pal, bool enabled,

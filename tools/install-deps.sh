@@ -18,8 +18,10 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev
   # run
   astrometry.net astrometry-data-tycho2-10-19 fonts-noto-cjk fonts-dejavu-core
+  qt6-translations-l10n
   # tests
   ffmpeg xvfb xauth poppler-utils locales
+  xdotool
   python3-astropy python3-numpy python3-scipy python3-erfa python3-ccdproc
   python3-pywt python3-skimage python3-opencv
   python3-shapely

@@ -77,6 +77,15 @@ LUMIVEX_FRAME_CORE_EXPORT std::string BuildChildCaption(const ChildCaptionInfo& 
 LUMIVEX_FRAME_CORE_EXPORT std::string FitCaption(const std::string& text, int space,
                                                  const std::function<int(const std::string&)>& measure);
 
+// --- Child placement ---
+
+// Where a new child window goes, as an offset from the client area's top
+// left on both axes: child n (counted from 0 over the children already
+// there) goes n steps down and right, and the cascade starts again at the
+// corner after clientHeight / (3 * step) steps. step is the child's caption
+// height with its frame; a step of 0 or less puts every child in the corner.
+LUMIVEX_FRAME_CORE_EXPORT int CascadeOffset(int children, int clientHeight, int step) noexcept;
+
 // --- Tool bars and side bar ---
 
 // The icon size of tool bars and menus: the display's scaled base size times

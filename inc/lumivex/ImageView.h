@@ -76,9 +76,12 @@ enum ViewCommand : int {
     ID_SCROLL_BOTTOM_RIGHT = 23097,
 };
 
+// The zoom code of a view command that sets none.
+inline constexpr int kNoZoomCode = 99;
+
 struct ViewCommandInfo {
     int id;
-    int zoomCode;      // the code a zoom-level command sets; 99 for none
+    int zoomCode;      // the code a zoom-level command sets; kNoZoomCode for none
     const char* menu;  // the menu text with its accelerator text; "" for none
     const char* prompt;
 };

@@ -29,6 +29,7 @@
 #include <string>
 
 class QLocalServer;
+class QLocalSocket;
 class QMdiArea;
 class QMenu;
 class QTimer;
@@ -160,6 +161,7 @@ private:
     void ApplyDarkAdjustments();
     bool MakeCompositFolder();
     bool StartEndpoint();
+    void ServeEndpointClient(QLocalSocket* socket);
     // The composite question; false when the close must stop (cancelled).
     // target receives the folder to keep a copy in, empty for none.
     bool AskCompositFolder(std::string& target);

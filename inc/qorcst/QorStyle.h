@@ -50,6 +50,10 @@ public:
     void drawItemText(QPainter* p, const QRect& rect, int flags, const QPalette& pal, bool enabled, const QString& text,
                       QPalette::ColorRole textRole = QPalette::NoRole) const override;
     int pixelMetric(PixelMetric m, const QStyleOption* opt = nullptr, const QWidget* w = nullptr) const override;
+    // A combo box drops a list in the box's own (dark) palette, not a menu
+    // in the application's.
+    int styleHint(StyleHint hint, const QStyleOption* opt = nullptr, const QWidget* w = nullptr,
+                  QStyleHintReturn* data = nullptr) const override;
     QPalette standardPalette() const override { return DarkPalette(); }
 
 private:

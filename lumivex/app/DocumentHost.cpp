@@ -154,7 +154,8 @@ void CDocumentHost::InitialUpdateFrame(CLumivexDoc& doc) {
     const CZylImage* image = doc.GetImage().get();
     const QSize want = QSize(image ? image->GetWidth() : 0, image ? image->GetHeight() : 0) +
                        (sub->size() - view->size()).expandedTo(QSize(8, 32));
-    const QSize room = frame_.isVisible() ? frame_.MdiArea()->viewport()->size() : want;
+    // The room below and right of the child's place in the cascade.
+    const QSize room = frame_.isVisible() ? frame_.MdiArea()->viewport()->size() - QSize(sub->x(), sub->y()) : want;
     sub->resize(want.boundedTo(room).expandedTo(QSize(160, 120)));
     view->OnUpdate(doc, 0);
     if (frame_.isVisible()) {

@@ -59,6 +59,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTranslator>
+#include <QLibraryInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -69,6 +71,7 @@ namespace lumivex {
 
 namespace {
 
+constexpr int kFileNewCommand = 57600;
 constexpr int kFileOpenCommand = 57601;
 constexpr int kFileCloseCommand = 57602;
 constexpr int kFileSaveCommand = 57603;
@@ -133,6 +136,13 @@ CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("lumivex");
     setOrganizationName("Orlenwick");
     screenshot_ = qEnvironmentVariable("LUMIVEX_SCREENSHOT");
+    // The toolkit's own texts (the file dialogs' labels and buttons) in the
+    // interface's language; without the translations they stay English.
+    auto* toolkit = new QTranslator(this);
+    if (toolkit->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(toolkit);
+    else
+        delete toolkit;
 }
 
 CLumivexApp::~CLumivexApp() {
@@ -255,6 +265,7 @@ bool CLumivexApp::CreateMainFrame() {
     frame_->installEventFilter(this);
     BindCommands();
     BindFrameCommands();
+    BindViewCommands();
     frame_->SetOpenFileHandler([this](const std::string& path) { (void)OpenDocument(path); });
     frame_->SetExchangeCommandHandler([this](const QByteArray& line) { return OnExchangeLine(line); });
     // Every document is asked after the composite question and before the
@@ -472,6 +483,11 @@ void CLumivexApp::BindCommands() {
         progress_->LeaveBusy();
         frame_->RequestIdle();
     });
+    bind(kFileNewCommand, [this] {
+        // The new-image dialog asks the size; cancelled, nothing is made.
+        (void)docs_->Documents().NewDocument();
+        frame_->RequestIdle();
+    });
     bind(kFileCloseCommand, [this] {
         // A processing dialog's documents stay while it runs.
         if (docs_->IsPreviewDialogOpen()) return;
@@ -577,6 +593,22 @@ void CLumivexApp::BindFrameCommands() {
                 EditMenu(menu);
             });
         }
+    }
+}
+
+ImageView* CLumivexApp::ActiveView() const {
+    return frame_ ? CDocumentHost::ViewOf(frame_->MdiArea()->activeSubWindow()) : nullptr;
+}
+
+void CLumivexApp::BindViewCommands() {
+    // The zoom and scroll commands go to the active child's view, which
+    // applies its own enable rule again (the keys reach it directly as well).
+    for (const ViewCommandInfo& c : ViewCommands()) {
+        frame_->SetCommandHandler(c.id, [this, id = c.id] {
+            if (ImageView* view = ActiveView()) view->OnCommand(id);
+            UpdateCommandStates();
+        });
+        if (QAction* a = frame_->CommandAction(c.id); a && c.zoomCode != kNoZoomCode) a->setCheckable(true);
     }
 }
 
@@ -805,11 +837,21 @@ void CLumivexApp::UpdateCommandStates() {
         if (QAction* a = frame_->CommandAction(static_cast<int>(row.id)))
             a->setEnabled(doc && IsProcessingCommandEnabled(*doc, row.id, docs_->Processing()));
     }
+    // The view's commands by the active view's rules; without a view they
+    // are off.
+    const ImageView* view = ActiveView();
+    for (const ViewCommandInfo& c : ViewCommands()) {
+        QAction* a = frame_->CommandAction(c.id);
+        if (!a) continue;
+        a->setEnabled(view && view->IsCommandEnabled(c.id));
+        if (a->isCheckable()) a->setChecked(view && view->IsCommandChecked(c.id));
+    }
     // The bar toggles and colour commands by the panel window and the
     // workflow bar.
     if (docs_) docs_->UpdateMainWindowCommands();
     // The application's rules over the frame's state.
-    for (int id : {kFileOpenCommand, kCloseAllCommand, kAppExitCommand, kDuplicateCommand, kFullScreenCommand}) {
+    for (int id : {kFileNewCommand, kFileOpenCommand, kCloseAllCommand, kAppExitCommand, kDuplicateCommand,
+                   kFullScreenCommand}) {
         if (QAction* a = frame_->CommandAction(id)) a->setEnabled(IsAppCommandEnabled(id, state));
     }
 }

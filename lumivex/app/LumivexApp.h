@@ -120,6 +120,9 @@ private:
     QPrinter& Printer();
     AboutFacts CollectAboutFacts() const;
     void BindFrameCommands();
+    // The view's commands, run by the active child's view.
+    void BindViewCommands();
+    ImageView* ActiveView() const;
     void EditMenu(QMenu* menu);
     void ToggleFullScreen();
     void WatchFirstPaint(ImageView* view);

@@ -43,6 +43,12 @@ void StripZero(std::string& text) {
     if (!text.empty() && text.back() == '.') text.pop_back();
 }
 
+int CascadeOffset(int children, int clientHeight, int step) noexcept {
+    if (step <= 0 || children < 0) return 0;
+    const int places = std::max(clientHeight, 0) / (3 * step) + 1;
+    return step * (children % places);
+}
+
 double GetZoomScale(int zoomCode) noexcept {
     static constexpr int kDivisors[] = {2, 3, 4, 6, 8, 12, 16, 20};
     if (zoomCode > 0) return zoomCode;

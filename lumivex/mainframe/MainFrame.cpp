@@ -27,6 +27,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -442,7 +444,9 @@ void CMainFrame::ApplyDarkAdjustments() {
                 "QMenuBar::item:pressed { border-style: solid; border-width: 1px; border-color: #101010 #CFCFCF "
                 "#CFCFCF #101010; }")
             .arg(bg, text));
-    setStyleSheet(QString("QMainWindow::separator { background: %1; }").arg(bg));
+    // The separators between the docks are the dark style's (QorStyle.h): a
+    // style sheet on the window itself would reach every dialog made with it
+    // as parent and draw their text in the application's palette.
     for (QDockWidget* d :
          {static_cast<QDockWidget*>(sideBar_), folderBar_, workFlowBar_, static_cast<QDockWidget*>(editBar_)})
         d->setStyleSheet(QString("QDockWidget { color: %2; } QDockWidget::title { background: %1; }").arg(bg, text));
@@ -590,22 +594,52 @@ bool CMainFrame::StartEndpoint() {
                 continue;
             }
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                while (socket->canReadLine()) {
-                    QByteArray line = socket->readLine();
-                    line.chop(line.endsWith('\n') ? 1 : 0);
-                    if (exchangeHandler_) exchangeHandler_(line);
-                    // The command's result goes back to the sender as one line.
-                    if (commandHandler_) socket->write(QByteArray::number(commandHandler_(line)) + '\n');
-                }
-                // A command is one short line; a peer that sends more without
-                // ending it is cut off rather than buffered without bound.
-                if (socket->bytesAvailable() > kMaxExchangeLine) socket->abort();
+            // The commands run after the socket's own signal has returned: a
+            // command may run a nested event loop (a message box) in which the
+            // client leaves and its socket is deleted, which the socket's
+            // signal emission would not survive.
+            connect(socket, &QLocalSocket::readyRead, this, [this, guard = QPointer<QLocalSocket>(socket)] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, guard] {
+                        if (guard) ServeEndpointClient(guard.data());
+                    },
+                    Qt::QueuedConnection);
             });
         }
     });
     (void)CRegistry::Write("Exchange", "hWnd", name.toStdString());  // callers find no endpoint when it fails
     return true;
+}
+
+void CMainFrame::ServeEndpointClient(QLocalSocket* socket) {
+    // One command of a client at a time and in order: a line that arrives
+    // while its predecessor's command runs waits for the loop below. The mark
+    // lives on the socket, so that it goes with it.
+    static constexpr char kServing[] = "lumivexServing";
+    if (socket->property(kServing).toBool()) return;
+    socket->setProperty(kServing, true);
+    const QPointer<QLocalSocket> guard(socket);
+    while (guard && guard->canReadLine()) {
+        QByteArray line = guard->readLine();
+        line.chop(line.endsWith('\n') ? 1 : 0);
+        if (exchangeHandler_) exchangeHandler_(line);
+        if (!commandHandler_) continue;
+        const int result = commandHandler_(line);
+        // The result goes back as one line, to a client that is still there:
+        // one that left while the command ran changes nothing.
+        if (guard && guard->state() == QLocalSocket::ConnectedState) {
+            guard->write(QByteArray::number(result) + '\n');
+            // Sent at once: a command such as the exit may end the window
+            // before the event loop would send it.
+            (void)guard->flush();  // what does not go now goes with the event loop
+        }
+    }
+    if (!guard) return;
+    guard->setProperty(kServing, false);
+    // A command is one short line; a peer that sends more without ending it
+    // is cut off rather than buffered without bound.
+    if (guard->bytesAvailable() > kMaxExchangeLine) guard->abort();
 }
 
 QString CMainFrame::ExchangeEndpoint() const { return endpoint_ ? endpoint_->fullServerName() : QString(); }
@@ -632,7 +666,15 @@ CChildFrame* CMainFrame::AddChildFrame(QWidget* view, const ChildCaptionInfo* in
     auto* child = new CChildFrame;
     child->setWidget(view);
     if (view) child->setWindowTitle(view->windowTitle());
+    // The next place of the cascade, counted over the children already
+    // there, as a multiple-document window places a child without a
+    // position of its own.
+    const int children = static_cast<int>(mdiArea_->subWindowList().size());
     mdiArea_->addSubWindow(child);
+    const int step = child->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, child) +
+                     child->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, child);
+    const int offset = CascadeOffset(children, mdiArea_->viewport()->height(), step);
+    child->move(offset, offset);
     child->UpdateFrameTitle(info);
     child->show();
     return child;

@@ -31,11 +31,17 @@ namespace {
 constexpr const char* kNoMemoryForView =
     "メモリ不足で画像が表示できません。画像を保存して他のウィンドウを閉じてください。";
 constexpr const char* kNoMemory = "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。";
-constexpr int kNoZoom = 99;
+constexpr int kNoZoom = kNoZoomCode;
 
 QColor ToQColor(Colour c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// A child frame neither minimised nor maximised; the active one carries
+// the active flag in its state besides.
+bool ShownNormal(const QMdiSubWindow& child) {
+    return !(child.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
 
 // The display bitmap wrapped without a copy in the QImage of its format.
 QImage Wrap(const DisplayBitmap& b, bool colourImage) {
@@ -147,7 +153,7 @@ void ImageView::Message(const std::string& text) const {
 void ImageView::OnInitialUpdate() {
     if (!frame_ || !frame_->Environment().m_bAutoWindowSize) return;
     auto* child = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (!child || child->windowState() != Qt::WindowNoState) return;
+    if (!child || !ShownNormal(*child)) return;
     for (;;) {
         m_ViewInfo.SetFitFrame(1);
         FitFrameNow();
@@ -240,9 +246,9 @@ void ImageView::FitFrameNow() {
     m.frameExtraWidth = fg.width() - width();
     m.frameExtraHeight = fg.height() - height();
     m_ViewInfo.SetMetrics(m);
-    const FitFrameDecision d = m_ViewInfo.FitFrame(child->windowState() == Qt::WindowNoState,
-                                                   Rect{mg.left(), mg.top(), mg.right() + 1, mg.bottom() + 1},
-                                                   Rect{fg.left(), fg.top(), fg.right() + 1, fg.bottom() + 1});
+    const FitFrameDecision d =
+        m_ViewInfo.FitFrame(ShownNormal(*child), Rect{mg.left(), mg.top(), mg.right() + 1, mg.bottom() + 1},
+                            Rect{fg.left(), fg.top(), fg.right() + 1, fg.bottom() + 1});
     if (d.resize) child->resize(d.size.cx, d.size.cy);
     lastFitted_ = d.fitted;
 }

@@ -77,6 +77,27 @@ TEST(ChildCaption, FitsTheSpaceBeforeTheButtons) {
     EXPECT_EQ(FitCaption("", 0, measure), "");
 }
 
+TEST(ChildPlacement, CascadesAndStartsAgainAtTheCorner) {
+    struct Case {
+        const char* what;
+        int children, clientHeight, step, offset;
+    };
+    // A 600-pixel client with 25-pixel steps holds 8 steps before the cascade
+    // starts again (600 / 75 = 8).
+    const Case cases[] = {
+        {"first child", 0, 600, 25, 0},
+        {"second child", 1, 600, 25, 25},
+        {"last place", 8, 600, 25, 200},
+        {"starts again", 9, 600, 25, 0},
+        {"second round", 10, 600, 25, 25},
+        {"client lower than 3 steps", 1, 70, 25, 0},
+        {"no client yet", 3, 0, 25, 0},
+        {"no caption", 3, 600, 0, 0},
+        {"client of 3 steps exactly", 1, 75, 25, 25},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CascadeOffset(c.children, c.clientHeight, c.step), c.offset) << c.what;
+}
+
 TEST(StripZero, DecimalTextsOnly) {
     const std::pair<const char*, const char*> cases[] = {
         {"100.0", "100"}, {"66.7", "66.7"}, {"12.50", "12.5"}, {"100", "100"}, {"0.0", "0"}, {"", ""}, {"10", "10"},

@@ -4,6 +4,7 @@
 #include "lumivex/MainFrame.h"
 
 #include "qorcst/MessageBoxModel.h"
+#include "qorcst/QorMessageBox.h"
 #include "qorcst/Services.h"
 #include "qorreg/Registry.h"
 
@@ -16,10 +17,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QEventLoop>
 #include <QTest>
 
 #include "QtTestMain.h"
@@ -446,6 +450,30 @@ private slots:
         QCOMPARE(status->PaneText(1), QString(" "));
     }
 
+    void newChildrenCascade() {
+        auto f = MakeFrame();
+        QVERIFY(f);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        ChildCaptionInfo info;
+        info.title = "M42.fts";
+        CChildFrame* first = f->AddChildFrame(new QWidget, &info);
+        info.title = "M31.fts";
+        CChildFrame* second = f->AddChildFrame(new QWidget, &info);
+        const int step = second->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, second) +
+                         second->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, second);
+        QVERIFY(step > 0);
+        QCOMPARE(first->pos(), QPoint(0, 0));
+        QCOMPARE(second->pos(), QPoint(step, step));
+        // The cascade starts again at the corner once it has gone down a
+        // third of the client area.
+        const int places = f->MdiArea()->viewport()->height() / (3 * step) + 1;
+        QVERIFY(places > 2);
+        CChildFrame* last = second;
+        for (int i = 2; i <= places; ++i) last = f->AddChildFrame(new QWidget, &info);
+        QCOMPARE(last->pos(), QPoint(0, 0));
+    }
+
     void darkSchemeAsPainted() {
         auto f = MakeFrame();
         QVERIFY(f);
@@ -479,6 +507,37 @@ private slots:
         // the other's.
         QCOMPARE(at(second, QPoint(second->width() - 100, 3)), QRgb(0x4E4E4E));
         QCOMPARE(at(first, QPoint(first->width() - 100, 3)), QRgb(0x343434));
+    }
+
+    void boxOverTheWindowKeepsTheSchemesText() {
+        // A box made with the window as parent, as every box is once the
+        // window is active, draws its text as a box without a parent does.
+        auto f = MakeFrame();
+        QVERIFY(f);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        auto textPixels = [](QWidget* parent) {
+            CQorMessageBox box(parent, "ERROR: 該当するメニューが見つかりません", MB_OK | MB_ICONWARNING);
+            box.show();
+            QApplication::processEvents();
+            QRect text;
+            for (QLabel* l : box.findChildren<QLabel*>())
+                if (l->property(kControlIdProperty).toInt() == CQorMessageBox::kTextId) text = l->geometry();
+            // The box paints its background under the label.
+            const QImage img = box.grab(text).toImage();
+            int scheme = 0, black = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    scheme += PixelAt(img, {x, y}) == QRgb(0xC4C4C4);
+                    black += PixelAt(img, {x, y}) == QRgb(0x000000);
+                }
+            box.close();
+            return std::pair{scheme, black};
+        };
+        const auto alone = textPixels(nullptr);
+        QVERIFY(alone.first > 20);
+        QCOMPARE(alone.second, 0);
+        QCOMPARE(textPixels(f.get()), alone);
     }
 
     void lightSchemeMakesNoDarkAdjustment() {
@@ -718,6 +777,52 @@ private slots:
         QCOMPARE(received.size(), 2);
         QVERIFY(f->close());
         QVERIFY(!CRegistry::Read("Exchange", "hWnd", std::string(), stored));
+    }
+
+    void endpointClientLeavesWhileItsCommandRuns() {
+        auto f = MakeFrame();
+        QVERIFY(f);
+        const QString name = f->ExchangeEndpoint();
+        QVERIFY(!name.isEmpty());
+        auto leaving = std::make_unique<QLocalSocket>();
+        QLocalSocket other;
+        QByteArray otherReply;
+        QList<QByteArray> run;
+        // "box" stands for a command with a modal box: a nested event loop in
+        // which the client leaves and another one is served.
+        f->SetExchangeCommandHandler([&](const QByteArray& line) {
+            run << line;
+            if (line != "box") return 7;
+            QEventLoop nested;
+            QTimer::singleShot(0, &nested, [&] {
+                leaving->disconnectFromServer();
+                leaving.reset();
+                other.connectToServer(name);
+                QVERIFY(other.waitForConnected(5000));
+                other.write("second\n");
+            });
+            QObject::connect(&other, &QLocalSocket::readyRead, &nested, [&] {
+                otherReply += other.readAll();
+                if (otherReply.endsWith('\n')) QTimer::singleShot(50, &nested, &QEventLoop::quit);
+            });
+            nested.exec();
+            return 1;
+        });
+        leaving->connectToServer(name);
+        QVERIFY(leaving->waitForConnected(5000));
+        leaving->write("box\n");
+        QVERIFY(leaving->waitForBytesWritten(5000));
+        QTRY_COMPARE(run.size(), 2);
+        QCOMPARE(run, (QList<QByteArray>{"box", "second"}));
+        QCOMPARE(otherReply, QByteArray("7\n"));
+        // The endpoint goes on serving.
+        QLocalSocket third;
+        third.connectToServer(name);
+        QVERIFY(third.waitForConnected(5000));
+        third.write("after\n");
+        QTRY_VERIFY(third.canReadLine() || third.waitForReadyRead(100));
+        QCOMPARE(third.readLine(), QByteArray("7\n"));
+        QVERIFY(f->close());
     }
 
     void folderBarToggleAndOpen() {

@@ -1,0 +1,209 @@
+"""Drives the real program on the virtual display this script runs on
+(started under xvfb-run): its endpoint, its windows through xdotool, and
+screenshots of the display through ImageMagick's import.
+
+The program runs with settings and folders private to the run's work folder
+and is known to be up once it has written its first screenshot
+(LUMIVEX_SCREENSHOT), which it does when the first image shows.
+"""
+import glob
+import os
+import shutil
+import socket
+import subprocess
+import threading
+import time
+
+import numpy as np
+from PIL import Image
+
+# The message boxes' caption.
+BOX_CAPTION = "ルミベクス"
+
+
+class DriveError(Exception):
+    pass
+
+
+class Program:
+    def __init__(self, program, work, files, timeout=60):
+        self.work = os.path.abspath(work)
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+        runtime = os.path.join(self.work, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.runtime = runtime
+        self.deadline = time.time() + timeout
+        self.env = dict(os.environ)
+        self.env.update({
+            "LUMIVEX_SETTINGS_USER": os.path.join(self.work, "user.reg"),
+            "LUMIVEX_SETTINGS_MACHINE": os.path.join(self.work, "machine.reg"),
+            "XDG_CONFIG_HOME": os.path.join(self.work, "config"),
+            "XDG_CACHE_HOME": os.path.join(self.work, "cache"),
+            "XDG_DATA_HOME": os.path.join(self.work, "data"),
+            "XDG_RUNTIME_DIR": runtime,
+            "HOME": self.work,
+            "LC_ALL": "C.UTF-8",
+            "LUMIVEX_SCREENSHOT": os.path.join(self.work, "first.png"),
+        })
+        self.env.pop("QT_QPA_PLATFORM", None)  # the virtual X display, not a stand-in platform
+        self.output = []
+        self.proc = subprocess.Popen([program] + list(files), env=self.env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, text=True, start_new_session=True)
+        self.ready = threading.Event()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        while not self.ready.wait(0.1):
+            if self.proc.poll() is not None:
+                raise DriveError("the program ended before its first image showed (status %d):\n%s" %
+                                 (self.proc.returncode, self.log()))
+            self._check_time("the first image did not show")
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.output.append(line)
+            if line.strip() == self.env["LUMIVEX_SCREENSHOT"]:
+                self.ready.set()
+
+    def _check_time(self, what):
+        if time.time() > self.deadline:
+            raise DriveError("%s in time:\n%s" % (what, self.log()))
+
+    def log(self):
+        return "".join(self.output)
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    # --- Endpoint ---
+
+    def endpoint(self):
+        sockets = glob.glob(os.path.join(self.runtime, "lumivex-*.sock"))
+        if len(sockets) != 1:
+            raise DriveError("expected one endpoint, found %r" % sockets)
+        return sockets[0]
+
+    def connect(self):
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        s.settimeout(max(1.0, self.deadline - time.time()))
+        s.connect(self.endpoint())
+        return s
+
+    def command(self, line):
+        """Sends one command and returns its answer line."""
+        with self.connect() as s:
+            s.sendall(line.encode() + b"\n")
+            reply = b""
+            while not reply.endswith(b"\n"):
+                chunk = s.recv(64)
+                if not chunk:
+                    break
+                reply += chunk
+            return reply
+
+    def exit(self):
+        """Ends the program with its exit command; returns (answer, status)."""
+        reply = self.command("menu:ID_APP_EXIT")
+        try:
+            self.proc.wait(timeout=max(5.0, self.deadline - time.time()))
+        except subprocess.TimeoutExpired:
+            raise DriveError("the exit command did not end the program:\n" + self.log())
+        self.reader.join(5)
+        return reply, self.proc.returncode
+
+    def kill(self):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, 9)
+            self.proc.wait()
+
+    # --- Windows ---
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True, text=True, timeout=20)
+
+    def windows(self, name):
+        """The program's visible top-level windows whose title is name."""
+        r = self.xdotool("search", "--all", "--onlyvisible", "--pid", str(self.proc.pid), "--name", "^%s$" % name)
+        return [int(w) for w in r.stdout.split()]
+
+    def wait_window(self, name, what=None):
+        while True:
+            found = self.windows(name)
+            if found:
+                return found[-1]
+            if not self.alive():
+                raise DriveError("the program ended (status %d) while waiting for %s:\n%s" %
+                                 (self.proc.returncode, what or name, self.log()))
+            self._check_time("no window %r" % (what or name))
+            time.sleep(0.1)
+
+    def all_windows(self):
+        return self.windows(".*")
+
+    def main_window(self):
+        """The largest of the program's windows."""
+        return max(self.all_windows(), key=lambda w: self.geometry(w)[2] * self.geometry(w)[3])
+
+    def name(self, window):
+        return self.xdotool("getwindowname", str(window)).stdout.strip()
+
+    def wait_new_window(self, before, what):
+        """A window of the program that was not among before and has a
+        title of its own (the main window's parts that become native windows
+        of their own carry the main window's title)."""
+        main = self.name(self.main_window())
+        while True:
+            new = [w for w in self.all_windows() if w not in before and self.name(w) != main]
+            if new:
+                return new[-1]
+            if not self.alive():
+                raise DriveError("the program ended (status %d) while waiting for %s:\n%s" %
+                                 (self.proc.returncode, what, self.log()))
+            self._check_time("no %s" % what)
+            time.sleep(0.1)
+
+    def wait_gone(self, window):
+        while window in self.all_windows():
+            if not self.alive():
+                return
+            self._check_time("window %d did not close" % window)
+            time.sleep(0.1)
+
+    def focus(self, window):
+        # Without a window manager the keyboard goes where it is set; the
+        # toolkit takes the window as active when the focus arrives.
+        self.xdotool("windowfocus", str(window))
+        time.sleep(0.3)
+
+    def keys(self, window, *keys):
+        """Gives the window the keyboard and presses the keys."""
+        self.focus(window)
+        for k in keys:
+            self.xdotool("key", "--clearmodifiers", k)
+
+    def press_until_gone(self, window, key):
+        """Presses the key on the window until it closes (a window that has
+        just appeared may not take the keyboard yet)."""
+        while window in self.all_windows():
+            self.keys(window, key)
+            for _ in range(20):
+                if window not in self.all_windows() or not self.alive():
+                    return
+                time.sleep(0.1)
+            self._check_time("window %d did not close" % window)
+
+    def type(self, window, text):
+        self.focus(window)
+        self.xdotool("type", "--delay", "20", text)
+
+    def geometry(self, window):
+        r = self.xdotool("getwindowgeometry", "--shell", str(window))
+        values = dict(line.split("=", 1) for line in r.stdout.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def screenshot(self, window=None):
+        """The display (or one window) as an RGB array."""
+        path = os.path.join(self.work, "shot.png")
+        subprocess.run(["import", "-window", str(window) if window else "root", path], env=self.env, check=True,
+                       capture_output=True, timeout=30)
+        return np.asarray(Image.open(path).convert("RGB"))
