@@ -547,6 +547,12 @@ private slots:
                 const QRect need = drawn(title->font(), title->Text());
                 QVERIFY2(title->height() >= need.height() && title->width() >= need.width() + 8,
                          qPrintable(QString("%1 title \"%2\"").arg(name, title->Text())));
+                // The title's line stays clear of the buttons below it.
+                const QRect line(title->x(), title->y(), title->width(), need.height());
+                for (CStyleButton* b : buttons)
+                    QVERIFY2(
+                        !line.intersects(b->geometry()),
+                        qPrintable(QString("%1 title \"%2\" runs into %3").arg(name, title->Text(), b->objectName())));
             }
             // A button inside its group box in the page's places stays inside
             // it (one of the places already reaches past its box).

@@ -180,6 +180,12 @@ bool CRibbonTablePage::OnInitDialog() {
         return RibbonButtonWidthFor(iconCell, textWidth, true, ratio, c.look != RibbonLook::Large);
     });
     resize(geometry.size.cx, geometry.size.cy);
+    // The titles' line stands above the buttons' top row, moved up from the
+    // group box's top where the face's line is taller than the room there.
+    int buttonsTop = geometry.size.cy;
+    for (std::size_t i = 0; i < def_.controls.size(); ++i)
+        if (def_.controls[i].kind == RibbonControlKind::Button)
+            buttonsTop = std::min(buttonsTop, geometry.controls[i].top);
     const int scheme = GetColorScheme();
     for (std::size_t i = 0; i < def_.controls.size(); ++i) {
         const RibbonControlDef& c = def_.controls[i];
@@ -191,7 +197,8 @@ bool CRibbonTablePage::OnInitDialog() {
                 auto* title = new CQorGroupTitle(text, this);
                 title->setObjectName(QString::number(c.id));
                 title->setFont(font());
-                title->setGeometry(r.x(), r.y(), r.width(), TextLineHeight(font(), text) + 2);
+                const int line = TextLineHeight(font(), text);
+                title->setGeometry(r.x(), std::max(0, std::min(r.y(), buttonsTop - line)), r.width(), line + 2);
                 titles_.push_back(title);
                 break;
             }

@@ -242,8 +242,10 @@ bool CStyleButton::CreateStateImages() {
     if (!shownCaption_.isEmpty()) {
         QSize extent = TextLineExtent(font(), shownCaption_);
         const int room = RibbonCaptionRoom(client.width(), sizeImage_, iconsUsable_, dRatio_, bHorizontal_);
-        if (extent.width() > room) {
-            shownCaption_ = QFontMetrics(font()).elidedText(shownCaption_, Qt::ElideRight, room);
+        // The elided text is measured again as drawn, which may come out a
+        // pixel wider than the advance the eliding went by.
+        for (int limit = room; extent.width() > room && limit >= 0; --limit) {
+            shownCaption_ = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, limit);
             extent = TextLineExtent(font(), shownCaption_);
         }
         const RibbonButtonLayout lay =
