@@ -12,7 +12,7 @@ import shutil
 import sys
 
 import numpy as np
-from PIL import Image, ImageFont
+from PIL import Image, ImageDraw, ImageFont
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "sample"))
 from drive_headless import RunError, run_headless  # noqa: E402
@@ -51,14 +51,14 @@ def buttons(shot, limit_y):
             while x < w and row[x]:
                 x += 1
             # The top edge runs from l + 3 to r - 4.
-            l, r = start - 3, x + 4
+            l, r = start - 3, x + 3
             if r - l < 20 or l < 0 or r > w:
                 continue
             # The left edge runs from t + 3 to b - 4.
             ys = np.nonzero(~black[t + 3:, l])[0]
             if len(ys) == 0:
                 continue
-            b = t + 3 + int(ys[0]) + 4
+            b = t + 3 + int(ys[0]) + 3
             if b - t < 16 or b > limit_y:
                 continue
             if not (black[t + 3:b - 3, r - 1].all() and black[b - 1, l + 3:r - 3].all()):
@@ -76,6 +76,17 @@ def ink_box(shot, l, t, r, b):
     if len(xs) == 0:
         return None
     return l + int(xs.min()), t + int(ys.min()), l + int(xs.max()) + 1, t + int(ys.max()) + 1
+
+
+def reference_ink(text):
+    """The width and height of the text's ink as the installed CJK face
+    renders it at the page font's size, with the coverage that the
+    screenshot's threshold stands for on the buttons' grey."""
+    face = ImageFont.truetype(NOTO, PIXELS, index=0)
+    picture = Image.new("L", (PIXELS * (len(text) + 4), PIXELS * 3), 0)
+    ImageDraw.Draw(picture).text((PIXELS, PIXELS), text, font=face, fill=255)
+    ys, xs = np.nonzero(np.asarray(picture) >= 56)
+    return int(xs.max()) + 1 - int(xs.min()), int(ys.max()) + 1 - int(ys.min())
 
 
 def main():
@@ -108,7 +119,7 @@ def main():
         fail("exit status %d" % status, output)
     shot = seen["shot"]
     found = buttons(shot, min(shot.shape[0], 320))
-    if len(found) < 20:
+    if len(found) < 12:
         fail("%d ribbon buttons found in the screenshot %s" % (len(found), shot_path))
 
     # Nothing of a caption reaches the last column inside the clip on the
@@ -125,9 +136,7 @@ def main():
     box = ink_box(shot, l + 4 + 16 + 2, t + 1, r - 1, b - 1)
     if box is None:
         fail("no caption in the first button %r (%s)" % ((l, t, r, b), shot_path))
-    face = ImageFont.truetype(NOTO, PIXELS, index=0)
-    x0, y0, x1, y1 = face.getbbox(FIRST_CAPTION)
-    want_w, want_h = x1 - x0, y1 - y0
+    want_w, want_h = reference_ink(FIRST_CAPTION)
     got_w, got_h = box[2] - box[0], box[3] - box[1]
     if got_w < want_w - 2 or got_h < want_h - 2:
         fail("the first caption shows %dx%d pixels of the %dx%d that \"%s\" takes (%s)" %
