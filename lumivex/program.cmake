@@ -77,6 +77,13 @@ add_test(NAME lumivex.xvfb_start_and_exit
   COMMAND ${LUMIVEX_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/check_program_run.py
           $<TARGET_FILE:lumivex> ${CMAKE_BINARY_DIR}/test-tmp/program-run)
 set_tests_properties(lumivex.xvfb_start_and_exit PROPERTIES TIMEOUT 120)
+# The docked ribbon's captions on the real program's screen: each drawn
+# whole inside its button.
+add_test(NAME lumivex.xvfb_ribbon_captions
+  COMMAND ${LUMIVEX_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/check_ribbon_captions.py
+          $<TARGET_FILE:lumivex> ${PROJECT_SOURCE_DIR}/samples/starfield.fits
+          ${CMAKE_BINARY_DIR}/test-tmp/ribbon-captions)
+set_tests_properties(lumivex.xvfb_ribbon_captions PROPERTIES TIMEOUT 120)
 
 # Shell registration: the desktop entry and the MIME types of the files the
 # program opens.

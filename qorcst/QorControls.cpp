@@ -819,17 +819,20 @@ QColor TitleTextColour(const QWidget* w, bool dark) {
 CQorGroupTitle::CQorGroupTitle(const QString& text, QWidget* parent) : QWidget(parent), m_text(text) {}
 
 QSize CQorGroupTitle::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(m_text) + 40, fontMetrics().height() + 2};
+    const QSize extent = TextLineExtent(font(), m_text);
+    return {extent.width() + 40, extent.height() + 2};
 }
 
 void CQorGroupTitle::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const bool dark = IsDarkScheme();
-    const QFontMetrics fm = fontMetrics();
-    const int cy = fm.height();
+    // Measured as drawn: a Japanese title falls back to a face with a taller
+    // line than the control's own font reports.
+    const QSize extent = TextLineExtent(font(), m_text);
+    const int cy = extent.height();
     QRect caption;
     if (!m_text.isEmpty()) {
-        const int cx = fm.horizontalAdvance(m_text);
+        const int cx = extent.width();
         const int x = GroupTitleCaptionX(width(), cx);
         caption = QRect(x, 0, cx + 8, cy);
         p.setPen(TitleTextColour(this, dark));

@@ -1,5 +1,6 @@
 #include "qorcst/QorMessageBox.h"
 
+#include "qorcst/QorStyle.h"
 #include "qorcst/Services.h"
 
 #include <QApplication>
@@ -8,6 +9,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+
+#include <algorithm>
+#include <cmath>
 
 namespace lumivex {
 
@@ -78,9 +82,17 @@ bool CQorMessageBox::OnInitDialog() {
 
     const QSize base = BaseUnits(m_text->font());
     const MessageBoxModel::Template t = MessageBoxModel::TemplateFor(base.width(), base.height());
-    const QFontMetrics fm(m_text->font());
-    const MessageBoxModel::Metrics metrics{[fm](char32_t c) { return fm.horizontalAdvance(QString::fromUcs4(&c, 1)); },
-                                           fm.height()};
+    // Widths and the line height as the text is drawn: characters the
+    // label's face lacks come from a fallback face (for Japanese a CJK face
+    // with a taller line), and fractional advances are rounded up so that the
+    // sum of a line's characters is never narrower than the line.
+    const QFont font = m_text->font();
+    const QFontMetricsF fm(font);
+    const int lineHeight = TextLineHeight(font, QString::fromStdString(m_strText)) +
+                           static_cast<int>(std::ceil(std::max(0.0, fm.leading())));
+    const MessageBoxModel::Metrics metrics{
+        [fm](char32_t c) { return static_cast<int>(std::ceil(fm.horizontalAdvance(QString::fromUcs4(&c, 1)) - 1e-6)); },
+        lineHeight};
     const MessageBoxModel::Layout layout = m_model.Arrange(t, m_strText, metrics);
 
     m_icon->setGeometry(ToQRect(t.icon));

@@ -17,8 +17,10 @@
 #include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTextLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumivex {
@@ -89,6 +91,37 @@ QFont DialogFont() {
     QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     f.setPointSize(9);
     return f;
+}
+
+int TextLineHeight(const QFont& font, const QString& text) {
+    const QFontMetricsF fm(font);
+    qreal height = fm.ascent() + fm.descent();
+    if (!text.isEmpty()) {
+        QString line = text;
+        line.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(line, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(1e6);
+            height = std::max(height, l.ascent() + l.descent());
+        }
+        layout.endLayout();
+    }
+    return static_cast<int>(std::ceil(height - 1e-6));
+}
+
+QSize TextLineExtent(const QFont& font, const QString& text) {
+    const QFontMetricsF fm(font);
+    // The rectangle that drawing into a rectangle lays the text out in,
+    // which may be a pixel wider than the advance.
+    const QRect drawn = QFontMetrics(font).boundingRect(QRect(0, 0, 1 << 20, 1 << 16),
+                                                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    const int advance = static_cast<int>(std::ceil(fm.horizontalAdvance(text) - 1e-6));
+    return {std::max(advance, text.isEmpty() ? 0 : drawn.width()),
+            std::max(TextLineHeight(font, text), text.isEmpty() ? 0 : drawn.height())};
 }
 
 void PaintPolylines(QPainter& p, const std::vector<theme::Polyline>& lines) {

@@ -9,6 +9,7 @@
 #include "qorcst/ResScale.h"
 #include "qorcst/Theme.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPalette>
 #include <QProxyStyle>
@@ -32,6 +33,14 @@ QORCST_EXPORT QColor ToQColor(Colour c);
 QORCST_EXPORT QPalette DarkPalette();
 // The interface font: the system's Japanese UI font at 9 points.
 QORCST_EXPORT QFont DialogFont();
+
+// The height one line of the text takes as the toolkit lays it out: the
+// tallest of the fonts its characters are drawn with, which for Japanese
+// text in a Latin face is the fallback CJK face with its taller line. An
+// empty text gives the font's own line. Rounded up to whole pixels.
+QORCST_EXPORT int TextLineHeight(const QFont& font, const QString& text = {});
+// The width (advance, rounded up) and line height of the text on one line.
+QORCST_EXPORT QSize TextLineExtent(const QFont& font, const QString& text);
 
 class QORCST_EXPORT CQorStyle : public QProxyStyle {
     Q_OBJECT

@@ -9,10 +9,13 @@
 #pragma once
 
 #include "qorrbn_core/Export.h"
+#include "qorrbn/RibbonRules.h"
 #include "qorrbn/RibbonState.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <vector>
 
 namespace lumivex {
 
@@ -86,6 +89,22 @@ struct RibbonPageDef {
 };
 
 inline constexpr int kRibbonPageHeightDlu = 46;
+
+// A page's controls in pixels, in table order, and the page's size.
+struct RibbonPageGeometry {
+    std::vector<Rect> controls;
+    Size size;
+};
+// The dialog-unit places turned into pixels with the font's base units,
+// then widened where a caption needs more room than its place gives:
+// buttons that overlap horizontally form a column, which widens by the
+// most any of its buttons lacks; everything right of the column (the later
+// columns, separators and groups, the close button and the page's right
+// edge) moves right by as much, and a group box widens by its columns'
+// growth (and by what its own title lacks). minWidth gives the width
+// control i needs; 0 where it needs nothing.
+[[nodiscard]] QORRBN_CORE_EXPORT RibbonPageGeometry LayOutRibbonPage(const RibbonPageDef& page, int baseX, int baseY,
+                                                                     const std::function<int(std::size_t)>& minWidth);
 
 // The pages in type order; an out-of-range type gives null.
 QORRBN_CORE_EXPORT std::span<const RibbonPageDef> RibbonPageTable();

@@ -85,6 +85,16 @@ struct RibbonButtonLayout {
                                                                        bool iconsUsable, double ratio, bool horizontal,
                                                                        bool centred) noexcept;
 
+// The narrowest button that holds its caption inside the 4-pixel clip
+// margins, also where the pressed and disabled looks draw it one pixel
+// further right: in the horizontal layouts the icon cell and the gap come
+// before the caption. RibbonCaptionRoom is the widest caption a button of
+// the width holds.
+[[nodiscard]] QORRBN_CORE_EXPORT int RibbonButtonWidthFor(Size icon, int captionWidth, bool iconsUsable, double ratio,
+                                                          bool horizontal) noexcept;
+[[nodiscard]] QORRBN_CORE_EXPORT int RibbonCaptionRoom(int width, Size icon, bool iconsUsable, double ratio,
+                                                       bool horizontal) noexcept;
+
 // --- The bar ---
 
 // Dialog units of the page font to pixels: x and widths times the average

@@ -57,6 +57,15 @@ public:
     const RibbonButtonFlags& Flags() const noexcept { return flags_; }
     QSize sizeHint() const override;
 
+    // The caption as the images show it: the window text, or, when the
+    // button is too narrow for it, the text elided with "…"; and where the
+    // normal look draws it (the pressed and disabled looks one pixel
+    // further), measured with the fonts the text is drawn with.
+    const QString& ShownCaption() const noexcept { return shownCaption_; }
+    QRect CaptionRect() const noexcept { return captionRect_; }
+    // The narrowest width that shows the whole caption in this layout.
+    int WidthForCaption() const;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -89,6 +98,8 @@ private:
     bool iconsUsable_ = false;
     QSize builtFor_;
     std::optional<int> dpi_;
+    QString shownCaption_;
+    QRect captionRect_;
 };
 
 // The dark looks over a rectangle of an image (right and bottom exclusive).

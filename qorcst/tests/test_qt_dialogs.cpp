@@ -321,6 +321,45 @@ private slots:
         wide.close();
     }
 
+    void messageBoxTextFitsItsControl_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("about") << QString::fromUtf8(
+            "ルミベクス 10\n\n実装メモリ: 15,951MB\n空きメモリ: 9,876MB\n画像用メモリ: 7,975MB\n"
+            "使用中の画像メモリ: 1,204KB\n仮想記憶: 12,288MB\nメモリ上に開ける画像: 1,234枚");
+        QTest::newRow("refusal") << QString::fromUtf8("ERROR: 該当するメニューが見つかりません\r\nNOPE");
+        QTest::newRow("latin") << QString::fromUtf8("Wide glyphs: WWWW MMMM, gjpqy\nsecond line");
+        QTest::newRow("wrapped") << QString::fromUtf8(std::string(40 * 3, 'x').c_str()) +
+                                        QString::fromUtf8("画像の保存に失敗しました。").repeated(6);
+    }
+
+    // Every line of the text, as the label draws it with the faces its
+    // characters come from, lies inside the label: nothing of the last line
+    // is cut off at the bottom or the right.
+    void messageBoxTextFitsItsControl() {
+        QFETCH(QString, text);
+        CQorMessageBox box(nullptr, text.toStdString(), MB_OK | MB_ICONINFORMATION);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        auto* label = qobject_cast<QLabel*>(box.GetDlgItem(CQorMessageBox::kTextId));
+        QVERIFY(label);
+        const QRect room = label->contentsRect();
+        // The shown text ends each line with a line feed; the empty line
+        // after the last one draws nothing.
+        QString shown = label->text();
+        QVERIFY(shown.endsWith('\n'));
+        shown.chop(1);
+        QVERIFY(shown.count('\n') >= text.count('\n'));
+        const QRect drawn =
+            label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), int(label->alignment()), shown);
+        QVERIFY2(drawn.width() <= room.width(),
+                 qPrintable(QString("text %1 wide in %2").arg(drawn.width()).arg(room.width())));
+        QVERIFY2(drawn.height() <= room.height(),
+                 qPrintable(QString("text %1 high in %2").arg(drawn.height()).arg(room.height())));
+        // The buttons stay below the text.
+        QVERIFY(box.Button(1)->geometry().top() >= label->geometry().bottom());
+        box.close();
+    }
+
     void showMessageRunsModally() {
         InstallMessageService();
         QTimer::singleShot(0, [] {

@@ -2,6 +2,7 @@
 // template order; the close button ends every page.
 #include "qorrbn/RibbonPages.h"
 
+#include <algorithm>
 #include <array>
 
 namespace lumivex {
@@ -377,6 +378,75 @@ bool RibbonRuleEnabled(const RibbonEnableRule& rule, const tagRibbonBarUpdateCtr
         if ((rule.mustBeClear >> i) & 1u && set) return false;
     }
     return true;
+}
+
+RibbonPageGeometry LayOutRibbonPage(const RibbonPageDef& page, int baseX, int baseY,
+                                    const std::function<int(std::size_t)>& minWidth) {
+    const std::size_t n = page.controls.size();
+    RibbonPageGeometry g;
+    g.controls.reserve(n);
+    for (const RibbonControlDef& c : page.controls)
+        g.controls.push_back(DialogUnitsToPixels(c.place.x, c.place.y, c.place.cx, c.place.cy, baseX, baseY));
+    const Rect pageRect = DialogUnitsToPixels(0, 0, page.widthDlu, kRibbonPageHeightDlu, baseX, baseY);
+    auto lacks = [&](std::size_t i) { return minWidth ? std::max(0, minWidth(i) - g.controls[i].Width()) : 0; };
+
+    // A column's right edge and how much it grows; every x at or right of
+    // that edge moves by the growth.
+    struct Column {
+        int left, right, grow;
+    };
+    std::vector<Column> columns;
+    std::vector<std::size_t> columnOf(n, 0);
+    std::vector<std::size_t> buttons;
+    for (std::size_t i = 0; i < n; ++i)
+        if (page.controls[i].kind == RibbonControlKind::Button) buttons.push_back(i);
+    std::sort(buttons.begin(), buttons.end(),
+              [&](std::size_t a, std::size_t b) { return g.controls[a].left < g.controls[b].left; });
+    for (std::size_t i : buttons) {
+        const Rect& r = g.controls[i];
+        if (columns.empty() || r.left >= columns.back().right) columns.push_back({r.left, r.right, 0});
+        Column& c = columns.back();
+        c.right = std::max(c.right, r.right);
+        c.grow = std::max(c.grow, lacks(i));
+        columnOf[i] = columns.size() - 1;
+    }
+    const std::size_t buttonColumns = columns.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (page.controls[i].kind != RibbonControlKind::GroupBox) continue;
+        const Rect& r = g.controls[i];
+        int inner = 0;
+        for (std::size_t k = 0; k < buttonColumns; ++k)
+            if (columns[k].left >= r.left && columns[k].right <= r.right) inner += columns[k].grow;
+        const int own = std::max(0, lacks(i) - inner);
+        if (own > 0) columns.push_back({r.left, r.right, own});
+    }
+    auto moved = [&columns](int x) {
+        int dx = 0;
+        for (const Column& c : columns)
+            if (c.right <= x) dx += c.grow;
+        return x + dx;
+    };
+
+    for (std::size_t i = 0; i < n; ++i) {
+        Rect& r = g.controls[i];
+        const int width = r.Width();
+        switch (page.controls[i].kind) {
+            case RibbonControlKind::Button:
+                r.left = moved(r.left);
+                r.right = r.left + width + columns[columnOf[i]].grow;
+                break;
+            case RibbonControlKind::GroupBox:
+                r.right = moved(r.right);
+                r.left = moved(r.left);
+                break;
+            default:
+                r.left = moved(r.left);
+                r.right = r.left + width;
+                break;
+        }
+    }
+    g.size = {moved(pageRect.Width()), pageRect.Height()};
+    return g;
 }
 
 }  // namespace lumivex

@@ -142,6 +142,27 @@ RibbonButtonLayout LayOutRibbonButton(Size client, Size icon, Size caption, bool
     return l;
 }
 
+namespace {
+
+// The clip margins on both sides and the pressed look's one-pixel shift.
+constexpr int kCaptionMargins = 4 + 4 + 1;
+
+int CaptionLead(Size icon, bool iconsUsable, double ratio, bool horizontal) noexcept {
+    if (!horizontal) return 0;
+    return icon.cx + (iconsUsable ? static_cast<int>(3 * ratio) : 0);
+}
+
+}  // namespace
+
+int RibbonButtonWidthFor(Size icon, int captionWidth, bool iconsUsable, double ratio, bool horizontal) noexcept {
+    if (captionWidth <= 0) return 0;
+    return CaptionLead(icon, iconsUsable, ratio, horizontal) + captionWidth + kCaptionMargins;
+}
+
+int RibbonCaptionRoom(int width, Size icon, bool iconsUsable, double ratio, bool horizontal) noexcept {
+    return std::max(0, width - CaptionLead(icon, iconsUsable, ratio, horizontal) - kCaptionMargins);
+}
+
 Rect DialogUnitsToPixels(int x, int y, int cx, int cy, int averageCharWidth, int charHeight) noexcept {
     const int left = RibbonMulDiv(x, averageCharWidth, 4);
     const int top = RibbonMulDiv(y, charHeight, 8);

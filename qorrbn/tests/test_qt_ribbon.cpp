@@ -8,6 +8,7 @@
 #include "qorrbn/SemiDlg.h"
 #include "qorrbn/StyleButton.h"
 #include "qorcim/WindowMessage.h"
+#include "qorcst/QorControls.h"
 #include "qorcst/Services.h"
 #include "qorcst/Theme.h"
 #include "qorreg/Registry.h"
@@ -488,6 +489,122 @@ private slots:
         orphan.setGeometry(0, 0, 80, 46);
         QVERIFY(!orphan.SetImage(nullptr, 17124, 17125, 0, 1));
         QVERIFY(!orphan.HasImages());
+    }
+
+    // Every caption of every page, every group title and every tab title,
+    // measured as the toolkit draws it with the installed faces (the kana
+    // fall back from the page's Latin face to a CJK face with a taller
+    // line), lies whole inside its control: no caption is cut or elided.
+    // The ctest cases at other scale factors run this again.
+    void everyCaptionFitsItsControl() {
+        QWidget host;
+        host.resize(2400, 200);
+        auto drawn = [](const QFont& font, const QString& text) {
+            return QFontMetrics(font).boundingRect(QRect(0, 0, 100000, 1000),
+                                                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        };
+        int captions = 0;
+        for (int type = 0; type < kRibbonTabCount; ++type) {
+            std::unique_ptr<CRibbonTablePage> page = NewRibbonPage(type);
+            QVERIFY(page->Create(&host, 0));
+            const char* name = page->Def().className;
+            for (CStyleButton* b : page->Buttons()) {
+                const QString where = QString("%1 %2 \"%3\"").arg(name, b->objectName(), b->text());
+                QVERIFY2(b->HasImages(), qPrintable(where));
+                QVERIFY2(b->ShownCaption() == b->text(), qPrintable(where + " shown as " + b->ShownCaption()));
+                const QRect text = b->CaptionRect();
+                const QRect need = drawn(b->font(), b->text());
+                QVERIFY2(text.width() >= need.width() && text.height() >= need.height(),
+                         qPrintable(QString("%1: caption %2x%3 measured %4x%5")
+                                        .arg(where)
+                                        .arg(text.width())
+                                        .arg(text.height())
+                                        .arg(need.width())
+                                        .arg(need.height())));
+                // Inside the clip, 4 pixels in from every edge, also where the
+                // pressed look draws it one pixel further right.
+                const QRect inner = b->rect().adjusted(4, 4, -4, -4);
+                QVERIFY2(inner.contains(text) && text.right() + 1 <= inner.right(),
+                         qPrintable(QString("%1: caption at %2,%3 %4x%5 in a %6x%7 button")
+                                        .arg(where)
+                                        .arg(text.x())
+                                        .arg(text.y())
+                                        .arg(text.width())
+                                        .arg(text.height())
+                                        .arg(b->width())
+                                        .arg(b->height())));
+                QVERIFY2(b->geometry().right() < page->width(), qPrintable(where));
+                ++captions;
+            }
+            // The widened buttons neither overlap nor leave their group.
+            const std::vector<CStyleButton*>& buttons = page->Buttons();
+            for (std::size_t i = 0; i < buttons.size(); ++i)
+                for (std::size_t j = i + 1; j < buttons.size(); ++j)
+                    QVERIFY2(!buttons[i]->geometry().intersects(buttons[j]->geometry()),
+                             qPrintable(QString("%1: %2 and %3 overlap")
+                                            .arg(name, buttons[i]->objectName(), buttons[j]->objectName())));
+            for (CQorGroupTitle* title : page->Titles()) {
+                const QRect need = drawn(title->font(), title->Text());
+                QVERIFY2(title->height() >= need.height() && title->width() >= need.width() + 8,
+                         qPrintable(QString("%1 title \"%2\"").arg(name, title->Text())));
+                // The title's line stays clear of the buttons below it.
+                const QRect line(title->x(), title->y(), title->width(), need.height());
+                for (CStyleButton* b : buttons)
+                    QVERIFY2(
+                        !line.intersects(b->geometry()),
+                        qPrintable(QString("%1 title \"%2\" runs into %3").arg(name, title->Text(), b->objectName())));
+            }
+            // A button inside its group box in the page's places stays inside
+            // it (one of the places already reaches past its box).
+            for (const RibbonControlDef& g : page->Def().controls) {
+                if (g.kind != RibbonControlKind::GroupBox) continue;
+                auto* title = page->findChild<CQorGroupTitle*>(QString::number(g.id));
+                QVERIFY(title);
+                for (const RibbonControlDef& c : page->Def().controls) {
+                    if (c.kind != RibbonControlKind::Button || c.place.x < g.place.x ||
+                        c.place.x + c.place.cx > g.place.x + g.place.cx)
+                        continue;
+                    const QRect r = page->Button(c.id)->geometry();
+                    QVERIFY2(r.left() >= title->x() && r.right() <= title->geometry().right(),
+                             qPrintable(QString("%1: %2 leaves its group").arg(name).arg(c.id)));
+                }
+            }
+        }
+        QCOMPARE(captions, 150);
+
+        QVERIFY(MakeBar(0));
+        CRibbonTabCtrl* tabs = bar_->GetTabCtrl();
+        for (int i = 0; i < kRibbonTabCount; ++i) {
+            const QRect need = drawn(tabs->font(), tabs->tabText(i));
+            const QRect r = tabs->tabRect(i);
+            const int icon = static_cast<int>(16 * tabs->dRatio);
+            QVERIFY2(r.height() >= need.height() && r.width() >= icon + need.width() + 8,
+                     qPrintable(QString("tab \"%1\": %2x%3 for %4x%5")
+                                    .arg(tabs->tabText(i))
+                                    .arg(r.width())
+                                    .arg(r.height())
+                                    .arg(need.width())
+                                    .arg(need.height())));
+        }
+    }
+
+    // A button narrower than its caption shows it elided, never cut.
+    void aCaptionTooWideIsElided() {
+        QWidget page;
+        page.resize(200, 100);
+        page.setFont(RibbonPageFont());
+        CStyleButton b(&page);
+        b.setGeometry(0, 0, 60, 26);
+        b.setText(QString::fromUtf8("フラットライブラリ"));
+        QVERIFY(b.SetImage(&page, 17132, 17133, 2, true, false));
+        QVERIFY(b.ShownCaption() != b.text());
+        QVERIFY(b.ShownCaption().endsWith(QChar(0x2026)));
+        QVERIFY(b.rect().adjusted(4, 4, -4, -4).contains(b.CaptionRect()));
+        // Wide enough again: the whole caption.
+        b.resize(b.WidthForCaption(), 26);
+        QVERIFY(b.CreateStateImages());
+        QCOMPARE(b.ShownCaption(), b.text());
+        QVERIFY(b.rect().adjusted(4, 4, -4, -4).contains(b.CaptionRect()));
     }
 
     void stateImagesFollowThePointer() {

@@ -400,5 +400,115 @@ TEST(RibbonPages, RecordFieldsInOrder) {
     EXPECT_EQ(raw[0], 1);
 }
 
+// Without any need every control keeps its place in pixels; one button
+// that lacks 10 pixels widens with every button of its column, and what
+// lies right of that column (and the page's width, and a group box holding
+// the column) moves or grows by as much, while what lies left stays put.
+TEST(RibbonPages, ACaptionsNeedWidensItsColumnAndMovesTheRest) {
+    constexpr int bx = 7, by = 14, lack = 10;
+    int cases = 0;
+    for (const RibbonPageDef& page : RibbonPageTable()) {
+        const RibbonPageGeometry plain = LayOutRibbonPage(page, bx, by, {});
+        ASSERT_EQ(plain.controls.size(), page.controls.size());
+        const Rect whole = DialogUnitsToPixels(0, 0, page.widthDlu, kRibbonPageHeightDlu, bx, by);
+        EXPECT_EQ(plain.size.cx, whole.Width());
+        EXPECT_EQ(plain.size.cy, whole.Height());
+        for (std::size_t i = 0; i < page.controls.size(); ++i) {
+            const RibbonPlace& p = page.controls[i].place;
+            EXPECT_EQ(plain.controls[i], DialogUnitsToPixels(p.x, p.y, p.cx, p.cy, bx, by));
+        }
+        for (std::size_t n = 0; n < page.controls.size(); ++n) {
+            if (page.controls[n].kind != RibbonControlKind::Button) continue;
+            const Rect& own = plain.controls[n];
+            const RibbonPageGeometry g =
+                LayOutRibbonPage(page, bx, by, [&](std::size_t i) { return i == n ? own.Width() + lack : 0; });
+            // The column: the buttons overlapping it, transitively.
+            int colLeft = own.left, colRight = own.right;
+            for (bool grew = true; grew;) {
+                grew = false;
+                for (std::size_t i = 0; i < page.controls.size(); ++i) {
+                    const Rect& r = plain.controls[i];
+                    if (page.controls[i].kind != RibbonControlKind::Button || r.right <= colLeft ||
+                        r.left >= colRight || (r.left >= colLeft && r.right <= colRight))
+                        continue;
+                    colLeft = std::min(colLeft, r.left);
+                    colRight = std::max(colRight, r.right);
+                    grew = true;
+                }
+            }
+            EXPECT_EQ(g.size.cx, plain.size.cx + lack) << page.className << " " << page.controls[n].id;
+            for (std::size_t i = 0; i < page.controls.size(); ++i) {
+                const Rect& before = plain.controls[i];
+                const Rect& after = g.controls[i];
+                const RibbonControlKind kind = page.controls[i].kind;
+                const bool inColumn =
+                    kind == RibbonControlKind::Button && before.left < colRight && before.right > colLeft;
+                const bool holdsColumn =
+                    kind == RibbonControlKind::GroupBox && before.left <= colLeft && before.right >= colRight;
+                const int dLeft = before.left >= colRight ? lack : 0;
+                const int dRight = inColumn || holdsColumn || before.left >= colRight ? lack : 0;
+                EXPECT_EQ(after.left, before.left + dLeft) << page.className << " " << page.controls[i].id;
+                EXPECT_EQ(after.right, before.right + dRight) << page.className << " " << page.controls[i].id;
+                EXPECT_EQ(after.top, before.top);
+                EXPECT_EQ(after.bottom, before.bottom);
+            }
+            ++cases;
+        }
+    }
+    EXPECT_EQ(cases, 150);
+}
+
+// A group title that lacks room widens its box alone, after the growth of
+// its columns, and moves what follows.
+TEST(RibbonPages, AGroupTitlesNeedWidensItsBox) {
+    const RibbonPageDef& page = *RibbonPage(SEMIDLG_TAB_FILE);
+    const RibbonPageGeometry plain = LayOutRibbonPage(page, 7, 14, {});
+    // 1200 "開く" holds the column of 1201 and 1202; 1203 is the separator after it.
+    ASSERT_EQ(page.controls[0].id, 1200);
+    ASSERT_EQ(page.controls[3].id, 1203);
+    const RibbonPageGeometry g = LayOutRibbonPage(page, 7, 14, [&](std::size_t i) {
+        if (i == 0) return plain.controls[0].Width() + 12;
+        if (i == 1) return plain.controls[1].Width() + 5;
+        return 0;
+    });
+    EXPECT_EQ(g.controls[0].Width(), plain.controls[0].Width() + 12);
+    EXPECT_EQ(g.controls[1].Width(), plain.controls[1].Width() + 5);
+    EXPECT_EQ(g.controls[2].Width(), plain.controls[2].Width() + 5);
+    EXPECT_EQ(g.controls[3].left, plain.controls[3].left + 12);
+    EXPECT_EQ(g.size.cx, plain.size.cx + 12);
+}
+
+// The width a caption needs: the clip margins of 4 pixels on both sides,
+// the pressed look's shift and, beside the icon, the icon cell and its gap.
+TEST(RibbonPages, ButtonWidthForACaption) {
+    struct Case {
+        Size icon;
+        int caption;
+        bool usable;
+        double ratio;
+        bool horizontal;
+        int width;
+    };
+    const Case cases[] = {
+        {{16, 15}, 72, true, 1.0, true, 16 + 3 + 72 + 9},   {{16, 15}, 72, true, 1.0, false, 72 + 9},
+        {{20, 18}, 90, true, 1.25, true, 20 + 3 + 90 + 9},  {{16, 15}, 72, false, 1.0, true, 16 + 72 + 9},
+        {{32, 30}, 144, true, 2.0, true, 32 + 6 + 144 + 9}, {{16, 15}, 0, true, 1.0, true, 0},
+    };
+    for (const Case& c : cases) {
+        const int w = RibbonButtonWidthFor(c.icon, c.caption, c.usable, c.ratio, c.horizontal);
+        EXPECT_EQ(w, c.width);
+        if (c.caption > 0) {
+            EXPECT_EQ(RibbonCaptionRoom(w, c.icon, c.usable, c.ratio, c.horizontal), c.caption);
+            // The layout puts the caption inside the clip, also one pixel further.
+            for (bool centred : {false, true}) {
+                const RibbonButtonLayout l =
+                    LayOutRibbonButton({w, 26}, c.icon, {c.caption, 18}, c.usable, c.ratio, c.horizontal, centred);
+                EXPECT_GE(l.text.x, 4);
+                EXPECT_LE(l.text.x + 1 + c.caption, w - 4);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumivex

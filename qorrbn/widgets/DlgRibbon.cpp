@@ -85,7 +85,7 @@ void CRibbonTabCtrl::SetSelection(int index) {
 QSize CRibbonTabCtrl::tabSizeHint(int index) const {
     const int e = 2 * kEdge;
     const int iw = static_cast<int>(16 * dRatio);
-    const int w = fontMetrics().horizontalAdvance(tabText(index));
+    const int w = TextLineExtent(font(), tabText(index)).width();
     return {iw + w + 4 * e, tabHeight};
 }
 
@@ -155,13 +155,14 @@ void CRibbonTabCtrl::PaintDarkTabs(QPainter& p) {
         for (const Point& pt : outline) poly << QPoint(pt.x, pt.y);
         p.setClipRegion(QRegion(poly, Qt::WindingFill));
         PaintGradient(p, s, from, to, 1);
-        const int w = fontMetrics().horizontalAdvance(tabText(i));
+        const QSize text = TextLineExtent(font(), tabText(i));
+        const int w = text.width();
         const int off = (r.Width() - iw - w - e) / 2;
         if (!iconStrip.isNull() && (i + 1) * iw <= iconStrip.width())
             p.drawImage(QRect(r.left + off, r.top + e, iw, ih), iconStrip, QRect(i * iw, 0, iw, ih));
         p.setPen(ToQColor(theme::kText));
         // A font taller than the row was made for is moved up to fit in it.
-        const int textHeight = fontMetrics().height();
+        const int textHeight = text.height();
         const int textTop = std::max(r.top, std::min(r.top + (3 * e) / 2, r.bottom - textHeight));
         p.drawText(QRect(r.left + off + e + iw, textTop, r.right - (r.left + off + e + iw), textHeight),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, tabText(i));
@@ -250,8 +251,11 @@ bool CDlgRibbon::Create(QWidget* parent, int bPopup) {
     if (!strip.isNull() && cell.cx > 0 && cell.cy > 0)
         ctlTab_->iconStrip = KeyedToAlpha(
             strip.scaled(cell.cx * kRibbonTabCount, cell.cy, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    // The text extent's height, as the font reports it for tab 0's title.
-    const int textHeight = QFontMetrics(font()).height();
+    // The text extent's height as the titles are drawn: their kana come from
+    // a fallback face whose line is taller than the bar's own font reports.
+    int textHeight = 0;
+    for (int i = 0; i < kRibbonTabCount; ++i)
+        textHeight = std::max(textHeight, TextLineHeight(font(), QString::fromUtf8(RibbonTabTitle(i))));
     ctlTab_->tabHeight = RibbonTabHeight(textHeight, dpi, dRatio_, kEdge);
     ctlTab_->setIconSize(QSize(cell.cx, cell.cy));
     setWindowTitle(QString::fromUtf8(RibbonBarTitle()));

@@ -164,21 +164,41 @@ bool CRibbonTablePage::Create(QWidget* parent, int bPopup) {
 bool CRibbonTablePage::OnInitDialog() {
     const bool closeImages = CQorRibbonGroupWnd::OnInitDialog();
     const QSize base = RibbonDialogBase(font());
-    auto place = [&base](const RibbonPlace& pl) {
-        const Rect r = DialogUnitsToPixels(pl.x, pl.y, pl.cx, pl.cy, base.width(), base.height());
-        return QRect(r.left, r.top, r.Width(), r.Height());
-    };
-    const Rect size = DialogUnitsToPixels(0, 0, def_.widthDlu, kRibbonPageHeightDlu, base.width(), base.height());
-    resize(size.Width(), size.Height());
+    // The places were drawn up for a face whose kana are narrower than the
+    // installed ones: a column whose captions need more room than its place
+    // gives widens, and the rest of the page moves right, so that every
+    // caption shows whole.
+    const std::optional<int> dpi = LogicalDpiOf(this);
+    const CResScale iconScale(16, 15, 0);
+    const double ratio = iconScale.GetRatio(dpi);
+    const Size iconCell = iconScale.GetImageSize(dpi, 0);
+    const RibbonPageGeometry geometry = LayOutRibbonPage(def_, base.width(), base.height(), [&](std::size_t i) {
+        const RibbonControlDef& c = def_.controls[i];
+        const int textWidth = TextLineExtent(font(), QString::fromUtf8(c.text)).width();
+        if (c.kind == RibbonControlKind::GroupBox) return *c.text ? textWidth + 10 : 0;
+        if (c.kind != RibbonControlKind::Button) return 0;
+        return RibbonButtonWidthFor(iconCell, textWidth, true, ratio, c.look != RibbonLook::Large);
+    });
+    resize(geometry.size.cx, geometry.size.cy);
+    // The titles' line stands above the buttons' top row, moved up from the
+    // group box's top where the face's line is taller than the room there.
+    int buttonsTop = geometry.size.cy;
+    for (std::size_t i = 0; i < def_.controls.size(); ++i)
+        if (def_.controls[i].kind == RibbonControlKind::Button)
+            buttonsTop = std::min(buttonsTop, geometry.controls[i].top);
     const int scheme = GetColorScheme();
-    for (const RibbonControlDef& c : def_.controls) {
-        const QRect r = place(c.place);
+    for (std::size_t i = 0; i < def_.controls.size(); ++i) {
+        const RibbonControlDef& c = def_.controls[i];
+        const Rect& pr = geometry.controls[i];
+        const QRect r(pr.left, pr.top, pr.Width(), pr.Height());
         switch (c.kind) {
             case RibbonControlKind::GroupBox: {
-                auto* title = new CQorGroupTitle(QString::fromUtf8(c.text), this);
+                const QString text = QString::fromUtf8(c.text);
+                auto* title = new CQorGroupTitle(text, this);
                 title->setObjectName(QString::number(c.id));
                 title->setFont(font());
-                title->setGeometry(r.x(), r.y(), r.width(), QFontMetrics(font()).height() + 2);
+                const int line = TextLineHeight(font(), text);
+                title->setGeometry(r.x(), std::max(0, std::min(r.y(), buttonsTop - line)), r.width(), line + 2);
                 titles_.push_back(title);
                 break;
             }

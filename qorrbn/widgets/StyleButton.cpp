@@ -234,6 +234,25 @@ bool CStyleButton::CreateStateImages() {
                        x0 + sizeImage_.cx <= scaled.width() && x0 + sizeImage_.cx <= scaledDisabled.width() &&
                        sizeImage_.cy <= scaled.height();
     }
+    // The caption measured with the faces it is drawn with (a Japanese
+    // caption in a Latin face falls back to a CJK face with a taller line);
+    // one that the button cannot hold is elided rather than cut.
+    shownCaption_ = text();
+    captionRect_ = QRect();
+    if (!shownCaption_.isEmpty()) {
+        QSize extent = TextLineExtent(font(), shownCaption_);
+        const int room = RibbonCaptionRoom(client.width(), sizeImage_, iconsUsable_, dRatio_, bHorizontal_);
+        // The elided text is measured again as drawn, which may come out a
+        // pixel wider than the advance the eliding went by.
+        for (int limit = room; extent.width() > room && limit >= 0; --limit) {
+            shownCaption_ = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, limit);
+            extent = TextLineExtent(font(), shownCaption_);
+        }
+        const RibbonButtonLayout lay =
+            LayOutRibbonButton({client.width(), client.height()}, sizeImage_, {extent.width(), extent.height()},
+                               iconsUsable_, dRatio_, bHorizontal_, bCentered_);
+        captionRect_ = QRect(lay.text.x, lay.text.y, extent.width(), extent.height());
+    }
     for (int i = 0; i < 5; ++i)
         PaintCaptionAndIcon(images_[static_cast<std::size_t>(i)], i, scaled, scaledDisabled, x0);
     nImage_ = ChooseStateImage(flags_);
@@ -241,11 +260,18 @@ bool CStyleButton::CreateStateImages() {
     return true;
 }
 
+int CStyleButton::WidthForCaption() const {
+    const std::optional<int> dpi = dpi_ ? dpi_ : LogicalDpiOf(this);
+    const CResScale scale(16, 15, 0);
+    const double ratio = scale.GetRatio(dpi);
+    return RibbonButtonWidthFor(scale.GetImageSize(dpi, 0), TextLineExtent(font(), text()).width(), true, ratio,
+                                bHorizontal_);
+}
+
 void CStyleButton::PaintCaptionAndIcon(QImage& img, int index, const QImage& strip, const QImage& disabledStrip,
                                        int x0) {
-    const QString caption = text();
-    const QFontMetrics fm(font());
-    const Size captionSize = caption.isEmpty() ? Size{0, 0} : Size{fm.horizontalAdvance(caption), fm.height()};
+    const QString& caption = shownCaption_;
+    const Size captionSize = caption.isEmpty() ? Size{0, 0} : Size{captionRect_.width(), captionRect_.height()};
     const RibbonButtonLayout lay = LayOutRibbonButton({img.width(), img.height()}, sizeImage_, captionSize,
                                                       iconsUsable_, dRatio_, bHorizontal_, bCentered_);
     const int d = index == kImagePressed ? 1 : 0;
