@@ -377,11 +377,10 @@ TEST(CfaDetection, LibtiffFilesReadTheSameInBothByteOrders) {
         EXPECT_EQ(a.type, b.type) << a.tag;
         EXPECT_EQ(a.count, b.count) << a.tag;
         // Values held in the entry agree; offsets may differ between the files.
-        if (a.count * std::uint64_t(a.type == 3 || a.type == 8                  ? 2
-                                    : a.type <= 2 || a.type == 6 || a.type == 7 ? 1
-                                                                                : 4) <=
-            4)
-            EXPECT_EQ(a.value, b.value) << a.tag;
+        const bool small = a.type == 3 || a.type == 8                  ? a.count <= 2
+                           : a.type <= 2 || a.type == 6 || a.type == 7 ? a.count <= 4
+                                                                       : a.count <= 1;
+        if (small) EXPECT_EQ(a.value, b.value) << a.tag;
     }
 }
 
