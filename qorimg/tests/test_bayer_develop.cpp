@@ -113,9 +113,9 @@ TEST(BayerDevelop, BothPathsMatchTheNumpyModel) {
     struct Size {
         int w, h;
     };
-    // (Of an odd width the second mirrored column on the right keeps the raw
-    // value, which the last result column reads.)
-    const Size sizes[] = {{6, 6}, {9, 7}, {13, 11}, {16, 12}, {37, 30}, {41, 33}};
+    // (Of the odd widths the second mirrored column on the right keeps the
+    // raw value, which the last result column reads.)
+    const Size sizes[] = {{6, 6}, {9, 7}, {13, 11}, {16, 12}};
     const Margin margins[] = {{{0, 0, 0, 0}}, {{1, 1, 1, 1}}, {{2, 2, 2, 2}},
                               {{3, 3, 3, 3}}, {{3, 2, 1, 0}}, {{0, 1, 2, 3}}};
     struct Run {

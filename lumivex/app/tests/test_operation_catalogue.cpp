@@ -143,18 +143,21 @@ TEST(OperationCatalogue, LibraryStepsNameTheirEnumerations) {
     {
         const auto source = SmallImage(3, 5);
         CImgCalculation c;
+        static_cast<CZylImage&>(c) = *source;  // the destination's planes
         c.Do(2.0, CImgCalculation::MUL, 0, source.get(), nullptr, 0);
         h.Add("arithmetic", c.HistoryNode());
     }
     {
         const auto source = SmallImage(3, 6);
         CImgFlip f;
+        static_cast<CZylImage&>(f) = *source;
         f.Do(CImgFlip::MIRROR, source.get(), 0);
         h.Add("flip", f.HistoryNode());
     }
     {
         const auto source = SmallImage(3, 7);
         CImgResize r;
+        static_cast<CZylImage&>(r) = *source;  // the destination's planes
         const float outside[3] = {0, 0, 0};
         ASSERT_EQ(r.Do(20, 14, CImgResize::RIGHT_BOTTOM, outside, source.get(), 0), 1);
         h.Add("resize", r.HistoryNode());
