@@ -19,10 +19,14 @@ set(LUMIVEX_HALIDE_FOUR_TARGETS ${LUMIVEX_HALIDE_TARGET_AVX2} ${LUMIVEX_HALIDE_T
 set(LUMIVEX_HALIDE_RUNTIME_TARGET x86-64-linux)
 
 # lumivex_halide_generators(<target> SOURCES <files...>)
-#   One generator executable per library holds all of its generators.
+#   One generator executable per library holds all of its generators. Its
+#   entry (platform/halide/generator_main.cpp) is Halide's command line with
+#   the multi-target builds made so that the dispatcher's metadata keep the
+#   declared argument names.
 function(lumivex_halide_generators target)
   cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
-  add_halide_generator(${target} SOURCES ${ARG_SOURCES})
+  add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/platform/halide/generator_main.cpp)
+  target_link_libraries(${target} PRIVATE Halide::Halide Threads::Threads ${CMAKE_DL_LIBS})
   # Generators run at build time only; they need no sanitizer and they are
   # slow to compile, so keep them out of the project's debug flags.
   target_compile_options(${target} PRIVATE -O1 -w -fno-sanitize=all)

@@ -12,6 +12,7 @@ lumivex_shared_library(lumivex_app_core
   app/FrameCommands.cpp
   app/EnvironmentForm.cpp
   app/GammaForm.cpp
+  app/OperationCatalogue.cpp
   ${PROJECT_SOURCE_DIR}/inc/lumivex/EnvironmentForm.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/GammaForm.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/StartupSequence.h
@@ -21,8 +22,10 @@ lumivex_shared_library(lumivex_app_core
   ${PROJECT_SOURCE_DIR}/inc/lumivex/OpenBatch.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/AppCommands.h
   ${PROJECT_SOURCE_DIR}/inc/lumivex/PageSetupModel.h
-  ${PROJECT_SOURCE_DIR}/inc/lumivex/FrameCommands.h)
-target_link_libraries(lumivex_app_core PUBLIC qorreg lumivex_frame_core qorcim PRIVATE qorios qorimg qorcst_core)
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/FrameCommands.h
+  ${PROJECT_SOURCE_DIR}/inc/lumivex/OperationCatalogue.h)
+target_link_libraries(lumivex_app_core PUBLIC qorreg lumivex_frame_core qorcim PRIVATE qorios qorimg qorcst_core
+  qordcm_core)
 
 lumivex_add_gtest(lumivex_app_core_test
   SOURCES
@@ -32,8 +35,11 @@ lumivex_add_gtest(lumivex_app_core_test
     app/tests/test_open_batch.cpp
     app/tests/test_page_setup.cpp
     app/tests/test_frame_commands.cpp
+    app/tests/test_operation_catalogue.cpp
   LIBS lumivex_app_core lumivex_frame_core qorios qorimg qorcim qorcst_core lumivex_platform_settings)
 target_include_directories(lumivex_app_core_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/qorreg/tests)
+target_compile_definitions(lumivex_app_core_test PRIVATE "LUMIVEX_PYTHON=\"${LUMIVEX_PYTHON}\""
+  "LUMIVEX_SAMPLE_FITS=\"${PROJECT_SOURCE_DIR}/samples/starfield.fits\"")
 
 # The program's Qt face: the application object, the frame's progress and
 # busy guard, the documents with their views, printing.

@@ -14,5 +14,8 @@ target_sources(qorimg PRIVATE
 target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_bayer_develop.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_cfa_detection.cpp)
+# libtiff writes the tag reader's files in both byte orders.
+pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)
+target_link_libraries(qorimg_test PRIVATE PkgConfig::LIBTIFF)
 target_compile_definitions(qorimg_test PRIVATE
   "LUMIVEX_BAYER_DEVELOP_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/bayer_develop_oracle.py\"")

@@ -15,7 +15,11 @@
 //   by the compiled kernels; block-wise ones, and any failed kernel call, by
 //   the row-window path, which works on eight mosaic rows per thread. Both
 //   read the mosaic mirrored about its edges (the edge pixel not repeated),
-//   so every result pixel is developed whatever the margins.
+//   so every result pixel is developed whatever the margins. Values are
+//   interpolated over the mosaic's columns -2 to W' + 1, W' its width rounded
+//   down to even, as the development's window of three mirrored columns on
+//   each side gives; of an odd width the second mirrored column on the right
+//   keeps the raw value.
 #pragma once
 
 #include "qorimg/Export.h"

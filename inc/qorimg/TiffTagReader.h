@@ -24,7 +24,11 @@ public:
         std::uint16_t tag = 0;
         std::uint16_t type = 0;
         std::uint32_t count = 0;
-        std::uint32_t value = 0;  // the value when it fits in four bytes, else its offset
+        // The values when they fit in four bytes, else their offset. Values
+        // of one or two bytes are packed from the low end in field order
+        // (a SHORT's value is the number itself, a second SHORT the upper
+        // half, BYTE i bits 8i to 8i + 7), so both byte orders give the same.
+        std::uint32_t value = 0;
     };
     using Ifd = std::vector<Entry>;
 
@@ -37,6 +41,8 @@ public:
     static std::optional<TiffTagReader> Open(const std::filesystem::path& path, std::uint16_t magic);
 
     [[nodiscard]] std::optional<std::uint32_t> ReadUInt32(std::uint64_t offset);
+    // Up to four bytes come from `value` as an entry of 8-bit values holds
+    // them, without reading the file; more are read at `value`.
     [[nodiscard]] std::optional<std::vector<std::uint8_t>> ReadBytes(std::uint64_t value, std::uint32_t count);
     [[nodiscard]] std::optional<std::vector<std::uint32_t>> ReadUInt32Array(std::uint64_t offset, std::uint32_t count);
     [[nodiscard]] std::optional<std::vector<Ifd>> ReadIfdChain(std::uint32_t offset);
@@ -53,6 +59,8 @@ private:
     bool Fits(std::uint64_t offset, std::uint64_t bytes) const;
     std::uint16_t U16(std::uint16_t v) const;
     std::uint32_t U32(std::uint32_t v) const;
+    std::uint32_t FieldValue(std::uint16_t type, std::uint32_t count, const unsigned char* field) const;
+    static int ValueSize(std::uint16_t type);
 
     std::unique_ptr<std::ifstream> stream_;
     std::uint64_t size_ = 0;

@@ -13,6 +13,7 @@
 #include "lumivex/ImageView.h"
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/MainFrame.h"
+#include "lumivex/OperationCatalogue.h"
 
 #include "qorcim/Progress.h"
 #include "qorcim/VmManager.h"
@@ -227,12 +228,7 @@ void CLumivexApp::CreateMemoryManager(bool onePerPlane) {
                                               : CVmManager::AllocationPolicy::FixedSize);
 }
 
-void CLumivexApp::FillOperationCatalogue() {
-    // The real automatic levels first; the file front's stand-in then finds
-    // the name taken. Both answer false when the name is registered already.
-    (void)RegisterPrcAutoLevel();
-    (void)RegisterAutoLevelStandIn();
-}
+void CLumivexApp::FillOperationCatalogue() { FillProgramOperationCatalogue(); }
 
 bool CLumivexApp::CreateMainFrame() {
     frame_ = std::make_unique<CMainFrame>();

@@ -26,21 +26,27 @@ constinit std::atomic<uint64_t> g_sse41Choices{0};
 constinit std::atomic<uint64_t> g_avx2Choices{0};
 constinit std::atomic<uint64_t> g_plainChoices{0};
 
-// A four-build dispatcher asks up to three times in a row on one thread
-// (AVX2, then AVX, then SSE4.1; the plain build is taken without asking),
-// a two-build dispatcher once (AVX; SSE4.1 without asking). This marks a
-// four-build choice still open after a refusal on this thread, so that a
-// refused AVX test is not counted as an SSE4.1 choice then.
-thread_local bool t_fourBuildChoiceOpen = false;
+// On its first call a two-build dispatcher asks once, for its AVX build
+// (SSE4.1 without asking when refused); a four-build dispatcher asks three
+// times in a row on one thread, whatever the answers, and takes the last
+// build granted: SSE4.1 (plain x86-64 when refused), then AVX, then AVX2. Only that first SSE4.1 test
+// tells the two kinds apart, so it opens a four-build choice on the thread
+// that the AVX2 test closes; the choice is counted once, when it is known.
+struct FourBuildChoice {
+    bool open = false;
+    bool sse41 = false;
+    bool avx = false;
+};
+thread_local FourBuildChoice t_fourBuild;
 
 bool HasFeature(int count, const uint64_t* words, int feature) {
     const int word = feature / 64;
     return word < count && (words[word] >> (feature % 64) & 1u) != 0;
 }
 
-// Every dispatcher asks this for the features of its builds but the last,
-// most capable first, and takes the first build granted (else the last).
-// Under the forced SSE4.1 build every AVX and AVX2 test is refused.
+// Every dispatcher asks this for the features of its builds but the one it
+// takes without asking. Under the forced SSE4.1 build every AVX and AVX2
+// test is refused.
 int CanUseTargetFeatures(int count, const uint64_t* features) {
     const bool avx2 = HasFeature(count, features, halide_target_feature_avx2);
     const bool avx = avx2 || HasFeature(count, features, halide_target_feature_avx);
@@ -48,26 +54,24 @@ int CanUseTargetFeatures(int count, const uint64_t* features) {
     if (!(g_forceSse41.load(std::memory_order_acquire) && avx)) {
         ok = halide_default_can_use_target_features(count, features);
     }
+    FourBuildChoice& four = t_fourBuild;
     if (avx2) {
-        // The first test of a four-build dispatcher.
-        if (ok) {
-            g_avx2Choices.fetch_add(1, std::memory_order_relaxed);
-        } else {
-            t_fourBuildChoiceOpen = true;
+        if (four.open) {
+            std::atomic<uint64_t>& chosen = ok           ? g_avx2Choices
+                                            : four.avx   ? g_avxChoices
+                                            : four.sse41 ? g_sse41Choices
+                                                         : g_plainChoices;
+            chosen.fetch_add(1, std::memory_order_relaxed);
         }
+        four = {};
     } else if (avx) {
-        if (ok) {
-            g_avxChoices.fetch_add(1, std::memory_order_relaxed);
-            t_fourBuildChoiceOpen = false;
-        } else if (!t_fourBuildChoiceOpen) {
-            // A two-build dispatcher: SSE4.1 without asking.
-            g_sse41Choices.fetch_add(1, std::memory_order_relaxed);
+        if (four.open) {
+            four.avx = ok != 0;
+        } else {
+            (ok ? g_avxChoices : g_sse41Choices).fetch_add(1, std::memory_order_relaxed);
         }
     } else {
-        // The SSE4.1 test of a four-build dispatcher: plain x86-64 without
-        // asking when refused.
-        (ok ? g_sse41Choices : g_plainChoices).fetch_add(1, std::memory_order_relaxed);
-        t_fourBuildChoiceOpen = false;
+        four = {true, ok != 0, false};
     }
     return ok;
 }

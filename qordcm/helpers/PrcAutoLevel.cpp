@@ -440,6 +440,10 @@ void RegisterAutoLevelEnums() {
 
 namespace {
 
+// The automatic levels record their method and colour by name: registered
+// while the library loads, so that every saved history can name them.
+__attribute__((constructor(200))) void QorDcmRegisterAutoLevelEnums() { RegisterAutoLevelEnums(); }
+
 // A run by name holds the run's own record open on the image, which the
 // step's record would nest in and never commit. The step records its
 // effective parameters (the stored settings it read, so that a replay gives

@@ -51,13 +51,16 @@ inline int Mirror(int x, int n) {
 // The window of one pair of mosaic rows (i, i + 1): eight rows i - 3 to
 // i + 4 and three columns beyond each edge, all mirrored into the mosaic,
 // so that every result pixel, the edge ones included, sees interpolated
-// neighbours only.
+// neighbours. As in the development's own window, values are interpolated
+// in window rows 1 to 6 and window columns 1 to w' - 2, w' the window's
+// width rounded down to even, and keep the raw value outside: of an odd
+// mosaic width the second mirrored column on the right stays raw.
 class RowWindow {
 public:
     static constexpr int kRows = 8;
     static constexpr int kPad = 3;
 
-    RowWindow(int width, BayerCFA cfa) : w_(width + 2 * kPad), cfa_(int(cfa)) {
+    RowWindow(int width, BayerCFA cfa) : w_(width + 2 * kPad), last_((w_ & ~1) - 2), cfa_(int(cfa)) {
         const std::size_t plane = std::size_t(kRows) * std::size_t(w_);
         raw_.assign(plane, 0.f);
         y_.assign(plane, 0.f);
@@ -135,7 +138,7 @@ private:
         auto& sg = scratch_[G];
         auto& sb = scratch_[B];
         for (int r = 1; r < kRows - 1; ++r)
-            for (int c = 1; c < w_ - 1; ++c) {
+            for (int c = 1; c <= last_; ++c) {
                 const Colour s = Site(r, c);
                 if (s == R) sb[At(r, c)] = Diag(raw_, r, c);
                 if (s == B) sr[At(r, c)] = Diag(raw_, r, c);
@@ -144,7 +147,7 @@ private:
         // for the results keep the reads independent of the pass order.
         std::vector<float> nr = sr, nb = sb;
         for (int r = 1; r < kRows - 1; ++r)
-            for (int c = 1; c < w_ - 1; ++c)
+            for (int c = 1; c <= last_; ++c)
                 if (Site(r, c) == G) {
                     nr[At(r, c)] = Orth(sr, r, c);
                     nb[At(r, c)] = Orth(sb, r, c);
@@ -161,7 +164,7 @@ private:
         for (auto& p : colour_) p = raw_;
         for (int r = 1; r < kRows - 1; ++r) {
             const bool redRow = RedRow(r);
-            for (int c = 1; c < w_ - 1; ++c) {
+            for (int c = 1; c <= last_; ++c) {
                 const std::size_t k = At(r, c);
                 const float lr = Mean2(raw_, At(r, c - 1), At(r, c + 1));
                 const float ud = Mean2(raw_, At(r - 1, c), At(r + 1, c));
@@ -184,6 +187,7 @@ private:
     }
 
     int w_;
+    int last_;  // the last interpolated window column
     int cfa_;
     int row_ = 0;
     std::vector<float> raw_, y_;

@@ -8,6 +8,39 @@
 std::uint16_t TiffTagReader::U16(std::uint16_t v) const { return swapBytes ? std::uint16_t((v >> 8) | (v << 8)) : v; }
 std::uint32_t TiffTagReader::U32(std::uint32_t v) const { return swapBytes ? __builtin_bswap32(v) : v; }
 
+// Values shorter than four bytes sit at the start of the field, each in the
+// file's byte order: read as one 32-bit number, a big-endian SHORT would
+// land in the upper half. Packing them from the low end gives the same
+// value for either byte order.
+std::uint32_t TiffTagReader::FieldValue(std::uint16_t type, std::uint32_t count, const unsigned char* field) const {
+    const int size = ValueSize(type);
+    if (size == 1 && count <= 4)
+        return std::uint32_t(field[0]) | std::uint32_t(field[1]) << 8 | std::uint32_t(field[2]) << 16 |
+               std::uint32_t(field[3]) << 24;
+    if (size == 2 && count <= 2) {
+        std::uint16_t lo, hi;
+        std::memcpy(&lo, field, 2), std::memcpy(&hi, field + 2, 2);
+        return std::uint32_t(U16(lo)) | std::uint32_t(U16(hi)) << 16;
+    }
+    std::uint32_t v;
+    std::memcpy(&v, field, 4);
+    return U32(v);
+}
+
+int TiffTagReader::ValueSize(std::uint16_t type) {
+    switch (type) {
+        case 1:  // BYTE
+        case 2:  // ASCII
+        case 6:  // SBYTE
+        case 7:  // UNDEFINED
+            return 1;
+        case 3:  // SHORT
+        case 8:  // SSHORT
+            return 2;
+        default: return 4;
+    }
+}
+
 bool TiffTagReader::Fits(std::uint64_t offset, std::uint64_t bytes) const {
     const std::uint64_t at = baseOffset + offset;
     return at >= offset && at <= size_ && bytes <= size_ - at;
@@ -62,9 +95,9 @@ std::optional<std::uint32_t> TiffTagReader::ReadUInt32(std::uint64_t offset) {
 
 std::optional<std::vector<std::uint8_t>> TiffTagReader::ReadBytes(std::uint64_t value, std::uint32_t count) {
     if (count <= 4) {
-        const std::uint32_t v = U32(std::uint32_t(value));
-        const auto* b = reinterpret_cast<const std::uint8_t*>(&v);
-        return std::vector<std::uint8_t>(b, b + count);
+        std::vector<std::uint8_t> out(count);
+        for (std::uint32_t i = 0; i < count; ++i) out[i] = std::uint8_t(value >> (8 * i));
+        return out;
     }
     if (!Fits(value, count) || !Position(value)) return std::nullopt;
     std::vector<std::uint8_t> out(count, 0);
@@ -100,7 +133,7 @@ std::optional<std::vector<TiffTagReader::Ifd>> TiffTagReader::ReadIfdChain(std::
             std::memcpy(&t16, e, 2), entry.tag = U16(t16);
             std::memcpy(&t16, e + 2, 2), entry.type = U16(t16);
             std::memcpy(&t32, e + 4, 4), entry.count = U32(t32);
-            std::memcpy(&t32, e + 8, 4), entry.value = U32(t32);
+            entry.value = FieldValue(entry.type, entry.count, e + 8);
             ifd.push_back(entry);
         }
         const auto next = ReadUInt32(std::uint64_t(offset) + 2 + 12 * std::uint64_t(n));

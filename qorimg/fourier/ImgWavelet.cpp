@@ -2,6 +2,8 @@
 // region passes with their weights, and the buffer transfers.
 #include "qorimg/ImgWavelet.h"
 
+#include "qorcim/EnumManager.h"
+
 #include <omp.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -40,6 +43,15 @@ const float kScaling[10][20] = {
      -2.945753682e-02f, 3.321267406e-02f,  3.606553567e-03f,  -1.073317548e-02f, 1.395351747e-03f,
      1.992405295e-03f,  -6.858566950e-04f, -1.164668551e-04f, 9.358867032e-05f,  -1.326420289e-05f},
 };
+
+// The wavelet of a multi-band step is recorded by name: registered while the
+// library loads, so that every saved history can name it.
+__attribute__((constructor(200))) void QorImgRegisterWaveletEnums() {
+    auto def = lumivex::EnumManager::define<CImgWavelet::WaveletType>("WaveletType");
+    def->add("Haar", CImgWavelet::Haar);
+    for (int t = CImgWavelet::Daubechies2; t <= CImgWavelet::Daubechies10; ++t)
+        def->add("Daubechies" + std::to_string(t + 1), static_cast<CImgWavelet::WaveletType>(t));
+}
 
 bool Valid(const CZylImage* image) {
     return image && image->GetWidth() > 0 && image->GetHeight() > 0 && image->GetPlanes() > 0 &&

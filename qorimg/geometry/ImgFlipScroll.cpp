@@ -3,6 +3,7 @@
 #include "qorimg/ImgGeometry.h"
 
 #include "GeometrySupport.h"
+#include "qorcim/EnumManager.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "qorimg/ImgSupport.h"
@@ -11,6 +12,30 @@
 #include <cstring>
 
 namespace geo = lumivex::img::geometry;
+
+namespace {
+
+// The flip and the resize record their method and anchor by name:
+// registered while the library loads, so that every saved history can name
+// them.
+__attribute__((constructor(200))) void QorImgRegisterGeometryEnums() {
+    using lumivex::EnumManager;
+    EnumManager::define<CImgResize::Align>("ResizeAlign")
+        ->add("LEFT_TOP", CImgResize::LEFT_TOP)
+        .add("CENTER_TOP", CImgResize::CENTER_TOP)
+        .add("RIGHT_TOP", CImgResize::RIGHT_TOP)
+        .add("LEFT_CENTER", CImgResize::LEFT_CENTER)
+        .add("CENTER_CENTER", CImgResize::CENTER_CENTER)
+        .add("RIGHT_CENTER", CImgResize::RIGHT_CENTER)
+        .add("LEFT_BOTTOM", CImgResize::LEFT_BOTTOM)
+        .add("CENTER_BOTTOM", CImgResize::CENTER_BOTTOM)
+        .add("RIGHT_BOTTOM", CImgResize::RIGHT_BOTTOM);
+    EnumManager::define<CImgFlip::Method>("FlipMethod")
+        ->add("UPDOWN", CImgFlip::UPDOWN)
+        .add("MIRROR", CImgFlip::MIRROR);
+}
+
+}  // namespace
 
 void CImgFlip::Do(Method method, CZylImage* src, int progress) {
     if (!src || src->IsEmpty()) return;

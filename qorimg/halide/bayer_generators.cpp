@@ -11,6 +11,11 @@
 //   minimum and extent, without repeating the edge pixel; a mirrored read
 //   keeps the parity and so the colour of the site it stands for. Any input
 //   of at least one pixel serves any output window.
+// - Interpolated values exist for the window's columns -2 to W' + 1 (from
+//   its minimum; W' its width rounded down to even), the columns the
+//   row-window development interpolates; elsewhere every stage keeps the raw
+//   value. Of an odd width this keeps the second mirrored column on the
+//   right raw, which the last column's brightness reads.
 // - Everything is float32; every average is a multiplication by 0.25, 0.5,
 //   the float nearest 1/3 or the float nearest 1/9, in the grouping written
 //   below. Nothing is clamped: negative values, infinities and NaN pass
@@ -46,7 +51,7 @@ const float kNinth = float(1.0 / 9.0);
 struct Mosaic {
     Var x{"x"}, y{"y"};
     Func in{"mosaic"}, diagonal{"diagonal_mean"};
-    Expr isRed, isBlue, isGreen, redRow;
+    Expr isRed, isBlue, isGreen, redRow, developed;
 
     Mosaic(const GeneratorInput<Buffer<float, 2>>& input, Pattern pattern) {
         // A coordinate inside the window is used as it is: marked likely, so
@@ -62,7 +67,11 @@ struct Mosaic {
         };
         in(x, y) = input(edge(x, input.dim(0).min(), input.dim(0).extent()),
                          edge(y, input.dim(1).min(), input.dim(1).extent()));
-        diagonal(x, y) = ((in(x - 1, y - 1) + in(x + 1, y - 1)) + (in(x - 1, y + 1) + in(x + 1, y + 1))) * 0.25f;
+        Expr column = x - input.dim(0).min();
+        developed = column >= -2 && column <= input.dim(0).extent() / 2 * 2 + 1;
+        diagonal(x, y) =
+            select(developed, ((in(x - 1, y - 1) + in(x + 1, y - 1)) + (in(x - 1, y + 1) + in(x + 1, y + 1))) * 0.25f,
+                   in(x, y));
 
         const int rx = RedColumnParity(pattern), ry = RedRowParity(pattern);
         Expr px = x % 2, py = y % 2;  // Euclidean: -1 is odd
@@ -74,6 +83,8 @@ struct Mosaic {
 
     // The mean of the four edge neighbours, left and up first.
     Expr Cross() const { return (((in(x - 1, y) + in(x, y - 1)) + in(x + 1, y)) + in(x, y + 1)) * 0.25f; }
+    // Green: the sample, or where the site has none, the cross mean.
+    Expr Green() const { return select(isGreen || !developed, in(x, y), Cross()); }
     // At green sites: the row's colour from its samples left and right with
     // the diagonal means above and below standing in for it there, and the
     // column's colour the same way turned.
@@ -85,8 +96,8 @@ struct Mosaic {
     // of the site's red, green and blue, blue added last.
     Expr Grey(const Func& d, const Expr& green) const {
         Expr c = in(x, y), h = RowTerm(d), v = ColumnTerm(d);
-        Expr r = select(isRed, c, isBlue, d(x, y), redRow, h, v);
-        Expr b = select(isBlue, c, isRed, d(x, y), redRow, v, h);
+        Expr r = select(isRed || !developed, c, isBlue, d(x, y), redRow, h, v);
+        Expr b = select(isBlue || !developed, c, isRed, d(x, y), redRow, v, h);
         return (b + (r + green)) * kThird;
     }
 };
@@ -158,7 +169,7 @@ public:
         mosaic = m.in;
         diagonal = m.diagonal;
         const Expr c = m.in(x, y);
-        green(x, y) = select(m.isGreen, c, m.Cross());
+        green(x, y) = m.Green();
         brightness(x, y) = m.Grey(diagonal, green(x, y));
 
         // Estimates: the sample, the mean of the two same-colour samples
@@ -166,8 +177,8 @@ public:
         // and below in the other), the diagonal mean at the opposite colour.
         const Expr across = (m.in(x - 1, y) + m.in(x + 1, y)) * 0.5f;
         const Expr along = (m.in(x, y - 1) + m.in(x, y + 1)) * 0.5f;
-        red_estimate(x, y) = select(m.isRed, c, m.isBlue, diagonal(x, y), m.redRow, across, along);
-        blue_estimate(x, y) = select(m.isBlue, c, m.isRed, diagonal(x, y), m.redRow, along, across);
+        red_estimate(x, y) = select(m.isRed || !m.developed, c, m.isBlue, diagonal(x, y), m.redRow, across, along);
+        blue_estimate(x, y) = select(m.isBlue || !m.developed, c, m.isRed, diagonal(x, y), m.redRow, along, across);
 
         auto smooth = [&](Func out, Func estimate) {
             Expr s;
@@ -249,7 +260,7 @@ public:
         const Var &x = m.x, &y = m.y;
         mosaic = m.in;
         diagonal = m.diagonal;
-        output(x, y) = m.Grey(diagonal, select(m.isGreen, m.in(x, y), m.Cross()));
+        output(x, y) = m.Grey(diagonal, m.Green());
         if (level_cut) DefineLevelCut(output, x, y, *fMin, *fMax);
         x_ = x;
         y_ = y;

@@ -3,6 +3,7 @@
 // read the registry or replay a step.
 #include "qorcim/EnumManager.h"
 #include "qorimg/ImgColorTone.h"
+#include "qorimg/ImgLevels.h"
 
 namespace {
 
@@ -26,6 +27,11 @@ __attribute__((constructor(102))) void QorImgRegisterColorToneEnums() {
         .add("CYAN", CImgSeparation::CYAN)
         .add("MAGENTA", CImgSeparation::MAGENTA)
         .add("YELLOW", CImgSeparation::YELLOW);
+    EnumManager::define<CImgCalculation::Operator>("ArithmeticOperator")
+        ->add("ADD", CImgCalculation::ADD)
+        .add("SUB", CImgCalculation::SUB)
+        .add("MUL", CImgCalculation::MUL)
+        .add("DIV", CImgCalculation::DIV);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 Reads a list of cases (one per line: "develop OUT key=value ...") and
 writes each case's result planes (float32, plane after plane) to OUT.
 The model works on the whole mosaic mirrored by three pixels (numpy's
-'reflect' padding, the edge pixel not repeated), with the precision of
+'reflect' padding, the edge pixel not repeated), interpolating columns 1 to
+W' - 2 of that plane (W' its width rounded down to even), with the precision of
 each step as the development states it: means summed in float64 and stored
 as float32, the brightness summed in float32 and divided in float64.
 """
@@ -48,8 +49,10 @@ def develop(mosaic, cfa, margins, brightness, cut, fmin, fmax):
     h, w = mosaic.shape
     p = np.pad(mosaic, 3, mode="reflect").astype(F32)
     col = site_colours(cfa, h, w)
+    # Interpolated: rows 1 .. -2 and columns 1 .. W' - 2 of the padded
+    # plane, W' its width rounded down to even; the rest keeps the raw value.
     inner = np.zeros(p.shape, bool)
-    inner[1:-1, 1:-1] = True
+    inner[1:-1, 1:(p.shape[1] // 2 * 2) - 1] = True
     is_r, is_g, is_b = (col == "R") & inner, (col == "G") & inner, (col == "B") & inner
     diag, orth = mean4(p, DIAG), mean4(p, ORTH)
 

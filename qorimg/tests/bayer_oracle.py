@@ -97,19 +97,24 @@ def develop(plane, ilay, pattern, x0, y0, w, h):
     is_b = ((X % 2) != rx) & ((Y % 2) != ry)
     is_g = ~is_r & ~is_b
     red_row = np.broadcast_to((Y % 2) == ry, is_r.shape)
+    # Interpolated columns: -2 .. W' + 1 from the input's minimum, W' its
+    # width rounded down to even; every stage keeps the raw value elsewhere.
+    col = X - ilay["x0"]
+    dev = np.broadcast_to((col >= -2) & (col <= ilay["w"] // 2 * 2 + 1), is_r.shape)
+    raw_r, raw_b, raw_g = is_r | ~dev, is_b | ~dev, is_g | ~dev
     with np.errstate(all="ignore"):
-        D = ((s(E, -1, -1) + s(E, 1, -1)) + (s(E, -1, 1) + s(E, 1, 1))) * QUARTER
+        D = np.where(dev, ((s(E, -1, -1) + s(E, 1, -1)) + (s(E, -1, 1) + s(E, 1, 1))) * QUARTER, E)
         cross = (((s(E, -1, 0) + s(E, 0, -1)) + s(E, 1, 0)) + s(E, 0, 1)) * QUARTER
         row = ((s(E, -1, 0) + s(D, 0, -1)) + (s(E, 1, 0) + s(D, 0, 1))) * QUARTER
-        col = ((s(E, 0, -1) + s(D, -1, 0)) + (s(E, 0, 1) + s(D, 1, 0))) * QUARTER
-        G = np.where(is_g, E, cross)
-        R = np.where(is_r, E, np.where(is_b, D, np.where(red_row, row, col)))
-        B = np.where(is_b, E, np.where(is_r, D, np.where(red_row, col, row)))
+        column = ((s(E, 0, -1) + s(D, -1, 0)) + (s(E, 0, 1) + s(D, 1, 0))) * QUARTER
+        G = np.where(raw_g, E, cross)
+        R = np.where(raw_r, E, np.where(is_b, D, np.where(red_row, row, column)))
+        B = np.where(raw_b, E, np.where(is_r, D, np.where(red_row, column, row)))
         bright = (B + (R + G)) * THIRD
         across = (s(E, -1, 0) + s(E, 1, 0)) * HALF
         along = (s(E, 0, -1) + s(E, 0, 1)) * HALF
-        red_est = np.where(is_r, E, np.where(is_b, D, np.where(red_row, across, along)))
-        blue_est = np.where(is_b, E, np.where(is_r, D, np.where(red_row, along, across)))
+        red_est = np.where(raw_r, E, np.where(is_b, D, np.where(red_row, across, along)))
+        blue_est = np.where(raw_b, E, np.where(is_r, D, np.where(red_row, along, across)))
 
         def smooth(est):
             diff = est - bright

@@ -105,6 +105,8 @@ struct Margin {
 struct MosaicSize {
     int w, h;
 };
+// (Of the odd widths the second mirrored column on the right keeps the raw
+// value, which the last result column reads.)
 constexpr MosaicSize kMosaicSizes[] = {{6, 6}, {9, 7}, {13, 11}, {16, 12}};
 
 void PrintTo(const MosaicSize& s, std::ostream* os) { *os << s.w << "x" << s.h; }

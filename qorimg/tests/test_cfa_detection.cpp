@@ -8,10 +8,13 @@
 #include "qorimg/TiffTagReader.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -282,6 +285,102 @@ TEST(CfaDetection, HostileFilesEndWithoutAPattern) {
         EXPECT_EQ(r->ReadBytes(0, 0), std::vector<std::uint8_t>{});
         EXPECT_EQ(r->ReadUInt32(1u << 30), std::nullopt);
         EXPECT_FALSE(TiffTagReader::Open(path, 43).has_value());
+    }
+}
+
+// libtiff writes the same directory in both byte orders: SHORT, BYTE and
+// ASCII values held in the entry, a LONG one, and values at an offset.
+std::filesystem::path LibtiffFile(const std::filesystem::path& dir, bool bigEndian) {
+    const auto path = dir / (bigEndian ? "libtiff_mm.tif" : "libtiff_ii.tif");
+    TIFF* t = TIFFOpen(path.c_str(), bigEndian ? "wb" : "wl");
+    if (!t) return {};
+    const std::uint8_t cfa[4] = {1, 0, 2, 1};
+    const std::uint16_t repeat[2] = {2, 2};
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 640);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_PAGENUMBER, 3, 7);
+    TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
+    TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, cfa);
+    TIFFSetField(t, TIFFTAG_XMLPACKET, 2, "<x");
+    TIFFSetField(t, TIFFTAG_SOFTWARE, "ab");
+    TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, "a description past the entry");
+    std::vector<std::uint16_t> row(640, 0);
+    const bool written = TIFFWriteScanline(t, row.data(), 0, 0) == 1 && TIFFWriteScanline(t, row.data(), 1, 0) == 1;
+    TIFFClose(t);
+    return written ? path : std::filesystem::path{};
+}
+
+// tiffdump's single numeric values by tag ("ImageWidth (256) SHORT (3) 1<640>").
+std::map<int, std::uint32_t> DumpedSingleValues(const std::string& dump) {
+    std::map<int, std::uint32_t> values;
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        const auto open = line.find('('), close = line.find(')');
+        const auto single = line.find(" 1<");
+        if (open == std::string::npos || close == std::string::npos || single == std::string::npos) continue;
+        if (line.find("SHORT") == std::string::npos && line.find("LONG") == std::string::npos) continue;
+        values[std::stoi(line.substr(open + 1, close - open - 1))] = std::uint32_t(std::stoul(line.substr(single + 3)));
+    }
+    return values;
+}
+
+TEST(CfaDetection, LibtiffFilesReadTheSameInBothByteOrders) {
+    const auto dir = lumivex::test::MakeTempDir("cfa-libtiff");
+    std::vector<TiffTagReader::Ifd> seen[2];
+    for (bool be : {false, true}) {
+        const auto path = LibtiffFile(dir, be);
+        ASSERT_FALSE(path.empty());
+        auto r = TiffTagReader::Open(path, 42);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->bigEndian, be);
+        ASSERT_EQ(r->ifds.size(), 1u);
+        const TiffTagReader::Ifd& ifd = r->ifds[0];
+        auto entry = [&](std::uint16_t tag) -> const TiffTagReader::Entry& {
+            static const TiffTagReader::Entry none{};
+            for (const auto& e : ifd)
+                if (e.tag == tag) return e;
+            ADD_FAILURE() << "no tag " << tag;
+            return none;
+        };
+        // The independent reader's single SHORT and LONG values.
+        const auto dump = lumivex::test::RunChild({"/usr/bin/tiffdump", path.string()});
+        const auto dumped = DumpedSingleValues(dump.out);
+        EXPECT_GE(dumped.size(), 10u) << dump.out;
+        for (const auto& [tag, value] : dumped)
+            EXPECT_EQ(entry(std::uint16_t(tag)).value, value) << tag << (be ? " MM" : " II");
+        EXPECT_EQ(entry(256).type, 3);
+        EXPECT_EQ(entry(256).value, 640u);
+        EXPECT_EQ(entry(297).value, 3u | 7u << 16);  // two SHORTs in the entry
+        EXPECT_EQ(entry(33421).value, 2u | 2u << 16);
+        EXPECT_EQ(r->ReadBytes(entry(33422).value, entry(33422).count), (std::vector<std::uint8_t>{1, 0, 2, 1}));
+        EXPECT_EQ(r->ReadBytes(entry(700).value, entry(700).count), (std::vector<std::uint8_t>{'<', 'x'}));
+        EXPECT_EQ(r->ReadBytes(entry(305).value, entry(305).count), (std::vector<std::uint8_t>{'a', 'b', 0}));
+        const auto& text = entry(270);
+        const auto described = r->ReadBytes(text.value, text.count);
+        ASSERT_TRUE(described.has_value());
+        EXPECT_EQ(std::string(described->begin(), described->end()),
+                  std::string("a description past the entry") + '\0');
+        seen[be ? 1 : 0] = r->ifds;
+    }
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    ASSERT_EQ(seen[0][0].size(), seen[1][0].size());
+    for (std::size_t i = 0; i < seen[0][0].size(); ++i) {
+        const auto &a = seen[0][0][i], &b = seen[1][0][i];
+        EXPECT_EQ(a.tag, b.tag);
+        EXPECT_EQ(a.type, b.type) << a.tag;
+        EXPECT_EQ(a.count, b.count) << a.tag;
+        // Values held in the entry agree; offsets may differ between the files.
+        const bool small = a.type == 3 || a.type == 8                  ? a.count <= 2
+                           : a.type <= 2 || a.type == 6 || a.type == 7 ? a.count <= 4
+                                                                       : a.count <= 1;
+        if (small) EXPECT_EQ(a.value, b.value) << a.tag;
     }
 }
 

@@ -574,9 +574,9 @@ struct ErrorRecorder : lumivex::test::KernelErrorRecorder {
 };
 
 // Refused calls: the code, one message naming the buffer, and the output
-// block as it was. (The SSE4.1 build's messages name the output with a
+// block as it was. (The AVX build's messages name the output with a
 // suffix, "composit$1", as Halide uniques the output's name when it builds
-// the second target in the same process.)
+// a second target in the same process; its metadata do not.)
 TEST(CompositKernels, RefusedCallsWriteNothing) {
     const struct {
         const char* label;
@@ -667,10 +667,8 @@ TEST(CompositKernels, MetadataNamesTheArguments) {
         ASSERT_EQ(md->num_arguments, int(want.size()));
         for (int i = 0; i < md->num_arguments; ++i) {
             const halide_filter_argument_t& arg = md->arguments[i];
-            std::string got = arg.name;
-            // Halide 14 names the output of the later build "<name>$<n>".
-            if (i == md->num_arguments - 1) got = got.substr(0, got.find('$'));
-            EXPECT_EQ(got, want[size_t(i)]);
+            // Callers look the buffers up by these names: the output's too.
+            EXPECT_EQ(std::string(arg.name), want[size_t(i)]);
             const bool buffer = i < 2 || i == md->num_arguments - 1;
             EXPECT_EQ(arg.kind, i == md->num_arguments - 1 ? halide_argument_kind_output_buffer
                                 : buffer                   ? halide_argument_kind_input_buffer

@@ -816,7 +816,7 @@ TEST(EntryChecks, FaultsAreRefusedWithTheirCode) {
         {Fault::Type, true, halide_error_code_bad_type, "composit"},
         {Fault::Dims, false, halide_error_code_bad_dimensions, "input"},
         {Fault::Stride, false, halide_error_code_constraint_violated, "input.stride.0"},
-        {Fault::Stride, true, halide_error_code_constraint_violated, "composit"},  // "composit$1" in the SSE4.1 build
+        {Fault::Stride, true, halide_error_code_constraint_violated, "composit"},  // "composit$1" in the AVX build
         {Fault::Small, false, halide_error_code_access_out_of_bounds, "input"},
     };
     for (const Member& m : kMembers) {

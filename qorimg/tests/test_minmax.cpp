@@ -246,9 +246,9 @@ struct ErrorRecorder : lumivex::test::KernelErrorRecorder {
 enum class Defect { InputType, OutputType, InputDims, InputStride, OutputStride, InputNotAtOrigin, InputEmpty };
 
 // A refused call returns the runtime's code, names the buffer and writes
-// nothing. (Halide 14 names the output of the second build of a multi-target
-// compilation "output$1", so a stride refusal reads "output$1.stride.0"
-// there.)
+// nothing. (Halide 14 names the output of a build made after the first of
+// a multi-target compilation "output$1", so a stride refusal reads
+// "output$1.stride.0" there.)
 TEST(MinMaxFilterEntry, DefectiveBuffersAreRefusedAndNothingIsWritten) {
     const struct {
         Defect defect;

@@ -14,6 +14,7 @@
 #include "GeometryTestSupport.h"
 #include "resolution_lanczos2_float.h"
 #include "resolution_lanczos3_float.h"
+#include "resolution_bicubic_float.h"
 #include "resolution_nearest_float.h"
 
 #include "platform/KernelBuildTable.h"
@@ -100,3 +101,19 @@ TEST(ResampleBuilds, OnlyTheFourBuildMembersHaveFourBuilds) {
 }
 
 }  // namespace
+
+// Callers look the buffers up by the names the generator declares: the
+// dispatcher's metadata name them so, the output included, whichever build
+// the compilation made last.
+TEST(ResampleBuilds, DispatcherMetadataNameTheArgumentsAsDeclared) {
+    const halide_filter_metadata_t* const all[] = {
+        resolution_nearest_float_metadata(), resolution_lanczos2_float_metadata(), resolution_lanczos3_float_metadata(),
+        resolution_bicubic_float_metadata()};
+    const std::vector<std::string> want = {"input", "new_width", "new_height", "output"};
+    for (const halide_filter_metadata_t* md : all) {
+        SCOPED_TRACE(md->name);
+        ASSERT_EQ(md->num_arguments, int(want.size()));
+        for (int i = 0; i < md->num_arguments; ++i) EXPECT_EQ(std::string(md->arguments[i].name), want[size_t(i)]);
+        EXPECT_EQ(md->arguments[3].kind, halide_argument_kind_output_buffer);
+    }
+}

@@ -396,6 +396,8 @@ TEST(Resolution, MembersMatchNumpyAndWindows) {
 // The nearest and Lanczos members choose among four builds, once each: the
 // AVX2 build on a processor with AVX2, the SSE4.1 build when it is forced
 // (the AVX build is then refused too), and a later call keeps the choice.
+// Each choice counts once, for the build taken: the tests a dispatcher makes
+// on the way are no choices.
 TEST(Resolution, FourBuildChoiceIsCountedPerBuild) {
     lumivex::KernelRuntime& rt = lumivex::ImgKernelRuntime();
     Block<float> in(0, 0, 70, 10), out(0, 0, 35, 5);
@@ -405,6 +407,8 @@ TEST(Resolution, FourBuildChoiceIsCountedPerBuild) {
         ASSERT_EQ(k::resolution_lanczos2_float(in.get(), 35, 5, out.get()), 0);
         ASSERT_EQ(k::resolution_lanczos3_float(in.get(), 35, 5, out.get()), 0);
     };
+    const lumivex::KernelBuildChoices before = rt.BuildChoices();
+    const bool fresh = before.avx + before.sse41 + before.avx2 + before.plain == 0;
     callAll();
     const lumivex::KernelBuildChoices c = rt.BuildChoices();
     callAll();
@@ -413,20 +417,26 @@ TEST(Resolution, FourBuildChoiceIsCountedPerBuild) {
     EXPECT_EQ(again.avx, c.avx);
     EXPECT_EQ(again.sse41, c.sse41);
     EXPECT_EQ(again.plain, c.plain);
-    // Only these three pipelines have four builds.
+    // The three first calls (when the process had made no choice before).
+    const std::uint64_t made[4] = {c.avx2 - before.avx2, c.avx - before.avx, c.sse41 - before.sse41,
+                                   c.plain - before.plain};
+    int taken = 3;  // plain x86-64
     if (rt.IsSse41BuildForced()) {
         EXPECT_EQ(rt.CurrentFourBuild(), lumivex::KernelBuild::Sse41);
-        EXPECT_EQ(c.avx2, 0u);
-        EXPECT_EQ(c.avx, 0u);
-        EXPECT_EQ(c.plain, 0u);
-        EXPECT_GE(c.sse41, 3u);
+        taken = 2;
     } else if (__builtin_cpu_supports("avx2")) {
         EXPECT_EQ(rt.CurrentFourBuild(), lumivex::KernelBuild::Avx2);
-        EXPECT_GE(c.avx2, 3u);
-        EXPECT_EQ(c.plain, 0u);
-    } else {
-        EXPECT_EQ(c.avx2 + c.plain, 0u);
+        taken = 0;
+    } else if (__builtin_cpu_supports("avx")) {
+        taken = 1;
+    } else if (__builtin_cpu_supports("sse4.1")) {
+        taken = 2;
     }
+    for (int b = 0; b < 4; ++b) {
+        if (b != taken) EXPECT_EQ(made[b], 0u) << "build " << b;
+    }
+    EXPECT_LE(made[taken], 3u);
+    if (fresh) EXPECT_EQ(made[taken], 3u);
 }
 
 // ---------------------------------------------------------------------------
