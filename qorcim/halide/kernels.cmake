@@ -28,4 +28,4 @@ foreach(k IN LISTS QORCIM_BYTE_KERNELS)
 endforeach()
 
 # The typed kernels of every element type.
-include(typed_kernels.cmake)
+include(halide/typed_kernels.cmake)

@@ -1,8 +1,8 @@
 // The themed family's widgets: their own behaviours; the looks come from the
 // shared style.
-#include "qorcst/QorControls.h"
+#include "qorcst/qt/QorControls.h"
 
-#include "qorcst/QorStyle.h"
+#include "qorcst/qt/QorStyle.h"
 
 #include <QApplication>
 #include <QMouseEvent>

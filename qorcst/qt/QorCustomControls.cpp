@@ -1,9 +1,9 @@
 // The custom controls' widgets: painting and pointer forwarding.
-#include "qorcst/QorCustomControls.h"
+#include "qorcst/qt/QorCustomControls.h"
 
-#include "qorcst/QorStyle.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qorcst/ResScale.h"
-#include "qorcst/ZylCtrlInfo.h"
+#include "qorcst/qt/ZylCtrlInfo.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
-#include "qorcst/QorDialog.h"
+#include "qorcst/qt/QorDialog.h"
 
-#include "qorcst/QorStyle.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qorcst/Services.h"
-#include "qorcst/SettingsHooks.h"
+#include "qorcst/qt/SettingsHooks.h"
 
 #include <QChildEvent>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
-#include "qorcst/QorFileDialog.h"
+#include "qorcst/qt/QorFileDialog.h"
 
-#include "qorcst/QorStyle.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qorcst/Services.h"
 #include "qorcst/Theme.h"
 

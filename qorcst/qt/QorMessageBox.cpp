@@ -1,4 +1,4 @@
-#include "qorcst/QorMessageBox.h"
+#include "qorcst/qt/QorMessageBox.h"
 
 #include "qorcst/Services.h"
 

@@ -1,9 +1,9 @@
 // The dark scheme's style: the shapes of Theme.h painted with QPainter, and
 // the scroll bars drawn from our own skin.
-#include "qorcst/QorStyle.h"
+#include "qorcst/qt/QorStyle.h"
 
 #include "qorcst/ControlModels.h"
-#include "qorcst/QorControls.h"
+#include "qorcst/qt/QorControls.h"
 #include "qorcst/ScrollBarGeometry.h"
 #include "qorreg/Registry.h"
 

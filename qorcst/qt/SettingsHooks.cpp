@@ -1,4 +1,4 @@
-#include "qorcst/SettingsHooks.h"
+#include "qorcst/qt/SettingsHooks.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "qorcst/ZylCtrlInfo.h"
+#include "qorcst/qt/ZylCtrlInfo.h"
 
 #include <QVariant>
 

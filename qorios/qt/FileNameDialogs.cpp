@@ -1,4 +1,4 @@
-#include "qorios_dialogs/FileNameDialogs.h"
+#include "qorios/qt/FileNameDialogs.h"
 
 #include "qorios/FileFilters.h"
 #include "qorios/FileIoUi.h"
@@ -7,7 +7,7 @@
 #include "qorcst/FileFilter.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
-#include "qorcst/SettingsHooks.h"
+#include "qorcst/qt/SettingsHooks.h"
 #include "qorreg/Registry.h"
 
 #include <QApplication>

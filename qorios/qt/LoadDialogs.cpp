@@ -1,9 +1,9 @@
-#include "qorios_dialogs/LoadDialogs.h"
+#include "qorios/qt/LoadDialogs.h"
 
 #include "qorios/ByteImageLayout.h"
 
 #include "qorcst/MessageBoxModel.h"
-#include "qorcst/ZylCtrlInfo.h"
+#include "qorcst/qt/ZylCtrlInfo.h"
 #include "qorreg/Registry.h"
 
 #include <QApplication>

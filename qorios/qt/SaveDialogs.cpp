@@ -1,12 +1,12 @@
-#include "qorios_dialogs/SaveDialogs.h"
+#include "qorios/qt/SaveDialogs.h"
 
 #include "qorios/FileIoUi.h"
 #include "qorios/ImageWriters.h"
-#include "qorios_dialogs/LoadDialogs.h"
+#include "qorios/qt/LoadDialogs.h"
 
 #include "qorcim/Image.h"
 #include "qorcst/MessageBoxModel.h"
-#include "qorcst/ZylCtrlInfo.h"
+#include "qorcst/qt/ZylCtrlInfo.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,11 +1,11 @@
-#include "qorrbn/DlgRibbon.h"
+#include "qorrbn/qt/DlgRibbon.h"
 
-#include "qorrbn/RibbonArt.h"
-#include "qorrbn/RibbonGroupWnd.h"
+#include "qorrbn/qt/RibbonArt.h"
+#include "qorrbn/qt/RibbonGroupWnd.h"
 #include "qorrbn/RibbonPages.h"
-#include "qorrbn/SemiDlg.h"
-#include "qorrbn/StyleButton.h"
-#include "qorcst/QorStyle.h"
+#include "qorrbn/qt/SemiDlg.h"
+#include "qorrbn/qt/StyleButton.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qorcst/ResScale.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "qorrbn/RibbonArt.h"
+#include "qorrbn/qt/RibbonArt.h"
 
 #include "qorrbn/RibbonPages.h"
 

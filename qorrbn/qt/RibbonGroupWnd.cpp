@@ -1,9 +1,9 @@
-#include "qorrbn/RibbonGroupWnd.h"
+#include "qorrbn/qt/RibbonGroupWnd.h"
 
-#include "qorrbn/StyleButton.h"
+#include "qorrbn/qt/StyleButton.h"
 #include "qorcst/MessageBoxModel.h"
-#include "qorcst/QorControls.h"
-#include "qorcst/QorStyle.h"
+#include "qorcst/qt/QorControls.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qorcst/ResScale.h"
 #include "qorcst/Services.h"
 

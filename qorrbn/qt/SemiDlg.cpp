@@ -1,7 +1,7 @@
-#include "qorrbn/SemiDlg.h"
+#include "qorrbn/qt/SemiDlg.h"
 
-#include "qorrbn/RibbonArt.h"
-#include "qorrbn/RibbonGroupWnd.h"
+#include "qorrbn/qt/RibbonArt.h"
+#include "qorrbn/qt/RibbonGroupWnd.h"
 
 namespace lumivex {
 

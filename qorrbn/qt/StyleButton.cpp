@@ -1,7 +1,7 @@
-#include "qorrbn/StyleButton.h"
+#include "qorrbn/qt/StyleButton.h"
 
-#include "qorrbn/RibbonArt.h"
-#include "qorcst/QorStyle.h"
+#include "qorrbn/qt/RibbonArt.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qorcst/ResScale.h"
 
 #include <QFocusEvent>

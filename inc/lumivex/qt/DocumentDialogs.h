@@ -4,10 +4,10 @@
 // of the pressed button; the close box and Esc give 2 (Cancel).
 #pragma once
 
-#include "lumivex_document_qt/Export.h"
+#include "lumivex_document/Export.h"
 
 #include "lumivex/DocumentServices.h"
-#include "qorcst/QorDialog.h"
+#include "qorcst/qt/QorDialog.h"
 
 #include <string>
 
@@ -19,7 +19,7 @@ class QSpinBox;
 
 namespace lumivex {
 
-class LUMIVEX_DOCUMENT_QT_EXPORT CDlgHistory3State : public CQorDialog {
+class LUMIVEX_DOCUMENT_EXPORT CDlgHistory3State : public CQorDialog {
     Q_OBJECT
 public:
     static constexpr unsigned kTemplate = 1044;
@@ -38,7 +38,7 @@ private:
     QPushButton* buttons_[3] = {};
 };
 
-class LUMIVEX_DOCUMENT_QT_EXPORT CDlgCloseMsg : public CQorDialog {
+class LUMIVEX_DOCUMENT_EXPORT CDlgCloseMsg : public CQorDialog {
     Q_OBJECT
 public:
     static constexpr unsigned kTemplate = 1022;
@@ -62,7 +62,7 @@ private:
 // The new-image dialog: title, width, height and, for a blank new
 // document, the colour flag; the sized form shows a note instead of the
 // colour flag. A small stand-in until the dialog library's own dialogs.
-class LUMIVEX_DOCUMENT_QT_EXPORT CDlgCreateNew : public CQorDialog {
+class LUMIVEX_DOCUMENT_EXPORT CDlgCreateNew : public CQorDialog {
     Q_OBJECT
 public:
     static constexpr int kMaxSide = 65535;
@@ -89,7 +89,7 @@ private:
 // message boxes through the program's message box, dialogs 1044 and 1022,
 // the new-image dialog, a plain save dialog for Save As and the file
 // front's file-I/O message.
-class LUMIVEX_DOCUMENT_QT_EXPORT CQtDocPrompter : public IDocPrompter {
+class LUMIVEX_DOCUMENT_EXPORT CQtDocPrompter : public IDocPrompter {
 public:
     explicit CQtDocPrompter(QWidget* parent = nullptr) : parent_(parent) {}
     int MessageBox(const std::string& text, unsigned type, unsigned helpId) override;

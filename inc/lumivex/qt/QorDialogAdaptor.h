@@ -15,7 +15,7 @@
 // handler's setters derives from the adaptor and passes them on.
 #pragma once
 
-#include "lumivex_document_qt/Export.h"
+#include "lumivex_document/Export.h"
 
 #include "lumivex/ProcessingCommands.h"
 
@@ -28,7 +28,7 @@ class CQorNoDialog;
 
 namespace lumivex {
 
-class LUMIVEX_DOCUMENT_QT_EXPORT CQorDialogAdaptor : public IProcessingDialog {
+class LUMIVEX_DOCUMENT_EXPORT CQorDialogAdaptor : public IProcessingDialog {
 public:
     // A null dialog runs as one that cannot be made (-1).
     explicit CQorDialogAdaptor(std::unique_ptr<CQorImageDialog> dialog);
@@ -62,16 +62,16 @@ private:
 using QorDialogMaker = std::function<std::unique_ptr<CQorImageDialog>(const ProcessingDialogContext&)>;
 
 // A factory of the processing commands that makes the dialog and wraps it.
-LUMIVEX_DOCUMENT_QT_EXPORT ProcessingDialogFactory QorDialogFactory(QorDialogMaker make);
+LUMIVEX_DOCUMENT_EXPORT ProcessingDialogFactory QorDialogFactory(QorDialogMaker make);
 // Registers it under the dialog class name.
-LUMIVEX_DOCUMENT_QT_EXPORT void RegisterQorDialog(const std::string& dialogClass, QorDialogMaker make);
+LUMIVEX_DOCUMENT_EXPORT void RegisterQorDialog(const std::string& dialogClass, QorDialogMaker make);
 
 // The dialog-less runner (CQorNoDialog) behind the same interface: Set
 // without the interactive flag, and Do in place of a run, whichever run
 // its row names (it shows nothing). It has no preview and reports no
 // processing error of its own: a failed Do is the failure. A runner whose
 // operation number or other setters matter derives from the adaptor.
-class LUMIVEX_DOCUMENT_QT_EXPORT CQorNoDialogAdaptor : public IProcessingDialog {
+class LUMIVEX_DOCUMENT_EXPORT CQorNoDialogAdaptor : public IProcessingDialog {
 public:
     // A null runner runs as one that cannot be made (-1).
     explicit CQorNoDialogAdaptor(std::unique_ptr<CQorNoDialog> runner);
@@ -95,8 +95,8 @@ private:
 
 using QorNoDialogMaker = std::function<std::unique_ptr<CQorNoDialog>(const ProcessingDialogContext&)>;
 
-LUMIVEX_DOCUMENT_QT_EXPORT ProcessingDialogFactory QorNoDialogFactory(QorNoDialogMaker make);
+LUMIVEX_DOCUMENT_EXPORT ProcessingDialogFactory QorNoDialogFactory(QorNoDialogMaker make);
 // Registers it under the runner's class name ("CQorProc").
-LUMIVEX_DOCUMENT_QT_EXPORT void RegisterQorNoDialog(const std::string& runnerClass, QorNoDialogMaker make);
+LUMIVEX_DOCUMENT_EXPORT void RegisterQorNoDialog(const std::string& runnerClass, QorNoDialogMaker make);
 
 }  // namespace lumivex

@@ -14,7 +14,7 @@
 #include "qorcst/Export.h"
 #include "qorcst/SameValue.h"
 #include "qorcst/Theme.h"
-#include "qorcst/ZylCtrlInfo.h"
+#include "qorcst/qt/ZylCtrlInfo.h"
 #include "qorreg/Registry.h"
 
 #include <QDialog>

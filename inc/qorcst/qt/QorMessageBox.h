@@ -8,7 +8,7 @@
 
 #include "qorcst/Export.h"
 #include "qorcst/MessageBoxModel.h"
-#include "qorcst/QorDialog.h"
+#include "qorcst/qt/QorDialog.h"
 
 #include <array>
 #include <string>

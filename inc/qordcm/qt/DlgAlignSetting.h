@@ -5,7 +5,7 @@
 
 #include "qordcm/Export.h"
 
-#include "qorcst/QorDialog.h"
+#include "qorcst/qt/QorDialog.h"
 #include "qordcm/AlignSettingModels.h"
 
 #include <functional>

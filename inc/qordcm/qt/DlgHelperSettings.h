@@ -10,8 +10,8 @@
 #include "qordcm/Export.h"
 
 #include "qorcim/CFAPattern.h"
-#include "qorcst/QorControls.h"
-#include "qorcst/QorDialog.h"
+#include "qorcst/qt/QorControls.h"
+#include "qorcst/qt/QorDialog.h"
 
 #include <memory>
 

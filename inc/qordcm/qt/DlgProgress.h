@@ -22,7 +22,7 @@
 
 #include "qorcim/ProgressReceiver.h"
 #include "qorcim/WindowMessage.h"
-#include "qorcst/QorDialog.h"
+#include "qorcst/qt/QorDialog.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -21,7 +21,7 @@
 #include "qordcm/ImageDialogCore.h"
 #include "qordcm/PreviewDialogCore.h"
 
-#include "qorcst/QorDialog.h"
+#include "qorcst/qt/QorDialog.h"
 
 #include <QCheckBox>
 #include <QPointer>

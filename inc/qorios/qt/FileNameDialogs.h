@@ -1,13 +1,13 @@
-// The front's file-name dialogs (library qorios_dialogs, Qt) over the
+// The front's file-name dialogs (library qorios, Qt) over the
 // themed file dialog: the general dialog, the single-file open, the image
 // save dialog with its extension completion, checks and its own overwrite
 // question, the folder dialog, and the save and open entry points with their
 // remembered folders and filter indexes (section IO).
 #pragma once
 
-#include "qorios_dialogs/Export.h"
+#include "qorios/Export.h"
 
-#include "qorcst/QorFileDialog.h"
+#include "qorcst/qt/QorFileDialog.h"
 
 #include <cstdint>
 #include <string>
@@ -23,7 +23,7 @@ namespace lumivex {
 // dialogs (restored each time the dialog is shown, stored each time it is
 // hidden, Cancel included), and the Help button ("ヘルプ(&H)") and F1, which
 // open the topic of the help context (context + 0x20000).
-class QORIOS_DIALOGS_EXPORT CZylFileDialog : public CQorFileDialog {
+class QORIOS_EXPORT CZylFileDialog : public CQorFileDialog {
     Q_OBJECT
 public:
     // Help context of the open and save dialogs unless a caller sets another.
@@ -60,7 +60,7 @@ private:
 // The general file dialog: it starts in IO "FileIODirMisc" (the documents
 // folder when empty) unless the file name names its own folder, and writes
 // the chosen file's folder back there on OK.
-class QORIOS_DIALOGS_EXPORT CDlgFileDialog : public CZylFileDialog {
+class QORIOS_EXPORT CDlgFileDialog : public CZylFileDialog {
     Q_OBJECT
 public:
     CDlgFileDialog(bool open, const std::string& defaultExtension, const std::string& fileName, std::uint32_t flags,
@@ -77,7 +77,7 @@ private:
 // shown first and receives the chosen path; a path that does not fit the
 // buffer (size in UTF-16 units with the terminating zero) is not chosen,
 // and the dialog ends as cancelled, as the system's own dialog does.
-class QORIOS_DIALOGS_EXPORT CDlgFileOpen : public CZylFileDialog {
+class QORIOS_EXPORT CDlgFileOpen : public CZylFileDialog {
     Q_OBJECT
 public:
     CDlgFileOpen(const std::string& filter, std::string* buffer, int size, QWidget* parent = nullptr);
@@ -90,7 +90,7 @@ private:
     std::string chosen_;
 };
 
-class QORIOS_DIALOGS_EXPORT CDlgFileSave : public CZylFileDialog {
+class QORIOS_EXPORT CDlgFileSave : public CZylFileDialog {
     Q_OBJECT
 public:
     // `name` is the file name shown first; the filter is the save filter
@@ -113,7 +113,7 @@ private:
 // Choosing a folder to save into (default name "Folder"): an existing folder
 // is accepted after a question, a new one is created first. The file-type
 // box and its label are hidden.
-class QORIOS_DIALOGS_EXPORT CDlgSaveFolder : public CZylFileDialog {
+class QORIOS_EXPORT CDlgSaveFolder : public CZylFileDialog {
     Q_OBJECT
 public:
     explicit CDlgSaveFolder(QWidget* parent = nullptr);
@@ -129,12 +129,12 @@ private:
 
 // The save name: `path` holds the proposal and receives the chosen path.
 // 1 when chosen.
-QORIOS_DIALOGS_EXPORT int GetSaveImageFileName(std::string& path);
+QORIOS_EXPORT int GetSaveImageFileName(std::string& path);
 // The open of image files for a purpose (ZylImageIO type selector 12, 13,
 // 14 or image files; purpose 1 dark, 2 flat, 3 pixel mapping), optionally as
 // a given format (its type code in *type). 1 when chosen.
-QORIOS_DIALOGS_EXPORT int GetOpenImageFileName(std::vector<std::string>& paths, int typeSelector, int purpose,
-                                               int asGivenFormat, int* type, int multiple);
-QORIOS_DIALOGS_EXPORT int GetOpenMovieFileName(std::string& path);
+QORIOS_EXPORT int GetOpenImageFileName(std::vector<std::string>& paths, int typeSelector, int purpose,
+                                       int asGivenFormat, int* type, int multiple);
+QORIOS_EXPORT int GetOpenMovieFileName(std::string& path);
 
 }  // namespace lumivex

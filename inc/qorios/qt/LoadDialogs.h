@@ -1,15 +1,15 @@
-// The file front's four small dialogs (library qorios_dialogs, Qt): thin
+// The file front's four small dialogs (library qorios, Qt): thin
 // faces on CQorDialog over the front's models (ReadParam.h,
 // ByteImageLayout.h, FileIoUi.h). InstallFileIoDialogs gives the front the
 // Photo CD, byte-image and DNG message dialogs as its handlers.
 #pragma once
 
-#include "qorios_dialogs/Export.h"
+#include "qorios/Export.h"
 
 #include "qorios/FileIoUi.h"
 
-#include "qorcst/QorControls.h"
-#include "qorcst/QorDialog.h"
+#include "qorcst/qt/QorControls.h"
+#include "qorcst/qt/QorDialog.h"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,7 @@
 namespace lumivex {
 
 // The Photo CD resolution (1 to 5).
-class QORIOS_DIALOGS_EXPORT CDlgLoadPcd : public CQorDialog {
+class QORIOS_EXPORT CDlgLoadPcd : public CQorDialog {
     Q_OBJECT
 public:
     CDlgLoadPcd(const std::string& path, int resolution, QWidget* parent = nullptr);
@@ -34,7 +34,7 @@ private:
 };
 
 // The layout of a headerless raw pixel file.
-class QORIOS_DIALOGS_EXPORT CDlgLoadRaw : public CQorDialog {
+class QORIOS_EXPORT CDlgLoadRaw : public CQorDialog {
     Q_OBJECT
 public:
     explicit CDlgLoadRaw(const std::string& path, QWidget* parent = nullptr);
@@ -59,7 +59,7 @@ private:
 
 // How FITS data that do not fit the target bit depth are converted: choice 0
 // clips to the range, 1 compresses all pixels into it; -1 none.
-class QORIOS_DIALOGS_EXPORT CDlgChangeBitsFits : public CQorDialog {
+class QORIOS_EXPORT CDlgChangeBitsFits : public CQorDialog {
     Q_OBJECT
 public:
     explicit CDlgChangeBitsFits(QWidget* parent = nullptr);
@@ -74,7 +74,7 @@ protected:
 
 // "The DNG converter is needed" with a button that opens its download page
 // (IO "DngConverterDownloadUrl"; the button is disabled while none is set).
-class QORIOS_DIALOGS_EXPORT CDlgDngMessage : public CQorDialog {
+class QORIOS_EXPORT CDlgDngMessage : public CQorDialog {
     Q_OBJECT
 public:
     CDlgDngMessage(const std::string& first, const std::string& second, QWidget* parent = nullptr);
@@ -85,10 +85,10 @@ protected:
 
 // Installs the Photo CD, byte-image and DNG message dialogs as the front's
 // handlers (the message box stays as installed).
-QORIOS_DIALOGS_EXPORT void InstallFileIoDialogs();
+QORIOS_EXPORT void InstallFileIoDialogs();
 
 // The texts of the Photo CD resolutions 1 to 5.
-QORIOS_DIALOGS_EXPORT std::string PhotoCdResolutionText(int resolution);
+QORIOS_EXPORT std::string PhotoCdResolutionText(int resolution);
 
 }  // namespace lumivex
 

@@ -1,4 +1,4 @@
-// The seven save option dialogs (library qorios_dialogs, Qt): CQorDialogs
+// The seven save option dialogs (library qorios, Qt): CQorDialogs
 // over the rules of qorios/SaveOptionForms.h. A caller sets the value
 // members, runs the dialog and on OK reads them back; the dialogs store only
 // their window position ("Dialog\SaveFits" ..., the SBIG dialog sharing the
@@ -6,12 +6,12 @@
 // the conversion question as its FileWriteUi.
 #pragma once
 
-#include "qorios_dialogs/Export.h"
+#include "qorios/Export.h"
 
 #include "qorios/SaveOptionForms.h"
 
-#include "qorcst/QorControls.h"
-#include "qorcst/QorDialog.h"
+#include "qorcst/qt/QorControls.h"
+#include "qorcst/qt/QorDialog.h"
 
 #include <string>
 
@@ -21,7 +21,7 @@ class QImage;
 
 namespace lumivex {
 
-class QORIOS_DIALOGS_EXPORT CDlgSaveFits : public CQorDialog {
+class QORIOS_EXPORT CDlgSaveFits : public CQorDialog {
     Q_OBJECT
 public:
     explicit CDlgSaveFits(QWidget* parent = nullptr);
@@ -44,7 +44,7 @@ private:
     QButtonGroup* bits_;
 };
 
-class QORIOS_DIALOGS_EXPORT CDlgSaveBmp : public CQorDialog {
+class QORIOS_EXPORT CDlgSaveBmp : public CQorDialog {
     Q_OBJECT
 public:
     explicit CDlgSaveBmp(QWidget* parent = nullptr);
@@ -59,7 +59,7 @@ private:
     QButtonGroup* bits_;
 };
 
-class QORIOS_DIALOGS_EXPORT CDlgSaveGif : public CQorDialog {
+class QORIOS_EXPORT CDlgSaveGif : public CQorDialog {
     Q_OBJECT
 public:
     explicit CDlgSaveGif(QWidget* parent = nullptr);
@@ -76,7 +76,7 @@ private:
 };
 
 // The edit-and-slider pair of the JPEG quality and the PNG compression.
-class QORIOS_DIALOGS_EXPORT CDlgSaveJpeg : public CQorDialog {
+class QORIOS_EXPORT CDlgSaveJpeg : public CQorDialog {
     Q_OBJECT
 public:
     explicit CDlgSaveJpeg(QWidget* parent = nullptr);
@@ -98,7 +98,7 @@ private:
     CQorCheckBox* check_;
 };
 
-class QORIOS_DIALOGS_EXPORT CDlgSavePng : public CQorDialog {
+class QORIOS_EXPORT CDlgSavePng : public CQorDialog {
     Q_OBJECT
 public:
     explicit CDlgSavePng(QWidget* parent = nullptr);
@@ -123,7 +123,7 @@ private:
     QButtonGroup* bits_;
 };
 
-class QORIOS_DIALOGS_EXPORT CDlgSSbig : public CQorDialog {
+class QORIOS_EXPORT CDlgSSbig : public CQorDialog {
     Q_OBJECT
 public:
     explicit CDlgSSbig(QWidget* parent = nullptr);
@@ -141,7 +141,7 @@ private:
     CQorCheckBox* check_;
 };
 
-class QORIOS_DIALOGS_EXPORT CDlgSaveTiff : public CQorDialog {
+class QORIOS_EXPORT CDlgSaveTiff : public CQorDialog {
     Q_OBJECT
 public:
     explicit CDlgSaveTiff(QWidget* parent = nullptr);
@@ -166,14 +166,14 @@ private:
     QButtonGroup* bits_;
 };
 
-QORIOS_DIALOGS_EXPORT void InstallFileWriteDialogs();
+QORIOS_EXPORT void InstallFileWriteDialogs();
 
 // The clipboard writer until the clipboard library provides its own: a
 // 24-bit picture of the display values (each plane's level window onto
 // 0 ... 255; one plane shown grey) on the system clipboard. Leaves the
 // other writers as they are.
-QORIOS_DIALOGS_EXPORT void InstallClipboardWriter();
+QORIOS_EXPORT void InstallClipboardWriter();
 // That picture.
-QORIOS_DIALOGS_EXPORT QImage DisplayImageOf(const CImage& image);
+QORIOS_EXPORT QImage DisplayImageOf(const CImage& image);
 
 }  // namespace lumivex

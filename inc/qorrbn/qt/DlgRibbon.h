@@ -13,7 +13,7 @@
 #include "qorrbn/Export.h"
 #include "qorrbn/RibbonRules.h"
 #include "qorrbn/RibbonState.h"
-#include "qorcst/QorControls.h"
+#include "qorcst/qt/QorControls.h"
 #include "qorcst/Theme.h"
 
 #include <QPointer>

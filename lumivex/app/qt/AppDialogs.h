@@ -9,7 +9,7 @@
 
 #include "lumivex/EnvironmentForm.h"
 #include "lumivex/GammaForm.h"
-#include "qorcst/QorDialog.h"
+#include "qorcst/qt/QorDialog.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 #include "DocumentHost.h"
 
-#include "lumivex/FrameBars.h"
-#include "lumivex/ImageView.h"
-#include "lumivex/MainFrame.h"
+#include "lumivex/qt/FrameBars.h"
+#include "lumivex/qt/ImageView.h"
+#include "lumivex/qt/MainFrame.h"
 
 #include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylColor.h"

@@ -24,7 +24,7 @@
 
 #include "lumivex/DocumentServices.h"
 #include "lumivex/DocFileFront.h"
-#include "lumivex/DocumentDialogs.h"
+#include "lumivex/qt/DocumentDialogs.h"
 #include "lumivex/DocumentList.h"
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/MainWindowMessages.h"

@@ -1,6 +1,6 @@
 #include "FrameProgress.h"
 
-#include "lumivex/MainFrame.h"
+#include "lumivex/qt/MainFrame.h"
 
 #include "qorcim/Progress.h"
 

@@ -1,6 +1,6 @@
 #include "FullScreen.h"
 
-#include "lumivex/MainFrame.h"
+#include "lumivex/qt/MainFrame.h"
 
 #include <QDockWidget>
 #include <QMdiArea>

@@ -1,9 +1,9 @@
-#include "lumivex/DocumentDialogs.h"
+#include "lumivex/qt/DocumentDialogs.h"
 
-#include "qorcst/QorMessageBox.h"
-#include "qorcst/ZylCtrlInfo.h"
+#include "qorcst/qt/QorMessageBox.h"
+#include "qorcst/qt/ZylCtrlInfo.h"
 #include "qorios/FileIoUi.h"
-#include "qorios_dialogs/FileNameDialogs.h"
+#include "qorios/qt/FileNameDialogs.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 // The dialog framework's dialogs behind the processing commands' interface.
-#include "lumivex/QorDialogAdaptor.h"
+#include "lumivex/qt/QorDialogAdaptor.h"
 
-#include "qordcm/QorImageDialog.h"
+#include "qordcm/qt/QorImageDialog.h"
 #include "qordcm/QorNoDialog.h"
 
 namespace lumivex {

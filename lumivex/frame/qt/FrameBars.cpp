@@ -1,6 +1,6 @@
-#include "lumivex/FrameBars.h"
+#include "lumivex/qt/FrameBars.h"
 
-#include "qorcst/QorStyle.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qorcst/ResScale.h"
 #include "qorcst/Theme.h"
 #include "qorreg/Registry.h"

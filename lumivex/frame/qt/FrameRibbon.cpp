@@ -1,10 +1,10 @@
-#include "lumivex/FrameRibbon.h"
+#include "lumivex/qt/FrameRibbon.h"
 
-#include "lumivex/MainFrame.h"
-#include "qorrbn/DlgRibbon.h"
-#include "qorrbn/RibbonGroupWnd.h"
-#include "qorrbn/SemiDlg.h"
-#include "qorcst/QorStyle.h"
+#include "lumivex/qt/MainFrame.h"
+#include "qorrbn/qt/DlgRibbon.h"
+#include "qorrbn/qt/RibbonGroupWnd.h"
+#include "qorrbn/qt/SemiDlg.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qorcst/Theme.h"
 #include "qorreg/Registry.h"
 

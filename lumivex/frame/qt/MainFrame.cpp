@@ -1,12 +1,12 @@
-#include "lumivex/MainFrame.h"
-#include "lumivex/FrameRibbon.h"
-#include "lumivex/OwnerMenuStyle.h"
+#include "lumivex/qt/MainFrame.h"
+#include "lumivex/qt/FrameRibbon.h"
+#include "lumivex/qt/OwnerMenuStyle.h"
 
 #include "lumivex/ContextMenus.h"
 
 #include "qorcst/MessageBoxModel.h"
-#include "qorcst/QorStyle.h"
-#include "qorcst/SettingsHooks.h"
+#include "qorcst/qt/QorStyle.h"
+#include "qorcst/qt/SettingsHooks.h"
 #include "qorcst/Services.h"
 #include "qorcst/Theme.h"
 #include "qorimg/ImageSnapshotRegistry.h"

@@ -1,6 +1,6 @@
-#include "lumivex/OwnerMenuStyle.h"
+#include "lumivex/qt/OwnerMenuStyle.h"
 
-#include "qorcst/QorStyle.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qorcst/ResScale.h"
 #include "qorreg/Registry.h"
 

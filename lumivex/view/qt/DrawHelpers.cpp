@@ -1,4 +1,4 @@
-#include "lumivex/DrawHelpers.h"
+#include "lumivex/qt/DrawHelpers.h"
 
 #include <QPainter>
 #include <QWidget>

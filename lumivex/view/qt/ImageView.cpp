@@ -1,9 +1,9 @@
-#include "lumivex/ImageView.h"
+#include "lumivex/qt/ImageView.h"
 
 #include "lumivex/Environment.h"
-#include "lumivex/FrameBars.h"
+#include "lumivex/qt/FrameBars.h"
 #include "lumivex/LumivexDoc.h"
-#include "lumivex/MainFrame.h"
+#include "lumivex/qt/MainFrame.h"
 #include "lumivex/ViewMarks.h"
 #include "qorimg/ImageMask.h"
 #include "qorimg/ZylImage.h"

@@ -2,11 +2,11 @@
 // the header's disabled columns, the target list's rows and row header, the
 // lists' disabled looks, one dialog of every styled control in the dark
 // scheme, and the custom controls' reports.
-#include "qorcst/QorControls.h"
-#include "qorcst/QorCustomControls.h"
-#include "qorcst/QorDialog.h"
-#include "qorcst/QorStyle.h"
-#include "qorcst/ZylCtrlInfo.h"
+#include "qorcst/qt/QorControls.h"
+#include "qorcst/qt/QorCustomControls.h"
+#include "qorcst/qt/QorDialog.h"
+#include "qorcst/qt/QorStyle.h"
+#include "qorcst/qt/ZylCtrlInfo.h"
 #include "qorreg/Registry.h"
 
 #include <QApplication>

@@ -1,14 +1,14 @@
 // The Qt faces on the offscreen platform: the schemes as painted, the
 // dialog's settings, the message box's results and the file dialog.
 #include "qorcst/FileFilter.h"
-#include "qorcst/QorDialog.h"
-#include "qorcst/QorFileDialog.h"
-#include "qorcst/QorMessageBox.h"
-#include "qorcst/QorStyle.h"
+#include "qorcst/qt/QorDialog.h"
+#include "qorcst/qt/QorFileDialog.h"
+#include "qorcst/qt/QorMessageBox.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qorcst/ScrollBarGeometry.h"
 #include "qorcst/Services.h"
-#include "qorcst/SettingsHooks.h"
-#include "qorcst/ZylCtrlInfo.h"
+#include "qorcst/qt/SettingsHooks.h"
+#include "qorcst/qt/ZylCtrlInfo.h"
 #include "qorreg/Registry.h"
 
 #include <QApplication>

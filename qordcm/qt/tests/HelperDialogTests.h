@@ -7,7 +7,7 @@
 #include "PainterSurfaceTests.h"
 
 #include "qordcm/CfaPatternList.h"
-#include "qordcm/DlgHelperSettings.h"
+#include "qordcm/qt/DlgHelperSettings.h"
 #include "qordcm/HelperDialogs.h"
 
 #include "qorimg/ZylImage.h"

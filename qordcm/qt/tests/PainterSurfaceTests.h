@@ -6,7 +6,7 @@
 // bitmap.
 #pragma once
 
-#include "qordcm/PainterSurface.h"
+#include "qordcm/qt/PainterSurface.h"
 
 #include "qorcim/VmImage.h"
 

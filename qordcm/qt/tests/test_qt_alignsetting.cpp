@@ -1,7 +1,7 @@
 #include "AlignSettingDialogTests.h"
 
-#include "qorcst/QorControls.h"
-#include "qordcm/DlgAlignSetting.h"
+#include "qorcst/qt/QorControls.h"
+#include "qordcm/qt/DlgAlignSetting.h"
 #include "qordcm/PrcStarAlign.h"
 #include "qorreg/Registry.h"
 

@@ -8,10 +8,10 @@
 #include "PainterSurfaceTests.h"
 #include "QtTestMain.h"
 
-#include "qordcm/DdxLineEdit.h"
+#include "qordcm/qt/DdxLineEdit.h"
 #include "qordcm/DialogText.h"
-#include "qordcm/DlgProgress.h"
-#include "qordcm/QorImageDialog.h"
+#include "qordcm/qt/DlgProgress.h"
+#include "qordcm/qt/QorImageDialog.h"
 
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"

@@ -1,7 +1,7 @@
 // The front's four dialogs on the offscreen platform.
 #include "qorios/ByteImageLayout.h"
 #include "qorios/FileIoUi.h"
-#include "qorios_dialogs/LoadDialogs.h"
+#include "qorios/qt/LoadDialogs.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 

@@ -4,7 +4,7 @@
 #include "qorios/FileFilters.h"
 #include "qorios/FileIoUi.h"
 #include "qorios/ZylImageIO.h"
-#include "qorios_dialogs/FileNameDialogs.h"
+#include "qorios/qt/FileNameDialogs.h"
 
 #include "qorcst/FileFilter.h"
 #include "qorcst/MessageBoxModel.h"

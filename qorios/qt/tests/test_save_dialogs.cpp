@@ -5,9 +5,9 @@
 #include "qorios/ImageWriters.h"
 #include "qorios/WriteParam.h"
 #include "qorios/ZylImageIO.h"
-#include "qorios_dialogs/FileNameDialogs.h"
-#include "qorios_dialogs/LoadDialogs.h"
-#include "qorios_dialogs/SaveDialogs.h"
+#include "qorios/qt/FileNameDialogs.h"
+#include "qorios/qt/LoadDialogs.h"
+#include "qorios/qt/SaveDialogs.h"
 
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"

@@ -1,12 +1,12 @@
 // The ribbon on the offscreen platform, driven through a fake main window
 // that records every message it receives and whether a pop-up page was on
 // screen when the message arrived.
-#include "qorrbn/DlgRibbon.h"
-#include "qorrbn/RibbonArt.h"
-#include "qorrbn/RibbonGroupWnd.h"
+#include "qorrbn/qt/DlgRibbon.h"
+#include "qorrbn/qt/RibbonArt.h"
+#include "qorrbn/qt/RibbonGroupWnd.h"
 #include "qorrbn/RibbonPages.h"
-#include "qorrbn/SemiDlg.h"
-#include "qorrbn/StyleButton.h"
+#include "qorrbn/qt/SemiDlg.h"
+#include "qorrbn/qt/StyleButton.h"
 #include "qorcim/WindowMessage.h"
 #include "qorcst/Services.h"
 #include "qorcst/Theme.h"

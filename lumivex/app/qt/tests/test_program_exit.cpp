@@ -8,7 +8,7 @@
 #include "DocumentHost.h"
 #include "LumivexApp.h"
 
-#include "lumivex/MainFrame.h"
+#include "lumivex/qt/MainFrame.h"
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"

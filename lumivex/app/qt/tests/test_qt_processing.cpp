@@ -7,13 +7,13 @@
 #include "DocumentHost.h"
 #include "FrameProgress.h"
 
-#include "lumivex/MainFrame.h"
-#include "lumivex/QorDialogAdaptor.h"
+#include "lumivex/qt/MainFrame.h"
+#include "lumivex/qt/QorDialogAdaptor.h"
 
 #include "qorcim/VmManager.h"
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ZylImage.h"
-#include "qordcm/QorImageDialog.h"
+#include "qordcm/qt/QorImageDialog.h"
 #include "qordcm/QorNoDialog.h"
 #include "qorcst/Services.h"
 #include "qorreg/Registry.h"

@@ -9,8 +9,8 @@
 #include "LumivexApp.h"
 #include "Printing.h"
 
-#include "lumivex/ImageView.h"
-#include "lumivex/MainFrame.h"
+#include "lumivex/qt/ImageView.h"
+#include "lumivex/qt/MainFrame.h"
 
 #include "qorcim/Progress.h"
 #include "qorcim/VmManager.h"

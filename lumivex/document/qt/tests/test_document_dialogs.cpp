@@ -1,7 +1,7 @@
 // Dialogs 1044 and 1022 on the offscreen platform: texts, buttons in their
 // order, the enabled state of "No to all" and the results of every way out.
 #include "QtTestMain.h"
-#include "lumivex/DocumentDialogs.h"
+#include "lumivex/qt/DocumentDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>

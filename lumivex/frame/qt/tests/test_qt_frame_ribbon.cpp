@@ -1,11 +1,11 @@
 // The main window's ribbon: the display types, the commands a page sends
 // running the frame's actions, and the state record reaching the bar.
-#include "lumivex/FrameRibbon.h"
-#include "lumivex/MainFrame.h"
-#include "qorrbn/DlgRibbon.h"
-#include "qorrbn/RibbonGroupWnd.h"
-#include "qorrbn/SemiDlg.h"
-#include "qorrbn/StyleButton.h"
+#include "lumivex/qt/FrameRibbon.h"
+#include "lumivex/qt/MainFrame.h"
+#include "qorrbn/qt/DlgRibbon.h"
+#include "qorrbn/qt/RibbonGroupWnd.h"
+#include "qorrbn/qt/SemiDlg.h"
+#include "qorrbn/qt/StyleButton.h"
 #include "qorreg/Registry.h"
 
 #include <QAction>

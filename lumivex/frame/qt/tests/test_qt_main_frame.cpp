@@ -1,7 +1,7 @@
 // The main window on the offscreen platform: menus, tool bars against their
 // tables, the side bar, the layout across restarts, the status panes, the
 // dark look as painted, the composite folder at close and the endpoint.
-#include "lumivex/MainFrame.h"
+#include "lumivex/qt/MainFrame.h"
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"

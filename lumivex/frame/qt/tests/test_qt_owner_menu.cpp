@@ -1,6 +1,6 @@
 // The menu items drawn by the main window's menu style, rendered offscreen
 // and read back pixel by pixel.
-#include "lumivex/OwnerMenuStyle.h"
+#include "lumivex/qt/OwnerMenuStyle.h"
 
 #include "qorreg/Registry.h"
 

@@ -3,14 +3,14 @@
 // check states and the frame title, wheel steps, keys, the two wheel
 // behaviours and the view messages of the blink comparator and the
 // progressive redraw.
-#include "lumivex/ImageView.h"
+#include "lumivex/qt/ImageView.h"
 
 #include "ChildProcess.h"
 #include "ViewTestDoc.h"
 #include "ZylTestSupport.h"
-#include "lumivex/DrawHelpers.h"
-#include "lumivex/FrameBars.h"
-#include "lumivex/MainFrame.h"
+#include "lumivex/qt/DrawHelpers.h"
+#include "lumivex/qt/FrameBars.h"
+#include "lumivex/qt/MainFrame.h"
 #include "lumivex/LumivexDoc.h"
 #include "qorimg/ZylImage.h"
 

@@ -5,8 +5,8 @@
 // bitmap width and height, code, destination left and top, client width and
 // height). view_screenshot_check.py compares them.
 #include "ViewTestDoc.h"
-#include "lumivex/FrameBars.h"
-#include "lumivex/ImageView.h"
+#include "lumivex/qt/FrameBars.h"
+#include "lumivex/qt/ImageView.h"
 #include "qorfts/Fits.h"
 
 #include <QApplication>
