@@ -16,7 +16,7 @@ import numpy as np
 from astropy.io import fits
 from PIL import Image
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "sample"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tools", "sample"))
 from drive_headless import RunError, run_headless  # noqa: E402
 
 # Saturated colours that the window's chrome (greys of the dark scheme,
