@@ -15,12 +15,17 @@ In particular:
     loads at run time (add_dependencies); its header may be included;
   - a target that does not link Qt has no user interface and includes no Qt
     header, and a library without a user interface links no library that has
-    one (Qt would reach it through the back door).
+    one (Qt would reach it through the back door);
+  - a library with a user interface is a pair: <lib>_core, which links no
+    Qt, and its Qt face <lib>, whose sources and headers sit in qt/ folders
+    (<lib>/qt/, inc/<lib>/qt/); so a _core target includes no Qt, and no
+    header outside a qt/ folder includes Qt either;
+  - platform/ is the ground floor: nothing built there links a qor* library.
 
 Owners of headers: a header under inc/ that a library lists among its
-sources belongs to that library (a deliverable's part without a user
-interface keeps its headers beside the Qt face's, in inc/<deliverable>/);
-otherwise inc/<name>/ belongs to the target <name> (inc/platform/ holds the
+sources belongs to that library; otherwise inc/<name>/qt/ belongs to the Qt
+face <name> and the rest of inc/<name>/ to <name>_core where that target
+exists, else to the target <name> (inc/platform/ holds the
 shared platform types every layer may use; they are declarations only and
 include no library's header in turn); build/exports/<name>/ to <name> as
 well; any other file to the target whose source folder holds it most closely.
@@ -50,6 +55,13 @@ LIBRARY_TYPES = {"SHARED_LIBRARY", "STATIC_LIBRARY", "MODULE_LIBRARY", "OBJECT_L
 SCANNED_TYPES = LIBRARY_TYPES | {"EXECUTABLE"}
 # The shared platform types: declarations that every layer may include.
 SHARED_HEADER_FOLDERS = {"platform"}
+# The Qt face's folder in a library (<lib>/qt/) and in its headers (inc/<lib>/qt/).
+QT_FOLDER = "qt"
+CORE_SUFFIX = "_core"
+HEADER_SUFFIXES = (".h", ".hpp", ".hh", ".hxx")
+# The ground floor and the prefix of the libraries built on it.
+PLATFORM_FOLDER = "platform"
+LIBRARY_PREFIX = "qor"
 
 
 def norm(path):
@@ -162,15 +174,39 @@ class Model:
     def has_ui(self, name):
         return self.links[name][1]
 
+    def public_headers(self, name):
+        """The headers under inc/ that are the library's by the pair shape:
+        inc/<lib>/ without its qt/ folder for <lib>_core, only inc/<lib>/qt/
+        for the Qt face <lib> of a pair, all of inc/<name>/ otherwise."""
+        if name.endswith(CORE_SUFFIX):
+            top, skip = os.path.join(self.inc_dir, name[: -len(CORE_SUFFIX)]), QT_FOLDER
+        elif name + CORE_SUFFIX in self.targets:
+            top, skip = os.path.join(self.inc_dir, name, QT_FOLDER), None
+        else:
+            top, skip = os.path.join(self.inc_dir, name), None
+        found = []
+        if not os.path.isdir(top):
+            return found
+        for root, dirs, files in os.walk(top):
+            if root == top and skip in dirs:
+                dirs.remove(skip)
+            dirs.sort()
+            found.extend(norm(os.path.join(root, f)) for f in sorted(files))
+        return found
+
     def owners(self, path):
         """The libraries a header belongs to: {''} for the shared platform
         types, None for generated, outside or program files."""
         if path in self.listed_headers:
             return self.listed_headers[path]
         if under(path, self.inc_dir):
-            folder = os.path.relpath(path, self.inc_dir).split(os.sep)[0]
+            parts = os.path.relpath(path, self.inc_dir).split(os.sep)
+            folder = parts[0]
             if folder in SHARED_HEADER_FOLDERS:
                 return {""}
+            in_qt = len(parts) > 2 and parts[1] == QT_FOLDER
+            if not in_qt and folder + CORE_SUFFIX in self.targets:
+                return {folder + CORE_SUFFIX}
             return {folder}
         if under(path, self.exports_dir):
             return {os.path.relpath(path, self.exports_dir).split(os.sep)[0]}
@@ -215,6 +251,8 @@ def includes_of(path):
 
 def check(model):
     problems = []
+    # Files whose Qt include a target without a user interface reported.
+    qt_reported = set()
     for name, t in sorted(model.targets.items()):
         if t["type"] not in SCANNED_TYPES:
             continue
@@ -227,8 +265,16 @@ def check(model):
         loaded = {d for d in loaded if d in model.targets
                   and model.targets[d]["type"] in ("SHARED_LIBRARY", "MODULE_LIBRARY")}
         allowed = model.closure[name] | loaded | {name, ""}
-        ui = model.has_ui(name)
         is_library = t["type"] in LIBRARY_TYPES
+        ui = model.has_ui(name)
+        if name.endswith(CORE_SUFFIX) and ui:
+            problems.append(f"{name}: is the part of its library without a user interface but links Qt")
+            ui = False
+        source_rel = os.path.relpath(source_folder, model.source_dir).split(os.sep)
+        if source_rel[0] == PLATFORM_FOLDER:
+            for dep in sorted(model.closure[name]):
+                if dep.startswith(LIBRARY_PREFIX):
+                    problems.append(f"{name}: sits in {PLATFORM_FOLDER}/, under every library, but links {dep}")
         if is_library and not ui:
             for dep in sorted(model.closure[name]):
                 if model.has_ui(dep):
@@ -247,10 +293,8 @@ def check(model):
         default_dirs = next((d for _, d in todo if d), [])
         # A library's public headers are its own even when none of its
         # sources includes them.
-        public = os.path.join(model.inc_dir, name)
-        if is_library and os.path.isdir(public):
-            for root, _, files in os.walk(public):
-                todo.extend((norm(os.path.join(root, f)), None) for f in sorted(files))
+        if is_library:
+            todo.extend((p, None) for p in model.public_headers(name))
         seen = set()
         while todo:
             path, dirs = todo.pop()
@@ -263,6 +307,7 @@ def check(model):
                 if QT_HEADER.match(spec) and not ui:
                     problems.append(f"{name}: {rel} includes the Qt header <{spec}> "
                                     f"but {name} has no user interface (links no Qt)")
+                    qt_reported.add(path)
                     continue
                 found = resolve(spec, quoted, path, dirs)
                 if found is None:
@@ -271,6 +316,7 @@ def check(model):
                     if not ui:
                         problems.append(f"{name}: {rel} includes the Qt header {spec} "
                                         f"but {name} has no user interface (links no Qt)")
+                        qt_reported.add(path)
                     continue
                 owners = model.owners(found)
                 if owners is None:
@@ -291,6 +337,33 @@ def check(model):
                     problems.append(f"{name}: {rel} includes \"{spec}\" from inc/{owner}/, "
                                     f"which no target of that name builds")
     problems.extend(check_shared_headers(model))
+    problems.extend(check_qt_headers(model, qt_reported))
+    return problems
+
+
+def source_headers(model):
+    """Every header of the source tree, build trees and hidden folders left out."""
+    for root, dirs, files in os.walk(model.source_dir):
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".")
+                         and not under(norm(os.path.join(root, d)), model.build_dir)
+                         and not os.path.isfile(os.path.join(root, d, "CMakeCache.txt")))
+        for f in sorted(files):
+            if f.endswith(HEADER_SUFFIXES):
+                yield norm(os.path.join(root, f))
+
+
+def check_qt_headers(model, already):
+    """A header that needs Qt says so by its folder: outside a qt/ folder no
+    header includes Qt, whichever target (or test) uses it."""
+    problems = []
+    for path in source_headers(model):
+        rel = os.path.relpath(path, model.source_dir)
+        if path in already or QT_FOLDER in rel.split(os.sep)[:-1]:
+            continue
+        for spec, _ in includes_of(path):
+            if QT_HEADER.match(spec):
+                problems.append(f"{rel}: includes the Qt header <{spec}> outside a {QT_FOLDER}/ folder")
+                break
     return problems
 
 

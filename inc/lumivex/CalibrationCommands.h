@@ -5,7 +5,7 @@
 // libraries; the commands see them through these interfaces.
 #pragma once
 
-#include "lumivex_document/Export.h"
+#include "lumivex_document_core/Export.h"
 
 #include "lumivex/LumivexDoc.h"
 
@@ -17,7 +17,7 @@
 namespace lumivex {
 
 // A calibration library file below the application-data folder.
-class LUMIVEX_DOCUMENT_EXPORT ICalibrationLibrary {
+class LUMIVEX_DOCUMENT_CORE_EXPORT ICalibrationLibrary {
 public:
     virtual ~ICalibrationLibrary();
     virtual void SetAppDataPath(const std::string& path) = 0;
@@ -35,14 +35,14 @@ struct CalibrationLibraryCommand {
 // edits it, OK writes it back. A failed write is told to the user, so the
 // changes are not lost without a word. Returns whether the library was
 // written.
-LUMIVEX_DOCUMENT_EXPORT bool RunCalibrationLibrary(const CalibrationLibraryCommand& command,
-                                                   const std::string& appDataPath, IDocPrompter& prompter);
+LUMIVEX_DOCUMENT_CORE_EXPORT bool RunCalibrationLibrary(const CalibrationLibraryCommand& command,
+                                                        const std::string& appDataPath, IDocPrompter& prompter);
 // Their enabling: no panel, no processing dialog, no workflow at work.
-LUMIVEX_DOCUMENT_EXPORT bool OnUpdateCalibrationLibrary(bool panelShown, bool previewDialogOpen, bool recording,
-                                                        bool previewing, bool running);
+LUMIVEX_DOCUMENT_CORE_EXPORT bool OnUpdateCalibrationLibrary(bool panelShown, bool previewDialogOpen, bool recording,
+                                                             bool previewing, bool running);
 
 // The star measurement on an image.
-class LUMIVEX_DOCUMENT_EXPORT IPsf {
+class LUMIVEX_DOCUMENT_CORE_EXPORT IPsf {
 public:
     virtual ~IPsf();
     // Measures the point; a point that is no valid star is not kept.
@@ -65,9 +65,10 @@ struct PsfCommand {
 
 // Command 22936 on the document's marked points. A value the measurement
 // cannot give is shown as "－". Returns whether the dialog was shown.
-LUMIVEX_DOCUMENT_EXPORT bool OnCalcPsf(CLumivexDoc& doc, const std::vector<Point>& points, const PsfCommand& command);
+LUMIVEX_DOCUMENT_CORE_EXPORT bool OnCalcPsf(CLumivexDoc& doc, const std::vector<Point>& points,
+                                            const PsfCommand& command);
 // Its enabling: no panel, a marked point, no workflow at work (an open
 // processing dialog does not matter).
-LUMIVEX_DOCUMENT_EXPORT bool OnUpdateCalcPsf(const CLumivexDoc& doc, const std::vector<Point>& points);
+LUMIVEX_DOCUMENT_CORE_EXPORT bool OnUpdateCalcPsf(const CLumivexDoc& doc, const std::vector<Point>& points);
 
 }  // namespace lumivex

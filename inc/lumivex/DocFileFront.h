@@ -4,14 +4,14 @@
 // The format follows the extension of the name.
 #pragma once
 
-#include "lumivex_document/Export.h"
+#include "lumivex_document_core/Export.h"
 
 #include "lumivex/DocumentServices.h"
 #include "qorios/ZylImageIO.h"
 
 namespace lumivex {
 
-class LUMIVEX_DOCUMENT_EXPORT CDocFileFront : public IDocFileFront {
+class LUMIVEX_DOCUMENT_CORE_EXPORT CDocFileFront : public IDocFileFront {
 public:
     // The type codes it knows.
     static constexpr int kTypeNone = ImageFileType::kNone;

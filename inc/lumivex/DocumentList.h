@@ -8,7 +8,7 @@
 // until its last user lets it go.
 #pragma once
 
-#include "lumivex_document/Export.h"
+#include "lumivex_document_core/Export.h"
 
 #include "lumivex/LumivexDoc.h"
 #include "qordcm/QorDoc.h"
@@ -22,7 +22,7 @@ namespace lumivex {
 // It is the document template that CQorDoc makes new documents with; its
 // titles, unique-title test and dialog-library documents go through CQorDoc
 // over this list.
-class LUMIVEX_DOCUMENT_EXPORT CDocumentList : public IQorDocFactory {
+class LUMIVEX_DOCUMENT_CORE_EXPORT CDocumentList : public IQorDocFactory {
 public:
     // The services of the documents it makes; their `documents` is this list.
     explicit CDocumentList(const DocServices& services);

@@ -12,7 +12,7 @@
 // 2 Cancel, 6 Yes, 7 No, 23015 No to all.
 #pragma once
 
-#include "lumivex_document/Export.h"
+#include "lumivex_document_core/Export.h"
 
 #include "platform/WinTypes.h"
 #include "qorcim/Image.h"
@@ -80,7 +80,7 @@ inline constexpr int kCursorModeDrag = 3;
 
 // A view of a document: the numbered view messages arrive at on_message;
 // the document's announcements of change arrive here.
-class LUMIVEX_DOCUMENT_EXPORT CDocView : public msg::MessageTarget {
+class LUMIVEX_DOCUMENT_CORE_EXPORT CDocView : public msg::MessageTarget {
 public:
     // The document changed; hint 0 means everything.
     virtual void OnUpdate(CLumivexDoc& doc, msg::LPARAM hint) = 0;
@@ -94,7 +94,7 @@ public:
 
 // --- The file front ---
 
-class LUMIVEX_DOCUMENT_EXPORT IDocFileFront {
+class LUMIVEX_DOCUMENT_CORE_EXPORT IDocFileFront {
 public:
     virtual ~IDocFileFront();
     // The type code of a name by its extension: 0 unknown, 3 FITS, 23 the
@@ -117,7 +117,7 @@ public:
 
 // --- The main frame ---
 
-class LUMIVEX_DOCUMENT_EXPORT IDocFrame {
+class LUMIVEX_DOCUMENT_CORE_EXPORT IDocFrame {
 public:
     virtual ~IDocFrame();
 
@@ -177,7 +177,7 @@ public:
 // windows and the workflow bar as far as documents concern them. The
 // defaults are those of a program without them: nothing shown, nothing
 // recorded, every close allowed.
-class LUMIVEX_DOCUMENT_EXPORT DocTools {
+class LUMIVEX_DOCUMENT_CORE_EXPORT DocTools {
 public:
     virtual ~DocTools();
     virtual void RefreshPhotometryImageLists() {}
@@ -212,7 +212,7 @@ struct NewImageRequest {
     std::string title;
 };
 
-class LUMIVEX_DOCUMENT_EXPORT IDocPrompter {
+class LUMIVEX_DOCUMENT_CORE_EXPORT IDocPrompter {
 public:
     virtual ~IDocPrompter();
     // A message box: the type holds the button set and icon bits (MB_...);

@@ -19,7 +19,7 @@
 // image). Everything runs on the user-interface thread.
 #pragma once
 
-#include "lumivex_document/Export.h"
+#include "lumivex_document_core/Export.h"
 
 #include "lumivex/DocumentServices.h"
 #include "lumivex/SelectionEx.h"
@@ -39,7 +39,7 @@
 namespace lumivex {
 // The pixels a pen stroke painted with their earlier values; undo
 // exchanges them with the image's, so a second undo redoes.
-class LUMIVEX_DOCUMENT_EXPORT PenUndoList {
+class LUMIVEX_DOCUMENT_CORE_EXPORT PenUndoList {
 public:
     void InitUndo() { entries_.clear(); }
     // Before the pen paints (x, y) of the plane.
@@ -80,8 +80,8 @@ struct DocServices {
 };
 }  // namespace lumivex
 
-class LUMIVEX_DOCUMENT_EXPORT CLumivexDoc : public CLumivexDocInterface,
-                                            public std::enable_shared_from_this<CLumivexDoc> {
+class LUMIVEX_DOCUMENT_CORE_EXPORT CLumivexDoc : public CLumivexDocInterface,
+                                                 public std::enable_shared_from_this<CLumivexDoc> {
 public:
     using ImagePtr = std::shared_ptr<CZylImage>;
     using FlowEditorPtr = std::shared_ptr<lumivex::ImageProcFlowEditor>;
@@ -89,7 +89,7 @@ public:
     // Holds the document and counts it busy for as long as it lives: a
     // running command, replay, modeless dialog or redraw pass. Closing is
     // refused meanwhile.
-    class LUMIVEX_DOCUMENT_EXPORT BusyScope {
+    class LUMIVEX_DOCUMENT_CORE_EXPORT BusyScope {
     public:
         explicit BusyScope(std::shared_ptr<CLumivexDoc> doc);
         ~BusyScope();

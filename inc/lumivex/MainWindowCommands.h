@@ -9,7 +9,7 @@
 // message table.
 #pragma once
 
-#include "lumivex_document/Export.h"
+#include "lumivex_document_core/Export.h"
 
 #include "lumivex/MainWindowMessages.h"
 
@@ -17,7 +17,7 @@
 
 namespace lumivex {
 
-class LUMIVEX_DOCUMENT_EXPORT IPanelHost {
+class LUMIVEX_DOCUMENT_CORE_EXPORT IPanelHost {
 public:
     virtual ~IPanelHost();
     // The panel shown (0: none).
@@ -36,12 +36,12 @@ struct CommandUi {
 inline constexpr unsigned kWorkFlowBarToggle = 23033;
 
 // The eight tool bars' toggles and the workflow bar's.
-LUMIVEX_DOCUMENT_EXPORT bool IsBarToggleCommand(unsigned id) noexcept;
+LUMIVEX_DOCUMENT_CORE_EXPORT bool IsBarToggleCommand(unsigned id) noexcept;
 // A toggle is checked while its bar shows; it is disabled while a panel
 // shows, and the workflow bar's also while a preview dialog is open.
 // Disabled (unchecked) for an id that is not a toggle.
-LUMIVEX_DOCUMENT_EXPORT CommandUi OnUpdateBarToggle(unsigned id, bool barVisible, const IPanelHost& panels,
-                                                    bool previewDialogOpen);
+LUMIVEX_DOCUMENT_CORE_EXPORT CommandUi OnUpdateBarToggle(unsigned id, bool barVisible, const IPanelHost& panels,
+                                                         bool previewDialogOpen);
 
 // --- Colour commands ---
 
@@ -50,7 +50,7 @@ inline constexpr unsigned kBackColourCommand = 22825;
 
 // Enabled unless the workflow bar records, previews or runs; the panel
 // window plays no part.
-LUMIVEX_DOCUMENT_EXPORT bool OnUpdateColourCommand(const IWorkFlowBar& bar);
+LUMIVEX_DOCUMENT_CORE_EXPORT bool OnUpdateColourCommand(const IWorkFlowBar& bar);
 
 // --- The workflow bar's buttons ---
 
@@ -75,18 +75,18 @@ struct WorkFlowBarHooks {
     std::function<void()> batchWorkFlow;
 };
 
-LUMIVEX_DOCUMENT_EXPORT bool IsWorkFlowBarCommand(unsigned id) noexcept;
+LUMIVEX_DOCUMENT_CORE_EXPORT bool IsWorkFlowBarCommand(unsigned id) noexcept;
 // The enabling of a button (false for another id). The arrows' look
 // follows through UpdateStyleButton.
-LUMIVEX_DOCUMENT_EXPORT bool OnUpdateWorkFlowBarCommand(IWorkFlowBar& bar, unsigned id);
+LUMIVEX_DOCUMENT_CORE_EXPORT bool OnUpdateWorkFlowBarCommand(IWorkFlowBar& bar, unsigned id);
 // Runs the button's method on the bar and then activates the main window.
 // A disabled button, as its update rule says, runs nothing; false then and
 // for an id that is not the bar's.
-LUMIVEX_DOCUMENT_EXPORT bool OnWorkFlowBarCommand(IWorkFlowBar& bar, unsigned id, const WorkFlowBarHooks& hooks);
+LUMIVEX_DOCUMENT_CORE_EXPORT bool OnWorkFlowBarCommand(IWorkFlowBar& bar, unsigned id, const WorkFlowBarHooks& hooks);
 // The step list's item-changed notification to the bar, then the main
 // window activated.
-LUMIVEX_DOCUMENT_EXPORT void OnWorkFlowStepListChanged(IWorkFlowBar& bar, const void* notification,
-                                                       const WorkFlowBarHooks& hooks);
+LUMIVEX_DOCUMENT_CORE_EXPORT void OnWorkFlowStepListChanged(IWorkFlowBar& bar, const void* notification,
+                                                            const WorkFlowBarHooks& hooks);
 
 // The bar's controls that work on the active image window's document:
 // without one they reach no handler (disabled, nothing runs).
@@ -97,13 +97,14 @@ inline constexpr unsigned kWorkFlowPreviewCheck = 233;
 inline constexpr unsigned kWorkFlowPreviewAll = 240;
 inline constexpr unsigned kWorkFlowPreviewSel = 241;
 
-LUMIVEX_DOCUMENT_EXPORT bool IsDocumentWorkFlowCommand(unsigned id) noexcept;
+LUMIVEX_DOCUMENT_CORE_EXPORT bool IsDocumentWorkFlowCommand(unsigned id) noexcept;
 // Edit: not recording, steps, and the selected step runs through a dialog;
 // run and the preview check box: not recording and steps; record and the
 // two preview choices: whenever there is a document.
-LUMIVEX_DOCUMENT_EXPORT bool OnUpdateDocumentWorkFlowCommand(const IWorkFlowBar& bar, unsigned id, bool hasDocument);
+LUMIVEX_DOCUMENT_CORE_EXPORT bool OnUpdateDocumentWorkFlowCommand(const IWorkFlowBar& bar, unsigned id,
+                                                                  bool hasDocument);
 // As OnWorkFlowBarCommand for these controls.
-LUMIVEX_DOCUMENT_EXPORT bool OnDocumentWorkFlowCommand(IWorkFlowBar& bar, unsigned id, bool hasDocument,
-                                                       const WorkFlowBarHooks& hooks);
+LUMIVEX_DOCUMENT_CORE_EXPORT bool OnDocumentWorkFlowCommand(IWorkFlowBar& bar, unsigned id, bool hasDocument,
+                                                            const WorkFlowBarHooks& hooks);
 
 }  // namespace lumivex

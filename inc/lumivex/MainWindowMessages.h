@@ -8,7 +8,7 @@
 // documents, so a stale pointer does nothing (-1).
 #pragma once
 
-#include "lumivex_document/Export.h"
+#include "lumivex_document_core/Export.h"
 
 #include "lumivex/LumivexDoc.h"
 
@@ -20,7 +20,7 @@ namespace lumivex {
 
 // The workflow bar as the messages reach it. The defaults are a program
 // without one: nothing recorded.
-class LUMIVEX_DOCUMENT_EXPORT IWorkFlowBar {
+class LUMIVEX_DOCUMENT_CORE_EXPORT IWorkFlowBar {
 public:
     virtual ~IWorkFlowBar();
     virtual bool IsInitialized() const { return false; }
@@ -69,9 +69,9 @@ public:
 };
 
 // The workflow state queries of the main window over its bar.
-LUMIVEX_DOCUMENT_EXPORT bool IsWorkFlowRecording(const IWorkFlowBar& bar);
-LUMIVEX_DOCUMENT_EXPORT bool IsWorkFlowPreviewing(const IWorkFlowBar& bar);
-LUMIVEX_DOCUMENT_EXPORT bool IsWorkFlowRunning(const IWorkFlowBar& bar);
+LUMIVEX_DOCUMENT_CORE_EXPORT bool IsWorkFlowRecording(const IWorkFlowBar& bar);
+LUMIVEX_DOCUMENT_CORE_EXPORT bool IsWorkFlowPreviewing(const IWorkFlowBar& bar);
+LUMIVEX_DOCUMENT_CORE_EXPORT bool IsWorkFlowRunning(const IWorkFlowBar& bar);
 
 // The main-window messages of this table.
 inline constexpr std::uint32_t WM_WORKFLOW_SELECTION_RECT = 1034;
@@ -99,7 +99,7 @@ inline constexpr std::uint32_t WM_REFIT_VIEWS_AND_TITLE = 1200;
 inline constexpr std::uint32_t WM_INVALIDATE_LEVEL_BASE2 = 1206;
 inline constexpr std::uint32_t WM_TURN_OFF_REC_PREVIEW = 1198;
 
-class LUMIVEX_DOCUMENT_EXPORT MainWindowMessages {
+class LUMIVEX_DOCUMENT_CORE_EXPORT MainWindowMessages {
 public:
     MainWindowMessages(CDocumentList& documents, IDocFrame& frame, IDocPrompter& prompter, IWorkFlowBar& bar)
         : documents_(documents), frame_(frame), prompter_(prompter), bar_(bar) {}

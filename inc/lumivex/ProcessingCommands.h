@@ -9,7 +9,7 @@
 // name. A command whose factory is empty is disabled.
 #pragma once
 
-#include "lumivex_document/Export.h"
+#include "lumivex_document_core/Export.h"
 
 #include "lumivex/LumivexDoc.h"
 
@@ -24,7 +24,7 @@ class CPrcSpuit;
 namespace lumivex {
 
 // A processing dialog (or the dialog-less runner) as the handlers use it.
-class LUMIVEX_DOCUMENT_EXPORT IProcessingDialog {
+class LUMIVEX_DOCUMENT_CORE_EXPORT IProcessingDialog {
 public:
     using ImagePtr = std::shared_ptr<CZylImage>;
     virtual ~IProcessingDialog();
@@ -65,7 +65,7 @@ using ProcessingDialogFactory = std::function<std::unique_ptr<IProcessingDialog>
 
 // Factories by dialog class name ("CDlgLevel", "CQorProc", ...). The dialog
 // libraries fill them as they load; an empty one disables its commands.
-class LUMIVEX_DOCUMENT_EXPORT ProcessingDialogs {
+class LUMIVEX_DOCUMENT_CORE_EXPORT ProcessingDialogs {
 public:
     static void Register(const std::string& dialogClass, ProcessingDialogFactory factory);
     static void Clear();
@@ -75,7 +75,7 @@ public:
 };
 
 // The main window as the handlers need it beyond the document's services.
-class LUMIVEX_DOCUMENT_EXPORT ProcessingHost {
+class LUMIVEX_DOCUMENT_CORE_EXPORT ProcessingHost {
 public:
     virtual ~ProcessingHost();
     // The dialog that receives the views' eyedropper picks (null: none).
@@ -136,24 +136,24 @@ struct ProcCommand {
 };
 
 // Every processing command, one row each.
-LUMIVEX_DOCUMENT_EXPORT const std::vector<ProcCommand>& ProcessingCommands();
-LUMIVEX_DOCUMENT_EXPORT const ProcCommand* FindProcessingCommand(unsigned id);
+LUMIVEX_DOCUMENT_CORE_EXPORT const std::vector<ProcCommand>& ProcessingCommands();
+LUMIVEX_DOCUMENT_CORE_EXPORT const ProcCommand* FindProcessingCommand(unsigned id);
 // The command reached by an operation identifier of the command-by-name
 // protocol.
-LUMIVEX_DOCUMENT_EXPORT const ProcCommand* FindProcessingOperation(const std::string& operation);
+LUMIVEX_DOCUMENT_CORE_EXPORT const ProcCommand* FindProcessingOperation(const std::string& operation);
 
 // The handler: 1 when the operation was applied, else 0. Parameters null
 // for a menu, a bar or the ribbon; operation null or an identifier.
-[[nodiscard]] LUMIVEX_DOCUMENT_EXPORT int RunProcessingCommand(CLumivexDoc& doc, unsigned id,
-                                                               const ImageParameters* params, const char* operation,
-                                                               ProcessingHost& host);
+[[nodiscard]] LUMIVEX_DOCUMENT_CORE_EXPORT int RunProcessingCommand(CLumivexDoc& doc, unsigned id,
+                                                                    const ImageParameters* params,
+                                                                    const char* operation, ProcessingHost& host);
 // The enabling of a command on the document (its dialog must exist).
-LUMIVEX_DOCUMENT_EXPORT bool IsProcessingCommandEnabled(const CLumivexDoc& doc, unsigned id,
-                                                        const ProcessingHost& host);
+LUMIVEX_DOCUMENT_CORE_EXPORT bool IsProcessingCommandEnabled(const CLumivexDoc& doc, unsigned id,
+                                                             const ProcessingHost& host);
 // The enabling rules by themselves.
-LUMIVEX_DOCUMENT_EXPORT bool OnUpdateProcessing(const CLumivexDoc& doc, const ProcessingHost& host);
-LUMIVEX_DOCUMENT_EXPORT bool OnUpdateProcessingNoRec(const CLumivexDoc& doc, const ProcessingHost& host);
-LUMIVEX_DOCUMENT_EXPORT bool OnUpdateColorProcessing(const CLumivexDoc& doc, const ProcessingHost& host);
+LUMIVEX_DOCUMENT_CORE_EXPORT bool OnUpdateProcessing(const CLumivexDoc& doc, const ProcessingHost& host);
+LUMIVEX_DOCUMENT_CORE_EXPORT bool OnUpdateProcessingNoRec(const CLumivexDoc& doc, const ProcessingHost& host);
+LUMIVEX_DOCUMENT_CORE_EXPORT bool OnUpdateColorProcessing(const CLumivexDoc& doc, const ProcessingHost& host);
 
 // Message 1188 to a view: back to the rectangle-selection tool.
 inline constexpr std::uint32_t WM_RESET_VIEW_TOOL = 1188;

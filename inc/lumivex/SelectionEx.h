@@ -5,7 +5,7 @@
 // exclusive.
 #pragma once
 
-#include "lumivex_document/Export.h"
+#include "lumivex_document_core/Export.h"
 
 #include "qorcim/ImageProcessingContext.h"
 #include "qorimg/ZylColor.h"
@@ -13,7 +13,7 @@
 class CImageSelection;
 class CLumivexDocInterface;
 
-class LUMIVEX_DOCUMENT_EXPORT CSelectionEx {
+class LUMIVEX_DOCUMENT_CORE_EXPORT CSelectionEx {
 public:
     // State 0: no selection; 3: a finished rectangle.
     static constexpr int kStateNone = 0;

@@ -7,12 +7,12 @@
 // registry records the step in the image's history.
 #pragma once
 
-#include "qorios/Export.h"
+#include "qorios_core/Export.h"
 
 namespace lumivex {
 
 // Registers the stand-in when no operation of that name exists yet; true
 // when it registered it.
-QORIOS_EXPORT bool RegisterAutoLevelStandIn();
+QORIOS_CORE_EXPORT bool RegisterAutoLevelStandIn();
 
 }  // namespace lumivex

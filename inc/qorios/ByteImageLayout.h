@@ -7,7 +7,7 @@
 // small size.
 #pragma once
 
-#include "qorios/Export.h"
+#include "qorios_core/Export.h"
 
 #include "qorios/FileIoUi.h"
 #include "qorios/ReadParam.h"
@@ -34,19 +34,19 @@ inline constexpr const char* kByteImageSection = "Dialog\\LoadByteImage";
 // The decimal value of a text as the dialog reads it (leading blanks, sign,
 // digits; the rest is ignored): 0 for a text without digits, no value for
 // one beyond 64 bits.
-QORIOS_EXPORT std::optional<std::int64_t> ParseDialogNumber(const std::string& text);
+QORIOS_CORE_EXPORT std::optional<std::int64_t> ParseDialogNumber(const std::string& text);
 // 1, 2, 4 or 8 bytes per sample for the bits index 0 to 3; 0 otherwise.
-QORIOS_EXPORT int ByteImageSampleBytes(int bitsIndex);
+QORIOS_CORE_EXPORT int ByteImageSampleBytes(int bitsIndex);
 // header + planes x height x width x bytes per sample; no value when it
 // does not fit 63 bits.
-QORIOS_EXPORT std::optional<std::int64_t> ByteImageExpectedSize(const ByteImageForm& form);
+QORIOS_CORE_EXPORT std::optional<std::int64_t> ByteImageExpectedSize(const ByteImageForm& form);
 // The checks in the dialog's order against a file of `fileSize` bytes.
-QORIOS_EXPORT ByteImageCheck CheckByteImageForm(const ByteImageForm& form, std::int64_t fileSize);
+QORIOS_CORE_EXPORT ByteImageCheck CheckByteImageForm(const ByteImageForm& form, std::int64_t fileSize);
 // The options the accepted form stands for.
-QORIOS_EXPORT void ApplyByteImageForm(const ByteImageForm& form, CReadParam* param);
+QORIOS_CORE_EXPORT void ApplyByteImageForm(const ByteImageForm& form, CReadParam* param);
 // The form remembered in the settings (defaults where none is stored), and
 // remembering one.
-QORIOS_EXPORT ByteImageForm LoadByteImageForm();
-[[nodiscard]] QORIOS_EXPORT bool SaveByteImageForm(const ByteImageForm& form);
+QORIOS_CORE_EXPORT ByteImageForm LoadByteImageForm();
+[[nodiscard]] QORIOS_CORE_EXPORT bool SaveByteImageForm(const ByteImageForm& form);
 
 }  // namespace lumivex

@@ -1,6 +1,6 @@
 // How the file front reaches the user: messages, the wait cursor and the
 // front's small dialogs, through handlers that the user interface installs
-// (qorios_dialogs installs the dialogs; lumivex::SetMessageHandler the
+// (the Qt face qorios installs the dialogs; lumivex::SetMessageHandler the
 // message box). Without a handler a message goes to lumivex::ShowMessage,
 // the wait cursor does nothing, and a dialog answers as if cancelled (the
 // DNG message falls back to a message box).
@@ -9,7 +9,7 @@
 // text per code (FileioMessageText).
 #pragma once
 
-#include "qorios/Export.h"
+#include "qorios_core/Export.h"
 
 #include "qorcim/WindowMessage.h"
 
@@ -46,23 +46,23 @@ struct FileIoUi {
     std::function<void(int code, const std::string& path)> showDngMessage;
 };
 
-QORIOS_EXPORT void SetFileIoUi(FileIoUi ui);
-QORIOS_EXPORT FileIoUi GetFileIoUi();
+QORIOS_CORE_EXPORT void SetFileIoUi(FileIoUi ui);
+QORIOS_CORE_EXPORT FileIoUi GetFileIoUi();
 
 // The product name, the caption of the front's messages.
-QORIOS_EXPORT const std::string& ApplicationName();
+QORIOS_CORE_EXPORT const std::string& ApplicationName();
 
 // The text of a file-I/O result code.
-QORIOS_EXPORT std::string FileioMessageText(int code);
+QORIOS_CORE_EXPORT std::string FileioMessageText(int code);
 // Shows the message of `code` for `path` (left out when empty).
-QORIOS_EXPORT void FileioMsgBox(msg::WindowHandle owner, int code, const std::string& caption, const std::string& path,
-                                unsigned style);
+QORIOS_CORE_EXPORT void FileioMsgBox(msg::WindowHandle owner, int code, const std::string& caption,
+                                     const std::string& path, unsigned style);
 // A message box through the installed handler; its result.
-QORIOS_EXPORT int FileIoMessage(const std::string& text, unsigned type);
+QORIOS_CORE_EXPORT int FileIoMessage(const std::string& text, unsigned type);
 
 // The DNG message texts: "ファイルを読み込めません。\n<path>" and the
 // install request of code 26 or the update request of any other code.
-QORIOS_EXPORT std::string DngMessageFirstText(const std::string& path);
-QORIOS_EXPORT std::string DngMessageSecondText(int code);
+QORIOS_CORE_EXPORT std::string DngMessageFirstText(const std::string& path);
+QORIOS_CORE_EXPORT std::string DngMessageSecondText(int code);
 
 }  // namespace lumivex

@@ -19,7 +19,7 @@
 // read never runs under the lock.
 #pragma once
 
-#include "qorios/Export.h"
+#include "qorios_core/Export.h"
 
 #include "qorcim/Image.h"
 #include "qorcim/WindowMessage.h"
@@ -116,7 +116,7 @@ struct BayerDevelopment {
 // failure.
 using MosaicDevelopment = std::function<bool(CImage* image, const BayerDevelopment& development)>;
 
-class QORIOS_EXPORT ImageReaders {
+class QORIOS_CORE_EXPORT ImageReaders {
 public:
     // The reader of `type` (a copy); empty functions where none is
     // registered.

@@ -8,12 +8,12 @@
 // image) and an empty SBIG check 1.
 //
 // FileWriteUi holds the save option dialogs and the conversion question
-// (qorios_dialogs installs them). Each takes the values to show and gives
+// (the Qt face qorios installs them). Each takes the values to show and gives
 // the accepted ones back: 1 on OK, 0 on Cancel (values then untouched).
 // Without a handler a dialog answers as if cancelled.
 #pragma once
 
-#include "qorios/Export.h"
+#include "qorios_core/Export.h"
 
 #include "qorcim/Image.h"
 #include "qorcim/WindowMessage.h"
@@ -49,8 +49,8 @@ struct FormatWriters {
     std::function<int(CImage*, Window, const char*)> writeClipboard;
 };
 
-QORIOS_EXPORT void SetFormatWriters(FormatWriters writers);
-QORIOS_EXPORT FormatWriters GetFormatWriters();
+QORIOS_CORE_EXPORT void SetFormatWriters(FormatWriters writers);
+QORIOS_CORE_EXPORT FormatWriters GetFormatWriters();
 
 // What a save option dialog shows and gives back.
 struct SaveFitsChoice {
@@ -87,21 +87,21 @@ struct FileWriteUi {
     std::function<int(SaveSbigChoice&)> askSaveSbig;
 };
 
-QORIOS_EXPORT void SetFileWriteUi(FileWriteUi ui);
-QORIOS_EXPORT FileWriteUi GetFileWriteUi();
+QORIOS_CORE_EXPORT void SetFileWriteUi(FileWriteUi ui);
+QORIOS_CORE_EXPORT FileWriteUi GetFileWriteUi();
 
 // The format texts recorded after a write.
-QORIOS_EXPORT const char* JpegFormatText(int progressive);
+QORIOS_CORE_EXPORT const char* JpegFormatText(int progressive);
 // Null for a kind outside 0 to 3.
-QORIOS_EXPORT const char* GifFormatText(int kind);
-QORIOS_EXPORT const char* MutohFormatText(int kind);
-QORIOS_EXPORT const char* BmpFormatText();
+QORIOS_CORE_EXPORT const char* GifFormatText(int kind);
+QORIOS_CORE_EXPORT const char* MutohFormatText(int kind);
+QORIOS_CORE_EXPORT const char* BmpFormatText();
 // The SBIG save dialog's text of a subtype flag.
-QORIOS_EXPORT std::string SbigSubtypeText(int subtype);
+QORIOS_CORE_EXPORT std::string SbigSubtypeText(int subtype);
 
 // The data type that a source type stands for (0 -> 0; 1, 2, 4, 8 -> 8;
 // 12, 14, 16 -> 16; 24, 32 -> 32; 64, -64 -> -64; -32 -> -32). Throws
 // lumivex::CUnsupportedSourceTypeError for any other value.
-QORIOS_EXPORT ImageDataType DataTypeOfSourceType(int sourceType);
+QORIOS_CORE_EXPORT ImageDataType DataTypeOfSourceType(int sourceType);
 
 }  // namespace lumivex

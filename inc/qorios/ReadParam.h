@@ -6,7 +6,7 @@
 // field; the dark frame is borrowed from the caller, never owned.
 #pragma once
 
-#include "qorios/Export.h"
+#include "qorios_core/Export.h"
 
 #include "qorcim/Image.h"
 #include "qorfts/Fits.h"
@@ -31,7 +31,7 @@ enum eHONEYCOMB_DIRECT : int {
     HONEYCOMB_DIRECT_BOTH = 3,
 };
 
-class QORIOS_EXPORT CReadParam {
+class QORIOS_CORE_EXPORT CReadParam {
 public:
     CReadParam() = default;
     virtual ~CReadParam() = default;

@@ -5,11 +5,11 @@
 // CZylImageIO::CheckWriteParam gives the valid values per file type.
 #pragma once
 
-#include "qorios/Export.h"
+#include "qorios_core/Export.h"
 
 #include "qorcim/Image.h"
 
-class QORIOS_EXPORT CWriteParam {
+class QORIOS_CORE_EXPORT CWriteParam {
 public:
     CWriteParam() { Init(); }
     ~CWriteParam() = default;

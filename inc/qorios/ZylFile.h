@@ -15,14 +15,14 @@
 // CZylFileException, as does the constructor that opens.
 #pragma once
 
-#include "qorios/Export.h"
+#include "qorios_core/Export.h"
 
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
-class QORIOS_EXPORT CZylFileException : public std::runtime_error {
+class QORIOS_CORE_EXPORT CZylFileException : public std::runtime_error {
 public:
     enum Cause { none = 0, generic = 1, fileNotFound = 2, accessDenied = 5, diskFull = 14 };
     CZylFileException(Cause cause, int osError, std::string fileName);
@@ -31,7 +31,7 @@ public:
     std::string m_strFileName;
 };
 
-class QORIOS_EXPORT CZylFile {
+class QORIOS_CORE_EXPORT CZylFile {
 public:
     // Open flags (the values of the program's file class).
     enum OpenFlags : unsigned {

@@ -1,4 +1,4 @@
-// The file front of the image libraries (library qorios).
+// The file front of the image libraries (library qorios_core).
 //
 // CZylImageIO answers what kind of file a name denotes (the one table of
 // image-file type codes below), gives the path and folder helpers that the
@@ -18,7 +18,7 @@
 // - Recursive deletes and copies never follow symbolic links.
 #pragma once
 
-#include "qorios/Export.h"
+#include "qorios_core/Export.h"
 
 #include "qorcim/Image.h"
 #include "qorcim/WindowMessage.h"
@@ -87,7 +87,7 @@ inline constexpr int kDngConverterMissing = 26;
 inline constexpr int kDngConverterTooOld = 27;
 }  // namespace FileIoResult
 
-class QORIOS_EXPORT CZylImageIO {
+class QORIOS_CORE_EXPORT CZylImageIO {
 public:
     CZylImageIO() = default;
     virtual ~CZylImageIO() = default;

@@ -1,4 +1,4 @@
-#include "qordcm/DdxLineEdit.h"
+#include "qordcm/qt/DdxLineEdit.h"
 
 #include <algorithm>
 

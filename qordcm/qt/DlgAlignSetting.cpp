@@ -1,8 +1,8 @@
-#include "qordcm/DlgAlignSetting.h"
+#include "qordcm/qt/DlgAlignSetting.h"
 
-#include "qorcst/QorControls.h"
-#include "qorcst/ZylCtrlInfo.h"
-#include "qordcm/DdxLineEdit.h"
+#include "qorcst/qt/QorControls.h"
+#include "qorcst/qt/ZylCtrlInfo.h"
+#include "qordcm/qt/DdxLineEdit.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

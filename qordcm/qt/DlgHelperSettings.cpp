@@ -1,9 +1,9 @@
-#include "qordcm/DlgHelperSettings.h"
+#include "qordcm/qt/DlgHelperSettings.h"
 
 #include "qorcst/Services.h"
-#include "qorcst/ZylCtrlInfo.h"
+#include "qorcst/qt/ZylCtrlInfo.h"
 #include "qordcm/CfaPatternList.h"
-#include "qordcm/DdxLineEdit.h"
+#include "qordcm/qt/DdxLineEdit.h"
 #include "qordcm/HelperDialogs.h"
 #include "qorimg/ZylImage.h"
 

@@ -1,4 +1,4 @@
-#include "qordcm/DlgProgress.h"
+#include "qordcm/qt/DlgProgress.h"
 
 #include "qordcm/DialogMessages.h"
 #include "qordcm/DialogText.h"

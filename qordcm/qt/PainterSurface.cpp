@@ -1,5 +1,5 @@
 // Bitmaps drawn with QPainter.
-#include "qordcm/PainterSurface.h"
+#include "qordcm/qt/PainterSurface.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "qordcm/QorImageDialog.h"
+#include "qordcm/qt/QorImageDialog.h"
 
 #include "qordcm/DialogMessages.h"
 #include "qordcm/LumivexDocInterface.h"

@@ -7,8 +7,8 @@ set(LUMIVEX_FUZZ_TARGETS
   history_script     qorcim
   tiff               qortif
   png                qorpng
-  file_front         qorios
-  text_file          qorios
+  file_front         qorios_core
+  text_file          qorios_core
   script             qordcm_core
   profile            qordcm_core
   calibration_lists  qorthm

@@ -16,13 +16,18 @@ sys.path.insert(0, os.path.dirname(CHECKER))
 import check_layering  # noqa: E402
 
 # name: (type, links, build-only dependencies, sources)
-# low < up; ui links Qt; side stands apart; app loads side at run time.
+# low < up; ui_core and its Qt face ui (which links Qt) are a pair; side
+# stands apart; app loads side at run time; plat is the ground floor, under
+# the qor* library qorfile.
 TARGETS = {
     "low": ("SHARED_LIBRARY", [], [], ["low/low.cpp"]),
     "up": ("SHARED_LIBRARY", ["low"], [], ["up/up.cpp"]),
     "side": ("SHARED_LIBRARY", [], [], ["side/side.cpp"]),
-    "ui": ("SHARED_LIBRARY", ["low", "Qt6"], [], ["ui/ui.cpp"]),
+    "ui_core": ("SHARED_LIBRARY", ["low"], [], ["ui/model.cpp"]),
+    "ui": ("SHARED_LIBRARY", ["ui_core", "Qt6"], [], ["ui/qt/ui.cpp"]),
     "app": ("EXECUTABLE", ["up"], ["side"], ["app/main.cpp"]),
+    "plat": ("SHARED_LIBRARY", [], [], ["platform/store/store.cpp"]),
+    "qorfile": ("SHARED_LIBRARY", ["plat", "low"], [], ["qorfile/file.cpp"]),
 }
 
 CLEAN_FILES = {
@@ -30,12 +35,17 @@ CLEAN_FILES = {
     "inc/platform/Types.h": "#pragma once\n",
     "inc/up/Up.h": "#pragma once\n#include \"low/Low.h\"\n",
     "inc/side/Side.h": "#pragma once\n",
-    "inc/ui/Ui.h": "#pragma once\n#include <QtWidgets/QDialog>\n",
+    "inc/ui/Ui.h": "#pragma once\n#include \"low/Low.h\"\n",
+    "inc/ui/qt/UiDialog.h": "#pragma once\n#include <QtWidgets/QDialog>\n#include \"ui/Ui.h\"\n",
     "low/low.cpp": "#include \"low/Low.h\"\n#include \"LowDetail.h\"\n#include <vector>\n",
     "low/LowDetail.h": "#pragma once\n",
     "up/up.cpp": "#include \"up/Up.h\"\n#include \"low/Low.h\"\n",
     "side/side.cpp": "#include \"side/Side.h\"\n",
-    "ui/ui.cpp": "#include \"ui/Ui.h\"\n#include <QString>\n#include \"low/Low.h\"\n",
+    "ui/model.cpp": "#include \"ui/Ui.h\"\n#include \"low/Low.h\"\n",
+    "ui/qt/ui.cpp": "#include \"ui/qt/UiDialog.h\"\n#include <QString>\n#include \"low/Low.h\"\n",
+    "ui/qt/tests/QtMain.h": "#pragma once\n#include <QApplication>\n",
+    "platform/store/store.cpp": "#include <string>\n",
+    "qorfile/file.cpp": "#include \"low/Low.h\"\n",
     "app/main.cpp": "#include \"up/Up.h\"\n#include \"side/Side.h\"\n",
 }
 
@@ -114,6 +124,19 @@ class LayeringCheckTest(unittest.TestCase):
             ("shared platform type includes a library header",
              {"inc/platform/Types.h": "#pragma once\n#include \"low/Low.h\"\n"}, None,
              ["inc/platform", "low/Low.h", "below every library"]),
+            ("part without a user interface of a pair links Qt",
+             None, dict(TARGETS, ui_core=("SHARED_LIBRARY", ["low", "Qt6"], [], ["ui/model.cpp"])),
+             ["ui_core:", "without a user interface but links Qt"]),
+            ("Qt header in a public header of a pair's part without a user interface",
+             {"inc/ui/Ui.h": "#pragma once\n#include <QString>\n"}, None,
+             ["ui_core:", "inc/ui/Ui.h", "QString", "no user interface"]),
+            ("Qt header in a header outside a qt/ folder, used by no library",
+             {"ui/tests/QtMain.h": "#pragma once\n#include <QApplication>\n"}, None,
+             ["ui/tests/QtMain.h", "QApplication", "outside a qt/ folder"]),
+            ("the ground floor links a qor* library",
+             None, dict(TARGETS, plat=("SHARED_LIBRARY", ["qorfile"], [], ["platform/store/store.cpp"]),
+                        qorfile=("SHARED_LIBRARY", ["low"], [], ["qorfile/file.cpp"])),
+             ["plat:", "platform/", "links qorfile"]),
             ("header folder of a library nobody builds",
              {"up/up.cpp": "#include \"ghost/Ghost.h\"\n", "inc/ghost/Ghost.h": "#pragma once\n"}, None,
              ["up:", "inc/ghost/", "no target"]),

@@ -1,0 +1,108 @@
+// The two small questions of the document as themed dialogs: dialog 1044,
+// where a new processing step goes while the history is being edited, and
+// dialog 1022, the save question of a close-all run. Each ends with the id
+// of the pressed button; the close box and Esc give 2 (Cancel).
+#pragma once
+
+#include "lumivex_document/Export.h"
+
+#include "lumivex/DocumentServices.h"
+#include "qorcst/qt/QorDialog.h"
+
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace lumivex {
+
+class LUMIVEX_DOCUMENT_EXPORT CDlgHistory3State : public CQorDialog {
+    Q_OBJECT
+public:
+    static constexpr unsigned kTemplate = 1044;
+    static constexpr int kIconId = 11938;
+    static constexpr int kTextId = 11939;
+    static constexpr int kNewWindow = 6;
+    static constexpr int kAtEnd = 7;
+    static constexpr int kCancel = 2;
+
+    explicit CDlgHistory3State(QWidget* parent = nullptr);
+    QPushButton* Button(int id) const;
+
+    void reject() override { done(kCancel); }
+
+private:
+    QPushButton* buttons_[3] = {};
+};
+
+class LUMIVEX_DOCUMENT_EXPORT CDlgCloseMsg : public CQorDialog {
+    Q_OBJECT
+public:
+    static constexpr unsigned kTemplate = 1022;
+    static constexpr int kYes = 6;
+    static constexpr int kNo = 7;
+    static constexpr int kNoToAll = 23015;
+    static constexpr int kCancel = 2;
+
+    // The question; "No to all" is enabled only when allowed.
+    CDlgCloseMsg(const std::string& question, bool allowNoToAll, QWidget* parent = nullptr);
+    QPushButton* Button(int id) const;
+    QString Question() const;
+
+    void reject() override { done(kCancel); }
+
+private:
+    QLabel* text_ = nullptr;
+    QPushButton* buttons_[4] = {};
+};
+
+// The new-image dialog: title, width, height and, for a blank new
+// document, the colour flag; the sized form shows a note instead of the
+// colour flag. A small stand-in until the dialog library's own dialogs.
+class LUMIVEX_DOCUMENT_EXPORT CDlgCreateNew : public CQorDialog {
+    Q_OBJECT
+public:
+    static constexpr int kMaxSide = 65535;
+
+    // withSize: the sized form (template 7006) with the note; else 7008.
+    CDlgCreateNew(const NewImageRequest& request, bool withSize, const std::string& note, QWidget* parent = nullptr);
+    NewImageRequest Request() const;
+
+    QLineEdit* TitleEdit() const noexcept { return title_; }
+    QSpinBox* WidthBox() const noexcept { return width_; }
+    QSpinBox* HeightBox() const noexcept { return height_; }
+    QCheckBox* ColourBox() const noexcept { return colour_; }
+    QLabel* NoteLabel() const noexcept { return note_; }
+
+private:
+    QLineEdit* title_ = nullptr;
+    QSpinBox* width_ = nullptr;
+    QSpinBox* height_ = nullptr;
+    QCheckBox* colour_ = nullptr;
+    QLabel* note_ = nullptr;
+};
+
+// The document's questions asked with the themed dialogs over the parent:
+// message boxes through the program's message box, dialogs 1044 and 1022,
+// the new-image dialog, a plain save dialog for Save As and the file
+// front's file-I/O message.
+class LUMIVEX_DOCUMENT_EXPORT CQtDocPrompter : public IDocPrompter {
+public:
+    explicit CQtDocPrompter(QWidget* parent = nullptr) : parent_(parent) {}
+    int MessageBox(const std::string& text, unsigned type, unsigned helpId) override;
+    int AskHistoryTarget() override;
+    int AskCloseMessage(const std::string& question, bool allowNoToAll) override;
+    bool AskNewImage(NewImageRequest& request) override;
+    bool AskNewImageWithSize(NewImageRequest& request, const std::string& note) override;
+    bool GetSaveImageFileName(std::string& path, bool saveableFormat) override;
+    void FileioMsgBox(int code, const std::string& file, unsigned icon) override;
+    void DocumentCreationFailed() override;
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace lumivex

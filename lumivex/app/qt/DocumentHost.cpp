@@ -1,0 +1,465 @@
+#include "DocumentHost.h"
+
+#include "lumivex/qt/FrameBars.h"
+#include "lumivex/qt/ImageView.h"
+#include "lumivex/qt/MainFrame.h"
+
+#include "qorimg/ImageProcRegistry.h"
+#include "qorimg/ZylColor.h"
+#include "qorimg/ZylImage.h"
+#include "lumivex/FrameRules.h"
+
+#include "qorcim/Progress.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qordcm/LumivexDocInterface.h"
+#include "qordcm/PrcAutoLevel.h"
+#include "qordcm/QorDoc.h"
+#include "qorrbn/RibbonState.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace lumivex {
+
+namespace {
+
+DocServices MakeServices(IDocFrame* frame, IDocPrompter* prompter, IDocFileFront* files, DocTools* tools) {
+    DocServices s;
+    s.frame = frame;
+    s.prompter = prompter;
+    s.files = files;
+    s.tools = tools;
+    return s;
+}
+
+}  // namespace
+
+void CDocumentHost::Tools::AutoLevel(CZylImage& image) {
+    try {
+        CPrcAutoLevel::Do(&image, nullptr, nullptr);
+    } catch (const std::bad_alloc&) {
+        // The image still needs levels to be shown.
+        (void)image.SetDefaultLevel();
+    }
+}
+
+CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow, std::shared_ptr<CVmManager> manager)
+    : frame_(frame),
+      gamma_(std::make_unique<CGamma>()),
+      progress_(std::move(progressWindow)),
+      mainWindow_(target_.handle()),
+      manager_(std::move(manager)),
+      themed_(&frame),
+      files_(&prompter_, mainWindow_) {
+    target_.host = this;
+    gamma_->Load();
+    prompter_.themed = &themed_;
+    tools_.bar = &workflow_;
+    processing_.host = this;
+    list_ = std::make_unique<CDocumentList>(MakeServices(this, &prompter_, &files_, &tools_));
+    messages_ = std::make_unique<MainWindowMessages>(*list_, *this, prompter_, workflow_);
+    // The dialog libraries make their new documents through CQorDoc.
+    CQorDoc::SetDocumentFactory(list_.get());
+}
+
+CDocumentHost::~CDocumentHost() {
+    if (CQorDoc::GetDocumentFactory() == list_.get()) CQorDoc::SetDocumentFactory(nullptr);
+    // Messages that arrive from here on find no host.
+    target_.host = nullptr;
+    // The views hold their documents; they go first, while the services
+    // the documents reach are still here.
+    for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) {
+        if (ViewOf(sub)) delete sub;
+    }
+    list_.reset();
+}
+
+std::shared_ptr<CLumivexDoc> CDocumentHost::Open(const std::string& path) { return list_->OpenDocumentFile(path); }
+
+ImageView* CDocumentHost::ViewOf(const QMdiSubWindow* sub) {
+    return sub ? qobject_cast<ImageView*>(sub->widget()) : nullptr;
+}
+
+CLumivexDoc* CDocumentHost::DocumentOf(const QMdiSubWindow* sub) {
+    ImageView* view = ViewOf(sub);
+    return view ? &view->GetDocument() : nullptr;
+}
+
+std::shared_ptr<CLumivexDoc> CDocumentHost::ActiveDocument() const {
+    CLumivexDoc* doc = DocumentOf(frame_.MdiArea()->activeSubWindow());
+    return doc ? doc->shared_from_this() : nullptr;
+}
+
+const CGamma* CDocumentHost::GetMonitorGamma() const { return gamma_.get(); }
+
+std::shared_ptr<ImageSnapshotRegistry> CDocumentHost::SnapshotRegistry() const { return frame_.SnapshotRegistry(); }
+
+std::string CDocumentHost::GetNewDocumentTitle() {
+    return NewDocumentTitle(frame_.NewDocumentCounter(),
+                            [this](const std::string& title) { return list_->IsUniqueTitle(title); });
+}
+
+void CDocumentHost::GiveBackNewDocumentNumber() {
+    int& counter = frame_.NewDocumentCounter();
+    if (counter > 1) --counter;
+}
+
+Colour CDocumentHost::GetBackColor() const { return frame_.GetBackColor(); }
+
+void CDocumentHost::RunIdleUpdate() { frame_.RequestIdle(); }
+
+// The mode lives in the main window, whose context menu it chooses.
+int CDocumentHost::GetCursorMode() const { return frame_.GetCursorMode(); }
+void CDocumentHost::SetCursorMode(int mode) { frame_.SetCursorMode(mode); }
+
+bool CDocumentHost::IsFullScreenOf(const CLumivexDoc& doc) const {
+    return fullScreenOn_ && fullScreenOn_() && DocumentOf(frame_.MdiArea()->activeSubWindow()) == &doc;
+}
+
+void CDocumentHost::EndFullScreen() {
+    if (leaveFullScreen_) leaveFullScreen_();
+}
+
+bool CDocumentHost::CreateFrame(const std::shared_ptr<CLumivexDoc>& /*doc*/) {
+    // The view is made at the first update, once the document has its
+    // image: a view of an empty image would fit its frame to nothing.
+    return true;
+}
+
+void CDocumentHost::InitialUpdateFrame(CLumivexDoc& doc) {
+    for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) {
+        if (DocumentOf(sub) == &doc) {
+            doc.UpdateAllViews();
+            frame_.MdiArea()->setActiveSubWindow(sub);
+            return;
+        }
+    }
+    // As OpenImageView, with the frame given a size before the view's
+    // first fit: the fit zooms out until the image fits the frame, and an
+    // empty frame, or a client area not yet shown, fits nothing.
+    auto* view = new ImageView(doc.shared_from_this(), &frame_);
+    view->SetMessageHandler([this](const std::string& text) {
+        if (viewMessages_) viewMessages_(text);
+    });
+    const ChildCaptionInfo info = CaptionInfoOf(doc, view->ViewInfo().m_nZoom);
+    CChildFrame* sub = frame_.AddChildFrame(view, &info);  // the frame owns the child from here
+    sub->installEventFilter(this);
+    const CZylImage* image = doc.GetImage().get();
+    const QSize want = QSize(image ? image->GetWidth() : 0, image ? image->GetHeight() : 0) +
+                       (sub->size() - view->size()).expandedTo(QSize(8, 32));
+    // The room below and right of the child's place in the cascade.
+    const QSize room = frame_.isVisible() ? frame_.MdiArea()->viewport()->size() - QSize(sub->x(), sub->y()) : want;
+    sub->resize(want.boundedTo(room).expandedTo(QSize(160, 120)));
+    view->OnUpdate(doc, 0);
+    if (frame_.isVisible()) {
+        view->OnInitialUpdate();
+    } else {
+        // Files of the command line open before the main window shows.
+        QTimer::singleShot(0, view, [view] { view->OnInitialUpdate(); });
+    }
+    frame_.MdiArea()->setActiveSubWindow(sub);
+    if (previewOpen_) GreyCloseItem(sub, true);
+    if (viewShown_) viewShown_(view);
+}
+
+void CDocumentHost::DestroyFrames(CLumivexDoc& doc) {
+    print_.erase(&doc);
+    for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) {
+        if (DocumentOf(sub) != &doc) continue;
+        // This may run inside the frame's own close event, where a nested
+        // close would be ignored: the frame leaves the window list now and
+        // is deleted once the event has been handled.
+        sub->removeEventFilter(this);
+        sub->hide();
+        frame_.MdiArea()->removeSubWindow(sub);
+        sub->deleteLater();
+    }
+}
+
+void CDocumentHost::UpdateActiveFrameTitle() {
+    QMdiSubWindow* sub = frame_.MdiArea()->activeSubWindow();
+    auto* child = qobject_cast<CChildFrame*>(sub);
+    ImageView* view = ViewOf(sub);
+    if (!child || !view) return;
+    const ChildCaptionInfo info = CaptionInfoOf(view->GetDocument(), view->ViewInfo().m_nZoom);
+    child->UpdateFrameTitle(&info);
+}
+
+bool CDocumentHost::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::Close) return QObject::eventFilter(watched, e);
+    CLumivexDoc* doc = DocumentOf(qobject_cast<QMdiSubWindow*>(watched));
+    if (!doc) return QObject::eventFilter(watched, e);
+    // The frame goes only through the document's close, which takes it
+    // down (DestroyFrames); a busy document or a cancelled save question
+    // keeps both.
+    e->ignore();
+    // While a processing dialog runs its documents stay (the close item is
+    // greyed; the window manager's close is refused as well).
+    if (previewOpen_) return true;
+    const std::shared_ptr<CLumivexDoc> keep = doc->shared_from_this();
+    if (keep->CanCloseFrame()) keep->OnCloseDocument();
+    return true;
+}
+
+// --- The main window's messages ---
+
+msg::LRESULT CDocumentHost::OnFrameMessage(std::uint32_t message, msg::WPARAM w, msg::LPARAM l) {
+    switch (message) {
+        case WM_PROGRESS: return msg::send_message(progress_, message, w, l);
+        case WM_PREVIEW_DIALOG_BEGIN: BeginPreview(reinterpret_cast<void*>(w)); return 0;
+        case WM_PREVIEW_DIALOG_END: EndPreview(); return 0;
+        case WM_GET_PREVIEW_TARGET_DOC:
+            if (w) *reinterpret_cast<CLumivexDocInterface**>(w) = PreviewTarget();
+            return 0;
+        case WM_MAKE_DOCUMENT_FROM_IMAGE:
+            MakeDocumentFromImage(w ? reinterpret_cast<const char*>(w) : "", reinterpret_cast<const CZylImage*>(l));
+            return 0;
+        case WM_LEVEL_BASE_CHANGED:
+            // Only a document of this program is touched.
+            for (const auto& d : list_->Documents()) {
+                if (static_cast<CLumivexDocInterface*>(d.get()) == reinterpret_cast<CLumivexDocInterface*>(l))
+                    d->InvalidateLevelBase();
+            }
+            return 0;
+        case WM_REFRESH_TITLES: RefreshTitles(w != 0); return 0;
+        case WM_NCPAINT: RefreshTitles(true); return 0;
+        case WM_OUTPUT_IMAGE_TO_DOCUMENT:
+            return OutputImageToDocument(reinterpret_cast<const CZylImage*>(w),
+                                         reinterpret_cast<const std::shared_ptr<CImage>*>(l));
+        case WM_SAVE_IMAGE_AS_NEW_FILE: return SaveImageAsNewFile(reinterpret_cast<const CZylImage*>(w));
+        case WM_ALLOW_PREVIEW_CLOSE: previewCloseAllowed_ = true; return 0;
+        case WM_COMMAND: {
+            // The workflow bar's buttons send their ids here, as from a
+            // menu (notification code 0 in the high word).
+            const auto id = static_cast<unsigned>(w & 0xFFFF);
+            if (IsWorkFlowBarCommand(id) || IsDocumentWorkFlowCommand(id))
+                (void)OnWorkFlowBarCommand(id);  // a disabled button runs nothing
+            return 0;
+        }
+        default: {
+            const auto answer = messages_ ? messages_->Handle(message, w, l) : std::nullopt;
+            return answer ? *answer : 0;
+        }
+    }
+}
+
+CLumivexDoc* CDocumentHost::PreviewTarget() const {
+    if (!previewOpen_) return nullptr;
+    const std::shared_ptr<CLumivexDoc> doc = previewDoc_.lock();
+    return doc.get();
+}
+
+void CDocumentHost::GreyCloseItem(QMdiSubWindow* sub, bool grey) const {
+    QMenu* menu = sub ? sub->systemMenu() : nullptr;
+    if (!menu) return;
+    for (QAction* a : menu->actions()) {
+        if (a->shortcut() == QKeySequence(QKeySequence::Close) || a->text().contains("Close", Qt::CaseInsensitive))
+            a->setEnabled(!grey);
+    }
+}
+
+void CDocumentHost::BeginPreview(void* dialog) {
+    previewOpen_ = true;
+    previewDialog_ = dialog;
+    // The preview works on the image of the window active at its start.
+    previewDoc_ = ActiveDocument();
+    for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) GreyCloseItem(sub, true);
+    if (previewState_) previewState_(true);
+    frame_.RequestIdle();
+}
+
+void CDocumentHost::EndPreview() {
+    previewOpen_ = false;
+    previewDialog_ = nullptr;
+    previewDoc_.reset();
+    for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) GreyCloseItem(sub, false);
+    if (previewState_) previewState_(false);
+    frame_.RequestIdle();
+}
+
+void CDocumentHost::CancelPreviewDialog() {
+    if (previewOpen_ && previewCancel_) previewCancel_(previewDialog_);
+}
+
+std::shared_ptr<CLumivexDoc> CDocumentHost::FindDocumentOf(const CImage* image) const {
+    if (!image) return nullptr;
+    for (const auto& d : list_->Documents()) {
+        if (d->m_pImage && static_cast<const CImage*>(d->m_pImage.get()) == image) return d;
+    }
+    return nullptr;
+}
+
+void CDocumentHost::RefreshTitles(bool all) {
+    QMdiSubWindow* active = frame_.MdiArea()->activeSubWindow();
+    for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) {
+        if (!all && sub != active) continue;
+        auto* child = qobject_cast<CChildFrame*>(sub);
+        ImageView* view = ViewOf(sub);
+        if (!child || !view) continue;
+        const ChildCaptionInfo info = CaptionInfoOf(view->GetDocument(), view->ViewInfo().m_nZoom);
+        child->UpdateFrameTitle(&info);
+    }
+}
+
+void CDocumentHost::MakeDocumentFromImage(const std::string& path, const CZylImage* image) {
+    if (!image) return;
+    std::shared_ptr<CZylImage> copy;
+    try {
+        copy = image->Clone();
+    } catch (const std::exception&) {
+        // An image that cannot be copied makes no document.
+    }
+    if (!copy) return;
+    const std::shared_ptr<CLumivexDoc> doc = list_->CreateDocument();
+    if (!doc) return;  // the framework's message was shown
+    doc->SetImage(copy);
+    doc->SetPathName(path, false);
+    doc->SetModifiedFlag(true);
+    InitialUpdateFrame(*doc);
+}
+
+std::shared_ptr<CLumivexDoc> CDocumentHost::NewImageDocument(const CZylImage& image, const std::string& path) {
+    std::shared_ptr<CZylImage> copy;
+    try {
+        copy = image.Clone();
+    } catch (const std::exception&) {
+        copy.reset();
+    }
+    if (!copy) return nullptr;
+    const std::shared_ptr<CLumivexDoc> doc = list_->CreateDocument();
+    if (!doc) return nullptr;
+    doc->SetImage(copy);
+    const std::string title = path.empty() ? GetNewDocumentTitle() : path;
+    doc->SetPathName(title, false);
+    copy->SetSaveableFormat(files_.IsFileFormatSaveable(files_.GetFileType(title)));
+    copy->SetSaveableFile(false);
+    copy->SetOrgFileName(title);
+    copy->SetOrgFileFormat("(新規画像)");
+    copy->SetOrgPlanes(copy->GetPlanes());
+    return doc;
+}
+
+void CDocumentHost::DeleteDocument(CLumivexDoc& doc) {
+    const std::shared_ptr<CLumivexDoc> keep = doc.shared_from_this();
+    DestroyFrames(doc);
+    list_->Remove(&doc);
+}
+
+int CDocumentHost::OutputImageToDocument(const CZylImage* result, const std::shared_ptr<CImage>* source) {
+    if (!result) return 1;
+    if (source && *source) {
+        if (const std::shared_ptr<CLumivexDoc> doc = FindDocumentOf(source->get())) {
+            std::shared_ptr<CZylImage> copy;
+            try {
+                copy = result->Clone();
+            } catch (const std::exception&) {
+                copy.reset();
+            }
+            if (!copy) return 1;
+            doc->SetImage(copy);
+            doc->SetModifiedFlag(true);
+            doc->UpdateAllViews();
+            return 0;
+        }
+    }
+    const std::shared_ptr<CLumivexDoc> doc = NewImageDocument(*result, {});
+    if (!doc) {
+        prompter_.DocumentCreationFailed();
+        return 1;
+    }
+    doc->SetModifiedFlag(true);
+    InitialUpdateFrame(*doc);
+    return 0;
+}
+
+int CDocumentHost::SaveImageAsNewFile(const CZylImage* image) {
+    if (!image) return 1;
+    const std::shared_ptr<CLumivexDoc> doc = NewImageDocument(*image, {});
+    if (!doc) {
+        (void)prompter_.MessageBox("画像を保存するためのドキュメントを作成できません。", MB_OK | MB_ICONWARNING, 0);
+        return 1;
+    }
+    doc->SetModifiedFlag(false);
+    std::string name = doc->GetImage()->GetOrgFileName();
+    if (!prompter_.GetSaveImageFileName(name, doc->GetImage()->IsSaveableFormat())) {
+        DeleteDocument(*doc);
+        return 1;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) {
+        // Whether the file can be made at all, before anything is written.
+        std::FILE* probe = std::fopen(name.c_str(), "wx");
+        if (!probe) {
+            prompter_.FileioMsgBox(2, name, MB_ICONWARNING);
+            DeleteDocument(*doc);
+            return 1;
+        }
+        (void)std::fclose(probe);  // empty: nothing to lose
+        std::filesystem::remove(name, ec);
+    }
+    doc->SetModifiedFlag(true);
+    (void)doc->OnSaveDocument(name);  // the modified flag tells the result
+    const bool stillModified = doc->IsModified();
+    doc->SetModifiedFlag(false);
+    DeleteDocument(*doc);
+    return stillModified ? 1 : 0;
+}
+
+}  // namespace lumivex
+
+namespace lumivex {
+
+// --- The main window's bar toggles, colour commands and workflow buttons ---
+
+void CDocumentHost::UpdateMainWindowCommands() {
+    const auto apply = [this](unsigned id, bool visible) {
+        QAction* a = frame_.CommandAction(static_cast<int>(id));
+        if (!a) return;
+        const CommandUi ui = OnUpdateBarToggle(id, visible, *panels_, previewOpen_);
+        a->setEnabled(ui.enabled);
+        a->setCheckable(true);
+        a->setChecked(ui.checked);
+    };
+    for (std::size_t i = 0; i < ToolBarTable().size(); ++i) {
+        const QWidget* bar = i == kEditBarIndex ? static_cast<const QWidget*>(frame_.EditBar()) : frame_.ToolBar(i);
+        apply(static_cast<unsigned>(ToolBarTable()[i].toggleCommand), bar && !bar->isHidden());
+    }
+    apply(kWorkFlowBarToggle, frame_.WorkFlowBar() && !frame_.WorkFlowBar()->isHidden());
+    for (const unsigned id : {kForeColourCommand, kBackColourCommand})
+        if (QAction* a = frame_.CommandAction(static_cast<int>(id))) a->setEnabled(OnUpdateColourCommand(workflow_));
+}
+
+WorkFlowBarHooks CDocumentHost::FrameHooks() {
+    WorkFlowBarHooks hooks;
+    hooks.activateMainWindow = [this] { frame_.activateWindow(); };
+    hooks.batchWorkFlow = [this] {
+        if (QAction* a = frame_.CommandAction(static_cast<int>(kBatchWorkFlowCommand)); a && a->isEnabled())
+            a->trigger();
+    };
+    return hooks;
+}
+
+bool CDocumentHost::OnWorkFlowBarCommand(unsigned id) {
+    if (IsDocumentWorkFlowCommand(id))
+        return lumivex::OnDocumentWorkFlowCommand(workflow_, id, ActiveDocument() != nullptr, FrameHooks());
+    return lumivex::OnWorkFlowBarCommand(workflow_, id, FrameHooks());
+}
+
+bool CDocumentHost::OnUpdateWorkFlowBarCommand(unsigned id) {
+    if (IsDocumentWorkFlowCommand(id))
+        return lumivex::OnUpdateDocumentWorkFlowCommand(workflow_, id, ActiveDocument() != nullptr);
+    return lumivex::OnUpdateWorkFlowBarCommand(workflow_, id);
+}
+
+void CDocumentHost::OnWorkFlowStepListChanged(const void* notification) {
+    lumivex::OnWorkFlowStepListChanged(workflow_, notification, FrameHooks());
+}
+
+}  // namespace lumivex

@@ -1,0 +1,95 @@
+#include "FrameProgress.h"
+
+#include "lumivex/qt/MainFrame.h"
+
+#include "qorcim/Progress.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace lumivex {
+
+const char* IdlePrompt() { return "ヘルプを表示するには [F1] を押してください。"; }
+
+CFrameProgress::CFrameProgress(CMainFrame* frame) : frame_(frame), model_(IdlePrompt()) {
+    model_.set_status_text(IdlePrompt());
+    model_.set_escape_key_probe([this] {
+        const bool pressed = escPressed_;
+        escPressed_ = false;
+        return pressed;
+    });
+    model_.set_pump([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    model_.set_observer([this] { Draw(); });
+    qApp->installEventFilter(this);
+    Draw();
+}
+
+CFrameProgress::~CFrameProgress() {
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+msg::LRESULT CFrameProgress::on_message(std::uint32_t message, msg::WPARAM wparam, msg::LPARAM lparam) {
+    if (message != WM_PROGRESS) return 0;
+    // Only a press after cancelling was enabled cancels.
+    if (wparam == PROGRESS_ENABLE_CANCEL) escPressed_ = false;
+    return model_.handle(wparam, lparam);
+}
+
+void CFrameProgress::AllowWhileBusy(QObject* control) { allowed_.emplace_back(control); }
+
+bool CFrameProgress::IsAllowed(QObject* target) const {
+    for (QObject* o = target; o; o = o->parent()) {
+        for (const QPointer<QObject>& a : allowed_) {
+            if (a && a == o) return true;
+        }
+    }
+    return false;
+}
+
+bool CFrameProgress::eventFilter(QObject* watched, QEvent* e) {
+    // As after every input, the command states are brought up to date once
+    // the queue is empty.
+    if ((e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::KeyRelease) && frame_ && !Busy())
+        frame_->RequestIdle();
+    switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+                if (e->type() == QEvent::KeyPress && Busy()) {
+                    escPressed_ = true;
+                    EscapeMonitor::request();
+                }
+                return false;
+            }
+            [[fallthrough]];
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+        case QEvent::TouchBegin: return Busy() && !IsAllowed(watched);
+        default: return false;
+    }
+}
+
+void CFrameProgress::Draw() {
+    if (!frame_ || !frame_->GetStatusBar()) return;
+    CQorStatusBar* bar = frame_->GetStatusBar();
+    bar->SetPaneText(0, QString::fromStdString(model_.status_text()));
+    bar->SetPaneText(1, QString::fromStdString(model_.second_text()));
+    if (model_.indicator_visible() != bar->IsProgressShown()) bar->ShowProgress(model_.indicator_visible());
+    if (model_.indicator_visible() && model_.indicator_position() != shownPos_) {
+        shownPos_ = model_.indicator_position();
+        (void)bar->SetProgressPos(shownPos_);  // the previous position is of no use here
+        ++progressSets_;
+    }
+    if (!model_.indicator_visible()) shownPos_ = -1;
+    // The bar shows the change now, before the operation goes on.
+    bar->repaint();
+}
+
+}  // namespace lumivex

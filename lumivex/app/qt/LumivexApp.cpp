@@ -1,0 +1,855 @@
+#include "LumivexApp.h"
+
+#include "FrameProgress.h"
+#include "FullScreen.h"
+#include "AppDialogs.h"
+#include "Printing.h"
+#include "DocumentHost.h"
+#include "lumivex/AppCommands.h"
+#include "lumivex/CleanReset.h"
+#include "lumivex/CommandByName.h"
+#include "lumivex/FrameCommands.h"
+#include "lumivex/qt/FrameRibbon.h"
+#include "lumivex/qt/ImageView.h"
+#include "lumivex/LumivexDoc.h"
+#include "lumivex/qt/MainFrame.h"
+#include "lumivex/OperationCatalogue.h"
+
+#include "qorcim/Progress.h"
+#include "qorcim/VmManager.h"
+#include "qorcim/WindowMessage.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/qt/QorMessageBox.h"
+#include "qorcst/Services.h"
+#include "qorcst/qt/SettingsHooks.h"
+#include "qorimg/ImgSupport.h"
+#include "qorimg/ZylImage.h"
+#include "qordcm/qt/DlgHelperSettings.h"
+#include "qordcm/PrcAutoLevel.h"
+#include "qorios/AutoLevelStandIn.h"
+#include "qorios/ZylImageIO.h"
+#include "qorios/qt/LoadDialogs.h"
+#include "qorios/qt/SaveDialogs.h"
+#include "qorreg/Registry.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QDockWidget>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QFileDialog>
+#include <QLockFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QTranslator>
+#include <QLibraryInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace lumivex {
+
+namespace {
+
+constexpr int kFileNewCommand = 57600;
+constexpr int kFileOpenCommand = 57601;
+constexpr int kFileCloseCommand = 57602;
+constexpr int kFileSaveCommand = 57603;
+constexpr int kFileSaveAsCommand = 57604;
+constexpr int kRevertCommand = 22867;
+constexpr int kCloseAllCommand = 23017;
+constexpr int kAppExitCommand = 57665;
+constexpr int kPageSetupCommand = 57606;
+constexpr int kAboutCommand = 57664;
+constexpr int kPrintCommand = 57607;
+constexpr int kPrintDirectCommand = 57608;
+constexpr int kPrintPreviewCommand = 57609;
+constexpr int kPrinterSetupCommand = 22993;
+constexpr int kShowMaximized = 3;
+
+// The local data folder of the user (XDG), where the user folder lives.
+std::filesystem::path LocalDataFolder() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return x;
+    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local" / "share";
+    return {};
+}
+
+constexpr int kFullScreenCommand = 22931;
+constexpr int kDuplicateCommand = 22827;
+constexpr int kEnvironmentCommand = 22932;
+constexpr int kMonitorGammaCommand = 22836;
+
+struct WebPage {
+    int id;
+    const char* setting;
+    const char* address;
+};
+// The maker's pages; each address can be changed in the settings.
+constexpr WebPage kWebPages[] = {
+    {23300, "ProductPageUrl", "https://www.orlenwick.example/lumivex10/"},
+    {23301, "FaqPageUrl", "https://www.orlenwick.example/lumivex10/faq/"},
+    {23303, "ContactPageUrl", "https://www.orlenwick.example/contact/"},
+    {23304, "UpdatePageUrl", "https://www.orlenwick.example/lumivex10/update/"},
+};
+
+}  // namespace
+
+QUrl WebPageUrl(int id) {
+    for (const WebPage& page : kWebPages) {
+        if (page.id != id) continue;
+        std::string address;
+        CRegistry::Read("General", page.setting, std::string(page.address), address);
+        QUrl url(QString::fromStdString(address));
+        if (id == 23304) {
+            std::string updater;
+            CRegistry::Read("General", "Updater", std::string(), updater);
+            QUrlQuery query(url);
+            query.addQueryItem("ver", QString::fromStdString(updater.empty() ? "10.0" : updater));
+            url.setQuery(query);
+        }
+        return url;
+    }
+    return {};
+}
+
+CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName("lumivex");
+    setOrganizationName("Orlenwick");
+    screenshot_ = qEnvironmentVariable("LUMIVEX_SCREENSHOT");
+    // The toolkit's own texts (the file dialogs' labels and buttons) in the
+    // interface's language; without the translations they stay English.
+    auto* toolkit = new QTranslator(this);
+    if (toolkit->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(toolkit);
+    else
+        delete toolkit;
+}
+
+CLumivexApp::~CLumivexApp() {
+    docs_.reset();
+    fullScreen_.reset();
+    printer_.reset();
+    progress_.reset();
+    frame_.reset();
+}
+
+void CLumivexApp::InstallHooks() {
+    InstallMessageService();
+    InstallSettingsHooks();
+    // The file front asks its load and save options and writes to the
+    // clipboard through these.
+    InstallFileIoDialogs();
+    InstallFileWriteDialogs();
+    InstallClipboardWriter();
+    // Messages posted from other threads are delivered by the event loop.
+    msg::set_wake_hook([this] {
+        QMetaObject::invokeMethod(
+            this, [] { (void)msg::dispatch_messages(); }, Qt::QueuedConnection);
+    });
+    EscapeMonitor::set_event_pump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
+}
+
+bool CLumivexApp::InitInstance() {
+    InstallHooks();
+    std::vector<std::string> args;
+    const QStringList list = arguments();
+    for (qsizetype i = 1; i < list.size(); ++i) args.push_back(list[i].toStdString());
+    startup_ = RunStartup(*this, args);
+    return startup_.started;
+}
+
+int CLumivexApp::ExitInstance(int loopCode) {
+    docs_.reset();
+    fullScreen_.reset();
+    printer_.reset();
+    img::SetThreadMainWindow({});
+    progress_.reset();
+    frame_.reset();
+    if (marker_) marker_->unlock();
+    msg::set_wake_hook({});
+    EscapeMonitor::set_event_pump({});
+    return loopCode;
+}
+
+// --- Start-up steps ---
+
+bool CLumivexApp::MarkInstance() {
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty()) runtime = QDir::tempPath();
+    marker_ = std::make_unique<QLockFile>(runtime + "/lumivex10.lock");
+    marker_->setStaleLockTime(0);
+    // The marker only tells whether this run is the first; a held one never
+    // stops the start.
+    return !marker_->tryLock(0);
+}
+
+int CLumivexApp::Message(const std::string& text, unsigned type) { return ShowMessage(text, type); }
+
+bool CLumivexApp::ResetUserData() {
+    // The note stays up while the folders and settings go.
+    CDlgClean note;
+    note.show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const bool done = ResetUserSettings(LocalDataFolder());
+    note.close();
+    return done;
+}
+
+void CLumivexApp::ShowSplash() {}
+
+void CLumivexApp::PrepareSettings() {}
+
+void CLumivexApp::RegisterDocumentTemplate() {}
+
+void CLumivexApp::CreateMemoryManager(bool onePerPlane) {
+    manager_ = CVmManager::Create();
+    manager_->SetAllocationPolicy(onePerPlane ? CVmManager::AllocationPolicy::PerPlane
+                                              : CVmManager::AllocationPolicy::FixedSize);
+}
+
+void CLumivexApp::FillOperationCatalogue() { FillProgramOperationCatalogue(); }
+
+bool CLumivexApp::CreateMainFrame() {
+    frame_ = std::make_unique<CMainFrame>();
+    if (!frame_->Create()) {
+        frame_.reset();
+        return false;
+    }
+    SetSettingsMainWindow(frame_.get());
+    // The window is the target of every operation's progress.
+    progress_ = std::make_unique<CFrameProgress>(frame_.get());
+    docs_ = std::make_unique<CDocumentHost>(*frame_, progress_->handle(), manager_);
+    // The documents' host is the main window as messages reach it; it hands
+    // WM_PROGRESS on to the status bar.
+    img::SetThreadMainWindow(docs_->MainWindow());
+    // The matching and pen helpers show their settings through these.
+    InstallHelperDialogFaces();
+    docs_->SetPreviewStateHandler([this](bool) { UpdateCommandStates(); });
+    // The ribbon enables its buttons from the active document and the
+    // frame's state, read each time it refreshes.
+    if (frame_->Ribbon()) frame_->Ribbon()->SetStateSource([this] { return RibbonState(); });
+    docs_->SetViewMessageHandler(
+        [this](const std::string& text) { (void)showMessage(frame_.get(), text, MB_OK | MB_ICONWARNING); });
+    docs_->SetViewShownHandler([this](ImageView* view) { WatchFirstPaint(view); });
+    fullScreen_ = std::make_unique<CFullScreen>(*frame_);
+    docs_->SetFullScreenHooks([this] { return fullScreen_ && fullScreen_->IsOn(); },
+                              [this] {
+                                  if (fullScreen_) fullScreen_->Leave();
+                              });
+    frame_->setAcceptDrops(true);
+    frame_->installEventFilter(this);
+    BindCommands();
+    BindFrameCommands();
+    BindViewCommands();
+    frame_->SetOpenFileHandler([this](const std::string& path) { (void)OpenDocument(path); });
+    frame_->SetExchangeCommandHandler([this](const QByteArray& line) { return OnExchangeLine(line); });
+    // Every document is asked after the composite question and before the
+    // window removes anything: one that refuses (busy, or the save question
+    // cancelled) keeps the program running.
+    frame_->SetCloseDocumentsHandler([this] {
+        if (fullScreen_) fullScreen_->Leave();
+        return !docs_ || docs_->Documents().CloseAllDocuments();
+    });
+    (void)frame_->Idle().Add([this](long) {
+        PostIdleRedraws();
+        UpdateCommandStates();
+        return false;
+    });
+    connect(frame_->MdiArea(), &QMdiArea::subWindowActivated, this, [this] { frame_->RequestIdle(); });
+    UpdateCommandStates();
+    return true;
+}
+
+void CLumivexApp::StartInterpreter() {}
+
+bool CLumivexApp::OpenDocumentFile(const std::string& path) { return OpenDocument(path); }
+
+void CLumivexApp::ShowMainFrame() {
+    WidgetSettingsWindow placement(frame_.get());
+    int show = 0;
+    if (!CRegistry::Read("General", "FramePosition", &placement, &show, 0)) {
+        // Nothing stored: a window that leaves room around it.
+        const QRect screen = frame_->screen() ? frame_->screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+        frame_->resize(screen.width() * 4 / 5, screen.height() * 4 / 5);
+        frame_->move(screen.topLeft() + QPoint(screen.width() / 10, screen.height() / 10));
+    }
+    if (show == kShowMaximized) {
+        frame_->showMaximized();
+    } else {
+        frame_->show();
+    }
+}
+
+void CLumivexApp::CloseSplash() {}
+
+void CLumivexApp::ShowNotice() {}
+
+bool CLumivexApp::OpenQueuedMovie(const std::string& path) {
+    OpenMovie(path);
+    return false;  // nothing was opened
+}
+
+bool CLumivexApp::OpenRawFile(const std::string& path, int batchSize) {
+    bool opened = false;
+    return OpenSingleFile(*this, path, batchSize, rawMask_, &opened) && opened;
+}
+
+void CLumivexApp::RegisterClipboardFormat() {}
+
+int CLumivexApp::StartupMode() { return frame_->Environment().m_nStartupMode; }
+
+int CLumivexApp::ShowStartDialog(int& mode) {
+    // A plain start dialog until the application dialogs land: what to do
+    // at the next start, and whether to open the composite panel now.
+    QDialog dialog(frame_.get());
+    dialog.setWindowTitle(QString::fromUtf8("ルミベクス"));
+    auto* choice = new QComboBox(&dialog);
+    choice->addItems({QString::fromUtf8("起動時にこの画面を表示する"), QString::fromUtf8("コンポジットパネルを開く"),
+                      QString::fromUtf8("何もしない")});
+    choice->setCurrentIndex(std::clamp(frame_->Environment().m_nStartupMode, 0, 2));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QString::fromUtf8("コンポジットパネルを開く"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QString::fromUtf8("次回の起動時:"), &dialog));
+    layout->addWidget(choice);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    const int answer = dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    mode = choice->currentIndex();
+    return answer;
+}
+
+void CLumivexApp::SetStartupMode(int mode) { frame_->Environment().m_nStartupMode = mode; }
+
+void CLumivexApp::PostCommand(int id) {
+    QMetaObject::invokeMethod(
+        frame_.get(), [this, id] { (void)RunCommand(id); },  // a refused command does nothing
+        Qt::QueuedConnection);
+}
+
+// --- Batches ---
+
+int CLumivexApp::Progress(int code, const char* text) {
+    if (!progress_) return 0;
+    return static_cast<int>(msg::send_message(progress_->handle(), WM_PROGRESS, static_cast<msg::WPARAM>(code),
+                                              reinterpret_cast<msg::LPARAM>(text)));
+}
+
+bool CLumivexApp::ActivateIfOpen(const std::string& path) {
+    // The same file, whatever the name: compared as the file system resolves
+    // it, so two names differing only in case are two files.
+    for (QMdiSubWindow* sub : frame_->MdiArea()->subWindowList()) {
+        const CLumivexDoc* doc = CDocumentHost::DocumentOf(sub);
+        std::error_code ec;
+        if (doc && !doc->GetPathName().empty() && std::filesystem::equivalent(doc->GetPathName(), path, ec)) {
+            frame_->MdiArea()->setActiveSubWindow(sub);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CLumivexApp::AskRawLoadSettings(int /*kind*/, const std::string& path, int /*count*/) {
+    // The raw load settings dialog is not here yet: the file loads with the
+    // stored settings, or the batch ends.
+    return ShowMessage("カメラRAWファイルを現在の設定で読み込みます。\r\n" + path, MB_OKCANCEL | MB_ICONQUESTION) ==
+           IDOK;
+}
+
+bool CLumivexApp::CreateDocument(const std::string& path) { return OpenDocument(path); }
+
+void CLumivexApp::OpenMovie(const std::string& path) {
+    (void)ShowMessage("動画ファイルはまだ開けません。\r\n" + path, MB_OK | MB_ICONINFORMATION);
+}
+
+BatchResult CLumivexApp::OpenDroppedFiles(const std::vector<std::string>& files) {
+    frame_->raise();
+    frame_->activateWindow();
+    progress_->EnterBusy();
+    const BatchResult r = RunDropBatch(*this, files, rawMask_);
+    progress_->LeaveBusy();
+    frame_->RequestIdle();
+    return r;
+}
+
+bool CLumivexApp::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Paint && watched->parent() && qobject_cast<ImageView*>(watched->parent())) {
+        // The first painting of a view: the screenshot follows.
+        watched->removeEventFilter(this);
+        OnViewPainted();
+        return false;
+    }
+    if (watched == frame_.get() && e->type() == QEvent::Close && docs_ && docs_->IsPreviewDialogOpen()) {
+        // The processing dialog is asked to end; the window stays.
+        docs_->CancelPreviewDialog();
+        e->ignore();
+        return true;
+    }
+    if (watched == frame_.get() && (e->type() == QEvent::DragEnter || e->type() == QEvent::Drop)) {
+        auto* drop = static_cast<QDropEvent*>(e);
+        if (!drop->mimeData()->hasUrls()) return false;
+        drop->acceptProposedAction();
+        if (e->type() == QEvent::Drop) {
+            if (const char* refusal = DropRefusal()) {
+                frame_->raise();
+                frame_->activateWindow();
+                QMetaObject::invokeMethod(
+                    this, [refusal] { (void)ShowMessage(refusal, MB_OK | MB_ICONWARNING); }, Qt::QueuedConnection);
+                return true;
+            }
+            std::vector<std::string> files;
+            for (const QUrl& url : drop->mimeData()->urls()) {
+                if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+            }
+            // After the drop has ended, so that the source is not held.
+            QMetaObject::invokeMethod(
+                this, [this, files] { (void)OpenDroppedFiles(files); }, Qt::QueuedConnection);
+        }
+        return true;
+    }
+    return QApplication::eventFilter(watched, e);
+}
+
+// --- Documents and commands ---
+
+bool CLumivexApp::OpenDocument(const std::string& path) {
+    if (ActivateIfOpen(path)) return true;
+    return docs_ && docs_->Open(path) != nullptr;
+}
+
+void CLumivexApp::WatchFirstPaint(ImageView* view) {
+    if (screenshot_.isEmpty() || screenshotTaken_) return;
+    view->viewport()->installEventFilter(this);
+}
+
+void CLumivexApp::BindCommands() {
+    auto bind = [this](int id, std::function<void()> run) {
+        frame_->SetCommandHandler(id, [this, id, run = std::move(run)] {
+            if (IsAppCommandEnabled(id, CurrentState())) run();
+        });
+    };
+    bind(kAppExitCommand, [this] { ExitProgram(); });
+    // Undo and redo: one toggle, under both commands.
+    for (int id : {57643, 57644}) {
+        frame_->SetCommandHandler(id, [this] {
+            if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument(); doc && doc->OnUpdateEditUndo().enabled) {
+                doc->OnEditUndo();
+                docs_->RefreshTitles(false);
+            }
+            UpdateCommandStates();
+        });
+    }
+    // The processing commands; each waits for its dialog class.
+    for (const ProcCommand& row : ProcessingCommands()) {
+        frame_->SetCommandHandler(static_cast<int>(row.id), [this, id = row.id] {
+            const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
+            if (doc && IsProcessingCommandEnabled(*doc, id, docs_->Processing()))
+                (void)RunProcessingCommand(*doc, id, nullptr, nullptr, docs_->Processing());  // the menu drops it
+            UpdateCommandStates();
+        });
+    }
+    bind(kFileOpenCommand, [this] {
+        const QStringList chosen = QFileDialog::getOpenFileNames(frame_.get(), QString::fromUtf8("開く"));
+        std::vector<std::string> files;
+        for (const QString& f : chosen) files.push_back(f.toStdString());
+        progress_->EnterBusy();
+        (void)RunOpenBatch(*this, files);
+        progress_->LeaveBusy();
+        frame_->RequestIdle();
+    });
+    bind(kFileNewCommand, [this] {
+        // The new-image dialog asks the size; cancelled, nothing is made.
+        (void)docs_->Documents().NewDocument();
+        frame_->RequestIdle();
+    });
+    bind(kFileCloseCommand, [this] {
+        // A processing dialog's documents stay while it runs.
+        if (docs_->IsPreviewDialogOpen()) return;
+        if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument()) doc->OnFileClose();
+    });
+    bind(kCloseAllCommand, [this] { (void)docs_->Documents().CloseAllDocuments(); });
+    bind(kFileSaveCommand, [this] {
+        if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument(); doc && doc->OnUpdateFileSave()) {
+            doc->OnFileSave();
+            docs_->RefreshTitles(true);
+        }
+    });
+    bind(kFileSaveAsCommand, [this] {
+        if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument(); doc && doc->OnUpdateFileSaveAs()) {
+            doc->OnFileSaveAs();
+            docs_->RefreshTitles(true);
+        }
+    });
+    bind(kRevertCommand, [this] {
+        if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument(); doc && doc->OnUpdateResume()) doc->OnResume();
+    });
+    bind(kAboutCommand, [this] { (void)ShowMessage(AboutText(CollectAboutFacts()), MB_OK | MB_ICONINFORMATION); });
+    bind(kPageSetupCommand, [this] {
+        if (PrintSource source; ActivePrintSource(source)) RunPageSetup(frame_.get(), Printer(), source);
+    });
+    bind(kPrintCommand, [this] {
+        if (PrintSource source; ActivePrintSource(source)) (void)RunPrint(frame_.get(), Printer(), source, false);
+    });
+    bind(kPrintDirectCommand, [this] {
+        if (PrintSource source; ActivePrintSource(source)) (void)RunPrint(frame_.get(), Printer(), source, true);
+    });
+    bind(kPrintPreviewCommand, [this] {
+        if (PrintSource source; ActivePrintSource(source)) RunPrintPreview(frame_.get(), Printer(), source);
+    });
+    bind(kPrinterSetupCommand, [this] {
+        QPrintDialog dialog(&Printer(), frame_.get());
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        (void)dialog.exec();  // the dialog sets the printer on OK
+    });
+}
+
+AboutFacts CLumivexApp::CollectAboutFacts() const {
+    AboutFacts f;
+    if (manager_) {
+        const CVmManager::MemoryInfo info = manager_->GetMemoryInfo();
+        f.installed = static_cast<std::uint64_t>(std::max<std::int64_t>(info.total_physical, 0));
+        f.free = static_cast<std::uint64_t>(std::max<std::int64_t>(info.available_physical, 0));
+        f.forImages = static_cast<std::uint64_t>(std::max<std::int64_t>(manager_->GetMemoryLimit().limit, 0));
+        f.capacity = static_cast<std::uint64_t>(std::max<std::int64_t>(manager_->GetVmStatus().disk_limit, 0)) << 20;
+    }
+    const std::vector<std::shared_ptr<CLumivexDoc>> none;
+    const auto& documents = docs_ ? docs_->Documents().Documents() : none;
+    for (const auto& d : documents) {
+        if (const auto image = d->GetImage(); image && image->GetWidth() > 0) {
+            f.used += DocumentMemory(static_cast<std::uint64_t>(image->GetImageSize()), image->GetWidth(),
+                                     image->GetHeight());
+        }
+    }
+    f.documents = static_cast<int>(documents.size());
+    if (const std::shared_ptr<CLumivexDoc> active = ActiveDocument(); active && active->GetImage()) {
+        const std::shared_ptr<CZylImage> image = active->GetImage();
+        f.activeNeed =
+            ActiveImageNeed(static_cast<std::uint64_t>(image->GetImageSize()), image->GetWidth(), image->GetHeight());
+    }
+    return f;
+}
+
+std::shared_ptr<CLumivexDoc> CLumivexApp::ActiveDocument() const { return docs_ ? docs_->ActiveDocument() : nullptr; }
+
+bool CLumivexApp::ActivePrintSource(PrintSource& source) const {
+    const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
+    if (!doc) return false;
+    source.image = doc->GetImage();
+    source.settings = &docs_->PrintOf(*doc);
+    return source.image && source.image->GetWidth() > 0;
+}
+
+QPrinter& CLumivexApp::Printer() {
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+void CLumivexApp::BindFrameCommands() {
+    auto bind = [this](int id, std::function<void()> run) {
+        frame_->SetCommandHandler(id, [this, id, run = std::move(run)] {
+            if (IsAppCommandEnabled(id, CurrentState())) run();
+        });
+    };
+    bind(kFullScreenCommand, [this] { ToggleFullScreen(); });
+    bind(kDuplicateCommand, [this] { Duplicate(); });
+    bind(kEnvironmentCommand, [this] { EditEnvironment(); });
+    bind(kMonitorGammaCommand, [this] { EditMonitorGamma(); });
+    for (const WebPage& page : kWebPages) {
+        bind(page.id, [this, id = page.id] { OpenWebPage(id); });
+    }
+    // The menus are edited by the Menu settings each time one opens.
+    for (QAction* top : frame_->menuBar()->actions()) {
+        if (QMenu* menu = top->menu()) {
+            EditMenu(menu);
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+                UpdateCommandStates();
+                EditMenu(menu);
+            });
+        }
+    }
+}
+
+ImageView* CLumivexApp::ActiveView() const {
+    return frame_ ? CDocumentHost::ViewOf(frame_->MdiArea()->activeSubWindow()) : nullptr;
+}
+
+void CLumivexApp::BindViewCommands() {
+    // The zoom and scroll commands go to the active child's view, which
+    // applies its own enable rule again (the keys reach it directly as well).
+    for (const ViewCommandInfo& c : ViewCommands()) {
+        frame_->SetCommandHandler(c.id, [this, id = c.id] {
+            if (ImageView* view = ActiveView()) view->OnCommand(id);
+            UpdateCommandStates();
+        });
+        if (QAction* a = frame_->CommandAction(c.id); a && c.zoomCode != kNoZoomCode) a->setCheckable(true);
+    }
+}
+
+void CLumivexApp::EditMenu(QMenu* menu) {
+    const QList<QAction*> actions = menu->actions();
+    std::vector<int> ids;
+    for (QAction* a : actions) ids.push_back(a->isSeparator() ? 0 : a->menu() ? -1 : a->data().toInt());
+    const std::vector<bool> keep = EditPopupBySettings(ids, ReadMenuOptions());
+    // Taken out of this menu only: the tool bars share the actions.
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (!keep[static_cast<std::size_t>(i)]) menu->removeAction(actions[i]);
+    }
+}
+
+void CLumivexApp::ToggleFullScreen() {
+    if (fullScreen_) fullScreen_->Toggle();
+}
+
+void CLumivexApp::EditEnvironment() {
+    VMSTATUS vm = manager_ ? manager_->GetVmStatus() : VMSTATUS{};
+    const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const EnvironmentForm before =
+        MakeEnvironmentForm(frame_->Environment(), vm, frame_->UserDataFolder().string(), processors);
+    CDlgEnvironment dialog(before, frame_.get());
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::string note = ApplyEnvironmentForm(before, dialog.Form(), frame_->Environment(), vm);
+    if (!frame_->Environment().Save()) (void)ShowMessage("設定を保存できません。", MB_OK | MB_ICONWARNING);
+    CVmManager::WriteVmStatus(vm);
+    if (!note.empty()) (void)ShowMessage(note, MB_OK | MB_ICONINFORMATION);
+}
+
+void CLumivexApp::EditMonitorGamma() {
+    // The active image shows the set while it is being edited; afterwards
+    // every image takes it.
+    const std::shared_ptr<CLumivexDoc> active = ActiveDocument();
+    CDlgGamma dialog(
+        docs_->MonitorGamma(),
+        [active] {
+            if (!active) return;
+            active->ApplyMonitorGamma();
+            active->UpdateAllViews();
+        },
+        frame_.get());
+    (void)dialog.exec();  // the dialog itself stores or reverts the set
+    for (const std::shared_ptr<CLumivexDoc>& doc : docs_->Documents().Documents()) {
+        doc->ApplyMonitorGamma();
+        doc->UpdateAllViews();
+    }
+}
+
+void CLumivexApp::Duplicate() {
+    const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
+    if (!doc || !doc->GetImage() || doc->GetImage()->GetWidth() <= 0) return;
+    const std::string name0 = doc->GetPathName().empty() ? doc->GetTitle() : doc->GetPathName();
+    const std::string proposal = DuplicateProposal(name0, [this](const std::string& p) {
+        for (const auto& d : docs_->Documents().Documents()) {
+            if (SameTitle(d->GetPathName().empty() ? d->GetTitle() : d->GetPathName(), p)) return true;
+        }
+        return false;
+    });
+    bool ok = false;
+    const QString name =
+        QInputDialog::getText(frame_.get(), QString::fromUtf8("複製"), QString::fromUtf8("名前:"), QLineEdit::Normal,
+                              QString::fromStdString(CZylImageIO::GetFileName(proposal)), &ok);
+    if (!ok || name.isEmpty()) return;
+    const std::string folder = CZylImageIO::GetPathName(proposal);
+    const std::string path = (folder.empty() ? std::string() : folder + "/") + name.toStdString();
+    std::shared_ptr<CZylImage> copy;
+    try {
+        copy = std::make_shared<CZylImage>(*doc->GetImage());
+    } catch (const std::exception&) {
+        (void)ShowMessage("空のドキュメントを作成できません。", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    const std::shared_ptr<CLumivexDoc> dup = docs_->Documents().CreateDocument();
+    if (!dup) return;  // the framework's message was shown
+    dup->SetImage(copy);
+    dup->SetPathName(path, false);
+    dup->SetModifiedFlag(true);
+    docs_->PrintOf(*dup) = docs_->PrintOf(*doc);
+    docs_->InitialUpdateFrame(*dup);
+}
+
+void CLumivexApp::OpenWebPage(int id) {
+    const QUrl url = WebPageUrl(id);
+    if (url.isValid()) (void)QDesktopServices::openUrl(url);  // without a browser nothing opens
+}
+
+FrameState CLumivexApp::CurrentState() const {
+    FrameState s;
+    s.activeChild = frame_ && frame_->MdiArea()->activeSubWindow();
+    s.progressRunning = progress_ && progress_->Busy();
+    s.processingDialog = docs_ && docs_->IsPreviewDialogOpen();
+    s.previewDialog = s.processingDialog;
+    s.workflowActive = docs_ && docs_->IsWorkFlowActive();
+    s.documents = docs_ ? docs_->Documents().GetDocumentCount() : 0;
+    return s;
+}
+
+tagRibbonBarUpdateCtrlInfo CLumivexApp::RibbonState() const {
+    tagRibbonBarUpdateCtrlInfo r;
+    const FrameState s = CurrentState();
+    r.bPreviewDialog = s.previewDialog ? 1 : 0;
+    r.bWorkFlowRunning = s.workflowActive ? 1 : 0;
+    if (docs_) {
+        r.bPanelVisible = docs_->IsPanelShown() ? 1 : 0;
+        r.bWorkFlowRecording = IsWorkFlowRecording(docs_->WorkFlowBar()) ? 1 : 0;
+        r.bWorkFlowPreviewing = IsWorkFlowPreviewing(docs_->WorkFlowBar()) ? 1 : 0;
+    }
+    const std::shared_ptr<CLumivexDoc> doc = docs_ && s.activeChild ? docs_->ActiveDocument() : nullptr;
+    if (!doc) return r;
+    r.bDocument = 1;
+    const CLumivexDocInterface::ImagePtr image = doc->GetImage();
+    r.bColorImage = image && image->GetPlanes() > 1 ? 1 : 0;
+    r.bOverwrite = doc->OnUpdateFileSave() ? 1 : 0;
+    r.bSelection = doc->IsSelectionSet() ? 1 : 0;
+    return r;
+}
+
+bool CLumivexApp::RunCommand(int id) {
+    UpdateCommandStates();
+    QAction* a = frame_ ? frame_->CommandAction(id) : nullptr;
+    if (!a || !a->isEnabled() || !IsAppCommandEnabled(id, CurrentState())) return false;
+    a->trigger();
+    return true;
+}
+
+void CLumivexApp::ExitProgram() {
+    if (frame_) (void)frame_->close();  // a refused close keeps the program running
+}
+
+int CLumivexApp::ExecuteCommandString(const std::string& command) {
+    // Nothing runs by name while an operation runs or a processing dialog
+    // is open.
+    if (progress_ && progress_->Busy()) return 0;
+    if (docs_ && docs_->IsPreviewDialogOpen()) return 0;
+    const CommandRequest r = ParseCommandString(command);
+    switch (r.kind) {
+        case CommandRequest::Menu:
+            if (r.menuId == 0) {
+                (void)ShowMessage(MenuNotFoundText(r.name), MB_OK | MB_ICONWARNING);
+                return 0;
+            }
+            PostCommand(r.menuId);
+            return 1;
+        case CommandRequest::Proc:
+            // No operation runs by name yet.
+            return 0;
+        case CommandRequest::Bad: break;
+    }
+    (void)ShowMessage(BadCommandText(r.name), MB_OK | MB_ICONWARNING);
+    return 0;
+}
+
+int CLumivexApp::OnExchangeLine(const QByteArray& line) {
+    const std::string command = line.toStdString();
+    // The command travels through the settings as the command-forwarding
+    // control hands it over, and is read back by the handler.
+    if (!CRegistry::Write("Exchange", "DoCmd", command)) return 0;
+    std::string stored;
+    CRegistry::Read("Exchange", "DoCmd", std::string(), stored);
+    return ExecuteCommandString(stored);
+}
+
+void CLumivexApp::OnViewPainted() {
+    if (screenshot_.isEmpty() || screenshotTaken_) return;
+    screenshotTaken_ = true;
+    // Once the rest of the window has painted as well.
+    QTimer::singleShot(300, this, [this] {
+        if (!frame_) return;
+        const QImage shot = frame_->grab().toImage();
+        if (shot.save(screenshot_, "PNG")) {
+            std::printf("%s\n", screenshot_.toLocal8Bit().constData());
+        } else {
+            std::fprintf(stderr, "lumivex: cannot write %s\n", screenshot_.toLocal8Bit().constData());
+        }
+        std::fflush(stdout);
+    });
+}
+
+void CLumivexApp::PostIdleRedraws() {
+    // A running preview drives the views' bands itself.
+    if (!docs_ || docs_->IsPreviewDialogOpen()) return;
+    for (const std::shared_ptr<CLumivexDoc>& doc : docs_->Documents().Documents()) {
+        if (!doc->m_bLevelsChanged) continue;
+        // A view without a band sequence answers the step with 0; a post
+        // that fails loses one step, which the view's next paint makes up.
+        for (const msg::WindowHandle view : doc->GetViews()) (void)msg::post_message(view, WM_IDLE_REDRAW, 0, 0);
+    }
+}
+
+const char* CLumivexApp::DropRefusal() const {
+    if (docs_ && docs_->IsWorkFlowActive())
+        return "ワークフローを記録・実行している間は新たに画像を開くことはできません。";
+    if (docs_ && docs_->IsPreviewDialogOpen()) return "画像処理のダイアログ表示中は新たに画像を開くことはできません。";
+    return nullptr;
+}
+
+void CLumivexApp::UpdateCommandStates() {
+    if (!frame_) return;
+    const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
+    const FrameState state = CurrentState();
+    struct Rule {
+        int id;
+        bool (CLumivexDoc::*enabled)() const;
+    };
+    // The document's own rules; without a document these are off.
+    for (const Rule& r : {Rule{kFileSaveCommand, &CLumivexDoc::OnUpdateFileSave},
+                          Rule{kFileSaveAsCommand, &CLumivexDoc::OnUpdateFileSaveAs},
+                          Rule{kRevertCommand, &CLumivexDoc::OnUpdateResume}}) {
+        if (QAction* a = frame_->CommandAction(r.id)) a->setEnabled(doc && ((*doc).*r.enabled)());
+    }
+    if (QAction* a = frame_->CommandAction(kFullScreenCommand); a && fullScreen_) {
+        a->setCheckable(true);
+        a->setChecked(fullScreen_->IsOn());
+    }
+    if (QAction* a = frame_->CommandAction(kFileCloseCommand)) a->setEnabled(doc && !state.processingDialog);
+    if (QAction* a = frame_->CommandAction(57643)) {
+        const CLumivexDoc::UndoCommandState undo = doc ? doc->OnUpdateEditUndo() : CLumivexDoc::UndoCommandState{};
+        a->setEnabled(undo.enabled);
+        // The key is the action's own; the text is the part before it.
+        const std::string text = doc ? undo.text : std::string("元に戻す(&U)");
+        a->setText(QString::fromStdString(text.substr(0, text.find('\t'))));
+    }
+    for (const ProcCommand& row : ProcessingCommands()) {
+        if (QAction* a = frame_->CommandAction(static_cast<int>(row.id)))
+            a->setEnabled(doc && IsProcessingCommandEnabled(*doc, row.id, docs_->Processing()));
+    }
+    // The view's commands by the active view's rules; without a view they
+    // are off.
+    const ImageView* view = ActiveView();
+    for (const ViewCommandInfo& c : ViewCommands()) {
+        QAction* a = frame_->CommandAction(c.id);
+        if (!a) continue;
+        a->setEnabled(view && view->IsCommandEnabled(c.id));
+        if (a->isCheckable()) a->setChecked(view && view->IsCommandChecked(c.id));
+    }
+    // The bar toggles and colour commands by the panel window and the
+    // workflow bar.
+    if (docs_) docs_->UpdateMainWindowCommands();
+    // The application's rules over the frame's state.
+    for (int id : {kFileNewCommand, kFileOpenCommand, kCloseAllCommand, kAppExitCommand, kDuplicateCommand,
+                   kFullScreenCommand}) {
+        if (QAction* a = frame_->CommandAction(id)) a->setEnabled(IsAppCommandEnabled(id, state));
+    }
+}
+
+}  // namespace lumivex

@@ -1,0 +1,211 @@
+// The program's commands with the real application object on the offscreen
+// platform: Save and Revert from the menu, and the exit path, where every
+// question comes before anything goes, so a cancelled
+// composite question or a refusing document keeps the program running with
+// its documents, its composite folder and its endpoint; a processing dialog
+// refuses the exit, drops and commands by name while it runs. Settings and
+// folders are private to the run. Exit status 0 when every check holds.
+#include "DocumentHost.h"
+#include "LumivexApp.h"
+
+#include "lumivex/qt/MainFrame.h"
+
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
+#include "qorios/ImageWriters.h"
+#include "qorreg/Registry.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace lumivex;
+
+namespace {
+
+int failures = 0;
+
+#define CHECK(cond)                                                                 \
+    do {                                                                            \
+        if (!(cond)) {                                                              \
+            std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
+            ++failures;                                                             \
+        }                                                                           \
+    } while (0)
+
+// The document's questions, answered from a script.
+class Prompter : public IDocPrompter {
+public:
+    std::deque<int> answers;
+    std::vector<std::string> asked;
+    int Next(const std::string& q) {
+        asked.push_back(q);
+        if (answers.empty()) return kAnswerCancel;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    int MessageBox(const std::string& text, unsigned, unsigned) override { return Next(text); }
+    int AskHistoryTarget() override { return Next("history"); }
+    int AskCloseMessage(const std::string& q, bool) override { return Next(q); }
+    bool AskNewImage(NewImageRequest&) override { return false; }
+    bool AskNewImageWithSize(NewImageRequest&, const std::string&) override { return false; }
+    bool GetSaveImageFileName(std::string&, bool) override { return false; }
+    void FileioMsgBox(int, const std::string& file, unsigned) override { asked.push_back("fileio " + file); }
+    void DocumentCreationFailed() override { asked.push_back("creation failed"); }
+};
+
+bool HasExchange() {
+    std::string hwnd;
+    return CRegistry::Read("Exchange", "hWnd", std::string(), hwnd) && !hwnd.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    const fs::path sample = argv[1];
+    fs::path base = fs::temp_directory_path();
+    if (const char* t = std::getenv("LUMIVEX_TEST_TMP")) base = t;
+    fs::create_directories(base);
+    std::string tmpl = (base / "program-exit-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return 2;
+    const fs::path run = tmpl;
+    setenv("LUMIVEX_SETTINGS_USER", (run / "user.reg").c_str(), 1);
+    setenv("LUMIVEX_SETTINGS_MACHINE", (run / "machine.reg").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (run / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (run / "cache").c_str(), 1);
+    setenv("XDG_DATA_HOME", (run / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (run / "runtime").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    fs::create_directories(run / "runtime");
+    fs::permissions(run / "runtime", fs::perms::owner_all);
+    const fs::path file = run / "m42.fits";
+    fs::copy_file(sample, file);
+
+    int exitCode = -1;
+    {
+        std::string arg0 = argv[0], arg1 = file.string();
+        std::vector<char*> args{arg0.data(), arg1.data(), nullptr};
+        int count = 2;
+        CLumivexApp app(count, args.data());
+        if (!app.InitInstance()) {
+            std::fprintf(stderr, "the program did not start\n");
+            return 1;
+        }
+        CMainFrame* frame = app.MainFrame();
+        CDocumentHost* docs = app.DocumentHost();
+        Prompter prompter;
+        docs->SetPrompter(&prompter);
+        std::deque<int> boxAnswers;
+        std::vector<std::string> boxes;
+        SetMessageHandler([&](const std::string& text, unsigned) {
+            boxes.push_back(text);
+            if (boxAnswers.empty()) return IDCANCEL;
+            const int a = boxAnswers.front();
+            boxAnswers.pop_front();
+            return a;
+        });
+        QCoreApplication::processEvents();
+        CHECK(docs->Documents().GetDocumentCount() == 1);
+        CHECK(frame->Composit() != nullptr);
+
+        // Save and Revert from the menu, enabled by the document's state;
+        // the save writes the file through the front.
+        FileWriteUi writeUi;
+        writeUi.askSaveFits = [](const CImage&, SaveFitsChoice&) { return 1; };
+        SetFileWriteUi(writeUi);
+        const auto opened = docs->Documents().Documents().front();
+        CHECK(app.RunCommand(57603));
+        CHECK(frame->CommandAction(57603)->isEnabled());
+        CHECK(!frame->CommandAction(22867)->isEnabled());  // nothing to revert
+        CHECK(!app.RunCommand(22867));
+        const auto before = fs::last_write_time(file);
+        fs::last_write_time(file, before - std::chrono::hours(1));
+        opened->SetModifiedFlag(true);
+        CHECK(app.RunCommand(57603));
+        CHECK(!opened->IsModified());
+        CHECK(fs::last_write_time(file) > before - std::chrono::hours(1));
+        CHECK(std::system(("fitsverify -q '" + file.string() + "' >/dev/null").c_str()) == 0);
+        opened->SetModifiedFlag(true);
+        prompter.answers = {kAnswerOk};
+        CHECK(app.RunCommand(22867));
+        CHECK(prompter.asked.size() == 1);
+        CHECK(!opened->IsModified());
+        prompter.asked.clear();
+        const fs::path composit = frame->Composit() ? frame->Composit()->Path() : fs::path();
+        std::ofstream(composit / "stack.fts") << "x";
+        const auto doc = docs->Documents().Documents().front();
+        doc->SetModifiedFlag(true);
+        CHECK(HasExchange());
+
+        // A processing dialog: the exit, drops and commands by name are
+        // refused, nothing is asked.
+        int dialog = 0;
+        (void)msg::send_message(docs->MainWindow(), WM_PREVIEW_DIALOG_BEGIN, reinterpret_cast<msg::WPARAM>(&dialog), 0);
+        app.ExitProgram();
+        CHECK(frame->isVisible());
+        CHECK(boxes.empty() && prompter.asked.empty());
+        CHECK(app.ExecuteCommandString("menu:ID_APP_EXIT") == 0);
+        CHECK(!app.RunCommand(57602));  // the close command
+        CHECK(docs->Documents().GetDocumentCount() == 1);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+        // As a drag arrives: it enters the window, then drops.
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(frame, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(frame, &drop);
+        QCoreApplication::processEvents();
+        CHECK(boxes.size() == 1 && boxes.back() == "画像処理のダイアログ表示中は新たに画像を開くことはできません。");
+        CHECK(docs->Documents().GetDocumentCount() == 1);
+        (void)msg::send_message(docs->MainWindow(), WM_PREVIEW_DIALOG_END, 0, 0);
+        boxes.clear();
+
+        // The composite question cancelled: no document is asked.
+        boxAnswers = {IDCANCEL};
+        app.ExitProgram();
+        CHECK(frame->isVisible());
+        CHECK(boxes.size() == 1);
+        CHECK(prompter.asked.empty());
+        CHECK(docs->Documents().GetDocumentCount() == 1);
+
+        // The document refuses (Cancel at its save question): the folder,
+        // its images, its lock and the endpoint stay.
+        boxAnswers = {IDNO};
+        prompter.answers = {kAnswerCancel};
+        app.ExitProgram();
+        CHECK(frame->isVisible());
+        CHECK(prompter.asked.size() == 1);
+        CHECK(docs->Documents().GetDocumentCount() == 1);
+        CHECK(fs::exists(composit / "stack.fts"));
+        CHECK(frame->Composit() && frame->Composit()->IsLocked());
+        CHECK(HasExchange());
+
+        // Both answered: the program ends, leaving nothing behind.
+        boxAnswers = {IDNO};
+        prompter.answers = {kAnswerNo};
+        app.ExitProgram();
+        CHECK(!frame->isVisible());
+        CHECK(docs->Documents().GetDocumentCount() == 0);
+        CHECK(!fs::exists(composit));
+        CHECK(!HasExchange());
+        SetMessageHandler({});
+        exitCode = app.ExitInstance(0);
+    }
+    CHECK(exitCode == 0);
+    std::error_code ec;
+    fs::remove_all(run, ec);
+    if (failures) std::fprintf(stderr, "%d check(s) failed\n", failures);
+    return failures ? 1 : 0;
+}

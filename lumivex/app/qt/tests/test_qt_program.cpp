@@ -1,0 +1,729 @@
+// The program's Qt face on the offscreen platform: the status bar as the
+// target of WM_PROGRESS, ESC as the cancel key, and the guard that drops
+// input while an operation runs; printing; the close checks of a
+// document's child frame.
+#include "AppDialogs.h"
+#include "DocumentHost.h"
+#include "FrameProgress.h"
+#include "FullScreen.h"
+#include "LumivexApp.h"
+#include "Printing.h"
+
+#include "lumivex/qt/ImageView.h"
+#include "lumivex/qt/MainFrame.h"
+
+#include "qorcim/Progress.h"
+#include "qorcim/VmManager.h"
+#include "qorcim/WindowMessage.h"
+#include "qorcst/Services.h"
+#include "qordcm/LumivexDocInterface.h"
+#include "qordcm/QorDoc.h"
+#include "qorimg/ZylColor.h"
+#include "qorimg/ZylImage.h"
+#include "qorios/ImageWriters.h"
+#include "qorreg/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QImage>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "QtTestMain.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace lumivex;
+
+namespace {
+
+msg::LRESULT Send(const CFrameProgress& p, int code, const char* text = nullptr) {
+    return msg::send_message(p.handle(), WM_PROGRESS, static_cast<msg::WPARAM>(code),
+                             reinterpret_cast<msg::LPARAM>(text));
+}
+msg::LRESULT SendNumber(const CFrameProgress& p, int code, int value) {
+    return msg::send_message(p.handle(), WM_PROGRESS, static_cast<msg::WPARAM>(code), value);
+}
+
+class FakeDialog : public ProgressDialogSink {
+public:
+    std::string text;
+    int position = -1;
+    bool cancelled = false;
+    void set_text(const std::string& t) override { text = t; }
+    void set_position(int p) override { position = p; }
+    void pump_messages() override {}
+    bool is_cancelled() const override { return cancelled; }
+};
+
+// A float image whose planes hold the rows of values given (x along a
+// row), with levels min..max on every plane.
+std::shared_ptr<CZylImage> MakeImage(const std::vector<std::vector<float>>& planes, int width, double min, double max) {
+    // Images hold their manager weakly: it lives as long as the program.
+    static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+    auto image =
+        std::make_shared<CZylImage>(manager, DataTypeReal32, width, 1, static_cast<int>(planes.size()), 1.0, 0.0, 1);
+    for (std::size_t p = 0; p < planes.size(); ++p) {
+        for (int x = 0; x < width; ++x) {
+            std::memcpy(image->GetVmImage()->GetImageAdr(x, 0, static_cast<int>(p), false, false), &planes[p][x],
+                        sizeof(float));
+        }
+        (void)image->SetLevel(static_cast<int>(p), min, max);
+    }
+    return image;
+}
+
+// Prints the document as a PDF page at 100 DPI and reads the page back
+// through pdftoppm at the same resolution.
+QImage PrintAndRasterise(const PrintSource& doc, const QString& dir, const QString& name) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir + "/" + name + ".pdf");
+    printer.setResolution(100);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    if (!RunPrint(nullptr, printer, doc, true)) return {};
+    QProcess pdftoppm;
+    pdftoppm.start("pdftoppm", {"-r", "100", "-png", "-singlefile", printer.outputFileName(), dir + "/" + name});
+    if (!pdftoppm.waitForFinished(30000) || pdftoppm.exitCode() != 0) return {};
+    return QImage(dir + "/" + name + ".png").convertToFormat(QImage::Format_RGB888);
+}
+
+// The box of the page's pixels that are not white.
+QRect InkBox(const QImage& page) {
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if ((page.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Answers the document's questions from a script and records them.
+class ScriptedPrompter : public IDocPrompter {
+public:
+    std::vector<int> answers;
+    std::vector<std::string> asked;
+    int Next(const std::string& question) {
+        asked.push_back(question);
+        if (answers.empty()) return kAnswerCancel;
+        const int a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
+    int MessageBox(const std::string& text, unsigned, unsigned) override { return Next(text); }
+    int AskHistoryTarget() override { return Next("history"); }
+    int AskCloseMessage(const std::string& question, bool) override { return Next(question); }
+    bool AskNewImage(NewImageRequest&) override { return false; }
+    bool AskNewImageWithSize(NewImageRequest&, const std::string&) override { return false; }
+    bool GetSaveImageFileName(std::string& path, bool) override {
+        asked.push_back("save " + path);
+        if (saveName.empty()) return false;
+        path = saveName;
+        return true;
+    }
+    std::string saveName;
+    void FileioMsgBox(int, const std::string& file, unsigned) override { asked.push_back("fileio " + file); }
+    void DocumentCreationFailed() override { asked.push_back("creation failed"); }
+};
+
+bool Near(QRgb c, int r, int g, int b) {
+    return std::abs(qRed(c) - r) <= 2 && std::abs(qGreen(c) - g) <= 2 && std::abs(qBlue(c) - b) <= 2;
+}
+
+}  // namespace
+
+class QtProgram : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<CFrameProgress> progress_;
+
+    QString Pane(int i) const { return frame_->GetStatusBar()->PaneText(i); }
+
+private slots:
+    void init() {
+        frame_ = std::make_unique<CMainFrame>();
+        QVERIFY(frame_->Create());
+        frame_->show();
+        progress_ = std::make_unique<CFrameProgress>(frame_.get());
+    }
+    void cleanup() {
+        progress_.reset();
+        frame_.reset();
+    }
+
+    void statusBarFollowsTheCodes() {
+        QCOMPARE(Pane(0), QString::fromUtf8(IdlePrompt()));
+        Send(*progress_, PROGRESS_SET_HEADER, "[1/2] ");
+        Send(*progress_, PROGRESS_BEGIN, "読込");
+        QCOMPARE(Pane(0), QString::fromUtf8("[1/2] 読込"));
+        QVERIFY(frame_->GetStatusBar()->IsProgressShown());
+        const int sets = progress_->ProgressSets();
+        SendNumber(*progress_, PROGRESS_POS, 40);
+        SendNumber(*progress_, PROGRESS_POS, 40);
+        SendNumber(*progress_, PROGRESS_POS, 140);
+        QCOMPARE(frame_->GetStatusBar()->Progress()->value(), 100);
+        QCOMPARE(progress_->ProgressSets(), sets + 2);  // the repeated 40 set the control once
+        // A null caption keeps pane 0 and empties pane 1.
+        frame_->GetStatusBar()->SetPaneText(1, "x");
+        Send(*progress_, PROGRESS_CLEAR_HEADER);
+        Send(*progress_, PROGRESS_BEGIN);
+        QCOMPARE(Pane(0), QString::fromUtf8("[1/2] 読込"));
+        QCOMPARE(Pane(1), QString());
+        // Frozen: the end leaves the text; thawed, a null message is the
+        // idle prompt again.
+        Send(*progress_, PROGRESS_LOCK_TEXT);
+        Send(*progress_, PROGRESS_END, "済");
+        QCOMPARE(Pane(0), QString::fromUtf8("[1/2] 読込"));
+        QVERIFY(!frame_->GetStatusBar()->IsProgressShown());
+        Send(*progress_, PROGRESS_UNLOCK_TEXT);
+        Send(*progress_, PROGRESS_MESSAGE);
+        QCOMPARE(Pane(0), QString::fromUtf8(IdlePrompt()));
+    }
+
+    void escapeCancelsOnlyAfterCancellingIsEnabled() {
+        Send(*progress_, PROGRESS_BEGIN, "a");
+        QTest::keyClick(frame_.get(), Qt::Key_Escape);  // before code 9: forgotten
+        Send(*progress_, PROGRESS_ENABLE_CANCEL);
+        QCOMPARE(Send(*progress_, PROGRESS_QUERY_CANCEL), msg::LRESULT{0});
+        QTest::keyClick(frame_.get(), Qt::Key_Escape);
+        QCOMPARE(Send(*progress_, PROGRESS_QUERY_CANCEL), msg::LRESULT{1});
+        // The flag stays, past the end, until cancelling is set up again.
+        Send(*progress_, PROGRESS_END);
+        QCOMPARE(Send(*progress_, PROGRESS_QUERY_CANCEL), msg::LRESULT{1});
+        QCOMPARE(Send(*progress_, PROGRESS_DISABLE_CANCEL), msg::LRESULT{0});
+        (void)EscapeMonitor::consume();  // the press also reached the library loops' monitor
+    }
+
+    void attachedDialogTakesTheProgressOver() {
+        FakeDialog dialog;
+        Send(*progress_, PROGRESS_ENABLE_CANCEL);
+        QCOMPARE(msg::send_message(progress_->handle(), WM_PROGRESS, PROGRESS_ATTACH_DIALOG,
+                                   reinterpret_cast<msg::LPARAM>(static_cast<ProgressDialogSink*>(&dialog))),
+                 msg::LRESULT{0});
+        const QString before = Pane(0);
+        Send(*progress_, PROGRESS_BEGIN, "file.fits");
+        SendNumber(*progress_, PROGRESS_POS, 70);
+        QCOMPARE(dialog.text, std::string("file.fits"));
+        QCOMPARE(dialog.position, 70);
+        QCOMPARE(Pane(0), before);
+        QVERIFY(!frame_->GetStatusBar()->IsProgressShown());
+        QTest::keyClick(frame_.get(), Qt::Key_Escape);  // ESC does nothing here
+        QCOMPARE(Send(*progress_, PROGRESS_QUERY_CANCEL), msg::LRESULT{0});
+        dialog.cancelled = true;
+        QCOMPARE(Send(*progress_, PROGRESS_QUERY_CANCEL), msg::LRESULT{1});
+        Send(*progress_, PROGRESS_DETACH_DIALOG);
+        Send(*progress_, PROGRESS_DISABLE_CANCEL);
+        (void)EscapeMonitor::consume();
+    }
+
+    void busyGuardDropsInputButTheAbortControl() {
+        QPushButton other("other", frame_.get());
+        QPushButton abort("abort", frame_.get());
+        other.move(10, 100);
+        abort.move(120, 100);
+        other.show();
+        abort.show();
+        QSignalSpy otherClicks(&other, &QPushButton::clicked);
+        QSignalSpy abortClicks(&abort, &QPushButton::clicked);
+        progress_->AllowWhileBusy(&abort);
+
+        progress_->EnterBusy();
+        QTest::mouseClick(&other, Qt::LeftButton);
+        QTest::mouseClick(&abort, Qt::LeftButton);
+        QTest::keyClick(&other, Qt::Key_Space);
+        QCOMPARE(otherClicks.count(), 0);
+        QCOMPARE(abortClicks.count(), 1);
+        progress_->LeaveBusy();
+
+        QTest::mouseClick(&other, Qt::LeftButton);
+        QCOMPARE(otherClicks.count(), 1);
+        // A running progress is busy by itself.
+        Send(*progress_, PROGRESS_BEGIN, "x");
+        QVERIFY(progress_->Busy());
+        QTest::mouseClick(&other, Qt::LeftButton);
+        QCOMPARE(otherClicks.count(), 1);
+        Send(*progress_, PROGRESS_END);
+        QVERIFY(!progress_->Busy());
+    }
+
+    void printingToPdfAtTheScaleWithTheBrightness() {
+        QTemporaryDir dir;
+        std::vector<std::string> messages;
+        SetMessageHandler([&](const std::string& text, unsigned) {
+            messages.push_back(text);
+            return 1;
+        });
+        // Grey: the black level and three steps; each pixel covers 25 x 25
+        // printer pixels.
+        auto grey = MakeImage({{100.f, 400.f, 700.f, 1000.f}}, 4, 100.0, 1100.0);
+        PrintSettings greySettings{250000, 64};
+        const PrintSource doc{grey, &greySettings};
+        const QImage page = PrintAndRasterise(doc, dir.path(), "grey");
+        QVERIFY(!page.isNull());
+        const QRect box = InkBox(page);
+        QVERIFY2(std::abs(box.width() - 100) <= 1 && std::abs(box.height() - 25) <= 1,
+                 qPrintable(QString("box %1 x %2").arg(box.width()).arg(box.height())));
+        QVERIFY(std::abs(box.center().x() - page.width() / 2) <= 2);
+        QVERIFY(std::abs(box.center().y() - page.height() / 2) <= 2);
+        // Brightness 64 lowers the minimum by 250 for the page, the maximum
+        // staying: the black level prints as 51, 400 as 112, 1000 as 234.
+        const int y = box.center().y();
+        QVERIFY(Near(page.pixel(box.left() + 12, y), 51, 51, 51));
+        QVERIFY(Near(page.pixel(box.left() + 37, y), 112, 112, 112));
+        QVERIFY(Near(page.pixel(box.left() + 87, y), 234, 234, 234));
+        QCOMPARE(grey->GetLevelMin(0), 100.0);
+        QCOMPARE(grey->GetLevelRange(0), 1000.0);
+        int stored = -1;
+        CRegistry::Read("Print", "LowLevelAdjust", -1, &stored, CRegistry::TYPE_INT);
+        QCOMPARE(stored, 64);
+
+        // Colour: plane 0 is red; the stored brightness (0 now) applies. The
+        // halves are four pixels wide: the PDF may hold the page as JPEG,
+        // whose colour samples then stay within one half.
+        QVERIFY(CRegistry::Write("Print", "LowLevelAdjust", 0, CRegistry::TYPE_INT) == 1);
+        const std::vector<float> left = {1000, 1000, 1000, 1000, 0, 0, 0, 0};
+        const std::vector<float> right = {0, 0, 0, 0, 1000, 1000, 1000, 1000};
+        auto colour = MakeImage({left, std::vector<float>(8, 0.f), right}, 8, 0.0, 1000.0);
+        PrintSettings colourSettings{125000, 30};
+        const PrintSource cdoc{colour, &colourSettings};
+        const QImage cpage = PrintAndRasterise(cdoc, dir.path(), "colour");
+        const QRect cbox = InkBox(cpage);
+        QVERIFY(std::abs(cbox.width() - 100) <= 1 && std::abs(cbox.height() - 13) <= 1);
+        const QRgb red = cpage.pixel(cbox.left() + 25, cbox.center().y());
+        const QRgb blue = cpage.pixel(cbox.left() + 75, cbox.center().y());
+        QVERIFY2(qRed(red) > 240 && qGreen(red) < 16 && qBlue(red) < 16, qPrintable(QString::number(red, 16)));
+        QVERIFY2(qRed(blue) < 16 && qGreen(blue) < 16 && qBlue(blue) > 240, qPrintable(QString::number(blue, 16)));
+        QCOMPARE(cdoc.Print().brightness, 0);
+
+        // A scale that is not positive prints nothing and says why.
+        QVERIFY(messages.empty());
+        cdoc.Print().scale = 0;
+        QImage blank(10, 10, QImage::Format_RGB888);
+        QPainter painter(&blank);
+        QVERIFY(!DrawDocumentPage(painter, blank.rect(), cdoc, false));
+        QCOMPARE(messages, std::vector<std::string>{ScaleNotPositiveText()});
+        SetMessageHandler({});
+    }
+
+    void dialogLibrariesMakeDocumentsThroughTheDocumentList() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        ScriptedPrompter prompter;
+        {
+            CDocumentHost host(*frame_, progress_->handle(), manager);
+            host.SetPrompter(&prompter);
+            QCOMPARE(CQorDoc::GetDocumentFactory(), static_cast<IQorDocFactory*>(&host.Documents()));
+            CLumivexDocInterface* doc = nullptr;
+            std::shared_ptr<CZylImage> image;
+            QCOMPARE(
+                CQorDoc::MakeNewDocument(manager, DataTypeReal32, 5, 4, 3, QORDOC_IMAGEREAD_NORMAL, &doc, image, 1), 1);
+            QVERIFY(doc && image);
+            QCOMPARE(frame_->MdiArea()->subWindowList().size(), 1);
+            QCOMPARE(CDocumentHost::DocumentOf(frame_->MdiArea()->subWindowList().front()), doc);
+            QCOMPARE(doc->GetTitle(), std::string("NewImage.fts"));
+            QCOMPARE(doc->GetImage(), image);
+            QCOMPARE(CQorDoc::IsUniqueTitle("newimage.FTS"), 0);
+            QCOMPARE(CQorDoc::MakeTitle("NewImage.fts", "", ""), std::string("NewImage1.fts"));
+            doc->SetModifiedFlag(false);
+        }
+        QCOMPARE(CQorDoc::GetDocumentFactory(), static_cast<IQorDocFactory*>(nullptr));
+    }
+
+    void closingAChildFrameGoesThroughItsDocument() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        ScriptedPrompter prompter;
+        CDocumentHost host(*frame_, progress_->handle(), manager);
+        host.SetPrompter(&prompter);
+        std::shared_ptr<CZylImage> image;
+        const auto doc = host.Documents().MakeNewDocument(manager, DataTypeReal32, 8, 6, 1, "a.fts", image);
+        QVERIFY(doc);
+        QMdiArea* area = frame_->MdiArea();
+        QCOMPARE(area->subWindowList().size(), 1);
+        QPointer<QMdiSubWindow> sub = area->subWindowList().front();
+        QVERIFY(qobject_cast<ImageView*>(sub->widget()));
+        QCOMPARE(CDocumentHost::DocumentOf(sub), doc.get());
+        doc->SetModifiedFlag(true);
+
+        // A busy document refuses without a question.
+        {
+            const CLumivexDoc::BusyScope busy(doc);
+            QVERIFY(!sub->close());
+            QVERIFY(prompter.asked.empty());
+        }
+        QCOMPARE(host.Documents().GetDocumentCount(), 1);
+        QVERIFY(sub && sub->isVisible());
+
+        // Modified: the save question; Cancel keeps frame and document.
+        prompter.answers = {kAnswerCancel};
+        QVERIFY(!sub->close());
+        QCOMPARE(prompter.asked.size(), std::size_t{1});
+        QVERIFY(prompter.asked[0].find("a.fts") != std::string::npos);
+        QCOMPARE(host.Documents().GetDocumentCount(), 1);
+        QVERIFY(sub && sub->isVisible());
+
+        // No: closed without saving, the frame leaves at once.
+        prompter.answers = {kAnswerNo};
+        (void)sub->close();
+        QCOMPARE(prompter.asked.size(), std::size_t{2});
+        QCOMPARE(host.Documents().GetDocumentCount(), 0);
+        QVERIFY(area->subWindowList().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!sub);
+        QVERIFY(doc->GetViews().empty());
+    }
+
+    void closeAllAsksEachModifiedDocumentUntilCancelled() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        ScriptedPrompter prompter;
+        CDocumentHost host(*frame_, progress_->handle(), manager);
+        host.SetPrompter(&prompter);
+        for (const char* title : {"a.fts", "b.fts", "c.fts"}) {
+            std::shared_ptr<CZylImage> image;
+            const auto doc = host.Documents().MakeNewDocument(manager, DataTypeReal32, 4, 4, 1, title, image);
+            QVERIFY(doc);
+            doc->SetModifiedFlag(true);
+        }
+        // Cancel on the first ends the run with everything kept.
+        prompter.answers = {kAnswerCancel};
+        QVERIFY(!host.Documents().CloseAllDocuments());
+        QCOMPARE(prompter.asked.size(), std::size_t{1});
+        QCOMPARE(frame_->MdiArea()->subWindowList().size(), 3);
+        QVERIFY(!host.IsClosingAll());
+        // No, then No to all: the third is not asked.
+        prompter.answers = {kAnswerNo, kAnswerNoToAll};
+        QVERIFY(host.Documents().CloseAllDocuments());
+        QCOMPARE(prompter.asked.size(), std::size_t{3});
+        QVERIFY(frame_->MdiArea()->subWindowList().isEmpty());
+        QCOMPARE(host.Documents().GetDocumentCount(), 0);
+    }
+
+    void previewStartAndEndKeepTheProcessingDialogState() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        ScriptedPrompter prompter;
+        CDocumentHost host(*frame_, progress_->handle(), manager);
+        host.SetPrompter(&prompter);
+        std::shared_ptr<CZylImage> image;
+        const auto doc = host.Documents().MakeNewDocument(manager, DataTypeReal32, 4, 4, 1, "p.fts", image);
+        QVERIFY(doc);
+        QMdiSubWindow* sub = frame_->MdiArea()->subWindowList().front();
+        auto closeItem = [sub] {
+            for (QAction* a : sub->systemMenu()->actions())
+                if (a->shortcut() == QKeySequence(QKeySequence::Close)) return a;
+            return static_cast<QAction*>(nullptr);
+        };
+        QVERIFY(closeItem() && closeItem()->isEnabled());
+        // The main window's handle passes progress on to the status bar.
+        (void)msg::send_message(host.MainWindow(), WM_PROGRESS, PROGRESS_MESSAGE,
+                                reinterpret_cast<msg::LPARAM>("via the main window"));
+        QCOMPARE(Pane(0), QString("via the main window"));
+
+        CLumivexDocInterface* target = reinterpret_cast<CLumivexDocInterface*>(1);
+        (void)msg::send_message(host.MainWindow(), WM_GET_PREVIEW_TARGET_DOC, reinterpret_cast<msg::WPARAM>(&target),
+                                0);
+        QCOMPARE(target, static_cast<CLumivexDocInterface*>(nullptr));
+        int dialog = 0;
+        QCOMPARE(
+            msg::send_message(host.MainWindow(), WM_PREVIEW_DIALOG_BEGIN, reinterpret_cast<msg::WPARAM>(&dialog), 0),
+            msg::LRESULT{0});
+        QVERIFY(host.IsPreviewDialogOpen());
+        QVERIFY(doc->IsPreviewDialogOpen());
+        QCOMPARE(host.PreviewDialog(), static_cast<void*>(&dialog));
+        (void)msg::send_message(host.MainWindow(), WM_GET_PREVIEW_TARGET_DOC, reinterpret_cast<msg::WPARAM>(&target),
+                                0);
+        QCOMPARE(target, static_cast<CLumivexDocInterface*>(doc.get()));
+        // The close item is greyed and a close refused without a question;
+        // saving waits too.
+        QVERIFY(!closeItem()->isEnabled());
+        doc->SetModifiedFlag(true);
+        QVERIFY(!sub->close());
+        QVERIFY(prompter.asked.empty());
+        QVERIFY(!doc->OnUpdateFileSaveAs());
+        QCOMPARE(host.Documents().GetDocumentCount(), 1);
+        // The end gives everything back.
+        (void)msg::send_message(host.MainWindow(), WM_PREVIEW_DIALOG_END, 0, 0);
+        QVERIFY(!host.IsPreviewDialogOpen());
+        QCOMPARE(host.PreviewDialog(), static_cast<void*>(nullptr));
+        QVERIFY(closeItem()->isEnabled());
+        QVERIFY(doc->OnUpdateFileSaveAs());
+        doc->SetModifiedFlag(false);
+    }
+
+    void imagesHandedOverBecomeDocuments() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        ScriptedPrompter prompter;
+        CDocumentHost host(*frame_, progress_->handle(), manager);
+        host.SetPrompter(&prompter);
+        QTemporaryDir dir;
+        const auto source = MakeImage({{1.f, 2.f, 3.f, 4.f}}, 4, 0.0, 4.0);
+        auto value = [](const CZylImage& im, int x) { return im.GetPixelGrayRaw(x, 0, 0); };
+
+        // 1139: a modified document under the name, with a copy of the image.
+        const std::string named = (dir.path() + "/named.fts").toStdString();
+        QCOMPARE(msg::send_message(host.MainWindow(), WM_MAKE_DOCUMENT_FROM_IMAGE,
+                                   reinterpret_cast<msg::WPARAM>(named.c_str()),
+                                   reinterpret_cast<msg::LPARAM>(source.get())),
+                 msg::LRESULT{0});
+        QCOMPARE(host.Documents().GetDocumentCount(), 1);
+        const auto made = host.Documents().Documents().back();
+        QCOMPARE(made->GetPathName(), named);
+        QVERIFY(made->IsModified());
+        QVERIFY(made->GetImage().get() != source.get());
+        QCOMPARE(value(*made->GetImage(), 3), 4.f);
+
+        // 1204 with the source of an open document: a copy goes there.
+        const auto result = MakeImage({{9.f, 8.f, 7.f, 6.f}}, 4, 0.0, 9.0);
+        made->SetModifiedFlag(false);
+        std::shared_ptr<CImage> shown = made->GetImage();
+        QCOMPARE(msg::send_message(host.MainWindow(), WM_OUTPUT_IMAGE_TO_DOCUMENT,
+                                   reinterpret_cast<msg::WPARAM>(result.get()), reinterpret_cast<msg::LPARAM>(&shown)),
+                 msg::LRESULT{0});
+        QCOMPARE(host.Documents().GetDocumentCount(), 1);
+        QVERIFY(made->IsModified());
+        QCOMPARE(value(*made->GetImage(), 0), 9.f);
+        QVERIFY(made->GetImage().get() != result.get());
+        // A source no longer open: a new image with the next new title.
+        std::shared_ptr<CImage> gone = MakeImage({{0.f}}, 1, 0.0, 1.0);
+        QCOMPARE(msg::send_message(host.MainWindow(), WM_OUTPUT_IMAGE_TO_DOCUMENT,
+                                   reinterpret_cast<msg::WPARAM>(result.get()), reinterpret_cast<msg::LPARAM>(&gone)),
+                 msg::LRESULT{0});
+        QCOMPARE(host.Documents().GetDocumentCount(), 2);
+        const auto fresh = host.Documents().Documents().back();
+        QCOMPARE(fresh->GetTitle(), std::string("New1.fts"));
+        QVERIFY(fresh->IsModified());
+        QCOMPARE(fresh->GetImage()->GetOrgFileFormat(), std::string("(新規画像)"));
+        QVERIFY(fresh->GetImage()->IsSaveableFormat());
+        QVERIFY(!fresh->GetImage()->IsSaveableFile());
+        QCOMPARE(frame_->MdiArea()->subWindowList().size(), 2);
+
+        // 1205: cancelled, then saved as FITS; the working document goes
+        // either way.
+        const FileWriteUi before = GetFileWriteUi();
+        FileWriteUi ui;
+        ui.askSaveFits = [](const CImage&, SaveFitsChoice& c) {
+            c.bitsPixel = DataTypeReal32;
+            return 1;
+        };
+        SetFileWriteUi(ui);
+        QCOMPARE(msg::send_message(host.MainWindow(), WM_SAVE_IMAGE_AS_NEW_FILE,
+                                   reinterpret_cast<msg::WPARAM>(result.get()), 0),
+                 msg::LRESULT{1});
+        QCOMPARE(prompter.asked.back(), std::string("save New2.fts"));
+        prompter.saveName = (dir.path() + "/saved.fts").toStdString();
+        QCOMPARE(msg::send_message(host.MainWindow(), WM_SAVE_IMAGE_AS_NEW_FILE,
+                                   reinterpret_cast<msg::WPARAM>(result.get()), 0),
+                 msg::LRESULT{0});
+        SetFileWriteUi(before);
+        QCOMPARE(host.Documents().GetDocumentCount(), 2);
+        QCOMPARE(frame_->MdiArea()->subWindowList().size(), 2);
+        QVERIFY(QFile::exists(QString::fromStdString(prompter.saveName)));
+        QProcess verify;
+        verify.start("fitsverify", {"-q", QString::fromStdString(prompter.saveName)});
+        QVERIFY(verify.waitForFinished(30000));
+        QCOMPARE(verify.exitCode(), 0);
+        // A null image is refused.
+        QCOMPARE(msg::send_message(host.MainWindow(), WM_SAVE_IMAGE_AS_NEW_FILE, 0, 0), msg::LRESULT{1});
+        for (const auto& d : host.Documents().Documents()) d->SetModifiedFlag(false);
+    }
+
+    void fullScreenGivesBackTheBarsAndTheChildWindowsState() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        ScriptedPrompter prompter;
+        CDocumentHost host(*frame_, progress_->handle(), manager);
+        host.SetPrompter(&prompter);
+        for (const char* title : {"a.fts", "b.fts"}) {
+            std::shared_ptr<CZylImage> image;
+            QVERIFY(host.Documents().MakeNewDocument(manager, DataTypeReal32, 4, 4, 1, title, image));
+        }
+        QMdiArea* area = frame_->MdiArea();
+        QMdiSubWindow* a = area->subWindowList()[0];
+        QMdiSubWindow* b = area->subWindowList()[1];
+        QToolBar* shownBar = frame_->ToolBar(0);
+        QToolBar* hiddenBar = frame_->ToolBar(1);
+        shownBar->show();
+        hiddenBar->hide();
+        const QBrush background = area->background();
+        CFullScreen full(*frame_);
+        struct Case {
+            QMdiSubWindow* active;
+            bool maximisedBefore;
+        };
+        for (const Case& c : {Case{a, false}, Case{b, true}}) {
+            if (c.maximisedBefore) c.active->showMaximized();
+            area->setActiveSubWindow(c.active);
+            full.Toggle();
+            QVERIFY(full.IsOn());
+            QVERIFY(c.active->isMaximized());
+            QVERIFY(!shownBar->isVisible());
+            QVERIFY(!frame_->statusBar()->isVisible());
+            QCOMPARE(area->background().color(), QColor(Qt::black));
+            full.Toggle();
+            QVERIFY(!full.IsOn());
+            QCOMPARE(c.active->isMaximized(), c.maximisedBefore);
+            QVERIFY(shownBar->isVisible());
+            QVERIFY(!hiddenBar->isVisible());
+            QVERIFY(frame_->statusBar()->isVisible());
+            QCOMPARE(area->background(), background);
+        }
+    }
+
+    void environmentDialogShowsAndReturnsTheForm() {
+        EnvironmentForm form;
+        form.fitsBottomUp = true;
+        form.undoDefault = false;
+        form.diskLimitMb = 2048;
+        form.memoryRatio = 55;
+        form.compositBaseDir = "/data/stacks";
+        form.defaultCompositDir = "/home/u/lumivex10/";
+        form.processors = 4;
+        form.coreNum = 3;
+        form.startupMode = 2;
+        CDlgEnvironment dialog(form);
+        QVERIFY(dialog.Check(2)->isChecked());
+        QVERIFY(!dialog.Check(5)->isChecked());
+        QCOMPARE(dialog.DiskLimitBox()->value(), 2048);
+        QCOMPARE(dialog.CoreBox()->maximum(), 4);
+        QCOMPARE(dialog.StartupBox()->currentIndex(), 2);
+        // Unchanged controls give the form back as it came.
+        EnvironmentForm same = dialog.Form();
+        QCOMPARE(same.compositBaseDir, form.compositBaseDir);
+        QCOMPARE(same.coreNum, 3);
+        QCOMPARE(same.memoryRatio, std::int64_t{55});
+        QVERIFY(same.fitsBottomUp && !same.undoDefault);
+        // Edited: an empty composite folder is the default one.
+        dialog.Check(5)->setChecked(true);
+        dialog.CompositFolderEdit()->clear();
+        dialog.CoreBox()->setValue(9);
+        dialog.MemoryRatioBox()->setValue(70);
+        const EnvironmentForm edited = dialog.Form();
+        QVERIFY(edited.undoDefault);
+        QCOMPARE(edited.compositBaseDir, std::string("/home/u/lumivex10/"));
+        QCOMPARE(edited.coreNum, 4);
+        QCOMPARE(edited.memoryRatio, std::int64_t{70});
+        // The window position goes to the dialog's own section.
+        dialog.show();
+        dialog.accept();
+        std::string position;
+        CRegistry::Read("Dialog\\Environment", "Position", std::string(), position);
+        QVERIFY(!position.empty());
+    }
+
+    void gammaDialogEditsTheSetInPlaceAndCancelGivesTheStoredOneBack() {
+        CGamma set;
+        set.SetState(1);
+        set.Save();  // the stored set: neutral, on
+        int previews = 0;
+        {
+            CDlgGamma dialog(set, [&] { ++previews; });
+            QVERIFY(dialog.OnBox()->isChecked());
+            QCOMPARE(dialog.GammaBox()->value(), 0);
+            QCOMPARE(dialog.ModeGroup()->checkedId(), 1);
+            dialog.GammaBox()->setValue(100);
+            QCOMPARE(set.GetGamma(), 0.5);
+            QVERIFY(previews > 0);
+            // Off: the other controls wait.
+            dialog.OnBox()->setChecked(false);
+            QVERIFY(!dialog.GammaBox()->isEnabled());
+            QCOMPARE(set.GetState(), 0);
+            dialog.show();
+            dialog.reject();
+        }
+        QCOMPARE(set.GetGamma(), 1.0);
+        QCOMPARE(set.GetState(), 1);
+        {
+            CDlgGamma dialog(set, {});
+            dialog.ModeGroup()->button(0)->click();
+            dialog.ColourBox(0)->setValue(40);
+            dialog.show();
+            dialog.accept();
+        }
+        double black = 0;
+        CRegistry::Read("Gamma", "RedMIN", 0.0, &black);
+        QCOMPARE(black, 40.0);
+        QCOMPARE(set.GetGammaTbl(0)[0], 40.0);
+        std::string position;
+        CRegistry::Read("Dialog\\Gamma", "Position", std::string(), position);
+        QVERIFY(!position.empty());
+    }
+
+    void webPagesComeFromTheSettingsAndTheUpdatePageCarriesTheVersion() {
+        const QUrl update = WebPageUrl(23304);
+        QCOMPARE(QUrlQuery(update).queryItemValue("ver"), QString("10.0"));
+        QVERIFY(CRegistry::Write("General", "Updater", std::string("10.2 β&x=1")) == 1);
+        QVERIFY(CRegistry::Write("General", "UpdatePageUrl", std::string("https://updates.test/check?lang=ja")) == 1);
+        const QUrl changed = WebPageUrl(23304);
+        QCOMPARE(changed.host(), QString("updates.test"));
+        // The value is one query item, whatever characters it holds.
+        QCOMPARE(QUrlQuery(changed).queryItemValue("ver", QUrl::FullyDecoded), QString::fromUtf8("10.2 β&x=1"));
+        QCOMPARE(QUrlQuery(changed).queryItemValue("lang"), QString("ja"));
+        QVERIFY(!QUrlQuery(changed).hasQueryItem("x"));
+        QVERIFY(WebPageUrl(23300).isValid());
+        QVERIFY(!QUrlQuery(WebPageUrl(23300)).hasQueryItem("ver"));
+        QVERIFY(WebPageUrl(1).isEmpty());
+        (void)CRegistry::DeleteValue("General", "Updater");
+        (void)CRegistry::DeleteValue("General", "UpdatePageUrl");
+    }
+
+    void pageSetupDialogKeepsItsFieldsApartAndRefusesBadScales() {
+        auto grey = MakeImage({{0.f, 1.f}}, 2, 0.0, 1.0);
+        PrintSettings settings;
+        const PrintSource doc{grey, &settings};
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setResolution(254);  // 10 printer pixels a millimetre
+        CLumivexPageSetupDialog dialog(doc, printer);
+        QCOMPARE(dialog.ScaleEdit()->text(), QString("100"));
+        dialog.WidthEdit()->clear();
+        QTest::keyClicks(dialog.WidthEdit(), "10");
+        // 10 mm over a 0.2 mm wide image: 5000 %; the 0.1 mm height follows,
+        // the width keeps what was typed.
+        QCOMPARE(dialog.ScaleEdit()->text(), QString("5000"));
+        QCOMPARE(dialog.HeightEdit()->text(), QString("5.0"));
+        QCOMPARE(dialog.WidthEdit()->text(), QString("10"));
+
+        std::vector<std::string> messages;
+        SetMessageHandler([&](const std::string& text, unsigned) {
+            messages.push_back(text);
+            return 1;
+        });
+        dialog.ScaleEdit()->setText("0");
+        dialog.show();
+        dialog.accept();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(messages, std::vector<std::string>{ScaleRangeText()});
+        QCOMPARE(settings.scale, 10000);
+        dialog.ScaleEdit()->setText("12.5");
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(settings.scale, 1250);
+        SetMessageHandler({});
+    }
+};
+
+int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtProgram>(argc, argv, "program-run"); }
+
+#include "test_qt_program.moc"

@@ -1,0 +1,143 @@
+// Dialogs 1044 and 1022 on the offscreen platform: texts, buttons in their
+// order, the enabled state of "No to all" and the results of every way out.
+#include "QtTestMain.h"
+#include "lumivex/qt/DocumentDialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <functional>
+
+using lumivex::CDlgCloseMsg;
+using lumivex::CDlgCreateNew;
+using lumivex::CDlgHistory3State;
+using lumivex::CQtDocPrompter;
+using lumivex::NewImageRequest;
+
+namespace {
+
+// Runs the dialog modally and performs `act` once it shows.
+int RunWith(QDialog& dialog, const std::function<void()>& act) {
+    QTimer::singleShot(0, &dialog, act);
+    return dialog.exec();
+}
+
+// Acts on the modal dialog the prompter opens, once it shows.
+template <class Dialog>
+void WhenShown(const std::function<void(Dialog&)>& act) {
+    QTimer::singleShot(0, [act] {
+        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) act(*d);
+    });
+}
+
+}  // namespace
+
+class DocumentDialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void historyTargetButtonsAndResults() {
+        for (const int id : {6, 7, 2}) {
+            CDlgHistory3State dialog;
+            QCOMPARE(dialog.windowTitle(), QString::fromUtf8("ルミベクス"));
+            const auto* text = qobject_cast<QLabel*>(dialog.GetDlgItem(CDlgHistory3State::kTextId));
+            QVERIFY(text);
+            QCOMPARE(text->text(), QString::fromUtf8("新しい画像処理を追加します。\n現在のウィンドウを残したまま、"
+                                                     "新しい画像ウィンドウに複製して処理を追加しますか？"));
+            QVERIFY(dialog.GetDlgItem(CDlgHistory3State::kIconId));
+            QCOMPARE(dialog.Button(6)->text(), QString::fromUtf8("新しいウィンドウで処理を追加する(&Y)"));
+            QCOMPARE(dialog.Button(7)->text(), QString::fromUtf8("現在の画像の最後に処理を追加する(&N)"));
+            QCOMPARE(dialog.Button(2)->text(), QString::fromUtf8("キャンセル(&C)"));
+            for (const int b : {6, 7, 2}) {
+                QVERIFY(!dialog.Button(b)->isDefault());
+                QVERIFY(!dialog.Button(b)->autoDefault());
+            }
+            // Shown: one row, in this order.
+            bool row = false;
+            QCOMPARE(RunWith(dialog,
+                             [&] {
+                                 row = dialog.Button(6)->x() < dialog.Button(7)->x() &&
+                                       dialog.Button(7)->x() < dialog.Button(2)->x() &&
+                                       dialog.Button(6)->y() == dialog.Button(2)->y();
+                                 dialog.Button(id)->click();
+                             }),
+                     id);
+            QVERIFY(row);
+        }
+        // The close box and Esc cancel.
+        CDlgHistory3State closed;
+        QCOMPARE(RunWith(closed, [&] { closed.close(); }), 2);
+        CDlgHistory3State escaped;
+        QCOMPARE(RunWith(escaped, [&] { QTest::keyClick(&escaped, Qt::Key_Escape); }), 2);
+    }
+
+    void closeMessageOffersNoToAllOnlyWhenAllowed() {
+        const std::string question = "a.fits への変更を保存しますか?";
+        for (const bool allowed : {true, false}) {
+            CDlgCloseMsg dialog(question, allowed);
+            QCOMPARE(dialog.Question(), QString::fromStdString(question));
+            QCOMPARE(dialog.Button(6)->text(), QString::fromUtf8("はい(&Y)"));
+            QCOMPARE(dialog.Button(7)->text(), QString::fromUtf8("いいえ(&N)"));
+            QCOMPARE(dialog.Button(23015)->text(), QString::fromUtf8("すべていいえ(&A)"));
+            QCOMPARE(dialog.Button(2)->text(), QString::fromUtf8("キャンセル"));
+            QCOMPARE(dialog.Button(23015)->isEnabled(), allowed);
+        }
+        for (const int id : {6, 7, 23015, 2}) {
+            CDlgCloseMsg dialog(question, true);
+            QCOMPARE(RunWith(dialog, [&] { dialog.Button(id)->click(); }), id);
+        }
+        CDlgCloseMsg closed(question, true);
+        QCOMPARE(RunWith(closed, [&] { closed.close(); }), 2);
+    }
+
+    void newImageDialogTakesAndGivesTheRequest() {
+        CDlgCreateNew blank(NewImageRequest{640, 480, true, "New1.fts"}, false, "");
+        QCOMPARE(blank.TitleEdit()->text(), QString("New1.fts"));
+        QCOMPARE(blank.WidthBox()->value(), 640);
+        QCOMPARE(blank.HeightBox()->value(), 480);
+        QVERIFY(blank.ColourBox()->isChecked());
+        QVERIFY(!blank.NoteLabel());
+        CDlgCreateNew sized(NewImageRequest{16, 12, false, "a_map.fts"}, true, "投影後のサイズ");
+        QVERIFY(!sized.ColourBox());
+        QCOMPARE(sized.NoteLabel()->text(), QString::fromUtf8("投影後のサイズ"));
+    }
+
+    void prompterAsksThroughTheDialogs() {
+        CQtDocPrompter prompter;
+        WhenShown<CDlgCloseMsg>([](CDlgCloseMsg& d) { d.Button(23015)->click(); });
+        QCOMPARE(prompter.AskCloseMessage("q", true), 23015);
+        WhenShown<CDlgHistory3State>([](CDlgHistory3State& d) { d.Button(7)->click(); });
+        QCOMPARE(prompter.AskHistoryTarget(), 7);
+
+        // OK takes the dialog's values; Cancel leaves the request alone.
+        NewImageRequest request{640, 480, false, "New1.fts"};
+        WhenShown<CDlgCreateNew>([](CDlgCreateNew& d) {
+            d.WidthBox()->setValue(100);
+            d.HeightBox()->setValue(50);
+            d.ColourBox()->setChecked(true);
+            d.TitleEdit()->setText("sky.fts");
+            d.accept();
+        });
+        QVERIFY(prompter.AskNewImage(request));
+        QCOMPARE(request.width, 100);
+        QCOMPARE(request.height, 50);
+        QVERIFY(request.colour);
+        QCOMPARE(request.title, std::string("sky.fts"));
+        WhenShown<CDlgCreateNew>([](CDlgCreateNew& d) {
+            d.WidthBox()->setValue(7);
+            d.reject();
+        });
+        QVERIFY(!prompter.AskNewImage(request));
+        QCOMPARE(request.width, 100);
+    }
+};
+
+int main(int argc, char** argv) {
+    return lumivex::test::RunQtTests<DocumentDialogsTest>(argc, argv, "document-dialogs");
+}
+
+#include "test_document_dialogs.moc"

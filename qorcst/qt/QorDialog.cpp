@@ -1,0 +1,159 @@
+#include "qorcst/qt/QorDialog.h"
+
+#include "qorcst/qt/QorStyle.h"
+#include "qorcst/Services.h"
+#include "qorcst/qt/SettingsHooks.h"
+
+#include <QChildEvent>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QPushButton>
+
+namespace lumivex {
+
+namespace {
+
+// The application's hooks are installed with its first dialog, unless the
+// program (or a test) installed its own before.
+void EnsureSettingsHooks() {
+    static bool done = false;
+    if (done || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    done = true;
+    InstallSettingsHooks();
+}
+
+// A child added after the window took its scheme gets the window's style.
+void AdoptStyle(QWidget* window, QObject* child) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (!w || w->isWindow() || w->style() == window->style()) return;
+    w->setStyle(window->style());
+    for (QWidget* c : w->findChildren<QWidget*>())
+        if (!c->isWindow()) c->setStyle(window->style());
+}
+
+}  // namespace
+
+CQorDialog::CQorDialog(unsigned templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId) {
+    EnsureSettingsHooks();
+    ApplyScheme(this, m_nColorScheme);
+}
+
+CQorDialog::~CQorDialog() = default;
+
+void CQorDialog::setVisible(bool visible) {
+    if (visible && !m_open) {
+        m_open = true;
+        ApplyScheme(this, m_nColorScheme);
+        if (!testAttribute(Qt::WA_Resized)) adjustSize();
+        // The native window first, so that the frame is known when the
+        // position is restored.
+        winId();
+        const bool focusFirst = OnInitDialog();
+        QDialog::setVisible(true);
+        if (focusFirst && !focusWidget()) focusNextChild();
+        return;
+    }
+    if (!visible && m_open) {
+        m_open = false;
+        OnDestroy();
+    }
+    QDialog::setVisible(visible);
+}
+
+bool CQorDialog::OnInitDialog() {
+    UpdateRegistry(0, nullptr);
+    return true;
+}
+
+void CQorDialog::OnDestroy() { UpdateRegistry(1, nullptr); }
+
+void CQorDialog::UpdateRegistry(int bSave, const char* section) { UpdateRegistry(bSave, section, nullptr); }
+
+void CQorDialog::UpdateRegistry(int bSave, const char* section, QWidget* reference) {
+    if (!section) return;
+    WidgetSettingsDialog self(this);
+    if (bSave) {
+        CRegistry::Write(section, "Position", &self, nullptr);
+    } else {
+        WidgetSettingsWindow ref(reference);
+        CRegistry::Read(section, "Position", &self, reference ? &ref : nullptr);
+    }
+}
+
+void CQorDialog::SetImageParameters(const ImageParameters*) {}
+
+QDialogButtonBox* CQorDialog::CreateButtonBox(bool withHelp) {
+    auto* box = new QDialogButtonBox(this);
+    QPushButton* ok = box->addButton("OK", QDialogButtonBox::AcceptRole);
+    ok->setProperty(kControlIdProperty, IDOK);
+    ok->setDefault(true);
+    QPushButton* cancel = box->addButton("キャンセル", QDialogButtonBox::RejectRole);
+    cancel->setProperty(kControlIdProperty, IDCANCEL);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    if (withHelp) {
+        QPushButton* help = box->addButton("ヘルプ(&H)", QDialogButtonBox::HelpRole);
+        help->setProperty(kControlIdProperty, IDHELP);
+        connect(box, &QDialogButtonBox::helpRequested, this, [this] { ShowHelp(); });
+    }
+    return box;
+}
+
+QWidget* CQorDialog::GetDlgItem(int id) const {
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!w->isWindow() && ControlIdOf(w) == id) return w;
+    return nullptr;
+}
+
+int CQorDialog::AttachControls() {
+    int n = 0;
+    for (int id : {IDOK, IDCANCEL, IDHELP}) {
+        QWidget* b = GetDlgItem(id);
+        if (!b) continue;
+        ++n;
+        // The themed buttons: text (196,196,196), disabled (107,107,107) in
+        // the dark scheme; the platform's look otherwise.
+        if (IsDarkScheme()) {
+            QPalette pal = b->palette();
+            pal.setColor(QPalette::Active, QPalette::ButtonText, ToQColor(theme::kText));
+            pal.setColor(QPalette::Inactive, QPalette::ButtonText, ToQColor(theme::kText));
+            pal.setColor(QPalette::Disabled, QPalette::ButtonText, ToQColor(theme::kDisabledText));
+            b->setPalette(pal);
+        }
+    }
+    return n;
+}
+
+void CQorDialog::ShowHelp() const { lumivex::ShowHelp(m_helpContext); }
+
+bool CQorDialog::event(QEvent* e) {
+    if (e->type() == QEvent::ChildPolished && IsDarkScheme()) AdoptStyle(this, static_cast<QChildEvent*>(e)->child());
+    return QDialog::event(e);
+}
+
+int CQorDialog::UpdateReg(std::string section, std::string name, int def, int& value, CRegistry::DATATYPE type,
+                          int bSave) {
+    return CRegistry::UpdateReg(std::move(section), std::move(name), def, value, type, bSave);
+}
+
+int CQorDialog::UpdateReg(std::string section, std::string name, double def, double& value, int bSave) {
+    return CRegistry::UpdateReg(std::move(section), std::move(name), def, value, bSave);
+}
+
+int CQorDialog::UpdateReg(std::string section, std::string name, std::string def, std::string& value, int bSave) {
+    return CRegistry::UpdateReg(std::move(section), std::move(name), std::move(def), value, bSave);
+}
+
+CQorDialogBar::CQorDialogBar(QWidget* parent) : QWidget(parent) {
+    ApplyScheme(this, m_nColorScheme);
+    if (IsDarkScheme()) setAutoFillBackground(true);
+}
+
+CQorDialogBar::~CQorDialogBar() = default;
+
+bool CQorDialogBar::event(QEvent* e) {
+    if (e->type() == QEvent::ChildPolished && IsDarkScheme()) AdoptStyle(this, static_cast<QChildEvent*>(e)->child());
+    return QWidget::event(e);
+}
+
+}  // namespace lumivex

@@ -1,0 +1,324 @@
+// The seven save option dialogs on the offscreen platform, and the front
+// asking through them.
+#include "qorios/FileFilters.h"
+#include "qorios/FileIoUi.h"
+#include "qorios/ImageWriters.h"
+#include "qorios/WriteParam.h"
+#include "qorios/ZylImageIO.h"
+#include "qorios/qt/FileNameDialogs.h"
+#include "qorios/qt/LoadDialogs.h"
+#include "qorios/qt/SaveDialogs.h"
+
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include "QtTestMain.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace lumivex;
+
+namespace {
+
+struct Messages {
+    std::vector<std::string> texts;
+    Messages() {
+        FileIoUi ui;
+        ui.messageBox = [this](const std::string& text, const std::string&, unsigned) {
+            texts.push_back(text);
+            return 1;
+        };
+        SetFileIoUi(ui);
+    }
+    ~Messages() { SetFileIoUi({}); }
+};
+
+template <class D>
+void Show(D& d) {
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+}
+
+}  // namespace
+
+class QtSaveDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { (void)CRegistry::RemoveRegKey("Dialog"); }
+
+    void fitsEnablingRuleAndRefusal() {
+        Messages messages;
+        CDlgSaveFits d;
+        d.m_nBitsPixel = 8;
+        Show(d);
+        QVERIFY(d.BitsGroup()->button(0)->isChecked());
+        QVERIFY(!d.BitsGroup()->button(3)->isEnabled());
+        // Real with 8 bits moves to 32 and disables 8 and 16.
+        d.KindGroup()->button(1)->click();
+        QVERIFY(d.BitsGroup()->button(2)->isChecked());
+        QVERIFY(!d.BitsGroup()->button(0)->isEnabled());
+        QVERIFY(!d.BitsGroup()->button(1)->isEnabled());
+        QVERIFY(d.BitsGroup()->button(3)->isEnabled());
+        d.BitsGroup()->button(3)->click();
+        // Integer with 64 bits moves to 32.
+        d.KindGroup()->button(0)->click();
+        QVERIFY(d.BitsGroup()->button(2)->isChecked());
+        d.accept();
+        QCOMPARE(d.m_nBitsPixel, 32);
+        QVERIFY(messages.texts.empty());
+
+        CDlgSaveFits e;
+        e.m_nBitsPixel = -64;
+        Show(e);
+        QVERIFY(e.BitsGroup()->button(3)->isChecked());
+        // A pair FITS cannot hold (forced past the rule) is refused.
+        e.BitsGroup()->button(0)->setEnabled(true);
+        e.BitsGroup()->button(0)->setChecked(true);
+        e.accept();
+        QCOMPARE(messages.texts.size(), std::size_t{1});
+        QVERIFY(e.isVisible());
+        e.reject();
+    }
+
+    void sbigOpensWhereTheFitsDialogWas() {
+        {
+            CDlgSaveFits d;
+            Show(d);
+            d.move(123, 77);
+            d.reject();  // the position is stored on Cancel too
+        }
+        std::string fits;
+        QCOMPARE(CRegistry::Read0("Dialog\\SaveFits", "Position", "", fits), 1);
+        CDlgSSbig s;
+        s.m_strType = "ST-7";
+        s.m_bCompression = 1;
+        Show(s);
+        QCOMPARE(static_cast<QLabel*>(s.GetDlgItem(1023))->text(), QString("ST-7"));
+        QVERIFY(s.Compression()->isChecked());
+        s.Compression()->setChecked(false);
+        s.accept();
+        QCOMPARE(s.m_bCompression, 0);
+        std::string sbig;
+        QCOMPARE(CRegistry::Read0("Dialog\\SaveFits", "Position", "", sbig), 1);
+        QCOMPARE(sbig, fits);
+    }
+
+    void gifListOrderAndBmpBits() {
+        CDlgSaveGif g;
+        g.m_nType = 1;
+        Show(g);
+        QCOMPARE(g.TypeBox()->currentText(), QString::fromUtf8("GIF87a インターレース"));
+        g.accept();
+        QCOMPARE(g.m_nType, 1);
+        CDlgSaveGif h;
+        h.m_nType = 7;  // a kind outside the list shows as the last item
+        Show(h);
+        QCOMPARE(h.TypeBox()->currentIndex(), 3);
+        h.TypeBox()->setCurrentIndex(0);
+        h.accept();
+        QCOMPARE(h.m_nType, 2);
+
+        CDlgSaveBmp b;
+        b.m_nBitsPixel = 8;
+        Show(b);
+        static_cast<QAbstractButton*>(b.GetDlgItem(1018))->click();
+        b.accept();
+        QCOMPARE(b.m_nBitsPixel, 24);
+    }
+
+    void jpegChecksItsEditAndPngTakesAnyInteger() {
+        Messages messages;
+        CDlgSaveJpeg j;
+        j.m_nQuality = 7;
+        Show(j);
+        QCOMPARE(j.Slider()->value(), 7);
+        j.Slider()->setValue(9);
+        QCOMPARE(j.Edit()->text(), QString("9"));
+        j.Edit()->setText("12");
+        QCOMPARE(j.Slider()->value(), 9);  // 12 moves nothing
+        for (const char* text : {"", "a1", "0", "11", "12"}) {
+            j.Edit()->setText(text);
+            j.accept();
+            QVERIFY(j.isVisible());
+        }
+        QCOMPARE(messages.texts.size(), std::size_t{5});
+        QCOMPARE(messages.texts[0], std::string("画質は整数(1～10)で入力してください。"));
+        QCOMPARE(messages.texts[1], messages.texts[0]);
+        QCOMPARE(messages.texts[2], std::string("画質には1から10の値を入力してください。10で最高画質になります。"));
+        j.Edit()->setText("10");
+        j.Progressive()->setChecked(true);
+        j.accept();
+        QCOMPARE(j.m_nQuality, 10);
+        QCOMPARE(j.m_bProgressive, 1);
+
+        CDlgSavePng p;
+        p.m_nCompression = 4;
+        p.m_nBitsIndex = 1;
+        Show(p);
+        QCOMPARE(p.Slider()->value(), 4);
+        QVERIFY(p.BitsGroup()->button(1)->isChecked());
+        p.Edit()->setText("12");
+        QCOMPARE(p.Slider()->value(), 4);
+        p.Interlace()->setChecked(true);
+        p.accept();
+        QCOMPARE(p.m_nCompression, 12);
+        QCOMPARE(p.m_bInterlace, 1);
+        QCOMPARE(p.m_nBitsIndex, 1);
+    }
+
+    void tiffIndexes() {
+        CDlgSaveTiff t;
+        t.m_nBitsPixel = 16;
+        t.m_nCompress = 2;
+        t.m_nByteOrder = 1;
+        Show(t);
+        QCOMPARE(t.CompressBox()->count(), 3);
+        QCOMPARE(t.CompressBox()->currentText(), QString::fromUtf8("Packbits圧縮"));
+        QVERIFY(t.OrderGroup()->button(1)->isChecked());
+        QVERIFY(t.BitsGroup()->button(1)->isChecked());
+        t.CompressBox()->setCurrentIndex(1);
+        t.BitsGroup()->button(0)->click();
+        t.OrderGroup()->button(0)->click();
+        t.accept();
+        QCOMPARE(t.m_nCompress, 1);
+        QCOMPARE(t.m_nBitsPixel, 8);
+        QCOMPARE(t.m_nByteOrder, 0);
+    }
+
+    void saveNameDialogCompletesChecksAndAsks() {
+        Messages messages;
+        const std::filesystem::path dir = std::filesystem::path(std::getenv("XDG_CACHE_HOME")).parent_path() / "save";
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "old.fts") << "x";
+        CDlgFileSave d("", SaveImageFilter());
+        d.setDirectory(QString::fromStdString(dir.string()));
+        d.SelectEntry(GetFilterIndex(SaveImageFilter(), "fts"));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(d.NameEdit());
+        // No extension: completed, and the dialog stays for a second OK.
+        d.NameEdit()->setText("a");
+        d.accept();
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.NameEdit()->text(), QString("a.fts"));
+        // A name that exists: the dialog's own question; No stays.
+        d.NameEdit()->setText("old.fts");
+        d.accept();
+        QVERIFY(d.isVisible());
+        QCOMPARE(messages.texts.size(), std::size_t{1});
+        QCOMPARE(messages.texts[0], OverwriteQuestion((dir / "old.fts").string()));
+        // Picking another entry gives the name that entry's extension.
+        d.NameEdit()->setText("b.fts");
+        d.SelectEntry(GetFilterIndex(SaveImageFilter(), "png"));
+        QCOMPARE(d.NameEdit()->text(), QString("b.png"));
+        d.accept();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.Chosen(), (dir / "b.png").string());
+    }
+
+    void saveFolderCreatesOrAsks() {
+        Messages messages;
+        const std::filesystem::path dir =
+            std::filesystem::path(std::getenv("XDG_CACHE_HOME")).parent_path() / "folders";
+        std::filesystem::create_directories(dir / "there");
+        CDlgSaveFolder d;
+        d.setDirectory(QString::fromStdString(dir.string()));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.NameEdit()->setText("");
+        d.accept();
+        QCOMPARE(messages.texts.back(), std::string("保存するフォルダ名を指定してください。"));
+        d.NameEdit()->setText("there");
+        d.accept();  // the question answered with OK, not Yes: stays
+        QVERIFY(d.isVisible());
+        QCOMPARE(messages.texts.back(),
+                 (dir / "there").string() + " は既に存在しています。\nこのフォルダ内にコピーしますか？");
+        // A file in the way cannot become a folder.
+        std::ofstream(dir / "file") << "x";
+        d.NameEdit()->setText("file");
+        d.accept();
+        QCOMPARE(messages.texts.back(), "フォルダ " + (dir / "file").string() + " を作成できません。");
+        d.NameEdit()->setText("new");
+        d.accept();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QVERIFY(std::filesystem::is_directory(dir / "new"));
+        QCOMPARE(d.Chosen(), (dir / "new").string());
+    }
+
+    void clipboardGetsTheDisplayValues() {
+        InstallClipboardWriter();
+        auto manager = CVmManager::Create(CVmManagerConfiguration::DefaultConfiguration());
+        CZylImage image(manager, DataTypeReal32, 3, 1, 1, 1.0, 0.0, 1);
+        auto* row = reinterpret_cast<float*>(image.GetVmImage()->GetImageAdr(0, 0, 0, false, false));
+        row[0] = 100.f, row[1] = 150.f, row[2] = 400.f;
+        QVERIFY(image.SetLevel(0, 100.0, 200.0, 1.0));
+        QCOMPARE(CZylImageIO::WriteImageFile(&image, "_CLIPBOARD_", 0), 1);
+        const QImage got = QGuiApplication::clipboard()->image();
+        QCOMPARE(got.width(), 3);
+        QCOMPARE(qRed(got.pixel(0, 0)), 0);
+        QCOMPARE(qGreen(got.pixel(1, 0)), 127);
+        QCOMPARE(qBlue(got.pixel(2, 0)), 255);
+        SetFormatWriters({});
+    }
+
+    void frontAsksThroughTheDialogs() {
+        Messages messages;
+        InstallFileWriteDialogs();
+        auto manager = CVmManager::Create(CVmManagerConfiguration::DefaultConfiguration());
+        CZylImage image(manager, DataTypeReal32, 2, 1, 1, 1.0, 0.0, 1);
+        auto* row = reinterpret_cast<float*>(image.GetVmImage()->GetImageAdr(0, 0, 0, false, false));
+        row[0] = 0.f;
+        row[1] = 100000.f;
+        QVERIFY(image.SetLevel(0, 0.0, 100000.0, 1.0));
+        QVERIFY(CRegistry::Write("IO", "SaveTiffCompress", 1, CRegistry::TYPE_INT));
+        // TIFF: the stored compression shown, 16 bits chosen and stored.
+        QTimer::singleShot(0, [] {
+            if (auto* d = qobject_cast<CDlgSaveTiff*>(QApplication::activeModalWidget())) {
+                QCOMPARE(d->CompressBox()->currentIndex(), 1);
+                d->BitsGroup()->button(1)->click();
+                d->accept();
+            }
+        });
+        CWriteParam p;
+        QCOMPARE(CZylImageIO::SetWriteTiffParam(&image, "/x/a.tif", &p), 1);
+        QCOMPARE(p.m_nTiffBitsPixel, 16);
+        QCOMPARE(p.m_nTiffCompress, 1);
+        int stored = 0;
+        (void)CRegistry::Read("IO", "SaveTiffBitsPixel", 8, &stored, CRegistry::TYPE_INT);
+        QCOMPARE(stored, 16);
+        // FITS 16 bits of values that do not fit: the conversion question
+        // follows; Cancel there cancels the whole option set.
+        QTimer::singleShot(0, [] {
+            if (auto* d = qobject_cast<CDlgSaveFits*>(QApplication::activeModalWidget())) {
+                d->KindGroup()->button(0)->click();
+                d->BitsGroup()->button(1)->click();
+                d->accept();
+                QTimer::singleShot(0, [] {
+                    if (auto* c = qobject_cast<CDlgChangeBitsFits*>(QApplication::activeModalWidget())) c->reject();
+                });
+            }
+        });
+        CWriteParam q;
+        QCOMPARE(CZylImageIO::SetWriteFitsParam(&image, "/x/a.fits", &q), 0);
+        QCOMPARE(q.m_nFitsBitsPixel, DataTypeReal32);
+        QVERIFY(messages.texts.empty());
+        SetFileWriteUi({});
+    }
+};
+
+int RunSaveDialogTests(int argc, char** argv) {
+    return lumivex::test::RunQtTests<QtSaveDialogs>(argc, argv, "qorios-save-qt");
+}
+
+#include "test_save_dialogs.moc"
