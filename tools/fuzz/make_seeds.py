@@ -83,16 +83,16 @@ def main(src, out):
         made = pathlib.Path(t)
         for name, script in [("fits_reader", "qorfts/tests/make_reader_cases.py"),
                              ("fits_front", "qorios/tests/make_fits_cases.py"),
-                             ("tiff", "platform/tiff/tests/make_pillow_files.py"),
-                             ("png", "platform/png/tests/make_pillow_files.py")]:
+                             ("tiff", "qortif/tests/make_pillow_files.py"),
+                             ("png", "qorpng/tests/make_pillow_files.py")]:
             (made / name).mkdir()
             run_script(src / script, made / name)
 
         fits = files(src / "qorfts/tests/fixtures", "*.fits") + files(made / "fits_reader", "*.fits", "*.fts")
         fits += files(made / "fits_front", "*.fits", "*.fts", "*.fit")
         fits.append(src / "samples/starfield.fits")
-        tiff = files(src / "platform/tiff/tests/fixtures", "*.tif") + files(made / "tiff", "*.tif", "*.tiff")
-        png = files(src / "platform/png/tests/fixtures", "*.png") + files(made / "png", "*.png")
+        tiff = files(src / "qortif/tests/fixtures", "*.tif") + files(made / "tiff", "*.tif", "*.tiff")
+        png = files(src / "qorpng/tests/fixtures", "*.png") + files(made / "png", "*.png")
 
         c = Corpus(out, "fits")
         c.add_files(fits)
