@@ -110,6 +110,12 @@ int OpenAndReadHeader(Reader& r, const fs::path& path, Header& h) {
     // while it reads IHDR.
     png_set_user_limits(r.png, 0x7fffffffu, 0x7fffffffu);
     png_set_chunk_malloc_max(r.png, 64u << 20);
+    // libpng reports a chunk longer than that limit only as a benign error,
+    // a warning on read, and then zero-fills a buffer of the length the
+    // chunk claims before it finds the file too short: 2 GB for a text chunk
+    // in a file of a few dozen bytes. As an error, such a chunk ends the
+    // read at its header; text chunks up to the limit still read.
+    png_set_benign_errors(r.png, 0);
     png_read_info(r.png, r.info);
     png_get_IHDR(r.png, r.info, &h.width, &h.height, &h.depth, &h.colour, &h.interlace, nullptr, nullptr);
     if (h.colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r.png);

@@ -168,6 +168,26 @@ std::int64_t FileBytes(const fs::path& path) {
     return st.st_size;
 }
 
+// Tiles lie on a grid of 16 pixels. Writers tile a small image with their
+// default tile all the same (256 or 512 pixels, at most 1024), so a tile
+// may reach that size whatever the image's; a larger tile than both holds
+// nothing but padding, and only a hostile file declares one.
+constexpr std::uint32_t kTileGrid = 16, kLargestDefaultTile = 1024;
+
+bool TileFits(std::uint32_t tile, std::uint32_t image) {
+    const std::uint64_t covering = (std::uint64_t{image} + kTileGrid - 1) / kTileGrid * kTileGrid;
+    return tile <= std::max<std::uint64_t>(covering, kLargestDefaultTile);
+}
+
+// The bytes of one decoded tile, as stored (extra samples included; one
+// sample for separate planes): what the tile buffer is allocated from.
+lumivex::ImageBytes TileBytes(const Layout& l) {
+    if (!TileFits(l.tileWidth, l.width) || !TileFits(l.tileHeight, l.height)) return {};
+    const std::int64_t bits = std::int64_t{l.planar == PLANARCONFIG_CONTIG ? l.spp : std::uint16_t{1}} * l.bps;
+    return lumivex::CheckedImageBytes((std::int64_t{l.tileWidth} * bits + 7) / 8, l.tileHeight, 1, 1,
+                                      lumivex::kUnknownSourceBytes);
+}
+
 int CheckSize(const Layout& l, const fs::path& path) {
     const std::int64_t held = FileBytes(path);
     std::int64_t reach = lumivex::kUnknownSourceBytes;
@@ -182,7 +202,8 @@ int CheckSize(const Layout& l, const fs::path& path) {
     if (!stored.fits()) return kReadError;
     const lumivex::ImageBytes image = lumivex::CheckedImageBytes(
         l.width, l.height, l.planes, CImage::BytesPerPixel(l.type), lumivex::kUnknownSourceBytes);
-    return image.fits() ? kOk : kInvalidHeader;
+    if (!image.fits()) return kInvalidHeader;
+    return l.tiled && !TileBytes(l).fits() ? kInvalidHeader : kOk;
 }
 
 void Describe(CImage* image, const Layout& l) {
@@ -375,9 +396,13 @@ int ReadPixels(TIFF* tiff, const Layout& l, CImage* image, int ratio, lumivex::S
         // Tiles of packed sub-byte samples do not start their rows on a
         // pixel boundary we could address; such files are rare.
         if (l.bps < 8) return kNotSupported;
-        const tmsize_t tileBytes = TIFFTileSize(tiff);
-        if (tileBytes <= 0) return kInvalidHeader;
-        std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
+        // The buffer comes from the bounded tile size; libtiff's own count
+        // of the same bytes must agree with it.
+        const lumivex::ImageBytes tileBytes = TileBytes(l);
+        if (!tileBytes.fits() || tileBytes.bytes == 0 || TIFFTileSize64(tiff) != std::uint64_t(tileBytes.bytes)) {
+            return kInvalidHeader;
+        }
+        std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes.bytes));
         const tmsize_t rowBytes = TIFFTileRowSize(tiff);
         std::int64_t done = 0;
         for (int s = 0; s < usedSamples; ++s) {
