@@ -1,6 +1,7 @@
 // CPng over libpng.
 #include "qorpng/Png.h"
 
+#include "qorcim/FileReplace.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/LumivexException.h"
 #include "qorcim/Progress.h"
@@ -21,7 +22,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace {
@@ -226,12 +226,6 @@ int ReadRows(Reader& r, const Header& h, CImage* image, lumivex::ScopedProgress&
 
 bool FileWritable(const fs::path& path) { return ::access(path.c_str(), W_OK) == 0; }
 
-fs::path TemporaryBeside(const fs::path& target) {
-    std::random_device rd;
-    const auto tag = std::to_string(rd()) + std::to_string(::getpid());
-    return target.parent_path() / ("." + target.filename().string() + "." + tag + ".tmp");
-}
-
 struct Writer {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -418,11 +412,12 @@ int CPng::Write(CImage* image, const fs::path& path, int compressionLevel, int i
         image->GetBytesPixel() == 0) {
         return kWriteError;
     }
-    const fs::path temporary = TemporaryBeside(path);
+    lumivex::FileReplace replace(path);
+    if (replace.status() != kOk) return replace.status();
     int rc = kOk;
     {
         Writer w;
-        w.file.reset(std::fopen(temporary.c_str(), "wbx"));
+        w.file.reset(std::fopen(replace.temporary().c_str(), "wb"));
         if (!w.file) return kCannotCreate;
         w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
         w.info = w.png ? png_create_info_struct(w.png) : nullptr;
@@ -442,13 +437,7 @@ int CPng::Write(CImage* image, const fs::path& path, int compressionLevel, int i
         if (rc == kOk && (std::fflush(w.file.get()) != 0 || ::fsync(::fileno(w.file.get())) != 0)) rc = kWriteError;
         if (rc == kOk && std::fclose(w.file.release()) != 0) rc = kWriteError;
     }
-    std::error_code ec;
-    if (rc == kOk) {
-        fs::rename(temporary, path, ec);
-        if (ec) rc = kCannotCreate;
-    }
-    if (rc != kOk) fs::remove(temporary, ec);
-    return rc;
+    return rc == kOk ? replace.Commit() : rc;
 }
 
 std::string CPng::GetFileFormatString(int bitsPerSample, int interlace) {

@@ -1,6 +1,7 @@
 // CTiff over libtiff.
 #include "qortif/Tiff.h"
 
+#include "qorcim/FileReplace.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/LumivexException.h"
 #include "qorcim/Progress.h"
@@ -9,7 +10,6 @@
 
 #include <tiffio.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace {
@@ -526,13 +525,6 @@ int ReadCommon(const CTiff::ManagerPtr& manager, CImage* image, const fs::path& 
     return kOk;
 }
 
-// A new file beside `target` for the data; renamed over it on success.
-fs::path TemporaryBeside(const fs::path& target) {
-    std::random_device rd;
-    const auto tag = std::to_string(rd()) + std::to_string(::getpid());
-    return target.parent_path() / ("." + target.filename().string() + "." + tag + ".tmp");
-}
-
 }  // namespace
 
 int CTiff::Read(const ManagerPtr& manager, CImage* image, const fs::path& path, WindowHandle target,
@@ -577,10 +569,11 @@ int CTiff::Write(CImage* image, const fs::path& path, int compression, int byteO
     const ImageDataType type = image->GetBitsPixel();
     const int bytes = image->GetBytesPixel();
     if ((planes != 1 && planes != 3) || bytes == 0) return kWriteError;
-    const fs::path temporary = TemporaryBeside(path);
+    lumivex::FileReplace replace(path);
+    if (replace.status() != kOk) return replace.status();
     int rc = kOk;
     {
-        TiffPtr tiff = OpenTiff(temporary, byteOrder ? "wb" : "wl");
+        TiffPtr tiff = OpenTiff(replace.temporary(), byteOrder ? "wb" : "wl");
         if (!tiff) return kCannotCreate;
         TIFF* t = tiff.get();
         static constexpr std::uint16_t kTags[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS};
@@ -634,19 +627,7 @@ int CTiff::Write(CImage* image, const fs::path& path, int compression, int byteO
         if (rc == kOk && !TIFFFlush(t)) rc = kWriteError;
         // TIFFClose gives no result: the flush above has written everything.
     }
-    if (rc == kOk) {
-        // On the disk before it replaces the target.
-        const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0) rc = kWriteError;
-        if (fd >= 0) ::close(fd);
-    }
-    std::error_code ec;
-    if (rc == kOk) {
-        fs::rename(temporary, path, ec);
-        if (ec) rc = kCannotCreate;
-    }
-    if (rc != kOk) fs::remove(temporary, ec);
-    return rc;
+    return rc == kOk ? replace.Commit() : rc;
 }
 
 std::string CTiff::GetFileFormatString(int compressionTag, int byteOrderMark) {
