@@ -77,6 +77,17 @@ std::vector<std::string> SplitFields(const std::string& line) {
     return fields;
 }
 
+std::string JoinFields(std::initializer_list<std::string_view> fields) {
+    std::string line;
+    bool first = true;
+    for (const std::string_view field : fields) {
+        if (!first) line += ", ";
+        line += field;
+        first = false;
+    }
+    return line;
+}
+
 int LeadingInt(const std::string& field) {
     const long long v = strtoll_c(field.c_str(), nullptr, 10);
     if (v > 2147483647LL) return 2147483647;
