@@ -63,6 +63,18 @@ bool CFitsFile::CreateNew(const std::filesystem::path& path) {
     return true;
 }
 
+bool CFitsFile::OpenWrite(const std::filesystem::path& path) {
+    (void)Close();  // the file being replaced: see the destructor
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    fd_ = fd;
+    position_ = 0;
+    return true;
+}
+
 bool CFitsFile::Seek(std::int64_t position) {
     if (fd_ < 0 || position < 0) return false;
     if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return false;

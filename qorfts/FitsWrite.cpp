@@ -9,6 +9,7 @@
 #include "FitsInternal.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "qorimg/ImgInformation.h"
+#include "qorcim/FileReplace.h"
 #include "qorcim/LumivexException.h"
 #include "qorcim/Progress.h"
 
@@ -145,66 +146,6 @@ std::optional<RgbGains> GainsOf(const CImage& image, const CHeader& header, int 
     }
     return std::nullopt;
 }
-
-// Removes a file on destruction unless released.
-class RemoveOnFailure {
-public:
-    explicit RemoveOnFailure(std::filesystem::path path) : path_(std::move(path)) {}
-    ~RemoveOnFailure() {
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    RemoveOnFailure(const RemoveOnFailure&) = delete;
-    RemoveOnFailure& operator=(const RemoveOnFailure&) = delete;
-    void Release() noexcept { path_.clear(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-// A new file beside `target` whose name no other writer uses.
-std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& target, CFitsFile& file) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device seed;
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name(1, '.');
-        name += target.filename().string();
-        name += format_c(".%ld-%u-%08x.tmp", static_cast<long>(::getpid()), counter++, seed());
-        std::filesystem::path candidate = folder / name;
-        if (file.CreateNew(candidate)) return candidate;
-        if (errno != EEXIST) break;
-    }
-    return {};
-}
-
-void SyncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// The file a save replaces, kept open across the rename: the file system
-// frees its blocks when the last descriptor closes, which a thread of its
-// own does, so the save does not wait while a large file is released.
-class ReplacedFile {
-public:
-    explicit ReplacedFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ReplacedFile(const ReplacedFile&) = delete;
-    ReplacedFile& operator=(const ReplacedFile&) = delete;
-    ~ReplacedFile() {
-        if (fd_ < 0) return;
-        const int fd = fd_;
-        try {
-            std::thread([fd] { ::close(fd); }).detach();
-        } catch (const std::system_error&) {
-            ::close(fd);  // no thread to spare: released here
-        }
-    }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -520,34 +461,14 @@ int CFits::Write(CImage* image, const std::filesystem::path& path, int bottomUp,
         image->GetWidth() <= 0 || image->GetHeight() <= 0 || image->GetPlanes() <= 0)
         return FitsResult::kWriteError;
 
-    // A link is written through: the file it names gets the new contents.
-    std::filesystem::path destination = path;
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        const auto resolved = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) destination = resolved;
-    }
-    struct stat st {};
-    const bool exists = ::stat(destination.c_str(), &st) == 0;
-    if (exists && (!S_ISREG(st.st_mode) || ::access(destination.c_str(), W_OK) != 0)) return FitsResult::kCannotCreate;
-
     // Everything goes to a new file first; only a complete, flushed file
     // replaces the target, so a failure never costs the user the old file.
+    lumivex::FileReplace replace(path);
+    if (replace.status() != 0) return replace.status();
     CFitsFile file;
-    const std::filesystem::path temporary = CreateTemporaryBeside(destination, file);
-    if (temporary.empty()) return FitsResult::kCannotCreate;
-    RemoveOnFailure cleanup(temporary);
-    if (exists) ::chmod(temporary.c_str(), st.st_mode & 07777);
-
+    if (!file.OpenWrite(replace.temporary())) return FitsResult::kCannotCreate;
     int rc = lumivex::fits::WriteHeaderAndImage(image, file, ResolveBottomUp(image, bottomUp), target, caption);
     if (rc == 0 && !file.Sync()) rc = FitsResult::kWriteError;
     if (!file.Close() && rc == 0) rc = FitsResult::kWriteError;
-    std::optional<ReplacedFile> replaced;
-    if (rc == 0 && exists) replaced.emplace(destination);
-    if (rc == 0 && ::rename(temporary.c_str(), destination.c_str()) != 0) rc = FitsResult::kWriteError;
-    if (rc == 0) {
-        cleanup.Release();
-        SyncFolder(destination.parent_path());
-    }
-    return rc;
+    return rc == 0 ? replace.Commit() : rc;
 }

@@ -1,6 +1,7 @@
 // CPng over libpng.
 #include "qorpng/Png.h"
 
+#include "qorcim/FileReplace.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/LumivexException.h"
 #include "qorcim/Progress.h"
@@ -21,7 +22,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace {
@@ -110,6 +110,12 @@ int OpenAndReadHeader(Reader& r, const fs::path& path, Header& h) {
     // while it reads IHDR.
     png_set_user_limits(r.png, 0x7fffffffu, 0x7fffffffu);
     png_set_chunk_malloc_max(r.png, 64u << 20);
+    // libpng reports a chunk longer than that limit only as a benign error,
+    // a warning on read, and then zero-fills a buffer of the length the
+    // chunk claims before it finds the file too short: 2 GB for a text chunk
+    // in a file of a few dozen bytes. As an error, such a chunk ends the
+    // read at its header; text chunks up to the limit still read.
+    png_set_benign_errors(r.png, 0);
     png_read_info(r.png, r.info);
     png_get_IHDR(r.png, r.info, &h.width, &h.height, &h.depth, &h.colour, &h.interlace, nullptr, nullptr);
     if (h.colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r.png);
@@ -219,12 +225,6 @@ int ReadRows(Reader& r, const Header& h, CImage* image, lumivex::ScopedProgress&
 }
 
 bool FileWritable(const fs::path& path) { return ::access(path.c_str(), W_OK) == 0; }
-
-fs::path TemporaryBeside(const fs::path& target) {
-    std::random_device rd;
-    const auto tag = std::to_string(rd()) + std::to_string(::getpid());
-    return target.parent_path() / ("." + target.filename().string() + "." + tag + ".tmp");
-}
 
 struct Writer {
     png_structp png = nullptr;
@@ -412,11 +412,12 @@ int CPng::Write(CImage* image, const fs::path& path, int compressionLevel, int i
         image->GetBytesPixel() == 0) {
         return kWriteError;
     }
-    const fs::path temporary = TemporaryBeside(path);
+    lumivex::FileReplace replace(path);
+    if (replace.status() != kOk) return replace.status();
     int rc = kOk;
     {
         Writer w;
-        w.file.reset(std::fopen(temporary.c_str(), "wbx"));
+        w.file.reset(std::fopen(replace.temporary().c_str(), "wb"));
         if (!w.file) return kCannotCreate;
         w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
         w.info = w.png ? png_create_info_struct(w.png) : nullptr;
@@ -436,13 +437,7 @@ int CPng::Write(CImage* image, const fs::path& path, int compressionLevel, int i
         if (rc == kOk && (std::fflush(w.file.get()) != 0 || ::fsync(::fileno(w.file.get())) != 0)) rc = kWriteError;
         if (rc == kOk && std::fclose(w.file.release()) != 0) rc = kWriteError;
     }
-    std::error_code ec;
-    if (rc == kOk) {
-        fs::rename(temporary, path, ec);
-        if (ec) rc = kCannotCreate;
-    }
-    if (rc != kOk) fs::remove(temporary, ec);
-    return rc;
+    return rc == kOk ? replace.Commit() : rc;
 }
 
 std::string CPng::GetFileFormatString(int bitsPerSample, int interlace) {

@@ -1,6 +1,7 @@
 // CTiff over libtiff.
 #include "qortif/Tiff.h"
 
+#include "qorcim/FileReplace.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/LumivexException.h"
 #include "qorcim/Progress.h"
@@ -9,7 +10,6 @@
 
 #include <tiffio.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace {
@@ -168,6 +167,26 @@ std::int64_t FileBytes(const fs::path& path) {
     return st.st_size;
 }
 
+// Tiles lie on a grid of 16 pixels. Writers tile a small image with their
+// default tile all the same (256 or 512 pixels, at most 1024), so a tile
+// may reach that size whatever the image's; a larger tile than both holds
+// nothing but padding, and only a hostile file declares one.
+constexpr std::uint32_t kTileGrid = 16, kLargestDefaultTile = 1024;
+
+bool TileFits(std::uint32_t tile, std::uint32_t image) {
+    const std::uint64_t covering = (std::uint64_t{image} + kTileGrid - 1) / kTileGrid * kTileGrid;
+    return tile <= std::max<std::uint64_t>(covering, kLargestDefaultTile);
+}
+
+// The bytes of one decoded tile, as stored (extra samples included; one
+// sample for separate planes): what the tile buffer is allocated from.
+lumivex::ImageBytes TileBytes(const Layout& l) {
+    if (!TileFits(l.tileWidth, l.width) || !TileFits(l.tileHeight, l.height)) return {};
+    const std::int64_t bits = std::int64_t{l.planar == PLANARCONFIG_CONTIG ? l.spp : std::uint16_t{1}} * l.bps;
+    return lumivex::CheckedImageBytes((std::int64_t{l.tileWidth} * bits + 7) / 8, l.tileHeight, 1, 1,
+                                      lumivex::kUnknownSourceBytes);
+}
+
 int CheckSize(const Layout& l, const fs::path& path) {
     const std::int64_t held = FileBytes(path);
     std::int64_t reach = lumivex::kUnknownSourceBytes;
@@ -182,7 +201,8 @@ int CheckSize(const Layout& l, const fs::path& path) {
     if (!stored.fits()) return kReadError;
     const lumivex::ImageBytes image = lumivex::CheckedImageBytes(
         l.width, l.height, l.planes, CImage::BytesPerPixel(l.type), lumivex::kUnknownSourceBytes);
-    return image.fits() ? kOk : kInvalidHeader;
+    if (!image.fits()) return kInvalidHeader;
+    return l.tiled && !TileBytes(l).fits() ? kInvalidHeader : kOk;
 }
 
 void Describe(CImage* image, const Layout& l) {
@@ -375,9 +395,13 @@ int ReadPixels(TIFF* tiff, const Layout& l, CImage* image, int ratio, lumivex::S
         // Tiles of packed sub-byte samples do not start their rows on a
         // pixel boundary we could address; such files are rare.
         if (l.bps < 8) return kNotSupported;
-        const tmsize_t tileBytes = TIFFTileSize(tiff);
-        if (tileBytes <= 0) return kInvalidHeader;
-        std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
+        // The buffer comes from the bounded tile size; libtiff's own count
+        // of the same bytes must agree with it.
+        const lumivex::ImageBytes tileBytes = TileBytes(l);
+        if (!tileBytes.fits() || tileBytes.bytes == 0 || TIFFTileSize64(tiff) != std::uint64_t(tileBytes.bytes)) {
+            return kInvalidHeader;
+        }
+        std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes.bytes));
         const tmsize_t rowBytes = TIFFTileRowSize(tiff);
         std::int64_t done = 0;
         for (int s = 0; s < usedSamples; ++s) {
@@ -501,13 +525,6 @@ int ReadCommon(const CTiff::ManagerPtr& manager, CImage* image, const fs::path& 
     return kOk;
 }
 
-// A new file beside `target` for the data; renamed over it on success.
-fs::path TemporaryBeside(const fs::path& target) {
-    std::random_device rd;
-    const auto tag = std::to_string(rd()) + std::to_string(::getpid());
-    return target.parent_path() / ("." + target.filename().string() + "." + tag + ".tmp");
-}
-
 }  // namespace
 
 int CTiff::Read(const ManagerPtr& manager, CImage* image, const fs::path& path, WindowHandle target,
@@ -552,10 +569,11 @@ int CTiff::Write(CImage* image, const fs::path& path, int compression, int byteO
     const ImageDataType type = image->GetBitsPixel();
     const int bytes = image->GetBytesPixel();
     if ((planes != 1 && planes != 3) || bytes == 0) return kWriteError;
-    const fs::path temporary = TemporaryBeside(path);
+    lumivex::FileReplace replace(path);
+    if (replace.status() != kOk) return replace.status();
     int rc = kOk;
     {
-        TiffPtr tiff = OpenTiff(temporary, byteOrder ? "wb" : "wl");
+        TiffPtr tiff = OpenTiff(replace.temporary(), byteOrder ? "wb" : "wl");
         if (!tiff) return kCannotCreate;
         TIFF* t = tiff.get();
         static constexpr std::uint16_t kTags[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS};
@@ -609,19 +627,7 @@ int CTiff::Write(CImage* image, const fs::path& path, int compression, int byteO
         if (rc == kOk && !TIFFFlush(t)) rc = kWriteError;
         // TIFFClose gives no result: the flush above has written everything.
     }
-    if (rc == kOk) {
-        // On the disk before it replaces the target.
-        const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0) rc = kWriteError;
-        if (fd >= 0) ::close(fd);
-    }
-    std::error_code ec;
-    if (rc == kOk) {
-        fs::rename(temporary, path, ec);
-        if (ec) rc = kCannotCreate;
-    }
-    if (rc != kOk) fs::remove(temporary, ec);
-    return rc;
+    return rc == kOk ? replace.Commit() : rc;
 }
 
 std::string CTiff::GetFileFormatString(int compressionTag, int byteOrderMark) {

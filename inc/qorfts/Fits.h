@@ -78,6 +78,10 @@ public:
     // A new file for writing that must not exist yet; false when it exists
     // or cannot be created. Permissions 0666 less the process umask.
     [[nodiscard]] bool CreateNew(const std::filesystem::path& path);
+    // An existing file for writing, emptied first (a save's temporary file,
+    // whose mode was chosen when it was made); false when it cannot be
+    // opened or is a folder.
+    [[nodiscard]] bool OpenWrite(const std::filesystem::path& path);
 
     bool IsOpen() const noexcept { return fd_ >= 0; }
     // The current position, advanced by Read and Write.

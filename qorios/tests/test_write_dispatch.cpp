@@ -9,6 +9,7 @@
 #include "qorios/ZylImageIO.h"
 
 #include "qorcst/MessageBoxModel.h"
+#include "qorfts/Fits.h"
 #include "qorimg/ZylImage.h"
 #include "qorpng/Png.h"
 #include "qorreg/Registry.h"
@@ -18,6 +19,11 @@
 #include <limits>
 #include <locale>
 #include <sstream>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -652,3 +658,108 @@ TEST_F(WriteFront, PngOptionDialogKeepsItsScaleAndTheWriteAfterOkSucceeds) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- Permissions of a save, every format ---
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The files of the folder other than `keep`: a save leaves no temporary.
+std::vector<std::string> Others(const fs::path& dir, const fs::path& keep) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path() != keep) names.push_back(e.path().filename().string());
+    return names;
+}
+
+// A folder every user may write, for the saves run as another user.
+struct SharedFolder {
+    SharedFolder() {
+        std::string name = (fs::temp_directory_path() / "lumivex-save-XXXXXX").string();
+        if (::mkdtemp(name.data())) path = name;
+        if (!path.empty()) ::chmod(path.c_str(), 0777);
+    }
+    ~SharedFolder() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+}  // namespace
+
+// FITS, TIFF, PNG and a registered writer: the saved file keeps the mode of
+// the one it replaces, a new one gets the umask's default, and a target the
+// user may not write is refused with the FITS save's code and message while
+// the original stays. As root every file is writable, so that case runs in
+// a child with another user's ids.
+TEST_F(WriteFront, EverySaveKeepsTheReplacedModeAndRefusesAReadOnlyTarget) {
+    struct Row {
+        const char* name;
+        ImageDataType type;  // the image's, so that no conversion runs
+    };
+    const Row rows[] = {
+        {"f.fits", DataTypeReal32}, {"t.tif", DataTypeInt8}, {"p.png", DataTypeInt8}, {"j.jpg", DataTypeInt8}};
+    CWriteParam p;
+    p.m_bShowDialog = 0;
+    p.m_bQuiet = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto image = std::make_unique<CZylImage>(manager_, row.type, 4, 3, 1, 1.0, 0.0, 1);
+        const fs::path target = dir_ / row.name;
+        for (const mode_t mode : {0600, 0640, 0604, 0660}) {
+            WriteBytes(target, "old");
+            ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+            ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), target.string(), &p), 1);
+            EXPECT_NE(lumivex::test::ReadBytes(target), "old");
+            EXPECT_EQ(ModeOf(target), mode) << std::oct << mode;
+        }
+        fs::remove(target);
+        const mode_t previous = ::umask(027);
+        const int saved = CZylImageIO::WriteImageFile(image.get(), target.string(), &p);
+        ::umask(previous);
+        ASSERT_EQ(saved, 1);
+        EXPECT_EQ(ModeOf(target), 0640u);
+        EXPECT_EQ(Others(dir_, target), std::vector<std::string>{}) << "no temporary is left";
+        fs::remove(target);
+
+        // Read-only, in a folder the user may write.
+        SharedFolder shared;
+        ASSERT_FALSE(shared.path.empty());
+        const fs::path locked = shared.path / row.name;
+        WriteBytes(locked, "old");
+        ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+        const auto refuse = [&] {
+            ui_.messages.clear();
+            const int r = CZylImageIO::WriteImageFile(image.get(), locked.string(), &p);
+            return r == 0 && ui_.messages.size() == 1 &&
+                   ui_.messages[0].text.find(lumivex::FileioMessageText(2)) != std::string::npos &&
+                   ui_.messages[0].text.find(locked.string()) != std::string::npos;
+        };
+        if (::geteuid() == 0) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const uid_t nobody = 65534;
+                const bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0 &&
+                                     ::setresuid(nobody, nobody, nobody) == 0;
+                ::_exit(!dropped ? 2 : refuse() ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused with code 2 and its message, 2: no other user";
+        } else {
+            EXPECT_TRUE(refuse());
+        }
+        EXPECT_EQ(lumivex::test::ReadBytes(locked), "old");
+        EXPECT_EQ(ModeOf(locked), 0444u);
+        EXPECT_EQ(Others(shared.path, locked), std::vector<std::string>{});
+    }
+    // The FITS save's own answer, which every format now gives.
+    EXPECT_EQ(FitsResult::kCannotCreate, 2);
+}

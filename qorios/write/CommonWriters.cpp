@@ -153,7 +153,10 @@ namespace {
 
 int JpegCall(CImage* out, const std::string& path, int quality, int progressive, Window w) {
     const auto writers = lumivex::GetFormatWriters();
-    return writers.writeJpeg ? writers.writeJpeg(out, path, quality * 10, progressive, w, kSaving) : R::kNotSupported;
+    if (!writers.writeJpeg) return R::kNotSupported;
+    return ReplaceThrough(path, [&](const std::string& file) {
+        return writers.writeJpeg(out, file, quality * 10, progressive, w, kSaving);
+    });
 }
 
 }  // namespace
@@ -197,7 +200,8 @@ namespace {
 
 int BmpCall(CImage* out, const std::string& path, int bits, Window w) {
     const auto writers = lumivex::GetFormatWriters();
-    return writers.writeBmp ? writers.writeBmp(out, path, bits, w, kSaving) : R::kNotSupported;
+    if (!writers.writeBmp) return R::kNotSupported;
+    return ReplaceThrough(path, [&](const std::string& file) { return writers.writeBmp(out, file, bits, w, kSaving); });
 }
 
 }  // namespace
@@ -231,7 +235,8 @@ namespace {
 
 int GifCall(CImage* out, const std::string& path, int kind, Window w) {
     const auto writers = lumivex::GetFormatWriters();
-    return writers.writeGif ? writers.writeGif(out, path, kind, w, kSaving) : R::kNotSupported;
+    if (!writers.writeGif) return R::kNotSupported;
+    return ReplaceThrough(path, [&](const std::string& file) { return writers.writeGif(out, file, kind, w, kSaving); });
 }
 
 int GifWrite(CZylImage* image, const std::string& path, const CWriteParam* param, int kind) {

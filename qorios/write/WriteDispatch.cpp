@@ -26,7 +26,17 @@
 
 using namespace lumivex::write;
 
-namespace {}  // namespace
+namespace {
+
+int SbigSave(const lumivex::FormatWriters& w, CImage* out, const std::string& path, unsigned flags, Window window) {
+    if (!w.writeSbig) return R::kNotSupported;
+    return Guarded([&] {
+        return ReplaceThrough(path,
+                              [&](const std::string& file) { return w.writeSbig(out, file, flags, window, kSaving); });
+    });
+}
+
+}  // namespace
 
 // --- CWriteParam ---
 
@@ -386,8 +396,7 @@ int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, CWrite
     }
     const auto w = lumivex::GetFormatWriters();
     CImage* out = copy ? copy.get() : image;
-    const int code =
-        w.writeSbig ? Guarded([&] { return w.writeSbig(out, path, flags, window, kSaving); }) : R::kNotSupported;
+    const int code = SbigSave(w, out, path, flags, window);
     return ShownOrZero(param, code, path);
 }
 
@@ -427,8 +436,7 @@ int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, int sh
         }
     }
     CImage* out = copy ? copy.get() : image;
-    const int code =
-        w.writeSbig ? Guarded([&] { return w.writeSbig(out, path, flags, window, kSaving); }) : R::kNotSupported;
+    const int code = SbigSave(w, out, path, flags, window);
     return ShownOrZero(nullptr, code, path);
 }
 
@@ -438,7 +446,9 @@ namespace {
 
 int MutohWrite(CImage* image, CImage* out, const std::string& path, int kind, const CWriteParam* param) {
     const auto w = lumivex::GetFormatWriters();
-    const int code = w.writeMutoh ? Guarded([&] { return w.writeMutoh(out, path, kind); }) : R::kNotSupported;
+    if (!w.writeMutoh) return ShownOrZero(param, R::kNotSupported, path);
+    const int code = Guarded(
+        [&] { return ReplaceThrough(path, [&](const std::string& file) { return w.writeMutoh(out, file, kind); }); });
     if (code == R::kOk) RecordSaved(image, path, lumivex::MutohFormatText(kind));
     return ShownOrZero(param, code, path);
 }

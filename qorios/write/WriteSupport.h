@@ -9,6 +9,7 @@
 
 #include "qorimg/ImgSupport.h"
 
+#include "qorcim/FileReplace.h"
 #include "qorcim/LumivexException.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorreg/Registry.h"
@@ -208,6 +209,18 @@ inline int Guarded(Call call) {
     } catch (const lumivex::CLumivexException&) {
         return R::kWriteError;
     }
+}
+
+// A registered writer's save through the atomic replace of every format:
+// the writer fills a temporary file, which then takes the target's place
+// with the replaced file's mode; a target the user may not write is refused
+// before the writer runs, with the code a FITS save gives.
+template <class Call>
+inline int ReplaceThrough(const std::string& path, Call write) {
+    lumivex::FileReplace replace(path);
+    if (replace.status() != R::kOk) return replace.status();
+    const int code = write(replace.temporary().string());
+    return code == R::kOk ? replace.Commit() : code;
 }
 
 inline void RecordSaved(CImage* image, const std::string& path, const char* format) {

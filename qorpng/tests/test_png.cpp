@@ -12,6 +12,10 @@
 #include <fstream>
 #include <random>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using Policy = CVmManager::AllocationPolicy;
 
@@ -236,15 +240,48 @@ TEST(PngWrite, EveryStoredTypeIsScaledRoundedAndClampedToTheDepth) {
 
 TEST(PngHostile, EveryFixtureEndsInItsCode) {
     const std::pair<const char*, int> rows[] = {
-        {"not_a_png.png", 7},           {"signature_only.png", 7},   {"truncated_idat.png", 4},
-        {"ihdr_bad_crc.png", 7},        {"zero_width.png", 7},       {"bit_depth_3.png", 7},
-        {"huge_dims_tiny_file.png", 4}, {"short_image_data.png", 4}, {"missing.png", 3},
+        {"not_a_png.png", 7},
+        {"signature_only.png", 7},
+        {"truncated_idat.png", 4},
+        {"ihdr_bad_crc.png", 7},
+        {"zero_width.png", 7},
+        {"bit_depth_3.png", 7},
+        {"huge_dims_tiny_file.png", 4},
+        {"short_image_data.png", 4},
+        {"missing.png", 3},
+        {"ztxt_claims_2g.png", 7},
+        {"text_claims_2g.png", 7},
+        {"itxt_claims_2g.png", 7},
+        {"large_text_within_limit.png", 0},
     };
     const auto manager = MakeManager(Policy::FixedSize);
     for (const auto& [name, code] : rows) {
         CImage image;
         EXPECT_EQ(CPng::Read(manager, &image, fs::path(PNG_TEST_DIR) / "fixtures" / name), code) << name;
-        EXPECT_TRUE(image.IsEmpty()) << name;
+        EXPECT_EQ(image.IsEmpty(), code != 0) << name;
+    }
+}
+
+// A text chunk's claimed length is refused at its header: the read takes
+// no memory on the chunk's word (in a child, whose peak is its own).
+TEST(PngHostile, OverLongTextChunksTakeNoMemory) {
+    for (const char* name : {"ztxt_claims_2g.png", "text_claims_2g.png", "itxt_claims_2g.png"}) {
+        const fs::path path = fs::path(PNG_TEST_DIR) / "fixtures" / name;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            struct rusage before {
+            }, after{};
+            ::getrusage(RUSAGE_SELF, &before);
+            CImage image;
+            const int code = CPng::ReadHeader(&image, path);
+            ::getrusage(RUSAGE_SELF, &after);
+            // ru_maxrss counts kilobytes.
+            ::_exit(code == 7 && after.ru_maxrss - before.ru_maxrss < (64 << 10) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
     }
 }
 

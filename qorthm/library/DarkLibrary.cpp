@@ -90,8 +90,8 @@ std::int32_t CPrcDarkLibrary::Write() const {
     std::vector<std::string> lines;
     lines.reserve(aItems.size());
     for (const CDarkItem& item : aItems)
-        lines.push_back(lumivex::text::format_c("%s, %s, %d, %d, %d, %f, %f", item.strFilePath.c_str(),
-                                                item.strModel.c_str(), item.nPlanes, item.nWidth, item.nHeight,
+        lines.push_back(lumivex::thm::JoinFields({item.strFilePath, item.strModel}) +
+                        lumivex::text::format_c(", %d, %d, %d, %f, %f", item.nPlanes, item.nWidth, item.nHeight,
                                                 item.fExpTime, item.fCoolTemp));
     return lumivex::thm::WriteListLinesAtomically(ListPath(), lines) ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include "ListFile.h"
 
 #include "platform/CLocaleText.h"
+#include "qorcim/FileReplace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -37,8 +38,12 @@ bool WriteListLinesAtomically(const std::string& path, const std::vector<std::st
         text += line;
         text += "\r\n";
     }
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    FileReplace replace(path);
+    if (replace.status() != FileReplace::kOk) return false;
+    int fd;
+    do {
+        fd = ::open(replace.temporary().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
     bool ok = true;
     const char* p = text.data();
@@ -53,13 +58,8 @@ bool WriteListLinesAtomically(const std::string& path, const std::vector<std::st
             left -= static_cast<std::size_t>(n);
         }
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    // mkstemp makes the file private; a list is an ordinary user file.
-    if (ok) (void)::fchmod(fd, 0644);  // the list stays usable with the private mode
     if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    return ok && replace.Commit() == FileReplace::kOk;
 }
 
 std::vector<std::string> SplitFields(const std::string& line) {
@@ -75,6 +75,17 @@ std::vector<std::string> SplitFields(const std::string& line) {
         start = comma + 1;
     }
     return fields;
+}
+
+std::string JoinFields(std::initializer_list<std::string_view> fields) {
+    std::string line;
+    bool first = true;
+    for (const std::string_view field : fields) {
+        if (!first) line += ", ";
+        line += field;
+        first = false;
+    }
+    return line;
 }
 
 int LeadingInt(const std::string& field) {

@@ -3,7 +3,9 @@
 // UTF-8 with or without a byte-order mark, numbers in the C locale.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumivex::thm {
@@ -12,14 +14,19 @@ namespace lumivex::thm {
 // mark; false when the file cannot be opened.
 bool ReadListLines(const std::string& path, std::vector<std::string>& lines);
 
-// Writes the lines (each closed by CR LF) to a temporary file in the same
-// folder and renames it over `path`, so that a failed write leaves the old
-// list as it was. False on any failure.
+// Writes the lines (each closed by CR LF) through the atomic replace of
+// every save: a failed write leaves the old list as it was, the new list
+// keeps the old one's mode, and a list the user may not write is refused.
+// False on any failure.
 bool WriteListLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
 
 // The fields of a line: the text between commas, each trimmed of white
 // space. A line of n commas gives n + 1 fields.
 std::vector<std::string> SplitFields(const std::string& line);
+
+// The text fields joined by ", ", each byte as it is held: a field that
+// read back whole (a NUL byte included) is written whole.
+std::string JoinFields(std::initializer_list<std::string_view> fields);
 
 // The longest leading part of the field that forms a number; 0 when none.
 int LeadingInt(const std::string& field);

@@ -136,9 +136,9 @@ std::int32_t CPrcLibrary::Write() const {
     std::vector<std::string> lines;
     lines.reserve(aItems.size());
     for (const CLibraryItem& item : aItems)
-        lines.push_back(lumivex::text::format_c("%s, %s, %s, %d, %d, %d, %f, %f", item.strFilePath.c_str(),
-                                                item.strComment.c_str(), item.strModel.c_str(), item.nPlanes,
-                                                item.nWidth, item.nHeight, item.fExpTime, item.fCoolTemp));
+        lines.push_back(lumivex::thm::JoinFields({item.strFilePath, item.strComment, item.strModel}) +
+                        lumivex::text::format_c(", %d, %d, %d, %f, %f", item.nPlanes, item.nWidth, item.nHeight,
+                                                item.fExpTime, item.fCoolTemp));
     return lumivex::thm::WriteListLinesAtomically(strAppDataPath + strListFileName, lines) ? 1 : 0;
 }
 

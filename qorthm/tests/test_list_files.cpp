@@ -289,3 +289,64 @@ TEST(LibraryListFile, EditsRefusalsAndCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list whose text fields hold NUL bytes (a fixture of
+// tests/fixtures/make_fixtures.py) reads with each field whole and is
+// written back byte for byte; an entry added with one round-trips too.
+TEST(LibraryListFile, FieldsWithNulBytesRoundTripUnchanged) {
+    const fs::path dir = lumivex::test::MakeTempDir("nul");
+    const std::string folder = dir.string() + "/";
+    for (const char* frame : {"dark.fts", "dark2.fts", "flat.fts", "added.fts"}) WriteBytes(dir / frame, "x");
+    auto fixture = [&](const char* name) {
+        std::string bytes = ReadBytes(fs::path(THM_TEST_DIR) / "fixtures" / name);
+        for (std::size_t at; (at = bytes.find("@FOLDER@")) != std::string::npos;) bytes.replace(at, 8, dir.string());
+        return bytes;
+    };
+    using namespace std::string_literals;
+
+    const std::string darkList = fixture("nul_in_text_fields.darklib.txt");
+    WriteBytes(dir / "darklib.txt", darkList);
+    CPrcDarkLibrary dark(nullptr);
+    dark.SetAppDataPath(folder);
+    ASSERT_EQ(dark.Read(), 1);
+    ASSERT_EQ(dark.GetSize(), 2);
+    EXPECT_EQ(dark.GetAt(0).strFilePath, (dir / "dark.fts").string() + "\0.old"s);
+    EXPECT_EQ(dark.GetAt(0).strModel, "ST-8\0XME"s);
+    EXPECT_EQ(dark.GetAt(1).strModel, "\0"s);
+    ASSERT_EQ(dark.Write(), 1);
+    EXPECT_EQ(ReadBytes(dir / "darklib.txt"), darkList);
+
+    const std::string flatList = fixture("nul_in_text_fields.flatlib.txt");
+    WriteBytes(dir / "Flatlib.txt", flatList);
+    CPrcFlatLibrary flat(nullptr);
+    flat.SetAppDataPath(folder);
+    ASSERT_EQ(flat.Read(), 1);
+    ASSERT_EQ(flat.GetSize(), 1);
+    EXPECT_EQ(flat.GetAt(0).strComment, "dusk\0sky"s);
+    EXPECT_EQ(flat.GetAt(0).strModel, "EOS\0 6D"s);
+    // A private list stays private.
+    fs::permissions(dir / "Flatlib.txt", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(flat.Write(), 1);
+    EXPECT_EQ(ReadBytes(dir / "Flatlib.txt"), flatList);
+    EXPECT_EQ(fs::status(dir / "Flatlib.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    // An added entry: accepted as it is, and read back as it was added.
+    CLibraryItem added;
+    added.strFilePath = (dir / "added.fts").string();
+    added.strComment = "a\0b"s;
+    added.strModel = "\0\0"s;
+    added.nPlanes = 1, added.nWidth = 2, added.nHeight = 3, added.fExpTime = 4.0, added.fCoolTemp = 5.0;
+    ASSERT_EQ(flat.Add(&added), 1);
+    ASSERT_EQ(flat.Write(), 1);
+    CPrcFlatLibrary again(nullptr);
+    again.SetAppDataPath(folder);
+    ASSERT_EQ(again.Read(), 1);
+    ASSERT_EQ(again.GetSize(), 2);
+    EXPECT_EQ(again.GetAt(1).strComment, added.strComment);
+    EXPECT_EQ(again.GetAt(1).strModel, added.strModel);
+    EXPECT_EQ(again.GetAt(0).strComment, "dusk\0sky"s);
+}
+
+}  // namespace

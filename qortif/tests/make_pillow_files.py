@@ -43,7 +43,9 @@ def main(out):
     save("bilevel.tif", grey.point(lambda v: 255 if v > 128 else 0).convert("1"))
     for name, options in (("rgb8_tiled.tif", ["-t", "-w", "16", "-l", "16"]),
                           ("rgb8_separate.tif", ["-p", "separate"]),
-                          ("grey8_tiled_lzw.tif", ["-t", "-w", "16", "-l", "32", "-c", "lzw"])):
+                          ("grey8_tiled_lzw.tif", ["-t", "-w", "16", "-l", "32", "-c", "lzw"]),
+                          # tiffcp's own default tile, larger than the image.
+                          ("rgb8_default_tile.tif", ["-t"])):
         source = "grey8.tif" if name.startswith("grey") else "rgb8.tif"
         subprocess.run(["tiffcp", *options, str(out / source), str(out / name)], check=True)
         (out / (name + ".u8")).write_bytes((out / (source + ".u8")).read_bytes())

@@ -53,6 +53,7 @@ TEST_F(PillowFiles, ReadsEveryLayoutAsPillowDoes) {
         {"rgb8_tiled.tif", 3, "TIFF None Intel"},
         {"rgb8_separate.tif", 3, "TIFF None Intel"},
         {"grey8_tiled_lzw.tif", 1, "TIFF LZW Intel"},
+        {"rgb8_default_tile.tif", 3, "TIFF None Intel"},
     };
     int n = 0;
     for (const auto& row : rows) {
@@ -233,6 +234,9 @@ TEST(TiffHostile, EveryFixtureEndsInItsCode) {
         {"ifd_beyond_end.tif", 7},
         {"ifd_loop.tif", 0},
         {"strip_offset_beyond_end.tif", 4},
+        {"tile_far_taller_than_image.tif", 7},
+        {"tile_length_near_4g.tif", 7},
+        {"tile_far_wider_than_image.tif", 7},
         {"missing.tif", 3},
     };
     const auto manager = MakeManager(Policy::FixedSize);

@@ -1,0 +1,2 @@
+# The atomic replace of saved files, shared by every format's writer.
+target_sources(qorcim PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/files/FileReplace.cpp)
