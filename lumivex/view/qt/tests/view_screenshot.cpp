@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
     view->OnUpdate(*fx.doc, 0);
     if (!QTest::qWaitForWindowExposed(&area)) return 1;
     for (const int code : {1, 3}) {
-        view->SetZoom(code);
+        // The frame keeps its size: the image is shown whole at every code.
         view->ViewInfo().SetFitFrame(0);
+        view->SetZoom(code);
         view->viewport()->repaint();
         QTest::qWait(300);
         QApplication::processEvents();
