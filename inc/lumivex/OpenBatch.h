@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class CReadParam;
+
 namespace lumivex {
 
 class LUMIVEX_APP_CORE_EXPORT OpenBatchHost {
@@ -32,6 +34,9 @@ public:
     // Makes the document; false when the file could not be read (the reason
     // was shown).
     virtual bool CreateDocument(const std::string& path) = 0;
+    // Makes the document with the read options of a type the user chose,
+    // whatever the file's name says; without an override the name decides.
+    virtual bool CreateDocumentAs(const std::string& path, const CReadParam& options);
     virtual void OpenMovie(const std::string& path) = 0;
 };
 
@@ -40,6 +45,9 @@ LUMIVEX_APP_CORE_EXPORT unsigned RawTypeBit(int type);
 // The load-settings kind of a file (the type code, 16 for a TIFF with
 // camera raw data), 0 when the file is no camera raw file.
 LUMIVEX_APP_CORE_EXPORT int RawLoadKind(const std::string& path);
+// The same for a file read as a chosen type: the type's own kind, and a
+// TIFF is tested for camera raw data only when TIFF was chosen.
+LUMIVEX_APP_CORE_EXPORT int RawLoadKindAs(const std::string& path, int type);
 // The progress text before file n of count.
 LUMIVEX_APP_CORE_EXPORT std::string BatchProgressText(int n, int count);
 
@@ -50,8 +58,11 @@ struct LUMIVEX_APP_CORE_EXPORT BatchResult {
     bool refused = false;  // a load question was cancelled
 };
 
-// The Open command's batch. The mask starts empty for every batch.
-LUMIVEX_APP_CORE_EXPORT BatchResult RunOpenBatch(OpenBatchHost& host, const std::vector<std::string>& files);
+// The Open command's batch. The mask starts empty for every batch. With a
+// forced type (Open as type) every file gets fresh read options of that
+// type, and its documents are made through CreateDocumentAs.
+LUMIVEX_APP_CORE_EXPORT BatchResult RunOpenBatch(OpenBatchHost& host, const std::vector<std::string>& files,
+                                                 int forcedType = 0);
 
 // The single-file path; false only when the user cancelled the load
 // question. The mask belongs to the caller (the application clears it for

@@ -1,6 +1,7 @@
 #include "lumivex/OpenBatch.h"
 
 #include "qorcim/Progress.h"
+#include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 
 #include <cstdio>
@@ -8,6 +9,10 @@
 namespace lumivex {
 
 OpenBatchHost::~OpenBatchHost() = default;
+
+bool OpenBatchHost::CreateDocumentAs(const std::string& path, const CReadParam& /*options*/) {
+    return CreateDocument(path);
+}
 
 unsigned RawTypeBit(int type) {
     switch (type) {
@@ -23,8 +28,9 @@ unsigned RawTypeBit(int type) {
     }
 }
 
-int RawLoadKind(const std::string& path) {
-    const int type = CZylImageIO::GetFileType(path);
+int RawLoadKind(const std::string& path) { return RawLoadKindAs(path, CZylImageIO::GetFileType(path)); }
+
+int RawLoadKindAs(const std::string& path, int type) {
     if (RawTypeBit(type) != 0) return type;
     // A TIFF with camera raw data is asked as the Canon kind.
     if (type == ImageFileType::kTiff && CZylImageIO::CheckTiffRaw(path)) return ImageFileType::kCrw;
@@ -60,9 +66,8 @@ void EndBatch(OpenBatchHost& host) {
 // The load question of a file, asked once per raw kind of the batch, with
 // the status texts kept around it; false when cancelled (the batch's end
 // then puts the texts right).
-bool AskOnce(OpenBatchHost& host, const std::string& path, int count, unsigned& mask) {
+bool AskOnce(OpenBatchHost& host, const std::string& path, int count, unsigned& mask, int kind) {
     (void)host.Progress(PROGRESS_SAVE_TEXT, nullptr);
-    const int kind = RawLoadKind(path);
     const unsigned bit = RawTypeBit(kind);
     if (kind != 0 && !(mask & bit)) {
         if (!host.AskRawLoadSettings(kind, path, count)) return false;
@@ -74,7 +79,7 @@ bool AskOnce(OpenBatchHost& host, const std::string& path, int count, unsigned& 
 
 }  // namespace
 
-BatchResult RunOpenBatch(OpenBatchHost& host, const std::vector<std::string>& files) {
+BatchResult RunOpenBatch(OpenBatchHost& host, const std::vector<std::string>& files, int forcedType) {
     BatchResult r;
     const int count = static_cast<int>(files.size());
     const bool several = count >= 2;
@@ -87,11 +92,24 @@ BatchResult RunOpenBatch(OpenBatchHost& host, const std::vector<std::string>& fi
         if (host.ActivateIfOpen(path)) {
             ++r.opened;
         } else {
-            if (!AskOnce(host, path, count, mask)) {
+            const int kind = forcedType != 0 ? RawLoadKindAs(path, forcedType) : RawLoadKind(path);
+            if (!AskOnce(host, path, count, mask, kind)) {
                 r.refused = true;
                 break;
             }
-            if (host.CreateDocument(path)) ++r.opened;
+            bool made = false;
+            if (forcedType != 0) {
+                // Nothing of the previous file's options carries over.
+                CReadParam options;
+                options.SetFileType(forcedType);
+                // A TIFF holding camera raw data is read as the Canon kind.
+                if (forcedType == ImageFileType::kTiff && kind == ImageFileType::kCrw)
+                    options.SetFileType(ImageFileType::kCrw);
+                made = host.CreateDocumentAs(path, options);
+            } else {
+                made = host.CreateDocument(path);
+            }
+            if (made) ++r.opened;
         }
         if (several && i + 1 < count && host.Progress(PROGRESS_QUERY_CANCEL, nullptr) != 0) {
             r.escaped = true;
@@ -112,7 +130,7 @@ bool OpenSingleFile(OpenBatchHost& host, const std::string& path, int batchSize,
         if (opened) *opened = true;
         return true;
     }
-    if (!AskOnce(host, path, batchSize, rawMask)) return false;
+    if (!AskOnce(host, path, batchSize, rawMask, RawLoadKind(path))) return false;
     const bool made = host.CreateDocument(path);
     if (opened) *opened = made;
     return true;

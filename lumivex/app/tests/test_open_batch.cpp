@@ -7,6 +7,9 @@
 
 #include "qorcim/Progress.h"
 #include "qorcim/ProgressReceiver.h"
+#include "qorios/ImageReaders.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +65,14 @@ public:
         return true;
     }
     void OpenMovie(const std::string& path) override { created.push_back("movie:" + path); }
+    // The options each forced file was given ("type:file").
+    std::vector<std::string> forced;
+    std::vector<CReadParam> forcedOptions;
+    bool CreateDocumentAs(const std::string& path, const CReadParam& options) override {
+        forced.push_back(std::to_string(options.GetFileType()) + ":" + path);
+        forcedOptions.push_back(options);
+        return CreateDocument(path);
+    }
 };
 
 TEST(OpenBatch, DropOfFiveStopsAfterTheFileDuringWhichEscWasPressed) {
@@ -119,6 +130,60 @@ TEST(OpenBatch, LoadQuestionOncePerRawKindAndCancelEndsTheBatch) {
     FakeHost one;
     (void)RunOpenBatch(one, {"x.fits"});
     EXPECT_EQ(one.codes, (std::vector<int>{7, 8, 0, 1, 2}));
+}
+
+// Every TIFF counts as holding camera raw data while a case runs.
+class TiffRawEverywhere {
+public:
+    TiffRawEverywhere() : saved_(ImageReaders::GetCameraRawChecks()) {
+        CameraRawChecks checks = saved_;
+        checks.checkTiffRaw = [](const std::filesystem::path&) { return 1; };
+        ImageReaders::SetCameraRawChecks(checks);
+    }
+    ~TiffRawEverywhere() { ImageReaders::SetCameraRawChecks(saved_); }
+
+private:
+    CameraRawChecks saved_;
+};
+
+TEST(OpenBatch, ForcedTypeGivesEveryFileFreshOptionsOfThatType) {
+    const TiffRawEverywhere raw;
+    // Without a forced type the names decide, and a TIFF is a raw file.
+    FakeHost plain;
+    (void)RunOpenBatch(plain, {"a.tif", "b.fits"});
+    EXPECT_EQ(plain.asked, (std::vector<std::string>{"16:a.tif"}));
+    EXPECT_TRUE(plain.forced.empty());
+
+    // As FITS: the TIFF is no raw file, every name's own type is replaced.
+    FakeHost fits;
+    fits.open = {"open.fits"};
+    const BatchResult r = RunOpenBatch(fits, {"a.tif", "b.dat", "c.nef", "open.fits"}, ImageFileType::kFits);
+    EXPECT_EQ(r.opened, 4);
+    EXPECT_TRUE(fits.asked.empty()) << "the chosen type, not the name, decides the raw question";
+    EXPECT_EQ(fits.forced, (std::vector<std::string>{"3:a.tif", "3:b.dat", "3:c.nef"}));
+    EXPECT_EQ(fits.activated, (std::vector<std::string>{"open.fits"}));
+    const CReadParam fresh;
+    for (const CReadParam& o : fits.forcedOptions) {
+        EXPECT_EQ(o.GetWidth(), fresh.GetWidth());
+        EXPECT_EQ(o.GetPcdResolution(), fresh.GetPcdResolution());
+        EXPECT_EQ(o.IsBottomUp(), fresh.IsBottomUp());
+        EXPECT_EQ(o.GetRawDarkImage(), nullptr);
+    }
+
+    // As TIFF: only now is a TIFF tested for raw data, whatever its name;
+    // a raw TIFF is asked and read as the Canon kind, once per batch.
+    FakeHost tiff;
+    (void)RunOpenBatch(tiff, {"a.fits", "b.tif"}, ImageFileType::kTiff);
+    EXPECT_EQ(tiff.asked, (std::vector<std::string>{"16:a.fits"}));
+    EXPECT_EQ(tiff.forced, (std::vector<std::string>{"16:a.fits", "16:b.tif"}));
+
+    // As a camera-raw type: that type's question, whatever the name.
+    FakeHost nef;
+    nef.refuse = {"b.jpg"};
+    const BatchResult n = RunOpenBatch(nef, {"b.jpg", "c.jpg"}, ImageFileType::kNef);
+    EXPECT_TRUE(n.refused);
+    EXPECT_EQ(nef.asked, (std::vector<std::string>{"15:b.jpg"}));
+    EXPECT_TRUE(nef.created.empty());
 }
 
 TEST(OpenBatch, OpenFilesAreOnlyActivatedAndPathsKeepTheirCase) {
