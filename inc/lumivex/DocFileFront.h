@@ -25,6 +25,9 @@ public:
         : prompter_(prompter), progress_(progressWindow) {}
 
     int GetFileType(const std::string& name) const override;
+    // While non-zero, reads take the options' type as it stands: the user
+    // chose the type, the name does not decide (0 ends it).
+    void SetForcedType(int type) noexcept { forcedType_ = type; }
     bool IsFileFormatSaveable(int type) const override { return CZylImageIO::IsFileFormatSaveable(type) != 0; }
     std::string GetMyDocumentPath() const override;
     [[nodiscard]] int ReadFile(const std::shared_ptr<CVmManager>& manager, CZylImage* image, const std::string& name,
@@ -39,6 +42,7 @@ private:
 
     IDocPrompter* prompter_;
     msg::WindowHandle progress_;
+    int forcedType_ = 0;
 };
 
 }  // namespace lumivex

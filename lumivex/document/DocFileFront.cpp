@@ -28,8 +28,11 @@ int CDocFileFront::ReadFile(const std::shared_ptr<CVmManager>& manager, CZylImag
     // as they are.
     CReadParam options = param;
     const int named = GetFileType(name);
-    if (!(named == ImageFileType::kFits && options.GetFileType() == ImageFileType::kFitsUnsigned))
+    if (forcedType_ != 0) {
+        if (options.GetFileType() == 0) options.SetFileType(forcedType_);
+    } else if (!(named == ImageFileType::kFits && options.GetFileType() == ImageFileType::kFitsUnsigned)) {
         options.SetFileType(named);
+    }
     int wanted = 0;
     const int ok = CZylImageIO::ReadFile(manager, image, name, &options, type, &wanted, 1, 1);
     if (!ok) return 0;

@@ -30,8 +30,10 @@ namespace lumivex {
 
 namespace {
 
-DocServices MakeServices(IDocFrame* frame, IDocPrompter* prompter, IDocFileFront* files, DocTools* tools) {
+DocServices MakeServices(IDocFrame* frame, IDocPrompter* prompter, IDocFileFront* files, DocTools* tools,
+                         const CReadParam* readOptions) {
     DocServices s;
+    s.readOptions = readOptions;
     s.frame = frame;
     s.prompter = prompter;
     s.files = files;
@@ -63,7 +65,7 @@ CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow
     prompter_.themed = &themed_;
     tools_.bar = &workflow_;
     processing_.host = this;
-    list_ = std::make_unique<CDocumentList>(MakeServices(this, &prompter_, &files_, &tools_));
+    list_ = std::make_unique<CDocumentList>(MakeServices(this, &prompter_, &files_, &tools_, &readOptions_));
     messages_ = std::make_unique<MainWindowMessages>(*list_, *this, prompter_, workflow_);
     // The dialog libraries make their new documents through CQorDoc.
     CQorDoc::SetDocumentFactory(list_.get());
@@ -82,6 +84,23 @@ CDocumentHost::~CDocumentHost() {
 }
 
 std::shared_ptr<CLumivexDoc> CDocumentHost::Open(const std::string& path) { return list_->OpenDocumentFile(path); }
+
+std::shared_ptr<CLumivexDoc> CDocumentHost::OpenAs(const std::string& path, const CReadParam& options) {
+    readOptions_ = options;
+    files_.SetForcedType(options.GetFileType());
+    std::shared_ptr<CLumivexDoc> doc;
+    try {
+        doc = list_->OpenDocumentFile(path);
+    } catch (...) {
+        readOptions_ = CReadParam();
+        files_.SetForcedType(0);
+        throw;
+    }
+    // The next file's name decides again.
+    readOptions_ = CReadParam();
+    files_.SetForcedType(0);
+    return doc;
+}
 
 ImageView* CDocumentHost::ViewOf(const QMdiSubWindow* sub) {
     return sub ? qobject_cast<ImageView*>(sub->widget()) : nullptr;

@@ -66,6 +66,9 @@ public:
     // Opens a file as a document shown in a new child frame; null when it
     // could not be read (the file front has said why).
     std::shared_ptr<CLumivexDoc> Open(const std::string& path);
+    // The same with read options whose type the user chose: it is read as
+    // that type whatever its name.
+    std::shared_ptr<CLumivexDoc> OpenAs(const std::string& path, const CReadParam& options);
     // The document a child frame shows; null for another window.
     static CLumivexDoc* DocumentOf(const QMdiSubWindow* sub);
     static ImageView* ViewOf(const QMdiSubWindow* sub);
@@ -278,6 +281,8 @@ private:
     CQtDocPrompter themed_;
     Prompter prompter_;
     CDocFileFront files_;
+    // The documents' read options: the defaults, but while OpenAs reads.
+    CReadParam readOptions_;
     Tools tools_;
     // The workflow bar until it is built: nothing recorded.
     WorkFlowBarRef workflow_;

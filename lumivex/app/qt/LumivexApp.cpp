@@ -28,6 +28,7 @@
 #include "qordcm/PrcAutoLevel.h"
 #include "qorios/AutoLevelStandIn.h"
 #include "qorios/ZylImageIO.h"
+#include "qorios/qt/FileNameDialogs.h"
 #include "qorios/qt/LoadDialogs.h"
 #include "qorios/qt/SaveDialogs.h"
 #include "qorreg/Registry.h"
@@ -74,6 +75,7 @@ namespace {
 
 constexpr int kFileNewCommand = 57600;
 constexpr int kFileOpenCommand = 57601;
+constexpr int kFileOpenTypeCommand = 23005;
 constexpr int kFileCloseCommand = 57602;
 constexpr int kFileSaveCommand = 57603;
 constexpr int kFileSaveAsCommand = 57604;
@@ -380,8 +382,21 @@ bool CLumivexApp::AskRawLoadSettings(int /*kind*/, const std::string& path, int 
 
 bool CLumivexApp::CreateDocument(const std::string& path) { return OpenDocument(path); }
 
+bool CLumivexApp::CreateDocumentAs(const std::string& path, const CReadParam& options) {
+    if (ActivateIfOpen(path)) return true;
+    return docs_ && docs_->OpenAs(path, options) != nullptr;
+}
+
 void CLumivexApp::OpenMovie(const std::string& path) {
     (void)ShowMessage("動画ファイルはまだ開けません。\r\n" + path, MB_OK | MB_ICONINFORMATION);
+}
+
+BatchResult CLumivexApp::OpenFilesAs(const std::vector<std::string>& files, int type) {
+    progress_->EnterBusy();
+    const BatchResult r = RunOpenBatch(*this, files, type);
+    progress_->LeaveBusy();
+    frame_->RequestIdle();
+    return r;
 }
 
 BatchResult CLumivexApp::OpenDroppedFiles(const std::vector<std::string>& files) {
@@ -478,6 +493,13 @@ void CLumivexApp::BindCommands() {
         (void)RunOpenBatch(*this, files);
         progress_->LeaveBusy();
         frame_->RequestIdle();
+    });
+    bind(kFileOpenTypeCommand, [this] {
+        // The dialog's type list names the type every chosen file is read as.
+        std::vector<std::string> files;
+        int type = 0;
+        if (!GetOpenImageFileName(files, 0, 0, 1, &type, 1) || files.empty() || type == 0) return;
+        (void)OpenFilesAs(files, type);
     });
     bind(kFileNewCommand, [this] {
         // The new-image dialog asks the size; cancelled, nothing is made.
@@ -846,8 +868,8 @@ void CLumivexApp::UpdateCommandStates() {
     // workflow bar.
     if (docs_) docs_->UpdateMainWindowCommands();
     // The application's rules over the frame's state.
-    for (int id : {kFileNewCommand, kFileOpenCommand, kCloseAllCommand, kAppExitCommand, kDuplicateCommand,
-                   kFullScreenCommand}) {
+    for (int id : {kFileNewCommand, kFileOpenCommand, kFileOpenTypeCommand, kCloseAllCommand, kAppExitCommand,
+                   kDuplicateCommand, kFullScreenCommand}) {
         if (QAction* a = frame_->CommandAction(id)) a->setEnabled(IsAppCommandEnabled(id, state));
     }
 }

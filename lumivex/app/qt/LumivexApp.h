@@ -74,6 +74,9 @@ public:
     CDocumentHost* DocumentHost() const noexcept { return docs_.get(); }
     // Opens dropped files as one batch.
     BatchResult OpenDroppedFiles(const std::vector<std::string>& files);
+    // Opens files as one batch read as the given type (Open as type), the
+    // chosen files of its dialog.
+    BatchResult OpenFilesAs(const std::vector<std::string>& files, int type);
     // Runs a command of the menus unless the frame is busy; false when
     // refused.
     bool RunCommand(int id);
@@ -83,6 +86,7 @@ public:
     bool ActivateIfOpen(const std::string& path) override;
     bool AskRawLoadSettings(int kind, const std::string& path, int count) override;
     bool CreateDocument(const std::string& path) override;
+    bool CreateDocumentAs(const std::string& path, const CReadParam& options) override;
     void OpenMovie(const std::string& path) override;
 
     // --- StartupHost ---

@@ -441,6 +441,27 @@ TEST_F(DocumentTools, ClosingAsksTheRecordingWorkflowAndThePhotometry) {
     frame.list = &list;
 }
 
+TEST_F(DocumentLife, AForcedTypeIsReadWhateverTheName) {
+    const fs::path dat = folder / "root.dat";
+    fs::copy_file(Root(), dat);
+    CReadParam options;
+    options.SetFileType(ImageFileType::kFits);
+    services.readOptions = &options;
+    files.SetForcedType(ImageFileType::kFits);
+    lumivex::CDocumentList docs{services};
+    frame.list = &docs;
+    auto doc = docs.OpenDocumentFile(dat.string());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->m_ReadParam.GetFileType(), ImageFileType::kFits);
+    EXPECT_GT(doc->m_pImage->GetWidth(), 0);
+    EXPECT_TRUE(prompter.fileio.empty());
+    // Given back, the name decides again over the options' type.
+    files.SetForcedType(0);
+    options.SetFileType(ImageFileType::kTiff);
+    EXPECT_TRUE(docs.OpenDocumentFile(Root("named.fits").string()));
+    frame.list = &list;
+}
+
 TEST_F(DocumentLife, TheDisplayImageIsTheMaskOnlyWhileTheMaskIsShown) {
     auto doc = list.OpenDocumentFile(Root().string());
     auto other = list.OpenDocumentFile(Root("m.fits", 2.f).string());

@@ -10,6 +10,8 @@
 #include "lumivex/qt/ImageView.h"
 #include "lumivex/qt/MainFrame.h"
 #include "qorcim/WindowMessage.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
 #include "qorrbn/qt/DlgRibbon.h"
 #include "qorrbn/RibbonState.h"
 
@@ -180,7 +182,7 @@ int main(int argc, char** argv) {
             CHECK(ribbon->ShownBar()->Info().bDocument == 1);
         }
         // The application's own rows of built commands.
-        for (int id : {57600, 57601, 57602, 57603, 57604, 23017, 57664, 57665}) {
+        for (int id : {57600, 57601, 23005, 57602, 57603, 57604, 23017, 57664, 57665}) {
             CHECK(frame->CommandAction(id) && frame->CommandAction(id)->isEnabled());
             if (frame->CommandAction(id) && !frame->CommandAction(id)->isEnabled())
                 std::fprintf(stderr, "  command %d is disabled\n", id);
@@ -189,6 +191,35 @@ int main(int argc, char** argv) {
         for (QAction* a : frame->findChildren<QAction*>())
             if (!a->isEnabled() && a->data().toInt() > 0 && std::getenv("LUMIVEX_LIST_DISABLED"))
                 std::fprintf(stderr, "disabled: %d %s\n", a->data().toInt(), qPrintable(a->text()));
+        // Open as type: a FITS file whose name says nothing is read as the
+        // FITS type chosen, with that type's options; the next file's name
+        // decides again.
+        const fs::path renamed = run / "m42-copy.dat";
+        fs::copy_file(sample, renamed);
+        CDocumentList& docs = app.DocumentHost()->Documents();
+        const BatchResult asFits = app.OpenFilesAs({renamed.string()}, ImageFileType::kFits);
+        CHECK(asFits.opened == 1);
+        CHECK(docs.GetDocumentCount() == 2);
+        const std::shared_ptr<CLumivexDoc> first = docs.Documents().front();
+        const std::shared_ptr<CLumivexDoc> forced = docs.Documents().back();
+        CHECK(forced != first);
+        if (forced && first && forced != first) {
+            CHECK(forced->GetPathName() == renamed.string());
+            CHECK(forced->GetReadParam().GetFileType() == ImageFileType::kFits);
+            CHECK(forced->GetImage()->GetWidth() == first->GetImage()->GetWidth());
+            CHECK(forced->GetImage()->GetHeight() == first->GetImage()->GetHeight());
+            CHECK(forced->GetImage()->GetWidth() > 0);
+        }
+        const fs::path again = run / "m42-again.fits";
+        fs::copy_file(sample, again);
+        CHECK(app.OpenDocument(again.string()));
+        CHECK(docs.GetDocumentCount() == 3);
+        if (docs.GetDocumentCount() == 3) CHECK(docs.Documents().back()->GetReadParam().GetFileType() == 0);
+        // Without a document the open commands stay on.
+        CHECK(app.RunCommand(23017));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        CHECK(docs.GetDocumentCount() == 0);
+        for (int id : {57600, 57601, 23005}) CHECK(frame->CommandAction(id) && frame->CommandAction(id)->isEnabled());
         frame->close();
         (void)app.ExitInstance(0);
     }
