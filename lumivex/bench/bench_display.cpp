@@ -23,14 +23,16 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "platform/KernelBuildTable.h"
 
 using B = halide_buffer_t*;
 using F = float;
 
-#define LUMIVEX_DECLARE_BUILDS(pipeline, ...)                                                                         \
-    extern "C" int pipeline##_avx(__VA_ARGS__) __asm__("\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_AVX "-no_runtime\""); \
-    extern "C" int pipeline##_sse41(__VA_ARGS__) __asm__("\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_SSE41               \
-                                                         "-no_runtime\"");
+#define LUMIVEX_DECLARE_BUILDS(pipeline, ...)                                       \
+    extern "C" int pipeline##_avx(__VA_ARGS__)                                      \
+        LUMIVEX_BUILD_LABEL(#pipeline "-" LUMIVEX_HALIDE_TARGET_AVX "-no_runtime"); \
+    extern "C" int pipeline##_sse41(__VA_ARGS__)                                    \
+        LUMIVEX_BUILD_LABEL(#pipeline "-" LUMIVEX_HALIDE_TARGET_SSE41 "-no_runtime");
 
 LUMIVEX_DECLARE_BUILDS(image_buffer_32bit_gamma_float, B, B, B, F, F, F, F, F, F, F, F, F, F, F, F, F, F, F, F, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_32bit_float, B, B, B, F, F, F, F, F, F, B)

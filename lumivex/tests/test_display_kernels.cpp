@@ -22,15 +22,17 @@
 #include "lumivex/DisplayKernels.h"
 #include "lumivex/KernelRuntime.h"
 #include "lumivex/PasteKernels.h"
+#include "platform/KernelBuildTable.h"
 
 using B = halide_buffer_t*;
 
-// The builds are named "<pipeline>-<target>-no_runtime"; the quotes make the
-// assembler take the hyphens as part of the name.
-#define LUMIVEX_DECLARE_BUILDS(pipeline, ...)                                                                         \
-    extern "C" int pipeline##_avx(__VA_ARGS__) __asm__("\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_AVX "-no_runtime\""); \
-    extern "C" int pipeline##_sse41(__VA_ARGS__) __asm__("\"" #pipeline "-" LUMIVEX_HALIDE_TARGET_SSE41               \
-                                                         "-no_runtime\"");
+// The builds are named "<pipeline>-<target>-no_runtime"; the label macro
+// quotes the hyphenated name where the compiler needs it.
+#define LUMIVEX_DECLARE_BUILDS(pipeline, ...)                                       \
+    extern "C" int pipeline##_avx(__VA_ARGS__)                                      \
+        LUMIVEX_BUILD_LABEL(#pipeline "-" LUMIVEX_HALIDE_TARGET_AVX "-no_runtime"); \
+    extern "C" int pipeline##_sse41(__VA_ARGS__)                                    \
+        LUMIVEX_BUILD_LABEL(#pipeline "-" LUMIVEX_HALIDE_TARGET_SSE41 "-no_runtime");
 LUMIVEX_DECLARE_BUILDS(image_buffer_8bit_float, B, B, B, float, float, float, float, float, float, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_16bit_float, B, B, B, float, float, float, float, float, float, B)
 LUMIVEX_DECLARE_BUILDS(image_buffer_16bit_gamma_float, B, B, B, float, float, float, float, float, float, float, float,
