@@ -7,6 +7,7 @@
 // folders are private to the run. Exit status 0 when every check holds.
 #include "DocumentHost.h"
 #include "LumivexApp.h"
+#include "PrivateProgramRun.h"
 
 #include "lumivex/qt/MainFrame.h"
 
@@ -75,23 +76,10 @@ bool HasExchange() {
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const fs::path sample = argv[1];
-    fs::path base = fs::temp_directory_path();
-    if (const char* t = std::getenv("LUMIVEX_TEST_TMP")) base = t;
-    fs::create_directories(base);
-    std::string tmpl = (base / "program-exit-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return 2;
-    const fs::path run = tmpl;
-    setenv("LUMIVEX_SETTINGS_USER", (run / "user.reg").c_str(), 1);
-    setenv("LUMIVEX_SETTINGS_MACHINE", (run / "machine.reg").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (run / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (run / "cache").c_str(), 1);
-    setenv("XDG_DATA_HOME", (run / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (run / "runtime").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    fs::create_directories(run / "runtime");
-    fs::permissions(run / "runtime", fs::perms::owner_all);
-    const fs::path file = run / "m42.fits";
-    fs::copy_file(sample, file);
+    const auto started = lumivex::test::StartPrivateProgramRun("program-exit", sample);
+    if (!started) return 2;
+    const fs::path run = started->folder;
+    const fs::path file = started->file;
 
     int exitCode = -1;
     {
