@@ -18,9 +18,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <future>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <random>
@@ -39,20 +41,89 @@ namespace {
 // Bytes that one write sends out.
 constexpr std::int64_t kPieceBytes = std::int64_t{4} << 20;
 
-// The byte order of a piece reversed on the threads, in parts of this many
-// elements; the parts are disjoint, so the bytes equal those of one call.
-constexpr std::int64_t kReversePart = std::int64_t{1} << 16;
-
-void ReverseInParts(std::uint8_t* destination, const std::uint8_t* source, ImageDataType type, std::int64_t count,
-                    std::int64_t elementBytes) {
-    const std::int64_t parts = (count + kReversePart - 1) / kReversePart;
-#pragma omp parallel for schedule(static)
-    for (std::int64_t k = 0; k < parts; ++k) {
-        const std::int64_t first = k * kReversePart;
-        const std::int64_t n = std::min(kReversePart, count - first);
-        CFits::ReverseByteOrderBuffer(destination + first * elementBytes, source + first * elementBytes, type, n);
+// Reverses the byte order of a save's pieces on one helper thread while the
+// calling thread writes the piece before, so that the reversal hides behind
+// the write. A team of threads over a few megabytes would finish with its
+// slowest member, and with another process busy on one core that member
+// waits for its turn, piece after piece; two threads need no free cores.
+// Without a helper thread the caller reverses each piece itself.
+class PieceReverser {
+public:
+    PieceReverser() {
+        try {
+            helper_ = std::thread([this] { Serve(); });
+        } catch (const std::system_error&) {
+        }
     }
-}
+    PieceReverser(const PieceReverser&) = delete;
+    PieceReverser& operator=(const PieceReverser&) = delete;
+    ~PieceReverser() {
+        if (!helper_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        helper_.join();
+    }
+
+    // Starts the reversal of `count` elements from `source` into
+    // `destination`; both stay untouched by the caller until Wait returns.
+    void Start(std::uint8_t* destination, const std::uint8_t* source, ImageDataType type, std::int64_t count) {
+        if (!helper_.joinable()) {
+            CFits::ReverseByteOrderBuffer(destination, source, type, count);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = {destination, source, type, count};
+            pending_ = true;
+        }
+        wake_.notify_all();
+    }
+
+    // Returns once the piece started last is reversed.
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return !pending_; });
+    }
+
+private:
+    struct Job {
+        std::uint8_t* destination = nullptr;
+        const std::uint8_t* source = nullptr;
+        ImageDataType type = DataTypeInt8;
+        std::int64_t count = 0;
+    };
+
+    void Serve() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return pending_ || stop_; });
+            if (!pending_) return;
+            const Job job = job_;
+            lock.unlock();
+            CFits::ReverseByteOrderBuffer(job.destination, job.source, job.type, job.count);
+            lock.lock();
+            pending_ = false;
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    Job job_;
+    bool pending_ = false;
+    bool stop_ = false;
+    std::thread helper_;
+};
+
+// Waits for the piece in reversal before its source is let go, whichever way
+// the scope ends.
+struct PieceWait {
+    PieceReverser& reverser;
+    ~PieceWait() { reverser.Wait(); }
+};
 
 constexpr std::string_view kBannerRule = "COMMENT   -------------------------------------------------------------";
 constexpr std::string_view kBannerTitle = "COMMENT                  PARAMETERS FOR LUMIVEX";
@@ -321,55 +392,67 @@ int CFits::WriteImage(CImage* image, CFitsFile& file, int reverse, int pad, int 
     const std::int64_t lineBytes = width * bpp;
     const int swap = reverse ? SwapBytes(type) : 0;
 
-    std::vector<std::uint8_t> staging;
+    // Two staging buffers: one is written out while the next piece is
+    // reversed into the other.
+    std::vector<std::uint8_t> staging[2];
     try {
         const std::int64_t linesPerPiece = std::clamp<std::int64_t>(kPieceBytes / lineBytes, 1, height);
-        staging.assign(static_cast<std::size_t>(linesPerPiece * lineBytes), 0);
+        for (int i = 0; i < (swap && !bottomUp ? 2 : 1); ++i)
+            staging[i].assign(static_cast<std::size_t>(linesPerPiece * lineBytes), 0);
     } catch (const std::bad_alloc&) {
         return FitsResult::kNoMemory;
     }
-    const std::int64_t linesPerPiece = static_cast<std::int64_t>(staging.size()) / lineBytes;
+    const std::int64_t linesPerPiece = static_cast<std::int64_t>(staging[0].size()) / lineBytes;
     const auto sink = lumivex::ProgressWin::Create(target, caption, false);
 
     try {
+        std::optional<PieceReverser> reverser;
+        if (swap && !bottomUp) reverser.emplace();
         for (std::int64_t plane = 0; plane < planes; ++plane) {
             lumivex::ScopedProgress section(sink, int(height));
             if (!bottomUp) {
                 // The lines of one memory block lie one after the other:
-                // several at a time, reversed into the staging buffer (or
-                // written from the block when nothing is reversed).
+                // several at a time, reversed into a staging buffer (or
+                // written from the block when nothing is reversed). The piece
+                // reversed before is written meanwhile.
                 const std::int64_t linesPerBlock = store->GetLinesPerBlock();
+                std::int64_t ready = 0;  // bytes of the reversed piece not yet written
+                int next = 0;            // the staging buffer of the next piece
                 for (std::int64_t line = 0; line < height;) {
                     const std::int64_t inBlock = linesPerBlock - (plane * height + line) % linesPerBlock;
                     const std::int64_t n = std::min({inBlock, linesPerPiece, height - line});
                     CVmImage::AutoReleaseHandle pin = store->ScopedHandle();
                     const std::uint8_t* src = store->GetImageAdr(0, line, plane, true, true, pin);
-                    const std::uint8_t* data = src;
                     if (swap) {
-                        ReverseInParts(staging.data(), src, type, n * width, bpp);
-                        data = staging.data();
+                        reverser->Start(staging[next].data(), src, type, n * width);
+                        const PieceWait wait{*reverser};
+                        if (ready > 0 && !file.Write(staging[1 - next].data(), ready)) return FitsResult::kWriteError;
+                        ready = n * lineBytes;
+                        next = 1 - next;
+                    } else if (!file.Write(src, n * lineBytes)) {
+                        return FitsResult::kWriteError;
                     }
-                    if (!file.Write(data, n * lineBytes)) return FitsResult::kWriteError;
                     line += n;
                     section.step(int(line - 1));
                 }
+                if (ready > 0 && !file.Write(staging[1 - next].data(), ready)) return FitsResult::kWriteError;
             } else {
                 std::int64_t fill = 0;
                 for (std::int64_t y = height - 1; y >= 0; --y) {
                     if (fill == linesPerPiece * lineBytes) {
-                        if (!file.Write(staging.data(), fill)) return FitsResult::kWriteError;
+                        if (!file.Write(staging[0].data(), fill)) return FitsResult::kWriteError;
                         fill = 0;
                     }
                     CVmImage::AutoReleaseHandle pin = store->ScopedHandle();
                     const std::uint8_t* src = store->GetImageAdr(0, y, plane, true, true, pin);
                     if (swap)
-                        ReverseByteOrderBuffer(staging.data() + fill, src, type, width);
+                        ReverseByteOrderBuffer(staging[0].data() + fill, src, type, width);
                     else
-                        std::memcpy(staging.data() + fill, src, static_cast<std::size_t>(lineBytes));
+                        std::memcpy(staging[0].data() + fill, src, static_cast<std::size_t>(lineBytes));
                     fill += lineBytes;
                     section.step(int(height - 1 - y));
                 }
-                if (fill > 0 && !file.Write(staging.data(), fill)) return FitsResult::kWriteError;
+                if (fill > 0 && !file.Write(staging[0].data(), fill)) return FitsResult::kWriteError;
             }
         }
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,8 @@
 #include "qorcim/ImageHistoryCommitter.h"
 
 #include <fitsio.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <sstream>
 
@@ -208,6 +210,72 @@ TEST(FitsOracle, WrittenFilesReadBackEverywhere) {
         EXPECT_EQ(verify.exit_code, 0) << w.c.Name() << ": " << verify.out;
         EXPECT_EQ(verify.out.rfind("verification OK", 0), 0u) << w.c.Name() << ": " << verify.out;
     }
+}
+
+// Images of several pieces of a write (a few megabytes each, the last one
+// short), whose byte order is reversed piece by piece while the piece
+// before is written: cfitsio reads the stored values of every piece in
+// order, in both memory layouts and for every element size.
+TEST(FitsOracle, ImagesOfManyPiecesReadBackInCfitsio) {
+    const fs::path dir = lumivex::test::MakeTempDir("fits-oracle-pieces");
+    struct Case {
+        ImageDataType type;
+        int width, height, planes;
+        Policy policy;
+    };
+    const Case cases[] = {{DataTypeReal32, 1031, 2600, 1, Policy::PerPlane},
+                          {DataTypeInt16, 2049, 1500, 3, Policy::FixedSize},
+                          {DataTypeReal64, 777, 1900, 1, Policy::FixedSize},
+                          {DataTypeInt32, 3001, 1201, 1, Policy::PerPlane}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(n));
+        // Fixed blocks of 3 MB: pieces end at block ends as well.
+        const auto manager = MakeManager(c.policy, std::int64_t{3} << 20);
+        CImage image(manager, c.type, c.width, c.height, c.planes, 1.0, 0.0, true);
+        FillPattern(image, 300 + n, /*withNaN=*/false);
+        image.SetDefaultLevel();
+        const fs::path path = dir / ("pieces" + std::to_string(n++) + ".fits");
+        ASSERT_EQ(CFits::Write(&image, path, 0), FitsResult::kOk);
+        const CfitsioImage oracle = CfitsioRead(path);
+        ASSERT_EQ(oracle.status, 0);
+        EXPECT_TRUE(oracle.raw == FileOrder(image, 0));
+    }
+}
+
+// A save whose file may grow no further fails wherever the limit falls
+// among the pieces, and the target keeps its bytes.
+TEST(FitsOracle, ASaveThatCannotGrowFailsAndKeepsTheTarget) {
+    const fs::path dir = lumivex::test::MakeTempDir("fits-oracle-limit");
+    const auto manager = MakeManager(Policy::PerPlane, std::int64_t{3} << 20);
+    CImage small(manager, DataTypeInt16, 40, 20, 1, 1.0, 0.0, true);
+    FillPattern(small, 7, false);
+    small.SetDefaultLevel();
+    const fs::path path = dir / "kept.fits";
+    ASSERT_EQ(CFits::Write(&small, path, 0), FitsResult::kOk);
+    const std::string before = ReadBytes(path);
+    CImage large(manager, DataTypeReal32, 1031, 2600, 1, 1.0, 0.0, true);
+    FillPattern(large, 8, false);
+    large.SetDefaultLevel();
+    // Beyond the limit write(2) fails with EFBIG instead of a signal.
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    for (const rlim_t limit : {rlim_t{3000}, rlim_t{5000000}, rlim_t{10000000}}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        rlimit capped = saved;
+        capped.rlim_cur = limit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &capped), 0);
+        const int rc = CFits::Write(&large, path, 0);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        EXPECT_NE(rc, FitsResult::kOk);
+        EXPECT_EQ(ReadBytes(path), before);
+    }
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path().filename(), "kept.fits");
 }
 
 // The program's own cards (Bayer pattern, gains, source depth, camera) and a

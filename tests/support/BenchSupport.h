@@ -1,13 +1,18 @@
 // Pieces shared by the Google Benchmark programs that call both builds of a
 // kernel (AVX and SSE4.1) and a peer in the same run: the thread count both
 // sides use, the skip on machines without AVX, the timed loop of a build,
-// the registration of each kernel's runs, the recorded times of a run and
-// the table of ratios printed after it. Header-only, since each benchmark is one program and no
-// library should carry this.
+// the registration of each kernel's runs, the recorded times of a run, the
+// table of ratios printed after it and a busy process beside a run. Header-only, since each benchmark is one program
+// and no library should carry this.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +68,35 @@ void TimeKernel(benchmark::State& state, Call call) {
         benchmark::ClobberMemory();
     }
 }
+
+// Another process busy on one core while the object lives: a child that
+// spins until it is killed, the way a compile or a render beside the program
+// keeps one core from it. Start it inside the timed benchmark, before its
+// loop, so that the run beside it measures the same work on a machine with
+// one core taken.
+class BusyCore {
+public:
+    BusyCore() : child_(::fork()) {
+        if (child_ == 0) {
+            // Nothing but the loop: the child of a threaded process may call
+            // no library function.
+            for (;;) __asm__ volatile("");
+        }
+    }
+    BusyCore(const BusyCore&) = delete;
+    BusyCore& operator=(const BusyCore&) = delete;
+    ~BusyCore() {
+        if (child_ <= 0) return;
+        ::kill(child_, SIGKILL);
+        int status = 0;
+        while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    bool Running() const { return child_ > 0; }
+
+private:
+    pid_t child_;
+};
 
 // Collects every run's real time per iteration (ms) for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
