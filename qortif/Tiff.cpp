@@ -10,15 +10,19 @@
 
 #include <tiffio.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <limits>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,17 +41,171 @@ struct TiffCloser {
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffPtr OpenTiff(const fs::path& path, const char* mode) {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+struct OptionsFree {
+    void operator()(TIFFOpenOptions* o) const noexcept { TIFFOpenOptionsFree(o); }
+};
+using OptionsPtr = std::unique_ptr<TIFFOpenOptions, OptionsFree>;
+
+OptionsPtr OpenOptions() {
+    OptionsPtr options(TIFFOpenOptionsAlloc());
     if (!options) return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options, QuietHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, QuietHandler, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), QuietHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), QuietHandler, nullptr);
     // One allocation of libtiff's own (a strip, a tile, a directory table)
     // never takes more than this; our pixel store is apart.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t{1} << 30);
-    TIFF* tiff = TIFFOpenExt(path.c_str(), mode, options);
-    TIFFOpenOptionsFree(options);
-    return TiffPtr(tiff);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t{1} << 30);
+    return options;
+}
+
+TiffPtr OpenTiff(const fs::path& path, const char* mode) {
+    const OptionsPtr options = OpenOptions();
+    return TiffPtr(options ? TIFFOpenExt(path.c_str(), mode, options.get()) : nullptr);
+}
+
+// The file under a TIFF being written. libtiff sends a strip at a time, a
+// few kilobytes each for the default strips, and seeks before each: those
+// writes are gathered here into large ones, and each large one is handed to
+// the disk at once, so that the flush before the rename waits for the last
+// few only. A seek only moves the position; a write that does not follow the
+// gathered bytes, a read and a size query send them out first. The file's
+// bytes are those of libtiff's own writes in their order.
+class GatheredFile {
+public:
+    explicit GatheredFile(const fs::path& path) : fd_(::open(path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC)) {}
+    GatheredFile(const GatheredFile&) = delete;
+    GatheredFile& operator=(const GatheredFile&) = delete;
+    ~GatheredFile() { (void)Close(); }
+
+    bool IsOpen() const noexcept { return fd_ >= 0; }
+    // Whether any write failed (a full disk shows only when the gathered
+    // bytes go out, which may be at the close).
+    bool Failed() const noexcept { return failed_; }
+
+    // libtiff's file procedures over this object.
+    static tmsize_t ReadProc(thandle_t h, void* data, tmsize_t n) { return Self(h).Read(data, n); }
+    static tmsize_t WriteProc(thandle_t h, void* data, tmsize_t n) { return Self(h).Write(data, n); }
+    static toff_t SeekProc(thandle_t h, toff_t offset, int whence) { return Self(h).Seek(offset, whence); }
+    static int CloseProc(thandle_t h) { return Self(h).Close(); }
+    static toff_t SizeProc(thandle_t h) { return Self(h).Size(); }
+    static int MapProc(thandle_t, void**, toff_t*) { return 0; }
+    static void UnmapProc(thandle_t, void*, toff_t) {}
+
+private:
+    static constexpr std::size_t kGather = std::size_t{4} << 20;
+
+    static GatheredFile& Self(thandle_t h) { return *static_cast<GatheredFile*>(h); }
+
+    tmsize_t Write(const void* data, tmsize_t n) {
+        if (fd_ < 0 || failed_ || n < 0) return -1;
+        const auto bytes = static_cast<std::size_t>(n);
+        if (position_ != start_ + gathered_.size() || gathered_.size() + bytes > kGather) {
+            if (!Send()) return -1;
+            start_ = position_;
+        }
+        if (bytes >= kGather) {
+            if (!WriteAt(static_cast<const std::uint8_t*>(data), bytes, position_)) return -1;
+            start_ = position_ + bytes;
+        } else {
+            const auto* p = static_cast<const std::uint8_t*>(data);
+            gathered_.insert(gathered_.end(), p, p + bytes);
+        }
+        position_ += bytes;
+        return n;
+    }
+
+    toff_t Seek(toff_t offset, int whence) {
+        std::uint64_t base = 0;
+        switch (whence) {
+            case SEEK_SET: break;
+            case SEEK_CUR: base = position_; break;
+            case SEEK_END: base = std::max(size_, start_ + gathered_.size()); break;
+            default: return static_cast<toff_t>(-1);
+        }
+        position_ = base + offset;
+        return position_;
+    }
+
+    tmsize_t Read(void* data, tmsize_t n) {
+        if (fd_ < 0 || n < 0 || !Send()) return -1;
+        start_ = position_;
+        ssize_t got;
+        while ((got = ::pread(fd_, data, static_cast<std::size_t>(n), static_cast<off_t>(position_))) < 0 &&
+               errno == EINTR) {
+        }
+        if (got > 0) position_ += static_cast<std::uint64_t>(got);
+        return got;
+    }
+
+    toff_t Size() {
+        if (!Send()) return 0;
+        start_ = position_;
+        return size_;
+    }
+
+    int Close() {
+        if (fd_ < 0) return 0;
+        const bool sent = Send();
+        const int fd = std::exchange(fd_, -1);
+        // Linux releases the descriptor even when close reports an error.
+        const bool closed = ::close(fd) == 0;
+        if (!sent || !closed) failed_ = true;
+        return failed_ ? -1 : 0;
+    }
+
+    // The gathered bytes to the file at their place.
+    bool Send() {
+        if (gathered_.empty()) return !failed_;
+        const bool ok = !failed_ && WriteAt(gathered_.data(), gathered_.size(), start_);
+        start_ += gathered_.size();
+        gathered_.clear();
+        return ok;
+    }
+
+    bool WriteAt(const std::uint8_t* p, std::size_t bytes, std::uint64_t at) {
+        const std::uint64_t first = at;
+        while (bytes > 0) {
+            const ssize_t n = ::pwrite(fd_, p, bytes, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failed_ = true;
+                return false;
+            }
+            p += n;
+            at += static_cast<std::uint64_t>(n);
+            bytes -= static_cast<std::size_t>(n);
+        }
+        size_ = std::max(size_, at);
+        // Advice only: the flush before the rename reports any failure.
+        (void)::sync_file_range(fd_, static_cast<off_t>(first), static_cast<off_t>(at - first), SYNC_FILE_RANGE_WRITE);
+        return true;
+    }
+
+    int fd_;
+    std::vector<std::uint8_t> gathered_;  // bytes from start_ not yet in the file
+    std::uint64_t start_ = 0;
+    std::uint64_t position_ = 0;
+    std::uint64_t size_ = 0;  // the file's length so far
+    bool failed_ = false;
+};
+
+// Plane `plane`'s line into its samples of an interleaved row, typed, so that
+// the loop needs no call per sample.
+template <class T>
+void Interleave(std::uint8_t* row, const std::uint8_t* line, std::size_t width, int planes, int plane) {
+    for (std::size_t x = 0; x < width; ++x) {
+        T v;
+        std::memcpy(&v, line + x * sizeof(T), sizeof(T));
+        std::memcpy(row + (x * std::size_t(planes) + std::size_t(plane)) * sizeof(T), &v, sizeof(T));
+    }
+}
+
+// A TIFF written through `file`, which must outlive it.
+TiffPtr OpenTiffForWriting(GatheredFile& file, const fs::path& path, const char* mode) {
+    const OptionsPtr options = OpenOptions();
+    if (!options || !file.IsOpen()) return nullptr;
+    return TiffPtr(TIFFClientOpenExt(path.c_str(), mode, &file, &GatheredFile::ReadProc, &GatheredFile::WriteProc,
+                                     &GatheredFile::SeekProc, &GatheredFile::CloseProc, &GatheredFile::SizeProc,
+                                     &GatheredFile::MapProc, &GatheredFile::UnmapProc, options.get()));
 }
 
 // The read or write reports whole percentages of its steps through the
@@ -572,8 +730,9 @@ int CTiff::Write(CImage* image, const fs::path& path, int compression, int byteO
     lumivex::FileReplace replace(path);
     if (replace.status() != kOk) return replace.status();
     int rc = kOk;
+    GatheredFile file(replace.temporary());
     {
-        TiffPtr tiff = OpenTiff(replace.temporary(), byteOrder ? "wb" : "wl");
+        TiffPtr tiff = OpenTiffForWriting(file, replace.temporary(), byteOrder ? "wb" : "wl");
         if (!tiff) return kCannotCreate;
         TIFF* t = tiff.get();
         static constexpr std::uint16_t kTags[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS};
@@ -612,9 +771,11 @@ int CTiff::Write(CImage* image, const fs::path& path, int compression, int byteO
                     if (planes == 1) {
                         std::memcpy(row.data(), line, row.size());
                     } else {
-                        for (std::uint32_t x = 0; x < width; ++x) {
-                            std::memcpy(&row[(std::size_t(x) * planes + p) * bytes], line + std::size_t(x) * bytes,
-                                        bytes);
+                        switch (bytes) {
+                            case 1: Interleave<std::uint8_t>(row.data(), line, width, planes, p); break;
+                            case 2: Interleave<std::uint16_t>(row.data(), line, width, planes, p); break;
+                            case 4: Interleave<std::uint32_t>(row.data(), line, width, planes, p); break;
+                            default: Interleave<std::uint64_t>(row.data(), line, width, planes, p); break;
                         }
                     }
                 }
@@ -625,8 +786,10 @@ int CTiff::Write(CImage* image, const fs::path& path, int compression, int byteO
             rc = kNoMemory;
         }
         if (rc == kOk && !TIFFFlush(t)) rc = kWriteError;
-        // TIFFClose gives no result: the flush above has written everything.
     }
+    // TIFFClose gives no result; the file tells whether its last bytes went
+    // out.
+    if (rc == kOk && file.Failed()) rc = kWriteError;
     return rc == kOk ? replace.Commit() : rc;
 }
 

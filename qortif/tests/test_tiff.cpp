@@ -5,7 +5,12 @@
 #include "ImageTestSupport.h"
 #include "TestSupport.h"
 
+#include "qorcim/HashGenerator.h"
+
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <fstream>
@@ -209,6 +214,83 @@ TEST(TiffWrite, PillowReadsOurFilesAndAFailedWriteKeepsTheTarget) {
     EXPECT_EQ(CTiff::Write(&rgb8, dir / "missing-folder" / "x.tif", 0, 0), 2);
     EXPECT_TRUE(lumivex::test::ReadBytes(dir / "rgb.tif") == before);
     for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path().extension(), ".tif");
+}
+
+// The bytes of our files stay those the writer gave before its writes were
+// gathered into large ones: planes of every sample size, both byte orders,
+// every compression, 1-row and 1-column images, and images larger than one
+// gathered write (the SHA-1 of each file).
+TEST(TiffWrite, FilesKeepTheirBytes) {
+    const auto manager = MakeManager(Policy::PerPlane);
+    const auto dir = lumivex::test::MakeTempDir("tiff-bytes");
+    struct Case {
+        ImageDataType type;
+        bool isSigned;
+        int width, height, planes, compression, order;
+        const char* sha1;
+    };
+    const Case cases[] = {
+        {DataTypeReal32, true, 1500, 1000, 1, 0, 0, "eead346f167643203c7c0c299e66fcb2db0dea48"},
+        {DataTypeInt16, false, 1200, 700, 3, 0, 1, "1649ec4471b1d25f6cb82d06a6b69f47136429fb"},
+        {DataTypeInt8, false, 333, 77, 3, 1, 0, "67934e8165ca7a5d675a140eccdc1e3c8df1bb60"},
+        {DataTypeInt32, true, 1, 301, 1, 2, 1, "9dfe6d6dd5ff01655f9e808aaefd68c10552dc95"},
+        {DataTypeReal64, true, 37, 1, 3, 0, 0, "3b0b8d6b3eec4f7e4e7e07e1efe5a8d063af846e"},
+        {DataTypeInt16, true, 4099, 3, 1, 1, 1, "4eca737a40cee66709c80350b5e697b2ae0a312a"},
+        {DataTypeInt8, false, 2, 2, 1, 0, 0, "f2422a3aad6ce5b5bf3ab2cd9d6cb28f94d7f3e3"},
+        {DataTypeReal32, true, 2000, 900, 3, 1, 1, "bf844b94869087e1c0b930387243f7d12f0a8c2c"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(n) + ": " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        CImage image(manager, c.type, c.width, c.height, c.planes, 1.0, 0.0, c.isSigned);
+        std::mt19937 rng(100 + n);
+        for (int p = 0; p < c.planes; ++p)
+            for (int y = 0; y < c.height; ++y) {
+                auto* line = image.GetVmImage()->GetImageAdr(0, y, p, false, false);
+                // Smooth ramps with noise in the low byte, so that LZW finds
+                // repeats.
+                for (int i = 0; i < c.width * image.GetBytesPixel(); ++i)
+                    line[i] = static_cast<std::uint8_t>(i % image.GetBytesPixel() == 0 ? rng() : (i + y) / 64);
+            }
+        const fs::path path = dir / ("b" + std::to_string(n++) + ".tif");
+        ASSERT_EQ(CTiff::Write(&image, path, c.compression, c.order), 0);
+        const std::string bytes = lumivex::test::ReadBytes(path);
+        auto sha1 = lumivex::crypto::HashGenerator::SHA1();
+        sha1->update(bytes.data(), bytes.size());
+        sha1->finalize();
+        EXPECT_EQ(sha1->hex_digest(), c.sha1);
+    }
+}
+
+// A write that fails at the gathered bytes (the file may grow no further)
+// fails the save and keeps the target, whenever the failure comes.
+TEST(TiffWrite, AFailedGatheredWriteFailsTheSaveAndKeepsTheTarget) {
+    const auto manager = MakeManager(Policy::PerPlane);
+    const auto dir = lumivex::test::MakeTempDir("tiff-full");
+    CImage small = MakeImage(manager, DataTypeInt16, false, 1);
+    ASSERT_EQ(CTiff::Write(&small, dir / "kept.tif", 0, 0), 0);
+    const std::string before = lumivex::test::ReadBytes(dir / "kept.tif");
+    CImage large(manager, DataTypeReal32, 1500, 1000, 1, 1.0, 0.0, true);
+    // Beyond the limit write(2) fails with EFBIG instead of a signal.
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    // Inside the first gathered write, past it, and within the last bytes.
+    for (const rlim_t limit : {rlim_t{100000}, rlim_t{4500000}, rlim_t{5999000}}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        rlimit capped = saved;
+        capped.rlim_cur = limit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &capped), 0);
+        const int rc = CTiff::Write(&large, dir / "kept.tif", 0, 0);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        EXPECT_EQ(rc, 5);
+        EXPECT_TRUE(lumivex::test::ReadBytes(dir / "kept.tif") == before);
+    }
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path().filename(), "kept.tif");
 }
 
 TEST(TiffFormat, TextsRoundTrip) {
