@@ -16,6 +16,10 @@
 // build from the first kernel call on (the AVX and AVX2 builds are refused,
 // the SSE4.1 build is granted when the processor has SSE4.1). At unload it shuts its thread pool
 // down.
+//
+// A kernel called from inside an active OpenMP parallel region runs its
+// parallel loops on the calling thread: only one pool of threads is ever at
+// work for one call (the OpenMP team there, the library's pool elsewhere).
 #pragma once
 
 #include <cstdint>
@@ -73,6 +77,11 @@ public:
     // ShutdownThreadPool does, and like it must not be called while a kernel
     // of the library runs.
     virtual int SetThreadCount(int threads) = 0;
+
+    // How many parallel loops of the library's kernels have run on the
+    // calling thread so far in this process because the call came from
+    // inside an active OpenMP parallel region.
+    virtual uint64_t LoopsRunOnCaller() const = 0;
 
 protected:
     ~KernelRuntime() = default;

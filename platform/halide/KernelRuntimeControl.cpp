@@ -2,6 +2,7 @@
 #include "KernelRuntimeControl.h"
 
 #include <HalideRuntime.h>
+#include <omp.h>
 
 #include <sys/uio.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@ constinit std::atomic<uint64_t> g_avxChoices{0};
 constinit std::atomic<uint64_t> g_sse41Choices{0};
 constinit std::atomic<uint64_t> g_avx2Choices{0};
 constinit std::atomic<uint64_t> g_plainChoices{0};
+constinit std::atomic<uint64_t> g_loopsOnCaller{0};
 
 // On its first call a two-build dispatcher asks once, for its AVX build
 // (SSE4.1 without asking when refused); a four-build dispatcher asks three
@@ -94,6 +96,23 @@ void DispatchError(void* userContext, const char* message) {
     g_errorHandler.load(std::memory_order_acquire)(userContext, message);
 }
 
+// A kernel's parallel loop. Called from a thread of an active OpenMP team,
+// the loop runs on that thread alone: the team already keeps every core
+// busy, and handing the loop to the runtime's own pool as well would put
+// two pools of workers on the same cores, each waiting on threads the other
+// keeps from running. Anywhere else the runtime's pool takes it. The tasks
+// of a loop are independent, so either way gives the same results (as the
+// pool does with one thread).
+int DoParFor(void* userContext, halide_task_t task, int min, int size, uint8_t* closure) {
+    if (size > 0 && omp_in_parallel()) {
+        g_loopsOnCaller.fetch_add(1, std::memory_order_relaxed);
+        for (int i = min; i < min + size; ++i)
+            if (const int code = task(userContext, i, closure); code != 0) return code;
+        return 0;
+    }
+    return halide_default_do_par_for(userContext, task, min, size, closure);
+}
+
 bool EnvironmentForcesSse41() {
     const char* v = std::getenv("LUMIVEX_HALIDE_FORCE_SSE41");
     return v && v[0] != '\0' && std::strcmp(v, "0") != 0;
@@ -137,6 +156,8 @@ public:
 
     void ShutdownThreadPool() override { halide_shutdown_thread_pool(); }
 
+    uint64_t LoopsRunOnCaller() const override { return g_loopsOnCaller.load(std::memory_order_relaxed); }
+
     int SetThreadCount(int threads) override {
         // A running pool keeps its workers busy whatever the new count: it
         // is stopped first, and starts again with the count.
@@ -156,6 +177,7 @@ void Install(const char* libraryName, KernelErrorHandler defaultHandler) {
     g_errorHandler.store(handler, std::memory_order_release);
     halide_set_error_handler(&DispatchError);
     halide_set_custom_can_use_target_features(&CanUseTargetFeatures);
+    halide_set_custom_do_par_for(&DoParFor);
     if (EnvironmentForcesSse41()) g_forceSse41.store(true, std::memory_order_release);
 }
 

@@ -37,6 +37,10 @@ target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/PlaneOracle.cpp)
 target_compile_definitions(qorimg_test PRIVATE
   "LUMIVEX_PLANE_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/plane_oracle.py\"")
+# The runtime's cases call kernels from inside an OpenMP team of their own.
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_arith_kernels.cpp APPEND PROPERTY COMPILE_OPTIONS
+  ${OpenMP_CXX_FLAGS})
+target_link_libraries(qorimg_test PRIVATE OpenMP::OpenMP_CXX)
 
 # Both builds of each pipeline called directly, outside qorimg (the kernels'
 # archives with a runtime of the test's own), against each other.

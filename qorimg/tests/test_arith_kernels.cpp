@@ -14,15 +14,19 @@
 
 #include <HalideRuntime.h>
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <latch>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -639,6 +643,62 @@ TEST(KernelThreadPool, ShutdownStopsQorimgsWorkersOnly) {
     WaitForThreadCount(base);
     EXPECT_EQ(ThreadCount(), base);
     CallSomeKernels();
+}
+
+// Kernels called from the threads of an OpenMP team run their parallel loops
+// on the calling threads: the library's pool does not start beside the team
+// (two pools on the same cores), and every result is that of a call from
+// outside, where the pool takes the loop.
+TEST(KernelThreadPool, KernelsCalledInsideAnOpenMpTeamRunOnTheCallingThreads) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor: no worker threads";
+    constexpr int kTeam = 4;
+    const std::pair<int, int> shapes[] = {{640, 480}, {37, 1}, {1, 301}, {1023, 77}};
+    std::vector<Plane> planes;
+    std::vector<std::vector<float>> want;
+    for (const auto& [w, h] : shapes) {
+        planes.push_back(RandomPlane(w, h, 21, -10, 10, {}));
+        Plane& p = planes.back();
+        want.emplace_back(p.samples.size());
+        PlaneView in(p.at(0, 0), 0, 0, w, h, w), o(want.back().data(), 0, 0, w, h, w);
+        ASSERT_EQ(k::add_scalar_float(in.get(), 1.5f, o.get()), 0);
+    }
+    lumivex::KernelRuntime& img = lumivex::ImgKernelRuntime();
+    img.ShutdownThreadPool();
+    // The team's threads exist, and the stopped workers' entries are gone,
+    // before the threads are counted.
+    int members = 0;
+#pragma omp parallel num_threads(kTeam) reduction(+ : members)
+    members += 1;
+    ASSERT_EQ(members, kTeam);
+    int base = ThreadCount();
+    for (int i = 0; i < 500; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const int now = ThreadCount();
+        if (now == base) break;
+        base = now;
+    }
+    const std::uint64_t before = img.LoopsRunOnCaller();
+    std::vector<std::vector<std::vector<float>>> got(kTeam);
+    int failures = 0;
+#pragma omp parallel num_threads(kTeam) reduction(+ : failures)
+    {
+        auto& mine = got[std::size_t(omp_get_thread_num())];
+        for (std::size_t i = 0; i < planes.size(); ++i) {
+            Plane& p = planes[i];
+            mine.emplace_back(p.samples.size());
+            PlaneView in(p.at(0, 0), 0, 0, p.width, p.height, p.width),
+                o(mine.back().data(), 0, 0, p.width, p.height, p.width);
+            failures += k::add_scalar_float(in.get(), 1.5f, o.get()) != 0;
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(ThreadCount(), base) << "the library's pool started inside the team";
+    EXPECT_GE(img.LoopsRunOnCaller() - before, std::uint64_t{kTeam}) << "no loop ran on a calling thread";
+    // Bit for bit, NaN included.
+    for (int t = 0; t < kTeam; ++t)
+        for (std::size_t i = 0; i < planes.size(); ++i)
+            EXPECT_EQ(std::memcmp(got[std::size_t(t)][i].data(), want[i].data(), want[i].size() * sizeof(float)), 0)
+                << "thread " << t << ", plane " << planes[i].width << " x " << planes[i].height;
 }
 
 }  // namespace
