@@ -19,6 +19,7 @@
 #include "qorfts/Fits.h"
 
 #include "BenchSupport.h"
+#include "ThreadWaits.h"
 
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
@@ -141,6 +142,9 @@ BENCHMARK(BM_Cfitsio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTim
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The OpenMP threads wait as in the program (a policy in the
+    // environment is kept).
+    lumivex::platform::RestartWithShortThreadWaits(argv);
     if (!std::getenv("LUMIVEX_SETTINGS_USER")) {
         setenv("LUMIVEX_SETTINGS_USER", (Folder() / "user.reg").c_str(), 1);
         setenv("LUMIVEX_SETTINGS_MACHINE", (Folder() / "machine.reg").c_str(), 1);

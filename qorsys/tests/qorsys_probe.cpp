@@ -7,10 +7,15 @@
 //   qorsys_probe concurrent <threads>  first calls from many threads at once;
 //                                      prints "<distinct CQorSys values>
 //                                      <distinct System values> <computations>"
+//   qorsys_probe waits                 starts again with the program's wait
+//                                      policy for OpenMP threads, then prints
+//                                      "<GOMP_SPINCOUNT or -> <threads of a
+//                                      team>"
 #include "qorsys/QorSys.h"
 #include "qorreg/Registry.h"
 #include "qorsys/System.h"
 #include "SystemDetail.h"
+#include "ThreadWaits.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +27,13 @@
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "waits") {
+        lumivex::platform::RestartWithShortThreadWaits(argv);
+        const char* spin = std::getenv("GOMP_SPINCOUNT");
+        std::fflush(stderr);
+        std::printf("%s %d\n", spin ? spin : "-", CParallel::GetMaxThreads());
+        return 0;
+    }
     if (mode == "write" && argc == 4) return CRegistry::Write("General", argv[2], std::string(argv[3])) == 1 ? 0 : 1;
     if (mode == "simd") {
         if (argc > 2 && std::string(argv[2]) == "shift") CRegistry::SetShiftKeyProbe([] { return true; });
@@ -45,6 +57,6 @@ int main(int argc, char** argv) {
                     std::set<unsigned>(simd.begin(), simd.end()).size(), lumivex::detail::SimdComputationCount());
         return 0;
     }
-    std::fprintf(stderr, "usage: qorsys_probe write|simd|concurrent ...\n");
+    std::fprintf(stderr, "usage: qorsys_probe write|simd|concurrent|waits ...\n");
     return 2;
 }

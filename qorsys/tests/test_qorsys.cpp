@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -171,3 +172,39 @@ TEST(QorSys, MachineArchitectureFromUname) {
 }
 
 }  // namespace
+
+// The program starts again in place with a short busy wait for its OpenMP
+// threads unless its environment names a policy; libgomp, which reads the
+// policy once when it loads, runs with it after the new start (its own
+// report of the settings, OMP_DISPLAY_ENV, shows it).
+TEST(ThreadWaits, TheProgramStartsAgainWithAShortSpinUnlessThePolicyIsGiven) {
+    struct Case {
+        const char* given;     // the environment's policy, or nothing
+        const char* spin;      // GOMP_SPINCOUNT after the start
+        const char* reported;  // libgomp's last report of its spin count
+        std::size_t reports;   // starts of the program
+    };
+    const Case cases[] = {{"", "10000", "GOMP_SPINCOUNT = '10000'", 2},
+                          {"OMP_WAIT_POLICY=passive", "-", "GOMP_SPINCOUNT = '0'", 1},
+                          {"OMP_WAIT_POLICY=active", "-", "GOMP_SPINCOUNT = '30000000000'", 1},
+                          {"GOMP_SPINCOUNT=777", "777", "GOMP_SPINCOUNT = '777'", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        std::vector<std::string> env{"OMP_DISPLAY_ENV=VERBOSE", "PATH=/usr/bin:/bin"};
+        if (*c.given) env.push_back(c.given);
+        // libgomp reports on stderr; both streams are read.
+        const auto r = lumivex::test::RunChild({"/bin/sh", "-c", std::string(QORSYS_PROBE) + " waits 2>&1"}, env);
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        std::size_t reports = 0;
+        for (std::size_t at = r.out.find("GOMP_SPINCOUNT = "); at != std::string::npos;
+             at = r.out.find("GOMP_SPINCOUNT = ", at + 1))
+            ++reports;
+        EXPECT_EQ(reports, c.reports) << r.out;
+        const std::size_t last = r.out.rfind("GOMP_SPINCOUNT = ");
+        ASSERT_NE(last, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.compare(last, std::strlen(c.reported), c.reported), 0) << r.out;
+        const std::size_t line = r.out.rfind('\n', r.out.size() - 2);
+        const std::string printed = r.out.substr(line == std::string::npos ? 0 : line + 1);
+        EXPECT_EQ(printed.substr(0, printed.find(' ')), c.spin) << r.out;
+    }
+}

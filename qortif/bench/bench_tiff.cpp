@@ -20,6 +20,7 @@
 #include "qortif/Tiff.h"
 
 #include "BenchSupport.h"
+#include "ThreadWaits.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -205,6 +206,9 @@ TIFF_BENCH(BM_CopyTiffcp);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The OpenMP threads wait as in the program (a policy in the
+    // environment is kept).
+    lumivex::platform::RestartWithShortThreadWaits(argv);
     if (!std::getenv("LUMIVEX_SETTINGS_USER")) {
         setenv("LUMIVEX_SETTINGS_USER", (Folder() / "user.reg").c_str(), 1);
         setenv("LUMIVEX_SETTINGS_MACHINE", (Folder() / "machine.reg").c_str(), 1);
