@@ -5,16 +5,25 @@
 // and edge-aware (_EA) on the same mosaic as uint16, VNG on it as uint8
 // (VNG takes 8-bit mosaics only). The image copy that every run needs (the
 // operation develops in place) is outside the timing. After the run the
-// program prints each path's time over OpenCV's bilinear.
+// program prints each path's time over OpenCV's bilinear, and the kernel
+// path's time beside a process busy on one core over its quiet time (the
+// busy run's peer is the quiet run). All threads unless
+// LUMIVEX_BENCH_THREADS gives a count, which both sides then use.
 #include "qorcim/VmManager.h"
 #include "qorimg/ImgBayerToRgb.h"
+#include "qorimg/KernelRuntime.h"
+#include "qorsys/QorSys.h"
+
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -99,6 +108,14 @@ void Peer(benchmark::State& state, int code, bool eightBit) {
 }
 
 void BM_Rgb_Kernel(benchmark::State& s) { Develop(s, CVmManager::AllocationPolicy::WholeImage, 0); }
+void BM_Rgb_Kernel_Busy(benchmark::State& s) {
+    const lumivex::bench::BusyCore busy;
+    if (!busy.Running()) {
+        s.SkipWithError("no busy process");
+        return;
+    }
+    Develop(s, CVmManager::AllocationPolicy::WholeImage, 0);
+}
 void BM_Rgb_RowWindow(benchmark::State& s) { Develop(s, CVmManager::AllocationPolicy::FixedSize, 0); }
 void BM_Grey_Kernel(benchmark::State& s) { Develop(s, CVmManager::AllocationPolicy::WholeImage, 1); }
 void BM_Grey_RowWindow(benchmark::State& s) { Develop(s, CVmManager::AllocationPolicy::FixedSize, 1); }
@@ -126,6 +143,7 @@ public:
 
 #define LUMIVEX_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)
 LUMIVEX_BENCH(BM_Rgb_Kernel);
+LUMIVEX_BENCH(BM_Rgb_Kernel_Busy);
 LUMIVEX_BENCH(BM_Rgb_RowWindow);
 LUMIVEX_BENCH(BM_Grey_Kernel);
 LUMIVEX_BENCH(BM_Grey_RowWindow);
@@ -135,6 +153,13 @@ LUMIVEX_BENCH(BM_OpenCV_Vng8);
 LUMIVEX_BENCH(BM_OpenCV_Grey16);
 
 int main(int argc, char** argv) {
+    if (const char* t = std::getenv("LUMIVEX_BENCH_THREADS")) {
+        const int n = std::max(1, std::atoi(t));
+        cv::setNumThreads(n);
+        CParallel::SetMaxThreads(n);
+        (void)lumivex::ImgKernelRuntime().SetThreadCount(n);
+        std::printf("threads %d\n", n);
+    }
     benchmark::Initialize(&argc, argv);
     Times reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -144,6 +169,9 @@ int main(int argc, char** argv) {
         const double t = reporter.Time(name);
         if (t > 0 && bilinear > 0) std::printf("%-24s %12.3f  (over bilinear 16-bit)\n", name, t / bilinear);
     }
+    const double quiet = reporter.Time("BM_Rgb_Kernel"), busy = reporter.Time("BM_Rgb_Kernel_Busy");
+    if (quiet > 0 && busy > 0)
+        std::printf("%-24s %12.3f  (busy core over quiet)\n", "BM_Rgb_Kernel_Busy", busy / quiet);
     for (const char* name : {"BM_Grey_Kernel", "BM_Grey_RowWindow"}) {
         const double t = reporter.Time(name);
         if (t > 0 && grey > 0) std::printf("%-24s %12.3f  (over BayerRG2GRAY 16-bit)\n", name, t / grey);
