@@ -34,6 +34,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumivex {
@@ -122,7 +123,17 @@ public:
     // them (DestroyFrames) before the document goes.
     void AddView(lumivex::CDocView* view);
     void RemoveView(lumivex::CDocView* view);
+    const std::vector<lumivex::CDocView*>& DocViews() const noexcept { return views_; }
     int BusyCount() const noexcept { return busy_; }
+
+    // --- The tools' feedback in the views ---
+
+    // The tools register while they live (the document's own tools for the
+    // document's life); equal slots keep the order of registration.
+    void AddOverlaySource(lumivex::OverlaySlot slot, const lumivex::IViewOverlaySource* source);
+    void RemoveOverlaySource(const lumivex::IViewOverlaySource* source);
+    // Everything the tools show in the view, in slot order.
+    [[nodiscard]] lumivex::OverlayList BuildViewOverlay(const lumivex::CDocView& view) const;
 
     // --- Lifecycle ---
 
@@ -341,6 +352,7 @@ private:
 
     lumivex::DocServices services_;
     std::vector<lumivex::CDocView*> views_;
+    std::vector<std::pair<lumivex::OverlaySlot, const lumivex::IViewOverlaySource*>> overlaySources_;
     std::string title_;
     std::string path_;
     bool modified_ = false;

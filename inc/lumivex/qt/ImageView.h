@@ -127,13 +127,25 @@ public:
     void SetFitFrame() override { m_ViewInfo.SetFitFrame(1); }
     void CreateViewDib() override { m_bDisplayValid = 0; }
     msg::LRESULT on_message(std::uint32_t message, msg::WPARAM wparam, msg::LPARAM lparam) override;
+    const CViewInfo* GetViewInfo() const override { return &m_ViewInfo; }
+    Rect GetClientRect() const override;
+    void InvalidateClientRect(const Rect& rect) override;
+    void InvalidateAll() override;
+    void SetCapture() override;
+    void ReleaseCapture() override;
+    bool HasCapture() const override { return captured_; }
+    bool AnyCapture() const override;
+    bool ShowsSelectionOutline() const override { return m_bShowSelBorder; }
+    CLumivexDoc* GetDoc() const override { return doc_.get(); }
+    int KeyFlags() const override;
+    int SizingFrameWidth() const override;
 
     // --- Zoom and scroll ---
     void ZoomIn(int x, int y, int bFit);
     void ZoomOut(int x, int y, int bFit);
     void SetZoom(int code);
-    void RedrawIfStale();
-    void RestartPreview();
+    void RedrawIfStale() override;
+    void RestartPreview() override;
     void OnInitialUpdate();
 
     // The commands: run, enabled, checked.
@@ -185,6 +197,7 @@ private:
     int m_bDisplayValid = 0;
     int m_nStandardScroll = 0;
     bool m_bShowSelBorder = true;
+    bool captured_ = false;
     bool spaceHeld_ = false;
     int wheelSum_ = 0;
     int hwheelSum_ = 0;

@@ -342,6 +342,44 @@ void ImageView::Draw(QPainter& p) {
 
 void ImageView::InvalidateImageRect(const Rect& r) { viewport()->update(ToQRect(r)); }
 
+// --- What the view tools reach ---
+
+Rect ImageView::GetClientRect() const { return {0, 0, viewport()->width(), viewport()->height()}; }
+
+void ImageView::InvalidateClientRect(const Rect& r) {
+    if (!IsRectEmpty(r)) viewport()->update(ToQRect(r));
+}
+
+void ImageView::InvalidateAll() { viewport()->update(); }
+
+void ImageView::SetCapture() {
+    // A press already grabs the mouse for the widget under it; an explicit
+    // grab is needed only when a tool starts without one (a command).
+    captured_ = true;
+    if (QWidget::mouseGrabber() == nullptr && isVisible()) viewport()->grabMouse();
+}
+
+void ImageView::ReleaseCapture() {
+    captured_ = false;
+    if (QWidget::mouseGrabber() == viewport()) viewport()->releaseMouse();
+}
+
+int ImageView::KeyFlags() const {
+    // The modifiers of this moment, not of the last event: a tool samples
+    // them at a press and again at the release.
+    const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+
+int ImageView::SizingFrameWidth() const {
+    return style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+}
+
+bool ImageView::AnyCapture() const {
+    const QWidget* grabber = QWidget::mouseGrabber();
+    return captured_ || (grabber != nullptr && grabber != viewport());
+}
+
 // --- Regions and bands ---
 
 void ImageView::UpdateRegion(const Rect* region) {
