@@ -52,6 +52,7 @@ CLumivexDoc::CLumivexDoc(const lumivex::DocServices& services) : services_(servi
     m_pUndoImage = std::make_shared<CZylImage>();
     m_pImage->SetProgressHandle(services_.frame->MainWindow());
     ResetPaletteLevels();
+    InitSelectionTools();
 }
 
 CLumivexDoc::~CLumivexDoc() {
