@@ -9,6 +9,7 @@
 namespace lumivex {
 
 IViewOverlaySource::~IViewOverlaySource() = default;
+CBarChannelPalette::~CBarChannelPalette() = default;
 
 bool CDocView::ImageToClient(Point pixel, Rect& out) const {
     const CViewInfo* info = GetViewInfo();
