@@ -250,6 +250,18 @@ public:
 
 // --- The tools that look at documents ---
 
+// The channel palette's pixel readout: the pixel under the pointer with its
+// raw and 0-255 display values (colour: R, G, B, then the luminances L and
+// l). The palette itself is not built yet; this empty stand-in shows
+// nothing.
+class LUMIVEX_DOCUMENT_CORE_EXPORT CBarChannelPalette {
+public:
+    virtual ~CBarChannelPalette();
+    virtual void ShowPixelInfo(Point /*pixel*/, int /*colour*/, double /*step*/, const double (&/*raw*/)[3],
+                               const int (&/*display*/)[3], double /*luminance*/, double /*displayLuminance*/) {}
+    virtual void ClearPixelInfo() {}
+};
+
 // The photometry, measuring and pixel-information dialogs, the graph
 // windows and the workflow bar as far as documents concern them. The
 // defaults are those of a program without them: nothing shown, nothing
@@ -278,6 +290,14 @@ public:
     // The automatic level adjustment after an open; records its step. The
     // stand-in changes nothing.
     virtual void AutoLevel(CZylImage& /*image*/) {}
+
+    // The channel palette when the main window has one; null otherwise.
+    virtual CBarChannelPalette* ChannelPalette() { return nullptr; }
+    // A selection change of the document while the workflow bar records:
+    // selected (its rectangle, shape, reverse flag and feathering) or
+    // cleared; kind 1 for select-all. The recording command is not built
+    // yet; the stand-in records nothing.
+    virtual void RecordSelection(CLumivexDoc& /*doc*/, bool /*selected*/, int /*kind*/) {}
 };
 
 // --- The user's answers ---

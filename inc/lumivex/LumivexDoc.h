@@ -121,6 +121,11 @@ public:
     void RemoveOverlaySource(const lumivex::IViewOverlaySource* source);
     // Everything the tools show in the view, in slot order.
     [[nodiscard]] lumivex::OverlayList BuildViewOverlay(const lumivex::CDocView& view) const;
+    // The document selection's outline hit by the client point of its
+    // own view: 1 with the selection, the hit code (2 inside, 10 to 16 the
+    // bands and corners) and the corner flag; 0 (outputs untouched) without
+    // a selection or outside it.
+    int HitTestSelection(lumivex::Point point, lumivex::CSelection** selection, int* hit, int* corner);
 
     // --- Lifecycle ---
 
@@ -333,6 +338,16 @@ public:
     CImageSelection m_ImageSelection;
     CSelectionEx m_Selection{&m_ImageSelection};
     CImageMask m_Mask;
+    // The tool areas of the views' cursor modes (reference point,
+    // background rectangle, sky and star points, 3D-graph range) and of
+    // the rectangle and ellipse drawing tools.
+    lumivex::CSelection m_SelStdPt;
+    lumivex::CSelection m_SelBkg;
+    lumivex::CSelection m_SelSky;
+    lumivex::CSelection m_SelStar;
+    lumivex::CSelection m_SelGraph3D;
+    lumivex::CSelection m_SelRectangle;
+    lumivex::CSelection m_SelEllipse;
     CSelectionEx* m_pSavedSelection = nullptr;
     CImageSelection* m_pSavedImageSelection = nullptr;
     CImageMask* m_pSavedMask = nullptr;
@@ -387,10 +402,12 @@ private:
     void InitLineTools();
     void ForgetViewInLineTools(const lumivex::CDocView* view);
     void TakeEditorImage();
+    void InitSelectionTools();
 
     lumivex::DocServices services_;
     std::vector<lumivex::CDocView*> views_;
     std::vector<std::pair<lumivex::OverlaySlot, const lumivex::IViewOverlaySource*>> overlaySources_;
+    std::vector<std::unique_ptr<lumivex::IViewOverlaySource>> selectionOverlays_;
     std::string title_;
     std::string path_;
     bool modified_ = false;

@@ -9,6 +9,7 @@
 namespace lumivex {
 
 IViewOverlaySource::~IViewOverlaySource() = default;
+CBarChannelPalette::~CBarChannelPalette() = default;
 
 bool CDocView::ImageToClient(Point pixel, Rect& out) const {
     const CViewInfo* info = GetViewInfo();
@@ -53,4 +54,65 @@ lumivex::OverlayList CLumivexDoc::BuildViewOverlay(const lumivex::CDocView& view
         entry.second->AppendOverlay(view, list);
     }
     return list;
+}
+
+namespace {
+
+// The feedback of the document's selections in a view's overlay pass.
+class SelectionOverlay final : public lumivex::IViewOverlaySource {
+public:
+    enum class Part { Outline, Graph3D, RubberBands };
+    SelectionOverlay(const CLumivexDoc& doc, Part part) : doc_(doc), part_(part) {}
+
+    void AppendOverlay(const lumivex::CDocView& view, lumivex::OverlayList& out) const override {
+        switch (part_) {
+            case Part::Outline:
+                if (view.ShowsSelectionOutline()) doc_.m_Selection.AppendOutline(view, out);
+                break;
+            case Part::Graph3D: doc_.m_SelGraph3D.AppendOutline(view, out); break;
+            case Part::RubberBands:
+                for (const lumivex::CSelection* s :
+                     {static_cast<const lumivex::CSelection*>(&doc_.m_Selection), &doc_.m_SelStdPt, &doc_.m_SelBkg,
+                      &doc_.m_SelSky, &doc_.m_SelStar, &doc_.m_SelGraph3D, &doc_.m_SelRectangle, &doc_.m_SelEllipse}) {
+                    s->AppendRubberBand(view, out);
+                }
+                break;
+        }
+    }
+
+private:
+    const CLumivexDoc& doc_;
+    Part part_;
+};
+
+}  // namespace
+
+void CLumivexDoc::InitSelectionTools() {
+    m_Selection.SetDocument(this);
+    m_SelEllipse.SetShapeFlag(lumivex::CSelection::kShapeEllipse);
+    using Part = SelectionOverlay::Part;
+    const std::pair<lumivex::OverlaySlot, Part> parts[] = {
+        {lumivex::OverlaySlot::Selection, Part::Outline},
+        {lumivex::OverlaySlot::Graph3DRange, Part::Graph3D},
+        {lumivex::OverlaySlot::Tools, Part::RubberBands},
+    };
+    for (const auto& [slot, part] : parts) {
+        selectionOverlays_.push_back(std::make_unique<SelectionOverlay>(*this, part));
+        AddOverlaySource(slot, selectionOverlays_.back().get());
+    }
+}
+
+int CLumivexDoc::HitTestSelection(lumivex::Point point, lumivex::CSelection** selection, int* hit, int* corner) {
+    if (m_Selection.GetState() == lumivex::CSelection::kStateNone) {
+        return 0;
+    }
+    int flag = 0;
+    const int code = m_Selection.HitTest(point, &flag);
+    if (code == lumivex::kHitNowhere) {
+        return 0;
+    }
+    if (selection != nullptr) *selection = &m_Selection;
+    if (hit != nullptr) *hit = code;
+    if (corner != nullptr) *corner = flag;
+    return 1;
 }

@@ -53,6 +53,7 @@ CLumivexDoc::CLumivexDoc(const lumivex::DocServices& services) : services_(servi
     m_pImage->SetProgressHandle(services_.frame->MainWindow());
     ResetPaletteLevels();
     InitLineTools();
+    InitSelectionTools();
 }
 
 CLumivexDoc::~CLumivexDoc() {
