@@ -254,11 +254,14 @@ public:
     // A one-pixel line in the colour, both ends included ("draw_line").
     void DrawLine(CPoint start, CPoint end, lumivex::Colour colour);
     // The outline (or, with the shape tool's fill, the area) of the
-    // rectangle, or of the ellipse inscribed in it, in the frame's drawing
-    // colour ("draw_rectangle", "draw_ellipse"). While the history is edited
-    // the user first chooses the document that receives the step. A
-    // rectangle without area draws nothing.
-    void DrawShapeRect(bool ellipse, const CRect& rect);
+    // rectangle tool's rectangle (m_SelRectangle), or of the ellipse
+    // inscribed in the ellipse tool's (m_SelEllipse), in the frame's
+    // drawing colour ("draw_rectangle", "draw_ellipse"). While the history
+    // is edited the user first chooses the document that receives the step;
+    // a duplicate gets the tool's rectangle too. Without a rectangle, or
+    // with one without area, nothing is drawn.
+    void DrawRectangle();
+    void DrawEllipse();
     // A pen stroke: the press paints its first pixel, every move one more,
     // the release records the whole stroke as one "draw_points" step. A
     // press while the history is edited only asks where later steps go.
@@ -396,6 +399,7 @@ private:
     void MakeFlowEditor(const ImagePtr& image);
     // The drawing tools' steps on this document, after the history-edit
     // question; and the rebuild of an image rectangle in every view.
+    void DrawShape(bool ellipse);
     void DrawShapeOn(bool ellipse, const CRect& rect);
     bool DrawTextOn(CPoint point);
     void SendPreviewRect(const CRect& rect);

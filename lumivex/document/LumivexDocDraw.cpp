@@ -85,13 +85,20 @@ void CLumivexDoc::DrawLine(CPoint start, CPoint end, lumivex::Colour colour) {
     UpdateAllViews(0);
 }
 
-void CLumivexDoc::DrawShapeRect(bool ellipse, const CRect& rect) {
-    if (rect.Width() <= 0 || rect.Height() <= 0) return;
+void CLumivexDoc::DrawRectangle() { DrawShape(false); }
+
+void CLumivexDoc::DrawEllipse() { DrawShape(true); }
+
+void CLumivexDoc::DrawShape(bool ellipse) {
+    const lumivex::CSelection& tool = ellipse ? m_SelEllipse : m_SelRectangle;
+    CRect rect;
+    if (!tool.GetRect(&rect)) return;
     if (IsFlowEditing()) {
         CLumivexDoc* target = GetProcessingTarget();
         if (!target || !target->IsAtFlowEnd()) return;
         // A duplicate made for the step is held while it draws.
         const auto keep = target->weak_from_this().lock();
+        if (target != this) (ellipse ? target->m_SelEllipse : target->m_SelRectangle).CopyFrom(tool);
         target->DrawShapeOn(ellipse, rect);
         return;
     }
@@ -100,7 +107,7 @@ void CLumivexDoc::DrawShapeRect(bool ellipse, const CRect& rect) {
 
 void CLumivexDoc::DrawShapeOn(bool ellipse, const CRect& rect) {
     CPrcShape* const shape = services_.frame->GetShapeTool();
-    if (!shape) return;
+    if (!shape || rect.Width() <= 0 || rect.Height() <= 0) return;
     if (!PrepareUndo(1)) {
         ShowMessage(lumivex::doc::kNoMemory);
         return;

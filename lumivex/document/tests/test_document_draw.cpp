@@ -5,6 +5,7 @@
 #include "DocTestSupport.h"
 
 #include "lumivex/DialogRegistry.h"
+#include "lumivex/Selection.h"
 #include "lumivex/TextTool.h"
 #include "platform/Utf16Text.h"
 #include "qorcim/AutoNamingContext.h"
@@ -76,6 +77,12 @@ private:
     std::string text_;
 };
 
+// A finished tool rectangle, as a drag of the rectangle or ellipse tool
+// leaves it.
+struct ToolRect : lumivex::CSelection {
+    explicit ToolRect(const Rect& r) { SetFinished(r, kShapeBox); }
+};
+
 class Draw : public DocFixture {
 protected:
     void SetUp() override {
@@ -102,6 +109,14 @@ protected:
         return doc;
     }
     FakeView& ViewOf(const std::shared_ptr<CLumivexDoc>& doc) { return *draw.ViewOf(doc.get()); }
+    // The tool's rectangle, then the tool's drawing.
+    static void Shape(CLumivexDoc& doc, bool ellipse, const CRect& r) {
+        (ellipse ? doc.m_SelEllipse : doc.m_SelRectangle).CopyFrom(ToolRect(r));
+        if (ellipse)
+            doc.DrawEllipse();
+        else
+            doc.DrawRectangle();
+    }
 
     // The last step's name and its parameters as the history writes them,
     // in the order they were set.
@@ -151,7 +166,7 @@ TEST_F(Draw, ShapesRecordTheirStepAndRebuildOnePixelWiderAndHigher) {
         auto doc = Open();
         FakeView& view = ViewOf(doc);
         view.received.clear();
-        doc->DrawShapeRect(c.ellipse, c.rect);
+        Shape(*doc, c.ellipse, c.rect);
         EXPECT_EQ(LastStep(*doc), c.step);
         EXPECT_TRUE(doc->IsModified());
         const std::vector<Rect> rebuilt = PreviewRects(view);
@@ -165,7 +180,7 @@ TEST_F(Draw, ShapesRecordTheirStepAndRebuildOnePixelWiderAndHigher) {
 TEST_F(Draw, AGreyImageTakesTheRedComponentAndUndoBringsThePixelsBack) {
     auto doc = Open();
     const auto before = doc->m_pImage->Clone();
-    doc->DrawShapeRect(false, CRect{2, 3, 9, 7});
+    Shape(*doc, false, CRect{2, 3, 9, 7});
     // The outline's corner and a pixel inside the rectangle.
     EXPECT_NEAR(At(*doc->m_pImage, 2, 3), Level(*doc->m_pImage, 200), 1e-2f);
     EXPECT_EQ(At(*doc->m_pImage, 5, 5), At(*before, 5, 5));
@@ -179,9 +194,12 @@ TEST_F(Draw, AGreyImageTakesTheRedComponentAndUndoBringsThePixelsBack) {
 TEST_F(Draw, AShapeWithoutAreaDrawsNothing) {
     auto doc = Open();
     const auto node = doc->m_pImage->HistoryNode();
-    for (const CRect& r : {CRect{4, 4, 4, 9}, CRect{4, 4, 9, 4}, CRect{}}) {
-        doc->DrawShapeRect(false, r);
-        doc->DrawShapeRect(true, r);
+    // Neither tool holds a rectangle yet.
+    doc->DrawRectangle();
+    doc->DrawEllipse();
+    for (const CRect& r : {CRect{4, 4, 4, 9}, CRect{4, 4, 9, 4}}) {
+        Shape(*doc, false, r);
+        Shape(*doc, true, r);
     }
     EXPECT_TRUE(doc->m_pImage->HistoryNode()->is_same(node));
     EXPECT_FALSE(doc->IsModified());
@@ -300,18 +318,22 @@ TEST_F(Draw, WhileTheHistoryIsEditedARectangleLandsInTheChosenTarget) {
     const int count = docs->GetDocumentCount();
 
     prompter.historyAnswers = {2};  // Cancel: nothing anywhere
-    doc->DrawShapeRect(false, CRect{2, 2, 6, 6});
+    Shape(*doc, false, CRect{2, 2, 6, 6});
     EXPECT_EQ(docs->GetDocumentCount(), count);
     EXPECT_TRUE(SamePixels(*doc->m_pImage, *before));
 
     prompter.historyAnswers = {6};  // Yes: a duplicate receives the step
-    doc->DrawShapeRect(false, CRect{2, 2, 6, 6});
+    doc->DrawRectangle();
     ASSERT_EQ(docs->GetDocumentCount(), count + 1);
     std::shared_ptr<CLumivexDoc> duplicate;
     for (const auto& d : docs->Documents())
         if (d != doc) duplicate = d;
     ASSERT_TRUE(duplicate);
-    EXPECT_EQ(duplicate->m_pImage->HistoryNode()->name(), "draw_rectangle");
+    EXPECT_EQ(LastStep(*duplicate), "draw_rectangle(left=2, top=2, right=6, bottom=6, red=200, green=10, blue=30)");
+    // With the tool's rectangle copied there.
+    Rect copied;
+    ASSERT_TRUE(duplicate->m_SelRectangle.GetRect(&copied));
+    EXPECT_EQ(copied, (Rect{2, 2, 6, 6}));
     EXPECT_TRUE(SamePixels(*doc->m_pImage, *before));
     EXPECT_TRUE(doc->IsFlowEditing());
 }
@@ -350,11 +372,11 @@ TEST_F(Draw, WithoutMemoryForTheUndoCopyNothingIsDrawn) {
          }},
         {"rectangle",
          [&] {
-             doc->DrawShapeRect(false, CRect{1, 1, 50, 40});
+             Shape(*doc, false, CRect{1, 1, 50, 40});
          }},
         {"ellipse",
          [&] {
-             doc->DrawShapeRect(true, CRect{1, 1, 50, 40});
+             Shape(*doc, true, CRect{1, 1, 50, 40});
          }},
         {"text",
          [&] {

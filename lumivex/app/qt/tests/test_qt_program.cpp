@@ -417,7 +417,8 @@ private slots:
         QCOMPARE(doc->m_pImage->HistoryNode()->name(), std::string("draw_points"));
         QCOMPARE(doc->m_pImage->HistoryNode()->params().get("red").as_int32(), 10);
         QCOMPARE(doc->m_pImage->HistoryNode()->params().get("blue").as_int32(), 30);
-        doc->DrawShapeRect(false, CRect{1, 1, 5, 4});
+        doc->m_SelRectangle.SelectAll(CDocumentHost::ViewOf(frame_->MdiArea()->subWindowList().front()));
+        doc->DrawRectangle();
         QCOMPARE(doc->m_pImage->HistoryNode()->name(), std::string("draw_rectangle"));
         host.GetPenSettings()->SetPenType(kept);
     }
