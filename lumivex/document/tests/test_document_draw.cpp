@@ -14,6 +14,7 @@
 #include "qorreg/Config.h"
 #include "qordcm/PrcDrawing.h"
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -509,6 +510,41 @@ TEST_F(Draw, ADrawnTextIsUndone) {
     EXPECT_FALSE(SamePixels(*doc->m_pImage, *before));
     doc->OnEditUndo();
     EXPECT_TRUE(SamePixels(*doc->m_pImage, *before));
+}
+
+TEST_F(Draw, TheDrawnStepsAreSavedAsPythonStatements) {
+    auto doc = Open();
+    Shape(*doc, false, CRect{1, 1, 6, 5});
+    Shape(*doc, true, CRect{2, 2, 12, 10});
+    doc->DrawLine(CPoint{0, 0}, CPoint{15, 11}, MakeColour(1, 2, 3));
+    for (int type : {CPrcPen::FORE, CPrcPen::MEAN, CPrcPen::MEDIAN}) {
+        draw.pen.SetPenType(type);
+        doc->PenPoint(CPoint{3, 3});
+        doc->PenMove(CPoint{4, 3});
+        doc->EndPenStroke();
+    }
+    draw.pen.SetPenType(CPrcPen::FORE);
+    textBox.text = "a \"quoted\" \\ text";
+    ASSERT_TRUE(doc->DrawText(CPoint{1, 1}));
+    const fs::path out = folder / "drawn.fits";
+    ASSERT_TRUE(doc->OnSaveDocument(out.string()));
+
+    const auto verify = lumivex::test::RunChild({FITSVERIFY, "-q", out.string()});
+    EXPECT_EQ(verify.exit_code, 0) << verify.out;
+    const auto check = lumivex::test::RunChild({LUMIVEX_PYTHON, HISTORY_CHECK_SCRIPT, "--with-history", out.string()});
+    EXPECT_EQ(check.exit_code, 0) << check.out;
+    const auto listed = lumivex::test::RunChild({LUMIVEX_PYTHON, HISTORY_STATEMENTS_SCRIPT, out.string()});
+    ASSERT_EQ(listed.exit_code, 0) << listed.out;
+    // The steps in order (each statement's first card; the rest continues
+    // on the cards after it).
+    std::vector<std::string> names;
+    for (std::size_t at = 0; (at = listed.out.find("lumivex.processing.", at)) != std::string::npos;) {
+        at += std::strlen("lumivex.processing.");
+        names.push_back(listed.out.substr(at, listed.out.find('(', at) - at));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"draw_rectangle", "draw_ellipse", "draw_line", "draw_points",
+                                               "draw_points", "draw_points", "draw_text"}))
+        << listed.out;
 }
 
 TEST(TextFont, TheDrawingGetsTheHeightInPixelsAndTheFaceInUtf8) {
