@@ -512,6 +512,26 @@ TEST_F(Draw, ADrawnTextIsUndone) {
     EXPECT_TRUE(SamePixels(*doc->m_pImage, *before));
 }
 
+TEST_F(Draw, WhileTheHistoryIsEditedTheTextToolAsksFirst) {
+    auto doc = Open();
+    Plus(*doc, 3.0);
+    Plus(*doc, 5.0);
+    ASSERT_TRUE(doc->SeekHistory(1, true));
+    const auto before = doc->m_pImage->Clone();
+    textBox.text = "M";
+    // Cancelled: false, and the text box never shows.
+    prompter.historyAnswers = {2};
+    EXPECT_FALSE(doc->DrawText(CPoint{1, 1}));
+    EXPECT_EQ(textBox.shown, 0);
+    // A duplicate: the text lands there.
+    prompter.historyAnswers = {6};
+    EXPECT_TRUE(doc->DrawText(CPoint{1, 1}));
+    EXPECT_EQ(textBox.shown, 1);
+    ASSERT_EQ(docs->GetDocumentCount(), 2);
+    EXPECT_EQ(docs->Documents().back()->m_pImage->HistoryNode()->name(), "draw_text");
+    EXPECT_TRUE(SamePixels(*doc->m_pImage, *before));
+}
+
 TEST_F(Draw, TheDrawnStepsAreSavedAsPythonStatements) {
     auto doc = Open();
     Shape(*doc, false, CRect{1, 1, 6, 5});
