@@ -126,6 +126,7 @@ private:
     void BindFrameCommands();
     // The view's commands, run by the active child's view.
     void BindViewCommands();
+    void BindSelectionCommands();
     ImageView* ActiveView() const;
     void EditMenu(QMenu* menu);
     void ToggleFullScreen();
