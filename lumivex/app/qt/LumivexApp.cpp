@@ -12,6 +12,7 @@
 #include "lumivex/qt/DlgTextBox.h"
 #include "lumivex/qt/FrameRibbon.h"
 #include "lumivex/qt/ImageView.h"
+#include "lumivex/qt/SelectionDialogs.h"
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/qt/MainFrame.h"
 #include "lumivex/OperationCatalogue.h"
@@ -272,6 +273,7 @@ bool CLumivexApp::CreateMainFrame() {
     BindFrameCommands();
     BindViewCommands();
     BindPenCommands();
+    BindSelectionCommands();
     frame_->SetOpenFileHandler([this](const std::string& path) { (void)OpenDocument(path); });
     frame_->SetExchangeCommandHandler([this](const QByteArray& line) { return OnExchangeLine(line); });
     // Every document is asked after the composite question and before the
@@ -663,6 +665,19 @@ void CLumivexApp::UpdatePenCommandStates() {
     if (QAction* a = frame_->CommandAction(kPenSettingCommand)) a->setEnabled(doc != nullptr);
 }
 
+void CLumivexApp::BindSelectionCommands() {
+    // The selection commands run on the active view as the zoom commands do;
+    // their dialogs are the stand-ins until the tool panels' own arrive.
+    RegisterSelectionDialogs();
+    for (const SelectionCommandInfo& c : SelectionCommands()) {
+        frame_->SetCommandHandler(c.id, [this, id = c.id] {
+            if (ImageView* view = ActiveView()) view->OnCommand(id);
+            UpdateCommandStates();
+        });
+        if (QAction* a = frame_->CommandAction(c.id); a && c.checkable) a->setCheckable(true);
+    }
+}
+
 void CLumivexApp::EditMenu(QMenu* menu) {
     const QList<QAction*> actions = menu->actions();
     std::vector<int> ids;
@@ -898,6 +913,12 @@ void CLumivexApp::UpdateCommandStates() {
         if (a->isCheckable()) a->setChecked(view && view->IsCommandChecked(c.id));
     }
     UpdatePenCommandStates();
+    for (const SelectionCommandInfo& c : SelectionCommands()) {
+        QAction* a = frame_->CommandAction(c.id);
+        if (!a) continue;
+        a->setEnabled(view && view->IsCommandEnabled(c.id));
+        if (a->isCheckable()) a->setChecked(view && view->IsCommandChecked(c.id));
+    }
     // The bar toggles and colour commands by the panel window and the
     // workflow bar.
     if (docs_) docs_->UpdateMainWindowCommands();

@@ -130,6 +130,7 @@ private:
     // check marks.
     void BindPenCommands();
     void UpdatePenCommandStates();
+    void BindSelectionCommands();
     ImageView* ActiveView() const;
     void EditMenu(QMenu* menu);
     void ToggleFullScreen();

@@ -108,6 +108,7 @@ ImageView* OpenImageView(CMainFrame& frame, const std::shared_ptr<CLumivexDoc>& 
     auto* view = new ImageView(doc, &frame);
     const ChildCaptionInfo info = CaptionInfoOf(*doc, view->ViewInfo().m_nZoom);
     (void)frame.AddChildFrame(view, &info);  // the frame owns the child from here
+    view->FollowActivation();
     view->OnUpdate(*doc, 0);
     view->OnInitialUpdate();
     return view;
@@ -118,6 +119,9 @@ ImageView::ImageView(std::shared_ptr<CLumivexDoc> doc, CMainFrame* frame, QWidge
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    // The readout and the outline's cursors follow the pointer without a
+    // button held.
+    viewport()->setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ViewMetrics m = m_ViewInfo.Metrics();
@@ -338,6 +342,7 @@ void ImageView::Draw(QPainter& p) {
             }
         }
     }
+    PaintOverlay(p);
 }
 
 void ImageView::InvalidateImageRect(const Rect& r) { viewport()->update(ToQRect(r)); }
@@ -356,7 +361,8 @@ void ImageView::SetCapture() {
     // A press already grabs the mouse for the widget under it; an explicit
     // grab is needed only when a tool starts without one (a command).
     captured_ = true;
-    if (QWidget::mouseGrabber() == nullptr && isVisible()) viewport()->grabMouse();
+    if (QWidget::mouseGrabber() == nullptr && QGuiApplication::mouseButtons() == Qt::NoButton && isVisible())
+        viewport()->grabMouse();
 }
 
 void ImageView::ReleaseCapture() {
@@ -471,6 +477,9 @@ void ImageView::SetZoom(int code) {
 
 void ImageView::OnCommand(int id) {
     if (!IsCommandEnabled(id)) return;
+    for (const SelectionCommandInfo& c : SelectionCommands()) {
+        if (c.id == id) return OnSelectionCommand(id);
+    }
     for (const ViewCommandInfo& c : ViewCommands()) {
         if (c.id == id && c.zoomCode != kNoZoom) {
             SetZoom(c.zoomCode);
@@ -506,12 +515,18 @@ void ImageView::OnCommand(int id) {
 bool ImageView::IsCommandEnabled(int id) const {
     const IDocFrame* f = doc_->Services().frame;
     const bool panel = f && f->IsPanelShown();
+    for (const SelectionCommandInfo& c : SelectionCommands()) {
+        if (c.id == id) return IsSelectionCommandEnabled(id);
+    }
     if (id >= ID_SCROLL_UP && id <= ID_SCROLL_RIGHT) return true;
     if (id == ID_SCROLL_CENTER) return !panel && !m_ViewInfo.IsCentered();
     return !panel;
 }
 
 bool ImageView::IsCommandChecked(int id) const {
+    for (const SelectionCommandInfo& c : SelectionCommands()) {
+        if (c.id == id) return IsSelectionCommandChecked(id);
+    }
     for (const ViewCommandInfo& c : ViewCommands())
         if (c.id == id) return c.zoomCode != kNoZoom && c.zoomCode == m_ViewInfo.m_nZoom;
     return false;
