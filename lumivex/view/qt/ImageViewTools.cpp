@@ -60,6 +60,24 @@ QPen PenOf(const OverlayPrimitive& p) {
     return pen;
 }
 
+// A line from a toward b without b. A cosmetic flat-capped pen leaves out
+// the end that lies further along the longer axis, whichever end the line
+// starts at; a line toward the nearer end is drawn one step back, so that
+// the left-out end is b (exactly so for straight and diagonal lines).
+void DrawOverlayLine(QPainter& p, Point a, Point b) {
+    const int dx = b.x - a.x, dy = b.y - a.y;
+    if (dx == 0 && dy == 0) return;
+    const bool alongX = std::abs(dx) >= std::abs(dy);
+    if (alongX ? dx > 0 : dy > 0) {
+        p.drawLine(a.x, a.y, b.x, b.y);
+        return;
+    }
+    const int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+    const bool straight = dx == 0 || dy == 0 || std::abs(dx) == std::abs(dy);
+    const int bx = straight || alongX ? sx : 0, by = straight || !alongX ? sy : 0;
+    p.drawLine(a.x - bx, a.y - by, b.x - bx, b.y - by);
+}
+
 bool IsMovingHit(int hit) { return hit == kHitMove || (hit >= kHitLeft && hit <= kHitBottomRight); }
 
 }  // namespace
@@ -286,6 +304,9 @@ void ImageView::OnActivateView(bool activate) {
         case 13: cancel(doc_->m_SelSky); break;
         default: break;
     }
+
+    // The line tools end their drags in every mode, keeping the line.
+    doc_->CancelLineDrags();
 }
 
 // --- Readout ---
@@ -338,20 +359,9 @@ void ImageView::PaintOverlay(QPainter& p) {
             p.setBackgroundMode(Qt::TransparentMode);
         }
         switch (o.kind) {
-            case OverlayPrimitive::Kind::Line: {
-                if (o.points.size() != 2) break;
-                // The far end is not covered; QPainter covers both ends, so
-                // straight and diagonal strokes end one pixel early.
-                const Point a = o.points[0], b = o.points[1];
-                const int dx = b.x - a.x, dy = b.y - a.y;
-                const int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
-                if (dx == 0 && dy == 0) break;
-                if (dx == 0 || dy == 0 || std::abs(dx) == std::abs(dy))
-                    p.drawLine(a.x, a.y, b.x - sx, b.y - sy);
-                else
-                    p.drawLine(a.x, a.y, b.x, b.y);
+            case OverlayPrimitive::Kind::Line:
+                if (o.points.size() == 2) DrawOverlayLine(p, o.points[0], o.points[1]);
                 break;
-            }
             case OverlayPrimitive::Kind::Polyline: {
                 QPolygon poly;
                 const bool closed = o.points.size() > 2 && o.points.front() == o.points.back();
