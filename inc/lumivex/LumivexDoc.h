@@ -44,6 +44,17 @@ namespace lumivex {
 // How a pen stroke's pixels were painted, as its history step records it.
 enum class DrawPointsType : std::int32_t { COLOR = 0, MEAN = 1, MEDIAN = 2 };
 
+// The pen commands of the pen tool's menu: the colour sources 0 to 3 and
+// the settings dialog (type -1). The prompt's first line is the status
+// bar's text, the second the command's short name; empty where it has none.
+struct PenCommandInfo {
+    unsigned id;
+    int type;
+    const char* menu;
+    const char* prompt;
+};
+LUMIVEX_DOCUMENT_CORE_EXPORT const std::vector<PenCommandInfo>& PenCommands();
+
 class ImageHistoryNode;
 class ImageProcExecuteContext;
 class ImageProcFlow;

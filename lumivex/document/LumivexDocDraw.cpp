@@ -259,6 +259,17 @@ bool CLumivexDoc::DrawTextOn(CPoint point) {
     return true;
 }
 
+const std::vector<lumivex::PenCommandInfo>& lumivex::PenCommands() {
+    static const std::vector<PenCommandInfo> table = {
+        {22916, CPrcPen::FORE, "前景色", "ペンの前景色を指定します。\n前景色"},
+        {22917, CPrcPen::BACK, "背景色", "ペンの背景色を指定します。\n背景色"},
+        {22918, CPrcPen::MEAN, "平均値", ""},
+        {22919, CPrcPen::MEDIAN, "中央値", ""},
+        {22920, -1, "設定...", ""},
+    };
+    return table;
+}
+
 void CLumivexDoc::OnPenType(int type) {
     if (CPrcPen* pen = services_.frame->GetPenSettings()) pen->SetPenType(type);
 }

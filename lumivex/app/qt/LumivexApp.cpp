@@ -91,9 +91,6 @@ constexpr int kPrintDirectCommand = 57608;
 constexpr int kPrintPreviewCommand = 57609;
 constexpr int kPrinterSetupCommand = 22993;
 constexpr int kShowMaximized = 3;
-// The pen's colour sources 0 to 3 are the four commands from here on.
-constexpr int kPenForeColourCommand = 22916;
-constexpr int kPenSettingCommand = 22920;
 
 // The local data folder of the user (XDG), where the user folder lives.
 std::filesystem::path LocalDataFolder() {
@@ -641,28 +638,32 @@ void CLumivexApp::BindViewCommands() {
 }
 
 void CLumivexApp::BindPenCommands() {
-    for (int type = 0; type < 4; ++type) {
-        frame_->SetCommandHandler(kPenForeColourCommand + type, [this, type] {
-            if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument()) doc->OnPenType(type);
+    for (const PenCommandInfo& c : PenCommands()) {
+        frame_->SetCommandHandler(static_cast<int>(c.id), [this, type = c.type] {
+            if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument()) {
+                if (type < 0)
+                    doc->OnPenSetting();
+                else
+                    doc->OnPenType(type);
+            }
             UpdateCommandStates();
         });
-        if (QAction* a = frame_->CommandAction(kPenForeColourCommand + type)) a->setCheckable(true);
+        if (QAction* a = frame_->CommandAction(static_cast<int>(c.id))) {
+            a->setCheckable(c.type >= 0);
+            const std::string prompt = c.prompt;
+            a->setStatusTip(QString::fromStdString(prompt.substr(0, prompt.find('\n'))));
+        }
     }
-    frame_->SetCommandHandler(kPenSettingCommand, [this] {
-        if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument()) doc->OnPenSetting();
-        UpdateCommandStates();
-    });
 }
 
 void CLumivexApp::UpdatePenCommandStates() {
     const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
-    for (int type = 0; type < 4; ++type) {
-        if (QAction* a = frame_->CommandAction(kPenForeColourCommand + type)) {
+    for (const PenCommandInfo& c : PenCommands()) {
+        if (QAction* a = frame_->CommandAction(static_cast<int>(c.id))) {
             a->setEnabled(doc != nullptr);
-            a->setChecked(doc && doc->IsPenTypeChecked(type));
+            if (c.type >= 0) a->setChecked(doc && doc->IsPenTypeChecked(c.type));
         }
     }
-    if (QAction* a = frame_->CommandAction(kPenSettingCommand)) a->setEnabled(doc != nullptr);
 }
 
 void CLumivexApp::BindSelectionCommands() {
