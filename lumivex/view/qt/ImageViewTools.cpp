@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -285,6 +286,22 @@ void ImageView::OnActivateView(bool activate) {
         case 12: cancel(doc_->m_SelStar); break;
         case 13: cancel(doc_->m_SelSky); break;
         default: break;
+    }
+}
+
+void ImageView::UpdateModifierState() {
+    // A SHIFT or CTRL change reshapes a dragged rectangle at once, without
+    // waiting for the next mouse move.
+    const QPoint q = viewport()->mapFromGlobal(QCursor::pos());
+    const Point p{q.x(), q.y()};
+    Rect r;
+    CSelectionEx& sel = doc_->m_Selection;
+    if (sel.GetState() == CSelection::kStateDragging && sel.GetView() == this) {
+        sel.OnMouseMove(p);
+        if (sel.GetRect(&r)) ShowSelectionStatus(p, r);
+    }
+    for (CSelection* tool : {&doc_->m_SelRectangle, &doc_->m_SelEllipse}) {
+        if (tool->GetState() == CSelection::kStateDragging && tool->GetView() == this) tool->OnMouseMove(p);
     }
 }
 
