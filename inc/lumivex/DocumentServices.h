@@ -26,6 +26,8 @@
 #include <string>
 
 class CGamma;
+class CPrcPen;
+class CPrcShape;
 class CVmManager;
 class CZylImage;
 class CLumivexDoc;
@@ -236,6 +238,14 @@ public:
     virtual void DestroyFrames(CLumivexDoc& doc) = 0;
     // The title of the active child frame (after Revert).
     virtual void UpdateActiveFrameTitle() = 0;
+
+    // The drawing tools' colour and settings. The drawing colour is the edit
+    // toolbar's foreground (0x00BBGGRR). The pen settings and the shape tool
+    // are the frame's, shared by every document; null where the frame has
+    // none (the pen and the shapes then draw nothing).
+    virtual Colour GetDrawColor() const { return 0; }
+    virtual CPrcPen* GetPenSettings() { return nullptr; }
+    virtual CPrcShape* GetShapeTool() { return nullptr; }
 };
 
 // --- The tools that look at documents ---

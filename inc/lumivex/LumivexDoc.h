@@ -22,8 +22,10 @@
 #include "lumivex_document_core/Export.h"
 
 #include "lumivex/DocumentServices.h"
+#include "lumivex/DrawLine.h"
 #include "lumivex/SelectionEx.h"
 #include "qordcm/LumivexDocInterface.h"
+#include "qordcm/PrcDrawing.h"
 #include "qorimg/ImageMask.h"
 #include "qorimg/ZylImage.h"
 
@@ -38,24 +40,9 @@
 #include <vector>
 
 namespace lumivex {
-// The pixels a pen stroke painted with their earlier values; undo
-// exchanges them with the image's, so a second undo redoes.
-class LUMIVEX_DOCUMENT_CORE_EXPORT PenUndoList {
-public:
-    void InitUndo() { entries_.clear(); }
-    // Before the pen paints (x, y) of the plane.
-    void Record(const CZylImage& image, int x, int y, int plane);
-    void Undo(CZylImage& image);
-    bool EnableUndo() const noexcept { return !entries_.empty(); }
-    std::size_t size() const noexcept { return entries_.size(); }
 
-private:
-    struct Entry {
-        int x, y, plane;
-        float value;
-    };
-    std::vector<Entry> entries_;
-};
+// How a pen stroke's pixels were painted, as its history step records it.
+enum class DrawPointsType : std::int32_t { COLOR = 0, MEAN = 1, MEDIAN = 2 };
 
 class ImageHistoryNode;
 class ImageProcExecuteContext;
@@ -252,8 +239,55 @@ public:
     // The first view makes its display bitmap again (grey and colour).
     void RebuildFirstViewDib();
     UndoCommandState OnUpdateEditUndo() const;
-    // The pen's list of painted pixels with their earlier values.
-    lumivex::PenUndoList m_PenView;
+    // The pen: paints a stroke's pixels and keeps their earlier values, which
+    // undo exchanges with the image's (a second undo redoes).
+    CPrcPenView m_PenView;
+
+    // --- Drawing into the image ---
+    //
+    // The drawing tools paint the document's pixels directly, each drawing
+    // an undoable step of the image's history. Points are image pixels;
+    // colours 0x00BBGGRR. Where undo data cannot be prepared, string 1314 is
+    // shown and nothing is drawn: a later undo must never bring back a stale
+    // image.
+
+    // A one-pixel line in the colour, both ends included ("draw_line").
+    void DrawLine(CPoint start, CPoint end, lumivex::Colour colour);
+    // The outline (or, with the shape tool's fill, the area) of the
+    // rectangle tool's rectangle (m_SelRectangle), or of the ellipse
+    // inscribed in the ellipse tool's (m_SelEllipse), in the frame's
+    // drawing colour ("draw_rectangle", "draw_ellipse"). While the history
+    // is edited the user first chooses the document that receives the step;
+    // a duplicate gets the tool's rectangle too. Without a rectangle, or
+    // with one without area, nothing is drawn.
+    void DrawRectangle();
+    void DrawEllipse();
+    // A pen stroke: the press paints its first pixel, every move one more,
+    // the release records the whole stroke as one "draw_points" step. A
+    // press while the history is edited only asks where later steps go.
+    void PenPoint(CPoint point);
+    void PenMove(CPoint point);
+    void EndPenStroke();
+    // The text tool at the image point: the text-box dialog, then the text
+    // drawn in the drawing colour. True when the tool ran to its end (also
+    // with an empty text); false when it was cancelled or nothing could be
+    // drawn, the document then as before.
+    bool DrawText(CPoint point);
+
+    // Pen commands 22916 to 22919 set the pen's colour source 0 to 3 and
+    // show a check mark at the current one; 22920 edits the pen settings.
+    void OnPenType(int type);
+    bool IsPenTypeChecked(int type) const;
+    void OnPenSetting();
+
+    // The line tools: the 2D graph's profile picker, the distance
+    // measurement's picker (both show their finished line) and the
+    // line-drawing tool.
+    CDrawLine m_LineDraw;
+    CDrawLine m_LineGraph2D;
+    CDrawLine m_LineMeasure;
+    // A deactivated view ends the drags of all three.
+    void CancelLineDrags();
 
     // --- History editing ---
 
@@ -363,6 +397,14 @@ private:
     void ShowMessage(const std::string& text);
     int Ask(const std::string& text, unsigned type, unsigned helpId = 0);
     void MakeFlowEditor(const ImagePtr& image);
+    // The drawing tools' steps on this document, after the history-edit
+    // question; and the rebuild of an image rectangle in every view.
+    void DrawShape(bool ellipse);
+    void DrawShapeOn(bool ellipse, const CRect& rect);
+    bool DrawTextOn(CPoint point);
+    void SendPreviewRect(const CRect& rect);
+    void InitLineTools();
+    void ForgetViewInLineTools(const lumivex::CDocView* view);
     void TakeEditorImage();
     void InitSelectionTools();
 

@@ -132,6 +132,8 @@ void CDocumentHost::GiveBackNewDocumentNumber() {
 
 Colour CDocumentHost::GetBackColor() const { return frame_.GetBackColor(); }
 
+Colour CDocumentHost::GetDrawColor() const { return frame_.GetDrawColor(); }
+
 void CDocumentHost::RunIdleUpdate() { frame_.RequestIdle(); }
 
 // The mode lives in the main window, whose context menu it chooses.

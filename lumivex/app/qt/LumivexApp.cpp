@@ -9,6 +9,7 @@
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
 #include "lumivex/FrameCommands.h"
+#include "lumivex/qt/DlgTextBox.h"
 #include "lumivex/qt/FrameRibbon.h"
 #include "lumivex/qt/ImageView.h"
 #include "lumivex/qt/SelectionDialogs.h"
@@ -90,6 +91,9 @@ constexpr int kPrintDirectCommand = 57608;
 constexpr int kPrintPreviewCommand = 57609;
 constexpr int kPrinterSetupCommand = 22993;
 constexpr int kShowMaximized = 3;
+// The pen's colour sources 0 to 3 are the four commands from here on.
+constexpr int kPenForeColourCommand = 22916;
+constexpr int kPenSettingCommand = 22920;
 
 // The local data folder of the user (XDG), where the user folder lives.
 std::filesystem::path LocalDataFolder() {
@@ -223,7 +227,10 @@ void CLumivexApp::ShowSplash() {}
 
 void CLumivexApp::PrepareSettings() {}
 
-void CLumivexApp::RegisterDocumentTemplate() {}
+void CLumivexApp::RegisterDocumentTemplate() {
+    // The text tool's dialog, made by class name when the tool runs.
+    RegisterTextBoxStandIn();
+}
 
 void CLumivexApp::CreateMemoryManager(bool onePerPlane) {
     manager_ = CVmManager::Create();
@@ -265,6 +272,7 @@ bool CLumivexApp::CreateMainFrame() {
     BindCommands();
     BindFrameCommands();
     BindViewCommands();
+    BindPenCommands();
     BindSelectionCommands();
     frame_->SetOpenFileHandler([this](const std::string& path) { (void)OpenDocument(path); });
     frame_->SetExchangeCommandHandler([this](const QByteArray& line) { return OnExchangeLine(line); });
@@ -632,6 +640,31 @@ void CLumivexApp::BindViewCommands() {
     }
 }
 
+void CLumivexApp::BindPenCommands() {
+    for (int type = 0; type < 4; ++type) {
+        frame_->SetCommandHandler(kPenForeColourCommand + type, [this, type] {
+            if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument()) doc->OnPenType(type);
+            UpdateCommandStates();
+        });
+        if (QAction* a = frame_->CommandAction(kPenForeColourCommand + type)) a->setCheckable(true);
+    }
+    frame_->SetCommandHandler(kPenSettingCommand, [this] {
+        if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument()) doc->OnPenSetting();
+        UpdateCommandStates();
+    });
+}
+
+void CLumivexApp::UpdatePenCommandStates() {
+    const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
+    for (int type = 0; type < 4; ++type) {
+        if (QAction* a = frame_->CommandAction(kPenForeColourCommand + type)) {
+            a->setEnabled(doc != nullptr);
+            a->setChecked(doc && doc->IsPenTypeChecked(type));
+        }
+    }
+    if (QAction* a = frame_->CommandAction(kPenSettingCommand)) a->setEnabled(doc != nullptr);
+}
+
 void CLumivexApp::BindSelectionCommands() {
     // The selection commands run on the active view as the zoom commands do;
     // their dialogs are the stand-ins until the tool panels' own arrive.
@@ -879,6 +912,7 @@ void CLumivexApp::UpdateCommandStates() {
         a->setEnabled(view && view->IsCommandEnabled(c.id));
         if (a->isCheckable()) a->setChecked(view && view->IsCommandChecked(c.id));
     }
+    UpdatePenCommandStates();
     for (const SelectionCommandInfo& c : SelectionCommands()) {
         QAction* a = frame_->CommandAction(c.id);
         if (!a) continue;
