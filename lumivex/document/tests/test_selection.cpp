@@ -292,6 +292,20 @@ TEST_F(Selection, ClearAndCancelEmptyTheImageSelectionAndDropTheMask) {
     EXPECT_EQ(doc->m_Selection.GetState(), CSelection::kStateNone);
 }
 
+TEST_F(Selection, ASelectionForgetsItsViewWhenTheViewGoes) {
+    auto second = std::make_unique<ToolView>(doc, 300, 200, 1);
+    ASSERT_TRUE(doc->m_Selection.SetFromRect(second.get(), CSelection::kShapeBox, Rect{1, 1, 9, 9}));
+    doc->m_SelBkg.OnLButtonDown(second.get(), second->At(3, 3), 1);
+    second.reset();
+    EXPECT_EQ(doc->m_Selection.GetView(), nullptr);
+    EXPECT_EQ(doc->m_SelBkg.GetView(), nullptr);
+    // The remaining view takes it over at the next operation.
+    view->invalidated.clear();
+    ASSERT_TRUE(doc->m_Selection.SetFromRect(view.get(), CSelection::kShapeBox, Rect{2, 2, 9, 9}));
+    EXPECT_FALSE(view->invalidated.empty());
+    EXPECT_EQ(doc->m_Selection.GetView(), view.get());
+}
+
 // --- Feedback ---
 
 const OverlayPrimitive* Find(const lumivex::OverlayList& list, Kind kind) {

@@ -285,6 +285,15 @@ void ImageView::OnActivateView(bool activate) {
         case 11: cancel(doc_->m_SelBkg); break;
         case 12: cancel(doc_->m_SelStar); break;
         case 13: cancel(doc_->m_SelSky); break;
+        case 5:
+            if (doc_->m_LineDraw.GetState() != CDrawLine::kStateNone) doc_->m_LineDraw.CancelDrag();
+            break;
+        case 8:
+            if (doc_->m_LineGraph2D.GetState() != CDrawLine::kStateNone) doc_->m_LineGraph2D.CancelDrag();
+            break;
+        case 16:
+            if (doc_->m_LineMeasure.GetState() != CDrawLine::kStateNone) doc_->m_LineMeasure.CancelDrag();
+            break;
         default: break;
     }
 }
