@@ -109,6 +109,7 @@ void CLumivexDoc::ForgetViewInSelections(const lumivex::CDocView* view) {
                                    &m_SelStar, &m_SelGraph3D, &m_SelRectangle, &m_SelEllipse}) {
         if (s->GetView() == view) s->SetView(nullptr);
     }
+    if (m_pSavedSelection != nullptr && m_pSavedSelection->GetView() == view) m_pSavedSelection->SetView(nullptr);
 }
 
 int CLumivexDoc::HitTestSelection(lumivex::Point point, lumivex::CSelection** selection, int* hit, int* corner) {

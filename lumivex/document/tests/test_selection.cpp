@@ -299,6 +299,18 @@ TEST_F(Selection, ASelectionForgetsItsViewWhenTheViewGoes) {
     second.reset();
     EXPECT_EQ(doc->m_Selection.GetView(), nullptr);
     EXPECT_EQ(doc->m_SelBkg.GetView(), nullptr);
+    // So does the copy a workflow preview keeps, and the restored
+    // selection works on in the view it has now.
+    auto third = std::make_unique<ToolView>(doc, 300, 200, 1);
+    ASSERT_TRUE(doc->m_Selection.SetFromRect(third.get(), CSelection::kShapeBox, Rect{1, 1, 9, 9}));
+    doc->SaveSelection();
+    ASSERT_TRUE(doc->m_Selection.SetFromRect(view.get(), CSelection::kShapeBox, Rect{4, 4, 8, 8}));
+    third.reset();
+    doc->RestoreSavedSelection();
+    Rect back;
+    ASSERT_TRUE(doc->m_Selection.GetRect(&back));
+    EXPECT_EQ(back, (Rect{1, 1, 9, 9}));
+    EXPECT_EQ(doc->m_Selection.GetView(), view.get());
     // The remaining view takes it over at the next operation.
     view->invalidated.clear();
     ASSERT_TRUE(doc->m_Selection.SetFromRect(view.get(), CSelection::kShapeBox, Rect{2, 2, 9, 9}));
