@@ -418,6 +418,7 @@ private:
     void ForgetViewInLineTools(const lumivex::CDocView* view);
     void TakeEditorImage();
     void InitSelectionTools();
+    void ForgetViewInSelections(const lumivex::CDocView* view);
 
     lumivex::DocServices services_;
     std::vector<lumivex::CDocView*> views_;

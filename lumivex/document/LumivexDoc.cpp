@@ -93,6 +93,7 @@ void CLumivexDoc::AddView(lumivex::CDocView* view) {
 void CLumivexDoc::RemoveView(lumivex::CDocView* view) {
     views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
     ForgetViewInLineTools(view);
+    ForgetViewInSelections(view);
 }
 
 void CLumivexDoc::ShowMessage(const std::string& text) { (void)Ask(text, lumivex::doc::kOk); }

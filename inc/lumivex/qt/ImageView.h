@@ -226,6 +226,9 @@ public:
     QMenu* ShowContextMenu(int resource, Point client);
     // Records the document selection into a recording workflow.
     void RecordSelection(bool selected, int kind);
+    // SHIFT or CTRL went down or up: the rectangles being dragged in this
+    // view follow the pointer with the new keys.
+    void UpdateModifierState();
 
 signals:
     void zoomChanged(int code);

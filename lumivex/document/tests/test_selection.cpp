@@ -292,6 +292,32 @@ TEST_F(Selection, ClearAndCancelEmptyTheImageSelectionAndDropTheMask) {
     EXPECT_EQ(doc->m_Selection.GetState(), CSelection::kStateNone);
 }
 
+TEST_F(Selection, ASelectionForgetsItsViewWhenTheViewGoes) {
+    auto second = std::make_unique<ToolView>(doc, 300, 200, 1);
+    ASSERT_TRUE(doc->m_Selection.SetFromRect(second.get(), CSelection::kShapeBox, Rect{1, 1, 9, 9}));
+    doc->m_SelBkg.OnLButtonDown(second.get(), second->At(3, 3), 1);
+    second.reset();
+    EXPECT_EQ(doc->m_Selection.GetView(), nullptr);
+    EXPECT_EQ(doc->m_SelBkg.GetView(), nullptr);
+    // So does the copy a workflow preview keeps, and the restored
+    // selection works on in the view it has now.
+    auto third = std::make_unique<ToolView>(doc, 300, 200, 1);
+    ASSERT_TRUE(doc->m_Selection.SetFromRect(third.get(), CSelection::kShapeBox, Rect{1, 1, 9, 9}));
+    doc->SaveSelection();
+    ASSERT_TRUE(doc->m_Selection.SetFromRect(view.get(), CSelection::kShapeBox, Rect{4, 4, 8, 8}));
+    third.reset();
+    doc->RestoreSavedSelection();
+    Rect back;
+    ASSERT_TRUE(doc->m_Selection.GetRect(&back));
+    EXPECT_EQ(back, (Rect{1, 1, 9, 9}));
+    EXPECT_EQ(doc->m_Selection.GetView(), view.get());
+    // The remaining view takes it over at the next operation.
+    view->invalidated.clear();
+    ASSERT_TRUE(doc->m_Selection.SetFromRect(view.get(), CSelection::kShapeBox, Rect{2, 2, 9, 9}));
+    EXPECT_FALSE(view->invalidated.empty());
+    EXPECT_EQ(doc->m_Selection.GetView(), view.get());
+}
+
 // --- Feedback ---
 
 const OverlayPrimitive* Find(const lumivex::OverlayList& list, Kind kind) {
@@ -467,7 +493,7 @@ TEST_F(Selection, TheImageSelectionMatchesNumpyMasksOfBoxAndEllipse) {
 
 // --- The clipboard record ---
 
-TEST(SelectionRecord, EncodesLittleEndianAndRefusesMalformedBlobs) {
+TEST(SelectionRecord, MatchesPythonStructAndRefusesMalformedBlobs) {
     lumivex::SelectionRecord record;
     record.rect = {1, -2, 0x01020304, 70000};
     record.shape = 1;
@@ -478,6 +504,39 @@ TEST(SelectionRecord, EncodesLittleEndianAndRefusesMalformedBlobs) {
     const std::uint8_t want[32] = {1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 0x70, 0x11, 1,    0,
                                    1, 0, 0, 0, 1,    0,    0,    0,    0, 0, 0, 0, 0,    0,    0x0C, 0x40};
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), want));
+
+    // Records packed by Python's struct read back field by field, and ours
+    // are byte for byte the same.
+    struct Packed {
+        Rect r;
+        int shape, reversed;
+        const char* blur;
+        double value;
+    };
+    const Packed packed[] = {{{0, 0, 256, 192}, 0, 0, "-1.0", -1.0},
+                             {{3, 4, 33, 24}, 1, 1, "3.5", 3.5},
+                             {{-5, -7, 2147483647, 9}, 0, 1, "0.0", 0.0},
+                             {{10, 20, 11, 21}, 1, 0, "1e-300", 1e-300}};
+    for (const Packed& row : packed) {
+        const std::string code =
+            "import struct,sys\nsys.stdout.write(struct.pack('<6id'," + std::to_string(row.r.left) + "," +
+            std::to_string(row.r.top) + "," + std::to_string(row.r.right) + "," + std::to_string(row.r.bottom) + "," +
+            std::to_string(row.shape) + "," + std::to_string(row.reversed) + "," + row.blur + ").hex())";
+        const auto child = lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", code});
+        ASSERT_EQ(child.exit_code, 0) << child.out;
+        ASSERT_EQ(child.out.size(), 64u) << child.out;
+        std::vector<std::uint8_t> blob;
+        for (std::size_t i = 0; i < 64; i += 2)
+            blob.push_back(std::uint8_t(std::stoi(child.out.substr(i, 2), nullptr, 16)));
+        const auto read = lumivex::DecodeSelectionRecord(blob);
+        ASSERT_TRUE(read) << child.out;
+        EXPECT_EQ(read->rect, row.r);
+        EXPECT_EQ(read->shape, row.shape);
+        EXPECT_EQ(read->reversed, row.reversed);
+        EXPECT_EQ(read->blur, row.value);
+        const auto ours = lumivex::EncodeSelectionRecord(*read);
+        EXPECT_TRUE(std::equal(ours.begin(), ours.end(), blob.begin())) << child.out;
+    }
 
     const auto good = lumivex::DecodeSelectionRecord({want, 32});
     ASSERT_TRUE(good);

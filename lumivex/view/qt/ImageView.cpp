@@ -577,6 +577,7 @@ void ImageView::wheelEvent(QWheelEvent* e) {
 }
 
 void ImageView::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control) UpdateModifierState();
     const Qt::KeyboardModifiers mods = e->modifiers();
     const bool ctrl = mods & Qt::ControlModifier, alt = mods & Qt::AltModifier, shift = mods & Qt::ShiftModifier;
     switch (e->key()) {
@@ -615,6 +616,7 @@ void ImageView::keyPressEvent(QKeyEvent* e) {
 }
 
 void ImageView::keyReleaseEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control) UpdateModifierState();
     if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
         spaceHeld_ = false;
         return;

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -302,11 +303,36 @@ void ImageView::OnActivateView(bool activate) {
         case 11: cancel(doc_->m_SelBkg); break;
         case 12: cancel(doc_->m_SelStar); break;
         case 13: cancel(doc_->m_SelSky); break;
+        case 5:
+            if (doc_->m_LineDraw.GetState() != CDrawLine::kStateNone) doc_->m_LineDraw.CancelDrag();
+            break;
+        case 8:
+            if (doc_->m_LineGraph2D.GetState() != CDrawLine::kStateNone) doc_->m_LineGraph2D.CancelDrag();
+            break;
+        case 16:
+            if (doc_->m_LineMeasure.GetState() != CDrawLine::kStateNone) doc_->m_LineMeasure.CancelDrag();
+            break;
         default: break;
     }
 
     // The line tools end their drags in every mode, keeping the line.
     doc_->CancelLineDrags();
+}
+
+void ImageView::UpdateModifierState() {
+    // A SHIFT or CTRL change reshapes a dragged rectangle at once, without
+    // waiting for the next mouse move.
+    const QPoint q = viewport()->mapFromGlobal(QCursor::pos());
+    const Point p{q.x(), q.y()};
+    Rect r;
+    CSelectionEx& sel = doc_->m_Selection;
+    if (sel.GetState() == CSelection::kStateDragging && sel.GetView() == this) {
+        sel.OnMouseMove(p);
+        if (sel.GetRect(&r)) ShowSelectionStatus(p, r);
+    }
+    for (CSelection* tool : {&doc_->m_SelRectangle, &doc_->m_SelEllipse}) {
+        if (tool->GetState() == CSelection::kStateDragging && tool->GetView() == this) tool->OnMouseMove(p);
+    }
 }
 
 // --- Readout ---

@@ -57,9 +57,10 @@ def main():
         if len(xs) == 0:
             fail("select all changed nothing on the screen", p)
         left, right, top, bottom = xs.min(), xs.max(), ys.min(), ys.max()
-        # The frame's size is the image's at the view's zoom.
+        # The sample opens at 100 %: the frame runs on the image's first and
+        # last columns and rows.
         box_w, box_h = right - left + 1, bottom - top + 1
-        if abs(box_w * height - box_h * width) > max(width, height):
+        if (box_w, box_h) != (width, height):
             fail("the outline is %d x %d, the image %d x %d" % (box_w, box_h, width, height), p)
         on_frame = (xs == left) | (xs == right) | (ys == top) | (ys == bottom)
         if not on_frame.all():

@@ -261,6 +261,18 @@ void QtViewTools::deactivationCancelsADrag() {
         QVERIFY(!fx.view->HasCapture());
         QVERIFY(!r.tool->IsRubberBandShown());
     }
+    // The line tool's drag: its rubber band goes and the capture is let go.
+    fx.frame.cursorMode = 5;
+    fx.view->OnActivateView(true);
+    QCOMPARE(fx.doc->m_LineDraw.OnLButtonDown(fx.view.get(), {85, 65}), 1);
+    fx.doc->m_LineDraw.OnMouseMove({100, 80});
+    QCOMPARE(fx.doc->m_LineDraw.GetState(), CDrawLine::kStateDragging);
+    QVERIFY(!fx.doc->BuildViewOverlay(*fx.view).empty());
+    fx.view->OnActivateView(false);
+    QVERIFY(fx.doc->m_LineDraw.GetState() != CDrawLine::kStateDragging &&
+            fx.doc->m_LineDraw.GetState() != CDrawLine::kStatePressed);
+    QVERIFY(!fx.view->HasCapture());
+    QVERIFY(fx.doc->BuildViewOverlay(*fx.view).empty());
     // A finished selection stays, and so does a drag of a tool of another mode.
     fx.frame.cursorMode = 0;
     QVERIFY(fx.doc->m_Selection.SetFromRect(fx.view.get(), 0, Rect{1, 1, 5, 5}));
