@@ -42,6 +42,9 @@ public:
     LogFont GetCurrentFont() const override { return font_; }
     bool GetAntialias() const override;
 
+    // Its place on the screen is kept in "Dialog\\TextBox".
+    void UpdateRegistry(int bSave, const char* section) override;
+
     void SetFontChooser(FontChooser chooser) { chooser_ = std::move(chooser); }
     QLineEdit* TextEdit() const noexcept { return text_; }
     QPushButton* FontButton() const noexcept { return fontButton_; }

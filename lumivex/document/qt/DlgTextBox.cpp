@@ -26,9 +26,7 @@ CDlgTextBox::CDlgTextBox(QWidget* parent) : CQorDialog(kTemplate, parent), font_
     fontButton_ = new QPushButton(this);
     fontButton_->setAutoDefault(false);
     antialias_ = new QCheckBox(QString::fromUtf8("アンチエイリアス(&A)"), this);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = CreateButtonBox(false);
     connect(fontButton_, &QPushButton::clicked, this, [this] { ChooseFont(); });
 
     auto* fontRow = new QHBoxLayout;
@@ -49,6 +47,10 @@ CDlgTextBox::CDlgTextBox(QWidget* parent) : CQorDialog(kTemplate, parent), font_
 }
 
 CDlgTextBox::~CDlgTextBox() = default;
+
+void CDlgTextBox::UpdateRegistry(int bSave, const char* /*section*/) {
+    CQorDialog::UpdateRegistry(bSave, "Dialog\\TextBox");
+}
 
 void CDlgTextBox::SetFont(const LogFont& font) {
     font_ = font;

@@ -6,6 +6,7 @@
 #include "lumivex/qt/DlgTextBox.h"
 
 #include "platform/Utf16Text.h"
+#include "qorreg/Registry.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -121,6 +122,21 @@ private slots:
         const QFont q = CDlgTextBox::ToQFont(lumivex::DefaultTextFont(), 96);
         QCOMPARE(q.pointSizeF(), 9.0);
         QCOMPARE(q.weight(), 400);
+    }
+
+    void itsPlaceIsKeptUnderItsOwnSection() {
+        (void)CRegistry::RemoveRegKey("Dialog\\TextBox");
+        {
+            CDlgTextBox box;
+            QTimer::singleShot(0, &box, [&box] {
+                box.move(123, 77);
+                box.accept();
+            });
+            QCOMPARE(box.DoModal(), lumivex::IDocumentDialog::kOk);
+        }
+        std::string stored;
+        QCOMPARE(CRegistry::Read("Dialog\\TextBox", "Position", std::string(), stored), 1);
+        QVERIFY(!stored.empty());
     }
 
     void theStandInIsTheRegisteredTextBox() {
