@@ -268,10 +268,17 @@ bool ImageView::viewportEvent(QEvent* e) {
     return QAbstractScrollArea::viewportEvent(e);
 }
 
-void ImageView::paintEvent(QPaintEvent* /*e*/) {
+void ImageView::paintEvent(QPaintEvent* e) {
     if (!doc_->m_pImage) return;
     FitFrameNow();
     UpdateGeometry();
+    // Only the rebuilt rectangle is copied, which serves a paint of that
+    // rectangle alone; a paint that reaches further (updates merged with it,
+    // an expose, a grab) would leave the rest unpainted, so it copies all.
+    if (!IsRectEmpty(m_rcPending)) {
+        const Rect pending = m_ViewInfo.ImageRectToClient(m_rcPending);
+        if (!ToQRect(pending).contains(e->rect())) m_rcPending = {};
+    }
     QPainter p(viewport());
     Draw(p);
     if (bands_.m_bPreViewActive && doc_->m_bLevelsChanged && !idle_->isActive()) idle_->start();

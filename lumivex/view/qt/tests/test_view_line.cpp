@@ -6,6 +6,7 @@
 #include "ViewTestDoc.h"
 #include "lumivex/DrawLine.h"
 #include "lumivex/LumivexDoc.h"
+#include "qorcim/ImageHistoryNode.h"
 #include "qorimg/ZylImage.h"
 
 #include <QTest>
@@ -86,6 +87,30 @@ private slots:
             }
             line.CancelDrag();
             line.Clear();
+        }
+    }
+
+    void aDrawnLineShowsInTheViewAtOnce() {
+        LineFixture fx;
+        const QImage before = fx.Grab();
+        CDrawLine& tool = fx.doc->m_LineDraw;
+        // From pixel (5, 6) to (25, 6) in the frame's drawing colour (black).
+        QCOMPARE(tool.OnLButtonDown(fx.view.get(), {85, 66}), 1);
+        tool.OnMouseMove({95, 66});
+        tool.OnLButtonUp({105, 66});
+        QCOMPARE(tool.GetState(), CDrawLine::kStateFinished);
+        QCOMPARE(fx.doc->m_pImage->HistoryNode()->name(), std::string("draw_line"));
+        QVERIFY(fx.doc->BuildViewOverlay(*fx.view).empty());
+        const QImage after = fx.Grab();
+        for (int y = 0; y < after.height(); ++y) {
+            for (int x = 0; x < after.width(); ++x) {
+                const bool onLine = y == 66 && x >= 85 && x <= 105;  // both ends drawn
+                const QRgb a = after.pixel(x, y) & 0xFFFFFF;
+                if (onLine && a != 0)
+                    QFAIL(qPrintable(QString("(%1, %2) is not drawn: %3").arg(x).arg(y).arg(a, 6, 16)));
+                if (!onLine && a != (before.pixel(x, y) & 0xFFFFFF))
+                    QFAIL(qPrintable(QString("(%1, %2) changed off the line").arg(x).arg(y)));
+            }
         }
     }
 
