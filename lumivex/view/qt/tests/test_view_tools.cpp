@@ -500,6 +500,26 @@ void QtViewTools::paintsTheOutlineWhereThePrimitivesSay() {
     // Hidden outline: the picture is the image alone again.
     fx.view->OnCommand(ID_SELECT_BORDER);
     QCOMPARE(fx.view->grab().toImage().convertToFormat(QImage::Format_RGB32), before);
+    fx.view->OnCommand(ID_SELECT_BORDER);
+
+    // An ellipse: its grey box is drawn over the image, dots of 0x808080
+    // with black gaps, away from where the ellipse touches it.
+    QVERIFY(fx.doc->m_Selection.SetFromRect(fx.view.get(), CSelection::kShapeEllipse, Rect{0, 0, 40, 30}));
+    const QImage ellipse = fx.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int grey = 0, black = 0;
+    for (int x = 82; x <= 92; ++x) {
+        for (const int y : {60, 89}) {
+            const QRgb c = ellipse.pixel(x, y) & 0xFFFFFF;
+            if (c == 0x808080)
+                ++grey;
+            else if (c == 0)
+                ++black;
+            else
+                QFAIL(qPrintable(QString("(%1, %2) is %3 on the grey box").arg(x).arg(y).arg(c, 6, 16)));
+        }
+    }
+    QVERIFY(grey > 0 && black > 0);
+    QCOMPARE(fx.doc->BuildViewOverlay(*fx.view)[1].kind, OverlayPrimitive::Kind::Ellipse);
 }
 
 void QtViewTools::contextMenuOfTheSelection() {
