@@ -15,6 +15,7 @@
 #include "qorimg/ZylImage.h"
 
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -465,6 +466,15 @@ void QtViewTools::statusReadoutFollowsThePointer() {
     QTest::mousePress(fx.Port(), Qt::LeftButton, Qt::NoModifier, fx.At(2, 2));
     fx.Move(fx.At(21, 12), Qt::LeftButton);
     QCOMPARE(fx.status, std::string("(21, 12) (12, 7)-(20 x 11)"));
+    // SHIFT going down squares the dragged rectangle at once, without a move.
+    QCursor::setPos(fx.Port()->mapToGlobal(fx.At(21, 12)));
+    QTest::keyPress(fx.view.get(), Qt::Key_Shift, Qt::ShiftModifier);
+    Rect r;
+    QVERIFY(fx.doc->m_Selection.GetRect(&r));
+    QCOMPARE(r, (Rect{2, 2, 22, 22}));
+    QTest::keyRelease(fx.view.get(), Qt::Key_Shift, Qt::NoModifier);
+    QVERIFY(fx.doc->m_Selection.GetRect(&r));
+    QCOMPARE(r, (Rect{2, 2, 22, 13}));
     QTest::mouseRelease(fx.Port(), Qt::LeftButton, Qt::NoModifier, fx.At(21, 12));
 }
 
