@@ -94,6 +94,7 @@ private slots:
     void routesTheMouseToTheCursorMode();
     void spaceHandDragAndItsReleaseRules();
     void movesAndResizesTheSelectionByItsOutline();
+    void theOutlineAnswersInTheViewUnderThePointer();
     void aWindowMaskRefusesTheSelection();
     void deactivationCancelsADrag();
     void selectionCommandsEnabling();
@@ -225,6 +226,34 @@ void QtViewTools::movesAndResizesTheSelectionByItsOutline() {
     QVERIFY(sel.GetRect(&r));
     QCOMPARE(r, (Rect{15, 13, 40, 23}));
     QCOMPARE(std::get<1>(fx.doc->m_ImageSelection.GetSelection()), r);
+}
+
+void QtViewTools::theOutlineAnswersInTheViewUnderThePointer() {
+    ToolFixture fx;
+    ImageView second(fx.doc, nullptr);
+    second.SetScreenBits(24);
+    second.resize(200, 150);
+    second.show();
+    second.OnUpdate(*fx.doc, 0);
+    second.SetZoom(2);
+    CSelectionEx& sel = fx.doc->m_Selection;
+    QVERIFY(sel.SetFromRect(fx.view.get(), CSelection::kShapeBox, Rect{10, 10, 30, 20}));
+    // In the second view at 200 % the outline's inside is where that view
+    // shows the selection: pixel (12, 11) is inside there, and outside the
+    // outline's bands in the first view.
+    Rect inside;
+    (void)second.ViewInfo().ImageToClient({12, 11}, inside);
+    const QPoint at(inside.left, inside.top);
+    QMouseEvent move(QEvent::MouseMove, at, second.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(second.viewport(), &move);
+    QCOMPARE(second.viewport()->cursor().shape(), Qt::SizeAllCursor);
+    QTest::mousePress(second.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(second.ModifyingSelection(), &sel);
+    QTest::mouseRelease(second.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    Rect r;
+    QVERIFY(sel.GetRect(&r));
+    QCOMPARE(r, (Rect{10, 10, 30, 20}));
 }
 
 void QtViewTools::aWindowMaskRefusesTheSelection() {
