@@ -265,6 +265,7 @@ private:
     void PaintOverlay(QPainter& p);
     void Route(std::uint32_t message, Point client, int keyFlags);
     void SetHitCursor(Point client);
+    void AdoptFinishedSelection();
     void OnSelectionCommand(int id);
     bool IsSelectionCommandEnabled(int id) const;
     bool IsSelectionCommandChecked(int id) const;

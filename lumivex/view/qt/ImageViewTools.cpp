@@ -151,6 +151,7 @@ void ImageView::mousePressEvent(QMouseEvent* e) {
     }
     const int mode = CursorMode();
     if (mode == 0 || mode == 1) {
+        AdoptFinishedSelection();
         CSelection* hit = nullptr;
         int code = kHitNowhere;
         int corner = 0;
@@ -248,7 +249,15 @@ void ImageView::leaveEvent(QEvent* e) {
     QAbstractScrollArea::leaveEvent(e);
 }
 
+void ImageView::AdoptFinishedSelection() {
+    // The outline answers in the view under the pointer: a finished
+    // selection made in another view of the document works on in this one.
+    CSelectionEx& sel = doc_->m_Selection;
+    if (sel.GetState() == CSelection::kStateFinished && sel.GetView() != this) sel.SetView(this);
+}
+
 void ImageView::SetHitCursor(Point client) {
+    AdoptFinishedSelection();
     CSelection* sel = nullptr;
     int code = kHitNowhere;
     int corner = 0;

@@ -15,6 +15,7 @@
 #include "qorimg/ZylImage.h"
 
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -93,6 +94,7 @@ private slots:
     void routesTheMouseToTheCursorMode();
     void spaceHandDragAndItsReleaseRules();
     void movesAndResizesTheSelectionByItsOutline();
+    void theOutlineAnswersInTheViewUnderThePointer();
     void aWindowMaskRefusesTheSelection();
     void deactivationCancelsADrag();
     void selectionCommandsEnabling();
@@ -224,6 +226,34 @@ void QtViewTools::movesAndResizesTheSelectionByItsOutline() {
     QVERIFY(sel.GetRect(&r));
     QCOMPARE(r, (Rect{15, 13, 40, 23}));
     QCOMPARE(std::get<1>(fx.doc->m_ImageSelection.GetSelection()), r);
+}
+
+void QtViewTools::theOutlineAnswersInTheViewUnderThePointer() {
+    ToolFixture fx;
+    ImageView second(fx.doc, nullptr);
+    second.SetScreenBits(24);
+    second.resize(200, 150);
+    second.show();
+    second.OnUpdate(*fx.doc, 0);
+    second.SetZoom(2);
+    CSelectionEx& sel = fx.doc->m_Selection;
+    QVERIFY(sel.SetFromRect(fx.view.get(), CSelection::kShapeBox, Rect{10, 10, 30, 20}));
+    // In the second view at 200 % the outline's inside is where that view
+    // shows the selection: pixel (12, 11) is inside there, and outside the
+    // outline's bands in the first view.
+    Rect inside;
+    (void)second.ViewInfo().ImageToClient({12, 11}, inside);
+    const QPoint at(inside.left, inside.top);
+    QMouseEvent move(QEvent::MouseMove, at, second.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(second.viewport(), &move);
+    QCOMPARE(second.viewport()->cursor().shape(), Qt::SizeAllCursor);
+    QTest::mousePress(second.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(second.ModifyingSelection(), &sel);
+    QTest::mouseRelease(second.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    Rect r;
+    QVERIFY(sel.GetRect(&r));
+    QCOMPARE(r, (Rect{10, 10, 30, 20}));
 }
 
 void QtViewTools::aWindowMaskRefusesTheSelection() {
@@ -465,6 +495,15 @@ void QtViewTools::statusReadoutFollowsThePointer() {
     QTest::mousePress(fx.Port(), Qt::LeftButton, Qt::NoModifier, fx.At(2, 2));
     fx.Move(fx.At(21, 12), Qt::LeftButton);
     QCOMPARE(fx.status, std::string("(21, 12) (12, 7)-(20 x 11)"));
+    // SHIFT going down squares the dragged rectangle at once, without a move.
+    QCursor::setPos(fx.Port()->mapToGlobal(fx.At(21, 12)));
+    QTest::keyPress(fx.view.get(), Qt::Key_Shift, Qt::ShiftModifier);
+    Rect r;
+    QVERIFY(fx.doc->m_Selection.GetRect(&r));
+    QCOMPARE(r, (Rect{2, 2, 22, 22}));
+    QTest::keyRelease(fx.view.get(), Qt::Key_Shift, Qt::NoModifier);
+    QVERIFY(fx.doc->m_Selection.GetRect(&r));
+    QCOMPARE(r, (Rect{2, 2, 22, 13}));
     QTest::mouseRelease(fx.Port(), Qt::LeftButton, Qt::NoModifier, fx.At(21, 12));
 }
 
@@ -500,6 +539,26 @@ void QtViewTools::paintsTheOutlineWhereThePrimitivesSay() {
     // Hidden outline: the picture is the image alone again.
     fx.view->OnCommand(ID_SELECT_BORDER);
     QCOMPARE(fx.view->grab().toImage().convertToFormat(QImage::Format_RGB32), before);
+    fx.view->OnCommand(ID_SELECT_BORDER);
+
+    // An ellipse: its grey box is drawn over the image, dots of 0x808080
+    // with black gaps, away from where the ellipse touches it.
+    QVERIFY(fx.doc->m_Selection.SetFromRect(fx.view.get(), CSelection::kShapeEllipse, Rect{0, 0, 40, 30}));
+    const QImage ellipse = fx.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int grey = 0, black = 0;
+    for (int x = 82; x <= 92; ++x) {
+        for (const int y : {60, 89}) {
+            const QRgb c = ellipse.pixel(x, y) & 0xFFFFFF;
+            if (c == 0x808080)
+                ++grey;
+            else if (c == 0)
+                ++black;
+            else
+                QFAIL(qPrintable(QString("(%1, %2) is %3 on the grey box").arg(x).arg(y).arg(c, 6, 16)));
+        }
+    }
+    QVERIFY(grey > 0 && black > 0);
+    QCOMPARE(fx.doc->BuildViewOverlay(*fx.view)[1].kind, OverlayPrimitive::Kind::Ellipse);
 }
 
 void QtViewTools::contextMenuOfTheSelection() {
