@@ -18,6 +18,7 @@
 #include "qorcim/Image.h"
 #include "qorcim/WindowMessage.h"
 #include "qorios/ReadParam.h"
+#include "lumivex/ViewOverlay.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,12 +26,15 @@
 #include <string>
 
 class CGamma;
+class CPrcPen;
+class CPrcShape;
 class CVmManager;
 class CZylImage;
 class CLumivexDoc;
 
 namespace lumivex {
 
+class CViewInfo;
 class ImageSnapshotRegistry;
 
 // --- Messages ---
@@ -53,6 +57,8 @@ inline constexpr std::uint32_t WM_MAKE_DOCUMENT_FROM_IMAGE = 1139;
 inline constexpr std::uint32_t WM_LEVEL_BASE_CHANGED = 1140;
 // wParam 0: the active child frame's title, else every child's.
 inline constexpr std::uint32_t WM_REFRESH_TITLES = 1163;
+// The ribbon's command states are gathered again.
+inline constexpr std::uint32_t WM_GATHER_COMMAND_STATES = 1215;
 // wParam: the starting dialog (opaque, kept until the end) or 0.
 inline constexpr std::uint32_t WM_PREVIEW_DIALOG_BEGIN = 1170;
 inline constexpr std::uint32_t WM_PREVIEW_DIALOG_END = 1171;
@@ -90,6 +96,69 @@ public:
     // The image changed between grey and colour: the display bitmap is
     // made again for the new number of planes at the next update.
     virtual void CreateViewDib() {}
+
+    // --- What the view tools reach (selections, lines, the hand) ---
+    // Coordinates are the view's client pixels; rectangles exclusive.
+
+    // The view's geometry: zoom, scroll position and the image's place in
+    // the client area. Null for a view without one; the tools then see no
+    // image under any point and draw nothing in it.
+    virtual const CViewInfo* GetViewInfo() const { return nullptr; }
+    // The client area (0, 0, width, height).
+    virtual Rect GetClientRect() const { return {}; }
+    // Repaints the client rectangle at the next paint, without erasing.
+    virtual void InvalidateClientRect(const Rect& /*rect*/) {}
+    // Repaints the whole client area.
+    virtual void InvalidateAll() { InvalidateClientRect(GetClientRect()); }
+    // The mouse capture: a captured view gets every mouse event until it
+    // releases it. AnyCapture tells whether any window of the program holds
+    // it (a tool does not start while one does).
+    virtual void SetCapture() {}
+    virtual void ReleaseCapture() {}
+    virtual bool HasCapture() const { return false; }
+    virtual bool AnyCapture() const { return HasCapture(); }
+    // Whether the view draws the document selection's finished outline.
+    virtual bool ShowsSelectionOutline() const { return true; }
+    // The width of a window's sizing frame in the view's style; a
+    // selection's outline takes bands at least this wide (and at least 2).
+    virtual int SizingFrameWidth() const { return 0; }
+    // The document the view shows; null for a view of none.
+    virtual CLumivexDoc* GetDoc() const { return nullptr; }
+    // The modifier keys held at this moment: 1 SHIFT, 2 CTRL, 4 ALT.
+    virtual int KeyFlags() const { return 0; }
+    // After a selection change: the progressive redraw starts again when
+    // the display is stale, and a running preview of the document restarts.
+    virtual void RedrawIfStale() {}
+    virtual void RestartPreview() {}
+
+    // The conversions of the view's geometry; false (outputs untouched)
+    // without one or off the image.
+    [[nodiscard]] bool ImageToClient(Point pixel, Rect& out) const;
+    [[nodiscard]] bool ClientToImage(Point client, Rect& out) const;
+    [[nodiscard]] bool ClientToImagePoint(Point client, Point& out) const;
+    // Every edge mapped; empty without a geometry.
+    [[nodiscard]] Rect ImageRectToClient(const Rect& r) const;
+};
+
+// A tool of the document that shows feedback in its views (a selection, a
+// line). AppendOverlay adds what the tool shows in the view, in client
+// coordinates of that view.
+class LUMIVEX_DOCUMENT_CORE_EXPORT IViewOverlaySource {
+public:
+    virtual ~IViewOverlaySource();
+    virtual void AppendOverlay(const CDocView& view, OverlayList& out) const = 0;
+};
+
+// The places of the tools' feedback in a view's overlay pass, after the
+// marks: the document selection's outline, the 2D-graph line, the
+// 3D-graph range, the measuring line, then the feedback of the drawing and
+// picking tools while they are dragged.
+enum class OverlaySlot : int {
+    Selection = 10,
+    Graph2DLine = 20,
+    Graph3DRange = 30,
+    MeasureLine = 40,
+    Tools = 50,
 };
 
 // --- The file front ---
@@ -169,9 +238,29 @@ public:
     virtual void DestroyFrames(CLumivexDoc& doc) = 0;
     // The title of the active child frame (after Revert).
     virtual void UpdateActiveFrameTitle() = 0;
+
+    // The drawing tools' colour and settings. The drawing colour is the edit
+    // toolbar's foreground (0x00BBGGRR). The pen settings and the shape tool
+    // are the frame's, shared by every document; null where the frame has
+    // none (the pen and the shapes then draw nothing).
+    virtual Colour GetDrawColor() const { return 0; }
+    virtual CPrcPen* GetPenSettings() { return nullptr; }
+    virtual CPrcShape* GetShapeTool() { return nullptr; }
 };
 
 // --- The tools that look at documents ---
+
+// The channel palette's pixel readout: the pixel under the pointer with its
+// raw and 0-255 display values (colour: R, G, B, then the luminances L and
+// l). The palette itself is not built yet; this empty stand-in shows
+// nothing.
+class LUMIVEX_DOCUMENT_CORE_EXPORT CBarChannelPalette {
+public:
+    virtual ~CBarChannelPalette();
+    virtual void ShowPixelInfo(Point /*pixel*/, int /*colour*/, double /*step*/, const double (&/*raw*/)[3],
+                               const int (&/*display*/)[3], double /*luminance*/, double /*displayLuminance*/) {}
+    virtual void ClearPixelInfo() {}
+};
 
 // The photometry, measuring and pixel-information dialogs, the graph
 // windows and the workflow bar as far as documents concern them. The
@@ -201,6 +290,14 @@ public:
     // The automatic level adjustment after an open; records its step. The
     // stand-in changes nothing.
     virtual void AutoLevel(CZylImage& /*image*/) {}
+
+    // The channel palette when the main window has one; null otherwise.
+    virtual CBarChannelPalette* ChannelPalette() { return nullptr; }
+    // A selection change of the document while the workflow bar records:
+    // selected (its rectangle, shape, reverse flag and feathering) or
+    // cleared; kind 1 for select-all. The recording command is not built
+    // yet; the stand-in records nothing.
+    virtual void RecordSelection(CLumivexDoc& /*doc*/, bool /*selected*/, int /*kind*/) {}
 };
 
 // --- The user's answers ---

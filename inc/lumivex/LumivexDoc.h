@@ -22,8 +22,10 @@
 #include "lumivex_document_core/Export.h"
 
 #include "lumivex/DocumentServices.h"
+#include "lumivex/DrawLine.h"
 #include "lumivex/SelectionEx.h"
 #include "qordcm/LumivexDocInterface.h"
+#include "qordcm/PrcDrawing.h"
 #include "qorimg/ImageMask.h"
 #include "qorimg/ZylImage.h"
 
@@ -34,27 +36,24 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumivex {
-// The pixels a pen stroke painted with their earlier values; undo
-// exchanges them with the image's, so a second undo redoes.
-class LUMIVEX_DOCUMENT_CORE_EXPORT PenUndoList {
-public:
-    void InitUndo() { entries_.clear(); }
-    // Before the pen paints (x, y) of the plane.
-    void Record(const CZylImage& image, int x, int y, int plane);
-    void Undo(CZylImage& image);
-    bool EnableUndo() const noexcept { return !entries_.empty(); }
-    std::size_t size() const noexcept { return entries_.size(); }
 
-private:
-    struct Entry {
-        int x, y, plane;
-        float value;
-    };
-    std::vector<Entry> entries_;
+// How a pen stroke's pixels were painted, as its history step records it.
+enum class DrawPointsType : std::int32_t { COLOR = 0, MEAN = 1, MEDIAN = 2 };
+
+// The pen commands of the pen tool's menu: the colour sources 0 to 3 and
+// the settings dialog (type -1). The prompt's first line is the status
+// bar's text, the second the command's short name; empty where it has none.
+struct PenCommandInfo {
+    unsigned id;
+    int type;
+    const char* menu;
+    const char* prompt;
 };
+LUMIVEX_DOCUMENT_CORE_EXPORT const std::vector<PenCommandInfo>& PenCommands();
 
 class ImageHistoryNode;
 class ImageProcExecuteContext;
@@ -122,7 +121,22 @@ public:
     // them (DestroyFrames) before the document goes.
     void AddView(lumivex::CDocView* view);
     void RemoveView(lumivex::CDocView* view);
+    const std::vector<lumivex::CDocView*>& DocViews() const noexcept { return views_; }
     int BusyCount() const noexcept { return busy_; }
+
+    // --- The tools' feedback in the views ---
+
+    // The tools register while they live (the document's own tools for the
+    // document's life); equal slots keep the order of registration.
+    void AddOverlaySource(lumivex::OverlaySlot slot, const lumivex::IViewOverlaySource* source);
+    void RemoveOverlaySource(const lumivex::IViewOverlaySource* source);
+    // Everything the tools show in the view, in slot order.
+    [[nodiscard]] lumivex::OverlayList BuildViewOverlay(const lumivex::CDocView& view) const;
+    // The document selection's outline hit by the client point of its
+    // own view: 1 with the selection, the hit code (2 inside, 10 to 16 the
+    // bands and corners) and the corner flag; 0 (outputs untouched) without
+    // a selection or outside it.
+    int HitTestSelection(lumivex::Point point, lumivex::CSelection** selection, int* hit, int* corner);
 
     // --- Lifecycle ---
 
@@ -236,8 +250,55 @@ public:
     // The first view makes its display bitmap again (grey and colour).
     void RebuildFirstViewDib();
     UndoCommandState OnUpdateEditUndo() const;
-    // The pen's list of painted pixels with their earlier values.
-    lumivex::PenUndoList m_PenView;
+    // The pen: paints a stroke's pixels and keeps their earlier values, which
+    // undo exchanges with the image's (a second undo redoes).
+    CPrcPenView m_PenView;
+
+    // --- Drawing into the image ---
+    //
+    // The drawing tools paint the document's pixels directly, each drawing
+    // an undoable step of the image's history. Points are image pixels;
+    // colours 0x00BBGGRR. Where undo data cannot be prepared, string 1314 is
+    // shown and nothing is drawn: a later undo must never bring back a stale
+    // image.
+
+    // A one-pixel line in the colour, both ends included ("draw_line").
+    void DrawLine(CPoint start, CPoint end, lumivex::Colour colour);
+    // The outline (or, with the shape tool's fill, the area) of the
+    // rectangle tool's rectangle (m_SelRectangle), or of the ellipse
+    // inscribed in the ellipse tool's (m_SelEllipse), in the frame's
+    // drawing colour ("draw_rectangle", "draw_ellipse"). While the history
+    // is edited the user first chooses the document that receives the step;
+    // a duplicate gets the tool's rectangle too. Without a rectangle, or
+    // with one without area, nothing is drawn.
+    void DrawRectangle();
+    void DrawEllipse();
+    // A pen stroke: the press paints its first pixel, every move one more,
+    // the release records the whole stroke as one "draw_points" step. A
+    // press while the history is edited only asks where later steps go.
+    void PenPoint(CPoint point);
+    void PenMove(CPoint point);
+    void EndPenStroke();
+    // The text tool at the image point: the text-box dialog, then the text
+    // drawn in the drawing colour. True when the tool ran to its end (also
+    // with an empty text); false when it was cancelled or nothing could be
+    // drawn, the document then as before.
+    bool DrawText(CPoint point);
+
+    // Pen commands 22916 to 22919 set the pen's colour source 0 to 3 and
+    // show a check mark at the current one; 22920 edits the pen settings.
+    void OnPenType(int type);
+    bool IsPenTypeChecked(int type) const;
+    void OnPenSetting();
+
+    // The line tools: the 2D graph's profile picker, the distance
+    // measurement's picker (both show their finished line) and the
+    // line-drawing tool.
+    CDrawLine m_LineDraw;
+    CDrawLine m_LineGraph2D;
+    CDrawLine m_LineMeasure;
+    // A deactivated view ends the drags of all three.
+    void CancelLineDrags();
 
     // --- History editing ---
 
@@ -291,6 +352,16 @@ public:
     CImageSelection m_ImageSelection;
     CSelectionEx m_Selection{&m_ImageSelection};
     CImageMask m_Mask;
+    // The tool areas of the views' cursor modes (reference point,
+    // background rectangle, sky and star points, 3D-graph range) and of
+    // the rectangle and ellipse drawing tools.
+    lumivex::CSelection m_SelStdPt;
+    lumivex::CSelection m_SelBkg;
+    lumivex::CSelection m_SelSky;
+    lumivex::CSelection m_SelStar;
+    lumivex::CSelection m_SelGraph3D;
+    lumivex::CSelection m_SelRectangle;
+    lumivex::CSelection m_SelEllipse;
     CSelectionEx* m_pSavedSelection = nullptr;
     CImageSelection* m_pSavedImageSelection = nullptr;
     CImageMask* m_pSavedMask = nullptr;
@@ -337,10 +408,22 @@ private:
     void ShowMessage(const std::string& text);
     int Ask(const std::string& text, unsigned type, unsigned helpId = 0);
     void MakeFlowEditor(const ImagePtr& image);
+    // The drawing tools' steps on this document, after the history-edit
+    // question; and the rebuild of an image rectangle in every view.
+    void DrawShape(bool ellipse);
+    void DrawShapeOn(bool ellipse, const CRect& rect);
+    bool DrawTextOn(CPoint point);
+    void SendPreviewRect(const CRect& rect);
+    void InitLineTools();
+    void ForgetViewInLineTools(const lumivex::CDocView* view);
     void TakeEditorImage();
+    void InitSelectionTools();
+    void ForgetViewInSelections(const lumivex::CDocView* view);
 
     lumivex::DocServices services_;
     std::vector<lumivex::CDocView*> views_;
+    std::vector<std::pair<lumivex::OverlaySlot, const lumivex::IViewOverlaySource*>> overlaySources_;
+    std::vector<std::unique_ptr<lumivex::IViewOverlaySource>> selectionOverlays_;
     std::string title_;
     std::string path_;
     bool modified_ = false;

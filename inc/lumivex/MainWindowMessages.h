@@ -64,6 +64,9 @@ public:
     virtual void OnRdPreviewSel() {}
     // A step recorded while the bar records: its list text and script line.
     virtual void AddCmd(const std::string& /*text*/, const std::string& /*script*/) {}
+    // A selection or mask step of the recording, appended or merged with the
+    // last one: its list text and parameter text.
+    virtual void AddSelection(const std::string& /*text*/, const std::string& /*params*/) {}
     // The recording's preview goes off (a batch run starts).
     virtual void TurnOffRecPreview() {}
 };

@@ -52,6 +52,8 @@ CLumivexDoc::CLumivexDoc(const lumivex::DocServices& services) : services_(servi
     m_pUndoImage = std::make_shared<CZylImage>();
     m_pImage->SetProgressHandle(services_.frame->MainWindow());
     ResetPaletteLevels();
+    InitLineTools();
+    InitSelectionTools();
 }
 
 CLumivexDoc::~CLumivexDoc() {
@@ -90,6 +92,8 @@ void CLumivexDoc::AddView(lumivex::CDocView* view) {
 
 void CLumivexDoc::RemoveView(lumivex::CDocView* view) {
     views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
+    ForgetViewInLineTools(view);
+    ForgetViewInSelections(view);
 }
 
 void CLumivexDoc::ShowMessage(const std::string& text) { (void)Ask(text, lumivex::doc::kOk); }

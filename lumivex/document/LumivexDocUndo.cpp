@@ -40,27 +40,6 @@ CLumivexDoc::ImagePtr NewEmptyImage() noexcept {
 
 }  // namespace
 
-namespace lumivex {
-
-void PenUndoList::Record(const CZylImage& image, int x, int y, int plane) {
-    entries_.push_back({x, y, plane, image.GetPixelGrayRaw(x, y, plane)});
-}
-
-void PenUndoList::Undo(CZylImage& image) {
-    // Backwards, so that a pixel painted twice ends with its first value;
-    // the exchanged values make the next call the redo.
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-        const float now = image.GetPixelGrayRaw(it->x, it->y, it->plane);
-        image.SetPixelGrayRaw(it->x, it->y, it->value, it->plane);
-        it->value = now;
-    }
-    // A redo must run forwards to restore the last painted values: reverse
-    // the order so that the next call walks the other way.
-    std::reverse(entries_.begin(), entries_.end());
-}
-
-}  // namespace lumivex
-
 int CLumivexDoc::PrepareUndo(int kind) {
     // An empty undo image that could not be made after an earlier Undo(0) is
     // made now; without it there is nothing to keep the data in.
@@ -157,7 +136,7 @@ void CLumivexDoc::RevertToUndo() {
 
 int CLumivexDoc::Undo(int keepForRedo) {
     if (m_bPenUndo) {
-        m_PenView.Undo(*m_pImage);
+        m_PenView.Undo(m_pImage.get());
         m_bPenUndoUsed = 1;
         m_bUndone ^= 1;
         return 0;

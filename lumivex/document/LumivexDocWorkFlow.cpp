@@ -21,7 +21,9 @@ void CLumivexDoc::SaveSelection() {
 
 void CLumivexDoc::RestoreSavedSelection() {
     if (!m_pSavedSelection || !m_pSavedImageSelection || !m_pSavedMask) return;
-    m_Selection = *m_pSavedSelection;
+    // The selection keeps the view it works in now: the one it had at the
+    // start may have gone meanwhile.
+    m_Selection.CopyFrom(*m_pSavedSelection);
     m_ImageSelection = *m_pSavedImageSelection;
     // A mask made during the preview goes before the saved one comes back
     // (a window mask would otherwise keep the other image alive).

@@ -77,6 +77,13 @@ int ContextMenuResource(int mode) noexcept {
 std::vector<MenuEntry> ContextMenuEntries(int resource) {
     switch (resource) {
         case 1120: return WithCursor(MainMenuTable());
+        case 1163:
+            // A right click inside the finished selection of the selection
+            // tools.
+            return WithCursor({C(57634, "コピー"), C(22999, "切り抜き"), S(), C(22839, "すべて選択(&A)"),
+                               C(22840, "選択解除(&D)"), C(23037, "選択範囲設定(&S)..."), C(23042, "境界線表示(&H)"),
+                               S(), C(23038, "選択設定をコピー(&C)"), C(23039, "選択設定を貼り付け(&V)"), S(),
+                               C(23040, "選択範囲をぼかす(&B)..."), C(23041, "選択範囲を反転(&R)"), S()});
         case 1125:
             // The zoom tool's own commands: the view's zoom steps.
             return WithCursor({C(22772, "拡大"), C(22773, "縮小"), C(22938, "100%"), S()});

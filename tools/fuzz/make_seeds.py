@@ -14,6 +14,7 @@ import pathlib
 import re
 import shutil
 import subprocess
+import struct
 import sys
 import tempfile
 
@@ -169,6 +170,17 @@ def main(src, out):
         c.add(b"\x01@/a.fts, my flat, EOS, 1, 2, 3, 4.5, -2.5\n@/missing.fts, x, EOS, 1, 2, 3, 4.5, -2.5\n")
         c.add(b"\x02# comment\n@/b.fts, map, QHY, 1, 2, 3, 4.5, -2.5\n")
         report.append(c)
+
+    # The clipboard records of the selection settings: whole images, small
+    # and reversed ellipses, feathered selections, and blobs that are not
+    # records.
+    c = Corpus(out, "selection_record")
+    for fields in [(0, 0, 256, 192, 0, 0, -1.0), (3, 4, 33, 24, 1, 1, 3.5), (10, 20, 11, 21, 0, 1, 0.0),
+                   (0, 0, 1, 1, 1, 0, 1e-300), (5, 5, 5, 9, 0, 0, -1.0)]:
+        c.add(struct.pack("<6id", *fields))
+    c.add(b"")
+    c.add(b"\x00" * 31)
+    report.append(c)
 
     for c in report:
         print("%-18s %4d seeds" % (c.dir.name, c.count))

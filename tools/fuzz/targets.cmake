@@ -12,4 +12,5 @@ set(LUMIVEX_FUZZ_TARGETS
   script             qordcm_core
   profile            qordcm_core
   calibration_lists  qorthm
-  batch_records      qorbtc)
+  batch_records      qorbtc
+  selection_record   lumivex_document_core)

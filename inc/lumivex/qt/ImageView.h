@@ -23,11 +23,14 @@
 
 #include <QAbstractScrollArea>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CSelectionEx;
+class QMenu;
 class QTimer;
 
 namespace lumivex {
@@ -75,6 +78,43 @@ enum ViewCommand : int {
     ID_SCROLL_BOTTOM_LEFT = 23096,
     ID_SCROLL_BOTTOM_RIGHT = 23097,
 };
+
+// The selection commands of the view.
+enum SelectionCommand : int {
+    ID_SELECT_ALL = 22839,
+    ID_SELECT_NONE = 22840,
+    ID_SELECT_EDIT = 23037,
+    ID_SELECT_COPY = 23038,
+    ID_SELECT_PASTE = 23039,
+    ID_SELECT_BLUR = 23040,
+    ID_SELECT_INVERT = 23041,
+    ID_SELECT_BORDER = 23042,
+};
+
+struct SelectionCommandInfo {
+    int id;
+    const char* menu;  // with its accelerator text
+    const char* key;   // the accelerator ("Ctrl+A"); "" for none
+    const char* prompt;
+    bool checkable;
+};
+LUMIVEX_VIEW_EXPORT const std::vector<SelectionCommandInfo>& SelectionCommands();
+
+// The mouse messages the cursor modes' procedures get, by their numbers.
+inline constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
+inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
+inline constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
+inline constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
+
+class ImageView;
+
+// The mouse procedure of a cursor mode: the view, the message, the client
+// point and the key flags (1 SHIFT, 2 CTRL, 4 ALT) of the event.
+using CursorProcedure = std::function<void(ImageView& view, std::uint32_t message, Point client, int keyFlags)>;
+inline constexpr int kCursorModeCount = 21;
+// The procedures of modes 0 to 20, indexed by the main window's cursor mode;
+// an empty entry, and a mode outside the table, route nothing.
+LUMIVEX_VIEW_EXPORT std::array<CursorProcedure, kCursorModeCount>& CursorProcedures();
 
 // The zoom code of a view command that sets none.
 inline constexpr int kNoZoomCode = 99;
@@ -127,13 +167,25 @@ public:
     void SetFitFrame() override { m_ViewInfo.SetFitFrame(1); }
     void CreateViewDib() override { m_bDisplayValid = 0; }
     msg::LRESULT on_message(std::uint32_t message, msg::WPARAM wparam, msg::LPARAM lparam) override;
+    const CViewInfo* GetViewInfo() const override { return &m_ViewInfo; }
+    Rect GetClientRect() const override;
+    void InvalidateClientRect(const Rect& rect) override;
+    void InvalidateAll() override;
+    void SetCapture() override;
+    void ReleaseCapture() override;
+    bool HasCapture() const override { return captured_; }
+    bool AnyCapture() const override;
+    bool ShowsSelectionOutline() const override { return m_bShowSelBorder; }
+    CLumivexDoc* GetDoc() const override { return doc_.get(); }
+    int KeyFlags() const override;
+    int SizingFrameWidth() const override;
 
     // --- Zoom and scroll ---
     void ZoomIn(int x, int y, int bFit);
     void ZoomOut(int x, int y, int bFit);
     void SetZoom(int code);
-    void RedrawIfStale();
-    void RestartPreview();
+    void RedrawIfStale() override;
+    void RestartPreview() override;
     void OnInitialUpdate();
 
     // The commands: run, enabled, checked.
@@ -145,6 +197,39 @@ public:
     // these.
     void InvalidateImageRect(const Rect& clientRect);
 
+    // --- Mouse entry and the selection ---
+
+    // The cursor mode the mouse follows (the main window's).
+    int CursorMode() const;
+    // SPACE as the key events left it, and whether a hand drag runs.
+    bool IsSpaceHeld() const noexcept { return spaceHeld_; }
+    bool IsSpaceDrag() const noexcept { return m_bSpaceDrag; }
+    // The selection being moved or resized by its outline, or null.
+    CSelectionEx* ModifyingSelection() const noexcept { return m_pModifySel; }
+    // The view becomes active or inactive among the main window's children;
+    // deactivation ends the current tool's drag in this view's document.
+    void OnActivateView(bool activate);
+    // Follows the activation of its child frame among the main window's
+    // children (once the frame holds the view).
+    void FollowActivation();
+    // Pane 1 of the status bar: the pixel under the client point, or the
+    // pointer and a selection being dragged.
+    void ShowPixelStatus(Point client);
+    void ShowSelectionStatus(Point client, const Rect& rect);
+    // The status bar's panes; the default is the main window's.
+    void SetStatusHandler(std::function<void(int pane, const std::string& text)> handler) {
+        status_ = std::move(handler);
+    }
+    // The menu resource's popup at the client point; its commands go through
+    // the main window's command routing. The menu deletes itself once
+    // closed; null for a resource without entries.
+    QMenu* ShowContextMenu(int resource, Point client);
+    // Records the document selection into a recording workflow.
+    void RecordSelection(bool selected, int kind);
+    // SHIFT or CTRL went down or up: the rectangles being dragged in this
+    // view follow the pointer with the new keys.
+    void UpdateModifierState();
+
 signals:
     void zoomChanged(int code);
 
@@ -155,6 +240,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -173,6 +262,20 @@ private:
     msg::LRESULT Blink(int code, msg::LPARAM l);
     void Message(const std::string& text) const;
     int ColourSchemeBackground() const;
+    void PaintOverlay(QPainter& p);
+    void Route(std::uint32_t message, Point client, int keyFlags);
+    void SetHitCursor(Point client);
+    void AdoptFinishedSelection();
+    void OnSelectionCommand(int id);
+    bool IsSelectionCommandEnabled(int id) const;
+    bool IsSelectionCommandChecked(int id) const;
+    bool MaskRefuses();
+    void CopySelectionSettings();
+    void PasteSelectionSettings();
+    void SelectEdit();
+    void SelectBlur();
+    void Prompt(const std::string& text, unsigned type) const;
+    void Status(int pane, const std::string& text) const;
 
     std::shared_ptr<CLumivexDoc> doc_;
     CMainFrame* frame_;
@@ -185,6 +288,14 @@ private:
     int m_bDisplayValid = 0;
     int m_nStandardScroll = 0;
     bool m_bShowSelBorder = true;
+    bool captured_ = false;
+    bool m_bSpaceDrag = false;
+    CSelectionEx* m_pModifySel = nullptr;
+    int m_nModifyHit = 1;
+    int m_nModifyCorner = 0;
+    bool hitCursor_ = false;
+    bool active_ = false;
+    std::function<void(int, const std::string&)> status_;
     bool spaceHeld_ = false;
     int wheelSum_ = 0;
     int hwheelSum_ = 0;

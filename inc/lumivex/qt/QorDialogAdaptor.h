@@ -17,7 +17,9 @@
 
 #include "lumivex_document/Export.h"
 
+#include "lumivex/DialogRegistry.h"
 #include "lumivex/ProcessingCommands.h"
+#include "qorcst/qt/QorDialog.h"
 
 #include <functional>
 #include <memory>
@@ -25,6 +27,7 @@
 
 class CQorImageDialog;
 class CQorNoDialog;
+class QDialog;
 
 namespace lumivex {
 
@@ -98,5 +101,30 @@ using QorNoDialogMaker = std::function<std::unique_ptr<CQorNoDialog>(const Proce
 LUMIVEX_DOCUMENT_EXPORT ProcessingDialogFactory QorNoDialogFactory(QorNoDialogMaker make);
 // Registers it under the runner's class name ("CQorProc").
 LUMIVEX_DOCUMENT_EXPORT void RegisterQorNoDialog(const std::string& runnerClass, QorNoDialogMaker make);
+
+// --- Qt dialogs of the dialog registry (DialogRegistry.h) ---
+//
+// A dialog of a registry kind is a themed Qt dialog that implements the
+// kind's interface; CQtDocumentDialog gives it the modal run:
+//
+//     class CDlgSelectBlur : public CQtDocumentDialog<ISelectBlurDialog> { ... };
+//     RegisterDocumentDialog<ISelectBlurDialog, CDlgSelectBlur>(ISelectBlurDialog::kClassName);
+//
+// The dialog is made without a parent and lives as long as its user holds it.
+
+// The registry's answer of the dialog's exec(): kOk when accepted, else kCancel.
+[[nodiscard]] LUMIVEX_DOCUMENT_EXPORT int RunDocumentDialog(QDialog& dialog);
+
+template <class Kind, class DialogBase = CQorDialog>
+class CQtDocumentDialog : public DialogBase, public Kind {
+public:
+    using DialogBase::DialogBase;
+    [[nodiscard]] int DoModal() override { return RunDocumentDialog(*this); }
+};
+
+template <class Kind, class Dialog>
+void RegisterDocumentDialog(const std::string& dialogClass) {
+    DialogRegistry::Register<Kind>(dialogClass, [] { return std::make_unique<Dialog>(); });
+}
 
 }  // namespace lumivex

@@ -132,6 +132,8 @@ void CDocumentHost::GiveBackNewDocumentNumber() {
 
 Colour CDocumentHost::GetBackColor() const { return frame_.GetBackColor(); }
 
+Colour CDocumentHost::GetDrawColor() const { return frame_.GetDrawColor(); }
+
 void CDocumentHost::RunIdleUpdate() { frame_.RequestIdle(); }
 
 // The mode lives in the main window, whose context menu it chooses.
@@ -170,6 +172,7 @@ void CDocumentHost::InitialUpdateFrame(CLumivexDoc& doc) {
     const ChildCaptionInfo info = CaptionInfoOf(doc, view->ViewInfo().m_nZoom);
     CChildFrame* sub = frame_.AddChildFrame(view, &info);  // the frame owns the child from here
     sub->installEventFilter(this);
+    view->FollowActivation();
     const CZylImage* image = doc.GetImage().get();
     const QSize want = QSize(image ? image->GetWidth() : 0, image ? image->GetHeight() : 0) +
                        (sub->size() - view->size()).expandedTo(QSize(8, 32));

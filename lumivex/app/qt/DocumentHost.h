@@ -163,6 +163,13 @@ public:
     void DestroyFrames(CLumivexDoc& doc) override;
     void UpdateActiveFrameTitle() override;
 
+    // The drawing tools: the edit toolbar's colour, and the program's one
+    // pen settings (kept in the settings store by the pen itself) and shape
+    // tool for every document.
+    Colour GetDrawColor() const override;
+    CPrcPen* GetPenSettings() override { return &pen_; }
+    CPrcShape* GetShapeTool() override { return &shape_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -290,6 +297,9 @@ private:
     IPanelHost noPanels_;
     const IPanelHost* panels_ = &noPanels_;
     ProcessingServices processing_;
+    // Before the documents, which use them, so that they outlive them.
+    CPrcPen pen_;
+    CPrcShape shape_;
     std::unique_ptr<CDocumentList> list_;
     std::unique_ptr<MainWindowMessages> messages_;
     std::map<const CLumivexDoc*, PrintSettings> print_;

@@ -9,8 +9,10 @@
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
 #include "lumivex/FrameCommands.h"
+#include "lumivex/qt/DlgTextBox.h"
 #include "lumivex/qt/FrameRibbon.h"
 #include "lumivex/qt/ImageView.h"
+#include "lumivex/qt/SelectionDialogs.h"
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/qt/MainFrame.h"
 #include "lumivex/OperationCatalogue.h"
@@ -222,7 +224,10 @@ void CLumivexApp::ShowSplash() {}
 
 void CLumivexApp::PrepareSettings() {}
 
-void CLumivexApp::RegisterDocumentTemplate() {}
+void CLumivexApp::RegisterDocumentTemplate() {
+    // The text tool's dialog, made by class name when the tool runs.
+    RegisterTextBoxStandIn();
+}
 
 void CLumivexApp::CreateMemoryManager(bool onePerPlane) {
     manager_ = CVmManager::Create();
@@ -264,6 +269,8 @@ bool CLumivexApp::CreateMainFrame() {
     BindCommands();
     BindFrameCommands();
     BindViewCommands();
+    BindPenCommands();
+    BindSelectionCommands();
     frame_->SetOpenFileHandler([this](const std::string& path) { (void)OpenDocument(path); });
     frame_->SetExchangeCommandHandler([this](const QByteArray& line) { return OnExchangeLine(line); });
     // Every document is asked after the composite question and before the
@@ -630,6 +637,48 @@ void CLumivexApp::BindViewCommands() {
     }
 }
 
+void CLumivexApp::BindPenCommands() {
+    for (const PenCommandInfo& c : PenCommands()) {
+        frame_->SetCommandHandler(static_cast<int>(c.id), [this, type = c.type] {
+            if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument()) {
+                if (type < 0)
+                    doc->OnPenSetting();
+                else
+                    doc->OnPenType(type);
+            }
+            UpdateCommandStates();
+        });
+        if (QAction* a = frame_->CommandAction(static_cast<int>(c.id))) {
+            a->setCheckable(c.type >= 0);
+            const std::string prompt = c.prompt;
+            a->setStatusTip(QString::fromStdString(prompt.substr(0, prompt.find('\n'))));
+        }
+    }
+}
+
+void CLumivexApp::UpdatePenCommandStates() {
+    const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
+    for (const PenCommandInfo& c : PenCommands()) {
+        if (QAction* a = frame_->CommandAction(static_cast<int>(c.id))) {
+            a->setEnabled(doc != nullptr);
+            if (c.type >= 0) a->setChecked(doc && doc->IsPenTypeChecked(c.type));
+        }
+    }
+}
+
+void CLumivexApp::BindSelectionCommands() {
+    // The selection commands run on the active view as the zoom commands do;
+    // their dialogs are the stand-ins until the tool panels' own arrive.
+    RegisterSelectionDialogs();
+    for (const SelectionCommandInfo& c : SelectionCommands()) {
+        frame_->SetCommandHandler(c.id, [this, id = c.id] {
+            if (ImageView* view = ActiveView()) view->OnCommand(id);
+            UpdateCommandStates();
+        });
+        if (QAction* a = frame_->CommandAction(c.id); a && c.checkable) a->setCheckable(true);
+    }
+}
+
 void CLumivexApp::EditMenu(QMenu* menu) {
     const QList<QAction*> actions = menu->actions();
     std::vector<int> ids;
@@ -859,6 +908,13 @@ void CLumivexApp::UpdateCommandStates() {
     // are off.
     const ImageView* view = ActiveView();
     for (const ViewCommandInfo& c : ViewCommands()) {
+        QAction* a = frame_->CommandAction(c.id);
+        if (!a) continue;
+        a->setEnabled(view && view->IsCommandEnabled(c.id));
+        if (a->isCheckable()) a->setChecked(view && view->IsCommandChecked(c.id));
+    }
+    UpdatePenCommandStates();
+    for (const SelectionCommandInfo& c : SelectionCommands()) {
         QAction* a = frame_->CommandAction(c.id);
         if (!a) continue;
         a->setEnabled(view && view->IsCommandEnabled(c.id));

@@ -126,6 +126,11 @@ private:
     void BindFrameCommands();
     // The view's commands, run by the active child's view.
     void BindViewCommands();
+    // The pen commands of the active document (22916 to 22920) and their
+    // check marks.
+    void BindPenCommands();
+    void UpdatePenCommandStates();
+    void BindSelectionCommands();
     ImageView* ActiveView() const;
     void EditMenu(QMenu* menu);
     void ToggleFullScreen();

@@ -4,6 +4,8 @@
 #include "qordcm/qt/QorImageDialog.h"
 #include "qordcm/QorNoDialog.h"
 
+#include <QDialog>
+
 namespace lumivex {
 
 CQorDialogAdaptor::CQorDialogAdaptor(std::unique_ptr<CQorImageDialog> dialog) : dialog_(std::move(dialog)) {}
@@ -72,6 +74,10 @@ ProcessingDialogFactory QorNoDialogFactory(QorNoDialogMaker make) {
 
 void RegisterQorNoDialog(const std::string& runnerClass, QorNoDialogMaker make) {
     ProcessingDialogs::Register(runnerClass, QorNoDialogFactory(std::move(make)));
+}
+
+int RunDocumentDialog(QDialog& dialog) {
+    return dialog.exec() == QDialog::Accepted ? IDocumentDialog::kOk : IDocumentDialog::kCancel;
 }
 
 }  // namespace lumivex

@@ -197,21 +197,25 @@ TEST_F(Undo, TheSettingKindFollowsUndoDefault) {
 
 TEST_F(Undo, PenStrokesAreUndoneAndRedonePixelByPixel) {
     auto doc = Open();
+    // The pen in the foreground colour paints the display value of v.
     const auto paint = [&](int x, int y, float v) {
-        doc->m_PenView.Record(*doc->m_pImage, x, y, 0);
-        doc->m_pImage->SetPixelGrayRaw(x, y, v, 0);
+        const float lo = float(doc->m_pImage->GetLevelMin(0)), hi = float(doc->m_pImage->GetLevelMax(0));
+        const float c = (v - lo) * 255.f / (hi - lo);
+        doc->m_PenView.SetColor(c, c, c, 0);
+        doc->m_PenView.SetPenType(0);
+        doc->m_PenView.SetPixel(doc.get(), doc->m_pImage.get(), CPoint{x, y});
     };
     ASSERT_EQ(doc->PrepareUndo(3), 1);
-    paint(2, 3, -1.f);
+    paint(2, 3, 700.f);
     ASSERT_EQ(doc->PrepareUndo(3), 1);  // a second stroke adds to the list
-    paint(2, 3, -2.f);
-    paint(4, 1, -3.f);
+    paint(2, 3, 800.f);
+    paint(4, 1, 900.f);
     EXPECT_TRUE(doc->OnUpdateEditUndo().enabled);
     EXPECT_EQ(doc->Undo(1), 0);
     EXPECT_TRUE(IsOriginal(*doc->m_pImage));
     EXPECT_EQ(doc->Undo(1), 0);
-    EXPECT_EQ(At(*doc->m_pImage, 2, 3), -2.f);
-    EXPECT_EQ(At(*doc->m_pImage, 4, 1), -3.f);
+    EXPECT_NEAR(At(*doc->m_pImage, 2, 3), 800.f, 0.01f);
+    EXPECT_NEAR(At(*doc->m_pImage, 4, 1), 900.f, 0.01f);
     // After the undo command was used the next stroke starts a new list.
     ASSERT_EQ(doc->PrepareUndo(3), 1);
     EXPECT_FALSE(doc->m_PenView.EnableUndo());

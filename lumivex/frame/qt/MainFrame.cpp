@@ -195,6 +195,9 @@ void CMainFrame::BuildActions() {
         }
     };
     walk(MainMenuTable());
+    // The tools' context menus hold commands of their own (the pen's, for
+    // one), which need actions to be routed and enabled like the others.
+    for (int mode = 0; mode < 20; ++mode) walk(ContextMenuEntries(ContextMenuResource(mode)));
     // Buttons without a menu entry carry their short name.
     for (const ToolBarDef& bar : ToolBarTable())
         for (const ToolButtonDef& b : bar.buttons)

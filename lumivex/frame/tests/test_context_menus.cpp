@@ -45,7 +45,20 @@ TEST(ContextMenus, EachToolModeHasItsResource) {
         }
     }
     EXPECT_TRUE(ContextMenuEntries(0).empty());
-    EXPECT_TRUE(ContextMenuEntries(1163).empty());  // the view's own selection menu, not the frame's
+}
+
+TEST(ContextMenus, TheSelectionMenuEndsWithTheCursorPopup) {
+    // No tool mode shows it: the selection tools open it on a right click
+    // inside a finished selection.
+    for (int mode = -1; mode <= 21; ++mode) EXPECT_NE(ContextMenuResource(mode), 1163) << mode;
+    const std::vector<MenuEntry> menu = ContextMenuEntries(1163);
+    ASSERT_FALSE(menu.empty());
+    EXPECT_EQ(Ids(menu),
+              (std::vector<int>{57634, 22999, 0, 22839, 22840, 23037, 23042, 0, 23038, 23039, 0, 23040, 23041, 0, -1}));
+    EXPECT_EQ(menu[3].text, "すべて選択(&A)");  // no accelerator text here
+    EXPECT_EQ(menu[4].text, "選択解除(&D)");
+    EXPECT_EQ(menu.back().kind, MenuEntry::Kind::Popup);
+    EXPECT_EQ(menu.back().text, "カーソル");
 }
 
 TEST(ContextMenus, TheCursorPopupInItsThreeForms) {

@@ -108,6 +108,7 @@ ImageView* OpenImageView(CMainFrame& frame, const std::shared_ptr<CLumivexDoc>& 
     auto* view = new ImageView(doc, &frame);
     const ChildCaptionInfo info = CaptionInfoOf(*doc, view->ViewInfo().m_nZoom);
     (void)frame.AddChildFrame(view, &info);  // the frame owns the child from here
+    view->FollowActivation();
     view->OnUpdate(*doc, 0);
     view->OnInitialUpdate();
     return view;
@@ -118,6 +119,9 @@ ImageView::ImageView(std::shared_ptr<CLumivexDoc> doc, CMainFrame* frame, QWidge
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    // The readout and the outline's cursors follow the pointer without a
+    // button held.
+    viewport()->setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ViewMetrics m = m_ViewInfo.Metrics();
@@ -264,10 +268,17 @@ bool ImageView::viewportEvent(QEvent* e) {
     return QAbstractScrollArea::viewportEvent(e);
 }
 
-void ImageView::paintEvent(QPaintEvent* /*e*/) {
+void ImageView::paintEvent(QPaintEvent* e) {
     if (!doc_->m_pImage) return;
     FitFrameNow();
     UpdateGeometry();
+    // Only the rebuilt rectangle is copied, which serves a paint of that
+    // rectangle alone; a paint that reaches further (updates merged with it,
+    // an expose, a grab) would leave the rest unpainted, so it copies all.
+    if (!IsRectEmpty(m_rcPending)) {
+        const Rect pending = m_ViewInfo.ImageRectToClient(m_rcPending);
+        if (!ToQRect(pending).contains(e->rect())) m_rcPending = {};
+    }
     QPainter p(viewport());
     Draw(p);
     if (bands_.m_bPreViewActive && doc_->m_bLevelsChanged && !idle_->isActive()) idle_->start();
@@ -338,9 +349,49 @@ void ImageView::Draw(QPainter& p) {
             }
         }
     }
+    PaintOverlay(p);
 }
 
 void ImageView::InvalidateImageRect(const Rect& r) { viewport()->update(ToQRect(r)); }
+
+// --- What the view tools reach ---
+
+Rect ImageView::GetClientRect() const { return {0, 0, viewport()->width(), viewport()->height()}; }
+
+void ImageView::InvalidateClientRect(const Rect& r) {
+    if (!IsRectEmpty(r)) viewport()->update(ToQRect(r));
+}
+
+void ImageView::InvalidateAll() { viewport()->update(); }
+
+void ImageView::SetCapture() {
+    // A press already grabs the mouse for the widget under it; an explicit
+    // grab is needed only when a tool starts without one (a command).
+    captured_ = true;
+    if (QWidget::mouseGrabber() == nullptr && QGuiApplication::mouseButtons() == Qt::NoButton && isVisible())
+        viewport()->grabMouse();
+}
+
+void ImageView::ReleaseCapture() {
+    captured_ = false;
+    if (QWidget::mouseGrabber() == viewport()) viewport()->releaseMouse();
+}
+
+int ImageView::KeyFlags() const {
+    // The modifiers of this moment, not of the last event: a tool samples
+    // them at a press and again at the release.
+    const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+
+int ImageView::SizingFrameWidth() const {
+    return style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+}
+
+bool ImageView::AnyCapture() const {
+    const QWidget* grabber = QWidget::mouseGrabber();
+    return captured_ || (grabber != nullptr && grabber != viewport());
+}
 
 // --- Regions and bands ---
 
@@ -433,6 +484,9 @@ void ImageView::SetZoom(int code) {
 
 void ImageView::OnCommand(int id) {
     if (!IsCommandEnabled(id)) return;
+    for (const SelectionCommandInfo& c : SelectionCommands()) {
+        if (c.id == id) return OnSelectionCommand(id);
+    }
     for (const ViewCommandInfo& c : ViewCommands()) {
         if (c.id == id && c.zoomCode != kNoZoom) {
             SetZoom(c.zoomCode);
@@ -468,12 +522,18 @@ void ImageView::OnCommand(int id) {
 bool ImageView::IsCommandEnabled(int id) const {
     const IDocFrame* f = doc_->Services().frame;
     const bool panel = f && f->IsPanelShown();
+    for (const SelectionCommandInfo& c : SelectionCommands()) {
+        if (c.id == id) return IsSelectionCommandEnabled(id);
+    }
     if (id >= ID_SCROLL_UP && id <= ID_SCROLL_RIGHT) return true;
     if (id == ID_SCROLL_CENTER) return !panel && !m_ViewInfo.IsCentered();
     return !panel;
 }
 
 bool ImageView::IsCommandChecked(int id) const {
+    for (const SelectionCommandInfo& c : SelectionCommands()) {
+        if (c.id == id) return IsSelectionCommandChecked(id);
+    }
     for (const ViewCommandInfo& c : ViewCommands())
         if (c.id == id) return c.zoomCode != kNoZoom && c.zoomCode == m_ViewInfo.m_nZoom;
     return false;
@@ -524,6 +584,7 @@ void ImageView::wheelEvent(QWheelEvent* e) {
 }
 
 void ImageView::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control) UpdateModifierState();
     const Qt::KeyboardModifiers mods = e->modifiers();
     const bool ctrl = mods & Qt::ControlModifier, alt = mods & Qt::AltModifier, shift = mods & Qt::ShiftModifier;
     switch (e->key()) {
@@ -562,6 +623,7 @@ void ImageView::keyPressEvent(QKeyEvent* e) {
 }
 
 void ImageView::keyReleaseEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control) UpdateModifierState();
     if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
         spaceHeld_ = false;
         return;

@@ -7,6 +7,7 @@
 #include "LumivexApp.h"
 #include "PrivateProgramRun.h"
 
+#include "lumivex/DialogRegistry.h"
 #include "lumivex/qt/FrameRibbon.h"
 #include "lumivex/qt/ImageView.h"
 #include "lumivex/qt/MainFrame.h"
@@ -164,6 +165,17 @@ int main(int argc, char** argv) {
             CHECK(app.RunCommand(ID_ZOOM_IN));
             CHECK(view->ViewInfo().m_nZoom == 2);
         }
+        // The pen's colour sources run on the active document, with the
+        // check mark at the chosen one; the text tool's box is registered.
+        for (const int id : {22918, 22916}) {
+            CHECK(app.RunCommand(id));
+            for (int other = 22916; other <= 22919; ++other) {
+                QAction* a = frame->CommandAction(other);
+                CHECK(a && a->isCheckable() && a->isChecked() == (other == id));
+            }
+        }
+        CHECK(frame->CommandAction(22916)->statusTip() == QString::fromUtf8("ペンの前景色を指定します。"));
+        CHECK(DialogRegistry::Has("CDlgTextBox"));
         // The ribbon's zoom buttons follow the document's presence.
         if (CFrameRibbon* ribbon = frame->Ribbon(); ribbon && ribbon->ShownBar()) {
             (void)msg::send_message(ribbon->handle(), WM_UPDATE_RIBBON_STATE, 0, 0);

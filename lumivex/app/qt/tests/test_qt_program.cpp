@@ -12,6 +12,7 @@
 #include "lumivex/qt/ImageView.h"
 #include "lumivex/qt/MainFrame.h"
 
+#include "qorcim/ImageHistoryNode.h"
 #include "qorcim/Progress.h"
 #include "qorcim/VmManager.h"
 #include "qorcim/WindowMessage.h"
@@ -395,6 +396,31 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!sub);
         QVERIFY(doc->GetViews().empty());
+    }
+
+    void drawingToolsUseTheFramesColourAndPenSettings() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        CDocumentHost host(*frame_, progress_->handle(), manager);
+        std::shared_ptr<CZylImage> image;
+        const auto doc = host.Documents().MakeNewDocument(manager, DataTypeReal32, 8, 6, 1, "p.fts", image);
+        QVERIFY(doc);
+        frame_->SetDrawColor(MakeColour(10, 20, 30));
+        QCOMPARE(host.GetDrawColor(), MakeColour(10, 20, 30));
+        // The pen's commands are routed commands with actions of their own.
+        for (int id = 22916; id <= 22920; ++id) QVERIFY(frame_->CommandAction(id));
+        const int kept = host.GetPenSettings()->GetPenType();
+        doc->OnPenType(CPrcPen::FORE);
+        QVERIFY(doc->IsPenTypeChecked(CPrcPen::FORE));
+        QVERIFY(!doc->IsPenTypeChecked(CPrcPen::MEAN));
+        doc->PenPoint(CPoint{2, 2});
+        doc->EndPenStroke();
+        QCOMPARE(doc->m_pImage->HistoryNode()->name(), std::string("draw_points"));
+        QCOMPARE(doc->m_pImage->HistoryNode()->params().get("red").as_int32(), 10);
+        QCOMPARE(doc->m_pImage->HistoryNode()->params().get("blue").as_int32(), 30);
+        doc->m_SelRectangle.SelectAll(CDocumentHost::ViewOf(frame_->MdiArea()->subWindowList().front()));
+        doc->DrawRectangle();
+        QCOMPARE(doc->m_pImage->HistoryNode()->name(), std::string("draw_rectangle"));
+        host.GetPenSettings()->SetPenType(kept);
     }
 
     void closeAllAsksEachModifiedDocumentUntilCancelled() {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace lumivex::viewtest {
 
@@ -60,7 +61,7 @@ public:
     void SetCloseAnswer(int) override {}
     bool IsPreviewCloseAllowed() const override { return false; }
     void SetPreviewCloseAllowed(bool) override {}
-    int GetCursorMode() const override { return 0; }
+    int GetCursorMode() const override { return cursorMode; }
     void SetCursorMode(int) override {}
     void RunIdleUpdate() override {}
     bool IsFullScreenOf(const CLumivexDoc&) const override { return false; }
@@ -72,6 +73,7 @@ public:
     void DestroyFrames(CLumivexDoc&) override {}
     void UpdateActiveFrameTitle() override {}
     bool panel = false;
+    int cursorMode = 0;
 
 private:
     std::shared_ptr<CVmManager> manager_;
@@ -79,7 +81,10 @@ private:
 
 class Prompter : public IDocPrompter {
 public:
-    int MessageBox(const std::string&, unsigned, unsigned) override { return kAnswerOk; }
+    int MessageBox(const std::string& text, unsigned, unsigned) override {
+        boxes.push_back(text);
+        return kAnswerOk;
+    }
     int AskHistoryTarget() override { return kAnswerCancel; }
     int AskCloseMessage(const std::string&, bool) override { return kAnswerNo; }
     bool AskNewImage(NewImageRequest&) override { return false; }
@@ -87,6 +92,7 @@ public:
     bool GetSaveImageFileName(std::string&, bool) override { return false; }
     void FileioMsgBox(int, const std::string&, unsigned) override {}
     void DocumentCreationFailed() override {}
+    std::vector<std::string> boxes;
 };
 
 class Files : public IDocFileFront {

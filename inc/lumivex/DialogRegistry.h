@@ -1,0 +1,92 @@
+// Dialogs that are not processing dialogs, made by class name as the
+// processing dialogs are (ProcessingDialogs), so that the document and the
+// views run them without knowing the library that builds them and the tests
+// put scripted ones in their place.
+//
+// Each kind of dialog is a small interface derived from IDocumentDialog;
+// a library registers a maker under the dialog's class name:
+//
+//     DialogRegistry::Register<ISelectEditDialog>("CDlgSelectEdit",
+//         [] { return std::make_unique<CDlgSelectEdit>(); });
+//
+// and a user makes it as that kind:
+//
+//     auto dlg = DialogRegistry::Make<ISelectEditDialog>("CDlgSelectEdit");
+//
+// Make answers null when nothing is registered under the name or when the
+// registered dialog is not of the kind asked for. A later registration
+// under the same name replaces the earlier one. User-interface thread only.
+#pragma once
+
+#include "lumivex_document_core/Export.h"
+
+#include "platform/WinTypes.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace lumivex {
+
+class LUMIVEX_DOCUMENT_CORE_EXPORT IDocumentDialog {
+public:
+    static constexpr int kOk = 1;
+    static constexpr int kCancel = 2;
+
+    virtual ~IDocumentDialog();
+    // The modal run: kOk or kCancel.
+    [[nodiscard]] virtual int DoModal() = 0;
+};
+
+class LUMIVEX_DOCUMENT_CORE_EXPORT DialogRegistry {
+public:
+    using Maker = std::function<std::unique_ptr<IDocumentDialog>()>;
+
+    static void RegisterMaker(const std::string& dialogClass, Maker make);
+    static void Remove(const std::string& dialogClass);
+    static bool Has(const std::string& dialogClass);
+    // The dialog of any kind; null when none is registered.
+    static std::unique_ptr<IDocumentDialog> MakeAny(const std::string& dialogClass);
+
+    template <class Kind>
+    static void Register(const std::string& dialogClass, std::function<std::unique_ptr<Kind>()> make) {
+        RegisterMaker(dialogClass, [make = std::move(make)]() -> std::unique_ptr<IDocumentDialog> { return make(); });
+    }
+
+    template <class Kind>
+    static std::unique_ptr<Kind> Make(const std::string& dialogClass) {
+        std::unique_ptr<IDocumentDialog> any = MakeAny(dialogClass);
+        if (auto* typed = dynamic_cast<Kind*>(any.get())) {
+            any.release();
+            return std::unique_ptr<Kind>(typed);
+        }
+        return nullptr;
+    }
+};
+
+// --- The selection's dialogs ---
+
+// The selection edit dialog: the position and size of the selection and its
+// shape. Setup gives the current selection (an empty rectangle without
+// one), the image size the entries must stay inside and whether the
+// workflow bar records.
+class LUMIVEX_DOCUMENT_CORE_EXPORT ISelectEditDialog : public IDocumentDialog {
+public:
+    static constexpr const char* kClassName = "CDlgSelectEdit";
+    virtual void Setup(const Rect& rect, bool ellipse, int imageWidth, int imageHeight, bool recording) = 0;
+    // After OK: the rectangle built from the entered position and size.
+    virtual Rect GetRect() const = 0;
+    virtual bool IsEllipse() const = 0;
+};
+
+// The selection blur dialog: whether the selection is feathered, and by
+// what radius (pixels).
+class LUMIVEX_DOCUMENT_CORE_EXPORT ISelectBlurDialog : public IDocumentDialog {
+public:
+    static constexpr const char* kClassName = "CDlgSelectBlur";
+    virtual void Setup(bool blur, double radius) = 0;
+    virtual bool IsBlur() const = 0;
+    virtual double GetRadius() const = 0;
+};
+
+}  // namespace lumivex
