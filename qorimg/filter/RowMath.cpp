@@ -20,7 +20,9 @@ namespace {
 // each lane's products and sums are plain float operations. The helpers are
 // always inlined, so no call passes the type between the two builds (the
 // note on its calling convention does not apply).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 typedef float V8 __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline V8 Load(const float* p) noexcept {
     V8 v;

@@ -11,6 +11,7 @@
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/PixelSort.h"
+#include "qorsys/QorSys.h"
 
 #include <algorithm>
 #include <bit>
@@ -20,8 +21,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include <omp.h>
 
 namespace lv = lumivex::img::levels;
 
@@ -80,18 +79,18 @@ void OrderBin(const Entry* e, bool byKey, std::uint32_t n, std::vector<std::uint
         // differ in; each pass is stable, so positions stay ascending among
         // equal values.
         constexpr int kDigit = 11, kBuckets = 1 << kDigit;
-        for (std::uint64_t& e : a) e -= std::uint64_t(lo) << 32;
+        for (std::uint64_t& v : a) v -= std::uint64_t(lo) << 32;
         const int bits = std::bit_width(hi - lo);
         std::vector<std::uint32_t> count(kBuckets);
         for (int shift = 32; shift < 32 + bits; shift += kDigit) {
             std::fill(count.begin(), count.end(), 0u);
-            for (std::uint64_t e : a) ++count[(e >> shift) & (kBuckets - 1)];
+            for (std::uint64_t v : a) ++count[(v >> shift) & (kBuckets - 1)];
             std::uint32_t sum = 0;
             for (std::uint32_t& c : count) sum += std::exchange(c, sum);
-            for (std::uint64_t e : a) b[count[(e >> shift) & (kBuckets - 1)]++] = e;
+            for (std::uint64_t v : a) b[count[(v >> shift) & (kBuckets - 1)]++] = v;
             a.swap(b);
         }
-        for (std::uint64_t& e : a) e += std::uint64_t(lo) << 32;
+        for (std::uint64_t& v : a) v += std::uint64_t(lo) << 32;
     }
     if (!byKey) return;
     // Runs of equal values in key order (keys of one fill never repeat).
@@ -121,7 +120,7 @@ int CImgHstEql::Do(CZylImage* source, bool debug) {
     // Small planes stay on the calling thread: waking a team costs more
     // than their work.
     const bool parallel = N >= 65536.0;
-    const Bands bands(h, parallel ? std::max(1, omp_get_max_threads()) : 1);
+    const Bands bands(h, parallel ? std::max(1, CParallel::GetMaxThreads()) : 1);
     const int nb = bands.count;
     std::vector<std::int16_t> bin(std::size_t(w) * std::size_t(h));
     std::vector<Entry> entries;
