@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -78,7 +79,7 @@ void OrderBin(const Entry* e, bool byKey, std::uint32_t n, std::vector<std::uint
         // Least significant digit first over the bits the bin's values
         // differ in; each pass is stable, so positions stay ascending among
         // equal values.
-        constexpr int kDigit = 11, kBuckets = 1 << kDigit;
+        constexpr int kDigit = 8, kBuckets = 1 << kDigit;
         for (std::uint64_t& v : a) v -= std::uint64_t(lo) << 32;
         const int bits = std::bit_width(hi - lo);
         std::vector<std::uint32_t> count(kBuckets);
@@ -97,10 +98,20 @@ void OrderBin(const Entry* e, bool byKey, std::uint32_t n, std::vector<std::uint
     for (std::uint32_t i = 0; i < n;) {
         std::uint32_t j = i + 1;
         while (j < n && (a[j] >> 32) == (a[i] >> 32)) ++j;
-        if (j - i > 1)
-            std::sort(a.begin() + i, a.begin() + j, [e](std::uint64_t x, std::uint64_t y) {
-                return e[std::uint32_t(x)].key < e[std::uint32_t(y)].key;
-            });
+        const auto byKeyLess = [e](std::uint64_t x, std::uint64_t y) {
+            return e[std::uint32_t(x)].key < e[std::uint32_t(y)].key;
+        };
+        if (j - i > 16) {
+            std::sort(a.begin() + i, a.begin() + j, byKeyLess);
+        } else if (j - i > 1) {
+            // Short runs, the usual ones, by insertion in place.
+            for (std::uint32_t k = i + 1; k < j; ++k) {
+                const std::uint64_t x = a[k];
+                std::uint32_t m = k;
+                for (; m > i && byKeyLess(x, a[m - 1]); --m) a[m] = a[m - 1];
+                a[m] = x;
+            }
+        }
         i = j;
     }
 }
@@ -122,8 +133,11 @@ int CImgHstEql::Do(CZylImage* source, bool debug) {
     const bool parallel = N >= 65536.0;
     const Bands bands(h, parallel ? std::max(1, CParallel::GetMaxThreads()) : 1);
     const int nb = bands.count;
-    std::vector<std::int16_t> bin(std::size_t(w) * std::size_t(h));
-    std::vector<Entry> entries;
+    // Every element below is written before it is read: none is filled
+    // beforehand.
+    const auto bin = std::make_unique_for_overwrite<std::int16_t[]>(std::size_t(w) * std::size_t(h));
+    std::unique_ptr<Entry[]> entries;
+    std::size_t room = 0;
     // Per band: the extremes, then the count of each bin, then its cursors.
     const auto bandCount = static_cast<std::size_t>(nb);
     std::vector<float> bandLo(bandCount), bandHi(bandCount);
@@ -198,7 +212,11 @@ int CImgHstEql::Do(CZylImage* source, bool debug) {
         // in raster order; debug mode orders equal values by that order
         // alone, but the draws are taken all the same.
         const std::int32_t firstKey = CPixelSort::TakeKeys(std::uint64_t(total));
-        entries.resize(std::size_t(total));
+        if (std::size_t(total) > room) {
+            entries.reset();
+            entries = std::make_unique_for_overwrite<Entry[]>(std::size_t(total));
+            room = std::size_t(total);
+        }
         std::vector<std::int64_t> fill(cursor);
 #pragma omp parallel for schedule(static) if (parallel)
         for (int b = 0; b < nb; ++b) {
