@@ -42,9 +42,11 @@ std::unique_ptr<CZylImage> MakePlanes(CZylImage& self, Want want, double clampTo
     double lmin[3], lrange[3];
     for (int p = 0; p < (colour ? 3 : 1); ++p) lmin[p] = self.GetLevelMin(p), lrange[p] = self.GetLevelRange(p);
     CZylImage* dst = out.get();
-    // Small images stay on the calling thread: waking a team costs more than
+    // Rows in groups handed to the threads as they come free (a thread
+    // slowed by other work on the machine holds up no other); small images
+    // stay on the calling thread, where waking a team would cost more than
     // their work.
-#pragma omp parallel for schedule(static) if (double(w) * h >= 65536.0)
+#pragma omp parallel for schedule(dynamic, 8) if (double(w) * h >= 65536.0)
     for (int y = 0; y < h; ++y) {
         CVmImage::AutoReleaseHandle s0 = self.ScopedHandle(), s1 = self.ScopedHandle(), s2 = self.ScopedHandle();
         CVmImage::AutoReleaseHandle d0 = dst->ScopedHandle(), d1 = dst->ScopedHandle(), d2 = dst->ScopedHandle();

@@ -90,9 +90,10 @@ void CImgHueAdjust::Do(double hue, double range, double adjust, CZylImage* sourc
         const lv::PlaneRows drows[3] = {lv::PlaneRows(*this, 0, true), lv::PlaneRows(*this, 1, true),
                                         lv::PlaneRows(*this, 2, true)};
         lv::LineErrors errors;
-        // Small rectangles stay on the calling thread: waking a team costs
-        // more than their work.
-#pragma omp parallel for schedule(static) if (double(r.Width()) * r.Height() >= 65536.0)
+        // Rows in groups handed to the threads as they come free; small
+        // rectangles stay on the calling thread, where waking a team would
+        // cost more than their work.
+#pragma omp parallel for schedule(dynamic, 8) if (double(r.Width()) * r.Height() >= 65536.0)
         for (int y = r.top; y < r.bottom; ++y) {
             errors.Run([&] {
                 Rows3 s, d;
@@ -149,9 +150,10 @@ void CImgLabColorEnhance::Do(CZylImage* source, double ap, double am, double bp,
         const lv::PlaneRows drows[3] = {lv::PlaneRows(*this, 0, true), lv::PlaneRows(*this, 1, true),
                                         lv::PlaneRows(*this, 2, true)};
         lv::LineErrors errors;
-        // Small rectangles stay on the calling thread: waking a team costs
-        // more than their work.
-#pragma omp parallel for schedule(static) if (double(r.Width()) * r.Height() >= 65536.0)
+        // Rows in groups handed to the threads as they come free; small
+        // rectangles stay on the calling thread, where waking a team would
+        // cost more than their work.
+#pragma omp parallel for schedule(dynamic, 8) if (double(r.Width()) * r.Height() >= 65536.0)
         for (int y = r.top; y < r.bottom; ++y) {
             errors.Run([&] {
                 Rows3 s, d;
