@@ -43,6 +43,21 @@ public:
 
     // Seeds this thread's key generator (tests reproduce a run with it).
     static void SeedThread(std::uint32_t seed);
+    // The key Add would give the next entry on this thread, after which the
+    // thread's generator stands where `count` calls of Add would have left
+    // it; the other count - 1 keys follow by KeyAfter. A count of 0 takes
+    // nothing and returns 0. Lists filled on several threads at once use it
+    // to give every entry the key a serial fill would have given it.
+    static std::int32_t TakeKeys(std::uint64_t count);
+    // The key `steps` entries after `key` in a thread's sequence.
+    static std::int32_t KeyAfter(std::int32_t key, std::uint64_t steps) noexcept;
+    // KeyAfter(key, 1): the step of the generator (std::minstd_rand),
+    // reduced modulo the Mersenne prime 2^31 - 1 by folding.
+    static constexpr std::int32_t NextKey(std::int32_t key) noexcept {
+        const std::uint64_t p = std::uint64_t(std::uint32_t(key)) * 48271u;
+        const std::uint64_t r = (p & 0x7fffffffu) + (p >> 31);
+        return std::int32_t(r >= 0x7fffffffu ? r - 0x7fffffffu : r);
+    }
 
 private:
     int capacity_ = -1;

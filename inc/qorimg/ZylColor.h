@@ -56,6 +56,17 @@ public:
     void LabToRgb(double l, double a, double b);
     void LabToRgb();
 
+    // The same conversions of n colours at once (arrays of n, outputs may
+    // not overlap inputs): the numbers one CColor per colour gives, bit for
+    // bit, with the arithmetic in vectors where the processor allows.
+    // RgbToLab: L, a and b of (r[i], g[i], b[i]).
+    static void RgbToLab(const double* r, const double* g, const double* b, int n, double* L, double* a, double* bb);
+    // LabToRgb: the R, G and B it leaves for (l[i], a[i], b[i]).
+    static void LabToRgb(const double* l, const double* a, const double* b, int n, double* R, double* G, double* B);
+    // std::cbrt of n values (the math library's own bits); out may not
+    // overlap in.
+    static void CubeRoots(const double* in, int n, double* out);
+
 private:
     double m_R = 0, m_G = 0, m_B = 0;
     double m_X = 0, m_Y = 0, m_Z = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace lf = lumivex::img::filter;
 
@@ -191,14 +192,15 @@ void CFilterProc::CalcRow(int y, int x0, int x1, float* out) {
     if (a >= b) return;
     float* o = out + (a - x0);
     const int n = b - a;
-    for (int k = 0; k < m_nSide; ++k) {
-        const float kk = m_Kernel[std::size_t(k)];
-        const float* s = ring + std::size_t((head + k) % m_nSide) * std::size_t(m_nWidth) + std::size_t(a);
-        if (k == 0)
-            lf::RowScaled(o, s, kk, n);
-        else
-            lf::RowAddScaled(o, s, kk, n);
-    }
+    // The ring's rows in tap order, summed tap after tap per column.
+    constexpr int kRowsOnStack = 64;
+    const float* stackRows[kRowsOnStack];
+    std::vector<const float*> heapRows;
+    const float** rows = stackRows;
+    if (m_nSide > kRowsOnStack) heapRows.resize(std::size_t(m_nSide)), rows = heapRows.data();
+    for (int k = 0; k < m_nSide; ++k)
+        rows[k] = ring + std::size_t((head + k) % m_nSide) * std::size_t(m_nWidth) + std::size_t(a);
+    lf::RowWeightedSum(o, rows, m_Kernel.data(), m_nSide, n);
 }
 
 int CFilterProcEx::Make(CZylImage* source, CFilterMatrix* matrix, int plane, int normalize) {

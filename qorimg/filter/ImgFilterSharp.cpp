@@ -5,6 +5,7 @@
 #include "qorimg/FilterBlock.h"
 #include "qorimg/FilterKernels.h"
 #include "qorimg/FilterMatrix.h"
+#include "qorimg/FilterProc.h"
 #include "qorimg/ImgLevels.h"
 
 #include <algorithm>
@@ -55,6 +56,24 @@ struct SingleSharp {
         if (useBrighter.v[0]) params.set("brighter", brighter.v[0]);
     }
 };
+
+// Rows through a plane's convolution on every thread of its team. Each
+// thread's ring slides down a run of consecutive rows and is filled afresh
+// at the next run; the runs go to the threads as they come free, so a
+// thread slowed by other work on the machine holds up no other. A small
+// rectangle stays on the calling thread. Every value is the same whichever
+// thread computes it.
+template <class Rows>
+void ConvolutionRows(const CFilterProc& proc, int top, int bottom, int width, Rows&& rows) {
+    const int threads = std::max(1, proc.GetThreadCount()), height = bottom - top;
+    if (height <= 0) return;
+    const int run = std::max(4 * proc.GetD(), height / (4 * threads) + 1);
+    const int runs = (height + run - 1) / run;
+    lv::LineErrors errors;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (double(width) * height >= 65536.0)
+    for (int i = 0; i < runs; ++i) errors.Run([&] { rows(top + i * run, std::min(bottom, top + (i + 1) * run)); });
+    errors.Rethrow();
+}
 
 enum class Kind { Unsharp, Sharp, SharpEdge };
 
@@ -132,27 +151,29 @@ void ThresholdSharp(CImgFilterSharp& dst, Kind kind, const SharpArgs& a, CZylIma
         if (kind == Kind::Unsharp) {
             dst.SetFilterProcPln(p);
             CFilterProc& proc = dst.GetFilterProc(p);
-            lf::ParallelRows(rect.top, rect.bottom, proc.GetThreadCount(), [&](int y) {
-                std::optional<lf::HeldRow> dh, sh;
-                float* d = drows.Row(rect.left, y, dh);
-                const float* s = srows.Row(rect.left, y, sh);
+            ConvolutionRows(proc, rect.top, rect.bottom, rect.Width(), [&](int y0, int y1) {
                 const int n = rect.Width();
                 std::vector<float> blur(static_cast<std::size_t>(n));
-                proc.CalcRow(y, rect.left, rect.right, blur.data());
-                for (int i = 0; i < n; ++i) {
-                    const float m = s[i];
-                    if (!InBand(band, m)) {
-                        d[i] = m;
-                        continue;
+                for (int y = y0; y < y1; ++y) {
+                    std::optional<lf::HeldRow> dh, sh;
+                    float* d = drows.Row(rect.left, y, dh);
+                    const float* s = srows.Row(rect.left, y, sh);
+                    proc.CalcRow(y, rect.left, rect.right, blur.data());
+                    for (int i = 0; i < n; ++i) {
+                        const float m = s[i];
+                        if (!InBand(band, m)) {
+                            d[i] = m;
+                            continue;
+                        }
+                        // The weight carries the zone's share J.
+                        const float ww =
+                            (band.fDarkThreshold <= m && m <= band.fHighlightThreshold) ? w : w * BandWeight(band, m);
+                        float f = m + ww * (m - blur[std::size_t(i)]);
+                        if (useBrighter && f < m) f = f + (m - f) * fraction;
+                        d[i] = f;
                     }
-                    // The weight carries the zone's share J.
-                    const float ww =
-                        (band.fDarkThreshold <= m && m <= band.fHighlightThreshold) ? w : w * BandWeight(band, m);
-                    float f = m + ww * (m - blur[std::size_t(i)]);
-                    if (useBrighter && f < m) f = f + (m - f) * fraction;
-                    d[i] = f;
+                    (void)dst.ShowProgress(1);  // the operation always runs to its end
                 }
-                (void)dst.ShowProgress(1);  // the operation always runs to its end
             });
         } else {
             const BlockKernels k = MakeBlockKernels(kind, a.radius[p], a.weight[p]);
@@ -262,21 +283,23 @@ void CImgFilterSharp::UnSharpMask(const double radius[3], const double weight[3]
         SetFilterProcPln(p);
         CFilterProc& proc = GetFilterProc(p);
         const lf::PlaneRows drows(*this, p, true), srows(*src, p);
-        std::vector<float> blur(static_cast<std::size_t>(rect.Width()));
-        for (int y = rect.top; y < rect.bottom; ++y) {
-            std::optional<lf::HeldRow> dh, sh;
-            float* d = drows.Row(rect.left, y, dh);
-            const float* s = srows.Row(rect.left, y, sh);
-            proc.CalcRow(y, rect.left, rect.right, blur.data());
-            for (int i = 0; i < rect.Width(); ++i) {
-                const float m = s[i], b = blur[std::size_t(i)];
-                const float q = b / m;
-                d[i] = std::fabs(double(q) - 1.0) >= threshold[p]
-                           ? float(double(m) + (double(m) - double(b)) * weight[p])
-                           : m;
+        ConvolutionRows(proc, rect.top, rect.bottom, rect.Width(), [&](int y0, int y1) {
+            std::vector<float> blur(static_cast<std::size_t>(rect.Width()));
+            for (int y = y0; y < y1; ++y) {
+                std::optional<lf::HeldRow> dh, sh;
+                float* d = drows.Row(rect.left, y, dh);
+                const float* s = srows.Row(rect.left, y, sh);
+                proc.CalcRow(y, rect.left, rect.right, blur.data());
+                for (int i = 0; i < rect.Width(); ++i) {
+                    const float m = s[i], b = blur[std::size_t(i)];
+                    const float q = b / m;
+                    d[i] = std::fabs(double(q) - 1.0) >= threshold[p]
+                               ? float(double(m) + (double(m) - double(b)) * weight[p])
+                               : m;
+                }
+                (void)ShowProgress(1);  // the operation always runs to its end
             }
-            (void)ShowProgress(1);  // the operation always runs to its end
-        }
+        });
     }
     ShowProgressEnd();
     record.commit();

@@ -13,5 +13,9 @@ void RowAddScaled(float* o, const float* s, float k, int n) noexcept;
 // o[i] += w[0] s[i] + w[1] s[i + 1] + ... + w[taps - 1] s[i + taps - 1],
 // added one product after the other (the same as RowAddScaled tap by tap).
 void RowAddTaps(float* o, const float* s, const float* w, int taps, int n) noexcept;
+// o[i] = 0 + w[0] r[0][i], then + w[1] r[1][i], ... + w[rows - 1]
+// r[rows - 1][i], one product after the other (the same as RowScaled and
+// then RowAddScaled row by row).
+void RowWeightedSum(float* o, const float* const* r, const float* w, int rows, int n) noexcept;
 
 }  // namespace lumivex::img::filter

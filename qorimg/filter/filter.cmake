@@ -16,7 +16,8 @@ add_dependencies(qorimg qorsmd)
 # (conv_oracle.py) and OpenCV, on both kinds of pixel store.
 target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_engine.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_ops.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_ops.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_unsharp_rows.cpp)
 target_compile_definitions(qorimg_test PRIVATE
   "LUMIVEX_CONV_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/conv_oracle.py\"")
 

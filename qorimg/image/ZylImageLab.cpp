@@ -4,6 +4,8 @@
 
 #include "qorcim/ZylImageProcHistory.h"
 
+#include "qorimg/ZylColor.h"
+
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -40,7 +42,11 @@ std::unique_ptr<CZylImage> MakePlanes(CZylImage& self, Want want, double clampTo
     double lmin[3], lrange[3];
     for (int p = 0; p < (colour ? 3 : 1); ++p) lmin[p] = self.GetLevelMin(p), lrange[p] = self.GetLevelRange(p);
     CZylImage* dst = out.get();
-#pragma omp parallel for schedule(static)
+    // Rows in groups handed to the threads as they come free (a thread
+    // slowed by other work on the machine holds up no other); small images
+    // stay on the calling thread, where waking a team would cost more than
+    // their work.
+#pragma omp parallel for schedule(dynamic, 8) if (double(w) * h >= 65536.0)
     for (int y = 0; y < h; ++y) {
         CVmImage::AutoReleaseHandle s0 = self.ScopedHandle(), s1 = self.ScopedHandle(), s2 = self.ScopedHandle();
         CVmImage::AutoReleaseHandle d0 = dst->ScopedHandle(), d1 = dst->ScopedHandle(), d2 = dst->ScopedHandle();
@@ -52,27 +58,34 @@ std::unique_ptr<CZylImage> MakePlanes(CZylImage& self, Want want, double clampTo
         float* o[3] = {dst->GetImageAdr(0, y, 0, CZylImage::ModeLock, d0), nullptr, nullptr};
         if (planes > 1) o[1] = dst->GetImageAdr(0, y, 1, CZylImage::ModeLock, d1);
         if (planes > 2) o[2] = dst->GetImageAdr(0, y, 2, CZylImage::ModeLock, d2);
-        CColor c;
-        for (int x = 0; x < w; ++x) {
-            double rgb[3];
-            for (int p = 0; p < 3; ++p) {
-                const int q = colour ? p : 0;
+        // The scale of each channel, then the conversion of a chunk of the
+        // row at once.
+        constexpr int kChunk = 256;
+        double rgb[3][kChunk], lab[3][kChunk];
+        for (int x0 = 0; x0 < w; x0 += kChunk) {
+            const int n = std::min(kChunk, w - x0);
+            for (int p = 0; p < (colour ? 3 : 1); ++p) {
+                const float* in = src[p] + x0;
+                double* scaled = rgb[p];
                 if (raw && colour) {
-                    rgb[p] = std::max(double(src[q][x]), 0.0);
-                    continue;
+                    for (int i = 0; i < n; ++i) scaled[i] = std::max(double(in[i]), 0.0);
+                } else if (colour) {
+                    const float m = float(lmin[p]), r = float(lrange[p]);
+                    for (int i = 0; i < n; ++i)
+                        scaled[i] = std::clamp(double((in[i] - m) * 255.0f / r), 0.0, clampTop) / 255.0;
+                } else {
+                    for (int i = 0; i < n; ++i) {
+                        const float v = float((double(in[i]) - lmin[0]) * 255.0 / lrange[0]);
+                        scaled[i] = std::clamp(double(v), 0.0, clampTop) / 255.0;
+                    }
                 }
-                float s;
-                if (colour)
-                    s = (src[q][x] - float(lmin[q])) * 255.0f / float(lrange[q]);
-                else
-                    s = float((double(src[0][x]) - lmin[0]) * 255.0 / lrange[0]);
-                rgb[p] = std::clamp(double(s), 0.0, clampTop) / 255.0;
             }
-            c.RgbToLab(rgb[0], rgb[1], rgb[2]);
-            switch (want) {
-                case Want::L: o[0][x] = float(c.GetL()); break;
-                case Want::Ab: o[0][x] = float(c.Geta()), o[1][x] = float(c.Getb()); break;
-                case Want::Lab: o[0][x] = float(c.GetL()), o[1][x] = float(c.Geta()), o[2][x] = float(c.Getb()); break;
+            if (!colour) std::copy(rgb[0], rgb[0] + n, rgb[1]), std::copy(rgb[0], rgb[0] + n, rgb[2]);
+            CColor::RgbToLab(rgb[0], rgb[1], rgb[2], n, lab[0], lab[1], lab[2]);
+            const int first = want == Want::Ab ? 1 : 0, last = want == Want::L ? 0 : 2;
+            for (int p = first; p <= last; ++p) {
+                float* row = o[p - first] + x0;
+                for (int i = 0; i < n; ++i) row[i] = float(lab[p][i]);
             }
         }
         self.ShowProgress(1);

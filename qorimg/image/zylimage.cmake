@@ -10,6 +10,10 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ZylPlaneKernels.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ZylColor.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ImgSupport.cpp)
+# The row forms of the colour conversions must round as the one-colour forms
+# do, whatever the target: no fused multiply-add.
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/image/ZylColor.cpp
+  PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 target_include_directories(qorimg PUBLIC ${OpenCV_INCLUDE_DIRS})
 target_link_libraries(qorimg PUBLIC opencv_core PRIVATE Halide::Runtime)
 

@@ -1,15 +1,26 @@
 // Exact histogram equalisation by rank. Each pixel's bin comes from the
 // edge test alone (the count and the list agree, so no pixel is dropped);
-// the bins are sorted in parallel and ranked on the calling thread.
+// the rank of a pixel is its place in the order of bins, then values, then
+// tie keys (the key a serial fill of the bins' lists gives each pixel in
+// raster order: random, or the raster order itself in debug mode). Every
+// step runs on bands of rows or on bins in parallel: the bins are filled
+// band by band at offsets counted beforehand, so each bin holds its pixels
+// in raster order as a serial fill would, and each bin is sorted by a radix
+// sort on the float bits that keeps that order among equal values.
 #include "LevelFrame.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/PixelSort.h"
+#include "qorsys/QorSys.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace lv = lumivex::img::levels;
@@ -29,6 +40,82 @@ int BinOf(double v, double min, double diff, const double* edges) {
     return v >= edges[j] && v < edges[j + 1] ? j : -1;
 }
 
+// Unsigned integers in the order of the (non-NaN) floats, -0 equal to +0.
+std::uint32_t Orderable(float v) {
+    const std::uint32_t u = std::bit_cast<std::uint32_t>(v == 0.0f ? 0.0f : v);
+    return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
+// Row bands: several per thread, so uneven rows still spread.
+struct Bands {
+    int count, height;
+    Bands(int h, int threads) : count(std::max(1, std::min(h, threads * 4))), height(h) {}
+    int Top(int b) const { return int((long long)height * b / count); }
+};
+
+// A listed pixel in its bin: its value and the key of the serial fill.
+struct Entry {
+    float value;
+    std::int32_t key;
+};
+
+// The rank order of one bin's n entries: local positions 0 .. n - 1 (raster
+// order) sorted by value, equal values by key (or, in debug mode, by
+// position). `a` and `b` are scratch; the order is left in `a` as
+// (value << 32 | position).
+void OrderBin(const Entry* e, bool byKey, std::uint32_t n, std::vector<std::uint64_t>& a,
+              std::vector<std::uint64_t>& b) {
+    a.resize(n);
+    b.resize(n);
+    std::uint32_t lo = 0xffffffffu, hi = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t u = Orderable(e[i].value);
+        lo = std::min(lo, u), hi = std::max(hi, u);
+        a[i] = std::uint64_t(u) << 32 | i;
+    }
+    if (n < 64) {
+        std::sort(a.begin(), a.end());
+    } else {
+        // Least significant digit first over the bits the bin's values
+        // differ in; each pass is stable, so positions stay ascending among
+        // equal values.
+        constexpr int kDigit = 8, kBuckets = 1 << kDigit;
+        for (std::uint64_t& v : a) v -= std::uint64_t(lo) << 32;
+        const int bits = std::bit_width(hi - lo);
+        std::vector<std::uint32_t> count(kBuckets);
+        for (int shift = 32; shift < 32 + bits; shift += kDigit) {
+            std::fill(count.begin(), count.end(), 0u);
+            for (std::uint64_t v : a) ++count[(v >> shift) & (kBuckets - 1)];
+            std::uint32_t sum = 0;
+            for (std::uint32_t& c : count) sum += std::exchange(c, sum);
+            for (std::uint64_t v : a) b[count[(v >> shift) & (kBuckets - 1)]++] = v;
+            a.swap(b);
+        }
+        for (std::uint64_t& v : a) v += std::uint64_t(lo) << 32;
+    }
+    if (!byKey) return;
+    // Runs of equal values in key order (keys of one fill never repeat).
+    for (std::uint32_t i = 0; i < n;) {
+        std::uint32_t j = i + 1;
+        while (j < n && (a[j] >> 32) == (a[i] >> 32)) ++j;
+        const auto byKeyLess = [e](std::uint64_t x, std::uint64_t y) {
+            return e[std::uint32_t(x)].key < e[std::uint32_t(y)].key;
+        };
+        if (j - i > 16) {
+            std::sort(a.begin() + i, a.begin() + j, byKeyLess);
+        } else if (j - i > 1) {
+            // Short runs, the usual ones, by insertion in place.
+            for (std::uint32_t k = i + 1; k < j; ++k) {
+                const std::uint64_t x = a[k];
+                std::uint32_t m = k;
+                for (; m > i && byKeyLess(x, a[m - 1]); --m) a[m] = a[m - 1];
+                a[m] = x;
+            }
+        }
+        i = j;
+    }
+}
+
 }  // namespace
 
 int CImgHstEql::Do(CZylImage* source, bool debug) {
@@ -41,17 +128,37 @@ int CImgHstEql::Do(CZylImage* source, bool debug) {
     const int w = source->GetWidth(), h = source->GetHeight(), planes = source->GetPlanes();
     const double N = double(w) * double(h);
     ShowProgressInit(1, 6177, planes * kBins);
-    std::vector<std::int16_t> bin(std::size_t(w) * std::size_t(h));
+    // Small planes stay on the calling thread: waking a team costs more
+    // than their work.
+    const bool parallel = N >= 65536.0;
+    const Bands bands(h, parallel ? std::max(1, CParallel::GetMaxThreads()) : 1);
+    const int nb = bands.count;
+    // Every element below is written before it is read: none is filled
+    // beforehand.
+    const auto bin = std::make_unique_for_overwrite<std::int16_t[]>(std::size_t(w) * std::size_t(h));
+    std::unique_ptr<Entry[]> entries;
+    std::size_t room = 0;
+    // Per band: the extremes, then the count of each bin, then its cursors.
+    const auto bandCount = static_cast<std::size_t>(nb);
+    std::vector<float> bandLo(bandCount), bandHi(bandCount);
+    std::vector<std::int64_t> cursor(bandCount * kBins), listed(bandCount + 1);
     for (int p = 0; p < planes; ++p) {
-        // The plane's extremes (NaN passed over), as the statistics keep
-        // them: in float.
         const lv::PlaneRows srows(*source, p);
-        float lo = std::numeric_limits<float>::infinity(), hi = -lo;
-        for (int y = 0; y < h; ++y) {
-            std::optional<lv::HeldRow> held;
-            const float* row = srows.Row(0, y, held);
-            for (int x = 0; x < w; ++x) lo = std::min(lo, row[x]), hi = std::max(hi, row[x]);
+        // The plane's extremes (NaN passed over), as the statistics keep
+        // them: in float, the first of equal extremes kept.
+#pragma omp parallel for schedule(static) if (parallel)
+        for (int b = 0; b < nb; ++b) {
+            float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+            for (int y = bands.Top(b); y < bands.Top(b + 1); ++y) {
+                std::optional<lv::HeldRow> held;
+                const float* row = srows.Row(0, y, held);
+                for (int x = 0; x < w; ++x) lo = std::min(lo, row[x]), hi = std::max(hi, row[x]);
+            }
+            bandLo[std::size_t(b)] = lo, bandHi[std::size_t(b)] = hi;
         }
+        float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+        for (int b = 0; b < nb; ++b)
+            lo = std::min(lo, bandLo[std::size_t(b)]), hi = std::max(hi, bandHi[std::size_t(b)]);
         if (!(lo <= hi)) lo = hi = 0.0f;    // no number in the plane
         (void)source->SetLevel(p, lo, hi);  // the setter keeps max above min itself
         const float diff = hi - lo;
@@ -65,49 +172,98 @@ int CImgHstEql::Do(CZylImage* source, bool debug) {
             (void)ShowProgress(kBins);  // the operation always runs to its end
             continue;
         }
-        std::vector<int> count(kBins, 0);
-        for (int y = 0; y < h; ++y) {
-            std::optional<lv::HeldRow> held;
-            const float* row = srows.Row(0, y, held);
-            for (int x = 0; x < w; ++x) {
-                const int j = BinOf(row[x], lo, diff, edges);
-                bin[std::size_t(y) * w + x] = std::int16_t(j);
-                if (j >= 0) ++count[std::size_t(j)];
-            }
-        }
-        std::vector<CPixelSort> lists(kBins);
-        for (int j = 0; j < kBins; ++j) lists[std::size_t(j)].Alloc(count[std::size_t(j)] + 100);
-        // Filled in raster order, so a stable sort keeps raster order among
-        // equal values.
-        for (int y = 0; y < h; ++y) {
-            std::optional<lv::HeldRow> held;
-            const float* row = srows.Row(0, y, held);
-            for (int x = 0; x < w; ++x) {
-                const int j = bin[std::size_t(y) * w + x];
-                if (j < 0) continue;
-                CPixelSort& list = lists[std::size_t(j)];
-                if (list.Count() == list.Capacity()) list.Grow(list.Capacity() * 2 + 16);
-                list.Add(x, y, row[x]);
-            }
-        }
-#pragma omp parallel for schedule(dynamic)
-        for (int j = 0; j < kBins; ++j) {
-            CPixelSort& list = lists[std::size_t(j)];
-            if (list.Count() > 0) {
-                if (debug)
-                    list.Sort();
-                else
-                    list.SortRandomTie();
-            }
-            (void)ShowProgress(1);  // the operation always runs to its end
-        }
-        const lv::PlaneRows drows(*this, p, true);
-        double k = 0.0;
-        for (const CPixelSort& list : lists) {
-            const CPixelSort::Entry* e = list.Entries();
-            for (int i = 0; i < list.Count(); ++i, k += 1.0) {
+        // Bins and their counts per band.
+#pragma omp parallel for schedule(static) if (parallel)
+        for (int b = 0; b < nb; ++b) {
+            std::int64_t* count = &cursor[std::size_t(b) * kBins];
+            std::fill(count, count + kBins, 0);
+            for (int y = bands.Top(b); y < bands.Top(b + 1); ++y) {
                 std::optional<lv::HeldRow> held;
-                drows.Row(e[i].x, e[i].y, held)[0] = float(double(lo) + k * double(diff) / N);
+                const float* row = srows.Row(0, y, held);
+                std::int16_t* out = &bin[std::size_t(y) * std::size_t(w)];
+                for (int x = 0; x < w; ++x) {
+                    const int j = BinOf(row[x], lo, diff, edges);
+                    out[x] = std::int16_t(j);
+                    if (j >= 0) ++count[j];
+                }
+            }
+        }
+        // Each bin's start, each band's first place in it and each band's
+        // first pixel in the serial fill's order.
+        std::vector<std::int64_t> start(kBins + 1, 0);
+        listed[0] = 0;
+        for (int b = 0; b < nb; ++b) {
+            std::int64_t n = 0;
+            for (int j = 0; j < kBins; ++j) n += cursor[std::size_t(b) * kBins + j];
+            listed[std::size_t(b) + 1] = listed[std::size_t(b)] + n;
+        }
+        for (int j = 0; j < kBins; ++j) {
+            std::int64_t at = start[std::size_t(j)];
+            for (int b = 0; b < nb; ++b) {
+                std::int64_t& c = cursor[std::size_t(b) * kBins + j];
+                const std::int64_t n = c;
+                c = at;
+                at += n;
+            }
+            start[std::size_t(j) + 1] = at;
+        }
+        const std::int64_t total = listed[std::size_t(nb)];
+        // The keys the serial fill drew on this thread, one per listed pixel
+        // in raster order; debug mode orders equal values by that order
+        // alone, but the draws are taken all the same.
+        const std::int32_t firstKey = CPixelSort::TakeKeys(std::uint64_t(total));
+        if (std::size_t(total) > room) {
+            entries.reset();
+            entries = std::make_unique_for_overwrite<Entry[]>(std::size_t(total));
+            room = std::size_t(total);
+        }
+        std::vector<std::int64_t> fill(cursor);
+#pragma omp parallel for schedule(static) if (parallel)
+        for (int b = 0; b < nb; ++b) {
+            std::int64_t* at = &fill[std::size_t(b) * kBins];
+            std::int32_t k = debug ? 0 : CPixelSort::KeyAfter(firstKey, std::uint64_t(listed[std::size_t(b)]));
+            for (int y = bands.Top(b); y < bands.Top(b + 1); ++y) {
+                std::optional<lv::HeldRow> held;
+                const float* row = srows.Row(0, y, held);
+                const std::int16_t* in = &bin[std::size_t(y) * std::size_t(w)];
+                for (int x = 0; x < w; ++x) {
+                    const int j = in[x];
+                    if (j < 0) continue;
+                    entries[std::size_t(at[j]++)] = Entry{row[x], k};
+                    if (!debug) k = CPixelSort::NextKey(k);
+                }
+            }
+        }
+        // Each bin in rank order; its entries then hold the values their
+        // pixels take.
+#pragma omp parallel if (parallel)
+        {
+            std::vector<std::uint64_t> a, b;
+#pragma omp for schedule(dynamic)
+            for (int j = 0; j < kBins; ++j) {
+                const std::int64_t first = start[std::size_t(j)];
+                const auto n = std::uint32_t(start[std::size_t(j) + 1] - first);
+                if (n > 0) {
+                    Entry* e = &entries[std::size_t(first)];
+                    OrderBin(e, !debug, n, a, b);
+                    for (std::uint32_t i = 0; i < n; ++i)
+                        e[std::uint32_t(a[i])].value = float(double(lo) + double(first + i) * double(diff) / N);
+                }
+                (void)ShowProgress(1);  // the operation always runs to its end
+            }
+        }
+        // The listed pixels of each band take their values in the order they
+        // were filled in.
+        const lv::PlaneRows drows(*this, p, true);
+#pragma omp parallel for schedule(static) if (parallel)
+        for (int b = 0; b < nb; ++b) {
+            std::int64_t* at = &cursor[std::size_t(b) * kBins];
+            for (int y = bands.Top(b); y < bands.Top(b + 1); ++y) {
+                std::optional<lv::HeldRow> held;
+                float* row = drows.Row(0, y, held);
+                const std::int16_t* in = &bin[std::size_t(y) * std::size_t(w)];
+                for (int x = 0; x < w; ++x)
+                    if (in[x] >= 0) row[x] = entries[std::size_t(at[in[x]]++)].value;
             }
         }
     }

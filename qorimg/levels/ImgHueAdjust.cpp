@@ -89,30 +89,43 @@ void CImgHueAdjust::Do(double hue, double range, double adjust, CZylImage* sourc
                                         lv::PlaneRows(*source, 2)};
         const lv::PlaneRows drows[3] = {lv::PlaneRows(*this, 0, true), lv::PlaneRows(*this, 1, true),
                                         lv::PlaneRows(*this, 2, true)};
-        CColor colour;
+        lv::LineErrors errors;
+        // Rows in groups handed to the threads as they come free; small
+        // rectangles stay on the calling thread, where waking a team would
+        // cost more than their work.
+#pragma omp parallel for schedule(dynamic, 8) if (double(r.Width()) * r.Height() >= 65536.0)
         for (int y = r.top; y < r.bottom; ++y) {
-            Rows3 s, d;
-            for (int p = 0; p < 3; ++p) {
-                s.row[p] = srows[p].Row(r.left, y, s.held[p]);
-                d.row[p] = drows[p].Row(r.left, y, d.held[p]);
-            }
-            for (int x = 0; x < r.Width(); ++x) {
-                colour.RgbToLab(s.row[0][x], s.row[1][x], s.row[2][x]);
-                double a = colour.Geta(), b = colour.Getb();
-                if (band.active) Shift(band, a, b);
-                colour.LabToRgb(colour.GetL(), a, b);
-                const double v[3] = {colour.GetR(), colour.GetG(), colour.GetB()};
-                for (int i = 0; i < 3; ++i) {
-                    double o = v[i];
-                    if (o > hi[i])
-                        o = hi[i];
-                    else if (o < lo[i])
-                        o = lo[i];
-                    d.row[i][x] = float(o);
+            errors.Run([&] {
+                Rows3 s, d;
+                for (int p = 0; p < 3; ++p) {
+                    s.row[p] = srows[p].Row(r.left, y, s.held[p]);
+                    d.row[p] = drows[p].Row(r.left, y, d.held[p]);
                 }
-            }
-            (void)ShowProgress(1);  // the operation always runs to its end
+                // A chunk of the row at a time: to Lab, the band's shift, back.
+                constexpr int kChunk = 256;
+                double in[3][kChunk], lab[3][kChunk], out[3][kChunk];
+                for (int x0 = 0; x0 < r.Width(); x0 += kChunk) {
+                    const int n = std::min(kChunk, r.Width() - x0);
+                    for (int p = 0; p < 3; ++p)
+                        for (int i = 0; i < n; ++i) in[p][i] = s.row[p][x0 + i];
+                    CColor::RgbToLab(in[0], in[1], in[2], n, lab[0], lab[1], lab[2]);
+                    if (band.active)
+                        for (int i = 0; i < n; ++i) Shift(band, lab[1][i], lab[2][i]);
+                    CColor::LabToRgb(lab[0], lab[1], lab[2], n, out[0], out[1], out[2]);
+                    for (int p = 0; p < 3; ++p)
+                        for (int i = 0; i < n; ++i) {
+                            double o = out[p][i];
+                            if (o > hi[p])
+                                o = hi[p];
+                            else if (o < lo[p])
+                                o = lo[p];
+                            d.row[p][x0 + i] = float(o);
+                        }
+                }
+                (void)ShowProgress(1);  // the operation always runs to its end
+            });
         }
+        errors.Rethrow();
     }
     ShowProgressEnd();
     record.commit();
@@ -137,7 +150,10 @@ void CImgLabColorEnhance::Do(CZylImage* source, double ap, double am, double bp,
         const lv::PlaneRows drows[3] = {lv::PlaneRows(*this, 0, true), lv::PlaneRows(*this, 1, true),
                                         lv::PlaneRows(*this, 2, true)};
         lv::LineErrors errors;
-#pragma omp parallel for schedule(static)
+        // Rows in groups handed to the threads as they come free; small
+        // rectangles stay on the calling thread, where waking a team would
+        // cost more than their work.
+#pragma omp parallel for schedule(dynamic, 8) if (double(r.Width()) * r.Height() >= 65536.0)
         for (int y = r.top; y < r.bottom; ++y) {
             errors.Run([&] {
                 Rows3 s, d;
@@ -145,13 +161,20 @@ void CImgLabColorEnhance::Do(CZylImage* source, double ap, double am, double bp,
                     s.row[p] = srows[p].Row(r.left, y, s.held[p]);
                     d.row[p] = drows[p].Row(r.left, y, d.held[p]);
                 }
-                CColor colour;
-                for (int x = 0; x < r.Width(); ++x) {
-                    const double L = s.row[0][x], a = s.row[1][x], b = s.row[2][x];
-                    colour.LabToRgb(L, a >= 0.0 ? a * ap : a * am, b >= 0.0 ? b * bp : b * bm);
-                    const double v[3] = {colour.GetR(), colour.GetG(), colour.GetB()};
-                    for (int i = 0; i < 3; ++i)
-                        d.row[i][x] = float(double(float(v[i] * 255.0)) / 255.0 * ranges[i] + mins[i]);
+                constexpr int kChunk = 256;
+                double in[3][kChunk], out[3][kChunk];
+                for (int x0 = 0; x0 < r.Width(); x0 += kChunk) {
+                    const int n = std::min(kChunk, r.Width() - x0);
+                    for (int i = 0; i < n; ++i) {
+                        const double a = s.row[1][x0 + i], b = s.row[2][x0 + i];
+                        in[0][i] = s.row[0][x0 + i];
+                        in[1][i] = a >= 0.0 ? a * ap : a * am;
+                        in[2][i] = b >= 0.0 ? b * bp : b * bm;
+                    }
+                    CColor::LabToRgb(in[0], in[1], in[2], n, out[0], out[1], out[2]);
+                    for (int p = 0; p < 3; ++p)
+                        for (int i = 0; i < n; ++i)
+                            d.row[p][x0 + i] = float(double(float(out[p][i] * 255.0)) / 255.0 * ranges[p] + mins[p]);
                 }
                 (void)ShowProgress(1);  // the operation always runs to its end
             });

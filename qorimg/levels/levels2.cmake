@@ -22,3 +22,7 @@ target_sources(qorimg PRIVATE
 target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_color_tone.cpp)
 target_compile_definitions(qorimg_test PRIVATE
   "LUMIVEX_COLORTONE_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/colortone_oracle.py\"")
+
+# The row forms of the colour conversions and the parallel equalisation
+# against the per-value rules they replace, bit for bit.
+target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_color_rows.cpp)

@@ -9,6 +9,12 @@
 
 namespace {
 
+// Keys are the generator's outputs as they stand: its modulus keeps them
+// below 2^31, and TakeKeys and KeyAfter step through the same sequence.
+static_assert(std::minstd_rand::multiplier == 48271 && std::minstd_rand::increment == 0 &&
+              std::minstd_rand::modulus == 2147483647);
+constexpr std::uint64_t kMultiplier = std::minstd_rand::multiplier, kModulus = std::minstd_rand::modulus;
+
 std::minstd_rand& Generator() {
     thread_local std::minstd_rand generator{std::random_device{}()};
     return generator;
@@ -19,6 +25,24 @@ bool Less(float a, float b) noexcept { return std::isnan(b) ? !std::isnan(a) : a
 }  // namespace
 
 void CPixelSort::SeedThread(std::uint32_t seed) { Generator().seed(seed); }
+
+std::int32_t CPixelSort::KeyAfter(std::int32_t key, std::uint64_t steps) noexcept {
+    std::uint64_t factor = 1, base = kMultiplier;
+    for (; steps; steps >>= 1, base = base * base % kModulus)
+        if (steps & 1) factor = factor * base % kModulus;
+    return std::int32_t(std::uint64_t(std::uint32_t(key)) * factor % kModulus);
+}
+
+static_assert(CPixelSort::NextKey(1) == 48271 && CPixelSort::NextKey(2147483646) == 2147483647 - 48271);
+
+std::int32_t CPixelSort::TakeKeys(std::uint64_t count) {
+    if (count == 0) return 0;
+    std::minstd_rand& g = Generator();
+    const std::int32_t first = std::int32_t(g() & 0x7fffffff);
+    // A state in 1 .. modulus - 1 is taken as it is by seed().
+    g.seed(std::uint32_t(KeyAfter(first, count - 1)));
+    return first;
+}
 
 void CPixelSort::Alloc(int capacity) {
     capacity_ = std::max(capacity, 0);
