@@ -235,6 +235,9 @@ public:
     // width * height zero elements; a negative count throws
     // std::length_error.
     CFftdCache(Type t, int width, int height);
+    // The same with the first min(available, width * height) elements
+    // taken from `source` (the rest zero), without clearing them first.
+    CFftdCache(Type t, int width, int height, const dcomplex* source, std::size_t available);
     // A copy takes the plane, not the scratch transform.
     CFftdCache(const CFftdCache& other);
     CFftdCache(CFftdCache&& other) noexcept;

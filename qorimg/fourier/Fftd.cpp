@@ -509,6 +509,14 @@ std::size_t CacheCount(int width, int height) {
 CFftdCache::CFftdCache(Type t, int width, int height)
     : eType(t), nWidth(width), nHeight(height), data(CacheCount(width, height), dcomplex{0.0f, 0.0f}) {}
 
+CFftdCache::CFftdCache(Type t, int width, int height, const dcomplex* source, std::size_t available)
+    : eType(t), nWidth(width), nHeight(height) {
+    const std::size_t count = CacheCount(width, height);
+    data.reserve(count);
+    data.assign(source, source + (source ? std::min(available, count) : 0));
+    data.resize(count, dcomplex{0.0f, 0.0f});
+}
+
 CFftdCache::CFftdCache(const CFftdCache& other)
     : eType(other.eType), nWidth(other.nWidth), nHeight(other.nHeight), data(other.data) {}
 

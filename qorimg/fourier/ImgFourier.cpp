@@ -603,9 +603,7 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
             first->ShowProgressEnd();
             return 0;
         }
-        auto fresh = std::make_unique<CFftdCache>(CFftdCache::Shift, w, h);
-        std::copy(f.GetImageAdrB(), f.GetImageAdrB() + std::min(count, fresh->Size()), fresh->GetImageAdr());
-        cache = std::move(fresh);
+        cache = std::make_unique<CFftdCache>(CFftdCache::Shift, w, h, f.GetImageAdrB(), count);
         reference = f.GetImageAdrB();
     }
     f.CalcPOC(reference);
