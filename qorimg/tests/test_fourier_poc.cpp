@@ -4,6 +4,7 @@
 // phaseCorrelate. The shift estimate of CImgFourier against its steps done
 // one by one through the public pieces, bit for bit, and against a numpy
 // model of its peak rule.
+#include "ChildProcess.h"
 #include "ZylTestSupport.h"
 #include "qorimg/Fftd.h"
 #include "qorimg/ImgFilterBlur.h"
@@ -16,7 +17,9 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -431,5 +434,55 @@ TEST(FourierPoc, ShiftEstimatesAreTheirStepsBitForBit) {
             EXPECT_EQ(dy, want.dy) << run;
             EXPECT_EQ(peak, want.peak) << run;
         }
+    }
+}
+
+TEST(FourierPoc, ShiftEstimatesFollowTheNumpyModelOfTheirPeakRule) {
+    // The rule's own error against the true shift (a blur of radius 1 under
+    // an evaluation that assumes half the band) is what the model predicts:
+    // up to an eighth of a pixel near whole shifts, none at half a pixel.
+    struct Size {
+        int W, H;
+    };
+    const char* shifts[] = {"12.3:-7.6", "0.25:0.4", "3.1:2.75", "-5.65:0.35", "20.9:-1.15"};
+    const auto manager = zyltest::MakeManager(CVmManager::AllocationPolicy::PerPlane, 64, 64);
+    for (const Size size : {Size{256, 128}, Size{128, 128}}) {
+        const auto dir = lumivex::test::MakeTempDir("poc-model");
+        std::vector<std::string> argv = {LUMIVEX_PYTHON,
+                                         (lumivex::test::SourceRoot() / "qorimg/tests/poc_peak_model.py").string(),
+                                         dir.string(), std::to_string(size.W), std::to_string(size.H)};
+        argv.insert(argv.end(), std::begin(shifts), std::end(shifts));
+        const auto r = lumivex::test::RunChild(argv);
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        std::istringstream lines(r.out);
+        lines.imbue(std::locale::classic());
+        int k = 0;
+        double mx = 0, my = 0;
+        int count = 0;
+        while (lines >> k >> mx >> my) {
+            SCOPED_TRACE(std::to_string(size.W) + "x" + std::to_string(size.H) + " " + shifts[k]);
+            ++count;
+            auto plane = [&](const char* name) {
+                std::vector<float> v(std::size_t(size.W) * size.H);
+                std::ifstream(dir / (std::string(name) + std::to_string(k) + ".raw"), std::ios::binary)
+                    .read(reinterpret_cast<char*>(v.data()), std::streamsize(v.size() * sizeof(float)));
+                return FourierImage(manager, std::vector<double>(v.begin(), v.end()), size.W, size.H);
+            };
+            auto first = plane("first_"), second = plane("second_");
+            double dx = 0, dy = 0, peak = 0;
+            int w = 0, h = 0;
+            ASSERT_EQ(first->CalcShiftByPOC(second.get(), nullptr, 0.0, nullptr, dx, dy, peak, w, h, 0, nullptr), 1);
+            EXPECT_NEAR(dx, mx, 1e-3);
+            EXPECT_NEAR(dy, my, 1e-3);
+            // Away from zero displacement the static form agrees.
+            std::unique_ptr<CFftdCache> cache;
+            ASSERT_EQ(
+                CImgFourier::CalcShiftByPOC(first.get(), second.get(), cache, 0.0, nullptr, dx, dy, peak, w, h, 0), 1);
+            if (std::abs(mx) > 0.5 || std::abs(my) > 0.5) {
+                EXPECT_NEAR(dx, mx, 1e-3);
+                EXPECT_NEAR(dy, my, 1e-3);
+            }
+        }
+        EXPECT_EQ(count, int(std::size(shifts)));
     }
 }
