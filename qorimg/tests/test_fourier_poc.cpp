@@ -448,9 +448,8 @@ TEST(FourierPoc, ShiftEstimatesFollowTheNumpyModelOfTheirPeakRule) {
     const auto manager = zyltest::MakeManager(CVmManager::AllocationPolicy::PerPlane, 64, 64);
     for (const Size size : {Size{256, 128}, Size{128, 128}}) {
         const auto dir = lumivex::test::MakeTempDir("poc-model");
-        std::vector<std::string> argv = {LUMIVEX_PYTHON,
-                                         (lumivex::test::SourceRoot() / "qorimg/tests/poc_peak_model.py").string(),
-                                         dir.string(), std::to_string(size.W), std::to_string(size.H)};
+        std::vector<std::string> argv = {LUMIVEX_PYTHON, LUMIVEX_POC_MODEL, dir.string(), std::to_string(size.W),
+                                         std::to_string(size.H)};
         argv.insert(argv.end(), std::begin(shifts), std::end(shifts));
         const auto r = lumivex::test::RunChild(argv);
         ASSERT_EQ(r.exit_code, 0) << r.out;
