@@ -135,10 +135,13 @@ std::unique_ptr<CImgFourier> Image(const std::vector<float>& v, int n) {
 // CFftd windows with, two forward transforms, the normalised cross-power
 // spectrum, the inverse transform and the largest value, refined by the
 // two-point estimate that is exact for the sinc-shaped peak of a full-band
-// surface (the larger neighbour over itself plus the peak).
+// surface (the larger neighbour over itself plus the peak). Without the
+// window (`windowed` false) a shift made by the shift theorem gives exactly
+// that peak.
 class FftwPoc {
 public:
-    FftwPoc(int n, int threads) : n_(n), count_(std::size_t(n) * std::size_t(n)), window_(count_) {
+    FftwPoc(int n, int threads, bool windowed = true)
+        : n_(n), count_(std::size_t(n) * std::size_t(n)), window_(count_, 1.0f) {
         a_ = fftwf_alloc_complex(count_);
         b_ = fftwf_alloc_complex(count_);
         fftwf_plan_with_nthreads(threads);
@@ -146,7 +149,7 @@ public:
         fb_ = fftwf_plan_dft_2d(n, n, b_, b_, FFTW_FORWARD, FFTW_MEASURE);
         inv_ = fftwf_plan_dft_2d(n, n, a_, a_, FFTW_BACKWARD, FFTW_MEASURE);
         const double R = n / 2;
-        for (int y = 0; y < n; ++y)
+        for (int y = 0; y < n && windowed; ++y)
             for (int x = 0; x < n; ++x) {
                 const double d = std::hypot(x - n / 2, y - n / 2);
                 window_[std::size_t(y) * n + x] = d < R ? float(0.5 + 0.5 * std::cos(M_PI * d / R)) : 0.0f;
@@ -325,29 +328,31 @@ void PrintErrorTable() {
     const int n = EnvInt("LUMIVEX_BENCH_POC_TABLE_SIZE", Size());
     UseThreads(AllThreads());
     fftwf_init_threads();
-    FftwPoc poc(n, AllThreads());
+    FftwPoc poc(n, AllThreads()), bare(n, AllThreads(), false);
     const double shifts[][2] = {{0.0, 0.0}, {0.1, 0.0},   {0.25, 0.0},   {0.5, 0.0},    {0.75, 0.0},
                                 {0.9, 0.0}, {0.0, 0.1},   {0.0, 0.25},   {0.0, 0.5},    {0.0, 0.9},
                                 {3.4, 2.7}, {12.3, -7.6}, {-5.65, 0.35}, {0.05, -0.05}, {20.5, -0.5}};
     std::printf("\nshift error (estimate - shift) of %d x %d smooth noise:\n", n, n);
-    std::printf("%-14s %-19s %-19s %-19s %-19s\n", "shift", "CalcShiftByPOC", "static, new cache", "plain FFTW POC",
-                "cv::phaseCorrelate");
+    std::printf("%-14s %-19s %-19s %-19s %-19s %-19s\n", "shift", "CalcShiftByPOC", "static, new cache",
+                "plain FFTW POC", "the same unwindowed", "cv::phaseCorrelate");
     for (const auto& s : shifts) {
         const Pair p = SmoothNoise(n, s[0], s[1]);
         const auto a = Image(p.first, n), b = Image(p.second, n);
-        double mx = 0, my = 0, sx = 0, sy = 0, fx = 0, fy = 0, peak = 0;
+        double mx = 0, my = 0, sx = 0, sy = 0, fx = 0, fy = 0, bx = 0, by = 0, peak = 0;
         int w = 0, h = 0;
         (void)a->CalcShiftByPOC(b.get(), nullptr, 0.0, nullptr, mx, my, peak, w, h, 0, nullptr);
         std::unique_ptr<CFftdCache> cache;
         (void)CImgFourier::CalcShiftByPOC(a.get(), b.get(), cache, 0.0, nullptr, sx, sy, peak, w, h, 0);
         poc.Run(p.first.data(), p.second.data(), fx, fy);
+        bare.Run(p.first.data(), p.second.data(), bx, by);
         cv::Mat ma(n, n, CV_32F, const_cast<float*>(p.first.data())),
             mb(n, n, CV_32F, const_cast<float*>(p.second.data())), win;
         cv::createHanningWindow(win, ma.size(), CV_32F);
         const cv::Point2d c = cv::phaseCorrelate(ma, mb, win);
         auto cell = [&](double x, double y) { return lumivex::text::format_c("%+8.4f,%+8.4f", x - s[0], y - s[1]); };
-        std::printf("%-14s %-19s %-19s %-19s %-19s\n", lumivex::text::format_c("%.2f,%.2f", s[0], s[1]).c_str(),
-                    cell(mx, my).c_str(), cell(sx, sy).c_str(), cell(fx, fy).c_str(), cell(c.x, c.y).c_str());
+        std::printf("%-14s %-19s %-19s %-19s %-19s %-19s\n", lumivex::text::format_c("%.2f,%.2f", s[0], s[1]).c_str(),
+                    cell(mx, my).c_str(), cell(sx, sy).c_str(), cell(fx, fy).c_str(), cell(bx, by).c_str(),
+                    cell(c.x, c.y).c_str());
     }
 }
 
