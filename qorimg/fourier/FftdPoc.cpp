@@ -137,6 +137,11 @@ double CFftd::v(double band, int n, int line, int a, int bHorizontal) const {
            (nm - c) * SurfaceAt(nm, line, bHorizontal) - (np - c) * SurfaceAt(np, line, bHorizontal);
 }
 
+// The evaluation is exact for a surface limited to half the band. The
+// estimates hand it the full-band surface blurred by a Gaussian of radius 1
+// instead, on which it leaves up to 0.128 px, drawing a peak towards the
+// middle between two samples (0.128 at a whole shift, 0.063 at a quarter,
+// none at a half).
 void CFftd::SubPixPeakPEF(int col, int row, int bBoth, double& x, double& y) {
     const double band = 0.5;
     const int W = nWidth;
