@@ -62,8 +62,14 @@ public:
     // count overflows, or a failed allocation (planes held before are
     // released first).
     [[nodiscard]] int Create(int w, int h);
+    // As Create, but the planes keep whatever the allocator gives: for a
+    // caller that writes every element of a plane before anything reads
+    // it (Zero clears a plane it does not cover).
+    [[nodiscard]] int CreateUnfilled(int w, int h);
     // Zero-fills both planes, one progress step per row.
     void Init();
+    // Zero-fills one array, without progress.
+    void Zero(int nArray);
 
     // 2-D transform in place (nDirection 0 forward, 1 inverse): 0, or -1
     // when the scratch memory cannot be had (planes untouched).
@@ -87,6 +93,8 @@ public:
     // imaginary parts, windowed: what filling A with it and Windowing(0)
     // give, in one pass (Windowing's progress steps).
     void PutWindowed(const float* plane);
+    // The same into either array (nArray as for Windowing).
+    void PutWindowed(const float* plane, int nArray);
 
     dcomplex* GetImageAdrA() noexcept { return pA; }
     dcomplex* GetImageAdrB() noexcept { return pB; }
@@ -227,6 +235,9 @@ public:
     // width * height zero elements; a negative count throws
     // std::length_error.
     CFftdCache(Type t, int width, int height);
+    // The same with the first min(available, width * height) elements
+    // taken from `source` (the rest zero), without clearing them first.
+    CFftdCache(Type t, int width, int height, const dcomplex* source, std::size_t available);
     // A copy takes the plane, not the scratch transform.
     CFftdCache(const CFftdCache& other);
     CFftdCache(CFftdCache&& other) noexcept;

@@ -91,6 +91,12 @@ void CFftd::ShowProgress() {
 }
 
 int CFftd::Create(int w, int h) {
+    if (!CreateUnfilled(w, h)) return 0;
+    Init();
+    return 1;
+}
+
+int CFftd::CreateUnfilled(int w, int h) {
     Release();
     nWidth = nHeight = nWidthBits = nHeightBits = 0;
     bAmpPhaseA = bAmpPhaseB = 0;
@@ -110,18 +116,27 @@ int CFftd::Create(int w, int h) {
     nHeight = H;
     nWidthBits = fm::Log2(W);
     nHeightBits = fm::Log2(H);
-    Init();
     return 1;
 }
 
 void CFftd::Init() {
     if (!pA || !pB) return;
     const std::size_t row = std::size_t(nWidth);
+    // On the workers: a fresh plane's pages are first touched here.
+#pragma omp parallel for schedule(static)
     for (int y = 0; y < nHeight; ++y) {
         std::memset(pA + std::size_t(y) * row, 0, row * sizeof(dcomplex));
         std::memset(pB + std::size_t(y) * row, 0, row * sizeof(dcomplex));
         ShowProgress();
     }
+}
+
+void CFftd::Zero(int nArray) {
+    dcomplex* a = Array(nArray);
+    if (!a) return;
+    const std::size_t row = std::size_t(nWidth);
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < nHeight; ++y) std::memset(a + std::size_t(y) * row, 0, row * sizeof(dcomplex));
 }
 
 int CFftd::NewWorkArea(int nLen) {
@@ -460,15 +475,18 @@ void CFftd::Windowing(int nArray) {
     }
 }
 
-void CFftd::PutWindowed(const float* plane) {
-    if (!pA || !plane) return;
+void CFftd::PutWindowed(const float* plane) { PutWindowed(plane, 0); }
+
+void CFftd::PutWindowed(const float* plane, int nArray) {
+    dcomplex* a = Array(nArray);
+    if (!a || !plane) return;
     const int W = nWidth;
     const int H = nHeight;
     const WindowRows window(W, H);
     const float zero = 0.0f;
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < H; ++y) {
-        dcomplex* row = pA + std::size_t(y) * std::size_t(W);
+        dcomplex* row = a + std::size_t(y) * std::size_t(W);
         const float* in = plane + std::size_t(y) * std::size_t(W);
         window.Row(y, W, [row, in, zero](int x, double w) {
             row[x].re = float(double(in[x]) * w);
@@ -490,6 +508,14 @@ std::size_t CacheCount(int width, int height) {
 
 CFftdCache::CFftdCache(Type t, int width, int height)
     : eType(t), nWidth(width), nHeight(height), data(CacheCount(width, height), dcomplex{0.0f, 0.0f}) {}
+
+CFftdCache::CFftdCache(Type t, int width, int height, const dcomplex* source, std::size_t available)
+    : eType(t), nWidth(width), nHeight(height) {
+    const std::size_t count = CacheCount(width, height);
+    data.reserve(count);
+    data.assign(source, source + (source ? std::min(available, count) : 0));
+    data.resize(count, dcomplex{0.0f, 0.0f});
+}
 
 CFftdCache::CFftdCache(const CFftdCache& other)
     : eType(other.eType), nWidth(other.nWidth), nHeight(other.nHeight), data(other.data) {}

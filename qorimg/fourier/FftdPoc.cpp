@@ -13,6 +13,7 @@
 #include "qorimg/ZylImage.h"
 
 #include <HalideRuntime.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,34 @@ inline dcomplex NormalisedCrossPower(const dcomplex& a, const dcomplex& b) {
     const float mag = std::sqrt(re * re + im * im);
     if (mag > 0.0f) return dcomplex{re / mag, im / mag};
     return dcomplex{re, im};
+}
+
+// out[i] = NormalisedCrossPower(a[i], b[i]) over n elements (out may be a),
+// four at a time: the same products, sums, square roots and quotients,
+// each rounded once as the scalar form rounds them, so every bit agrees.
+void NormalisedCrossPowerRow(const dcomplex* a, const dcomplex* b, dcomplex* out, std::size_t n) {
+    std::size_t i = 0;
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4) {
+        const float* pa = reinterpret_cast<const float*>(a + i);
+        const float* pb = reinterpret_cast<const float*>(b + i);
+        const __m128 a0 = _mm_loadu_ps(pa), a1 = _mm_loadu_ps(pa + 4);
+        const __m128 b0 = _mm_loadu_ps(pb), b1 = _mm_loadu_ps(pb + 4);
+        const __m128 ar = _mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 ai = _mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 br = _mm_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 bi = _mm_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 re = _mm_add_ps(_mm_mul_ps(ar, br), _mm_mul_ps(ai, bi));
+        const __m128 im = _mm_sub_ps(_mm_mul_ps(ar, bi), _mm_mul_ps(ai, br));
+        const __m128 mag = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
+        const __m128 keep = _mm_cmpgt_ps(mag, zero);
+        const __m128 qr = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(re, mag)), _mm_andnot_ps(keep, re));
+        const __m128 qi = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(im, mag)), _mm_andnot_ps(keep, im));
+        float* po = reinterpret_cast<float*>(out + i);
+        _mm_storeu_ps(po, _mm_unpacklo_ps(qr, qi));
+        _mm_storeu_ps(po + 4, _mm_unpackhi_ps(qr, qi));
+    }
+    for (; i < n; ++i) out[i] = NormalisedCrossPower(a[i], b[i]);
 }
 
 // A spectrum plane as the kernels see it: (component, column, row).
@@ -55,8 +84,7 @@ void CFftd::CalcPOC(const dcomplex* reference) {
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < nHeight; ++y) {
         dcomplex* a = pA + std::size_t(y) * W;
-        const dcomplex* b = reference + std::size_t(y) * W;
-        for (std::size_t x = 0; x < W; ++x) a[x] = NormalisedCrossPower(a[x], b[x]);
+        NormalisedCrossPowerRow(a, reference + std::size_t(y) * W, a, W);
         ShowProgress();
     }
 }
@@ -66,10 +94,7 @@ void CFftd::CalcPOCFrom(const dcomplex* first) {
     const std::size_t W = std::size_t(nWidth);
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < nHeight; ++y) {
-        dcomplex* a = pA + std::size_t(y) * W;
-        const dcomplex* r = first + std::size_t(y) * W;
-        const dcomplex* b = pB + std::size_t(y) * W;
-        for (std::size_t x = 0; x < W; ++x) a[x] = NormalisedCrossPower(r[x], b[x]);
+        NormalisedCrossPowerRow(first + std::size_t(y) * W, pB + std::size_t(y) * W, pA + std::size_t(y) * W, W);
         ShowProgress();
     }
 }
@@ -112,6 +137,11 @@ double CFftd::v(double band, int n, int line, int a, int bHorizontal) const {
            (nm - c) * SurfaceAt(nm, line, bHorizontal) - (np - c) * SurfaceAt(np, line, bHorizontal);
 }
 
+// The evaluation is exact for a surface limited to half the band. The
+// estimates hand it the full-band surface blurred by a Gaussian of radius 1
+// instead, on which it leaves up to 0.128 px, drawing a peak towards the
+// middle between two samples (0.128 at a whole shift, 0.063 at a quarter,
+// none at a half).
 void CFftd::SubPixPeakPEF(int col, int row, int bBoth, double& x, double& y) {
     const double band = 0.5;
     const int W = nWidth;

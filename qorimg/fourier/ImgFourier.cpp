@@ -192,12 +192,14 @@ bool SwappedReal(CFftd& f, CZylImage& surface, CZylImage* progressImg, Best* bes
 // then matches. Either way the transform leaves without a progress target.
 class LentTransform {
 public:
-    LentTransform(std::unique_ptr<CFftdCache>& cache, int w, int h) : cache_(cache) {
+    // `unfilled`: a fresh transform's planes are left unfilled, for a
+    // caller that zeroes what its images do not cover.
+    LentTransform(std::unique_ptr<CFftdCache>& cache, int w, int h, bool unfilled = false) : cache_(cache) {
         const int fw = CFftd::GetCeilPowerOf2(w), fh = CFftd::GetCeilPowerOf2(h);
         count_ = std::size_t(fw) * std::size_t(fh);
         held_ = cache && fw > 0 && fh > 0 && cache->Size() == count_ ? cache->Workspace() : nullptr;
         if (held_ && (held_->GetWidth() != fw || held_->GetHeight() != fh)) held_ = nullptr;
-        ready_ = held_ || local_.Create(w, h);
+        ready_ = held_ || (unfilled ? local_.CreateUnfilled(w, h) : local_.Create(w, h));
     }
     LentTransform(const LentTransform&) = delete;
     LentTransform& operator=(const LentTransform&) = delete;
@@ -206,6 +208,7 @@ public:
         if (!held_ && ready_ && cache_ && cache_->Size() == count_) cache_->KeepWorkspace(std::move(local_));
     }
     [[nodiscard]] bool Ready() const noexcept { return ready_; }
+    [[nodiscard]] bool Fresh() const noexcept { return !held_; }
     CFftd& get() noexcept { return held_ ? *held_ : local_; }
     // Zero planes unless the image put into them covers them: a put from
     // the rectangle (or the whole image) writes only that part.
@@ -235,6 +238,25 @@ void PutCross(const CZylImage& surface, CFftd& f, int col, int row) {
     for (int y = 0; y < H; ++y)
         a[std::size_t(y) * std::size_t(W) + std::size_t(col)] =
             dcomplex{surface.GetImageAdr(col, y, 0, CZylImage::ModeRead, nullptr)[0], 0.0f};
+}
+
+// Whether the transfer of plane 0 of `image` (over the rectangle when one
+// is given) writes every element of a W x H array.
+bool Covers(const CZylImage* image, const CRect* rect, int W, int H) {
+    if (!HasPlane(image, 0)) return false;
+    int left = 0, top = 0, right = image->GetWidth(), bottom = image->GetHeight();
+    if (rect) image->NormalizeRect(rect, left, top, right, bottom);
+    return right - left >= W && bottom - top >= H;
+}
+
+// Plane 0 of `from` into the overlapping top-left part of `to`: what the
+// transfer out of an array holding `from` leaves there.
+void CopyTopLeft(const CZylImage& from, CZylImage& to) {
+    if (!HasPlane(&to, 0) || !HasPlane(&from, 0)) return;
+    const int cols = std::min(from.GetWidth(), to.GetWidth()), rows = std::min(from.GetHeight(), to.GetHeight());
+    for (int y = 0; y < rows; ++y)
+        std::copy_n(from.GetImageAdr(0, y, 0, CZylImage::ModeRead, nullptr), cols,
+                    to.GetImageAdr(0, y, 0, CZylImage::ModeWrite, nullptr));
 }
 
 // Swap A, copy its real parts into an image shaped like `shape`, blur that
@@ -429,15 +451,28 @@ int CImgFourier::CalcShiftByPOC(CZylImage* second, CZylImage* surface, double si
     height = h;
     ShowProgressInit(progress, kCaptionShift, int(h * (sigma > 0 ? 19.5 : 18.5)));
     CFftd f;
-    if (!second || !f.Create(w, h)) {
+    if (!second || !f.CreateUnfilled(w, h)) {
         ShowProgressEnd();
         return 0;
     }
+    const int W = f.GetWidth(), H = f.GetHeight();
+    // A plane the image does not cover keeps zeros beyond it.
+    for (int a = 0; a < 2; ++a)
+        if (!Covers(a == 0 ? this : second, rect, W, H)) f.Zero(a);
     if (progress) f.SetProgressImg(this);
-    PutImage(this, this, nullptr, 0, f.GetImageAdrA(), rect, f.GetWidth(), f.GetHeight());
-    PutImage(this, second, nullptr, 0, f.GetImageAdrB(), rect, f.GetWidth(), f.GetHeight());
-    f.Windowing(0);
-    f.Windowing(1);
+    for (int a = 0; a < 2; ++a) {
+        const CZylImage* image = a == 0 ? this : second;
+        // An image of the transform's size held in one block goes in
+        // windowed in one pass.
+        const float* whole =
+            !rect && image->GetWidth() == W && image->GetHeight() == H ? WholePlane(image, 0) : nullptr;
+        if (whole) {
+            f.PutWindowed(whole, a);
+        } else {
+            PutImage(this, image, nullptr, 0, a == 0 ? f.GetImageAdrA() : f.GetImageAdrB(), rect, W, H);
+            f.Windowing(a);
+        }
+    }
     if (f.Do(0, 0) != 0 || f.Do(0, 1) != 0) {
         ShowProgressEnd();
         return 0;
@@ -447,7 +482,47 @@ int CImgFourier::CalcShiftByPOC(CZylImage* second, CZylImage* surface, double si
         ShowProgressEnd();
         return 0;
     }
-    const auto blurred = BlurSurface(f, *this, sigma > 0 ? sigma : 1.0, nullptr, false);
+    const double radius = sigma > 0 ? sigma : 1.0;
+    // A surface that covers the transform exactly is read through the
+    // quadrant exchange, and only what the refinement reads (the peak's row
+    // and column) goes back into A; the blurred image itself is A as the
+    // whole-image transfer would leave it.
+    if (GetWidth() == W && GetHeight() == H) {
+        auto S = std::make_unique<CZylImage>();
+        if (!S->Create(*this)) {
+            ShowProgressEnd();
+            return 0;
+        }
+        if (SwappedReal(f, *S, progress ? this : nullptr)) {
+            CImgFilterBlur blurred;
+            if (!blurred.Create(*S) ||
+                !blurred.GaussianFilter(radius, 0, 0.0, 0.0, 0, 255.0, 0.0, S.get(), nullptr, 0)) {
+                ShowProgressEnd();
+                return 0;
+            }
+            S.reset();
+            int col = 0, row = 0;
+            float value = 0.0f;
+            if (sigma > 0) {
+                LargestAboveZero(blurred, col, row, value);
+                // The search's progress steps, one per row.
+                if (progress)
+                    for (int k = 0; k < H; ++k) Step(this);
+            } else {
+                FirstLargest(blurred, 0, h, w, col, row, value);
+            }
+            if (col >= 0) {
+                PutCross(blurred, f, col, row);
+                f.PeakOfPOC(&col, &row, dx, dy, peak);
+            } else {
+                dx = dy = peak = 0.0;
+            }
+            if (surface) CopyTopLeft(blurred, *surface);
+            ShowProgressEnd();
+            return 1;
+        }
+    }
+    const auto blurred = BlurSurface(f, *this, radius, nullptr, false);
     if (!blurred) {
         ShowProgressEnd();
         return 0;
@@ -475,7 +550,7 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
     if (cache && (cache->type() != CFftdCache::Shift || cache->Width() != w || cache->Height() != h)) cache.reset();
     // Against a matching cache B is not needed: the correlation reads the
     // cached spectrum.
-    LentTransform lent(cache, w, h);
+    LentTransform lent(cache, w, h, true);
     if (!lent.Ready()) {
         width = w;
         height = h;
@@ -484,8 +559,14 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
     }
     CFftd& f = lent.get();
     lent.Clear(*first, rect);
-    f.SetProgressImg(progress ? first : nullptr);
     const std::size_t count = std::size_t(f.GetWidth()) * std::size_t(f.GetHeight());
+    if (lent.Fresh()) {
+        // Against a matching cache B is never read; otherwise the second
+        // image goes into it.
+        if (!Covers(first, rect, f.GetWidth(), f.GetHeight())) f.Zero(0);
+        if (!(cache && cache->Size() == count) && !Covers(second, rect, f.GetWidth(), f.GetHeight())) f.Zero(1);
+    }
+    f.SetProgressImg(progress ? first : nullptr);
     // An image of the transform's size held in one block goes in windowed
     // in one pass.
     const float* whole = !rect && first->GetWidth() == f.GetWidth() && first->GetHeight() == f.GetHeight()
@@ -509,15 +590,20 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
             first->ShowProgressEnd();
             return 0;
         }
-        PutImage(first, second, nullptr, 0, f.GetImageAdrB(), rect, f.GetWidth(), f.GetHeight());
-        f.Windowing(1);
+        const float* wholeB = !rect && second->GetWidth() == f.GetWidth() && second->GetHeight() == f.GetHeight()
+                                  ? WholePlane(second, 0)
+                                  : nullptr;
+        if (wholeB) {
+            f.PutWindowed(wholeB, 1);
+        } else {
+            PutImage(first, second, nullptr, 0, f.GetImageAdrB(), rect, f.GetWidth(), f.GetHeight());
+            f.Windowing(1);
+        }
         if (f.Do(0, 0) != 0 || f.Do(0, 1) != 0) {
             first->ShowProgressEnd();
             return 0;
         }
-        auto fresh = std::make_unique<CFftdCache>(CFftdCache::Shift, w, h);
-        std::copy(f.GetImageAdrB(), f.GetImageAdrB() + std::min(count, fresh->Size()), fresh->GetImageAdr());
-        cache = std::move(fresh);
+        cache = std::make_unique<CFftdCache>(CFftdCache::Shift, w, h, f.GetImageAdrB(), count);
         reference = f.GetImageAdrB();
     }
     f.CalcPOC(reference);

@@ -21,3 +21,6 @@ target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_wiener.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_fourier_wavelet.cpp)
 target_link_libraries(qorimg_test PRIVATE PkgConfig::FFTW3)
+# The numpy model of the shift estimate's peak rule.
+target_compile_definitions(qorimg_test PRIVATE
+  "LUMIVEX_POC_MODEL=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/poc_peak_model.py\"")

@@ -1,8 +1,14 @@
 // Phase-only correlation, its peaks and the log-polar sampling of CFftd: on
 // synthetic surfaces with known answers, and on star fields shifted by a
 // Fourier phase ramp (FFTW in double) against the true shift and OpenCV's
-// phaseCorrelate.
+// phaseCorrelate. The shift estimate of CImgFourier against its steps done
+// one by one through the public pieces, bit for bit, and against a numpy
+// model of its peak rule.
+#include "ChildProcess.h"
+#include "ZylTestSupport.h"
 #include "qorimg/Fftd.h"
+#include "qorimg/ImgFilterBlur.h"
+#include "qorimg/ImgFourier.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
@@ -10,7 +16,10 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -249,4 +258,230 @@ TEST(FourierPoc, LogPolarSamplesFollowRadiusAndAngle) {
     const double R = std::exp(40 * rho1 / H), th = 10 * M_PI / W;
     EXPECT_NEAR(f.GetImageAdrB()[40 * W + 10].re, std::log(1.0 + 1000.0 + R * std::cos(th)), 1e-4);
     EXPECT_EQ(f.ToLogPolar(0, 1, 0, 180, 0, 3), 0);
+}
+
+namespace {
+
+// The normalised cross-power product element by element, as written in the
+// rule, for the planes' vector path to be held against.
+dcomplex CrossPower(const dcomplex& a, const dcomplex& b) {
+    const float re = a.re * b.re + a.im * b.im;
+    const float im = a.re * b.im - a.im * b.re;
+    const float mag = std::sqrt(re * re + im * im);
+    return mag > 0.0f ? dcomplex{re / mag, im / mag} : dcomplex{re, im};
+}
+
+bool SameBits(const dcomplex& a, const dcomplex& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+TEST(FourierPoc, CrossPowerIsTheScalarRuleBitForBit) {
+    // Every row length the vector path splits differently, zeros (left as
+    // they are), signed zeros, tiny and huge parts and a not-a-number.
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> d(-1e3f, 1e3f);
+    for (const int W : {1, 2, 4, 8, 16, 64}) {
+        const int H = 3;
+        CFftd f;
+        ASSERT_EQ(f.Create(W, H), 1);
+        std::vector<dcomplex> a(std::size_t(W) * H), b(a.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            a[i] = {d(rng), d(rng)};
+            b[i] = {d(rng), d(rng)};
+        }
+        const dcomplex specials[][2] = {{{0.0f, 0.0f}, {1.0f, 2.0f}},
+                                        {{-0.0f, 0.0f}, {0.0f, -0.0f}},
+                                        {{1e-30f, -1e-30f}, {1e-20f, 3e-25f}},
+                                        {{1e30f, 2e30f}, {-3e8f, 1e9f}},
+                                        {{NAN, 1.0f}, {1.0f, 1.0f}}};
+        for (std::size_t k = 0; k < std::size(specials) && k < a.size(); ++k) {
+            a[k * 7 % a.size()] = specials[k][0];
+            b[k * 7 % a.size()] = specials[k][1];
+        }
+        std::copy(a.begin(), a.end(), f.GetImageAdrA());
+        std::copy(b.begin(), b.end(), f.GetImageAdrB());
+        f.CalcPOC();
+        CFftd g;
+        ASSERT_EQ(g.Create(W, H), 1);
+        std::copy(b.begin(), b.end(), g.GetImageAdrB());
+        g.CalcPOCFrom(a.data());
+        CFftd r;
+        ASSERT_EQ(r.Create(W, H), 1);
+        std::copy(a.begin(), a.end(), r.GetImageAdrA());
+        r.CalcPOC(b.data());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const dcomplex want = CrossPower(a[i], b[i]);
+            EXPECT_TRUE(SameBits(f.GetImageAdrA()[i], want)) << W << " " << i;
+            EXPECT_TRUE(SameBits(g.GetImageAdrA()[i], want)) << W << " " << i;
+            EXPECT_TRUE(SameBits(r.GetImageAdrA()[i], want)) << W << " " << i;
+        }
+    }
+}
+
+namespace {
+
+struct Estimate {
+    double dx = 0, dy = 0, peak = 0;
+    std::vector<float> surface;
+};
+
+// The member form's steps one at a time through the public pieces: both
+// planes zeroed and filled by the transfer, windowed, transformed, the
+// cross-power product element by element, the inverse, the swap, the
+// surface blurred in an image of the first image's shape and written back
+// whole, then the peak (seeded by the first largest value of the blurred
+// surface when no blur radius is given).
+Estimate StepByStep(const CZylImage& first, const CZylImage& second, double sigma, const CRect* rect) {
+    Estimate e;
+    int w = first.GetWidth(), h = first.GetHeight();
+    if (rect) {
+        int l = 0, t = 0, r = 0, b = 0;
+        first.NormalizeRect(rect, l, t, r, b);
+        w = CFftd::GetFloorPowerOf2(r - l);
+        h = CFftd::GetFloorPowerOf2(b - t);
+    }
+    CFftd f;
+    EXPECT_EQ(f.Create(w, h), 1);
+    const int W = f.GetWidth(), H = f.GetHeight();
+    CImgFourier::PutImage(nullptr, &first, nullptr, 0, f.GetImageAdrA(), rect, W, H);
+    CImgFourier::PutImage(nullptr, &second, nullptr, 0, f.GetImageAdrB(), rect, W, H);
+    f.Windowing(0);
+    f.Windowing(1);
+    EXPECT_EQ(f.Do(0, 0), 0);
+    EXPECT_EQ(f.Do(0, 1), 0);
+    for (int i = 0; i < W * H; ++i) f.GetImageAdrA()[i] = CrossPower(f.GetImageAdrA()[i], f.GetImageAdrB()[i]);
+    EXPECT_EQ(f.Do(1, 0), 0);
+    f.Swap(0);
+    CZylImage surface;
+    EXPECT_TRUE(surface.Create(first));
+    CImgFourier::GetImage(nullptr, &surface, nullptr, 0, f.GetImageAdrA(), W, H);
+    CImgFilterBlur blurred;
+    EXPECT_TRUE(blurred.Create(surface));
+    EXPECT_EQ(blurred.GaussianFilter(sigma > 0 ? sigma : 1.0, 0, 0.0, 0.0, 0, 255.0, 0.0, &surface, nullptr, 0), 1);
+    CImgFourier::PutImage(nullptr, &blurred, nullptr, 0, f.GetImageAdrA(), nullptr, W, H);
+    if (sigma > 0) {
+        f.PeakOfPOC(nullptr, nullptr, e.dx, e.dy, e.peak);
+    } else {
+        int col = 0, row = 0;
+        float best = blurred.GetPixelGrayRaw(0, 0, 0);
+        for (int y = 0; y < std::min(h, blurred.GetHeight()); ++y)
+            for (int x = 0; x < std::min(w, blurred.GetWidth()); ++x)
+                if (blurred.GetPixelGrayRaw(x, y, 0) > best) best = blurred.GetPixelGrayRaw(x, y, 0), col = x, row = y;
+        f.PeakOfPOC(&col, &row, e.dx, e.dy, e.peak);
+    }
+    e.surface = CImgFourier::GetReal(f.GetImageAdrA(), W, H);
+    return e;
+}
+
+std::unique_ptr<CImgFourier> FourierImage(const std::shared_ptr<CVmManager>& m, const std::vector<double>& v, int W,
+                                          int H) {
+    auto im = std::make_unique<CImgFourier>();
+    CZylImage shape(m, DataTypeReal32, W, H, 1, 1.0, 0.0, 1);
+    *static_cast<CZylImage*>(im.get()) = shape;
+    zyltest::Write(*im, std::vector<float>(v.begin(), v.end()));
+    (void)im->SetLevel(0, 0.0, 2.0);
+    return im;
+}
+
+}  // namespace
+
+TEST(FourierPoc, ShiftEstimatesAreTheirStepsBitForBit) {
+    // Planes held whole and in line blocks; square, oblong and uncovered
+    // transforms; a rectangle; the seeded and the searched peak.
+    const auto whole = zyltest::MakeManager(CVmManager::AllocationPolicy::PerPlane, 64, 64);
+    const auto lines = zyltest::MakeManager(CVmManager::AllocationPolicy::FixedSize, 4, 64);
+    struct Case {
+        int W, H;
+        double sx, sy, sigma;
+        bool rect, blocks;
+    } cases[] = {
+        {128, 128, 5.3, -7.6, 0.0, false, false}, {256, 128, -12.25, 3.5, 0.0, false, false},
+        {128, 128, 2.8, 1.1, 1.5, false, false},  {200, 150, 4.4, -2.2, 0.0, false, false},
+        {200, 150, -3.7, 6.1, 2.0, false, false}, {200, 150, 1.6, 2.9, 0.0, true, false},
+        {128, 64, 3.3, -1.4, 0.0, false, true},   {100, 70, -2.5, 1.5, 1.2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H) + " sigma " + std::to_string(c.sigma) +
+                     (c.rect ? " rect" : "") + (c.blocks ? " blocks" : ""));
+        const auto img = StarField(c.W, c.H, unsigned(c.W * 3 + c.H), 30);
+        const auto& m = c.blocks ? lines : whole;
+        auto first = FourierImage(m, img, c.W, c.H);
+        auto second = FourierImage(m, Shifted(img, c.W, c.H, c.sx, c.sy), c.W, c.H);
+        const CRect area{10, 5, 190, 140};
+        const CRect* rect = c.rect ? &area : nullptr;
+        const Estimate want = StepByStep(*first, *second, c.sigma, rect);
+        const int W = CFftd::GetCeilPowerOf2(c.rect ? 128 : c.W), H = CFftd::GetCeilPowerOf2(c.rect ? 128 : c.H);
+        CZylImage surface(whole, DataTypeReal32, W, H, 1, 1.0, 0.0, 1);
+        double dx = 0, dy = 0, peak = 0;
+        int w = 0, h = 0;
+        for (int run = 0; run < 2; ++run) {  // the second on reused memory
+            ASSERT_EQ(first->CalcShiftByPOC(second.get(), &surface, c.sigma, rect, dx, dy, peak, w, h, 0, nullptr), 1);
+            EXPECT_EQ(dx, want.dx);
+            EXPECT_EQ(dy, want.dy);
+            EXPECT_EQ(peak, want.peak);
+            EXPECT_EQ(zyltest::Bits(zyltest::Read(surface)), zyltest::Bits(want.surface));
+        }
+        // The static form takes the same steps away from zero displacement,
+        // with a fresh cache and with the cache it made. (An image far
+        // short of its transform correlates most at zero displacement, its
+        // edge against the zeros beyond, which the static form replaces.)
+        if (c.W < 128 && c.H < 128) continue;
+        std::unique_ptr<CFftdCache> cache;
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_EQ(
+                CImgFourier::CalcShiftByPOC(first.get(), second.get(), cache, c.sigma, rect, dx, dy, peak, w, h, 0), 1);
+            EXPECT_EQ(dx, want.dx) << run;
+            EXPECT_EQ(dy, want.dy) << run;
+            EXPECT_EQ(peak, want.peak) << run;
+        }
+    }
+}
+
+TEST(FourierPoc, ShiftEstimatesFollowTheNumpyModelOfTheirPeakRule) {
+    // The rule's own error against the true shift (a blur of radius 1 under
+    // an evaluation that assumes half the band) is what the model predicts:
+    // up to an eighth of a pixel near whole shifts, none at half a pixel.
+    struct Size {
+        int W, H;
+    };
+    const char* shifts[] = {"12.3:-7.6", "0.25:0.4", "3.1:2.75", "-5.65:0.35", "20.9:-1.15"};
+    const auto manager = zyltest::MakeManager(CVmManager::AllocationPolicy::PerPlane, 64, 64);
+    for (const Size size : {Size{256, 128}, Size{128, 128}}) {
+        const auto dir = lumivex::test::MakeTempDir("poc-model");
+        std::vector<std::string> argv = {LUMIVEX_PYTHON, LUMIVEX_POC_MODEL, dir.string(), std::to_string(size.W),
+                                         std::to_string(size.H)};
+        argv.insert(argv.end(), std::begin(shifts), std::end(shifts));
+        const auto r = lumivex::test::RunChild(argv);
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        std::istringstream lines(r.out);
+        lines.imbue(std::locale::classic());
+        int k = 0;
+        double mx = 0, my = 0;
+        int count = 0;
+        while (lines >> k >> mx >> my) {
+            SCOPED_TRACE(std::to_string(size.W) + "x" + std::to_string(size.H) + " " + shifts[k]);
+            ++count;
+            auto plane = [&](const char* name) {
+                std::vector<float> v(std::size_t(size.W) * size.H);
+                std::ifstream(dir / (std::string(name) + std::to_string(k) + ".raw"), std::ios::binary)
+                    .read(reinterpret_cast<char*>(v.data()), std::streamsize(v.size() * sizeof(float)));
+                return FourierImage(manager, std::vector<double>(v.begin(), v.end()), size.W, size.H);
+            };
+            auto first = plane("first_"), second = plane("second_");
+            double dx = 0, dy = 0, peak = 0;
+            int w = 0, h = 0;
+            ASSERT_EQ(first->CalcShiftByPOC(second.get(), nullptr, 0.0, nullptr, dx, dy, peak, w, h, 0, nullptr), 1);
+            EXPECT_NEAR(dx, mx, 1e-3);
+            EXPECT_NEAR(dy, my, 1e-3);
+            // Away from zero displacement the static form agrees.
+            std::unique_ptr<CFftdCache> cache;
+            ASSERT_EQ(
+                CImgFourier::CalcShiftByPOC(first.get(), second.get(), cache, 0.0, nullptr, dx, dy, peak, w, h, 0), 1);
+            if (std::abs(mx) > 0.5 || std::abs(my) > 0.5) {
+                EXPECT_NEAR(dx, mx, 1e-3);
+                EXPECT_NEAR(dy, my, 1e-3);
+            }
+        }
+        EXPECT_EQ(count, int(std::size(shifts)));
+    }
 }
