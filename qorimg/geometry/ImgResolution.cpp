@@ -3,6 +3,7 @@
 #include "qorimg/ImgGeometry.h"
 
 #include "GeometrySupport.h"
+#include "ResamplePasses.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorimg/ImgSupport.h"
 
@@ -12,8 +13,6 @@
 namespace geo = lumivex::img::geometry;
 
 namespace {
-
-bool ValidMethod(CInterp::Method m) { return m >= CInterp::BILINEAR && m <= CInterp::NEAREST; }
 
 // Keys cubic with a = -0.1.
 double WeightA01(double t) {
@@ -41,45 +40,15 @@ int CImgResolution::DoChange(CZylImage* src, int width, int height, CInterp::Met
     auto record = UnaryProcessingScope("change_resolution", src, params);
 
     InitStdPtCtr();
-    const int W = GetWidth(), H = GetHeight();
     if (!geo::ChangeCanvas(*this, width, height, progress)) return 0;
     const int planes = GetPlanes();
 
     ShowProgressInit(progress, 6110, height * planes);
-    bool done = false;
-    if (geo::WholePlanes(src, this)) {
-        if (!ValidMethod(method)) {
-            // The row path's result for a method it does not know: 0.0.
-            for (int p = 0; p < planes; ++p) (void)Fill(p, 0.0);
-            done = true;
-        } else {
-            done = true;
-            for (int p = 0; p < planes && done; ++p) {
-                CVmImage::AutoReleaseHandle sp = src->ScopedHandle(), dp = ScopedHandle();
-                const float* s = src->GetImageAdr(0, 0, p, ModeReadLock, sp);
-                float* d = GetImageAdr(0, 0, p, ModeLock, dp);
-                done = geo::ResolutionPlane(method, s, W, H, d, width, height);
-            }
-        }
-    }
-    if (!done) {
-        const float rx = float(W) / float(width), ry = float(H) / float(height);
-        for (int p = 0; p < planes; ++p) {
-            CInterp interp(method, src, p);
-            lumivex::img::ParallelExceptions errors;
-#pragma omp parallel for schedule(static)
-            for (int i = 0; i < height; ++i) {
-                errors.Run([&] {
-                    CVmImage::AutoReleaseHandle pin = ScopedHandle();
-                    float* row = GetImageAdr(0, i, p, ModeLock, pin);
-                    const float y = float(i) * ry;
-                    for (int j = 0; j < width; ++j) row[j] = interp.Do(double(float(j) * rx), double(y), p);
-                    ShowProgress(1);
-                });
-            }
-            errors.Rethrow();
-        }
-    }
+    // The interpolator's rule on every store, as separable passes over the
+    // planes on all threads: the result does not depend on how the store
+    // keeps the planes.
+    for (int p = 0; p < planes; ++p)
+        geo::ResampleLikeInterp(*src, *this, p, method, [this](int n) { ShowProgress(n); });
     ShowProgressEnd();
     record.commit();
     return 1;

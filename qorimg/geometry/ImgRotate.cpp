@@ -4,6 +4,7 @@
 #include "qorimg/ImgGeometry.h"
 
 #include "GeometrySupport.h"
+#include "ResamplePasses.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "qorimg/ImgSupport.h"
@@ -98,22 +99,20 @@ int CImgRotate::Do(double degrees, const double* outside, CZylImage* src, int ex
     const int dw = GetWidth(), dh = GetHeight(), planes = GetPlanes();
     const double dx = (dw - W) * 0.5, dy = (dh - H) * 0.5;
 
-    bool done = false;
+    // Planes in one block: the row fetch's rule about the source's integer
+    // middle, plane by plane on all threads, straight from the planes. The
+    // row fetch writes the three planes of a colour image and plane 0 of any
+    // other.
+    const bool three = planes == 3;
     if (geo::WholePlanes(src, this)) {
-        lumivex::ScopedProgress scoped(nullptr, planes);
-        done = true;
-        for (int p = 0; p < planes && done; ++p) {
-            scoped.step(p);
-            CVmImage::AutoReleaseHandle sp = src->ScopedHandle(), dp = ScopedHandle();
-            const float* sPlane = src->GetImageAdr(0, 0, p, ModeReadLock, sp);
-            float* dPlane = GetImageAdr(0, 0, p, ModeLock, dp);
-            done = geo::RotatePlane(method, sPlane, W, H, dPlane, dw, dh, float(-dx), float(-dy), float(W * 0.5),
-                                    float(H * 0.5), float(c), float(s), float(outside[p]));
-        }
-        if (done) {
-            record.commit();
-            return 1;
-        }
+        const int written = three ? 3 : 1;
+        ShowProgressInit(progress, 6112, dh * written);
+        for (int p = 0; p < written; ++p)
+            geo::RotateLikeInterp(*src, *this, p, method, -dx, -dy, double(W / 2), double(H / 2), s, c,
+                                  float(outside[p]), [this](int n) { ShowProgress(n); });
+        ShowProgressEnd();
+        record.commit();
+        return 1;
     }
 
     // The source's standard centre is the integer middle while the row path
@@ -125,7 +124,6 @@ int CImgRotate::Do(double degrees, const double* outside, CZylImage* src, int ex
     } centre{src, src->GetStdCtr()};
     src->SetDefaultCenter();
     ShowProgressInit(progress, 6112, dh);
-    const bool three = planes == 3;
     const bool together = three && outside[0] == outside[1] && outside[1] == outside[2];
     std::vector<std::unique_ptr<CInterp>> interps;
     const int fetches = together ? 1 : planes;

@@ -10,7 +10,8 @@ after line); the output file receives the expected planes (float32), or for
 moving commands (crop, pad, flip, roll, rot90) every plane. Commands:
   interp <method> <points.f64>   CInterp::Do at each (x, y) pair: float64
                                  models of bilinear, Keys (a = -0.5) and
-                                 unnormalised Lanczos with clamped taps
+                                 Lanczos (each axis's weights divided by
+                                 their sum) with clamped taps
   map_coords <W'> <H'>           scipy map_coordinates(order=1, nearest) at
                                  (j * (W / W'), i * (H / H')) in float32
   bilinear_own <W'> <H'>         the resolution change's own bilinear rule,
@@ -83,6 +84,8 @@ def interp_point(img, method, x, y):
     kern = {1: lambda t: keys(t, -0.5), 2: lambda t: lanczos(t, 2.0), 3: lambda t: lanczos(t, 3.0)}[method]
     cw = np.array([kern(fx + before - k) for k in range(taps)])
     rw = np.array([kern(fy + before - k) for k in range(taps)])
+    if method in (2, 3):
+        cw, rw = cw / cw.sum(), rw / rw.sum()
     cols = np.clip(np.arange(i - before, i - before + taps), 0, w - 1)
     rows = np.clip(np.arange(j - before, j - before + taps), 0, h - 1)
     s = img[np.ix_(rows, cols)].astype(np.float64)

@@ -1,0 +1,291 @@
+// Whole-plane passes of the interpolator's rules for the resolution change
+// and the rotation.
+//
+// The bits are those of CInterp::Do: the separable methods sum, per tap row
+// (top first), the products sample x column weight (left first) from 0.0 in
+// double, then row sum x row weight from 0.0. That order is a horizontal
+// pass over each source row kept in double, followed by a vertical pass over
+// the kept rows, so the passes reproduce it exactly; the bilinear rule is
+// not separable in its rounding (the two weights are multiplied before the
+// sample) and is evaluated per pixel from the column and row factors.
+//
+// The inner loops are built twice, for the x86-64 baseline and for AVX2
+// (without FMA, so no product is fused with its sum), and chosen once per
+// call by the processor.
+#include "ResamplePasses.h"
+
+#include "InterpWeights.h"
+#include "qorimg/ImgSupport.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace lumivex::img::geometry {
+
+namespace {
+
+inline int Clamp(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
+
+// A plane kept in one block, read by the rotation's samplers.
+struct PlaneView {
+    const float* base;
+    std::size_t stride;
+    int w, h;
+    float At(int x, int y) const { return base[std::size_t(y) * stride + std::size_t(x)]; }
+};
+
+// The inner loops (ResampleLoops.inc), for the baseline and for AVX2.
+namespace base {
+#include "ResampleLoops.inc"
+}  // namespace base
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+#include "ResampleLoops.inc"
+}  // namespace avx2
+#pragma GCC pop_options
+
+struct Loops {
+    void (*horizontal)(const float*, const int*, const double*, int, std::size_t, int, double*);
+    void (*vertical)(const double* const*, const double*, int, int, double*, float*);
+    void (*bilinear)(const float*, const float*, double, const int*, const int*, const double*, int, float*);
+    void (*nearest)(const float*, const int*, int, float*);
+    void (*rotate)(int, const PlaneView&, double, double, double, double, double, double, float, int, float*);
+};
+
+const Loops& ChosenLoops() {
+    static const Loops loops =
+        __builtin_cpu_supports("avx2")
+            ? Loops{avx2::HorizontalPass, avx2::VerticalPass, avx2::BilinearRow, avx2::NearestRow, avx2::RotateRow}
+            : Loops{base::HorizontalPass, base::VerticalPass, base::BilinearRow, base::NearestRow, base::RotateRow};
+    return loops;
+}
+
+// ---------------------------------------------------------------------------
+// Rows of one plane: addressed from the plane's first pixel when the store
+// keeps the plane in one block, else pinned one at a time.
+
+class PlaneRows {
+public:
+    PlaneRows(const CZylImage& image, int plane, bool write)
+        : image_(image), plane_(plane), write_(write), pin_(image.ScopedHandle()) {
+        width_ = std::size_t(image.GetWidth());
+        if (image.GetVmImage() && image.GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize)
+            base_ = image.GetImageAdr(0, 0, plane, write ? CZylImage::ModeLock : CZylImage::ModeReadLock, pin_);
+    }
+    bool Whole() const { return base_ != nullptr; }
+
+    // Calls f(row address) with row y pinned for the call.
+    template <class F>
+    void With(int y, F f) const {
+        if (base_) return f(base_ + std::size_t(y) * width_);
+        CVmImage::AutoReleaseHandle pin = image_.ScopedHandle();
+        f(image_.GetImageAdr(0, y, plane_, write_ ? CZylImage::ModeLock : CZylImage::ModeReadLock, pin));
+    }
+
+private:
+    const CZylImage& image_;
+    int plane_;
+    bool write_;
+    CVmImage::AutoReleaseHandle pin_;
+    float* base_ = nullptr;
+    std::size_t width_ = 0;
+};
+
+// Bands of output rows for the team: contiguous, so that a band's source
+// rows are passed once, and several per thread, so that a busy core does
+// not hold back the others.
+int BandCount(int rows) {
+    const int threads = std::max(1, omp_get_max_threads());
+    return std::max(1, std::min(rows / 8, threads * 3));
+}
+
+// ---------------------------------------------------------------------------
+// The sampling positions and weights of one axis of the resolution change.
+
+struct Axis {
+    int n = 0, taps = 1;
+    std::vector<int> index;      // taps x n, tap after tap
+    std::vector<double> weight;  // taps x n (separable methods)
+    std::vector<int> second;     // bilinear: the right (lower) tap
+    std::vector<double> frac;    // bilinear: the fraction
+    std::vector<unsigned char> refused;
+    bool anyRefused = false;
+};
+
+Axis MakeAxis(CInterp::Method method, int n, int size, float ratio) {
+    Axis a;
+    a.n = n;
+    const TapRule rule = method == CInterp::LANCZOS3   ? TapRule{6, 3.0, true}
+                         : method == CInterp::LANCZOS2 ? TapRule{4, 2.0, true}
+                                                       : TapRule{4, -0.5, false};
+    const bool separable = method == CInterp::BICUBIC || method == CInterp::LANCZOS2 || method == CInterp::LANCZOS3;
+    a.taps = separable ? rule.taps : 1;
+    a.index.resize(std::size_t(a.taps) * n);
+    a.refused.assign(std::size_t(n), 0);
+    if (separable) a.weight.resize(std::size_t(a.taps) * n);
+    if (method == CInterp::BILINEAR) a.second.resize(std::size_t(n)), a.frac.resize(std::size_t(n));
+    for (int j = 0; j < n; ++j) {
+        const double x = double(float(j) * ratio);
+        if (method == CInterp::NEAREST) {
+            a.index[std::size_t(j)] = Clamp(int(x + 0.5), size - 1);
+            continue;
+        }
+        if (x < 0 || x > size) a.refused[std::size_t(j)] = 1, a.anyRefused = true;
+        const int i = int(x);
+        const double f = x - i;
+        if (method == CInterp::BILINEAR) {
+            a.index[std::size_t(j)] = Clamp(i, size - 1);
+            a.second[std::size_t(j)] = Clamp(i + 1, size - 1);
+            a.frac[std::size_t(j)] = f;
+            continue;
+        }
+        double w[6];
+        TapWeights(rule, f, w);
+        for (int k = 0; k < a.taps; ++k) {
+            a.index[std::size_t(k) * n + j] = Clamp(i - rule.Before() + k, size - 1);
+            a.weight[std::size_t(k) * n + j] = w[k];
+        }
+    }
+    return a;
+}
+
+// Column positions as the row axis wants them: taps per output row together.
+struct RowTaps {
+    std::vector<int> index;
+    std::vector<double> weight;
+};
+
+RowTaps ByRow(const Axis& a) {
+    RowTaps t;
+    t.index.resize(a.index.size());
+    t.weight.resize(a.weight.size());
+    for (int i = 0; i < a.n; ++i)
+        for (int k = 0; k < a.taps; ++k) {
+            t.index[std::size_t(i) * a.taps + k] = a.index[std::size_t(k) * a.n + i];
+            if (!a.weight.empty()) t.weight[std::size_t(i) * a.taps + k] = a.weight[std::size_t(k) * a.n + i];
+        }
+    return t;
+}
+
+}  // namespace
+
+void ResampleLikeInterp(const CZylImage& src, CZylImage& dst, int plane, CInterp::Method method,
+                        const std::function<void(int)>& rowsDone) {
+    const int W = src.GetWidth(), H = src.GetHeight(), Wn = dst.GetWidth(), Hn = dst.GetHeight();
+    if (Wn < 1 || Hn < 1) return;
+    const PlaneRows in(src, plane, false), out(dst, plane, true);
+    const bool known = method >= CInterp::BILINEAR && method <= CInterp::NEAREST;
+    const float rx = float(W) / float(Wn), ry = float(H) / float(Hn);
+    const Axis cols = known ? MakeAxis(method, Wn, W, rx) : Axis{}, rows = known ? MakeAxis(method, Hn, H, ry) : Axis{};
+    const RowTaps rowTaps = known ? ByRow(rows) : RowTaps{};
+    const Loops& loops = ChosenLoops();
+    const int taps = cols.taps;
+    const int bands = BandCount(Hn);
+
+    // Columns in chunks, so that a chunk's taps and weights stay in the
+    // cache while the band's rows pass over them.
+    const int chunk = std::min(Wn, 1024);
+    lumivex::img::ParallelExceptions errors;
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int band = 0; band < bands; ++band) {
+        errors.Run([&] {
+            const int first = int(std::int64_t(Hn) * band / bands), last = int(std::int64_t(Hn) * (band + 1) / bands);
+            // Horizontal passes of the source rows in use, one slot per tap:
+            // a row's taps are a run of at most `taps` distinct source rows,
+            // so row y modulo taps never meets another row of the same run.
+            std::vector<double> kept(known && taps > 1 ? std::size_t(taps) * std::size_t(chunk) : 0);
+            std::vector<double> acc(static_cast<std::size_t>(chunk));
+            std::vector<int> held(static_cast<std::size_t>(taps));
+            for (int j0 = 0; j0 < Wn; j0 += chunk) {
+                const int m = std::min(chunk, Wn - j0);
+                std::fill(held.begin(), held.end(), -1);
+                for (int i = first; i < last; ++i) {
+                    out.With(i, [&](float* row) {
+                        float* o = row + j0;
+                        if (!known || rows.refused[std::size_t(i)]) {
+                            std::fill(o, o + m, 0.0f);
+                            return;
+                        }
+                        if (method == CInterp::NEAREST) {
+                            in.With(rows.index[std::size_t(i)],
+                                    [&](const float* s) { loops.nearest(s, cols.index.data() + j0, m, o); });
+                            return;
+                        }
+                        if (method == CInterp::BILINEAR) {
+                            const int r0 = rows.index[std::size_t(i)], r1 = rows.second[std::size_t(i)];
+                            const double fy = rows.frac[std::size_t(i)];
+                            const auto run = [&](const float* a, const float* b) {
+                                loops.bilinear(a, b, fy, cols.index.data() + j0, cols.second.data() + j0,
+                                               cols.frac.data() + j0, m, o);
+                            };
+                            in.With(r0, [&](const float* a) {
+                                if (fy == 0.0)
+                                    run(a, a);  // the lower row is not read
+                                else
+                                    in.With(r1, [&](const float* b) { run(a, b); });
+                            });
+                        } else {
+                            const int* ri = rowTaps.index.data() + std::size_t(i) * taps;
+                            const double* rw = rowTaps.weight.data() + std::size_t(i) * taps;
+                            const double* h[6];
+                            for (int r = 0; r < taps; ++r) {
+                                const int y = ri[r], slot = y % taps;
+                                double* k = kept.data() + std::size_t(slot) * chunk;
+                                if (held[std::size_t(slot)] != y) {
+                                    in.With(y, [&](const float* s) {
+                                        loops.horizontal(s, cols.index.data() + j0, cols.weight.data() + j0, taps,
+                                                         std::size_t(Wn), m, k);
+                                    });
+                                    held[std::size_t(slot)] = y;
+                                }
+                                h[r] = k;
+                            }
+                            loops.vertical(h, rw, taps, m, acc.data(), o);
+                        }
+                        if (cols.anyRefused)
+                            for (int j = 0; j < m; ++j)
+                                if (cols.refused[std::size_t(j0 + j)]) o[j] = 0.0f;
+                    });
+                    if (rowsDone && j0 + m == Wn) rowsDone(1);
+                }
+            }
+        });
+    }
+    errors.Rethrow();
+}
+
+void RotateLikeInterp(const CZylImage& src, CZylImage& dst, int plane, CInterp::Method method, double startX,
+                      double startY, double centreX, double centreY, double sinR, double cosR, float outside,
+                      const std::function<void(int)>& rowsDone) {
+    const int n = dst.GetWidth(), rows = dst.GetHeight();
+    if (n < 1 || rows < 1) return;
+    const PlaneRows in(src, plane, false), out(dst, plane, true);
+    PlaneView view{nullptr, std::size_t(src.GetWidth()), src.GetWidth(), src.GetHeight()};
+    in.With(0, [&](const float* s) { view.base = s; });
+    const Loops& loops = ChosenLoops();
+    const int bands = BandCount(rows);
+    lumivex::img::ParallelExceptions errors;
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int band = 0; band < bands; ++band) {
+        errors.Run([&] {
+            const int first = int(std::int64_t(rows) * band / bands),
+                      last = int(std::int64_t(rows) * (band + 1) / bands);
+            for (int i = first; i < last; ++i) {
+                out.With(i, [&](float* o) {
+                    loops.rotate(int(method), view, startX, i + startY, centreX, centreY, sinR, cosR, outside, n, o);
+                });
+                if (rowsDone) rowsDone(1);
+            }
+        });
+    }
+    errors.Rethrow();
+}
+
+}  // namespace lumivex::img::geometry
