@@ -17,6 +17,7 @@
 #include "InterpWeights.h"
 #include "qorimg/ImgSupport.h"
 
+#include <immintrin.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -48,6 +49,83 @@ namespace base {
 #pragma GCC target("avx2")
 namespace avx2 {
 #include "ResampleLoops.inc"
+
+// The bilinear row four columns at a time: the same products and sums in
+// the same order as the scalar loop, the zero-fraction columns chosen by a
+// blend.
+void BilinearRowVector(const float* a, const float* b, double fy, const int* c0, const int* c1, const double* fx, int n,
+                       float* out) {
+    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+    const __m256d vfy = _mm256_set1_pd(fy), gy = _mm256_set1_pd(1.0 - fy);
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const __m128i i0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c0 + j));
+        const __m128i i1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c1 + j));
+        const __m256d f = _mm256_loadu_pd(fx + j), g = _mm256_sub_pd(one, f);
+        const __m256d p00 = _mm256_cvtps_pd(_mm_i32gather_ps(a, i0, 4));
+        const __m256d p10 = _mm256_cvtps_pd(_mm_i32gather_ps(a, i1, 4));
+        const __m256d whole = _mm256_cmp_pd(f, zero, _CMP_EQ_OQ);
+        __m256d v;
+        if (fy == 0.0) {
+            const __m256d row = _mm256_add_pd(_mm256_mul_pd(g, p00), _mm256_mul_pd(f, p10));
+            v = _mm256_blendv_pd(row, p00, whole);
+        } else {
+            const __m256d p01 = _mm256_cvtps_pd(_mm_i32gather_ps(b, i0, 4));
+            const __m256d p11 = _mm256_cvtps_pd(_mm_i32gather_ps(b, i1, 4));
+            __m256d full = _mm256_mul_pd(_mm256_mul_pd(g, gy), p00);
+            full = _mm256_add_pd(full, _mm256_mul_pd(_mm256_mul_pd(f, gy), p10));
+            full = _mm256_add_pd(full, _mm256_mul_pd(_mm256_mul_pd(g, vfy), p01));
+            full = _mm256_add_pd(full, _mm256_mul_pd(_mm256_mul_pd(f, vfy), p11));
+            const __m256d column = _mm256_add_pd(_mm256_mul_pd(gy, p00), _mm256_mul_pd(vfy, p01));
+            v = _mm256_blendv_pd(full, column, whole);
+        }
+        _mm_storeu_ps(out + j, _mm256_cvtpd_ps(v));
+    }
+    if (j < n) BilinearRow(a, b, fy, c0 + j, c1 + j, fx + j, n - j, out + j);
+}
+
+void NearestRowVector(const float* row, const int* index, int n, float* out) {
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256i i = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + j));
+        _mm256_storeu_ps(out + j, _mm256_i32gather_ps(row, i, 4));
+    }
+    for (; j < n; ++j) out[j] = row[index[j]];
+}
+
+// The even elements of 8 floats from p, in order.
+inline __m128 Evens(const float* p) {
+    const __m256 v = _mm256_loadu_ps(p);
+    return _mm256_castps256_ps128(_mm256_permutevar8x32_ps(v, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7)));
+}
+
+// HorizontalPass where tap k of column j reads row[2j + k] (halving):
+// contiguous loads instead of gathers.
+void HorizontalPassStride2Vector(const float* row, const double* weight, int taps, std::size_t stride, int n,
+                                 double* acc) {
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        __m256d sum = _mm256_setzero_pd();
+        for (int k = 0; k < taps; ++k) {
+            const __m256d p = _mm256_cvtps_pd(Evens(row + 2 * j + k));
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(p, _mm256_loadu_pd(weight + std::size_t(k) * stride + j)));
+        }
+        _mm256_storeu_pd(acc + j, sum);
+    }
+    for (; j < n; ++j) {
+        double sum = 0.0;
+        for (int k = 0; k < taps; ++k) sum += double(row[2 * j + k]) * weight[std::size_t(k) * stride + j];
+        acc[j] = sum;
+    }
+}
+
+// out[j] = float(double(row[2j])): the bilinear rule where every fraction is
+// zero (the float-double-float trip keeps its treatment of NaN).
+void PickStride2Vector(const float* row, int n, float* out) {
+    int j = 0;
+    for (; j + 4 <= n; j += 4) _mm_storeu_ps(out + j, _mm256_cvtpd_ps(_mm256_cvtps_pd(Evens(row + 2 * j))));
+    for (; j < n; ++j) out[j] = float(double(row[2 * j]));
+}
 }  // namespace avx2
 #pragma GCC pop_options
 
@@ -56,14 +134,23 @@ struct Loops {
     void (*vertical)(const double* const*, const double*, int, int, double*, float*);
     void (*bilinear)(const float*, const float*, double, const int*, const int*, const double*, int, float*);
     void (*nearest)(const float*, const int*, int, float*);
+    void (*horizontal2)(const float*, const double*, int, std::size_t, int, double*);
+    void (*pick2)(const float*, int, float*);
     void (*rotate)(int, const PlaneView&, double, double, double, double, double, double, float, int, float*);
 };
 
 const Loops& ChosenLoops() {
     static const Loops loops =
         __builtin_cpu_supports("avx2")
-            ? Loops{avx2::HorizontalPass, avx2::VerticalPass, avx2::BilinearRow, avx2::NearestRow, avx2::RotateRow}
-            : Loops{base::HorizontalPass, base::VerticalPass, base::BilinearRow, base::NearestRow, base::RotateRow};
+            ? Loops{avx2::HorizontalPass,
+                    avx2::VerticalPass,
+                    avx2::BilinearRowVector,
+                    avx2::NearestRowVector,
+                    avx2::HorizontalPassStride2Vector,
+                    avx2::PickStride2Vector,
+                    avx2::RotateRow}
+            : Loops{base::HorizontalPass,        base::VerticalPass, base::BilinearRow, base::NearestRow,
+                    base::HorizontalPassStride2, base::PickStride2,  base::RotateRow};
     return loops;
 }
 
@@ -101,9 +188,15 @@ private:
 // Bands of output rows for the team: contiguous, so that a band's source
 // rows are passed once, and several per thread, so that a busy core does
 // not hold back the others.
-int BandCount(int rows) {
+int BandCount(int rows, int threads) { return std::max(1, std::min(rows / 8, threads * 3)); }
+
+// The team for `work` multiply-adds: every thread gets at least about a
+// millisecond of it, since a team waits for its last thread at the end, and
+// on a busy machine a thread that wakes late for a short task costs more
+// than it brings.
+int TeamFor(double work) {
     const int threads = std::max(1, omp_get_max_threads());
-    return std::max(1, std::min(rows / 8, threads * 3));
+    return std::max(1, std::min(threads, int(work / 2e6)));
 }
 
 // ---------------------------------------------------------------------------
@@ -117,7 +210,28 @@ struct Axis {
     std::vector<double> frac;    // bilinear: the fraction
     std::vector<unsigned char> refused;
     bool anyRefused = false;
+    bool whole = false;  // bilinear: every fraction 0
+    // Outputs j in [runFrom, runTo) read, at tap k, source 2 (j - runFrom) +
+    // k + index[0][runFrom]: a halving, passed by contiguous loads.
+    int runFrom = 0, runTo = 0;
 };
+
+// The longest run of a halving's outputs (see Axis).
+void FindRun(Axis& a) {
+    int best = 0, from = 0;
+    const auto fits = [&](int start, int j) {
+        for (int k = 0; k < a.taps; ++k)
+            if (a.index[std::size_t(k) * a.n + j] != a.index[std::size_t(start)] + 2 * (j - start) + k) return false;
+        return true;
+    };
+    for (int j = 0; j < a.n;) {
+        int e = j;
+        while (e < a.n && fits(j, e)) ++e;
+        if (e - j > best) best = e - j, from = j;
+        j = std::max(e, j + 1);
+    }
+    if (best >= 8) a.runFrom = from, a.runTo = from + best;
+}
 
 Axis MakeAxis(CInterp::Method method, int n, int size, float ratio) {
     Axis a;
@@ -153,6 +267,9 @@ Axis MakeAxis(CInterp::Method method, int n, int size, float ratio) {
             a.weight[std::size_t(k) * n + j] = w[k];
         }
     }
+    if (method == CInterp::BILINEAR)
+        a.whole = !a.anyRefused && std::all_of(a.frac.begin(), a.frac.end(), [](double f) { return f == 0.0; });
+    if (method != CInterp::NEAREST && (method != CInterp::BILINEAR || a.whole)) FindRun(a);
     return a;
 }
 
@@ -187,13 +304,18 @@ void ResampleLikeInterp(const CZylImage& src, CZylImage& dst, int plane, CInterp
     const RowTaps rowTaps = known ? ByRow(rows) : RowTaps{};
     const Loops& loops = ChosenLoops();
     const int taps = cols.taps;
-    const int bands = BandCount(Hn);
+    // Multiply-adds: the horizontal passes over the source rows in use and
+    // the vertical ones (bilinear: four taps, nearest: a move).
+    const double tapCost = method == CInterp::NEAREST ? 0.5 : method == CInterp::BILINEAR ? 4.0 : 2.0 * taps;
+    const double work = double(Wn) * (double(Hn) * tapCost + (taps > 1 ? double(std::min(H, Hn * taps)) * taps : 0.0));
+    const int team = TeamFor(work);
+    const int bands = BandCount(Hn, team);
 
     // Columns in chunks, so that a chunk's taps and weights stay in the
     // cache while the band's rows pass over them.
     const int chunk = std::min(Wn, 1024);
     lumivex::img::ParallelExceptions errors;
-#pragma omp parallel for schedule(dynamic, 1)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
     for (int band = 0; band < bands; ++band) {
         errors.Run([&] {
             const int first = int(std::int64_t(Hn) * band / bands), last = int(std::int64_t(Hn) * (band + 1) / bands);
@@ -226,7 +348,10 @@ void ResampleLikeInterp(const CZylImage& src, CZylImage& dst, int plane, CInterp
                                                cols.frac.data() + j0, m, o);
                             };
                             in.With(r0, [&](const float* a) {
-                                if (fy == 0.0)
+                                const int from = std::max(j0, cols.runFrom), to = std::min(j0 + m, cols.runTo);
+                                if (fy == 0.0 && cols.whole && from == j0 && to == j0 + m)
+                                    loops.pick2(a + cols.index[std::size_t(j0)], m, o);
+                                else if (fy == 0.0)
                                     run(a, a);  // the lower row is not read
                                 else
                                     in.With(r1, [&](const float* b) { run(a, b); });
@@ -240,8 +365,19 @@ void ResampleLikeInterp(const CZylImage& src, CZylImage& dst, int plane, CInterp
                                 double* k = kept.data() + std::size_t(slot) * chunk;
                                 if (held[std::size_t(slot)] != y) {
                                     in.With(y, [&](const float* s) {
-                                        loops.horizontal(s, cols.index.data() + j0, cols.weight.data() + j0, taps,
-                                                         std::size_t(Wn), m, k);
+                                        const int from = std::clamp(cols.runFrom, j0, j0 + m),
+                                                  to = std::clamp(cols.runTo, from, j0 + m);
+                                        const auto generic = [&](int a, int b) {
+                                            if (b > a)
+                                                loops.horizontal(s, cols.index.data() + a, cols.weight.data() + a, taps,
+                                                                 std::size_t(Wn), b - a, k + (a - j0));
+                                        };
+                                        generic(j0, from);
+                                        if (to > from)
+                                            loops.horizontal2(s + cols.index[std::size_t(from)],
+                                                              cols.weight.data() + from, taps, std::size_t(Wn),
+                                                              to - from, k + (from - j0));
+                                        generic(to, j0 + m);
                                     });
                                     held[std::size_t(slot)] = y;
                                 }
@@ -270,9 +406,14 @@ void RotateLikeInterp(const CZylImage& src, CZylImage& dst, int plane, CInterp::
     PlaneView view{nullptr, std::size_t(src.GetWidth()), src.GetWidth(), src.GetHeight()};
     in.With(0, [&](const float* s) { view.base = s; });
     const Loops& loops = ChosenLoops();
-    const int bands = BandCount(rows);
+    const int taps = method == CInterp::LANCZOS3   ? 6
+                     : method == CInterp::BILINEAR ? 2
+                     : method == CInterp::NEAREST  ? 1
+                                                   : 4;
+    const int team = TeamFor(double(n) * rows * (taps * taps + 8.0 * taps));
+    const int bands = BandCount(rows, team);
     lumivex::img::ParallelExceptions errors;
-#pragma omp parallel for schedule(dynamic, 1)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
     for (int band = 0; band < bands; ++band) {
         errors.Run([&] {
             const int first = int(std::int64_t(rows) * band / bands),
