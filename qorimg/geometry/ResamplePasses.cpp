@@ -126,6 +126,116 @@ void PickStride2Vector(const float* row, int n, float* out) {
     for (; j + 4 <= n; j += 4) _mm_storeu_ps(out + j, _mm256_cvtpd_ps(_mm256_cvtps_pd(Evens(row + 2 * j))));
     for (; j < n; ++j) out[j] = float(double(row[2 * j]));
 }
+
+// The Keys weight with a = -0.5 of four distances, as CubicWeight computes
+// it (both pieces evaluated, the one CubicWeight takes chosen).
+inline __m256d CubicWeights(__m256d d) {
+    const __m256d t = _mm256_andnot_pd(_mm256_set1_pd(-0.0), d);
+    const __m256d tt = _mm256_mul_pd(t, t);
+    const __m256d near =
+        _mm256_add_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.5), t), t)),
+                      _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(1.5), t), t), t));
+    const __m256d cubic = _mm256_mul_pd(tt, t);
+    const __m256d far = _mm256_mul_pd(
+        _mm256_set1_pd(-0.5),
+        _mm256_sub_pd(_mm256_add_pd(_mm256_sub_pd(cubic, _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(5.0), t), t)),
+                                    _mm256_mul_pd(_mm256_set1_pd(8.0), t)),
+                      _mm256_set1_pd(4.0)));
+    const __m256d inner = _mm256_cmp_pd(t, _mm256_set1_pd(1.0), _CMP_LE_OQ);
+    const __m256d within = _mm256_cmp_pd(t, _mm256_set1_pd(2.0), _CMP_LE_OQ);
+    return _mm256_blendv_pd(_mm256_and_pd(within, far), near, inner);
+}
+
+inline __m128i ClampIndex(__m128i v, __m128i hi) { return _mm_min_epi32(_mm_max_epi32(v, _mm_setzero_si128()), hi); }
+
+// The bicubic rotation row four pixels at a time: positions, weights and
+// sums as RotateRowBody with RotSeparable<4, false> evaluates them, the taps
+// gathered by element index (planes below 2^31 pixels).
+void RotateBicubicRow(const PlaneView& P, double startX, double y, double cx, double cy, double sinR, double cosR,
+                      float outside, int n, float* out) {
+    const double lastX = P.w - 1, lastY = P.h - 1;
+    const __m256d vcx = _mm256_set1_pd(cx), vcy = _mm256_set1_pd(cy), vs = _mm256_set1_pd(sinR),
+                  vc = _mm256_set1_pd(cosR), below = _mm256_set1_pd(cy - y), zero = _mm256_setzero_pd(),
+                  one = _mm256_set1_pd(1.0);
+    const __m128i wHi = _mm_set1_epi32(P.w - 1), hHi = _mm_set1_epi32(P.h - 1), stride = _mm_set1_epi32(int(P.stride));
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d X = _mm256_add_pd(_mm256_set1_pd(startX), _mm256_setr_pd(k, k + 1, k + 2, k + 3));
+        const __m256d dx = _mm256_sub_pd(X, vcx);
+        const __m256d sx = _mm256_sub_pd(_mm256_add_pd(vcx, _mm256_mul_pd(vc, dx)), _mm256_mul_pd(vs, below));
+        const __m256d sy = _mm256_sub_pd(_mm256_sub_pd(vcy, _mm256_mul_pd(vs, dx)), _mm256_mul_pd(vc, below));
+        const __m256d inside = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sx, _mm256_set1_pd(lastX), _CMP_LE_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(sy, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, _mm256_set1_pd(lastY), _CMP_LE_OQ)));
+        const int mask = _mm256_movemask_pd(inside);
+        if (mask == 0) {
+            for (int l = 0; l < 4; ++l) out[k + l] = outside;
+            continue;
+        }
+        // Outside lanes sample the origin; their values are not used.
+        const __m256d px = _mm256_and_pd(inside, sx), py = _mm256_and_pd(inside, sy);
+        const __m128i i = _mm256_cvttpd_epi32(px), j = _mm256_cvttpd_epi32(py);
+        const __m256d fx = _mm256_sub_pd(px, _mm256_cvtepi32_pd(i)), fy = _mm256_sub_pd(py, _mm256_cvtepi32_pd(j));
+        const __m256d fx1 = _mm256_add_pd(fx, one), fy1 = _mm256_add_pd(fy, one);
+        __m256d cw[4], rw[4];
+        __m128i cols[4];
+        for (int c = 0; c < 4; ++c) {
+            const __m256d kc = _mm256_set1_pd(double(c));
+            cw[c] = CubicWeights(_mm256_sub_pd(fx1, kc));
+            rw[c] = CubicWeights(_mm256_sub_pd(fy1, kc));
+            cols[c] = ClampIndex(_mm_add_epi32(i, _mm_set1_epi32(c - 1)), wHi);
+        }
+        // Away from the edges no tap is clamped and each pixel's four taps
+        // of a row are neighbours: four loads and a transpose per row.
+        const bool interior =
+            mask == 15 &&
+            _mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_cmplt_epi32(i, _mm_set1_epi32(1)), _mm_cmpgt_epi32(i, _mm_set1_epi32(P.w - 3))),
+                _mm_or_si128(_mm_cmplt_epi32(j, _mm_set1_epi32(1)), _mm_cmpgt_epi32(j, _mm_set1_epi32(P.h - 3))))) == 0;
+        __m256d sum = zero;
+        if (interior) {
+            alignas(16) int ii[4], jj[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(ii), i);
+            _mm_store_si128(reinterpret_cast<__m128i*>(jj), j);
+            const float* at[4];
+            for (int l = 0; l < 4; ++l) at[l] = P.base + std::size_t(jj[l] - 1) * P.stride + std::size_t(ii[l] - 1);
+            for (int r = 0; r < 4; ++r) {
+                __m128 t0 = _mm_loadu_ps(at[0] + std::size_t(r) * P.stride);
+                __m128 t1 = _mm_loadu_ps(at[1] + std::size_t(r) * P.stride);
+                __m128 t2 = _mm_loadu_ps(at[2] + std::size_t(r) * P.stride);
+                __m128 t3 = _mm_loadu_ps(at[3] + std::size_t(r) * P.stride);
+                _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+                const __m128 tc[4] = {t0, t1, t2, t3};
+                __m256d rs = zero;
+                for (int c = 0; c < 4; ++c) rs = _mm256_add_pd(rs, _mm256_mul_pd(_mm256_cvtps_pd(tc[c]), cw[c]));
+                sum = _mm256_add_pd(sum, _mm256_mul_pd(rs, rw[r]));
+            }
+        } else {
+            for (int r = 0; r < 4; ++r) {
+                const __m128i rowStart =
+                    _mm_mullo_epi32(ClampIndex(_mm_add_epi32(j, _mm_set1_epi32(r - 1)), hHi), stride);
+                __m256d rs = zero;
+                for (int c = 0; c < 4; ++c) {
+                    const __m256d p = _mm256_cvtps_pd(_mm_i32gather_ps(P.base, _mm_add_epi32(rowStart, cols[c]), 4));
+                    rs = _mm256_add_pd(rs, _mm256_mul_pd(p, cw[c]));
+                }
+                sum = _mm256_add_pd(sum, _mm256_mul_pd(rs, rw[r]));
+            }
+        }
+        alignas(16) float v[4];
+        _mm_store_ps(v, _mm256_cvtpd_ps(sum));
+        for (int l = 0; l < 4; ++l) out[k + l] = (mask >> l) & 1 ? v[l] : outside;
+    }
+    if (k < n) RotateRowBody(P, RotSeparable<4, false>, startX + k, y, cx, cy, sinR, cosR, outside, n - k, out + k);
+}
+
+void RotateRowVector(int method, const PlaneView& P, double startX, double y, double cx, double cy, double sinR,
+                     double cosR, float outside, int n, float* out) {
+    if (method == CInterp::BICUBIC && double(P.stride) * P.h < 2147483647.0)
+        RotateBicubicRow(P, startX, y, cx, cy, sinR, cosR, outside, n, out);
+    else
+        RotateRow(method, P, startX, y, cx, cy, sinR, cosR, outside, n, out);
+}
 }  // namespace avx2
 #pragma GCC pop_options
 
@@ -148,7 +258,7 @@ const Loops& ChosenLoops() {
                     avx2::NearestRowVector,
                     avx2::HorizontalPassStride2Vector,
                     avx2::PickStride2Vector,
-                    avx2::RotateRow}
+                    avx2::RotateRowVector}
             : Loops{base::HorizontalPass,        base::VerticalPass, base::BilinearRow, base::NearestRow,
                     base::HorizontalPassStride2, base::PickStride2,  base::RotateRow};
     return loops;
