@@ -24,8 +24,15 @@ std::unique_ptr<Op> Like(const CZylImage& src) {
     return op;
 }
 
-// A random image with a run of +0, a run of -0 and one infinity, so that the
-// order of the sums shows in the signs of zeros and in where NaN appears.
+// +-2^50 every third pixel, with the sign turning each time, along row h/2
+// and column w/2: half-way between pixels the outer taps of a cubic cancel
+// and what is left is the rounding of the other products, which depends on
+// the order of the sums.
+float Cancelling(int m) { return m % 3 ? 0.0f : ((m / 3) % 2 ? -1125899906842624.0f : 1125899906842624.0f); }
+
+// A random image with a run of +0, a run of -0, one infinity and the
+// cancelling row and column, so that the order of the sums shows in the
+// signs of zeros, in where NaN appears and in the low bits of the results.
 std::unique_ptr<CZylImage> Source(const StoreKind& kind, int w, int h, int planes, std::uint32_t seed,
                                   bool special = true) {
     auto image = zyltest::MakeImage(Manager(kind), w, h, planes, seed);
@@ -34,6 +41,10 @@ std::unique_ptr<CZylImage> Source(const StoreKind& kind, int w, int h, int plane
             for (int x = 0; x < w / 2; ++x) image->SetPixelGrayRaw(x, h / 3, 0.0f, p);
             for (int x = w / 2; x < w; ++x) image->SetPixelGrayRaw(x, h / 3, -0.0f, p);
             image->SetPixelGrayRaw(w - 2, h - 2, std::numeric_limits<float>::infinity(), p);
+            for (int x = 0; x < w; ++x)
+                if (Cancelling(x) != 0.0f) image->SetPixelGrayRaw(x, h / 2, Cancelling(x), p);
+            for (int y = 0; y < h; ++y)
+                if (Cancelling(y) != 0.0f) image->SetPixelGrayRaw(w / 2, y, Cancelling(y), p);
         }
     }
     return image;
@@ -135,7 +146,8 @@ TEST_P(GeomopResamplePaths, ResolutionChangeEqualsPixelByPixelSampling) {
                                            {shape.w + 5, std::max(1, shape.h - 3)},
                                            {1, 1},
                                            {shape.w, shape.h},
-                                           {2 * shape.w + 1, 3}};
+                                           {2 * shape.w + 1, 3},
+                                           {2 * shape.w, 2 * shape.h}};
     for (const auto& kind : kStores) {
         auto src = Source(kind, shape.w, shape.h, shape.planes, 71);
         for (const auto& [w, h] : targets)
