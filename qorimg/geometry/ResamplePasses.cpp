@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -249,18 +250,24 @@ struct Loops {
     void (*rotate)(int, const PlaneView&, double, double, double, double, double, double, float, int, float*);
 };
 
+// The baseline builds also where the kernels are held to their SSE4.1
+// builds (LUMIVEX_HALIDE_FORCE_SSE41), so that those runs pass them too.
+bool UseAvx2() {
+    const char* forced = std::getenv("LUMIVEX_HALIDE_FORCE_SSE41");
+    return __builtin_cpu_supports("avx2") && !(forced && forced[0] != '\0' && std::strcmp(forced, "0") != 0);
+}
+
 const Loops& ChosenLoops() {
     static const Loops loops =
-        __builtin_cpu_supports("avx2")
-            ? Loops{avx2::HorizontalPass,
-                    avx2::VerticalPass,
-                    avx2::BilinearRowVector,
-                    avx2::NearestRowVector,
-                    avx2::HorizontalPassStride2Vector,
-                    avx2::PickStride2Vector,
-                    avx2::RotateRowVector}
-            : Loops{base::HorizontalPass,        base::VerticalPass, base::BilinearRow, base::NearestRow,
-                    base::HorizontalPassStride2, base::PickStride2,  base::RotateRow};
+        UseAvx2() ? Loops{avx2::HorizontalPass,
+                          avx2::VerticalPass,
+                          avx2::BilinearRowVector,
+                          avx2::NearestRowVector,
+                          avx2::HorizontalPassStride2Vector,
+                          avx2::PickStride2Vector,
+                          avx2::RotateRowVector}
+                  : Loops{base::HorizontalPass,        base::VerticalPass, base::BilinearRow, base::NearestRow,
+                          base::HorizontalPassStride2, base::PickStride2,  base::RotateRow};
     return loops;
 }
 
