@@ -99,57 +99,19 @@ int CImgRotate::Do(double degrees, const double* outside, CZylImage* src, int ex
     const int dw = GetWidth(), dh = GetHeight(), planes = GetPlanes();
     const double dx = (dw - W) * 0.5, dy = (dh - H) * 0.5;
 
-    // Planes in one block: the row fetch's rule about the source's integer
-    // middle, plane by plane on all threads, straight from the planes. The
-    // row fetch writes the three planes of a colour image and plane 0 of any
-    // other.
-    const bool three = planes == 3;
-    if (geo::WholePlanes(src, this)) {
-        const int written = three ? 3 : 1;
-        ShowProgressInit(progress, 6112, dh * written);
-        for (int p = 0; p < written; ++p)
-            geo::RotateLikeInterp(*src, *this, p, method, -dx, -dy, double(W / 2), double(H / 2), s, c,
-                                  float(outside[p]), [this](int n) { ShowProgress(n); });
-        ShowProgressEnd();
-        record.commit();
-        return 1;
-    }
-
-    // The source's standard centre is the integer middle while the row path
-    // runs, and its own again afterwards, also when a fetch fails.
-    struct CentreGuard {
-        CZylImage* image;
-        CfPoint saved;
-        ~CentreGuard() { image->SetStdCtr(saved); }
-    } centre{src, src->GetStdCtr()};
-    src->SetDefaultCenter();
-    ShowProgressInit(progress, 6112, dh);
-    const bool together = three && outside[0] == outside[1] && outside[1] == outside[2];
-    std::vector<std::unique_ptr<CInterp>> interps;
-    const int fetches = together ? 1 : planes;
-    for (int k = 0; k < fetches; ++k) {
-        interps.push_back(std::make_unique<CInterp>(method));
-        interps.back()->SetBParam(CInterp::SHIFT_ROTATE, src, -dx, -dx + dw, 0, float(outside[k]),
-                                  together ? -1 : (three ? k : 0), s, c, 1.0, 1);
-    }
-    lumivex::img::ParallelExceptions errors;
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < dh; ++i) {
-        errors.Run([&] {
-            CVmImage::AutoReleaseHandle pins[3] = {ScopedHandle(), ScopedHandle(), ScopedHandle()};
-            float* rows[3] = {nullptr, nullptr, nullptr};
-            for (int p = 0; p < planes && p < 3; ++p) rows[p] = GetImageAdr(0, i, p, ModeLock, pins[p].handle());
-            if (together)
-                interps[0]->GetBLine(i - dy, rows[0], rows[1], rows[2]);
-            else if (three)
-                for (int p = 0; p < 3; ++p) interps[std::size_t(p)]->GetBLine(i - dy, rows[p]);
-            else
-                interps[0]->GetBLine(i - dy, rows[0]);
-            ShowProgress(1);
-        });
-    }
+    // The row fetch's rule about the source's integer middle, plane by plane
+    // on all threads, straight from planes kept in one block and through the
+    // store otherwise, so the result does not depend on the store. (The
+    // rotation kernels rotate_<method>_float turn about half the size, a half
+    // pixel off that middle for odd sizes, and cover up to W rather than
+    // W - 1.) The row fetch writes the three planes of a colour image and
+    // plane 0 of any other.
+    const int written = planes == 3 ? 3 : 1;
+    ShowProgressInit(progress, 6112, dh * written);
+    for (int p = 0; p < written; ++p)
+        geo::RotateLikeInterp(*src, *this, p, method, -dx, -dy, double(W / 2), double(H / 2), s, c, float(outside[p]),
+                              [this](int n) { ShowProgress(n); });
     ShowProgressEnd();
-    errors.Rethrow();
     record.commit();
     return 1;
 }

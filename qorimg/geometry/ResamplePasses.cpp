@@ -41,6 +41,18 @@ struct PlaneView {
     float At(int x, int y) const { return base[std::size_t(y) * stride + std::size_t(x)]; }
 };
 
+// A plane of a line-block store, read pixel by pixel, each pixel's block
+// pinned until the value is read (other threads fetch blocks meanwhile).
+struct StoreView {
+    const CZylImage* image;
+    int plane;
+    int w, h;
+    float At(int x, int y) const {
+        CVmImage::AutoReleaseHandle pin = image->ScopedHandle();
+        return *image->GetImageAdr(x, y, plane, CZylImage::ModeReadLock, pin);
+    }
+};
+
 // The inner loops (ResampleLoops.inc), for the baseline and for AVX2.
 namespace base {
 #include "ResampleLoops.inc"
@@ -227,7 +239,8 @@ void RotateBicubicRow(const PlaneView& P, double startX, double y, double cx, do
         _mm_store_ps(v, _mm256_cvtpd_ps(sum));
         for (int l = 0; l < 4; ++l) out[k + l] = (mask >> l) & 1 ? v[l] : outside;
     }
-    if (k < n) RotateRowBody(P, RotSeparable<4, false>, startX + k, y, cx, cy, sinR, cosR, outside, n - k, out + k);
+    if (k < n)
+        RotateRowBody(P, RotSeparable<4, false, PlaneView>, startX + k, y, cx, cy, sinR, cosR, outside, n - k, out + k);
 }
 
 void RotateRowVector(int method, const PlaneView& P, double startX, double y, double cx, double cy, double sinR,
@@ -521,7 +534,8 @@ void RotateLikeInterp(const CZylImage& src, CZylImage& dst, int plane, CInterp::
     if (n < 1 || rows < 1) return;
     const PlaneRows in(src, plane, false), out(dst, plane, true);
     PlaneView view{nullptr, std::size_t(src.GetWidth()), src.GetWidth(), src.GetHeight()};
-    in.With(0, [&](const float* s) { view.base = s; });
+    if (in.Whole()) in.With(0, [&](const float* s) { view.base = s; });
+    const StoreView store{&src, plane, src.GetWidth(), src.GetHeight()};
     const Loops& loops = ChosenLoops();
     const int taps = method == CInterp::LANCZOS3   ? 6
                      : method == CInterp::BILINEAR ? 2
@@ -537,7 +551,12 @@ void RotateLikeInterp(const CZylImage& src, CZylImage& dst, int plane, CInterp::
                       last = int(std::int64_t(rows) * (band + 1) / bands);
             for (int i = first; i < last; ++i) {
                 out.With(i, [&](float* o) {
-                    loops.rotate(int(method), view, startX, i + startY, centreX, centreY, sinR, cosR, outside, n, o);
+                    if (view.base)
+                        loops.rotate(int(method), view, startX, i + startY, centreX, centreY, sinR, cosR, outside, n,
+                                     o);
+                    else
+                        base::RotateRowStore(int(method), store, startX, i + startY, centreX, centreY, sinR, cosR,
+                                             outside, n, o);
                 });
                 if (rowsDone) rowsDone(1);
             }

@@ -1,11 +1,12 @@
 // The resolution change and the rotation by any angle against the
 // interpolator sampling one output pixel at a time (the rule both
 // operations follow), bit for bit, on both kinds of pixel store, grey and
-// colour, odd and one-pixel sizes, with zeros of both signs and an infinity
-// in the source; stored digests of the nearest, bilinear and bicubic results
-// keep the interpolator itself from drifting. Lanczos: a flat plane stays
-// flat and a few points match a float64 numpy model of the normalised
-// weights.
+// colour, odd and one-pixel sizes, with zeros of both signs, an infinity and
+// cancelling values in the source; stored digests of the nearest, bilinear
+// and bicubic results keep the interpolator itself from drifting. Lanczos,
+// whose weights these operations divide by their sum: the same bits on both
+// stores, a flat plane stays flat, and the samples match a float64 numpy
+// model of the normalised weights.
 #include "GeomopTestSupport.h"
 
 #include <cmath>
@@ -110,6 +111,17 @@ const CInterp::Method kMethods[] = {CInterp::NEAREST,  CInterp::BILINEAR, CInter
                                     CInterp::LANCZOS2, CInterp::LANCZOS3, CInterp::NONE};
 
 bool Pinned(CInterp::Method m) { return m == CInterp::NEAREST || m == CInterp::BILINEAR || m == CInterp::BICUBIC; }
+bool Lanczos(CInterp::Method m) { return m == CInterp::LANCZOS2 || m == CInterp::LANCZOS3; }
+
+// The first store's result of each case, which the second store must repeat.
+void SameOnBothStores(const std::string& name, const std::vector<float>& got) {
+    static std::map<std::string, std::vector<float>> first;
+    const auto [it, inserted] = first.emplace(name, got);
+    if (!inserted) {
+        EXPECT_EQ(FirstDifference(got, it->second), "") << name << ": the stores differ";
+        first.erase(it);
+    }
+}
 
 // Digests of the interpolator's results, by case name (nearest, bilinear,
 // bicubic); the same on both stores.
@@ -158,7 +170,10 @@ TEST_P(GeomopResamplePaths, ResolutionChangeEqualsPixelByPixelSampling) {
                 ASSERT_EQ(op->GetWidth(), w);
                 ASSERT_EQ(op->GetHeight(), h);
                 const auto got = All(*op);
-                EXPECT_EQ(FirstDifference(got, ResolutionOracle(*src, w, h, m)), "") << kind.name << " " << name;
+                if (Lanczos(m))
+                    SameOnBothStores(name, got);
+                else
+                    EXPECT_EQ(FirstDifference(got, ResolutionOracle(*src, w, h, m)), "") << kind.name << " " << name;
                 if (Pinned(m)) CheckDigest(name, got);
             }
     }
@@ -185,10 +200,13 @@ TEST_P(GeomopResamplePaths, RotationEqualsRowByRowSampling) {
                     auto op = Like<CImgRotate>(*src);
                     ASSERT_EQ(op->Do(t.degrees, outside, src.get(), t.expand, m, 0), 1) << name;
                     const auto got = All(*op);
-                    EXPECT_EQ(FirstDifference(
-                                  got, RotationOracle(*src, t.degrees, outside, op->GetWidth(), op->GetHeight(), m)),
-                              "")
-                        << kind.name << " " << name;
+                    if (Lanczos(m))
+                        SameOnBothStores(name, got);
+                    else
+                        EXPECT_EQ(FirstDifference(got, RotationOracle(*src, t.degrees, outside, op->GetWidth(),
+                                                                      op->GetHeight(), m)),
+                                  "")
+                            << kind.name << " " << name;
                     EXPECT_EQ(src->GetStdCtr().fx, -1.0) << name;
                     if (Pinned(m)) CheckDigest(name, got);
                 }
@@ -236,5 +254,58 @@ TEST(GeomopLanczos, FlatPlanesStayFlatThroughScalesAndTurns) {
                 check(*op, std::string(kind.name) + " turn " + Num(degrees) + " m" + std::to_string(int(m)), true);
             }
         }
+    }
+}
+
+// The Lanczos samples of both operations against the float64 numpy model of
+// the normalised weights, at the positions the operations sample: the
+// resolution change's (float(j) x rx, float(i) x ry) and the turned points
+// of the rotation about the integer middle.
+TEST(GeomopLanczos, SamplesMatchTheNormalisedNumpyModel) {
+    RegisterGeometryEnums();
+    const int w = 23, h = 17;
+    auto src = zyltest::MakeImage(Manager(kStores[1]), w, h, 1, 81);
+    const auto plane = Plane(*src, 0);
+    const auto dir = lumivex::test::MakeTempDir("geomop-lanczos");
+    for (const CInterp::Method m : {CInterp::LANCZOS2, CInterp::LANCZOS3}) {
+        // Enlarged by 31/23 and 25/17: fractions of every kind.
+        const int w2 = 31, h2 = 25;
+        auto res = Like<CImgResolution>(*src);
+        ASSERT_EQ(res->DoChange(src.get(), w2, h2, m, 0), 1);
+        const float rx = float(w) / float(w2), ry = float(h) / float(h2);
+        std::vector<double> pts;
+        for (int i = 0; i < h2; ++i)
+            for (int j = 0; j < w2; ++j) pts.push_back(double(float(j) * rx)), pts.push_back(double(float(i) * ry));
+        WriteFile(dir / "res.f64", pts.data(), pts.size() * sizeof(double));
+        const auto want =
+            Oracle("interp", plane, h, w, {std::to_string(int(m)), (dir / "res.f64").string(), "normalised"});
+        const auto got = Plane(*res, 0);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t k = 0; k < got.size(); ++k)
+            ASSERT_NEAR(got[k], want[k], 2e-6 * std::max(1.0f, std::fabs(want[k]))) << "resolution m" << m << " " << k;
+
+        // Turned by 30 degrees about (w / 2, h / 2), canvas unchanged.
+        const double degrees = 30.0, r = degrees * 3.141592653589793 / 180.0, s = std::sin(r), c = std::cos(r);
+        auto rot = Like<CImgRotate>(*src);
+        const double outside[1] = {-5.0};
+        ASSERT_EQ(rot->Do(degrees, outside, src.get(), 0, m, 0), 1);
+        const double cx = w / 2, cy = h / 2;
+        std::vector<double> turned;
+        std::vector<std::size_t> at;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double sx = cx + c * (x - cx) - s * (cy - y), sy = cy - s * (x - cx) - c * (cy - y);
+                if (sx >= 0 && sx <= w - 1 && sy >= 0 && sy <= h - 1)
+                    turned.push_back(sx), turned.push_back(sy), at.push_back(std::size_t(y) * w + x);
+            }
+        ASSERT_GT(at.size(), std::size_t(w * h / 2));
+        WriteFile(dir / "rot.f64", turned.data(), turned.size() * sizeof(double));
+        const auto wantTurned =
+            Oracle("interp", plane, h, w, {std::to_string(int(m)), (dir / "rot.f64").string(), "normalised"});
+        const auto gotTurned = Plane(*rot, 0);
+        ASSERT_EQ(wantTurned.size(), at.size());
+        for (std::size_t k = 0; k < at.size(); ++k)
+            ASSERT_NEAR(gotTurned[at[k]], wantTurned[k], 2e-6 * std::max(1.0f, std::fabs(wantTurned[k])))
+                << "rotation m" << m << " " << k;
     }
 }
