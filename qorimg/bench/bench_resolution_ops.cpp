@@ -11,7 +11,8 @@
 // though their sampling grids and kernels differ.
 //
 // LUMIVEX_BENCH_RESOLUTION_WIDTH and _HEIGHT shrink the plane for a quick
-// run. At the end each time is printed over the peer's time.
+// run. At the end each time (the median with --benchmark_repetitions) is
+// printed over the peer's time.
 #include "qorimg/ImgGeometry.h"
 #include "qorsys/QorSys.h"
 
@@ -194,11 +195,20 @@ double TurnedInteriorDifference(const Row& row) {
     return worst;
 }
 
+// Each run's real time per iteration (ms) by name; with repetitions the
+// median of them.
 class Reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median") times[name] = r.GetAdjustedRealTime(), medians[name] = true;
+            } else if (!medians.count(name)) {
+                times[name] = r.GetAdjustedRealTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     double Time(const std::string& name) const {
@@ -206,6 +216,7 @@ public:
         return it == times.end() ? 0.0 : it->second;
     }
     std::map<std::string, double> times;
+    std::map<std::string, bool> medians;
 };
 
 std::string Key(const Row& row, const char* side, int threads) {

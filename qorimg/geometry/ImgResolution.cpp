@@ -1,5 +1,5 @@
 // The resolution change: any interpolator method, the own row-wise bilinear
-// and the normalised a = -0.1 bicubic.
+// and the normalised a = -0.1 bicubic, all on the OpenMP team.
 #include "qorimg/ImgGeometry.h"
 
 #include "GeometrySupport.h"
@@ -142,17 +142,24 @@ void CImgResolution::DoBilinear(CZylImage* src, int newWidth, int newHeight, flo
                 continue;
             }
         }
+        // Line blocks: rows in parallel, each pinning its own two source rows
+        // and its destination row.
+        lumivex::img::ParallelExceptions errors;
+#pragma omp parallel for schedule(dynamic, 16)
         for (int i = 0; i < newHeight; ++i) {
-            int r0 = 0, r1 = 0;
-            float g = 0.0f;
-            rowOf(i, r0, r1, g);
-            geo::PinnedRows rows(src);
-            const float* a = rows.Row(r0, p);
-            const float* b = rows.Row(r1, p);
-            CVmImage::AutoReleaseHandle pin = ScopedHandle();
-            fill(a, b, g, GetImageAdr(0, i, p, ModeLock, pin));
-            ShowProgress(1);
+            errors.Run([&] {
+                int r0 = 0, r1 = 0;
+                float g = 0.0f;
+                rowOf(i, r0, r1, g);
+                geo::PinnedRows rows(src);
+                const float* a = rows.Row(r0, p);
+                const float* b = rows.Row(r1, p);
+                CVmImage::AutoReleaseHandle pin = ScopedHandle();
+                fill(a, b, g, GetImageAdr(0, i, p, ModeLock, pin));
+                ShowProgress(1);
+            });
         }
+        errors.Rethrow();
     }
 }
 
@@ -176,40 +183,45 @@ int CImgResolution::Bicubic(CZylImage* src, int width, int height, int progress)
     }
     ShowProgressInit(progress, 6110, height);
     const int np = planes < 3 ? planes : 3;
-    for (int i = 0; i < height; ++i) {
-        CVmImage::AutoReleaseHandle pins[3] = {ScopedHandle(), ScopedHandle(), ScopedHandle()};
-        float* out[3] = {nullptr, nullptr, nullptr};
-        for (int p = 0; p < np; ++p) out[p] = GetImageAdr(0, i, p, ModeLock, pins[p].handle());
-        const double sy = i * ry;
-        const int ty = int(sy);
-        geo::PinnedRows rows(src);
-        double wy[4];
-        const float* tap[3][4];
-        for (int t = 0; t < 4; ++t) {
-            const int k = ty - 1 + t;
-            wy[t] = WeightA01(std::fabs(k - sy));
-            if (wy[t] == 0.0) continue;
-            for (int p = 0; p < np; ++p) tap[p][t] = rows.Row(Mirror(k, H), p);
-        }
-        for (int l = 0; l < width; ++l) {
-            const double sx = l * rx;
-            const int tx = int(sx);
-            double sum[3] = {0, 0, 0}, wsum = 0.0;
+    // Rows in parallel: each pins its own source and destination rows.
+    lumivex::img::ParallelExceptions errors;
+#pragma omp parallel for schedule(dynamic, 8)
+    for (int i = 0; i < height; ++i)
+        errors.Run([&] {
+            CVmImage::AutoReleaseHandle pins[3] = {ScopedHandle(), ScopedHandle(), ScopedHandle()};
+            float* out[3] = {nullptr, nullptr, nullptr};
+            for (int p = 0; p < np; ++p) out[p] = GetImageAdr(0, i, p, ModeLock, pins[p].handle());
+            const double sy = i * ry;
+            const int ty = int(sy);
+            geo::PinnedRows rows(src);
+            double wy[4];
+            const float* tap[3][4];
             for (int t = 0; t < 4; ++t) {
+                const int k = ty - 1 + t;
+                wy[t] = WeightA01(std::fabs(k - sy));
                 if (wy[t] == 0.0) continue;
-                for (int c = 0; c < 4; ++c) {
-                    const int m = tx - 1 + c;
-                    const double w = wy[t] * WeightA01(std::fabs(m - sx));
-                    if (w == 0.0) continue;
-                    const int mm = Mirror(m, W);
-                    for (int p = 0; p < np; ++p) sum[p] += w * double(tap[p][t][mm]);
-                    wsum += w;
-                }
+                for (int p = 0; p < np; ++p) tap[p][t] = rows.Row(Mirror(k, H), p);
             }
-            for (int p = 0; p < np; ++p) out[p][l] = float(sum[p]) / float(wsum);
-        }
-        ShowProgress(1);
-    }
+            for (int l = 0; l < width; ++l) {
+                const double sx = l * rx;
+                const int tx = int(sx);
+                double sum[3] = {0, 0, 0}, wsum = 0.0;
+                for (int t = 0; t < 4; ++t) {
+                    if (wy[t] == 0.0) continue;
+                    for (int c = 0; c < 4; ++c) {
+                        const int m = tx - 1 + c;
+                        const double w = wy[t] * WeightA01(std::fabs(m - sx));
+                        if (w == 0.0) continue;
+                        const int mm = Mirror(m, W);
+                        for (int p = 0; p < np; ++p) sum[p] += w * double(tap[p][t][mm]);
+                        wsum += w;
+                    }
+                }
+                for (int p = 0; p < np; ++p) out[p][l] = float(sum[p]) / float(wsum);
+            }
+            ShowProgress(1);
+        });
     ShowProgressEnd();
+    errors.Rethrow();
     return 1;
 }
