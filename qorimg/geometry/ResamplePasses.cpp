@@ -134,9 +134,18 @@ void HorizontalPassStride2Vector(const float* row, const double* weight, int tap
 
 // out[j] = float(double(row[2j])): the bilinear rule where every fraction is
 // zero (the float-double-float trip keeps its treatment of NaN).
+// Eight at a time, the trip done as its effect: a NaN gets its quiet bit,
+// every other value stays as it is.
 void PickStride2Vector(const float* row, int n, float* out) {
+    const __m256 quiet = _mm256_castsi256_ps(_mm256_set1_epi32(0x00400000));
     int j = 0;
-    for (; j + 4 <= n; j += 4) _mm_storeu_ps(out + j, _mm256_cvtpd_ps(_mm256_cvtps_pd(Evens(row + 2 * j))));
+    for (; j + 8 <= n; j += 8) {
+        const __m256 a = _mm256_loadu_ps(row + 2 * j), b = _mm256_loadu_ps(row + 2 * j + 8);
+        const __m256 evens = _mm256_castpd_ps(
+            _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))), 0xD8));
+        const __m256 nan = _mm256_cmp_ps(evens, evens, _CMP_UNORD_Q);
+        _mm256_storeu_ps(out + j, _mm256_or_ps(evens, _mm256_and_ps(nan, quiet)));
+    }
     for (; j < n; ++j) out[j] = float(double(row[2 * j]));
 }
 
