@@ -90,15 +90,4 @@ bool ResolutionPlane(CInterp::Method /*method*/, const float* /*src*/, int /*src
     return false;
 }
 
-// The rotation kernels rotate_<method>_float (qorimg/ResampleKernels.h) turn
-// about the centre they are given (half the size, a half pixel off the row
-// path's integer middle for odd sizes) and cover up to W rather than W - 1:
-// bound here, the result would depend on how the store keeps the planes. The
-// row path runs on every store until both follow one rule.
-bool RotatePlane(CInterp::Method /*method*/, const float* /*src*/, int /*srcWidth*/, int /*srcHeight*/, float* /*dst*/,
-                 int /*width*/, int /*height*/, float /*shiftX*/, float /*shiftY*/, float /*centreX*/,
-                 float /*centreY*/, float /*cosR*/, float /*sinR*/, float /*outside*/) {
-    return false;
-}
-
 }  // namespace lumivex::img::geometry

@@ -58,10 +58,5 @@ bool PasteWithFillPlane(const float* src, int srcWidth, int srcHeight, float* ds
 // The source resampled to width x height by the method.
 bool ResolutionPlane(CInterp::Method method, const float* src, int srcWidth, int srcHeight, float* dst, int width,
                      int height);
-// Output (X, Y) samples the source at the turned point of (X + shiftX,
-// Y + shiftY) about (centreX, centreY); outside where not covered.
-bool RotatePlane(CInterp::Method method, const float* src, int srcWidth, int srcHeight, float* dst, int width,
-                 int height, float shiftX, float shiftY, float centreX, float centreY, float cosR, float sinR,
-                 float outside);
 
 }  // namespace lumivex::img::geometry

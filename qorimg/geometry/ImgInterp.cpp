@@ -1,13 +1,18 @@
 // The interpolator's set-up, point interpolators, kernels and pixel queries.
 #include "qorimg/ImgInterpolation.h"
 
+#include "InterpWeights.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using lumivex::img::geometry::CubicWeight;
+using lumivex::img::geometry::LanczosWeight;
+using lumivex::img::geometry::RawTapWeights;
+using lumivex::img::geometry::TapRule;
 
 inline int Clamp(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
 
@@ -129,26 +134,6 @@ float CInterp::Pix(const CZylImage* src, int x, int y, int plane) const {
 
 float CInterp::GetPixData(int x, int y, int plane) const { return Pix(m_pSrc, x, y, plane); }
 
-namespace {
-
-// The kernels, inlined where the samplers call them per sample.
-inline double CubicWeight(double x, double a) {
-    const double t = std::fabs(x);
-    if (t <= 1.0) return 1.0 - (a + 3.0) * t * t + (a + 2.0) * t * t * t;
-    if (t <= 2.0) return a * (t * t * t - 5.0 * t * t + 8.0 * t - 4.0);
-    return 0.0;
-}
-
-inline double LanczosWeight(double x, double a) {
-    const double t = std::fabs(x);
-    if (t == 0.0) return 1.0;
-    if (t > a) return 0.0;
-    const double pt = kPi * t;
-    return a * std::sin(pt) * std::sin(pt / a) / (pt * pt);
-}
-
-}  // namespace
-
 double CInterp::KernelBicubic(double x, double a) { return CubicWeight(x, a); }
 
 double CInterp::KernelLanczos(double x, double a) { return LanczosWeight(x, a); }
@@ -195,13 +180,11 @@ inline int SampleSeparable(const Read& P, int w, int h, double x, double y, floa
     if (x < 0 || x > w || y < 0 || y > h) return 0;
     const int i = int(x), j = int(y);
     const double fx = x - i, fy = y - j;
-    const int before = taps / 2 - 1;  // taps left of (above) i (j)
+    const TapRule rule{taps, a, lanczos};
+    const int before = rule.Before();  // taps left of (above) i (j)
     double cw[6], rw[6];
-    for (int k = 0; k < taps; ++k) {
-        const double dx = fx + before - k, dy = fy + before - k;
-        cw[k] = lanczos ? LanczosWeight(dx, a) : CubicWeight(dx, a);
-        rw[k] = lanczos ? LanczosWeight(dy, a) : CubicWeight(dy, a);
-    }
+    RawTapWeights(rule, fx, cw);
+    RawTapWeights(rule, fy, rw);
     // Row by row (top tap row first), column sums weighted, then the rows;
     // the weights are not divided by their sum.
     double sum = 0.0;
@@ -310,17 +293,15 @@ void CInterp::DoRow(double startX, int from, int count, double y, int plane, flo
     }
     const int taps = m_Method == LANCZOS3 ? 6 : 4;
     const double a = m_Method == BICUBIC ? -0.5 : m_Method == LANCZOS2 ? 2.0 : 3.0;
-    const int before = taps / 2 - 1;
+    const TapRule rule{taps, a, lanczos};
+    const int before = rule.Before();
     const int j = int(y);
     const double fy = y - j;
     double rw[6], cw[6];
     const float* rows[6];
     const float* const* table = m_RowTable.data() + m_nPlaneTop[plane < 5 ? plane : 0];
-    for (int r = 0; r < taps; ++r) {
-        const double dy = fy + before - r;
-        rw[r] = lanczos ? LanczosWeight(dy, a) : CubicWeight(dy, a);
-        rows[r] = table[Clamp(j - before + r, h - 1)];
-    }
+    RawTapWeights(rule, fy, rw);
+    for (int r = 0; r < taps; ++r) rows[r] = table[Clamp(j - before + r, h - 1)];
     bool weighted = false;
     double weightsOf = 0.0;
     for (int k = 0; k < count; ++k) {
@@ -332,10 +313,7 @@ void CInterp::DoRow(double startX, int from, int count, double y, int plane, flo
         const int i = int(x);
         const double fx = x - i;
         if (!weighted || fx != weightsOf) {
-            for (int c = 0; c < taps; ++c) {
-                const double dx = fx + before - c;
-                cw[c] = lanczos ? LanczosWeight(dx, a) : CubicWeight(dx, a);
-            }
+            RawTapWeights(rule, fx, cw);
             weighted = true;
             weightsOf = fx;
         }

@@ -1,8 +1,9 @@
 // The resolution change: any interpolator method, the own row-wise bilinear
-// and the normalised a = -0.1 bicubic.
+// and the normalised a = -0.1 bicubic, all on the OpenMP team.
 #include "qorimg/ImgGeometry.h"
 
 #include "GeometrySupport.h"
+#include "ResamplePasses.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorimg/ImgSupport.h"
 
@@ -12,8 +13,6 @@
 namespace geo = lumivex::img::geometry;
 
 namespace {
-
-bool ValidMethod(CInterp::Method m) { return m >= CInterp::BILINEAR && m <= CInterp::NEAREST; }
 
 // Keys cubic with a = -0.1.
 double WeightA01(double t) {
@@ -41,45 +40,15 @@ int CImgResolution::DoChange(CZylImage* src, int width, int height, CInterp::Met
     auto record = UnaryProcessingScope("change_resolution", src, params);
 
     InitStdPtCtr();
-    const int W = GetWidth(), H = GetHeight();
     if (!geo::ChangeCanvas(*this, width, height, progress)) return 0;
     const int planes = GetPlanes();
 
     ShowProgressInit(progress, 6110, height * planes);
-    bool done = false;
-    if (geo::WholePlanes(src, this)) {
-        if (!ValidMethod(method)) {
-            // The row path's result for a method it does not know: 0.0.
-            for (int p = 0; p < planes; ++p) (void)Fill(p, 0.0);
-            done = true;
-        } else {
-            done = true;
-            for (int p = 0; p < planes && done; ++p) {
-                CVmImage::AutoReleaseHandle sp = src->ScopedHandle(), dp = ScopedHandle();
-                const float* s = src->GetImageAdr(0, 0, p, ModeReadLock, sp);
-                float* d = GetImageAdr(0, 0, p, ModeLock, dp);
-                done = geo::ResolutionPlane(method, s, W, H, d, width, height);
-            }
-        }
-    }
-    if (!done) {
-        const float rx = float(W) / float(width), ry = float(H) / float(height);
-        for (int p = 0; p < planes; ++p) {
-            CInterp interp(method, src, p);
-            lumivex::img::ParallelExceptions errors;
-#pragma omp parallel for schedule(static)
-            for (int i = 0; i < height; ++i) {
-                errors.Run([&] {
-                    CVmImage::AutoReleaseHandle pin = ScopedHandle();
-                    float* row = GetImageAdr(0, i, p, ModeLock, pin);
-                    const float y = float(i) * ry;
-                    for (int j = 0; j < width; ++j) row[j] = interp.Do(double(float(j) * rx), double(y), p);
-                    ShowProgress(1);
-                });
-            }
-            errors.Rethrow();
-        }
-    }
+    // The interpolator's rule on every store, as separable passes over the
+    // planes on all threads: the result does not depend on how the store
+    // keeps the planes.
+    for (int p = 0; p < planes; ++p)
+        geo::ResampleLikeInterp(*src, *this, p, method, [this](int n) { ShowProgress(n); });
     ShowProgressEnd();
     record.commit();
     return 1;
@@ -173,17 +142,24 @@ void CImgResolution::DoBilinear(CZylImage* src, int newWidth, int newHeight, flo
                 continue;
             }
         }
+        // Line blocks: rows in parallel, each pinning its own two source rows
+        // and its destination row.
+        lumivex::img::ParallelExceptions errors;
+#pragma omp parallel for schedule(dynamic, 16)
         for (int i = 0; i < newHeight; ++i) {
-            int r0 = 0, r1 = 0;
-            float g = 0.0f;
-            rowOf(i, r0, r1, g);
-            geo::PinnedRows rows(src);
-            const float* a = rows.Row(r0, p);
-            const float* b = rows.Row(r1, p);
-            CVmImage::AutoReleaseHandle pin = ScopedHandle();
-            fill(a, b, g, GetImageAdr(0, i, p, ModeLock, pin));
-            ShowProgress(1);
+            errors.Run([&] {
+                int r0 = 0, r1 = 0;
+                float g = 0.0f;
+                rowOf(i, r0, r1, g);
+                geo::PinnedRows rows(src);
+                const float* a = rows.Row(r0, p);
+                const float* b = rows.Row(r1, p);
+                CVmImage::AutoReleaseHandle pin = ScopedHandle();
+                fill(a, b, g, GetImageAdr(0, i, p, ModeLock, pin));
+                ShowProgress(1);
+            });
         }
+        errors.Rethrow();
     }
 }
 
@@ -207,40 +183,45 @@ int CImgResolution::Bicubic(CZylImage* src, int width, int height, int progress)
     }
     ShowProgressInit(progress, 6110, height);
     const int np = planes < 3 ? planes : 3;
-    for (int i = 0; i < height; ++i) {
-        CVmImage::AutoReleaseHandle pins[3] = {ScopedHandle(), ScopedHandle(), ScopedHandle()};
-        float* out[3] = {nullptr, nullptr, nullptr};
-        for (int p = 0; p < np; ++p) out[p] = GetImageAdr(0, i, p, ModeLock, pins[p].handle());
-        const double sy = i * ry;
-        const int ty = int(sy);
-        geo::PinnedRows rows(src);
-        double wy[4];
-        const float* tap[3][4];
-        for (int t = 0; t < 4; ++t) {
-            const int k = ty - 1 + t;
-            wy[t] = WeightA01(std::fabs(k - sy));
-            if (wy[t] == 0.0) continue;
-            for (int p = 0; p < np; ++p) tap[p][t] = rows.Row(Mirror(k, H), p);
-        }
-        for (int l = 0; l < width; ++l) {
-            const double sx = l * rx;
-            const int tx = int(sx);
-            double sum[3] = {0, 0, 0}, wsum = 0.0;
+    // Rows in parallel: each pins its own source and destination rows.
+    lumivex::img::ParallelExceptions errors;
+#pragma omp parallel for schedule(dynamic, 8)
+    for (int i = 0; i < height; ++i)
+        errors.Run([&] {
+            CVmImage::AutoReleaseHandle pins[3] = {ScopedHandle(), ScopedHandle(), ScopedHandle()};
+            float* out[3] = {nullptr, nullptr, nullptr};
+            for (int p = 0; p < np; ++p) out[p] = GetImageAdr(0, i, p, ModeLock, pins[p].handle());
+            const double sy = i * ry;
+            const int ty = int(sy);
+            geo::PinnedRows rows(src);
+            double wy[4];
+            const float* tap[3][4];
             for (int t = 0; t < 4; ++t) {
+                const int k = ty - 1 + t;
+                wy[t] = WeightA01(std::fabs(k - sy));
                 if (wy[t] == 0.0) continue;
-                for (int c = 0; c < 4; ++c) {
-                    const int m = tx - 1 + c;
-                    const double w = wy[t] * WeightA01(std::fabs(m - sx));
-                    if (w == 0.0) continue;
-                    const int mm = Mirror(m, W);
-                    for (int p = 0; p < np; ++p) sum[p] += w * double(tap[p][t][mm]);
-                    wsum += w;
-                }
+                for (int p = 0; p < np; ++p) tap[p][t] = rows.Row(Mirror(k, H), p);
             }
-            for (int p = 0; p < np; ++p) out[p][l] = float(sum[p]) / float(wsum);
-        }
-        ShowProgress(1);
-    }
+            for (int l = 0; l < width; ++l) {
+                const double sx = l * rx;
+                const int tx = int(sx);
+                double sum[3] = {0, 0, 0}, wsum = 0.0;
+                for (int t = 0; t < 4; ++t) {
+                    if (wy[t] == 0.0) continue;
+                    for (int c = 0; c < 4; ++c) {
+                        const int m = tx - 1 + c;
+                        const double w = wy[t] * WeightA01(std::fabs(m - sx));
+                        if (w == 0.0) continue;
+                        const int mm = Mirror(m, W);
+                        for (int p = 0; p < np; ++p) sum[p] += w * double(tap[p][t][mm]);
+                        wsum += w;
+                    }
+                }
+                for (int p = 0; p < np; ++p) out[p][l] = float(sum[p]) / float(wsum);
+            }
+            ShowProgress(1);
+        });
     ShowProgressEnd();
+    errors.Rethrow();
     return 1;
 }

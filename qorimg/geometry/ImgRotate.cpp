@@ -4,6 +4,7 @@
 #include "qorimg/ImgGeometry.h"
 
 #include "GeometrySupport.h"
+#include "ResamplePasses.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "qorimg/ImgSupport.h"
@@ -98,60 +99,19 @@ int CImgRotate::Do(double degrees, const double* outside, CZylImage* src, int ex
     const int dw = GetWidth(), dh = GetHeight(), planes = GetPlanes();
     const double dx = (dw - W) * 0.5, dy = (dh - H) * 0.5;
 
-    bool done = false;
-    if (geo::WholePlanes(src, this)) {
-        lumivex::ScopedProgress scoped(nullptr, planes);
-        done = true;
-        for (int p = 0; p < planes && done; ++p) {
-            scoped.step(p);
-            CVmImage::AutoReleaseHandle sp = src->ScopedHandle(), dp = ScopedHandle();
-            const float* sPlane = src->GetImageAdr(0, 0, p, ModeReadLock, sp);
-            float* dPlane = GetImageAdr(0, 0, p, ModeLock, dp);
-            done = geo::RotatePlane(method, sPlane, W, H, dPlane, dw, dh, float(-dx), float(-dy), float(W * 0.5),
-                                    float(H * 0.5), float(c), float(s), float(outside[p]));
-        }
-        if (done) {
-            record.commit();
-            return 1;
-        }
-    }
-
-    // The source's standard centre is the integer middle while the row path
-    // runs, and its own again afterwards, also when a fetch fails.
-    struct CentreGuard {
-        CZylImage* image;
-        CfPoint saved;
-        ~CentreGuard() { image->SetStdCtr(saved); }
-    } centre{src, src->GetStdCtr()};
-    src->SetDefaultCenter();
-    ShowProgressInit(progress, 6112, dh);
-    const bool three = planes == 3;
-    const bool together = three && outside[0] == outside[1] && outside[1] == outside[2];
-    std::vector<std::unique_ptr<CInterp>> interps;
-    const int fetches = together ? 1 : planes;
-    for (int k = 0; k < fetches; ++k) {
-        interps.push_back(std::make_unique<CInterp>(method));
-        interps.back()->SetBParam(CInterp::SHIFT_ROTATE, src, -dx, -dx + dw, 0, float(outside[k]),
-                                  together ? -1 : (three ? k : 0), s, c, 1.0, 1);
-    }
-    lumivex::img::ParallelExceptions errors;
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < dh; ++i) {
-        errors.Run([&] {
-            CVmImage::AutoReleaseHandle pins[3] = {ScopedHandle(), ScopedHandle(), ScopedHandle()};
-            float* rows[3] = {nullptr, nullptr, nullptr};
-            for (int p = 0; p < planes && p < 3; ++p) rows[p] = GetImageAdr(0, i, p, ModeLock, pins[p].handle());
-            if (together)
-                interps[0]->GetBLine(i - dy, rows[0], rows[1], rows[2]);
-            else if (three)
-                for (int p = 0; p < 3; ++p) interps[std::size_t(p)]->GetBLine(i - dy, rows[p]);
-            else
-                interps[0]->GetBLine(i - dy, rows[0]);
-            ShowProgress(1);
-        });
-    }
+    // The row fetch's rule about the source's integer middle, plane by plane
+    // on all threads, straight from planes kept in one block and through the
+    // store otherwise, so the result does not depend on the store. (The
+    // rotation kernels rotate_<method>_float turn about half the size, a half
+    // pixel off that middle for odd sizes, and cover up to W rather than
+    // W - 1.) The row fetch writes the three planes of a colour image and
+    // plane 0 of any other.
+    const int written = planes == 3 ? 3 : 1;
+    ShowProgressInit(progress, 6112, dh * written);
+    for (int p = 0; p < written; ++p)
+        geo::RotateLikeInterp(*src, *this, p, method, -dx, -dy, double(W / 2), double(H / 2), s, c, float(outside[p]),
+                              [this](int n) { ShowProgress(n); });
     ShowProgressEnd();
-    errors.Rethrow();
     record.commit();
     return 1;
 }
