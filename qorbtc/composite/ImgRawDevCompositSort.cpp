@@ -66,7 +66,8 @@ private:
 // stored and combined; their results are taken in job order. Job k starts
 // only when every job before k - ahead(k) is finished with (Done), which
 // bounds the frames held at once and lets a job use what the stacking
-// learnt from an earlier one. Without workers a job runs when it is taken,
+// learnt from an earlier one; jobs from `allowed` on also wait until
+// AllowUntil lets them start. Without workers a job runs when it is taken,
 // on the taking thread. Each worker's OpenMP team takes `teamThreads`, so
 // that reads on several threads share the cores instead of each using all.
 // A job's exception comes out of Take. Jobs not begun are dropped when the
@@ -77,8 +78,14 @@ public:
     using Run = std::function<void(std::size_t, Result&)>;
     using Ahead = std::function<std::size_t(std::size_t)>;
 
-    ReadAhead(std::size_t count, int workers, int teamThreads, Run run, Ahead ahead)
-        : results_(count), ready_(count, 0), errors_(count), run_(std::move(run)), ahead_(std::move(ahead)) {
+    ReadAhead(std::size_t count, int workers, int teamThreads, Run run, Ahead ahead,
+              std::size_t allowed = std::size_t(-1))
+        : results_(count),
+          ready_(count, 0),
+          errors_(count),
+          run_(std::move(run)),
+          ahead_(std::move(ahead)),
+          allowed_(allowed) {
         try {
             for (int t = 0; t < workers && std::size_t(t) < count; ++t)
                 team_.emplace_back([this, teamThreads] { Work(teamThreads); });
@@ -115,13 +122,23 @@ public:
         }
         changed_.notify_all();
     }
+    // Jobs from `end` on wait until a later call lets them start.
+    void AllowUntil(std::size_t end) {
+        {
+            const std::lock_guard lock(mutex_);
+            allowed_ = std::max(allowed_, end);
+        }
+        changed_.notify_all();
+    }
 
 private:
     void Work(int teamThreads) {
         CParallel::SetMaxThreads(std::max(1, teamThreads));
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] { return stop_ || next_ >= results_.size() || next_ < done_ + ahead_(next_); });
+            changed_.wait(lock, [&] {
+                return stop_ || next_ >= results_.size() || (next_ < allowed_ && next_ < done_ + ahead_(next_));
+            });
             if (stop_ || next_ >= results_.size()) return;
             const std::size_t k = next_++;
             lock.unlock();
@@ -143,7 +160,7 @@ private:
     Ahead ahead_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::size_t next_ = 0, done_ = 0;
+    std::size_t next_ = 0, done_ = 0, allowed_;
     bool stop_ = false;
     std::vector<std::thread> team_;
 };
@@ -417,10 +434,12 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
     };
 
     // Job band x N + j is frame j's part of that band, read while the
-    // bands before it are stored and combined. A part needs what the first
-    // band learnt of its frame, so a band's jobs wait until the band before
-    // is done with the same frame; whole frames (the first band) are held
-    // a few at a time. Frames held in memory need no reading.
+    // earlier frames of the band are stored. A band's reads begin when the
+    // band does (after its progress and abort check, so that a file gone by
+    // then is left out of it, as when the frames are read in turn), and
+    // therefore after the first band learnt how each frame may be read;
+    // whole frames (the first band) are held a few at a time. Frames held
+    // in memory need no reading.
     struct Part {
         CRawDevIOImage holder;
         CZylImage* frame = nullptr;
@@ -462,7 +481,8 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
         },
         [&](std::size_t job) {
             return job < static_cast<std::size_t>(N) ? static_cast<std::size_t>(readers) : static_cast<std::size_t>(N);
-        });
+        },
+        0);
 
     for (int y = 0; y < H; y += B) {
         if (abort_.CheckAbort()) return RAWDEVRESULT_ABORT;
@@ -474,6 +494,7 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
         const int last = y + B < H ? y + B : H - 1;
         const bool firstBand = y == 0;
         std::int64_t unreadable = 0;
+        parts.AllowUntil(static_cast<std::size_t>(y / B + 1) * static_cast<std::size_t>(N));
         for (std::int64_t j = 0; j < N; ++j) {
             const std::size_t job = static_cast<std::size_t>(y / B) * static_cast<std::size_t>(N) + static_cast<std::size_t>(j);
             const CImgRawDevCompositImgInfo& info = in_[static_cast<std::size_t>(j)];
