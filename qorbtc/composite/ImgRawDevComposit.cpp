@@ -268,8 +268,9 @@ void CImgRawDevComposit::LogRead(const CImgRawDevCompositImgInfo& info, bool rea
 }
 
 std::string CImgRawDevComposit::ReadStartText(const CImgRawDevCompositImgInfo& info) {
-    return info.nIO == RAWDEVCOMPOSIT_IMG_IO_FILE ? format_c(" <画像ファイル読み込み開始(%s)", info.strPath.c_str())
-                                                  : format_c(" <画像ポインタ設定開始(%u)", Address32(info.pImage.get()));
+    return info.nIO == RAWDEVCOMPOSIT_IMG_IO_FILE
+               ? format_c(" <画像ファイル読み込み開始(%s)", info.strPath.c_str())
+               : format_c(" <画像ポインタ設定開始(%u)", Address32(info.pImage.get()));
 }
 
 std::string CImgRawDevComposit::ReadDoneText(const CImgRawDevCompositImgInfo& info) {

@@ -496,7 +496,8 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
         std::int64_t unreadable = 0;
         parts.AllowUntil(static_cast<std::size_t>(y / B + 1) * static_cast<std::size_t>(N));
         for (std::int64_t j = 0; j < N; ++j) {
-            const std::size_t job = static_cast<std::size_t>(y / B) * static_cast<std::size_t>(N) + static_cast<std::size_t>(j);
+            const std::size_t job =
+                static_cast<std::size_t>(y / B) * static_cast<std::size_t>(N) + static_cast<std::size_t>(j);
             const CImgRawDevCompositImgInfo& info = in_[static_cast<std::size_t>(j)];
             double dx, dy, angle;
             placement(info, dx, dy, angle);
@@ -519,8 +520,8 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
                 }
                 continue;
             }
-            if (!stacker.Store(static_cast<int>(j), frame, y, last, dx, part.partDy, angle, aligned ? 0 : 1, 0,
-                               nullptr, interp))
+            if (!stacker.Store(static_cast<int>(j), frame, y, last, dx, part.partDy, angle, aligned ? 0 : 1, 0, nullptr,
+                               interp))
                 return error(format_c("%s：処理に失敗しました", kCaption));
             if (firstBand) {
                 observation.Record(static_cast<std::size_t>(j), *frame);
