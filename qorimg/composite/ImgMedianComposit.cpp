@@ -236,6 +236,39 @@ __attribute__((target("avx2"))) bool Lanes8(const LaneJob& job, std::size_t e, f
     return true;
 }
 
+// A whole-pixel placement of one plane into its run of the band store:
+// line y, column x of the run takes the frame at (x - sx, y - sy) with flag
+// 1, or 0 with flag 0 where that lies outside the frame (the rule of the
+// translation pipelines, whose results these are bit for bit). It is a
+// copy, so it runs on the OpenMP team that also combines the band: a
+// stacking band then never hands its cores between two thread pools,
+// whose waiting workers would spin against each other on a loaded machine.
+void StoreWholeShift(const float* plane, int fw, int fh, int sx, int sy, float* run, int* flags, int W, int L,
+                     std::size_t step) {
+    // Coordinates in 64 bits: no shift overflows them.
+    const std::int64_t x0 = std::clamp<std::int64_t>(std::int64_t(sx), 0, W);
+    const std::int64_t x1 = std::clamp<std::int64_t>(std::int64_t(sx) + fw, x0, W);
+    const int threads = std::max(1, std::min(CParallel::GetMaxThreads(), L));
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int y = 0; y < L; ++y) {
+        float* v = run + std::size_t(y) * step;
+        int* f = flags + std::size_t(y) * step;
+        const std::int64_t row = std::int64_t(y) - sy;
+        if (row < 0 || row >= fh || x0 == x1) {
+            std::fill(v, v + W, 0.0f);
+            std::fill(f, f + W, 0);
+            continue;
+        }
+        const float* src = plane + std::size_t(row) * std::size_t(fw);
+        std::fill(v, v + x0, 0.0f);
+        std::fill(f, f + x0, 0);
+        std::memcpy(v + x0, src + (x0 - sx), std::size_t(x1 - x0) * sizeof(float));
+        std::fill(f + x0, f + x1, 1);
+        std::fill(v + x1, v + W, 0.0f);
+        std::fill(f + x1, f + W, 0);
+    }
+}
+
 bool HasLanes8() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
@@ -331,8 +364,7 @@ int CImgMedianComposit::Store(int index, CZylImage* frame, int first, int last, 
             bool sampled = true;
             if (!rotation && !fractional) {
                 const int sx = int(std::floor(dx)), sy = int(std::floor(dy)) - first;
-                rv = lumivex::kernels::translate_intshift_float(in.get(), sx, sy, 0.0f, out.get());
-                rm = lumivex::kernels::translate_intshift_mask(fw, fh, sx, sy, outMask.get());
+                StoreWholeShift(plane, fw, fh, sx, sy, run, flags + std::size_t(p) * W, W, L, std::size_t(P) * W);
             } else if (fractional) {
                 const float sx = float(dx), sy = float(dy) - float(first);
                 using K = int (*)(halide_buffer_t*, float, float, float, halide_buffer_t*);
