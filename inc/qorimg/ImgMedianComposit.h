@@ -31,6 +31,14 @@
 #include <memory>
 #include <vector>
 
+// One frame of StoreFrames: where it goes and how it is placed.
+struct SStoreRequest {
+    int index = 0;
+    CZylImage* frame = nullptr;
+    double dx = 0, dy = 0, angle = 0;
+    int use_std_centre = 0;
+};
+
 struct SNormalizeItem {
     double location[3] = {0, 0, 0};
     // A negative value switches normalisation off for that plane.
@@ -71,6 +79,17 @@ public:
     // than the slot.
     [[nodiscard]] int Store(int index, CZylImage* frame, int first, int last, double dx, double dy, double angle,
                             int use_std_centre, int add_offsets, const float* offsets, CInterp::Method method);
+
+    // Lines first .. last of several frames, each stored as Store(index,
+    // frame, first, last, dx, dy, angle, use_std_centre, 0, nullptr, method)
+    // stores it, with the same slots afterwards. Whole-pixel placements of
+    // frames in plane blocks are copied together on the OpenMP team (one
+    // team for the band's frames instead of one pool call per frame); the
+    // others go through Store one after another. 1, or 0 when Store
+    // refuses any of them (the rest are stored all the same). A slot
+    // named twice is stored in request order.
+    [[nodiscard]] int StoreFrames(const std::vector<SStoreRequest>& requests, int first, int last,
+                                  CInterp::Method method);
 
     // Median of the covering values (serial).
     void Calc(int first, int last);

@@ -495,6 +495,10 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
         const bool firstBand = y == 0;
         std::int64_t unreadable = 0;
         parts.AllowUntil(static_cast<std::size_t>(y / B + 1) * static_cast<std::size_t>(N));
+        // After the first band the frames of a band are stored together
+        // (their copies share one team), once all are at hand.
+        std::vector<SStoreRequest> requests;
+        std::vector<Part> held;
         for (std::int64_t j = 0; j < N; ++j) {
             const std::size_t job =
                 static_cast<std::size_t>(y / B) * static_cast<std::size_t>(N) + static_cast<std::size_t>(j);
@@ -510,14 +514,17 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
             if (part.fetched) LogRead(info, part.read);
             CZylImage* frame = part.frame;
             if (!frame) {
-                if (firstBand) {
+                // The slot still holds the previous band's lines; placed
+                // wholly outside, the frame covers nothing in this band.
+                if (firstBand)
                     ++unreadable;
-                } else if (!stacker.Store(static_cast<int>(j), refImage, y, last, 4.0 * W + 16.0, 0.0, 0.0, 1, 0,
-                                          nullptr, interp)) {
-                    // The slot still holds the previous band's lines; placed
-                    // wholly outside, the frame covers nothing in this band.
-                    return error(format_c("%s：処理に失敗しました", kCaption));
-                }
+                else
+                    requests.push_back({static_cast<int>(j), refImage, 4.0 * W + 16.0, 0.0, 0.0, 1});
+                continue;
+            }
+            if (!firstBand) {
+                requests.push_back({static_cast<int>(j), frame, dx, part.partDy, angle, aligned ? 0 : 1});
+                held.push_back(std::move(part));
                 continue;
             }
             if (!stacker.Store(static_cast<int>(j), frame, y, last, dx, part.partDy, angle, aligned ? 0 : 1, 0, nullptr,
@@ -533,6 +540,9 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
                                                             frame->GetPlanes()};
             }
         }
+        if (!firstBand && !stacker.StoreFrames(requests, y, last, interp))
+            return error(format_c("%s：処理に失敗しました", kCaption));
+        held.clear();
         if (firstBand && unreadable > 0) {
             if (count) *count = unreadable;
             return error(format_c("%s：すべての画像を処理できませんでした(%d / %d)", kCaption,

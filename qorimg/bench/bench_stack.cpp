@@ -142,7 +142,8 @@ void Combine(CImgMedianComposit& st, Rule rule, int first, int last) {
     }
 }
 
-// The stack band by band, as the batch stacking runs it.
+// The stack band by band, as the batch stacking runs it: a band's frames
+// stored together, then combined.
 bool StackFrames(CZylImage& t, const std::vector<CZylImage*>& frames, Rule rule, double dx) {
     CImgMedianComposit st(&t, rule == Rule::Median ? 0 : rule == Rule::Max ? 2 : rule == Rule::Min ? 3 : 1);
     const double none[3] = {0, 0, 0}, off[3] = {-1, -1, -1};
@@ -151,8 +152,9 @@ bool StackFrames(CZylImage& t, const std::vector<CZylImage*>& frames, Rule rule,
     if (!st.AllocateStoreBuffer(&t, int(frames.size()), kBand)) return false;
     for (int first = 0; first < t.GetHeight(); first += kBand) {
         const int last = std::min(first + kBand, t.GetHeight() - 1);
-        for (int k = 0; k < int(frames.size()); ++k)
-            if (!st.Store(k, frames[k], first, last, dx, 0.0, 0.0, 0, 0, nullptr, CInterp::BILINEAR)) return false;
+        std::vector<SStoreRequest> requests;
+        for (int k = 0; k < int(frames.size()); ++k) requests.push_back({k, frames[k], dx, 0.0, 0.0, 0});
+        if (!st.StoreFrames(requests, first, last, CInterp::BILINEAR)) return false;
         Combine(st, rule, first, last);
         if (last == t.GetHeight() - 1) break;
     }
