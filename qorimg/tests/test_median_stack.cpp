@@ -353,6 +353,69 @@ TEST(MedianStack, WholePixelStoreGivesTheTranslationPipelinesBits) {
         }
 }
 
+// Storing a band's frames together leaves every slot as storing them one
+// by one does: whole-pixel copies of frames in plane blocks beside
+// fractional and turned placements, frames in line blocks, a frame with
+// fewer planes, a slot named twice (the later request holds), an index
+// outside the store (refused, the others stored all the same), on one
+// thread and many, in bands that start inside the frames.
+TEST(MedianStack, StoringFramesTogetherEqualsStoringThemOneByOne) {
+    const int W = 23, H = 17, P = 3, slots = 7;
+    struct Placement {
+        int slot;
+        bool wholePlanes;
+        int planes;
+        double dx, dy, angle;
+    };
+    const Placement placements[] = {{0, true, 3, 0, 0, 0},  {1, true, 3, 2, -3, 0},      {2, true, 1, -4, 5, 0},
+                                    {3, false, 3, 1, 1, 0}, {4, true, 3, 0.5, -1.25, 0}, {5, true, 3, 1, 2, 7},
+                                    {2, true, 3, 3, 1, 0},  {6, true, 3, 40, 0, 0},      {9, true, 3, 0, 0, 0}};
+    const int saved = CParallel::GetMaxThreads();
+    for (const int threads : {1, 7})
+        for (const auto& [first, last] : {std::pair{0, 5}, std::pair{5, 10}, std::pair{11, 16}}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, lines " << first << ".." << last);
+            std::vector<std::unique_ptr<CZylImage>> frames;
+            for (const Placement& p : placements) {
+                frames.push_back(zyltest::MakeImage(Manager(p.wholePlanes), W - 2, H + 1, p.planes, 40 + p.slot));
+                frames.back()->SetStdCtr(10.0, 9.0);
+            }
+            std::vector<std::uint32_t> bits[2];
+            std::vector<int> flags[2];
+            for (const bool together : {false, true}) {
+                auto t = Template(Manager(true), W, H, P);
+                CImgMedianComposit st(t.get(), 0);
+                ASSERT_EQ(st.AllocateStoreBuffer(t.get(), slots, 5), 1);
+                CParallel::SetMaxThreads(threads);
+                int ok = 1;
+                if (together) {
+                    std::vector<SStoreRequest> requests;
+                    for (std::size_t i = 0; i < std::size(placements); ++i) {
+                        const Placement& p = placements[i];
+                        requests.push_back({p.slot, frames[i].get(), p.dx, p.dy, p.angle, 1});
+                    }
+                    ok = st.StoreFrames(requests, first, last, CInterp::BICUBIC);
+                } else {
+                    for (std::size_t i = 0; i < std::size(placements); ++i) {
+                        const Placement& p = placements[i];
+                        ok &= st.Store(p.slot, frames[i].get(), first, last, p.dx, p.dy, p.angle, 1, 0, nullptr,
+                                       CInterp::BICUBIC);
+                    }
+                }
+                CParallel::SetMaxThreads(saved);
+                EXPECT_EQ(ok, 0);  // the index beyond the store
+                for (int k = 0; k < slots; ++k) {
+                    CLineData* slot = const_cast<CLineData*>(st.GetStoreBuffer(k));
+                    const std::size_t n = std::size_t(last - first + 1) * P * W;
+                    const auto b = zyltest::Bits(std::vector<float>(slot->Values(), slot->Values() + n));
+                    bits[together].insert(bits[together].end(), b.begin(), b.end());
+                    flags[together].insert(flags[together].end(), slot->Flags(), slot->Flags() + n);
+                }
+            }
+            EXPECT_EQ(bits[1], bits[0]);
+            EXPECT_EQ(flags[1], flags[0]);
+        }
+}
+
 // Pipeline and interpolator stores agree on coverage and, away from the
 // borders, on values, for whole, fractional and rotated placements; the
 // kind follows the fractional parts of the shifts and the angle.
