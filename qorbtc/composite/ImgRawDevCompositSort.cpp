@@ -62,8 +62,8 @@ private:
 };
 
 // Jobs 0 .. count - 1 (frame reads) run ahead of the stacking on threads of
-// their own, so that the next frames are read while the current ones are
-// stored and combined; their results are taken in job order. Job k starts
+// their own, several at once and while the stacking stores the frames read
+// before; their results are taken in job order. Job k starts
 // only when every job before k - ahead(k) is finished with (Done), which
 // bounds the frames held at once and lets a job use what the stacking
 // learnt from an earlier one; jobs from `allowed` on also wait until
@@ -165,10 +165,11 @@ private:
     std::vector<std::thread> team_;
 };
 
-// Readers beside the stacking: none on one thread (the reads then run in
-// turn with the rest as they always did), else a third of the threads, at
-// least one and at most eight; reading a file part is mostly waiting, and
-// more readers only compete with the combining for memory bandwidth.
+// Readers beside the stacking: none on one thread (one thread asked for,
+// one used: the reads take turns with the rest on the caller's thread),
+// else a third of the threads, at least one and at most eight; reading a
+// file part is mostly waiting, and more readers only compete with the
+// combining for memory bandwidth.
 int ReaderCount(int threads) { return threads <= 1 ? 0 : std::clamp(threads / 3, 1, 8); }
 }  // namespace
 
