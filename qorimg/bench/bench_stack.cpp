@@ -284,12 +284,10 @@ void RunSiril(benchmark::State& state, const std::string& command) {
         if (!SirilScript(command)) state.SkipWithError("siril-cli failed");
 }
 
-// siril-cli's start-up and exit alone (a script without a stack command),
-// so that each stack's time can also be taken net of it.
-void BM_Siril_StartUp(benchmark::State& state) {
-    for (auto _ : state)
-        if (!SirilScript("")) state.SkipWithError("siril-cli did not run");
-}
+// siril-cli's start-up and exit alone (a script without a stack command,
+// in the same folder once the frames and the sequence are made), so that
+// each stack's time can also be taken net of it.
+void BM_Siril_StartUp(benchmark::State& s) { RunSiril(s, ""); }
 
 void BM_Median_Siril(benchmark::State& s) { RunSiril(s, "stack fr_ med -nonorm -out=sir_median.fits"); }
 void BM_SigmaKeep_Siril(benchmark::State& s) { RunSiril(s, "stack fr_ rej s 3 3 -nonorm -out=sir_sigma.fits"); }
