@@ -503,12 +503,13 @@ int CImgMedianComposit::StoreFrames(const std::vector<SStoreRequest>& requests, 
         if (copies.size() - mark != std::size_t(P)) copies.resize(mark), others.push_back(&r);
     }
     // Pieces of a few lines, so that every thread has work whatever the
-    // frame count.
+    // frame count, handed out as threads come free: a thread the system
+    // keeps waiting holds up no piece of the others.
     const int piece = 8;
     const int pieces = (L + piece - 1) / piece;
     const std::int64_t jobs = std::int64_t(copies.size()) * std::max(pieces, 0);
     const int threads = int(std::max<std::int64_t>(1, std::min<std::int64_t>(CParallel::GetMaxThreads(), jobs)));
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
     for (std::int64_t i = 0; i < jobs; ++i) {
         const Copy& c = copies[std::size_t(i / pieces)];
         const int y0 = int(i % pieces) * piece;
