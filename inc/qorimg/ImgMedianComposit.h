@@ -71,9 +71,11 @@ public:
     // degrees about the frame's standard centre (use_std_centre) or its
     // middle; flag 1 where the frame covers the pixel, value 0 and flag 0
     // elsewhere. With add_offsets, offsets[p] goes onto every stored value of
-    // plane p. Frames whose planes are single blocks go through the
-    // translation and rotation pipelines, others (and any pipeline failure)
-    // through the interpolator; a frame with fewer planes than the template
+    // plane p. Frames whose planes are single blocks are copied on this
+    // thread when placed by whole pixels (the translation pipeline's result
+    // bit for bit) and go through the fractional translation and rotation
+    // pipelines otherwise; others (and any pipeline failure) go through the
+    // interpolator; a frame with fewer planes than the template
     // gives its plane 0 to every plane. 1; 0 with nothing written for a null
     // frame, a slot index outside the store, an empty band or a band taller
     // than the slot.
