@@ -260,6 +260,14 @@ private:
     // output's parameters when the stack may go on.
     eRAWDEVRESULT BeginStack(const char* caption, const ImagePtr& output, std::int64_t* count, std::int64_t& frames,
                              CImgRawDevCompositParam& param);
+    // ReadImage without its log lines, safe on several threads at once for
+    // different holders; LogRead then writes the lines ReadImage would have
+    // written, so that frames read on other threads keep the log in the
+    // order the stacking takes them.
+    [[nodiscard]] std::int32_t FetchImage(const CImgRawDevCompositImgInfo& info, CRawDevIOImage& holder) const;
+    void LogRead(const CImgRawDevCompositImgInfo& info, bool read);
+    static std::string ReadStartText(const CImgRawDevCompositImgInfo& info);
+    static std::string ReadDoneText(const CImgRawDevCompositImgInfo& info);
 
     CImgRawDevLog* log_ = nullptr;
     CImgRawDevProgress progress_;

@@ -31,6 +31,14 @@
 #include <memory>
 #include <vector>
 
+// One frame of StoreFrames: where it goes and how it is placed.
+struct SStoreRequest {
+    int index = 0;
+    CZylImage* frame = nullptr;
+    double dx = 0, dy = 0, angle = 0;
+    int use_std_centre = 0;
+};
+
 struct SNormalizeItem {
     double location[3] = {0, 0, 0};
     // A negative value switches normalisation off for that plane.
@@ -63,14 +71,27 @@ public:
     // degrees about the frame's standard centre (use_std_centre) or its
     // middle; flag 1 where the frame covers the pixel, value 0 and flag 0
     // elsewhere. With add_offsets, offsets[p] goes onto every stored value of
-    // plane p. Frames whose planes are single blocks go through the
-    // translation and rotation pipelines, others (and any pipeline failure)
-    // through the interpolator; a frame with fewer planes than the template
+    // plane p. Frames whose planes are single blocks are copied on this
+    // thread when placed by whole pixels (the translation pipeline's result
+    // bit for bit) and go through the fractional translation and rotation
+    // pipelines otherwise; others (and any pipeline failure) go through the
+    // interpolator; a frame with fewer planes than the template
     // gives its plane 0 to every plane. 1; 0 with nothing written for a null
     // frame, a slot index outside the store, an empty band or a band taller
     // than the slot.
     [[nodiscard]] int Store(int index, CZylImage* frame, int first, int last, double dx, double dy, double angle,
                             int use_std_centre, int add_offsets, const float* offsets, CInterp::Method method);
+
+    // Lines first .. last of several frames, each stored as Store(index,
+    // frame, first, last, dx, dy, angle, use_std_centre, 0, nullptr, method)
+    // stores it, with the same slots afterwards. Whole-pixel placements of
+    // frames in plane blocks are copied together on the OpenMP team (one
+    // team for the band's frames instead of one pool call per frame); the
+    // others go through Store one after another. 1, or 0 when Store
+    // refuses any of them (the rest are stored all the same). A slot
+    // named twice is stored in request order.
+    [[nodiscard]] int StoreFrames(const std::vector<SStoreRequest>& requests, int first, int last,
+                                  CInterp::Method method);
 
     // Median of the covering values (serial).
     void Calc(int first, int last);

@@ -8,7 +8,10 @@
 //
 // Both sides start from the files and include their reading; Siril's time
 // is the wall time of one siril-cli run of one stack command on the
-// sequence that `link` made once beforehand (its start-up included). Sigma
+// sequence that `link` made once beforehand; its start-up (a run of an
+// empty script) is measured too, and each ratio is also printed against
+// Siril's time net of it. HL_NUM_THREADS sets the thread count of both
+// sides (1 and all threads: two runs). Sigma
 // clipping is not the same rule on both sides: ours normalises every frame
 // to the reference (location and scale) and replaces values outside
 // median +- 3 sigma by the median in one pass; Siril's "rej s 3 3" with
@@ -28,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -162,6 +166,22 @@ void Siril(benchmark::State& state, const char* name, const char* command) {
     });
 }
 
+// siril-cli's start-up and exit alone: a script with no command, timed as
+// the stacks are, so that their times can be taken net of it.
+void BM_SirilStartUp(benchmark::State& state) {
+    const fs::path dir = Dir();
+    if (dir.empty() || !fs::exists("/usr/bin/siril-cli")) {
+        state.SkipWithError("siril-cli or its frames are missing");
+        return;
+    }
+    const fs::path script = dir / "startup.ssf";
+    std::ofstream(script) << "requires 1.0.0\nsetcpu " << lumivex::bench::KernelThreads() << "\n";
+    lumivex::bench::TimeMean(state, "siril_startup", [&] {
+        if (lumivex::test::RunChild({"/usr/bin/siril-cli", "-d", dir.string(), "-s", script.string()}).exit_code != 0)
+            state.SkipWithError("siril failed");
+    });
+}
+
 void BM_MedianKeepAll(benchmark::State& s) { Ours(s, "median keep-all", RAWDEVCOMPOSIT_METHOD_MEDIAN, 1); }
 void BM_MedianBands(benchmark::State& s) { Ours(s, "median bands", RAWDEVCOMPOSIT_METHOD_MEDIAN, 0); }
 void BM_SigmaKeepAll(benchmark::State& s) { Ours(s, "sigma keep-all", RAWDEVCOMPOSIT_METHOD_SIGMA, 1); }
@@ -173,6 +193,7 @@ void BM_SirilSigma(benchmark::State& s) { Siril(s, "siril_sigma", "stack light_ 
 void BM_SirilAverage(benchmark::State& s) { Siril(s, "siril_average", "stack light_ rej n -nonorm"); }
 void BM_SirilLighten(benchmark::State& s) { Siril(s, "siril_lighten", "stack light_ max"); }
 
+BENCHMARK(BM_SirilStartUp)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MedianKeepAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MedianBands)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SirilMedian)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -192,12 +213,18 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     auto& t = lumivex::bench::Times();
+    // Siril's time net of its start-up (at least a tenth of its time is
+    // kept, so that a noisy start-up estimate cannot make it vanish).
+    const double startup = t.count("siril_startup") ? t["siril_startup"] : 0.0;
     const auto row = [&](const char* ours, const char* peer) {
-        if (t.count(ours) && t.count(peer) && t[peer] > 0)
-            std::printf("%-16s %9.0f ms   Siril %9.0f ms   ours / Siril = %.2f\n", ours, t[ours], t[peer],
-                        t[ours] / t[peer]);
+        if (t.count(ours) && t.count(peer) && t[peer] > 0) {
+            const double net = std::max(t[peer] - startup, 0.1 * t[peer]);
+            std::printf("%-16s %9.0f ms   Siril %9.0f ms (net %9.0f)   ours / Siril = %.2f   net %.2f\n", ours, t[ours],
+                        t[peer], net, t[ours] / t[peer], t[ours] / net);
+        }
     };
-    std::printf("\n%d frames of %d x %d, %d threads\n", N, W, H, lumivex::bench::KernelThreads());
+    std::printf("\n%d frames of %d x %d, %d threads; Siril's start-up %.0f ms\n", N, W, H,
+                lumivex::bench::KernelThreads(), startup);
     row("median keep-all", "siril_median");
     row("median bands", "siril_median");
     row("sigma keep-all", "siril_sigma");

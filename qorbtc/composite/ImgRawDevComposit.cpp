@@ -236,30 +236,45 @@ bool FrameReadParam(const std::string& path, CReadParam* param) {
 std::int32_t CImgRawDevComposit::ReadImage(const CImgRawDevCompositImgInfo* info, CRawDevIOImage* holder) {
     if (!info || !holder) return 0;
     holder->Release();
-    if (info->nIO == RAWDEVCOMPOSIT_IMG_IO_FILE) {
-        WriteLog(0, format_c(" <画像ファイル読み込み開始(%s)", info->strPath.c_str()));
+    if (info->nIO != RAWDEVCOMPOSIT_IMG_IO_FILE && info->nIO != RAWDEVCOMPOSIT_IMG_IO_POINTER) return 0;
+    WriteLog(0, ReadStartText(*info));
+    if (!FetchImage(*info, *holder)) return 0;
+    WriteLog(0, ReadDoneText(*info));
+    return 1;
+}
+
+std::int32_t CImgRawDevComposit::FetchImage(const CImgRawDevCompositImgInfo& info, CRawDevIOImage& holder) const {
+    holder.Release();
+    if (info.nIO == RAWDEVCOMPOSIT_IMG_IO_FILE) {
         CReadParam param;
-        if (!FrameReadParam(info->strPath, &param)) return 0;
-        if (!holder->Create()) return 0;
-        if (!CZylImageIO::ReadImageFile(manager_, holder->Get().get(), info->strPath, &param, 0, 1, 0, 0)) {
-            holder->Release();
+        if (!FrameReadParam(info.strPath, &param)) return 0;
+        if (!holder.Create()) return 0;
+        if (!CZylImageIO::ReadImageFile(manager_, holder.Get().get(), info.strPath, &param, 0, 1, 0, 0) ||
+            (holder.Get()->GetBitsPixel() != DataTypeReal32 &&
+             !CZylImageIO::ChangeBits(holder.Get().get(), DataTypeReal32, 1))) {
+            holder.Release();
             return 0;
         }
-        if (holder->Get()->GetBitsPixel() != DataTypeReal32 &&
-            !CZylImageIO::ChangeBits(holder->Get().get(), DataTypeReal32, 1)) {
-            holder->Release();
-            return 0;
-        }
-        WriteLog(0, " <画像ファイル読み込み完了(正常)");
         return 1;
     }
-    if (info->nIO == RAWDEVCOMPOSIT_IMG_IO_POINTER) {
-        WriteLog(0, format_c(" <画像ポインタ設定開始(%u)", Address32(info->pImage.get())));
-        if (!holder->Attach(info->pImage)) return 0;
-        WriteLog(0, " <画像ポインタ設定完了(正常)");
-        return 1;
-    }
+    if (info.nIO == RAWDEVCOMPOSIT_IMG_IO_POINTER) return holder.Attach(info.pImage) ? 1 : 0;
     return 0;
+}
+
+void CImgRawDevComposit::LogRead(const CImgRawDevCompositImgInfo& info, bool read) {
+    if (info.nIO != RAWDEVCOMPOSIT_IMG_IO_FILE && info.nIO != RAWDEVCOMPOSIT_IMG_IO_POINTER) return;
+    WriteLog(0, ReadStartText(info));
+    if (read) WriteLog(0, ReadDoneText(info));
+}
+
+std::string CImgRawDevComposit::ReadStartText(const CImgRawDevCompositImgInfo& info) {
+    return info.nIO == RAWDEVCOMPOSIT_IMG_IO_FILE
+               ? format_c(" <画像ファイル読み込み開始(%s)", info.strPath.c_str())
+               : format_c(" <画像ポインタ設定開始(%u)", Address32(info.pImage.get()));
+}
+
+std::string CImgRawDevComposit::ReadDoneText(const CImgRawDevCompositImgInfo& info) {
+    return info.nIO == RAWDEVCOMPOSIT_IMG_IO_FILE ? " <画像ファイル読み込み完了(正常)" : " <画像ポインタ設定完了(正常)";
 }
 
 std::int32_t CImgRawDevComposit::ReadHeader(const CImgRawDevCompositImgInfo* info, CRawDevIOImage* holder) {

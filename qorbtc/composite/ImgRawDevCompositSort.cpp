@@ -14,7 +14,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -57,6 +60,117 @@ private:
     std::atomic<bool> stop_{false};
     std::vector<std::thread> team_;
 };
+
+// Jobs 0 .. count - 1 (frame reads) run ahead of the stacking on threads of
+// their own, several at once and while the stacking stores the frames read
+// before; their results are taken in job order. Job k starts
+// only when every job before k - ahead(k) is finished with (Done), which
+// bounds the frames held at once and lets a job use what the stacking
+// learnt from an earlier one; jobs from `allowed` on also wait until
+// AllowUntil lets them start. Without workers a job runs when it is taken,
+// on the taking thread. Each worker's OpenMP team takes `teamThreads`, so
+// that reads on several threads share the cores instead of each using all.
+// A job's exception comes out of Take. Jobs not begun are dropped when the
+// object goes.
+template <class Result>
+class ReadAhead {
+public:
+    using Run = std::function<void(std::size_t, Result&)>;
+    using Ahead = std::function<std::size_t(std::size_t)>;
+
+    ReadAhead(std::size_t count, int workers, int teamThreads, Run run, Ahead ahead,
+              std::size_t allowed = std::size_t(-1))
+        : results_(count),
+          ready_(count, 0),
+          errors_(count),
+          run_(std::move(run)),
+          ahead_(std::move(ahead)),
+          allowed_(allowed) {
+        try {
+            for (int t = 0; t < workers && std::size_t(t) < count; ++t)
+                team_.emplace_back([this, teamThreads] { Work(teamThreads); });
+        } catch (const std::system_error&) {
+            // Fewer workers; none at all: every job runs when taken.
+        }
+    }
+    ~ReadAhead() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : team_) t.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    Result Take(std::size_t k) {
+        std::unique_lock lock(mutex_);
+        if (team_.empty()) {
+            lock.unlock();
+            run_(k, results_[k]);
+            return std::move(results_[k]);
+        }
+        changed_.wait(lock, [&] { return ready_[k] != 0; });
+        if (errors_[k]) std::rethrow_exception(errors_[k]);
+        return std::move(results_[k]);
+    }
+    void Done(std::size_t k) {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = std::max(done_, k + 1);
+        }
+        changed_.notify_all();
+    }
+    // Jobs from `end` on wait until a later call lets them start.
+    void AllowUntil(std::size_t end) {
+        {
+            const std::lock_guard lock(mutex_);
+            allowed_ = std::max(allowed_, end);
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void Work(int teamThreads) {
+        CParallel::SetMaxThreads(std::max(1, teamThreads));
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] {
+                return stop_ || next_ >= results_.size() || (next_ < allowed_ && next_ < done_ + ahead_(next_));
+            });
+            if (stop_ || next_ >= results_.size()) return;
+            const std::size_t k = next_++;
+            lock.unlock();
+            try {
+                run_(k, results_[k]);
+            } catch (...) {
+                errors_[k] = std::current_exception();
+            }
+            lock.lock();
+            ready_[k] = 1;
+            changed_.notify_all();
+        }
+    }
+
+    std::vector<Result> results_;
+    std::vector<char> ready_;
+    std::vector<std::exception_ptr> errors_;
+    Run run_;
+    Ahead ahead_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t next_ = 0, done_ = 0, allowed_;
+    bool stop_ = false;
+    std::vector<std::thread> team_;
+};
+
+// Readers beside the stacking: none on one thread (one thread asked for,
+// one used: the reads take turns with the rest on the caller's thread),
+// else a third of the threads, at least one and at most eight; reading a
+// file part is mostly waiting, and more readers only compete with the
+// combining for memory bandwidth.
+int ReaderCount(int threads) { return threads <= 1 ? 0 : std::clamp(threads / 3, 1, 8); }
 }  // namespace
 
 eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int64_t* count) {
@@ -96,14 +210,32 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
         if (info.nIO == RAWDEVCOMPOSIT_IMG_IO_FILE) files.push_back(info.strPath);
     const DigestsAhead digests(std::move(files), std::max(1, CParallel::GetMaxThreads() / 2));
 
+    const int threads = std::max(1, CParallel::GetMaxThreads());
+    const int readers = ReaderCount(threads);
+    const int readerTeam = std::max(1, threads / std::max(1, readers));
+    struct Read {
+        CRawDevIOImage holder;
+        bool read = false;
+    };
+
     const bool keepAll = prm.bBufferAllForSortComposit != 0;
     std::vector<CRawDevIOImage> kept(keepAll ? static_cast<std::size_t>(N) : 0);
     if (keepAll) {
+        // Every frame is held in the end, so every one may be read ahead.
+        ReadAhead<Read> reads(
+            static_cast<std::size_t>(N), readers, readerTeam,
+            [&](std::size_t j, Read& r) {
+                if (static_cast<std::int64_t>(j) != ref) r.read = FetchImage(in_[j], r.holder) != 0;
+            },
+            [&](std::size_t) { return static_cast<std::size_t>(N); });
         for (std::int64_t j = 0; j < N; ++j) {
             if (j == ref) continue;
             // A frame that cannot be read leaves its entry empty; the first
             // band counts it.
-            (void)ReadImage(&in_[static_cast<std::size_t>(j)], &kept[static_cast<std::size_t>(j)]);
+            Read r = reads.Take(static_cast<std::size_t>(j));
+            LogRead(in_[static_cast<std::size_t>(j)], r.read);
+            kept[static_cast<std::size_t>(j)] = std::move(r.holder);
+            reads.Done(static_cast<std::size_t>(j));
             if (abort_.CheckAbort()) return RAWDEVRESULT_ABORT;
         }
     }
@@ -181,26 +313,56 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
                     }
                 }
             };
-            const int threads = static_cast<int>(std::min<std::int64_t>(std::max(1, CParallel::GetMaxThreads()), N));
+            const int measurers = static_cast<int>(std::min<std::int64_t>(threads, N));
             std::vector<std::thread> team;
             try {
-                for (int t = 1; t < threads; ++t) team.emplace_back(worker);
+                for (int t = 1; t < measurers; ++t) team.emplace_back(worker);
             } catch (const std::system_error&) {
                 // Fewer helpers: the calling thread measures the rest.
             }
             worker();
             for (std::thread& t : team) t.join();
         }
+        // Frames read anew are read and measured ahead, a few at a time;
+        // each is let go once measured.
+        struct Measured {
+            bool fetched = false, read = false, found = false;
+            Moments m;
+        };
+        ReadAhead<Measured> ahead(
+            keepAll ? 0 : static_cast<std::size_t>(N), readers, readerTeam,
+            [&](std::size_t j, Measured& r) {
+                CRawDevIOImage holder;
+                CZylImage* frame = refImage;
+                if (static_cast<std::int64_t>(j) != ref) {
+                    r.fetched = true;
+                    r.read = FetchImage(in_[j], holder) != 0;
+                    frame = r.read && holder.Get() && !holder.Get()->IsEmpty() ? holder.Get().get() : nullptr;
+                }
+                if (frame) measure(*frame, r.m), r.found = true;
+            },
+            [&](std::size_t) { return static_cast<std::size_t>(N); });
         for (std::int64_t j = 0; j < N; ++j) {
-            CRawDevIOImage holder;
-            CZylImage* frame = frameAt(j, holder);
             double mean[3] = {0, 0, 0}, dev[3] = {0, 0, 0};
-            if (frame) {
-                Moments m;
-                if (keepAll && measured[static_cast<std::size_t>(j)])
-                    m = held[static_cast<std::size_t>(j)];
-                else
-                    measure(*frame, m);
+            bool found = false;
+            Moments m;
+            if (keepAll) {
+                CRawDevIOImage none;
+                if (CZylImage* frame = frameAt(j, none)) {
+                    found = true;
+                    if (measured[static_cast<std::size_t>(j)])
+                        m = held[static_cast<std::size_t>(j)];
+                    else
+                        measure(*frame, m);
+                }
+            } else {
+                const Measured r = ahead.Take(static_cast<std::size_t>(j));
+                ahead.Done(static_cast<std::size_t>(j));
+                if (r.fetched) LogRead(in_[static_cast<std::size_t>(j)], r.read);
+                found = r.found;
+                m = r.m;
+            }
+            if (found) {
                 std::copy(m.mean, m.mean + 3, mean);
                 std::copy(m.dev, m.dev + 3, dev);
             } else {
@@ -237,10 +399,10 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
         int width = 0, height = 0, planes = 0;
     };
     std::vector<Extent> extents(keepAll ? 0 : static_cast<std::size_t>(N));
+    // The lines of a part, without the log lines (the taker writes them).
     const auto readLines = [&](std::int64_t j, const Extent& e, int top, int bottom,
                                CRawDevIOImage& holder) -> CZylImage* {
         const CImgRawDevCompositImgInfo& info = in_[static_cast<std::size_t>(j)];
-        WriteLog(0, format_c(" <画像ファイル読み込み開始(%s)", info.strPath.c_str()));
         CReadParam param;
         param.SetFileType(ImageFileType::kFits);
         param.SetRawType(RAW_READ_RAW);
@@ -253,7 +415,6 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
             holder.Release();
             return nullptr;
         }
-        WriteLog(0, " <画像ファイル読み込み完了(正常)");
         return part;
     };
     const auto floatFits = [](const std::string& path) {
@@ -265,6 +426,64 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
         return CZylImageIO::ReadHeaderFile(&header, path, &param, 0) && header.GetBitsPixel() == DataTypeReal32;
     };
     const auto whole = [](double v) { return v - std::trunc(v) == 0.0; };
+    const auto placement = [&](const CImgRawDevCompositImgInfo& info, double& dx, double& dy, double& angle) {
+        dx = dy = angle = 0.0;
+        if (!aligned) return;
+        dx = info.pPosX ? *info.pPosX : 0.0;
+        dy = info.pPosY ? *info.pPosY : 0.0;
+        angle = info.pPosRotate ? *info.pPosRotate : 0.0;
+    };
+
+    // Job band x N + j is frame j's part of that band, read while the
+    // earlier frames of the band are stored. A band's reads begin when the
+    // band does (after its progress and abort check, so that a file gone by
+    // then is left out of it, as when the frames are read in turn), and
+    // therefore after the first band learnt how each frame may be read;
+    // whole frames (the first band) are held a few at a time. Frames held
+    // in memory need no reading.
+    struct Part {
+        CRawDevIOImage holder;
+        CZylImage* frame = nullptr;
+        double partDy = 0.0;
+        bool fetched = false, read = false;
+    };
+    const int bands = (H + B - 1) / B;
+    ReadAhead<Part> parts(
+        static_cast<std::size_t>(bands) * static_cast<std::size_t>(N), keepAll ? 0 : readers, readerTeam,
+        [&](std::size_t job, Part& r) {
+            const int y = static_cast<int>(job / static_cast<std::size_t>(N)) * B;
+            const std::int64_t j = static_cast<std::int64_t>(job % static_cast<std::size_t>(N));
+            const CImgRawDevCompositImgInfo& info = in_[static_cast<std::size_t>(j)];
+            const int last = y + B < H ? y + B : H - 1;
+            double dx, dy, angle;
+            placement(info, dx, dy, angle);
+            r.partDy = dy;
+            if (y != 0 && !keepAll && extents[static_cast<std::size_t>(j)].byLines) {
+                const Extent& e = extents[static_cast<std::size_t>(j)];
+                // The frame lines the band takes, clamped into the frame (at
+                // least one line, so that the read and its log stay).
+                const int top = std::clamp(y - static_cast<int>(dy), 0, e.height - 1);
+                const int bottom = std::clamp(last - static_cast<int>(dy), top, e.height - 1);
+                r.fetched = true;
+                r.frame = readLines(j, e, top, bottom, r.holder);
+                r.read = r.frame != nullptr;
+                r.partDy = dy + top;
+            } else if (j == ref) {
+                r.frame = refImage;
+            } else if (keepAll) {
+                const auto& image = kept[static_cast<std::size_t>(j)].Get();
+                r.frame = image && !image->IsEmpty() ? image.get() : nullptr;
+            } else {
+                r.fetched = true;
+                r.read = FetchImage(info, r.holder) != 0;
+                const auto& image = r.holder.Get();
+                r.frame = r.read && image && !image->IsEmpty() ? image.get() : nullptr;
+            }
+        },
+        [&](std::size_t job) {
+            return job < static_cast<std::size_t>(N) ? static_cast<std::size_t>(readers) : static_cast<std::size_t>(N);
+        },
+        0);
 
     for (int y = 0; y < H; y += B) {
         if (abort_.CheckAbort()) return RAWDEVRESULT_ABORT;
@@ -276,40 +495,40 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
         const int last = y + B < H ? y + B : H - 1;
         const bool firstBand = y == 0;
         std::int64_t unreadable = 0;
+        parts.AllowUntil(static_cast<std::size_t>(y / B + 1) * static_cast<std::size_t>(N));
+        // After the first band the frames of a band are stored together
+        // (their copies share one team), once all are at hand.
+        std::vector<SStoreRequest> requests;
+        std::vector<Part> held;
         for (std::int64_t j = 0; j < N; ++j) {
+            const std::size_t job =
+                static_cast<std::size_t>(y / B) * static_cast<std::size_t>(N) + static_cast<std::size_t>(j);
             const CImgRawDevCompositImgInfo& info = in_[static_cast<std::size_t>(j)];
-            double dx = 0.0, dy = 0.0, angle = 0.0;
-            if (aligned) {
-                dx = info.pPosX ? *info.pPosX : 0.0;
-                dy = info.pPosY ? *info.pPosY : 0.0;
-                angle = info.pPosRotate ? *info.pPosRotate : 0.0;
-            }
-            CRawDevIOImage holder;
-            CZylImage* frame = nullptr;
-            double partDy = dy;
-            if (!firstBand && !keepAll && extents[static_cast<std::size_t>(j)].byLines) {
-                const Extent& e = extents[static_cast<std::size_t>(j)];
-                // The frame lines the band takes, clamped into the frame (at
-                // least one line, so that the read and its log stay).
-                const int top = std::clamp(y - static_cast<int>(dy), 0, e.height - 1);
-                const int bottom = std::clamp(last - static_cast<int>(dy), top, e.height - 1);
-                frame = readLines(j, e, top, bottom, holder);
-                partDy = dy + top;
-            } else {
-                frame = frameAt(j, holder);
-            }
+            double dx, dy, angle;
+            placement(info, dx, dy, angle);
+            Part part = parts.Take(job);
+            struct Finish {
+                ReadAhead<Part>& parts;
+                std::size_t job;
+                ~Finish() { parts.Done(job); }
+            } finish{parts, job};
+            if (part.fetched) LogRead(info, part.read);
+            CZylImage* frame = part.frame;
             if (!frame) {
-                if (firstBand) {
+                // The slot still holds the previous band's lines; placed
+                // wholly outside, the frame covers nothing in this band.
+                if (firstBand)
                     ++unreadable;
-                } else if (!stacker.Store(static_cast<int>(j), refImage, y, last, 4.0 * W + 16.0, 0.0, 0.0, 1, 0,
-                                          nullptr, interp)) {
-                    // The slot still holds the previous band's lines; placed
-                    // wholly outside, the frame covers nothing in this band.
-                    return error(format_c("%s：処理に失敗しました", kCaption));
-                }
+                else
+                    requests.push_back({static_cast<int>(j), refImage, 4.0 * W + 16.0, 0.0, 0.0, 1});
                 continue;
             }
-            if (!stacker.Store(static_cast<int>(j), frame, y, last, dx, partDy, angle, aligned ? 0 : 1, 0, nullptr,
+            if (!firstBand) {
+                requests.push_back({static_cast<int>(j), frame, dx, part.partDy, angle, aligned ? 0 : 1});
+                held.push_back(std::move(part));
+                continue;
+            }
+            if (!stacker.Store(static_cast<int>(j), frame, y, last, dx, part.partDy, angle, aligned ? 0 : 1, 0, nullptr,
                                interp))
                 return error(format_c("%s：処理に失敗しました", kCaption));
             if (firstBand) {
@@ -322,6 +541,9 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
                                                             frame->GetPlanes()};
             }
         }
+        if (!firstBand && !stacker.StoreFrames(requests, y, last, interp))
+            return error(format_c("%s：処理に失敗しました", kCaption));
+        held.clear();
         if (firstBand && unreadable > 0) {
             if (count) *count = unreadable;
             return error(format_c("%s：すべての画像を処理できませんでした(%d / %d)", kCaption,

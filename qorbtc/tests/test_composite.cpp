@@ -12,6 +12,7 @@
 #include "platform/CLocaleText.h"
 #include "qorimg/ImgInterpolation.h"
 #include "qorios/ZylImageIO.h"
+#include "qorsys/QorSys.h"
 #include "qorthm/DarkLibrary.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -325,6 +328,91 @@ TEST(RawDevComposit, WholePixelPlacementsStackTheSameInBandsAndKept) {
                     ASSERT_EQ(px, kept);
             }
         }
+}
+
+// The frames read ahead on other threads while earlier ones are stored
+// give the bytes and the log lines of frames read one after another on one
+// thread: median and sigma, kept and read per band, bands of one line to
+// more than the height (every band edge inside the frames), odd sizes,
+// values on a coarse grid (ties in most samples), outliers the sigma rule
+// rejects, NaN and -0 in one frame, frames from files and from memory, and
+// a frame placed partly off the template.
+TEST(RawDevComposit, FramesReadAheadGiveTheBytesAndLogOfFramesReadInTurn) {
+    const fs::path dir = lumivex::test::MakeTempDir("ahead");
+    constexpr int n = 7, w = 29, h = 19;
+    const auto memory = lumivex::test::MakeManager(Policy::WholeImage, 1 << 16);
+    std::vector<Ptr> images;
+    std::uint32_t seed = 7;
+    for (int j = 0; j < n; ++j) {
+        auto image = std::make_shared<CZylImage>(memory, DataTypeReal32, w, h, 1, 1.0, 0.0, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+                float v = 100.0f + float(seed % 5) * 0.5f;
+                if ((x * 7 + y * 3 + j) % 23 == 0) v = j % 2 ? 900.0f : -700.0f;
+                image->SetPixelGrayRaw(x, y, v, 0);
+            }
+        if (j == 3) {
+            image->SetPixelGrayRaw(4, 5, std::numeric_limits<float>::quiet_NaN(), 0);
+            image->SetPixelGrayRaw(6, 7, -0.0f, 0);
+        }
+        if (j != 5)
+            ASSERT_TRUE(
+                CZylImageIO::WriteImageFileBpp(image.get(), (dir / format_c("f%d.fts", j)).string(), DataTypeReal32));
+        images.push_back(image);
+    }
+    const auto run = [&](int threads, std::int32_t method, std::int32_t keep, int band,
+                         std::vector<std::uint32_t>& bits, std::vector<std::string>& log) {
+        const int saved = CParallel::GetMaxThreads();
+        CParallel::SetMaxThreads(threads);
+        Composite composite(lumivex::test::MakeManager(Policy::WholeImage, 1 << 16));
+        CImgRawDevLog lines;
+        composite.SetLog(&lines);
+        std::vector<std::array<double, 4>> pos(n);
+        for (int j = 0; j < n; ++j) {
+            auto r = j == 5 ? ImageRecord(images[j]) : FileRecord(dir / format_c("f%d.fts", j));
+            pos[j] = {j == 6 ? 3.0 : 0.0, j == 6 ? -4.0 : 0.0, 0.0, 1.0};
+            r.pPosX = &pos[j][0], r.pPosY = &pos[j][1], r.pPosRotate = &pos[j][2], r.pPosScale = &pos[j][3];
+            ASSERT_EQ(composite.AddForInImage(&r), j);
+        }
+        Ptr output = std::make_shared<CZylImage>();
+        auto out = ImageRecord(output);
+        out.param.nMethod = method;
+        out.param.dAvrSigmaClipping = 1.2;
+        out.param.bBufferAllForSortComposit = keep;
+        out.param.nPosAlign = RAWDEVCOMPOSIT_POSALIGN_MANUAL;
+        out.param.nPosInterpolation = CInterp::BILINEAR;
+        ASSERT_EQ(composite.AddForOutImage(&out), 0);
+        composite.SetSortBandHeight(band);
+        lines.RemoveAll();
+        std::int64_t count = -1;
+        const eRAWDEVRESULT r = composite.SortComposit(output, &count);
+        CParallel::SetMaxThreads(saved);
+        ASSERT_EQ(r, RAWDEVRESULT_OK) << ::testing::PrintToString(Texts(lines));
+        EXPECT_EQ(count, 0);
+        bits.clear();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float v = float(output->GetPixelGrayRaw(x, y, 0));
+                std::uint32_t b;
+                std::memcpy(&b, &v, sizeof b);
+                bits.push_back(b);
+            }
+        log = Texts(lines);
+    };
+    for (const std::int32_t method : {RAWDEVCOMPOSIT_METHOD_MEDIAN, RAWDEVCOMPOSIT_METHOD_SIGMA})
+        for (const std::int32_t keep : {0, 1})
+            for (const int band : {1, 4, 7, 100}) {
+                SCOPED_TRACE(format_c("method %d, keep %d, band %d", method, keep, band));
+                std::vector<std::uint32_t> serial, ahead;
+                std::vector<std::string> serialLog, aheadLog;
+                run(1, method, keep, band, serial, serialLog);
+                run(9, method, keep, band, ahead, aheadLog);
+                EXPECT_EQ(ahead, serial);
+                EXPECT_EQ(aheadLog, serialLog);
+                // Every frame's reads are in the log, in frame order.
+                EXPECT_GE(serialLog.size(), std::size_t(2 * n));
+            }
 }
 
 // Deletes a frame's file when the progress reaches the second band.

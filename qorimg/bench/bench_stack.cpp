@@ -6,6 +6,10 @@
 // composite (fractional and turned, bilinear, MEAN) on the kernel path
 // against cv::warpAffine followed by cv::addWeighted.
 //
+// Siril's start-up (an empty script) is timed as well, and every ratio to
+// Siril is also printed net of it. HL_NUM_THREADS sets the thread count of
+// ours and Siril's (1 and all threads: two runs).
+//
 // Ours is timed in memory (pipeline store, parallel combine), in line blocks
 // (interpolator store, serial combine), beyond the memory limit, with whole
 // and fractional shifts, and from the FITS files read through CFits (as
@@ -31,6 +35,7 @@
 #include "qorimg/ImgMedianComposit.h"
 #include "qorsys/QorSys.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
@@ -142,7 +147,8 @@ void Combine(CImgMedianComposit& st, Rule rule, int first, int last) {
     }
 }
 
-// The stack band by band, as the batch stacking runs it.
+// The stack band by band, as the batch stacking runs it: a band's frames
+// stored together, then combined.
 bool StackFrames(CZylImage& t, const std::vector<CZylImage*>& frames, Rule rule, double dx) {
     CImgMedianComposit st(&t, rule == Rule::Median ? 0 : rule == Rule::Max ? 2 : rule == Rule::Min ? 3 : 1);
     const double none[3] = {0, 0, 0}, off[3] = {-1, -1, -1};
@@ -151,8 +157,9 @@ bool StackFrames(CZylImage& t, const std::vector<CZylImage*>& frames, Rule rule,
     if (!st.AllocateStoreBuffer(&t, int(frames.size()), kBand)) return false;
     for (int first = 0; first < t.GetHeight(); first += kBand) {
         const int last = std::min(first + kBand, t.GetHeight() - 1);
-        for (int k = 0; k < int(frames.size()); ++k)
-            if (!st.Store(k, frames[k], first, last, dx, 0.0, 0.0, 0, 0, nullptr, CInterp::BILINEAR)) return false;
+        std::vector<SStoreRequest> requests;
+        for (int k = 0; k < int(frames.size()); ++k) requests.push_back({k, frames[k], dx, 0.0, 0.0, 0});
+        if (!st.StoreFrames(requests, first, last, CInterp::BILINEAR)) return false;
         Combine(st, rule, first, last);
         if (last == t.GetHeight() - 1) break;
     }
@@ -277,6 +284,11 @@ void RunSiril(benchmark::State& state, const std::string& command) {
         if (!SirilScript(command)) state.SkipWithError("siril-cli failed");
 }
 
+// siril-cli's start-up and exit alone (a script without a stack command,
+// in the same folder once the frames and the sequence are made), so that
+// each stack's time can also be taken net of it.
+void BM_Siril_StartUp(benchmark::State& s) { RunSiril(s, ""); }
+
 void BM_Median_Siril(benchmark::State& s) { RunSiril(s, "stack fr_ med -nonorm -out=sir_median.fits"); }
 void BM_SigmaKeep_Siril(benchmark::State& s) { RunSiril(s, "stack fr_ rej s 3 3 -nonorm -out=sir_sigma.fits"); }
 void BM_Average_Siril(benchmark::State& s) { RunSiril(s, "stack fr_ rej n -nonorm -out=sir_mean.fits"); }
@@ -336,6 +348,7 @@ void BM_CompositTurned_OpenCv(benchmark::State& s) { RunOpenCv(s, 1.0); }
 }  // namespace
 
 #define STACK_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
+BENCHMARK(BM_Siril_StartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 STACK_BENCH(BM_Median_InMemory);
 STACK_BENCH(BM_Median_InMemoryFractional);
 STACK_BENCH(BM_Median_LineBlocks);
@@ -383,7 +396,11 @@ int main(int argc, char** argv) {
         const auto it = peers.find(name);
         return it == peers.end() ? 0.0 : it->second;
     };
-    std::printf("\n%-34s %12s %12s %10s %12s\n", "ours", "ours ms", "peer ms", "ours/peer", "max |diff|");
+    // Siril's times net of its start-up (at least a tenth of each is kept,
+    // so that a noisy estimate cannot make a time vanish).
+    const double startup = time("BM_Siril_StartUp");
+    std::printf("\n%d threads; Siril's start-up %.1f ms\n", threads, startup);
+    std::printf("%-34s %12s %12s %10s %10s %12s\n", "ours", "ours ms", "peer ms", "ours/peer", "net", "max |diff|");
     const struct {
         const char* ours;
         const char* peer;
@@ -405,8 +422,10 @@ int main(int argc, char** argv) {
                 {"BM_CompositTurned_Ours", "BM_CompositTurned_OpenCv", false, ""}};
     for (const auto& r : rows) {
         const double o = time(r.ours), p = r.peerIsNumpy ? peer(r.peer) : time(r.peer);
-        std::printf("%-34s %12.1f %12.1f %10.3f %12.3g  (%s)\n", r.ours + 3, o, p, p > 0 ? o / p : 0.0,
-                    *r.diff ? peer(r.diff) : 0.0, r.peer);
+        const bool siril = std::string(r.peer).find("Siril") != std::string::npos;
+        const double net = siril ? std::max(p - startup, 0.1 * p) : p;
+        std::printf("%-34s %12.1f %12.1f %10.3f %10.3f %12.3g  (%s)\n", r.ours + 3, o, p, p > 0 ? o / p : 0.0,
+                    net > 0 ? o / net : 0.0, *r.diff ? peer(r.diff) : 0.0, r.peer);
     }
     benchmark::Shutdown();
     return 0;

@@ -236,6 +236,35 @@ __attribute__((target("avx2"))) bool Lanes8(const LaneJob& job, std::size_t e, f
     return true;
 }
 
+// A whole-pixel placement of one plane into its run of the band store:
+// line y, column x of the run takes the frame at (x - sx, y - sy) with flag
+// 1, or 0 with flag 0 where that lies outside the frame (the rule of the
+// translation pipelines, whose results these are bit for bit). Lines
+// y0 .. y1 - 1 of the run.
+void StoreWholeShiftLines(const float* plane, int fw, int fh, int sx, int sy, float* run, int* flags, int W,
+                          std::size_t step, int y0, int y1) {
+    // Coordinates in 64 bits: no shift overflows them.
+    const std::int64_t x0 = std::clamp<std::int64_t>(std::int64_t(sx), 0, W);
+    const std::int64_t x1 = std::clamp<std::int64_t>(std::int64_t(sx) + fw, x0, W);
+    for (int y = y0; y < y1; ++y) {
+        float* v = run + std::size_t(y) * step;
+        int* f = flags + std::size_t(y) * step;
+        const std::int64_t row = std::int64_t(y) - sy;
+        if (row < 0 || row >= fh || x0 == x1) {
+            std::fill(v, v + W, 0.0f);
+            std::fill(f, f + W, 0);
+            continue;
+        }
+        const float* src = plane + std::size_t(row) * std::size_t(fw);
+        std::fill(v, v + x0, 0.0f);
+        std::fill(f, f + x0, 0);
+        std::memcpy(v + x0, src + (x0 - sx), std::size_t(x1 - x0) * sizeof(float));
+        std::fill(f + x0, f + x1, 1);
+        std::fill(v + x1, v + W, 0.0f);
+        std::fill(f + x1, f + W, 0);
+    }
+}
+
 bool HasLanes8() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
@@ -331,8 +360,10 @@ int CImgMedianComposit::Store(int index, CZylImage* frame, int first, int last, 
             bool sampled = true;
             if (!rotation && !fractional) {
                 const int sx = int(std::floor(dx)), sy = int(std::floor(dy)) - first;
-                rv = lumivex::kernels::translate_intshift_float(in.get(), sx, sy, 0.0f, out.get());
-                rm = lumivex::kernels::translate_intshift_mask(fw, fh, sx, sy, outMask.get());
+                // A copy, on this thread: many frames' copies go together
+                // through StoreFrames.
+                StoreWholeShiftLines(plane, fw, fh, sx, sy, run, flags + std::size_t(p) * W, W, std::size_t(P) * W, 0,
+                                     L);
             } else if (fractional) {
                 const float sx = float(dx), sy = float(dy) - float(first);
                 using K = int (*)(halide_buffer_t*, float, float, float, halide_buffer_t*);
@@ -418,6 +449,79 @@ int CImgMedianComposit::Store(int index, CZylImage* frame, int first, int last, 
             }
     }
     return 1;
+}
+
+int CImgMedianComposit::StoreFrames(const std::vector<SStoreRequest>& requests, int first, int last,
+                                    CInterp::Method method) {
+    if (!m_pTemplate) return 0;
+    const int W = m_pTemplate->GetWidth(), P = m_pTemplate->GetPlanes(), L = last - first + 1;
+    // The copies: whole-pixel placements of frames in plane blocks into
+    // distinct slots that hold the band. Anything else is stored by Store,
+    // in request order.
+    struct Copy {
+        const float* plane;
+        int fw, fh, sx, sy;
+        float* run;
+        int* flags;
+    };
+    std::vector<Copy> copies;
+    std::vector<CVmImage::AutoReleaseHandle> pins;
+    std::vector<char> used(m_Store.size(), 0);
+    std::vector<const SStoreRequest*> others;
+    pins.reserve(requests.size() * std::size_t(std::max(P, 0)));
+    const std::size_t band = L > 0 && W > 0 && P > 0 ? std::size_t(L) * std::size_t(P) * std::size_t(W) : 0;
+    for (const SStoreRequest& r : requests) {
+        const bool slotted = r.index >= 0 && r.index < int(m_Store.size()) && m_Store[std::size_t(r.index)] &&
+                             !used[std::size_t(r.index)];
+        CZylImage* f = r.frame;
+        const bool copied = slotted && band > 0 && f && f->GetVmImage() && r.angle == 0.0 && IsWhole(r.dx) &&
+                            IsWhole(r.dy) && f->GetWidth() > 0 && f->GetHeight() > 0 && f->GetPlanes() > 0 &&
+                            f->GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize &&
+                            band <= std::size_t(m_Store[std::size_t(r.index)]->GetLength());
+        if (slotted) used[std::size_t(r.index)] = 1;
+        if (!copied) {
+            others.push_back(&r);
+            continue;
+        }
+        CLineData* slot = m_Store[std::size_t(r.index)].get();
+        const std::size_t mark = copies.size();
+        for (int p = 0; p < P; ++p) {
+            pins.push_back(f->ScopedHandle());
+            const float* plane = nullptr;
+            try {
+                plane = f->GetImageAdr(0, 0, std::min(p, f->GetPlanes() - 1), CZylImage::ModeReadLock, pins.back());
+            } catch (const std::exception&) {
+                plane = nullptr;
+            }
+            if (!plane) break;
+            copies.push_back({plane, f->GetWidth(), f->GetHeight(), int(std::floor(r.dx)),
+                              int(std::floor(r.dy)) - first, slot->Values() + std::size_t(p) * W,
+                              slot->Flags() + std::size_t(p) * W});
+        }
+        // A frame whose planes cannot all be had goes through Store, as
+        // alone.
+        if (copies.size() - mark != std::size_t(P)) copies.resize(mark), others.push_back(&r);
+    }
+    // Pieces of a few lines, so that every thread has work whatever the
+    // frame count, handed out as threads come free: a thread the system
+    // keeps waiting holds up no piece of the others.
+    const int piece = 8;
+    const int pieces = (L + piece - 1) / piece;
+    const std::int64_t jobs = std::int64_t(copies.size()) * std::max(pieces, 0);
+    const int threads = int(std::max<std::int64_t>(1, std::min<std::int64_t>(CParallel::GetMaxThreads(), jobs)));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
+    for (std::int64_t i = 0; i < jobs; ++i) {
+        const Copy& c = copies[std::size_t(i / pieces)];
+        const int y0 = int(i % pieces) * piece;
+        StoreWholeShiftLines(c.plane, c.fw, c.fh, c.sx, c.sy, c.run, c.flags, W, std::size_t(P) * W, y0,
+                             std::min(y0 + piece, L));
+    }
+    pins.clear();
+    int ok = 1;
+    for (const SStoreRequest* r : others)
+        if (!Store(r->index, r->frame, first, last, r->dx, r->dy, r->angle, r->use_std_centre, 0, nullptr, method))
+            ok = 0;
+    return ok;
 }
 
 // --- Combining ---

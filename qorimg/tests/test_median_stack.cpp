@@ -3,11 +3,16 @@
 // thread independence, the store's own rules, and a stack larger than the
 // memory limit.
 #include "CompositeTestSupport.h"
+#include "qorimg/GeometryKernels.h"
 #include "qorimg/ImgMedianComposit.h"
 #include "qorsys/QorSys.h"
 
+#include <HalideRuntime.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 using namespace comptest;
 
@@ -281,6 +286,134 @@ TEST(MedianStack, WholePixelStoreAndOffsets) {
                     ASSERT_EQ(v[e], want) << (whole ? "pipeline" : "interpolator") << " " << x << "," << y << "," << p;
                 }
     }
+}
+
+// A whole-pixel store of frames in plane blocks holds the bits the
+// translation pipelines give for the same placement (values and coverage),
+// for shifts inside, across and wholly beyond every edge, bands that start
+// below the first line, odd and one-line sizes, a frame with fewer planes
+// than the template, NaN and -0 among the values, on one thread and many.
+TEST(MedianStack, WholePixelStoreGivesTheTranslationPipelinesBits) {
+    struct Case {
+        int tw, th, tp, fw, fh, fp, dx, dy, first, last;
+    };
+    const Case cases[] = {
+        {31, 23, 1, 31, 23, 1, 0, 0, 0, 22},        {31, 23, 1, 29, 25, 1, 3, -2, 4, 11},
+        {31, 23, 1, 33, 21, 1, -5, 7, 16, 22},      {17, 9, 3, 15, 11, 3, 2, 1, 0, 8},
+        {17, 9, 3, 17, 9, 1, -1, -1, 3, 5},         {1, 7, 1, 1, 7, 1, 0, 2, 0, 6},
+        {13, 1, 1, 13, 1, 1, 4, 0, 0, 0},           {13, 5, 1, 13, 5, 1, 13, 0, 0, 4},
+        {13, 5, 1, 13, 5, 1, -13, 0, 0, 4},         {13, 5, 1, 13, 5, 1, 0, 5, 0, 4},
+        {13, 5, 1, 13, 5, 1, 4 * 13 + 16, 0, 0, 4}, {13, 5, 1, 13, 5, 1, 3, -1000000, 0, 4},
+    };
+    const int saved = CParallel::GetMaxThreads();
+    for (const int threads : {1, 7})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, template " << c.tw << "x" << c.th << "x" << c.tp
+                                              << ", frame " << c.fw << "x" << c.fh << "x" << c.fp << ", shift " << c.dx
+                                              << "," << c.dy << ", lines " << c.first << ".." << c.last);
+            CParallel::SetMaxThreads(threads);
+            auto m = Manager(true);
+            auto t = Template(m, c.tw, c.th, c.tp);
+            auto f = zyltest::MakeImage(m, c.fw, c.fh, c.fp, 11);
+            auto v = zyltest::Read(*f);
+            v[0] = std::numeric_limits<float>::quiet_NaN();
+            if (v.size() > 3) v[3] = -0.0f;
+            zyltest::Write(*f, v);
+            CImgMedianComposit st(t.get(), 0);
+            ASSERT_EQ(st.AllocateStoreBuffer(t.get(), 1, c.last - c.first), 1);
+            ASSERT_EQ(st.Store(0, f.get(), c.first, c.last, c.dx, c.dy, 0.0, 0, 0, nullptr, CInterp::BICUBIC), 1);
+            CParallel::SetMaxThreads(saved);
+            CLineData* slot = const_cast<CLineData*>(st.GetStoreBuffer(0));
+            const int L = c.last - c.first + 1;
+            const std::size_t n = std::size_t(L) * c.tp * c.tw;
+            std::vector<float> want(n, 1.0f);
+            std::vector<std::int32_t> wantFlags(n, 7);
+            for (int p = 0; p < c.tp; ++p) {
+                CVmImage::AutoReleaseHandle pin = f->ScopedHandle();
+                const float* plane = f->GetImageAdr(0, 0, std::min(p, c.fp - 1), CZylImage::ModeReadLock, pin);
+                halide_dimension_t inDim[2] = {{0, c.fw, 1}, {0, c.fh, c.fw}};
+                halide_dimension_t outDim[2] = {{0, c.tw, 1}, {0, L, c.tp * c.tw}};
+                halide_buffer_t in{}, out{}, mask{};
+                in.host = reinterpret_cast<std::uint8_t*>(const_cast<float*>(plane));
+                in.type = halide_type_t(halide_type_float, 32);
+                in.dimensions = 2, in.dim = inDim;
+                out.host = reinterpret_cast<std::uint8_t*>(want.data() + std::size_t(p) * c.tw);
+                out.type = in.type;
+                out.dimensions = 2, out.dim = outDim;
+                mask.host = reinterpret_cast<std::uint8_t*>(wantFlags.data() + std::size_t(p) * c.tw);
+                mask.type = halide_type_t(halide_type_int, 32);
+                mask.dimensions = 2, mask.dim = outDim;
+                ASSERT_EQ(lumivex::kernels::translate_intshift_float(&in, c.dx, c.dy - c.first, 0.0f, &out), 0);
+                ASSERT_EQ(lumivex::kernels::translate_intshift_mask(c.fw, c.fh, c.dx, c.dy - c.first, &mask), 0);
+            }
+            std::vector<float> got(slot->Values(), slot->Values() + n);
+            std::vector<std::int32_t> gotFlags(slot->Flags(), slot->Flags() + n);
+            EXPECT_EQ(zyltest::Bits(got), zyltest::Bits(want));
+            EXPECT_EQ(gotFlags, wantFlags);
+        }
+}
+
+// Storing a band's frames together leaves every slot as storing them one
+// by one does: whole-pixel copies of frames in plane blocks beside
+// fractional and turned placements, frames in line blocks, a frame with
+// fewer planes, a slot named twice (the later request holds), an index
+// outside the store (refused, the others stored all the same), on one
+// thread and many, in bands that start inside the frames.
+TEST(MedianStack, StoringFramesTogetherEqualsStoringThemOneByOne) {
+    const int W = 23, H = 17, P = 3, slots = 7;
+    struct Placement {
+        int slot;
+        bool wholePlanes;
+        int planes;
+        double dx, dy, angle;
+    };
+    const Placement placements[] = {{0, true, 3, 0, 0, 0},  {1, true, 3, 2, -3, 0},      {2, true, 1, -4, 5, 0},
+                                    {3, false, 3, 1, 1, 0}, {4, true, 3, 0.5, -1.25, 0}, {5, true, 3, 1, 2, 7},
+                                    {2, true, 3, 3, 1, 0},  {6, true, 3, 40, 0, 0},      {9, true, 3, 0, 0, 0}};
+    const int saved = CParallel::GetMaxThreads();
+    for (const int threads : {1, 7})
+        for (const auto& [first, last] : {std::pair{0, 5}, std::pair{5, 10}, std::pair{11, 16}}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, lines " << first << ".." << last);
+            std::vector<std::unique_ptr<CZylImage>> frames;
+            for (const Placement& p : placements) {
+                frames.push_back(zyltest::MakeImage(Manager(p.wholePlanes), W - 2, H + 1, p.planes, 40 + p.slot));
+                frames.back()->SetStdCtr(10.0, 9.0);
+            }
+            std::vector<std::uint32_t> bits[2];
+            std::vector<int> flags[2];
+            for (const bool together : {false, true}) {
+                auto t = Template(Manager(true), W, H, P);
+                CImgMedianComposit st(t.get(), 0);
+                ASSERT_EQ(st.AllocateStoreBuffer(t.get(), slots, 5), 1);
+                CParallel::SetMaxThreads(threads);
+                int ok = 1;
+                if (together) {
+                    std::vector<SStoreRequest> requests;
+                    for (std::size_t i = 0; i < std::size(placements); ++i) {
+                        const Placement& p = placements[i];
+                        requests.push_back({p.slot, frames[i].get(), p.dx, p.dy, p.angle, 1});
+                    }
+                    ok = st.StoreFrames(requests, first, last, CInterp::BICUBIC);
+                } else {
+                    for (std::size_t i = 0; i < std::size(placements); ++i) {
+                        const Placement& p = placements[i];
+                        ok &= st.Store(p.slot, frames[i].get(), first, last, p.dx, p.dy, p.angle, 1, 0, nullptr,
+                                       CInterp::BICUBIC);
+                    }
+                }
+                CParallel::SetMaxThreads(saved);
+                EXPECT_EQ(ok, 0);  // the index beyond the store
+                for (int k = 0; k < slots; ++k) {
+                    CLineData* slot = const_cast<CLineData*>(st.GetStoreBuffer(k));
+                    const std::size_t n = std::size_t(last - first + 1) * P * W;
+                    const auto b = zyltest::Bits(std::vector<float>(slot->Values(), slot->Values() + n));
+                    bits[together].insert(bits[together].end(), b.begin(), b.end());
+                    flags[together].insert(flags[together].end(), slot->Flags(), slot->Flags() + n);
+                }
+            }
+            EXPECT_EQ(bits[1], bits[0]);
+            EXPECT_EQ(flags[1], flags[0]);
+        }
 }
 
 // Pipeline and interpolator stores agree on coverage and, away from the
