@@ -20,6 +20,7 @@
 // LUMIVEX_BENCH_COMPOSITE_WIDTH / _HEIGHT give other frame sizes (quick
 // runs). Each row's result is printed as a digest of its float bytes, so
 // that a faster build can be compared bit for bit with an older one.
+#include "ThreadWaits.h"
 #include "qorbtc/ImgRawDevComposit.h"
 
 #include "BenchSupport.h"
@@ -208,6 +209,7 @@ BENCHMARK(BM_SirilLighten)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
+    lumivex::platform::RestartWithShortThreadWaits(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -9,6 +9,7 @@
 // path's time beside a process busy on one core over its quiet time (the
 // busy run's peer is the quiet run). All threads unless
 // LUMIVEX_BENCH_THREADS gives a count, which both sides then use.
+#include "ThreadWaits.h"
 #include "qorcim/VmManager.h"
 #include "qorimg/ImgBayerToRgb.h"
 #include "qorimg/KernelRuntime.h"
@@ -153,6 +154,7 @@ LUMIVEX_BENCH(BM_OpenCV_Vng8);
 LUMIVEX_BENCH(BM_OpenCV_Grey16);
 
 int main(int argc, char** argv) {
+    lumivex::platform::RestartWithShortThreadWaits(argv);
     if (const char* t = std::getenv("LUMIVEX_BENCH_THREADS")) {
         const int n = std::max(1, std::atoi(t));
         cv::setNumThreads(n);

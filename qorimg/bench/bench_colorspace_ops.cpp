@@ -15,6 +15,7 @@
 // (the two differ in their edge rules). The table after the run gives each
 // time over the peer's. LUMIVEX_BENCH_COLORSPACE_WIDTH / _HEIGHT shrink the
 // planes for quick runs.
+#include "ThreadWaits.h"
 #include "qorimg/FilterMatrix.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgFilterSharp.h"
@@ -286,6 +287,7 @@ COLORSPACE_PAIR(Unsharp, 3)
 }  // namespace
 
 int main(int argc, char** argv) {
+    lumivex::platform::RestartWithShortThreadWaits(argv);
     benchmark::Initialize(&argc, argv);
     (void)Shared();  // the planes are made before any run is timed
     lumivex::bench::RatioReporter reporter;

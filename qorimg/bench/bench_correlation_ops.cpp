@@ -11,6 +11,7 @@
 // and the error of every estimate over a table of shifts.
 #include "BenchSupport.h"
 
+#include "ThreadWaits.h"
 #include "platform/CLocaleText.h"
 #include "qorimg/Fftd.h"
 #include "qorimg/ImgFourier.h"
@@ -365,6 +366,7 @@ BENCHMARK(BM_ShiftStaticFresh)->Arg(1)->Arg(AllThreads())->Unit(benchmark::kMill
 BENCHMARK(BM_ShiftStaticCached)->Arg(1)->Arg(AllThreads())->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
+    lumivex::platform::RestartWithShortThreadWaits(argv);
     fftw_init_threads();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -13,6 +13,7 @@
 // LUMIVEX_BENCH_RESOLUTION_WIDTH and _HEIGHT shrink the plane for a quick
 // run. At the end each time (the median with --benchmark_repetitions) is
 // printed over the peer's time.
+#include "ThreadWaits.h"
 #include "qorimg/ImgGeometry.h"
 #include "qorsys/QorSys.h"
 
@@ -226,6 +227,7 @@ std::string Key(const Row& row, const char* side, int threads) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    lumivex::platform::RestartWithShortThreadWaits(argv);
     (void)Source();
     const int all = CParallel::GetNumProcs();
     const std::vector<Row> rows = Rows();

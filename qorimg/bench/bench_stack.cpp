@@ -29,6 +29,7 @@
 
 #include "BenchSupport.h"
 #include "ChildProcess.h"
+#include "ThreadWaits.h"
 #include "platform/CLocaleText.h"
 #include "qorfts/Fits.h"
 #include "qorimg/ImgComposit.h"
@@ -372,6 +373,7 @@ BENCHMARK(BM_CompositTurned_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompositTurned_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
+    lumivex::platform::RestartWithShortThreadWaits(argv);
     const int threads = Threads();
     cv::setNumThreads(threads);
     CParallel::SetMaxThreads(threads);
