@@ -20,17 +20,33 @@ namespace {
 // each lane's products and sums are plain float operations. The helpers are
 // always inlined, so no call passes the type between the two builds (the
 // note on its calling convention does not apply).
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__clang__)
+// clang refuses a 32-byte vector passed or returned in the baseline build
+// even by an inlined helper: there the eight lanes are two halves, with the
+// same plain float operation in each lane.
+typedef float V4 __attribute__((vector_size(16)));
+struct V8 {
+    V4 lo, hi;
+};
+[[gnu::always_inline]] inline V8 operator*(V8 a, V8 b) noexcept { return {a.lo * b.lo, a.hi * b.hi}; }
+[[gnu::always_inline]] inline V8 operator+(V8 a, V8 b) noexcept { return {a.lo + b.lo, a.hi + b.hi}; }
+[[gnu::always_inline]] inline V8& operator+=(V8& a, V8 b) noexcept { return a = a + b; }
+#else
 #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 typedef float V8 __attribute__((vector_size(32)));
+#endif
 [[gnu::always_inline]] inline V8 Load(const float* p) noexcept {
     V8 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 [[gnu::always_inline]] inline void Store(float* p, V8 v) noexcept { std::memcpy(p, &v, sizeof v); }
-[[gnu::always_inline]] inline V8 Splat(float k) noexcept { return V8{k, k, k, k, k, k, k, k}; }
+[[gnu::always_inline]] inline V8 Splat(float k) noexcept {
+    V8 v;
+    const float lanes[8] = {k, k, k, k, k, k, k, k};
+    std::memcpy(&v, lanes, sizeof v);
+    return v;
+}
 
 // A fixed number of taps: the products of one column stay in a register
 // and the loop over the columns vectorises.
