@@ -58,8 +58,12 @@ namespace base {
 #include "ResampleLoops.inc"
 }  // namespace base
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 #include "ResampleLoops.inc"
 
@@ -260,7 +264,11 @@ void RotateRowVector(int method, const PlaneView& P, double startX, double y, do
         RotateRow(method, P, startX, y, cx, cy, sinR, cosR, outside, n, out);
 }
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 struct Loops {
     void (*horizontal)(const float*, const int*, const double*, int, std::size_t, int, double*);
