@@ -332,18 +332,17 @@ TEST(Resolution, WorkedRows) {
     EXPECT_EQ(float(9) * (3.0f / 10.0f), 2.70000005f);  // column 9's position, past the last column
     EXPECT_EQ(three[9], 2.0f);
 
-    // A constant plane of 1 enlarged 4 x 4 -> 8 x 8: Lanczos is not
-    // normalised (whole, half in one axis, half in both).
+    // A constant plane of 1 enlarged 4 x 4 -> 8 x 8 stays 1 to one ulp
+    // (whole, half in one axis, half in both): the Lanczos weights are
+    // divided by their sum, without which the halves would come out 1.019 /
+    // 1.038 (Lanczos-2) and 0.994 / 0.989 (Lanczos-3).
     Block<float> ones(0, 0, 4, 4), big(0, 0, 8, 8);
     ones.Fill([] { return 1.0f; });
     for (const ResolutionMember& m : kResolutionMembers) {
         ASSERT_EQ(m.call(ones.get(), 8, 8, big.get()), 0);
-        const bool l2 = m.call == &k::resolution_lanczos2_float, l3 = m.call == &k::resolution_lanczos3_float;
-        const float half = l2 ? 1.018950f : l3 ? 0.9942985f : 1.0f;
-        const float both = l2 ? 1.038258f : l3 ? 0.9886295f : 1.0f;
-        EXPECT_NEAR(big.at(2, 2), 1.0f, 1e-6) << m.name;
-        EXPECT_NEAR(big.at(3, 2), half, 2e-6) << m.name;
-        EXPECT_NEAR(big.at(3, 3), both, 2e-6) << m.name;
+        EXPECT_NEAR(big.at(2, 2), 1.0f, 1.2e-7f) << m.name;
+        EXPECT_NEAR(big.at(3, 2), 1.0f, 1.2e-7f) << m.name;
+        EXPECT_NEAR(big.at(3, 3), 1.0f, 1.2e-7f) << m.name;
     }
 }
 
