@@ -93,7 +93,7 @@ std::vector<Group> Groups() {
     for (const char* kind : {"floatshift", "rotate"})
         for (const std::string& s : kSamplers)
             for (const char* scale : {"", "_with_scale"})
-                g.push_back({kind, scale, s, s == "bicubic" ? 1 : s.rfind("lanczos", 0) == 0 ? 4 : 0});
+                g.push_back({kind, scale, s, s == "bicubic" || s.rfind("lanczos", 0) == 0 ? 1 : 0});
     return g;
 }
 

@@ -321,8 +321,8 @@ struct Member {
 
 const Member kMembers[] = {
     {"nearest", &k::translate_floatshift_nearest_float, 0},   {"bilinear", &k::translate_floatshift_bilinear_float, 0},
-    {"bicubic", &k::translate_floatshift_bicubic_float, 1},   {"lanczos2", &k::translate_floatshift_lanczos2_float, 4},
-    {"lanczos3", &k::translate_floatshift_lanczos3_float, 4},
+    {"bicubic", &k::translate_floatshift_bicubic_float, 1},   {"lanczos2", &k::translate_floatshift_lanczos2_float, 1},
+    {"lanczos3", &k::translate_floatshift_lanczos3_float, 1},
 };
 
 // One sample of a member at source position (px, py): output pixel (0, 0)
@@ -463,7 +463,7 @@ std::vector<ShiftCase> RandomShiftCases() {
 }
 
 // Every fractional member on every case against numpy (nearest and
-// bilinear bit for bit, bicubic within 1 ulp, Lanczos within 4), and the
+// bilinear bit for bit, bicubic and Lanczos within 1 ulp), and the
 // float mask equal to where the member sampled.
 TEST(Translation, FractionalMembersMatchNumpyAndTheirMask) {
     const float outside = -12345.5f;  // no sample of the inputs is this

@@ -69,8 +69,8 @@ struct RotateMember {
 const RotateMember kRotateMembers[] = {{"nearest", &k::rotate_nearest_float, 0},
                                        {"bilinear", &k::rotate_bilinear_float, 0},
                                        {"bicubic", &k::rotate_bicubic_float, 1},
-                                       {"lanczos2", &k::rotate_lanczos2_float, 4},
-                                       {"lanczos3", &k::rotate_lanczos3_float, 4}};
+                                       {"lanczos2", &k::rotate_lanczos2_float, 1},
+                                       {"lanczos3", &k::rotate_lanczos3_float, 1}};
 
 struct Turn {
     float sx, sy, cx, cy, c, s;
@@ -84,7 +84,7 @@ TEST(Rotation, QuarterTurnIsExact) {
         FillUniform(in, uint32_t(n), -50.0f, 50.0f);
         const float centre = float(n - 1) * 0.5f;
         for (const RotateMember& m : kRotateMembers) {
-            if (m.maxUlp > 1) continue;  // the Lanczos weights at whole distances are not quite 0
+            if (std::string(m.name).rfind("lanczos", 0) == 0) continue;  // weights at whole distances not quite 0
             SCOPED_TRACE(std::string(m.name) + " " + std::to_string(n));
             Block<float> out(0, 0, n, n);
             ASSERT_EQ(m.call(in.get(), 0, 0, centre, centre, 0.0f, 1.0f, kOutside, out.get()), 0);
@@ -122,7 +122,7 @@ TEST(Rotation, IdentityAndShift) {
 
 // Random turns against numpy on both schedules, outputs larger and smaller
 // than the input and with minimums other than 0 (nearest and bilinear bit
-// for bit, bicubic within 1 ulp, Lanczos within 4); and the bilinear member
+// for bit, bicubic and Lanczos within 1 ulp); and the bilinear member
 // against scipy's affine_transform where the source lies inside the frame.
 TEST(Rotation, MembersMatchNumpyAndScipy) {
     struct Shape {
@@ -296,8 +296,8 @@ struct ResolutionMember {
 const ResolutionMember kResolutionMembers[] = {{"nearest", &k::resolution_nearest_float, 0},
                                                {"bilinear", &k::resolution_bilinear_float, 0},
                                                {"bicubic", &k::resolution_bicubic_float, 1},
-                                               {"lanczos2", &k::resolution_lanczos2_float, 4},
-                                               {"lanczos3", &k::resolution_lanczos3_float, 4}};
+                                               {"lanczos2", &k::resolution_lanczos2_float, 1},
+                                               {"lanczos3", &k::resolution_lanczos3_float, 1}};
 
 std::vector<float> ResizeRow(ResolutionFn f, const std::vector<float>& row, int newWidth) {
     Block<float> in(0, 0, int(row.size()), 1), out(0, 0, newWidth, 1);
