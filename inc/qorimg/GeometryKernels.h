@@ -97,8 +97,8 @@ QORIMG_EXPORT int translate_intshift_float(halide_buffer_t* input, int32_t shift
 // input at (X - shift_x, Y - shift_y), outside it takes `outside`. A NaN
 // shift gives `outside` everywhere. Samplers: nearest (trunc(p + 0.5)),
 // bilinear (float32, no tap of a zero fraction read), bicubic (Keys, a =
-// -0.5, weights and sums in float64), Lanczos-2 and -3 (unnormalised
-// weights, libm sin in float64). Nearest, bilinear and bicubic clamp their
+// -0.5, weights and sums in float64), Lanczos-2 and -3 (libm sin in
+// float64, each axis's weights divided by their sum, float64 sums). Nearest, bilinear and bicubic clamp their
 // taps into 0..W-1 x 0..H-1, the Lanczos members into the input's declared
 // region.
 QORIMG_EXPORT int translate_floatshift_nearest_float(halide_buffer_t* input, float shift_x, float shift_y,

@@ -48,7 +48,8 @@ namespace lumivex::kernels {
 // Tiles of 64 x 32 when both planes are at least that large, rows otherwise.
 // Samplers: nearest (trunc(p + 0.5)), bilinear (float32, exact at zero
 // fractions), bicubic (a = -0.5, float64 sums), Lanczos-2 and -3 (weights
-// per pixel from the double sine, not normalised).
+// per pixel from the double sine, each axis's divided by their sum, float64
+// sums).
 QORIMG_EXPORT int rotate_nearest_float(halide_buffer_t* input, float shift_x, float shift_y, float center_x,
                                        float center_y, float cosR, float sinR, float outside, halide_buffer_t* output);
 QORIMG_EXPORT int rotate_bilinear_float(halide_buffer_t* input, float shift_x, float shift_y, float center_x,

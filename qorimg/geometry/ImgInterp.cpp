@@ -11,8 +11,8 @@ namespace {
 
 using lumivex::img::geometry::CubicWeight;
 using lumivex::img::geometry::LanczosWeight;
-using lumivex::img::geometry::RawTapWeights;
 using lumivex::img::geometry::TapRule;
+using lumivex::img::geometry::TapWeights;
 
 inline int Clamp(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
 
@@ -183,10 +183,9 @@ inline int SampleSeparable(const Read& P, int w, int h, double x, double y, floa
     const TapRule rule{taps, a, lanczos};
     const int before = rule.Before();  // taps left of (above) i (j)
     double cw[6], rw[6];
-    RawTapWeights(rule, fx, cw);
-    RawTapWeights(rule, fy, rw);
-    // Row by row (top tap row first), column sums weighted, then the rows;
-    // the weights are not divided by their sum.
+    TapWeights(rule, fx, cw);
+    TapWeights(rule, fy, rw);
+    // Row by row (top tap row first), column sums weighted, then the rows.
     double sum = 0.0;
     for (int r = 0; r < taps; ++r) {
         const int row = Clamp(j - before + r, h - 1);
@@ -300,7 +299,7 @@ void CInterp::DoRow(double startX, int from, int count, double y, int plane, flo
     double rw[6], cw[6];
     const float* rows[6];
     const float* const* table = m_RowTable.data() + m_nPlaneTop[plane < 5 ? plane : 0];
-    RawTapWeights(rule, fy, rw);
+    TapWeights(rule, fy, rw);
     for (int r = 0; r < taps; ++r) rows[r] = table[Clamp(j - before + r, h - 1)];
     bool weighted = false;
     double weightsOf = 0.0;
@@ -313,7 +312,7 @@ void CInterp::DoRow(double startX, int from, int count, double y, int plane, flo
         const int i = int(x);
         const double fx = x - i;
         if (!weighted || fx != weightsOf) {
-            RawTapWeights(rule, fx, cw);
+            TapWeights(rule, fx, cw);
             weighted = true;
             weightsOf = fx;
         }

@@ -35,15 +35,8 @@ struct TapRule {
     int Before() const { return taps / 2 - 1; }
 };
 
-// The weights of the taps for fraction f, left (top) tap first, as the
-// interpolator's point samplers take them (the Lanczos weights as they come).
-inline void RawTapWeights(const TapRule& rule, double f, double* w) {
-    const int before = rule.Before();
-    for (int k = 0; k < rule.taps; ++k)
-        w[k] = rule.lanczos ? LanczosWeight(f + before - k, rule.a) : CubicWeight(f + before - k, rule.a);
-}
-
-// The same for the resolution change and the rotation, where the Lanczos
+// The weights of the taps for fraction f, left (top) tap first, for every
+// sampler of the interpolator and every whole-plane pass. The Lanczos
 // weights are divided by their sum: unnormalised, they sum to 1.019 (order
 // 2) or 0.994 (order 3) half-way between pixels and a flat plane would come
 // out brighter or darker. The cubic weights sum to one by themselves and

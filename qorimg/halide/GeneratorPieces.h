@@ -266,7 +266,7 @@ inline Expr SampleBicubic(const SamplePlane& s, const Expr& px, const Expr& py, 
 // Lanczos weight L_a(t) of a float32 distance: 1 at exactly 0, 0 beyond a
 // (a distance of exactly a goes through the formula), else
 // a sin(D pi / a) sin(D pi) / (D^2 pi^2) in float64 with the math library's
-// sin, rounded to float32. Not normalised anywhere.
+// sin, rounded to float32. The axis divides them by their sum.
 inline Expr LanczosWeight(const Expr& t, int a) {
     constexpr double kPi = 3.141592653589793;
     constexpr double kPi2 = 9.869604401089358;
@@ -279,21 +279,29 @@ inline Expr LanczosWeight(const Expr& t, int a) {
 }
 
 // Lanczos-a axis: taps i - a + 1 .. i + a at the float32 distances
-// f + (a - 1), ..., f + 1, f, 1 - f, ..., a - f.
+// f + (a - 1), ..., f + 1, f, 1 - f, ..., a - f; the float32 weights widened
+// to float64 and divided by their float64 sum. Unnormalised they add up to
+// 1.019 (order 2) or 0.994 (order 3) half-way between pixels, so a flat
+// plane would come out brighter or darker.
 inline AxisTaps LanczosAxis(const Expr& p, int a) {
     const Split sp = SplitPosition(p);
     AxisTaps t{sp.i, {}};
+    Expr sum;
     for (int off = -(a - 1); off <= a; ++off) {
         Expr d = off < 0 ? sp.frac + float(-off) : off == 0 ? sp.frac : float(off) - sp.frac;
-        t.w.push_back(LanczosWeight(d, a));
+        t.w.push_back(cast<double>(LanczosWeight(d, a)));
+        sum = sum.defined() ? sum + t.w.back() : t.w.back();
     }
+    for (Expr& w : t.w) w = w / sum;
     return t;
 }
 
-// Lanczos-a sample: 2a x 2a taps clamped into the plane's range, all
-// products and sums in float32; the row sums first, then the rows weighted.
+// Lanczos-a sample: 2a x 2a taps clamped into the plane's range, products
+// and sums in float64 (in float32 the normalised weights would still leave a
+// flat plane several ulps off), the row sums first, then the rows weighted,
+// the sample rounded once to float32.
 inline Expr LanczosFromAxes(const SamplePlane& s, const AxisTaps& h, const AxisTaps& v) {
-    return SeparableSum(s, h, v, [](Expr e) { return e; });
+    return cast<float>(SeparableSum(s, h, v, [](Expr e) { return cast<double>(e); }));
 }
 inline Expr SampleLanczos(const SamplePlane& s, const Expr& px, const Expr& py, int a) {
     return LanczosFromAxes(s, LanczosAxis(px, a), LanczosAxis(py, a));

@@ -22,9 +22,10 @@ as the kernel must leave it, so that a comparison covers the written pixels
 and everything the kernel must not touch.
 
 Samplers are written step by step in the kernels' precision and order:
-float32 for positions, nearest, bilinear and Lanczos sums; float64 for the
-bicubic weights and sums; each Lanczos weight from Python's math.sin in
-float64, rounded to float32.
+float32 for positions, nearest and bilinear sums; float64 for the bicubic
+weights and sums; each Lanczos weight from Python's math.sin in float64,
+rounded to float32, then widened again and divided by the float64 sum of its
+axis's weights (left to right), the Lanczos sums in float64.
 """
 import math
 import os
@@ -160,17 +161,25 @@ def lanczos(plane, x0, x1, y0, y1, px, py, a):
             return f
         return f32(off) - f
 
-    wx = [lanczos_weights(distance(fx, k), a) for k in range(2 * a)]
+    def normalised(f):
+        w = [lanczos_weights(distance(f, k), a).astype(f64) for k in range(2 * a)]
+        total = w[0]
+        for k in range(1, 2 * a):
+            total = total + w[k]
+        return [wk / total for wk in w]
+
+    wx = normalised(fx)
+    wy = normalised(fy)
     total = None
     for j in range(2 * a):
         rows = np.clip(iy + (j - (a - 1)), y0, y1)
         row = None
         for k in range(2 * a):
-            term = wx[k] * plane(np.clip(ix + (k - (a - 1)), x0, x1), rows)
+            term = wx[k] * plane(np.clip(ix + (k - (a - 1)), x0, x1), rows).astype(f64)
             row = term if row is None else row + term
-        term = lanczos_weights(distance(fy, j), a) * row
+        term = wy[j] * row
         total = term if total is None else total + term
-    return total
+    return total.astype(f32)
 
 
 SAMPLERS = {

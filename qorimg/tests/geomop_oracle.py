@@ -10,11 +10,8 @@ after line); the output file receives the expected planes (float32), or for
 moving commands (crop, pad, flip, roll, rot90) every plane. Commands:
   interp <method> <points.f64>   CInterp::Do at each (x, y) pair: float64
                                  models of bilinear, Keys (a = -0.5) and
-                                 unnormalised Lanczos with clamped taps;
-  interp <method> <points.f64> normalised
-                                 the same with each axis's Lanczos weights
-                                 divided by their sum (the resolution change
-                                 and the rotation)
+                                 Lanczos with clamped taps, each axis's
+                                 Lanczos weights divided by their sum
   map_coords <W'> <H'>           scipy map_coordinates(order=1, nearest) at
                                  (j * (W / W'), i * (H / H')) in float32
   bilinear_own <W'> <H'>         the resolution change's own bilinear rule,
@@ -67,7 +64,7 @@ def lanczos(t, a):
     return a * math.sin(pt) * math.sin(pt / a) / (pt * pt)
 
 
-def interp_point(img, method, x, y, normalised=False):
+def interp_point(img, method, x, y):
     h, w = img.shape
     if method != 4 and (x < 0 or x > w or y < 0 or y > h):
         return 0.0
@@ -87,7 +84,7 @@ def interp_point(img, method, x, y, normalised=False):
     kern = {1: lambda t: keys(t, -0.5), 2: lambda t: lanczos(t, 2.0), 3: lambda t: lanczos(t, 3.0)}[method]
     cw = np.array([kern(fx + before - k) for k in range(taps)])
     rw = np.array([kern(fy + before - k) for k in range(taps)])
-    if normalised and method in (2, 3):
+    if method in (2, 3):
         cw, rw = cw / cw.sum(), rw / rw.sum()
     cols = np.clip(np.arange(i - before, i - before + taps), 0, w - 1)
     rows = np.clip(np.arange(j - before, j - before + taps), 0, h - 1)
@@ -350,8 +347,7 @@ def main():
     if cmd == "interp":
         method = int(args[0])
         pts = np.fromfile(args[1], dtype='<f8').reshape(-1, 2)
-        normalised = len(args) > 2 and args[2] == "normalised"
-        out = np.array([interp_point(img, method, x, y, normalised) for x, y in pts], dtype=f32)
+        out = np.array([interp_point(img, method, x, y) for x, y in pts], dtype=f32)
     elif cmd == "map_coords":
         from scipy import ndimage
         W2, H2 = int(args[0]), int(args[1])

@@ -27,6 +27,7 @@
 #include "qorimg/CompositKernels.h"
 #include "qorimg/GeometryKernels.h"
 #include "qorimg/KernelRuntime.h"
+#include "qorimg/ResampleKernels.h"
 
 // Each member's metadata, exported next to its dispatcher.
 namespace lumivex::kernels {
@@ -92,7 +93,7 @@ std::vector<Group> Groups() {
     for (const char* kind : {"floatshift", "rotate"})
         for (const std::string& s : kSamplers)
             for (const char* scale : {"", "_with_scale"})
-                g.push_back({kind, scale, s, s == "bicubic" ? 1 : s.rfind("lanczos", 0) == 0 ? 4 : 0});
+                g.push_back({kind, scale, s, s == "bicubic" || s.rfind("lanczos", 0) == 0 ? 1 : 0});
     return g;
 }
 
@@ -678,6 +679,75 @@ TEST(CompositKernels, MetadataNamesTheArguments) {
             EXPECT_EQ(arg.type.code, wholePixel ? halide_type_int : halide_type_float);
             EXPECT_EQ(arg.type.bits, 32);
         }
+    }
+}
+
+// A flat plane stays flat, to one unit in the last place, through every
+// kernel that samples with Lanczos weights: each axis's weights are divided
+// by their sum (unnormalised, a flat plane would come out up to 3.8 %
+// brighter through Lanczos-2 and 1.1 % darker through Lanczos-3). The
+// compositing members add the sample onto a zero plane, so the sum is the
+// sample itself; pixels that take `outside` are skipped.
+TEST(LanczosKernels, FlatPlaneStaysFlatThroughEveryPlacement) {
+    constexpr float kLevel = 1234.5f, kOutside = -1.0f;
+    const float ulp = std::nextafter(kLevel, 2e4f) - kLevel;
+    using Run = std::function<int(halide_buffer_t * in, halide_buffer_t * out)>;
+    namespace k = lumivex::kernels;
+    const auto composit = [](const char* member, float sx, float sy, float degrees, float scale) {
+        return Run([=](halide_buffer_t* in, halide_buffer_t* out) {
+            Block<float> zero(0, 0, 53, 37);
+            zero.Fill([] { return 0.0f; });
+            const CompositScalars s = Scalars(sx, sy, 0, 0, 26.0f, 18.5f, degrees, scale, kOutside, 0.5f);
+            return FindMember(member).call(s, zero.get(), in, out);
+        });
+    };
+    const auto turn = [](auto call, float degrees) {
+        return Run([=](halide_buffer_t* in, halide_buffer_t* out) {
+            const double r = double(degrees) * 3.141592653589793 / 180.0;
+            return call(in, 0.25f, -0.5f, 26.0f, 18.5f, float(std::cos(r)), float(std::sin(r)), kOutside, out);
+        });
+    };
+    const auto shift = [](auto call, float sx, float sy) {
+        return Run([=](halide_buffer_t* in, halide_buffer_t* out) { return call(in, sx, sy, kOutside, out); });
+    };
+    const struct {
+        const char* label;
+        Run run;
+        int outW, outH;  // the output's extents (the input is 53 x 37)
+    } cases[] = {
+        {"composit shift L2", composit("composit_floatshift_lanczos2_add_float", 0.5f, 0.5f, 0, 1), 53, 37},
+        {"composit shift L3", composit("composit_floatshift_lanczos3_add_float", 2.3f, -1.7f, 0, 1), 53, 37},
+        {"composit turn L2", composit("composit_rotate_lanczos2_add_float", 0.25f, 0.75f, 17.0f, 1), 53, 37},
+        {"composit turn L3", composit("composit_rotate_lanczos3_add_float", -1.5f, 0.5f, -101.0f, 1), 53, 37},
+        {"composit scaled shift L3",
+         composit("composit_floatshift_with_scale_lanczos3_add_float", 0.3f, 0.6f, 0, 1.37f), 53, 37},
+        {"composit scaled turn L2", composit("composit_rotate_with_scale_lanczos2_add_float", 0.3f, 0.6f, 30.0f, 0.8f),
+         53, 37},
+        {"translate L2", shift(&k::translate_floatshift_lanczos2_float, 0.5f, -0.5f), 53, 37},
+        {"translate L3", shift(&k::translate_floatshift_lanczos3_float, -3.125f, 7.75f), 53, 37},
+        {"rotate L2", turn(&k::rotate_lanczos2_float, 30.0f), 53, 37},
+        {"rotate L3", turn(&k::rotate_lanczos3_float, 17.25f), 53, 37},
+        {"resolution L2",
+         Run([](halide_buffer_t* in, halide_buffer_t* out) { return k::resolution_lanczos2_float(in, 80, 61, out); }),
+         80, 61},
+        {"resolution L3",
+         Run([](halide_buffer_t* in, halide_buffer_t* out) { return k::resolution_lanczos3_float(in, 31, 23, out); }),
+         31, 23},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Block<float> flat(0, 0, 53, 37), out(0, 0, c.outW, c.outH);
+        flat.Fill([] { return kLevel; });
+        ASSERT_EQ(c.run(flat.get(), out.get()), 0);
+        int covered = 0, bad = 0;
+        for (int y = 0; y < c.outH; ++y)
+            for (int x = 0; x < c.outW; ++x) {
+                const float v = out.at(x, y);
+                if (v == kOutside) continue;
+                ++covered;
+                if (!(std::fabs(v - kLevel) <= ulp) && ++bad <= 3) ADD_FAILURE() << "at " << x << "," << y << ": " << v;
+            }
+        EXPECT_GT(covered, c.outW * c.outH / 2);
     }
 }
 

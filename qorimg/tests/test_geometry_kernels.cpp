@@ -321,8 +321,8 @@ struct Member {
 
 const Member kMembers[] = {
     {"nearest", &k::translate_floatshift_nearest_float, 0},   {"bilinear", &k::translate_floatshift_bilinear_float, 0},
-    {"bicubic", &k::translate_floatshift_bicubic_float, 1},   {"lanczos2", &k::translate_floatshift_lanczos2_float, 4},
-    {"lanczos3", &k::translate_floatshift_lanczos3_float, 4},
+    {"bicubic", &k::translate_floatshift_bicubic_float, 1},   {"lanczos2", &k::translate_floatshift_lanczos2_float, 1},
+    {"lanczos3", &k::translate_floatshift_lanczos3_float, 1},
 };
 
 // One sample of a member at source position (px, py): output pixel (0, 0)
@@ -376,22 +376,24 @@ TEST(Samplers, WorkedValues) {
     one.at(0, 0) = -0.0f;
     EXPECT_EQ(std::bit_cast<uint32_t>(SampleAt(nearest, one, 0.7f, 0.2f)), 0x80000000u);
 
-    // Lanczos: a flat plane between pixels is scaled by the product of the
-    // two axes' weight sums; at fraction 0 it is exactly 1.
+    // Lanczos: each axis's weights are divided by their sum, so a flat plane
+    // stays flat between pixels (unnormalised, the sums 1.01895 and
+    // 0.99430 at fraction 0.5 would scale it by up to 1.038 and 0.989);
+    // at fraction 0 it is exactly the pixel.
     Block<float> flat(0, 0, 20, 20);
     flat.Fill([] { return 1.0f; });
-    EXPECT_NEAR(SampleAt(&k::translate_floatshift_lanczos2_float, flat, 5.5f, 5.5f), 1.03826, 1e-5);
-    EXPECT_NEAR(SampleAt(&k::translate_floatshift_lanczos3_float, flat, 5.5f, 5.5f), 0.98863, 1e-5);
-    EXPECT_NEAR(SampleAt(&k::translate_floatshift_lanczos2_float, flat, 5.5f, 5.0f), 1.018950, 1e-6);
-    EXPECT_NEAR(SampleAt(&k::translate_floatshift_lanczos3_float, flat, 5.5f, 5.0f), 0.9942985, 1e-6);
+    for (const Translate lanczos : {&k::translate_floatshift_lanczos2_float, &k::translate_floatshift_lanczos3_float})
+        for (const auto& [px, py] : {std::pair{5.5f, 5.5f}, std::pair{5.5f, 5.0f}, std::pair{0.25f, 18.75f}})
+            EXPECT_NEAR(SampleAt(lanczos, flat, px, py), 1.0f, 1.2e-7f) << px << ", " << py;
     EXPECT_EQ(SampleAt(&k::translate_floatshift_lanczos2_float, flat, 5.0f, 5.0f), 1.0f);
     EXPECT_EQ(SampleAt(&k::translate_floatshift_lanczos3_float, flat, 0.0f, 19.0f), 1.0f);
 }
 
 // The one-axis Lanczos weights read off a delta: output column x samples
 // position x + f, so the pixel of 1 at column 8 shows the weight of each tap
-// in turn. Bit for bit against the weights from Python's math.sin (the
-// oracle), and to the table's seven digits.
+// in turn, divided by the sum of the axis's weights (Lanczos-2 at the half
+// is -1/16, 9/16, 9/16, -1/16). Bit for bit against the weights from
+// Python's math.sin (the oracle), and to the table's seven digits.
 TEST(Samplers, LanczosWeightTable) {
     const struct {
         int a;
@@ -399,11 +401,11 @@ TEST(Samplers, LanczosWeightTable) {
         std::vector<double> weights;  // leftmost tap first
     } rows[] = {
         {2, 0.0f, {2.481653e-17, 1, 2.481653e-17, -1.519574e-33}},
-        {2, 0.25f, {-0.08472481, 0.8773541, 0.2353467, -0.01790519}},
-        {2, 0.5f, {-0.06368435, 0.5731592, 0.5731592, -0.06368435}},
+        {2, 0.25f, {-0.08388007, 0.8686066, 0.2330002, -0.01772666}},
+        {2, 0.5f, {-0.0625, 0.5625, 0.5625, -0.0625}},
         {3, 0.0f, {-1.611881e-17, 3.223762e-17, 1, 3.223762e-17, -1.611881e-17, 1.519574e-33}},
-        {3, 0.25f, {0.03002109, -0.1328710, 0.8900670, 0.2701898, -0.06779134, 0.007355926}},
-        {3, 0.5f, {0.02431708, -0.1350949, 0.6079271, 0.6079271, -0.1350949, 0.02431708}},
+        {3, 0.25f, {0.03011229, -0.1332746, 0.8927708, 0.2710106, -0.06799726, 0.007378271}},
+        {3, 0.5f, {0.02445652, -0.1358696, 0.6114131, 0.6114131, -0.1358696, 0.02445652}},
     };
     GeometryOracle oracle;
     struct Done {
@@ -461,7 +463,7 @@ std::vector<ShiftCase> RandomShiftCases() {
 }
 
 // Every fractional member on every case against numpy (nearest and
-// bilinear bit for bit, bicubic within 1 ulp, Lanczos within 4), and the
+// bilinear bit for bit, bicubic and Lanczos within 1 ulp), and the
 // float mask equal to where the member sampled.
 TEST(Translation, FractionalMembersMatchNumpyAndTheirMask) {
     const float outside = -12345.5f;  // no sample of the inputs is this

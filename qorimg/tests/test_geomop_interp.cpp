@@ -77,14 +77,37 @@ TEST(GeomopInterp, MethodsMatchFloat64ModelsAtWholeHalfAndEdgePositions) {
     }
 }
 
-TEST(GeomopInterp, LanczosCarriesItsGainBicubicDoesNot) {
-    auto m = Manager(kStores[1]);
-    CZylImage flat(m, DataTypeReal32, 21, 21, 1, 1.0, 0.0, 1);
-    ASSERT_TRUE(flat.Fill(0, 100.0));
-    CInterp l2(CInterp::LANCZOS2, &flat, 0), bc(CInterp::BICUBIC, &flat, 0), l3(CInterp::LANCZOS3, &flat, 0);
-    EXPECT_NEAR(l2.Do(10.5, 10.5, 0), 100.0 * 1.018950 * 1.018950, 1e-3);
-    EXPECT_NEAR(l3.Do(10.5, 10.5, 0), 100.0 * 0.994299 * 0.994299, 1e-3);
-    EXPECT_FLOAT_EQ(bc.Do(10.5, 10.5, 0), 100.0f);
+// A flat plane stays flat to one unit in the last place through the point
+// sampler and the row fetch, on both stores, at whole, half and arbitrary
+// fractions: each axis's Lanczos weights are divided by their sum
+// (unnormalised, half-way between pixels Lanczos-2 gives 1.038 times the
+// level and Lanczos-3 0.989 times); Keys' weights sum to 1 by themselves.
+TEST(GeomopInterp, FlatPlaneStaysFlatThroughEverySeparableMethod) {
+    const float level = 100.0f;
+    const float ulp = std::nextafter(level, 1e4f) - level;
+    const double points[][2] = {{10.5, 10.5}, {10.5, 3.0}, {0.25, 20.75}, {7.125, 0.5}, {19.9, 13.3}, {3.0, 4.0}};
+    for (const auto& kind : kStores) {
+        CZylImage flat(Manager(kind), DataTypeReal32, 21, 21, 1, 1.0, 0.0, 1);
+        ASSERT_TRUE(flat.Fill(0, level));
+        for (const CInterp::Method m : {CInterp::LANCZOS2, CInterp::LANCZOS3, CInterp::BICUBIC}) {
+            SCOPED_TRACE(std::string(kind.name) + " method " + std::to_string(int(m)));
+            CInterp interp(m, &flat, 0);
+            for (const auto& p : points) EXPECT_NEAR(interp.Do(p[0], p[1], 0), level, ulp) << p[0] << ", " << p[1];
+            // The row fetch, shifted by a fraction and turned by 17 degrees.
+            for (const double turn : {0.0, 17.0}) {
+                const double r = turn * 3.141592653589793 / 180.0;
+                CInterp rows(m);
+                rows.SetBParam(turn == 0.0 ? CInterp::SHIFT_FLOAT : CInterp::SHIFT_ROTATE, &flat, 0.625, 19.625, 0,
+                               -1.0f, 0, std::sin(r), std::cos(r), 1.0, 0);
+                for (const double y : {10.5, 2.0, 17.375}) {
+                    float row[19];
+                    rows.GetBLine(y, row);
+                    for (int k = 0; k < 19; ++k)
+                        if (row[k] != -1.0f) EXPECT_NEAR(row[k], level, ulp) << turn << " row " << y << " at " << k;
+                }
+            }
+        }
+    }
 }
 
 TEST(GeomopInterp, Names) {

@@ -4,9 +4,9 @@
 // colour, odd and one-pixel sizes, with zeros of both signs, an infinity and
 // cancelling values in the source; stored digests of the nearest, bilinear
 // and bicubic results keep the interpolator itself from drifting. Lanczos,
-// whose weights these operations divide by their sum: the same bits on both
-// stores, a flat plane stays flat, and the samples match a float64 numpy
-// model of the normalised weights.
+// whose weights the interpolator divides by their sum: a flat plane stays
+// flat, and the samples match a float64 numpy model of the normalised
+// weights.
 #include "GeomopTestSupport.h"
 
 #include <cmath>
@@ -111,17 +111,6 @@ const CInterp::Method kMethods[] = {CInterp::NEAREST,  CInterp::BILINEAR, CInter
                                     CInterp::LANCZOS2, CInterp::LANCZOS3, CInterp::NONE};
 
 bool Pinned(CInterp::Method m) { return m == CInterp::NEAREST || m == CInterp::BILINEAR || m == CInterp::BICUBIC; }
-bool Lanczos(CInterp::Method m) { return m == CInterp::LANCZOS2 || m == CInterp::LANCZOS3; }
-
-// The first store's result of each case, which the second store must repeat.
-void SameOnBothStores(const std::string& name, const std::vector<float>& got) {
-    static std::map<std::string, std::vector<float>> first;
-    const auto [it, inserted] = first.emplace(name, got);
-    if (!inserted) {
-        EXPECT_EQ(FirstDifference(got, it->second), "") << name << ": the stores differ";
-        first.erase(it);
-    }
-}
 
 // Digests of the interpolator's results, by case name (nearest, bilinear,
 // bicubic); the same on both stores.
@@ -170,10 +159,7 @@ TEST_P(GeomopResamplePaths, ResolutionChangeEqualsPixelByPixelSampling) {
                 ASSERT_EQ(op->GetWidth(), w);
                 ASSERT_EQ(op->GetHeight(), h);
                 const auto got = All(*op);
-                if (Lanczos(m))
-                    SameOnBothStores(name, got);
-                else
-                    EXPECT_EQ(FirstDifference(got, ResolutionOracle(*src, w, h, m)), "") << kind.name << " " << name;
+                EXPECT_EQ(FirstDifference(got, ResolutionOracle(*src, w, h, m)), "") << kind.name << " " << name;
                 if (Pinned(m)) CheckDigest(name, got);
             }
     }
@@ -200,13 +186,10 @@ TEST_P(GeomopResamplePaths, RotationEqualsRowByRowSampling) {
                     auto op = Like<CImgRotate>(*src);
                     ASSERT_EQ(op->Do(t.degrees, outside, src.get(), t.expand, m, 0), 1) << name;
                     const auto got = All(*op);
-                    if (Lanczos(m))
-                        SameOnBothStores(name, got);
-                    else
-                        EXPECT_EQ(FirstDifference(got, RotationOracle(*src, t.degrees, outside, op->GetWidth(),
-                                                                      op->GetHeight(), m)),
-                                  "")
-                            << kind.name << " " << name;
+                    EXPECT_EQ(FirstDifference(
+                                  got, RotationOracle(*src, t.degrees, outside, op->GetWidth(), op->GetHeight(), m)),
+                              "")
+                        << kind.name << " " << name;
                     EXPECT_EQ(src->GetStdCtr().fx, -1.0) << name;
                     if (Pinned(m)) CheckDigest(name, got);
                 }
@@ -277,8 +260,7 @@ TEST(GeomopLanczos, SamplesMatchTheNormalisedNumpyModel) {
         for (int i = 0; i < h2; ++i)
             for (int j = 0; j < w2; ++j) pts.push_back(double(float(j) * rx)), pts.push_back(double(float(i) * ry));
         WriteFile(dir / "res.f64", pts.data(), pts.size() * sizeof(double));
-        const auto want =
-            Oracle("interp", plane, h, w, {std::to_string(int(m)), (dir / "res.f64").string(), "normalised"});
+        const auto want = Oracle("interp", plane, h, w, {std::to_string(int(m)), (dir / "res.f64").string()});
         const auto got = Plane(*res, 0);
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t k = 0; k < got.size(); ++k)
@@ -300,8 +282,7 @@ TEST(GeomopLanczos, SamplesMatchTheNormalisedNumpyModel) {
             }
         ASSERT_GT(at.size(), std::size_t(w * h / 2));
         WriteFile(dir / "rot.f64", turned.data(), turned.size() * sizeof(double));
-        const auto wantTurned =
-            Oracle("interp", plane, h, w, {std::to_string(int(m)), (dir / "rot.f64").string(), "normalised"});
+        const auto wantTurned = Oracle("interp", plane, h, w, {std::to_string(int(m)), (dir / "rot.f64").string()});
         const auto gotTurned = Plane(*rot, 0);
         ASSERT_EQ(wantTurned.size(), at.size());
         for (std::size_t k = 0; k < at.size(); ++k)

@@ -69,8 +69,8 @@ struct RotateMember {
 const RotateMember kRotateMembers[] = {{"nearest", &k::rotate_nearest_float, 0},
                                        {"bilinear", &k::rotate_bilinear_float, 0},
                                        {"bicubic", &k::rotate_bicubic_float, 1},
-                                       {"lanczos2", &k::rotate_lanczos2_float, 4},
-                                       {"lanczos3", &k::rotate_lanczos3_float, 4}};
+                                       {"lanczos2", &k::rotate_lanczos2_float, 1},
+                                       {"lanczos3", &k::rotate_lanczos3_float, 1}};
 
 struct Turn {
     float sx, sy, cx, cy, c, s;
@@ -84,7 +84,7 @@ TEST(Rotation, QuarterTurnIsExact) {
         FillUniform(in, uint32_t(n), -50.0f, 50.0f);
         const float centre = float(n - 1) * 0.5f;
         for (const RotateMember& m : kRotateMembers) {
-            if (m.maxUlp > 1) continue;  // the Lanczos weights at whole distances are not quite 0
+            if (std::string(m.name).rfind("lanczos", 0) == 0) continue;  // weights at whole distances not quite 0
             SCOPED_TRACE(std::string(m.name) + " " + std::to_string(n));
             Block<float> out(0, 0, n, n);
             ASSERT_EQ(m.call(in.get(), 0, 0, centre, centre, 0.0f, 1.0f, kOutside, out.get()), 0);
@@ -122,7 +122,7 @@ TEST(Rotation, IdentityAndShift) {
 
 // Random turns against numpy on both schedules, outputs larger and smaller
 // than the input and with minimums other than 0 (nearest and bilinear bit
-// for bit, bicubic within 1 ulp, Lanczos within 4); and the bilinear member
+// for bit, bicubic and Lanczos within 1 ulp); and the bilinear member
 // against scipy's affine_transform where the source lies inside the frame.
 TEST(Rotation, MembersMatchNumpyAndScipy) {
     struct Shape {
@@ -296,8 +296,8 @@ struct ResolutionMember {
 const ResolutionMember kResolutionMembers[] = {{"nearest", &k::resolution_nearest_float, 0},
                                                {"bilinear", &k::resolution_bilinear_float, 0},
                                                {"bicubic", &k::resolution_bicubic_float, 1},
-                                               {"lanczos2", &k::resolution_lanczos2_float, 4},
-                                               {"lanczos3", &k::resolution_lanczos3_float, 4}};
+                                               {"lanczos2", &k::resolution_lanczos2_float, 1},
+                                               {"lanczos3", &k::resolution_lanczos3_float, 1}};
 
 std::vector<float> ResizeRow(ResolutionFn f, const std::vector<float>& row, int newWidth) {
     Block<float> in(0, 0, int(row.size()), 1), out(0, 0, newWidth, 1);
@@ -332,18 +332,17 @@ TEST(Resolution, WorkedRows) {
     EXPECT_EQ(float(9) * (3.0f / 10.0f), 2.70000005f);  // column 9's position, past the last column
     EXPECT_EQ(three[9], 2.0f);
 
-    // A constant plane of 1 enlarged 4 x 4 -> 8 x 8: Lanczos is not
-    // normalised (whole, half in one axis, half in both).
+    // A constant plane of 1 enlarged 4 x 4 -> 8 x 8 stays 1 to one ulp
+    // (whole, half in one axis, half in both): the Lanczos weights are
+    // divided by their sum, without which the halves would come out 1.019 /
+    // 1.038 (Lanczos-2) and 0.994 / 0.989 (Lanczos-3).
     Block<float> ones(0, 0, 4, 4), big(0, 0, 8, 8);
     ones.Fill([] { return 1.0f; });
     for (const ResolutionMember& m : kResolutionMembers) {
         ASSERT_EQ(m.call(ones.get(), 8, 8, big.get()), 0);
-        const bool l2 = m.call == &k::resolution_lanczos2_float, l3 = m.call == &k::resolution_lanczos3_float;
-        const float half = l2 ? 1.018950f : l3 ? 0.9942985f : 1.0f;
-        const float both = l2 ? 1.038258f : l3 ? 0.9886295f : 1.0f;
-        EXPECT_NEAR(big.at(2, 2), 1.0f, 1e-6) << m.name;
-        EXPECT_NEAR(big.at(3, 2), half, 2e-6) << m.name;
-        EXPECT_NEAR(big.at(3, 3), both, 2e-6) << m.name;
+        EXPECT_NEAR(big.at(2, 2), 1.0f, 1.2e-7f) << m.name;
+        EXPECT_NEAR(big.at(3, 2), 1.0f, 1.2e-7f) << m.name;
+        EXPECT_NEAR(big.at(3, 3), 1.0f, 1.2e-7f) << m.name;
     }
 }
 
