@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
             std::printf("%-16s beside a busy core %9.0f ms   busy / quiet = %.2f\n", r, t[busy], t[busy] / t[quiet]);
     }
     for (const auto& [name, digest] : Digests())
-        std::printf("result digest %-16s %016llx\n", name.c_str(), static_cast<unsigned long long>(digest));
+        std::printf("result digest %-21s %016llx\n", name.c_str(), static_cast<unsigned long long>(digest));
     std::error_code ec;
     fs::remove_all(fs::temp_directory_path() / ("bench_composite_" + std::to_string(::getpid())), ec);
     return 0;

@@ -417,7 +417,7 @@ int main(int argc, char** argv) {
                         fftw > 0 ? t[row] / fftw : 0.0, cvp > 0 ? t[row] / cvp : 0.0, e.first, e.second);
         }
     }
-    std::printf("\n%-40s %10s %10s %18s\n", "beside a busy core", "ms", "busy/quiet", "error x, y (px)");
+    std::printf("\n%-52s %10s %10s %18s\n", "beside a busy core", "ms", "busy/quiet", "error x, y (px)");
     for (const char* name :
          {"CalcShiftByPOC member", "CalcShiftByPOC static, new cache", "CalcShiftByPOC static, cache hit"}) {
         const std::string row = BusyRow(name), quiet = Row(name, AllThreads());
