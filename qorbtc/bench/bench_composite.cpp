@@ -215,8 +215,12 @@ void BM_SirilAverage(benchmark::State& s) { Siril(s, "siril_average", "stack lig
 void BM_SirilLighten(benchmark::State& s) { Siril(s, "siril_lighten", "stack light_ max"); }
 
 BENCHMARK(BM_SirilStartUp)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The first stack of the program also pays for the first use of its
+// memory and of the frames' pages: it runs again after its busy run, and the
+// later time is the one recorded.
 BENCHMARK(BM_MedianKeepAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MedianKeepAllBusy)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MedianKeepAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MedianBands)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MedianBandsBusy)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SirilMedian)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -423,7 +423,7 @@ int main(int argc, char** argv) {
         const std::string row = BusyRow(name), quiet = Row(name, AllThreads());
         if (t.count(row) == 0) continue;
         const auto e = Errors()[row];
-        std::printf("%-40s %10.1f %10.2f   %+8.4f,%+8.4f\n", row.c_str(), t[row],
+        std::printf("%-52s %10.1f %10.2f   %+8.4f,%+8.4f\n", row.c_str(), t[row],
                     t[quiet] > 0 ? t[row] / t[quiet] : 0.0, e.first, e.second);
     }
     if (!std::getenv("LUMIVEX_BENCH_POC_NO_TABLE")) PrintErrorTable();
