@@ -17,6 +17,10 @@
 // median +- 3 sigma by the median in one pass; Siril's "rej s 3 3" with
 // additive and scale normalisation iterates its rejection.
 //
+// The median and sigma stacks, with and without keep-all, run once more
+// with another process busy on one core beside them; their busy time over
+// the quiet one is printed after the ratios.
+//
 // LUMIVEX_BENCH_COMPOSITE_WIDTH / _HEIGHT give other frame sizes (quick
 // runs). Each row's result is printed as a digest of its float bytes, so
 // that a faster build can be compared bit for bit with an older one.
@@ -38,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -115,15 +120,26 @@ std::uint64_t Digest(const CZylImage& image) {
     return h;
 }
 
-void Ours(benchmark::State& state, const char* name, std::int32_t method, std::int32_t keepAll) {
+// With `busy` a process spins on one core while the run lasts, and the run
+// is recorded as `name` + " busy".
+void Ours(benchmark::State& state, const char* name, std::int32_t method, std::int32_t keepAll, bool busy = false) {
     const fs::path dir = Dir();
     if (dir.empty()) {
         state.SkipWithError("frames could not be written");
         return;
     }
     CParallel::SetMaxThreads(lumivex::bench::KernelThreads());
+    std::unique_ptr<lumivex::bench::BusyCore> other;
+    if (busy) {
+        other = std::make_unique<lumivex::bench::BusyCore>();
+        if (!other->Running()) {
+            state.SkipWithError("no busy process");
+            return;
+        }
+    }
+    const std::string row = std::string(name) + (busy ? " busy" : "");
     Ptr result;
-    lumivex::bench::TimeMean(state, name, [&] {
+    lumivex::bench::TimeMean(state, row, [&] {
         Composite c(Manager());
         for (int j = 0; j < N; ++j) {
             CImgRawDevCompositImgInfo in;
@@ -149,7 +165,7 @@ void Ours(benchmark::State& state, const char* name, std::int32_t method, std::i
         benchmark::DoNotOptimize(output->GetWidth());
         result = output;
     });
-    if (result && !result->IsEmpty()) Digests()[name] = Digest(*result);
+    if (result && !result->IsEmpty()) Digests()[row] = Digest(*result);
 }
 
 void Siril(benchmark::State& state, const char* name, const char* command) {
@@ -187,6 +203,10 @@ void BM_MedianKeepAll(benchmark::State& s) { Ours(s, "median keep-all", RAWDEVCO
 void BM_MedianBands(benchmark::State& s) { Ours(s, "median bands", RAWDEVCOMPOSIT_METHOD_MEDIAN, 0); }
 void BM_SigmaKeepAll(benchmark::State& s) { Ours(s, "sigma keep-all", RAWDEVCOMPOSIT_METHOD_SIGMA, 1); }
 void BM_SigmaBands(benchmark::State& s) { Ours(s, "sigma bands", RAWDEVCOMPOSIT_METHOD_SIGMA, 0); }
+void BM_MedianKeepAllBusy(benchmark::State& s) { Ours(s, "median keep-all", RAWDEVCOMPOSIT_METHOD_MEDIAN, 1, true); }
+void BM_MedianBandsBusy(benchmark::State& s) { Ours(s, "median bands", RAWDEVCOMPOSIT_METHOD_MEDIAN, 0, true); }
+void BM_SigmaKeepAllBusy(benchmark::State& s) { Ours(s, "sigma keep-all", RAWDEVCOMPOSIT_METHOD_SIGMA, 1, true); }
+void BM_SigmaBandsBusy(benchmark::State& s) { Ours(s, "sigma bands", RAWDEVCOMPOSIT_METHOD_SIGMA, 0, true); }
 void BM_Average(benchmark::State& s) { Ours(s, "average", RAWDEVCOMPOSIT_METHOD_AVERAGE, 0); }
 void BM_Lighten(benchmark::State& s) { Ours(s, "lighten", RAWDEVCOMPOSIT_METHOD_LIGHTEN, 0); }
 void BM_SirilMedian(benchmark::State& s) { Siril(s, "siril_median", "stack light_ med -nonorm"); }
@@ -195,11 +215,19 @@ void BM_SirilAverage(benchmark::State& s) { Siril(s, "siril_average", "stack lig
 void BM_SirilLighten(benchmark::State& s) { Siril(s, "siril_lighten", "stack light_ max"); }
 
 BENCHMARK(BM_SirilStartUp)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The first stack of the program also pays for the first use of its
+// memory and of the frames' pages: it runs again after its busy run, and the
+// later time is the one recorded.
+BENCHMARK(BM_MedianKeepAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MedianKeepAllBusy)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MedianKeepAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MedianBands)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MedianBandsBusy)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SirilMedian)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SigmaKeepAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SigmaKeepAllBusy)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SigmaBands)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SigmaBandsBusy)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SirilSigma)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Average)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SirilAverage)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -241,8 +269,13 @@ int main(int argc, char** argv) {
                 "whole in the first band, then only the band's lines)\n",
                 m, t[bands] / t[keep], (H + 99) / 100);
     }
+    for (const char* r : {"median keep-all", "median bands", "sigma keep-all", "sigma bands"}) {
+        const std::string quiet = r, busy = quiet + " busy";
+        if (t.count(quiet) && t.count(busy) && t[quiet] > 0)
+            std::printf("%-16s beside a busy core %9.0f ms   busy / quiet = %.2f\n", r, t[busy], t[busy] / t[quiet]);
+    }
     for (const auto& [name, digest] : Digests())
-        std::printf("result digest %-16s %016llx\n", name.c_str(), static_cast<unsigned long long>(digest));
+        std::printf("result digest %-21s %016llx\n", name.c_str(), static_cast<unsigned long long>(digest));
     std::error_code ec;
     fs::remove_all(fs::temp_directory_path() / ("bench_composite_" + std::to_string(::getpid())), ec);
     return 0;

@@ -12,9 +12,11 @@
 // Beside each time a result check: the conversions against CColor on a
 // sample of pixels (0 expected), the equalisation against equalizeHist in
 // 8-bit steps and the unsharp mask against OpenCV away from the borders
-// (the two differ in their edge rules). The table after the run gives each
-// time over the peer's. LUMIVEX_BENCH_COLORSPACE_WIDTH / _HEIGHT shrink the
-// planes for quick runs.
+// (the two differ in their edge rules). Each of ours runs once more at every
+// processor with another process busy on one core beside it. The table after
+// the run gives each time over the peer's and the busy time over the quiet
+// one. LUMIVEX_BENCH_COLORSPACE_WIDTH / _HEIGHT shrink the planes for quick
+// runs.
 #include "ThreadWaits.h"
 #include "qorimg/FilterMatrix.h"
 #include "qorimg/ImgColorTone.h"
@@ -273,12 +275,30 @@ void BM_Unsharp_OpenCv(benchmark::State& state) {
     }
 }
 
-// Ours and the peer alternate, at one thread and then at every processor.
+// Runs `ours` with a process spinning on one core while it lasts.
+template <void (*ours)(benchmark::State&)>
+void BesideBusyCore(benchmark::State& state) {
+    const lumivex::bench::BusyCore busy;
+    if (!busy.Running()) {
+        state.SkipWithError("no busy process");
+        return;
+    }
+    ours(state);
+}
+
+// Ours and the peer alternate, at one thread and then at every processor;
+// ours beside a busy core follows at every processor.
 void Threads(benchmark::internal::Benchmark* b) { b->Arg(1)->Arg(AllThreads()); }
 
 #define COLORSPACE_PAIR(name, iterations)                                                                              \
     BENCHMARK(BM_##name##_Ours)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations); \
-    BENCHMARK(BM_##name##_OpenCv)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+    BENCHMARK(BM_##name##_OpenCv)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();                       \
+    BENCHMARK(BesideBusyCore<BM_##name##_Ours>)                                                                        \
+        ->Name("BM_" #name "_OursBusy")                                                                                \
+        ->Arg(AllThreads())                                                                                            \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->UseRealTime()                                                                                                \
+        ->Iterations(iterations);
 COLORSPACE_PAIR(RgbToLab, 3)
 COLORSPACE_PAIR(LabToRgb, 3)
 COLORSPACE_PAIR(HstEql, 2)
@@ -297,8 +317,8 @@ int main(int argc, char** argv) {
             if (key.rfind(name, 0) == 0) return value;
         return 0.0;
     };
-    std::printf("\n%-10s %8s %12s %12s %10s %14s  %s\n", "row", "threads", "ours ms", "peer ms", "ours/peer",
-                "max |diff|", "checked against");
+    std::printf("\n%-10s %8s %12s %12s %10s %14s %11s  %s\n", "row", "threads", "ours ms", "peer ms", "ours/peer",
+                "max |diff|", "busy/quiet", "checked against");
     const struct {
         const char* row;
         const char* against;
@@ -313,10 +333,10 @@ int main(int argc, char** argv) {
                 k.append(r.row).append(side).append("/").append(std::to_string(threads)).append("/");
                 return k;
             };
-            const double o = time(key("_Ours")), p = time(key("_OpenCv"));
+            const double o = time(key("_Ours")), p = time(key("_OpenCv")), busy = time(key("_OursBusy"));
             const auto c = Checks().find(std::string(r.row) + "/" + std::to_string(threads));
-            std::printf("%-10s %8d %12.1f %12.1f %10.2f %14.4g  %s\n", r.row, threads, o, p, p > 0 ? o / p : 0.0,
-                        c == Checks().end() ? 0.0 : c->second, r.against);
+            std::printf("%-10s %8d %12.1f %12.1f %10.2f %14.4g %11.2f  %s\n", r.row, threads, o, p, p > 0 ? o / p : 0.0,
+                        c == Checks().end() ? 0.0 : c->second, threads > 1 && o > 0 ? busy / o : 0.0, r.against);
         }
     benchmark::Shutdown();
     return 0;

@@ -7,8 +7,10 @@
 // N x N smooth noise (LUMIVEX_BENCH_POC_SIZE, default 4096), the second one
 // moved by a known sub-pixel shift through the Fourier shift theorem (in
 // double precision); every row prints its error against that shift beside
-// its time. After the runs the program prints each time over the peers'
-// and the error of every estimate over a table of shifts.
+// its time. The three forms of ours run once more at all threads with
+// another process busy on one core beside them. After the runs the program
+// prints each time over the peers', each busy time over the quiet one and
+// the error of every estimate over a table of shifts.
 #include "BenchSupport.h"
 
 #include "ThreadWaits.h"
@@ -248,6 +250,18 @@ std::map<std::string, std::pair<double, double>>& Errors() {
 
 std::string Row(const char* name, int threads) { return std::string(name) + (threads == 1 ? " 1 thr" : " all thr"); }
 
+// The row of a run beside a busy core.
+std::string BusyRow(const char* name) { return Row(name, AllThreads()) + ", busy core"; }
+
+// A process spinning on one core while a run lasts (none when !busy); the
+// run is marked skipped when the process cannot be made.
+std::unique_ptr<lumivex::bench::BusyCore> BusyCoreFor(benchmark::State& state, bool busy) {
+    if (!busy) return nullptr;
+    auto other = std::make_unique<lumivex::bench::BusyCore>();
+    if (!other->Running()) state.SkipWithError("no busy process");
+    return other;
+}
+
 void Record(benchmark::State& state, const std::string& row, double dx, double dy) {
     state.counters["err_x"] = dx - kShiftX;
     state.counters["err_y"] = dy - kShiftY;
@@ -256,13 +270,16 @@ void Record(benchmark::State& state, const std::string& row, double dx, double d
 
 // The member form: the second image's content against this image's, so
 // the first plane calls it on the second.
-void BM_ShiftMember(benchmark::State& state) {
+void ShiftMember(benchmark::State& state, bool busy) {
     const int threads = int(state.range(0));
     UseThreads(threads);
     Fields& d = Data();
     double dx = 0, dy = 0, peak = 0;
     int w = 0, h = 0;
-    const std::string row = Row("CalcShiftByPOC member", threads);
+    const char* name = "CalcShiftByPOC member";
+    const std::string row = busy ? BusyRow(name) : Row(name, threads);
+    const auto other = BusyCoreFor(state, busy);
+    if (other && !other->Running()) return;
     lumivex::bench::TimeMean(state, row, [&] {
         benchmark::DoNotOptimize(
             d.first->CalcShiftByPOC(d.second.get(), nullptr, 0.0, nullptr, dx, dy, peak, w, h, 0, nullptr));
@@ -270,13 +287,16 @@ void BM_ShiftMember(benchmark::State& state) {
     Record(state, row, dx, dy);
 }
 
-void BM_ShiftStaticFresh(benchmark::State& state) {
+void ShiftStaticFresh(benchmark::State& state, bool busy) {
     const int threads = int(state.range(0));
     UseThreads(threads);
     Fields& d = Data();
     double dx = 0, dy = 0, peak = 0;
     int w = 0, h = 0;
-    const std::string row = Row("CalcShiftByPOC static, new cache", threads);
+    const char* name = "CalcShiftByPOC static, new cache";
+    const std::string row = busy ? BusyRow(name) : Row(name, threads);
+    const auto other = BusyCoreFor(state, busy);
+    if (other && !other->Running()) return;
     lumivex::bench::TimeMean(state, row, [&] {
         std::unique_ptr<CFftdCache> cache;
         benchmark::DoNotOptimize(
@@ -285,7 +305,7 @@ void BM_ShiftStaticFresh(benchmark::State& state) {
     Record(state, row, dx, dy);
 }
 
-void BM_ShiftStaticCached(benchmark::State& state) {
+void ShiftStaticCached(benchmark::State& state, bool busy) {
     const int threads = int(state.range(0));
     UseThreads(threads);
     Fields& d = Data();
@@ -293,13 +313,23 @@ void BM_ShiftStaticCached(benchmark::State& state) {
     int w = 0, h = 0;
     std::unique_ptr<CFftdCache> cache;
     (void)CImgFourier::CalcShiftByPOC(d.first.get(), d.second.get(), cache, 0.0, nullptr, dx, dy, peak, w, h, 0);
-    const std::string row = Row("CalcShiftByPOC static, cache hit", threads);
+    const char* name = "CalcShiftByPOC static, cache hit";
+    const std::string row = busy ? BusyRow(name) : Row(name, threads);
+    const auto other = BusyCoreFor(state, busy);
+    if (other && !other->Running()) return;
     lumivex::bench::TimeMean(state, row, [&] {
         benchmark::DoNotOptimize(
             CImgFourier::CalcShiftByPOC(d.first.get(), d.second.get(), cache, 0.0, nullptr, dx, dy, peak, w, h, 0));
     });
     Record(state, row, dx, dy);
 }
+
+void BM_ShiftMember(benchmark::State& s) { ShiftMember(s, false); }
+void BM_ShiftMemberBusy(benchmark::State& s) { ShiftMember(s, true); }
+void BM_ShiftStaticFresh(benchmark::State& s) { ShiftStaticFresh(s, false); }
+void BM_ShiftStaticFreshBusy(benchmark::State& s) { ShiftStaticFresh(s, true); }
+void BM_ShiftStaticCached(benchmark::State& s) { ShiftStaticCached(s, false); }
+void BM_ShiftStaticCachedBusy(benchmark::State& s) { ShiftStaticCached(s, true); }
 
 void BM_FftwPoc(benchmark::State& state) {
     const int threads = int(state.range(0));
@@ -360,10 +390,13 @@ void PrintErrorTable() {
 }  // namespace
 
 BENCHMARK(BM_ShiftMember)->Arg(1)->Arg(AllThreads())->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ShiftMemberBusy)->Arg(AllThreads())->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FftwPoc)->Arg(1)->Arg(AllThreads())->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PhaseCorrelate)->Arg(1)->Arg(AllThreads())->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ShiftStaticFresh)->Arg(1)->Arg(AllThreads())->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ShiftStaticFreshBusy)->Arg(AllThreads())->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ShiftStaticCached)->Arg(1)->Arg(AllThreads())->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ShiftStaticCachedBusy)->Arg(AllThreads())->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
     lumivex::platform::RestartWithShortThreadWaits(argv);
@@ -383,6 +416,15 @@ int main(int argc, char** argv) {
             std::printf("%-40s %10.1f %10.2f %10.2f   %+8.4f,%+8.4f\n", row.c_str(), t[row],
                         fftw > 0 ? t[row] / fftw : 0.0, cvp > 0 ? t[row] / cvp : 0.0, e.first, e.second);
         }
+    }
+    std::printf("\n%-52s %10s %10s %18s\n", "beside a busy core", "ms", "busy/quiet", "error x, y (px)");
+    for (const char* name :
+         {"CalcShiftByPOC member", "CalcShiftByPOC static, new cache", "CalcShiftByPOC static, cache hit"}) {
+        const std::string row = BusyRow(name), quiet = Row(name, AllThreads());
+        if (t.count(row) == 0) continue;
+        const auto e = Errors()[row];
+        std::printf("%-52s %10.1f %10.2f   %+8.4f,%+8.4f\n", row.c_str(), t[row],
+                    t[quiet] > 0 ? t[row] / t[quiet] : 0.0, e.first, e.second);
     }
     if (!std::getenv("LUMIVEX_BENCH_POC_NO_TABLE")) PrintErrorTable();
     benchmark::Shutdown();

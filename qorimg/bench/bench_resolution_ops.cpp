@@ -10,13 +10,18 @@
 // ratio, away from the borders) shows both compute the same picture even
 // though their sampling grids and kernels differ.
 //
+// Each operation runs once more at all threads with another process busy on
+// one core beside it; an operation whose threads wait for one another's
+// share of the work shows there as a busy time well above the quiet one.
+//
 // LUMIVEX_BENCH_RESOLUTION_WIDTH and _HEIGHT shrink the plane for a quick
 // run. At the end each time (the median with --benchmark_repetitions) is
-// printed over the peer's time.
+// printed over the peer's time, and the busy time over the quiet one.
 #include "ThreadWaits.h"
 #include "qorimg/ImgGeometry.h"
 #include "qorsys/QorSys.h"
 
+#include "BenchSupport.h"
 #include "ImageTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -129,8 +134,17 @@ void UseThreads(int threads) {
 }
 
 // The operations add no data: any processing image is their destination.
-void Ours(benchmark::State& state, const Row& row) {
+// With `busy` a process spins on one core while the run lasts.
+void Ours(benchmark::State& state, const Row& row, bool busy) {
     UseThreads(int(state.range(0)));
+    std::unique_ptr<lumivex::bench::BusyCore> other;
+    if (busy) {
+        other = std::make_unique<lumivex::bench::BusyCore>();
+        if (!other->Running()) {
+            state.SkipWithError("no busy process");
+            return;
+        }
+    }
     for (auto _ : state) {
         state.PauseTiming();
         auto dst = std::make_unique<CZylImage>();
@@ -231,11 +245,12 @@ int main(int argc, char** argv) {
     (void)Source();
     const int all = CParallel::GetNumProcs();
     const std::vector<Row> rows = Rows();
-    // Ours and the peer alternate for each row and thread count.
+    // Ours and the peer alternate for each row and thread count; at all
+    // threads the busy run follows them.
     for (const Row& row : rows)
         for (const int threads : {1, all}) {
             benchmark::RegisterBenchmark(Key(row, "ours", threads).c_str(),
-                                         [&row](benchmark::State& s) { Ours(s, row); })
+                                         [&row](benchmark::State& s) { Ours(s, row, false); })
                 ->Arg(threads)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
@@ -244,23 +259,30 @@ int main(int argc, char** argv) {
                 ->Arg(threads)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
+            if (threads != all) continue;
+            benchmark::RegisterBenchmark(Key(row, "ours busy", threads).c_str(),
+                                         [&row](benchmark::State& s) { Ours(s, row, true); })
+                ->Arg(threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         }
     benchmark::Initialize(&argc, argv);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%dx%d float plane; time over the peer's time (below 1 is faster)\n", kWidth, kHeight);
-    std::printf("%-24s %12s %12s %14s\n", "operation", "1 thread", "all threads", "max |diff|");
+    std::printf("%-24s %12s %12s %14s %12s\n", "operation", "1 thread", "all threads", "max |diff|", "busy/quiet");
     for (const Row& row : rows) {
-        const auto ratio = [&](int threads) {
-            const auto stem = [&](const char* side) {
-                return Key(row, side, threads) + "/" + std::to_string(threads) + "/real_time";
-            };
-            const double o = reporter.Time(stem("ours")), p = reporter.Time(stem("peer"));
+        const auto time = [&](const char* side, int threads) {
+            return reporter.Time(Key(row, side, threads) + "/" + std::to_string(threads) + "/real_time");
+        };
+        const auto ratio = [&](const char* side, const char* over, int threads) {
+            const double o = time(side, threads), p = time(over, threads);
             return p > 0 ? o / p : 0.0;
         };
         const bool turn = std::string(row.name).rfind("rotate", 0) == 0;
-        std::printf("%-24s %12.2f %12.2f %14.4g\n", row.name, ratio(1), ratio(all),
-                    turn ? TurnedInteriorDifference(row) : MaxDifference(row));
+        std::printf("%-24s %12.2f %12.2f %14.4g %12.2f\n", row.name, ratio("ours", "peer", 1),
+                    ratio("ours", "peer", all), turn ? TurnedInteriorDifference(row) : MaxDifference(row),
+                    ratio("ours busy", "ours", all));
     }
     benchmark::Shutdown();
     return 0;

@@ -13,8 +13,10 @@
 // Ours is timed in memory (pipeline store, parallel combine), in line blocks
 // (interpolator store, serial combine), beyond the memory limit, with whole
 // and fractional shifts, and from the FITS files read through CFits (as
-// Siril's times include its reading). After the run the program prints each
-// time over its peer's, with the largest difference between the results.
+// Siril's times include its reading), and the median and sigma stacks in
+// memory once more with another process busy on one core beside them. After
+// the run the program prints each time over its peer's, with the largest
+// difference between the results, and each busy time over the quiet one.
 //
 // Every frame's noise takes each of 20 evenly spaced values in one frame, so
 // no value of a pixel without an outlier lies beyond 3 deviations of its
@@ -180,8 +182,17 @@ void Save(CZylImage& image, const char* name) {
 
 // --- Ours in memory, in line blocks, beyond the limit ---
 
-void RunStack(benchmark::State& state, Rule rule, int store, double dx, const char* save) {
+// With `busy` a process spins on one core while the run lasts.
+void RunStack(benchmark::State& state, Rule rule, int store, double dx, const char* save, bool busy = false) {
     Data& d = Shared();
+    std::unique_ptr<lumivex::bench::BusyCore> other;
+    if (busy) {
+        other = std::make_unique<lumivex::bench::BusyCore>();
+        if (!other->Running()) {
+            state.SkipWithError("no busy process");
+            return;
+        }
+    }
     std::shared_ptr<CVmManager> m = d.whole;
     std::vector<std::unique_ptr<CZylImage>> copies;
     if (store != 0) {
@@ -257,6 +268,9 @@ void BM_Median_LineBlocksFractional(benchmark::State& s) { RunStack(s, Rule::Med
 void BM_Median_BeyondMemoryLimit(benchmark::State& s) { RunStack(s, Rule::Median, 2, 0.0, nullptr); }
 void BM_Sigma_InMemory(benchmark::State& s) { RunStack(s, Rule::Sigma, 0, 0.0, "our_sigma.fits"); }
 void BM_SigmaKeep_InMemory(benchmark::State& s) { RunStack(s, Rule::SigmaKeep, 0, 0.0, "our_sigmakeep.fits"); }
+void BM_Median_InMemory_Busy(benchmark::State& s) { RunStack(s, Rule::Median, 0, 0.0, nullptr, true); }
+void BM_Sigma_InMemory_Busy(benchmark::State& s) { RunStack(s, Rule::Sigma, 0, 0.0, nullptr, true); }
+void BM_SigmaKeep_InMemory_Busy(benchmark::State& s) { RunStack(s, Rule::SigmaKeep, 0, 0.0, nullptr, true); }
 void BM_Max_InMemory(benchmark::State& s) { RunStack(s, Rule::Max, 0, 0.0, "our_max.fits"); }
 void BM_Min_InMemory(benchmark::State& s) { RunStack(s, Rule::Min, 0, 0.0, "our_min.fits"); }
 void BM_Average_InMemory(benchmark::State& s) { RunAverage(s); }
@@ -351,6 +365,7 @@ void BM_CompositTurned_OpenCv(benchmark::State& s) { RunOpenCv(s, 1.0); }
 #define STACK_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
 BENCHMARK(BM_Siril_StartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 STACK_BENCH(BM_Median_InMemory);
+STACK_BENCH(BM_Median_InMemory_Busy);
 STACK_BENCH(BM_Median_InMemoryFractional);
 STACK_BENCH(BM_Median_LineBlocks);
 STACK_BENCH(BM_Median_LineBlocksFractional);
@@ -358,7 +373,9 @@ STACK_BENCH(BM_Median_BeyondMemoryLimit);
 STACK_BENCH(BM_Median_FromFiles);
 STACK_BENCH(BM_Median_Siril);
 STACK_BENCH(BM_Sigma_InMemory);
+STACK_BENCH(BM_Sigma_InMemory_Busy);
 STACK_BENCH(BM_SigmaKeep_InMemory);
+STACK_BENCH(BM_SigmaKeep_InMemory_Busy);
 STACK_BENCH(BM_SigmaKeep_FromFiles);
 STACK_BENCH(BM_SigmaKeep_Siril);
 STACK_BENCH(BM_Max_InMemory);
@@ -389,9 +406,10 @@ int main(int argc, char** argv) {
         std::string name, value;
         while (lines >> name >> value) peers[name] = lumivex::text::strtod_c(value.c_str());
     }
+    // The whole name up to its arguments: a row's name may begin another's.
     const auto time = [&](const std::string& name) {
         for (const auto& [key, value] : reporter.times)
-            if (key.rfind(name, 0) == 0) return value;
+            if (key.rfind(name + "/", 0) == 0) return value;
         return 0.0;
     };
     const auto peer = [&](const std::string& name) {
@@ -428,6 +446,11 @@ int main(int argc, char** argv) {
         const double net = siril ? std::max(p - startup, 0.1 * p) : p;
         std::printf("%-34s %12.1f %12.1f %10.3f %10.3f %12.3g  (%s)\n", r.ours + 3, o, p, p > 0 ? o / p : 0.0,
                     net > 0 ? o / net : 0.0, *r.diff ? peer(r.diff) : 0.0, r.peer);
+    }
+    std::printf("\n%-34s %12s %12s %10s\n", "beside a busy core", "busy ms", "quiet ms", "busy/quiet");
+    for (const char* r : {"BM_Median_InMemory", "BM_Sigma_InMemory", "BM_SigmaKeep_InMemory"}) {
+        const double quiet = time(r), busy = time(std::string(r) + "_Busy");
+        std::printf("%-34s %12.1f %12.1f %10.3f\n", r + 3, busy, quiet, quiet > 0 ? busy / quiet : 0.0);
     }
     benchmark::Shutdown();
     return 0;

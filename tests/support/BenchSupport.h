@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,19 +70,21 @@ void TimeKernel(benchmark::State& state, Call call) {
     }
 }
 
-// Another process busy on one core while the object lives: a child that
+// Another process busy on one core while the object lives: a shell that
 // spins until it is killed, the way a compile or a render beside the program
 // keeps one core from it. Start it inside the timed benchmark, before its
 // loop, so that the run beside it measures the same work on a machine with
-// one core taken.
+// one core taken. The process is spawned, not forked: a forked child would
+// share the benchmark's pages copy-on-write, and the first write to each
+// page after the fork would then fault and flush the TLB of every thread of
+// the benchmark, a cost that no busy core imposes on the program.
 class BusyCore {
 public:
-    BusyCore() : child_(::fork()) {
-        if (child_ == 0) {
-            // Nothing but the loop: the child of a threaded process may call
-            // no library function.
-            for (;;) __asm__ volatile("");
-        }
+    BusyCore() {
+        char sh[] = "/bin/sh", c[] = "-c", loop[] = "while :; do :; done";
+        char* args[] = {sh, c, loop, nullptr};
+        char* noEnv[] = {nullptr};
+        if (::posix_spawn(&child_, "/bin/sh", nullptr, nullptr, args, noEnv) != 0) child_ = -1;
     }
     BusyCore(const BusyCore&) = delete;
     BusyCore& operator=(const BusyCore&) = delete;
@@ -95,7 +98,7 @@ public:
     bool Running() const { return child_ > 0; }
 
 private:
-    pid_t child_;
+    pid_t child_ = -1;
 };
 
 // Collects every run's real time per iteration (ms) for the ratio table.
