@@ -70,8 +70,8 @@ void TimeKernel(benchmark::State& state, Call call) {
     }
 }
 
-// Another process busy on one core while the object lives: a shell that
-// spins until it is killed, the way a compile or a render beside the program
+// Another process busy on one core while the object lives: sha256sum
+// hashing /dev/zero, which never ends and never writes, until it is killed, the way a compile or a render beside the program
 // keeps one core from it. Start it inside the timed benchmark, before its
 // loop, so that the run beside it measures the same work on a machine with
 // one core taken. The process is spawned, not forked: a forked child would
@@ -81,10 +81,10 @@ void TimeKernel(benchmark::State& state, Call call) {
 class BusyCore {
 public:
     BusyCore() {
-        char sh[] = "/bin/sh", c[] = "-c", loop[] = "while :; do :; done";
-        char* args[] = {sh, c, loop, nullptr};
+        char program[] = "/usr/bin/sha256sum", input[] = "/dev/zero";
+        char* args[] = {program, input, nullptr};
         char* noEnv[] = {nullptr};
-        if (::posix_spawn(&child_, "/bin/sh", nullptr, nullptr, args, noEnv) != 0) child_ = -1;
+        if (::posix_spawn(&child_, program, nullptr, nullptr, args, noEnv) != 0) child_ = -1;
     }
     BusyCore(const BusyCore&) = delete;
     BusyCore& operator=(const BusyCore&) = delete;
