@@ -71,13 +71,14 @@ void TimeKernel(benchmark::State& state, Call call) {
 }
 
 // Another process busy on one core while the object lives: sha256sum
-// hashing /dev/zero, which never ends and never writes, until it is killed, the way a compile or a render beside the program
-// keeps one core from it. Start it inside the timed benchmark, before its
-// loop, so that the run beside it measures the same work on a machine with
-// one core taken. The process is spawned, not forked: a forked child would
-// share the benchmark's pages copy-on-write, and the first write to each
-// page after the fork would then fault and flush the TLB of every thread of
-// the benchmark, a cost that no busy core imposes on the program.
+// hashing /dev/zero, which never ends and never writes, until it is
+// killed, the way a compile or a render beside the program keeps one core
+// from it. Start it inside the timed benchmark, before its loop, so that
+// the run beside it measures the same work on a machine with one core
+// taken. The process is spawned, not forked: a forked child would share
+// the benchmark's pages copy-on-write, and the first write to each page
+// after the fork would then fault and flush the TLB of every thread of the
+// benchmark, a cost that no busy core imposes on the program.
 class BusyCore {
 public:
     BusyCore() {
