@@ -3,7 +3,9 @@
 endpoint draws the outline on the image's edges (the pixels of a dotted
 frame turn into their complements, nothing else changes), and
 "menu:ID_SELECT_COPY" puts the selection's record on the X clipboard, which
-xclip reads back and Python's struct decodes as the whole image.
+xclip reads back and Python's struct decodes as the whole image; then
+"menu:ID_SELECT_SET" opens the selection's edit dialog, drawn (not blank)
+with a title of its own, which Escape closes.
 
 usage (on a virtual display): check_selection_clipboard.py LUMIVEX IMAGE WORKDIR
 """
@@ -92,10 +94,33 @@ def main():
         fields = struct.unpack("<6id", record)
         if fields != (0, 0, width, height, 0, 0, -1.0):
             fail("the record reads %r" % (fields,), p)
+        dialog = edit_dialog(p)
         p.exit()
     except DriveError as e:
         fail(str(e), p)
-    print("ok: outline %d x %d at (%d, %d), record %r" % (box_w, box_h, left, top, fields))
+    print("ok: outline %d x %d at (%d, %d), record %r, %s" % (box_w, box_h, left, top, fields, dialog))
+
+
+def edit_dialog(p):
+    """Opens the edit dialog from its command, checks its picture and closes
+    it; the command's answer comes once the dialog is closed."""
+    before = set(p.all_windows())
+    with p.connect() as s:
+        s.sendall(b"menu:ID_SELECT_SET\n")
+        box = p.wait_new_window(before, "the selection's edit dialog")
+        time.sleep(0.5)
+        title = p.name(box)
+        shot = p.screenshot(box)
+        h, w = shot.shape[:2]
+        if w < 120 or h < 80:
+            fail("the edit dialog is only %d x %d" % (w, h), p)
+        flat = shot.reshape(-1, 3)
+        colours, counts = np.unique(flat, axis=0, return_counts=True)
+        drawn = 1.0 - counts.max() / len(flat)
+        if len(colours) < 8 or drawn < 0.02:
+            fail("the edit dialog looks blank (%d colours, %.3f drawn)" % (len(colours), drawn), p)
+        p.press_until_gone(box, "Escape")
+    return "edit dialog %r %d x %d, %d colours" % (title, w, h, len(colours))
 
 
 if __name__ == "__main__":
