@@ -122,6 +122,8 @@ private:
     // method over the row table computes each weight set once per distinct
     // fraction instead of once per sample.
     void DoRow(double startX, int from, int count, double y, int plane, float* out) const;
+    // DoRow over a source without a row table: the rows of y pinned once.
+    void DoRowPinned(double startX, int from, int count, double y, int plane, float* out) const;
     int Separable(const CZylImage* src, int plane, double x, double y, float* out, int taps, double a,
                   bool lanczos) const;
     // Writes the three-output conversion of samples s[0..2] at index k.

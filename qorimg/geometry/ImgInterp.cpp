@@ -232,6 +232,14 @@ struct TableReader {
     float operator()(int x, int y) const { return rows[y][x]; }
 };
 
+// Rows first .. first + n - 1 of a block-stored source, pinned once for a
+// whole output row instead of once per tap.
+struct PinnedRowsReader {
+    const float* const* rows;
+    int first;
+    float operator()(int x, int y) const { return rows[y - first][x]; }
+};
+
 }  // namespace
 
 #define LUMIVEX_INTERP_DISPATCH(CALL)                                                \
@@ -277,9 +285,40 @@ float CInterp::Do(double x, double y, int plane) const {
 
 #undef LUMIVEX_INTERP_DISPATCH
 
+void CInterp::DoRowPinned(double startX, int from, int count, double y, int plane, float* out) const {
+    const int w = m_nWidth, h = m_nHeight;
+    if (count <= 0) return;
+    if (y < 0 || y > h || w <= 0 || h <= 0) {
+        for (int k = 0; k < count; ++k) out[k] = Do(startX + (from + k), y, plane);
+        return;
+    }
+    // The rows any sample of this y reads: the taps' rows for a separable
+    // method, j and j + 1 for the bilinear and nearest ones, clamped as the
+    // samplers clamp them.
+    const bool separable = m_Method == BICUBIC || m_Method == LANCZOS2 || m_Method == LANCZOS3;
+    const int taps = m_Method == LANCZOS3 ? 6 : separable ? 4 : 2;
+    const int before = separable ? TapRule{taps, 0.0, m_Method != BICUBIC}.Before() : 0;
+    const int j = int(y);
+    const int lo = Clamp(j - before, h - 1), hi = Clamp(j - before + taps - 1, h - 1);
+    std::vector<CVmImage::AutoReleaseHandle> pins;
+    std::vector<const float*> rows;
+    pins.reserve(std::size_t(hi - lo + 1));
+    rows.reserve(std::size_t(hi - lo + 1));
+    for (int r = lo; r <= hi; ++r) {
+        pins.push_back(m_pSrc->ScopedHandle());
+        rows.push_back(m_pSrc->GetImageAdr(0, r, plane, CZylImage::ModeReadLock, pins.back()));
+    }
+    const PinnedRowsReader P{rows.data(), lo};
+    for (int k = 0; k < count; ++k) out[k] = SampleBy(m_Method, P, w, h, startX + (from + k), y);
+}
+
 void CInterp::DoRow(double startX, int from, int count, double y, int plane, float* out) const {
     const bool lanczos = m_Method == LANCZOS2 || m_Method == LANCZOS3;
-    if (!m_pSrc || m_RowTable.empty() || (m_Method != BICUBIC && !lanczos)) {
+    if (m_pSrc && m_RowTable.empty()) {
+        DoRowPinned(startX, from, count, y, plane, out);
+        return;
+    }
+    if (!m_pSrc || (m_Method != BICUBIC && !lanczos)) {
         for (int k = 0; k < count; ++k) out[k] = Do(startX + (from + k), y, plane);
         return;
     }

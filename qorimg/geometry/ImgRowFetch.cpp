@@ -234,9 +234,10 @@ void CInterp::GetBLineMed_float(double y, float* values, int* flags) const {
         }
         const int first = std::max(m_nStartX, 0), last = std::min(m_nEndX, m_nWidth - 1);
         FillRun(v, f, 0, first - m_nStartX, m_fOutside);
-        const int plane = SourcePlane(p);
-        for (int c = first; c <= last; ++c)
-            v[c - m_nStartX] = Do(m_fStartX + (c - m_nStartX), y, plane), f[c - m_nStartX] = 1;
+        if (last >= first) {
+            DoRow(m_fStartX, first - m_nStartX, last - first + 1, y, SourcePlane(p), v + (first - m_nStartX));
+            std::fill(f + (first - m_nStartX), f + (last + 1 - m_nStartX), 1);
+        }
         FillRun(v, f, last + 1 - m_nStartX, m, m_fOutside);
     }
 }

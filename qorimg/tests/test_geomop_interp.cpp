@@ -249,6 +249,37 @@ TEST(GeomopRowFetch, Layouts) {
     }
 }
 
+// A block-stored source has no row table: its row fetch pins the rows of
+// each y once and must give the bits of the whole-plane source's fetch and
+// of single samples, for every method, at the top and bottom rows, at the
+// height itself and beyond it.
+TEST(GeomopRowFetch, BlockStoredRowsGiveTheBitsOfTheWholePlane) {
+    const int w = 13, h = 9;
+    auto blocks = zyltest::MakeImage(Manager(kStores[0]), w, h, 3, 41);
+    auto whole = zyltest::MakeImage(Manager(kStores[1]), w, h, 3, 41);
+    ASSERT_EQ(zyltest::Read(*blocks), zyltest::Read(*whole));
+    const double ys[] = {0.0, 0.4, 3.75, h - 1.0, h - 0.5, double(h), h + 0.25, -0.5};
+    for (int m = 0; m <= 4; ++m) {
+        const auto method = CInterp::Method(m);
+        CInterp fb(method), fw(method);
+        fb.SetBParam(CInterp::SHIFT_FLOAT, blocks.get(), -1.75, w + 0.25, 0, -3.0f, 3, 0.0, 1.0, 1.0, 0);
+        fw.SetBParam(CInterp::SHIFT_FLOAT, whole.get(), -1.75, w + 0.25, 0, -3.0f, 3, 0.0, 1.0, 1.0, 0);
+        const CInterp point(method, blocks.get(), 0);
+        const int n = int(std::floor(w + 0.25) - std::floor(-1.75)) + 1;
+        for (const double y : ys) {
+            SCOPED_TRACE("method " + std::to_string(m) + " y " + std::to_string(y));
+            std::vector<float> vb(std::size_t(n) * 3), vw(vb.size());
+            std::vector<int> flb(vb.size()), flw(vb.size());
+            fb.GetBLineMed(y, vb.data(), flb.data());
+            fw.GetBLineMed(y, vw.data(), flw.data());
+            EXPECT_EQ(zyltest::Bits(vb), zyltest::Bits(vw));
+            EXPECT_EQ(flb, flw);
+            for (int k = 0; k < n; ++k)
+                if (flb[std::size_t(k)]) EXPECT_EQ(vb[std::size_t(k)], point.Do(-1.75 + k, y, 0)) << k;
+        }
+    }
+}
+
 // Resolution change: the row path of DoChange and CInterp::Do against scipy
 // at (j x W / W', i x H / H'); nearest against OpenCV's remap; the own
 // bilinear and bicubic against numpy models of their rules.
