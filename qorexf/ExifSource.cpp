@@ -78,9 +78,24 @@ public:
     }
     long read(Exiv2::byte* buffer, long count) override {
         if (count <= 0 || buffer == nullptr) return 0;
-        const std::size_t got = file_.ReadAt(position_, buffer, static_cast<std::size_t>(count));
+        const auto wanted = static_cast<std::size_t>(count);
+        std::size_t got;
+        if (wanted >= kWindow) {
+            got = file_.ReadAt(position_, buffer, wanted);
+        } else {
+            // exiv2 walks markers and box headers a few bytes at a time: a
+            // window of the file answers those without a system call each.
+            if (position_ < windowStart_ || position_ + wanted > windowStart_ + windowLength_) {
+                if (!window_) window_ = std::make_unique<Exiv2::byte[]>(kWindow);
+                windowStart_ = position_;
+                windowLength_ = file_.ReadAt(position_, window_.get(), kWindow);
+            }
+            const std::uint64_t end = windowStart_ + windowLength_;
+            got = position_ < end ? static_cast<std::size_t>(std::min<std::uint64_t>(wanted, end - position_)) : 0;
+            if (got) std::memcpy(buffer, window_.get() + (position_ - windowStart_), got);
+        }
         position_ += got;
-        if (got < static_cast<std::size_t>(count)) eof_ = true;
+        if (got < wanted) eof_ = true;
         return static_cast<long>(got);
     }
     int getb() override {
@@ -126,8 +141,13 @@ public:
     std::string path() const override { return file_.Path().string(); }
 
 private:
+    static constexpr std::size_t kWindow = 16 * 1024;
+
     const lumivex::RandomAccessFile& file_;
     const std::uint64_t size_;
+    std::unique_ptr<Exiv2::byte[]> window_;
+    std::uint64_t windowStart_ = 0;
+    std::size_t windowLength_ = 0;
     std::uint64_t position_ = 0;
     bool eof_ = false;
     Exiv2::byte* map_ = nullptr;
