@@ -50,8 +50,12 @@ void InitialiseExiv2() {
 // memory source does, the one its own fuzzing runs on.
 class FileSourceIo final : public Exiv2::BasicIo {
 public:
-    explicit FileSourceIo(const lumivex::RandomAccessFile& file) : file_(file), size_(file.Size()) {}
+    // `size` may stop short of the file's end: exiv2 then never reads past it.
+    FileSourceIo(const lumivex::RandomAccessFile& file, std::uint64_t size)
+        : file_(file), size_(std::min(size, file.Size())) {}
     ~FileSourceIo() override { (void)munmap(); }
+    FileSourceIo(const FileSourceIo&) = delete;
+    FileSourceIo& operator=(const FileSourceIo&) = delete;
 
     int open() override {
         position_ = 0;
@@ -154,6 +158,30 @@ private:
     Exiv2::byte empty_ = 0;
 };
 
+// Where the metadata of a CR3 file ends: the start of its first top-level
+// "mdat" box, which holds the pixel data. exiv2's box reader loads every box
+// it meets whole, the media data too, so it is shown the file only up to
+// there (the CMT boxes sit in "moov", ahead of the media). The file's end
+// when there is no "mdat" or the boxes stop making sense before one.
+std::uint64_t Cr3MetadataEnd(const lumivex::RandomAccessFile& file) {
+    const std::uint64_t size = file.Size();
+    std::uint64_t at = 0;
+    for (int boxes = 0; boxes < 4096 && at + 8 <= size; ++boxes) {
+        unsigned char head[16];
+        if (file.ReadAt(at, head, 8) != 8) break;
+        std::uint64_t length = static_cast<std::uint64_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+        if (std::memcmp(head + 4, "mdat", 4) == 0) return at;
+        if (length == 1) {
+            if (file.ReadAt(at + 8, head + 8, 8) != 8) break;
+            length = 0;
+            for (int i = 8; i < 16; ++i) length = length << 8 | head[i];
+        }
+        if (length < 8 || length > size - at) break;  // 0 (to the end) included
+        at += length;
+    }
+    return size;
+}
+
 std::unique_ptr<Exiv2::Image> MakeReader(Container kind, Exiv2::BasicIo::AutoPtr io) {
     switch (kind) {
         case Container::kJpeg: return std::make_unique<Exiv2::JpegImage>(io, false);
@@ -233,7 +261,8 @@ bool ReadTable(const lumivex::RandomAccessFile& file, Container kind, Table& tab
         table.entries.clear();
         if (!file.IsOpen() || kind == Container::kNone) return false;
         InitialiseExiv2();
-        Exiv2::BasicIo::AutoPtr io(new FileSourceIo(file));
+        const std::uint64_t end = kind == Container::kCr3 ? Cr3MetadataEnd(file) : file.Size();
+        Exiv2::BasicIo::AutoPtr io(new FileSourceIo(file, end));
         const std::unique_ptr<Exiv2::Image> reader = MakeReader(kind, io);
         if (!reader) return false;
         reader->readMetadata();

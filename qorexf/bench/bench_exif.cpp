@@ -1,7 +1,7 @@
 // ExifRead over a folder of camera files as the thumbnail browser opens
 // them (JPEGs, DNGs and a TIFF-based raw file of 50 MB), against exiv2's
-// bare readMetadata of the same files; and the raw file at twice the size,
-// which must cost the same. Ours and the peer alternate, round after round,
+// bare readMetadata of the same files; and the raw file and a CR3 file of
+// the same size at twice the size, which must cost the same. Ours and the peer alternate, round after round,
 // and the closing table gives the medians' ratios.
 //
 //   bench_exif [--benchmark_filter=...]
@@ -63,9 +63,32 @@ fs::path MakeRaw(const fs::path& source, int megabytes, const std::string& name)
     return out;
 }
 
+// A CR3 file: the camera file's boxes up to its media box, then a media box
+// of `megabytes`.
+fs::path MakeCr3(const fs::path& source, int megabytes, const std::string& name) {
+    const std::string boxes = ReadAll(source);
+    const std::size_t media = boxes.rfind("mdat") - 4;
+    const fs::path out = Folder() / name;
+    std::ofstream f(out, std::ios::binary);
+    f.write(boxes.data(), static_cast<std::streamsize>(media));
+    const std::uint32_t length = 8u + (static_cast<std::uint32_t>(megabytes) << 20);
+    const char head[8] = {static_cast<char>(length >> 24),
+                          static_cast<char>(length >> 16),
+                          static_cast<char>(length >> 8),
+                          static_cast<char>(length),
+                          'm',
+                          'd',
+                          'a',
+                          't'};
+    f.write(head, 8);
+    std::string block(1 << 20, '\x5A');
+    for (int i = 0; i < megabytes; ++i) f.write(block.data(), static_cast<std::streamsize>(block.size()));
+    return out;
+}
+
 struct Samples {
     std::vector<fs::path> folder;  // the thumbnail browser's folder
-    fs::path raw, rawLarge;
+    fs::path raw, rawLarge, cr3, cr3Large;
 };
 
 const Samples& TheSamples() {
@@ -88,6 +111,8 @@ const Samples& TheSamples() {
         const int mb = EnvInt("LUMIVEX_BENCH_RAW_MB", 50);
         out.raw = MakeRaw(made / "camera.nef", mb, "raw.nef");
         out.rawLarge = MakeRaw(made / "camera.nef", 2 * mb, "raw_large.nef");
+        out.cr3 = MakeCr3(made / "camera.cr3", mb, "raw.cr3");
+        out.cr3Large = MakeCr3(made / "camera.cr3", 2 * mb, "raw_large.cr3");
         out.folder.push_back(out.raw);
         return out;
     }();
@@ -173,6 +198,8 @@ int main(int argc, char** argv) {
             Register("BM_Folder_" + who, read, &s.folder, nullptr, round);
             Register("BM_Raw_" + who, read, nullptr, &s.raw, round);
             Register("BM_RawTwice_" + who, read, nullptr, &s.rawLarge, round);
+            Register("BM_Cr3_" + who, read, nullptr, &s.cr3, round);
+            Register("BM_Cr3Twice_" + who, read, nullptr, &s.cr3Large, round);
         }
     }
     benchmark::Initialize(&argc, argv);
@@ -189,6 +216,9 @@ int main(int argc, char** argv) {
     std::printf("%-28s %12.3f\n", "  raw file", ratio(m("BM_Raw_qorexf"), m("BM_Raw_exiv2")));
     std::printf("%-28s %12.3f\n", "raw twice the size / raw", ratio(m("BM_RawTwice_qorexf"), m("BM_Raw_qorexf")));
     std::printf("%-28s %12.3f\n", "  exiv2 the same", ratio(m("BM_RawTwice_exiv2"), m("BM_Raw_exiv2")));
+    std::printf("%-28s %12.3f\n", "CR3 qorexf/exiv2", ratio(m("BM_Cr3_qorexf"), m("BM_Cr3_exiv2")));
+    std::printf("%-28s %12.3f\n", "CR3 twice the size / CR3", ratio(m("BM_Cr3Twice_qorexf"), m("BM_Cr3_qorexf")));
+    std::printf("%-28s %12.3f\n", "  exiv2 the same", ratio(m("BM_Cr3Twice_exiv2"), m("BM_Cr3_exiv2")));
     std::error_code ec;
     fs::remove_all(Folder(), ec);
     return 0;

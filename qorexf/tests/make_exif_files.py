@@ -330,6 +330,12 @@ def write_hostile(out):
     at = bytes(inner).find(b"CMT1") - 4
     struct.pack_into(">I", inner, at, 3)
     (out / "cr3_cmt1_size_3.cr3").write_bytes(bytes(inner))
+    # A media box that claims far more than the file holds: the metadata
+    # before it is still whole.
+    mdat = bytearray(cr3)
+    at = bytes(mdat).rfind(b"mdat") - 4
+    struct.pack_into(">I", mdat, at, 0xFFFFFFF0)
+    (out / "cr3_mdat_past_end.cr3").write_bytes(bytes(mdat))
     # RAF whose JPEG offset lies past the end of the file.
     (out / "raf_offset_past_end.raf").write_bytes(raf_file(base, jpeg_offset=0x7FFF0000))
     # MRW whose TTW block claims more than the file holds.

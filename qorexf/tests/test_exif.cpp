@@ -439,6 +439,7 @@ TEST(ExifDamagedFiles, EndInZeroOrNoCards) {
         {"app1_too_short.jpg", 0},         {"app1_past_end.jpg", 0},
         {"cr3_box_size_0.cr3", -1},        {"cr3_box_size_1.cr3", 0},
         {"cr3_box_beyond_file.cr3", 0},    {"cr3_cmt1_size_3.cr3", 0},
+        {"cr3_mdat_past_end.cr3", 1},  // only the boxes before the media are read
         {"raf_offset_past_end.raf", 0},    {"mrw_ttw_past_end.mrw", 0},
         {"truncated_in_app1.jpg", 0},      {"truncated_in_ifd.tif", -1},  // IFD0's first entries are there
         {"truncated_cr3.cr3", 0},          {"truncated_raf.raf", 0},

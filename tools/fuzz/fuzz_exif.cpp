@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (exif.SetCFilePointer(&file, {}) && exif.Analyze()) {
         std::string text;
         for (std::uint16_t slot = 0; slot <= 4; ++slot)
-            for (const std::uint16_t tag : {0x010F, 0x0110, 36867, 37521, 1})
-                (void)exif.GetData(slot, tag, &text);
+            for (const std::uint16_t tag : {0x010F, 0x0110, 36867, 37521, 1}) (void)exif.GetData(slot, tag, &text);
     }
     return 0;
 }
