@@ -112,7 +112,8 @@ std::optional<UtcTime> ShotTime(const std::string& stamp, const std::optional<st
     local.tm_sec = second;
     local.tm_isdst = -1;
     const std::time_t when = std::mktime(&local);
-    if (when == static_cast<std::time_t>(-1) && !(year == 1969 || year == 1970)) return std::nullopt;
+    // -1 is also 1969-12-31 23:59:59 UTC, a second no camera of ours took.
+    if (when == static_cast<std::time_t>(-1)) return std::nullopt;
     UtcTime utc;
     if (gmtime_r(&when, &utc.fields) == nullptr) return std::nullopt;
     if (subSeconds) {
