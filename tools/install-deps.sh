@@ -11,7 +11,7 @@ PACKAGES=(
   clang-16 libclang-rt-16-dev libomp-16-dev
   libopencv-dev libraw-dev libfftw3-dev libboost-dev libboost-regex-dev libeigen3-dev
   pybind11-dev python3-dev
-  libjpeg-dev libtiff-dev libpng-dev libgif-dev zlib1g-dev libssl-dev
+  libjpeg-dev libtiff-dev libpng-dev libgif-dev zlib1g-dev libssl-dev libexiv2-dev
   qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libsane-dev liberfa-dev libcfitsio-dev
@@ -27,6 +27,7 @@ PACKAGES=(
   python3-shapely
   fitsverify libcfitsio-bin
   python3-pil imagemagick libtiff-tools pngcheck
+  libimage-exiftool-perl python3-exifread
   # benchmark peers
   siril
   libraw-bin python3-tifffile
