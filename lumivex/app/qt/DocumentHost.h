@@ -216,8 +216,11 @@ private:
     // an opened file, through the operation catalogue, and the workflow
     // state of the bar.
     struct Tools : DocTools {
-        const IWorkFlowBar* bar = nullptr;
+        IWorkFlowBar* bar = nullptr;
+        CDlgMeasure measure;
         void AutoLevel(CZylImage& image) override;
+        CDlgMeasure* MeasureDialog() override { return &measure; }
+        IWorkFlowBar* WorkFlowBar() override { return bar; }
         bool HasWorkFlowBar() const override { return bar && bar->IsInitialized(); }
         bool IsWorkFlowRecording() const override { return bar && lumivex::IsWorkFlowRecording(*bar); }
         bool IsWorkFlowPreviewing() const override { return bar && lumivex::IsWorkFlowPreviewing(*bar); }
@@ -266,6 +269,9 @@ private:
         void OnRdPreviewAll() override { to().OnRdPreviewAll(); }
         void OnRdPreviewSel() override { to().OnRdPreviewSel(); }
         void AddCmd(const std::string& text, const std::string& script) override { to().AddCmd(text, script); }
+        void AddSelection(const std::string& text, const std::string& params) override {
+            to().AddSelection(text, params);
+        }
         void TurnOffRecPreview() override { to().TurnOffRecPreview(); }
     };
     WorkFlowBarHooks FrameHooks();
