@@ -29,6 +29,7 @@
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/MainWindowMessages.h"
 #include "lumivex/MainWindowCommands.h"
+#include "lumivex/DocumentCommands.h"
 #include "lumivex/ProcessingCommands.h"
 
 #include <QObject>
@@ -110,6 +111,8 @@ public:
     // steps go to the workflow bar, the background colour and the monitor
     // gamma are the main window's.
     ProcessingHost& Processing() noexcept { return processing_; }
+    // The same as the document commands' host (DocumentCommands.h).
+    DocCommandHost& Commands() noexcept { return processing_; }
     // The enabling and check marks of the main window's bar toggles and
     // colour commands, by the panel window and the workflow bar.
     void UpdateMainWindowCommands();
@@ -276,8 +279,9 @@ private:
     };
     WorkFlowBarHooks FrameHooks();
 
-    struct ProcessingServices : ProcessingHost {
+    struct ProcessingServices : DocCommandHost {
         CDocumentHost* host = nullptr;
+        void ActivateMainWindow() override;
         void AddWorkFlowCmd(const std::string& text, const std::string& script) override {
             host->workflow_.AddCmd(text, script);
         }
