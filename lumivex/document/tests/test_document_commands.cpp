@@ -4,6 +4,7 @@
 // rules written out here by themselves.
 #include "CommandTestSupport.h"
 
+#include "lumivex/CommandByName.h"
 #include "lumivex/ProcessingCommands.h"
 
 #include <algorithm>
@@ -462,6 +463,25 @@ TEST_F(DocumentIndex, ADisabledCommandSentByNameOrIdDoesNothing) {
     // The own-mask question is asked for a replay too: only the
     // history-edit question is a menu command's.
     EXPECT_EQ(prompter.boxes.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The names by which outside callers run the document's commands are the
+// ones of the command-by-name "menu" table, both ways.
+TEST(DocumentIndexNames, AreThoseOfTheMenuCommandTable) {
+    for (const lumivex::DocCommand& row : lumivex::DocumentCommands()) {
+        if (!*row.name) continue;
+        EXPECT_EQ(lumivex::FindMenuCommand(row.name), static_cast<int>(row.id)) << row.name;
+    }
+    std::size_t count = 0;
+    const lumivex::MenuCommandEntry* table = lumivex::MenuCommandTable(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const lumivex::DocCommand* row = lumivex::FindDocumentCommand(static_cast<unsigned>(table[i].id));
+        if (row && row->owner != lumivex::DocOwner::View) EXPECT_STREQ(row->name, table[i].name) << table[i].id;
+    }
 }
 
 }  // namespace
