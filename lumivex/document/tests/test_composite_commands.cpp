@@ -136,6 +136,41 @@ TEST_F(Composite, TheTwoImageCompositeRegistersItsDependImagesAndReloadsTheMeasu
     EXPECT_FALSE(doc->IsModified());
 }
 
+TEST_F(Composite, AFailedFinalProcessingIsNoSuccessInEveryInPlaceCommand) {
+    struct Row {
+        const char* dialogClass;
+        std::function<int(CLumivexDoc&)> run;
+    };
+    const Row rows[] = {
+        {"CDlgComposit", [](CLumivexDoc& d) { return d.OnComposit(); }},
+        {"CDlgMosaic", [](CLumivexDoc& d) { return d.OnMosaic(); }},
+        {"CDlgPixelMapping", [](CLumivexDoc& d) { return d.OnPixelMapping(); }},
+        {"CDlgLrgbCmpst",
+         [](CLumivexDoc& d) {
+             lumivex::ImageParameters p;
+             return d.OnLrgb(&p);
+         }},
+    };
+    for (const bool recording : {false, true})
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.dialogClass) + (recording ? " recording" : ""));
+            auto doc = Doc();
+            cmdTools.bar.recording = recording;
+            cmdTools.bar.cmds.clear();
+            dialogs.scripts[r.dialogClass] = Script{1, true, true};
+            FakeView* view = frame.ViewOf(doc.get());
+            const int updates = view->updates;
+            const float before = doc->m_pImage->GetPixelGrayRaw(4, 3, 0);
+            EXPECT_EQ(r.run(*doc), 0);
+            EXPECT_EQ(doc->m_pImage->GetPixelGrayRaw(4, 3, 0), before);
+            EXPECT_FALSE(doc->IsModified());
+            EXPECT_TRUE(cmdTools.bar.cmds.empty());
+            EXPECT_GT(view->updates, updates);
+            dialogs.scripts[r.dialogClass] = Script{1, false, true};
+        }
+    cmdTools.bar.recording = false;
+}
+
 TEST_F(Composite, MosaicAsksAboutMasksAndDropsThemBeforeItsDialog) {
     auto doc = Doc();
     auto source = GiveMask(*doc);
