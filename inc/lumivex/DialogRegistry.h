@@ -89,4 +89,34 @@ public:
     virtual double GetRadius() const = 0;
 };
 
+// --- The workflow's selection and mask steps ---
+
+// The dialog-less selection and mask command: it turns a selection or mask
+// change into the command text and parameter text of a workflow step, and
+// replays such steps into a view. It runs no window, so DoModal only says
+// OK. A new one is made for every step; what it must remember between
+// steps (whether a selection or a mask was recorded since the last
+// clearing) is the command's own, kept across its instances.
+class LUMIVEX_DOCUMENT_CORE_EXPORT ISelectionStep : public IDocumentDialog {
+public:
+    static constexpr const char* kClassName = "CQorSelection";
+    [[nodiscard]] int DoModal() override { return kOk; }
+    // A selection step: the bounding rectangle (empty: none), kind 1 for
+    // the whole image, shape 0 box or 1 ellipse, the reverse flag and the
+    // feather radius of the document's mask.
+    virtual void SetSelectionParam(const Rect& rect, int kind, int shape, int reverse, double radius) = 0;
+    // Prepares a "SetSelection" step (1) or a "ClearSelection" step (0);
+    // 0 for a clearing when no selection was recorded since the last one.
+    [[nodiscard]] virtual int DoSelect(int select) = 0;
+    // A mask step: the mask's name or path, its use and reverse flags.
+    virtual void SetMaskParam(const std::string& name, int use, int reverse) = 0;
+    // Prepares the texts of a mask step: 1 a mask was set, 2 its use or
+    // reverse flag was switched, 3 it was removed; 0 when nothing is to be
+    // recorded.
+    [[nodiscard]] virtual int DoMask(int mode) = 0;
+    // The texts DoSelect or DoMask prepared.
+    virtual std::string GetCmdText() const = 0;
+    virtual std::string GetParamText() const = 0;
+};
+
 }  // namespace lumivex

@@ -35,6 +35,7 @@ class CLumivexDoc;
 namespace lumivex {
 
 class CViewInfo;
+class IWorkFlowBar;
 class ImageSnapshotRegistry;
 
 // --- Messages ---
@@ -262,6 +263,37 @@ public:
     virtual void ClearPixelInfo() {}
 };
 
+// The main window's measuring dialog as the documents and views reach it:
+// bound to one document at a time, with the segment it measures. The
+// dialog itself is not built yet; this stand-in keeps the binding and the
+// segment and shows nothing.
+class LUMIVEX_DOCUMENT_CORE_EXPORT CDlgMeasure {
+public:
+    virtual ~CDlgMeasure();
+    // Shows the dialog bound to the document with the segment.
+    virtual void ShowFor(const CLumivexDoc* doc, Point start, Point end);
+    // The segment follows a drag.
+    virtual void SetPoints(Point start, Point end);
+    // Visible and bound to the document.
+    virtual bool IsShownFor(const CLumivexDoc* doc) const;
+    // Hides the dialog when it is bound to the document.
+    virtual void HideFor(const CLumivexDoc* doc);
+    // Reads its settings again and measures the segment anew.
+    virtual void ReloadSettings();
+
+    const CLumivexDoc* BoundDocument() const noexcept { return doc_; }
+    Point Start() const noexcept { return start_; }
+    Point End() const noexcept { return end_; }
+    int ReloadCount() const noexcept { return reloads_; }
+
+private:
+    const CLumivexDoc* doc_ = nullptr;
+    bool shown_ = false;
+    Point start_{};
+    Point end_{};
+    int reloads_ = 0;
+};
+
 // The photometry, measuring and pixel-information dialogs, the graph
 // windows and the workflow bar as far as documents concern them. The
 // defaults are those of a program without them: nothing shown, nothing
@@ -293,11 +325,11 @@ public:
 
     // The channel palette when the main window has one; null otherwise.
     virtual CBarChannelPalette* ChannelPalette() { return nullptr; }
-    // A selection change of the document while the workflow bar records:
-    // selected (its rectangle, shape, reverse flag and feathering) or
-    // cleared; kind 1 for select-all. The recording command is not built
-    // yet; the stand-in records nothing.
-    virtual void RecordSelection(CLumivexDoc& /*doc*/, bool /*selected*/, int /*kind*/) {}
+    // The main window's measuring dialog; null without one.
+    virtual CDlgMeasure* MeasureDialog() { return nullptr; }
+    // The workflow bar the selection and mask steps are recorded into; null
+    // without one.
+    virtual IWorkFlowBar* WorkFlowBar() { return nullptr; }
 };
 
 // --- The user's answers ---

@@ -62,6 +62,8 @@ class ImageProcFlowEditor;
 class ImageSnapshotRegistry;
 class ZylImageProcHistory;
 class CDocumentList;
+class DocCommandHost;
+struct CommandUi;
 
 // Everything a document reaches outside itself. The pump dispatches the
 // thread's waiting messages (RedrawViews between bands); empty: the
@@ -76,6 +78,9 @@ struct DocServices {
     // The application's current read options (left by the open-file
     // dialog); null: the defaults.
     const CReadParam* readOptions = nullptr;
+    // What the document's commands reach of the main window (null: a
+    // program without workflow bar, palette and measuring dialog).
+    DocCommandHost* commands = nullptr;
 };
 }  // namespace lumivex
 
@@ -332,8 +337,62 @@ public:
     void RefreshFlowEditor();
     void RegisterDependImages(const std::shared_ptr<lumivex::ZylImageProcHistory>& history);
     std::shared_ptr<lumivex::ImageProcExecuteContext> MakeExecuteContext() const;
-    // The image size changed (crop, resize): the views refit.
+    // The image's size or geometry changed (crop, resize, turns): its own
+    // mask and the masks taken from it go, a selection is cleared, the
+    // views refit.
     void OnImageSizeChanged();
+
+    // --- Geometry, colour-mode, composite, channel and mask commands ---
+    //
+    // Each takes the replayed step's parameters (null from the menu) and
+    // returns 1 when it was applied, 0 otherwise.
+
+    int OnEditCrop(const lumivex::ImageParameters* params = nullptr);
+    int OnCalculate(const lumivex::ImageParameters* params = nullptr);
+    int OnResolution(const lumivex::ImageParameters* params = nullptr);
+    int OnResize(const lumivex::ImageParameters* params = nullptr);
+    int OnSoftBinning(const lumivex::ImageParameters* params = nullptr);
+    int OnMirror(const lumivex::ImageParameters* params = nullptr);
+    int OnUpDown();
+    int OnRotate90C(const lumivex::ImageParameters* params = nullptr);
+    int OnRotate90R();
+    int OnRotate180(const lumivex::ImageParameters* params = nullptr);
+    int OnRotate(const lumivex::ImageParameters* params = nullptr);
+    int OnScroll(const lumivex::ImageParameters* params = nullptr);
+    int OnColorMode(const lumivex::ImageParameters* params = nullptr);
+    int OnGrayMode(const lumivex::ImageParameters* params = nullptr);
+    int OnBayerToRgb(const lumivex::ImageParameters* params = nullptr, const char* operation = nullptr);
+    bool OnUpdateCrop() const;
+    bool OnUpdateColorMode() const;
+    bool OnUpdateGrayMode() const;
+    bool OnUpdateBayerToRgb() const;
+    // The image changed between grey and colour.
+    void OnColorModeChanged();
+    void FitViewFramesAndTitle();
+
+    int OnComposit(const lumivex::ImageParameters* params = nullptr);
+    int OnMosaic(const lumivex::ImageParameters* params = nullptr);
+    int OnRgb(const lumivex::ImageParameters* params = nullptr);
+    int OnCmy(const lumivex::ImageParameters* params = nullptr);
+    int OnLrgb(const lumivex::ImageParameters* params = nullptr);
+    int OnSepRgb();
+    int OnSepCmy();
+    int OnPixelMapping();
+    int OnInformation();
+    bool OnUpdateSeparation() const;
+
+    int OnImageMaskSelect();
+    int OnImageMaskUse();
+    int OnImageMaskReverse();
+    void ToggleMaskUse();
+    void ToggleMaskReverse();
+    lumivex::CommandUi OnUpdateImageMaskUse() const;
+    lumivex::CommandUi OnUpdateImageMaskReverse() const;
+    // A mask change as a workflow step while the bar records: 0 chosen,
+    // 1 use or reverse switched, 2 removed.
+    void RecordMaskStep(int kind);
+    // The main window's part of the commands (a default one without).
+    lumivex::DocCommandHost& CommandHost() const;
 
     const lumivex::DocServices& Services() const noexcept { return services_; }
 

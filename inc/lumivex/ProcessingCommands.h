@@ -20,6 +20,7 @@
 
 class CGamma;
 class CPrcSpuit;
+class CPrcPixelMappingLibrary;
 
 namespace lumivex {
 
@@ -54,6 +55,12 @@ public:
     // values.
     virtual void SetMode(int /*mode*/) {}
     virtual void SetAutoLevel() {}
+
+    // The composite and channel commands' setters: the LRGB dialog's second
+    // image pair, and the pixel-mapping dialog's library (owned by the
+    // handler for the dialog's run).
+    virtual void SetSecondPair(ImagePtr /*image*/, ImagePtr /*undo*/) {}
+    virtual void SetPixelMappingLibrary(CPrcPixelMappingLibrary* /*library*/) {}
 };
 
 // What a factory gets: the document's memory manager for the dialogs that

@@ -25,6 +25,7 @@
 #include "qordcm_core/Export.h"
 
 #include "qorcim/ImageParameters.h"
+#include "qorcim/WindowMessage.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ZylColor.h"
 
@@ -111,6 +112,9 @@ public:
     // anything.
     [[nodiscard]] virtual int DoModeless();
     virtual int IsModelessDlg();
+    // A message of the image views to the running preview dialog (the
+    // marker changes and the view state); base: 0, nothing done.
+    virtual msg::LRESULT OnViewMessage(std::uint32_t message, msg::WPARAM wParam, msg::LPARAM lParam);
     virtual void UpdateChannel();
     // Builds the script line and its display text; FALSE cancels the OK.
     [[nodiscard]] virtual int SetCmd();

@@ -10,6 +10,27 @@ namespace lumivex {
 
 IViewOverlaySource::~IViewOverlaySource() = default;
 CBarChannelPalette::~CBarChannelPalette() = default;
+CDlgMeasure::~CDlgMeasure() = default;
+
+void CDlgMeasure::ShowFor(const CLumivexDoc* doc, Point start, Point end) {
+    doc_ = doc;
+    shown_ = doc != nullptr;
+    start_ = start;
+    end_ = end;
+}
+
+void CDlgMeasure::SetPoints(Point start, Point end) {
+    start_ = start;
+    end_ = end;
+}
+
+bool CDlgMeasure::IsShownFor(const CLumivexDoc* doc) const { return shown_ && doc != nullptr && doc_ == doc; }
+
+void CDlgMeasure::HideFor(const CLumivexDoc* doc) {
+    if (doc != nullptr && doc_ == doc) shown_ = false;
+}
+
+void CDlgMeasure::ReloadSettings() { ++reloads_; }
 
 bool CDocView::ImageToClient(Point pixel, Rect& out) const {
     const CViewInfo* info = GetViewInfo();

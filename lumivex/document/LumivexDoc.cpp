@@ -366,8 +366,6 @@ void CLumivexDoc::FitViewFrames() {
     for (lumivex::CDocView* v : views_) v->SetFitFrame();
 }
 
-void CLumivexDoc::OnImageSizeChanged() { FitViewFrames(); }
-
 void CLumivexDoc::ApplyMonitorGamma() {
     if (m_pImage) m_pImage->SetMonitorGamma(services_.frame->GetMonitorGamma());
 }

@@ -3,6 +3,7 @@
 #include "lumivex/MainWindowMessages.h"
 
 #include "DocText.h"
+#include "lumivex/DocumentCommands.h"
 #include "lumivex/DocumentList.h"
 
 #include "platform/Utf16Text.h"
@@ -154,6 +155,8 @@ std::optional<msg::LRESULT> MainWindowMessages::Handle(std::uint32_t message, ms
             frame_.UpdateActiveFrameTitle();
             return 0;
         }
+        // The channel palette's mask buttons: the document in lParam.
+        case WM_TOGGLE_MASK: return OnToggleMaskMessage(Find(static_cast<msg::WPARAM>(l)), w);
         default: return std::nullopt;
     }
 }

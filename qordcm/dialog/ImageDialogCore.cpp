@@ -158,6 +158,7 @@ int ImageDialogCore::PreScriptProc() { return 1; }
 void ImageDialogCore::ScriptToCmd(std::string&, std::string&) {}
 int ImageDialogCore::DoModeless() { return kIdCancel; }
 int ImageDialogCore::IsModelessDlg() { return 0; }
+msg::LRESULT ImageDialogCore::OnViewMessage(std::uint32_t, msg::WPARAM, msg::LPARAM) { return 0; }
 void ImageDialogCore::UpdateChannel() {}
 int ImageDialogCore::SetCmd() { return 1; }
 

@@ -31,8 +31,9 @@ namespace lumivex {
 namespace {
 
 DocServices MakeServices(IDocFrame* frame, IDocPrompter* prompter, IDocFileFront* files, DocTools* tools,
-                         const CReadParam* readOptions) {
+                         const CReadParam* readOptions, DocCommandHost* commands) {
     DocServices s;
+    s.commands = commands;
     s.readOptions = readOptions;
     s.frame = frame;
     s.prompter = prompter;
@@ -65,7 +66,8 @@ CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow
     prompter_.themed = &themed_;
     tools_.bar = &workflow_;
     processing_.host = this;
-    list_ = std::make_unique<CDocumentList>(MakeServices(this, &prompter_, &files_, &tools_, &readOptions_));
+    list_ =
+        std::make_unique<CDocumentList>(MakeServices(this, &prompter_, &files_, &tools_, &readOptions_, &processing_));
     messages_ = std::make_unique<MainWindowMessages>(*list_, *this, prompter_, workflow_);
     // The dialog libraries make their new documents through CQorDoc.
     CQorDoc::SetDocumentFactory(list_.get());
@@ -468,15 +470,20 @@ WorkFlowBarHooks CDocumentHost::FrameHooks() {
     return hooks;
 }
 
+void CDocumentHost::ProcessingServices::ActivateMainWindow() { host->frame_.activateWindow(); }
+
 bool CDocumentHost::OnWorkFlowBarCommand(unsigned id) {
-    if (IsDocumentWorkFlowCommand(id))
-        return lumivex::OnDocumentWorkFlowCommand(workflow_, id, ActiveDocument() != nullptr, FrameHooks());
+    // The controls that work on the active image reach its document's rows
+    // of the command index; without a document window, no handler.
+    if (IsDocumentWorkFlowCommand(id)) {
+        const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
+        return doc && ExecuteDocumentCommand(*doc, id, processing_) != 0;
+    }
     return lumivex::OnWorkFlowBarCommand(workflow_, id, FrameHooks());
 }
 
 bool CDocumentHost::OnUpdateWorkFlowBarCommand(unsigned id) {
-    if (IsDocumentWorkFlowCommand(id))
-        return lumivex::OnUpdateDocumentWorkFlowCommand(workflow_, id, ActiveDocument() != nullptr);
+    if (IsDocumentWorkFlowCommand(id)) return OnUpdateDocumentCommand(ActiveDocument().get(), id, processing_).enabled;
     return lumivex::OnUpdateWorkFlowBarCommand(workflow_, id);
 }
 

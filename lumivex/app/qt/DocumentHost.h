@@ -29,6 +29,7 @@
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/MainWindowMessages.h"
 #include "lumivex/MainWindowCommands.h"
+#include "lumivex/DocumentCommands.h"
 #include "lumivex/ProcessingCommands.h"
 
 #include <QObject>
@@ -110,6 +111,8 @@ public:
     // steps go to the workflow bar, the background colour and the monitor
     // gamma are the main window's.
     ProcessingHost& Processing() noexcept { return processing_; }
+    // The same as the document commands' host (DocumentCommands.h).
+    DocCommandHost& Commands() noexcept { return processing_; }
     // The enabling and check marks of the main window's bar toggles and
     // colour commands, by the panel window and the workflow bar.
     void UpdateMainWindowCommands();
@@ -216,8 +219,11 @@ private:
     // an opened file, through the operation catalogue, and the workflow
     // state of the bar.
     struct Tools : DocTools {
-        const IWorkFlowBar* bar = nullptr;
+        IWorkFlowBar* bar = nullptr;
+        CDlgMeasure measure;
         void AutoLevel(CZylImage& image) override;
+        CDlgMeasure* MeasureDialog() override { return &measure; }
+        IWorkFlowBar* WorkFlowBar() override { return bar; }
         bool HasWorkFlowBar() const override { return bar && bar->IsInitialized(); }
         bool IsWorkFlowRecording() const override { return bar && lumivex::IsWorkFlowRecording(*bar); }
         bool IsWorkFlowPreviewing() const override { return bar && lumivex::IsWorkFlowPreviewing(*bar); }
@@ -266,12 +272,16 @@ private:
         void OnRdPreviewAll() override { to().OnRdPreviewAll(); }
         void OnRdPreviewSel() override { to().OnRdPreviewSel(); }
         void AddCmd(const std::string& text, const std::string& script) override { to().AddCmd(text, script); }
+        void AddSelection(const std::string& text, const std::string& params) override {
+            to().AddSelection(text, params);
+        }
         void TurnOffRecPreview() override { to().TurnOffRecPreview(); }
     };
     WorkFlowBarHooks FrameHooks();
 
-    struct ProcessingServices : ProcessingHost {
+    struct ProcessingServices : DocCommandHost {
         CDocumentHost* host = nullptr;
+        void ActivateMainWindow() override;
         void AddWorkFlowCmd(const std::string& text, const std::string& script) override {
             host->workflow_.AddCmd(text, script);
         }

@@ -8,6 +8,7 @@
 #include "lumivex/AppCommands.h"
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
+#include "lumivex/DocumentCommands.h"
 #include "lumivex/FrameCommands.h"
 #include "lumivex/qt/DlgTextBox.h"
 #include "lumivex/qt/FrameRibbon.h"
@@ -74,6 +75,15 @@
 namespace lumivex {
 
 namespace {
+
+// The items that show a check mark: the mask switches and the pen's
+// colour sources.
+bool IsCheckedCommand(unsigned id) {
+    if (id == 23044 || id == 23045) return true;
+    for (const PenCommandInfo& pen : PenCommands())
+        if (pen.id == id) return pen.type >= 0;
+    return false;
+}
 
 constexpr int kFileNewCommand = 57600;
 constexpr int kFileOpenCommand = 57601;
@@ -473,24 +483,24 @@ void CLumivexApp::BindCommands() {
         });
     };
     bind(kAppExitCommand, [this] { ExitProgram(); });
-    // Undo and redo: one toggle, under both commands.
-    for (int id : {57643, 57644}) {
-        frame_->SetCommandHandler(id, [this] {
-            if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument(); doc && doc->OnUpdateEditUndo().enabled) {
-                doc->OnEditUndo();
-                docs_->RefreshTitles(false);
+    // The active document's commands, every one through the index: its
+    // rule decides whether the handler runs (the workflow bar's controls
+    // arrive through the bar's own route, which reaches the same rows).
+    for (const DocCommand& row : DocumentCommands()) {
+        if (IsDocumentWorkFlowCommand(row.id)) continue;
+        frame_->SetCommandHandler(static_cast<int>(row.id), [this, id = row.id] {
+            if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument()) {
+                // The menu's result is shown by the document itself.
+                (void)ExecuteDocumentCommand(*doc, id, docs_->Commands());
+                // Saving renames the frames; an undo may change the title's
+                // mark of a modified document.
+                if (id == kFileSaveCommand || id == kFileSaveAsCommand) docs_->RefreshTitles(true);
+                if (id == 57643 || id == 57644) docs_->RefreshTitles(false);
             }
             UpdateCommandStates();
         });
-    }
-    // The processing commands; each waits for its dialog class.
-    for (const ProcCommand& row : ProcessingCommands()) {
-        frame_->SetCommandHandler(static_cast<int>(row.id), [this, id = row.id] {
-            const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
-            if (doc && IsProcessingCommandEnabled(*doc, id, docs_->Processing()))
-                (void)RunProcessingCommand(*doc, id, nullptr, nullptr, docs_->Processing());  // the menu drops it
-            UpdateCommandStates();
-        });
+        if (QAction* a = frame_->CommandAction(static_cast<int>(row.id)))
+            a->setCheckable(IsCheckedCommand(row.id) || a->isCheckable());
     }
     bind(kFileOpenCommand, [this] {
         const QStringList chosen = QFileDialog::getOpenFileNames(frame_.get(), QString::fromUtf8("開く"));
@@ -513,27 +523,7 @@ void CLumivexApp::BindCommands() {
         (void)docs_->Documents().NewDocument();
         frame_->RequestIdle();
     });
-    bind(kFileCloseCommand, [this] {
-        // A processing dialog's documents stay while it runs.
-        if (docs_->IsPreviewDialogOpen()) return;
-        if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument()) doc->OnFileClose();
-    });
     bind(kCloseAllCommand, [this] { (void)docs_->Documents().CloseAllDocuments(); });
-    bind(kFileSaveCommand, [this] {
-        if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument(); doc && doc->OnUpdateFileSave()) {
-            doc->OnFileSave();
-            docs_->RefreshTitles(true);
-        }
-    });
-    bind(kFileSaveAsCommand, [this] {
-        if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument(); doc && doc->OnUpdateFileSaveAs()) {
-            doc->OnFileSaveAs();
-            docs_->RefreshTitles(true);
-        }
-    });
-    bind(kRevertCommand, [this] {
-        if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument(); doc && doc->OnUpdateResume()) doc->OnResume();
-    });
     bind(kAboutCommand, [this] { (void)ShowMessage(AboutText(CollectAboutFacts()), MB_OK | MB_ICONINFORMATION); });
     bind(kPageSetupCommand, [this] {
         if (PrintSource source; ActivePrintSource(source)) RunPageSetup(frame_.get(), Printer(), source);
@@ -638,30 +628,13 @@ void CLumivexApp::BindViewCommands() {
 }
 
 void CLumivexApp::BindPenCommands() {
+    // The pen's commands run through the document index; here they get
+    // their check marks and status texts.
     for (const PenCommandInfo& c : PenCommands()) {
-        frame_->SetCommandHandler(static_cast<int>(c.id), [this, type = c.type] {
-            if (const std::shared_ptr<CLumivexDoc> doc = ActiveDocument()) {
-                if (type < 0)
-                    doc->OnPenSetting();
-                else
-                    doc->OnPenType(type);
-            }
-            UpdateCommandStates();
-        });
         if (QAction* a = frame_->CommandAction(static_cast<int>(c.id))) {
             a->setCheckable(c.type >= 0);
             const std::string prompt = c.prompt;
             a->setStatusTip(QString::fromStdString(prompt.substr(0, prompt.find('\n'))));
-        }
-    }
-}
-
-void CLumivexApp::UpdatePenCommandStates() {
-    const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
-    for (const PenCommandInfo& c : PenCommands()) {
-        if (QAction* a = frame_->CommandAction(static_cast<int>(c.id))) {
-            a->setEnabled(doc != nullptr);
-            if (c.type >= 0) a->setChecked(doc && doc->IsPenTypeChecked(c.type));
         }
     }
 }
@@ -821,9 +794,18 @@ int CLumivexApp::ExecuteCommandString(const std::string& command) {
             }
             PostCommand(r.menuId);
             return 1;
-        case CommandRequest::Proc:
-            // No operation runs by name yet.
-            return 0;
+        case CommandRequest::Proc: {
+            // The operation's row of the document index, as a replay: the
+            // request carries no parameters of its own yet, so the
+            // operation's stored ones apply and nothing is asked.
+            const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
+            if (!doc || !FindDocumentOperation(r.name)) {
+                (void)ShowMessage(BadCommandText(r.name), MB_OK | MB_ICONWARNING);
+                return 0;
+            }
+            const ImageParameters none;
+            return ExecuteDocumentOperation(*doc, r.name, &none, docs_->Commands());
+        }
         case CommandRequest::Bad: break;
     }
     (void)ShowMessage(BadCommandText(r.name), MB_OK | MB_ICONWARNING);
@@ -878,31 +860,24 @@ void CLumivexApp::UpdateCommandStates() {
     if (!frame_) return;
     const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
     const FrameState state = CurrentState();
-    struct Rule {
-        int id;
-        bool (CLumivexDoc::*enabled)() const;
-    };
-    // The document's own rules; without a document these are off.
-    for (const Rule& r : {Rule{kFileSaveCommand, &CLumivexDoc::OnUpdateFileSave},
-                          Rule{kFileSaveAsCommand, &CLumivexDoc::OnUpdateFileSaveAs},
-                          Rule{kRevertCommand, &CLumivexDoc::OnUpdateResume}}) {
-        if (QAction* a = frame_->CommandAction(r.id)) a->setEnabled(doc && ((*doc).*r.enabled)());
+    // The document's commands by their rules in the index; without a
+    // document they are off.
+    for (const DocCommand& row : DocumentCommands()) {
+        QAction* a = frame_->CommandAction(static_cast<int>(row.id));
+        if (!a) continue;
+        const CommandUi ui = OnUpdateDocumentCommand(doc.get(), row.id, docs_->Commands());
+        a->setEnabled(ui.enabled);
+        if (a->isCheckable()) a->setChecked(ui.checked);
     }
     if (QAction* a = frame_->CommandAction(kFullScreenCommand); a && fullScreen_) {
         a->setCheckable(true);
         a->setChecked(fullScreen_->IsOn());
     }
-    if (QAction* a = frame_->CommandAction(kFileCloseCommand)) a->setEnabled(doc && !state.processingDialog);
     if (QAction* a = frame_->CommandAction(57643)) {
         const CLumivexDoc::UndoCommandState undo = doc ? doc->OnUpdateEditUndo() : CLumivexDoc::UndoCommandState{};
-        a->setEnabled(undo.enabled);
         // The key is the action's own; the text is the part before it.
         const std::string text = doc ? undo.text : std::string("元に戻す(&U)");
         a->setText(QString::fromStdString(text.substr(0, text.find('\t'))));
-    }
-    for (const ProcCommand& row : ProcessingCommands()) {
-        if (QAction* a = frame_->CommandAction(static_cast<int>(row.id)))
-            a->setEnabled(doc && IsProcessingCommandEnabled(*doc, row.id, docs_->Processing()));
     }
     // The view's commands by the active view's rules; without a view they
     // are off.
@@ -913,7 +888,6 @@ void CLumivexApp::UpdateCommandStates() {
         a->setEnabled(view && view->IsCommandEnabled(c.id));
         if (a->isCheckable()) a->setChecked(view && view->IsCommandChecked(c.id));
     }
-    UpdatePenCommandStates();
     for (const SelectionCommandInfo& c : SelectionCommands()) {
         QAction* a = frame_->CommandAction(c.id);
         if (!a) continue;

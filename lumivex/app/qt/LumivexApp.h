@@ -129,7 +129,6 @@ private:
     // The pen commands of the active document (22916 to 22920) and their
     // check marks.
     void BindPenCommands();
-    void UpdatePenCommandStates();
     void BindSelectionCommands();
     ImageView* ActiveView() const;
     void EditMenu(QMenu* menu);

@@ -7,6 +7,8 @@
 #include "lumivex/ContextMenus.h"
 #include "lumivex/DialogRegistry.h"
 #include "lumivex/LumivexDoc.h"
+#include "lumivex/MainWindowMessages.h"
+#include "lumivex/WorkFlowSteps.h"
 #include "lumivex/PixelReadout.h"
 #include "lumivex/SelectionEx.h"
 #include "lumivex/qt/ImageView.h"
@@ -460,7 +462,8 @@ QMenu* ImageView::ShowContextMenu(int resource, Point client) {
 
 void ImageView::RecordSelection(bool selected, int kind) {
     DocTools* tools = doc_->Services().tools;
-    if (tools && tools->IsWorkFlowRecording()) tools->RecordSelection(*doc_, selected, kind);
+    if (IWorkFlowBar* bar = tools ? tools->WorkFlowBar() : nullptr)
+        (void)RecordSelectionStep(*bar, *doc_, selected, kind);
 }
 
 // --- Selection commands ---

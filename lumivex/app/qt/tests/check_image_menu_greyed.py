@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""The image menu of the real program, opened with Alt+I over an open image:
+no processing dialog library is loaded, so every document command of the
+menu waits for its dialog class and is drawn greyed, while the turn submenu
+and the duplicate command (the application's) stay in the normal text
+colour. The screenshot's text lines are read by their brightest pixel: the
+menu's background, the greyed text and the normal text are three levels far
+apart in the program's dark scheme.
+
+usage (on a virtual display): check_image_menu_greyed.py LUMIVEX IMAGE WORKDIR
+"""
+import sys
+import time
+
+import numpy as np
+
+from program_driver import DriveError, Program
+
+# The menu's items in their order (separators left out), and the ones that
+# do not wait for a dialog class.
+ITEMS = ["ダーク/フラット補正", "ダークライブラリ", "フラットライブラリ", "ピクセルマッピング",
+         "ピクセルマッピングライブラリ", "演算", "画像解像度", "画像サイズ", "ソフトビニング", "左右反転",
+         "上下反転", "画像回転", "スクロール", "カラーモード", "モノクロモード", "ベイヤー・RGB変換", "複製",
+         "画像情報"]
+NORMAL = {"画像回転", "複製"}
+# The calibration libraries' items belong to another part of the program.
+UNCHECKED = {"ダークライブラリ", "フラットライブラリ", "ピクセルマッピングライブラリ"}
+
+
+def fail(message, p=None):
+    print("FAIL:", message)
+    if p:
+        print(p.log())
+        p.kill()
+    sys.exit(1)
+
+
+def text_lines(menu):
+    """(first row, brightest value) of each run of rows that hold text."""
+    lum = menu.astype(float).mean(axis=2)
+    background = float(np.median(lum))
+    peak = lum.max(axis=1)
+    lines, start, top = [], None, 0.0
+    for i, v in enumerate(peak):
+        if v > background + 20:
+            if start is None:
+                start, top = i, v
+            top = max(top, v)
+        elif start is not None:
+            lines.append((start, top))
+            start = None
+    if start is not None:
+        lines.append((start, top))
+    return background, lines
+
+
+def main():
+    lumivex, image, work = sys.argv[1:4]
+    try:
+        p = Program(lumivex, work, [image])
+    except DriveError as e:
+        fail(str(e))
+    try:
+        time.sleep(0.5)
+        p.xdotool("mousemove", "5", "5")  # no item under the pointer
+        p.focus(p.main_window())
+        before = p.screenshot()
+        p.xdotool("key", "alt+i")
+        shot = None
+        for _ in range(30):
+            time.sleep(0.2)
+            shot = p.screenshot()
+            diff = np.any(shot != before, axis=2)
+            if diff.sum() > 5000:
+                break
+        ys, xs = np.nonzero(diff)
+        if len(xs) == 0:
+            fail("Alt+I opened nothing", p)
+        x0, y0, x1, y1 = xs.min(), ys.min(), xs.max(), ys.max()
+        # Below the menu title, between the icons and the keys' column.
+        menu = shot[y0 + 25:y1 - 2, x0 + 30:x1 - 90]
+        background, lines = text_lines(menu)
+        if len(lines) != len(ITEMS):
+            fail("the menu shows %d text lines, %d items expected" % (len(lines), len(ITEMS)), p)
+        normal = [v for (_, v), name in zip(lines, ITEMS) if name in NORMAL]
+        greyed = [v for (_, v), name in zip(lines, ITEMS) if name not in NORMAL | UNCHECKED]
+        if min(normal) - max(greyed) < 40:
+            fail("greyed %r and normal %r text lines are not apart" % (greyed, normal), p)
+        if max(greyed) - background < 20:
+            fail("the greyed lines do not show", p)
+        p.xdotool("key", "Escape")
+        p.exit()
+    except DriveError as e:
+        fail(str(e), p)
+    print("ok: %d greyed items at most %d, normal ones at least %d, background %d" %
+          (len(greyed), max(greyed), min(normal), background))
+
+
+if __name__ == "__main__":
+    main()
