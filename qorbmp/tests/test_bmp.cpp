@@ -2,6 +2,10 @@
 #include "qorbmp/Bmp.h"
 
 #include "qorimg/ZylImage.h"
+#include "qorios/ImageReaders.h"
+#include "qorios/ImageWriters.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
 
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
@@ -284,6 +288,38 @@ TEST_F(BmpFiles, MutatedFilesEndInCodes) {
             EXPECT_TRUE(rc == 0 || rc == 4 || rc == 6 || rc == 7 || rc == 17) << rc;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BmpFiles, RegistrationGivesTheFrontTheReaderAndWriter) {
+    lumivex::ImageReaders::Reset();
+    lumivex::SetFormatWriters({});
+    lumivex::bmp::RegisterBmpLibrary();
+    const auto manager = MakeManager(Policy::WholeImage);
+    CReadParam param;
+    for (const int type : {::ImageFileType::kBmp, ::ImageFileType::kDib}) {
+        SCOPED_TRACE(type);
+        const auto reader = lumivex::ImageReaders::Get(type);
+        ASSERT_TRUE(reader.read && reader.readHeader && reader.readViewImage);
+        CImage image;
+        lumivex::ImageReadRequest request{manager, &image, *dir_ / (type == 1 ? "rgb24.bmp" : "rgb24.dib"), &param,
+                                          type};
+        EXPECT_EQ(reader.read(request), 0);
+        EXPECT_TRUE(RgbBytes(image) == ReadBytes(*dir_ / "rgb24.bmp.pil"));
+    }
+    const auto writers = lumivex::GetFormatWriters();
+    ASSERT_TRUE(writers.writeBmp);
+    const auto dir = lumivex::test::MakeTempDir("bmp-registered");
+    std::string source;
+    CZylImage image = RandomImage(manager, 3, 9, 7, &source);
+    EXPECT_EQ(writers.writeBmp(&image, (dir / "z.bmp").string(), 24, {}, nullptr), 0);
+    CImage plain(manager, DataTypeInt8, 4, 4, 1, 1.0, 0.0, false);
+    EXPECT_EQ(writers.writeBmp(&plain, (dir / "p.bmp").string(), 24, {}, nullptr), 6);
+    lumivex::ImageReaders::Reset();
+    lumivex::SetFormatWriters({});
 }
 
 }  // namespace
