@@ -10,6 +10,7 @@ set(LUMIVEX_FUZZ_TARGETS
   bmp                qorbmp
   gif                qorgif
   jpeg               qorjpg
+  exif               qorexf
   file_front         qorios_core
   text_file          qorios_core
   script             qordcm_core
