@@ -65,8 +65,9 @@ TEST_F(BmpFiles, EveryFormReadsAsPillowAndBmptopnmDecodeIt) {
         {"grey8.bmp", 1, "BMP (無圧縮)"},     {"colour8.bmp", 3, "BMP (無圧縮)"},
         {"rgb24.bmp", 3, "BMP (無圧縮)"},     {"rgb24_topdown.bmp", 3, "BMP (無圧縮)"},
         {"rgb32.bmp", 3, "BMP (無圧縮)"},     {"rgb565.bmp", 3, "BMP (無圧縮)"},
-        {"rgb565_v1.bmp", 3, "BMP (無圧縮)"}, {"rle8.bmp", 3, "BMP (RLE圧縮)"},
-        {"rle4.bmp", 3, "BMP (RLE圧縮)"},     {"rgb24.dib", 3, "BMP (無圧縮)"},
+        {"rgb565_v1.bmp", 3, "BMP (無圧縮)"}, {"grey24.bmp", 1, "BMP (無圧縮)"},
+        {"rle8.bmp", 3, "BMP (RLE圧縮)"},     {"rle4.bmp", 3, "BMP (RLE圧縮)"},
+        {"rgb24.dib", 3, "BMP (無圧縮)"},
     };
     int n = 0;
     for (const auto& row : rows) {
@@ -120,7 +121,7 @@ TEST_F(BmpFiles, EveryFormReadsAsPillowAndBmptopnmDecodeIt) {
         EXPECT_EQ(header.GetHeight(), 29);
         EXPECT_EQ(header.GetOrgFileFormat(), row.format);
         // Only a palette tells grey from colour without the pixels.
-        if (std::string(row.name).find("grey") != std::string::npos) {
+        if (std::string(row.name).find("grey") != std::string::npos && std::string(row.name) != "grey24.bmp") {
             EXPECT_EQ(header.GetPlanes(), 1);
         }
     }
