@@ -1,6 +1,7 @@
 // CBmp against Pillow and bmptopnm, and the hostile fixtures.
 #include "qorbmp/Bmp.h"
 
+#include "qorcim/Progress.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/ImageReaders.h"
 #include "qorios/ImageWriters.h"
@@ -321,6 +322,35 @@ TEST_F(BmpFiles, RegistrationGivesTheFrontTheReaderAndWriter) {
     EXPECT_EQ(writers.writeBmp(&plain, (dir / "p.bmp").string(), 24, {}, nullptr), 6);
     lumivex::ImageReaders::Reset();
     lumivex::SetFormatWriters({});
+}
+
+}  // namespace
+
+namespace {
+
+class Recorder : public lumivex::msg::MessageTarget {
+public:
+    lumivex::msg::LRESULT on_message(std::uint32_t message, lumivex::msg::WPARAM code,
+                                     lumivex::msg::LPARAM arg) override {
+        if (message == lumivex::WM_PROGRESS)
+            events.emplace_back(int(code), code == lumivex::PROGRESS_POS ? int(arg) : -1);
+        return 0;
+    }
+    std::vector<std::pair<int, int>> events;
+};
+
+TEST(BmpWrite, ProgressReportsTenFiftyAndAHundred) {
+    const auto manager = MakeManager(Policy::WholeImage);
+    CZylImage image = RandomImage(manager, 3, 16, 8);
+    Recorder recorder;
+    ASSERT_EQ(CBmp::Write(&image, lumivex::test::MakeTempDir("bmp-progress") / "p.bmp", 24, recorder.handle(),
+                          "ファイルの保存中..."),
+              0);
+    using P = std::pair<int, int>;
+    const std::vector<P> expected = {P{lumivex::PROGRESS_BEGIN, -1}, P{lumivex::PROGRESS_POS, 10},
+                                     P{lumivex::PROGRESS_POS, 50}, P{lumivex::PROGRESS_POS, 100},
+                                     P{lumivex::PROGRESS_END, -1}};
+    EXPECT_EQ(recorder.events, expected);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // CJpeg against djpeg, cjpeg and Pillow, and the hostile fixtures.
 #include "qorjpg/Jpeg.h"
 
+#include "qorcim/Progress.h"
+
 #include "qorios/ImageReaders.h"
 #include "qorios/ImageWriters.h"
 #include "qorios/ReadParam.h"
@@ -311,6 +313,47 @@ TEST_F(JpegFiles, RegistrationGivesTheFrontTheReaderWriterAndTextReader) {
     EXPECT_EQ(progressive, 1);
     lumivex::ImageReaders::Reset();
     lumivex::SetFormatWriters({});
+}
+
+}  // namespace
+
+namespace {
+
+class Recorder : public lumivex::msg::MessageTarget {
+public:
+    lumivex::msg::LRESULT on_message(std::uint32_t message, lumivex::msg::WPARAM code,
+                                     lumivex::msg::LPARAM arg) override {
+        if (message == lumivex::WM_PROGRESS)
+            events.emplace_back(int(code), code == lumivex::PROGRESS_POS ? int(arg) : -1);
+        return 0;
+    }
+    std::vector<std::pair<int, int>> events;
+};
+
+TEST(JpegWrite, ProgressGoesFromTheCaptionThroughEachLineToTheEnd) {
+    const auto manager = MakeManager(Policy::WholeImage);
+    std::string samples;
+    CImage image = SmoothImage(manager, 3, samples);  // 48 lines
+    Recorder recorder;
+    ASSERT_EQ(CJpeg::Write(&image, lumivex::test::MakeTempDir("jpeg-progress") / "p.jpg", 90, 0, recorder.handle(),
+                           "ファイルの保存中..."),
+              0);
+    const auto& e = recorder.events;
+    ASSERT_GE(e.size(), 3u);
+    EXPECT_EQ(e.front().first, lumivex::PROGRESS_BEGIN);
+    EXPECT_EQ(e.back().first, lumivex::PROGRESS_END);
+    // One report per line whose whole percentage differs from the last.
+    std::vector<int> percents;
+    for (int y = 0; y < 48; ++y) {
+        const int p = 100 * (y + 1) / 48;
+        if (percents.empty() || percents.back() != p) percents.push_back(p);
+    }
+    std::vector<int> seen;
+    for (std::size_t i = 1; i + 1 < e.size(); ++i) {
+        EXPECT_EQ(e[i].first, lumivex::PROGRESS_POS);
+        seen.push_back(e[i].second);
+    }
+    EXPECT_EQ(seen, percents);
 }
 
 }  // namespace
