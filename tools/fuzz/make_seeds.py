@@ -85,7 +85,10 @@ def main(src, out):
         for name, script in [("fits_reader", "qorfts/tests/make_reader_cases.py"),
                              ("fits_front", "qorios/tests/make_fits_cases.py"),
                              ("tiff", "qortif/tests/make_pillow_files.py"),
-                             ("png", "qorpng/tests/make_pillow_files.py")]:
+                             ("png", "qorpng/tests/make_pillow_files.py"),
+                             ("bmp", "qorbmp/tests/make_bmp_files.py"),
+                             ("gif", "qorgif/tests/make_gif_files.py"),
+                             ("jpeg", "qorjpg/tests/make_jpeg_files.py")]:
             (made / name).mkdir()
             run_script(src / script, made / name)
 
@@ -105,6 +108,12 @@ def main(src, out):
         c.add_files(png)
         report.append(c)
 
+        # The everyday formats: the readers' own files and hostile fixtures.
+        for name, patterns in [("bmp", ("*.bmp", "*.dib")), ("gif", ("*.gif",)), ("jpeg", ("*.jpg",))]:
+            lib = {"bmp": "qorbmp", "gif": "qorgif", "jpeg": "qorjpg"}[name]
+            c = Corpus(out, name)
+            c.add_files(files(src / lib / "tests/fixtures", *patterns) + files(made / name, *patterns))
+            report.append(c)
         # The Exif reader's camera files, valid and damaged, each behind the
         # picker byte of its extension (the target's list).
         exif_extensions = ["jpg", "tif", "dng", "nef", "cr2", "orf", "mrw", "raf", "cr3", "arw", "pef"]

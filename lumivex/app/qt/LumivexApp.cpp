@@ -18,6 +18,7 @@
 #include "lumivex/qt/MainFrame.h"
 #include "lumivex/OperationCatalogue.h"
 
+#include "qorbmp/Bmp.h"
 #include "qorcim/Progress.h"
 #include "qorcim/VmManager.h"
 #include "qorcim/WindowMessage.h"
@@ -25,10 +26,12 @@
 #include "qorcst/qt/QorMessageBox.h"
 #include "qorcst/Services.h"
 #include "qorcst/qt/SettingsHooks.h"
+#include "qorgif/Gif.h"
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ZylImage.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qordcm/PrcAutoLevel.h"
+#include "qorjpg/Jpeg.h"
 #include "qorios/AutoLevelStandIn.h"
 #include "qorios/ZylImageIO.h"
 #include "qorios/qt/FileNameDialogs.h"
@@ -176,6 +179,11 @@ void CLumivexApp::InstallHooks() {
     InstallFileIoDialogs();
     InstallFileWriteDialogs();
     InstallClipboardWriter();
+    // The readers and writers of the everyday formats, before any file of
+    // the command line is opened.
+    lumivex::bmp::RegisterBmpLibrary();
+    lumivex::gif::RegisterGifLibrary();
+    lumivex::jpeg::RegisterJpegLibrary();
     // Messages posted from other threads are delivered by the event loop.
     msg::set_wake_hook([this] {
         QMetaObject::invokeMethod(
