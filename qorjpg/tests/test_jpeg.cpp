@@ -71,7 +71,9 @@ TEST_F(JpegFiles, ReadsEqualTheReferenceDecodes) {
         EXPECT_EQ(image.GetOrgPlanes(), row.planes);
         const std::string pixels = lumivex::test::InterleavedBytes(image);
         EXPECT_TRUE(pixels == ReadBytes(path.string() + ".raw"));
-        if (fs::exists(path.string() + ".djpeg")) EXPECT_TRUE(pixels == ReadBytes(path.string() + ".djpeg"));
+        if (fs::exists(path.string() + ".djpeg")) {
+            EXPECT_TRUE(pixels == ReadBytes(path.string() + ".djpeg"));
+        }
         for (int p = 0; p < row.planes; ++p) {
             EXPECT_EQ(image.GetLevelMin()[p], 0.0);
             EXPECT_EQ(image.GetLevelMax()[p], 255.0);
