@@ -71,7 +71,7 @@ class QORCRW_EXPORT CCR3ReadImage : public CCR3Container {
 public:
     enum DataKind : int { CR3_RAW_BIG = 0, CR3_RAW_SMALL = 1, CR3_JPEG = 2, CR3_THUMBNAIL = 3, CR3_PREVIEW = 4 };
 
-    CCR3ReadImage() = default;
+    CCR3ReadImage();
     ~CCR3ReadImage() override;
 
     // Must come before Analyze.

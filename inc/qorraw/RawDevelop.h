@@ -19,11 +19,11 @@
 namespace lumivex::raw {
 
 enum class MosaicReader : int {
-    Canon,        // CRW and CR2 through the general decoder
-    CanonDng,     // CR3 through the converter: the pattern stored in the header
-    Fujifilm,     // the pattern from the image alone
+    Canon,     // CRW and CR2 through the general decoder
+    CanonDng,  // CR3 through the converter: the pattern stored in the header
+    Fujifilm,  // the pattern from the image alone
     Nikon,
-    Sony,         // white balance already applied to the mosaic, colour matrix after
+    Sony,  // white balance already applied to the mosaic, colour matrix after
 };
 
 struct MosaicDevelopInput {

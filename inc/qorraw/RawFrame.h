@@ -62,8 +62,8 @@ QORRAW_EXPORT void UpdateRegistry(const SettingsSection& where, int save, tagImg
 
 // What ProcDark reports with.
 struct DarkOptions {
-    int clamp = 1;            // a negative difference is stored as 0
-    std::string caption;      // the progress caption, UTF-8
+    int clamp = 1;               // a negative difference is stored as 0
+    std::string caption;         // the progress caption, UTF-8
     msg::WindowHandle progress;  // WM_PROGRESS receiver, or none
     // The Sony reader stops at an allocation failure while a row is locked
     // (the rows done stay corrected) instead of letting it travel on.

@@ -153,7 +153,10 @@ std::string CCR3CNCVBox::FieldLine() const { return "CompressorVersion : " + Quo
 std::string CCR3CCTPBox::FieldLine() const { return Format("CCDTLineCount : %u", ccdtLineCount); }
 
 std::string CCR3CCDTBox::FieldLine() const {
-    const char* kind = imageType == 0 ? "RAW(BIG)" : imageType == 1 ? "RAW(SMALL)" : imageType == 16 ? "JPEG" : "Unknown";
+    const char* kind = imageType == 0    ? "RAW(BIG)"
+                       : imageType == 1  ? "RAW(SMALL)"
+                       : imageType == 16 ? "JPEG"
+                                         : "Unknown";
     return Join({Format("ImageType : %s", kind), Format("DualPixel : %s", dualPixel ? "Yes" : "No"),
                  Format("TrakIndex : %u", trakIndex)});
 }
@@ -180,8 +183,8 @@ std::string CCR3THMBBox::FieldLine() const {
 }
 
 std::string CCR3xxhdBox::FieldLine() const {
-    return Join({"CreationTime : " + LocalTime(GetCreationTime()),
-                 "ModificationTime : " + LocalTime(GetModificationTime())});
+    return Join(
+        {"CreationTime : " + LocalTime(GetCreationTime()), "ModificationTime : " + LocalTime(GetModificationTime())});
 }
 
 std::string CCR3mvhdBox::FieldLine() const {
@@ -207,13 +210,11 @@ std::string CCR3mdhdBox::FieldLine() const {
 }
 
 std::string CCR3hdlrBox::FieldLine() const {
-    const std::string name =
-        Text8(reinterpret_cast<const char*>(componentName.data()), componentName.size());
-    return Join({"ComponentType : " + OrNone(Text8(componentType)),
-                 "ComponentSubType : " + OrNone(Text8(componentSubType)),
-                 Format("ComponentManufacturer : %u", componentManufacturer),
-                 Format("ComponentFlags : %u", componentFlags), Format("ComponentFlagsMask : %u", componentFlagsMask),
-                 "ComponentName : " + OrNone(name)});
+    const std::string name = Text8(reinterpret_cast<const char*>(componentName.data()), componentName.size());
+    return Join(
+        {"ComponentType : " + OrNone(Text8(componentType)), "ComponentSubType : " + OrNone(Text8(componentSubType)),
+         Format("ComponentManufacturer : %u", componentManufacturer), Format("ComponentFlags : %u", componentFlags),
+         Format("ComponentFlagsMask : %u", componentFlagsMask), "ComponentName : " + OrNone(name)});
 }
 
 std::string CCR3vmhdBox::FieldLine() const {
@@ -305,9 +306,9 @@ std::string CCR3CTMDBox::FieldLine() const {
     if (table.empty()) return {};
     std::string run;
     for (const auto& r : table) {
-        const char* name = r.type == 1   ? "TimeStamp"
-                           : r.type == 4 ? "FocalLength"
-                           : r.type == 5 ? "Exposure"
+        const char* name = r.type == 1                    ? "TimeStamp"
+                           : r.type == 4                  ? "FocalLength"
+                           : r.type == 5                  ? "Exposure"
                            : (r.type >= 7 && r.type <= 9) ? "Exif"
                                                           : "Unknown";
         run += Format("%s(0x%X):%u, ", name, r.type, r.size);
@@ -316,6 +317,6 @@ std::string CCR3CTMDBox::FieldLine() const {
 }
 
 std::string CCR3PRVWBox::FieldLine() const {
-    return Join({Format("JpegImageSize : %ux%u", width, height),
-                 Format("Offset:0x%X, Size:%u", Low(imagePosition), jpegSize)});
+    return Join(
+        {Format("JpegImageSize : %ux%u", width, height), Format("Offset:0x%X, Size:%u", Low(imagePosition), jpegSize)});
 }

@@ -210,26 +210,16 @@ struct TrimRow {
 };
 
 const TrimRow kTrim[] = {
-    {"Canon EOS Kiss M", 0, 0, 264, 36, 0, 0},
-    {"Canon EOS M50", 0, 0, 264, 36, 0, 0},
-    {"Canon EOS Ra", 0, 0, 144, 46, 0, 0},
-    {"Canon EOS R", 0, 0, 144, 46, 0, 0},
-    {"Canon EOS RP", 4032, 2656, 112, 44, 8, 0},
-    {"Canon EOS RP", 0, 0, 120, 44, 0, 0},
-    {"Canon EOS Kiss X10", 0, 0, 264, 36, 0, 0},
-    {"Canon EOS 250D", 0, 0, 264, 36, 0, 0},
-    {"Canon EOS 200D II", 0, 0, 264, 36, 0, 0},
-    {"Canon EOS Digital Rebel SL3", 0, 0, 264, 36, 0, 0},
-    {"Canon EOS 90D", 0, 0, 144, 72, 0, 0},
-    {"Canon EOS M6 Mark II", 0, 0, 144, 72, 0, 0},
-    {"Canon EOS M200", 0, 0, 264, 36, 0, 0},
-    {"Canon EOS-1D X Mark III", 0, 0, 72, 38, 0, 0},
-    {"Canon EOS R3", 0, 0, 160, 120, 0, 0},
-    {"Canon EOS R5", 0, 0, 128, 96, 0, 0},
-    {"Canon EOS R6", 0, 0, 72, 38, 0, 0},
-    {"Canon EOS Kiss X10i", 0, 0, 264, 36, 0, 0},
-    {"Canon EOS 850D", 0, 0, 264, 36, 0, 0},
-    {"Canon EOS Rebel T8i", 0, 0, 264, 36, 0, 0},
+    {"Canon EOS Kiss M", 0, 0, 264, 36, 0, 0},   {"Canon EOS M50", 0, 0, 264, 36, 0, 0},
+    {"Canon EOS Ra", 0, 0, 144, 46, 0, 0},       {"Canon EOS R", 0, 0, 144, 46, 0, 0},
+    {"Canon EOS RP", 4032, 2656, 112, 44, 8, 0}, {"Canon EOS RP", 0, 0, 120, 44, 0, 0},
+    {"Canon EOS Kiss X10", 0, 0, 264, 36, 0, 0}, {"Canon EOS 250D", 0, 0, 264, 36, 0, 0},
+    {"Canon EOS 200D II", 0, 0, 264, 36, 0, 0},  {"Canon EOS Digital Rebel SL3", 0, 0, 264, 36, 0, 0},
+    {"Canon EOS 90D", 0, 0, 144, 72, 0, 0},      {"Canon EOS M6 Mark II", 0, 0, 144, 72, 0, 0},
+    {"Canon EOS M200", 0, 0, 264, 36, 0, 0},     {"Canon EOS-1D X Mark III", 0, 0, 72, 38, 0, 0},
+    {"Canon EOS R3", 0, 0, 160, 120, 0, 0},      {"Canon EOS R5", 0, 0, 128, 96, 0, 0},
+    {"Canon EOS R6", 0, 0, 72, 38, 0, 0},        {"Canon EOS Kiss X10i", 0, 0, 264, 36, 0, 0},
+    {"Canon EOS 850D", 0, 0, 264, 36, 0, 0},     {"Canon EOS Rebel T8i", 0, 0, 264, 36, 0, 0},
 };
 
 bool SameText(const std::string& a, const char* b) {
@@ -245,12 +235,16 @@ bool SameText(const std::string& a, const char* b) {
 // TIFF structure whose offsets count from the payload's start.
 std::string ModelFromCmt1(const RandomAccessFile& f, const CCR3CMTxBox& cmt) {
     const std::uint64_t base = cmt.payloadPosition, length = cmt.payloadLength;
-    auto read = [&](std::uint64_t at, void* to, std::size_t n) { return at <= length && n <= length - at && f.ReadAt(base + at, to, n) == n; };
+    auto read = [&](std::uint64_t at, void* to, std::size_t n) {
+        return at <= length && n <= length - at && f.ReadAt(base + at, to, n) == n;
+    };
     std::uint8_t h[8];
     if (!read(0, h, 8)) return {};
     const bool big = h[0] == 'M' && h[1] == 'M';
     if (!big && !(h[0] == 'I' && h[1] == 'I')) return {};
-    auto u16 = [&](const std::uint8_t* p) { return big ? std::uint16_t(p[0] << 8 | p[1]) : std::uint16_t(p[1] << 8 | p[0]); };
+    auto u16 = [&](const std::uint8_t* p) {
+        return big ? std::uint16_t(p[0] << 8 | p[1]) : std::uint16_t(p[1] << 8 | p[0]);
+    };
     auto u32 = [&](const std::uint8_t* p) {
         return big ? BE32(p) : std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
     };
@@ -278,6 +272,7 @@ std::string ModelFromCmt1(const RandomAccessFile& f, const CCR3CMTxBox& cmt) {
 
 }  // namespace
 
+CCR3ReadImage::CCR3ReadImage() = default;
 CCR3ReadImage::~CCR3ReadImage() = default;
 
 void CCR3ReadImage::SetCFilePointer(RandomAccessFile* file, const std::filesystem::path& path) {

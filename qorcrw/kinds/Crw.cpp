@@ -19,7 +19,8 @@ std::string CCrw::LoadText(int id, const std::string& kind) {
         case TEXT_DEVELOPING: pattern = "Canon %s 現像中..."; break;
         case TEXT_VIEW_FORMAT: pattern = "Canon %s ビューイメージ(JPG)"; break;
         case TEXT_DARK_SIZE:
-            return "指定したダークファイルの画像サイズがアクティブ画像と異なります。ダーク補正を行わずにファイルを開きます。";
+            return "指定したダークファイルの画像サイズがアクティブ画像と異なります。ダーク補正を行わずにファイルを開き"
+                   "ます。";
         case TEXT_DARK_SUBTRACTING: pattern = "Canon %s ダーク補正中..."; break;
         default: return {};
     }
@@ -44,7 +45,9 @@ namespace {
 
 struct Order {
     bool big;
-    std::uint16_t U16(const std::uint8_t* p) const { return big ? std::uint16_t(p[0] << 8 | p[1]) : std::uint16_t(p[1] << 8 | p[0]); }
+    std::uint16_t U16(const std::uint8_t* p) const {
+        return big ? std::uint16_t(p[0] << 8 | p[1]) : std::uint16_t(p[1] << 8 | p[0]);
+    }
     std::uint32_t U32(const std::uint8_t* p) const {
         return big ? std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3]
                    : std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];

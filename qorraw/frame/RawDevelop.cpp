@@ -80,8 +80,8 @@ int DevelopMosaic(const MosaicDevelopInput& in) {
         args.cfa = *pattern;
         args.bits = sourceBits;
         args.color_bits = SourceTypeInt16;
-        const bool whole = dev.obj.GetVmImage() != nullptr &&
-                           dev.obj.GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize;
+        const bool whole =
+            dev.obj.GetVmImage() != nullptr && dev.obj.GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize;
         for (auto& m : args.cut_exterior) m = whole ? 0 : 3;
         args.brightness = in.rawType == RawReadType::GRAY ? 1 : 0;
         args.dynamic_range = 0;

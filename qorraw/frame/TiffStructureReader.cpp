@@ -63,7 +63,9 @@ TiffStructureReader::Directory TiffStructureReader::Convert(const TiffTagReader:
     return out;
 }
 
-std::optional<std::uint32_t> TiffStructureReader::ReadUInt32(std::uint64_t offset) { return reader_.ReadUInt32(offset); }
+std::optional<std::uint32_t> TiffStructureReader::ReadUInt32(std::uint64_t offset) {
+    return reader_.ReadUInt32(offset);
+}
 
 std::optional<std::vector<TiffStructureReader::Directory>> TiffStructureReader::ReadDirectoryChain(
     std::uint32_t offset) {
