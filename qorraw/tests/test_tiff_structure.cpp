@@ -52,8 +52,11 @@ std::vector<DumpIfd> TiffDump(const std::filesystem::path& path) {
         if (std::regex_search(s, m, dir)) {
             out.push_back({std::stoull(m[1]), std::stoull(m[2]), {}});
         } else if (!out.empty() && std::regex_search(s, m, entry)) {
-            DumpEntry e{unsigned(std::stoul(m[1].matched ? m[1].str() : m[2].str())), unsigned(std::stoul(m[3])),
-                        unsigned(std::stoul(m[4])), {}, {}};
+            DumpEntry e{unsigned(std::stoul(m[1].matched ? m[1].str() : m[2].str())),
+                        unsigned(std::stoul(m[3])),
+                        unsigned(std::stoul(m[4])),
+                        {},
+                        {}};
             const std::string values = m[5];
             if (e.type == 2) {
                 e.text = values;
@@ -133,8 +136,11 @@ TEST(TiffStructure, BrokenHeadersAndChains) {
         bool valid;
         std::size_t directories;
     } rows[] = {
-        {"magic43", false, 0},      {"first0", false, 0},       {"first1", false, 0},
-        {"first2", false, 0},       {"first3", false, 0},
+        {"magic43", false, 0},
+        {"first0", false, 0},
+        {"first1", false, 0},
+        {"first2", false, 0},
+        {"first3", false, 0},
         // All or nothing: the first directory is not kept alone.
         {"second_beyond", true, 0},
         // A chain that comes back to its first directory ends at once.
