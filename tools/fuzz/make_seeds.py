@@ -114,6 +114,21 @@ def main(src, out):
         c.add_files(files(made / "tiff_structure", "*.tif") + tiff)
         report.append(c)
 
+        # The Exif reader's camera files, valid and damaged, each behind the
+        # picker byte of its extension (the target's list).
+        exif_extensions = ["jpg", "tif", "dng", "nef", "cr2", "orf", "mrw", "raf", "cr3", "arw", "pef"]
+        for group, extra in (("exif", []), ("exif_hostile", ["--hostile"])):
+            (made / group).mkdir()
+            subprocess.run(["/usr/bin/python3", str(src / "qorexf/tests/make_exif_files.py"), str(made / group)] + extra,
+                           check=True, stdout=subprocess.DEVNULL)
+        c = Corpus(out, "exif")
+        for f in files(made / "exif", "*") + files(made / "exif_hostile", "*"):
+            ext = f.suffix[1:].lower()
+            ext = {"jpeg": "jpg", "tiff": "tif"}.get(ext, ext)
+            if ext in exif_extensions:
+                c.add(bytes([exif_extensions.index(ext)]) + f.read_bytes())
+        report.append(c)
+
         c = Corpus(out, "file_front")
         for i, ext in enumerate(FRONT_EXTENSIONS):
             group = fits if ext.lower().startswith("f") else tiff if ext.startswith("t") else png

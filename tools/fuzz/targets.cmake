@@ -7,6 +7,7 @@ set(LUMIVEX_FUZZ_TARGETS
   history_script     qorcim
   tiff               qortif
   png                qorpng
+  exif               qorexf
   file_front         qorios_core
   text_file          qorios_core
   script             qordcm_core
