@@ -306,3 +306,33 @@ TEST(Cr3Hostile, AnEmptyFileGivesAnEmptyTree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Camera files, where LUMIVEX_RAW_SAMPLES names a folder of them: every CR3
+// file's tree holds every box exiftool walks, and its tracks match.
+TEST(Cr3Samples, CameraFilesWhereAFolderIsNamed) {
+    const char* folder = std::getenv("LUMIVEX_RAW_SAMPLES");
+    if (!folder) GTEST_SKIP() << "LUMIVEX_RAW_SAMPLES names no folder";
+    int seen = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        std::string ext = entry.path().extension().string();
+        for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (ext != ".CR3") continue;
+        SCOPED_TRACE(entry.path().string());
+        ++seen;
+        lumivex::RandomAccessFile file;
+        ASSERT_TRUE(file.Open(entry.path()));
+        CCR3ReadImage image;
+        image.SetCFilePointer(&file, entry.path());
+        EXPECT_EQ(image.Analyze(), 1);
+        EXPECT_NE(image.GetDataOffset(CCR3ReadImage::CR3_RAW_BIG), 0u);
+        EXPECT_FALSE(image.GetModel().empty());
+        std::set<std::pair<std::uint64_t, std::uint64_t>> ours;
+        for (const auto& r : Tree(image)) ours.insert({r.start, r.size});
+        for (const auto& b : ExiftoolBoxes(entry.path())) EXPECT_TRUE(ours.count(b)) << b.first << " " << b.second;
+    }
+    if (!seen) GTEST_SKIP() << "no CR3 file in " << folder;
+}
+
+}  // namespace
