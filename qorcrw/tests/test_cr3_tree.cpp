@@ -264,6 +264,12 @@ TEST(Cr3Hostile, BoundedTreesFromBrokenFiles) {
         EXPECT_EQ(t[1], (BoxRow{24, 0x7FFFFFFFFFFFFFFFull, 0, "mdat"}));
     }
     {
+        SCOPED_TRACE("overlapping boxes stop at the bound");
+        Opened o("overlapping_boxes.cr3");
+        EXPECT_EQ(o.image.Boxes().size(), CCR3Container::kMaxBoxes);
+        EXPECT_EQ(o.image.Boxes()[2]->start, 28u);
+    }
+    {
         SCOPED_TRACE("a size-0 box runs to the end of the file");
         Opened o("size0_middle.cr3");
         const auto t = Tree(o.image);
