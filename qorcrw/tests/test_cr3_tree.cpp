@@ -158,6 +158,15 @@ TEST(Cr3Locate, TracksThumbnailPreviewAndSizesByTheRules) {
          {5904, 3976},
          {5984, 3984},
          "Canon EOS RP"},
+        // Only the first moov's metadata uuid is searched for THMB.
+        {"thumbnail_outside_moov.cr3",
+         1,
+         {0x10000, 0x20000, 0x30000},
+         {4096, 1024, 512},
+         false,
+         {5904, 3976},
+         {5984, 3984},
+         "Canon EOS RP"},
         // A model text beyond its box reads as no model.
         {"model_count_beyond.cr3",
          1,
