@@ -105,11 +105,16 @@ TEST(RawSettings, StoredTextsAreReadByTheirForms) {
 }
 
 TEST(RawSettings, ASaveWritesElevenValuesOrThirteenAndNeverTheReadOnlyOnes) {
-    for (bool fuji : {false, true}) {
-        SCOPED_TRACE(fuji);
-        const std::string s = fuji ? "Test\\SaveRaf" : "Test\\SaveCrw", d = s + "\\BayerToRgbCorrect";
+    for (int run = 0; run < 4; ++run) {
+        // SHIFT changes reads only: a save while it is held writes the same.
+        const bool fuji = run & 1, shift = run & 2;
+        SCOPED_TRACE(testing::Message() << "fuji " << fuji << " shift " << shift);
+        const std::string s = std::string(fuji ? "Test\\SaveRaf" : "Test\\SaveCrw") + (shift ? "Shift" : ""),
+                          d = s + "\\BayerToRgbCorrect";
         auto p = Odd();
+        if (shift) CRegistry::SetShiftKeyProbe([] { return true; });
         raw::UpdateRegistry({s, fuji}, 1, &p);
+        CRegistry::SetShiftKeyProbe({});
         const std::map<std::string, std::string> expected = {
             {"WBGain", "no"},
             {"WBGainMethod", "0"},
