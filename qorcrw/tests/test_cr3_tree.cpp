@@ -145,7 +145,13 @@ TEST(Cr3Locate, TracksThumbnailPreviewAndSizesByTheRules) {
          {5984, 3984},
          "Canon EOS 5D"},
         // The model compares without regard to case.
-        {"model_case.cr3", 1, {0x10000, 0x20000, 0x30000}, {4096, 1024, 512}, true, {5904, 3976}, {5984, 3984},
+        {"model_case.cr3",
+         1,
+         {0x10000, 0x20000, 0x30000},
+         {4096, 1024, 512},
+         true,
+         {5904, 3976},
+         {5984, 3984},
          "CANON eos rp"},
         // Only co64 gives an offset.
         {"stco_track.cr3", 1, {0, 0, 0}, {4096, 0, 0}, true, {5904, 3976}, {5984, 3984}, "Canon EOS RP"},
