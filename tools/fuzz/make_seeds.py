@@ -88,7 +88,9 @@ def main(src, out):
                              ("png", "qorpng/tests/make_pillow_files.py"),
                              ("bmp", "qorbmp/tests/make_bmp_files.py"),
                              ("gif", "qorgif/tests/make_gif_files.py"),
-                             ("jpeg", "qorjpg/tests/make_jpeg_files.py")]:
+                             ("jpeg", "qorjpg/tests/make_jpeg_files.py"),
+                             ("cr3", "qorcrw/tests/fixtures/make_cr3.py"),
+                             ("tiff_structure", "qorraw/tests/make_tiff.py")]:
             (made / name).mkdir()
             run_script(src / script, made / name)
 
@@ -114,6 +116,13 @@ def main(src, out):
             c = Corpus(out, name)
             c.add_files(files(src / lib / "tests/fixtures", *patterns) + files(made / name, *patterns))
             report.append(c)
+        c = Corpus(out, "cr3")
+        c.add_files(files(made / "cr3", "*.cr3"))
+        report.append(c)
+        c = Corpus(out, "tiff_structure")
+        c.add_files(files(made / "tiff_structure", "*.tif") + tiff)
+        report.append(c)
+
         # The Exif reader's camera files, valid and damaged, each behind the
         # picker byte of its extension (the target's list).
         exif_extensions = ["jpg", "tif", "dng", "nef", "cr2", "orf", "mrw", "raf", "cr3", "arw", "pef"]
