@@ -1,5 +1,6 @@
 #include "ReplayCorpus.h"
 
+#include "qorfts/Fits.h"
 #include "qorimg/ImgAutoLevel.h"
 
 #include <cstdint>
@@ -12,6 +13,17 @@ std::vector<CorpusRow> CatalogueCorpusRows() {
     return {
         {.operation = "clone", .sources = {"color.fits"}, .records_step = false},
         {"open_fits", {"gray.fits"}},
+        {"open_fits", {"scaled.fits"}},
+        {"open_fits", {"color.fits"},
+         [] {
+             ImageParameters p;
+             p.set("signed", false).set("bottom_up", true).set("plane_method", FITS_ONEPLANEIMAGETYPE_METHOD::FORCE_MONO);
+             return p;
+         }},
+        {"open", {"color.fits"}},
+        {"open_tiff", {"gray16.tif"}},
+        {"open_png", {"color.png"}},
+        {"open_preview", {"sky.fits"}},
         {"set_level",
          {"gray.fits"},
          [] {
