@@ -14,10 +14,13 @@ std::vector<CorpusRow> CatalogueCorpusRows() {
         {.operation = "clone", .sources = {"color.fits"}, .records_step = false},
         {"open_fits", {"gray.fits"}},
         {"open_fits", {"scaled.fits"}},
-        {"open_fits", {"color.fits"},
+        {"open_fits",
+         {"color.fits"},
          [] {
              ImageParameters p;
-             p.set("signed", false).set("bottom_up", true).set("plane_method", FITS_ONEPLANEIMAGETYPE_METHOD::FORCE_MONO);
+             p.set("signed", false)
+                 .set("bottom_up", true)
+                 .set("plane_method", FITS_ONEPLANEIMAGETYPE_METHOD::FORCE_MONO);
              return p;
          }},
         {"open", {"color.fits"}},

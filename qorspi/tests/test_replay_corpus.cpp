@@ -170,12 +170,23 @@ TEST(ReplayCorpusCoverage, EveryRegisteredOperationHasARow) {
 const std::map<std::string, int>& OpenReaderTypes() {
     namespace T = ImageFileType;
     static const std::map<std::string, int> types = {
-        {"open_mutoh", T::kMutohMtf}, {"open_sbig", T::kSbig},     {"open_canon", T::kCrw},
-        {"open_jpeg", T::kJpeg},      {"open_bmp", T::kBmp},       {"open_nikon", T::kNef},
-        {"open_fujifilm", T::kRaf},   {"open_olympus", T::kOrf},   {"open_pentax", T::kPef},
-        {"open_minolta", T::kMrw},    {"open_sony", T::kArw},      {"open_dng", T::kDng},
-        {"open_gif", T::kGif},        {"open_photocd", T::kPhotoCd}, {"open_raw", T::kByteImage},
-        {"open_bitran", T::kBitran},  {"from_twain", T::kTwain},
+        {"open_mutoh", T::kMutohMtf},
+        {"open_sbig", T::kSbig},
+        {"open_canon", T::kCrw},
+        {"open_jpeg", T::kJpeg},
+        {"open_bmp", T::kBmp},
+        {"open_nikon", T::kNef},
+        {"open_fujifilm", T::kRaf},
+        {"open_olympus", T::kOrf},
+        {"open_pentax", T::kPef},
+        {"open_minolta", T::kMrw},
+        {"open_sony", T::kArw},
+        {"open_dng", T::kDng},
+        {"open_gif", T::kGif},
+        {"open_photocd", T::kPhotoCd},
+        {"open_raw", T::kByteImage},
+        {"open_bitran", T::kBitran},
+        {"from_twain", T::kTwain},
         // The movie reader's frame sampling is a stand-in that reads nothing.
         {"movie_frame", -1},
     };
