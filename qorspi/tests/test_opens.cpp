@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
+#include <system_error>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -36,6 +38,17 @@ struct Oracle {
     std::vector<std::vector<float>> values;  // per plane, row by row
 };
 
+// Python's float.hex text ("-0x1.8p+3"), read without the process locale.
+float HexFloat(const std::string& text) {
+    const bool negative = !text.empty() && text[0] == '-';
+    std::string digits = text.substr(negative ? 1 : 0);
+    if (digits.rfind("0x", 0) == 0) digits = digits.substr(2);
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, std::chars_format::hex);
+    EXPECT_TRUE(ec == std::errc() && end == digits.data() + digits.size()) << text;
+    return static_cast<float>(negative ? -v : v);
+}
+
 Oracle ReadOracle(const std::string& kind, const fs::path& path) {
     const auto r = lumivex::test::RunChild(
         {LUMIVEX_PYTHON, (fs::path(SPI_TEST_DIR) / "read_oracle.py").string(), kind, path.string()});
@@ -50,7 +63,7 @@ Oracle ReadOracle(const std::string& kind, const fs::path& path) {
         std::istringstream values(line);
         std::vector<float> plane;
         std::string hex;
-        while (values >> hex) plane.push_back(static_cast<float>(std::strtod(hex.c_str(), nullptr)));
+        while (values >> hex) plane.push_back(HexFloat(hex));
         o.values.push_back(std::move(plane));
     }
     return o;
