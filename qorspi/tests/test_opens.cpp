@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 #include <fstream>
@@ -338,6 +339,69 @@ TEST(Opens, SavedFitsPassesFitsverifyAndAstropy) {
     ExpectPixels(image, ReadOracle("fits", saved), false, "saved");
     EXPECT_EQ(lumivex::spi::execute_save_fits(nullptr, dir / "none.fits"), R::Failed);
     EXPECT_FALSE(fs::exists(dir / "none.fits"));
+}
+
+// The Bitran sequence: the read with its calibration record, the flat
+// frame's division, the conversion; a flat-fielded frame gives up its own
+// levels, one without a flat keeps them.
+TEST(Opens, BitranSequence) {
+    EnsureCatalogue();
+    for (const bool withFlat : {false, true}) {
+        int reads = 0, frames = 0, conversions = 0;
+        lumivex::BitranFunctions f;
+        f.makeParam = [&](const fs::path&) {
+            lumivex::BitranCalibration c;
+            if (withFlat) c.flat = (FixtureDir() / "flat.flt").string();
+            return c;
+        };
+        f.read = [&](const lumivex::ImageReadRequest& r, lumivex::BitranCalibration&) {
+            ++reads;
+            EXPECT_EQ(r.manager, lumivex::spec_vm_manager());
+            CZylImage filled(r.manager, DataTypeInt16, 2, 2, 1, 1.0, 0.0, 1, CZylImage::ProgressTarget{}, nullptr);
+            filled.SetOwnLevel(true);
+            static_cast<CZylImage*>(r.image)->Swap(&filled);
+            return 0;
+        };
+        f.readFrame = [&](const lumivex::ImageReadRequest& r) {
+            ++frames;
+            CZylImage flat(r.manager, DataTypeReal32, 2, 2, 1, 1.0, 0.0, 1, CZylImage::ProgressTarget{}, nullptr);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 2; ++x) flat.SetPixelGrayRaw(x, y, 1.0f, 0);
+            static_cast<CZylImage*>(r.image)->Swap(&flat);
+            return 0;
+        };
+        f.conversion = [&](CImage*, const lumivex::BitranCalibration&, lumivex::msg::WindowHandle, const char*) {
+            ++conversions;
+            return 0;
+        };
+        lumivex::ImageReaders::SetBitranFunctions(f);
+        CZylImage image;
+        EXPECT_EQ(lumivex::execute_open_image("open_bitran", &image, Fixture("gray.fits"), {}, nullptr), R::Success)
+            << withFlat;
+        EXPECT_EQ(reads, 1);
+        EXPECT_EQ(frames > 0, withFlat);  // the flat, and its dark when the front asks for one
+        EXPECT_EQ(conversions, 1);
+        EXPECT_EQ(image.HasOwnLevel(), !withFlat) << withFlat;
+        EXPECT_EQ(image.GetBitsPixel(), DataTypeReal32);
+        lumivex::ImageReaders::Reset();
+    }
+    // No Bitran library: an error, nothing read.
+    CZylImage image;
+    EXPECT_EQ(lumivex::execute_open_image("open_bitran", &image, Fixture("gray.fits"), {}, nullptr), R::MemoryError);
+    EXPECT_TRUE(image.IsEmpty());
+}
+
+// The movie frame's stand-in reads nothing; any crop is taken as given.
+TEST(Opens, MovieFrameWithoutItsReader) {
+    EnsureCatalogue();
+    for (const auto& crop : std::vector<std::vector<std::int32_t>>{{}, {1, 2, 3}, {0, 0, 4, 4}, {4, 0, 0, 4}}) {
+        ImageParameters p;
+        p.set("frame", 0);
+        if (!crop.empty()) p.set("crop", crop);
+        CZylImage image;
+        EXPECT_EQ(lumivex::execute_open_image("movie_frame", &image, Fixture("gray.fits"), p, nullptr), R::MemoryError);
+        EXPECT_TRUE(image.IsEmpty());
+    }
 }
 
 }  // namespace
