@@ -23,6 +23,13 @@ std::vector<CorpusRow> CatalogueCorpusRows() {
                  .set("plane_method", FITS_ONEPLANEIMAGETYPE_METHOD::FORCE_MONO);
              return p;
          }},
+        {"open_fits",
+         {"gray.fits"},
+         [] {
+             ImageParameters p;
+             p.set("plane_method", FITS_ONEPLANEIMAGETYPE_METHOD::FORCE_RAW);
+             return p;
+         }},
         {"open", {"color.fits"}},
         {"open_tiff", {"gray16.tif"}},
         {"open_png", {"color.png"}},

@@ -320,6 +320,25 @@ TEST(Opens, WhatEachOpenHandsItsReader) {
         EXPECT_EQ(image.GetPixelGrayRaw(0, 0, 0), 10.0f) << c.operation;
         lumivex::ImageReaders::Reset();
     }
+    // The scanner and the clipboard are the front's types 23 and 24.
+    for (const auto& [operation, type] :
+         std::vector<std::pair<std::string, int>>{{"from_twain", T::kTwain}, {"from_clipboard", T::kClipboard}}) {
+        Recorded r;
+        lumivex::ImageReaders::Register(type, Recorder(r));
+        CZylImage image;
+        EXPECT_EQ(lumivex::execute_generate_image(operation, &image, {}, nullptr), R::Success) << operation;
+        EXPECT_EQ(r.calls, 1) << operation;
+        EXPECT_EQ(r.request.type, type) << operation;
+        EXPECT_EQ(r.options.GetFileType(), type) << operation;
+        EXPECT_EQ(r.request.manager, lumivex::spec_vm_manager()) << operation;
+        EXPECT_EQ(image.GetBitsPixel(), DataTypeReal32) << operation;
+        ImageParameters extra;
+        extra.set("x", 1);
+        CZylImage refused;
+        EXPECT_EQ(lumivex::execute_generate_image(operation, &refused, extra, nullptr), R::InvalidParameters);
+        EXPECT_EQ(r.calls, 1) << operation << ": read although refused";
+        lumivex::ImageReaders::Reset();
+    }
     // With no reader the open is an error and the image stays empty.
     CZylImage image;
     EXPECT_EQ(lumivex::execute_open_image("open_jpeg", &image, file, {}, nullptr), R::MemoryError);
