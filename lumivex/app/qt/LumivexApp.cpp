@@ -28,7 +28,6 @@
 #include "qorimg/ZylImage.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qordcm/PrcAutoLevel.h"
-#include "qorios/AutoLevelStandIn.h"
 #include "qorios/ZylImageIO.h"
 #include "qorios/qt/FileNameDialogs.h"
 #include "qorios/qt/LoadDialogs.h"
