@@ -11,6 +11,8 @@
 #include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ZylImage.h"
 
+#include "qorreg/Config.h"
+
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageHistoryNode.h"
 
@@ -505,6 +507,31 @@ TEST(Catalogue, HistoryNodesOfRuns) {
         p.set("min", 1.0).set("max", 2.0).set("gamma", 1.0);
         ASSERT_EQ(lumivex::execute_unary("set_level", image.get(), p, nullptr), R::Success);
         EXPECT_TRUE(image->HistoryNode()->is_same(opened)) << "a nested run recorded a step";
+    }
+}
+
+// A memory manager that runs out (1 MB in memory, 1 MB of swap, as the
+// user's settings give them) answers 1 and records nothing.
+TEST(Catalogue, ExhaustedMemoryIsAnError) {
+    EnsureCatalogue();
+    const auto store = lumivex::Config::DefaultConfig();
+    store->set("VMManager", "BlockSize", std::int32_t{64});
+    store->set("VMManager", "MemoryRatio", std::int32_t{0});
+    store->set("VMManager", "MinMemorySize", std::int32_t{1});
+    store->set("VMManager", "MaxDiskSize", std::int32_t{1});
+    auto small = CVmManager::Create();
+    for (const char* name : {"BlockSize", "MemoryRatio", "MinMemorySize", "MaxDiskSize", "AcquiredMemory"})
+        store->remove("VMManager", name);
+    {
+        CZylImage source(small, DataTypeReal32, 600, 400, 1, 1.0, 0.0, 1, CZylImage::ProgressTarget{}, nullptr);
+        ASSERT_FALSE(source.IsEmpty());
+        (void)source.SetLevel(0, 0.0, 1.0);
+        const auto before = source.HistoryNode();
+        CZylImage destination;
+        // Three planes of the source's size do not fit beside it.
+        EXPECT_EQ(lumivex::execute_unary("to_color", &destination, &source, {}, nullptr), R::MemoryError);
+        EXPECT_FALSE(destination.HistoryNode() && destination.HistoryNode()->name() == "to_color");
+        EXPECT_EQ(source.HistoryNode(), before);
     }
 }
 
