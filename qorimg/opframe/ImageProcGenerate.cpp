@@ -12,7 +12,10 @@
 #include "qorcim/ImageProcFlow.h"
 #include "qorcim/ZylImageProcHistory.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace lumivex {
 
@@ -118,6 +121,59 @@ std::vector<ImageProcSpecificationManager::ImagePtr> ImageProcSpecificationManag
     return images;
 }
 
+namespace {
+
+// What history text cannot carry, typed again by the operation's
+// definitions: an empty list reads back as int32, a real as float64. The
+// first parameter set (of an overloaded operation: the first overload) that
+// takes the retyped parameters decides; parameters no set takes stay as
+// read, and the run refuses them.
+ImageParameters RetypedForReplay(const std::shared_ptr<ImageProcExecutor>& executor, const ImageParameters& read) {
+    if (!executor) return read;
+    using T = ImageParameterValue::Type;
+    const ImageProcParameterSet& set = executor->record().parameters();
+    std::vector<const ImageProcParameterSet*> sets;
+    if (set.has_overload()) {
+        for (std::uint64_t i = 0; i < set.overload_count(); ++i) sets.push_back(&set.get_overload(i));
+    } else {
+        sets.push_back(&set);
+    }
+    for (const ImageProcParameterSet* candidate : sets) {
+        ImageParameters typed = read;
+        bool changed = false;
+        for (const std::string& key : read.keys()) {
+            const ImageParameterValue v = read.get(key);
+            const T declared = candidate->get_type(key);
+            if (v.is_int32_array() && v.get_int32_array().empty() && declared != T::Int32Array) {
+                changed = true;
+                switch (declared) {
+                    case T::BoolArray: typed.set(key, std::vector<bool>{}); break;
+                    case T::Int64Array: typed.set(key, std::vector<std::int64_t>{}); break;
+                    case T::UInt32Array: typed.set(key, std::vector<std::uint32_t>{}); break;
+                    case T::UInt64Array: typed.set(key, std::vector<std::uint64_t>{}); break;
+                    case T::Float32Array: typed.set(key, std::vector<float>{}); break;
+                    case T::Float64Array: typed.set(key, std::vector<double>{}); break;
+                    case T::StringArray: typed.set(key, std::vector<std::u16string>{}); break;
+                    case T::NodeArray: typed.set(key, ImageParameterValue(ImageParameterValue::NodeVector{})); break;
+                    default: changed = false; break;
+                }
+            } else if (v.is_float64() && declared == T::Float32) {
+                typed.set(key, static_cast<float>(v.get_float64()));
+                changed = true;
+            } else if (v.is_float64_array() && declared == T::Float32Array) {
+                const auto values = v.get_float64_array();
+                typed.set(key, std::vector<float>(values.begin(), values.end()));
+                changed = true;
+            }
+        }
+        if (!changed) continue;
+        if (candidate->validate(typed, nullptr).empty()) return typed;
+    }
+    return read;
+}
+
+}  // namespace
+
 bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow, const NodePtr& node, ImagePtr& result,
                                                       ImageProcExecuteContext* context) {
     if (!node || !context) return false;
@@ -135,7 +191,7 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
     }
 
     const std::string name = node->name();
-    const ImageParameters params = node->params();
+    const ImageParameters params = RetypedForReplay(get(name), node->params());
     ImageProcExecuteContext step;
     step.set_serialized_version(node->serialized_version());
     step.inherit(context);

@@ -4,7 +4,7 @@
 // facts.
 #include "QoriosTestSupport.h"
 
-#include "qorios/AutoLevelStandIn.h"
+#include "AutoLevelStandIn.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 
@@ -492,8 +492,8 @@ namespace {
 
 TEST_F(FitsCases, SelfContainedOpenRunsTheAutomaticLevels) {
     CapturedMessages ui;
-    EXPECT_TRUE(lumivex::RegisterAutoLevelStandIn());
-    EXPECT_FALSE(lumivex::RegisterAutoLevelStandIn());  // once
+    EXPECT_TRUE(qoriostest::RegisterAutoLevelStandIn());
+    EXPECT_FALSE(qoriostest::RegisterAutoLevelStandIn());  // once
     const auto manager = MakeManager(Policy::FixedSize);
     int autoLevel = -1;
     auto image = CZylImageIO::ReadFile(manager, Path("rgb16.fits").string(), DataTypeReal32, &autoLevel, 1);

@@ -32,7 +32,6 @@
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qordcm/PrcAutoLevel.h"
 #include "qorjpg/Jpeg.h"
-#include "qorios/AutoLevelStandIn.h"
 #include "qorios/ZylImageIO.h"
 #include "qorios/qt/FileNameDialogs.h"
 #include "qorios/qt/LoadDialogs.h"
@@ -253,7 +252,7 @@ void CLumivexApp::CreateMemoryManager(bool onePerPlane) {
                                               : CVmManager::AllocationPolicy::FixedSize);
 }
 
-void CLumivexApp::FillOperationCatalogue() { FillProgramOperationCatalogue(); }
+void CLumivexApp::FillOperationCatalogue() { FillProgramOperationCatalogue(manager_); }
 
 bool CLumivexApp::CreateMainFrame() {
     frame_ = std::make_unique<CMainFrame>();
