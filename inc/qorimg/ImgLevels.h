@@ -47,6 +47,10 @@ QORIMG_EXPORT ImageHistoryCommitter make_unary_history_committer(CImage* target,
 
 }  // namespace lumivex
 
+// The fixed curve shapes offered beside curves by points. Registered as
+// "ToneCurvePreset"; recorded histories name them, so the numbers stay.
+enum class ToneCurvePreset : std::int32_t { LINEAR = 0, SQRT = 1, LOG = 2, HIGH_CONTRAST = 3, LOW_CONTRAST = 4 };
+
 // Adds, subtracts, multiplies or divides every pixel by a constant (as a
 // 32-bit float) in raw scale, without regard to the levels. Records
 // "arithmetic_calculation" with "value", "method" and "cut_zero".
@@ -112,6 +116,13 @@ public:
     // spline sampled from s = trunc(N x[0]) to e = trunc((N - 1) x[n - 1])
     // (both clamped into 0..N - 1) and clamped to 0..1; flat outside s..e.
     static std::vector<float> MakeToneTable(std::size_t N, const std::vector<float>& x, const std::vector<float>& y);
+    // The table of N entries of a preset: entry j of h = float(j / double(N -
+    // 1)) (h = 0 for N = 1) is h, sqrtf(h), (expf(h) - 1) / (e - 1), or h +
+    // 0.1 sin(2h pi - pi) and h + 0.1 sin(2h pi) with 2h formed in float and
+    // the rest in double, each stored as float. The tone-curve dialog and the
+    // replay of recorded presets share these steps, so both give the same
+    // bits; a value outside the enumeration gives LINEAR.
+    static std::vector<float> MakePresetTable(std::size_t N, ToneCurvePreset preset);
     // One lookup on the 0..255 scale (v outside it: CalcToneCurve).
     static double CalcToneNormal(double v, int N, const float* table);
     // The continuation outside 0..255: 0 below; above, 255 x T[last] plus
