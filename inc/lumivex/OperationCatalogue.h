@@ -5,11 +5,15 @@
 
 #include "lumivex_app_core/Export.h"
 
+#include <memory>
+
+class CVmManager;
+
 namespace lumivex {
 
-// Registers the program's operations; an operation whose name is taken
-// already keeps its registration. Called once at start-up, before any
-// operation runs.
-LUMIVEX_APP_CORE_EXPORT void FillProgramOperationCatalogue();
+// Registers the program's operations, the catalogue's first, with the
+// process-wide memory manager the readers allocate in. Called once at
+// start-up, before any operation runs.
+LUMIVEX_APP_CORE_EXPORT void FillProgramOperationCatalogue(const std::shared_ptr<CVmManager>& manager);
 
 }  // namespace lumivex

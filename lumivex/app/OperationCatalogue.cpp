@@ -2,12 +2,13 @@
 
 #include "qordcm/PrcAutoLevel.h"
 #include "qorios/AutoLevelStandIn.h"
+#include "qorspi/SetupSpec.h"
 
 namespace lumivex {
 
-void FillProgramOperationCatalogue() {
-    // The real automatic levels first; the file front's stand-in then finds
-    // the name taken. Both answer false when the name is registered already.
+void FillProgramOperationCatalogue(const std::shared_ptr<CVmManager>& manager) {
+    SetupSpec(manager);
+    // Each registers only where the catalogue left the name free.
     (void)RegisterPrcAutoLevel();
     (void)RegisterAutoLevelStandIn();
 }

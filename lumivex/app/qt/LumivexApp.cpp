@@ -235,7 +235,7 @@ void CLumivexApp::CreateMemoryManager(bool onePerPlane) {
                                               : CVmManager::AllocationPolicy::FixedSize);
 }
 
-void CLumivexApp::FillOperationCatalogue() { FillProgramOperationCatalogue(); }
+void CLumivexApp::FillOperationCatalogue() { FillProgramOperationCatalogue(manager_); }
 
 bool CLumivexApp::CreateMainFrame() {
     frame_ = std::make_unique<CMainFrame>();

@@ -29,8 +29,13 @@ namespace {
 using lumivex::ImageParameterValue;
 using Manager = lumivex::ImageProcSpecificationManager;
 
-std::shared_ptr<CZylImage> SmallImage(int planes, std::uint32_t seed) {
+const std::shared_ptr<CVmManager>& TestManager() {
     static const auto manager = CVmManager::Create(CVmManagerConfiguration::DefaultConfiguration());
+    return manager;
+}
+
+std::shared_ptr<CZylImage> SmallImage(int planes, std::uint32_t seed) {
+    const auto& manager = TestManager();
     auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, 16, 12, planes, 1.0, 0.0, 1);
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> d(100.f, 900.f);
@@ -83,7 +88,7 @@ struct Histories {
 };
 
 TEST(OperationCatalogue, EveryOperationRecordsAHistoryPythonReads) {
-    lumivex::FillProgramOperationCatalogue();
+    lumivex::FillProgramOperationCatalogue(TestManager());
     Manager& registry = Manager::Instance();
     Histories h;
     int ran = 0;

@@ -1,0 +1,122 @@
+#include "catalogue/Registrars.h"
+
+#include "qorcim/EnumManager.h"
+
+namespace lumivex::spi {
+
+namespace {
+
+// Every processing operation in registration order; an entry whose
+// registrar is null is named here already so that the order stays one list.
+constexpr ProcessingEntry kProcessingSpecs[] = {
+    {"set_level", &register_set_level_spec},
+    {"auto_color", &register_auto_color_spec},
+    {"auto_level_adjustment", &register_auto_level_adjustment_spec},
+    {"auto_stretch", &register_auto_stretch_spec},
+    {"dark_calibration", nullptr},
+    {"flat_calibration", nullptr},
+    {"dark_flat_calibration", nullptr},
+    {"exposure_interpolation", nullptr},
+    {"pixel_mapping", nullptr},
+    {"bayer_to_rgb", nullptr},
+    {"honeycomb_to_rgb", nullptr},
+    {"brightness_adjustment", &register_brightness_adjustment_spec},
+    {"arithmetic_calculation", &register_arithmetic_calculation_spec},
+    {"cmy_composite", &register_cmy_composite_spec},
+    {"color_balance", &register_color_balance_spec},
+    {"color_level_balance", &register_color_level_balance_spec},
+    {"color_adjustment", &register_color_adjustment_spec},
+    {"stack", &register_stack_spec},
+    {"crop", &register_crop_spec},
+    {"cutoff", &register_cutoff_spec},
+    {"pinpoint_tone_curve_adjustment", &register_pinpoint_tone_curve_adjustment_spec},
+    {"histogram_equalization", &register_histogram_equalization_spec},
+    {"change_resolution", &register_change_resolution_spec},
+    {"rgb_composite", &register_rgb_composite_spec},
+    {"select_channel", &register_select_channel_spec},
+    {"rotate", &register_rotate_spec},
+    {"rotate90", &register_rotate90_spec},
+    {"rotate180", &register_rotate180_spec},
+    {"pseudo_color", &register_pseudo_color_spec},
+    {"flip", &register_flip_spec},
+    {"hue_adjustment", &register_hue_adjustment_spec},
+    {"invert", &register_invert_spec},
+    {"lab_color_adjustment", &register_lab_color_adjustment_spec},
+    {"lrgb_composite", &register_lrgb_composite_spec},
+    {"lab_composit", &register_lab_composit_spec},
+    {"lrgb_composite_preview", &register_lrgb_composite_preview_spec},
+    {"mosaic", &register_mosaic_spec},
+    {"posterize", &register_posterize_spec},
+    {"resize", &register_resize_spec},
+    {"soft_binning", &register_soft_binning_spec},
+    {"tone_curve_adjustment", &register_tone_curve_adjustment_spec},
+    {"level_cut", &register_level_cut_spec},
+    {"level_zero_cut", &register_level_zero_cut_spec},
+    {"roll", &register_roll_spec},
+    {"to_color", &register_to_color_spec},
+    {"to_gray", &register_to_gray_spec},
+    {"digital_development_misc", nullptr},
+    {"starry_mask", nullptr},
+    {"mean_filter", nullptr},
+    {"mean_without_edge_filter", nullptr},
+    {"median_filter", nullptr},
+    {"gaussian_filter", nullptr},
+    {"denoise", nullptr},
+    {"lab_denoise", nullptr},
+    {"nl_means_denoise", nullptr},
+    {"background_smoothing", nullptr},
+    {"nebula_smoothing", nullptr},
+    {"sharp_filter", nullptr},
+    {"sharp_edge_filter", nullptr},
+    {"unsharp_masking", nullptr},
+    {"star_sharp", nullptr},
+    {"star_enhance", nullptr},
+    {"star_removal", nullptr},
+    {"inpaint", nullptr},
+    {"star_separation", nullptr},
+    {"multiband_sharp", nullptr},
+    {"multiband_wavelet", nullptr},
+    {"smart_multiband_sharp", nullptr},
+    {"custom_filter", nullptr},
+    {"false_color_correction", nullptr},
+    {"guide_error_correction", nullptr},
+    {"rank_filter", nullptr},
+    {"defective_pixel_correction", nullptr},
+    {"deconvolution_wiener", nullptr},
+    {"deconvolution_mem", nullptr},
+    {"deconvolution_lucy", nullptr},
+    {"contour", nullptr},
+    {"edge_detection", nullptr},
+    {"color_shift", nullptr},
+    {"planetary_projection", nullptr},
+    {"halpha_adjustment", nullptr},
+    {"rotational_gradient", nullptr},
+    {"rotational_unsharp_masking", nullptr},
+    {"self_flat", nullptr},
+    {"parabolic_flattening", nullptr},
+    {"planar_flattening", nullptr},
+    {"cubic_flattening", nullptr},
+    {"quartic_flattening", nullptr},
+    {"simple_parabolic_flattening", nullptr},
+    {"simple_planar_flattening", nullptr},
+    {"easy_adjustment", nullptr},
+    {"apply_mask", nullptr},
+    {"draw_line", nullptr},
+    {"draw_text", nullptr},
+    {"draw_ellipse", nullptr},
+    {"draw_rectangle", nullptr},
+    {"draw_points", nullptr},
+};
+
+}  // namespace
+
+std::span<const ProcessingEntry> processing_spec_list() { return kProcessingSpecs; }
+
+void register_processing_specs() {
+    (void)EnumManager::Instance();
+    register_enum_types();
+    for (const auto& entry : kProcessingSpecs)
+        if (entry.registrar) entry.registrar();
+}
+
+}  // namespace lumivex::spi

@@ -1,0 +1,83 @@
+// The six small operations that the processing list registers beside the
+// Parts' registrars: rotate180, invert, level_cut, level_zero_cut, to_color
+// and to_gray, all without parameters.
+#include "catalogue/Registrars.h"
+#include "small/SmallExecutors.h"
+
+#include "qorspi/Conventions.h"
+
+#include "qorimg/ImgColorTone.h"
+#include "qorimg/ImgGeometry.h"
+#include "qorimg/ZylImage.h"
+
+namespace lumivex::spi {
+
+Result execute_rotate180(CZylImage* destination, CZylImage* source, const ImageParameters&, ImageProcExecuteContext*) {
+    if (!destination || !source) return Result::MemoryError;
+    static_cast<CImgRotate*>(destination)->Do180(source, 0);
+    return Result::Success;
+}
+
+Result execute_invert(CZylImage* destination, CZylImage* source, const ImageParameters&,
+                      ImageProcExecuteContext* context) {
+    if (!destination || !source) return Result::MemoryError;
+    static_cast<CImgInvert*>(destination)->Do(source, context, 0);
+    return Result::Success;
+}
+
+Result execute_level_cut(CZylImage* image, const ImageParameters&, ImageProcExecuteContext*) {
+    if (!image) return Result::MemoryError;
+    image->CutOutOfLevel();
+    return Result::Success;
+}
+
+Result execute_level_zero_cut(CZylImage* image, const ImageParameters&, ImageProcExecuteContext*) {
+    if (!image) return Result::MemoryError;
+    return image->CutOutOfZeroLevel() ? Result::Success : Result::MemoryError;
+}
+
+Result execute_to_color(CZylImage* destination, CZylImage* source, const ImageParameters&, ImageProcExecuteContext*) {
+    if (!destination || !source) return Result::MemoryError;
+    if (!destination->CopyImage(*source, CZylImage::ProgressTarget{}, nullptr)) return Result::Failed;
+    return destination->ToColor(source, 0) ? Result::Success : Result::Failed;
+}
+
+Result execute_to_gray(CZylImage* destination, CZylImage* source, const ImageParameters&, ImageProcExecuteContext*) {
+    if (!destination || !source) return Result::MemoryError;
+    // ToGray refuses a source that is not colour or not of the
+    // destination's size without a word; nothing is written then.
+    if (source->GetPlanes() != 3 || source->GetWidth() != destination->GetWidth() ||
+        source->GetHeight() != destination->GetHeight())
+        return Result::UnexpectedImage;
+    destination->SetLevel(0, source->GetLevelMin(0), source->GetLevelMax(0));
+    return destination->ToGray(source, 0) ? Result::Success : Result::Failed;
+}
+
+void register_rotate180_spec() {
+    registry().add_unary("rotate180", ImageProcParameterSet{}, UnaryFunction(execute_rotate180), Edit::Instant);
+}
+
+void register_invert_spec() {
+    registry().add_unary("invert", ImageProcParameterSet{}, UnaryFunction(execute_invert), Edit::Editable);
+}
+
+void register_level_cut_spec() {
+    registry().add_unary("level_cut", ImageProcParameterSet{}, InplaceFunction(execute_level_cut), Edit::Editable);
+}
+
+void register_level_zero_cut_spec() {
+    registry().add_unary("level_zero_cut", ImageProcParameterSet{}, InplaceFunction(execute_level_zero_cut),
+                         Edit::Editable);
+}
+
+void register_to_color_spec() {
+    registry().add_unary("to_color", Response::Color, {Planes::Mono}, ImageProcParameterSet{},
+                         UnaryFunction(execute_to_color), Edit::Instant);
+}
+
+void register_to_gray_spec() {
+    registry().add_unary("to_gray", Response::Mono, {Planes::Color}, ImageProcParameterSet{},
+                         UnaryFunction(execute_to_gray), Edit::Instant);
+}
+
+}  // namespace lumivex::spi

@@ -1,0 +1,7 @@
+#include "ReplayCorpus.h"
+
+namespace spitest {
+
+std::vector<CorpusRow> AdjustCorpusRows() { return {}; }
+
+}  // namespace spitest

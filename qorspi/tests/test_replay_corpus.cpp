@@ -1,0 +1,174 @@
+// The replay corpus (see ReplayCorpus.h): every row run, saved, opened
+// again and its head step regenerated, bit for bit; and every registered
+// operation covered by a row.
+#include "ReplayCorpus.h"
+#include "SpiTestSupport.h"
+
+#include "qorios/ImageReaders.h"
+
+#include "qorimg/ImageProcRegistry.h"
+#include "qorimg/ZylImage.h"
+
+#include "qorcim/ImageHistoryNode.h"
+
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace spitest {
+namespace {
+
+using lumivex::ImageProcExecResult;
+using lumivex::ImageProcSpecificationManager;
+
+std::vector<CorpusRow> AllRows() {
+    auto rows = CatalogueCorpusRows();
+    for (auto& row : AdjustCorpusRows()) rows.push_back(std::move(row));
+    return rows;
+}
+
+// Exactly the same floats (NaN payloads included) and the same levels.
+void ExpectSameImage(const CZylImage& expected, const CZylImage& actual, const std::string& what) {
+    ASSERT_EQ(expected.GetWidth(), actual.GetWidth()) << what;
+    ASSERT_EQ(expected.GetHeight(), actual.GetHeight()) << what;
+    ASSERT_EQ(expected.GetPlanes(), actual.GetPlanes()) << what;
+    const auto a = Pixels(expected), b = Pixels(actual);
+    ASSERT_EQ(a.size(), b.size()) << what;
+    std::size_t differ = 0, first = a.size();
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) {
+            if (first == a.size()) first = i;
+            ++differ;
+        }
+    EXPECT_EQ(differ, 0u) << what << ": first differing sample " << first << " of " << a.size()
+                          << (first < a.size()
+                                  ? " (" + std::to_string(a[first]) + " vs " + std::to_string(b[first]) + ")"
+                                  : std::string());
+    for (int p = 0; p < expected.GetPlanes(); ++p) {
+        EXPECT_EQ(expected.GetLevelMin(p), actual.GetLevelMin(p)) << what << ": level minimum of plane " << p;
+        EXPECT_EQ(expected.GetLevelMax(p), actual.GetLevelMax(p)) << what << ": level maximum of plane " << p;
+    }
+}
+
+ImageProcExecResult RunRow(const CorpusRow& row, CZylImage& result, std::vector<std::unique_ptr<CZylImage>>& sources) {
+    auto& registry = ImageProcSpecificationManager::Instance();
+    const auto params = row.params();
+    const auto& op = row.operation;
+    if (registry.is_open_image(op))
+        return registry.execute_open_image(op, &result, Fixture(row.sources.at(0)), params, nullptr);
+    if (registry.is_generate_image(op)) return registry.execute_generate_image(op, &result, params, nullptr);
+    for (const auto& name : row.sources) {
+        auto image = std::make_unique<CZylImage>();
+        const auto opened = registry.execute_open_image("open_fits", image.get(), Fixture(name), {}, nullptr);
+        if (opened != ImageProcExecResult::Success) return opened;
+        sources.push_back(std::move(image));
+    }
+    if (row.in_place) {
+        if (!result.CopyImage(*sources.at(0), CZylImage::ProgressTarget{}, nullptr))
+            return ImageProcExecResult::MemoryError;
+        if (registry.is_unary(op)) return registry.execute_unary(op, &result, params, nullptr);
+        return registry.execute_binary(op, &result, sources.at(1).get(), params, nullptr);
+    }
+    if (registry.is_unary(op)) return registry.execute_unary(op, &result, sources.at(0).get(), params, nullptr);
+    if (registry.is_binary(op))
+        return registry.execute_binary(op, &result, sources.at(0).get(), sources.at(1).get(), params, nullptr);
+    return registry.execute_ternary(op, &result, sources.at(0).get(), sources.at(1).get(), sources.at(2).get(), params,
+                                    nullptr);
+}
+
+class ReplayCorpus : public ::testing::TestWithParam<CorpusRow> {
+protected:
+    void SetUp() override { EnsureCatalogue(); }
+};
+
+TEST_P(ReplayCorpus, ReplaysBitForBit) {
+    const CorpusRow& row = GetParam();
+    auto& registry = ImageProcSpecificationManager::Instance();
+    ASSERT_TRUE(registry.is_defined(row.operation)) << row.operation << " is not registered";
+
+    CZylImage result;
+    std::vector<std::unique_ptr<CZylImage>> sources;
+    ASSERT_EQ(RunRow(row, result, sources), ImageProcExecResult::Success) << row.operation;
+    const auto head = result.HistoryNode();
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->name(), row.operation);
+
+    const auto dir = lumivex::test::MakeTempDir("corpus");
+    const auto saved = dir / (row.operation + ".fits");
+    ASSERT_EQ(registry.execute_save_image("save_fits", &result, saved), ImageProcExecResult::Success);
+
+    CZylImage back;
+    ASSERT_EQ(registry.execute_open_image("open_fits", &back, saved, {}, nullptr), ImageProcExecResult::Success);
+    ExpectSameImage(result, back, row.operation + " saved and opened");
+    const auto node = back.HistoryNode();
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node->name(), row.operation) << "the history read back ends elsewhere";
+    // Regenerated from the steps, not from the file the history was read
+    // from.
+    node->set_snapshot(nullptr);
+    const auto replay = lumivex::generate(node, nullptr);
+    ASSERT_TRUE(replay) << row.operation << " did not regenerate";
+    ExpectSameImage(result, *replay, row.operation + " replayed");
+
+    const auto check = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, (lumivex::test::SourceRoot() / "qorfts/tests/check_saved_history.py").string(),
+         "--with-history", saved.string()});
+    EXPECT_EQ(check.exit_code, 0) << check.out;
+}
+
+std::string RowName(const ::testing::TestParamInfo<CorpusRow>& info) {
+    return info.param.operation + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReplayCorpus, ::testing::ValuesIn(AllRows()), RowName);
+
+// Opens and the file-type codes of their readers.
+const std::map<std::string, int>& OpenReaderTypes();
+
+TEST(ReplayCorpusCoverage, EveryRegisteredOperationHasARow) {
+    EnsureCatalogue();
+    std::set<std::string> covered;
+    for (const auto& row : AllRows()) covered.insert(row.operation);
+    auto& registry = ImageProcSpecificationManager::Instance();
+    std::vector<std::string> missing, pending;
+    const auto note = [&](const std::string& name) {
+        if (covered.count(name) || name == "Image") return;
+        // Its step holds the image in memory by design.
+        if (name == "from_clipboard") return;
+        missing.push_back(name);
+    };
+    registry.walk_open_image([&](const std::string& name, const auto&, const auto&) {
+        const auto type = OpenReaderTypes().find(name);
+        if (!covered.count(name) && type != OpenReaderTypes().end() && !lumivex::ImageReaders::Get(type->second).read) {
+            pending.push_back(name);
+            return;
+        }
+        note(name);
+    });
+    registry.walk_unary([&](const std::string& name, const auto&, const auto&) { note(name); });
+    registry.walk_binary([&](const std::string& name, const auto&, const auto&) { note(name); });
+    registry.walk_ternary([&](const std::string& name, const auto&, const auto&) { note(name); });
+    for (const char* name : {"from_twain", "from_clipboard"})
+        if (registry.is_defined(name)) note(name);
+    std::string list;
+    for (const auto& name : pending) list += " " + name;
+    if (!pending.empty()) std::cout << "opens whose reader has not registered:" << list << "\n";
+    std::string absent;
+    for (const auto& name : missing) absent += " " + name;
+    EXPECT_TRUE(missing.empty()) << "registered without a corpus row:" << absent;
+}
+
+const std::map<std::string, int>& OpenReaderTypes() {
+    static const std::map<std::string, int> types = {};
+    return types;
+}
+
+}  // namespace
+}  // namespace spitest
