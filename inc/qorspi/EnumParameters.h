@@ -100,4 +100,8 @@ inline ImageParameterValue make_font_weight_default() {
     return make_enum_default<CImgDrawText::FontWeight>(CImgDrawText::NORMAL);
 }
 
+inline ImageParameterValue make_tone_curve_preset_default() {
+    return make_enum_default<ToneCurvePreset>(std::int32_t(ToneCurvePreset::LINEAR));
+}
+
 }  // namespace lumivex

@@ -32,6 +32,7 @@
 #include "qorimg/ImgMosaic.h"
 #include "qorimg/ImgWavelet.h"
 #include "qorios/ReadParam.h"
+#include "qorspi/ParameterEnums.h"
 
 #include <cstdint>
 #include <span>
@@ -127,6 +128,12 @@ inline constexpr EnumValueRow kPseudoColorPalette[] = {{"RAINBOW1", 0}, {"RAINBO
 inline constexpr EnumValueRow kWaveletType[] = {
     {"Haar", 0},        {"Daubechies2", 1}, {"Daubechies3", 2}, {"Daubechies4", 3}, {"Daubechies5", 4},
     {"Daubechies6", 5}, {"Daubechies7", 6}, {"Daubechies8", 7}, {"Daubechies9", 8}, {"Daubechies10", 9}};
+inline constexpr EnumValueRow kToneCurvePreset[] = {{"LINEAR", 0},
+                                                    {"SQRT", 1},
+                                                    {"LOG", 2},
+                                                    {"HIGH_CONTRAST", 3},
+                                                    {"LOW_CONTRAST", 4}};
+inline constexpr EnumValueRow kResolutionUnit[] = {{"PIXEL", 0}, {"PERCENT", 1}};
 inline constexpr EnumValueRow kFontWeight[] = {{"DONTCARE", 0},    {"THIN", 100},   {"EXTRALIGHT", 200}, {"LIGHT", 300},
                                                {"NORMAL", 400},    {"MEDIUM", 500}, {"SEMIBOLD", 600},   {"BOLD", 700},
                                                {"EXTRABOLD", 800}, {"HEAVY", 900}};
@@ -163,6 +170,8 @@ inline constexpr EnumTypeRow kEnumTypes[] = {
     enum_row<CImgSeparation::SelectChannel>(EnumGroup::Processing, "SelectChannel", enum_values::kSelectChannel),
     enum_row<CImgFalseColor::Palette>(EnumGroup::Processing, "PseudoColorPalette", enum_values::kPseudoColorPalette),
     enum_row<CImgWavelet::WaveletType>(EnumGroup::Processing, "WaveletType", enum_values::kWaveletType),
+    enum_row<ToneCurvePreset>(EnumGroup::Processing, "ToneCurvePreset", enum_values::kToneCurvePreset),
+    enum_row<ResolutionUnit>(EnumGroup::Processing, "ResolutionUnit", enum_values::kResolutionUnit),
     enum_row<CImgDrawText::FontWeight>(EnumGroup::Processing, "FontWeight", enum_values::kFontWeight),
     enum_row<CImgDrawText::FontHeightUnit>(EnumGroup::Processing, "FontHeightUnit", enum_values::kFontHeightUnit),
     enum_row<EasyStackingImageType>(EnumGroup::EasyStacking, "EasyStackingImageType",
