@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -132,6 +133,13 @@ private:
     std::string text_;
     int files_ = 0, cases_ = 0;
 };
+
+// The shortest text that reads back as the same double.
+inline std::string Num(double v) {
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, r.ptr);
+}
 
 // An enum value by its registered type and value name.
 inline lumivex::ImageParameterValue Enum(const std::string& type, const std::string& value) {
