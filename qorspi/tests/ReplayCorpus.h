@@ -13,6 +13,7 @@
 #include "qorcim/ImageParameters.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,12 @@ struct CorpusRow {
     // Runs in place on a copy of the first source instead of into a new
     // destination.
     bool in_place = false;
+    // The operation records its own step (clone records none: the head of
+    // its result's history is its source's).
+    bool records_step = true;
 };
+
+inline void PrintTo(const CorpusRow& row, std::ostream* os) { *os << row.operation; }
 
 // The rows of the opening, saving, level and small operations.
 std::vector<CorpusRow> CatalogueCorpusRows();
