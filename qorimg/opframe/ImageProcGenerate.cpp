@@ -13,6 +13,7 @@
 #include "qorcim/ZylImageProcHistory.h"
 
 #include <memory>
+#include <vector>
 
 namespace lumivex {
 
@@ -33,6 +34,42 @@ struct LocalContext {
     ImageProcExecuteContext local;
     ImageProcExecuteContext* used;
 };
+
+// History texts write every real number alike and read it back as float64
+// (a script has one kind of float), so a step whose operation declares a
+// float32 parameter would no longer pass its own check when replayed from a
+// saved history. Such values become float32 again, the nearest float, when
+// that makes the parameters fit the operation (the first overload that
+// does); parameters that fit as they are, or that no conversion makes fit,
+// are left as they are.
+ImageParameters with_declared_floats(const ImageProcParameterSet& set, const ImageParameters& params) {
+    using T = ImageParameterValue::Type;
+    if (set.validate(params, nullptr).empty()) return params;
+    const auto converted = [&](const ImageProcParameterSet& plain) {
+        ImageParameters out = params;
+        for (const auto& name : params.keys()) {
+            const ImageParameterValue v = params.get(name);
+            const T declared = plain.get_type(name);
+            if (declared == T::Float32 && v.is_float64()) out.set(name, float(v.get_float64()));
+            if (declared == T::Float32Array && v.is_float64_array()) {
+                std::vector<float> floats;
+                for (const double d : v.get_float64_array()) floats.push_back(float(d));
+                out.set(name, std::move(floats));
+            }
+        }
+        out.set_serialized_version(params.serialized_version());
+        return out;
+    };
+    if (!set.has_overload()) {
+        ImageParameters out = converted(set);
+        return set.validate(out, nullptr).empty() ? out : params;
+    }
+    for (std::uint64_t i = 0; i < set.overload_count(); ++i) {
+        ImageParameters out = converted(set.get_overload(i));
+        if (set.validate(out, nullptr).empty()) return out;
+    }
+    return params;
+}
 
 }  // namespace
 
@@ -135,7 +172,9 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
     }
 
     const std::string name = node->name();
-    const ImageParameters params = node->params();
+    const auto executor = get(name);
+    const ImageParameters params =
+        executor ? with_declared_floats(executor->record().parameters(), node->params()) : node->params();
     ImageProcExecuteContext step;
     step.set_serialized_version(node->serialized_version());
     step.inherit(context);

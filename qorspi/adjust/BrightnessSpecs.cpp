@@ -28,6 +28,15 @@ double mean_grey(CZylImage& image) {
 // classes write nothing from a source that is not colour.
 bool colour_source(const CZylImage* image) { return image && image->GetPlanes() == 3; }
 
+// The colour preparation leaves the levels of a destination as it found
+// them: the defaults of a new image in a run by name, the source's in a
+// replay or a dialog's copy. The classes work through the destination's
+// levels, so it takes the source's first and every run gives the same.
+void take_source_levels(CZylImage& dst, const CZylImage& src) {
+    for (int p = 0; p < dst.GetPlanes() && p < src.GetPlanes(); ++p)
+        (void)dst.SetLevel(p, src.GetLevelMin(p), src.GetLevelMax(p));
+}
+
 struct ColourMatrixArgs {
     tagMATRIX matrix{};
     double strength = 0.0;
@@ -87,6 +96,7 @@ Result execute_arithmetic_calculation(CZylImage* dst, CZylImage* src, const Imag
 Result execute_color_balance(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                              ImageProcExecuteContext* ctx) {
     if (!colour_source(src)) return Result::UnexpectedImage;
+    take_source_levels(*dst, *src);
     static_cast<CImgColorBalance*>(dst)->Do(params.get("red").get_float64(), params.get("green").get_float64(),
                                             params.get("blue").get_float64(), src, ctx, 0);
     return Result::Success;
@@ -107,6 +117,7 @@ Result execute_color_adjustment(CZylImage* dst, CZylImage* src, const ImageParam
     const auto a = read_colour_matrix(params);
     if (!a) return Result::InvalidParameters;
     if (!colour_source(src)) return Result::UnexpectedImage;
+    take_source_levels(*dst, *src);
     return static_cast<CImgColorCorrect*>(dst)->Do(&a->matrix, a->strength, a->tone, a->offset, a->round_zero, src, ctx,
                                                    0)
                ? Result::Success

@@ -86,8 +86,8 @@ void RunCases(const std::vector<Case>& cases) {
         // The destination starts as the registry leaves it for these
         // operations: the first source's size, three planes for the colour
         // composites, the sources' levels.
-        const bool colour = Registry().get(c.op)->record().response() ==
-                            lumivex::ImageProcSpecification::ExpectResponse::Color;
+        const bool colour =
+            Registry().get(c.op)->record().response() == lumivex::ImageProcSpecification::ExpectResponse::Color;
         auto dst = Noise(31, 19, colour ? 3 : c.planes[0], seed + 9, 100.0f, 900.0f);
         auto executedDst = Copy(*dst), directDst = Copy(*dst);
         const auto before = Pixels(*dst);
@@ -105,8 +105,10 @@ void RunCases(const std::vector<Case>& cases) {
         const std::string op = c.op;
         R r = R::NotImplemented;
         const auto i2 = Raw(s2);
-        if (op == "cmy_composite") r = s::execute_cmy_composite(executedDst.get(), i2[0], i2[1], i2[2], resolved, nullptr);
-        if (op == "rgb_composite") r = s::execute_rgb_composite(executedDst.get(), i2[0], i2[1], i2[2], resolved, nullptr);
+        if (op == "cmy_composite")
+            r = s::execute_cmy_composite(executedDst.get(), i2[0], i2[1], i2[2], resolved, nullptr);
+        if (op == "rgb_composite")
+            r = s::execute_rgb_composite(executedDst.get(), i2[0], i2[1], i2[2], resolved, nullptr);
         if (op == "stack") r = s::execute_stack(executedDst.get(), i2[0], i2[1], resolved, nullptr);
         if (op == "lrgb_composite") r = s::execute_lrgb_composite(executedDst.get(), i2[0], i2[1], resolved, nullptr);
         if (op == "lab_composit") r = s::execute_lab_composit(executedDst.get(), i2[0], i2[1], resolved, nullptr);
@@ -176,54 +178,132 @@ TEST(SpiComposites, CmyAndStackMatchTheirClassesAndRefuseWithCentresUnchanged) {
     static const double one = 1.0;
     const std::vector<Case> cases = {
         {"cmy without centres", "cmy_composite", {1, 1, 1}, cmy(none), R::Success, Cmy(0, CInterp::BILINEAR)},
-        {"cmy about given centres", "cmy_composite", {1, 1, 1},
+        {"cmy about given centres",
+         "cmy_composite",
+         {1, 1, 1},
          cmy([](Params& p) {
              p.set("c_center", V{10, 5}).set("m_center", V{11, 4}).set("y_center", V{12, 3});
          }),
-         R::Success, Cmy(1, CInterp::BILINEAR)},
-        {"cmy with only a magenta centre", "cmy_composite", {1, 1, 1},
-         cmy([](Params& p) { p.set("m_center", V{11, 4}); }), R::MissingParameter, {}},
-        {"cmy with a cyan centre but none for magenta", "cmy_composite", {1, 1, 1},
-         cmy([](Params& p) { p.set("c_center", V{10, 5}).set("y_center", V{12, 3}); }), R::MissingParameter, {}},
-        {"cmy with a centre of three values", "cmy_composite", {1, 1, 1},
+         R::Success,
+         Cmy(1, CInterp::BILINEAR)},
+        {"cmy with only a magenta centre",
+         "cmy_composite",
+         {1, 1, 1},
+         cmy([](Params& p) {
+             p.set("m_center", V{11, 4});
+         }),
+         R::MissingParameter,
+         {}},
+        {"cmy with a cyan centre but none for magenta",
+         "cmy_composite",
+         {1, 1, 1},
+         cmy([](Params& p) {
+             p.set("c_center", V{10, 5}).set("y_center", V{12, 3});
+         }),
+         R::MissingParameter,
+         {}},
+        {"cmy with a centre of three values",
+         "cmy_composite",
+         {1, 1, 1},
          cmy([](Params& p) {
              p.set("c_center", V{10, 5, 1}).set("m_center", V{11, 4}).set("y_center", V{12, 3});
          }),
-         R::InvalidParameters, {}},
-        {"cmy with centres and an interpolation of another enumeration", "cmy_composite", {1, 1, 1},
+         R::InvalidParameters,
+         {}},
+        {"cmy with centres and an interpolation of another enumeration",
+         "cmy_composite",
+         {1, 1, 1},
          cmy([&](Params& p) {
              p.set("c_center", V{10, 5}).set("m_center", V{11, 4}).set("y_center", V{12, 3});
              p.set("interpolation", stacking("MEAN"));
          }),
-         R::InvalidParameters, {}},
-
-        {"stack by mean, weight 0.5", "stack", {3, 3}, stack("MEAN", none), R::Success,
-         doStack(CImgComposit::MEAN, 0.5, 1.0, 0, false, nullptr)},
-        {"stack about a centre, negatives accepted", "stack", {1, 1},
-         stack("ADD", [](Params& p) { p.set("center", V{10.5, -3.0}); }), R::Success,
-         doStack(CImgComposit::ADD, 0.5, 1.0, 0, true, nullptr)},
-        {"stack weighted", "stack", {1, 1}, stack("WEIGHTED_MEAN", [](Params& p) { p.set("weight", 0.25); }),
-         R::Success, doStack(CImgComposit::WEIGHTED_MEAN, 0.25, 1.0, 0, false, nullptr)},
-        {"stack by neighbours", "stack", {1, 1},
-         stack("NBR", [](Params& p) { p.set("nbr_level", 0.8).set("nbr_pixel", 2); }), R::Success,
-         doStack(CImgComposit::NBR, 0.5, 0.8, 2, false, nullptr)},
-        {"stack with scale 1 takes the scaled form", "stack", {1, 1},
-         stack("DARKER", [](Params& p) { p.set("scale", 1.0); }), R::Success,
-         doStack(CImgComposit::DARKER, 0.5, 1.0, 0, false, &one)},
-        {"stack about x at the second image's width", "stack", {1, 1},
-         stack("MEAN", [](Params& p) { p.set("center", V{31.0, 2.0}); }), R::InvalidParameters, {}},
-        {"stack about y at the second image's height", "stack", {1, 1},
-         stack("MEAN", [](Params& p) { p.set("center", V{3.0, 19.0}); }), R::InvalidParameters, {}},
-        {"stack about a centre of one value", "stack", {1, 1},
-         stack("MEAN", [](Params& p) { p.set("center", V{3.0}); }), R::InvalidParameters, {}},
-        {"stack weighted without weight", "stack", {1, 1},
-         stack("WEIGHTED_MEAN", [](Params& p) { p.set("center", V{3.0, 2.0}); }), R::InvalidParameters, {}},
-        {"stack by neighbours without pixels", "stack", {1, 1},
-         stack("NBR", [](Params& p) { p.set("center", V{3.0, 2.0}).set("nbr_level", 0.8); }), R::InvalidParameters,
+         R::InvalidParameters,
          {}},
-        {"stack with a centre and a method of another enumeration", "stack", {1, 1},
-         stack("MEAN", [&](Params& p) { p.set("center", V{3.0, 2.0}).set("method", interp("NONE")); }),
-         R::InvalidParameters, {}},
+
+        {"stack by mean, weight 0.5",
+         "stack",
+         {3, 3},
+         stack("MEAN", none),
+         R::Success,
+         doStack(CImgComposit::MEAN, 0.5, 1.0, 0, false, nullptr)},
+        {"stack about a centre, negatives accepted",
+         "stack",
+         {1, 1},
+         stack("ADD",
+               [](Params& p) {
+                   p.set("center", V{10.5, -3.0});
+               }),
+         R::Success,
+         doStack(CImgComposit::ADD, 0.5, 1.0, 0, true, nullptr)},
+        {"stack weighted",
+         "stack",
+         {1, 1},
+         stack("WEIGHTED_MEAN", [](Params& p) { p.set("weight", 0.25); }),
+         R::Success,
+         doStack(CImgComposit::WEIGHTED_MEAN, 0.25, 1.0, 0, false, nullptr)},
+        {"stack by neighbours",
+         "stack",
+         {1, 1},
+         stack("NBR", [](Params& p) { p.set("nbr_level", 0.8).set("nbr_pixel", 2); }),
+         R::Success,
+         doStack(CImgComposit::NBR, 0.5, 0.8, 2, false, nullptr)},
+        {"stack with scale 1 takes the scaled form",
+         "stack",
+         {1, 1},
+         stack("DARKER", [](Params& p) { p.set("scale", 1.0); }),
+         R::Success,
+         doStack(CImgComposit::DARKER, 0.5, 1.0, 0, false, &one)},
+        {"stack about x at the second image's width",
+         "stack",
+         {1, 1},
+         stack("MEAN",
+               [](Params& p) {
+                   p.set("center", V{31.0, 2.0});
+               }),
+         R::InvalidParameters,
+         {}},
+        {"stack about y at the second image's height",
+         "stack",
+         {1, 1},
+         stack("MEAN",
+               [](Params& p) {
+                   p.set("center", V{3.0, 19.0});
+               }),
+         R::InvalidParameters,
+         {}},
+        {"stack about a centre of one value",
+         "stack",
+         {1, 1},
+         stack("MEAN", [](Params& p) { p.set("center", V{3.0}); }),
+         R::InvalidParameters,
+         {}},
+        {"stack weighted without weight",
+         "stack",
+         {1, 1},
+         stack("WEIGHTED_MEAN",
+               [](Params& p) {
+                   p.set("center", V{3.0, 2.0});
+               }),
+         R::InvalidParameters,
+         {}},
+        {"stack by neighbours without pixels",
+         "stack",
+         {1, 1},
+         stack("NBR",
+               [](Params& p) {
+                   p.set("center", V{3.0, 2.0}).set("nbr_level", 0.8);
+               }),
+         R::InvalidParameters,
+         {}},
+        {"stack with a centre and a method of another enumeration",
+         "stack",
+         {1, 1},
+         stack("MEAN",
+               [&](Params& p) {
+                   p.set("center", V{3.0, 2.0}).set("method", interp("NONE"));
+               }),
+         R::InvalidParameters,
+         {}},
     };
     RunCases(cases);
 }
@@ -248,8 +328,11 @@ TEST(SpiComposites, RgbTakesTheUnscaledFormOnlyWhenEveryScaleIsExactlyOne) {
     const Form forms[] = {
         {Params(), "unscaled 0 0"},
         {Params().set("g_scale", 1.0000001), "scaled 0 0 1.0000001"},
-        {Params().set("r_scale", 1.0).set("g_scale", 1.0).set("b_scale", 1.0).set(
-             "interpolation", Enum("InterpolationMethod", "LANCZOS3")),
+        {Params()
+             .set("r_scale", 1.0)
+             .set("g_scale", 1.0)
+             .set("b_scale", 1.0)
+             .set("interpolation", Enum("InterpolationMethod", "LANCZOS3")),
          "unscaled 0 3"},
         {Params().set("b_scale", 0.5).set("r_center", V{1, 2}).set("g_center", V{3, 4}).set("b_center", V{5, 6}),
          "scaled 1 0 1"},
@@ -283,41 +366,64 @@ TEST(SpiComposites, ColourCompositesMatchTheirClassesAndRefuseWithCentresUnchang
     const auto none = [](Params&) {};
     const std::vector<Case> cases = {
         {"rgb without centres", "rgb_composite", {1, 1, 1}, rgbParams(none), R::Success, rgbUnscaled(0)},
-        {"rgb about given centres", "rgb_composite", {1, 1, 1},
+        {"rgb about given centres",
+         "rgb_composite",
+         {1, 1, 1},
          rgbParams([](Params& p) {
              p.set("r_center", V{10, 20}).set("g_center", V{11, 21}).set("b_center", V{12, 22});
          }),
-         R::Success, rgbUnscaled(1)},
-        {"rgb scaled", "rgb_composite", {1, 1, 1}, rgbParams([](Params& p) { p.set("g_scale", 1.25); }), R::Success,
+         R::Success,
+         rgbUnscaled(1)},
+        {"rgb scaled",
+         "rgb_composite",
+         {1, 1, 1},
+         rgbParams([](Params& p) { p.set("g_scale", 1.25); }),
+         R::Success,
          [](CZylImage& d, const Images& s) {
-             static_cast<CImgRgbCmpst&>(d).Do(s[0], 1.0, 2.0, 0.5, 1.0, s[1], 0.0, 0.0, 0.0, 1.25, s[2], -1.0, 0.0, -0.5,
-                                              1.0, 0, CInterp::BILINEAR, nullptr, nullptr, 0, std::string());
+             static_cast<CImgRgbCmpst&>(d).Do(s[0], 1.0, 2.0, 0.5, 1.0, s[1], 0.0, 0.0, 0.0, 1.25, s[2], -1.0, 0.0,
+                                              -0.5, 1.0, 0, CInterp::BILINEAR, nullptr, nullptr, 0, std::string());
          }},
-        {"rgb with only a red centre", "rgb_composite", {1, 1, 1},
-         rgbParams([](Params& p) { p.set("r_center", V{10, 20}); }), R::MissingParameter, {}},
-        {"rgb with a green centre of one value", "rgb_composite", {1, 1, 1},
+        {"rgb with only a red centre",
+         "rgb_composite",
+         {1, 1, 1},
+         rgbParams([](Params& p) {
+             p.set("r_center", V{10, 20});
+         }),
+         R::MissingParameter,
+         {}},
+        {"rgb with a green centre of one value",
+         "rgb_composite",
+         {1, 1, 1},
          rgbParams([](Params& p) {
              p.set("r_center", V{10, 20}).set("g_center", V{11}).set("b_center", V{12, 22});
          }),
-         R::InvalidParameters, {}},
-        {"rgb with an interpolation of another enumeration", "rgb_composite", {1, 1, 1},
+         R::InvalidParameters,
+         {}},
+        {"rgb with an interpolation of another enumeration",
+         "rgb_composite",
+         {1, 1, 1},
          rgbParams([](Params& p) {
              p.set("r_center", V{10, 20}).set("g_center", V{11, 21}).set("b_center", V{12, 22});
              p.set("interpolation", Enum("MosaicMethod", "DARK"));
          }),
-         R::InvalidParameters, {}},
-        {"rgb of a colour source (the registry)", "rgb_composite", {3, 1, 1}, rgbParams(none), R::UnexpectedImage,
+         R::InvalidParameters,
          {}},
+        {"rgb of a colour source (the registry)", "rgb_composite", {3, 1, 1}, rgbParams(none), R::UnexpectedImage, {}},
 
-        {"lrgb", "lrgb_composite", {1, 3},
-         Params().set("l_shift_x", 1.0).set("rgb_rotate", 2.0).set("scale", 1.05).set("level_cut", true), R::Success,
+        {"lrgb",
+         "lrgb_composite",
+         {1, 3},
+         Params().set("l_shift_x", 1.0).set("rgb_rotate", 2.0).set("scale", 1.05).set("level_cut", true),
+         R::Success,
          [](CZylImage& d, const Images& s) {
              const auto l = s[0]->MakeLPlane();
              const auto ab = s[1]->MakeAbPlane(1);
              static_cast<CImgLrgbCmpst&>(d).DoLab(l.get(), 1.0, 0.0, 0.0, ab.get(), 0.0, 0.0, 2.0, 0, 1.05,
                                                   CInterp::BICUBIC, 1, nullptr, 0);
          }},
-        {"lrgb about centres", "lrgb_composite", {1, 3},
+        {"lrgb about centres",
+         "lrgb_composite",
+         {1, 3},
          Params().set("l_center", V{4, 5}).set("rgb_center", V{6, 7}).set("interpolation", interp("NEAREST")),
          R::Success,
          [](CZylImage& d, const Images& s) {
@@ -328,22 +434,40 @@ TEST(SpiComposites, ColourCompositesMatchTheirClassesAndRefuseWithCentresUnchang
                                                   CInterp::NEAREST, 0, nullptr, 0);
          }},
         {"lrgb with a grey second source (the registry)", "lrgb_composite", {1, 1}, Params(), R::UnexpectedImage, {}},
-        {"lrgb with only an L centre", "lrgb_composite", {1, 3}, Params().set("l_center", V{4, 5}),
-         R::MissingParameter, {}},
-
-        {"lab, never a level cut", "lab_composit", {1, 3},
-         Params().set("ab_shift_y", 1.5).set("l_rotate", 3.0).set("scale", 0.95), R::Success,
-         [](CZylImage& d, const Images& s) {
-             static_cast<CImgLrgbCmpst&>(d).DoLab(s[0], 0.0, 0.0, 3.0, s[1], 0.0, 1.5, 0.0, 0, 0.95, CInterp::BICUBIC, 0,
-                                                  nullptr, 0);
-         }},
-        {"lab with a level cut given", "lab_composit", {1, 3}, Params().set("level_cut", true), R::InvalidParameters,
+        {"lrgb with only an L centre",
+         "lrgb_composite",
+         {1, 3},
+         Params().set("l_center", V{4, 5}),
+         R::MissingParameter,
          {}},
-        {"lab with an ab centre of three", "lab_composit", {1, 3},
-         Params().set("l_center", V{4, 5}).set("ab_center", V{6, 7, 8}), R::InvalidParameters, {}},
 
-        {"lrgb preview", "lrgb_composite_preview", {1, 3},
-         Params().set("rgb_shift_x", -2.0).set("l_center", V{4, 5}).set("rgb_center", V{6, 7}), R::Success,
+        {"lab, never a level cut",
+         "lab_composit",
+         {1, 3},
+         Params().set("ab_shift_y", 1.5).set("l_rotate", 3.0).set("scale", 0.95),
+         R::Success,
+         [](CZylImage& d, const Images& s) {
+             static_cast<CImgLrgbCmpst&>(d).DoLab(s[0], 0.0, 0.0, 3.0, s[1], 0.0, 1.5, 0.0, 0, 0.95, CInterp::BICUBIC,
+                                                  0, nullptr, 0);
+         }},
+        {"lab with a level cut given",
+         "lab_composit",
+         {1, 3},
+         Params().set("level_cut", true),
+         R::InvalidParameters,
+         {}},
+        {"lab with an ab centre of three",
+         "lab_composit",
+         {1, 3},
+         Params().set("l_center", V{4, 5}).set("ab_center", V{6, 7, 8}),
+         R::InvalidParameters,
+         {}},
+
+        {"lrgb preview",
+         "lrgb_composite_preview",
+         {1, 3},
+         Params().set("rgb_shift_x", -2.0).set("l_center", V{4, 5}).set("rgb_center", V{6, 7}),
+         R::Success,
          [](CZylImage& d, const Images& s) {
              s[0]->SetStdCtr(4, 5), s[1]->SetStdCtr(6, 7);
              static_cast<CImgLrgbCmpst&>(d).DoLrgb(s[0], 0.0, 0.0, 0.0, s[1], -2.0, 0.0, 0.0, 1, 1.0, nullptr, 0, 0, 0);
@@ -354,9 +478,9 @@ TEST(SpiComposites, ColourCompositesMatchTheirClassesAndRefuseWithCentresUnchang
     // Called directly, the LRGB composite answers a grey colour source itself.
     auto l = Noise(31, 19, 1, 1), grey = Noise(31, 19, 1, 2);
     auto dst = Noise(31, 19, 3, 3);
-    EXPECT_EQ(lumivex::spi::execute_lrgb_composite(dst.get(), l.get(), grey.get(), Resolved("lrgb_composite", {}),
-                                                   nullptr),
-              R::Failed);
+    EXPECT_EQ(
+        lumivex::spi::execute_lrgb_composite(dst.get(), l.get(), grey.get(), Resolved("lrgb_composite", {}), nullptr),
+        R::Failed);
 }
 
 TEST(SpiMosaic, CanvasMatchesTheNumpyModelOfTheTurnedCorners) {
@@ -374,18 +498,18 @@ TEST(SpiMosaic, CanvasMatchesTheNumpyModelOfTheTurnedCorners) {
     for (const Placement& p : placements) {
         const auto m = lumivex::spi::mosaic_canvas(p.w1, p.h1, p.w2, p.h2, p.cx, p.cy, p.sx, p.sy, p.rotate);
         ASSERT_TRUE(m);
-        got.emplace_back(oracle.Add("canvas", {{"w1", std::to_string(p.w1)},
-                                               {"h1", std::to_string(p.h1)},
-                                               {"w2", std::to_string(p.w2)},
-                                               {"h2", std::to_string(p.h2)},
-                                               {"cx", Num(p.cx)},
-                                               {"cy", Num(p.cy)},
-                                               {"sx", Num(p.sx)},
-                                               {"sy", Num(p.sy)},
-                                               {"rotate", Num(p.rotate)}}),
-                         std::vector<std::int32_t>{m->second.left, m->second.top, m->second.right, m->second.bottom,
-                                                   m->canvas.left, m->canvas.top, m->canvas.right, m->canvas.bottom,
-                                                   m->base_x, m->base_y});
+        got.emplace_back(
+            oracle.Add("canvas", {{"w1", std::to_string(p.w1)},
+                                  {"h1", std::to_string(p.h1)},
+                                  {"w2", std::to_string(p.w2)},
+                                  {"h2", std::to_string(p.h2)},
+                                  {"cx", Num(p.cx)},
+                                  {"cy", Num(p.cy)},
+                                  {"sx", Num(p.sx)},
+                                  {"sy", Num(p.sy)},
+                                  {"rotate", Num(p.rotate)}}),
+            std::vector<std::int32_t>{m->second.left, m->second.top, m->second.right, m->second.bottom, m->canvas.left,
+                                      m->canvas.top, m->canvas.right, m->canvas.bottom, m->base_x, m->base_y});
     }
     ASSERT_TRUE(oracle.Run());
     for (const auto& [id, values] : got) EXPECT_EQ(values, oracle.Ints(id)) << "placement " << id;
@@ -420,22 +544,45 @@ TEST(SpiMosaic, ExecutorMatchesTheClassOnItsCanvas) {
         };
     };
     const std::vector<Case> cases = {
-        {"overlap, colours converted", "mosaic", {3, 3}, mosaic("OVERLAP", false, [](Params&) {}), R::Success,
+        {"overlap, colours converted",
+         "mosaic",
+         {3, 3},
+         mosaic("OVERLAP", false, [](Params&) {}),
+         R::Success,
          direct(CImgMosaic::OVERLAP, {0, 0, 0}, {159.375f, 79.6875f, 0.0f}, 0)},
-        {"overlap ignores a transparent colour", "mosaic", {1, 1},
-         mosaic("OVERLAP", false, [](Params& p) { p.set("transparent_color", V{500}); }), R::Success,
+        {"overlap ignores a transparent colour",
+         "mosaic",
+         {1, 1},
+         mosaic("OVERLAP", false, [](Params& p) { p.set("transparent_color", V{500}); }),
+         R::Success,
          direct(CImgMosaic::OVERLAP, {0, 0, 0}, {159.375f, 350.0f, 100.0f}, 0)},
-        {"transparent, both converted", "mosaic", {3, 3},
-         mosaic("TRANSPARENT", false, [](Params& p) { p.set("transparent_color", V{900, 500, 100}); }), R::Success,
+        {"transparent, both converted",
+         "mosaic",
+         {3, 3},
+         mosaic("TRANSPARENT", false,
+                [](Params& p) {
+                    p.set("transparent_color", V{900, 500, 100});
+                }),
+         R::Success,
          direct(CImgMosaic::TRANSPARENT, {255.0f, 127.5f, 0.0f}, {159.375f, 79.6875f, 0.0f}, 0)},
-        {"raw levels pass unconverted", "mosaic", {1, 1},
-         mosaic("BRIGHT", true, [](Params& p) { p.set("outside_color", V{600}); }), R::Success,
+        {"raw levels pass unconverted",
+         "mosaic",
+         {1, 1},
+         mosaic("BRIGHT", true, [](Params& p) { p.set("outside_color", V{600}); }),
+         R::Success,
          direct(CImgMosaic::BRIGHT, {0, 0, 0}, {600.0f, 0.0f, 0.0f}, 1)},
-        {"transparent without its colour", "mosaic", {1, 1}, mosaic("TRANSPARENT", false, [](Params&) {}),
-         R::MissingParameter, {}},
-        {"a method of another enumeration", "mosaic", {1, 1},
+        {"transparent without its colour",
+         "mosaic",
+         {1, 1},
+         mosaic("TRANSPARENT", false, [](Params&) {}),
+         R::MissingParameter,
+         {}},
+        {"a method of another enumeration",
+         "mosaic",
+         {1, 1},
          mosaic("DARK", false, [](Params& p) { p.set("method", Enum("FlipMethod", "UPDOWN")); }),
-         R::InvalidParameters, {}},
+         R::InvalidParameters,
+         {}},
     };
     RunCases(cases);
     // A level range of 0 cannot be converted.
@@ -443,9 +590,9 @@ TEST(SpiMosaic, ExecutorMatchesTheClassOnItsCanvas) {
     a->LevelMaxRef()[0] = a->LevelMinRef()[0];
     a->LevelRangeRef()[0] = 0.0;
     CZylImage dst;
-    EXPECT_EQ(Registry().execute_binary("mosaic", &dst, a.get(), b.get(), mosaic("OVERLAP", false, [](Params&) {}),
-                                        nullptr),
-              R::InvalidParameters);
+    EXPECT_EQ(
+        Registry().execute_binary("mosaic", &dst, a.get(), b.get(), mosaic("OVERLAP", false, [](Params&) {}), nullptr),
+        R::InvalidParameters);
 }
 
 // --- Replays of the colours ---
@@ -469,7 +616,7 @@ std::vector<double> AsDisplay(const std::vector<double>& raw, const CZylImage& i
 // The run's own history, then the same step as a "10.0" history recorded it
 // (display values), both regenerated.
 void ExpectReplays(const CZylImage& direct, const std::vector<std::string>& colours, const CZylImage& levels,
-                   const std::string& what) {
+                   const std::string& what, bool colours_seen) {
     const auto node = direct.HistoryNode();
     ASSERT_TRUE(node) << what;
     const auto own = lumivex::generate(node, nullptr);
@@ -477,7 +624,8 @@ void ExpectReplays(const CZylImage& direct, const std::vector<std::string>& colo
     EXPECT_EQ(Difference(direct, *own), "") << what << " from our own history";
 
     auto old = node->clone();
-    for (const auto& name : colours) old->params().set(name, AsDisplay(old->params().get(name).get_float64_array(), levels));
+    for (const auto& name : colours)
+        old->params().set(name, AsDisplay(old->params().get(name).get_float64_array(), levels));
     old->set_serialized_version("10.0");
     const auto replayed = lumivex::generate(old, nullptr);
     ASSERT_TRUE(replayed) << what;
@@ -485,6 +633,7 @@ void ExpectReplays(const CZylImage& direct, const std::vector<std::string>& colo
 
     // A version with an update letter is ours: its display values would be
     // converted once more.
+    if (!colours_seen) return;
     auto updated = old->clone();
     updated->set_serialized_version("10.0a");
     const auto twice = lumivex::generate(updated, nullptr);
@@ -505,7 +654,7 @@ TEST(SpiColourReplays, ResizeAndMosaicGiveTheDirectRunsColours) {
                                            .set("outside", V{250, 600, 800}),
                                        nullptr),
               R::Success);
-    ExpectReplays(resized, {"outside"}, *colour, "resize");
+    ExpectReplays(resized, {"outside"}, *colour, "resize", true);
 
     CZylImage joined;
     ASSERT_EQ(Registry().execute_binary("mosaic", &joined, grey.get(), grey.get(),
@@ -520,7 +669,9 @@ TEST(SpiColourReplays, ResizeAndMosaicGiveTheDirectRunsColours) {
                                         nullptr),
               R::Success);
     ASSERT_EQ(joined.GetWidth(), 14);
-    ExpectReplays(joined, {"outside_color", "transparent_color"}, *grey, "mosaic");
+    // Without the level scale the grey canvas shows neither colour where no
+    // image lies (the class fills 0 there), so only the equal replays tell.
+    ExpectReplays(joined, {"outside_color", "transparent_color"}, *grey, "mosaic", false);
 }
 
 }  // namespace
