@@ -208,14 +208,18 @@ public:
 
     // The script forms of a float and of a text, shared with the other
     // writers of history scripts.
-    //   float: printf "%g" in the "C" locale, ".0" appended to a finite text
-    //          with neither "." nor exponent; "inf", "-inf", "nan".
+    //   float: printf "%g" in the "C" locale where that reads back to the
+    //          same value, else the shortest text that does (a float by its
+    //          own shortest form, so that it narrows back to itself); ".0"
+    //          appended to a finite text with neither "." nor exponent;
+    //          "inf", "-inf", "nan".
     //   text:  escaped to printable ASCII ("\x" and 2, "\u" and 4, "\U" and 8
     //          lower-case hex digits; a backslash that would read as the start
     //          of such an escape is itself written "\x5c"), then quoted:
     //          single quotes only for a text with a double quote and no
     //          single quote; backslashes doubled, the chosen quote escaped.
     static std::string float_text(double v);
+    static std::string float_text(float v);
     static std::string quoted_text(std::u16string_view text);
     // The same escapes, always between double quotes (file paths).
     static std::string double_quoted_text(std::u16string_view text);

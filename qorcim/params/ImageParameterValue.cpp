@@ -6,6 +6,7 @@
 #include "platform/Utf16Text.h"
 
 #include <charconv>
+#include <system_error>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -346,14 +347,40 @@ std::vector<double> ImageParameterValue::as_float64_array() const { return array
 
 // ---- text -------------------------------------------------------------------
 
-std::string ImageParameterValue::float_text(double v) {
+namespace {
+
+// Whether the text reads back (as the script parser reads a real) to v, and
+// to v again once narrowed when v is a float.
+template <class T>
+bool reads_back(const std::string& s, T v) {
+    double read = 0.0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), read);
+    return ec == std::errc() && end == s.data() + s.size() && static_cast<T>(read) == v;
+}
+
+// "%g" where six digits carry the value, else the shortest text that reads
+// back to it: a replay reads the recorded value, so a parameter written
+// short would run with another one.
+template <class T>
+std::string real_text_of(T v) {
     // The sign of a NaN means nothing; write one form for all of them.
     if (std::isnan(v)) return "nan";
-    std::string s = text::format_c("%g", v);
+    std::string s = text::format_c("%g", static_cast<double>(v));
+    if (std::isfinite(v) && !reads_back(s, v)) {
+        char buffer[64];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+        if (ec == std::errc()) s.assign(buffer, end);
+    }
     // "2" would be read back as an integer.
     if (std::isfinite(v) && s.find_first_of(".e") == std::string::npos) s += ".0";
     return s;
 }
+
+}  // namespace
+
+std::string ImageParameterValue::float_text(double v) { return real_text_of(v); }
+
+std::string ImageParameterValue::float_text(float v) { return real_text_of(v); }
 
 namespace {
 
@@ -417,7 +444,7 @@ std::string ImageParameterValue::double_quoted_text(std::u16string_view text) {
 std::string ImageParameterValue::to_string(const AutoNamingContext& naming) const {
     const auto bool_text = [](bool b) { return std::string(b ? "True" : "False"); };
     const auto int_text = [](auto v) { return integer_text(v); };
-    const auto real_text = [](auto v) { return float_text(static_cast<double>(v)); };
+    const auto real_text = [](auto v) { return float_text(v); };
     const auto node_text = [&naming](const NodePtr& node) { return naming.get_name(node); };
 
     switch (type_) {

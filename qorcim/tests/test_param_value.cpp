@@ -57,16 +57,17 @@ TEST_F(ScriptText, EveryKind) {
         {V(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615"},
         {V(5LL), "5"},
         {V(7ULL), "7"},
-        // Floats: "%g" with ".0" where the text would read as an integer.
+        // Floats: "%g" with ".0" where the text would read as an integer;
+        // the shortest text that reads back where six digits do not.
         {V(2.0), "2.0"},
         {V(-250.0), "-250.0"},
         {V(-0.0), "-0.0"},
         {V(0.0), "0.0"},
         {V(0.1), "0.1"},
-        {V(3.14159265), "3.14159"},
-        {V(1234567.0), "1.23457e+06"},
+        {V(3.14159265), "3.14159265"},
+        {V(1234567.0), "1234567.0"},
         {V(100000.0), "100000.0"},
-        {V(999999.5), "1e+06"},
+        {V(999999.5), "999999.5"},
         {V(1e-5), "1e-05"},
         {V(1e20), "1e+20"},
         {V(0.0001), "0.0001"},
@@ -77,7 +78,10 @@ TEST_F(ScriptText, EveryKind) {
         {V(-kNaN), "nan"},
         {V(0.1f), "0.1"},  // widened: 0.100000001490116
         {V(2.0f), "2.0"},
-        {V(16777217.0f), "1.67772e+07"},
+        {V(0.123456789f), "0.12345679"},  // its own shortest form, not the double's
+        {V(123.456789012), "123.456789012"},
+        {V(1.0 / 3.0), "0.3333333333333333"},
+        {V(16777217.0f), "16777216.0"},
         {V(u"hello"), "\"hello\""},
         {V("it's"), "\"it's\""},
         // Arrays.

@@ -8,10 +8,17 @@ that the values the tests compare are exactly the ones written here.
   gray.fits    9 x 7, one plane, a ramp with a bright spot
   color.fits   9 x 7, three planes, a ramp per plane with a star
   signed.fits  9 x 7, one plane, values on both sides of 0
+  scaled.fits  9 x 7, one plane, 16-bit integers with BSCALE 2 and BZERO 100
+  sky.fits     64 x 48, three planes, a noisy sky of its own level per
+               plane with a few stars (the automatic colour finds its sky)
+  gray16.tif   9 x 7, one plane, unsigned 16-bit (tifffile)
+  color.png    9 x 7, RGB, 8-bit (Pillow)
 """
 import os
 
 import numpy as np
+import tifffile
+from PIL import Image
 from astropy.io import fits
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -37,6 +44,22 @@ def main():
         planes.append(plane)
     write("color.fits", np.stack(planes))
     write("signed.fits", 30.0 * np.sin(x * 0.9 + y * 0.4) - 5.0)
+    scaled = fits.PrimaryHDU((x * 300 + y * 1000 - 4000).astype(">i2"))
+    scaled.header["BSCALE"] = 2.0
+    scaled.header["BZERO"] = 100.0
+    scaled.writeto(os.path.join(OUT, "scaled.fits"), overwrite=True, output_verify="exception")
+    rng = np.random.default_rng(20261228)
+    sy, sx = np.mgrid[0:48, 0:64].astype(np.float64)
+    sky = []
+    for p, level in enumerate([800.0, 1000.0, 650.0]):
+        plane = level + rng.normal(0.0, 12.0 + 3.0 * p, size=(48, 64))
+        for cx, cy, peak in [(10, 8, 3000.0), (40, 30, 5000.0), (55, 12, 2000.0)]:
+            plane += peak * np.exp(-((sx - cx) ** 2 + (sy - cy) ** 2) / 3.0)
+        sky.append(plane)
+    write("sky.fits", np.stack(sky))
+    tifffile.imwrite(os.path.join(OUT, "gray16.tif"), (x * 5000 + y * 900 + 17).astype(np.uint16))
+    rgb = np.stack([(x * 25 + 3), (y * 30 + 10), (x * 10 + y * 12)], axis=-1).astype(np.uint8)
+    Image.fromarray(rgb, "RGB").save(os.path.join(OUT, "color.png"))
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include "SpiTestSupport.h"
 
 #include "qorios/ImageReaders.h"
+#include "qorios/ZylImageIO.h"
 
 #include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
@@ -131,8 +132,7 @@ std::string RowName(const ::testing::TestParamInfo<CorpusRow>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReplayCorpus, ::testing::ValuesIn(AllRows()), RowName);
 
-// Opens and the file-type codes of their readers.
-const std::map<std::string, int>& OpenReaderTypes();
+bool ReaderRegistered(const std::string& name);
 
 TEST(ReplayCorpusCoverage, EveryRegisteredOperationHasARow) {
     EnsureCatalogue();
@@ -146,19 +146,19 @@ TEST(ReplayCorpusCoverage, EveryRegisteredOperationHasARow) {
         if (name == "from_clipboard") return;
         missing.push_back(name);
     };
-    registry.walk_open_image([&](const std::string& name, const auto&, const auto&) {
-        const auto type = OpenReaderTypes().find(name);
-        if (!covered.count(name) && type != OpenReaderTypes().end() && !lumivex::ImageReaders::Get(type->second).read) {
+    const auto open = [&](const std::string& name) {
+        if (!covered.count(name) && !ReaderRegistered(name)) {
             pending.push_back(name);
             return;
         }
         note(name);
-    });
+    };
+    registry.walk_open_image([&](const std::string& name, const auto&, const auto&) { open(name); });
     registry.walk_unary([&](const std::string& name, const auto&, const auto&) { note(name); });
     registry.walk_binary([&](const std::string& name, const auto&, const auto&) { note(name); });
     registry.walk_ternary([&](const std::string& name, const auto&, const auto&) { note(name); });
     for (const char* name : {"from_twain", "from_clipboard"})
-        if (registry.is_defined(name)) note(name);
+        if (registry.is_defined(name)) open(name);
     std::string list;
     for (const auto& name : pending) list += " " + name;
     if (!pending.empty()) std::cout << "opens whose reader has not registered:" << list << "\n";
@@ -168,8 +168,38 @@ TEST(ReplayCorpusCoverage, EveryRegisteredOperationHasARow) {
 }
 
 const std::map<std::string, int>& OpenReaderTypes() {
-    static const std::map<std::string, int> types = {};
+    namespace T = ImageFileType;
+    static const std::map<std::string, int> types = {
+        {"open_mutoh", T::kMutohMtf},
+        {"open_sbig", T::kSbig},
+        {"open_canon", T::kCrw},
+        {"open_jpeg", T::kJpeg},
+        {"open_bmp", T::kBmp},
+        {"open_nikon", T::kNef},
+        {"open_fujifilm", T::kRaf},
+        {"open_olympus", T::kOrf},
+        {"open_pentax", T::kPef},
+        {"open_minolta", T::kMrw},
+        {"open_sony", T::kArw},
+        {"open_dng", T::kDng},
+        {"open_gif", T::kGif},
+        {"open_photocd", T::kPhotoCd},
+        {"open_raw", T::kByteImage},
+        {"open_bitran", T::kBitran},
+        {"from_twain", T::kTwain},
+        // The movie reader's frame sampling is a stand-in that reads nothing.
+        {"movie_frame", -1},
+    };
     return types;
+}
+
+// Whether the reader behind an operation has registered.
+bool ReaderRegistered(const std::string& name) {
+    const auto type = OpenReaderTypes().find(name);
+    if (type == OpenReaderTypes().end()) return true;
+    if (type->second < 0) return false;
+    if (type->second == ImageFileType::kBitran) return bool(lumivex::ImageReaders::GetBitranFunctions().read);
+    return bool(lumivex::ImageReaders::Get(type->second).read);
 }
 
 }  // namespace

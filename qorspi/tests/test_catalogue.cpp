@@ -1,0 +1,512 @@
+// The registry after SetupSpec against a table written from the
+// catalogue's definitions; the set-up's failures and the registry's answers
+// around the executors (unknown operations, parameters, images, memory,
+// history nodes).
+#include "SpiTestSupport.h"
+
+#include "catalogue/Registrars.h"
+
+#include "qorimg/ImageProcExecutor.h"
+#include "qorimg/ImageProcRegistry.h"
+#include "qorimg/ImgAutoLevel.h"
+#include "qorimg/ZylImage.h"
+
+#include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryNode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace spitest {
+namespace {
+
+using lumivex::ImageParameters;
+using lumivex::ImageParameterValue;
+using lumivex::ImageProcExecResult;
+using lumivex::ImageProcExecutor;
+using lumivex::ImageProcParameterSet;
+using lumivex::ImageProcSpecificationManager;
+using T = ImageParameterValue::Type;
+using R = ImageProcExecResult;
+
+// The definitions of a plain set in declaration order.
+struct SetAccess : ImageProcParameterSet {
+    explicit SetAccess(const ImageProcParameterSet& set) : ImageProcParameterSet(set) {}
+    std::vector<DefPtr> in_order() const {
+        auto defs = ordered_requires();
+        const auto optional = ordered_optionals();
+        defs.insert(defs.end(), optional.begin(), optional.end());
+        std::sort(defs.begin(), defs.end(), [](const DefPtr& a, const DefPtr& b) { return a->sequence < b->sequence; });
+        return defs;
+    }
+};
+
+enum class Need { Required, Optional, Nullable };
+
+struct Def {
+    std::string name;
+    T type;
+    Need need = Need::Required;
+    // Optional ones: the default (an enum default by its qualified name).
+    ImageParameterValue value{};
+};
+
+Def Req(std::string name, T type) { return {std::move(name), type, Need::Required, {}}; }
+Def Opt(std::string name, T type, ImageParameterValue value) { return {std::move(name), type, Need::Optional, value}; }
+Def Null(std::string name, T type) { return {std::move(name), type, Need::Nullable, {}}; }
+Def OptEnum(std::string name, const std::string& qualified) {
+    return {std::move(name), T::Enum, Need::Optional, ImageParameterValue::from_enum_name(qualified)};
+}
+
+using Overload = std::vector<Def>;
+
+enum class Kind { Open, Generate, Save, Unary, Binary, Ternary };
+enum class Form { None, InPlace, OutOfPlace, Both };
+enum class Mode { Instant, Editable };
+
+struct Entry {
+    std::string name;
+    Kind kind;
+    Form form;
+    int response;
+    std::vector<int> planes;
+    Mode mode;
+    // One plain set, or the overloads in order.
+    std::vector<Overload> sets;
+};
+
+std::vector<Overload> One(Overload defs) { return {std::move(defs)}; }
+const std::vector<Overload> kNone = {Overload{}};
+
+std::vector<Overload> CameraRaw() {
+    return One({Opt("color_info", T::Bool, false), OptEnum("raw_type", "lumivex.RawReadType.COLOR"),
+                Null("dark_image", T::Node)});
+}
+
+// Written from the opening, level and small operations' definitions.
+std::vector<Entry> Expected() {
+    auto fuji = CameraRaw();
+    fuji[0].push_back(OptEnum("options", "lumivex.HoneycombDirection.DEFAULT"));
+    return {
+        {"clone", Kind::Unary, Form::OutOfPlace, 1, {0}, Mode::Editable, kNone},
+        {"open", Kind::Open, Form::None, 0, {}, Mode::Instant, kNone},
+        {"open_fits",
+         Kind::Open,
+         Form::None,
+         0,
+         {},
+         Mode::Instant,
+         One({Opt("signed", T::Bool, true), Opt("bottom_up", T::Bool, false),
+              OptEnum("plane_method", "lumivex.FitsPlaneMethod.AUTO")})},
+        {"open_mutoh", Kind::Open, Form::None, 0, {}, Mode::Instant, kNone},
+        {"open_sbig", Kind::Open, Form::None, 0, {}, Mode::Instant, kNone},
+        {"open_canon", Kind::Open, Form::None, 0, {}, Mode::Instant, CameraRaw()},
+        {"open_tiff", Kind::Open, Form::None, 0, {}, Mode::Instant, kNone},
+        {"open_jpeg", Kind::Open, Form::None, 0, {}, Mode::Instant, kNone},
+        {"open_bmp", Kind::Open, Form::None, 0, {}, Mode::Instant, kNone},
+        {"open_png", Kind::Open, Form::None, 0, {}, Mode::Instant, kNone},
+        {"open_nikon", Kind::Open, Form::None, 0, {}, Mode::Instant, CameraRaw()},
+        {"open_fujifilm", Kind::Open, Form::None, 0, {}, Mode::Instant, fuji},
+        {"open_olympus", Kind::Open, Form::None, 0, {}, Mode::Instant, CameraRaw()},
+        {"open_pentax", Kind::Open, Form::None, 0, {}, Mode::Instant, CameraRaw()},
+        {"open_minolta", Kind::Open, Form::None, 0, {}, Mode::Instant, CameraRaw()},
+        {"open_sony", Kind::Open, Form::None, 0, {}, Mode::Instant, CameraRaw()},
+        {"open_dng", Kind::Open, Form::None, 0, {}, Mode::Instant, CameraRaw()},
+        {"open_gif", Kind::Open, Form::None, 0, {}, Mode::Instant, kNone},
+        {"open_photocd", Kind::Open, Form::None, 0, {}, Mode::Instant, One({Req("resolution", T::Int32)})},
+        {"open_raw",
+         Kind::Open,
+         Form::None,
+         0,
+         {},
+         Mode::Instant,
+         One({Req("width", T::Int32), Req("height", T::Int32), Req("planes", T::Int32), Req("type", T::Enum),
+              Opt("signed", T::Bool, true), Opt("big_endian", T::Bool, false), Opt("skip", T::Int32, 0)})},
+        {"open_bitran", Kind::Open, Form::None, 0, {}, Mode::Instant, kNone},
+        {"from_twain", Kind::Generate, Form::None, 0, {}, Mode::Instant, kNone},
+        {"from_clipboard", Kind::Generate, Form::None, 0, {}, Mode::Instant, kNone},
+        {"open_preview", Kind::Open, Form::None, 0, {}, Mode::Instant, kNone},
+        {"movie_frame",
+         Kind::Open,
+         Form::None,
+         0,
+         {},
+         Mode::Instant,
+         One({Req("frame", T::Int32), Null("crop", T::Int32Array)})},
+        {"save_fits", Kind::Save, Form::None, 0, {}, Mode::Instant, kNone},
+        {"set_level",
+         Kind::Unary,
+         Form::InPlace,
+         1,
+         {0},
+         Mode::Editable,
+         {{Req("min", T::Float64), Req("max", T::Float64), Req("gamma", T::Float64)},
+          {Req("min", T::Float64Array), Req("max", T::Float64Array), Req("gamma", T::Float64Array)}}},
+        {"auto_color", Kind::Unary, Form::InPlace, 3, {2}, Mode::Editable, One({Opt("progress", T::Bool, false)})},
+        {"auto_level_adjustment",
+         Kind::Unary,
+         Form::InPlace,
+         1,
+         {0},
+         Mode::Instant,
+         {{},
+          {Req("min", T::Float64), Req("max", T::Float64), Req("plane", T::Bool), Req("method", T::Enum),
+           OptEnum("level_color", "lumivex.AutoLevelColor.NON")}}},
+        {"auto_stretch",
+         Kind::Unary,
+         Form::OutOfPlace,
+         3,
+         {2},
+         Mode::Editable,
+         {{Req("neutral_gray", T::Bool), Req("filter", T::Float64Array), Req("bg_mean", T::Float64Array),
+           Req("sigma", T::Float64Array), Req("offset", T::Float64Array)},
+          {Req("filter_r", T::Float64), Req("filter_g", T::Float64), Req("filter_b", T::Float64),
+           Req("background", T::Int32Array), Req("crop", T::Int32), Req("offset", T::Float64Array)}}},
+        {"rotate180", Kind::Unary, Form::OutOfPlace, 1, {0}, Mode::Instant, kNone},
+        {"invert", Kind::Unary, Form::OutOfPlace, 1, {0}, Mode::Editable, kNone},
+        {"level_cut", Kind::Unary, Form::InPlace, 1, {0}, Mode::Editable, kNone},
+        {"level_zero_cut", Kind::Unary, Form::InPlace, 1, {0}, Mode::Editable, kNone},
+        {"to_color", Kind::Unary, Form::OutOfPlace, 3, {1}, Mode::Instant, kNone},
+        {"to_gray", Kind::Unary, Form::OutOfPlace, 2, {2}, Mode::Instant, kNone},
+    };
+}
+
+void ExpectSet(const std::string& what, const ImageProcParameterSet& set, const Overload& expected) {
+    ASSERT_FALSE(set.has_overload()) << what;
+    const auto defs = SetAccess(set).in_order();
+    ASSERT_EQ(defs.size(), expected.size()) << what;
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const auto& d = *defs[i];
+        const auto& e = expected[i];
+        const std::string at = what + " definition " + std::to_string(i) + " " + e.name;
+        EXPECT_EQ(d.name, e.name) << at;
+        EXPECT_EQ(d.type, e.type) << at;
+        const bool required = set.required_names().count(d.name) != 0;
+        EXPECT_EQ(required, e.need == Need::Required) << at;
+        EXPECT_EQ(d.nullable, e.need == Need::Nullable) << at;
+        if (e.need == Need::Optional) {
+            EXPECT_TRUE(d.has_typed_default()) << at;
+            EXPECT_EQ(d.default_value, e.value) << at;
+            if (e.type == T::Enum) {
+                EXPECT_FALSE(d.default_value.get_enum_value_name().empty()) << at;
+                EXPECT_EQ(d.default_value.get_enum_id(), e.value.get_enum_id()) << at;
+                EXPECT_EQ(d.enum_type, e.value.get_enum_id()) << at;
+            }
+        }
+    }
+}
+
+TEST(Catalogue, RegistrationsEqualTheirDefinitions) {
+    EnsureCatalogue();
+    auto& registry = ImageProcSpecificationManager::Instance();
+    for (const auto& e : Expected()) {
+        SCOPED_TRACE(e.name);
+        const auto executor = registry.get(e.name);
+        ASSERT_TRUE(executor) << e.name << " is not registered";
+        const auto& record = executor->record();
+        EXPECT_EQ(record.name(), e.name);
+        EXPECT_EQ(static_cast<int>(record.response()), e.response);
+        std::vector<int> planes;
+        for (auto p : record.planes()) planes.push_back(static_cast<int>(p));
+        EXPECT_EQ(planes, e.planes);
+        switch (e.kind) {
+            case Kind::Open: EXPECT_TRUE(registry.is_open_image(e.name)); break;
+            case Kind::Generate: EXPECT_TRUE(registry.is_generate_image(e.name)); break;
+            case Kind::Save: EXPECT_EQ(executor->kind(), ImageProcExecutor::Kind::SaveImage); break;
+            case Kind::Unary: EXPECT_TRUE(registry.is_unary(e.name)); break;
+            case Kind::Binary: EXPECT_TRUE(registry.is_binary(e.name)); break;
+            case Kind::Ternary: EXPECT_TRUE(registry.is_ternary(e.name)); break;
+        }
+        if (e.kind == Kind::Unary) {
+            const auto unary = executor->as_unary();
+            ASSERT_TRUE(unary);
+            EXPECT_EQ(unary->has_inplace(), e.form == Form::InPlace || e.form == Form::Both);
+            EXPECT_EQ(unary->has_out_of_place(), e.form == Form::OutOfPlace || e.form == Form::Both);
+        }
+        EXPECT_EQ(registry.is_instant_processing(e.name), e.mode == Mode::Instant);
+        EXPECT_EQ(registry.is_editable_processing(e.name), e.mode == Mode::Editable);
+        EXPECT_EQ(registry.is_discard_history_commit(e.name), e.name == "clone");
+        const auto& set = record.parameters();
+        if (e.sets.size() == 1 && !set.has_overload()) {
+            ExpectSet(e.name, set, e.sets[0]);
+        } else {
+            ASSERT_EQ(set.overload_count(), e.sets.size());
+            for (std::size_t i = 0; i < e.sets.size(); ++i)
+                ExpectSet(e.name + " overload " + std::to_string(i), set.get_overload(i), e.sets[i]);
+        }
+    }
+}
+
+// The processing list holds every processing identifier once, in the one
+// registration order, and names the registrars built so far.
+TEST(Catalogue, ProcessingListKeepsTheRegistrationOrder) {
+    const std::vector<std::string> order = {"set_level",
+                                            "auto_color",
+                                            "auto_level_adjustment",
+                                            "auto_stretch",
+                                            "dark_calibration",
+                                            "flat_calibration",
+                                            "dark_flat_calibration",
+                                            "exposure_interpolation",
+                                            "pixel_mapping",
+                                            "bayer_to_rgb",
+                                            "honeycomb_to_rgb",
+                                            "brightness_adjustment",
+                                            "arithmetic_calculation",
+                                            "cmy_composite",
+                                            "color_balance",
+                                            "color_level_balance",
+                                            "color_adjustment",
+                                            "stack",
+                                            "crop",
+                                            "cutoff",
+                                            "pinpoint_tone_curve_adjustment",
+                                            "histogram_equalization",
+                                            "change_resolution",
+                                            "rgb_composite",
+                                            "select_channel",
+                                            "rotate",
+                                            "rotate90",
+                                            "rotate180",
+                                            "pseudo_color",
+                                            "flip",
+                                            "hue_adjustment",
+                                            "invert",
+                                            "lab_color_adjustment",
+                                            "lrgb_composite",
+                                            "lab_composit",
+                                            "lrgb_composite_preview",
+                                            "mosaic",
+                                            "posterize",
+                                            "resize",
+                                            "soft_binning",
+                                            "tone_curve_adjustment",
+                                            "level_cut",
+                                            "level_zero_cut",
+                                            "roll",
+                                            "to_color",
+                                            "to_gray",
+                                            "digital_development_misc",
+                                            "starry_mask",
+                                            "mean_filter",
+                                            "mean_without_edge_filter",
+                                            "median_filter",
+                                            "gaussian_filter",
+                                            "denoise",
+                                            "lab_denoise",
+                                            "nl_means_denoise",
+                                            "background_smoothing",
+                                            "nebula_smoothing",
+                                            "sharp_filter",
+                                            "sharp_edge_filter",
+                                            "unsharp_masking",
+                                            "star_sharp",
+                                            "star_enhance",
+                                            "star_removal",
+                                            "inpaint",
+                                            "star_separation",
+                                            "multiband_sharp",
+                                            "multiband_wavelet",
+                                            "smart_multiband_sharp",
+                                            "custom_filter",
+                                            "false_color_correction",
+                                            "guide_error_correction",
+                                            "rank_filter",
+                                            "defective_pixel_correction",
+                                            "deconvolution_wiener",
+                                            "deconvolution_mem",
+                                            "deconvolution_lucy",
+                                            "contour",
+                                            "edge_detection",
+                                            "color_shift",
+                                            "planetary_projection",
+                                            "halpha_adjustment",
+                                            "rotational_gradient",
+                                            "rotational_unsharp_masking",
+                                            "self_flat",
+                                            "parabolic_flattening",
+                                            "planar_flattening",
+                                            "cubic_flattening",
+                                            "quartic_flattening",
+                                            "simple_parabolic_flattening",
+                                            "simple_planar_flattening",
+                                            "easy_adjustment",
+                                            "apply_mask",
+                                            "draw_line",
+                                            "draw_text",
+                                            "draw_ellipse",
+                                            "draw_rectangle",
+                                            "draw_points"};
+    std::vector<std::string> listed;
+    for (const auto& entry : lumivex::spi::processing_spec_list()) listed.emplace_back(entry.name);
+    EXPECT_EQ(listed, order);
+    for (const char* built : {"set_level", "auto_color", "auto_level_adjustment", "auto_stretch", "rotate180", "invert",
+                              "level_cut", "level_zero_cut", "to_color", "to_gray"}) {
+        const auto list = lumivex::spi::processing_spec_list();
+        const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == built; });
+        ASSERT_NE(it, list.end());
+        EXPECT_TRUE(it->registrar) << built;
+    }
+}
+
+// A name registered twice stops the set-up with the registry's text; a
+// fresh registry takes the whole catalogue.
+TEST(Catalogue, ADuplicateThrowsItsName) {
+    EnsureCatalogue();
+    lumivex::ImageProcSpecificationManagerTestAccess::Reset();
+    lumivex::spi::register_clone_spec();
+    try {
+        lumivex::spi::register_clone_spec();
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "clone is already implemented.");
+    }
+    lumivex::ImageProcSpecificationManagerTestAccess::Reset();
+    EXPECT_NO_THROW(SetupSpec(Manager()));
+    try {
+        SetupSpec(Manager());
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "clone is already implemented.");
+    }
+}
+
+std::unique_ptr<CZylImage> Opened(const std::string& fixture) {
+    auto image = std::make_unique<CZylImage>();
+    EXPECT_EQ(lumivex::execute_open_image("open_fits", image.get(), Fixture(fixture), {}, nullptr), R::Success);
+    return image;
+}
+
+struct Call {
+    std::string what;
+    std::string op;
+    std::string fixture;
+    bool in_place;
+    std::function<ImageParameters()> params;
+    R expected;
+};
+
+// The registry's answers before and around the executors.
+TEST(Catalogue, AnswersOnTheRegistrysPaths) {
+    EnsureCatalogue();
+    const auto none = [] { return ImageParameters{}; };
+    const std::vector<Call> calls = {
+        {"unknown identifier", "no_such_operation", "gray.fits", false, none, R::NotImplemented},
+        {"an open run as unary", "open_fits", "gray.fits", false, none, R::NotImplemented},
+        {"a parameter where none is taken", "rotate180", "gray.fits", false,
+         [] {
+             ImageParameters p;
+             p.set("angle", 1.0);
+             return p;
+         },
+         R::InvalidParameters},
+        {"int32 for float64", "set_level", "gray.fits", true,
+         [] {
+             ImageParameters p;
+             p.set("min", std::int32_t{1}).set("max", 2.0).set("gamma", 1.0);
+             return p;
+         },
+         R::InvalidParameters},
+        {"float64 accepted", "set_level", "gray.fits", true,
+         [] {
+             ImageParameters p;
+             p.set("min", 1.0).set("max", 2.0).set("gamma", 1.0);
+             return p;
+         },
+         R::Success},
+        {"set_level arrays of unequal length", "set_level", "color.fits", true,
+         [] {
+             ImageParameters p;
+             p.set("min", std::vector<double>{1, 2, 3})
+                 .set("max", std::vector<double>{4, 5, 6})
+                 .set("gamma", std::vector<double>{1, 1, 1, 1});
+             return p;
+         },
+         R::InvalidParameters},
+        {"set_level four elements of no range", "set_level", "color.fits", true,
+         [] {
+             ImageParameters p;
+             p.set("min", std::vector<double>{1, 5, 3, 4})
+                 .set("max", std::vector<double>{9, 5, 6, 7})
+                 .set("gamma", std::vector<double>{1, 1, 1, 1});
+             return p;
+         },
+         R::InvalidParameters},
+        {"to_gray in place on one plane", "to_gray", "gray.fits", true, none, R::UnexpectedImage},
+        {"to_gray out of place on one plane", "to_gray", "gray.fits", false, none, R::UnexpectedImage},
+        {"auto_stretch on one plane", "auto_stretch", "gray.fits", false,
+         [] {
+             ImageParameters p;
+             p.set("neutral_gray", true)
+                 .set("filter", std::vector<double>{1, 1, 1})
+                 .set("bg_mean", std::vector<double>{1, 1, 1})
+                 .set("sigma", std::vector<double>{1, 1, 1})
+                 .set("offset", std::vector<double>{0, 0, 0});
+             return p;
+         },
+         R::UnexpectedImage},
+        {"auto_color finds no sky", "auto_color", "color.fits", true, none, R::Failed},
+        {"auto_level_adjustment histogram without colour", "auto_level_adjustment", "gray.fits", true,
+         [] {
+             ImageParameters p;
+             p.set("min", 1.0).set("max", 2.0).set("plane", true).set("method", CImgAutoLevel::HISTOGRAM);
+             p.set("level_color", ImageParameterValue::from_enum_name("lumivex.FlipMethod.MIRROR"));
+             return p;
+         },
+         R::MissingParameter},
+    };
+    for (const auto& c : calls) {
+        const auto source = Opened(c.fixture);
+        const auto before = source->HistoryNode();
+        CZylImage destination;
+        const auto params = c.params();
+        const R r = c.in_place ? lumivex::execute_unary(c.op, source.get(), params, nullptr)
+                               : lumivex::execute_unary(c.op, &destination, source.get(), params, nullptr);
+        EXPECT_EQ(r, c.expected) << c.what;
+        if (r != R::Success) {
+            EXPECT_EQ(source->HistoryNode(), before) << c.what << ": a refused run recorded a step";
+            EXPECT_TRUE(destination.IsEmpty() || !destination.HistoryNode() ||
+                        destination.HistoryNode()->name() != c.op)
+                << c.what;
+        }
+    }
+}
+
+// One node per successful run under the registered name, none for clone,
+// none inside another committer of the same image.
+TEST(Catalogue, HistoryNodesOfRuns) {
+    EnsureCatalogue();
+    const auto source = Opened("color.fits");
+    CZylImage inverted;
+    ASSERT_EQ(lumivex::execute_unary("invert", &inverted, source.get(), {}, nullptr), R::Success);
+    const auto node = inverted.HistoryNode();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->name(), "invert");
+    ASSERT_EQ(node->depend_count(), 1u);
+    EXPECT_TRUE(node->get_depend(0)->is_same(source->HistoryNode()));
+
+    CZylImage cloned;
+    ASSERT_EQ(lumivex::execute_unary("clone", &cloned, source.get(), {}, nullptr), R::Success);
+    ASSERT_TRUE(cloned.HistoryNode());
+    EXPECT_TRUE(cloned.HistoryNode()->is_same(source->HistoryNode())) << "clone recorded a step";
+
+    auto image = Opened("gray.fits");
+    const auto opened = image->HistoryNode();
+    {
+        auto outer = image->InplaceProcessingScope("outer_step", {});
+        ImageParameters p;
+        p.set("min", 1.0).set("max", 2.0).set("gamma", 1.0);
+        ASSERT_EQ(lumivex::execute_unary("set_level", image.get(), p, nullptr), R::Success);
+        EXPECT_TRUE(image->HistoryNode()->is_same(opened)) << "a nested run recorded a step";
+    }
+}
+
+}  // namespace
+}  // namespace spitest
