@@ -250,6 +250,11 @@ TEST(SpiBrightnessColour, ColourMatrixInPlace) {
         lumivex::spi::execute_color_adjustment_in_place(grey.get(), Resolved("color_adjustment", params), nullptr),
         R::UnexpectedImage);
     EXPECT_EQ(Pixels(*grey), before);
+    // Through the registry the planes are checked before the colour
+    // preparation could give the grey image three planes.
+    EXPECT_EQ(Registry().execute_unary("color_adjustment", grey.get(), params, nullptr), R::UnexpectedImage);
+    EXPECT_EQ(grey->GetPlanes(), 1);
+    EXPECT_EQ(Pixels(*grey), before);
 }
 
 // --- Registrations ---
