@@ -27,6 +27,7 @@
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/PrcDrawing.h"
 #include "qorimg/ImageMask.h"
+#include "qorimg/ParameterEnums.h"
 #include "qorimg/ZylImage.h"
 
 #include <array>
@@ -40,9 +41,6 @@
 #include <vector>
 
 namespace lumivex {
-
-// How a pen stroke's pixels were painted, as its history step records it.
-enum class DrawPointsType : std::int32_t { COLOR = 0, MEAN = 1, MEDIAN = 2 };
 
 // The pen commands of the pen tool's menu: the colour sources 0 to 3 and
 // the settings dialog (type -1). The prompt's first line is the status

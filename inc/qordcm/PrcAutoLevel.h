@@ -122,6 +122,8 @@ using tagAutoLevel = CPrcAutoLevel::tagAutoLevel;
 
 namespace lumivex {
 
+// The program's "auto_level_adjustment" is the operation catalogue's; this
+// registration serves the runs by name of tests without the catalogue.
 // Registers CPrcAutoLevel::Do as the operation "auto_level_adjustment" (and
 // the level enumerations "AutoLevelMethod" and "AutoLevelColor" when they are
 // still missing); false when an operation of that name exists already. The

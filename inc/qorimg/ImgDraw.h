@@ -85,7 +85,8 @@ private:
 // "FontWeight" when the library loads.
 class QORIMG_EXPORT CImgDrawText : public CZylImage {
 public:
-    enum FontHeightUnit : std::int32_t { CELL = 0 };
+    // The font height in character cells or in em.
+    enum FontHeightUnit : std::int32_t { CELL = 0, EM = 1 };
     enum FontWeight : std::int32_t {
         DONTCARE = 0,
         THIN = 100,

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "qorimg/Export.h"
+#include "qorimg/ParameterEnums.h"
 #include "qorimg/Spline.h"
 #include "qorimg/ZylImage.h"
 
@@ -46,10 +47,6 @@ QORIMG_EXPORT ImageHistoryCommitter make_unary_history_committer(CImage* target,
                                                                  ImageProcExecuteContext* context);
 
 }  // namespace lumivex
-
-// The fixed curve shapes offered beside curves by points. Registered as
-// "ToneCurvePreset"; recorded histories name them, so the numbers stay.
-enum class ToneCurvePreset : std::int32_t { LINEAR = 0, SQRT = 1, LOG = 2, HIGH_CONTRAST = 3, LOW_CONTRAST = 4 };
 
 // Adds, subtracts, multiplies or divides every pixel by a constant (as a
 // 32-bit float) in raw scale, without regard to the levels. Records

@@ -1,8 +1,8 @@
 // The automatic levels that the self-contained open (CZylImageIO::ReadFile
 // returning an image) runs as the operation "auto_level_adjustment".
 //
-// Until the automatic-level operation of the operation catalogue exists,
-// the program registers this stand-in at start-up: it sets each plane's
+// The program runs the operation catalogue's; this stand-in serves the
+// front's own tests, which run without the catalogue: it sets each plane's
 // display levels to the plane's physical minimum and maximum, and the
 // registry records the step in the image's history.
 #pragma once

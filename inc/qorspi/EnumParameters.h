@@ -92,16 +92,13 @@ inline ImageParameterValue make_source_type_default() { return make_enum_default
 inline ImageParameterValue make_interpolation_method_default(int number) {
     return make_enum_default<CInterp::Method>(number);
 }
+inline ImageParameterValue make_tone_curve_preset_default() { return make_enum_default<ToneCurvePreset>(0); }
 inline ImageParameterValue make_auto_white_balance_default() { return make_enum_default<AutoWhiteBalance>(0); }
 inline ImageParameterValue make_font_height_unit_default() {
-    return make_enum_default<CImgDrawText::FontHeightUnit>(1);
+    return make_enum_default<CImgDrawText::FontHeightUnit>(CImgDrawText::EM);
 }
 inline ImageParameterValue make_font_weight_default() {
     return make_enum_default<CImgDrawText::FontWeight>(CImgDrawText::NORMAL);
-}
-
-inline ImageParameterValue make_tone_curve_preset_default() {
-    return make_enum_default<ToneCurvePreset>(std::int32_t(ToneCurvePreset::LINEAR));
 }
 
 }  // namespace lumivex

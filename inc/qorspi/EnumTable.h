@@ -31,8 +31,8 @@
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ImgMosaic.h"
 #include "qorimg/ImgWavelet.h"
+#include "qorimg/ParameterEnums.h"
 #include "qorios/ReadParam.h"
-#include "qorspi/ParameterEnums.h"
 
 #include <cstdint>
 #include <span>
@@ -128,6 +128,9 @@ inline constexpr EnumValueRow kPseudoColorPalette[] = {{"RAINBOW1", 0}, {"RAINBO
 inline constexpr EnumValueRow kWaveletType[] = {
     {"Haar", 0},        {"Daubechies2", 1}, {"Daubechies3", 2}, {"Daubechies4", 3}, {"Daubechies5", 4},
     {"Daubechies6", 5}, {"Daubechies7", 6}, {"Daubechies8", 7}, {"Daubechies9", 8}, {"Daubechies10", 9}};
+inline constexpr EnumValueRow kMaskSize[] = {{"NONE", 0}, {"SMALL", 1}, {"MEDIUM", 2}, {"LARGE", 3}};
+inline constexpr EnumValueRow kMetcalfTimeUnit[] = {{"DAY", 0}, {"HOUR", 1}, {"MIN", 2}, {"SEC", 3}};
+inline constexpr EnumValueRow kMetcalfFlip[] = {{"NORMAL", 0}, {"HORIZON", 1}, {"VERTICAL", 2}};
 inline constexpr EnumValueRow kToneCurvePreset[] = {{"LINEAR", 0},
                                                     {"SQRT", 1},
                                                     {"LOG", 2},
@@ -169,11 +172,15 @@ inline constexpr EnumTypeRow kEnumTypes[] = {
     enum_row<CImgResize::Align>(EnumGroup::Processing, "ResizeAlign", enum_values::kResizeAlign),
     enum_row<CImgSeparation::SelectChannel>(EnumGroup::Processing, "SelectChannel", enum_values::kSelectChannel),
     enum_row<CImgFalseColor::Palette>(EnumGroup::Processing, "PseudoColorPalette", enum_values::kPseudoColorPalette),
+    enum_row<MaskSize>(EnumGroup::Processing, "MaskSize", enum_values::kMaskSize),
     enum_row<CImgWavelet::WaveletType>(EnumGroup::Processing, "WaveletType", enum_values::kWaveletType),
+    enum_row<MetcalfUnitTime>(EnumGroup::Processing, "MetcalfTimeUnit", enum_values::kMetcalfTimeUnit),
+    enum_row<MetcalfFlip>(EnumGroup::Processing, "MetcalfFlip", enum_values::kMetcalfFlip),
     enum_row<ToneCurvePreset>(EnumGroup::Processing, "ToneCurvePreset", enum_values::kToneCurvePreset),
     enum_row<ResolutionUnit>(EnumGroup::Processing, "ResolutionUnit", enum_values::kResolutionUnit),
     enum_row<CImgDrawText::FontWeight>(EnumGroup::Processing, "FontWeight", enum_values::kFontWeight),
     enum_row<CImgDrawText::FontHeightUnit>(EnumGroup::Processing, "FontHeightUnit", enum_values::kFontHeightUnit),
+    enum_row<DrawPointsType>(EnumGroup::Processing, "DrawPointsType", enum_values::kDrawPointsType),
     enum_row<EasyStackingImageType>(EnumGroup::EasyStacking, "EasyStackingImageType",
                                     enum_values::kEasyStackingImageType),
 };

@@ -17,7 +17,9 @@ namespace {
 // The enumerations of the text's parameters, registered when the library
 // loads so that replayed histories and scripts resolve their names.
 const bool kFontEnums = [] {
-    lumivex::EnumManager::define<CImgDrawText::FontHeightUnit>("FontHeightUnit")->add("CELL", CImgDrawText::CELL);
+    lumivex::EnumManager::define<CImgDrawText::FontHeightUnit>("FontHeightUnit")
+        ->add("CELL", CImgDrawText::CELL)
+        .add("EM", CImgDrawText::EM);
     lumivex::EnumManager::define<CImgDrawText::FontWeight>("FontWeight")
         ->add("DONTCARE", CImgDrawText::DONTCARE)
         .add("THIN", CImgDrawText::THIN)

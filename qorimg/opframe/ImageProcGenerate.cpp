@@ -12,7 +12,9 @@
 #include "qorcim/ImageProcFlow.h"
 #include "qorcim/ZylImageProcHistory.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace lumivex {
@@ -34,42 +36,6 @@ struct LocalContext {
     ImageProcExecuteContext local;
     ImageProcExecuteContext* used;
 };
-
-// History texts write every real number alike and read it back as float64
-// (a script has one kind of float), so a step whose operation declares a
-// float32 parameter would no longer pass its own check when replayed from a
-// saved history. Such values become float32 again, the nearest float, when
-// that makes the parameters fit the operation (the first overload that
-// does); parameters that fit as they are, or that no conversion makes fit,
-// are left as they are.
-ImageParameters with_declared_floats(const ImageProcParameterSet& set, const ImageParameters& params) {
-    using T = ImageParameterValue::Type;
-    if (set.validate(params, nullptr).empty()) return params;
-    const auto converted = [&](const ImageProcParameterSet& plain) {
-        ImageParameters out = params;
-        for (const auto& name : params.keys()) {
-            const ImageParameterValue v = params.get(name);
-            const T declared = plain.get_type(name);
-            if (declared == T::Float32 && v.is_float64()) out.set(name, float(v.get_float64()));
-            if (declared == T::Float32Array && v.is_float64_array()) {
-                std::vector<float> floats;
-                for (const double d : v.get_float64_array()) floats.push_back(float(d));
-                out.set(name, std::move(floats));
-            }
-        }
-        out.set_serialized_version(params.serialized_version());
-        return out;
-    };
-    if (!set.has_overload()) {
-        ImageParameters out = converted(set);
-        return set.validate(out, nullptr).empty() ? out : params;
-    }
-    for (std::uint64_t i = 0; i < set.overload_count(); ++i) {
-        ImageParameters out = converted(set.get_overload(i));
-        if (set.validate(out, nullptr).empty()) return out;
-    }
-    return params;
-}
 
 }  // namespace
 
@@ -155,6 +121,59 @@ std::vector<ImageProcSpecificationManager::ImagePtr> ImageProcSpecificationManag
     return images;
 }
 
+namespace {
+
+// What history text cannot carry, typed again by the operation's
+// definitions: an empty list reads back as int32, a real as float64. The
+// first parameter set (of an overloaded operation: the first overload) that
+// takes the retyped parameters decides; parameters no set takes stay as
+// read, and the run refuses them.
+ImageParameters RetypedForReplay(const std::shared_ptr<ImageProcExecutor>& executor, const ImageParameters& read) {
+    if (!executor) return read;
+    using T = ImageParameterValue::Type;
+    const ImageProcParameterSet& set = executor->record().parameters();
+    std::vector<const ImageProcParameterSet*> sets;
+    if (set.has_overload()) {
+        for (std::uint64_t i = 0; i < set.overload_count(); ++i) sets.push_back(&set.get_overload(i));
+    } else {
+        sets.push_back(&set);
+    }
+    for (const ImageProcParameterSet* candidate : sets) {
+        ImageParameters typed = read;
+        bool changed = false;
+        for (const std::string& key : read.keys()) {
+            const ImageParameterValue v = read.get(key);
+            const T declared = candidate->get_type(key);
+            if (v.is_int32_array() && v.get_int32_array().empty() && declared != T::Int32Array) {
+                changed = true;
+                switch (declared) {
+                    case T::BoolArray: typed.set(key, std::vector<bool>{}); break;
+                    case T::Int64Array: typed.set(key, std::vector<std::int64_t>{}); break;
+                    case T::UInt32Array: typed.set(key, std::vector<std::uint32_t>{}); break;
+                    case T::UInt64Array: typed.set(key, std::vector<std::uint64_t>{}); break;
+                    case T::Float32Array: typed.set(key, std::vector<float>{}); break;
+                    case T::Float64Array: typed.set(key, std::vector<double>{}); break;
+                    case T::StringArray: typed.set(key, std::vector<std::u16string>{}); break;
+                    case T::NodeArray: typed.set(key, ImageParameterValue(ImageParameterValue::NodeVector{})); break;
+                    default: changed = false; break;
+                }
+            } else if (v.is_float64() && declared == T::Float32) {
+                typed.set(key, static_cast<float>(v.get_float64()));
+                changed = true;
+            } else if (v.is_float64_array() && declared == T::Float32Array) {
+                const auto values = v.get_float64_array();
+                typed.set(key, std::vector<float>(values.begin(), values.end()));
+                changed = true;
+            }
+        }
+        if (!changed) continue;
+        if (candidate->validate(typed, nullptr).empty()) return typed;
+    }
+    return read;
+}
+
+}  // namespace
+
 bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow, const NodePtr& node, ImagePtr& result,
                                                       ImageProcExecuteContext* context) {
     if (!node || !context) return false;
@@ -172,9 +191,7 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
     }
 
     const std::string name = node->name();
-    const auto executor = get(name);
-    const ImageParameters params =
-        executor ? with_declared_floats(executor->record().parameters(), node->params()) : node->params();
+    const ImageParameters params = RetypedForReplay(get(name), node->params());
     ImageProcExecuteContext step;
     step.set_serialized_version(node->serialized_version());
     step.inherit(context);

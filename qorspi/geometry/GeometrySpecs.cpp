@@ -10,7 +10,7 @@
 #include "catalogue/Registrars.h"
 #include "qorspi/CompositeGeometry.h"
 #include "qorspi/Conventions.h"
-#include "qorspi/ParameterEnums.h"
+#include "qorimg/ParameterEnums.h"
 
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgGeometry.h"

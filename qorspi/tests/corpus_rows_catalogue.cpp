@@ -53,6 +53,14 @@ std::vector<CorpusRow> CatalogueCorpusRows() {
                  .set("gamma", std::vector<double>{1.0, 1.0, 1.0, 1.0});
              return p;
          }},
+        {"set_level",
+         {"color.fits"},
+         [] {
+             // "[]" reads back as an int32 list; the replay types it again.
+             ImageParameters p;
+             p.set("min", std::vector<double>{}).set("max", std::vector<double>{}).set("gamma", std::vector<double>{});
+             return p;
+         }},
         {"auto_color", {"sky.fits"}},
         {"auto_level_adjustment", {"color.fits"}},
         {"auto_level_adjustment",

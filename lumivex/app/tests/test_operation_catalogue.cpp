@@ -87,6 +87,31 @@ struct Histories {
     }
 };
 
+// Every operation that runs on its defaults alone: opens of the sample's
+// format, processing steps without required parameters on the plane counts
+// they take. (The catalogue's replay corpus runs every operation with
+// parameters of its own.)
+bool RunsOnDefaults(const lumivex::ImageProcParameterSet& set) {
+    if (!set.has_overload()) return set.validate({}, nullptr).empty();
+    for (std::uint64_t i = 0; i < set.overload_count(); ++i)
+        if (set.get_overload(i).validate({}, nullptr).empty()) return true;
+    return false;
+}
+
+lumivex::ImageParameters Defaults(const lumivex::ImageProcParameterSet& set) {
+    if (!set.has_overload()) return set.resolved({}, nullptr);
+    for (std::uint64_t i = 0; i < set.overload_count(); ++i)
+        if (set.get_overload(i).validate({}, nullptr).empty()) return set.get_overload(i).resolved({}, nullptr);
+    return {};
+}
+
+bool TakesPlanes(Manager& registry, const std::string& name, int planes) {
+    const auto executor = registry.get(name);
+    if (!executor || executor->record().planes().empty()) return true;
+    const auto expected = static_cast<int>(executor->record().planes()[0]);
+    return expected == 0 || (expected == 1 && planes == 1) || (expected == 2 && planes == 3);
+}
+
 TEST(OperationCatalogue, EveryOperationRecordsAHistoryPythonReads) {
     lumivex::FillProgramOperationCatalogue(TestManager());
     Manager& registry = Manager::Instance();
@@ -94,31 +119,36 @@ TEST(OperationCatalogue, EveryOperationRecordsAHistoryPythonReads) {
     int ran = 0;
     registry.walk_open_image(
         [&](const std::string& name, const lumivex::ImageProcParameterSet& set, const Manager::OpenImageRun& run) {
-            const auto image = run(LUMIVEX_SAMPLE_FITS, set.resolved({}, nullptr));
+            if (name != "open" && name != "open_fits" && name != "open_preview") return;
+            const auto image = run(LUMIVEX_SAMPLE_FITS, Defaults(set));
             ASSERT_TRUE(image) << name;
             h.Add(name, image->HistoryNode());
             ++ran;
         });
     registry.walk_unary(
         [&](const std::string& name, const lumivex::ImageProcParameterSet& set, const Manager::UnaryRun& run) {
+            // The automatic colour needs a sky to find; random data has none.
+            if (!RunsOnDefaults(set) || name == "auto_color") return;
             for (int planes : {1, 3}) {
-                const auto image = run(SmallImage(planes, 1), set.resolved({}, nullptr), nullptr);
-                ASSERT_TRUE(image) << name;
+                if (!TakesPlanes(registry, name, planes)) continue;
+                const auto image = run(SmallImage(planes, 1), Defaults(set), nullptr);
+                ASSERT_TRUE(image) << name << " on " << planes << " planes";
                 h.Add(name, image->HistoryNode());
             }
             ++ran;
         });
     registry.walk_binary(
         [&](const std::string& name, const lumivex::ImageProcParameterSet& set, const Manager::BinaryRun& run) {
-            const auto image = run(SmallImage(3, 1), SmallImage(3, 2), set.resolved({}, nullptr), nullptr);
+            if (!RunsOnDefaults(set)) return;
+            const auto image = run(SmallImage(3, 1), SmallImage(3, 2), Defaults(set), nullptr);
             ASSERT_TRUE(image) << name;
             h.Add(name, image->HistoryNode());
             ++ran;
         });
     registry.walk_ternary(
         [&](const std::string& name, const lumivex::ImageProcParameterSet& set, const Manager::TernaryRun& run) {
-            const auto image =
-                run(SmallImage(3, 1), SmallImage(3, 2), SmallImage(3, 3), set.resolved({}, nullptr), nullptr);
+            if (!RunsOnDefaults(set)) return;
+            const auto image = run(SmallImage(3, 1), SmallImage(3, 2), SmallImage(3, 3), Defaults(set), nullptr);
             ASSERT_TRUE(image) << name;
             h.Add(name, image->HistoryNode());
             ++ran;

@@ -1,0 +1,331 @@
+// The opens and the FITS save against independent readers and checkers
+// (astropy, tifffile, Pillow, fitsverify), and what each open hands its
+// reader, shown by recording readers registered for every type code.
+#include "SpiTestSupport.h"
+
+#include "open/OpenExecutors.h"
+
+#include "qorspi/SetupSpec.h"
+
+#include "qorios/ImageReaders.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
+
+#include "qorimg/ImageProcRegistry.h"
+#include "qorimg/ZylImage.h"
+
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace spitest {
+namespace {
+
+using lumivex::ImageParameters;
+using R = lumivex::ImageProcExecResult;
+
+struct Oracle {
+    int width = 0, height = 0, planes = 0;
+    std::vector<std::vector<float>> values;  // per plane, row by row
+};
+
+Oracle ReadOracle(const std::string& kind, const fs::path& path) {
+    const auto r = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, (fs::path(SPI_TEST_DIR) / "read_oracle.py").string(), kind, path.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    Oracle o;
+    std::istringstream in(r.out);
+    in >> o.width >> o.height >> o.planes;
+    std::string line;
+    std::getline(in, line);
+    for (int p = 0; p < o.planes; ++p) {
+        std::getline(in, line);
+        std::istringstream values(line);
+        std::vector<float> plane;
+        std::string hex;
+        while (values >> hex) plane.push_back(static_cast<float>(std::strtod(hex.c_str(), nullptr)));
+        o.values.push_back(std::move(plane));
+    }
+    return o;
+}
+
+// Our image against the oracle's rows, the oracle's first row at our row
+// `flip ? height - 1 : 0`.
+void ExpectPixels(const CZylImage& image, const Oracle& o, bool flip, const std::string& what) {
+    ASSERT_EQ(image.GetWidth(), o.width) << what;
+    ASSERT_EQ(image.GetHeight(), o.height) << what;
+    ASSERT_EQ(image.GetPlanes(), o.planes) << what;
+    int differ = 0;
+    for (int p = 0; p < o.planes; ++p)
+        for (int y = 0; y < o.height; ++y)
+            for (int x = 0; x < o.width; ++x) {
+                const int row = flip ? o.height - 1 - y : y;
+                const float want = o.values[p][std::size_t(row) * o.width + x];
+                if (image.GetPixelGrayRaw(x, y, p) != want && differ++ < 3)
+                    ADD_FAILURE() << what << " at (" << x << ", " << y << ", " << p
+                                  << "): " << image.GetPixelGrayRaw(x, y, p) << " vs " << want;
+            }
+    EXPECT_EQ(differ, 0) << what;
+}
+
+struct OpenCase {
+    std::string what;
+    std::string operation;
+    std::string fixture;
+    std::string kind;
+    std::function<ImageParameters()> params;
+    bool flip;
+};
+
+TEST(Opens, AgainstIndependentReaders) {
+    EnsureCatalogue();
+    const auto none = [] { return ImageParameters{}; };
+    const std::vector<OpenCase> cases = {
+        {"a float FITS image", "open_fits", "gray.fits", "fits", none, false},
+        {"a colour FITS image", "open_fits", "color.fits", "fits", none, false},
+        {"values on both sides of 0", "open_fits", "signed.fits", "fits", none, false},
+        {"BSCALE and BZERO folded in", "open_fits", "scaled.fits", "fits", none, false},
+        {"rows the other way", "open_fits", "gray.fits", "fits",
+         [] {
+             ImageParameters p;
+             p.set("bottom_up", true);
+             return p;
+         },
+         true},
+        {"through the file front", "open", "color.fits", "fits", none, false},
+        {"16-bit TIFF", "open_tiff", "gray16.tif", "tiff", none, false},
+        {"8-bit PNG", "open_png", "color.png", "png", none, false},
+    };
+    for (const auto& c : cases) {
+        CZylImage image;
+        ASSERT_EQ(lumivex::execute_open_image(c.operation, &image, Fixture(c.fixture), c.params(), nullptr), R::Success)
+            << c.what;
+        EXPECT_EQ(image.GetBitsPixel(), DataTypeReal32) << c.what;
+        EXPECT_EQ(image.GetBscale(), 1.0) << c.what;
+        EXPECT_EQ(image.GetBzero(), 0.0) << c.what;
+        ExpectPixels(image, ReadOracle(c.kind, Fixture(c.fixture)), c.flip, c.what);
+    }
+}
+
+TEST(Opens, RefusalsBeforeReading) {
+    EnsureCatalogue();
+    struct Refusal {
+        std::string what, operation;
+        std::function<ImageParameters()> params;
+        R expected;
+    };
+    const auto with = [](auto f) { return std::function<ImageParameters()>(f); };
+    const std::vector<Refusal> cases = {
+        {"a parameter to open_gif", "open_gif", with([] {
+             ImageParameters p;
+             p.set("x", 1);
+             return p;
+         }),
+         R::InvalidParameters},
+        {"an unregistered plane method", "open_fits", with([] {
+             ImageParameters p;
+             p.set("plane_method", lumivex::ImageParameterValue::from_enum_name("lumivex.FlipMethod.MIRROR"));
+             return p;
+         }),
+         R::InvalidParameters},
+        {"open_raw without type", "open_raw", with([] {
+             ImageParameters p;
+             p.set("width", 2).set("height", 2).set("planes", 1);
+             return p;
+         }),
+         R::InvalidParameters},
+    };
+    for (const auto& c : cases) {
+        CZylImage image;
+        EXPECT_EQ(lumivex::execute_open_image(c.operation, &image, Fixture("gray.fits"), c.params(), nullptr),
+                  c.expected)
+            << c.what;
+        EXPECT_TRUE(image.IsEmpty()) << c.what;
+    }
+}
+
+// open_raw: the layout is checked, then must lie inside the file.
+TEST(Opens, RawLayouts) {
+    EnsureCatalogue();
+    const auto dir = lumivex::test::MakeTempDir("raw");
+    const auto file = dir / "frame.raw";
+    {
+        std::ofstream out(file, std::ios::binary);
+        const std::string bytes(100, '\x01');
+        out << bytes;
+    }
+    struct Layout {
+        int width, height, planes, skip;
+        ImageDataType type;
+        R expected;
+    };
+    const std::vector<Layout> layouts = {
+        {0, 5, 1, 0, DataTypeInt8, R::InvalidParameters},
+        {5, -1, 1, 0, DataTypeInt8, R::InvalidParameters},
+        {5, 5, 2, 0, DataTypeInt8, R::InvalidParameters},
+        {5, 5, 1, -1, DataTypeInt8, R::InvalidParameters},
+        {5, 5, 3, 0, DataTypeInt16, R::MemoryError},
+        {10, 10, 1, 1, DataTypeInt8, R::MemoryError},
+        {5, 5, 1, 0, DataTypeReal32, R::MemoryError /* 100 bytes fit: the reader is missing */},
+    };
+    for (const auto& l : layouts) {
+        ImageParameters p;
+        p.set("width", l.width).set("height", l.height).set("planes", l.planes).set("skip", l.skip);
+        p.set("type", l.type);
+        CZylImage image;
+        EXPECT_EQ(lumivex::execute_open_image("open_raw", &image, file, p, nullptr), l.expected)
+            << l.width << "x" << l.height << "x" << l.planes << " skip " << l.skip;
+        EXPECT_TRUE(image.IsEmpty());
+    }
+}
+
+// What the executors hand the readers of the front's registry.
+struct Recorded {
+    int calls = 0;
+    lumivex::ImageReadRequest request;
+    CReadParam options;
+};
+
+lumivex::ImageFormatReader Recorder(Recorded& r) {
+    lumivex::ImageFormatReader reader;
+    reader.read = [&r](const lumivex::ImageReadRequest& request) {
+        ++r.calls;
+        r.request = request;
+        r.options = *request.param;
+        // A 2 x 2 16-bit image with a scale, so that the conversion shows.
+        auto* image = static_cast<CZylImage*>(request.image);
+        CZylImage filled(request.manager, DataTypeInt16, 2, 2, 1, 2.0, 10.0, 1, CZylImage::ProgressTarget{}, nullptr);
+        image->Swap(&filled);
+        return 0;
+    };
+    return reader;
+}
+
+TEST(Opens, WhatEachOpenHandsItsReader) {
+    EnsureCatalogue();
+    namespace T = ImageFileType;
+    struct Case {
+        std::string operation;
+        int type;
+        std::function<ImageParameters()> params;
+        std::function<void(const CReadParam&)> check;
+    };
+    const auto none = [] { return ImageParameters{}; };
+    const auto nothing = [](const CReadParam&) {};
+    const auto colour = [](const CReadParam& o) {
+        EXPECT_EQ(o.IsRawColorAuto(), 0);
+        EXPECT_EQ(o.GetRawType(), RAW_READ_COLOR);
+        EXPECT_EQ(o.GetRawDarkImage(), nullptr);
+    };
+    const std::vector<Case> cases = {
+        {"open_mutoh", T::kMutohMtf, none, nothing},
+        {"open_sbig", T::kSbig, none, nothing},
+        {"open_jpeg", T::kJpeg, none, nothing},
+        {"open_bmp", T::kBmp, none, nothing},
+        {"open_gif", T::kGif, none, nothing},
+        {"open_tiff", T::kTiff, none, nothing},
+        {"open_png", T::kPng, none, nothing},
+        {"open_canon", T::kCrw, none, colour},
+        {"open_nikon", T::kNef, none, colour},
+        {"open_pentax", T::kPef, none, colour},
+        {"open_minolta", T::kMrw, none, colour},
+        {"open_sony", T::kArw, none, colour},
+        {"open_dng", T::kDng, none, colour},
+        {"open_dng", T::kDng,
+         [] {
+             ImageParameters p;
+             p.set("color_info", true).set("raw_type", RAW_READ_GRAY);
+             return p;
+         },
+         [](const CReadParam& o) {
+             EXPECT_EQ(o.IsRawColorAuto(), 1);
+             EXPECT_EQ(o.GetRawType(), RAW_READ_GRAY);
+         }},
+        {"open_canon", T::kCrw,
+         [] {
+             ImageParameters p;
+             p.set("raw_type", lumivex::ImageParameterValue::from_enum_name("lumivex.FlipMethod.MIRROR"));
+             return p;
+         },
+         // Another type's value: raw data, since the colour flag is off.
+         [](const CReadParam& o) { EXPECT_EQ(o.GetRawType(), RAW_READ_RAW); }},
+        {"open_photocd", T::kPhotoCd,
+         [] {
+             ImageParameters p;
+             p.set("resolution", 3);
+             return p;
+         },
+         [](const CReadParam& o) { EXPECT_EQ(o.GetPcdResolution(), 3); }},
+        {"open_raw", T::kByteImage,
+         [] {
+             ImageParameters p;
+             p.set("width", 3).set("height", 2).set("planes", 3).set("type", DataTypeInt16);
+             p.set("big_endian", true).set("signed", false).set("skip", 4);
+             return p;
+         },
+         [](const CReadParam& o) {
+             EXPECT_EQ(o.GetWidth(), 3);
+             EXPECT_EQ(o.GetHeight(), 2);
+             EXPECT_EQ(o.GetPlanes(), 3);
+             EXPECT_EQ(o.GetBitsPixel(), DataTypeInt16);
+             EXPECT_EQ(o.GetByteOrder(), 1);
+             EXPECT_EQ(o.GetSigned(), 0);
+             EXPECT_EQ(o.GetHeaderSize(), 4);
+         }},
+    };
+    const auto dir = lumivex::test::MakeTempDir("recorded");
+    const auto file = dir / "any.bin";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << std::string(64, '\0');
+    }
+    for (const auto& c : cases) {
+        Recorded r;
+        lumivex::ImageReaders::Register(c.type, Recorder(r));
+        CZylImage image;
+        EXPECT_EQ(lumivex::execute_open_image(c.operation, &image, file, c.params(), nullptr), R::Success)
+            << c.operation;
+        EXPECT_EQ(r.calls, 1) << c.operation;
+        EXPECT_EQ(r.request.type, c.type) << c.operation;
+        EXPECT_EQ(r.request.manager, lumivex::spec_vm_manager()) << c.operation;
+        EXPECT_FALSE(r.request.window) << c.operation;
+        EXPECT_EQ(r.request.caption, nullptr) << c.operation;
+        EXPECT_EQ(r.request.path, file) << c.operation;
+        EXPECT_EQ(r.options.GetFileType(), c.type) << c.operation;
+        c.check(r.options);
+        // Float, scale folded in.
+        EXPECT_EQ(image.GetBitsPixel(), DataTypeReal32) << c.operation;
+        EXPECT_EQ(image.GetBscale(), 1.0) << c.operation;
+        EXPECT_EQ(image.GetPixelGrayRaw(0, 0, 0), 10.0f) << c.operation;
+        lumivex::ImageReaders::Reset();
+    }
+    // With no reader the open is an error and the image stays empty.
+    CZylImage image;
+    EXPECT_EQ(lumivex::execute_open_image("open_jpeg", &image, file, {}, nullptr), R::MemoryError);
+    EXPECT_TRUE(image.IsEmpty());
+    EXPECT_EQ(lumivex::execute_generate_image("from_twain", &image, {}, nullptr), R::MemoryError);
+}
+
+TEST(Opens, SavedFitsPassesFitsverifyAndAstropy) {
+    EnsureCatalogue();
+    CZylImage image;
+    ASSERT_EQ(lumivex::execute_open_image("open_fits", &image, Fixture("color.fits"), {}, nullptr), R::Success);
+    const auto dir = lumivex::test::MakeTempDir("save");
+    const auto saved = dir / "saved.fits";
+    ASSERT_EQ(lumivex::execute_save_image("save_fits", &image, saved), R::Success);
+    const auto verify = lumivex::test::RunChild({FITSVERIFY, "-q", saved.string()});
+    EXPECT_EQ(verify.exit_code, 0) << verify.out;
+    ExpectPixels(image, ReadOracle("fits", saved), false, "saved");
+    EXPECT_EQ(lumivex::spi::execute_save_fits(nullptr, dir / "none.fits"), R::Failed);
+    EXPECT_FALSE(fs::exists(dir / "none.fits"));
+}
+
+}  // namespace
+}  // namespace spitest
