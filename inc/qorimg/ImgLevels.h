@@ -23,6 +23,7 @@
 #pragma once
 
 #include "qorimg/Export.h"
+#include "qorimg/ParameterEnums.h"
 #include "qorimg/Spline.h"
 #include "qorimg/ZylImage.h"
 
@@ -112,6 +113,13 @@ public:
     // spline sampled from s = trunc(N x[0]) to e = trunc((N - 1) x[n - 1])
     // (both clamped into 0..N - 1) and clamped to 0..1; flat outside s..e.
     static std::vector<float> MakeToneTable(std::size_t N, const std::vector<float>& x, const std::vector<float>& y);
+    // The table of N entries of a preset: entry j of h = float(j / double(N -
+    // 1)) (h = 0 for N = 1) is h, sqrtf(h), (expf(h) - 1) / (e - 1), or h +
+    // 0.1 sin(2h pi - pi) and h + 0.1 sin(2h pi) with 2h formed in float and
+    // the rest in double, each stored as float. The tone-curve dialog and the
+    // replay of recorded presets share these steps, so both give the same
+    // bits; a value outside the enumeration gives LINEAR.
+    static std::vector<float> MakePresetTable(std::size_t N, ToneCurvePreset preset);
     // One lookup on the 0..255 scale (v outside it: CalcToneCurve).
     static double CalcToneNormal(double v, int N, const float* table);
     // The continuation outside 0..255: 0 below; above, 255 x T[last] plus

@@ -159,6 +159,26 @@ std::vector<float> CImgToneCurve::MakeToneTable(std::size_t N, const std::vector
     return t;
 }
 
+std::vector<float> CImgToneCurve::MakePresetTable(std::size_t N, ToneCurvePreset preset) {
+    std::vector<float> t(N);
+    const double last = N > 1 ? double(N - 1) : 1.0;
+    constexpr double pi = 3.14159265358979323846;
+    const double e = std::exp(1.0);
+    for (std::size_t j = 0; j < N; ++j) {
+        const float h = float(double(j) / last);
+        float v = h;
+        switch (preset) {
+            case ToneCurvePreset::SQRT: v = std::sqrt(h); break;
+            case ToneCurvePreset::LOG: v = float((std::exp(h) - 1.0f) / (e - 1.0)); break;
+            case ToneCurvePreset::HIGH_CONTRAST: v = float(h + 0.1 * std::sin(double(2.0f * h) * pi - pi)); break;
+            case ToneCurvePreset::LOW_CONTRAST: v = float(h + 0.1 * std::sin(double(2.0f * h) * pi)); break;
+            default: break;
+        }
+        t[j] = v;
+    }
+    return t;
+}
+
 void CImgToneCurve::DoByPoints(int N, const std::vector<std::vector<float>>& x,
                                const std::vector<std::vector<float>>& y, CZylImage* source,
                                lumivex::ImageProcExecuteContext* context, int progress, int caption) {

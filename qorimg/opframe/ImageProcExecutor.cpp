@@ -21,9 +21,14 @@ R Validate(const ImageProcSpecification& definition, const ImageParameters& para
 }
 
 // Shapes the destination, then checks every listed image against the planes
-// entry of its index.
+// entry of its index. A listed image that is the destination itself (an
+// in-place run) is checked before it is shaped too: a colour preparation
+// would give a grey image three planes and pass it, its pixels lost.
 R PrepareAndCheck(const ImageProcSpecification& definition, CZylImage* destination, const Images& sources,
                   const Images& checked) {
+    for (std::size_t i = 0; i < checked.size(); ++i)
+        if (checked[i] && checked[i] == destination && !definition.check_planes(i, checked[i]))
+            return R::UnexpectedImage;
     if (const R r = definition.prepare_destination(destination, sources); r != R::Success) return r;
     for (std::size_t i = 0; i < checked.size(); ++i)
         if (!definition.check_planes(i, checked[i])) return R::UnexpectedImage;

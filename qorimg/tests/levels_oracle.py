@@ -10,6 +10,7 @@ decimal numbers. Each command writes its expected result as float32 or
 float64 values to the output file.
 """
 
+import ctypes
 import sys
 
 import numpy as np
@@ -130,6 +131,31 @@ def make_table(a):
     t[:s] = t[s]
     t[e + 1 :] = t[e]
     return t
+
+
+def preset(a):
+    """A preset table with the float32 and float64 steps as the program takes
+    them: h in float32, 2h in float32 and the sine in float64, exp(h) by the
+    C library's expf (not always the nearest float, and numpy's float32 exp
+    is another routine) with e in float64."""
+    N, which = int(a["N"]), int(a["preset"])
+    j = np.arange(N, dtype=np.float64)
+    h = (j / float(N - 1 if N > 1 else 1)).astype(f32)
+    hd = h.astype(np.float64)
+    if which == 1:
+        v = np.sqrt(h)
+    elif which == 2:
+        libm = ctypes.CDLL("libm.so.6")
+        libm.expf.restype, libm.expf.argtypes = ctypes.c_float, [ctypes.c_float]
+        e = np.array([libm.expf(float(x)) for x in h], dtype=f32)
+        v = (e - f32(1)).astype(np.float64) / (np.exp(1.0) - 1.0)
+    elif which == 3:
+        v = hd + 0.1 * np.sin((f32(2) * h).astype(np.float64) * np.pi - np.pi)
+    elif which == 4:
+        v = hd + 0.1 * np.sin((f32(2) * h).astype(np.float64) * np.pi)
+    else:
+        v = h
+    return np.asarray(v).astype(f32)
 
 
 def spline(a):
@@ -500,6 +526,7 @@ COMMANDS = {
     "arith": arith,
     "tone": tone,
     "make_table": make_table,
+    "preset": preset,
     "spline": spline,
     "spline_op": spline_op,
     "median": median,

@@ -355,6 +355,37 @@ TEST(LevelsToneCurve, TablesFromPointsMatchScipyNaturalSplines) {
     EXPECT_TRUE(CImgToneCurve::MakeToneTable(0, {0.f, 1.f}, {0.f, 1.f}).empty());
 }
 
+TEST(LevelsToneCurve, PresetTablesMatchNumpyWithTheSameFloatSteps) {
+    struct Case {
+        ToneCurvePreset preset;
+        std::size_t N;
+    };
+    std::vector<Case> cases;
+    for (int p = 0; p <= 5; ++p)
+        for (std::size_t N : {std::size_t(256), std::size_t(4096), std::size_t(65536)})
+            cases.push_back({ToneCurvePreset(p), N});
+    Oracle oracle;
+    std::vector<std::pair<int, std::vector<float>>> got;
+    for (const Case& c : cases)
+        got.emplace_back(oracle.Add("preset", {{"N", std::to_string(c.N)}, {"preset", std::to_string(int(c.preset))}}),
+                         CImgToneCurve::MakePresetTable(c.N, c.preset));
+    ASSERT_TRUE(oracle.Run());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(FirstMismatch(got[i].second, oracle.Floats(got[i].first), 0), "")
+            << "preset " << int(cases[i].preset) << " N " << cases[i].N;
+    // The ends the shapes fix: 0 and 1 for every preset (0.1 sin of -pi and
+    // of pi in double leave about 1e-17), an unknown value the straight line.
+    for (int p = 0; p <= 4; ++p) {
+        const auto t = CImgToneCurve::MakePresetTable(256, ToneCurvePreset(p));
+        EXPECT_NEAR(t.front(), 0.0f, 1e-7f) << p;
+        EXPECT_NEAR(t.back(), 1.0f, 1e-7f) << p;
+    }
+    EXPECT_EQ(CImgToneCurve::MakePresetTable(256, ToneCurvePreset(9)),
+              CImgToneCurve::MakePresetTable(256, ToneCurvePreset::LINEAR));
+    EXPECT_EQ(CImgToneCurve::MakePresetTable(1, ToneCurvePreset::SQRT), std::vector<float>{0.0f});
+    EXPECT_TRUE(CImgToneCurve::MakePresetTable(0, ToneCurvePreset::LOG).empty());
+}
+
 TEST(LevelsToneCurve, HAlphaCurveAndLevels) {
     // Grey levels 0..255 and pixel i at column i: the loop maps i to entry i.
     std::vector<float> ramp(256);

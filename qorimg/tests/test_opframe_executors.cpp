@@ -648,4 +648,45 @@ TEST_F(Executors, CheckPlanesTable) {
     EXPECT_FALSE(Spec(Response::Same, {static_cast<Planes>(5)}).check_planes(0, Img(1).get()));
 }
 
+// An in-place run checks its image's planes before the preparation shapes
+// it: a colour preparation would otherwise give a grey image three planes,
+// pass the check and lose its pixels.
+TEST_F(Executors, InPlaceRunsCheckTheImageBeforeItIsShaped) {
+    struct Row {
+        const char* what;
+        std::function<R(Calls&, CZylImage*)> run;
+    };
+    const std::vector<Row> rows{
+        {"unary with an in-place function",
+         [](Calls& c, CZylImage* i) {
+             return std::make_shared<UnaryImageProcExecutor>(Spec(Response::Color, {Planes::Color}), Inplace(c))
+                 ->execute(i, {}, nullptr);
+         }},
+        {"unary with both functions",
+         [](Calls& c, CZylImage* i) {
+             return std::make_shared<UnaryImageProcExecutor>(Spec(Response::Color, {Planes::Color}), Inplace(c),
+                                                             Unary(c))
+                 ->execute(i, {}, nullptr);
+         }},
+        {"in-place kind",
+         [](Calls& c, CZylImage* i) {
+             return std::make_shared<InplaceImageProcExecutor>(Spec(Response::Color, {Planes::Color}), Inplace(c))
+                 ->execute(i, {}, nullptr);
+         }},
+    };
+    for (const auto& r : rows) {
+        Calls c;
+        auto grey = Img(10, 1);
+        const auto before = zyltest::Read(*grey);
+        EXPECT_EQ(r.run(c, grey.get()), R::UnexpectedImage) << r.what;
+        EXPECT_EQ(c.inplace + c.out_of_place, 0) << r.what;
+        EXPECT_EQ(grey->GetPlanes(), 1) << r.what;
+        EXPECT_EQ(zyltest::Read(*grey), before) << r.what;
+        // A colour image still runs.
+        auto colour = Img(10, 3);
+        EXPECT_EQ(r.run(c, colour.get()), R::Success) << r.what;
+        EXPECT_EQ(c.inplace, 1) << r.what;
+    }
+}
+
 }  // namespace

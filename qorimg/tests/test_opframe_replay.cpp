@@ -155,6 +155,54 @@ TEST_F(HistoryReplay, SavedHistoryReplaysBitForBit) {
     EXPECT_EQ(calls["open"], 1);  // the registry hands the opened root to both consumers
 }
 
+TEST_F(HistoryReplay, Float32ParametersReadBackAsFloat64StillReplay) {
+    // Histories read every real number as float64; the step's own check
+    // would refuse it for a float32 parameter.
+    Manager& r = Manager::Instance();
+    ImageProcParameterSet scalar, list;
+    scalar.def("k", Type::Float32);
+    list.def("ks", Type::Float32Array).def("n", Type::Int32);
+    r.add_unary(
+        "times", ImageProcParameterSet{scalar, list},
+        [](CZylImage* d, CZylImage* s, const ImageParameters& p, ImageProcExecuteContext*) {
+            const auto v = p.get("k").is_float32() ? std::vector<float>(3, p.get("k").get_float32())
+                                                   : p.get("ks").get_float32_array();
+            for (int q = 0; q < d->GetPlanes(); ++q)
+                for (int y = 0; y < d->GetHeight(); ++y)
+                    for (int x = 0; x < d->GetWidth(); ++x)
+                        d->SetPixelGrayRaw(x, y, s->GetPixelGrayRaw(x, y, q) * v.at(std::size_t(q)), q);
+            return R::Success;
+        },
+        Mode::Editable);
+    const auto root = WriteRoot();
+    auto opened = std::make_shared<CZylImage>();
+    ASSERT_EQ(r.execute_open_image("open", opened.get(), root, {}, nullptr), R::Success);
+    struct Case {
+        ImageParameters given, parsed;
+    };
+    const Case cases[] = {
+        {ImageParameters().set("k", 0.1f), ImageParameters().set("k", double(0.1f))},
+        {ImageParameters().set("ks", std::vector<float>{0.5f, 1.25f, 3.0f}).set("n", 1),
+         ImageParameters().set("ks", std::vector<double>{0.5, 1.25, 3.0}).set("n", 1)},
+    };
+    for (const Case& c : cases) {
+        auto d = std::shared_ptr<CZylImage>(opened->CloneWithoutImage());
+        ASSERT_EQ(r.execute_unary("times", d.get(), opened.get(), c.given, nullptr), R::Success);
+        auto node = d->HistoryNode()->clone();
+        node->params() = c.parsed;
+        const auto replay = generate(node, nullptr);
+        ASSERT_TRUE(replay);
+        EXPECT_EQ(Bits(Read(*replay)), Bits(Read(*d)));
+        EXPECT_EQ(replay->HistoryNode()->params(), c.given);
+    }
+    // A float64 that no declared float fits stays as it is and is refused.
+    auto d = std::shared_ptr<CZylImage>(opened->CloneWithoutImage());
+    ASSERT_EQ(r.execute_unary("times", d.get(), opened.get(), ImageParameters().set("k", 2.0f), nullptr), R::Success);
+    auto node = d->HistoryNode()->clone();
+    node->params() = ImageParameters().set("k", 2.0).set("n", 1);
+    EXPECT_FALSE(generate(node, nullptr));
+}
+
 TEST_F(HistoryReplay, BoxSelectionsReplayAsPartialRuns) {
     const auto built = BuildChain(WriteRoot());
     const auto boxed = built->HistoryNode()->get_depend(0);
