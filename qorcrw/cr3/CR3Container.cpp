@@ -258,6 +258,8 @@ std::string ModelFromCmt1(const RandomAccessFile& f, const CCR3CMTxBox& cmt) {
         if (!read(ifd + 2 + 12ull * i, e, 12)) return {};
         if (u16(e) != 0x0110) continue;
         const std::uint32_t count = u32(e + 4);
+        // The text must lie inside the payload before anything is sized.
+        if (count > 4 && (u32(e + 8) > length || count > length - u32(e + 8))) return {};
         std::string text(count, '\0');
         if (count <= 4) {
             std::memcpy(text.data(), e + 8, count);

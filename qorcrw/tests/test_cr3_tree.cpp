@@ -158,6 +158,15 @@ TEST(Cr3Locate, TracksThumbnailPreviewAndSizesByTheRules) {
          {5904, 3976},
          {5984, 3984},
          "Canon EOS RP"},
+        // A model text beyond its box reads as no model.
+        {"model_count_beyond.cr3",
+         1,
+         {0x10000, 0x20000, 0x30000},
+         {4096, 1024, 512},
+         true,
+         {6024, 4020},
+         {5984, 3984},
+         ""},
         // Fewer traks than CCDT boxes: the tracks do not match.
         {"more_ccdt_than_trak.cr3", 0, {0, 0, 0}, {0, 0, 0}, false, {0, 0}, {0, 0}, "Canon EOS RP"},
     };

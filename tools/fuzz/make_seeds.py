@@ -85,7 +85,9 @@ def main(src, out):
         for name, script in [("fits_reader", "qorfts/tests/make_reader_cases.py"),
                              ("fits_front", "qorios/tests/make_fits_cases.py"),
                              ("tiff", "qortif/tests/make_pillow_files.py"),
-                             ("png", "qorpng/tests/make_pillow_files.py")]:
+                             ("png", "qorpng/tests/make_pillow_files.py"),
+                             ("cr3", "qorcrw/tests/fixtures/make_cr3.py"),
+                             ("tiff_structure", "qorraw/tests/make_tiff.py")]:
             (made / name).mkdir()
             run_script(src / script, made / name)
 
@@ -118,6 +120,12 @@ def main(src, out):
             ext = {"jpeg": "jpg", "tiff": "tif"}.get(ext, ext)
             if ext in exif_extensions:
                 c.add(bytes([exif_extensions.index(ext)]) + f.read_bytes())
+        report.append(c)
+        c = Corpus(out, "cr3")
+        c.add_files(files(made / "cr3", "*.cr3"))
+        report.append(c)
+        c = Corpus(out, "tiff_structure")
+        c.add_files(files(made / "tiff_structure", "*.tif") + tiff)
         report.append(c)
 
         c = Corpus(out, "file_front")

@@ -14,4 +14,6 @@ set(LUMIVEX_FUZZ_TARGETS
   profile            qordcm_core
   calibration_lists  qorthm
   batch_records      qorbtc
-  selection_record   lumivex_document_core)
+  selection_record   lumivex_document_core
+  cr3                qorcrw
+  tiff_structure     qorraw)
