@@ -87,7 +87,8 @@ def main(src, out):
                              ("tiff", "qortif/tests/make_pillow_files.py"),
                              ("png", "qorpng/tests/make_pillow_files.py"),
                              ("cr3", "qorcrw/tests/fixtures/make_cr3.py"),
-                             ("tiff_structure", "qorraw/tests/make_tiff.py")]:
+                             ("tiff_structure", "qorraw/tests/make_tiff.py"),
+                             ("camera_raw", "qordng/tests/fixtures/make_fixtures.py")]:
             (made / name).mkdir()
             run_script(src / script, made / name)
 
@@ -126,6 +127,14 @@ def main(src, out):
         report.append(c)
         c = Corpus(out, "tiff_structure")
         c.add_files(files(made / "tiff_structure", "*.tif") + tiff)
+        report.append(c)
+        # Each generated camera file behind a picker byte per reader kind
+        # (the low two bits) and delivery (the next ones).
+        c = Corpus(out, "camera_raw")
+        for f in files(made / "camera_raw", "*.dng", "*.pef", "*.mrw", "*.orf"):
+            kind = {".dng": 0, ".pef": 1, ".mrw": 2, ".orf": 3}[f.suffix]
+            for delivery in range(3):
+                c.add(bytes([kind | delivery << 2]) + f.read_bytes())
         report.append(c)
 
         c = Corpus(out, "file_front")
