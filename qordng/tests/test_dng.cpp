@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <locale>
 #include <sstream>
 
 namespace {
@@ -63,6 +64,7 @@ TEST(DngRaw, KeepsTheMosaicOfUnprocessedRawWithPatternGainsAndRecord) {
     const CHeader* h = image.GetHeader();
     EXPECT_EQ(h->GetCFAPattern(), CFAPattern::RGGB);
     std::istringstream shot(oracle::RawIdentify(file)["As shot"]);
+    shot.imbue(std::locale::classic());  // the tool prints in the C locale
     double r = 0, g = 0, b = 0;
     shot >> r >> g >> b;
     const double want[4] = {r / g, 1.0, 1.0, b / g};  // 2 1 1 1.5

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ struct Pgm {
 inline Pgm ParsePgm(const std::string& data) {
     Pgm p;
     std::istringstream in(data);
+    in.imbue(std::locale::classic());
     std::string magic;
     int maxval = 0;
     in >> magic >> p.width >> p.height >> maxval;

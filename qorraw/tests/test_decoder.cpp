@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <locale>
 #include <sstream>
 
 namespace {
@@ -28,6 +29,7 @@ std::shared_ptr<CVmManager> Manager() { return lumivex::test::MakeManager(Policy
 
 std::vector<double> Gains(const std::string& asShot, const std::string& pattern) {
     std::istringstream in(asShot);
+    in.imbue(std::locale::classic());  // the tool prints in the C locale
     double rgb[4] = {};
     in >> rgb[0] >> rgb[1] >> rgb[2] >> rgb[3];
     std::vector<double> out;
