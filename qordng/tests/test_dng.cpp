@@ -279,8 +279,11 @@ TEST(DngPreview, EqualsPilsDecodeOfTheEmbeddedJpeg) {
                 mismatches += line[x] != static_cast<std::uint8_t>(pil.out[(std::size_t(y) * 32 + x) * 3 + p]);
         }
     EXPECT_EQ(mismatches, 0);
-    CZylImage none;
+    CZylImage none, junk;
     EXPECT_EQ(CDng::ReadViewImage(m, &none, oracle::Fixture("cfa_rggb.dng")), raw::kWrongFormat);
+    // A preview entry that declares a JPEG and holds none.
+    EXPECT_EQ(CDng::ReadViewImage(m, &junk, oracle::Fixture("preview_not_jpeg.dng")), raw::kWrongFormat);
+    EXPECT_EQ(junk.GetVmImage(), nullptr);
 }
 
 TEST(DngRegistration, TheFrontReadsType22ThroughTheReader) {

@@ -49,7 +49,7 @@ int CopyMosaic(LibRawSession& s, CImage* image, const RawFacts& f) {
         for (int x = 0; x < f.width; ++x) out[x] = float(in[x]);
         if ((y & 63) == 0 && !s.Report(90 + int(std::int64_t{y} * 10 / f.height))) return 22;
     }
-    return kSuccess;
+    return s.Report(100) ? kSuccess : 22;
 }
 
 }  // namespace

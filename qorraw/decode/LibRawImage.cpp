@@ -30,7 +30,7 @@ int CLibRawImage::Read(const ManagerPtr& manager, CImage* image, const std::file
     if (file.ReadAt(0, data.data(), data.size()) != data.size()) return kDecoderFailed;
     file.Close();
 
-    LibRawSession s(progress ? lumivex::ProgressWin::Create(progress, nullptr, false) : nullptr);
+    LibRawSession s(progress ? lumivex::ProgressWin::Create(progress, "", false) : nullptr);
     int rc = LIBRAW_SUCCESS;
     try {
         rc = s.raw().open_buffer(data.data(), data.size());

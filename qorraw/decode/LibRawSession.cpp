@@ -68,13 +68,14 @@ int LibRawSession::OnProgress(void* data, enum LibRaw_progress stage, int iterat
     auto* self = static_cast<LibRawSession*>(data);
     const int index = stage == 0 ? 0 : std::countr_zero(unsigned(stage));
     const double within = expected > 0 ? std::clamp(double(iteration) / expected, 0.0, 1.0) : 0.0;
-    const int percent = std::min(100, int((index + within) * 100.0 / kStages));
+    // The unpack's stages take the first 90 percent; the copy after it the rest.
+    const int percent = std::min(90, int((index + within) * 90.0 / kStages));
     return self->Report(percent) ? 0 : 1;
 }
 
 bool LibRawSession::Report(int percent) {
     if (!sink_) return true;
-    if (percent != last_) {
+    if (percent > last_) {
         sink_->update(percent);
         last_ = percent;
     }

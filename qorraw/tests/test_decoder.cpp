@@ -6,6 +6,7 @@
 #include "qorraw/RawFrame.h"
 
 #include "qorcim/Header.h"
+#include "qorcim/Progress.h"
 #include "qorimg/ImgInformation.h"
 
 #include "ImageTestSupport.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <locale>
@@ -175,9 +177,61 @@ TEST(DamagedFiles, ASparseHugeFileIsRefusedWithoutLoadingIt) {
     ASSERT_EQ(::ftruncate(fd, std::int64_t{3} << 30), 0);
     ::close(fd);
     const auto m = Manager();
+    auto peakKb = [] {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return u.ru_maxrss;
+    };
+    const long before = peakKb();
     CImage a, b;
     EXPECT_EQ(CDcRawImage::Read(m, &a, file), raw::kWrongFormat);
     EXPECT_EQ(CLibRawImage::Read(m, &b, file), raw::kDecoderFailed);
+    // Nothing of the file's size was taken.
+    EXPECT_LT(peakKb() - before, 64 * 1024);
+}
+
+class ProgressLog : public lumivex::msg::MessageTarget {
+public:
+    lumivex::msg::LRESULT on_message(std::uint32_t message, lumivex::msg::WPARAM code,
+                                     lumivex::msg::LPARAM arg) override {
+        if (message != lumivex::WM_PROGRESS) return 0;
+        codes.push_back(int(code));
+        values.push_back(code == lumivex::PROGRESS_BEGIN ? 0 : int(arg));
+        if (code == lumivex::PROGRESS_BEGIN) caption = reinterpret_cast<const char*>(arg);
+        return 0;
+    }
+    std::vector<int> codes, values;
+    std::string caption;
+};
+
+TEST(Progress, BeginsRisesToTheEndAndEnds) {
+    const auto m = Manager();
+    ProgressLog window;
+    CImage image;
+    ASSERT_EQ(CDcRawImage::Read(m, &image, oracle::Fixture("cfa_rggb.dng"), window.handle(), "Canon %s"),
+              raw::kSuccess);
+    ASSERT_GE(window.codes.size(), 3u);
+    EXPECT_EQ(window.codes.front(), 0);
+    EXPECT_EQ(window.caption, "Canon %s");
+    EXPECT_EQ(window.codes.back(), 2);
+    for (std::size_t i = 1; i + 1 < window.codes.size(); ++i) {
+        EXPECT_EQ(window.codes[i], 1);
+        if (i > 1) EXPECT_GT(window.values[i], window.values[i - 1]);
+        EXPECT_LE(window.values[i], 100);
+    }
+    EXPECT_EQ(window.values[window.values.size() - 2], 100);
+}
+
+TEST(Progress, ACancelGives22AndNoImage) {
+    const auto m = Manager();
+    ProgressLog window;
+    CImage image;
+    lumivex::EscapeMonitor::request();
+    EXPECT_EQ(CDcRawImage::Read(m, &image, oracle::Fixture("cfa_rggb.dng"), window.handle(), "Canon %s"), 22);
+    lumivex::EscapeMonitor::clear();
+    EXPECT_EQ(image.GetVmImage(), nullptr);
+    ASSERT_FALSE(window.codes.empty());
+    EXPECT_EQ(window.codes.back(), 2);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // orders, one and three planes, header skips; its record; files that are
 // short and layouts that no file could hold.
 #include "qorraw/RawImage.h"
-#include "qorraw/RawFrame.h"
 
 #include "qorcim/EnumManager.h"
 #include "qorcim/ImageHistoryNode.h"
+#include "qorios/ImageReaders.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
 
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
@@ -19,6 +21,7 @@
 namespace {
 
 namespace raw = lumivex::raw;
+constexpr int kSuccess = 0, kReadFailed = 4;
 using Policy = CVmManager::AllocationPolicy;
 
 std::shared_ptr<CVmManager> Manager() { return lumivex::test::MakeManager(Policy::WholeImage, 1 << 16); }
@@ -67,7 +70,7 @@ TEST(PixelDump, ReadsEveryLayoutExactlyAndRecordsIt) {
         const auto& l = d.layout;
         const auto m = Manager();
         CImage image;
-        ASSERT_EQ(CRawImage::Read(m, &image, f.dump, &l), raw::kSuccess) << d.dtype;
+        ASSERT_EQ(CRawImage::Read(m, &image, f.dump, &l), kSuccess) << d.dtype;
         ASSERT_EQ(image.GetWidth(), l.width);
         ASSERT_EQ(image.GetHeight(), l.height);
         ASSERT_EQ(image.GetPlanes(), l.planes);
@@ -119,7 +122,7 @@ TEST(PixelDump, AFileOneByteShortGives4AndNoRecord) {
     std::filesystem::resize_file(f.dump, std::filesystem::file_size(f.dump) - 1);
     const auto m = Manager();
     CImage image;
-    EXPECT_EQ(CRawImage::Read(m, &image, f.dump, &d.layout), raw::kReadFailed);
+    EXPECT_EQ(CRawImage::Read(m, &image, f.dump, &d.layout), kReadFailed);
     EXPECT_EQ(image.GetVmImage(), nullptr);
     EXPECT_FALSE(image.HistoryNode() && image.HistoryNode()->name() == "open_raw");
 }
@@ -145,6 +148,36 @@ TEST(PixelDump, ImpossibleLayoutsGive5BeforeAnythingIsAllocated) {
         EXPECT_EQ(rc, 5) << l.type << " " << l.width << "x" << l.height << "x" << l.planes;
         EXPECT_EQ(image.GetVmImage(), nullptr);
     }
+}
+
+TEST(PixelDump, TheFrontReadsType14WithTheOptionsLayout) {
+    const auto dir = lumivex::test::MakeTempDir("front");
+    const Dump d{">i2", {16, 13, 7, 1, 5, 1, 1}};
+    const Files f = Make(d, dir, 0);
+    raw::RegisterRawImageReader();
+    const auto reader = lumivex::ImageReaders::Get(::ImageFileType::kByteImage);
+    ASSERT_TRUE(reader.read);
+    CReadParam options;
+    options.SetBitsPixel(DataTypeInt16);
+    options.SetWidth(13);
+    options.SetHeight(7);
+    options.SetPlanes(1);
+    options.SetHeaderSize(5);
+    options.SetByteOrder(1);
+    options.SetSigned(1);
+    const auto m = Manager();
+    CImage image;
+    lumivex::ImageReadRequest r;
+    r.manager = m;
+    r.image = &image;
+    r.path = f.dump;
+    r.param = &options;
+    r.type = ::ImageFileType::kByteImage;
+    ASSERT_EQ(reader.read(r), kSuccess);
+    const auto want = Values(f.values);
+    EXPECT_EQ(image.GetPixel(image.GetVmImage()->GetImageAdr(0, 0, 0, true, false, nullptr)), want[0]);
+    EXPECT_EQ(image.HistoryNode()->name(), "open_raw");
+    lumivex::ImageReaders::Reset();
 }
 
 }  // namespace
