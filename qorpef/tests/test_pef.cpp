@@ -6,6 +6,7 @@
 #include "qorraw/CameraRawReader.h"
 
 #include "qorcim/ImageHistoryNode.h"
+#include "qorios/ImageReaders.h"
 
 #include "RealSamples.h"
 
@@ -46,6 +47,14 @@ TEST(PefRealFiles, MatchUnprocessedRawAndRawIdentify) {
     oracle::CheckRealSamples(".pef", [](const auto& m, CZylImage* image, const std::filesystem::path& file) {
         return CPef::Read(m, image, file, 0, RawReadType::RAW, nullptr);
     });
+}
+
+TEST(PefRegistration, TheFrontHasTheReaderOfType19) {
+    lumivex::pef::RegisterPefLibrary();
+    const auto reader = lumivex::ImageReaders::Get(19);
+    ASSERT_TRUE(reader.read && reader.readHeader && reader.readViewImage && reader.isReadable);
+    EXPECT_EQ(reader.isReadable(oracle::Fixture("cfa_rggb.dng")), 0);
+    lumivex::ImageReaders::Reset();
 }
 
 }  // namespace
