@@ -2,8 +2,8 @@
 //
 // CCR3Container reads the whole file into a tree of boxes, passing over
 // contents such as the media data by seeking. Hostile files are bounded: at
-// most kMaxDepth nested containers are read into, a start + size that wraps
-// around ends its level, and a box whose fields or tables do not fit is left
+// most kMaxDepth nested containers are read into and kMaxBoxes headers in
+// all, a start + size that wraps around ends its level, and a box whose fields or tables do not fit is left
 // out. A size of 0 runs to the end of the file, a size of 1 takes the
 // following 64-bit size (a 64-bit size of 0 ends the reading).
 //
@@ -27,6 +27,10 @@
 class QORCRW_EXPORT CCR3Container {
 public:
     static constexpr int kMaxDepth = 32;
+    // The most boxes a tree holds: boxes whose sizes are below their header
+    // length overlap, so a file could otherwise make many times its own size
+    // in box objects. A camera's file holds about a hundred.
+    static constexpr std::size_t kMaxBoxes = std::size_t{1} << 16;
 
     CCR3Container() = default;
     CCR3Container(const CCR3Container&) = delete;
@@ -61,6 +65,7 @@ protected:
     std::vector<std::unique_ptr<CCR3Box>> boxes_;
 
 private:
+    std::size_t count_ = 0;
     int ReadBoxes(CCR3Box* parent, int depth);
     bool ReadBoxHeader(CCR3Box& header);
 };

@@ -5,10 +5,14 @@
 
 #include "qorcrw/Export.h"
 
+#include "qorcim/WindowMessage.h"
+#include "qorraw/RawFrame.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+class CImage;
 namespace lumivex {
 class RandomAccessFile;
 }
@@ -44,4 +48,17 @@ public:
     // The last three characters of the file name's extension, upper-cased
     // ("CR2", "CRW", "CR3").
     static std::string GetCrwExtension(const std::filesystem::path& path);
+
+    // The reader's settings section.
+    static constexpr const char* kSection = "Dialog\\LoadCrw";
+
+private:
+    friend struct CCrwFrameAccess;
+    // The frame's operations with this reader's section and captions.
+    static void UpdateRegistry(int save, tagImgRawToRgb_InterfaceDevParam* settings);
+    // `kind` is the extension text of the dark caption ("CR2", ...).
+    static void ProcDark(CImage* image, CImage* dark, int clamp, const std::string& kind,
+                         lumivex::msg::WindowHandle progress, const char* title);
+    static std::uint16_t EndianW(std::uint16_t v) { return lumivex::raw::EndianW(v); }
+    static std::uint32_t EndianDW(std::uint32_t v) { return lumivex::raw::EndianDW(v); }
 };

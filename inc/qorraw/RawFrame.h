@@ -13,9 +13,17 @@
 #include "qorimg/ImgBayerToRgb.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 class CImage;
+namespace lumivex {
+class ImageHistoryCommitter;
+class ImageParameters;
+}  // namespace lumivex
 
 // How a raw file is to be delivered; registered as "RawReadType" when the
 // library loads, so that every reader records it by name.
@@ -80,6 +88,27 @@ QORRAW_EXPORT void ProcDark(CImage* image, CImage* dark, const DarkOptions& opti
 
 // The message shown when the dark frame's size differs.
 QORRAW_EXPORT const std::string& DarkSizeMessage();
+
+// The history record of a reader's read: "open_canon", "open_fujifilm",
+// "open_sony" or "open_nikon" with the file and the parameters color_info
+// (a flag), raw_type (by name), dark_image (when a dark is given) and, for
+// the Fujifilm reader, options (its honeycomb direction, recorded by the
+// name its own library registered). Commit(result) records the node only
+// for a result of 0; otherwise, and when it is destroyed uncommitted,
+// nothing is recorded.
+class QORRAW_EXPORT OpenHistory {
+public:
+    OpenHistory(CImage* image, const std::string& operation, const std::filesystem::path& path, int colorInfo,
+                RawReadType rawType, CImage* dark, const std::function<void(lumivex::ImageParameters&)>& more = {});
+    OpenHistory(const OpenHistory&) = delete;
+    OpenHistory& operator=(const OpenHistory&) = delete;
+    ~OpenHistory();
+    // Passes the result on.
+    int Commit(int result);
+
+private:
+    std::unique_ptr<lumivex::ImageHistoryCommitter> committer_;
+};
 
 constexpr std::uint16_t EndianW(std::uint16_t v) noexcept { return std::uint16_t((v >> 8) | (v << 8)); }
 constexpr std::uint32_t EndianDW(std::uint32_t v) noexcept {

@@ -4,6 +4,8 @@
 #include "BoxInput.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -76,6 +78,22 @@ bool SizeTable(std::vector<T>& table, std::uint64_t count) {
         return false;
     }
 }
+
+// A table's bytes in one read (its size is bounded by the box already):
+// the bytes read, which a short read leaves fewer than asked.
+std::size_t ReadBlock(RandomAccessFile& f, std::uint64_t bytes, std::vector<std::uint8_t>& block) {
+    try {
+        block.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return f.Read(block.data(), block.size());
+}
+
+std::uint32_t Be32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+std::uint64_t Be64(const std::uint8_t* p) { return std::uint64_t(Be32(p)) << 32 | Be32(p + 4); }
 
 }  // namespace
 
@@ -217,22 +235,29 @@ int CCR3sttsBox::Read(RandomAccessFile& f) {
     table.clear();
     if (!CCR3Full2Box::Read(f)) return 0;
     if (entryCount == 0) return 1;
-    if (!Fits(entryCount, 8, BytesLeft(f)) || !SizeTable(table, entryCount)) return 0;
-    BoxInput in(f);
-    for (auto& e : table) e.count = in.U32(), e.duration = in.U32();
-    if (!in.ok()) table.clear();
-    return in.ok();
+    std::vector<std::uint8_t> b;
+    if (!Fits(entryCount, 8, BytesLeft(f)) || !SizeTable(table, entryCount) ||
+        ReadBlock(f, 8ull * entryCount, b) != 8ull * entryCount) {
+        table.clear();
+        return 0;
+    }
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = {Be32(&b[8 * i]), Be32(&b[8 * i + 4])};
+    return 1;
 }
 
 int CCR3stscBox::Read(RandomAccessFile& f) {
     table.clear();
     if (!CCR3Full2Box::Read(f)) return 0;
     if (entryCount == 0) return 1;
-    if (!Fits(entryCount, 12, BytesLeft(f)) || !SizeTable(table, entryCount)) return 0;
-    BoxInput in(f);
-    for (auto& e : table) e.firstChunk = in.U32(), e.samplesPerChunk = in.U32(), e.sampleDescriptionId = in.U32();
-    if (!in.ok()) table.clear();
-    return in.ok();
+    std::vector<std::uint8_t> b;
+    if (!Fits(entryCount, 12, BytesLeft(f)) || !SizeTable(table, entryCount) ||
+        ReadBlock(f, 12ull * entryCount, b) != 12ull * entryCount) {
+        table.clear();
+        return 0;
+    }
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = {Be32(&b[12 * i]), Be32(&b[12 * i + 4]), Be32(&b[12 * i + 8])};
+    return 1;
 }
 
 // The sample size stands where a full-table box has its entry count, and the
@@ -255,13 +280,12 @@ int CCR3stszBox::Read(RandomAccessFile& f) {
     // the file from sizing a table of its claim).
     const std::uint64_t inBox = End() > f.Tell() ? End() - f.Tell() : 0;
     if (!Fits(entryCount, 4, inBox) || entryCount > kMaxUniformEntries || !SizeTable(table, entryCount)) return 0;
-    for (auto& e : table) {
-        e = in.U32();
-        if (!in.ok()) {
-            e = 0;
-            break;
-        }
-    }
+    // Read into the table itself and turned to host order there: the one
+    // table of a file that runs to hundreds of thousands of entries.
+    const std::size_t got = f.Read(table.data(), 4ull * entryCount) / 4;
+    if constexpr (std::endian::native == std::endian::little)
+        for (std::size_t i = 0; i < got; ++i) table[i] = __builtin_bswap32(table[i]);
+    if (got < table.size()) std::memset(reinterpret_cast<char*>(table.data()) + 4 * got, 0, 4 * (table.size() - got));
     return 1;
 }
 
@@ -269,12 +293,15 @@ int CCR3co64Box::Read(RandomAccessFile& f) {
     table.clear();
     if (!CCR3Full2Box::Read(f)) return 0;
     if (entryCount == 0) return 1;
-    const bool wide = IsType("co64");
-    if (!Fits(entryCount, wide ? 8 : 4, BytesLeft(f)) || !SizeTable(table, entryCount)) return 0;
-    BoxInput in(f);
-    for (auto& e : table) e = wide ? in.U64() : in.U32();
-    if (!in.ok()) table.clear();
-    return in.ok();
+    const unsigned width = IsType("co64") ? 8 : 4;
+    std::vector<std::uint8_t> b;
+    if (!Fits(entryCount, width, BytesLeft(f)) || !SizeTable(table, entryCount) ||
+        ReadBlock(f, std::uint64_t(width) * entryCount, b) != std::uint64_t(width) * entryCount) {
+        table.clear();
+        return 0;
+    }
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = width == 8 ? Be64(&b[8 * i]) : Be32(&b[4 * i]);
+    return 1;
 }
 
 int CCR3ftypBox::Read(RandomAccessFile& f) {
@@ -314,10 +341,15 @@ int CCR3CTBOBox::Read(RandomAccessFile& f) {
     recordCount = in.U32();
     if (!in.ok()) return 0;
     if (recordCount == 0) return 1;
-    if (!Fits(recordCount, 20, BytesLeft(f)) || !SizeTable(table, recordCount)) return 0;
-    for (auto& r : table) r.index = in.U32(), r.offset = in.U64(), r.size = in.U64();
-    if (!in.ok()) table.clear();
-    return in.ok();
+    std::vector<std::uint8_t> b;
+    if (!Fits(recordCount, 20, BytesLeft(f)) || !SizeTable(table, recordCount) ||
+        ReadBlock(f, 20ull * recordCount, b) != 20ull * recordCount) {
+        table.clear();
+        return 0;
+    }
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = {Be32(&b[20 * i]), Be64(&b[20 * i + 4]), Be64(&b[20 * i + 12])};
+    return 1;
 }
 
 int CCR3CMTxBox::Read(RandomAccessFile&) {
@@ -391,8 +423,12 @@ int CCR3CTMDBox::Read(RandomAccessFile& f) {
     recordCount = in.U32();
     if (!in.ok()) return 0;
     if (recordCount == 0) return 1;
-    if (!Fits(recordCount, 8, BytesLeft(f)) || !SizeTable(table, recordCount)) return 0;
-    for (auto& r : table) r.type = in.U32(), r.size = in.U32();
-    if (!in.ok()) table.clear();
-    return in.ok();
+    std::vector<std::uint8_t> b;
+    if (!Fits(recordCount, 8, BytesLeft(f)) || !SizeTable(table, recordCount) ||
+        ReadBlock(f, 8ull * recordCount, b) != 8ull * recordCount) {
+        table.clear();
+        return 0;
+    }
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = {Be32(&b[8 * i]), Be32(&b[8 * i + 4])};
+    return 1;
 }

@@ -129,7 +129,8 @@ int CCR3Container::ReadBoxes(CCR3Box* parent, int depth) {
     if (!file_) return 0;
     for (;;) {
         CCR3Box header;
-        if (!ReadBoxHeader(header)) return 0;
+        if (count_ >= kMaxBoxes || !ReadBoxHeader(header)) return 0;
+        ++count_;
         // A size that wraps around the offsets would move back into the
         // file: the level ends there.
         if (header.size > std::numeric_limits<std::uint64_t>::max() - header.start) return 0;
@@ -156,6 +157,7 @@ int CCR3Container::ReadBoxes(CCR3Box* parent, int depth) {
 int CCR3Container::Analyze() {
     if (!file_) return 0;
     boxes_.clear();
+    count_ = 0;
     const std::uint64_t remembered = file_->Tell();
     file_->Seek(0);
     while (ReadBoxes(nullptr, 0)) {

@@ -11,6 +11,19 @@
 
 CCrw::~CCrw() = default;
 
+void CCrw::UpdateRegistry(int save, tagImgRawToRgb_InterfaceDevParam* settings) {
+    lumivex::raw::UpdateRegistry({kSection, false}, save, settings);
+}
+
+void CCrw::ProcDark(CImage* image, CImage* dark, int clamp, const std::string& kind,
+                    lumivex::msg::WindowHandle progress, const char*) {
+    lumivex::raw::DarkOptions o;
+    o.clamp = clamp;
+    o.caption = LoadText(TEXT_DARK_SUBTRACTING, kind);
+    o.progress = progress;
+    lumivex::raw::ProcDark(image, dark, o);
+}
+
 std::string CCrw::LoadText(int id, const std::string& kind) {
     const char* pattern = nullptr;
     switch (id) {

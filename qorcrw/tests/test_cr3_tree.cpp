@@ -144,6 +144,15 @@ TEST(Cr3Locate, TracksThumbnailPreviewAndSizesByTheRules) {
          {6024, 4020},
          {5984, 3984},
          "Canon EOS 5D"},
+        // The model compares without regard to case.
+        {"model_case.cr3",
+         1,
+         {0x10000, 0x20000, 0x30000},
+         {4096, 1024, 512},
+         true,
+         {5904, 3976},
+         {5984, 3984},
+         "CANON eos rp"},
         // Only co64 gives an offset.
         {"stco_track.cr3", 1, {0, 0, 0}, {4096, 0, 0}, true, {5904, 3976}, {5984, 3984}, "Canon EOS RP"},
         // The later CCDT of one image type wins.
@@ -151,6 +160,15 @@ TEST(Cr3Locate, TracksThumbnailPreviewAndSizesByTheRules) {
         // A track index that no tkhd carries leaves its kind empty.
         {"missing_track_id.cr3", 1, {0, 0, 0x300}, {0, 0, 333}, true, {0, 0}, {0, 0}, "Canon EOS RP"},
         {"no_thumbnail.cr3",
+         1,
+         {0x10000, 0x20000, 0x30000},
+         {4096, 1024, 512},
+         false,
+         {5904, 3976},
+         {5984, 3984},
+         "Canon EOS RP"},
+        // Only the first moov's metadata uuid is searched for THMB.
+        {"thumbnail_outside_moov.cr3",
          1,
          {0x10000, 0x20000, 0x30000},
          {4096, 1024, 512},
@@ -264,6 +282,12 @@ TEST(Cr3Hostile, BoundedTreesFromBrokenFiles) {
         EXPECT_EQ(t[1], (BoxRow{24, 0x7FFFFFFFFFFFFFFFull, 0, "mdat"}));
     }
     {
+        SCOPED_TRACE("overlapping boxes stop at the bound");
+        Opened o("overlapping_boxes.cr3");
+        EXPECT_EQ(o.image.Boxes().size(), CCR3Container::kMaxBoxes);
+        EXPECT_EQ(o.image.Boxes()[2]->start, 28u);
+    }
+    {
         SCOPED_TRACE("a size-0 box runs to the end of the file");
         Opened o("size0_middle.cr3");
         const auto t = Tree(o.image);
@@ -303,6 +327,36 @@ TEST(Cr3Hostile, AnEmptyFileGivesAnEmptyTree) {
     CCR3ReadImage r;
     r.SetCFilePointer(&f, path);
     EXPECT_EQ(r.Analyze(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Camera files, where LUMIVEX_RAW_SAMPLES names a folder of them: every CR3
+// file's tree holds every box exiftool walks, and its tracks match.
+TEST(Cr3Samples, CameraFilesWhereAFolderIsNamed) {
+    const char* folder = std::getenv("LUMIVEX_RAW_SAMPLES");
+    if (!folder) GTEST_SKIP() << "LUMIVEX_RAW_SAMPLES names no folder";
+    int seen = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        std::string ext = entry.path().extension().string();
+        for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (ext != ".CR3") continue;
+        SCOPED_TRACE(entry.path().string());
+        ++seen;
+        lumivex::RandomAccessFile file;
+        ASSERT_TRUE(file.Open(entry.path()));
+        CCR3ReadImage image;
+        image.SetCFilePointer(&file, entry.path());
+        EXPECT_EQ(image.Analyze(), 1);
+        EXPECT_NE(image.GetDataOffset(CCR3ReadImage::CR3_RAW_BIG), 0u);
+        EXPECT_FALSE(image.GetModel().empty());
+        std::set<std::pair<std::uint64_t, std::uint64_t>> ours;
+        for (const auto& r : Tree(image)) ours.insert({r.start, r.size});
+        for (const auto& b : ExiftoolBoxes(entry.path())) EXPECT_TRUE(ours.count(b)) << b.first << " " << b.second;
+    }
+    if (!seen) GTEST_SKIP() << "no CR3 file in " << folder;
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include "qorcrw/Crw.h"
 
 #include "platform/RandomAccessFile.h"
+#include "qorcim/Image.h"
+#include "qorcim/Progress.h"
+#include "qorreg/Registry.h"
 
 #include "TestSupport.h"
 
@@ -171,6 +174,42 @@ TEST(CanonKinds, TextsFillTheKind) {
         CCrw::LoadText(CCrw::TEXT_DARK_SIZE),
         "指定したダークファイルの画像サイズがアクティブ画像と異なります。ダーク補正を行わずにファイルを開きます。");
     EXPECT_EQ(CCrw::LoadText(4602, "CR2"), "");
+}
+
+}  // namespace
+
+// The reader's own names for the frame's operations.
+struct CCrwFrameAccess {
+    static void UpdateRegistry(int save, tagImgRawToRgb_InterfaceDevParam* p) { CCrw::UpdateRegistry(save, p); }
+    static void ProcDark(CImage* i, CImage* d, int clamp, const std::string& kind, lumivex::msg::WindowHandle w) {
+        CCrw::ProcDark(i, d, clamp, kind, w, nullptr);
+    }
+    static std::uint32_t EndianDW(std::uint32_t v) { return CCrw::EndianDW(v); }
+};
+
+namespace {
+
+TEST(CanonFrame, TheReadersSectionAndDarkCaption) {
+    auto p = lumivex::raw::DefaultSettings();
+    p.GammaValue = 1.5;
+    CCrwFrameAccess::UpdateRegistry(1, &p);
+    std::string stored;
+    ASSERT_EQ(lumivex::CRegistry::Read("Dialog\\LoadCrw\\BayerToRgbCorrect", "GammaValue", std::string(), stored), 1);
+    EXPECT_EQ(stored, " 1.500000e+00");
+    EXPECT_EQ(CCrwFrameAccess::EndianDW(0x01020304u), 0x04030201u);
+
+    class Log : public lumivex::msg::MessageTarget {
+    public:
+        lumivex::msg::LRESULT on_message(std::uint32_t m, lumivex::msg::WPARAM code, lumivex::msg::LPARAM a) override {
+            if (m == lumivex::WM_PROGRESS && code == lumivex::PROGRESS_BEGIN)
+                caption = reinterpret_cast<const char*>(a);
+            return 0;
+        }
+        std::string caption;
+    } window;
+    CImage image, dark;
+    CCrwFrameAccess::ProcDark(&image, &dark, 1, "CR2", window.handle());
+    EXPECT_EQ(window.caption, "Canon CR2 ダーク補正中...");
 }
 
 }  // namespace

@@ -181,11 +181,7 @@ int ReadCameraRaw(const CameraRawKind& kind, const ManagerPtr& manager, CImage* 
     if (!image) return kCannotOpen;
     if (rawTypeNumber < 0 || rawTypeNumber > 2) return 5;
     const auto rawType = RawReadType(rawTypeNumber);
-    ImageParameters params;
-    params.set("color_info", colorInfo != 0);
-    params.set("raw_type", rawType);
-    params.set("dark_image", dark);
-    auto committer = image->OpenImageScope(kind.record, path, params);
+    OpenHistory history(image, kind.record, path, colorInfo, rawType, dark);
 
     int rc = CDcRawImage::Read(manager, image, path, progress, caption);
     if (rc == kWrongFormat && kind.container == RawContainer::Dng) {
@@ -202,8 +198,7 @@ int ReadCameraRaw(const CameraRawKind& kind, const ManagerPtr& manager, CImage* 
                 ProcDark(image, dark, o);
             }
             Finish(image, kind, path);
-            committer.commit();
-            return kSuccess;
+            return history.Commit(kSuccess);
         }
     }
     if (rc != kSuccess) return rc;
@@ -224,8 +219,7 @@ int ReadCameraRaw(const CameraRawKind& kind, const ManagerPtr& manager, CImage* 
     rc = DevelopMosaic(in);
     if (rc != kSuccess) return rc;
     Finish(image, kind, path);
-    committer.commit();
-    return kSuccess;
+    return history.Commit(kSuccess);
 }
 
 int ReadCameraRawHeader(const CameraRawKind& kind, CImage* image, const std::filesystem::path& path,

@@ -2,6 +2,8 @@
 #include "qorraw/RawFrame.h"
 
 #include "qorcim/EnumManager.h"
+#include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/ImageParameters.h"
 #include "qorcim/Image.h"
 #include "qorcim/LumivexException.h"
 #include "qorcim/Progress.h"
@@ -84,6 +86,31 @@ void UpdateRegistry(const SettingsSection& where, int save, tagImgRawToRgb_Inter
         UpdateEnum(d, "RoundUpMethod", eBAYER_ROUNDUPGMETHOD::AVERAGE, p->RoundUpMethod, 0);
         CRegistry::UpdateReg(d, "SubMinCountStdRatio", 2.6, p->SubMinCountStdRatio, 0);
     }
+}
+
+OpenHistory::OpenHistory(CImage* image, const std::string& operation, const std::filesystem::path& path, int colorInfo,
+                         RawReadType rawType, CImage* dark, const std::function<void(ImageParameters&)>& more) {
+    if (!image) return;
+    ImageParameters params;
+    params.set("color_info", colorInfo != 0);
+    params.set("raw_type", rawType);
+    if (dark) params.set("dark_image", dark);
+    if (more) more(params);
+    committer_ = std::make_unique<ImageHistoryCommitter>(image, ImageHistoryCommitter::Type::OpenImage, operation, path,
+                                                         params, nullptr);
+}
+
+OpenHistory::~OpenHistory() = default;
+
+int OpenHistory::Commit(int result) {
+    if (committer_) {
+        if (result == kSuccess)
+            committer_->commit();
+        else
+            committer_->abort();
+        committer_.reset();
+    }
+    return result;
 }
 
 const std::string& DarkSizeMessage() {

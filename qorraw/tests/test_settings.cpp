@@ -3,6 +3,9 @@
 #include "qorraw/RawFrame.h"
 
 #include "qorcim/EnumManager.h"
+#include "qorcim/Image.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qorcim/ImageParameterValue.h"
 #include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
@@ -102,11 +105,16 @@ TEST(RawSettings, StoredTextsAreReadByTheirForms) {
 }
 
 TEST(RawSettings, ASaveWritesElevenValuesOrThirteenAndNeverTheReadOnlyOnes) {
-    for (bool fuji : {false, true}) {
-        SCOPED_TRACE(fuji);
-        const std::string s = fuji ? "Test\\SaveRaf" : "Test\\SaveCrw", d = s + "\\BayerToRgbCorrect";
+    for (int run = 0; run < 4; ++run) {
+        // SHIFT changes reads only: a save while it is held writes the same.
+        const bool fuji = run & 1, shift = run & 2;
+        SCOPED_TRACE(testing::Message() << "fuji " << fuji << " shift " << shift);
+        const std::string s = std::string(fuji ? "Test\\SaveRaf" : "Test\\SaveCrw") + (shift ? "Shift" : ""),
+                          d = s + "\\BayerToRgbCorrect";
         auto p = Odd();
+        if (shift) CRegistry::SetShiftKeyProbe([] { return true; });
         raw::UpdateRegistry({s, fuji}, 1, &p);
+        CRegistry::SetShiftKeyProbe({});
         const std::map<std::string, std::string> expected = {
             {"WBGain", "no"},
             {"WBGainMethod", "0"},
@@ -160,6 +168,37 @@ TEST(RawFrame, ByteReversal) {
     EXPECT_EQ(raw::EndianW(0x1234), 0x3412);
     EXPECT_EQ(raw::EndianDW(0x12345678u), 0x78563412u);
     EXPECT_EQ(raw::EndianDW(raw::EndianDW(0xA1B2C3D4u)), 0xA1B2C3D4u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RawOpenHistory, RecordedOnlyForASuccessfulRead) {
+    for (int result : {0, 4, 17}) {
+        SCOPED_TRACE(result);
+        CImage image;
+        const auto before = image.HistoryNode();
+        {
+            raw::OpenHistory h(&image, "open_canon", "/data/IMG_0001.CR2", 2, RawReadType::GRAY, nullptr);
+            EXPECT_EQ(h.Commit(result), result);
+        }
+        const auto node = image.HistoryNode();
+        if (result != 0) {
+            EXPECT_EQ(node, before);
+            continue;
+        }
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->name(), "open_canon");
+        const auto& params = node->params();
+        EXPECT_TRUE(params.contains("color_info"));
+        EXPECT_EQ(params.get("raw_type").get_enum_value_name(), "GRAY");
+        EXPECT_FALSE(params.contains("dark_image"));
+    }
+    CImage image;
+    const auto before = image.HistoryNode();
+    { raw::OpenHistory h(&image, "open_sony", "/data/a.ARW", 0, RawReadType::RAW, nullptr); }
+    EXPECT_EQ(image.HistoryNode(), before) << "an uncommitted record leaves nothing";
 }
 
 }  // namespace

@@ -86,12 +86,14 @@ TEST(TiffStructure, DirectoriesAndValuesAgreeWithTiffdump) {
         for (std::size_t i = 0; i < dump.size(); ++i) {
             const auto& ours = r->directories[i];
             ASSERT_EQ(ours.size(), dump[i].entries.size());
-            // The chain read again from the first offset gives the same.
-            if (i == 0) {
-                auto again = r->ReadDirectoryChain(std::uint32_t(dump[0].offset));
-                ASSERT_TRUE(again);
-                EXPECT_EQ(*again, r->directories);
-            }
+            // The chain read again from tiffdump's offset of each directory
+            // gives the rest of the chain.
+            auto again = r->ReadDirectoryChain(std::uint32_t(dump[i].offset));
+            ASSERT_TRUE(again);
+            EXPECT_EQ(*again, std::vector<TiffStructureReader::Directory>(r->directories.begin() + long(i),
+                                                                          r->directories.end()));
+            // The next-directory offset tiffdump shows stands after the entries.
+            EXPECT_EQ(r->ReadUInt32(dump[i].offset + 2 + 12 * ours.size()), std::optional<std::uint32_t>(dump[i].next));
             for (std::size_t k = 0; k < ours.size(); ++k) {
                 const auto& e = ours[k];
                 const auto& d = dump[i].entries[k];

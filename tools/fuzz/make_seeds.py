@@ -108,6 +108,13 @@ def main(src, out):
         c.add_files(png)
         report.append(c)
 
+        c = Corpus(out, "cr3")
+        c.add_files(files(made / "cr3", "*.cr3"))
+        report.append(c)
+        c = Corpus(out, "tiff_structure")
+        c.add_files(files(made / "tiff_structure", "*.tif") + tiff)
+        report.append(c)
+
         # The Exif reader's camera files, valid and damaged, each behind the
         # picker byte of its extension (the target's list).
         exif_extensions = ["jpg", "tif", "dng", "nef", "cr2", "orf", "mrw", "raf", "cr3", "arw", "pef"]
@@ -121,12 +128,6 @@ def main(src, out):
             ext = {"jpeg": "jpg", "tiff": "tif"}.get(ext, ext)
             if ext in exif_extensions:
                 c.add(bytes([exif_extensions.index(ext)]) + f.read_bytes())
-        report.append(c)
-        c = Corpus(out, "cr3")
-        c.add_files(files(made / "cr3", "*.cr3"))
-        report.append(c)
-        c = Corpus(out, "tiff_structure")
-        c.add_files(files(made / "tiff_structure", "*.tif") + tiff)
         report.append(c)
         # Each generated camera file behind a picker byte per reader kind
         # (the low two bits) and delivery (the next ones).

@@ -1,148 +1,189 @@
-// rawprobe: runs every camera-raw reader of the program on files and prints
-// what each gives, one line per entry ("name: code ..."), for looking at real
-// camera files and damaged ones without the program.
+// rawprobe: the raw readers without the program. Reads a file through one
+// reader, prints the result code, the image's attributes, its header cards
+// and its history, and writes the pixels as FITS.
 //
-//   rawprobe [--type COLOR|GRAY|RAW] [--color-info]
-//            [--layout TYPE,W,H,PLANES,SKIP,BIGENDIAN,SIGNED] FILE...
+//   rawprobe cr3 FILE [--tree]
+//       the Canon kind, the CR3 box tree (with --tree its text) and what the
+//       reader locates in it
+//   rawprobe mosaic FILE.fts [--color-info N] [--raw-type COLOR|GRAY|RAW]
+//                    [--dark DARK.fts] [--reader canon|fujifilm|nikon|sony]
+//                    [--out OUT.fts]
+//       a one-plane FITS mosaic (its CFA pattern from the header or the
+//       BAYERPAT card) through the mosaic development step with the
+//       reader's settings section
 //
-// Every file goes through the general decoder (mosaic, raw size, whole raw
-// area) and through the reader of its extension (.dng, .pef, .mrw, .orf:
-// readability, header, preview, read); with --layout, also through the
-// pixel-dump reader. The exit status is 0 when every read succeeded.
-#include "qordng/Dng.h"
-#include "qormrw/Mrw.h"
-#include "qorpef/Pef.h"
-#include "qorraw/RawDecoder.h"
-#include "qorraw/RawImage.h"
-#include "qoxorf/Orf.h"
-
-#include "qorcim/Header.h"
+// Exit status: the reader's result code (2 for a usage error).
+#include "platform/RandomAccessFile.h"
+#include "qorcim/FITSHistoryGenerator.h"
 #include "qorcim/ImageHistoryNode.h"
-#include "qorimg/ZylImage.h"
+#include "qorcim/VmManager.h"
+#include "qorcrw/CR3Container.h"
+#include "qorcrw/Crw.h"
+#include "qorfts/Fits.h"
+#include "qorraw/RawDevelop.h"
 
-#include <algorithm>
-#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <functional>
+#include <map>
 #include <string>
-#include <vector>
 
 namespace {
 
-struct Reader {
-    const char* extension;
-    std::function<int(const std::filesystem::path&)> readable;
-    std::function<int(CImage*, const std::filesystem::path&)> header;
-    std::function<int(const CDng::ManagerPtr&, CImage*, const std::filesystem::path&)> view;
-    std::function<int(const CDng::ManagerPtr&, CImage*, const std::filesystem::path&, int, RawReadType)> read;
-};
-
-template <class R>
-Reader Make(const char* ext) {
-    return {
-        ext, [](const std::filesystem::path& p) { return R::IsReadable(p); },
-        [](CImage* i, const std::filesystem::path& p) { return R::ReadHeader(i, p); },
-        [](const CDng::ManagerPtr& m, CImage* i, const std::filesystem::path& p) { return R::ReadViewImage(m, i, p); },
-        [](const CDng::ManagerPtr& m, CImage* i, const std::filesystem::path& p, int c, RawReadType t) {
-            return R::Read(m, i, p, c, t, nullptr);
-        }};
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: rawprobe cr3 FILE [--tree]\n"
+                 "       rawprobe mosaic FILE.fts [--color-info N] [--raw-type COLOR|GRAY|RAW] [--dark F.fts]\n"
+                 "                [--reader canon|fujifilm|nikon|sony] [--out OUT.fts]\n");
+    return 2;
 }
 
-void Describe(const char* what, int rc, const CImage& image) {
-    std::printf("%s: %d", what, rc);
-    if (rc == 0) {
-        std::printf(" %dx%dx%d bits %d source %d", image.GetWidth(), image.GetHeight(), image.GetPlanes(),
-                    int(image.GetBitsPixel()), int(image.GetSourceType()));
-        if (const CHeader* h = image.GetHeader()) {
-            if (const auto p = h->GetCFAPattern(); p && *p != CFAPattern::NONE)
-                std::printf(" pattern %s", std::string(lumivex::CFAPatternName(*p)).c_str());
-            if (!h->GetCameraMaker().empty())
-                std::printf(" camera \"%s\" \"%s\"", h->GetCameraMaker().c_str(), h->GetCameraModel().c_str());
-            if (h->IsWBShootingGain())
-                std::printf(" gains %.4f %.4f %.4f %.4f", h->GetWBShootingGainBayer(0), h->GetWBShootingGainBayer(1),
-                            h->GetWBShootingGainBayer(2), h->GetWBShootingGainBayer(3));
-        }
-        if (const auto node = image.HistoryNode()) std::printf(" record %s", node->name().c_str());
+void PrintImage(const CImage& image) {
+    std::printf("image: %dx%dx%d, BITPIX %d, source type %d, bayer %d, original bayer %d, own levels %d\n",
+                image.GetWidth(), image.GetHeight(), image.GetPlanes(), int(image.GetBitsPixel()),
+                int(image.GetSourceType()), int(image.IsBayerImage()), int(image.IsOrgBayerImage()),
+                int(image.HasOwnLevel()));
+    for (int p = 0; p < image.GetPlanes() && p < int(image.GetLevelMin().size()); ++p)
+        std::printf("level %d: %.6g .. %.6g\n", p, image.GetLevelMin(p), image.GetLevelMax(p));
+    if (const CHeader* h = image.GetHeader()) {
+        std::printf("header (%d cards):\n", h->GetCount());
+        for (int i = 0; i < h->GetCount(); ++i) std::printf("  %s\n", h->GetAt(i).c_str());
     }
-    std::printf("\n");
+    lumivex::FITSHistoryGenerator history(lumivex::FITSHistoryGenerator::FITS_CARD);
+    if (image.HistoryNode() && history.build(image.HistoryNode())) {
+        std::printf("history:\n");
+        for (const std::string& card : history.histories()) std::printf("  %s\n", card.c_str());
+    }
+}
+
+int ProbeCr3(const std::filesystem::path& path, bool tree) {
+    lumivex::RandomAccessFile file;
+    if (!file.Open(path)) {
+        std::printf("result 3\n");
+        return 3;
+    }
+    const int kind = CCrw::GetCanonRAWType(file);
+    std::printf("kind %d (%s)\n", kind, CCrw::LoadText(CCrw::TEXT_FORMAT, CCrw::GetCrwExtension(path)).c_str());
+    CCR3ReadImage image;
+    image.SetCFilePointer(&file, path);
+    const int analyzed = image.Analyze();
+    const int result = analyzed ? 0 : 7;
+    std::printf("result %d\nmodel \"%s\"\n", result, image.GetModel().c_str());
+    static const char* const kinds[] = {"raw", "small raw", "jpeg", "thumbnail", "preview"};
+    for (int k = 0; k < 5; ++k)
+        std::printf("%s: offset %llu size %u\n", kinds[k], static_cast<unsigned long long>(image.GetDataOffset(k)),
+                    image.GetDataSize(k));
+    const auto size = image.GetImageSize(), crop = image.GetCropSize();
+    std::printf("image size %dx%d, crop size %dx%d\n", size.cx, size.cy, crop.cx, crop.cy);
+    if (tree) std::fputs(image.GetTreeText().c_str(), stdout);
+    return result;
+}
+
+// A reader hands the development physical sample values: the file's scale
+// and offset are applied here and reset.
+bool ReadFloat(const std::shared_ptr<CVmManager>& manager, CImage* image, const std::filesystem::path& path, int* rc) {
+    *rc = CFits::Read(manager, image, path, 1, 0, nullptr, CFits::Method::AUTO, 0);
+    if (*rc != 0) return false;
+    if (!image->ChangeBits(DataTypeReal32, true, ImageChangeBitsLevel::Raw)) {
+        *rc = 6;
+        return false;
+    }
+    const double scale = image->GetBscale(), zero = image->GetBzero();
+    CVmImage* v = image->GetVmImage();
+    for (int p = 0; v && p < image->GetPlanes(); ++p) {
+        for (int y = 0; y < image->GetHeight(); ++y) {
+            CVmImage::AutoReleaseHandle pin(v);
+            auto* row = reinterpret_cast<float*>(v->GetImageAdr(0, y, p, false, true, pin));
+            for (int x = 0; x < image->GetWidth(); ++x) row[x] = float(row[x] * scale + zero);
+        }
+    }
+    image->SetBscale(1.0);
+    image->SetBzero(0.0);
+    return true;
+}
+
+int ProbeMosaic(const std::filesystem::path& path, const std::map<std::string, std::string>& opt) {
+    namespace raw = lumivex::raw;
+    auto manager = CVmManager::Create();
+    CImage image;
+    int rc = 0;
+    if (!ReadFloat(manager, &image, path, &rc)) {
+        std::printf("result %d\n", rc);
+        return rc;
+    }
+    CImage dark;
+    raw::MosaicDevelopInput in;
+    in.image = &image;
+    in.path = path;
+    if (auto it = opt.find("--dark"); it != opt.end()) {
+        if (!ReadFloat(manager, &dark, it->second, &rc)) {
+            std::printf("dark: result %d\n", rc);
+            return rc;
+        }
+        dark.SetBayerImage(dark.GetPlanes() == 1);
+        in.dark = &dark;
+    }
+    in.colorInfo = opt.count("--color-info") ? std::atoi(opt.at("--color-info").c_str()) : 0;
+    const std::string type = opt.count("--raw-type") ? opt.at("--raw-type") : "COLOR";
+    in.rawType = type == "GRAY" ? RawReadType::GRAY : type == "RAW" ? RawReadType::RAW : RawReadType::COLOR;
+    const std::string reader = opt.count("--reader") ? opt.at("--reader") : "canon";
+    raw::SettingsSection section;
+    if (reader == "canon") {
+        in.reader = raw::MosaicReader::Canon, section = {"Dialog\\LoadCrw", false};
+        in.darkCaption = CCrw::LoadText(CCrw::TEXT_DARK_SUBTRACTING, "FTS");
+    } else if (reader == "fujifilm") {
+        in.reader = raw::MosaicReader::Fujifilm, section = {"Dialog\\LoadRaf", true};
+        in.darkCaption = "FUJIFILM RAF ダーク補正中...";
+    } else if (reader == "sony") {
+        in.reader = raw::MosaicReader::Sony, section = {"Dialog\\LoadArw", false};
+        in.darkCaption = "SONY ARW ダーク補正中...";
+    } else if (reader == "nikon") {
+        in.reader = raw::MosaicReader::Nikon, section = {"Dialog\\LoadNef", false};
+        in.darkCaption = "Nikon NEF ダーク補正中...";
+    } else {
+        return Usage();
+    }
+    in.updateRegistry = [section](int save, tagImgRawToRgb_InterfaceDevParam* p) {
+        raw::UpdateRegistry(section, save, p);
+    };
+    if (image.GetSourceType() == SourceTypeNone) image.SetSourceType(SourceTypeInt16);
+    const int result = raw::DevelopMosaic(in);
+    std::printf("result %d\n", result);
+    PrintImage(image);
+    const std::filesystem::path out = opt.count("--out") ? std::filesystem::path(opt.at("--out"))
+                                                         : std::filesystem::path(path).replace_extension(".out.fts");
+    if (result == 0) {
+        if ((rc = CFits::Write(&image, out, 0)) != 0) {
+            std::printf("cannot write %s (%d)\n", out.c_str(), rc);
+            return 4;
+        }
+        std::printf("written %s\n", out.c_str());
+    }
+    return result;
 }
 
 }  // namespace
 
+int ProbeCamera(int argc, char** argv);  // probe_camera.cpp
+
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
-    RawReadType type = RawReadType::COLOR;
-    int colorInfo = 0;
-    bool haveLayout = false;
-    RAWIMAGE layout;
-    std::vector<std::filesystem::path> files;
-    for (int i = 1; i < argc; ++i) {
+    if (argc >= 2 && std::strcmp(argv[1], "camera") == 0) return ProbeCamera(argc - 2, argv + 2);
+    if (argc < 3) return Usage();
+    const std::string reader = argv[1];
+    const std::filesystem::path path = argv[2];
+    std::map<std::string, std::string> opt;
+    for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--type" && i + 1 < argc) {
-            const std::string t = argv[++i];
-            type = t == "RAW" ? RawReadType::RAW : t == "GRAY" ? RawReadType::GRAY : RawReadType::COLOR;
-        } else if (a == "--color-info") {
-            colorInfo = 1;
-        } else if (a == "--layout" && i + 1 < argc) {
-            haveLayout = std::sscanf(argv[++i], "%d,%d,%d,%d,%d,%d,%d", &layout.type, &layout.width, &layout.height,
-                                     &layout.planes, &layout.skip, &layout.bigEndian, &layout.isSigned) == 7;
-            if (!haveLayout) {
-                std::fprintf(stderr, "rawprobe: a layout is seven numbers\n");
-                return 2;
-            }
+        if (a == "--tree" || a == "--header" || a == "--preview") {
+            opt[a].assign(1, '1');
+        } else if (i + 1 < argc && a.rfind("--", 0) == 0) {
+            opt[a] = argv[++i];
         } else {
-            files.emplace_back(a);
+            return Usage();
         }
     }
-    if (files.empty()) {
-        std::fprintf(stderr, "usage: rawprobe [--type COLOR|GRAY|RAW] [--color-info] [--layout ...] FILE...\n");
-        return 2;
-    }
-    auto manager = CVmManager::Create(CVmManagerConfiguration::DefaultConfiguration());
-    manager->SetAllocationPolicy(CVmManager::AllocationPolicy::WholeImage);
-    const Reader readers[] = {Make<CDng>(".dng"), Make<CPef>(".pef"), Make<CMrw>(".mrw"), Make<COrf>(".orf")};
-    int failures = 0;
-    for (const auto& file : files) {
-        std::printf("%s\n", file.c_str());
-        {
-            int w = 0, h = 0;
-            const int rc = CDcRawImage::Read(nullptr, nullptr, file, {}, nullptr, 1, &w, &h);
-            std::printf("raw size: %d %dx%d\n", rc, w, h);
-            failures += rc != 0;
-        }
-        {
-            CZylImage image;
-            const int rc = CDcRawImage::Read(manager, &image, file);
-            Describe("mosaic", rc, image);
-            failures += rc != 0;
-        }
-        {
-            CZylImage image;
-            const int rc = CLibRawImage::Read(manager, &image, file);
-            Describe("whole raw area", rc, image);
-            failures += rc != 0;
-        }
-        std::string ext = file.extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        for (const auto& r : readers) {
-            if (ext != r.extension) continue;
-            std::printf("readable: %d\n", r.readable(file));
-            CZylImage header, preview, image;
-            const int h = r.header(&header, file);
-            Describe("header", h, header);
-            Describe("preview", r.view(manager, &preview, file), preview);
-            const int rc = r.read(manager, &image, file, colorInfo, type);
-            Describe("read", rc, image);
-            failures += h != 0 || rc != 0;
-        }
-        if (haveLayout) {
-            CZylImage image;
-            const int rc = CRawImage::Read(manager, &image, file, &layout);
-            Describe("pixel dump", rc, image);
-            failures += rc != 0;
-        }
-    }
-    return failures ? 1 : 0;
+    if (reader == "cr3") return ProbeCr3(path, opt.count("--tree") != 0);
+    if (reader == "mosaic") return ProbeMosaic(path, opt);
+    return Usage();
 }
