@@ -1,5 +1,6 @@
-// CBmp: the bitmap headers checked field by field, the pixels through
-// CImage::AttachDIB.
+// CBmp: the bitmap headers checked field by field; palette, 16-bit and
+// run-length pixels through CImage::AttachDIB, 24 and 32-bit rows read
+// straight into the planes.
 #include "qorbmp/Bmp.h"
 
 #include "qorcim/FileReplace.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,7 @@ struct Layout {
     std::int64_t tableStart = 0;
     std::int64_t bitsStart = 0;
     std::int64_t bitsBytes = 0;  // bytes of pixel data copied
+    std::int64_t stride = 0;     // bytes of one stored row (uncompressed)
     std::uint32_t mask[3]{};
 };
 
@@ -132,6 +135,7 @@ int ReadLayout(std::FILE* f, Layout& l) {
     const lumivex::ImageBytes rowBits = lumivex::CheckedImageBytes(l.width, bits, 1, 1, lumivex::kUnknownSourceBytes);
     if (!rowBits.sized()) return kInvalidHeader;
     const std::int64_t stride = (rowBits.bytes + 31) / 32 * 4;
+    l.stride = stride;
     if (l.runLength) {
         std::int64_t reach = lumivex::kUnknownSourceBytes;
         if (__builtin_mul_overflow(available, kRunLengthPixelsPerByte, &reach)) reach = lumivex::kUnknownSourceBytes;
@@ -205,6 +209,60 @@ void Finish(CImage* image, const Layout& l, int planes, const fs::path& path) {
 
 FilePtr Open(const fs::path& path) { return FilePtr(std::fopen(path.c_str(), "rb")); }
 
+// 24 and 32-bit rows go straight from the file into the planes: through a
+// packed bitmap they would be copied twice and split three times over.
+bool DirectForm(const Layout& l) { return !l.runLength && l.header.biBitCount >= 24; }
+
+// AttachDIB's rule: one grey plane when every pixel is grey (the fourth
+// byte of a 32-bit pixel not counted).
+int ReadDirect(std::FILE* f, const Layout& l, const CBmp::ManagerPtr& manager, CImage* image, CBmp::WindowHandle target,
+               const char* caption) {
+    const int step = l.header.biBitCount / 8;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(l.stride));
+    bool colour = false;
+    if (std::fseek(f, static_cast<long>(l.bitsStart), SEEK_SET) != 0) return kReadError;
+    for (std::int64_t r = 0; r < l.height && !colour; ++r) {
+        if (std::fread(row.data(), 1, row.size(), f) != row.size()) return kReadError;
+        for (std::int64_t x = 0; x < l.width; ++x) {
+            const std::uint8_t* p = row.data() + x * step;
+            if (p[0] != p[1] || p[1] != p[2]) {
+                colour = true;
+                break;
+            }
+        }
+    }
+    const int planes = colour ? 3 : 1;
+    image->SetBitsPixel(DataTypeInt8);
+    image->SetSigned(false);
+    image->SetWidth(static_cast<int>(l.width));
+    image->SetHeight(static_cast<int>(l.height));
+    image->SetPlanes(planes);
+    if (!image->AllocImage(manager)) return kNoMemory;
+    lumivex::ScopedProgress progress(lumivex::ProgressWin::Create(target, caption, false), static_cast<int>(l.height));
+    if (std::fseek(f, static_cast<long>(l.bitsStart), SEEK_SET) != 0) return kReadError;
+    CVmImage* store = image->GetVmImage();
+    for (std::int64_t r = 0; r < l.height; ++r) {
+        if (std::fread(row.data(), 1, row.size(), f) != row.size()) return kReadError;
+        const std::int64_t y = l.bottomUp ? l.height - 1 - r : r;
+        const std::uint8_t* in = row.data();
+        if (planes == 1) {
+            std::uint8_t* grey = store->GetImageAdr(0, y, 0, false, false, nullptr);
+            for (std::int64_t x = 0; x < l.width; ++x) grey[x] = in[x * step];
+        } else {
+            std::uint8_t* red = store->GetImageAdr(0, y, 0, false, false, nullptr);
+            std::uint8_t* green = store->GetImageAdr(0, y, 1, false, false, nullptr);
+            std::uint8_t* blue = store->GetImageAdr(0, y, 2, false, false, nullptr);
+            for (std::int64_t x = 0; x < l.width; ++x, in += step) {
+                blue[x] = in[0];
+                green[x] = in[1];
+                red[x] = in[2];
+            }
+        }
+        progress.step(static_cast<int>(r));
+    }
+    return kOk;
+}
+
 }  // namespace
 
 int CBmp::Read(const ManagerPtr& manager, CImage* image, const fs::path& path, WindowHandle target,
@@ -217,14 +275,23 @@ int CBmp::Read(const ManagerPtr& manager, CImage* image, const fs::path& path, W
     int rc = ReadLayout(f.get(), l);
     if (rc != kOk) return rc;
     try {
-        lumivex::GlobalBlock block;
-        if ((rc = ReadPacked(f.get(), l, block)) != kOk) return rc;
-        f.reset();
-        if (l.runLength && DecordRle(&block) == 0) return kNoMemory;
-        if (!image->AttachDIB(manager, block, target, caption)) return kNoMemory;
+        if (DirectForm(l)) {
+            if ((rc = ReadDirect(f.get(), l, manager, image, target, caption)) != kOk) {
+                image->EmptyImage();
+                return rc;
+            }
+        } else {
+            lumivex::GlobalBlock block;
+            if ((rc = ReadPacked(f.get(), l, block)) != kOk) return rc;
+            f.reset();
+            if (l.runLength && DecordRle(&block) == 0) return kNoMemory;
+            if (!image->AttachDIB(manager, block, target, caption)) return kNoMemory;
+        }
     } catch (const std::bad_alloc&) {
+        image->EmptyImage();
         return kNoMemory;
     } catch (const lumivex::CVmManagerException&) {
+        image->EmptyImage();
         return kNoMemory;
     }
     const int planes = image->GetPlanes();

@@ -1,5 +1,6 @@
 // CDng on the camera-raw core.
 #include "qordng/Dng.h"
+#include "qordng/DngLibrary.h"
 
 #include "qorraw/CameraRawReader.h"
 

@@ -145,6 +145,7 @@ struct Frame {
     std::array<Rgb, 256> palette{};
     Rgb background;
     int planes = 1;
+    std::uint8_t lut[3][256]{};  // each plane's value of each index
 };
 
 // The first image's place and colours, after the checks of its size.
@@ -172,6 +173,10 @@ int Describe(Opened& o, Frame& f) {
         grey = grey && f.background.r == f.background.g && f.background.g == f.background.b;
     }
     f.planes = grey ? 1 : 3;
+    for (int i = 0; i < 256; ++i) {
+        const Rgb& c = f.palette[static_cast<std::size_t>(i)];
+        f.lut[0][i] = c.r, f.lut[1][i] = c.g, f.lut[2][i] = c.b;
+    }
     return kOk;
 }
 
@@ -219,8 +224,7 @@ void PutScreenRow(CImage* image, int y, const Frame& f, const std::uint8_t* indi
             continue;
         }
         std::memset(line, bg, static_cast<std::size_t>(f.left));
-        std::uint8_t lut[256];
-        for (int i = 0; i < 256; ++i) lut[i] = pick(f.palette[static_cast<std::size_t>(i)]);
+        const std::uint8_t* lut = f.lut[p];
         for (int x = 0; x < f.width; ++x) line[f.left + x] = lut[indices[x]];
         std::memset(line + f.left + f.width, bg, static_cast<std::size_t>(width - f.left - f.width));
     }

@@ -1,5 +1,6 @@
 // CMrw on the camera-raw core.
 #include "qormrw/Mrw.h"
+#include "qormrw/MrwLibrary.h"
 
 #include "qorraw/CameraRawReader.h"
 

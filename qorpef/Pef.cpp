@@ -1,5 +1,6 @@
 // CPef on the camera-raw core.
 #include "qorpef/Pef.h"
+#include "qorpef/PefLibrary.h"
 
 #include "qorraw/CameraRawReader.h"
 

@@ -59,10 +59,4 @@ public:
     static void Discard(const std::string& dng);
 };
 
-namespace lumivex::dng {
-
-// Registers the reader of type 22 (".dng") with the file front. The program
-// calls it once at start-up.
-QORDNG_EXPORT void RegisterDngLibrary();
-
-}  // namespace lumivex::dng
+// The file front's registration is in "qordng/DngLibrary.h".

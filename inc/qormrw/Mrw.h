@@ -38,10 +38,4 @@ public:
     static int IsReadable(const std::filesystem::path& path);
 };
 
-namespace lumivex::mrw {
-
-// Registers the reader of type 20 (".mrw") with the file front. The
-// program calls it once at start-up.
-QORMRW_EXPORT void RegisterMrwLibrary();
-
-}  // namespace lumivex::mrw
+// The file front's registration is in "qormrw/MrwLibrary.h".

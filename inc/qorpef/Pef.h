@@ -38,10 +38,4 @@ public:
     static int IsReadable(const std::filesystem::path& path);
 };
 
-namespace lumivex::pef {
-
-// Registers the reader of type 19 (".pef") with the file front. The
-// program calls it once at start-up.
-QORPEF_EXPORT void RegisterPefLibrary();
-
-}  // namespace lumivex::pef
+// The file front's registration is in "qorpef/PefLibrary.h".

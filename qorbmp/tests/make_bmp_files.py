@@ -109,6 +109,7 @@ def main(out):
     pil("grey8.bmp", Image.fromarray(grey, "L"))
     pil("colour8.bmp", Image.fromarray(rgb, "RGB").quantize(200))
     pil("rgb24.bmp", Image.fromarray(rgb, "RGB"))
+    pil("grey24.bmp", Image.fromarray(np.dstack([grey] * 3), "RGB"))
     raw("rgb24_topdown.bmp", file_form(header(W, -H, 24, 0, 0, 0), b"", rows24(rgb, bottom_up=False)))
     pil("rgb32.bmp", Image.fromarray(np.dstack([rgb, grey]), "RGBA"))
     masks = struct.pack("<III", 0xF800, 0x07E0, 0x001F)

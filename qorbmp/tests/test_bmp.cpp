@@ -1,7 +1,12 @@
 // CBmp against Pillow and bmptopnm, and the hostile fixtures.
 #include "qorbmp/Bmp.h"
 
+#include "qorcim/Progress.h"
 #include "qorimg/ZylImage.h"
+#include "qorios/ImageReaders.h"
+#include "qorios/ImageWriters.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
 
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
@@ -61,8 +66,9 @@ TEST_F(BmpFiles, EveryFormReadsAsPillowAndBmptopnmDecodeIt) {
         {"grey8.bmp", 1, "BMP (無圧縮)"},     {"colour8.bmp", 3, "BMP (無圧縮)"},
         {"rgb24.bmp", 3, "BMP (無圧縮)"},     {"rgb24_topdown.bmp", 3, "BMP (無圧縮)"},
         {"rgb32.bmp", 3, "BMP (無圧縮)"},     {"rgb565.bmp", 3, "BMP (無圧縮)"},
-        {"rgb565_v1.bmp", 3, "BMP (無圧縮)"}, {"rle8.bmp", 3, "BMP (RLE圧縮)"},
-        {"rle4.bmp", 3, "BMP (RLE圧縮)"},     {"rgb24.dib", 3, "BMP (無圧縮)"},
+        {"rgb565_v1.bmp", 3, "BMP (無圧縮)"}, {"grey24.bmp", 1, "BMP (無圧縮)"},
+        {"rle8.bmp", 3, "BMP (RLE圧縮)"},     {"rle4.bmp", 3, "BMP (RLE圧縮)"},
+        {"rgb24.dib", 3, "BMP (無圧縮)"},
     };
     int n = 0;
     for (const auto& row : rows) {
@@ -116,7 +122,7 @@ TEST_F(BmpFiles, EveryFormReadsAsPillowAndBmptopnmDecodeIt) {
         EXPECT_EQ(header.GetHeight(), 29);
         EXPECT_EQ(header.GetOrgFileFormat(), row.format);
         // Only a palette tells grey from colour without the pixels.
-        if (std::string(row.name).find("grey") != std::string::npos) {
+        if (std::string(row.name).find("grey") != std::string::npos && std::string(row.name) != "grey24.bmp") {
             EXPECT_EQ(header.GetPlanes(), 1);
         }
     }
@@ -284,6 +290,67 @@ TEST_F(BmpFiles, MutatedFilesEndInCodes) {
             EXPECT_TRUE(rc == 0 || rc == 4 || rc == 6 || rc == 7 || rc == 17) << rc;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BmpFiles, RegistrationGivesTheFrontTheReaderAndWriter) {
+    lumivex::ImageReaders::Reset();
+    lumivex::SetFormatWriters({});
+    lumivex::bmp::RegisterBmpLibrary();
+    const auto manager = MakeManager(Policy::WholeImage);
+    CReadParam param;
+    for (const int type : {::ImageFileType::kBmp, ::ImageFileType::kDib}) {
+        SCOPED_TRACE(type);
+        const auto reader = lumivex::ImageReaders::Get(type);
+        ASSERT_TRUE(reader.read && reader.readHeader && reader.readViewImage);
+        CImage image;
+        lumivex::ImageReadRequest request{manager, &image, *dir_ / (type == 1 ? "rgb24.bmp" : "rgb24.dib"), &param,
+                                          type};
+        EXPECT_EQ(reader.read(request), 0);
+        EXPECT_TRUE(RgbBytes(image) == ReadBytes(*dir_ / "rgb24.bmp.pil"));
+    }
+    const auto writers = lumivex::GetFormatWriters();
+    ASSERT_TRUE(writers.writeBmp);
+    const auto dir = lumivex::test::MakeTempDir("bmp-registered");
+    std::string source;
+    CZylImage image = RandomImage(manager, 3, 9, 7, &source);
+    EXPECT_EQ(writers.writeBmp(&image, (dir / "z.bmp").string(), 24, {}, nullptr), 0);
+    CImage plain(manager, DataTypeInt8, 4, 4, 1, 1.0, 0.0, false);
+    EXPECT_EQ(writers.writeBmp(&plain, (dir / "p.bmp").string(), 24, {}, nullptr), 6);
+    lumivex::ImageReaders::Reset();
+    lumivex::SetFormatWriters({});
+}
+
+}  // namespace
+
+namespace {
+
+class Recorder : public lumivex::msg::MessageTarget {
+public:
+    lumivex::msg::LRESULT on_message(std::uint32_t message, lumivex::msg::WPARAM code,
+                                     lumivex::msg::LPARAM arg) override {
+        if (message == lumivex::WM_PROGRESS)
+            events.emplace_back(int(code), code == lumivex::PROGRESS_POS ? int(arg) : -1);
+        return 0;
+    }
+    std::vector<std::pair<int, int>> events;
+};
+
+TEST(BmpWrite, ProgressReportsTenFiftyAndAHundred) {
+    const auto manager = MakeManager(Policy::WholeImage);
+    CZylImage image = RandomImage(manager, 3, 16, 8);
+    Recorder recorder;
+    ASSERT_EQ(CBmp::Write(&image, lumivex::test::MakeTempDir("bmp-progress") / "p.bmp", 24, recorder.handle(),
+                          "ファイルの保存中..."),
+              0);
+    using P = std::pair<int, int>;
+    const std::vector<P> expected = {P{lumivex::PROGRESS_BEGIN, -1}, P{lumivex::PROGRESS_POS, 10},
+                                     P{lumivex::PROGRESS_POS, 50}, P{lumivex::PROGRESS_POS, 100},
+                                     P{lumivex::PROGRESS_END, -1}};
+    EXPECT_EQ(recorder.events, expected);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // unprocessed_raw, dark frames, a demosaiced file, the readability check,
 // the embedded preview against PIL, and the converter runner.
 #include "qordng/Dng.h"
+#include "qordng/DngLibrary.h"
 
 #include "qorraw/CameraRawReader.h"
 

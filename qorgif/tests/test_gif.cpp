@@ -5,7 +5,10 @@
 #include "qordib/DibTypes.h"
 #include "qordib/QorDib.h"
 #include "qorimg/ZylImage.h"
+#include "qorios/ImageReaders.h"
 #include "qorios/ImageWriters.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
 
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
@@ -245,6 +248,31 @@ TEST_F(GifFiles, MutatedFilesEndInCodes) {
             EXPECT_TRUE(rc == 0 || rc == 4 || rc == 6 || rc == 7) << rc;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GifFiles, RegistrationGivesTheFrontTheReaderWriterAndTextReader) {
+    lumivex::ImageReaders::Reset();
+    lumivex::SetFormatWriters({});
+    lumivex::gif::RegisterGifLibrary();
+    const auto manager = MakeManager(Policy::WholeImage);
+    CReadParam param;
+    const auto reader = lumivex::ImageReaders::Get(::ImageFileType::kGif);
+    ASSERT_TRUE(reader.read && reader.readHeader && reader.readViewImage);
+    CImage image;
+    EXPECT_EQ(reader.read({manager, &image, *dir_ / "plain.gif", &param, ::ImageFileType::kGif}), 0);
+    EXPECT_TRUE(RgbBytes(image) == ReadBytes(*dir_ / "plain.gif.rgb"));
+    const auto writers = lumivex::GetFormatWriters();
+    ASSERT_TRUE(writers.writeGif && writers.gifType);
+    EXPECT_EQ(writers.gifType("GIF87aインターレース"), 1);
+    const auto dir = lumivex::test::MakeTempDir("gif-registered");
+    CZylImage zyl = RandomImage(manager, 1, 9, 7);
+    EXPECT_EQ(writers.writeGif(&zyl, (dir / "z.gif").string(), 3, {}, nullptr), 0);
+    lumivex::ImageReaders::Reset();
+    lumivex::SetFormatWriters({});
 }
 
 }  // namespace

@@ -4,7 +4,8 @@ read as beside it (NAME.raw: rows top first, planes interleaved; one plane
 for grey). Grey and colour files from Pillow at 4:4:4 and 4:2:0, progressive
 ones from cjpeg -progressive, their pixels djpeg -pnm's; CMYK from Pillow
 (inverted, with the Adobe marker) and the same file without the marker (its
-samples then taken as they stand), their RGB from Pillow's CMYK samples.
+samples then taken as they stand), their RGB from Pillow's CMYK samples and,
+for the Adobe file, djpeg's.
 Deterministic.
 
     /usr/bin/python3 make_jpeg_files.py OUTPUT_FOLDER
@@ -71,10 +72,13 @@ def main(out):
     cmyk = rng.integers(0, 256, (H, W, 4), dtype=np.uint8)
     Image.fromarray(cmyk, "CMYK").save(out / "cmyk_adobe.jpg", quality=95)
     (out / "cmyk_plain.jpg").write_bytes(without_adobe_marker((out / "cmyk_adobe.jpg").read_bytes()))
-    for name in ["cmyk_adobe.jpg", "cmyk_plain.jpg"]:
-        # Pillow gives the ink amounts of both (it inverts the Adobe file's
-        # samples); the screen's colour is (255 - ink) x (255 - black) / 255.
-        ink = np.asarray(Image.open(out / name)).astype(np.int64)
+    for name, adobe in [("cmyk_adobe.jpg", True), ("cmyk_plain.jpg", False)]:
+        # Pillow inverts the samples of every CMYK JPEG (Adobe's convention):
+        # for the Adobe file that gives the ink amounts, for the plain file,
+        # whose samples are the ink amounts, their complements. The screen's
+        # colour is (255 - ink) x (255 - black) / 255.
+        seen = np.asarray(Image.open(out / name)).astype(np.int64)
+        ink = seen if adobe else 255 - seen
         c, m, y, k = (255 - ink[..., i] for i in range(4))
         keep(name, np.stack([(v * k + 127) // 255 for v in (c, m, y)], axis=-1))
     # djpeg takes every CMYK file as inverted: the Adobe one's second oracle.

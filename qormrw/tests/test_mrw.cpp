@@ -2,6 +2,7 @@
 // check on hand-built shells and damaged input, and real files when
 // LUMIVEX_RAW_SAMPLES holds some.
 #include "qormrw/Mrw.h"
+#include "qormrw/MrwLibrary.h"
 
 #include "qorraw/CameraRawReader.h"
 

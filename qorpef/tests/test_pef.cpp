@@ -2,6 +2,7 @@
 // check on hand-built shells and damaged input, and real files when
 // LUMIVEX_RAW_SAMPLES holds some.
 #include "qorpef/Pef.h"
+#include "qorpef/PefLibrary.h"
 
 #include "qorraw/CameraRawReader.h"
 

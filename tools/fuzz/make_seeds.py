@@ -88,7 +88,10 @@ def main(src, out):
                              ("png", "qorpng/tests/make_pillow_files.py"),
                              ("cr3", "qorcrw/tests/fixtures/make_cr3.py"),
                              ("tiff_structure", "qorraw/tests/make_tiff.py"),
-                             ("camera_raw", "qordng/tests/fixtures/make_fixtures.py")]:
+                             ("camera_raw", "qordng/tests/fixtures/make_fixtures.py"),
+                             ("bmp", "qorbmp/tests/make_bmp_files.py"),
+                             ("gif", "qorgif/tests/make_gif_files.py"),
+                             ("jpeg", "qorjpg/tests/make_jpeg_files.py")]:
             (made / name).mkdir()
             run_script(src / script, made / name)
 
@@ -115,6 +118,12 @@ def main(src, out):
         c.add_files(files(made / "tiff_structure", "*.tif") + tiff)
         report.append(c)
 
+        # The everyday formats: the readers' own files and hostile fixtures.
+        for name, patterns in [("bmp", ("*.bmp", "*.dib")), ("gif", ("*.gif",)), ("jpeg", ("*.jpg",))]:
+            lib = {"bmp": "qorbmp", "gif": "qorgif", "jpeg": "qorjpg"}[name]
+            c = Corpus(out, name)
+            c.add_files(files(src / lib / "tests/fixtures", *patterns) + files(made / name, *patterns))
+            report.append(c)
         # The Exif reader's camera files, valid and damaged, each behind the
         # picker byte of its extension (the target's list).
         exif_extensions = ["jpg", "tif", "dng", "nef", "cr2", "orf", "mrw", "raf", "cr3", "arw", "pef"]

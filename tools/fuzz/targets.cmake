@@ -7,6 +7,9 @@ set(LUMIVEX_FUZZ_TARGETS
   history_script     qorcim
   tiff               qortif
   png                qorpng
+  bmp                qorbmp
+  gif                qorgif
+  jpeg               qorjpg
   exif               qorexf
   file_front         qorios_core
   text_file          qorios_core

@@ -17,6 +17,7 @@
 #include "lumivex/qt/MainFrame.h"
 #include "lumivex/OperationCatalogue.h"
 
+#include "qorbmp/Bmp.h"
 #include "qorcim/Progress.h"
 #include "qorcim/VmManager.h"
 #include "qorcim/WindowMessage.h"
@@ -24,10 +25,16 @@
 #include "qorcst/qt/QorMessageBox.h"
 #include "qorcst/Services.h"
 #include "qorcst/qt/SettingsHooks.h"
+#include "qorgif/Gif.h"
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ZylImage.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qordcm/PrcAutoLevel.h"
+#include "qordng/DngLibrary.h"
+#include "qorjpg/Jpeg.h"
+#include "qormrw/MrwLibrary.h"
+#include "qorpef/PefLibrary.h"
+#include "qorraw/RawImage.h"
 #include "qorios/AutoLevelStandIn.h"
 #include "qorios/ZylImageIO.h"
 #include "qorios/qt/FileNameDialogs.h"
@@ -166,6 +173,17 @@ void CLumivexApp::InstallHooks() {
     InstallFileIoDialogs();
     InstallFileWriteDialogs();
     InstallClipboardWriter();
+    // The readers and writers of the everyday formats, before any file of
+    // the command line is opened.
+    lumivex::bmp::RegisterBmpLibrary();
+    lumivex::gif::RegisterGifLibrary();
+    lumivex::jpeg::RegisterJpegLibrary();
+    // The pixel dumps and the camera raw files read in process (ORF files go
+    // to the raw-read helper program).
+    lumivex::raw::RegisterRawImageReader();
+    lumivex::dng::RegisterDngLibrary();
+    lumivex::pef::RegisterPefLibrary();
+    lumivex::mrw::RegisterMrwLibrary();
     // Messages posted from other threads are delivered by the event loop.
     msg::set_wake_hook([this] {
         QMetaObject::invokeMethod(
