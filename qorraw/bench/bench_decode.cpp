@@ -121,7 +121,8 @@ bool Ours() {
     return CDcRawImage::Read(Manager(), &image, TheFiles().dng) == 0;
 }
 bool Bare() {
-    std::vector<float> out;
+    // The buffer outlives the rounds: only LibRaw's work and the copy count.
+    static std::vector<float> out;
     return BareLibRaw(TheFiles().dng, out);
 }
 bool Unprocessed() {
