@@ -32,6 +32,8 @@ PACKAGES=(
   # benchmark peers
   siril
   libraw-bin python3-tifffile
+  # a raw decoder independent of LibRaw, the oracle of the mosaic
+  dcraw
 )
 
 SUDO=""

@@ -86,11 +86,12 @@ def main(src, out):
                              ("fits_front", "qorios/tests/make_fits_cases.py"),
                              ("tiff", "qortif/tests/make_pillow_files.py"),
                              ("png", "qorpng/tests/make_pillow_files.py"),
+                             ("cr3", "qorcrw/tests/fixtures/make_cr3.py"),
+                             ("tiff_structure", "qorraw/tests/make_tiff.py"),
+                             ("camera_raw", "qordng/tests/fixtures/make_fixtures.py"),
                              ("bmp", "qorbmp/tests/make_bmp_files.py"),
                              ("gif", "qorgif/tests/make_gif_files.py"),
-                             ("jpeg", "qorjpg/tests/make_jpeg_files.py"),
-                             ("cr3", "qorcrw/tests/fixtures/make_cr3.py"),
-                             ("tiff_structure", "qorraw/tests/make_tiff.py")]:
+                             ("jpeg", "qorjpg/tests/make_jpeg_files.py")]:
             (made / name).mkdir()
             run_script(src / script, made / name)
 
@@ -110,12 +111,6 @@ def main(src, out):
         c.add_files(png)
         report.append(c)
 
-        # The everyday formats: the readers' own files and hostile fixtures.
-        for name, patterns in [("bmp", ("*.bmp", "*.dib")), ("gif", ("*.gif",)), ("jpeg", ("*.jpg",))]:
-            lib = {"bmp": "qorbmp", "gif": "qorgif", "jpeg": "qorjpg"}[name]
-            c = Corpus(out, name)
-            c.add_files(files(src / lib / "tests/fixtures", *patterns) + files(made / name, *patterns))
-            report.append(c)
         c = Corpus(out, "cr3")
         c.add_files(files(made / "cr3", "*.cr3"))
         report.append(c)
@@ -123,6 +118,12 @@ def main(src, out):
         c.add_files(files(made / "tiff_structure", "*.tif") + tiff)
         report.append(c)
 
+        # The everyday formats: the readers' own files and hostile fixtures.
+        for name, patterns in [("bmp", ("*.bmp", "*.dib")), ("gif", ("*.gif",)), ("jpeg", ("*.jpg",))]:
+            lib = {"bmp": "qorbmp", "gif": "qorgif", "jpeg": "qorjpg"}[name]
+            c = Corpus(out, name)
+            c.add_files(files(src / lib / "tests/fixtures", *patterns) + files(made / name, *patterns))
+            report.append(c)
         # The Exif reader's camera files, valid and damaged, each behind the
         # picker byte of its extension (the target's list).
         exif_extensions = ["jpg", "tif", "dng", "nef", "cr2", "orf", "mrw", "raf", "cr3", "arw", "pef"]
@@ -136,6 +137,14 @@ def main(src, out):
             ext = {"jpeg": "jpg", "tiff": "tif"}.get(ext, ext)
             if ext in exif_extensions:
                 c.add(bytes([exif_extensions.index(ext)]) + f.read_bytes())
+        report.append(c)
+        # Each generated camera file behind a picker byte per reader kind
+        # (the low two bits) and delivery (the next ones).
+        c = Corpus(out, "camera_raw")
+        for f in files(made / "camera_raw", "*.dng", "*.pef", "*.mrw", "*.orf"):
+            kind = {".dng": 0, ".pef": 1, ".mrw": 2, ".orf": 3}[f.suffix]
+            for delivery in range(3):
+                c.add(bytes([kind | delivery << 2]) + f.read_bytes())
         report.append(c)
 
         c = Corpus(out, "file_front")

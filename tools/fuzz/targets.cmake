@@ -19,4 +19,5 @@ set(LUMIVEX_FUZZ_TARGETS
   batch_records      qorbtc
   selection_record   lumivex_document_core
   cr3                qorcrw
-  tiff_structure     qorraw)
+  tiff_structure     qorraw
+  camera_raw         qorraw)

@@ -31,7 +31,11 @@
 #include "qorimg/ZylImage.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qordcm/PrcAutoLevel.h"
+#include "qordng/DngLibrary.h"
 #include "qorjpg/Jpeg.h"
+#include "qormrw/MrwLibrary.h"
+#include "qorpef/PefLibrary.h"
+#include "qorraw/RawImage.h"
 #include "qorios/ZylImageIO.h"
 #include "qorios/qt/FileNameDialogs.h"
 #include "qorios/qt/LoadDialogs.h"
@@ -183,6 +187,12 @@ void CLumivexApp::InstallHooks() {
     lumivex::bmp::RegisterBmpLibrary();
     lumivex::gif::RegisterGifLibrary();
     lumivex::jpeg::RegisterJpegLibrary();
+    // The pixel dumps and the camera raw files read in process (ORF files go
+    // to the raw-read helper program).
+    lumivex::raw::RegisterRawImageReader();
+    lumivex::dng::RegisterDngLibrary();
+    lumivex::pef::RegisterPefLibrary();
+    lumivex::mrw::RegisterMrwLibrary();
     // Messages posted from other threads are delivered by the event loop.
     msg::set_wake_hook([this] {
         QMetaObject::invokeMethod(

@@ -1,0 +1,61 @@
+// The CPef reader where no file of its camera can be made: its container
+// check on hand-built shells and damaged input, and real files when
+// LUMIVEX_RAW_SAMPLES holds some.
+#include "qorpef/Pef.h"
+#include "qorpef/PefLibrary.h"
+
+#include "qorraw/CameraRawReader.h"
+
+#include "qorcim/ImageHistoryNode.h"
+#include "qorios/ImageReaders.h"
+
+#include "RealSamples.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace raw = lumivex::raw;
+namespace oracle = lumivex::test::raw;
+
+TEST(PefContainer, IsCheckedBeforeLibRawLooks) {
+    const std::pair<const char*, bool> cases[] = {
+        {"pentax.pef", true},    {"ricoh.pef", true},    {"nikon_as.pef", false},
+        {"cfa_rggb.dng", false}, {"minolta.mrw", false}, {"empty.dng", false},
+    };
+    for (const auto& [name, container] : cases) {
+        const auto file = oracle::Fixture(name);
+        EXPECT_EQ(raw::IsCameraRawContainer(raw::RawContainer::Pef, file), container) << name;
+        // A shell holds no picture LibRaw can open, and no other maker's file
+        // passes the container check.
+        EXPECT_EQ(CPef::IsReadable(file), 0) << name;
+    }
+}
+
+TEST(PefDamaged, GiveCodesAndNoRecord) {
+    const auto m = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage, 1 << 16);
+    for (const char* name : {"pentax.pef", "empty.dng", "jpeg_renamed.dng", "missing.pef"}) {
+        CZylImage image;
+        const int rc = CPef::Read(m, &image, oracle::Fixture(name), 0, RawReadType::COLOR, nullptr);
+        EXPECT_NE(rc, 0) << name;
+        EXPECT_FALSE(image.HistoryNode() && image.HistoryNode()->name() == raw::PefKind().record) << name;
+        CZylImage preview;
+        EXPECT_NE(CPef::ReadViewImage(m, &preview, oracle::Fixture(name)), 0) << name;
+    }
+}
+
+TEST(PefRealFiles, MatchUnprocessedRawAndRawIdentify) {
+    oracle::CheckRealSamples(".pef", [](const auto& m, CZylImage* image, const std::filesystem::path& file) {
+        return CPef::Read(m, image, file, 0, RawReadType::RAW, nullptr);
+    });
+}
+
+TEST(PefRegistration, TheFrontHasTheReaderOfType19) {
+    lumivex::pef::RegisterPefLibrary();
+    const auto reader = lumivex::ImageReaders::Get(19);
+    ASSERT_TRUE(reader.read && reader.readHeader && reader.readViewImage && reader.isReadable);
+    EXPECT_EQ(reader.isReadable(oracle::Fixture("cfa_rggb.dng")), 0);
+    lumivex::ImageReaders::Reset();
+}
+
+}  // namespace
