@@ -27,6 +27,7 @@
 #include "lumivex/qt/DocumentDialogs.h"
 #include "lumivex/DocumentList.h"
 #include "lumivex/LumivexDoc.h"
+#include "lumivex/ModeTools.h"
 #include "lumivex/MainWindowMessages.h"
 #include "lumivex/MainWindowCommands.h"
 #include "lumivex/ProcessingCommands.h"
@@ -221,6 +222,18 @@ private:
         void AutoLevel(CZylImage& image) override;
         CDlgMeasure* MeasureDialog() override { return &measure; }
         IWorkFlowBar* WorkFlowBar() override { return bar; }
+        // The cursor modes' tools until their windows are built.
+        CPrcPixelInfo pixelInfo;
+        CPrcPhotometry photometry;
+        CDlgGraph2D graph2D;
+        CDlgGraph3D graph3D;
+        const CDocumentHost* host = nullptr;
+        CPrcPixelInfo* PixelInfo() override { return &pixelInfo; }
+        CPrcPhotometry* Photometry() override { return &photometry; }
+        CDlgGraph2D* Graph2D() override { return &graph2D; }
+        CDlgGraph3D* Graph3D() override { return &graph3D; }
+        ImageDialogCore* RunningPreviewDialog() const override;
+        bool RunningPreviewRefusesRefPoints() const override;
         bool HasWorkFlowBar() const override { return bar && bar->IsInitialized(); }
         bool IsWorkFlowRecording() const override { return bar && lumivex::IsWorkFlowRecording(*bar); }
         bool IsWorkFlowPreviewing() const override { return bar && lumivex::IsWorkFlowPreviewing(*bar); }
@@ -282,6 +295,7 @@ private:
             host->workflow_.AddCmd(text, script);
         }
         const CGamma* MonitorGamma() const override { return host->GetMonitorGamma(); }
+        CPrcSpuit* Spuit(CLumivexDoc& doc) override { return &doc.m_Spuit; }
         Colour BackColour() const override { return host->GetBackColor(); }
     };
 

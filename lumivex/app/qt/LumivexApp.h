@@ -131,6 +131,8 @@ private:
     void BindPenCommands();
     void UpdatePenCommandStates();
     void BindSelectionCommands();
+    void BindModeCommands();
+    void UpdateModeCommandStates();
     ImageView* ActiveView() const;
     void EditMenu(QMenu* menu);
     void ToggleFullScreen();

@@ -183,6 +183,7 @@ void ImageView::mouseMoveEvent(QMouseEvent* e) {
         if (const CursorProcedure& hand = CursorProcedures()[kHandMode]) hand(*this, WM_MOUSEMOVE, p, keys);
         return;
     }
+    if (spaceHeld_) ApplyModeCursor();
     const int mode = CursorMode();
     if (mode == 0 || mode == 1) {
         Rect r;
@@ -201,10 +202,8 @@ void ImageView::mouseMoveEvent(QMouseEvent* e) {
             if (e->buttons() == Qt::NoButton) SetHitCursor(p);
         }
     } else {
-        if (hitCursor_) {
-            viewport()->unsetCursor();
-            hitCursor_ = false;
-        }
+        hitCursor_ = false;
+        if (e->buttons() == Qt::NoButton) ApplyModeCursor();
         Route(WM_MOUSEMOVE, p, keys);
     }
     ShowPixelStatus(p);
@@ -245,6 +244,11 @@ void ImageView::mouseReleaseEvent(QMouseEvent* e) {
     e->accept();
 }
 
+void ImageView::enterEvent(QEnterEvent* e) {
+    ApplyModeCursor();
+    QAbstractScrollArea::enterEvent(e);
+}
+
 void ImageView::leaveEvent(QEvent* e) {
     // The pointer left the view: nothing is under it any more.
     Status(1, "");
@@ -264,8 +268,8 @@ void ImageView::SetHitCursor(Point client) {
     int code = kHitNowhere;
     int corner = 0;
     if (!doc_->HitTestSelection(client, &sel, &code, &corner)) {
-        if (hitCursor_) viewport()->unsetCursor();
         hitCursor_ = false;
+        ApplyModeCursor();
         return;
     }
     Qt::CursorShape shape = Qt::SizeAllCursor;
@@ -443,6 +447,16 @@ QMenu* ImageView::ShowContextMenu(int resource, Point client) {
                     // command on the active view and document.
                     if (QAction* a = frame_ ? frame_->CommandAction(e.id) : nullptr) {
                         m->addAction(a);
+                        break;
+                    }
+                    if (IsModeViewCommand(e.id)) {
+                        // The view's own command: run here, with its state.
+                        QAction* own = m->addAction(QString::fromStdString(e.text));
+                        own->setData(e.id);
+                        own->setEnabled(IsCommandEnabled(e.id));
+                        own->setCheckable(IsCommandChecked(e.id));
+                        own->setChecked(IsCommandChecked(e.id));
+                        connect(own, &QAction::triggered, this, [this, id = e.id] { OnCommand(id); });
                         break;
                     }
                     QAction* shown = m->addAction(QString::fromStdString(e.text));

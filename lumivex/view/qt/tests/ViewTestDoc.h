@@ -62,8 +62,8 @@ public:
     bool IsPreviewCloseAllowed() const override { return false; }
     void SetPreviewCloseAllowed(bool) override {}
     int GetCursorMode() const override { return cursorMode; }
-    void SetCursorMode(int) override {}
-    void RunIdleUpdate() override {}
+    void SetCursorMode(int mode) override { cursorMode = mode; }
+    void RunIdleUpdate() override { ++idleUpdates; }
     bool IsFullScreenOf(const CLumivexDoc&) const override { return false; }
     void EndFullScreen() override {}
     bool IsPanelShown() const override { return panel; }
@@ -72,8 +72,13 @@ public:
     void InitialUpdateFrame(CLumivexDoc&) override {}
     void DestroyFrames(CLumivexDoc&) override {}
     void UpdateActiveFrameTitle() override {}
+    Colour GetDrawColor() const override { return drawColour; }
+    CPrcShape* GetShapeTool() override { return shapeTool; }
     bool panel = false;
     int cursorMode = 0;
+    int idleUpdates = 0;
+    Colour drawColour = 0;
+    CPrcShape* shapeTool = nullptr;
 
 private:
     std::shared_ptr<CVmManager> manager_;
@@ -115,8 +120,9 @@ struct Fixture {
     std::shared_ptr<CLumivexDoc> doc;
 
     Fixture() : Fixture(0, 0, 0) {}
-    Fixture(int w, int h, int planes) {
+    Fixture(int w, int h, int planes, DocTools* tools = nullptr) {
         DocServices s;
+        s.tools = tools;
         s.frame = &frame;
         s.prompter = &prompter;
         s.files = &files;
