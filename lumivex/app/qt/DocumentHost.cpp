@@ -169,6 +169,7 @@ void CDocumentHost::InitialUpdateFrame(CLumivexDoc& doc) {
     // As OpenImageView, with the frame given a size before the view's
     // first fit: the fit zooms out until the image fits the frame, and an
     // empty frame, or a client area not yet shown, fits nothing.
+    InstallCursorProcedures();
     auto* view = new ImageView(doc.shared_from_this(), &frame_);
     view->SetMessageHandler([this](const std::string& text) {
         if (viewMessages_) viewMessages_(text);
