@@ -11,6 +11,7 @@
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/MainWindowMessages.h"
 #include "lumivex/ModeTools.h"
+#include "lumivex/qt/MainFrame.h"
 #include "qordcm/ImageDialogCore.h"
 #include "qordcm/PrcDrawing.h"
 #include "qordcm/PrcSpuit.h"
@@ -176,6 +177,7 @@ private slots:
     void cursorModeMessages();
     void eyedropperCommands();
     void markerCommands();
+    void markerColoursAndPickedColours();
 };
 
 void QtViewModes::modeCommandsChecksStatusAndEnabling() {
@@ -710,6 +712,64 @@ void QtViewModes::markerCommands() {
     // The position edit dialog is off until it is registered.
     QVERIFY(!fx.view->IsCommandEnabled(22954));
     fx.tools.preview = nullptr;
+}
+
+void QtViewModes::markerColoursAndPickedColours() {
+    // A main window (not created) for its marker colours, picker hook and
+    // drawing colours.
+    CMainFrame main;
+    Tools tools;
+    Fixture base(8, 6, 3, &tools);
+    ImageView view(base.doc, &main);
+    view.SetStatusHandler([](int, const std::string&) {});
+    struct Ask {
+        Colour start;
+        QString title;
+    };
+    std::vector<Ask> asked;
+    std::optional<Colour> answer = Colour{0x123456};
+    main.SetColourPicker([&](Colour start, const QString& title) {
+        asked.push_back({start, title});
+        return answer;
+    });
+    struct Case {
+        int id;
+        const char* name;
+        const char* title;
+    };
+    for (const Case& c :
+         {Case{22944, "Position", "基準点表示色の設定"}, Case{23082, "Bkg", "バックグラウンド範囲表示色の設定"},
+          Case{23104, "Star", "恒星指定の表示色の設定"}, Case{23107, "Sky", "スカイ指定の表示色の設定"},
+          Case{22945, "PSF", "選択マーク表示色の設定"}}) {
+        const Colour was = main.MarkerColour(c.name);
+        asked.clear();
+        answer = std::nullopt;
+        view.OnCommand(c.id);
+        QCOMPARE(asked.size(), std::size_t(1));
+        QCOMPARE(asked[0].start, was);
+        QCOMPARE(asked[0].title, QString::fromUtf8(c.title));
+        QCOMPARE(main.MarkerColour(c.name), was);
+        answer = Colour{0x102030};
+        view.OnCommand(c.id);
+        QCOMPARE(main.MarkerColour(c.name), Colour{0x102030});
+    }
+    QCOMPARE(base.doc->m_PSF.GetColor(), Colour{0x102030});
+
+    // A picked colour: each display value truncated, held to 0..255 and
+    // packed red + green x 256 + blue x 65536.
+    CZylImage& image = *base.doc->m_pImage;
+    for (int p = 0; p < 3; ++p) image.SetLevel(p, 0.0, 1000.0);
+    image.SetPixelGrayRaw(2, 3, -50.f, 0);   // below the levels: 0
+    image.SetPixelGrayRaw(2, 3, 501.f, 1);   // 127.755: 127
+    image.SetPixelGrayRaw(2, 3, 2000.f, 2);  // above: 255
+    base.doc->m_nSpuitKind = 1;
+    base.doc->m_ptSpuit = {2, 3};
+    view.OnCommand(22890);
+    view.OnCommand(22924);
+    QCOMPARE(main.GetDrawColor(), Colour(0 + 127 * 256 + 255 * 65536));
+    image.SetPixelGrayRaw(2, 3, 300.f, 0);  // 76.5: 76
+    view.OnCommand(22925);
+    QCOMPARE(main.GetBackColor(), Colour(76 + 127 * 256 + 255 * 65536));
 }
 
 int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtViewModes>(argc, argv, "view-modes-run"); }
