@@ -380,7 +380,7 @@ private:
     msg::LRESULT SetMaskByName(const std::string& text, int use, int reverse);
     ImageDialogCore* PreviewDialog() const;
     void SendToPreview(std::uint32_t message, msg::WPARAM w, msg::LPARAM l);
-    void PostToPreview(std::uint32_t message);
+    void PostToPreview(std::uint32_t message, msg::WPARAM w = 0, msg::LPARAM l = 0);
     bool OnImage(Point client, Point& pixel) const;
     bool InImageArea(Point client) const;
     void ChooseMarkerColour(const char* name, int titleId);

@@ -365,15 +365,15 @@ void ImageView::SendToPreview(std::uint32_t message, msg::WPARAM w, msg::LPARAM 
     if (ImageDialogCore* dlg = PreviewDialog()) (void)dlg->OnViewMessage(message, w, l);
 }
 
-void ImageView::PostToPreview(std::uint32_t message) {
+void ImageView::PostToPreview(std::uint32_t message, msg::WPARAM w, msg::LPARAM l) {
     ImageDialogCore* dlg = PreviewDialog();
     if (!dlg || !dlg->HasWindow()) return;
     // Delivered later, and only to the dialog that still runs then.
     QPointer<ImageView> self(this);
     QMetaObject::invokeMethod(
         this,
-        [self, dlg, message] {
-            if (self && self->PreviewDialog() == dlg) (void)dlg->OnViewMessage(message, 0, 0);
+        [self, dlg, message, w, l] {
+            if (self && self->PreviewDialog() == dlg) (void)dlg->OnViewMessage(message, w, l);
         },
         Qt::QueuedConnection);
 }

@@ -9,6 +9,7 @@
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/MainWindowMessages.h"
 #include "lumivex/WorkFlowSteps.h"
+#include "qordcm/DialogMessages.h"
 #include "lumivex/PixelReadout.h"
 #include "lumivex/SelectionEx.h"
 #include "lumivex/qt/ImageView.h"
@@ -207,6 +208,12 @@ void ImageView::mouseMoveEvent(QMouseEvent* e) {
         Route(WM_MOUSEMOVE, p, keys);
     }
     ShowPixelStatus(p);
+    // The pixel-information mode shows the value under the pointer in the
+    // running dialog too.
+    if (mode == 15) {
+        const QPoint g = viewport()->mapToGlobal(q);
+        PostToPreview(dcm::WM_VIEW_NCMOUSEMOVE, 1, PackPoint({g.x(), g.y()}));
+    }
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* e) {
@@ -240,6 +247,8 @@ void ImageView::mouseReleaseEvent(QMouseEvent* e) {
         return;
     }
     Route(WM_LBUTTONUP, p, keys);
+    // The running dialog reacts to the marks the release may have changed.
+    if (doc_->IsPreviewDialogOpen()) SendToPreview(dcm::WM_VIEW_STATE_CHANGED, 0, 0);
     QAbstractScrollArea::mouseReleaseEvent(e);
     e->accept();
 }

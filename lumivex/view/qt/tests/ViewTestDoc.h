@@ -67,7 +67,7 @@ public:
     bool IsFullScreenOf(const CLumivexDoc&) const override { return false; }
     void EndFullScreen() override {}
     bool IsPanelShown() const override { return panel; }
-    bool IsPreviewDialogOpen() const override { return false; }
+    bool IsPreviewDialogOpen() const override { return previewOpen; }
     bool CreateFrame(const std::shared_ptr<CLumivexDoc>&) override { return false; }
     void InitialUpdateFrame(CLumivexDoc&) override {}
     void DestroyFrames(CLumivexDoc&) override {}
@@ -77,6 +77,7 @@ public:
     bool panel = false;
     int cursorMode = 0;
     int idleUpdates = 0;
+    bool previewOpen = false;
     Colour drawColour = 0;
     CPrcShape* shapeTool = nullptr;
 

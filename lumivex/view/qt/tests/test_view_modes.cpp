@@ -288,6 +288,13 @@ void QtViewModes::selectionWithRecording() {
     fx.tools.bar.recording = true;
     fx.Drag(fx.At(4, 6), fx.At(22, 16));
     QCOMPARE(fx.tools.bar.steps.size(), std::size_t(2));
+    // While the frame knows the dialog runs, every release tells it the
+    // view's state changed.
+    fx.base.frame.previewOpen = true;
+    dlg.heard.clear();
+    fx.Drag(fx.At(25, 20), fx.At(37, 28));
+    QCOMPARE(dlg.heard, (std::vector<std::uint32_t>{1219, 1218, 1241}));
+    fx.base.frame.previewOpen = false;
     fx.tools.preview = nullptr;
 }
 
@@ -510,8 +517,16 @@ void QtViewModes::pickupCentreAndPsfPoints() {
     fx.Mode(17);
     QTest::mouseClick(fx.Port(), Qt::LeftButton, Qt::NoModifier, fx.At(9, 9));
     QCOMPARE(fx.tools.photometry.Clicks(), (std::vector<Point>{{9, 9}}));
-    // Pixel information: a click picks a point, a drag a box.
+    // Pixel information: a move posts the pointer to the running dialog.
     fx.Mode(15);
+    FakePreview dlg;
+    fx.tools.preview = &dlg;
+    fx.Move(fx.At(3, 4), Qt::NoButton);
+    QVERIFY(dlg.heard.empty());
+    QCoreApplication::processEvents();
+    QCOMPARE(dlg.heard, (std::vector<std::uint32_t>{0x00A0}));
+    fx.tools.preview = nullptr;
+    // A click picks a point, a drag a box.
     QTest::mouseClick(fx.Port(), Qt::LeftButton, Qt::NoModifier, fx.At(11, 12));
     QCOMPARE(fx.Doc().m_nSpuitKind, 1);
     QCOMPARE(fx.Doc().m_ptSpuit, (CPoint{11, 12}));
