@@ -8,6 +8,7 @@
 #include "ViewTestDoc.h"
 #include "lumivex/CursorModes.h"
 #include "lumivex/DialogRegistry.h"
+#include "lumivex/DocumentList.h"
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/MainWindowMessages.h"
 #include "lumivex/ModeTools.h"
@@ -178,6 +179,7 @@ private slots:
     void eyedropperCommands();
     void markerCommands();
     void markerColoursAndPickedColours();
+    void maskByTheNameOfAnOpenWindow();
 };
 
 void QtViewModes::modeCommandsChecksStatusAndEnabling() {
@@ -785,6 +787,59 @@ void QtViewModes::markerColoursAndPickedColours() {
     image.SetPixelGrayRaw(2, 3, 300.f, 0);  // 76.5: 76
     view.OnCommand(22925);
     QCOMPARE(main.GetBackColor(), Colour(76 + 127 * 256 + 255 * 65536));
+}
+
+void QtViewModes::maskByTheNameOfAnOpenWindow() {
+    // Three open documents: two carry the name in other letter cases, the
+    // last one found gives the mask.
+    struct ListFrame : Frame {
+        using Frame::Frame;
+        bool CreateFrame(const std::shared_ptr<CLumivexDoc>&) override { return true; }
+    };
+    const auto manager = viewtest::MakeManager();
+    ListFrame frame(manager);
+    Prompter prompter;
+    Files files;
+    Tools tools;
+    DocServices services;
+    services.frame = &frame;
+    services.prompter = &prompter;
+    services.files = &files;
+    services.tools = &tools;
+    CDocumentList list(services);
+    std::vector<std::shared_ptr<CLumivexDoc>> docs;
+    const char* names[] = {"target.fts", "Mask.FTS", "mask.fts"};
+    for (const char* name : names) {
+        docs.push_back(list.CreateDocument());
+        QVERIFY(docs.back() != nullptr);
+        docs.back()->m_pImage = std::shared_ptr<CZylImage>(zyltest::MakeImage(manager, 20, 10, 1, 3));
+        docs.back()->m_pImage->SetOrgFileName(std::string(name));
+    }
+    ImageView view(docs[0], nullptr);
+    view.resize(100, 80);
+    CLumivexDoc& d = *docs[0];
+    (void)d.m_Selection.SetFromRect(&view, 0, Rect{1, 1, 5, 5});
+    const std::string name = "MASK.fts";
+    QCOMPARE(view.on_message(WM_SET_MASK, reinterpret_cast<msg::WPARAM>(&name), (1 << 16) | 1), msg::LRESULT(0));
+    QVERIFY(d.m_Mask.HaveWindowMask());
+    QCOMPARE(d.m_Mask.GetZylImage().get(), docs[2]->m_pImage.get());
+    QCOMPARE(d.m_Mask.IsUseMask(), 1);
+    QCOMPARE(d.m_Mask.GetReverse(), 1);
+    // A finished selection was cleared first.
+    QCOMPARE(d.m_Selection.GetState(), CSelection::kStateNone);
+    QVERIFY(prompter.boxes.empty());
+    // 1179 switches the flags, 1161 removes the mask.
+    QCOMPARE(view.on_message(WM_CHANGE_MASK, 0, 0), msg::LRESULT(0));
+    QCOMPARE(d.m_Mask.IsUseMask(), 0);
+    QCOMPARE(d.m_Mask.GetReverse(), 0);
+    QCOMPARE(view.on_message(WM_CLEAR_MASK, 0, 0), msg::LRESULT(0));
+    QVERIFY(!d.m_Mask.HaveMask());
+    // A name no window carries leaves the mask removed.
+    (void)view.on_message(WM_SET_MASK, reinterpret_cast<msg::WPARAM>(&name), 1);
+    const std::string none = "other.fts";
+    QCOMPARE(view.on_message(WM_SET_MASK, reinterpret_cast<msg::WPARAM>(&none), 1), msg::LRESULT(-1));
+    QVERIFY(!d.m_Mask.HaveMask());
+    QCOMPARE(prompter.boxes.size(), std::size_t(1));
 }
 
 int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtViewModes>(argc, argv, "view-modes-run"); }
