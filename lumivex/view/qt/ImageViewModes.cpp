@@ -2,7 +2,8 @@
 // the twenty mouse procedures, the messages of the dialogs and tool panels,
 // the markers' commands and the eyedropper's.
 //
-// Qt asks no window which cursor to show: the view sets the mode's cursor
+// The cursors are pictures among the library's resources. Qt asks no
+// window which cursor to show: the view sets the mode's cursor
 // on its viewport when the pointer enters or moves without a button held
 // and whenever the mode or SPACE changes; a procedure's own cursor at a
 // button event stays until the next such move.
@@ -26,8 +27,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
 
@@ -90,162 +89,6 @@ bool IsPressedOrDragging(int state) {
     return state == CSelection::kStatePressed || state == CSelection::kStateDragging;
 }
 
-// --- Cursor pictures ---
-
-void DrawArrow(QPainter& p, int x, int y) {
-    QPainterPath path;
-    path.moveTo(x, y);
-    path.lineTo(x, y + 16);
-    path.lineTo(x + 4, y + 12);
-    path.lineTo(x + 7, y + 18);
-    path.lineTo(x + 9, y + 17);
-    path.lineTo(x + 6, y + 11);
-    path.lineTo(x + 11, y + 11);
-    path.closeSubpath();
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(Qt::white);
-    p.drawPath(path);
-}
-
-void DrawCross(QPainter& p, int x, int y, int arm) {
-    p.setPen(QPen(Qt::white, 3));
-    p.drawLine(x - arm, y, x + arm, y);
-    p.drawLine(x, y - arm, x, y + arm);
-    p.setPen(QPen(Qt::black, 1));
-    p.drawLine(x - arm, y, x + arm, y);
-    p.drawLine(x, y - arm, x, y + arm);
-}
-
-void DrawPencil(QPainter& p, int x, int y) {
-    // Tip at (x, y), the body toward the top right.
-    QPolygon body;
-    body << QPoint(x, y) << QPoint(x + 3, y - 7) << QPoint(x + 13, y - 17) << QPoint(x + 17, y - 13)
-         << QPoint(x + 7, y - 3);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(Qt::white);
-    p.drawPolygon(body);
-    p.drawLine(x + 3, y - 7, x + 7, y - 3);
-}
-
-void DrawDropper(QPainter& p, int x, int y) {
-    // Tip at (x, y), the bulb toward the top right.
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(Qt::white);
-    QPolygon tube;
-    tube << QPoint(x, y) << QPoint(x + 2, y - 5) << QPoint(x + 11, y - 14) << QPoint(x + 14, y - 11)
-         << QPoint(x + 5, y - 2);
-    p.drawPolygon(tube);
-    p.setBrush(Qt::black);
-    p.drawEllipse(QPoint(x + 15, y - 15), 4, 4);
-}
-
-QPixmap CursorPixmap(int id) {
-    QImage img(32, 32, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    const CursorPictureInfo* info = CursorPictureOf(id);
-    const int hx = info ? info->hotX : 0, hy = info ? info->hotY : 0;
-    switch (id) {
-        case 1051:
-        case 1071: DrawCross(p, hx, hy, 7); break;
-        case 1052:
-        case 1055:
-        case 1061:
-            DrawPencil(p, hx, hy);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(Qt::black, 1));
-            if (id == 1052) p.drawEllipse(QRect(18, 18, 12, 12));
-            if (id == 1061) p.drawRect(QRect(18, 19, 12, 10));
-            break;
-        case 1053:
-        case 1054:
-        case 1056:
-        case 1059:
-        case 1060:
-        case 1064:
-        case 1050:
-        case 1067:
-            if (id == 1067) {
-                // An open hand: palm and four fingers.
-                p.setPen(QPen(Qt::black, 1));
-                p.setBrush(Qt::white);
-                p.drawRoundedRect(QRect(6, 12, 14, 12), 3, 3);
-                for (int f = 0; f < 4; ++f)
-                    p.drawRoundedRect(QRect(6 + f * 4, 3 + (f == 0 || f == 3 ? 3 : 0), 3, 11), 1, 1);
-                p.drawRoundedRect(QRect(19, 13, 6, 3), 1, 1);
-                // The hot spot's pixel stays visible.
-                p.setPen(Qt::black);
-                p.drawPoint(hx, hy);
-                break;
-            }
-            if (id == 1064) {
-                p.setPen(QPen(Qt::black, 2));
-                p.setBrush(Qt::white);
-                p.drawEllipse(QRect(1, 1, 13, 13));
-                p.drawLine(13, 13, 21, 21);
-                p.setPen(Qt::black);
-                p.drawPoint(hx, hy);
-                break;
-            }
-            DrawArrow(p, hx, hy);
-            p.setPen(QPen(Qt::black, 1));
-            p.setBrush(Qt::NoBrush);
-            if (id == 1053) p.drawPolyline(QPolygon({QPoint(14, 28), QPoint(18, 21), QPoint(22, 25), QPoint(28, 16)}));
-            if (id == 1054) {
-                p.drawPolygon(QPolygon({QPoint(14, 24), QPoint(22, 20), QPoint(30, 24), QPoint(22, 28)}));
-                p.drawLine(22, 20, 22, 14);
-            }
-            if (id == 1056) {
-                p.drawRect(QRect(13, 22, 17, 5));
-                for (int t = 15; t < 30; t += 3) p.drawLine(t, 22, t, 24);
-            }
-            if (id == 1059 || id == 1060) DrawCross(p, 21, 21, 6);
-            if (id == 1060) p.drawRect(QRect(17, 17, 8, 8));
-            break;
-        case 1057: {
-            QPolygon nib;
-            nib << QPoint(hx, hy) << QPoint(hx - 4, hy - 8) << QPoint(hx - 3, hy - 14) << QPoint(hx + 3, hy - 14)
-                << QPoint(hx + 4, hy - 8);
-            p.setPen(QPen(Qt::black, 1));
-            p.setBrush(Qt::white);
-            p.drawPolygon(nib);
-            p.drawLine(hx, hy, hx, hy - 8);
-            break;
-        }
-        case 1058:
-            p.setPen(QPen(Qt::black, 1));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QPoint(hx, hy), 6, 6);
-            p.drawLine(hx, hy - 9, hx, hy - 7);
-            p.drawLine(hx, hy + 7, hx, hy + 9);
-            p.drawLine(hx - 9, hy, hx - 7, hy);
-            p.drawLine(hx + 7, hy, hx + 9, hy);
-            p.drawPoint(hx, hy);
-            break;
-        case 1063:
-            DrawCross(p, hx, hy, 2);
-            p.setPen(QPen(Qt::black, 2));
-            p.drawLine(8, 26, 14, 8);
-            p.drawLine(14, 8, 20, 26);
-            p.drawLine(10, 20, 18, 20);
-            break;
-        case 1062:
-        case 1068:
-        case 1069:
-        case 1070:
-            DrawDropper(p, hx, hy);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(Qt::black, 1));
-            if (id == 1068) p.drawRect(QRect(18, 20, 12, 9));
-            if (id == 1070) p.drawEllipse(QRect(18, 18, 12, 12));
-            break;
-        default: DrawArrow(p, 0, 0); break;
-    }
-    p.end();
-    return QPixmap::fromImage(img);
-}
-
 }  // namespace
 
 QCursor ModeCursor(int id) {
@@ -253,7 +96,8 @@ QCursor ModeCursor(int id) {
     const auto it = cache.find(id);
     if (it != cache.end()) return it->second;
     const CursorPictureInfo* info = CursorPictureOf(id);
-    QCursor c = info ? QCursor(CursorPixmap(id), info->hotX, info->hotY) : QCursor(Qt::ArrowCursor);
+    const QPixmap picture(QString(":/lumivex/cursors/%1.png").arg(id));
+    QCursor c = info && !picture.isNull() ? QCursor(picture, info->hotX, info->hotY) : QCursor(Qt::ArrowCursor);
     cache.emplace(id, c);
     return c;
 }
