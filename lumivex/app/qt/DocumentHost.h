@@ -233,6 +233,12 @@ private:
         CDlgGraph2D* Graph2D() override { return &graph2D; }
         CDlgGraph3D* Graph3D() override { return &graph3D; }
         ImageDialogCore* RunningPreviewDialog() const override;
+        int SpuitMenuType() const override {
+            return host && host->spuitTarget_ ? host->spuitTarget_->SpuitMenuType() : 0;
+        }
+        msg::WindowHandle SpuitTarget() const override {
+            return host && host->spuitTarget_ ? host->spuitTarget_->SpuitWindow() : msg::WindowHandle{};
+        }
         bool RunningPreviewRefusesRefPoints() const override;
         bool HasWorkFlowBar() const override { return bar && bar->IsInitialized(); }
         bool IsWorkFlowRecording() const override { return bar && lumivex::IsWorkFlowRecording(*bar); }
@@ -295,7 +301,8 @@ private:
             host->workflow_.AddCmd(text, script);
         }
         const CGamma* MonitorGamma() const override { return host->GetMonitorGamma(); }
-        CPrcSpuit* Spuit(CLumivexDoc& doc) override { return &doc.m_Spuit; }
+        // The dialog that takes the views' eyedropper picks while it runs.
+        void SetSpuitTarget(IProcessingDialog* dialog) override { host->spuitTarget_ = dialog; }
         Colour BackColour() const override { return host->GetBackColor(); }
     };
 
@@ -334,6 +341,7 @@ private:
     bool destroying_ = false;
     bool previewOpen_ = false;
     void* previewDialog_ = nullptr;
+    IProcessingDialog* spuitTarget_ = nullptr;
     std::weak_ptr<CLumivexDoc> previewDoc_;
     std::function<void(void*)> previewCancel_;
     std::function<void(bool)> previewState_;
