@@ -74,12 +74,14 @@ public:
     void UpdateActiveFrameTitle() override {}
     Colour GetDrawColor() const override { return drawColour; }
     CPrcShape* GetShapeTool() override { return shapeTool; }
+    CPrcPen* GetPenSettings() override { return penSettings; }
     bool panel = false;
     int cursorMode = 0;
     int idleUpdates = 0;
     bool previewOpen = false;
     Colour drawColour = 0;
     CPrcShape* shapeTool = nullptr;
+    CPrcPen* penSettings = nullptr;
 
 private:
     std::shared_ptr<CVmManager> manager_;

@@ -180,6 +180,7 @@ private slots:
     void markerCommands();
     void markerColoursAndPickedColours();
     void maskByTheNameOfAnOpenWindow();
+    void penStrokesEndOnAnyRelease();
 };
 
 void QtViewModes::modeCommandsChecksStatusAndEnabling() {
@@ -840,6 +841,28 @@ void QtViewModes::maskByTheNameOfAnOpenWindow() {
     QCOMPARE(view.on_message(WM_SET_MASK, reinterpret_cast<msg::WPARAM>(&none), 1), msg::LRESULT(-1));
     QVERIFY(!d.m_Mask.HaveMask());
     QCOMPARE(prompter.boxes.size(), std::size_t(1));
+}
+
+void QtViewModes::penStrokesEndOnAnyRelease() {
+    ModeFixture fx;
+    CPrcPen pen;
+    fx.base.frame.penSettings = &pen;
+    fx.base.frame.drawColour = 0xFFFFFF;
+    fx.Fill(0);
+    fx.Mode(18);
+    QTest::mousePress(fx.Port(), Qt::LeftButton, Qt::NoModifier, fx.At(5, 5));
+    fx.Move(fx.At(9, 5));
+    QCOMPARE(fx.Doc().m_bPenStroke, 1);
+    QVERIFY(fx.Image().GetPixelGrayRaw(5, 5, 0) != 0.0f);
+    QVERIFY(fx.Image().GetPixelGrayRaw(9, 5, 0) != 0.0f);
+    // Released off the image: the stroke ends all the same, and a later move
+    // paints nothing.
+    QTest::mouseRelease(fx.Port(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QCOMPARE(fx.Doc().m_bPenStroke, 0);
+    QCOMPARE(fx.Doc().m_pImage->HistoryNode()->name(), std::string("draw_points"));
+    fx.Move(fx.At(20, 20), Qt::NoButton);
+    QCOMPARE(fx.Image().GetPixelGrayRaw(20, 20, 0), 0.0f);
+    fx.base.frame.penSettings = nullptr;
 }
 
 int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtViewModes>(argc, argv, "view-modes-run"); }
