@@ -21,6 +21,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QTest>
 
 #include "QtTestMain.h"
@@ -181,6 +182,7 @@ private slots:
     void markerColoursAndPickedColours();
     void maskByTheNameOfAnOpenWindow();
     void penStrokesEndOnAnyRelease();
+    void rightButtonMenusOfTheModes();
 };
 
 void QtViewModes::modeCommandsChecksStatusAndEnabling() {
@@ -863,6 +865,36 @@ void QtViewModes::penStrokesEndOnAnyRelease() {
     fx.Move(fx.At(20, 20), Qt::NoButton);
     QCOMPARE(fx.Image().GetPixelGrayRaw(20, 20, 0), 0.0f);
     fx.base.frame.penSettings = nullptr;
+}
+
+void QtViewModes::rightButtonMenusOfTheModes() {
+    ModeFixture fx(400, 300);
+    // The first command of the menu a right click shows; 0 for none.
+    const auto firstCommand = [&fx](Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        for (QMenu* m : fx.view->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) delete m;
+        QTest::mouseClick(fx.Port(), Qt::RightButton, keys, fx.At(10, 10));
+        const QList<QMenu*> menus = fx.view->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+        if (menus.isEmpty()) return 0;
+        for (QAction* a : menus.back()->actions())
+            if (!a->isSeparator() && !a->menu()) return a->data().toInt();
+        return -1;
+    };
+    struct Case {
+        int mode, first;
+    };
+    for (const Case& c : {Case{3, 23094}, Case{10, 22953}, Case{11, 23081}, Case{12, 23103}, Case{13, 23106},
+                          Case{19, 22950}, Case{16, 23036}, Case{2, 0}, Case{14, 0}, Case{20, 0}}) {
+        fx.Mode(c.mode);
+        QCOMPARE(firstCommand(), c.first);
+    }
+    // The pixel information follows the eyedropper target's kind.
+    fx.Mode(15);
+    for (const auto& [kind, first] : std::vector<std::pair<int, int>>{
+             {0, 23021}, {1, 23021}, {2, 23022}, {3, 23023}, {4, 24014}, {5, 24033}, {6, 23022}}) {
+        fx.tools.spuitMenu = kind;
+        QCOMPARE(firstCommand(), first);
+    }
+    fx.tools.spuitMenu = 0;
 }
 
 int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtViewModes>(argc, argv, "view-modes-run"); }
