@@ -374,6 +374,8 @@ private:
     void SelectBlur();
     void Prompt(const std::string& text, unsigned type) const;
     void Status(int pane, const std::string& text) const;
+    // A marker or eyedropper command without its enable rule.
+    void RunModeCommand(int id);
     msg::LRESULT OnModeMessage(std::uint32_t message, msg::WPARAM w, msg::LPARAM l, bool& handled);
     msg::LRESULT SpuitPick(CPrcSpuit* spuit, Point client, bool fromUndo);
     msg::LRESULT SpuitMenu(int menu, Point client);

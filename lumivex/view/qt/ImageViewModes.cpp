@@ -458,7 +458,10 @@ void ImageView::OnModeCommand(int id) {
         if (IsModeCommandEnabled(id)) EnterCursorMode(m->mode);
         return;
     }
-    if (!IsModeCommandEnabled(id)) return;
+    if (IsModeCommandEnabled(id)) RunModeCommand(id);
+}
+
+void ImageView::RunModeCommand(int id) {
     CLumivexDoc& d = *doc_;
     const auto& image = d.m_pImage;
     const bool target = doc_->Services().tools && doc_->Services().tools->SpuitTarget();
@@ -719,7 +722,7 @@ msg::LRESULT ImageView::OnModeMessage(std::uint32_t message, msg::WPARAM w, msg:
             d.m_Mask.SetReverse(static_cast<int>((l >> 16) & 0xFFFF));
             return 0;
         case WM_CLEAR_MASK: d.m_Mask.DeleteMask(); return 0;
-        case WM_CLEAR_BKG_RECTS: OnModeCommand(ID_BKG_CLEAR); return 0;
+        case WM_CLEAR_BKG_RECTS: RunModeCommand(ID_BKG_CLEAR); return 0;
         case WM_GET_CURSOR_MODE: return static_cast<msg::LRESULT>(CursorMode());
         default: handled = false; return 0;
     }

@@ -729,6 +729,12 @@ void QtViewModes::markerCommands() {
     QCOMPARE(fx.view->on_message(WM_CLEAR_BKG_RECTS, 0, 0), msg::LRESULT(0));
     QVERIFY(!fx.Image().IsValidBkgRect(0));
     QCOMPARE(dlg.heard.back(), 1192u);
+    // The message runs the command even with nothing to clear: the dialog
+    // hears it all the same.
+    dlg.heard.clear();
+    QVERIFY(!fx.view->IsCommandEnabled(23081));
+    (void)fx.view->on_message(WM_CLEAR_BKG_RECTS, 0, 0);
+    QCOMPARE(dlg.heard, (std::vector<std::uint32_t>{1192}));
     // The position edit dialog is off until it is registered.
     QVERIFY(!fx.view->IsCommandEnabled(22954));
     fx.tools.preview = nullptr;
