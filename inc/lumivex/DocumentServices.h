@@ -36,6 +36,11 @@ namespace lumivex {
 
 class CViewInfo;
 class IWorkFlowBar;
+class ImageDialogCore;
+class CPrcPixelInfo;
+class CPrcPhotometry;
+class CDlgGraph2D;
+class CDlgGraph3D;
 class ImageSnapshotRegistry;
 
 // --- Messages ---
@@ -330,6 +335,24 @@ public:
     // The workflow bar the selection and mask steps are recorded into; null
     // without one.
     virtual IWorkFlowBar* WorkFlowBar() { return nullptr; }
+
+    // The tools the cursor modes drive (ModeTools.h); null without them.
+    virtual CPrcPixelInfo* PixelInfo() { return nullptr; }
+    virtual CPrcPhotometry* Photometry() { return nullptr; }
+    virtual CDlgGraph2D* Graph2D() { return nullptr; }
+    virtual CDlgGraph3D* Graph3D() { return nullptr; }
+    // The preview dialog that announced itself with message 1170 and has
+    // not ended; null when none runs.
+    virtual ImageDialogCore* RunningPreviewDialog() const { return nullptr; }
+    // The running preview dialog shows its preview and does not take
+    // reference points meanwhile.
+    virtual bool RunningPreviewRefusesRefPoints() const { return false; }
+    // The dialog that takes eyedropper picks: its menu kind (0 none,
+    // 1 level, 2 background smoothing, 3 tone curve, 4 pinpoint tone curve,
+    // 5 hue adjustment, 6 self flat) and its window, which hears of a new
+    // pick by a posted 1148.
+    virtual int SpuitMenuType() const { return 0; }
+    virtual msg::WindowHandle SpuitTarget() const { return {}; }
 };
 
 // --- The user's answers ---

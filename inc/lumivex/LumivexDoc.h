@@ -22,6 +22,8 @@
 #include "lumivex_document_core/Export.h"
 
 #include "lumivex/DocumentServices.h"
+#include "lumivex/ModeTools.h"
+#include "qordcm/PrcSpuit.h"
 #include "lumivex/DrawLine.h"
 #include "lumivex/SelectionEx.h"
 #include "qordcm/LumivexDocInterface.h"
@@ -449,6 +451,20 @@ public:
     int m_nUndoKind = 0;
     CPoint m_ptGraph2DStart{0, 0};
     CPoint m_ptGraph2DEnd{0, 0};
+
+    // --- The cursor modes' state ---
+    // The hand drag: its start point (x -1 while none runs), its view and
+    // that view's centre at the start.
+    struct DragScroll {
+        CPoint start{-1, -1};
+        lumivex::CDocView* view = nullptr;
+        CPoint centre{0, 0};
+    };
+    DragScroll m_DragScroll;
+    // The PSF measuring points.
+    lumivex::CItfPSF m_PSF;
+    // The eyedropper's store.
+    CPrcSpuit m_Spuit;
     // Two groups of two level states: a flag and (minimum, maximum) per channel.
     struct PaletteLevel {
         int flag = 0;

@@ -61,6 +61,13 @@ public:
     // handler for the dialog's run).
     virtual void SetSecondPair(ImagePtr /*image*/, ImagePtr /*undo*/) {}
     virtual void SetPixelMappingLibrary(CPrcPixelMappingLibrary* /*library*/) {}
+
+    // As the eyedropper's target: the window that hears of a new pick (a
+    // posted 1148; none by default) and the kind of the views' eyedropper
+    // menu (0 none, 1 level, 2 background smoothing, 3 tone curve,
+    // 4 pinpoint tone curve, 5 hue adjustment, 6 self flat).
+    virtual msg::WindowHandle SpuitWindow() const { return {}; }
+    virtual int SpuitMenuType() const { return 0; }
 };
 
 // What a factory gets: the document's memory manager for the dialogs that
@@ -95,8 +102,8 @@ public:
     // A message to the document's first view (1188: back to the selection
     // tool); sent to it at once.
     virtual void SendToFirstView(CLumivexDoc& doc, std::uint32_t message);
-    // The document's eyedropper store (null: none).
-    virtual CPrcSpuit* Spuit(CLumivexDoc& /*doc*/) { return nullptr; }
+    // The document's eyedropper store: its own.
+    virtual CPrcSpuit* Spuit(CLumivexDoc& doc);
 };
 
 enum class ProcRun { Modeless, Modal, Runner };

@@ -42,6 +42,14 @@ inline constexpr std::uint32_t WM_MAP_DIALOG_RECT = 1164;
 // it is destroyed.
 inline constexpr std::uint32_t WM_PREVIEW_DIALOG_BEGIN = 1170;
 inline constexpr std::uint32_t WM_PREVIEW_DIALOG_END = 1171;
+
+// --- From a view to the running preview dialog (ImageDialogCore::OnViewMessage) ---
+// A left-button release in a view while the dialog runs (wParam the view's
+// state, 0); the preview dialogs pass it to OnUpdateViewState.
+inline constexpr std::uint32_t WM_VIEW_STATE_CHANGED = 1241;
+// The pointer moved over a view in the pixel-information mode: wParam 1
+// (the client area), lParam the screen point (x low word, y high word).
+inline constexpr std::uint32_t WM_VIEW_NCMOUSEMOVE = 0x00A0;
 // wParam one of the codes below; lParam the document for 204 and 205.
 inline constexpr std::uint32_t WM_CHANNEL_PALETTE_NOTIFY = 1185;
 inline constexpr msg::WPARAM kPaletteChannelChanged = 201;

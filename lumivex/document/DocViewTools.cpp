@@ -127,10 +127,11 @@ void CLumivexDoc::ForgetViewInSelections(const lumivex::CDocView* view) {
     // A selection works on in another view of the document once its own
     // has gone; until one takes it, it has none.
     for (lumivex::CSelection* s : {static_cast<lumivex::CSelection*>(&m_Selection), &m_SelStdPt, &m_SelBkg, &m_SelSky,
-                                   &m_SelStar, &m_SelGraph3D, &m_SelRectangle, &m_SelEllipse}) {
+                                   &m_SelStar, &m_SelGraph3D, &m_SelRectangle, &m_SelEllipse, &m_PSF.Selection()}) {
         if (s->GetView() == view) s->SetView(nullptr);
     }
     if (m_pSavedSelection != nullptr && m_pSavedSelection->GetView() == view) m_pSavedSelection->SetView(nullptr);
+    if (m_DragScroll.view == view) m_DragScroll = DragScroll{};
 }
 
 int CLumivexDoc::HitTestSelection(lumivex::Point point, lumivex::CSelection** selection, int* hit, int* corner) {

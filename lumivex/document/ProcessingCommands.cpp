@@ -14,6 +14,8 @@ namespace lumivex {
 IProcessingDialog::~IProcessingDialog() = default;
 ProcessingHost::~ProcessingHost() = default;
 
+CPrcSpuit* ProcessingHost::Spuit(CLumivexDoc& doc) { return &doc.m_Spuit; }
+
 void ProcessingHost::SendToFirstView(CLumivexDoc& doc, std::uint32_t message) {
     const auto views = doc.GetViews();
     if (!views.empty()) (void)msg::send_message(views.front(), message, 0, 0);  // the view's answer carries nothing

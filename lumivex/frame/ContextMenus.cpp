@@ -42,6 +42,26 @@ std::vector<MenuEntry> CursorItems(CursorForm form) {
 
 MenuEntry CursorPopup(CursorForm form) { return P("カーソル", CursorItems(form)); }
 
+const char* const kMarkTexts[] = {"ヒストグラム・マーク1に設定", "ヒストグラム・マーク2に設定",
+                                  "ヒストグラム・マーク3に設定", "ヒストグラム・マーク4に設定",
+                                  "ヒストグラム・マーク5に設定"};
+
+// The eyedropper menus of the processing dialogs: their own commands, the
+// histogram marks with their clearing where the dialog has marks, then the
+// sample sizes.
+std::vector<MenuEntry> EyedropperMenu(std::vector<MenuEntry> items, bool marks) {
+    items.push_back(S());
+    if (marks) {
+        for (int i = 0; i < 5; ++i) items.push_back(C(22850 + i, kMarkTexts[i]));
+        items.push_back(S());
+        items.push_back(C(22855, "ヒストグラム・マークのクリア"));
+        items.push_back(S());
+    }
+    for (MenuEntry e : {C(22890, "1x1 ピクセル"), C(22891, "3x3 ピクセル"), C(22892, "5x5 ピクセル")})
+        items.push_back(std::move(e));
+    return items;
+}
+
 std::vector<MenuEntry> WithCursor(std::vector<MenuEntry> items, CursorForm form = CursorForm::Full) {
     items.push_back(CursorPopup(form));
     return items;
@@ -118,6 +138,23 @@ std::vector<MenuEntry> ContextMenuEntries(int resource) {
                 items.push_back(std::move(e));
             return items;
         }
+        case 1105: {
+            // The pixel-information window's own menu: the picks follow the
+            // value mode.
+            std::vector<MenuEntry> items{C(23021, "レベル最小値に設定"), C(23022, "レベル最大値に設定"), S()};
+            for (int i = 0; i < 5; ++i) items.push_back(C(22901 + i, kMarkTexts[i]));
+            for (MenuEntry e : {S(), C(22926, "前景色に設定"), C(22927, "背景色に設定")}) items.push_back(std::move(e));
+            return items;
+        }
+        case 1164: return EyedropperMenu({C(23021, "レベル最小値に設定"), C(23022, "レベル最大値に設定")}, true);
+        case 1165: return EyedropperMenu({C(23022, "バックグラウンド最大値に設定")}, true);
+        case 1166: return EyedropperMenu({C(23023, "ハンドルに設定")}, false);
+        case 1171: return EyedropperMenu({C(23022, "レベル最大値に設定")}, true);
+        case 1173:
+            return EyedropperMenu({C(24014, "ストレッチポイントに設定"), S(), C(23021, "シャドウ復元に設定"),
+                                   C(23022, "ハイライト復元に設定")},
+                                  false);
+        case 1175: return EyedropperMenu({C(24033, "色相に設定")}, false);
         default: return {};
     }
 }

@@ -103,6 +103,15 @@ std::intptr_t CQorPreviewDialog::GetResultCount() { return -1; }
 void* CQorPreviewDialog::GetResultDoc(int) { return nullptr; }
 void CQorPreviewDialog::OnUpdateViewState(int) {}
 
+lumivex::msg::LRESULT CQorPreviewDialog::OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
+                                                       lumivex::msg::LPARAM lParam) {
+    if (message == lumivex::dcm::WM_VIEW_STATE_CHANGED) {
+        OnUpdateViewState(static_cast<int>(wParam));
+        return 0;
+    }
+    return CQorImageDialog::OnViewMessage(message, wParam, lParam);
+}
+
 bool CQorPreviewDialog::DoDataExchange(bool save) {
     if (save)
         preview_.SetPreView(check_->isChecked() ? 1 : 0);

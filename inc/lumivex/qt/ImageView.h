@@ -30,12 +30,15 @@
 #include <vector>
 
 class CSelectionEx;
+class CPrcSpuit;
+class QCursor;
 class QMenu;
 class QTimer;
 
 namespace lumivex {
 
 class CMainFrame;
+class ImageDialogCore;
 
 // View messages, by their numbers.
 inline constexpr std::uint32_t WM_VIEW_PALETTE = 1024;
@@ -115,6 +118,56 @@ inline constexpr int kCursorModeCount = 21;
 // The procedures of modes 0 to 20, indexed by the main window's cursor mode;
 // an empty entry, and a mode outside the table, route nothing.
 LUMIVEX_VIEW_EXPORT std::array<CursorProcedure, kCursorModeCount>& CursorProcedures();
+
+// Fills the empty entries of the procedure table with the view's own
+// procedures of the twenty modes (an entry a caller set stays).
+LUMIVEX_VIEW_EXPORT void InstallCursorProcedures();
+
+// The picture of a cursor of the modes (CursorModes.h) at its hot spot; the
+// arrow for an id without a picture.
+LUMIVEX_VIEW_EXPORT QCursor ModeCursor(int id);
+
+// The messages of the dialogs and tool panels to the view.
+inline constexpr std::uint32_t WM_SPUIT_PICK = 1144;             // wParam CPrcSpuit*, lParam client point
+inline constexpr std::uint32_t WM_SPUIT_MENU_LEVEL = 1145;       // lParam client point
+inline constexpr std::uint32_t WM_SPUIT_MENU_BKG_SMOOTH = 1146;  // lParam client point
+inline constexpr std::uint32_t WM_SPUIT_MENU_TONE_CURVE = 1147;  // lParam client point
+inline constexpr std::uint32_t WM_SPUIT_NOTIFY = 1148;           // to the eyedropper target: a new pick
+inline constexpr std::uint32_t WM_SET_SELECTION_PARAM = 1149;    // wParam reverse, lParam const double* radius
+inline constexpr std::uint32_t WM_SET_SELECTION = 1150;          // wParam const Rect* or 0, lParam shape
+inline constexpr std::uint32_t WM_CLEAR_SELECTION = 1151;
+// wParam const std::string* (UTF-8 window name or file path), lParam use
+// (low word) and reverse (high word).
+inline constexpr std::uint32_t WM_SET_MASK = 1160;
+inline constexpr std::uint32_t WM_CLEAR_MASK = 1161;
+inline constexpr std::uint32_t WM_CHANGE_MASK = 1179;  // lParam use (low word), reverse (high word)
+inline constexpr std::uint32_t WM_CLEAR_BKG_RECTS = 1201;
+inline constexpr std::uint32_t WM_SPUIT_MENU_SELF_FLAT = 1208;  // lParam client point
+inline constexpr std::uint32_t WM_SPUIT_PICK_UNDO = 1212;       // as 1144, from the undo image
+inline constexpr std::uint32_t WM_GET_CURSOR_MODE = 1240;
+// From the view to the running preview dialog (ImageDialogCore::OnViewMessage).
+inline constexpr std::uint32_t WM_LBUTTONUP_STAR_CURSOR = 1189;
+inline constexpr std::uint32_t WM_LBUTTONUP_SKY_CURSOR = 1190;
+inline constexpr std::uint32_t WM_CLEAR_BKG_RECT = 1192;
+inline constexpr std::uint32_t WM_SET_BKG_RECT = 1193;
+inline constexpr std::uint32_t WM_UPDATE_REF_PT = 1194;
+inline constexpr std::uint32_t WM_SET_MOUSE_SELECTION = 1218;
+inline constexpr std::uint32_t WM_PRE_MOUSE_SELECTION = 1219;
+
+// Client points travel in an LPARAM as two signed 16-bit words, x low.
+inline msg::LPARAM PackPoint(Point p) {
+    return static_cast<msg::LPARAM>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(p.y)) << 16) |
+                                    static_cast<std::uint16_t>(p.x));
+}
+inline Point UnpackPoint(msg::LPARAM l) {
+    return {static_cast<std::int16_t>(l & 0xFFFF), static_cast<std::int16_t>((l >> 16) & 0xFFFF)};
+}
+
+// The view's commands of the modes' menus: the mode commands, the markers'
+// commands and the eyedropper's.
+LUMIVEX_VIEW_EXPORT const std::vector<int>& ModeViewCommands();
+// The status prompt of an eyedropper command; "" for none.
+LUMIVEX_VIEW_EXPORT std::string SpuitCommandPrompt(int id);
 
 // The zoom code of a view command that sets none.
 inline constexpr int kNoZoomCode = 99;
@@ -226,6 +279,50 @@ public:
     QMenu* ShowContextMenu(int resource, Point client);
     // Records the document selection into a recording workflow.
     void RecordSelection(bool selected, int kind);
+
+    // --- Cursor modes ---
+
+    // The mode's command without its enable rule: the mode, its status
+    // text, the idle update (and the photometry tool for mode 17).
+    void EnterCursorMode(int mode);
+    void SetCursorModeCenter() { EnterCursorMode(20); }
+    // The cursor and status text of the mode under the pointer (what
+    // WM_SETCURSOR did): SPACE's hand, the mode's cursor, nothing outside
+    // the modes.
+    void ApplyModeCursor();
+    // A cursor a procedure sets at a button event.
+    void SetViewCursor(int id);
+    int ViewCursorId() const noexcept { return cursorId_; }
+    // The mode, marker and eyedropper commands: run, enabled (with the
+    // update handlers' tidying after a closed tool window), checked.
+    bool IsModeViewCommand(int id) const;
+    void OnModeCommand(int id);
+    bool UpdateModeCommand(int id);
+    bool IsModeCommandEnabled(int id) const;
+    bool IsModeCommandChecked(int id) const;
+    // The eyedropper's store from the document's last pick.
+    void SetSpuitValue(int slot, int valueMode);
+    void SetSpuitValueByMode(int slot);
+    bool IsHandDragging() const noexcept { return m_bDragging; }
+
+    // The mouse procedures of the modes.
+    void CursorSelection(std::uint32_t m, Point p, int keys);
+    void CursorZoom(std::uint32_t m, Point p, int keys);
+    void CursorHand(std::uint32_t m, Point p, int keys);
+    void CursorText(std::uint32_t m, Point p, int keys);
+    void CursorLine(std::uint32_t m, Point p, int keys);
+    void CursorShape(std::uint32_t m, Point p, int keys, bool ellipse);
+    void CursorGraph2D(std::uint32_t m, Point p, int keys);
+    void CursorGraph3D(std::uint32_t m, Point p, int keys);
+    void CursorPosition(std::uint32_t m, Point p, int keys);
+    void CursorBkg(std::uint32_t m, Point p, int keys);
+    void CursorStarSky(std::uint32_t m, Point p, int keys, bool sky);
+    void CursorPickupCenter(std::uint32_t m, Point p, int keys, bool center);
+    void CursorPixelInfo(std::uint32_t m, Point p, int keys);
+    void CursorMeasure(std::uint32_t m, Point p, int keys);
+    void CursorPhotometry(std::uint32_t m, Point p, int keys);
+    void CursorPen(std::uint32_t m, Point p, int keys);
+    void CursorPSF(std::uint32_t m, Point p, int keys);
     // SHIFT or CTRL went down or up: the rectangles being dragged in this
     // view follow the pointer with the new keys.
     void UpdateModifierState();
@@ -244,6 +341,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -276,6 +374,21 @@ private:
     void SelectBlur();
     void Prompt(const std::string& text, unsigned type) const;
     void Status(int pane, const std::string& text) const;
+    // A marker or eyedropper command without its enable rule.
+    void RunModeCommand(int id);
+    msg::LRESULT OnModeMessage(std::uint32_t message, msg::WPARAM w, msg::LPARAM l, bool& handled);
+    msg::LRESULT SpuitPick(CPrcSpuit* spuit, Point client, bool fromUndo);
+    msg::LRESULT SpuitMenu(int menu, Point client);
+    msg::LRESULT SetMaskByName(const std::string& text, int use, int reverse);
+    ImageDialogCore* PreviewDialog() const;
+    void SendToPreview(std::uint32_t message, msg::WPARAM w, msg::LPARAM l);
+    void PostToPreview(std::uint32_t message, msg::WPARAM w = 0, msg::LPARAM l = 0);
+    bool OnImage(Point client, Point& pixel) const;
+    bool InImageArea(Point client) const;
+    void ChooseMarkerColour(const char* name, int titleId);
+    void ApplySlotAsLevel(int slot, bool minimum);
+    void NotifySpuitTarget();
+    int SampleSize() const;
 
     std::shared_ptr<CLumivexDoc> doc_;
     CMainFrame* frame_;
@@ -290,6 +403,11 @@ private:
     bool m_bShowSelBorder = true;
     bool captured_ = false;
     bool m_bSpaceDrag = false;
+    bool m_bDragging = false;
+    Point m_ptDragLast{};
+    bool m_bTextDown = false;
+    int cursorId_ = 0;
+    int positionDrag_ = 0;
     CSelectionEx* m_pModifySel = nullptr;
     int m_nModifyHit = 1;
     int m_nModifyCorner = 0;

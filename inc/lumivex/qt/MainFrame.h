@@ -144,6 +144,10 @@ public:
     void OnDrawColor();
     void OnBackColor();
     Colour MarkerColour(const std::string& name) const;
+    void SetMarkerColour(const std::string& name, Colour c) { markers_[name] = c; }
+    // The colour question through the picker hook (the toolkit's dialog
+    // without one): the chosen colour, nothing on cancel.
+    std::optional<Colour> PickColour(Colour start, const QString& title);
     // The frame's two colour tables of the 8-bit display.
     const ColourTable& ColorPalette() const noexcept { return ColorPaletteTable(); }
     const ColourTable& GrayPalette() const noexcept { return GrayPaletteTable(); }

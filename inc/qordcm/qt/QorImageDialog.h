@@ -90,6 +90,9 @@ public:
     virtual void* GetResultDoc(int index);
     // The image view reports a click in the image while the dialog runs.
     virtual void OnUpdateViewState(int state);
+    // The views' messages: the release reaches OnUpdateViewState.
+    lumivex::msg::LRESULT OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
+                                        lumivex::msg::LPARAM lParam) override;
 
     // --- Hooks of the preview core ---
     void PostUpdatePreview() override;

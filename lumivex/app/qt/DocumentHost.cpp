@@ -1,5 +1,8 @@
 #include "DocumentHost.h"
 
+#include "qordcm/ImageDialogCore.h"
+#include "qordcm/qt/QorImageDialog.h"
+
 #include "lumivex/qt/FrameBars.h"
 #include "lumivex/qt/ImageView.h"
 #include "lumivex/qt/MainFrame.h"
@@ -65,6 +68,7 @@ CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow
     gamma_->Load();
     prompter_.themed = &themed_;
     tools_.bar = &workflow_;
+    tools_.host = this;
     processing_.host = this;
     list_ =
         std::make_unique<CDocumentList>(MakeServices(this, &prompter_, &files_, &tools_, &readOptions_, &processing_));
@@ -167,6 +171,7 @@ void CDocumentHost::InitialUpdateFrame(CLumivexDoc& doc) {
     // As OpenImageView, with the frame given a size before the view's
     // first fit: the fit zooms out until the image fits the frame, and an
     // empty frame, or a client area not yet shown, fits nothing.
+    InstallCursorProcedures();
     auto* view = new ImageView(doc.shared_from_this(), &frame_);
     view->SetMessageHandler([this](const std::string& text) {
         if (viewMessages_) viewMessages_(text);
@@ -287,6 +292,16 @@ void CDocumentHost::GreyCloseItem(QMdiSubWindow* sub, bool grey) const {
         if (a->shortcut() == QKeySequence(QKeySequence::Close) || a->text().contains("Close", Qt::CaseInsensitive))
             a->setEnabled(!grey);
     }
+}
+
+ImageDialogCore* CDocumentHost::Tools::RunningPreviewDialog() const {
+    // Message 1170 carries the dialog base of the preview dialog.
+    return host && host->previewOpen_ ? static_cast<ImageDialogCore*>(host->previewDialog_) : nullptr;
+}
+
+bool CDocumentHost::Tools::RunningPreviewRefusesRefPoints() const {
+    auto* dlg = dynamic_cast<CQorPreviewDialog*>(RunningPreviewDialog());
+    return dlg && dlg->Preview().IsPreView() && !dlg->Preview().IsRefPtOnPreviewOK();
 }
 
 void CDocumentHost::BeginPreview(void* dialog) {

@@ -27,6 +27,7 @@
 #include "lumivex/qt/DocumentDialogs.h"
 #include "lumivex/DocumentList.h"
 #include "lumivex/LumivexDoc.h"
+#include "lumivex/ModeTools.h"
 #include "lumivex/MainWindowMessages.h"
 #include "lumivex/MainWindowCommands.h"
 #include "lumivex/DocumentCommands.h"
@@ -224,6 +225,24 @@ private:
         void AutoLevel(CZylImage& image) override;
         CDlgMeasure* MeasureDialog() override { return &measure; }
         IWorkFlowBar* WorkFlowBar() override { return bar; }
+        // The cursor modes' tools until their windows are built.
+        CPrcPixelInfo pixelInfo;
+        CPrcPhotometry photometry;
+        CDlgGraph2D graph2D;
+        CDlgGraph3D graph3D;
+        const CDocumentHost* host = nullptr;
+        CPrcPixelInfo* PixelInfo() override { return &pixelInfo; }
+        CPrcPhotometry* Photometry() override { return &photometry; }
+        CDlgGraph2D* Graph2D() override { return &graph2D; }
+        CDlgGraph3D* Graph3D() override { return &graph3D; }
+        ImageDialogCore* RunningPreviewDialog() const override;
+        int SpuitMenuType() const override {
+            return host && host->spuitTarget_ ? host->spuitTarget_->SpuitMenuType() : 0;
+        }
+        msg::WindowHandle SpuitTarget() const override {
+            return host && host->spuitTarget_ ? host->spuitTarget_->SpuitWindow() : msg::WindowHandle{};
+        }
+        bool RunningPreviewRefusesRefPoints() const override;
         bool HasWorkFlowBar() const override { return bar && bar->IsInitialized(); }
         bool IsWorkFlowRecording() const override { return bar && lumivex::IsWorkFlowRecording(*bar); }
         bool IsWorkFlowPreviewing() const override { return bar && lumivex::IsWorkFlowPreviewing(*bar); }
@@ -286,6 +305,8 @@ private:
             host->workflow_.AddCmd(text, script);
         }
         const CGamma* MonitorGamma() const override { return host->GetMonitorGamma(); }
+        // The dialog that takes the views' eyedropper picks while it runs.
+        void SetSpuitTarget(IProcessingDialog* dialog) override { host->spuitTarget_ = dialog; }
         Colour BackColour() const override { return host->GetBackColor(); }
     };
 
@@ -324,6 +345,7 @@ private:
     bool destroying_ = false;
     bool previewOpen_ = false;
     void* previewDialog_ = nullptr;
+    IProcessingDialog* spuitTarget_ = nullptr;
     std::weak_ptr<CLumivexDoc> previewDoc_;
     std::function<void(void*)> previewCancel_;
     std::function<void(bool)> previewState_;

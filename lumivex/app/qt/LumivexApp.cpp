@@ -13,6 +13,7 @@
 #include "lumivex/qt/DlgTextBox.h"
 #include "lumivex/qt/FrameRibbon.h"
 #include "lumivex/qt/ImageView.h"
+#include "lumivex/CursorModes.h"
 #include "lumivex/qt/SelectionDialogs.h"
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/qt/MainFrame.h"
@@ -298,6 +299,7 @@ bool CLumivexApp::CreateMainFrame() {
     BindViewCommands();
     BindPenCommands();
     BindSelectionCommands();
+    BindModeCommands();
     frame_->SetOpenFileHandler([this](const std::string& path) { (void)OpenDocument(path); });
     frame_->SetExchangeCommandHandler([this](const QByteArray& line) { return OnExchangeLine(line); });
     // Every document is asked after the composite question and before the
@@ -669,6 +671,35 @@ void CLumivexApp::BindSelectionCommands() {
     }
 }
 
+// --- The cursor modes' commands ---
+
+void CLumivexApp::BindModeCommands() {
+    // The mode, marker and eyedropper commands run on the active view; the
+    // mode commands show their check mark by the program's one mode.
+    for (int id : ModeViewCommands()) {
+        frame_->SetCommandHandler(id, [this, id] {
+            if (ImageView* view = ActiveView()) view->OnCommand(id);
+            UpdateCommandStates();
+        });
+        if (QAction* a = frame_->CommandAction(id)) {
+            a->setCheckable(true);
+            const std::string prompt = SpuitCommandPrompt(id);
+            if (!prompt.empty()) a->setStatusTip(QString::fromStdString(prompt.substr(0, prompt.find('\n'))));
+        }
+    }
+}
+
+void CLumivexApp::UpdateModeCommandStates() {
+    ImageView* view = ActiveView();
+    for (int id : ModeViewCommands()) {
+        QAction* a = frame_->CommandAction(id);
+        if (!a) continue;
+        a->setEnabled(view && view->UpdateModeCommand(id));
+        const CursorModeInfo* mode = CursorModeOfCommand(id);
+        a->setChecked(mode ? frame_->GetCursorMode() == mode->mode : view && view->IsCommandChecked(id));
+    }
+}
+
 void CLumivexApp::EditMenu(QMenu* menu) {
     const QList<QAction*> actions = menu->actions();
     std::vector<int> ids;
@@ -911,6 +942,7 @@ void CLumivexApp::UpdateCommandStates() {
         a->setEnabled(view && view->IsCommandEnabled(c.id));
         if (a->isCheckable()) a->setChecked(view && view->IsCommandChecked(c.id));
     }
+    UpdateModeCommandStates();
     // The bar toggles and colour commands by the panel window and the
     // workflow bar.
     if (docs_) docs_->UpdateMainWindowCommands();

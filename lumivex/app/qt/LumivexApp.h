@@ -130,6 +130,8 @@ private:
     // check marks.
     void BindPenCommands();
     void BindSelectionCommands();
+    void BindModeCommands();
+    void UpdateModeCommandStates();
     ImageView* ActiveView() const;
     void EditMenu(QMenu* menu);
     void ToggleFullScreen();

@@ -766,6 +766,13 @@ Colour FromQColor(const QColor& c) { return Colour(c.red()) | (Colour(c.green())
 
 }  // namespace
 
+std::optional<Colour> CMainFrame::PickColour(Colour start, const QString& title) {
+    if (colourPicker_) return colourPicker_(start, title);
+    const QColor c = QColorDialog::getColor(ToQColor(start), this, title);
+    if (!c.isValid()) return std::nullopt;
+    return FromQColor(c);
+}
+
 void CMainFrame::OnDrawColor() {
     const QString title = QString::fromUtf8("前景色の設定");
     std::optional<Colour> chosen;

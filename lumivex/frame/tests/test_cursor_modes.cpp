@@ -127,5 +127,31 @@ TEST(CursorModes, ContextMenusOfTheModes) {
     EXPECT_EQ(CursorModeMenu(14, 1164), 0);
 }
 
+TEST(CursorModes, EyedropperMenusOfTheDialogs) {
+    // Command ids in order, 0 for a separator.
+    const auto ids = [](int menu) {
+        std::vector<int> v;
+        for (const MenuEntry& e : ContextMenuEntries(menu)) v.push_back(e.kind == MenuEntry::Kind::Command ? e.id : 0);
+        return v;
+    };
+    const std::vector<int> marks = {22850, 22851, 22852, 22853, 22854, 0, 22855, 0, 22890, 22891, 22892};
+    const auto with = [&marks](std::vector<int> head) {
+        head.push_back(0);
+        head.insert(head.end(), marks.begin(), marks.end());
+        return head;
+    };
+    EXPECT_EQ(ids(1164), with({23021, 23022}));
+    EXPECT_EQ(ids(1165), with({23022}));
+    EXPECT_EQ(ids(1171), with({23022}));
+    EXPECT_EQ(ids(1166), (std::vector<int>{23023, 0, 22890, 22891, 22892}));
+    EXPECT_EQ(ids(1173), (std::vector<int>{24014, 0, 23021, 23022, 0, 22890, 22891, 22892}));
+    EXPECT_EQ(ids(1175), (std::vector<int>{24033, 0, 22890, 22891, 22892}));
+    EXPECT_EQ(ids(1105), (std::vector<int>{23021, 23022, 0, 22901, 22902, 22903, 22904, 22905, 0, 22926, 22927}));
+    // Texts that differ by menu for the same command.
+    EXPECT_EQ(ContextMenuEntries(1165)[0].text, "バックグラウンド最大値に設定");
+    EXPECT_EQ(ContextMenuEntries(1173)[2].text, "シャドウ復元に設定");
+    EXPECT_EQ(ContextMenuEntries(1173)[3].text, "ハイライト復元に設定");
+}
+
 }  // namespace
 }  // namespace lumivex::test

@@ -105,6 +105,7 @@ ChildCaptionInfo CaptionInfoOf(const CLumivexDoc& doc, int zoomCode) {
 }
 
 ImageView* OpenImageView(CMainFrame& frame, const std::shared_ptr<CLumivexDoc>& doc) {
+    InstallCursorProcedures();
     auto* view = new ImageView(doc, &frame);
     const ChildCaptionInfo info = CaptionInfoOf(*doc, view->ViewInfo().m_nZoom);
     (void)frame.AddChildFrame(view, &info);  // the frame owns the child from here
@@ -483,6 +484,7 @@ void ImageView::SetZoom(int code) {
 // --- Commands ---
 
 void ImageView::OnCommand(int id) {
+    if (IsModeViewCommand(id)) return OnModeCommand(id);
     if (!IsCommandEnabled(id)) return;
     for (const SelectionCommandInfo& c : SelectionCommands()) {
         if (c.id == id) return OnSelectionCommand(id);
@@ -520,6 +522,7 @@ void ImageView::OnCommand(int id) {
 }
 
 bool ImageView::IsCommandEnabled(int id) const {
+    if (IsModeViewCommand(id)) return IsModeCommandEnabled(id);
     const IDocFrame* f = doc_->Services().frame;
     const bool panel = f && f->IsPanelShown();
     for (const SelectionCommandInfo& c : SelectionCommands()) {
@@ -531,6 +534,7 @@ bool ImageView::IsCommandEnabled(int id) const {
 }
 
 bool ImageView::IsCommandChecked(int id) const {
+    if (IsModeViewCommand(id)) return IsModeCommandChecked(id);
     for (const SelectionCommandInfo& c : SelectionCommands()) {
         if (c.id == id) return IsSelectionCommandChecked(id);
     }
@@ -589,7 +593,10 @@ void ImageView::keyPressEvent(QKeyEvent* e) {
     const bool ctrl = mods & Qt::ControlModifier, alt = mods & Qt::AltModifier, shift = mods & Qt::ShiftModifier;
     switch (e->key()) {
         case Qt::Key_Space:
-            if (!e->isAutoRepeat()) spaceHeld_ = true;
+            if (!e->isAutoRepeat()) {
+                spaceHeld_ = true;
+                ApplyModeCursor();
+            }
             return;
         case Qt::Key_PageUp: OnCommand(shift ? ID_SCROLL_RIGHT : ID_SCROLL_UP); return;
         case Qt::Key_PageDown: OnCommand(shift ? ID_SCROLL_LEFT : ID_SCROLL_DOWN); return;
@@ -626,6 +633,7 @@ void ImageView::keyReleaseEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control) UpdateModifierState();
     if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
         spaceHeld_ = false;
+        ApplyModeCursor();
         return;
     }
     QAbstractScrollArea::keyReleaseEvent(e);
@@ -808,7 +816,11 @@ msg::LRESULT ImageView::on_message(std::uint32_t message, msg::WPARAM w, msg::LP
         case WM_IMAGE_SIZE_CHANGED:
             if (im) m_ViewInfo.SetImageSize(im->GetWidth(), im->GetHeight());
             return 0;
-        default: return 0;
+        default: {
+            bool handled = false;
+            const msg::LRESULT r = OnModeMessage(message, w, l, handled);
+            return handled ? r : 0;
+        }
     }
 }
 

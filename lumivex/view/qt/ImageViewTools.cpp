@@ -9,6 +9,7 @@
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/MainWindowMessages.h"
 #include "lumivex/WorkFlowSteps.h"
+#include "qordcm/DialogMessages.h"
 #include "lumivex/PixelReadout.h"
 #include "lumivex/SelectionEx.h"
 #include "lumivex/qt/ImageView.h"
@@ -183,6 +184,7 @@ void ImageView::mouseMoveEvent(QMouseEvent* e) {
         if (const CursorProcedure& hand = CursorProcedures()[kHandMode]) hand(*this, WM_MOUSEMOVE, p, keys);
         return;
     }
+    if (spaceHeld_) ApplyModeCursor();
     const int mode = CursorMode();
     if (mode == 0 || mode == 1) {
         Rect r;
@@ -201,13 +203,17 @@ void ImageView::mouseMoveEvent(QMouseEvent* e) {
             if (e->buttons() == Qt::NoButton) SetHitCursor(p);
         }
     } else {
-        if (hitCursor_) {
-            viewport()->unsetCursor();
-            hitCursor_ = false;
-        }
+        hitCursor_ = false;
+        if (e->buttons() == Qt::NoButton) ApplyModeCursor();
         Route(WM_MOUSEMOVE, p, keys);
     }
     ShowPixelStatus(p);
+    // The pixel-information mode shows the value under the pointer in the
+    // running dialog too.
+    if (mode == 15) {
+        const QPoint g = viewport()->mapToGlobal(q);
+        PostToPreview(dcm::WM_VIEW_NCMOUSEMOVE, 1, PackPoint({g.x(), g.y()}));
+    }
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* e) {
@@ -241,8 +247,15 @@ void ImageView::mouseReleaseEvent(QMouseEvent* e) {
         return;
     }
     Route(WM_LBUTTONUP, p, keys);
+    // The running dialog reacts to the marks the release may have changed.
+    if (doc_->IsPreviewDialogOpen()) SendToPreview(dcm::WM_VIEW_STATE_CHANGED, 0, 0);
     QAbstractScrollArea::mouseReleaseEvent(e);
     e->accept();
+}
+
+void ImageView::enterEvent(QEnterEvent* e) {
+    ApplyModeCursor();
+    QAbstractScrollArea::enterEvent(e);
 }
 
 void ImageView::leaveEvent(QEvent* e) {
@@ -264,8 +277,8 @@ void ImageView::SetHitCursor(Point client) {
     int code = kHitNowhere;
     int corner = 0;
     if (!doc_->HitTestSelection(client, &sel, &code, &corner)) {
-        if (hitCursor_) viewport()->unsetCursor();
         hitCursor_ = false;
+        ApplyModeCursor();
         return;
     }
     Qt::CursorShape shape = Qt::SizeAllCursor;
@@ -443,6 +456,16 @@ QMenu* ImageView::ShowContextMenu(int resource, Point client) {
                     // command on the active view and document.
                     if (QAction* a = frame_ ? frame_->CommandAction(e.id) : nullptr) {
                         m->addAction(a);
+                        break;
+                    }
+                    if (IsModeViewCommand(e.id)) {
+                        // The view's own command: run here, with its state.
+                        QAction* own = m->addAction(QString::fromStdString(e.text));
+                        own->setData(e.id);
+                        own->setEnabled(IsCommandEnabled(e.id));
+                        own->setCheckable(IsCommandChecked(e.id));
+                        own->setChecked(IsCommandChecked(e.id));
+                        connect(own, &QAction::triggered, this, [this, id = e.id] { OnCommand(id); });
                         break;
                     }
                     QAction* shown = m->addAction(QString::fromStdString(e.text));

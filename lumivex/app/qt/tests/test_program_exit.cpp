@@ -6,6 +6,7 @@
 // refuses the exit, drops and commands by name while it runs. Settings and
 // folders are private to the run. Exit status 0 when every check holds.
 #include "DocumentHost.h"
+#include "qordcm/ImageDialogCore.h"
 #include "LumivexApp.h"
 #include "PrivateProgramRun.h"
 
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
 
         // A processing dialog: the exit, drops and commands by name are
         // refused, nothing is asked.
-        int dialog = 0;
+        // The running dialog as message 1170 announces it: its base.
+        lumivex::ImageDialogCore dialog;
         (void)msg::send_message(docs->MainWindow(), WM_PREVIEW_DIALOG_BEGIN, reinterpret_cast<msg::WPARAM>(&dialog), 0);
         app.ExitProgram();
         CHECK(frame->isVisible());

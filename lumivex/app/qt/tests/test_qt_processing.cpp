@@ -5,6 +5,7 @@
 // bar toggles, colour commands and workflow buttons over a fake panel
 // window and a fake workflow bar.
 #include "DocumentHost.h"
+#include "qordcm/ImageDialogCore.h"
 #include "FrameProgress.h"
 
 #include "lumivex/qt/MainFrame.h"
@@ -385,7 +386,8 @@ private slots:
         for (int id : {22826, 22825}) QVERIFY(frame_->CommandAction(id)->isEnabled());
         // A preview dialog disables only the workflow bar's toggle.
         panels.shown = 0;
-        int dialog = 0;
+        // The running dialog as message 1170 announces it: its base.
+        lumivex::ImageDialogCore dialog;
         (void)msg::send_message(host_->MainWindow(), WM_PREVIEW_DIALOG_BEGIN, reinterpret_cast<msg::WPARAM>(&dialog),
                                 0);
         host_->UpdateMainWindowCommands();

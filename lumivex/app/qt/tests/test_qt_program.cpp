@@ -3,6 +3,7 @@
 // input while an operation runs; printing; the close checks of a
 // document's child frame.
 #include "AppDialogs.h"
+#include "qordcm/ImageDialogCore.h"
 #include "DocumentHost.h"
 #include "FrameProgress.h"
 #include "FullScreen.h"
@@ -472,7 +473,8 @@ private slots:
         (void)msg::send_message(host.MainWindow(), WM_GET_PREVIEW_TARGET_DOC, reinterpret_cast<msg::WPARAM>(&target),
                                 0);
         QCOMPARE(target, static_cast<CLumivexDocInterface*>(nullptr));
-        int dialog = 0;
+        // The running dialog as message 1170 announces it: its base.
+        lumivex::ImageDialogCore dialog;
         QCOMPARE(
             msg::send_message(host.MainWindow(), WM_PREVIEW_DIALOG_BEGIN, reinterpret_cast<msg::WPARAM>(&dialog), 0),
             msg::LRESULT{0});

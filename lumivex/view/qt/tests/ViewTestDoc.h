@@ -62,18 +62,26 @@ public:
     bool IsPreviewCloseAllowed() const override { return false; }
     void SetPreviewCloseAllowed(bool) override {}
     int GetCursorMode() const override { return cursorMode; }
-    void SetCursorMode(int) override {}
-    void RunIdleUpdate() override {}
+    void SetCursorMode(int mode) override { cursorMode = mode; }
+    void RunIdleUpdate() override { ++idleUpdates; }
     bool IsFullScreenOf(const CLumivexDoc&) const override { return false; }
     void EndFullScreen() override {}
     bool IsPanelShown() const override { return panel; }
-    bool IsPreviewDialogOpen() const override { return false; }
+    bool IsPreviewDialogOpen() const override { return previewOpen; }
     bool CreateFrame(const std::shared_ptr<CLumivexDoc>&) override { return false; }
     void InitialUpdateFrame(CLumivexDoc&) override {}
     void DestroyFrames(CLumivexDoc&) override {}
     void UpdateActiveFrameTitle() override {}
+    Colour GetDrawColor() const override { return drawColour; }
+    CPrcShape* GetShapeTool() override { return shapeTool; }
+    CPrcPen* GetPenSettings() override { return penSettings; }
     bool panel = false;
     int cursorMode = 0;
+    int idleUpdates = 0;
+    bool previewOpen = false;
+    Colour drawColour = 0;
+    CPrcShape* shapeTool = nullptr;
+    CPrcPen* penSettings = nullptr;
 
 private:
     std::shared_ptr<CVmManager> manager_;
@@ -115,8 +123,9 @@ struct Fixture {
     std::shared_ptr<CLumivexDoc> doc;
 
     Fixture() : Fixture(0, 0, 0) {}
-    Fixture(int w, int h, int planes) {
+    Fixture(int w, int h, int planes, DocTools* tools = nullptr) {
         DocServices s;
+        s.tools = tools;
         s.frame = &frame;
         s.prompter = &prompter;
         s.files = &files;

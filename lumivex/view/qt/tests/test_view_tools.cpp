@@ -197,13 +197,17 @@ void QtViewTools::movesAndResizesTheSelectionByItsOutline() {
         fx.Move(r.at);
         QVERIFY2(fx.Port()->cursor().shape() == r.shape, qPrintable(QString("%1,%2").arg(r.at.x()).arg(r.at.y())));
     }
-    // Outside the outline the view's own cursor comes back.
+    // Outside the outline the mode's own cursor comes back: the arrow of
+    // the selection modes, a picture at its hot spot.
     fx.Move({20, 20});
-    QCOMPARE(fx.Port()->cursor().shape(), Qt::ArrowCursor);
-    // Other modes show no sizing cursors.
+    QCOMPARE(fx.Port()->cursor().shape(), Qt::BitmapCursor);
+    QCOMPARE(fx.view->ViewCursorId(), 1050);
+    QCOMPARE(fx.Port()->cursor().hotSpot(), QPoint(1, 1));
+    // Other modes show no sizing cursors, but their own.
     fx.frame.cursorMode = 2;
     fx.Move({100, 75});
-    QCOMPARE(fx.Port()->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(fx.Port()->cursor().shape(), Qt::BitmapCursor);
+    QCOMPARE(fx.view->ViewCursorId(), 1064);
     fx.frame.cursorMode = 0;
 
     // Move by the inside.

@@ -1,0 +1,141 @@
+#include "lumivex/ModeTools.h"
+
+#include "lumivex/DocumentServices.h"
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
+
+#include <limits>
+
+namespace lumivex {
+
+namespace {
+
+constexpr const char* kPixelInfoSection = "PixelInfo";
+constexpr const char* kScope = "Scope";
+constexpr int kPixelInfoWindows = 10;
+
+int ValidSampleSize(int size) { return size == 3 || size == 5 ? size : 1; }
+
+}  // namespace
+
+// --- PSF points ---
+
+void CItfPSF::OnLButtonDown(CDocView* view, Point client) { sel_.OnLButtonDown(view, client, 0); }
+
+void CItfPSF::OnMouseMove(Point client) {
+    if (sel_.GetState() == CSelection::kStatePressed || sel_.GetState() == CSelection::kStateDragging)
+        sel_.OnMouseMove(client);
+}
+
+bool CItfPSF::OnLButtonUp(CZylImage* image, Point client) {
+    CDocView* view = sel_.GetView();
+    const int kind = sel_.OnLButtonUp(client);
+    bool added = false;
+    if (kind == 1 && view != nullptr) {
+        Point pixel;
+        if (view->ClientToImagePoint(client, pixel)) {
+            points_.push_back(pixel);
+            added = true;
+        }
+    } else if (kind == 2 && image != nullptr) {
+        Rect r;
+        if (sel_.GetRect(&r) && r.Width() > 0 && r.Height() > 0) {
+            CRect box = r;
+            int x = 0, y = 0;
+            image->GetCentroid(x, y, &box);
+            points_.push_back({x, y});
+            added = true;
+        }
+    }
+    sel_.Cancel();
+    if (added && view != nullptr) view->InvalidateAll();
+    return added;
+}
+
+void CItfPSF::RemoveNearest(Point pixel) {
+    if (points_.empty()) return;
+    std::size_t best = 0;
+    long long bestD = std::numeric_limits<long long>::max();
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+        const long long dx = points_[i].x - pixel.x, dy = points_[i].y - pixel.y;
+        if (dx * dx + dy * dy < bestD) {
+            bestD = dx * dx + dy * dy;
+            best = i;
+        }
+    }
+    points_.erase(points_.begin() + static_cast<std::ptrdiff_t>(best));
+}
+
+// --- Pixel information ---
+
+CPrcPixelInfo::~CPrcPixelInfo() = default;
+
+int CPrcPixelInfo::GetSampleSize() const {
+    int size = 1;
+    (void)CRegistry::Read(kPixelInfoSection, kScope, 1, &size, CRegistry::TYPE_INT);
+    return ValidSampleSize(size);
+}
+
+void CPrcPixelInfo::SetSampleSize(int size) {
+    (void)CRegistry::Write(kPixelInfoSection, kScope, ValidSampleSize(size), CRegistry::TYPE_INT);
+}
+
+void CPrcPixelInfo::BeginPick(CDocView* view, Point client, bool newWindow) {
+    if (newWindow && used_ >= kPixelInfoWindows) return;
+    picking_ = true;
+    if (newWindow || used_ == 0) ++used_;
+    sel_.OnLButtonDown(view, client, 0);
+}
+
+void CPrcPixelInfo::OnMouseMove(Point client) {
+    if (picking_) sel_.OnMouseMove(client);
+}
+
+int CPrcPixelInfo::OnLButtonUp(Point client) {
+    if (!picking_) return 0;
+    picking_ = false;
+    return sel_.OnLButtonUp(client);
+}
+
+void CPrcPixelInfo::ClearSelection() { sel_.Cancel(); }
+
+bool CPrcPixelInfo::GetSelectionRect(Rect* rect) const {
+    return sel_.GetState() == CSelection::kStateFinished && sel_.GetRect(rect);
+}
+
+void CPrcPixelInfo::ShowPixel(const CLumivexDoc* doc, CZylImage*, Point pixel, int) {
+    shownDoc_ = doc;
+    shownPixel_ = pixel;
+    shownKind_ = 1;
+}
+
+void CPrcPixelInfo::ShowRect(const CLumivexDoc* doc, CZylImage*, const Rect& rect) {
+    shownDoc_ = doc;
+    shownRect_ = rect;
+    shownKind_ = 2;
+}
+
+void CPrcPixelInfo::ClearOtherSelections(const CLumivexDoc*) {}
+void CPrcPixelInfo::OnSettings(CDocView*) {}
+void CPrcPixelInfo::CloseAll() {}
+
+// --- Photometry and graphs ---
+
+CPrcPhotometry::~CPrcPhotometry() = default;
+
+void CPrcPhotometry::OnClick(CDocView*, Point pixel, CZylImage*) { clicks_.push_back(pixel); }
+
+CDlgGraph::~CDlgGraph() = default;
+
+void CDlgGraph::Show(const CLumivexDoc* doc, Point a, Point b) {
+    doc_ = doc;
+    shown_ = doc != nullptr;
+    a_ = a;
+    b_ = b;
+}
+
+void CDlgGraph::Hide(const CLumivexDoc* doc) {
+    if (doc != nullptr && doc == doc_) shown_ = false;
+}
+
+}  // namespace lumivex
