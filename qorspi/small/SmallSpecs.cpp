@@ -1,5 +1,5 @@
 // The six small operations that the processing list registers beside the
-// Parts' registrars: rotate180, invert, level_cut, level_zero_cut, to_color
+// other groups' registrars: rotate180, invert, level_cut, level_zero_cut, to_color
 // and to_gray, all without parameters.
 #include "catalogue/Registrars.h"
 #include "small/SmallExecutors.h"
