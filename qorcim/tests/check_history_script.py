@@ -8,7 +8,8 @@ graph: target names, the function's dotted name, positional arguments,
 keyword names in order, chained method calls, literal values and the
 trailing comment. String literals are compared after Python has undone the
 quoting and the history reader's escape decoding ("\\x", "\\u", "\\U") has
-run; floats against Python's own "%g" of the value.
+run; floats against Python's own "%g" of the value where six digits carry it,
+else as a text that reads back to the value.
 
 Blocks (history_script_printer cards): every card must be the card that the
 block rules give for the raw lines (header and footer with the id, statements
@@ -36,6 +37,8 @@ import tempfile
 import tokenize
 
 from history_escapes import decode_escapes
+
+import numpy as np
 
 
 class Mismatch(Exception):
@@ -92,8 +95,15 @@ def check_value(node, model, where):
                    "%s: float expected, got %s" % (where, dump))
             got = -inner.value if neg else inner.value
             want = float("%g" % x)
-            expect(got == want and math.copysign(1, got) == math.copysign(1, want),
-                   "%s: %r expected (%%g of %r), got %r" % (where, want, x, got))
+            if want == x:
+                expect(got == want and math.copysign(1, got) == math.copysign(1, want),
+                       "%s: %r expected (%%g of %r), got %r" % (where, want, x, got))
+            else:
+                # Six digits do not carry the value: the text must read back
+                # to it, a float32 parameter's once narrowed.
+                single = float(np.float32(x)) == x
+                expect(got == x or (single and np.float32(got) == np.float32(x)),
+                       "%s: a text reading back to %r expected, got %r" % (where, x, got))
     elif t == "str":
         expect(isinstance(node, ast.Constant) and type(node.value) is str, "%s: text expected, got %s" % (where, dump))
         got = decode_escapes(node.value)

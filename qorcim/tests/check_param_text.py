@@ -1,7 +1,8 @@
 """Checks the script text of float and string parameter values against Python.
 
-Floats: Python's own "%g" (correctly rounded, locale-free), with ".0" added to
-a finite text that holds neither "." nor an exponent.
+Floats: Python's own "%g" (correctly rounded, locale-free) where it reads back
+to the value, else the shortest text that does, with ".0" added to a finite
+text that holds neither "." nor an exponent.
 Strings: the expected text is built from Python's UTF-16 and UTF-8 decoders
 (which pair surrogates and replace ill-formed UTF-8 on their own), and every
 text must also read back as the original UTF-16 units: Python's string-literal
@@ -16,14 +17,45 @@ import struct
 import subprocess
 import sys
 
+import numpy as np
+
 from history_escapes import ESCAPE_DIGITS, HEX, decode_escapes
 
 SEED = 20240601
 
 
-def float_text(v):
+def shortest_text(v, single):
+    """The shortest text that reads back to v, laid out as C++'s std::to_chars
+    lays out its shortest form: fixed or scientific, whichever is shorter,
+    fixed on a tie. The digits come from numpy's unique (shortest) mode."""
+    sci = np.format_float_scientific(np.float32(v) if single else np.float64(v), unique=True, trim="-")
+    sign = "-" if sci.startswith("-") else ""
+    mantissa, exponent = sci.lstrip("-").split("e")
+    digits, e10 = mantissa.replace(".", ""), int(exponent)
+    scientific = digits[0] + ("." + digits[1:] if len(digits) > 1 else "") + "e%s%02d" % (
+        "-" if e10 < 0 else "+", abs(e10))
+    if e10 >= 0 and len(digits) <= e10 + 1:
+        # A whole number in fixed form is printed as printf's "%.0f" prints
+        # it: its exact digits (as many as the shortest digits and zeros).
+        fixed = "%d" % abs(int(np.float32(v) if single else v))
+    elif e10 >= 0:
+        fixed = digits[:e10 + 1] + "." + digits[e10 + 1:]
+    else:
+        fixed = "0." + "0" * (-e10 - 1) + digits
+    return sign + (fixed if len(fixed) <= len(scientific) else scientific)
+
+
+def float_text(v, single=False):
+    """Python's own "%g" where it reads back to the value (a float32 once
+    narrowed), else the shortest text that does; ".0" added to a finite text
+    that holds neither "." nor an exponent."""
+    finite = v == v and v not in (float("inf"), float("-inf"))
     s = "%g" % v
-    if v == v and v not in (float("inf"), float("-inf")) and "." not in s and "e" not in s:
+    if finite:
+        back = float(s)
+        if (np.float32(back) != np.float32(v)) if single else (back != v):
+            s = shortest_text(v, single)
+    if finite and "." not in s and "e" not in s:
         s += ".0"
     return s
 
@@ -148,7 +180,7 @@ def main():
         originals.append(None)
     for bits in random_floats(rng):
         requests.append("f32 %08x" % bits)
-        expected.append(float_text(struct.unpack("<f", struct.pack("<I", bits))[0]))
+        expected.append(float_text(struct.unpack("<f", struct.pack("<I", bits))[0], single=True))
         originals.append(None)
     for _ in range(4000):
         units = random_units(rng)
