@@ -112,6 +112,14 @@ bool TakesPlanes(Manager& registry, const std::string& name, int planes) {
     return expected == 0 || (expected == 1 && planes == 1) || (expected == 2 && planes == 3);
 }
 
+// The plane count an input of the operation takes (its record's entry for
+// that input: any, one, or three planes), three where it says nothing.
+int PlanesOf(Manager& registry, const std::string& name, std::size_t input) {
+    const auto executor = registry.get(name);
+    if (!executor || executor->record().planes().size() <= input) return 3;
+    return static_cast<int>(executor->record().planes()[input]) == 1 ? 1 : 3;
+}
+
 TEST(OperationCatalogue, EveryOperationRecordsAHistoryPythonReads) {
     lumivex::FillProgramOperationCatalogue(TestManager());
     Manager& registry = Manager::Instance();
@@ -140,7 +148,8 @@ TEST(OperationCatalogue, EveryOperationRecordsAHistoryPythonReads) {
     registry.walk_binary(
         [&](const std::string& name, const lumivex::ImageProcParameterSet& set, const Manager::BinaryRun& run) {
             if (!RunsOnDefaults(set)) return;
-            const auto image = run(SmallImage(3, 1), SmallImage(3, 2), Defaults(set), nullptr);
+            const auto image = run(SmallImage(PlanesOf(registry, name, 0), 1),
+                                   SmallImage(PlanesOf(registry, name, 1), 2), Defaults(set), nullptr);
             ASSERT_TRUE(image) << name;
             h.Add(name, image->HistoryNode());
             ++ran;
@@ -148,7 +157,9 @@ TEST(OperationCatalogue, EveryOperationRecordsAHistoryPythonReads) {
     registry.walk_ternary(
         [&](const std::string& name, const lumivex::ImageProcParameterSet& set, const Manager::TernaryRun& run) {
             if (!RunsOnDefaults(set)) return;
-            const auto image = run(SmallImage(3, 1), SmallImage(3, 2), SmallImage(3, 3), Defaults(set), nullptr);
+            const auto image =
+                run(SmallImage(PlanesOf(registry, name, 0), 1), SmallImage(PlanesOf(registry, name, 1), 2),
+                    SmallImage(PlanesOf(registry, name, 2), 3), Defaults(set), nullptr);
             ASSERT_TRUE(image) << name;
             h.Add(name, image->HistoryNode());
             ++ran;
