@@ -154,16 +154,15 @@ TEST(OperationCatalogue, EveryOperationRecordsAHistoryPythonReads) {
             h.Add(name, image->HistoryNode());
             ++ran;
         });
-    registry.walk_ternary(
-        [&](const std::string& name, const lumivex::ImageProcParameterSet& set, const Manager::TernaryRun& run) {
-            if (!RunsOnDefaults(set)) return;
-            const auto image =
-                run(SmallImage(PlanesOf(registry, name, 0), 1), SmallImage(PlanesOf(registry, name, 1), 2),
-                    SmallImage(PlanesOf(registry, name, 2), 3), Defaults(set), nullptr);
-            ASSERT_TRUE(image) << name;
-            h.Add(name, image->HistoryNode());
-            ++ran;
-        });
+    registry.walk_ternary([&](const std::string& name, const lumivex::ImageProcParameterSet& set,
+                              const Manager::TernaryRun& run) {
+        if (!RunsOnDefaults(set)) return;
+        const auto image = run(SmallImage(PlanesOf(registry, name, 0), 1), SmallImage(PlanesOf(registry, name, 1), 2),
+                               SmallImage(PlanesOf(registry, name, 2), 3), Defaults(set), nullptr);
+        ASSERT_TRUE(image) << name;
+        h.Add(name, image->HistoryNode());
+        ++ran;
+    });
     EXPECT_TRUE(registry.is_defined("auto_level_adjustment"));
     EXPECT_GE(ran, 1);
     h.ExpectPython();
