@@ -8,7 +8,8 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/FilterBlock.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ThresholdBand.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterBlur.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterSharp.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterSharp.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterMisc.cpp)
 # qorsmd's sort is loaded at run time from beside this library, never linked.
 add_dependencies(qorimg qorsmd)
 
