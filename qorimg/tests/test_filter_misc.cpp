@@ -327,8 +327,9 @@ TEST(FilterMiscNoiseCut, BayerPipelinesOfEverySettingEqualTheirModelsInside) {
                     const auto got = Read(*dst);
                     for (int y = 0; y < h; ++y)
                         for (int x = 0; x < w; ++x)
-                            if (x < rc.rect.left || x >= rc.rect.right || y < rc.rect.top || y >= rc.rect.bottom)
+                            if (x < rc.rect.left || x >= rc.rect.right || y < rc.rect.top || y >= rc.rect.bottom) {
                                 ASSERT_EQ(got[std::size_t(y) * w + x], -7.0f) << x << "," << y;
+                            }
                 }
             }
     }
@@ -450,11 +451,11 @@ TEST(FilterMiscNoiseCut, CompareAreaTable) {
                         << at.first << "," << at.second << " t=" << t << " hot=" << hot;
     }
     // One- and two-pixel planes: every read stays inside.
-    for (int w : {1, 2})
-        for (int h : {1, 2}) {
-            auto tiny = MakeImage(Policy::FixedSize, w, h, 1, std::vector<float>(std::size_t(w * h), 5.0f));
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) EXPECT_EQ(op.CompareArea(tiny.get(), x, y, CFAPattern::RGGB, 1, 0.3), 1);
+    for (int tw : {1, 2})
+        for (int th : {1, 2}) {
+            auto tiny = MakeImage(Policy::FixedSize, tw, th, 1, std::vector<float>(std::size_t(tw * th), 5.0f));
+            for (int y = 0; y < th; ++y)
+                for (int x = 0; x < tw; ++x) EXPECT_EQ(op.CompareArea(tiny.get(), x, y, CFAPattern::RGGB, 1, 0.3), 1);
         }
 }
 
@@ -671,7 +672,9 @@ TEST(FilterMiscGuideError, EqualsTheCorrelationWithItsKernelOnBothStores) {
                     for (int x = 0; x < w; ++x) {
                         const std::size_t i = std::size_t(y) * w + x;
                         const CRect& r = rc.whole ? Whole(w, h) : rc.rect;
-                        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) ASSERT_EQ(byPolicy[0][i], in[i]);
+                        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
+                            ASSERT_EQ(byPolicy[0][i], in[i]);
+                        }
                     }
         }
     Verify(oracle, runs);
