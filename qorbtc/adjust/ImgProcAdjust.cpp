@@ -3,7 +3,7 @@
 #include "qorbtc/ImgProcAdjust.h"
 
 #include "qorbtc/FilterSpecialStandIn.h"
-#include "qorbtc/RawDevStandIns.h"
+#include "qorimg/ImgFilterMisc.h"
 #include "qorbtc/SelfFlatStandIn.h"
 
 #include "qorcim/ImageParameters.h"
@@ -568,8 +568,13 @@ int CImgProcAdjust::Do(const CRect* rect, std::uint32_t flags) {
                 ok = m_pSelfFlatImage && CImgSelfFlat::Do(out, input, m_pSelfFlatImage.get(), m_fSelfFlatAvr, &context);
                 break;
             case IMGPROCADJUST_DISP_NOISECUT:
-                ok = CImgFilterMisc::NoiseCutWithBrightness(out, m_fNoiseCut_Threshold, c.fNoiseCut_R, v,
-                                                            c.nNoiseCut_RLap, input, &context, 0);
+                // The images were shaped like each other above: the cut is done.
+                RunAs<CImgFilterMisc>(out, [&](CImgFilterMisc& d) {
+                    d.NoiseCutWithBrightness(m_fNoiseCut_Threshold, c.fNoiseCut_R, v, c.nNoiseCut_RLap, input, &context,
+                                             0);
+                    return 0;
+                });
+                ok = 1;
                 break;
             case IMGPROCADJUST_DISP_DDP:
                 ok = CImgFilterSpecial::DigitalDvlpOnly(out, 1, input, v, c.nDdp_Mask, m_fDdp_Min, m_fDdp_Rng,

@@ -9,6 +9,7 @@
 #include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgComposit.h"
+#include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgInformation.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
@@ -68,16 +69,50 @@ int CRawDevStages::CoolFile(CZylImage* dst, CZylImage* src, CZylImage* cool) {
     return 1;
 }
 
+namespace {
+
+// The destination takes the source's shape and pixels (the operations write
+// only their rectangle and never size their destination), then visits a
+// CImgFilterMisc for the call and comes back, so the caller's object stays
+// the result. False when the shapes cannot be made to fit.
+template <class F>
+bool OnFilterMisc(CZylImage* dst, CZylImage* src, F f) {
+    if (!dst || !src || src->IsEmpty()) return false;
+    if (dst != src && !dst->CopyImage(*src, CImage::ProgressTarget{}, nullptr)) return false;
+    CImgFilterMisc worker;
+    worker.Swap(dst);
+    struct Back {
+        CImgFilterMisc& worker;
+        CZylImage* dst;
+        ~Back() { worker.Swap(dst); }
+    } back{worker, dst};
+    f(worker);
+    return true;
+}
+
+}  // namespace
+
 int CRawDevStages::PixelMapping(CZylImage* dst, CZylImage* src, CZylImage* map, int cfa, ImageProcExecuteContext* c) {
-    if (IsBayerCfa(cfa) || IsHoneyCombCfa(cfa)) return CImgFilterMisc::PixelMapping(dst, map, cfa, src, c, 1);
-    return CImgFilterMisc::PixelMapping(dst, map, src, c, 1);
+    if (!map || map->IsEmpty() || !src || map->GetWidth() != src->GetWidth() || map->GetHeight() != src->GetHeight())
+        return 0;
+    const CFAPattern pattern = IsBayerCfa(cfa) || IsHoneyCombCfa(cfa) ? CFAPattern(cfa) : CFAPattern::NONE;
+    return OnFilterMisc(dst, src, [&](CImgFilterMisc& d) { d.PixelMapping(map, pattern, src == dst ? &d : src, c, 1); })
+               ? 1
+               : 0;
 }
 
 int CRawDevStages::NoiseCut(CZylImage* dst, CZylImage* src, int cfa, int cool, double coolThreshold, int hot,
                             double hotThreshold, ImageProcExecuteContext* c) {
-    if (IsBayerCfa(cfa) || IsHoneyCombCfa(cfa))
-        return CImgFilterMisc::CFANoiseCut(dst, cfa, cool, coolThreshold, hot, hotThreshold, src, c, 1);
-    return CImgFilterMisc::NoiseCut(dst, 1.0, cool, coolThreshold, hot, hotThreshold, src, c, 1);
+    return OnFilterMisc(dst, src,
+                        [&](CImgFilterMisc& d) {
+                            CZylImage* s = src == dst ? &d : src;
+                            if (IsBayerCfa(cfa) || IsHoneyCombCfa(cfa))
+                                d.CFANoiseCut(CFAPattern(cfa), cool, coolThreshold, hot, hotThreshold, s, c, 1);
+                            else
+                                d.NoiseCut(1.0, cool, coolThreshold, hot, hotThreshold, s, c, 1);
+                        })
+               ? 1
+               : 0;
 }
 
 int CRawDevStages::BayerToRgb(CZylImage* dst, CZylImage* src, const tagBayerStruct& args) {

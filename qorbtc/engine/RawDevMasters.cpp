@@ -10,7 +10,7 @@
 
 #include "platform/CLocaleText.h"
 #include "qorimg/ImageProcExecuteContext.h"
-#include "qorbtc/RawDevStandIns.h"
+#include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgInformation.h"
 #include "qorios/ZylImageIO.h"
 
@@ -363,9 +363,24 @@ eRAWDEVRESULT CImgRawDev::MakeCoolImage() {
         if (CheckAbort(abortText)) return RAWDEVRESULT_ABORT;
         const double threshold = std::clamp(1.0 - dCoolImageCorrectCool_, 0.0, 1.0);
         CZylImage& cool = *masterCool_.Get();
-        const int removed = cfaFound
-                                ? CImgFilterMisc::CFANoiseCut(&cool, cfa, 1, threshold, 0, 1.0, &average, nullptr, 0)
-                                : CImgFilterMisc::NoiseCut(&cool, 1.0, 1, threshold, 0, 1.0, &average, nullptr, 0);
+        // The cool master visits the operation class and comes back; it has
+        // the average's shape (the average was copied from it).
+        int removed = 0;
+        {
+            CImgFilterMisc worker;
+            worker.Swap(&cool);
+            struct Back {
+                CImgFilterMisc& worker;
+                CZylImage* cool;
+                ~Back() { worker.Swap(cool); }
+            } back{worker, &cool};
+            removed = worker.GetWidth() == average.GetWidth() && worker.GetHeight() == average.GetHeight() &&
+                      worker.GetPlanes() == average.GetPlanes();
+            if (removed && cfaFound)
+                worker.CFANoiseCut(CFAPattern(cfa), 1, threshold, 0, 1.0, &average, nullptr, 0);
+            else if (removed)
+                worker.NoiseCut(1.0, 1, threshold, 0, 1.0, &average, nullptr, 0);
+        }
         if (!removed) {
             WriteLog(1, format_c("%sのクールピクセル除去ができませんでした", task.c_str()));
             return RAWDEVRESULT_ERROR;

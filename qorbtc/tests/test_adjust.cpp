@@ -11,6 +11,7 @@
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ImgColorTone.h"
+#include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgFilterSharp.h"
 #include "qorimg/ImgLevels.h"
 #include "qorreg/Registry.h"
@@ -291,10 +292,8 @@ TEST(EasyAdjustEngine, OneSliderChangeRecomputesOnlyFromItsItem) {
 
     // Each item reads the one before it.
     const auto calls = TakeFilterCalls();
-    ASSERT_EQ(Names(calls), (Names_t{"SelfFlatDo", "NoiseCutWithBrightness", "DigitalDvlpOnly", "StarSharpFilter",
-                                     "StarEnhanceFilter2"}));
+    ASSERT_EQ(Names(calls), (Names_t{"SelfFlatDo", "DigitalDvlpOnly", "StarSharpFilter", "StarEnhanceFilter2"}));
     const std::pair<const CZylImage*, const CZylImage*> chain[] = {{r.src.get(), e.GetDisposeImage(3)},
-                                                                   {e.GetDisposeImage(3), e.GetDisposeImage(4)},
                                                                    {e.GetDisposeImage(4), e.GetDisposeImage(5)},
                                                                    {e.GetDisposeImage(7), e.GetDisposeImage(8)},
                                                                    {e.GetDisposeImage(8), e.GetDisposeImage(9)}};
@@ -302,7 +301,17 @@ TEST(EasyAdjustEngine, OneSliderChangeRecomputesOnlyFromItsItem) {
         EXPECT_EQ(calls[i].source, chain[i].first) << calls[i].name;
         EXPECT_EQ(calls[i].destination, chain[i].second) << calls[i].name;
     }
-    EXPECT_EQ(calls[1].values, (std::vector<double>{e.GetNoiseCutThreshold(), 2.0, 0.6, 3.0}));
+    // The noise cut (item 4) by hand from item 3's image, with its radius,
+    // strength and Laplacian radius, on item 4's display levels.
+    {
+        const CZylImage& from = *e.GetDisposeImage(3);
+        const CZylImage& got = *e.GetDisposeImage(4);
+        CImgFilterMisc hand;
+        ASSERT_TRUE(hand.Create(from));
+        for (int p = 0; p < 3; ++p) (void)hand.SetLevel(p, got.GetLevelMin(p), got.GetLevelMax(p));
+        hand.NoiseCutWithBrightness(e.GetNoiseCutThreshold(), 2.0, 0.6, 3, const_cast<CZylImage*>(&from), nullptr, 0);
+        ExpectSamePixels(got, hand, CRect{0, 0, W, H}, "noise cut");
+    }
     for (int i = 0; i < 3; ++i) EXPECT_EQ(e.GetDisposeImage(i), nullptr);
     e.DisposedDispStatus();
     for (int i = 3; i <= 10; ++i) EXPECT_EQ(e.GetDispStatus(i), 2) << i;
@@ -341,7 +350,7 @@ TEST(EasyAdjustEngine, OneSliderChangeRecomputesOnlyFromItsItem) {
     e.DisposedDispStatus();
     ASSERT_EQ(e.PreDo(0), CImgProcAdjust::PREDO_RESULT_OK);
     ASSERT_EQ(e.Do(nullptr, 0), 1);
-    EXPECT_EQ(TakeFilterCalls().size(), 7u);  // both preparing calls and the five items
+    EXPECT_EQ(TakeFilterCalls().size(), 6u);  // both preparing calls and the four recorded items
     e.DisposedDispStatus();
     e.SetImgProcAdjustInfo(info);  // only item 10 changed ...
     EXPECT_EQ(e.GetDispStatus(9), 2);
@@ -355,8 +364,8 @@ TEST(EasyAdjustEngine, RectanglesWidenByTheLaterItemsRadiiOrShrinkOnFlaggedSides
     ASSERT_EQ(e.PreDo(0), CImgProcAdjust::PREDO_RESULT_OK);
     // For a 48-pixel width with the default constants: sharpness 4 (band 5's
     // radius 1.146), star enhancement 4, star sharpening 9, digital
-    // development 1 (edge 0.201), noise cut 2 + 3.
-    const int radii[11] = {0, 0, 0, 23, 18, 17, 17, 17, 8, 4, 0};
+    // development 1 (edge 0.201), noise cut 4 (the blur of 2 trunc(2)).
+    const int radii[11] = {0, 0, 0, 22, 18, 17, 17, 17, 8, 4, 0};
     for (int i = 0; i < 11; ++i) EXPECT_EQ(e.GetEffectMaxR(i), radii[i]) << i;
 
     const CRect target{10, 12, 30, 28};
@@ -382,15 +391,14 @@ TEST(EasyAdjustEngine, RectanglesWidenByTheLaterItemsRadiiOrShrinkOnFlaggedSides
         // An item shrunk to nothing is not run at all: an empty rectangle
         // would reach the filters as the whole image.
         std::size_t due = 0;
-        for (int i : {3, 4, 5, 8, 9}) due += e.GetDisposeArea(i).Width() > 0 && e.GetDisposeArea(i).Height() > 0;
+        for (int i : {3, 5, 8, 9}) due += e.GetDisposeArea(i).Width() > 0 && e.GetDisposeArea(i).Height() > 0;
         const auto calls = TakeFilterCalls();
         EXPECT_EQ(calls.size(), due);
         for (const FilterCall& call : calls) {
-            const int i = call.name == "SelfFlatDo"               ? 3
-                          : call.name == "NoiseCutWithBrightness" ? 4
-                          : call.name == "DigitalDvlpOnly"        ? 5
-                          : call.name == "StarSharpFilter"        ? 8
-                                                                  : 9;
+            const int i = call.name == "SelfFlatDo"        ? 3
+                          : call.name == "DigitalDvlpOnly" ? 5
+                          : call.name == "StarSharpFilter" ? 8
+                                                           : 9;
             EXPECT_EQ(call.rect, e.GetDisposeArea(i)) << call.name;
         }
     }

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "platform/CLocaleText.h"
 #include "qorimg/ImageProcExecuteContext.h"
+#include "qorimg/ImgFilterMisc.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 
@@ -188,6 +189,54 @@ TEST(RawDevDispose, MosaicWithDarkAndFlatEqualsTheStagesByHand) {
         EXPECT_EQ(Texts(log), expected);
         for (std::int64_t i = 0; i < log.GetCount(); ++i) EXPECT_EQ(log.GetLog(i).nKind, 0) << i;
     }
+}
+
+// The hot/cool and pixel-mapping stages are the defect operations on the
+// stage's destination, which first takes the source's shape and pixels:
+// the same pixels as the operations called by hand, for mosaics (site by
+// site) and for developed images (by the disc median).
+TEST(RawDevDispose, DefectStagesEqualTheOperationsByHand) {
+    const CRect part{3, 5, 33, 27};
+    for (const Policy policy : {Policy::FixedSize, Policy::WholeImage})
+        for (const int cfa : {0, 1, 4, 12})
+            for (const CRect* rect : {static_cast<const CRect*>(nullptr), &part}) {
+                SCOPED_TRACE(testing::Message() << int(policy) << " cfa " << cfa << (rect ? " part" : " whole"));
+                auto m = lumivex::test::MakeManager(policy, 1 << 14);
+                const int planes = cfa ? 1 : 3;
+                auto src = MakeFrame(m, 40, 30, planes, 11, 900, 1100);
+                for (int p = 0; p < planes; ++p) {
+                    src->SetPixelGrayRaw(7, 8, 4000.0f, p);   // hot (a honeycomb site too)
+                    src->SetPixelGrayRaw(20, 12, 100.0f, p);  // cool
+                    src->SetPixelGrayRaw(13, 20, 0.0f, p);    // dead
+                }
+                auto map = MakeFrame(m, 40, 30, 1, 12, -1, 1);  // about half marked
+                auto context = lumivex::ImageProcExecuteContext::make_partial_context(rect);
+                CRawDevStages stages;
+
+                CZylImage cut;  // blank: the stage gives it the source's shape
+                ASSERT_EQ(stages.NoiseCut(&cut, src.get(), cfa, 1, 0.3, 1, 0.4, &context), 1);
+                CImgFilterMisc handCut;
+                ASSERT_TRUE(handCut.CopyImage(*src, CImage::ProgressTarget{}, nullptr));
+                if (cfa)
+                    handCut.CFANoiseCut(CFAPattern(cfa), 1, 0.3, 1, 0.4, src.get(), &context, 1);
+                else
+                    handCut.NoiseCut(1.0, 1, 0.3, 1, 0.4, src.get(), &context, 1);
+                ExpectSamePixels(cut, handCut);
+                EXPECT_NE(cut.GetPixelGrayRaw(7, 8, 0), 4000.0f) << "the hot pixel stayed";
+
+                CZylImage mapped;
+                ASSERT_EQ(stages.PixelMapping(&mapped, src.get(), map.get(), cfa, &context), 1);
+                CImgFilterMisc handMap;
+                ASSERT_TRUE(handMap.CopyImage(*src, CImage::ProgressTarget{}, nullptr));
+                handMap.PixelMapping(map.get(), CFAPattern(cfa), src.get(), &context, 1);
+                ExpectSamePixels(mapped, handMap);
+            }
+    // A map of another size fails the stage.
+    auto m = lumivex::test::MakeManager(Policy::WholeImage, 1 << 14);
+    auto src = MakeFrame(m, 40, 30, 1, 11, 900, 1100), small = MakeFrame(m, 20, 30, 1, 1, 0, 1);
+    CZylImage out;
+    CRawDevStages stages;
+    EXPECT_EQ(stages.PixelMapping(&out, src.get(), small.get(), 1, nullptr), 0);
 }
 
 // Stages that copy their source and record which images they read and

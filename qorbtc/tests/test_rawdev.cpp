@@ -519,11 +519,11 @@ TEST(RawDevEngine, MasterCoolFromTheReadableCoolFrames) {
             for (const auto& f : usable) s += f->GetPixelGrayRaw(x, y, 0);
             return s / double(usable.size());
         };
-        double around = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (dx || dy) around += avg(5 + dx, 4 + dy);
-        EXPECT_NEAR(cool->GetPixelGrayRaw(5, 4, 0), around / 8.0 - avg(5, 4), 0.05);
+        // The cool pixel of the average becomes the median of itself and
+        // its four edge neighbours; the master is that minus the average.
+        std::vector<double> cross{avg(5, 4), avg(4, 4), avg(6, 4), avg(5, 3), avg(5, 5)};
+        std::sort(cross.begin(), cross.end());
+        EXPECT_NEAR(cool->GetPixelGrayRaw(5, 4, 0), cross[2] - avg(5, 4), 0.05);
         EXPECT_NEAR(cool->GetPixelGrayRaw(2, 2, 0), 0.0, 1e-3);
     }
 }

@@ -7,7 +7,8 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgBayerToRgb.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgBayerMinimum.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/develop/TiffTagReader.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgInformation.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgInformation.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/develop/DevelopEnums.cpp)
 
 # The development against a numpy model (bayer_develop_oracle.py), on every
 # layout and with one and many threads.

@@ -8,7 +8,8 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/FilterBlock.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ThresholdBand.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterBlur.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterSharp.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterSharp.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterMisc.cpp)
 # qorsmd's sort is loaded at run time from beside this library, never linked.
 add_dependencies(qorimg qorsmd)
 
@@ -17,9 +18,11 @@ add_dependencies(qorimg qorsmd)
 target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_engine.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_ops.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_unsharp_rows.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_unsharp_rows.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_misc.cpp)
 target_compile_definitions(qorimg_test PRIVATE
-  "LUMIVEX_CONV_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/conv_oracle.py\"")
+  "LUMIVEX_CONV_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/conv_oracle.py\""
+  "LUMIVEX_FILTER_MISC_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/filter_misc_oracle.py\"")
 
 # The footprint sort bound under the setting UseAVX2 off and on (a run of
 # its own each: the sort is bound once per process).

@@ -1,0 +1,124 @@
+// Defect and noise operations: hot and cool pixels (by a disc median, or on
+// raw mosaics by the same-colour neighbours and an area test), the rank
+// filter, pixel mapping from a defect map, the guide-error canceller and the
+// brightness-dependent and colour noise cuts.
+//
+// Rules all of them share:
+// - The object is the destination: the caller gives it the source's width,
+//   height and plane count; the operations never size it. A missing or
+//   pixel-less source or destination, non-float pixels, or a destination of
+//   another width, height or plane count than the source: nothing is written
+//   and nothing recorded. A source that is the destination is read from a
+//   copy.
+// - The processed rectangle is the context's partial rectangle clipped to
+//   the image (the whole image without one); right and bottom exclusive.
+//   Pixels outside it are not written, except that the colour-filter forms
+//   start at the cell origin (even column; even row, or a multiple of 4 for
+//   honeycomb), up to one column and three rows before the rectangle.
+// - Window blocks mirror rows without repeating the edge row and clamp
+//   columns (qorimg/FilterBlock.h); every read stays inside the plane, also
+//   on one- and two-pixel images. Sorted windows put NaN after every number.
+// - Images whose planes each lie in one block take the compiled pipelines
+//   where there is one; they have their own edge rule, so the two paths
+//   agree only away from the borders. A pipeline that fails hands its plane
+//   to the general path.
+// - Parallel loops run the rows of one plane (or one colour site) in a
+//   static OpenMP schedule; results do not depend on the thread count.
+//   Progress is one step per finished row; ESC does not stop an operation.
+#pragma once
+
+#include "qorimg/Export.h"
+#include "qorimg/ZylImage.h"
+
+#include "qorcim/CFAPattern.h"
+
+namespace lumivex {
+class ImageProcExecuteContext;
+}
+
+class QORIMG_EXPORT CImgFilterMisc : public CZylImage {
+public:
+    using CZylImage::CZylImage;
+    CImgFilterMisc() = default;
+    CImgFilterMisc(const CImgFilterMisc& other) : CZylImage(other, ProgressPtr{}) {}
+    CImgFilterMisc& operator=(const CImgFilterMisc& other) = default;
+    ~CImgFilterMisc() override = default;
+
+    // --- Hot and cool pixels ("defective_pixel_correction") ---
+
+    // Each pixel p against the median m of the disc of `radius` (half-size
+    // max(1, ceil(radius)), the element at index count / 2): it becomes m
+    // when m > p (cool) or m < p (hot) and |m / p - 1| (quotient in single
+    // precision) exceeds that side's threshold (a fraction). Radius 1 with
+    // both sides on takes the 3 x 3 pipeline. Records "radius" when it is
+    // not exactly 1 and each enabled threshold in percent.
+    void NoiseCut(double radius, int bCool, double coolThreshold, int bHot, double hotThreshold, CZylImage* source,
+                  lumivex::ImageProcExecuteContext* context, int showProgress);
+    // One-plane mosaics only (other plane counts, NONE, GMYC and unknown
+    // patterns: nothing written or recorded). Each pixel against the
+    // smallest (cool) and largest (hot) of its four same-colour neighbours,
+    // confirmed by CompareArea. Bayer patterns on whole-block planes take the
+    // pipelines chosen by the settings "CheckCoolSlope" and "QO8Compatible"
+    // of "Dialog\NoiseCut" (read at every call, default on); honeycomb
+    // positions with even x + y are left as they are.
+    void CFANoiseCut(CFAPattern cfa, int bCool, double coolThreshold, int bHot, double hotThreshold, CZylImage* source,
+                     lumivex::ImageProcExecuteContext* context, int showProgress);
+    // The area test of plane 0 at (x, y): r = |inner ring mean / outer ring
+    // mean - 1|. Hot (hot != 0): 1 when r <= 1 - threshold or r is NaN; cool:
+    // 1 when r > threshold. Coordinates outside are reflected about the edge
+    // pixel, then clamped into the plane. 0 for a missing image.
+    int CompareArea(CZylImage* image, int x, int y, CFAPattern cfa, int hot, double threshold);
+
+    // --- Rank filter ("rank_filter") ---
+
+    // Plane p becomes the value at rank index[p] (0 the smallest) of the disc
+    // of radius[p]; a rank below 0 or at or above the disc's count gives 0.
+    // All-minimum or all-maximum calls on whole-block planes take the
+    // min/max pipelines (disc of ceil(radius), half-sizes up to 10).
+    // Records scalars when all three radii and all three ranks are equal,
+    // arrays of three otherwise; "index" is rank + 1.
+    void MinMaxFilter(const double radius[3], const int index[3], CZylImage* source,
+                      lumivex::ImageProcExecuteContext* context, int showProgress);
+    // The element count of the disc of `radius` (5 for 1, 13 for 2, 1 for
+    // 0.5). Half-sizes are capped at 1024.
+    static int GetMinMaxFilterNmax(double radius);
+
+    // --- Pixel mapping ("pixel_mapping", binary: source, then map) ---
+
+    // Where the map (same width and height; a map with fewer planes gives
+    // its plane 0 to every plane) is above 0, the pixel becomes the median
+    // of itself and its four edge neighbours.
+    void PixelMapping(CZylImage* map, CZylImage* source, lumivex::ImageProcExecuteContext* context, int showProgress);
+    // NONE: the form above. Otherwise one-plane mosaics only: a mapped pixel
+    // becomes the largest of its four same-colour neighbours (itself not
+    // among them); records "cfa".
+    void PixelMapping(CZylImage* map, CFAPattern cfa, CZylImage* source, lumivex::ImageProcExecuteContext* context,
+                      int showProgress);
+
+    // --- Guide-error canceller ("guide_error_correction") ---
+
+    // (1 - s) v + s c, with c the convolution by the line kernel of half-size
+    // max(1, ceil(radius)) turned to `angle` with centre strength
+    // `brighter`; records "brighter" as brighter - 1.
+    void GuideErrorCanceller(double radius, double angle, double brighter, double strength, CZylImage* source,
+                             lumivex::ImageProcExecuteContext* context, int showProgress);
+
+    // --- Noise cuts (no history of their own) ---
+
+    // Blends every pixel toward its blur by the disc mean's centre row,
+    // fully where the blur and the Laplacian response (0..255 over the
+    // destination's display levels) are at or below `threshold`, less
+    // above. A threshold of 255 or more blends fully; a plane of display
+    // range 0 keeps its source pixels.
+    void NoiseCutWithBrightness(double threshold, double radius, double weight, int laplacian_radius, CZylImage* source,
+                                lumivex::ImageProcExecuteContext* context, int showProgress);
+    // nBlur = max(1, 2 trunc(radius)), nLap = ceil(radius); the largest of
+    // them and laplacian_radius. The outputs may be null.
+    static int GetNoiseCutWithBrightness_nR(double radius, int laplacian_radius, int* nBlur, int* nLap);
+    // Moves dark pixels of a colour image toward their grey by `strength`
+    // where a channel lies below (threshold + margin) on the 0..255 scale.
+    // Fewer than three planes: nothing is done.
+    void ColorNoiseCut(double threshold, double margin, double strength, CZylImage* source, CRect* rect,
+                       int showProgress);
+    static int GetColorNoiseCut_nR() { return 1; }
+};
