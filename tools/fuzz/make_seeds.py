@@ -85,7 +85,9 @@ def main(src, out):
         for name, script in [("fits_reader", "qorfts/tests/make_reader_cases.py"),
                              ("fits_front", "qorios/tests/make_fits_cases.py"),
                              ("tiff", "qortif/tests/make_pillow_files.py"),
-                             ("png", "qorpng/tests/make_pillow_files.py")]:
+                             ("png", "qorpng/tests/make_pillow_files.py"),
+                             ("sbig", "qorsbg/tests/make_sbig_files.py"),
+                             ("photocd", "qorpcd/tests/make_pcd_files.py")]:
             (made / name).mkdir()
             run_script(src / script, made / name)
 
@@ -104,6 +106,28 @@ def main(src, out):
         c = Corpus(out, "png")
         c.add_files(png)
         report.append(c)
+
+        # The camera formats: netpbm's and ImageMagick's files and the
+        # hostile fixtures, each behind its picker byte (the SBIG name, the
+        # Photo CD resolution).
+        c = Corpus(out, "sbig")
+        for f in files(src / "qorsbg/tests/fixtures", "*.sbig") + files(made / "sbig", "*.sbig"):
+            c.add(b"\0" + f.read_bytes())
+        for f in files(src / "qorsbg/tests/fixtures", "*.st4") + files(made / "sbig", "*.st4"):
+            c.add(b"\1" + f.read_bytes())
+        report.append(c)
+        c = Corpus(out, "photocd")
+        for f in files(src / "qorpcd/tests/fixtures", "*.pcd"):
+            c.add(b"\1" + f.read_bytes())
+        for f in files(made / "photocd", "*.pcd"):
+            for resolution in (1, 2, 3, 4):
+                c.add(bytes([resolution]) + f.read_bytes())
+        report.append(c)
+        for name in ("bitran", "mutoh"):
+            c = Corpus(out, name)
+            c.add(b"")
+            c.add(b"SIMPLE  =                    T")
+            report.append(c)
 
         c = Corpus(out, "file_front")
         for i, ext in enumerate(FRONT_EXTENSIONS):

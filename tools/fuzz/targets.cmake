@@ -7,6 +7,10 @@ set(LUMIVEX_FUZZ_TARGETS
   history_script     qorcim
   tiff               qortif
   png                qorpng
+  sbig               qorsbg
+  photocd            qorpcd
+  bitran             qorbrn
+  mutoh              qormtf
   file_front         qorios_core
   text_file          qorios_core
   script             qordcm_core

@@ -17,6 +17,7 @@
 #include "lumivex/qt/MainFrame.h"
 #include "lumivex/OperationCatalogue.h"
 
+#include "qorbrn/Bitran.h"
 #include "qorcim/Progress.h"
 #include "qorcim/VmManager.h"
 #include "qorcim/WindowMessage.h"
@@ -33,7 +34,10 @@
 #include "qorios/qt/FileNameDialogs.h"
 #include "qorios/qt/LoadDialogs.h"
 #include "qorios/qt/SaveDialogs.h"
+#include "qormtf/Mutoh.h"
+#include "qorpcd/PhotoCD.h"
 #include "qorreg/Registry.h"
+#include "qorsbg/Sbig.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -166,6 +170,12 @@ void CLumivexApp::InstallHooks() {
     InstallFileIoDialogs();
     InstallFileWriteDialogs();
     InstallClipboardWriter();
+    // The camera formats' readers, writers and Bitran functions, before any
+    // file of the command line is opened.
+    lumivex::sbig::RegisterSbigLibrary();
+    lumivex::pcd::RegisterPhotoCdLibrary();
+    lumivex::bitran::RegisterBitranLibrary();
+    lumivex::mutoh::RegisterMutohLibrary();
     // Messages posted from other threads are delivered by the event loop.
     msg::set_wake_hook([this] {
         QMetaObject::invokeMethod(
