@@ -65,22 +65,31 @@ TEST(Mutoh, TheFrontShowsOneMessageForAReadAndASave) {
     lumivex::SetFileIoUi(ui);
     lumivex::ImageReaders::Reset();
     const auto savedWriters = lumivex::GetFormatWriters();
-    lumivex::mutoh::RegisterMutohLibrary();
-    ASSERT_TRUE(lumivex::GetFormatWriters().writeMutoh);
 
     const auto dir = lumivex::test::MakeTempDir("mutoh-front");
     const fs::path path = dir / "frame.mtf";
     std::ofstream(path) << "not a known layout";
     const auto manager = Keep(Policy::WholeImage);
-    for (const int type : {ImageFileType::kMutohMtf, ImageFileType::kMutohBin}) {
-        messages.clear();
+    const auto read = [&](int type) {
         CReadParam param;
         param.SetFileType(type);
         CImage image;
         EXPECT_EQ(CZylImageIO::ReadImageFile(manager, &image, path.string(), &param, 1, 0, 0, 0), 0);
-        EXPECT_EQ(messages.size(), 1u) << type;
         EXPECT_TRUE(image.IsEmpty());
+    };
+    // The message of a type whose library never registered: code 17's.
+    read(ImageFileType::kMutohMtf);
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string unsupported = messages[0];
+    lumivex::mutoh::RegisterMutohLibrary();
+    ASSERT_TRUE(lumivex::ImageReaders::Get(ImageFileType::kMutohMtf).read);
+    for (const int type : {ImageFileType::kMutohMtf, ImageFileType::kMutohBin}) {
+        messages.clear();
+        read(type);
+        ASSERT_EQ(messages.size(), 1u) << type;
+        EXPECT_EQ(messages[0], unsupported);
     }
+    ASSERT_TRUE(lumivex::GetFormatWriters().writeMutoh);
     messages.clear();
     CZylImage frame(manager, DataTypeInt16, 4, 3, 1, 1.0, 0.0, false);
     const fs::path out = dir / "saved.mtf";

@@ -386,6 +386,23 @@ TEST_F(SbigFiles, TheFrontReadsAndSavesThroughTheRegisteredLibrary) {
     CImage back;
     ASSERT_EQ(CSbig::Read(Keep(Policy::WholeImage), &back, out), 0);
     EXPECT_EQ(lumivex::test::InterleavedBytes(back), lumivex::test::InterleavedBytes(image));
+
+    // The front's own save of a frame it read: the default name and the
+    // subtype's own pass its checks, another camera's name is refused.
+    CZylImage frame;
+    ASSERT_EQ(CSbig::Read(Keep(Policy::WholeImage), &frame, *dir_ / "ramp_small.sbig"), 0);
+    struct Save {
+        const char* name;
+        int saved;
+    };
+    for (const Save save : {Save{"default.sbig", 1}, Save{"own.ST6", 1}, Save{"other.st7", 0}}) {
+        const fs::path target = *dir_ / save.name;
+        EXPECT_EQ(CZylImageIO::WriteSbigFile(&frame, target.string(), 0), save.saved) << save.name;
+        EXPECT_EQ(fs::exists(target), save.saved == 1) << save.name;
+        if (save.saved) {
+            EXPECT_EQ(ReadBytes(target).substr(2048), ReadBytes(*dir_ / "ramp_small.sbig").substr(2048));
+        }
+    }
     lumivex::SetFormatWriters(saved);
     lumivex::ImageReaders::Reset();
 }
