@@ -34,8 +34,9 @@ constexpr std::int64_t kSt4TrailerBytes = 192;
 constexpr std::int64_t kSt4FileBytes = kSt4PixelBytes + kSt4TrailerBytes;
 constexpr std::uint8_t kEscape = 0x80;
 constexpr const char* kCompressedMark = "(圧縮)";
-// Rows read from the file at once when they are stored raw.
+// Bytes gathered before a write, and the most rows read at once.
 constexpr std::int64_t kBandBytes = std::int64_t{1} << 20;
+constexpr std::int64_t kRunBytes = std::int64_t{8} << 20;
 
 struct Fd {
     int fd = -1;
@@ -232,23 +233,26 @@ void Describe(CImage* image, const Layout& l, const fs::path& path) {
     }
 }
 
-// Raw rows: bands of rows straight from the file into the plane.
+// Raw rows go straight from the file into the plane (the file's order is
+// the machine's, little-endian), one read for each run of rows that lie
+// one after the other in the image's memory.
 int ReadRawRows(int fd, const Layout& l, CImage* image, lumivex::ScopedProgress& progress) {
-    const std::int64_t bytesPerPixel = l.st4 ? 1 : 2;
-    const std::int64_t rowBytes = l.width * bytesPerPixel;
+    const std::int64_t rowBytes = l.width * (l.st4 ? 1 : 2);
     const std::int64_t start = l.st4 ? 0 : CSbig::kHeaderBytes;
-    const std::int64_t bandRows = std::max<std::int64_t>(1, kBandBytes / rowBytes);
-    std::vector<std::uint8_t> band(static_cast<std::size_t>(std::min(bandRows, l.height) * rowBytes));
+    const std::int64_t runRows = std::max<std::int64_t>(1, kRunBytes / rowBytes);
     CVmImage* store = image->GetVmImage();
-    for (std::int64_t y0 = 0; y0 < l.height; y0 += bandRows) {
-        const std::int64_t rows = std::min(bandRows, l.height - y0);
-        if (!ReadAt(fd, start + y0 * rowBytes, band.data(), rows * rowBytes)) return kInvalid;
-        for (std::int64_t r = 0; r < rows; ++r) {
-            std::uint8_t* out = store->GetImageAdr(0, y0 + r, 0, false, false, nullptr);
-            // The file's order is the machine's: little-endian.
-            std::memcpy(out, band.data() + r * rowBytes, static_cast<std::size_t>(rowBytes));
-        }
-        progress.step(static_cast<int>(y0 + rows - 1));
+    const std::int64_t blockLines = std::max<std::int64_t>(1, store->GetLinesPerBlock());
+    for (std::int64_t y = 0; y < l.height;) {
+        // The rest of the row's block, when its lines hold no padding.
+        std::int64_t rows = std::min({runRows, l.height - y, blockLines - y % blockLines});
+        std::uint8_t* first = store->GetImageAdr(0, y, 0, false, false, nullptr);
+        if (rows > 1 &&
+            (store->GetBytesPerLine() != rowBytes ||
+             store->GetImageAdr(0, y + rows - 1, 0, false, false, nullptr) != first + (rows - 1) * rowBytes))
+            rows = 1;
+        if (!ReadAt(fd, start + y * rowBytes, first, rows * rowBytes)) return kInvalid;
+        y += rows;
+        progress.step(static_cast<int>(y - 1));
     }
     return kOk;
 }
