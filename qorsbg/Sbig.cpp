@@ -165,34 +165,26 @@ int ParseHeader(const std::uint8_t* bytes, std::int64_t size, Layout& l) {
 
 bool St4Name(const fs::path& path) { return SameText(path.extension().string(), ".st4"); }
 
-// A 16-bit file starts with its text header; an ST-4 file has none.
-bool LooksLikeHeader(const std::uint8_t* bytes, std::int64_t size) {
-    return size >= 3 && ((bytes[0] == 'S' && bytes[1] == 'T') || (bytes[0] == 'P' && bytes[1] == 'i') ||
-                         (bytes[0] == 'S' && bytes[1] == 'B'));
+// The ST-4 frame and its trailer's note; false when the trailer lacks the
+// "v" it starts with.
+bool ReadSt4Layout(int fd, Layout& l) {
+    std::uint8_t trailer[kSt4TrailerBytes];
+    if (!ReadAt(fd, kSt4PixelBytes, trailer, kSt4TrailerBytes) || trailer[0] != 'v') return false;
+    l.st4 = true;
+    l.width = CSbig::kSt4Width, l.height = CSbig::kSt4Height;
+    l.camera = lumivex::sbig::SubtypeText(CSbig::kSt4);
+    // The trailer's first field is its note, after the "v".
+    std::string note(reinterpret_cast<const char*>(trailer + 1), 78);
+    for (char& c : note)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) c = ' ';
+    l.lines.push_back(Line{"Note", std::string(Trim(note)), {}});
+    return true;
 }
 
-int ReadLayout(int fd, const fs::path& path, Layout& l) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kCannotOpen;
-    l.fileBytes = st.st_size;
+int ReadHeaderLayout(int fd, Layout& l) {
     std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::int64_t>(l.fileBytes, CSbig::kHeaderBytes)));
     if (!head.empty() && !ReadAt(fd, 0, head.data(), static_cast<std::int64_t>(head.size()))) return kInvalid;
-    const auto headBytes = static_cast<std::int64_t>(head.size());
-    if (St4Name(path) || (!LooksLikeHeader(head.data(), headBytes) && l.fileBytes == kSt4FileBytes)) {
-        if (l.fileBytes != kSt4FileBytes) return kInvalid;
-        l.st4 = true;
-        l.width = CSbig::kSt4Width, l.height = CSbig::kSt4Height;
-        l.camera = lumivex::sbig::SubtypeText(CSbig::kSt4);
-        std::uint8_t trailer[kSt4TrailerBytes];
-        if (!ReadAt(fd, kSt4PixelBytes, trailer, kSt4TrailerBytes)) return kInvalid;
-        // The trailer's first field is its note, after the "v".
-        std::string note(reinterpret_cast<const char*>(trailer + 1), 78);
-        for (char& c : note)
-            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) c = ' ';
-        l.lines.push_back(Line{"Note", std::string(Trim(note)), {}});
-        return kOk;
-    }
-    int rc = ParseHeader(head.data(), headBytes, l);
+    int rc = ParseHeader(head.data(), static_cast<std::int64_t>(head.size()), l);
     if (rc != kOk) return rc;
     const std::int64_t available = l.fileBytes - CSbig::kHeaderBytes;
     const lumivex::ImageBytes image = lumivex::CheckedImageBytes(l.width, l.height, 1, 2, available);
@@ -202,6 +194,25 @@ int ReadLayout(int fd, const fs::path& path, Layout& l) {
     // for each further pixel.
     const lumivex::ImageBytes least = lumivex::CheckedImageBytes(l.width + 3, l.height, 1, 1, available);
     return least.fits() ? kOk : kInvalid;
+}
+
+// An ".st4" name is an ST-4 frame; under any other name a file is a 16-bit
+// frame when its header reads, else an ST-4 frame when it has that
+// format's size and trailer (its pixels may well begin like a header).
+int ReadLayout(int fd, const fs::path& path, Layout& l) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kCannotOpen;
+    l.fileBytes = st.st_size;
+    const bool st4Size = l.fileBytes == kSt4FileBytes;
+    if (St4Name(path)) return st4Size && ReadSt4Layout(fd, l) ? kOk : kInvalid;
+    Layout frame;
+    frame.fileBytes = l.fileBytes;
+    const int rc = ReadHeaderLayout(fd, frame);
+    if (rc == kOk) {
+        l = std::move(frame);
+        return kOk;
+    }
+    return st4Size && ReadSt4Layout(fd, l) ? kOk : rc;
 }
 
 std::string FormatText(const Layout& l) {

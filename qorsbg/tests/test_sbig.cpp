@@ -248,6 +248,12 @@ TEST_F(SbigFiles, St4FramesReadAndWriteExactly) {
     CImage again;
     ASSERT_EQ(CSbig::Read(Keep(Policy::WholeImage), &again, named), 0);
     EXPECT_TRUE(lumivex::test::InterleavedBytes(again) == expect);
+    // Pixels that begin like a header's first line do not make one.
+    CImage lookalike;
+    const fs::path fixture = fs::path(SBIG_TEST_DIR) / "fixtures" / "st4_pixels_like_a_header.sbig";
+    ASSERT_EQ(CSbig::Read(Keep(Policy::WholeImage), &lookalike, fixture), 0);
+    EXPECT_EQ(lumivex::test::InterleavedBytes(lookalike), ReadBytes(fixture).substr(0, 192 * 165));
+    EXPECT_EQ(CSbig::GetSbigType(&lookalike), 1u);
 }
 
 TEST(SbigRules, SubtypeExtensionWritableAndCompressionTables) {
@@ -349,6 +355,7 @@ TEST(SbigRules, HostileFilesEndInTheirCodes) {
         {"compressed_bytes_left_in_row.sbig", 7, false},
         {"compressed_rows_past_file.sbig", 7, true},
         {"st4_wrong_size.st4", 7, true},
+        {"st4_without_trailer_mark.st4", 7, true},
     };
     const fs::path dir = fs::path(SBIG_TEST_DIR) / "fixtures";
     for (const Row& row : rows) {

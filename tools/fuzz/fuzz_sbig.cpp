@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CImage whole;
     if (CSbig::Read(manager, &whole, path) != 0) return 0;
     const unsigned long subtype = CSbig::GetSbigType(&whole);
+    // Under the default name, as the front saves: the reader tells the two
+    // forms apart by themselves.
     const auto copy = lumivex::fuzz::RunDir() / "copy.sbig";
     for (const unsigned long bit : {0UL, CSbig::kCompressionBit}) {
         if (CSbig::Write(&whole, copy, subtype | bit) != 0) std::abort();  // a frame read is a frame written
