@@ -25,6 +25,8 @@ PACKAGES=(
   python3-astropy python3-numpy python3-scipy python3-erfa python3-ccdproc
   python3-pywt python3-skimage python3-opencv
   python3-shapely
+  # SBIG and ST-4 files (pgmtosbig, sbigtopgm, pgmtost4, st4topgm)
+  netpbm
   fitsverify libcfitsio-bin
   python3-pil imagemagick libtiff-tools pngcheck
   libimage-exiftool-perl python3-exifread

@@ -4,6 +4,7 @@
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/qt/ZylCtrlInfo.h"
+#include "qorpcd/PhotoCD.h"
 #include "qorreg/Registry.h"
 
 #include <QApplication>
@@ -57,13 +58,7 @@ void Check(QButtonGroup* group, int index) {
 
 }  // namespace
 
-std::string PhotoCdResolutionText(int resolution) {
-    // Base/16 to 16 Base: 128 x 192 doubled at each step.
-    if (resolution < 1 || resolution > 5) return {};
-    const int h = 128 << (resolution - 1), w = 192 << (resolution - 1);
-    static const char* const names[] = {"Base/16", "Base/4", "Base", "4Base", "16Base"};
-    return std::string(names[resolution - 1]) + " (" + std::to_string(w) + " x " + std::to_string(h) + ")";
-}
+std::string PhotoCdResolutionText(int resolution) { return CPhotoCD::GetResolutionString(resolution); }
 
 // --- Photo CD ---
 

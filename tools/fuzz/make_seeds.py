@@ -91,7 +91,9 @@ def main(src, out):
                              ("camera_raw", "qordng/tests/fixtures/make_fixtures.py"),
                              ("bmp", "qorbmp/tests/make_bmp_files.py"),
                              ("gif", "qorgif/tests/make_gif_files.py"),
-                             ("jpeg", "qorjpg/tests/make_jpeg_files.py")]:
+                             ("jpeg", "qorjpg/tests/make_jpeg_files.py"),
+                             ("sbig", "qorsbg/tests/make_sbig_files.py"),
+                             ("photocd", "qorpcd/tests/make_pcd_files.py")]:
             (made / name).mkdir()
             run_script(src / script, made / name)
 
@@ -146,6 +148,27 @@ def main(src, out):
             for delivery in range(3):
                 c.add(bytes([kind | delivery << 2]) + f.read_bytes())
         report.append(c)
+        # The camera formats: netpbm's and ImageMagick's files and the
+        # hostile fixtures, each behind its picker byte (the SBIG name, the
+        # Photo CD resolution).
+        c = Corpus(out, "sbig")
+        for f in files(src / "qorsbg/tests/fixtures", "*.sbig") + files(made / "sbig", "*.sbig"):
+            c.add(b"\0" + f.read_bytes())
+        for f in files(src / "qorsbg/tests/fixtures", "*.st4") + files(made / "sbig", "*.st4"):
+            c.add(b"\1" + f.read_bytes())
+        report.append(c)
+        c = Corpus(out, "photocd")
+        for f in files(src / "qorpcd/tests/fixtures", "*.pcd"):
+            c.add(b"\1" + f.read_bytes())
+        for f in files(made / "photocd", "*.pcd"):
+            for resolution in (1, 2, 3, 4):
+                c.add(bytes([resolution]) + f.read_bytes())
+        report.append(c)
+        for name in ("bitran", "mutoh"):
+            c = Corpus(out, name)
+            c.add(b"")
+            c.add(b"SIMPLE  =                    T")
+            report.append(c)
 
         c = Corpus(out, "file_front")
         for i, ext in enumerate(FRONT_EXTENSIONS):

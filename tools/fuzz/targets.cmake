@@ -11,6 +11,10 @@ set(LUMIVEX_FUZZ_TARGETS
   gif                qorgif
   jpeg               qorjpg
   exif               qorexf
+  sbig               qorsbg
+  photocd            qorpcd
+  bitran             qorbrn
+  mutoh              qormtf
   file_front         qorios_core
   text_file          qorios_core
   script             qordcm_core

@@ -87,7 +87,7 @@ protected:
 // handlers (the message box stays as installed).
 QORIOS_EXPORT void InstallFileIoDialogs();
 
-// The texts of the Photo CD resolutions 1 to 5.
+// The texts of the Photo CD resolutions 1 to 5 (the reader's own).
 QORIOS_EXPORT std::string PhotoCdResolutionText(int resolution);
 
 }  // namespace lumivex

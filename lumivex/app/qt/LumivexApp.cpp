@@ -20,6 +20,7 @@
 #include "lumivex/OperationCatalogue.h"
 
 #include "qorbmp/Bmp.h"
+#include "qorbrn/Bitran.h"
 #include "qorcim/Progress.h"
 #include "qorcim/VmManager.h"
 #include "qorcim/WindowMessage.h"
@@ -41,7 +42,10 @@
 #include "qorios/qt/FileNameDialogs.h"
 #include "qorios/qt/LoadDialogs.h"
 #include "qorios/qt/SaveDialogs.h"
+#include "qormtf/Mutoh.h"
+#include "qorpcd/PhotoCD.h"
 #include "qorreg/Registry.h"
+#include "qorsbg/Sbig.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -194,6 +198,12 @@ void CLumivexApp::InstallHooks() {
     lumivex::dng::RegisterDngLibrary();
     lumivex::pef::RegisterPefLibrary();
     lumivex::mrw::RegisterMrwLibrary();
+    // The camera formats' readers, writers and Bitran functions, before any
+    // file of the command line is opened.
+    lumivex::sbig::RegisterSbigLibrary();
+    lumivex::pcd::RegisterPhotoCdLibrary();
+    lumivex::bitran::RegisterBitranLibrary();
+    lumivex::mutoh::RegisterMutohLibrary();
     // Messages posted from other threads are delivered by the event loop.
     msg::set_wake_hook([this] {
         QMetaObject::invokeMethod(

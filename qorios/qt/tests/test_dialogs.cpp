@@ -6,6 +6,7 @@
 #include "qorios/ZylImageIO.h"
 
 #include "qorcst/MessageBoxModel.h"
+#include "qorpcd/PhotoCD.h"
 #include "qorreg/Registry.h"
 
 #include <QAbstractButton>
@@ -59,6 +60,10 @@ private slots:
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QCOMPARE(d.ResolutionBox()->count(), 5);
+        // The reader's own texts, from Base/16 to 16Base.
+        for (int r = 1; r <= 5; ++r)
+            QCOMPARE(d.ResolutionBox()->itemText(r - 1), QString::fromStdString(CPhotoCD::GetResolutionString(r)));
+        QCOMPARE(d.ResolutionBox()->itemText(0), QString("Base/16 (192 x 128)"));
         QCOMPARE(d.ResolutionBox()->currentIndex(), 3);
         QCOMPARE(static_cast<QLabel*>(d.GetDlgItem(1038))->text(), QString("IMG0001.PCD"));
         d.ResolutionBox()->setCurrentIndex(1);
