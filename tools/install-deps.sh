@@ -30,7 +30,7 @@ PACKAGES=(
   fitsverify libcfitsio-bin
   python3-pil imagemagick libtiff-tools pngcheck
   libimage-exiftool-perl python3-exifread
-  libjpeg-turbo-progs giflib-tools netpbm
+  libjpeg-turbo-progs giflib-tools
   # benchmark peers
   siril
   libraw-bin python3-tifffile
