@@ -56,10 +56,13 @@ int CDNGConverter::Convert(const std::string& source, std::string& dng) {
     int ok = 0;
     if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t waited = 0;
+        while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        // A wait that failed says nothing of how the converter ended.
         struct stat st {};
-        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && ::stat(file.c_str(), &st) == 0 && st.st_size > 0;
+        ok = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ::stat(file.c_str(), &st) == 0 &&
+             st.st_size > 0;
     }
     if (!ok) {
         Discard(file);

@@ -82,7 +82,14 @@ public:
     }
     long read(Exiv2::byte* buffer, long count) override {
         if (count <= 0 || buffer == nullptr) return 0;
-        const auto wanted = static_cast<std::size_t>(count);
+        // Never past `size_`: a CR3 file is shown only up to its media box,
+        // and exiv2 computes what is left as size() - tell().
+        const std::uint64_t left = position_ < size_ ? size_ - position_ : 0;
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), left));
+        if (wanted == 0) {
+            eof_ = true;
+            return 0;
+        }
         std::size_t got;
         if (wanted >= kWindow) {
             got = file_.ReadAt(position_, buffer, wanted);
@@ -99,7 +106,7 @@ public:
             if (got) std::memcpy(buffer, window_.get() + (position_ - windowStart_), got);
         }
         position_ += got;
-        if (got < wanted) eof_ = true;
+        if (got < static_cast<std::size_t>(count)) eof_ = true;
         return static_cast<long>(got);
     }
     int getb() override {

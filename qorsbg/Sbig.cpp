@@ -451,6 +451,10 @@ int CSbig::Write(const CImage* image, const fs::path& path, unsigned long subtyp
     const bool st4 = flag == kSt4;
     const std::int64_t width = image->GetWidth(), height = image->GetHeight();
     if (image->GetPlanes() != 1 || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return kWriteError;
+    // A compressed row starts with its length in two bytes, and a row that
+    // does not compress is stored raw at two bytes a pixel: beyond 32767
+    // pixels that length cannot be written and the file would not read back.
+    if (compressed && !st4 && width > 32767) return kWriteError;
     if (st4 ? (image->GetBitsPixel() != DataTypeInt8 || !IsWritable(image, flag))
             : image->GetBitsPixel() != DataTypeInt16)
         return kWriteError;

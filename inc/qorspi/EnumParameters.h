@@ -88,7 +88,7 @@ inline ImageParameterValue make_auto_level_color_default() {
     return make_enum_default<CImgAutoLevel::LevelColor>(CImgAutoLevel::NON);
 }
 inline ImageParameterValue make_source_type_default() { return make_enum_default<ImageSourceType>(SourceTypeReal32); }
-// 1 (BICUBIC) or 0 (BILINEAR), as the operation's Part gives it.
+// 1 (BICUBIC) or 0 (BILINEAR), as the operation's entry gives it.
 inline ImageParameterValue make_interpolation_method_default(int number) {
     return make_enum_default<CInterp::Method>(number);
 }

@@ -34,6 +34,13 @@ int CLibRawImage::Read(const ManagerPtr& manager, CImage* image, const std::file
     int rc = LIBRAW_SUCCESS;
     try {
         rc = s.raw().open_buffer(data.data(), data.size());
+        // The raw area's size is known once the header is read: refuse what
+        // our image could not hold before LibRaw allocates it.
+        if (rc == LIBRAW_SUCCESS &&
+            !lumivex::CheckedImageBytes(s.raw().imgdata.sizes.raw_width, s.raw().imgdata.sizes.raw_height, 1, 2,
+                                        lumivex::kUnknownSourceBytes)
+                 .fits())
+            return kNoMemory;
         if (rc == LIBRAW_SUCCESS) rc = s.raw().unpack();
     } catch (const std::bad_alloc&) {
         return kDecoderFailed;

@@ -325,6 +325,31 @@ TEST(SbigRules, BadImagesAndTargetsGiveTheirCodes) {
     EXPECT_EQ(CSbig::Read(Keep(Policy::WholeImage), &image, dir / "missing.sbig"), 3);
 }
 
+// A compressed row's length has two bytes, and a row of noise is stored raw
+// at two bytes a pixel: 32767 pixels still read back, a wider compressed
+// save is refused and leaves the target as it was.
+TEST(SbigRules, CompressedRowsBeyondTheirLengthFieldAreRefused) {
+    const auto dir = lumivex::test::MakeTempDir("sbig-wide");
+    constexpr unsigned long kPacked = 16 | CSbig::kCompressionBit;
+    for (const int width : {32767, 32768}) {
+        std::vector<std::uint16_t> noise(static_cast<std::size_t>(width));
+        for (int x = 0; x < width; ++x) noise[std::size_t(x)] = static_cast<std::uint16_t>(x % 2 ? 60000 : 3);
+        const auto image = MakeImage(DataTypeInt16, width, 1, noise.data());
+        const fs::path path = dir / ("w" + std::to_string(width) + ".sbig");
+        std::ofstream(path) << "old";
+        if (width <= 32767) {
+            ASSERT_EQ(CSbig::Write(image.get(), path, kPacked), 0);
+            CImage back;
+            ASSERT_EQ(CSbig::Read(Keep(Policy::WholeImage, 1 << 16), &back, path), 0);
+            EXPECT_TRUE(lumivex::test::InterleavedBytes(back) == lumivex::test::InterleavedBytes(*image));
+        } else {
+            EXPECT_EQ(CSbig::Write(image.get(), path, kPacked), 5);
+            EXPECT_EQ(ReadBytes(path), "old");
+            EXPECT_EQ(CSbig::Write(image.get(), path, 16), 0);
+        }
+    }
+}
+
 TEST(SbigRules, HostileFilesEndInTheirCodes) {
     struct Row {
         const char* name;
