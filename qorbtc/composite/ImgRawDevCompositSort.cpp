@@ -171,6 +171,16 @@ private:
 // file part is mostly waiting, and more readers only compete with the
 // combining for memory bandwidth.
 int ReaderCount(int threads) { return threads <= 1 ? 0 : std::clamp(threads / 3, 1, 8); }
+
+// Each reader keeps blocks of the frame it fills in memory while it reads,
+// beside those the stacking holds: a store of few memory blocks takes fewer
+// readers (none at all below eight blocks), or reads fail for want of
+// memory that reading in turn would have had.
+int ReadersWithin(const CVmManager& manager, int readers) {
+    if (manager.GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize) return readers;
+    const std::int64_t spare = (manager.GetMemoryBlockLimit() - 4) / 4;
+    return static_cast<int>(std::clamp<std::int64_t>(spare, 0, readers));
+}
 }  // namespace
 
 eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int64_t* count) {
@@ -211,7 +221,7 @@ eRAWDEVRESULT CImgRawDevComposit::SortComposit(const ImagePtr& output, std::int6
     const DigestsAhead digests(std::move(files), std::max(1, CParallel::GetMaxThreads() / 2));
 
     const int threads = std::max(1, CParallel::GetMaxThreads());
-    const int readers = ReaderCount(threads);
+    const int readers = manager_ ? ReadersWithin(*manager_, ReaderCount(threads)) : ReaderCount(threads);
     const int readerTeam = std::max(1, threads / std::max(1, readers));
     struct Read {
         CRawDevIOImage holder;
