@@ -34,6 +34,8 @@
 #include "qorios/qt/LoadDialogs.h"
 #include "qorios/qt/SaveDialogs.h"
 #include "qorreg/Registry.h"
+#include "qorclp/qt/ZylClipboard.h"
+#include "qortwn/ZylTwn.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -152,6 +154,7 @@ CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CLumivexApp::~CLumivexApp() {
     docs_.reset();
+    StopScanner();
     fullScreen_.reset();
     printer_.reset();
     progress_.reset();
@@ -165,7 +168,9 @@ void CLumivexApp::InstallHooks() {
     // clipboard through these.
     InstallFileIoDialogs();
     InstallFileWriteDialogs();
-    InstallClipboardWriter();
+    // Copies put our own format and a picture on the clipboard; pastes
+    // read the pseudo file "_CLIPBOARD_" through the same library.
+    CZylClipboard::Install();
     // Messages posted from other threads are delivered by the event loop.
     msg::set_wake_hook([this] {
         QMetaObject::invokeMethod(
@@ -185,6 +190,7 @@ bool CLumivexApp::InitInstance() {
 
 int CLumivexApp::ExitInstance(int loopCode) {
     docs_.reset();
+    StopScanner();
     fullScreen_.reset();
     printer_.reset();
     img::SetThreadMainWindow({});
@@ -271,6 +277,10 @@ bool CLumivexApp::CreateMainFrame() {
     BindViewCommands();
     BindPenCommands();
     BindSelectionCommands();
+    // --- Scanner and clipboard ---
+    StartScanner();
+    BindAcquireCommands();
+    // ---
     frame_->SetOpenFileHandler([this](const std::string& path) { (void)OpenDocument(path); });
     frame_->SetExchangeCommandHandler([this](const QByteArray& line) { return OnExchangeLine(line); });
     // Every document is asked after the composite question and before the
@@ -772,6 +782,9 @@ FrameState CLumivexApp::CurrentState() const {
     s.previewDialog = s.processingDialog;
     s.workflowActive = docs_ && docs_->IsWorkFlowActive();
     s.documents = docs_ ? docs_->Documents().GetDocumentCount() : 0;
+    // --- Scanner and clipboard ---
+    s.twainReady = twain_ && CZylTwn::IsReady();
+    s.clipboardReadable = CZylClipboard::IsReadable();
     return s;
 }
 
@@ -780,6 +793,7 @@ tagRibbonBarUpdateCtrlInfo CLumivexApp::RibbonState() const {
     const FrameState s = CurrentState();
     r.bPreviewDialog = s.previewDialog ? 1 : 0;
     r.bWorkFlowRunning = s.workflowActive ? 1 : 0;
+    r.bClipboardImage = s.clipboardReadable ? 1 : 0;
     if (docs_) {
         r.bPanelVisible = docs_->IsPanelShown() ? 1 : 0;
         r.bWorkFlowRecording = IsWorkFlowRecording(docs_->WorkFlowBar()) ? 1 : 0;

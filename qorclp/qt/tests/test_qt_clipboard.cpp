@@ -12,6 +12,7 @@
 #include "qorimg/ZylImage.h"
 #include "qorios/ImageReaders.h"
 #include "qorios/ImageWriters.h"
+#include "qorios/ZylImageIO.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -198,6 +199,23 @@ TEST_F(Clipboard, TheFrontsWriterAndReaderAreOurs) {
     request.type = 24;
     ASSERT_EQ(lumivex::ImageReaders::Get(24).read(request), 0);
     EXPECT_EQ(back.ComputePayloadDigest(), image.ComputePayloadDigest());
+}
+
+// The front's clipboard target gets the display values through the levels.
+TEST_F(Clipboard, TheFrontsClipboardTargetGetsTheDisplayValues) {
+    CZylClipboard::Install();
+    auto manager = CVmManager::Create(CVmManagerConfiguration::DefaultConfiguration());
+    CZylImage image(manager, DataTypeReal32, 3, 1, 1, 1.0, 0.0, 1);
+    auto* row = reinterpret_cast<float*>(image.GetVmImage()->GetImageAdr(0, 0, 0, false, false));
+    row[0] = 100.f, row[1] = 150.f, row[2] = 400.f;
+    ASSERT_TRUE(image.SetLevel(0, 100.0, 200.0, 1.0));
+    ASSERT_EQ(CZylImageIO::WriteImageFile(&image, "_CLIPBOARD_", 0), 1);
+    const QImage got = QGuiApplication::clipboard()->image();
+    ASSERT_EQ(got.width(), 3);
+    EXPECT_EQ(qRed(got.pixel(0, 0)), 0);
+    EXPECT_EQ(qGreen(got.pixel(1, 0)), 127);
+    EXPECT_EQ(qBlue(got.pixel(2, 0)), 255);
+    lumivex::SetFormatWriters({});
 }
 
 TEST(ClipboardWithoutApplication, ReadsAndWritesGive20) {
