@@ -13,4 +13,5 @@ set(LUMIVEX_FUZZ_TARGETS
   profile            qordcm_core
   calibration_lists  qorthm
   batch_records      qorbtc
-  selection_record   lumivex_document_core)
+  selection_record   lumivex_document_core
+  clipboard_image    qorclp_core)
