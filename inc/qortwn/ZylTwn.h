@@ -26,10 +26,24 @@
 #include "qorcim/Image.h"
 #include "qorcim/Progress.h"
 
+#include <sane/sane.h>
+
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+// The stream of one scan as the reader sees it: SANE's start, parameters
+// and read calls of an open device, or a stand-in of a test.
+class QORTWN_CORE_EXPORT ScanStream {
+public:
+    virtual ~ScanStream();
+    virtual SANE_Status Start() = 0;
+    virtual SANE_Status GetParameters(SANE_Parameters& p) = 0;
+    virtual SANE_Status Read(SANE_Byte* data, SANE_Int max, SANE_Int* got) = 0;
+    // Ends a frame that is not read to its end.
+    virtual void Cancel() = 0;
+};
 
 class QORTWN_CORE_EXPORT CZylTwn {
 public:
@@ -75,6 +89,11 @@ public:
     // `progress` (may be empty).
     static int Read(const std::shared_ptr<CVmManager>& manager, CImage* image, const std::string& device,
                     const std::vector<Option>& options, const ProgressPtr& progress);
+
+    // Builds the image from a stream (the scan's frames one after another)
+    // and records "from_twain"; the codes of Read.
+    static int ReadStream(const std::shared_ptr<CVmManager>& manager, CImage* image, ScanStream& stream,
+                          const ProgressPtr& progress);
 
 private:
     bool started_ = false;

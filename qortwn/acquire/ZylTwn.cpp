@@ -35,19 +35,28 @@ bool g_ready = false;
 bool g_ended = false;
 CZylTwn* g_owner = nullptr;
 
-class Handle {
+// An open device; the scan is cancelled when a frame was left unread.
+class DeviceStream final : public ScanStream {
 public:
-    explicit Handle(SANE_Handle h) : h_(h) {}
-    ~Handle() {
-        if (h_) {
-            if (started_) sane_cancel(h_);
-            sane_close(h_);
-        }
+    explicit DeviceStream(SANE_Handle h) : h_(h) {}
+    ~DeviceStream() override {
+        if (started_) sane_cancel(h_);
+        sane_close(h_);
     }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
+    DeviceStream(const DeviceStream&) = delete;
+    DeviceStream& operator=(const DeviceStream&) = delete;
     SANE_Handle get() const noexcept { return h_; }
-    void started(bool s) noexcept { started_ = s; }
+    SANE_Status Start() override {
+        const SANE_Status s = sane_start(h_);
+        started_ = started_ || s == SANE_STATUS_GOOD;
+        return s;
+    }
+    SANE_Status GetParameters(SANE_Parameters& p) override { return sane_get_parameters(h_, &p); }
+    SANE_Status Read(SANE_Byte* data, SANE_Int max, SANE_Int* got) override { return sane_read(h_, data, max, got); }
+    void Cancel() override {
+        if (started_) sane_cancel(h_);
+        started_ = false;
+    }
 
 private:
     SANE_Handle h_;
@@ -116,12 +125,11 @@ struct Frame {
 bool Cancelled(const CZylTwn::ProgressPtr& progress) { return progress && progress->escape(); }
 
 // One frame of the stream, started and read to its end.
-int ReadFrame(Handle& handle, const CZylTwn::ProgressPtr& progress, Frame& f, bool& last) {
-    SANE_Status s = sane_start(handle.get());
+int ReadFrame(ScanStream& stream, const CZylTwn::ProgressPtr& progress, Frame& f, bool& last) {
+    SANE_Status s = stream.Start();
     if (s != SANE_STATUS_GOOD) return FromStatus(s);
-    handle.started(true);
     SANE_Parameters p{};
-    if ((s = sane_get_parameters(handle.get(), &p)) != SANE_STATUS_GOOD) return FromStatus(s);
+    if ((s = stream.GetParameters(p)) != SANE_STATUS_GOOD) return FromStatus(s);
     switch (p.format) {
         case SANE_FRAME_GRAY:
         case SANE_FRAME_RGB:
@@ -151,7 +159,7 @@ int ReadFrame(Handle& handle, const CZylTwn::ProgressPtr& progress, Frame& f, bo
     for (;;) {
         if (Cancelled(progress)) return kCancelled;
         SANE_Int got = 0;
-        s = sane_read(handle.get(), chunk, sizeof chunk, &got);
+        s = stream.Read(chunk, SANE_Int(sizeof chunk), &got);
         if (s == SANE_STATUS_EOF) break;
         if (s != SANE_STATUS_GOOD) return FromStatus(s);
         if (got < 0 || got > SANE_Int(sizeof chunk)) return kIoError;
@@ -167,7 +175,6 @@ int ReadFrame(Handle& handle, const CZylTwn::ProgressPtr& progress, Frame& f, bo
             if (percent != lastPercent) progress->update(lastPercent = std::min(percent, 100));
         }
     }
-    handle.started(false);
     f.lines = std::int64_t(f.data.size()) / f.bytesPerLine;
     if (f.lines < 1 || (expected > 0 && std::int64_t(f.data.size()) < expected)) return kIoError;
     if (expected > 0) f.lines = p.lines;
@@ -324,13 +331,21 @@ int CZylTwn::Read(const std::shared_ptr<CVmManager>& manager, CImage* image, con
                   const std::vector<Option>& options, const ProgressPtr& progress) {
     if (!image) return kBadOption;
     if (!IsReady() || device.empty()) return kNoScanner;
-    auto committer = image->GenerateImageScope("from_twain", lumivex::ImageParameters{});
     SANE_Handle raw = nullptr;
     if (sane_open(device.c_str(), &raw) != SANE_STATUS_GOOD || !raw) return kOpenError;
-    Handle handle(raw);
+    DeviceStream stream(raw);
     for (const auto& [name, value] : options) {
-        if (const int rc = SetOption(handle.get(), name, value); rc != kOk) return rc;
+        if (const int rc = SetOption(stream.get(), name, value); rc != kOk) return rc;
     }
+    return ReadStream(manager, image, stream, progress);
+}
+
+ScanStream::~ScanStream() = default;
+
+int CZylTwn::ReadStream(const std::shared_ptr<CVmManager>& manager, CImage* image, ScanStream& stream,
+                        const ProgressPtr& progress) {
+    if (!image) return kBadOption;
+    auto committer = image->GenerateImageScope("from_twain", lumivex::ImageParameters{});
     if (progress) progress->initialize();
     struct End {
         const ProgressPtr& p;
@@ -338,23 +353,29 @@ int CZylTwn::Read(const std::shared_ptr<CVmManager>& manager, CImage* image, con
             if (p) p->finalize();
         }
     } end{progress};
-    try {
-        std::vector<Frame> frames;
-        for (bool last = false; !last;) {
-            // A three-pass scan sends three frames; more is a broken stream.
-            if (frames.size() == 3) return kIoError;
-            Frame f;
-            if (const int rc = ReadFrame(handle, progress, f, last); rc != kOk) return rc;
-            frames.push_back(std::move(f));
+    const int rc = [&] {
+        try {
+            std::vector<Frame> frames;
+            for (bool last = false; !last;) {
+                // A three-pass scan sends three frames; more is a broken stream.
+                if (frames.size() == 3) return kIoError;
+                Frame f;
+                if (const int code = ReadFrame(stream, progress, f, last); code != kOk) return code;
+                frames.push_back(std::move(f));
+            }
+            if (!Consistent(frames)) return kIoError;
+            return Build(manager, image, frames);
+        } catch (const std::bad_alloc&) {
+            image->EmptyImage();
+            return kNoMemory;
+        } catch (const lumivex::CVmManagerException&) {
+            image->EmptyImage();
+            return kNoMemory;
         }
-        if (!Consistent(frames)) return kIoError;
-        if (const int rc = Build(manager, image, frames); rc != kOk) return rc;
-    } catch (const std::bad_alloc&) {
-        image->EmptyImage();
-        return kNoMemory;
-    } catch (const lumivex::CVmManagerException&) {
-        image->EmptyImage();
-        return kNoMemory;
+    }();
+    if (rc != kOk) {
+        stream.Cancel();
+        return rc;
     }
     committer.commit();
     return kOk;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -237,6 +238,212 @@ TEST(Scanner, CancelsAndFailuresGiveTheirCodesAndRecordNothing) {
         EXPECT_TRUE(image.IsEmpty());
         EXPECT_EQ(image.HistoryNode(), before);
         EXPECT_EQ(progress->begun, progress->ended);
+    }
+}
+
+// A backend's stream as a test lays it out: per frame its parameters and
+// bytes, handed out in small pieces, and what ends it.
+class FakeStream : public ScanStream {
+public:
+    struct Frame {
+        SANE_Parameters p;
+        std::vector<std::uint8_t> data;
+        bool endless = false;               // data without end
+        SANE_Status end = SANE_STATUS_EOF;  // what follows the data
+    };
+    explicit FakeStream(std::vector<Frame> frames) : frames_(std::move(frames)) {}
+    SANE_Status Start() override {
+        if (next_ >= frames_.size()) return SANE_STATUS_NO_DOCS;
+        current_ = next_++;
+        at_ = 0;
+        return SANE_STATUS_GOOD;
+    }
+    SANE_Status GetParameters(SANE_Parameters& p) override {
+        p = frames_[current_].p;
+        return SANE_STATUS_GOOD;
+    }
+    SANE_Status Read(SANE_Byte* data, SANE_Int max, SANE_Int* got) override {
+        const Frame& f = frames_[current_];
+        *got = 0;
+        if (f.endless) {
+            *got = std::min<SANE_Int>(max, 1000);
+            std::memset(data, 0x5a, std::size_t(*got));
+            read_ += *got;
+            return SANE_STATUS_GOOD;
+        }
+        if (at_ >= f.data.size()) return f.end;
+        const std::size_t n = std::min<std::size_t>({std::size_t(max), f.data.size() - at_, 37});
+        std::memcpy(data, f.data.data() + at_, n);
+        at_ += n;
+        *got = SANE_Int(n);
+        return SANE_STATUS_GOOD;
+    }
+    void Cancel() override { ++cancels; }
+    int cancels = 0;
+    std::int64_t read_ = 0;
+
+private:
+    std::vector<Frame> frames_;
+    std::size_t next_ = 0, current_ = 0, at_ = 0;
+};
+
+SANE_Parameters Params(SANE_Frame format, bool last, int bytesPerLine, int pixels, int lines, int depth) {
+    SANE_Parameters p{};
+    p.format = format;
+    p.last_frame = last ? SANE_TRUE : SANE_FALSE;
+    p.bytes_per_line = bytesPerLine;
+    p.pixels_per_line = pixels;
+    p.lines = lines;
+    p.depth = depth;
+    return p;
+}
+
+std::vector<std::uint8_t> Bytes(std::size_t n, int seed) {
+    std::vector<std::uint8_t> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = std::uint8_t(i * 13 + std::size_t(seed) * 7 + i / 5);
+    return v;
+}
+
+TEST(ScanStreams, BoundsOfTheStreamAreKept) {
+    using F = FakeStream::Frame;
+    struct Case {
+        const char* what;
+        std::vector<F> frames;
+        int code;
+        int width, height, planes;
+    };
+    const Case cases[] = {
+        {"height unknown, grown past one chunk",
+         {F{Params(SANE_FRAME_GRAY, true, 3, 3, -1, 8), Bytes(3 * 300, 1)}},
+         0,
+         3,
+         300,
+         1},
+        {"height unknown, the last line incomplete",
+         {F{Params(SANE_FRAME_GRAY, true, 4, 4, -1, 8), Bytes(4 * 5 + 2, 1)}},
+         0,
+         4,
+         5,
+         1},
+        {"height of 0", {F{Params(SANE_FRAME_GRAY, true, 3, 3, 0, 8), Bytes(9, 1)}}, 4, 0, 0, 0},
+        {"height beyond the limit", {F{Params(SANE_FRAME_GRAY, true, 3, 3, 70000, 8), Bytes(9, 1)}}, 4, 0, 0, 0},
+        {"height below -1", {F{Params(SANE_FRAME_GRAY, true, 3, 3, -2, 8), Bytes(9, 1)}}, 4, 0, 0, 0},
+        {"width of 0", {F{Params(SANE_FRAME_GRAY, true, 3, 0, 3, 8), Bytes(9, 1)}}, 4, 0, 0, 0},
+        {"line shorter than its pixels", {F{Params(SANE_FRAME_RGB, true, 8, 3, 2, 8), Bytes(16, 1)}}, 4, 0, 0, 0},
+        {"line with padding", {F{Params(SANE_FRAME_RGB, true, 12, 3, 2, 8), Bytes(24, 1)}}, 0, 3, 2, 3},
+        {"fewer bytes than the height needs", {F{Params(SANE_FRAME_GRAY, true, 3, 3, 4, 8), Bytes(11, 1)}}, 4, 0, 0, 0},
+        {"three passes of one size",
+         {F{Params(SANE_FRAME_GREEN, false, 2, 2, 3, 8), Bytes(6, 1)},
+          F{Params(SANE_FRAME_BLUE, false, 2, 2, 3, 8), Bytes(6, 2)},
+          F{Params(SANE_FRAME_RED, true, 2, 2, 3, 8), Bytes(6, 3)}},
+         0,
+         2,
+         3,
+         3},
+        {"three passes that differ in size",
+         {F{Params(SANE_FRAME_RED, false, 2, 2, 3, 8), Bytes(6, 1)},
+          F{Params(SANE_FRAME_GREEN, false, 2, 2, 2, 8), Bytes(4, 2)},
+          F{Params(SANE_FRAME_BLUE, true, 2, 2, 3, 8), Bytes(6, 3)}},
+         4,
+         0,
+         0,
+         0},
+        {"a colour sent twice",
+         {F{Params(SANE_FRAME_RED, false, 2, 2, 3, 8), Bytes(6, 1)},
+          F{Params(SANE_FRAME_RED, false, 2, 2, 3, 8), Bytes(6, 2)},
+          F{Params(SANE_FRAME_BLUE, true, 2, 2, 3, 8), Bytes(6, 3)}},
+         4,
+         0,
+         0,
+         0},
+        {"more than three frames",
+         {F{Params(SANE_FRAME_RED, false, 2, 2, 3, 8), Bytes(6, 1)},
+          F{Params(SANE_FRAME_GREEN, false, 2, 2, 3, 8), Bytes(6, 2)},
+          F{Params(SANE_FRAME_BLUE, false, 2, 2, 3, 8), Bytes(6, 3)},
+          F{Params(SANE_FRAME_BLUE, true, 2, 2, 3, 8), Bytes(6, 3)}},
+         4,
+         0,
+         0,
+         0},
+        {"a single colour pass", {F{Params(SANE_FRAME_RED, true, 2, 2, 3, 8), Bytes(6, 1)}}, 4, 0, 0, 0},
+        {"never ends", {F{Params(SANE_FRAME_GRAY, true, 1, 1, -1, 8), {}, true}}, 4, 0, 0, 0},
+        {"unknown frame format", {F{Params(SANE_Frame(7), true, 3, 3, 1, 8), Bytes(3, 1)}}, 17, 0, 0, 0},
+        {"depth 12", {F{Params(SANE_FRAME_GRAY, true, 6, 3, 1, 12), Bytes(6, 1)}}, 17, 0, 0, 0},
+        {"backend cancels",
+         {F{Params(SANE_FRAME_GRAY, true, 3, 3, 2, 8), Bytes(3, 1), false, SANE_STATUS_CANCELLED}},
+         22,
+         0,
+         0,
+         0},
+        {"backend out of memory",
+         {F{Params(SANE_FRAME_GRAY, true, 3, 3, 2, 8), Bytes(3, 1), false, SANE_STATUS_NO_MEM}},
+         6,
+         0,
+         0,
+         0},
+        {"backend jammed",
+         {F{Params(SANE_FRAME_GRAY, true, 3, 3, 2, 8), Bytes(3, 1), false, SANE_STATUS_JAMMED}},
+         4,
+         0,
+         0,
+         0},
+    };
+    const auto manager = MakeManager(Policy::FixedSize, 256);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeStream stream(c.frames);
+        CImage image;
+        const auto before = image.HistoryNode();
+        ASSERT_EQ(CZylTwn::ReadStream(manager, &image, stream, {}), c.code);
+        if (c.code != 0) {
+            EXPECT_TRUE(image.IsEmpty());
+            EXPECT_EQ(image.HistoryNode(), before);
+            EXPECT_EQ(stream.cancels, 1);
+            EXPECT_LE(stream.read_, 65535 + 1000);
+            continue;
+        }
+        ASSERT_EQ(image.GetWidth(), c.width);
+        ASSERT_EQ(image.GetHeight(), c.height);
+        ASSERT_EQ(image.GetPlanes(), c.planes);
+        EXPECT_EQ(image.HistoryNode()->name(), "from_twain");
+        // Every sample where the frame put it: interleaved colour, padding
+        // skipped, a pass's colour into its own plane.
+        for (const F& f : c.frames) {
+            const int channels = f.p.format == SANE_FRAME_RGB ? 3 : 1;
+            const int plane0 = f.p.format == SANE_FRAME_GREEN ? 1 : f.p.format == SANE_FRAME_BLUE ? 2 : 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    for (int k = 0; k < channels; ++k)
+                        ASSERT_EQ(image.GetPixel(x, y, plane0 + k),
+                                  f.data[std::size_t(y) * f.p.bytes_per_line + x * channels + k])
+                            << x << ',' << y << ',' << k;
+        }
+    }
+}
+
+TEST(ScanStreams, SamplesOfEachDepthBecomeTheirLevels) {
+    using F = FakeStream::Frame;
+    const auto manager = MakeManager(Policy::WholeImage);
+    // Depth 1: a set bit is black; 10 pixels, two bytes a line.
+    {
+        FakeStream stream({F{Params(SANE_FRAME_GRAY, true, 2, 10, 1, 1), {0b10110000, 0b01000000}}});
+        CImage image;
+        ASSERT_EQ(CZylTwn::ReadStream(manager, &image, stream, {}), 0);
+        const int want[10] = {0, 255, 0, 0, 255, 255, 255, 255, 255, 0};
+        for (int x = 0; x < 10; ++x) EXPECT_EQ(image.GetPixel(x, 0, 0), want[x]) << x;
+        EXPECT_EQ(image.GetSourceType(), SourceTypeBinary);
+    }
+    // Depth 16 in host order.
+    {
+        const std::uint16_t samples[6] = {0, 1, 258, 40000, 65535, 12345};
+        std::vector<std::uint8_t> bytes(12);
+        std::memcpy(bytes.data(), samples, 12);
+        FakeStream stream({F{Params(SANE_FRAME_RGB, true, 12, 2, 1, 16), bytes}});
+        CImage image;
+        ASSERT_EQ(CZylTwn::ReadStream(manager, &image, stream, {}), 0);
+        ASSERT_EQ(image.GetBitsPixel(), DataTypeInt16);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(image.GetPixel(i / 3, 0, i % 3), samples[i]) << i;
+        EXPECT_EQ(image.GetLevelMax(2), 65535);
     }
 }
 
