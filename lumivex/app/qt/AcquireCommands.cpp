@@ -8,6 +8,7 @@
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorclp/qt/ZylClipboard.h"
 #include "qorimg/ZylImage.h"
+#include "qorios/ImageReaders.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
@@ -34,6 +35,10 @@ CReadParam PseudoFileOptions(int type) {
 void CLumivexApp::StartScanner() {
     twain_ = std::make_unique<CZylTwn>();
     (void)twain_->Create();
+    // The pseudo file "_TWAIN_" reads the scanner.
+    ImageFormatReader reader;
+    reader.read = [](const ImageReadRequest& r) { return CZylTwn::Read(r.manager, r.image, r.window, r.caption); };
+    ImageReaders::Register(ImageFileType::kTwain, std::move(reader));
 }
 
 void CLumivexApp::StopScanner() { twain_.reset(); }

@@ -97,6 +97,23 @@ def main():
             time.sleep(0.1)
         if not where:
             fail("the pasted picture is not on the screen", p)
+        # A scan with the test backend's defaults (one black pixel) opens
+        # a document of its own: a new child window on the screen.
+        shown = p.screenshot()
+        windows = set(p.all_windows())
+        reply = p.command("menu:ID_FILE_IMPORT_TWAIN")
+        if reply.strip() != b"1":
+            fail("scan answered %r" % reply, p)
+        for _ in range(50):
+            if not np.array_equal(p.screenshot(), shown):
+                break
+            time.sleep(0.1)
+        else:
+            fail("the scan opened no window", p)
+        # A child inside the main window, not a message box of a failure.
+        time.sleep(0.3)
+        if set(p.all_windows()) - windows:
+            fail("the scan opened a top-level window (a failure's box?)", p)
         # The pasted document is new and unsaved: an exit would ask about it.
         p.kill()
     except DriveError as e:
