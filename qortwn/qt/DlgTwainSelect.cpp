@@ -10,11 +10,12 @@
 
 namespace {
 
+// The device's name first: it is what tells two devices of one model apart.
 QString Describe(const CZylTwn::Device& d) {
     QString text = QString::fromStdString(d.vendor + " " + d.model).trimmed();
     if (!d.type.empty()) text += QStringLiteral(" (") + QString::fromStdString(d.type) + QStringLiteral(")");
     return text.isEmpty() ? QString::fromStdString(d.name)
-                          : text + QStringLiteral(" - ") + QString::fromStdString(d.name);
+                          : QString::fromStdString(d.name) + QStringLiteral("  ") + text;
 }
 
 }  // namespace
@@ -25,6 +26,7 @@ CDlgTwainSelect::CDlgTwainSelect(QWidget* parent) : CQorDialog(kTemplate, parent
     layout->addWidget(new QLabel(QString::fromUtf8("機器(&S):"), this));
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("devices"));
+    list_->setMinimumWidth(360);
     layout->addWidget(list_);
     int localOnly = 0;
     (void)CRegistry::Read(CZylTwn::kSection, CZylTwn::kLocalOnlyValue, 0, &localOnly, CRegistry::TYPE_INT);

@@ -17,8 +17,8 @@ private slots:
     void listsTheDevicesAndStoresTheChoice() {
         CDlgTwainSelect dialog;
         QCOMPARE(dialog.List()->count(), 2);
-        QVERIFY(dialog.List()->item(0)->text().endsWith(QStringLiteral("test:0")));
-        QVERIFY(dialog.List()->item(1)->text().endsWith(QStringLiteral("test:1")));
+        QVERIFY(dialog.List()->item(0)->text().startsWith(QStringLiteral("test:0  ")));
+        QVERIFY(dialog.List()->item(1)->text().startsWith(QStringLiteral("test:1  ")));
         QCOMPARE(dialog.List()->currentRow(), 0);
         dialog.List()->setCurrentRow(1);
         dialog.accept();

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Scanner and clipboard on the real program: "menu:ID_FILE_SELECT_TWAIN"
 opens the device dialog, drawn with the test backend's two devices listed
-(a list of rows darker or lighter than the dialog around them); after xclip
+(the current row's light band in the dark list); after xclip
 puts a picture on the clipboard, "menu:ID_EDIT_PASTE" (the name question
 answered with Return) makes a document whose view shows the picture's
 pixels exactly.
@@ -60,12 +60,23 @@ def main():
             colours = len(np.unique(shot.reshape(-1, 3), axis=0))
             if colours < 8:
                 fail("the device dialog looks blank (%d colours)" % colours, p)
-            # The list's current row is highlighted: rows of one colour
-            # across the middle half of the dialog, unlike its plain face.
-            plain = shot[2, w // 2]
-            banded = sum(1 for r in shot if np.all(r[w // 4:3 * w // 4] == r[w // 2]) and np.any(r[w // 2] != plain))
-            if banded < 8:
-                fail("no highlighted device row in the dialog", p)
+            # The list's current row is highlighted: counting each line's
+            # main colour across the middle half of the dialog, besides the
+            # face and the list's background a third colour (the row under
+            # its text) fills some lines.
+            plain = tuple(shot[2, w // 2])
+            bands = {}
+            for r in shot:
+                seen, counts = np.unique(r[w // 4:3 * w // 4], axis=0, return_counts=True)
+                main = tuple(seen[counts.argmax()])
+                bands[main] = bands.get(main, 0) + 1
+            bands.pop(plain, None)
+            background = max(bands, key=bands.get)
+            # The highlight is a light band (drawn as a gradient, so of many
+            # close colours) well above the dark list and face.
+            lit = sum(n for c, n in bands.items() if c != background and sum(int(v) for v in c) > 150)
+            if lit < 8:
+                fail("no highlighted device row in the dialog (bands %r)" % bands, p)
             p.press_until_gone(box, "Escape")
 
         # A picture of distinct colours, 1:1 on the screen after the paste.
