@@ -21,7 +21,7 @@ PACKAGES=(
   qt6-translations-l10n
   # tests
   ffmpeg xvfb xauth poppler-utils locales
-  xdotool xclip
+  xdotool xclip sane-utils
   python3-astropy python3-numpy python3-scipy python3-erfa python3-ccdproc
   python3-pywt python3-skimage python3-opencv
   python3-shapely

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QClipboard>
 #include <QImage>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -419,38 +418,6 @@ void InstallFileWriteDialogs() {
         return 1;
     };
     SetFileWriteUi(std::move(ui));
-}
-
-QImage DisplayImageOf(const CImage& image) {
-    const int w = image.GetWidth(), h = image.GetHeight(), planes = image.GetPlanes();
-    QImage out(w, h, QImage::Format_RGB888);
-    if (out.isNull()) return out;
-    for (int y = 0; y < h; ++y) {
-        uchar* row = out.scanLine(y);
-        for (int c = 0; c < 3; ++c) {
-            const int p = planes >= 3 ? c : 0;
-            const double lo = image.GetLevelMin(p), hi = image.GetLevelMax(p);
-            const double scale = hi > lo ? 255.0 / (hi - lo) : 0.0;
-            for (int x = 0; x < w; ++x) {
-                const double v = (image.GetPixel(x, y, p) - lo) * scale;
-                row[3 * x + c] = static_cast<uchar>(std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 255.0));
-            }
-        }
-    }
-    return out;
-}
-
-void InstallClipboardWriter() {
-    FormatWriters w = GetFormatWriters();
-    w.writeClipboard = [](CImage* image, msg::WindowHandle, const char*) {
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        if (!clipboard) return 21;  // the clipboard cannot be opened
-        const QImage picture = DisplayImageOf(*image);
-        if (picture.isNull()) return 6;
-        clipboard->setImage(picture);
-        return 0;
-    };
-    SetFormatWriters(std::move(w));
 }
 
 }  // namespace lumivex

@@ -247,6 +247,28 @@ def main(src, out):
     c.add(b"\x00" * 31)
     report.append(c)
 
+    # Clipboard image payloads: one plane and three, integer and real
+    # samples, with and without cards and a colour-filter pattern.
+    c = Corpus(out, "clipboard_image")
+
+    def payload(dtype, signed, w, h, planes, cards, pattern, sample):
+        head = b"LVX2IMG\0" + struct.pack("<IiIiiii", 1, dtype, signed, w, h, planes, 3 if planes > 1 else 2)
+        head += struct.pack("<dd", 1.0, 0.0)
+        for p in range(planes):
+            head += struct.pack("<dddd", 0.0, 255.0 + p, 255.0 + p, 1.0)
+        head += struct.pack("<iIiI", 8, 1 if pattern >= 0 else 0, pattern, len(cards))
+        for card in cards:
+            head += struct.pack("<I", len(card)) + card
+        pixels = bytes((i * 7) & 0xFF for i in range(w * h * planes * sample))
+        return head + struct.pack("<Q", len(pixels)) + pixels
+
+    c.add(payload(8, 0, 5, 3, 1, [], -1, 1))
+    c.add(payload(16, 1, 4, 4, 3, [b"OBJECT  = 'M 42'"], 1, 2))
+    c.add(payload(-32, 1, 3, 2, 3, [b"EXPTIME = 30.0", b"GAIN    = 100"], 4, 4))
+    c.add(payload(-64, 1, 2, 2, 1, [], 11, 8))
+    c.add(b"LVX2IMG\0")
+    report.append(c)
+
     for c in report:
         print("%-18s %4d seeds" % (c.dir.name, c.count))
 

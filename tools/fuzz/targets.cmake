@@ -24,4 +24,6 @@ set(LUMIVEX_FUZZ_TARGETS
   selection_record   lumivex_document_core
   cr3                qorcrw
   tiff_structure     qorraw
-  camera_raw         qorraw)
+  camera_raw         qorraw
+
+  clipboard_image    qorclp_core)

@@ -168,12 +168,4 @@ private:
 
 QORIOS_EXPORT void InstallFileWriteDialogs();
 
-// The clipboard writer until the clipboard library provides its own: a
-// 24-bit picture of the display values (each plane's level window onto
-// 0 ... 255; one plane shown grey) on the system clipboard. Leaves the
-// other writers as they are.
-QORIOS_EXPORT void InstallClipboardWriter();
-// That picture.
-QORIOS_EXPORT QImage DisplayImageOf(const CImage& image);
-
 }  // namespace lumivex

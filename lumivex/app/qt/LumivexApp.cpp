@@ -46,6 +46,8 @@
 #include "qorpcd/PhotoCD.h"
 #include "qorreg/Registry.h"
 #include "qorsbg/Sbig.h"
+#include "qorclp/qt/ZylClipboard.h"
+#include "qortwn/ZylTwn.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -173,6 +175,7 @@ CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CLumivexApp::~CLumivexApp() {
     docs_.reset();
+    StopScanner();
     fullScreen_.reset();
     printer_.reset();
     progress_.reset();
@@ -186,7 +189,6 @@ void CLumivexApp::InstallHooks() {
     // clipboard through these.
     InstallFileIoDialogs();
     InstallFileWriteDialogs();
-    InstallClipboardWriter();
     // The readers and writers of the everyday formats, before any file of
     // the command line is opened.
     lumivex::bmp::RegisterBmpLibrary();
@@ -204,6 +206,9 @@ void CLumivexApp::InstallHooks() {
     lumivex::pcd::RegisterPhotoCdLibrary();
     lumivex::bitran::RegisterBitranLibrary();
     lumivex::mutoh::RegisterMutohLibrary();
+    // Copies put our own format and a picture on the clipboard; pastes
+    // read the pseudo file "_CLIPBOARD_" through the same library.
+    CZylClipboard::Install();
     // Messages posted from other threads are delivered by the event loop.
     msg::set_wake_hook([this] {
         QMetaObject::invokeMethod(
@@ -223,6 +228,7 @@ bool CLumivexApp::InitInstance() {
 
 int CLumivexApp::ExitInstance(int loopCode) {
     docs_.reset();
+    StopScanner();
     fullScreen_.reset();
     printer_.reset();
     img::SetThreadMainWindow({});
@@ -310,6 +316,10 @@ bool CLumivexApp::CreateMainFrame() {
     BindPenCommands();
     BindSelectionCommands();
     BindModeCommands();
+    // --- Scanner and clipboard ---
+    StartScanner();
+    BindAcquireCommands();
+    // ---
     frame_->SetOpenFileHandler([this](const std::string& path) { (void)OpenDocument(path); });
     frame_->SetExchangeCommandHandler([this](const QByteArray& line) { return OnExchangeLine(line); });
     // Every document is asked after the composite question and before the
@@ -803,6 +813,9 @@ FrameState CLumivexApp::CurrentState() const {
     s.previewDialog = s.processingDialog;
     s.workflowActive = docs_ && docs_->IsWorkFlowActive();
     s.documents = docs_ ? docs_->Documents().GetDocumentCount() : 0;
+    // --- Scanner and clipboard ---
+    s.twainReady = twain_ && CZylTwn::IsReady();
+    s.clipboardReadable = CZylClipboard::IsReadable();
     return s;
 }
 
@@ -811,6 +824,7 @@ tagRibbonBarUpdateCtrlInfo CLumivexApp::RibbonState() const {
     const FrameState s = CurrentState();
     r.bPreviewDialog = s.previewDialog ? 1 : 0;
     r.bWorkFlowRunning = s.workflowActive ? 1 : 0;
+    r.bClipboardImage = s.clipboardReadable ? 1 : 0;
     if (docs_) {
         r.bPanelVisible = docs_->IsPanelShown() ? 1 : 0;
         r.bWorkFlowRecording = IsWorkFlowRecording(docs_->WorkFlowBar()) ? 1 : 0;

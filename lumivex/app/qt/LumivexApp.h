@@ -28,6 +28,7 @@ class CLumivexDoc;
 #include <vector>
 
 class CVmManager;
+class CZylTwn;
 class QLockFile;
 class QMenu;
 class QPrinter;
@@ -114,6 +115,11 @@ public:
 
 private:
     void InstallHooks();
+    // The scanner and clipboard commands (AcquireCommands.cpp); the scanner
+    // lives as long as the main window.
+    void StartScanner();
+    void StopScanner();
+    void BindAcquireCommands();
     FrameState CurrentState() const;
     // The ribbon's state record for the active document.
     tagRibbonBarUpdateCtrlInfo RibbonState() const;
@@ -161,6 +167,7 @@ private:
     std::unique_ptr<CFullScreen> fullScreen_;
     unsigned rawMask_ = 0;
     std::unique_ptr<CDocumentHost> docs_;
+    std::unique_ptr<CZylTwn> twain_;
     StartupResult startup_;
     QString screenshot_;
     bool screenshotTaken_ = false;

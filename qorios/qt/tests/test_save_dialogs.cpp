@@ -256,22 +256,6 @@ private slots:
         QCOMPARE(d.Chosen(), (dir / "new").string());
     }
 
-    void clipboardGetsTheDisplayValues() {
-        InstallClipboardWriter();
-        auto manager = CVmManager::Create(CVmManagerConfiguration::DefaultConfiguration());
-        CZylImage image(manager, DataTypeReal32, 3, 1, 1, 1.0, 0.0, 1);
-        auto* row = reinterpret_cast<float*>(image.GetVmImage()->GetImageAdr(0, 0, 0, false, false));
-        row[0] = 100.f, row[1] = 150.f, row[2] = 400.f;
-        QVERIFY(image.SetLevel(0, 100.0, 200.0, 1.0));
-        QCOMPARE(CZylImageIO::WriteImageFile(&image, "_CLIPBOARD_", 0), 1);
-        const QImage got = QGuiApplication::clipboard()->image();
-        QCOMPARE(got.width(), 3);
-        QCOMPARE(qRed(got.pixel(0, 0)), 0);
-        QCOMPARE(qGreen(got.pixel(1, 0)), 127);
-        QCOMPARE(qBlue(got.pixel(2, 0)), 255);
-        SetFormatWriters({});
-    }
-
     void frontAsksThroughTheDialogs() {
         Messages messages;
         InstallFileWriteDialogs();
