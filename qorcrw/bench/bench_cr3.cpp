@@ -9,6 +9,8 @@
 #include "platform/RandomAccessFile.h"
 #include "qorcrw/CR3Container.h"
 
+#include "ChildProcess.h"
+
 #include <benchmark/benchmark.h>
 #include <exiv2/exiv2.hpp>
 
@@ -35,10 +37,10 @@ const fs::path& File() {
         const fs::path dir = fs::temp_directory_path() / ("lumivex-bench-cr3-" + std::to_string(getpid()));
         fs::create_directories(dir);
         const fs::path p = dir / "large.cr3";
-        const std::string cmd = std::string(LUMIVEX_PYTHON) + " " + CR3_GENERATOR + " --large " +
-                                std::to_string(EnvInt("LUMIVEX_BENCH_CR3_MB", 40)) + " " +
-                                std::to_string(EnvInt("LUMIVEX_BENCH_CR3_SAMPLES", 100000)) + " " + p.string();
-        if (std::system(cmd.c_str()) != 0) std::abort();
+        const auto made = lumivex::test::RunChild(
+            {LUMIVEX_PYTHON, CR3_GENERATOR, "--large", std::to_string(EnvInt("LUMIVEX_BENCH_CR3_MB", 40)),
+             std::to_string(EnvInt("LUMIVEX_BENCH_CR3_SAMPLES", 100000)), p.string()});
+        if (made.exit_code != 0) std::abort();
         return p;
     }();
     return path;

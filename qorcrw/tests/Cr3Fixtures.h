@@ -2,12 +2,12 @@
 // folder, with the box layout the generator recorded for each.
 #pragma once
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,8 +30,8 @@ inline std::ostream& operator<<(std::ostream& o, const BoxRow& r) {
 inline const std::filesystem::path& Folder() {
     static const std::filesystem::path folder = [] {
         auto dir = lumivex::test::MakeTempDir("cr3");
-        const std::string cmd = std::string(LUMIVEX_PYTHON) + " " + CR3_GENERATOR + " " + dir.string();
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "the generator failed: " << cmd;
+        const auto made = lumivex::test::RunChild({LUMIVEX_PYTHON, CR3_GENERATOR, dir.string()});
+        if (made.exit_code != 0) ADD_FAILURE() << "the generator failed on " << dir << ":\n" << made.out;
         return dir;
     }();
     return folder;

@@ -4,16 +4,17 @@
 
 #include "platform/RandomAccessFile.h"
 
+#include "ChildProcess.h"
 #include "Cr3Fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
+#include <cstdlib>
 #include <map>
-#include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -54,17 +55,16 @@ TEST(Cr3Tree, EveryBoxStandsWhereTheGeneratorLaidItOut) {
 // exiftool -v3 names each box it walks as "Tag 'type' (N bytes):" followed
 // by a dump whose first address is where the box's payload begins.
 std::vector<std::pair<std::uint64_t, std::uint64_t>> ExiftoolBoxes(const std::filesystem::path& path) {
-    const std::string cmd = std::string(EXIFTOOL) + " -v3 '" + path.string() + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    const auto walk = lumivex::test::RunChild({EXIFTOOL, "-v3", path.string()});
     std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
-    if (!p) return out;
+    if (walk.exit_code != 0) ADD_FAILURE() << "exiftool failed on " << path;
     const std::regex tag(R"(- Tag '(....)' \((\d+) bytes\):)"), dump(R"(^[ |]*([0-9a-f]{4,}): )");
-    std::array<char, 4096> line{};
+    std::istringstream lines(walk.out);
+    std::string s;
     std::string pendingType;
     std::uint64_t pendingBytes = 0;
     bool pending = false;
-    while (fgets(line.data(), int(line.size()), p.get())) {
-        const std::string s(line.data());
+    while (std::getline(lines, s)) {
         std::smatch m;
         if (std::regex_search(s, m, tag)) {
             pendingType = m[1];

@@ -29,6 +29,7 @@
 // Compare the ratios of the times within one run.
 #include "qorfts/Fits.h"
 
+#include "ChildProcess.h"
 #include "FitsInternal.h"
 
 #include <benchmark/benchmark.h>
@@ -42,6 +43,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -106,14 +108,14 @@ void Report(benchmark::State& state, const fs::path& path) {
 }
 
 // The times of astropy's runs, one per repeat, from the spawned script.
-std::vector<double> AstropyTimes(const std::string& arguments) {
-    const std::string command = std::string("/usr/bin/python3 ") + LUMIVEX_BENCH_FITS_ASTROPY + " " + arguments;
+std::vector<double> AstropyTimes(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"/usr/bin/python3", LUMIVEX_BENCH_FITS_ASTROPY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const auto run = lumivex::test::RunChild(argv);
     std::vector<double> times;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return times;
-    char line[128];
-    while (std::fgets(line, sizeof line, pipe)) times.push_back(std::strtod(line, nullptr));
-    if (::pclose(pipe) != 0) times.clear();
+    if (run.exit_code != 0) return times;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) times.push_back(std::strtod(line.c_str(), nullptr));
     return times;
 }
 
@@ -131,15 +133,13 @@ void ReportAstropy(benchmark::State& state, const Sample& s, const std::vector<d
 
 void BM_ReadAstropy(benchmark::State& state) {
     const Sample& s = SampleOf(TypeOf(state));
-    ReportAstropy(state, s, AstropyTimes("read " + s.path.string() + " " + std::to_string(kAstropyRepeats)));
+    ReportAstropy(state, s, AstropyTimes({"read", s.path.string(), std::to_string(kAstropyRepeats)}));
 }
 
 void BM_WriteAstropy(benchmark::State& state) {
     const Sample& s = SampleOf(TypeOf(state));
     const fs::path out = Folder() / "out-astropy.fits";
-    ReportAstropy(
-        state, s,
-        AstropyTimes("write " + s.path.string() + " " + out.string() + " " + std::to_string(kAstropyRepeats)));
+    ReportAstropy(state, s, AstropyTimes({"write", s.path.string(), out.string(), std::to_string(kAstropyRepeats)}));
 }
 
 void BM_ReadQorftsFull(benchmark::State& state) {

@@ -9,6 +9,7 @@
 
 #include "qorcim/VmManager.h"
 
+#include "ChildProcess.h"
 #include "ImageTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -126,11 +127,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // numpy's float32 expression on the same sizes, in the same run.
-    const std::string command = std::string(LUMIVEX_PYTHON) + " " + LUMIVEX_APPLY_MASK_NUMPY;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, pipe)) std::fputs(line, stdout);
-        pclose(pipe);
-    }
+    std::fputs(lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_APPLY_MASK_NUMPY}).out.c_str(), stdout);
     return 0;
 }

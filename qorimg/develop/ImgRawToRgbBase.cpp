@@ -1,39 +1,12 @@
 // The raw development's shared vocabulary: dialog-list rows, manual gains
 // and display texts.
 #include "platform/CLocaleText.h"
-#include "qorcim/EnumManager.h"
 #include "qorimg/ImgBayerToRgb.h"
 
 #include <array>
 #include <cstdio>
 
 namespace {
-
-// The development records its layout and methods by name: registered while
-// the library loads, so that every saved history can name them.
-__attribute__((constructor(200))) void QorImgRegisterDevelopEnums() {
-    using lumivex::EnumManager;
-    EnumManager::define<CFAPattern>("CFAPattern")
-        ->add("NONE", CFAPattern::NONE)
-        .add("RGGB", CFAPattern::RGGB)
-        .add("GRBG", CFAPattern::GRBG)
-        .add("BGGR", CFAPattern::BGGR)
-        .add("GBRG", CFAPattern::GBRG)
-        .add("GMYC", CFAPattern::GMYC)
-        .add("HC_BGRG", CFAPattern::HC_BGRG)
-        .add("HC_RGBG", CFAPattern::HC_RGBG)
-        .add("HC_GBGR", CFAPattern::HC_GBGR)
-        .add("HC_GRGB", CFAPattern::HC_GRGB);
-    EnumManager::define<eBAYER_DISPOSEMETHOD>("BayerDisposeMethod")
-        ->add("NORMAL", eBAYER_DISPOSEMETHOD::NORMAL)
-        .add("ROUNDUP", eBAYER_DISPOSEMETHOD::ROUNDUP);
-    EnumManager::define<eBAYER_ROUNDUPGMETHOD>("BayerRoundUpGMethod")
-        ->add("G1", eBAYER_ROUNDUPGMETHOD::G1)
-        .add("G2", eBAYER_ROUNDUPGMETHOD::G2)
-        .add("AVERAGE", eBAYER_ROUNDUPGMETHOD::AVERAGE)
-        .add("MIN", eBAYER_ROUNDUPGMETHOD::MIN)
-        .add("MAX", eBAYER_ROUNDUPGMETHOD::MAX);
-}
 
 const char* const kUnknown = "不明";
 const char* const kDash = "－";

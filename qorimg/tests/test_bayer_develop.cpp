@@ -27,33 +27,6 @@ using zyltest::Read;
 
 constexpr Policy kPolicies[] = {Policy::FixedSize, Policy::PerPlane, Policy::WholeImage};
 
-void RegisterDevelopEnums() {
-    static const bool registered = [] {
-        lumivex::EnumManager::define<CFAPattern>("CFAPattern")
-            ->add("NONE", CFAPattern::NONE)
-            .add("RGGB", CFAPattern::RGGB)
-            .add("GRBG", CFAPattern::GRBG)
-            .add("BGGR", CFAPattern::BGGR)
-            .add("GBRG", CFAPattern::GBRG)
-            .add("GMYC", CFAPattern::GMYC)
-            .add("HC_BGRG", CFAPattern::HC_BGRG)
-            .add("HC_RGBG", CFAPattern::HC_RGBG)
-            .add("HC_GBGR", CFAPattern::HC_GBGR)
-            .add("HC_GRGB", CFAPattern::HC_GRGB);
-        lumivex::EnumManager::define<eBAYER_DISPOSEMETHOD>("BayerDisposeMethod")
-            ->add("NORMAL", eBAYER_DISPOSEMETHOD::NORMAL)
-            .add("ROUNDUP", eBAYER_DISPOSEMETHOD::ROUNDUP);
-        lumivex::EnumManager::define<eBAYER_ROUNDUPGMETHOD>("BayerRoundUpGMethod")
-            ->add("G1", eBAYER_ROUNDUPGMETHOD::G1)
-            .add("G2", eBAYER_ROUNDUPGMETHOD::G2)
-            .add("AVERAGE", eBAYER_ROUNDUPGMETHOD::AVERAGE)
-            .add("MIN", eBAYER_ROUNDUPGMETHOD::MIN)
-            .add("MAX", eBAYER_ROUNDUPGMETHOD::MAX);
-        return true;
-    }();
-    (void)registered;
-}
-
 // A batch of development cases for the numpy model.
 class DevelopOracle {
 public:
@@ -124,7 +97,6 @@ static void PrintTo(Policy p, std::ostream* os) { *os << PolicyName(p); }
 class BayerDevelopModel : public ::testing::TestWithParam<std::tuple<Policy, MosaicSize>> {};
 
 TEST_P(BayerDevelopModel, BothPathsMatchTheNumpyModel) {
-    RegisterDevelopEnums();
     const auto [policy, s] = GetParam();
     const Margin margins[] = {{{0, 0, 0, 0}}, {{1, 1, 1, 1}}, {{2, 2, 2, 2}},
                               {{3, 3, 3, 3}}, {{3, 2, 1, 0}}, {{0, 1, 2, 3}}};
@@ -233,7 +205,6 @@ TEST(BayerDevelop, UniformAndSmoothFields) {
 // Minima, 12/14-bit widening, gains as factors and as the gain curve, the
 // correction curve, the level cut and the post gamma, end to end.
 TEST(BayerDevelop, ToneStepsMatchTheNumpyModel) {
-    RegisterDevelopEnums();
     struct Case {
         const char* name;
         ImageSourceType bits, cbits;
@@ -321,7 +292,6 @@ TEST(BayerDevelop, GainCurveKneesAndCorrectionCurve) {
 // Each 2 x 2 cell becomes one pixel; the last odd column and row take no
 // part; GMYC takes the RGGB sites; the greens by every method.
 TEST(BayerDevelop, RoundUpGreens) {
-    RegisterDevelopEnums();
     // 5 x 3: cells (0..1, 0..1) and (2..3, 0..1).
     const std::vector<float> m = {1, 100, 3, 110, 9, 120, 4, 130, 6, 9, 9, 9, 9, 9, 9};
     struct Case {
@@ -355,7 +325,6 @@ TEST(BayerDevelop, RoundUpGreens) {
 // The record: keys in order with their conditions, parsable; refused runs
 // return 0 with the image and its history as they were.
 TEST(BayerDevelop, HistoryRecordAndRefusals) {
-    RegisterDevelopEnums();
     const auto pixels = zyltest::RandomPlane(16 * 12, 3, 0, 1000);
     auto src = Mosaic(Policy::FixedSize, 16, 12, pixels, 0, 1000);
     double gains[4] = {1.5, 1.0, 1.0, 2.0};
@@ -462,6 +431,41 @@ TEST(BayerDevelop, PreviewLevels) {
 }
 
 // --- Vocabulary ---
+
+// The program registers nothing of its own here: every name comes from the
+// library's registration when it loads, and each one resolves back.
+TEST(RawToRgbBase, TheLibraryNamesEveryDevelopmentValueWhenItLoads) {
+    using lumivex::EnumManager;
+    struct Row {
+        std::string name, text;
+    };
+    const Row rows[] = {
+        {EnumManager::to_string(CFAPattern::NONE), "CFAPattern.NONE"},
+        {EnumManager::to_string(CFAPattern::RGGB), "CFAPattern.RGGB"},
+        {EnumManager::to_string(CFAPattern::GRBG), "CFAPattern.GRBG"},
+        {EnumManager::to_string(CFAPattern::BGGR), "CFAPattern.BGGR"},
+        {EnumManager::to_string(CFAPattern::GBRG), "CFAPattern.GBRG"},
+        {EnumManager::to_string(CFAPattern::GMYC), "CFAPattern.GMYC"},
+        {EnumManager::to_string(CFAPattern::HC_BGRG), "CFAPattern.HC_BGRG"},
+        {EnumManager::to_string(CFAPattern::HC_RGBG), "CFAPattern.HC_RGBG"},
+        {EnumManager::to_string(CFAPattern::HC_GBGR), "CFAPattern.HC_GBGR"},
+        {EnumManager::to_string(CFAPattern::HC_GRGB), "CFAPattern.HC_GRGB"},
+        {EnumManager::to_string(eBAYER_DISPOSEMETHOD::NORMAL), "BayerDisposeMethod.NORMAL"},
+        {EnumManager::to_string(eBAYER_DISPOSEMETHOD::ROUNDUP), "BayerDisposeMethod.ROUNDUP"},
+        {EnumManager::to_string(eBAYER_ROUNDUPGMETHOD::G1), "BayerRoundUpGMethod.G1"},
+        {EnumManager::to_string(eBAYER_ROUNDUPGMETHOD::G2), "BayerRoundUpGMethod.G2"},
+        {EnumManager::to_string(eBAYER_ROUNDUPGMETHOD::AVERAGE), "BayerRoundUpGMethod.AVERAGE"},
+        {EnumManager::to_string(eBAYER_ROUNDUPGMETHOD::MIN), "BayerRoundUpGMethod.MIN"},
+        {EnumManager::to_string(eBAYER_ROUNDUPGMETHOD::MAX), "BayerRoundUpGMethod.MAX"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(r.name, r.text.substr(r.text.find('.') + 1));
+        const auto [def, value] = EnumManager::by_name("lumivex." + r.text);
+        EXPECT_TRUE(def != nullptr);
+        EXPECT_EQ(value, r.name);
+    }
+}
 
 TEST(RawToRgbBase, DialogRowsAndManualGains) {
     using B = CImgRawToRgbBase;

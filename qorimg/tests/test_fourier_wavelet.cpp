@@ -2,6 +2,7 @@
 // Haar level against the 2 x 2 block sums (pywt's dwt2 with periodization,
 // halved), round trips of every type, the buffer size, padding, the low
 // weight, refused arguments, the progress steps and a cancel inside a level.
+#include "ChildProcess.h"
 #include "ProgressCountSink.h"
 #include "ZylTestSupport.h"
 #include "qorimg/ImgWavelet.h"
@@ -10,7 +11,6 @@
 #include <omp.h>
 
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -32,23 +32,20 @@ protected:
 
 // pywt's reconstruction low-pass filters, one line per type.
 std::vector<std::vector<double>> PywtFilters() {
-    const std::string cmd = std::string(LUMIVEX_PYTHON) +
-                            " -c \"import pywt\nfor t in range(10):\n"
-                            " print(' '.join(repr(c) for c in pywt.Wavelet('haar' if t == 0 else "
-                            "'db%d' % (t + 1)).rec_lo))\"";
+    const auto run = lumivex::test::RunChild({LUMIVEX_PYTHON, "-c",
+                                              "import pywt\nfor t in range(10):\n"
+                                              " print(' '.join(repr(c) for c in pywt.Wavelet('haar' if t == 0 else "
+                                              "'db%d' % (t + 1)).rec_lo))"});
     std::vector<std::vector<double>> out;
-    FILE* f = popen(cmd.c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    while (fgets(buf, sizeof buf, f)) {
-        std::istringstream in(buf);
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
         in.imbue(std::locale::classic());
         std::vector<double> row;
         double v = 0;
         while (in >> v) row.push_back(v);
         out.push_back(row);
     }
-    pclose(f);
     return out;
 }
 

@@ -5,12 +5,12 @@
 #include "qorcst/Services.h"
 #include "qorimg/ZylImage.h"
 
+#include "ChildProcess.h"
 #include "ImageTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -70,11 +70,11 @@ TEST(ProcDark, AgreesWithNumpyPlaneByPlane) {
         const auto stem = dir / std::to_string(n++);
         Save(stem.string() + ".a", Pixels(*image));
         Save(stem.string() + ".d", Pixels(*dark));
-        const std::string cmd = std::string(LUMIVEX_PYTHON) + " " + DARK_ORACLE + " " + stem.string() + ".a " +
-                                stem.string() + ".d " + stem.string() + ".o " + std::to_string(w) + " " +
-                                std::to_string(h) + " " + std::to_string(r.imagePlanes) + " " +
-                                std::to_string(r.darkPlanes) + " " + std::to_string(r.clamp);
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        const auto oracle = lumivex::test::RunChild({LUMIVEX_PYTHON, DARK_ORACLE, stem.string() + ".a",
+                                                     stem.string() + ".d", stem.string() + ".o", std::to_string(w),
+                                                     std::to_string(h), std::to_string(r.imagePlanes),
+                                                     std::to_string(r.darkPlanes), std::to_string(r.clamp)});
+        ASSERT_EQ(oracle.exit_code, 0) << oracle.out;
         raw::DarkOptions o;
         o.clamp = r.clamp;
         raw::ProcDark(image.get(), dark.get(), o);

@@ -3,13 +3,11 @@
 // headers and chains.
 #include "qorraw/TiffStructureReader.h"
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -20,8 +18,8 @@ using lumivex::raw::TiffStructureReader;
 const std::filesystem::path& Folder() {
     static const std::filesystem::path dir = [] {
         auto d = lumivex::test::MakeTempDir("tiff");
-        const std::string cmd = std::string(LUMIVEX_PYTHON) + " " + TIFF_GENERATOR + " " + d.string();
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+        const auto made = lumivex::test::RunChild({LUMIVEX_PYTHON, TIFF_GENERATOR, d.string()});
+        if (made.exit_code != 0) ADD_FAILURE() << "the generator failed on " << d << ":\n" << made.out;
         return d;
     }();
     return dir;
@@ -38,16 +36,15 @@ struct DumpIfd {
 };
 
 std::vector<DumpIfd> TiffDump(const std::filesystem::path& path) {
-    const std::string cmd = std::string(TIFFDUMP) + " '" + path.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    const auto dump = lumivex::test::RunChild({TIFFDUMP, path.string()});
     std::vector<DumpIfd> out;
     const std::regex dir(R"(^Directory \d+: offset (\d+) \(0x[0-9a-f]+\) next (\d+))");
     // "Name (tag) TYPE (type) count<values>", or "tag (0xhex) ..." for tags
     // tiffdump has no name for.
     const std::regex entry(R"(^(?:\S+ \((\d+)\)|(\d+) \(0x[0-9a-f]+\)) \S+ \((\d+)\) (\d+)<(.*)>\s*$)");
-    std::array<char, 4096> line{};
-    while (p && fgets(line.data(), int(line.size()), p.get())) {
-        const std::string s(line.data());
+    std::istringstream lines(dump.out);
+    std::string s;
+    while (std::getline(lines, s)) {
         std::smatch m;
         if (std::regex_search(s, m, dir)) {
             out.push_back({std::stoull(m[1]), std::stoull(m[2]), {}});

@@ -17,6 +17,8 @@
 #include "qorios/ImageWriters.h"
 #include "qorreg/Registry.h"
 
+#include "ChildProcess.h"
+
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
         CHECK(app.RunCommand(57603));
         CHECK(!opened->IsModified());
         CHECK(fs::last_write_time(file) > before - std::chrono::hours(1));
-        CHECK(std::system(("fitsverify -q '" + file.string() + "' >/dev/null").c_str()) == 0);
+        CHECK(lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", file.string()}).exit_code == 0);
         opened->SetModifiedFlag(true);
         prompter.answers = {kAnswerOk};
         CHECK(app.RunCommand(22867));
