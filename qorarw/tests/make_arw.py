@@ -234,7 +234,7 @@ def make_arw(make="SONY", model="ILCE-7M3", file_format=(3, 1, 0, 0), kind=1, wi
 
 
 def make_block_structure_arw(order=b"M", model="DSLR-A100", width=40, height=6, levels=(512, 256, 256, 384),
-                             scales=(2, 2, 2, 2), raw=b""):
+                             scales=(2, 2, 2, 2), raw=b"", preview=None):
     """A first-generation file: the raw data at tag 330, the blocks at 50740."""
     t = Tiff()
     e = ">" if order == b"M" else "<"
@@ -248,8 +248,12 @@ def make_block_structure_arw(order=b"M", model="DSLR-A100", width=40, height=6, 
     blocks += b"\0WBG" + struct.pack(e + "I", len(wbg)) + wbg
     structure = t.blob(b"\0MR" + order + struct.pack(e + "I", len(blocks)) + blocks)
     raw_at = t.blob(raw)
-    ifd0 = t.ifd([ascii_entry(t, 271, "SONY"), ascii_entry(t, 272, model), (330, 4, 1, raw_at),
-                  (50740, 1, 4, struct.pack("<I", structure))])
+    entries = [ascii_entry(t, 271, "SONY"), ascii_entry(t, 272, model), (330, 4, 1, raw_at),
+               (50740, 1, 4, struct.pack("<I", structure))]
+    if preview is not None:
+        p_at = t.blob(preview)
+        entries += [(513, 4, 1, p_at), (514, 4, 1, len(preview))]
+    ifd0 = t.ifd(entries)
     t.patch_u32(4, ifd0)
     return bytes(t.buf)
 
@@ -315,6 +319,29 @@ def main(out):
         write("arw_ff_%d%d%d%d.arw" % b, make_arw(model="ILCE-99X", file_format=b))
     write("blocks_m.arw", make_block_structure_arw(order=b"M"), width=40, height=6, levels=[512, 256, 256, 384])
     write("blocks_i.arw", make_block_structure_arw(order=b"I"), width=40, height=6, levels=[512, 256, 256, 384])
+
+    # Whole files with pixels: the packed and block layouts of the raw
+    # directory, the first generation behind its block structure, each with
+    # a preview JPEG (cjpeg of a gradient written here).
+    def jpeg(w, h):
+        ppm = b"P6 %d %d 255\n" % (w, h) + b"".join(bytes((x * 255 // w, y * 255 // h, (x ^ y) & 255))
+                                                     for y in range(h) for x in range(w))
+        import subprocess
+        return subprocess.run(["cjpeg", "-quality", "90"], input=ppm, stdout=subprocess.PIPE, check=True).stdout
+
+    w, h = 64, 8
+    samples = [[rng.randrange(0, 4096) for _ in range(w)] for _ in range(h)]
+    write("arw_packed.arw", make_arw(kind=1, raw=encode_packed12(samples, w, h), preview=jpeg(96, 64)),
+          width=w, height=h, expect=samples)
+    data, expect = encode_arw2(w, h, rng, knees, offsets, w)
+    write("arw_blocks.arw", make_arw(kind=2, bits=12, raw=data, knees=knees, offsets=offsets), width=w, height=h,
+          expect=expect)
+    write("arw_no_offsets.arw", make_arw(kind=2, raw=data, knees=knees, offsets=offsets, drop=(0x7011,)))
+    write("arw_packed_short.arw", make_arw(kind=1, raw=encode_packed12(samples, w, h)[:100]))
+    w, h = 40, 6
+    samples = [[500 + 9 * x + 20 * y + rng.randrange(0, 30) for x in range(w)] for y in range(h)]
+    write("gen1_whole.arw", make_block_structure_arw(raw=encode_first_generation(samples, w, h),
+                                                     preview=jpeg(640, 480)), width=w, height=h, expect=samples)
 
     with open(os.path.join(out, "manifest.json"), "w") as f:
         json.dump(manifest, f)
