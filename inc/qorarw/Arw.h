@@ -97,6 +97,11 @@ public:
     static int LoadRaw3(Mosaic& image, const std::uint16_t knees[4], const std::uint16_t offsets[4],
                         RandomAccessFile& file, const ArwContext& ctx);
     static int LoadRaw4(Mosaic& image, RandomAccessFile& file, const ArwContext& ctx, int sourceType);
+    // Lossless tiles: `tileOffsets` is the position of the table of tile
+    // offsets. 0, 7 (a tile that does not decode, or a table entry outside
+    // the file) or 17 (no tile size).
+    static int LoadRaw6(Mosaic& image, RandomAccessFile& file, int tileWidth, int tileHeight,
+                        std::uint32_t tileOffsets);
     static void DecodeAAA(const std::uint8_t block[16], std::uint16_t out[16]);
     static void DecodeBBB(std::uint16_t* value, const std::uint16_t knees[4], const std::uint16_t offsets[4]);
     static std::uint32_t GetBits(int n, std::uint32_t word, std::uint32_t* position);

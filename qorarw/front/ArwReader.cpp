@@ -6,6 +6,7 @@
 
 #include "ArwEntry.h"
 
+#include "qorraw/RawDecoder.h"
 #include "qorraw/RawDevelop.h"
 #include "qorraw/RawFrame.h"
 
@@ -37,6 +38,9 @@ constexpr const char* kDarkCaption = "SONY ARW ダーク補正中...";
 struct RawDirectory {
     std::uint32_t strip = 0;
     int kind = -1;
+    int tileWidth = 0;
+    int tileHeight = 0;
+    std::uint32_t tileOffsets = 0;
     std::uint16_t knees[4] = {};
     std::uint16_t offsets[4] = {};
 };
@@ -89,11 +93,13 @@ int ReadRawDirectory(RandomAccessFile& file, std::uint32_t at, const ArwContext&
                 if (type != 3 || count != 1 || v16 == 0 || int(v16) >= limit || sensor % int(v16) != 0)
                     return kWrongFormat;
                 (tag == 0x142 ? tileW : tileH) = true;
+                (tag == 0x142 ? out.tileWidth : out.tileHeight) = int(v16);
                 ++tiles;
                 break;
             }
             case 0x144:
                 if (type != 4 || count < 1 || v32 > size) return kWrongFormat;
+                out.tileOffsets = v32;
                 ++tiles;
                 break;
             case 0x7038: {
@@ -157,6 +163,29 @@ ImageSourceType SourceTypeOf(int bits) {
     }
 }
 
+// The whole file through the general decoder; its mosaic's first rows and
+// columns are the picture.
+int LoadRaw5(const CArwReader::ManagerPtr& manager, Mosaic& mosaic, const std::filesystem::path& path) {
+    CZylImage whole;
+    const int rc = CLibRawImage::Read(manager, &whole, path);
+    if (rc != kSuccess) return rc;
+    if (whole.GetHeight() < mosaic.height || whole.GetWidth() < mosaic.width) return kDecodeFailed;
+    CVmImage* store = whole.GetVmImage();
+    for (int y = 0; y < mosaic.height; ++y) {
+        const std::uint8_t* row = store->GetImageAdr(0, y, 0, false, false, nullptr);
+        float* out = &mosaic.samples[std::size_t(y) * std::size_t(mosaic.width)];
+        if (whole.GetBitsPixel() == DataTypeReal32) {
+            std::copy_n(reinterpret_cast<const float*>(row), mosaic.width, out);
+        } else if (whole.GetBitsPixel() == DataTypeInt16) {
+            const auto* in = reinterpret_cast<const std::uint16_t*>(row);
+            for (int x = 0; x < mosaic.width; ++x) out[x] = float(in[x]);
+        } else {
+            return kNoMemory;
+        }
+    }
+    return kSuccess;
+}
+
 int ReadArwImage(const CArwReader::ManagerPtr& manager, CImage* image, const std::filesystem::path& path,
                  ArwContext& ctx, Mosaic& mosaic) {
     if (CArw::CheckARW(path, ctx) == 0) return kWrongFormat;
@@ -178,7 +207,8 @@ int ReadArwImage(const CArwReader::ManagerPtr& manager, CImage* image, const std
     } else if (const int rc = ReadRawDirectory(file, rawDir, ctx, dir); rc != kSuccess) {
         return rc;
     }
-    if (dir.kind == 4) return kDecodeFailed;  // lossless tiles are not decoded here
+    // Without a tile size the tile walk would never advance.
+    if (dir.kind == 4 && (dir.tileWidth == 0 || dir.tileHeight == 0)) return kWrongFormat;
     if (file.Size() - std::min<std::uint64_t>(dir.strip, file.Size()) < LeastBytes(dir.kind, ctx)) return kDecodeFailed;
     if (!CheckedImageBytes(ctx.Width(), ctx.Height(), 1, 4, std::int64_t(file.Size()) * 32).fits()) return kNoMemory;
     file.Seek(dir.strip);
@@ -195,10 +225,19 @@ int ReadArwImage(const CArwReader::ManagerPtr& manager, CImage* image, const std
         case 1: rc = CArw::LoadRaw2(mosaic, file, ctx); break;
         case 2: rc = CArw::LoadRaw3(mosaic, dir.knees, dir.offsets, file, ctx); break;
         case 0: rc = CArw::LoadRaw4(mosaic, file, ctx, source); break;
+        case 4:
+            if (!ctx.losslessSafe) {
+                rc = LoadRaw5(manager, mosaic, path);
+                // The general decoder cannot unpack Sony's lossless data: our
+                // own tile decoder opens those files instead of failing them.
+                if (rc != kDecoderFailed) break;
+            }
+            rc = CArw::LoadRaw6(mosaic, file, dir.tileWidth, dir.tileHeight, dir.tileOffsets);
+            break;
         default: break;
     }
     if (rc != kSuccess) return rc;
-    if (dir.kind == 0 || dir.kind == 2) source = SourceTypeInt14;
+    if (dir.kind == 0 || dir.kind == 2 || dir.kind == 4) source = SourceTypeInt14;
     if (CArw::ReadARWHeader(path, 1, ctx) == 0) return kWrongFormat;
 
     Describe(image, ctx);

@@ -152,6 +152,115 @@ def encode_arw2(w_stored, h, rng, knees, offsets, w):
     return bytes(data), expect
 
 
+# Lossless JPEG: one Huffman table for the 17 difference lengths.
+LJ_COUNTS = [0, 0, 6, 3, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0]  # lengths 1..16
+LJ_SYMBOLS = list(range(17))
+
+
+def huffman_codes(counts, symbols):
+    codes, code, k = {}, 0, 0
+    for length in range(1, 17):
+        for _ in range(counts[length - 1]):
+            codes[symbols[k]] = (code, length)
+            code += 1
+            k += 1
+        code <<= 1
+    return codes
+
+
+class JpegBits:
+    def __init__(self):
+        self.out = bytearray()
+        self.acc = 0
+        self.n = 0
+
+    def put(self, value, n):
+        for i in range(n - 1, -1, -1):
+            self.acc = (self.acc << 1) | ((value >> i) & 1)
+            self.n += 1
+            if self.n == 8:
+                self.out.append(self.acc)
+                if self.acc == 0xFF:
+                    self.out.append(0)
+                self.acc = self.n = 0
+
+    def flush(self):
+        while self.n:
+            self.put(1, 1)
+
+
+def predict(psv, a, b, c):
+    return {1: a, 2: b, 3: c, 4: a + b - c, 5: a + ((b - c) >> 1), 6: b + ((a - c) >> 1), 7: (a + b) >> 1}[psv]
+
+
+def encode_lossless_tile(comps, width, height, bits=14, psv=1, restart=0):
+    """comps[r][k] = four samples of JPEG sample k of row r."""
+    codes = huffman_codes(LJ_COUNTS, LJ_SYMBOLS)
+    seg = lambda marker, data: struct.pack(">HH", marker, len(data) + 2) + data
+    head = b"\xff\xd8"
+    head += seg(0xFFC3, bytes([bits]) + struct.pack(">HH", height, width) + bytes([4]) +
+                b"".join(bytes([c + 1, 0x11, 0]) for c in range(4)))
+    head += seg(0xFFC4, bytes([0]) + bytes(LJ_COUNTS) + bytes(LJ_SYMBOLS))
+    if restart:
+        head += seg(0xFFDD, struct.pack(">H", restart))
+    head += seg(0xFFDA, bytes([4]) + b"".join(bytes([c + 1, 0]) for c in range(4)) + bytes([psv, 0, 0]))
+    w = JpegBits()
+    body = bytearray()
+    vpred = [1 << (bits - 1)] * 4
+    marker = 0
+    for r in range(height):
+        if restart and r and (r * width) % restart == 0:
+            w.flush()
+            body += w.out + bytes([0xFF, 0xD0 + marker % 8])
+            marker += 1
+            w = JpegBits()
+        if (r * width) % (restart or 1 << 62) == 0:
+            vpred = [1 << (bits - 1)] * 4
+        for k in range(width):
+            for c in range(4):
+                if k == 0:
+                    pred = vpred[c]
+                else:
+                    pred = comps[r][k - 1][c]
+                if r > 0 and k > 0:
+                    pred = predict(psv, comps[r][k - 1][c], comps[r - 1][k][c], comps[r - 1][k - 1][c])
+                d = comps[r][k][c] - pred
+                if k == 0:
+                    vpred[c] += d
+                length = abs(d).bit_length()
+                code, n = codes[length]
+                w.put(code, n)
+                if length:
+                    w.put(d if d > 0 else d + (1 << length) - 1, length)
+    w.flush()
+    body += w.out
+    return head + bytes(body) + b"\xff\xd9"
+
+
+def encode_lossless(mosaic, w, h, tw, th, rng, psv=1, restart=0):
+    """A table of tile offsets at byte 0, then the tiles, row after row."""
+    tiles = []
+    for top in range(0, h, th):
+        for left in range(0, w, tw):
+            comps = []
+            for r in range(th // 2):
+                row = []
+                for k in range(tw // 2):
+                    four = []
+                    for c in range(4):
+                        x, y = left + 2 * k + (c & 1), top + 2 * r + (c >> 1)
+                        four.append(mosaic[y][x] if x < w and y < h else rng.randrange(0, 1 << 14))
+                    row.append(four)
+                comps.append(row)
+            tiles.append(encode_lossless_tile(comps, tw // 2, th // 2, psv=psv, restart=restart))
+    table_len = 4 * len(tiles)
+    out = bytearray(table_len)
+    for i, t in enumerate(tiles):
+        struct.pack_into("<I", out, 4 * i, len(out))
+        out += t
+    return bytes(out)
+
+
 # --- a TIFF with the Sony structure
 
 
@@ -202,7 +311,7 @@ def ascii_entry(t, tag, text):
 
 def make_arw(make="SONY", model="ILCE-7M3", file_format=(3, 1, 0, 0), kind=1, width=64, height=8, bits=12,
              levels=(2048, 1024, 1024, 1536), key=0x1234ABCD, raw=b"", knees=(0, 0, 0, 0), offsets=(0, 0, 0, 0),
-             drop=(), levels_outside=False, preview=None):
+             drop=(), levels_outside=False, preview=None, tiles=None):
     t = Tiff()
     # The maker note and the Exif IFD.
     note = t.ifd([(0xB000, 1, 4, bytes(file_format))])
@@ -219,7 +328,15 @@ def make_arw(make="SONY", model="ILCE-7M3", file_format=(3, 1, 0, 0), kind=1, wi
     knee_at = t.blob(struct.pack("<4H", *knees))
     offset_at = t.blob(struct.pack("<4H", *offsets))
     raw_at = t.blob(raw)
-    raw_entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, bits), (273, 4, 1, raw_at),
+    tile_entries = []
+    if tiles is not None:
+        # The stream's table of tile offsets counts from its own start.
+        tw, th, count = tiles
+        for i in range(count):
+            struct.pack_into("<I", t.buf, raw_at + 4 * i, struct.unpack_from("<I", t.buf, raw_at + 4 * i)[0] + raw_at)
+        size_at = t.blob(struct.pack("<II", width, height))
+        tile_entries = [(0x142, 3, 1, tw), (0x143, 3, 1, th), (0x144, 4, count, raw_at), (0x7038, 4, 2, size_at)]
+    raw_entries = tile_entries + [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, bits), (273, 4, 1, raw_at),
                    (279, 4, 1, len(raw)), (0x7000, 3, 1, kind), (0x7010, 3, 4, knee_at), (0x7011, 3, 4, offset_at)]
     raw_entries = [e for e in raw_entries if e[0] not in drop]
     raw_ifd = t.ifd(raw_entries)
@@ -302,6 +419,43 @@ def main(out):
     samples = [[rng.randrange(0, 16384) for _ in range(w + margin)] for _ in range(h)]
     write("words.bin", b"".join(struct.pack("<H", v) for row in samples for v in row), width=w, height=h,
           margin=margin, expect=[row[:w] for row in samples])
+
+    # Lossless tiles: clipped right and bottom tiles, a restart interval,
+    # the other predictors; each stream's table of tile offsets at byte 0.
+    for name, (w, h, tw, th, psv, restart) in {
+        "lossless_clipped.bin": (40, 20, 16, 8, 1, 0),
+        "lossless_restart.bin": (32, 16, 16, 8, 1, 8),
+        "lossless_p4.bin": (16, 16, 8, 8, 4, 0),
+        "lossless_p7.bin": (16, 16, 8, 8, 7, 0),
+    }.items():
+        mosaic = [[rng.randrange(0, 1 << 14) if (x + y) % 5 else 8191 for x in range(w)] for y in range(h)]
+        write(name, encode_lossless(mosaic, w, h, tw, th, rng, psv, restart), width=w, height=h, tile=[tw, th],
+              expect=mosaic)
+    # Huffman tables that need more nodes than the pool holds: a 16-deep
+    # code of 256 symbols, ten times over.
+    counts = [1] * 15 + [241]
+    table = b"".join(bytes([0]) + bytes(counts[:15] + [min(counts[15], 255)]) + bytes(range(256)) for _ in range(10))
+    tile = b"\xff\xd8" + struct.pack(">HH", 0xFFC4, len(table) + 2) + table + b"\xff\xd9"
+    write("lossless_overflow.bin", struct.pack("<I", 4) + tile)
+
+    # Whole lossless files: the tile decoder directly (ILCE-1, its flag
+    # set) and behind the general decoder (an unknown model), a version 301
+    # file without tile tags and a version 400 file without its size tag.
+    tw, th = 16, 8
+    for name, model, ff, drop, with_tiles, (w, h), (right, bottom) in [
+            # Models of no table row, one given the lossless-safe flag by the
+            # test's settings, with margins from them (8 right, 8 below) and
+            # its picture's last tile column clipped to 4.
+            ("lossless_safe_tiles.arw", "ILCE-7ZZ", (4, 0, 0, 0), (), True, (52, 16), (44, 24)),
+            ("lossless_unknown_tiles.arw", "ILCE-7YY", (4, 0, 0, 0), (), True, (48, 16), (0, 0)),
+            ("lossless_301_no_tiles.arw", "ILCE-99X", (3, 1, 0, 0), (), False, (48, 16), (0, 0)),
+            ("lossless_400_no_size.arw", "ILCE-99X", (4, 0, 0, 0), (0x7038,), True, (48, 16), (0, 0))]:
+        mosaic = [[rng.randrange(0, 1 << 14) for x in range(w)] for y in range(h)]
+        stream = encode_lossless(mosaic, w, h, tw, th, rng)
+        count = -(-w // tw) * -(-h // th)
+        write(name, make_arw(model=model, kind=4, file_format=ff, width=w + right, height=h + bottom, bits=14,
+                             raw=stream, drop=drop, tiles=(tw, th, count) if with_tiles else None),
+              width=w, height=h, expect=mosaic)
 
     # Whole files for the check and the header readers.
     write("arw_301.arw", make_arw(), version=301, levels=[2048, 1024, 1024, 1536])

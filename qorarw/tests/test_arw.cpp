@@ -376,3 +376,63 @@ TEST(Crypt, IsItsOwnInverseAndStartsAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TileCase {
+    const char* name;
+    int tileWidth, tileHeight;
+};
+
+class LosslessTiles : public ::testing::TestWithParam<TileCase> {};
+
+TEST_P(LosslessTiles, GiveTheEncodedMosaic) {
+    const auto e = ReadExpected(GetParam().name);
+    RandomAccessFile file;
+    ASSERT_TRUE(file.Open(Fixture(GetParam().name)));
+    Mosaic m = Blank(e.width, e.height);
+    ASSERT_EQ(CArw::LoadRaw6(m, file, GetParam().tileWidth, GetParam().tileHeight, 0), 0);
+    ExpectSamples(m, e);
+}
+
+// A cut stream ends with 7 once a tile lies outside the file; what was
+// decoded before stays, and nothing is read past the end.
+TEST_P(LosslessTiles, CutStreamEndsWithSeven) {
+    const auto e = ReadExpected(GetParam().name);
+    RandomAccessFile file;
+    ASSERT_TRUE(file.Open(Truncated(GetParam().name, 0.5)));
+    Mosaic m = Blank(e.width, e.height);
+    EXPECT_EQ(CArw::LoadRaw6(m, file, GetParam().tileWidth, GetParam().tileHeight, 0), 7);
+    EXPECT_EQ(m.samples[0], float(e.samples[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, LosslessTiles,
+                         ::testing::Values(TileCase{"lossless_clipped.bin", 16, 8},
+                                           TileCase{"lossless_restart.bin", 16, 8}, TileCase{"lossless_p4.bin", 8, 8},
+                                           TileCase{"lossless_p7.bin", 8, 8}),
+                         [](const auto& p) {
+                             std::string n = p.param.name;
+                             return n.substr(0, n.find('.'));
+                         });
+
+TEST(LosslessTilesRefused, TableOverflowZeroSizesAndOffsets) {
+    RandomAccessFile file;
+    ASSERT_TRUE(file.Open(Fixture("lossless_overflow.bin")));
+    Mosaic m = Blank(16, 16);
+    EXPECT_EQ(CArw::LoadRaw6(m, file, 8, 8, 0), 7);
+    // No tile size: the walk would never advance.
+    EXPECT_EQ(CArw::LoadRaw6(m, file, 0, 8, 0), 17);
+    EXPECT_EQ(CArw::LoadRaw6(m, file, 8, 0, 0), 17);
+    // A tile table beyond the file, and entries of 0 or past the end.
+    EXPECT_EQ(CArw::LoadRaw6(m, file, 8, 8, 1u << 30), 7);
+    const auto dir = MakeTempDir("arwll");
+    for (const std::uint32_t entry : {0u, 1u << 20}) {
+        const auto path = dir / "table.bin";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(&entry), 4);
+        RandomAccessFile f;
+        ASSERT_TRUE(f.Open(path));
+        EXPECT_EQ(CArw::LoadRaw6(m, f, 8, 8, 0), 7) << entry;
+    }
+}
+
+}  // namespace

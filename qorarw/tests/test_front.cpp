@@ -13,6 +13,7 @@
 #include "qorcim/VmImage.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/ImageReaders.h"
+#include "qorreg/Registry.h"
 
 #include "platform/RandomAccessFile.h"
 
@@ -218,6 +219,38 @@ TEST(ArwRegistration, TheFrontHasTheReaderOfType21) {
     EXPECT_NE(reader.isReadable(Files() / "arw_packed.arw"), 0);
     EXPECT_EQ(reader.isReadable(Files() / "packed_even.bin"), 0);
     lumivex::ImageReaders::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArwFrontLossless, TilesThroughEitherDecoder) {
+    // With the lossless-safe flag the tiles go to our decoder; without it to
+    // the general decoder first, which cannot unpack them.
+    ASSERT_TRUE(
+        lumivex::CRegistry::Write("Dialog\\LoadArw\\RawSafeLossless", "ILCE-7ZZ", 1, lumivex::CRegistry::TYPE_BOOL));
+    ASSERT_TRUE(lumivex::CRegistry::Write("Dialog\\LoadArw\\RAWMarginRight\\Lossless", "ILCE-7ZZ", 44,
+                                          lumivex::CRegistry::TYPE_INT));
+    ASSERT_TRUE(lumivex::CRegistry::Write("Dialog\\LoadArw\\RAWMarginBottom\\Lossless", "ILCE-7ZZ", 24,
+                                          lumivex::CRegistry::TYPE_INT));
+    for (const char* name : {"lossless_safe_tiles.arw", "lossless_unknown_tiles.arw"}) {
+        int w = 0, h = 0;
+        const auto expect = Expected(name, w, h);
+        CZylImage image;
+        ASSERT_EQ(CArwReader::Read(Manager(), &image, Files() / name, 0, RawReadType::RAW, nullptr), 0) << name;
+        ASSERT_EQ(image.GetWidth(), w) << name;
+        ASSERT_EQ(image.GetHeight(), h) << name;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(Sample(image, x, y), float(expect[std::size_t(y * w + x)])) << name << " " << x << "," << y;
+        EXPECT_EQ(image.GetSourceType(), SourceTypeInt14) << name;
+    }
+    // Without a tile size, and a version 400 file without its size tag.
+    for (const char* name : {"lossless_301_no_tiles.arw", "lossless_400_no_size.arw"}) {
+        CZylImage image;
+        EXPECT_EQ(CArwReader::Read(Manager(), &image, Files() / name, 0, RawReadType::RAW, nullptr), 17) << name;
+    }
 }
 
 }  // namespace
