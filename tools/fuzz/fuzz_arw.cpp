@@ -3,6 +3,9 @@
 #include "FuzzSupport.h"
 
 #include "qorarw/Arw.h"
+#include "qorarw/ArwReader.h"
+
+#include "qorimg/ZylImage.h"
 
 #include "platform/RandomAccessFile.h"
 
@@ -33,6 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint16_t offsets[4] = {500, 1000, 2000, 3000};
     lumivex::RandomAccessFile file;
     if (!file.Open(path)) return 0;
+    (void)CArw::LoadRaw6(m, file, 16, 8, std::uint32_t(size / 2));
+    // The whole read, raw delivery, when the description is small.
+    if (ctx.Width() <= 256 && ctx.Height() <= 256) {
+        static const auto manager = lumivex::fuzz::MakeManager(false);
+        CZylImage image;
+        (void)lumivex::arw::CArwReader::Read(manager, &image, path, 0, RawReadType::RAW, nullptr);
+        CZylImage preview;
+        (void)lumivex::arw::CArwReader::ReadViewImage(manager, &preview, path);
+    }
     for (int kind = 0; kind < 4; ++kind) {
         file.Seek(size / 2);
         switch (kind) {
