@@ -122,13 +122,18 @@ int CArw::LoadRaw2(Mosaic& image, RandomAccessFile& file, const ArwContext& ctx)
 
 void CArw::DecodeAAA(const std::uint8_t block[16], std::uint16_t out[16]) {
     // A 128-bit little-endian bit string.
+    std::uint64_t lo = 0, hi = 0;
+    for (int i = 7; i >= 0; --i) lo = (lo << 8) | block[i];
+    for (int i = 15; i >= 8; --i) hi = (hi << 8) | block[i];
     const auto field = [&](int first, int n) {
-        std::uint32_t v = 0;
-        for (int i = 0; i < n; ++i) {
-            const int bit = first + i;
-            v |= std::uint32_t((block[bit >> 3] >> (bit & 7)) & 1) << i;
-        }
-        return v;
+        std::uint64_t v;
+        if (first >= 64)
+            v = hi >> (first - 64);
+        else if (first + n <= 64)
+            v = lo >> first;
+        else
+            v = (lo >> first) | (hi << (64 - first));
+        return std::uint32_t(v) & ((1u << n) - 1u);
     };
     const std::uint32_t max = field(0, 11), min = field(11, 11), imax = field(22, 4), imin = field(26, 4);
     const std::uint32_t range = max > min ? max - min : 0;

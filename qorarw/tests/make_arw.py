@@ -501,5 +501,17 @@ def main(out):
         json.dump(manifest, f)
 
 
+def bench_tiles(out, tw, th, count):
+    """One tile of random 14-bit samples, named by every entry of the table."""
+    rng = random.Random(7)
+    comps = [[[rng.randrange(4000, 4200) for _ in range(4)] for _ in range(tw // 2)] for _ in range(th // 2)]
+    tile = encode_lossless_tile(comps, tw // 2, th // 2)
+    with open(out, "wb") as f:
+        f.write(struct.pack("<%dI" % count, *([4 * count] * count)) + tile)
+
+
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if sys.argv[1] == "--bench-tiles":
+        bench_tiles(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]))
+    else:
+        main(sys.argv[1])
