@@ -90,32 +90,41 @@ public:
     explicit BitReader(ByteSource& src) : src_(src) {}
     void Reset() noexcept { buffer_ = 0, held_ = 0, stop_ = false; }
     int Bit() noexcept {
-        if (held_ == 0) {
-            std::uint8_t b = 0;
-            if (!stop_) {
-                if (src_.AtEnd()) {
-                    stop_ = true;
-                } else {
-                    b = src_.Next();
-                    if (b == 0xFF) {
-                        if (src_.Next() != 0) {
-                            // A marker: zero bits from here until a reset.
-                            stop_ = true;
-                            b = 0;
-                        }
-                    }
-                }
-            }
-            buffer_ = b;
-            held_ = 8;
-        }
+        if (held_ == 0) Load();
         --held_;
         return (buffer_ >> held_) & 1;
     }
+    // Whole runs of the current byte at a time; never a byte ahead, so the
+    // scan for a restart marker starts where the data ends.
     std::uint32_t Bits(int n) noexcept {
         std::uint32_t v = 0;
-        for (int i = 0; i < n; ++i) v = (v << 1) | std::uint32_t(Bit());
+        while (n > 0) {
+            if (held_ == 0) Load();
+            const int k = n < held_ ? n : held_;
+            v = (v << k) | ((buffer_ >> (held_ - k)) & ((1u << k) - 1u));
+            held_ -= k;
+            n -= k;
+        }
         return v;
+    }
+
+private:
+    void Load() noexcept {
+        std::uint8_t b = 0;
+        if (!stop_) {
+            if (src_.AtEnd()) {
+                stop_ = true;
+            } else {
+                b = src_.Next();
+                if (b == 0xFF && src_.Next() != 0) {
+                    // A marker: zero bits from here until a reset.
+                    stop_ = true;
+                    b = 0;
+                }
+            }
+        }
+        buffer_ = b;
+        held_ = 8;
     }
 
 private:
