@@ -254,3 +254,33 @@ TEST(ArwFrontLossless, TilesThroughEitherDecoder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dark frame of the picture's size is subtracted from the raw delivery,
+// a negative difference stored as 0; one of another size leaves it.
+TEST(ArwFrontDark, SubtractedFromTheRawMosaic) {
+    int w = 0, h = 0;
+    const auto expect = Expected("arw_packed.arw", w, h);
+    for (const int darkWidth : {w, w - 2}) {
+        CZylImage dark;
+        dark.SetBitsPixel(DataTypeReal32);
+        dark.SetWidth(darkWidth);
+        dark.SetHeight(h);
+        dark.SetPlanes(1);
+        ASSERT_TRUE(dark.AllocImage(Manager()));
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<float*>(dark.GetVmImage()->GetImageAdr(0, y, 0, false, false, nullptr));
+            for (int x = 0; x < darkWidth; ++x) row[x] = 1000.0f;
+        }
+        CZylImage image;
+        ASSERT_EQ(CArwReader::Read(Manager(), &image, Files() / "arw_packed.arw", 0, RawReadType::RAW, &dark), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float v = float(expect[std::size_t(y * w + x)]);
+                ASSERT_EQ(Sample(image, x, y), darkWidth == w ? std::max(v - 1000.0f, 0.0f) : v) << x << "," << y;
+            }
+    }
+}
+
+}  // namespace
