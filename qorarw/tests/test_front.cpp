@@ -284,3 +284,25 @@ TEST(ArwFrontDark, SubtractedFromTheRawMosaic) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole files cut anywhere answer with a code (or read what is left as
+// zeros), never crash, and record nothing unless they read.
+TEST(ArwFrontHostile, CutFilesAnswer) {
+    const auto dir = MakeTempDir("arwcut");
+    for (const char* name : {"arw_packed.arw", "arw_blocks.arw", "gen1_whole.arw", "lossless_unknown_tiles.arw"})
+        for (const double keep : {0.05, 0.2, 0.5, 0.7, 0.9, 0.99}) {
+            const auto cut = dir / name;
+            std::filesystem::copy_file(Files() / name, cut, std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::resize_file(cut,
+                                         std::uintmax_t(double(std::filesystem::file_size(Files() / name)) * keep));
+            CZylImage image, preview, header;
+            const int rc = CArwReader::Read(Manager(), &image, cut, 0, RawReadType::RAW, nullptr);
+            EXPECT_EQ(rc == 0, image.HistoryNode() && image.HistoryNode()->name() == "open_sony") << name << keep;
+            (void)CArwReader::ReadViewImage(Manager(), &preview, cut);
+            (void)CArwReader::ReadHeader(&header, cut);
+        }
+}
+
+}  // namespace
