@@ -6,7 +6,7 @@
 //                   [--layout TYPE,W,H,PLANES,SKIP,BIGENDIAN,SIGNED] FILE...
 //
 // Every file goes through the general decoder (mosaic, raw size, whole raw
-// area) and through the reader of its extension (.dng, .pef, .mrw, .orf:
+// area) and through the reader of its extension (.dng, .pef, .mrw, .orf, .arw:
 // readability, header, preview, read); with --layout, also through the
 // pixel-dump reader. The exit status is 0 when every read succeeded.
 #include "qorarw/ArwReader.h"
