@@ -268,6 +268,12 @@ def main(src, out):
     c.add(payload(-64, 1, 2, 2, 1, [], 11, 8))
     c.add(b"LVX2IMG\0")
     report.append(c)
+    # The Sony reader: the generator's whole files and raw streams.
+    with tempfile.TemporaryDirectory() as t:
+        run_script(src / "qorarw/tests/make_arw.py", pathlib.Path(t))
+        c = Corpus(out, "arw")
+        c.add_files(files(pathlib.Path(t), "*.arw"))
+        report.append(c)
 
     for c in report:
         print("%-18s %4d seeds" % (c.dir.name, c.count))

@@ -25,5 +25,5 @@ set(LUMIVEX_FUZZ_TARGETS
   cr3                qorcrw
   tiff_structure     qorraw
   camera_raw         qorraw
-
+  arw                qorarw
   clipboard_image    qorclp_core)

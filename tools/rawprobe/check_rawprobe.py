@@ -68,6 +68,12 @@ def main():
         if fitsverify:
             p = subprocess.run([fitsverify, "-q", str(out_path)], capture_output=True, text=True)
             check("0 error" in p.stdout or p.returncode == 0, "fitsverify %s: %s" % (raw_type, p.stdout))
+    # The Sony reader on a generated file (LibRaw's own readers do not take
+    # it, so only the reader's lines are checked).
+    subprocess.run([sys.executable, str(src / "qorarw/tests/make_arw.py"), str(work / "arw")], check=True)
+    rc, out = run([probe, "camera", "--type", "RAW", str(work / "arw/arw_packed.arw")])
+    for line in ["readable: 40", "preview: 0 96x64x3", "read: 0 64x8x1 bits -32 source 12", "record open_sony"]:
+        check(line in out, "arw: " + line)
     print("rawprobe checks passed")
 
 

@@ -36,6 +36,7 @@
 #include "qordng/DngLibrary.h"
 #include "qorjpg/Jpeg.h"
 #include "qormrw/MrwLibrary.h"
+#include "qorarw/ArwLibrary.h"
 #include "qorpef/PefLibrary.h"
 #include "qorraw/RawImage.h"
 #include "qorios/ZylImageIO.h"
@@ -200,6 +201,7 @@ void CLumivexApp::InstallHooks() {
     lumivex::dng::RegisterDngLibrary();
     lumivex::pef::RegisterPefLibrary();
     lumivex::mrw::RegisterMrwLibrary();
+    lumivex::arw::RegisterArwLibrary();
     // The camera formats' readers, writers and Bitran functions, before any
     // file of the command line is opened.
     lumivex::sbig::RegisterSbigLibrary();

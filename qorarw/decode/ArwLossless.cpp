@@ -1,0 +1,298 @@
+// The lossless-JPEG tiles of Sony's lossless raw kind: four components per
+// JPEG sample, each filling one site of a 2x2 block of the mosaic.
+//
+// The tile table, every tile's segments and its entropy-coded data are read
+// through pread windows that give zeros past the end of the file, and the
+// walk stops at a tile offset outside the file.
+#include "qorarw/Arw.h"
+
+#include "platform/RandomAccessFile.h"
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace lumivex::arw {
+namespace {
+
+// Sequential bytes of the file through a window; past the end every byte
+// reads as 0 and `AtEnd` is true.
+class ByteSource {
+public:
+    ByteSource(const RandomAccessFile& file, std::uint64_t at) : file_(file), pos_(at) {}
+    bool AtEnd() const noexcept { return pos_ >= file_.Size(); }
+    std::uint8_t Next() noexcept {
+        if (pos_ < start_ || pos_ >= start_ + got_) {
+            start_ = pos_;
+            std::memset(buf_.data(), 0, buf_.size());
+            got_ = file_.ReadAt(pos_, buf_.data(), buf_.size());
+        }
+        const std::uint8_t b = pos_ - start_ < got_ ? buf_[std::size_t(pos_ - start_)] : 0;
+        ++pos_;
+        return b;
+    }
+    std::uint64_t Tell() const noexcept { return pos_; }
+    // Big-endian, the two bytes in order.
+    int Next16() noexcept {
+        const int hi = Next();
+        return (hi << 8) | Next();
+    }
+
+private:
+    const RandomAccessFile& file_;
+    std::uint64_t pos_;
+    std::uint64_t start_ = 0;
+    std::size_t got_ = 0;
+    std::array<std::uint8_t, 65536> buf_{};
+};
+
+struct Node {
+    std::int16_t child[2] = {-1, -1};
+    std::int16_t leaf = -1;
+};
+
+constexpr int kPool = 2048;
+
+struct Tile {
+    int bits = 0, height = 0, width = 0, components = 0, predictor = 0;
+    int restart = INT_MAX;
+    std::array<int, 4> root{-1, -1, -1, -1};
+    std::vector<Node> pool;
+};
+
+// Builds one table's tree the way its code lengths ask: a node at depth d
+// branches while codes of length <= d remain beyond the leaves placed.
+bool Build(Tile& t, const std::uint8_t counts[16], const std::vector<std::uint8_t>& symbols, int depth, int& leaf,
+           int& node) {
+    if (int(t.pool.size()) >= kPool) return false;  // decoder table overflow
+    node = int(t.pool.size());
+    t.pool.emplace_back();
+    int codes = 0, next = 0;
+    while (codes <= leaf && next < 16) codes += counts[next++];
+    if (codes > leaf && depth < next) {
+        for (int b = 0; b < 2; ++b) {
+            int child = -1;
+            if (!Build(t, counts, symbols, depth + 1, leaf, child)) return false;
+            t.pool[std::size_t(node)].child[b] = std::int16_t(child);
+        }
+    } else {
+        // An incomplete code ends in a leaf beyond the symbols: a length no
+        // difference has, so reaching it fails the tile.
+        t.pool[std::size_t(node)].leaf = leaf < int(symbols.size()) ? symbols[std::size_t(leaf)] : 255;
+        ++leaf;
+    }
+    return true;
+}
+
+class BitReader {
+public:
+    explicit BitReader(ByteSource& src) : src_(src) {}
+    void Reset() noexcept { buffer_ = 0, held_ = 0, stop_ = false; }
+    int Bit() noexcept {
+        if (held_ == 0) Load();
+        --held_;
+        return (buffer_ >> held_) & 1;
+    }
+    // Whole runs of the current byte at a time; never a byte ahead, so the
+    // scan for a restart marker starts where the data ends.
+    std::uint32_t Bits(int n) noexcept {
+        std::uint32_t v = 0;
+        while (n > 0) {
+            if (held_ == 0) Load();
+            const int k = n < held_ ? n : held_;
+            v = (v << k) | ((buffer_ >> (held_ - k)) & ((1u << k) - 1u));
+            held_ -= k;
+            n -= k;
+        }
+        return v;
+    }
+
+private:
+    void Load() noexcept {
+        std::uint8_t b = 0;
+        if (!stop_) {
+            if (src_.AtEnd()) {
+                stop_ = true;
+            } else {
+                b = src_.Next();
+                if (b == 0xFF && src_.Next() != 0) {
+                    // A marker: zero bits from here until a reset.
+                    stop_ = true;
+                    b = 0;
+                }
+            }
+        }
+        buffer_ = b;
+        held_ = 8;
+    }
+
+private:
+    ByteSource& src_;
+    std::uint32_t buffer_ = 0;
+    int held_ = 0;
+    bool stop_ = false;
+};
+
+bool Start(ByteSource& src, Tile& t) {
+    if (src.Next16() != 0xFFD8) return false;
+    t.pool.clear();
+    t.pool.reserve(kPool);
+    for (;;) {
+        const int marker = src.Next16();
+        const int length = src.Next16();
+        if (marker <= 0xFF00 || length < 2 || src.AtEnd()) return false;
+        std::vector<std::uint8_t> data(std::size_t(length - 2));
+        for (auto& b : data) b = src.Next();
+        switch (marker) {
+            case 0xFFC0:
+            case 0xFFC3:
+                if (data.size() < 6) return false;
+                t.bits = data[0];
+                t.height = (data[1] << 8) | data[2];
+                t.width = (data[3] << 8) | data[4];
+                t.components = data[5];
+                break;
+            case 0xFFC4: {
+                std::size_t at = 0;
+                while (at + 17 <= data.size() && data[at] < 4) {
+                    const int id = data[at];
+                    std::uint8_t counts[16];
+                    std::memcpy(counts, &data[at + 1], 16);
+                    std::size_t n = 0;
+                    for (std::uint8_t c : counts) n += c;
+                    if (at + 17 + n > data.size()) return false;
+                    const std::vector<std::uint8_t> symbols(data.begin() + std::ptrdiff_t(at + 17),
+                                                            data.begin() + std::ptrdiff_t(at + 17 + n));
+                    int leaf = 0, root = -1;
+                    if (!Build(t, counts, symbols, 0, leaf, root)) return false;
+                    t.root[std::size_t(id)] = root;
+                    at += 17 + n;
+                }
+                break;
+            }
+            case 0xFFDD:
+                if (data.size() < 2) return false;
+                t.restart = (data[0] << 8) | data[1];
+                if (t.restart == 0) t.restart = INT_MAX;
+                break;
+            case 0xFFDA: {
+                if (data.empty()) return false;
+                const std::size_t at = 1 + 2 * std::size_t(data[0]);
+                if (at >= data.size()) return false;
+                t.predictor = data[at];
+                // A component without a table of its own uses the one before.
+                for (int c = 1; c < 4; ++c)
+                    if (t.root[std::size_t(c)] < 0) t.root[std::size_t(c)] = t.root[std::size_t(c - 1)];
+                return t.bits > 0 && t.bits <= 16 && t.width > 0 && t.height > 0 && t.components == 4 && t.root[0] >= 0;
+            }
+            default: break;
+        }
+    }
+}
+
+bool Difference(BitReader& bits, const Tile& t, int table, int& diff) {
+    int node = t.root[std::size_t(table)];
+    while (t.pool[std::size_t(node)].leaf < 0) {
+        node = t.pool[std::size_t(node)].child[bits.Bit()];
+        if (node < 0) return false;
+    }
+    const int length = t.pool[std::size_t(node)].leaf;
+    if (length == 16) {
+        diff = -32768;
+        return true;
+    }
+    if (length > 16) return false;
+    const std::uint32_t v = bits.Bits(length);
+    diff = length == 0 ? 0 : ((v >> (length - 1)) & 1) ? int(v) : int(v) - (1 << length) + 1;
+    return true;
+}
+
+bool DecodeTile(ByteSource& src, Tile& t, Mosaic& image, int left, int top) {
+    BitReader bits(src);
+    const std::size_t rowSize = std::size_t(t.width) * 4;
+    std::vector<std::uint16_t> rows[2] = {std::vector<std::uint16_t>(rowSize), std::vector<std::uint16_t>(rowSize)};
+    std::array<int, 4> vpred{};
+    for (int r = 0; r < t.height; ++r) {
+        if ((std::int64_t(r) * t.width) % t.restart == 0) {
+            vpred.fill(1 << (t.bits - 1));
+            if (r > 0) {
+                // To the next marker FFD0..FFDF or the end of the file.
+                std::uint8_t prev = 0;
+                while (!src.AtEnd()) {
+                    const std::uint8_t b = src.Next();
+                    if (prev == 0xFF && b >= 0xD0 && b <= 0xDF) break;
+                    prev = b;
+                }
+                bits.Reset();
+            }
+        }
+        auto& cur = rows[r & 1];
+        const auto& above = rows[(r + 1) & 1];
+        for (int col = 0; col < t.width; ++col)
+            for (int c = 0; c < 4; ++c) {
+                int diff = 0;
+                if (!Difference(bits, t, c, diff)) return false;
+                const std::size_t at = std::size_t(col) * 4 + std::size_t(c);
+                int pred;
+                if (col == 0) {
+                    pred = vpred[std::size_t(c)];
+                    vpred[std::size_t(c)] += diff;
+                } else {
+                    pred = cur[at - 4];
+                }
+                if (r > 0 && col > 0) {
+                    const int A = cur[at - 4], B = above[at], C = above[at - 4];
+                    switch (t.predictor) {
+                        case 1: pred = A; break;
+                        case 2: pred = B; break;
+                        case 3: pred = C; break;
+                        case 4: pred = A + B - C; break;
+                        case 5: pred = A + ((B - C) >> 1); break;
+                        case 6: pred = B + ((A - C) >> 1); break;
+                        case 7: pred = (A + B) >> 1; break;
+                        default: pred = 0; break;
+                    }
+                }
+                const std::uint16_t sample = std::uint16_t(pred + diff);
+                if (sample >> t.bits) return false;  // invalid data
+                cur[at] = sample;
+            }
+        const int y0 = top + 2 * r;
+        if (y0 >= image.height) break;
+        for (int k = 0; k < t.width && left + 2 * k < image.width; ++k)
+            for (int c = 0; c < 4; ++c) {
+                const int x = left + 2 * k + (c & 1), y = y0 + (c >> 1);
+                if (x < image.width && y < image.height)
+                    image.At(x, y) = float(cur[std::size_t(k) * 4 + std::size_t(c)]);
+            }
+    }
+    return true;
+}
+
+}  // namespace
+
+int CArw::LoadRaw6(Mosaic& image, RandomAccessFile& file, int tileWidth, int tileHeight, std::uint32_t tileOffsets) {
+    if (tileWidth <= 0 || tileHeight <= 0) return 17;
+    const std::uint64_t size = file.Size();
+    std::uint64_t table = tileOffsets;
+    Tile t;
+    for (int top = 0, left = 0; top < image.height;) {
+        std::uint8_t b[4] = {};
+        if (table + 4 > size || file.ReadAt(table, b, 4) != 4) return 7;
+        const std::uint32_t offset = std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
+                                     (std::uint32_t(b[3]) << 24);
+        if (offset == 0 || offset >= size) return 7;
+        ByteSource src(file, offset);
+        if (!Start(src, t) || !DecodeTile(src, t, image, left, top)) return 7;
+        table += 4;
+        left += tileWidth;
+        if (left >= image.width) {
+            top += tileHeight;
+            left = 0;
+        }
+    }
+    return 0;
+}
+
+}  // namespace lumivex::arw
