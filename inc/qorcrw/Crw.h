@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 class CImage;
+enum class BayerCFA : std::int32_t;
 namespace lumivex {
 class RandomAccessFile;
 }
@@ -48,6 +50,67 @@ public:
     // The last three characters of the file name's extension, upper-cased
     // ("CR2", "CRW", "CR3").
     static std::string GetCrwExtension(const std::filesystem::path& path);
+
+    // The facts a CIFF heap gives (all zero or empty at the start).
+    struct tagCIFFInfo {
+        std::string maker;
+        std::string model;
+        std::int64_t timestamp = 0;  // seconds since 1970, UTC
+        bool timestampValid = true;  // false when the camera clock formed no local time
+        double shutter[2] = {0, 0};  // numerator, denominator (seconds)
+        double fnumber[2] = {0, 0};
+        double focal[2] = {0, 0};  // millimetres
+        std::uint16_t iso = 0;
+    };
+    // Sub-heaps deeper than this end the walk with 4.
+    static constexpr int kMaxCiffDepth = 32;
+
+    // Appends one card of exactly 80 characters ("%-80.80s").
+    static void AddFitsHeader(CImage* image, const std::string& text);
+    // The 80-character card itself.
+    static std::string FitsCard(const std::string& text);
+
+    // The shot facts behind the Canon card set; each card whose fact is
+    // missing is left out.
+    struct CanonShot {
+        std::optional<std::int64_t> utc;  // the shot's time, seconds since 1970 UTC
+        std::optional<double> exposure;   // seconds
+        std::string model;
+        double fnumber[2] = {0, 0};
+        double focal[2] = {0, 0};
+    };
+    // SIMPLE ... FOC-LEN in their order, from the image at this moment.
+    static void WriteCanonCards(CImage* image, const CanonShot& shot);
+    // The camera's local calendar fields as a UTC instant, by the computer's
+    // zone and daylight rule; none when they form no valid local time.
+    static std::optional<std::int64_t> CameraClockToUtc(int year, int month, int day, int hour, int minute, int second);
+
+    static int ParseCIFF(lumivex::RandomAccessFile& file, int big_endian, tagCIFFInfo* info, std::uint32_t start,
+                         std::uint32_t length, int depth);
+    static int ReadHeader_CRW(CImage* image, const std::filesystem::path& path);
+    // Two significant digits (5.6, 11, 22).
+    static double RoundAperture(double f);
+
+    // The as-shot white-balance gains in the order of the 2 x 2 cell, or
+    // the source's own order as each source says; 1 when found.
+    static int GetWBGainFile(const std::filesystem::path& path, BayerCFA cfa, double* gains);
+    static int GetWBGainFile_CRW(const std::filesystem::path& path, double* gains);
+    static int GetWBGainFile_CIFF(lumivex::RandomAccessFile& file, int big_endian, std::uint32_t start,
+                                  std::uint32_t length, double* gains);
+    static int GetWBGainFile_CR2(const std::filesystem::path& path, BayerCFA cfa, double* gains);
+    static int GetWBGainFile_CR3(const std::filesystem::path& path, BayerCFA cfa, double* gains);
+
+    // The text of a camera property value in the camera SDK's value forms;
+    // none where the value gives no text at all. Reentrant.
+    static std::optional<std::string> GetPropertyString_EDSDK(std::uint32_t id, std::uint32_t size, const void* value,
+                                                              bool japanese);
+    struct PropertyEntry {
+        std::uint32_t id;
+        std::uint32_t param;
+        const char* name;
+    };
+    // The 54 properties of the comment cards, in card order.
+    static const PropertyEntry* PropertyTable(std::size_t* count);
 
     // The reader's settings section.
     static constexpr const char* kSection = "Dialog\\LoadCrw";
