@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 class CImage;
+class CVmManager;
 enum class BayerCFA : std::int32_t;
 namespace lumivex {
 class RandomAccessFile;
@@ -99,6 +101,28 @@ public:
                                   std::uint32_t length, double* gains);
     static int GetWBGainFile_CR2(const std::filesystem::path& path, BayerCFA cfa, double* gains);
     static int GetWBGainFile_CR3(const std::filesystem::path& path, BayerCFA cfa, double* gains);
+
+    // Header reads: 0, or the reader's result code; kinds 0 to 2 take the
+    // original size from the general decoder's size-only read.
+    static int ReadHeader(CImage* image, const std::filesystem::path& path, lumivex::msg::WindowHandle progress,
+                          const char* caption, int size_flag);
+    static int ReadHeader_CR2(CImage* image, const std::filesystem::path& path);
+    static int ReadHeader_CR3(CImage* image, const std::filesystem::path& path, int size_flag);
+    // 1 when the original size was set from the CR3 structure.
+    static int GetChipSize_CR3(CImage* image, const std::filesystem::path& path);
+
+    // The embedded JPEG as an 8-bit three-plane view image: 0, 3, 6, 9 or 17.
+    static int ReadViewImage(const std::shared_ptr<CVmManager>& vm, CImage* image, const std::filesystem::path& path,
+                             lumivex::msg::WindowHandle progress, const char* caption, int unused);
+    // 0 when the file's preview starts a JPEG, 3 when it cannot be opened,
+    // else 17.
+    static int IsReadViewImage(const std::filesystem::path& path, int unused);
+    // The preview's locator per kind; 1 when found.
+    static int ReadViewImage_CRW(lumivex::RandomAccessFile& file, std::uint32_t* offset, std::uint32_t* size);
+    static int ReadViewImage_CR2(lumivex::RandomAccessFile& file, std::uint32_t* offset, std::uint32_t* size,
+                                 int thumbnail);
+    static int ReadViewImage_CR3(lumivex::RandomAccessFile& file, std::uint32_t* offset, std::uint32_t* size,
+                                 int* chip_width, int* chip_height, int thumbnail);
 
     // The text of a camera property value in the camera SDK's value forms;
     // none where the value gives no text at all. Reentrant.

@@ -20,4 +20,5 @@ set(LUMIVEX_FUZZ_TARGETS
   selection_record   lumivex_document_core
   cr3                qorcrw
   tiff_structure     qorraw
-  camera_raw         qorraw)
+  camera_raw         qorraw
+  canon              qorcrw)
