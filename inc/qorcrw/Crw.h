@@ -124,6 +124,15 @@ public:
     static int ReadViewImage_CR3(lumivex::RandomAccessFile& file, std::uint32_t* offset, std::uint32_t* size,
                                  int* chip_width, int* chip_height, int thumbnail);
 
+    // The development helper's temporary file: the record's length, its
+    // check against the file (0, or 4 for a record no file of that length
+    // can hold), and the file turned into a float image of one plane for
+    // GRAY (0.299 R + 0.587 G + 0.114 B) or three: 0, 4 or 6.
+    static constexpr std::size_t kDevelopRecordBytes = 40;
+    static int CheckDevelopRecord(std::uint32_t width, std::uint32_t height, std::uint64_t fileBytes);
+    static int ReadDevelopFile(const std::shared_ptr<CVmManager>& vm, CImage* image, const std::filesystem::path& path,
+                               RawReadType raw_type, lumivex::msg::WindowHandle progress);
+
     // The text of a camera property value in the camera SDK's value forms;
     // none where the value gives no text at all. Reentrant.
     static std::optional<std::string> GetPropertyString_EDSDK(std::uint32_t id, std::uint32_t size, const void* value,
