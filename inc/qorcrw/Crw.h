@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CImage;
 class CVmManager;
@@ -132,6 +133,23 @@ public:
     static int CheckDevelopRecord(std::uint32_t width, std::uint32_t height, std::uint64_t fileBytes);
     static int ReadDevelopFile(const std::shared_ptr<CVmManager>& vm, CImage* image, const std::filesystem::path& path,
                                RawReadType raw_type, lumivex::msg::WindowHandle progress);
+
+    // Develops through the helper program into image: 0, 4, 6 or 24 (the
+    // helper did not start, or ran past IO "RawHelperTimeout" and was
+    // killed).
+    static int Read_EDSDK(const std::shared_ptr<CVmManager>& vm, CImage* image, const std::filesystem::path& path,
+                          RawReadType raw_type, lumivex::msg::WindowHandle progress, const char* caption);
+    // The helper: the reader's "HelperPath" setting, else "qorcrx" (for a
+    // program whose name begins like lumivex or test_, in any case) or
+    // "qoxcrx" beside the running program.
+    static std::filesystem::path HelperPath();
+    static std::string HelperName(const std::string& programName);
+    // One argument per field, never a shell; 0 when it ended, 24 when it did
+    // not start or was killed at the time limit.
+    static int RunHelper(const std::vector<std::string>& args);
+    // The user's own folder of mode 0700 under $TMPDIR (else /tmp); empty
+    // when it cannot be made or is not the user's alone.
+    static std::filesystem::path PrivateTempFolder();
 
     // The text of a camera property value in the camera SDK's value forms;
     // none where the value gives no text at all. Reentrant.
