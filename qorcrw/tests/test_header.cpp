@@ -21,8 +21,10 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <locale>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,15 @@ std::string Run(const std::string& command) {
     return out;
 }
 
+// A number as exiftool prints it, whatever the test's locale.
+double Number(const std::string& text) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double v = 0;
+    in >> v;
+    return v;
+}
+
 // exiftool's "-s3 -n" value of one tag.
 std::string Exiftool(const std::filesystem::path& path, const std::string& tag) {
     std::string v = Run(std::string(EXIFTOOL) + " -s3 -n -" + tag + " '" + path.string() + "'");
@@ -259,15 +270,15 @@ TEST(CiffWalk, FactsAgreeWithExiftoolInBothOrders) {
         const double f = info.fnumber[0] / info.fnumber[1];
         if (!c.big) {  // exiftool reads record values in the heap's order
             EXPECT_EQ(Exiftool(path, "Model"), c.shot.model);
-            EXPECT_NEAR(std::stod(Exiftool(path, "BaseISO")), info.iso, 1.0);
-            const double exifF = std::stod(Exiftool(path, c.shot.exposureFloats ? "ApertureValue" : "TargetAperture"));
+            EXPECT_NEAR(Number(Exiftool(path, "BaseISO")), info.iso, 1.0);
+            const double exifF = Number(Exiftool(path, c.shot.exposureFloats ? "ApertureValue" : "TargetAperture"));
             EXPECT_NEAR(exifF, f, 0.051 * f);  // ours has two significant digits
             const double exifT =
-                std::stod(Exiftool(path, c.shot.exposureFloats ? "ShutterSpeedValue" : "TargetExposureTime"));
+                Number(Exiftool(path, c.shot.exposureFloats ? "ShutterSpeedValue" : "TargetExposureTime"));
             EXPECT_NEAR(exifT, t, 1e-6 * t);
             // exiftool gives the whole count; a type of 2 counts 1/32 mm.
             const double units = (c.shot.focal & 0xFFFF) == 2 ? 0.03125 : 1.0;
-            EXPECT_NEAR(std::stod(Exiftool(path, "FocalLength")) * units, info.focal[0], 1e-9);
+            EXPECT_NEAR(Number(Exiftool(path, "FocalLength")) * units, info.focal[0], 1e-9);
         }
     }
     // Values a reader can check by hand.
