@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 
 class CImage;
 class CVmManager;
+class CanonPropertyMap;
 enum class BayerCFA : std::int32_t;
 namespace lumivex {
 class RandomAccessFile;
@@ -151,6 +153,37 @@ public:
     // when it cannot be made or is not the user's alone.
     static std::filesystem::path PrivateTempFolder();
 
+    // One read's arguments, as every path takes them.
+    struct ReadArgs {
+        std::shared_ptr<CVmManager> vm;
+        CImage* image = nullptr;
+        std::filesystem::path path;
+        int colorInfo = 0;
+        RawReadType rawType = RawReadType::COLOR;
+        CImage* dark = nullptr;
+        lumivex::msg::WindowHandle progress;
+        const char* caption = nullptr;
+    };
+    // Reads and develops a Canon raw file (kinds 0 to 3; 17 for others) and
+    // records one "open_canon" node when it succeeds.
+    static int Read(const std::shared_ptr<CVmManager>& vm, CImage* image, const std::filesystem::path& path,
+                    int color_info, RawReadType raw_type, CImage* dark, lumivex::msg::WindowHandle progress,
+                    const char* caption);
+    // 1 for a model of the 32-bit SDK's list, 0 for another, 2 when the
+    // header names none.
+    static int IsUse32BitEDSDK(const std::filesystem::path& path);
+    static int Read_CRWCR2(const ReadArgs& a);
+    static int Read_CR3(const ReadArgs& a);
+    static int ReadDC_CRWCR2(const ReadArgs& a);
+    static int ReadDNGConverter_CR3(const ReadArgs& a);
+    // Stand-ins for the paths (empty members take the real ones), for runs
+    // that must see which path a read takes.
+    struct Paths {
+        std::function<int(const ReadArgs&)> dc, cr3, sdk;
+        std::function<std::unique_ptr<CanonPropertyMap>(const std::filesystem::path&)> properties;
+    };
+    static void SetPaths(Paths paths);
+
     // The text of a camera property value in the camera SDK's value forms;
     // none where the value gives no text at all. Reentrant.
     static std::optional<std::string> GetPropertyString_EDSDK(std::uint32_t id, std::uint32_t size, const void* value,
@@ -167,6 +200,7 @@ public:
     static constexpr const char* kSection = "Dialog\\LoadCrw";
 
 private:
+    static int SdkPath(const ReadArgs& a, bool cr3);
     friend struct CCrwFrameAccess;
     // The frame's operations with this reader's section and captions.
     static void UpdateRegistry(int save, tagImgRawToRgb_InterfaceDevParam* settings);
