@@ -35,6 +35,7 @@
 #include "qordng/DngLibrary.h"
 #include "qorjpg/Jpeg.h"
 #include "qormrw/MrwLibrary.h"
+#include "qorcrw/CrwLibrary.h"
 #include "qorpef/PefLibrary.h"
 #include "qorraw/RawImage.h"
 #include "qorios/ZylImageIO.h"
@@ -194,6 +195,7 @@ void CLumivexApp::InstallHooks() {
     lumivex::dng::RegisterDngLibrary();
     lumivex::pef::RegisterPefLibrary();
     lumivex::mrw::RegisterMrwLibrary();
+    lumivex::crw::RegisterCrwLibrary();
     // Messages posted from other threads are delivered by the event loop.
     msg::set_wake_hook([this] {
         QMetaObject::invokeMethod(
