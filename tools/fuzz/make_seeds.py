@@ -274,6 +274,14 @@ def main(src, out):
         c = Corpus(out, "arw")
         c.add_files(files(pathlib.Path(t), "*.arw"))
         report.append(c)
+    # The Canon reader's CRW and CR2 files behind the picker byte of their
+    # extension (the target's list).
+    c = Corpus(out, "canon")
+    with tempfile.TemporaryDirectory() as t:
+        run_script(src / "qorcrw/tests/fixtures/make_canon.py", pathlib.Path(t))
+        for f in files(pathlib.Path(t), "*.crw", "*.cr2"):
+            c.add(bytes([0 if f.suffix == ".crw" else 1]) + f.read_bytes())
+    report.append(c)
 
     for c in report:
         print("%-18s %4d seeds" % (c.dir.name, c.count))

@@ -25,5 +25,6 @@ set(LUMIVEX_FUZZ_TARGETS
   cr3                qorcrw
   tiff_structure     qorraw
   camera_raw         qorraw
+  canon              qorcrw
   arw                qorarw
   clipboard_image    qorclp_core)

@@ -165,10 +165,12 @@ int ProbeMosaic(const std::filesystem::path& path, const std::map<std::string, s
 }  // namespace
 
 int ProbeCamera(int argc, char** argv);  // probe_camera.cpp
+int ProbeCanon(int argc, char** argv);   // probe_canon.cpp
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
     if (argc >= 2 && std::strcmp(argv[1], "camera") == 0) return ProbeCamera(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "canon") == 0) return ProbeCanon(argc - 2, argv + 2);
     if (argc < 3) return Usage();
     const std::string reader = argv[1];
     const std::filesystem::path path = argv[2];

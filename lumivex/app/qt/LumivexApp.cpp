@@ -37,6 +37,7 @@
 #include "qorjpg/Jpeg.h"
 #include "qormrw/MrwLibrary.h"
 #include "qorarw/ArwLibrary.h"
+#include "qorcrw/CrwLibrary.h"
 #include "qorpef/PefLibrary.h"
 #include "qorraw/RawImage.h"
 #include "qorios/ZylImageIO.h"
@@ -202,6 +203,7 @@ void CLumivexApp::InstallHooks() {
     lumivex::pef::RegisterPefLibrary();
     lumivex::mrw::RegisterMrwLibrary();
     lumivex::arw::RegisterArwLibrary();
+    lumivex::crw::RegisterCrwLibrary();
     // The camera formats' readers, writers and Bitran functions, before any
     // file of the command line is opened.
     lumivex::sbig::RegisterSbigLibrary();
