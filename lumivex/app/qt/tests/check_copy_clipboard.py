@@ -9,6 +9,11 @@ and it must have the image's size and show the pixels the view shows at
 level mappings). Without a selection the copy command is refused by its
 rule.
 
+Then "矩形選択" is chosen from the cursor popup of the hand's right-button
+menu, a box is dragged over the image with xdotool, its outline must lie on
+the pressed and the released pixel, and "menu:ID_EDIT_COPY" must put exactly
+the box's pixels on the clipboard.
+
 usage (on a virtual display): check_copy_clipboard.py LUMIVEX IMAGE WORKDIR
 """
 import io
@@ -31,10 +36,16 @@ def fail(message, p=None):
     sys.exit(1)
 
 
-def outline_box(p, before):
+def outline_box(p, before, area=None):
+    """The bounds of what changed on the screen; with an area (left, top,
+    right, bottom), of what changed in it (the status bar changes too)."""
     for _ in range(50):
         after = p.screenshot()
         diff = np.any(after != before, axis=2)
+        if area is not None:
+            inside = np.zeros_like(diff)
+            inside[area[1]:area[3] + 1, area[0]:area[2] + 1] = True
+            diff &= inside
         if diff.any():
             ys, xs = np.nonzero(diff)
             return xs.min(), ys.min(), xs.max(), ys.max()
@@ -42,14 +53,101 @@ def outline_box(p, before):
     return None
 
 
-def read_clipboard(p):
+def read_clipboard(p, size=None):
+    """The clipboard's PNG; with a size (width, height), only a picture of
+    that size (an earlier copy may still be there for a moment)."""
     for _ in range(30):
         r = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True,
                            timeout=10, env=p.env)
         if r.returncode == 0 and r.stdout.startswith(b"\x89PNG"):
-            return r.stdout
+            if size is None or Image.open(io.BytesIO(r.stdout)).size == size:
+                return r.stdout
         time.sleep(0.1)
     return None
+
+
+def settled(p):
+    """A screenshot once two in a row agree (the redraw done)."""
+    last = p.screenshot()
+    for _ in range(50):
+        time.sleep(0.2)
+        now = p.screenshot()
+        if np.array_equal(now, last):
+            return now
+        last = now
+    return last
+
+
+def drag(p, a, b):
+    p.xdotool("mousemove", str(a[0]), str(a[1]))
+    time.sleep(0.2)
+    p.xdotool("mousedown", "1")
+    for t in (0.25, 0.5, 0.75, 1.0):
+        p.xdotool("mousemove", str(int(a[0] + (b[0] - a[0]) * t)), str(int(a[1] + (b[1] - a[1]) * t)))
+        time.sleep(0.1)
+    p.xdotool("mouseup", "1")
+    time.sleep(0.5)
+
+
+def choose_box_selection(p, at, before):
+    """A right click in the starting hand mode shows the hand's menu: its
+    corner commands (the centring one greyed while the whole image shows),
+    then the cursor popup last, whose first entry is the rectangle
+    selection. Up from no current entry reaches the last one, Right opens it
+    with its first entry current."""
+    p.xdotool("mousemove", str(at[0]), str(at[1]))
+    time.sleep(0.2)
+    p.xdotool("click", "3")
+    for _ in range(30):
+        time.sleep(0.1)
+        if not np.array_equal(p.screenshot(), before):
+            break
+    else:
+        fail("the right click showed no menu", p)
+    for k in ["Up", "Right", "Return"]:
+        p.xdotool("key", k)
+        time.sleep(0.08)
+    time.sleep(0.5)
+
+
+def copy_dragged_box(p, shown, image):
+    """Chooses the rectangle selection, drags a box over the image and
+    compares the copied picture with the box's display pixels."""
+    if p.command("menu:ID_SELECT_CANCEL").strip() != b"1":
+        fail("the selection's cancel was refused", p)
+    clean = settled(p)
+    if not np.array_equal(clean, shown):
+        fail("the outline stayed after the cancel", p)
+    left, top, right, bottom = image
+    # A box well inside the image, its sides apart from the image's.
+    a = (left + (right - left) // 6, top + (bottom - top) // 6)
+    b = (right - (right - left) // 4, bottom - (bottom - top) // 4)
+    choose_box_selection(p, ((left + right) // 2, (top + bottom) // 2), clean)
+    clean = settled(p)
+    drag(p, a, b)
+    box = outline_box(p, clean, image)
+    if box is None:
+        fail("the drag drew no selection outline", p)
+    # The box runs from the pressed pixel to the released one, both in.
+    if box != (a[0], a[1], b[0], b[1]):
+        fail("the outline %r is not the dragged box %r-%r" % (box, a, b), p)
+    # The box's outline alone: an ellipse selection would draw its curve
+    # inside the same bounds.
+    marked = np.any(settled(p) != clean, axis=2)
+    if marked[a[1] + 2:b[1] - 1, a[0] + 2:b[0] - 1].any():
+        fail("the selection drew inside its box: not the rectangle selection", p)
+    if p.command("menu:ID_EDIT_COPY").strip() != b"1":
+        fail("the copy of the dragged box was refused", p)
+    size = (b[0] - a[0] + 1, b[1] - a[1] + 1)
+    png = read_clipboard(p, size)
+    if png is None:
+        fail("xclip read no image/png of the dragged box's size %r" % (size, ), p)
+    clip = np.asarray(Image.open(io.BytesIO(png)).convert("RGB")).astype(int)
+    screen = shown[a[1]:b[1] + 1, a[0]:b[0] + 1].astype(int)
+    worst = int(np.abs(clip - screen).max())
+    if worst > 2:
+        fail("the copied box differs from the display by up to %d" % worst, p)
+    return size, worst
 
 
 def main():
@@ -87,10 +185,12 @@ def main():
         worst = int(np.abs(clip - screen).max())
         if worst > 2:
             fail("the clipboard picture differs from the display by up to %d" % worst, p)
+        boxed, box_worst = copy_dragged_box(p, shown, box)
         p.exit()
     except DriveError as e:
         fail(str(e), p)
-    print("ok: %d x %d copied, at most %d from the display" % (width, height, worst))
+    print("ok: %d x %d copied, at most %d from the display; the dragged %d x %d box, at most %d" %
+          (width, height, worst, boxed[0], boxed[1], box_worst))
 
 
 if __name__ == "__main__":
