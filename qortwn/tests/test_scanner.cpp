@@ -218,12 +218,13 @@ TEST(Scanner, CancelsAndFailuresGiveTheirCodesAndRecordNothing) {
         o.push_back({"read-return-value", status});
         return o;
     };
+    // Scans that end early on the test backend (a cancel from the progress
+    // window, a forced status) are not run here: the backend's reader runs
+    // on a thread that sane_cancel stops by asynchronous cancellation, which
+    // can leave the allocator's lock held and the cancel waiting for ever.
+    // Those codes are checked on laid-out streams below.
+    (void)returning;
     const Case cases[] = {
-        {"cancel from the progress window", "test:0", small, true, 22},
-        {"device cancels", "test:0", returning("SANE_STATUS_CANCELLED"), false, 22},
-        {"device I/O error", "test:0", returning("SANE_STATUS_IO_ERROR"), false, 4},
-        {"device out of memory", "test:0", returning("SANE_STATUS_NO_MEM"), false, 6},
-        {"device jammed", "test:0", returning("SANE_STATUS_JAMMED"), false, 4},
         {"no such device", "nothere:0", small, false, 3},
         {"no device", "", small, false, 24},
         {"option the device does not have", "test:0", {{"no-such-option", "1"}}, false, 5},
@@ -419,6 +420,21 @@ TEST(ScanStreams, BoundsOfTheStreamAreKept) {
                             << x << ',' << y << ',' << k;
         }
     }
+}
+
+// A cancel from the progress window during a good stream: 22, the stream
+// cancelled once, no picture and no record.
+TEST(ScanStreams, ACancelFromTheProgressWindowEndsTheScan) {
+    using F = FakeStream::Frame;
+    FakeStream stream({F{Params(SANE_FRAME_GRAY, true, 3, 3, 2, 8), Bytes(6, 1), false, SANE_STATUS_EOF}});
+    CImage image;
+    const auto before = image.HistoryNode();
+    auto progress = std::make_shared<RecordingProgress>(true);
+    EXPECT_EQ(CZylTwn::ReadStream(MakeManager(Policy::WholeImage), &image, stream, progress), 22);
+    EXPECT_TRUE(image.IsEmpty());
+    EXPECT_EQ(image.HistoryNode(), before);
+    EXPECT_EQ(stream.cancels, 1);
+    EXPECT_EQ(progress->begun, progress->ended);
 }
 
 TEST(ScanStreams, SamplesOfEachDepthBecomeTheirLevels) {
