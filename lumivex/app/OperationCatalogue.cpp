@@ -1,6 +1,6 @@
 #include "lumivex/OperationCatalogue.h"
 
-#include "qorspi/SetupSpec.h"
+#include "qorspi/Catalogue.h"
 
 namespace lumivex {
 

@@ -9,7 +9,7 @@
 // for a smaller one). The table after the runs gives each time over its
 // peer's; the goal is cfitsio's speed, and a registry overhead lost in the
 // operation's own time.
-#include "qorspi/SetupSpec.h"
+#include "qorspi/Catalogue.h"
 
 #include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ImgColorTone.h"

@@ -4,7 +4,7 @@
 // need a fresh one.
 #pragma once
 
-#include "qorspi/SetupSpec.h"
+#include "qorspi/Catalogue.h"
 
 #include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"

@@ -5,7 +5,7 @@
 
 #include "open/OpenExecutors.h"
 
-#include "qorspi/SetupSpec.h"
+#include "qorspi/Catalogue.h"
 
 #include "qorios/ImageReaders.h"
 #include "qorios/ReadParam.h"

@@ -6,7 +6,7 @@
 #include "standins/SampleFrame.h"
 
 #include "qorspi/Conventions.h"
-#include "qorspi/SetupSpec.h"
+#include "qorspi/Catalogue.h"
 
 #include "qorios/ImageReaders.h"
 #include "qorios/ReadParam.h"

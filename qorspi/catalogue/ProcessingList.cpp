@@ -8,7 +8,7 @@ namespace {
 
 // Every processing operation in registration order; an entry whose
 // registrar is null is named here already so that the order stays one list.
-constexpr ProcessingEntry kProcessingSpecs[] = {
+constexpr ProcessingEntry kProcessingList[] = {
     {"set_level", &register_set_level_spec},
     {"auto_color", &register_auto_color_spec},
     {"auto_level_adjustment", &register_auto_level_adjustment_spec},
@@ -110,12 +110,12 @@ constexpr ProcessingEntry kProcessingSpecs[] = {
 
 }  // namespace
 
-std::span<const ProcessingEntry> processing_spec_list() { return kProcessingSpecs; }
+std::span<const ProcessingEntry> processing_spec_list() { return kProcessingList; }
 
 void register_processing_specs() {
     (void)EnumManager::Instance();
     register_enum_types();
-    for (const auto& entry : kProcessingSpecs)
+    for (const auto& entry : kProcessingList)
         if (entry.registrar) entry.registrar();
 }
 

@@ -1,4 +1,4 @@
-#include "qorspi/SetupSpec.h"
+#include "qorspi/Catalogue.h"
 
 #include "catalogue/Registrars.h"
 
