@@ -54,6 +54,9 @@ struct PenCommandInfo {
     const char* prompt;
 };
 LUMIVEX_DOCUMENT_CORE_EXPORT const std::vector<PenCommandInfo>& PenCommands();
+// String 1314, shown wherever memory for an image runs out (the document's
+// undo data, the view's display bitmap).
+LUMIVEX_DOCUMENT_CORE_EXPORT const char* NoMemoryText();
 
 class ImageHistoryNode;
 class ImageProcExecuteContext;

@@ -259,6 +259,8 @@ bool CLumivexDoc::DrawTextOn(CPoint point) {
     return true;
 }
 
+const char* lumivex::NoMemoryText() { return lumivex::doc::kNoMemory; }
+
 const std::vector<lumivex::PenCommandInfo>& lumivex::PenCommands() {
     static const std::vector<PenCommandInfo> table = {
         {22916, CPrcPen::FORE, "前景色", "ペンの前景色を指定します。\n前景色"},

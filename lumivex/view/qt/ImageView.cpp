@@ -30,7 +30,6 @@ namespace {
 
 constexpr const char* kNoMemoryForView =
     "メモリ不足で画像が表示できません。画像を保存して他のウィンドウを閉じてください。";
-constexpr const char* kNoMemory = "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。";
 constexpr int kNoZoom = kNoZoomCode;
 
 QColor ToQColor(Colour c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
@@ -179,7 +178,7 @@ void ImageView::OnUpdate(CLumivexDoc& doc, msg::LPARAM /*hint*/) {
     if (m_bDisplayValid) {
         const auto shown = doc.GetDisplayImage();
         if (!m_Display.Render(shown, doc.m_nShownChannel, doc.IsShownMaskReversed(), nullptr, !m_bQuietRender))
-            Message(kNoMemory);
+            Message(lumivex::NoMemoryText());
     }
     UpdateGeometry();
     viewport()->update();
@@ -299,7 +298,7 @@ void ImageView::Draw(QPainter& p) {
         const Rect* region = IsRectEmpty(m_rcPending) ? nullptr : &m_rcPending;
         if (m_ViewInfo.BlitRects(region, b.width, b.height, src, dst)) {
             const QImage im = Wrap(b, image->GetPlanes() > 2);
-            if (im.isNull() && b.BytesPerPixel() != 0) Message(kNoMemory);
+            if (im.isNull() && b.BytesPerPixel() != 0) Message(lumivex::NoMemoryText());
             p.setRenderHint(QPainter::SmoothPixmapTransform, m_ViewInfo.m_nZoom <= 0);
             p.drawImage(ToQRect(dst), im, ToQRect(src));
         }
@@ -401,7 +400,7 @@ void ImageView::UpdateRegion(const Rect* region) {
     if (!doc_->m_pImage || !shown) return;
     if (m_bDisplayValid &&
         !m_Display.Render(shown, doc_->m_nShownChannel, doc_->IsShownMaskReversed(), region, region ? 0 : 1))
-        Message(kNoMemory);
+        Message(lumivex::NoMemoryText());
     Rect a, b;
     if (region && m_ViewInfo.ImageToClient({region->left, region->top}, a) &&
         m_ViewInfo.ImageToClient({region->right - 1, region->bottom - 1}, b)) {
@@ -655,7 +654,7 @@ msg::LRESULT ImageView::Blink(int code, msg::LPARAM l) {
             Message(kNoMemoryForView);
             return nullptr;
         }
-        if (!b->Render(from, 0, 0, nullptr, 1)) Message(kNoMemory);
+        if (!b->Render(from, 0, 0, nullptr, 1)) Message(lumivex::NoMemoryText());
         return b;
     };
     switch (code) {
@@ -700,7 +699,7 @@ msg::LRESULT ImageView::Blink(int code, msg::LPARAM l) {
             m_Display = *m_arrBlink[std::size_t(l)];
             m_bDisplayValid = 1;
             if (!m_Display.Render(m_Display.GetImage(), m_Display.m_nChannel, m_Display.m_bInvert, nullptr, 1))
-                Message(kNoMemory);
+                Message(lumivex::NoMemoryText());
             viewport()->update();
             return 0;
         }
@@ -795,7 +794,7 @@ msg::LRESULT ImageView::on_message(std::uint32_t message, msg::WPARAM w, msg::LP
             if (im && m_bDisplayValid &&
                 !m_Display.Render(doc_->GetDisplayImage(), doc_->m_nShownChannel, doc_->IsShownMaskReversed(), nullptr,
                                   0))
-                Message(kNoMemory);
+                Message(lumivex::NoMemoryText());
             viewport()->update();
             return 0;
         case WM_GET_VISIBLE_RECT:

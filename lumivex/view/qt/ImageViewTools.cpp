@@ -38,7 +38,6 @@ namespace {
 constexpr const char* kMaskForbidsSelection = "範囲選択を行うには、選択マスクを解除してください。";
 constexpr const char* kNoClipboardData = "クリップボードに有効なデータがありません。";
 constexpr const char* kClipboardBeyondImage = "クリップボードにある選択範囲が、画像の範囲を越えています。";
-constexpr const char* kNoMemoryText = "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。";
 constexpr unsigned kIconInformation = 0x40;
 constexpr unsigned kIconWarning = 0x30;
 constexpr int kHandMode = 3;
@@ -368,10 +367,10 @@ void ImageView::ShowPixelStatus(Point client) {
     try {
         out = ReadPixel(*image, m_ViewInfo, client);
     } catch (const CVmMemoryAllocationError&) {
-        Prompt(kNoMemoryText, 0);
+        Prompt(lumivex::NoMemoryText(), 0);
         return;
     } catch (const std::bad_alloc&) {
-        Prompt(kNoMemoryText, 0);
+        Prompt(lumivex::NoMemoryText(), 0);
         return;
     }
     if (out.onImage) {
@@ -587,7 +586,7 @@ void ImageView::SelectBlur() {
     if (dlg->DoModal() == IDocumentDialog::kOk) {
         mask.DeleteMask();
         if (dlg->IsBlur() && !mask.MakeSelectionMask(doc_->m_pImage.get(), &doc_->m_ImageSelection, dlg->GetRadius()))
-            Prompt(kNoMemoryText, 0);
+            Prompt(lumivex::NoMemoryText(), 0);
         InvalidateAll();
     }
     RecordSelection(true, 0);
@@ -638,7 +637,7 @@ void ImageView::PasteSelectionSettings() {
     sel.SyncImageSelection();
     if (record->blur > 0.0 &&
         !doc_->m_Mask.MakeSelectionMask(doc_->m_pImage.get(), &doc_->m_ImageSelection, record->blur))
-        Prompt(kNoMemoryText, 0);
+        Prompt(lumivex::NoMemoryText(), 0);
     InvalidateAll();
 }
 
