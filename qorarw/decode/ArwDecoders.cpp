@@ -108,9 +108,13 @@ int CArw::LoadRaw(Mosaic& image, RandomAccessFile& file) {
 int CArw::LoadRaw2(Mosaic& image, RandomAccessFile& file, const ArwContext& ctx) {
     const int W = image.width, H = image.height;
     const std::uint64_t rowBytes = std::uint64_t(ctx.bitsPerSample) * std::uint64_t(W) / 8;
+    // The pairs take three bytes whatever bit count the file states: a row
+    // shorter than that is read as it stands and padded with zeros.
+    const std::uint64_t pairBytes = 3 * ((std::uint64_t(W) + 1) / 2);
+    const std::size_t slack = std::size_t(pairBytes > rowBytes ? pairBytes - rowBytes : 0) + 3;
     std::vector<std::uint8_t> row;
     for (int y = 0; y < H; ++y) {
-        if (!ReadPadded(file, rowBytes, row, 3)) return 6;
+        if (!ReadPadded(file, rowBytes, row, slack)) return 6;
         for (int x = 0, b = 0; x < W; x += 2, b += 3) {
             const std::uint8_t b0 = row[b], b1 = row[b + 1], b2 = row[b + 2];
             image.At(x, y) = float((b1 * 256 + b0) & 0xFFF);

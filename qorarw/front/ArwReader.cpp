@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <new>
 
@@ -146,7 +147,9 @@ void Describe(CImage* image, const ArwContext& ctx) {
     image->SetBzero(0.0);
 }
 
-ImageSourceType SourceTypeOf(int bits) {
+// The source type of the bit count the file states; none for a count no
+// source type has (the file is then not one we read).
+std::optional<ImageSourceType> SourceTypeOf(int bits) {
     switch (bits) {
         case 0:
         case 1:
@@ -159,7 +162,7 @@ ImageSourceType SourceTypeOf(int bits) {
         case 24:
         case 32:
         case 64: return ImageSourceType(bits);
-        default: throw lumivex::CUnsupportedSourceTypeError();
+        default: return std::nullopt;
     }
 }
 
@@ -191,7 +194,9 @@ int ReadArwImage(const CArwReader::ManagerPtr& manager, CImage* image, const std
     if (CArw::CheckARW(path, ctx) == 0) return kWrongFormat;
     if (CArw::ReadARWHeader(path, 0, ctx) == 0) return kWrongFormat;
     if (ctx.Width() <= 0 || ctx.Height() <= 0) return kWrongFormat;
-    ImageSourceType source = SourceTypeOf(ctx.bitsPerSample);
+    const std::optional<ImageSourceType> stated = SourceTypeOf(ctx.bitsPerSample);
+    if (!stated) return kWrongFormat;
+    ImageSourceType source = *stated;
     std::string make, model;
     if (CArw::CheckARW(path, ctx, &make, &model) == 0) return kWrongFormat;
     if (CArw::ReadARWHeader(path, 0, ctx) == 0) return kWrongFormat;

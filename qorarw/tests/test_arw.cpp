@@ -220,6 +220,28 @@ TEST(PackedRow, TheExampleBytes) {
     EXPECT_EQ(m.samples[1], float(0x563));
 }
 
+// A row whose stated bit count gives fewer bytes than its pairs take (8 bits
+// of 10 pixels: 10 bytes for 15) is read as it stands and padded with zeros.
+TEST(PackedRow, ARowShorterThanItsPairsIsPaddedWithZeros) {
+    const auto dir = MakeTempDir("arwpk8");
+    const auto path = dir / "row.bin";
+    const std::string bytes = "\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa";
+    { std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size())); }
+    RandomAccessFile file;
+    ASSERT_TRUE(file.Open(path));
+    Mosaic m = Blank(10, 1);
+    ArwContext ctx;
+    ctx.bitsPerSample = 8;
+    ASSERT_EQ(CArw::LoadRaw2(m, file, ctx), 0);
+    std::vector<int> b(15, 0);
+    for (std::size_t i = 0; i < bytes.size(); ++i) b[i] = static_cast<unsigned char>(bytes[i]);
+    for (int x = 0; x < 10; x += 2) {
+        const int k = 3 * (x / 2);
+        EXPECT_EQ(m.samples[std::size_t(x)], float((b[k + 1] * 256 + b[k]) & 0xFFF)) << x;
+        EXPECT_EQ(m.samples[std::size_t(x + 1)], float((b[k + 1] >> 4) | (b[k + 2] << 4))) << x;
+    }
+}
+
 TEST(FileFormat, VersionTable) {
     struct Row {
         std::array<std::uint8_t, 4> bytes;
