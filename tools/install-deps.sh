@@ -24,7 +24,7 @@ PACKAGES=(
   xdotool xclip sane-utils
   python3-astropy python3-numpy python3-scipy python3-erfa python3-ccdproc
   python3-pywt python3-skimage python3-opencv
-  python3-shapely
+  python3-shapely python3-ephem
   # SBIG and ST-4 files (pgmtosbig, sbigtopgm, pgmtost4, st4topgm)
   netpbm
   fitsverify libcfitsio-bin

@@ -79,6 +79,13 @@ QORIMG_EXPORT void RotateX(double angle, Matrix3 out) noexcept;
 // brings the direction of latitude `angle` on the central meridian,
 // (cos a, 0, sin a), to the viewer (1, 0, 0).
 QORIMG_EXPORT void RotateY(double angle, Matrix3 out) noexcept;
+// The view of a surface graph: a ground vector (u forward, v right, 0) is
+// turned about the ground's normal (the third axis) by `roll`, as RotateZ,
+// then about the second axis so that a positive `pitch` lifts the far side
+// of the ground up the picture. In the result the first component points
+// into the picture, the second to its right and the third up.
+// out = RotateY(-pitch) RotateZ(roll).
+QORIMG_EXPORT void RotatePrm1(double roll, double pitch, Matrix3 out) noexcept;
 // out = a b; out may be either operand.
 QORIMG_EXPORT void MulMatrix(const Matrix3 a, const Matrix3 b, Matrix3 out) noexcept;
 // The unit vector of longitude `lon` and latitude `lat`:

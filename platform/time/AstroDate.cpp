@@ -79,6 +79,38 @@ double GetJd(const tagADATE& date) noexcept {
     return static_cast<double>(days + kJdnUnixEpoch) + (secs / kSecondsPerDay - 0.5);
 }
 
+double CalcJd(double year, double month, double day) noexcept {
+    if (!std::isfinite(year) || !std::isfinite(month) || !std::isfinite(day) || std::fabs(year) > 1.0e9 ||
+        std::fabs(month) > 1.0e9 || std::fabs(day) > kMaxDays)
+        return 0.0;
+    tagADATE date;
+    date.year = static_cast<int>(std::trunc(year));
+    date.month = static_cast<int>(std::trunc(month));
+    date.day = 1;
+    // The whole days and their fraction apart, so the fraction keeps its digits.
+    const double whole = std::floor(day);
+    return GetJd(date) + (whole - 1.0) + (day - whole);
+}
+
+void JdToDate(double jd, int* year, int* month, double* day) noexcept {
+    int y = 0, m = 1;
+    double d = 0.0;
+    if (std::isfinite(jd) && std::fabs(jd) <= kMaxDays) {
+        const double shifted = jd + 0.5;
+        const double whole = std::floor(shifted);
+        tagADATE date;
+        CivilFromDays(static_cast<i64>(whole) - kJdnUnixEpoch, date);
+        y = date.year;
+        m = date.month;
+        d = date.day + (shifted - whole);
+    }
+    if (year) *year = y;
+    if (month) *month = m;
+    if (day) *day = d;
+}
+
+double GetMjd(double jd) noexcept { return jd - 2400000.5; }
+
 tagADATE JdToDate2(double jd) noexcept {
     tagADATE out;
     if (!std::isfinite(jd) || std::fabs(jd) > kMaxDays) {

@@ -14,6 +14,18 @@ namespace lumivex::astro {
 // second into the next minute.
 double GetJd(const tagADATE& date) noexcept;
 
+// The Julian day of a UT calendar date whose day carries the time of day as
+// its fraction (2000, 1, 1.5 is 2451545.0). Year and month count as their
+// integer parts; a month outside 1 to 12 counts into the neighbouring years.
+double CalcJd(double year, double month, double day) noexcept;
+
+// Year, month and the day with its fraction of a Julian day (UT); the
+// inverse of CalcJd.
+void JdToDate(double jd, int* year, int* month, double* day) noexcept;
+
+// The modified Julian day, jd - 2400000.5.
+double GetMjd(double jd) noexcept;
+
 // The UT record of a Julian day (zone 0). The time of day is rounded to
 // 0.1 ms: a double Julian day resolves about 40 microseconds today, so a
 // time written with up to four decimals of seconds comes back as written.

@@ -28,6 +28,13 @@ void RotateY(double angle, Matrix3 out) noexcept {
     std::copy(&m[0][0], &m[0][0] + 9, &out[0][0]);
 }
 
+void RotatePrm1(double roll, double pitch, Matrix3 out) noexcept {
+    double tilt[3][3], turn[3][3];
+    RotateY(-pitch, tilt);
+    RotateZ(roll, turn);
+    MulMatrix(tilt, turn, out);
+}
+
 void MulMatrix(const Matrix3 a, const Matrix3 b, Matrix3 out) noexcept {
     double m[3][3];
     for (int i = 0; i < 3; ++i)

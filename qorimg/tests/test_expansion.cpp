@@ -39,6 +39,26 @@ TEST(Expansion, RotationHelpersTurnAsDocumented) {
     EXPECT_NEAR(e[0], 1.0, 1e-15);
 }
 
+TEST(Expansion, SurfaceViewRotationTurnsThenTilts) {
+    // Ground vectors (forward, right, 0) and where the view puts them.
+    struct {
+        double roll, pitch, in[3], out[3];
+    } cases[] = {
+        {0, 0, {1, 0, 0}, {1, 0, 0}},
+        {0, 30, {1, 0, 0}, {std::cos(M_PI / 6), 0, 0.5}},  // the far side rises
+        {0, 30, {0, 1, 0}, {0, 1, 0}},                     // the horizontal stays
+        {90, 0, {1, 0, 0}, {0, -1, 0}},                    // as RotateZ turns
+        {180, 45, {1, 0, 0}, {-std::sqrt(0.5), 0, -std::sqrt(0.5)}},
+        {90, 90, {0, 1, 0}, {0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        double m[3][3], out[3];
+        zy::RotatePrm1(c.roll, c.pitch, m);
+        zy::RotateDc(c.in, m, out);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(out[i], c.out[i], 1e-12) << c.roll << " " << c.pitch << " " << i;
+    }
+}
+
 struct ProjectionCase {
     const char* what;
     int sw, sh, dw, dh;
