@@ -283,6 +283,17 @@ def main(src, out):
             c.add(bytes([0 if f.suffix == ".crw" else 1]) + f.read_bytes())
     report.append(c)
 
+    # The shift's element files and camera lists behind their picker byte.
+    c = Corpus(out, "shift_files")
+    with tempfile.TemporaryDirectory() as t:
+        run_script(src / "qordcm/tests/make_element_files.py", pathlib.Path(t) / "eld")
+        run_script(src / "qordcm/tests/make_camera_lists.py", pathlib.Path(t) / "cams")
+        for f in files(pathlib.Path(t) / "eld", "*.eld"):
+            c.add(b"\0" + f.read_bytes())
+        for f in files(pathlib.Path(t) / "cams", "*.txt"):
+            c.add(b"\1" + f.read_bytes())
+    report.append(c)
+
     for c in report:
         print("%-18s %4d seeds" % (c.dir.name, c.count))
 

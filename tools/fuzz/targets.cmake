@@ -19,6 +19,7 @@ set(LUMIVEX_FUZZ_TARGETS
   text_file          qorios_core
   script             qordcm_core
   profile            qordcm_core
+  shift_files        qordcm_core
   calibration_lists  qorthm
   batch_records      qorbtc
   selection_record   lumivex_document_core
