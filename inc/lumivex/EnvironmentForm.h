@@ -6,7 +6,7 @@
 
 #include "lumivex_app_core/Export.h"
 
-#include "lumivex/Environment.h"
+#include "qordcm/Environment.h"
 #include "qorcim/VmManager.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "lumivex/EnvironmentForm.h"
 
 #include "lumivex/FrameCommands.h"
+#include "qorsys/QorSys.h"
 
 #include <algorithm>
 
@@ -9,25 +10,25 @@ namespace lumivex {
 EnvironmentForm MakeEnvironmentForm(const CEnvironment& env, const VMSTATUS& vm, const std::string& userDataFolder,
                                     int processors) {
     EnvironmentForm f;
-    f.autoWindowSize = env.m_bAutoWindowSize != 0;
-    f.autoLevelOnOpen = env.m_bAutoLevelOnOpen != 0;
-    f.fitsBottomUp = env.m_bFitsBottomUp != 0;
-    f.thumbnailOpen = env.m_bThumbnailDialog_Open != 0;
-    f.thumbnailRef = env.m_bThumbnailDialog_Ref != 0;
-    f.undoDefault = env.m_nUndoDefault != 0;
+    f.autoWindowSize = env.IsAutoWindowSize() != 0;
+    f.autoLevelOnOpen = env.IsAutoLevelOnOpen() != 0;
+    f.fitsBottomUp = env.IsBottomUpFits() != 0;
+    f.thumbnailOpen = env.IsThumbnailOpen() != 0;
+    f.thumbnailRef = env.IsThumbnailRef() != 0;
+    f.undoDefault = env.GetUndoDefaultType() != 0;
     f.diskLimitMb = vm.disk_limit;
     f.swapFolder = vm.swap_folder;
     f.memoryRatio = vm.memory_ratio;
-    f.uiSizeToolbar = env.m_dUISizeToolbar;
-    f.uiSizePanel = env.m_dUISizePanel;
+    f.uiSizeToolbar = env.GetUISizeToolbar();
+    f.uiSizePanel = env.GetUISizePanel();
     f.defaultCompositDir = userDataFolder;
     f.compositBaseDir = env.GetCompositBaseDir().empty() ? userDataFolder : env.GetCompositBaseDir();
     f.processors = std::max(processors, 1);
-    // 0 stands for every processor.
-    f.coreNum = env.m_nCoreNum <= 0 ? f.processors : std::clamp(env.m_nCoreNum, 1, f.processors);
+    // The thread limit in force, which the settings' CoreNum set at start.
+    f.coreNum = std::clamp(CParallel::GetMaxThreads(), 1, f.processors);
     f.coreNumDiffers = f.coreNum != f.processors;
-    f.startupMode = env.m_nStartupMode;
-    f.updaterMsg = env.m_bUpdaterMsg != 0;
+    f.startupMode = env.GetStartupMode();
+    f.updaterMsg = env.IsUpdaterMsg() != 0;
     f.availableSwapMb = vm.available_swap;
     f.minMemoryMb = vm.min_memory;
     return f;
@@ -35,18 +36,19 @@ EnvironmentForm MakeEnvironmentForm(const CEnvironment& env, const VMSTATUS& vm,
 
 std::string ApplyEnvironmentForm(const EnvironmentForm& before, const EnvironmentForm& after, CEnvironment& env,
                                  VMSTATUS& vm) {
-    env.m_bAutoWindowSize = after.autoWindowSize ? 1 : 0;
-    env.m_bAutoLevelOnOpen = after.autoLevelOnOpen ? 1 : 0;
-    env.m_bFitsBottomUp = after.fitsBottomUp ? 1 : 0;
-    env.m_bThumbnailDialog_Open = after.thumbnailOpen ? 1 : 0;
-    env.m_bThumbnailDialog_Ref = after.thumbnailRef ? 1 : 0;
-    env.m_nUndoDefault = after.undoDefault ? 2 : 0;
-    env.m_dUISizeToolbar = after.uiSizeToolbar;
-    env.m_dUISizePanel = after.uiSizePanel;
+    env.SetAutoWindowSize(after.autoWindowSize);
+    env.SetAutoLevelOnOpen(after.autoLevelOnOpen);
+    env.SetBottomUpFits(after.fitsBottomUp);
+    env.SetThumbnailOpen(after.thumbnailOpen);
+    env.SetThumbnailRef(after.thumbnailRef);
+    env.SetUndoDefaultType(after.undoDefault ? 2 : 0);
+    env.SetUISizeToolbar(after.uiSizeToolbar);
+    env.SetUISizePanel(after.uiSizePanel);
     env.SetCompositBaseDir(after.compositBaseDir);
-    env.m_nCoreNum = std::clamp(after.coreNum, 1, std::max(after.processors, 1));
-    env.m_nStartupMode = after.startupMode;
-    env.m_bUpdaterMsg = after.updaterMsg ? 1 : 0;
+    // The thread limit takes effect at once; Save stores the one in force.
+    CParallel::SetMaxThreads(std::clamp(after.coreNum, 1, std::max(after.processors, 1)));
+    env.SetStartupMode(after.startupMode);
+    env.SetUpdaterCheck(after.updaterMsg);
     vm.disk_limit = after.diskLimitMb;
     vm.swap_folder = after.swapFolder;
     vm.memory_ratio = after.memoryRatio;

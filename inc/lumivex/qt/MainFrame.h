@@ -15,7 +15,7 @@
 
 #include "lumivex_frame/Export.h"
 #include "lumivex/CompositFolder.h"
-#include "lumivex/Environment.h"
+#include "qordcm/Environment.h"
 #include "lumivex/qt/FrameBars.h"
 #include "lumivex/FrameRules.h"
 #include "lumivex/IdleHooks.h"

@@ -379,7 +379,7 @@ bool CLumivexApp::OpenRawFile(const std::string& path, int batchSize) {
 
 void CLumivexApp::RegisterClipboardFormat() {}
 
-int CLumivexApp::StartupMode() { return frame_->Environment().m_nStartupMode; }
+int CLumivexApp::StartupMode() { return frame_->Environment().GetStartupMode(); }
 
 int CLumivexApp::ShowStartDialog(int& mode) {
     // A plain start dialog until the application dialogs land: what to do
@@ -389,7 +389,7 @@ int CLumivexApp::ShowStartDialog(int& mode) {
     auto* choice = new QComboBox(&dialog);
     choice->addItems({QString::fromUtf8("起動時にこの画面を表示する"), QString::fromUtf8("コンポジットパネルを開く"),
                       QString::fromUtf8("何もしない")});
-    choice->setCurrentIndex(std::clamp(frame_->Environment().m_nStartupMode, 0, 2));
+    choice->setCurrentIndex(std::clamp(frame_->Environment().GetStartupMode(), 0, 2));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QString::fromUtf8("コンポジットパネルを開く"));
     auto* layout = new QVBoxLayout(&dialog);
@@ -403,7 +403,7 @@ int CLumivexApp::ShowStartDialog(int& mode) {
     return answer;
 }
 
-void CLumivexApp::SetStartupMode(int mode) { frame_->Environment().m_nStartupMode = mode; }
+void CLumivexApp::SetStartupMode(int mode) { frame_->Environment().SetStartupMode(mode); }
 
 void CLumivexApp::PostCommand(int id) {
     QMetaObject::invokeMethod(

@@ -12,6 +12,8 @@
 
 #include "SettingsFixture.h"
 
+#include "qorsys/QorSys.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -91,14 +93,16 @@ TEST_F(FrameCommandsTest, MenusFollowTheMenuSettings) {
 
 TEST_F(FrameCommandsTest, EnvironmentSettingsStoreTheFormAndNoteWhatNeedsARestart) {
     CEnvironment env;
-    env.m_nUndoDefault = 1;
-    env.m_nCoreNum = 0;
+    env.SetUndoDefaultType(1);
+    // The limit in force shows; the form keeps it within the processors.
+    const int threads = CParallel::GetMaxThreads();
+    CParallel::SetMaxThreads(12);
     VMSTATUS vm;
     vm.disk_limit = 4096;
     vm.memory_ratio = 60;
     const EnvironmentForm shown = MakeEnvironmentForm(env, vm, "/home/u/data/", 8);
     EXPECT_EQ(shown.compositBaseDir, "/home/u/data/");  // none set: the user data folder
-    EXPECT_EQ(shown.coreNum, 8);                        // 0 is every processor
+    EXPECT_EQ(shown.coreNum, 8);
     EXPECT_FALSE(shown.coreNumDiffers);
     EXPECT_TRUE(shown.undoDefault);
 
@@ -133,7 +137,7 @@ TEST_F(FrameCommandsTest, EnvironmentSettingsStoreTheFormAndNoteWhatNeedsARestar
         CEnvironment target = env;
         VMSTATUS status = vm;
         EXPECT_EQ(ApplyEnvironmentForm(shown, after, target, status), c.note);
-        EXPECT_EQ(target.m_nUndoDefault, after.undoDefault ? 2 : 0);
+        EXPECT_EQ(target.GetUndoDefaultType(), after.undoDefault ? 2 : 0);
         EXPECT_EQ(status.memory_ratio, after.memoryRatio);
         EXPECT_EQ(status.swap_folder, after.swapFolder);
         EXPECT_EQ(target.GetCompositBaseDir(), after.compositBaseDir);
@@ -145,10 +149,10 @@ TEST_F(FrameCommandsTest, EnvironmentSettingsStoreTheFormAndNoteWhatNeedsARestar
     many.coreNum = 99;
     many.undoDefault = false;
     (void)ApplyEnvironmentForm(shown, many, env, vm);
-    EXPECT_EQ(env.m_nCoreNum, 8);
+    EXPECT_EQ(CParallel::GetMaxThreads(), 8);
     many.coreNum = -3;
     (void)ApplyEnvironmentForm(shown, many, env, vm);
-    EXPECT_EQ(env.m_nCoreNum, 1);
+    EXPECT_EQ(CParallel::GetMaxThreads(), 1);
     ASSERT_TRUE(env.Save());
     int undo = -1, cores = -1;
     CRegistry::Read("General", "UndoDefault", -1, &undo, CRegistry::TYPE_INT);
@@ -158,6 +162,7 @@ TEST_F(FrameCommandsTest, EnvironmentSettingsStoreTheFormAndNoteWhatNeedsARestar
     const EnvironmentForm again = MakeEnvironmentForm(CEnvironment(), vm, "/home/u/data/", 8);
     EXPECT_TRUE(again.coreNumDiffers);
     EXPECT_FALSE(again.undoDefault);
+    CParallel::SetMaxThreads(threads);
 }
 
 TEST_F(FrameCommandsTest, MonitorGammaFormMapsOntoTheSetAndItsSettings) {

@@ -1,6 +1,6 @@
 #include "lumivex/qt/ImageView.h"
 
-#include "lumivex/Environment.h"
+#include "qordcm/Environment.h"
 #include "lumivex/qt/FrameBars.h"
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/qt/MainFrame.h"
@@ -155,7 +155,7 @@ void ImageView::Message(const std::string& text) const {
 // --- Document updates ---
 
 void ImageView::OnInitialUpdate() {
-    if (!frame_ || !frame_->Environment().m_bAutoWindowSize) return;
+    if (!frame_ || !frame_->Environment().IsAutoWindowSize()) return;
     auto* child = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (!child || !ShownNormal(*child)) return;
     for (;;) {
