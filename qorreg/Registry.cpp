@@ -244,6 +244,26 @@ int CRegistry::Read(const std::string& section, const std::string& name, Setting
 
 // --- Reads without the SHIFT override ---
 
+int CRegistry::ReadKeyPath(RegistryHive hive, const std::string& keyPath, const std::string& name,
+                           const std::string& def, std::string& out, std::size_t maxChars) {
+    if (reg::KeyPathFits(keyPath)) {
+        if (const std::optional<Value> v = reg::HiveOf(hive).QueryValue(keyPath, name)) {
+            std::string t = reg::DataAsText(*v);
+            const bool fits = maxChars == 0 || settings::Utf8ToUtf16(t).size() <= maxChars;
+            if (!t.empty() && fits) {
+                out = std::move(t);
+                return 1;
+            }
+        }
+    }
+    out = def;
+    return 0;
+}
+
+bool CRegistry::KeyPathExists(RegistryHive hive, const std::string& keyPath) {
+    return reg::KeyPathFits(keyPath) && reg::HiveOf(hive).KeyExists(keyPath);
+}
+
 int CRegistry::Read0(RegistryHive hive, const std::string& section, const std::string& name, const std::string& def,
                      std::string& out) {
     if (ReadText(hive, section, name, out)) return 1;

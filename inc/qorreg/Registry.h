@@ -155,6 +155,14 @@ public:
     static int Read(const std::string& section, const std::string& name, const void* def, int defSize, void* out,
                     int outSize);
     // A 32-bit value in the user hive only.
+    // --- Reads of a whole key path of one hive (other products' keys) ---
+    // The value's text (at most `maxChars` characters, a longer one counts
+    // as missing): 1 when a non-empty value was read, else 0 and `def`.
+    static int ReadKeyPath(RegistryHive hive, const std::string& keyPath, const std::string& name,
+                           const std::string& def, std::string& out, std::size_t maxChars = 0);
+    // Whether the key exists in the hive.
+    static bool KeyPathExists(RegistryHive hive, const std::string& keyPath);
+
     static int ReadDWORD(const std::string& section, const std::string& name, std::uint32_t def, std::uint32_t* out);
 
     // --- Writes (user hive; the section's key is created when missing) ---

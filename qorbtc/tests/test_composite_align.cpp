@@ -4,6 +4,7 @@
 // edge cases and the rotation helpers it is built from.
 #include "qorbtc/ImgRawDevComposit.h"
 #include "qorimg/ImgComposit.h"
+#include "MotionRate.h"
 #include "qordcm/PrcShift.h"
 #include "qordcm/PrcStarAlign.h"
 #include "qorimg/ImgMapping.h"
@@ -220,7 +221,7 @@ protected:
         composit_->SetAbortSettings(&abort_, 0);
         pos_.assign(8, {0.5, 0.5, 0.5, 0.5});
     }
-    void TearDown() override { CPrcShift::SetParamPerSec(0.0, 0.0); }
+    void TearDown() override { lumivex::test::SetMotionRate(0.0, 0.0); }
 
     static std::string Path(const char* name) { return (*dir_ / name).string(); }
 
@@ -345,7 +346,7 @@ TEST_F(CompositAlign, OneFrameVisitsOnlyTheReference) {
 }
 
 TEST_F(CompositAlign, MotionOnlyMovesByTheRateTimesTheTimeBetweenMiddles) {
-    CPrcShift::SetParamPerSec(0.5, -0.25);
+    lumivex::test::SetMotionRate(0.5, -0.25);
     Add({"ref.fits", "s1.fits", "s2.fits"});
     std::int64_t failed = -1;
     lumivex::Rect rect{};
@@ -388,7 +389,7 @@ TEST_F(CompositAlign, MotionOnlyMovesByTheRateTimesTheTimeBetweenMiddles) {
 }
 
 TEST_F(CompositAlign, FramesThatCannotBeAlignedOnlyCountAsFailures) {
-    CPrcShift::SetParamPerSec(1.0, 1.0);
+    lumivex::test::SetMotionRate(1.0, 1.0);
     Add({"ref.fits", "s1.fits", "nodate.fits", "s2.fits"}, 0);
     // A frame without position doubles is left out as well.
     CImgRawDevCompositImgInfo bare;
@@ -548,7 +549,7 @@ TEST_F(CompositAlign, PreparedAndDirectReferenceGiveTheSamePositions) {
 }
 
 TEST_F(CompositAlign, StarAndMotionAddsBothTermsAndFailsAFrameWithoutDate) {
-    CPrcShift::SetParamPerSec(0.01, 0.02);
+    lumivex::test::SetMotionRate(0.01, 0.02);
     Add({"ref.fits", "s1.fits", "nodate.fits"});
     std::int64_t failed = -1;
     lumivex::Rect rect{};

@@ -4,6 +4,7 @@
 // stacks, and the file removed again when an abort follows the write.
 // Every file written passes fitsverify.
 #include "qorbtc/ImgRawDevComposit.h"
+#include "MotionRate.h"
 #include "qordcm/PrcShift.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
@@ -93,7 +94,7 @@ protected:
         param_.nPosAlign = RAWDEVCOMPOSIT_POSALIGN_NONE;
         param_.nPosInterpolation = 0;
     }
-    void TearDown() override { CPrcShift::SetParamPerSec(0.0, 0.0); }
+    void TearDown() override { lumivex::test::SetMotionRate(0.0, 0.0); }
 
     static std::string Path(const std::string& name) { return (*dir_ / name).string(); }
 
@@ -298,7 +299,7 @@ TEST_F(CompositDriver, SeveralFramesGiveOneStackingNodeInContextOrder) {
 
 TEST_F(CompositDriver, AlignedStacksAreTrimmedToWhatEveryFrameCovers) {
     // The motion moves frame k by (3 k, -1.2 k) pixels.
-    CPrcShift::SetParamPerSec(0.05, 0.02);
+    lumivex::test::SetMotionRate(0.05, 0.02);
     param_.nPosAlign = RAWDEVCOMPOSIT_POSALIGN_METCALF;
     AddFrames(3);
     SetOutput("");
