@@ -54,6 +54,7 @@ public:
     // The camera list the database reads (empty: the program's); for tests
     // and for installs that keep it elsewhere.
     static void SetCameraListPath(const std::string& path);
+    static std::string CameraListPath();
 
 private:
     double m_focLen = 1000.0;

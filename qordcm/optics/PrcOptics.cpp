@@ -16,12 +16,12 @@ constexpr double kPi = 3.141592653589793;
 std::mutex g_pathMutex;
 std::string g_cameraListPath;
 
-std::string CameraListPath() {
+}  // namespace
+
+std::string CPrcOptics::CameraListPath() {
     std::lock_guard<std::mutex> lock(g_pathMutex);
     return g_cameraListPath;
 }
-
-}  // namespace
 
 void CPrcOptics::SetCameraListPath(const std::string& path) {
     std::lock_guard<std::mutex> lock(g_pathMutex);

@@ -32,6 +32,7 @@
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ZylImage.h"
 #include "qordcm/qt/DlgHelperSettings.h"
+#include "qordcm/qt/DlgShift.h"
 #include "qordcm/PrcAutoLevel.h"
 #include "qordng/DngLibrary.h"
 #include "qorjpg/Jpeg.h"
@@ -300,6 +301,7 @@ bool CLumivexApp::CreateMainFrame() {
     img::SetThreadMainWindow(docs_->MainWindow());
     // The matching and pen helpers show their settings through these.
     InstallHelperDialogFaces();
+    InstallShiftDialogFaces();
     docs_->SetPreviewStateHandler([this](bool) { UpdateCommandStates(); });
     // The ribbon enables its buttons from the active document and the
     // frame's state, read each time it refreshes.

@@ -25,12 +25,53 @@ class DriveError(Exception):
     pass
 
 
+PRODUCT_KEY = "Software\\Orlenwick\\Lumivex\\10.0"
+
+
+def write_settings(path, values):
+    """A settings file of string values, in the store's text form."""
+    keys = {}
+    for (key, name), text in values.items():
+        keys.setdefault(key, []).append((name, text))
+    lines = ["# Lumivex settings, UTF-8.", ""]
+    for key, items in keys.items():
+        lines.append("[%s\\%s]" % (PRODUCT_KEY, key))
+        for name, text in items:
+            lines.append('"%s"=sz:"%s"' % (name, text.replace("\\", "\\\\").replace('"', '\\"')))
+        lines.append("")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+
+
+def read_settings(path):
+    """{(key below the product key, value name): text} of a settings file's
+    string values."""
+    values, key = {}, None
+    prefix = "[" + PRODUCT_KEY + "\\"
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("["):
+                key = line[len(prefix):-1] if line.startswith(prefix) else None
+            elif key is not None and line.startswith('"') and '"=sz:"' in line:
+                name, text = line[1:].split('"=sz:"', 1)
+                values[(key, name)] = text[:-1].replace('\\"', '"').replace("\\\\", "\\")
+    return values
+
+
 class Program:
-    def __init__(self, program, work, files, timeout=60):
+    def __init__(self, program, work, files, timeout=60, settings=None, keep=False):
+        """settings: {(key below the product key, value name): text} written
+        to the run's user settings before the start; keep: the work folder of
+        an earlier run (its settings included) is kept."""
         self.work = os.path.abspath(work)
-        shutil.rmtree(self.work, ignore_errors=True)
-        os.makedirs(self.work)
+        if not keep:
+            shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work, exist_ok=True)
+        if settings:
+            write_settings(os.path.join(self.work, "user.reg"), settings)
         runtime = os.path.join(self.work, "runtime")
+        shutil.rmtree(runtime, ignore_errors=True)
         os.makedirs(runtime, mode=0o700)
         self.runtime = runtime
         self.deadline = time.time() + timeout

@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""The environment settings dialog of the real program, opened as a user
+opens it ("menu:ID_ENVIRONMENT"), shows the FITS bottom-up setting that the
+settings hold in their section IO: the dialog of a run with it on and the
+dialog of a run with it off differ among the check boxes only in a small box
+(the check mark), and
+OK in the run with it on writes it back to IO, never to General.
+
+usage (on a virtual display): check_environment.py LUMIVEX SAMPLE WORKDIR
+"""
+import os
+import shutil
+import sys
+
+import numpy as np
+
+from program_driver import DriveError, Program, read_settings
+
+
+def fail(message, p=None):
+    print("FAIL:", message)
+    if p:
+        print(p.log())
+        p.kill()
+    sys.exit(1)
+
+
+def open_dialog(p):
+    p.focus(p.main_window())
+    before = set(p.all_windows())
+    reply = p.command("menu:ID_ENVIRONMENT")
+    if reply != b"1\n":
+        fail("menu:ID_ENVIRONMENT was answered %r" % reply, p)
+    return p.wait_new_window(before, "the environment dialog")
+
+
+def run(lumivex, image, work, on, key):
+    try:
+        p = Program(lumivex, work, [image], settings={("IO", "FitsBottomUp"): "yes" if on else "no"})
+    except DriveError as e:
+        fail(str(e))
+    try:
+        dialog = open_dialog(p)
+        shot = p.screenshot(dialog)
+        p.press_until_gone(dialog, key)
+        reply, status = p.exit()
+    except DriveError as e:
+        fail(str(e), p)
+    if reply != b"1\n" or status != 0:
+        fail("the exit command was answered %r and the program ended with status %d" % (reply, status))
+    return shot
+
+
+def main():
+    lumivex, sample, work = sys.argv[1:4]
+    os.makedirs(work, exist_ok=True)
+    image = os.path.join(work, "..", os.path.basename(work) + "-image.fits")
+    shutil.copyfile(sample, image)
+    # One work folder for both runs, so that the folders the dialog shows
+    # are the same.
+    run_dir = os.path.join(work, "run")
+    off = run(lumivex, image, run_dir, False, "Escape")
+    on = run(lumivex, image, run_dir, True, "Return")
+    if off.shape != on.shape:
+        fail("the dialog is %s with the setting off and %s with it on" % (off.shape, on.shape))
+    if off.shape[0] < 200 or off.shape[1] < 300 or off.std() < 10:
+        fail("the dialog shows no content (%s, deviation %.1f)" % (off.shape, off.std()))
+    # The check boxes fill the dialog's top; below them the free disk space
+    # is read afresh at each opening.
+    top = off.shape[0] * 2 // 5
+    differ = np.any(off[:top] != on[:top], axis=2)
+    rows, cols = np.nonzero(differ)
+    if len(rows) < 10:
+        fail("the dialog looks the same with the setting on and off")
+    box = (rows.max() - rows.min() + 1, cols.max() - cols.min() + 1)
+    if box[0] > 40 or box[1] > 40:
+        fail("the dialogs differ over %dx%d pixels, more than a check mark" % box)
+    values = read_settings(os.path.join(run_dir, "user.reg"))
+    if values.get(("IO", "FitsBottomUp")) != "yes":
+        fail("OK left IO\\FitsBottomUp at %r" % values.get(("IO", "FitsBottomUp")))
+    if ("General", "FitsBottomUp") in values:
+        fail("the setting was also written to General")
+    print("ok: the dialog shows the IO setting (a %dx%d mark) and OK writes it to IO" % box)
+
+
+if __name__ == "__main__":
+    main()
