@@ -160,17 +160,21 @@ void BM_Custom5_OpenCV(benchmark::State& s) {
     for (int i = 0; i < 25; ++i) k.at<float>(i / 5, i % 5) = float(kd[std::size_t(i)]);
     const double raw = 4000.0 / 255.0;
     const double dMin = (kDark - kDarkBuf) * raw, dT = kDark * raw, hT = kHigh * raw, hMax = (kHigh + kHighBuf) * raw;
-    cv::Mat src = BigPlane(), conv, a, b, wgt, out;
+    const double da = 1.0 / (dT - dMin), ha = -1.0 / (hMax - hT);
+    cv::Mat src = BigPlane();
+    cv::Mat conv(src.size(), CV_32F), a(src.size(), CV_32F), b(src.size(), CV_32F), out(src.size(), CV_32F);
     for (auto _ : s) {
         cv::filter2D(src, conv, CV_32F, k, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
-        // The band weight: rising through the dark buffer, falling through
-        // the highlight buffer, 0 outside.
-        a = (src - dMin) * (1.0 / (dT - dMin));
-        b = (hMax - src) * (1.0 / (hMax - hT));
-        cv::min(a, b, wgt);
-        cv::min(wgt, 1.0, wgt);
-        cv::max(wgt, 0.0, wgt);
-        out = src + wgt.mul(conv - src);
+        // The band weight, rising through the dark buffer and falling
+        // through the highlight buffer, clamped to 0..1; then the blend.
+        src.convertTo(a, CV_32F, da, -dMin * da);
+        src.convertTo(b, CV_32F, ha, -hMax * ha);
+        cv::min(a, b, a);
+        cv::threshold(a, a, 1.0, 1.0, cv::THRESH_TRUNC);
+        cv::threshold(a, a, 0.0, 0.0, cv::THRESH_TOZERO);
+        cv::subtract(conv, src, b);
+        cv::multiply(a, b, b);
+        cv::add(src, b, out);
         benchmark::ClobberMemory();
     }
 }
@@ -191,14 +195,18 @@ void BM_BkgSmooth3_Whole(benchmark::State& s) { BkgRun(s, Policy::WholeImage); }
 void BM_BkgSmooth3_Block(benchmark::State& s) { BkgRun(s, Policy::FixedSize); }
 void BM_BkgSmooth3_OpenCV(benchmark::State& s) {
     const double B = kBuffer / 255.0 * 4000.0, L = kLimit - B;
-    cv::Mat src = BigPlane(), blur, sm, a, out, above;
+    cv::Mat src = BigPlane();
+    cv::Mat blur(src.size(), CV_32F), a(src.size(), CV_32F), d(src.size(), CV_32F), out(src.size(), CV_32F);
+    cv::Mat above(src.size(), CV_8U);
     for (auto _ : s) {
         cv::GaussianBlur(src, blur, cv::Size(19, 19), 3.0, 3.0, cv::BORDER_REFLECT_101);
-        cv::min(blur, kLimit, sm);
-        a = (src - L) * (1.0 / B);
-        cv::min(a, 1.0, a);
-        cv::max(a, 0.0, a);
-        out = sm + a.mul(src - sm);
+        cv::min(blur, kLimit, blur);
+        src.convertTo(a, CV_32F, 1.0 / B, -L / B);
+        cv::threshold(a, a, 1.0, 1.0, cv::THRESH_TRUNC);
+        cv::threshold(a, a, 0.0, 0.0, cv::THRESH_TOZERO);
+        cv::subtract(src, blur, d);
+        cv::multiply(a, d, d);
+        cv::add(blur, d, out);
         cv::compare(src, kLimit, above, cv::CMP_GT);
         src.copyTo(out, above);
         benchmark::ClobberMemory();

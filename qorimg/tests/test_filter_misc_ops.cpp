@@ -5,7 +5,9 @@
 // model, their type checks and the pipelines' placement; records and
 // refusals as tables.
 #include "ConvTestSupport.h"
+#include "ProgressCountSink.h"
 #include "qorimg/ImgFilterMisc.h"
+#include "qorimg/ImgSupport.h"
 #include "qorsys/QorSys.h"
 
 #include "qorcim/HistoryScriptLines.h"
@@ -447,7 +449,71 @@ TEST(FilterMiscCustom, ReductionTable) {
     EXPECT_TRUE(std::get<1>(CImgFilterMisc::ReductionCustomFilter(1, nullptr)).empty());
 }
 
-// --- Records ---
+// --- Progress ---
+
+TEST(FilterMiscOpsHistory, ProgressStepsPerRow) {
+    // 100 rows: the largest percentage posted is the number of steps.
+    const int w = 12, h = 100;
+    std::vector<double> k9(9, 1.0 / 9);
+    struct Case {
+        const char* what;
+        Policy policy;
+        int planes;
+        std::function<void(CImgFilterMisc&, CZylImage*)> run;
+        long long steps;  // -1: none between start and end
+        int begins;
+    } cases[] = {
+        {"custom", Policy::FixedSize, 1,
+         [&](CImgFilterMisc& d, CZylImage* s) { d.Custom(1, k9.data(), 0, 0, 0, 0, 0, 0, 0, 0, s, nullptr, 1); }, 100,
+         1},
+        {"plain custom", Policy::PerPlane, 1,
+         [&](CImgFilterMisc& d, CZylImage* s) { d.Custom(1, k9.data(), s, nullptr, 1); }, 100, 1},
+        {"background", Policy::FixedSize, 1,
+         [](CImgFilterMisc& d, CZylImage* s) {
+             const double m[3] = {1100, 1100, 1100}, b[3] = {5, 5, 5}, st[3] = {1, 1, 1};
+             d.BkgSmooth(m, b, 0, st, 0, s, nullptr, 1);
+         },
+         100, 1},
+        {"contour by rows", Policy::FixedSize, 1,
+         [](CImgFilterMisc& d, CZylImage* s) { d.ContourFilter(10, 0, s, nullptr, 1); }, 100, 1},
+        {"contour in memory", Policy::PerPlane, 1,
+         [](CImgFilterMisc& d, CZylImage* s) { d.ContourFilter(10, 0, s, nullptr, 1); }, -1, 1},
+        {"false colour", Policy::PerPlane, 3,
+         [](CImgFilterMisc& d, CZylImage* s) { d.FalseColorCut(1, 1, 1, 0.5, 1, s, nullptr, 1); }, 100, 1},
+        {"lab own engine", Policy::PerPlane, 1,
+         [](CImgFilterMisc& d, CZylImage* s) { d.LabDenoise(300, 0, 0, 100, s, nullptr, nullptr, 1); }, 100, 1},
+        {"denoise starts none", Policy::PerPlane, 1,
+         [](CImgFilterMisc& d, CZylImage* s) { d.NlMeansDenoise(0.1, 50, 1, 1, 0, s, nullptr, 0); }, -1, 0},
+    };
+    HalideSetting setting("off");
+    for (const Case& c : cases) {
+        auto src = MakeImage(c.policy, w, h, c.planes, Sky(w, h, c.planes, 2), 0, 2000);
+        auto dst = MakeImage<CImgFilterMisc>(c.policy, w, h, c.planes, Init(std::size_t(w * h * c.planes)), 0, 2000);
+        zyltest::ProgressCountSink sink;
+        sink.Attach(*dst);
+        c.run(*dst, src.get());
+        const long long counted = sink.Highest();
+        EXPECT_EQ(sink.begins, c.begins) << c.what;
+        if (c.steps < 0)
+            EXPECT_LE(counted, 0) << c.what;
+        else
+            EXPECT_TRUE(counted == c.steps || counted == c.steps - 1) << c.what << ": " << counted;
+    }
+}
+
+// --- Records and captions ---
+
+TEST(FilterMiscOpsHistory, ProgressCaptionsInTheStringTable) {
+    const struct {
+        int id;
+        const char* text;
+    } captions[] = {{6123, "バックグウンドスムース処理中..."},
+                    {6171, "等光度曲線検出中..."},
+                    {6175, "カスタムフィルター処理中..."},
+                    {6193, "青ハロ・偽色除去処理中..."},
+                    {6206, "輝度/カラーノイズ低減処理中..."}};
+    for (const auto& c : captions) EXPECT_EQ(lumivex::img::LoadString(c.id), c.text) << c.id;
+}
 
 TEST(FilterMiscOpsHistory, RecordsOfEachOperation) {
     auto src = MakeImage(Policy::PerPlane, 16, 12, 3, Sky(16, 12, 3, 1));
