@@ -1,7 +1,9 @@
 // Defect and noise operations: hot and cool pixels (by a disc median, or on
 // raw mosaics by the same-colour neighbours and an area test), the rank
-// filter, pixel mapping from a defect map, the guide-error canceller and the
-// brightness-dependent and colour noise cuts.
+// filter, pixel mapping from a defect map, the guide-error canceller, the
+// brightness-dependent and colour noise cuts, background smoothing, user
+// kernels, contours, the false-colour correction and non-local-means
+// denoising.
 //
 // Rules all of them share:
 // - The object is the destination: the caller gives it the source's width,
@@ -32,11 +34,18 @@
 
 #include "qorcim/CFAPattern.h"
 
+#include <opencv2/core.hpp>
+
+#include <tuple>
+#include <vector>
+
 namespace lumivex {
 class ImageProcExecuteContext;
 }
 
 class QORIMG_EXPORT CImgFilterMisc : public CZylImage {
+    friend struct ImgFilterMiscEngineAccess;
+
 public:
     using CZylImage::CZylImage;
     CImgFilterMisc() = default;
@@ -121,4 +130,86 @@ public:
     void ColorNoiseCut(double threshold, double margin, double strength, CZylImage* source, CRect* rect,
                        int showProgress);
     static int GetColorNoiseCut_nR() { return 1; }
+
+    // --- Background smoothing (recorded by its callers) ---
+
+    // Pixels at or below max[p] take the plane's normalised convolution
+    // (kernel type 0: the Gaussian of sigma strength[p]; 1: the disc mean of
+    // radius strength[p], half-size max(1, 2 trunc(strength[p])), with
+    // `weight` off centre), never above max[p]; the `buffer` (0..255 of the
+    // destination's display range) below the limit fades back to the
+    // source. Other kernel types change nothing.
+    void BkgSmooth(const double max[3], const double buffer[3], int kernelType, const double strength[3], double weight,
+                   CZylImage* source, lumivex::ImageProcExecuteContext* context, int showProgress);
+
+    // --- Custom kernels ("custom_filter") ---
+
+    // Plane p convolved with kernel[p] ((2 radius[p] + 1)^2 values row by
+    // row, used as given, not normalised) inside the threshold band; with
+    // use_brighter[p] the fraction brighter[p] / 100 (clamped to 0..1) of
+    // any darkening is given back. Records the reduced kernels. A negative
+    // radius, a missing kernel or one too large to make: nothing is done.
+    void Custom(const int radius[3], double* const kernel[3], const int use_dark_threshold[3],
+                const double dark_threshold[3], const double dark_buffer[3], const int use_highlight_threshold[3],
+                const double highlight_threshold[3], const double highlight_buffer[3], const int use_brighter[3],
+                const double brighter[3], CZylImage* source, lumivex::ImageProcExecuteContext* context,
+                int showProgress);
+    // One kernel and one setting for every plane; records only the active
+    // limits and the brighter value when it is on.
+    void Custom(int radius, double* kernel, int use_dark_threshold, double dark_threshold, double dark_buffer,
+                int use_highlight_threshold, double highlight_threshold, double highlight_buffer, int use_brighter,
+                double brighter, CZylImage* source, lumivex::ImageProcExecuteContext* context, int showProgress);
+    // The plain convolution over rect (null: the whole image) on the calling
+    // thread: no band, no brighter step, no history.
+    void Custom(int radius, double* kernel, CZylImage* source, CRect* rect, int showProgress);
+    // The kernel with every all-zero outer ring removed (NaN counts as
+    // non-zero): its radius and values row by row. A negative radius or a
+    // missing kernel gives (0, {}).
+    static std::tuple<int, std::vector<double>> ReductionCustomFilter(int radius, const double* kernel);
+
+    // --- Contours ("contour") and false colour ("false_color_correction") ---
+
+    // The display brightness cut into max(2, step) levels; every pixel gets
+    // the level changes of its 4 x 4 neighbourhood, 0..4 display ranges
+    // above the destination's black point. With procOutsideOfLevel the
+    // levels are not clamped to the display range.
+    void ContourFilter(int step, int procOutsideOfLevel, CZylImage* source, lumivex::ImageProcExecuteContext* context,
+                       int showProgress);
+    // Pixels whose G / R and B / R lie strictly within `threshold` (a
+    // fraction) of the reference's get the reference's dominant channel
+    // replaced by the mean of the other two, blended by `weight`. Fewer than
+    // three planes: nothing is done.
+    void FalseColorCut(int r, int g, int b, double threshold, double weight, CZylImage* source,
+                       lumivex::ImageProcExecuteContext* context, int showProgress);
+
+    // --- Non-local means (recorded by their callers) ---
+
+    // The dark parts (luminance below threshold percent of the display
+    // range) denoised with strength `strength` on the 0..1 display scale, the
+    // mask softened by a Gaussian of sigma `radius`. showMask writes the
+    // softened mask instead (blendMask: 0.6 image + 0.4 mask). Pixels
+    // outside rect come back as the source's. The setting "Halide" of
+    // "Dialog\NlMeansDenoise" (default on) picks the pipeline for grey
+    // images.
+    void NlMeansDenoise(double strength, double threshold, double radius, int showMask, int blendMask,
+                        CZylImage* source, CRect* rect, int unused);
+    // L denoised by non-local means normalised by the trimmed L range, a and
+    // b blurred by a Gaussian of sigma ab_blur_radius / 10, in the program's
+    // Lab. lab may be null (converted here). An L range that is not above 0
+    // skips the L denoise.
+    void LabDenoise(double l_blur_radius, double ab_blur_radius, double l_min_trimmed, double l_max_trimmed,
+                    CZylImage* source, CZylImage* lab, lumivex::ImageProcExecuteContext* context, int showProgress);
+
+private:
+    // The engines. The own ones take exactly the area (padded by reflection)
+    // and report one progress step per row to this image; the pipeline ones
+    // take the whole plane and the area's rectangle in it.
+    cv::Mat fastNlMeansDenoising32F(const cv::Mat& src, float h, int searchWindowSize, int templateWindowSize);
+    cv::Mat fastNlMeansDenoisingColored32F(const cv::Mat& src, float h, float hColor, int searchWindowSize,
+                                           int templateWindowSize);
+    cv::Mat fastNlMeansDenoising32FHalide(const cv::Mat& plane, int x, int y, int width, int height, float h,
+                                          int searchWindowSize, int templateWindowSize);
+    cv::Mat fastNlMeansDenoising32FHalideWithNormalize(CZylImage* image, int x, int y, int width, int height,
+                                                       float fMin, float fRange, float h, int searchWindowSize,
+                                                       int templateWindowSize);
 };

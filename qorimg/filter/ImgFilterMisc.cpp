@@ -12,12 +12,18 @@
 #include "qorimg/MinMaxKernels.h"
 #include "qorimg/NoiseCutKernels.h"
 
+#include "qorimg/ZylColor.h"
+
 #include "qorreg/Registry.h"
+
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -669,5 +675,776 @@ void CImgFilterMisc::ColorNoiseCut(double threshold, double margin, double stren
         }
         (void)ShowProgress(3);  // the operation always runs to its end
     }
+    ShowProgressEnd();
+}
+
+// --- Background smoothing ---
+
+namespace {
+
+constexpr int kCaptionBkgSmooth = 6123;
+constexpr int kCaptionContour = 6171;
+constexpr int kCaptionCustom = 6175;
+constexpr int kCaptionFalseColor = 6193;
+constexpr int kCaptionLabDenoise = 6206;
+
+// The planes the convolution objects and the per-colour arrays serve.
+bool ConvShape(const CZylImage& dst, const CZylImage* src) { return SameShape(dst, src) && dst.GetPlanes() <= 3; }
+
+}  // namespace
+
+void CImgFilterMisc::BkgSmooth(const double max[3], const double buffer[3], int kernelType, const double strength[3],
+                               double weight, CZylImage* source, lumivex::ImageProcExecuteContext* context,
+                               int showProgress) {
+    if (!ConvShape(*this, source) || (kernelType != 0 && kernelType != 1)) return;
+    lf::ReadSource read(*this, source);
+    CZylImage* src = read.get();
+    const lv::Rect r = lv::ProcessingRect(*this, context);
+    const int planes = GetPlanes();
+    for (int p = 0; p < planes; ++p) {
+        CFilterMatrix kernel;
+        if (kernelType == 0) {
+            (void)kernel.MakeGaussian(strength[p]);  // always 1
+        } else {
+            const double t = std::trunc(strength[p]);
+            const int n = t >= 1.0 ? std::min(2 * lf::IntRadius(t), 16384) : 1;
+            (void)kernel.MakeMean(n, strength[p], weight);  // always 1
+        }
+        if (!MakeFilterProc(src, &kernel, p, 1)) return;
+    }
+    ShowProgressInit(showProgress, kCaptionBkgSmooth, std::max(r.Height(), 0) * planes);
+    for (int p = 0; p < planes && !r.Empty(); ++p) {
+        const float T = float(max[p]);
+        const double lmin = GetLevelMin(p);
+        const float B = float(buffer[p] / 255.0 * GetLevelRange(p) + lmin - double(float(lmin)));
+        const float L = float(max[p] - double(B));
+        CFilterProc& proc = GetFilterProc(p);
+        const lv::PlaneRows drows(*this, p, true), srows(*src, p);
+        lf::ParallelRows(r.top, r.bottom, proc.GetThreadCount(), [&](int y) {
+            std::vector<float> w(std::size_t(r.Width()));
+            proc.CalcRow(y, r.left, r.right, w.data());
+            {
+                std::optional<lv::HeldRow> dh, sh;
+                float* d = drows.Row(r.left, y, dh);
+                const float* s = srows.Row(r.left, y, sh);
+                for (int i = 0; i < r.Width(); ++i) {
+                    const float v = s[i];
+                    if (v > T) {
+                        d[i] = v;
+                        continue;
+                    }
+                    const float sm = std::min(T, w[std::size_t(i)]);
+                    if (v <= L) {
+                        d[i] = sm;
+                    } else {
+                        const float a = (v - L) / B;
+                        d[i] = (1.0f - a) * sm + a * v;
+                    }
+                }
+            }
+            (void)ShowProgress(1);  // the operation always runs to its end
+        });
+    }
+    ShowProgressEnd();
+}
+
+// --- Custom kernels ---
+
+std::tuple<int, std::vector<double>> CImgFilterMisc::ReductionCustomFilter(int radius, const double* kernel) {
+    if (radius < 0 || !kernel) return {0, {}};
+    const std::size_t side0 = std::size_t(2 * radius + 1);
+    std::vector<double> k(kernel, kernel + side0 * side0);
+    int n = radius;
+    while (n > 0) {
+        const std::size_t side = std::size_t(2 * n + 1);
+        auto at = [&](std::size_t row, std::size_t col) { return k[row * side + col]; };
+        bool zero = true;  // NaN compares unequal to 0: it keeps its ring
+        for (std::size_t i = 0; i < side && zero; ++i)
+            zero = at(0, i) == 0.0 && at(side - 1, i) == 0.0 && at(i, 0) == 0.0 && at(i, side - 1) == 0.0;
+        if (!zero) break;
+        std::vector<double> inner;
+        inner.reserve((side - 2) * (side - 2));
+        for (std::size_t row = 1; row + 1 < side; ++row)
+            for (std::size_t col = 1; col + 1 < side; ++col) inner.push_back(at(row, col));
+        k = std::move(inner);
+        --n;
+    }
+    return {n, std::move(k)};
+}
+
+namespace {
+
+// The user's kernel as a matrix; false for a radius or size it cannot have.
+bool CustomMatrix(CFilterMatrix& m, int radius, const double* kernel) {
+    if (radius < 0 || !kernel) return false;
+    try {
+        return m.SetMtx(radius, kernel, 0) != 0;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void CImgFilterMisc::Custom(const int radius[3], double* const kernel[3], const int use_dark_threshold[3],
+                            const double dark_threshold[3], const double dark_buffer[3],
+                            const int use_highlight_threshold[3], const double highlight_threshold[3],
+                            const double highlight_buffer[3], const int use_brighter[3], const double brighter[3],
+                            CZylImage* source, lumivex::ImageProcExecuteContext* context, int showProgress) {
+    if (!ConvShape(*this, source)) return;
+    std::array<CFilterMatrix, 3> m;
+    for (int k = 0; k < 3; ++k)
+        if (!CustomMatrix(m[std::size_t(k)], radius[k], kernel[k])) return;
+    lumivex::ImageParameters params;
+    static constexpr const char* kRadius[3] = {"radius_r", "radius_g", "radius_b"};
+    static constexpr const char* kFilter[3] = {"filter_r", "filter_g", "filter_b"};
+    for (int k = 0; k < 3; ++k) {
+        auto [n, values] = ReductionCustomFilter(radius[k], kernel[k]);
+        params.set(kRadius[k], std::int32_t(n));
+        params.set(kFilter[k], values);
+    }
+    const lf::ThresholdArgs t{use_dark_threshold,      dark_threshold,      dark_buffer,
+                              use_highlight_threshold, highlight_threshold, highlight_buffer};
+    t.Record(params, "dark_buffer", "highlight_buffer");
+    params.set("use_brighter", lf::Flags(use_brighter));
+    params.set("brighter", lf::Doubles(brighter));
+    auto record = lumivex::make_unary_history_committer(this, "custom_filter", source, params, context);
+    lf::ReadSource read(*this, source);
+    CZylImage* src = read.get();
+    const lv::Rect r = lv::ProcessingRect(*this, context);
+    const int planes = GetPlanes();
+    ShowProgressInit(showProgress, kCaptionCustom, std::max(r.Height(), 0) * planes);
+    for (int p = 0; p < planes && !r.Empty(); ++p) {
+        const tagThresholdBand band = t.Band(*src, p);
+        const float b = lf::SafeBrighterFraction(brighter[p]);
+        const bool useBrighter = use_brighter[p] != 0;
+        const CFilterMatrix& kernelP = m[std::size_t(p)];
+        const int n = radius[p];
+        const lv::PlaneRows drows(*this, p, true), srows(*src, p);
+        const lf::BlockSource blocks(*src, p);
+        lf::ParallelRows(r.top, r.bottom, [&](int y) {
+            std::vector<float> w(std::size_t(r.Width()));
+            {
+                CFilterBlock block;
+                (void)blocks.Set(block, n, y);  // the plane was checked with the source
+                block.CalcFilterRow(&kernelP, r.left, r.right, w.data());
+            }
+            std::optional<lv::HeldRow> dh, sh;
+            float* d = drows.Row(r.left, y, dh);
+            const float* s = srows.Row(r.left, y, sh);
+            for (int i = 0; i < r.Width(); ++i) {
+                const float v = s[i];
+                if (!lumivex::filter::InBand(band, v)) {
+                    d[i] = v;
+                    continue;
+                }
+                float D = lumivex::filter::BlendThreshold(band, v, w[std::size_t(i)]);
+                if (useBrighter && D < v) D = D + (v - D) * b;
+                d[i] = D;
+            }
+            (void)ShowProgress(1);  // the operation always runs to its end
+        });
+    }
+    ShowProgressEnd();
+    record.commit();
+}
+
+void CImgFilterMisc::Custom(int radius, double* kernel, int use_dark_threshold, double dark_threshold,
+                            double dark_buffer, int use_highlight_threshold, double highlight_threshold,
+                            double highlight_buffer, int use_brighter, double brighter, CZylImage* source,
+                            lumivex::ImageProcExecuteContext* context, int showProgress) {
+    CFilterMatrix probe;
+    if (!ConvShape(*this, source) || !CustomMatrix(probe, radius, kernel)) return;
+    const lf::SingleThreshold t(use_dark_threshold, dark_threshold, dark_buffer, use_highlight_threshold,
+                                highlight_threshold, highlight_buffer);
+    lumivex::ImageParameters params;
+    auto [n, values] = ReductionCustomFilter(radius, kernel);
+    params.set("radius", std::int32_t(n));
+    params.set("filter", values);
+    t.Record(params, "dark_buffer", "highlight_buffer");
+    if (use_brighter) params.set("brighter", brighter);
+    auto record = lumivex::make_unary_history_committer(this, "custom_filter", source, params, context);
+    const int radii[3] = {radius, radius, radius};
+    double* const kernels[3] = {kernel, kernel, kernel};
+    const lf::IntTriple ub(use_brighter);
+    const lf::Triple br(brighter);
+    Custom(radii, kernels, t.useDark, t.dark, t.darkBuffer, t.useHighlight, t.highlight, t.highlightBuffer, ub.v, br.v,
+           source, context, showProgress);
+    record.commit();
+}
+
+void CImgFilterMisc::Custom(int radius, double* kernel, CZylImage* source, CRect* rect, int showProgress) {
+    CFilterMatrix m;
+    if (!ConvShape(*this, source) || !CustomMatrix(m, radius, kernel)) return;
+    lf::ReadSource read(*this, source);
+    CZylImage* src = read.get();
+    lv::Rect r;
+    NormalizeRect(rect, r.left, r.top, r.right, r.bottom);
+    const int planes = GetPlanes();
+    ShowProgressInit(showProgress, kCaptionCustom, std::max(r.Height(), 0) * planes);
+    for (int p = 0; p < planes && !r.Empty(); ++p) {
+        const lv::PlaneRows drows(*this, p, true);
+        const lf::BlockSource blocks(*src, p);
+        std::vector<float> w(std::size_t(r.Width()));
+        for (int y = r.top; y < r.bottom; ++y) {
+            {
+                CFilterBlock block;
+                (void)blocks.Set(block, radius, y);  // the plane was checked with the source
+                block.CalcFilterRow(&m, r.left, r.right, w.data());
+            }
+            std::optional<lv::HeldRow> dh;
+            std::copy(w.begin(), w.end(), drows.Row(r.left, y, dh));
+            (void)ShowProgress(1);  // the operation always runs to its end
+        }
+    }
+    ShowProgressEnd();
+}
+
+// --- Contours ---
+
+namespace {
+
+// The four sample positions of coordinate v: v - 0.666666 advanced by
+// 0.333333 three times in double, each truncated. The rounding of the
+// additions puts the third sample on either side of v.
+std::array<int, 4> SamplePositions(int v) {
+    std::array<int, 4> s{};
+    double c = double(v) - 0.666666;
+    for (int i = 0; i < 4; ++i) {
+        s[std::size_t(i)] = int(std::trunc(c));
+        c += 0.333333;
+    }
+    return s;
+}
+
+}  // namespace
+
+void CImgFilterMisc::ContourFilter(int step, int procOutsideOfLevel, CZylImage* source,
+                                   lumivex::ImageProcExecuteContext* context, int showProgress) {
+    if (!SameShape(*this, source)) return;
+    lumivex::ImageParameters params;
+    params.set("step", std::int32_t(step));
+    params.set("proc_outside_of_level", procOutsideOfLevel != 0);
+    auto record = lumivex::make_unary_history_committer(this, "contour", source, params, context);
+    lf::ReadSource read(*this, source);
+    CZylImage* src = read.get();
+    const float N = float(std::max(2, step));
+    const float Q = N / 255.0f;
+    const bool clampLevels = procOutsideOfLevel == 0;
+    const int outPlanes = IsColor() ? std::min(GetPlanes(), 3) : 1;
+    float base[3] = {}, unit[3] = {};
+    for (int k = 0; k < outPlanes; ++k) base[k] = float(GetLevelMin(k)), unit[k] = float(GetLevelRange(k) / 255.0);
+    const bool colour = src->IsColor() && src->GetPlanes() >= 3;
+    const int inPlanes = colour ? 3 : 1;
+    double smin[3] = {}, srange[3] = {};
+    for (int k = 0; k < inPlanes; ++k) smin[k] = src->GetLevelMin(k), srange[k] = src->GetLevelRange(k);
+    // A plane without a display range has no brightness.
+    auto scaled = [&](float v, int k) {
+        return srange[k] != 0.0 ? float((double(v) - smin[k]) / srange[k] * 255.0) : 0.0f;
+    };
+    const lv::Rect r = lv::ProcessingRect(*this, context);
+    const int W = GetWidth();
+    std::vector<std::array<int, 4>> cols(std::size_t(std::max(W, 0)));
+    for (int x = 0; x < W; ++x) cols[std::size_t(x)] = SamplePositions(x);
+    const bool whole = lv::WholePlanes(*this, *src);
+    ShowProgressInit(showProgress, kCaptionContour, std::max(r.Height(), 0));
+    if (!r.Empty()) {
+        std::array<std::optional<lv::PlaneRows>, 3> srows, drows;
+        for (int k = 0; k < inPlanes; ++k) srows[std::size_t(k)].emplace(*src, k);
+        for (int k = 0; k < outPlanes; ++k) drows[std::size_t(k)].emplace(*this, k, true);
+        const int x0 = std::max(r.left - 1, 0);
+        lf::ParallelRows(r.top, r.bottom, whole ? CParallel::GetMaxThreads() : 1, [&](int y) {
+            const std::array<int, 4> rows = SamplePositions(y);
+            // The levels of each sample row over the columns the row reads.
+            std::array<std::vector<float>, 4> level;
+            for (int i = 0; i < 4; ++i) {
+                if (i > 0 && rows[std::size_t(i)] == rows[std::size_t(i - 1)]) {
+                    level[std::size_t(i)] = level[std::size_t(i - 1)];
+                    continue;
+                }
+                std::vector<float>& lv_ = level[std::size_t(i)];
+                lv_.assign(std::size_t(W), 0.0f);
+                std::optional<lv::HeldRow> h[3];
+                const float* s[3] = {};
+                for (int k = 0; k < inPlanes; ++k) s[k] = srows[std::size_t(k)]->Row(0, rows[std::size_t(i)], h[k]);
+                for (int x = x0; x < r.right; ++x) {
+                    float bright;
+                    if (colour) {
+                        const float R = scaled(s[0][x], 0), G = scaled(s[1][x], 1), B = scaled(s[2][x], 2);
+                        bright = float(0.587 * double(G) + 0.299 * double(R) + 0.114 * double(B));
+                    } else {
+                        bright = scaled(s[0][x], 0);
+                    }
+                    float v = bright * Q;
+                    if (clampLevels) v = std::clamp(v, 0.0f, N);
+                    lv_[std::size_t(x)] = std::trunc(v);
+                }
+            }
+            std::vector<std::optional<lv::HeldRow>> dh(static_cast<std::size_t>(outPlanes));
+            std::vector<float*> d(static_cast<std::size_t>(outPlanes));
+            for (int k = 0; k < outPlanes; ++k)
+                d[std::size_t(k)] = drows[std::size_t(k)]->Row(r.left, y, dh[std::size_t(k)]);
+            for (int x = r.left; x < r.right; ++x) {
+                const std::array<int, 4>& c = cols[std::size_t(x)];
+                float g[4][4];
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j) g[i][j] = level[std::size_t(i)][std::size_t(c[std::size_t(j)])];
+                float S = 0.0f;
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j) {
+                        const float tl = g[i][j], tr = g[i][j + 1], bl = g[i + 1][j], br = g[i + 1][j + 1];
+                        const int e = (tl != tr) + (bl != br) + (tr != bl) + (tl != br);
+                        S += float(255 * e);
+                    }
+                S = S * 0.11111111f;
+                for (int k = 0; k < outPlanes; ++k) d[std::size_t(k)][x - r.left] = S * unit[k] + base[k];
+            }
+            if (!whole) (void)ShowProgress(1);  // the operation always runs to its end
+        });
+    }
+    ShowProgressEnd();
+    record.commit();
+}
+
+// --- False colour ---
+
+void CImgFilterMisc::FalseColorCut(int r, int g, int b, double threshold, double weight, CZylImage* source,
+                                   lumivex::ImageProcExecuteContext* context, int showProgress) {
+    if (!SameShape(*this, source) || GetPlanes() < 3) return;
+    lumivex::ImageParameters params;
+    params.set("r", std::int32_t(r));
+    params.set("g", std::int32_t(g));
+    params.set("b", std::int32_t(b));
+    params.set("threshold", threshold * 100.0);
+    params.set("weight", weight);
+    auto record = lumivex::make_unary_history_committer(this, "false_color_correction", source, params, context);
+    lf::ReadSource read(*this, source);
+    CZylImage* src = read.get();
+    const lv::Rect rect = lv::ProcessingRect(*this, context);
+    ShowProgressInit(showProgress, kCaptionFalseColor, std::max(rect.Height(), 0));
+    const double tg = double(g) / double(r), tb = double(b) / double(r);
+    const double gLo = tg - tg * threshold, gHi = tg + tg * threshold;
+    const double bLo = tb - tb * threshold, bHi = tb + tb * threshold;
+    const int dominant = r >= g && r >= b ? 0 : g > r && g >= b ? 1 : 2;
+    if (!rect.Empty()) {
+        const lv::PlaneRows d0(*this, 0, true), d1(*this, 1, true), d2(*this, 2, true);
+        const lv::PlaneRows s0(*src, 0), s1(*src, 1), s2(*src, 2);
+        lf::ParallelRows(rect.top, rect.bottom, [&](int y) {
+            {
+                std::optional<lv::HeldRow> h[6];
+                float* d[3] = {d0.Row(rect.left, y, h[0]), d1.Row(rect.left, y, h[1]), d2.Row(rect.left, y, h[2])};
+                const float* s[3] = {s0.Row(rect.left, y, h[3]), s1.Row(rect.left, y, h[4]),
+                                     s2.Row(rect.left, y, h[5])};
+                for (int i = 0; i < rect.Width(); ++i) {
+                    const double v[3] = {double(s[0][i]), double(s[1][i]), double(s[2][i])};
+                    double n[3] = {v[0], v[1], v[2]};
+                    const double gr = v[1] / v[0], br = v[2] / v[0];
+                    if (gr > gLo && gr < gHi && br > bLo && br < bHi)
+                        n[dominant] = dominant == 0   ? (v[1] + v[2]) * 0.5
+                                      : dominant == 1 ? (v[0] + v[2]) * 0.5
+                                                      : (v[0] + v[1]) * 0.5;
+                    for (int c = 0; c < 3; ++c) d[c][i] = float((1.0 - weight) * v[c] + weight * n[c]);
+                }
+            }
+            (void)ShowProgress(1);  // the operation always runs to its end
+        });
+    }
+    ShowProgressEnd();
+    record.commit();
+}
+
+// --- Non-local means ---
+
+namespace {
+
+// Pixels computed side by side: every pixel keeps its own sums in the
+// order of the scalar loop, so the lanes change no value.
+constexpr int kLanes = 8;
+
+// The padded copy of the area: reflected by rS + rT on every side, with
+// kLanes spare zero columns on the right for the last group of pixels.
+cv::Mat PaddedArea(const cv::Mat& src, int border) {
+    cv::Mat p;
+    // Isolated: an area that is a view into a larger matrix is padded from
+    // itself, never from the pixels around it.
+    cv::copyMakeBorder(src, p, border, border, border, border, cv::BORDER_REFLECT | cv::BORDER_ISOLATED,
+                       cv::Scalar::all(0));
+    cv::Mat wide = cv::Mat::zeros(p.rows, p.cols + kLanes, p.type());
+    p.copyTo(wide(cv::Rect(0, 0, p.cols, p.rows)));
+    return wide;
+}
+
+// exp(max(-(d2 / TT) k, -50)) in single precision.
+inline float PatchWeight(float d2, int TT, float k) { return std::exp(std::max(-(d2 / float(TT)) * k, -50.0f)); }
+
+bool ReadHalideSwitch() {
+    int on = 1;
+    (void)lumivex::CRegistry::Read("Dialog\\NlMeansDenoise", "Halide", 1, &on, lumivex::CRegistry::TYPE_BOOL);
+    return on != 0;
+}
+
+// Half-size of the Gaussian of a mask or colour blur.
+int BlurHalfSize(double sigma) {
+    const double t = std::trunc(sigma * 2.8 + 1.0);
+    if (!(t >= 1.0)) return 1;
+    return t > double(kMaxHalfSize) ? kMaxHalfSize : int(t);
+}
+
+}  // namespace
+
+cv::Mat CImgFilterMisc::fastNlMeansDenoising32F(const cv::Mat& src, float h, int searchWindowSize,
+                                                int templateWindowSize) {
+    if (src.type() != CV_32F)
+        cv::error(cv::Error::StsAssert, "src.type() == CV_32F", "CImgFilterMisc::fastNlMeansDenoising32F",
+                  "ImgFilterMisc", __LINE__);
+    cv::Mat dst = cv::Mat::zeros(src.size(), src.type());
+    if (src.empty()) return dst;
+    const int rS = std::max(searchWindowSize / 2, 0), rT = std::max(templateWindowSize / 2, 0);
+    const float hh = std::max(h, 1e-5f);
+    const float k = 1.0f / (hh * hh);
+    const int TT = templateWindowSize * templateWindowSize;
+    const int border = rS + rT;
+    const cv::Mat P = PaddedArea(src, border);
+    const int W = src.cols;
+    lf::ParallelRows(0, src.rows, [&](int y) {
+        float* out = dst.ptr<float>(y);
+        const int cy = y + border;
+        for (int x0 = 0; x0 < W; x0 += kLanes) {
+            const int cx = x0 + border;
+            float acc[kLanes] = {}, sum[kLanes] = {};
+            for (int dy = -rS; dy <= rS; ++dy)
+                for (int dx = -rS; dx <= rS; ++dx) {
+                    if (dx == 0 && dy == 0) continue;
+                    float d2[kLanes] = {};
+                    for (int ty = -rT; ty <= rT; ++ty) {
+                        const float* a = P.ptr<float>(cy + dy + ty) + cx + dx;
+                        const float* b = P.ptr<float>(cy + ty) + cx;
+                        for (int tx = -rT; tx <= rT; ++tx)
+                            for (int l = 0; l < kLanes; ++l) {
+                                const float diff = a[tx + l] - b[tx + l];
+                                d2[l] += diff * diff;
+                            }
+                    }
+                    const float* c = P.ptr<float>(cy + dy) + cx + dx;
+                    for (int l = 0; l < kLanes; ++l) {
+                        const float w = PatchWeight(d2[l], TT, k);
+                        if (w > 1e-5f) {
+                            acc[l] += w * c[l];
+                            sum[l] += w;
+                        }
+                    }
+                }
+            const float* own = P.ptr<float>(cy) + cx;
+            for (int l = 0; l < kLanes && x0 + l < W; ++l) out[x0 + l] = sum[l] > 1e-5f ? acc[l] / sum[l] : own[l];
+        }
+        UnlockAll();
+        (void)ShowProgress(1);
+    });
+    return dst;
+}
+
+cv::Mat CImgFilterMisc::fastNlMeansDenoisingColored32F(const cv::Mat& src, float h, float hColor, int searchWindowSize,
+                                                       int templateWindowSize) {
+    if (src.type() != CV_32FC3)
+        cv::error(cv::Error::StsAssert, "src.type() == CV_32FC3", "CImgFilterMisc::fastNlMeansDenoisingColored32F",
+                  "ImgFilterMisc", __LINE__);
+    cv::Mat dst = cv::Mat::zeros(src.size(), src.type());
+    if (src.empty()) return dst;
+    const int rS = std::max(searchWindowSize / 2, 0), rT = std::max(templateWindowSize / 2, 0);
+    const float h0 = std::max(h, 1e-5f), h1 = std::max(hColor, 1e-5f);
+    const float h0sq = h0 * h0, h1sq = h1 * h1;
+    const int TT = templateWindowSize * templateWindowSize;
+    const int border = rS + rT;
+    const cv::Mat P = PaddedArea(src, border);
+    const int W = src.cols;
+    lf::ParallelRows(0, src.rows, [&](int y) {
+        float* out = dst.ptr<float>(y);
+        const int cy = y + border;
+        for (int x0 = 0; x0 < W; x0 += kLanes) {
+            const int cx = x0 + border;
+            float acc[3][kLanes] = {}, sum[kLanes] = {};
+            for (int dy = -rS; dy <= rS; ++dy)
+                for (int dx = -rS; dx <= rS; ++dx) {
+                    if (dx == 0 && dy == 0) continue;
+                    float d0[kLanes] = {}, d12[kLanes] = {};
+                    for (int ty = -rT; ty <= rT; ++ty) {
+                        const float* a = P.ptr<float>(cy + dy + ty) + 3 * (cx + dx);
+                        const float* b = P.ptr<float>(cy + ty) + 3 * cx;
+                        for (int tx = -rT; tx <= rT; ++tx)
+                            for (int l = 0; l < kLanes; ++l) {
+                                const int i = 3 * (tx + l);
+                                const float e0 = a[i] - b[i], e1 = a[i + 1] - b[i + 1], e2 = a[i + 2] - b[i + 2];
+                                d0[l] += e0 * e0;
+                                d12[l] += e1 * e1;
+                                d12[l] += e2 * e2;
+                            }
+                    }
+                    const float* c = P.ptr<float>(cy + dy) + 3 * (cx + dx);
+                    for (int l = 0; l < kLanes; ++l) {
+                        const float w = std::exp(std::max(-(d12[l] / float(TT)) / h1sq, -50.0f)) *
+                                        std::exp(std::max(-(d0[l] / float(TT)) / h0sq, -50.0f));
+                        if (w > 1e-5f) {
+                            for (int ch = 0; ch < 3; ++ch) acc[ch][l] += w * c[3 * l + ch];
+                            sum[l] += w;
+                        }
+                    }
+                }
+            const float* own = P.ptr<float>(cy) + 3 * cx;
+            for (int l = 0; l < kLanes && x0 + l < W; ++l) {
+                float* o = out + 3 * (x0 + l);
+                if (sum[l] > 1e-5f) {
+                    const float inv = 1.0f / sum[l];
+                    for (int ch = 0; ch < 3; ++ch) o[ch] = acc[ch][l] * inv;
+                } else {
+                    for (int ch = 0; ch < 3; ++ch) o[ch] = own[3 * l + ch];
+                }
+            }
+        }
+        UnlockAll();
+        (void)ShowProgress(1);
+    });
+    return dst;
+}
+
+cv::Mat CImgFilterMisc::fastNlMeansDenoising32FHalide(const cv::Mat& plane, int x, int y, int width, int height,
+                                                      float h, int searchWindowSize, int templateWindowSize) {
+    cv::Mat dst = cv::Mat::zeros(std::max(height, 0), std::max(width, 0), CV_32F);
+    if (dst.empty() || plane.type() != CV_32F || x < 0 || y < 0 || x + width > plane.cols || y + height > plane.rows)
+        return dst;
+    const cv::Mat whole = plane.isContinuous() ? plane : plane.clone();
+    lv::FloatPlane in(whole.ptr<float>(), whole.cols, whole.rows);
+    lv::FloatPlane out(dst.ptr<float>(), width, height, x, y);
+    if (lk::nl_means_denoising_float(in.get(), searchWindowSize / 2, templateWindowSize / 2, h, out.get()) != 0)
+        dst = fastNlMeansDenoising32F(whole(cv::Rect(x, y, width, height)), h, searchWindowSize, templateWindowSize);
+    return dst;
+}
+
+cv::Mat CImgFilterMisc::fastNlMeansDenoising32FHalideWithNormalize(CZylImage* image, int x, int y, int width,
+                                                                   int height, float fMin, float fRange, float h,
+                                                                   int searchWindowSize, int templateWindowSize) {
+    cv::Mat dst = cv::Mat::zeros(std::max(height, 0), std::max(width, 0), CV_32F);
+    if (dst.empty() || !image || !lv::FloatPixels(*image) || x < 0 || y < 0 || x + width > image->GetWidth() ||
+        y + height > image->GetHeight())
+        return dst;
+    const int W = image->GetWidth(), H = image->GetHeight();
+    // The pipeline reads the plane as one array: a plane kept in line
+    // blocks is copied out first.
+    std::vector<float> copy;
+    std::optional<lv::HeldRow> held;
+    const float* first = nullptr;
+    if (lv::WholePlanes(*image, *image)) {
+        held.emplace(*image, 0, 0, 0);
+        first = held->get();
+    } else {
+        copy = image->CopyPlaneToVector(0);
+        if (copy.size() != std::size_t(W) * std::size_t(H)) return dst;
+        first = copy.data();
+    }
+    lv::FloatPlane in(first, W, H);
+    lv::FloatPlane out(dst.ptr<float>(), width, height, x, y);
+    if (lk::nl_means_denoising_with_normalize_float(in.get(), fMin, fRange, searchWindowSize / 2,
+                                                    templateWindowSize / 2, h, out.get()) == 0)
+        return dst;
+    // The own engine over the same area and the same normalisation.
+    cv::Mat area(height, width, CV_32F);
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c)
+            area.at<float>(r, c) = (first[std::size_t(y + r) * std::size_t(W) + std::size_t(x + c)] - fMin) / fRange;
+    held.reset();
+    const cv::Mat e = fastNlMeansDenoising32F(area, h, searchWindowSize, templateWindowSize);
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) dst.at<float>(r, c) = e.at<float>(r, c) * fRange + fMin;
+    return dst;
+}
+
+void CImgFilterMisc::NlMeansDenoise(double strength, double threshold, double radius, int showMask, int blendMask,
+                                    CZylImage* source, CRect* rect, int /*unused*/) {
+    if (!SameShape(*this, source)) return;
+    const bool colour = source->IsColor();
+    if (source->GetPlanes() != (colour ? 3 : 1)) return;
+    cv::Mat t = source->ToCvMat32F();
+    if (t.empty()) return;
+    cv::Rect area(0, 0, t.cols, t.rows);
+    if (rect) area = cv::Rect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) & area;
+    if (area.width > 0 && area.height > 0) {
+        cv::Mat M = t(area);
+        cv::Mat Y;
+        if (colour) {
+            Y.create(M.size(), CV_32F);
+            for (int r = 0; r < M.rows; ++r) {
+                const cv::Vec3f* m = M.ptr<cv::Vec3f>(r);
+                float* o = Y.ptr<float>(r);
+                for (int c = 0; c < M.cols; ++c) o[c] = 0.114f * m[c][0] + 0.587f * m[c][1] + 0.299f * m[c][2];
+            }
+        } else {
+            Y = M;
+        }
+        const double limit = threshold / 100.0;
+        cv::Mat mask(M.size(), CV_32F);
+        for (int r = 0; r < M.rows; ++r) {
+            const float* yv = Y.ptr<float>(r);
+            float* o = mask.ptr<float>(r);
+            for (int c = 0; c < M.cols; ++c) o[c] = double(yv[c]) < limit ? 1.0f : 0.0f;
+        }
+        const int n = BlurHalfSize(radius);
+        const cv::Mat k = cv::getGaussianKernel(2 * n + 1, radius, CV_64F);
+        cv::Mat K;
+        cv::Mat(k * k.t()).convertTo(K, CV_32F);
+        cv::Mat g, f;
+        cv::filter2D(mask, g, -1, K, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+        cv::subtract(cv::Scalar::all(1.0), g, f);
+        if (showMask) {
+            cv::Mat D;
+            if (colour)
+                cv::merge(std::vector<cv::Mat>{g, g, g}, D);
+            else
+                D = g.clone();
+            if (blendMask) cv::addWeighted(M, 0.6, D, 0.4, 0, D);
+            D.copyTo(M);
+        } else {
+            const float h = float(strength);
+            cv::Mat e;
+            if (colour)
+                e = fastNlMeansDenoisingColored32F(M, h, h, 7, 21);
+            else if (ReadHalideSwitch())
+                e = fastNlMeansDenoising32FHalide(t, area.x, area.y, area.width, area.height, h, 7, 21);
+            else
+                e = fastNlMeansDenoising32F(M, h, 7, 21);
+            std::vector<cv::Mat> mc, ec;
+            cv::split(M, mc);
+            cv::split(e, ec);
+            for (std::size_t c = 0; c < mc.size(); ++c) {
+                cv::Mat a, b;
+                cv::multiply(f, mc[c], a);
+                cv::multiply(g, ec[c], b);
+                cv::add(a, b, mc[c]);
+            }
+            cv::Mat out;
+            cv::merge(mc, out);
+            out.copyTo(M);
+        }
+    }
+    source->FromCvMat32F(t, this);
+    source->UnlockAll();
+    ShowProgressEnd();
+}
+
+void CImgFilterMisc::LabDenoise(double l_blur_radius, double ab_blur_radius, double l_min_trimmed, double l_max_trimmed,
+                                CZylImage* source, CZylImage* lab, lumivex::ImageProcExecuteContext* context,
+                                int showProgress) {
+    if (!SameShape(*this, source)) return;
+    const bool colour = IsColor();
+    if (colour && GetPlanes() < 3) return;
+    if (lab && (!lv::FloatPixels(*lab) || lab->GetWidth() != GetWidth() || lab->GetHeight() != GetHeight() ||
+                lab->GetPlanes() < (colour ? 3 : 1)))
+        return;
+    const double hL = l_blur_radius / 100.0 * 0.0392156862745098;
+    const double sigma = ab_blur_radius / 10.0;
+    const lv::Rect r = lv::ProcessingRect(*this, context);
+    const int W = std::max(r.Width(), 0), H = std::max(r.Height(), 0);
+    ShowProgressInit(showProgress, kCaptionLabDenoise, H);
+    if (W == 0 || H == 0) {
+        ShowProgressEnd();
+        return;
+    }
+    cv::Mat L(H, W, CV_32F), A, B;
+    if (colour) A.create(H, W, CV_32F), B.create(H, W, CV_32F);
+    if (lab) {
+        const lv::PlaneRows l0(*lab, 0), l1(*lab, colour ? 1 : 0), l2(*lab, colour ? 2 : 0);
+        for (int y = 0; y < H; ++y) {
+            std::optional<lv::HeldRow> h[3];
+            const float* s = l0.Row(r.left, r.top + y, h[0]);
+            std::copy(s, s + W, L.ptr<float>(y));
+            if (colour) {
+                const float* a = l1.Row(r.left, r.top + y, h[1]);
+                const float* b = l2.Row(r.left, r.top + y, h[2]);
+                std::copy(a, a + W, A.ptr<float>(y));
+                std::copy(b, b + W, B.ptr<float>(y));
+            }
+        }
+    } else {
+        const int planes = colour ? 3 : 1;
+        std::array<std::optional<lv::PlaneRows>, 3> rows;
+        for (int k = 0; k < planes; ++k) rows[std::size_t(k)].emplace(*source, k);
+        std::vector<double> rgb[3], out[3];
+        for (auto& v : rgb) v.resize(std::size_t(W));
+        for (auto& v : out) v.resize(std::size_t(W));
+        for (int y = 0; y < H; ++y) {
+            std::optional<lv::HeldRow> h[3];
+            for (int k = 0; k < planes; ++k) {
+                const float* s = rows[std::size_t(k)]->Row(r.left, r.top + y, h[k]);
+                for (int x = 0; x < W; ++x) rgb[k][std::size_t(x)] = std::max(double(s[x]), 0.0);
+            }
+            if (!colour) rgb[1] = rgb[0], rgb[2] = rgb[0];
+            CColor::RgbToLab(rgb[0].data(), rgb[1].data(), rgb[2].data(), W, out[0].data(), out[1].data(),
+                             out[2].data());
+            for (int x = 0; x < W; ++x) {
+                L.at<float>(y, x) = float(out[0][std::size_t(x)]);
+                if (colour) {
+                    A.at<float>(y, x) = float(out[1][std::size_t(x)]);
+                    B.at<float>(y, x) = float(out[2][std::size_t(x)]);
+                }
+            }
+        }
+    }
+    source->UnlockAll();
+
+    const double range = l_max_trimmed - l_min_trimmed;
+    if (hL > 0.0 && range > 0.0 && std::isfinite(range)) {
+        bool done = false;
+        if (ReadHalideSwitch()) {
+            std::unique_ptr<CZylImage> made;
+            CZylImage* planeImage = lab;
+            if (!planeImage) {
+                made = source->MakeLabPlane2();
+                planeImage = made && !made->IsEmpty() ? made.get() : nullptr;
+            }
+            if (planeImage) {
+                L = fastNlMeansDenoising32FHalideWithNormalize(planeImage, r.left, r.top, W, H, float(l_min_trimmed),
+                                                               float(range), float(hL), 21, 7);
+                done = true;
+            }
+        }
+        if (!done) {
+            cv::Mat n(H, W, CV_32F);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    n.at<float>(y, x) = float((double(L.at<float>(y, x)) - l_min_trimmed) / range);
+            const cv::Mat e = fastNlMeansDenoising32F(n, float(hL), 21, 7);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    L.at<float>(y, x) = float(double(e.at<float>(y, x)) * range + l_min_trimmed);
+        }
+    }
+    if (colour && sigma > 0.0) {
+        const int n = BlurHalfSize(sigma);
+        const cv::Mat k = cv::getGaussianKernel(2 * n + 1, sigma, CV_32F);
+        const cv::Mat K = k * k.t();
+        cv::filter2D(A, A, -1, K, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+        cv::filter2D(B, B, -1, K, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    }
+
+    const lv::PlaneRows d0(*this, 0, true);
+    std::optional<lv::PlaneRows> d1, d2;
+    if (colour) d1.emplace(*this, 1, true), d2.emplace(*this, 2, true);
+    std::vector<double> l(static_cast<std::size_t>(W)), a(static_cast<std::size_t>(W), 0.0),
+        b(static_cast<std::size_t>(W), 0.0);
+    std::vector<double> R(static_cast<std::size_t>(W)), G(static_cast<std::size_t>(W)), Bv(static_cast<std::size_t>(W));
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            l[std::size_t(x)] = L.at<float>(y, x);
+            if (colour) a[std::size_t(x)] = A.at<float>(y, x), b[std::size_t(x)] = B.at<float>(y, x);
+        }
+        CColor::LabToRgb(l.data(), a.data(), b.data(), W, R.data(), G.data(), Bv.data());
+        std::optional<lv::HeldRow> h[3];
+        float* o0 = d0.Row(r.left, r.top + y, h[0]);
+        for (int x = 0; x < W; ++x) o0[x] = float(R[std::size_t(x)]);
+        if (colour) {
+            float* o1 = d1->Row(r.left, r.top + y, h[1]);
+            float* o2 = d2->Row(r.left, r.top + y, h[2]);
+            for (int x = 0; x < W; ++x) o1[x] = float(G[std::size_t(x)]), o2[x] = float(Bv[std::size_t(x)]);
+        }
+    }
+    UnlockAll();
     ShowProgressEnd();
 }

@@ -30,3 +30,15 @@ foreach(setting off NO on)
   lumivex_add_gtest_rerun(qorimg_test.sort_use_avx2_${setting} PROGRAM qorimg_test ARGS --gtest_filter=FilterSort.*
     ENV LUMIVEX_TEST_USE_AVX2=${setting})
 endforeach()
+
+# The non-local-means denoise softens its mask and the Lab denoise blurs a
+# and b with OpenCV's filters.
+find_package(OpenCV 4.6 REQUIRED COMPONENTS core imgproc)
+target_link_libraries(qorimg PRIVATE opencv_imgproc)
+
+# Background smoothing, user kernels, contours, false colour and the
+# non-local means against numpy and OpenCV (filter_misc_ops_oracle.py).
+target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_misc_ops.cpp)
+target_link_libraries(qorimg_test PRIVATE opencv_imgproc)
+target_compile_definitions(qorimg_test PRIVATE
+  "LUMIVEX_FILTER_MISC_OPS_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/filter_misc_ops_oracle.py\"")
