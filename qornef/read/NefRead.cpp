@@ -9,6 +9,7 @@
 
 #include "qorcim/Header.h"
 #include "qorcim/LumivexException.h"
+#include "qorcim/Progress.h"
 #include "qorcim/VmImage.h"
 #include "qorimg/ImgInformation.h"
 #include "qorimg/ZylImage.h"
@@ -29,6 +30,12 @@ using namespace lumivex::raw;
 constexpr const char* kFormat = "Nikon NEF";
 constexpr const char* kDarkCaption = "Nikon NEF ダーク補正中...";
 constexpr const char* kSection = "Dialog\\LoadNef";
+constexpr const char* kReadingCaption = "Nikon NEF 読み込み中...";
+constexpr const char* kConvertingCaption = "Nikon NEF を変換中...";
+
+void Send(msg::WindowHandle progress, msg::WPARAM code, msg::LPARAM arg) {
+    if (progress) msg::send_message(progress, lumivex::WM_PROGRESS, code, arg);
+}
 
 std::string Lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -173,10 +180,16 @@ int CNef::Read(const NefSources& given, const ManagerPtr& manager, CImage* image
 
 int CNef::ReadNef(const NefSources& given, const ManagerPtr& manager, CImage* image, const std::filesystem::path& path,
                   RawReadType rawType, WindowHandle progress, const char* title) {
-    (void)progress, (void)title;
+    (void)title;
     if (!image) return kCannotOpen;
     const NefSources sources = Complete(given);
     NikonDeveloped developed;
+    Send(progress, lumivex::PROGRESS_BEGIN, reinterpret_cast<msg::LPARAM>(kReadingCaption));
+    // Every way out closes the progress.
+    struct End {
+        msg::WindowHandle progress;
+        ~End() { Send(progress, lumivex::PROGRESS_END, 0); }
+    } end{progress};
     if (const int rc = sources.develop->Develop(path, developed); rc != kSuccess)
         return rc == kNoMemory ? kNoMemory : kReadFailed;
     const int w = developed.width, h = developed.height;
@@ -192,9 +205,12 @@ int CNef::ReadNef(const NefSources& given, const ManagerPtr& manager, CImage* im
     image->SetBzero(0.0);
     image->SetSourceType(SourceTypeInt16);
     try {
-        if (!image->AllocImage(manager)) return kNoMemory;
+        if (!image->AllocImage(manager, progress, kConvertingCaption)) return kNoMemory;
         CVmImage* store = image->GetVmImage();
+        int shown = -1;
         for (int y = 0; y < h; ++y) {
+            if (const int percent = (y + 1) * 100 / h; percent != shown)
+                Send(progress, lumivex::PROGRESS_POS, shown = percent);
             const std::uint16_t* in = &developed.rgb[std::size_t(y) * std::size_t(w) * 3];
             if (grey) {
                 auto* out = reinterpret_cast<float*>(store->GetImageAdr(0, y, 0, false, false, nullptr));

@@ -11,6 +11,7 @@
 
 #include "qorcim/Header.h"
 #include "qorcim/ImageHistoryNode.h"
+#include "qorcim/Progress.h"
 #include "qorcim/VmImage.h"
 #include "qorimg/ImgBayerToRgb.h"
 #include "qorimg/ZylImage.h"
@@ -296,6 +297,47 @@ TEST(NefRead, CameraColourEqualsDcrawEmu) {
     ASSERT_EQ(CNef::Read(Manager(), &ours, copy, 0, RawReadType::COLOR, nullptr), 0);
     EXPECT_EQ(ours.GetPlanes(), 3);
     EXPECT_EQ(ours.GetWidth(), 64);
+}
+
+class ProgressLog : public lumivex::msg::MessageTarget {
+public:
+    lumivex::msg::LRESULT on_message(std::uint32_t message, lumivex::msg::WPARAM code,
+                                     lumivex::msg::LPARAM arg) override {
+        if (message != lumivex::WM_PROGRESS) return 0;
+        codes.push_back(int(code));
+        if (code == lumivex::PROGRESS_POS) percents.push_back(int(arg));
+        if (code == lumivex::PROGRESS_BEGIN && arg) captions.emplace_back(reinterpret_cast<const char*>(arg));
+        // The percentages of each stage up to its end.
+        if (code == lumivex::PROGRESS_END && !percents.empty()) stages.push_back(std::exchange(percents, {}));
+        return 0;
+    }
+    std::vector<int> codes, percents;
+    std::vector<std::vector<int>> stages;
+    std::vector<std::string> captions;
+};
+
+TEST(NefRead, CameraColourReportsItsProgress) {
+    ProgressLog log;
+    CZylImage image;
+    ASSERT_EQ(CNef::Read(Manager(), &image, Files() / "plain.nef", 1, RawReadType::COLOR, nullptr, log.handle()), 0);
+    ASSERT_FALSE(log.codes.empty());
+    EXPECT_EQ(log.codes.front(), lumivex::PROGRESS_BEGIN);
+    EXPECT_EQ(log.codes.back(), lumivex::PROGRESS_END);
+    ASSERT_FALSE(log.captions.empty());
+    EXPECT_EQ(log.captions.front(), "Nikon NEF 読み込み中...");
+    EXPECT_NE(std::find(log.captions.begin(), log.captions.end(), "Nikon NEF を変換中..."), log.captions.end());
+    // The conversion's rows, after the allocation's own stage.
+    ASSERT_GE(log.stages.size(), 2u);
+    const auto& rows = log.stages.back();
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+    EXPECT_EQ(rows.size(), 48u);  // one a row: 48 rows, every percentage new
+    EXPECT_EQ(rows.back(), 100);
+    // A failing development closes its progress too.
+    ProgressLog failed;
+    CZylImage none;
+    EXPECT_NE(CNef::Read(Manager(), &none, Files() / "jpeg.nef", 1, RawReadType::COLOR, nullptr, failed.handle()), 0);
+    ASSERT_FALSE(failed.codes.empty());
+    EXPECT_EQ(failed.codes.back(), lumivex::PROGRESS_END);
 }
 
 TEST(NefHeader, CardsAgreeWithExiftool) {
