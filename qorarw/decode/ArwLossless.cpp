@@ -316,6 +316,7 @@ int CArw::LoadRaw6(Mosaic& image, RandomAccessFile& file, int tileWidth, int til
     std::uint64_t table = tileOffsets;
     Tile t;
     for (int top = 0, left = 0; top < image.height;) {
+        image.Report(int(std::int64_t(top) * 100 / image.height));
         std::uint8_t b[4] = {};
         if (table + 4 > size || file.ReadAt(table, b, 4) != 4) return 7;
         const std::uint32_t offset = std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
