@@ -340,6 +340,28 @@ TEST(NefRead, CameraColourReportsItsProgress) {
     EXPECT_EQ(failed.codes.back(), lumivex::PROGRESS_END);
 }
 
+TEST(NefRead, ABayerDarkTakesTheDecoderPath) {
+    // The camera-colour development marks its levels as not its own; our
+    // development of the mosaic marks them as its own.
+    CZylImage bayerDark, colourDark;
+    ASSERT_EQ(CNef::Read(Manager(), &bayerDark, Files() / "plain.nef", 0, RawReadType::RAW, nullptr), 0);
+    ASSERT_TRUE(bayerDark.IsBayerImage());
+    ASSERT_EQ(CNef::Read(Manager(), &colourDark, Files() / "plain.nef", 1, RawReadType::COLOR, nullptr), 0);
+    ASSERT_FALSE(colourDark.IsBayerImage());
+    CZylImage byDecoder, byDevelopment;
+    ASSERT_EQ(CNef::Read(Manager(), &byDecoder, Files() / "plain.nef", 1, RawReadType::COLOR, &bayerDark), 0);
+    EXPECT_TRUE(byDecoder.HasOwnLevel());
+    EXPECT_EQ(byDecoder.GetWidth(), 64);
+    ASSERT_EQ(CNef::Read(Manager(), &byDevelopment, Files() / "plain.nef", 1, RawReadType::COLOR, &colourDark), 0);
+    EXPECT_FALSE(byDevelopment.HasOwnLevel());
+    // The file minus itself.
+    for (int y = 0; y < byDevelopment.GetHeight(); y += 7)
+        for (int x = 0; x < byDevelopment.GetWidth(); x += 5)
+            for (int p = 0; p < 3; ++p) ASSERT_EQ(Sample(byDevelopment, x, y, p), 0.0f) << x << "," << y;
+    ASSERT_TRUE(byDecoder.HistoryNode());
+    EXPECT_EQ(byDecoder.HistoryNode()->name(), "open_nikon");
+}
+
 TEST(NefHeader, CardsAgreeWithExiftool) {
     ZoneScope zone("UTC0");
     struct Case {
