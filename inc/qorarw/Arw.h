@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,7 +61,13 @@ struct Mosaic {
     int width = 0;
     int height = 0;
     std::vector<float> samples;
+    // Receives the decoders' percentages, each once, when it changes.
+    std::function<void(int percent)> progress;
+    int shown = -1;
     float& At(int x, int y) { return samples[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    void Report(int percent) {
+        if (progress && percent != shown) progress(shown = percent);
+    }
 };
 
 class QORARW_EXPORT CArw {

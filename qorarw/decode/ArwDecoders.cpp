@@ -94,6 +94,7 @@ int CArw::LoadRaw(Mosaic& image, RandomAccessFile& file) {
     constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
     for (int i = 0; i < W; ++i) {
+        image.Report(int(std::int64_t(i) * 100 / W));
         const int x = W - 1 - i;
         for (int pass = 0; pass < 2; ++pass)
             for (int y = pass; y < H; y += 2) {
@@ -114,6 +115,7 @@ int CArw::LoadRaw2(Mosaic& image, RandomAccessFile& file, const ArwContext& ctx)
     const std::size_t slack = std::size_t(pairBytes > rowBytes ? pairBytes - rowBytes : 0) + 3;
     std::vector<std::uint8_t> row;
     for (int y = 0; y < H; ++y) {
+        image.Report(int(std::int64_t(y) * 100 / H));
         if (!ReadPadded(file, rowBytes, row, slack)) return 6;
         for (int x = 0, b = 0; x < W; x += 2, b += 3) {
             const std::uint8_t b0 = row[b], b1 = row[b + 1], b2 = row[b + 2];
@@ -182,6 +184,7 @@ int CArw::LoadRaw3(Mosaic& image, const std::uint16_t knees[4], const std::uint1
     std::vector<std::uint8_t> row;
     std::uint16_t samples[16];
     for (int y = 0; y < H; ++y) {
+        image.Report(int(std::int64_t(y) * 100 / H));
         if (!ReadPadded(file, 32ull * std::uint64_t(groups), row, 0)) return 6;
         for (int g = 0; g < groups; ++g)
             for (int j = 0; j < 2; ++j) {
@@ -203,6 +206,7 @@ int CArw::LoadRaw4(Mosaic& image, RandomAccessFile& file, const ArwContext& ctx,
     const int bytesPer = sourceType == 8 ? 1 : 2;
     std::vector<std::uint8_t> row;
     for (int y = 0; y < H; ++y) {
+        image.Report(int(std::int64_t(y) * 100 / H));
         if (!ReadPadded(file, std::uint64_t(stored) * bytesPer, row, 0)) return 6;
         for (int x = 0; x < W; ++x) image.At(x, y) = bytesPer == 1 ? float(row[x]) : float(LE16(row.data() + 2 * x));
     }

@@ -54,12 +54,29 @@ struct Node {
 
 constexpr int kPool = 2048;
 
+constexpr int kFastBits = 10;
+
 struct Tile {
     int bits = 0, height = 0, width = 0, components = 0, predictor = 0;
     int restart = INT_MAX;
     std::array<int, 4> root{-1, -1, -1, -1};
     std::vector<Node> pool;
+    // Per component, by the next kFastBits bits: the code's length << 8 |
+    // its leaf, or 0 for a code longer than that (walked in the tree).
+    std::array<std::array<std::uint16_t, 1 << kFastBits>, 4> fast{};
 };
+
+// The first-bits table of one tree, walked from its root for every prefix.
+void BuildFast(Tile& t, int c) {
+    auto& fast = t.fast[std::size_t(c)];
+    for (std::uint32_t prefix = 0; prefix < fast.size(); ++prefix) {
+        int node = t.root[std::size_t(c)], depth = 0;
+        while (node >= 0 && t.pool[std::size_t(node)].leaf < 0 && depth < kFastBits)
+            node = t.pool[std::size_t(node)].child[(prefix >> (kFastBits - 1 - depth++)) & 1];
+        const bool leaf = node >= 0 && t.pool[std::size_t(node)].leaf >= 0 && depth > 0;
+        fast[prefix] = leaf ? std::uint16_t((depth << 8) | t.pool[std::size_t(node)].leaf) : 0;
+    }
+}
 
 // Builds one table's tree the way its code lengths ask: a node at depth d
 // branches while codes of length <= d remain beyond the leaves placed.
@@ -85,53 +102,64 @@ bool Build(Tile& t, const std::uint8_t counts[16], const std::vector<std::uint8_
     return true;
 }
 
+// Up to 64 bits ahead of the decode: a code is looked up by its first bits
+// instead of walked bit by bit. A marker stops the reading (zero bits from
+// there until a reset) and is remembered, so that a restart knows whether
+// its marker was already passed.
 class BitReader {
 public:
     explicit BitReader(ByteSource& src) : src_(src) {}
-    void Reset() noexcept { buffer_ = 0, held_ = 0, stop_ = false; }
-    int Bit() noexcept {
-        if (held_ == 0) Load();
-        --held_;
-        return (buffer_ >> held_) & 1;
+    void Reset() noexcept { acc_ = 0, held_ = 0, stop_ = false, marker_ = -1; }
+    // The byte after the FF of the marker that stopped the reading, or -1.
+    int Marker() const noexcept { return marker_; }
+    std::uint32_t Peek(int n) noexcept {
+        if (held_ < n) Fill();
+        return std::uint32_t(acc_ >> (64 - n));
     }
-    // Whole runs of the current byte at a time; never a byte ahead, so the
-    // scan for a restart marker starts where the data ends.
+    void Skip(int n) noexcept {
+        acc_ <<= n;
+        held_ -= n;
+    }
+    int Bit() noexcept {
+        const int b = int(Peek(1));
+        Skip(1);
+        return b;
+    }
     std::uint32_t Bits(int n) noexcept {
-        std::uint32_t v = 0;
-        while (n > 0) {
-            if (held_ == 0) Load();
-            const int k = n < held_ ? n : held_;
-            v = (v << k) | ((buffer_ >> (held_ - k)) & ((1u << k) - 1u));
-            held_ -= k;
-            n -= k;
-        }
+        if (n == 0) return 0;
+        const std::uint32_t v = Peek(n);
+        Skip(n);
         return v;
     }
 
 private:
-    void Load() noexcept {
-        std::uint8_t b = 0;
-        if (!stop_) {
-            if (src_.AtEnd()) {
-                stop_ = true;
-            } else {
-                b = src_.Next();
-                if (b == 0xFF && src_.Next() != 0) {
-                    // A marker: zero bits from here until a reset.
-                    stop_ = true;
-                    b = 0;
-                }
-            }
+    void Fill() noexcept {
+        while (held_ <= 56) {
+            acc_ |= std::uint64_t(NextByte()) << (56 - held_);
+            held_ += 8;
         }
-        buffer_ = b;
-        held_ = 8;
+    }
+    std::uint8_t NextByte() noexcept {
+        if (stop_) return 0;
+        if (src_.AtEnd()) {
+            stop_ = true;
+            return 0;
+        }
+        const std::uint8_t b = src_.Next();
+        if (b != 0xFF) return b;
+        if (const std::uint8_t m = src_.Next(); m != 0) {
+            stop_ = true;
+            marker_ = m;
+            return 0;
+        }
+        return b;
     }
 
-private:
     ByteSource& src_;
-    std::uint32_t buffer_ = 0;
+    std::uint64_t acc_ = 0;
     int held_ = 0;
     bool stop_ = false;
+    int marker_ = -1;
 };
 
 bool Start(ByteSource& src, Tile& t) {
@@ -184,6 +212,8 @@ bool Start(ByteSource& src, Tile& t) {
                 // A component without a table of its own uses the one before.
                 for (int c = 1; c < 4; ++c)
                     if (t.root[std::size_t(c)] < 0) t.root[std::size_t(c)] = t.root[std::size_t(c - 1)];
+                if (t.root[0] >= 0)
+                    for (int c = 0; c < 4; ++c) BuildFast(t, c);
                 return t.bits > 0 && t.bits <= 16 && t.width > 0 && t.height > 0 && t.components == 4 && t.root[0] >= 0;
             }
             default: break;
@@ -192,12 +222,18 @@ bool Start(ByteSource& src, Tile& t) {
 }
 
 bool Difference(BitReader& bits, const Tile& t, int table, int& diff) {
-    int node = t.root[std::size_t(table)];
-    while (t.pool[std::size_t(node)].leaf < 0) {
-        node = t.pool[std::size_t(node)].child[bits.Bit()];
-        if (node < 0) return false;
+    int length;
+    if (const std::uint16_t hit = t.fast[std::size_t(table)][bits.Peek(kFastBits)]; hit != 0) {
+        bits.Skip(hit >> 8);
+        length = hit & 0xFF;
+    } else {
+        int node = t.root[std::size_t(table)];
+        while (t.pool[std::size_t(node)].leaf < 0) {
+            node = t.pool[std::size_t(node)].child[bits.Bit()];
+            if (node < 0) return false;
+        }
+        length = t.pool[std::size_t(node)].leaf;
     }
-    const int length = t.pool[std::size_t(node)].leaf;
     if (length == 16) {
         diff = -32768;
         return true;
@@ -217,9 +253,11 @@ bool DecodeTile(ByteSource& src, Tile& t, Mosaic& image, int left, int top) {
         if ((std::int64_t(r) * t.width) % t.restart == 0) {
             vpred.fill(1 << (t.bits - 1));
             if (r > 0) {
-                // To the next marker FFD0..FFDF or the end of the file.
+                // To the next marker FFD0..FFDF or the end of the file,
+                // unless the reading ahead already passed it.
+                const int passed = bits.Marker();
                 std::uint8_t prev = 0;
-                while (!src.AtEnd()) {
+                while (!(passed >= 0xD0 && passed <= 0xDF) && !src.AtEnd()) {
                     const std::uint8_t b = src.Next();
                     if (prev == 0xFF && b >= 0xD0 && b <= 0xDF) break;
                     prev = b;
@@ -278,6 +316,7 @@ int CArw::LoadRaw6(Mosaic& image, RandomAccessFile& file, int tileWidth, int til
     std::uint64_t table = tileOffsets;
     Tile t;
     for (int top = 0, left = 0; top < image.height;) {
+        image.Report(int(std::int64_t(top) * 100 / image.height));
         std::uint8_t b[4] = {};
         if (table + 4 > size || file.ReadAt(table, b, 4) != 4) return 7;
         const std::uint32_t offset = std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |

@@ -12,6 +12,7 @@
 
 #include "qorcim/Header.h"
 #include "qorcim/LumivexException.h"
+#include "qorcim/Progress.h"
 #include "qorcim/VmImage.h"
 #include "qorexf/Exif.h"
 #include "qorimg/ZylImage.h"
@@ -35,6 +36,17 @@ using namespace lumivex::raw;
 constexpr const char* kFormat = "SONY RAW";
 constexpr const char* kPreviewFormat = "SONY ARW ビューイメージ(JPG)";
 constexpr const char* kDarkCaption = "SONY ARW ダーク補正中...";
+constexpr const char* kDevelopingCaption = "SONY ARW 現像中...";
+constexpr const char* kExpandingCaption = "SONY ARW 展開中...";
+constexpr const char* kReadingCaption = "SONY ARW 読み込み中...";
+constexpr const char* kAllocCaption = "SONY ARW を変換中...";
+
+void Send(msg::WindowHandle progress, msg::WPARAM code, msg::LPARAM arg) {
+    if (progress) msg::send_message(progress, lumivex::WM_PROGRESS, code, arg);
+}
+void Begin(msg::WindowHandle progress, const char* caption) {
+    Send(progress, lumivex::PROGRESS_BEGIN, reinterpret_cast<msg::LPARAM>(caption));
+}
 
 struct RawDirectory {
     std::uint32_t strip = 0;
@@ -190,7 +202,7 @@ int LoadRaw5(const CArwReader::ManagerPtr& manager, Mosaic& mosaic, const std::f
 }
 
 int ReadArwImage(const CArwReader::ManagerPtr& manager, CImage* image, const std::filesystem::path& path,
-                 ArwContext& ctx, Mosaic& mosaic) {
+                 ArwContext& ctx, Mosaic& mosaic, msg::WindowHandle progress) {
     if (CArw::CheckARW(path, ctx) == 0) return kWrongFormat;
     if (CArw::ReadARWHeader(path, 0, ctx) == 0) return kWrongFormat;
     if (ctx.Width() <= 0 || ctx.Height() <= 0) return kWrongFormat;
@@ -225,6 +237,8 @@ int ReadArwImage(const CArwReader::ManagerPtr& manager, CImage* image, const std
         return kNoMemory;
     }
     int rc = kWrongFormat;
+    Begin(progress, kReadingCaption);
+    mosaic.progress = [progress](int percent) { Send(progress, lumivex::PROGRESS_POS, percent); };
     switch (dir.kind) {
         case 3: rc = CArw::LoadRaw(mosaic, file); break;
         case 1: rc = CArw::LoadRaw2(mosaic, file, ctx); break;
@@ -241,6 +255,8 @@ int ReadArwImage(const CArwReader::ManagerPtr& manager, CImage* image, const std
             break;
         default: break;
     }
+    mosaic.progress = {};
+    Send(progress, lumivex::PROGRESS_END, 0);
     if (rc != kSuccess) return rc;
     if (dir.kind == 0 || dir.kind == 2 || dir.kind == 4) source = SourceTypeInt14;
     if (CArw::ReadARWHeader(path, 1, ctx) == 0) return kWrongFormat;
@@ -248,7 +264,7 @@ int ReadArwImage(const CArwReader::ManagerPtr& manager, CImage* image, const std
     Describe(image, ctx);
     image->SetSourceType(source);
     try {
-        if (!image->AllocImage(manager)) return kNoMemory;
+        if (!image->AllocImage(manager, progress, kAllocCaption)) return kNoMemory;
         CVmImage* store = image->GetVmImage();
         for (int y = 0; y < mosaic.height; ++y) {
             auto* out = reinterpret_cast<float*>(store->GetImageAdr(0, y, 0, false, false, nullptr));
@@ -314,7 +330,7 @@ int CArwReader::Read(const ManagerPtr& manager, CImage* image, const std::filesy
     ArwContext ctx;
     if (CArw::CheckARW(path, ctx) == 0) return kWrongFormat;
     Mosaic mosaic;
-    int rc = ReadArwImage(manager, image, path, ctx, mosaic);
+    int rc = ReadArwImage(manager, image, path, ctx, mosaic, progress);
     if (rc != kSuccess) return rc;
 
     MosaicDevelopInput in;
@@ -342,7 +358,10 @@ int CArwReader::Read(const ManagerPtr& manager, CImage* image, const std::filesy
         } else {
             in.dark = dark;
         }
+        Begin(progress, colorInfo != 0 ? kDevelopingCaption : kExpandingCaption);
+        Send(progress, lumivex::PROGRESS_POS, 10);
         if (colorInfo != 0) {
+            Send(progress, lumivex::PROGRESS_POS, 45);
             CVmImage* store = image->GetVmImage();
             for (int y = 0; y < mosaic.height; ++y) {
                 const auto* row = reinterpret_cast<const float*>(store->GetImageAdr(0, y, 0, false, false, nullptr));
@@ -350,8 +369,11 @@ int CArwReader::Read(const ManagerPtr& manager, CImage* image, const std::filesy
             }
             const auto g = ctx.Gains();
             CurveWhiteBalance(mosaic, ctx.version, int(image->GetSourceType()), g.data());
+            Send(progress, lumivex::PROGRESS_POS, 90);
             StoreMosaic(image, mosaic);
+            Send(progress, lumivex::PROGRESS_POS, 100);
         }
+        Send(progress, lumivex::PROGRESS_END, 0);
     }
     rc = DevelopMosaic(in);
     if (rc != kSuccess) return rc;

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 
 #include "qorcim/ImageHistoryNode.h"
+#include "qorcim/Progress.h"
 #include "qorcim/VmImage.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/ImageReaders.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -303,6 +305,68 @@ TEST(ArwFrontHostile, CutFilesAnswer) {
             (void)CArwReader::ReadViewImage(Manager(), &preview, cut);
             (void)CArwReader::ReadHeader(&header, cut);
         }
+}
+
+}  // namespace
+
+namespace {
+
+class ProgressLog : public lumivex::msg::MessageTarget {
+public:
+    lumivex::msg::LRESULT on_message(std::uint32_t message, lumivex::msg::WPARAM code,
+                                     lumivex::msg::LPARAM arg) override {
+        if (message != lumivex::WM_PROGRESS) return 0;
+        if (code == lumivex::PROGRESS_BEGIN) {
+            captions.emplace_back(arg ? reinterpret_cast<const char*>(arg) : "");
+            stages.emplace_back();
+        } else if (code == lumivex::PROGRESS_POS && !stages.empty()) {
+            stages.back().push_back(int(arg));
+        }
+        ++(code == lumivex::PROGRESS_BEGIN ? begins : code == lumivex::PROGRESS_END ? ends : positions);
+        return 0;
+    }
+    std::vector<std::string> captions;
+    std::vector<std::vector<int>> stages;  // the percentages after each caption
+    int begins = 0, ends = 0, positions = 0;
+};
+
+TEST(ArwFrontProgress, CaptionsAndPercentagesOfEachStage) {
+    struct Case {
+        const char* file;
+        int colorInfo;
+        int rows;  // the decoder's steps: rows, or columns of the first generation
+        std::vector<std::string> captions;
+        std::vector<int> last;  // the last stage's percentages
+    };
+    const Case cases[] = {
+        {"arw_packed.arw",
+         1,
+         8,
+         {"SONY ARW 読み込み中...", "SONY ARW を変換中...", "SONY ARW 現像中..."},
+         {10, 45, 90, 100}},
+        {"arw_blocks.arw", 0, 0, {"SONY ARW 読み込み中...", "SONY ARW を変換中...", "SONY ARW 展開中..."}, {10}},
+        {"gen1_whole.arw", 0, 0, {"SONY ARW 読み込み中...", "SONY ARW を変換中...", "SONY ARW 展開中..."}, {10}},
+    };
+    for (const Case& c : cases) {
+        ProgressLog log;
+        CZylImage image;
+        ASSERT_EQ(CArwReader::Read(Manager(), &image, Files() / c.file, c.colorInfo, RawReadType::COLOR, nullptr,
+                                   log.handle()),
+                  0)
+            << c.file;
+        ASSERT_GE(log.captions.size(), c.captions.size()) << c.file;
+        EXPECT_EQ(std::vector<std::string>(log.captions.begin(), log.captions.begin() + 3), c.captions) << c.file;
+        // The decoder: one percentage a step, rising from 0, each sent once.
+        const auto& decode = log.stages[0];
+        ASSERT_FALSE(decode.empty()) << c.file;
+        EXPECT_EQ(decode.front(), 0) << c.file;
+        EXPECT_TRUE(std::is_sorted(decode.begin(), decode.end())) << c.file;
+        EXPECT_EQ(std::adjacent_find(decode.begin(), decode.end()), decode.end()) << c.file;
+        EXPECT_LT(decode.back(), 100) << c.file;
+        if (c.rows) EXPECT_EQ(int(decode.size()), c.rows) << c.file;
+        EXPECT_EQ(log.stages[2], c.last) << c.file;
+        EXPECT_GE(log.ends, 3) << c.file;
+    }
 }
 
 }  // namespace

@@ -293,6 +293,12 @@ def main(src, out):
         for f in files(pathlib.Path(t) / "cams", "*.txt"):
             c.add(b"\1" + f.read_bytes())
     report.append(c)
+    # The Nikon reader: the generator's files (whole, cut and not NEFs).
+    with tempfile.TemporaryDirectory() as t:
+        run_script(src / "qornef/tests/make_nef.py", pathlib.Path(t))
+        c = Corpus(out, "nef")
+        c.add_files(files(pathlib.Path(t), "*.nef"))
+        report.append(c)
 
     for c in report:
         print("%-18s %4d seeds" % (c.dir.name, c.count))

@@ -28,4 +28,5 @@ set(LUMIVEX_FUZZ_TARGETS
   camera_raw         qorraw
   canon              qorcrw
   arw                qorarw
+  nef                qornef
   clipboard_image    qorclp_core)

@@ -74,6 +74,13 @@ def main():
     rc, out = run([probe, "camera", "--type", "RAW", str(work / "arw/arw_packed.arw")])
     for line in ["readable: 40", "preview: 0 96x64x3", "read: 0 64x8x1 bits -32 source 12", "record open_sony"]:
         check(line in out, "arw: " + line)
+    # The Nikon reader on a generated file, which LibRaw reads too.
+    subprocess.run([sys.executable, str(src / "qornef/tests/make_nef.py"), str(work / "nef")], check=True)
+    rc, out = run([probe, "camera", "--type", "RAW", str(work / "nef/plain.nef")])
+    check(rc == 0, "nef: every read succeeds")
+    for line in ["readable: 1", "raw size: 0 64x48", "preview: 0 48x32x3", "read: 0 64x48x1 bits -32",
+                 "pattern RGGB", "record open_nikon"]:
+        check(line in out, "nef: " + line)
     print("rawprobe checks passed")
 
 

@@ -6,10 +6,11 @@
 //                   [--layout TYPE,W,H,PLANES,SKIP,BIGENDIAN,SIGNED] FILE...
 //
 // Every file goes through the general decoder (mosaic, raw size, whole raw
-// area) and through the reader of its extension (.dng, .pef, .mrw, .orf, .arw:
+// area) and through the reader of its extension (.dng, .pef, .mrw, .orf, .arw, .nef:
 // readability, header, preview, read); with --layout, also through the
 // pixel-dump reader. The exit status is 0 when every read succeeded.
 #include "qorarw/ArwReader.h"
+#include "qornef/Nef.h"
 #include "qordng/Dng.h"
 #include "qormrw/Mrw.h"
 #include "qorpef/Pef.h"
@@ -103,8 +104,12 @@ int ProbeCamera(int argc, char** argv) {
     }
     auto manager = CVmManager::Create(CVmManagerConfiguration::DefaultConfiguration());
     manager->SetAllocationPolicy(CVmManager::AllocationPolicy::WholeImage);
-    const Reader readers[] = {Make<CDng>(".dng"), Make<CPef>(".pef"), Make<CMrw>(".mrw"), Make<COrf>(".orf"),
-                              Make<lumivex::arw::CArwReader>(".arw")};
+    const Reader readers[] = {Make<CDng>(".dng"),
+                              Make<CPef>(".pef"),
+                              Make<CMrw>(".mrw"),
+                              Make<COrf>(".orf"),
+                              Make<lumivex::arw::CArwReader>(".arw"),
+                              Make<lumivex::nef::CNef>(".nef")};
     int failures = 0;
     for (const auto& file : files) {
         std::printf("%s\n", file.c_str());

@@ -38,6 +38,7 @@
 #include "qorjpg/Jpeg.h"
 #include "qormrw/MrwLibrary.h"
 #include "qorarw/ArwLibrary.h"
+#include "qornef/NefLibrary.h"
 #include "qorcrw/CrwLibrary.h"
 #include "qorpef/PefLibrary.h"
 #include "qorraw/RawImage.h"
@@ -204,6 +205,7 @@ void CLumivexApp::InstallHooks() {
     lumivex::pef::RegisterPefLibrary();
     lumivex::mrw::RegisterMrwLibrary();
     lumivex::arw::RegisterArwLibrary();
+    lumivex::nef::RegisterNefLibrary();
     lumivex::crw::RegisterCrwLibrary();
     // The camera formats' readers, writers and Bitran functions, before any
     // file of the command line is opened.
