@@ -2,6 +2,8 @@
 // the pieces that need no file, shared by the reader and its tests.
 #pragma once
 
+#include "qorcrw/Export.h"
+
 #include "qorcim/CFAPattern.h"
 
 #include <cstddef>
@@ -18,25 +20,25 @@ struct MosaicArea {
 // The trim rectangle of a raw area of `rawWidth` x `rawHeight` with the
 // margins (left, top, right, bottom); false when nothing is left or the
 // margins are negative.
-bool TrimArea(int rawWidth, int rawHeight, const int margins[4], MosaicArea* area);
+QORCRW_EXPORT bool TrimArea(int rawWidth, int rawHeight, const int margins[4], MosaicArea* area);
 
 // The 2 x 2 cell at the area's origin from LibRaw's colour lookup, which
 // counts rows and columns from the visible area's origin (`visibleTop`,
 // `visibleLeft` in the raw area) and answers 0 red, 1 and 3 green, 2 blue.
 // NONE for any other cell.
-CFAPattern CellPattern(const std::function<int(int row, int col)>& colorAt, const MosaicArea& area, int visibleTop,
-                       int visibleLeft);
+QORCRW_EXPORT CFAPattern CellPattern(const std::function<int(int row, int col)>& colorAt, const MosaicArea& area,
+                                     int visibleTop, int visibleLeft);
 
 // The as-shot gains of LibRaw's cam_mul (red, green, blue, second green)
 // in the order of the pattern's cell, divided by the green; false when
 // red, green or blue is missing.
-bool CellGains(const float camMul[4], CFAPattern pattern, double gains[4]);
+QORCRW_EXPORT bool CellGains(const float camMul[4], CFAPattern pattern, double gains[4]);
 
 // Copies the area out of 16-bit rows of `pitch` samples into floats; false
 // when the area does not lie inside `rawWidth` x `rawHeight` or the pitch is
 // shorter than a row.
-bool CopyArea(const std::uint16_t* raw, std::size_t pitch, int rawWidth, int rawHeight, const MosaicArea& area,
-              float* out);
+QORCRW_EXPORT bool CopyArea(const std::uint16_t* raw, std::size_t pitch, int rawWidth, int rawHeight,
+                            const MosaicArea& area, float* out);
 
 // The bits per sample of a CMP1 header's packed word.
 constexpr int Cmp1Bits(std::uint32_t packed) noexcept { return int(packed >> 24); }
