@@ -3,8 +3,9 @@
 // hand-made rows; the read of the generator's CR3 files, which LibRaw cannot
 // decode, without a converter (25), with a failing one (27) and with one
 // that hands over a DNG (the mosaic, its levels, the cards and the chip
-// size, nothing left in the temporary folder); and the raw helper read with
-// the front's peer program.
+// size, nothing left in the temporary folder); the general decoder's path
+// on a DNG LibRaw decodes (levels, flags, cards, the development); and the
+// raw helper read with the front's peer program.
 #include "Cr3Mosaic.h"
 
 #include "qorcrw/CanonProperties.h"
@@ -267,6 +268,55 @@ TEST_F(Cr3Read, TheConvertersMosaicWithTheCanonCardsAndTheChipSize) {
         EXPECT_EQ(image.HistoryNode()->name(), "open_canon");
         EXPECT_TRUE(std::filesystem::is_empty(tmp_));
     }
+    // A Bayer dark frame is subtracted once, by this path and not by the
+    // DNG reader; the development runs on the converter's mosaic too.
+    CImage dark(vm, DataTypeReal32, 64, 48, 1, 1.0, 0.0, true);
+    ASSERT_TRUE(dark.Fill(-1, 10.0));
+    dark.AllocLevel();
+    dark.GetHeader()->SetCFAPattern(CFAPattern::GBRG);
+    dark.SetBayerImage(true);
+    CImage subtracted;
+    ASSERT_EQ(CCrw::Read(vm, &subtracted, made_ / "rgb.cr3", 0, RawReadType::RAW, &dark, {}, nullptr), 0);
+    EXPECT_EQ(subtracted.GetPixel(5, 7, 0), 100.0 + 5 + 70 - 10);
+    CImage developed;
+    ASSERT_EQ(CCrw::Read(vm, &developed, made_ / "rgb.cr3", 0, RawReadType::COLOR, nullptr, {}, nullptr), 0);
+    EXPECT_EQ(developed.GetPlanes(), 3);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp_));
+}
+
+// The general decoder's path reads any file LibRaw decodes; a DNG of 12-bit
+// samples stands in for a camera's CR2.
+TEST_F(Cr3Read, TheGeneralDecodersPathWritesTheCardsAndDevelops) {
+    const auto vm = lumivex::test::MakeManager(Policy::WholeImage, 1 << 16);
+    const auto dng = made_ / "dng" / "cfa_grbg.dng";
+    CImage mosaic;
+    CCrw::ReadArgs a{vm, &mosaic, dng, 0, RawReadType::RAW, nullptr, {}, nullptr};
+    ASSERT_EQ(CCrw::ReadDC_CRWCR2(a), 0);
+    EXPECT_EQ(mosaic.GetPlanes(), 1);
+    EXPECT_EQ(mosaic.GetPixel(5, 7, 0), 100.0 + 5 + 70);
+    ASSERT_EQ(mosaic.GetLevelMax().size(), 1u);
+    EXPECT_EQ(mosaic.GetLevelMax()[0], 4095.0);
+    EXPECT_FALSE(mosaic.IsDevelopmentImage());
+    EXPECT_FALSE(mosaic.IsSaveableFile());
+    EXPECT_TRUE(mosaic.IsBayerImage());
+    EXPECT_EQ(mosaic.GetOrgFileFormat(), "Canon DNG");
+    EXPECT_GE(mosaic.GetHeader()->Find("EXPTIME"), 0);
+    EXPECT_EQ(mosaic.GetHeader()->GetCameraModel(), "Canon EOS RP");
+
+    CImage developed;
+    a.image = &developed;
+    a.rawType = RawReadType::COLOR;
+    ASSERT_EQ(CCrw::ReadDC_CRWCR2(a), 0);
+    EXPECT_EQ(developed.GetPlanes(), 3);
+    EXPECT_EQ(developed.GetWidth(), 64);
+
+    // Cards that cannot be read end the read with their code.
+    CCrw::Paths none;
+    none.properties = [](const std::filesystem::path&) { return std::unique_ptr<CanonPropertyMap>(); };
+    CCrw::SetPaths(none);
+    CImage failed;
+    a.image = &failed;
+    EXPECT_EQ(CCrw::ReadDC_CRWCR2(a), 4);
 }
 
 // The 32-bit reading helper's exchange, the front's peer program playing it.
