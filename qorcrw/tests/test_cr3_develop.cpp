@@ -14,6 +14,7 @@
 #include "qorcim/Header.h"
 #include "qorcim/Image.h"
 #include "qorcim/ImageHistoryNode.h"
+#include "qorcim/Progress.h"
 #include "qorcim/SharedMem.h"
 #include "qorreg/Registry.h"
 
@@ -24,6 +25,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -149,6 +151,18 @@ TEST(Cr3Mosaic, SourceBitsFromCmp1AndTheirClamp) {
         EXPECT_EQ(crw::ClampSourceBits(crw::Cmp1Bits(c.packed)), c.clamped) << std::hex << c.packed;
     }
 }
+
+class ProgressLog : public lumivex::msg::MessageTarget {
+public:
+    lumivex::msg::LRESULT on_message(std::uint32_t message, lumivex::msg::WPARAM code,
+                                     lumivex::msg::LPARAM arg) override {
+        if (message != lumivex::WM_PROGRESS) return 0;
+        codes.push_back(int(code));
+        values.push_back(code == lumivex::PROGRESS_POS ? int(arg) : -1);
+        return 0;
+    }
+    std::vector<int> codes, values;
+};
 
 // The generator's files and a DNG the converter stand-in hands over.
 class Cr3Read : public ::testing::Test {
@@ -278,8 +292,17 @@ TEST_F(Cr3Read, TheConvertersMosaicWithTheCanonCardsAndTheChipSize) {
     CImage subtracted;
     ASSERT_EQ(CCrw::Read(vm, &subtracted, made_ / "rgb.cr3", 0, RawReadType::RAW, &dark, {}, nullptr), 0);
     EXPECT_EQ(subtracted.GetPixel(5, 7, 0), 100.0 + 5 + 70 - 10);
+    // The reading's progress: begin, 65 before the conversion, 100 after
+    // it, the DNG reader's own sequence inside, one end.
+    ProgressLog log;
     CImage developed;
-    ASSERT_EQ(CCrw::Read(vm, &developed, made_ / "rgb.cr3", 0, RawReadType::COLOR, nullptr, {}, nullptr), 0);
+    ASSERT_EQ(CCrw::Read(vm, &developed, made_ / "rgb.cr3", 0, RawReadType::COLOR, nullptr, log.handle(), nullptr), 0);
+    ASSERT_GE(log.codes.size(), 4u);
+    EXPECT_EQ(log.codes[0], lumivex::PROGRESS_BEGIN);
+    EXPECT_EQ(log.values[1], 65);
+    EXPECT_EQ(log.values[2], 100);
+    EXPECT_EQ(std::count(log.codes.begin(), log.codes.end(), lumivex::PROGRESS_BEGIN),
+              std::count(log.codes.begin(), log.codes.end(), lumivex::PROGRESS_END));
     EXPECT_EQ(developed.GetPlanes(), 3);
     EXPECT_TRUE(std::filesystem::is_empty(tmp_));
 }
