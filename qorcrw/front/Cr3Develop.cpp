@@ -33,6 +33,33 @@
 
 namespace lumivex::crw {
 
+namespace {
+
+constexpr int kMaxLibRawDepth = 16;
+constexpr std::size_t kMaxLibRawBoxes = 4096;
+
+bool Nested(const std::vector<std::unique_ptr<CCR3Box>>& boxes, std::uint64_t from, std::uint64_t to, int depth,
+            std::size_t* count) {
+    if (depth > kMaxLibRawDepth) return false;
+    std::uint64_t at = from;
+    for (const auto& b : boxes) {
+        if (++*count > kMaxLibRawBoxes) return false;
+        if (b->size < b->headerLength || b->start < at || b->start > to || b->size > to - b->start) return false;
+        if (!Nested(b->children, b->start + b->headerLength, b->start + b->size, depth + 1, count)) return false;
+        at = b->start + b->size;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool NestedTree(const CCR3Container& tree, std::uint64_t fileSize) {
+    std::size_t count = 0;
+    // Bytes after the last box the tree holds are boxes it could not read.
+    const auto& top = tree.Boxes();
+    return !top.empty() && Nested(top, 0, fileSize, 0, &count) && top.back()->start + top.back()->size == fileSize;
+}
+
 bool TrimArea(int rawWidth, int rawHeight, const int m[4], MosaicArea* area) {
     if (m[0] < 0 || m[1] < 0 || m[2] < 0 || m[3] < 0) return false;
     const std::int64_t w = std::int64_t{rawWidth} - m[0] - m[2];
@@ -103,6 +130,7 @@ using lumivex::crw::MosaicArea;
 
 // What the box tree says of the main raw image.
 struct Cr3Facts {
+    bool nested = false;
     bool cmp1 = false;
     int width = 0, height = 0, bits = 0;
     int margins[4] = {0, 0, 0, 0};
@@ -115,6 +143,7 @@ Cr3Facts ReadCr3Facts(const std::filesystem::path& path) {
     CCR3ReadImage cr3;
     cr3.SetCFilePointer(&file, path);
     if (!cr3.Analyze()) return f;
+    f.nested = lumivex::crw::NestedTree(cr3, file.Size());
     CCR3Box* trak = cr3.GetKindBox(CCR3ReadImage::CR3_RAW_BIG);
     CCR3Box* box = nullptr;
     if (!trak || !cr3.FindFirstBox("CMP1", &box, trak)) return f;
@@ -144,6 +173,7 @@ int ReadLibRawMosaic(const CCrw::ReadArgs& a, const Cr3Facts& facts, lumivex::Pr
         if (fd < 0) return raw::kCannotOpen;
         ::close(fd);
     }
+    if (!facts.nested || !facts.cmp1) return kNotDecoded;
     auto lr = std::make_unique<LibRaw>(0);
     lr->imgdata.params.max_raw_memory_mb = raw::kMaxRawMemoryMb;
     lr->set_dataerror_handler(nullptr, nullptr);

@@ -10,7 +10,15 @@
 #include <cstdint>
 #include <functional>
 
+class CCR3Container;
+
 namespace lumivex::crw {
+
+// LibRaw's own CR3 parser walks boxes that overlap or outgrow their parent
+// without end, so only a tree whose every box lies inside its parent, after
+// its elder sibling, no deeper than 16 levels and of at most 4096 boxes,
+// the last one ending the file, is handed to it.
+QORCRW_EXPORT bool NestedTree(const CCR3Container& tree, std::uint64_t fileSize);
 
 // A rectangle of the raw area: origin and size in samples.
 struct MosaicArea {

@@ -8,9 +8,11 @@
 // raw helper read with the front's peer program.
 #include "Cr3Mosaic.h"
 
+#include "qorcrw/CR3Container.h"
 #include "qorcrw/CanonProperties.h"
 #include "qorcrw/Crw.h"
 
+#include "platform/RandomAccessFile.h"
 #include "qorcim/Header.h"
 #include "qorcim/Image.h"
 #include "qorcim/ImageHistoryNode.h"
@@ -18,6 +20,7 @@
 #include "qorcim/SharedMem.h"
 #include "qorreg/Registry.h"
 
+#include "Cr3Fixtures.h"
 #include "ImageTestSupport.h"
 #include "TestSupport.h"
 
@@ -152,6 +155,26 @@ TEST(Cr3Mosaic, SourceBitsFromCmp1AndTheirClamp) {
     }
 }
 
+// Which trees LibRaw's parser may see: the generator's camera-like files,
+// not the hostile ones.
+TEST(Cr3Mosaic, OnlyNestedTreesGoToLibRaw) {
+    const std::pair<const char*, bool> cases[] = {
+        {"normal.cr3", true},        {"eos_rp_4032.cr3", true},        {"stco_track.cr3", true},
+        {"no_thumbnail.cr3", true},  {"overlapping_boxes.cr3", false}, {"deep_nesting.cr3", false},
+        {"cut_in_table.cr3", false}, {"size64_beyond.cr3", false},     {"size64_wrap.cr3", false},
+    };
+    for (const auto& [name, nested] : cases) {
+        lumivex::RandomAccessFile file;
+        ASSERT_TRUE(file.Open(cr3test::File(name))) << name;
+        CCR3Container tree;
+        tree.SetFile(&file);
+        ASSERT_EQ(tree.Analyze(), 1);
+        EXPECT_EQ(crw::NestedTree(tree, file.Size()), nested) << name;
+    }
+    CCR3Container empty;
+    EXPECT_FALSE(crw::NestedTree(empty, 0));
+}
+
 class ProgressLog : public lumivex::msg::MessageTarget {
 public:
     lumivex::msg::LRESULT on_message(std::uint32_t message, lumivex::msg::WPARAM code,
@@ -218,6 +241,15 @@ TEST_F(Cr3Read, WithoutAConverterAFileLibRawCannotDecodeAnswers25) {
     CImage image;
     CCrw::ReadArgs a{vm, &image, made_ / "rgb.cr3", 0, RawReadType::RAW, nullptr, {}, nullptr};
     EXPECT_EQ(CCrw::ReadDNGConverter_CR3(a), 25);
+    {
+        // It is the decode that fails: the tree itself would go to LibRaw.
+        lumivex::RandomAccessFile file;
+        ASSERT_TRUE(file.Open(a.path));
+        CCR3Container tree;
+        tree.SetFile(&file);
+        ASSERT_EQ(tree.Analyze(), 1);
+        EXPECT_TRUE(crw::NestedTree(tree, file.Size()));
+    }
     CImage read;
     EXPECT_EQ(CCrw::Read(vm, &read, made_ / "rgb.cr3", 0, RawReadType::RAW, nullptr, {}, nullptr), 25);
     EXPECT_FALSE(read.HistoryNode() && read.HistoryNode()->name() == "open_canon");
