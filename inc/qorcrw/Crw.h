@@ -173,8 +173,15 @@ public:
     // header names none.
     static int IsUse32BitEDSDK(const std::filesystem::path& path);
     static int Read_CRWCR2(const ReadArgs& a);
+    // Reads through the front's raw helper (maker 16, operation 3): 0, 4
+    // for any failure of the helper's own, 6, 24 (no helper), 26 or 27.
+    static int Read_CRWCR2_Use32BitSDK(const ReadArgs& a);
     static int Read_CR3(const ReadArgs& a);
     static int ReadDC_CRWCR2(const ReadArgs& a);
+    // The CR3 mosaic from LibRaw, cut to the camera's trim rectangle, or
+    // when LibRaw cannot decode it from the outside DNG converter: 0, 3, 4,
+    // 6, 7, 25 (LibRaw cannot decode it and no converter is set), 27 (the
+    // converter failed), the DNG reader's codes or the cards' codes.
     static int ReadDNGConverter_CR3(const ReadArgs& a);
     // Stand-ins for the paths (empty members take the real ones), for runs
     // that must see which path a read takes.

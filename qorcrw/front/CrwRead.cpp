@@ -2,12 +2,15 @@
 // the one "open_canon" history node of a successful read. The scope is
 // opened before any development, so the developments' own scopes record
 // nothing.
+#include "PathSupport.h"
+
 #include "qorcrw/CanonProperties.h"
 #include "qorcrw/Crw.h"
 
 #include "qorcim/Header.h"
 #include "qorcim/Image.h"
 #include "qorimg/ZylImage.h"
+#include "qorios/ZylImageIO.h"
 #include "FrontBridge.h"
 #include "qorraw/RawDecoder.h"
 #include "qorraw/RawDevelop.h"
@@ -95,19 +98,38 @@ static_assert(std::size(kModels32) == 68);
 std::mutex gPathsLock;
 CCrw::Paths gPaths;
 
-CCrw::Paths CurrentPaths() {
-    std::lock_guard<std::mutex> lock(gPathsLock);
-    return gPaths;
-}
-
 bool IsBayer(CImage* dark) {
     if (dark == nullptr || dark->GetHeader() == nullptr) return false;
-    return dark->GetPlanes() == 1 && dark->GetHeader()->GetCFAPattern() != CFAPattern::NONE;
+    return dark->GetPlanes() == 1 && dark->GetHeader()->GetCFAPattern().value_or(CFAPattern::NONE) != CFAPattern::NONE;
 }
 
+// The mosaic of the general decoder with the camera's cards and as-shot
+// gains, then the development step.
 int OwnDevelopment(const CCrw::ReadArgs& a) {
-    int rc = CDcRawImage::Read(a.vm, a.image, a.path, a.progress, a.caption);
+    const std::string ext = CCrw::GetCrwExtension(a.path);
+    const std::string caption = CCrw::LoadText(CCrw::TEXT_FORMAT, ext);
+    int rc = CDcRawImage::Read(a.vm, a.image, a.path, a.progress, caption.c_str());
     if (rc != 0) return rc;
+    const int bits = std::max(12, int(a.image->GetSourceType()));
+    if (!a.image->AllocLevel()) return 4;
+    for (int plane = 0; plane < a.image->GetPlanes(); ++plane)
+        if (!a.image->SetLevel(plane, 0.0, double((std::int64_t{1} << bits) - 1))) return 4;
+    a.image->SetDevelopmentImage(a.colorInfo != 0);
+    a.image->SetOrgDevelopmentImage(a.colorInfo != 0);
+    a.image->SetOwnLevel(false);
+    a.image->SetSaveableFormat(false);
+    a.image->SetSaveableFile(false);
+    a.image->SetOrgFileName(a.path);
+    a.image->SetOrgFileFormat(CCrw::LoadText(CCrw::TEXT_FORMAT, ext));
+    a.image->SetOrgPlanes(a.image->GetPlanes());
+    if ((rc = lumivex::crw::WriteCameraCards(a, ext)) != 0) return rc;
+    // The file's own as-shot gains take the place of LibRaw's.
+    const CFAPattern pattern = a.image->GetHeader()->GetCFAPattern().value_or(CFAPattern::NONE);
+    double gains[4];
+    if (pattern != CFAPattern::NONE && CCrw::GetWBGainFile(a.path, BayerCFA(int(pattern)), gains)) {
+        a.image->GetHeader()->SetWBShootingGainBayer(gains);
+        a.image->GetHeader()->SetWBShootingGain(1);
+    }
     lumivex::raw::MosaicDevelopInput in;
     in.image = a.image;
     in.path = a.path;
@@ -116,7 +138,7 @@ int OwnDevelopment(const CCrw::ReadArgs& a) {
     in.rawType = a.rawType;
     in.dark = a.dark;
     in.progress = a.progress;
-    in.darkCaption = CCrw::LoadText(CCrw::TEXT_DARK_SUBTRACTING, CCrw::GetCrwExtension(a.path));
+    in.darkCaption = CCrw::LoadText(CCrw::TEXT_DARK_SUBTRACTING, ext);
     in.updateRegistry = [](int save, tagImgRawToRgb_InterfaceDevParam* s) {
         lumivex::raw::UpdateRegistry({CCrw::kSection, false}, save, s);
     };
@@ -129,6 +151,25 @@ int OwnDevelopment(const CCrw::ReadArgs& a) {
 }
 
 }  // namespace
+
+namespace lumivex::crw {
+
+CCrw::Paths CurrentPaths() {
+    std::lock_guard<std::mutex> lock(gPathsLock);
+    return gPaths;
+}
+
+int WriteCameraCards(const CCrw::ReadArgs& a, const std::string& kind) {
+    const CCrw::Paths p = CurrentPaths();
+    auto source = p.properties ? p.properties(a.path) : OpenLibRawProperties(a.path);
+    if (!source) return 4;
+    const int rc = lumivex::canon::MakeRequiredFitsHeader(a.image, *source);
+    return rc != 0 ? rc : lumivex::canon::RAWInfo(a.image, *source, kind);
+}
+
+}  // namespace lumivex::crw
+
+using lumivex::crw::CurrentPaths;
 
 void CCrw::SetPaths(Paths paths) {
     std::lock_guard<std::mutex> lock(gPathsLock);
@@ -151,8 +192,21 @@ int CCrw::IsUse32BitEDSDK(const std::filesystem::path& path) {
 
 int CCrw::ReadDC_CRWCR2(const ReadArgs& a) { return OwnDevelopment(a); }
 
-// LibRaw reads CR3 itself: its mosaic stands in the converter's place.
-int CCrw::ReadDNGConverter_CR3(const ReadArgs& a) { return OwnDevelopment(a); }
+int CCrw::Read_CRWCR2_Use32BitSDK(const ReadArgs& a) {
+    constexpr int kCanon = 16, kReadImage = 3;
+    const int rc = CZylImageIO::RunRawHelper(kReadImage, kCanon, a.vm, a.image, a.path.string(), a.colorInfo,
+                                             int(a.rawType), 0, a.dark, a.progress, a.caption, 0);
+    // The helper's own failures are one failure here; a helper that cannot
+    // be found was never started.
+    switch (rc) {
+        case 0:
+        case 6:
+        case 24:
+        case 26:
+        case 27: return rc;
+        default: return 4;
+    }
+}
 
 int CCrw::SdkPath(const ReadArgs& a, bool cr3) {
     const Paths p = CurrentPaths();

@@ -18,6 +18,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <new>
+#include <cstring>
 #include <vector>
 
 // clang-format off
@@ -82,7 +83,7 @@ struct Decoder {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     bool created = false;
-    std::vector<std::uint8_t> row;
+    std::vector<std::uint8_t> row, planes;
     Decoder() = default;
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
@@ -112,6 +113,7 @@ Step Decode(Decoder& d, const std::uint8_t* data, std::size_t size, const std::s
     const int w = int(d.cinfo.output_width), h = int(d.cinfo.output_height), comps = d.cinfo.output_components;
     if (comps != 1 && comps != 3) return Step::kJpegError;
     d.row.resize(std::size_t(w) * std::size_t(comps));
+    if (comps == 3) d.planes.resize(std::size_t(w) * 3);
 
     image->SetBitsPixel(DataTypeInt8);
     image->SetSigned(false);
@@ -139,11 +141,20 @@ Step Decode(Decoder& d, const std::uint8_t* data, std::size_t size, const std::s
         }
         JSAMPROW rows[1] = {d.row.data()};
         (void)jpeg_read_scanlines(&d.cinfo, rows, 1);
-        for (int plane = 0; plane < 3; ++plane) {
-            std::uint8_t* out = store->GetImageAdr(0, y, plane, false, false, nullptr);
-            const int c = comps == 1 ? 0 : plane;
-            for (int x = 0; x < w; ++x) out[x] = d.row[std::size_t(x) * std::size_t(comps) + std::size_t(c)];
+        // One pass over the pixels into the three planes' rows; each plane's
+        // address is asked for just before its row is written, since the
+        // image memory may move a block between two requests.
+        const std::uint8_t* planeRow[3] = {d.row.data(), d.row.data(), d.row.data()};
+        if (comps == 3) {
+            const std::uint8_t* s = d.row.data();
+            std::uint8_t* r = d.planes.data();
+            std::uint8_t* g = r + w;
+            std::uint8_t* b = g + w;
+            for (int x = 0; x < w; ++x, s += 3) r[x] = s[0], g[x] = s[1], b[x] = s[2];
+            planeRow[0] = r, planeRow[1] = g, planeRow[2] = b;
         }
+        for (int plane = 0; plane < 3; ++plane)
+            std::memcpy(store->GetImageAdr(0, y, plane, false, false, nullptr), planeRow[plane], std::size_t(w));
     }
     (void)jpeg_finish_decompress(&d.cinfo);
     return Step::kOk;

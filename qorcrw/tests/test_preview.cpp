@@ -80,7 +80,7 @@ public:
 
 TEST(CanonPreview, EqualsDjpegOfTheEmbeddedBytes) {
     const auto manager = lumivex::test::MakeManager(Policy::WholeImage, 1 << 16);
-    for (const char* name : {"rgb.crw", "grey.crw", "rgb_mm.crw", "rgb.cr2", "grey.cr2"}) {
+    for (const char* name : {"rgb.crw", "grey.crw", "rgb_mm.crw", "rgb.cr2", "grey.cr2", "rgb.cr3", "grey.cr3"}) {
         SCOPED_TRACE(name);
         const auto path = Made() / name;
         EXPECT_EQ(CCrw::IsReadViewImage(path, 0), 0);
@@ -129,7 +129,7 @@ TEST(CanonPreview, EqualsDjpegOfTheEmbeddedBytes) {
 
 TEST(CanonPreview, FilesWithoutAJpegAnswer17) {
     const auto manager = lumivex::test::MakeManager(Policy::WholeImage, 1 << 16);
-    for (const char* name : {"nojpeg.crw", "nojpeg.cr2"}) {
+    for (const char* name : {"nojpeg.crw", "nojpeg.cr2", "noprvw.cr3"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(CCrw::IsReadViewImage(Made() / name, 0), 17);
         CImage image;
@@ -137,6 +137,41 @@ TEST(CanonPreview, FilesWithoutAJpegAnswer17) {
     }
     EXPECT_EQ(CCrw::IsReadViewImage("/nonexistent.cr2", 0), 3);
     EXPECT_EQ(CCrw::IsReadViewImage("", 0), 3);
+}
+
+// The thumbnail form of the CR3 locator finds THMB's JPEG; the preview form
+// of a file without PRVW finds nothing, and the chip size comes either way.
+TEST(CanonPreview, Cr3LocatorsFindTheBoxesBytes) {
+    struct Case {
+        const char* name;
+        int thumbnail;
+        const char* bytes;  // the embedded JPEG, or none
+    };
+    const Case cases[] = {{"rgb.cr3", 0, "rgb.cr3.preview.jpg"},
+                          {"rgb.cr3", 1, "rgb.cr3.thumbnail.jpg"},
+                          {"noprvw.cr3", 1, "noprvw.cr3.thumbnail.jpg"},
+                          {"noprvw.cr3", 0, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.thumbnail));
+        lumivex::RandomAccessFile file;
+        ASSERT_TRUE(file.Open(Made() / c.name));
+        std::uint32_t offset = 0, size = 0;
+        int chipW = 0, chipH = 0;
+        ASSERT_EQ(CCrw::ReadViewImage_CR3(file, &offset, &size, &chipW, &chipH, c.thumbnail), 1);
+        CImage header;
+        ASSERT_EQ(CCrw::ReadHeader(&header, Made() / c.name, {}, nullptr, 0), 0);
+        EXPECT_EQ(chipW, header.GetOrgWidth());
+        EXPECT_EQ(chipH, header.GetOrgHeight());
+        if (!c.bytes) {
+            EXPECT_EQ(size, 0u);
+            continue;
+        }
+        std::ifstream in(Made() / c.bytes, std::ios::binary);
+        const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string got(size, '\0');
+        ASSERT_EQ(file.ReadAt(offset, got.data(), size), size);
+        EXPECT_TRUE(got == want);
+    }
 }
 
 TEST(CanonPreview, ReadOnlyFileGivesAnUnsaveableView) {

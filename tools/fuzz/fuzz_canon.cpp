@@ -1,6 +1,7 @@
 // The Canon file headers and previews on any bytes: the CIFF walk, the
 // header reads of every kind, the as-shot gains in every pattern, the
-// preview locators and the preview decode. The first byte picks the name's
+// preview locators and the preview decode; for a CR3 name, the mosaic read
+// for the program's own development (no converter is set). The first byte picks the name's
 // extension, which decides the Exif reader's container.
 #include "FuzzSupport.h"
 
@@ -44,5 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)CCrw::IsReadViewImage(path, 0);
     CImage view;
     (void)CCrw::ReadViewImage(lumivex::fuzz::MakeManager(false), &view, path, {}, nullptr, 0);
+    if (data[0] % 4 == 2) {
+        CImage mosaic;
+        CCrw::ReadArgs a{lumivex::fuzz::MakeManager(false), &mosaic, path, 0, RawReadType::RAW, nullptr, {}, nullptr};
+        (void)CCrw::ReadDNGConverter_CR3(a);
+    }
     return 0;
 }

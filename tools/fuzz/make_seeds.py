@@ -281,6 +281,8 @@ def main(src, out):
         run_script(src / "qorcrw/tests/fixtures/make_canon.py", pathlib.Path(t))
         for f in files(pathlib.Path(t), "*.crw", "*.cr2"):
             c.add(bytes([0 if f.suffix == ".crw" else 1]) + f.read_bytes())
+        for f in files(pathlib.Path(t), "*.cr3"):
+            c.add(bytes([2]) + f.read_bytes())
     report.append(c)
 
     # The shift's element files and camera lists behind their picker byte.
