@@ -44,6 +44,16 @@ std::vector<T> ReadRaw(const std::filesystem::path& p, std::size_t n) {
     return v;
 }
 
+// Numbers for the oracle's command line in the "C" locale whatever the
+// test's own.
+std::string Num(double v) {
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    s.precision(17);
+    s << v;
+    return s.str();
+}
+
 lumivex::test::ChildResult Oracle(std::vector<std::string> args) {
     args.insert(args.begin(), {LUMIVEX_PYTHON, LUMIVEX_DECONV_ORACLE});
     return lumivex::test::RunChild(args);
@@ -71,7 +81,7 @@ TEST_F(DeconvLucy, GaussianMatchesNumpyAndPeaksAtTheCentre) {
         SCOPED_TRACE(std::to_string(r.sigma) + " " + std::to_string(r.W) + "x" + std::to_string(r.H));
         const auto dir = lumivex::test::MakeTempDir("gauss");
         const auto out = dir / "g.raw";
-        const auto res = Oracle({"gauss", std::to_string(r.sigma), std::to_string(r.W), std::to_string(r.H), out});
+        const auto res = Oracle({"gauss", Num(r.sigma), std::to_string(r.W), std::to_string(r.H), out});
         ASSERT_EQ(res.exit_code, 0) << res.out;
         const auto want = ReadRaw<double>(out, std::size_t(r.W) * r.H);
         const auto got = Gauss(r.sigma, r.W, r.H);
@@ -107,8 +117,8 @@ TEST_F(DeconvLucy, OneStepMatchesTheFloat64ModelInEveryFramePlacement) {
         const auto dir = lumivex::test::MakeTempDir("lucy1");
         WriteRaw(dir / "plane.raw", plane);
         WriteRaw(dir / "psf.raw", psf);
-        const auto res = Oracle({"lucy1", dir.string(), std::to_string(r.W), std::to_string(r.H), std::to_string(r.adu),
-                                 std::to_string(r.noise)});
+        const auto res =
+            Oracle({"lucy1", dir.string(), std::to_string(r.W), std::to_string(r.H), Num(r.adu), Num(r.noise)});
         ASSERT_EQ(res.exit_code, 0) << res.out;
         const auto want = ReadRaw<double>(dir / "model.raw", plane.size());
         auto got = plane;
