@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace lumivex::deconv {
@@ -88,7 +89,8 @@ void SubtractArrays(const float* a, const float* b, float* out, std::size_t n) {
 }
 
 void ScaleComplexArray(const float* in, double divisor, float* out, std::size_t n) {
-    for (std::size_t i = 0; i < 2 * n; ++i) out[i] = float(double(in[i]) / divisor);
+#pragma omp parallel for schedule(static) if (n >= kParallelMin)
+    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(2 * n); ++i) out[i] = float(double(in[i]) / divisor);
 }
 
 void MultiplyComplex(const float* a, const float* b, float* out) {
@@ -137,16 +139,13 @@ void FindPeak(const float* v, int columns, int lines, float& best, int& column, 
         }
 }
 
+// A minimum does not depend on the order of its comparisons.
 double MaxPositiveStep(const float* e, const float* d, std::size_t n) {
-    bool any = false;
-    float best = 0.0f;
-    for (std::size_t i = 0; i < n; ++i)
-        if (d[i] < 0.0f) {
-            const float s = -(e[i] / d[i]);
-            if (!any || s < best) best = s;
-            any = true;
-        }
-    return any ? double(best) : 100.0;
+    float best = std::numeric_limits<float>::infinity();
+#pragma omp parallel for schedule(static) reduction(min : best) if (n >= kParallelMin)
+    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(n); ++i)
+        if (d[i] < 0.0f) best = std::min(best, -(e[i] / d[i]));
+    return std::isinf(best) ? 100.0 : double(best);
 }
 
 void EmbedInFrame(const float* block, float* frame, int G, int F, int W, int H, int column, int line) {
@@ -230,21 +229,35 @@ int Fft2D(FftPlan2D& plan, float* c, int G, int F, CZylImage* progress, int star
         });
     };
     if (!InGroups(F, start, half, rep, lines)) return 0;
+    // Columns travel in bands of eight: each line of the frame is then read
+    // and written in runs rather than one value per cache line.
+    constexpr int kBand = 8;
     auto columns = [&](int first, int last) {
-        ParallelLines(plan.columnWork, first, last, [&](int x, float* work) {
-            thread_local std::vector<float> col;
-            col.resize(2 * std::size_t(F));
+        const int bands = (last - first + kBand - 1) / kBand;
+        ParallelLines(plan.columnWork, 0, bands, [&](int b, float* work) {
+            const int x0 = first + b * kBand, n = std::min(kBand, last - x0);
+            thread_local std::vector<float> cols;
+            cols.resize(2 * std::size_t(F) * kBand);
             for (int y = 0; y < F; ++y) {
-                col[2 * y] = c[2 * (std::size_t(y) * G + x)];
-                col[2 * y + 1] = c[2 * (std::size_t(y) * G + x) + 1];
+                const float* row = c + 2 * (std::size_t(y) * G + std::size_t(x0));
+                for (int j = 0; j < n; ++j) {
+                    cols[2 * (std::size_t(j) * F + y)] = row[2 * j];
+                    cols[2 * (std::size_t(j) * F + y) + 1] = row[2 * j + 1];
+                }
             }
-            if constexpr (Forward)
-                ComplexFftForward(F, col.data(), work);
-            else
-                ComplexFftBackward(F, col.data(), work);
+            for (int j = 0; j < n; ++j) {
+                float* col = cols.data() + 2 * std::size_t(j) * F;
+                if constexpr (Forward)
+                    ComplexFftForward(F, col, work);
+                else
+                    ComplexFftBackward(F, col, work);
+            }
             for (int y = 0; y < F; ++y) {
-                c[2 * (std::size_t(y) * G + x)] = col[2 * y];
-                c[2 * (std::size_t(y) * G + x) + 1] = col[2 * y + 1];
+                float* row = c + 2 * (std::size_t(y) * G + std::size_t(x0));
+                for (int j = 0; j < n; ++j) {
+                    row[2 * j] = cols[2 * (std::size_t(j) * F + y)];
+                    row[2 * j + 1] = cols[2 * (std::size_t(j) * F + y) + 1];
+                }
             }
         });
     };
@@ -288,12 +301,35 @@ void LucyFreeWork(LucyFrame& f, Work& w) {
     w.plan = FftPlan2D{};
 }
 
+// Sums over lines: each line's partial sum in parallel, then the lines in
+// order, so the result does not depend on the number of workers.
+template <class T, class Fn>
+T SumLines(int first, int count, std::size_t perLine, const Fn& fn) {
+    thread_local std::vector<T> parts;
+    parts.assign(std::size_t(count), T{});
+    T* out = parts.data();
+#pragma omp parallel for schedule(static) if (std::size_t(count) * perLine >= kParallelMin)
+    for (int i = 0; i < count; ++i) out[i] = fn(first + i);
+    T total{};
+    for (int i = 0; i < count; ++i) total += out[i];
+    return total;
+}
+
+struct Pair {
+    double a = 0, b = 0;
+    Pair& operator+=(const Pair& o) {
+        a += o.a;
+        b += o.b;
+        return *this;
+    }
+};
+
 double LucyLineSearch(const float* model, const float* p, const float* d, const float* mask, int G, int W, int H, int m,
                       int l, double w, double upper, double lower) {
     double lambda = 1.0;
     for (int round = 0; round < 20; ++round) {
-        double g = 0.0, h = 0.0;
-        for (int y = l; y < l + H; ++y)
+        const Pair s = SumLines<Pair>(l, H, std::size_t(W), [&](int y) {
+            Pair part;
             for (int x = m; x < m + W; ++x) {
                 const std::size_t i = std::size_t(y) * G + x;
                 if (!(mask[i] > 0.0f)) continue;
@@ -301,9 +337,12 @@ double LucyLineSearch(const float* model, const float* p, const float* d, const 
                 const double S = (double(model[i]) + lambda * p[i]) * mask[i] + w;
                 if (S == 0.0) continue;
                 const double U = float(p[i] * mask[i]);
-                g += (R / S - 1.0) * U;
-                h += (U / S) * R * (U / S);
+                part.a += (R / S - 1.0) * U;
+                part.b += (U / S) * R * (U / S);
             }
+            return part;
+        });
+        const double g = s.a, h = s.b;
         if (!(h != 0.0) || !std::isfinite(g / h)) break;
         double delta = g / h;
         if (lambda + delta >= upper)
@@ -320,26 +359,30 @@ double LucyChiSquare(const float* d, const float* model, const float* mask, int 
                      CZylImage* progress, int& cancel) {
     cancel = 0;
     Reporter rep{progress, 90};
-    double chi = 0.0;
-    std::int64_t count = 0;
-    for (int y = 0; y < F; ++y) {
-        if (!rep.Report(90 + MulDiv(10, y + 1, F))) {
-            cancel = 1;
-            return 0.0;
-        }
-        for (int x = 0; x < G; ++x) {
-            const std::size_t i = std::size_t(y) * G + x;
-            if (!(mask[i] > 0.0f)) continue;
-            ++count;
-            const double a = double(mask[i]) * adu;
-            const double v = double(model[i]) * a + noise * noise;
-            if (v != 0.0) {
-                const double diff = double(float(model[i] - d[i])) * a;
-                chi += diff * diff / v;
+    Pair total;  // (chi, count)
+    auto lines = [&](int first, int last) {
+        total += SumLines<Pair>(first, last - first, std::size_t(G), [&](int y) {
+            Pair part;
+            for (int x = 0; x < G; ++x) {
+                const std::size_t i = std::size_t(y) * G + x;
+                if (!(mask[i] > 0.0f)) continue;
+                part.b += 1.0;
+                const double a = double(mask[i]) * adu;
+                const double v = double(model[i]) * a + noise * noise;
+                if (v != 0.0) {
+                    const double diff = double(float(model[i] - d[i])) * a;
+                    part.a += diff * diff / v;
+                }
             }
-        }
+            return part;
+        });
+    };
+    if (!InGroups(F, 90, 10, rep, lines)) {
+        cancel = 1;
+        return 0.0;
     }
-    return chi / double(float(count - 1));
+    const auto count = std::int64_t(total.b);
+    return total.a / double(float(count - 1));
 }
 
 int LucyAcceleratedStep(const float* plane, LucyFrame& f, float* D, float* cwork, FftPlan2D& plan, double w, double adu,
@@ -368,15 +411,19 @@ int LucyAcceleratedStep(const float* plane, LucyFrame& f, float* D, float* cwork
     float* A = f.previousBlurredStep;
     float* B = f.previousStep;
     if (iteration >= 2) {
-        double num = 0.0, den = 0.0;
-        for (std::size_t i = 0; i < N; ++i) {
-            if (!(f.mask[i] != 0.0f)) continue;
-            const double ew = double(e[i]) + w;
-            if (ew == 0.0) continue;
-            const double u = double(f.mask[i]) * adu * (double(d[i]) + w) / (ew * ew);
-            num += u * A[i] * p[i];
-            den += u * A[i] * A[i];
-        }
+        const Pair s = SumLines<Pair>(0, F, std::size_t(G), [&](int y) {
+            Pair part;
+            for (std::size_t i = std::size_t(y) * G; i < std::size_t(y + 1) * G; ++i) {
+                if (!(f.mask[i] != 0.0f)) continue;
+                const double ew = double(e[i]) + w;
+                if (ew == 0.0) continue;
+                const double u = double(f.mask[i]) * adu * (double(d[i]) + w) / (ew * ew);
+                part.a += u * A[i] * p[i];
+                part.b += u * A[i] * A[i];
+            }
+            return part;
+        });
+        const double num = s.a, den = s.b;
         // A previous blurred step that vanishes on every weighted element
         // gives no conjugate direction.
         const double beta = den != 0.0 && std::isfinite(num / den) ? -num / den : 0.0;
@@ -389,7 +436,8 @@ int LucyAcceleratedStep(const float* plane, LucyFrame& f, float* D, float* cwork
             A[i] = p0;
         }
     }
-    for (std::size_t i = 0; i < N; ++i)
+#pragma omp parallel for schedule(static) if (N >= kParallelMin)
+    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(N); ++i)
         if (e[i] < 0.0f) {
             e[i] = 0.0f;
             D[i] = 0.0f;
@@ -403,15 +451,11 @@ int LucyAcceleratedStep(const float* plane, LucyFrame& f, float* D, float* cwork
             upper = MaxPositiveStep(e, D, N);
             lower = 1.0;
         } else {
-            bool any = false;
-            float best = 0.0f;
-            for (std::size_t i = 0; i < N; ++i)
-                if (D[i] > 0.0f) {
-                    const float s = -(e[i] / D[i]);
-                    if (!any || s > best) best = s;
-                    any = true;
-                }
-            lower = any ? double(best) : -100.0;
+            float best = -std::numeric_limits<float>::infinity();
+#pragma omp parallel for schedule(static) reduction(max : best) if (N >= kParallelMin)
+            for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(N); ++i)
+                if (D[i] > 0.0f) best = std::max(best, -(e[i] / D[i]));
+            lower = std::isinf(best) ? -100.0 : double(best);
         }
     }
     const double lambda = LucyLineSearch(f.model, p, d, f.mask, G, W, H, m, l, w, upper, lower);
@@ -569,7 +613,8 @@ bool FftPlan2D::Create(int G, int F) {
 int Fft2DForward(FftPlan2D& plan, const float* in, float* out, int G, int F, CZylImage* progress, int start, int end) {
     const std::size_t N = std::size_t(G) * F;
     // Lines enter as real values with zero imaginary parts.
-    for (std::size_t i = 0; i < N; ++i) {
+#pragma omp parallel for schedule(static) if (N >= kParallelMin)
+    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(N); ++i) {
         out[2 * i] = in[i];
         out[2 * i + 1] = 0.0f;
     }
@@ -582,7 +627,8 @@ int Fft2DForward(FftPlan2D& plan, const float* in, float* out, int G, int F, CZy
 int Fft2DBackward(FftPlan2D& plan, float* in, float* out, int G, int F, CZylImage* progress, int start, int end) {
     const std::size_t N = std::size_t(G) * F;
     if (!Fft2D<false>(plan, in, G, F, progress, start, end)) return 0;
-    for (std::size_t i = 0; i < N; ++i) out[i] = in[2 * i];
+#pragma omp parallel for schedule(static) if (N >= kParallelMin)
+    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(N); ++i) out[i] = in[2 * i];
     return 1;
 }
 

@@ -4,7 +4,8 @@
 // star fields restored with their flux and compared with scikit-image's
 // richardson_lucy, cancels in every stage and failed allocations leaving
 // image and history unchanged, the history node, partial rectangles and the
-// refused arguments.
+// refused arguments; both cores give the same values for any number of
+// workers.
 #include "ChildProcess.h"
 #include "DeconvTestSupport.h"
 #include "qorimg/DeconvolutionCore.h"
@@ -17,6 +18,7 @@
 #include "qorcim/Progress.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <fstream>
@@ -63,6 +65,8 @@ std::vector<float> Gauss(double sigma, int W, int H) {
     std::unique_ptr<float[]> g(CImgMem::MakeGauss(sigma, W, H));
     return std::vector<float>(g.get(), g.get() + std::size_t(W) * H);
 }
+
+std::vector<float> Kernel63(double sigma) { return Gauss(sigma, 63, 63); }
 
 class DeconvLucy : public ::testing::Test {
 protected:
@@ -356,4 +360,30 @@ TEST_F(DeconvLucy, HistoryRectanglesAndRefusals) {
     auto im = deconvtest::MakeImage<CImgLucy>(manager, low, W, H, 1);
     EXPECT_EQ(im->Do(1.0, 1.0, 10.0, 3, nullptr, 0), 1);
     EXPECT_EQ(zyltest::Read(*im), low);
+}
+
+TEST_F(DeconvLucy, ResultsDoNotDependOnTheNumberOfWorkers) {
+    // Large enough for every loop to run in parallel.
+    const int W = 300, H = 260;
+    const auto v = zyltest::RandomPlane(std::size_t(W) * H, 41, 100.0f, 900.0f);
+    const auto psf = Gauss(1.4, 64, 64);
+    const auto kernel = Kernel63(1.4);
+    const int saved = omp_get_max_threads();
+    std::vector<std::vector<float>> lucy, mem;
+    for (const int threads : {1, 3, std::max(saved, 2)}) {
+        omp_set_num_threads(threads);
+        auto a = v;
+        EXPECT_EQ(dc::LucyDeconvolvePlane(a.data(), W, H, psf.data(), 3, 1.0, 3.0, 1.0, 5.0, nullptr, 0), 0);
+        lucy.push_back(a);
+        auto d = v;
+        std::vector<float> r(v.size());
+        const int st = dc::MemDeconvolvePlane(d.data(), r.data(), W, H, kernel.data(), 9.0, 3, nullptr, 0);
+        EXPECT_TRUE(st == 0 || st == 5) << st;
+        mem.push_back(r);
+    }
+    omp_set_num_threads(saved);
+    EXPECT_EQ(lucy[0], lucy[1]);
+    EXPECT_EQ(lucy[0], lucy[2]);
+    EXPECT_EQ(mem[0], mem[1]);
+    EXPECT_EQ(mem[0], mem[2]);
 }
