@@ -7,6 +7,7 @@
 #include "DeconvTestSupport.h"
 #include "qorimg/DeconvolutionCore.h"
 #include "qorimg/ImageProcExecuteContext.h"
+#include "qorimg/ImgLucy.h"
 #include "qorimg/ImgMem.h"
 #include "qorimg/ImgSupport.h"
 
@@ -265,5 +266,23 @@ TEST_F(DeconvMem, CancelMemoryHistoryAndRectangles) {
                 const bool inside = x >= 5 && x < 65 && y >= 6 && y < 50;
                 ASSERT_EQ(got[i], inside ? res[std::size_t(y - 6) * w + x - 5] : v[i]) << p << " " << x << "," << y;
             }
+    }
+}
+
+TEST_F(DeconvMem, TinyAndThinImagesBothWays) {
+    // Both operations pad such planes into a 64-frame of their own and give
+    // finite values back.
+    struct Size {
+        int W, H;
+    };
+    for (const Size s : {Size{1, 1}, Size{3, 1}, Size{1, 70}, Size{65, 2}, Size{63, 64}}) {
+        SCOPED_TRACE(std::to_string(s.W) + "x" + std::to_string(s.H));
+        const auto v = zyltest::RandomPlane(std::size_t(s.W) * s.H, unsigned(s.W * 7 + s.H), 100.0f, 300.0f);
+        auto mem = deconvtest::MakeImage<CImgMem>(manager, v, s.W, s.H, 1);
+        ASSERT_EQ(mem->Do(1.0, 5.0, 3, nullptr, 0), 1);
+        for (const float x : zyltest::Read(*mem)) ASSERT_TRUE(std::isfinite(x) && x > 0.0f) << x;
+        auto lucy = deconvtest::MakeImage<CImgLucy>(manager, v, s.W, s.H, 1);
+        ASSERT_EQ(lucy->Do(1.0, 1.0, 5.0, 3, nullptr, 0), 1);
+        for (const float x : zyltest::Read(*lucy)) ASSERT_TRUE(std::isfinite(x)) << x;
     }
 }
