@@ -46,6 +46,29 @@ QORIMG_EXPORT void ComplexFftInit(int n, float* work) noexcept;
 QORIMG_EXPORT void ComplexFftForward(int n, float* sequence, float* work) noexcept;
 // The same with exp(+2 pi i j k / n).
 QORIMG_EXPORT void ComplexFftBackward(int n, float* sequence, float* work) noexcept;
+// Eight sequences of the same length at once, element by element side by
+// side (lane j of element e is element e of sequence j): each lane gets
+// exactly the values of the one-sequence transform. The scratch holds 2n
+// lane values; the work array only lends its tables.
+struct FloatLanes {
+    float v[8];
+    FloatLanes& operator+=(const FloatLanes& o) noexcept {
+        for (int j = 0; j < 8; ++j) v[j] += o.v[j];
+        return *this;
+    }
+};
+inline FloatLanes operator+(FloatLanes a, const FloatLanes& b) noexcept { return a += b; }
+inline FloatLanes operator-(FloatLanes a, const FloatLanes& b) noexcept {
+    for (int j = 0; j < 8; ++j) a.v[j] -= b.v[j];
+    return a;
+}
+inline FloatLanes operator*(float s, FloatLanes a) noexcept {
+    for (int j = 0; j < 8; ++j) a.v[j] = s * a.v[j];
+    return a;
+}
+QORIMG_EXPORT void ComplexFftForwardLanes(int n, FloatLanes* sequence, FloatLanes* scratch, const float* work) noexcept;
+QORIMG_EXPORT void ComplexFftBackwardLanes(int n, FloatLanes* sequence, FloatLanes* scratch,
+                                           const float* work) noexcept;
 // The factors of an initialised work array, in pass order.
 QORIMG_EXPORT std::vector<int> ComplexFftFactors(int n, const float* work);
 

@@ -3,6 +3,7 @@
 // twiddles of every pass in one table, no scaling.
 #include "qorimg/DeconvolutionCore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -21,20 +22,26 @@ void SetFactor(float* work, int n, int i, std::int32_t v) {
 
 // Index helpers in the passes' Fortran order: cc(i, j, k) with dimensions
 // (ido, ip, l1) and ch(i, k, j) with (ido, l1, ip), all 1-based.
+template <class T>
 struct In {
-    const float* p;
+    const T* p;
     int ido, ip;
-    float operator()(int i, int j, int k) const { return p[(i - 1) + ido * ((j - 1) + ip * (k - 1))]; }
+    const T& operator()(int i, int j, int k) const {
+        return p[std::size_t(i - 1) + std::size_t(ido) * (std::size_t(j - 1) + std::size_t(ip) * std::size_t(k - 1))];
+    }
 };
+template <class T>
 struct Out {
-    float* p;
+    T* p;
     int ido, l1;
-    float& operator()(int i, int k, int j) const { return p[(i - 1) + ido * ((k - 1) + l1 * (j - 1))]; }
+    T& operator()(int i, int k, int j) const {
+        return p[std::size_t(i - 1) + std::size_t(ido) * (std::size_t(k - 1) + std::size_t(l1) * std::size_t(j - 1))];
+    }
 };
 
 // s = -1 forward (conjugate twiddles, negative sines), +1 backward.
-template <int S>
-inline void Twiddle(float wr, float wi, float xr, float xi, float& outr, float& outi) {
+template <int S, class T>
+inline void Twiddle(float wr, float wi, const T& xr, const T& xi, T& outr, T& outi) {
     if constexpr (S < 0) {
         outr = wr * xr + wi * xi;
         outi = wr * xi - wi * xr;
@@ -44,10 +51,10 @@ inline void Twiddle(float wr, float wi, float xr, float xi, float& outr, float& 
     }
 }
 
-template <int S>
-void Pass2(int ido, int l1, const float* ccp, float* chp, const float* wa1) {
-    const In cc{ccp, ido, 2};
-    const Out ch{chp, ido, l1};
+template <int S, class T>
+void Pass2(int ido, int l1, const T* ccp, T* chp, const float* wa1) {
+    const In<T> cc{ccp, ido, 2};
+    const Out<T> ch{chp, ido, l1};
     if (ido <= 2) {
         for (int k = 1; k <= l1; ++k) {
             ch(1, k, 1) = cc(1, 1, k) + cc(1, 2, k);
@@ -60,62 +67,62 @@ void Pass2(int ido, int l1, const float* ccp, float* chp, const float* wa1) {
     for (int k = 1; k <= l1; ++k)
         for (int i = 2; i <= ido; i += 2) {
             ch(i - 1, k, 1) = cc(i - 1, 1, k) + cc(i - 1, 2, k);
-            const float tr2 = cc(i - 1, 1, k) - cc(i - 1, 2, k);
+            const T tr2 = cc(i - 1, 1, k) - cc(i - 1, 2, k);
             ch(i, k, 1) = cc(i, 1, k) + cc(i, 2, k);
-            const float ti2 = cc(i, 1, k) - cc(i, 2, k);
-            Twiddle<S>(wa1[i - 2], wa1[i - 1], tr2, ti2, ch(i - 1, k, 2), ch(i, k, 2));
+            const T ti2 = cc(i, 1, k) - cc(i, 2, k);
+            Twiddle<S, T>(wa1[i - 2], wa1[i - 1], tr2, ti2, ch(i - 1, k, 2), ch(i, k, 2));
         }
 }
 
-template <int S>
-void Pass3(int ido, int l1, const float* ccp, float* chp, const float* wa1, const float* wa2) {
+template <int S, class T>
+void Pass3(int ido, int l1, const T* ccp, T* chp, const float* wa1, const float* wa2) {
     constexpr float taur = -0.5f;
     constexpr float taui = S * 0.866025403784439f;
-    const In cc{ccp, ido, 3};
-    const Out ch{chp, ido, l1};
+    const In<T> cc{ccp, ido, 3};
+    const Out<T> ch{chp, ido, l1};
     for (int k = 1; k <= l1; ++k)
         for (int i = 2; i <= ido; i += 2) {
-            const float tr2 = cc(i - 1, 2, k) + cc(i - 1, 3, k);
-            const float cr2 = cc(i - 1, 1, k) + taur * tr2;
+            const T tr2 = cc(i - 1, 2, k) + cc(i - 1, 3, k);
+            const T cr2 = cc(i - 1, 1, k) + taur * tr2;
             ch(i - 1, k, 1) = cc(i - 1, 1, k) + tr2;
-            const float ti2 = cc(i, 2, k) + cc(i, 3, k);
-            const float ci2 = cc(i, 1, k) + taur * ti2;
+            const T ti2 = cc(i, 2, k) + cc(i, 3, k);
+            const T ci2 = cc(i, 1, k) + taur * ti2;
             ch(i, k, 1) = cc(i, 1, k) + ti2;
-            const float cr3 = taui * (cc(i - 1, 2, k) - cc(i - 1, 3, k));
-            const float ci3 = taui * (cc(i, 2, k) - cc(i, 3, k));
-            const float dr2 = cr2 - ci3, dr3 = cr2 + ci3, di2 = ci2 + cr3, di3 = ci2 - cr3;
+            const T cr3 = taui * (cc(i - 1, 2, k) - cc(i - 1, 3, k));
+            const T ci3 = taui * (cc(i, 2, k) - cc(i, 3, k));
+            const T dr2 = cr2 - ci3, dr3 = cr2 + ci3, di2 = ci2 + cr3, di3 = ci2 - cr3;
             if (ido == 2) {
                 ch(1, k, 2) = dr2;
                 ch(2, k, 2) = di2;
                 ch(1, k, 3) = dr3;
                 ch(2, k, 3) = di3;
             } else {
-                Twiddle<S>(wa1[i - 2], wa1[i - 1], dr2, di2, ch(i - 1, k, 2), ch(i, k, 2));
-                Twiddle<S>(wa2[i - 2], wa2[i - 1], dr3, di3, ch(i - 1, k, 3), ch(i, k, 3));
+                Twiddle<S, T>(wa1[i - 2], wa1[i - 1], dr2, di2, ch(i - 1, k, 2), ch(i, k, 2));
+                Twiddle<S, T>(wa2[i - 2], wa2[i - 1], dr3, di3, ch(i - 1, k, 3), ch(i, k, 3));
             }
         }
 }
 
-template <int S>
-void Pass4(int ido, int l1, const float* ccp, float* chp, const float* wa1, const float* wa2, const float* wa3) {
-    const In cc{ccp, ido, 4};
-    const Out ch{chp, ido, l1};
+template <int S, class T>
+void Pass4(int ido, int l1, const T* ccp, T* chp, const float* wa1, const float* wa2, const float* wa3) {
+    const In<T> cc{ccp, ido, 4};
+    const Out<T> ch{chp, ido, l1};
     for (int k = 1; k <= l1; ++k)
         for (int i = 2; i <= ido; i += 2) {
-            const float ti1 = cc(i, 1, k) - cc(i, 3, k);
-            const float ti2 = cc(i, 1, k) + cc(i, 3, k);
-            const float ti3 = cc(i, 2, k) + cc(i, 4, k);
+            const T ti1 = cc(i, 1, k) - cc(i, 3, k);
+            const T ti2 = cc(i, 1, k) + cc(i, 3, k);
+            const T ti3 = cc(i, 2, k) + cc(i, 4, k);
             // The quarter turn: -i forward, +i backward.
-            const float tr4 = S < 0 ? cc(i, 2, k) - cc(i, 4, k) : cc(i, 4, k) - cc(i, 2, k);
-            const float tr1 = cc(i - 1, 1, k) - cc(i - 1, 3, k);
-            const float tr2 = cc(i - 1, 1, k) + cc(i - 1, 3, k);
-            const float ti4 = S < 0 ? cc(i - 1, 4, k) - cc(i - 1, 2, k) : cc(i - 1, 2, k) - cc(i - 1, 4, k);
-            const float tr3 = cc(i - 1, 2, k) + cc(i - 1, 4, k);
+            const T tr4 = S < 0 ? cc(i, 2, k) - cc(i, 4, k) : cc(i, 4, k) - cc(i, 2, k);
+            const T tr1 = cc(i - 1, 1, k) - cc(i - 1, 3, k);
+            const T tr2 = cc(i - 1, 1, k) + cc(i - 1, 3, k);
+            const T ti4 = S < 0 ? cc(i - 1, 4, k) - cc(i - 1, 2, k) : cc(i - 1, 2, k) - cc(i - 1, 4, k);
+            const T tr3 = cc(i - 1, 2, k) + cc(i - 1, 4, k);
             ch(i - 1, k, 1) = tr2 + tr3;
-            const float cr3 = tr2 - tr3;
+            const T cr3 = tr2 - tr3;
             ch(i, k, 1) = ti2 + ti3;
-            const float ci3 = ti2 - ti3;
-            const float cr2 = tr1 + tr4, cr4 = tr1 - tr4, ci2 = ti1 + ti4, ci4 = ti1 - ti4;
+            const T ci3 = ti2 - ti3;
+            const T cr2 = tr1 + tr4, cr4 = tr1 - tr4, ci2 = ti1 + ti4, ci4 = ti1 - ti4;
             if (ido == 2) {
                 ch(1, k, 2) = cr2;
                 ch(1, k, 4) = cr4;
@@ -124,44 +131,44 @@ void Pass4(int ido, int l1, const float* ccp, float* chp, const float* wa1, cons
                 ch(1, k, 3) = cr3;
                 ch(2, k, 3) = ci3;
             } else {
-                Twiddle<S>(wa1[i - 2], wa1[i - 1], cr2, ci2, ch(i - 1, k, 2), ch(i, k, 2));
-                Twiddle<S>(wa2[i - 2], wa2[i - 1], cr3, ci3, ch(i - 1, k, 3), ch(i, k, 3));
-                Twiddle<S>(wa3[i - 2], wa3[i - 1], cr4, ci4, ch(i - 1, k, 4), ch(i, k, 4));
+                Twiddle<S, T>(wa1[i - 2], wa1[i - 1], cr2, ci2, ch(i - 1, k, 2), ch(i, k, 2));
+                Twiddle<S, T>(wa2[i - 2], wa2[i - 1], cr3, ci3, ch(i - 1, k, 3), ch(i, k, 3));
+                Twiddle<S, T>(wa3[i - 2], wa3[i - 1], cr4, ci4, ch(i - 1, k, 4), ch(i, k, 4));
             }
         }
 }
 
-template <int S>
-void Pass5(int ido, int l1, const float* ccp, float* chp, const float* wa1, const float* wa2, const float* wa3,
+template <int S, class T>
+void Pass5(int ido, int l1, const T* ccp, T* chp, const float* wa1, const float* wa2, const float* wa3,
            const float* wa4) {
     constexpr float tr11 = 0.309016994374947f;
     constexpr float ti11 = S * 0.951056516295154f;
     constexpr float tr12 = -0.809016994374947f;
     constexpr float ti12 = S * 0.587785252292473f;
-    const In cc{ccp, ido, 5};
-    const Out ch{chp, ido, l1};
+    const In<T> cc{ccp, ido, 5};
+    const Out<T> ch{chp, ido, l1};
     for (int k = 1; k <= l1; ++k)
         for (int i = 2; i <= ido; i += 2) {
-            const float ti5 = cc(i, 2, k) - cc(i, 5, k);
-            const float ti2 = cc(i, 2, k) + cc(i, 5, k);
-            const float ti4 = cc(i, 3, k) - cc(i, 4, k);
-            const float ti3 = cc(i, 3, k) + cc(i, 4, k);
-            const float tr5 = cc(i - 1, 2, k) - cc(i - 1, 5, k);
-            const float tr2 = cc(i - 1, 2, k) + cc(i - 1, 5, k);
-            const float tr4 = cc(i - 1, 3, k) - cc(i - 1, 4, k);
-            const float tr3 = cc(i - 1, 3, k) + cc(i - 1, 4, k);
+            const T ti5 = cc(i, 2, k) - cc(i, 5, k);
+            const T ti2 = cc(i, 2, k) + cc(i, 5, k);
+            const T ti4 = cc(i, 3, k) - cc(i, 4, k);
+            const T ti3 = cc(i, 3, k) + cc(i, 4, k);
+            const T tr5 = cc(i - 1, 2, k) - cc(i - 1, 5, k);
+            const T tr2 = cc(i - 1, 2, k) + cc(i - 1, 5, k);
+            const T tr4 = cc(i - 1, 3, k) - cc(i - 1, 4, k);
+            const T tr3 = cc(i - 1, 3, k) + cc(i - 1, 4, k);
             ch(i - 1, k, 1) = cc(i - 1, 1, k) + tr2 + tr3;
             ch(i, k, 1) = cc(i, 1, k) + ti2 + ti3;
-            const float cr2 = cc(i - 1, 1, k) + tr11 * tr2 + tr12 * tr3;
-            const float ci2 = cc(i, 1, k) + tr11 * ti2 + tr12 * ti3;
-            const float cr3 = cc(i - 1, 1, k) + tr12 * tr2 + tr11 * tr3;
-            const float ci3 = cc(i, 1, k) + tr12 * ti2 + tr11 * ti3;
-            const float cr5 = ti11 * tr5 + ti12 * tr4;
-            const float ci5 = ti11 * ti5 + ti12 * ti4;
-            const float cr4 = ti12 * tr5 - ti11 * tr4;
-            const float ci4 = ti12 * ti5 - ti11 * ti4;
-            const float dr3 = cr3 - ci4, dr4 = cr3 + ci4, di3 = ci3 + cr4, di4 = ci3 - cr4;
-            const float dr5 = cr2 + ci5, dr2 = cr2 - ci5, di5 = ci2 - cr5, di2 = ci2 + cr5;
+            const T cr2 = cc(i - 1, 1, k) + tr11 * tr2 + tr12 * tr3;
+            const T ci2 = cc(i, 1, k) + tr11 * ti2 + tr12 * ti3;
+            const T cr3 = cc(i - 1, 1, k) + tr12 * tr2 + tr11 * tr3;
+            const T ci3 = cc(i, 1, k) + tr12 * ti2 + tr11 * ti3;
+            const T cr5 = ti11 * tr5 + ti12 * tr4;
+            const T ci5 = ti11 * ti5 + ti12 * ti4;
+            const T cr4 = ti12 * tr5 - ti11 * tr4;
+            const T ci4 = ti12 * ti5 - ti11 * ti4;
+            const T dr3 = cr3 - ci4, dr4 = cr3 + ci4, di3 = ci3 + cr4, di4 = ci3 - cr4;
+            const T dr5 = cr2 + ci5, dr2 = cr2 - ci5, di5 = ci2 - cr5, di2 = ci2 + cr5;
             if (ido == 2) {
                 ch(1, k, 2) = dr2;
                 ch(2, k, 2) = di2;
@@ -172,10 +179,10 @@ void Pass5(int ido, int l1, const float* ccp, float* chp, const float* wa1, cons
                 ch(1, k, 5) = dr5;
                 ch(2, k, 5) = di5;
             } else {
-                Twiddle<S>(wa1[i - 2], wa1[i - 1], dr2, di2, ch(i - 1, k, 2), ch(i, k, 2));
-                Twiddle<S>(wa2[i - 2], wa2[i - 1], dr3, di3, ch(i - 1, k, 3), ch(i, k, 3));
-                Twiddle<S>(wa3[i - 2], wa3[i - 1], dr4, di4, ch(i - 1, k, 4), ch(i, k, 4));
-                Twiddle<S>(wa4[i - 2], wa4[i - 1], dr5, di5, ch(i - 1, k, 5), ch(i, k, 5));
+                Twiddle<S, T>(wa1[i - 2], wa1[i - 1], dr2, di2, ch(i - 1, k, 2), ch(i, k, 2));
+                Twiddle<S, T>(wa2[i - 2], wa2[i - 1], dr3, di3, ch(i - 1, k, 3), ch(i, k, 3));
+                Twiddle<S, T>(wa3[i - 2], wa3[i - 1], dr4, di4, ch(i - 1, k, 4), ch(i, k, 4));
+                Twiddle<S, T>(wa4[i - 2], wa4[i - 1], dr5, di5, ch(i - 1, k, 5), ch(i, k, 5));
             }
         }
 }
@@ -183,15 +190,15 @@ void Pass5(int ido, int l1, const float* ccp, float* chp, const float* wa1, cons
 // The general odd radix ip. It works in both arrays (cc doubles as c1 and
 // c2, ch as ch2) and returns 1 when the result lies in ch (ido == 2), 0 when
 // it is back in cc.
-template <int S>
-int PassGeneral(int ido, int ip, int l1, float* cc, float* ch, const float* wa) {
+template <int S, class T>
+int PassGeneral(int ido, int ip, int l1, T* cc, T* ch, const float* wa) {
     const int idl1 = ido * l1;
     const int ipp2 = ip + 2, ipph = (ip + 1) / 2, idp = ip * ido;
-    const In ccIn{cc, ido, ip};
-    const Out chOut{ch, ido, l1};
-    const Out c1{cc, ido, l1};
-    auto c2 = [&](int ik, int j) -> float& { return cc[(ik - 1) + std::size_t(idl1) * (j - 1)]; };
-    auto ch2 = [&](int ik, int j) -> float& { return ch[(ik - 1) + std::size_t(idl1) * (j - 1)]; };
+    const In<T> ccIn{cc, ido, ip};
+    const Out<T> chOut{ch, ido, l1};
+    const Out<T> c1{cc, ido, l1};
+    auto c2 = [&](int ik, int j) -> T& { return cc[std::size_t(ik - 1) + std::size_t(idl1) * std::size_t(j - 1)]; };
+    auto ch2 = [&](int ik, int j) -> T& { return ch[std::size_t(ik - 1) + std::size_t(idl1) * std::size_t(j - 1)]; };
     for (int j = 2; j <= ipph; ++j) {
         const int jc = ipp2 - j;
         for (int k = 1; k <= l1; ++k)
@@ -230,7 +237,7 @@ int PassGeneral(int ido, int ip, int l1, float* cc, float* ch, const float* wa) 
     for (int j = 2; j <= ipph; ++j) {
         const int jc = ipp2 - j;
         for (int ik = 2; ik <= idl1; ik += 2) {
-            const float a = c2(ik - 1, j), b = c2(ik, jc), c = c2(ik, j), d = c2(ik - 1, jc);
+            const T a = c2(ik - 1, j), b = c2(ik, jc), c = c2(ik, j), d = c2(ik - 1, jc);
             ch2(ik - 1, j) = a - b;
             ch2(ik - 1, jc) = a + b;
             ch2(ik, j) = c + d;
@@ -251,17 +258,16 @@ int PassGeneral(int ido, int ip, int l1, float* cc, float* ch, const float* wa) 
             int idij = idj;
             for (int i = 4; i <= ido; i += 2) {
                 idij += 2;
-                Twiddle<S>(w(idij - 1), w(idij), chOut(i - 1, k, j), chOut(i, k, j), c1(i - 1, k, j), c1(i, k, j));
+                Twiddle<S, T>(w(idij - 1), w(idij), chOut(i - 1, k, j), chOut(i, k, j), c1(i - 1, k, j), c1(i, k, j));
             }
         }
     }
     return 0;
 }
 
-template <int S>
-void Passes(int n, float* c, float* work) {
+template <int S, class T>
+void Passes(int n, T* c, T* ch, const float* work) {
     if (n <= 1) return;
-    float* ch = work;
     const float* wa = work + 2 * std::size_t(n);
     const int nf = FactorAt(work, n, 1);
     int na = 0, l1 = 1;
@@ -269,34 +275,34 @@ void Passes(int n, float* c, float* work) {
     for (int k1 = 1; k1 <= nf; ++k1) {
         const int ip = FactorAt(work, n, k1 + 1);
         const int l2 = ip * l1, ido = n / l2, idot = ido + ido;
-        float* from = na == 0 ? c : ch;
-        float* to = na == 0 ? ch : c;
+        T* from = na == 0 ? c : ch;
+        T* to = na == 0 ? ch : c;
         const float* w1 = wa + iw;
         switch (ip) {
             case 4:
-                Pass4<S>(idot, l1, from, to, w1, w1 + idot, w1 + 2 * idot);
+                Pass4<S, T>(idot, l1, from, to, w1, w1 + idot, w1 + 2 * idot);
                 na = 1 - na;
                 break;
             case 2:
-                Pass2<S>(idot, l1, from, to, w1);
+                Pass2<S, T>(idot, l1, from, to, w1);
                 na = 1 - na;
                 break;
             case 3:
-                Pass3<S>(idot, l1, from, to, w1, w1 + idot);
+                Pass3<S, T>(idot, l1, from, to, w1, w1 + idot);
                 na = 1 - na;
                 break;
             case 5:
-                Pass5<S>(idot, l1, from, to, w1, w1 + idot, w1 + 2 * idot, w1 + 3 * idot);
+                Pass5<S, T>(idot, l1, from, to, w1, w1 + idot, w1 + 2 * idot, w1 + 3 * idot);
                 na = 1 - na;
                 break;
             default:
-                if (PassGeneral<S>(idot, ip, l1, from, to, w1)) na = 1 - na;
+                if (PassGeneral<S, T>(idot, ip, l1, from, to, w1)) na = 1 - na;
                 break;
         }
         l1 = l2;
         iw += std::size_t(ip - 1) * std::size_t(idot);
     }
-    if (na != 0) std::memcpy(c, ch, 2 * std::size_t(n) * sizeof(float));
+    if (na != 0) std::copy(ch, ch + 2 * std::size_t(n), c);
 }
 
 }  // namespace
@@ -355,9 +361,17 @@ void ComplexFftInit(int n, float* work) noexcept {
     }
 }
 
-void ComplexFftForward(int n, float* sequence, float* work) noexcept { Passes<-1>(n, sequence, work); }
+void ComplexFftForward(int n, float* sequence, float* work) noexcept { Passes<-1, float>(n, sequence, work, work); }
 
-void ComplexFftBackward(int n, float* sequence, float* work) noexcept { Passes<1>(n, sequence, work); }
+void ComplexFftBackward(int n, float* sequence, float* work) noexcept { Passes<1, float>(n, sequence, work, work); }
+
+void ComplexFftForwardLanes(int n, FloatLanes* sequence, FloatLanes* scratch, const float* work) noexcept {
+    Passes<-1, FloatLanes>(n, sequence, scratch, work);
+}
+
+void ComplexFftBackwardLanes(int n, FloatLanes* sequence, FloatLanes* scratch, const float* work) noexcept {
+    Passes<1, FloatLanes>(n, sequence, scratch, work);
+}
 
 std::vector<int> ComplexFftFactors(int n, const float* work) {
     if (n <= 1) return {};

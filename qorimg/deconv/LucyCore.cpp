@@ -200,66 +200,82 @@ bool InGroups(int count, int start, int half, Reporter& rep, const Body& body) {
     return true;
 }
 
-// Each worker copies the plan's work array (its tables and its own scratch).
-template <class Fn>
-void ParallelLines(const std::vector<float>& work, int first, int last, const Fn& fn) {
-    const bool wide = std::size_t(last - first) * work.size() >= 4 * kParallelMin;
-#pragma omp parallel if (wide)
-    {
-        std::vector<float> mine;
-#pragma omp for schedule(static)
-        for (int y = first; y < last; ++y) {
-            if (mine.empty()) mine = work;
-            fn(y, mine.data());
-        }
-    }
+template <bool Forward>
+void LaneTransform(int n, FloatLanes* seq, FloatLanes* scratch, const float* work) {
+    if constexpr (Forward)
+        ComplexFftForwardLanes(n, seq, scratch, work);
+    else
+        ComplexFftBackwardLanes(n, seq, scratch, work);
 }
 
 template <bool Forward>
 int Fft2D(FftPlan2D& plan, float* c, int G, int F, CZylImage* progress, int start, int end) {
+    constexpr int kLanes = 8;
     const int half = (end - start) / 2;
     Reporter rep{progress};
-    auto lines = [&](int first, int last) {
-        ParallelLines(plan.lineWork, first, last, [&](int y, float* work) {
-            float* row = c + 2 * std::size_t(y) * G;
-            if constexpr (Forward)
-                ComplexFftForward(G, row, work);
-            else
-                ComplexFftBackward(G, row, work);
-        });
+    // Over batches of up to eight lines or columns of [first, last), each
+    // worker with lane buffers of its own.
+    auto batches = [&](int first, int last, int length, std::size_t perBatch, const auto& gather, const auto& scatter,
+                       const float* work) {
+        const int count = (last - first + kLanes - 1) / kLanes;
+        const bool wide = std::size_t(count) * perBatch >= kParallelMin;
+#pragma omp parallel if (wide)
+        {
+            std::vector<FloatLanes> seq, scratch;
+#pragma omp for schedule(static)
+            for (int b = 0; b < count; ++b) {
+                if (seq.empty()) {
+                    seq.resize(2 * std::size_t(length));
+                    scratch.resize(2 * std::size_t(length));
+                }
+                const int at = first + b * kLanes, lanes = std::min(kLanes, last - at);
+                gather(at, lanes, seq.data());
+                LaneTransform<Forward>(length, seq.data(), scratch.data(), work);
+                scatter(at, lanes, seq.data());
+            }
+        }
     };
-    if (!InGroups(F, start, half, rep, lines)) return 0;
-    // Columns travel in bands of eight: each line of the frame is then read
-    // and written in runs rather than one value per cache line.
-    constexpr int kBand = 8;
+    auto rows = [&](int first, int last) {
+        batches(
+            first, last, G, std::size_t(G) * kLanes,
+            [&](int y0, int lanes, FloatLanes* seq) {
+                for (std::size_t e = 0; e < 2 * std::size_t(G); ++e) {
+                    for (int j = 0; j < lanes; ++j) seq[e].v[j] = c[2 * std::size_t(y0 + j) * G + e];
+                    for (int j = lanes; j < kLanes; ++j) seq[e].v[j] = 0.0f;
+                }
+            },
+            [&](int y0, int lanes, const FloatLanes* seq) {
+                for (std::size_t e = 0; e < 2 * std::size_t(G); ++e)
+                    for (int j = 0; j < lanes; ++j) c[2 * std::size_t(y0 + j) * G + e] = seq[e].v[j];
+            },
+            plan.lineWork.data());
+    };
+    if (!InGroups(F, start, half, rep, rows)) return 0;
     auto columns = [&](int first, int last) {
-        const int bands = (last - first + kBand - 1) / kBand;
-        ParallelLines(plan.columnWork, 0, bands, [&](int b, float* work) {
-            const int x0 = first + b * kBand, n = std::min(kBand, last - x0);
-            thread_local std::vector<float> cols;
-            cols.resize(2 * std::size_t(F) * kBand);
-            for (int y = 0; y < F; ++y) {
-                const float* row = c + 2 * (std::size_t(y) * G + std::size_t(x0));
-                for (int j = 0; j < n; ++j) {
-                    cols[2 * (std::size_t(j) * F + y)] = row[2 * j];
-                    cols[2 * (std::size_t(j) * F + y) + 1] = row[2 * j + 1];
+        batches(
+            first, last, F, std::size_t(F) * kLanes,
+            [&](int x0, int lanes, FloatLanes* seq) {
+                for (int y = 0; y < F; ++y) {
+                    const float* row = c + 2 * (std::size_t(y) * G + std::size_t(x0));
+                    FloatLanes& re = seq[2 * std::size_t(y)];
+                    FloatLanes& im = seq[2 * std::size_t(y) + 1];
+                    for (int j = 0; j < lanes; ++j) {
+                        re.v[j] = row[2 * j];
+                        im.v[j] = row[2 * j + 1];
+                    }
+                    for (int j = lanes; j < kLanes; ++j) re.v[j] = im.v[j] = 0.0f;
                 }
-            }
-            for (int j = 0; j < n; ++j) {
-                float* col = cols.data() + 2 * std::size_t(j) * F;
-                if constexpr (Forward)
-                    ComplexFftForward(F, col, work);
-                else
-                    ComplexFftBackward(F, col, work);
-            }
-            for (int y = 0; y < F; ++y) {
-                float* row = c + 2 * (std::size_t(y) * G + std::size_t(x0));
-                for (int j = 0; j < n; ++j) {
-                    row[2 * j] = cols[2 * (std::size_t(j) * F + y)];
-                    row[2 * j + 1] = cols[2 * (std::size_t(j) * F + y) + 1];
+            },
+            [&](int x0, int lanes, const FloatLanes* seq) {
+                for (int y = 0; y < F; ++y) {
+                    float* row = c + 2 * (std::size_t(y) * G + std::size_t(x0));
+                    for (int j = 0; j < lanes; ++j) {
+                        row[2 * j] = seq[2 * std::size_t(y)].v[j];
+                        row[2 * j + 1] = seq[2 * std::size_t(y) + 1].v[j];
+                    }
                 }
-            }
-        });
+            },
+            plan.columnWork.data());
     };
     if (!InGroups(G, start + half, half, rep, columns)) return 0;
     return 1;

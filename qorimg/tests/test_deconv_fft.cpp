@@ -350,3 +350,63 @@ TEST(DeconvHelpers, MulDivPowersAndMoves) {
         EXPECT_EQ(v, want) << mv.from << "->" << mv.to;
     }
 }
+
+TEST(DeconvComplexFft, LanesAndFramesGiveTheOneLineValuesExactly) {
+    for (const int n : {1, 2, 7, 12, 97, 360, 1000, 4099}) {
+        std::vector<float> work(4 * std::size_t(n) + 15, 0.0f);
+        dc::ComplexFftInit(n, work.data());
+        std::vector<std::vector<float>> lines;
+        std::vector<dc::FloatLanes> seq(2 * std::size_t(n)), scratch(2 * std::size_t(n));
+        for (int j = 0; j < 8; ++j) {
+            lines.push_back(RandomValues(2 * std::size_t(n), unsigned(n * 8 + j)));
+            for (std::size_t e = 0; e < 2 * std::size_t(n); ++e) seq[e].v[j] = lines.back()[e];
+        }
+        auto back = seq;
+        dc::ComplexFftForwardLanes(n, seq.data(), scratch.data(), work.data());
+        dc::ComplexFftBackwardLanes(n, back.data(), scratch.data(), work.data());
+        for (int j = 0; j < 8; ++j) {
+            auto f = lines[std::size_t(j)], b = lines[std::size_t(j)];
+            dc::ComplexFftForward(n, f.data(), work.data());
+            dc::ComplexFftBackward(n, b.data(), work.data());
+            for (std::size_t e = 0; e < f.size(); ++e) {
+                ASSERT_EQ(seq[e].v[j], f[e]) << n << " lane " << j << " at " << e;
+                ASSERT_EQ(back[e].v[j], b[e]) << n << " lane " << j << " at " << e;
+            }
+        }
+    }
+    // The 2-D transforms: lines, then columns, one at a time, then / (G F).
+    struct Size {
+        int G, F;
+    };
+    for (const Size s : {Size{64, 64}, Size{70, 97}, Size{300, 260}, Size{13, 64}}) {
+        SCOPED_TRACE(std::to_string(s.G) + " x " + std::to_string(s.F));
+        const std::size_t N = std::size_t(s.G) * s.F;
+        const auto in = RandomValues(N, 3);
+        dc::FftPlan2D plan;
+        ASSERT_TRUE(plan.Create(s.G, s.F));
+        std::vector<float> got(2 * N), want(2 * N);
+        ASSERT_EQ(dc::Fft2DForward(plan, in.data(), got.data(), s.G, s.F, nullptr, 0, 0), 1);
+        std::vector<float> lw(4 * std::size_t(s.G) + 15, 0.0f), cw(4 * std::size_t(s.F) + 15, 0.0f);
+        dc::ComplexFftInit(s.G, lw.data());
+        dc::ComplexFftInit(s.F, cw.data());
+        for (std::size_t i = 0; i < N; ++i) want[2 * i] = in[i];
+        for (int y = 0; y < s.F; ++y) dc::ComplexFftForward(s.G, want.data() + 2 * std::size_t(y) * s.G, lw.data());
+        std::vector<float> col(2 * std::size_t(s.F));
+        for (int x = 0; x < s.G; ++x) {
+            for (int y = 0; y < s.F; ++y)
+                for (int k = 0; k < 2; ++k) col[2 * std::size_t(y) + k] = want[2 * (std::size_t(y) * s.G + x) + k];
+            dc::ComplexFftForward(s.F, col.data(), cw.data());
+            for (int y = 0; y < s.F; ++y)
+                for (int k = 0; k < 2; ++k) want[2 * (std::size_t(y) * s.G + x) + k] = col[2 * std::size_t(y) + k];
+        }
+        const double div = double(float(double(s.G) * s.F));
+        for (auto& v : want) v = float(double(v) / div);
+        EXPECT_EQ(got, want);
+        // Backward of the forward gives the frame back (real parts).
+        std::vector<float> real(N);
+        ASSERT_EQ(dc::Fft2DBackward(plan, got.data(), real.data(), s.G, s.F, nullptr, 0, 0), 1);
+        double worst = 0;
+        for (std::size_t i = 0; i < N; ++i) worst = std::max(worst, double(std::fabs(real[i] - in[i])));
+        EXPECT_LT(worst, 1e-5);
+    }
+}
