@@ -219,13 +219,13 @@ TEST(DeconvRealFft, TwoDimensionalLayoutAndRoundTrips) {
         const auto g = RandomValues(std::size_t(nx) * ny, unsigned(nx * 31 + ny));
         std::vector<float> sep(g.size());
         ASSERT_TRUE(dc::RealFft2DSeparable(state, g.data(), sep.data(), 1));
-        auto spec = sep;
-        ASSERT_EQ(dc::Fft2DCombine(state, spec.data(), 1), 0);
+        auto spectrum = sep;
+        ASSERT_EQ(dc::Fft2DCombine(state, spectrum.data(), 1), 0);
         // G(ky, kx) = conj(fft2)(ky, kx) / sqrt(N) at the layout's places.
         const auto F = Fft2(g, nx, ny);
         const double sc = 1.0 / std::sqrt(double(nx) * ny);
         auto G = [&](int ky, int kx) { return std::conj(F[std::size_t(ky % ny) * nx + std::size_t(kx % nx)]) * sc; };
-        auto at = [&](int r, int c) { return double(spec[std::size_t(r) * nx + c]); };
+        auto at = [&](int r, int c) { return double(spectrum[std::size_t(r) * nx + c]); };
         double worst = 0;
         for (int ky = 0; ky < ny; ++ky)
             for (int kx = 1; kx < hx; ++kx) {
@@ -240,7 +240,7 @@ TEST(DeconvRealFft, TwoDimensionalLayoutAndRoundTrips) {
         EXPECT_LT(worst, 2e-5) << "layout";
         // Inverse combination gives the separable result back; the inverse
         // separable pass gives the grid back.
-        auto undo = spec;
+        auto undo = spectrum;
         ASSERT_EQ(dc::Fft2DCombine(state, undo.data(), -1), 0);
         double c = 0;
         for (std::size_t i = 0; i < g.size(); ++i) c = std::max(c, double(std::fabs(undo[i] - sep[i])));
