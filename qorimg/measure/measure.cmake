@@ -7,3 +7,7 @@ target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_pixel_
 target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/measure/PixelSort.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/measure/ImgSkySelect.cpp)
+
+# The least-squares shift search of the matching alignment.
+target_sources(qorimg PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/measure/ImgMatching.cpp)
+target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_matching.cpp)
