@@ -11,3 +11,10 @@ target_sources(qorimg PRIVATE
 # The least-squares shift search of the matching alignment.
 target_sources(qorimg PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/measure/ImgMatching.cpp)
 target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_matching.cpp)
+
+# The count clamp of stacked results, the alignment names and the image-list
+# hook of the stacking front ends.
+target_sources(qorimg PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/measure/ImgCountRound.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/measure/Alignment.cpp)
+target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_stacking_helpers.cpp)
