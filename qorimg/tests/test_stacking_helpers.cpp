@@ -3,10 +3,12 @@
 #include "LevelsTestSupport.h"
 #include "qorimg/Alignment.h"
 #include "qorimg/ImgCountRound.h"
+#include "qorimg/PixelSort.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -185,6 +187,62 @@ TEST(ImageStackingInterface, HookSeesArrivalsDeparturesAndTheNewList) {
     EXPECT_EQ(r.calls.back().now, V{"x.fts"});
     Recorder copy(r);
     EXPECT_EQ(Recorder::Names(copy.image_list()), V{"x.fts"});
+}
+
+TEST(PixelSort, RoomOrderAndTies) {
+    struct Pixel {
+        int x, y;
+        float value;
+    };
+    struct Row {
+        const char* name;
+        int room;  // -1: never allocated
+        std::vector<Pixel> added;
+        bool randomTie;
+        std::vector<Pixel> sorted;
+    } const rows[] = {
+        {"before allocation", -1, {{1, 1, 5.f}}, false, {}},
+        {"room of two", 2, {{1, 0, 3.f}, {2, 0, 1.f}, {3, 0, 2.f}}, false, {{2, 0, 1.f}, {1, 0, 3.f}}},
+        {"by value", 3, {{1, 5, 3.f}, {2, 6, 1.f}, {3, 7, 2.f}}, false, {{2, 6, 1.f}, {3, 7, 2.f}, {1, 5, 3.f}}},
+        {"random tie", 3, {{1, 5, 3.f}, {2, 6, 1.f}, {3, 7, 2.f}}, true, {{2, 6, 1.f}, {3, 7, 2.f}, {1, 5, 3.f}}},
+        {"NaN last", 3, {{0, 0, std::nanf("")}, {1, 0, -1.f}, {2, 0, 0.f}}, true, {{1, 0, -1.f}, {2, 0, 0.f}}},
+    };
+    for (const Row& r : rows) {
+        CPixelSort list;
+        if (r.room >= 0) list.Allocate(r.room);
+        for (const Pixel& p : r.added) list.Add(p.x, p.y, p.value);
+        EXPECT_EQ(list.Count(), std::min<int>(int(r.added.size()), std::max(r.room, 0))) << r.name;
+        r.randomTie ? list.SortRandomTie() : list.SortByValue();
+        for (std::size_t i = 0; i < r.sorted.size(); ++i) {
+            int x = -1, y = -1;
+            float v = -1;
+            ASSERT_EQ(list.Get(int(i), x, y, v), 1) << r.name << " " << i;
+            EXPECT_EQ(x, r.sorted[i].x) << r.name << " " << i;
+            EXPECT_EQ(y, r.sorted[i].y) << r.name << " " << i;
+            EXPECT_EQ(v, r.sorted[i].value) << r.name << " " << i;
+        }
+        int x, y;
+        float v;
+        EXPECT_EQ(list.Get(-1, x, y, v), 0) << r.name;
+        EXPECT_EQ(list.Get(std::max(r.room, 0), x, y, v), 0) << r.name;
+    }
+    // Equal values: with random ties in key order (keys as floats, drawn on
+    // this thread), by value alone in the order added.
+    CPixelSort::SeedThread(99);
+    CPixelSort ties;
+    ties.Allocate(200);
+    for (int i = 0; i < 200; ++i) ties.Add(i, 0, float(i % 2));
+    std::vector<std::pair<float, float>> want;
+    for (int i = 0; i < 200; ++i) want.emplace_back(ties.Entries()[i].value, ties.Entries()[i].key);
+    std::stable_sort(want.begin(), want.end());
+    for (const auto& [value, key] : want) EXPECT_EQ(key, std::trunc(key));
+    ties.SortRandomTie();
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(ties.Entries()[i].value, want[std::size_t(i)].first) << i;
+        EXPECT_EQ(ties.Entries()[i].key, want[std::size_t(i)].second) << i;
+    }
+    ties.SortByValue();  // already ordered by value: nothing moves
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(ties.Entries()[i].key, want[std::size_t(i)].second) << i;
 }
 
 }  // namespace
