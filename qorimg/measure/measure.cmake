@@ -18,3 +18,9 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/measure/ImgCountRound.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/measure/Alignment.cpp)
 target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_stacking_helpers.cpp)
+
+# Star widths from half-maximum walks.
+target_sources(qorimg PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/measure/Psf.cpp)
+target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_psf.cpp)
+target_compile_definitions(qorimg_test PRIVATE
+  "LUMIVEX_STAR_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/star_oracle.py\"")
