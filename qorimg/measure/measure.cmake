@@ -24,3 +24,6 @@ target_sources(qorimg PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/measure/Psf.cpp)
 target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_psf.cpp)
 target_compile_definitions(qorimg_test PRIVATE
   "LUMIVEX_STAR_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/star_oracle.py\"")
+
+# The automatic sky rectangle.
+target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sky_select.cpp)
