@@ -27,3 +27,7 @@ target_compile_definitions(qorimg_test PRIVATE
 
 # The automatic sky rectangle.
 target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sky_select.cpp)
+
+# The focus measure.
+target_sources(qorimg PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/measure/ImgEvaluateFocus.cpp)
+target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_focus.cpp)
