@@ -31,3 +31,7 @@ target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sky_se
 # The focus measure.
 target_sources(qorimg PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/measure/ImgEvaluateFocus.cpp)
 target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_focus.cpp)
+
+# Star detection and the guide-error measure.
+target_sources(qorimg PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/measure/ImgEvaluateGuideError.cpp)
+target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_guide_error.cpp)

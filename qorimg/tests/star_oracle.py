@@ -22,15 +22,18 @@ import numpy as np
 
 def field(out, w, h, planes, seed, noise, background, stars):
     rng = np.random.default_rng(seed)
-    yy, xx = np.mgrid[0:h, 0:w].astype(np.float64)
     base = np.zeros((h, w))
     for s in stars:
         x, y, a, sx, sy, t = s
+        r = int(np.ceil(8 * max(sx, sy)))
+        x0, x1 = max(int(x) - r, 0), min(int(x) + r + 1, w)
+        y0, y1 = max(int(y) - r, 0), min(int(y) + r + 1, h)
+        yy, xx = np.mgrid[y0:y1, x0:x1].astype(np.float64)
         t = np.radians(t)
         ct, st = np.cos(t), np.sin(t)
         u = (xx - x) * ct + (yy - y) * st
         v = -(xx - x) * st + (yy - y) * ct
-        base += a * np.exp(-0.5 * ((u / sx) ** 2 + (v / sy) ** 2))
+        base[y0:y1, x0:x1] += a * np.exp(-0.5 * ((u / sx) ** 2 + (v / sy) ** 2))
     img = np.empty((planes, h, w), dtype=np.float32)
     for p in range(planes):
         img[p] = background + base * (1 - 0.2 * p) + rng.normal(0, noise, (h, w)) if noise > 0 else \
