@@ -39,10 +39,11 @@ public:
     [[nodiscard]] static int Do(CZylImage& image, CZylImage* other, double* x, double* y, int window, int refine,
                                 int showProgress);
     // Sum of (image - ratio[p] * other)^2 over the overlap and the planes
-    // both images have, divided by overlap area times planes. Whole shifts
-    // run the lines in parallel (each line's sum in double, the lines added
-    // in order, so the thread count never shows); fractional shifts sample
-    // the second image bilinearly through its two-line cache.
+    // both images have, divided by overlap area times planes; fractional
+    // shifts sample the second image bilinearly (positions at or past its
+    // last column or line read that one with full weight). The lines run in
+    // parallel, each summed in double and the lines added in order, so the
+    // thread count never shows.
     static double CalcValue(const CZylImage& image, CZylImage* other, int dx, int dy, const double* ratio);
     static double CalcValue(const CZylImage& image, CZylImage* other, double dx, double dy, const double* ratio);
     // image mean / other mean per plane (float), planes 1 and 2 only when

@@ -70,22 +70,61 @@ double CImgMatching::CalcValue(const CZylImage& image, CZylImage* other, double 
     if (fx0 >= rw || fx1 < 0 || fy0 >= rh || fy1 < 0 || fx1 < fx0 || fy1 < fy0) return kNoOverlapFractional;
     const int x0 = int(fx0), x1 = int(fx1), y0 = int(fy0), y1 = int(fy1);
     const int pm = Planes(image, *other);
+    const int lines = y1 - y0 + 1;
+    std::vector<double> line(std::size_t(lines), 0.0);
     double sum = 0.0;
     for (int p = 0; p < pm; ++p) {
         const float k = float(ratio[p]);
-        other->GetPixelGrayRawBufInit();
-        for (int y = y0; y <= y1; ++y) {
-            CVmImage::AutoReleaseHandle a = image.ScopedHandle();
-            const float* r = image.GetImageAdr(0, y, p, ModeReadLock, a);
-            if (!r) continue;
-            const double sy = y - dy;
-            for (int x = x0; x <= x1; ++x) {
-                const float d = r[x] - other->GetPixelGrayRawBuf(x - dx, sy, p) * k;
-                sum += double(d * d);
+        // Every line samples two rows of the second image, the same two all
+        // along it; the lines run in parallel, each summed in double and
+        // added in order.
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < lines; ++i) {
+            const int y = y0 + i;
+            double sy = y - dy;
+            int iy = 0;
+            if (sy < oh - 1) {
+                iy = int(sy);
+            } else {
+                iy = oh < 2 ? 0 : oh - 2;
+                sy = oh - 1;
             }
+            const int iy1 = iy + 1 < oh ? iy + 1 : iy;
+            CVmImage::AutoReleaseHandle a = image.ScopedHandle(), b0 = other->ScopedHandle(),
+                                        b1 = other->ScopedHandle();
+            const float* r = image.GetImageAdr(0, y, p, ModeReadLock, a);
+            const float* o0 = other->GetImageAdr(0, iy, p, ModeReadLock, b0);
+            const float* o1 = other->GetImageAdr(0, iy1, p, ModeReadLock, b1);
+            double s = 0.0;
+            if (r && o0 && o1) {
+                const double fy = sy - iy;
+                for (int x = x0; x <= x1; ++x) {
+                    double sx = x - dx;
+                    int ix = 0;
+                    if (sx < ow - 1) {
+                        ix = int(sx);
+                    } else {
+                        ix = ow < 2 ? 0 : ow - 2;
+                        sx = ow - 1;
+                    }
+                    float v = 0.0f;
+                    if (sx == ix && sy == iy) {
+                        v = o0[ix];
+                    } else {
+                        const int ix1 = ix + 1 < ow ? ix + 1 : ix;
+                        const double fx = sx - ix;
+                        v = float((1 - fy) * (1 - fx) * o0[ix] + (fy - fy * fx) * o1[ix] + (fx - fy * fx) * o0[ix1] +
+                                  fy * fx * o1[ix1]);
+                    }
+                    const float d = r[x] - v * k;
+                    s += double(d * d);
+                }
+            }
+            line[std::size_t(i)] = s;
         }
+        for (const double s : line) sum += s;
     }
-    return sum / (double(y1 - y0 + 1) * double(x1 - x0 + 1) * double(pm));
+    return sum / (double(lines) * double(x1 - x0 + 1) * double(pm));
 }
 
 int CImgMatching::Do(CZylImage& image, CZylImage* other, double* x, double* y, int window, int refine,

@@ -112,7 +112,10 @@ void RowMoments(const CZylImage& image, const CRect& r, const Outputs& o, int p)
     const std::size_t n = std::size_t(lines);
     std::vector<double> sums(n, 0.0), los(n, 0.0), his(n, 0.0);
     std::vector<char> read(n, 0);
-#pragma omp parallel for schedule(static)
+    // Small regions (the sky search measures thousands of them) stay on
+    // this thread: a parallel region costs more than their pixels.
+    const bool parallel = double(w) * double(lines) >= 65536.0;
+#pragma omp parallel for schedule(static) if (parallel)
     for (int i = 0; i < lines; ++i) {
         CVmImage::AutoReleaseHandle pin = image.ScopedHandle();
         const float* v = image.GetImageAdr(r.left, r.top + i, p, CZylImage::ModeReadLock, pin);
@@ -136,7 +139,7 @@ void RowMoments(const CZylImage& image, const CRect& r, const Outputs& o, int p)
     if (!any) return;
     const double area = double(w) * double(lines);
     const double m = sum / area;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (parallel)
     for (int i = 0; i < lines; ++i) {
         CVmImage::AutoReleaseHandle pin = image.ScopedHandle();
         const float* v = image.GetImageAdr(r.left, r.top + i, p, CZylImage::ModeReadLock, pin);
