@@ -25,8 +25,20 @@ struct Outputs {
     }
 };
 
-// NaN after every number: a strict weak order on every float.
-bool Before(float a, float b) noexcept { return std::isnan(b) ? !std::isnan(a) : a < b; }
+// Ascending with NaN after every number: the numbers are moved ahead and
+// sorted with <, which orders them strictly.
+void SortValues(std::vector<float>& v) {
+    const auto numbers = std::partition(v.begin(), v.end(), [](float f) { return !std::isnan(f); });
+    std::sort(v.begin(), numbers);
+}
+
+// Element k of the values in that order.
+float NthValue(std::vector<float>& v, std::size_t k) {
+    const auto numbers = std::partition(v.begin(), v.end(), [](float f) { return !std::isnan(f); });
+    if (v.begin() + std::ptrdiff_t(k) >= numbers) return std::nanf("");
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(k), numbers);
+    return v[k];
+}
 
 bool Readable(const CZylImage& image) {
     return !image.IsEmpty() && image.GetBitsPixel() == DataTypeReal32 && image.GetWidth() > 0 &&
@@ -205,9 +217,7 @@ void CImgPixelInfo::Calc(const CZylImage& image, CRect rect, double* maximum, do
         if (!median) continue;
         std::vector<float> v = Values(image, r, p);
         if (v.empty()) continue;
-        const auto mid = v.begin() + std::ptrdiff_t(v.size() / 2);
-        std::nth_element(v.begin(), mid, v.end(), Before);
-        median[p] = *mid;
+        median[p] = NthValue(v, v.size() / 2);
     }
 }
 
@@ -225,7 +235,7 @@ void CImgPixelInfo::CalcSky(const CZylImage& image, CRect rect, double* maximum,
         std::vector<float> v = Values(image, r, p);
         const std::size_t half = v.size() / 2;
         if (half == 0) continue;  // a darker half of no value
-        std::sort(v.begin(), v.end(), Before);
+        SortValues(v);
         Moments(v, 0, half - 1, o, p);
         if (median) median[p] = v[half / 2];
     }
@@ -240,7 +250,7 @@ void CImgPixelInfo::CalcSky(const CZylImage& image, CRect rect, double upper, do
     for (int p = 0; p < Planes(image); ++p) {
         std::vector<float> v = Values(image, r, p);
         if (v.empty()) continue;
-        std::sort(v.begin(), v.end(), Before);
+        SortValues(v);
         SliceStatistics(v, upper, lower, o, p);
     }
 }
@@ -253,7 +263,7 @@ void CImgPixelInfo::CalcSky(const CZylImage& image, int x, int y, int radius, do
     for (int p = 0; p < Planes(image); ++p) {
         std::vector<float> v = DiscValues(image, x, y, radius, p);
         if (v.empty()) continue;
-        std::sort(v.begin(), v.end(), Before);
+        SortValues(v);
         SliceStatistics(v, upper, lower, o, p);
     }
 }
@@ -269,7 +279,7 @@ void CImgPixelInfo::CalcStar(const CZylImage& image, int x, int y, int radius, d
     for (int p = 0; p < Planes(image); ++p) {
         std::vector<float> v = DiscValues(image, x, y, radius, p);
         if (v.empty()) continue;
-        std::sort(v.begin(), v.end(), Before);
+        SortValues(v);
         double sliceMedian = 0.0;
         SliceStatistics(v, upper, lower, o, p, &sliceMedian);
         // The largest number (NaN sorts last and is no peak).
