@@ -3,6 +3,7 @@
 // the same positions) and walks the same grids by repeated addition.
 #include "ChildProcess.h"
 #include "LevelsTestSupport.h"
+#include "platform/CLocaleText.h"
 #include "qorimg/ImgMatching.h"
 
 #include <gtest/gtest.h>
@@ -173,7 +174,7 @@ protected:
             std::vector<double> v;
             std::istringstream words(line);
             std::string word;
-            while (words >> word) v.push_back(std::strtod(word.c_str(), nullptr));
+            while (words >> word) v.push_back(lumivex::text::strtod_c(word.c_str()));  // hex, any locale
             out.push_back(v);
         }
         EXPECT_EQ(out.size(), cases.size()) << run.out;
