@@ -182,4 +182,24 @@ TEST_F(GuideError, StarlessFramesAndDetectionRounds) {
     }
 }
 
+// Memory running out while the working images are made: -1, flag 0.
+TEST_F(GuideError, NoMemoryForTheWorkingImages) {
+    auto c = CVmManagerConfiguration::DefaultConfiguration();
+    c->memory_ratio = 0;
+    c->min_memory_size = 1;  // megabytes: the frame, and no room to swap
+    c->block_size = 64 * 1024;
+    c->avail_phys_memory = false;
+    c->vm_drive = "/nonexistent/lumivex-no-swap";
+    auto m = CVmManager::Create(std::move(c));
+    m->SetAllocationPolicy(Policy::PerPlane);
+    const int w = 500, h = 400;
+    CZylImage image(m, DataTypeReal32, w, h, 1, 1.0, 0.0, 1);
+    ASSERT_FALSE(image.IsEmpty());
+    zyltest::Write(image, std::vector<float>(std::size_t(w) * h, 10.f));
+    int success = 5;
+    CStarPosEx out;
+    EXPECT_EQ(CImgEvaluateGuideError::Evaluate(&image, &success, &out), -1.0);
+    EXPECT_EQ(success, 0);
+}
+
 }  // namespace
