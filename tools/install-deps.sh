@@ -25,6 +25,8 @@ PACKAGES=(
   python3-astropy python3-numpy python3-scipy python3-erfa python3-ccdproc
   python3-pywt python3-skimage python3-opencv
   python3-shapely python3-ephem
+  # star positions and widths: the oracles of the star measurement
+  python3-photutils source-extractor
   # SBIG and ST-4 files (pgmtosbig, sbigtopgm, pgmtost4, st4topgm)
   netpbm
   fitsverify libcfitsio-bin

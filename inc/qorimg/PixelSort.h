@@ -1,5 +1,6 @@
 // A list of pixels (column, row, value) of fixed room, sorted by value with
-// equal values ordered by random keys or kept in the order they were added.
+// equal values ordered by random keys or by value alone. Every item carries
+// a key drawn from this thread's generator when it is added, as a float.
 #pragma once
 
 #include "qorimg/Export.h"
@@ -13,7 +14,7 @@ public:
         std::int32_t x;
         std::int32_t y;
         float value;
-        std::int32_t key;
+        float key;
     };
     static_assert(sizeof(Entry) == 16);
 
@@ -22,20 +23,21 @@ public:
     CPixelSort& operator=(const CPixelSort&) = delete;
     ~CPixelSort() = default;
 
-    // Room for `capacity` entries (none below 0), count 0.
-    void Alloc(int capacity);
+    // Room for `capacity` entries (none below 0), every one zeroed, count 0.
+    void Allocate(int capacity);
     // More room, keeping the entries; never less than the count.
     void Grow(int capacity);
     // Appends while there is room, with a key from this thread's generator;
     // otherwise nothing.
     void Add(int x, int y, float value);
-    // 1 and the entry for 0 <= index < count (entries never added are not
-    // read), else 0.
+    // 1 and the entry for 0 <= index < capacity (entries never added read as
+    // zeros), else 0.
     [[nodiscard]] int Get(int index, int& x, int& y, float& value) const;
-    // By value ascending (NaN last), equal values by key.
+    // By value ascending (NaN last), equal values by key, equal keys in the
+    // order added.
     void SortRandomTie();
-    // By value ascending (NaN last), equal values in the order added.
-    void Sort();
+    // By value ascending (NaN last); equal values stay in the order added.
+    void SortByValue();
 
     int Capacity() const noexcept { return capacity_; }
     int Count() const noexcept { return count_; }

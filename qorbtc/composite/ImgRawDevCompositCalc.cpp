@@ -7,7 +7,7 @@
 #include "qorbtc/ImgRawDevDispose.h"
 #include "qorimg/ImgComposit.h"
 #include "qorimg/ImgLevels.h"
-#include "standins/CountRoundStandIn.h"
+#include "qorimg/ImgCountRound.h"
 
 #include <algorithm>
 #include <filesystem>

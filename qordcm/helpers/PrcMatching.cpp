@@ -1,7 +1,7 @@
 #include "qordcm/PrcMatching.h"
 
-#include "../standins/ImgMatchingStandIn.h"
 #include "qordcm/HelperDialogs.h"
+#include "qorimg/ImgMatching.h"
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
@@ -30,7 +30,7 @@ int CPrcMatching::Calc(CZylImage* image, CZylImage* reference, double* x, double
     if (!image || !reference || !x || !y) return 0;
     image->SetProgressHandle(lumivex::img::GetThreadMainWindow());
     double sx = *x, sy = *y;
-    if (!CImgMatching::Do(image, reference, &sx, &sy, m_nMaxGap, m_bSubPixel, progress)) return 0;
+    if (!CImgMatching::Do(*image, reference, &sx, &sy, m_nMaxGap, m_bSubPixel, progress)) return 0;
     *x = sx, *y = sy;
     return 1;
 }

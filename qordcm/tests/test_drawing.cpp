@@ -304,15 +304,31 @@ TEST_F(Settings, PenSettingsThroughTheDialog) {
     EXPECT_EQ(again.GetMeanR(), 1.0);
 }
 
-TEST_F(Settings, MatchingSettingsAndAFailedSearch) {
+TEST_F(Settings, MatchingSettingsAndSearches) {
     {
         CPrcMatching m;
         EXPECT_EQ(m.GetGap(), 10);
         EXPECT_EQ(m.IsSubPixel(), 1);
-        auto a = helpertest::MakeImage(4, 4, 1, {}), b = helpertest::MakeImage(4, 4, 1, {});
-        double x = 1.25, y = -2.0;
-        EXPECT_EQ(m.Calc(a.get(), b.get(), &x, &y, 0), 0);
-        EXPECT_EQ(x, 1.25);
+        // The image is the reference moved by (3, -2): image(x, y) =
+        // reference(x - 3, y + 2), so the search reports (3, -2).
+        const int w = 24, h = 20;
+        std::vector<float> ref(std::size_t(w) * h), moved(ref.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ref[std::size_t(y * w + x)] = float(100 + 40 * std::sin(x * 0.4) * std::cos(y * 0.3));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                moved[std::size_t(y * w + x)] = ref[std::size_t(((y + 2 + h) % h) * w + (x - 3 + w) % w)];
+        auto image = helpertest::MakeImage(w, h, 1, moved), reference = helpertest::MakeImage(w, h, 1, ref);
+        double x = 0.0, y = 0.0;
+        ASSERT_EQ(m.Calc(image.get(), reference.get(), &x, &y, 0), 1);
+        EXPECT_NEAR(x, 3.0, 1e-9);
+        EXPECT_NEAR(y, -2.0, 1e-9);
+        // A start so far away that no shift overlaps: nothing found, the
+        // position kept.
+        x = 1000.25, y = -2.0;
+        EXPECT_EQ(m.Calc(image.get(), reference.get(), &x, &y, 0), 0);
+        EXPECT_EQ(x, 1000.25);
         EXPECT_EQ(y, -2.0);
         ScriptedHost host;
         host.result = 2;

@@ -94,12 +94,15 @@ void OrderBin(const Entry* e, bool byKey, std::uint32_t n, std::vector<std::uint
         for (std::uint64_t& v : a) v += std::uint64_t(lo) << 32;
     }
     if (!byKey) return;
-    // Runs of equal values in key order (keys of one fill never repeat).
+    // Runs of equal values in key order.
     for (std::uint32_t i = 0; i < n;) {
         std::uint32_t j = i + 1;
         while (j < n && (a[j] >> 32) == (a[i] >> 32)) ++j;
         const auto byKeyLess = [e](std::uint64_t x, std::uint64_t y) {
-            return e[std::uint32_t(x)].key < e[std::uint32_t(y)].key;
+            // Keys compare as the pixel list holds them, in float; equal
+            // ones keep raster order, as the list's sort does.
+            const float kx = float(e[std::uint32_t(x)].key), ky = float(e[std::uint32_t(y)].key);
+            return kx < ky || (kx == ky && std::uint32_t(x) < std::uint32_t(y));
         };
         if (j - i > 16) {
             std::sort(a.begin() + i, a.begin() + j, byKeyLess);

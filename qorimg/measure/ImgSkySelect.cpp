@@ -1,47 +1,120 @@
 // The sky is searched away from the edges (the outer eighths hold
-// vignetting and stacking borders) in blocks as large as fit.
+// vignetting and stacking borders) and from the centre (where the subject
+// usually is).
 #include "qorimg/ImgSkySelect.h"
 
 #include "qorimg/ImgPixelInfo.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr const char* kCaptionMedian = "バックグラウンドの中央値計算中...";
+constexpr const char* kCaptionSearch = "バックグラウンドの選択処理中...";
+
+bool Readable(const CZylImage& image) {
+    return !image.IsEmpty() && image.GetBitsPixel() == DataTypeReal32 && image.GetWidth() > 0 &&
+           image.GetHeight() > 0 && image.GetPlanes() >= 1;
+}
+
+// NaN after every number: a strict weak order on every double.
+bool Before(double a, double b) noexcept { return std::isnan(b) ? !std::isnan(a) : a < b; }
+
+// Edge by edge into [0, W] and [0, H]; the whole image without an area.
+CRect ClipArea(const CZylImage& image, const CRect* area) {
+    CRect r{0, 0, image.GetWidth(), image.GetHeight()};
+    if (area) image.NormalizeRect(area, r.left, r.top, r.right, r.bottom);
+    return r;
+}
+
+void Measure(const CZylImage& image, CSelectRegionItem& item) {
+    const int a = item.m_Size.cx;
+    double mx[3], mn[3], mean[3], sd[3], med[3];
+    CImgPixelInfo::Calc(image, CRect{item.m_Point.x, item.m_Point.y, item.m_Point.x + a, item.m_Point.y + a}, mx, mn,
+                        mean, sd, med);
+    const int planes = std::min(image.GetPlanes(), 3);
+    double m = 0.0, s = 0.0;
+    for (int p = 0; p < planes; ++p) m += mean[p], s += sd[p];
+    item.m_dMean = m / planes;
+    item.m_dStddev = s / planes;
+}
+
+// Places and measures the blocks under one progress sequence.
+int PlaceAndMeasure(CZylImage& image, int size, CRect* area, CRect* exclude, unsigned step, const char* caption,
+                    int progress, std::vector<CSelectRegionItem>& items) {
+    const CRect a = ClipArea(image, area);
+    CRect e{};
+    if (exclude) e = ClipArea(image, exclude);
+    const int n = CImgSkySelect::PrepareRegion(size, &a, exclude ? &e : nullptr, step, items);
+    image.ShowProgressInit(progress, caption, n);
+    for (CSelectRegionItem& item : items) {
+        Measure(image, item);
+        (void)image.ShowProgress(1);  // the search always runs to its end
+    }
+    image.ShowProgressEnd();
+    return n;
+}
+
+}  // namespace
+
+int CImgSkySelect::PrepareRegion(int size, const CRect* area, const CRect* exclude, unsigned step,
+                                 std::vector<CSelectRegionItem>& items) {
+    items.clear();
+    if (!area || size <= 0 || step == 0) return 0;
+    const long long k = step, pitch = size * k;
+    const long long nx = (area->right - area->left) / size, ny = (area->bottom - area->top) / size;
+    const long long ex = exclude ? (exclude->right - exclude->left) / size : 0;
+    const long long ey = exclude ? (exclude->bottom - exclude->top) / size : 0;
+    items.reserve(std::size_t(std::max(0LL, (ny / k) * (nx / k) - (ey / k) * (ex / k))));
+    for (long long y = area->top; y + pitch < area->bottom; y += pitch)
+        for (long long x = area->left; x + pitch < area->right; x += pitch) {
+            if (exclude && x >= exclude->left && x < exclude->right && y >= exclude->top && y < exclude->bottom)
+                continue;
+            items.emplace_back(CPoint{int(x), int(y)}, CSize{size, size});
+        }
+    return int(items.size());
+}
+
+int CImgSkySelect::CalcStddevMedian(CZylImage& image, int size, CRect* area, CRect* exclude, double* stddev,
+                                    double* mean, int progress) {
+    if (!Readable(image)) return 0;
+    const int m = std::max(image.GetWidth(), image.GetHeight()) / 2048;
+    const unsigned k = m == 0 ? 2u : 2u * unsigned(m);
+    std::vector<CSelectRegionItem> items;
+    if (PlaceAndMeasure(image, size, area, exclude, k, kCaptionMedian, progress, items) == 0) return 0;
+    std::vector<double> means, deviations;
+    for (const CSelectRegionItem& item : items) means.push_back(item.m_dMean), deviations.push_back(item.m_dStddev);
+    std::sort(means.begin(), means.end(), Before);
+    std::sort(deviations.begin(), deviations.end(), Before);
+    if (mean) *mean = means[means.size() / 2];
+    if (stddev) *stddev = deviations[deviations.size() / 2];
+    return 1;
+}
+
+int CImgSkySelect::Do(CZylImage& image, int size, CRect* area, CRect* exclude, double maxStddev, double maxMean,
+                      CRect* rect, int progress) {
+    if (!rect || !Readable(image)) return 0;
+    const unsigned k = unsigned(std::max(1, std::max(image.GetWidth(), image.GetHeight()) / 2048));
+    std::vector<CSelectRegionItem> items;
+    if (PlaceAndMeasure(image, size, area, exclude, k, kCaptionSearch, progress, items) == 0) return 0;
+    for (const CSelectRegionItem& item : items)
+        if (item.m_dMean <= maxMean && item.m_dStddev <= maxStddev) {
+            *rect = CRect{item.m_Point.x, item.m_Point.y, item.m_Point.x + size, item.m_Point.y + size};
+            return 1;
+        }
+    return 0;
+}
 
 int CImgSkySelect::AutoSelect(CZylImage& image, CRect* rect, int progress) {
-    if (!rect || image.IsEmpty() || image.GetBitsPixel() != DataTypeReal32 || image.GetWidth() <= 0 ||
-        image.GetHeight() <= 0)
-        return 0;
-    const int w = image.GetWidth(), h = image.GetHeight();
-    const CRect inner{w / 8, h / 8, w - w / 8, h - h / 8};
-    int size = 0;
-    for (const int a : {128, 64, 32})
-        if (a <= inner.Width() && a <= inner.Height()) {
-            size = a;
-            break;
-        }
-    if (size == 0) return 0;
-    const int planes = std::min(image.GetPlanes(), 3);
-    image.ShowProgressInit(progress, 6199, 1);
-    image.ShowProgressEnd();
-    const int across = inner.Width() / size, down = inner.Height() / size;
-    image.ShowProgressInit(progress, 6200, across * down);
-    bool found = false;
-    double best = 0.0;
-    CRect chosen{};
-    for (int by = 0; by < down; ++by)
-        for (int bx = 0; bx < across; ++bx) {
-            const CRect block{inner.left + bx * size, inner.top + by * size, inner.left + (bx + 1) * size,
-                              inner.top + (by + 1) * size};
-            double mx[3], mn[3], mean[3], sd[3];
-            CImgPixelInfo::Calc(image, block, mx, mn, mean, sd, nullptr);
-            double m = 0.0;
-            for (int p = 0; p < planes; ++p) m += mean[p];
-            m /= planes;
-            // A NaN mean never wins (m < best is false for it).
-            if (!found ? m == m : m < best) found = true, best = m, chosen = block;
-            (void)image.ShowProgress(1);  // the search always runs to its end
-        }
-    image.ShowProgressEnd();
-    if (!found) return 0;
-    *rect = chosen;
-    return 1;
+    if (!rect || !Readable(image)) return 0;
+    const int W = image.GetWidth(), H = image.GetHeight(), w8 = W / 8, h8 = H / 8;
+    CRect area{w8, h8, W - w8, H - h8};
+    CRect exclude{W / 2 - w8, H / 2 - h8, W / 2 + w8, H / 2 + h8};
+    double D = 0.0, M = 0.0;
+    // No block for the medians: nothing to compare with, no choice.
+    if (!CalcStddevMedian(image, 8, &area, &exclude, &D, &M, progress)) return 0;
+    for (int size = 128; size >= 16; size /= 2)
+        if (Do(image, size, &area, &exclude, D, M, rect, progress)) return 1;
+    return 0;
 }

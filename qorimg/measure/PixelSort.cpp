@@ -44,7 +44,7 @@ std::int32_t CPixelSort::TakeKeys(std::uint64_t count) {
     return first;
 }
 
-void CPixelSort::Alloc(int capacity) {
+void CPixelSort::Allocate(int capacity) {
     capacity_ = std::max(capacity, 0);
     count_ = 0;
     entries_.clear();
@@ -60,25 +60,27 @@ void CPixelSort::Grow(int capacity) {
 
 void CPixelSort::Add(int x, int y, float value) {
     if (count_ >= capacity_) return;
-    entries_[std::size_t(count_++)] = Entry{x, y, value, std::int32_t(Generator()() & 0x7fffffff)};
+    entries_[std::size_t(count_++)] = Entry{x, y, value, float(std::int32_t(Generator()() & 0x7fffffff))};
 }
 
 int CPixelSort::Get(int index, int& x, int& y, float& value) const {
-    if (index < 0 || index >= count_) return 0;
+    if (index < 0 || index >= capacity_) return 0;
     const Entry& e = entries_[std::size_t(index)];
     x = e.x, y = e.y, value = e.value;
     return 1;
 }
 
+// Keys of float precision can repeat; equal keys keep the order added, so
+// the comparison stays a strict weak order.
 void CPixelSort::SortRandomTie() {
-    std::sort(entries_.begin(), entries_.begin() + count_, [](const Entry& a, const Entry& b) {
+    std::stable_sort(entries_.begin(), entries_.begin() + count_, [](const Entry& a, const Entry& b) {
         if (Less(a.value, b.value)) return true;
         if (Less(b.value, a.value)) return false;
         return a.key < b.key;
     });
 }
 
-void CPixelSort::Sort() {
+void CPixelSort::SortByValue() {
     std::stable_sort(entries_.begin(), entries_.begin() + count_,
                      [](const Entry& a, const Entry& b) { return Less(a.value, b.value); });
 }

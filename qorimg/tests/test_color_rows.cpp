@@ -327,7 +327,7 @@ void OldEqualise(const std::vector<float>& src, int w, int h, int planes, bool d
         for (int i = 0; i < w * h; ++i)
             if (binOf(plane[i]) >= 0) ++count[std::size_t(binOf(plane[i]))];
         std::vector<CPixelSort> lists(kBins);
-        for (int j = 0; j < kBins; ++j) lists[std::size_t(j)].Alloc(count[std::size_t(j)]);
+        for (int j = 0; j < kBins; ++j) lists[std::size_t(j)].Allocate(count[std::size_t(j)]);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const int j = binOf(plane[std::size_t(y) * w + x]);
@@ -336,7 +336,7 @@ void OldEqualise(const std::vector<float>& src, int w, int h, int planes, bool d
         double k = 0.0;
         for (auto& l : lists) {
             if (debug)
-                l.Sort();
+                l.SortByValue();
             else
                 l.SortRandomTie();
             for (int i = 0; i < l.Count(); ++i, k += 1.0)
@@ -402,13 +402,13 @@ TEST(ColorRows, EqualisationKeepsTheSerialRanks) {
                     CPixelSort::SeedThread(seed);
                     ASSERT_EQ(dst->Do(src.get(), debug), 1);
                     CPixelSort after;
-                    after.Alloc(1);
+                    after.Allocate(1);
                     after.Add(0, 0, 0.f);
                     std::vector<float> want = init;
                     CPixelSort::SeedThread(seed);
                     OldEqualise(pixels, s.w, s.h, 3, debug, want);
                     CPixelSort afterOld;
-                    afterOld.Alloc(1);
+                    afterOld.Allocate(1);
                     afterOld.Add(0, 0, 0.f);
                     EXPECT_EQ(FirstDifference(Read(*dst), want), "") << what;
                     // The generator stands where the serial fill left it.
@@ -420,26 +420,27 @@ TEST(ColorRows, EqualisationKeepsTheSerialRanks) {
 TEST(ColorRows, KeysStepThroughTheGeneratorsSequence) {
     CPixelSort::SeedThread(12345);
     CPixelSort list;
-    list.Alloc(1000);
+    list.Allocate(1000);
     for (int i = 0; i < 1000; ++i) list.Add(i, 0, 0.f);
     CPixelSort::SeedThread(12345);
     const std::int32_t first = CPixelSort::TakeKeys(999);
-    EXPECT_EQ(first, list.Entries()[0].key);
+    // The list holds each key as a float.
+    EXPECT_EQ(float(first), list.Entries()[0].key);
     for (const int i : {1, 2, 17, 500, 998})
-        EXPECT_EQ(CPixelSort::KeyAfter(first, std::uint64_t(i)), list.Entries()[i].key) << i;
-    EXPECT_EQ(CPixelSort::NextKey(list.Entries()[41].key), list.Entries()[42].key);
+        EXPECT_EQ(float(CPixelSort::KeyAfter(first, std::uint64_t(i))), list.Entries()[i].key) << i;
+    EXPECT_EQ(float(CPixelSort::NextKey(CPixelSort::KeyAfter(first, 41))), list.Entries()[42].key);
     // The next key is the 1000th.
     CPixelSort next;
-    next.Alloc(1);
+    next.Allocate(1);
     next.Add(0, 0, 0.f);
     EXPECT_EQ(next.Entries()[0].key, list.Entries()[999].key);
     // Taking none draws nothing.
     CPixelSort::SeedThread(7);
     EXPECT_EQ(CPixelSort::TakeKeys(0), 0);
-    next.Alloc(1);
+    next.Allocate(1);
     next.Add(0, 0, 0.f);
     CPixelSort::SeedThread(7);
-    EXPECT_EQ(CPixelSort::TakeKeys(1), next.Entries()[0].key);
+    EXPECT_EQ(float(CPixelSort::TakeKeys(1)), next.Entries()[0].key);
 }
 
 }  // namespace

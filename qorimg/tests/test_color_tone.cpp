@@ -1034,14 +1034,17 @@ TEST(LevelsColourTone, HostileArgumentsAreRefusedOrGiveFinitePixels) {
     double mx[3], mn[3], mean[3], sd[3];
     CImgPixelInfo::Calc(*src, CRect{5, 5, 5, 9}, mx, mn, mean, sd, nullptr);
     EXPECT_EQ(mean[0], 0.0);
-    // The pixel list never reads what was not added, and sorts NaN last.
+    // The pixel list reads what was not added as zeros, nothing past its
+    // room, and sorts NaN last.
     CPixelSort list;
-    list.Alloc(4);
+    list.Allocate(4);
     list.Add(1, 2, NAN);
     list.Add(3, 4, 1.0f);
     int x, y;
     float v;
-    EXPECT_EQ(list.Get(2, x, y, v), 0);
+    EXPECT_EQ(list.Get(2, x, y, v), 1);
+    EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(list.Get(4, x, y, v), 0);
     list.SortRandomTie();
     ASSERT_EQ(list.Get(0, x, y, v), 1);
     EXPECT_EQ(x, 3);

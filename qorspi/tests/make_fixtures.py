@@ -9,8 +9,9 @@ that the values the tests compare are exactly the ones written here.
   color.fits   9 x 7, three planes, a ramp per plane with a star
   signed.fits  9 x 7, one plane, values on both sides of 0
   scaled.fits  9 x 7, one plane, 16-bit integers with BSCALE 2 and BZERO 100
-  sky.fits     64 x 48, three planes, a noisy sky of its own level per
-               plane with a few stars (the automatic colour finds its sky)
+  sky.fits     160 x 120, three planes, a noisy sky of its own level per
+               plane with a few stars (the automatic colour finds its sky:
+               room for the grids of the sky selection)
   gray16.tif   9 x 7, one plane, unsigned 16-bit (tifffile)
   color.png    9 x 7, RGB, 8-bit (Pillow)
 """
@@ -49,11 +50,11 @@ def main():
     scaled.header["BZERO"] = 100.0
     scaled.writeto(os.path.join(OUT, "scaled.fits"), overwrite=True, output_verify="exception")
     rng = np.random.default_rng(20261228)
-    sy, sx = np.mgrid[0:48, 0:64].astype(np.float64)
+    sy, sx = np.mgrid[0:120, 0:160].astype(np.float64)
     sky = []
     for p, level in enumerate([800.0, 1000.0, 650.0]):
-        plane = level + rng.normal(0.0, 12.0 + 3.0 * p, size=(48, 64))
-        for cx, cy, peak in [(10, 8, 3000.0), (40, 30, 5000.0), (55, 12, 2000.0)]:
+        plane = level + rng.normal(0.0, 12.0 + 3.0 * p, size=(120, 160))
+        for cx, cy, peak in [(25, 20, 3000.0), (100, 75, 5000.0), (137, 30, 2000.0)]:
             plane += peak * np.exp(-((sx - cx) ** 2 + (sy - cy) ** 2) / 3.0)
         sky.append(plane)
     write("sky.fits", np.stack(sky))
