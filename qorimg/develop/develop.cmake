@@ -6,6 +6,7 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgRawToRgbBase.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgBayerToRgb.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgBayerMinimum.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgHoneyCombToRgb.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/develop/TiffTagReader.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgInformation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/develop/DevelopEnums.cpp)
