@@ -20,6 +20,10 @@ namespace {
 constexpr int kCaptionGrey = 6145;
 constexpr int kCaptionColour = 6178;
 constexpr int kRows = 14;
+// A band delivers its rows 4 to 7: the luminance (rows 1 to 12), the
+// colour results (rows 2 to 11) and green (rows 4 to 9) are computed only
+// where those rows read them, which changes no delivered value.
+constexpr int kFirstOut = 4, kLastOut = 7;
 
 enum Kind { Empty, Red, Green, Blue };
 
@@ -47,9 +51,10 @@ public:
     }
 
     float* Row(int r) { return &s_[std::size_t(r) * std::size_t(w_)]; }
+    // The planes a band writes only in part; the others are copied whole
+    // before they are read.
     void Clear() {
-        for (auto* p : {&s_, &fh_, &yh_, &ph_, &fv_, &yv_, &pv_, &p_, &ch_, &cv_, &c_, &er_, &g_, &eb_})
-            std::fill(p->begin(), p->end(), 0.f);
+        for (auto* p : {&s_, &yh_, &ph_, &yv_, &pv_, &er_, &g_, &eb_}) std::fill(p->begin(), p->end(), 0.f);
     }
 
     void Develop() {
@@ -66,7 +71,7 @@ public:
         Combine(er_);
         Colour(Blue, h, v);
         Combine(eb_);
-        for (int r = 4; r <= 9; ++r)
+        for (int r = kFirstOut; r <= kLastOut; ++r)
             for (int x = 4; x <= w_ - 5; ++x) {
                 const double g =
                     (double(At(p_, r, x)) - 0.299 * double(At(er_, r, x)) - 0.114 * double(At(eb_, r, x))) / 0.587;
@@ -103,7 +108,7 @@ private:
     }
 
     void Luminance(std::vector<float>& f, std::vector<float>& y, std::vector<float>& p) {
-        for (int r = 1; r <= 12; ++r)
+        for (int r = kFirstOut - 2; r <= kLastOut + 2; ++r)
             for (int x = c0_ + 1; x <= w_ - 2; ++x) {
                 double a = 0.0, d = 0.0;
                 for (int dr = -1; dr <= 1; ++dr)
@@ -222,7 +227,7 @@ private:
 
     // E = P + (sum of w (C - P) over 5 x 5, w 2 inside and 1 on the ring)/34.
     void Combine(std::vector<float>& e) {
-        for (int r = 2; r <= 11; ++r)
+        for (int r = kFirstOut; r <= kLastOut; ++r)
             for (int x = c0_ + 2; x <= w_ - 3; ++x) {
                 double sum = 0.0;
                 for (int dr = -2; dr <= 2; ++dr)
@@ -493,40 +498,46 @@ int CImgHoneyCombToRgb::Do(tagHoneyCombStruct a, int progress) {
         if (!EachRow(*this, p, [](int, float* row, int n) { std::fill(row, row + n, 0.f); })) return 0;
 
     ShowProgressInit(progress, a.brightness ? kCaptionGrey : kCaptionColour, H - N0 - 4 + (a.use_post_gamma ? Hd : 0));
-    const lv::PlaneRows rows(*work, data);
-    int next = 0;  // the next result line
     bool failed = false;
-    for (int N = N0; N < H - 4 && !failed; N += 4) {
-        (void)ShowProgress(4);  // the development always runs to its end
-        band->Clear();
-        // Lines above the image stay 0; lines past the bottom repeat the
-        // last four with the shift of the development.
-        for (int r = 0; r < kRows; ++r) {
-            int L = N - 4 + r;
-            if (L < 0) continue;
-            if (L >= H) L = H - 4 + (L - H + 1) % 4;
-            std::optional<lv::HeldRow> held;
-            const float* s = rows.Row(0, L, held);
-            if (!s) {
-                failed = true;
-                break;
-            }
-            std::copy(s, s + W, band->Row(r));
-        }
-        if (failed) break;
-        band->Develop();
-        const int F = N < top ? top - N : 0;
-        for (int r = 4 + F; r <= 7 && next < Hd; ++r, ++next)
-            for (int p = 0; p < GetPlanes() && p < 3; ++p) {
+    {
+        // The rows of the work image and of the result stay locked only
+        // while the bands read and write them.
+        const lv::PlaneRows rows(*work, data);
+        std::optional<lv::PlaneRows> out[3];
+        for (int p = 0; p < std::min(GetPlanes(), 3); ++p) out[p].emplace(*this, p, true);
+        int next = 0;  // the next result line
+        for (int N = N0; N < H - 4 && !failed; N += 4) {
+            (void)ShowProgress(4);  // the development always runs to its end
+            band->Clear();
+            // Lines above the image stay 0; lines past the bottom repeat the
+            // last four with the shift of the development.
+            for (int r = 0; r < kRows; ++r) {
+                int L = N - 4 + r;
+                if (L < 0) continue;
+                if (L >= H) L = H - 4 + (L - H + 1) % 4;
                 std::optional<lv::HeldRow> held;
-                float* d = lv::PlaneRows(*this, p, true).Row(0, next, held);
-                if (!d) {
+                const float* s = rows.Row(0, L, held);
+                if (!s) {
                     failed = true;
                     break;
                 }
-                const float* s = band->Out(p, r) + left;
-                std::copy(s, s + Wd, d);
+                std::copy(s, s + W, band->Row(r));
             }
+            if (failed) break;
+            band->Develop();
+            const int F = N < top ? top - N : 0;
+            for (int r = 4 + F; r <= 7 && next < Hd; ++r, ++next)
+                for (int p = 0; p < GetPlanes() && p < 3; ++p) {
+                    std::optional<lv::HeldRow> held;
+                    float* d = out[p]->Row(0, next, held);
+                    if (!d) {
+                        failed = true;
+                        break;
+                    }
+                    const float* s = band->Out(p, r) + left;
+                    std::copy(s, s + Wd, d);
+                }
+        }
     }
     band.reset();
     work.reset();
