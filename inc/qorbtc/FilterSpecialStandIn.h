@@ -1,17 +1,14 @@
-// Stand-ins for the digital development and the star filters that the easy
-// adjustments call, until the filter library has its own, and the record of
-// the calls every stand-in of the easy adjustments makes (the noise cut by
-// brightness and the self flat record there too), so that the engine's
-// choice of what to compute, where and from which image can be checked.
+// The record of the calls that the stand-ins of the easy adjustments make
+// (the self flat's), so that the engine's choice of what to compute, where
+// and from which image can be checked.
 //
-// Each stand-in keeps the interface its caller expects (destination first,
+// A stand-in keeps the interface its caller expects (destination first,
 // source second, results 1 success and 0 failure) and does something cheap
 // and plausible to the pixels. It writes only inside the context's partial
 // rectangle (null context: the whole image), each edge clamped into the
 // image; outside it the destination keeps what it held, as the library's
 // filters do. The destination must already have the source's size and
-// planes. A filter reads at most its radius function's pixels around a
-// written pixel.
+// planes.
 #pragma once
 
 #include "qorbtc/Export.h"
@@ -51,37 +48,3 @@ QORBTC_EXPORT bool StandInShapesFit(const CZylImage* destination, const CZylImag
 
 }  // namespace standin
 }  // namespace lumivex
-
-class QORBTC_EXPORT CImgFilterSpecial {
-public:
-    // Prepares the digital development from the source: per plane the
-    // level minimum and range, the plane-0 sky level on the 0..255 scale
-    // (mean of the plane) and unit multipliers times the gains. Writes no
-    // pixel. 0 for a missing or empty source.
-    [[nodiscard]] static int DigitalDvlp1(CZylImage* dst, int blurType, const double edge[3], double edgeWeight,
-                                          const double gain[3], CZylImage* src, float min[3], float range[3],
-                                          float* a256, float mul[3], lumivex::ImageProcExecuteContext* context,
-                                          int progress);
-    // The hyperbolic development u (1 + a) / (u + a) of the 0..1 value u with
-    // a the sky level, blended with u by the strength, through each plane's
-    // prepared minimum and range.
-    [[nodiscard]] static int DigitalDvlpOnly(CZylImage* dst, int mode, CZylImage* src, double strength,
-                                             const int mask[3], const float min[3], const float range[3], float a256,
-                                             const float mul[3], lumivex::ImageProcExecuteContext* context,
-                                             int progress);
-    // Pixel radius of the mean blur of the given edge: at least 1.
-    static int GetDigitalDvlp_Mean_nR(double edge);
-
-    // m + (12 - n) / 12 (m - mean of the 3 x 3 neighbours) for pixels above
-    // the threshold (0..1 of the plane's level range).
-    [[nodiscard]] static int StarSharpFilter(CZylImage* dst, const double radius[3], const double strength[3],
-                                             const double threshold[3], int mode, CZylImage* src,
-                                             lumivex::ImageProcExecuteContext* context, int progress);
-    // m + magnification x 0.25 x the excess of m over the mean of its 3 x 3
-    // neighbours, for pixels above the threshold.
-    [[nodiscard]] static int StarEnhanceFilter2(CZylImage* dst, const double radius[3], const double magnification[3],
-                                                const double threshold[3], int mode, CZylImage* src,
-                                                lumivex::ImageProcExecuteContext* context, int progress);
-    // Pixel radius the star enhancement reads: trunc(radius) + 1.
-    static int StarEnhanceFilter2_nR(double radius);
-};

@@ -9,7 +9,9 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ThresholdBand.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterBlur.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterSharp.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterMisc.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterMisc.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterSpecial.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilter.cpp)
 # qorsmd's sort is loaded at run time from beside this library, never linked.
 add_dependencies(qorimg qorsmd)
 
