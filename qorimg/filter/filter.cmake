@@ -21,10 +21,12 @@ target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_engine.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_ops.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_unsharp_rows.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_misc.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_misc.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_special.cpp)
 target_compile_definitions(qorimg_test PRIVATE
   "LUMIVEX_CONV_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/conv_oracle.py\""
-  "LUMIVEX_FILTER_MISC_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/filter_misc_oracle.py\"")
+  "LUMIVEX_FILTER_MISC_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/filter_misc_oracle.py\""
+  "LUMIVEX_SPECIAL_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/special_oracle.py\"")
 
 # The footprint sort bound under the setting UseAVX2 off and on (a run of
 # its own each: the sort is bound once per process).

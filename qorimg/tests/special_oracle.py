@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""numpy float32 models of the digital development passes, the star
+sharpening and the basic fixed-neighbourhood filters.
+
+Reads DIR/cases.txt (one JSON object a line: id, op, w, h, planes, in, init,
+rect, levels, params; in and init name float32 files in DIR, planes after
+each other) and writes DIR/<id>.out (the expected image) and DIR/<id>.tol
+(per-pixel tolerance: 0 exact, inf not compared).
+
+Edges, each written out here rather than taken from the code:
+- the blur of the development (row-ring convolution): rows mirror at the
+  top without repeating row 0 and repeat row h - 1 at the bottom, with
+  period 2h; columns repeat the edge pixel; the row pass first, then the
+  column pass, float32 sums with taps in increasing order;
+- the star sharpening's window: rows mirror without repeating the edge row
+  (np.pad 'reflect'), columns repeat the edge (np.pad 'edge');
+- the basic filters: rows above mirror without repeat (-k is k), rows below
+  repeat the edge (h - 1 + k is h - k); a column beyond a side is taken on
+  the other side of the pixel (x - k for x + k); both then clamped.
+"""
+import json
+import math
+import os
+import sys
+
+import numpy as np
+
+np.seterr(all="ignore")
+f32 = np.float32
+INF = np.float32(np.inf)
+
+
+def load(d, name, shape):
+    return np.fromfile(os.path.join(d, name), dtype=np.float32).reshape(shape)
+
+
+# --- development ---------------------------------------------------------
+
+def ring_row(r, h):
+    m = abs(r) % (2 * h)
+    if m >= h:
+        m = 2 * h - m - 1
+    return m
+
+
+def conv_blur(plane, taps):
+    """The row-ring convolution of one plane with the centre-row taps."""
+    h, w = plane.shape
+    n = len(taps) // 2
+    t = [f32(v) for v in taps]
+    cols = np.clip(np.arange(w)[None, :] + np.arange(-n, n + 1)[:, None], 0, w - 1)
+    horiz = np.zeros((h, w), dtype=np.float32)
+    for k in range(2 * n + 1):
+        horiz = (horiz + t[k] * plane[:, cols[k]]).astype(np.float32)
+    out = np.zeros((h, w), dtype=np.float32)
+    for k in range(2 * n + 1):
+        rows = [ring_row(y + k - n, h) for y in range(h)]
+        out = (out + t[k] * horiz[rows, :]).astype(np.float32)
+    return out
+
+
+def power_of(g):
+    if not (g > 0.0) or not math.isfinite(g):
+        return f32(1.0)
+    return f32(1.0 / g)
+
+
+def curve(v, power, base, rng):
+    v = v.astype(np.float32)
+    base, rng, power = f32(base), f32(rng), f32(power)
+    d = (v - base).astype(np.float32)
+    with np.errstate(all="ignore"):
+        c = (base + rng * np.power((d / rng).astype(np.float32), power).astype(np.float32)).astype(np.float32)
+    return np.where(d <= 0, v, c).astype(np.float32)
+
+
+def op_develop(case, src, out, tol):
+    prm = case["params"]
+    kind = case["op"]
+    planes = case["planes"]
+    levels = case["levels"]
+    lmin = [f32(lo) for lo, hi in levels]
+    lrange = [hi - lo for lo, hi in levels]
+    scale = [f32(255.0 / r) if r != 0 else f32(np.inf) for r in lrange]
+    gamma = prm.get("gamma", [1.0, 1.0, 1.0])
+    power = [power_of(g) for g in gamma]
+    mn, rg = prm.get("min", [0, 0, 0]), prm.get("range", [0, 0, 0])
+    A = f32(prm["A"])
+    mul = [f32(m) for m in prm["mul"]]
+    develop = prm["develop"]
+    channel = [0 if planes < 3 or c < 0 else c for c in prm["channel"]]
+    blurs = [conv_blur(src[p], prm["taps"][p]) for p in range(min(planes, 3))] if develop else None
+    l, t, r, b = case["rect"]
+    for p in range(planes):
+        s = src[p, t:b, l:r]
+        if lrange[p] == 0:
+            out[p, t:b, l:r] = s
+            continue
+        if develop:
+            c = channel[p]
+            if c <= 2:
+                B = ((blurs[c][t:b, l:r] - lmin[c]) * scale[c]).astype(np.float32)
+            else:
+                parts = [((blurs[k][t:b, l:r] - lmin[k]) * scale[k]).astype(np.float32) for k in (1, 0, 2)]
+                B = ((parts[0] + parts[1]).astype(np.float32) + parts[2]).astype(np.float32)
+                B = (B.astype(np.float64) / 3.0).astype(np.float32)
+            u = (B.astype(np.float64) / 255.0 * lrange[p] + levels[p][0]).astype(np.float32)
+        curved = power[p] != 1 and f32(rg[p]) != 0
+        if kind == "dvlp2":
+            lv = curve(s, power[p], mn[p], rg[p]) if curved else s
+            if not develop:
+                res = lv
+            else:
+                X = ((lv - lmin[p]) * scale[p]).astype(np.float32)
+                uu = curve(u, power[p], mn[p], rg[p]) if curved else u
+                v = (((uu - lmin[p]) * scale[p]).astype(np.float32) + A).astype(np.float32)
+                d = ((((X / v).astype(np.float32) * mul[p]).astype(np.float32) / scale[p]).astype(np.float32) + lmin[p])
+                res = np.where(v > 0, d.astype(np.float32), lv)
+        elif kind == "gmaftr":
+            if not develop:
+                res = s
+            else:
+                X = ((s - lmin[p]) * scale[p]).astype(np.float32)
+                v = (((u - lmin[p]) * scale[p]).astype(np.float32) + A).astype(np.float32)
+                X = np.where(v > 0, ((X / v).astype(np.float32) * mul[p]).astype(np.float32), X)
+                if power[p] != 1:
+                    X = curve(X, power[p], 0.0, 255.0)
+                res = (X.astype(np.float64) / 255.0 * lrange[p] + levels[p][0]).astype(np.float32)
+        else:  # only
+            sf, cf = f32(prm["strength"]), f32(1.0 - prm["strength"])
+            if not develop:
+                res = s
+            else:
+                X = ((s - lmin[p]) * scale[p]).astype(np.float32)
+                v = (((u - lmin[p]) * scale[p]).astype(np.float32) + A).astype(np.float32)
+                d = ((((X / v).astype(np.float32) * mul[p]).astype(np.float32) / scale[p]).astype(np.float32) + lmin[p])
+                d = ((d.astype(np.float32) * sf).astype(np.float32) + (s * cf).astype(np.float32)).astype(np.float32)
+                res = np.where(v > 0, d, s)
+            if prm.get("pipeline"):
+                # Another border and float64 arithmetic: the interior only,
+                # within a few float32 steps.
+                n = len(prm["taps"][p]) // 2
+                tt = np.full(res.shape, INF, dtype=np.float32)
+                ys = np.arange(t, b)[:, None]
+                xs = np.arange(l, r)[None, :]
+                inner = (ys >= n) & (ys < case["h"] - n) & (xs >= n) & (xs < case["w"] - n)
+                tt[inner] = (np.abs(res[inner]) * 2e-5 + 1e-3).astype(np.float32)
+                tol[p, t:b, l:r] = tt
+        out[p, t:b, l:r] = res
+
+
+# --- star sharpening -----------------------------------------------------
+
+def op_starsharp(case, src, out, tol):
+    prm = case["params"]
+    l, t, r, b = case["rect"]
+    for p in range(case["planes"]):
+        rad = prm["radius"][p]
+        d = max(1, int(math.ceil(rad)))
+        offs = [(dx, dy) for dy in range(-d, d + 1) for dx in range(-d, d + 1) if dx * dx + dy * dy <= rad * rad]
+        n = len(offs)
+        pad = np.pad(np.pad(src[p], ((d, d), (0, 0)), mode="reflect"), ((0, 0), (d, d)), mode="edge")
+        rank = prm["rank"][p]
+        rank = min(rank, n - 1) if rank >= 0 else 0.0
+        k = int(math.floor(rank))
+        f = f32(f32(rank) - f32(k))
+        thr = prm["threshold"][p]
+        for y in range(t, b):
+            for x in range(l, r):
+                s = src[p, y, x]
+                W = np.sort(np.array([pad[y + d + dy, x + d + dx] for dx, dy in offs], dtype=np.float32))
+                top = W[n - 1]
+                if prm["leave"] and top == s:
+                    out[p, y, x] = s
+                    continue
+                o = W[k] if k == n - 1 else f32(W[k] + f32(f32(W[k + 1] - W[k]) * f))
+                if thr == 0:
+                    out[p, y, x] = o
+                    continue
+                e = abs(float(f32(o / top)) - 1.0)
+                out[p, y, x] = s if thr > e else o
+
+
+# --- basic filters -------------------------------------------------------
+
+LAPLACIANS = [
+    [[0, -1, 0], [-1, 4, -1], [0, -1, 0]],
+    [[-1, -1, -1], [-1, 8, -1], [-1, -1, -1]],
+    [[1, -2, 1], [-2, 4, -2], [1, -2, 1]],
+]
+
+
+def row_of(y, dy, h):
+    r = abs(y + dy)
+    if r > h - 1:
+        r = 2 * h - 1 - r
+    return min(max(r, 0), h - 1)
+
+
+def col_of(x, dx, w):
+    c = x + dx
+    if c < 0 or c > w - 1:
+        c = x - dx
+    return min(max(c, 0), w - 1)
+
+
+def neighbours(kind):
+    if kind == 0:
+        return [(0, -1), (-1, 0), (1, 0), (0, 1)]
+    rr = 1 if kind == 1 else 2
+    return [(dx, dy) for dy in range(-rr, rr + 1) for dx in range(-rr, rr + 1)
+            if (dx, dy) != (0, 0) and not (rr == 2 and abs(dx) == 2 and abs(dy) == 2)]
+
+
+def samples(plane, x, y, kind):
+    h, w = plane.shape
+    return [float(plane[row_of(y, dy, h), col_of(x, dx, w)]) for dx, dy in neighbours(kind)]
+
+
+def op_basic(case, src, out, tol):
+    prm = case["params"]
+    l, t, r, b = case["rect"]
+    kind = prm["type"]
+    op = case["op"]
+    for p in range(case["planes"]):
+        plane = src[p]
+        h, w = plane.shape
+        for y in range(t, b):
+            for x in range(l, r):
+                c = float(plane[y, x])
+                if op == "laplacian":
+                    k = LAPLACIANS[kind]
+                    s = 0.0
+                    for dy in (-1, 0, 1):
+                        for dx in (-1, 0, 1):
+                            s += k[dy + 1][dx + 1] * float(plane[row_of(y, dy, h), col_of(x, dx, w)])
+                    out[p, y, x] = f32(abs(s) + case["levels"][0][0])
+                    continue
+                if kind not in (0, 1, 2):
+                    out[p, y, x] = plane[y, x]
+                    continue
+                nb = samples(plane, x, y, kind)
+                if op == "mean":
+                    wt = prm["weight"]
+                    out[p, y, x] = f32((wt * sum(nb) + c) / (wt * len(nb) + 1.0))
+                    continue
+                v = sorted([c] + nb)
+                if op == "median":
+                    out[p, y, x] = f32(v[len(v) // 2])
+                elif op == "minmax":
+                    out[p, y, x] = f32(v[min(max(prm["rank"], 0), len(v) - 1)])
+                elif op == "unsharp":
+                    wt = prm["weight"]
+                    m = f32((wt * sum(nb) + c) / (wt * len(nb) + 1.0))
+                    plain = (sum(nb) + c) / (len(nb) + 1)
+                    if abs(plain / c - 1.0) >= prm["threshold"]:
+                        out[p, y, x] = f32(c + (c - float(m)) * prm["amount"])
+                    else:
+                        out[p, y, x] = plane[y, x]
+
+
+def main():
+    d = sys.argv[1]
+    for line in open(os.path.join(d, "cases.txt")):
+        line = line.strip()
+        if not line:
+            continue
+        case = json.loads(line)
+        shape = (case["planes"], case["h"], case["w"])
+        src = load(d, case["in"], shape)
+        out = load(d, case["init"], shape).copy()
+        tol = np.full(shape, 0, dtype=np.float32)
+        op = case["op"]
+        if op in ("dvlp2", "gmaftr", "only"):
+            op_develop(case, src, out, tol)
+        elif op == "starsharp":
+            op_starsharp(case, src, out, tol)
+        elif op in ("laplacian", "mean", "median", "minmax", "unsharp"):
+            op_basic(case, src, out, tol)
+        else:
+            raise SystemExit("unknown op " + op)
+        out.astype(np.float32).tofile(os.path.join(d, "%d.out" % case["id"]))
+        tol.astype(np.float32).tofile(os.path.join(d, "%d.tol" % case["id"]))
+
+
+if __name__ == "__main__":
+    main()
