@@ -105,4 +105,25 @@ public:
                             CZylImage* source, lumivex::ImageProcExecuteContext* context, int showProgress);
     // GetGaussian_nR(radius) + 4: the margin a partial rectangle needs.
     static int StarEnhanceFilter2_nR(double radius);
+
+    // --- Starry mask ---
+
+    // The display minimum plus multiplier times the Gaussian (sigma radius)
+    // of the 3 x 3 high-pass, cut below the threshold (a fraction of the
+    // display range), of the sigma-1 blur of the source limited to its
+    // display levels; blend averages it with the source. Records
+    // "starry_mask". The compiled pipelines where both images keep each
+    // plane in one block, else per-thread line rings.
+    void StaryMask(double radius, double multiplier, double threshold, int blend, CZylImage* source,
+                   lumivex::ImageProcExecuteContext* context, int showProgress);
+
+    // --- Nebula smoother ---
+
+    // A pixel whose 3 x 3 high-pass reaches the threshold is a star pixel;
+    // star pixels and pixels within the mask disc of one keep their value,
+    // every other pixel becomes the Gaussian mean (sigma radius) of the
+    // non-star pixels around it. showMask shows kept pixels at the display
+    // maximum and smoothed ones at the minimum. Serial.
+    void NebularSmootherFilter(const double radius[3], const double threshold[3], const double maskSize[3],
+                               int showMask, CZylImage* source, const CRect* rect, int showProgress);
 };

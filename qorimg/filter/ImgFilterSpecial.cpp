@@ -11,8 +11,11 @@
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgLevels.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -498,4 +501,216 @@ void CImgFilterSpecial::StarEnhanceFilter2(const double radius[3], const double 
     }
     ShowProgressEnd();
     if (all) record.commit();
+}
+
+// --- Starry mask ---
+
+namespace {
+
+constexpr int kCaptionStaryMask = 6196;
+constexpr int kCaptionNebula = 6174;
+
+const float kHighPass[9] = {-1, -1, -1, -1, 8, -1, -1, -1, -1};
+
+// Lines of one image width kept by line number modulo their count.
+class LineRing {
+public:
+    LineRing(int lines, int width) : lines_(lines), width_(width), data_(std::size_t(lines) * std::size_t(width)) {}
+    float* Line(int l) {
+        const int k = ((l % lines_) + lines_) % lines_;
+        return data_.data() + std::size_t(k) * std::size_t(width_);
+    }
+
+private:
+    int lines_, width_;
+    std::vector<float> data_;
+};
+
+// The 3 x 3 high-pass at column x over ring lines l - 1 .. l + 1 (columns
+// clamped into the image), in the window block's order.
+float HighPassAt(LineRing& ring, int l, int x, int w) {
+    float s = 0.0f;
+    for (int j = -1; j <= 1; ++j) {
+        const float* row = ring.Line(l + j);
+        for (int k = -1; k <= 1; ++k) s += kHighPass[(j + 1) * 3 + k + 1] * row[std::clamp(x + k, 0, w - 1)];
+    }
+    return s;
+}
+
+}  // namespace
+
+void CImgFilterSpecial::StaryMask(double radius, double multiplier, double threshold, int blend, CZylImage* source,
+                                  lumivex::ImageProcExecuteContext* context, int showProgress) {
+    if (!Fits(*this, source)) return;
+    lumivex::ImageParameters params;
+    params.set("radius", radius);
+    params.set("multiplier", multiplier);
+    params.set("threshold", threshold * 100.0);
+    auto record = lumivex::make_unary_history_committer(this, "starry_mask", source, params, context);
+    lf::ReadSource read(*this, source);
+    CZylImage* src = read.get();
+    const int planes = PlaneCount(*this), w = GetWidth();
+    const lf::Rect rect = lv::ProcessingRect(*this, context);
+    const float mul = float(multiplier);
+    if (lv::WholePlanes(*src, *this)) {
+        const GaussianKernel1D first = MakeGaussianKernel1D(1.0f), last = MakeGaussianKernel1D(float(radius));
+        bool done = true;
+        for (int p = 0; p < planes && done; ++p) {
+            const float fMin = float(src->GetLevelMin(p)), fMax = float(src->GetLevelMax(p));
+            const float T = float(threshold * 256.0 / 255.0 * src->GetLevelRange(p));
+            done = lv::RunPlaneKernel(*src, *this, p, rect, [&](halide_buffer_t* in, halide_buffer_t* out) {
+                lv::FloatTable a(first.weights.data(), first.size), b(last.weights.data(), last.size);
+                return blend ? lk::stary_mask_blend_float(in, a.get(), first.radius, fMin, fMax, T, b.get(),
+                                                          last.radius, mul, out)
+                             : lk::stary_mask_float(in, a.get(), first.radius, fMin, fMax, T, b.get(), last.radius, mul,
+                                                    out);
+            });
+        }
+        if (done) {
+            record.commit();
+            return;
+        }
+        // A failed pipeline call: the rings compute every plane again.
+    }
+    CFilterMatrix g1, ga;
+    (void)g1.MakeGaussian(1.0);     // always 1
+    (void)ga.MakeGaussian(radius);  // always 1
+    const int R = ga.GetR();
+    const int threads = std::max(1, CParallel::GetMaxThreads());
+    ShowProgressInit(showProgress, kCaptionStaryMask, std::max(rect.Height(), 0) * planes);
+    for (int p = 0; p < planes && !rect.Empty(); ++p) {
+        const float fMin = float(src->GetLevelMin(p)), fMax = float(src->GetLevelMax(p));
+        const double T = threshold * 256.0 / 255.0 * src->GetLevelRange(p);
+        const lf::PlaneRows drows(*this, p, true), srows(*src, p);
+        const lf::BlockSource blocks(*src, p);
+        const int a0 = std::max(0, rect.left - R - 1), a1 = std::min(w - 1, rect.right + R);
+        const int b0 = std::max(0, rect.left - R), b1 = std::min(w - 1, rect.right + R - 1);
+        lv::LineErrors errors;
+#pragma omp parallel num_threads(threads)
+        errors.Run([&] {
+            // Each thread's band of rows in increasing order, as a static
+            // schedule gives it; its rings roll down the band.
+            const int n = omp_get_thread_num(), count = omp_get_num_threads();
+            const int rows = rect.Height(), per = rows / count, extra = rows % count;
+            const int y0 = rect.top + n * per + std::min(n, extra), y1 = y0 + per + (n < extra ? 1 : 0);
+            if (y0 >= y1) return;
+            LineRing ringA(2 * R + 3, w), ringB(2 * R + 1, w);
+            const auto lineA = [&](int l) {
+                CFilterBlock block;
+                (void)blocks.Set(block, R + 1, l);  // the plane was checked with the source
+                float* a = ringA.Line(l);
+                for (int x = a0; x <= a1; ++x) a[x] = std::fabs(block.CalcFilterClamp(&g1, x, fMin, fMax));
+            };
+            const auto lineB = [&](int l) {
+                float* b = ringB.Line(l);
+                for (int x = b0; x <= b1; ++x) {
+                    const float v = std::fabs(HighPassAt(ringA, l, x, w));
+                    b[x] = T > double(v) ? 0.0f : v;
+                }
+            };
+            for (int y = y0; y < y1; ++y) {
+                if (y == y0) {
+                    for (int l = y - R - 1; l <= y + R + 1; ++l) lineA(l);
+                    for (int l = y - R; l <= y + R; ++l) lineB(l);
+                } else {
+                    lineA(y + R + 1);
+                    lineB(y + R);
+                }
+                std::optional<lf::HeldRow> dh, sh;
+                float* d = drows.Row(rect.left, y, dh);
+                const float* s = srows.Row(rect.left, y, sh);
+                for (int x = rect.left; x < rect.right; ++x) {
+                    float v = 0.0f;
+                    for (int j = -R; j <= R; ++j) {
+                        const float* b = ringB.Line(y + j);
+                        for (int k = -R; k <= R; ++k) v += ga.GetPrm(k, j) * b[std::clamp(x + k, 0, w - 1)];
+                    }
+                    v = v * mul;
+                    if (blend) v = (v + s[x - rect.left]) * 0.5f;
+                    d[x - rect.left] = v + fMin;
+                }
+                (void)ShowProgress(1);  // the operation always runs to its end
+            }
+        });
+        errors.Rethrow();
+    }
+    ShowProgressEnd();
+    record.commit();
+}
+
+// --- Nebula smoother ---
+
+void CImgFilterSpecial::NebularSmootherFilter(const double radius[3], const double threshold[3],
+                                              const double maskSize[3], int showMask, CZylImage* source,
+                                              const CRect* rect, int showProgress) {
+    if (!Fits(*this, source)) return;
+    lf::ReadSource read(*this, source);
+    CZylImage* src = read.get();
+    const int planes = PlaneCount(*this), w = GetWidth(), h = GetHeight();
+    const lf::Rect r = RectOf(*this, rect);
+    constexpr float kStar = std::numeric_limits<float>::max();
+    CFilterMatrix hp(1, kHighPass, 9);
+    ShowProgressInit(showProgress, kCaptionNebula, std::max(r.Height(), 0) * planes);
+    for (int p = 0; p < planes && !r.Empty(); ++p) {
+        CFilterMatrix g, disc;
+        (void)g.MakeGaussian(radius[p]);  // always 1
+        const int u = g.GetR(), wp = CeilRadius(maskSize[p]);
+        (void)disc.MakeMask(wp, maskSize[p]);
+        const double T = threshold[p] * 256.0 / 255.0 * src->GetLevelRange(p);
+        // The markers reach the columns that the mean and the disc read.
+        const int m = std::max(u, wp), c0 = std::max(0, r.left - m), c1 = std::min(w, r.right + m) - 1;
+        const lf::BlockSource blocks(*src, p);
+        LineRing ring(2 * u + 1, w);
+        const auto line = [&](int l) {
+            CFilterBlock block;
+            (void)blocks.Set(block, 1, l);  // the plane was checked with the source
+            float* mk = ring.Line(l);
+            for (int x = c0; x <= c1; ++x) {
+                const float hv = block.CalcFilter(&hp, x);
+                mk[x] = T > std::fabs(double(hv)) ? block.GetPixel(x, l) : kStar;
+            }
+        };
+        const float kept = float(GetLevelMin(p) + GetLevelRange(p)), smoothed = float(GetLevelMin(p));
+        const int dy = std::min(wp, u);
+        const lf::PlaneRows drows(*this, p, true), srows(*src, p);
+        for (int y = r.top; y < r.bottom; ++y) {
+            if (y == r.top)
+                for (int l = y - u; l <= y + u; ++l) line(l);
+            else
+                line(y + u);
+            std::optional<lf::HeldRow> dh, sh;
+            float* d = drows.Row(r.left, y, dh);
+            const float* s = srows.Row(r.left, y, sh);
+            for (int x = r.left; x < r.right; ++x) {
+                const float sv = s[x - r.left];
+                float result = sv;
+                bool near = ring.Line(y)[x] == kStar;
+                // Lines of the disc outside the image hold no marker of the
+                // image's own.
+                for (int j = -dy; j <= dy && !near; ++j) {
+                    if (y + j < 0 || y + j > h - 1) continue;
+                    const float* mk = ring.Line(y + j);
+                    for (int k = -wp; k <= wp && !near; ++k)
+                        near = x + k >= 0 && x + k <= w - 1 && disc.GetPrm(k, j) != 0.0f && mk[x + k] == kStar;
+                }
+                if (!near) {
+                    float sum = 0.0f, weight = 0.0f;
+                    for (int j = -u; j <= u; ++j) {
+                        const float* mk = ring.Line(y + j);
+                        for (int k = -u; k <= u; ++k) {
+                            const float mv = mk[std::clamp(x + k, 0, w - 1)];
+                            if (mv == kStar) continue;
+                            const float gv = g.GetPrm(k, j);
+                            sum += gv * mv;
+                            weight += gv;
+                        }
+                    }
+                    result = weight != 0.0f ? sum / weight : sv;
+                }
+                d[x - r.left] = showMask ? (result == sv ? kept : smoothed) : result;
+            }
+            (void)ShowProgress(1);  // the operation always runs to its end
+        }
+    }
+    ShowProgressEnd();
 }

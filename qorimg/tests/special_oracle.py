@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """numpy float32 models of the digital development passes, the star
-sharpening and the basic fixed-neighbourhood filters.
+sharpening, the starry mask's line rings, the nebula smoother and the basic
+fixed-neighbourhood filters.
 
 Reads DIR/cases.txt (one JSON object a line: id, op, w, h, planes, in, init,
 rect, levels, params; in and init name float32 files in DIR, planes after
@@ -14,6 +15,8 @@ Edges, each written out here rather than taken from the code:
   column pass, float32 sums with taps in increasing order;
 - the star sharpening's window: rows mirror without repeating the edge row
   (np.pad 'reflect'), columns repeat the edge (np.pad 'edge');
+- the starry mask's and the nebula smoother's lines (window blocks): rows
+  mirror without repeat with period 2h - 2, columns clamped;
 - the basic filters: rows above mirror without repeat (-k is k), rows below
   repeat the edge (h - 1 + k is h - k); a column beyond a side is taken on
   the other side of the pixel (x - k for x + k); both then clamped.
@@ -259,6 +262,128 @@ def op_basic(case, src, out, tol):
                         out[p, y, x] = plane[y, x]
 
 
+# --- starry mask and nebula smoother -------------------------------------
+
+def block_row(r, h):
+    """The window block's row rule: mirrored without repeat, period 2h - 2."""
+    m = abs(r) % (2 * h)
+    if m >= h:
+        m = abs(2 * h - m - 2)
+    return min(max(m, 0), h - 1)
+
+
+HP = [[-1, -1, -1], [-1, 8, -1], [-1, -1, -1]]
+
+
+def matrix(flat):
+    side = int(round(math.sqrt(len(flat))))
+    return np.array(flat, dtype=np.float32).reshape(side, side), side // 2
+
+
+def op_starymask(case, src, out, tol):
+    prm = case["params"]
+    l, t, r, b = case["rect"]
+    g1, r1 = matrix(prm["g1"])
+    ga, R = matrix(prm["ga"])
+    # The rings cut the sigma-1 kernel to R + 1 without renormalising; the
+    # pipeline takes it whole.
+    rr = r1 if prm.get("pipeline") else min(r1, R + 1)
+    mul = f32(prm["multiplier"])
+    h, w = case["h"], case["w"]
+    cols = np.arange(w)
+    for p in range(case["planes"]):
+        lo, hi = case["levels"][p]
+        fmin, fmax = f32(lo), f32(hi)
+        T = prm["threshold"] * 256.0 / 255.0 * (hi - lo)
+        plane = src[p]
+        A = {}
+        for L in range(t - R - 1, b + R + 1):
+            s = np.zeros(w, dtype=np.float32)
+            for j in range(-rr, rr + 1):
+                row = np.clip(plane[block_row(L + j, h)], fmin, fmax).astype(np.float32)
+                for k in range(-rr, rr + 1):
+                    s = (s + g1[j + r1, k + r1] * row[np.clip(cols + k, 0, w - 1)]).astype(np.float32)
+            A[L] = np.abs(s)
+        B = {}
+        for L in range(t - R, b + R):
+            s = np.zeros(w, dtype=np.float32)
+            for j in (-1, 0, 1):
+                for k in (-1, 0, 1):
+                    s = (s + f32(HP[j + 1][k + 1]) * A[L + j][np.clip(cols + k, 0, w - 1)]).astype(np.float32)
+            s = np.abs(s)
+            B[L] = np.where(T > s.astype(np.float64), f32(0), s).astype(np.float32)
+        for y in range(t, b):
+            v = np.zeros(w, dtype=np.float32)
+            for j in range(-R, R + 1):
+                for k in range(-R, R + 1):
+                    v = (v + ga[j + R, k + R] * B[y + j][np.clip(cols + k, 0, w - 1)]).astype(np.float32)
+            v = (v * mul).astype(np.float32)
+            if prm["blend"]:
+                v = ((v + plane[y]).astype(np.float32) * f32(0.5)).astype(np.float32)
+            out[p, y, l:r] = (v + fmin).astype(np.float32)[l:r]
+            if prm.get("pipeline"):
+                # Separable blurs in another order and their own border:
+                # the interior only, within float32 steps of the mask.
+                reach = R + 1 + r1 + 1
+                tt = np.full(r - l, INF, dtype=np.float32)
+                if reach <= y < h - reach:
+                    xs = np.arange(l, r)
+                    inner = (xs >= reach) & (xs < w - reach)
+                    tt[inner] = np.abs(out[p, y, l:r][inner]) * 1e-5 + 0.05
+                tol[p, y, l:r] = tt
+
+
+def op_nebula(case, src, out, tol):
+    prm = case["params"]
+    l, t, r, b = case["rect"]
+    h, w = case["h"], case["w"]
+    star = np.finfo(np.float32).max
+    for p in range(case["planes"]):
+        lo, hi = case["levels"][p]
+        g, u = matrix(prm["g"][p])
+        ms = prm["mask"][p]
+        wp = max(1, int(math.ceil(ms)))
+        T = prm["threshold"][p] * 256.0 / 255.0 * (prm["srclevels"][p][1] - prm["srclevels"][p][0])
+        plane = src[p]
+        M = {}
+        for L in range(t - u, b + u):
+            row = plane[block_row(L, h)]
+            m = np.zeros(w, dtype=np.float32)
+            for x in range(w):
+                s = f32(0)
+                for j in (-1, 0, 1):
+                    rw = plane[block_row(L + j, h)]
+                    for k in (-1, 0, 1):
+                        s = f32(s + f32(HP[j + 1][k + 1]) * rw[min(max(x + k, 0), w - 1)])
+                m[x] = row[x] if T > abs(float(s)) else star
+            M[L] = m
+        dy = min(wp, u)
+        kept, smoothed = f32(prm["dstlevels"][p][1]), f32(prm["dstlevels"][p][0])
+        for y in range(t, b):
+            for x in range(l, r):
+                sv = plane[y, x]
+                near = M[y][x] == star
+                for j in range(-dy, dy + 1):
+                    if near or y + j < 0 or y + j > h - 1:
+                        continue
+                    for k in range(-wp, wp + 1):
+                        if 0 <= x + k <= w - 1 and k * k + j * j <= ms * ms and M[y + j][x + k] == star:
+                            near = True
+                            break
+                res = sv
+                if not near:
+                    sm, wt = f32(0), f32(0)
+                    for j in range(-u, u + 1):
+                        for k in range(-u, u + 1):
+                            mv = M[y + j][min(max(x + k, 0), w - 1)]
+                            if mv == star:
+                                continue
+                            sm = f32(sm + f32(g[j + u, k + u] * mv))
+                            wt = f32(wt + g[j + u, k + u])
+                    res = f32(sm / wt) if wt != 0 else sv
+                out[p, y, x] = (kept if res == sv else smoothed) if prm["show"] else res
+
+
 def main():
     d = sys.argv[1]
     for line in open(os.path.join(d, "cases.txt")):
@@ -277,6 +402,10 @@ def main():
             op_starsharp(case, src, out, tol)
         elif op in ("laplacian", "mean", "median", "minmax", "unsharp"):
             op_basic(case, src, out, tol)
+        elif op == "starymask":
+            op_starymask(case, src, out, tol)
+        elif op == "nebula":
+            op_nebula(case, src, out, tol)
         else:
             raise SystemExit("unknown op " + op)
         out.astype(np.float32).tofile(os.path.join(d, "%d.out" % case["id"]))

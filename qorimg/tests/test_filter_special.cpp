@@ -2,8 +2,9 @@
 // fixed-neighbourhood filters: the preparation's worked values, the passes
 // and the sharpening against float32 numpy models (special_oracle.py) on
 // both kinds of pixel store, whole and partial rectangles, one and fifteen
-// threads; the pipeline against the loop away from the borders; the
-// enhancement's record, weight 0, mask display and stores; the basic
+// threads; the pipelines against the models away from the borders; the
+// starry mask's rings and the nebula smoother against their own models;
+// the enhancement's record, weight 0, mask display and stores; the basic
 // filters' edge rules on images of one to seven pixels.
 #include "ConvTestSupport.h"
 #include "qorimg/FilterMatrix.h"
@@ -463,6 +464,115 @@ TEST(StarEnhance, RecordWeightZeroMaskAndStores) {
     }
     const std::pair<double, int> margins[] = {{0.3, 5}, {1, 7}, {2, 10}};
     for (const auto& [r, n] : margins) EXPECT_EQ(CImgFilterSpecial::StarEnhanceFilter2_nR(r), n) << r;
+}
+
+// ---------------------------------------------------------------------------
+// Starry mask and nebula smoother
+
+std::string MatrixJ(const CFilterMatrix& m) { return JArr(m.GetValues(), m.GetCount()); }
+
+TEST(StaryMask, RingsAgainstNumpyModelAndPipelineInTheInterior) {
+    constexpr int w = 40, h = 30;
+    SpecialOracle oracle;
+    std::vector<CaseRun> runs;
+    struct Row {
+        double radius, multiplier, threshold;
+        int blend;
+        bool rect;
+    };
+    const Row rows[] = {
+        {1.0, 3.0, 0.05, 0, false}, {0.3, 2.0, 0.02, 1, true}, {2.0, 1.5, 0.2, 0, true}, {1.5, 0.0, 0.01, 1, false}};
+    const CRect part{5, 4, 31, 23};
+    unsigned seed = 200;
+    for (const Row& r : rows)
+        for (Policy policy : {Policy::FixedSize, Policy::WholeImage}) {
+            const auto in = Sky(w, h, 3, seed++);
+            auto src = MakeImage(policy, w, h, 3, in, 500.0, 4500.0);
+            const auto run = [&](CImgFilterSpecial& d) {
+                auto ctx = ContextFor(r.rect ? &part : nullptr);
+                d.StaryMask(r.radius, r.multiplier, r.threshold, r.blend, src.get(), &ctx, 0);
+            };
+            const std::string what = std::string("starry mask ") + levelstest::PolicyName(policy) + " radius " +
+                                     J(r.radius) + (r.rect ? ", rectangle" : "");
+            auto got = RunBoth<CImgFilterSpecial>(policy, w, h, 3, 0, 1, run, what);
+            CFilterMatrix g1, ga;
+            (void)g1.MakeGaussian(1.0);
+            (void)ga.MakeGaussian(r.radius);
+            const std::string params = "{\"multiplier\":" + J(r.multiplier) + ",\"threshold\":" + J(r.threshold) +
+                                       ",\"blend\":" + std::to_string(r.blend) + ",\"g1\":" + MatrixJ(g1) +
+                                       ",\"ga\":" + MatrixJ(ga) +
+                                       ",\"pipeline\":" + (policy == Policy::FixedSize ? "false" : "true") + "}";
+            runs.push_back({what,
+                            oracle.Add("starymask", w, h, 3, in, Init(in.size()), r.rect ? part : CRect{0, 0, w, h},
+                                       {{500, 4500}, {500, 4500}, {500, 4500}}, params),
+                            got});
+        }
+    Verify(oracle, runs);
+
+    // The record; a threshold above every high-pass gives the minimum.
+    const auto in = Sky(16, 12, 1, 9);
+    auto src = MakeImage(Policy::FixedSize, 16, 12, 1, in, 500.0, 4500.0);
+    auto d = MakeImage<CImgFilterSpecial>(Policy::FixedSize, 16, 12, 1, Init(in.size()));
+    d->StaryMask(2.0, 3.0, 0.05, 0, src.get(), nullptr, 0);
+    EXPECT_NE(LastRecord(*d).find("starry_mask(img1, radius=2.0, multiplier=3.0, threshold=5.0)"), std::string::npos)
+        << LastRecord(*d);
+    d->StaryMask(2.0, 3.0, 100.0, 1, src.get(), nullptr, 0);
+    const auto got = Read(*d);
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], in[i] * 0.5f + 500.0f) << i;
+}
+
+TEST(NebulaSmoother, AgainstNumpyModel) {
+    constexpr int w = 18, h = 13;
+    SpecialOracle oracle;
+    std::vector<CaseRun> runs;
+    struct Row {
+        double radius[3], threshold[3], mask[3];
+        int show;
+        bool rect;
+    };
+    const Row rows[] = {
+        {{1.0, 1.0, 1.0}, {0.05, 0.05, 0.05}, {1.5, 1.5, 1.5}, 0, false},
+        {{0.6, 1.4, 0.3}, {0.02, 0.2, 0.0}, {1.0, 3.0, 0.5}, 1, false},
+        {{1.2, 0.8, 1.0}, {0.1, 0.03, 0.05}, {4.0, 2.0, 1.0}, 0, true},  // discs beyond the Gaussian
+    };
+    const CRect part{2, 1, 15, 11};
+    unsigned seed = 300;
+    for (const Row& r : rows)
+        for (Policy policy : {Policy::FixedSize, Policy::WholeImage}) {
+            const auto in = Sky(w, h, 3, seed++);
+            auto src = MakeImage(policy, w, h, 3, in, 500.0, 4500.0);
+            const auto run = [&](CImgFilterSpecial& d) {
+                d.NebularSmootherFilter(r.radius, r.threshold, r.mask, r.show, src.get(), r.rect ? &part : nullptr, 0);
+            };
+            const std::string what = std::string("nebula ") + levelstest::PolicyName(policy) + " radius " +
+                                     J(r.radius[0]) + (r.rect ? ", rectangle" : "");
+            auto d = MakeImage<CImgFilterSpecial>(policy, w, h, 3, Init(in.size()), 100.0, 1100.0);
+            run(*d);
+            std::string g3 = "[";
+            for (int p = 0; p < 3; ++p) {
+                CFilterMatrix g;
+                (void)g.MakeGaussian(r.radius[p]);
+                g3 += (p ? "," : "") + MatrixJ(g);
+            }
+            g3 += "]";
+            const std::string params = "{\"threshold\":" + JArr(r.threshold) + ",\"mask\":" + JArr(r.mask) +
+                                       ",\"show\":" + std::to_string(r.show) + ",\"g\":" + g3 +
+                                       ",\"srclevels\":[[500,4500],[500,4500],[500,4500]]" +
+                                       ",\"dstlevels\":[[100,1100],[100,1100],[100,1100]]}";
+            runs.push_back({what,
+                            oracle.Add("nebula", w, h, 3, in, Init(in.size()), r.rect ? part : CRect{0, 0, w, h},
+                                       {{100, 1100}, {100, 1100}, {100, 1100}}, params),
+                            Read(*d)});
+        }
+    Verify(oracle, runs);
+
+    // Threshold 0: every pixel is a star pixel and keeps its value.
+    const auto in = Sky(9, 7, 1, 4);
+    auto src = MakeImage(Policy::FixedSize, 9, 7, 1, in);
+    auto d = MakeImage<CImgFilterSpecial>(Policy::FixedSize, 9, 7, 1, Init(in.size()));
+    const double one[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
+    d->NebularSmootherFilter(one, zero, one, 0, src.get(), nullptr, 0);
+    EXPECT_EQ(zyltest::Bits(Read(*d)), zyltest::Bits(in));
 }
 
 // ---------------------------------------------------------------------------
