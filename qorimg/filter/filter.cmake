@@ -11,7 +11,8 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterSharp.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterMisc.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterSpecial.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilter.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilter.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgRotational.cpp)
 # qorsmd's sort is loaded at run time from beside this library, never linked.
 add_dependencies(qorimg qorsmd)
 

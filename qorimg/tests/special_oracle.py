@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """numpy float32 models of the digital development passes, the star
-sharpening, the starry mask's line rings, the nebula smoother and the basic
-fixed-neighbourhood filters.
+sharpening, the starry mask's line rings, the nebula smoother, the rotational
+gradient and unsharp mask (float64 geometry, the image's bilinear read) and
+the basic fixed-neighbourhood filters.
 
 Reads DIR/cases.txt (one JSON object a line: id, op, w, h, planes, in, init,
 rect, levels, params; in and init name float32 files in DIR, planes after
@@ -384,6 +385,93 @@ def op_nebula(case, src, out, tol):
                 out[p, y, x] = (kept if res == sv else smoothed) if prm["show"] else res
 
 
+# --- rotational filters (float64 geometry) -------------------------------
+
+def bilinear(img, x, y):
+    """The image's bilinear read: at or beyond the last column (row) the
+    last one with full weight."""
+    h, w = img.shape
+
+    def axis(v, n):
+        if v < n - 1:
+            return int(v), v
+        return (0 if n < 2 else n - 2), float(n - 1)
+
+    ix, x = axis(x, w)
+    iy, y = axis(y, h)
+    if x == ix and y == iy:
+        return float(img[iy, ix])
+    ix1 = ix + 1 if ix + 1 < w else ix
+    iy1 = iy + 1 if iy + 1 < h else iy
+    a, b = x - ix, y - iy
+    p00, p10, p01, p11 = (float(img[iy, ix]), float(img[iy, ix1]), float(img[iy1, ix]), float(img[iy1, ix1]))
+    return float(f32((1 - b) * (1 - a) * p00 + (b - b * a) * p01 + (a - b * a) * p10 + b * a * p11))
+
+
+def sample(img, X, Y):
+    h, w = img.shape
+    return bilinear(img, X, Y) if 0.0 <= X < w and 0.0 <= Y < h else 0.0
+
+
+def op_rotational(case, src, out, tol):
+    prm = case["params"]
+    l, t, r, b = case["rect"]
+    a = prm["angle"] * 3.141592653589793 / 180.0
+    c, cx, cy, radius = prm["c"], prm["cx"], prm["cy"], prm["radius"]
+    plain = prm.get("plain", False)
+    h, w = case["h"], case["w"]
+    for p in range(case["planes"]):
+        img = src[p]
+        for y in range(t, b):
+            for x in range(l, r):
+                m = float(img[y, x])
+                dx, dy = x - cx, y - cy
+                d = math.sqrt(dx * dx + dy * dy)
+                th = math.atan2(dx, dy)
+                X1, Y1 = cx + d * math.sin(th + a), cy + d * math.cos(th + a)
+                X2, Y2 = cx + d * math.sin(th - a), cy + d * math.cos(th - a)
+                F = m
+                if case["op"] == "rgrad":
+                    if plain or (a != 0.0 and d > radius):
+                        g = (c + 2.0) * m - sample(img, X1, Y1) - sample(img, X2, Y2)
+                        F = float(f32(g / c if c != 0.0 else g))
+                elif d > radius:
+                    L, O = sample(img, X1, Y1), sample(img, X2, Y2)
+                    arc = []
+                    if L > 0.0 and O > 0.0:
+                        U = math.hypot(X1 - X2, Y1 - Y2)
+                        if U >= 1.5:
+                            delta = 2.0 * a / U
+                            for i in range(int(math.trunc(U + 0.5))):
+                                phi = th - a + i * delta
+                                X, Y = cx + d * math.sin(phi), cy + d * math.cos(phi)
+                                if 0.0 <= X < w and 0.0 <= Y < h:
+                                    arc.append(bilinear(img, X, Y))
+                    n = len(arc)
+                    R = m
+                    if n > 0:
+                        sN = min(math.floor(n / 2.0), float(prm["step"]))
+                        tt = 0.5 * n / sN if sN != 0 else math.inf
+                        o = math.trunc(0.5 * n - 0.5)
+                        if tt >= 1.0 and o > 0:
+                            sigma, total, count = 0.0, 0.0, 0
+                            while True:
+                                S = int(math.trunc(sigma))
+                                if S < n - S:
+                                    total += sum(arc[S:n - S]) / (n - 2 * S)
+                                    count += 1
+                                sigma += tt
+                                if not sigma < o:
+                                    break
+                            if count >= 1:
+                                R = total / count
+                    F = float(f32(R)) if prm["mask"] else float(f32(m + (m - R) * (3.1 - c)))
+                out[p, y, x] = F
+        # Samples of float64 geometry sit on bilinear weights: a step of the
+        # last bit of the trigonometry moves them by rounding only.
+        tol[p, t:b, l:r] = np.abs(out[p, t:b, l:r]) * 2e-6 + 1e-3
+
+
 def main():
     d = sys.argv[1]
     for line in open(os.path.join(d, "cases.txt")):
@@ -406,6 +494,8 @@ def main():
             op_starymask(case, src, out, tol)
         elif op == "nebula":
             op_nebula(case, src, out, tol)
+        elif op in ("rgrad", "rusm"):
+            op_rotational(case, src, out, tol)
         else:
             raise SystemExit("unknown op " + op)
         out.astype(np.float32).tofile(os.path.join(d, "%d.out" % case["id"]))

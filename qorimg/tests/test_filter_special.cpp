@@ -11,6 +11,7 @@
 #include "qorimg/FilterProc.h"
 #include "qorimg/ImgFilter.h"
 #include "qorimg/ImgFilterSpecial.h"
+#include "qorimg/ImgRotational.h"
 #include "qorsys/QorSys.h"
 
 #include "qorcim/EnumManager.h"
@@ -573,6 +574,96 @@ TEST(NebulaSmoother, AgainstNumpyModel) {
     const double one[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
     d->NebularSmootherFilter(one, zero, one, 0, src.get(), nullptr, 0);
     EXPECT_EQ(zyltest::Bits(Read(*d)), zyltest::Bits(in));
+}
+
+// ---------------------------------------------------------------------------
+// Rotational filters
+
+TEST(Rotational, AgainstFloat64Model) {
+    constexpr int w = 21, h = 17;
+    SpecialOracle oracle;
+    std::vector<CaseRun> runs;
+    struct Row {
+        const char* op;
+        double angle, c, cx, cy, radius;
+        int step, mask;
+        bool plain, rect;
+    };
+    const Row rows[] = {
+        {"rgrad", 10, 1.1, 10.3, 8.7, 3, 0, 0, false, false}, {"rgrad", 25, 0, 4, 12, 0, 0, 0, false, true},
+        {"rgrad", 0, 2, 10, 8, 0, 0, 0, true, false},         {"rgrad", 0, 2, 10, 8, 0, 0, 0, false, false},
+        {"rusm", 15, 1.1, 10.3, 8.7, 2, 3, 0, false, false},  {"rusm", 30, 0.6, 3, 2, 0, 1, 0, false, true},
+        {"rusm", 40, 2.0, 10.5, 8.5, 1, 0, 1, false, false},  {"rusm", 40, 2.0, 10.5, 8.5, 1, -1, 0, false, false},
+        {"rusm", 60, 1.6, 20.0, 16.0, 0, 5, 0, false, false},
+    };
+    const CRect part{3, 2, 17, 14};
+    unsigned seed = 400;
+    for (const Row& r : rows)
+        for (Policy policy : {Policy::FixedSize, Policy::WholeImage}) {
+            const auto in = Sky(w, h, 3, seed++);
+            auto src = MakeImage(policy, w, h, 3, in, 0.0, 9000.0);
+            auto ctx = ContextFor(r.rect ? &part : nullptr);
+            const std::string what = std::string(r.op) + " " + levelstest::PolicyName(policy) + " angle " + J(r.angle) +
+                                     (r.plain ? " plain" : "") + (r.rect ? ", rectangle" : "");
+            std::vector<float> got;
+            if (std::string(r.op) == "rgrad") {
+                auto d = MakeImage<CImgRttnGrdnt>(policy, w, h, 3, Init(in.size()));
+                if (r.plain)
+                    d->Do(r.angle, r.c, r.cx, r.cy, src.get(), &ctx, 0);
+                else
+                    d->Do(r.angle, r.c, r.cx, r.cy, r.radius, 0, 0, 0, 0, 0, 0, 0, 0, 0, src.get(), &ctx, 0);
+                got = Read(*d);
+            } else {
+                got = RunBoth<CImgRUsm>(
+                    policy, w, h, 3, 0, 1,
+                    [&](CImgRUsm& d) {
+                        d.Do(r.angle, r.c, r.step, 0, r.cx, r.cy, r.radius, 0, 0, 0, 0, 0, 0, 0, 0, 0, r.mask,
+                             src.get(), &ctx, 0);
+                    },
+                    what);
+            }
+            const std::string params = "{\"angle\":" + J(r.angle) + ",\"c\":" + J(r.c) + ",\"cx\":" + J(r.cx) +
+                                       ",\"cy\":" + J(r.cy) + ",\"radius\":" + J(r.radius) +
+                                       ",\"step\":" + std::to_string(r.step) + ",\"mask\":" + std::to_string(r.mask) +
+                                       ",\"plain\":" + (r.plain ? "true" : "false") + "}";
+            runs.push_back({what,
+                            oracle.Add(r.op, w, h, 3, in, Init(in.size()), r.rect ? part : CRect{0, 0, w, h},
+                                       {{0, 9000}, {0, 9000}, {0, 9000}}, params),
+                            got});
+        }
+    Verify(oracle, runs);
+}
+
+TEST(Rotational, RecordsMarkerBrighterAndLuminance) {
+    constexpr int w = 16, h = 12;
+    const auto in = Sky(w, h, 3, 9);
+    auto src = MakeImage(Policy::WholeImage, w, h, 3, in, 0.0, 9000.0);
+    auto g = MakeImage<CImgRttnGrdnt>(Policy::WholeImage, w, h, 3, Init(in.size()), 100.0, 1100.0);
+    g->Do(10, 1.1, 7.5, 5.2, 2, 0, 0, 0, 0, 0, 0, 1, 100.0, 1, src.get(), nullptr, 0);
+    EXPECT_NE(LastRecord(*g).find("rotational_gradient(img1, angle=10.0, strength=2.0, center_x=7.5, center_y=5.2, "
+                                  "radius=2.0, brighter=100.0)"),
+              std::string::npos)
+        << LastRecord(*g);
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float v = g->GetPixelGrayRaw(x, y, p), s = in[std::size_t((p * h + y) * w + x)];
+                if (p == 0 && (x == 7 || y == 5))  // the dashed cross
+                    EXPECT_EQ(v, (x == 7 ? y : x) % 2 == 0 ? 1100.0f : 100.0f) << x << "," << y;
+                else
+                    EXPECT_GE(v, s - 1e-6f * s)
+                        << x << "," << y << "," << p;  // brighter 100: nothing darker (but rounding)
+            }
+    auto u = MakeImage<CImgRUsm>(Policy::WholeImage, w, h, 3, Init(in.size()));
+    u->Do(30, 1.1, 2, 1, 7.5, 5.2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, src.get(), nullptr, 0);
+    EXPECT_EQ(u->GetPlanes(), 3);
+    EXPECT_NE(LastRecord(*u).find("rotational_unsharp_masking(img1, angle=30.0, strength=2.0, step=2, lrgb=True, "
+                                  "center_x=7.5, center_y=5.2, radius=2.0)"),
+              std::string::npos)
+        << LastRecord(*u);
+    auto m = MakeImage<CImgRUsm>(Policy::WholeImage, w, h, 3, Init(in.size()));
+    m->Do(30, 1.1, 2, 1, 7.5, 5.2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, src.get(), nullptr, 0);
+    EXPECT_EQ(m->GetPlanes(), 1);  // the mask of the luminance
 }
 
 // ---------------------------------------------------------------------------
