@@ -12,7 +12,11 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterMisc.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterSpecial.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilter.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgRotational.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgRotational.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgStarRemoval.cpp)
+# Star removal and dust repair filter and inpaint with OpenCV.
+find_package(OpenCV 4.6 REQUIRED COMPONENTS core imgproc photo)
+target_link_libraries(qorimg PRIVATE opencv_imgproc opencv_photo)
 # qorsmd's sort is loaded at run time from beside this library, never linked.
 add_dependencies(qorimg qorsmd)
 

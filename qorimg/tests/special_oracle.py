@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """numpy float32 models of the digital development passes, the star
 sharpening, the starry mask's line rings, the nebula smoother, the rotational
-gradient and unsharp mask (float64 geometry, the image's bilinear read) and
-the basic fixed-neighbourhood filters.
+gradient and unsharp mask (float64 geometry, the image's bilinear read), the
+star removal, star separation and dust repair (the same OpenCV calls through
+python3-opencv on the same normalised arrays) and the basic
+fixed-neighbourhood filters.
 
 Reads DIR/cases.txt (one JSON object a line: id, op, w, h, planes, in, init,
 rect, levels, params; in and init name float32 files in DIR, planes after
@@ -472,6 +474,129 @@ def op_rotational(case, src, out, tol):
         tol[p, t:b, l:r] = np.abs(out[p, t:b, l:r]) * 2e-6 + 1e-3
 
 
+# --- star removal, star separation, dust repair (OpenCV) -----------------
+
+def to_mat(img, levels):
+    """The image normalised by its display levels, channels blue, green,
+    red (plane 0 last), as the image's float matrix."""
+    planes = img.shape[0]
+    chans = [((img[p].astype(np.float64) - levels[p][0]) / (levels[p][1] - levels[p][0])).astype(np.float32)
+             for p in range(planes)]
+    return chans[0].copy() if planes == 1 else np.dstack(chans[::-1]).copy()
+
+
+def from_mat(m, levels, planes):
+    out = np.zeros((planes,) + m.shape[:2], dtype=np.float32)
+    for p in range(planes):
+        c = m if planes == 1 else m[:, :, planes - 1 - p]
+        out[p] = (c.astype(np.float64) * (levels[p][1] - levels[p][0]) + levels[p][0]).astype(np.float32)
+    return out
+
+
+def op_opencv(case, src, out, tol, second):
+    import cv2
+    prm = case["params"]
+    planes = case["planes"]
+    levels = case["levels"]
+    l, t, r, b = case["rect"]
+    op = case["op"]
+    P = to_mat(src, levels)
+    if op == "starremoval":
+        O = P[t:b, l:r]
+        ch = [O] if planes == 1 else list(cv2.split(O))
+        if planes == 1:
+            N = ch[0]
+        else:
+            N = cv2.addWeighted(cv2.addWeighted(ch[0], 0.114, ch[1], 0.587, 0.0), 1.0, ch[2], 0.299, 0.0)
+        k1 = np.array([[-1, -1, 0], [-1, 0, 1], [0, 1, 1]], dtype=np.float32)
+        k2 = np.array([[0, -1, -1], [1, 0, -1], [1, 1, 0]], dtype=np.float32)
+        E1 = cv2.filter2D(N, cv2.CV_32F, k1, anchor=(-1, -1), delta=0.501960813999176, borderType=cv2.BORDER_REPLICATE)
+        E2 = cv2.filter2D(N, cv2.CV_32F, k2, anchor=(-1, -1), delta=0.501960813999176, borderType=cv2.BORDER_REPLICATE)
+        bt = f32(prm["brightness"]) / f32(100)
+        et = f32(f32(prm["edge"]) / f32(100)) * f32(0.5019608)
+        hi, lo = f32(0.5019608) + et, f32(0.5019608) - et
+        Mb = np.where(N >= bt, 255, 0).astype(np.float32)
+        Me1 = np.where((E1 > hi) | (E1 < lo), 255, 0).astype(np.float32)
+        Me2 = np.where((E2 > hi) | (E2 < lo), 255, 0).astype(np.float32)
+        U = np.maximum(Mb, np.maximum(Me1, Me2))
+        side = 2 * max(0, prm["size"]) + 1
+        S = cv2.getStructuringElement(cv2.MORPH_ELLIPSE, (side, side))
+        D = cv2.dilate(U, S, anchor=(-1, -1), iterations=1, borderType=cv2.BORDER_CONSTANT)
+        _, D = cv2.threshold(D, prm["mthreshold"] / 100.0, 1.0, cv2.THRESH_BINARY)
+        if prm["show"]:
+            Q = D if planes == 1 else cv2.merge([D, D, D])
+            if prm["blend"]:
+                Q = cv2.addWeighted(O, 0.8, Q, 0.19999999999999996, 0.0)
+            P[t:b, l:r] = Q
+        else:
+            R = (1.0 - D).astype(np.float32)
+            ch = [cv2.multiply(c, R) for c in ch]
+            M8 = (D * 255).astype(np.uint8)
+            outs = [cv2.inpaint(c, M8, float(f32(prm["inpaint"])), cv2.INPAINT_NS) for c in ch]
+            P[t:b, l:r] = outs[0] if planes == 1 else cv2.merge(outs)
+        res = from_mat(P, levels, planes)
+    elif op == "createstars":
+        D = to_mat(second, prm["levels2"])
+        bb, ss = P[t:b, l:r], D[t:b, l:r]
+        if prm["method"] == 0:
+            c = cv2.subtract(bb, ss)
+            _, c = cv2.threshold(c, 0.0, 0.0, cv2.THRESH_TOZERO)
+        else:
+            a = cv2.subtract(np.ones_like(bb), bb)
+            n = cv2.subtract(np.ones_like(ss), ss)
+            n = cv2.add(n, np.full_like(n, 1e-6))
+            q = cv2.divide(a, n, scale=1.0)
+            c = cv2.subtract(np.ones_like(q), q)
+        P[t:b, l:r] = c
+        res = from_mat(P, levels, planes)
+    else:  # dust
+        radius = prm["radius"]
+        B = int(math.ceil(f32(radius)))
+        h, w = case["h"], case["w"]
+        ox0, oy0 = max(0, l - B), max(0, t - B)
+        ox1, oy1 = min(w, r + B), min(h, b + B)
+        f = P[oy0:oy1, ox0:ox1]
+        ix0, iy0 = l - ox0, t - oy0
+        iw, ih = r - l, b - t
+        fc = [f] if planes == 1 else list(cv2.split(f))
+        m = np.zeros((oy1 - oy0, ox1 - ox0), dtype=np.uint8)
+        m[iy0:iy0 + ih, ix0:ix0 + iw] = 255
+        outs = [cv2.inpaint(c, m, float(f32(radius)), cv2.INPAINT_NS) for c in fc]
+        d = outs[0] if planes == 1 else cv2.merge(outs)
+        v = np.ones_like(m)
+        v[iy0:iy0 + ih, ix0:ix0 + iw] = 0
+        s_ = np.zeros_like(f)
+        s_[v != 0] = f[v != 0]
+        noise = np.zeros_like(s_)
+        if np.count_nonzero(v):
+            _, sd = cv2.meanStdDev(s_, mask=v)
+            # cv::randn fills from the thread's generator, reseeded to the
+            # state the repair's own generator starts from.
+            cv2.setRNGSeed(12345)
+            cv2.randn(noise, np.zeros(4), np.full(4, sd[0][0]))
+        if noise.shape[:2] != (ih, iw):
+            noise = cv2.resize(noise, (iw, ih), fx=0, fy=0, interpolation=cv2.INTER_LINEAR)
+        if prm["blur"] > 0:
+            br, bw = f32(prm["blur"]), f32(prm["weight"])
+            n = max(1, int(br))
+            k = np.zeros((2 * n + 1, 2 * n + 1), dtype=np.float32)
+            for i in range(2 * n + 1):
+                for j in range(2 * n + 1):
+                    if float(f32((j - n) ** 2 + (i - n) ** 2)) <= float(f32(br * br)):
+                        k[i, j] = bw
+            if k.sum(dtype=np.float64) > 0:
+                k = (k * (1.0 / k.sum(dtype=np.float64))).astype(np.float32)
+            noise = cv2.filter2D(noise, -1, k, anchor=(-1, -1), delta=0, borderType=cv2.BORDER_REPLICATE)
+        inner = d[iy0:iy0 + ih, ix0:ix0 + iw]
+        d[iy0:iy0 + ih, ix0:ix0 + iw] = cv2.add(inner, noise)
+        P[oy0:oy1, ox0:ox1] = d
+        res = from_mat(P, levels, planes)
+        l, t, r, b = 0, 0, case["w"], case["h"]
+    out[:] = res
+    rng_ = np.array([hi_ - lo_ for lo_, hi_ in levels], dtype=np.float32)[:, None, None]
+    tol[:] = (rng_ * 2e-5).astype(np.float32)
+
+
 def main():
     d = sys.argv[1]
     for line in open(os.path.join(d, "cases.txt")):
@@ -496,6 +621,9 @@ def main():
             op_nebula(case, src, out, tol)
         elif op in ("rgrad", "rusm"):
             op_rotational(case, src, out, tol)
+        elif op in ("starremoval", "createstars", "dust"):
+            second = load(d, case["params"]["second"], shape) if "second" in case["params"] else None
+            op_opencv(case, src, out, tol, second)
         else:
             raise SystemExit("unknown op " + op)
         out.astype(np.float32).tofile(os.path.join(d, "%d.out" % case["id"]))

@@ -12,6 +12,7 @@
 #include "qorimg/ImgFilter.h"
 #include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ImgRotational.h"
+#include "qorimg/ImgStarRemoval.h"
 #include "qorsys/QorSys.h"
 
 #include "qorcim/EnumManager.h"
@@ -36,6 +37,7 @@ namespace {
 
 class SpecialOracle {
 public:
+    using Levels = std::vector<std::pair<double, double>>;
     SpecialOracle() : dir_(lumivex::test::MakeTempDir("special")) {}
     std::string File(const std::vector<float>& v) {
         const std::string name = "f" + std::to_string(files_++) + ".bin";
@@ -664,6 +666,115 @@ TEST(Rotational, RecordsMarkerBrighterAndLuminance) {
     auto m = MakeImage<CImgRUsm>(Policy::WholeImage, w, h, 3, Init(in.size()));
     m->Do(30, 1.1, 2, 1, 7.5, 5.2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, src.get(), nullptr, 0);
     EXPECT_EQ(m->GetPlanes(), 1);  // the mask of the luminance
+}
+
+// ---------------------------------------------------------------------------
+// Star removal, star separation and dust repair
+
+TEST(StarRemoval, AgainstTheSameOpenCvCallsInPython) {
+    constexpr int w = 40, h = 30;
+    SpecialOracle oracle;
+    std::vector<CaseRun> runs;
+    const CRect part{6, 4, 33, 25};
+    const std::vector<std::pair<double, double>> lv3 = {{500, 9000}, {400, 8000}, {300, 9500}};
+    struct Row {
+        int planes, edge, bright, size, mthr;
+        double inpaint;
+        int show, blend;
+        bool rect;
+    };
+    const Row rows[] = {
+        {3, 30, 40, 2, 100, 3.0, 0, 0, false},  {1, 10, 30, 1, 0, 2.0, 0, 0, true},
+        {3, 0, 90, 0, 100, 3.0, 1, 0, false},   {3, 50, 20, 3, 100, 5.0, 1, 1, true},
+        {1, 100, 100, 2, 50, 1.5, 0, 0, false},
+    };
+    unsigned seed = 500;
+    for (const Row& r : rows) {
+        const auto in = Sky(w, h, r.planes, seed++);
+        auto src = MakeImage(Policy::FixedSize, w, h, r.planes, in);
+        for (int p = 0; p < r.planes; ++p)
+            (void)src->SetLevel(p, lv3[std::size_t(p)].first, lv3[std::size_t(p)].second);
+        auto d = MakeImage<CImgStarRemoval>(Policy::FixedSize, w, h, r.planes, Init(in.size()));
+        auto ctx = ContextFor(r.rect ? &part : nullptr);
+        d->RemoveStars(r.edge, r.bright, r.size, r.mthr, r.inpaint, r.show, r.blend, src.get(), &ctx);
+        const std::string params = "{\"edge\":" + std::to_string(r.edge) +
+                                   ",\"brightness\":" + std::to_string(r.bright) +
+                                   ",\"size\":" + std::to_string(r.size) + ",\"mthreshold\":" + std::to_string(r.mthr) +
+                                   ",\"inpaint\":" + J(r.inpaint) + ",\"show\":" + std::to_string(r.show) +
+                                   ",\"blend\":" + std::to_string(r.blend) + "}";
+        const std::vector<std::pair<double, double>> used(lv3.begin(), lv3.begin() + r.planes);
+        runs.push_back({"star removal " + std::to_string(r.planes) + " planes edge " + std::to_string(r.edge),
+                        oracle.Add("starremoval", w, h, r.planes, in, Init(in.size()),
+                                   r.rect ? part : CRect{0, 0, w, h}, used, params),
+                        Read(*d)});
+        EXPECT_NE(LastRecord(*d).find("star_removal(img1, edge_detection=" + std::to_string(r.edge)), std::string::npos)
+            << LastRecord(*d);
+    }
+    for (int method = 0; method < 2; ++method)
+        for (int planes : {1, 3}) {
+            const auto a = Sky(w, h, planes, seed++), b = Sky(w, h, planes, seed++);
+            auto image = MakeImage(Policy::WholeImage, w, h, planes, a, 200.0, 9000.0);
+            auto removed = MakeImage(Policy::WholeImage, w, h, planes, b, 100.0, 7000.0);
+            auto d = MakeImage<CImgStarRemoval>(Policy::WholeImage, w, h, planes, Init(a.size()), 0.0, 1.0);
+            auto ctx = ContextFor(method ? &part : nullptr);
+            d->CreateStars(CImgStarRemoval::StarSeparationMethod(method), image.get(), removed.get(), &ctx);
+            EXPECT_EQ(d->GetLevelMin(0), 200.0);  // the image's levels
+            EXPECT_NE(LastRecord(*d).find(method ? "lumivex.StarSeparationMethod.UNSCREEN"
+                                                 : "lumivex.StarSeparationMethod.SUBTRACT"),
+                      std::string::npos)
+                << LastRecord(*d);
+            SpecialOracle::Levels lv(std::size_t(planes), {200.0, 9000.0});
+            const std::string params = "{\"method\":" + std::to_string(method) + ",\"second\":\"" + oracle.File(b) +
+                                       "\",\"levels2\":[[100,7000],[100,7000],[100,7000]]}";
+            runs.push_back({"stars method " + std::to_string(method) + ", " + std::to_string(planes) + " planes",
+                            oracle.Add("createstars", w, h, planes, a, Init(a.size()),
+                                       method ? part : CRect{0, 0, w, h}, lv, params),
+                            Read(*d)});
+        }
+    struct Dust {
+        int planes;
+        double radius, blur, weight;
+        CRect rect;
+    };
+    const Dust dusts[] = {{3, 3.0, 0.0, 1.0, {10, 8, 18, 15}},
+                          {1, 2.5, 1.5, 3.0, {0, 5, 7, 12}},
+                          {3, 0.0, 2.0, 1.0, {20, 10, 26, 16}},
+                          {1, 4.0, 2.0, 0.0, {30, 20, 40, 30}}};
+    for (const Dust& u : dusts) {
+        const auto in = Sky(w, h, u.planes, seed++);
+        auto src = MakeImage(Policy::FixedSize, w, h, u.planes, in, 300.0, 9000.0);
+        auto d = MakeImage<CImgStarRemoval>(Policy::FixedSize, w, h, u.planes, Init(in.size()));
+        auto ctx = ContextFor(&u.rect);
+        d->RemoveDusts(u.radius, u.blur, u.weight, 1, src.get(), &ctx);
+        SpecialOracle::Levels lv(std::size_t(u.planes), {300.0, 9000.0});
+        const std::string params =
+            "{\"radius\":" + J(u.radius) + ",\"blur\":" + J(u.blur) + ",\"weight\":" + J(u.weight) + "}";
+        runs.push_back({"dust radius " + J(u.radius),
+                        oracle.Add("dust", w, h, u.planes, in, Init(in.size()), u.rect, lv, params), Read(*d)});
+        EXPECT_NE(LastRecord(*d).find("inpaint(img1, radius="), std::string::npos) << LastRecord(*d);
+    }
+    Verify(oracle, runs);
+}
+
+TEST(StarRemoval, RefusalsAndCopies) {
+    const auto in = Sky(12, 10, 3, 3);
+    auto src = MakeImage(Policy::WholeImage, 12, 10, 3, in);
+    auto small = MakeImage(Policy::WholeImage, 11, 10, 3, Sky(11, 10, 3, 4));
+    auto d = MakeImage<CImgStarRemoval>(Policy::WholeImage, 12, 10, 3, Init(in.size()));
+    d->CreateStars(CImgStarRemoval::StarSeparationMethod(2), src.get(), src.get(), nullptr);
+    d->CreateStars(CImgStarRemoval::StarSeparationMethod::SUBTRACT, src.get(), small.get(), nullptr);
+    for (float v : Read(*d)) ASSERT_EQ(v, -7.0f);
+    EXPECT_TRUE(LastRecord(*d).empty() || LastRecord(*d).find("star_separation") == std::string::npos);
+    // No rectangle to repair, or repair 0: the source, nothing recorded.
+    for (int repair : {1, 0}) {
+        auto e = MakeImage<CImgStarRemoval>(Policy::WholeImage, 12, 10, 3, Init(in.size()));
+        const CRect r{2, 2, 6, 6};
+        auto ctx = ContextFor(repair ? nullptr : &r);
+        e->RemoveDusts(2.0, 0.0, 1.0, repair, src.get(), &ctx);
+        const auto got = Read(*e);
+        for (std::size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], in[i], 1e-3f * std::fabs(in[i])) << i;
+        EXPECT_EQ(LastRecord(*e).find("inpaint"), std::string::npos);
+    }
 }
 
 // ---------------------------------------------------------------------------
