@@ -8,9 +8,16 @@
 //   high-pass), cv::threshold, cv::GaussianBlur and cv::addWeighted;
 // - LaplacianFilter against cv::filter2D with the absolute value and the
 //   offset;
+// - StaryMask by its pipeline and by its line rings against
+//   cv::GaussianBlur, cv::filter2D, cv::threshold and cv::GaussianBlur;
 // - StarSharpFilter radius 3 (a sort of 29 values per pixel) for scale
 //   against cv::medianBlur 5 x 5; bench_filter_special_peers.py times
-//   scipy.ndimage.rank_filter over the same disc.
+//   scipy.ndimage.rank_filter over the same disc;
+// - RemoveStars (whose steps are OpenCV's) against no peer here:
+//   bench_filter_special_peers.py times the same OpenCV steps in Python;
+// - the rotational gradient (serial) and unsharp mask against cv::remap of
+//   the two turned positions (bench_filter_special_peers.py times
+//   scipy.ndimage.map_coordinates for scale).
 // The preparation (DigitalDvlp1) is outside the timing. After the run the
 // program prints each row's time over its peer's. All threads unless
 // LUMIVEX_BENCH_THREADS gives a count, which both sides then use.
@@ -19,6 +26,8 @@
 #include "qorimg/FilterMatrix.h"
 #include "qorimg/ImgFilter.h"
 #include "qorimg/ImgFilterSpecial.h"
+#include "qorimg/ImgRotational.h"
+#include "qorimg/ImgStarRemoval.h"
 #include "qorimg/KernelRuntime.h"
 #include "qorsys/QorSys.h"
 
@@ -28,6 +37,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +231,74 @@ void BM_Median5_OpenCV(benchmark::State& s) {
     }
 }
 
+void BM_StaryMask_Pipeline(benchmark::State& s) {
+    Op<CImgFilterSpecial>(s, Policy::WholeImage, [](CImgFilterSpecial& d, CZylImage* src) {
+        d.StaryMask(2.0, 3.0, 0.02, 0, src, nullptr, 0);
+    });
+}
+void BM_StaryMask_Rings(benchmark::State& s) {
+    Op<CImgFilterSpecial>(s, Policy::FixedSize, [](CImgFilterSpecial& d, CZylImage* src) {
+        d.StaryMask(2.0, 3.0, 0.02, 0, src, nullptr, 0);
+    });
+}
+void BM_StaryMask_OpenCV(benchmark::State& s) {
+    cv::Mat src = Plane(), c, b1, hp, cut, b2, out;
+    const float hpk[9] = {-1, -1, -1, -1, 8, -1, -1, -1, -1};
+    const cv::Mat k(3, 3, CV_32F, const_cast<float*>(hpk));
+    const int side = 2 * CFilterMatrix::GetGaussian_nR(2.0) + 1;
+    for (auto _ : s) {
+        cv::min(cv::max(src, 0.0), 4000.0, c);
+        cv::GaussianBlur(c, b1, cv::Size(7, 7), 1.0, 1.0, cv::BORDER_REFLECT_101);
+        cv::filter2D(b1, hp, CV_32F, k, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
+        hp = cv::abs(hp);
+        cv::threshold(hp, cut, 0.02 * 4000 * 256 / 255, 0, cv::THRESH_TOZERO);
+        cv::GaussianBlur(cut, b2, cv::Size(side, side), 2.0, 2.0, cv::BORDER_REFLECT_101);
+        b2.convertTo(out, CV_32F, 3.0, 0.0);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_RemoveStars(benchmark::State& s) {
+    Op<CImgStarRemoval>(s, Policy::WholeImage, [](CImgStarRemoval& d, CZylImage* src) {
+        d.RemoveStars(30, 60, 2, 100, 3.0, 0, 0, src, nullptr);
+    });
+}
+
+void BM_RotGradient(benchmark::State& s) {
+    const double cx = Width() / 2.0, cy = Height() / 2.0;
+    Op<CImgRttnGrdnt>(s, Policy::WholeImage, [&](CImgRttnGrdnt& d, CZylImage* src) {
+        d.Do(5.0, 1.1, cx, cy, 10.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, src, nullptr, 0);
+    });
+}
+void BM_RotUnsharp(benchmark::State& s) {
+    const double cx = Width() / 2.0, cy = Height() / 2.0;
+    Op<CImgRUsm>(s, Policy::WholeImage, [&](CImgRUsm& d, CZylImage* src) {
+        d.Do(0.5, 1.1, 2, 0, cx, cy, 10.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, src, nullptr, 0);
+    });
+}
+// The two turned positions of every pixel sampled by cv::remap (the maps
+// made once) and combined as the gradient does.
+void BM_RotGradient_OpenCV(benchmark::State& s) {
+    const int w = Width(), h = Height();
+    const double cx = w / 2.0, cy = h / 2.0, a = 5.0 * 3.141592653589793 / 180.0;
+    cv::Mat mx1(h, w, CV_32F), my1(h, w, CV_32F), mx2(h, w, CV_32F), my2(h, w, CV_32F);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = x - cx, dy = y - cy, d = std::sqrt(dx * dx + dy * dy), t = std::atan2(dx, dy);
+            mx1.at<float>(y, x) = float(cx + d * std::sin(t + a)),
+                             my1.at<float>(y, x) = float(cy + d * std::cos(t + a));
+            mx2.at<float>(y, x) = float(cx + d * std::sin(t - a)),
+                             my2.at<float>(y, x) = float(cy + d * std::cos(t - a));
+        }
+    cv::Mat src = Plane(), A, D, out;
+    for (auto _ : s) {
+        cv::remap(src, A, mx1, my1, cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+        cv::remap(src, D, mx2, my2, cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+        out = (3.1 * src - A - D) / 1.1;
+        benchmark::ClobberMemory();
+    }
+}
+
 class Times : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -251,6 +329,13 @@ LUMIVEX_BENCH(BM_Laplacian_Whole);
 LUMIVEX_BENCH(BM_Laplacian_OpenCV);
 LUMIVEX_BENCH(BM_StarSharp3_Whole);
 LUMIVEX_BENCH(BM_Median5_OpenCV);
+LUMIVEX_BENCH(BM_StaryMask_Pipeline);
+LUMIVEX_BENCH(BM_StaryMask_OpenCV);
+LUMIVEX_BENCH(BM_StaryMask_Rings);
+LUMIVEX_BENCH(BM_RemoveStars);
+LUMIVEX_BENCH(BM_RotGradient);
+LUMIVEX_BENCH(BM_RotGradient_OpenCV);
+LUMIVEX_BENCH(BM_RotUnsharp);
 
 int main(int argc, char** argv) {
     lumivex::platform::RestartWithShortThreadWaits(argv);
@@ -270,7 +355,9 @@ int main(int argc, char** argv) {
         {"BM_DevelopOnly_Pipeline", "BM_Develop_OpenCV"},  {"BM_DevelopOnly_Loop", "BM_Develop_OpenCV"},
         {"BM_Develop2_Loop", "BM_Develop_OpenCV"},         {"BM_StarEnhance_Whole", "BM_StarEnhance_OpenCV"},
         {"BM_StarEnhance_Block", "BM_StarEnhance_OpenCV"}, {"BM_Laplacian_Whole", "BM_Laplacian_OpenCV"},
-        {"BM_StarSharp3_Whole", "BM_Median5_OpenCV"},
+        {"BM_StarSharp3_Whole", "BM_Median5_OpenCV"},      {"BM_StaryMask_Pipeline", "BM_StaryMask_OpenCV"},
+        {"BM_StaryMask_Rings", "BM_StaryMask_OpenCV"},     {"BM_RotGradient", "BM_RotGradient_OpenCV"},
+        {"BM_RotUnsharp", "BM_RotGradient_OpenCV"},
     };
     std::printf("\n%-32s %-30s %10s\n", "run", "peer", "time/peer");
     for (const auto& r : ratios) {

@@ -595,6 +595,8 @@ void CImgFilterSpecial::StaryMask(double radius, double multiplier, double thres
             const int y0 = rect.top + n * per + std::min(n, extra), y1 = y0 + per + (n < extra ? 1 : 0);
             if (y0 >= y1) return;
             LineRing ringA(2 * R + 3, w), ringB(2 * R + 1, w);
+            std::vector<const float*> lines(std::size_t(2 * R + 1));
+            const float* weights = ga.GetValues();
             const auto lineA = [&](int l) {
                 CFilterBlock block;
                 (void)blocks.Set(block, R + 1, l);  // the plane was checked with the source
@@ -619,11 +621,18 @@ void CImgFilterSpecial::StaryMask(double radius, double multiplier, double thres
                 std::optional<lf::HeldRow> dh, sh;
                 float* d = drows.Row(rect.left, y, dh);
                 const float* s = srows.Row(rect.left, y, sh);
+                for (int j = -R; j <= R; ++j) lines[std::size_t(j + R)] = ringB.Line(y + j);
                 for (int x = rect.left; x < rect.right; ++x) {
+                    // The window block's order: rows, then offsets.
                     float v = 0.0f;
-                    for (int j = -R; j <= R; ++j) {
-                        const float* b = ringB.Line(y + j);
-                        for (int k = -R; k <= R; ++k) v += ga.GetPrm(k, j) * b[std::clamp(x + k, 0, w - 1)];
+                    const bool inner = x - R >= 0 && x + R <= w - 1;
+                    for (int j = 0; j <= 2 * R; ++j) {
+                        const float* b = lines[std::size_t(j)];
+                        const float* g = weights + std::size_t(j) * std::size_t(2 * R + 1);
+                        if (inner)
+                            for (int k = 0; k <= 2 * R; ++k) v += g[k] * b[x - R + k];
+                        else
+                            for (int k = 0; k <= 2 * R; ++k) v += g[k] * b[std::clamp(x - R + k, 0, w - 1)];
                     }
                     v = v * mul;
                     if (blend) v = (v + s[x - rect.left]) * 0.5f;
