@@ -2,8 +2,8 @@
 // incremental computation of a rectangle.
 #include "qorbtc/ImgProcAdjust.h"
 
-#include "qorbtc/FilterSpecialStandIn.h"
 #include "qorimg/ImgFilterMisc.h"
+#include "qorimg/ImgFilterSpecial.h"
 
 #include "qorcim/ImageParameters.h"
 #include "qorimg/FilterMatrix.h"
@@ -441,11 +441,16 @@ CImgProcAdjust::ePREDO_RESULT CImgProcAdjust::PreDo(int force) {
                 const double edge =
                     std::clamp(src.GetWidth() * m_ParamConst.fDdp_Edge_A + m_ParamConst.fDdp_Edge_B, 0.0, 0.5);
                 for (double& e : m_fDdp_Edge) e = edge;
-                const double gains[3] = {1.0, 1.0, 1.0};
-                (void)CImgFilterSpecial::DigitalDvlp1(  // a failure leaves the prepared values as they were
-                    m_pDisposeImage[std::size_t(i)].get(), m_ParamConst.nDdp_BlurType, m_fDdp_Edge,
-                    m_ParamConst.fDdp_EdgeWeight, gains, &src, m_fDdp_Min, m_fDdp_Rng, &m_fDdp_A256, m_fDdp_Mul,
-                    nullptr, 0);
+                // The engine has no highlight or level type of its own: the
+                // sky's median as the highlight keeps a flat sky at its level
+                // (A the median on the display scale, M twice it).
+                const double gammas[3] = {1.0, 1.0, 1.0};
+                const double highlight = CImgFilterSpecial::DigitalDvlpMedian(&src);
+                RunAs<CImgFilterSpecial>(m_pDisposeImage[std::size_t(i)].get(), [&](CImgFilterSpecial& d) {
+                    d.DigitalDvlp1(highlight, m_ParamConst.nDdp_BlurType, m_fDdp_Edge, m_ParamConst.fDdp_EdgeWeight,
+                                   gammas, 1, &src, m_fDdp_Min, m_fDdp_Rng, m_fDdp_A256, m_fDdp_Mul, 0);
+                    return 0;
+                });
                 break;
             }
             case IMGPROCADJUST_DISP_TONECURVE:
@@ -582,8 +587,13 @@ int CImgProcAdjust::Do(const CRect* rect, std::uint32_t flags) {
                 ok = 1;
                 break;
             case IMGPROCADJUST_DISP_DDP:
-                ok = CImgFilterSpecial::DigitalDvlpOnly(out, 1, input, v, c.nDdp_Mask, m_fDdp_Min, m_fDdp_Rng,
-                                                        m_fDdp_A256, m_fDdp_Mul, &context, 0);
+                // The blur is of this item's input, which the pass reads.
+                ok = RunAs<CImgFilterSpecial>(out, [&](CImgFilterSpecial& d) {
+                    if (!d.DigitalDvlpPrepareBlur(c.nDdp_BlurType, m_fDdp_Edge, c.fDdp_EdgeWeight, input)) return 0;
+                    d.DigitalDvlpOnly(1, input, v, c.nDdp_Mask, m_fDdp_Min, m_fDdp_Rng, m_fDdp_A256, m_fDdp_Mul,
+                                      &context, 0);
+                    return 1;
+                });
                 break;
             case IMGPROCADJUST_DISP_TONECURVE:
                 // The spline mapping reports no result of its own; it refuses
@@ -603,12 +613,19 @@ int CImgProcAdjust::Do(const CRect* rect, std::uint32_t flags) {
                 break;
             }
             case IMGPROCADJUST_DISP_STARSHARP:
-                ok = CImgFilterSpecial::StarSharpFilter(out, c.fStarSharpR, m_fStarSharpN, c.fStarSharpThreshold, 1,
-                                                        input, &context, 0);
+                RunAs<CImgFilterSpecial>(out, [&](CImgFilterSpecial& d) {
+                    d.StarSharpFilter(c.fStarSharpR, m_fStarSharpN, c.fStarSharpThreshold, 1, input, &context, 0);
+                    return 0;
+                });
+                ok = 1;
                 break;
             case IMGPROCADJUST_DISP_STARENHANCE:
-                ok = CImgFilterSpecial::StarEnhanceFilter2(out, c.fStarEnhanceR, m_fStarEnhanceMag,
-                                                           c.fStarEnhanceThreshold, 0, input, &context, 0);
+                RunAs<CImgFilterSpecial>(out, [&](CImgFilterSpecial& d) {
+                    d.StarEnhanceFilter2(c.fStarEnhanceR, m_fStarEnhanceMag, c.fStarEnhanceThreshold, 0, input,
+                                         &context, 0);
+                    return 0;
+                });
+                ok = 1;
                 break;
             case IMGPROCADJUST_DISP_MBUSM: {
                 double w[6];

@@ -6,12 +6,12 @@
 
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
-#include "qorbtc/FilterSpecialStandIn.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgFilterMisc.h"
+#include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ImgFilterSharp.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ImgSelfFlat.h"
@@ -29,8 +29,6 @@
 namespace {
 
 using Policy = CVmManager::AllocationPolicy;
-using lumivex::standin::FilterCall;
-using lumivex::standin::TakeFilterCalls;
 
 constexpr int W = 48, H = 40;
 
@@ -62,14 +60,6 @@ void ExpectSamePixels(const CZylImage& a, const CZylImage& b, const CRect& r, co
                 ASSERT_EQ(a.GetPixelGrayRaw(x, y, p), b.GetPixelGrayRaw(x, y, p))
                     << what << " at " << x << "," << y << "," << p;
 }
-
-std::vector<std::string> Names(const std::vector<FilterCall>& calls) {
-    std::vector<std::string> n;
-    for (const auto& c : calls) n.push_back(c.name);
-    return n;
-}
-
-using Names_t = std::vector<std::string>;
 
 // Slider values by parameter index.
 CImgProcAdjustInfo With(std::initializer_list<std::pair<int, double>> values) {
@@ -269,6 +259,66 @@ TEST(EasyAdjustConstants, AChangedConstantRecomputesFromItsItem) {
 // ---------------------------------------------------------------------------
 // Engine
 
+// Items 5, 8 and 9 against the filter members called by hand on each item's
+// input and rectangle: the development prepared from the engine's source
+// with the source's plane-0 median as highlight and its blur from the
+// item's input, the star sharpening at rank 12 - 12 v with its centre kept,
+// the star enhancement at weight 3 v. Pixels outside an item's rectangle
+// are not compared (the engine's images keep older contents there).
+void ExpectFilterItemsByHand(const CImgProcAdjust& e, CZylImage& src, const CRect& /*target*/) {
+    const auto c = e.GetParamConst();
+    const auto info = e.GetImgProcAdjustInfo();
+    const auto areaOf = [&](int i) -> const CRect& { return e.GetDisposeArea(i); };
+    const auto like = [](CImgFilterSpecial& hand, const CZylImage& levels, const CZylImage& shape) {
+        ASSERT_TRUE(hand.Create(shape));
+        for (int p = 0; p < shape.GetPlanes(); ++p)
+            (void)hand.SetLevel(p, levels.GetLevelMin(p), levels.GetLevelMax(p));
+    };
+    {
+        SCOPED_TRACE("digital development");
+        const CZylImage& got = *e.GetDisposeImage(5);
+        CZylImage* in = e.GetDisposeImage(4);
+        const double edge = std::clamp(W * c.fDdp_Edge_A + c.fDdp_Edge_B, 0.0, 0.5);
+        const double edges[3] = {edge, edge, edge}, gammas[3] = {1.0, 1.0, 1.0};
+        CImgFilterSpecial prep;
+        like(prep, got, src);
+        float min[3], range[3], A = 0.0f, mul[3];
+        prep.DigitalDvlp1(CImgFilterSpecial::DigitalDvlpMedian(&src), c.nDdp_BlurType, edges, c.fDdp_EdgeWeight, gammas,
+                          1, &src, min, range, A, mul, 0);
+        EXPECT_NEAR(mul[0], 2.0f * A, 1e-4f * A);  // a flat sky at the median keeps its level
+        CImgFilterSpecial hand;
+        like(hand, got, *in);
+        ASSERT_EQ(hand.DigitalDvlpPrepareBlur(c.nDdp_BlurType, edges, c.fDdp_EdgeWeight, in), 1);
+        auto context = lumivex::ImageProcExecuteContext::make_partial_context(&areaOf(5));
+        hand.DigitalDvlpOnly(1, in, info.GetParamInfoPtr(8)->dCurrent, c.nDdp_Mask, min, range, A, mul, &context, 0);
+        ExpectSamePixels(got, hand, areaOf(5), "item 5");
+    }
+    {
+        SCOPED_TRACE("star sharpening");
+        const CZylImage& got = *e.GetDisposeImage(8);
+        CZylImage* in = e.GetDisposeImage(7);
+        const double v = info.GetParamInfoPtr(11)->dCurrent;
+        const double rank[3] = {12.0 - 12.0 * v, 12.0 - 12.0 * v, 12.0 - 12.0 * v};
+        CImgFilterSpecial hand;
+        like(hand, got, *in);
+        auto context = lumivex::ImageProcExecuteContext::make_partial_context(&areaOf(8));
+        hand.StarSharpFilter(c.fStarSharpR, rank, c.fStarSharpThreshold, 1, in, &context, 0);
+        ExpectSamePixels(got, hand, areaOf(8), "item 8");
+    }
+    {
+        SCOPED_TRACE("star enhancement");
+        const CZylImage& got = *e.GetDisposeImage(9);
+        CZylImage* in = e.GetDisposeImage(8);
+        const double v = info.GetParamInfoPtr(12)->dCurrent;
+        const double weight[3] = {3.0 * v, 3.0 * v, 3.0 * v};
+        CImgFilterSpecial hand;
+        like(hand, got, *in);
+        auto context = lumivex::ImageProcExecuteContext::make_partial_context(&areaOf(9));
+        hand.StarEnhanceFilter2(c.fStarEnhanceR, weight, c.fStarEnhanceThreshold, 0, in, &context, 0);
+        ExpectSamePixels(got, hand, areaOf(9), "item 9");
+    }
+}
+
 struct Engine {
     std::shared_ptr<CVmManager> m = lumivex::test::MakeManager(Policy::WholeImage);
     std::unique_ptr<CZylImage> src;
@@ -278,7 +328,6 @@ struct Engine {
     explicit Engine(const CImgProcAdjustInfo& info, int planes = 3) : src(MakeSky(m, planes, 7)) {
         EXPECT_EQ(engine.SetImage(src.get(), &dst), 1);
         engine.SetImgProcAdjustInfo(info);
-        (void)TakeFilterCalls();
     }
 };
 
@@ -288,19 +337,9 @@ TEST(EasyAdjustEngine, OneSliderChangeRecomputesOnlyFromItsItem) {
     for (int i = 0; i <= 10; ++i) EXPECT_EQ(e.GetDispStatus(i), i >= 3 ? 1 : 0) << i;
     ASSERT_EQ(e.PreDo(0), CImgProcAdjust::PREDO_RESULT_OK);
     EXPECT_EQ(e.PreDo(0), CImgProcAdjust::PREDO_RESULT_SKIPPED);
-    EXPECT_EQ(Names(TakeFilterCalls()), (Names_t{"DigitalDvlp1"}));
     ASSERT_EQ(e.Do(nullptr, 0), 1);
 
-    // Each item reads the one before it.
-    const auto calls = TakeFilterCalls();
-    ASSERT_EQ(Names(calls), (Names_t{"DigitalDvlpOnly", "StarSharpFilter", "StarEnhanceFilter2"}));
-    const std::pair<const CZylImage*, const CZylImage*> chain[] = {{e.GetDisposeImage(4), e.GetDisposeImage(5)},
-                                                                   {e.GetDisposeImage(7), e.GetDisposeImage(8)},
-                                                                   {e.GetDisposeImage(8), e.GetDisposeImage(9)}};
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        EXPECT_EQ(calls[i].source, chain[i].first) << calls[i].name;
-        EXPECT_EQ(calls[i].destination, chain[i].second) << calls[i].name;
-    }
+    // Each item by hand from the one before it.
     // The self flat (item 3) by hand from the source: its flat with the
     // radius fraction and the slider's level fraction, applied with the
     // flat's plane means.
@@ -315,6 +354,7 @@ TEST(EasyAdjustEngine, OneSliderChangeRecomputesOnlyFromItsItem) {
         hand.Do(r.src.get(), flat, means, nullptr);
         ExpectSamePixels(*e.GetDisposeImage(3), hand, CRect{0, 0, W, H}, "self flat");
     }
+    ExpectFilterItemsByHand(e, *r.src, CRect{0, 0, W, H});
     // The noise cut (item 4) by hand from item 3's image, with its radius,
     // strength and Laplacian radius, on item 4's display levels.
     {
@@ -339,7 +379,6 @@ TEST(EasyAdjustEngine, OneSliderChangeRecomputesOnlyFromItsItem) {
     for (int i = 3; i <= 10; ++i) EXPECT_EQ(e.GetDispStatus(i), i == 10 ? 1 : 2) << i;
     ASSERT_EQ(e.PreDo(0), CImgProcAdjust::PREDO_RESULT_OK);
     ASSERT_EQ(e.Do(nullptr, 0), 1);
-    EXPECT_TRUE(TakeFilterCalls().empty());
     ExpectSamePixels(*e.GetDisposeImage(9), before9, CRect{0, 0, W, H}, "item 9 reused");
 
     // The sharpness by hand from item 9's image, with the radii of the six
@@ -364,7 +403,6 @@ TEST(EasyAdjustEngine, OneSliderChangeRecomputesOnlyFromItsItem) {
     e.DisposedDispStatus();
     ASSERT_EQ(e.PreDo(0), CImgProcAdjust::PREDO_RESULT_OK);
     ASSERT_EQ(e.Do(nullptr, 0), 1);
-    EXPECT_EQ(TakeFilterCalls().size(), 4u);  // the preparing call and the three recorded items
     e.DisposedDispStatus();
     e.SetImgProcAdjustInfo(info);  // only item 10 changed ...
     EXPECT_EQ(e.GetDispStatus(9), 2);
@@ -377,9 +415,10 @@ TEST(EasyAdjustEngine, RectanglesWidenByTheLaterItemsRadiiOrShrinkOnFlaggedSides
     CImgProcAdjust& e = r.engine;
     ASSERT_EQ(e.PreDo(0), CImgProcAdjust::PREDO_RESULT_OK);
     // For a 48-pixel width with the default constants: sharpness 4 (band 5's
-    // radius 1.146), star enhancement 4, star sharpening 9, digital
+    // radius 1.146), star enhancement 13 (the Gaussian of sigma 3 and the
+    // high-pass of the sigma-1 blur), star sharpening 9, digital
     // development 1 (edge 0.201), noise cut 4 (the blur of 2 trunc(2)).
-    const int radii[11] = {0, 0, 0, 22, 18, 17, 17, 17, 8, 4, 0};
+    const int radii[11] = {0, 0, 0, 31, 27, 26, 26, 26, 17, 4, 0};
     for (int i = 0; i < 11; ++i) EXPECT_EQ(e.GetEffectMaxR(i), radii[i]) << i;
 
     const CRect target{10, 12, 30, 28};
@@ -391,7 +430,6 @@ TEST(EasyAdjustEngine, RectanglesWidenByTheLaterItemsRadiiOrShrinkOnFlaggedSides
                         {0x00000100u, 0, 0, 1, 0}, {0x00000001u, 0, 0, 0, 1}, {0x80808080u, 1, 1, 1, 1}};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << row.flags);
-        (void)TakeFilterCalls();
         const CRect flipped{target.right, target.bottom, target.left, target.top};  // put in order by Do
         ASSERT_EQ(e.Do(&flipped, row.flags), 1);
         for (int i = 0; i < 11; ++i) {
@@ -404,16 +442,9 @@ TEST(EasyAdjustEngine, RectanglesWidenByTheLaterItemsRadiiOrShrinkOnFlaggedSides
         }
         // An item shrunk to nothing is not run at all: an empty rectangle
         // would reach the filters as the whole image.
-        std::size_t due = 0;
-        for (int i : {5, 8, 9}) due += e.GetDisposeArea(i).Width() > 0 && e.GetDisposeArea(i).Height() > 0;
-        const auto calls = TakeFilterCalls();
-        EXPECT_EQ(calls.size(), due);
-        for (const FilterCall& call : calls) {
-            const int i = call.name == "DigitalDvlpOnly" ? 5 : call.name == "StarSharpFilter" ? 8 : 9;
-            EXPECT_EQ(call.rect, e.GetDisposeArea(i)) << call.name;
-        }
+        ExpectFilterItemsByHand(e, *r.src, target);
     }
-    EXPECT_EQ(e.GetDisposeArea(8), (CRect{18, 20, 22, 20}));  // shrunk past its middle: nothing computed
+    EXPECT_EQ(e.GetDisposeArea(8), (CRect{27, 29, 13, 11}));  // shrunk past its middle: nothing computed
 
     // Inside the target a rectangle gives the pixels of the whole image.
     Engine whole(PixelItemsOn());
@@ -462,7 +493,6 @@ TEST(EasyAdjustEngine, PreparationAndItsRefusals) {
     EXPECT_EQ(e.Do(nullptr, 0), 0);
     ASSERT_EQ(e.PreDo(1), CImgProcAdjust::PREDO_RESULT_OK);
     for (int i = 3; i <= 10; ++i) EXPECT_EQ(e.GetDispStatus(i), 1) << i;
-    (void)TakeFilterCalls();
 }
 
 // The levels items and the colour matrix against the same calls by hand:
@@ -594,7 +624,6 @@ TEST(EasyAdjustHistory, ChangedParametersOnlyOrTheSourcesOwnNode) {
     ASSERT_EQ(r.engine.Do(nullptr, 0), 1);
     EXPECT_EQ(r.dst.HistoryNode(), r.src->HistoryNode());
     ExpectSamePixels(r.dst, *r.src, CRect{0, 0, W, H}, "defaults paste the source");
-    (void)TakeFilterCalls();
 }
 
 // ---------------------------------------------------------------------------

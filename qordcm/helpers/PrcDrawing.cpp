@@ -1,6 +1,6 @@
 #include "qordcm/PrcDrawing.h"
 
-#include "../standins/ImgFilterStandIn.h"
+#include "qorimg/ImgFilter.h"
 #include "qordcm/DialogMessages.h"
 #include "qordcm/HelperDialogs.h"
 #include "qordcm/LumivexDocInterface.h"

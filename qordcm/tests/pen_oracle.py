@@ -7,8 +7,11 @@ IMAGE.raw holds float32 pixels row after row. For every pixel (row-major)
 and every neighbourhood (0 the 4-cross, 1 the 3 x 3 square, 2 the 5 x 5
 square without corners) OUT.txt gets one line: x y kind, the weighted means
 for the weights 0, 0.5, 1 and 2, and the median of the centre and its
-neighbours. A neighbour beyond an edge is mirrored about it (-1 is 1) and,
-where the image is too narrow for the mirror, clamped into the image.
+neighbours. A row above the image mirrors about the top edge without
+repeating it (-1 is 1), a row below it about the bottom edge repeating it
+(h is h - 1); a column beyond a side is taken on the other side of the
+pixel (x - k for x + k); where the image is too small for either, the
+index is clamped into the image.
 """
 import sys
 
@@ -28,10 +31,16 @@ def offsets(kind):
     return out
 
 
-def mirror(i, n):
-    i = np.abs(i)
-    i = np.where(i >= n, 2 * (n - 1) - i, i)
-    return np.clip(i, 0, n - 1)
+def row_of(y, dy, h):
+    r = np.abs(y + dy)
+    r = np.where(r > h - 1, 2 * h - 1 - r, r)
+    return np.clip(r, 0, h - 1)
+
+
+def col_of(x, dx, w):
+    c = x + dx
+    c = np.where((c < 0) | (c > w - 1), x - dx, c)
+    return np.clip(c, 0, w - 1)
 
 
 def main():
@@ -41,7 +50,7 @@ def main():
     lines = []
     for kind in range(3):
         offs = offsets(kind)
-        neigh = np.stack([img[mirror(ys + dy, h), mirror(xs + dx, w)] for dx, dy in offs])
+        neigh = np.stack([img[row_of(ys, dy, h), col_of(xs, dx, w)] for dx, dy in offs])
         total = neigh.sum(axis=0)
         n = len(offs)
         means = [(total * wgt + img) / (wgt * n + 1) for wgt in (0.0, 0.5, 1.0, 2.0)]

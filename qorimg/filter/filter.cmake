@@ -9,7 +9,14 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ThresholdBand.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterBlur.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterSharp.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterMisc.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterMisc.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterSpecial.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilter.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgRotational.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgStarRemoval.cpp)
+# Star removal and dust repair filter and inpaint with OpenCV.
+find_package(OpenCV 4.6 REQUIRED COMPONENTS core imgproc photo)
+target_link_libraries(qorimg PRIVATE opencv_imgproc opencv_photo)
 # qorsmd's sort is loaded at run time from beside this library, never linked.
 add_dependencies(qorimg qorsmd)
 
@@ -19,10 +26,12 @@ target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_engine.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_ops.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_unsharp_rows.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_misc.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_misc.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_filter_special.cpp)
 target_compile_definitions(qorimg_test PRIVATE
   "LUMIVEX_CONV_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/conv_oracle.py\""
-  "LUMIVEX_FILTER_MISC_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/filter_misc_oracle.py\"")
+  "LUMIVEX_FILTER_MISC_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/filter_misc_oracle.py\""
+  "LUMIVEX_SPECIAL_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/special_oracle.py\"")
 
 # The footprint sort bound under the setting UseAVX2 off and on (a run of
 # its own each: the sort is bound once per process).
