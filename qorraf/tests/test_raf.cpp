@@ -27,6 +27,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 using lumivex::test::MakeTempDir;
 using lumivex::test::RunChild;
@@ -499,6 +500,150 @@ TEST(RafFront, RegistersTheReaderAndTheComponentCheck) {
     EXPECT_EQ(reader.isReadable(Files() / "xa3_w16_ii.raf"), 1);
     EXPECT_EQ(reader.isReadable(Files() / "s5pro_other.raf"), 0);
     lumivex::ImageReaders::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The honeycomb development's inputs, kept for the comparison.
+struct Recorded {
+    std::vector<float> samples;
+    CRaf::HoneycombDevelopment args;
+    int calls = 0;
+};
+
+Recorded& Record() {
+    static Recorded r;
+    return r;
+}
+
+struct RecordingDeveloper {
+    RecordingDeveloper() {
+        Record() = Recorded{};
+        CRaf::SetHoneycombDeveloper([](const CRaf::HoneycombDevelopment& d) {
+            auto& r = Record();
+            ++r.calls;
+            r.args = d;
+            const int w = d.image->GetWidth(), h = d.image->GetHeight();
+            r.samples.resize(std::size_t(w) * std::size_t(h));
+            for (int y = 0; y < h; ++y)
+                std::memcpy(&r.samples[std::size_t(y) * std::size_t(w)],
+                            d.image->GetVmImage()->GetImageAdr(0, y, 0, false, false, nullptr), std::size_t(w) * 4);
+            return 1;
+        });
+    }
+    ~RecordingDeveloper() { CRaf::SetHoneycombDeveloper({}); }
+};
+
+std::vector<float> Oracle(int colourAuto, std::vector<double>& gains) {
+    const auto out = MakeTempDir("rafhc") / "model.f32";
+    const auto r = RunChild({"/usr/bin/python3", HONEYCOMB_ORACLE, (Files() / "s2pro.raf").string(), out.string(),
+                             std::to_string(colourAuto), "11"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    std::istringstream words(r.out);
+    for (double g; words >> g;) gains.push_back(g);
+    std::ifstream in(out, std::ios::binary);
+    std::vector<float> v(std::size_t(4384) * 2944);
+    in.read(reinterpret_cast<char*>(v.data()), std::streamsize(v.size() * 4));
+    return v;
+}
+
+TEST(RafHoneycomb, RemapAndGainsAgainstTheModel) {
+    for (int colourAuto : {0, 1}) {
+        RecordingDeveloper recording;
+        std::vector<double> gains;
+        const auto model = Oracle(colourAuto, gains);
+        ASSERT_TRUE(CRaf::CheckRAF(Files() / "s2pro.raf"));
+        CZylImage image;
+        ASSERT_EQ(
+            CRaf::ReadRafImage(Manager(), &image, Files() / "s2pro.raf", colourAuto, RawReadType::COLOR, 3, nullptr),
+            0);
+        ASSERT_EQ(Record().calls, 1);
+        ASSERT_EQ(Record().samples.size(), model.size());
+        std::size_t worst = 0;
+        double most = 0;
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            const double d = std::abs(double(Record().samples[i]) - double(model[i]));
+            if (d > most) most = d, worst = i;
+        }
+        EXPECT_LE(most, 1e-3) << "colour auto " << colourAuto << " at " << worst % 4384 << "," << worst / 4384;
+        EXPECT_EQ(Record().args.pattern, 11);
+        EXPECT_EQ(Record().args.inputBits, 12);
+        EXPECT_EQ(Record().args.direction, 3);
+        EXPECT_EQ(Record().args.margins[0], 8);
+        ASSERT_EQ(gains.size(), 8u);
+        double header[8];
+        image.GetHeader()->GetWBShootingGainHoneyComb(header);
+        for (int i = 0; i < 8; ++i) EXPECT_NEAR(header[i], gains[std::size_t(i)], 1e-12) << i;
+        if (colourAuto == 0)
+            for (int i = 0; i < 8; ++i) EXPECT_NEAR(Record().args.gains[i], gains[std::size_t(i)], 1e-12) << i;
+        else
+            for (int i = 0; i < 8; ++i) EXPECT_EQ(Record().args.gains[i], 1.0) << i;
+        EXPECT_TRUE(image.IsHoneyCombImage());
+        EXPECT_EQ(int(image.GetSourceType()), 16);
+        EXPECT_DOUBLE_EQ(image.GetLevelMax(0), 65535.0);
+    }
+}
+
+TEST(RafHoneycomb, RawDeliveryKeepsTheCheckerboardAndTheDevelopmentFailsWithoutItsLibrary) {
+    std::vector<double> gains;
+    const auto model = Oracle(0, gains);
+    ASSERT_TRUE(CRaf::CheckRAF(Files() / "s2pro.raf"));
+    CZylImage image;
+    ASSERT_EQ(CRaf::ReadRafImage(Manager(), &image, Files() / "s2pro.raf", 0, RawReadType::RAW, 0, nullptr), 0);
+    ASSERT_EQ(image.GetWidth(), 4384);
+    ASSERT_EQ(image.GetHeight(), 2944);
+    EXPECT_EQ(int(image.GetSourceType()), 12);
+    for (int y : {0, 1, 1000, 2943})
+        for (int x : {0, 1, 2, 3, 2000, 4383})
+            ASSERT_EQ(Sample(image, x, y), model[std::size_t(y) * 4384 + std::size_t(x)]) << x << "," << y;
+    // The class of the last check decides: another file's class refuses.
+    (void)CRaf::CheckRAF(Files() / "xa3_w16_ii.raf");
+    EXPECT_EQ(CRaf::ReadRafImage(Manager(), &image, Files() / "s2pro.raf", 0, RawReadType::RAW, 0, nullptr), 17);
+    // Without the honeycomb development the read fails as a development.
+    ASSERT_TRUE(CRaf::CheckRAF(Files() / "s2pro.raf"));
+    CZylImage colour;
+    EXPECT_EQ(CRaf::ReadRafImage(Manager(), &colour, Files() / "s2pro.raf", 1, RawReadType::COLOR, 0, nullptr), 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RafFixtures, ExiftoolReadsTheDirectoriesAsWritten) {
+    struct Case {
+        const char* name;
+        int width, height, bits;
+        const char* model;
+    } cases[] = {{"xa3_w16_ii.raf", 40, 6, 16, "X-A3"},
+                 {"xa5_w14_mm.raf", 33, 5, 14, "X-A5"},
+                 {"gfx100_p14_lsb.raf", 37, 4, 14, "GFX100"},
+                 {"xa10_p12_msb.raf", 16, 4, 12, "X-A10"}};
+    for (const auto& c : cases) {
+        const auto path = Files() / c.name;
+        const auto r = RunChild({EXIFTOOL, "-s", "-s", "-s", "-FujiIFD:RawImageFullWidth",
+                                 "-FujiIFD:RawImageFullHeight", "-FujiIFD:BitsPerSample", "-FujiLayout",
+                                 "-StripOffsets", "-StripByteCounts", "-IFD0:Model", path.string()});
+        ASSERT_EQ(r.exit_code, 0) << c.name;
+        auto file = fujifilm::RAFFile::Open(path);
+        ASSERT_TRUE(file);
+        auto region = file->ReadRawRegion();
+        ASSERT_TRUE(region);
+        const auto find = [&](std::uint16_t t) { return region->Find(t).second; };
+        std::ostringstream expect;
+        expect << c.width << "\n"
+               << c.height << "\n"
+               << c.bits << "\n"
+               << "8 8 8 8\n"
+               << file->rawOffset + find(0xF007) << "\n"
+               << find(0xF008) << "\n"
+               << c.model << "\n";
+        EXPECT_EQ(r.out, expect.str()) << c.name;
+        EXPECT_EQ(find(0xF001), std::uint32_t(c.width)) << c.name;
+        EXPECT_EQ(find(0xF003), std::uint32_t(c.bits)) << c.name;
+        EXPECT_EQ(file->Model(), c.model) << c.name;
+    }
 }
 
 }  // namespace
