@@ -145,8 +145,8 @@ int Full(LibRaw& raw, const char* out, bool grey) {
         const std::uint16_t* in = samples + std::size_t(y) * w * 3;
         if (grey) {
             for (std::uint32_t x = 0; x < w; ++x)
-                line[x] = std::uint16_t(std::min(
-                    65535.0, std::round(0.299 * in[3 * x] + 0.587 * in[3 * x + 1] + 0.114 * in[3 * x + 2])));
+                line[x] = std::uint16_t(
+                    std::min(65535.0, std::round(0.299 * in[3 * x] + 0.587 * in[3 * x + 1] + 0.114 * in[3 * x + 2])));
         } else {
             std::copy_n(in, std::size_t(w) * 3, line.data());
         }

@@ -77,6 +77,13 @@ public:
     [[nodiscard]] static int Read(const ManagerPtr& vm, CImage* image, const std::filesystem::path& path, int colorAuto,
                                   RawReadType rawType, int direction, CImage* dark, WindowHandle progress = {},
                                   const char* title = nullptr);
+    // The raw-read helper's read, which also takes the bodies Read leaves:
+    // the S2Pro's honeycomb through ReadRafImage, the S3Pro and S5Pro
+    // through the development helper (ReadMainSDK); every other file as
+    // Read takes it. One "open_fujifilm" record as Read's.
+    [[nodiscard]] static int ReadAnyBody(const ManagerPtr& vm, CImage* image, const std::filesystem::path& path,
+                                         int colorAuto, RawReadType rawType, int direction, CImage* dark,
+                                         WindowHandle progress = {}, const char* title = nullptr);
     [[nodiscard]] static int Read_Bayer(const ManagerPtr& vm, CImage* image, const std::filesystem::path& path,
                                         int colorAuto, RawReadType rawType, int direction, CImage* dark,
                                         WindowHandle progress = {}, const char* title = nullptr);

@@ -214,6 +214,38 @@ int CRaf::Read(const ManagerPtr& vm, CImage* image, const std::filesystem::path&
     return history.Commit(rc);
 }
 
+int CRaf::ReadAnyBody(const ManagerPtr& vm, CImage* image, const std::filesystem::path& path, int colorAuto,
+                      RawReadType rawType, int direction, CImage* dark, WindowHandle progress, const char* title) {
+    if (!image) return kCannotOpen;
+    int c = 0;
+    (void)CheckRAF(path, &c);
+    if (c != CLASS_S2PRO && c != CLASS_S3PRO && c != CLASS_S5PRO)
+        return Read(vm, image, path, colorAuto, rawType, direction, dark, progress, title);
+    OpenHistory history(
+        image, "open_fujifilm", path, colorAuto, rawType, dark,
+        [direction](lumivex::ImageParameters& p) { lumivex::raf::SetDirectionParameter(p, direction); });
+    int rc = kWrongFormat;
+    if (c == CLASS_S2PRO) {
+        rc = ReadRafImage(vm, image, path, colorAuto, rawType, direction, dark, progress, title);
+    } else {
+        rc = ReadMainSDK(vm, image, path, rawType, progress, title);
+        if (rc == kSuccess && dark) {
+            DarkOptions o;
+            o.caption = kExpanding;
+            o.progress = progress;
+            ProcDark(image, dark, o);
+        }
+        if (rc == kSuccess) {
+            image->SetOrgFileName(path);
+            image->SetOrgFileFormat(kFormat);
+            image->SetOrgPlanes(image->GetPlanes());
+            image->SetDevelopmentImage(true);
+            image->SetOrgDevelopmentImage(true);
+        }
+    }
+    return history.Commit(rc);
+}
+
 int CRaf::Read_XTrans(const ManagerPtr&, CImage*, const std::filesystem::path&, int, RawReadType, int, CImage*,
                       WindowHandle, const char*) {
     return kWrongFormat;
