@@ -38,6 +38,7 @@
 #include "qormrw/MrwLibrary.h"
 #include "qorarw/ArwLibrary.h"
 #include "qorcrw/CrwLibrary.h"
+#include "qorraf/RafLibrary.h"
 #include "qorpef/PefLibrary.h"
 #include "qorraw/RawImage.h"
 #include "qorios/ZylImageIO.h"
@@ -204,6 +205,7 @@ void CLumivexApp::InstallHooks() {
     lumivex::mrw::RegisterMrwLibrary();
     lumivex::arw::RegisterArwLibrary();
     lumivex::crw::RegisterCrwLibrary();
+    lumivex::raf::RegisterRafLibrary();
     // The camera formats' readers, writers and Bitran functions, before any
     // file of the command line is opened.
     lumivex::sbig::RegisterSbigLibrary();
