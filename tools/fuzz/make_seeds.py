@@ -283,6 +283,14 @@ def main(src, out):
             c.add(bytes([0 if f.suffix == ".crw" else 1]) + f.read_bytes())
     report.append(c)
 
+    # The Fujifilm reader: the generator's files but the honeycomb ones,
+    # whose region alone is 12 MB.
+    with tempfile.TemporaryDirectory() as t:
+        run_script(src / "qorraf/tests/fixtures/make_raf.py", pathlib.Path(t))
+        c = Corpus(out, "raf")
+        c.add_files([f for f in files(pathlib.Path(t), "*.raf") if f.stat().st_size < 1 << 20])
+        report.append(c)
+
     for c in report:
         print("%-18s %4d seeds" % (c.dir.name, c.count))
 

@@ -27,4 +27,5 @@ set(LUMIVEX_FUZZ_TARGETS
   camera_raw         qorraw
   canon              qorcrw
   arw                qorarw
+  raf                qorraf
   clipboard_image    qorclp_core)
