@@ -27,6 +27,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <locale>
 #include <sstream>
 
 using lumivex::test::MakeTempDir;
@@ -416,13 +417,15 @@ TEST(RafPreview, AReadOnlyFileGivesAPreviewThatCannotBeSavedOver) {
 // argument and records its arguments beside it.
 fs::path FakeHelper(const fs::path& dir, long bytes) {
     const auto script = dir / "fake helper.py";
-    std::ofstream(script) << "#!/usr/bin/python3\nimport sys\n"
-                             "open(sys.argv[-1] + '.args', 'w').write('\\n'.join(sys.argv[1:]))\n"
-                             "open('"
-                          << (dir / "args").string()
-                          << "', 'w').write('\\n'.join(sys.argv[1:]))\n"
-                             "data = bytes((i * 7 + i // 4232) % 251 for i in range("
-                          << bytes << "))\nopen(sys.argv[-1], 'wb').write(data)\n";
+    std::ofstream out(script);
+    out.imbue(std::locale::classic());
+    out << "#!/usr/bin/python3\nimport sys\n"
+           "open(sys.argv[-1] + '.args', 'w').write('\\n'.join(sys.argv[1:]))\n"
+           "open('"
+        << (dir / "args").string()
+        << "', 'w').write('\\n'.join(sys.argv[1:]))\n"
+           "data = bytes((i * 7 + i // 4232) % 251 for i in range("
+        << bytes << "))\nopen(sys.argv[-1], 'wb').write(data)\n";
     ::chmod(script.c_str(), 0755);
     return script;
 }
@@ -542,6 +545,7 @@ std::vector<float> Oracle(int colourAuto, std::vector<double>& gains) {
                              std::to_string(colourAuto), "11"});
     EXPECT_EQ(r.exit_code, 0) << r.out;
     std::istringstream words(r.out);
+    words.imbue(std::locale::classic());
     for (double g; words >> g;) gains.push_back(g);
     std::ifstream in(out, std::ios::binary);
     std::vector<float> v(std::size_t(4384) * 2944);
@@ -632,6 +636,7 @@ TEST(RafFixtures, ExiftoolReadsTheDirectoriesAsWritten) {
         ASSERT_TRUE(region);
         const auto find = [&](std::uint16_t t) { return region->Find(t).second; };
         std::ostringstream expect;
+        expect.imbue(std::locale::classic());
         expect << c.width << "\n"
                << c.height << "\n"
                << c.bits << "\n"
