@@ -15,9 +15,10 @@
 #include "qorbtc/Export.h"
 #include "qorbtc/RawDevLog.h"
 #include "qorbtc/RawDevParam.h"
-#include "qorbtc/RawDevStandIns.h"
 
 #include "qorimg/ImgBayerToRgb.h"
+#include "qorimg/ImgHoneyCombToRgb.h"
+#include "qordcm/PrcAutoLevel.h"
 
 #include <memory>
 
@@ -41,7 +42,7 @@ public:
     virtual int NoiseCut(CZylImage* dst, CZylImage* src, int cfa, int cool, double coolThreshold, int hot,
                          double hotThreshold, lumivex::ImageProcExecuteContext* context);
     virtual int BayerToRgb(CZylImage* dst, CZylImage* src, const tagBayerStruct& args);
-    virtual int HoneyCombToRgb(CZylImage* dst, CZylImage* src);
+    virtual int HoneyCombToRgb(CZylImage* dst, CZylImage* src, const tagHoneyCombStruct& args);
     virtual void AutoLevel(CZylImage* image, lumivex::ImageProcExecuteContext* context, const tagAutoLevel& record);
     // 1 by the histogram mode, 2 by the mean.
     virtual void AutoWhiteBalance(CZylImage* image, int method);

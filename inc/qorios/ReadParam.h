@@ -10,6 +10,7 @@
 
 #include "qorcim/Image.h"
 #include "qorfts/Fits.h"
+#include "qorimg/ImgHoneyCombToRgb.h"
 #include "platform/WinTypes.h"
 
 #include <string_view>
@@ -21,14 +22,6 @@ enum RawReadType : int {
     RAW_READ_COLOR = 0,
     RAW_READ_GRAY = 1,
     RAW_READ_RAW = 2,
-};
-
-// The honeycomb development direction.
-enum eHONEYCOMB_DIRECT : int {
-    HONEYCOMB_DIRECT_DEFAULT = 0,
-    HONEYCOMB_DIRECT_VERTICAL = 1,
-    HONEYCOMB_DIRECT_HORZONTAL = 2,
-    HONEYCOMB_DIRECT_BOTH = 3,
 };
 
 class QORIOS_CORE_EXPORT CReadParam {

@@ -149,8 +149,10 @@ public:
         bool subtractMinimum = false;
         float minimum[8] = {};
         double gains[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+        // The development settings of "Dialog\\LoadRaf".
+        tagImgRawToRgb_InterfaceDevParam settings{};
     };
-    // Non-zero on success. The default runs CImgHoneyCombToRgb.
+    // Non-zero on success. The default runs CImgHoneyCombToRgb in place.
     using HoneycombDeveloper = std::function<int(const HoneycombDevelopment&)>;
     static void SetHoneycombDeveloper(HoneycombDeveloper developer);
 };

@@ -4,7 +4,6 @@
 
 #include "qorbtc/FilterSpecialStandIn.h"
 #include "qorimg/ImgFilterMisc.h"
-#include "qorbtc/SelfFlatStandIn.h"
 
 #include "qorcim/ImageParameters.h"
 #include "qorimg/FilterMatrix.h"
@@ -13,6 +12,7 @@
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgFilterSharp.h"
 #include "qorimg/ImgLevels.h"
+#include "qorimg/ImgSelfFlat.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -428,7 +428,8 @@ CImgProcAdjust::ePREDO_RESULT CImgProcAdjust::PreDo(int force) {
         const double v = m_Info.GetParamInfoPtr(eIMGPROCADJUST_DISP(i))->dCurrent;
         switch (i) {
             case IMGPROCADJUST_DISP_SELFFLAT:
-                if (CImgSelfFlat::MakeFlatImage(m_ParamConst.fSelfFlatR, v, &src, &m_pSelfFlatImage)) {
+                m_pSelfFlatImage = std::make_shared<CZylImage>();
+                if (CImgSelfFlat::MakeFlatImage(m_ParamConst.fSelfFlatR, v, &src, m_pSelfFlatImage)) {
                     for (int p = 0; p < 3; ++p)
                         m_fSelfFlatAvr[p] = float(m_pSelfFlatImage->GetAvrGrayRaw(std::min(p, src.GetPlanes() - 1)));
                 } else {
@@ -565,7 +566,11 @@ int CImgProcAdjust::Do(const CRect* rect, std::uint32_t flags) {
         int ok = 0;
         switch (i) {
             case IMGPROCADJUST_DISP_SELFFLAT:
-                ok = m_pSelfFlatImage && CImgSelfFlat::Do(out, input, m_pSelfFlatImage.get(), m_fSelfFlatAvr, &context);
+                if (m_pSelfFlatImage)
+                    ok = RunAs<CImgSelfFlat>(out, [&](CImgSelfFlat& d) {
+                        d.Do(input, m_pSelfFlatImage, m_fSelfFlatAvr, &context);
+                        return 1;
+                    });
                 break;
             case IMGPROCADJUST_DISP_NOISECUT:
                 // The images were shaped like each other above: the cut is done.

@@ -130,7 +130,19 @@ int CRawDevStages::BayerToRgb(CZylImage* dst, CZylImage* src, const tagBayerStru
     return r;
 }
 
-int CRawDevStages::HoneyCombToRgb(CZylImage* dst, CZylImage* src) { return CImgHoneyCombToRgb::Do(dst, src); }
+int CRawDevStages::HoneyCombToRgb(CZylImage* dst, CZylImage* src, const tagHoneyCombStruct& args) {
+    // As the Bayer development: the destination visits the development class.
+    CImgHoneyCombToRgb worker;
+    worker.Swap(dst);
+    int r = 0;
+    try {
+        r = worker.Do(args, src, 0);
+    } catch (const std::bad_alloc&) {
+        r = 0;
+    }
+    worker.Swap(dst);
+    return r;
+}
 
 void CRawDevStages::AutoLevel(CZylImage* image, ImageProcExecuteContext* c, const tagAutoLevel& record) {
     CPrcAutoLevel::Do(image, c, record);
@@ -529,30 +541,58 @@ eRAWDEVRESULT CImgRawDevDispose::ImageProc(CImgRawDevDisposeParam* p) {
             }
             reference.reset();
         } else if (light.IsHoneyCombImage() && IsHoneyCombCfa(cfa)) {
+            const HoneycombCFA hcfa = static_cast<HoneycombCFA>(cfa);
             float cfaMin[8] = {};
             std::vector<std::string> messages;
             double gains[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-            (void)CImgHoneyCombToRgb::GetSubMinCount(src, static_cast<int>(dp.SubMinCountMethod), cfa,
-                                                     dp.WBGainValue == eIMGRAWTORGB_WBGAIN_VALUE::AS_SHOT ? 1 : 0,
-                                                     dp.SubMinCountStdRatio, cfaMin, &messages);
+            int subMin = 0;
+            {
+                CImgHoneyCombToRgb probe;
+                probe.Swap(src);
+                subMin = probe.GetSubMinCount(dp.SubMinCountMethod, hcfa,
+                                              dp.WBGainValue == eIMGRAWTORGB_WBGAIN_VALUE::AS_SHOT ? 1 : 0,
+                                              dp.SubMinCountStdRatio, cfaMin, &messages);
+                if (dp.WBGainValue == eIMGRAWTORGB_WBGAIN_VALUE::AUTO) {
+                    if (!probe.GetWBGainAuto(hcfa, cfaMin, gains))
+                        for (double& g : gains) g = 1.0;  // gains of 1 keep the colours as recorded
+                }
+                probe.Swap(src);
+            }
             for (const std::string& m : messages) WriteLog(0, "  " + m);
-            if (dp.WBGainValue == eIMGRAWTORGB_WBGAIN_VALUE::AUTO) {
-                (void)CImgHoneyCombToRgb::GetWBGainAuto(src, cfa, cfaMin, gains);  // gains of 1 when it fails
-            } else if (dp.WBGainValue == eIMGRAWTORGB_WBGAIN_VALUE::MANUAL) {
-                if (!CImgRawToRgbBase::GetWBGainManualValue(static_cast<HoneycombCFA>(cfa), &dp, gains))
+            if (dp.WBGainValue == eIMGRAWTORGB_WBGAIN_VALUE::MANUAL) {
+                if (!CImgRawToRgbBase::GetWBGainManualValue(hcfa, &dp, gains))
                     return fail("ホワイトバランスの値を設定できませんでした");
-            } else if (const CHeader* h = src->GetHeader()) {
-                for (int i = 0; i < 8; ++i) gains[i] = h->GetWBShootingGainHoneyComb(i);
+            } else if (dp.WBGainValue != eIMGRAWTORGB_WBGAIN_VALUE::AUTO) {
+                if (const CHeader* h = src->GetHeader())
+                    for (int i = 0; i < 8; ++i) gains[i] = h->GetWBShootingGainHoneyComb(i);
             }
             if (dp.WBGain)
-                WriteLog(
-                    0,
-                    format_c("  ホワイトバランス(方式：%s 値：%s)：%f %f %f %f %f %f %f %f / CFAパターン : %s(%d)",
-                             CImgRawToRgbBase::GetStringWBGainMethod(dp.WBGainMethod).c_str(),
-                             CImgRawToRgbBase::GetStringWBGainValue(dp.WBGainValue).c_str(), gains[0], gains[1],
-                             gains[2], gains[3], gains[4], gains[5], gains[6], gains[7],
-                             CImgRawToRgbBase::GetDescriptionCFAPattern(static_cast<HoneycombCFA>(cfa)).c_str(), cfa));
-            if (!stages.HoneyCombToRgb(dst, src)) return fail("ホワイトバランス或はRGB変換が不正です");
+                WriteLog(0,
+                         format_c("  ホワイトバランス(方式：%s 値：%s)：%f %f %f %f %f %f %f %f / CFAパターン : %s(%d)",
+                                  CImgRawToRgbBase::GetStringWBGainMethod(dp.WBGainMethod).c_str(),
+                                  CImgRawToRgbBase::GetStringWBGainValue(dp.WBGainValue).c_str(), gains[0], gains[1],
+                                  gains[2], gains[3], gains[4], gains[5], gains[6], gains[7],
+                                  CImgRawToRgbBase::GetDescriptionCFAPattern(hcfa).c_str(), cfa));
+            tagHoneyCombStruct args;
+            args.cfa = hcfa;
+            args.bits = SourceTypeReal32;
+            args.color_bits = SourceTypeReal32;
+            for (auto& m : args.cut_exterior) m = 8;
+            args.brightness = dp.Monochrome;
+            args.dynamic_range = 0;
+            args.direction = HONEYCOMB_DIRECT_BOTH;
+            args.subtract_min = subMin;
+            std::copy(cfaMin, cfaMin + 8, args.cfa_min);
+            args.gain_correction = dp.WBGain;
+            const bool curve = dp.WBGainMethod == eIMGRAWTORGB_WBGAIN_METHOD::CURVE;
+            args.manufacturer_curve = curve ? 1 : 0;
+            args.correction_curve = curve ? 1 : 0;
+            args.pre_gamma = dp.WBGainMethodCurve;
+            args.cfa_gain = gains;
+            args.level_cut = 0;
+            args.use_post_gamma = dp.Gamma;
+            args.post_gamma = dp.GammaValue;
+            if (!stages.HoneyCombToRgb(dst, src, args)) return fail("ホワイトバランス或はRGB変換が不正です");
             region.right -= 16;
             region.bottom -= 16;
         } else {

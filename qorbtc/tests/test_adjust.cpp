@@ -14,6 +14,7 @@
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgFilterSharp.h"
 #include "qorimg/ImgLevels.h"
+#include "qorimg/ImgSelfFlat.h"
 #include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
@@ -287,19 +288,32 @@ TEST(EasyAdjustEngine, OneSliderChangeRecomputesOnlyFromItsItem) {
     for (int i = 0; i <= 10; ++i) EXPECT_EQ(e.GetDispStatus(i), i >= 3 ? 1 : 0) << i;
     ASSERT_EQ(e.PreDo(0), CImgProcAdjust::PREDO_RESULT_OK);
     EXPECT_EQ(e.PreDo(0), CImgProcAdjust::PREDO_RESULT_SKIPPED);
-    EXPECT_EQ(Names(TakeFilterCalls()), (Names_t{"MakeFlatImage", "DigitalDvlp1"}));
+    EXPECT_EQ(Names(TakeFilterCalls()), (Names_t{"DigitalDvlp1"}));
     ASSERT_EQ(e.Do(nullptr, 0), 1);
 
     // Each item reads the one before it.
     const auto calls = TakeFilterCalls();
-    ASSERT_EQ(Names(calls), (Names_t{"SelfFlatDo", "DigitalDvlpOnly", "StarSharpFilter", "StarEnhanceFilter2"}));
-    const std::pair<const CZylImage*, const CZylImage*> chain[] = {{r.src.get(), e.GetDisposeImage(3)},
-                                                                   {e.GetDisposeImage(4), e.GetDisposeImage(5)},
+    ASSERT_EQ(Names(calls), (Names_t{"DigitalDvlpOnly", "StarSharpFilter", "StarEnhanceFilter2"}));
+    const std::pair<const CZylImage*, const CZylImage*> chain[] = {{e.GetDisposeImage(4), e.GetDisposeImage(5)},
                                                                    {e.GetDisposeImage(7), e.GetDisposeImage(8)},
                                                                    {e.GetDisposeImage(8), e.GetDisposeImage(9)}};
     for (std::size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(calls[i].source, chain[i].first) << calls[i].name;
         EXPECT_EQ(calls[i].destination, chain[i].second) << calls[i].name;
+    }
+    // The self flat (item 3) by hand from the source: its flat with the
+    // radius fraction and the slider's level fraction, applied with the
+    // flat's plane means.
+    {
+        const double level = e.GetImgProcAdjustInfo().GetParamInfoPtr(eIMGPROCADJUST_DISP(3))->dCurrent;
+        auto flat = std::make_shared<CZylImage>();
+        ASSERT_EQ(CImgSelfFlat::MakeFlatImage(e.GetParamConst().fSelfFlatR, level, r.src.get(), flat), 1);
+        float means[3];
+        for (int p = 0; p < 3; ++p) means[p] = flat->GetAvrGrayRaw(p);
+        CImgSelfFlat hand;
+        ASSERT_TRUE(hand.Create(*r.src));
+        hand.Do(r.src.get(), flat, means, nullptr);
+        ExpectSamePixels(*e.GetDisposeImage(3), hand, CRect{0, 0, W, H}, "self flat");
     }
     // The noise cut (item 4) by hand from item 3's image, with its radius,
     // strength and Laplacian radius, on item 4's display levels.
@@ -350,7 +364,7 @@ TEST(EasyAdjustEngine, OneSliderChangeRecomputesOnlyFromItsItem) {
     e.DisposedDispStatus();
     ASSERT_EQ(e.PreDo(0), CImgProcAdjust::PREDO_RESULT_OK);
     ASSERT_EQ(e.Do(nullptr, 0), 1);
-    EXPECT_EQ(TakeFilterCalls().size(), 6u);  // both preparing calls and the four recorded items
+    EXPECT_EQ(TakeFilterCalls().size(), 4u);  // the preparing call and the three recorded items
     e.DisposedDispStatus();
     e.SetImgProcAdjustInfo(info);  // only item 10 changed ...
     EXPECT_EQ(e.GetDispStatus(9), 2);
@@ -391,14 +405,11 @@ TEST(EasyAdjustEngine, RectanglesWidenByTheLaterItemsRadiiOrShrinkOnFlaggedSides
         // An item shrunk to nothing is not run at all: an empty rectangle
         // would reach the filters as the whole image.
         std::size_t due = 0;
-        for (int i : {3, 5, 8, 9}) due += e.GetDisposeArea(i).Width() > 0 && e.GetDisposeArea(i).Height() > 0;
+        for (int i : {5, 8, 9}) due += e.GetDisposeArea(i).Width() > 0 && e.GetDisposeArea(i).Height() > 0;
         const auto calls = TakeFilterCalls();
         EXPECT_EQ(calls.size(), due);
         for (const FilterCall& call : calls) {
-            const int i = call.name == "SelfFlatDo"        ? 3
-                          : call.name == "DigitalDvlpOnly" ? 5
-                          : call.name == "StarSharpFilter" ? 8
-                                                           : 9;
+            const int i = call.name == "DigitalDvlpOnly" ? 5 : call.name == "StarSharpFilter" ? 8 : 9;
             EXPECT_EQ(call.rect, e.GetDisposeArea(i)) << call.name;
         }
     }

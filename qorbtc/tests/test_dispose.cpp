@@ -11,11 +11,13 @@
 #include "platform/CLocaleText.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgFilterMisc.h"
+#include "qorimg/ImgHoneyCombToRgb.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -189,6 +191,94 @@ TEST(RawDevDispose, MosaicWithDarkAndFlatEqualsTheStagesByHand) {
         EXPECT_EQ(Texts(log), expected);
         for (std::int64_t i = 0; i < log.GetCount(); ++i) EXPECT_EQ(log.GetLog(i).nKind, 0) << i;
     }
+}
+
+// A honeycomb mosaic (samples where column plus line is odd) with its
+// pattern card, written by astropy.
+const char* kMakeHoneycomb = R"PY(
+import sys, numpy as np
+from astropy.io import fits
+rng = np.random.default_rng(5)
+y, x = np.mgrid[0:44, 0:48]
+data = np.where((x + y) % 2 == 1, rng.uniform(800, 3000, (44, 48)), 0)
+h = fits.Header()
+h['QO-CFAPT'] = 'BGRG'
+h['QO-MTYPE'] = 'Honeycomb'
+fits.PrimaryHDU(data.astype(np.float32), h).writeto(sys.argv[1] + '/light.fts', overwrite=True)
+)PY";
+
+// The honeycomb development stage: the minima, automatic gains and the
+// development called by hand on the source give the same pixels and the
+// same log lines.
+TEST(RawDevDispose, HoneycombMosaicEqualsTheDevelopmentByHand) {
+    const auto dir = lumivex::test::MakeTempDir("honeycomb");
+    ASSERT_EQ(lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", kMakeHoneycomb, dir.string()}).exit_code, 0);
+    auto m = lumivex::test::MakeManager(Policy::FixedSize, 1 << 14);
+    auto light = std::make_shared<CZylImage>();
+    CReadParam param;
+    param.SetFileTypeDefaulted((dir / "light.fts").string());
+    int autoLevel = 0;
+    ASSERT_EQ(
+        CZylImageIO::ReadFile(m, light.get(), (dir / "light.fts").string(), &param, DataTypeReal32, &autoLevel, 0, 0),
+        1);
+    ASSERT_TRUE(light->IsHoneyCombImage());
+    const int W = light->GetWidth(), H = light->GetHeight();
+
+    CImgRawDevDisposeParam p;
+    p.pSrcImage = light;
+    p.pDstImage = std::make_shared<CZylImage>();
+    p.nCFAHoneyComb = 11;
+    p.devParam.WBGainValue = eIMGRAWTORGB_WBGAIN_VALUE::AUTO;
+    CImgRawDevLog log;
+    CImgRawDevDispose dispose;
+    dispose.SetLog(&log);
+    ASSERT_EQ(dispose.ImageProc(&p), RAWDEVRESULT_OK);
+
+    float cfaMin[8] = {};
+    std::vector<std::string> minLines;
+    double gains[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    int subMin = 0;
+    {
+        CImgHoneyCombToRgb probe;
+        static_cast<CZylImage&>(probe) = *light;
+        subMin = probe.GetSubMinCount(eIMGRAWTORGB_SUBMINCOUNT_METHOD::BY_WHITE_BALANCE, HoneycombCFA::BGRG, 0, 2.6,
+                                      cfaMin, &minLines);
+        ASSERT_EQ(probe.GetWBGainAuto(HoneycombCFA::BGRG, cfaMin, gains), 1);
+    }
+    EXPECT_EQ(subMin, 1);
+    tagHoneyCombStruct args;
+    args.cfa = HoneycombCFA::BGRG;
+    for (auto& e : args.cut_exterior) e = 8;
+    args.subtract_min = subMin;
+    std::copy(cfaMin, cfaMin + 8, args.cfa_min);
+    args.gain_correction = 1, args.manufacturer_curve = 1, args.correction_curve = 1, args.pre_gamma = 1.78;
+    args.cfa_gain = gains;
+    CImgHoneyCombToRgb developed;
+    ASSERT_EQ(developed.Do(args, light.get(), 0), 1);
+    ASSERT_EQ(developed.GetWidth(), W - 16);
+    ASSERT_EQ(developed.GetHeight(), H - 16);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(developed.SetLevel(i, light->GetLevelMin(0), light->GetLevelMax(0)));
+    {
+        const CRect cut{0, 0, W - 16, H - 16};
+        auto levelContext = lumivex::ImageProcExecuteContext::make_partial_context(&cut);
+        tagAutoLevel record;
+        record.nLevelColor = CImgAutoLevel::COLOR;
+        CPrcAutoLevel::Do(&developed, &levelContext, record);
+    }
+    ExpectSamePixels(*p.pDstImage, developed);
+    EXPECT_FALSE(p.pDstImage->IsHoneyCombImage());
+    EXPECT_TRUE(light->IsHoneyCombImage());
+
+    const auto texts = Texts(log);
+    std::vector<std::string> stage = {" -ホワイトバランス及びRGBへ変換開始"};
+    for (const std::string& l : minLines) stage.push_back("  " + l);
+    stage.push_back(
+        format_c("  ホワイトバランス(方式：曲線 値：自動)：%f %f %f %f %f %f %f %f / CFAパターン : "
+                 "ハニカム(BGRG)(11)",
+                 gains[0], gains[1], gains[2], gains[3], gains[4], gains[5], gains[6], gains[7]));
+    stage.push_back(" -ホワイトバランス及びRGBへ変換終了");
+    const auto at = std::search(texts.begin(), texts.end(), stage.begin(), stage.end());
+    EXPECT_NE(at, texts.end()) << ::testing::PrintToString(texts);
 }
 
 // The hot/cool and pixel-mapping stages are the defect operations on the

@@ -3,11 +3,11 @@
 // single blocks, its kernel path giving the same bytes.
 #include "qorimg/ZylImage.h"
 
-#include "ColorQuantizer.h"
 #include "HalideBuffers.h"
 #include "qorimg/BitmapKernels.h"
 #include "qorimg/Dib.h"
 #include "qorimg/GeometryKernels.h"
+#include "qorimg/ImgColorPalette.h"
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ToneKernels.h"
 #include "qordib/DibTypes.h"
@@ -298,20 +298,22 @@ lumivex::GlobalBlock CZylImage::GetDibRows(const BITMAPINFOHEADER& h, bool colou
     RowPins rows(*this, nPlanes);
     auto pixel = [&](int k, int x) { return curve[k][win[k](rows[k][x])]; };
     // 8-bit colour: count the colours, build the palette, write the indices.
-    std::vector<std::uint16_t> histogram;
+    std::vector<std::int32_t> histogram;
     try {
-        histogram.assign(bm::kQuantCells, 0);
+        histogram.assign(kPaletteHistogramBins, 0);
+        int occupied = 0;
+        for (int y = 0; y < hgt; ++y) {
+            rows.Fetch(y);
+            for (int x = 0; x < w; ++x)
+                occupied = AddColorToHistogram15(histogram.data(), occupied, std::uint8_t(pixel(0, x)),
+                                                 std::uint8_t(pixel(1, x)), std::uint8_t(pixel(2, x)));
+        }
+        std::fill(colours, colours + 1024, std::uint8_t(0));
+        MakePalette256FromHistogram(histogram.data(), reinterpret_cast<tagPaletteColor*>(colours));
     } catch (const std::bad_alloc&) {
         return {};
     }
-    int occupied = 0;
-    for (int y = 0; y < hgt; ++y) {
-        rows.Fetch(y);
-        for (int x = 0; x < w; ++x)
-            occupied = bm::QuantCount(histogram.data(), occupied, pixel(0, x), pixel(1, x), pixel(2, x));
-    }
-    if (!bm::QuantBuildPalette(histogram.data(), colours)) return {};
-    // The counts went through the quantiser's counter one by one; the
+    // The counts went through the palette's counter one by one; the
     // lookups are independent and share the rows out.
     lumivex::img::ParallelExceptions errors;
 #pragma omp parallel for schedule(static) if (Parallel(hgt, w))

@@ -4,6 +4,7 @@
 #include "qorcim/CFAPattern.h"
 #include "qorcim/EnumManager.h"
 #include "qorimg/ImgBayerToRgb.h"
+#include "qorimg/ImgHoneyCombToRgb.h"
 
 namespace {
 
@@ -29,6 +30,11 @@ __attribute__((constructor(102))) void QorImgRegisterDevelopEnums() {
         .add("AVERAGE", eBAYER_ROUNDUPGMETHOD::AVERAGE)
         .add("MIN", eBAYER_ROUNDUPGMETHOD::MIN)
         .add("MAX", eBAYER_ROUNDUPGMETHOD::MAX);
+    EnumManager::define<eHONEYCOMB_DIRECT>("HoneycombDirection")
+        ->add("DEFAULT", HONEYCOMB_DIRECT_DEFAULT)
+        .add("VERTICAL", HONEYCOMB_DIRECT_VERTICAL)
+        .add("HORIZONTAL", HONEYCOMB_DIRECT_HORZONTAL)
+        .add("BOTH", HONEYCOMB_DIRECT_BOTH);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 
 #include "qorraw/RawFrame.h"
 
-#include "qorbtc/RawDevStandIns.h"
 #include "qorcim/Header.h"
 #include "qorcim/LumivexException.h"
 #include "qorcim/Progress.h"
 #include "qorcim/VmImage.h"
+#include "qorimg/ImgHoneyCombToRgb.h"
 #include "qorimg/ImgInformation.h"
 #include "qorimg/ZylImage.h"
 
@@ -30,9 +30,41 @@ constexpr int kSourceRows = 2192, kSourceColumns = 2944;
 std::mutex g_developerLock;
 CRaf::HoneycombDeveloper g_developer;
 
+// The raw development library's honeycomb development, in place: the
+// mosaic visits the development class.
 int DefaultDevelop(const CRaf::HoneycombDevelopment& d) {
-    CZylImage developed;
-    return CImgHoneyCombToRgb::Do(&developed, d.image);
+    if (d.pattern < 11 || d.pattern > 14) return 0;
+    const tagImgRawToRgb_InterfaceDevParam& dp = d.settings;
+    double gains[8];
+    std::copy(d.gains, d.gains + 8, gains);
+    tagHoneyCombStruct args;
+    args.cfa = HoneycombCFA(d.pattern);
+    args.bits = ImageSourceType(d.inputBits);
+    args.color_bits = ImageSourceType(d.outputBits);
+    std::copy(d.margins, d.margins + 4, args.cut_exterior);
+    args.brightness = d.gray ? 1 : 0;
+    args.dynamic_range = dp.DynamicRange;
+    args.direction = eHONEYCOMB_DIRECT(d.direction);
+    args.subtract_min = d.subtractMinimum ? 1 : 0;
+    std::copy(d.minimum, d.minimum + 8, args.cfa_min);
+    args.gain_correction = dp.WBGain;
+    const bool curve = dp.WBGainMethod == eIMGRAWTORGB_WBGAIN_METHOD::CURVE;
+    args.manufacturer_curve = curve ? 1 : 0;
+    args.correction_curve = curve ? 1 : 0;
+    args.pre_gamma = dp.WBGainMethodCurve;
+    args.cfa_gain = gains;
+    args.use_post_gamma = dp.Gamma;
+    args.post_gamma = dp.GammaValue;
+    CImgHoneyCombToRgb worker;
+    worker.Swap(d.image);
+    int r = 0;
+    try {
+        r = worker.Do(args, 0);
+    } catch (const std::bad_alloc&) {
+        r = 0;
+    }
+    worker.Swap(d.image);
+    return r;
 }
 
 CRaf::HoneycombDeveloper Developer() {
@@ -271,21 +303,22 @@ int CRaf::ReadRafImage(const ManagerPtr& vm, CImage* image, const std::filesyste
         CZylImage work;
         work.CImage::Swap(*image);
         d.image = &work;
-        if (colorAuto == 0) {
-            d.subtractMinimum = CImgHoneyCombToRgb::GetSubMinCount(&work, int(dp.SubMinCountMethod), d.pattern, 1,
-                                                                   dp.SubMinCountStdRatio, d.minimum, nullptr) != 0;
-            const int how = int(dp.WBGainValue);
-            if (how == 1) {
-                (void)CImgHoneyCombToRgb::GetWBGainAuto(&work, d.pattern, d.minimum, d.gains);
-            } else if (how == 2) {
-                const double r = dp.WBGainValueR, g = dp.WBGainValueG, b = dp.WBGainValueB;
-                Playback manual;
-                // Manual gains take the places of the as-shot ones.
-                manual.level[0] = manual.level[2] = manual.level[4] = manual.level[6] = int(g * 1000);
-                manual.level[1] = manual.level[5] = int(r * 1000);
-                manual.level[3] = manual.level[7] = int(b * 1000);
-                HoneycombGains(pattern, manual, d.gains);
-            } else {
+        d.settings = dp;
+        if (colorAuto == 0 && d.pattern != 0) {
+            const HoneycombCFA cfa = HoneycombCFA(d.pattern);
+            {
+                CImgHoneyCombToRgb probe;
+                probe.Swap(&work);
+                d.subtractMinimum = probe.GetSubMinCount(dp.SubMinCountMethod, cfa,
+                                                         dp.WBGainValue == eIMGRAWTORGB_WBGAIN_VALUE::AS_SHOT ? 1 : 0,
+                                                         dp.SubMinCountStdRatio, d.minimum, nullptr) != 0;
+                if (dp.WBGainValue == eIMGRAWTORGB_WBGAIN_VALUE::AUTO && !probe.GetWBGainAuto(cfa, d.minimum, d.gains))
+                    std::fill(d.gains, d.gains + 8, 1.0);
+                probe.Swap(&work);
+            }
+            if (dp.WBGainValue == eIMGRAWTORGB_WBGAIN_VALUE::MANUAL) {
+                if (!CImgRawToRgbBase::GetWBGainManualValue(cfa, &dp, d.gains)) std::fill(d.gains, d.gains + 8, 1.0);
+            } else if (dp.WBGainValue != eIMGRAWTORGB_WBGAIN_VALUE::AUTO) {
                 std::copy(gains, gains + 8, d.gains);
             }
         }

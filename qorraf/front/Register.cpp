@@ -1,28 +1,12 @@
-// The Fujifilm reader in the file front, and the enumeration its history
-// records by name.
+// The Fujifilm reader in the file front.
 #include "qorraf/RafLibrary.h"
 
 #include "RafEntry.h"
 
-#include "qorcim/EnumManager.h"
 #include "qorcim/ImageParameters.h"
 #include "qorios/ImageReaders.h"
 #include "qorios/ReadParam.h"
 #include "qorimg/ZylImage.h"
-
-namespace {
-
-// The honeycomb direction is recorded by name; the table must stand before
-// any read can run.
-__attribute__((constructor(104))) void QorRafRegisterEnums() {
-    lumivex::EnumManager::define<eHONEYCOMB_DIRECT>("HoneycombDirection")
-        ->add("DEFAULT", HONEYCOMB_DIRECT_DEFAULT)
-        .add("VERTICAL", HONEYCOMB_DIRECT_VERTICAL)
-        .add("HORIZONTAL", HONEYCOMB_DIRECT_HORZONTAL)
-        .add("BOTH", HONEYCOMB_DIRECT_BOTH);
-}
-
-}  // namespace
 
 namespace lumivex::raf {
 

@@ -590,7 +590,7 @@ TEST(RafHoneycomb, RemapAndGainsAgainstTheModel) {
     }
 }
 
-TEST(RafHoneycomb, RawDeliveryKeepsTheCheckerboardAndTheDevelopmentFailsWithoutItsLibrary) {
+TEST(RafHoneycomb, RawDeliveryKeepsTheCheckerboardAndTheDevelopmentGivesColour) {
     std::vector<double> gains;
     const auto model = Oracle(0, gains);
     ASSERT_TRUE(CRaf::CheckRAF(Files() / "s2pro.raf"));
@@ -605,10 +605,22 @@ TEST(RafHoneycomb, RawDeliveryKeepsTheCheckerboardAndTheDevelopmentFailsWithoutI
     // The class of the last check decides: another file's class refuses.
     (void)CRaf::CheckRAF(Files() / "xa3_w16_ii.raf");
     EXPECT_EQ(CRaf::ReadRafImage(Manager(), &image, Files() / "s2pro.raf", 0, RawReadType::RAW, 0, nullptr), 17);
-    // Without the honeycomb development the read fails as a development.
-    ASSERT_TRUE(CRaf::CheckRAF(Files() / "s2pro.raf"));
-    CZylImage colour;
-    EXPECT_EQ(CRaf::ReadRafImage(Manager(), &colour, Files() / "s2pro.raf", 1, RawReadType::COLOR, 0, nullptr), 4);
+    // The raw development library's honeycomb development: colour or grey,
+    // 16-bit levels, the flag of the honeycomb cleared by the development.
+    struct Case {
+        int colourAuto;
+        RawReadType type;
+        int planes;
+    } cases[] = {{1, RawReadType::COLOR, 3}, {0, RawReadType::COLOR, 3}, {0, RawReadType::GRAY, 1}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(CRaf::CheckRAF(Files() / "s2pro.raf"));
+        CZylImage developed;
+        ASSERT_EQ(CRaf::ReadRafImage(Manager(), &developed, Files() / "s2pro.raf", c.colourAuto, c.type, 3, nullptr), 0)
+            << c.colourAuto << " " << int(c.type);
+        EXPECT_EQ(developed.GetPlanes(), c.planes);
+        EXPECT_EQ(int(developed.GetSourceType()), 16);
+        EXPECT_DOUBLE_EQ(developed.GetLevelMax(0), 65535.0);
+    }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "qorios/WriteParam.h"
 #include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
-#include "qorthm/ImgDark.h"
+#include "qorimg/ImgDark.h"
 
 #include <cfloat>
 #include <cmath>
@@ -354,9 +354,15 @@ std::shared_ptr<CZylImage> CPrcDarkLibrary::GetImage(const std::shared_ptr<CZylI
     if (u == o) return image;
     CZylImage overImage;
     if (!read(&overImage, over.strFilePath)) return {};
-    if (!CImgDark::DoInterpolateByScore(image.get(), &overImage, CalcScore(f.exposure, f.temperature), under.fScore,
-                                        over.fScore, 1))
-        return {};
+    {
+        // The slot's image visits the interpolation and comes back.
+        CImgDark dark;
+        dark.Swap(image.get());
+        const int done =
+            dark.DoInterpolateByScore(&overImage, CalcScore(f.exposure, f.temperature), under.fScore, over.fScore, 1);
+        dark.Swap(image.get());
+        if (!done) return {};
+    }
     if (bSaveDark) (void)CZylImageIO::WriteImageFile(image.get(), "dark.fts", 0);  // a convenience copy only
     return image;
 }

@@ -150,6 +150,13 @@ TEST(RawReadHelperFront, FujifilmReadsThroughTheHelper) {
     EXPECT_EQ(honeycomb.GetWidth(), 4384);
     EXPECT_EQ(honeycomb.GetHeight(), 2944);
     EXPECT_TRUE(honeycomb.IsHoneyCombImage());
+    CZylImage colour;
+    ASSERT_EQ(CZylImageIO::ReadImageByHelper(17, Manager(), &colour, (Files() / "s2pro.raf").string(), 1, 0, 3, nullptr,
+                                             {}, nullptr),
+              0);
+    EXPECT_EQ(colour.GetPlanes(), 3);
+    ASSERT_TRUE(colour.HistoryNode());
+    EXPECT_EQ(colour.HistoryNode()->name(), "open_fujifilm");
 
     EXPECT_EQ(CZylImageIO::CheckRawHelperFormat((Files() / "xa3_w16_ii.raf").string()), 1);
     EXPECT_EQ(CZylImageIO::CheckRawHelperFormat((Files() / "s5pro_other.raf").string()), 0);
