@@ -121,7 +121,7 @@ public:
     // The records in file order; none for a block shorter than 4 bytes, a
     // count whose upper 16 bits are set, or a record that leaves the block.
     std::shared_ptr<PlaybackParameterList> ReadPlayback();
-    // The raw-data region pieced together from its chunks (the bytes past
+    // The raw-data region put together from its chunks (the bytes past
     // the last whole chunk stay 0); none when it is empty or larger than the
     // file.
     std::shared_ptr<RAFTiffContainer> ReadRawRegion();

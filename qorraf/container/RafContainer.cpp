@@ -194,16 +194,16 @@ std::shared_ptr<PlaybackParameterList> RAFFile::ReadPlayback() {
 std::string RAFFile::ReadRawRegionBytes() {
     if (rawLength == 0 || !file_.IsOpen() || rawLength > size_) return {};
     const std::uint32_t chunk = chunkLength != 0 ? chunkLength : rawLength;
-    const std::uint32_t pieces = rawLength / chunk;
+    const std::uint32_t chunks = rawLength / chunk;
     std::string buffer;
     try {
         buffer.assign(rawLength, '\0');
     } catch (const std::bad_alloc&) {
         return {};
     }
-    for (std::uint32_t i = 0; i < pieces; ++i) {
+    for (std::uint32_t i = 0; i < chunks; ++i) {
         const std::uint64_t from = std::uint64_t(rawOffset) + std::uint64_t(i) * chunkStride;
-        // A piece that lies beyond the file stays 0.
+        // A chunk that lies beyond the file stays 0.
         (void)file_.ReadAt(from, buffer.data() + std::size_t(i) * chunk, chunk);
     }
     return buffer;

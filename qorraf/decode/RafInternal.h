@@ -1,4 +1,4 @@
-// The reader's pieces shared between its source files.
+// What the reader's source files share.
 #pragma once
 
 #include "qorraf/Raf.h"

@@ -200,7 +200,7 @@ TEST(RafContainer, ChunkedRegionLeavesTheTailZero) {
     const std::size_t whole = file->rawLength / 256 * 256;
     ASSERT_LT(whole, bytes.size());
     for (std::size_t i = whole; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], '\0') << i;
-    // A "0200" file has no chunk fields and is read in one piece.
+    // A "0200" file has no chunk fields and is read unchunked.
     auto old = fujifilm::RAFFile::Open(Files() / "xa3_v0200.raf");
     ASSERT_TRUE(old);
     EXPECT_EQ(old->chunkLength, 0u);
