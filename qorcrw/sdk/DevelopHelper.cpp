@@ -6,23 +6,12 @@
 
 #include "qorcim/Image.h"
 #include "qorcim/Progress.h"
+#include "qorraw/HelperProcess.h"
 #include "qorreg/Registry.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <strings.h>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -42,66 +31,23 @@ struct Removed {
 
 }  // namespace
 
-std::filesystem::path CCrw::PrivateTempFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::filesystem::path root = base && *base == '/' ? base : "/tmp";
-    const auto folder = root / ("lumivex-" + std::to_string(::getuid()));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    struct stat st {};
-    // Ours alone, and no link another user could have planted.
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 0077) != 0)
-        return {};
-    return folder;
-}
+std::filesystem::path CCrw::PrivateTempFolder() { return lumivex::raw::PrivateTempFolder(); }
 
 std::string CCrw::HelperName(const std::string& programName) {
-    static constexpr const char* kOwn[] = {"lumivex", "test_"};
-    for (const char* own : kOwn)
-        if (programName.size() >= 3 && ::strncasecmp(programName.c_str(), own, 3) == 0) return "qorcrx";
-    return "qoxcrx";
+    return lumivex::raw::HelperNameFor(programName, "qorcrx", "qoxcrx");
 }
 
 std::filesystem::path CCrw::HelperPath() {
     std::string configured;
     (void)CRegistry::Read(kSection, "HelperPath", "", configured);
     if (!configured.empty()) return configured;
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
+    const auto self = lumivex::raw::RunningProgram();
+    if (self.empty()) return {};
     return self.parent_path() / HelperName(self.filename().string());
 }
 
-int CCrw::RunHelper(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) return 24;
-    (void)posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return 24;
-    int seconds = 600;
-    (void)CRegistry::Read("IO", "RawHelperTimeout", 600, &seconds, CRegistry::TYPE_INT);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, seconds > 0 ? WNOHANG : 0);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) return 24;
-        if (seconds > 0 && std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            return 24;
-        }
-        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    // The helper's exit code is not looked at: its file tells.
-    return 0;
-}
+// The helper's exit code is not looked at: its file tells.
+int CCrw::RunHelper(const std::vector<std::string>& args) { return lumivex::raw::RunHelperProgram(args); }
 
 int CCrw::Read_EDSDK(const std::shared_ptr<CVmManager>& vm, CImage* image, const std::filesystem::path& path,
                      RawReadType raw_type, lumivex::msg::WindowHandle progress, const char*) {

@@ -6,6 +6,8 @@
 
 #include "TestSupport.h"
 
+#include "qorreg/Registry.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -117,7 +119,15 @@ TEST(FileTypes, EveryNameInEveryCaseGivesItsCode) {
     }
 }
 
+// The helper program is built beside the front's library; these cases are
+// about a program without it.
+struct NoRawHelper {
+    NoRawHelper() { (void)CRegistry::Write("IO", "RawHelperPath", std::string("/nonexistent/QoxDll/qoxior")); }
+    ~NoRawHelper() { (void)CRegistry::Write("IO", "RawHelperPath", std::string()); }
+};
+
 TEST(FileTypes, GroupTestsFollowTheTable) {
+    NoRawHelper noHelper;
     lumivex::ImageReaders::Reset();
     for (const auto& row : kTypeRows) {
         const int t = row.type;

@@ -285,7 +285,15 @@ TEST(ReadDispatch, CanonRawTiffGoesToTheCanonReaderWithItsOptions) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// The helper program is built beside the front's library; these cases are
+// about a program without it.
+struct NoRawHelper {
+    NoRawHelper() { (void)CRegistry::Write("IO", "RawHelperPath", std::string("/nonexistent/QoxDll/qoxior")); }
+    ~NoRawHelper() { (void)CRegistry::Write("IO", "RawHelperPath", std::string()); }
+};
+
 TEST(ReadDispatch, HelperReadsWithoutTheHelperAnswer24) {
+    NoRawHelper noHelper;
     CapturedMessages ui;
     const auto manager = MakeManager(Policy::FixedSize);
     for (const int type : {T::kRaf, T::kOrf}) {

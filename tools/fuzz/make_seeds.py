@@ -300,6 +300,12 @@ def main(src, out):
         run_script(src / "qornef/tests/make_nef.py", pathlib.Path(t))
         c = Corpus(out, "nef")
         c.add_files(files(pathlib.Path(t), "*.nef"))
+    # The Fujifilm reader: the generator's files but the honeycomb ones,
+    # whose region alone is 12 MB.
+    with tempfile.TemporaryDirectory() as t:
+        run_script(src / "qorraf/tests/fixtures/make_raf.py", pathlib.Path(t))
+        c = Corpus(out, "raf")
+        c.add_files([f for f in files(pathlib.Path(t), "*.raf") if f.stat().st_size < 1 << 20])
         report.append(c)
 
     for c in report:

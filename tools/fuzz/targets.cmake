@@ -29,4 +29,5 @@ set(LUMIVEX_FUZZ_TARGETS
   canon              qorcrw
   arw                qorarw
   nef                qornef
+  raf                qorraf
   clipboard_image    qorclp_core)

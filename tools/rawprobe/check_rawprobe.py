@@ -81,6 +81,17 @@ def main():
     for line in ["readable: 1", "raw size: 0 64x48", "preview: 0 48x32x3", "read: 0 64x48x1 bits -32",
                  "pattern RGGB", "record open_nikon"]:
         check(line in out, "nef: " + line)
+    # The Fujifilm reader on generated files: a mosaic and an S2Pro honeycomb.
+    subprocess.run([sys.executable, str(src / "qorraf/tests/fixtures/make_raf.py"), str(work / "raf")], check=True)
+    rc, out = run([probe, "fujifilm", "--type", "RAW", "--helper", str(work / "raf/gfx100_p14_lsb.raf"),
+                   str(work / "raf/s2pro.raf")])
+    check(rc == 0, "fujifilm result %d: %s" % (rc, out))
+    for line in ["class: 1 0x1000", "component: 2", "preview: 0 32x24x3 bits -32 source 24",
+                 "read: 0 37x4x1 bits -32 source 14 original 37x4 camera \"GFX100\" pattern 4 record open_fujifilm",
+                 "class: 1 0x1", "component: 1", "read: 0 4384x2944x1 bits -32 source 12"]:
+        check(line in out, "raf: " + line + "\n" + out)
+    rc, out = run([probe, "fujifilm", str(work / "raf/xtrans.raf")])
+    check(rc == 1 and "read: 17" in out, "x-trans: " + out)
     print("rawprobe checks passed")
 
 

@@ -11,6 +11,8 @@
 //       a one-plane FITS mosaic (its CFA pattern from the header or the
 //       BAYERPAT card) through the mosaic development step with the
 //       reader's settings section
+//   rawprobe fujifilm [--type COLOR|GRAY|RAW] [--color-info] [--helper] FILE...
+//       the Fujifilm reader (probe_fujifilm.cpp)
 //
 // Exit status: the reader's result code (2 for a usage error).
 #include "platform/RandomAccessFile.h"
@@ -34,7 +36,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: rawprobe cr3 FILE [--tree]\n"
                  "       rawprobe mosaic FILE.fts [--color-info N] [--raw-type COLOR|GRAY|RAW] [--dark F.fts]\n"
-                 "                [--reader canon|fujifilm|nikon|sony] [--out OUT.fts]\n");
+                 "                [--reader canon|fujifilm|nikon|sony] [--out OUT.fts]\n"
+                 "       rawprobe fujifilm [--type COLOR|GRAY|RAW] [--color-info] [--helper] FILE...\n");
     return 2;
 }
 
@@ -164,13 +167,15 @@ int ProbeMosaic(const std::filesystem::path& path, const std::map<std::string, s
 
 }  // namespace
 
-int ProbeCamera(int argc, char** argv);  // probe_camera.cpp
-int ProbeCanon(int argc, char** argv);   // probe_canon.cpp
+int ProbeCamera(int argc, char** argv);    // probe_camera.cpp
+int ProbeCanon(int argc, char** argv);     // probe_canon.cpp
+int ProbeFujifilm(int argc, char** argv);  // probe_fujifilm.cpp
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
     if (argc >= 2 && std::strcmp(argv[1], "camera") == 0) return ProbeCamera(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "canon") == 0) return ProbeCanon(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "fujifilm") == 0) return ProbeFujifilm(argc - 2, argv + 2);
     if (argc < 3) return Usage();
     const std::string reader = argv[1];
     const std::filesystem::path path = argv[2];

@@ -40,6 +40,7 @@
 #include "qorarw/ArwLibrary.h"
 #include "qornef/NefLibrary.h"
 #include "qorcrw/CrwLibrary.h"
+#include "qorraf/RafLibrary.h"
 #include "qorpef/PefLibrary.h"
 #include "qorraw/RawImage.h"
 #include "qorios/ZylImageIO.h"
@@ -207,6 +208,7 @@ void CLumivexApp::InstallHooks() {
     lumivex::arw::RegisterArwLibrary();
     lumivex::nef::RegisterNefLibrary();
     lumivex::crw::RegisterCrwLibrary();
+    lumivex::raf::RegisterRafLibrary();
     // The camera formats' readers, writers and Bitran functions, before any
     // file of the command line is opened.
     lumivex::sbig::RegisterSbigLibrary();
