@@ -108,17 +108,25 @@ bool CellGains(const float mul[4], CFAPattern pattern, double gains[4]) {
     return true;
 }
 
-bool CopyArea(const std::uint16_t* raw, std::size_t pitch, int rawWidth, int rawHeight, const MosaicArea& a,
-              float* out) {
-    if (!raw || a.left < 0 || a.top < 0 || a.width <= 0 || a.height <= 0) return false;
+bool CopyAreaRows(const std::uint16_t* raw, std::size_t pitch, int rawWidth, int rawHeight, const MosaicArea& a,
+                  const std::function<float*(int y)>& rowOf) {
+    if (!raw || !rowOf || a.left < 0 || a.top < 0 || a.width <= 0 || a.height <= 0) return false;
     if (std::int64_t{a.left} + a.width > rawWidth || std::int64_t{a.top} + a.height > rawHeight) return false;
     if (pitch < std::size_t(rawWidth)) return false;
     for (int y = 0; y < a.height; ++y) {
         const std::uint16_t* in = raw + std::size_t(a.top + y) * pitch + std::size_t(a.left);
-        float* row = out + std::size_t(y) * std::size_t(a.width);
+        float* row = rowOf(y);
+        if (!row) return false;
         for (int x = 0; x < a.width; ++x) row[x] = float(in[x]);
     }
     return true;
+}
+
+bool CopyArea(const std::uint16_t* raw, std::size_t pitch, int rawWidth, int rawHeight, const MosaicArea& a,
+              float* out) {
+    if (!out) return false;
+    return CopyAreaRows(raw, pitch, rawWidth, rawHeight, a,
+                        [&](int y) { return out + std::size_t(y) * std::size_t(a.width); });
 }
 
 }  // namespace lumivex::crw
@@ -212,9 +220,13 @@ int ReadLibRawMosaic(const CCrw::ReadArgs& a, const Cr3Facts& facts, lumivex::Pr
         image->SetBscale(1.0);
         image->SetBzero(0.0);
         if (!image->AllocImage(a.vm)) return raw::kNoMemory;
-        auto* out = reinterpret_cast<float*>(image->GetVmImage()->GetImageAdr(0, 0, 0, false, false, nullptr));
-        if (!lumivex::crw::CopyArea(d.rawdata.raw_image, d.sizes.raw_pitch / sizeof(std::uint16_t), rawW, rawH, area,
-                                    out)) {
+        // Row by row: a block-stored image keeps its rows in separate blocks.
+        CVmImage* store = image->GetVmImage();
+        const auto rowOf = [store](int y) {
+            return reinterpret_cast<float*>(store->GetImageAdr(0, y, 0, false, false, nullptr));
+        };
+        if (!lumivex::crw::CopyAreaRows(d.rawdata.raw_image, d.sizes.raw_pitch / sizeof(std::uint16_t), rawW, rawH,
+                                        area, rowOf)) {
             image->EmptyImage();
             return raw::kDecodeFailed;
         }

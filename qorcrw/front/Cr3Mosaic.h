@@ -47,6 +47,10 @@ QORCRW_EXPORT bool CellGains(const float camMul[4], CFAPattern pattern, double g
 // shorter than a row.
 QORCRW_EXPORT bool CopyArea(const std::uint16_t* raw, std::size_t pitch, int rawWidth, int rawHeight,
                             const MosaicArea& area, float* out);
+// The same into rows that `row(y)` gives (a block-stored image's rows are
+// not one array); checked before the first row is asked for.
+QORCRW_EXPORT bool CopyAreaRows(const std::uint16_t* raw, std::size_t pitch, int rawWidth, int rawHeight,
+                                const MosaicArea& area, const std::function<float*(int y)>& row);
 
 // The bits per sample of a CMP1 header's packed word.
 constexpr int Cmp1Bits(std::uint32_t packed) noexcept { return int(packed >> 24); }

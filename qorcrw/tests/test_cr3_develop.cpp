@@ -18,6 +18,7 @@
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcim/Progress.h"
 #include "qorcim/SharedMem.h"
+#include "qorcim/VmImage.h"
 #include "qorreg/Registry.h"
 
 #include "Cr3Fixtures.h"
@@ -140,6 +141,33 @@ TEST(Cr3Mosaic, CopiesTheAreaByPitch) {
     EXPECT_FALSE(crw::CopyArea(raw.data(), pitch, rawW, rawH, {0, 4, 1, 2}, out.data()));  // past the bottom
     EXPECT_FALSE(crw::CopyArea(raw.data(), 6, rawW, rawH, {0, 0, 1, 1}, out.data()));      // pitch below a row
     EXPECT_FALSE(crw::CopyArea(nullptr, pitch, rawW, rawH, {0, 0, 1, 1}, out.data()));
+}
+
+// A block-stored image keeps its rows in blocks of their own: the area is
+// written row by row through the image's row addresses.
+TEST(Cr3Mosaic, CopiesTheAreaIntoABlockStoredImageRowByRow) {
+    const int rawW = 300, rawH = 220, pitch = 304;
+    std::vector<std::uint16_t> raw(std::size_t(pitch) * rawH);
+    for (int y = 0; y < rawH; ++y)
+        for (int x = 0; x < rawW; ++x) raw[std::size_t(y * pitch + x)] = std::uint16_t((y * 37 + x * 11) & 0x3FFF);
+    const auto vm = lumivex::test::MakeManager(Policy::FixedSize, 4096);  // 1024 floats a block
+    CImage image;
+    image.SetBitsPixel(DataTypeReal32);
+    image.SetWidth(290);
+    image.SetHeight(200);
+    image.SetPlanes(1);
+    ASSERT_TRUE(image.AllocImage(vm));
+    CVmImage* store = image.GetVmImage();
+    const crw::MosaicArea area{6, 10, 290, 200};
+    ASSERT_TRUE(crw::CopyAreaRows(raw.data(), pitch, rawW, rawH, area, [store](int y) {
+        return reinterpret_cast<float*>(store->GetImageAdr(0, y, 0, false, false, nullptr));
+    }));
+    for (int y = 0; y < 200; y += 7)
+        for (int x = 0; x < 290; x += 13)
+            ASSERT_EQ(reinterpret_cast<float*>(store->GetImageAdr(0, y, 0, false, false, nullptr))[x],
+                      float(raw[std::size_t((y + 10) * pitch + x + 6)]))
+                << x << "," << y;
+    EXPECT_FALSE(crw::CopyAreaRows(raw.data(), pitch, rawW, rawH, area, [](int) { return nullptr; }));
 }
 
 TEST(Cr3Mosaic, SourceBitsFromCmp1AndTheirClamp) {

@@ -31,6 +31,8 @@ int CImgCountRound::Do(CZylImage& destination, const float* low, const float* hi
     if (destination.IsEmpty()) return 1;  // no region to write
     if (destination.GetBitsPixel() != DataTypeReal32) return 0;
     const int W = destination.GetWidth(), H = destination.GetHeight(), P = destination.GetPlanes();
+    // The bounds are given for at most three planes.
+    if (P > 3) return 0;
     int left = 0, top = 0, right = W, bottom = H;
     destination.NormalizeRect(rect, left, top, right, bottom);
     if (right <= left || bottom <= top) return 1;

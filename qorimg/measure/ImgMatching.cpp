@@ -18,8 +18,10 @@ bool Readable(const CZylImage& image) {
 }  // namespace
 
 void CImgMatching::CalcRatio(CZylImage& image, CZylImage& other, double ratio[3]) {
+    // Only planes both images have are read: a two-plane cube counts as
+    // colour too.
     ratio[0] = ratio[1] = ratio[2] = 0.0;
-    const int planes = image.IsColor() && other.IsColor() ? 3 : 1;
+    const int planes = image.IsColor() && other.IsColor() ? Planes(image, other) : 1;
     for (int p = 0; p < planes; ++p) {
         const float mine = image.GetAvrGrayRaw(p);
         const float theirs = other.GetAvrGrayRaw(p);

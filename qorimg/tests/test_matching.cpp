@@ -286,6 +286,18 @@ TEST_F(Matching, KnownShiftsAndNoOverlap) {
               CImgMatching::kNoOverlap);
 }
 
+TEST_F(Matching, ATwoPlaneCubeReadsOnlyItsPlanes) {
+    const int w = 40, h = 30;
+    const Img a{w, h, 2, Field(w, h, 2, 0.2)};
+    Img b = a;
+    for (float& v : b.values) v *= 2.0f;
+    double ratio[3] = {-1, -1, -1};
+    CImgMatching::CalcRatio(*Make(a), *Make(b), ratio);
+    EXPECT_NEAR(ratio[0], 0.5, 1e-6);
+    EXPECT_NEAR(ratio[1], 0.5, 1e-6);
+    EXPECT_EQ(ratio[2], 0.0);
+}
+
 TEST_F(Matching, ThreadCountDoesNotShow) {
     const int w = 301, h = 97;
     const Img a{w, h, 3, Field(w, h, 3, 0.2)};

@@ -108,6 +108,11 @@ TEST(CountRound, RefusedSourcesWriteNothing) {
     EXPECT_EQ(dst->Do(SourceTypeInt8, grey.get(), nullptr, 0), 0);    // lacks planes 1 and 2
     EXPECT_EQ(dst->Do(SourceTypeInt8, narrow.get(), nullptr, 0), 0);  // lacks column 3
     EXPECT_EQ(dst->Do(SourceTypeInt8, narrow.get(), &inside, 0), 1);  // the region it has
+    // The bounds are given for three planes: a four-plane cube is refused.
+    auto cube = levelstest::MakeImage<CImgCountRound>(Policy::PerPlane, 4, 4, 4, std::vector<float>(64, 1e6f));
+    auto cubeSource = levelstest::MakeImage<CZylImage>(Policy::PerPlane, 4, 4, 4, std::vector<float>(64, 1e6f));
+    EXPECT_EQ(cube->Do(SourceTypeInt8, cubeSource.get(), nullptr, 0), 0);
+    EXPECT_EQ(zyltest::Read(*cube), std::vector<float>(64, 1e6f));
     const std::vector<float> got = zyltest::Read(*dst);
     for (std::size_t i = 0; i < got.size(); ++i) {
         const int x = int(i % 4), y = int(i / 4 % 4);

@@ -11,6 +11,7 @@
 
 #include "platform/CLocaleText.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -95,7 +96,8 @@ void DateCards(CImage* image, const std::filesystem::path& path) {
     const std::string digits = Leading(Trim(subsec), "0123456789");
     const std::string time = digits.empty() ? format_c("%02d:%02d:%02d.000", utc->tm_hour, utc->tm_min, utc->tm_sec)
                                             : format_c("%02d:%02d:%06.3f", utc->tm_hour, utc->tm_min,
-                                                       double(utc->tm_sec) + Number("0." + digits));
+                                                       // Whole milliseconds, so 59.9996 s never reads 60.000.
+                                                       utc->tm_sec + std::floor(Number("0." + digits) * 1000) / 1000);
     CNef::AddFitsHeader(image,
                         format_c("DATE-OBS= '%-10.10s'         / Observation start date (YYYY-MM-DD)", day.c_str()));
     CNef::AddFitsHeader(image,

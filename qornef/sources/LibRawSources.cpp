@@ -3,6 +3,8 @@
 // LibRaw for the ISO) answer the metadata items.
 #include "qornef/Nef.h"
 
+#include "ExposureText.h"
+
 #include "qorraw/RawDecoder.h"
 #include "qorraw/RawFrame.h"
 
@@ -179,7 +181,8 @@ public:
                 const auto r = Rational(exif_, 33434);
                 if (!r || r->second == 0 || r->first == 0) return std::nullopt;
                 const double n = r->first, d = r->second;
-                v.text = n >= d ? format_c("%g", n / d) : format_c("1/%.0f", d / n);
+                // "1/N" only for a whole N: 6/10 s is 0.6 s, never "1/2".
+                v.text = lumivex::nef::ExposureText(n, d);
                 return v;
             }
             case 33437: {
@@ -273,10 +276,11 @@ private:
     }
     std::optional<NikonItemValue> Integer(const Entries& dir, std::uint16_t tag) const {
         const auto* e = Find(dir, tag);
-        if (!e || e->count != 1 || (e->type != 3 && e->type != 4)) return std::nullopt;
+        // BYTE too: GPSAltitudeRef is one.
+        if (!e || e->count != 1 || (e->type != 1 && e->type != 3 && e->type != 4)) return std::nullopt;
         NikonItemValue v;
         v.integer = true;
-        v.number = e->type == 3 ? (e->value & 0xFFFF) : e->value;
+        v.number = e->type == 1 ? (e->value & 0xFF) : e->type == 3 ? (e->value & 0xFFFF) : e->value;
         return v;
     }
     // The first rational of an entry (unsigned or signed) as two numbers.

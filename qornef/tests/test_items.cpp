@@ -7,6 +7,8 @@
 #include "qorimg/ImgBayerToRgb.h"
 #include "qorimg/ZylImage.h"
 
+#include "ExposureText.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -344,6 +346,15 @@ TEST(NefGains, ArrangedByPattern) {
     double g[4] = {9, 9, 9, 9};
     EXPECT_EQ(CNef::GetWBGain(wb, "unused.nef", BayerCFA::RGGB, g), 0);
     for (double v : g) EXPECT_EQ(v, 1.0);
+}
+
+TEST(NefExposure, OneOverNOnlyForAWholeN) {
+    struct {
+        double n, d;
+        const char* text;
+    } cases[] = {{1, 250, "1/250"}, {10, 2500, "1/250"}, {30, 1, "30"}, {6, 10, "0.6"}, {8, 10, "0.8"},
+                 {4, 10, "0.4"},    {3, 10, "0.3"},      {1, 1, "1"},   {13, 10, "1.3"}};
+    for (const auto& c : cases) EXPECT_EQ(lumivex::nef::ExposureText(c.n, c.d), c.text) << c.n << "/" << c.d;
 }
 
 }  // namespace
