@@ -30,6 +30,9 @@ int CImgSoftBinning::Do(int x, int y, int ceiling, int update_level, CZylImage* 
     if (x < 1 || y < 1 || !source || source == this || !source->GetVmImage() || !GetVmImage() ||
         GetWidth() != source->GetWidth() || GetHeight() != source->GetHeight() || GetPlanes() > source->GetPlanes())
         return 0;
+    // The sums run on 32-bit real samples: other pixel types are refused
+    // rather than read as if they were floats.
+    if (GetBitsPixel() != DataTypeReal32 || source->GetBitsPixel() != DataTypeReal32) return 0;
     lumivex::ImageParameters params;
     params.set("x", std::int32_t(x));
     params.set("y", std::int32_t(y));

@@ -79,6 +79,15 @@ TEST(SoftBinning, RefusesFactorsAndShapesAndRecordsOneStep) {
         EXPECT_EQ(lumivex::history_script_lines(op->HistoryNode()), lines) << r.what;
         EXPECT_EQ(op->GetWidth(), r.otherSize ? 9 : 8) << r.what;
     }
+    {
+        // Pixels of another type than 32-bit real are refused, never summed
+        // as floats past the end of their shorter rows.
+        auto shorts = maptest::IntegerImage(kStores[1], 64, 48, 1, 9);
+        ASSERT_TRUE(shorts->ChangeBits(DataTypeInt16, true, ImageChangeBitsLevel::Raw));
+        auto binned = Destination(*shorts);
+        EXPECT_EQ(binned->Do(2, 2, 1, 0, shorts.get(), 0), 0);
+        EXPECT_EQ(binned->GetWidth(), 64);
+    }
     auto op = Destination(*source);
     ASSERT_EQ(op->Do(3, 2, 1, 0, source.get(), 0), 1);
     const auto lines = maptest::HistoryLines(*op);
