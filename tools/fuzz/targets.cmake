@@ -29,3 +29,4 @@ set(LUMIVEX_FUZZ_TARGETS
   canon              qorcrw
   arw                qorarw
   clipboard_image    qorclp_core)
+list(APPEND LUMIVEX_FUZZ_TARGETS star_catalog qorimp)
