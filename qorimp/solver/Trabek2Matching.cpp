@@ -101,7 +101,7 @@ int CTrabek2Matching::SetImage(CZylImage* pImage, int, lumivex::msg::WindowHandl
         }
         vecPixels.resize(static_cast<std::size_t>(nWidth) * nHeight);
         int crop = 0;
-        CRegistry::Read("Trabek2Lib", "CropInputImage", 0, &crop, 0);
+        CRegistry::Read("Trabek2Lib", "CropInputImage", 0, &crop, CRegistry::TYPE_INT);
         CVmImage* vm = pImage->GetVmImage();
         for (int y = 0; y < nHeight; ++y) {
             const std::uint8_t* line = vm->GetImageAdr(0, y, 0, true, false);

@@ -19,7 +19,14 @@ magnitude 9), with every 17th star marked unusable, next to:
                stars, and field-*.txt with the WCS's truth: size, hint, the
                centre, the scale in arcseconds per pixel, the position angle
                of up (towards smaller y), whether mirrored, and the sky
-               positions of the four corner pixels.
+               positions of the four corner pixels;
+  prep-*.f32   grey planes (float32, values 0 to 65000) for the image
+               preparation, with prep-*.u16 the engine pixels numpy expects
+               (k x k block sums over k^2, the border replaced by the
+               truncated mean where cropped, truncated and clamped to 16
+               bits) and prep-*.txt "width height maxres crop k";
+  sep-*.txt    the 50 brightest sources that sep (SExtractor's library)
+               extracts from each field, "x y flux", same pixel convention.
 """
 import glob
 import math
@@ -197,17 +204,66 @@ def write_field(out, name, img, wcs, w, h, hint, mirrored):
             f.write("%r %r %r %r\n" % (float(x), float(y), p.ra.deg, p.dec.deg))
 
 
+def write_sep(out, name, img):
+    import sep
+    data = img.astype(np.float64)
+    bkg = sep.Background(data)
+    objs = sep.extract(data - bkg.back(), 5.0, err=bkg.globalrms, minarea=4)
+    objs = objs[(objs["flag"] == 0)]
+    objs = objs[np.argsort(-objs["flux"])][:50]
+    with open(os.path.join(out, "sep-%s.txt" % name), "w") as f:
+        for o in objs:
+            f.write("%r %r %r\n" % (float(o["x"]), float(o["y"]), float(o["flux"])))
+
+
+PREPS = [("bin3", 203, 150, 100, 0), ("bin2", 64, 48, 32, 0), ("crop3", 1000, 800, 0, 3), ("crop1", 97, 61, 0, 1),
+         ("none", 50, 40, 50, 0)]
+
+
+def write_preps(out, rng):
+    for name, w, h, maxres, crop in PREPS:
+        plane = np.round(rng.uniform(0.0, 65000.0, size=(h, w))).astype(np.float32)
+        plane.tofile(os.path.join(out, "prep-%s.f32" % name))
+        L = max(w, h)
+        k = 1
+        if 1 <= maxres < L:
+            k = 2
+            while L // k > maxres:
+                k += 1
+        work = plane.astype(np.float64)
+        if k > 1:
+            H, W = -(-h // k), -(-w // k)
+            pad = np.zeros((H * k, W * k))
+            pad[:h, :w] = work
+            work = pad.reshape(H, k, W, k).sum(axis=(1, 3)) / (k * k)
+        px = np.clip(np.trunc(work), 0, 65535)
+        if crop in (1, 2, 3):
+            f = {1: 0.125, 2: 1.0 / 6.0, 3: 0.25}[crop]
+            hh, ww = px.shape
+            top, left = int(hh * f), int(ww * f)
+            bottom, right = hh - top, ww - left
+            fill = np.trunc(px.mean())
+            keep = np.zeros_like(px, dtype=bool)
+            keep[top:bottom + 1, left:right + 1] = True
+            px = np.where(keep, px, fill)
+        px.astype("<u2").tofile(os.path.join(out, "prep-%s.u16" % name))
+        with open(os.path.join(out, "prep-%s.txt" % name), "w") as f:
+            f.write("%d %d %d %d %d %d %d\n" % (w, h, maxres, crop, k, px.shape[1], px.shape[0]))
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     table = write_catalogue(out, query_tycho())
     write_queries(out, table)
     rng = np.random.default_rng(20261228)
+    write_preps(out, rng)
     for name, w, h, ra, dec, scale, rot, mirrored, off in FIELDS:
         wcs = make_wcs(w, h, ra, dec, scale, rot, mirrored)
         hint = wcs.pixel_to_world((w - 1) / 2.0 + off[0] * w, (h - 1) / 2.0 + off[1] * h)
         img = render(wcs, w, h, table, rng)
         write_field(out, name, img, wcs, w, h, (hint.ra.deg, hint.dec.deg), mirrored)
+        write_sep(out, name, img)
     wcs = make_wcs(3000, 2000, 83.8, -5.4, 4.8, 0.0, False)
     write_field(out, "random", render(wcs, 3000, 2000, table, rng, random_dots=True), wcs, 3000, 2000,
                 (83.8, -5.4), False)

@@ -11,6 +11,8 @@
 #include "qorimp/Trabek2Matching.h"
 #include "qorimp/Trabek2MatchingOption.h"
 #include "qorimp/Trabek2SerializedString.h"
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,88 @@ TEST(Trabek2Options, ParameterStepAndSetOption) {
     m.SetOption(&o);
     EXPECT_EQ(m.GetStarsToReject(), 8);
     EXPECT_EQ(m.GetLimitingMag(), 13.0);
+}
+
+// --- Image preparation ---
+
+std::shared_ptr<CVmManager> Manager() {
+    auto c = CVmManagerConfiguration::DefaultConfiguration();
+    c->vm_drive = lumivex::test::MakeTempDir("vm").string();
+    auto m = CVmManager::Create(std::move(c));
+    m->SetAllocationPolicy(CVmManager::AllocationPolicy::FixedSize);
+    return m;
+}
+
+TEST(Trabek2Prepare, ReductionConversionAndCropAgainstNumpy) {
+    auto manager = Manager();
+    for (const char* name : {"bin3", "bin2", "crop3", "crop1", "none"}) {
+        std::ifstream t(kFixtures / (std::string("prep-") + name + ".txt"));
+        t.imbue(std::locale::classic());
+        int w = 0, h = 0, maxres = 0, crop = 0, k = 0, ow = 0, oh = 0;
+        t >> w >> h >> maxres >> crop >> k >> ow >> oh;
+        std::vector<float> plane(static_cast<std::size_t>(w) * h);
+        std::ifstream in(kFixtures / (std::string("prep-") + name + ".f32"), std::ios::binary);
+        in.read(reinterpret_cast<char*>(plane.data()), static_cast<std::streamsize>(plane.size() * 4));
+        std::vector<std::uint16_t> expected(static_cast<std::size_t>(ow) * oh);
+        std::ifstream ex(kFixtures / (std::string("prep-") + name + ".u16"), std::ios::binary);
+        ex.read(reinterpret_cast<char*>(expected.data()), static_cast<std::streamsize>(expected.size() * 2));
+        CZylImage image(manager, DataTypeReal32, w, h, 1, 1.0, 0.0, 1);
+        for (int p = 0; p < 1; ++p)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) image.SetPixelGrayRaw(x, y, plane[static_cast<std::size_t>(y) * w + x], p);
+        ASSERT_EQ(CRegistry::Write("Trabek2Lib", "CropInputImage", crop, CRegistry::TYPE_INT), 1);
+        CTrabek2Matching m;
+        m.SetCalcParam(maxres, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+        ASSERT_EQ(m.SetImage(&image, 0, {}), 1) << name;
+        EXPECT_EQ(image.GetPlanes(), 1) << name;
+        EXPECT_EQ(m.GetWidth(), ow) << name;
+        EXPECT_EQ(m.GetHeight(), oh) << name;
+        EXPECT_DOUBLE_EQ(m.GetReduceRatio(), static_cast<double>(ow) / w) << name;
+        ASSERT_EQ(m.GetPixels().size(), expected.size()) << name;
+        std::size_t bad = 0, first = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (std::abs(int(m.GetPixels()[i]) - int(expected[i])) > 0 && bad++ == 0) first = i;
+        EXPECT_EQ(bad, 0u) << name << " first at " << first << ": " << m.GetPixels()[first] << " vs "
+                           << expected[first];
+    }
+    ASSERT_EQ(CRegistry::Write("Trabek2Lib", "CropInputImage", 0, CRegistry::TYPE_INT), 1);
+}
+
+TEST(Trabek2Prepare, AColourImageBecomesItsGreyPlane) {
+    auto manager = Manager();
+    CZylImage image(manager, DataTypeReal32, 40, 30, 3, 1.0, 0.0, 1);
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) image.SetPixelGrayRaw(x, y, float(100 * p + x + y), p);
+    CZylImage grey(image);
+    ASSERT_NE(grey.ToGray(&image, 0), 0);
+    ASSERT_TRUE(grey.ChangeBits(DataTypeInt16, false, ImageChangeBitsLevel::Raw));
+    CTrabek2Matching m;
+    m.SetCalcParam(0, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    ASSERT_EQ(m.SetImage(&image, 0, {}), 1);
+    EXPECT_EQ(image.GetPlanes(), 1);  // the caller's image is changed
+    ASSERT_EQ(m.GetPixels().size(), 1200u);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(m.GetPixels()[y * 40 + x], grey.GetPixel(x, y, 0) - grey.GetBzero()) << x << "," << y;
+}
+
+TEST(Trabek2Prepare, ReductionFactorRule) {
+    struct Row {
+        int side, maxres, k;
+    };
+    const Row rows[] = {{6000, 4096, 2}, {8192, 4096, 2}, {8193, 4096, 2}, {8194, 4096, 3},
+                        {4096, 4096, 1}, {5000, 0, 1},    {9, 4, 2},       {10, 4, 3}};
+    auto manager = Manager();
+    for (const Row& r : rows) {
+        const int other = r.side > 1000 ? 4 : 2;
+        CZylImage image(manager, DataTypeInt16, r.side, other, 1, 1.0, 32768.0, 1);
+        CTrabek2Matching m;
+        m.SetCalcParam(r.maxres, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+        ASSERT_EQ(m.SetImage(&image, 0, {}), 1);
+        EXPECT_EQ(m.GetWidth(), (r.side + r.k - 1) / r.k) << r.side << " " << r.maxres;
+        EXPECT_DOUBLE_EQ(m.GetReduceRatio(), double((r.side + r.k - 1) / r.k) / r.side) << r.side;
+    }
 }
 
 // --- Description file ---
@@ -326,6 +410,55 @@ TEST(GscSearch, MissingShortAndInconsistentFilesAreSkipped) {
     }
 }
 
+struct Field {
+    int width = 0, height = 0;
+    double hintRa = 0, hintDec = 0, fieldW = 0, fieldH = 0;
+    double ra = 0, dec = 0, scale = 0, pa = 0;
+    int mirrored = 0;
+    double corner[4][4] = {};
+    std::vector<std::uint16_t> pixels;
+};
+
+Field ReadField(const std::string& name) {
+    Field f;
+    std::ifstream t(kFixtures / ("field-" + name + ".txt"));
+    t.imbue(std::locale::classic());
+    t >> f.width >> f.height >> f.hintRa >> f.hintDec >> f.fieldW >> f.fieldH >> f.ra >> f.dec >> f.scale >> f.pa >>
+        f.mirrored;
+    for (auto& c : f.corner) t >> c[0] >> c[1] >> c[2] >> c[3];
+    f.pixels.resize(static_cast<std::size_t>(f.width) * f.height);
+    std::ifstream raw(kFixtures / ("field-" + name + ".raw"), std::ios::binary);
+    raw.read(reinterpret_cast<char*>(f.pixels.data()), static_cast<std::streamsize>(f.pixels.size() * 2));
+    return f;
+}
+
+// --- Detection ---
+
+TEST(Trabek2Detection, FindsMostOfSepsBrightestSources) {
+    for (const char* name : {"orion", "andromeda", "zero-hour"}) {
+        const Field f = ReadField(name);
+        Trabek2ImageLocator& locator = Trabek2ImageLocator::Instance();
+        locator.setImage(f.width, f.height, f.pixels.data(), 0.0, 1.0);
+        locator.setBrightStarCountToRemove(0);
+        locator.clearStop();
+        ASSERT_EQ(locator.operateStarDetection(), Trabek2_OK);
+        std::ifstream in(kFixtures / (std::string("sep-") + name + ".txt"));
+        in.imbue(std::locale::classic());
+        double x, y, flux;
+        int total = 0, found = 0;
+        while (in >> x >> y >> flux) {
+            ++total;
+            for (const auto& s : locator.DetectedStars())
+                if (std::hypot(s.x - x, s.y - y) <= 0.5) {
+                    ++found;
+                    break;
+                }
+        }
+        ASSERT_EQ(total, 50);
+        EXPECT_GE(found, 45) << name;
+    }
+}
+
 // --- Serialised solution ---
 
 TEST(Trabek2Serialized, FragmentEditsKeepTheRestUnderACommaLocale) {
@@ -363,28 +496,6 @@ TEST(Trabek2Serialized, FragmentEditsKeepTheRestUnderACommaLocale) {
 }
 
 // --- Solves of synthetic fields ---
-
-struct Field {
-    int width = 0, height = 0;
-    double hintRa = 0, hintDec = 0, fieldW = 0, fieldH = 0;
-    double ra = 0, dec = 0, scale = 0, pa = 0;
-    int mirrored = 0;
-    double corner[4][4] = {};
-    std::vector<std::uint16_t> pixels;
-};
-
-Field ReadField(const std::string& name) {
-    Field f;
-    std::ifstream t(kFixtures / ("field-" + name + ".txt"));
-    t.imbue(std::locale::classic());
-    t >> f.width >> f.height >> f.hintRa >> f.hintDec >> f.fieldW >> f.fieldH >> f.ra >> f.dec >> f.scale >> f.pa >>
-        f.mirrored;
-    for (auto& c : f.corner) t >> c[0] >> c[1] >> c[2] >> c[3];
-    f.pixels.resize(static_cast<std::size_t>(f.width) * f.height);
-    std::ifstream raw(kFixtures / ("field-" + name + ".raw"), std::ios::binary);
-    raw.read(reinterpret_cast<char*>(f.pixels.data()), static_cast<std::streamsize>(f.pixels.size() * 2));
-    return f;
-}
 
 void Prepare(CTrabek2Matching& m, const Field& f) {
     ASSERT_EQ(m.Create(), 1);
