@@ -25,6 +25,9 @@ magnitude 9), with every 17th star marked unusable, next to:
                (k x k block sums over k^2, the border replaced by the
                truncated mean where cropped, truncated and clamped to 16
                bits) and prep-*.txt "width height maxres crop k";
+  solvefield-*.txt  what astrometry.net's solve-field finds for two of the
+               fields with the same hint, scale bounds and Tycho-2 index
+               files: the centre and the sky positions of the corner pixels;
   sep-*.txt    the 50 brightest sources that sep (SExtractor's library)
                extracts from each field, "x y flux", same pixel convention.
 """
@@ -145,6 +148,7 @@ FIELDS = [
     ("orion-mirrored", 3000, 2000, 83.6, -5.2, 4.8, 120.0, True, (-0.1, 0.1)),
     ("andromeda", 2400, 1600, 10.7, 41.3, 6.0, -10.0, False, (0.05, 0.2)),
     ("zero-hour", 2000, 2000, 359.7, 20.0, 6.5, 200.0, False, (0.0, 0.0)),
+    ("large", 6000, 4000, 83.7, -5.3, 2.4, 300.0, False, (0.1, 0.1)),
 ]
 
 
@@ -188,7 +192,7 @@ def render(wcs, w, h, table, rng, random_dots=False):
     return np.clip(np.round(img), 0, 65535).astype("<u2")
 
 
-def write_field(out, name, img, wcs, w, h, hint, mirrored):
+def write_field(out, name, img, wcs, w, h, hint, mirrored, k=1):
     img.tofile(os.path.join(out, "field-%s.raw" % name))
     cx, cy = (w - 1) / 2.0, (h - 1) / 2.0
     c = wcs.pixel_to_world(cx, cy)
@@ -199,8 +203,11 @@ def write_field(out, name, img, wcs, w, h, hint, mirrored):
         f.write("%d %d\n" % (w, h))
         f.write("%r %r %r %r\n" % (hint[0], hint[1], w * scale / 3600, h * scale / 3600))
         f.write("%r %r %r %r %d\n" % (c.ra.deg, c.dec.deg, scale, pa, 1 if mirrored else 0))
-        for x, y in ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1)):
-            p = wcs.pixel_to_world(x, y)
+        # Corners of the engine image, reduced k times: its pixel (x, y) is
+        # the mean of the block whose centre is (k x + (k - 1)/2, ...).
+        rw, rh = -(-w // k), -(-h // k)
+        for x, y in ((0, 0), (rw - 1, 0), (0, rh - 1), (rw - 1, rh - 1)):
+            p = wcs.pixel_to_world(k * x + (k - 1) / 2.0, k * y + (k - 1) / 2.0)
             f.write("%r %r %r %r\n" % (float(x), float(y), p.ra.deg, p.dec.deg))
 
 
@@ -251,6 +258,33 @@ def write_preps(out, rng):
             f.write("%d %d %d %d %d %d %d\n" % (w, h, maxres, crop, k, px.shape[1], px.shape[0]))
 
 
+def write_solve_field(out, name, img, hint, radius, scale, k=1):
+    import tempfile
+    from astropy.io import fits
+    with tempfile.TemporaryDirectory() as t:
+        path = os.path.join(t, "f.fits")
+        fits.PrimaryHDU(img.astype(np.int32)).writeto(path)
+        cfg = os.path.join(t, "a.cfg")
+        with open(cfg, "w") as f:
+            f.write("add_path /usr/share/astrometry\nautoindex\n")
+        subprocess.run(["solve-field", "--config", cfg, "--overwrite", "--no-plots", "--no-verify", "-D", t,
+                        "--ra", repr(hint[0]), "--dec", repr(hint[1]), "--radius", repr(radius),
+                        "--scale-units", "arcsecperpix", "--scale-low", repr(scale * 0.8),
+                        "--scale-high", repr(scale * 1.25), "--cpulimit", "120", path],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wcs = WCS(fits.getheader(os.path.join(t, "f.wcs")))
+        h, w = img.shape
+        with open(os.path.join(out, "solvefield-%s.txt" % name), "w") as f:
+            c = wcs.pixel_to_world((w - 1) / 2.0, (h - 1) / 2.0)
+            f.write("%r %r\n" % (c.ra.deg, c.dec.deg))
+            # FITS pixel 1 of row 1 is the first array element: origin 0 of
+            # astropy is the engine's own convention.
+            rw, rh = -(-w // k), -(-h // k)
+            for x, y in ((0, 0), (rw - 1, 0), (0, rh - 1), (rw - 1, rh - 1)):
+                p = wcs.pixel_to_world(k * x + (k - 1) / 2.0, k * y + (k - 1) / 2.0)
+                f.write("%r %r %r %r\n" % (float(x), float(y), p.ra.deg, p.dec.deg))
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -262,8 +296,11 @@ def main():
         wcs = make_wcs(w, h, ra, dec, scale, rot, mirrored)
         hint = wcs.pixel_to_world((w - 1) / 2.0 + off[0] * w, (h - 1) / 2.0 + off[1] * h)
         img = render(wcs, w, h, table, rng)
-        write_field(out, name, img, wcs, w, h, (hint.ra.deg, hint.dec.deg), mirrored)
+        write_field(out, name, img, wcs, w, h, (hint.ra.deg, hint.dec.deg), mirrored, 2 if w > 4096 else 1)
         write_sep(out, name, img)
+        if name in ("orion", "orion-mirrored", "large"):
+            write_solve_field(out, name, img, (hint.ra.deg, hint.dec.deg), max(w, h) * scale / 3600, scale,
+                              2 if w > 4096 else 1)
     wcs = make_wcs(3000, 2000, 83.8, -5.4, 4.8, 0.0, False)
     write_field(out, "random", render(wcs, 3000, 2000, table, rng, random_dots=True), wcs, 3000, 2000,
                 (83.8, -5.4), False)

@@ -104,11 +104,11 @@ TEST(Trabek2Options, ParameterStepAndSetOption) {
 
 // --- Image preparation ---
 
-std::shared_ptr<CVmManager> Manager() {
+std::shared_ptr<CVmManager> Manager(CVmManager::AllocationPolicy policy = CVmManager::AllocationPolicy::FixedSize) {
     auto c = CVmManagerConfiguration::DefaultConfiguration();
     c->vm_drive = lumivex::test::MakeTempDir("vm").string();
     auto m = CVmManager::Create(std::move(c));
-    m->SetAllocationPolicy(CVmManager::AllocationPolicy::FixedSize);
+    m->SetAllocationPolicy(policy);
     return m;
 }
 
@@ -530,6 +530,47 @@ TEST(Trabek2Solve, SyntheticFieldsAgreeWithTheirWcs) {
             EXPECT_LT(Sep(ra, dec, c[2], c[3]) * 3600, 2.0 * f.scale) << name << " corner " << c[0] << "," << c[1];
         }
         EXPECT_EQ(m.IsDummyMode(), 0);
+    }
+}
+
+// Our solution against solve-field's on the same images with the same hint,
+// scale bounds and Tycho-2 index files; the large field goes through the
+// image preparation (6000 x 4000 reduced to 3000 x 2000 at the default 4096).
+TEST(Trabek2Solve, AgreesWithSolveFieldAlsoOnAReducedImage) {
+    auto manager = Manager(CVmManager::AllocationPolicy::PerPlane);
+    for (const char* name : {"orion", "orion-mirrored", "large"}) {
+        const Field f = ReadField(name);
+        std::ifstream in(kFixtures / (std::string("solvefield-") + name + ".txt"));
+        in.imbue(std::locale::classic());
+        double cra = 0, cdec = 0;
+        double corner[4][4];
+        in >> cra >> cdec;
+        for (auto& c : corner) in >> c[0] >> c[1] >> c[2] >> c[3];
+        ASSERT_TRUE(in) << name;
+        CTrabek2Matching m;
+        Prepare(m, f);
+        const bool large = f.width > 4096;
+        if (large) {
+            CZylImage image(manager, DataTypeReal32, f.width, f.height, 1, 1.0, 0.0, 1);
+            for (int y = 0; y < f.height; ++y)
+                for (int x = 0; x < f.width; ++x)
+                    image.SetPixelGrayRaw(x, y, f.pixels[static_cast<std::size_t>(y) * f.width + x], 0);
+            ASSERT_EQ(m.SetImage(&image, 0, {}), 1);
+            EXPECT_EQ(m.GetWidth(), 3000);
+            EXPECT_EQ(m.GetReduceRatio(), 0.5);
+        }
+        ASSERT_EQ(m.Start({}), 1);
+        m.WaitForThread();
+        ASSERT_EQ(m.IsMatched(), 1) << name;
+        const MatchingResult r = m.GetMatchingResult();
+        EXPECT_NEAR(r.dPixelScaleX, f.scale, f.scale * 2e-3) << name;
+        const double enginePixel = f.scale / m.GetReduceRatio();
+        EXPECT_LT(Sep(r.dRa, r.dDec, cra, cdec) * 3600, enginePixel) << name;
+        for (const auto& c : corner) {
+            double ra = 0, dec = 0;
+            m.GetPosition(c[0], c[1], &ra, &dec);
+            EXPECT_LT(Sep(ra, dec, c[2], c[3]) * 3600, 1.5 * enginePixel) << name << " corner " << c[0] << "," << c[1];
+        }
     }
 }
 
