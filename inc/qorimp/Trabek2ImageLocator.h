@@ -16,6 +16,7 @@
 // about the given centre; once they are spent operateMatching answers 7.
 //
 // One solve at a time: the object keeps one image and one catalogue list.
+// The two matching steps are virtual so that a test can script them.
 // stop() may be called from any thread; every other call belongs to the
 // thread running the solve.
 #pragma once
@@ -51,7 +52,7 @@ public:
     };
 
     Trabek2ImageLocator();
-    ~Trabek2ImageLocator();
+    virtual ~Trabek2ImageLocator();
     Trabek2ImageLocator(const Trabek2ImageLocator&) = delete;
     Trabek2ImageLocator& operator=(const Trabek2ImageLocator&) = delete;
 
@@ -80,9 +81,9 @@ public:
 
     // 0 matched (go on with operatePairing), 7 no trial centre left or
     // stopped, any other: call again for the next trial centre.
-    Trabek2OperateResult operateMatching(double ra, double dec, double fieldWidth, double fieldHeight);
+    virtual Trabek2OperateResult operateMatching(double ra, double dec, double fieldWidth, double fieldHeight);
     // 0 the solution is final; other: go back to matching.
-    Trabek2OperateResult operatePairing();
+    virtual Trabek2OperateResult operatePairing();
 
     double getCenterRA() const;
     double getCenterDecl() const;

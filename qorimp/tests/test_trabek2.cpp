@@ -625,6 +625,35 @@ TEST(Trabek2Solve, SerialisedSolutionRestoresPositionsAndMagnitudes) {
     std::setlocale(LC_ALL, old ? old : "C");
 }
 
+// A locator whose matching gives up at once.
+class GivingUpLocator : public Trabek2ImageLocator {
+public:
+    Trabek2OperateResult operateMatching(double, double, double, double) override {
+        ++matchings;
+        return Trabek2_GiveUp;
+    }
+    Trabek2OperateResult operatePairing() override {
+        ++pairings;
+        return Trabek2_OK;
+    }
+    int matchings = 0;
+    int pairings = 0;
+};
+
+TEST(Trabek2Solve, MatchingThatGivesUpMakesNoPairingCall) {
+    GivingUpLocator scripted;
+    CTrabek2Matching::SetLocatorForCreate(&scripted);
+    CTrabek2Matching m;
+    ASSERT_EQ(m.Create(), 1);
+    CTrabek2Matching::SetLocatorForCreate(nullptr);
+    m.SetImageParam(10, 20, 1, 1);
+    EXPECT_EQ(m.Matching({}, ""), 0);
+    EXPECT_EQ(scripted.matchings, 1);
+    EXPECT_EQ(scripted.pairings, 0);
+    m.Destroy();
+    EXPECT_EQ(m.IsCreated(), 0);
+}
+
 double CpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_THREAD, &u);
