@@ -462,7 +462,8 @@ TEST(Trabek2Detection, FindsMostOfSepsBrightestSources) {
 // --- Serialised solution ---
 
 TEST(Trabek2Serialized, FragmentEditsKeepTheRestUnderACommaLocale) {
-    const char* old = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
     const std::string before = "x={a=1},center_coor={ra=1,decl=2},scale_per_degree=3,y={base_magnitude=11.8";
     const std::string after = ",gradient=0.4},z=5";
     CTrabek2SerializedString s(before + after);
@@ -492,7 +493,7 @@ TEST(Trabek2Serialized, FragmentEditsKeepTheRestUnderACommaLocale) {
     CTrabek2SerializedString r("keep");
     EXPECT_EQ(r.Read((dir / "empty.txt").string()), 0);
     EXPECT_TRUE(r.empty());
-    std::setlocale(LC_ALL, old ? old : "C");
+    std::setlocale(LC_ALL, old.c_str());
 }
 
 // --- Solves of synthetic fields ---
@@ -593,7 +594,8 @@ TEST(Trabek2Solve, RandomDotsAndNoCatalogueGiveNoMatch) {
 }
 
 TEST(Trabek2Solve, SerialisedSolutionRestoresPositionsAndMagnitudes) {
-    const char* old = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
     const Field f = ReadField("andromeda");
     CTrabek2Matching m;
     Prepare(m, f);
@@ -622,7 +624,41 @@ TEST(Trabek2Solve, SerialisedSolutionRestoresPositionsAndMagnitudes) {
         EXPECT_LT(Sep(ra, dec, before[i][0], before[i][1]) * 3600, 1e-6) << i;
     }
     EXPECT_NEAR(m.GetBaseMagnitude(), base, 1e-6);
-    std::setlocale(LC_ALL, old ? old : "C");
+    std::setlocale(LC_ALL, old.c_str());
+}
+
+TEST(Trabek2Solve, StarListAndLogFilesAreWritten) {
+    const Field f = ReadField("orion");
+    const fs::path dir = lumivex::test::MakeTempDir("outfiles");
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    CTrabek2Matching m;
+    Prepare(m, f);
+    m.SetCatalogStar(0, (kFixtures / "catalog.txt").string(), 1);
+    m.SetLogFileName((dir / "solve.log").string());
+    m.CalcParam();
+    ASSERT_EQ(m.SetCatalogStar(), 1);
+    std::ifstream list(dir / "gsc-act.dat");
+    list.imbue(std::locale::classic());
+    std::string line;
+    int lines = 0;
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        fields.imbue(std::locale::classic());
+        double ra = 0, dec = 0, mag = 0;
+        std::string rest;
+        ASSERT_TRUE(fields >> ra >> dec >> mag) << line;
+        EXPECT_FALSE(fields >> rest) << line;
+        EXPECT_EQ(line.substr(line.rfind('.')).size(), 3u) << line;  // two decimals of magnitude
+        ++lines;
+    }
+    EXPECT_EQ(lines, Trabek2ImageLocator::Instance().CatalogStarCount());
+    EXPECT_GT(lines, 20);
+    ASSERT_EQ(m.Start({}), 1);
+    m.WaitForThread();
+    EXPECT_EQ(m.IsMatched(), 1);
+    EXPECT_GT(fs::file_size(dir / "solve.log"), 0u);
+    fs::current_path(old);
 }
 
 // A locator whose matching gives up at once.
