@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -80,6 +81,11 @@ public:
     double GetRetrySearch() const { return dRetrySearch; }
     int GetStarsToReject() const { return nStarsToReject; }
     const std::vector<std::uint16_t>& GetPixels() const { return vecPixels; }
+
+    // The calling thread's event pump that WaitForThread runs between its
+    // waits (the user interface installs its own); empty: the message
+    // layer's dispatch_messages. Not thread-safe: set it before solving.
+    static void SetEventPump(std::function<void()> pump);
 
     // The locator the next Create hands out (null: the process's own), so
     // that tests can put a scripted one in its place.

@@ -25,6 +25,14 @@ namespace {
 // The matcher whose solve holds the shared locator, or null.
 std::atomic<const void*> g_solving{nullptr};
 std::atomic<Trabek2ImageLocator*> g_nextLocator{nullptr};
+std::function<void()> g_pump;
+
+void Pump() {
+    if (g_pump)
+        g_pump();
+    else
+        lumivex::msg::dispatch_messages();
+}
 
 }  // namespace
 
@@ -43,6 +51,8 @@ CTrabek2Matching::~CTrabek2Matching() {
         worker.join();
     }
 }
+
+void CTrabek2Matching::SetEventPump(std::function<void()> pump) { g_pump = std::move(pump); }
 
 void CTrabek2Matching::SetLocatorForCreate(Trabek2ImageLocator* locator) { g_nextLocator.store(locator); }
 
@@ -224,11 +234,11 @@ int CTrabek2Matching::WaitForThread() {
     // The caller's messages keep flowing; between them the thread sleeps on
     // the busy flag in short slices instead of spinning.
     while (bBusy.load()) {
-        lumivex::msg::dispatch_messages();
+        Pump();
         std::unique_lock lock(busyMutex);
         busyDone.wait_for(lock, std::chrono::milliseconds(10), [this] { return bBusy.load() == 0; });
     }
-    lumivex::msg::dispatch_messages();
+    Pump();
     return 1;
 }
 

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <fstream>
 #include <locale>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -694,6 +695,37 @@ double CpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_THREAD, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Progress messages of each stage reach the window given to Start while
+// WaitForThread waits, and an installed pump runs in its place.
+TEST(Trabek2Threads, ProgressReachesTheWindowDuringTheWait) {
+    struct Counter : lumivex::msg::MessageTarget {
+        lumivex::msg::LRESULT on_message(std::uint32_t message, lumivex::msg::WPARAM, lumivex::msg::LPARAM) override {
+            ++counts[message];
+            return 0;
+        }
+        std::map<std::uint32_t, int> counts;
+    } window;
+    const Field f = ReadField("orion");
+    CTrabek2Matching m;
+    Prepare(m, f);
+    ASSERT_EQ(m.Start(window.handle()), 1);
+    m.WaitForThread();
+    ASSERT_EQ(m.IsMatched(), 1);
+    EXPECT_GE(window.counts[WM_ASTROMETRY_STAR_DETECTION], 1);
+    EXPECT_GE(window.counts[WM_ASTROMETRY_MATCHING], 1);
+    EXPECT_GE(window.counts[WM_ASTROMETRY_PAIRING], 1);
+    int pumped = 0;
+    CTrabek2Matching::SetEventPump([&] {
+        ++pumped;
+        lumivex::msg::dispatch_messages();
+    });
+    Prepare(m, f);
+    ASSERT_EQ(m.Start(window.handle()), 1);
+    m.WaitForThread();
+    CTrabek2Matching::SetEventPump({});
+    EXPECT_GE(pumped, 1);
 }
 
 TEST(Trabek2Threads, OneSolveAtATimeStopAndAQuietWait) {
