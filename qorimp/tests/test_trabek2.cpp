@@ -662,6 +662,27 @@ TEST(Trabek2Solve, StarListAndLogFilesAreWritten) {
     fs::current_path(old);
 }
 
+// A hint off by more than the field is found by retry policy 2's grid of
+// trial centres; the policy without retries tries the hint alone.
+TEST(Trabek2Solve, RetryGridFindsAFarHint) {
+    Field f = ReadField("orion");
+    f.hintDec = f.dec + 1.2 * f.fieldH;
+    f.hintRa = f.ra + 0.6 * f.fieldW;
+    CTrabek2Matching m;
+    Prepare(m, f);
+    ASSERT_EQ(m.Start({}), 1);
+    m.WaitForThread();
+    ASSERT_EQ(m.IsMatched(), 1);
+    const MatchingResult r = m.GetMatchingResult();
+    EXPECT_LT(Sep(r.dRa, r.dDec, f.ra, f.dec) * 3600, 2.0 * f.scale);
+    CTrabek2Matching once;
+    Prepare(once, f);
+    once.SetCalcParam(4096, 1024, 1.0, 0, 0, 0, 18, 1, 0, 1.0);
+    ASSERT_EQ(once.Start({}), 1);
+    once.WaitForThread();
+    EXPECT_EQ(once.IsMatched(), 0);
+}
+
 // A locator whose matching gives up at once.
 class GivingUpLocator : public Trabek2ImageLocator {
 public:
