@@ -29,6 +29,8 @@ PACKAGES=(
   python3-photutils source-extractor
   # SBIG and ST-4 files (pgmtosbig, sbigtopgm, pgmtost4, st4topgm)
   netpbm
+  # star detection and solving peers of the plate solver's tests and benchmarks
+  python3-sep astap-cli
   fitsverify libcfitsio-bin
   python3-pil imagemagick libtiff-tools pngcheck
   libimage-exiftool-perl python3-exifread

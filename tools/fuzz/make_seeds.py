@@ -314,3 +314,17 @@ def main(src, out):
 
 if __name__ == "__main__":
     main(sys.argv[1], sys.argv[2])
+
+    # The star catalogue: description files and one file pair of the solver
+    # tests' catalogue.
+    _src = pathlib.Path(sys.argv[1]).resolve()
+    _c = Corpus(pathlib.Path(sys.argv[2]), "star_catalog")
+    with tempfile.TemporaryDirectory() as _t:
+        run_script(_src / "qorimp/tests/make_star_fixtures.py", pathlib.Path(_t) / "stars")
+        _stars = pathlib.Path(_t) / "stars"
+        _c.add(b"\0" + (_stars / "catalog.txt").read_bytes())
+        _c.add(b"\0FileVersion=2\nName=N\nLocalName=L\nFormatType=TYCHO\nID=I\nMinMag=-999\nLabelFormat=x\n")
+        _c.add(b"\0\xef\xbb\xbfFileVersion=2\r\nName=N\r\nLocalName=L\r\nFormatType=GSC\r\nID=I\r\nLabelFormat=x\r\n"
+               b"\r\na.dat, a.idx, 0, 900\r\n")
+        _c.add(b"\1" + (_stars / "bright.idx").read_bytes() + (_stars / "bright.dat").read_bytes())
+    print("%-18s %4d seeds" % (_c.dir.name, _c.count))

@@ -31,3 +31,4 @@ set(LUMIVEX_FUZZ_TARGETS
   nef                qornef
   raf                qorraf
   clipboard_image    qorclp_core)
+list(APPEND LUMIVEX_FUZZ_TARGETS star_catalog qorimp)
