@@ -96,6 +96,11 @@ int CTrabek2Matching::SetImage(CZylImage* pImage, int, lumivex::msg::WindowHandl
             int k = 2;
             while (L / k > nMaxResolution) ++k;
             const int oldWidth = pImage->GetWidth();
+            // The binning sums 32-bit reals; integer frames are converted
+            // first (their values kept), and back below.
+            if (pImage->GetBitsPixel() != DataTypeReal32 &&
+                !pImage->ChangeBits(DataTypeReal32, true, ImageChangeBitsLevel::Raw, progressWnd, "ビット変換中..."))
+                return 0;
             auto copy = pImage->Clone();
             if (!static_cast<CImgSoftBinning*>(pImage)->Do(k, k, 1, 0, copy.get(), 0)) return 0;
             dReduceRatio = static_cast<double>(pImage->GetWidth()) / oldWidth;
