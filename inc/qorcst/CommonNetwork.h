@@ -59,6 +59,8 @@ struct QORCST_CORE_EXPORT HttpConnectOptions {
 // address accepts in time.
 QORCST_CORE_EXPORT std::unique_ptr<CHttpTransport> ConnectTcp(const std::string& host, int port,
                                                               const HttpConnectOptions& options = {});
+// Whether the system gives a stream socket at all.
+QORCST_CORE_EXPORT bool CanCreateSocket();
 // TLS over an open connection, the peer's chain and host name verified
 // against the system's trust store (OpenSSL's default paths, SSL_CERT_FILE
 // naming another); null when the handshake or the verification fails.
@@ -76,6 +78,8 @@ public:
     virtual ~CHttpSocket();
 
     void Attach(std::unique_ptr<CHttpTransport> transport);
+    // Takes the transport back (the buffered bytes are dropped).
+    std::unique_ptr<CHttpTransport> Detach();
     CHttpTransport* Transport() const noexcept { return transport_.get(); }
     void Close();
 

@@ -89,6 +89,11 @@ void CHttpSocket::Attach(std::unique_ptr<CHttpTransport> transport) {
     count_ = 0;
 }
 
+std::unique_ptr<CHttpTransport> CHttpSocket::Detach() {
+    count_ = 0;
+    return std::move(transport_);
+}
+
 void CHttpSocket::Close() {
     transport_.reset();
     count_ = 0;

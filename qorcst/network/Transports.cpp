@@ -162,6 +162,13 @@ private:
 
 }  // namespace
 
+bool CanCreateSocket() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 std::unique_ptr<CHttpTransport> ConnectTcp(const std::string& host, int port, const HttpConnectOptions& options) {
     if (host.empty() || port <= 0 || port > 65535) return nullptr;
     addrinfo hints{};
