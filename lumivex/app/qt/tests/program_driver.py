@@ -26,10 +26,15 @@ class DriveError(Exception):
 
 
 class Program:
-    def __init__(self, program, work, files, timeout=60):
+    def __init__(self, program, work, files, timeout=60, settings=None, args=()):
+        """settings: text of the user settings file the run starts with;
+        args: arguments ahead of the files."""
         self.work = os.path.abspath(work)
         shutil.rmtree(self.work, ignore_errors=True)
         os.makedirs(self.work)
+        if settings is not None:
+            with open(os.path.join(self.work, "user.reg"), "w", encoding="utf-8") as f:
+                f.write(settings)
         runtime = os.path.join(self.work, "runtime")
         os.makedirs(runtime, mode=0o700)
         self.runtime = runtime
@@ -48,7 +53,7 @@ class Program:
         })
         self.env.pop("QT_QPA_PLATFORM", None)  # the virtual X display, not a stand-in platform
         self.output = []
-        self.proc = subprocess.Popen([program] + list(files), env=self.env, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([program] + list(args) + list(files), env=self.env, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, text=True, start_new_session=True)
         self.ready = threading.Event()
         self.reader = threading.Thread(target=self._read, daemon=True)
