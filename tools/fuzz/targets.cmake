@@ -28,4 +28,5 @@ set(LUMIVEX_FUZZ_TARGETS
   camera_raw         qorraw
   canon              qorcrw
   arw                qorarw
-  clipboard_image    qorclp_core)
+  clipboard_image    qorclp_core
+  http_reply         qorcst_core)
