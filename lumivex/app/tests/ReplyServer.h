@@ -70,7 +70,7 @@ class ReplyServer {
 public:
     // replies: one raw reply per connection, the last repeated.
     ReplyServer(const std::filesystem::path& dir, const std::string& name, const std::vector<std::string>& replies,
-                const std::string& cert = {}, const std::string& key = {})
+                const std::string& cert = {}, const std::string& key = {}, bool tunnel = false)
         : log_(dir / (name + ".log")) {
         std::filesystem::remove(log_);
         const auto config = dir / (name + ".json");
@@ -80,6 +80,7 @@ public:
             for (std::size_t i = 0; i < replies.size(); ++i) out << (i ? ", " : "") << JsonText(replies[i]);
             out << "]";
             if (!cert.empty()) out << ", \"cert\": " << JsonText(cert) << ", \"key\": " << JsonText(key);
+            if (tunnel) out << ", \"tunnel\": true";
             out << "}";
         }
         int fds[2];
@@ -121,12 +122,13 @@ public:
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         return lines;
     }
-    // The raw requests received (connections that sent one).
-    std::vector<std::string> Requests() const {
+    // The raw requests received (connections that sent one); with
+    // "connect", the tunnels' CONNECT requests.
+    std::vector<std::string> Requests(const std::string& field = "request") const {
         std::vector<std::string> out;
         for (const auto& l : Lines()) {
             std::string v;
-            if (JsonField(l, "request", v)) out.push_back(v);
+            if (JsonField(l, field, v)) out.push_back(v);
         }
         return out;
     }

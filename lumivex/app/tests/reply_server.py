@@ -6,7 +6,8 @@ Usage: reply_server.py CONFIG.json
 CONFIG holds "replies" (one raw reply text per connection in order, the last
 repeated, "{port}" replaced by the server's port; "<silent>" accepts and never answers, "<close>" closes at once),
 "log" (a file that receives one JSON line per connection: the raw request
-bytes as Latin-1 text), and for TLS "cert" and "key" (PEM files).  Binds
+bytes as Latin-1 text), and for TLS "cert" and "key" (PEM files); with
+"tunnel" the server is also the proxy: a CONNECT request, then TLS.  Binds
 127.0.0.1 on a free port and prints the port on its first line.
 """
 import json
@@ -57,7 +58,17 @@ def main():
     def serve(conn, index):
         reply = replies[min(index, len(replies) - 1)]
         try:
-            if context is not None:
+            if config.get("tunnel"):
+                # A proxy's tunnel: the CONNECT request in plain text, then
+                # TLS to this same server.
+                record({"connect": read_request(conn).decode("latin-1")})
+                conn.sendall(b"HTTP/1.0 200 Connection established\r\n\r\n")
+                try:
+                    conn = context.wrap_socket(conn, server_side=True)
+                except (OSError, ssl.SSLError) as e:
+                    record({"handshake_failed": str(e)})
+                    return
+            elif context is not None:
                 conn.settimeout(5)
                 try:
                     raw = conn

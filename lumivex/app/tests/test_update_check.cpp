@@ -363,6 +363,34 @@ TEST_F(UpdateCheckTls, OnlyAVerifiedPeerAnnounces) {
     }
 }
 
+TEST_F(UpdateCheckTls, ProxyTunnelsTheVerifiedExchange) {
+    for (const char* cert : {"good", "otherhost"}) {
+        SCOPED_TRACE(cert);
+        test::ReplyServer proxy(dir_, std::string("proxy-") + cert, {kAnnounce}, Cert(cert), Key(cert), true);
+        ASSERT_GT(proxy.port(), 0);
+        PointAt("https://localhost:8443/products/update-checker/qo10");
+        Set("Zylelu", "UseProxy", "1");
+        Set("Zylelu", "ProxyAddress", "127.0.0.1");
+        Set("Zylelu", "ProxyPort", std::to_string(proxy.port()));
+        std::string value;
+        const bool trusted = std::string(cert) == "good";
+        EXPECT_EQ(CUpdateCheck(Quick()).GetUpdaterUri(value), trusted);
+        // The proxy sees the host and port only; the request goes inside
+        // the tunnel with the path alone.
+        const auto connects = proxy.Requests("connect");
+        ASSERT_EQ(connects.size(), 1u);
+        EXPECT_EQ(connects[0], "CONNECT localhost:8443 HTTP/1.0\r\nHost: localhost:8443\r\n\r\n");
+        const auto requests = proxy.Requests();
+        if (trusted) {
+            EXPECT_EQ(value, "http://x/get.exe");
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0], "GET /products/update-checker/qo10?ver=10.0 HTTP/1.0\r\nHost: localhost\r\n\r\n");
+        } else {
+            EXPECT_TRUE(requests.empty());
+        }
+    }
+}
+
 TEST_F(UpdateCheckTls, PlainServerAtAnHttpsAddressGivesNoNotice) {
     test::ReplyServer plain(dir_, "plain", {kAnnounce});
     PointAt("https://localhost:" + std::to_string(plain.port()) + "/products/update-checker/qo10");
