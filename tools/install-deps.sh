@@ -22,6 +22,8 @@ PACKAGES=(
   # tests
   ffmpeg xvfb xauth poppler-utils locales
   xdotool xclip sane-utils
+  # the update check's test certificates
+  openssl
   python3-astropy python3-numpy python3-scipy python3-erfa python3-ccdproc
   python3-pywt python3-skimage python3-opencv
   python3-shapely python3-ephem

@@ -1,9 +1,10 @@
 // Path, folder and documents-folder helpers of the file front.
 #include "qorios/ZylImageIO.h"
 
+#include "qorcst/CommonFile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,36 +68,6 @@ bool ListFolder(const std::string& path, std::vector<std::string>& names) {
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;
     return folder + "/" + name;
-}
-
-// The unquoted, $HOME-expanded value of XDG_DOCUMENTS_DIR in user-dirs.dirs.
-std::string XdgDocumentsDir(const std::string& home) {
-    std::string configHome;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') {
-        configHome = x;
-    } else if (!home.empty()) {
-        configHome = home + "/.config";
-    } else {
-        return {};
-    }
-    std::ifstream in(configHome + "/user-dirs.dirs");
-    std::string line;
-    std::string value;
-    while (std::getline(in, line)) {
-        const std::string_view key = "XDG_DOCUMENTS_DIR=";
-        auto start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
-        std::string v = line.substr(start + key.size());
-        while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) v.pop_back();
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-        if (v.rfind("$HOME", 0) == 0) {
-            if (home.empty()) continue;
-            v = home + v.substr(5);
-        }
-        // Only absolute folders count; user-dirs.dirs allows nothing else.
-        if (!v.empty() && v.front() == '/') value = v;
-    }
-    return value;
 }
 
 }  // namespace
@@ -227,13 +198,5 @@ int CZylImageIO::IsValidFileName(std::string_view name) {
     return 1;
 }
 
-std::string CZylImageIO::GetMyDocumentPath() {
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h && *h) {
-        home = h;
-    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
-        home = pw->pw_dir;
-    }
-    std::string documents = XdgDocumentsDir(home);
-    return documents.empty() ? home : documents;
-}
+// One rule for every library that asks for the documents folder.
+std::string CZylImageIO::GetMyDocumentPath() { return lumivex::CCommonFile::GetMyDocumentPath(); }

@@ -221,6 +221,10 @@ def main(src, out):
                                    b"\xff\xfel\x00i\x00n\x00e\x00\r\x00\n\x00",
                                    b"\xfe\xff\x00l\x00i\x00n\x00e\x00\r\x00\n",
                                    b"\x83e\x83X\x83g\r\nplain\r\n"]))
+        report.append(text_corpus("http_reply", [src / "qorcst/tests/test_http_socket.cpp"],
+                                  [b"\x00HTTP/1.0 200 OK\r\nX-Orlenwick-Updater-Uri: v\r\n\r\n",
+                                   b"\x03HTTP/1.0 302 Found\r\nLocation:  http://h/  \r\n\r\nbody",
+                                   b"\x01HTTP/1.1 404 x\r\nContent-Length: 12\r\n\r\n"]))
         report.append(text_corpus("script", [src / "qordcm/tests/test_script.cpp"]))
         report.append(text_corpus("profile", [src / "qordcm/tests/test_param_file.cpp"],
                                   ["[General]\nFileOwner=Lumivex\nFileId=ToneCurve\nFileVersion=1\n"

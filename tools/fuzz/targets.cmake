@@ -30,5 +30,6 @@ set(LUMIVEX_FUZZ_TARGETS
   arw                qorarw
   nef                qornef
   raf                qorraf
-  clipboard_image    qorclp_core)
+  clipboard_image    qorclp_core
+  http_reply         qorcst_core)
 list(APPEND LUMIVEX_FUZZ_TARGETS star_catalog qorimp)

@@ -1,5 +1,7 @@
 #include "DocumentHost.h"
 
+#include "lumivex/UpdateCheck.h"
+
 #include "qordcm/ImageDialogCore.h"
 #include "qordcm/qt/QorImageDialog.h"
 
@@ -264,6 +266,7 @@ msg::LRESULT CDocumentHost::OnFrameMessage(std::uint32_t message, msg::WPARAM w,
                                          reinterpret_cast<const std::shared_ptr<CImage>*>(l));
         case WM_SAVE_IMAGE_AS_NEW_FILE: return SaveImageAsNewFile(reinterpret_cast<const CZylImage*>(w));
         case WM_ALLOW_PREVIEW_CLOSE: previewCloseAllowed_ = true; return 0;
+        case WM_UPDATER_NOTIFY: return updaterNotify_ ? updaterNotify_(w, l) : 0;
         case WM_COMMAND: {
             // The workflow bar's buttons send their ids here, as from a
             // menu (notification code 0 in the high word).

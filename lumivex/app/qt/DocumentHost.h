@@ -127,6 +127,11 @@ public:
     // Each change of the preview state (start, end).
     void SetPreviewStateHandler(std::function<void(bool open)> handler) { previewState_ = std::move(handler); }
 
+    // WM_UPDATER_NOTIFY (the update check's notice and its alert's answers).
+    void SetUpdaterNotifyHandler(std::function<msg::LRESULT(msg::WPARAM, msg::LPARAM)> handler) {
+        updaterNotify_ = std::move(handler);
+    }
+
     // Each new view, once made (the program watches its first painting).
     void SetViewShownHandler(std::function<void(ImageView*)> handler) { viewShown_ = std::move(handler); }
     // The view's failure messages (strings 1314, 1362).
@@ -349,6 +354,7 @@ private:
     std::weak_ptr<CLumivexDoc> previewDoc_;
     std::function<void(void*)> previewCancel_;
     std::function<void(bool)> previewState_;
+    std::function<msg::LRESULT(msg::WPARAM, msg::LPARAM)> updaterNotify_;
 };
 
 }  // namespace lumivex

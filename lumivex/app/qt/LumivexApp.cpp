@@ -5,6 +5,7 @@
 #include "AppDialogs.h"
 #include "Printing.h"
 #include "DocumentHost.h"
+#include "UpdaterAlerts.h"
 #include "lumivex/AppCommands.h"
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
@@ -232,6 +233,9 @@ bool CLumivexApp::InitInstance() {
     const QStringList list = arguments();
     for (qsizetype i = 1; i < list.size(); ++i) args.push_back(list[i].toStdString());
     startup_ = RunStartup(*this, args);
+    // The update check, once the main window exists.
+    if (startup_.started && frame_ && docs_)
+        (void)StartUpdaterNotice(frame_.get(), frame_->Environment(), *docs_, startup_.switches.noNet);
     return startup_.started;
 }
 

@@ -60,16 +60,20 @@ def read_settings(path):
 
 
 class Program:
-    def __init__(self, program, work, files, timeout=60, settings=None, keep=False):
-        """settings: {(key below the product key, value name): text} written
-        to the run's user settings before the start; keep: the work folder of
-        an earlier run (its settings included) is kept."""
+    def __init__(self, program, work, files, timeout=60, settings=None, keep=False, args=()):
+        """settings: {(key below the product key, value name): text}, or the
+        whole text of the user settings file, the run starts with; keep: the
+        work folder of an earlier run (its settings included) is kept; args:
+        arguments ahead of the files."""
         self.work = os.path.abspath(work)
         if not keep:
             shutil.rmtree(self.work, ignore_errors=True)
         os.makedirs(self.work, exist_ok=True)
-        if settings:
+        if isinstance(settings, dict):
             write_settings(os.path.join(self.work, "user.reg"), settings)
+        elif settings is not None:
+            with open(os.path.join(self.work, "user.reg"), "w", encoding="utf-8") as f:
+                f.write(settings)
         runtime = os.path.join(self.work, "runtime")
         shutil.rmtree(runtime, ignore_errors=True)
         os.makedirs(runtime, mode=0o700)
@@ -89,7 +93,7 @@ class Program:
         })
         self.env.pop("QT_QPA_PLATFORM", None)  # the virtual X display, not a stand-in platform
         self.output = []
-        self.proc = subprocess.Popen([program] + list(files), env=self.env, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([program] + list(args) + list(files), env=self.env, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, text=True, start_new_session=True)
         self.ready = threading.Event()
         self.reader = threading.Thread(target=self._read, daemon=True)
