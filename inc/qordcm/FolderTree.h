@@ -83,6 +83,7 @@ public:
     // path names no folder.
     bool SetRoot(const std::string& path);
     FolderTreeItem* Top() const noexcept { return top_.get(); }
+    void Clear() noexcept { top_.reset(); }
 
     // The first expansion enumerates the item; the result is the number of
     // children found (a folder with none loses its expand sign). Later
