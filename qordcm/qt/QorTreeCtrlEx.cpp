@@ -382,12 +382,19 @@ QMenu* CQorTreeCtrlEx::ContextMenu() {
 
 void CQorTreeCtrlEx::contextMenuEvent(QContextMenuEvent* e) {
     if (m_bFoldersOnly) return;
-    const QModelIndex at = indexAt(e->pos());
-    if (at.isValid())
-        Select(CFolderItemModel::ItemOf(at));
-    else
-        clearSelection();
-    ContextMenu()->exec(e->globalPos());
+    QPoint at = e->globalPos();
+    if (e->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key acts on the selected item and opens the menu at it.
+        if (const FolderTreeItem* item = SelectedItem())
+            at = viewport()->mapToGlobal(visualRect(IndexOf(item)).center());
+    } else {
+        const QModelIndex under = indexAt(viewport()->mapFromGlobal(e->globalPos()));
+        if (under.isValid())
+            Select(CFolderItemModel::ItemOf(under));
+        else
+            clearSelection();
+    }
+    ContextMenu()->exec(at);
 }
 
 void CQorTreeCtrlEx::keyPressEvent(QKeyEvent* e) {
