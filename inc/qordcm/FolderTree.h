@@ -12,7 +12,7 @@
 // removed (by Update, a command, a new root or the model's end).
 #pragma once
 
-#include "qordcm/Export.h"
+#include "qordcm_core/Export.h"
 
 #include <functional>
 #include <memory>
@@ -21,7 +21,7 @@
 
 namespace lumivex {
 
-struct QORDCM_EXPORT FolderTreeItem {
+struct QORDCM_CORE_EXPORT FolderTreeItem {
     std::string text;  // the display name
     std::string path;  // empty for the virtual root
     bool folder = false;
@@ -35,7 +35,7 @@ struct QORDCM_EXPORT FolderTreeItem {
 };
 
 // The context menu's commands and their enabling.
-struct QORDCM_EXPORT FolderTreeMenu {
+struct QORDCM_CORE_EXPORT FolderTreeMenu {
     static constexpr int kExpand = 10001;
     static constexpr int kOpen = 10002;
     static constexpr int kDuplicate = 10003;
@@ -53,7 +53,7 @@ struct QORDCM_EXPORT FolderTreeMenu {
     static std::vector<std::pair<int, std::string>> Items(bool collapse);
 };
 
-class QORDCM_EXPORT CFolderTreeModel {
+class QORDCM_CORE_EXPORT CFolderTreeModel {
 public:
     // Outcomes of the commands: 0 for success, else the message to show.
     enum Result {
@@ -149,6 +149,6 @@ private:
 // The status line of the folder browser: a path wider than the room by E
 // pixels loses its first (length × E ÷ width) + 3 characters (integer
 // division, counted in characters) and gets "..." in front.
-QORDCM_EXPORT std::string ShortenFolderStatus(const std::string& path, int textWidth, int roomWidth);
+QORDCM_CORE_EXPORT std::string ShortenFolderStatus(const std::string& path, int textWidth, int roomWidth);
 
 }  // namespace lumivex

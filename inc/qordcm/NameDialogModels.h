@@ -4,7 +4,7 @@
 // without regard to case; the caller passes that test in.
 #pragma once
 
-#include "qordcm/Export.h"
+#include "qordcm_core/Export.h"
 
 #include <functional>
 #include <string>
@@ -15,14 +15,14 @@ using TitleTest = std::function<bool(const std::string&)>;
 
 // A message to show: its text id (0: none, the value was accepted), its
 // text and whether it carries the warning icon (else information or none).
-struct QORDCM_EXPORT DialogVerdict {
+struct QORDCM_CORE_EXPORT DialogVerdict {
     int id = 0;
     std::string text;
     bool warning = false;
     bool Accepted() const noexcept { return id == 0 && text.empty(); }
 };
 
-struct QORDCM_EXPORT NameDialogRules {
+struct QORDCM_CORE_EXPORT NameDialogRules {
     static constexpr int kMaxChars = 128;
     // The name trimmed of blanks at both ends and cut to 128 characters.
     static std::string Clean(const std::string& raw);
@@ -32,7 +32,7 @@ struct QORDCM_EXPORT NameDialogRules {
     static std::string LabelText(bool folderMode);
 };
 
-struct QORDCM_EXPORT CreateNewRules {
+struct QORDCM_CORE_EXPORT CreateNewRules {
     static constexpr int kShownMax = 10000;
     // The value the field shows for a preset size (1 ... 10000).
     static int Shown(int value) noexcept;
@@ -41,7 +41,7 @@ struct QORDCM_EXPORT CreateNewRules {
     static DialogVerdict CheckOk(const std::string& title, int width, int height, const TitleTest& unique);
 };
 
-struct QORDCM_EXPORT NewImageRules {
+struct QORDCM_CORE_EXPORT NewImageRules {
     static constexpr int kSpinMax = 10000;
     // One spin step: a delta of 0 or less adds 1, else subtracts 1, kept in
     // 0 ... 10000.
