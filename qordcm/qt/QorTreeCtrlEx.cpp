@@ -4,6 +4,7 @@
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/qt/QorMessageBox.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qorreg/Registry.h"
 
 #include <QAbstractItemModel>
@@ -121,7 +122,10 @@ CQorTreeCtrlEx::~CQorTreeCtrlEx() = default;
 void CQorTreeCtrlEx::ApplyScheme() {
     int scheme = 0;
     CRegistry::Read("General", "ColorScheme", 0, &scheme, CRegistry::TYPE_INT);
-    QPalette p = QApplication::palette();
+    // The scheme's style and scroll bars first, then the tree's own colours.
+    lumivex::ApplyScheme(this, scheme);
+    (void)SkinWndScroll(this, MakeScrollSkin(17));
+    QPalette p = scheme == 0 ? palette() : QApplication::palette();
     if (scheme == 0) {
         // The dark scheme's own colours; the selection keeps the system's.
         p.setColor(QPalette::Base, QColor(0x28, 0x28, 0x28));

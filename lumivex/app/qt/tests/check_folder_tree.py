@@ -13,6 +13,8 @@ import shutil
 import sys
 import time
 
+from PIL import Image
+
 from program_driver import PRODUCT_KEY, DriveError, Program
 
 
@@ -56,6 +58,7 @@ def main():
             fail("menu:ID_FOLDER_TREE was answered %r" % reply, p)
         time.sleep(1.0)
         bar = p.screenshot(main_window)
+        Image.fromarray(bar).save(os.path.join(work, "folder-bar.png"))  # kept for a look
         has_content(bar[:, :160], "the folder bar")
 
         before = set(p.all_windows())
@@ -65,7 +68,9 @@ def main():
         dialog = p.wait_new_window(before, "the name dialog")
         if p.name(dialog) != "フォルダの新規作成":
             fail("the name dialog is titled %r" % p.name(dialog), p)
-        has_content(p.screenshot(dialog), "the name dialog")
+        shot = p.screenshot(dialog)
+        Image.fromarray(shot).save(os.path.join(work, "name-dialog.png"))
+        has_content(shot, "the name dialog")
         p.type(dialog, "made")
         p.press_until_gone(dialog, "Return")
         made = os.path.join(pics, "made")
