@@ -264,11 +264,13 @@ void CQorTreeCtrlEx::SaveSelectedItem(const std::string& section, const std::str
 
 void CQorTreeCtrlEx::LoadSelectedItem(const std::string& section, const std::string& value) {
     const std::string path = CFolderTreeModel::LoadSelected(section, value);
-    if (!path.empty()) {
-        if (QFileInfo(Q(path)).isDir()) PathSelectedItem(path);
-    } else if (m_bFoldersOnly) {
-        Select(tree_->Top());
+    if (!path.empty() && QFileInfo(Q(path)).isDir()) {
+        PathSelectedItem(path);
+        if (SelectedItemPath() == path) return;
     }
+    // Nothing stored, or a folder that is gone: the folders-only tree of a
+    // folder dialog starts at its top item, the other keeps no selection.
+    if (m_bFoldersOnly) Select(tree_->Top());
 }
 
 void CQorTreeCtrlEx::RegDeleteSelectedItem(const std::string& section, const std::string& value) {

@@ -322,6 +322,12 @@ private slots:
         stale.SetRoot(R());
         stale.LoadSelectedItem();
         QVERIFY(!stale.SelectedItem());
+        CQorTreeCtrlEx staleOnly;
+        staleOnly.m_bFoldersOnly = 1;
+        staleOnly.Init();
+        staleOnly.SetRoot(R());
+        staleOnly.LoadSelectedItem();
+        QCOMPARE(staleOnly.SelectedItem(), staleOnly.Model().Top());
         back.RegDeleteSelectedItem();
         CQorTreeCtrlEx only;
         only.m_bFoldersOnly = 1;
