@@ -11,11 +11,8 @@
 
 #include <string>
 
-class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QSpinBox;
 
 namespace lumivex {
 
@@ -59,35 +56,9 @@ private:
     QPushButton* buttons_[4] = {};
 };
 
-// The new-image dialog: title, width, height and, for a blank new
-// document, the colour flag; the sized form shows a note instead of the
-// colour flag. A small stand-in until the dialog library's own dialogs.
-class LUMIVEX_DOCUMENT_EXPORT CDlgCreateNew : public CQorDialog {
-    Q_OBJECT
-public:
-    static constexpr int kMaxSide = 65535;
-
-    // withSize: the sized form (template 7006) with the note; else 7008.
-    CDlgCreateNew(const NewImageRequest& request, bool withSize, const std::string& note, QWidget* parent = nullptr);
-    NewImageRequest Request() const;
-
-    QLineEdit* TitleEdit() const noexcept { return title_; }
-    QSpinBox* WidthBox() const noexcept { return width_; }
-    QSpinBox* HeightBox() const noexcept { return height_; }
-    QCheckBox* ColourBox() const noexcept { return colour_; }
-    QLabel* NoteLabel() const noexcept { return note_; }
-
-private:
-    QLineEdit* title_ = nullptr;
-    QSpinBox* width_ = nullptr;
-    QSpinBox* height_ = nullptr;
-    QCheckBox* colour_ = nullptr;
-    QLabel* note_ = nullptr;
-};
-
 // The document's questions asked with the themed dialogs over the parent:
 // message boxes through the program's message box, dialogs 1044 and 1022,
-// the new-image dialog, a plain save dialog for Save As and the file
+// the new-document dialog (7008) and the sized new-image dialog (7006), a plain save dialog for Save As and the file
 // front's file-I/O message.
 class LUMIVEX_DOCUMENT_EXPORT CQtDocPrompter : public IDocPrompter {
 public:

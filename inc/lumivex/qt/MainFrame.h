@@ -37,6 +37,7 @@ class QTimer;
 namespace lumivex {
 
 class CFrameRibbon;
+class CQorTreeCtrlEx;
 class ImageSnapshotRegistry;
 
 class LUMIVEX_FRAME_EXPORT CMainFrame : public QMainWindow {
@@ -79,6 +80,8 @@ public:
     CBarEdit* EditBar() const noexcept { return editBar_; }
     CSideBar* SideBar() const noexcept { return sideBar_; }
     QDockWidget* FolderBar() const noexcept { return folderBar_; }
+    // The folder bar's tree.
+    CQorTreeCtrlEx* FolderTree() const;
     QDockWidget* WorkFlowBar() const noexcept { return workFlowBar_; }
     void ToggleFolderBar();
     // A file chosen in the folder tree: an image the program reads goes to
@@ -157,6 +160,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    bool folderSelectionRestored_ = false;
     void BuildActions();
     void BuildMenuBar();
     void FillMenu(QMenu* menu, const std::vector<MenuEntry>& items);

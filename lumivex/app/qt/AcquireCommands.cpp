@@ -17,7 +17,8 @@
 
 #include "lumivex/qt/MainFrame.h"
 
-#include <QInputDialog>
+#include "qordcm/qt/NameDialogs.h"
+
 #include <QMessageBox>
 
 namespace lumivex {
@@ -64,12 +65,16 @@ void CLumivexApp::BindAcquireCommands() {
             std::string NextTitle() override { return app.docs_->GetNewDocumentTitle(); }
             void TakeBackTitle() override { app.docs_->GiveBackNewDocumentNumber(); }
             bool AskName(std::string& name) override {
-                bool ok = false;
-                const QString text = QInputDialog::getText(app.frame_.get(), QString::fromUtf8("新規貼り付け"),
-                                                           QString::fromUtf8("名前:"), QLineEdit::Normal,
-                                                           QString::fromStdString(name), &ok);
-                if (ok) name = text.toStdString();
-                return ok;
+                // The title dialog asks again while the title is already open.
+                CDlgNewImage dialog(app.frame_.get());
+                dialog.m_strTitle = name;
+                dialog.m_strCaption = "新規貼り付け";
+                for (;;) {
+                    if (dialog.exec() != CQorDialog::IDOK) return false;
+                    if (dialog.CheckValue() != 0) break;
+                }
+                name = dialog.m_strTitle;
+                return true;
             }
             bool OpenClipboardDocument(const std::string& name) override {
                 const std::shared_ptr<CLumivexDoc> doc =

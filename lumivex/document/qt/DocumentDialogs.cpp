@@ -1,18 +1,16 @@
 #include "lumivex/qt/DocumentDialogs.h"
 
+#include "qordcm/qt/NameDialogs.h"
+
 #include "qorcst/qt/QorMessageBox.h"
 #include "qorcst/qt/ZylCtrlInfo.h"
 #include "qorios/FileIoUi.h"
 #include "qorios/qt/FileNameDialogs.h"
 
-#include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -86,43 +84,6 @@ QPushButton* CDlgCloseMsg::Button(int id) const { return Find(buttons_, 4, id); 
 
 QString CDlgCloseMsg::Question() const { return text_->text(); }
 
-CDlgCreateNew::CDlgCreateNew(const NewImageRequest& request, bool withSize, const std::string& note, QWidget* parent)
-    : CQorDialog(withSize ? 7006 : 7008, parent) {
-    setWindowTitle(QString::fromUtf8(withSize ? "新規画像サイズ" : "新規作成"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    title_ = new QLineEdit(QString::fromStdString(request.title), this);
-    width_ = new QSpinBox(this);
-    height_ = new QSpinBox(this);
-    for (QSpinBox* box : {width_, height_}) box->setRange(1, kMaxSide);
-    width_->setValue(request.width);
-    height_->setValue(request.height);
-    auto* form = new QFormLayout;
-    form->addRow(QString::fromUtf8("タイトル(&T)"), title_);
-    form->addRow(QString::fromUtf8("幅(&W)"), width_);
-    form->addRow(QString::fromUtf8("高さ(&H)"), height_);
-    if (withSize) {
-        note_ = new QLabel(QString::fromStdString(note), this);
-        note_->setTextFormat(Qt::PlainText);
-        form->addRow(note_);
-    } else {
-        colour_ = new QCheckBox(QString::fromUtf8("カラー(&C)"), this);
-        colour_->setChecked(request.colour);
-        form->addRow(colour_);
-    }
-    auto* all = new QVBoxLayout(this);
-    all->addLayout(form);
-    all->addWidget(CreateButtonBox(false));
-}
-
-NewImageRequest CDlgCreateNew::Request() const {
-    NewImageRequest r;
-    r.title = title_->text().toStdString();
-    r.width = width_->value();
-    r.height = height_->value();
-    r.colour = colour_ && colour_->isChecked();
-    return r;
-}
-
 int CQtDocPrompter::MessageBox(const std::string& text, unsigned type, unsigned /*helpId*/) {
     return showMessage(parent_, text, type);
 }
@@ -138,18 +99,34 @@ int CQtDocPrompter::AskCloseMessage(const std::string& question, bool allowNoToA
 }
 
 bool CQtDocPrompter::AskNewImage(NewImageRequest& request) {
-    CDlgCreateNew dialog(request, false, std::string(), parent_);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    request = dialog.Request();
+    CDlgCreateNew dialog(parent_);
+    dialog.m_strTitle = request.title;
+    dialog.m_nWidth = request.width;
+    dialog.m_nHeight = request.height;
+    dialog.m_bColor = request.colour ? 1 : 0;
+    if (dialog.exec() != CQorDialog::IDOK) return false;
+    request.title = dialog.m_strTitle;
+    request.width = dialog.m_nWidth;
+    request.height = dialog.m_nHeight;
+    request.colour = dialog.m_bColor != 0;
     return true;
 }
 
 bool CQtDocPrompter::AskNewImageWithSize(NewImageRequest& request, const std::string& note) {
-    CDlgCreateNew dialog(request, true, note, parent_);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    const bool colour = request.colour;
-    request = dialog.Request();
-    request.colour = colour;
+    CDlgNewImageWithSize dialog(parent_);
+    dialog.m_strTitle = request.title;
+    dialog.m_strCaption = note;
+    dialog.m_nWidth = request.width;
+    dialog.m_nHeight = request.height;
+    // The dialog's OK takes any values; the size is asked again until it
+    // is one an image can have.
+    for (;;) {
+        if (dialog.exec() != CQorDialog::IDOK) return false;
+        if (dialog.CheckValue() != 0) break;
+    }
+    request.title = dialog.m_strTitle;
+    request.width = dialog.m_nWidth;
+    request.height = dialog.m_nHeight;
     return true;
 }
 

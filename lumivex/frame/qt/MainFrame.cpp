@@ -5,6 +5,7 @@
 #include "lumivex/ContextMenus.h"
 
 #include "qorcst/MessageBoxModel.h"
+#include "qordcm/qt/QorTreeCtrlEx.h"
 #include "qorcst/qt/QorStyle.h"
 #include "qorcst/qt/SettingsHooks.h"
 #include "qorcst/Services.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLocalServer>
@@ -377,21 +377,27 @@ void CMainFrame::CreateDialogBars() {
     folderBar_ = new QDockWidget(QString::fromUtf8("フォルダ"), this);
     folderBar_->setObjectName("CBarFolder");
     folderBar_->setAllowedAreas(Qt::LeftDockWidgetArea);
-    auto* model = new QFileSystemModel(folderBar_);
-    model->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
-    auto* tree = new QTreeView(folderBar_);
+    // The shell folder tree from the desktop root: home, the file-system
+    // root and the mounted volumes, folders and files.
+    auto* tree = new CQorTreeCtrlEx(folderBar_);
     tree->setObjectName("FolderTree");
-    tree->setModel(model);
-    tree->setHeaderHidden(true);
-    for (int c = 1; c < model->columnCount(); ++c) tree->hideColumn(c);
-    // The tree is filled when the bar is first shown, from the user's home,
-    // the nearest thing to the desktop: a hidden bar watches no folder.
-    connect(folderBar_, &QDockWidget::visibilityChanged, tree, [model, tree](bool visible) {
-        if (visible && model->rootPath().isEmpty()) tree->setRootIndex(model->setRootPath(QDir::homePath()));
+    tree->Init();
+    // The tree is filled when the bar is first shown: a hidden bar reads no
+    // folder.
+    connect(folderBar_, &QDockWidget::visibilityChanged, tree, [tree](bool visible) {
+        if (visible && !tree->Model().Top()) tree->SetRoot(std::string());
     });
-    connect(tree, &QTreeView::activated, this, [this, model](const QModelIndex& index) {
-        if (!model->isDir(index)) (void)OpenFromFolderTree(model->filePath(index).toStdString());
+    // Each new root opens its top item; the stored selection comes back the
+    // first time only.
+    connect(tree, &CQorTreeCtrlEx::rootSet, this, [this, tree] {
+        tree->ShowLeaf();
+        if (!folderSelectionRestored_) {
+            folderSelectionRestored_ = true;
+            tree->LoadSelectedItem();
+        }
     });
+    connect(tree, &CQorTreeCtrlEx::openFile, this,
+            [this](const QString& path) { (void)OpenFromFolderTree(path.toStdString()); });
     folderBar_->setWidget(tree);
     addDockWidget(Qt::LeftDockWidgetArea, folderBar_);
     int folderShown = 0;
@@ -413,6 +419,8 @@ void CMainFrame::CreateDialogBars() {
     CRegistry::Read("DlgBar", "WorkFlow", 0, &workFlowShown, CRegistry::TYPE_BOOL);
     workFlowBar_->setVisible(workFlowShown != 0);
 }
+
+CQorTreeCtrlEx* CMainFrame::FolderTree() const { return qobject_cast<CQorTreeCtrlEx*>(folderBar_->widget()); }
 
 void CMainFrame::ToggleFolderBar() {
     folderBar_->setVisible(folderBar_->isHidden());
@@ -538,6 +546,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     if (cleanup) (void)CleanupCompositFolders(env_.GetCompositBaseDir());  // the count is for the tests
     if (!ShiftHeld()) SaveBarState();
     (void)CRegistry::Write("DlgBar", "Folder", folderBar_->isHidden() ? 0 : 1, CRegistry::TYPE_BOOL);
+    if (auto* tree = FolderTree(); tree && tree->Model().Top()) tree->SaveSelectedItem();
     sideBar_->SaveSettings();
     env_.DiscardUsing();
     if (endpoint_) endpoint_->close();

@@ -2,13 +2,13 @@
 // order, the enabled state of "No to all" and the results of every way out.
 #include "QtTestMain.h"
 #include "lumivex/qt/DocumentDialogs.h"
+#include "qordcm/qt/NameDialogs.h"
 
 #include <QApplication>
-#include <QCheckBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTimer>
 
 #include <functional>
@@ -16,6 +16,7 @@
 using lumivex::CDlgCloseMsg;
 using lumivex::CDlgCreateNew;
 using lumivex::CDlgHistory3State;
+using lumivex::CDlgNewImageWithSize;
 using lumivex::CQtDocPrompter;
 using lumivex::NewImageRequest;
 
@@ -95,15 +96,24 @@ private slots:
     }
 
     void newImageDialogTakesAndGivesTheRequest() {
-        CDlgCreateNew blank(NewImageRequest{640, 480, true, "New1.fts"}, false, "");
+        CDlgCreateNew blank;
+        blank.m_strTitle = "New1.fts";
+        blank.m_nWidth = 640;
+        blank.m_nHeight = 480;
+        blank.m_bColor = 1;
+        blank.show();
         QCOMPARE(blank.TitleEdit()->text(), QString("New1.fts"));
-        QCOMPARE(blank.WidthBox()->value(), 640);
-        QCOMPARE(blank.HeightBox()->value(), 480);
-        QVERIFY(blank.ColourBox()->isChecked());
-        QVERIFY(!blank.NoteLabel());
-        CDlgCreateNew sized(NewImageRequest{16, 12, false, "a_map.fts"}, true, "投影後のサイズ");
-        QVERIFY(!sized.ColourBox());
-        QCOMPARE(sized.NoteLabel()->text(), QString::fromUtf8("投影後のサイズ"));
+        QCOMPARE(blank.WidthEdit()->text(), QString("640"));
+        QCOMPARE(blank.HeightEdit()->text(), QString("480"));
+        QVERIFY(blank.ColourButton()->isChecked());
+        CDlgNewImageWithSize sized;
+        sized.m_strTitle = "a_map.fts";
+        sized.m_strCaption = "投影後のサイズ";
+        sized.m_nWidth = 16;
+        sized.m_nHeight = 12;
+        sized.show();
+        QCOMPARE(sized.windowTitle(), QString::fromUtf8("投影後のサイズ"));
+        QCOMPARE(sized.WidthEdit()->text(), QString("16"));
     }
 
     void prompterAsksThroughTheDialogs() {
@@ -116,9 +126,9 @@ private slots:
         // OK takes the dialog's values; Cancel leaves the request alone.
         NewImageRequest request{640, 480, false, "New1.fts"};
         WhenShown<CDlgCreateNew>([](CDlgCreateNew& d) {
-            d.WidthBox()->setValue(100);
-            d.HeightBox()->setValue(50);
-            d.ColourBox()->setChecked(true);
+            d.WidthEdit()->setText("100");
+            d.HeightEdit()->setText("50");
+            d.ColourButton()->setChecked(true);
             d.TitleEdit()->setText("sky.fts");
             d.accept();
         });
@@ -128,11 +138,24 @@ private slots:
         QVERIFY(request.colour);
         QCOMPARE(request.title, std::string("sky.fts"));
         WhenShown<CDlgCreateNew>([](CDlgCreateNew& d) {
-            d.WidthBox()->setValue(7);
+            d.WidthEdit()->setText("7");
             d.reject();
         });
         QVERIFY(!prompter.AskNewImage(request));
         QCOMPARE(request.width, 100);
+
+        // The sized form takes title and size; the colour stays the caller's.
+        NewImageRequest sized{16, 12, true, "a_map.fts"};
+        WhenShown<CDlgNewImageWithSize>([](CDlgNewImageWithSize& d) {
+            d.WidthEdit()->setText("32");
+            d.TitleEdit()->setText("b_map.fts");
+            d.accept();
+        });
+        QVERIFY(prompter.AskNewImageWithSize(sized, "投影後のサイズ"));
+        QCOMPARE(sized.width, 32);
+        QCOMPARE(sized.height, 12);
+        QVERIFY(sized.colour);
+        QCOMPARE(sized.title, std::string("b_map.fts"));
     }
 };
 
