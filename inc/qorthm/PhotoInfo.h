@@ -144,6 +144,24 @@ public:
     static int ReadPhotoInfoOf(const std::string& path, const CFileFilter& filter, CPhotoInfoData* data);
     static void FillFromImage(const CZylImage* image, const CFileFilter& filter, CPhotoInfoData* data);
 
+    // --- Pictures ---
+
+    // Makes the entry's thumbnail, resampled to fit the thumbnail box less
+    // a one-pixel border (enlarged as well as reduced); 1 on success (state
+    // 0x02, and 0x01 with the information when it was not read yet), else
+    // the state gains 0xC0.
+    int MakeThumbnail(int entry);
+    // The preview of the entry at a view position, reduced (never enlarged)
+    // to fit the box; the entry's state is not changed. 1 when `out` holds
+    // a picture.
+    int MakePreviewBitmap(int position, int boxWidth, int boxHeight, CPhotoPicture* out);
+    // The workers' form: the picture of a file fitted to a box. enlarge
+    // selects the thumbnail's rule (always resampled, border of one pixel),
+    // else the preview's. `info`, when given and not yet read, is filled
+    // from the image. 1 on success, else the read's result or 0.
+    static int MakePicture(const ManagerPtr& manager, const std::string& path, const CFileFilter& filter, int boxWidth,
+                           int boxHeight, bool thumbnail, CPhotoPicture* out, CPhotoInfoData* info);
+
     // --- Columns and values ---
 
     // The formatted value of one column of one entry (empty outside the

@@ -2,7 +2,11 @@
 
 #include "AstroDate.h"
 #include "platform/CLocaleText.h"
+#include "qordcm/PrcAutoLevel.h"
 #include "qordcm/QorDoc.h"
+#include "qordib/DibTypes.h"
+#include "qordib/GlobalBlock.h"
+#include "qorimg/ImgGeometry.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
@@ -330,6 +334,91 @@ int CPhotoInfo::ReadPhotoInfoOf(const std::string& path, const CFileFilter& filt
 int CPhotoInfo::ReadPhotoInfo(int entry) {
     if (entry < 0 || entry >= static_cast<int>(m_aData.size())) return 0;
     return ReadPhotoInfoOf(GetFullPath(entry), m_FileFilter, &m_aData[static_cast<std::size_t>(entry)]);
+}
+
+namespace {
+
+// The display picture of an image as the 24-bit DIB gives it, rows top down.
+bool PictureFromImage(const CZylImage& image, CPhotoPicture* out) {
+    const lumivex::GlobalBlock dib = image.GetDib(24);
+    lumivex::ConstBlockLock lock(dib);
+    if (!lock.data() || lock.size() < sizeof(BITMAPINFOHEADER)) return false;
+    const auto bi = lumivex::dib::ReadStruct<BITMAPINFOHEADER>(lock.data());
+    const int w = bi.biWidth, h = bi.biHeight < 0 ? -bi.biHeight : bi.biHeight;
+    if (w <= 0 || h <= 0 || bi.biBitCount != 24) return false;
+    const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;
+    if (lock.size() < bi.biSize + stride * static_cast<std::size_t>(h)) return false;
+    out->width = w;
+    out->height = h;
+    out->stride = static_cast<int>(stride);
+    out->bits.resize(stride * static_cast<std::size_t>(h));
+    const std::uint8_t* bits = lock.data() + bi.biSize;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = bits + stride * static_cast<std::size_t>(bi.biHeight > 0 ? h - 1 - y : y);
+        std::copy(row, row + stride,
+                  out->bits.begin() + static_cast<std::ptrdiff_t>(stride * static_cast<std::size_t>(y)));
+    }
+    return true;
+}
+
+}  // namespace
+
+int CPhotoInfo::MakePicture(const ManagerPtr& manager, const std::string& path, const CFileFilter& filter, int boxWidth,
+                            int boxHeight, bool thumbnail, CPhotoPicture* out, CPhotoInfoData* info) {
+    if (!out || path.empty()) return 0;
+    CReadParam param;
+    param.SetFileTypeDefaulted(path);
+    std::string name = CQorDoc::MakeFileNameAndPrm(path, &param);
+    CQorDoc::GetFileNameAndPrm(name, &param);
+    try {
+        CImgResolution image;
+        int autoLevel = 0;
+        const int read = CZylImageIO::ReadViewImage(manager, &image, name, &param, DataTypeReal32, &autoLevel, 0, 1,
+                                                    thumbnail ? 0 : 1);
+        if (read != 1) return read;
+        const double W = image.GetWidth(), H = image.GetHeight();
+        if (W <= 0 || H <= 0) return 0;
+        const double s =
+            thumbnail ? std::min((boxWidth - 2) / W, (boxHeight - 2) / H) : std::min(boxWidth / W, boxHeight / H);
+        if (thumbnail || s < 1.0) {
+            const int tw = std::max(1, static_cast<int>(W * s)), th = std::max(1, static_cast<int>(H * s));
+            CZylImage copy(image);
+            if (!image.Bicubic(&copy, tw, th, 0)) return 0;
+        }
+        if (!image.HasOwnLevel() && autoLevel == 1) CPrcAutoLevel::Do(&image, nullptr, nullptr);
+        if (!PictureFromImage(image, out)) return 0;
+        if (info && !(info->nState & PhotoInfoState::kInfoRead)) {
+            FillFromImage(&image, filter, info);
+            info->nState |= PhotoInfoState::kInfoRead;
+        }
+        return 1;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int CPhotoInfo::MakeThumbnail(int entry) {
+    if (entry < 0 || entry >= static_cast<int>(m_aData.size())) return 0;
+    CPhotoInfoData& d = m_aData[static_cast<std::size_t>(entry)];
+    auto picture = std::make_shared<CPhotoPicture>();
+    const int r = MakePicture(m_pManager, GetFullPath(entry), m_FileFilter, m_nThumbWidth, m_nThumbHeight, true,
+                              picture.get(), &d);
+    if (r != 1) {
+        d.nState |= PhotoInfoState::kThumbnailFailed | PhotoInfoState::kUnreadable;
+        return r;
+    }
+    d.thumbnail = std::move(picture);
+    d.nState |= PhotoInfoState::kThumbnailMade;
+    return 1;
+}
+
+int CPhotoInfo::MakePreviewBitmap(int position, int boxWidth, int boxHeight, CPhotoPicture* out) {
+    const int entry = EntryAt(position);
+    if (entry < 0 || !out) return 0;
+    return MakePicture(m_pManager, GetFullPath(entry), m_FileFilter, boxWidth, boxHeight, false, out, nullptr) == 1 ? 1
+                                                                                                                    : 0;
 }
 
 std::string CPhotoInfo::GetInfoText(int entry, int columnId, int withName, int multiLine, int english,

@@ -420,3 +420,76 @@ TEST(PhotoInfoSort, SettingsFallBackToTheFileColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhotoInfo, ThumbnailsAndPreviewsFitTheirBoxes) {
+    const fs::path dir = MakeFrames();
+    std::ofstream(dir / "broken.fts") << "SIMPLE  =                    T";
+    CPhotoInfo info(lumivex::test::MakeManager(CVmManager::AllocationPolicy::FixedSize));
+    info.m_FileFilter.Init(1, 0);
+    info.m_FileFilter.SetSelected(0);
+    info.m_bSkipHidden = 1;
+    info.m_strFolder = dir.string();
+    info.m_nThumbWidth = 100;
+    info.m_nThumbHeight = 80;
+    info.EnumFiles();
+    info.AllocSortOrder();
+    info.m_nSortColumn = PhotoInfoColumn::kName;
+    ASSERT_EQ(info.Sort(), 1);
+    struct Case {
+        const char* name;
+        int thumbW, thumbH;  // 0: the thumbnail fails
+        int previewW, previewH;
+    } cases[] = {
+        // 4 x 3 in 98 x 78: s = 26; the preview box 10 x 10 does not enlarge.
+        {"a.fts", 98, 73, 4, 3}, {"b.fts", 93, 78, 6, 5},    {"C.fit", 78, 78, 2, 2},
+        {"e.fts", 39, 78, 2, 4}, {"broken.fts", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const int entry = Find(info, c.name);
+        ASSERT_GE(entry, 0) << c.name;
+        const int made = info.MakeThumbnail(entry);
+        const CPhotoInfoData& d = info.m_aData[static_cast<std::size_t>(entry)];
+        if (!c.thumbW) {
+            EXPECT_NE(made, 1) << c.name;
+            EXPECT_EQ(d.nState, PhotoInfoState::kThumbnailFailed | PhotoInfoState::kUnreadable);
+            EXPECT_FALSE(d.thumbnail);
+        } else {
+            ASSERT_EQ(made, 1) << c.name;
+            EXPECT_EQ(d.nState, PhotoInfoState::kInfoRead | PhotoInfoState::kThumbnailMade);
+            ASSERT_TRUE(d.thumbnail);
+            EXPECT_EQ(d.thumbnail->width, c.thumbW) << c.name;
+            EXPECT_EQ(d.thumbnail->height, c.thumbH) << c.name;
+            EXPECT_EQ(d.thumbnail->stride % 4, 0);
+            EXPECT_EQ(d.thumbnail->bits.size(), std::size_t(d.thumbnail->stride) * c.thumbH);
+            // The information came with the picture, at the file's size.
+            EXPECT_EQ(info.GetInfoText(entry, PhotoInfoColumn::kWidth, 0, 0, 0, 0), std::to_string(c.previewW));
+        }
+        int position = -1;
+        for (int k = 0; k < info.m_nCount; ++k)
+            if (info.EntryAt(k) == entry) position = k;
+        ASSERT_GE(position, 0);
+        CPhotoPicture preview;
+        const std::uint8_t before = d.nState;
+        EXPECT_EQ(info.MakePreviewBitmap(position, 10, 10, &preview), c.thumbW ? 1 : 0) << c.name;
+        EXPECT_EQ(d.nState, before);
+        if (c.thumbW) {
+            EXPECT_EQ(preview.width, c.previewW) << c.name;
+            EXPECT_EQ(preview.height, c.previewH) << c.name;
+        }
+    }
+    // b.fts (6 x 5) in a 3 x 3 box is reduced by 1/2.
+    CPhotoPicture small;
+    int position = -1;
+    for (int k = 0; k < info.m_nCount; ++k)
+        if (info.EntryAt(k) == Find(info, "b.fts")) position = k;
+    ASSERT_EQ(info.MakePreviewBitmap(position, 3, 3, &small), 1);
+    EXPECT_EQ(small.width, 3);
+    EXPECT_EQ(small.height, 2);
+    EXPECT_EQ(info.MakePreviewBitmap(info.m_nCount, 3, 3, &small), 0);
+    EXPECT_EQ(info.MakePreviewBitmap(position, 3, 3, nullptr), 0);
+    EXPECT_EQ(info.MakeThumbnail(-1), 0);
+}
+
+}  // namespace

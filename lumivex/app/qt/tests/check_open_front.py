@@ -50,9 +50,14 @@ def main():
 
         hits = []
         for _ in range(50):
-            hits = find_pattern(p.screenshot(p.main_window()), picture)
-            if hits:
-                break
+            if not p.alive():
+                fail("the program ended after the open dialog", p)
+            # The main window may be unmapped for a moment while the new
+            # document's frame is made.
+            if p.all_windows():
+                hits = find_pattern(p.screenshot(p.main_window()), picture)
+                if hits:
+                    break
             time.sleep(0.2)
         if len(hits) != 1:
             fail("the opened image was found %d times in the screenshot" % len(hits), p)
