@@ -1,5 +1,7 @@
 #include "qorthm/PhotoInfoLoader.h"
 
+#include <omp.h>
+
 #include <algorithm>
 
 namespace st = PhotoInfoState;
@@ -127,6 +129,10 @@ int CPhotoInfoLoader::Request(CPhotoInfo& info, int entry, Kind kind) {
 }
 
 void CPhotoInfoLoader::Work() {
+    // The pool works on several files at once: each worker's own image
+    // operations run on its thread alone instead of each opening a team
+    // as wide as the machine.
+    omp_set_num_threads(1);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
