@@ -1,8 +1,12 @@
 // The target list over fake documents and frames written by astropy: the
 // editing mark, files added again moving to the top, the order by the
 // middle of the exposure against astropy's Julian days, the selection kept,
-// the one cached image shared by file entries, and refused files.
+// the one cached image shared by file entries, and refused files; the
+// image chooser's remembered files and document.
 #include "qorthm/ListTarget.h"
+
+#include "qorthm/ComboImage.h"
+#include "qorreg/Registry.h"
 
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
@@ -240,6 +244,91 @@ TEST(ListTarget, ChosenFilesAndRefusals) {
     EXPECT_EQ(refused[0], std::make_pair(12, txt));
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.GetText(0), b);
+}
+
+std::string Stored(const std::string& name) {
+    std::string v;
+    lumivex::CRegistry::Read("Dialog\\Dark", name, std::string(), v);
+    return v;
+}
+
+TEST(ComboImage, RememberedFilesAndDocument) {
+    const Frames f = MakeFrames();
+    const std::string a = (f.dir / "a.fts").string(), b = (f.dir / "b.fts").string(), c = (f.dir / "C.fit").string(),
+                      gone = (f.dir / "gone.fts").string();
+    using lumivex::CRegistry;
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{{"DarkFile0", a},
+                                                                                      {"DarkFile1", gone},
+                                                                                      {"DarkFile2", b},
+                                                                                      {"DarkFile3", ""},
+                                                                                      {"DarkFile4", c},
+                                                                                      {"DarkFile", "SECOND.FTS"}})
+        ASSERT_TRUE(CRegistry::Write("Dialog\\Dark", name, value));
+    auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::FixedSize);
+    Doc first, second;
+    first.title = "first.fts";
+    second.title = "second.fts";
+    first.image = Open(manager, f.dir / "e.fts");
+    second.image = first.image;
+    CComboImageModel combo(manager);
+    combo.m_bShowErrors = 0;
+    combo.SetRegKey("Dialog\\Dark");
+    combo.UpdateReg("DarkFile", 0);
+    // A missing file is left out; reading stops at the first empty value.
+    ASSERT_EQ(combo.GetCount(), 2);
+    EXPECT_EQ(combo.GetText(0), a);
+    EXPECT_EQ(combo.GetText(1), b);
+    combo.CollectImage({&first, &second}, nullptr);
+    ASSERT_EQ(combo.GetCount(), 4);
+    EXPECT_EQ(combo.GetText(2), "first.fts");
+    EXPECT_EQ(combo.GetCurSel(), 3);  // the remembered title, in any case
+    EXPECT_EQ(combo.GetDocument(), &second);
+    EXPECT_EQ(combo.SetNextSel(&second), 1);
+    EXPECT_EQ(combo.GetCurSel(), 0);  // after the last, the first
+    EXPECT_EQ(combo.SetNextSel(&second), 0);
+    std::string file;
+    EXPECT_EQ(combo.GetImageFile(file), 1);
+    EXPECT_EQ(file, a);
+    // Chosen again: to the top, once.
+    combo.AddChosenFile(b);
+    EXPECT_EQ(combo.GetText(0), b);
+    EXPECT_EQ(combo.GetText(1), a);
+    EXPECT_EQ(combo.GetCount(), 4);
+    // The file entries share one image: reading a second changes the first.
+    const auto header = combo.GetImageHeader();
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->GetOrgWidth(), 6);
+    combo.SetCurSel(1);
+    const auto image = combo.GetImage();
+    EXPECT_EQ(image, header);
+    EXPECT_EQ(header->GetWidth(), 4);
+    EXPECT_EQ(combo.GetNthImage(2), first.image);
+    EXPECT_FALSE(combo.GetNthImage(0));
+    // Written: the selected file first, only files, counted from 0; higher
+    // numbers are left as they were; a file selected clears the title.
+    combo.UpdateReg("DarkFile", 1);
+    EXPECT_EQ(Stored("DarkFile0"), a);
+    EXPECT_EQ(Stored("DarkFile1"), b);
+    EXPECT_EQ(Stored("DarkFile2"), b);
+    EXPECT_EQ(Stored("DarkFile4"), c);
+    EXPECT_EQ(Stored("DarkFile"), "");
+    // A document selected is remembered by its title.
+    combo.SetCurSel(3);
+    combo.UpdateReg("DarkFile", 1);
+    EXPECT_EQ(Stored("DarkFile"), "second.fts");
+    combo.DeleteImage(&second);
+    EXPECT_EQ(combo.GetCount(), 3);
+    EXPECT_EQ(combo.GetCurSel(), -1);
+    // Colour or monochrome documents only.
+    CComboImageModel mono(manager);
+    mono.CollectImage(0, {&first}, nullptr);
+    EXPECT_EQ(mono.GetCount(), 1);
+    CComboImageModel colour(manager);
+    colour.CollectImage(-1, {&first}, nullptr);
+    EXPECT_EQ(colour.GetCount(), 0);
+    CComboImageModel none(manager);
+    none.CollectImage(5, {&first}, nullptr);
+    EXPECT_EQ(none.GetCount(), 0);
 }
 
 }  // namespace
