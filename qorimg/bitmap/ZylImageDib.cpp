@@ -39,7 +39,11 @@ struct WindowD {
         if (v <= lo) return 0;
         if (v >= hi) return 255;
         if (v != v) return 255;
-        return std::uint8_t((v - lo) / range * 255.0);
+        // A window whose ends are not numbers (levels of a plane with no
+        // spread) draws black rather than converting NaN.
+        const double t = (v - lo) / range * 255.0;
+        if (!(t >= 0.0)) return 0;
+        return t >= 255.0 ? 255 : std::uint8_t(t);
     }
 };
 

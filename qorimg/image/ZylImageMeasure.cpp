@@ -45,10 +45,14 @@ std::mt19937& ThreadGenerator() {
 }
 
 // The bin of a value on the line paths: values outside [min, max] (and NaN)
-// are dropped; the maximum goes to the last bin.
+// are dropped; the maximum goes to the last bin. A range of one value (its
+// scale infinite) puts that value into the first bin; the comparison before
+// the conversion keeps a huge scale from overflowing the int.
 inline int BinOf(double v, double min, double max, double d, int count) {
     if (!(v >= min && v <= max)) return -1;
-    return std::min(static_cast<int>((v - min) * d), count - 1);
+    const double b = (v - min) * d;
+    if (!(b >= 0.0)) return 0;
+    return b >= count - 1 ? count - 1 : static_cast<int>(b);
 }
 
 void ToLogScale(int* bins, int count) {

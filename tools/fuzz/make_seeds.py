@@ -176,6 +176,13 @@ def main(src, out):
             c.add_files(group, bytes([i]))
         report.append(c)
 
+        c = Corpus(out, "photo_info")
+        for i, ext in enumerate(FRONT_EXTENSIONS):
+            group = fits if ext.lower().startswith("f") else tiff if ext.startswith("t") else png
+            c.add_files(group, bytes([i]))
+            c.add_files(group, bytes([i | 0x40]))
+        report.append(c)
+
         c = Corpus(out, "batch_records")
         for i, ext in enumerate(BATCH_NAMES):
             c.add_files({"fts": fits, "tif": tiff, "png": png}[ext], bytes([i]))

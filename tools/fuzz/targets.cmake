@@ -21,6 +21,7 @@ set(LUMIVEX_FUZZ_TARGETS
   profile            qordcm_core
   shift_files        qordcm_core
   calibration_lists  qorthm
+  photo_info         qorthm
   batch_records      qorbtc
   selection_record   lumivex_document_core
   cr3                qorcrw

@@ -40,6 +40,8 @@
 #include "qormrw/MrwLibrary.h"
 #include "qorarw/ArwLibrary.h"
 #include "qornef/NefLibrary.h"
+#include "qorthm/FileOpenRoute.h"
+#include "qorthm_dialogs/qt/FileDlgEx.h"
 #include "qorcrw/CrwLibrary.h"
 #include "qorraf/RafLibrary.h"
 #include "qorpef/PefLibrary.h"
@@ -74,7 +76,6 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QFileDialog>
 #include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -556,9 +557,14 @@ void CLumivexApp::BindCommands() {
             a->setCheckable(IsCheckedCommand(row.id) || a->isCheckable());
     }
     bind(kFileOpenCommand, [this] {
-        const QStringList chosen = QFileDialog::getOpenFileNames(frame_.get(), QString::fromUtf8("開く"));
-        std::vector<std::string> files;
-        for (const QString& f : chosen) files.push_back(f.toStdString());
+        // Through the open-file front: the browser or the plain dialog.
+        CFileDlgEx front(manager_);
+        CFileDlgEx::tagFileOpenParam param;
+        param.nType = lumivex::thm::FileOpenType::kOpen;
+        param.bMultiSelect = 1;
+        param.strRegKey = param.strRegKeyPath = "Dialog\\Open";
+        if (!front.FileOpenDialog(&param)) return;
+        const std::vector<std::string>& files = param.arrFile;
         progress_->EnterBusy();
         (void)RunOpenBatch(*this, files);
         progress_->LeaveBusy();
@@ -566,10 +572,15 @@ void CLumivexApp::BindCommands() {
     });
     bind(kFileOpenTypeCommand, [this] {
         // The dialog's type list names the type every chosen file is read as.
-        std::vector<std::string> files;
         int type = 0;
-        if (!GetOpenImageFileName(files, 0, 0, 1, &type, 1) || files.empty() || type == 0) return;
-        (void)OpenFilesAs(files, type);
+        CFileDlgEx front(manager_);
+        CFileDlgEx::tagFileOpenParam param;
+        param.nType = lumivex::thm::FileOpenType::kOpenAsType;
+        param.bMultiSelect = 1;
+        param.pnFileType = &type;
+        param.strRegKey = param.strRegKeyPath = "Dialog\\OpenType";
+        if (!front.FileOpenDialog(&param) || param.arrFile.empty() || type == 0) return;
+        (void)OpenFilesAs(param.arrFile, type);
     });
     bind(kFileNewCommand, [this] {
         // The new-image dialog asks the size; cancelled, nothing is made.
