@@ -34,6 +34,8 @@
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qordcm/qt/DlgShift.h"
 #include "qordcm/PrcAutoLevel.h"
+#include "qord01/qt/Dialogs.h"
+#include "lumivex/qt/QorDialogAdaptor.h"
 #include "qordng/DngLibrary.h"
 #include "qorjpg/Jpeg.h"
 #include "qormrw/MrwLibrary.h"
@@ -213,6 +215,10 @@ void CLumivexApp::InstallHooks() {
     lumivex::pcd::RegisterPhotoCdLibrary();
     lumivex::bitran::RegisterBitranLibrary();
     lumivex::mutoh::RegisterMutohLibrary();
+    // The processing dialogs of the dialog library, under their class names.
+    for (const lumivex::dlg::DialogRow& row : lumivex::dlg::Dialogs())
+        lumivex::RegisterQorDialog(row.dialogClass,
+                                   [make = row.make](const lumivex::ProcessingDialogContext&) { return make(); });
     // Copies put our own format and a picture on the clipboard; pastes
     // read the pseudo file "_CLIPBOARD_" through the same library.
     CZylClipboard::Install();

@@ -1,0 +1,23 @@
+// The dialogs this library offers the program: one row per dialog class,
+// with the maker the program registers under the class name at start-up
+// (RegisterQorDialog), so that this library never links the program.
+#pragma once
+
+#include "qord01/Export.h"
+
+#include "qordcm/qt/QorImageDialog.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace lumivex::dlg {
+
+struct DialogRow {
+    const char* dialogClass;
+    std::function<std::unique_ptr<CQorImageDialog>()> make;
+};
+
+QORD01_EXPORT const std::vector<DialogRow>& Dialogs();
+
+}  // namespace lumivex::dlg

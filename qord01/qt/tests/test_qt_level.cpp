@@ -1,0 +1,154 @@
+// The level dialog window on the offscreen platform: its fields drive the
+// model, the preview sets the levels, OK leaves one step and the script
+// line, Cancel puts the levels back.
+#include "DialogFakes.h"
+#include "QtTestMain.h"
+
+#include "qorcim/HistoryScriptLines.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgLevel.h"
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace dcmtest;
+
+namespace {
+
+std::shared_ptr<CZylImage> MakeImage(int planes) {
+    static auto manager = [] {
+        auto c = CVmManagerConfiguration::DefaultConfiguration();
+        c->vm_drive = std::filesystem::temp_directory_path().string();
+        return CVmManager::Create(std::move(c));
+    }();
+    auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, 16, 12, planes, 1.0, 0.0, 1);
+    for (int p = 0; p < planes; ++p) (void)image->SetLevel(p, 0.0, 255.0, 1.0);
+    return image;
+}
+
+template <class W>
+W* Item(const CDlgLevel& dlg, int id) {
+    return qobject_cast<W*>(dlg.GetDlgItem(id));
+}
+
+// A failed check inside the dialog's loop must not leave the loop running.
+struct Closer {
+    CDlgLevel& d;
+    ~Closer() {
+        if (d.isVisible()) d.reject();
+    }
+};
+
+int SetLevelSteps(const CZylImage& image) {
+    int n = 0;
+    for (const auto& l : lumivex::history_script_lines(image.HistoryNode()))
+        n += l.find("set_level") != std::string::npos;
+    return n;
+}
+
+}  // namespace
+
+class QtLevelTests : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(lumivex::CRegistry::Write("History", "Simplify", std::string("yes")) == 1); }
+
+    void tableMakesTheLevelDialog() {
+        const auto& rows = lumivex::dlg::Dialogs();
+        QVERIFY(!rows.empty());
+        QCOMPARE(QString(rows[0].dialogClass), QStringLiteral("CDlgLevel"));
+        auto made = rows[0].make();
+        QVERIFY(dynamic_cast<CDlgLevel*>(made.get()) != nullptr);
+    }
+
+    void typedMinimumPreviewsAndOkRecordsOneStep() {
+        for (const int recording : {0, 1}) {
+            FakeMain main;
+            FakeDoc doc;
+            FakeView view(16, 12, 5);
+            doc.views.push_back(&view);
+            auto image = MakeImage(1);
+            const int before = SetLevelSteps(*image);
+            CDlgLevel dlg;
+            dlg.Set(&doc, image, nullptr, nullptr, recording, 1);
+            QString okText;
+            QTimer::singleShot(0, &dlg, [&] {
+                Closer closer{dlg};
+                auto* min = Item<QLineEdit>(dlg, CDlgLevel::kEditMin);
+                QVERIFY(min);
+                QCOMPARE(min->text(), QStringLiteral("0"));
+                min->selectAll();
+                QTest::keyClicks(min, "12");
+                QTRY_COMPARE(image->GetLevelMin(0), 12.0);  // the preview set it
+                min->selectAll();
+                QTest::keyClicks(min, "20");
+                QTRY_COMPARE(image->GetLevelMin(0), 20.0);
+                auto* ok = qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK));
+                okText = ok->text();
+                QTest::mouseClick(ok, Qt::LeftButton);
+            });
+            QCOMPARE(dlg.DoModeless(), 1);
+            QCOMPARE(okText, recording ? QString::fromUtf8("OK (記録中)") : QStringLiteral("OK"));
+            QCOMPARE(image->GetLevelMin(0), 20.0);
+            // Preview passes leave nothing; OK one step.
+            QCOMPARE(SetLevelSteps(*image), before + 1);
+            QCOMPARE(image->HistoryNode()->params().get("min").get_float64(), 20.0);
+            if (recording) {
+                QCOMPARE(QString::fromStdString(dlg.GetScript()), QStringLiteral("Level Min=20 Max=255 Gamma=1 "));
+                QCOMPARE(QString::fromStdString(dlg.GetCmdText()),
+                         QString::fromUtf8("レベル調整 最小値=20 最大値=255 ガンマ=1 "));
+            }
+        }
+    }
+
+    void cancelPutsTheLevelsBack() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        (void)image->SetLevel(1, 10.0, 210.0, 1.0);
+        const int before = SetLevelSteps(*image);
+        CDlgLevel dlg;
+        dlg.Set(&doc, image, nullptr, nullptr, 0, 1);
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            dlg.onChannel(2);
+            QCOMPARE(Item<QLineEdit>(dlg, CDlgLevel::kEditMin)->text(), QStringLiteral("10"));
+            dlg.onEditChanged(lumivex::dlg::LevelModel::Field::Min, 50);
+            QTRY_COMPARE(image->GetLevelMin(1), 50.0);
+            dlg.reject();
+        });
+        QCOMPARE(dlg.DoModeless(), 2);
+        QCOMPARE(image->GetLevelMin(1), 10.0);
+        QCOMPARE(image->GetLevelMax(1), 210.0);
+        QCOMPARE(SetLevelSteps(*image), before);
+    }
+
+    void spinsAndRangeCheck() {
+        CDlgLevel dlg;
+        auto image = MakeImage(1);
+        dlg.Set(nullptr, image, nullptr, nullptr, 0, 1);
+        dlg.Model().InitLevels(false, {0, 0, 0}, {255, 0, 0}, {1, 1, 1}, 0, 256);
+        dlg.onSpin(lumivex::dlg::LevelModel::Field::Gamma, 0, lumivex::ImageDialogCore::kModShift);
+        QCOMPARE(dlg.Model().Gamma(), 1.01);
+        dlg.onSpin(lumivex::dlg::LevelModel::Field::Min, -3, lumivex::ImageDialogCore::kModCtrl);
+        QCOMPARE(dlg.Model().LevelMin(), 1.0);
+        dlg.onUseRange(true);
+        QCOMPARE(Item<QLabel>(dlg, CDlgLevel::kLabelMax)->text(), QString::fromUtf8("レンジ(&X)："));
+        QCOMPARE(Item<QLineEdit>(dlg, CDlgLevel::kEditMax)->text(), QStringLiteral("254"));
+        dlg.onEditChanged(lumivex::dlg::LevelModel::Field::Min, 10);
+        QCOMPARE(dlg.Model().LevelMax(), 264.0);
+    }
+};
+
+int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtLevelTests>(argc, argv, "qord01-qt"); }
+#include "test_qt_level.moc"
