@@ -160,8 +160,8 @@ void CDlgLevel::ShowFields() {
     maxLabel_->setText(Q(MaxLabel(model_.UseRange())));
     range_->setChecked(model_.UseRange());
     if (QAbstractButton* b = channel_->button(model_.Channel())) b->setChecked(true);
-    hstStart_->setText(QString::fromStdString(lumivex::dlg::RealText(model_.HstStart())));
-    hstEnd_->setText(QString::fromStdString(lumivex::dlg::RealText(model_.HstEnd())));
+    hstStart_->setText(QString::fromStdString(lumivex::dlg::FormatReal("%g", model_.HstStart())));
+    hstEnd_->setText(QString::fromStdString(lumivex::dlg::FormatReal("%g", model_.HstEnd())));
     zoomIn_->setEnabled(model_.CanZoomIn());
     zoomOut_->setEnabled(model_.CanZoomOut());
     filling_ = false;
