@@ -20,4 +20,13 @@ struct DialogRow {
 
 QORD01_EXPORT const std::vector<DialogRow>& Dialogs();
 
+// The plain questions that a command asks before it runs, made as modal
+// dialogs (answered 1 for OK, 2 for Cancel).
+struct QuestionRow {
+    const char* dialogClass;
+    std::function<std::unique_ptr<lumivex::CQorDialog>()> make;
+};
+
+QORD01_EXPORT const std::vector<QuestionRow>& Questions();
+
 }  // namespace lumivex::dlg

@@ -8,6 +8,7 @@
 #include "qorcim/ImageHistoryNode.h"
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgLevel.h"
+#include "qord01/qt/LevelConfirmations.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 using namespace dcmtest;
 
@@ -67,6 +70,10 @@ private slots:
         QCOMPARE(QString(rows[0].dialogClass), QStringLiteral("CDlgLevel"));
         auto made = rows[0].make();
         QVERIFY(dynamic_cast<CDlgLevel*>(made.get()) != nullptr);
+        const auto& questions = lumivex::dlg::Questions();
+        QCOMPARE(int(questions.size()), 1);
+        QCOMPARE(QString(questions[0].dialogClass), QStringLiteral("CDlgGetAutoLevelValue"));
+        QVERIFY(dynamic_cast<CDlgGetAutoLevelValue*>(questions[0].make().get()) != nullptr);
     }
 
     void typedMinimumPreviewsAndOkRecordsOneStep() {
@@ -131,6 +138,46 @@ private slots:
         QCOMPARE(image->GetLevelMin(1), 10.0);
         QCOMPARE(image->GetLevelMax(1), 210.0);
         QCOMPARE(SetLevelSteps(*image), before);
+    }
+
+    void questionsSayRecordingAndAnswerTheirButtons() {
+        struct Case {
+            std::function<std::unique_ptr<CLevelQuestion>()> make;
+            const char* text;
+            int recording;
+            const char* ok;
+            bool accept;
+        };
+        const Case cases[] = {
+            {[] { return std::make_unique<CDlgLevelCutoff>(); }, "レベルの範囲外の値を切り詰めます。", 1, "OK (記録中)",
+             true},
+            {[] { return std::make_unique<CDlgLevelCutoff>(); }, "レベルの範囲外の値を切り詰めます。", 0, "OK", false},
+            {[] { return std::make_unique<CDlgLevelZeroCut>(); }, "レベル0カットを実行します。", 1, "OK (記録中)",
+             false},
+            {[] { return std::make_unique<CDlgGetAutoLevelValue>(); },
+             "現在のアクティブ画像のレベル調整値を使って\nこれ以降の自動レベル調整を行います。", 1, "OK", true},
+        };
+        for (const Case& c : cases) {
+            auto dlg = c.make();
+            dlg->m_bRecording = c.recording;
+            QString okText;
+            bool iconShown = false;
+            QTimer::singleShot(0, dlg.get(), [&] {
+                auto* ok = qobject_cast<QPushButton*>(dlg->GetDlgItem(CQorDialog::IDOK));
+                okText = ok ? ok->text() : QString();
+                iconShown = !dlg->Icon()->pixmap().isNull();
+                if (c.accept)
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                else
+                    dlg->reject();
+            });
+            const int result = dlg->exec();
+            QCOMPARE(result, c.accept ? int(QDialog::Accepted) : int(QDialog::Rejected));
+            QCOMPARE(okText, QString::fromUtf8(c.ok));
+            QCOMPARE(dlg->Text()->text(), QString::fromUtf8(c.text));
+            QCOMPARE(dlg->windowTitle(), QString::fromUtf8("ルミベクス"));
+            QVERIFY(iconShown);
+        }
     }
 
     void spinsAndRangeCheck() {
