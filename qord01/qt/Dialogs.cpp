@@ -1,5 +1,6 @@
 #include "qord01/qt/Dialogs.h"
 
+#include "qord01/qt/DlgAutoLevel.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/LevelConfirmations.h"
 
@@ -8,6 +9,7 @@ namespace lumivex::dlg {
 const std::vector<DialogRow>& Dialogs() {
     static const std::vector<DialogRow> rows = {
         {"CDlgLevel", [] { return std::make_unique<CDlgLevel>(); }},
+        {"CDlgAutoLevel", [] { return std::make_unique<CDlgAutoLevel>(); }},
     };
     return rows;
 }

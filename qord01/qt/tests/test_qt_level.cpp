@@ -7,6 +7,9 @@
 #include "qorcim/HistoryScriptLines.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgAutoLevel.h"
+#include "qorcst/Services.h"
+#include "qordcm/PrcAutoLevel.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/LevelConfirmations.h"
 #include "qorimg/ZylImage.h"
@@ -38,7 +41,7 @@ std::shared_ptr<CZylImage> MakeImage(int planes) {
 }
 
 template <class W>
-W* Item(const CDlgLevel& dlg, int id) {
+W* Item(const lumivex::CQorDialog& dlg, int id) {
     return qobject_cast<W*>(dlg.GetDlgItem(id));
 }
 
@@ -178,6 +181,57 @@ private slots:
             QCOMPARE(dlg->windowTitle(), QString::fromUtf8("ルミベクス"));
             QVERIFY(iconShown);
         }
+    }
+
+    void autoLevelSettingsShowTheMethodsAndGuardOk() {
+        (void)lumivex::CRegistry::RemoveRegKey("PrcAutoLevel");
+        std::vector<std::string> messages;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            messages.push_back(text);
+            return 1;
+        });
+        auto image = MakeImage(1);
+        CDlgAutoLevel dlg;
+        dlg.Set(nullptr, image, nullptr, nullptr, 0, 1);
+        QString ratio, median, unit, histogramShadow;
+        bool boxEnabled = true, stillOpen = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            auto* shadow = Item<QLineEdit>(dlg, CDlgAutoLevel::kEditShadow);
+            ratio = shadow->text() + " " + Item<QLineEdit>(dlg, CDlgAutoLevel::kEditHighlight)->text();
+            boxEnabled = Item<QCheckBox>(dlg, CDlgAutoLevel::kCheckColourAdjust)->isEnabled();
+            dlg.onMethod(lumivex::dlg::AutoLevelSettingsModel::kMedian);
+            median = shadow->text() + " " + Item<QLineEdit>(dlg, CDlgAutoLevel::kEditHighlight)->text();
+            unit = Item<QLabel>(dlg, CDlgAutoLevel::kUnitShadow)->text();
+            dlg.onMethod(lumivex::dlg::AutoLevelSettingsModel::kHistogram);
+            histogramShadow = shadow->text();
+            dlg.onMethod(lumivex::dlg::AutoLevelSettingsModel::kRatio);
+            shadow->selectAll();
+            QTest::keyClicks(shadow, "99.99");  // not below the highlight
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+            stillOpen = dlg.isVisible();
+            shadow->selectAll();
+            QTest::keyClicks(shadow, "1");
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModal(), 1);
+        lumivex::SetMessageHandler({});
+        QCOMPARE(ratio, QStringLiteral("0.05 99.95"));
+        QVERIFY(!boxEnabled);
+        QCOMPARE(median, QStringLiteral("1 3"));
+        QCOMPARE(unit, QString::fromUtf8("σ"));
+        QCOMPARE(histogramShadow, QStringLiteral("1.1"));
+        QVERIFY(stillOpen);
+        QCOMPARE(int(messages.size()), 1);
+        QCOMPARE(QString::fromStdString(messages[0]),
+                 QString::fromUtf8("シャドウには、ハイライトより小さい値を入力してください。"));
+        CPrcAutoLevel prc;
+        prc.SetRegKey("PrcAutoLevel");
+        double low = 0, high = 0;
+        int plane = 0, colour = 0, method = -1;
+        prc.ReadReg(&low, &high, &plane, &colour, &method);
+        QCOMPARE(method, 0);
+        QVERIFY(std::abs(low - 0.01) < 1e-12);
+        QCOMPARE(dlg.m_bRan, 0);
     }
 
     void spinsAndRangeCheck() {
