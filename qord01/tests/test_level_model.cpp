@@ -9,6 +9,7 @@
 #include "qorcim/ImageHistoryNode.h"
 #include "qord01/LevelDialogHost.h"
 #include "qord01/LevelModel.h"
+#include "qord01/ScriptText.h"
 #include "qordcm/Script.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <locale>
 #include <random>
 
 namespace {
@@ -35,11 +37,8 @@ std::shared_ptr<CZylImage> MakeImage(int planes) {
     return image;
 }
 
-std::string Real17(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
-}
+// The oracle's input in the "C" locale whatever the test runs under.
+std::string Real17(double v) { return lumivex::dlg::FormatReal("%.17g", v); }
 
 LevelModel Colour(std::array<double, 3> mins, std::array<double, 3> maxs, int channel = 0) {
     LevelModel m;
@@ -70,6 +69,7 @@ TEST(LevelModel, ScriptAndDisplayTextAgainstPythonOnRandomValues) {
     std::uniform_real_distribution<double> g(0.01, 9.99);
     const auto dir = lumivex::test::MakeTempDir("level-oracle");
     std::ofstream in(dir / "in.txt");
+    in.imbue(std::locale::classic());
     std::vector<std::string> lines, shown;
     for (int i = 0; i < 300; ++i) {
         LevelModel m;
