@@ -16,8 +16,10 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 class CZylImage;
+class CPrcSpuit;
 
 namespace lumivex::dlg {
 
@@ -97,6 +99,17 @@ public:
     // Slot 0 and the channel slots take the image's levels (after an
     // automatic level or white balance on the image).
     void TakeImageLevels(const CZylImage& image);
+
+    // The eyedropper's picks for the minimum (slot 7) and the maximum
+    // (slot 8): the brightness in the RGB view, else the channel's value,
+    // rounded to the step the level width of plane 0 gives (width / 1024 /
+    // 10). A pick on the wrong side of the other level changes nothing and
+    // gives its message. Both slots are cleared. The messages, in order.
+    static constexpr int kSpuitMin = 7;
+    static constexpr int kSpuitMax = 8;
+    static constexpr const char* kMinNotBelowMax = "レベル最小値にはレベル最大値よりも小さな値を指定してください。";
+    static constexpr const char* kMaxNotAboveMin = "レベル最大値にはレベル最小値よりも大きな値を指定してください。";
+    std::vector<std::string> OnDialogSpuit(CPrcSpuit& spuit, double planeZeroLevelRange);
 
     // --- Script, history, result ---
 

@@ -2,6 +2,8 @@
 
 #include "qord01/ScriptText.h"
 
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
 #include "qordcm/qt/DdxLineEdit.h"
 #include "qorimg/ImgLevels.h"
@@ -190,6 +192,30 @@ void CDlgLevel::onUseRange(bool on) {
     model_.OnUseRange(on);
     m_bUseRange = on;
     ShowFields();
+}
+
+void CDlgLevel::onDialogSpuit() {
+    if (!m_pSpuit || !GetImage()) return;
+    const double width = GetImage()->GetLevelRange().empty() ? 0.0 : GetImage()->GetLevelRange(0);
+    const double oldMin = model_.LevelMin(), oldMax = model_.LevelMax();
+    for (const std::string& text : model_.OnDialogSpuit(*m_pSpuit, width))
+        (void)lumivex::ShowMessage(text, lumivex::MB_ICONWARNING);
+    if (model_.LevelMin() != oldMin || model_.LevelMax() != oldMax) {
+        Changed(false);
+        QLineEdit* edit = model_.LevelMin() != oldMin ? min_ : max_;
+        edit->setFocus();
+        edit->selectAll();
+    }
+    update();
+}
+
+lumivex::msg::LRESULT CDlgLevel::OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
+                                               lumivex::msg::LPARAM lParam) {
+    if (message == WM_DIALOG_SPUIT) {
+        onDialogSpuit();
+        return 0;
+    }
+    return CQorModelessDialog::OnViewMessage(message, wParam, lParam);
 }
 
 void CDlgLevel::UpdateChannel() { onChannel(GetDispChannelPalette()); }

@@ -10,6 +10,7 @@
 #include "qord01/LevelDialogHost.h"
 #include "qord01/LevelModel.h"
 #include "qord01/ScriptText.h"
+#include "qordcm/PrcSpuit.h"
 #include "qordcm/Script.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
@@ -344,6 +345,65 @@ TEST(LevelModel, ApplyRefusesLevelsOutOfOrder) {
     EXPECT_TRUE(m.Apply(*image));
     EXPECT_EQ(image->GetLevelMax(1), 100);
     EXPECT_EQ(image->GetLevelMax(0), 255);
+}
+
+}  // namespace
+
+namespace {
+
+// A sample of value v at every pixel of the slot, through the eyedropper's
+// own store.
+void Pick(CPrcSpuit& spuit, const std::shared_ptr<CZylImage>& image, float v, int slot) {
+    for (int p = 0; p < image->GetPlanes(); ++p)
+        for (int y = 0; y < image->GetHeight(); ++y)
+            for (int x = 0; x < image->GetWidth(); ++x) image->SetPixelGrayRaw(x, y, v, p);
+    spuit.Set(*image, CPoint{2, 2}, 1, 2, slot);
+}
+
+TEST(LevelModel, EyedropperPicksRoundAndRefuseTheWrongSide) {
+    struct Case {
+        const char* name;
+        float minPick, maxPick;  // negative: no pick
+        bool useRange;
+        double min, max;
+        std::size_t messages;
+    };
+    const Case cases[] = {
+        // Plane 0 is 255 wide: a step of 0.0249, one decimal.
+        {"minimum", 12.3456f, -1, false, 12.3, 255, 0},
+        {"maximum", -1, 200.26f, false, 0, 200.3, 0},
+        {"minimum keeps the width", 10.0f, -1, true, 10, 265, 0},
+        {"minimum at the maximum", 255.0f, -1, false, 0, 255, 1},
+        {"maximum below the minimum", -1, -0.5f, false, 0, 255, 1},
+        {"both", 20.0f, 100.0f, false, 20, 100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = MakeImage(1);
+        LevelModel m;
+        m.Init(*image, 0, 256);
+        m.SetUseRange(c.useRange);
+        CPrcSpuit spuit;
+        if (c.minPick >= 0) Pick(spuit, image, c.minPick, LevelModel::kSpuitMin);
+        if (c.maxPick > -0.9f && c.maxPick != -1) Pick(spuit, image, c.maxPick, LevelModel::kSpuitMax);
+        const auto messages = m.OnDialogSpuit(spuit, 255.0);
+        EXPECT_EQ(messages.size(), c.messages);
+        EXPECT_NEAR(m.LevelMin(), c.min, 1e-9);
+        EXPECT_NEAR(m.LevelMax(), c.max, 1e-9);
+        EXPECT_FALSE(spuit.Exist(LevelModel::kSpuitMin));
+        EXPECT_FALSE(spuit.Exist(LevelModel::kSpuitMax));
+    }
+    // A maximum pick at or below the minimum gives its own message.
+    auto image = MakeImage(1);
+    LevelModel m;
+    m.Init(*image, 0, 256);
+    m.OnEditChanged(Field::Min, 50);
+    CPrcSpuit spuit;
+    Pick(spuit, image, 40.0f, LevelModel::kSpuitMax);
+    const auto messages = m.OnDialogSpuit(spuit, 255.0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], LevelModel::kMaxNotAboveMin);
+    EXPECT_EQ(m.LevelMax(), 255);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "qord01/ScriptText.h"
 
 #include "qordcm/NumberText.h"
+#include "qordcm/PrcSpuit.h"
 #include "qordcm/Script.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "qorimg/ZylImage.h"
@@ -205,6 +206,43 @@ void LevelModel::TakeImageLevels(const CZylImage& image) {
     levelMin_ = slots_[static_cast<std::size_t>(channel_)].min;
     levelMax_ = slots_[static_cast<std::size_t>(channel_)].max;
     UpdateVal();
+}
+
+std::vector<std::string> LevelModel::OnDialogSpuit(CPrcSpuit& spuit, double planeZeroLevelRange) {
+    std::vector<std::string> messages;
+    const double step = planeZeroLevelRange / 1024.0 / 10.0;
+    auto sample = [&](int slot) {
+        float v[4] = {};
+        spuit.Get(&v[0], &v[1], &v[2], &v[3], slot);
+        return static_cast<double>(v[std::clamp(channel_, 0, 3)]);
+    };
+    auto rounded = [&](double value) {
+        CFltPtrCtrl text;
+        return LeadingReal(text.Str(value, step));
+    };
+    if (spuit.Exist(kSpuitMin)) {
+        const double value = sample(kSpuitMin);
+        if (value < levelMax_) {
+            const double width = levelMax_ - levelMin_;
+            levelMin_ = rounded(value);
+            if (useRange_) levelMax_ = levelMin_ + width;
+            UpdateVal();
+        } else {
+            messages.emplace_back(kMinNotBelowMax);
+        }
+        spuit.Clear(kSpuitMin);
+    }
+    if (spuit.Exist(kSpuitMax)) {
+        const double value = sample(kSpuitMax);
+        if (value > levelMin_) {
+            levelMax_ = rounded(value);
+            UpdateVal();
+        } else {
+            messages.emplace_back(kMaxNotAboveMin);
+        }
+        spuit.Clear(kSpuitMax);
+    }
+    return messages;
 }
 
 std::string LevelModel::ScriptLine() const {

@@ -29,6 +29,9 @@ public:
         kZoomOut = 1015,
     };
 
+    // The view's word that a menu command stored an eyedropper sample.
+    static constexpr std::uint32_t WM_DIALOG_SPUIT = 1148;
+
     explicit CDlgLevel(QWidget* parent = nullptr);
     ~CDlgLevel() override;
 
@@ -50,6 +53,10 @@ public:
     void onThumb(int thumb, int pos);
     void onChannel(int channel);
     void onUseRange(bool on);
+    // The picks of the eyedropper store's minimum and maximum slots.
+    void onDialogSpuit();
+    lumivex::msg::LRESULT OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
+                                        lumivex::msg::LPARAM lParam) override;
 
 protected:
     bool DoDataExchange(bool save) override;

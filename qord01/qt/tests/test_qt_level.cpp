@@ -10,6 +10,7 @@
 #include "qord01/qt/DlgAutoLevel.h"
 #include "qorcst/Services.h"
 #include "qordcm/PrcAutoLevel.h"
+#include "qordcm/PrcSpuit.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/LevelConfirmations.h"
 #include "qorimg/ZylImage.h"
@@ -232,6 +233,36 @@ private slots:
         QCOMPARE(method, 0);
         QVERIFY(std::abs(low - 0.01) < 1e-12);
         QCOMPARE(dlg.m_bRan, 0);
+    }
+
+    void eyedropperPicksThroughTheViewsMessage() {
+        std::vector<std::string> messages;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            messages.push_back(text);
+            return 1;
+        });
+        auto image = MakeImage(1);
+        CDlgLevel dlg;
+        CPrcSpuit spuit;
+        dlg.Set(nullptr, image, nullptr, nullptr, 0, 1);
+        dlg.AfterSet(&spuit);
+        dlg.Model().Init(*image, 0, 256);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) image->SetPixelGrayRaw(x, y, 42.0f, 0);
+        spuit.Set(*image, CPoint{3, 3}, 1, 2, lumivex::dlg::LevelModel::kSpuitMin);
+        (void)dlg.OnViewMessage(CDlgLevel::WM_DIALOG_SPUIT, 0, 0);
+        QCOMPARE(dlg.Model().LevelMin(), 42.0);
+        QCOMPARE(Item<QLineEdit>(dlg, CDlgLevel::kEditMin)->text(), QStringLiteral("42"));
+        QVERIFY(!spuit.Exist(lumivex::dlg::LevelModel::kSpuitMin));
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) image->SetPixelGrayRaw(x, y, 300.0f, 0);
+        spuit.Set(*image, CPoint{3, 3}, 1, 2, lumivex::dlg::LevelModel::kSpuitMin);
+        (void)dlg.OnViewMessage(CDlgLevel::WM_DIALOG_SPUIT, 0, 0);
+        lumivex::SetMessageHandler({});
+        QCOMPARE(int(messages.size()), 1);
+        QCOMPARE(QString::fromStdString(messages[0]),
+                 QString::fromUtf8("レベル最小値にはレベル最大値よりも小さな値を指定してください。"));
+        QCOMPARE(dlg.Model().LevelMin(), 42.0);
     }
 
     void spinsAndRangeCheck() {
