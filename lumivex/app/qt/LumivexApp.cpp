@@ -35,6 +35,8 @@
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qordcm/qt/DlgShift.h"
 #include "qordcm/PrcAutoLevel.h"
+#include "qord01/qt/Dialogs.h"
+#include "lumivex/qt/QorDialogAdaptor.h"
 #include "qordng/DngLibrary.h"
 #include "qorjpg/Jpeg.h"
 #include "qormrw/MrwLibrary.h"
@@ -93,6 +95,27 @@
 #include <thread>
 
 namespace lumivex {
+
+namespace {
+
+// A question of the dialog library as a processing command's dialog: only
+// its modal run means anything.
+class QuestionDialog : public lumivex::IProcessingDialog {
+public:
+    explicit QuestionDialog(std::unique_ptr<lumivex::CQorDialog> dialog) : dialog_(std::move(dialog)) {}
+    void Set(CLumivexDocInterface*, ImagePtr, ImagePtr, const lumivex::ImageParameters*, int, int) override {}
+    [[nodiscard]] int DoModeless() override { return DoModal(); }
+    [[nodiscard]] int DoModal() override { return dialog_ ? lumivex::RunDocumentDialog(*dialog_) : -1; }
+    std::string GetCmdText() const override { return {}; }
+    std::string GetScriptLine() const override { return {}; }
+    bool IsImageChanged() const override { return false; }
+    bool IsProcessError() const override { return false; }
+
+private:
+    std::unique_ptr<lumivex::CQorDialog> dialog_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -217,6 +240,15 @@ void CLumivexApp::InstallHooks() {
     lumivex::pcd::RegisterPhotoCdLibrary();
     lumivex::bitran::RegisterBitranLibrary();
     lumivex::mutoh::RegisterMutohLibrary();
+    // The processing dialogs of the dialog library, under their class names.
+    for (const lumivex::dlg::DialogRow& row : lumivex::dlg::Dialogs())
+        lumivex::RegisterQorDialog(row.dialogClass,
+                                   [make = row.make](const lumivex::ProcessingDialogContext&) { return make(); });
+    for (const lumivex::dlg::QuestionRow& row : lumivex::dlg::Questions())
+        lumivex::ProcessingDialogs::Register(row.dialogClass,
+                                             [make = row.make](const lumivex::ProcessingDialogContext&) {
+                                                 return std::make_unique<QuestionDialog>(make());
+                                             });
     // Copies put our own format and a picture on the clipboard; pastes
     // read the pseudo file "_CLIPBOARD_" through the same library.
     CZylClipboard::Install();

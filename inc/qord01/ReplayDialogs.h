@@ -1,0 +1,25 @@
+// The dialogs that replay a script line without a window, by the line's
+// command word: the workflow runner's and dlgreplay's way to a dialog.
+#pragma once
+
+#include "qord01_core/Export.h"
+
+#include "qordcm/ImageDialogCore.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumivex::dlg {
+
+struct ReplayRow {
+    const char* command;
+    std::function<std::unique_ptr<ImageDialogCore>()> make;
+};
+
+QORD01_CORE_EXPORT const std::vector<ReplayRow>& ReplayDialogs();
+// The row of the command word (any case); null when none replays it.
+QORD01_CORE_EXPORT const ReplayRow* FindReplayDialog(const std::string& command);
+
+}  // namespace lumivex::dlg

@@ -1,0 +1,22 @@
+#include "qord01/ReplayDialogs.h"
+
+#include "qord01/LevelDialogHost.h"
+
+#include "qordcm/Script.h"
+
+namespace lumivex::dlg {
+
+const std::vector<ReplayRow>& ReplayDialogs() {
+    static const std::vector<ReplayRow> rows = {
+        {LevelModel::kCommand, [] { return std::make_unique<LevelDialogHost>(); }},
+    };
+    return rows;
+}
+
+const ReplayRow* FindReplayDialog(const std::string& command) {
+    for (const ReplayRow& row : ReplayDialogs())
+        if (CScript::Same(row.command, command)) return &row;
+    return nullptr;
+}
+
+}  // namespace lumivex::dlg

@@ -1,0 +1,24 @@
+#include "qord01/qt/Dialogs.h"
+
+#include "qord01/qt/DlgAutoLevel.h"
+#include "qord01/qt/DlgLevel.h"
+#include "qord01/qt/LevelConfirmations.h"
+
+namespace lumivex::dlg {
+
+const std::vector<DialogRow>& Dialogs() {
+    static const std::vector<DialogRow> rows = {
+        {"CDlgLevel", [] { return std::make_unique<CDlgLevel>(); }},
+        {"CDlgAutoLevel", [] { return std::make_unique<CDlgAutoLevel>(); }},
+    };
+    return rows;
+}
+
+const std::vector<QuestionRow>& Questions() {
+    static const std::vector<QuestionRow> rows = {
+        {"CDlgGetAutoLevelValue", [] { return std::make_unique<CDlgGetAutoLevelValue>(); }},
+    };
+    return rows;
+}
+
+}  // namespace lumivex::dlg

@@ -1,0 +1,286 @@
+// The level dialog window on the offscreen platform: its fields drive the
+// model, the preview sets the levels, OK leaves one step and the script
+// line, Cancel puts the levels back.
+#include "DialogFakes.h"
+#include "QtTestMain.h"
+
+#include "qorcim/HistoryScriptLines.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgAutoLevel.h"
+#include "qorcst/Services.h"
+#include "qordcm/PrcAutoLevel.h"
+#include "qordcm/PrcSpuit.h"
+#include "qord01/qt/DlgLevel.h"
+#include "qord01/qt/LevelConfirmations.h"
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using namespace dcmtest;
+
+namespace {
+
+std::shared_ptr<CZylImage> MakeImage(int planes) {
+    static auto manager = [] {
+        auto c = CVmManagerConfiguration::DefaultConfiguration();
+        c->vm_drive = std::filesystem::temp_directory_path().string();
+        return CVmManager::Create(std::move(c));
+    }();
+    auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, 16, 12, planes, 1.0, 0.0, 1);
+    for (int p = 0; p < planes; ++p) (void)image->SetLevel(p, 0.0, 255.0, 1.0);
+    return image;
+}
+
+template <class W>
+W* Item(const lumivex::CQorDialog& dlg, int id) {
+    return qobject_cast<W*>(dlg.GetDlgItem(id));
+}
+
+// A failed check inside the dialog's loop must not leave the loop running.
+struct Closer {
+    CDlgLevel& d;
+    ~Closer() {
+        if (d.isVisible()) d.reject();
+    }
+};
+
+int SetLevelSteps(const CZylImage& image) {
+    int n = 0;
+    for (const auto& l : lumivex::history_script_lines(image.HistoryNode()))
+        n += l.find("set_level") != std::string::npos;
+    return n;
+}
+
+}  // namespace
+
+class QtLevelTests : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(lumivex::CRegistry::Write("History", "Simplify", std::string("yes")) == 1); }
+
+    void tableMakesTheLevelDialog() {
+        const auto& rows = lumivex::dlg::Dialogs();
+        QVERIFY(!rows.empty());
+        QCOMPARE(QString(rows[0].dialogClass), QStringLiteral("CDlgLevel"));
+        auto made = rows[0].make();
+        QVERIFY(dynamic_cast<CDlgLevel*>(made.get()) != nullptr);
+        const auto& questions = lumivex::dlg::Questions();
+        QCOMPARE(int(questions.size()), 1);
+        QCOMPARE(QString(questions[0].dialogClass), QStringLiteral("CDlgGetAutoLevelValue"));
+        QVERIFY(dynamic_cast<CDlgGetAutoLevelValue*>(questions[0].make().get()) != nullptr);
+    }
+
+    void typedMinimumPreviewsAndOkRecordsOneStep() {
+        for (const int recording : {0, 1}) {
+            FakeMain main;
+            FakeDoc doc;
+            FakeView view(16, 12, 5);
+            doc.views.push_back(&view);
+            auto image = MakeImage(1);
+            const int before = SetLevelSteps(*image);
+            CDlgLevel dlg;
+            dlg.Set(&doc, image, nullptr, nullptr, recording, 1);
+            QString okText;
+            QTimer::singleShot(0, &dlg, [&] {
+                Closer closer{dlg};
+                auto* min = Item<QLineEdit>(dlg, CDlgLevel::kEditMin);
+                QVERIFY(min);
+                QCOMPARE(min->text(), QStringLiteral("0"));
+                min->selectAll();
+                QTest::keyClicks(min, "12");
+                QTRY_COMPARE(image->GetLevelMin(0), 12.0);  // the preview set it
+                min->selectAll();
+                QTest::keyClicks(min, "20");
+                QTRY_COMPARE(image->GetLevelMin(0), 20.0);
+                auto* ok = qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK));
+                okText = ok->text();
+                QTest::mouseClick(ok, Qt::LeftButton);
+            });
+            QCOMPARE(dlg.DoModeless(), 1);
+            QCOMPARE(okText, recording ? QString::fromUtf8("OK (記録中)") : QStringLiteral("OK"));
+            QCOMPARE(image->GetLevelMin(0), 20.0);
+            // Preview passes leave nothing; OK one step.
+            QCOMPARE(SetLevelSteps(*image), before + 1);
+            QCOMPARE(image->HistoryNode()->params().get("min").get_float64(), 20.0);
+            if (recording) {
+                QCOMPARE(QString::fromStdString(dlg.GetScript()), QStringLiteral("Level Min=20 Max=255 Gamma=1 "));
+                QCOMPARE(QString::fromStdString(dlg.GetCmdText()),
+                         QString::fromUtf8("レベル調整 最小値=20 最大値=255 ガンマ=1 "));
+            }
+        }
+    }
+
+    void cancelPutsTheLevelsBack() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        (void)image->SetLevel(1, 10.0, 210.0, 1.0);
+        const int before = SetLevelSteps(*image);
+        CDlgLevel dlg;
+        dlg.Set(&doc, image, nullptr, nullptr, 0, 1);
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            dlg.onChannel(2);
+            QCOMPARE(Item<QLineEdit>(dlg, CDlgLevel::kEditMin)->text(), QStringLiteral("10"));
+            dlg.onEditChanged(lumivex::dlg::LevelModel::Field::Min, 50);
+            QTRY_COMPARE(image->GetLevelMin(1), 50.0);
+            dlg.reject();
+        });
+        QCOMPARE(dlg.DoModeless(), 2);
+        QCOMPARE(image->GetLevelMin(1), 10.0);
+        QCOMPARE(image->GetLevelMax(1), 210.0);
+        QCOMPARE(SetLevelSteps(*image), before);
+    }
+
+    void questionsSayRecordingAndAnswerTheirButtons() {
+        struct Case {
+            std::function<std::unique_ptr<CLevelQuestion>()> make;
+            const char* text;
+            int recording;
+            const char* ok;
+            bool accept;
+        };
+        const Case cases[] = {
+            {[] { return std::make_unique<CDlgLevelCutoff>(); }, "レベルの範囲外の値を切り詰めます。", 1, "OK (記録中)",
+             true},
+            {[] { return std::make_unique<CDlgLevelCutoff>(); }, "レベルの範囲外の値を切り詰めます。", 0, "OK", false},
+            {[] { return std::make_unique<CDlgLevelZeroCut>(); }, "レベル0カットを実行します。", 1, "OK (記録中)",
+             false},
+            {[] { return std::make_unique<CDlgGetAutoLevelValue>(); },
+             "現在のアクティブ画像のレベル調整値を使って\nこれ以降の自動レベル調整を行います。", 1, "OK", true},
+        };
+        for (const Case& c : cases) {
+            auto dlg = c.make();
+            dlg->m_bRecording = c.recording;
+            QString okText;
+            bool iconShown = false;
+            QTimer::singleShot(0, dlg.get(), [&] {
+                auto* ok = qobject_cast<QPushButton*>(dlg->GetDlgItem(CQorDialog::IDOK));
+                okText = ok ? ok->text() : QString();
+                iconShown = !dlg->Icon()->pixmap().isNull();
+                if (c.accept)
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                else
+                    dlg->reject();
+            });
+            const int result = dlg->exec();
+            QCOMPARE(result, c.accept ? int(QDialog::Accepted) : int(QDialog::Rejected));
+            QCOMPARE(okText, QString::fromUtf8(c.ok));
+            QCOMPARE(dlg->Text()->text(), QString::fromUtf8(c.text));
+            QCOMPARE(dlg->windowTitle(), QString::fromUtf8("ルミベクス"));
+            QVERIFY(iconShown);
+        }
+    }
+
+    void autoLevelSettingsShowTheMethodsAndGuardOk() {
+        (void)lumivex::CRegistry::RemoveRegKey("PrcAutoLevel");
+        std::vector<std::string> messages;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            messages.push_back(text);
+            return 1;
+        });
+        auto image = MakeImage(1);
+        CDlgAutoLevel dlg;
+        dlg.Set(nullptr, image, nullptr, nullptr, 0, 1);
+        QString ratio, median, unit, histogramShadow;
+        bool boxEnabled = true, stillOpen = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            auto* shadow = Item<QLineEdit>(dlg, CDlgAutoLevel::kEditShadow);
+            ratio = shadow->text() + " " + Item<QLineEdit>(dlg, CDlgAutoLevel::kEditHighlight)->text();
+            boxEnabled = Item<QCheckBox>(dlg, CDlgAutoLevel::kCheckColourAdjust)->isEnabled();
+            dlg.onMethod(lumivex::dlg::AutoLevelSettingsModel::kMedian);
+            median = shadow->text() + " " + Item<QLineEdit>(dlg, CDlgAutoLevel::kEditHighlight)->text();
+            unit = Item<QLabel>(dlg, CDlgAutoLevel::kUnitShadow)->text();
+            dlg.onMethod(lumivex::dlg::AutoLevelSettingsModel::kHistogram);
+            histogramShadow = shadow->text();
+            dlg.onMethod(lumivex::dlg::AutoLevelSettingsModel::kRatio);
+            shadow->selectAll();
+            QTest::keyClicks(shadow, "99.99");  // not below the highlight
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+            stillOpen = dlg.isVisible();
+            shadow->selectAll();
+            QTest::keyClicks(shadow, "1");
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModal(), 1);
+        lumivex::SetMessageHandler({});
+        QCOMPARE(ratio, QStringLiteral("0.05 99.95"));
+        QVERIFY(!boxEnabled);
+        QCOMPARE(median, QStringLiteral("1 3"));
+        QCOMPARE(unit, QString::fromUtf8("σ"));
+        QCOMPARE(histogramShadow, QStringLiteral("1.1"));
+        QVERIFY(stillOpen);
+        QCOMPARE(int(messages.size()), 1);
+        QCOMPARE(QString::fromStdString(messages[0]),
+                 QString::fromUtf8("シャドウには、ハイライトより小さい値を入力してください。"));
+        CPrcAutoLevel prc;
+        prc.SetRegKey("PrcAutoLevel");
+        double low = 0, high = 0;
+        int plane = 0, colour = 0, method = -1;
+        prc.ReadReg(&low, &high, &plane, &colour, &method);
+        QCOMPARE(method, 0);
+        QVERIFY(std::abs(low - 0.01) < 1e-12);
+        QCOMPARE(dlg.m_bRan, 0);
+    }
+
+    void eyedropperPicksThroughTheViewsMessage() {
+        std::vector<std::string> messages;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            messages.push_back(text);
+            return 1;
+        });
+        auto image = MakeImage(1);
+        CDlgLevel dlg;
+        CPrcSpuit spuit;
+        dlg.Set(nullptr, image, nullptr, nullptr, 0, 1);
+        dlg.AfterSet(&spuit);
+        dlg.Model().Init(*image, 0, 256);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) image->SetPixelGrayRaw(x, y, 42.0f, 0);
+        spuit.Set(*image, CPoint{3, 3}, 1, 2, lumivex::dlg::LevelModel::kSpuitMin);
+        (void)dlg.OnViewMessage(CDlgLevel::WM_DIALOG_SPUIT, 0, 0);
+        QCOMPARE(dlg.Model().LevelMin(), 42.0);
+        QCOMPARE(Item<QLineEdit>(dlg, CDlgLevel::kEditMin)->text(), QStringLiteral("42"));
+        QVERIFY(!spuit.Exist(lumivex::dlg::LevelModel::kSpuitMin));
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) image->SetPixelGrayRaw(x, y, 300.0f, 0);
+        spuit.Set(*image, CPoint{3, 3}, 1, 2, lumivex::dlg::LevelModel::kSpuitMin);
+        (void)dlg.OnViewMessage(CDlgLevel::WM_DIALOG_SPUIT, 0, 0);
+        lumivex::SetMessageHandler({});
+        QCOMPARE(int(messages.size()), 1);
+        QCOMPARE(QString::fromStdString(messages[0]),
+                 QString::fromUtf8("レベル最小値にはレベル最大値よりも小さな値を指定してください。"));
+        QCOMPARE(dlg.Model().LevelMin(), 42.0);
+    }
+
+    void spinsAndRangeCheck() {
+        CDlgLevel dlg;
+        auto image = MakeImage(1);
+        dlg.Set(nullptr, image, nullptr, nullptr, 0, 1);
+        dlg.Model().InitLevels(false, {0, 0, 0}, {255, 0, 0}, {1, 1, 1}, 0, 256);
+        dlg.onSpin(lumivex::dlg::LevelModel::Field::Gamma, 0, lumivex::ImageDialogCore::kModShift);
+        QCOMPARE(dlg.Model().Gamma(), 1.01);
+        dlg.onSpin(lumivex::dlg::LevelModel::Field::Min, -3, lumivex::ImageDialogCore::kModCtrl);
+        QCOMPARE(dlg.Model().LevelMin(), 1.0);
+        dlg.onUseRange(true);
+        QCOMPARE(Item<QLabel>(dlg, CDlgLevel::kLabelMax)->text(), QString::fromUtf8("レンジ(&X)："));
+        QCOMPARE(Item<QLineEdit>(dlg, CDlgLevel::kEditMax)->text(), QStringLiteral("254"));
+        dlg.onEditChanged(lumivex::dlg::LevelModel::Field::Min, 10);
+        QCOMPARE(dlg.Model().LevelMax(), 264.0);
+    }
+};
+
+int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtLevelTests>(argc, argv, "qord01-qt"); }
+#include "test_qt_level.moc"

@@ -1,0 +1,58 @@
+// dlgreplay IN "LINE" OUT: replays one workflow line on an image file as
+// the workflow runner does (no window, no document views), prints the
+// line's display text and the history statement it recorded, and writes
+// the result.
+#include "qord01/ReplayDialogs.h"
+
+#include "qorcim/HistoryScriptLines.h"
+#include "qorcim/VmManager.h"
+#include "qordcm/Script.h"
+#include "qorfts/Fits.h"
+#include "qorimg/ZylImage.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+int Fail(const std::string& text) {
+    std::fprintf(stderr, "dlgreplay: %s\n", text.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: dlgreplay IN \"COMMAND key=value ...\" OUT\n");
+        return 2;
+    }
+    const std::string in = argv[1], line = argv[2], out = argv[3];
+    std::string command, params;
+    if (!CScript::SplitCmd(line, command, params)) return Fail("an empty line");
+    const lumivex::dlg::ReplayRow* row = lumivex::dlg::FindReplayDialog(command);
+    if (!row) return Fail("no dialog replays \"" + command + "\"");
+
+    auto manager = CVmManager::Create();
+    auto image = std::make_shared<CZylImage>();
+    if (const int rc = CFits::Read(manager, image.get(), in, 1, 0, nullptr, CFits::Method::AUTO, 1);
+        rc != FitsResult::kOk)
+        return Fail("cannot read " + in + " (result " + std::to_string(rc) + ")");
+    if (!image->HasOwnLevel()) (void)image->SetDefaultLevel();
+
+    auto dialog = row->make();
+    // No undo image: the level step changes no pixel to restore.
+    dialog->Set(nullptr, image, nullptr, nullptr, 0, 1);
+    if (!dialog->PreScriptProc()) return Fail("the dialog refused the replay");
+    const int done = dialog->ScriptProc(params);
+    if (!dialog->AfterScriptProc() || !done) return Fail("the replay failed");
+
+    std::string script = line, display;
+    dialog->ScriptToCmd(script, display);
+    std::printf("%s\n", display.c_str());
+    const auto statements = lumivex::history_script_lines(image->HistoryNode());
+    std::printf("%s\n", statements.empty() ? "" : statements.back().c_str());
+    if (const int rc = CFits::Write(image.get(), out, 0); rc != FitsResult::kOk)
+        return Fail("cannot write " + out + " (result " + std::to_string(rc) + ")");
+    return 0;
+}
