@@ -149,6 +149,15 @@ public:
     // The ten-line summary of a settings record; nothing for a null summary,
     // empty strings for a null settings record.
     static void GetStringState(const tagImgRawToRgb_InterfaceDevParam* settings, tagImgRawToRgb_StringState* state);
+
+protected:
+    // The minimum method the Bayer and honeycomb subtractions take: the
+    // white-balance choice resolved by `asShot`, the per-colour form only for
+    // a pattern code in [firstCode, lastCode]; NONE for none or an unknown
+    // method. Each decision adds its log line.
+    static eIMGRAWTORGB_SUBMINCOUNT_METHOD ChooseSubMinMethod(eIMGRAWTORGB_SUBMINCOUNT_METHOD method, int asShot,
+                                                              int code, int firstCode, int lastCode,
+                                                              std::vector<std::string>* log);
 };
 
 // The Bayer development. Records "bayer_to_rgb" (the form with a source).

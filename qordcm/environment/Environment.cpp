@@ -1,12 +1,12 @@
 #include "qordcm/Environment.h"
 
+#include "../shift/TextRules.h"
+
 #include "qorreg/Registry.h"
 #include "qorsys/QorSys.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 
 using lumivex::CRegistry;
 
@@ -18,13 +18,7 @@ constexpr const char* kIo = "IO";
 std::mutex g_compositMutex;
 std::string g_compositDir;
 
-// The file front's existence test: the file opens for reading.
-bool FileOpens(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
+using lumivex::dcm::FileOpens;
 
 }  // namespace
 

@@ -1,8 +1,6 @@
 #include "qordcm/OwReg.h"
 
-#include <cctype>
-#include <charconv>
-#include <climits>
+#include "../shift/TextRules.h"
 
 using lumivex::CRegistry;
 using lumivex::RegistryHive;
@@ -12,20 +10,8 @@ namespace {
 constexpr std::size_t kMaxChars = 127;  // what the value's buffer holds
 
 bool IsTrueWord(const std::string& t) {
-    std::string u;
-    for (char c : t) u.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    const std::string u = lumivex::dcm::UpperAscii(t);
     return u == "YES" || u == "TRUE" || u == "ON" || u == "1";
-}
-
-int LeadingInt(const std::string& t) {
-    std::size_t k = 0;
-    while (k < t.size() && (t[k] == ' ' || t[k] == '\t')) ++k;
-    if (k < t.size() && t[k] == '+') ++k;
-    long long v = 0;
-    const auto r = std::from_chars(t.data() + k, t.data() + t.size(), v);
-    if (r.ec == std::errc::result_out_of_range) return t[k] == '-' ? INT_MIN : INT_MAX;
-    if (r.ec != std::errc()) return 0;
-    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
 
 }  // namespace
@@ -49,7 +35,7 @@ int COwReg::Read(RegistryHive hive, const std::string& section, const std::strin
         if (out) *out = def;
         return 0;
     }
-    if (out) *out = type == 1 ? LeadingInt(text) : (IsTrueWord(text) ? 1 : 0);
+    if (out) *out = type == 1 ? lumivex::dcm::LeadingInt(text) : (IsTrueWord(text) ? 1 : 0);
     return 1;
 }
 

@@ -1,51 +1,17 @@
 #include "qordcm/Ccdlist.h"
 
-#include <unistd.h>
+#include "../shift/TextRules.h"
 
-#include <cctype>
-#include <charconv>
-#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 namespace {
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
-            return false;
-    return true;
-}
-
-std::string Trim(const std::string& s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-    std::size_t b = 0, e = s.size();
-    while (b < e && blank(s[b])) ++b;
-    while (e > b && blank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
-// The leading number of a field, as the C library's atoi and atof read it
-// in the "C" locale; 0 without one.
-double LeadingReal(const std::string& s) {
-    std::size_t k = 0;
-    if (k < s.size() && s[k] == '+') ++k;
-    double v = 0.0;
-    const auto r = std::from_chars(s.data() + k, s.data() + s.size(), v);
-    return r.ec == std::errc() ? v : 0.0;
-}
-
-int LeadingInt(const std::string& s) {
-    std::size_t k = 0;
-    if (k < s.size() && s[k] == '+') ++k;
-    long long v = 0;
-    const auto r = std::from_chars(s.data() + k, s.data() + s.size(), v);
-    if (r.ec == std::errc::result_out_of_range) return s[k] == '-' ? INT_MIN : INT_MAX;
-    if (r.ec != std::errc()) return 0;
-    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
-}
+using lumivex::dcm::LeadingInt;
+using lumivex::dcm::LeadingReal;
+using lumivex::dcm::SameIgnoringCase;
+using lumivex::dcm::Trim;
 
 std::string DisplayName(const std::string& model, int binning) {
     if (binning < 2) return model;

@@ -1,5 +1,7 @@
 #include "qordcm/ShiftDialogModels.h"
 
+#include "../shift/TextRules.h"
+
 #include "platform/CLocaleText.h"
 #include "qordcm/PrcOptics.h"
 #include "qordcm/SmallBody.h"
@@ -7,7 +9,6 @@
 #include "qorreg/Registry.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace lumivex {
@@ -17,17 +18,9 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kMaxValue = 10000000.0;
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-    return s;
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+using dcm::SameIgnoringCase;
+using dcm::TrimRight;
+std::string Upper(std::string s) { return dcm::UpperAscii(std::move(s)); }
 
 const tagCOMETELM& First(const CSmallBody& set, int object) {
     return set.GetElmListPtr()[set.GetElmIndexPtr()[object]];

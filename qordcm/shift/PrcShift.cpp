@@ -1,6 +1,7 @@
 #include "qordcm/PrcShift.h"
 
 #include "AstroCalc.h"
+#include "TextRules.h"
 #include "platform/CLocaleText.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
@@ -13,14 +14,10 @@
 #include "qorsys/QorSys.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 
 using lumivex::CRegistry;
 using lumivex::RegistryHive;
@@ -45,49 +42,17 @@ void Warn(const std::string& text) { (void)lumivex::ShowMessage(text, lumivex::M
 
 std::string KindName(int objtype) { return objtype == 0 ? "彗星" : objtype == 1 ? "小惑星" : ""; }
 
-std::string TrimRight(const char* s) {
-    std::string out(s);
-    while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
-    return out;
-}
-
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k)
-        if (std::toupper(static_cast<unsigned char>(a[k])) != std::toupper(static_cast<unsigned char>(b[k])))
-            return false;
-    return true;
-}
+using lumivex::dcm::FileOpens;
+using lumivex::dcm::SameIgnoringCase;
+using lumivex::dcm::Trim;
+using lumivex::dcm::TrimRight;
 
 // A decimal number at the start of the text (blanks first) that a double
 // holds, in the "C" locale.
 bool ParseNumber(const std::string& text, double* out) {
-    std::string t = Trim(text);
-    if (!t.empty() && t[0] == '+') t.erase(0, 1);
-    const char* begin = t.c_str();
-    char* end = nullptr;
-    errno = 0;
-    // strtod reads the locale's decimal point; the settings are C text.
-    locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    if (c == static_cast<locale_t>(0)) return false;
-    const double v = strtod_l(begin, &end, c);
-    freelocale(c);
-    if (end == begin || errno == ERANGE || !std::isfinite(v)) return false;
+    double v = 0.0;
+    if (!lumivex::dcm::LeadingReal(text, &v) || !std::isfinite(v)) return false;
     *out = v;
-    return true;
-}
-
-bool FileOpens(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
     return true;
 }
 

@@ -1,24 +1,23 @@
 #include "qordcm/SmallBody.h"
 
 #include "AstroDate.h"
+#include "TextRules.h"
 
 #include <iconv.h>
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <climits>
 #include <cstring>
 #include <memory>
 
 namespace {
 
+using lumivex::dcm::IsBlank;
+using lumivex::dcm::SameIgnoringCase;
+
 struct FileCloser {
     void operator()(std::FILE* f) const noexcept { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 bool AllBlank(const char* text, int n) {
     for (int k = 0; k < n; ++k)
@@ -38,15 +37,6 @@ void CopyField(char (&out)[N], const char* column, int n, bool trim_front) {
     out[count] = '\0';
 }
 
-bool SameIgnoringCase(const char* a, const std::string& b) {
-    const std::size_t n = std::strlen(a);
-    if (n != b.size()) return false;
-    for (std::size_t k = 0; k < n; ++k)
-        if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
-            return false;
-    return true;
-}
-
 bool StartsObject(char c) { return c == 'C' || c == 'M'; }
 
 }  // namespace
@@ -55,25 +45,11 @@ CSmallBody::CSmallBody() = default;
 CSmallBody::~CSmallBody() = default;
 
 int CSmallBody::natoi(const char* text, int n) {
-    std::string s(text, text + std::max(0, n));
-    std::size_t k = 0;
-    while (k < s.size() && IsBlank(s[k])) ++k;
-    if (k < s.size() && s[k] == '+') ++k;
-    long long v = 0;
-    const auto r = std::from_chars(s.data() + k, s.data() + s.size(), v);
-    if (r.ec == std::errc::result_out_of_range) return s[k] == '-' ? INT_MIN : INT_MAX;
-    if (r.ec != std::errc()) return 0;
-    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+    return lumivex::dcm::LeadingInt(std::string_view(text, std::size_t(std::max(0, n))));
 }
 
 double CSmallBody::natof(const char* text, int n) {
-    std::string s(text, text + std::max(0, n));
-    std::size_t k = 0;
-    while (k < s.size() && IsBlank(s[k])) ++k;
-    if (k < s.size() && s[k] == '+' && k + 1 < s.size() && s[k + 1] != '-') ++k;
-    double v = 0.0;
-    const auto r = std::from_chars(s.data() + k, s.data() + s.size(), v);
-    return r.ec == std::errc() ? v : 0.0;
+    return lumivex::dcm::LeadingReal(std::string_view(text, std::size_t(std::max(0, n))));
 }
 
 double CSmallBody::DefaultValue(const char* text, int n, double def) {

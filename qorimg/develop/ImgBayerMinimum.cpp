@@ -60,6 +60,32 @@ std::unique_ptr<CImgAutoLevel> Sample(const CZylImage& like, int w, int h) {
 
 }  // namespace
 
+eIMGRAWTORGB_SUBMINCOUNT_METHOD CImgRawToRgbBase::ChooseSubMinMethod(eIMGRAWTORGB_SUBMINCOUNT_METHOD method, int asShot,
+                                                                     int code, int firstCode, int lastCode,
+                                                                     std::vector<std::string>* log) {
+    auto write = [&](std::string line) {
+        if (log) log->push_back(std::move(line));
+    };
+    using M = eIMGRAWTORGB_SUBMINCOUNT_METHOD;
+    M effective = method;
+    if (method == M::BY_WHITE_BALANCE) {
+        effective = asShot ? M::COMMON : M::PER_COLOR;
+        write(format_c("最小値減算方法は\"%s\"が選択されたので、\"%s\"に決定しました。",
+                       GetStringSubMinCountMethod(method).c_str(), GetStringSubMinCountMethod(effective).c_str()));
+    } else {
+        write(format_c("最小値減算方法は\"%s\"が選択されました。", GetStringSubMinCountMethod(effective).c_str()));
+    }
+    if (effective == M::PER_COLOR && (code < firstCode || code > lastCode)) {
+        write(format_c("CFAパターン(%d)が正しくないため最小値減算方法を\"色別\"から\"共通\"に変更しました。", code));
+        effective = M::COMMON;
+    }
+    if (effective != M::NONE && effective != M::COMMON && effective != M::PER_COLOR) {
+        write("最小値の計算方法が不正のため最小値減算処理をオフにします。");
+        return M::NONE;
+    }
+    return effective;
+}
+
 int CImgBayerToRgb::GetSubMinCount(const tagImgRawToRgb_InterfaceDevParam* settings, tagBayerStruct* args,
                                    std::vector<std::string>* log) {
     if (!settings || !args) return 0;
@@ -76,24 +102,8 @@ int CImgBayerToRgb::GetSubMinCount(eIMGRAWTORGB_SUBMINCOUNT_METHOD method, Bayer
         if (log) log->push_back(std::move(line));
     };
     using M = eIMGRAWTORGB_SUBMINCOUNT_METHOD;
-    M effective = method;
-    if (method == M::BY_WHITE_BALANCE) {
-        effective = asShot ? M::COMMON : M::PER_COLOR;
-        write(format_c("最小値減算方法は\"%s\"が選択されたので、\"%s\"に決定しました。",
-                       GetStringSubMinCountMethod(method).c_str(), GetStringSubMinCountMethod(effective).c_str()));
-    } else {
-        write(format_c("最小値減算方法は\"%s\"が選択されました。", GetStringSubMinCountMethod(effective).c_str()));
-    }
-    const int code = int(cfa);
-    if (effective == M::PER_COLOR && (code < 1 || code > 4)) {
-        write(format_c("CFAパターン(%d)が正しくないため最小値減算方法を\"色別\"から\"共通\"に変更しました。", code));
-        effective = M::COMMON;
-    }
+    const M effective = ChooseSubMinMethod(method, asShot, int(cfa), 1, 4, log);
     if (effective == M::NONE) return 0;
-    if (effective != M::COMMON && effective != M::PER_COLOR) {
-        write("最小値の計算方法が不正のため最小値減算処理をオフにします。");
-        return 0;
-    }
     const int W = GetWidth(), H = GetHeight();
     auto fail = [&] {
         write("最小値を計算できなかったため最小値減算処理をオフにします。");

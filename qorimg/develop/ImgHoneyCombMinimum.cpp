@@ -77,24 +77,8 @@ int CImgHoneyCombToRgb::GetSubMinCount(eIMGRAWTORGB_SUBMINCOUNT_METHOD method, H
         if (log) log->push_back(std::move(line));
     };
     using M = eIMGRAWTORGB_SUBMINCOUNT_METHOD;
-    M effective = method;
-    if (method == M::BY_WHITE_BALANCE) {
-        effective = asShot ? M::COMMON : M::PER_COLOR;
-        write(format_c("最小値減算方法は\"%s\"が選択されたので、\"%s\"に決定しました。",
-                       GetStringSubMinCountMethod(method).c_str(), GetStringSubMinCountMethod(effective).c_str()));
-    } else {
-        write(format_c("最小値減算方法は\"%s\"が選択されました。", GetStringSubMinCountMethod(effective).c_str()));
-    }
-    const int code = int(cfa);
-    if (effective == M::PER_COLOR && (code < 11 || code > 14)) {
-        write(format_c("CFAパターン(%d)が正しくないため最小値減算方法を\"色別\"から\"共通\"に変更しました。", code));
-        effective = M::COMMON;
-    }
+    const M effective = ChooseSubMinMethod(method, asShot, int(cfa), 11, 14, log);
     if (effective == M::NONE) return 0;
-    if (effective != M::COMMON && effective != M::PER_COLOR) {
-        write("最小値の計算方法が不正のため最小値減算処理をオフにします。");
-        return 0;
-    }
     const int W = GetWidth(), H = GetHeight();
     if (effective == M::COMMON) {
         double mn = 0.0, mx = 0.0;
