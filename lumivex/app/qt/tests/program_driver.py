@@ -186,8 +186,23 @@ class Program:
         return self.windows(".*")
 
     def main_window(self):
-        """The largest of the program's windows."""
-        return max(self.all_windows(), key=lambda w: self.geometry(w)[2] * self.geometry(w)[3])
+        """The largest of the program's windows, once one is mapped (on a
+        loaded machine it can follow the first screenshot's line)."""
+        while True:
+            sizes = []
+            for w in self.all_windows():
+                try:
+                    _, _, width, height = self.geometry(w)
+                except (KeyError, ValueError):  # gone between the search and the query
+                    continue
+                sizes.append((width * height, w))
+            if sizes:
+                return max(sizes)[1]
+            if not self.alive():
+                raise DriveError("the program ended (status %d) before its window showed:\n%s" %
+                                 (self.proc.returncode, self.log()))
+            self._check_time("no window of the program")
+            time.sleep(0.1)
 
     def name(self, window):
         return self.xdotool("getwindowname", str(window)).stdout.strip()
