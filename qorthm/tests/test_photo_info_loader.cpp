@@ -148,11 +148,15 @@ TEST(PhotoInfoLoader, ANewListingDropsTheOldOnesResults) {
         fs::copy_file(dir / "a.fts", other / "a.fts", fs::copy_options::overwrite_existing);
         List(info, other);
         loader.NewListing(info);
+        // Nothing queued starts after the switch: only the reads already
+        // running (one a worker) may still finish. How many the workers
+        // did before it depends on the machine.
+        const std::uint64_t atSwitch = loader.FilesRead();
         loader.WaitIdle();
         EXPECT_EQ(loader.TakeResults(info), 0);
         ASSERT_EQ(info.m_nCount, 1);
         EXPECT_EQ(info.m_aData[0].nState, 0);
-        EXPECT_LT(loader.FilesRead(), static_cast<std::uint64_t>(13) + 1);
+        EXPECT_LE(loader.FilesRead(), atSwitch + static_cast<std::uint64_t>(loader.WorkerCount()));
     }
 }
 
