@@ -18,6 +18,10 @@ enum TextId : int {
     IDS_PARAM_FILE_ID = 7182,
     IDS_PARAM_FILE_VERSION = 7183,
     IDS_PARAM_FILE_OWNER = 7185,
+    IDS_GRAPH2D_CAPTURE = 7162,    // caption of the profile graph's new-image dialog
+    IDS_GRAPH2D_FORMAT = 7179,     // original format of a profile graph's image
+    IDS_GRAPH3D_CAPTURE = 7235,    // caption of the surface graph's new-image dialog
+    IDS_GRAPH3D_FORMAT = 7236,     // original format of a surface graph's image
     IDS_PREVIEW_NO_MEMORY = 7239,  // the preview stops for want of memory
     IDS_FILE_NOT_SAVED = 7240,     // a workflow step names an unsaved file (%s)
     IDS_REST_UNDER_MINUTE = 7288,

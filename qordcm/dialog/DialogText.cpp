@@ -19,6 +19,10 @@ const std::string& LoadString(int id) {
         {IDS_PARAM_FILE_ID, "FileId"},
         {IDS_PARAM_FILE_VERSION, "FileVersion"},
         {IDS_PARAM_FILE_OWNER, "FileOwner"},
+        {IDS_GRAPH2D_CAPTURE, "2Dグラフ キャプチャ"},
+        {IDS_GRAPH2D_FORMAT, "(2Dグラフ)"},
+        {IDS_GRAPH3D_CAPTURE, "3Dグラフ キャプチャ"},
+        {IDS_GRAPH3D_FORMAT, "(3Dグラフ)"},
         {IDS_PREVIEW_NO_MEMORY, "メモリが不足しているため、プレビューを中止します。"},
         {IDS_FILE_NOT_SAVED,
          "この工程で指定されたファイル：\n\n%s\n\nは保存されていません。\n[名前を付けて保存] "
