@@ -143,10 +143,15 @@ void CQorSampleDialog::UpdateImageBuffer(CBaseDIB& bitmap, const CRect* rect) {
 
 QImage CQorSampleDialog::SamplePicture() const {
     QImage out(area_->size(), QImage::Format_RGB32);
-    out.fill(QColor(0x40, 0x40, 0x40));
+    out.fill(Background());
     QPainter p(&out);
     const_cast<CQorSampleDialog*>(this)->PaintSample(p);
     return out;
+}
+
+QColor CQorSampleDialog::Background() const {
+    // The classic scheme's button face; grey 64 in the dark one.
+    return IsDarkScheme() ? QColor(0x40, 0x40, 0x40) : palette().color(QPalette::Button);
 }
 
 void CQorSampleDialog::PaintSample(QPainter& p) {
@@ -162,7 +167,7 @@ void CQorSampleDialog::PaintSample(QPainter& p) {
     const auto plan = core_.PaintPlan();
     // Painted in the area's own coordinates.
     const CRect& a = core_.Area();
-    if (plan.fill) p.fillRect(QRect(0, 0, a.Width(), a.Height()), QColor(0x40, 0x40, 0x40));
+    if (plan.fill) p.fillRect(QRect(0, 0, a.Width(), a.Height()), Background());
     p.drawImage(QRect(plan.dst.left - a.left, plan.dst.top - a.top, plan.dst.Width(), plan.dst.Height()), picture,
                 QRect(plan.src.left, plan.src.top, plan.src.Width(), plan.src.Height()));
 }

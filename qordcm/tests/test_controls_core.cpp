@@ -2,9 +2,12 @@
 // window's geometry, limits, links and overlays; the profile's samples and
 // scales; the surface's grid and drawing order.
 #include "ChildProcess.h"
+#include "DialogFakes.h"
 #include "HelperTestSupport.h"
 #include "TestSupport.h"
+#include "qordcm/DialogText.h"
 #include "qordcm/GraphCore.h"
+#include "qordcm/QorDoc.h"
 #include "qordcm/ImageViewCore.h"
 #include "qordcm/SampleCore.h"
 #include "qorimg/Dib.h"
@@ -645,6 +648,78 @@ TEST(SurfaceCore, ProjectionPutsTheGroundAboveTheBottom) {
     EXPECT_LT(far.y, nearp.y);
     EXPECT_EQ(bounds.bottom, nearp.y);  // the last grid row: 36 at step 6
     EXPECT_EQ(bounds, s.Bounds());
+}
+
+// --- Graph to image ---
+
+// Documents with an image each; a closed one is marked.
+class GraphDocs : public IQorDocFactory {
+public:
+    struct Doc : dcmtest::FakeDoc {
+        ImagePtr image;
+        bool closed = false;
+        int updates = 0;
+        ImagePtr GetImage() override { return image; }
+        void SetImage(const ImagePtr& i) override { image = i; }
+        void BeginFlowEdit(const ImagePtr& i, const ImagePtr&) override { image = i; }
+        void OnCloseDocument() override { closed = true; }
+        void UpdateAllViews(lumivex::msg::LPARAM) override { ++updates; }
+    };
+    std::vector<std::unique_ptr<Doc>> docs;
+    std::vector<CLumivexDocInterface*> GetDocuments() const override {
+        std::vector<CLumivexDocInterface*> out;
+        for (const auto& d : docs) out.push_back(d.get());
+        return out;
+    }
+    CLumivexDocInterface* MakeDocument() override {
+        docs.push_back(std::make_unique<Doc>());
+        docs.back()->title.clear();
+        return docs.back().get();
+    }
+    void DiscardDocument(CLumivexDocInterface*) override {}
+    void InitialUpdateFrame(CLumivexDocInterface*) override {}
+    lumivex::msg::WindowHandle MainWindow() const override { return {}; }
+};
+
+TEST(GraphDocument, TakesTheRenderingOrClosesTheBlankDocument) {
+    GraphDocs docs;
+    CQorDoc::SetDocumentFactory(&docs);
+    dcmtest::Prompter prompter;
+    auto source = helpertest::MakeImage(10, 10, 3, {});
+    // A colour picture: blue, green, red bytes per pixel.
+    const int made =
+        MakeGraphDocument(*source, "/d/s-2Dgraph.fts", 6, 4, 3, dcm::IDS_GRAPH2D_FORMAT, [](CMemoryDIB& dib) {
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 6; ++x) {
+                    std::uint8_t* p = dib.GetImageAdr32(x, y);
+                    p[0] = std::uint8_t(10 * x), p[1] = std::uint8_t(20 * y), p[2] = 200;
+                }
+            return true;
+        });
+    ASSERT_TRUE(made);
+    ASSERT_EQ(docs.docs.size(), 1u);
+    const auto& image = docs.docs[0]->image;
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetWidth(), 6);
+    EXPECT_EQ(image->GetPlanes(), 3);
+    EXPECT_EQ(image->GetPixelGrayRaw(4, 3, 0), 200.f);
+    EXPECT_EQ(image->GetPixelGrayRaw(4, 3, 1), 60.f);
+    EXPECT_EQ(image->GetPixelGrayRaw(4, 3, 2), 40.f);
+    EXPECT_EQ(image->GetOrgFileName(), "/d/s-2Dgraph.fts");
+    EXPECT_EQ(image->GetOrgFileFormat(), "(2Dグラフ)");
+    EXPECT_EQ(image->GetOrgPlanes(), 3);
+    EXPECT_FALSE(docs.docs[0]->closed);
+    EXPECT_EQ(docs.docs[0]->updates, 1);
+    EXPECT_TRUE(prompter.texts.empty());
+
+    // Nothing to attach: the memory message, and the blank document goes.
+    EXPECT_FALSE(MakeGraphDocument(*source, "/d/s-3Dgraph.fts", 6, 4, 1, dcm::IDS_GRAPH3D_FORMAT,
+                                   [](CMemoryDIB&) { return false; }));
+    ASSERT_EQ(docs.docs.size(), 2u);
+    EXPECT_TRUE(docs.docs[1]->closed);
+    ASSERT_EQ(prompter.texts.size(), 1u);
+    EXPECT_EQ(prompter.texts[0], dcm::LoadString(dcm::IDS_OUT_OF_MEMORY));
+    CQorDoc::SetDocumentFactory(nullptr);
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ protected:
 
 private:
     void PaintSample(QPainter& p);
+    QColor Background() const;
 
     std::shared_ptr<CVmManager> manager_;
     lumivex::SampleCore core_;
