@@ -250,6 +250,44 @@ private slots:
         QCOMPARE(parent.codes.back(), 3);
     }
 
+    void partialCopiesAndRefreshes() {
+        CMemoryDIB a, b;
+        QVERIFY(a.CreateBits(40, 30, 24));
+        QVERIFY(b.CreateBits(40, 30, 24));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) std::fill_n(b.GetImageAdr24(x, y), 3, std::uint8_t(200));
+        CQorImageView view;
+        view.resize(80, 60);
+        view.show();
+        view.Init();
+        view.CopyImage(&a, nullptr);
+        QCOMPARE(view.Mag(), 2.0);
+        // Same size and format: only the rectangle is taken.
+        CRect part{10, 5, 20, 15};
+        view.CopyImage(&b, &part);
+        QCOMPARE(view.Picture().pixel(12, 7), qRgb(200, 200, 200));
+        QCOMPARE(view.Picture().pixel(25, 7), qRgb(0, 0, 0));
+        // A refresh of that rectangle draws it and leaves the rest.
+        QVERIFY(view.Draw(false, &part));
+        const QImage img = view.BackBuffer();
+        const CPoint in = view.ToControlPos(CPointF(12, 7)), out = view.ToControlPos(CPointF(25, 7));
+        QCOMPARE(img.pixel(in.x, in.y), qRgb(200, 200, 200));
+        QCOMPARE(img.pixel(out.x, out.y), qRgb(0, 0, 0));
+        // Another size: the whole bitmap, refitted and centred.
+        CMemoryDIB c;
+        QVERIFY(c.CreateBits(20, 10, 24));
+        view.SetImageMag(&view, 3.0, false, false);
+        view.CopyImage(&c, &part);
+        QCOMPARE(view.ImageWidth(), 20);
+        QCOMPARE(view.Mag(), 4.0);
+        QVERIFY(view.IsImagePosCenter());
+        // Emptied: magnification and centre stay, operations wait.
+        CMemoryDIB empty;
+        view.CopyImage(&empty, nullptr);
+        view.ImageMagUp();
+        QCOMPARE(view.Mag(), 4.0);
+    }
+
     void profileCurvesAndLevelLines() {
         auto image = MakeImage(50, 20, 1, [](int x, int, int) { return float(x * 5); });
         CCtrlGraph2D graph;
