@@ -195,6 +195,8 @@ public:
     bool NavigatorVisible() const noexcept { return dragging_ || navigator_; }
 
 protected:
+    void SetParentImageView(ImageViewCore* view) noexcept { parent_ = view; }
+
     // --- Hooks ---
     virtual bool HasWindow() const { return true; }
     // Recomposes the back buffer (Draw(FALSE, null)).
