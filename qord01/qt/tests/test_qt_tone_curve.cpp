@@ -11,6 +11,7 @@
 #include "qord01/qt/DlgToneCurve.h"
 #include "qord01/qt/NoKeyRadio.h"
 #include "qord01/qt/ToneCurveWidget.h"
+#include "qordcm/PrcSpuit.h"
 #include "qordcm/Script.h"
 #include "qorimg/ZylImage.h"
 
@@ -152,6 +153,40 @@ private slots:
             for (int y = 0; y < 12; ++y)
                 for (int x = 0; x < 16; ++x)
                     QCOMPARE(replayed->GetPixelGrayRaw(x, y, c), image->GetPixelGrayRaw(x, y, c));
+    }
+
+    void histogramsAndEyedropperPoint() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        CDlgToneCurve dlg;
+        CPrcSpuit spuit;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+        dlg.AfterSet(&spuit);
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            const auto& control = dlg.Curve()->Model();
+            // The RGB set of a colour image: the three colour histograms.
+            QCOMPARE(control.HistogramPlane(), -1);
+            QVERIFY(!control.HistogramGrey());
+            dlg.onChannel(2);
+            QCOMPARE(control.HistogramPlane(), 1);
+            // A pick of 51 on the 0..255 levels puts a point at 0.2 on the G set.
+            CZylImage flat(*image);
+            for (int p = 0; p < 3; ++p)
+                for (int y = 0; y < 12; ++y)
+                    for (int x = 0; x < 16; ++x) flat.SetPixelGrayRaw(x, y, 51.0f, p);
+            spuit.Set(flat, CPoint{3, 3}, 1, 2, CDlgToneCurve::kSpuitPoint);
+            (void)dlg.OnViewMessage(CDlgToneCurve::WM_DIALOG_SPUIT, 0, 0);
+            QVERIFY(!spuit.Exist(CDlgToneCurve::kSpuitPoint));
+            QCOMPARE(dlg.Model().PointCount(2), 3);
+            QCOMPARE(dlg.Model().PointX(2, 1), 0.2f);
+            QCOMPARE(dlg.Model().PointCount(0), 2);
+            dlg.reject();
+        });
+        (void)dlg.DoModeless();
     }
 
     void cancelLeavesNoStep() {

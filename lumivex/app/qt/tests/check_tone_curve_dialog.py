@@ -70,7 +70,12 @@ def main():
         p.focus(dialog)
         p.keys(dialog, "alt+t")
         p.keys(dialog, "Down")
-        # The preview runs band by band; the view is read when it has settled.
+        time.sleep(0.5)
+        chosen = p.screenshot(dialog)
+        p.press_until_gone(dialog, "Return")
+        sender.join(30)
+        # The view is read once the dialog has gone and the view has been
+        # drawn again.
         after_shot = None
         for _ in range(100):
             time.sleep(0.2)
@@ -79,9 +84,6 @@ def main():
                                            before_shot.astype(int).max(axis=2) + 30))
             if lighter > 200:
                 break
-        chosen = p.screenshot(dialog)
-        p.press_until_gone(dialog, "Return")
-        sender.join(30)
         written = os.stat(image).st_mtime_ns
         saving = set(p.all_windows())
         if p.command("menu:ID_FILE_SAVE").strip() != b"1":
