@@ -11,6 +11,7 @@
 #include "qord01/qt/DlgToneCurve.h"
 #include "qord01/qt/NoKeyRadio.h"
 #include "qord01/qt/ToneCurveWidget.h"
+#include "qorcst/Services.h"
 #include "qordcm/PrcSpuit.h"
 #include "qordcm/Script.h"
 #include "qorimg/ZylImage.h"
@@ -19,6 +20,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace dcmtest;
 
@@ -184,6 +188,31 @@ private slots:
             QCOMPARE(dlg.Model().PointCount(2), 3);
             QCOMPARE(dlg.Model().PointX(2, 1), 0.2f);
             QCOMPARE(dlg.Model().PointCount(0), 2);
+
+            // A curve file of another owner: the message, and nothing read.
+            const auto dir = std::filesystem::temp_directory_path() / "qord01-qt-tone-files";
+            std::filesystem::create_directories(dir);
+            const std::string other = (dir / "other.txt").string();
+            std::ofstream(other) << "[General]\nFileOwner=Other\nFileId=ToneCurve\nFileVersion=4.0\n"
+                                    "[G]\nPreset=1\nNum=2\nPos0=0,0\nPos1=1,1\n";
+            std::vector<std::string> messages;
+            lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+                messages.push_back(text);
+                return 1;
+            });
+            QVERIFY(!dlg.LoadCurves(other));
+            lumivex::SetMessageHandler({});
+            QCOMPARE(int(messages.size()), 1);
+            QCOMPARE(QString::fromStdString(messages[0]),
+                     QString::fromUtf8("ファイルの種類またはバージョンが正しくありません。"));
+            QCOMPARE(dlg.Model().PointCount(2), 3);
+            // Saved and loaded back through the dialog.
+            const std::string mine = (dir / "curve1.txt").string();
+            QVERIFY(dlg.SaveCurves(mine));
+            dlg.onReset();
+            QCOMPARE(dlg.Model().PointCount(2), 2);
+            QVERIFY(dlg.LoadCurves(mine));
+            QCOMPARE(dlg.Model().PointCount(2), 3);
             dlg.reject();
         });
         (void)dlg.DoModeless();
