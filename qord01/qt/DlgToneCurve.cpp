@@ -135,6 +135,13 @@ bool CDlgToneCurve::OnInitDialog() {
     curve_->SetPlanes(GetImage() ? GetImage()->GetPlanes() : 1);
     if (HasParameters()) model_.SetImageParameters(GetParameters(), *curve_);
     filling_ = false;
+    // Planes in one block each (or the image in one) are previewed in tiles
+    // of 512, block-wise memory in bands of 40.
+    const CVmImage* memory = GetImage() ? GetImage()->GetVmImage() : nullptr;
+    if (memory && memory->GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize)
+        Preview().SetBand(512, 1);
+    else
+        Preview().SetBand(40, 0);
     ChangePlane();
     return focus;
 }

@@ -171,6 +171,10 @@ private slots:
         dlg.AfterSet(&spuit);
         QTimer::singleShot(0, &dlg, [&] {
             Closer closer{dlg};
+            // The preview's amount and mode follow the image's memory.
+            QVERIFY(!doc.redraws.empty());
+            const bool blocks = image->GetVmImage()->GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize;
+            QCOMPARE(doc.redraws.back(), blocks ? std::make_pair(512, 1) : std::make_pair(40, 0));
             const auto& control = dlg.Curve()->Model();
             // The RGB set of a colour image: the three colour histograms.
             QCOMPARE(control.HistogramPlane(), -1);
