@@ -15,6 +15,7 @@
 #include "qordcm/PrcSpuit.h"
 #include "qordcm/Script.h"
 #include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -97,6 +98,24 @@ private slots:
         // The picture grabs without a fault at any size.
         w.resize(64, 40);
         QVERIFY(!w.grab().isNull());
+    }
+
+    void overlappedHistogramsAreCapped() {
+        // Where the three colour histograms overlap every channel stops at
+        // the stored cap (158 when none is stored).
+        for (const int cap : {0, 100}) {
+            if (cap)
+                QVERIFY(lumivex::CRegistry::Write("Dialog\\Histgram", "ToneCurveHistgramOverlapColor", cap,
+                                                  lumivex::CRegistry::TYPE_INT) == 1);
+            ToneCurveWidget w;
+            w.resize(128, 128);
+            std::vector<float> full(1024, 1.0f);
+            w.SetPlanes(3);
+            w.ModifyHistogramRGB(full.data(), full.data(), full.data());
+            const QImage shot = w.grab().toImage();
+            const int want = cap ? cap : 158;
+            QCOMPARE(shot.pixelColor(10, 100), QColor(want, want, want));
+        }
     }
 
     void radiosLeaveTheArrows() {
