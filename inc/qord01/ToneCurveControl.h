@@ -29,7 +29,7 @@ public:
     // The identity curve with the points (0, 0) and (1, 1) into the caller's
     // array; the control itself is unchanged.
     virtual void InitializeToneCurve(float* curve) const = 0;
-    // Takes the table part as it stands; without refit every point's Y
+    // Takes the array's table as it stands; without refit every point's Y
     // moves onto the new table, with refit the points become the two ends.
     virtual void ModifyToneCurve(const float* curve, bool refit) = 0;
     virtual void ModifyHistogramRGB(const float* r, const float* g, const float* b) = 0;
