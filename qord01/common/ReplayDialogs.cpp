@@ -1,6 +1,7 @@
 #include "qord01/ReplayDialogs.h"
 
 #include "qord01/LevelDialogHost.h"
+#include "qord01/ToneCurveDialogHost.h"
 
 #include "qordcm/Script.h"
 
@@ -9,6 +10,7 @@ namespace lumivex::dlg {
 const std::vector<ReplayRow>& ReplayDialogs() {
     static const std::vector<ReplayRow> rows = {
         {LevelModel::kCommand, [] { return std::make_unique<LevelDialogHost>(); }},
+        {ToneCurveDialogModel::kCommand, [] { return std::make_unique<ToneCurveDialogHost>(); }},
     };
     return rows;
 }

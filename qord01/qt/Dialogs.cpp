@@ -2,6 +2,7 @@
 
 #include "qord01/qt/DlgAutoLevel.h"
 #include "qord01/qt/DlgLevel.h"
+#include "qord01/qt/DlgToneCurve.h"
 #include "qord01/qt/LevelConfirmations.h"
 
 namespace lumivex::dlg {
@@ -10,6 +11,7 @@ const std::vector<DialogRow>& Dialogs() {
     static const std::vector<DialogRow> rows = {
         {"CDlgLevel", [] { return std::make_unique<CDlgLevel>(); }},
         {"CDlgAutoLevel", [] { return std::make_unique<CDlgAutoLevel>(); }},
+        {"CDlgToneCurve", [] { return std::make_unique<CDlgToneCurve>(); }},
     };
     return rows;
 }

@@ -233,6 +233,10 @@ def main(src, out):
                                    b"\x03HTTP/1.0 302 Found\r\nLocation:  http://h/  \r\n\r\nbody",
                                    b"\x01HTTP/1.1 404 x\r\nContent-Length: 12\r\n\r\n"]))
         report.append(text_corpus("script", [src / "qordcm/tests/test_script.cpp"]))
+        report.append(text_corpus("tone_curve", [src / "qord01/tests/test_tone_curve_dialog.cpp"],
+                                  ["PointRGB=0,0,0.5,0.75,1,1 PresetR=Sqrt",
+                                   "[General]\r\nFileOwner=Lumivex\r\nFileId=ToneCurve\r\nFileVersion=4.0\r\n"
+                                   "[RGB]\r\nNum=3\r\nPos0=0,1\r\nPos1=0.5,0.2\r\nPos2=1,0\r\n"]))
         report.append(text_corpus("profile", [src / "qordcm/tests/test_param_file.cpp"],
                                   ["[General]\nFileOwner=Lumivex\nFileId=ToneCurve\nFileVersion=1\n"
                                    "[Curve]\nPoints = 0,0;1,1\n; comment\n# comment\n"]))

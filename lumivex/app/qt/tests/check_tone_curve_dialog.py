@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""The tone-curve dialog of the real program, opened as a user opens it
+("menu:ID_TONE_CURVE", "トーンカーブ調整(&V)..."): the square-root pattern
+chosen from its list (ALT+T, then one down) brightens the image view, OK
+keeps it, and the saved file's history holds the tone_curve_adjustment
+statement with that pattern.
+
+usage (on a virtual display): check_tone_curve_dialog.py LUMIVEX SAMPLE WORKDIR
+"""
+import ast
+import os
+import shutil
+import sys
+import threading
+import time
+import warnings
+
+import numpy as np
+from astropy.io import fits
+
+from program_driver import DriveError, Program
+
+
+def fail(message, p=None):
+    print("FAIL:", message)
+    if p:
+        print(p.log())
+        p.kill()
+    sys.exit(1)
+
+
+def statements(path):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with fits.open(path) as hdul:
+            hdul.verify("exception")
+            cards = [c.image[10:].rstrip() for c in hdul[0].header.cards if c.keyword == "HISTORY"]
+    out = []
+    for text in cards:
+        if text.startswith(">>> "):
+            out.append(text[4:])
+        elif text.startswith("    ") and out:
+            out[-1] += text[4:]
+    return out
+
+
+def main():
+    lumivex, sample, work = sys.argv[1:4]
+    os.makedirs(work, exist_ok=True)
+    image = os.path.join(work, "..", os.path.basename(work) + "-image.fits")
+    shutil.copyfile(sample, image)
+    try:
+        p = Program(lumivex, os.path.join(work, "run"), [image])
+    except DriveError as e:
+        fail(str(e))
+    try:
+        main_window = p.main_window()
+        p.focus(main_window)
+        before_shot = p.screenshot(main_window)
+        before = set(p.all_windows())
+        replies = []
+        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_TONE_CURVE")))
+        sender.start()
+        dialog = p.wait_new_window(before, "the tone-curve dialog")
+        if not p.name(dialog).startswith("トーンカーブ調整"):
+            fail("the new window is %r" % p.name(dialog), p)
+        shot = p.screenshot(dialog)
+        if shot.std() < 10:
+            fail("the tone-curve dialog shows no content", p)
+        p.focus(dialog)
+        p.keys(dialog, "alt+t")
+        p.keys(dialog, "Down")
+        time.sleep(0.5)
+        chosen = p.screenshot(dialog)
+        p.press_until_gone(dialog, "Return")
+        sender.join(30)
+        # The view is read once the dialog has gone and the view has been
+        # drawn again.
+        after_shot = None
+        for _ in range(100):
+            time.sleep(0.2)
+            after_shot = p.screenshot(main_window)
+            lighter = int(np.count_nonzero(after_shot.astype(int).max(axis=2) >
+                                           before_shot.astype(int).max(axis=2) + 30))
+            if lighter > 200:
+                break
+        written = os.stat(image).st_mtime_ns
+        saving = set(p.all_windows())
+        if p.command("menu:ID_FILE_SAVE").strip() != b"1":
+            fail("the save command was refused", p)
+        options = p.wait_new_window(saving, "the FITS options")
+        time.sleep(0.3)
+        p.press_until_gone(options, "Return")
+        for _ in range(100):
+            if os.stat(image).st_mtime_ns != written:
+                break
+            time.sleep(0.1)
+        else:
+            fail("the save wrote nothing", p)
+        time.sleep(0.5)
+        found = [s for s in statements(image) if "tone_curve_adjustment" in s]
+        p.exit()
+    except DriveError as e:
+        fail(str(e), p)
+    from PIL import Image
+    for name, picture in (("before", before_shot), ("dialog", shot), ("chosen", chosen), ("after", after_shot)):
+        Image.fromarray(picture).save(os.path.join(work, name + ".png"))
+    if replies != [b"1\n"]:
+        fail("menu:ID_TONE_CURVE was answered %r" % replies)
+    before_grey = before_shot.astype(int).max(axis=2)
+    after_grey = after_shot.astype(int).max(axis=2)
+    lighter = int(np.count_nonzero(after_grey > before_grey + 30))
+    darker = int(np.count_nonzero(after_grey < before_grey - 30))
+    if lighter < 200 or darker > lighter // 20:
+        fail("the view did not follow the square root: %d pixels lighter, %d darker" % (lighter, darker))
+    if not found:
+        fail("no tone_curve_adjustment statement in %r" % statements(image))
+    try:
+        ast.parse(found[-1])
+    except SyntaxError as e:
+        fail("the statement does not parse: %s (%r)" % (e, found[-1]))
+    if "SQRT" not in found[-1]:
+        fail("the statement does not name the square root: %r" % found[-1])
+    print("ok: %d pixels lighter; %s" % (lighter, found[-1]))
+
+
+if __name__ == "__main__":
+    main()

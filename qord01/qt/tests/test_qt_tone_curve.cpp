@@ -1,0 +1,272 @@
+// The tone-curve widget and dialog on the offscreen platform: the mouse
+// edits and their signal, the radios that leave the arrows alone, one
+// step at OK after the preview passes, none after Cancel.
+#include "DialogFakes.h"
+#include "QtTestMain.h"
+
+#include "qorcim/HistoryScriptLines.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qord01/ReplayDialogs.h"
+#include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgToneCurve.h"
+#include "qord01/qt/NoKeyRadio.h"
+#include "qord01/qt/ToneCurveWidget.h"
+#include "qorcst/Services.h"
+#include "qordcm/PrcSpuit.h"
+#include "qordcm/Script.h"
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace dcmtest;
+
+namespace {
+
+std::shared_ptr<CZylImage> MakeImage(int planes) {
+    static auto manager = [] {
+        auto c = CVmManagerConfiguration::DefaultConfiguration();
+        c->vm_drive = std::filesystem::temp_directory_path().string();
+        return CVmManager::Create(std::move(c));
+    }();
+    auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, 16, 12, planes, 1.0, 0.0, 1);
+    for (int p = 0; p < planes; ++p) {
+        (void)image->SetLevel(p, 0.0, 255.0, 1.0);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) image->SetPixelGrayRaw(x, y, float((x * 16 + y * 5 + p * 40) % 256), p);
+    }
+    return image;
+}
+
+void Mouse(QWidget& w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
+    QMouseEvent e(type, QPointF(at), w.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&w, &e);
+}
+
+int Steps(const CZylImage& image) {
+    int n = 0;
+    for (const auto& l : lumivex::history_script_lines(image.HistoryNode()))
+        n += l.find("tone_curve_adjustment") != std::string::npos;
+    return n;
+}
+
+struct Closer {
+    CDlgToneCurve& d;
+    ~Closer() {
+        if (d.isVisible()) d.reject();
+    }
+};
+
+}  // namespace
+
+class QtToneCurveTests : public QObject {
+    Q_OBJECT
+private slots:
+    void tableHasTheDialog() {
+        bool found = false;
+        for (const auto& row : lumivex::dlg::Dialogs())
+            if (QString(row.dialogClass) == QStringLiteral("CDlgToneCurve")) {
+                found = dynamic_cast<CDlgToneCurve*>(row.make().get()) != nullptr;
+            }
+        QVERIFY(found);
+    }
+
+    void widgetEditsWithTheMouse() {
+        ToneCurveWidget w;
+        w.resize(200, 200);
+        QSignalSpy changed(&w, &ToneCurveWidget::ToneCurveChanged);
+        Mouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {100, 100});
+        QCOMPARE(w.Model().PointCount(), 3);
+        Mouse(w, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {100, 60});
+        Mouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {100, 60});
+        QCOMPARE(w.Model().PointY(1), 0.7f);
+        QCOMPARE(changed.count(), 3);
+        // The end stays, the inner point goes.
+        Mouse(w, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {0, 198});
+        Mouse(w, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {0, 198});
+        QCOMPARE(w.Model().PointCount(), 3);
+        Mouse(w, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {100, 60});
+        Mouse(w, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {100, 60});
+        QCOMPARE(w.Model().PointCount(), 2);
+        QCOMPARE(changed.count(), 4);
+        // The picture grabs without a fault at any size.
+        w.resize(64, 40);
+        QVERIFY(!w.grab().isNull());
+    }
+
+    void overlappedHistogramsAreCapped() {
+        // Where the three colour histograms overlap every channel stops at
+        // the stored cap (158 when none is stored).
+        for (const int cap : {0, 100}) {
+            if (cap)
+                QVERIFY(lumivex::CRegistry::Write("Dialog\\Histgram", "ToneCurveHistgramOverlapColor", cap,
+                                                  lumivex::CRegistry::TYPE_INT) == 1);
+            ToneCurveWidget w;
+            w.resize(128, 128);
+            std::vector<float> full(1024, 1.0f);
+            w.SetPlanes(3);
+            w.ModifyHistogramRGB(full.data(), full.data(), full.data());
+            const QImage shot = w.grab().toImage();
+            const int want = cap ? cap : 158;
+            QCOMPARE(shot.pixelColor(10, 100), QColor(want, want, want));
+        }
+    }
+
+    void radiosLeaveTheArrows() {
+        QWidget box;
+        auto* a = new CNoKeyRadio(QStringLiteral("RGB"), &box);
+        auto* b = new CNoKeyRadio(QStringLiteral("R"), &box);
+        b->move(60, 0);
+        a->setChecked(true);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        a->setFocus();
+        QTest::keyClick(a, Qt::Key_Right);
+        QTest::keyClick(a, Qt::Key_Down);
+        QVERIFY(a->isChecked());
+        QVERIFY(!b->isChecked());
+        QVERIFY(a->hasFocus());
+    }
+
+    void okRecordsOneStepAfterPreviews() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        const int before = Steps(*image);
+        CDlgToneCurve dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        const float original = image->GetPixelGrayRaw(3, 2, 0);
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            dlg.onChannel(1);
+            dlg.onPreset(1);
+            QTRY_VERIFY(image->GetPixelGrayRaw(3, 2, 0) != original);
+            dlg.onChannel(0);
+            dlg.onPreset(2);
+            QTRY_VERIFY(dlg.Model().Preset(0) == 2);
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QCOMPARE(Steps(*image), before + 1);
+        const auto& params = image->HistoryNode()->params();
+        QCOMPARE(QString::fromStdString(params.get("preset").get_enum_value_name()), QStringLiteral("LOG"));
+        QCOMPARE(QString::fromStdString(params.get("preset_r").get_enum_value_name()), QStringLiteral("SQRT"));
+        const std::string line = dlg.GetScript();
+        QCOMPARE(QString::fromStdString(line),
+                 QStringLiteral("ToneCurve PresetRGB=Log PresetR=Sqrt PresetG=Linear PresetB=Linear"));
+
+        // The same line replayed without a window gives the same pixels.
+        auto replayed = MakeImage(3);
+        auto host = lumivex::dlg::FindReplayDialog("ToneCurve")->make();
+        host->Set(nullptr, replayed, nullptr, nullptr, 0, 1);
+        std::string command, p;
+        QVERIFY(CScript::SplitCmd(line, command, p) == 1);
+        QVERIFY(host->PreScriptProc() == 1);
+        QVERIFY(host->ScriptProc(p) == 1);
+        QVERIFY(host->AfterScriptProc() == 1);
+        for (int c = 0; c < 3; ++c)
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 16; ++x)
+                    QCOMPARE(replayed->GetPixelGrayRaw(x, y, c), image->GetPixelGrayRaw(x, y, c));
+    }
+
+    void histogramsAndEyedropperPoint() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        CDlgToneCurve dlg;
+        CPrcSpuit spuit;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+        dlg.AfterSet(&spuit);
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            // The preview's amount and mode follow the image's memory.
+            QVERIFY(!doc.redraws.empty());
+            const bool blocks = image->GetVmImage()->GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize;
+            QCOMPARE(doc.redraws.back(), blocks ? std::make_pair(512, 1) : std::make_pair(40, 0));
+            const auto& control = dlg.Curve()->Model();
+            // The RGB set of a colour image: the three colour histograms.
+            QCOMPARE(control.HistogramPlane(), -1);
+            QVERIFY(!control.HistogramGrey());
+            dlg.onChannel(2);
+            QCOMPARE(control.HistogramPlane(), 1);
+            // A pick of 51 on the 0..255 levels puts a point at 0.2 on the G set.
+            CZylImage flat(*image);
+            for (int p = 0; p < 3; ++p)
+                for (int y = 0; y < 12; ++y)
+                    for (int x = 0; x < 16; ++x) flat.SetPixelGrayRaw(x, y, 51.0f, p);
+            spuit.Set(flat, CPoint{3, 3}, 1, 2, CDlgToneCurve::kSpuitPoint);
+            (void)dlg.OnViewMessage(CDlgToneCurve::WM_DIALOG_SPUIT, 0, 0);
+            QVERIFY(!spuit.Exist(CDlgToneCurve::kSpuitPoint));
+            QCOMPARE(dlg.Model().PointCount(2), 3);
+            QCOMPARE(dlg.Model().PointX(2, 1), 0.2f);
+            QCOMPARE(dlg.Model().PointCount(0), 2);
+
+            // A curve file of another owner: the message, and nothing read.
+            const auto dir = std::filesystem::temp_directory_path() / "qord01-qt-tone-files";
+            std::filesystem::create_directories(dir);
+            const std::string other = (dir / "other.txt").string();
+            std::ofstream(other) << "[General]\nFileOwner=Other\nFileId=ToneCurve\nFileVersion=4.0\n"
+                                    "[G]\nPreset=1\nNum=2\nPos0=0,0\nPos1=1,1\n";
+            std::vector<std::string> messages;
+            lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+                messages.push_back(text);
+                return 1;
+            });
+            QVERIFY(!dlg.LoadCurves(other));
+            lumivex::SetMessageHandler({});
+            QCOMPARE(int(messages.size()), 1);
+            QCOMPARE(QString::fromStdString(messages[0]),
+                     QString::fromUtf8("ファイルの種類またはバージョンが正しくありません。"));
+            QCOMPARE(dlg.Model().PointCount(2), 3);
+            // Saved and loaded back through the dialog.
+            const std::string mine = (dir / "curve1.txt").string();
+            QVERIFY(dlg.SaveCurves(mine));
+            dlg.onReset();
+            QCOMPARE(dlg.Model().PointCount(2), 2);
+            QVERIFY(dlg.LoadCurves(mine));
+            QCOMPARE(dlg.Model().PointCount(2), 3);
+            dlg.reject();
+        });
+        (void)dlg.DoModeless();
+    }
+
+    void cancelLeavesNoStep() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(1);
+        const int before = Steps(*image);
+        const float original = image->GetPixelGrayRaw(5, 5, 0);
+        CDlgToneCurve dlg;
+        auto undo = std::make_shared<CZylImage>();
+        dlg.Set(&doc, image, undo, nullptr, 0, 1);
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            QVERIFY(!dlg.Channels()->button(1)->isEnabled());
+            dlg.onPreset(1);
+            QTRY_VERIFY(image->GetPixelGrayRaw(5, 5, 0) != original);
+            dlg.onDirection(0);
+            dlg.reject();
+        });
+        (void)dlg.DoModeless();
+        QCOMPARE(Steps(*image), before);
+        // The document takes the image back from the undo copy, which the
+        // previews left as it was.
+        QCOMPARE(undo->GetPixelGrayRaw(5, 5, 0), original);
+    }
+};
+
+int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtToneCurveTests>(argc, argv, "qord01-qt-tone"); }
+#include "test_qt_tone_curve.moc"
