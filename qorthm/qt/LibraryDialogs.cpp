@@ -17,8 +17,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPolygonF>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace lumivex {
@@ -37,9 +38,21 @@ W* WithId(W* widget, int id) {
 // The up and down buttons: arrows at 10 pixels times the display's scale.
 CQorButton* ArrowButton(QWidget* parent, int id, bool up) {
     auto* b = WithId(new CQorButton(QString(), parent), id);
-    b->setIcon(parent->style()->standardIcon(up ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown));
     const int side = int(10 * parent->devicePixelRatioF());
-    b->setIconSize(QSize(side, side));
+    // A filled triangle in the text colour of the scheme.
+    QImage arrow(side, side, QImage::Format_ARGB32_Premultiplied);
+    arrow.fill(Qt::transparent);
+    {
+        QPainter p(&arrow);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(b->palette().color(QPalette::ButtonText));
+        const QPolygonF tri =
+            up ? QPolygonF({QPointF(side / 2.0, 1), QPointF(side - 1, side - 2), QPointF(1, side - 2)})
+               : QPolygonF({QPointF(1, 2), QPointF(side - 1, 2), QPointF(side / 2.0, side - 1)});
+        p.drawPolygon(tri);
+    }
+    b->SetIcon(arrow, QSize(side, side));
     return b;
 }
 

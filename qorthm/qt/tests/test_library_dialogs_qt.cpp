@@ -100,7 +100,7 @@ private slots:
         QVERIFY(QFontInfo(dlg.List()->font()).fixedPitch());
         QCOMPARE(dlg.List()->count(), 1);
         QVERIFY(dlg.List()->selectedItems().isEmpty());
-        QVERIFY(!Enabled(&dlg, 1301));
+        QVERIFY(!Enabled(&dlg, 1301) && !Enabled(&dlg, 1302) && !Enabled(&dlg, 1304) && !Enabled(&dlg, 1305));
         QVERIFY(Enabled(&dlg, 1306));
         QVERIFY(!Enabled(&dlg, 1323));
 
