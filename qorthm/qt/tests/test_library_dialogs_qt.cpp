@@ -65,6 +65,27 @@ struct Told {
     }
 };
 
+// The flat dialog whose entry editor is answered in place: its title is
+// kept and the file and comment typed in.
+class FlatWithEditor : public CDlgFlatLibrary {
+public:
+    using CDlgFlatLibrary::CDlgFlatLibrary;
+    std::string file, comment;
+    QString editorTitle;
+    int editorDirType = -1;
+
+protected:
+    int RunEditor(CDlgPixelMappingLibraryEdit& editor) override {
+        editor.show();
+        editorTitle = editor.windowTitle();
+        editorDirType = editor.nDirType;
+        editor.findChildren<QLineEdit*>().at(0)->setText(QString::fromStdString(file));
+        editor.findChildren<QLineEdit*>().at(1)->setText(QString::fromStdString(comment));
+        editor.accept();
+        return editor.result();
+    }
+};
+
 }  // namespace
 
 class QtLibraryDialogs : public QObject {
@@ -188,6 +209,32 @@ private slots:
         QVERIFY(!dlg.isVisible());
         QCOMPARE(item.strFilePath, Path("d30.fts"));
         QCOMPARE(item.fExpTime, 30.0);
+    }
+
+    void flatEntryEditorAddsWithHeaderData() {
+        CPrcFlatLibrary flat(manager_);
+        FlatWithEditor dlg(manager_, &flat);
+        dlg.show();
+        QVERIFY(!Enabled(&dlg, 2405) && !Enabled(&dlg, 2409));
+        dlg.file = Path("d90.fts");
+        dlg.comment = "sky flat";
+        dlg.OnBtnNew();
+        QCOMPARE(dlg.editorTitle, QString::fromUtf8("フラットライブラリ・追加/編集"));
+        QCOMPARE(dlg.editorDirType, 2);
+        QCOMPARE(flat.GetSize(), std::int64_t(1));
+        QCOMPARE(flat.GetAt(0).strComment, std::string("sky flat"));
+        QCOMPARE(flat.GetAt(0).fExpTime, 90.0);
+        QCOMPARE(flat.GetAt(0).nWidth, 8);
+        QCOMPARE(dlg.List()->currentRow(), 0);
+        QVERIFY(Enabled(&dlg, 2405) && Enabled(&dlg, 2409));
+        // A missing file adds nothing and tells nothing.
+        Told told;
+        dlg.SetAsker(told.Asker());
+        dlg.file = Path("missing.fts");
+        dlg.OnBtnNew();
+        QCOMPARE(flat.GetSize(), std::int64_t(1));
+        QVERIFY(told.texts.empty());
+        dlg.reject();
     }
 
     void flatManageAndPixelMappingSelect() {
