@@ -87,6 +87,12 @@ private slots:
         QCOMPARE(moved.last().at(1).toInt(), 0);
         QCOMPARE(bar->Model().DockedSize().cx, before + 60);
 
+        // A drag past the frame's limits is put back inside them.
+        main.resizeDocks({bar}, {5000}, Qt::Horizontal);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->Model().DockedSize().cx <= main.width() - 32 &&
+                                     bar->width() <= main.width() - 32 && bar->width() > before + 60,
+                                 kWait);
+
         // A size below the minimum is raised to it (the toolkit keeps its
         // own minimum for the title on top).
         bar->SetDockedSize(10, 10);
