@@ -86,6 +86,26 @@ protected:
     }
 };
 
+// The dark library dialog whose entry editor is answered in place with a
+// new exposure.
+class DarkWithEditor : public CDlgDarkLibrary {
+public:
+    using CDlgDarkLibrary::CDlgDarkLibrary;
+    QString exposure;
+    std::vector<std::string> told;
+
+protected:
+    int RunEditor(CDlgDarkLibraryEdit& editor) override {
+        editor.SetAsker({{}, [this](const std::string& t) { told.push_back(t); }});
+        editor.show();
+        qobject_cast<QLineEdit*>(Item(&editor, 1404))->setText(exposure);
+        editor.accept();
+        // A refused entry leaves the editor open: the user cancels then.
+        if (editor.isVisible()) editor.reject();
+        return editor.result();
+    }
+};
+
 }  // namespace
 
 class QtLibraryDialogs : public QObject {
@@ -181,6 +201,32 @@ private slots:
         again.reject();
         QCOMPARE(lib.fExpTimeRange, 20.0);
         QCOMPARE(lib.GetSize(), 2);
+    }
+
+    void darkEditThroughTheEditor() {
+        CPrcDarkLibrary lib(manager_);
+        CDarkItem a;
+        for (const char* p : {"/x/1.fts", "/x/2.fts"}) {
+            a.strFilePath = p;
+            a.fExpTime = CPrcDarkLibrary::kUnknown;
+            (void)lib.Add(&a);
+        }
+        DarkWithEditor dlg(manager_, &lib);
+        dlg.show();
+        Select(dlg.List(), {1});
+        dlg.exposure = "45";
+        dlg.OnBtnEdit();
+        QCOMPARE(lib.GetAt(1).fExpTime, 45.0);
+        QCOMPARE(lib.GetAt(0).fExpTime, CPrcDarkLibrary::kUnknown);
+        QCOMPARE(dlg.List()->item(1)->text(), QString::fromStdString(lib.GetLineString(1)));
+        QCOMPARE(dlg.List()->selectedItems().size(), 1);
+        QCOMPARE(dlg.List()->row(dlg.List()->selectedItems().front()), 1);
+        // A new entry from the editor is appended and selected.
+        dlg.exposure = "10";
+        dlg.OnBtnNew();  // no file name: refused, nothing added
+        QCOMPARE(lib.GetSize(), std::int64_t(2));
+        QCOMPARE(dlg.told, (std::vector<std::string>{"ファイル名が指定されていません。"}));
+        dlg.reject();
     }
 
     void darkEditRefusesAComma() {
