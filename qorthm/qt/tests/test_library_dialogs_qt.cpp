@@ -124,7 +124,10 @@ private slots:
         QCOMPARE(lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", kMakeFrames, dir_.string()}).exit_code, 0);
     }
 
-    void cleanup() { CFileDlgEx::SetPlainDialog({}); }
+    void cleanup() {
+        CFileDlgEx::SetPlainDialog({});
+        CFileDlgEx::SetThumbnailDialogFactory({});
+    }
 
     void darkLibraryDialog() {
         CPrcDarkLibrary lib(manager_);
@@ -144,6 +147,20 @@ private slots:
         QVERIFY(!Enabled(&dlg, 1301) && !Enabled(&dlg, 1302) && !Enabled(&dlg, 1304) && !Enabled(&dlg, 1305));
         QVERIFY(Enabled(&dlg, 1306));
         QVERIFY(!Enabled(&dlg, 1323));
+
+        // With the browser registered, the files are asked for in it under
+        // the dialog's own section; cancelling adds nothing.
+        CFileDlgEx::ThumbnailRequest asked;
+        CFileDlgEx::SetThumbnailDialogFactory([&](CFileDlgEx::ThumbnailRequest& r) {
+            asked = r;
+            return 0;
+        });
+        dlg.OnBtnAddFile();
+        CFileDlgEx::SetThumbnailDialogFactory({});
+        QCOMPARE(QString::fromStdString(asked.regKey), QStringLiteral("Dialog\\DarkLibrary\\Thumbnail"));
+        QCOMPARE(QString::fromStdString(asked.regKeyPath), QStringLiteral("Dialog\\DarkLibrary\\Thumbnail"));
+        QCOMPARE(asked.singleSelect, 0);
+        QCOMPARE(dlg.List()->count(), 1);
 
         std::vector<std::string> chosenParams;
         CFileDlgEx::SetPlainDialog([&](std::vector<std::string>& paths, int, int, int, int*, int multiple) {
