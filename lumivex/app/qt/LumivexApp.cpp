@@ -362,6 +362,7 @@ bool CLumivexApp::CreateMainFrame() {
     BindViewCommands();
     BindPenCommands();
     BindSelectionCommands();
+    BindLibraryCommands();
     BindModeCommands();
     // --- Scanner and clipboard ---
     StartScanner();

@@ -136,6 +136,9 @@ private:
     // check marks.
     void BindPenCommands();
     void BindSelectionCommands();
+    // The calibration libraries' commands and the colour picker
+    // (LibraryCommands.cpp).
+    void BindLibraryCommands();
     void BindModeCommands();
     void UpdateModeCommandStates();
     ImageView* ActiveView() const;

@@ -6,6 +6,7 @@
 
 #include "qorcst/MessageBoxModel.h"
 #include "qordcm/qt/QorTreeCtrlEx.h"
+#include "qordcm/qt/ResizableDlgBar.h"
 #include "qorcst/qt/QorStyle.h"
 #include "qorcst/qt/SettingsHooks.h"
 #include "qorcst/Services.h"
@@ -374,7 +375,9 @@ void CMainFrame::CreateToolBars() {
 }
 
 void CMainFrame::CreateDialogBars() {
-    folderBar_ = new QDockWidget(QString::fromUtf8("フォルダ"), this);
+    // The folder bar is resized by its free edge; its size follows the
+    // resizable bar's rules, floating and docked sizes kept in step.
+    folderBar_ = new CResizableDlgBar(QString::fromUtf8("フォルダ"), this, 1027, true, {200, 400});
     folderBar_->setObjectName("CBarFolder");
     folderBar_->setAllowedAreas(Qt::LeftDockWidgetArea);
     // The shell folder tree from the desktop root: home, the file-system
@@ -408,8 +411,11 @@ void CMainFrame::CreateDialogBars() {
 
     // The workflow bar's place: it floats near the client's top right and
     // cannot dock; its contents come with the workflow library.
-    workFlowBar_ = new QDockWidget(QString::fromUtf8("ワークフロー"), this);
+    workFlowBar_ = new CResizableDlgBar(QString::fromUtf8("ワークフロー"), this, 0, true, {200, 300});
     workFlowBar_->setObjectName("CBarWorkFlow");
+    // A floating window is moved by its own title: without the moving
+    // feature it could not be.
+    static_cast<CResizableDlgBar*>(workFlowBar_)->SetRemovable(true);
     workFlowBar_->setAllowedAreas(Qt::NoDockWidgetArea);
     workFlowBar_->setWidget(new QWidget(workFlowBar_));
     addDockWidget(Qt::TopDockWidgetArea, workFlowBar_);

@@ -1,0 +1,7 @@
+#include "lumivex/LibraryDialogs.h"
+
+namespace lumivex {
+
+ICalibrationLibraryDialog::~ICalibrationLibraryDialog() = default;
+
+}  // namespace lumivex
