@@ -34,3 +34,4 @@ set(LUMIVEX_FUZZ_TARGETS
   clipboard_image    qorclp_core
   http_reply         qorcst_core)
 list(APPEND LUMIVEX_FUZZ_TARGETS star_catalog qorimp)
+list(APPEND LUMIVEX_FUZZ_TARGETS wcs_solution qorimp)
