@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fcntl.h>
@@ -93,10 +94,14 @@ struct Collector : CommandLineExecutor {
     }
 };
 
-std::shared_ptr<CVmManager> Manager() {
-    auto c = CVmManagerConfiguration::DefaultConfiguration();
-    c->vm_drive = lumivex::test::MakeTempDir("vm").string();
-    return CVmManager::Create(std::move(c));
+// One image memory for the program: images hold no reference to it.
+const std::shared_ptr<CVmManager>& Manager() {
+    static const std::shared_ptr<CVmManager> m = [] {
+        auto c = CVmManagerConfiguration::DefaultConfiguration();
+        c->vm_drive = lumivex::test::MakeTempDir("vm").string();
+        return CVmManager::Create(std::move(c));
+    }();
+    return m;
 }
 
 // Every message posted to it, in order.
@@ -805,6 +810,11 @@ TEST_F(RealSolve, HintedFieldsPlainAndMirrored) {
 }
 
 TEST_F(RealSolve, Blind) {
+    // Without a hint the tools' own choice of evenly spread sources and
+    // their removal of sources along lines make the search short enough
+    // for the CPU limit.
+    Set("RemoveLine", "yes");
+    Set("Uniformize", "yes");
     const Field f = LoadField("orion");
     auto img = FloatImage(f);
     CSwitchableMatching s;
@@ -814,6 +824,31 @@ TEST_F(RealSolve, Blind) {
     ASSERT_EQ(s.Start({}), 1);
     EXPECT_EQ(s.WaitForThread(), 1);
     CheckSolution(s, f, base);
+}
+
+TEST_F(RealSolve, CancelEndsALongBlindRun) {
+    // Without the tools' source selection the blind search of this field
+    // runs until its CPU limit; the cancel file ends it first.
+    Set("Log", "yes");
+    const fs::path data = lumivex::test::MakeTempDir("data");
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const Field f = LoadField("orion");
+    auto img = FloatImage(f);
+    CAstrometryNetMatching m;
+    ASSERT_EQ(m.Create(), 1);
+    ASSERT_EQ(m.SetImage(img.get(), 0, {}), 1);
+    ASSERT_EQ(m.Start({}), 1);
+    // The run log names the engine once its cancel file is known.
+    const fs::path log = data / "Orlenwick/lumivex/10.0/astrometry.net.log";
+    ASSERT_TRUE(
+        Eventually([&] { return ReadAll(log).find("bin/astrometry-engine\"") != std::string::npos || !m.IsBusy(); }));
+    ASSERT_EQ(m.IsBusy(), 1);
+    m.Stop();
+    EXPECT_EQ(m.WaitForThread(), 1);
+    EXPECT_EQ(m.IsMatched(), 0);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("Run cancelled."), std::string::npos)
+        << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
 }
 
 }  // namespace
