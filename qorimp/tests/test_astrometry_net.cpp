@@ -7,6 +7,7 @@
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
+#include "platform/CLocaleText.h"
 #include "qorimg/ZylImage.h"
 #include "qorimp/AstrometryNetExecutor.h"
 #include "qorimp/AstrometryNetMatching.h"
@@ -645,6 +646,14 @@ TEST_F(FakeSolve, StopWritesTheCancelFileAndTheSolveEndsUnmatched) {
                                           {WM_ASTROMETRY_MATCHING, 50},
                                           {WM_ASTROMETRY_MATCHING, 80},
                                           {WM_ASTROMETRY_PAIRING, 0}}));
+    // A new start after the ended solve runs it again from its first step
+    // (the engine finds its cancel file still there and ends at once).
+    Recorder again;
+    ASSERT_EQ(m.Start(again.handle()), 1);
+    EXPECT_EQ(m.WaitForThread(), 1);
+    ASSERT_EQ(again.got.size(), 7u);
+    EXPECT_EQ(again.got.front(), (P{WM_ASTROMETRY_STAR_DETECTION, 0}));
+    EXPECT_EQ(again.got.back(), (P{WM_ASTROMETRY_PAIRING, 95}));
     m.Destroy();
     for (const char* suffix : {"", ".fits", ".xy.fits", ".axy", ".wcs", ".cancel"})
         EXPECT_FALSE(fs::exists(base + suffix)) << suffix;
@@ -773,8 +782,8 @@ void CheckSolution(CSwitchableMatching& s, const Field& f, const std::string& ba
     lines.imbue(std::locale::classic());
     std::map<std::string, std::string> v;
     for (std::string k, val; lines >> k >> val;) v[k] = val;
-    EXPECT_NEAR(std::stod(v["ra_center"]), r.dRa, 1e-6);
-    EXPECT_NEAR(std::stod(v["dec_center"]), r.dDec, 1e-6);
+    EXPECT_NEAR(lumivex::text::strtod_c(v["ra_center"].c_str()), r.dRa, 1e-6);
+    EXPECT_NEAR(lumivex::text::strtod_c(v["dec_center"].c_str()), r.dDec, 1e-6);
 }
 
 TEST_F(RealSolve, HintedFieldsPlainAndMirrored) {
