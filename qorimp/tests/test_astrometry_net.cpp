@@ -660,6 +660,57 @@ TEST_F(FakeSolve, StopWritesTheCancelFileAndTheSolveEndsUnmatched) {
     EXPECT_EQ(m.IsCreated(), 1);
 }
 
+TEST_F(FakeSolve, JobFileAndDownsampling) {
+    FakeInstall fake;
+    Set("InstallDir", fake.root.string());
+    // The job's rows go top first even when files are saved bottom-up.
+    ASSERT_EQ(CRegistry::Write("IO", "FitsBottomUp", 1, CRegistry::TYPE_BOOL), 1);
+    struct Case {
+        int width;
+        int planes;
+        ImageDataType type;
+        const char* stored;  // "DownSample", null: absent
+        const char* factor;  // null: no "-d"
+    } cases[] = {
+        // Factor 1 (from 2000 pixels) gives no "-d", as 0 does.
+        {1999, 1, DataTypeReal32, nullptr, nullptr}, {2000, 1, DataTypeInt16, nullptr, nullptr},
+        {4000, 3, DataTypeInt8, nullptr, "2"},       {1000, 1, DataTypeInt8, "3", "3"},
+        {4000, 1, DataTypeInt8, "0", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        (void)CRegistry::DeleteValue("Astrometry", "DownSample");
+        if (c.stored) Set("DownSample", c.stored);
+        const int h = 4;
+        // Pixels are set as reals, then the image takes the case's type.
+        CZylImage img(Manager(), DataTypeReal32, c.width, h, c.planes, 1.0, 0.0, 1);
+        for (int p = 0; p < c.planes; ++p)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < c.width; ++x) img.SetPixelGrayRaw(x, y, float(y == 0 ? 200 : 10), p);
+        if (c.type != DataTypeReal32) ASSERT_TRUE(img.ChangeBits(c.type, false, ImageChangeBitsLevel::Raw));
+        for (int p = 0; p < c.planes; ++p) ASSERT_TRUE(img.SetLevel(p, 0.0, 200.0));
+        CAstrometryNetMatching m;
+        ASSERT_EQ(m.Create(), 1);
+        ASSERT_EQ(m.SetImage(&img, 0, {}), 1);
+        const std::string fits = m.GetTempFitsPath();
+        ASSERT_EQ(m.Start({}), 1);
+        EXPECT_EQ(m.WaitForThread(), 1);
+        std::vector<std::string> expected;
+        if (c.factor) expected = {"-d", c.factor};
+        expected.push_back("-O");
+        expected.push_back(fits);
+        EXPECT_EQ(fake.Args("image2xy"), expected);
+        // One 8-bit plane, its first row in the file the image's top row.
+        const auto r =
+            lumivex::test::RunChild({LUMIVEX_PYTHON, "-c",
+                                     "import sys\nfrom astropy.io import fits\nh=fits.open(sys.argv[1])[0]\n"
+                                     "print(h.header['BITPIX'], h.data.shape, h.data[0].min() > h.data[1].max())",
+                                     fits});
+        EXPECT_EQ(r.out, "8 (4, " + std::to_string(c.width) + ") True\n");
+    }
+    ASSERT_EQ(CRegistry::DeleteValue("IO", "FitsBottomUp"), 1);
+}
+
 TEST_F(FakeSolve, DestructorDuringARunCancelsAndWaits) {
     FakeInstall fake(
         "touch \"$(dirname \"$0\")/../started\"\n"
