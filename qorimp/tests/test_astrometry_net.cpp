@@ -230,6 +230,33 @@ TEST(CommandLineRunner, QuoteIfSpacedAndTheDataFolder) {
     EXPECT_EQ(MakeLocalAppDataPath("/file/sub", "f.log"), "");
 }
 
+TEST(RunLog, EntriesOfSeveralThreadsNeverInterleave) {
+    const fs::path dir = lumivex::test::MakeTempDir("log");
+    const std::string message = "a message\nwith a second line";
+    {
+        lumivex::logging::Logger log(dir / "x.log");
+        ASSERT_TRUE(log.IsOpen());
+        std::vector<std::thread> writers;
+        for (int t = 0; t < 4; ++t)
+            writers.emplace_back([&] {
+                for (int i = 0; i < 200; ++i) log.Debug(message);
+            });
+        for (auto& w : writers) w.join();
+    }
+    std::istringstream in(ReadAll(dir / "x.log"));
+    const std::regex first(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}:\d+:DEBUG:a message$)");
+    int entries = 0;
+    for (std::string a, b; std::getline(in, a);) {
+        ASSERT_TRUE(std::regex_match(a, first)) << a;
+        ASSERT_TRUE(std::getline(in, b));
+        ASSERT_EQ(b, "with a second line");
+        ++entries;
+    }
+    EXPECT_EQ(entries, 800);
+    lumivex::logging::Logger none("");
+    EXPECT_FALSE(none.IsOpen());
+}
+
 // --- The tools' argument lists ---
 
 class ToolArguments : public AstrometrySettings {};
@@ -835,6 +862,12 @@ void CheckSolution(CSwitchableMatching& s, const Field& f, const std::string& ba
     for (std::string k, val; lines >> k >> val;) v[k] = val;
     EXPECT_NEAR(lumivex::text::strtod_c(v["ra_center"].c_str()), r.dRa, 1e-6);
     EXPECT_NEAR(lumivex::text::strtod_c(v["dec_center"].c_str()), r.dDec, 1e-6);
+    AstrometryNetExecutor reader;
+    ASSERT_TRUE(reader.LoadSolution(base + ".wcs"));
+    const auto summary = reader.GetSolution();
+    EXPECT_EQ(summary->strUnit, v["fieldunits"]);
+    EXPECT_NEAR(summary->dFieldWidth, lumivex::text::strtod_c(v["fieldw"].c_str()), 1e-3);
+    EXPECT_NEAR(summary->dFieldHeight, lumivex::text::strtod_c(v["fieldh"].c_str()), 1e-3);
 }
 
 TEST_F(RealSolve, HintedFieldsPlainAndMirrored) {
