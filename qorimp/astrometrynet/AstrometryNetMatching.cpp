@@ -63,7 +63,9 @@ CAstrometryNetMatching::CAstrometryNetMatching() : CAstrometryInterface(Astromet
 
 CAstrometryNetMatching::~CAstrometryNetMatching() {
     if (worker.joinable()) {
-        if (executor) executor->Cancel();
+        // Only a running solve is cancelled: a cancel file written after the
+        // job's clean-up would stay behind in the temporary folder.
+        if (executor && bBusy.load()) executor->Cancel();
         if (worker.get_id() == std::this_thread::get_id())
             worker.detach();
         else

@@ -872,6 +872,7 @@ void CheckSolution(CSwitchableMatching& s, const Field& f, const std::string& ba
 
 TEST_F(RealSolve, HintedFieldsPlainAndMirrored) {
     std::set<int> parities;
+    std::vector<std::string> bases;
     for (const char* name : {"orion", "orion-mirrored"}) {
         SCOPED_TRACE(name);
         const Field f = LoadField(name);
@@ -883,6 +884,7 @@ TEST_F(RealSolve, HintedFieldsPlainAndMirrored) {
         s.SetRetryAngle(5.0, 0.0);
         ASSERT_EQ(s.SetImage(img.get(), 0, {}), 1);
         const std::string base = JobBase(*s.AstrometryNetSolver());
+        bases.push_back(base);
         Recorder target;
         ASSERT_EQ(s.Start(target.handle()), 1);
         EXPECT_EQ(s.WaitForThread(), 1);
@@ -900,6 +902,10 @@ TEST_F(RealSolve, HintedFieldsPlainAndMirrored) {
         EXPECT_EQ(ra, -1);
     }
     EXPECT_EQ(parities, (std::set<int>{1, 2}));
+    // Nor does the solver's end leave a file of a job behind.
+    for (const auto& base : bases)
+        for (const char* suffix : {"", ".fits", ".xy.fits", ".axy", ".wcs", ".cancel"})
+            EXPECT_FALSE(fs::exists(base + suffix)) << base << suffix;
 }
 
 TEST_F(RealSolve, Blind) {
