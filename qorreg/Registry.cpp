@@ -1,6 +1,7 @@
 #include "RegistryAccess.h"
 
 #include "platform/CLocaleText.h"
+#include "qorreg/StoredText.h"
 
 #include <algorithm>
 #include <climits>
@@ -277,6 +278,16 @@ int CRegistry::Read0(const std::string& section, const std::string& name, const 
         return 1;
     out = def;
     return 0;
+}
+
+std::optional<std::string> ReadStoredText(const std::string& section, const std::string& name) {
+    const auto key = reg::SectionKey(section);
+    if (!key) return std::nullopt;
+    for (RegistryHive hive : {RegistryHive::CurrentUser, RegistryHive::LocalMachine}) {
+        const std::optional<Value> v = reg::HiveOf(hive).QueryValue(*key, name);
+        if (v) return reg::DataAsText(*v);
+    }
+    return std::nullopt;
 }
 
 int CRegistry::Read0(const std::string& section, const std::string& name, int def, int* out, int type) {

@@ -39,6 +39,10 @@ public:
     CAstrometryInterface(const CAstrometryInterface& other) : nMethod(other.nMethod) {}
     virtual ~CAstrometryInterface();
 
+    // The astrometry.net tools (bin/image2xy, bin/solve-field and
+    // bin/astrometry-engine of their folder) and their index folder exist.
+    static bool IsAstrometryNetAvailable();
+
     virtual bool IsAstrometryNet() const { return nMethod == AstrometryNet; }
     virtual bool IsTrabek2() const { return nMethod == Trabek2; }
     virtual void SetCalcParam(int nMaxResolution, int nUnused, double dUnused, int nLimitingMagOffset,

@@ -343,3 +343,11 @@ if __name__ == "__main__":
                b"\r\na.dat, a.idx, 0, 900\r\n")
         _c.add(b"\1" + (_stars / "bright.idx").read_bytes() + (_stars / "bright.dat").read_bytes())
     print("%-18s %4d seeds" % (_c.dir.name, _c.count))
+
+    # The plate solution files of the solver tests.
+    _c = Corpus(pathlib.Path(sys.argv[2]), "wcs_solution")
+    with tempfile.TemporaryDirectory() as _t:
+        run_script(_src / "qorimp/tests/make_wcs_fixtures.py", pathlib.Path(_t) / "wcs")
+        for _p in sorted((pathlib.Path(_t) / "wcs").glob("*.wcs"))[:12]:
+            _c.add(_p.read_bytes())
+    print("%-18s %4d seeds" % (_c.dir.name, _c.count))

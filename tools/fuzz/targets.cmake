@@ -35,3 +35,4 @@ set(LUMIVEX_FUZZ_TARGETS
   http_reply         qorcst_core)
 list(APPEND LUMIVEX_FUZZ_TARGETS star_catalog qorimp)
 list(APPEND LUMIVEX_FUZZ_TARGETS tone_curve qord01_core)
+list(APPEND LUMIVEX_FUZZ_TARGETS wcs_solution qorimp)
