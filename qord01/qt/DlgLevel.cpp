@@ -87,9 +87,15 @@ CDlgLevel::CDlgLevel(QWidget* parent) : CQorModelessDialog(TYPE_LEVEL, kTemplate
     gamma_ = edit(kEditGamma);
     max_ = edit(kEditMax);
     maxLabel_ = WithId(new lumivex::CQorStatic(Q(MaxLabel(false)), this), kLabelMax);
-    fields->addWidget(new lumivex::CQorStatic(Q("最小値(&I)："), this), 0, 0);
+    // The labels' mnemonics reach their edits.
+    auto* minLabel = WithId(new lumivex::CQorStatic(Q("最小値(&I)："), this), 1448);
+    auto* gammaLabel = WithId(new lumivex::CQorStatic(Q("ガンマ(&D)："), this), 1451);
+    minLabel->setBuddy(min_);
+    gammaLabel->setBuddy(gamma_);
+    maxLabel_->setBuddy(max_);
+    fields->addWidget(minLabel, 0, 0);
     fields->addWidget(min_, 0, 1);
-    fields->addWidget(new lumivex::CQorStatic(Q("ガンマ(&D)："), this), 0, 2);
+    fields->addWidget(gammaLabel, 0, 2);
     fields->addWidget(gamma_, 0, 3);
     fields->addWidget(maxLabel_, 0, 4);
     fields->addWidget(max_, 0, 5);

@@ -242,6 +242,40 @@ private slots:
         QCOMPARE(QColor(wnd.Picture().pixel(60, 25)), QColor(Qt::white));
     }
 
+    void autoLevelButtonSetsTheLevelsAndOkKeepsItsStep() {
+        (void)lumivex::CRegistry::RemoveRegKey("PrcAutoLevel");
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(1);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x)
+                *image->GetImageAdr(x, y, 0, CZylImage::ModeWrite, nullptr) = float(y * 16 + x);
+        CDlgLevel dlg;
+        dlg.Set(&doc, image, nullptr, nullptr, 0, 1);
+        std::vector<std::string> names;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            // A monochrome image has no white balance.
+            QVERIFY(!Item<QPushButton>(dlg, CDlgLevel::kWhiteByMode)->isEnabled());
+            QVERIFY(!Item<QPushButton>(dlg, CDlgLevel::kWhiteByAverage)->isEnabled());
+            QTest::mouseClick(Item<QPushButton>(dlg, CDlgLevel::kAutoLevel), Qt::LeftButton);
+            // The stored method's levels (0.05 % and 99.95 % of 0..191).
+            QVERIFY(image->GetLevelMax(0) < 255.0);
+            QCOMPARE(dlg.Model().LevelMin(), image->GetLevelMin(0));
+            QCOMPARE(dlg.Model().LevelMax(), image->GetLevelMax(0));
+            QCOMPARE(Item<QLineEdit>(dlg, CDlgLevel::kEditMax)->text().toDouble(), image->GetLevelMax(0));
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        // The automatic level's step stays under the level step.
+        for (const auto& l : lumivex::history_script_lines(image->HistoryNode())) names.push_back(l);
+        QVERIFY(names.size() >= 2);
+        QVERIFY(names.back().find("set_level") != std::string::npos);
+        QVERIFY(names[names.size() - 2].find("auto_level_adjustment") != std::string::npos);
+    }
+
     void cancelPutsTheLevelsBack() {
         FakeMain main;
         FakeDoc doc;

@@ -25,19 +25,6 @@ def fail(message, p=None):
     sys.exit(1)
 
 
-def field_point(shot):
-    """A point inside the minimum edit: the first light box below the
-    histogram's range texts, searched along the first rows."""
-    h, w = shot.shape[:2]
-    grey = shot.mean(axis=2)
-    for y in range(20, min(h, 80)):
-        row = grey[y, : w // 3]
-        light = np.nonzero(row > 200)[0]
-        if len(light) > 40:
-            return int(light[len(light) // 2]), y + 4
-    return w // 6, 47
-
-
 def main():
     lumivex, sample, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
@@ -67,12 +54,10 @@ def main():
         shot = p.screenshot(dialog)
         if shot.std() < 10:
             fail("the level dialog shows no content", p)
-        # Into the minimum field, the dialog's first row.
+        # Into the minimum field through its label's mnemonic "最小値(&I)".
         p.focus(dialog)
-        x, y = field_point(shot)
-        p.xdotool("mousemove", "--window", str(dialog), str(x), str(y), "click", "1")
         # CTRL keys go to the image window while a preview dialog runs.
-        p.keys(dialog, "End", "shift+Home")
+        p.keys(dialog, "alt+i", "End", "shift+Home")
         p.type(dialog, "%g" % minimum)
         typed = p.screenshot(dialog)
         p.press_until_gone(dialog, "Return")
