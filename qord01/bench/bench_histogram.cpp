@@ -32,10 +32,14 @@ float PlaneValue(std::uint64_t i) {
     return static_cast<float>(double(z) * (65535.0 / 4294967296.0));
 }
 
-std::shared_ptr<CZylImage> MakeImage() {
+std::shared_ptr<CZylImage> MakeImage(CVmManager::AllocationPolicy policy) {
     auto c = CVmManagerConfiguration::DefaultConfiguration();
     c->vm_drive = std::filesystem::temp_directory_path().string();
-    static auto manager = CVmManager::Create(std::move(c));
+    // The images hold their manager's handle: it lives as long as they do.
+    static std::shared_ptr<CVmManager> managers[3];
+    auto& manager = managers[int(policy)];
+    manager = CVmManager::Create(std::move(c));
+    manager->SetAllocationPolicy(policy);
     auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, kWidth, kHeight, 3, 1.0, 0.0, 1);
     for (int p = 0; p < 3; ++p) {
         for (int y = 0; y < kHeight; ++y) {
@@ -92,12 +96,17 @@ std::vector<double> NumpyTimes(int repeats) {
     return times;
 }
 
-std::shared_ptr<CZylImage>& Image() {
-    static std::shared_ptr<CZylImage> image = MakeImage();
-    return image;
+// Arg 0: planes in fixed-size blocks (the manager's default), 1: one block
+// per plane.
+std::shared_ptr<CZylImage> Image(int arg) {
+    static std::shared_ptr<CZylImage> images[2];
+    if (!images[arg])
+        images[arg] = MakeImage(arg ? CVmManager::AllocationPolicy::PerPlane : CVmManager::AllocationPolicy::FixedSize);
+    return images[arg];
 }
 
 void BM_Recompute_CHistogram(benchmark::State& state) {
+    const std::shared_ptr<CZylImage> image = Image(int(state.range(0)));
     QWidget window;
     window.resize(kBins + 2, 110);
     CHistogram histogram;
@@ -108,7 +117,7 @@ void BM_Recompute_CHistogram(benchmark::State& state) {
     std::string lo, hi;
     for (auto _ : state) {
         histogram.Redraw(1);
-        histogram.Draw(*Image(), kMin, kMax, mins, maxs, -1, posMin, posMax, lo, hi, 0, 0);
+        histogram.Draw(*image, kMin, kMax, mins, maxs, -1, posMin, posMax, lo, hi, 0, 0);
         benchmark::DoNotOptimize(histogram.MemoryImage().constBits());
     }
 }
@@ -125,7 +134,7 @@ void BM_Recompute_Numpy(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Recompute_CHistogram)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Recompute_CHistogram)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Recompute_Numpy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 int main(int argc, char** argv) {
