@@ -269,3 +269,41 @@ TEST(HistogramLevel, DroppedGammaThumbStays) {
     // The middle gives 1.
     EXPECT_NEAR(m.Pos4ToValue((m.ValueToPos(1000) + m.ValueToPos(3000)) / 2), 1.0, 0.02);
 }
+
+// The drawer's three-channel counts are the same whether the planes are
+// held in one block each or in small blocks of a few lines.
+TEST(HistogramCounts, BlocksGiveTheWholePlaneCounts) {
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<float> v(-50.0f, 300.0f);
+    const int w = 37, h = 53;
+    std::vector<float> values(std::size_t(w) * h * 3);
+    for (float& x : values) x = v(rng);
+    // With and without the dither of bins wider than one value unit.
+    for (const auto [lo, hi] : {std::pair{-10.0, 250.0}, std::pair{-10.0, 90.0}}) {
+        std::vector<int> bins[2][3];
+        const CVmManager::AllocationPolicy policies[2] = {CVmManager::AllocationPolicy::PerPlane,
+                                                          CVmManager::AllocationPolicy::FixedSize};
+        std::shared_ptr<CVmManager> managers[2];
+        for (int k = 0; k < 2; ++k) {
+            managers[k] = lumivex::test::MakeManager(policies[k], 4096);
+            CZylImage image(managers[k], DataTypeReal32, w, h, 3, 1.0, 0.0, 1);
+            for (int p = 0; p < 3; ++p)
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        *image.GetImageAdr(x, y, p, CZylImage::ModeWrite, nullptr) =
+                            values[(std::size_t(p) * h + std::size_t(y)) * w + std::size_t(x)];
+            for (auto& b : bins[k]) b.assign(200, -1);
+            ASSERT_GT(image.GetHistogramRGB(bins[k][0].data(), bins[k][1].data(), bins[k][2].data(), 200, lo, hi,
+                                            nullptr, nullptr, 0, 1, 0, nullptr, 0, 0),
+                      0);
+        }
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(bins[0][c], bins[1][c]) << c;
+        // Every pixel inside the range is counted once.
+        for (int c = 0; c < 3; ++c) {
+            long total = 0;
+            for (int n : bins[1][c]) total += n;
+            EXPECT_GT(total, 0);
+            EXPECT_LE(total, long(w) * h);
+        }
+    }
+}
