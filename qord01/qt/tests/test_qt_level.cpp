@@ -27,6 +27,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <set>
 
 using namespace dcmtest;
 
@@ -274,6 +275,52 @@ private slots:
         QVERIFY(names.size() >= 2);
         QVERIFY(names.back().find("set_level") != std::string::npos);
         QVERIFY(names[names.size() - 2].find("auto_level_adjustment") != std::string::npos);
+    }
+
+    void histogramCheckBoxesRedrawTheirForm() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 16; ++x)
+                    *image->GetImageAdr(x, y, p, CZylImage::ModeWrite, nullptr) = float(x * 15 + p * 5);
+        CDlgLevel dlg;
+        dlg.Set(&doc, image, nullptr, nullptr, 0, 1);
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            CHistogram& h = dlg.Histogram();
+            auto bottomColours = [&] {
+                std::set<QRgb> seen;
+                const QImage& pic = h.MemoryImage();
+                for (int x = 1; x <= 256; ++x) seen.insert(pic.pixel(x, pic.height() - 1) & 0xFFFFFF);
+                return seen;
+            };
+            // The RGB view: the additive overlay; on the bottom row all three
+            // channels add up to the limit 160 in each component.
+            QCOMPARE(bottomColours(), (std::set<QRgb>{0xA0A0A0}));
+            auto* bright = Item<QCheckBox>(dlg, CDlgLevel::kCheckBright);
+            QVERIFY(bright->isEnabled());
+            QTest::mouseClick(bright, Qt::LeftButton);
+            QVERIFY(h.Layout().ThreeChannels() == false);
+            QCOMPARE(bottomColours(), (std::set<QRgb>{0x7D7D7D}));
+            // The logarithmic and peak forms go to the drawer's calculation.
+            QTest::mouseClick(Item<QCheckBox>(dlg, CDlgLevel::kCheckLog), Qt::LeftButton);
+            QTest::mouseClick(Item<QCheckBox>(dlg, CDlgLevel::kCheckPeak), Qt::LeftButton);
+            QCOMPARE(h.m_bLog, 1);
+            QCOMPARE(h.m_bShowPeak, 1);
+            QVERIFY(h.Layout().Log() && h.Layout().ShowPeak());
+            // A single channel: its bars under the others' outlines, no
+            // overlay; the brightness box disabled.
+            dlg.onChannel(2);
+            QVERIFY(!bright->isEnabled());
+            QVERIFY(bottomColours().count(0x00C500) == 1);
+            QVERIFY(bottomColours().count(0xA0A0A0) == 0);
+            dlg.reject();
+        });
+        QCOMPARE(dlg.DoModeless(), 2);
     }
 
     void cancelPutsTheLevelsBack() {
