@@ -4,6 +4,7 @@
 
 #include "qord01_core/Export.h"
 
+#include "qorcim/ImageParameters.h"
 #include "qordcm/ImageDialogCore.h"
 
 #include <functional>
@@ -16,10 +17,17 @@ namespace lumivex::dlg {
 struct ReplayRow {
     const char* command;
     std::function<std::unique_ptr<ImageDialogCore>()> make;
+    // The history operation the dialog records, and the line it records
+    // after reading that step's parameters on the image as the step left it
+    // (editing a history step); rows without them cannot edit.
+    const char* operation = nullptr;
+    std::function<std::string(const CZylImage&, const ImageParameters&)> edit = {};
 };
 
 QORD01_CORE_EXPORT const std::vector<ReplayRow>& ReplayDialogs();
 // The row of the command word (any case); null when none replays it.
 QORD01_CORE_EXPORT const ReplayRow* FindReplayDialog(const std::string& command);
+// The row whose dialog records this history operation (exact name).
+QORD01_CORE_EXPORT const ReplayRow* FindEditDialog(const std::string& operation);
 
 }  // namespace lumivex::dlg

@@ -9,7 +9,13 @@ namespace lumivex::dlg {
 
 const std::vector<ReplayRow>& ReplayDialogs() {
     static const std::vector<ReplayRow> rows = {
-        {LevelModel::kCommand, [] { return std::make_unique<LevelDialogHost>(); }},
+        {LevelModel::kCommand, [] { return std::make_unique<LevelDialogHost>(); }, LevelModel::kOperation,
+         [](const CZylImage& image, const ImageParameters& params) {
+             LevelModel model;
+             model.Init(image, 0, 256);
+             model.SetImageParameters(params);
+             return model.ScriptLine();
+         }},
         {ToneCurveDialogModel::kCommand, [] { return std::make_unique<ToneCurveDialogHost>(); }},
     };
     return rows;
@@ -18,6 +24,12 @@ const std::vector<ReplayRow>& ReplayDialogs() {
 const ReplayRow* FindReplayDialog(const std::string& command) {
     for (const ReplayRow& row : ReplayDialogs())
         if (CScript::Same(row.command, command)) return &row;
+    return nullptr;
+}
+
+const ReplayRow* FindEditDialog(const std::string& operation) {
+    for (const ReplayRow& row : ReplayDialogs())
+        if (row.operation && row.edit && operation == row.operation) return &row;
     return nullptr;
 }
 

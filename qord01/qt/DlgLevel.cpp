@@ -5,10 +5,15 @@
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
+#include "qorcst/qt/QorCustomControls.h"
+#include "qordcm/PrcAutoLevel.h"
+#include "qordcm/PrcSpuit.h"
 #include "qordcm/qt/DdxLineEdit.h"
+#include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,7 +25,27 @@ using Field = LevelModel::Field;
 namespace {
 
 constexpr unsigned kTemplate = 8003;
-constexpr int kBins = 256;
+// One bin per pixel column between the frames.
+constexpr int kHistogramWidth = 258;
+constexpr int kHistogramHeight = 110;
+
+lumivex::msg::LPARAM PackPoint(QPoint p) {
+    return lumivex::msg::LPARAM((std::uint32_t(std::uint16_t(p.x()))) | (std::uint32_t(std::uint16_t(p.y())) << 16));
+}
+
+// The white balances are operations of the automatic-level image; the
+// target lends its contents to one for the run.
+template <class F>
+void AsAutoLevel(CZylImage* image, F f) {
+    CImgAutoLevel worker;
+    worker.Swap(image);
+    struct Back {
+        CImgAutoLevel& w;
+        CZylImage* i;
+        ~Back() { w.Swap(i); }
+    } back{worker, image};
+    f(worker);
+}
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -44,7 +69,13 @@ CDlgLevel::CDlgLevel(QWidget* parent) : CQorModelessDialog(TYPE_LEVEL, kTemplate
     ends->addWidget(hstStart_);
     ends->addStretch();
     ends->addWidget(hstEnd_);
+    hstArea_ = WithId(new QWidget(this), kHistogram);
+    hstArea_->setFixedSize(kHistogramWidth, kHistogramHeight);
+    layout->insertWidget(0, hstArea_);
     layout->addLayout(ends);
+    slider_ = WithId(new lumivex::CMinMaxSlider(this), kSlider);
+    slider_->setFixedWidth(kHistogramWidth);
+    layout->addWidget(slider_);
 
     auto* fields = new QGridLayout;
     auto edit = [this](int id) {
@@ -56,23 +87,30 @@ CDlgLevel::CDlgLevel(QWidget* parent) : CQorModelessDialog(TYPE_LEVEL, kTemplate
     gamma_ = edit(kEditGamma);
     max_ = edit(kEditMax);
     maxLabel_ = WithId(new lumivex::CQorStatic(Q(MaxLabel(false)), this), kLabelMax);
-    fields->addWidget(new lumivex::CQorStatic(Q("最小値(&I)："), this), 0, 0);
+    // The labels' mnemonics reach their edits.
+    auto* minLabel = WithId(new lumivex::CQorStatic(Q("最小値(&I)："), this), 1448);
+    auto* gammaLabel = WithId(new lumivex::CQorStatic(Q("ガンマ(&D)："), this), 1451);
+    minLabel->setBuddy(min_);
+    gammaLabel->setBuddy(gamma_);
+    maxLabel_->setBuddy(max_);
+    fields->addWidget(minLabel, 0, 0);
     fields->addWidget(min_, 0, 1);
-    fields->addWidget(new lumivex::CQorStatic(Q("ガンマ(&D)："), this), 0, 2);
+    fields->addWidget(gammaLabel, 0, 2);
     fields->addWidget(gamma_, 0, 3);
     fields->addWidget(maxLabel_, 0, 4);
     fields->addWidget(max_, 0, 5);
     layout->addLayout(fields);
 
     range_ = WithId(new lumivex::CQorCheckBox(Q("レンジ指定(&G)"), this), kCheckRange);
-    bright_ = WithId(new lumivex::CQorCheckBox(Q("輝度で表示(&B)"), this), 1450);
-    log_ = WithId(new lumivex::CQorCheckBox(Q("対数スケール(&L)"), this), 2075);
-    peak_ = WithId(new lumivex::CQorCheckBox(Q("ピークを表示(&K)"), this), 2129);
-    auto* checks = new QHBoxLayout;
-    for (QWidget* w : {static_cast<QWidget*>(range_), static_cast<QWidget*>(bright_), static_cast<QWidget*>(log_),
-                       static_cast<QWidget*>(peak_)})
+    layout->addWidget(range_);
+    auto* hstGroup = WithId(new lumivex::CQorGroupBox(Q("ヒストグラム："), this), 1452);
+    auto* checks = new QHBoxLayout(hstGroup);
+    bright_ = WithId(new lumivex::CQorCheckBox(Q("輝度で表示(&B)"), hstGroup), kCheckBright);
+    log_ = WithId(new lumivex::CQorCheckBox(Q("対数スケール(&L)"), hstGroup), kCheckLog);
+    peak_ = WithId(new lumivex::CQorCheckBox(Q("ピークを表示(&K)"), hstGroup), kCheckPeak);
+    for (QWidget* w : {static_cast<QWidget*>(bright_), static_cast<QWidget*>(log_), static_cast<QWidget*>(peak_)})
         checks->addWidget(w);
-    layout->addLayout(checks);
+    layout->addWidget(hstGroup);
 
     auto* channelBox = WithId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), 1210);
     auto* channelRow = new QHBoxLayout(channelBox);
@@ -90,8 +128,20 @@ CDlgLevel::CDlgLevel(QWidget* parent) : CQorModelessDialog(TYPE_LEVEL, kTemplate
     zoomOut_ = WithId(new lumivex::CQorButton(Q("ヒストグラム縮小(&R)"), this), kZoomOut);
     zoom->addWidget(zoomIn_);
     zoom->addWidget(zoomOut_);
-    zoom->addWidget(PreviewCheckBox());
     layout->addLayout(zoom);
+    auto* autoRow = new QHBoxLayout;
+    autoLevel_ = WithId(new lumivex::CQorButton(Q("自動レベル調整(&A)"), this), kAutoLevel);
+    autoRow->addWidget(autoLevel_);
+    auto* white = WithId(new lumivex::CQorGroupBox(Q("ホワイトバランス調整："), this), 1149);
+    auto* whiteRow = new QHBoxLayout(white);
+    whiteMode_ = WithId(new lumivex::CQorButton(Q("最頻値(&O)"), white), kWhiteByMode);
+    whiteAverage_ = WithId(new lumivex::CQorButton(Q("平均値(&V)"), white), kWhiteByAverage);
+    whiteRow->addWidget(whiteMode_);
+    whiteRow->addWidget(whiteAverage_);
+    whiteGroup_ = white;
+    autoRow->addWidget(white);
+    autoRow->addWidget(PreviewCheckBox());
+    layout->addLayout(autoRow);
     layout->addWidget(CreateButtonBox(true));
 
     auto onEdit = [this](QLineEdit* e, Field f) {
@@ -108,12 +158,27 @@ CDlgLevel::CDlgLevel(QWidget* parent) : CQorModelessDialog(TYPE_LEVEL, kTemplate
     connect(channel_, &QButtonGroup::idClicked, this, [this](int id) { onChannel(id); });
     connect(zoomIn_, &QPushButton::clicked, this, [this] {
         model_.ZoomIn();
-        ShowFields();
+        RedrawHst(true);
+        if (!zoomIn_->isEnabled()) zoomOut_->setFocus();
     });
     connect(zoomOut_, &QPushButton::clicked, this, [this] {
         model_.ZoomOut();
-        ShowFields();
+        RedrawHst(true);
+        if (!zoomOut_->isEnabled()) zoomIn_->setFocus();
     });
+    connect(slider_, &lumivex::CMinMaxSlider::Notify, this, [this](unsigned message, int, int value, int) {
+        if (message == lumivex::kSliderMessage1)
+            onThumb(LevelModel::kThumbMin, value);
+        else if (message == lumivex::kSliderMessage2)
+            onThumb(LevelModel::kThumbMax, value);
+        else if (message == lumivex::kSliderMessage4)
+            onThumb(LevelModel::kThumbGamma, value);
+    });
+    auto flags = [this] { onHistogramFlags(bright_->isChecked(), log_->isChecked(), peak_->isChecked()); };
+    for (QCheckBox* c : {bright_, log_, peak_}) connect(c, &QCheckBox::clicked, this, flags);
+    connect(autoLevel_, &QPushButton::clicked, this, [this] { onAutoLevel(); });
+    connect(whiteMode_, &QPushButton::clicked, this, [this] { onWhiteBalance(true); });
+    connect(whiteAverage_, &QPushButton::clicked, this, [this] { onWhiteBalance(false); });
 }
 
 CDlgLevel::~CDlgLevel() = default;
@@ -122,15 +187,30 @@ bool CDlgLevel::OnInitDialog() {
     const bool focus = CQorModelessDialog::OnInitDialog();
     // The pixels are not changed, and the levels apply to the whole image.
     EnableUndo(0);
+    const int bins = histogram_.SetWindow(hstArea_);
+    slider_->CustomSetSliderRange(0, bins, 0);
+    slider_->CustomSetSliderPos1(0, 0);
+    slider_->CustomSetSliderPos2(bins, 0);
+    slider_->CustomShowSlider3(0, 0);
+    slider_->CustomShowSlider4(1, 0);
+    slider_->CustomShowSliderScale(1, 0);
+    slider_->CustomSetSliderStyle(1, 1);
+    histogram_.m_bLog = m_bHistLog;
+    histogram_.m_bShowPeak = m_bHistPeak;
     if (GetImage()) {
         model_.SetUseRange(m_bUseRange != 0);
-        model_.Init(*GetImage(), GetDispChannelPalette(), kBins, fresh_ == 0);
+        model_.Init(*GetImage(), GetDispChannelPalette(), bins, fresh_ == 0);
         if (HasParameters()) model_.SetImageParameters(GetParameters());
         const bool colour = GetImage()->IsColor();
         for (QAbstractButton* b : channel_->buttons()) b->setEnabled(colour);
         bright_->setEnabled(colour);
+        whiteGroup_->setEnabled(colour);
+        whiteMode_->setEnabled(colour);
+        whiteAverage_->setEnabled(colour);
+        if (m_pSpuit) histogram_.SetSpuit(*m_pSpuit);
     }
     ShowFields();
+    PaintHistogram();
     return focus;
 }
 
@@ -162,17 +242,49 @@ void CDlgLevel::ShowFields() {
     maxLabel_->setText(Q(MaxLabel(model_.UseRange())));
     range_->setChecked(model_.UseRange());
     if (QAbstractButton* b = channel_->button(model_.Channel())) b->setChecked(true);
-    hstStart_->setText(QString::fromStdString(lumivex::dlg::FormatReal("%g", model_.HstStart())));
-    hstEnd_->setText(QString::fromStdString(lumivex::dlg::FormatReal("%g", model_.HstEnd())));
+    hstStart_->setText(QString::fromStdString(m_strHstStart));
+    hstEnd_->setText(QString::fromStdString(m_strHstEnd));
     zoomIn_->setEnabled(model_.CanZoomIn());
     zoomOut_->setEnabled(model_.CanZoomOut());
+    bright_->setEnabled(model_.IsColour() && model_.Channel() == 0);
+    PlaceThumbs();
     filling_ = false;
 }
 
-void CDlgLevel::Changed(bool /*rangeChanged*/) {
+void CDlgLevel::PlaceThumbs() {
+    slider_->CustomSetSliderPos1(model_.ValueToPos(model_.LevelMin()), 0);
+    slider_->CustomSetSliderPos2(model_.ValueToPos(model_.LevelMax()), 0);
+    slider_->CustomSetSliderPos4(LevelModel::ValueToPos4(model_.Gamma()), 1);
+}
+
+void CDlgLevel::PaintHistogram() {
+    if (!GetImage()) return;
+    int posMin[3], posMax[3];
+    double mins[3], maxs[3];
+    for (int i = 0; i < 3; ++i) {
+        const auto& s = model_.Slot(i + 1);
+        mins[i] = s.min, maxs[i] = s.max;
+        posMin[i] = model_.ValueToPos(s.min), posMax[i] = model_.ValueToPos(s.max);
+    }
+    const bool rgb = model_.Channel() == 0;
+    histogram_.Draw(*GetImage(), model_.HstStart(), model_.HstEnd(), mins, maxs, model_.Plane(), posMin, posMax,
+                    m_strHstStart, m_strHstEnd, m_bHistogramBright && rgb, !rgb);
+    hstStart_->setText(QString::fromStdString(m_strHstStart));
+    hstEnd_->setText(QString::fromStdString(m_strHstEnd));
+}
+
+void CDlgLevel::RedrawHst(bool recompute) {
+    histogram_.Redraw(recompute ? 1 : 0);
+    ShowFields();
+    PaintHistogram();
+}
+
+void CDlgLevel::Changed(bool rangeChanged) {
     if (filling_) return;
+    if (rangeChanged) histogram_.Redraw(1);
     ShowFields();
     if (GetImage()) StartPreView();
+    PaintHistogram();
     update();
 }
 
@@ -183,9 +295,86 @@ void CDlgLevel::onSpin(Field field, int delta, unsigned modifiers) { Changed(mod
 void CDlgLevel::onThumb(int thumb, int pos) { Changed(model_.OnThumb(thumb, pos)); }
 
 void CDlgLevel::onChannel(int channel) {
+    const int old = model_.Channel();
     const bool changed = model_.ChangePlane(channel);
+    // The brightness histogram is drawn only in the RGB view.
+    const bool brightMoved = m_bHistogramBright && ((old == 0) != (model_.Channel() == 0));
     SetDispChannelPalette(model_.Channel(), 1);
-    Changed(changed);
+    Changed(changed || brightMoved);
+}
+
+void CDlgLevel::onHistogramFlags(bool bright, bool log, bool peak) {
+    const bool brightChanged = (m_bHistogramBright != 0) != bright;
+    m_bHistogramBright = bright, m_bHistLog = log, m_bHistPeak = peak;
+    const bool recompute = brightChanged || histogram_.m_bLog != int(log) || histogram_.m_bShowPeak != int(peak);
+    histogram_.m_bLog = log;
+    histogram_.m_bShowPeak = peak;
+    if (bright_->isChecked() != bright) bright_->setChecked(bright);
+    if (log_->isChecked() != log) log_->setChecked(log);
+    if (peak_->isChecked() != peak) peak_->setChecked(peak);
+    RedrawHst(recompute);
+}
+
+void CDlgLevel::onAutoLevel() {
+    if (!GetImage()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CPrcAutoLevel::Do(GetImage().get(), nullptr, nullptr);
+    QApplication::restoreOverrideCursor();
+    model_.TakeImageLevels(*GetImage());
+    Changed(true);
+}
+
+void CDlgLevel::onWhiteBalance(bool byMode) {
+    if (!GetImage() || !GetImage()->IsColor()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    AsAutoLevel(GetImage().get(), [byMode](CImgAutoLevel& a) {
+        if (byMode)
+            a.DoAutoWhiteBalanceByMode();
+        else
+            a.DoAutoWhiteBalanceByAvr();
+    });
+    QApplication::restoreOverrideCursor();
+    model_.TakeImageLevels(*GetImage());
+    Changed(true);
+}
+
+bool CDlgLevel::ToViewClient(QPoint screen, QPoint& client) const {
+    if (mapper_) return mapper_(screen, client);
+    const lumivex::msg::WindowHandle view = GetView();
+    if (!view) return false;
+    for (QWidget* w = QApplication::widgetAt(screen); w; w = w->parentWidget()) {
+        auto* target = dynamic_cast<lumivex::msg::MessageTarget*>(w);
+        if (!target) continue;
+        if (target->handle() != view) return false;
+        // The view's points are those of the widget under the pointer (its
+        // drawing area).
+        QWidget* area = QApplication::widgetAt(screen);
+        client = area->mapFromGlobal(screen);
+        return area->rect().contains(client);
+    }
+    return false;
+}
+
+void CDlgLevel::onNcMouseMove(int hitTest, QPoint screen) {
+    QPoint client;
+    if (hitTest != 1 || !GetImage() || !ToViewClient(screen, client)) {
+        histogram_.ErasePixelInfo();
+        return;
+    }
+    CPrcSpuit sample;
+    if (lumivex::msg::send_message(GetView(), WM_SPUIT_SAMPLE, reinterpret_cast<lumivex::msg::WPARAM>(&sample),
+                                   PackPoint(client)) == 0)
+        return;
+    float v[4];
+    sample.Get(&v[0], &v[1], &v[2], &v[3], 0);
+    const int plane = model_.Plane();
+    histogram_.DrawPixelInfo(model_.IsColour() && plane >= 0 ? v[plane + 1] : v[0]);
+}
+
+void CDlgLevel::onNcRButtonUp(QPoint screen) {
+    QPoint client;
+    if (!ToViewClient(screen, client)) return;
+    (void)lumivex::msg::send_message(GetView(), WM_SPUIT_MENU, 0, PackPoint(client));
 }
 
 void CDlgLevel::onUseRange(bool on) {
@@ -197,6 +386,7 @@ void CDlgLevel::onUseRange(bool on) {
 void CDlgLevel::onDialogSpuit() {
     if (!m_pSpuit || !GetImage()) return;
     const double width = GetImage()->GetLevelRange().empty() ? 0.0 : GetImage()->GetLevelRange(0);
+    histogram_.SetSpuit(*m_pSpuit);
     const double oldMin = model_.LevelMin(), oldMax = model_.LevelMax();
     for (const std::string& text : model_.OnDialogSpuit(*m_pSpuit, width))
         (void)lumivex::ShowMessage(text, lumivex::MB_ICONWARNING);
@@ -213,6 +403,14 @@ lumivex::msg::LRESULT CDlgLevel::OnViewMessage(std::uint32_t message, lumivex::m
                                                lumivex::msg::LPARAM lParam) {
     if (message == WM_DIALOG_SPUIT) {
         onDialogSpuit();
+        return 0;
+    }
+    if (message == WM_NCMOUSEMOVE || message == WM_NCRBUTTONUP) {
+        const QPoint screen(std::int16_t(lParam & 0xFFFF), std::int16_t((lParam >> 16) & 0xFFFF));
+        if (message == WM_NCMOUSEMOVE)
+            onNcMouseMove(int(wParam), screen);
+        else
+            onNcRButtonUp(screen);
         return 0;
     }
     return CQorModelessDialog::OnViewMessage(message, wParam, lParam);

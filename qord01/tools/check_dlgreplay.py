@@ -22,10 +22,17 @@ def call_keywords(statement):
 
 
 CASES = [
-    # (planes, line, display text, expected min, max, gamma parameters)
-    (1, "Level Min=10 Max=200 Gamma=1.5 ", "レベル調整 最小値=10 最大値=200 ガンマ=1.5 ", 10.0, 200.0, 1.5),
+    # (planes, line, display text, expected min, max, gamma parameters,
+    #  the line the dialog records when the saved step is edited)
+    (1, "Level Min=10 Max=200 Gamma=1.5 ", "レベル調整 最小値=10 最大値=200 ガンマ=1.5 ", 10.0, 200.0, 1.5,
+     "Level Min=10 Max=200 Gamma=1.5 "),
     (3, "level min=1,2,3 max=100,200,300 gamma=1,2,0.5 ", "level min=1,2,3 max=100,200,300 gamma=1,2,0.5 ",
-     [1.0, 1.0, 2.0, 3.0], [100.0, 100.0, 200.0, 300.0], [1.0, 1.0, 2.0, 0.5]),
+     [1.0, 1.0, 2.0, 3.0], [100.0, 100.0, 200.0, 300.0], [1.0, 1.0, 2.0, 0.5],
+     # reopened in the RGB view: the linked levels carry to the channels,
+     # which all take slot 0's gamma
+     "Level Min=1,2,3 Max=100,200,300 Gamma=1,1,1 "),
+    (1, "Level Min=0.1 Max=3e+05 Gamma=0.33 ", "レベル調整 最小値=0.1 最大値=3e+05 ガンマ=0.33 ", 0.1, 3e5, 0.33,
+     "Level Min=0.1 Max=300000 Gamma=0.33 "),
 ]
 
 
@@ -37,7 +44,7 @@ def main():
     env["LUMIVEX_SETTINGS_MACHINE"] = os.path.join(work, "machine.reg")
     failures = 0
     rng = np.random.default_rng(4)
-    for i, (planes, line, shown, mn, mx, gamma) in enumerate(CASES):
+    for i, (planes, line, shown, mn, mx, gamma, edited) in enumerate(CASES):
         shape = (48, 64) if planes == 1 else (planes, 48, 64)
         data = rng.uniform(0, 1000, shape).astype(np.float32)
         src = os.path.join(work, "in%d.fits" % i)
@@ -71,6 +78,11 @@ def main():
         saved = fits.getdata(out).astype(np.float32)
         if saved.shape != data.shape or not np.array_equal(saved, data):
             print("FAIL: the pixels changed (%s, %s)" % (saved.shape, data.shape))
+            failures += 1
+        # The saved step read back as the dialog that edits it records it.
+        edit = subprocess.run([dlgreplay, "--edit", out], env=env, capture_output=True, text=True, timeout=60)
+        if edit.returncode != 0 or edit.stdout != edited + "\n":
+            print("FAIL: --edit gave %r (%d: %s), expected %r" % (edit.stdout, edit.returncode, edit.stderr, edited))
             failures += 1
         verify = subprocess.run([sys.executable, check_saved, "--with-history", out], capture_output=True, text=True)
         if verify.returncode != 0:

@@ -2,9 +2,13 @@
 // the workflow runner does (no window, no document views), prints the
 // line's display text and the history statement it recorded, and writes
 // the result.
+//
+// dlgreplay --edit IN: prints the line the dialog of the file's last
+// history step records after reading that step's parameters.
 #include "qord01/ReplayDialogs.h"
 
 #include "qorcim/HistoryScriptLines.h"
+#include "qorcim/ImageHistoryNode.h"
 #include "qorcim/VmManager.h"
 #include "qordcm/Script.h"
 #include "qorfts/Fits.h"
@@ -20,11 +24,26 @@ int Fail(const std::string& text) {
     return 1;
 }
 
+int Edit(const std::string& in) {
+    auto manager = CVmManager::Create();
+    auto image = std::make_shared<CZylImage>();
+    if (const int rc = CFits::Read(manager, image.get(), in, 1, 0, nullptr, CFits::Method::AUTO, 1);
+        rc != FitsResult::kOk)
+        return Fail("cannot read " + in + " (result " + std::to_string(rc) + ")");
+    const auto node = image->HistoryNode();
+    if (!node) return Fail(in + " has no history");
+    const lumivex::dlg::ReplayRow* row = lumivex::dlg::FindEditDialog(node->name());
+    if (!row) return Fail("no dialog edits the step \"" + node->name() + "\"");
+    std::printf("%s\n", row->edit(*image, node->params()).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--edit") return Edit(argv[2]);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: dlgreplay IN \"COMMAND key=value ...\" OUT\n");
+        std::fprintf(stderr, "usage: dlgreplay IN \"COMMAND key=value ...\" OUT\n       dlgreplay --edit IN\n");
         return 2;
     }
     const std::string in = argv[1], line = argv[2], out = argv[3];

@@ -116,6 +116,61 @@ void TrimRange(const float* values, int w, int h, double lo, double hi, double t
     max = sorted[std::min<std::uint64_t>(std::uint64_t((1.0 - trim) * double(n)), n - 1)];
 }
 
+// The three-plane kernel over runs of lines that lie at one stride in all
+// three planes (the lines of one fixed-size block): every pixel keeps its
+// coordinates, so its dither and bin are those of the whole-plane run.
+// False (bins untouched) when a kernel fails.
+bool HistogramRgbByBlocks(CZylImage& image, int* const* out, int count, double min, double max, int left, int top,
+                          int right, int bottom) {
+    const auto [blockWidth, blockLines] = image.GetBlockShape();
+    const int w = image.GetWidth();
+    if (blockLines < 1 || blockWidth < w) return false;
+    const double bw = (max - min) / count;
+    std::vector<std::int64_t> sums[3];
+    for (auto& s : sums) s.assign(std::size_t(count) + 2, 0);
+    Halide::Runtime::Buffer<std::int32_t, 1> h[3] = {Halide::Runtime::Buffer<std::int32_t, 1>(count + 2),
+                                                     Halide::Runtime::Buffer<std::int32_t, 1>(count + 2),
+                                                     Halide::Runtime::Buffer<std::int32_t, 1>(count + 2)};
+    const bool inverse = image.GetBscale() < 0;
+    for (int y0 = top; y0 < bottom;) {
+        CVmImage::AutoReleaseHandle pins[3] = {image.ScopedHandle(), image.ScopedHandle(), image.ScopedHandle()};
+        float* first[3];
+        std::int64_t stride[3] = {w, w, w};
+        for (int p = 0; p < 3; ++p) {
+            first[p] = image.GetImageAdr(0, y0, p, CZylImage::ModeReadLock, pins[p]);
+            if (!first[p]) return false;
+            if (y0 + 1 < bottom) stride[p] = image.GetImageAdr(0, y0 + 1, p, CZylImage::ModeRead, nullptr) - first[p];
+        }
+        // The run stays inside the pinned blocks: at most a block's lines,
+        // and every line where the stride says.
+        int n = 1;
+        const bool strided = stride[0] >= w && stride[1] >= w && stride[2] >= w;
+        while (strided && y0 + n < bottom && n < blockLines) {
+            bool same = true;
+            for (int p = 0; p < 3 && same; ++p)
+                same = image.GetImageAdr(0, y0 + n, p, CZylImage::ModeRead, nullptr) == first[p] + n * stride[p];
+            if (!same) break;
+            ++n;
+        }
+        Buffer2 planes[3];
+        for (int p = 0; p < 3; ++p) {
+            halide_dimension_t shape[2] = {{0, w, 1, 0}, {y0, n, int(n > 1 ? stride[p] : w), 0}};
+            planes[p] = Buffer2(first[p], 2, shape);
+        }
+        const int rc = (inverse ? lumivex::kernels::histogram_antialias_rgb_inverse_float
+                                : lumivex::kernels::histogram_antialias_rgb_float)(
+            planes[0].raw_buffer(), planes[1].raw_buffer(), planes[2].raw_buffer(), left, y0, right - left, n, min - bw,
+            max + bw, count + 2, h[0].raw_buffer(), h[1].raw_buffer(), h[2].raw_buffer());
+        if (rc != 0) return false;
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < count + 2; ++i) sums[c][std::size_t(i)] += h[c](i);
+        y0 += n;
+    }
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < count; ++i) out[c][i] = static_cast<int>(sums[c][std::size_t(i) + 1]);
+    return true;
+}
+
 }  // namespace
 
 // --- Histograms ---
@@ -305,6 +360,8 @@ int CZylImage::GetHistogramRGB(int* red, int* green, int* blue, int count, doubl
                            min - bw, max + bw, count + 2, hr.raw_buffer(), hg.raw_buffer(), hb.raw_buffer()) == 0;
                 if (done)
                     for (int i = 0; i < count; ++i) red[i] = hr(i + 1), green[i] = hg(i + 1), blue[i] = hb(i + 1);
+            } else if (GetVmImage()) {
+                done = HistogramRgbByBlocks(*this, out, count, min, max, left, top, right, bottom);
             }
             if (!done) {
                 for (int y = top; y < bottom; ++y) {

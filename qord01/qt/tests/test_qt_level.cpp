@@ -13,6 +13,8 @@
 #include "qordcm/PrcSpuit.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/LevelConfirmations.h"
+#include "qord01/qt/HistogramWnd.h"
+#include "qorcst/qt/QorCustomControls.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
@@ -25,6 +27,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <set>
 
 using namespace dcmtest;
 
@@ -118,6 +121,206 @@ private slots:
                          QString::fromUtf8("レベル調整 最小値=20 最大値=255 ガンマ=1 "));
             }
         }
+    }
+
+    void thumbsHistogramAndIndicator() {
+        // A view that samples the image under a client point and counts its
+        // eyedropper menus.
+        struct SamplingView : FakeView {
+            using FakeView::FakeView;
+            std::shared_ptr<CZylImage> image;
+            int menus = 0;
+            QPoint lastPoint;
+            lumivex::msg::LRESULT on_message(std::uint32_t m, lumivex::msg::WPARAM w, lumivex::msg::LPARAM l) override {
+                if (m == CDlgLevel::WM_SPUIT_SAMPLE || m == CDlgLevel::WM_SPUIT_MENU)
+                    lastPoint = QPoint(int(l & 0xFFFF), int((l >> 16) & 0xFFFF));
+                if (m == CDlgLevel::WM_SPUIT_SAMPLE) {
+                    reinterpret_cast<CPrcSpuit*>(w)->Set(*image, CPoint{lastPoint.x(), lastPoint.y()}, 1, 2, 0);
+                    return 1;
+                }
+                if (m == CDlgLevel::WM_SPUIT_MENU) return ++menus, 0;
+                return FakeView::on_message(m, w, l);
+            }
+        };
+        FakeMain main;
+        FakeDoc doc;
+        SamplingView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(1);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) *image->GetImageAdr(x, y, 0, CZylImage::ModeWrite, nullptr) = float(x * 10);
+        view.image = image;
+        CPrcSpuit spuit;
+        spuit.Set(*image, CPoint{10, 3}, 1, 2, 2);  // marker 3 at the value 100
+        CDlgLevel dlg;
+        dlg.Set(&doc, image, nullptr, nullptr, 0, 1);
+        dlg.AfterSet(&spuit);
+        // Screen points map to the view's client points 100 to the left.
+        dlg.SetViewPointMapper([](QPoint screen, QPoint& client) {
+            client = screen - QPoint(100, 0);
+            return client.x() >= 0;
+        });
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            auto& model = dlg.Model();
+            lumivex::CMinMaxSlider* slider = dlg.Slider();
+            QVERIFY(slider);
+            QCOMPARE(slider->Model().RangeMax(), model.BinCount());
+            QCOMPARE(model.BinCount(), 256);
+            // Thumb 1 dragged to 100: the minimum, the edit and the preview.
+            emit slider->Notify(lumivex::kSliderMessage1, CDlgLevel::kSlider, 100, lumivex::kSliderMoved);
+            const double min = model.PosToValue(100);
+            QCOMPARE(model.LevelMin(), min);
+            QCOMPARE(slider->CustomGetSliderPos1(), model.ValueToPos(min));
+            QTRY_COMPARE(image->GetLevelMin(0), min);
+            // Thumb 4 in the middle of the level thumbs: gamma 1.
+            const int mid = (model.ValueToPos(model.LevelMin()) + model.ValueToPos(model.LevelMax())) / 2;
+            emit slider->Notify(lumivex::kSliderMessage4, CDlgLevel::kSlider, mid, lumivex::kSliderReleased);
+            // The thumb's place from the new gamma is where it was dropped.
+            const int lo = model.ValueToPos(model.LevelMin()), hi = model.ValueToPos(model.LevelMax());
+            QVERIFY(std::abs(lo + lumivex::dlg::LevelModel::ValueToPos4(model.Gamma()) * (hi - lo) - mid) <= 2.0);
+            emit slider->Notify(lumivex::kSliderMessage2, CDlgLevel::kSlider, 200, lumivex::kSliderReleased);
+            QCOMPARE(model.LevelMax(), model.PosToValue(200));
+
+            // The picture: what the layout renders, with marker 3's line.
+            CHistogram& h = dlg.Histogram();
+            const QImage& picture = h.MemoryImage();
+            QCOMPARE(picture.size(), QSize(258, 110));
+            QCOMPARE(picture.format(), QImage::Format_RGB32);
+            const int x = h.Layout().ColumnOf(100.0);
+            QVERIFY(x > 0);
+            QCOMPARE(QColor(picture.pixel(x + 1, 80)), QColor(218, 0, 0));
+            QCOMPARE(QColor(picture.pixel(x + 2, 80)), QColor(190, 0, 0));
+            std::vector<std::uint32_t> raster;
+            h.Layout().Render(raster, 258, 110, false, 0, nullptr, nullptr, false, false);
+            // Below the marker labels every pixel is the layout's.
+            for (int y = 30; y < 110; ++y)
+                for (int c = 0; c < 258; ++c)
+                    if (picture.pixel(c, y) != raster[std::size_t(y * 258 + c)]) QFAIL("picture differs");
+
+            // The indicator: the view's sample at the mapped point.
+            dlg.OnViewMessage(CDlgLevel::WM_NCMOUSEMOVE, 1, lumivex::msg::LPARAM(103 | (4 << 16)));
+            QCOMPARE(view.lastPoint, QPoint(3, 4));
+            QVERIFY(h.IndicatorShown());
+            dlg.OnViewMessage(CDlgLevel::WM_NCMOUSEMOVE, 2, lumivex::msg::LPARAM(103 | (4 << 16)));
+            QVERIFY(!h.IndicatorShown());
+            dlg.OnViewMessage(CDlgLevel::WM_NCRBUTTONUP, 0, lumivex::msg::LPARAM(105 | (6 << 16)));
+            QCOMPARE(view.menus, 1);
+            QCOMPARE(view.lastPoint, QPoint(5, 6));
+            // Outside the view: no menu.
+            dlg.OnViewMessage(CDlgLevel::WM_NCRBUTTONUP, 0, lumivex::msg::LPARAM(50 | (6 << 16)));
+            QCOMPARE(view.menus, 1);
+            dlg.reject();
+        });
+        QCOMPARE(dlg.DoModeless(), 2);
+    }
+
+    void histogramControlDrawsItsTarget() {
+        CHistogramWnd wnd;
+        wnd.resize(130, 50);
+        QCOMPARE(wnd.Attach(), 1);
+        int channel = 0;
+        wnd.SetParameter(&channel, Qt::black, Qt::white);
+        // Without an image: the background in its frame.
+        wnd.UpdateHistogram(true, true, false);
+        QCOMPARE(QColor(wnd.Picture().pixel(60, 25)), QColor(Qt::white));
+        QCOMPARE(QColor(wnd.Picture().pixel(0, 0)), QColor(Qt::black));
+        auto image = MakeImage(1);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) *image->GetImageAdr(x, y, 0, CZylImage::ModeWrite, nullptr) = float(x * 16);
+        wnd.SetImage(image, nullptr, nullptr);
+        QVERIFY(wnd.Model().IsUpdateHistogram());
+        wnd.UpdateHistogram(true, false, true);
+        QVERIFY(!wnd.Model().IsUpdateHistogram());
+        // The drawer's grey bars: every bin at least on the bottom row.
+        for (int x = 1; x <= 128; ++x) QCOMPARE(QColor(wnd.Picture().pixel(x, 49)), QColor(141, 141, 141));
+        // Disabled: the disabled colours.
+        QCOMPARE(wnd.EnableWindow(0), 1);
+        QCOMPARE(QColor(wnd.Picture().pixel(60, 49)).rgb() & 0xFFFFFF,
+                 QRgb(lumivex::dlg::DisableColor(lumivex::dlg::MakeRgb(141, 141, 141))));
+        wnd.SetUnHistogramDraw(true);
+        wnd.UpdateHistogram(false, false, false);
+        QCOMPARE(QColor(wnd.Picture().pixel(60, 25)), QColor(Qt::white));
+    }
+
+    void autoLevelButtonSetsTheLevelsAndOkKeepsItsStep() {
+        (void)lumivex::CRegistry::RemoveRegKey("PrcAutoLevel");
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(1);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x)
+                *image->GetImageAdr(x, y, 0, CZylImage::ModeWrite, nullptr) = float(y * 16 + x);
+        CDlgLevel dlg;
+        dlg.Set(&doc, image, nullptr, nullptr, 0, 1);
+        std::vector<std::string> names;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            // A monochrome image has no white balance.
+            QVERIFY(!Item<QPushButton>(dlg, CDlgLevel::kWhiteByMode)->isEnabled());
+            QVERIFY(!Item<QPushButton>(dlg, CDlgLevel::kWhiteByAverage)->isEnabled());
+            QTest::mouseClick(Item<QPushButton>(dlg, CDlgLevel::kAutoLevel), Qt::LeftButton);
+            // The stored method's levels (0.05 % and 99.95 % of 0..191).
+            QVERIFY(image->GetLevelMax(0) < 255.0);
+            QCOMPARE(dlg.Model().LevelMin(), image->GetLevelMin(0));
+            QCOMPARE(dlg.Model().LevelMax(), image->GetLevelMax(0));
+            QCOMPARE(Item<QLineEdit>(dlg, CDlgLevel::kEditMax)->text().toDouble(), image->GetLevelMax(0));
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        // The automatic level's step stays under the level step.
+        for (const auto& l : lumivex::history_script_lines(image->HistoryNode())) names.push_back(l);
+        QVERIFY(names.size() >= 2);
+        QVERIFY(names.back().find("set_level") != std::string::npos);
+        QVERIFY(names[names.size() - 2].find("auto_level_adjustment") != std::string::npos);
+    }
+
+    void histogramCheckBoxesRedrawTheirForm() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 16; ++x)
+                    *image->GetImageAdr(x, y, p, CZylImage::ModeWrite, nullptr) = float(x * 15 + p * 5);
+        CDlgLevel dlg;
+        dlg.Set(&doc, image, nullptr, nullptr, 0, 1);
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            CHistogram& h = dlg.Histogram();
+            auto bottomColours = [&] {
+                std::set<QRgb> seen;
+                const QImage& pic = h.MemoryImage();
+                for (int x = 1; x <= 256; ++x) seen.insert(pic.pixel(x, pic.height() - 1) & 0xFFFFFF);
+                return seen;
+            };
+            // The RGB view: the additive overlay; on the bottom row all three
+            // channels add up to the limit 160 in each component.
+            QCOMPARE(bottomColours(), (std::set<QRgb>{0xA0A0A0}));
+            auto* bright = Item<QCheckBox>(dlg, CDlgLevel::kCheckBright);
+            QVERIFY(bright->isEnabled());
+            QTest::mouseClick(bright, Qt::LeftButton);
+            QVERIFY(h.Layout().ThreeChannels() == false);
+            QCOMPARE(bottomColours(), (std::set<QRgb>{0x7D7D7D}));
+            // The logarithmic and peak forms go to the drawer's calculation.
+            QTest::mouseClick(Item<QCheckBox>(dlg, CDlgLevel::kCheckLog), Qt::LeftButton);
+            QTest::mouseClick(Item<QCheckBox>(dlg, CDlgLevel::kCheckPeak), Qt::LeftButton);
+            QCOMPARE(h.m_bLog, 1);
+            QCOMPARE(h.m_bShowPeak, 1);
+            QVERIFY(h.Layout().Log() && h.Layout().ShowPeak());
+            // A single channel: its bars under the others' outlines, no
+            // overlay; the brightness box disabled.
+            dlg.onChannel(2);
+            QVERIFY(!bright->isEnabled());
+            QVERIFY(bottomColours().count(0x00C500) == 1);
+            QVERIFY(bottomColours().count(0xA0A0A0) == 0);
+            dlg.reject();
+        });
+        QCOMPARE(dlg.DoModeless(), 2);
     }
 
     void cancelPutsTheLevelsBack() {

@@ -2,14 +2,19 @@
 """The level dialog of the real program, opened as a user opens it
 ("menu:ID_IMG_LVL", "レベル調整(&L)..."): a minimum typed into its first field
 and OK darken the image view as the new display levels say (pixels below
-the minimum go black), and the command answers that it ran.
+the minimum go black), and the command answers that it ran. The document
+saved afterwards ("menu:ID_FILE_SAVE", its FITS save settings confirmed)
+holds the "set_level" statement with that minimum in its history, read
+back with astropy.
 
 usage (on a virtual display): check_level_dialog.py LUMIVEX SAMPLE WORKDIR
 """
+import ast
 import os
 import shutil
 import sys
 import threading
+import time
 
 import numpy as np
 from astropy.io import fits
@@ -25,17 +30,51 @@ def fail(message, p=None):
     sys.exit(1)
 
 
-def field_point(shot):
-    """A point inside the minimum edit: the first light box below the
-    histogram's range texts, searched along the first rows."""
-    h, w = shot.shape[:2]
-    grey = shot.mean(axis=2)
-    for y in range(20, min(h, 80)):
-        row = grey[y, : w // 3]
-        light = np.nonzero(row > 200)[0]
-        if len(light) > 40:
-            return int(light[len(light) // 2]), y + 4
-    return w // 6, 47
+def level_statements(path):
+    """The set_level statements of the file's history cards, joined where
+    they continue, as {keyword: value}."""
+    with fits.open(path) as hdul:
+        cards = [c.image[10:].rstrip() for c in hdul[0].header.cards if c.keyword == "HISTORY"]
+    statements, current = [], None
+    for line in cards:
+        if line.startswith(">>> "):
+            if current is not None:
+                statements.append(current)
+            current = line[4:]
+        elif line.startswith("... ") and current is not None:
+            current += "\n" + line[4:]
+        elif line.startswith("    ") and current is not None:
+            current += line[4:]
+    if current is not None:
+        statements.append(current)
+    found = []
+    for text in statements:
+        if "set_level(" not in text:
+            continue
+        call = ast.parse(text).body[0].value
+        found.append({k.arg: ast.literal_eval(k.value) for k in call.keywords})
+    return found
+
+
+def save(p, path):
+    """Saves the document through its command and confirms the FITS save
+    settings that follow; the command's answer and the file's level steps
+    once it is written."""
+    before = set(p.all_windows())
+    reply = p.command("menu:ID_FILE_SAVE")
+    settings = p.wait_new_window(before, "the FITS save settings")
+    p.press_until_gone(settings, "Return")
+    steps = []
+    # The file is written once the settings are confirmed.
+    for _ in range(120):
+        try:
+            steps = level_statements(path)
+        except (OSError, ValueError):
+            steps = []
+        if steps:
+            break
+        time.sleep(0.5)
+    return reply, steps
 
 
 def main():
@@ -67,22 +106,19 @@ def main():
         shot = p.screenshot(dialog)
         if shot.std() < 10:
             fail("the level dialog shows no content", p)
-        # Into the minimum field, the dialog's first row.
+        # Into the minimum field through its label's mnemonic "最小値(&I)".
         p.focus(dialog)
-        x, y = field_point(shot)
-        p.xdotool("mousemove", "--window", str(dialog), str(x), str(y), "click", "1")
         # CTRL keys go to the image window while a preview dialog runs.
-        p.keys(dialog, "End", "shift+Home")
+        p.keys(dialog, "alt+i", "End", "shift+Home")
         p.type(dialog, "%g" % minimum)
         typed = p.screenshot(dialog)
         p.press_until_gone(dialog, "Return")
         sender.join(30)
         after_shot = p.screenshot(main_window)
         alive = p.alive()
+        saved, steps = save(p, image) if alive else (b"", [])
     except DriveError as e:
         fail(str(e), p)
-    # The changed levels make the document one to save: the program's
-    # question at exit is another check's business.
     p.kill()
     if not alive:
         fail("the program ended during the dialog")
@@ -99,7 +135,15 @@ def main():
     lighter = int(np.count_nonzero(after_grey > before_grey + 30))
     if darker < 200 or lighter > darker // 20:
         fail("the view did not follow the minimum %g: %d pixels darker, %d lighter" % (minimum, darker, lighter))
-    print("ok: minimum %g darkened %d pixels of the view (%d lighter)" % (minimum, darker, lighter))
+    if saved != b"1\n":
+        fail("menu:ID_FILE_SAVE was answered %r" % saved)
+    if not steps:
+        fail("the saved file's history holds no set_level statement")
+    got = steps[-1].get("min")
+    if not isinstance(got, (int, float)) or abs(got - float("%g" % minimum)) > 1e-6 * max(1.0, abs(minimum)):
+        fail("the saved set_level statement has min=%r, expected %g (%r)" % (got, minimum, steps[-1]))
+    print("ok: minimum %g darkened %d pixels of the view (%d lighter); saved as set_level min=%r"
+          % (minimum, darker, lighter, got))
 
 
 if __name__ == "__main__":
