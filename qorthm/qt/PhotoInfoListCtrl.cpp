@@ -291,9 +291,19 @@ void CQorPhotoInfoListCtrl::GetAndShowPInfo() {
     if (loader_) (void)loader_->TakeResults(*info_);
     int chosen = ChooseRow(true);
     if (chosen < 0) chosen = ChooseRow(false);
+    if (chosen < 0 && loader_) {
+        // A read may have finished since the results were taken: the timer
+        // stops only when nothing is running and nothing is left to take.
+        const bool idle = loader_->Pending() == 0;
+        if (loader_->TakeResults(*info_) > 0) {
+            chosen = ChooseRow(true);
+            if (chosen < 0) chosen = ChooseRow(false);
+        } else if (!idle) {
+            return;
+        }
+    }
     if (chosen < 0) {
-        // With a pool, reads still running will change states later.
-        if (!loader_ || loader_->Pending() == 0) fillTimer_.stop();
+        fillTimer_.stop();
         return;
     }
     // Reading is off this thread with a pool, so every row whose result

@@ -117,7 +117,9 @@ private slots:
         list.UpdateThumbnail(1);
         QVERIFY(list.IsTimerActive(CQorPhotoInfoListCtrl::kTimerFill));
         QCOMPARE(list.GetItemCount(), 30);
-        QCoreApplication::processEvents();  // the view lays out its new rows
+        // The view lays out its new rows here rather than in the event loop,
+        // where the fill timer could tick before the scroll.
+        list.doItemsLayout();
         list.scrollTo(list.Items()->index(12, 0), QAbstractItemView::PositionAtTop);
 
         // The visible rows by the view's own geometry.
@@ -176,10 +178,17 @@ private slots:
         QVERIFY(width >= 0);
         QCOMPARE(list.GetHeaderCtrl()->IsEnableItem(width), sortMethod != 1);
         if (pool && sortMethod == 1) {
-            // Finished reads change nothing until the list takes them.
+            // The first tick queues every read; however many finished before
+            // it returned, the next tick after they all finish takes and
+            // shows every one.
             list.OnTimer(CQorPhotoInfoListCtrl::kTimerFill);
             loader.WaitIdle();
-            for (const CPhotoInfoData& d : info->m_aData) QCOMPARE(int(d.nState), 0);
+            list.OnTimer(CQorPhotoInfoListCtrl::kTimerFill);
+            for (const CPhotoInfoData& d : info->m_aData) {
+                QCOMPARE(int(d.nState), int(PhotoInfoState::kInfoRead));
+                QCOMPARE(int(d.nShownState), int(d.nState));
+            }
+            QVERIFY(list.GetHeaderCtrl()->IsEnableItem(width));
         }
         for (int tick = 0; tick < 200 && list.IsTimerActive(CQorPhotoInfoListCtrl::kTimerFill); ++tick) {
             list.OnTimer(CQorPhotoInfoListCtrl::kTimerFill);
