@@ -25,6 +25,7 @@ public:
     ~CComboImageModel();
 
     void SetRegKey(const std::string& section) { m_strRegKey = section; }
+    const std::string& RegKey() const noexcept { return m_strRegKey; }
     void SetRegKeyFolderExpand(const std::string& value) { m_strFolderValue = value; }
     std::string ThumbnailSection() const { return m_strRegKey + "\\Thumbnail"; }
     const std::string& FolderValue() const noexcept { return m_strFolderValue; }
@@ -57,6 +58,10 @@ public:
     ImagePtr GetImage();
     ImagePtr GetNthImage(int index) const;
     ImagePtr GetImageHeader();
+    // The selected entry's original file name (a document's) or text (a
+    // file's) and its camera, exposure and temperature lines; 1 when they
+    // were found. Reading a file's header shows no message.
+    int GetSelectedInfo(std::string& name, std::string& line1, std::string& line2, std::string& line3) const;
 
     void UpdateReg(const std::string& prefix, int write);
     void ReadRegFile(const std::string& section, const std::string& prefix);

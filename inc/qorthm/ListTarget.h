@@ -32,6 +32,7 @@ public:
     ~CListTargetModel();
 
     void SetRegKey(const std::string& section) { m_strRegKey = section; }
+    const std::string& RegKey() const noexcept { return m_strRegKey; }
     void SetRegKeyFolderExpand(const std::string& value) { m_strFolderValue = value; }
     // The thumbnail browser's section and the folder value for the front.
     std::string ThumbnailSection() const { return m_strRegKey + "\\Thumbnail"; }
@@ -69,6 +70,10 @@ public:
     // The document's image, or the file read into the cached image (raw:
     // as raw data); empty on failure (the cached image emptied).
     ImagePtr GetImage(int index, int raw);
+    // asNewDocument: a file entry is opened as a new document of the
+    // document factory (`*outDocument`, when given, receives it; null for
+    // a document entry or on failure) instead of into the cached image.
+    ImagePtr GetImage(int index, int raw, int asNewDocument, CLumivexDocInterface** outDocument);
     ImagePtr GetImageHeader(int index);
     ImagePtr GetViewImage(int index);
 

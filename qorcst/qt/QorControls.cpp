@@ -400,15 +400,21 @@ CQorHeaderCtrl::CQorHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, pa
 }
 
 void CQorHeaderCtrl::setModel(QAbstractItemModel* model) {
-    if (this->model()) disconnect(this->model(), nullptr, this, nullptr);
+    // The flags follow the model through a relay of their own: cutting every
+    // connection between the model and the header would also cut the
+    // header's own, and the view's sections would stop following the
+    // model's columns when the same model is set again.
+    delete findChild<QObject*>(QStringLiteral("qorHeaderFlagsRelay"), Qt::FindDirectChildrenOnly);
     QHeaderView::setModel(model);
     m_flags = {};
     if (!model) return;
     for (int c = 0; c < model->columnCount(); ++c) m_flags.OnInsert(c);
-    connect(model, &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex&, int first, int last) {
+    auto* relay = new QObject(this);
+    relay->setObjectName(QStringLiteral("qorHeaderFlagsRelay"));
+    connect(model, &QAbstractItemModel::columnsInserted, relay, [this](const QModelIndex&, int first, int last) {
         for (int c = first; c <= last; ++c) m_flags.OnInsert(c);
     });
-    connect(model, &QAbstractItemModel::columnsRemoved, this, [this](const QModelIndex&, int first, int last) {
+    connect(model, &QAbstractItemModel::columnsRemoved, relay, [this](const QModelIndex&, int first, int last) {
         for (int c = last; c >= first; --c) m_flags.OnDelete(c, true);
     });
 }

@@ -4,6 +4,7 @@
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/PrcAutoLevel.h"
 #include "qordcm/QorDoc.h"
+#include "qorimg/ImgInformation.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
@@ -137,6 +138,36 @@ CComboImageModel::ImagePtr CComboImageModel::GetNthImage(int index) const {
     if (index < 0 || index >= GetCount()) return nullptr;
     CLumivexDocInterface* d = entries_[static_cast<std::size_t>(index)].document;
     return d ? d->GetImage() : nullptr;
+}
+
+int CComboImageModel::GetSelectedInfo(std::string& name, std::string& line1, std::string& line2,
+                                      std::string& line3) const {
+    name.clear();
+    line1.clear();
+    line2.clear();
+    line3.clear();
+    if (selected_ < 0 || selected_ >= GetCount()) return 0;
+    const Entry& e = entries_[static_cast<std::size_t>(selected_)];
+    try {
+        CImgInformation info;
+        if (e.document) {
+            const ImagePtr image = e.document->GetImage();
+            if (!image) return 0;
+            name = image->GetOrgFileName();
+            info.CopyProperties(*image);
+        } else {
+            name = e.text;
+            std::string path = e.text;
+            CReadParam param;
+            CQorDoc::GetFileNameAndPrm(path, &param);
+            param.SetFileType(CZylImageIO::GetFileType(path));
+            if (CZylImageIO::ReadHeader(&info, path, &param, 0) != 1) return 0;
+        }
+        info.GetInfoString(line1, line2, line3);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return 1;
 }
 
 void CComboImageModel::UpdateReg(const std::string& prefix, int write) {

@@ -165,6 +165,27 @@ CListTargetModel::ImagePtr CListTargetModel::GetImage(int index, int raw) {
     return ReadFile(index, raw ? Read::Raw : Read::Full);
 }
 
+CListTargetModel::ImagePtr CListTargetModel::GetImage(int index, int raw, int asNewDocument,
+                                                      CLumivexDocInterface** outDocument) {
+    if (outDocument) *outDocument = nullptr;
+    if (!asNewDocument || index < 0 || index >= GetCount() || GetDocument(index)) return GetImage(index, raw);
+    std::string path = entries_[static_cast<std::size_t>(index)].text;
+    CReadParam param;
+    CQorDoc::GetFileNameAndPrm(path, &param);
+    CLumivexDocInterface* document = nullptr;
+    ImagePtr image;
+    try {
+        if (!CQorDoc::MakeNewDocument(m_pManager, path, raw ? QORDOC_IMAGEREAD_RAW : QORDOC_IMAGEREAD_NORMAL, &param,
+                                      &document, image) ||
+            !image)
+            return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (outDocument) *outDocument = document;
+    return image;
+}
+
 CListTargetModel::ImagePtr CListTargetModel::GetImageHeader(int index) {
     if (index < 0 || index >= GetCount()) return nullptr;
     if (CLumivexDocInterface* d = GetDocument(index)) return d->GetImage();

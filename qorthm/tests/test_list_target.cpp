@@ -332,3 +332,94 @@ TEST(ComboImage, RememberedFilesAndDocument) {
 }
 
 }  // namespace
+
+TEST(ComboImage, SelectedInfoOfDocumentsAndFiles) {
+    const Frames f = MakeFrames();
+    auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::FixedSize);
+    Doc doc;
+    doc.title = "e.fts";
+    doc.image = Open(manager, f.dir / "e.fts");
+    CComboImageModel combo(manager);
+    combo.m_bShowErrors = 0;
+    std::string name = "x", l1 = "x", l2 = "x", l3 = "x";
+    EXPECT_EQ(combo.GetSelectedInfo(name, l1, l2, l3), 0);
+    EXPECT_EQ(name + l1 + l2 + l3, "");
+    combo.CollectImage({&doc}, &doc);
+    combo.AddFile((f.dir / "b.fts").string());
+    combo.AddFile((f.dir / "gone.fts").string());
+    struct Case {
+        int select;
+        int result;
+        std::string name, camera, exposure, temperature;  // from the frames' INSTRUME, EXPTIME and CCD-TEMP
+    } cases[] = {
+        {2, 1, "", "ST-10", "2.00秒", "0.0度"},
+        {1, 1, (f.dir / "b.fts").string(), "ATIK 460", "120.00秒", "-20.0度"},
+        {0, 0, (f.dir / "gone.fts").string(), "", "", ""},
+    };
+    for (const Case& c : cases) {
+        combo.SetCurSel(c.select);
+        EXPECT_EQ(combo.GetSelectedInfo(name, l1, l2, l3), c.result) << c.select;
+        if (c.select == 2)
+            EXPECT_NE(name.find("e.fts"), std::string::npos) << name;
+        else
+            EXPECT_EQ(name, c.name);
+        EXPECT_EQ(l1, c.camera) << c.select;
+        EXPECT_EQ(l2, c.exposure) << c.select;
+        EXPECT_EQ(l3, c.temperature) << c.select;
+    }
+}
+
+namespace {
+
+// Makes documents the way the program's template does, without windows.
+class NewDocuments : public IQorDocFactory {
+public:
+    std::vector<std::unique_ptr<Doc>> docs;
+    int discarded = 0;
+    std::vector<CLumivexDocInterface*> GetDocuments() const override {
+        std::vector<CLumivexDocInterface*> out;
+        for (const auto& d : docs) out.push_back(d.get());
+        return out;
+    }
+    CLumivexDocInterface* MakeDocument() override {
+        docs.push_back(std::make_unique<Doc>());
+        return docs.back().get();
+    }
+    void DiscardDocument(CLumivexDocInterface* d) override {
+        ++discarded;
+        docs.erase(std::remove_if(docs.begin(), docs.end(), [d](const auto& p) { return p.get() == d; }), docs.end());
+    }
+    void InitialUpdateFrame(CLumivexDocInterface*) override {}
+    lumivex::msg::WindowHandle MainWindow() const override { return {}; }
+};
+
+}  // namespace
+
+TEST(ListTarget, FileOpenedAsNewDocument) {
+    const Frames f = MakeFrames();
+    auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::FixedSize);
+    NewDocuments factory;
+    CQorDoc::SetDocumentFactory(&factory);
+    CListTargetModel list(manager);
+    list.m_bShowErrors = 0;
+    list.AddFile((f.dir / "gone.fts").string());
+    list.AddFile((f.dir / "b.fts").string());
+    const auto cached = list.GetImage(0, 0);
+    ASSERT_TRUE(cached);
+
+    CLumivexDocInterface* made = reinterpret_cast<CLumivexDocInterface*>(&factory);
+    const auto image = list.GetImage(0, 0, 1, &made);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(factory.docs.size(), 1u);
+    EXPECT_EQ(made, factory.docs.front().get());
+    EXPECT_NE(image.get(), cached.get());  // the cached image is not the document's
+    EXPECT_EQ(image->GetWidth(), 6);       // b.fts is 6 wide, 5 high
+    EXPECT_EQ(image->GetHeight(), 5);
+
+    // A file that cannot be read leaves no document behind.
+    made = reinterpret_cast<CLumivexDocInterface*>(&factory);
+    EXPECT_FALSE(list.GetImage(1, 0, 1, &made));
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(factory.docs.size(), 1u);
+    CQorDoc::SetDocumentFactory(nullptr);
+}

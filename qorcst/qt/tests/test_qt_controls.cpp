@@ -173,6 +173,9 @@ private slots:
         d.list->InsertColumn(0, "新", 50);
         QCOMPARE(h->Flags().Count(), 4);
         QVERIFY(h->IsEnableItem(0));
+        // The header's sections follow at once, with the width asked for.
+        QCOMPARE(h->count(), 4);
+        QCOMPARE(d.list->columnWidth(0), 50);
         QVERIFY(!h->IsEnableItem(2));
     }
 
