@@ -1,5 +1,6 @@
 #include "qord01/ReplayDialogs.h"
 
+#include "qord01/BrightContModel.h"
 #include "qord01/LevelDialogHost.h"
 
 #include "qordcm/Script.h"
@@ -9,6 +10,7 @@ namespace lumivex::dlg {
 const std::vector<ReplayRow>& ReplayDialogs() {
     static const std::vector<ReplayRow> rows = {
         {LevelModel::kCommand, [] { return std::make_unique<LevelDialogHost>(); }},
+        {BrightContModel::kCommand, [] { return std::make_unique<BrightContHost>(); }},
     };
     return rows;
 }

@@ -1,0 +1,168 @@
+// The brightness and contrast window on the offscreen platform: typed,
+// spun and slid values drive the model and the preview, OK leaves one
+// step and the per-channel line, Cancel restores the pixels.
+#include "DialogFakes.h"
+#include "QtTestMain.h"
+
+#include "qorcim/HistoryScriptLines.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgBright.h"
+#include "qordcm/qt/DlgHelperSettings.h"
+#include "qorimg/ZylImage.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QtTest>
+
+using namespace dcmtest;
+using Field = lumivex::dlg::BrightContModel::Field;
+
+namespace {
+
+constexpr int kWait = 20000;
+
+std::shared_ptr<CZylImage> MakeImage(int planes) {
+    static auto manager = [] {
+        auto c = CVmManagerConfiguration::DefaultConfiguration();
+        c->vm_drive = std::filesystem::temp_directory_path().string();
+        return CVmManager::Create(std::move(c));
+    }();
+    auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, 16, 12, planes, 1.0, 0.0, 1);
+    for (int p = 0; p < planes; ++p) (void)image->SetLevel(p, 0.0, 255.0, 1.0);
+    return image;
+}
+
+template <class W>
+W* Item(const lumivex::CQorDialog& dlg, int id) {
+    return qobject_cast<W*>(dlg.GetDlgItem(id));
+}
+
+struct Closer {
+    CDlgBright& d;
+    ~Closer() {
+        if (d.isVisible()) d.reject();
+    }
+};
+
+int Steps(const CZylImage& image) {
+    int n = 0;
+    for (const auto& l : lumivex::history_script_lines(image.HistoryNode()))
+        n += l.find("brightness_adjustment") != std::string::npos;
+    return n;
+}
+
+}  // namespace
+
+class QtBrightTests : public QObject {
+    Q_OBJECT
+private slots:
+    void tableMakesTheDialog() {
+        const auto& rows = lumivex::dlg::Dialogs();
+        const auto it = std::find_if(rows.begin(), rows.end(),
+                                     [](const auto& r) { return std::string(r.dialogClass) == "CDlgBright"; });
+        QVERIFY(it != rows.end());
+        QVERIFY(dynamic_cast<CDlgBright*>(it->make().get()) != nullptr);
+    }
+
+    void controlsPreviewAndOkRecordsOneStep() {
+        FakeMain main;
+        FakeDoc doc;
+        doc.channel = 2;  // the palette shows green
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        const int before = Steps(*image);
+        CDlgBright dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QString shown, slider;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            auto* edit = Item<QLineEdit>(dlg, CDlgBright::kEditBright);
+            QVERIFY(edit);
+            QCOMPARE(edit->text(), QStringLiteral("0"));
+            QVERIFY(Item<QAbstractButton>(dlg, CDlgBright::kRadioRgb + 2)->isChecked());
+            edit->selectAll();
+            QTest::keyClicks(edit, "150");
+            shown = edit->text();
+            slider = QString::number(Item<QSlider>(dlg, CDlgBright::kSliderBright)->value());
+            QTRY_COMPARE_WITH_TIMEOUT(float(image->GetPixel(4, 4, 1)), 100.0f, kWait);
+            // The down arrow lowers by one.
+            auto* spin = Item<lumivex::CDeltaSpin>(dlg, CDlgBright::kSpinBright);
+            QVERIFY(spin);
+            spin->stepBy(-1);
+            QCOMPARE(edit->text(), QStringLiteral("99"));
+            Item<QSlider>(dlg, CDlgBright::kSliderContrast)->setValue(137);
+            QCOMPARE(Item<QLineEdit>(dlg, CDlgBright::kEditContrast)->text(), QStringLiteral("37"));
+            QTRY_COMPARE_WITH_TIMEOUT(float(image->GetPixel(4, 4, 1)), 99.0f, kWait);
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QCOMPARE(shown, QStringLiteral("100"));
+        QCOMPARE(slider, QStringLiteral("200"));
+        // Only green changed: a zeroed image gains the brightness.
+        QCOMPARE(float(image->GetPixel(4, 4, 0)), 0.0f);
+        QCOMPARE(float(image->GetPixel(4, 4, 1)), 99.0f);
+        QCOMPARE(float(image->GetPixel(4, 4, 2)), 0.0f);
+        QCOMPARE(Steps(*image), before + 1);
+        QCOMPARE(image->HistoryNode()->params().get("brightness").get_float64_array(), (std::vector<double>{0, 99, 0}));
+        QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                 QStringLiteral("BrightCont Brightness=0,99,0 Contrast=0,37,0"));
+        QCOMPARE(QString::fromStdString(dlg.GetCmdText()),
+                 QString::fromUtf8("明るさ/コントラスト 明るさ=0,99,0 コントラスト=0,37,0"));
+    }
+
+    void cancelRestoresAndMonochromeHasNoChannels() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(1);
+        const int before = Steps(*image);
+        CDlgBright dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+        bool radios = true;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            radios = Item<QAbstractButton>(dlg, CDlgBright::kRadioRgb)->isEnabled();
+            dlg.onEdit(Field::Bright, 30);
+            QTRY_COMPARE_WITH_TIMEOUT(float(image->GetPixel(1, 1, 0)), 30.0f, kWait);
+            dlg.reject();
+        });
+        QCOMPARE(dlg.DoModeless(), 2);
+        QVERIFY(!radios);
+        QCOMPARE(float(image->GetPixel(1, 1, 0)), 0.0f);
+        QCOMPARE(Steps(*image), before);
+    }
+
+    void historyStepOpensPerChannel() {
+        FakeMain main;
+        FakeDoc doc;
+        doc.channel = 3;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        lumivex::ImageParameters params;
+        params.set("brightness", std::vector<double>{1, 2, -70.5});
+        params.set("contrast", 4.0);
+        CDlgBright dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), &params, 0, 1);
+        QString bright, slider;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            bright = Item<QLineEdit>(dlg, CDlgBright::kEditBright)->text();
+            slider = QString::number(Item<QSlider>(dlg, CDlgBright::kSliderBright)->value());
+            dlg.reject();
+        });
+        QCOMPARE(dlg.DoModeless(), 2);
+        QCOMPARE(bright, QStringLiteral("-70.5"));
+        // At initialisation the value plus 100 is cut toward zero.
+        QCOMPARE(slider, QStringLiteral("29"));
+    }
+};
+
+int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtBrightTests>(argc, argv, "qord01-qt-bright"); }
+#include "test_qt_bright.moc"

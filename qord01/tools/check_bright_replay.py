@@ -1,0 +1,105 @@
+#!/usr/bin/python3
+"""dlgreplay's "BrightCont" lines on FITS files that astropy wrote, against
+a numpy model of the brightness and contrast operation: the display text,
+the "brightness_adjustment" statement, the pixels and the saved history.
+
+usage: check_bright_replay.py DLGREPLAY CHECK_SAVED_HISTORY WORKDIR
+"""
+import ast
+import os
+import subprocess
+import sys
+
+import numpy as np
+from astropy.io import fits
+
+
+def call_keywords(statement):
+    call = ast.parse(statement).body[0].value
+    return {k.arg: ast.literal_eval(k.value) for k in call.keywords}
+
+
+def model(data, lmin, lmax, brightness, contrast):
+    """The operation on the display scale: the mean level of the colour
+    planes (or of plane 0) is the pivot of the contrast."""
+    planes = data.reshape((-1,) + data.shape[-2:]).astype(np.float64)
+    used = planes[:3] if planes.shape[0] >= 3 else planes[:1]
+    means = [(p.mean() - lmin[i]) / (lmax[i] - lmin[i]) * 255.0 for i, p in enumerate(used)]
+    pivot = float(np.float32(np.mean(np.float32(means))))
+    out = np.empty_like(planes)
+    for i, p in enumerate(planes):
+        rng = lmax[i] - lmin[i]
+        v = (p - lmin[i]) * 255.0 / rng
+        out[i] = ((v - pivot) * contrast[i] / 256.0 + brightness[i] + v) * rng / 255.0 + lmin[i]
+    return out.reshape(data.shape)
+
+
+CASES = [
+    # (planes, line, display text, brightness by plane, contrast by plane, recorded as arrays)
+    (1, "BrightCont Brightness=12.5 Contrast=-3", "明るさ/コントラスト 明るさ=12.5 コントラスト=-3",
+     [12.5], [-3], False),
+    (3, "BrightCont contrast=40 BRIGHTNESS=-20", "明るさ/コントラスト contrast=40 BRIGHTNESS=-20",
+     [-20] * 3, [40] * 3, False),
+    (3, "BrightCont Brightness=10,20 Contrast=5,-150,7,99", "明るさ/コントラスト 明るさ=10,20 コントラスト=5,-150,7,99",
+     [10, 20, 0], [5, -100, 7], True),
+    (3, "BrightCont Brightness=10 Contrast=1,2,3", "明るさ/コントラスト 明るさ=10 コントラスト=1,2,3",
+     [0, 0, 0], [1, 2, 3], True),
+]
+
+
+def main():
+    dlgreplay, check_saved, work = sys.argv[1:4]
+    os.makedirs(work, exist_ok=True)
+    env = dict(os.environ)
+    env["LUMIVEX_SETTINGS_USER"] = os.path.join(work, "user.reg")
+    env["LUMIVEX_SETTINGS_MACHINE"] = os.path.join(work, "machine.reg")
+    failures = 0
+    rng = np.random.default_rng(7)
+    for i, (planes, line, shown, bright, contrast, arrays) in enumerate(CASES):
+        shape = (40, 56) if planes == 1 else (planes, 40, 56)
+        # A different range per plane, so that the levels matter.
+        scale = np.array([1000.0, 300.0, 4000.0])[:planes].reshape((-1, 1, 1))
+        data = (rng.uniform(0, 1, (planes, 40, 56)) * scale + 50).astype(np.float32).reshape(shape)
+        src = os.path.join(work, "in%d.fits" % i)
+        out = os.path.join(work, "out%d.fits" % i)
+        fits.PrimaryHDU(data).writeto(src, overwrite=True)
+        run = subprocess.run([dlgreplay, src, line, out], env=env, capture_output=True, text=True, timeout=60)
+        if run.returncode != 0:
+            print("FAIL: %r ended with %d: %s" % (line, run.returncode, run.stderr))
+            failures += 1
+            continue
+        text, statement = run.stdout.split("\n")[:2]
+        if text != shown:
+            print("FAIL: display text %r, expected %r" % (text, shown))
+            failures += 1
+        if "brightness_adjustment" not in statement:
+            print("FAIL: the last statement %r is not the brightness step" % statement)
+            failures += 1
+            continue
+        got = call_keywords(statement)
+        want = {"brightness": [float(v) for v in bright] if arrays else float(bright[0]),
+                "contrast": [float(v) for v in contrast] if arrays else float(contrast[0])}
+        for key in want:
+            if got.get(key) != want[key]:
+                print("FAIL: %s=%r in %r, expected %r" % (key, got.get(key), statement, want[key]))
+                failures += 1
+        header = fits.getheader(out)
+        lmin = [header["QO-LMIN%d" % (p + 1)] for p in range(planes)]
+        lmax = [header["QO-LMAX%d" % (p + 1)] for p in range(planes)]
+        expected = model(data, lmin, lmax, bright * (planes // len(bright)), contrast * (planes // len(contrast)))
+        saved = fits.getdata(out).astype(np.float64)
+        tol = 1e-5 * max(lmax[p] - lmin[p] for p in range(planes))
+        if saved.shape != data.shape or not np.allclose(saved, expected, rtol=1e-5, atol=tol):
+            print("FAIL: %r: pixels differ from the model by up to %g" % (line, np.abs(saved - expected).max()))
+            failures += 1
+        verify = subprocess.run([sys.executable, check_saved, "--with-history", out], capture_output=True, text=True)
+        if verify.returncode != 0:
+            print("FAIL: the saved history:", verify.stdout, verify.stderr)
+            failures += 1
+    if failures:
+        sys.exit(1)
+    print("ok: %d lines" % len(CASES))
+
+
+if __name__ == "__main__":
+    main()
