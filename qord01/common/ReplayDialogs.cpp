@@ -1,6 +1,7 @@
 #include "qord01/ReplayDialogs.h"
 
 #include "qord01/BrightContModel.h"
+#include "qord01/ColorBalanceModel.h"
 #include "qord01/LevelDialogHost.h"
 
 #include "qordcm/Script.h"
@@ -11,6 +12,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
     static const std::vector<ReplayRow> rows = {
         {LevelModel::kCommand, [] { return std::make_unique<LevelDialogHost>(); }},
         {BrightContModel::kCommand, [] { return std::make_unique<BrightContHost>(); }},
+        {ColorBalanceModel::kCommand, [] { return std::make_unique<ColorBalanceHost>(); }},
     };
     return rows;
 }

@@ -2,6 +2,7 @@
 
 #include "qord01/qt/DlgAutoLevel.h"
 #include "qord01/qt/DlgBright.h"
+#include "qord01/qt/DlgColorBalance.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/LevelConfirmations.h"
 
@@ -12,6 +13,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgLevel", [] { return std::make_unique<CDlgLevel>(); }},
         {"CDlgAutoLevel", [] { return std::make_unique<CDlgAutoLevel>(); }},
         {"CDlgBright", [] { return std::make_unique<CDlgBright>(); }},
+        {"CDlgColorBalance", [] { return std::make_unique<CDlgColorBalance>(); }},
     };
     return rows;
 }

@@ -1,6 +1,6 @@
-// The brightness and contrast window on the offscreen platform: typed,
-// spun and slid values drive the model and the preview, OK leaves one
-// step and the per-channel line, Cancel restores the pixels.
+// The brightness and contrast and the colour balance windows on the
+// offscreen platform: typed, spun and slid values drive the models and the
+// preview, OK leaves one step and the line, Cancel restores the pixels.
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
@@ -8,6 +8,7 @@
 #include "qorcim/ImageHistoryNode.h"
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgBright.h"
+#include "qord01/qt/DlgColorBalance.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylImage.h"
 
@@ -42,16 +43,16 @@ W* Item(const lumivex::CQorDialog& dlg, int id) {
 }
 
 struct Closer {
-    CDlgBright& d;
+    QDialog& d;
     ~Closer() {
         if (d.isVisible()) d.reject();
     }
 };
 
-int Steps(const CZylImage& image) {
+int Steps(const CZylImage& image, const char* operation = "brightness_adjustment") {
     int n = 0;
     for (const auto& l : lumivex::history_script_lines(image.HistoryNode()))
-        n += l.find("brightness_adjustment") != std::string::npos;
+        n += l.find(operation) != std::string::npos;
     return n;
 }
 
@@ -60,12 +61,51 @@ int Steps(const CZylImage& image) {
 class QtBrightTests : public QObject {
     Q_OBJECT
 private slots:
-    void tableMakesTheDialog() {
+    void tableMakesTheDialogs() {
         const auto& rows = lumivex::dlg::Dialogs();
-        const auto it = std::find_if(rows.begin(), rows.end(),
-                                     [](const auto& r) { return std::string(r.dialogClass) == "CDlgBright"; });
-        QVERIFY(it != rows.end());
-        QVERIFY(dynamic_cast<CDlgBright*>(it->make().get()) != nullptr);
+        auto find = [&rows](const char* name) {
+            const auto it = std::find_if(rows.begin(), rows.end(),
+                                         [name](const auto& r) { return std::string(r.dialogClass) == name; });
+            return it == rows.end() ? nullptr : it->make();
+        };
+        QVERIFY(dynamic_cast<CDlgBright*>(find("CDlgBright").get()) != nullptr);
+        QVERIFY(dynamic_cast<CDlgColorBalance*>(find("CDlgColorBalance").get()) != nullptr);
+    }
+
+    void colourBalanceClampsPreviewsAndRecords() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        const int before = Steps(*image, "color_balance");
+        CDlgColorBalance dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QString red, green;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            auto* edit = Item<QLineEdit>(dlg, CDlgColorBalance::kEdit[0]);
+            QVERIFY(edit);
+            edit->selectAll();
+            QTest::keyClicks(edit, "150");
+            red = edit->text();
+            // One percent of plane 0's range of 255.
+            QTRY_COMPARE_WITH_TIMEOUT(float(image->GetPixel(2, 2, 0)), 255.0f, kWait);
+            // Up at 100 stays at 100.
+            Item<lumivex::CDeltaSpin>(dlg, CDlgColorBalance::kSpin[0])->stepBy(1);
+            QCOMPARE(edit->text(), QStringLiteral("100"));
+            Item<QSlider>(dlg, CDlgColorBalance::kSlider[1])->setValue(90);
+            green = Item<QLineEdit>(dlg, CDlgColorBalance::kEdit[1])->text();
+            QTRY_COMPARE_WITH_TIMEOUT(float(image->GetPixel(2, 2, 1)), float(-10 * 2.55f), kWait);
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QCOMPARE(red, QStringLiteral("100"));
+        QCOMPARE(green, QStringLiteral("-10"));
+        QCOMPARE(float(image->GetPixel(2, 2, 2)), 0.0f);
+        QCOMPARE(Steps(*image, "color_balance"), before + 1);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()), QStringLiteral("ColorBalance R=100 G=-10 B=0"));
+        QCOMPARE(QString::fromStdString(dlg.GetCmdText()), QString::fromUtf8("カラーバランス 赤=100 緑=-10 青=0"));
     }
 
     void controlsPreviewAndOkRecordsOneStep() {
@@ -164,5 +204,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtBrightTests>(argc, argv, "qord01-qt-bright"); }
-#include "test_qt_bright.moc"
+int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtBrightTests>(argc, argv, "qord01-qt-colour"); }
+#include "test_qt_colour_dialogs.moc"

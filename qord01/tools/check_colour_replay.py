@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""dlgreplay's "BrightCont" lines on FITS files that astropy wrote, against
-a numpy model of the brightness and contrast operation: the display text,
-the "brightness_adjustment" statement, the pixels and the saved history.
+"""dlgreplay's "BrightCont" and "ColorBalance" lines on FITS files that
+astropy wrote, against numpy models of the brightness and contrast and the
+colour balance operations: the display text, the history statement, the
+pixels and the saved history.
 
-usage: check_bright_replay.py DLGREPLAY CHECK_SAVED_HISTORY WORKDIR
+usage: check_colour_replay.py DLGREPLAY CHECK_SAVED_HISTORY WORKDIR
 """
 import ast
 import os
@@ -17,6 +18,15 @@ from astropy.io import fits
 def call_keywords(statement):
     call = ast.parse(statement).body[0].value
     return {k.arg: ast.literal_eval(k.value) for k in call.keywords}
+
+
+def balance_model(data, lmin, lmax, rgb):
+    """Each colour plane shifted by its percent of plane 0's range."""
+    unit = np.float32(float(np.float32(lmax[0] - lmin[0])) / 100.0)
+    out = data.astype(np.float32).copy()
+    for p in range(out.shape[0]):
+        out[p] = out[p] + np.float32(rgb[min(p, 2)]) * unit
+    return out.astype(np.float64)
 
 
 def model(data, lmin, lmax, brightness, contrast):
@@ -46,6 +56,12 @@ CASES = [
      [0, 0, 0], [1, 2, 3], True),
 ]
 
+BALANCE = [
+    # (planes, line, display text, red green blue, unused, unused)
+    (3, "ColorBalance R=10 G=-2.5 B=150", "カラーバランス 赤=10 緑=-2.5 青=150", [10, -2.5, 100], None, False),
+    (3, "colorbalance g=7", "colorbalance g=7", [0, 7, 0], None, False),
+]
+
 
 def main():
     dlgreplay, check_saved, work = sys.argv[1:4]
@@ -55,7 +71,8 @@ def main():
     env["LUMIVEX_SETTINGS_MACHINE"] = os.path.join(work, "machine.reg")
     failures = 0
     rng = np.random.default_rng(7)
-    for i, (planes, line, shown, bright, contrast, arrays) in enumerate(CASES):
+    cases = [("brightness_adjustment",) + c for c in CASES] + [("color_balance",) + c for c in BALANCE]
+    for i, (operation, planes, line, shown, bright, contrast, arrays) in enumerate(cases):
         shape = (40, 56) if planes == 1 else (planes, 40, 56)
         # A different range per plane, so that the levels matter.
         scale = np.array([1000.0, 300.0, 4000.0])[:planes].reshape((-1, 1, 1))
@@ -72,13 +89,16 @@ def main():
         if text != shown:
             print("FAIL: display text %r, expected %r" % (text, shown))
             failures += 1
-        if "brightness_adjustment" not in statement:
-            print("FAIL: the last statement %r is not the brightness step" % statement)
+        if operation not in statement:
+            print("FAIL: the last statement %r is not the %s step" % (statement, operation))
             failures += 1
             continue
         got = call_keywords(statement)
-        want = {"brightness": [float(v) for v in bright] if arrays else float(bright[0]),
-                "contrast": [float(v) for v in contrast] if arrays else float(contrast[0])}
+        if operation == "color_balance":
+            want = dict(zip(("red", "green", "blue"), (float(v) for v in bright)))
+        else:
+            want = {"brightness": [float(v) for v in bright] if arrays else float(bright[0]),
+                    "contrast": [float(v) for v in contrast] if arrays else float(contrast[0])}
         for key in want:
             if got.get(key) != want[key]:
                 print("FAIL: %s=%r in %r, expected %r" % (key, got.get(key), statement, want[key]))
@@ -86,7 +106,11 @@ def main():
         header = fits.getheader(out)
         lmin = [header["QO-LMIN%d" % (p + 1)] for p in range(planes)]
         lmax = [header["QO-LMAX%d" % (p + 1)] for p in range(planes)]
-        expected = model(data, lmin, lmax, bright * (planes // len(bright)), contrast * (planes // len(contrast)))
+        if operation == "color_balance":
+            expected = balance_model(data, lmin, lmax, bright)
+        else:
+            expected = model(data, lmin, lmax, bright * (planes // len(bright)),
+                             contrast * (planes // len(contrast)))
         saved = fits.getdata(out).astype(np.float64)
         tol = 1e-5 * max(lmax[p] - lmin[p] for p in range(planes))
         if saved.shape != data.shape or not np.allclose(saved, expected, rtol=1e-5, atol=tol):
@@ -98,7 +122,7 @@ def main():
             failures += 1
     if failures:
         sys.exit(1)
-    print("ok: %d lines" % len(CASES))
+    print("ok: %d lines" % len(cases))
 
 
 if __name__ == "__main__":

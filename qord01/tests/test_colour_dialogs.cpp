@@ -1,12 +1,14 @@
-// The brightness and contrast dialog's model and its window-less host: the
-// texts against an independent Python model, the read-back forms of script
-// lines and history steps, the value rules and the recorded step.
+// The brightness and contrast and the colour balance dialogs' models and
+// their window-less hosts: the texts against an independent Python model,
+// the read-back forms of script lines and history steps, the value rules
+// and the recorded step.
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
 #include "TestSupport.h"
 
 #include "qorcim/ImageHistoryNode.h"
 #include "qord01/BrightContModel.h"
+#include "qord01/ColorBalanceModel.h"
 #include "qord01/ScriptText.h"
 #include "qorimg/ZylImage.h"
 
@@ -21,6 +23,8 @@ namespace {
 using lumivex::ImageParameters;
 using lumivex::dlg::BrightContHost;
 using lumivex::dlg::BrightContModel;
+using lumivex::dlg::ColorBalanceHost;
+using lumivex::dlg::ColorBalanceModel;
 using Field = BrightContModel::Field;
 
 std::string Real17(double v) { return lumivex::dlg::FormatReal("%.17g", v); }
@@ -55,8 +59,9 @@ TEST(BrightContModel, ScriptAndDisplayTextAgainstPython) {
         rows.push_back(line + "\t" + BrightContModel::ScriptToCmd(line));
     }
     in.close();
-    const auto run = lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qord01/tests/bright_oracle.py",
-                                              (dir / "in.txt").string(), (dir / "out.txt").string()});
+    const auto run =
+        lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qord01/tests/colour_dialog_oracle.py", "bright",
+                                 (dir / "in.txt").string(), (dir / "out.txt").string()});
     ASSERT_EQ(run.exit_code, 0) << run.out;
     std::ifstream out(dir / "out.txt");
     std::string row;
@@ -230,6 +235,103 @@ TEST(BrightContHost, ReplayRecordsOneStepPerLine) {
         // A zeroed image brightened by 10 on the 0..255 scale of 0..255.
         EXPECT_FLOAT_EQ(float(image->GetPixel(3, 2, 0)), 10.0f);
     }
+}
+
+TEST(ColorBalanceModel, ScriptAndDisplayTextAgainstPython) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> d(-120, 120);
+    const auto dir = lumivex::test::MakeTempDir("balance-oracle");
+    std::ofstream in(dir / "in.txt");
+    in.imbue(std::locale::classic());
+    std::vector<std::string> rows;
+    for (int i = 0; i < 100; ++i) {
+        ColorBalanceModel m;
+        for (int c = 0; c < 3; ++c) {
+            if (i % 3 == 0)
+                m.OnSlider(c, static_cast<int>(d(rng)) + 100);
+            else
+                m.OnEdit(c, i % 4 == 0 ? d(rng) / 1e5 : d(rng));
+        }
+        in << Real17(m.Value(0)) << ' ' << Real17(m.Value(1)) << ' ' << Real17(m.Value(2)) << '\n';
+        const std::string line = m.ScriptLine();
+        rows.push_back(line + "\t" + ColorBalanceModel::ScriptToCmd(line));
+    }
+    in.close();
+    const auto run =
+        lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qord01/tests/colour_dialog_oracle.py", "balance",
+                                 (dir / "in.txt").string(), (dir / "out.txt").string()});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    std::ifstream out(dir / "out.txt");
+    std::string row;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_TRUE(std::getline(out, row));
+        EXPECT_EQ(row, rows[i]) << i;
+    }
+}
+
+TEST(ColorBalanceModel, ValueRulesAndReadBack) {
+    ColorBalanceModel m;
+    m.OnEdit(0, 150);
+    m.OnEdit(1, -101);
+    EXPECT_EQ(m.Value(0), 100);
+    EXPECT_EQ(m.Value(1), -100);
+    EXPECT_EQ(ColorBalanceModel::SliderPos(-0.5), 100);
+    EXPECT_EQ(ColorBalanceModel::SliderPos(-12.7), 88);
+    // Up for a delta below 1, down otherwise; the ends hold.
+    m.OnSpin(0, 0);
+    EXPECT_EQ(m.Value(0), 100);
+    m.OnSpin(0, 1);
+    EXPECT_EQ(m.Value(0), 99);
+    m.OnSpin(1, -3);
+    EXPECT_EQ(m.Value(1), -99);
+    m.OnSlider(2, 37);
+    EXPECT_EQ(m.Value(2), -63);
+
+    const struct {
+        const char* params;
+        std::array<double, 3> rgb;
+    } lines[] = {
+        {" R=10 B=-5 ", {10, 0, -5}},
+        {" r=150 g=2.5 b=-300 ", {100, 2.5, -100}},
+        {" R=abc G=1e1 ", {0, 10, 0}},
+    };
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.params);
+        ColorBalanceModel s;
+        s.SetScriptParam(l.params);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(s.Value(c), l.rgb[c]) << c;
+    }
+    // A step's values are taken unclamped; another type reads 0.
+    ImageParameters p;
+    p.set("red", 250.0);
+    p.set("green", std::int32_t{4});
+    p.set("blue", -0.25);
+    ColorBalanceModel h;
+    h.SetImageParameters(p);
+    EXPECT_EQ(h.Value(0), 250);
+    EXPECT_EQ(h.Value(1), 0);
+    EXPECT_EQ(h.Value(2), -0.25);
+    EXPECT_EQ(ColorBalanceModel::ScriptToCmd("ColorBalance R=1 G=2 B=3"), "カラーバランス 赤=1 緑=2 青=3");
+}
+
+TEST(ColorBalanceHost, ReplayShiftsByPercentOfPlaneZerosRange) {
+    static auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+    auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, 8, 6, 3, 1.0, 0.0, 1);
+    (void)image->SetLevel(0, 0.0, 400.0);
+    (void)image->SetLevel(1, 0.0, 10.0);
+    (void)image->SetLevel(2, 0.0, 10.0);
+    ColorBalanceHost host;
+    host.Set(nullptr, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+    std::string params = " R=10 G=-25 ";
+    ASSERT_EQ(host.PreScriptProc(), 1);
+    EXPECT_EQ(host.ScriptProc(params), 1);
+    EXPECT_EQ(host.AfterScriptProc(), 1);
+    ASSERT_TRUE(image->HistoryNode());
+    EXPECT_EQ(image->HistoryNode()->name(), "color_balance");
+    EXPECT_EQ(image->HistoryNode()->params().get("green").get_float64(), -25.0);
+    EXPECT_FLOAT_EQ(float(image->GetPixel(2, 3, 0)), 40.0f);
+    EXPECT_FLOAT_EQ(float(image->GetPixel(2, 3, 1)), -100.0f);
+    EXPECT_FLOAT_EQ(float(image->GetPixel(2, 3, 2)), 0.0f);
 }
 
 }  // namespace
