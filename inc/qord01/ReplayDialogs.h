@@ -16,6 +16,9 @@ namespace lumivex::dlg {
 struct ReplayRow {
     const char* command;
     std::function<std::unique_ptr<ImageDialogCore>()> make;
+    // The dialog changes pixels: a replay gives it an empty undo image to
+    // take the original into.
+    bool changesPixels = false;
 };
 
 QORD01_CORE_EXPORT const std::vector<ReplayRow>& ReplayDialogs();

@@ -2,6 +2,7 @@
 
 #include "qord01/BrightContModel.h"
 #include "qord01/ColorBalanceModel.h"
+#include "qord01/ColorLevelBalanceModel.h"
 #include "qord01/LevelDialogHost.h"
 
 #include "qordcm/Script.h"
@@ -11,8 +12,9 @@ namespace lumivex::dlg {
 const std::vector<ReplayRow>& ReplayDialogs() {
     static const std::vector<ReplayRow> rows = {
         {LevelModel::kCommand, [] { return std::make_unique<LevelDialogHost>(); }},
-        {BrightContModel::kCommand, [] { return std::make_unique<BrightContHost>(); }},
-        {ColorBalanceModel::kCommand, [] { return std::make_unique<ColorBalanceHost>(); }},
+        {BrightContModel::kCommand, [] { return std::make_unique<BrightContHost>(); }, true},
+        {ColorBalanceModel::kCommand, [] { return std::make_unique<ColorBalanceHost>(); }, true},
+        {ColorLevelBalanceModel::kCommand, [] { return std::make_unique<ColorLevelBalanceHost>(); }, true},
     };
     return rows;
 }

@@ -3,6 +3,7 @@
 #include "qord01/qt/DlgAutoLevel.h"
 #include "qord01/qt/DlgBright.h"
 #include "qord01/qt/DlgColorBalance.h"
+#include "qord01/qt/DlgColorLevelBalance.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/LevelConfirmations.h"
 
@@ -14,6 +15,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgAutoLevel", [] { return std::make_unique<CDlgAutoLevel>(); }},
         {"CDlgBright", [] { return std::make_unique<CDlgBright>(); }},
         {"CDlgColorBalance", [] { return std::make_unique<CDlgColorBalance>(); }},
+        {"CDlgColorLevelBalance", [] { return std::make_unique<CDlgColorLevelBalance>(); }},
     };
     return rows;
 }

@@ -1,5 +1,7 @@
 #include "qord01/qt/DlgBright.h"
 
+#include "qord01/ScriptText.h"
+
 #include "qorcst/qt/QorControls.h"
 #include "qordcm/qt/DdxLineEdit.h"
 #include "qordcm/qt/DlgHelperSettings.h"
@@ -129,7 +131,12 @@ void CDlgBright::ShowValues(bool initial) {
         // A text that already reads as the value stays as typed ("12.").
         double shown = 0.0;
         lumivex::DDX_Double(true, e, shown, 1, kEditChars);
-        if (e->text().isEmpty() || shown != v) lumivex::DDX_Double(false, e, v, 1, kEditChars);
+        // An empty edit reads as 0, so the exchange alone would leave a
+        // zero unwritten.
+        if (e->text().isEmpty())
+            e->setText(QString::fromStdString(lumivex::dlg::EditText("%f", v)));
+        else if (shown != v)
+            lumivex::DDX_Double(false, e, v, 1, kEditChars);
         Slider(f)->setValue(initial ? BrightContModel::InitSliderPos(v) : BrightContModel::SliderPos(v));
     }
     filling_ = false;

@@ -1,5 +1,7 @@
 #include "qord01/qt/DlgColorBalance.h"
 
+#include "qord01/ScriptText.h"
+
 #include "qorcst/qt/QorControls.h"
 #include "qordcm/qt/DdxLineEdit.h"
 #include "qordcm/qt/DlgHelperSettings.h"
@@ -86,7 +88,12 @@ void CDlgColorBalance::UpdateColor(bool preview) {
         double shown = 0.0;
         lumivex::DDX_Double(true, edits_[i], shown, 1, kEditChars);
         // A text that already reads as the value stays as typed ("12.").
-        if (edits_[i]->text().isEmpty() || shown != v) lumivex::DDX_Double(false, edits_[i], v, 1, kEditChars);
+        // An empty edit reads as 0, so the exchange alone would leave a
+        // zero unwritten.
+        if (edits_[i]->text().isEmpty())
+            edits_[i]->setText(QString::fromStdString(lumivex::dlg::EditText("%f", v)));
+        else if (shown != v)
+            lumivex::DDX_Double(false, edits_[i], v, 1, kEditChars);
         sliders_[i]->setValue(ColorBalanceModel::SliderPos(v));
     }
     filling_ = false;

@@ -7,6 +7,8 @@ colour_dialog_oracle.py bright IN OUT
     0 or 1, the palette channel, the eight entries as %.17g).
 colour_dialog_oracle.py balance IN OUT
     IN: one case a line, "red green blue" as %.17g.
+colour_dialog_oracle.py levelbalance IN OUT
+    IN: one case a line, "method red green blue" (factors as %.17g).
 OUT: the script line, a tab, its display text.
 """
 import sys
@@ -36,9 +38,18 @@ def balance(words):
     return line, replace_in_order(line, (("ColorBalance", "カラーバランス"), ("R", "赤"), ("G", "緑"), ("B", "青")))
 
 
+def level_balance(words):
+    method = words[0]
+    r, g, b = (float(x) for x in words[1:4])
+    line = ("ColorLevelBalance WhiteBalance=%s R=%g G=%g B=%g " % (method, r, g, b)).rstrip()
+    return line, replace_in_order(line, (("WhiteBalance", "ホワイトバランス調整"), ("mode", "最頻値"),
+                                         ("Average", "平均値"), ("ColorLevelBalance", "カラーレベルバランス"),
+                                         ("R", "赤"), ("G", "緑"), ("B", "青")))
+
+
 def main():
     kind, src, dst = sys.argv[1:4]
-    make = {"bright": bright, "balance": balance}[kind]
+    make = {"bright": bright, "balance": balance, "levelbalance": level_balance}[kind]
     with open(src, encoding="utf-8") as f, open(dst, "w", encoding="utf-8") as out:
         for row in f:
             if row.strip():

@@ -9,6 +9,8 @@
 #include "qorcim/ImageHistoryNode.h"
 #include "qord01/BrightContModel.h"
 #include "qord01/ColorBalanceModel.h"
+#include "qord01/ColorLevelBalanceModel.h"
+#include "qorimg/ImgAutoLevel.h"
 #include "qord01/ScriptText.h"
 #include "qorimg/ZylImage.h"
 
@@ -25,6 +27,8 @@ using lumivex::dlg::BrightContHost;
 using lumivex::dlg::BrightContModel;
 using lumivex::dlg::ColorBalanceHost;
 using lumivex::dlg::ColorBalanceModel;
+using lumivex::dlg::ColorLevelBalanceHost;
+using lumivex::dlg::ColorLevelBalanceModel;
 using Field = BrightContModel::Field;
 
 std::string Real17(double v) { return lumivex::dlg::FormatReal("%.17g", v); }
@@ -104,9 +108,10 @@ TEST(BrightContModel, ScriptParamReadBack) {
         {" Brightness=10,20 Contrast=1,2,3,4 ", true, 1, {0, 10, 20, 0}, {0, 1, 2, 3}},
         // The comma is anywhere: the brightness item without one reads 0.
         {" Brightness=10 Contrast=1,2,3 ", true, 1, {0, 0, 0, 0}, {0, 1, 2, 3}},
-        {" Brightness=-200,x,300 Contrast=,5 ", true, 1, {0, -100, 0, 100}, {0, 0, 0, 0}},
+        // The list's empty items are skipped.
+        {" Brightness=-200,x,300 Contrast=,5 ", true, 1, {0, -100, 0, 100}, {0, 5, 0, 0}},
         // Per-channel text on a monochrome image: the first numbers into
-        // the all-channel entry.
+        // the all-channel entry, which is applied.
         {" Brightness=10,20 Contrast=3,4 ", false, 1, {10, 0, 0, 0}, {3, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -114,14 +119,14 @@ TEST(BrightContModel, ScriptParamReadBack) {
         BrightContModel m;
         m.InitChannel(0);
         EXPECT_EQ(m.SetScriptParam(c.params, c.colour), c.palette);
-        EXPECT_EQ(m.Channel(), c.palette);
+        EXPECT_EQ(m.Channel(), c.colour ? c.palette : 0);
         for (int k = 0; k < 4; ++k) {
             EXPECT_EQ(m.BrightCh(k), c.b[k]) << k;
             EXPECT_EQ(m.ContrastCh(k), c.c[k]) << k;
         }
         float b[3], ct[3];
         m.Arrays(b, ct);
-        const int base = c.palette == 0 ? 0 : 1;
+        const int base = c.colour ? c.palette : 0;
         for (int p = 0; p < 3; ++p) {
             EXPECT_EQ(b[p], float(c.b[base == 0 ? 0 : p + 1]));
             EXPECT_EQ(ct[p], float(c.c[base == 0 ? 0 : p + 1]));
@@ -332,6 +337,156 @@ TEST(ColorBalanceHost, ReplayShiftsByPercentOfPlaneZerosRange) {
     EXPECT_FLOAT_EQ(float(image->GetPixel(2, 3, 0)), 40.0f);
     EXPECT_FLOAT_EQ(float(image->GetPixel(2, 3, 1)), -100.0f);
     EXPECT_FLOAT_EQ(float(image->GetPixel(2, 3, 2)), 0.0f);
+}
+
+TEST(ColorLevelBalanceModel, ScriptAndDisplayTextAgainstPython) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> d(-0.5, 2.5);
+    const char* methods[] = {"none", "mode", "Average", "MODE"};
+    const auto dir = lumivex::test::MakeTempDir("level-balance-oracle");
+    std::ofstream in(dir / "in.txt");
+    in.imbue(std::locale::classic());
+    std::vector<std::string> rows;
+    for (int i = 0; i < 100; ++i) {
+        ColorLevelBalanceModel m;
+        m.SetMethod(methods[i % 4]);
+        for (int c = 0; c < 3; ++c) {
+            if (i % 3 == 0)
+                m.OnSlider(c, 50 + static_cast<int>(std::abs(d(rng)) * 40));
+            else if (i % 3 == 1)
+                m.OnSpin(c, i % 2);
+            else
+                m.OnEdit(c, d(rng));
+        }
+        in << m.Method() << ' ' << Real17(m.Factor(0)) << ' ' << Real17(m.Factor(1)) << ' ' << Real17(m.Factor(2))
+           << '\n';
+        const std::string line = m.ScriptLine();
+        rows.push_back(line + "\t" + ColorLevelBalanceModel::ScriptToCmd(line));
+    }
+    in.close();
+    const auto run =
+        lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qord01/tests/colour_dialog_oracle.py",
+                                 "levelbalance", (dir / "in.txt").string(), (dir / "out.txt").string()});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    std::ifstream out(dir / "out.txt");
+    std::string row;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_TRUE(std::getline(out, row));
+        EXPECT_EQ(row, rows[i]) << i;
+    }
+}
+
+TEST(ColorLevelBalanceModel, ValueRulesAndReadBack) {
+    ColorLevelBalanceModel m;
+    m.OnEdit(0, 2.5);
+    EXPECT_EQ(m.Factor(0), 2);
+    // The slider shows only 0.5..1.5: the position is clamped by the slider.
+    EXPECT_EQ(ColorLevelBalanceModel::SliderPos(2.0), 200);
+    EXPECT_EQ(ColorLevelBalanceModel::SliderPos(0.999), 99);
+    m.OnSpin(1, 0);
+    EXPECT_DOUBLE_EQ(m.Factor(1), 1.01);
+    m.OnSpin(1, 1);
+    m.OnSpin(1, 1);
+    EXPECT_DOUBLE_EQ(m.Factor(1), 0.99);
+    m.OnSlider(2, 137);
+    EXPECT_EQ(m.Factor(2), 1.37);
+
+    const struct {
+        const char* params;
+        const char* method;
+        std::array<double, 3> rgb;
+    } lines[] = {
+        {" WhiteBalance=mode R=2 ", "mode", {2, 1, 1}},
+        {" r=3 g=-1 b=0.5 ", "", {2, 0, 0.5}},
+    };
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.params);
+        ColorLevelBalanceModel s;
+        s.SetScriptParam(l.params);
+        EXPECT_EQ(s.Method(), l.method);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(s.Factor(c), l.rgb[c]) << c;
+    }
+    EXPECT_EQ(ColorLevelBalanceModel::ScriptToCmd("ColorLevelBalance WhiteBalance=mode R=1 G=1 B=1"),
+              "カラーレベルバランス ホワイトバランス調整=最頻値 赤=1 緑=1 青=1");
+}
+
+std::vector<double> Pixels(const CZylImage& image) {
+    std::vector<double> v;
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x) v.push_back(image.GetPixel(x, y, p));
+    return v;
+}
+
+std::shared_ptr<CZylImage> LevelImage(int planes) {
+    static auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+    auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, 8, 6, planes, 1.0, 0.0, 1);
+    // Colours of different means and modes, so that a white balance moves
+    // the levels.
+    for (int p = 0; p < planes; ++p)
+        for (int y = 0; y < 6; ++y) {
+            auto* row = reinterpret_cast<float*>(image->GetVmImage()->GetImageAdr(0, y, p, false, false, nullptr));
+            for (int x = 0; x < 8; ++x) row[x] = float(40 * (p + 1) + (x * y) % 7 + (x == 3 ? 60 : 0));
+        }
+    for (int p = 0; p < planes; ++p) (void)image->SetLevel(p, 10.0 * (p + 1), 200.0 + 100.0 * p);
+    return image;
+}
+
+bool Replay(ColorLevelBalanceHost& host, const std::shared_ptr<CZylImage>& image, std::string params) {
+    host.Set(nullptr, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+    if (!host.PreScriptProc()) return false;
+    const int done = host.ScriptProc(params);
+    return host.AfterScriptProc() && done;
+}
+
+TEST(ColorLevelBalanceHost, ReplayDividesTheRangesAndKeepsThePixels) {
+    auto image = LevelImage(3);
+    const std::vector<double> pixels = Pixels(*image);
+    ColorLevelBalanceHost host;
+    ASSERT_TRUE(Replay(host, image, " WhiteBalance=none R=2 G=0 B=0.5 "));
+    EXPECT_FLOAT_EQ(float(image->GetLevelMin(0)), 5.0f);
+    EXPECT_FLOAT_EQ(float(image->GetLevelMax(0)), 100.0f);
+    // A factor 0 leaves the plane's levels.
+    EXPECT_FLOAT_EQ(float(image->GetLevelMin(1)), 20.0f);
+    EXPECT_FLOAT_EQ(float(image->GetLevelMax(1)), 300.0f);
+    EXPECT_FLOAT_EQ(float(image->GetLevelMin(2)), 60.0f);
+    EXPECT_FLOAT_EQ(float(image->GetLevelMax(2)), 800.0f);
+    EXPECT_EQ(Pixels(*image), pixels);
+    ASSERT_TRUE(image->HistoryNode());
+    EXPECT_EQ(image->HistoryNode()->name(), "color_level_balance");
+    EXPECT_EQ(image->HistoryNode()->params().get("blue").get_float64(), 0.5);
+}
+
+TEST(ColorLevelBalanceHost, WhiteBalanceComesBeforeTheFactors) {
+    // The same as the white balance on a copy, then the factors.
+    for (const char* method : {"Average", "mode"}) {
+        SCOPED_TRACE(method);
+        auto image = LevelImage(3);
+        auto expected = std::make_shared<CZylImage>(*image);
+        if (std::string(method) == "mode")
+            static_cast<CImgAutoLevel&>(*expected).DoAutoWhiteBalanceByMode();
+        else
+            static_cast<CImgAutoLevel&>(*expected).DoAutoWhiteBalanceByAvr();
+        ColorLevelBalanceHost host;
+        ASSERT_TRUE(Replay(host, image, std::string(" WhiteBalance=") + method + " R=1 G=1.25 B=1 "));
+        for (int p = 0; p < 3; ++p) {
+            const double f = p == 1 ? 1.25 : 1.0;
+            EXPECT_FLOAT_EQ(float(image->GetLevelMin(p)), float(float(expected->GetLevelMin(p)) / float(f))) << p;
+            EXPECT_FLOAT_EQ(float(image->GetLevelMax(p)), float(float(expected->GetLevelMax(p)) / float(f))) << p;
+        }
+    }
+}
+
+TEST(ColorLevelBalanceHost, FewerThanThreePlanesAreRefused) {
+    auto image = LevelImage(1);
+    const auto head = image->HistoryNode();
+    const std::vector<double> pixels = Pixels(*image);
+    ColorLevelBalanceHost host;
+    EXPECT_FALSE(Replay(host, image, " R=2 G=2 B=2 "));
+    EXPECT_EQ(image->GetLevelMin(0), 10.0);
+    EXPECT_EQ(image->GetLevelMax(0), 200.0);
+    EXPECT_EQ(image->HistoryNode(), head);
+    EXPECT_EQ(Pixels(*image), pixels);
 }
 
 }  // namespace

@@ -101,7 +101,9 @@ std::string BrightContModel::ScriptToCmd(const std::string& script) {
 
 int BrightContModel::SetScriptParam(const std::string& params, bool colour) {
     const bool perChannel = params.find(',') != std::string::npos;
-    channel_ = perChannel ? 1 : 0;
+    // A monochrome image has only the all-channel entry: a per-channel
+    // text's first numbers go there and are the ones applied.
+    channel_ = perChannel && colour ? 1 : 0;
     if (perChannel && colour) {
         auto readList = [&params](const char* key, std::array<double, 4>& into) {
             std::vector<std::string> items;

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""dlgreplay's "BrightCont" and "ColorBalance" lines on FITS files that
-astropy wrote, against numpy models of the brightness and contrast and the
-colour balance operations: the display text, the history statement, the
-pixels and the saved history.
+"""dlgreplay's "BrightCont", "ColorBalance" and "ColorLevelBalance" lines on
+FITS files that astropy wrote, against numpy models of the brightness and
+contrast and the colour balance operations and of the level division: the
+display text, the history statement, the pixels, the display levels and the
+saved history; a level balance on one plane is refused.
 
 usage: check_colour_replay.py DLGREPLAY CHECK_SAVED_HISTORY WORKDIR
 """
@@ -63,6 +64,62 @@ BALANCE = [
 ]
 
 
+def level_balance(dlgreplay, check_saved, work, env, rng):
+    """Levels given in the input's cards, divided by the factors; pixels kept."""
+    failures = 0
+    lmin, lmax = [10.0, 20.0, 30.0], [200.0, 300.0, 800.0]
+    for i, (planes, line, shown, factors) in enumerate((
+            (3, "ColorLevelBalance WhiteBalance=none R=2 G=0 B=0.5",
+             "カラーレベルバランス ホワイトバランス調整=none 赤=2 緑=0 青=0.5", [2, 0, 0.5]),
+            (3, "colorlevelbalance r=4 b=0.8", "colorlevelbalance r=4 b=0.8", [2, 1, 0.8]),
+            (1, "ColorLevelBalance R=2", None, None))):
+        shape = (planes, 24, 32) if planes > 1 else (24, 32)
+        data = rng.uniform(0, 1000, shape).astype(np.float32)
+        hdu = fits.PrimaryHDU(data)
+        for p in range(planes):
+            hdu.header["QO-LMIN%d" % (p + 1)] = lmin[p]
+            hdu.header["QO-LMAX%d" % (p + 1)] = lmax[p]
+        src = os.path.join(work, "lb-in%d.fits" % i)
+        out = os.path.join(work, "lb-out%d.fits" % i)
+        hdu.writeto(src, overwrite=True)
+        if os.path.exists(out):
+            os.remove(out)
+        run = subprocess.run([dlgreplay, src, line, out], env=env, capture_output=True, text=True, timeout=60)
+        if shown is None:
+            if run.returncode == 0 or os.path.exists(out):
+                print("FAIL: %r on one plane was not refused" % line)
+                failures += 1
+            continue
+        if run.returncode != 0:
+            print("FAIL: %r ended with %d: %s" % (line, run.returncode, run.stderr))
+            failures += 1
+            continue
+        text, statement = run.stdout.split("\n")[:2]
+        if text != shown:
+            print("FAIL: display text %r, expected %r" % (text, shown))
+            failures += 1
+        got = call_keywords(statement) if "color_level_balance" in statement else {}
+        if [got.get(k) for k in ("red", "green", "blue")] != [float(f) for f in factors]:
+            print("FAIL: the statement %r, expected the factors %r" % (statement, factors))
+            failures += 1
+        header = fits.getheader(out)
+        for p in range(3):
+            f = np.float32(factors[p])
+            want = (lmin[p], lmax[p]) if f == 0 else (float(np.float32(lmin[p]) / f), float(np.float32(lmax[p]) / f))
+            have = (header.get("QO-LMIN%d" % (p + 1)), header.get("QO-LMAX%d" % (p + 1)))
+            if not np.allclose(have, want, rtol=1e-6):
+                print("FAIL: %r: plane %d levels %r, expected %r" % (line, p, have, want))
+                failures += 1
+        if not np.array_equal(fits.getdata(out).astype(np.float32), data):
+            print("FAIL: %r changed the pixels" % line)
+            failures += 1
+        verify = subprocess.run([sys.executable, check_saved, "--with-history", out], capture_output=True, text=True)
+        if verify.returncode != 0:
+            print("FAIL: the saved history:", verify.stdout, verify.stderr)
+            failures += 1
+    return failures
+
+
 def main():
     dlgreplay, check_saved, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
@@ -120,6 +177,7 @@ def main():
         if verify.returncode != 0:
             print("FAIL: the saved history:", verify.stdout, verify.stderr)
             failures += 1
+    failures += level_balance(dlgreplay, check_saved, work, env, rng)
     if failures:
         sys.exit(1)
     print("ok: %d lines" % len(cases))

@@ -41,10 +41,9 @@ int main(int argc, char** argv) {
     if (!image->HasOwnLevel()) (void)image->SetDefaultLevel();
 
     auto dialog = row->make();
-    // An empty undo image: a dialog that changes pixels takes the original
-    // into it and reads from there; one that changes only the display
-    // levels turns its undo copy off.
-    dialog->Set(nullptr, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+    // A dialog that changes pixels takes the original into an empty undo
+    // image and reads from there; the level dialog changes no pixel.
+    dialog->Set(nullptr, image, row->changesPixels ? std::make_shared<CZylImage>() : nullptr, nullptr, 0, 1);
     if (!dialog->PreScriptProc()) return Fail("the dialog refused the replay");
     const int done = dialog->ScriptProc(params);
     if (!dialog->AfterScriptProc() || !done) return Fail("the replay failed");

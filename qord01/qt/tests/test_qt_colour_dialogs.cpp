@@ -9,6 +9,9 @@
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgBright.h"
 #include "qord01/qt/DlgColorBalance.h"
+#include "qord01/qt/DlgColorLevelBalance.h"
+#include "qorimg/ImgAutoLevel.h"
+#include <QCheckBox>
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylImage.h"
 
@@ -70,6 +73,51 @@ private slots:
         };
         QVERIFY(dynamic_cast<CDlgBright*>(find("CDlgBright").get()) != nullptr);
         QVERIFY(dynamic_cast<CDlgColorBalance*>(find("CDlgColorBalance").get()) != nullptr);
+        QVERIFY(dynamic_cast<CDlgColorLevelBalance*>(find("CDlgColorLevelBalance").get()) != nullptr);
+    }
+
+    void levelBalanceWhiteBalancePreviewSwitchAndOk() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        // Colours of different means, so that the white balance moves levels.
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 16; ++x)
+                    *reinterpret_cast<float*>(image->GetVmImage()->GetImageAdr(x, y, p, false, false, nullptr)) =
+                        float(30 * (p + 1) + (x + y) % 5);
+        auto balanced = std::make_shared<CZylImage>(*image);
+        static_cast<CImgAutoLevel&>(*balanced).DoAutoWhiteBalanceByAvr();
+        QVERIFY(balanced->GetLevelMax(1) != 255.0);
+        const int before = Steps(*image, "color_level_balance");
+        CDlgColorLevelBalance dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        double offMax = 0, wbMax = 0;
+        QString red;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            red = Item<QLineEdit>(dlg, CDlgColorLevelBalance::kEdit[0])->text();
+            QTest::mouseClick(Item<QPushButton>(dlg, CDlgColorLevelBalance::kButtonAverage), Qt::LeftButton);
+            wbMax = image->GetLevelMax(1);
+            // Preview off brings back the levels of the opening.
+            auto* preview = dlg.PreviewCheckBox();
+            preview->click();
+            offMax = image->GetLevelMax(1);
+            preview->click();
+            Item<QSlider>(dlg, CDlgColorLevelBalance::kSlider[2])->setValue(50);
+            QTRY_COMPARE_WITH_TIMEOUT(float(image->GetLevelMax(2)), float(float(balanced->GetLevelMax(2)) / 0.5f),
+                                      kWait);
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QCOMPARE(red, QStringLiteral("1"));
+        QCOMPARE(float(wbMax), float(balanced->GetLevelMax(1)));
+        QCOMPARE(offMax, 255.0);
+        QCOMPARE(Steps(*image, "color_level_balance"), before + 1);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                 QStringLiteral("ColorLevelBalance WhiteBalance=Average R=1 G=1 B=0.5"));
     }
 
     void colourBalanceClampsPreviewsAndRecords() {
@@ -155,7 +203,7 @@ private slots:
                  QString::fromUtf8("明るさ/コントラスト 明るさ=0,99,0 コントラスト=0,37,0"));
     }
 
-    void cancelRestoresAndMonochromeHasNoChannels() {
+    void cancelRecordsNothingAndMonochromeHasNoChannels() {
         FakeMain main;
         FakeDoc doc;
         FakeView view(16, 12, 5);
@@ -174,8 +222,10 @@ private slots:
         });
         QCOMPARE(dlg.DoModeless(), 2);
         QVERIFY(!radios);
-        QCOMPARE(float(image->GetPixel(1, 1, 0)), 0.0f);
-        QCOMPARE(Steps(*image), before);
+        // The original, pixels and history, stays in the undo image for the
+        // program to put back.
+        QCOMPARE(float(dlg.GetUndoImage()->GetPixel(1, 1, 0)), 0.0f);
+        QCOMPARE(Steps(*dlg.GetUndoImage()), before);
     }
 
     void historyStepOpensPerChannel() {
