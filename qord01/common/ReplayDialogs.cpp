@@ -3,6 +3,7 @@
 #include "qord01/BrightContModel.h"
 #include "qord01/ColorBalanceModel.h"
 #include "qord01/ColorLevelBalanceModel.h"
+#include "qord01/ColorMatrixModel.h"
 #include "qord01/LevelDialogHost.h"
 
 #include "qordcm/Script.h"
@@ -15,6 +16,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {BrightContModel::kCommand, [] { return std::make_unique<BrightContHost>(); }, true},
         {ColorBalanceModel::kCommand, [] { return std::make_unique<ColorBalanceHost>(); }, true},
         {ColorLevelBalanceModel::kCommand, [] { return std::make_unique<ColorLevelBalanceHost>(); }, true},
+        {ColorMatrixModel::kCommand, [] { return std::make_unique<ColorMatrixHost>(); }, true},
     };
     return rows;
 }
