@@ -4,6 +4,7 @@
 #include "qord01/qt/DlgBright.h"
 #include "qord01/qt/DlgColorBalance.h"
 #include "qord01/qt/DlgColorLevelBalance.h"
+#include "qord01/qt/DlgColorMatrix.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/LevelConfirmations.h"
 
@@ -16,6 +17,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgBright", [] { return std::make_unique<CDlgBright>(); }},
         {"CDlgColorBalance", [] { return std::make_unique<CDlgColorBalance>(); }},
         {"CDlgColorLevelBalance", [] { return std::make_unique<CDlgColorLevelBalance>(); }},
+        {"CDlgColorMatrix", [] { return std::make_unique<CDlgColorMatrix>(); }},
     };
     return rows;
 }

@@ -10,6 +10,11 @@
 #include "qord01/qt/DlgBright.h"
 #include "qord01/qt/DlgColorBalance.h"
 #include "qord01/qt/DlgColorLevelBalance.h"
+#include "qord01/qt/DlgColorMatrix.h"
+#include "qorreg/Registry.h"
+#include <QComboBox>
+#include <unistd.h>
+#include <QLabel>
 #include "qorimg/ImgAutoLevel.h"
 #include <QCheckBox>
 #include "qordcm/qt/DlgHelperSettings.h"
@@ -74,6 +79,67 @@ private slots:
         QVERIFY(dynamic_cast<CDlgBright*>(find("CDlgBright").get()) != nullptr);
         QVERIFY(dynamic_cast<CDlgColorBalance*>(find("CDlgColorBalance").get()) != nullptr);
         QVERIFY(dynamic_cast<CDlgColorLevelBalance*>(find("CDlgColorLevelBalance").get()) != nullptr);
+        QVERIFY(dynamic_cast<CDlgColorMatrix*>(find("CDlgColorMatrix").get()) != nullptr);
+    }
+
+    void matrixDefaultsNormalisationPresetsAndOk() {
+        (void)lumivex::CRegistry::RemoveRegKey("Dialog\\ColorMatrix");
+        const auto folder =
+            std::filesystem::temp_directory_path() / ("qord01-matrix-presets-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        {
+            lumivex::dlg::ColorMatrixHost io;
+            lumivex::dlg::ColorMatrixModel preset;
+            preset.SetMatrix({1, 0, 0, 0, 1, 0, 0, 0, 1});
+            preset.SetStrength(0.2);
+            QVERIFY(preset.WriteFile(io, (folder / "Daylight.txt").string()));
+        }
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        const int before = Steps(*image, "color_adjustment");
+        CDlgColorMatrix dlg;
+        dlg.SetPresetFolder(folder.string());
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QString sums, slider, a12, listed, pattern, strength;
+        double m12 = 0, m13 = 0;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            for (int r = 0; r < 3; ++r) sums += Item<QLabel>(dlg, CDlgColorMatrix::kSumR + r)->text() + " ";
+            slider = QString::number(Item<QSlider>(dlg, CDlgColorMatrix::kSliderStrength)->value());
+            QVERIFY(Item<QCheckBox>(dlg, CDlgColorMatrix::kCheckNormalize)->isChecked());
+            // One change of a11 (typed key by key, "1" alone would already
+            // bring the row's others to 0).
+            dlg.onEdit(0, 1.5);
+            a12 = Item<QLineEdit>(dlg, CDlgColorMatrix::kEditA11 + 1)->text();
+            m12 = dlg.Model().At(1);
+            m13 = dlg.Model().At(2);
+            auto* combo = Item<QComboBox>(dlg, CDlgColorMatrix::kComboPattern);
+            listed = combo->itemText(0);
+            dlg.onPreset(0);
+            pattern = Item<QLabel>(dlg, CDlgColorMatrix::kPatternName)->text();
+            strength = Item<QLineEdit>(dlg, CDlgColorMatrix::kEditStrength)->text();
+            dlg.onStrengthSlider(50);
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QCOMPARE(sums, QStringLiteral("1.0 1.0 1.0 "));
+        QCOMPARE(slider, QStringLiteral("100"));
+        // The two others keep their proportion and sum to -0.5.
+        const double p = -0.5 * -0.027 / (-0.027 - 0.289);
+        QCOMPARE(m12, p);
+        QCOMPARE(m12 + m13, -0.5);
+        QCOMPARE(a12, QStringLiteral("-0.0427"));  // seven characters at most
+        QCOMPARE(listed, QStringLiteral("Daylight"));
+        QCOMPARE(pattern, QStringLiteral("Daylight"));
+        QCOMPARE(strength, QStringLiteral("1"));  // a preset sets the matrix only
+        QCOMPARE(Steps(*image, "color_adjustment"), before + 1);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                 QStringLiteral("MatrixColor Matrix=1,0,0,0,1,0,0,0,1 Normalize=True Strength=0.50"));
+        std::filesystem::remove_all(folder);
     }
 
     void levelBalanceWhiteBalancePreviewSwitchAndOk() {
