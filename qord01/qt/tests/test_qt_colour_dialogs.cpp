@@ -11,6 +11,9 @@
 #include "qord01/qt/DlgColorBalance.h"
 #include "qord01/qt/DlgColorLevelBalance.h"
 #include "qord01/qt/DlgColorMatrix.h"
+#include "qord01/qt/DlgAutoStretchFilter.h"
+#include "qorcst/Services.h"
+#include <QListWidget>
 #include "qorreg/Registry.h"
 #include <QComboBox>
 #include <unistd.h>
@@ -80,6 +83,58 @@ private slots:
         QVERIFY(dynamic_cast<CDlgColorBalance*>(find("CDlgColorBalance").get()) != nullptr);
         QVERIFY(dynamic_cast<CDlgColorLevelBalance*>(find("CDlgColorLevelBalance").get()) != nullptr);
         QVERIFY(dynamic_cast<CDlgColorMatrix*>(find("CDlgColorMatrix").get()) != nullptr);
+    }
+
+    void filterLibraryListButtonsAndSelection() {
+        const auto data = std::filesystem::temp_directory_path() / ("qord01-filters-" + std::to_string(getpid()));
+        std::filesystem::remove_all(data);
+        {
+            lumivex::ImageDialogCore io;
+            lumivex::dlg::FilterLibrary lib;
+            lib.SetAppDataPath(lumivex::dlg::FilterLibrary::FolderUnder(data.string()));
+            QVERIFY(lib.Save(io, "b", {1, 1, 1}));
+            QVERIFY(lib.Save(io, "a", {0.5, 1, 2}));
+        }
+        std::vector<std::string> boxes;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            boxes.push_back(text);
+            return lumivex::IDOK;
+        });
+        CDlgAutoStretchFilter dlg;
+        dlg.SetAppDataPath(lumivex::dlg::FilterLibrary::FolderUnder(data.string()));
+        dlg.SetFilter({1.2, 1.0, 0.85});
+        std::vector<double> chosen;
+        dlg.Library().filterValuesChosen = [&](double r, double g, double b) { chosen = {r, g, b}; };
+        QStringList seen;
+        bool readEnabledAtEnd = true;
+        QTimer::singleShot(0, &dlg, [&] {
+            auto* list = Item<QListWidget>(dlg, CDlgAutoStretchFilter::kList);
+            QVERIFY(list);
+            seen << QString::number(list->count()) << Item<QLabel>(dlg, CDlgAutoStretchFilter::kSelectedName)->text()
+                 << Item<QLabel>(dlg, CDlgAutoStretchFilter::kCurrentFilter)->text();
+            QTest::mouseClick(Item<QPushButton>(dlg, CDlgAutoStretchFilter::kButtonRead), Qt::LeftButton);
+            list->setCurrentRow(1);
+            seen << Item<QLabel>(dlg, CDlgAutoStretchFilter::kSelectedFilter)->text();
+            auto* name = Item<QLineEdit>(dlg, CDlgAutoStretchFilter::kEditName);
+            QTest::keyClicks(name, " night ");
+            QTest::mouseClick(Item<QPushButton>(dlg, CDlgAutoStretchFilter::kButtonSave), Qt::LeftButton);
+            seen << QString::number(list->count()) << list->currentItem()->text();
+            // Deleting the last entry selects the first.
+            QTest::mouseClick(Item<QPushButton>(dlg, CDlgAutoStretchFilter::kButtonDelete), Qt::LeftButton);
+            seen << list->currentItem()->text();
+            for (int i = 0; i < 2; ++i)
+                QTest::mouseClick(Item<QPushButton>(dlg, CDlgAutoStretchFilter::kButtonDelete), Qt::LeftButton);
+            readEnabledAtEnd = Item<QPushButton>(dlg, CDlgAutoStretchFilter::kButtonRead)->isEnabled();
+            QTest::mouseClick(Item<QPushButton>(dlg, CQorDialog::IDOK), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModal(), 1);
+        lumivex::SetMessageHandler({});
+        QCOMPARE(seen, (QStringList{"2", "a", QString::fromUtf8("R ： 1.20  G ： 1.00  B ： 0.85"),
+                                    QString::fromUtf8("R ： 1.00  G ： 1.00  B ： 1.00"), "3", "night", "a"}));
+        QCOMPARE(chosen, (std::vector<double>{0.5, 1, 2}));
+        QVERIFY(!readEnabledAtEnd);
+        QCOMPARE(int(boxes.size()), 3);  // the three confirmations
+        std::filesystem::remove_all(data);
     }
 
     void matrixDefaultsNormalisationPresetsAndOk() {
