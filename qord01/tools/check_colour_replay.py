@@ -17,8 +17,16 @@ from astropy.io import fits
 
 
 def call_keywords(statement):
+    """The keyword values as Python literals; other values (enumerations)
+    as their text."""
     call = ast.parse(statement).body[0].value
-    return {k.arg: ast.literal_eval(k.value) for k in call.keywords}
+    out = {}
+    for k in call.keywords:
+        try:
+            out[k.arg] = ast.literal_eval(k.value)
+        except ValueError:
+            out[k.arg] = ast.unparse(k.value)
+    return out
 
 
 def balance_model(data, lmin, lmax, rgb):
@@ -120,6 +128,44 @@ def level_balance(dlgreplay, check_saved, work, env, rng):
     return failures
 
 
+def matrix(dlgreplay, work, env, rng):
+    """The identity matrix keeps the pixels and is recorded with its nine
+    values; a grey image is refused."""
+    failures = 0
+    line = "MatrixColor Matrix=1,0,0,0,1,0,0,0,1 Normalize=False Strength=0.50"
+    for planes in (3, 1):
+        shape = (planes, 24, 32) if planes > 1 else (24, 32)
+        data = rng.uniform(0, 1000, shape).astype(np.float32)
+        src = os.path.join(work, "mx-in%d.fits" % planes)
+        out = os.path.join(work, "mx-out%d.fits" % planes)
+        fits.PrimaryHDU(data).writeto(src, overwrite=True)
+        if os.path.exists(out):
+            os.remove(out)
+        run = subprocess.run([dlgreplay, src, line, out], env=env, capture_output=True, text=True, timeout=60)
+        if planes == 1:
+            if run.returncode == 0 or os.path.exists(out):
+                print("FAIL: %r on a grey image was not refused" % line)
+                failures += 1
+            continue
+        if run.returncode != 0:
+            print("FAIL: %r ended with %d: %s" % (line, run.returncode, run.stderr))
+            failures += 1
+            continue
+        text, statement = run.stdout.split("\n")[:2]
+        if text != "マトリクス色彩補正 行列=1,0,0,0,1,0,0,0,1 正規化=行わない 強さ=0.50":
+            print("FAIL: display text %r" % text)
+            failures += 1
+        got = call_keywords(statement) if "color_adjustment" in statement else {}
+        if got.get("matrix") != [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0] or got.get("strength") != 0.5:
+            print("FAIL: the statement %r" % statement)
+            failures += 1
+        saved = fits.getdata(out).astype(np.float64)
+        if not np.allclose(saved, data, rtol=1e-5, atol=1e-3):
+            print("FAIL: the identity changed the pixels by up to %g" % np.abs(saved - data).max())
+            failures += 1
+    return failures
+
+
 def main():
     dlgreplay, check_saved, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
@@ -178,6 +224,7 @@ def main():
             print("FAIL: the saved history:", verify.stdout, verify.stderr)
             failures += 1
     failures += level_balance(dlgreplay, check_saved, work, env, rng)
+    failures += matrix(dlgreplay, work, env, rng)
     if failures:
         sys.exit(1)
     print("ok: %d lines" % len(cases))
