@@ -22,6 +22,9 @@ struct ReplayRow {
     // (editing a history step); rows without them cannot edit.
     const char* operation = nullptr;
     std::function<std::string(const CZylImage&, const ImageParameters&)> edit = {};
+    // The dialog changes pixels: a replay gives it an empty undo image to
+    // take the original into.
+    bool changesPixels = false;
 };
 
 QORD01_CORE_EXPORT const std::vector<ReplayRow>& ReplayDialogs();

@@ -1,5 +1,9 @@
 #include "qord01/ReplayDialogs.h"
 
+#include "qord01/BrightContModel.h"
+#include "qord01/ColorBalanceModel.h"
+#include "qord01/ColorLevelBalanceModel.h"
+#include "qord01/ColorMatrixModel.h"
 #include "qord01/LevelDialogHost.h"
 #include "qord01/ToneCurveDialogHost.h"
 
@@ -17,6 +21,10 @@ const std::vector<ReplayRow>& ReplayDialogs() {
              return model.ScriptLine();
          }},
         {ToneCurveDialogModel::kCommand, [] { return std::make_unique<ToneCurveDialogHost>(); }},
+        {BrightContModel::kCommand, [] { return std::make_unique<BrightContHost>(); }, nullptr, {}, true},
+        {ColorBalanceModel::kCommand, [] { return std::make_unique<ColorBalanceHost>(); }, nullptr, {}, true},
+        {ColorLevelBalanceModel::kCommand, [] { return std::make_unique<ColorLevelBalanceHost>(); }, nullptr, {}, true},
+        {ColorMatrixModel::kCommand, [] { return std::make_unique<ColorMatrixHost>(); }, nullptr, {}, true},
     };
     return rows;
 }

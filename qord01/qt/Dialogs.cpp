@@ -1,6 +1,10 @@
 #include "qord01/qt/Dialogs.h"
 
 #include "qord01/qt/DlgAutoLevel.h"
+#include "qord01/qt/DlgBright.h"
+#include "qord01/qt/DlgColorBalance.h"
+#include "qord01/qt/DlgColorLevelBalance.h"
+#include "qord01/qt/DlgColorMatrix.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/DlgToneCurve.h"
 #include "qord01/qt/LevelConfirmations.h"
@@ -12,6 +16,10 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgLevel", [] { return std::make_unique<CDlgLevel>(); }},
         {"CDlgAutoLevel", [] { return std::make_unique<CDlgAutoLevel>(); }},
         {"CDlgToneCurve", [] { return std::make_unique<CDlgToneCurve>(); }},
+        {"CDlgBright", [] { return std::make_unique<CDlgBright>(); }},
+        {"CDlgColorBalance", [] { return std::make_unique<CDlgColorBalance>(); }},
+        {"CDlgColorLevelBalance", [] { return std::make_unique<CDlgColorLevelBalance>(); }},
+        {"CDlgColorMatrix", [] { return std::make_unique<CDlgColorMatrix>(); }},
     };
     return rows;
 }

@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
     if (!image->HasOwnLevel()) (void)image->SetDefaultLevel();
 
     auto dialog = row->make();
-    // No undo image: the level step changes no pixel to restore.
-    dialog->Set(nullptr, image, nullptr, nullptr, 0, 1);
+    // A dialog that changes pixels takes the original into an empty undo
+    // image and reads from there; the level dialog changes no pixel.
+    dialog->Set(nullptr, image, row->changesPixels ? std::make_shared<CZylImage>() : nullptr, nullptr, 0, 1);
     if (!dialog->PreScriptProc()) return Fail("the dialog refused the replay");
     const int done = dialog->ScriptProc(params);
     if (!dialog->AfterScriptProc() || !done) return Fail("the replay failed");

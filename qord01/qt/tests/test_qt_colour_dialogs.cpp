@@ -1,0 +1,379 @@
+// The brightness and contrast and the colour balance windows on the
+// offscreen platform: typed, spun and slid values drive the models and the
+// preview, OK leaves one step and the line, Cancel restores the pixels.
+#include "DialogFakes.h"
+#include "QtTestMain.h"
+
+#include "qorcim/HistoryScriptLines.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgBright.h"
+#include "qord01/qt/DlgColorBalance.h"
+#include "qord01/qt/DlgColorLevelBalance.h"
+#include "qord01/qt/DlgColorMatrix.h"
+#include "qord01/qt/DlgAutoStretchFilter.h"
+#include "qorcst/Services.h"
+#include <QListWidget>
+#include "qorreg/Registry.h"
+#include <QComboBox>
+#include <unistd.h>
+#include <QLabel>
+#include "qorimg/ImgAutoLevel.h"
+#include <QCheckBox>
+#include "qordcm/qt/DlgHelperSettings.h"
+#include "qorimg/ZylImage.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QtTest>
+
+using namespace dcmtest;
+using Field = lumivex::dlg::BrightContModel::Field;
+
+namespace {
+
+constexpr int kWait = 20000;
+
+std::shared_ptr<CZylImage> MakeImage(int planes) {
+    static auto manager = [] {
+        auto c = CVmManagerConfiguration::DefaultConfiguration();
+        c->vm_drive = std::filesystem::temp_directory_path().string();
+        return CVmManager::Create(std::move(c));
+    }();
+    auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, 16, 12, planes, 1.0, 0.0, 1);
+    for (int p = 0; p < planes; ++p) (void)image->SetLevel(p, 0.0, 255.0, 1.0);
+    return image;
+}
+
+template <class W>
+W* Item(const lumivex::CQorDialog& dlg, int id) {
+    return qobject_cast<W*>(dlg.GetDlgItem(id));
+}
+
+struct Closer {
+    QDialog& d;
+    ~Closer() {
+        if (d.isVisible()) d.reject();
+    }
+};
+
+int Steps(const CZylImage& image, const char* operation = "brightness_adjustment") {
+    int n = 0;
+    for (const auto& l : lumivex::history_script_lines(image.HistoryNode()))
+        n += l.find(operation) != std::string::npos;
+    return n;
+}
+
+}  // namespace
+
+class QtBrightTests : public QObject {
+    Q_OBJECT
+private slots:
+    void tableMakesTheDialogs() {
+        const auto& rows = lumivex::dlg::Dialogs();
+        auto find = [&rows](const char* name) {
+            const auto it = std::find_if(rows.begin(), rows.end(),
+                                         [name](const auto& r) { return std::string(r.dialogClass) == name; });
+            return it == rows.end() ? nullptr : it->make();
+        };
+        QVERIFY(dynamic_cast<CDlgBright*>(find("CDlgBright").get()) != nullptr);
+        QVERIFY(dynamic_cast<CDlgColorBalance*>(find("CDlgColorBalance").get()) != nullptr);
+        QVERIFY(dynamic_cast<CDlgColorLevelBalance*>(find("CDlgColorLevelBalance").get()) != nullptr);
+        QVERIFY(dynamic_cast<CDlgColorMatrix*>(find("CDlgColorMatrix").get()) != nullptr);
+    }
+
+    void filterLibraryListButtonsAndSelection() {
+        const auto data = std::filesystem::temp_directory_path() / ("qord01-filters-" + std::to_string(getpid()));
+        std::filesystem::remove_all(data);
+        {
+            lumivex::ImageDialogCore io;
+            lumivex::dlg::FilterLibrary lib;
+            lib.SetAppDataPath(lumivex::dlg::FilterLibrary::FolderUnder(data.string()));
+            QVERIFY(lib.Save(io, "b", {1, 1, 1}));
+            QVERIFY(lib.Save(io, "a", {0.5, 1, 2}));
+        }
+        std::vector<std::string> boxes;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            boxes.push_back(text);
+            return lumivex::IDOK;
+        });
+        CDlgAutoStretchFilter dlg;
+        dlg.SetAppDataPath(lumivex::dlg::FilterLibrary::FolderUnder(data.string()));
+        dlg.SetFilter({1.2, 1.0, 0.85});
+        std::vector<double> chosen;
+        dlg.Library().filterValuesChosen = [&](double r, double g, double b) { chosen = {r, g, b}; };
+        QStringList seen;
+        bool readEnabledAtEnd = true;
+        QTimer::singleShot(0, &dlg, [&] {
+            auto* list = Item<QListWidget>(dlg, CDlgAutoStretchFilter::kList);
+            QVERIFY(list);
+            seen << QString::number(list->count()) << Item<QLabel>(dlg, CDlgAutoStretchFilter::kSelectedName)->text()
+                 << Item<QLabel>(dlg, CDlgAutoStretchFilter::kCurrentFilter)->text();
+            QTest::mouseClick(Item<QPushButton>(dlg, CDlgAutoStretchFilter::kButtonRead), Qt::LeftButton);
+            list->setCurrentRow(1);
+            seen << Item<QLabel>(dlg, CDlgAutoStretchFilter::kSelectedFilter)->text();
+            auto* name = Item<QLineEdit>(dlg, CDlgAutoStretchFilter::kEditName);
+            QTest::keyClicks(name, " night ");
+            QTest::mouseClick(Item<QPushButton>(dlg, CDlgAutoStretchFilter::kButtonSave), Qt::LeftButton);
+            seen << QString::number(list->count()) << list->currentItem()->text();
+            // Deleting the last entry selects the first.
+            QTest::mouseClick(Item<QPushButton>(dlg, CDlgAutoStretchFilter::kButtonDelete), Qt::LeftButton);
+            seen << list->currentItem()->text();
+            for (int i = 0; i < 2; ++i)
+                QTest::mouseClick(Item<QPushButton>(dlg, CDlgAutoStretchFilter::kButtonDelete), Qt::LeftButton);
+            readEnabledAtEnd = Item<QPushButton>(dlg, CDlgAutoStretchFilter::kButtonRead)->isEnabled();
+            QTest::mouseClick(Item<QPushButton>(dlg, CQorDialog::IDOK), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModal(), 1);
+        lumivex::SetMessageHandler({});
+        QCOMPARE(seen, (QStringList{"2", "a", QString::fromUtf8("R ： 1.20  G ： 1.00  B ： 0.85"),
+                                    QString::fromUtf8("R ： 1.00  G ： 1.00  B ： 1.00"), "3", "night", "a"}));
+        QCOMPARE(chosen, (std::vector<double>{0.5, 1, 2}));
+        QVERIFY(!readEnabledAtEnd);
+        QCOMPARE(int(boxes.size()), 3);  // the three confirmations
+        std::filesystem::remove_all(data);
+    }
+
+    void matrixDefaultsNormalisationPresetsAndOk() {
+        (void)lumivex::CRegistry::RemoveRegKey("Dialog\\ColorMatrix");
+        const auto folder =
+            std::filesystem::temp_directory_path() / ("qord01-matrix-presets-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        {
+            lumivex::dlg::ColorMatrixHost io;
+            lumivex::dlg::ColorMatrixModel preset;
+            preset.SetMatrix({1, 0, 0, 0, 1, 0, 0, 0, 1});
+            preset.SetStrength(0.2);
+            QVERIFY(preset.WriteFile(io, (folder / "Daylight.txt").string()));
+        }
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        const int before = Steps(*image, "color_adjustment");
+        CDlgColorMatrix dlg;
+        dlg.SetPresetFolder(folder.string());
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QString sums, slider, a12, listed, pattern, strength;
+        double m12 = 0, m13 = 0;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            for (int r = 0; r < 3; ++r) sums += Item<QLabel>(dlg, CDlgColorMatrix::kSumR + r)->text() + " ";
+            slider = QString::number(Item<QSlider>(dlg, CDlgColorMatrix::kSliderStrength)->value());
+            QVERIFY(Item<QCheckBox>(dlg, CDlgColorMatrix::kCheckNormalize)->isChecked());
+            // One change of a11 (typed key by key, "1" alone would already
+            // bring the row's others to 0).
+            dlg.onEdit(0, 1.5);
+            a12 = Item<QLineEdit>(dlg, CDlgColorMatrix::kEditA11 + 1)->text();
+            m12 = dlg.Model().At(1);
+            m13 = dlg.Model().At(2);
+            auto* combo = Item<QComboBox>(dlg, CDlgColorMatrix::kComboPattern);
+            listed = combo->itemText(0);
+            dlg.onPreset(0);
+            pattern = Item<QLabel>(dlg, CDlgColorMatrix::kPatternName)->text();
+            strength = Item<QLineEdit>(dlg, CDlgColorMatrix::kEditStrength)->text();
+            dlg.onStrengthSlider(50);
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QCOMPARE(sums, QStringLiteral("1.0 1.0 1.0 "));
+        QCOMPARE(slider, QStringLiteral("100"));
+        // The two others keep their proportion and sum to -0.5.
+        const double p = -0.5 * -0.027 / (-0.027 - 0.289);
+        QCOMPARE(m12, p);
+        QCOMPARE(m12 + m13, -0.5);
+        QCOMPARE(a12, QStringLiteral("-0.0427"));  // seven characters at most
+        QCOMPARE(listed, QStringLiteral("Daylight"));
+        QCOMPARE(pattern, QStringLiteral("Daylight"));
+        QCOMPARE(strength, QStringLiteral("1"));  // a preset sets the matrix only
+        QCOMPARE(Steps(*image, "color_adjustment"), before + 1);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                 QStringLiteral("MatrixColor Matrix=1,0,0,0,1,0,0,0,1 Normalize=True Strength=0.50"));
+        std::filesystem::remove_all(folder);
+    }
+
+    void levelBalanceWhiteBalancePreviewSwitchAndOk() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        // Colours of different means, so that the white balance moves levels.
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 16; ++x)
+                    *reinterpret_cast<float*>(image->GetVmImage()->GetImageAdr(x, y, p, false, false, nullptr)) =
+                        float(30 * (p + 1) + (x + y) % 5);
+        auto balanced = std::make_shared<CZylImage>(*image);
+        static_cast<CImgAutoLevel&>(*balanced).DoAutoWhiteBalanceByAvr();
+        QVERIFY(balanced->GetLevelMax(1) != 255.0);
+        const int before = Steps(*image, "color_level_balance");
+        CDlgColorLevelBalance dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        double offMax = 0, wbMax = 0;
+        QString red;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            red = Item<QLineEdit>(dlg, CDlgColorLevelBalance::kEdit[0])->text();
+            QTest::mouseClick(Item<QPushButton>(dlg, CDlgColorLevelBalance::kButtonAverage), Qt::LeftButton);
+            wbMax = image->GetLevelMax(1);
+            // Preview off brings back the levels of the opening.
+            auto* preview = dlg.PreviewCheckBox();
+            preview->click();
+            offMax = image->GetLevelMax(1);
+            preview->click();
+            Item<QSlider>(dlg, CDlgColorLevelBalance::kSlider[2])->setValue(50);
+            QTRY_COMPARE_WITH_TIMEOUT(float(image->GetLevelMax(2)), float(float(balanced->GetLevelMax(2)) / 0.5f),
+                                      kWait);
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QCOMPARE(red, QStringLiteral("1"));
+        QCOMPARE(float(wbMax), float(balanced->GetLevelMax(1)));
+        QCOMPARE(offMax, 255.0);
+        QCOMPARE(Steps(*image, "color_level_balance"), before + 1);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                 QStringLiteral("ColorLevelBalance WhiteBalance=Average R=1 G=1 B=0.5"));
+    }
+
+    void colourBalanceClampsPreviewsAndRecords() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        const int before = Steps(*image, "color_balance");
+        CDlgColorBalance dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QString red, green;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            auto* edit = Item<QLineEdit>(dlg, CDlgColorBalance::kEdit[0]);
+            QVERIFY(edit);
+            edit->selectAll();
+            QTest::keyClicks(edit, "150");
+            red = edit->text();
+            // One percent of plane 0's range of 255.
+            QTRY_COMPARE_WITH_TIMEOUT(float(image->GetPixel(2, 2, 0)), 255.0f, kWait);
+            // Up at 100 stays at 100.
+            Item<lumivex::CDeltaSpin>(dlg, CDlgColorBalance::kSpin[0])->stepBy(1);
+            QCOMPARE(edit->text(), QStringLiteral("100"));
+            Item<QSlider>(dlg, CDlgColorBalance::kSlider[1])->setValue(90);
+            green = Item<QLineEdit>(dlg, CDlgColorBalance::kEdit[1])->text();
+            QTRY_COMPARE_WITH_TIMEOUT(float(image->GetPixel(2, 2, 1)), float(-10 * 2.55f), kWait);
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QCOMPARE(red, QStringLiteral("100"));
+        QCOMPARE(green, QStringLiteral("-10"));
+        QCOMPARE(float(image->GetPixel(2, 2, 2)), 0.0f);
+        QCOMPARE(Steps(*image, "color_balance"), before + 1);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()), QStringLiteral("ColorBalance R=100 G=-10 B=0"));
+        QCOMPARE(QString::fromStdString(dlg.GetCmdText()), QString::fromUtf8("カラーバランス 赤=100 緑=-10 青=0"));
+    }
+
+    void controlsPreviewAndOkRecordsOneStep() {
+        FakeMain main;
+        FakeDoc doc;
+        doc.channel = 2;  // the palette shows green
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        const int before = Steps(*image);
+        CDlgBright dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QString shown, slider;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            auto* edit = Item<QLineEdit>(dlg, CDlgBright::kEditBright);
+            QVERIFY(edit);
+            QCOMPARE(edit->text(), QStringLiteral("0"));
+            QVERIFY(Item<QAbstractButton>(dlg, CDlgBright::kRadioRgb + 2)->isChecked());
+            edit->selectAll();
+            QTest::keyClicks(edit, "150");
+            shown = edit->text();
+            slider = QString::number(Item<QSlider>(dlg, CDlgBright::kSliderBright)->value());
+            QTRY_COMPARE_WITH_TIMEOUT(float(image->GetPixel(4, 4, 1)), 100.0f, kWait);
+            // The down arrow lowers by one.
+            auto* spin = Item<lumivex::CDeltaSpin>(dlg, CDlgBright::kSpinBright);
+            QVERIFY(spin);
+            spin->stepBy(-1);
+            QCOMPARE(edit->text(), QStringLiteral("99"));
+            Item<QSlider>(dlg, CDlgBright::kSliderContrast)->setValue(137);
+            QCOMPARE(Item<QLineEdit>(dlg, CDlgBright::kEditContrast)->text(), QStringLiteral("37"));
+            QTRY_COMPARE_WITH_TIMEOUT(float(image->GetPixel(4, 4, 1)), 99.0f, kWait);
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QCOMPARE(shown, QStringLiteral("100"));
+        QCOMPARE(slider, QStringLiteral("200"));
+        // Only green changed: a zeroed image gains the brightness.
+        QCOMPARE(float(image->GetPixel(4, 4, 0)), 0.0f);
+        QCOMPARE(float(image->GetPixel(4, 4, 1)), 99.0f);
+        QCOMPARE(float(image->GetPixel(4, 4, 2)), 0.0f);
+        QCOMPARE(Steps(*image), before + 1);
+        QCOMPARE(image->HistoryNode()->params().get("brightness").get_float64_array(), (std::vector<double>{0, 99, 0}));
+        QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                 QStringLiteral("BrightCont Brightness=0,99,0 Contrast=0,37,0"));
+        QCOMPARE(QString::fromStdString(dlg.GetCmdText()),
+                 QString::fromUtf8("明るさ/コントラスト 明るさ=0,99,0 コントラスト=0,37,0"));
+    }
+
+    void cancelRecordsNothingAndMonochromeHasNoChannels() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(1);
+        const int before = Steps(*image);
+        CDlgBright dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+        bool radios = true;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            radios = Item<QAbstractButton>(dlg, CDlgBright::kRadioRgb)->isEnabled();
+            dlg.onEdit(Field::Bright, 30);
+            QTRY_COMPARE_WITH_TIMEOUT(float(image->GetPixel(1, 1, 0)), 30.0f, kWait);
+            dlg.reject();
+        });
+        QCOMPARE(dlg.DoModeless(), 2);
+        QVERIFY(!radios);
+        // The original, pixels and history, stays in the undo image for the
+        // program to put back.
+        QCOMPARE(float(dlg.GetUndoImage()->GetPixel(1, 1, 0)), 0.0f);
+        QCOMPARE(Steps(*dlg.GetUndoImage()), before);
+    }
+
+    void historyStepOpensPerChannel() {
+        FakeMain main;
+        FakeDoc doc;
+        doc.channel = 3;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        lumivex::ImageParameters params;
+        params.set("brightness", std::vector<double>{1, 2, -70.5});
+        params.set("contrast", 4.0);
+        CDlgBright dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), &params, 0, 1);
+        QString bright, slider;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            bright = Item<QLineEdit>(dlg, CDlgBright::kEditBright)->text();
+            slider = QString::number(Item<QSlider>(dlg, CDlgBright::kSliderBright)->value());
+            dlg.reject();
+        });
+        QCOMPARE(dlg.DoModeless(), 2);
+        QCOMPARE(bright, QStringLiteral("-70.5"));
+        // At initialisation the value plus 100 is cut toward zero.
+        QCOMPARE(slider, QStringLiteral("29"));
+    }
+};
+
+int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtBrightTests>(argc, argv, "qord01-qt-colour"); }
+#include "test_qt_colour_dialogs.moc"
