@@ -5,6 +5,7 @@
 #include "qord01_core/Export.h"
 
 #include "qordcm/ImageDialogCore.h"
+#include "qordcm/QorNoDialog.h"
 
 #include <functional>
 #include <memory>
@@ -21,5 +22,14 @@ struct ReplayRow {
 QORD01_CORE_EXPORT const std::vector<ReplayRow>& ReplayDialogs();
 // The row of the command word (any case); null when none replays it.
 QORD01_CORE_EXPORT const ReplayRow* FindReplayDialog(const std::string& command);
+
+// The commands without a dialog, replayed by the dialog-less runners.
+struct RunnerRow {
+    const char* command;
+    std::function<std::unique_ptr<CQorNoDialog>()> make;
+};
+
+QORD01_CORE_EXPORT const std::vector<RunnerRow>& ReplayRunners();
+QORD01_CORE_EXPORT const RunnerRow* FindReplayRunner(const std::string& command);
 
 }  // namespace lumivex::dlg

@@ -1,0 +1,126 @@
+#!/usr/bin/python3
+"""dlgreplay with the commands of the dialog-less runner on FITS files that
+astropy wrote: the pixels against numpy (the file's first row is the
+program's line 0, the top of the screen), the display text, the history
+statement it prints and the history block of the file it writes.
+
+usage: check_runner_replay.py DLGREPLAY CHECK_SAVED_HISTORY WORKDIR
+"""
+import ast
+import os
+import subprocess
+import sys
+
+import numpy as np
+from astropy.io import fits
+
+LEVEL_MIN, LEVEL_MAX = 0.0, 1000.0
+
+
+def spatial(f):
+    """f applied to the (line, column) axes of a grey or colour cube."""
+    return lambda a: f(a) if a.ndim == 2 else np.stack([f(p) for p in a])
+
+
+CASES = [
+    # (planes, line, display text, expected pixels, history step)
+    (1, "Rotate180", "180度回転", spatial(lambda a: np.rot90(a, 2)), "rotate180"),
+    (3, "Rotate180", "180度回転", spatial(lambda a: np.rot90(a, 2)), "rotate180"),
+    (1, "Rotate90 Mode=CW", "90度回転 方向=時計回り", spatial(lambda a: np.rot90(a, -1)), "rotate90"),
+    (1, "rotate90 mode=ccw", "rotate90 mode=ccw", spatial(lambda a: np.rot90(a, 1)), "rotate90"),
+    (3, "Rotate90 Mode=CCW", "90度回転 方向=反時計回り", spatial(lambda a: np.rot90(a, 1)), "rotate90"),
+    (1, "Flip Mode=Vertical", "画像反転 方向=上下", spatial(lambda a: np.flip(a, 0)), "flip"),
+    (3, "Flip Mode=Horizontal", "画像反転 方向=左右", spatial(lambda a: np.flip(a, 1)), "flip"),
+    (1, "InverseColor", "階調反転",
+     lambda a: (np.float32(LEVEL_MIN) + np.float32(LEVEL_MAX)) - a, "invert"),
+    (1, "ToColor", "カラーモード", lambda a: np.stack([a, a, a]), "to_color"),
+    (3, "ToGrayscale", "モノクロモード", None, "to_gray"),
+    (1, "Calc Value=300 Operator=Sub", "演算 値=300 方法=減算",
+     lambda a: np.maximum(a - np.float32(300), np.float32(0)), "arithmetic_calculation"),
+    (1, "Calc Value=300 Operator=sub NegativeToZero=False", "演算 値=300 方法=sub 0以下=そのまま",
+     lambda a: a - np.float32(300), "arithmetic_calculation"),
+    (3, "Calc Value=12.5 Operator=Add", "演算 値=12.5 方法=加算", lambda a: a + np.float32(12.5),
+     "arithmetic_calculation"),
+    (1, "Calc Value=0.5 Operator=Mul", "演算 値=0.5 方法=乗算", lambda a: a * np.float32(0.5),
+     "arithmetic_calculation"),
+    (1, "Calc Value=4 Operator=Div", "演算 値=4 方法=除算", lambda a: a / np.float32(4), "arithmetic_calculation"),
+]
+
+# Lines refused: a division by zero, colour of colour, grey of grey, an unknown mode,
+# a crop without a selection.
+REFUSED = [(1, "Calc Value=0 Operator=Div"), (3, "ToColor"), (1, "ToGrayscale"), (1, "Rotate90 Mode=Up"), (1, "Flip"), (1, "Crop")]
+
+
+def write_input(path, planes, rng):
+    shape = (48, 64) if planes == 1 else (planes, 48, 64)
+    data = rng.uniform(LEVEL_MIN, LEVEL_MAX, shape).astype(np.float32)
+    hdu = fits.PrimaryHDU(data)
+    for p in range(planes):
+        hdu.header["QO-LMIN%d" % (p + 1)] = LEVEL_MIN
+        hdu.header["QO-LMAX%d" % (p + 1)] = LEVEL_MAX
+    hdu.writeto(path, overwrite=True)
+    return data
+
+
+def main():
+    dlgreplay, check_saved, work = sys.argv[1:4]
+    os.makedirs(work, exist_ok=True)
+    env = dict(os.environ)
+    env["LUMIVEX_SETTINGS_USER"] = os.path.join(work, "user.reg")
+    env["LUMIVEX_SETTINGS_MACHINE"] = os.path.join(work, "machine.reg")
+    failures = 0
+    rng = np.random.default_rng(11)
+    for i, (planes, line, shown, expect, step) in enumerate(CASES):
+        src = os.path.join(work, "in%d.fits" % i)
+        out = os.path.join(work, "out%d.fits" % i)
+        data = write_input(src, planes, rng)
+        run = subprocess.run([dlgreplay, src, line, out], env=env, capture_output=True, text=True, timeout=60)
+        if run.returncode != 0:
+            print("FAIL: %r ended with %d: %s" % (line, run.returncode, run.stderr))
+            failures += 1
+            continue
+        text, statement = run.stdout.split("\n")[:2]
+        if text != shown:
+            print("FAIL: display text %r, expected %r" % (text, shown))
+            failures += 1
+        try:
+            call = ast.parse(statement).body[0].value
+            name = call.func.id if hasattr(call.func, "id") else call.func.attr
+        except (SyntaxError, IndexError, AttributeError):
+            name = None
+        if name != step:
+            print("FAIL: %r recorded %r, expected the step %r" % (line, statement, step))
+            failures += 1
+        saved = fits.getdata(out).astype(np.float32)
+        if expect is None:
+            if saved.ndim != 2 or saved.shape != data.shape[1:]:
+                print("FAIL: %r wrote shape %s" % (line, saved.shape))
+                failures += 1
+        else:
+            want = expect(data).astype(np.float32)
+            # Moves and arithmetic are exact; the inversion maps through the level window.
+            tolerance = 1e-3 if step == "invert" else 0
+            if saved.shape != want.shape or not np.allclose(saved, want, rtol=0, atol=tolerance):
+                print("FAIL: %r pixels differ (%s, expected %s)" % (line, saved.shape, want.shape))
+                failures += 1
+        verify = subprocess.run([sys.executable, check_saved, "--with-history", out], capture_output=True, text=True)
+        if verify.returncode != 0:
+            print("FAIL: the saved history of %r: %s %s" % (line, verify.stdout, verify.stderr))
+            failures += 1
+    for i, (planes, line) in enumerate(REFUSED):
+        src = os.path.join(work, "refused%d.fits" % i)
+        out = os.path.join(work, "refused-out%d.fits" % i)
+        write_input(src, planes, rng)
+        if os.path.exists(out):
+            os.remove(out)
+        run = subprocess.run([dlgreplay, src, line, out], env=env, capture_output=True, text=True, timeout=60)
+        if run.returncode == 0 or os.path.exists(out):
+            print("FAIL: %r on %d planes was not refused" % (line, planes))
+            failures += 1
+    if failures:
+        sys.exit(1)
+    print("ok: %d lines replayed, %d refused" % (len(CASES), len(REFUSED)))
+
+
+if __name__ == "__main__":
+    main()
