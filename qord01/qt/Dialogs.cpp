@@ -1,6 +1,7 @@
 #include "qord01/qt/Dialogs.h"
 
 #include "qord01/qt/DlgAutoLevel.h"
+#include "qord01/qt/DlgCalculate.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/LevelConfirmations.h"
 
@@ -10,6 +11,7 @@ const std::vector<DialogRow>& Dialogs() {
     static const std::vector<DialogRow> rows = {
         {"CDlgLevel", [] { return std::make_unique<CDlgLevel>(); }},
         {"CDlgAutoLevel", [] { return std::make_unique<CDlgAutoLevel>(); }},
+        {"CDlgCalculate", [] { return std::make_unique<CDlgCalculate>(); }},
     };
     return rows;
 }

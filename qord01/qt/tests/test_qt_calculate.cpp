@@ -1,0 +1,120 @@
+// The arithmetic dialog on the offscreen platform: the operator enables the
+// cut, OK subtracts with the cut and records the line, a division by zero
+// keeps the dialog open.
+#include "DialogFakes.h"
+#include "QtTestMain.h"
+
+#include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgCalculate.h"
+#include "qorimg/ZylImage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace dcmtest;
+
+namespace {
+
+std::shared_ptr<CZylImage> MakeImage() {
+    static auto manager = [] {
+        auto c = CVmManagerConfiguration::DefaultConfiguration();
+        c->vm_drive = std::filesystem::temp_directory_path().string();
+        return CVmManager::Create(std::move(c));
+    }();
+    auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, 8, 6, 1, 1.0, 0.0, 1);
+    (void)image->SetLevel(0, 0.0, 255.0, 1.0);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) image->SetPixelGrayRaw(x, y, static_cast<float>(10 * x), 0);
+    return image;
+}
+
+template <class W>
+W* Item(const lumivex::CQorDialog& dlg, int id) {
+    return qobject_cast<W*>(dlg.GetDlgItem(id));
+}
+
+struct Closer {
+    CDlgCalculate& d;
+    ~Closer() {
+        if (d.isVisible()) d.reject();
+    }
+};
+
+}  // namespace
+
+class QtCalculateTests : public QObject {
+    Q_OBJECT
+private slots:
+    void registered() {
+        bool found = false;
+        for (const auto& row : lumivex::dlg::Dialogs())
+            found = found || (std::string(row.dialogClass) == "CDlgCalculate" &&
+                              dynamic_cast<CDlgCalculate*>(row.make().get()) != nullptr);
+        QVERIFY(found);
+    }
+
+    void subtractWithCutRecordsTheLine() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(8, 6, 1);
+        doc.views.push_back(&view);
+        auto image = MakeImage();
+        CDlgCalculate dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            auto* value = Item<QLineEdit>(dlg, CDlgCalculate::kEditValue);
+            auto* op = Item<QComboBox>(dlg, CDlgCalculate::kComboOperator);
+            auto* cut = Item<QCheckBox>(dlg, CDlgCalculate::kCheckCut);
+            QVERIFY(value && op && cut);
+            for (int i = 0; i < 4; ++i) {
+                op->setCurrentIndex(i);
+                QCOMPARE(cut->isEnabled(), i == 1);
+            }
+            op->setCurrentIndex(1);
+            cut->setChecked(true);
+            value->selectAll();
+            QTest::keyClicks(value, "25");
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(lumivex::CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModal(), 1);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                 QStringLiteral("Calc Value=25 Operator=Sub NegativeToZero=True"));
+        QCOMPARE(QString::fromStdString(dlg.GetCmdText()), QString::fromUtf8("演算 値=25 方法=減算 0以下=切り捨て"));
+        for (int x = 0; x < 8; ++x) QCOMPARE(image->GetPixel(x, 2, 0), std::max(10.0 * x - 25.0, 0.0));
+    }
+
+    void divisionByZeroKeepsTheDialogOpen() {
+        Prompter prompter;
+        FakeDoc doc;
+        auto image = MakeImage();
+        CDlgCalculate dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+        bool stayed = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            Item<QComboBox>(dlg, CDlgCalculate::kComboOperator)->setCurrentIndex(3);
+            auto* value = Item<QLineEdit>(dlg, CDlgCalculate::kEditValue);
+            value->selectAll();
+            QTest::keyClicks(value, "0");
+            auto* ok = qobject_cast<QPushButton*>(dlg.GetDlgItem(lumivex::CQorDialog::IDOK));
+            QTest::mouseClick(ok, Qt::LeftButton);
+            stayed = dlg.isVisible();
+            value->selectAll();
+            QTest::keyClicks(value, "2");
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModal(), 1);
+        QVERIFY(stayed);
+        QCOMPARE(int(prompter.texts.size()), 1);
+        QCOMPARE(QString::fromStdString(prompter.texts[0]), QString::fromUtf8("0で割ることはできません。"));
+        QCOMPARE(image->GetPixel(3, 1, 0), 15.0);
+    }
+};
+
+int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtCalculateTests>(argc, argv, "qord01-qt-calc"); }
+#include "test_qt_calculate.moc"
