@@ -6,7 +6,7 @@ display texts.
 usage: runner_oracle.py IN OUT
 Each input line is tab-separated: "proc SCRIPT" (a runner command's script
 text, display only), "select L T R B ALL SHAPE REVERSE BLUR", "clear",
-"mask FILE", "change USE REVERSE", "unmask", "calc VALUE INDEX CUT". Each output line is
+"mask FILE", "change USE REVERSE", "unmask", "calc VALUE INDEX CUT", "scroll DIRECTION SHIFT", "bin X Y LEVEL". Each output line is
 SCRIPT<TAB>DISPLAY.
 """
 import sys
@@ -27,6 +27,10 @@ CALC = [
     ("Calc", "演算"), ("Value", "値"), ("Operator", "方法"), ("Add", "加算"), ("Sub", "減算"), ("Mul", "乗算"),
     ("Div", "除算"), ("NegativeToZero", "0以下"), ("True", "切り捨て"), ("False", "そのまま"),
 ]
+SCROLL = [("Scroll", "スクロール"), ("Toward", "方向"), ("Top", "上"), ("Bottom", "下"), ("Left", "左"), ("Right", "右"),
+          ("Pixel", "移動量")]
+BINNING = [("SwBinning", "ソフトビニング"), ("BinX", "X"), ("BinY", "Y"), ("AutoLevel", "自動レベル調整"), ("True", "オン"),
+           ("False", "オフ")]
 SELECTION = [
     ("SetSelection", "範囲選択"), ("ClearSelection", "範囲選択解除"), ("Position", "位置"), ("Size", "サイズ"),
     ("All", "すべて選択"), ("Mode", "形状"), ("Box", "矩形"), ("Ellipse", "楕円"), ("Use=", "使用="),
@@ -58,6 +62,15 @@ def row(fields):
         if index == 1:
             script += " NegativeToZero=%s" % ("True" if cut else "False")
         return script, replace(script, CALC)
+    if kind == "scroll":
+        direction, shift = int(fields[1]), int(fields[2])
+        script = "Scroll Toward=%s Pixel=%d" % ({0: "Top", 1: "Bottom", 2: "Right", 3: "Left"}.get(direction, "Top"),
+                                                 shift)
+        return script, replace(script, SCROLL)
+    if kind == "bin":
+        script = "SwBinning BinX=%d BinY=%d AutoLevel=%s" % (int(fields[1]), int(fields[2]),
+                                                            "True" if int(fields[3]) else "False")
+        return script, replace(script, BINNING)
     if kind == "select":
         l, t, r, b, whole, shape, reverse = (int(x) for x in fields[1:8])
         blur = float(fields[8])

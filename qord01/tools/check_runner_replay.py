@@ -22,6 +22,13 @@ def spatial(f):
     return lambda a: f(a) if a.ndim == 2 else np.stack([f(p) for p in a])
 
 
+def block_sums(a, bx, by):
+    """Sums of bx x by blocks; the size rounded down."""
+    h, w = a.shape[0] // by, a.shape[1] // bx
+    blocks = a[: h * by, : w * bx].astype(np.float64).reshape(h, by, w, bx)
+    return blocks.sum(axis=(1, 3))
+
+
 CASES = [
     # (planes, line, display text, expected pixels, history step)
     (1, "Rotate180", "180度回転", spatial(lambda a: np.rot90(a, 2)), "rotate180"),
@@ -44,6 +51,16 @@ CASES = [
     (1, "Calc Value=0.5 Operator=Mul", "演算 値=0.5 方法=乗算", lambda a: a * np.float32(0.5),
      "arithmetic_calculation"),
     (1, "Calc Value=4 Operator=Div", "演算 値=4 方法=除算", lambda a: a / np.float32(4), "arithmetic_calculation"),
+    (1, "Scroll Toward=Top Pixel=5", "スクロール 方向=上 移動量=5", spatial(lambda a: np.roll(a, -5, axis=0)), "roll"),
+    (1, "Scroll Toward=bottom Pixel=5", "スクロール 方向=bottom 移動量=5", spatial(lambda a: np.roll(a, 5, axis=0)),
+     "roll"),
+    (3, "Scroll Toward=Right Pixel=7", "スクロール 方向=右 移動量=7", spatial(lambda a: np.roll(a, 7, axis=1)), "roll"),
+    (1, "Scroll Toward=Left Pixel=70", "スクロール 方向=左 移動量=70", spatial(lambda a: np.roll(a, -70, axis=1)),
+     "roll"),
+    (1, "SwBinning BinX=3 BinY=2 AutoLevel=False", "ソフトビニング X=3 Y=2 自動レベル調整=オフ",
+     lambda a: block_sums(a, 3, 2), "soft_binning"),
+    (3, "SwBinning BinX=25 BinY=5 AutoLevel=True", "ソフトビニング X=25 Y=5 自動レベル調整=オン",
+     spatial(lambda a: block_sums(a, 10, 5)), "soft_binning"),
 ]
 
 # Lines refused: a division by zero, colour of colour, grey of grey, an unknown mode,
@@ -99,7 +116,7 @@ def main():
         else:
             want = expect(data).astype(np.float32)
             # Moves and arithmetic are exact; the inversion maps through the level window.
-            tolerance = 1e-3 if step == "invert" else 0
+            tolerance = {"invert": 1e-3, "soft_binning": 1e-2}.get(step, 0)
             if saved.shape != want.shape or not np.allclose(saved, want, rtol=0, atol=tolerance):
                 print("FAIL: %r pixels differ (%s, expected %s)" % (line, saved.shape, want.shape))
                 failures += 1
