@@ -1,17 +1,22 @@
-// The arithmetic dialog on the offscreen platform: the operator enables the
-// cut, OK subtracts with the cut and records the line, a division by zero
-// keeps the dialog open.
+// The arithmetic, scroll and soft binning dialogs on the offscreen
+// platform: the operator enables the cut, OK subtracts with the cut and
+// records the line, a division by zero keeps the dialog open; the scroll
+// rolls down by the typed shift; binning by 1 x 1 cancels, its spins stay
+// inside 1..10.
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgCalculate.h"
+#include "qord01/qt/DlgScrollBinning.h"
 #include "qorimg/ZylImage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
 
@@ -38,7 +43,7 @@ W* Item(const lumivex::CQorDialog& dlg, int id) {
 }
 
 struct Closer {
-    CDlgCalculate& d;
+    CQorImageDialog& d;
     ~Closer() {
         if (d.isVisible()) d.reject();
     }
@@ -113,6 +118,51 @@ private slots:
         QCOMPARE(int(prompter.texts.size()), 1);
         QCOMPARE(QString::fromStdString(prompter.texts[0]), QString::fromUtf8("0で割ることはできません。"));
         QCOMPARE(image->GetPixel(3, 1, 0), 15.0);
+    }
+
+    void scrollDownRollsByTheTypedShift() {
+        FakeDoc doc;
+        auto image = MakeImage();
+        for (int y = 0; y < 6; ++y) image->SetPixelGrayRaw(0, y, static_cast<float>(y), 0);
+        CDlgScroll dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            Item<QRadioButton>(dlg, CDlgScroll::kRadioDown)->click();
+            auto* shift = Item<QLineEdit>(dlg, CDlgScroll::kEditShift);
+            shift->selectAll();
+            QTest::keyClicks(shift, "1");
+            Item<QSpinBox>(dlg, CDlgScroll::kSpinShift)->stepUp();  // one more pixel
+            QCOMPARE(shift->text(), QStringLiteral("2"));
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(lumivex::CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModal(), 1);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()), QStringLiteral("Scroll Toward=Bottom Pixel=2"));
+        // Down by 2: line y shows the source's line y - 2 (cyclically).
+        for (int y = 0; y < 6; ++y) QCOMPARE(image->GetPixel(0, y, 0), double((y + 4) % 6));
+    }
+
+    void binningByOneCancelsAndSpinsStayInRange() {
+        FakeDoc doc;
+        auto image = MakeImage();
+        CDlgSoftBinning dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            auto* x = Item<QLineEdit>(dlg, CDlgSoftBinning::kEditX);
+            x->selectAll();
+            QTest::keyClicks(x, "10");
+            Item<QSpinBox>(dlg, CDlgSoftBinning::kSpinX)->stepUp();
+            QCOMPARE(x->text(), QStringLiteral("10"));
+            x->selectAll();
+            QTest::keyClicks(x, "1");
+            auto* y = Item<QLineEdit>(dlg, CDlgSoftBinning::kEditY);
+            y->selectAll();
+            QTest::keyClicks(y, "1");
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(lumivex::CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModal(), 2);
+        QCOMPARE(image->GetWidth(), 8);
     }
 };
 
