@@ -6,7 +6,7 @@ display texts.
 usage: runner_oracle.py IN OUT
 Each input line is tab-separated: "proc SCRIPT" (a runner command's script
 text, display only), "select L T R B ALL SHAPE REVERSE BLUR", "clear",
-"mask FILE", "change USE REVERSE", "unmask", "calc VALUE INDEX CUT", "scroll DIRECTION SHIFT", "bin X Y LEVEL". Each output line is
+"mask FILE", "change USE REVERSE", "unmask", "calc VALUE INDEX CUT", "scroll DIRECTION SHIFT", "bin X Y LEVEL", "rotate ANGLE DIRECTION KEEP METHOD". Each output line is
 SCRIPT<TAB>DISPLAY.
 """
 import sys
@@ -31,6 +31,10 @@ SCROLL = [("Scroll", "スクロール"), ("Toward", "方向"), ("Top", "上"), (
           ("Pixel", "移動量")]
 BINNING = [("SwBinning", "ソフトビニング"), ("BinX", "X"), ("BinY", "Y"), ("AutoLevel", "自動レベル調整"), ("True", "オン"),
            ("False", "オフ")]
+METHODS = [("Bilinear", "バイリニア"), ("Bicubic", "バイキュービック"), ("Lanczos2", "ランチョス2(4x4)"),
+           ("Lanczos3", "ランチョス3(6x6)"), ("NearestNeighbor", "ニアレストネイバー")]
+ROTATE = [("Rotate", "回転"), ("Angle=-", "角度=反時計回り"), ("Angle=", "角度=時計回り"), ("KeepSize", "画像サイズ"),
+          ("True", "変更しない"), ("False", "拡大する"), ("Interp", "補間")] + METHODS
 SELECTION = [
     ("SetSelection", "範囲選択"), ("ClearSelection", "範囲選択解除"), ("Position", "位置"), ("Size", "サイズ"),
     ("All", "すべて選択"), ("Mode", "形状"), ("Box", "矩形"), ("Ellipse", "楕円"), ("Use=", "使用="),
@@ -71,6 +75,12 @@ def row(fields):
         script = "SwBinning BinX=%d BinY=%d AutoLevel=%s" % (int(fields[1]), int(fields[2]),
                                                             "True" if int(fields[3]) else "False")
         return script, replace(script, BINNING)
+    if kind == "rotate":
+        angle, direction, keep, method = float(fields[1]), int(fields[2]), int(fields[3]), int(fields[4])
+        signed = -angle if direction == 1 and angle != 0 else angle
+        script = "Rotate Angle=%s KeepSize=%s Interp=%s" % (real(signed), "True" if keep else "False",
+                                                           METHODS[method][0] if 0 <= method < 5 else "")
+        return script, replace(script, ROTATE)
     if kind == "select":
         l, t, r, b, whole, shape, reverse = (int(x) for x in fields[1:8])
         blur = float(fields[8])
