@@ -2,6 +2,7 @@
 
 #include "qord01/qt/DlgAutoLevel.h"
 #include "qord01/qt/DlgCalculate.h"
+#include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/DlgScrollBinning.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/LevelConfirmations.h"
@@ -13,6 +14,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgLevel", [] { return std::make_unique<CDlgLevel>(); }},
         {"CDlgAutoLevel", [] { return std::make_unique<CDlgAutoLevel>(); }},
         {"CDlgCalculate", [] { return std::make_unique<CDlgCalculate>(); }},
+        {"CDlgRotate", [] { return std::make_unique<CDlgRotate>(); }},
         {"CDlgScroll", [] { return std::make_unique<CDlgScroll>(); }},
         {"CDlgSoftBinning", [] { return std::make_unique<CDlgSoftBinning>(); }},
     };

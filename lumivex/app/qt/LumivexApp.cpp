@@ -36,6 +36,7 @@
 #include "qordcm/qt/DlgShift.h"
 #include "qordcm/PrcAutoLevel.h"
 #include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/RunnerQuestions.h"
 #include "qord01/QorProc.h"
 #include "lumivex/qt/QorDialogAdaptor.h"
@@ -108,6 +109,13 @@ public:
     ProcRunner() : CQorNoDialogAdaptor(std::make_unique<CQorProc>()) {}
     void SetMode(int mode) override { static_cast<CQorProc*>(Runner())->SetMode(mode); }
     void SetAutoLevel() override { (void)static_cast<CQorProc*>(Runner())->SetAutoLevel(); }  // always 1
+};
+
+// The rotation dialog with the main window's background colour.
+class RotateDialog : public lumivex::CQorDialogAdaptor {
+public:
+    RotateDialog() : CQorDialogAdaptor(std::make_unique<CDlgRotate>()) {}
+    void SetBackColor(lumivex::Colour colour) override { static_cast<CDlgRotate*>(Dialog())->SetBackColor(colour); }
 };
 
 class QuestionDialog : public lumivex::IProcessingDialog {
@@ -259,6 +267,8 @@ void CLumivexApp::InstallHooks() {
                                              [make = row.make](const lumivex::ProcessingDialogContext&) {
                                                  return std::make_unique<QuestionDialog>(make());
                                              });
+    lumivex::ProcessingDialogs::Register(
+        "CDlgRotate", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<RotateDialog>(); });
     lumivex::ProcessingDialogs::Register(
         "CQorProc", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<ProcRunner>(); });
     lumivex::dlg::InstallRunnerQuestions();

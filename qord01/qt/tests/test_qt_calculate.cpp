@@ -2,12 +2,14 @@
 // platform: the operator enables the cut, OK subtracts with the cut and
 // records the line, a division by zero keeps the dialog open; the scroll
 // rolls down by the typed shift; binning by 1 x 1 cancels, its spins stay
-// inside 1..10.
+// inside 1..10; the rotation's quarter turn swaps the size whatever the
+// keep-size box says, and its spin stops at 360.
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgCalculate.h"
+#include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/DlgScrollBinning.h"
 #include "qorimg/ZylImage.h"
 
@@ -140,6 +142,35 @@ private slots:
         QCOMPARE(QString::fromStdString(dlg.GetScript()), QStringLiteral("Scroll Toward=Bottom Pixel=2"));
         // Down by 2: line y shows the source's line y - 2 (cyclically).
         for (int y = 0; y < 6; ++y) QCOMPARE(image->GetPixel(0, y, 0), double((y + 4) % 6));
+    }
+
+    void rotationQuarterTurnAndSpinBound() {
+        FakeDoc doc;
+        auto image = MakeImage();
+        CDlgRotate dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            auto* angle = Item<QLineEdit>(dlg, CDlgRotate::kEditAngle);
+            angle->selectAll();
+            QTest::keyClicks(angle, "359.5");
+            Item<QSpinBox>(dlg, CDlgRotate::kSpinAngle)->stepUp();
+            Item<QSpinBox>(dlg, CDlgRotate::kSpinAngle)->stepUp();
+            QCOMPARE(angle->text(), QStringLiteral("360.000"));
+            angle->selectAll();
+            QTest::keyClicks(angle, "90");
+            Item<QRadioButton>(dlg, CDlgRotate::kRadioCounter)->click();
+            Item<QCheckBox>(dlg, CDlgRotate::kCheckKeepSize)->setChecked(true);
+            Item<QComboBox>(dlg, CDlgRotate::kComboInterp)->setCurrentIndex(3);
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(lumivex::CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModal(), 1);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                 QStringLiteral("Rotate Angle=-90 KeepSize=True Interp=Lanczos3"));
+        QCOMPARE(image->GetWidth(), 6);
+        QCOMPARE(image->GetHeight(), 8);
+        // Counter-clockwise: the last column comes to the top line.
+        QCOMPARE(image->GetPixel(0, 0, 0), 70.0);
     }
 
     void binningByOneCancelsAndSpinsStayInRange() {
