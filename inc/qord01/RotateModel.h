@@ -48,8 +48,11 @@ public:
 
 class QORD01_CORE_EXPORT RotateDialogHost : public ImageDialogCore {
 public:
+    RotateDialogHost() { applyMask_ = 0; }
     RotateModel& Model() noexcept { return model_; }
     void SetScriptParam(std::string& param) override;
+    // The mask questions of a geometry change ("画像回転").
+    [[nodiscard]] int PreScriptProc() override;
     [[nodiscard]] int ScriptProc(std::string& param) override;
     [[nodiscard]] int ImageProc(Context* context, int final) override;
     void ScriptToCmd(std::string& script, std::string& display) override;

@@ -67,6 +67,8 @@ public:
 
 class QORD01_CORE_EXPORT ScrollDialogHost : public ImageDialogCore {
 public:
+    // The whole image rolls: no blend with the source.
+    ScrollDialogHost() { applyMask_ = 0; }
     ScrollModel& Model() noexcept { return model_; }
     void SetScriptParam(std::string& param) override;
     [[nodiscard]] int ScriptProc(std::string& param) override;
@@ -80,8 +82,13 @@ private:
 
 class QORD01_CORE_EXPORT SoftBinningDialogHost : public ImageDialogCore {
 public:
+    SoftBinningDialogHost() { applyMask_ = 0; }
     SoftBinningModel& Model() noexcept { return model_; }
     void SetScriptParam(std::string& param) override;
+    // The mask questions of a geometry change ("ソフトビニング"), and
+    // afterwards the main window's clean-up of the old size.
+    [[nodiscard]] int PreScriptProc() override;
+    [[nodiscard]] int AfterScriptProc() override;
     [[nodiscard]] int ScriptProc(std::string& param) override;
     [[nodiscard]] int ImageProc(Context* context, int final) override;
     void ScriptToCmd(std::string& script, std::string& display) override;

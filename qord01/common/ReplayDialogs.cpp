@@ -3,6 +3,7 @@
 #include "qord01/CalculateModel.h"
 #include "qord01/LevelDialogHost.h"
 #include "qord01/QorProc.h"
+#include "qord01/ResizeModel.h"
 #include "qord01/RotateModel.h"
 #include "qord01/ScrollBinningModels.h"
 #include "qord01/QorSelection.h"
@@ -15,6 +16,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
     static const std::vector<ReplayRow> rows = {
         {LevelModel::kCommand, [] { return std::make_unique<LevelDialogHost>(); }},
         {CalculateModel::kCommand, [] { return std::make_unique<CalculateDialogHost>(); }},
+        {ResizeModel::kCommand, [] { return std::make_unique<ResizeDialogHost>(); }},
         {RotateModel::kCommand, [] { return std::make_unique<RotateDialogHost>(); }},
         {ScrollModel::kCommand, [] { return std::make_unique<ScrollDialogHost>(); }},
         {SoftBinningModel::kCommand, [] { return std::make_unique<SoftBinningDialogHost>(); }},

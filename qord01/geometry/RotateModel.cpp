@@ -1,5 +1,6 @@
 #include "qord01/RotateModel.h"
 
+#include "qord01/ResizeModel.h"
 #include "qord01/ScriptText.h"
 
 #include "qordcm/DialogMessages.h"
@@ -89,6 +90,11 @@ int RotateModel::Run(CZylImage* image, CZylImage* undo, int progress) const {
 }
 
 void RotateDialogHost::SetScriptParam(std::string& param) { model_.SetScriptParam(param); }
+
+int RotateDialogHost::PreScriptProc() {
+    if (!AskGeometryReplay(*this, "画像回転")) return 0;
+    return 1;
+}
 
 int RotateDialogHost::ScriptProc(std::string& param) {
     (void)ImageDialogCore::ScriptProc(param);

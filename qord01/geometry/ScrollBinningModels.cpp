@@ -1,5 +1,6 @@
 #include "qord01/ScrollBinningModels.h"
 
+#include "qord01/ResizeModel.h"
 #include "qord01/ScriptText.h"
 
 #include "qorcst/MessageBoxModel.h"
@@ -159,6 +160,17 @@ int ScrollDialogHost::SetCmd() {
 }
 
 void SoftBinningDialogHost::SetScriptParam(std::string& param) { model_.SetScriptParam(param); }
+
+int SoftBinningDialogHost::PreScriptProc() {
+    if (!AskGeometryReplay(*this, "ソフトビニング")) return 0;
+    return 1;
+}
+
+int SoftBinningDialogHost::AfterScriptProc() {
+    const int ok = ImageDialogCore::AfterScriptProc();
+    NotifySizeChanged(GetDoc());
+    return ok;
+}
 
 int SoftBinningDialogHost::ScriptProc(std::string& param) {
     (void)ImageDialogCore::ScriptProc(param);

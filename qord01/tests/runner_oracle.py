@@ -6,7 +6,7 @@ display texts.
 usage: runner_oracle.py IN OUT
 Each input line is tab-separated: "proc SCRIPT" (a runner command's script
 text, display only), "select L T R B ALL SHAPE REVERSE BLUR", "clear",
-"mask FILE", "change USE REVERSE", "unmask", "calc VALUE INDEX CUT", "scroll DIRECTION SHIFT", "bin X Y LEVEL", "rotate ANGLE DIRECTION KEEP METHOD". Each output line is
+"mask FILE", "change USE REVERSE", "unmask", "calc VALUE INDEX CUT", "scroll DIRECTION SHIFT", "bin X Y LEVEL", "rotate ANGLE DIRECTION KEEP METHOD", "resize W H ALIGN". Each output line is
 SCRIPT<TAB>DISPLAY.
 """
 import sys
@@ -35,6 +35,10 @@ METHODS = [("Bilinear", "バイリニア"), ("Bicubic", "バイキュービッ�
            ("Lanczos3", "ランチョス3(6x6)"), ("NearestNeighbor", "ニアレストネイバー")]
 ROTATE = [("Rotate", "回転"), ("Angle=-", "角度=反時計回り"), ("Angle=", "角度=時計回り"), ("KeepSize", "画像サイズ"),
           ("True", "変更しない"), ("False", "拡大する"), ("Interp", "補間")] + METHODS
+ALIGN = ["TopLeft", "Top", "TopRight", "Left", "Center", "Right", "BottomLeft", "Bottom", "BottomRight"]
+RESIZE = [("Resize", "画像サイズ"), ("Width", "幅"), ("Height", "高さ"), ("Orientation", "配置"), ("TopLeft", "左上"),
+          ("TopRight", "右上"), ("Center", "中央"), ("BottomLeft", "左下"), ("BottomRight", "右下"), ("Top", "上"),
+          ("Bottom", "下"), ("Left", "左"), ("Right", "右")]
 SELECTION = [
     ("SetSelection", "範囲選択"), ("ClearSelection", "範囲選択解除"), ("Position", "位置"), ("Size", "サイズ"),
     ("All", "すべて選択"), ("Mode", "形状"), ("Box", "矩形"), ("Ellipse", "楕円"), ("Use=", "使用="),
@@ -81,6 +85,10 @@ def row(fields):
         script = "Rotate Angle=%s KeepSize=%s Interp=%s" % (real(signed), "True" if keep else "False",
                                                            METHODS[method][0] if 0 <= method < 5 else "")
         return script, replace(script, ROTATE)
+    if kind == "resize":
+        w, h, a = int(fields[1]), int(fields[2]), int(fields[3])
+        script = "Resize Width=%d Height=%d Orientation=%s" % (w, h, ALIGN[a] if 0 <= a <= 8 else "Center")
+        return script, replace(script, RESIZE)
     if kind == "select":
         l, t, r, b, whole, shape, reverse = (int(x) for x in fields[1:8])
         blur = float(fields[8])

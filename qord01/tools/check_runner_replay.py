@@ -56,6 +56,13 @@ CASES = [
     (3, "Rotate Angle=-90 KeepSize=False Interp=Bilinear", "回転 角度=反時計回り90 画像サイズ=拡大する 補間=バイリニア",
      spatial(lambda a: np.rot90(a, 1)), "rotate90"),
     (1, "Rotate Angle=180", "回転 角度=時計回り180", spatial(lambda a: np.rot90(a, 2)), "rotate180"),
+    # Without a main window the background is black.
+    (1, "Resize Width=70 Height=50 Orientation=TopLeft", "画像サイズ 幅=70 高さ=50 配置=左上",
+     lambda a: np.pad(a, ((0, 2), (0, 6))), "resize"),
+    (3, "Resize Width=70 Height=50 Orientation=bottomright", "画像サイズ 幅=70 高さ=50 配置=bottomright",
+     spatial(lambda a: np.pad(a, ((2, 0), (6, 0)))), "resize"),
+    (1, "Resize Width=60 Height=40 Orientation=TopLeft", "画像サイズ 幅=60 高さ=40 配置=左上", lambda a: a[:40, :60],
+     "resize"),
     (1, "Scroll Toward=Top Pixel=5", "スクロール 方向=上 移動量=5", spatial(lambda a: np.roll(a, -5, axis=0)), "roll"),
     (1, "Scroll Toward=bottom Pixel=5", "スクロール 方向=bottom 移動量=5", spatial(lambda a: np.roll(a, 5, axis=0)),
      "roll"),
