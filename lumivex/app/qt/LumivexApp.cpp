@@ -36,6 +36,7 @@
 #include "qordcm/qt/DlgShift.h"
 #include "qordcm/PrcAutoLevel.h"
 #include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/RunnerQuestions.h"
 #include "qord01/QorProc.h"
@@ -116,6 +117,13 @@ class RotateDialog : public lumivex::CQorDialogAdaptor {
 public:
     RotateDialog() : CQorDialogAdaptor(std::make_unique<CDlgRotate>()) {}
     void SetBackColor(lumivex::Colour colour) override { static_cast<CDlgRotate*>(Dialog())->SetBackColor(colour); }
+};
+
+// The canvas size dialog with the main window's background colour.
+class ResizeDialog : public lumivex::CQorDialogAdaptor {
+public:
+    ResizeDialog() : CQorDialogAdaptor(std::make_unique<CDlgResize>()) {}
+    void SetBackColor(lumivex::Colour colour) override { static_cast<CDlgResize*>(Dialog())->SetBackColor(colour); }
 };
 
 class QuestionDialog : public lumivex::IProcessingDialog {
@@ -267,6 +275,8 @@ void CLumivexApp::InstallHooks() {
                                              [make = row.make](const lumivex::ProcessingDialogContext&) {
                                                  return std::make_unique<QuestionDialog>(make());
                                              });
+    lumivex::ProcessingDialogs::Register(
+        "CDlgResize", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<ResizeDialog>(); });
     lumivex::ProcessingDialogs::Register(
         "CDlgRotate", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<RotateDialog>(); });
     lumivex::ProcessingDialogs::Register(

@@ -3,12 +3,14 @@
 // records the line, a division by zero keeps the dialog open; the scroll
 // rolls down by the typed shift; binning by 1 x 1 cancels, its spins stay
 // inside 1..10; the rotation's quarter turn swaps the size whatever the
-// keep-size box says, and its spin stops at 360.
+// keep-size box says, and its spin stops at 360; the canvas size pads with
+// the background's luminance and an unchanged size cancels.
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgCalculate.h"
+#include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/DlgScrollBinning.h"
 #include "qorimg/ZylImage.h"
@@ -171,6 +173,37 @@ private slots:
         QCOMPARE(image->GetHeight(), 8);
         // Counter-clockwise: the last column comes to the top line.
         QCOMPARE(image->GetPixel(0, 0, 0), 70.0);
+    }
+
+    void resizePadsAndUnchangedSizeCancels() {
+        for (const bool change : {true, false}) {
+            FakeDoc doc;
+            auto image = MakeImage();
+            CDlgResize dlg;
+            dlg.SetBackColor(0x0000FF);  // red
+            dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+            QTimer::singleShot(0, &dlg, [&] {
+                Closer closer{dlg};
+                auto* width = Item<QLineEdit>(dlg, CDlgResize::kEditWidth);
+                QCOMPARE(width->text(), QStringLiteral("8"));
+                if (change) {
+                    width->selectAll();
+                    QTest::keyClicks(width, "9");
+                    Item<QSpinBox>(dlg, CDlgResize::kSpinWidth)->stepUp();
+                }
+                QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(lumivex::CQorDialog::IDOK)),
+                                  Qt::LeftButton);
+            });
+            QCOMPARE(dlg.DoModal(), change ? 1 : 2);
+            QCOMPARE(image->GetWidth(), change ? 10 : 8);
+            if (!change) continue;
+            QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                     QStringLiteral("Resize Width=10 Height=6 Orientation=Center"));
+            // Centred: one column of fill on each side, the red's luminance.
+            QCOMPARE(image->GetPixel(0, 3, 0), double(static_cast<float>(0.299 * 255)));
+            QCOMPARE(image->GetPixel(9, 3, 0), double(static_cast<float>(0.299 * 255)));
+            QCOMPARE(image->GetPixel(2, 3, 0), 10.0);
+        }
     }
 
     void binningByOneCancelsAndSpinsStayInRange() {
