@@ -4,6 +4,7 @@
 #include "qord01/LevelDialogHost.h"
 #include "qord01/QorProc.h"
 #include "qord01/ResizeModel.h"
+#include "qord01/ResolutionModel.h"
 #include "qord01/RotateModel.h"
 #include "qord01/ScrollBinningModels.h"
 #include "qord01/QorSelection.h"
@@ -16,6 +17,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
     static const std::vector<ReplayRow> rows = {
         {LevelModel::kCommand, [] { return std::make_unique<LevelDialogHost>(); }},
         {CalculateModel::kCommand, [] { return std::make_unique<CalculateDialogHost>(); }},
+        {ResolutionModel::kCommand, [] { return std::make_unique<ResolutionDialogHost>(); }},
         {ResizeModel::kCommand, [] { return std::make_unique<ResizeDialogHost>(); }},
         {RotateModel::kCommand, [] { return std::make_unique<RotateDialogHost>(); }},
         {ScrollModel::kCommand, [] { return std::make_unique<ScrollDialogHost>(); }},

@@ -6,7 +6,7 @@ display texts.
 usage: runner_oracle.py IN OUT
 Each input line is tab-separated: "proc SCRIPT" (a runner command's script
 text, display only), "select L T R B ALL SHAPE REVERSE BLUR", "clear",
-"mask FILE", "change USE REVERSE", "unmask", "calc VALUE INDEX CUT", "scroll DIRECTION SHIFT", "bin X Y LEVEL", "rotate ANGLE DIRECTION KEEP METHOD", "resize W H ALIGN". Each output line is
+"mask FILE", "change USE REVERSE", "unmask", "calc VALUE INDEX CUT", "scroll DIRECTION SHIFT", "bin X Y LEVEL", "rotate ANGLE DIRECTION KEEP METHOD", "resize W H ALIGN", "resolution UNIT W H PW PH MODE METHOD". Each output line is
 SCRIPT<TAB>DISPLAY.
 """
 import sys
@@ -39,6 +39,8 @@ ALIGN = ["TopLeft", "Top", "TopRight", "Left", "Center", "Right", "BottomLeft", 
 RESIZE = [("Resize", "画像サイズ"), ("Width", "幅"), ("Height", "高さ"), ("Orientation", "配置"), ("TopLeft", "左上"),
           ("TopRight", "右上"), ("Center", "中央"), ("BottomLeft", "左下"), ("BottomRight", "右下"), ("Top", "上"),
           ("Bottom", "下"), ("Left", "左"), ("Right", "右")]
+RESOLUTION = [("Resolution", "画像解像度"), ("Width", "幅"), ("Height", "高さ"), ("Unit", "単位"), ("Pixel", "ピクセル"),
+              ("AspectRatio", "縦横比"), ("Fix", "固定"), ("Free", "自由"), ("Method", "方法")] + METHODS
 SELECTION = [
     ("SetSelection", "範囲選択"), ("ClearSelection", "範囲選択解除"), ("Position", "位置"), ("Size", "サイズ"),
     ("All", "すべて選択"), ("Mode", "形状"), ("Box", "矩形"), ("Ellipse", "楕円"), ("Use=", "使用="),
@@ -89,6 +91,16 @@ def row(fields):
         w, h, a = int(fields[1]), int(fields[2]), int(fields[3])
         script = "Resize Width=%d Height=%d Orientation=%s" % (w, h, ALIGN[a] if 0 <= a <= 8 else "Center")
         return script, replace(script, RESIZE)
+    if kind == "resolution":
+        unit, w, h, pw, ph, mode, method = (int(fields[1]), int(fields[2]), int(fields[3]), float(fields[4]),
+                                            float(fields[5]), int(fields[6]), int(fields[7]))
+        if unit == 1:
+            script = "Resolution Width=%s Height=%s Unit=%%" % (real(pw), real(ph))
+        else:
+            script = "Resolution Width=%d Height=%d Unit=Pixel" % (w, h)
+        script += " AspectRatio=%s Method=%s" % (["Fix", "Free", "ST6", "D1X"][mode] if 0 <= mode < 4 else "Fix",
+                                                 METHODS[method][0] if 0 <= method < 5 else "")
+        return script, replace(script, RESOLUTION)
     if kind == "select":
         l, t, r, b, whole, shape, reverse = (int(x) for x in fields[1:8])
         blur = float(fields[8])

@@ -63,6 +63,12 @@ CASES = [
      spatial(lambda a: np.pad(a, ((2, 0), (6, 0)))), "resize"),
     (1, "Resize Width=60 Height=40 Orientation=TopLeft", "画像サイズ 幅=60 高さ=40 配置=左上", lambda a: a[:40, :60],
      "resize"),
+    (1, "Resolution Width=32 Height=24 Unit=Pixel AspectRatio=Fix Method=Bilinear",
+     "画像解像度 幅=32 高さ=24 単位=ピクセル 縦横比=固定 方法=バイリニア", (24, 32), "change_resolution"),
+    (3, "Resolution Width=50 Height=25 Unit=% AspectRatio=Free Method=NearestNeighbor",
+     "画像解像度 幅=50 高さ=25 単位=% 縦横比=自由 方法=ニアレストネイバー", (3, 12, 32), "change_resolution"),
+    (1, "Resolution Width=16 Height=16 Unit=Pixel Method=None",
+     "画像解像度 幅=16 高さ=16 単位=ピクセル 方法=None", (16, 16), "change_resolution"),
     (1, "Scroll Toward=Top Pixel=5", "スクロール 方向=上 移動量=5", spatial(lambda a: np.roll(a, -5, axis=0)), "roll"),
     (1, "Scroll Toward=bottom Pixel=5", "スクロール 方向=bottom 移動量=5", spatial(lambda a: np.roll(a, 5, axis=0)),
      "roll"),
@@ -121,7 +127,11 @@ def main():
             print("FAIL: %r recorded %r, expected the step %r" % (line, statement, step))
             failures += 1
         saved = fits.getdata(out).astype(np.float32)
-        if expect is None:
+        if isinstance(expect, tuple):
+            if saved.shape != expect:
+                print("FAIL: %r wrote shape %s, expected %s" % (line, saved.shape, expect))
+                failures += 1
+        elif expect is None:
             if saved.ndim != 2 or saved.shape != data.shape[1:]:
                 print("FAIL: %r wrote shape %s" % (line, saved.shape))
                 failures += 1
