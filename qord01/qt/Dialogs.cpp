@@ -3,6 +3,7 @@
 #include "qord01/qt/DlgAutoLevel.h"
 #include "qord01/qt/DlgCalculate.h"
 #include "qord01/qt/DlgResize.h"
+#include "qord01/qt/DlgResolution.h"
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/DlgScrollBinning.h"
 #include "qord01/qt/DlgLevel.h"
@@ -16,6 +17,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgAutoLevel", [] { return std::make_unique<CDlgAutoLevel>(); }},
         {"CDlgCalculate", [] { return std::make_unique<CDlgCalculate>(); }},
         {"CDlgResize", [] { return std::make_unique<CDlgResize>(); }},
+        {"CDlgResolution", [] { return std::make_unique<CDlgResolution>(); }},
         {"CDlgRotate", [] { return std::make_unique<CDlgRotate>(); }},
         {"CDlgScroll", [] { return std::make_unique<CDlgScroll>(); }},
         {"CDlgSoftBinning", [] { return std::make_unique<CDlgSoftBinning>(); }},

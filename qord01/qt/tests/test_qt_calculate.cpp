@@ -4,13 +4,15 @@
 // rolls down by the typed shift; binning by 1 x 1 cancels, its spins stay
 // inside 1..10; the rotation's quarter turn swaps the size whatever the
 // keep-size box says, and its spin stops at 360; the canvas size pads with
-// the background's luminance and an unchanged size cancels.
+// the background's luminance and an unchanged size cancels; the
+// resolution's fixed aspect makes the height follow a typed width.
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgCalculate.h"
 #include "qord01/qt/DlgResize.h"
+#include "qord01/qt/DlgResolution.h"
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/DlgScrollBinning.h"
 #include "qorimg/ZylImage.h"
@@ -204,6 +206,38 @@ private slots:
             QCOMPARE(image->GetPixel(9, 3, 0), double(static_cast<float>(0.299 * 255)));
             QCOMPARE(image->GetPixel(2, 3, 0), 10.0);
         }
+    }
+
+    void resolutionFollowsTheTypedWidth() {
+        static auto manager = [] {
+            auto c = CVmManagerConfiguration::DefaultConfiguration();
+            c->vm_drive = std::filesystem::temp_directory_path().string();
+            return CVmManager::Create(std::move(c));
+        }();
+        auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, 100, 50, 1, 1.0, 0.0, 1);
+        (void)image->SetLevel(0, 0.0, 255.0, 1.0);
+        FakeDoc doc;
+        CDlgResolution dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            Item<QComboBox>(dlg, CDlgResolution::kComboUnit)->setCurrentIndex(0);
+            Item<QComboBox>(dlg, CDlgResolution::kComboAspect)->setCurrentIndex(0);
+            Item<QComboBox>(dlg, CDlgResolution::kComboMethod)->setCurrentIndex(0);
+            auto* width = Item<QLineEdit>(dlg, CDlgResolution::kEditWidth);
+            QVERIFY(width->isVisible());
+            QVERIFY(!Item<QLineEdit>(dlg, CDlgResolution::kEditWidthPercent)->isVisible());
+            width->selectAll();
+            QTest::keyClicks(width, "50");
+            QCOMPARE(Item<QLineEdit>(dlg, CDlgResolution::kEditHeight)->text(), QStringLiteral("25"));
+            QCOMPARE(width->text(), QStringLiteral("50"));
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(lumivex::CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModal(), 1);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                 QStringLiteral("Resolution Width=50 Height=25 Unit=Pixel AspectRatio=Fix Method=Bilinear"));
+        QCOMPARE(image->GetWidth(), 50);
+        QCOMPARE(image->GetHeight(), 25);
     }
 
     void binningByOneCancelsAndSpinsStayInRange() {
