@@ -292,6 +292,27 @@ TEST(Runners, GeometryReplayAsksAndNotifiesTheMainWindow) {
     }
 }
 
+TEST(Runners, GeometryReplayOnAMaskedImageAsksFirst) {
+    for (const int answer : {lumivex::IDNO, lumivex::IDYES}) {
+        Prompter prompter({answer});
+        AnsweringMain main;
+        FakeDoc doc;
+        FakeView view(8, 6, 1);
+        doc.views.push_back(&view);
+        doc.selectionSet = true;
+        auto image = MakeImage(8, 6, 1);
+        doc.mask.SetMask(image, MakeImage(8, 6, 1));
+        CQorProc runner;
+        runner.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0);
+        EXPECT_EQ(runner.PreScriptProc("Flip", " Mode=Horizontal"), answer == lumivex::IDYES ? 1 : 0);
+        EXPECT_FALSE(doc.selectionSet);  // cleared before the question
+        ASSERT_EQ(prompter.texts.size(), 1u);
+        EXPECT_NE(prompter.texts[0].find("左右反転"), std::string::npos) << prompter.texts[0];
+        // A kept mask ends the step before the main window is asked.
+        EXPECT_EQ(main.Count(rm::kAskReleaseMaskUsers), answer == lumivex::IDYES ? 1 : 0);
+    }
+}
+
 TEST(Runners, LevelReplaysMakeNoUndoCopy) {
     for (const char* name : {"AutoLevel", "LevelCutoff", "LevelZeroCutoff"}) {
         auto image = MakeImage(8, 6, 1);
