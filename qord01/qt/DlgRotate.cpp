@@ -1,5 +1,7 @@
 #include "qord01/qt/DlgRotate.h"
 
+#include "qord01/ResizeModel.h"
+
 #include "qorcst/qt/QorControls.h"
 #include "qorcst/qt/ZylCtrlInfo.h"
 #include "qordcm/qt/DdxLineEdit.h"
@@ -119,6 +121,8 @@ void CDlgRotate::SetImageParameters(const lumivex::ImageParameters* params) {
 int CDlgRotate::ImageProc(Context*, int final) { return model_.Run(GetImage().get(), GetUndoImage().get(), final); }
 
 void CDlgRotate::SetScriptParam(std::string& param) { model_.SetScriptParam(param); }
+
+int CDlgRotate::PreScriptProc() { return lumivex::dlg::AskGeometryReplay(*this, "画像回転"); }
 
 int CDlgRotate::ScriptProc(std::string& param) {
     (void)ImageDialogCore::ScriptProc(param);

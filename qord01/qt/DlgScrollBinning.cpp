@@ -1,5 +1,7 @@
 #include "qord01/qt/DlgScrollBinning.h"
 
+#include "qord01/ResizeModel.h"
+
 #include "qorcst/qt/QorControls.h"
 #include "qorcst/qt/ZylCtrlInfo.h"
 #include "qordcm/qt/DdxLineEdit.h"
@@ -220,6 +222,14 @@ int CDlgSoftBinning::ImageProc(Context*, int final) {
 }
 
 void CDlgSoftBinning::SetScriptParam(std::string& param) { model_.SetScriptParam(param); }
+
+int CDlgSoftBinning::PreScriptProc() { return lumivex::dlg::AskGeometryReplay(*this, "ソフトビニング"); }
+
+int CDlgSoftBinning::AfterScriptProc() {
+    const int ok = ImageDialogCore::AfterScriptProc();
+    lumivex::dlg::NotifySizeChanged(GetDoc());
+    return ok;
+}
 
 int CDlgSoftBinning::ScriptProc(std::string& param) {
     (void)ImageDialogCore::ScriptProc(param);

@@ -35,6 +35,7 @@ public:
     void SetImageParameters(const lumivex::ImageParameters* params) override;
     [[nodiscard]] int ImageProc(Context* context, int final) override;
     void SetScriptParam(std::string& param) override;
+    [[nodiscard]] int PreScriptProc() override;
     [[nodiscard]] int ScriptProc(std::string& param) override;
     void ScriptToCmd(std::string& script, std::string& display) override;
     [[nodiscard]] int SetCmd() override;

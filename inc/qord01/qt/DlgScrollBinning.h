@@ -66,6 +66,8 @@ public:
     [[nodiscard]] int CheckValue() override;
     [[nodiscard]] int ImageProc(Context* context, int final) override;
     void SetScriptParam(std::string& param) override;
+    [[nodiscard]] int PreScriptProc() override;
+    [[nodiscard]] int AfterScriptProc() override;
     [[nodiscard]] int ScriptProc(std::string& param) override;
     void ScriptToCmd(std::string& script, std::string& display) override;
     [[nodiscard]] int SetCmd() override;
