@@ -6,6 +6,7 @@
 
 #include "qorcim/ImageParameters.h"
 #include "qordcm/ImageDialogCore.h"
+#include "qordcm/QorNoDialog.h"
 
 #include <functional>
 #include <memory>
@@ -32,5 +33,14 @@ QORD01_CORE_EXPORT const std::vector<ReplayRow>& ReplayDialogs();
 QORD01_CORE_EXPORT const ReplayRow* FindReplayDialog(const std::string& command);
 // The row whose dialog records this history operation (exact name).
 QORD01_CORE_EXPORT const ReplayRow* FindEditDialog(const std::string& operation);
+
+// The commands without a dialog, replayed by the dialog-less runners.
+struct RunnerRow {
+    const char* command;
+    std::function<std::unique_ptr<CQorNoDialog>()> make;
+};
+
+QORD01_CORE_EXPORT const std::vector<RunnerRow>& ReplayRunners();
+QORD01_CORE_EXPORT const RunnerRow* FindReplayRunner(const std::string& command);
 
 }  // namespace lumivex::dlg

@@ -1,10 +1,17 @@
 #include "qord01/ReplayDialogs.h"
 
 #include "qord01/BrightContModel.h"
+#include "qord01/CalculateModel.h"
 #include "qord01/ColorBalanceModel.h"
 #include "qord01/ColorLevelBalanceModel.h"
 #include "qord01/ColorMatrixModel.h"
 #include "qord01/LevelDialogHost.h"
+#include "qord01/QorProc.h"
+#include "qord01/QorSelection.h"
+#include "qord01/ResizeModel.h"
+#include "qord01/ResolutionModel.h"
+#include "qord01/RotateModel.h"
+#include "qord01/ScrollBinningModels.h"
 #include "qord01/ToneCurveDialogHost.h"
 
 #include "qordcm/Script.h"
@@ -25,6 +32,12 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {ColorBalanceModel::kCommand, [] { return std::make_unique<ColorBalanceHost>(); }, nullptr, {}, true},
         {ColorLevelBalanceModel::kCommand, [] { return std::make_unique<ColorLevelBalanceHost>(); }, nullptr, {}, true},
         {ColorMatrixModel::kCommand, [] { return std::make_unique<ColorMatrixHost>(); }, nullptr, {}, true},
+        {CalculateModel::kCommand, [] { return std::make_unique<CalculateDialogHost>(); }, nullptr, {}, true},
+        {ResolutionModel::kCommand, [] { return std::make_unique<ResolutionDialogHost>(); }, nullptr, {}, true},
+        {ResizeModel::kCommand, [] { return std::make_unique<ResizeDialogHost>(); }, nullptr, {}, true},
+        {RotateModel::kCommand, [] { return std::make_unique<RotateDialogHost>(); }, nullptr, {}, true},
+        {ScrollModel::kCommand, [] { return std::make_unique<ScrollDialogHost>(); }, nullptr, {}, true},
+        {SoftBinningModel::kCommand, [] { return std::make_unique<SoftBinningDialogHost>(); }, nullptr, {}, true},
     };
     return rows;
 }
@@ -38,6 +51,25 @@ const ReplayRow* FindReplayDialog(const std::string& command) {
 const ReplayRow* FindEditDialog(const std::string& operation) {
     for (const ReplayRow& row : ReplayDialogs())
         if (row.operation && row.edit && operation == row.operation) return &row;
+    return nullptr;
+}
+
+const std::vector<RunnerRow>& ReplayRunners() {
+    static const std::vector<RunnerRow> rows = [] {
+        std::vector<RunnerRow> made;
+        for (const char* command : {"Rotate180", "Rotate90", "Flip", "ToGrayscale", "ToColor", "InverseColor",
+                                    "HistogramEq", "Crop", "AutoLevel", "LevelCutoff", "LevelZeroCutoff"})
+            made.push_back({command, [] { return std::make_unique<CQorProc>(); }});
+        for (const char* command : {"SetSelection", "ClearSelection", "SetMask", "ChangeMask", "ClearMask"})
+            made.push_back({command, [] { return std::make_unique<CQorSelection>(); }});
+        return made;
+    }();
+    return rows;
+}
+
+const RunnerRow* FindReplayRunner(const std::string& command) {
+    for (const RunnerRow& row : ReplayRunners())
+        if (CScript::Same(row.command, command)) return &row;
     return nullptr;
 }
 

@@ -5,6 +5,11 @@
 #include "qord01/qt/DlgColorBalance.h"
 #include "qord01/qt/DlgColorLevelBalance.h"
 #include "qord01/qt/DlgColorMatrix.h"
+#include "qord01/qt/DlgCalculate.h"
+#include "qord01/qt/DlgResize.h"
+#include "qord01/qt/DlgResolution.h"
+#include "qord01/qt/DlgRotate.h"
+#include "qord01/qt/DlgScrollBinning.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/DlgToneCurve.h"
 #include "qord01/qt/LevelConfirmations.h"
@@ -20,6 +25,12 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgColorBalance", [] { return std::make_unique<CDlgColorBalance>(); }},
         {"CDlgColorLevelBalance", [] { return std::make_unique<CDlgColorLevelBalance>(); }},
         {"CDlgColorMatrix", [] { return std::make_unique<CDlgColorMatrix>(); }},
+        {"CDlgCalculate", [] { return std::make_unique<CDlgCalculate>(); }},
+        {"CDlgResize", [] { return std::make_unique<CDlgResize>(); }},
+        {"CDlgResolution", [] { return std::make_unique<CDlgResolution>(); }},
+        {"CDlgRotate", [] { return std::make_unique<CDlgRotate>(); }},
+        {"CDlgScroll", [] { return std::make_unique<CDlgScroll>(); }},
+        {"CDlgSoftBinning", [] { return std::make_unique<CDlgSoftBinning>(); }},
     };
     return rows;
 }

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     std::string command, params;
     if (!CScript::SplitCmd(line, command, params)) return Fail("an empty line");
     const lumivex::dlg::ReplayRow* row = lumivex::dlg::FindReplayDialog(command);
-    if (!row) return Fail("no dialog replays \"" + command + "\"");
+    const lumivex::dlg::RunnerRow* runnerRow = row ? nullptr : lumivex::dlg::FindReplayRunner(command);
+    if (!row && !runnerRow) return Fail("no dialog replays \"" + command + "\"");
 
     auto manager = CVmManager::Create();
     auto image = std::make_shared<CZylImage>();
@@ -59,16 +60,25 @@ int main(int argc, char** argv) {
         return Fail("cannot read " + in + " (result " + std::to_string(rc) + ")");
     if (!image->HasOwnLevel()) (void)image->SetDefaultLevel();
 
-    auto dialog = row->make();
-    // A dialog that changes pixels takes the original into an empty undo
-    // image and reads from there; the level dialog changes no pixel.
-    dialog->Set(nullptr, image, row->changesPixels ? std::make_shared<CZylImage>() : nullptr, nullptr, 0, 1);
-    if (!dialog->PreScriptProc()) return Fail("the dialog refused the replay");
-    const int done = dialog->ScriptProc(params);
-    if (!dialog->AfterScriptProc() || !done) return Fail("the replay failed");
-
     std::string script = line, display;
-    dialog->ScriptToCmd(script, display);
+    if (row) {
+        auto dialog = row->make();
+        // A dialog that changes pixels takes the original into an empty undo
+        // image and reads from there; the level dialog changes no pixel.
+        dialog->Set(nullptr, image, row->changesPixels ? std::make_shared<CZylImage>() : nullptr, nullptr, 0, 1);
+        if (!dialog->PreScriptProc()) return Fail("the dialog refused the replay");
+        const int done = dialog->ScriptProc(params);
+        if (!dialog->AfterScriptProc() || !done) return Fail("the replay failed");
+        dialog->ScriptToCmd(script, display);
+    } else {
+        auto runner = runnerRow->make();
+        // The runner reads the undo image and writes the image.
+        runner->Set(nullptr, image, std::make_shared<CZylImage>(), nullptr, 0);
+        if (!runner->PreScriptProc(command, params)) return Fail("the runner refused the replay");
+        if (!runner->ScriptProc(command, params)) return Fail("the replay failed");
+        runner->AfterScriptProc();
+        runner->ScriptToCmd(script, display);
+    }
     std::printf("%s\n", display.c_str());
     const auto statements = lumivex::history_script_lines(image->HistoryNode());
     std::printf("%s\n", statements.empty() ? "" : statements.back().c_str());

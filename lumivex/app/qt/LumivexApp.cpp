@@ -36,6 +36,10 @@
 #include "qordcm/qt/DlgShift.h"
 #include "qordcm/PrcAutoLevel.h"
 #include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgResize.h"
+#include "qord01/qt/DlgRotate.h"
+#include "qord01/qt/RunnerQuestions.h"
+#include "qord01/QorProc.h"
 #include "lumivex/qt/QorDialogAdaptor.h"
 #include "qordng/DngLibrary.h"
 #include "qorjpg/Jpeg.h"
@@ -100,6 +104,28 @@ namespace {
 
 // A question of the dialog library as a processing command's dialog: only
 // its modal run means anything.
+// The dialog-less runner with the command number of its row.
+class ProcRunner : public lumivex::CQorNoDialogAdaptor {
+public:
+    ProcRunner() : CQorNoDialogAdaptor(std::make_unique<CQorProc>()) {}
+    void SetMode(int mode) override { static_cast<CQorProc*>(Runner())->SetMode(mode); }
+    void SetAutoLevel() override { (void)static_cast<CQorProc*>(Runner())->SetAutoLevel(); }  // always 1
+};
+
+// The rotation dialog with the main window's background colour.
+class RotateDialog : public lumivex::CQorDialogAdaptor {
+public:
+    RotateDialog() : CQorDialogAdaptor(std::make_unique<CDlgRotate>()) {}
+    void SetBackColor(lumivex::Colour colour) override { static_cast<CDlgRotate*>(Dialog())->SetBackColor(colour); }
+};
+
+// The canvas size dialog with the main window's background colour.
+class ResizeDialog : public lumivex::CQorDialogAdaptor {
+public:
+    ResizeDialog() : CQorDialogAdaptor(std::make_unique<CDlgResize>()) {}
+    void SetBackColor(lumivex::Colour colour) override { static_cast<CDlgResize*>(Dialog())->SetBackColor(colour); }
+};
+
 class QuestionDialog : public lumivex::IProcessingDialog {
 public:
     explicit QuestionDialog(std::unique_ptr<lumivex::CQorDialog> dialog) : dialog_(std::move(dialog)) {}
@@ -249,6 +275,13 @@ void CLumivexApp::InstallHooks() {
                                              [make = row.make](const lumivex::ProcessingDialogContext&) {
                                                  return std::make_unique<QuestionDialog>(make());
                                              });
+    lumivex::ProcessingDialogs::Register(
+        "CDlgResize", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<ResizeDialog>(); });
+    lumivex::ProcessingDialogs::Register(
+        "CDlgRotate", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<RotateDialog>(); });
+    lumivex::ProcessingDialogs::Register(
+        "CQorProc", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<ProcRunner>(); });
+    lumivex::dlg::InstallRunnerQuestions();
     // Copies put our own format and a picture on the clipboard; pastes
     // read the pseudo file "_CLIPBOARD_" through the same library.
     CZylClipboard::Install();

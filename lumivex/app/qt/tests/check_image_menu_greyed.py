@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The image menu of the real program, opened with Alt+I over an open image:
-no processing dialog library is loaded, so every document command of the
-menu waits for its dialog class and is drawn greyed, while the turn submenu
-and the duplicate command (the application's) stay in the normal text
-colour. The screenshot's text lines are read by their brightest pixel: the
-menu's background, the greyed text and the normal text are three levels far
-apart in the program's dark scheme.
+every document command of the menu whose dialog class is not loaded is
+drawn greyed, while the turn submenu, the duplicate command (the
+application's), the commands of the dialog-less runner and the loaded
+arithmetic, resolution, size, scroll and binning dialogs stay in the normal text colour (grey
+mode waits for a colour image). The screenshot's text lines are read by
+their brightest pixel: the menu's background, the greyed text and the
+normal text are three levels far apart in the program's dark scheme.
 
 usage (on a virtual display): check_image_menu_greyed.py LUMIVEX IMAGE WORKDIR
 """
@@ -17,12 +18,12 @@ import numpy as np
 from program_driver import DriveError, Program
 
 # The menu's items in their order (separators left out), and the ones that
-# do not wait for a dialog class.
+# are enabled on the grey sample.
 ITEMS = ["ダーク/フラット補正", "ダークライブラリ", "フラットライブラリ", "ピクセルマッピング",
          "ピクセルマッピングライブラリ", "演算", "画像解像度", "画像サイズ", "ソフトビニング", "左右反転",
          "上下反転", "画像回転", "スクロール", "カラーモード", "モノクロモード", "ベイヤー・RGB変換", "複製",
          "画像情報"]
-NORMAL = {"画像回転", "複製"}
+NORMAL = {"画像回転", "複製", "演算", "画像解像度", "画像サイズ", "ソフトビニング", "左右反転", "上下反転", "スクロール", "カラーモード"}
 # The calibration libraries' items belong to another part of the program.
 UNCHECKED = {"ダークライブラリ", "フラットライブラリ", "ピクセルマッピングライブラリ"}
 

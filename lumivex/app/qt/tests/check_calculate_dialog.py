@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""The arithmetic dialog of the real program, opened as a user opens it
+("menu:ID_CALCULATE", "演算(&A)..."): a constant typed into its value field
+is added at OK (the stored operator of a fresh settings file is the
+addition), which lifts every pixel above the display levels and lights the
+image view, and the command answers that it ran.
+
+usage (on a virtual display): check_calculate_dialog.py LUMIVEX SAMPLE WORKDIR
+"""
+import os
+import shutil
+import sys
+import threading
+
+import numpy as np
+from astropy.io import fits
+
+from program_driver import DriveError, Program
+
+
+def fail(message, p=None):
+    print("FAIL:", message)
+    if p:
+        print(p.log())
+        p.kill()
+    sys.exit(1)
+
+
+def main():
+    lumivex, sample, work = sys.argv[1:4]
+    os.makedirs(work, exist_ok=True)
+    image = os.path.join(work, "..", os.path.basename(work) + "-image.fits")
+    shutil.copyfile(sample, image)
+    data = fits.getdata(image).astype(np.float64)
+    # Far above the brightest pixel: every pixel ends above the levels.
+    value = "%d" % min(9999999, int(10 * (data.max() - data.min())) + 1000)
+    try:
+        p = Program(lumivex, os.path.join(work, "run"), [image])
+    except DriveError as e:
+        fail(str(e))
+    try:
+        main_window = p.main_window()
+        p.focus(main_window)
+        before_shot = p.screenshot(main_window)
+        before = set(p.all_windows())
+        replies = []
+        # The modal dialog runs inside the command: its answer comes when
+        # the dialog has closed.
+        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_CALCULATE")))
+        sender.start()
+        dialog = p.wait_new_window(before, "the arithmetic dialog")
+        if not p.name(dialog).startswith("演算"):
+            fail("the new window is %r" % p.name(dialog), p)
+        shot = p.screenshot(dialog)
+        if shot.std() < 10:
+            fail("the arithmetic dialog shows no content", p)
+        # The value field holds the focus when the dialog opens.
+        p.focus(dialog)
+        p.keys(dialog, "End", "shift+Home")
+        p.type(dialog, value)
+        typed = p.screenshot(dialog)
+        p.press_until_gone(dialog, "Return")
+        sender.join(30)
+        after_shot = p.screenshot(main_window)
+        alive = p.alive()
+    except DriveError as e:
+        fail(str(e), p)
+    p.kill()
+    if not alive:
+        fail("the program ended during the dialog")
+    if replies != [b"1\n"]:
+        fail("menu:ID_CALCULATE was answered %r" % replies)
+    if before_shot.shape != after_shot.shape:
+        fail("the main window changed its size")
+    from PIL import Image
+    for name, picture in (("before", before_shot), ("dialog", shot), ("typed", typed), ("after", after_shot)):
+        Image.fromarray(picture).save(os.path.join(work, name + ".png"))
+    before_grey = before_shot.astype(int).max(axis=2)
+    after_grey = after_shot.astype(int).max(axis=2)
+    lighter = int(np.count_nonzero(after_grey > before_grey + 30))
+    darker = int(np.count_nonzero(after_grey < before_grey - 30))
+    if lighter < 2000 or darker > lighter // 20:
+        fail("the view did not follow the addition of %s: %d pixels lighter, %d darker" % (value, lighter, darker))
+    print("ok: adding %s lit %d pixels of the view (%d darker)" % (value, lighter, darker))
+
+
+if __name__ == "__main__":
+    main()
