@@ -52,6 +52,22 @@ def history_statements(path):
     return [s for _, block in check_saved_history.blocks_of(cards) for s in block]
 
 
+def changes(before, after):
+    """Pixels of the view lighter and darker by more than 30 levels."""
+    before_grey = before.astype(int).max(axis=2)
+    after_grey = after.astype(int).max(axis=2)
+    return (int(np.count_nonzero(after_grey > before_grey + 30)),
+            int(np.count_nonzero(after_grey < before_grey - 30)))
+
+
+def follows(before, after):
+    """The view shows the change: many pixels lighter, hardly any darker."""
+    if before.shape != after.shape:
+        return False
+    lighter, darker = changes(before, after)
+    return lighter >= 200 and darker <= lighter // 20
+
+
 def main():
     global CHECK_SAVED
     lumivex, sample, CHECK_SAVED, work = sys.argv[1:5]
@@ -86,7 +102,7 @@ def main():
         p.type(dialog, "%d" % BRIGHTNESS)
         p.press_until_gone(dialog, "Return")
         sender.join(30)
-        after_shot = p.screenshot(main_window)
+        after_shot = p.screenshot_until(main_window, lambda shot: follows(before_shot, shot))
         # Save in place; a FITS options question, when asked, is answered OK.
         before = set(p.all_windows())
         saver = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FILE_SAVE")))
@@ -110,11 +126,8 @@ def main():
     from PIL import Image
     for name, picture in (("before", before_shot), ("dialog", shot), ("after", after_shot)):
         Image.fromarray(picture).save(os.path.join(work, name + ".png"))
-    before_grey = before_shot.astype(int).max(axis=2)
-    after_grey = after_shot.astype(int).max(axis=2)
-    lighter = int(np.count_nonzero(after_grey > before_grey + 30))
-    darker = int(np.count_nonzero(after_grey < before_grey - 30))
-    if lighter < 200 or darker > lighter // 20:
+    lighter, darker = changes(before_shot, after_shot)
+    if not follows(before_shot, after_shot):
         fail("the view did not follow brightness %d: %d pixels lighter, %d darker" % (BRIGHTNESS, lighter, darker))
     if os.stat(image).st_mtime_ns == stamp:
         fail("the image was not saved")

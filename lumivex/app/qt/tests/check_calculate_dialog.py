@@ -26,6 +26,22 @@ def fail(message, p=None):
     sys.exit(1)
 
 
+def changes(before, after):
+    """Pixels of the view lighter and darker by more than 30 levels."""
+    before_grey = before.astype(int).max(axis=2)
+    after_grey = after.astype(int).max(axis=2)
+    return (int(np.count_nonzero(after_grey > before_grey + 30)),
+            int(np.count_nonzero(after_grey < before_grey - 30)))
+
+
+def follows(before, after):
+    """The view shows the change: many pixels lighter, hardly any darker."""
+    if before.shape != after.shape:
+        return False
+    lighter, darker = changes(before, after)
+    return lighter >= 2000 and darker <= lighter // 20
+
+
 def main():
     lumivex, sample, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
@@ -61,7 +77,7 @@ def main():
         typed = p.screenshot(dialog)
         p.press_until_gone(dialog, "Return")
         sender.join(30)
-        after_shot = p.screenshot(main_window)
+        after_shot = p.screenshot_until(main_window, lambda shot: follows(before_shot, shot))
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)
@@ -75,11 +91,8 @@ def main():
     from PIL import Image
     for name, picture in (("before", before_shot), ("dialog", shot), ("typed", typed), ("after", after_shot)):
         Image.fromarray(picture).save(os.path.join(work, name + ".png"))
-    before_grey = before_shot.astype(int).max(axis=2)
-    after_grey = after_shot.astype(int).max(axis=2)
-    lighter = int(np.count_nonzero(after_grey > before_grey + 30))
-    darker = int(np.count_nonzero(after_grey < before_grey - 30))
-    if lighter < 2000 or darker > lighter // 20:
+    lighter, darker = changes(before_shot, after_shot)
+    if not follows(before_shot, after_shot):
         fail("the view did not follow the addition of %s: %d pixels lighter, %d darker" % (value, lighter, darker))
     print("ok: adding %s lit %d pixels of the view (%d darker)" % (value, lighter, darker))
 

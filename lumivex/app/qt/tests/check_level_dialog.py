@@ -77,6 +77,21 @@ def save(p, path):
     return reply, steps
 
 
+def changes(before, after):
+    """Pixels of the view darker and lighter by more than 30 levels."""
+    before_grey = before.astype(int).max(axis=2)
+    after_grey = after.astype(int).max(axis=2)
+    return (int(np.count_nonzero(after_grey < before_grey - 30)),
+            int(np.count_nonzero(after_grey > before_grey + 30)))
+
+
+def follows(before, after):
+    """The view shows the raised minimum: many pixels darker, hardly any
+    lighter."""
+    darker, lighter = changes(before, after)
+    return darker >= 200 and lighter <= darker // 20
+
+
 def main():
     lumivex, sample, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
@@ -114,7 +129,8 @@ def main():
         typed = p.screenshot(dialog)
         p.press_until_gone(dialog, "Return")
         sender.join(30)
-        after_shot = p.screenshot(main_window)
+        after_shot = p.screenshot_until(
+            main_window, lambda shot: shot.shape != before_shot.shape or follows(before_shot, shot))
         alive = p.alive()
         saved, steps = save(p, image) if alive else (b"", [])
     except DriveError as e:
@@ -129,11 +145,8 @@ def main():
     from PIL import Image
     for name, picture in (("before", before_shot), ("dialog", shot), ("typed", typed), ("after", after_shot)):
         Image.fromarray(picture).save(os.path.join(work, name + ".png"))
-    before_grey = before_shot.astype(int).max(axis=2)
-    after_grey = after_shot.astype(int).max(axis=2)
-    darker = int(np.count_nonzero(after_grey < before_grey - 30))
-    lighter = int(np.count_nonzero(after_grey > before_grey + 30))
-    if darker < 200 or lighter > darker // 20:
+    darker, lighter = changes(before_shot, after_shot)
+    if not follows(before_shot, after_shot):
         fail("the view did not follow the minimum %g: %d pixels darker, %d lighter" % (minimum, darker, lighter))
     if saved != b"1\n":
         fail("menu:ID_FILE_SAVE was answered %r" % saved)

@@ -84,8 +84,7 @@ def main():
         sender.join(30)
         if replies != [b"1\n"]:
             fail("menu:ID_RESOLUTION was answered %r" % replies, p)
-        time.sleep(0.5)
-        after_shot = p.screenshot(main_window)
+        after_shot = p.screenshot_until(main_window, lambda shot: lit(shot) < lit(before_shot))
         written = os.stat(image).st_mtime_ns
         before_save = set(p.all_windows())
         if p.command("menu:ID_FILE_SAVE").strip() != b"1":

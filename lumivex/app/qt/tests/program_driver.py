@@ -267,3 +267,14 @@ class Program:
         subprocess.run(["import", "-window", str(window) if window else "root", path], env=self.env, check=True,
                        capture_output=True, timeout=30)
         return np.asarray(Image.open(path).convert("RGB"))
+
+    def screenshot_until(self, window, shown, seconds=30):
+        """A screenshot of the window once `shown(picture)` holds, or the
+        last one taken when `seconds` have passed: a loaded machine repaints
+        late, and a test should judge the settled picture."""
+        end = time.monotonic() + seconds
+        picture = self.screenshot(window)
+        while not shown(picture) and time.monotonic() < end:
+            time.sleep(0.5)
+            picture = self.screenshot(window)
+        return picture
