@@ -77,6 +77,17 @@ def save(p, path):
     return reply, steps
 
 
+def follows(before_shot, after_shot):
+    """The view went darker where the minimum cut it, and hardly lighter."""
+    if before_shot.shape != after_shot.shape:
+        return False
+    before_grey = before_shot.astype(int).max(axis=2)
+    after_grey = after_shot.astype(int).max(axis=2)
+    darker = int(np.count_nonzero(after_grey < before_grey - 30))
+    lighter = int(np.count_nonzero(after_grey > before_grey + 30))
+    return darker >= 200 and lighter <= darker // 20
+
+
 def main():
     lumivex, sample, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
@@ -93,7 +104,7 @@ def main():
     try:
         main_window = p.main_window()
         p.focus(main_window)
-        before_shot = p.screenshot(main_window)
+        before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
         # The modeless dialog runs inside the command: its answer comes when
@@ -103,7 +114,7 @@ def main():
         dialog = p.wait_new_window(before, "the level dialog")
         if not p.name(dialog).startswith("レベル調整"):
             fail("the new window is %r" % p.name(dialog), p)
-        shot = p.screenshot(dialog)
+        shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the level dialog")
         if shot.std() < 10:
             fail("the level dialog shows no content", p)
         # Into the minimum field through its label's mnemonic "最小値(&I)".
@@ -114,7 +125,7 @@ def main():
         typed = p.screenshot(dialog)
         p.press_until_gone(dialog, "Return")
         sender.join(30)
-        after_shot = p.screenshot(main_window)
+        after_shot = p.settled_screenshot(main_window, lambda s: follows(before_shot, s), "the view", 30)
         alive = p.alive()
         saved, steps = save(p, image) if alive else (b"", [])
     except DriveError as e:
