@@ -638,9 +638,13 @@ std::string JobBase(const CAstrometryNetMatching& m) {
 }
 
 TEST_F(FakeSolve, StopWritesTheCancelFileAndTheSolveEndsUnmatched) {
-    // The engine waits for its cancel file and keeps what it found there.
+    // The engine waits for its cancel file and keeps what it found there;
+    // the file exists a moment before its text is in it, so the engine
+    // also waits (up to a minute) for the text.
     FakeInstall fake("touch '" + (lumivex::test::TempRoot() / "started").string() + "'\n" +
-                     "while [ ! -e \"$3\" ]; do sleep 0.05; done\ncat \"$3\" > \"$(dirname \"$0\")/../seen\"\n");
+                     "while [ ! -e \"$3\" ]; do sleep 0.05; done\n"
+                     "i=0; while [ ! -s \"$3\" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done\n"
+                     "cat \"$3\" > \"$(dirname \"$0\")/../seen\"\n");
     fs::remove(lumivex::test::TempRoot() / "started");
     Set("InstallDir", fake.root.string());
     CZylImage img(Manager(), DataTypeInt16, 300, 200, 1, 1.0, 0.0, 0);

@@ -43,9 +43,11 @@ def main():
                 fail("the demo never showed its controls")
             time.sleep(0.2)
         shot_path = os.path.join(work, "screen.png")
-        # The window may still be mapping: a few tries, each compared whole.
+        # The window may still be mapping: tries for up to a minute, each
+        # compared whole.
         problems = []
-        for _ in range(20):
+        deadline = time.monotonic() + 60
+        while True:
             subprocess.run(["import", "-window", "root", shot_path], check=True, timeout=60)
             shot = np.asarray(Image.open(shot_path).convert("RGB")).astype(int)
             problems = []
@@ -66,7 +68,7 @@ def main():
                 colours, counts = np.unique(flat, axis=0, return_counts=True)
                 if counts.max() > 0.995 * len(flat):
                     problems.append("%s is blank" % name)
-            if not problems:
+            if not problems or time.monotonic() > deadline:
                 break
             time.sleep(0.5)
         if problems:

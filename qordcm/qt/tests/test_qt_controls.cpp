@@ -423,7 +423,7 @@ private slots:
         dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 0);
         dlg.SampleArea()->setFixedSize(120, 100);
         dlg.show();
-        QTRY_VERIFY(dlg.Sample().Valid());
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.Sample().Valid(), 30000);
         const auto& s = dlg.Sample();
         QCOMPARE(s.PosX(), 250 - 60);
         QCOMPARE(dlg.HorizontalBar()->maximum(), 500 - 120);

@@ -52,20 +52,16 @@ def history_statements(path):
     return [s for _, block in check_saved_history.blocks_of(cards) for s in block]
 
 
-def changes(before, after):
-    """Pixels of the view lighter and darker by more than 30 levels."""
-    before_grey = before.astype(int).max(axis=2)
-    after_grey = after.astype(int).max(axis=2)
-    return (int(np.count_nonzero(after_grey > before_grey + 30)),
-            int(np.count_nonzero(after_grey < before_grey - 30)))
+def changes(before_shot, after_shot):
+    """The pixels of the view that became lighter and darker."""
+    before_grey = before_shot.astype(int).max(axis=2)
+    after_grey = after_shot.astype(int).max(axis=2)
+    return int(np.count_nonzero(after_grey > before_grey + 30)), int(np.count_nonzero(after_grey < before_grey - 30))
 
 
-def follows(before, after):
-    """The view shows the change: many pixels lighter, hardly any darker."""
-    if before.shape != after.shape:
-        return False
-    lighter, darker = changes(before, after)
-    return lighter >= 200 and darker <= lighter // 20
+def follows(before_shot, after_shot):
+    lighter, darker = changes(before_shot, after_shot)
+    return before_shot.shape == after_shot.shape and lighter >= 200 and darker <= lighter // 20
 
 
 def main():
@@ -82,7 +78,7 @@ def main():
     try:
         main_window = p.main_window()
         p.focus(main_window)
-        before_shot = p.screenshot(main_window)
+        before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
         sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BRIGHTNESS")))
@@ -90,7 +86,7 @@ def main():
         dialog = p.wait_new_window(before, "the brightness dialog")
         if not p.name(dialog).startswith("明るさ/コントラスト"):
             fail("the new window is %r" % p.name(dialog), p)
-        shot = p.screenshot(dialog)
+        shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the brightness dialog")
         if shot.std() < 10:
             fail("the brightness dialog shows no content", p)
         # Into the brightness edit, the dialog's first row: the first dark
@@ -102,7 +98,7 @@ def main():
         p.type(dialog, "%d" % BRIGHTNESS)
         p.press_until_gone(dialog, "Return")
         sender.join(30)
-        after_shot = p.screenshot_until(main_window, lambda shot: follows(before_shot, shot))
+        after_shot = p.settled_screenshot(main_window, lambda s: follows(before_shot, s), "the view", 30)
         # Save in place; a FITS options question, when asked, is answered OK.
         before = set(p.all_windows())
         saver = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FILE_SAVE")))
@@ -126,8 +122,11 @@ def main():
     from PIL import Image
     for name, picture in (("before", before_shot), ("dialog", shot), ("after", after_shot)):
         Image.fromarray(picture).save(os.path.join(work, name + ".png"))
-    lighter, darker = changes(before_shot, after_shot)
-    if not follows(before_shot, after_shot):
+    before_grey = before_shot.astype(int).max(axis=2)
+    after_grey = after_shot.astype(int).max(axis=2)
+    lighter = int(np.count_nonzero(after_grey > before_grey + 30))
+    darker = int(np.count_nonzero(after_grey < before_grey - 30))
+    if lighter < 200 or darker > lighter // 20:
         fail("the view did not follow brightness %d: %d pixels lighter, %d darker" % (BRIGHTNESS, lighter, darker))
     if os.stat(image).st_mtime_ns == stamp:
         fail("the image was not saved")

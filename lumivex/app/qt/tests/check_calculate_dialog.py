@@ -26,20 +26,16 @@ def fail(message, p=None):
     sys.exit(1)
 
 
-def changes(before, after):
-    """Pixels of the view lighter and darker by more than 30 levels."""
-    before_grey = before.astype(int).max(axis=2)
-    after_grey = after.astype(int).max(axis=2)
-    return (int(np.count_nonzero(after_grey > before_grey + 30)),
-            int(np.count_nonzero(after_grey < before_grey - 30)))
+def changes(before_shot, after_shot):
+    """The pixels of the view that became lighter and darker."""
+    before_grey = before_shot.astype(int).max(axis=2)
+    after_grey = after_shot.astype(int).max(axis=2)
+    return int(np.count_nonzero(after_grey > before_grey + 30)), int(np.count_nonzero(after_grey < before_grey - 30))
 
 
-def follows(before, after):
-    """The view shows the change: many pixels lighter, hardly any darker."""
-    if before.shape != after.shape:
-        return False
-    lighter, darker = changes(before, after)
-    return lighter >= 2000 and darker <= lighter // 20
+def follows(before_shot, after_shot):
+    lighter, darker = changes(before_shot, after_shot)
+    return before_shot.shape == after_shot.shape and lighter >= 2000 and darker <= lighter // 20
 
 
 def main():
@@ -57,7 +53,7 @@ def main():
     try:
         main_window = p.main_window()
         p.focus(main_window)
-        before_shot = p.screenshot(main_window)
+        before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
         # The modal dialog runs inside the command: its answer comes when
@@ -67,7 +63,7 @@ def main():
         dialog = p.wait_new_window(before, "the arithmetic dialog")
         if not p.name(dialog).startswith("演算"):
             fail("the new window is %r" % p.name(dialog), p)
-        shot = p.screenshot(dialog)
+        shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the arithmetic dialog")
         if shot.std() < 10:
             fail("the arithmetic dialog shows no content", p)
         # The value field holds the focus when the dialog opens.
@@ -77,7 +73,7 @@ def main():
         typed = p.screenshot(dialog)
         p.press_until_gone(dialog, "Return")
         sender.join(30)
-        after_shot = p.screenshot_until(main_window, lambda shot: follows(before_shot, shot))
+        after_shot = p.settled_screenshot(main_window, lambda s: follows(before_shot, s), "the view", 30)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)
@@ -91,8 +87,11 @@ def main():
     from PIL import Image
     for name, picture in (("before", before_shot), ("dialog", shot), ("typed", typed), ("after", after_shot)):
         Image.fromarray(picture).save(os.path.join(work, name + ".png"))
-    lighter, darker = changes(before_shot, after_shot)
-    if not follows(before_shot, after_shot):
+    before_grey = before_shot.astype(int).max(axis=2)
+    after_grey = after_shot.astype(int).max(axis=2)
+    lighter = int(np.count_nonzero(after_grey > before_grey + 30))
+    darker = int(np.count_nonzero(after_grey < before_grey - 30))
+    if lighter < 2000 or darker > lighter // 20:
         fail("the view did not follow the addition of %s: %d pixels lighter, %d darker" % (value, lighter, darker))
     print("ok: adding %s lit %d pixels of the view (%d darker)" % (value, lighter, darker))
 

@@ -71,9 +71,8 @@ def main():
         dialog = p.wait_new_window(before, "the dark library dialog")
         if p.name(dialog) != TITLE:
             fail("the command showed %r, not the dark library dialog" % p.name(dialog), p)
-        time.sleep(0.5)
         shot = os.path.join(work, "dark-library.png")
-        Image.fromarray(p.screenshot(dialog)).save(shot)
+        Image.fromarray(p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the dark library dialog")).save(shot)
         pixels = np.asarray(Image.open(shot).convert("RGB"))
         height, width, _ = pixels.shape
         run = longest_block(pixels)
@@ -88,6 +87,8 @@ def main():
         before = set(p.all_windows())
         p.keys(dialog, "alt+f")
         chooser = p.wait_new_window(before | {dialog}, "the open-file front")
+        # Typed into the chooser once it has been drawn.
+        p.settled_screenshot(chooser, lambda s: s.std() >= 10, "the open-file front")
         p.type(chooser, " ".join('"%s"' % f[0] for f in frames))
         p.keys(chooser, "Return")
         p.wait_gone(chooser)
@@ -95,7 +96,8 @@ def main():
         p.press_until_gone(dialog, "Return")
 
         listing = os.path.join(work, "data", "Orlenwick", "lumivex10", "darklib.txt")
-        for _ in range(100):
+        deadline = time.time() + 40
+        while time.time() < deadline:
             if os.path.exists(listing):
                 break
             time.sleep(0.2)

@@ -62,18 +62,15 @@ def main():
     except DriveError as e:
         fail(str(e))
     try:
-        time.sleep(0.5)
         p.xdotool("mousemove", "5", "5")  # no item under the pointer
         p.focus(p.main_window())
-        before = p.screenshot()
+        # The view draws its bands when idle: the picture the menu is told
+        # from is one that has stopped changing, and so is the open menu's.
+        before = p.settled_screenshot(what="the first view")
         p.xdotool("key", "alt+i")
-        shot = None
-        for _ in range(30):
-            time.sleep(0.2)
-            shot = p.screenshot()
-            diff = np.any(shot != before, axis=2)
-            if diff.sum() > 5000:
-                break
+        shot = p.settled_screenshot(accept=lambda s: np.any(s != before, axis=2).sum() > 5000, what="the open menu",
+                                    patience=30)
+        diff = np.any(shot != before, axis=2)
         ys, xs = np.nonzero(diff)
         if len(xs) == 0:
             fail("Alt+I opened nothing", p)

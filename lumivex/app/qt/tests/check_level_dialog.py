@@ -77,18 +77,14 @@ def save(p, path):
     return reply, steps
 
 
-def changes(before, after):
-    """Pixels of the view darker and lighter by more than 30 levels."""
-    before_grey = before.astype(int).max(axis=2)
-    after_grey = after.astype(int).max(axis=2)
-    return (int(np.count_nonzero(after_grey < before_grey - 30)),
-            int(np.count_nonzero(after_grey > before_grey + 30)))
-
-
-def follows(before, after):
-    """The view shows the raised minimum: many pixels darker, hardly any
-    lighter."""
-    darker, lighter = changes(before, after)
+def follows(before_shot, after_shot):
+    """The view went darker where the minimum cut it, and hardly lighter."""
+    if before_shot.shape != after_shot.shape:
+        return False
+    before_grey = before_shot.astype(int).max(axis=2)
+    after_grey = after_shot.astype(int).max(axis=2)
+    darker = int(np.count_nonzero(after_grey < before_grey - 30))
+    lighter = int(np.count_nonzero(after_grey > before_grey + 30))
     return darker >= 200 and lighter <= darker // 20
 
 
@@ -108,7 +104,7 @@ def main():
     try:
         main_window = p.main_window()
         p.focus(main_window)
-        before_shot = p.screenshot(main_window)
+        before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
         # The modeless dialog runs inside the command: its answer comes when
@@ -118,7 +114,7 @@ def main():
         dialog = p.wait_new_window(before, "the level dialog")
         if not p.name(dialog).startswith("レベル調整"):
             fail("the new window is %r" % p.name(dialog), p)
-        shot = p.screenshot(dialog)
+        shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the level dialog")
         if shot.std() < 10:
             fail("the level dialog shows no content", p)
         # Into the minimum field through its label's mnemonic "最小値(&I)".
@@ -129,8 +125,7 @@ def main():
         typed = p.screenshot(dialog)
         p.press_until_gone(dialog, "Return")
         sender.join(30)
-        after_shot = p.screenshot_until(
-            main_window, lambda shot: shot.shape != before_shot.shape or follows(before_shot, shot))
+        after_shot = p.settled_screenshot(main_window, lambda s: follows(before_shot, s), "the view", 30)
         alive = p.alive()
         saved, steps = save(p, image) if alive else (b"", [])
     except DriveError as e:
@@ -145,8 +140,11 @@ def main():
     from PIL import Image
     for name, picture in (("before", before_shot), ("dialog", shot), ("typed", typed), ("after", after_shot)):
         Image.fromarray(picture).save(os.path.join(work, name + ".png"))
-    darker, lighter = changes(before_shot, after_shot)
-    if not follows(before_shot, after_shot):
+    before_grey = before_shot.astype(int).max(axis=2)
+    after_grey = after_shot.astype(int).max(axis=2)
+    darker = int(np.count_nonzero(after_grey < before_grey - 30))
+    lighter = int(np.count_nonzero(after_grey > before_grey + 30))
+    if darker < 200 or lighter > darker // 20:
         fail("the view did not follow the minimum %g: %d pixels darker, %d lighter" % (minimum, darker, lighter))
     if saved != b"1\n":
         fail("menu:ID_FILE_SAVE was answered %r" % saved)

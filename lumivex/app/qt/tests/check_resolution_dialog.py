@@ -64,7 +64,7 @@ def main():
     try:
         main_window = p.main_window()
         p.focus(main_window)
-        before_shot = p.screenshot(main_window)
+        before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
         sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_RESOLUTION")))
@@ -72,7 +72,7 @@ def main():
         dialog = p.wait_new_window(before, "the resolution dialog")
         if not p.name(dialog).startswith("画像解像度"):
             fail("the new window is %r" % p.name(dialog), p)
-        shot = p.screenshot(dialog)
+        shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the resolution dialog")
         if shot.std() < 10:
             fail("the resolution dialog shows no content", p)
         # The width field holds the focus when the dialog opens.
@@ -84,7 +84,7 @@ def main():
         sender.join(30)
         if replies != [b"1\n"]:
             fail("menu:ID_RESOLUTION was answered %r" % replies, p)
-        after_shot = p.screenshot_until(main_window, lambda shot: lit(shot) < lit(before_shot))
+        after_shot = p.settled_screenshot(main_window, lambda s: lit(s) < lit(before_shot), "the view", 30)
         written = os.stat(image).st_mtime_ns
         before_save = set(p.all_windows())
         if p.command("menu:ID_FILE_SAVE").strip() != b"1":
@@ -92,7 +92,8 @@ def main():
         options = p.wait_new_window(before_save, "the FITS options")
         time.sleep(0.3)
         p.press_until_gone(options, "Return")
-        for _ in range(100):
+        deadline = time.time() + 40
+        while time.time() < deadline:
             if os.stat(image).st_mtime_ns != written:
                 break
             time.sleep(0.1)

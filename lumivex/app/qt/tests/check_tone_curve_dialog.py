@@ -56,7 +56,7 @@ def main():
     try:
         main_window = p.main_window()
         p.focus(main_window)
-        before_shot = p.screenshot(main_window)
+        before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
         sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_TONE_CURVE")))
@@ -64,7 +64,7 @@ def main():
         dialog = p.wait_new_window(before, "the tone-curve dialog")
         if not p.name(dialog).startswith("トーンカーブ調整"):
             fail("the new window is %r" % p.name(dialog), p)
-        shot = p.screenshot(dialog)
+        shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the tone-curve dialog")
         if shot.std() < 10:
             fail("the tone-curve dialog shows no content", p)
         p.focus(dialog)
@@ -91,7 +91,8 @@ def main():
         options = p.wait_new_window(saving, "the FITS options")
         time.sleep(0.3)
         p.press_until_gone(options, "Return")
-        for _ in range(100):
+        deadline = time.time() + 40
+        while time.time() < deadline:
             if os.stat(image).st_mtime_ns != written:
                 break
             time.sleep(0.1)

@@ -261,6 +261,29 @@ class Program:
         values = dict(line.split("=", 1) for line in r.stdout.split())
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
+    def settled_screenshot(self, window=None, accept=None, what="the picture", patience=None):
+        """The display (or one window) once two screenshots in a row agree and
+        accept(shot), when given, holds: a window that has just been mapped,
+        or a view that redraws band by band when idle, is read only once it
+        has been drawn. With patience (seconds) the last screenshot is
+        returned when that time has passed, for the caller's own check to
+        report; without, the run's deadline raises DriveError."""
+        until = time.time() + patience if patience is not None else None
+        previous = None
+        while True:
+            shot = self.screenshot(window)
+            settled = previous is not None and shot.shape == previous.shape and np.array_equal(shot, previous)
+            if settled and (accept is None or accept(shot)):
+                return shot
+            if until is not None and time.time() > until:
+                return shot
+            previous = shot
+            if not self.alive():
+                raise DriveError("the program ended (status %d) while waiting for %s:\n%s" %
+                                 (self.proc.returncode, what, self.log()))
+            self._check_time("%s did not settle" % what)
+            time.sleep(0.2)
+
     def screenshot(self, window=None):
         """The display (or one window) as an RGB array."""
         path = os.path.join(self.work, "shot.png")
@@ -268,13 +291,3 @@ class Program:
                        capture_output=True, timeout=30)
         return np.asarray(Image.open(path).convert("RGB"))
 
-    def screenshot_until(self, window, shown, seconds=30):
-        """A screenshot of the window once `shown(picture)` holds, or the
-        last one taken when `seconds` have passed: a loaded machine repaints
-        late, and a test should judge the settled picture."""
-        end = time.monotonic() + seconds
-        picture = self.screenshot(window)
-        while not shown(picture) and time.monotonic() < end:
-            time.sleep(0.5)
-            picture = self.screenshot(window)
-        return picture
