@@ -13,6 +13,7 @@
 #include "qorimp/Export.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,6 +71,9 @@ public:
                           double scale, double radius, bool removeLines, bool uniformize);
     bool RunAstrometryEngine(const std::filesystem::path& job);
     void Cancel();
+    // Asked once the engine's cancel file is known: true makes the run
+    // cancel at once, for a stop that came while the path was not yet set.
+    void SetStopCheck(std::function<bool()> check) { stopCheck = std::move(check); }
 
     bool Execute(const std::filesystem::path& program, const std::vector<std::filesystem::path>& args) override;
     void OnOutput(const std::uint8_t* data, std::uint32_t size) override;
@@ -86,7 +90,10 @@ private:
     std::optional<SolutionSummary> summary;
     WcsSolution model;
     bool bModelValid = false;
+    void WriteCancelFile();  // cancelMutex held
+
     std::mutex cancelMutex;
     std::string strCancelFile;
+    std::function<bool()> stopCheck;
     std::shared_ptr<lumivex::logging::Logger> logger;
 };

@@ -102,7 +102,11 @@ int HistogramLevelModel::ValueToPos(double value) const {
     const Slot& s = TargetOrZero();
     const double range = s.hstMax - s.hstMin;
     if (range == 0.0) return 0;
-    return static_cast<int>((value - s.hstMin) / range * (width_ - 2));
+    // A typed value far outside the histogram lands at a far position, not
+    // past what an int holds.
+    const double pos = (value - s.hstMin) / range * (width_ - 2);
+    if (!(pos == pos)) return 0;
+    return static_cast<int>(std::clamp(pos, -1e9, 1e9));
 }
 
 double HistogramLevelModel::ValueToPos4(double gamma) { return (std::log10(gamma) + 1.0) / 2.0; }

@@ -11,6 +11,7 @@
 #include "qorimg/ParameterEnums.h"
 #include "qorimg/ZylImage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumivex::dlg {
@@ -21,6 +22,13 @@ constexpr const char* kAspectNames[4] = {"Fix", "Free", "ST6", "D1X"};
 bool Usable(int method) noexcept { return method >= CInterp::BILINEAR && method <= CInterp::NEAREST; }
 
 double OneDecimal(double v) { return std::floor(10.0 * v + 0.5) / 10.0; }
+
+// A size from a replayed line or history (file contents): cut to what an
+// int holds, NaN as 0, so that no cast is undefined.
+int Pixels(double v) {
+    if (!(v >= 0.0)) return 0;
+    return v >= 2147483647.0 ? 2147483647 : static_cast<int>(v);
+}
 
 // The edit's own text read back.
 double Shown(double v) { return EditRoundTrip("%f", v); }
@@ -47,8 +55,8 @@ void ResolutionModel::Open(int w, int h) {
 
 void ResolutionModel::SyncVal() {
     if (unit == kPercent) {
-        width = static_cast<int>(imageWidth * percentWidth / 100.0);
-        height = static_cast<int>(imageHeight * percentHeight / 100.0);
+        width = Pixels(imageWidth * percentWidth / 100.0);
+        height = Pixels(imageHeight * percentHeight / 100.0);
     } else {
         percentWidth = OneDecimal(static_cast<double>(width) / imageWidth * 100.0);
         percentHeight = OneDecimal(static_cast<double>(height) / imageHeight * 100.0);
@@ -63,9 +71,9 @@ void ResolutionModel::UpdateWidth() {
         if (mode == kD1x) percentHeight = percentWidth * 2;
     } else {
         if (width < 0) width = 0;
-        if (mode == kFix) height = static_cast<int>(width * aspect);
-        if (mode == kSt6Mode) height = static_cast<int>(width * aspect * kSt6);
-        if (mode == kD1x) height = static_cast<int>(width * aspect * 2);
+        if (mode == kFix) height = Pixels(width * aspect);
+        if (mode == kSt6Mode) height = Pixels(width * aspect * kSt6);
+        if (mode == kD1x) height = Pixels(width * aspect * 2);
     }
     SyncVal();
 }
@@ -78,9 +86,9 @@ void ResolutionModel::UpdateHeight() {
         if (mode == kD1x) percentWidth = percentHeight * 0.5;
     } else {
         if (height < 0) height = 0;
-        if (mode == kFix) width = static_cast<int>(height / aspect);
-        if (mode == kSt6Mode) width = static_cast<int>(height / aspect / kSt6);
-        if (mode == kD1x) width = static_cast<int>(height / aspect * 0.5);
+        if (mode == kFix) width = Pixels(height / aspect);
+        if (mode == kSt6Mode) width = Pixels(height / aspect / kSt6);
+        if (mode == kD1x) width = Pixels(height / aspect * 0.5);
     }
     SyncVal();
 }
@@ -168,12 +176,12 @@ void ResolutionModel::SetImageParameters(const ImageParameters& params) {
         const double hv = h.is_float64() ? h.get_float64() : h.get_int32();
         if (u && *u == ResolutionUnit::PERCENT) {
             unit = kPercent;
-            percentWidth = wv < 0.1 ? 0.1 : wv;
-            percentHeight = hv < 0.1 ? 0.1 : hv;
+            percentWidth = !(wv >= 0.1) ? 0.1 : wv;  // NaN too
+            percentHeight = !(hv >= 0.1) ? 0.1 : hv;
         } else {
             unit = kPixel;
-            width = std::max(1, static_cast<int>(wv));
-            height = std::max(1, static_cast<int>(hv));
+            width = std::max(1, Pixels(wv));
+            height = std::max(1, Pixels(hv));
         }
     } else {
         unit = kPixel;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <fstream>
 #include <locale>
@@ -165,6 +167,18 @@ TEST(Resolution, ReadBackAndHistoryFallbacks) {
     pixels.set("height", std::int32_t{150});
     m.SetImageParameters(pixels);
     EXPECT_EQ(m.mode, 0);
+    // A history from a file may hold anything: NaN and sizes past an int
+    // give defined sizes.
+    lumivex::ImageParameters wild;
+    wild.set("width", std::nan("")).set("height", 1e300).set("unit", ResolutionUnit::PERCENT);
+    m.SetImageParameters(wild);
+    EXPECT_EQ(m.percentWidth, 0.1);
+    EXPECT_EQ(m.width, 1);
+    EXPECT_EQ(m.height, 2147483647);
+    wild.set("unit", ResolutionUnit::PIXEL);
+    m.SetImageParameters(wild);
+    EXPECT_EQ(m.width, 1);
+    EXPECT_EQ(m.height, 2147483647);
 }
 
 TEST(Resolution, ReplayRecordsTheDialogsStep) {

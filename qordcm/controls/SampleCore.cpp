@@ -25,7 +25,7 @@ int SampleScrollPos(int code, int pos, int thumb, int min, int max) noexcept {
 }
 
 std::uint8_t SampleToByte(float v, float min, float max, float range) noexcept {
-    if (v <= min) return 0;
+    if (!(v > min)) return 0;  // NaN too
     if (v >= max) return 255;
     const float t = (v - min) * 255.0f / range;
     return t >= 255.0f ? 255 : std::uint8_t(t);

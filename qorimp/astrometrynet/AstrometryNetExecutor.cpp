@@ -116,13 +116,22 @@ bool AstrometryNetExecutor::RunAstrometryEngine(const fs::path& job) {
     cancel += ".cancel";
     {
         std::lock_guard lock(cancelMutex);
+        // The file an earlier, stopped run left would end this one at once.
+        std::error_code ec;
+        fs::remove(cancel, ec);
         strCancelFile = cancel.string();
+        // A stop that came before the path was set found nothing to write.
+        if (stopCheck && stopCheck()) WriteCancelFile();
     }
     return Execute(installDir / "bin" / "astrometry-engine", {job, "-C", cancel});
 }
 
 void AstrometryNetExecutor::Cancel() {
     std::lock_guard lock(cancelMutex);
+    WriteCancelFile();
+}
+
+void AstrometryNetExecutor::WriteCancelFile() {
     if (strCancelFile.empty()) return;
     {
         std::ofstream f(strCancelFile, std::ios::out | std::ios::trunc);

@@ -109,8 +109,9 @@ bool CAstrometryInterface::IsAstrometryNetAvailable() {
 int CAstrometryNetMatching::SetImage(CZylImage* pImage, int, WindowHandle) {
     CleanupTemp();
     image = pImage ? pImage->Clone() : nullptr;
+    // Only an absolute folder: the job's paths go to the tools as arguments.
     const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp && *tmp ? tmp : "/tmp";
+    std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     std::string name = base + "/lumivexXXXXXX";
     const int fd = ::mkstemp(name.data());
@@ -131,6 +132,7 @@ void CAstrometryNetMatching::SetImageParam(double ra, double dec, double w, doub
 int CAstrometryNetMatching::Create() {
     executor = std::make_unique<AstrometryNetExecutor>();
     executor->SetInstallDir(GetAstrometryNetLocation());
+    executor->SetStopCheck([this] { return bStop.load(); });
     return 1;
 }
 
@@ -203,14 +205,14 @@ void CAstrometryNetMatching::SetupTemp() {
     if (image->GetDimension() > 2) {
         work = image->CloneWithoutImage();
         if (!work) {
-            strTempFits.clear();
+            CleanupTemp();
             return;
         }
         if (!work->ToGray(image.get(), 0)) return;
     } else {
         work = image->Clone();
         if (!work) {
-            strTempFits.clear();
+            CleanupTemp();
             return;
         }
     }
@@ -228,7 +230,8 @@ void CAstrometryNetMatching::SetupTemp() {
     } catch (const std::exception&) {
         code = -1;
     }
-    if (code != 0) strTempFits.clear();
+    // A job that cannot be written leaves neither its name nor a part.
+    if (code != 0) CleanupTemp();
 }
 
 void CAstrometryNetMatching::CleanupTemp() {

@@ -360,6 +360,17 @@ TEST_F(ToolArguments, EngineCancelFileAndCancel) {
     fs::remove(cancel);
     e.Cancel();
     EXPECT_FALSE(fs::exists(cancel));
+    // An earlier run's cancel file is not taken for this run's.
+    std::ofstream(cancel) << "1\n";
+    ASSERT_TRUE(e.RunAstrometryEngine(fake.root / "m31.axy"));
+    EXPECT_FALSE(fs::exists(cancel));
+    // A stop that came before the run knew its cancel file cancels it at once.
+    e.SetStopCheck([] { return true; });
+    ASSERT_TRUE(e.RunAstrometryEngine(fake.root / "m31.axy"));
+    EXPECT_EQ(ReadAll(cancel), "1\n");
+    fs::remove(cancel);
+    e.Cancel();  // already written: nothing more
+    EXPECT_FALSE(fs::exists(cancel));
 }
 
 TEST_F(ToolArguments, RunLogEntries) {
@@ -677,14 +688,21 @@ TEST_F(FakeSolve, StopWritesTheCancelFileAndTheSolveEndsUnmatched) {
                                           {WM_ASTROMETRY_MATCHING, 50},
                                           {WM_ASTROMETRY_MATCHING, 80},
                                           {WM_ASTROMETRY_PAIRING, 0}}));
-    // A new start after the ended solve runs it again from its first step
-    // (the engine finds its cancel file still there and ends at once).
+    // A new start after the stopped solve runs it again from its first
+    // step, and the earlier cancel file does not stop it: the engine waits
+    // until this run is stopped too.
+    fs::remove(lumivex::test::TempRoot() / "started");
+    fs::remove(fake.root / "seen");
     Recorder again;
     ASSERT_EQ(m.Start(again.handle()), 1);
+    ASSERT_TRUE(Eventually([&] { return fs::exists(lumivex::test::TempRoot() / "started"); }));
+    EXPECT_FALSE(fs::exists(base + ".cancel"));
+    EXPECT_EQ(m.IsBusy(), 1);
+    m.Stop();
     EXPECT_EQ(m.WaitForThread(), 1);
-    ASSERT_EQ(again.got.size(), 7u);
-    EXPECT_EQ(again.got.front(), (P{WM_ASTROMETRY_STAR_DETECTION, 0}));
-    EXPECT_EQ(again.got.back(), (P{WM_ASTROMETRY_PAIRING, 95}));
+    EXPECT_EQ(m.IsMatched(), 0);
+    EXPECT_EQ(ReadAll(fake.root / "seen"), "1\n");
+    EXPECT_EQ(again.got, target.got);
     m.Destroy();
     for (const char* suffix : {"", ".fits", ".xy.fits", ".axy", ".wcs", ".cancel"})
         EXPECT_FALSE(fs::exists(base + suffix)) << suffix;
