@@ -5,6 +5,7 @@
 // the size level within its bounds, keeps the selection and is persisted.
 #include "qorthm/PhotoInfo.h"
 #include "qorthm/PhotoInfoLoader.h"
+#include "qorthm_dialogs/qt/ThumbControls.h"
 #include "qorthm_dialogs/qt/ThumbListCtrl.h"
 
 #include "qorreg/Registry.h"
@@ -18,6 +19,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 #include "QtTestMain.h"
 
@@ -257,5 +261,80 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtThumbList>(argc, argv, "qorthm-thumbs-qt"); }
+// The tab bar's faces, the folder combo box's quiet edit field and the
+// volumes of the drive list against the kernel's mount table.
+class QtThumbControls : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(CRegistry::Write("General", "ColorScheme", 0, CRegistry::TYPE_INT)); }
+
+    void focusedTabIsRaisedTheOtherFlat() {
+        QWidget host;
+        CQorThmTabCtrl tabs(&host);
+        tabs.addTab(QStringLiteral("サムネイル"));
+        tabs.addTab(QStringLiteral("一覧"));
+        tabs.setCurrentIndex(0);
+        tabs.resize(tabs.sizeHint());
+        for (int current : {0, 1}) {
+            tabs.setCurrentIndex(current);
+            const QImage img = tabs.grab().toImage();
+            for (int i : {0, 1}) {
+                const QRect r = tabs.tabRect(i).adjusted(i == 0 ? 2 : 0, 0, 0, 0);
+                const bool raised = i == current;
+                QCOMPARE(tabs.FaceOf(i).raised, raised);
+                QCOMPARE(tabs.FaceOf(i).text, raised ? QColor(196, 196, 196) : QColor(107, 107, 107));
+                QCOMPARE(img.pixelColor(r.topLeft() + QPoint(4, 0)),
+                         raised ? CQorThmTabCtrl::RaisedLight() : CQorThmTabCtrl::FlatEdge());
+                // Some of the text is drawn in the face's colour.
+                bool found = false;
+                for (int y = r.top() + 1; y < r.bottom() && !found; ++y)
+                    for (int x = r.left() + 1; x < r.right() && !found; ++x)
+                        found = img.pixelColor(x, y) == tabs.FaceOf(i).text;
+                QVERIFY(found);
+            }
+        }
+        QCOMPARE(tabs.Background(), QColor(40, 40, 40));
+    }
+
+    void quietEditReportsNoLength() {
+        CFolderComboBox box;
+        box.setEditText(QStringLiteral("/data/frames"));
+        QCOMPARE(box.Edit()->GetWindowTextLength(), 12);
+        box.Edit()->m_bQuiet = 1;
+        QCOMPARE(box.Edit()->GetWindowTextLength(), 0);
+        QCOMPARE(box.currentText(), QStringLiteral("/data/frames"));
+    }
+
+    void drivesAreTheMountedVolumes() {
+        std::set<QString> mounts;
+        std::ifstream table("/proc/self/mounts");
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream in(line);
+            std::string dev, dir;
+            in >> dev >> dir;
+            mounts.insert(QString::fromStdString(dir));
+        }
+        CDriveComboBox drives;
+        const auto& records = drives.Records();
+        QVERIFY(!records.empty());
+        QVERIFY(records.back().root.isEmpty() && records.back().type == 0);
+        QCOMPARE(drives.count(), static_cast<int>(records.size()) - 1);
+        bool root = false;
+        for (std::size_t i = 0; i + 1 < records.size(); ++i) {
+            QVERIFY2(mounts.count(records[i].root), qPrintable(records[i].root));
+            QVERIFY(drives.itemText(static_cast<int>(i)).contains(records[i].root));
+            root |= records[i].root == QStringLiteral("/");
+        }
+        QVERIFY(root);
+        QCOMPARE(drives.GetSelectedDrive(), records.front().root);
+        drives.setCurrentIndex(-1);
+        QCOMPARE(drives.GetSelectedDrive(), QString());
+        QCOMPARE(drives.GetIconToTextLength(), 5);
+    }
+};
+
+int main(int argc, char** argv) {
+    return lumivex::test::RunQtTests<QtThumbList, QtThumbControls>(argc, argv, "qorthm-thumbs-qt");
+}
 #include "test_thumb_list.moc"
