@@ -1,0 +1,89 @@
+// The browser's sort command over a real re-sort: the same column again
+// reverses, another keeps the direction, a list column counts only shown
+// columns, and the selected and focused files are found at their new rows.
+#include "qorthm/PhotoInfo.h"
+#include "qorthm/ThumbSort.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumivex::thumb;
+
+namespace {
+
+std::vector<std::string> Names(const CPhotoInfo& info) {
+    std::vector<std::string> names;
+    for (int row = 0; row < static_cast<int>(info.m_aData.size()); ++row)
+        names.push_back(info.m_aData[static_cast<std::size_t>(info.EntryAt(row))].strName);
+    return names;
+}
+
+}  // namespace
+
+TEST(ThumbSort, ColumnsDirectionsAndSelection) {
+    struct Restore {
+        std::array<tagPhotoInfoColumn, kPhotoInfoColumnCount> saved = PhotoInfoColumns();
+        ~Restore() { PhotoInfoColumns() = saved; }
+    } restore;
+    for (auto& c : PhotoInfoColumns()) c.nShow = c.nId == 1000 || c.nId == 1002 || c.nId == 1005;
+    CPhotoInfo info(nullptr);
+    const std::pair<const char*, std::uint64_t> files[] = {{"c", 10}, {"a", 30}, {"d", 20}, {"b", 40}};
+    for (const auto& [name, size] : files) {
+        CPhotoInfoData d;
+        d.strName = name;
+        d.nSize = size;
+        info.m_aData.push_back(d);
+    }
+    info.m_nCount = 4;
+    info.InitSortOrder();
+    info.AllocSortOrder();
+    info.m_nSortColumn = PhotoInfoColumn::kName;
+    info.m_bAscending = 1;
+    info.m_bReSort = 1;
+    (void)info.Sort();
+    const std::vector<std::string> before = Names(info);
+    auto nameAt = [&](int row) { return info.m_aData[static_cast<std::size_t>(info.EntryAt(row))].strName; };
+
+    // Rows 0 and 2 selected, row 2 focused; the name header clicked again.
+    const std::string first = nameAt(0), second = nameAt(2);
+    SortSelection sel = RememberSelection(info, {0, 2}, 2);
+    SortCommand(info, 0, 0, 0);
+    EXPECT_EQ(info.m_bAscending, 0);
+    EXPECT_EQ(info.m_bReSort, 1);
+    (void)info.Sort();
+    EXPECT_EQ(Names(info), std::vector<std::string>(before.rbegin(), before.rend()));
+    int focus = -1;
+    std::vector<int> rows = RowsOf(info, sel, &focus);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(nameAt(rows[0]), first);
+    EXPECT_EQ(nameAt(rows[1]), second);
+    EXPECT_EQ(nameAt(focus), second);
+
+    // The second shown column is the size: the direction stays, and a file
+    // column is also the file sort column.
+    SortCommand(info, 1, 0, 0);
+    EXPECT_EQ(info.m_nSortColumn, PhotoInfoColumn::kSize);
+    EXPECT_EQ(info.m_nFileSortColumn, PhotoInfoColumn::kSize);
+    EXPECT_EQ(info.m_bAscending, 0);
+    (void)info.Sort();
+    const std::vector<std::string> bySize = Names(info);
+    EXPECT_TRUE(bySize == (std::vector<std::string>{"c", "d", "a", "b"}) ||
+                bySize == (std::vector<std::string>{"b", "a", "d", "c"}));
+    rows = RowsOf(info, sel, &focus);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(nameAt(rows[0]), first);
+    EXPECT_EQ(nameAt(rows[1]), second);
+    EXPECT_EQ(nameAt(focus), second);
+
+    // From the menu by id; then the same id again reverses.
+    SortCommand(info, 0, PhotoInfoColumn::kName, 1);
+    EXPECT_EQ(info.m_bAscending, 0);
+    SortCommand(info, 0, PhotoInfoColumn::kName, 1);
+    EXPECT_EQ(info.m_bAscending, 1);
+    // A count no shown column has keeps the column, which then reverses.
+    SortCommand(info, 7, 0, 0);
+    EXPECT_EQ(info.m_nSortColumn, PhotoInfoColumn::kName);
+    EXPECT_EQ(info.m_bAscending, 0);
+    // Without a focused row none is given back.
+    (void)RowsOf(info, RememberSelection(info, {}, -1), &focus);
+    EXPECT_EQ(focus, -1);
+}
