@@ -89,6 +89,7 @@ CQorThumbListCtrl::CQorThumbListCtrl(QWidget* parent) : QListView(parent), model
     setResizeMode(QListView::Adjust);
     setWrapping(true);
     setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSpacing(5);  // slide + 10 between neighbours
     setMouseTracking(true);
     timer_.setInterval(kTimerFetchMs);
@@ -105,10 +106,8 @@ void CQorThumbListCtrl::Init(int readLevel, int singleSelection) {
     CalcSize();
     SetColor();
     RemoveAll();
-    if (singleSelection)
-        setSelectionMode(QAbstractItemView::SingleSelection);
-    else if (selectionMode() != QAbstractItemView::SingleSelection)
-        setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Single selection is only ever added, as a style is.
+    if (singleSelection) setSelectionMode(QAbstractItemView::SingleSelection);
     setGridSize(GetItemSize() + QSize(10, 10));
     SetBackGroundColor(background_);
 }

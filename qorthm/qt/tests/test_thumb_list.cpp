@@ -5,6 +5,7 @@
 // the size level within its bounds, keeps the selection and is persisted.
 #include "qorthm/PhotoInfo.h"
 #include "qorthm/PhotoInfoLoader.h"
+#include "qorthm_dialogs/qt/PhotoInfoListCtrl.h"
 #include "qorthm_dialogs/qt/ThumbControls.h"
 #include "qorthm_dialogs/qt/ThumbListCtrl.h"
 
@@ -246,6 +247,44 @@ private slots:
         again.Init(1, 0);
         QCOMPARE(again.GetThumbnailItemSizeLevel(), -1);
         QCOMPARE(again.GetItemSize(), QSize(160, 98));
+    }
+
+    // The preview list names every column and shows the values of the one
+    // selected file; two selected files clear it.
+    void previewListShowsTheSingleSelectedFile() {
+        CQorThumbListCtrl list;
+        list.Init(0, 0);
+        CPhotoInfo info(nullptr);
+        for (const char* name : {"m31.fts", "m42.fts"}) {
+            CPhotoInfoData d;
+            d.nState = PhotoInfoState::kInfoRead;
+            d.strName = name;
+            d.nSize = 4096;
+            info.m_aData.push_back(d);
+        }
+        info.m_nCount = 2;
+        info.AllocSortOrder();
+        info.m_bThumbListChanged = 1;
+        CQorPreviewListCtrl preview;
+        preview.InsertColumn(0, QString());
+        preview.InsertColumn(1, QString());
+        list.SetPhotoInfoPtr(&info);
+        list.SetQorPreviewListCtrl(&preview);
+        list.AddHeaderItem();
+        QCOMPARE(preview.GetItemCount(), kPhotoInfoColumnCount);
+        QCOMPARE(preview.GetItemText(0, 0), QStringLiteral("名前"));
+        QCOMPARE(preview.GetItemText(2, 0), QStringLiteral("サイズ"));
+        list.UpdateThumbnail(1);
+        const int row = info.EntryAt(0) == 1 ? 0 : 1;  // the row showing m42.fts
+        list.selectionModel()->select(list.model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+        list.PreviewUpdate();
+        QCOMPARE(list.LastPreviewed(), row);
+        QCOMPARE(preview.GetItemText(0, 1), QStringLiteral("m42.fts"));
+        QCOMPARE(preview.GetItemText(2, 1), QStringLiteral("4,096"));
+        list.selectAll();
+        list.PreviewUpdate();
+        QCOMPARE(list.LastPreviewed(), -1);
+        QCOMPARE(preview.GetItemText(0, 1), QString());
     }
 
     void emptyFolderStartsNoTimer() {
