@@ -6,6 +6,7 @@
 
 #include "qorthm/Export.h"
 
+#include <string>
 #include <vector>
 
 class CPhotoInfo;
@@ -26,5 +27,29 @@ QORTHM_EXPORT void SortCommand(CPhotoInfo& info, int column, int id, int byId);
 // The first row showing each remembered entry, in the remembered order,
 // and the focused entry's row (-1 for none).
 QORTHM_EXPORT std::vector<int> RowsOf(const CPhotoInfo& info, const SortSelection& selection, int* focusedRow);
+
+// One item of the sort submenu: the shown, sortable columns in column
+// order, the current sort column checked, a column not available greyed.
+struct SortMenuItem {
+    int id = 0;
+    std::string text;
+    bool checked = false;
+    bool enabled = true;
+};
+QORTHM_EXPORT std::vector<SortMenuItem> SortMenuItems(const CPhotoInfo& info, int english);
+inline constexpr const char* kSortMenuText = "ソート";
+inline constexpr const char* kSelectHeaderMenuText = "表示項目の選択...";
+inline constexpr int kSelectHeaderCommand = 6114;
+
+// The column chooser's rows: every column position from the first
+// selectable one (the file name cannot be hidden), its name and shown flag.
+struct ChooserRow {
+    int position = 0;
+    std::string text;
+    bool checked = false;
+};
+QORTHM_EXPORT std::vector<ChooserRow> ChooserRows(const CPhotoInfo& info, int english);
+// OK: each row's check becomes the shown flag of its column.
+QORTHM_EXPORT void ApplyChooser(const CPhotoInfo& info, const std::vector<ChooserRow>& rows);
 
 }  // namespace lumivex::thumb

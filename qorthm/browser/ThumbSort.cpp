@@ -2,6 +2,8 @@
 
 #include "qorthm/PhotoInfo.h"
 
+#include <algorithm>
+
 namespace lumivex::thumb {
 
 namespace {
@@ -13,7 +15,40 @@ int FirstRowOf(const CPhotoInfo& info, int entry) {
     return -1;
 }
 
+tagPhotoInfoColumn* ColumnAt(const CPhotoInfo& info, int i) {
+    if (i < 0 || i >= kPhotoInfoColumnCount) return nullptr;
+    const int index = info.m_aColumnOrder[static_cast<std::size_t>(i)];
+    if (index < 0 || index >= kPhotoInfoColumnCount) return nullptr;
+    return &PhotoInfoColumns()[static_cast<std::size_t>(index)];
+}
+
 }  // namespace
+
+std::vector<SortMenuItem> SortMenuItems(const CPhotoInfo& info, int english) {
+    std::vector<SortMenuItem> items;
+    for (int i = 0; i < kPhotoInfoColumnCount; ++i) {
+        const tagPhotoInfoColumn* c = ColumnAt(info, i);
+        if (!c || c->nShow != 1 || !c->nSortable) continue;
+        items.push_back(
+            {c->nId, english ? c->pszEnglish : c->pszJapanese, c->nId == info.m_nSortColumn, c->nAvailable != 0});
+    }
+    return items;
+}
+
+std::vector<ChooserRow> ChooserRows(const CPhotoInfo& info, int english) {
+    std::vector<ChooserRow> rows;
+    for (int i = std::max(1, info.m_nFirstSelectableColumn); i < kPhotoInfoColumnCount; ++i) {
+        const tagPhotoInfoColumn* c = ColumnAt(info, i);
+        if (!c) continue;
+        rows.push_back({i, english ? c->pszEnglish : c->pszJapanese, c->nShow == 1});
+    }
+    return rows;
+}
+
+void ApplyChooser(const CPhotoInfo& info, const std::vector<ChooserRow>& rows) {
+    for (const ChooserRow& r : rows)
+        if (tagPhotoInfoColumn* c = ColumnAt(info, r.position); c && r.position >= 1) c->nShow = r.checked ? 1 : 0;
+}
 
 SortSelection RememberSelection(const CPhotoInfo& info, const std::vector<int>& selectedRows, int focusedRow) {
     SortSelection s;

@@ -87,3 +87,38 @@ TEST(ThumbSort, ColumnsDirectionsAndSelection) {
     (void)RowsOf(info, RememberSelection(info, {}, -1), &focus);
     EXPECT_EQ(focus, -1);
 }
+
+TEST(ThumbSort, MenuAndColumnChooser) {
+    struct Restore {
+        std::array<tagPhotoInfoColumn, kPhotoInfoColumnCount> saved = PhotoInfoColumns();
+        ~Restore() { PhotoInfoColumns() = saved; }
+    } restore;
+    for (auto& c : PhotoInfoColumns()) {
+        c.nShow = c.nId == 1000 || c.nId == 1002 || c.nId == 2000 || c.nId == 2012;
+        c.nAvailable = c.nId < 2000;
+    }
+    CPhotoInfo info(nullptr);
+    info.m_nFirstSelectableColumn = 1;
+    info.m_nSortColumn = PhotoInfoColumn::kSize;
+    // 2012 is shown but not sortable; 2000 is greyed until every header is read.
+    const std::vector<SortMenuItem> items = SortMenuItems(info, 0);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].id, 1000);
+    EXPECT_EQ(items[0].text, "名前");
+    EXPECT_FALSE(items[0].checked);
+    EXPECT_TRUE(items[1].checked);
+    EXPECT_EQ(items[2].id, 2000);
+    EXPECT_FALSE(items[2].enabled);
+
+    std::vector<ChooserRow> rows = ChooserRows(info, 1);
+    ASSERT_EQ(rows.size(), std::size_t{kPhotoInfoColumnCount - 1});
+    EXPECT_EQ(rows[0].text, "Extension");  // the file name is not offered
+    EXPECT_FALSE(rows[0].checked);
+    EXPECT_TRUE(rows[1].checked);  // size
+    rows[0].checked = true;
+    rows[1].checked = false;
+    ApplyChooser(info, rows);
+    EXPECT_EQ(PhotoInfoColumns()[1].nShow, 1);
+    EXPECT_EQ(PhotoInfoColumns()[2].nShow, 0);
+    EXPECT_EQ(PhotoInfoColumns()[0].nShow, 1);
+}
