@@ -43,6 +43,7 @@ inline constexpr unsigned kBatchIndiviDarkFlat = 22911;
 inline constexpr unsigned kBatchPixelMapping = 24027;
 inline constexpr unsigned kBatchBayerToRgb = 24031;
 inline constexpr unsigned kBatchInterpreter = 23312;
+inline constexpr unsigned kPixelMappingLibraryCommand = 24024;
 
 // The dialog class of a batch command ("" for another id).
 LUMIVEX_DOCUMENT_CORE_EXPORT const char* BatchDialogClass(unsigned id) noexcept;

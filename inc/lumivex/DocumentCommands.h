@@ -44,8 +44,6 @@ public:
     // The main window's own update handler of a command it rules (the
     // batch commands).
     virtual bool IsMainWindowCommandEnabled(unsigned /*id*/) const { return false; }
-    // The title of the next new document (the batch composites' results).
-    virtual std::string NewDocumentTitle() const { return std::string(); }
 };
 
 // --- Dialogs of the typed registry that the commands run ---

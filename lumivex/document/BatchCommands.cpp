@@ -86,8 +86,8 @@ int OnDocumentBatchCommand(CLumivexDoc& doc, unsigned id, DocCommandHost& host) 
                 return 0;
             }
             dialog->Set(&doc, doc.m_pImage, doc.m_pUndoImage, nullptr, 0, 1);
-            SetUpSample(*dialog, doc.m_pSnapshotRegistry, host.NewDocumentTitle(), host.MonitorGamma(),
-                        host.BackColour());
+            SetUpSample(*dialog, doc.m_pSnapshotRegistry, doc.Services().frame->GetNewDocumentTitle(),
+                        host.MonitorGamma(), host.BackColour());
             if (dialog->DoModal() != kOk) {
                 doc.RevertToUndo();
                 return 0;

@@ -84,7 +84,11 @@ TEST_F(Batch, CompositesOnTheDocumentUndoAsTheirDialogEnds) {
             EXPECT_EQ(m.recording, 0);
             EXPECT_EQ(m.undoKindAtRun, 2);
             EXPECT_EQ(m.run, "modal");
-            EXPECT_EQ(log, (std::vector<std::string>{"registry", "title ", "gamma", "empty rect", "back"}));
+            // The title is the main window's next new-document title.
+            ASSERT_EQ(log.size(), 5u);
+            EXPECT_EQ(log[1].rfind("title New", 0), 0u) << log[1];
+            log[1] = "title";
+            EXPECT_EQ(log, (std::vector<std::string>{"registry", "title", "gamma", "empty rect", "back"}));
             EXPECT_EQ(doc->IsModified(), c.modified) << id << " " << c.script.result;
             EXPECT_EQ(doc->m_pImage->GetPixelGrayRaw(1, 0, 0), c.pixel) << id << " " << c.script.result;
             EXPECT_TRUE(cmdTools.bar.cmds.empty());
