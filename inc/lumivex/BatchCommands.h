@@ -32,6 +32,18 @@ public:
     virtual CLumivexDoc* GetResultDocument() const = 0;
 };
 
+// The alignment and stacking dialog beyond IProcessingDialog: the image the
+// frames are aligned to, the registry, the running new-document counter
+// for its results' titles, and the document it holds after its run.
+class LUMIVEX_DOCUMENT_CORE_EXPORT IBatchStackDialog {
+public:
+    virtual ~IBatchStackDialog();
+    virtual void SetReferenceImage(std::shared_ptr<CZylImage> image) = 0;
+    virtual void SetSnapshotRegistry(std::shared_ptr<ImageSnapshotRegistry> registry) = 0;
+    virtual void SetNewDocumentCounter(int counter) = 0;
+    virtual CLumivexDoc* GetDocument() const = 0;
+};
+
 inline constexpr unsigned kBatchNoiseCut = 23011;
 inline constexpr unsigned kBatchPosition = 23003;
 inline constexpr unsigned kBatchBrighter = 23074;
@@ -59,10 +71,15 @@ struct BatchMainWindow {
     bool panelShown = false;
     bool previewDialogOpen = false;
     const IWorkFlowBar* bar = nullptr;  // null: no workflow bar
+    int* newDocumentCounter = nullptr;  // null: none kept
+    msg::WindowHandle mainWindow;
 };
 
-// The document's handlers of 23011, 23003, 23074, 23075, 22857, 22911 and
-// 24031: 1 when the command ran through, 0 otherwise (a cancelled
+// The document's handlers of 23011, 23003, 23074, 23075, 23073, 22857,
+// 22911 and 24031. The stack (23073) runs on a working document "New.fts"
+// shaped like the image, with its levels, marked as the alignment preview;
+// it is closed after the run whatever the dialog ended with, and the
+// image's first view returns to the selection tool. Results: 1 when the command ran through, 0 otherwise (a cancelled
 // composite, undo data that cannot be prepared, a dialog not registered).
 LUMIVEX_DOCUMENT_CORE_EXPORT int OnDocumentBatchCommand(CLumivexDoc& doc, unsigned id, DocCommandHost& host);
 // The document's own update handlers: 23011 and 23003 (which also needs a
@@ -72,8 +89,8 @@ LUMIVEX_DOCUMENT_CORE_EXPORT int OnDocumentBatchCommand(CLumivexDoc& doc, unsign
 // panel shows.
 LUMIVEX_DOCUMENT_CORE_EXPORT bool OnUpdateDocumentBatchCommand(const CLumivexDoc& doc, unsigned id);
 
-// The main window's handlers of 23074, 23075, 24013, 22857, 22911 and
-// 24031 (no document). 1 when the dialog ran.
+// The main window's handlers of 23074, 23075, 24013, 23073, 22857, 22911
+// and 24031 (no document). 1 when the dialog ran.
 LUMIVEX_DOCUMENT_CORE_EXPORT int OnMainWindowBatchCommand(unsigned id, const BatchMainWindow& frame);
 // The main window's update handler of its batch commands: its dialog is
 // registered, no panel shows, no preview dialog is open and the workflow

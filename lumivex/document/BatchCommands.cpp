@@ -3,11 +3,13 @@
 
 #include "DocText.h"
 
+#include "lumivex/DocumentList.h"
 #include "lumivex/MainWindowMessages.h"
 
 namespace lumivex {
 
 IBatchSampleDialog::~IBatchSampleDialog() = default;
+IBatchStackDialog::~IBatchStackDialog() = default;
 
 namespace {
 
@@ -46,6 +48,40 @@ bool NoPreviewNorWorkFlow(bool previewOpen, const IWorkFlowBar* bar, bool previe
     if (!bar) return true;
     return !IsWorkFlowRecording(*bar) && !IsWorkFlowRunning(*bar) &&
            !(previewingDisables && IsWorkFlowPreviewing(*bar));
+}
+
+void HandCounter(IBatchStackDialog& stack, int* counter) {
+    if (!counter) return;
+    stack.SetNewDocumentCounter(*counter);
+    ++*counter;
+}
+
+int OnDocumentBatchStack(CLumivexDoc& doc, DocCommandHost& host) {
+    CDocumentList* list = doc.Services().documents;
+    if (!list || !doc.m_pImage || doc.m_pImage->IsEmpty()) return 0;
+    auto dialog = MakeDialog(kBatchStack, doc.m_pVmManager);
+    auto* stack = dynamic_cast<IBatchStackDialog*>(dialog.get());
+    if (!stack) return 0;
+    const CZylImage& source = *doc.m_pImage;
+    std::shared_ptr<CZylImage> image;
+    const auto work = list->MakeNewDocument(source.VmManager(), source.GetBitsPixel(), source.GetWidth(),
+                                            source.GetHeight(), source.GetPlanes(), "New.fts", image);
+    if (!work || !image) return 0;
+    // Marked, not recognised by its title: only 1191 lets it close.
+    work->SetAlignmentPreview(true);
+    image->SetOrgFileName(std::string("New.fts"));
+    for (int q = 0; q < source.GetPlanes(); ++q) (void)image->SetLevel(q, source.GetLevelMin(q), source.GetLevelMax(q));
+    work->UpdateAllViews(0);
+    dialog->Set(work.get(), work->m_pImage, work->m_pUndoImage, nullptr, 0, 1);
+    stack->SetReferenceImage(doc.m_pImage);
+    stack->SetSnapshotRegistry(doc.m_pSnapshotRegistry);
+    HandCounter(*stack, host.NewDocumentCounter());
+    (void)dialog->DoModeless();  // whatever it ended with, the working window goes
+    dialog.reset();
+    (void)msg::send_message(doc.Services().frame->MainWindow(), WM_ALLOW_PREVIEW_CLOSE, 0, 0);
+    work->OnCloseDocument();
+    host.SendToFirstView(doc, WM_RESET_VIEW_TOOL);
+    return 1;
 }
 
 }  // namespace
@@ -105,6 +141,7 @@ int OnDocumentBatchCommand(CLumivexDoc& doc, unsigned id, DocCommandHost& host) 
             }
             return 1;
         }
+        case kBatchStack: return OnDocumentBatchStack(doc, host);
         case kBatchCommonDarkFlat:
         case kBatchIndiviDarkFlat: {
             auto dialog = MakeDialog(id, doc.m_pVmManager);
@@ -159,6 +196,19 @@ int OnMainWindowBatchCommand(unsigned id, const BatchMainWindow& frame) {
             }
             return 1;
         }
+        case kBatchStack: {
+            auto dialog = MakeDialog(id, frame.manager);
+            auto* stack = dynamic_cast<IBatchStackDialog*>(dialog.get());
+            if (!stack) return 0;
+            stack->SetSnapshotRegistry(frame.snapshots);
+            HandCounter(*stack, frame.newDocumentCounter);
+            (void)dialog->DoModeless();
+            if (CLumivexDoc* held = stack->GetDocument()) {
+                (void)msg::send_message(frame.mainWindow, WM_ALLOW_PREVIEW_CLOSE, 0, 0);
+                held->OnCloseDocument();
+            }
+            return 1;
+        }
         case kBatchCommonDarkFlat:
         case kBatchIndiviDarkFlat: {
             auto dialog = MakeDialog(id, frame.manager);
@@ -184,6 +234,7 @@ bool OnUpdateMainWindowBatchCommand(unsigned id, const BatchMainWindow& frame) {
         case kBatchBrighter:
         case kBatchMetcalf:
         case kBatchCustom:
+        case kBatchStack:
         case kBatchCommonDarkFlat:
         case kBatchIndiviDarkFlat:
         case kBatchBayerToRgb: break;

@@ -361,7 +361,8 @@ std::vector<DocCommand> MakeTable() {
     // Batch: the batch dialogs' handlers; five of them have the main
     // window's update handler only.
     add(RowMaker(23073, "ID_BTC_STACK", "コンポジット(&C)...", "", "OnBtcStack", R::MainWindow)
-            .Owner(DocOwner::MainWindow));
+            .Owner(DocOwner::MainWindow)
+            .Batch(23073));
     add(RowMaker(23074, "ID_BTC_BRIGHTER", "比較明コンポジット(&B)...", "", "OnBtcBrighter", R::MainWindow)
             .Owner(DocOwner::MainWindow)
             .Batch(23074));

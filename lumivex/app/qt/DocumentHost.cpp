@@ -497,6 +497,8 @@ std::string CDocumentHost::ProcessingServices::AppDataPath() const {
     return folder;
 }
 
+int* CDocumentHost::ProcessingServices::NewDocumentCounter() { return &host->frame_.NewDocumentCounter(); }
+
 BatchMainWindow CDocumentHost::BatchFrame(bool withTitle) {
     BatchMainWindow f;
     f.manager = manager_;
@@ -508,6 +510,8 @@ BatchMainWindow CDocumentHost::BatchFrame(bool withTitle) {
     f.panelShown = IsPanelShown();
     f.previewDialogOpen = IsPreviewDialogOpen();
     f.bar = &workflow_;
+    f.newDocumentCounter = &frame_.NewDocumentCounter();
+    f.mainWindow = mainWindow_;
     return f;
 }
 

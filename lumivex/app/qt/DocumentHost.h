@@ -318,6 +318,7 @@ private:
         void SetSpuitTarget(IProcessingDialog* dialog) override { host->spuitTarget_ = dialog; }
         Colour BackColour() const override { return host->GetBackColor(); }
         std::string AppDataPath() const override;
+        int* NewDocumentCounter() override;
         bool IsMainWindowCommandEnabled(unsigned id) const override {
             return OnUpdateMainWindowBatchCommand(id, host->BatchFrame(false));
         }

@@ -5,6 +5,8 @@
 
 #include "lumivex/BatchCommands.h"
 
+#include <tuple>
+
 namespace {
 
 using namespace cmdtest;
@@ -31,6 +33,59 @@ public:
 private:
     std::vector<std::string>& log_;
     CLumivexDoc* result_;
+};
+
+// The stack dialog: what it was handed, and the working document as it saw
+// it while it ran.
+struct StackRun {
+    std::shared_ptr<CZylImage> reference;
+    int counter = -1;
+    std::string title, sourceName;
+    int width = 0, height = 0, planes = 0;
+    double min0 = 0, max0 = 0;
+    bool preview = false;
+    CLumivexDoc* held = nullptr;  // what GetDocument answers
+};
+
+class StackFake : public FakeDialog, public lumivex::IBatchStackDialog {
+public:
+    StackFake(Dialogs& dialogs, StackRun& run) : FakeDialog("CDlgBatchStack", dialogs), run_(run) {}
+    void Set(CLumivexDocInterface* doc, ImagePtr image, ImagePtr undo, const lumivex::ImageParameters* params,
+             int recording, int interactive) override {
+        FakeDialog::Set(doc, image, undo, params, recording, interactive);
+        work_ = static_cast<CLumivexDoc*>(doc);
+    }
+    void SetReferenceImage(std::shared_ptr<CZylImage> image) override { run_.reference = std::move(image); }
+    void SetSnapshotRegistry(std::shared_ptr<lumivex::ImageSnapshotRegistry>) override {}
+    void SetNewDocumentCounter(int counter) override { run_.counter = counter; }
+    CLumivexDoc* GetDocument() const override { return run_.held; }
+    int DoModeless() override {
+        if (work_) {
+            run_.title = work_->GetTitle();
+            const CZylImage& im = *work_->m_pImage;
+            run_.sourceName = im.GetOrgFileName();
+            run_.width = im.GetWidth();
+            run_.height = im.GetHeight();
+            run_.planes = im.GetPlanes();
+            run_.min0 = im.GetLevelMin(0);
+            run_.max0 = im.GetLevelMax(0);
+            run_.preview = work_->IsAlignmentPreview();
+        }
+        return FakeDialog::DoModeless();
+    }
+
+private:
+    StackRun& run_;
+    CLumivexDoc* work_ = nullptr;
+};
+
+class CountingHost : public Host {
+public:
+    using Host::Host;
+    int* NewDocumentCounter() override { return &counter; }
+    void SendToFirstView(CLumivexDoc& doc, std::uint32_t message) override { firstView.emplace_back(&doc, message); }
+    int counter = 4;
+    std::vector<std::pair<CLumivexDoc*, std::uint32_t>> firstView;
 };
 
 class Batch : public CommandFixture {
@@ -205,6 +260,56 @@ TEST_F(Batch, EnablingFollowsTheStateAndTheRegisteredDialog) {
     // Commands whose handler is not built here stay disabled.
     for (unsigned id : {23073u, 23034u, 23312u, 24024u, 24027u})
         EXPECT_FALSE(lumivex::OnUpdateMainWindowBatchCommand(id, Frame())) << id;
+}
+
+TEST_F(Batch, TheStackRunsOnAWorkingDocumentThatAlwaysCloses) {
+    StackRun run;
+    ProcessingDialogs::Register("CDlgBatchStack", [&](const lumivex::ProcessingDialogContext&) {
+        return std::make_unique<StackFake>(dialogs, run);
+    });
+    CountingHost counting{cmdTools.bar};
+    counting.mainWindowEnabled.insert(23073);
+    for (int answer : {1, 2}) {
+        auto doc = Doc(20, 10, true);
+        doc->m_pImage->SetLevel(0, -5.0, 321.0);
+        dialogs.scripts["CDlgBatchStack"] = Script{answer};
+        const std::size_t open = docs.GetDocumentCount();
+        const int mainBefore = frame.main.Count(lumivex::WM_ALLOW_PREVIEW_CLOSE);
+        counting.firstView.clear();
+        const int counter = counting.counter;
+        EXPECT_EQ(ExecuteDocumentCommand(*doc, 23073, counting), 1);
+        EXPECT_EQ(dialogs.Last()->run, "modeless");
+        EXPECT_NE(dialogs.Last()->doc, doc.get());
+        EXPECT_EQ(run.title, "New.fts");
+        EXPECT_EQ(run.sourceName, "New.fts");
+        EXPECT_EQ(std::tuple(run.width, run.height, run.planes), std::tuple(20, 10, 3));
+        EXPECT_EQ(std::pair(run.min0, run.max0), std::pair(-5.0, 321.0));
+        EXPECT_TRUE(run.preview);
+        EXPECT_EQ(run.reference, doc->m_pImage);
+        EXPECT_EQ(run.counter, counter);
+        EXPECT_EQ(counting.counter, counter + 1);
+        // The working window is gone, by the permission of 1191.
+        EXPECT_EQ(docs.GetDocumentCount(), open);
+        EXPECT_EQ(frame.main.Count(lumivex::WM_ALLOW_PREVIEW_CLOSE), mainBefore + 1);
+        EXPECT_EQ(counting.firstView, (std::vector<std::pair<CLumivexDoc*, std::uint32_t>>{{doc.get(), 1188}}));
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_TRUE(cmdTools.bar.cmds.empty());
+    }
+
+    // The main window's stack: the document the dialog holds afterwards
+    // closes, though marked as the alignment preview.
+    auto held = Doc();
+    held->SetAlignmentPreview(true);
+    run.held = held.get();
+    int counter = 9;
+    lumivex::BatchMainWindow f = Frame();
+    f.newDocumentCounter = &counter;
+    f.mainWindow = frame.MainWindow();
+    const std::size_t open = docs.GetDocumentCount();
+    EXPECT_EQ(lumivex::OnMainWindowBatchCommand(23073, f), 1);
+    EXPECT_EQ(run.counter, 9);
+    EXPECT_EQ(counter, 10);
+    EXPECT_EQ(docs.GetDocumentCount(), open - 1);
 }
 
 }  // namespace

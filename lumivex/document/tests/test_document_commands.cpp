@@ -27,6 +27,7 @@ const std::map<unsigned, std::string>& ExpectedDialogs() {
         {23011, "CDlgBatchNoiseCut"},
         {22911, "CDlgBatchIndiviDarkFlat"},
         {22857, "CDlgBatchCommonDarkFlat"},
+        {23073, "CDlgBatchStack"},
         {22999, "CQorProc"},
         {24016, "CDlgPixelMapping"},
         {22813, "CDlgCalculate"},
@@ -65,8 +66,8 @@ const std::map<unsigned, int>& ExpectedModes() {
 
 // The rows whose handlers come with the panel, batch and further
 // processing commands, and the star-point measurement.
-const std::set<unsigned> kWaiting{23403, 23087, 22936, 23073, 24027, 22860, 22997, 22913, 22862, 22897,
-                                  23098, 23014, 24010, 22869, 24019, 24034, 24035, 24036, 22847, 22848};
+const std::set<unsigned> kWaiting{23403, 23087, 22936, 24027, 22860, 22997, 22913, 22862, 22897, 23098,
+                                  23014, 24010, 22869, 24019, 24034, 24035, 24036, 22847, 22848};
 
 // Typed-registry fakes that count their runs.
 struct TypedRuns {
@@ -218,7 +219,7 @@ TEST_F(DocumentIndex, OperationIdentifiersReachTheirHandlers) {
 // effect shows.
 TEST_F(DocumentIndex, EveryRowDispatchedByIdReachesItsHandler) {
     RegisterAll();
-    host.mainWindowEnabled = {23074, 23075, 22911, 22857};
+    host.mainWindowEnabled = {23074, 23075, 22911, 22857, 23073};
     auto grey = Doc(16, 12, false);
     auto colour = Doc(16, 12, true);
     for (const DocCommand& row : DocumentCommands()) {
@@ -357,6 +358,7 @@ bool Expected(unsigned id, const State& s, const CLumivexDoc& doc) {
         case 23011: return !s.panel && inactive;
         case 24031: return !s.panel && !s.preview && s.bar != 1 && s.bar != 3;
         case 23003:  // no reference point
+        case 23073:
         case 23074:  // the main window's rule: no in this matrix
         case 23075:
         case 22911:
@@ -427,20 +429,16 @@ TEST_F(DocumentIndex, EachCommandIsEnabledExactlyByItsRuleOverTheStateMatrix) {
 }
 
 TEST_F(DocumentIndex, MainWindowRulesDecideTheBatchRowsOnceTheirHandlersExist) {
-    // The main window's answer decides the rows it rules; the stack's
-    // handler is not built, so its yes does not enable it.
+    // The main window's answer decides the rows it rules.
     RegisterAll();
     auto doc = Doc();
-    for (unsigned id : {23074u, 23075u, 22911u, 22857u}) {
+    for (unsigned id : {23074u, 23075u, 22911u, 22857u, 23073u}) {
         host.mainWindowEnabled = {};
         EXPECT_FALSE(lumivex::OnUpdateDocumentCommand(doc.get(), id, host).enabled) << id;
         EXPECT_EQ(lumivex::ExecuteDocumentCommand(*doc, id, host), 0) << id;
         host.mainWindowEnabled = {id};
         EXPECT_TRUE(lumivex::OnUpdateDocumentCommand(doc.get(), id, host).enabled) << id;
     }
-    host.mainWindowEnabled = {23073};
-    EXPECT_FALSE(lumivex::OnUpdateDocumentCommand(doc.get(), 23073, host).enabled);
-    EXPECT_EQ(lumivex::ExecuteDocumentCommand(*doc, 23073, host), 0);
 }
 
 TEST_F(DocumentIndex, ADisabledCommandSentByNameOrIdDoesNothing) {
