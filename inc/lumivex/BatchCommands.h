@@ -76,7 +76,7 @@ struct BatchMainWindow {
 };
 
 // The document's handlers of 23011, 23003, 23074, 23075, 23073, 22857,
-// 22911 and 24031. The stack (23073) runs on a working document "New.fts"
+// 22911, 24027 and 24031. The stack (23073) runs on a working document "New.fts"
 // shaped like the image, with its levels, marked as the alignment preview;
 // it is closed after the run whatever the dialog ended with, and the
 // image's first view returns to the selection tool. Results: 1 when the command ran through, 0 otherwise (a cancelled
@@ -84,13 +84,13 @@ struct BatchMainWindow {
 LUMIVEX_DOCUMENT_CORE_EXPORT int OnDocumentBatchCommand(CLumivexDoc& doc, unsigned id, DocCommandHost& host);
 // The document's own update handlers: 23011 and 23003 (which also needs a
 // reference point) while no preview dialog is open and the workflow bar
-// neither records, previews nor runs; 24031 while no preview dialog is open
+// neither records, previews nor runs; 24027 and 24031 while no preview dialog is open
 // and the bar neither records nor runs. Every one is disabled while a
 // panel shows.
 LUMIVEX_DOCUMENT_CORE_EXPORT bool OnUpdateDocumentBatchCommand(const CLumivexDoc& doc, unsigned id);
 
-// The main window's handlers of 23074, 23075, 24013, 23073, 22857, 22911
-// and 24031 (no document). 1 when the dialog ran.
+// The main window's handlers of 23074, 23075, 24013, 23073, 22857, 22911,
+// 24027 and 24031 (no document). 1 when the dialog ran.
 LUMIVEX_DOCUMENT_CORE_EXPORT int OnMainWindowBatchCommand(unsigned id, const BatchMainWindow& frame);
 // The main window's update handler of its batch commands: its dialog is
 // registered, no panel shows, no preview dialog is open and the workflow

@@ -6,6 +6,8 @@
 #include "lumivex/DocumentList.h"
 #include "lumivex/MainWindowMessages.h"
 
+#include "qorthm/PrcLibrary.h"
+
 namespace lumivex {
 
 IBatchSampleDialog::~IBatchSampleDialog() = default;
@@ -84,6 +86,28 @@ int OnDocumentBatchStack(CLumivexDoc& doc, DocCommandHost& host) {
     return 1;
 }
 
+// The pixel-mapping batch over the library read from the application-data
+// folder (a library not read yet starts empty); `doc` null for the main
+// window's run, which prepares no undo.
+int RunPixelMappingBatch(CLumivexDoc* doc, const std::shared_ptr<CVmManager>& manager, const std::string& appData) {
+    auto dialog = MakeDialog(kBatchPixelMapping, manager);
+    if (!dialog) return 0;
+    if (doc && !doc->PrepareUndo(2)) {
+        (void)doc->Services().prompter->MessageBox(doc::kNoMemory, doc::kOk, 0);
+        return 0;
+    }
+    CPrcPixelMappingLibrary library(manager);
+    library.SetAppDataPath(appData);
+    (void)library.Read();
+    dialog->SetPixelMappingLibrary(&library);
+    if (doc)
+        dialog->Set(doc, doc->m_pImage, nullptr, nullptr, 0, 1);
+    else
+        dialog->Set(nullptr, nullptr, nullptr, nullptr, 0, 1);
+    (void)dialog->DoModal();
+    return 1;
+}
+
 }  // namespace
 
 const char* BatchDialogClass(unsigned id) noexcept {
@@ -142,6 +166,7 @@ int OnDocumentBatchCommand(CLumivexDoc& doc, unsigned id, DocCommandHost& host) 
             return 1;
         }
         case kBatchStack: return OnDocumentBatchStack(doc, host);
+        case kBatchPixelMapping: return RunPixelMappingBatch(&doc, doc.m_pVmManager, host.AppDataPath());
         case kBatchCommonDarkFlat:
         case kBatchIndiviDarkFlat: {
             auto dialog = MakeDialog(id, doc.m_pVmManager);
@@ -177,6 +202,7 @@ bool OnUpdateDocumentBatchCommand(const CLumivexDoc& doc, unsigned id) {
         case kBatchNoiseCut:
             return !previewOpen && !tools.IsWorkFlowRecording() && !tools.IsWorkFlowPreviewing() &&
                    !tools.IsWorkFlowRunning();
+        case kBatchPixelMapping:
         case kBatchBayerToRgb: return !previewOpen && !tools.IsWorkFlowRecording() && !tools.IsWorkFlowRunning();
         default: return false;
     }
@@ -196,6 +222,7 @@ int OnMainWindowBatchCommand(unsigned id, const BatchMainWindow& frame) {
             }
             return 1;
         }
+        case kBatchPixelMapping: return RunPixelMappingBatch(nullptr, frame.manager, frame.appDataPath);
         case kBatchStack: {
             auto dialog = MakeDialog(id, frame.manager);
             auto* stack = dynamic_cast<IBatchStackDialog*>(dialog.get());
@@ -237,6 +264,7 @@ bool OnUpdateMainWindowBatchCommand(unsigned id, const BatchMainWindow& frame) {
         case kBatchStack:
         case kBatchCommonDarkFlat:
         case kBatchIndiviDarkFlat:
+        case kBatchPixelMapping:
         case kBatchBayerToRgb: break;
         default: return false;  // not built here: no command that does nothing
     }

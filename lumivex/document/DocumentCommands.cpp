@@ -369,7 +369,8 @@ std::vector<DocCommand> MakeTable() {
     add(RowMaker(23075, "ID_BTC_METCALF", "メトカーフコンポジット(&T)...", "", "OnBtcMetcalf", R::MainWindow)
             .Owner(DocOwner::MainWindow)
             .Batch(23075));
-    add(RowMaker(24027, "ID_BTC_PIXELMAPPING", "ピクセルマッピング(&X)...", "", "OnBtcPixelMapping", R::Own));
+    add(RowMaker(24027, "ID_BTC_PIXELMAPPING", "ピクセルマッピング(&X)...", "", "OnBtcPixelMapping", R::Own)
+            .Batch(24027));
     add(RowMaker(24031, "ID_BTC_BAYERTORGB", "ベイヤー・RGB変換(&Y)...", "", "OnBtcBayerToRgb", R::Own).Batch(24031));
     add(RowMaker(23003, "ID_BTC_POSITION", "基準点指定(&P)...", "", "OnBtcPosition", R::Own).Batch(23003));
     add(RowMaker(23011, "ID_BTC_NOISECUT", "ホット/クールピクセル除去(&N)...", "", "OnBtcNoiseCut", R::Own)

@@ -92,7 +92,7 @@ class Batch : public CommandFixture {
 protected:
     void SetUp() override {
         CommandFixture::SetUp();
-        for (unsigned id : {23011u, 23003u, 23074u, 23075u, 24013u, 22857u, 22911u, 24031u}) {
+        for (unsigned id : {23011u, 23003u, 23074u, 23075u, 24013u, 22857u, 22911u, 24027u, 24031u}) {
             const std::string c = lumivex::BatchDialogClass(id);
             ProcessingDialogs::Register(c, [this, c](const lumivex::ProcessingDialogContext&) {
                 return std::make_unique<SampleFake>(c, dialogs, log, result);
@@ -183,9 +183,8 @@ TEST_F(Batch, ListDialogsRunWhateverTheyAnswer) {
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {23011, true, 0, {}},
-        {24031, true, 2, {}},
-        {22857, false, 0, {"path /app/", "back"}},
+        {23011, true, 0, {}},        {24031, true, 2, {}},
+        {24027, true, 2, {}},        {22857, false, 0, {"path /app/", "back"}},
         {22911, false, 0, {"back"}},
     };
     for (const Case& c : cases)
@@ -203,6 +202,8 @@ TEST_F(Batch, ListDialogsRunWhateverTheyAnswer) {
                 EXPECT_EQ(m.undoKindAtRun, c.undoKind) << c.id;
             }
             EXPECT_EQ(log, c.log) << c.id;
+            // The pixel-mapping batch gets the library it picks maps from.
+            EXPECT_EQ(m.library != nullptr, c.id == 24027) << c.id;
         }
     // The main window hands its own folder.
     log.clear();
@@ -237,6 +238,7 @@ TEST_F(Batch, EnablingFollowsTheStateAndTheRegisteredDialog) {
         cmdTools.bar.processing = s.running;
         EXPECT_EQ(OnUpdateDocumentCommand(doc.get(), 23011, host).enabled, s.noiseCut);
         EXPECT_EQ(OnUpdateDocumentCommand(doc.get(), 24031, host).enabled, s.bayer);
+        EXPECT_EQ(OnUpdateDocumentCommand(doc.get(), 24027, host).enabled, s.bayer);
         lumivex::BatchMainWindow f = Frame();
         f.panelShown = s.panel;
         f.previewDialogOpen = s.preview;
@@ -258,7 +260,7 @@ TEST_F(Batch, EnablingFollowsTheStateAndTheRegisteredDialog) {
     EXPECT_EQ(lumivex::OnMainWindowBatchCommand(23074, Frame()), 0);
     EXPECT_EQ(dialogs.made.size(), made);
     // Commands whose handler is not built here stay disabled.
-    for (unsigned id : {23073u, 23034u, 23312u, 24024u, 24027u})
+    for (unsigned id : {23034u, 23312u, 24024u})
         EXPECT_FALSE(lumivex::OnUpdateMainWindowBatchCommand(id, Frame())) << id;
 }
 

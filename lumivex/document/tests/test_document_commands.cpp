@@ -28,6 +28,7 @@ const std::map<unsigned, std::string>& ExpectedDialogs() {
         {22911, "CDlgBatchIndiviDarkFlat"},
         {22857, "CDlgBatchCommonDarkFlat"},
         {23073, "CDlgBatchStack"},
+        {24027, "CDlgBatchPixelMapping"},
         {22999, "CQorProc"},
         {24016, "CDlgPixelMapping"},
         {22813, "CDlgCalculate"},
@@ -66,7 +67,7 @@ const std::map<unsigned, int>& ExpectedModes() {
 
 // The rows whose handlers come with the panel, batch and further
 // processing commands, and the star-point measurement.
-const std::set<unsigned> kWaiting{23403, 23087, 22936, 24027, 22860, 22997, 22913, 22862, 22897, 23098,
+const std::set<unsigned> kWaiting{23403, 23087, 22936, 22860, 22997, 22913, 22862, 22897, 23098,
                                   23014, 24010, 22869, 24019, 24034, 24035, 24036, 22847, 22848};
 
 // Typed-registry fakes that count their runs.
@@ -356,6 +357,7 @@ bool Expected(unsigned id, const State& s, const CLumivexDoc& doc) {
         case 22867: return doc.OnUpdateResume();
         case 57602: return !s.preview;
         case 23011: return !s.panel && inactive;
+        case 24027:
         case 24031: return !s.panel && !s.preview && s.bar != 1 && s.bar != 3;
         case 23003:  // no reference point
         case 23073:
