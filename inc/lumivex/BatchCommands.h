@@ -44,6 +44,18 @@ public:
     virtual CLumivexDoc* GetDocument() const = 0;
 };
 
+// The workflow batch dialog beyond IProcessingDialog: its parent window,
+// the workflow bar whose steps it runs over the files, and the progress
+// pump (while the flag is set, the main window's progress handler
+// dispatches the pump window's messages).
+class LUMIVEX_DOCUMENT_CORE_EXPORT IBatchWorkFlowDialog {
+public:
+    virtual ~IBatchWorkFlowDialog();
+    virtual void SetParentWindow(msg::WindowHandle parent) = 0;
+    virtual void SetWorkFlowBar(IWorkFlowBar* bar) = 0;
+    virtual void SetProgressPump(bool* pumping, msg::WindowHandle window) = 0;
+};
+
 inline constexpr unsigned kBatchNoiseCut = 23011;
 inline constexpr unsigned kBatchPosition = 23003;
 inline constexpr unsigned kBatchBrighter = 23074;
@@ -70,7 +82,9 @@ struct BatchMainWindow {
     std::string newDocumentTitle;
     bool panelShown = false;
     bool previewDialogOpen = false;
-    const IWorkFlowBar* bar = nullptr;  // null: no workflow bar
+    IWorkFlowBar* bar = nullptr;  // null: no workflow bar
+    bool* pumpFlag = nullptr;
+    msg::WindowHandle pumpWindow;
     int* newDocumentCounter = nullptr;  // null: none kept
     msg::WindowHandle mainWindow;
 };
@@ -90,11 +104,13 @@ LUMIVEX_DOCUMENT_CORE_EXPORT int OnDocumentBatchCommand(CLumivexDoc& doc, unsign
 LUMIVEX_DOCUMENT_CORE_EXPORT bool OnUpdateDocumentBatchCommand(const CLumivexDoc& doc, unsigned id);
 
 // The main window's handlers of 23074, 23075, 24013, 23073, 22857, 22911,
-// 24027 and 24031 (no document). 1 when the dialog ran.
+// 24027, 24031 and 23034 (no document; the workflow batch is the main
+// window's also while an image is active). 1 when the dialog ran.
 LUMIVEX_DOCUMENT_CORE_EXPORT int OnMainWindowBatchCommand(unsigned id, const BatchMainWindow& frame);
 // The main window's update handler of its batch commands: its dialog is
 // registered, no panel shows, no preview dialog is open and the workflow
-// bar neither records, previews nor runs.
+// bar neither records, previews nor runs; the workflow batch also needs a
+// step in the bar.
 LUMIVEX_DOCUMENT_CORE_EXPORT bool OnUpdateMainWindowBatchCommand(unsigned id, const BatchMainWindow& frame);
 
 }  // namespace lumivex

@@ -12,6 +12,7 @@ namespace lumivex {
 
 IBatchSampleDialog::~IBatchSampleDialog() = default;
 IBatchStackDialog::~IBatchStackDialog() = default;
+IBatchWorkFlowDialog::~IBatchWorkFlowDialog() = default;
 
 namespace {
 
@@ -123,6 +124,7 @@ const char* BatchDialogClass(unsigned id) noexcept {
         case kBatchPixelMapping: return "CDlgBatchPixelMapping";
         case kBatchBayerToRgb: return "CDlgBatchBayerToRgb";
         case kBatchInterpreter: return "CDlgBatchInterpreter";
+        case kBatchWorkFlowCommand: return "CDlgBatchWorkFlow";
         default: return "";
     }
 }
@@ -223,6 +225,16 @@ int OnMainWindowBatchCommand(unsigned id, const BatchMainWindow& frame) {
             return 1;
         }
         case kBatchPixelMapping: return RunPixelMappingBatch(nullptr, frame.manager, frame.appDataPath);
+        case kBatchWorkFlowCommand: {
+            auto dialog = MakeDialog(id, frame.manager);
+            auto* flow = dynamic_cast<IBatchWorkFlowDialog*>(dialog.get());
+            if (!flow) return 0;
+            flow->SetParentWindow(frame.mainWindow);
+            flow->SetWorkFlowBar(frame.bar);
+            flow->SetProgressPump(frame.pumpFlag, frame.pumpWindow);
+            (void)dialog->DoModal();
+            return 1;
+        }
         case kBatchStack: {
             auto dialog = MakeDialog(id, frame.manager);
             auto* stack = dynamic_cast<IBatchStackDialog*>(dialog.get());
@@ -266,6 +278,9 @@ bool OnUpdateMainWindowBatchCommand(unsigned id, const BatchMainWindow& frame) {
         case kBatchIndiviDarkFlat:
         case kBatchPixelMapping:
         case kBatchBayerToRgb: break;
+        case kBatchWorkFlowCommand:
+            if (!frame.bar || frame.bar->GetStepCount() <= 0) return false;
+            break;
         default: return false;  // not built here: no command that does nothing
     }
     if (frame.panelShown || !ProcessingDialogs::Has(BatchDialogClass(id))) return false;

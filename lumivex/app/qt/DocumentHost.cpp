@@ -512,6 +512,7 @@ BatchMainWindow CDocumentHost::BatchFrame(bool withTitle) {
     f.bar = &workflow_;
     f.newDocumentCounter = &frame_.NewDocumentCounter();
     f.mainWindow = mainWindow_;
+    f.pumpWindow = progress_;
     return f;
 }
 

@@ -1,7 +1,7 @@
 // The calibration libraries' dialogs under their class names, the main
 // window's dark, flat and pixel-mapping library commands (23029, 24030,
-// 24024) through them and its custom composite (24013); the colour questions
-// through the program's colour picker.
+// 24024) through them, its custom composite (24013) and workflow batch
+// (23034); the colour questions through the program's colour picker.
 #include "LumivexApp.h"
 
 #include "DocumentHost.h"
@@ -134,12 +134,13 @@ void CLumivexApp::BindLibraryCommands() {
               return lumivex::RunOn<CPrcPixelMappingLibrary>(
                   l, manager, lumivex::ICalibrationLibraryDialog::kPixelMappingLibrary, 0);
           }});
-    // The custom composite has no document handler.
-    frame_->SetCommandHandler(static_cast<int>(kBatchCustom), [this] {
-        if (docs_ && OnUpdateMainWindowBatchCommand(kBatchCustom, docs_->BatchFrame(false)))
-            (void)OnMainWindowBatchCommand(kBatchCustom, docs_->BatchFrame(true));
-        UpdateCommandStates();
-    });
+    // The custom composite and the workflow batch have no document handler.
+    for (const unsigned id : {kBatchCustom, kBatchWorkFlowCommand})
+        frame_->SetCommandHandler(static_cast<int>(id), [this, id] {
+            if (docs_ && OnUpdateMainWindowBatchCommand(id, docs_->BatchFrame(false)))
+                (void)OnMainWindowBatchCommand(id, docs_->BatchFrame(true));
+            UpdateCommandStates();
+        });
     // Every colour the main window and the views ask for.
     frame_->SetColourPicker([this](lumivex::Colour start, const QString& title) -> std::optional<lumivex::Colour> {
         lumivex::CDlgQorColor dlg(start, frame_.get());

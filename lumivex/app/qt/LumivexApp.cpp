@@ -1070,8 +1070,9 @@ void CLumivexApp::UpdateCommandStates() {
     // workflow bar.
     if (docs_) docs_->UpdateMainWindowCommands();
     // The main window's own batch commands.
-    if (QAction* a = frame_->CommandAction(static_cast<int>(kBatchCustom)))
-        a->setEnabled(docs_ && OnUpdateMainWindowBatchCommand(kBatchCustom, docs_->BatchFrame(false)));
+    for (const unsigned id : {kBatchCustom, kBatchWorkFlowCommand})
+        if (QAction* a = frame_->CommandAction(static_cast<int>(id)))
+            a->setEnabled(docs_ && OnUpdateMainWindowBatchCommand(id, docs_->BatchFrame(false)));
     if (QAction* a = frame_->CommandAction(static_cast<int>(kPixelMappingLibraryCommand))) {
         const BatchMainWindow f = docs_ ? docs_->BatchFrame(false) : BatchMainWindow{};
         a->setEnabled(docs_ && DialogRegistry::Has(ICalibrationLibraryDialog::kPixelMappingLibrary) &&

@@ -101,7 +101,7 @@ protected:
         }
         host.appData = "/app/";
     }
-    lumivex::BatchMainWindow Frame() const {
+    lumivex::BatchMainWindow Frame() {
         lumivex::BatchMainWindow f;
         f.manager = manager;
         f.appDataPath = "/frame/";
@@ -260,8 +260,7 @@ TEST_F(Batch, EnablingFollowsTheStateAndTheRegisteredDialog) {
     EXPECT_EQ(lumivex::OnMainWindowBatchCommand(23074, Frame()), 0);
     EXPECT_EQ(dialogs.made.size(), made);
     // Commands whose handler is not built here stay disabled.
-    for (unsigned id : {23034u, 23312u, 24024u})
-        EXPECT_FALSE(lumivex::OnUpdateMainWindowBatchCommand(id, Frame())) << id;
+    for (unsigned id : {23312u, 24024u}) EXPECT_FALSE(lumivex::OnUpdateMainWindowBatchCommand(id, Frame())) << id;
 }
 
 TEST_F(Batch, TheStackRunsOnAWorkingDocumentThatAlwaysCloses) {
@@ -312,6 +311,42 @@ TEST_F(Batch, TheStackRunsOnAWorkingDocumentThatAlwaysCloses) {
     EXPECT_EQ(run.counter, 9);
     EXPECT_EQ(counter, 10);
     EXPECT_EQ(docs.GetDocumentCount(), open - 1);
+}
+
+class FlowFake : public FakeDialog, public lumivex::IBatchWorkFlowDialog {
+public:
+    FlowFake(Dialogs& dialogs, std::vector<std::string>& log) : FakeDialog("CDlgBatchWorkFlow", dialogs), log_(log) {}
+    void SetParentWindow(lumivex::msg::WindowHandle parent) override { log_.push_back(parent ? "parent" : "none"); }
+    void SetWorkFlowBar(lumivex::IWorkFlowBar* bar) override { log_.push_back(bar ? "bar" : "no bar"); }
+    void SetProgressPump(bool* pumping, lumivex::msg::WindowHandle) override {
+        log_.push_back(pumping ? "pump" : "no pump");
+    }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST_F(Batch, TheWorkFlowBatchNeedsAStepAndGetsTheBar) {
+    ProcessingDialogs::Register("CDlgBatchWorkFlow", [&](const lumivex::ProcessingDialogContext&) {
+        return std::make_unique<FlowFake>(dialogs, log);
+    });
+    bool pumping = false;
+    lumivex::BatchMainWindow f = Frame();
+    f.mainWindow = frame.MainWindow();
+    f.pumpFlag = &pumping;
+    // An empty workflow has nothing to run over the files.
+    EXPECT_FALSE(lumivex::OnUpdateMainWindowBatchCommand(23034, f));
+    cmdTools.bar.steps = 2;
+    EXPECT_TRUE(lumivex::OnUpdateMainWindowBatchCommand(23034, f));
+    cmdTools.bar.processing = true;
+    EXPECT_FALSE(lumivex::OnUpdateMainWindowBatchCommand(23034, f));
+    cmdTools.bar.processing = false;
+    f.bar = nullptr;
+    EXPECT_FALSE(lumivex::OnUpdateMainWindowBatchCommand(23034, f));
+    f.bar = &cmdTools.bar;
+    EXPECT_EQ(lumivex::OnMainWindowBatchCommand(23034, f), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"parent", "bar", "pump"}));
+    EXPECT_EQ(dialogs.Last()->run, "modal");
 }
 
 }  // namespace
