@@ -44,6 +44,8 @@ public:
     // The main window's own update handler of a command it rules (the
     // batch commands).
     virtual bool IsMainWindowCommandEnabled(unsigned /*id*/) const { return false; }
+    // The main window's running new-document counter (null: none).
+    virtual int* NewDocumentCounter() { return nullptr; }
 };
 
 // --- Dialogs of the typed registry that the commands run ---

@@ -1,6 +1,7 @@
 // The document's command index: the rows, their enabling and the dispatch.
 #include "lumivex/DocumentCommands.h"
 
+#include "lumivex/BatchCommands.h"
 #include "lumivex/MainWindowMessages.h"
 
 #include <map>
@@ -62,6 +63,19 @@ struct RowMaker {
             (doc.*member)();
             return 1;
         };
+        return *this;
+    }
+    // A batch command: its dialog, its handler and, for the rows it rules,
+    // the document's update handler.
+    RowMaker& Batch(unsigned id) {
+        Dialog(BatchDialogClass(id));
+        c.run = [id](CLumivexDoc& doc, const ImageParameters*, const char*, DocCommandHost& host) {
+            return OnDocumentBatchCommand(doc, id, host);
+        };
+        if (c.rule == DocRule::Own)
+            c.update = [id](const CLumivexDoc& doc, DocCommandHost&) {
+                return Ui{OnUpdateDocumentBatchCommand(doc, id), false};
+            };
         return *this;
     }
     RowMaker& Update(DocCommandUpdate update) {
@@ -347,21 +361,28 @@ std::vector<DocCommand> MakeTable() {
     // Batch: the batch dialogs' handlers; five of them have the main
     // window's update handler only.
     add(RowMaker(23073, "ID_BTC_STACK", "コンポジット(&C)...", "", "OnBtcStack", R::MainWindow)
-            .Owner(DocOwner::MainWindow));
+            .Owner(DocOwner::MainWindow)
+            .Batch(23073));
     add(RowMaker(23074, "ID_BTC_BRIGHTER", "比較明コンポジット(&B)...", "", "OnBtcBrighter", R::MainWindow)
-            .Owner(DocOwner::MainWindow));
+            .Owner(DocOwner::MainWindow)
+            .Batch(23074));
     add(RowMaker(23075, "ID_BTC_METCALF", "メトカーフコンポジット(&T)...", "", "OnBtcMetcalf", R::MainWindow)
-            .Owner(DocOwner::MainWindow));
-    add(RowMaker(24027, "ID_BTC_PIXELMAPPING", "ピクセルマッピング(&X)...", "", "OnBtcPixelMapping", R::Own));
-    add(RowMaker(24031, "ID_BTC_BAYERTORGB", "ベイヤー・RGB変換(&Y)...", "", "OnBtcBayerToRgb", R::Own));
-    add(RowMaker(23003, "ID_BTC_POSITION", "基準点指定(&P)...", "", "OnBtcPosition", R::Own));
-    add(RowMaker(23011, "ID_BTC_NOISECUT", "ホット/クールピクセル除去(&N)...", "", "OnBtcNoiseCut", R::Own));
+            .Owner(DocOwner::MainWindow)
+            .Batch(23075));
+    add(RowMaker(24027, "ID_BTC_PIXELMAPPING", "ピクセルマッピング(&X)...", "", "OnBtcPixelMapping", R::Own)
+            .Batch(24027));
+    add(RowMaker(24031, "ID_BTC_BAYERTORGB", "ベイヤー・RGB変換(&Y)...", "", "OnBtcBayerToRgb", R::Own).Batch(24031));
+    add(RowMaker(23003, "ID_BTC_POSITION", "基準点指定(&P)...", "", "OnBtcPosition", R::Own).Batch(23003));
+    add(RowMaker(23011, "ID_BTC_NOISECUT", "ホット/クールピクセル除去(&N)...", "", "OnBtcNoiseCut", R::Own)
+            .Batch(23011));
     add(RowMaker(22911, "ID_BTC_INDIVI_DARKFLAT", "個別ダーク/フラット補正(&E)...", "", "OnBtcIndiviDarkFlat",
                  R::MainWindow)
-            .Owner(DocOwner::MainWindow));
+            .Owner(DocOwner::MainWindow)
+            .Batch(22911));
     add(RowMaker(22857, "ID_BTC_COMMON_DARKFLAT", "共通ダーク/フラット補正(&M)...", "", "OnBtcCommonDarkFlat",
                  R::MainWindow)
-            .Owner(DocOwner::MainWindow));
+            .Owner(DocOwner::MainWindow)
+            .Batch(22857));
 
     // Tools.
     add(RowMaker(22860, "ID_BLINK", "ブリンクコンパレータ(&B)...", "", "OnBlink", R::ProcessingNoRec));

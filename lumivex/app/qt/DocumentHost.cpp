@@ -490,6 +490,32 @@ WorkFlowBarHooks CDocumentHost::FrameHooks() {
 
 void CDocumentHost::ProcessingServices::ActivateMainWindow() { host->frame_.activateWindow(); }
 
+std::string CDocumentHost::ProcessingServices::AppDataPath() const {
+    // The program's user data folder, as the library commands use it.
+    std::string folder = host->frame_.UserDataFolder().string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+int* CDocumentHost::ProcessingServices::NewDocumentCounter() { return &host->frame_.NewDocumentCounter(); }
+
+BatchMainWindow CDocumentHost::BatchFrame(bool withTitle) {
+    BatchMainWindow f;
+    f.manager = manager_;
+    f.snapshots = SnapshotRegistry();
+    f.appDataPath = processing_.AppDataPath();
+    f.gamma = GetMonitorGamma();
+    f.backColour = GetBackColor();
+    if (withTitle) f.newDocumentTitle = GetNewDocumentTitle();
+    f.panelShown = IsPanelShown();
+    f.previewDialogOpen = IsPreviewDialogOpen();
+    f.bar = &workflow_;
+    f.newDocumentCounter = &frame_.NewDocumentCounter();
+    f.mainWindow = mainWindow_;
+    f.pumpWindow = progress_;
+    return f;
+}
+
 bool CDocumentHost::OnWorkFlowBarCommand(unsigned id) {
     // The controls that work on the active image reach its document's rows
     // of the command index; without a document window, no handler.

@@ -30,6 +30,7 @@
 #include "lumivex/ModeTools.h"
 #include "lumivex/MainWindowMessages.h"
 #include "lumivex/MainWindowCommands.h"
+#include "lumivex/BatchCommands.h"
 #include "lumivex/DocumentCommands.h"
 #include "lumivex/ProcessingCommands.h"
 
@@ -114,6 +115,9 @@ public:
     ProcessingHost& Processing() noexcept { return processing_; }
     // The same as the document commands' host (DocumentCommands.h).
     DocCommandHost& Commands() noexcept { return processing_; }
+    // What the batch dialogs receive from the main window; the new-document
+    // title only when asked for, since taking it uses up a number.
+    BatchMainWindow BatchFrame(bool withTitle);
     // The enabling and check marks of the main window's bar toggles and
     // colour commands, by the panel window and the workflow bar.
     void UpdateMainWindowCommands();
@@ -313,6 +317,11 @@ private:
         // The dialog that takes the views' eyedropper picks while it runs.
         void SetSpuitTarget(IProcessingDialog* dialog) override { host->spuitTarget_ = dialog; }
         Colour BackColour() const override { return host->GetBackColor(); }
+        std::string AppDataPath() const override;
+        int* NewDocumentCounter() override;
+        bool IsMainWindowCommandEnabled(unsigned id) const override {
+            return OnUpdateMainWindowBatchCommand(id, host->BatchFrame(false));
+        }
     };
 
     CMainFrame& frame_;

@@ -1,8 +1,12 @@
-// The calibration libraries' dialogs under their class names, and the main
-// window's dark and flat library commands (23029, 24030) through them; the
-// colour questions through the program's colour picker.
+// The calibration libraries' dialogs under their class names, the main
+// window's dark, flat and pixel-mapping library commands (23029, 24030,
+// 24024) through them, its custom composite (24013) and workflow batch
+// (23034); the colour questions through the program's colour picker.
 #include "LumivexApp.h"
 
+#include "DocumentHost.h"
+
+#include "lumivex/BatchCommands.h"
 #include "lumivex/CalibrationCommands.h"
 #include "lumivex/LibraryDialogs.h"
 #include "lumivex/qt/DocumentDialogs.h"
@@ -70,7 +74,8 @@ private:
 };
 
 template <class Library>
-int RunOn(ICalibrationLibrary& held, const std::shared_ptr<CVmManager>& manager, const char* dialogClass) {
+int RunOn(ICalibrationLibrary& held, const std::shared_ptr<CVmManager>& manager, const char* dialogClass,
+          int selectMode = -1) {
     auto* library = dynamic_cast<HeldLibrary<Library>*>(&held);
     auto dialog = DialogRegistry::Make<ICalibrationLibraryDialog>(dialogClass);
     if (!library || !dialog) return IDocumentDialog::kCancel;
@@ -78,6 +83,7 @@ int RunOn(ICalibrationLibrary& held, const std::shared_ptr<CVmManager>& manager,
         dialog->Setup(manager, &library->library, nullptr);
     else
         dialog->Setup(manager, nullptr, &library->library);
+    if (selectMode >= 0) dialog->SetSelectMode(selectMode);
     return dialog->DoModal();
 }
 
@@ -121,6 +127,20 @@ void CLumivexApp::BindLibraryCommands() {
                      return lumivex::RunOn<CPrcFlatLibrary>(l, manager,
                                                             lumivex::ICalibrationLibraryDialog::kFlatLibrary);
                  }});
+    // The pixel-mapping library is managed here, no map is chosen.
+    bind(kPixelMappingLibraryCommand,
+         {[manager] { return std::make_unique<lumivex::HeldLibrary<CPrcPixelMappingLibrary>>(manager); },
+          [manager](lumivex::ICalibrationLibrary& l) {
+              return lumivex::RunOn<CPrcPixelMappingLibrary>(
+                  l, manager, lumivex::ICalibrationLibraryDialog::kPixelMappingLibrary, 0);
+          }});
+    // The custom composite and the workflow batch have no document handler.
+    for (const unsigned id : {kBatchCustom, kBatchWorkFlowCommand})
+        frame_->SetCommandHandler(static_cast<int>(id), [this, id] {
+            if (docs_ && OnUpdateMainWindowBatchCommand(id, docs_->BatchFrame(false)))
+                (void)OnMainWindowBatchCommand(id, docs_->BatchFrame(true));
+            UpdateCommandStates();
+        });
     // Every colour the main window and the views ask for.
     frame_->SetColourPicker([this](lumivex::Colour start, const QString& title) -> std::optional<lumivex::Colour> {
         lumivex::CDlgQorColor dlg(start, frame_.get());

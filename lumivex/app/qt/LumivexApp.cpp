@@ -7,10 +7,13 @@
 #include "DocumentHost.h"
 #include "UpdaterAlerts.h"
 #include "lumivex/AppCommands.h"
+#include "lumivex/BatchCommands.h"
+#include "lumivex/CalibrationCommands.h"
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
 #include "lumivex/DocumentCommands.h"
 #include "lumivex/FrameCommands.h"
+#include "lumivex/LibraryDialogs.h"
 #include "lumivex/qt/DlgTextBox.h"
 #include "lumivex/qt/FrameRibbon.h"
 #include "lumivex/qt/ImageView.h"
@@ -616,6 +619,9 @@ void CLumivexApp::BindCommands() {
                 // mark of a modified document.
                 if (id == kFileSaveCommand || id == kFileSaveAsCommand) docs_->RefreshTitles(true);
                 if (id == 57643 || id == 57644) docs_->RefreshTitles(false);
+            } else if (docs_ && OnUpdateMainWindowBatchCommand(id, docs_->BatchFrame(false))) {
+                // A batch command without an image window is the main window's.
+                (void)OnMainWindowBatchCommand(id, docs_->BatchFrame(true));
             }
             UpdateCommandStates();
         });
@@ -1028,7 +1034,9 @@ void CLumivexApp::UpdateCommandStates() {
     for (const DocCommand& row : DocumentCommands()) {
         QAction* a = frame_->CommandAction(static_cast<int>(row.id));
         if (!a) continue;
-        const CommandUi ui = OnUpdateDocumentCommand(doc.get(), row.id, docs_->Commands());
+        CommandUi ui = OnUpdateDocumentCommand(doc.get(), row.id, docs_->Commands());
+        // Without an image window the batch commands are the main window's.
+        if (!doc && docs_) ui.enabled = OnUpdateMainWindowBatchCommand(row.id, docs_->BatchFrame(false));
         a->setEnabled(ui.enabled);
         if (a->isCheckable()) a->setChecked(ui.checked);
     }
@@ -1061,6 +1069,16 @@ void CLumivexApp::UpdateCommandStates() {
     // The bar toggles and colour commands by the panel window and the
     // workflow bar.
     if (docs_) docs_->UpdateMainWindowCommands();
+    // The main window's own batch commands.
+    for (const unsigned id : {kBatchCustom, kBatchWorkFlowCommand})
+        if (QAction* a = frame_->CommandAction(static_cast<int>(id)))
+            a->setEnabled(docs_ && OnUpdateMainWindowBatchCommand(id, docs_->BatchFrame(false)));
+    if (QAction* a = frame_->CommandAction(static_cast<int>(kPixelMappingLibraryCommand))) {
+        const BatchMainWindow f = docs_ ? docs_->BatchFrame(false) : BatchMainWindow{};
+        a->setEnabled(docs_ && DialogRegistry::Has(ICalibrationLibraryDialog::kPixelMappingLibrary) &&
+                      OnUpdateCalibrationLibrary(f.panelShown, f.previewDialogOpen, IsWorkFlowRecording(*f.bar),
+                                                 IsWorkFlowPreviewing(*f.bar), IsWorkFlowRunning(*f.bar)));
+    }
     // The application's rules over the frame's state.
     for (int id : {kFileNewCommand, kFileOpenCommand, kFileOpenTypeCommand, kCloseAllCommand, kAppExitCommand,
                    kDuplicateCommand, kFullScreenCommand}) {

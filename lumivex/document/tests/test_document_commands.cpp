@@ -20,6 +20,15 @@ using lumivex::FindDocumentCommand;
 // The dialog class each of the geometry, composite and mask rows waits for.
 const std::map<unsigned, std::string>& ExpectedDialogs() {
     static const std::map<unsigned, std::string> m{
+        {23074, "CDlgBatchBrighter"},
+        {23075, "CDlgBatchMetcalf"},
+        {24031, "CDlgBatchBayerToRgb"},
+        {23003, "CDlgBatchPosition"},
+        {23011, "CDlgBatchNoiseCut"},
+        {22911, "CDlgBatchIndiviDarkFlat"},
+        {22857, "CDlgBatchCommonDarkFlat"},
+        {23073, "CDlgBatchStack"},
+        {24027, "CDlgBatchPixelMapping"},
         {22999, "CQorProc"},
         {24016, "CDlgPixelMapping"},
         {22813, "CDlgCalculate"},
@@ -58,8 +67,7 @@ const std::map<unsigned, int>& ExpectedModes() {
 
 // The rows whose handlers come with the panel, batch and further
 // processing commands, and the star-point measurement.
-const std::set<unsigned> kWaiting{23403, 23087, 22936, 23073, 23074, 23075, 24027, 24031, 23003,
-                                  23011, 22911, 22857, 22860, 22997, 22913, 22862, 22897, 23098,
+const std::set<unsigned> kWaiting{23403, 23087, 22936, 22860, 22997, 22913, 22862, 22897, 23098,
                                   23014, 24010, 22869, 24019, 24034, 24035, 24036, 22847, 22848};
 
 // Typed-registry fakes that count their runs.
@@ -212,11 +220,13 @@ TEST_F(DocumentIndex, OperationIdentifiersReachTheirHandlers) {
 // effect shows.
 TEST_F(DocumentIndex, EveryRowDispatchedByIdReachesItsHandler) {
     RegisterAll();
+    host.mainWindowEnabled = {23074, 23075, 22911, 22857, 23073};
     auto grey = Doc(16, 12, false);
     auto colour = Doc(16, 12, true);
     for (const DocCommand& row : DocumentCommands()) {
         if (!row.run || row.source == lumivex::DialogSource::None) continue;
         SCOPED_TRACE(std::to_string(row.id) + " " + row.handler);
+        grey->m_pImage->SetStdPt(0, CfPoint(3, 3));  // the reference-point batch
         dialogs.made.clear();
         typed = {};
         // Every question answered Yes; a selection for the crop.
@@ -346,6 +356,15 @@ bool Expected(unsigned id, const State& s, const CLumivexDoc& doc) {
         case 57604: return doc.OnUpdateFileSaveAs();
         case 22867: return doc.OnUpdateResume();
         case 57602: return !s.preview;
+        case 23011: return !s.panel && inactive;
+        case 24027:
+        case 24031: return !s.panel && !s.preview && s.bar != 1 && s.bar != 3;
+        case 23003:  // no reference point
+        case 23073:
+        case 23074:  // the main window's rule: no in this matrix
+        case 23075:
+        case 22911:
+        case 22857: return false;
         case 57643:
         case 57644: return doc.OnUpdateEditUndo().enabled;
         default: ADD_FAILURE() << "no rule for " << id; return false;
@@ -412,13 +431,15 @@ TEST_F(DocumentIndex, EachCommandIsEnabledExactlyByItsRuleOverTheStateMatrix) {
 }
 
 TEST_F(DocumentIndex, MainWindowRulesDecideTheBatchRowsOnceTheirHandlersExist) {
-    // The batch handlers are not built: the main window's yes does not
-    // enable them.
+    // The main window's answer decides the rows it rules.
+    RegisterAll();
     auto doc = Doc();
-    host.mainWindowEnabled = {23073, 23074, 23075, 22911, 22857};
-    for (unsigned id : host.mainWindowEnabled) {
+    for (unsigned id : {23074u, 23075u, 22911u, 22857u, 23073u}) {
+        host.mainWindowEnabled = {};
         EXPECT_FALSE(lumivex::OnUpdateDocumentCommand(doc.get(), id, host).enabled) << id;
         EXPECT_EQ(lumivex::ExecuteDocumentCommand(*doc, id, host), 0) << id;
+        host.mainWindowEnabled = {id};
+        EXPECT_TRUE(lumivex::OnUpdateDocumentCommand(doc.get(), id, host).enabled) << id;
     }
 }
 
