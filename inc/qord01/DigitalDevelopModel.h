@@ -86,6 +86,38 @@ public:
     // One band (rect) or the whole image (null).
     void Process(CZylImage& target, CZylImage& source, const CRect* rect, int progress) const;
 
+    // --- The window's value rules ---
+
+    // Message numbers of a refused OK (0 when the values are accepted).
+    enum : int { kLevelsCrossed = 8136, kGammaOutOfRange = 8137, kEdgeOutOfRange = 8152 };
+    [[nodiscard]] int CheckValues() const;
+    // An interactive opening on the target: the histogram shows twice each
+    // channel's display range, the levels and the levels to restore are
+    // the display levels, the highlight the display maximum of plane 0, the
+    // development on and every gamma 1.0.
+    void OpenInteractive(const CZylImage& target, int paletteChannel);
+    // Bin position of a value over the shown histogram range.
+    int ValueToPos(double value, int histWidth) const;
+    // The zoom buttons: enabled states and the new range of the channel.
+    bool CanZoomIn() const;
+    bool CanZoomOut(int histWidth) const;
+    void ZoomIn();
+    void ZoomOut();
+    // The gamma slider: its range, the position of a gamma and the gamma of
+    // a position, in the plain or the after-development mode.
+    static int GammaSliderMin(bool after) { return after ? -1500 : -1000; }
+    static int GammaSliderMax(bool after) { return after ? 1500 : 1000; }
+    static int GammaSliderPos(double g, bool after);
+    static double GammaFromSlider(int pos, bool after);
+    // The gamma spin: a delta below 1 raises the value.
+    static double GammaSpin(double g, int delta, bool after);
+    // A change of the shown value of the selected channel, stored into its
+    // entry; with the channel RGB and "SeamlessRGB" on, carried to R, G and
+    // B (edges and gammas copied, levels carried through the target's
+    // display levels).
+    enum class Linked { LevelMin, LevelMax, Edge, Gamma };
+    void StoreShown(const CZylImage& target, Linked what, bool seamless);
+
     // v carried from plane 0's display levels to plane p's.
     static double Carry(const CZylImage& target, double v, int plane);
 

@@ -307,3 +307,93 @@ TEST(DigitalDevelopHost, ReplayMatchesTheOperationAndRecordsOneStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DigitalDevelopModel, WindowValueRules) {
+    auto image = LevelledImage(3);
+    DigitalDevelopModel m;
+    m.OpenInteractive(*image, 0);
+    EXPECT_EQ(m.develop, 1);
+    EXPECT_EQ(m.histMaxCh, (Array4{2000, 2000, 500, 1650}));
+    EXPECT_EQ(m.highLightVal, 1000);
+
+    // Linked level minimum 100: R 100, G 120 of 100..300; without the
+    // seamless carry only the linked entry changes.
+    m.levelMin = 100;
+    m.StoreShown(*image, DigitalDevelopModel::Linked::LevelMin, true);
+    EXPECT_EQ(m.levelMinCh[1], 100);
+    EXPECT_DOUBLE_EQ(m.levelMinCh[2], 120);
+    m.edge = 2.5;
+    m.StoreShown(*image, DigitalDevelopModel::Linked::Edge, true);
+    EXPECT_EQ(m.edgeCh, (Array4{2.5, 2.5, 2.5, 2.5}));
+    m.levelMin = 300;
+    m.StoreShown(*image, DigitalDevelopModel::Linked::LevelMin, false);
+    EXPECT_EQ(m.levelMinCh[0], 300);
+    EXPECT_EQ(m.levelMinCh[1], 100);
+    // The gamma switched off puts 1.0 in force for the channel.
+    m.gamma = 2.0;
+    m.gammaOn = 0;
+    m.StoreShown(*image, DigitalDevelopModel::Linked::Gamma, false);
+    EXPECT_EQ(m.gammaCh[0], 1.0);
+
+    // Zoom around levels 200..400 in 0..1000, then out from 0..1000.
+    m.histMin = 0, m.histMax = 1000, m.levelMin = 200, m.levelMax = 400, m.highLight = 300;
+    EXPECT_TRUE(m.CanZoomIn());
+    m.ZoomIn();
+    EXPECT_EQ(m.histMin, 50);
+    EXPECT_EQ(m.histMax, 550);
+    EXPECT_EQ(m.histMinCh[0], 50);
+    m.histMin = 0, m.histMax = 1000;
+    m.ZoomOut();
+    EXPECT_EQ(m.histMin, -200);
+    EXPECT_EQ(m.histMax, 1200);
+    // A highlight beyond the levels keeps the zoom-in open longer.
+    m.histMin = 0, m.histMax = 500, m.levelMin = 0, m.levelMax = 400, m.highLight = 600;
+    EXPECT_FALSE(m.CanZoomIn());
+    EXPECT_TRUE(m.CanZoomOut(256));
+    m.levelMax = 10;
+    EXPECT_FALSE(m.CanZoomOut(256));
+
+    // The gamma slider of the two modes; the after-development ends read
+    // exactly 0.8 and 2.5.
+    struct Slide {
+        int pos;
+        bool after;
+        double gamma;
+    };
+    for (const Slide& s : {Slide{1500, true, 2.5}, Slide{-1500, true, 0.8}, Slide{750, true, 1.75}, Slide{0, true, 1.0},
+                           Slide{1000, false, 10.0}, Slide{-1000, false, 0.1}, Slide{301, false, 1.999}}) {
+        EXPECT_DOUBLE_EQ(DigitalDevelopModel::GammaFromSlider(s.pos, s.after), s.gamma) << s.pos << s.after;
+    }
+    EXPECT_EQ(DigitalDevelopModel::GammaSliderPos(2.5, true), 1500);
+    EXPECT_EQ(DigitalDevelopModel::GammaSliderPos(0.8, true), -1500);
+    EXPECT_EQ(DigitalDevelopModel::GammaSliderPos(10.0, false), 1000);
+
+    // The spins: a delta below 1 raises; the after-development steps stop
+    // at 1.0 from either side.
+    EXPECT_DOUBLE_EQ(DigitalDevelopModel::GammaSpin(0.995, 0, true), 1.0);
+    EXPECT_DOUBLE_EQ(DigitalDevelopModel::GammaSpin(1.0, -1, true), 1.1);
+    EXPECT_DOUBLE_EQ(DigitalDevelopModel::GammaSpin(1.05, 1, true), 1.0);
+    EXPECT_DOUBLE_EQ(DigitalDevelopModel::GammaSpin(1.0, 1, true), 0.99);
+    EXPECT_DOUBLE_EQ(DigitalDevelopModel::GammaSpin(10.0, 0, false), 10.0);
+    EXPECT_DOUBLE_EQ(DigitalDevelopModel::GammaSpin(0.1, 2, true), 0.1);
+
+    // OK's checks in their order.
+    m.levelMin = 5, m.levelMax = 5, m.gamma = 20, m.edge = 40;
+    EXPECT_EQ(m.CheckValues(), DigitalDevelopModel::kLevelsCrossed);
+    m.levelMax = 6;
+    EXPECT_EQ(m.CheckValues(), DigitalDevelopModel::kGammaOutOfRange);
+    m.gamma = 10;
+    EXPECT_EQ(m.CheckValues(), DigitalDevelopModel::kEdgeOutOfRange);
+    m.edge = 30;
+    EXPECT_EQ(m.CheckValues(), 0);
+
+    // A grey image stays on the linked channel.
+    auto grey = LevelledImage(1);
+    DigitalDevelopModel g;
+    g.OpenInteractive(*grey, 2);
+    EXPECT_EQ(g.channel, 0);
+}
+
+}  // namespace

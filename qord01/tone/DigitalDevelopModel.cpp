@@ -359,6 +359,117 @@ void DigitalDevelopModel::Process(CZylImage& target, CZylImage& source, const CR
                         progress);
 }
 
+// --- The window's value rules ---
+
+int DigitalDevelopModel::CheckValues() const {
+    if (levelMin >= levelMax) return kLevelsCrossed;
+    if (!(gamma >= 0.1 && gamma <= 10.0)) return kGammaOutOfRange;
+    if (!(edge >= 0.0 && edge <= 30.0)) return kEdgeOutOfRange;
+    return 0;
+}
+
+void DigitalDevelopModel::OpenInteractive(const CZylImage& target, int paletteChannel) {
+    develop = 1;
+    const bool colour = target.GetPlanes() == 3;
+    const int last = colour ? 3 : 0;
+    for (int k = 0; k <= last; ++k) {
+        const int plane = k == 0 ? 0 : k - 1;
+        const double lo = target.GetLevelMin(plane), hi = target.GetLevelMax(plane);
+        const auto i = static_cast<std::size_t>(k);
+        histMinCh[i] = lo;
+        histMaxCh[i] = lo + 2.0 * (hi - lo);
+        levelMinCh[i] = restoreMinCh[i] = lo;
+        levelMaxCh[i] = restoreMaxCh[i] = hi;
+    }
+    channel = colour ? std::clamp(paletteChannel, 0, 3) : 0;
+    highLight = highLightVal = target.GetLevelMax(0);
+    gammaCh.fill(1.0);
+    const auto c = static_cast<std::size_t>(channel);
+    edge = edgeCh[c];
+    gamma = 1.0;
+    histMin = histMinCh[c];
+    histMax = histMaxCh[c];
+    levelMin = levelMinCh[c];
+    levelMax = levelMaxCh[c];
+    mask = {maskR, maskG, maskB};
+    minMaxDone = 0;
+}
+
+int DigitalDevelopModel::ValueToPos(double value, int histWidth) const {
+    const double w = histMax - histMin;
+    if (!(w != 0.0)) return 0;
+    return static_cast<int>(std::trunc((value - histMin) / w * histWidth));
+}
+
+bool DigitalDevelopModel::CanZoomIn() const { return histMax - histMin > std::max(highLight, levelMax) - levelMin; }
+
+bool DigitalDevelopModel::CanZoomOut(int histWidth) const {
+    return ValueToPos(levelMin, histWidth) + 10 < ValueToPos(levelMax, histWidth);
+}
+
+void DigitalDevelopModel::ZoomIn() {
+    const double w = histMax - histMin, c = (levelMin + levelMax) / 2.0;
+    histMin = std::min(c - w / 4.0, levelMin);
+    histMax = std::max(c + w / 4.0, levelMax);
+    const auto k = static_cast<std::size_t>(std::clamp(channel, 0, 3));
+    histMinCh[k] = histMin;
+    histMaxCh[k] = histMax;
+}
+
+void DigitalDevelopModel::ZoomOut() {
+    const double w = histMax - histMin;
+    histMin -= 0.2 * w;
+    histMax += 0.2 * w;
+    const auto k = static_cast<std::size_t>(std::clamp(channel, 0, 3));
+    histMinCh[k] = histMin;
+    histMaxCh[k] = histMax;
+}
+
+int DigitalDevelopModel::GammaSliderPos(double g, bool after) {
+    if (!after) return static_cast<int>(std::trunc(1000.0 * std::log10(g)));
+    if (g >= 1.0) return static_cast<int>(std::trunc(1500.0 * (g - 1.0) / 1.5));
+    return static_cast<int>(std::trunc(1500.0 * (1.0 - g) / -(1.0 - 0.8)));
+}
+
+double DigitalDevelopModel::GammaFromSlider(int pos, bool after) {
+    if (!after) return std::trunc(std::pow(10.0, pos / 1000.0) * 1000.0) / 1000.0;
+    if (pos >= 1500) return 2.5;
+    if (pos <= -1500) return 0.8;
+    const double k = pos < 0 ? 1000.0 * (1.0 - 0.8) : 1000.0 * -1.5;
+    return (1000.0 - std::trunc(std::abs(pos) / 1500.0 * k)) / 1000.0;
+}
+
+double DigitalDevelopModel::GammaSpin(double g, int delta, bool after) {
+    const bool up = delta < 1;
+    if (!after) {
+        g += up ? 0.001 : -0.001;
+    } else if (up) {
+        g = g < 1.0 ? std::min(g + 0.01, 1.0) : g + 0.1;
+    } else {
+        g = g > 1.0 ? std::max(g - 0.1, 1.0) : g - 0.01;
+    }
+    return std::clamp(g, 0.1, 10.0);
+}
+
+void DigitalDevelopModel::StoreShown(const CZylImage& target, Linked what, bool seamless) {
+    const auto c = static_cast<std::size_t>(std::clamp(channel, 0, 3));
+    Array4* a = nullptr;
+    double v = 0.0;
+    switch (what) {
+        case Linked::LevelMin: a = &levelMinCh, v = levelMin; break;
+        case Linked::LevelMax: a = &levelMaxCh, v = levelMax; break;
+        case Linked::Edge: a = &edgeCh, v = edge; break;
+        case Linked::Gamma: a = &gammaCh, v = gammaOn ? gamma : 1.0; break;
+    }
+    (*a)[c] = v;
+    if (c != 0 || !seamless) return;
+    const bool level = what == Linked::LevelMin || what == Linked::LevelMax;
+    const bool colour = target.GetPlanes() == 3;
+    (*a)[1] = v;
+    (*a)[2] = level && colour ? Carry(target, v, 1) : v;
+    (*a)[3] = level && colour ? Carry(target, v, 2) : v;
+}
+
 // --- The window-less host ---
 
 CZylImage* DigitalDevelopHost::Source() const {
