@@ -45,7 +45,12 @@ double Read(QLineEdit* e, int negatives) {
 void Show(QLineEdit* e, double v, int negatives) {
     // A text that already reads as the value stays as typed ("12.").
     if (!e->text().isEmpty() && Read(e, negatives) == v) return;
-    lumivex::DDX_Double(false, e, v, negatives, kEditChars);
+    // An empty edit reads as 0, so the exchange alone would leave a zero
+    // unwritten.
+    if (v == 0.0)
+        e->setText(QString::fromStdString(lumivex::dlg::EditText("%f", v)));
+    else
+        lumivex::DDX_Double(false, e, v, negatives, kEditChars);
 }
 
 }  // namespace

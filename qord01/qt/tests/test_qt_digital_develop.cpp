@@ -71,11 +71,12 @@ private slots:
         const float before = float(image->GetPixel(5, 5, 0));
         CDlgDigitalDvlp dlg;
         dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
-        QString highlight, gammaEnd, gammaLow;
+        QString highlight, edgeShown, gammaEnd, gammaLow;
         bool developOn = false, maskOn = false;
         QTimer::singleShot(0, &dlg, [&] {
             Closer closer{dlg};
             highlight = Item<QLineEdit>(dlg, CDlgDigitalDvlp::kEditHighLight)->text();
+            edgeShown = Item<QLineEdit>(dlg, CDlgDigitalDvlp::kEditEdge)->text();
             developOn = Item<QCheckBox>(dlg, CDlgDigitalDvlp::kCheckDevelop)->isChecked();
             maskOn = dlg.GetDlgItem(CDlgDigitalDvlp::kGroupMask)->isEnabled();
             auto* edge = Item<QLineEdit>(dlg, CDlgDigitalDvlp::kEditEdge);
@@ -96,6 +97,7 @@ private slots:
         });
         QCOMPARE(dlg.DoModeless(), 1);
         QCOMPARE(highlight, QStringLiteral("255"));
+        QCOMPARE(edgeShown, QStringLiteral("0"));
         QVERIFY(developOn);
         QVERIFY(maskOn);
         QCOMPARE(gammaEnd, QStringLiteral("2.5"));
