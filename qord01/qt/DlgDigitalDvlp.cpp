@@ -10,6 +10,7 @@
 #include "qorimg/ZylImage.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,8 +26,8 @@ using Linked = DigitalDevelopModel::Linked;
 namespace {
 
 constexpr int kEditChars = 7;
-// The histogram's bin count the thumbs' positions are measured in.
-constexpr int kHistWidth = 256;
+constexpr int kHistogramWidth = 258;
+constexpr int kHistogramHeight = 110;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -76,6 +77,18 @@ CDlgDigitalDvlp::CDlgDigitalDvlp(QWidget* parent) : CQorPreviewDialog(kTemplate,
 
     auto* levels = new lumivex::CQorGroupBox(Q("レベル調整："), this);
     auto* lg = new QGridLayout(levels);
+    auto* histBox = new QVBoxLayout;
+    hstArea_ = WithId(new QWidget(this), kHistogram);
+    hstArea_->setFixedSize(kHistogramWidth, kHistogramHeight);
+    histBox->addWidget(hstArea_);
+    auto* ends = new QHBoxLayout;
+    hstStart_ = WithId(new lumivex::CQorStatic(QString(), this), kHistMin);
+    hstEnd_ = WithId(new lumivex::CQorStatic(QString(), this), kHistMax);
+    hstEnd_->setAlignment(Qt::AlignRight);
+    ends->addWidget(hstStart_);
+    ends->addWidget(hstEnd_);
+    histBox->addLayout(ends);
+    layout->addLayout(histBox);
     auto level = [this](bool isMin) {
         model_.levelMin = isMin ? Read(levelMin_, 1) : model_.levelMin;
         model_.levelMax = isMin ? model_.levelMax : Read(levelMax_, 1);
@@ -250,6 +263,7 @@ bool CDlgDigitalDvlp::Seamless() const {
 
 bool CDlgDigitalDvlp::OnInitDialog() {
     const bool focus = CQorPreviewDialog::OnInitDialog();
+    histWidth_ = std::max(histogram_.SetWindow(hstArea_), 1);
     const CZylImage* image = GetImage().get();
     if (image) {
         if (fresh_)
@@ -287,7 +301,21 @@ bool CDlgDigitalDvlp::OnInitDialog() {
     return focus;
 }
 
+void CDlgDigitalDvlp::PaintHistogram() {
+    CZylImage* image = Source();
+    if (!image || !opened_) return;
+    // RGB shows the brightness histogram, a channel that plane's bars.
+    const int plane = model_.channel > 0 && image->GetPlanes() == 3 ? model_.channel - 1 : -1;
+    const double zeros[3] = {0, 0, 0};
+    std::string lo, hi;
+    histogram_.Draw(*image, model_.histMin, model_.histMax, zeros, zeros, plane, nullptr, nullptr, lo, hi,
+                    plane < 0 ? 1 : 0, 0);
+    hstStart_->setText(QString::fromStdString(lo));
+    hstEnd_->setText(QString::fromStdString(hi));
+}
+
 void CDlgDigitalDvlp::ShowValues() {
+    PaintHistogram();
     filling_ = true;
     Show(levelMin_, model_.levelMin, 1);
     Show(levelMax_, model_.levelMax, 1);
@@ -310,7 +338,7 @@ void CDlgDigitalDvlp::ShowValues() {
 
 void CDlgDigitalDvlp::UpdateStatus() {
     zoomIn_->setEnabled(model_.CanZoomIn());
-    zoomOut_->setEnabled(model_.CanZoomOut(kHistWidth));
+    zoomOut_->setEnabled(model_.CanZoomOut(histWidth_));
     const bool dev = model_.develop != 0;
     for (QWidget* w : std::initializer_list<QWidget*>{highLight_, edge_, edgeSlider_}) w->setEnabled(dev);
     for (int id : {kSpinHighLight, kSpinEdge})

@@ -5,6 +5,7 @@
 #include "qord01/Export.h"
 
 #include "qord01/DigitalDevelopModel.h"
+#include "qord01/qt/Histogram.h"
 #include "qordcm/qt/QorImageDialog.h"
 
 #include <QButtonGroup>
@@ -12,6 +13,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 class QSlider;
 namespace lumivex {
@@ -43,6 +45,9 @@ public:
         kRadioMaskR = 1063,
         kGroupChannel = 2190,
         kRadioRgb = 2191,
+        kHistogram = 1060,
+        kHistMin = 1172,
+        kHistMax = 1173,
     };
     static constexpr unsigned kTemplate = 8002;
 
@@ -78,8 +83,14 @@ private:
     void ShowValues();
     void UndoLevel();
     bool Seamless() const;
+    void PaintHistogram();
 
     lumivex::dlg::DigitalDevelopModel model_;
+    CHistogram histogram_;
+    QWidget* hstArea_ = nullptr;
+    QLabel* hstStart_ = nullptr;
+    QLabel* hstEnd_ = nullptr;
+    int histWidth_ = 256;
     QLineEdit* levelMin_ = nullptr;
     QLineEdit* levelMax_ = nullptr;
     QLineEdit* highLight_ = nullptr;
