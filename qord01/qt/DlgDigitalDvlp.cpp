@@ -4,7 +4,9 @@
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
+#include "qorcst/CustomControls.h"
 #include "qorcst/qt/QorControls.h"
+#include "qorcst/qt/QorCustomControls.h"
 #include "qordcm/qt/DdxLineEdit.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylImage.h"
@@ -81,6 +83,23 @@ CDlgDigitalDvlp::CDlgDigitalDvlp(QWidget* parent) : CQorPreviewDialog(kTemplate,
     hstArea_ = WithId(new QWidget(this), kHistogram);
     hstArea_->setFixedSize(kHistogramWidth, kHistogramHeight);
     histBox->addWidget(hstArea_);
+    slider_ = WithId(new lumivex::CMinMaxSlider(this), kSlider);
+    slider_->setFixedSize(kHistogramWidth, slider_->sizeHint().height());
+    histBox->addWidget(slider_);
+    connect(slider_, &lumivex::CMinMaxSlider::Notify, this, [this](unsigned message, int, int value, int) {
+        if (filling_) return;
+        if (message == lumivex::kSliderMessage1) {
+            model_.levelMin = PosToValue(value);
+            UpdateLevel(true, true, false, true);
+        } else if (message == lumivex::kSliderMessage2) {
+            model_.levelMax = PosToValue(value);
+            UpdateLevel(false, true, false, true);
+        } else if (message == lumivex::kSliderMessage3) {
+            model_.highLight = PosToValue(value);
+            UpdateA(true, false);
+            UpdateLevel(false, true, false, true);
+        }
+    });
     auto* ends = new QHBoxLayout;
     hstStart_ = WithId(new lumivex::CQorStatic(QString(), this), kHistMin);
     hstEnd_ = WithId(new lumivex::CQorStatic(QString(), this), kHistMax);
@@ -264,6 +283,11 @@ bool CDlgDigitalDvlp::Seamless() const {
 bool CDlgDigitalDvlp::OnInitDialog() {
     const bool focus = CQorPreviewDialog::OnInitDialog();
     histWidth_ = std::max(histogram_.SetWindow(hstArea_), 1);
+    slider_->CustomSetSliderRange(0, histWidth_, 0);
+    slider_->CustomShowSlider3(1, 0);
+    slider_->CustomShowSlider4(0, 0);
+    slider_->CustomShowSliderScale(1, 0);
+    slider_->CustomSetSliderStyle(1, 1);
     const CZylImage* image = GetImage().get();
     if (image) {
         if (fresh_)
@@ -312,6 +336,13 @@ void CDlgDigitalDvlp::PaintHistogram() {
                     plane < 0 ? 1 : 0, 0);
     hstStart_->setText(QString::fromStdString(lo));
     hstEnd_->setText(QString::fromStdString(hi));
+    slider_->CustomSetSliderPos3(model_.ValueToPos(model_.highLight, histWidth_), 0);
+    slider_->CustomSetSliderPos1(model_.ValueToPos(model_.levelMin, histWidth_), 0);
+    slider_->CustomSetSliderPos2(model_.ValueToPos(model_.levelMax, histWidth_), 1);
+}
+
+double CDlgDigitalDvlp::PosToValue(int pos) const {
+    return model_.histMin + double(pos) / histWidth_ * (model_.histMax - model_.histMin);
 }
 
 void CDlgDigitalDvlp::ShowValues() {
@@ -457,6 +488,7 @@ void CDlgDigitalDvlp::UndoLevel() {
 
 void CDlgDigitalDvlp::OnCancel() {
     UndoLevel();
+    slider_->CustomShowSlider3(0, 1);
     CQorPreviewDialog::OnCancel();
 }
 

@@ -18,7 +18,8 @@ class QPushButton;
 class QSlider;
 namespace lumivex {
 class CDeltaSpin;
-}
+class CMinMaxSlider;
+}  // namespace lumivex
 
 class QORD01_EXPORT CDlgDigitalDvlp : public CQorPreviewDialog {
     Q_OBJECT
@@ -46,6 +47,7 @@ public:
         kGroupChannel = 2190,
         kRadioRgb = 2191,
         kHistogram = 1060,
+        kSlider = 1059,
         kHistMin = 1172,
         kHistMax = 1173,
     };
@@ -84,10 +86,12 @@ private:
     void UndoLevel();
     bool Seamless() const;
     void PaintHistogram();
+    double PosToValue(int pos) const;
 
     lumivex::dlg::DigitalDevelopModel model_;
     CHistogram histogram_;
     QWidget* hstArea_ = nullptr;
+    lumivex::CMinMaxSlider* slider_ = nullptr;
     QLabel* hstStart_ = nullptr;
     QLabel* hstEnd_ = nullptr;
     int histWidth_ = 256;
