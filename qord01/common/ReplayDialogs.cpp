@@ -1,6 +1,7 @@
 #include "qord01/ReplayDialogs.h"
 
 #include "qord01/BrightContModel.h"
+#include "qord01/DigitalDevelopModel.h"
 #include "qord01/CalculateModel.h"
 #include "qord01/ColorBalanceModel.h"
 #include "qord01/ColorLevelBalanceModel.h"
@@ -29,6 +30,15 @@ const std::vector<ReplayRow>& ReplayDialogs() {
          }},
         {ToneCurveDialogModel::kCommand, [] { return std::make_unique<ToneCurveDialogHost>(); }},
         {BrightContModel::kCommand, [] { return std::make_unique<BrightContHost>(); }, nullptr, {}, true},
+        {DigitalDevelopModel::kCommand, [] { return std::make_unique<DigitalDevelopHost>(); },
+         DigitalDevelopModel::kOperation,
+         [](const CZylImage& image, const ImageParameters& params) {
+             DigitalDevelopModel model;
+             model.channel = 0;
+             const int channel = model.SetImageParameters(params, image);
+             return model.ScriptLine(image.GetPlanes(), channel);
+         },
+         true},
         {ColorBalanceModel::kCommand, [] { return std::make_unique<ColorBalanceHost>(); }, nullptr, {}, true},
         {ColorLevelBalanceModel::kCommand, [] { return std::make_unique<ColorLevelBalanceHost>(); }, nullptr, {}, true},
         {ColorMatrixModel::kCommand, [] { return std::make_unique<ColorMatrixHost>(); }, nullptr, {}, true},

@@ -5,6 +5,7 @@
 #include "qord01/qt/DlgColorBalance.h"
 #include "qord01/qt/DlgColorLevelBalance.h"
 #include "qord01/qt/DlgColorMatrix.h"
+#include "qord01/qt/DlgDigitalDvlp.h"
 #include "qord01/qt/DlgCalculate.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgResolution.h"
@@ -22,6 +23,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgAutoLevel", [] { return std::make_unique<CDlgAutoLevel>(); }},
         {"CDlgToneCurve", [] { return std::make_unique<CDlgToneCurve>(); }},
         {"CDlgBright", [] { return std::make_unique<CDlgBright>(); }},
+        {"CDlgDigitalDvlp", [] { return std::make_unique<CDlgDigitalDvlp>(); }},
         {"CDlgColorBalance", [] { return std::make_unique<CDlgColorBalance>(); }},
         {"CDlgColorLevelBalance", [] { return std::make_unique<CDlgColorLevelBalance>(); }},
         {"CDlgColorMatrix", [] { return std::make_unique<CDlgColorMatrix>(); }},
