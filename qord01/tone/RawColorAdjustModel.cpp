@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace lumivex::dlg {
 
@@ -148,18 +149,36 @@ std::unique_ptr<CZylImage> RawColorAdjustModel::MakePreviewMosaic(const CZylImag
     } else {
         (void)out->SetLevel(0, source.GetLevelMin(0), source.GetLevelMax(0));
     }
+    // Row by row: each sampled source row is copied once and its samples
+    // summed into the preview row's columns.
+    std::vector<float> row(static_cast<std::size_t>(W));
+    std::vector<double> sums(static_cast<std::size_t>(w));
+    std::vector<int> counts(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        const int c0 = (x / 2) * 2 * n + x % 2;
+        int count = 0;
+        for (int c = c0; c < c0 + n && c < W; c += step) ++count;
+        counts[static_cast<std::size_t>(x)] = count;
+    }
     for (int y = 0; y < h; ++y) {
         const int r0 = (y / 2) * 2 * n + y % 2;
+        std::fill(sums.begin(), sums.end(), 0.0);
+        int rows = 0;
+        for (int r = r0; r < r0 + n && r < H; r += step, ++rows) {
+            const float* line = source.GetImageAdr(0, r, 0, CZylImage::ModeRead, nullptr);
+            std::copy(line, line + W, row.begin());
+            for (int x = 0; x < w; ++x) {
+                const int c0 = (x / 2) * 2 * n + x % 2;
+                const int c1 = std::min(c0 + n, W);
+                double sum = 0.0;
+                for (int c = c0; c < c1; c += step) sum += row[static_cast<std::size_t>(c)];
+                sums[static_cast<std::size_t>(x)] += sum;
+            }
+        }
+        float* dest = out->GetImageAdr(0, y, 0, CZylImage::ModeWrite, nullptr);
         for (int x = 0; x < w; ++x) {
-            const int c0 = (x / 2) * 2 * n + x % 2;
-            double sum = 0.0;
-            int count = 0;
-            for (int r = r0; r < r0 + n && r < H; r += step)
-                for (int c = c0; c < c0 + n && c < W; c += step) {
-                    sum += source.GetPixelGrayRaw(c, r, 0);
-                    ++count;
-                }
-            out->SetPixelGrayRaw(x, y, static_cast<float>(count ? sum / count : 0.0), 0);
+            const int count = rows * counts[static_cast<std::size_t>(x)];
+            dest[x] = static_cast<float>(count ? sums[static_cast<std::size_t>(x)] / count : 0.0);
         }
     }
     return out;
