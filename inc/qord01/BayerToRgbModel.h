@@ -97,6 +97,8 @@ private:
 // The dialog without a window: the replay of a "BayerToRGB" line.
 class QORD01_CORE_EXPORT BayerToRgbHost : public ImageDialogCore {
 public:
+    // The whole mosaic becomes a new kind of image: no blend with it.
+    BayerToRgbHost() { applyMask_ = 0; }
     BayerToRgbModel& Model() noexcept { return model_; }
 
     void SetScriptParam(std::string& param) override;

@@ -256,6 +256,7 @@ TEST(BayerToRgbHost, ReplayMatchesTheDevelopmentAndKeepsStoredSettings) {
         "Gamma=1.5 SubMinCount=Non CorrectByThumbnail=False";
     ASSERT_EQ(host->PreScriptProc(), 1);
     ASSERT_EQ(host->ScriptProc(params), 1);
+    ASSERT_EQ(host->AfterScriptProc(), 1);
     ASSERT_EQ(image->GetPlanes(), 3);
     for (int p = 0; p < 3; ++p) {
         EXPECT_EQ(image->GetLevelMin(p), 50.0);
