@@ -1,5 +1,6 @@
 #include "qord01/ReplayDialogs.h"
 
+#include "qord01/BayerToRgbModel.h"
 #include "qord01/BrightContModel.h"
 #include "qord01/DigitalDevelopModel.h"
 #include "qord01/CalculateModel.h"
@@ -47,6 +48,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {ResizeModel::kCommand, [] { return std::make_unique<ResizeDialogHost>(); }, nullptr, {}, true},
         {RotateModel::kCommand, [] { return std::make_unique<RotateDialogHost>(); }, nullptr, {}, true},
         {ScrollModel::kCommand, [] { return std::make_unique<ScrollDialogHost>(); }, nullptr, {}, true},
+        {BayerToRgbModel::kCommand, [] { return std::make_unique<BayerToRgbHost>(); }, nullptr, {}, true},
         {SoftBinningModel::kCommand, [] { return std::make_unique<SoftBinningDialogHost>(); }, nullptr, {}, true},
     };
     return rows;

@@ -1,6 +1,7 @@
 #include "qord01/qt/Dialogs.h"
 
 #include "qord01/qt/DlgAutoLevel.h"
+#include "qord01/qt/DlgBayerToRgb.h"
 #include "qord01/qt/DlgBright.h"
 #include "qord01/qt/DlgColorBalance.h"
 #include "qord01/qt/DlgColorLevelBalance.h"
@@ -26,6 +27,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgDigitalDvlp", [] { return std::make_unique<CDlgDigitalDvlp>(); }},
         {"CDlgColorBalance", [] { return std::make_unique<CDlgColorBalance>(); }},
         {"CDlgColorLevelBalance", [] { return std::make_unique<CDlgColorLevelBalance>(); }},
+        {"CDlgBayerToRgb", [] { return std::make_unique<CDlgBayerToRgb>(); }},
         {"CDlgColorMatrix", [] { return std::make_unique<CDlgColorMatrix>(); }},
         {"CDlgCalculate", [] { return std::make_unique<CDlgCalculate>(); }},
         {"CDlgResize", [] { return std::make_unique<CDlgResize>(); }},

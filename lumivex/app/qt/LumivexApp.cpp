@@ -39,6 +39,7 @@
 #include "qordcm/qt/DlgShift.h"
 #include "qordcm/PrcAutoLevel.h"
 #include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgBayerToRgb.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/RunnerQuestions.h"
@@ -127,6 +128,17 @@ class ResizeDialog : public lumivex::CQorDialogAdaptor {
 public:
     ResizeDialog() : CQorDialogAdaptor(std::make_unique<CDlgResize>()) {}
     void SetBackColor(lumivex::Colour colour) override { static_cast<CDlgResize*>(Dialog())->SetBackColor(colour); }
+};
+
+// The Bayer-to-RGB dialog with the main window's background colour and the
+// history step being edited.
+class BayerToRgbDialog : public lumivex::CQorDialogAdaptor {
+public:
+    BayerToRgbDialog() : CQorDialogAdaptor(std::make_unique<CDlgBayerToRgb>()) {}
+    void SetBackColor(lumivex::Colour colour) override { static_cast<CDlgBayerToRgb*>(Dialog())->SetBackColor(colour); }
+    void SetOperation(const char* operation) override {
+        static_cast<CDlgBayerToRgb*>(Dialog())->SetOperation(operation);
+    }
 };
 
 class QuestionDialog : public lumivex::IProcessingDialog {
@@ -278,6 +290,8 @@ void CLumivexApp::InstallHooks() {
                                              [make = row.make](const lumivex::ProcessingDialogContext&) {
                                                  return std::make_unique<QuestionDialog>(make());
                                              });
+    lumivex::ProcessingDialogs::Register(
+        "CDlgBayerToRgb", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<BayerToRgbDialog>(); });
     lumivex::ProcessingDialogs::Register(
         "CDlgResize", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<ResizeDialog>(); });
     lumivex::ProcessingDialogs::Register(

@@ -3,7 +3,7 @@
 every document command of the menu whose dialog class is not loaded is
 drawn greyed, while the turn submenu, the duplicate command (the
 application's), the commands of the dialog-less runner and the loaded
-arithmetic, resolution, size, scroll and binning dialogs stay in the normal text colour (grey
+arithmetic, resolution, size, scroll, binning and Bayer-to-RGB dialogs stay in the normal text colour (grey
 mode waits for a colour image). The screenshot's text lines are read by
 their brightest pixel: the menu's background, the greyed text and the
 normal text are three levels far apart in the program's dark scheme.
@@ -23,7 +23,8 @@ ITEMS = ["ダーク/フラット補正", "ダークライブラリ", "フラッ�
          "ピクセルマッピングライブラリ", "演算", "画像解像度", "画像サイズ", "ソフトビニング", "左右反転",
          "上下反転", "画像回転", "スクロール", "カラーモード", "モノクロモード", "ベイヤー・RGB変換", "複製",
          "画像情報"]
-NORMAL = {"画像回転", "複製", "演算", "画像解像度", "画像サイズ", "ソフトビニング", "左右反転", "上下反転", "スクロール", "カラーモード"}
+NORMAL = {"画像回転", "複製", "演算", "画像解像度", "画像サイズ", "ソフトビニング", "左右反転", "上下反転", "スクロール", "カラーモード",
+          "ベイヤー・RGB変換"}
 # The calibration libraries' items belong to another part of the program.
 UNCHECKED = {"ダークライブラリ", "フラットライブラリ", "ピクセルマッピングライブラリ"}
 
