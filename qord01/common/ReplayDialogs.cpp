@@ -1,5 +1,6 @@
 #include "qord01/ReplayDialogs.h"
 
+#include "qord01/AutoStretchModel.h"
 #include "qord01/BrightContModel.h"
 #include "qord01/CalculateModel.h"
 #include "qord01/ColorBalanceModel.h"
@@ -28,6 +29,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
              return model.ScriptLine();
          }},
         {ToneCurveDialogModel::kCommand, [] { return std::make_unique<ToneCurveDialogHost>(); }},
+        {AutoStretchModel::kCommand, [] { return std::make_unique<AutoStretchHost>(); }, nullptr, {}, true},
         {BrightContModel::kCommand, [] { return std::make_unique<BrightContHost>(); }, nullptr, {}, true},
         {ColorBalanceModel::kCommand, [] { return std::make_unique<ColorBalanceHost>(); }, nullptr, {}, true},
         {ColorLevelBalanceModel::kCommand, [] { return std::make_unique<ColorLevelBalanceHost>(); }, nullptr, {}, true},
