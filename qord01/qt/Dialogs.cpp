@@ -1,6 +1,7 @@
 #include "qord01/qt/Dialogs.h"
 
 #include "qord01/qt/DlgAutoLevel.h"
+#include "qord01/qt/DlgAutoStretch.h"
 #include "qord01/qt/DlgBright.h"
 #include "qord01/qt/DlgColorBalance.h"
 #include "qord01/qt/DlgColorLevelBalance.h"
@@ -22,6 +23,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgAutoLevel", [] { return std::make_unique<CDlgAutoLevel>(); }},
         {"CDlgToneCurve", [] { return std::make_unique<CDlgToneCurve>(); }},
         {"CDlgBright", [] { return std::make_unique<CDlgBright>(); }},
+        {"CDlgAutoStretch", [] { return std::make_unique<CDlgAutoStretch>(); }},
         {"CDlgColorBalance", [] { return std::make_unique<CDlgColorBalance>(); }},
         {"CDlgColorLevelBalance", [] { return std::make_unique<CDlgColorLevelBalance>(); }},
         {"CDlgColorMatrix", [] { return std::make_unique<CDlgColorMatrix>(); }},
