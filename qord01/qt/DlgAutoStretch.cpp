@@ -208,11 +208,19 @@ void CDlgAutoStretch::UpdateControls(bool preview) {
     }
     int c = model_.Crop(), shownCrop = -1;
     if (!crop_->text().isEmpty()) lumivex::DDX_Int(true, crop_, shownCrop, 0, kEditChars);
-    if (shownCrop != c) lumivex::DDX_Int(false, crop_, c, 0, kEditChars);
+    if (crop_->text().isEmpty())
+        crop_->setText(QString::number(c));
+    else if (shownCrop != c)
+        lumivex::DDX_Int(false, crop_, c, 0, kEditChars);
     cropSlider_->setValue(c);
     double o = model_.Offset(), shownOffset = -1.0;
     if (!offset_->text().isEmpty()) lumivex::DDX_Double(true, offset_, shownOffset, 0, kEditChars);
-    if (shownOffset != o) lumivex::DDX_Double(false, offset_, o, 0, kEditChars);
+    // An empty edit reads as 0, so the exchange alone would leave a zero
+    // unwritten.
+    if (offset_->text().isEmpty())
+        offset_->setText(QString::fromStdString(lumivex::dlg::EditText("%f", o)));
+    else if (shownOffset != o)
+        lumivex::DDX_Double(false, offset_, o, 0, kEditChars);
     offsetSlider_->setValue(AutoStretchModel::OffsetSliderPos(o));
     filling_ = false;
     if (preview && GetImage()) StartPreView();
