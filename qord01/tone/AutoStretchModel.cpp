@@ -13,6 +13,8 @@
 #include "qorimg/ZylImage.h"
 
 #include <algorithm>
+#include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <vector>
 
@@ -21,6 +23,14 @@ namespace lumivex::dlg {
 namespace {
 
 double ClampReal(double v, double hi) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, hi); }
+
+// The leading number of a list element in the "C" locale; text that is
+// not a number reads as 0.
+double LeadingReal(const std::string& text) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const double v = strtod_l(text.c_str(), nullptr, c);
+    return std::isfinite(v) ? v : 0.0;
+}
 
 bool Usable(const CZylImage* image) { return image && image->GetPlanes() > 0; }
 
@@ -145,7 +155,7 @@ std::string AutoStretchModel::ScriptToCmd(const std::string& script) {
 void AutoStretchModel::SetScriptParam(const std::string& params) {
     std::vector<std::string> items;
     if (!CScript::Read(params, "Filter", items)) items.clear();
-    for (std::size_t i = 0; i < 3; ++i) filter_[i] = i < items.size() ? std::strtod(items[i].c_str(), nullptr) : 0.0;
+    for (std::size_t i = 0; i < 3; ++i) filter_[i] = i < items.size() ? LeadingReal(items[i]) : 0.0;
     std::vector<std::string> rect;
     if (!CScript::Read(params, "Background", rect)) rect.clear();
     std::array<int, 4> r{};
