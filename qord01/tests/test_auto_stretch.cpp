@@ -176,6 +176,21 @@ TEST(AutoStretchModel, ValueRulesAndReadBack) {
     EXPECT_EQ(h.Filter(1), 0.0);
     EXPECT_EQ(h.Filter(2), 0.5);
     EXPECT_EQ(h.Crop(), 7);
+
+    // The operation's other form sets the values handed to it directly; a
+    // short array sets what it holds.
+    ImageParameters direct;
+    direct.set("filter", std::vector<double>{0.5, 0.6, 0.7});
+    direct.set("bg_mean", std::vector<double>{10, 20});
+    direct.set("sigma", std::vector<double>{3, 4, 5, 6});
+    direct.set("offset", std::vector<double>{1, 2, 3});
+    AutoStretchModel d;
+    d.SetImageParameters(direct);
+    EXPECT_EQ(d.FilterVal(), (std::array<double, 3>{0.5, 0.6, 0.7}));
+    EXPECT_EQ(d.BkgMean(), (std::array<double, 3>{10, 20, 0}));
+    EXPECT_EQ(d.Sigma(), (std::array<double, 3>{3, 4, 5}));
+    EXPECT_EQ(d.OffsetVal(), (std::array<double, 3>{1, 2, 3}));
+    EXPECT_EQ(d.Filter(0), 1.0);  // the fields keep their values
 }
 
 TEST(AutoStretchHost, ReplayMeasuresAndStretchesAsNumpy) {
