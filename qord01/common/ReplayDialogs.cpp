@@ -1,6 +1,7 @@
 #include "qord01/ReplayDialogs.h"
 
 #include "qord01/BayerToRgbModel.h"
+#include "qord01/AutoStretchModel.h"
 #include "qord01/BrightContModel.h"
 #include "qord01/DigitalDevelopModel.h"
 #include "qord01/CalculateModel.h"
@@ -30,6 +31,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
              return model.ScriptLine();
          }},
         {ToneCurveDialogModel::kCommand, [] { return std::make_unique<ToneCurveDialogHost>(); }},
+        {AutoStretchModel::kCommand, [] { return std::make_unique<AutoStretchHost>(); }, nullptr, {}, true},
         {BrightContModel::kCommand, [] { return std::make_unique<BrightContHost>(); }, nullptr, {}, true},
         {DigitalDevelopModel::kCommand, [] { return std::make_unique<DigitalDevelopHost>(); },
          DigitalDevelopModel::kOperation,

@@ -41,6 +41,7 @@
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgBayerToRgb.h"
 #include "qord01/qt/DlgResize.h"
+#include "qord01/qt/DlgAutoStretch.h"
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/RunnerQuestions.h"
 #include "qord01/QorProc.h"
@@ -121,6 +122,15 @@ class RotateDialog : public lumivex::CQorDialogAdaptor {
 public:
     RotateDialog() : CQorDialogAdaptor(std::make_unique<CDlgRotate>()) {}
     void SetBackColor(lumivex::Colour colour) override { static_cast<CDlgRotate*>(Dialog())->SetBackColor(colour); }
+};
+
+// The auto stretch dialog with the folder of its coefficient library.
+class AutoStretchDialog : public lumivex::CQorDialogAdaptor {
+public:
+    AutoStretchDialog() : CQorDialogAdaptor(std::make_unique<CDlgAutoStretch>()) {}
+    void SetAppDataPath(const std::string& path) override {
+        static_cast<CDlgAutoStretch*>(Dialog())->SetAppDataPath(path);
+    }
 };
 
 // The canvas size dialog with the main window's background colour.
@@ -294,6 +304,9 @@ void CLumivexApp::InstallHooks() {
         "CDlgBayerToRgb", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<BayerToRgbDialog>(); });
     lumivex::ProcessingDialogs::Register(
         "CDlgResize", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<ResizeDialog>(); });
+    lumivex::ProcessingDialogs::Register("CDlgAutoStretch", [](const lumivex::ProcessingDialogContext&) {
+        return std::make_unique<AutoStretchDialog>();
+    });
     lumivex::ProcessingDialogs::Register(
         "CDlgRotate", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<RotateDialog>(); });
     lumivex::ProcessingDialogs::Register(

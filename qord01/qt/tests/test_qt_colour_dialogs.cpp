@@ -11,6 +11,7 @@
 #include "qord01/qt/DlgColorBalance.h"
 #include "qord01/qt/DlgColorLevelBalance.h"
 #include "qord01/qt/DlgColorMatrix.h"
+#include "qord01/qt/DlgAutoStretch.h"
 #include "qord01/qt/DlgAutoStretchFilter.h"
 #include "qorcst/Services.h"
 #include <QListWidget>
@@ -83,6 +84,60 @@ private slots:
         QVERIFY(dynamic_cast<CDlgColorBalance*>(find("CDlgColorBalance").get()) != nullptr);
         QVERIFY(dynamic_cast<CDlgColorLevelBalance*>(find("CDlgColorLevelBalance").get()) != nullptr);
         QVERIFY(dynamic_cast<CDlgColorMatrix*>(find("CDlgColorMatrix").get()) != nullptr);
+        QVERIFY(dynamic_cast<CDlgAutoStretch*>(find("CDlgAutoStretch").get()) != nullptr);
+    }
+
+    void autoStretchClampsNeedsASkyAndRecordsOneStep() {
+        (void)lumivex::CRegistry::RemoveRegKey("Dialog\\AutoStretch");
+        std::vector<std::string> boxes;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            boxes.push_back(text);
+            return lumivex::IDOK;
+        });
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 16; ++x)
+                    image->SetPixelGrayRaw(x, y, float(20 * (p + 1) + (x * 7 + y * 3 + p) % 5), p);
+        const int before = Steps(*image, "auto_stretch");
+        CDlgAutoStretch dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QString red, clearAtStart, right;
+        int slider = -1, boxesAtFirstOk = -1;
+        bool openAfterFirstOk = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            clearAtStart = Item<QPushButton>(dlg, CDlgAutoStretch::kClearBkg)->isEnabled() ? "on" : "off";
+            auto* edit = Item<QLineEdit>(dlg, CDlgAutoStretch::kEdit[0]);
+            edit->selectAll();
+            QTest::keyClicks(edit, "3");
+            red = edit->text();
+            slider = Item<QSlider>(dlg, CDlgAutoStretch::kSlider[0])->value();
+            dlg.onFilterValueSet(1.1, 3.0, 0.5);
+            QTest::mouseClick(Item<QPushButton>(dlg, CQorDialog::IDOK), Qt::LeftButton);
+            boxesAtFirstOk = int(boxes.size());
+            openAfterFirstOk = dlg.isVisible();
+            image->SetBkgRect(0, CRect{1, 1, 9, 7});
+            (void)dlg.OnViewMessage(CDlgAutoStretch::kMsgSetBkgRect, 0, 0);
+            right = Item<QLabel>(dlg, CDlgAutoStretch::kBkgStatic[2])->text();
+            QTest::mouseClick(Item<QPushButton>(dlg, CQorDialog::IDOK), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        lumivex::SetMessageHandler({});
+        QCOMPARE(clearAtStart, QStringLiteral("off"));
+        QCOMPARE(red, QStringLiteral("2.8"));
+        QCOMPARE(slider, 140);  // the slider stops at 1.4
+        QCOMPARE(boxesAtFirstOk, 1);
+        QCOMPARE(QString::fromStdString(boxes.at(0)), QString::fromUtf8(lumivex::dlg::AutoStretchModel::kNoBackground));
+        QVERIFY(openAfterFirstOk);
+        QCOMPARE(right, QStringLiteral("9"));
+        QCOMPARE(Steps(*image, "auto_stretch"), before + 1);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                 QStringLiteral("AutoStretch Filter=1.1,2.8,0.5 Background=1,1,9,7 Crop=0 Offset=0"));
     }
 
     void filterLibraryListButtonsAndSelection() {
