@@ -3,6 +3,7 @@
 // step at OK after the preview passes, none after Cancel.
 #include "DialogFakes.h"
 #include "QtTestMain.h"
+#include "TestSupport.h"
 
 #include "qorcim/HistoryScriptLines.h"
 #include "qorcim/ImageHistoryNode.h"
@@ -213,7 +214,7 @@ private slots:
             QCOMPARE(dlg.Model().PointCount(0), 2);
 
             // A curve file of another owner: the message, and nothing read.
-            const auto dir = std::filesystem::temp_directory_path() / "qord01-qt-tone-files";
+            const auto dir = lumivex::test::TempRoot() / "tone-files";
             std::filesystem::create_directories(dir);
             const std::string other = (dir / "other.txt").string();
             std::ofstream(other) << "[General]\nFileOwner=Other\nFileId=ToneCurve\nFileVersion=4.0\n"

@@ -27,6 +27,9 @@ int RunQtTests(int argc, char** argv, const char* folderPrefix) {
     setenv("XDG_CONFIG_HOME", (run / "config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (run / "cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (run / "runtime").c_str(), 1);
+    // The run's own folder for the tests' files: the plain run and its
+    // locale rerun go side by side.
+    setenv("LUMIVEX_TEST_RUN_DIR", run.c_str(), 1);
     std::filesystem::create_directories(run / "runtime");
     std::filesystem::permissions(run / "runtime", std::filesystem::perms::owner_all);
     int rc = 0;
