@@ -1,5 +1,7 @@
 #include "qord01/qt/DlgBayerToRgb.h"
 
+#include "qord01/qt/DlgBayerToRgbCorrect.h"
+
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
@@ -78,9 +80,8 @@ CDlgBayerToRgb::CDlgBayerToRgb(QWidget* parent) : CQorImageDialog(8050, parent) 
     }
     auto* button = WithId(new lumivex::CQorButton(Q("設定(&S)..."), colour), kSettingsButton);
     button->SetColours(0xC4C4C4, 0x6B6B6B, 0xC4C4C4, 0xC4C4C4, 0);
-    // Editing the development settings needs the colour adjustment dialog.
-    button->setEnabled(false);
     settings_ = button;
+    connect(settings_, &QPushButton::clicked, this, [this] { onSettings(); });
     grid->addWidget(settings_, 6, 1, Qt::AlignRight);
     layout->addWidget(colour);
     layout->addWidget(CreateButtonBox(true));
@@ -182,6 +183,26 @@ void CDlgBayerToRgb::onFilterMode(int mode) {
     }
     UpdateStatus();
     (void)DoDataExchange(false);
+}
+
+void CDlgBayerToRgb::onSettings() {
+    (void)DoDataExchange(true);
+    (void)ReadCombo();
+    UpdateStatus();
+    CDlgBayerToRgbCorrect dlg(this);
+    dlg.SetRegKey(model_.Section());
+    dlg.SetZylImage(GetImage().get());
+    dlg.SetPreviewBackGroundColor(backColour_);
+    dlg.SetIsUseThumbnailColor(thumbnail_ ? 1 : 0);
+    dlg.SetCFA(model_.pattern, 0);
+    dlg.SetBrightness(model_.output == 1 ? 1 : 0);
+    dlg.SetHoneyCombDirect(static_cast<unsigned char>(model_.direction + 1));
+    if (correctHook_) correctHook_(dlg);
+    if (dlg.exec() != QDialog::Accepted) return;
+    // The colour adjustment wrote the camera section: this run takes it.
+    model_.LoadSettings();
+    if (GetImage()) model_.AdjustForHeader(*GetImage());
+    ShowStates();
 }
 
 void CDlgBayerToRgb::onPattern(int) {

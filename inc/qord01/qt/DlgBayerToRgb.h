@@ -1,6 +1,6 @@
 // The Bayer-to-RGB dialog: modal, without preview, over the Bayer-to-RGB
-// model. The development settings show as read-only texts; the button that
-// would edit them stays disabled until the colour adjustment dialog exists.
+// model. The development settings show as texts; "設定(&S)..." edits them in
+// the colour adjustment dialog.
 #pragma once
 
 #include "qord01/Export.h"
@@ -9,7 +9,9 @@
 #include "qordcm/qt/QorImageDialog.h"
 
 #include <array>
+#include <functional>
 
+class CDlgBayerToRgbCorrect;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -50,6 +52,10 @@ public:
 
     void onFilterMode(int mode);
     void onPattern(int index);
+    void onSettings();
+    // Runs on the colour adjustment dialog before it is shown (tests drive
+    // it from here).
+    void SetCorrectHook(std::function<void(CDlgBayerToRgbCorrect&)> hook) { correctHook_ = std::move(hook); }
 
 protected:
     bool OnInitDialog() override;
@@ -72,4 +78,5 @@ private:
     std::array<QLabel*, 6> states_{};
     std::array<QLabel*, 6> labels_{};
     QPushButton* settings_ = nullptr;
+    std::function<void(CDlgBayerToRgbCorrect&)> correctHook_;
 };

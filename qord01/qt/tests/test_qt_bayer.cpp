@@ -77,7 +77,7 @@ private slots:
             QVERIFY(!automatic->isEnabled());
             QVERIFY(manual->isChecked());
             QVERIFY(list->isEnabled());
-            QVERIFY(!Item<QPushButton>(dlg, CDlgBayerToRgb::kSettingsButton)->isEnabled());
+            QVERIFY(Item<QPushButton>(dlg, CDlgBayerToRgb::kSettingsButton)->isEnabled());
             dlg.onFilterMode(0);
             QVERIFY(manual->isChecked());
             QCOMPARE(list->count(), 8);

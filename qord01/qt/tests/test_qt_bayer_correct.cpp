@@ -1,0 +1,208 @@
+// The colour adjustment dialog on the offscreen platform: busy until the
+// first preview (controls off, close box ignored), a gain-less source shows
+// "自動", typing develops again only after the debounce timer and only when
+// a value changed, a spin at its end develops nothing, and the camera
+// section changes only at OK. The Bayer-to-RGB dialog's "設定(&S)..." opens it.
+#include "DialogFakes.h"
+#include "QtTestMain.h"
+
+#include "qord01/qt/DlgBayerToRgb.h"
+#include "qord01/qt/DlgBayerToRgbCorrect.h"
+#include "qorimg/ImgBayerToRgb.h"
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+
+using lumivex::CRegistry;
+using Value = lumivex::dlg::RawColorAdjustModel::Value;
+
+namespace {
+
+const std::string kSection = "Dialog\\LoadTestCamera\\BayerToRgbCorrect";
+
+std::shared_ptr<CZylImage> MakeMosaic() {
+    static auto manager = [] {
+        auto c = CVmManagerConfiguration::DefaultConfiguration();
+        c->vm_drive = std::filesystem::temp_directory_path().string();
+        return CVmManager::Create(std::move(c));
+    }();
+    auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, 64, 48, 1, 1.0, 0.0, 1);
+    (void)image->SetLevel(0, 0.0, 4095.0, 1.0);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) image->SetPixelGrayRaw(x, y, static_cast<float>(200 + 900 * ((x + y) % 3)), 0);
+    image->SetBayerImage(true);
+    return image;
+}
+
+template <class W>
+W* Item(const lumivex::CQorDialog& dlg, int id) {
+    return qobject_cast<W*>(dlg.GetDlgItem(id));
+}
+
+// A dialog shown without an event loop: its queued first preview has not
+// run yet, so every step below is the test's own.
+struct Opened {
+    CZylImage& source;
+    int developments = 0;
+    CDlgBayerToRgbCorrect dlg;
+    explicit Opened(CZylImage& s) : source(s) {
+        dlg.SetRegKey("Dialog\\LoadTestCamera");
+        dlg.SetZylImage(&source);
+        dlg.SetCFA(CFAPattern::RGGB, 0);
+        dlg.Developer().bayerDo = [this](CZylImage& target, const tagBayerStruct& args, CZylImage* from) {
+            ++developments;
+            return static_cast<CImgBayerToRgb&>(target).Do(args, from, 0);
+        };
+        dlg.show();
+    }
+    ~Opened() {
+        if (dlg.isVisible()) dlg.reject();
+    }
+};
+
+}  // namespace
+
+class QtBayerCorrectTests : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        // As shot, manual gains 1.5 / 1 / 1, gamma off.
+        QVERIFY(CRegistry::Write(kSection, "WBGainValue", 0, CRegistry::TYPE_INT));
+        QVERIFY(CRegistry::Write(kSection, "WBGainValueR", 1.5));
+        QVERIFY(CRegistry::Write(kSection, "Gamma", 0, CRegistry::TYPE_BOOL));
+    }
+
+    void busyUntilTheFirstPreviewThenAutomaticWithoutShootingGains() {
+        auto image = MakeMosaic();
+        Opened o(*image);
+        QVERIFY(o.dlg.Busy());
+        QVERIFY(!o.dlg.GetDlgItem(lumivex::CQorDialog::IDOK)->isEnabled());
+        QVERIFY(!Item<QRadioButton>(o.dlg, CDlgBayerToRgbCorrect::kValueAuto)->isEnabled());
+        o.dlg.close();
+        QVERIFY(o.dlg.isVisible());
+
+        o.dlg.OnBayerToRgbCorrectFirst();
+        QVERIFY(!o.dlg.Busy());
+        QVERIFY(o.dlg.GetDlgItem(lumivex::CQorDialog::IDOK)->isEnabled());
+        QCOMPARE(o.developments, 1);
+        QVERIFY(o.dlg.PreviewReady());
+        QVERIFY(!o.dlg.PreviewPicture().isNull());
+        QVERIFY(Item<QRadioButton>(o.dlg, CDlgBayerToRgbCorrect::kValueAuto)->isChecked());
+        QVERIFY(!Item<QRadioButton>(o.dlg, CDlgBayerToRgbCorrect::kValueAsShot)->isEnabled());
+        // The manual gains stay off until "手動" is chosen.
+        auto* red = Item<QLineEdit>(o.dlg, CDlgBayerToRgbCorrect::kEdit[1]);
+        QVERIFY(!red->isEnabled());
+        Item<QRadioButton>(o.dlg, CDlgBayerToRgbCorrect::kValueManual)->click();
+        QVERIFY(red->isEnabled());
+        QCOMPARE(o.developments, 2);
+
+        // Opening on a gain-less source left the stored value source alone.
+        o.dlg.reject();
+        int stored = -1;
+        QVERIFY(CRegistry::Read(kSection, "WBGainValue", 9, &stored, CRegistry::TYPE_INT));
+        QCOMPARE(stored, 0);
+    }
+
+    void typingDevelopsAfterTheTimerOnlyWhenAValueChanged() {
+        auto image = MakeMosaic();
+        Opened o(*image);
+        o.dlg.OnBayerToRgbCorrectFirst();
+        Item<QRadioButton>(o.dlg, CDlgBayerToRgbCorrect::kValueManual)->click();
+        const int before = o.developments;
+        auto* red = Item<QLineEdit>(o.dlg, CDlgBayerToRgbCorrect::kEdit[1]);
+        red->selectAll();
+        QTest::keyClicks(red, "9");
+        QVERIFY(o.dlg.PreviewTimer()->isActive());
+        QCOMPARE(o.dlg.PreviewTimer()->interval(), 750);
+        QCOMPARE(o.developments, before);
+        o.dlg.OnPreviewTimer();
+        QVERIFY(!o.dlg.PreviewTimer()->isActive());
+        QCOMPARE(red->text(), QString("3"));
+        QCOMPARE(o.developments, before + 1);
+
+        red->selectAll();
+        QTest::keyClicks(red, "3");
+        o.dlg.OnPreviewTimer();
+        QCOMPARE(o.developments, before + 1);
+    }
+
+    void spinsStepAndStopAtTheirEnds() {
+        struct Case {
+            const char* text;
+            int delta;
+            bool ctrl;
+            const char* after;
+            int developed;
+        };
+        const Case cases[] = {{"1.78", -1, false, "1.88", 1}, {"1.78", 1, true, "1.77", 1}, {"5", -1, false, "5", 0}};
+        for (const Case& c : cases) {
+            auto image = MakeMosaic();
+            Opened o(*image);
+            o.dlg.OnBayerToRgbCorrectFirst();
+            auto* curve = Item<QLineEdit>(o.dlg, CDlgBayerToRgbCorrect::kEdit[0]);
+            curve->setText(QString::fromLatin1(c.text));
+            const int before = o.developments;
+            o.dlg.OnSpin(Value::Curve, c.delta, c.ctrl);
+            QCOMPARE(curve->text(), QString::fromLatin1(c.after));
+            QCOMPARE(o.developments - before, c.developed);
+        }
+    }
+
+    void onlyOkWritesTheCameraSection() {
+        auto image = MakeMosaic();
+        {
+            Opened o(*image);
+            o.dlg.OnBayerToRgbCorrectFirst();
+            Item<QRadioButton>(o.dlg, CDlgBayerToRgbCorrect::kValueManual)->click();
+            o.dlg.reject();
+        }
+        int stored = -1;
+        QVERIFY(CRegistry::Read(kSection, "WBGainValue", 9, &stored, CRegistry::TYPE_INT));
+        QCOMPARE(stored, 0);
+        {
+            Opened o(*image);
+            o.dlg.OnBayerToRgbCorrectFirst();
+            Item<QRadioButton>(o.dlg, CDlgBayerToRgbCorrect::kValueManual)->click();
+            Item<QLineEdit>(o.dlg, CDlgBayerToRgbCorrect::kEdit[3])->setText("2.25");
+            o.dlg.OnOK();
+            QVERIFY(!o.dlg.isVisible());
+        }
+        QVERIFY(CRegistry::Read(kSection, "WBGainValue", 9, &stored, CRegistry::TYPE_INT));
+        QCOMPARE(stored, 2);
+        double blue = 0;
+        QVERIFY(CRegistry::Read(kSection, "WBGainValueB", 0.0, &blue));
+        QCOMPARE(blue, 2.25);
+    }
+
+    void bayerDialogOpensIt() {
+        dcmtest::FakeDoc doc;
+        auto image = MakeMosaic();
+        CDlgBayerToRgb dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QString title;
+        dlg.SetCorrectHook([&](CDlgBayerToRgbCorrect& c) {
+            QTimer::singleShot(0, &c, [&c, &title] {
+                title = c.windowTitle();
+                c.reject();
+            });
+        });
+        QTimer::singleShot(0, &dlg, [&] {
+            auto* button = Item<QPushButton>(dlg, CDlgBayerToRgb::kSettingsButton);
+            QVERIFY(button && button->isEnabled());
+            button->click();
+            dlg.reject();
+        });
+        dlg.exec();
+        QCOMPARE(title, QString::fromUtf8("色調整"));
+    }
+};
+
+int main(int argc, char** argv) {
+    return lumivex::test::RunQtTests<QtBayerCorrectTests>(argc, argv, "qord01-qt-bayer-correct");
+}
+#include "test_qt_bayer_correct.moc"
