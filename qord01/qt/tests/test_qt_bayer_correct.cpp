@@ -8,6 +8,7 @@
 
 #include "qord01/qt/DlgBayerToRgb.h"
 #include "qord01/qt/DlgBayerToRgbCorrect.h"
+#include "qorcim/Header.h"
 #include "qorimg/ImgBayerToRgb.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
@@ -25,13 +26,17 @@ namespace {
 
 const std::string kSection = "Dialog\\LoadTestCamera\\BayerToRgbCorrect";
 
-std::shared_ptr<CZylImage> MakeMosaic() {
+const std::shared_ptr<CVmManager>& Manager() {
     static auto manager = [] {
         auto c = CVmManagerConfiguration::DefaultConfiguration();
         c->vm_drive = std::filesystem::temp_directory_path().string();
         return CVmManager::Create(std::move(c));
     }();
-    auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, 64, 48, 1, 1.0, 0.0, 1);
+    return manager;
+}
+
+std::shared_ptr<CZylImage> MakeMosaic() {
+    auto image = std::make_shared<CZylImage>(Manager(), DataTypeReal32, 64, 48, 1, 1.0, 0.0, 1);
     (void)image->SetLevel(0, 0.0, 4095.0, 1.0);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x) image->SetPixelGrayRaw(x, y, static_cast<float>(200 + 900 * ((x + y) % 3)), 0);
@@ -74,6 +79,8 @@ private slots:
         // As shot, manual gains 1.5 / 1 / 1, gamma off.
         QVERIFY(CRegistry::Write(kSection, "WBGainValue", 0, CRegistry::TYPE_INT));
         QVERIFY(CRegistry::Write(kSection, "WBGainValueR", 1.5));
+        QVERIFY(CRegistry::Write(kSection, "WBGainValueG", 1.0));
+        QVERIFY(CRegistry::Write(kSection, "WBGainValueB", 1.0));
         QVERIFY(CRegistry::Write(kSection, "Gamma", 0, CRegistry::TYPE_BOOL));
     }
 
@@ -179,6 +186,56 @@ private slots:
         QCOMPARE(blue, 2.25);
     }
 
+    void shootingGainButtonTakesTheSitesOfThePattern() {
+        struct Case {
+            CFAPattern pattern;
+            const char *red, *green, *blue;
+            bool refused;
+        };
+        // Stored gains 1.5 / 1 / 1 stay when the pattern is unknown.
+        const Case cases[] = {{CFAPattern::RGGB, "2", "1", "1.5", false},
+                              {CFAPattern::GBRG, "1", "1.75", "1", false},
+                              {CFAPattern::NONE, "1.5", "1", "1", true}};
+        for (const Case& c : cases) {
+            QVERIFY(CRegistry::Write(kSection, "WBGainValue", 2, CRegistry::TYPE_INT));
+            dcmtest::Prompter prompter;
+            auto image = MakeMosaic();
+            CHeader* h = image->GetHeader();
+            QVERIFY(h);
+            const double gains[4] = {2.0, 1.0, 1.0, 1.5};
+            h->SetWBShootingGain(1);
+            h->SetWBShootingGainBayer(gains);
+            Opened o(*image);
+            o.dlg.SetCFA(c.pattern, 0);
+            o.dlg.OnBayerToRgbCorrectFirst();
+            auto* button = Item<QPushButton>(o.dlg, CDlgBayerToRgbCorrect::kButtonShooting);
+            QVERIFY(button->isEnabled());
+            QVERIFY(Item<QRadioButton>(o.dlg, CDlgBayerToRgbCorrect::kValueAsShot)->isEnabled());
+            prompter.texts.clear();
+            button->click();
+            QCOMPARE(Item<QLineEdit>(o.dlg, CDlgBayerToRgbCorrect::kEdit[1])->text(), QString(c.red));
+            QCOMPARE(Item<QLineEdit>(o.dlg, CDlgBayerToRgbCorrect::kEdit[2])->text(), QString(c.green));
+            QCOMPARE(Item<QLineEdit>(o.dlg, CDlgBayerToRgbCorrect::kEdit[3])->text(), QString(c.blue));
+            QCOMPARE(prompter.texts.size(), std::size_t(c.refused ? 1 : 0));
+        }
+    }
+
+    void colourSourceHasNoPreviewButStillSaves() {
+        dcmtest::Prompter prompter;
+        CZylImage colour(Manager(), DataTypeReal32, 32, 24, 3, 1.0, 0.0, 1);
+        Opened o(colour);
+        o.dlg.OnBayerToRgbCorrectFirst();
+        QVERIFY(!o.dlg.PreviewReady());
+        QCOMPARE(o.developments, 0);
+        QCOMPARE(prompter.texts, std::vector<std::string>{CDlgBayerToRgbCorrect::kNoPreview});
+        QVERIFY(o.dlg.GetDlgItem(lumivex::CQorDialog::IDOK)->isEnabled());
+        Item<QRadioButton>(o.dlg, CDlgBayerToRgbCorrect::kValueManual)->click();
+        o.dlg.OnOK();
+        int stored = -1;
+        QVERIFY(CRegistry::Read(kSection, "WBGainValue", 9, &stored, CRegistry::TYPE_INT));
+        QCOMPARE(stored, 2);
+    }
+
     void bayerDialogOpensIt() {
         dcmtest::FakeDoc doc;
         auto image = MakeMosaic();
@@ -188,7 +245,9 @@ private slots:
         dlg.SetCorrectHook([&](CDlgBayerToRgbCorrect& c) {
             QTimer::singleShot(0, &c, [&c, &title] {
                 title = c.windowTitle();
-                c.reject();
+                if (c.Busy()) c.OnBayerToRgbCorrectFirst();
+                Item<QRadioButton>(c, CDlgBayerToRgbCorrect::kValueManual)->click();
+                c.OnOK();
             });
         });
         QTimer::singleShot(0, &dlg, [&] {
@@ -199,6 +258,8 @@ private slots:
         });
         dlg.exec();
         QCOMPARE(title, QString::fromUtf8("色調整"));
+        // The run takes what the colour adjustment saved.
+        QVERIFY(dlg.Model().Settings().WBGainValue == eIMGRAWTORGB_WBGAIN_VALUE::MANUAL);
     }
 };
 
