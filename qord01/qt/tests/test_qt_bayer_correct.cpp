@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTimer>
 #include <QtTest>
 
@@ -184,6 +185,28 @@ private slots:
         double blue = 0;
         QVERIFY(CRegistry::Read(kSection, "WBGainValueB", 0.0, &blue));
         QCOMPARE(blue, 2.25);
+    }
+
+    void aSliderDevelopsAtTheEndOfItsDrag() {
+        auto image = MakeMosaic();
+        Opened o(*image);
+        o.dlg.OnBayerToRgbCorrectFirst();
+        auto* slider = Item<QSlider>(o.dlg, CDlgBayerToRgbCorrect::kSlider[0]);
+        auto* curve = Item<QLineEdit>(o.dlg, CDlgBayerToRgbCorrect::kEdit[0]);
+        QCOMPARE(slider->minimum(), 20);
+        QCOMPARE(slider->maximum(), 500);
+        const int before = o.developments;
+        slider->setSliderDown(true);
+        slider->setValue(250);
+        slider->setValue(321);
+        QCOMPARE(curve->text(), QString("3.21"));
+        QCOMPARE(o.developments, before);
+        slider->setSliderDown(false);
+        QCOMPARE(o.developments, before + 1);
+        // A step without a drag is its own end.
+        slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(curve->text(), QString("3.22"));
+        QCOMPARE(o.developments, before + 2);
     }
 
     void shootingGainButtonTakesTheSitesOfThePattern() {
