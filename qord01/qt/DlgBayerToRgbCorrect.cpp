@@ -5,6 +5,7 @@
 #include "qorcst/qt/QorControls.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ImgBayerToRgb.h"
+#include "qorimg/ImgHoneyCombToRgb.h"
 #include "qorcst/Services.h"
 #include "qordib/DibTypes.h"
 #include "qordib/GlobalBlock.h"
@@ -384,8 +385,8 @@ void CDlgBayerToRgbCorrect::UpdatePreview() {
     developer_.output = brightness_ ? 1 : 0;
     developer_.direction = direction_ >= 1 && direction_ <= 3 ? direction_ - 1 : 2;
     try {
-        // The development replaces its target, as it replaces the document's
-        // mosaic: the target starts as a copy of the reduced mosaic.
+        // The development takes its target's display range, as it takes the
+        // document's: the target starts as a copy of the reduced mosaic.
         CImgBayerToRgb developed;
         if (!static_cast<CImage&>(developed).CopyImage(*mosaic_) || !developer_.Develop(developed, *mosaic_)) {
             ready_ = false;
@@ -452,21 +453,27 @@ void CDlgBayerToRgbCorrect::OnShootingGains() {
 
 void CDlgBayerToRgbCorrect::OnAutoGains() {
     if (!mosaic_ || !source_) return;
+    const bool bayer = mosaic_->IsBayerImage(), honeycomb = mosaic_->IsHoneyCombImage();
+    if (!bayer && !honeycomb) return;
     (void)DoDataExchange(true);
-    const int kind = BayerToRgbModel::PatternKind(pattern_);
-    if (kind != 1) {
-        // The honeycomb automatic gains come with the honeycomb development.
-        (void)lumivex::ShowMessage(RawColorAdjustModel::kUnknownPattern, lumivex::MB_ICONWARNING);
-        return;
-    }
     const tagImgRawToRgb_InterfaceDevParam& s = model_.Settings();
-    const auto cfa = static_cast<BayerCFA>(static_cast<int>(pattern_));
-    float minimum[4] = {0, 0, 0, 0};
-    double gains[4] = {1.0, 1.0, 1.0, 1.0};
-    auto& full = static_cast<CImgBayerToRgb&>(*source_);
-    (void)full.GetSubMinCount(s.SubMinCountMethod, cfa, s.WBGainValue == eIMGRAWTORGB_WBGAIN_VALUE::AS_SHOT ? 1 : 0,
-                              s.SubMinCountStdRatio, minimum, nullptr);
-    if (!full.GetWBGainAuto(cfa, minimum, gains)) {
+    const int asShot = s.WBGainValue == eIMGRAWTORGB_WBGAIN_VALUE::AS_SHOT ? 1 : 0;
+    float minimum[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    double gains[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    int ok = 0;
+    // The gains come from the whole mosaic, not from its reduced copy.
+    if (bayer) {
+        auto& full = static_cast<CImgBayerToRgb&>(*source_);
+        const auto cfa = static_cast<BayerCFA>(static_cast<int>(pattern_));
+        (void)full.GetSubMinCount(s.SubMinCountMethod, cfa, asShot, s.SubMinCountStdRatio, minimum, nullptr);
+        ok = full.GetWBGainAuto(cfa, minimum, gains);
+    } else {
+        auto& full = static_cast<CImgHoneyCombToRgb&>(*source_);
+        const auto cfa = static_cast<HoneycombCFA>(static_cast<int>(pattern_));
+        (void)full.GetSubMinCount(s.SubMinCountMethod, cfa, asShot, s.SubMinCountStdRatio, minimum, nullptr);
+        ok = full.GetWBGainAuto(cfa, minimum, gains);
+    }
+    if (!ok) {
         (void)lumivex::ShowMessage(kNoAutoGain, lumivex::MB_ICONWARNING);
         return;
     }

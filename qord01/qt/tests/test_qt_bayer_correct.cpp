@@ -13,6 +13,7 @@
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -241,6 +242,28 @@ private slots:
             QCOMPARE(Item<QLineEdit>(o.dlg, CDlgBayerToRgbCorrect::kEdit[3])->text(), QString(c.blue));
             QCOMPARE(prompter.texts.size(), std::size_t(c.refused ? 1 : 0));
         }
+    }
+
+    void automaticGainButtonBalancesTheSites() {
+        QVERIFY(CRegistry::Write(kSection, "WBGainValue", 2, CRegistry::TYPE_INT));
+        auto image = MakeMosaic();
+        // RGGB with red 400, greens 800 and blue 1600 on every cell.
+        const float site[4] = {400.0f, 800.0f, 800.0f, 1600.0f};
+        for (int y = 0; y < image->GetHeight(); ++y)
+            for (int x = 0; x < image->GetWidth(); ++x) image->SetPixelGrayRaw(x, y, site[(y % 2) * 2 + x % 2], 0);
+        Opened o(*image);
+        o.dlg.OnBayerToRgbCorrectFirst();
+        auto* method = Item<QComboBox>(o.dlg, CDlgBayerToRgbCorrect::kComboSubMin);
+        method->setCurrentIndex(0);
+        auto* button = Item<QPushButton>(o.dlg, CDlgBayerToRgbCorrect::kButtonAuto);
+        QVERIFY(button->isEnabled());
+        button->click();
+        auto value = [&](std::size_t k) {
+            return Item<QLineEdit>(o.dlg, CDlgBayerToRgbCorrect::kEdit[k])->text().toDouble();
+        };
+        QVERIFY(value(2) > 0);
+        QCOMPARE(value(1) / value(2), 2.0);
+        QCOMPARE(value(3) / value(2), 0.5);
     }
 
     void colourSourceHasNoPreviewButStillSaves() {
