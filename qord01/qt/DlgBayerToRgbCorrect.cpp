@@ -198,6 +198,13 @@ CDlgBayerToRgbCorrect::CDlgBayerToRgbCorrect(QWidget* parent) : CQorDialog(kTemp
     for (QRadioButton* r : {method_[0], method_[1], source3_[0], source3_[1], source3_[2]})
         r->setMinimumWidth(r->fontMetrics().horizontalAdvance(r->text()) + 36);
 
+    // The preview develops quietly: no progress window for a small mosaic.
+    developer_.bayerDo = [](CZylImage& target, const tagBayerStruct& args, CZylImage* source) {
+        return static_cast<CImgBayerToRgb&>(target).Do(args, source, 0);
+    };
+    developer_.honeycombDo = [](CZylImage& target, const tagHoneyCombStruct& args, CZylImage* source) {
+        return static_cast<CImgHoneyCombToRgb&>(target).Do(args, source, 0);
+    };
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, [this] { OnPreviewTimer(); });
