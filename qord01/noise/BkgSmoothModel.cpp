@@ -62,10 +62,9 @@ std::string BkgSmoothModel::ScriptLine(int planes, int paletteChannel) const {
 }
 
 std::string BkgSmoothModel::ScriptToCmd(const std::string& script) {
-    return ReplaceInOrder(script, {{"BgSmooth", "バックグラウンドスムース"},
-                                   {"Threshold", "最大値"},
-                                   {"Margin", "緩衝幅"},
-                                   {"Weight", "強さ"}});
+    return ReplaceInOrder(
+        script,
+        {{"BgSmooth", "バックグラウンドスムース"}, {"Threshold", "最大値"}, {"Margin", "緩衝幅"}, {"Weight", "強さ"}});
 }
 
 void BkgSmoothModel::SetRanges(const CZylImage& measured) {
@@ -168,8 +167,7 @@ ImageParameters BkgSmoothModel::HistoryParameters(int planes) const {
     return p;
 }
 
-void BkgSmoothModel::Apply(CZylImage& target, CZylImage& source, ImageProcExecuteContext* context,
-                           int progress) const {
+void BkgSmoothModel::Apply(CZylImage& target, CZylImage& source, ImageProcExecuteContext* context, int progress) const {
     double maxs[3], buffs[3], strengths[3];
     PassArrays(target.GetPlanes(), maxs, buffs, strengths);
     ImageHistoryCommitter committer =

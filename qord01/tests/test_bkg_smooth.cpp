@@ -223,8 +223,7 @@ TEST(BkgSmoothHost, ReplayMatchesTheOperationAndRecordsOneStep) {
         auto image = LevelledImage(3);
         auto source = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
         auto expected = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
-        static_cast<CImgFilterMisc&>(*expected).BkgSmooth(c.max, c.buff, 0, c.strength, 0.0, source.get(), nullptr,
-                                                          0);
+        static_cast<CImgFilterMisc&>(*expected).BkgSmooth(c.max, c.buff, 0, c.strength, 0.0, source.get(), nullptr, 0);
 
         const auto* row = lumivex::dlg::FindReplayDialog("bgsmooth");
         ASSERT_NE(row, nullptr);
