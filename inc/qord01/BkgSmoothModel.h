@@ -77,6 +77,29 @@ public:
     void UpdateRegistry(int save);
 
     static double Limit(double s);
+
+    // --- The window's value rules ---
+
+    // An interactive opening on the measured image: each channel's
+    // bounds and display range from its display levels, its maximum from
+    // the stored level, within that range; the selected channel's values
+    // shown.
+    void Initialise(const CZylImage& measured, int paletteChannel);
+    // The selected channel's values loaded from the arrays.
+    void Select(int channelIndex);
+    // The accepted range of the maximum: the pixel minimum of plane 0 cut
+    // toward zero to its maximum + 0.5 cut toward zero.
+    int dataMin = 0;
+    int dataMax = 0;
+    void MeasureData(const CZylImage& measured);
+    // A shown maximum taken: false (nothing changed) outside the data
+    // range; else the histogram bounds follow it, its level is computed
+    // on the target's plane 0 and both are stored at the channel.
+    bool TakeMax(const CZylImage& target, int paletteChannel);
+    void TakeBuf(int paletteChannel);
+    void TakeStrength(int paletteChannel);
+    int ValueToPos(double v, int sliderRange) const;
+    double PosToValue(int pos, int sliderRange) const;
 };
 
 // The dialog without a window: the workflow runner's replay of a

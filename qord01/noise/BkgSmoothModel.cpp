@@ -4,6 +4,7 @@
 
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageParameterValue.h"
+#include "qordcm/NumberText.h"
 #include "qordcm/Script.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgFilterMisc.h"
@@ -184,6 +185,75 @@ void BkgSmoothModel::UpdateRegistry(int save) {
         CRegistry::UpdateReg(kSection, "Buf" + s, 0.0, bufCh[i], save);
         CRegistry::UpdateReg(kSection, "R" + s, 0.0, strengthCh[i], save);
     }
+}
+
+// --- The window's value rules ---
+
+void BkgSmoothModel::Initialise(const CZylImage& measured, int paletteChannel) {
+    SetRanges(measured);
+    const int last = measured.GetPlanes() > 2 ? 3 : 0;
+    const double min0 = measured.GetLevelMin(0), range0 = measured.GetLevelRange(0);
+    for (int c = 0; c <= last; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        const double v = std::floor(maxLevelCh[i] / 255.0 * range0 + min0);
+        maxCh[i] = v > rangeHighCh[i] ? rangeHighCh[i] : v < rangeLowCh[i] ? rangeLowCh[i] : v;
+    }
+    Select(last ? std::clamp(paletteChannel, 0, 3) : 0);
+}
+
+void BkgSmoothModel::Select(int channelIndex) {
+    channel = std::clamp(channelIndex, 0, 3);
+    const auto c = static_cast<std::size_t>(channel);
+    histLow = histLowCh[c];
+    histHigh = histHighCh[c];
+    max = maxCh[c];
+    maxLevel = maxLevelCh[c];
+    buf = bufCh[c];
+    strength = strengthCh[c];
+}
+
+void BkgSmoothModel::MeasureData(const CZylImage& measured) {
+    const auto [lo, hi] = measured.GetMinMax(0);
+    dataMin = static_cast<int>(std::trunc(lo));
+    dataMax = static_cast<int>(std::trunc(hi + 0.5));
+}
+
+bool BkgSmoothModel::TakeMax(const CZylImage& target, int paletteChannel) {
+    if (!(dataMin <= max && max <= dataMax)) return false;
+    const auto c = static_cast<std::size_t>(std::clamp(channel, 0, 3));
+    if (histLow > max)
+        histLow = histLowCh[c] = max;
+    else if (max > rangeLowCh[c])
+        histLow = histLowCh[c] = rangeLowCh[c];
+    if (max > histHigh)
+        histHigh = histHighCh[c] = max;
+    else if (rangeHighCh[c] > max)
+        histHigh = histHighCh[c] = rangeHighCh[c];
+    const double range0 = target.GetLevelRange(0);
+    maxLevel = range0 != 0.0 ? (max - target.GetLevelMin(0)) / range0 * 255.0 : 0.0;
+    const auto p = static_cast<std::size_t>(std::clamp(paletteChannel, 0, 3));
+    maxCh[p] = max;
+    maxLevelCh[p] = maxLevel;
+    return true;
+}
+
+void BkgSmoothModel::TakeBuf(int paletteChannel) { bufCh[std::size_t(std::clamp(paletteChannel, 0, 3))] = buf; }
+
+void BkgSmoothModel::TakeStrength(int paletteChannel) {
+    strength = Limit(strength);
+    strengthCh[std::size_t(std::clamp(paletteChannel, 0, 3))] = strength;
+}
+
+int BkgSmoothModel::ValueToPos(double v, int sliderRange) const {
+    const double w = histHigh - histLow;
+    if (!(w != 0.0)) return 0;
+    return static_cast<int>(std::trunc((v - histLow) / w * sliderRange));
+}
+
+double BkgSmoothModel::PosToValue(int pos, int sliderRange) const {
+    if (sliderRange <= 0) return histLow;
+    const double w = histHigh - histLow;
+    return CFltPtrCtrl::V(double(pos) / sliderRange * w + histLow, w / sliderRange);
 }
 
 // --- The window-less host ---

@@ -263,3 +263,65 @@ TEST(BkgSmoothHost, ReplayMatchesTheOperationAndRecordsOneStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BkgSmoothModel, WindowValueRules) {
+    // A fresh opening with nothing stored on display levels 1000..5000
+    // starts at level 0, the maximum 1000.
+    auto image = helpertest::MakeImage(20, 10, 1, helpertest::RandomValues(200, 4, 900, 6000));
+    (void)image->SetLevel(0, 1000, 5000);
+    BkgSmoothModel m;
+    m.Initialise(*image, 2);
+    m.MeasureData(*image);
+    const auto [lo, hi] = image->GetMinMax(0);
+    EXPECT_EQ(m.channel, 0);
+    EXPECT_EQ(m.max, 1000);
+    EXPECT_EQ(m.buf, 0);
+    EXPECT_EQ(m.strength, 0);
+    EXPECT_EQ(m.dataMin, int(std::trunc(lo)));
+    EXPECT_EQ(m.dataMax, int(std::trunc(hi + 0.5)));
+
+    // The thumb in the middle of 200 bins over 1000..5000: 3000, cut to
+    // the decimals of the step 20.
+    EXPECT_EQ(m.PosToValue(100, 200), 3000);
+    EXPECT_EQ(m.PosToValue(33, 200), 1660);
+    EXPECT_EQ(m.ValueToPos(3000, 200), 100);
+
+    // Above the pixel maximum + 0.5 nothing changes.
+    m.max = m.dataMax + 1;
+    EXPECT_FALSE(m.TakeMax(*image, 0));
+    EXPECT_EQ(m.maxCh[0], 1000);
+    // Below the low bound widens the histogram; its level on plane 0.
+    m.max = std::max(m.dataMin, 950);
+    ASSERT_TRUE(m.TakeMax(*image, 0));
+    EXPECT_EQ(m.histLow, m.max);
+    EXPECT_EQ(m.histLowCh[0], m.max);
+    EXPECT_DOUBLE_EQ(m.maxLevelCh[0], (m.max - 1000) / 4000 * 255);
+    // A later maximum above the display minimum brings the bound back.
+    m.max = 2000;
+    ASSERT_TRUE(m.TakeMax(*image, 0));
+    EXPECT_EQ(m.histLow, 1000);
+    EXPECT_EQ(m.histHigh, 5000);
+    EXPECT_EQ(m.maxCh[0], 2000);
+    EXPECT_DOUBLE_EQ(m.maxLevel, 63.75);
+
+    // Strength limited where it enters.
+    m.strength = 80;
+    m.TakeStrength(0);
+    EXPECT_EQ(m.strengthCh[0], 50);
+
+    // A colour opening takes the stored levels per channel within each
+    // plane's display range.
+    auto colour = LevelledImage(3);
+    BkgSmoothModel c;
+    c.maxLevelCh = {255, 10, 51, 255};
+    c.Initialise(*colour, 2);
+    EXPECT_EQ(c.channel, 2);
+    EXPECT_EQ(c.maxCh, (Array4{1000, 39, 200, 850}));
+    EXPECT_EQ(c.max, 200);
+    EXPECT_EQ(c.histLow, 100);
+    EXPECT_EQ(c.histHigh, 300);
+}
+
+}  // namespace
