@@ -62,10 +62,12 @@ public:
     // fromPalette 0: the channel of the radios; 1: the given channel.
     void ChangePlane(int fromPalette, int channel);
 
-protected:
-    bool OnInitDialog() override;
+    // The view's eyedropper pick (WM_DIALOG_SPUIT).
     lumivex::msg::LRESULT OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
                                         lumivex::msg::LPARAM lParam) override;
+
+protected:
+    bool OnInitDialog() override;
 
 private:
     CZylImage* Measured() const;

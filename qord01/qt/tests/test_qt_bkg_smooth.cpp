@@ -7,6 +7,7 @@
 #include "qorcim/HistoryScriptLines.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcim/ImageParameterValue.h"
+#include "qordcm/PrcSpuit.h"
 #include "qord01/qt/DlgBkgSmooth.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
@@ -137,6 +138,40 @@ private slots:
         QVERIFY(channelOn);
         QCOMPARE(Steps(*dlg.GetUndoImage()), 0);
         QCOMPARE(float(dlg.GetUndoImage()->GetPixel(3, 3, 0)), before);
+    }
+
+    void eyedropperPickBecomesTheMaximum() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(1);
+        CDlgBkgSmooth dlg;
+        CPrcSpuit spuit;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        dlg.AfterSet(&spuit);
+        QString shown;
+        bool focused = false, selected = false, cleared = false;
+        double level = -1;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            // (3, 3) holds 1000 + (3 * 37 + 3 * 91) % 300 = 1084.
+            spuit.Set(*image, CPoint{3, 3}, 1, 2, CDlgBkgSmooth::kPickSlot);
+            (void)dlg.OnViewMessage(CDlgBkgSmooth::WM_DIALOG_SPUIT, 0, 0);
+            auto* max = Item<QLineEdit>(dlg, CDlgBkgSmooth::kEditMax);
+            shown = max->text();
+            focused = dlg.focusWidget() == max;
+            selected = max->selectedText() == max->text();
+            cleared = !spuit.Exist(CDlgBkgSmooth::kPickSlot);
+            level = dlg.Model().maxLevelCh[0];
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDCANCEL)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 2);
+        QCOMPARE(shown, QStringLiteral("1084"));
+        QVERIFY(focused);
+        QVERIFY(selected);
+        QVERIFY(cleared);
+        QCOMPARE(level, 84.0 / 4000.0 * 255.0);
     }
 };
 
