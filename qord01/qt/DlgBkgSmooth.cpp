@@ -11,6 +11,7 @@
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylImage.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,6 +30,10 @@ namespace {
 constexpr int kEditChars = 7;
 constexpr int kHistogramWidth = 258;
 constexpr int kHistogramHeight = 110;
+
+lumivex::msg::LPARAM PackPoint(QPoint p) {
+    return lumivex::msg::LPARAM((std::uint32_t(std::uint16_t(p.x()))) | (std::uint32_t(std::uint16_t(p.y())) << 16));
+}
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -272,10 +277,55 @@ void CDlgBkgSmooth::OnDialogSpuit() {
     update();
 }
 
+bool CDlgBkgSmooth::ToViewClient(QPoint screen, QPoint& client) const {
+    if (mapper_) return mapper_(screen, client);
+    const lumivex::msg::WindowHandle view = GetView();
+    if (!view) return false;
+    for (QWidget* w = QApplication::widgetAt(screen); w; w = w->parentWidget()) {
+        auto* target = dynamic_cast<lumivex::msg::MessageTarget*>(w);
+        if (!target) continue;
+        if (target->handle() != view) return false;
+        QWidget* area = QApplication::widgetAt(screen);
+        client = area->mapFromGlobal(screen);
+        return area->rect().contains(client);
+    }
+    return false;
+}
+
+void CDlgBkgSmooth::OnNcMouseMove(int hitTest, QPoint screen) {
+    if (!GetView()) return;
+    QPoint client;
+    if (hitTest != 1 || !ToViewClient(screen, client)) {
+        histogram_.ErasePixelInfo();
+        return;
+    }
+    CPrcSpuit sample;
+    if (lumivex::msg::send_message(GetView(), WM_SPUIT_SAMPLE, reinterpret_cast<lumivex::msg::WPARAM>(&sample),
+                                   PackPoint(client)) == 0)
+        return;
+    float v[4];
+    sample.Get(&v[0], &v[1], &v[2], &v[3], 0);
+    histogram_.DrawPixelInfo(v[0]);
+}
+
+void CDlgBkgSmooth::OnNcRButtonUp(QPoint screen) {
+    QPoint client;
+    if (!GetView() || !ToViewClient(screen, client)) return;
+    (void)lumivex::msg::send_message(GetView(), WM_SPUIT_MENU, 0, PackPoint(client));
+}
+
 lumivex::msg::LRESULT CDlgBkgSmooth::OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
                                                    lumivex::msg::LPARAM lParam) {
     if (message == WM_DIALOG_SPUIT) {
         OnDialogSpuit();
+        return 0;
+    }
+    if (message == WM_NCMOUSEMOVE || message == WM_NCRBUTTONUP) {
+        const QPoint screen(std::int16_t(lParam & 0xFFFF), std::int16_t((lParam >> 16) & 0xFFFF));
+        if (message == WM_NCMOUSEMOVE)
+            OnNcMouseMove(int(wParam), screen);
+        else
+            OnNcRButtonUp(screen);
         return 0;
     }
     return CQorModelessDialog::OnViewMessage(message, wParam, lParam);

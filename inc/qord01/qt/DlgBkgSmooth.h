@@ -11,6 +11,9 @@
 #include "qordcm/qt/QorImageDialog.h"
 
 #include <QButtonGroup>
+#include <QPoint>
+
+#include <functional>
 #include <QLineEdit>
 
 class CPrcSpuit;
@@ -42,6 +45,11 @@ public:
     };
     static constexpr unsigned kTemplate = 8000;
     static constexpr std::uint32_t WM_DIALOG_SPUIT = 1148;
+    static constexpr std::uint32_t WM_SPUIT_SAMPLE = 1144;
+    // The view's eyedropper menu for this dialog.
+    static constexpr std::uint32_t WM_SPUIT_MENU = 1146;
+    static constexpr std::uint32_t WM_NCMOUSEMOVE = 0x00A0;
+    static constexpr std::uint32_t WM_NCRBUTTONUP = 0x00A5;
     // The eyedropper's slot of the maximum pick.
     static constexpr int kPickSlot = 8;
 
@@ -62,7 +70,14 @@ public:
     // fromPalette 0: the channel of the radios; 1: the given channel.
     void ChangePlane(int fromPalette, int channel);
 
-    // The view's eyedropper pick (WM_DIALOG_SPUIT).
+    // Maps a screen point to the view's client point; false outside the
+    // view (the default asks the widget under the point).
+    void SetViewPointMapper(std::function<bool(QPoint, QPoint&)> mapper) { mapper_ = std::move(mapper); }
+    // The histogram's pixel-value mark, for checks.
+    const CHistogram& Histogram() const noexcept { return histogram_; }
+
+    // The view's eyedropper pick (WM_DIALOG_SPUIT), pointer moves and
+    // right button (WM_NCMOUSEMOVE, WM_NCRBUTTONUP).
     lumivex::msg::LRESULT OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
                                         lumivex::msg::LPARAM lParam) override;
 
@@ -77,6 +92,9 @@ private:
     void ShowValues();
     void PaintHistogram();
     void OnDialogSpuit();
+    void OnNcMouseMove(int hitTest, QPoint screen);
+    void OnNcRButtonUp(QPoint screen);
+    bool ToViewClient(QPoint screen, QPoint& client) const;
 
     lumivex::dlg::BkgSmoothModel model_;
     CHistogram histogram_;
@@ -92,6 +110,7 @@ private:
     QSlider* strengthSlider_ = nullptr;
     QGroupBox* channelBox_ = nullptr;
     QButtonGroup* channel_ = nullptr;
+    std::function<bool(QPoint, QPoint&)> mapper_;
     bool filling_ = false;
     bool opened_ = false;
 };

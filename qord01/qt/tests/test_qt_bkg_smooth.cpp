@@ -173,6 +173,67 @@ private slots:
         QVERIFY(cleared);
         QCOMPARE(level, 84.0 / 4000.0 * 255.0);
     }
+
+    void pointerMovesMarkTheHistogramAndTheRightButtonAsksTheMenu() {
+        struct SamplingView : FakeView {
+            using FakeView::FakeView;
+            std::shared_ptr<CZylImage> image;
+            int menus = 0;
+            QPoint lastPoint;
+            lumivex::msg::LRESULT on_message(std::uint32_t m, lumivex::msg::WPARAM w, lumivex::msg::LPARAM l) override {
+                if (m == CDlgBkgSmooth::WM_SPUIT_SAMPLE || m == CDlgBkgSmooth::WM_SPUIT_MENU)
+                    lastPoint = QPoint(int(l & 0xFFFF), int((l >> 16) & 0xFFFF));
+                if (m == CDlgBkgSmooth::WM_SPUIT_SAMPLE) {
+                    reinterpret_cast<CPrcSpuit*>(w)->Set(*image, CPoint{lastPoint.x(), lastPoint.y()}, 1, 2, 0);
+                    return 1;
+                }
+                if (m == CDlgBkgSmooth::WM_SPUIT_MENU) return ++menus, 0;
+                return FakeView::on_message(m, w, l);
+            }
+        };
+        FakeMain main;
+        FakeDoc doc;
+        SamplingView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(1);
+        view.image = image;
+        CDlgBkgSmooth dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        dlg.AfterSet(nullptr);
+        // Screen points map to the view's client points 100 to the left.
+        dlg.SetViewPointMapper([](QPoint screen, QPoint& client) {
+            client = screen - QPoint(100, 0);
+            return client.x() >= 0;
+        });
+        bool shown = false, erased = false, outsideErased = false;
+        QPoint sampled, menuAt;
+        int menus = 0, menusOutside = 0;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            (void)dlg.OnViewMessage(CDlgBkgSmooth::WM_NCMOUSEMOVE, 1, lumivex::msg::LPARAM(103 | (4 << 16)));
+            sampled = view.lastPoint;
+            shown = dlg.Histogram().IndicatorShown();
+            (void)dlg.OnViewMessage(CDlgBkgSmooth::WM_NCMOUSEMOVE, 2, lumivex::msg::LPARAM(103 | (4 << 16)));
+            erased = !dlg.Histogram().IndicatorShown();
+            (void)dlg.OnViewMessage(CDlgBkgSmooth::WM_NCMOUSEMOVE, 1, lumivex::msg::LPARAM(103 | (4 << 16)));
+            (void)dlg.OnViewMessage(CDlgBkgSmooth::WM_NCMOUSEMOVE, 1, lumivex::msg::LPARAM(50 | (4 << 16)));
+            outsideErased = !dlg.Histogram().IndicatorShown();
+            (void)dlg.OnViewMessage(CDlgBkgSmooth::WM_NCRBUTTONUP, 0, lumivex::msg::LPARAM(105 | (6 << 16)));
+            menus = view.menus;
+            menuAt = view.lastPoint;
+            (void)dlg.OnViewMessage(CDlgBkgSmooth::WM_NCRBUTTONUP, 0, lumivex::msg::LPARAM(50 | (6 << 16)));
+            menusOutside = view.menus;
+            dlg.reject();
+        });
+        QCOMPARE(dlg.DoModeless(), 2);
+        QCOMPARE(sampled, QPoint(3, 4));
+        QVERIFY(shown);
+        QVERIFY(erased);
+        QVERIFY(outsideErased);
+        QCOMPARE(menus, 1);
+        QCOMPARE(menuAt, QPoint(5, 6));
+        QCOMPARE(menusOutside, 1);
+    }
 };
 
 int main(int argc, char** argv) {
