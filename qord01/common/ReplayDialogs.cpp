@@ -1,6 +1,7 @@
 #include "qord01/ReplayDialogs.h"
 
 #include "qord01/BayerToRgbModel.h"
+#include "qord01/BkgSmoothModel.h"
 #include "qord01/AutoStretchModel.h"
 #include "qord01/BrightContModel.h"
 #include "qord01/DigitalDevelopModel.h"
@@ -43,6 +44,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
          },
          true},
         {ColorBalanceModel::kCommand, [] { return std::make_unique<ColorBalanceHost>(); }, nullptr, {}, true},
+        {BkgSmoothModel::kCommand, [] { return std::make_unique<BkgSmoothHost>(); }, nullptr, {}, true},
         {ColorLevelBalanceModel::kCommand, [] { return std::make_unique<ColorLevelBalanceHost>(); }, nullptr, {}, true},
         {ColorMatrixModel::kCommand, [] { return std::make_unique<ColorMatrixHost>(); }, nullptr, {}, true},
         {CalculateModel::kCommand, [] { return std::make_unique<CalculateDialogHost>(); }, nullptr, {}, true},

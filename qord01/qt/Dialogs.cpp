@@ -2,6 +2,7 @@
 
 #include "qord01/qt/DlgAutoLevel.h"
 #include "qord01/qt/DlgBayerToRgb.h"
+#include "qord01/qt/DlgBkgSmooth.h"
 #include "qord01/qt/DlgAutoStretch.h"
 #include "qord01/qt/DlgBright.h"
 #include "qord01/qt/DlgColorBalance.h"
@@ -26,6 +27,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgToneCurve", [] { return std::make_unique<CDlgToneCurve>(); }},
         {"CDlgBright", [] { return std::make_unique<CDlgBright>(); }},
         {"CDlgDigitalDvlp", [] { return std::make_unique<CDlgDigitalDvlp>(); }},
+        {"CDlgBkgSmooth", [] { return std::make_unique<CDlgBkgSmooth>(); }},
         {"CDlgAutoStretch", [] { return std::make_unique<CDlgAutoStretch>(); }},
         {"CDlgColorBalance", [] { return std::make_unique<CDlgColorBalance>(); }},
         {"CDlgColorLevelBalance", [] { return std::make_unique<CDlgColorLevelBalance>(); }},
