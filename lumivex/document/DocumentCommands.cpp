@@ -3,6 +3,7 @@
 
 #include "lumivex/BatchCommands.h"
 #include "lumivex/MainWindowMessages.h"
+#include "lumivex/PanelCommands.h"
 
 #include <map>
 
@@ -207,7 +208,15 @@ std::vector<DocCommand> MakeTable() {
     add(RowMaker(57604, "ID_FILE_SAVE_AS", "名前を付けて保存(&A)...", "Ctrl+Shift+S", "OnFileSaveAs", R::Own)
             .DoVoid(&D::OnFileSaveAs)
             .Enabled(&D::OnUpdateFileSaveAs));
-    add(RowMaker(23403, "ID_PANEL_PROC", "画像調整パネル(&G)...", "", "OnPanelProc", R::Own));
+    add(RowMaker(23403, "ID_PANEL_PROC", "画像調整パネル(&G)...", "", "OnPanelProc", R::Own)
+            .Run([](CLumivexDoc& doc, const ImageParameters*, const char*, DocCommandHost& host) {
+                if (PanelCommands* panels = host.Panels()) panels->OnPanelProc(doc);
+                return 1;
+            })
+            .Update([](const CLumivexDoc&, DocCommandHost& host) {
+                const PanelCommands* panels = host.Panels();
+                return panels ? panels->OnUpdatePanelCommand(kPanelProcCommand) : Ui{};
+            }));
     add(RowMaker(57602, "ID_FILE_CLOSE", "閉じる(&C)", "Ctrl+W", "OnFileClose", R::Own)
             .DoVoid(&D::OnFileClose)
             .Update([](const CLumivexDoc& doc, DocCommandHost&) {

@@ -243,4 +243,20 @@ TEST_F(Panels, Enabling) {
     }
 }
 
+// The document's row reaches the main window's panel commands; a program
+// without them keeps the item disabled.
+TEST_F(Panels, TheDocumentsCommandGoesToTheMainWindowsPanels) {
+    auto doc = Doc();
+    EXPECT_EQ(lumivex::OnUpdateDocumentCommand(doc.get(), lumivex::kPanelProcCommand, host), CommandUi{});
+    EXPECT_EQ(lumivex::ExecuteDocumentCommand(*doc, lumivex::kPanelProcCommand, host), 0);
+    host.panels = &commands;
+    EXPECT_EQ(lumivex::OnUpdateDocumentCommand(doc.get(), lumivex::kPanelProcCommand, host), (CommandUi{true, false}));
+    EXPECT_EQ(lumivex::ExecuteDocumentCommand(*doc, lumivex::kPanelProcCommand, host), 1);
+    EXPECT_EQ(main.panels.proc.image, doc->m_pImage);
+    EXPECT_EQ(lumivex::OnUpdateDocumentCommand(doc.get(), lumivex::kPanelProcCommand, host), (CommandUi{false, true}));
+    main.panels.available = false;
+    commands.OnPanelMode(0);
+    EXPECT_EQ(lumivex::OnUpdateDocumentCommand(doc.get(), lumivex::kPanelProcCommand, host).enabled, false);
+}
+
 }  // namespace
