@@ -103,6 +103,12 @@ DocRule RuleOf(ProcRule rule) {
 const std::map<unsigned, const char*>& ProcessingNames() {
     static const std::map<unsigned, const char*> names{
         {23076, "ID_DARKFLAT2"},
+        {22997, "ID_CONTOUR"},
+        {22913, "ID_EDGE"},
+        {22862, "ID_COLOR_SCROLL"},
+        {23098, "ID_HALPHA"},
+        {23014, "ID_ROT_GRADIENT"},
+        {22869, "ID_FLAT"},
         {22771, "ID_IMG_LVL"},
         {22844, "ID_IMG_LVL_CUT"},
         {23308, "ID_IMG_LVL_ZERO_CUT"},
@@ -395,14 +401,8 @@ std::vector<DocCommand> MakeTable() {
 
     // Tools.
     add(RowMaker(22860, "ID_BLINK", "ブリンクコンパレータ(&B)...", "", "OnBlink", R::ProcessingNoRec));
-    add(RowMaker(22997, "ID_CONTOUR", "等光度曲線(&C)...", "", "OnContour", R::Processing));
-    add(RowMaker(22913, "ID_EDGE", "輪郭検出(&E)...", "", "OnEdge", R::Processing));
-    add(RowMaker(22862, "ID_COLOR_SCROLL", "惑星色ずれ補正(&O)...", "", "OnColorScroll", R::Own));
     add(RowMaker(22897, "ID_PLANET_EXPANSION", "惑星展開図(&P)...", "", "OnPlanetExpansion", R::ProcessingNoRec));
-    add(RowMaker(23098, "ID_HALPHA", "太陽Hα画像補正(&H)...", "", "OnHalpha", R::Processing));
-    add(RowMaker(23014, "ID_ROT_GRADIENT", "コロナ処理(&R)...", "", "OnRotGradient", R::Processing));
     add(RowMaker(24010, "ID_SELF_FLAT", "セルフフラット補正(&S)...", "", "OnSelfFlat", R::Own));
-    add(RowMaker(22869, "ID_FLAT", "周辺減光/カブリ補正(&F)...", "", "OnFlat", R::Processing));
     add(RowMaker(24019, "ID_MAKEPIXELMAPPING", "ピクセルマッピング解析(&X)", "", "OnMakePixelMapping", R::Own));
     add(RowMaker(24034, "ID_BLURXTERMINATOR", "ぼけ除去(BlurXTerminator)(&L)...", "", "OnBlurXTerminator",
                  R::Processing));

@@ -119,6 +119,18 @@ std::vector<ProcCommand> MakeTable() {
         Row(23101, "OnNlMeansDenoise", "", "", {"nl_means_denoise"}, "CDlgNlMeansDenoise", ML, 5, true, P),
         Row(23091, "OnGuideErrorCanceller", "ガイドエラー補正(&G)...", "", {"guide_error_correction"},
             "CDlgGuideErrorCanceller", ML, 5, true, P),
+        // Tools dialogs.
+        Row(22997, "OnContour", "等光度曲線(&C)...", "", {"contour"}, "CDlgContour", ML, 5, true, P),
+        Row(23014, "OnRotationalGradient", "コロナ処理(&R)...", "",
+            {"rotational_gradient", "rotational_unsharp_masking"}, "CDlgRotationalGradient", ML, 5, true, P,
+            F::Operation),
+        Row(22913, "OnEdgeDetection", "輪郭検出(&E)...", "", {"edge_detection"}, "CDlgLaplacian", ML, 5, true, P),
+        Row(22869, "OnFlattening", "周辺減光/カブリ補正(&F)...", "",
+            {"parabolic_flattening", "planar_flattening", "cubic_flattening", "quartic_flattening",
+             "simple_parabolic_flattening", "simple_planar_flattening"},
+            "CDlgFlat", ML, 5, true, P, F::Operation),
+        Row(23098, "OnHAlpha", "太陽Hα画像補正(&H)...", "", {"halpha_adjustment"}, "CDlgHAlpha", ML, 5, true, P),
+        Row(22862, "OnColorShift", "惑星色ずれ補正(&O)...", "", {"color_shift"}, "CDlgColorScroll", ML, 5, true, C),
         // Fourier, restoration and calibration dialogs.
         Row(23069, "OnFourier", "フーリエ変換(&U)...", "", {"fourier_real"}, "CDlgFourier", MD, 5, true, P, F::Fourier),
         Row(23070, "OnPoc", "位相限定相関法(&P)...", "", {}, "CDlgPhaseOnly", MD, 5, true, P, F::PhaseOnly),

@@ -221,7 +221,7 @@ TEST(ProcessingTable, EveryCommandAndOperationHasOneRow) {
         EXPECT_EQ(lumivex::FindProcessingCommand(row.id), &row);
         EXPECT_GE(row.undoKind, row.flow == ProcFlow::AutoLevelGetting ? -1 : 1) << row.id;
     }
-    EXPECT_EQ(ids.size(), 43u);
+    EXPECT_EQ(ids.size(), 49u);
     EXPECT_EQ(lumivex::FindProcessingCommand(57643), nullptr);
     EXPECT_EQ(lumivex::FindProcessingCommand(22771)->menuText, std::string("レベル調整(&L)..."));
     EXPECT_EQ(lumivex::FindProcessingCommand(22832)->key, std::string("Ctrl+Shift+L"));
@@ -376,8 +376,13 @@ TEST_F(Commands, RowsHandTheirOwnSettingsToTheDialog) {
         scripts = {Script{2}};
         (void)Run(*doc, *lumivex::FindProcessingCommand(id), nullptr, op);
     };
-    run(23001, "median_filter");
-    EXPECT_EQ(log.operation, "median_filter");
+    // The rows whose dialog reads "proc" parameters as the named operation.
+    for (const auto& [id, op] : {std::pair{23001u, "median_filter"}, std::pair{23014u, "rotational_unsharp_masking"},
+                                 std::pair{22869u, "simple_planar_flattening"}}) {
+        log.operation = "unset";
+        run(id, op);
+        EXPECT_EQ(log.operation, op) << id;
+    }
     run(23004, "unsharp_masking");
     EXPECT_EQ(log.operation, "unset");
     run(23079);
