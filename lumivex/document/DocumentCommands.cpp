@@ -109,6 +109,9 @@ const std::map<unsigned, const char*>& ProcessingNames() {
         {23098, "ID_HALPHA"},
         {23014, "ID_ROT_GRADIENT"},
         {22869, "ID_FLAT"},
+        {24034, "ID_BLURXTERMINATOR"},
+        {24035, "ID_STARXTERMINATOR"},
+        {24036, "ID_NOISEXTERMINATOR"},
         {22771, "ID_IMG_LVL"},
         {22844, "ID_IMG_LVL_CUT"},
         {23308, "ID_IMG_LVL_ZERO_CUT"},
@@ -404,12 +407,6 @@ std::vector<DocCommand> MakeTable() {
     add(RowMaker(22897, "ID_PLANET_EXPANSION", "惑星展開図(&P)...", "", "OnPlanetExpansion", R::ProcessingNoRec));
     add(RowMaker(24010, "ID_SELF_FLAT", "セルフフラット補正(&S)...", "", "OnSelfFlat", R::Own));
     add(RowMaker(24019, "ID_MAKEPIXELMAPPING", "ピクセルマッピング解析(&X)", "", "OnMakePixelMapping", R::Own));
-    add(RowMaker(24034, "ID_BLURXTERMINATOR", "ぼけ除去(BlurXTerminator)(&L)...", "", "OnBlurXTerminator",
-                 R::Processing));
-    add(RowMaker(24035, "ID_STARXTERMINATOR", "星除去(StarXTerminator)(&T)...", "", "OnStarXTerminator",
-                 R::Processing));
-    add(RowMaker(24036, "ID_NOISEXTERMINATOR", "ノイズ除去(NoiseXTerminator)(&N)...", "", "OnNoiseXTerminator",
-                 R::Processing));
 
     // The pen's context menu, the workflow bar's document controls and the
     // two commands without a menu entry.

@@ -137,6 +137,13 @@ std::vector<ProcCommand> MakeTable() {
         Row(23002, "OnDeconv", "画像復元(&D)...", "",
             {"deconvolution_wiener", "deconvolution_mem", "deconvolution_lucy"}, "CDlgDeconv", MD, 2, true, P,
             F::Restoration),
+        // The external tools, each a modal dialog over its program.
+        Row(24034, "OnBlurXTerminator", "ぼけ除去(BlurXTerminator)(&L)...", "", {"rc_astro_bxt"}, "CDlgBlurXTerminator",
+            MD, 2, true, P, F::ExternalTool),
+        Row(24035, "OnStarXTerminator", "星除去(StarXTerminator)(&T)...", "", {"rc_astro_sxt"}, "CDlgStarXTerminator",
+            MD, 2, true, P, F::ExternalTool),
+        Row(24036, "OnNoiseXTerminator", "ノイズ除去(NoiseXTerminator)(&N)...", "", {"rc_astro_nxt"},
+            "CDlgNoiseXTerminator", MD, 2, true, P, F::ExternalTool),
         Row(23076, "OnDarkFlat2", "ダーク/フラット補正(&C)...", "", {}, "CDlgDarkFlat2", ML, 2, true, P, F::DarkFlat),
         // Level and tone commands of the dialog-less runner.
         Row(22844, "OnImgLvlCut", "レベル範囲外切り詰め(&T)", "", {"level_cut"}, kRunner, RN, 1, false, P,
@@ -301,6 +308,12 @@ int RunRow(CLumivexDoc& doc, const ProcCommand& row, const ImageParameters* para
 
     // 9. OK: a failed final processing is no success.
     if (result == 1 && dialog->IsProcessError()) {
+        // The tool's own undo data holds the image from before the run.
+        if (row.flow == F::ExternalTool) {
+            doc.RevertToUndo();
+            doc.UpdateAllViews(0);
+            return 0;
+        }
         (void)doc.Undo(0);  // the failed result is dropped
         doc.UpdateAllViews(0);
         refreshTitle();
@@ -326,6 +339,10 @@ int RunRow(CLumivexDoc& doc, const ProcCommand& row, const ImageParameters* para
             break;
         case F::Fourier:
         case F::PhaseOnly: doc.RevertToUndo(); break;
+        case F::ExternalTool:
+            doc.RevertToUndo();
+            doc.UpdateAllViews(0);
+            break;
         case F::RunnerKeep: break;
         case F::RunnerRevert: doc.RevertToUndo(); break;
         default:
