@@ -26,6 +26,7 @@
 namespace lumivex {
 
 class IWorkFlowBar;
+class PanelCommands;
 
 // What the document's commands need of the main window beyond the
 // processing host and the document's tools (the workflow bar and the
@@ -46,6 +47,9 @@ public:
     virtual bool IsMainWindowCommandEnabled(unsigned /*id*/) const { return false; }
     // The main window's running new-document counter (null: none).
     virtual int* NewDocumentCounter() { return nullptr; }
+    // The main window's panel commands (null: a program without them, the
+    // panel command disabled).
+    virtual PanelCommands* Panels() { return nullptr; }
 };
 
 // --- Dialogs of the typed registry that the commands run ---

@@ -14,14 +14,46 @@
 #include "lumivex/MainWindowMessages.h"
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace lumivex {
+
+// The record of the RAW-development panel (mode 1).
+struct RawDevPanelParam {
+    int fileListFlag = -1;  // -1: no files to add
+    const std::vector<std::string>* files = nullptr;
+    int sideBar = 0;
+};
+
+// The record of the processing panel (mode 2).
+struct ProcPanelParam {
+    int firstValue = 0;
+    int sourceKind = 0;  // 2: an image held shared, 3: no source
+    std::string filePath;
+    std::shared_ptr<CZylImage> image;
+    int sideBar = 0;
+};
 
 class LUMIVEX_DOCUMENT_CORE_EXPORT IPanelHost {
 public:
     virtual ~IPanelHost();
-    // The panel shown (0: none).
+    // The panel shown (0: none, 1: RAW development, 2: processing).
     virtual int GetVisiblePanel() const { return 0; }
+    // Whether the program has a panel window to make at all.
+    virtual bool IsAvailable() const { return false; }
+    // Whether the panel window has been made.
+    virtual bool Exists() const { return false; }
+    // Makes the panel window; false when it cannot be made.
+    [[nodiscard]] virtual bool Create(const std::shared_ptr<CVmManager>& /*manager*/, msg::WindowHandle /*parent*/,
+                                      const std::string& /*userDataFolder*/) {
+        return false;
+    }
+    virtual void OnPanelChange(int /*mode*/, const RawDevPanelParam& /*param*/) {}
+    virtual void OnPanelChange(int /*mode*/, const ProcPanelParam& /*param*/) {}
+    virtual void Show() {}
+    virtual void Hide() {}
 };
 
 // The state of a command's menu item and button.

@@ -121,6 +121,7 @@ enum class ProcFlow {
     OperationRedirectOnly,  // only the redirected call keeps the identifier
     Fourier,                // any result but OK reverts
     PhaseOnly,              // no redirect, no parameters; any result but OK reverts
+    ExternalTool,           // any result but a clean OK reverts, a failed OK too
     Restoration,            // gamma, selection rectangle and identifier
     DarkFlat,               // always redirected; the processing-error flag; depend images
     RunnerRevert,           // runner: a failed run reverts

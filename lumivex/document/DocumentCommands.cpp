@@ -3,6 +3,7 @@
 
 #include "lumivex/BatchCommands.h"
 #include "lumivex/MainWindowMessages.h"
+#include "lumivex/PanelCommands.h"
 
 #include <map>
 
@@ -102,6 +103,15 @@ DocRule RuleOf(ProcRule rule) {
 const std::map<unsigned, const char*>& ProcessingNames() {
     static const std::map<unsigned, const char*> names{
         {23076, "ID_DARKFLAT2"},
+        {22997, "ID_CONTOUR"},
+        {22913, "ID_EDGE"},
+        {22862, "ID_COLOR_SCROLL"},
+        {23098, "ID_HALPHA"},
+        {23014, "ID_ROT_GRADIENT"},
+        {22869, "ID_FLAT"},
+        {24034, "ID_BLURXTERMINATOR"},
+        {24035, "ID_STARXTERMINATOR"},
+        {24036, "ID_NOISEXTERMINATOR"},
         {22771, "ID_IMG_LVL"},
         {22844, "ID_IMG_LVL_CUT"},
         {23308, "ID_IMG_LVL_ZERO_CUT"},
@@ -207,7 +217,15 @@ std::vector<DocCommand> MakeTable() {
     add(RowMaker(57604, "ID_FILE_SAVE_AS", "名前を付けて保存(&A)...", "Ctrl+Shift+S", "OnFileSaveAs", R::Own)
             .DoVoid(&D::OnFileSaveAs)
             .Enabled(&D::OnUpdateFileSaveAs));
-    add(RowMaker(23403, "ID_PANEL_PROC", "画像調整パネル(&G)...", "", "OnPanelProc", R::Own));
+    add(RowMaker(23403, "ID_PANEL_PROC", "画像調整パネル(&G)...", "", "OnPanelProc", R::Own)
+            .Run([](CLumivexDoc& doc, const ImageParameters*, const char*, DocCommandHost& host) {
+                if (PanelCommands* panels = host.Panels()) panels->OnPanelProc(doc);
+                return 1;
+            })
+            .Update([](const CLumivexDoc&, DocCommandHost& host) {
+                const PanelCommands* panels = host.Panels();
+                return panels ? panels->OnUpdatePanelCommand(kPanelProcCommand) : Ui{};
+            }));
     add(RowMaker(57602, "ID_FILE_CLOSE", "閉じる(&C)", "Ctrl+W", "OnFileClose", R::Own)
             .DoVoid(&D::OnFileClose)
             .Update([](const CLumivexDoc& doc, DocCommandHost&) {
@@ -386,21 +404,9 @@ std::vector<DocCommand> MakeTable() {
 
     // Tools.
     add(RowMaker(22860, "ID_BLINK", "ブリンクコンパレータ(&B)...", "", "OnBlink", R::ProcessingNoRec));
-    add(RowMaker(22997, "ID_CONTOUR", "等光度曲線(&C)...", "", "OnContour", R::Processing));
-    add(RowMaker(22913, "ID_EDGE", "輪郭検出(&E)...", "", "OnEdge", R::Processing));
-    add(RowMaker(22862, "ID_COLOR_SCROLL", "惑星色ずれ補正(&O)...", "", "OnColorScroll", R::Own));
     add(RowMaker(22897, "ID_PLANET_EXPANSION", "惑星展開図(&P)...", "", "OnPlanetExpansion", R::ProcessingNoRec));
-    add(RowMaker(23098, "ID_HALPHA", "太陽Hα画像補正(&H)...", "", "OnHalpha", R::Processing));
-    add(RowMaker(23014, "ID_ROT_GRADIENT", "コロナ処理(&R)...", "", "OnRotGradient", R::Processing));
     add(RowMaker(24010, "ID_SELF_FLAT", "セルフフラット補正(&S)...", "", "OnSelfFlat", R::Own));
-    add(RowMaker(22869, "ID_FLAT", "周辺減光/カブリ補正(&F)...", "", "OnFlat", R::Processing));
     add(RowMaker(24019, "ID_MAKEPIXELMAPPING", "ピクセルマッピング解析(&X)", "", "OnMakePixelMapping", R::Own));
-    add(RowMaker(24034, "ID_BLURXTERMINATOR", "ぼけ除去(BlurXTerminator)(&L)...", "", "OnBlurXTerminator",
-                 R::Processing));
-    add(RowMaker(24035, "ID_STARXTERMINATOR", "星除去(StarXTerminator)(&T)...", "", "OnStarXTerminator",
-                 R::Processing));
-    add(RowMaker(24036, "ID_NOISEXTERMINATOR", "ノイズ除去(NoiseXTerminator)(&N)...", "", "OnNoiseXTerminator",
-                 R::Processing));
 
     // The pen's context menu, the workflow bar's document controls and the
     // two commands without a menu entry.

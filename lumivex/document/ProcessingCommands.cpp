@@ -119,12 +119,31 @@ std::vector<ProcCommand> MakeTable() {
         Row(23101, "OnNlMeansDenoise", "", "", {"nl_means_denoise"}, "CDlgNlMeansDenoise", ML, 5, true, P),
         Row(23091, "OnGuideErrorCanceller", "ガイドエラー補正(&G)...", "", {"guide_error_correction"},
             "CDlgGuideErrorCanceller", ML, 5, true, P),
+        // Tools dialogs.
+        Row(22997, "OnContour", "等光度曲線(&C)...", "", {"contour"}, "CDlgContour", ML, 5, true, P),
+        Row(23014, "OnRotationalGradient", "コロナ処理(&R)...", "",
+            {"rotational_gradient", "rotational_unsharp_masking"}, "CDlgRotationalGradient", ML, 5, true, P,
+            F::Operation),
+        Row(22913, "OnEdgeDetection", "輪郭検出(&E)...", "", {"edge_detection"}, "CDlgLaplacian", ML, 5, true, P),
+        Row(22869, "OnFlattening", "周辺減光/カブリ補正(&F)...", "",
+            {"parabolic_flattening", "planar_flattening", "cubic_flattening", "quartic_flattening",
+             "simple_parabolic_flattening", "simple_planar_flattening"},
+            "CDlgFlat", ML, 5, true, P, F::Operation),
+        Row(23098, "OnHAlpha", "太陽Hα画像補正(&H)...", "", {"halpha_adjustment"}, "CDlgHAlpha", ML, 5, true, P),
+        Row(22862, "OnColorShift", "惑星色ずれ補正(&O)...", "", {"color_shift"}, "CDlgColorScroll", ML, 5, true, C),
         // Fourier, restoration and calibration dialogs.
         Row(23069, "OnFourier", "フーリエ変換(&U)...", "", {"fourier_real"}, "CDlgFourier", MD, 5, true, P, F::Fourier),
         Row(23070, "OnPoc", "位相限定相関法(&P)...", "", {}, "CDlgPhaseOnly", MD, 5, true, P, F::PhaseOnly),
         Row(23002, "OnDeconv", "画像復元(&D)...", "",
             {"deconvolution_wiener", "deconvolution_mem", "deconvolution_lucy"}, "CDlgDeconv", MD, 2, true, P,
             F::Restoration),
+        // The external tools, each a modal dialog over its program.
+        Row(24034, "OnBlurXTerminator", "ぼけ除去(BlurXTerminator)(&L)...", "", {"rc_astro_bxt"}, "CDlgBlurXTerminator",
+            MD, 2, true, P, F::ExternalTool),
+        Row(24035, "OnStarXTerminator", "星除去(StarXTerminator)(&T)...", "", {"rc_astro_sxt"}, "CDlgStarXTerminator",
+            MD, 2, true, P, F::ExternalTool),
+        Row(24036, "OnNoiseXTerminator", "ノイズ除去(NoiseXTerminator)(&N)...", "", {"rc_astro_nxt"},
+            "CDlgNoiseXTerminator", MD, 2, true, P, F::ExternalTool),
         Row(23076, "OnDarkFlat2", "ダーク/フラット補正(&C)...", "", {}, "CDlgDarkFlat2", ML, 2, true, P, F::DarkFlat),
         // Level and tone commands of the dialog-less runner.
         Row(22844, "OnImgLvlCut", "レベル範囲外切り詰め(&T)", "", {"level_cut"}, kRunner, RN, 1, false, P,
@@ -289,6 +308,12 @@ int RunRow(CLumivexDoc& doc, const ProcCommand& row, const ImageParameters* para
 
     // 9. OK: a failed final processing is no success.
     if (result == 1 && dialog->IsProcessError()) {
+        // The tool's own undo data holds the image from before the run.
+        if (row.flow == F::ExternalTool) {
+            doc.RevertToUndo();
+            doc.UpdateAllViews(0);
+            return 0;
+        }
         (void)doc.Undo(0);  // the failed result is dropped
         doc.UpdateAllViews(0);
         refreshTitle();
@@ -314,6 +339,10 @@ int RunRow(CLumivexDoc& doc, const ProcCommand& row, const ImageParameters* para
             break;
         case F::Fourier:
         case F::PhaseOnly: doc.RevertToUndo(); break;
+        case F::ExternalTool:
+            doc.RevertToUndo();
+            doc.UpdateAllViews(0);
+            break;
         case F::RunnerKeep: break;
         case F::RunnerRevert: doc.RevertToUndo(); break;
         default:

@@ -6,6 +6,8 @@
 #include "qordcm/qt/QorImageDialog.h"
 
 #include "lumivex/qt/FrameBars.h"
+#include "lumivex/qt/FrameRibbon.h"
+#include "qorrbn/qt/DlgRibbon.h"
 #include "lumivex/qt/ImageView.h"
 #include "lumivex/qt/MainFrame.h"
 
@@ -72,6 +74,7 @@ CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow
     tools_.bar = &workflow_;
     tools_.host = this;
     processing_.host = this;
+    panelFrame_.host = this;
     list_ =
         std::make_unique<CDocumentList>(MakeServices(this, &prompter_, &files_, &tools_, &readOptions_, &processing_));
     messages_ = std::make_unique<MainWindowMessages>(*list_, *this, prompter_, workflow_);
@@ -498,6 +501,57 @@ std::string CDocumentHost::ProcessingServices::AppDataPath() const {
 }
 
 int* CDocumentHost::ProcessingServices::NewDocumentCounter() { return &host->frame_.NewDocumentCounter(); }
+
+std::string CDocumentHost::PanelFrame::UserDataFolder() const { return host->frame_.UserDataFolder().string(); }
+
+bool CDocumentHost::PanelFrame::SideBarOnThirdItem() const {
+    const CSideBar* side = host->frame_.SideBar();
+    return side && !side->isHidden() && side->SelectedFolder() == 2;
+}
+
+int CDocumentHost::PanelFrame::BarCount() const { return static_cast<int>(ToolBarTable().size()) + 6; }
+
+QWidget* CDocumentHost::PanelFrame::Bar(int bar) const {
+    CMainFrame& f = host->frame_;
+    const int tools = static_cast<int>(ToolBarTable().size());
+    if (bar < 0) return nullptr;
+    if (bar < tools) {
+        const auto i = static_cast<std::size_t>(bar);
+        return i == kEditBarIndex ? static_cast<QWidget*>(f.EditBar()) : static_cast<QWidget*>(f.ToolBar(i));
+    }
+    switch (bar - tools) {
+        case 0: return f.WorkFlowBar();
+        case 1: return f.SideBar();
+        case 2: return f.FolderBar();
+        case 3: return f.GetStatusBar();
+        case 4:
+        case 5: {
+            // The ribbon's two bars, each in its tool-bar dock.
+            const CDlgRibbon* ribbon = f.Ribbon() ? f.Ribbon()->Bar(bar - tools - 4) : nullptr;
+            return ribbon ? ribbon->parentWidget() : nullptr;
+        }
+        default: return nullptr;
+    }
+}
+
+bool CDocumentHost::PanelFrame::IsBarVisible(int bar) const {
+    const QWidget* w = Bar(bar);
+    return w && !w->isHidden();
+}
+
+void CDocumentHost::PanelFrame::ShowBar(int bar, bool show) {
+    if (QWidget* w = Bar(bar)) w->setVisible(show);
+}
+
+void CDocumentHost::PanelFrame::SetAcceptDrops(bool accept) { host->frame_.setAcceptDrops(accept); }
+
+void CDocumentHost::PanelFrame::UpdateRibbon() {
+    if (CFrameRibbon* ribbon = host->frame_.Ribbon()) ribbon->UpdateRibbon();
+}
+
+void CDocumentHost::PanelFrame::ReportPanelFailure() {
+    (void)host->prompter_.MessageBox("パネルウィンドウを作成できません。", MB_OK | MB_ICONWARNING, 0);
+}
 
 BatchMainWindow CDocumentHost::BatchFrame(bool withTitle) {
     BatchMainWindow f;

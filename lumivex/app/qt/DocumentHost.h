@@ -31,6 +31,7 @@
 #include "lumivex/MainWindowMessages.h"
 #include "lumivex/MainWindowCommands.h"
 #include "lumivex/BatchCommands.h"
+#include "lumivex/PanelCommands.h"
 #include "lumivex/DocumentCommands.h"
 #include "lumivex/ProcessingCommands.h"
 
@@ -109,6 +110,8 @@ public:
     void SetWorkFlowBar(IWorkFlowBar* bar) noexcept { workflow_.target = bar; }
     IWorkFlowBar& WorkFlowBar() noexcept { return workflow_; }
     void SetPanelHost(IPanelHost* panels) noexcept { panels_ = panels ? panels : &noPanels_; }
+    // The panel commands and the main window's panel display (1203).
+    PanelCommands& Panels() noexcept { return panelCommands_; }
     // What the processing commands need of the main window: the recorded
     // steps go to the workflow bar, the background colour and the monitor
     // gamma are the main window's.
@@ -322,6 +325,29 @@ private:
         bool IsMainWindowCommandEnabled(unsigned id) const override {
             return OnUpdateMainWindowBatchCommand(id, host->BatchFrame(false));
         }
+        PanelCommands* Panels() override { return &host->panelCommands_; }
+    };
+
+    // The main window as panel display sees it. The bars are the tool bars
+    // (the edit bar among them), the workflow bar, the side bar, the folder
+    // bar, the status bar and the ribbon's two bars.
+    struct PanelFrame : IPanelFrame {
+        CDocumentHost* host = nullptr;
+        IPanelHost& Panels() override { return *host->panels_; }
+        std::shared_ptr<CVmManager> Manager() const override { return host->manager_; }
+        msg::WindowHandle Window() const override { return host->mainWindow_; }
+        std::string UserDataFolder() const override;
+        bool SideBarOnThirdItem() const override;
+        int BarCount() const override;
+        bool IsBarVisible(int bar) const override;
+        void ShowBar(int bar, bool show) override;
+        void SetAcceptDrops(bool accept) override;
+        void UpdateRibbon() override;
+        void UpdateChannelPalette() override { host->processing_.UpdateChannelPalette(); }
+        void ReportPanelFailure() override;
+        bool IsPreviewDialogOpen() const override { return host->IsPreviewDialogOpen(); }
+        const IWorkFlowBar* WorkFlowBar() const override { return &host->workflow_; }
+        QWidget* Bar(int bar) const;
     };
 
     CMainFrame& frame_;
@@ -340,8 +366,10 @@ private:
     WorkFlowBarRef workflow_;
     // The panel window until it is built: no panel shown.
     IPanelHost noPanels_;
-    const IPanelHost* panels_ = &noPanels_;
+    IPanelHost* panels_ = &noPanels_;
     ProcessingServices processing_;
+    PanelFrame panelFrame_;
+    PanelCommands panelCommands_{panelFrame_};
     // Before the documents, which use them, so that they outlive them.
     CPrcPen pen_;
     CPrcShape shape_;

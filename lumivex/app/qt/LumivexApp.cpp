@@ -8,6 +8,7 @@
 #include "UpdaterAlerts.h"
 #include "lumivex/AppCommands.h"
 #include "lumivex/BatchCommands.h"
+#include "lumivex/PanelCommands.h"
 #include "lumivex/CalibrationCommands.h"
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
@@ -655,6 +656,17 @@ void CLumivexApp::BindCommands() {
         if (QAction* a = frame_->CommandAction(static_cast<int>(row.id)))
             a->setCheckable(IsCheckedCommand(row.id) || a->isCheckable());
     }
+    // The main window's panel commands; the document's comes through its
+    // row above.
+    for (const unsigned id : {kPanelRawDevCommand, kPanelProcNoImageCommand})
+        frame_->SetCommandHandler(static_cast<int>(id), [this, id] {
+            if (!docs_ || !docs_->Panels().OnUpdatePanelCommand(id).enabled) return;
+            if (id == kPanelRawDevCommand)
+                docs_->Panels().OnPanelRawdev();
+            else
+                docs_->Panels().OnPanelProcNoImage();
+            UpdateCommandStates();
+        });
     bind(kFileOpenCommand, [this] {
         // Through the open-file front: the browser or the plain dialog.
         CFileDlgEx front(manager_);
@@ -1096,6 +1108,12 @@ void CLumivexApp::UpdateCommandStates() {
     // The bar toggles and colour commands by the panel window and the
     // workflow bar.
     if (docs_) docs_->UpdateMainWindowCommands();
+    if (QAction* a = frame_->CommandAction(static_cast<int>(kPanelRawDevCommand))) {
+        const CommandUi ui = docs_ ? docs_->Panels().OnUpdatePanelCommand(kPanelRawDevCommand) : CommandUi{};
+        a->setEnabled(ui.enabled);
+        a->setCheckable(true);
+        a->setChecked(ui.checked);
+    }
     // The main window's own batch commands.
     for (const unsigned id : {kBatchCustom, kBatchWorkFlowCommand})
         if (QAction* a = frame_->CommandAction(static_cast<int>(id)))

@@ -68,7 +68,9 @@ public:
     void UpdateChannelPalette() override { ++palettes; }
     void RestartPreview() override { ++restarts; }
     bool IsMainWindowCommandEnabled(unsigned id) const override { return mainWindowEnabled.count(id) != 0; }
+    lumivex::PanelCommands* Panels() override { return panels; }
     std::string appData;
+    lumivex::PanelCommands* panels = nullptr;
     int activations = 0, palettes = 0, restarts = 0;
     std::set<unsigned> mainWindowEnabled;
 

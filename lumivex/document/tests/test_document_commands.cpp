@@ -67,8 +67,7 @@ const std::map<unsigned, int>& ExpectedModes() {
 
 // The rows whose handlers come with the panel, batch and further
 // processing commands, and the star-point measurement.
-const std::set<unsigned> kWaiting{23403, 23087, 22936, 22860, 22997, 22913, 22862, 22897, 23098,
-                                  23014, 24010, 22869, 24019, 24034, 24035, 24036, 22847, 22848};
+const std::set<unsigned> kWaiting{23087, 22936, 22860, 22897, 24010, 24019, 22847, 22848};
 
 // Typed-registry fakes that count their runs.
 struct TypedRuns {
@@ -365,6 +364,7 @@ bool Expected(unsigned id, const State& s, const CLumivexDoc& doc) {
         case 23075:
         case 22911:
         case 22857: return false;
+        case 23403: return false;  // a program without panel commands
         case 57643:
         case 57644: return doc.OnUpdateEditUndo().enabled;
         default: ADD_FAILURE() << "no rule for " << id; return false;

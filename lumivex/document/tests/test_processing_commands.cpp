@@ -221,7 +221,7 @@ TEST(ProcessingTable, EveryCommandAndOperationHasOneRow) {
         EXPECT_EQ(lumivex::FindProcessingCommand(row.id), &row);
         EXPECT_GE(row.undoKind, row.flow == ProcFlow::AutoLevelGetting ? -1 : 1) << row.id;
     }
-    EXPECT_EQ(ids.size(), 43u);
+    EXPECT_EQ(ids.size(), 52u);
     EXPECT_EQ(lumivex::FindProcessingCommand(57643), nullptr);
     EXPECT_EQ(lumivex::FindProcessingCommand(22771)->menuText, std::string("レベル調整(&L)..."));
     EXPECT_EQ(lumivex::FindProcessingCommand(22832)->key, std::string("Ctrl+Shift+L"));
@@ -317,9 +317,13 @@ TEST_F(Commands, CancelMinusOneAndAFailedFinalRunLeaveTheDocumentAsBefore) {
             EXPECT_TRUE(host.steps.empty());
             EXPECT_TRUE(IsOriginal(*doc->m_pImage));
             EXPECT_DOUBLE_EQ(doc->m_pImage->GetLevelMin(0), double(float(min0)));
-            // Views are redrawn only where a change was taken back.
-            const bool undone = c.script.change && (c.script.result == 1 ||
-                                                    (row.flow != ProcFlow::Fourier && row.flow != ProcFlow::PhaseOnly));
+            // Views are redrawn only where a change was taken back; an
+            // external tool's run is always taken back, whatever its dialog
+            // says of the image.
+            const bool undone =
+                row.flow == ProcFlow::ExternalTool ||
+                (c.script.change &&
+                 (c.script.result == 1 || (row.flow != ProcFlow::Fourier && row.flow != ProcFlow::PhaseOnly)));
             EXPECT_EQ(frame.ViewOf(doc.get())->updates - updates, undone ? 1 : 0);
             // Nothing is left to undo after a taken-back preview or a failure
             // (the automatic level keeps its unchanged levels).
@@ -376,8 +380,13 @@ TEST_F(Commands, RowsHandTheirOwnSettingsToTheDialog) {
         scripts = {Script{2}};
         (void)Run(*doc, *lumivex::FindProcessingCommand(id), nullptr, op);
     };
-    run(23001, "median_filter");
-    EXPECT_EQ(log.operation, "median_filter");
+    // The rows whose dialog reads "proc" parameters as the named operation.
+    for (const auto& [id, op] : {std::pair{23001u, "median_filter"}, std::pair{23014u, "rotational_unsharp_masking"},
+                                 std::pair{22869u, "simple_planar_flattening"}}) {
+        log.operation = "unset";
+        run(id, op);
+        EXPECT_EQ(log.operation, op) << id;
+    }
     run(23004, "unsharp_masking");
     EXPECT_EQ(log.operation, "unset");
     run(23079);

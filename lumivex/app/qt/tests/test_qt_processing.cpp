@@ -20,6 +20,9 @@
 #include "qorreg/Registry.h"
 
 #include <QAction>
+#include <QToolBar>
+#include <QStatusBar>
+#include <QDockWidget>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -132,6 +135,33 @@ class Panels : public IPanelHost {
 public:
     int GetVisiblePanel() const override { return shown; }
     int shown = 0;
+};
+
+// A panel window that enters panel display when it shows, as the real one
+// does.
+class PanelWindow : public IPanelHost {
+public:
+    int GetVisiblePanel() const override { return shown; }
+    bool IsAvailable() const override { return true; }
+    bool Exists() const override { return made; }
+    bool Create(const std::shared_ptr<CVmManager>&, msg::WindowHandle, const std::string&) override {
+        made = true;
+        return true;
+    }
+    void OnPanelChange(int mode, const RawDevPanelParam&) override { next = mode; }
+    void OnPanelChange(int mode, const ProcPanelParam& p) override {
+        next = mode;
+        image = p.image;
+    }
+    void Show() override {
+        shown = next;
+        if (commands) commands->OnPanelMode(1);
+    }
+    void Hide() override { shown = 0; }
+    PanelCommands* commands = nullptr;
+    bool made = false;
+    int shown = 0, next = 0;
+    std::shared_ptr<CZylImage> image;
 };
 
 class Bar : public IWorkFlowBar {
@@ -355,6 +385,48 @@ private slots:
             doc->OnCloseDocument();
         }
         SetMessageHandler({});
+    }
+
+    void panelDisplayHidesTheBarsThatShowedAndBringsThemBack() {
+        const auto doc = Document();
+        QVERIFY(doc);
+        // The program's stand-in panel window keeps both commands off.
+        QVERIFY(!host_->Panels().OnUpdatePanelCommand(kPanelRawDevCommand).enabled);
+        QVERIFY(!OnUpdateDocumentCommand(doc.get(), kPanelProcCommand, host_->Commands()).enabled);
+
+        PanelWindow panels;
+        panels.commands = &host_->Panels();
+        host_->SetPanelHost(&panels);
+        frame_->ToolBar(1)->hide();
+        const auto visibleBars = [this] {
+            std::vector<QWidget*> shown;
+            for (QWidget* w : frame_->findChildren<QWidget*>())
+                if ((qobject_cast<QToolBar*>(w) || qobject_cast<QDockWidget*>(w) || qobject_cast<QStatusBar*>(w)) &&
+                    w->parentWidget() == frame_.get() && !w->isHidden())
+                    shown.push_back(w);
+            return shown;
+        };
+        const std::vector<QWidget*> before = visibleBars();
+        QVERIFY(before.size() > 2);
+        frame_->setAcceptDrops(true);  // as the program's start does
+
+        QVERIFY(OnUpdateDocumentCommand(doc.get(), kPanelProcCommand, host_->Commands()).enabled);
+        QCOMPARE(ExecuteDocumentCommand(*doc, kPanelProcCommand, host_->Commands()), 1);
+        QCOMPARE(panels.shown, 2);
+        QCOMPARE(panels.image, doc->m_pImage);
+        QVERIFY(visibleBars().empty());
+        QVERIFY(!frame_->acceptDrops());
+        // The composite panel replaces it; leaving brings back exactly the
+        // bars that showed, the hidden one still hidden.
+        host_->Panels().OnPanelRawdev();
+        QCOMPARE(panels.shown, 1);
+        QVERIFY(visibleBars().empty());
+        host_->Panels().OnPanelRawdev();
+        QCOMPARE(panels.shown, 0);
+        QCOMPARE(visibleBars(), before);
+        QVERIFY(frame_->ToolBar(1)->isHidden());
+        QVERIFY(frame_->acceptDrops());
+        host_->SetPanelHost(nullptr);
     }
 
     void togglesAndColourCommandsFollowThePanelAndTheWorkFlow() {
