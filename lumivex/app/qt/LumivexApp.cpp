@@ -108,8 +108,6 @@ namespace lumivex {
 
 namespace {
 
-// A question of the dialog library as a processing command's dialog: only
-// its modal run means anything.
 // The dialog-less runner with the command number of its row.
 class ProcRunner : public lumivex::CQorNoDialogAdaptor {
 public:
@@ -152,6 +150,8 @@ public:
     }
 };
 
+// A question of the dialog library as a processing command's dialog: only
+// its modal run means anything.
 class QuestionDialog : public lumivex::IProcessingDialog {
 public:
     explicit QuestionDialog(std::unique_ptr<lumivex::CQorDialog> dialog) : dialog_(std::move(dialog)) {}

@@ -11,12 +11,11 @@ import os
 import sys
 import threading
 import time
-import warnings
 
 import numpy as np
 from astropy.io import fits
 
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, saved_statements
 
 
 def fail(message, p=None):
@@ -25,21 +24,6 @@ def fail(message, p=None):
         print(p.log())
         p.kill()
     sys.exit(1)
-
-
-def statements(path):
-    with warnings.catch_warnings():
-        warnings.simplefilter("error")
-        with fits.open(path) as hdul:
-            hdul.verify("exception")
-            cards = [c.image[10:].rstrip() for c in hdul[0].header.cards if c.keyword == "HISTORY"]
-    out = []
-    for text in cards:
-        if text.startswith(">>> "):
-            out.append(text[4:])
-        elif text.startswith("    ") and out:
-            out[-1] += text[4:]
-    return out
 
 
 def colourful(shot):
@@ -118,9 +102,9 @@ def main():
     if not colourful(after_shot) > colourful(before_shot):
         fail("the view shows no colour: %d coloured pixels before, %d after"
              % (colourful(before_shot), colourful(after_shot)))
-    found = [s for s in statements(image) if "bayer_to_rgb" in s]
+    found = [s for s in saved_statements(image) if "bayer_to_rgb" in s]
     if not found:
-        fail("no bayer_to_rgb statement in %r" % statements(image))
+        fail("no bayer_to_rgb statement in %r" % saved_statements(image))
     if "GRBG" not in found[-1]:
         fail("the statement %r does not record the chosen pattern GRBG" % found[-1])
     print("ok:", found[-1][:160])

@@ -19,7 +19,7 @@ import time
 import numpy as np
 from astropy.io import fits
 
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, saved_statements
 
 
 def fail(message, p=None):
@@ -33,20 +33,7 @@ def fail(message, p=None):
 def level_statements(path):
     """The set_level statements of the file's history cards, joined where
     they continue, as {keyword: value}."""
-    with fits.open(path) as hdul:
-        cards = [c.image[10:].rstrip() for c in hdul[0].header.cards if c.keyword == "HISTORY"]
-    statements, current = [], None
-    for line in cards:
-        if line.startswith(">>> "):
-            if current is not None:
-                statements.append(current)
-            current = line[4:]
-        elif line.startswith("... ") and current is not None:
-            current += "\n" + line[4:]
-        elif line.startswith("    ") and current is not None:
-            current += line[4:]
-    if current is not None:
-        statements.append(current)
+    statements = saved_statements(path, verify=False)
     found = []
     for text in statements:
         if "set_level(" not in text:

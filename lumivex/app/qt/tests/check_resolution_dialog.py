@@ -13,12 +13,11 @@ import shutil
 import sys
 import threading
 import time
-import warnings
 
 import numpy as np
 from astropy.io import fits
 
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, saved_statements
 
 
 def fail(message, p=None):
@@ -27,21 +26,6 @@ def fail(message, p=None):
         print(p.log())
         p.kill()
     sys.exit(1)
-
-
-def statements(path):
-    with warnings.catch_warnings():
-        warnings.simplefilter("error")
-        with fits.open(path) as hdul:
-            hdul.verify("exception")
-            cards = [c.image[10:].rstrip() for c in hdul[0].header.cards if c.keyword == "HISTORY"]
-    out = []
-    for text in cards:
-        if text.startswith(">>> "):
-            out.append(text[4:])
-        elif text.startswith("    ") and out:
-            out[-1] += text[4:]
-    return out
 
 
 def lit(shot):
@@ -112,9 +96,9 @@ def main():
     # The view shows the smaller image: fewer lit pixels than before.
     if not lit(after_shot) < lit(before_shot):
         fail("the view did not shrink: %d lit pixels before, %d after" % (lit(before_shot), lit(after_shot)))
-    found = [s for s in statements(image) if "change_resolution" in s]
+    found = [s for s in saved_statements(image) if "change_resolution" in s]
     if not found:
-        fail("no change_resolution statement in %r" % statements(image))
+        fail("no change_resolution statement in %r" % saved_statements(image))
     args = {k.arg: k.value for k in ast.parse(found[-1]).body[0].value.keywords}
     got = (ast.literal_eval(args["width"]), ast.literal_eval(args["height"]))
     if got != (typed, expect_height):

@@ -13,12 +13,10 @@ import shutil
 import sys
 import threading
 import time
-import warnings
 
 import numpy as np
-from astropy.io import fits
 
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, saved_statements
 
 
 def fail(message, p=None):
@@ -27,21 +25,6 @@ def fail(message, p=None):
         print(p.log())
         p.kill()
     sys.exit(1)
-
-
-def statements(path):
-    with warnings.catch_warnings():
-        warnings.simplefilter("error")
-        with fits.open(path) as hdul:
-            hdul.verify("exception")
-            cards = [c.image[10:].rstrip() for c in hdul[0].header.cards if c.keyword == "HISTORY"]
-    out = []
-    for text in cards:
-        if text.startswith(">>> "):
-            out.append(text[4:])
-        elif text.startswith("    ") and out:
-            out[-1] += text[4:]
-    return out
 
 
 def main():
@@ -99,7 +82,7 @@ def main():
         else:
             fail("the save wrote nothing", p)
         time.sleep(0.5)
-        found = [s for s in statements(image) if "tone_curve_adjustment" in s]
+        found = [s for s in saved_statements(image) if "tone_curve_adjustment" in s]
         p.exit()
     except DriveError as e:
         fail(str(e), p)
@@ -115,7 +98,7 @@ def main():
     if lighter < 200 or darker > lighter // 20:
         fail("the view did not follow the square root: %d pixels lighter, %d darker" % (lighter, darker))
     if not found:
-        fail("no tone_curve_adjustment statement in %r" % statements(image))
+        fail("no tone_curve_adjustment statement in %r" % saved_statements(image))
     try:
         ast.parse(found[-1])
     except SyntaxError as e:

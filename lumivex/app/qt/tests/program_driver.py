@@ -11,11 +11,17 @@ import os
 import shutil
 import socket
 import subprocess
+import sys
 import threading
 import time
+import warnings
 
 import numpy as np
 from PIL import Image
+
+# The project's reader of the history blocks in saved files.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorfts", "tests"))
+import check_saved_history  # noqa: E402
 
 # The message boxes' caption.
 BOX_CAPTION = "ルミベクス"
@@ -291,3 +297,17 @@ class Program:
                        capture_output=True, timeout=30)
         return np.asarray(Image.open(path).convert("RGB"))
 
+
+def saved_statements(path, verify=True):
+    """The statements of the history blocks of a saved FITS file. With
+    verify, the file must also pass astropy's verification without a
+    warning. A block still being written raises ValueError."""
+    from astropy.io import fits
+    with warnings.catch_warnings():
+        if verify:
+            warnings.simplefilter("error")
+        with fits.open(path) as hdul:
+            if verify:
+                hdul.verify("exception")
+            cards = [c.image for c in hdul[0].header.cards if c.keyword == "HISTORY"]
+    return [s for _, block in check_saved_history.blocks_of(cards) for s in block]
