@@ -21,6 +21,8 @@ class LUMIVEX_DOCUMENT_CORE_EXPORT ICalibrationLibrary {
 public:
     virtual ~ICalibrationLibrary();
     virtual void SetAppDataPath(const std::string& path) = 0;
+    // The list file's path below the application-data folder.
+    virtual std::string ListFilePath() const = 0;
     [[nodiscard]] virtual bool Read() = 0;
     [[nodiscard]] virtual bool Write() = 0;
 };
@@ -33,8 +35,9 @@ struct CalibrationLibraryCommand {
 
 // Commands 23029 (dark) and 24030 (flat): the library is read, the dialog
 // edits it, OK writes it back. A failed write is told to the user, so the
-// changes are not lost without a word. Returns whether the library was
-// written.
+// changes are not lost without a word; a list file that exists but cannot be
+// read is told too and the dialog is not shown, so OK cannot replace the
+// user's list by an empty one. Returns whether the library was written.
 LUMIVEX_DOCUMENT_CORE_EXPORT bool RunCalibrationLibrary(const CalibrationLibraryCommand& command,
                                                         const std::string& appDataPath, IDocPrompter& prompter);
 // Their enabling: no panel, no processing dialog, no workflow at work.

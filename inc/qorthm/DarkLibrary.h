@@ -52,6 +52,7 @@ public:
     void UpdateReg(std::int32_t save);
     void SetAppDataPath(const std::string& path) { strAppDataPath = path; }
     const std::string& GetAppDataPath() const noexcept { return strAppDataPath; }
+    std::string ListPath() const { return strAppDataPath + "darklib.txt"; }
 
     // Loads the list; entries whose file is missing are dropped, the file is
     // rewritten and the user told once. FALSE when the file cannot be opened.
@@ -111,7 +112,6 @@ public:
 
 private:
     bool Fits(const CDarkItem& item, const std::string& model, int width, int height, int planes) const;
-    std::string ListPath() const { return strAppDataPath + "darklib.txt"; }
 
     std::shared_ptr<CVmManager> pVmManager;
     std::shared_ptr<CZylImage> pDarkImage[2];

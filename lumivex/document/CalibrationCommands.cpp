@@ -4,6 +4,9 @@
 #include "DocText.h"
 #include "platform/CLocaleText.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace lumivex {
 
 ICalibrationLibrary::~ICalibrationLibrary() = default;
@@ -14,6 +17,7 @@ namespace {
 constexpr const char* kNoPsfPoint = "PSFの測定に使用する恒星を1つ以上指定してください。";
 constexpr const char* kNoValidStar = "PSFの測定に有効な恒星が見つかりません。";
 constexpr const char* kLibraryNotWritten = "ライブラリを保存できませんでした。";
+constexpr const char* kLibraryNotRead = "ライブラリを読み込めませんでした。";
 constexpr const char* kNoValue = "－";
 constexpr unsigned kIconInformation = 0x40;
 
@@ -30,8 +34,14 @@ bool RunCalibrationLibrary(const CalibrationLibraryCommand& command, const std::
     std::unique_ptr<ICalibrationLibrary> library = command.makeLibrary();
     if (!library) return false;
     library->SetAppDataPath(appDataPath);
-    // A library not read yet starts empty; the dialog shows it so.
-    (void)library->Read();
+    // A library without its list file yet starts empty; the dialog shows it so.
+    if (!library->Read()) {
+        std::error_code ec;
+        if (std::filesystem::exists(library->ListFilePath(), ec) || ec) {
+            (void)prompter.MessageBox(kLibraryNotRead, doc::kOk | doc::kIconWarning, 0);
+            return false;
+        }
+    }
     if (command.runDialog(*library) != kAnswerOk) return false;
     if (library->Write()) return true;
     (void)prompter.MessageBox(kLibraryNotWritten, doc::kOk | doc::kIconWarning, 0);

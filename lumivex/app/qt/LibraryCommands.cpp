@@ -32,6 +32,12 @@ class HeldLibrary : public ICalibrationLibrary {
 public:
     explicit HeldLibrary(std::shared_ptr<CVmManager> manager) : library(std::move(manager)) {}
     void SetAppDataPath(const std::string& path) override { library.SetAppDataPath(path); }
+    std::string ListFilePath() const override {
+        if constexpr (std::is_same_v<Library, CPrcDarkLibrary>)
+            return library.ListPath();
+        else
+            return library.GetAppDataPath() + library.GetListFileName();
+    }
     bool Read() override { return library.Read() != 0; }
     bool Write() override { return library.Write() != 0; }
     Library library;

@@ -3,17 +3,22 @@
 
 #include "lumivex/CalibrationCommands.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 using namespace doctest;
 
 class Library : public lumivex::ICalibrationLibrary {
 public:
-    explicit Library(std::vector<std::string>& log, bool writes) : log_(log), writes_(writes) {}
+    Library(std::vector<std::string>& log, bool writes, bool reads = true, std::string list = {})
+        : log_(log), writes_(writes), reads_(reads), list_(std::move(list)) {}
     void SetAppDataPath(const std::string& path) override { log_.push_back("path " + path); }
+    std::string ListFilePath() const override { return list_; }
     bool Read() override {
         log_.push_back("read");
-        return true;
+        return reads_;
     }
     bool Write() override {
         log_.push_back("write");
@@ -23,6 +28,8 @@ public:
 private:
     std::vector<std::string>& log_;
     bool writes_;
+    bool reads_;
+    std::string list_;
 };
 
 TEST(CalibrationLibrary, OkWritesBackAndAFailedWriteIsTold) {
@@ -32,17 +39,28 @@ TEST(CalibrationLibrary, OkWritesBackAndAFailedWriteIsTold) {
         std::vector<std::string> log;
         bool result;
         std::size_t boxes;
+        bool reads = true;
+        std::string list = {};
     };
     const Case cases[] = {
         {1, true, {"path /app/", "read", "dialog", "write"}, true, 0},
         {2, true, {"path /app/", "read", "dialog"}, false, 0},
         {1, false, {"path /app/", "read", "dialog", "write"}, false, 1},
+        // No list file yet: the dialog starts empty and OK makes the list.
+        {1, true, {"path /app/", "read", "dialog", "write"}, true, 0, false, "absent"},
+        // A list that is there but unreadable is never replaced.
+        {1, true, {"path /app/", "read"}, false, 1, false, "present"},
     };
+    const std::filesystem::path present = lumivex::test::TempRoot() / "darklib-present.txt";
+    std::ofstream(present) << "x\n";
     for (const Case& c : cases) {
         std::vector<std::string> log;
         ScriptedPrompter prompter;
         lumivex::CalibrationLibraryCommand command;
-        command.makeLibrary = [&] { return std::make_unique<Library>(log, c.writes); };
+        const std::string list = c.list == "present"  ? present.string()
+                                 : c.list == "absent" ? (present.parent_path() / "darklib-absent.txt").string()
+                                                      : std::string();
+        command.makeLibrary = [&] { return std::make_unique<Library>(log, c.writes, c.reads, list); };
         command.runDialog = [&](lumivex::ICalibrationLibrary&) {
             log.push_back("dialog");
             return c.answer;
