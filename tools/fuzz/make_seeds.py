@@ -237,6 +237,10 @@ def main(src, out):
                                   ["PointRGB=0,0,0.5,0.75,1,1 PresetR=Sqrt",
                                    "[General]\r\nFileOwner=Lumivex\r\nFileId=ToneCurve\r\nFileVersion=4.0\r\n"
                                    "[RGB]\r\nNum=3\r\nPos0=0,1\r\nPos1=0.5,0.2\r\nPos2=1,0\r\n"]))
+        report.append(text_corpus("rcastro_output", [src / "qord01/tests/test_rcastro.cpp"],
+                                  ['{"event":"progress","done":50.5}\n{"event":"status","phase":"complete",'
+                                   '"output":"/tmp/o.fits","message":"ok"}\nplain\r\n',
+                                   '{"options":[{"flag":"--nsd"},{"flag":"--ansp"}]}']))
         report.append(text_corpus("profile", [src / "qordcm/tests/test_param_file.cpp"],
                                   ["[General]\nFileOwner=Lumivex\nFileId=ToneCurve\nFileVersion=1\n"
                                    "[Curve]\nPoints = 0,0;1,1\n; comment\n# comment\n"]))

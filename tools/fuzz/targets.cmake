@@ -36,3 +36,4 @@ set(LUMIVEX_FUZZ_TARGETS
 list(APPEND LUMIVEX_FUZZ_TARGETS star_catalog qorimp)
 list(APPEND LUMIVEX_FUZZ_TARGETS tone_curve qord01_core)
 list(APPEND LUMIVEX_FUZZ_TARGETS wcs_solution qorimp)
+list(APPEND LUMIVEX_FUZZ_TARGETS rcastro_output qord01_core)
