@@ -5,10 +5,12 @@
 #include "qord01/AutoStretchModel.h"
 #include "qord01/BrightContModel.h"
 #include "qord01/DigitalDevelopModel.h"
+#include "qord01/HotCoolPixelModel.h"
 #include "qord01/CalculateModel.h"
 #include "qord01/ColorBalanceModel.h"
 #include "qord01/ColorLevelBalanceModel.h"
 #include "qord01/ColorMatrixModel.h"
+#include "qord01/LabDenoiseModel.h"
 #include "qord01/LevelDialogHost.h"
 #include "qord01/QorProc.h"
 #include "qord01/QorSelection.h"
@@ -56,6 +58,8 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {BayerToRgbModel::kCommand, [] { return std::make_unique<BayerToRgbHost>(); }, nullptr, {}, true},
         {SoftBinningModel::kCommand, [] { return std::make_unique<SoftBinningDialogHost>(); }, nullptr, {}, true},
         {SharpModel::kCommand, [] { return std::make_unique<SharpHost>(); }, nullptr, {}, true},
+        {HotCoolPixelModel::kCommand, [] { return std::make_unique<HotCoolPixelHost>(); }, nullptr, {}, true},
+        {LabDenoiseModel::kCommand, [] { return std::make_unique<LabDenoiseHost>(); }, nullptr, {}, true},
     };
     return rows;
 }
