@@ -12,6 +12,7 @@
 #include "qorcim/ImageParameters.h"
 #include "qordcm/ImageDialogCore.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 

@@ -15,6 +15,8 @@
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/DlgScrollBinning.h"
 #include "qord01/qt/DlgSharp.h"
+#include "qord01/qt/DlgNoiseCut.h"
+#include "qord01/qt/DlgLabDenoise.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/DlgToneCurve.h"
 #include "qord01/qt/LevelConfirmations.h"
@@ -41,6 +43,8 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgScroll", [] { return std::make_unique<CDlgScroll>(); }},
         {"CDlgSoftBinning", [] { return std::make_unique<CDlgSoftBinning>(); }},
         {"CDlgSharp", [] { return std::make_unique<CDlgSharp>(); }},
+        {"CDlgNoiseCut", [] { return std::make_unique<CDlgNoiseCut>(); }},
+        {"CDlgLabDenoise", [] { return std::make_unique<CDlgLabDenoise>(); }},
     };
     return rows;
 }

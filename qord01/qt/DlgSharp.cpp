@@ -7,6 +7,7 @@
 #include "qorcst/qt/QorControls.h"
 #include "qorcst/qt/QorCustomControls.h"
 #include "qordcm/qt/DdxLineEdit.h"
+#include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylImage.h"
 
 #include <QDialogButtonBox>
