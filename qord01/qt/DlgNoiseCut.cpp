@@ -1,5 +1,6 @@
 #include "qord01/qt/DlgNoiseCut.h"
 
+#include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
 #include "qordcm/qt/DdxLineEdit.h"

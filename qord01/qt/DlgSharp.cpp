@@ -3,6 +3,7 @@
 #include "qord01/ScriptText.h"
 
 #include "qorcst/CustomControls.h"
+#include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
 #include "qorcst/qt/QorCustomControls.h"
