@@ -296,7 +296,11 @@ bool CDlgSharp::OnInitDialog() {
     UpdateThresholdMax(false, false);
     UpdateStatus();
     StartPreviewNow();
-    return focus;
+    // The radius is what a user changes first.
+    radius_->setFocus();
+    radius_->selectAll();
+    (void)focus;
+    return false;
 }
 
 void CDlgSharp::ReadControls() {
