@@ -39,7 +39,10 @@ double Read(QLineEdit* e) {
 
 void Show(QLineEdit* e, double v) {
     if (!e->text().isEmpty() && Read(e) == v) return;
-    lumivex::DDX_Double(false, e, v, 1, kEditChars);
+    if (v == 0.0)
+        e->setText(QStringLiteral("0"));
+    else
+        lumivex::DDX_Double(false, e, v, 1, kEditChars);
 }
 
 }  // namespace

@@ -46,7 +46,10 @@ double Read(QLineEdit* e) {
 void Show(QLineEdit* e, double v) {
     // A text that already reads as the value stays as typed ("12.").
     if (!e->text().isEmpty() && Read(e) == v) return;
-    lumivex::DDX_Double(false, e, v, 0, kEditChars);
+    if (v == 0.0)
+        e->setText(QStringLiteral("0"));
+    else
+        lumivex::DDX_Double(false, e, v, 0, kEditChars);
 }
 
 }  // namespace
@@ -249,13 +252,14 @@ CDlgSharp::CDlgSharp(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
     for (int i = 0; i < 4; ++i) {
         auto* b = WithId(new lumivex::CQorRadioButton(Q(names[i]), channelBox_), kRadioRgb + i);
         b->setObjectName(QString::number(kRadioRgb + i));
+        b->setMinimumWidth(b->sizeHint().width());
         channel_->addButton(b, i);
         channelRow->addWidget(b);
     }
     connect(channel_, &QButtonGroup::idClicked, this, [this](int id) {
         if (!filling_) OnRadio(id);
     });
-    bottom->addWidget(channelBox_);
+    bottom->addWidget(channelBox_, 1);
     auto* reset = WithId(new lumivex::CQorButton(Q("リセット(&E)"), this), kReset);
     reset->setObjectName("1011");
     reset->SetColours(0, 0xC4C4C4, 0x6B6B6B, 0xC4C4C4, 1);
@@ -295,7 +299,9 @@ bool CDlgSharp::OnInitDialog() {
     UpdateThresholdMin(false, false);
     UpdateThresholdMax(false, false);
     UpdateStatus();
-    StartPreviewNow();
+    // The base's first paint starts the first preview with this amount.
+    const CZylImage* image = GetImage().get();
+    Preview().SetBand(model_.PreviewAmount(image ? image->GetWidth() : 0, image ? image->GetHeight() : 0), 0);
     // The radius is what a user changes first.
     radius_->setFocus();
     radius_->selectAll();

@@ -100,7 +100,10 @@ private slots:
         QTimer::singleShot(0, &dlg, [&] {
             Closer closer{dlg};
             channelOn = dlg.GetDlgItem(CDlgSharp::kRadioRgb)->isEnabled();
-            minEditOff = !dlg.GetDlgItem(CDlgSharp::kEditMin)->isEnabled();
+            minEditOff = !dlg.GetDlgItem(CDlgSharp::kEditMin)->isEnabled() &&
+                         !dlg.GetDlgItem(CDlgSharp::kEditMax)->isEnabled() &&
+                         !dlg.GetDlgItem(CDlgSharp::kSpinMaxBuf)->isEnabled() &&
+                         dlg.GetDlgItem(CDlgSharp::kMinMaxSlider)->isEnabled();
             Item<QCheckBox>(dlg, CDlgSharp::kCheckMin)->click();
             Item<QCheckBox>(dlg, CDlgSharp::kCheckMax)->click();
             auto* min = Item<QLineEdit>(dlg, CDlgSharp::kEditMin);
