@@ -5,10 +5,12 @@
 #include "qord01/AutoStretchModel.h"
 #include "qord01/BrightContModel.h"
 #include "qord01/DigitalDevelopModel.h"
+#include "qord01/HotCoolPixelModel.h"
 #include "qord01/CalculateModel.h"
 #include "qord01/ColorBalanceModel.h"
 #include "qord01/ColorLevelBalanceModel.h"
 #include "qord01/ColorMatrixModel.h"
+#include "qord01/LabDenoiseModel.h"
 #include "qord01/LevelDialogHost.h"
 #include "qord01/QorProc.h"
 #include "qord01/QorSelection.h"
@@ -16,6 +18,7 @@
 #include "qord01/ResolutionModel.h"
 #include "qord01/RotateModel.h"
 #include "qord01/ScrollBinningModels.h"
+#include "qord01/SharpModel.h"
 #include "qord01/ToneCurveDialogHost.h"
 
 #include "qordcm/Script.h"
@@ -54,6 +57,9 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {ScrollModel::kCommand, [] { return std::make_unique<ScrollDialogHost>(); }, nullptr, {}, true},
         {BayerToRgbModel::kCommand, [] { return std::make_unique<BayerToRgbHost>(); }, nullptr, {}, true},
         {SoftBinningModel::kCommand, [] { return std::make_unique<SoftBinningDialogHost>(); }, nullptr, {}, true},
+        {SharpModel::kCommand, [] { return std::make_unique<SharpHost>(); }, nullptr, {}, true},
+        {HotCoolPixelModel::kCommand, [] { return std::make_unique<HotCoolPixelHost>(); }, nullptr, {}, true},
+        {LabDenoiseModel::kCommand, [] { return std::make_unique<LabDenoiseHost>(); }, nullptr, {}, true},
     };
     return rows;
 }

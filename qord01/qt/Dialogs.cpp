@@ -14,6 +14,9 @@
 #include "qord01/qt/DlgResolution.h"
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/DlgScrollBinning.h"
+#include "qord01/qt/DlgSharp.h"
+#include "qord01/qt/DlgNoiseCut.h"
+#include "qord01/qt/DlgLabDenoise.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/DlgToneCurve.h"
 #include "qord01/qt/LevelConfirmations.h"
@@ -39,6 +42,9 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgRotate", [] { return std::make_unique<CDlgRotate>(); }},
         {"CDlgScroll", [] { return std::make_unique<CDlgScroll>(); }},
         {"CDlgSoftBinning", [] { return std::make_unique<CDlgSoftBinning>(); }},
+        {"CDlgSharp", [] { return std::make_unique<CDlgSharp>(); }},
+        {"CDlgNoiseCut", [] { return std::make_unique<CDlgNoiseCut>(); }},
+        {"CDlgLabDenoise", [] { return std::make_unique<CDlgLabDenoise>(); }},
     };
     return rows;
 }

@@ -1,0 +1,122 @@
+// The sharpen window: method, radius and weight with spins and sliders,
+// the protection thresholds on a min/max slider with their buffers and
+// the anti-black ring, the channel radios and the live preview, bound to
+// a SharpModel.
+#pragma once
+
+#include "qord01/Export.h"
+
+#include "qord01/SharpModel.h"
+#include "qordcm/qt/QorImageDialog.h"
+
+#include <QButtonGroup>
+#include <QLineEdit>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QSlider;
+namespace lumivex {
+class CDeltaSpin;
+class CMinMaxSlider;
+}  // namespace lumivex
+
+class QORD01_EXPORT CDlgSharp : public CQorPreviewDialog {
+    Q_OBJECT
+public:
+    enum : int {
+        kComboMethod = 1592,
+        kEditRadius = 1020,
+        kSpinRadius = 1597,
+        kSliderRadius = 1598,
+        kEditWeight = 1593,
+        kSpinWeight = 1594,
+        kSliderWeight = 1595,
+        kGroupChannel = 1006,
+        kRadioRgb = 1007,
+        kReset = 1011,
+        kGroupThreshold = 1591,
+        kMinMaxSlider = 1005,
+        kCheckMin = 1043,
+        kEditMin = 1600,
+        kSpinMin = 1601,
+        kEditMinBuf = 1603,
+        kSpinMinBuf = 1605,
+        kCheckMax = 1044,
+        kEditMax = 1602,
+        kSpinMax = 1604,
+        kEditMaxBuf = 1606,
+        kSpinMaxBuf = 1607,
+        kCheckBrighter = 1052,
+        kEditBrighter = 1982,
+        kSpinBrighter = 1983,
+    };
+    static constexpr unsigned kTemplate = 8036;
+
+    explicit CDlgSharp(QWidget* parent = nullptr);
+    ~CDlgSharp() override;
+
+    lumivex::dlg::SharpModel& Model() noexcept { return model_; }
+    // The identifier of the history step being edited (locks the method);
+    // null when none. Set before the dialog opens.
+    const char* m_pszOperation = nullptr;
+    void SetOperation(const char* operation) noexcept { m_pszOperation = operation; }
+    // The operations called (tests record them); null for the real ones.
+    void SetCalls(lumivex::dlg::SharpCalls* calls) noexcept { calls_ = calls; }
+    // The min/max slider's width in logical pixels that the threshold gap
+    // is computed from; 0 takes the control's own width.
+    void SetSliderWidth(int width) noexcept { sliderWidth_ = width; }
+
+    void UpdateRegistry(int bSave, const char* section) override;
+    [[nodiscard]] int ImageProc(Context* context, int final) override;
+    void SetScriptParam(std::string& param) override;
+    [[nodiscard]] int ScriptProc(std::string& param) override;
+    void ScriptToCmd(std::string& script, std::string& display) override;
+    void UpdateChannel() override;
+    [[nodiscard]] int SetCmd() override;
+    [[nodiscard]] int CheckValues(int forPreview) override;
+
+    // The handlers, callable without events.
+    void OnSlideMin(int pos);
+    void OnSlideMax(int pos);
+    void OnRadio(int channel);
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    bool Colour() const;
+    void ReadControls();
+    void ShowValues();
+    void UpdateStatus();
+    void StartPreviewNow();
+    void PreviewIfOn();
+    void UpdateSize(bool notify);
+    void UpdateWeight(bool notify);
+    void UpdateThresholdMin(bool notify, bool fromEdit);
+    void UpdateThresholdMax(bool notify, bool fromEdit);
+    void UpdateBuf();
+    void AfterChannelChange(bool preview);
+
+    lumivex::dlg::SharpModel model_;
+    lumivex::dlg::SharpCalls* calls_ = nullptr;
+    int sliderWidth_ = 0;
+    QComboBox* method_ = nullptr;
+    QLineEdit* radius_ = nullptr;
+    QLineEdit* weight_ = nullptr;
+    QSlider* radiusSlider_ = nullptr;
+    QSlider* weightSlider_ = nullptr;
+    QGroupBox* channelBox_ = nullptr;
+    QButtonGroup* channel_ = nullptr;
+    lumivex::CMinMaxSlider* minMax_ = nullptr;
+    QCheckBox* useMin_ = nullptr;
+    QCheckBox* useMax_ = nullptr;
+    QCheckBox* useBrighter_ = nullptr;
+    QLineEdit* min_ = nullptr;
+    QLineEdit* minBuf_ = nullptr;
+    QLineEdit* max_ = nullptr;
+    QLineEdit* maxBuf_ = nullptr;
+    QLineEdit* brighter_ = nullptr;
+    bool filling_ = false;
+    bool opened_ = false;
+};
