@@ -126,12 +126,16 @@ TEST(SurfaceFitting, AgreesWithLstsq) {
         int points;
         double extent;
         bool compareCoefficients;  // else the fitted surfaces
-        double tolerance;          // relative to the largest magnitude
+        // Relative to the largest magnitude. The quartic's x⁴ terms at 6000
+        // pixels reach 1e15, so its singular values span beyond double
+        // precision there and both decompositions cut some of them: the
+        // surfaces agree to about 3e-4 of the sky level.
+        double tolerance;
     };
     const Row rows[] = {
         {0, 3, 500, true, 1e-9},     {0, 40, 500, true, 1e-9},   {0, 99, 6000, true, 1e-9}, {1, 4, 500, true, 1e-7},
         {1, 60, 500, true, 1e-7},    {1, 99, 6000, false, 1e-9}, {2, 10, 100, true, 1e-6},  {2, 50, 100, true, 1e-6},
-        {2, 100, 6000, false, 1e-7}, {3, 15, 100, true, 1e-5},   {3, 100, 100, true, 1e-6}, {3, 100, 6000, false, 1e-6},
+        {2, 100, 6000, false, 1e-7}, {3, 15, 100, true, 1e-5},   {3, 100, 100, true, 1e-6}, {3, 100, 6000, false, 1e-3},
     };
     std::vector<std::pair<int, Samples>> cases;
     for (const Row& r : rows) cases.push_back({r.kind, RandomSamples(rng, r.points, r.extent)});
