@@ -14,6 +14,7 @@
 #include "qord01/qt/DlgResolution.h"
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/DlgScrollBinning.h"
+#include "qord01/qt/DlgSelfFlat.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/DlgToneCurve.h"
 #include "qord01/qt/LevelConfirmations.h"
@@ -39,6 +40,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgRotate", [] { return std::make_unique<CDlgRotate>(); }},
         {"CDlgScroll", [] { return std::make_unique<CDlgScroll>(); }},
         {"CDlgSoftBinning", [] { return std::make_unique<CDlgSoftBinning>(); }},
+        {"CDlgSelfFlat", [] { return std::make_unique<CDlgSelfFlat>(); }},
     };
     return rows;
 }
