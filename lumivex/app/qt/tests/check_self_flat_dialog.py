@@ -30,8 +30,10 @@ def fail(message, p=None):
 def changed(before_shot, after_shot):
     if before_shot.shape != after_shot.shape:
         return 0
+    # The flat keeps the sky's mean, so the starfield's dark view moves by a
+    # few levels only; a still view does not move at all.
     d = np.abs(after_shot.astype(int) - before_shot.astype(int)).max(axis=2)
-    return int(np.count_nonzero(d > 12))
+    return int(np.count_nonzero(d > 2))
 
 
 def main():
