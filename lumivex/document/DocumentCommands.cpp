@@ -154,6 +154,7 @@ const std::map<unsigned, const char*>& ProcessingNames() {
         {22989, "ID_MINMAXFILTER"},
         {22910, "ID_NOISECUT"},
         {23002, "ID_DECONV"},
+        {24010, "ID_SELF_FLAT"},
     };
     return names;
 }
@@ -405,7 +406,6 @@ std::vector<DocCommand> MakeTable() {
     // Tools.
     add(RowMaker(22860, "ID_BLINK", "ブリンクコンパレータ(&B)...", "", "OnBlink", R::ProcessingNoRec));
     add(RowMaker(22897, "ID_PLANET_EXPANSION", "惑星展開図(&P)...", "", "OnPlanetExpansion", R::ProcessingNoRec));
-    add(RowMaker(24010, "ID_SELF_FLAT", "セルフフラット補正(&S)...", "", "OnSelfFlat", R::Own));
     add(RowMaker(24019, "ID_MAKEPIXELMAPPING", "ピクセルマッピング解析(&X)", "", "OnMakePixelMapping", R::Own));
 
     // The pen's context menu, the workflow bar's document controls and the

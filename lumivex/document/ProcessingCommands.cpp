@@ -131,6 +131,8 @@ std::vector<ProcCommand> MakeTable() {
             "CDlgFlat", ML, 5, true, P, F::Operation),
         Row(23098, "OnHAlpha", "太陽Hα画像補正(&H)...", "", {"halpha_adjustment"}, "CDlgHAlpha", ML, 5, true, P),
         Row(22862, "OnColorShift", "惑星色ずれ補正(&O)...", "", {"color_shift"}, "CDlgColorScroll", ML, 5, true, C),
+        Row(24010, "OnSelfFlat", "セルフフラット補正(&S)...", "", {"self_flat"}, "CDlgSelfFlat", ML, 5, true, P,
+            F::Common, true),
         // Fourier, restoration and calibration dialogs.
         Row(23069, "OnFourier", "フーリエ変換(&U)...", "", {"fourier_real"}, "CDlgFourier", MD, 5, true, P, F::Fourier),
         Row(23070, "OnPoc", "位相限定相関法(&P)...", "", {}, "CDlgPhaseOnly", MD, 5, true, P, F::PhaseOnly),

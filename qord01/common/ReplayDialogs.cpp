@@ -19,6 +19,7 @@
 #include "qord01/RotateModel.h"
 #include "qord01/ScrollBinningModels.h"
 #include "qord01/SharpModel.h"
+#include "qord01/SelfFlatModel.h"
 #include "qord01/ToneCurveDialogHost.h"
 
 #include "qordcm/Script.h"
@@ -60,6 +61,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {SharpModel::kCommand, [] { return std::make_unique<SharpHost>(); }, nullptr, {}, true},
         {HotCoolPixelModel::kCommand, [] { return std::make_unique<HotCoolPixelHost>(); }, nullptr, {}, true},
         {LabDenoiseModel::kCommand, [] { return std::make_unique<LabDenoiseHost>(); }, nullptr, {}, true},
+        {SelfFlatModel::kCommand, [] { return std::make_unique<SelfFlatHost>(); }, nullptr, {}, true},
     };
     return rows;
 }

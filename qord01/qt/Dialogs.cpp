@@ -17,6 +17,7 @@
 #include "qord01/qt/DlgSharp.h"
 #include "qord01/qt/DlgNoiseCut.h"
 #include "qord01/qt/DlgLabDenoise.h"
+#include "qord01/qt/DlgSelfFlat.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/DlgToneCurve.h"
 #include "qord01/qt/LevelConfirmations.h"
@@ -45,6 +46,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgSharp", [] { return std::make_unique<CDlgSharp>(); }},
         {"CDlgNoiseCut", [] { return std::make_unique<CDlgNoiseCut>(); }},
         {"CDlgLabDenoise", [] { return std::make_unique<CDlgLabDenoise>(); }},
+        {"CDlgSelfFlat", [] { return std::make_unique<CDlgSelfFlat>(); }},
     };
     return rows;
 }

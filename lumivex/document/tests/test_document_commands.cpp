@@ -67,7 +67,7 @@ const std::map<unsigned, int>& ExpectedModes() {
 
 // The rows whose handlers come with the panel, batch and further
 // processing commands, and the star-point measurement.
-const std::set<unsigned> kWaiting{23087, 22936, 22860, 22897, 24010, 24019, 22847, 22848};
+const std::set<unsigned> kWaiting{23087, 22936, 22860, 22897, 24019, 22847, 22848};
 
 // Typed-registry fakes that count their runs.
 struct TypedRuns {
