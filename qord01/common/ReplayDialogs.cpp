@@ -10,6 +10,7 @@
 #include "qord01/ColorLevelBalanceModel.h"
 #include "qord01/ColorMatrixModel.h"
 #include "qord01/LevelDialogHost.h"
+#include "qord01/PseudoColorModel.h"
 #include "qord01/QorProc.h"
 #include "qord01/QorSelection.h"
 #include "qord01/ResizeModel.h"
@@ -54,6 +55,13 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {ScrollModel::kCommand, [] { return std::make_unique<ScrollDialogHost>(); }, nullptr, {}, true},
         {BayerToRgbModel::kCommand, [] { return std::make_unique<BayerToRgbHost>(); }, nullptr, {}, true},
         {SoftBinningModel::kCommand, [] { return std::make_unique<SoftBinningDialogHost>(); }, nullptr, {}, true},
+        {PseudoColorModel::kCommand, [] { return std::make_unique<PseudoColorHost>(); }, PseudoColorModel::kOperation,
+         [](const CZylImage&, const ImageParameters& params) {
+             PseudoColorModel model;
+             model.SetImageParameters(params);
+             return model.ScriptLine();
+         },
+         true},
     };
     return rows;
 }

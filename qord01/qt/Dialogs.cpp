@@ -9,6 +9,7 @@
 #include "qord01/qt/DlgColorLevelBalance.h"
 #include "qord01/qt/DlgColorMatrix.h"
 #include "qord01/qt/DlgDigitalDvlp.h"
+#include "qord01/qt/DlgFalseColor.h"
 #include "qord01/qt/DlgCalculate.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgResolution.h"
@@ -39,6 +40,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgRotate", [] { return std::make_unique<CDlgRotate>(); }},
         {"CDlgScroll", [] { return std::make_unique<CDlgScroll>(); }},
         {"CDlgSoftBinning", [] { return std::make_unique<CDlgSoftBinning>(); }},
+        {"CDlgFalseColor", [] { return std::make_unique<CDlgFalseColor>(); }},
     };
     return rows;
 }
