@@ -9,6 +9,7 @@
 #include "qorcst/qt/QorCustomControls.h"
 #include "qordcm/PrcSpuit.h"
 #include "qordcm/qt/DdxLineEdit.h"
+#include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylImage.h"
 
 #include <QApplication>

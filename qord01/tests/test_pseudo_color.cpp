@@ -274,7 +274,9 @@ TEST(PseudoColorHost, ReplayOnGreyMatchesTheOperationAndAsksAboutMasks) {
         const auto head = image->HistoryNode();
         ASSERT_TRUE(head);
         EXPECT_EQ(head->name(), "pseudo_color");
-        EXPECT_EQ(head->params().get("palette").get_enum<CImgFalseColor::Palette>(), CImgFalseColor::CINNABAR);
+        const auto palette = head->params().get("palette").get_enum<CImgFalseColor::Palette>();
+        ASSERT_TRUE(palette.has_value());
+        EXPECT_EQ(*palette, CImgFalseColor::CINNABAR);
         EXPECT_EQ(head->params().get("repeat").get_int32(), 2);
         for (const auto& dep : head->depends()) EXPECT_NE(dep->name(), "pseudo_color");
         // Editing the step gives the line back.
