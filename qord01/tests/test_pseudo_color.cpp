@@ -2,7 +2,7 @@
 // display text and the values a line gives back against an independent
 // Python model; the slider and shown-range rules; the history parameters;
 // a replay on a grey image against the operation called directly, and the
-// mask question before it.
+// mask question before it; an empty interval showing the source again.
 #include "ChildProcess.h"
 #include "DialogFakes.h"
 #include "HelperTestSupport.h"
@@ -287,16 +287,20 @@ TEST(PseudoColorHost, ReplayOnGreyMatchesTheOperationAndAsksAboutMasks) {
     }
 }
 
-TEST(PseudoColorHost, AnEmptyIntervalLeavesTheImage) {
+TEST(PseudoColorModel, AnEmptyIntervalShowsTheSourceAgain) {
     auto image = GreyImage(0, 1000);
-    auto before = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
-    PseudoColorModel m;
-    m.min = 500, m.max = 500, m.palette = 2, m.repeat = 1;
     auto source = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
+    PseudoColorModel m;
+    m.min = 100, m.max = 900, m.palette = 2, m.repeat = 1;
     m.Apply(*image, *source, nullptr, 0);
-    ASSERT_EQ(image->GetPlanes(), 1);
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 9; ++x) ASSERT_EQ(image->GetPixel(x, y, 0), before->GetPixel(x, y, 0));
+    ASSERT_EQ(image->GetPlanes(), 3);
+    ASSERT_NE(image->GetPixel(4, 4, 0), source->GetPixel(4, 4, 0));
+    // A minimum typed above the maximum: the previous pass is taken back.
+    m.min = 950;
+    m.Apply(*image, *source, nullptr, 0);
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 9; ++x) ASSERT_EQ(image->GetPixel(x, y, p), source->GetPixel(x, y, 0)) << p;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/NumberText.h"
 #include "qordcm/Script.h"
+#include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ZylImage.h"
 
@@ -175,7 +176,24 @@ double PseudoColorModel::PickedLevel(double value, const CZylImage& target) {
 
 void PseudoColorModel::Apply(CZylImage& target, CZylImage& source, ImageProcExecuteContext* context,
                              int progress) const {
-    if (min >= max) return;
+    if (min >= max) {
+        // Nothing is mapped: the part shows the untouched pixels again, so a
+        // preview of an empty interval is the original image and not the
+        // last pass.
+        if (&target == &source) return;
+        const CRect* part = context ? context->partial_rect() : nullptr;
+        const CRect r = part ? *part : CRect{0, 0, target.GetWidth(), target.GetHeight()};
+        const int right = std::min({r.right, target.GetWidth(), source.GetWidth()});
+        const int bottom = std::min({r.bottom, target.GetHeight(), source.GetHeight()});
+        const int planes = target.GetPlanes();
+        for (int p = 0; p < planes; ++p) {
+            const int from = source.GetPlanes() > p ? p : 0;
+            for (int y = std::max(r.top, 0); y < bottom; ++y)
+                for (int x = std::max(r.left, 0); x < right; ++x)
+                    target.SetPixelGrayRaw(x, y, source.GetPixelGrayRaw(x, y, from), p);
+        }
+        return;
+    }
     // A grey target becomes three planes; a colour one is left as it is.
     if (!target.IsColor() && !target.ToColor()) return;
     static_cast<CImgFalseColor&>(target).Do(min, max, static_cast<CImgFalseColor::Palette>(ValidPalette(palette)),
