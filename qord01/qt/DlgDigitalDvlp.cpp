@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -30,6 +31,8 @@ using lumivex::dlg::DigitalDevelopModel;
 using Linked = DigitalDevelopModel::Linked;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDigitalDevelop, "lumivex.qord01.digitaldevelop")
 
 constexpr int kEditChars = 7;
 constexpr int kHistogramWidth = 258;
@@ -557,6 +560,7 @@ int CDlgDigitalDvlp::CheckValue() {
 }
 
 int CDlgDigitalDvlp::PreImageProc(Context* context, int) {
+    qCDebug(lcDigitalDevelop) << "PreImageProc";
     if (!GetImage() || !Source()) return 0;
     model_.Prepare(*GetImage(), *Source(), context);
     return 1;
