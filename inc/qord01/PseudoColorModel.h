@@ -89,7 +89,7 @@ public:
     // step of the target's display range.
     static double PickedLevel(double value, const CZylImage& target);
 
-    // One pass: for an empty interval the part is the source's pixels
+    // One pass: for an empty interval the pass rectangle is the source's pixels
     // again (a grey source on every plane); else the target made colour
     // and mapped from the source.
     void Apply(CZylImage& target, CZylImage& source, ImageProcExecuteContext* context, int progress) const;

@@ -78,7 +78,7 @@ TEST(PseudoColorModel, LineAndDisplayTextAgainstPython) {
         const std::string line = states[i].ScriptLine();
         EXPECT_EQ(line + "\t" + PseudoColorModel::ScriptToCmd(line), rows[i]) << i;
     }
-    // The Part's example.
+    // The line of 100..3000 with the black-body palette once.
     PseudoColorModel m;
     m.min = 100, m.max = 3000, m.palette = CImgFalseColor::BLACK_BODY, m.repeat = 1;
     EXPECT_EQ(m.ScriptLine(), "PseudoColor Min=100 Max=3000 Palette=BlackBody Repeat=1");

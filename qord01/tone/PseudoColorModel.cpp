@@ -177,7 +177,7 @@ double PseudoColorModel::PickedLevel(double value, const CZylImage& target) {
 void PseudoColorModel::Apply(CZylImage& target, CZylImage& source, ImageProcExecuteContext* context,
                              int progress) const {
     if (min >= max) {
-        // Nothing is mapped: the part shows the untouched pixels again, so a
+        // Nothing is mapped: the rectangle shows the untouched pixels again, so a
         // preview of an empty interval is the original image and not the
         // last pass.
         if (&target == &source) return;
