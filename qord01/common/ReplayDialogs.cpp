@@ -12,6 +12,7 @@
 #include "qord01/ColorMatrixModel.h"
 #include "qord01/LabDenoiseModel.h"
 #include "qord01/LevelDialogHost.h"
+#include "qord01/PseudoColorModel.h"
 #include "qord01/QorProc.h"
 #include "qord01/QorSelection.h"
 #include "qord01/ResizeModel.h"
@@ -62,6 +63,13 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {HotCoolPixelModel::kCommand, [] { return std::make_unique<HotCoolPixelHost>(); }, nullptr, {}, true},
         {LabDenoiseModel::kCommand, [] { return std::make_unique<LabDenoiseHost>(); }, nullptr, {}, true},
         {SelfFlatModel::kCommand, [] { return std::make_unique<SelfFlatHost>(); }, nullptr, {}, true},
+        {PseudoColorModel::kCommand, [] { return std::make_unique<PseudoColorHost>(); }, PseudoColorModel::kOperation,
+         [](const CZylImage&, const ImageParameters& params) {
+             PseudoColorModel model;
+             model.SetImageParameters(params);
+             return model.ScriptLine();
+         },
+         true},
     };
     return rows;
 }

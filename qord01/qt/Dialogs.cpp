@@ -9,6 +9,7 @@
 #include "qord01/qt/DlgColorLevelBalance.h"
 #include "qord01/qt/DlgColorMatrix.h"
 #include "qord01/qt/DlgDigitalDvlp.h"
+#include "qord01/qt/DlgFalseColor.h"
 #include "qord01/qt/DlgCalculate.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgResolution.h"
@@ -47,6 +48,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgNoiseCut", [] { return std::make_unique<CDlgNoiseCut>(); }},
         {"CDlgLabDenoise", [] { return std::make_unique<CDlgLabDenoise>(); }},
         {"CDlgSelfFlat", [] { return std::make_unique<CDlgSelfFlat>(); }},
+        {"CDlgFalseColor", [] { return std::make_unique<CDlgFalseColor>(); }},
     };
     return rows;
 }

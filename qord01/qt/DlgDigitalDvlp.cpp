@@ -7,12 +7,16 @@
 #include "qorcst/CustomControls.h"
 #include "qorcst/qt/QorControls.h"
 #include "qorcst/qt/QorCustomControls.h"
+#include "qordcm/NumberText.h"
+#include "qordcm/PrcSpuit.h"
 #include "qordcm/qt/DdxLineEdit.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylImage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 using lumivex::dlg::DigitalDevelopModel;
@@ -27,9 +32,15 @@ using Linked = DigitalDevelopModel::Linked;
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcDigitalDevelop, "lumivex.qord01.digitaldevelop")
+
 constexpr int kEditChars = 7;
 constexpr int kHistogramWidth = 258;
 constexpr int kHistogramHeight = 110;
+
+lumivex::msg::LPARAM PackPoint(QPoint p) {
+    return lumivex::msg::LPARAM((std::uint32_t(std::uint16_t(p.x()))) | (std::uint32_t(std::uint16_t(p.y())) << 16));
+}
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -58,7 +69,7 @@ void Show(QLineEdit* e, double v, int negatives) {
 
 }  // namespace
 
-CDlgDigitalDvlp::CDlgDigitalDvlp(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
+CDlgDigitalDvlp::CDlgDigitalDvlp(QWidget* parent) : CQorModelessDialog(TYPE_LEVEL, kTemplate, parent) {
     setWindowTitle(Q("デジタル現像/色彩強調/ガンマ調整"));
     paletteDisp_ = 1;
     auto* layout = new QVBoxLayout(this);
@@ -280,8 +291,13 @@ bool CDlgDigitalDvlp::Seamless() const {
     return on != 0;
 }
 
+void CDlgDigitalDvlp::AfterSet(CPrcSpuit* spuit) {
+    m_pSpuit = spuit;
+    Preview().SetPreView(1);
+}
+
 bool CDlgDigitalDvlp::OnInitDialog() {
-    const bool focus = CQorPreviewDialog::OnInitDialog();
+    const bool focus = CQorModelessDialog::OnInitDialog();
     histWidth_ = std::max(histogram_.SetWindow(hstArea_), 1);
     slider_->CustomSetSliderRange(0, histWidth_, 0);
     slider_->CustomShowSlider3(1, 0);
@@ -314,6 +330,7 @@ bool CDlgDigitalDvlp::OnInitDialog() {
             model_.histMax = model_.histMaxCh[c];
         }
     }
+    if (m_pSpuit) histogram_.SetSpuit(*m_pSpuit);
     model_.mask = {model_.maskR, model_.maskG, model_.maskB};
     const bool colour = image && image->GetPlanes() == 3;
     channelBox_->setEnabled(colour);
@@ -342,7 +359,88 @@ void CDlgDigitalDvlp::PaintHistogram() {
 }
 
 double CDlgDigitalDvlp::PosToValue(int pos) const {
-    return model_.histMin + double(pos) / histWidth_ * (model_.histMax - model_.histMin);
+    // Cut down to the decimals of one slider step.
+    const double w = model_.histMax - model_.histMin;
+    return CFltPtrCtrl::V(model_.histMin + double(pos) / histWidth_ * w, w / histWidth_);
+}
+
+void CDlgDigitalDvlp::OnDialogSpuit() {
+    if (!m_pSpuit || !GetImage()) return;
+    histogram_.SetSpuit(*m_pSpuit);
+    for (int slot : {kMinSlot, kMaxSlot}) {
+        if (!m_pSpuit->Exist(slot)) continue;
+        float v[4];
+        m_pSpuit->Get(&v[0], &v[1], &v[2], &v[3], slot);
+        // Shown with the decimals of a tenth of a 1024-bin step.
+        CFltPtrCtrl text;
+        const std::string& shown = text.Str(v[0], GetImage()->GetLevelRange(0) * 0.0009765625 / 10.0);
+        double picked = 0.0;
+        (void)std::from_chars(shown.data(), shown.data() + shown.size(), picked);
+        const bool isMin = slot == kMinSlot;
+        (isMin ? model_.levelMin : model_.levelMax) = picked;
+        UpdateLevel(isMin, true, false, true);
+        QLineEdit* edit = isMin ? levelMin_ : levelMax_;
+        edit->setFocus();
+        edit->selectAll();
+        m_pSpuit->Clear(slot);
+    }
+    update();
+}
+
+bool CDlgDigitalDvlp::ToViewClient(QPoint screen, QPoint& client) const {
+    if (mapper_) return mapper_(screen, client);
+    const lumivex::msg::WindowHandle view = GetView();
+    if (!view) return false;
+    for (QWidget* w = QApplication::widgetAt(screen); w; w = w->parentWidget()) {
+        auto* target = dynamic_cast<lumivex::msg::MessageTarget*>(w);
+        if (!target) continue;
+        if (target->handle() != view) return false;
+        QWidget* area = QApplication::widgetAt(screen);
+        client = area->mapFromGlobal(screen);
+        return area->rect().contains(client);
+    }
+    return false;
+}
+
+void CDlgDigitalDvlp::OnNcMouseMove(int hitTest, QPoint screen) {
+    if (!GetView()) return;
+    QPoint client;
+    if (hitTest != 1 || !ToViewClient(screen, client)) {
+        histogram_.ErasePixelInfo();
+        return;
+    }
+    CPrcSpuit sample;
+    if (lumivex::msg::send_message(GetView(), WM_SPUIT_SAMPLE, reinterpret_cast<lumivex::msg::WPARAM>(&sample),
+                                   PackPoint(client)) == 0) {
+        histogram_.ErasePixelInfo();
+        return;
+    }
+    float v[4];
+    sample.Get(&v[0], &v[1], &v[2], &v[3], 0);
+    histogram_.DrawPixelInfo(v[0]);
+}
+
+void CDlgDigitalDvlp::OnNcRButtonUp(QPoint screen) {
+    QPoint client;
+    if (!GetView() || !ToViewClient(screen, client)) return;
+    (void)lumivex::msg::send_message(GetView(), WM_SPUIT_MENU, 0, PackPoint(client));
+}
+
+lumivex::msg::LRESULT CDlgDigitalDvlp::OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
+                                                     lumivex::msg::LPARAM lParam) {
+    if (message == WM_DIALOG_SPUIT) {
+        OnDialogSpuit();
+        return 0;
+    }
+    if (message == WM_NCMOUSEMOVE || message == WM_NCRBUTTONUP) {
+        const QPoint screen(std::int16_t(lParam & 0xFFFF), std::int16_t((lParam >> 16) & 0xFFFF));
+        if (message == WM_NCMOUSEMOVE)
+            OnNcMouseMove(int(wParam), screen);
+        else
+            OnNcRButtonUp(screen);
+        return 0;
+    }
+    return CQorModelessDialog::OnViewMessage(message, wParam, lParam);
 }
 
 void CDlgDigitalDvlp::ShowValues() {
@@ -462,6 +560,7 @@ int CDlgDigitalDvlp::CheckValue() {
 }
 
 int CDlgDigitalDvlp::PreImageProc(Context* context, int) {
+    qCDebug(lcDigitalDevelop) << "PreImageProc";
     if (!GetImage() || !Source()) return 0;
     model_.Prepare(*GetImage(), *Source(), context);
     return 1;

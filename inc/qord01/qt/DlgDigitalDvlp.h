@@ -1,5 +1,6 @@
 // The digital development window: levels, highlight, edge, mask, gamma and
-// channel controls with the live preview, bound to a DigitalDevelopModel.
+// channel controls with the live preview, bound to a DigitalDevelopModel;
+// the view's eyedropper picks the level minimum and maximum.
 #pragma once
 
 #include "qord01/Export.h"
@@ -10,7 +11,11 @@
 
 #include <QButtonGroup>
 #include <QLineEdit>
+#include <QPoint>
 
+#include <functional>
+
+class CPrcSpuit;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -21,7 +26,7 @@ class CDeltaSpin;
 class CMinMaxSlider;
 }  // namespace lumivex
 
-class QORD01_EXPORT CDlgDigitalDvlp : public CQorPreviewDialog {
+class QORD01_EXPORT CDlgDigitalDvlp : public CQorModelessDialog {
     Q_OBJECT
 public:
     enum : int {
@@ -52,6 +57,15 @@ public:
         kHistMax = 1173,
     };
     static constexpr unsigned kTemplate = 8002;
+    static constexpr std::uint32_t WM_DIALOG_SPUIT = 1148;
+    static constexpr std::uint32_t WM_SPUIT_SAMPLE = 1144;
+    // The view's level eyedropper menu.
+    static constexpr std::uint32_t WM_SPUIT_MENU = 1145;
+    static constexpr std::uint32_t WM_NCMOUSEMOVE = 0x00A0;
+    static constexpr std::uint32_t WM_NCRBUTTONUP = 0x00A5;
+    // The eyedropper's slots of the level minimum and maximum picks.
+    static constexpr int kMinSlot = 7;
+    static constexpr int kMaxSlot = 8;
 
     explicit CDlgDigitalDvlp(QWidget* parent = nullptr);
     ~CDlgDigitalDvlp() override;
@@ -68,6 +82,19 @@ public:
     void UpdateChannel() override;
     [[nodiscard]] int SetCmd() override;
     void OnCancel() override;
+    void AfterSet(CPrcSpuit* spuit) override;
+
+    // Maps a screen point to the view's client point; false outside the
+    // view (the default asks the widget under the point).
+    void SetViewPointMapper(std::function<bool(QPoint, QPoint&)> mapper) { mapper_ = std::move(mapper); }
+    const CHistogram& Histogram() const noexcept { return histogram_; }
+    // The level of a slider position over the shown histogram range.
+    double PosToValue(int pos) const;
+
+    // The view's eyedropper pick (WM_DIALOG_SPUIT), pointer moves and
+    // right button (WM_NCMOUSEMOVE, WM_NCRBUTTONUP).
+    lumivex::msg::LRESULT OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
+                                        lumivex::msg::LPARAM lParam) override;
 
     // fromPalette 0: the channel of the radios; 1: the given channel.
     void ChangePlane(int fromPalette, int channel);
@@ -86,10 +113,15 @@ private:
     void UndoLevel();
     bool Seamless() const;
     void PaintHistogram();
-    double PosToValue(int pos) const;
+    void OnDialogSpuit();
+    void OnNcMouseMove(int hitTest, QPoint screen);
+    void OnNcRButtonUp(QPoint screen);
+    bool ToViewClient(QPoint screen, QPoint& client) const;
 
     lumivex::dlg::DigitalDevelopModel model_;
     CHistogram histogram_;
+    CPrcSpuit* m_pSpuit = nullptr;
+    std::function<bool(QPoint, QPoint&)> mapper_;
     QWidget* hstArea_ = nullptr;
     lumivex::CMinMaxSlider* slider_ = nullptr;
     QLabel* hstStart_ = nullptr;

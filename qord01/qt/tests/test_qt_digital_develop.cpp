@@ -1,12 +1,16 @@
 // The digital development window on the offscreen platform: the interactive
 // opening, the gamma slider of the after-development mode, several preview
-// passes and OK leaving exactly one step, Cancel leaving none.
+// passes and OK leaving exactly one step, Cancel leaving none; the
+// eyedropper's level picks and markers, and the slider's rounding.
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
 #include "qorcim/HistoryScriptLines.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "qord01/qt/DlgDigitalDvlp.h"
+#include "qorcst/CustomControls.h"
+#include "qorcst/qt/QorCustomControls.h"
+#include "qordcm/PrcSpuit.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylImage.h"
 
@@ -141,6 +145,51 @@ private slots:
         QCOMPARE(float(dlg.GetUndoImage()->GetPixel(5, 5, 0)), before);
         QCOMPARE(image->GetLevelMin(0), 0.0);
         QCOMPARE(image->GetLevelMax(0), 255.0);
+    }
+
+    void eyedropperPicksTheLevelsAndMarksTheHistogram() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(1);
+        // Display range 255: a tenth of a 1024-bin step keeps one decimal.
+        image->SetPixelGrayRaw(2, 2, 40.46f, 0);
+        image->SetPixelGrayRaw(9, 4, 200.04f, 0);
+        CDlgDigitalDvlp dlg;
+        CPrcSpuit spuit;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        dlg.AfterSet(&spuit);
+        QString low, high;
+        bool maxFocused = false, cleared = false, marked = false;
+        double slid = -1, sliderValue = -1;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            spuit.Set(*image, CPoint{2, 2}, 1, 2, CDlgDigitalDvlp::kMinSlot);
+            spuit.Set(*image, CPoint{9, 4}, 1, 2, CDlgDigitalDvlp::kMaxSlot);
+            spuit.Set(*image, CPoint{5, 5}, 1, 2, 1);  // histogram mark 2
+            (void)dlg.OnViewMessage(CDlgDigitalDvlp::WM_DIALOG_SPUIT, 0, 0);
+            low = Item<QLineEdit>(dlg, CDlgDigitalDvlp::kEditLevelMin)->text();
+            high = Item<QLineEdit>(dlg, CDlgDigitalDvlp::kEditLevelMax)->text();
+            maxFocused = dlg.focusWidget() == dlg.GetDlgItem(CDlgDigitalDvlp::kEditLevelMax);
+            cleared = !spuit.Exist(CDlgDigitalDvlp::kMinSlot) && !spuit.Exist(CDlgDigitalDvlp::kMaxSlot);
+            marked = const_cast<CHistogram&>(dlg.Histogram()).Layout().MarkerValid(1);
+            // The shown range is 0..510 over 256 bins: a step of about 2
+            // levels, so slider values are whole (cut down).
+            slid = dlg.PosToValue(3);
+            auto* slider = qobject_cast<lumivex::CMinMaxSlider*>(dlg.GetDlgItem(CDlgDigitalDvlp::kSlider));
+            emit slider->Notify(lumivex::kSliderMessage1, CDlgDigitalDvlp::kSlider, 3, 0);
+            sliderValue = dlg.Model().levelMin;
+            dlg.reject();
+        });
+        QCOMPARE(dlg.DoModeless(), 2);
+        QCOMPARE(low, QStringLiteral("40.5"));
+        QCOMPARE(high, QStringLiteral("200"));
+        QVERIFY(maxFocused);
+        QVERIFY(cleared);
+        QVERIFY(marked);
+        QCOMPARE(slid, 5.0);
+        QCOMPARE(sliderValue, 5.0);
     }
 };
 
