@@ -4,14 +4,17 @@
 // Python that does not start, or a module that does not import, leaves the
 // program running without scripting: the user is told once, the log gets the
 // reason, and the interpreter pointer stays empty.
-#include "LumivexApp.h"
+//
+// Python's headers come before Qt's, whose "slots" macro they would not
+// survive.
+#include <pybind11/pybind11.h>
 
 #include "lumivex/python/ScriptingModule.h"
-#include "lumivex/qt/MainFrame.h"
-#include "qorcst/MessageBoxModel.h"
 #include "zylpyt/Interpreter.h"
 
-#include <pybind11/pybind11.h>
+#include "LumivexApp.h"
+#include "lumivex/qt/MainFrame.h"
+#include "qorcst/MessageBoxModel.h"
 
 #include <cstdio>
 #include <exception>
