@@ -256,6 +256,7 @@ CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 CLumivexApp::~CLumivexApp() {
+    StopInterpreter();
     docs_.reset();
     StopScanner();
     fullScreen_.reset();
@@ -337,6 +338,7 @@ bool CLumivexApp::InitInstance() {
 }
 
 int CLumivexApp::ExitInstance(int loopCode) {
+    StopInterpreter();
     docs_.reset();
     StopScanner();
     fullScreen_.reset();
@@ -450,8 +452,6 @@ bool CLumivexApp::CreateMainFrame() {
     UpdateCommandStates();
     return true;
 }
-
-void CLumivexApp::StartInterpreter() {}
 
 bool CLumivexApp::OpenDocumentFile(const std::string& path) { return OpenDocument(path); }
 

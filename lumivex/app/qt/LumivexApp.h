@@ -15,6 +15,7 @@
 #include "lumivex/OpenBatch.h"
 #include "lumivex/ProcessingCommands.h"
 #include "lumivex/StartupSequence.h"
+#include "lumivex/python/ScriptingApplication.h"
 #include "qorrbn/RibbonState.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ namespace lumivex {
 
 class CFrameProgress;
 class CFullScreen;
+class CInterpreter;
 class CMainFrame;
 class CDocumentHost;
 class ImageView;
@@ -48,7 +50,10 @@ struct PrintSource;
 // "10.0").
 LUMIVEX_APP_EXPORT QUrl WebPageUrl(int id);
 
-class LUMIVEX_APP_EXPORT CLumivexApp : public QApplication, public StartupHost, public OpenBatchHost {
+class LUMIVEX_APP_EXPORT CLumivexApp : public QApplication,
+                                       public StartupHost,
+                                       public OpenBatchHost,
+                                       public IApplication {
     Q_OBJECT
 public:
     CLumivexApp(int& argc, char** argv);
@@ -71,6 +76,8 @@ public:
     void ExitProgram();
 
     CFrameProgress* Progress() const noexcept { return progress_.get(); }
+    // The embedded Python interpreter; empty when Python did not start.
+    const std::shared_ptr<CInterpreter>& Interpreter() const noexcept { return interpreter_; }
     // The open documents and their views; null before the main window.
     CDocumentHost* DocumentHost() const noexcept { return docs_.get(); }
     // Opens dropped files as one batch.
@@ -161,6 +168,8 @@ private:
     void PostIdleRedraws();
     // The message of a refused drop; null when files may be opened.
     const char* DropRefusal() const;
+    // Ends Python before the documents and windows go (ScriptingStart.cpp).
+    void StopInterpreter();
 
     std::unique_ptr<QLockFile> marker_;
     std::shared_ptr<CVmManager> manager_;
@@ -174,6 +183,7 @@ private:
     StartupResult startup_;
     QString screenshot_;
     bool screenshotTaken_ = false;
+    std::shared_ptr<CInterpreter> interpreter_;
 };
 
 }  // namespace lumivex

@@ -1,0 +1,18 @@
+// The builders the module body calls in its order; each fills the scope it
+// is given.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+namespace lumivex::python {
+
+void build_image_class(pybind11::module_& module);
+// The 33 enumeration classes at the module's top level.
+void build_enum_classes(pybind11::module_& module);
+void build_io_module(pybind11::module_& io);
+// Ends with the submodule inplace.
+void build_processing_module(pybind11::module_& processing);
+void build_summarize_module(pybind11::module_& summarize);
+void build_flow_module(pybind11::module_& flow);
+
+}  // namespace lumivex::python
