@@ -12,6 +12,8 @@
 #include "qorcim/ImageParameterValue.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qord01/PseudoColorModel.h"
+
+#include "platform/CLocaleText.h"
 #include "qord01/ReplayDialogs.h"
 #include "qorimg/ImgColorTone.h"
 
@@ -49,11 +51,7 @@ std::vector<std::string> RunOracle(const char* mode, const std::string& input) {
     return rows;
 }
 
-std::string G17(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
+std::string G17(double v) { return lumivex::text::format_c("%.17g", v); }
 
 TEST(PseudoColorModel, LineAndDisplayTextAgainstPython) {
     std::mt19937 rng(7);

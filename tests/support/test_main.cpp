@@ -64,6 +64,27 @@ int main(int argc, char** argv) {
     setenv("LUMIVEX_TEST_RUN_DIR", run.c_str(), 1);
     setenv("LUMIVEX_SETTINGS_USER", (run / "settings" / "user.reg").c_str(), 0);
     setenv("LUMIVEX_SETTINGS_MACHINE", (run / "settings" / "machine.reg").c_str(), 0);
+    // numpy picks its float32 power, exp and log loops by the CPU, and its
+    // AVX-512 ones round differently from the C library's functions, which
+    // the bit-exact oracles reproduce; the oracles run the same loops on
+    // every machine when those are off. Only features the CPU has are named
+    // (numpy warns about the others).
+    std::string avx512;
+    const auto feature = [&avx512](bool has, const char* name) {
+        if (has) avx512 += avx512.empty() ? name : std::string(" ") + name;
+    };
+    __builtin_cpu_init();
+    feature(__builtin_cpu_supports("avx512f"), "AVX512F");
+    feature(__builtin_cpu_supports("avx512cd"), "AVX512CD");
+    feature(
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq"),
+        "AVX512_SKX");
+    feature(__builtin_cpu_supports("avx512vnni"), "AVX512_CLX");
+    feature(__builtin_cpu_supports("avx512ifma") && __builtin_cpu_supports("avx512vbmi"), "AVX512_CNL");
+    feature(__builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512bitalg") &&
+                __builtin_cpu_supports("avx512vpopcntdq"),
+            "AVX512_ICL");
+    if (!avx512.empty()) setenv("NPY_DISABLE_CPU_FEATURES", avx512.c_str(), 0);
     setenv("XDG_CONFIG_HOME", (run / "config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (run / "cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (run / "runtime").c_str(), 1);
