@@ -16,6 +16,7 @@
 #include "qord01/ResolutionModel.h"
 #include "qord01/RotateModel.h"
 #include "qord01/ScrollBinningModels.h"
+#include "qord01/SelfFlatModel.h"
 #include "qord01/ToneCurveDialogHost.h"
 
 #include "qordcm/Script.h"
@@ -54,6 +55,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {ScrollModel::kCommand, [] { return std::make_unique<ScrollDialogHost>(); }, nullptr, {}, true},
         {BayerToRgbModel::kCommand, [] { return std::make_unique<BayerToRgbHost>(); }, nullptr, {}, true},
         {SoftBinningModel::kCommand, [] { return std::make_unique<SoftBinningDialogHost>(); }, nullptr, {}, true},
+        {SelfFlatModel::kCommand, [] { return std::make_unique<SelfFlatHost>(); }, nullptr, {}, true},
     };
     return rows;
 }
