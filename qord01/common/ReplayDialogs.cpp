@@ -18,6 +18,7 @@
 #include "qord01/ScrollBinningModels.h"
 #include "qord01/SelfFlatModel.h"
 #include "qord01/ToneCurveDialogHost.h"
+#include "qord01/PinpointModel.h"
 
 #include "qordcm/Script.h"
 
@@ -56,6 +57,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {BayerToRgbModel::kCommand, [] { return std::make_unique<BayerToRgbHost>(); }, nullptr, {}, true},
         {SoftBinningModel::kCommand, [] { return std::make_unique<SoftBinningDialogHost>(); }, nullptr, {}, true},
         {SelfFlatModel::kCommand, [] { return std::make_unique<SelfFlatHost>(); }, nullptr, {}, true},
+        {PinpointModel::kCommand, [] { return std::make_unique<PinpointHost>(); }, nullptr, {}, true},
     };
     return rows;
 }
