@@ -17,6 +17,7 @@
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/DlgToneCurve.h"
 #include "qord01/qt/LevelConfirmations.h"
+#include "qord01/qt/DlgPinpointToneCurve.h"
 
 namespace lumivex::dlg {
 
@@ -39,6 +40,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgRotate", [] { return std::make_unique<CDlgRotate>(); }},
         {"CDlgScroll", [] { return std::make_unique<CDlgScroll>(); }},
         {"CDlgSoftBinning", [] { return std::make_unique<CDlgSoftBinning>(); }},
+        {"CDlgPinpointToneCurve", [] { return std::make_unique<CDlgPinpointToneCurve>(); }},
     };
     return rows;
 }
