@@ -217,6 +217,13 @@ void CDlgPinpointToneCurve::ShowValues() {
         Show(EditOf(f), model_.Value(f), CharsOf(f));
     levelMinLabel_->setText(QString::fromStdString(levelMinText_));
     levelMaxLabel_->setText(QString::fromStdString(levelMaxText_));
+    // The thumbs follow the values wherever they are shown (values read
+    // from a line or a history step included).
+    if (opened_) {
+        slider_->CustomSetSliderPos1(model_.ValueToPos(model_.shadow), 1);
+        slider_->CustomSetSliderPos2(model_.ValueToPos(model_.highlight), 1);
+        slider_->CustomSetSliderPos3(model_.ValueToPos(model_.stretchPoint), 1);
+    }
     filling_ = false;
 }
 
