@@ -22,6 +22,7 @@
 #include "qord01/SharpModel.h"
 #include "qord01/SelfFlatModel.h"
 #include "qord01/ToneCurveDialogHost.h"
+#include "qord01/PinpointModel.h"
 
 #include "qordcm/Script.h"
 
@@ -70,6 +71,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
              return model.ScriptLine();
          },
          true},
+        {PinpointModel::kCommand, [] { return std::make_unique<PinpointHost>(); }, nullptr, {}, true},
     };
     return rows;
 }

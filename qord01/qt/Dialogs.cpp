@@ -22,6 +22,7 @@
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/DlgToneCurve.h"
 #include "qord01/qt/LevelConfirmations.h"
+#include "qord01/qt/DlgPinpointToneCurve.h"
 
 namespace lumivex::dlg {
 
@@ -49,6 +50,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgLabDenoise", [] { return std::make_unique<CDlgLabDenoise>(); }},
         {"CDlgSelfFlat", [] { return std::make_unique<CDlgSelfFlat>(); }},
         {"CDlgFalseColor", [] { return std::make_unique<CDlgFalseColor>(); }},
+        {"CDlgPinpointToneCurve", [] { return std::make_unique<CDlgPinpointToneCurve>(); }},
     };
     return rows;
 }
