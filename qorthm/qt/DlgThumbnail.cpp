@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QListWidget>
@@ -26,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -166,9 +168,8 @@ CDlgThumbnail::CDlgThumbnail(std::shared_ptr<CVmManager> manager, QWidget* paren
         connect(list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
             if (index.isValid()) accept();
         });
-        connect(list, &QAbstractItemView::clicked, this, [this, list] {
-            SetImageNumber(static_cast<int>(SelectedRows(list).size()));
-        });
+        connect(list, &QAbstractItemView::clicked, this,
+                [this, list] { SetImageNumber(static_cast<int>(SelectedRows(list).size())); });
     }
     connect(thumbs_, &CQorThumbListCtrl::thumbRButton, this, &CDlgThumbnail::ShowPopupMenu);
     connect(rows_, &CQorPhotoInfoListCtrl::thumbRButton, this, &CDlgThumbnail::ShowPopupMenu);
@@ -211,8 +212,8 @@ bool CDlgThumbnail::OnInitDialog() {
     const bool shift = m_shiftHeld && m_shiftHeld();
     if (shift) (void)CRegistry::DeleteKey("", section_);
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const double ratio = CResScale().GetRatio(screen ? std::optional<int>(int(screen->logicalDotsPerInchY()))
-                                                     : std::optional<int>());
+    const double ratio =
+        CResScale().GetRatio(screen ? std::optional<int>(int(screen->logicalDotsPerInchY())) : std::optional<int>());
     minTrack_ = QSize(int(770 * ratio), int(480 * ratio));
     setMinimumSize(minTrack_);
     english_ = 0;
@@ -313,7 +314,10 @@ void CDlgThumbnail::UpdateReg(int save) {
     (void)CRegistry::UpdateReg(section_, "TreeBorderX", 220, layout_.m_nTreeBorderX, CRegistry::TYPE_INT, save);
     (void)CRegistry::UpdateReg(section_, "TreeBorderY", 300, layout_.m_nTreeBorderY, CRegistry::TYPE_INT, save);
     if (save) {
-        const QRect g = frameGeometry();
+        // The client rectangle: the frame is the window system's and is not
+        // known before the window is mapped, so restoring it would grow the
+        // window by its frame at every opening.
+        const QRect g = geometry();
         const Rect r{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
         (void)CRegistry::Write(section_, "PositionThumbnail", thumb::WindowRectText(r));
         return;
@@ -590,7 +594,8 @@ void CDlgThumbnail::accept() {
         }
         *files_ = thumb::ResultPaths(*info_, rows);
     }
-    if (byExtension_ && fileType_) *fileType_ = CZylImageIO::GetFileType("." + info_->m_FileFilter.GetSelectedExtension());
+    if (byExtension_ && fileType_)
+        *fileType_ = CZylImageIO::GetFileType("." + info_->m_FileFilter.GetSelectedExtension());
     CQorDialog::accept();
 }
 

@@ -12,6 +12,7 @@
 #include "qorthm/ThumbDialogLayout.h"
 #include "qorthm/ThumbDialogState.h"
 
+#include "qorcst/qt/QorControls.h"
 #include "qorcst/qt/QorDialog.h"
 
 #include "qorthm/ThumbSort.h"
@@ -82,6 +83,8 @@ public:
     void StartEnumAndThumbnail(int force);
     void SelectFolder(const std::string& folder);  // as a tree selection by the user
     void OnTimer(int id);
+    // Enter in the folder field: the typed folder, when it exists.
+    void OpenTypedFolder();
     void OnFolderDropDown();
     void OnFolderSelChange(int index);
     void OnExtensionSelChange(int index);
@@ -124,7 +127,6 @@ private:
     int PositioningControl(int width, int height, int allowRepeat);
     void MeasureControls();
     void ShowPopupMenu();
-    void OpenTypedFolder();
     bool GoToFolder(const std::string& text, bool record);
     void Message(const std::string& text);
     QWidget* VisibleList() const;

@@ -69,8 +69,8 @@ struct Opened {
         dlg.show();
         if (!QTest::qWaitForWindowExposed(&dlg)) qFatal("the dialog was not shown");
         if (read) {
-            dlg.SelectFolder(Frames().string());
-            dlg.OnTimer(CDlgThumbnail::kTimerFolder);
+            dlg.FolderCombo()->setEditText(QString::fromStdString(Frames().string()));
+            dlg.OpenTypedFolder();
         }
     }
 };
@@ -141,6 +141,14 @@ private slots:
         QCOMPARE(o.dlg.CurrentFolder(), other.string());
         QCOMPARE(o.dlg.Recent().entries.front(), other.string());
         QCOMPARE(o.dlg.ThumbList()->ItemCount(), 0);
+        // A folder chosen in the tree is read when its timer fires, not before.
+        o.dlg.SelectFolder(Frames().string());
+        QVERIFY(o.dlg.FolderTimerActive());
+        QCOMPARE(o.dlg.ThumbList()->ItemCount(), 0);
+        QCOMPARE(o.dlg.Recent().entries.front(), Frames().string());
+        o.dlg.OnTimer(CDlgThumbnail::kTimerFolder);
+        QVERIFY(!o.dlg.FolderTimerActive());
+        QCOMPARE(o.dlg.ThumbList()->ItemCount(), kFrames);
         o.dlg.reject();
     }
 
