@@ -497,11 +497,16 @@ void CDlgThumbnail::SelectChangeTab() {
 }
 
 void CDlgThumbnail::OnSelchangeTab(int page) {
+    // The selection of the list that was shown, taken before it is hidden:
+    // hiding the focused list moves the focus, which may change it.
+    auto* other = page_ == 1 ? static_cast<QAbstractItemView*>(rows_) : static_cast<QAbstractItemView*>(thumbs_);
+    const std::vector<int> selection = SelectedRows(other);
+    const QModelIndex focus = other->selectionModel()->currentIndex();
     const int from = page_;
     page_ = page < 0 ? 0 : page;
     SelectChangeTab();
     StartEnumAndThumbnail(0);
-    SyncSelectedItem(from);
+    if (from != page_) SyncSelectedItem(selection, focus.isValid() ? focus.row() : -1);
     SetImageNumber(selected_);
     if (page_ == 1)
         rows_->PreviewUpdate();
@@ -509,15 +514,12 @@ void CDlgThumbnail::OnSelchangeTab(int page) {
         thumbs_->PreviewUpdate();
 }
 
-void CDlgThumbnail::SyncSelectedItem(int fromPage) {
+void CDlgThumbnail::SyncSelectedItem(const std::vector<int>& rows, int focusRow) {
     auto* now = page_ == 1 ? static_cast<QAbstractItemView*>(rows_) : static_cast<QAbstractItemView*>(thumbs_);
-    auto* other = fromPage == 1 ? static_cast<QAbstractItemView*>(rows_) : static_cast<QAbstractItemView*>(thumbs_);
-    if (now == other) return;
     now->selectionModel()->clearSelection();
     now->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    for (int row : SelectedRows(other)) SelectRow(now, row, false);
-    const QModelIndex focus = other->selectionModel()->currentIndex();
-    if (focus.isValid()) SelectRow(now, focus.row(), true);
+    for (int row : rows) SelectRow(now, row, false);
+    if (focusRow >= 0) SelectRow(now, focusRow, true);
     now->setFocus();
     selected_ = static_cast<int>(SelectedRows(now).size());
 }

@@ -122,7 +122,7 @@ private:
     void ShowRecent();
     void AddExtToExtCombo();
     void SelectChangeTab();
-    void SyncSelectedItem(int fromPage);
+    void SyncSelectedItem(const std::vector<int>& rows, int focusRow);
     void SetImageNumber(int selected);
     int PositioningControl(int width, int height, int allowRepeat);
     void MeasureControls();

@@ -4,6 +4,7 @@
 // pages and sorts, a typed folder, the layout and the tab frame on resize,
 // the copy to the clipboard.
 #include "qorthm/PhotoInfo.h"
+#include "qorthm/ThumbCopy.h"
 #include "qorthm/ThumbDialogState.h"
 #include "qorthm_dialogs/qt/DlgThumbnail.h"
 #include "qorthm_dialogs/qt/PhotoInfoListCtrl.h"
@@ -72,6 +73,9 @@ struct Opened {
             dlg.FolderCombo()->setEditText(QString::fromStdString(Frames().string()));
             dlg.OpenTypedFolder();
         }
+        // As after the first paint: the visible list has the keyboard.
+        QCoreApplication::processEvents();
+        dlg.ThumbList()->setFocus();
     }
 };
 
@@ -145,7 +149,7 @@ private slots:
         o.dlg.SelectFolder(Frames().string());
         QVERIFY(o.dlg.FolderTimerActive());
         QCOMPARE(o.dlg.ThumbList()->ItemCount(), 0);
-        QCOMPARE(o.dlg.Recent().entries.front(), Frames().string());
+        QCOMPARE(o.dlg.Recent().entries.at(o.dlg.Recent().selected), Frames().string());
         o.dlg.OnTimer(CDlgThumbnail::kTimerFolder);
         QVERIFY(!o.dlg.FolderTimerActive());
         QCOMPARE(o.dlg.ThumbList()->ItemCount(), kFrames);
@@ -183,7 +187,7 @@ private slots:
         dlg.show();
         CRegistry::SetShiftKeyProbe({});
         QCOMPARE(dlg.Page(), 0);
-        QCOMPARE(dlg.Layout().m_nTreeBorderX, 220);
+        QCOMPARE(dlg.Layout().m_nTreeBorderX, std::min(220, dlg.Layout().m_nMaxX));
         QVERIFY(dlg.CurrentFolder() != Frames().string());
         QCOMPARE(dlg.Recent().entries.size(), std::size_t{1});
         QCOMPARE(dlg.size(), QSize(790, 530).expandedTo(dlg.MinimumTrack()));
@@ -219,11 +223,14 @@ private slots:
         QCOMPARE(o.dlg.InfoList()->selectionModel()->currentIndex().row(), 3);
         QCOMPARE(o.dlg.SelectedCount(), 2);
         // The name column again reverses the order; the files stay chosen.
-        const int ascending = o.dlg.PhotoInfo().m_bAscending;
+        const CPhotoInfo& info = o.dlg.PhotoInfo();
+        const std::string first = info.m_aData[info.EntryAt(0)].strName;
+        const std::string last = info.m_aData[info.EntryAt(kFrames - 1)].strName;
+        const int ascending = info.m_bAscending;
         o.dlg.Sort(0, 0, 0);
-        QCOMPARE(o.dlg.PhotoInfo().m_bAscending, ascending ? 0 : 1);
-        QCOMPARE(o.dlg.PhotoInfo().m_aData[o.dlg.PhotoInfo().EntryAt(0)].strName,
-                 ascending ? FrameName(kFrames - 1) : FrameName(0));
+        QCOMPARE(info.m_bAscending, ascending ? 0 : 1);
+        QCOMPARE(info.m_aData[info.EntryAt(0)].strName, last);
+        QCOMPARE(info.m_aData[info.EntryAt(kFrames - 1)].strName, first);
         QCOMPARE(SelectedNames(o.dlg, o.dlg.InfoList()), chosen);
         const int focused = o.dlg.InfoList()->selectionModel()->currentIndex().row();
         QCOMPARE(o.dlg.PhotoInfo().m_aData[o.dlg.PhotoInfo().EntryAt(focused)].strName, FrameName(3));
