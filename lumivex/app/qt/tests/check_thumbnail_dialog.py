@@ -50,23 +50,26 @@ def fail(message, p=None):
 def outlines(shot):
     """(left, top, right, bottom) of the bright closed outlines of frame
     shape in the screenshot, and the code read inside each."""
-    bright = shot.min(axis=2) > 200
+    bright = shot.min(axis=2) > 235  # above the slide frames' grey
+
+    def edge(strip):
+        return strip.any(axis=1).mean() > 0.9
+
     found = []
     h, w = bright.shape
     rows = np.nonzero(bright.sum(axis=1) >= 40)[0]
-    seen = set()
     for y in rows:
         runs = np.flatnonzero(np.diff(np.concatenate(([0], bright[y].astype(np.int8), [0]))))
         for x0, x1 in zip(runs[::2], runs[1::2]):
-            if x1 - x0 < 40 or (x0, x1) in seen:
+            if x1 - x0 < 40 or any(l == x0 and t <= y < b for (l, t, _, b) in found):
                 continue
             # The top edge of an outline: the same run further down closes it.
             for y1 in range(y + 20, min(h, y + 400)):
-                if bright[y1, x0:x1].all() and bright[y:y1, x0].all() and bright[y:y1, x1 - 1].all():
+                # Smoothing leaves a few lighter or darker pixels on an edge.
+                if bright[y1, x0:x1].mean() > 0.9 and edge(bright[y:y1, x0:x0 + 2]) and edge(bright[y:y1, x1 - 2:x1]):
                     ratio = (x1 - x0) / (y1 + 1 - y)
                     if abs(ratio - W / H) < 0.12 and not bright[y + 1:y1, x0 + (x1 - x0) // 2 - 1].all():
                         found.append((x0, y, x1, y1 + 1))
-                        seen.add((x0, x1))
                     break
     results = []
     for (l, t, r, b) in found:
@@ -74,7 +77,7 @@ def outlines(shot):
         code = 0
         for bit in range(COLS * ROWS):
             y, x = 8 + (bit // COLS) * (BLOCK + 1) + BLOCK / 2, 8 + (bit % COLS) * (BLOCK + 2) + BLOCK / 2
-            if shot[int(t + y * sy), int(l + x * sx)].min() > 200:
+            if shot[int(t + y * sy), int(l + x * sx)].min() > 235:
                 code |= 1 << bit
         results.append(((l, t, r, b), code))
     return results
@@ -88,7 +91,7 @@ def main():
         os.makedirs(folder, exist_ok=True)
         for i in range(FRAMES):
             fits.PrimaryHDU(frame(code_of(i))).writeto(os.path.join(folder, "f%03d.fits" % i), overwrite=True)
-        p = Program(program, os.path.join(work, "run"), [sample])
+        p = Program(program, os.path.join(work, "run"), [sample], timeout=150)
 
         p.focus(p.main_window())
         before = set(p.all_windows())
@@ -107,7 +110,7 @@ def main():
         def filled(shot):
             return len(outlines(shot)) >= 6
 
-        shot = p.settled_screenshot(dialog, filled, "the slides' thumbnails", patience=60)
+        shot = p.settled_screenshot(dialog, filled, "the slides' thumbnails", patience=40)
         Image.fromarray(shot).save(os.path.join(work, "thumbnail-dialog.png"))
         seen = outlines(shot)
         codes = [c for _, c in seen]
@@ -115,6 +118,14 @@ def main():
             fail("%d thumbnails found in %s" % (len(seen), os.path.join(work, "thumbnail-dialog.png")), p)
         if len(set(codes)) != len(codes) or not all(1 <= c <= FRAMES for c in codes):
             fail("the thumbnails' codes %r are not the frames' own" % codes, p)
+        grey = shot.min(axis=2).astype(int)
+        for (l, t, r, b), code in seen:
+            # The slide's thumbnail frame: a light grey line just outside the
+            # thumbnail on its left, right and top (the size text lies below).
+            mx, my = (l + r) // 2, (t + b) // 2
+            sides = [grey[my, l - 12:l], grey[my, r:r + 12], grey[t - 12:t, mx]]
+            if not all(((side > 190) & (side < 225)).any() for side in sides):
+                fail("thumbnail %d at %r is not inside a slide frame" % (code, (l, t, r, b)), p)
         if code_of(0) not in codes:
             fail("the folder's first file is not among the thumbnails shown (%r)" % sorted(codes), p)
         if max(codes) > len(codes) + 10:
