@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardItemModel>
@@ -684,7 +685,16 @@ void CDlgThumbnail::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && layout_.ButtonUp()) StartEnumAndThumbnail(0);
 }
 
-bool CDlgThumbnail::event(QEvent* event) { return CQorDialog::event(event); }
+void CDlgThumbnail::wheelEvent(QWheelEvent* event) {
+    // CTRL and the wheel anywhere on the thumbnail page change the size.
+    if (page_ == 0 && (event->modifiers() & Qt::ControlModifier)) {
+        thumbs_->UpdateItemSizeLevelForInclAndDecl(event->angleDelta().y() > 0);
+        ++programmatic_;
+        slider_->setValue(thumbs_->GetThumbnailItemSizeLevel());
+        --programmatic_;
+    }
+    CQorDialog::wheelEvent(event);
+}
 
 // --- CDlgThumbnailHeader ---
 

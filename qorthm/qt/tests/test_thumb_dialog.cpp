@@ -19,7 +19,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cstdlib>
 #include <filesystem>
@@ -254,6 +256,22 @@ private slots:
             // The painted frame: the tab is drawn where the page meets it.
             const QImage painted = o.dlg.Tab()->grab().toImage();
             QCOMPARE(painted.size(), tab.size() * painted.devicePixelRatio());
+        }
+        o.dlg.reject();
+    }
+
+    void ctrlWheelOnTheDialogChangesTheSize() {
+        QVERIFY(CRegistry::Write("Test\\DlgWheel", "ThumbnailSizeLevel", 0, CRegistry::TYPE_INT));
+        Opened o("Test\\DlgWheel");
+        auto* slider = o.dlg.findChild<QSlider*>();
+        QVERIFY(slider);
+        for (const auto& [delta, level] : {std::pair{120, 1}, {120, 2}, {120, 2}, {-120, 1}}) {
+            const QPointF at(5, 5);
+            QWheelEvent e(at, o.dlg.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&o.dlg, &e);
+            QCOMPARE(o.dlg.ThumbList()->GetThumbnailItemSizeLevel(), level);
+            QCOMPARE(slider->value(), level);
         }
         o.dlg.reject();
     }
