@@ -67,6 +67,14 @@ class QORTHM_DIALOGS_EXPORT CFolderComboBox : public CQorComboBox {
 public:
     explicit CFolderComboBox(QWidget* parent = nullptr);
     CFolderEdit* Edit() const noexcept { return edit_; }
+    void showPopup() override {
+        emit dropDown();
+        CQorComboBox::showPopup();
+    }
+
+signals:
+    // Just before the list opens.
+    void dropDown();
 
 private:
     CFolderEdit* edit_;

@@ -53,6 +53,7 @@
 #include "qorarw/ArwLibrary.h"
 #include "qornef/NefLibrary.h"
 #include "qorthm/FileOpenRoute.h"
+#include "qorthm_dialogs/qt/DlgThumbnail.h"
 #include "qorthm_dialogs/qt/FileDlgEx.h"
 #include "qorcrw/CrwLibrary.h"
 #include "qorraf/RafLibrary.h"
@@ -272,6 +273,9 @@ void CLumivexApp::InstallHooks() {
     // clipboard through these.
     InstallFileIoDialogs();
     InstallFileWriteDialogs();
+    // The open commands and the dialogs that refer to image files show the
+    // thumbnail browser unless its settings say otherwise.
+    lumivex::RegisterThumbnailDialog();
     // The readers and writers of the everyday formats, before any file of
     // the command line is opened.
     lumivex::bmp::RegisterBmpLibrary();

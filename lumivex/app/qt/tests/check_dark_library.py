@@ -52,7 +52,8 @@ def main():
     program, sample, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     p = None
     try:
-        p = Program(program, work, [sample])
+        # Frames are typed into the front's plain dialog, not the browser.
+        p = Program(program, work, [sample], settings={("General", "ThumbnailDialog_Ref"): "no"})
         frames = []
         for name, exposure, temperature in (("d30.fts", 30.0, -5.0), ("d90.fts", 90.0, -15.5)):
             h = fits.Header()

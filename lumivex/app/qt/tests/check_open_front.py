@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The program's open command goes through the open-file front: with no
-thumbnail browser registered it shows the front's plain image dialog (its
+"""The program's open command goes through the open-file front: with the
+thumbnail browser turned off it shows the front's plain image dialog (its
 title "画像ファイルを開く", not the toolkit's own "開く"); a FITS path typed
 into it and Enter open the image, which the screenshot then shows.
 
@@ -31,7 +31,8 @@ def main():
     program, sample, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     p = None
     try:
-        p = Program(program, work, [sample])
+        # The browser is the front's other dialog, turned off here.
+        p = Program(program, work, [sample], settings={("General", "ThumbnailDialog_Open"): "no"})
         picture, data = pattern()
         target = os.path.join(work, "opened.fits")
         fits.PrimaryHDU(data).writeto(target, overwrite=True)
