@@ -183,7 +183,7 @@ void DarkFlatModel::SetScriptParam(const std::string& params) {
 
 void DarkFlatModel::UpdateRegistry(int save) {
     using R = CRegistry;
-    const auto b = R::TYPE_BOOL;
+    const auto b = R::TYPE_INT;
     (void)R::UpdateReg(kSection, "DarkFileCheck", 1, bDark, b, save);
     if (!magnification)
         (void)R::UpdateReg(kSection, "DarkProtectedMinusCountCheck", 1, bDarkProtectedMinusCount, b, save);

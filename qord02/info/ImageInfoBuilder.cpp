@@ -1,6 +1,7 @@
 #include "qord02/ImageInfoBuilder.h"
 
 #include "platform/ADate.h"
+#include "platform/CLocaleText.h"
 #include "qorcim/Header.h"
 #include "qorcim/LumivexException.h"
 #include "qorcim/VmImage.h"
@@ -13,7 +14,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 
@@ -21,17 +21,10 @@ namespace lumivex::dlg {
 
 namespace {
 
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// printf in the "C" locale: only %d, %s and %f-style conversions of our own
-// formats occur, and the program keeps LC_NUMERIC at "C".
-std::string Printf(const char* format, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    return n < 0 ? std::string() : std::string(buf, std::min<std::size_t>(std::size_t(n), sizeof buf - 1));
+// Our own formats in the "C" locale, whatever the program's locale is.
+template <class... Args>
+std::string Printf(const char* format, Args... args) {
+    return lumivex::text::format_c(format, args...);
 }
 
 // The time formatting of a format holding "%%s": the date and time parts

@@ -10,6 +10,7 @@
 #include "qorthm_dialogs/qt/LibraryDialogs.h"
 #include "qorthm_dialogs/qt/TargetControls.h"
 
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>

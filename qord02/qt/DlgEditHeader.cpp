@@ -2,6 +2,7 @@
 
 #include "qorcst/qt/QorControls.h"
 
+#include <QDialogButtonBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>

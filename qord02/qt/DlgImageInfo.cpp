@@ -1,5 +1,6 @@
 #include "qord02/qt/DlgImageInfo.h"
 
+#include "platform/CLocaleText.h"
 #include "qorcim/Header.h"
 #include "qorcim/Progress.h"
 #include "qorcst/qt/QorControls.h"
@@ -16,8 +17,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 using lumivex::dlg::ImageInfoBuilder;
 
@@ -70,7 +69,7 @@ CDlgImageInfo::CDlgImageInfo(QWidget* parent) : CQorDialog(kTemplate, parent) {
     pixel_ = WithId(new lumivex::CQorButton(Q("ピクセル情報表示(&P)"), this), kPixel);
     auto* copy = WithId(new lumivex::CQorButton(Q("コピー(&O)"), this), kCopy);
     auto* header = WithId(new lumivex::CQorButton(Q("FITSヘッダ(&F)..."), this), kHeader);
-    for (QPushButton* b : {eval_, pixel_, copy, header}) row->addWidget(b);
+    for (QPushButton* b : std::initializer_list<QPushButton*>{eval_, pixel_, copy, header}) row->addWidget(b);
     row->addStretch(1);
     close_ = WithId(new lumivex::CQorButton(Q("閉じる(&C)"), this), IDOK);
     auto* help = WithId(new lumivex::CQorButton(Q("ヘルプ(&H)"), this), IDHELP);
@@ -126,17 +125,17 @@ void CDlgImageInfo::OnInformationPixel() {
 void CDlgImageInfo::OnInformationEval(Qt::KeyboardModifiers modifiers) {
     if (!m_pImage) return;
     WaitCursor wait;
-    char line[128];
+    std::string line;
     if (modifiers & Qt::ShiftModifier) {
         CImgEvaluateGuideError guide;
         int success = 0;
         const double v = guide.Do(m_pImage, &success, nullptr);
-        std::snprintf(line, sizeof line, "ガイド状態     %.2f", v);
+        line = lumivex::text::format_c("ガイド状態     %.2f", v);
     } else {
         const double v = CImgEvaluateFocus::Do(*m_pImage, nullptr, 0);
-        std::snprintf(line, sizeof line, "評価値         %.5f", v);
+        line = lumivex::text::format_c("評価値         %.5f", v);
     }
-    image_->addItem(QString::fromUtf8(line));
+    image_->addItem(QString::fromStdString(line));
     eval_->setEnabled(false);
     close_->setFocus();
 }

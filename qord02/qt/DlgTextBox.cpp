@@ -2,6 +2,7 @@
 
 #include "qorcst/qt/QorControls.h"
 
+#include <QDialogButtonBox>
 #include <QComboBox>
 
 #include <algorithm>

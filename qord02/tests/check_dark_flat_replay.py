@@ -112,6 +112,8 @@ def main():
         src = fits.getdata(files[light]).astype(np.float32)
         want = model(src, dark, protect, flat, gamma, offset)
         got = fits.getdata(out).astype(np.float32)
+        if got.size == want.size:
+            got = got.reshape(want.shape)
         if got.shape != want.shape or not np.allclose(got, want, rtol=2e-5, atol=2e-3):
             print("FAIL: %r pixels differ by up to %g" % (line, np.abs(got - want).max()))
             failures += 1

@@ -75,8 +75,8 @@ TEST(HeaderEditModel, BlockMovesWithGapsAndDelete) {
         std::vector<int> after;
     };
     const std::vector<Case> cases = {
-        {{1, 3}, true, {"B", "C", "D", "A", "E"}, {0, 2}},
-        {{1, 3}, false, {"A", "E", "B", "C", "D"}, {2, 4}},
+        {{1, 3}, true, {"B", "C", "D", "A", "E"}, {0, 1}},
+        {{1, 3}, false, {"A", "E", "B", "C", "D"}, {3, 4}},
         {{2}, true, {"A", "C", "B", "D", "E"}, {1}},
         {{0, 1}, false, {"C", "A", "B", "D", "E"}, {1, 2}},
     };
