@@ -55,8 +55,9 @@ std::shared_ptr<CZylImage> MakeImage(std::uint64_t seed) {
 
 std::vector<double> NumpyTimes(const char* kind, int repeats) {
     std::vector<double> times;
-    std::vector<std::string> args = {"/usr/bin/python3", LUMIVEX_SOURCE_DIR "/qord02/bench/bench_calibration_dialogs_numpy.py",
-                                     kind, std::to_string(repeats)};
+    std::vector<std::string> args = {"/usr/bin/python3",
+                                     LUMIVEX_SOURCE_DIR "/qord02/bench/bench_calibration_dialogs_numpy.py", kind,
+                                     std::to_string(repeats)};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

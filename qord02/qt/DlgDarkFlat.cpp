@@ -38,6 +38,7 @@ CDlgDarkFlatBase::CDlgDarkFlatBase(bool magnification, unsigned templateId, std:
                                    QWidget* parent)
     : CQorPreviewDialog(templateId, parent), manager_(manager), model_(magnification), frames_(model_, manager) {
     setWindowTitle(Q("ダーク/フラット補正"));
+    Preview().SetPreView(0);
     auto* layout = new QVBoxLayout(this);
 
     auto check = [this](const char* text, int id) { return WithId(new lumivex::CQorCheckBox(Q(text), this), id); };
@@ -173,10 +174,12 @@ CDlgDarkFlatBase::CDlgDarkFlatBase(bool magnification, unsigned templateId, std:
     }
     layout->addWidget(flatGroup);
 
-    auto* bottom = new QHBoxLayout;
+    // The check box has a row of its own so that its caption shows whole.
     chkShowLibName_ = check("実行時にダークライブラリのファイル名を表示(&M)", kChkShowLibName);
+    layout->addWidget(chkShowLibName_);
+    auto* bottom = new QHBoxLayout;
     btnLibrary_ = button("ダークライブラリ(&L)...", kBtnDarkLibrary);
-    bottom->addWidget(chkShowLibName_);
+    bottom->addStretch(1);
     bottom->addWidget(btnLibrary_);
     layout->addLayout(bottom);
     layout->addWidget(PreviewCheckBox());
@@ -267,9 +270,16 @@ bool CDlgDarkFlatBase::DoDataExchange(bool save) {
 void CDlgDarkFlatBase::ShowValues() {
     const bool was = filling_;
     filling_ = true;
-    lumivex::DDX_Double(false, gamma_, model_.dFlatGamma, 0, kEditChars);
-    lumivex::DDX_Double(false, offset_, model_.dFlatOffset, 1, kEditChars);
-    if (mag_) lumivex::DDX_Double(false, mag_, model_.dDarkMag, 1, kEditChars);
+    // An empty field would read as no value: zero is shown as "0".
+    auto show = [](QLineEdit* e, double v, int negatives) {
+        if (v == 0.0)
+            e->setText(QStringLiteral("0"));
+        else
+            lumivex::DDX_Double(false, e, v, negatives, kEditChars);
+    };
+    show(gamma_, model_.dFlatGamma, 0);
+    show(offset_, model_.dFlatOffset, 1);
+    if (mag_) show(mag_, model_.dDarkMag, 1);
     sldGamma_->setValue(int(model_.dFlatGamma * 100.0) - 50);
     sldOffset_->setValue(int(model_.dFlatOffset) + 50);
     filling_ = was;
@@ -365,7 +375,8 @@ void CDlgDarkFlatBase::OnDestroy() {
 }
 
 void CDlgDarkFlatBase::UpdateRegistry(int bSave, const char* /*section*/) {
-    CQorPreviewDialog::UpdateRegistry(bSave, DarkFlatModel::kSection);
+    // The window position only: the preview starts off and is not stored.
+    CQorImageDialog::UpdateRegistry(bSave, DarkFlatModel::kSection);
     model_.UpdateRegistry(bSave);
     cmbDark_->UpdateReg("DarkFile", bSave);
     cmbFlat_->UpdateReg("FlatFile", bSave);
