@@ -376,7 +376,9 @@ bool DarkFlatFrames::SubtractDark(CZylImage& flat, CZylImage& dark, CZylImage& o
     if (darkPlanes < 1) return false;
     for (int p = 0; p < planes; ++p) {
         const int dp = std::min(p, darkPlanes - 1);
-#pragma omp parallel for schedule(static)
+        // One thread: the pass is bound by memory, and threads that lock
+        // lines of the same blocks wait for each other (6000 x 4000 x 3:
+        // 60 ms on one thread, 190 ms on fifteen).
         for (int y = 0; y < h; ++y) {
             CVmImage::AutoReleaseHandle pf = flat.ScopedHandle();
             CVmImage::AutoReleaseHandle pd = dark.ScopedHandle();
