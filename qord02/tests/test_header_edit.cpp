@@ -1,7 +1,10 @@
 #include "ChildProcess.h"
+#include "HelperTestSupport.h"
 #include "TestSupport.h"
 #include "qorcst/Services.h"
 #include "qord02/HeaderEditModel.h"
+#include "qorfts/Fits.h"
+#include "qorimg/ZylImage.h"
 
 #include <gtest/gtest.h>
 
@@ -206,4 +209,37 @@ TEST(HeaderEditModel, UnescapeHistoryLineAgreesWithPython) {
         }
         EXPECT_EQ(got, row) << l;
     }
+}
+
+TEST(HeaderEditModel, AnEditedHeaderSavesAsValidFits) {
+    auto image = std::make_shared<CZylImage>(helpertest::Manager(), DataTypeReal32, 6, 4, 1, 1.0, 0.0, 1);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) image->SetPixelGrayRaw(x, y, float(x * y), 0);
+    image->GetHeader()->Add(HeaderEditModel::Padded("OBJECT  = 'M42'"));
+    image->GetHeader()->Add(HeaderEditModel::Padded("TELESCOP= 'old'"));
+    HeaderEditModel m;
+    m.header.CopyData(image->GetHeader());
+    m.Reset();
+    const int object = m.header.Find("OBJECT");
+    const int telescope = m.header.Find("TELESCOP");
+    ASSERT_GE(object, 0);
+    ASSERT_GE(telescope, 0);
+    m.SetSelected(object, true);
+    ASSERT_TRUE(m.Edit("OBJECT  = 'M 31 edited'"));
+    m.ClearSelection();
+    m.SetSelected(m.header.Find("TELESCOP"), true);
+    ASSERT_TRUE(m.Delete());
+    ASSERT_TRUE(m.Insert("OBSERVER= 'Tester'         / added in the editor"));
+    image->GetHeader()->CopyData(&m.header);
+    const auto path = lumivex::test::MakeTempDir("header") / "edited.fits";
+    ASSERT_EQ(CFits::Write(image.get(), path.string(), 0), FitsResult::kOk);
+    const auto verify = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", "-e", path.string()});
+    EXPECT_EQ(verify.exit_code, 0) << verify.out;
+    const auto read =
+        lumivex::test::RunChild({LUMIVEX_PYTHON, "-c",
+                                 "import sys; from astropy.io import fits; h = fits.getheader(sys.argv[1]); "
+                                 "print(h['OBJECT'], '|', h['OBSERVER'], '|', 'TELESCOP' in h)",
+                                 path.string()});
+    ASSERT_EQ(read.exit_code, 0) << read.out;
+    EXPECT_EQ(read.out, "M 31 edited | Tester | False\n");
 }
