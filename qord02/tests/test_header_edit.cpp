@@ -243,3 +243,18 @@ TEST(HeaderEditModel, AnEditedHeaderSavesAsValidFits) {
     ASSERT_EQ(read.exit_code, 0) << read.out;
     EXPECT_EQ(read.out, "M 31 edited | Tester | False\n");
 }
+
+TEST(HeaderEditModel, HistoryTextIsTheRawBlockLineByLine) {
+    auto image = helpertest::MakeImage(4, 3, 1, helpertest::RandomValues(12, 3, 100, 200));
+    auto source = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
+    auto dark = helpertest::MakeImage(4, 3, 1, helpertest::RandomValues(12, 4, 0, 50));
+    ASSERT_EQ(image->DarkFlat(source.get(), dark.get(), 0, nullptr, nullptr, nullptr, nullptr, 0.0f, 1.0, nullptr, 0),
+              1);
+    const std::u16string text = HeaderEditModel::HistoryText(image->HistoryNode(), false);
+    const std::string utf8(text.begin(), text.end());  // the raw lines are ASCII here
+    EXPECT_NE(utf8.find("dark_calibration("), std::string::npos);
+    EXPECT_EQ(utf8.find(">>> "), std::string::npos);  // no prompts in the raw lines
+    ASSERT_GE(utf8.size(), 2u);
+    EXPECT_EQ(utf8.substr(utf8.size() - 2), "\r\n");
+    EXPECT_EQ(HeaderEditModel::HistoryText(image->HistoryNode(), true), text);
+}
