@@ -6,6 +6,7 @@
 // dlgreplay --edit IN: prints the line the dialog of the file's last
 // history step records after reading that step's parameters.
 #include "qord01/ReplayDialogs.h"
+#include "qord02/ReplayDialogs.h"
 
 #include "qorcim/HistoryScriptLines.h"
 #include "qorcim/ImageHistoryNode.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     std::string command, params;
     if (!CScript::SplitCmd(line, command, params)) return Fail("an empty line");
     const lumivex::dlg::ReplayRow* row = lumivex::dlg::FindReplayDialog(command);
+    if (!row) row = lumivex::dlg::FindCalibrationReplayDialog(command);
     const lumivex::dlg::RunnerRow* runnerRow = row ? nullptr : lumivex::dlg::FindReplayRunner(command);
     if (!row && !runnerRow) return Fail("no dialog replays \"" + command + "\"");
 

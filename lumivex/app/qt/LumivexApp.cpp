@@ -3,6 +3,7 @@
 #include "FrameProgress.h"
 #include "FullScreen.h"
 #include "AppDialogs.h"
+#include "CalibrationDialogs.h"
 #include "Printing.h"
 #include "DocumentHost.h"
 #include "UpdaterAlerts.h"
@@ -318,6 +319,7 @@ void CLumivexApp::InstallHooks() {
     lumivex::ProcessingDialogs::Register(
         "CQorProc", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<ProcRunner>(); });
     lumivex::dlg::InstallRunnerQuestions();
+    lumivex::RegisterCalibrationDialogs();
     // Copies put our own format and a picture on the clipboard; pastes
     // read the pseudo file "_CLIPBOARD_" through the same library.
     CZylClipboard::Install();

@@ -1,0 +1,260 @@
+#include "ChildProcess.h"
+#include "HelperTestSupport.h"
+#include "TestSupport.h"
+#include "qorcst/Services.h"
+#include "qord02/HeaderEditModel.h"
+#include "qorfts/Fits.h"
+#include "qorimg/ZylImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+using lumivex::dlg::HeaderEditModel;
+
+namespace {
+
+HeaderEditModel Cards(const std::vector<std::string>& keys) {
+    HeaderEditModel m;
+    for (const std::string& k : keys) m.header.Add(HeaderEditModel::Padded(k));
+    m.Reset();
+    return m;
+}
+
+std::vector<std::string> Keys(const HeaderEditModel& m) {
+    std::vector<std::string> out;
+    for (int i = 0; i < m.Count(); ++i) out.push_back(HeaderEditModel::EditorText(m.Card(i)));
+    return out;
+}
+
+struct Quiet {
+    int shown = 0;
+    Quiet() {
+        lumivex::SetMessageHandler([this](const std::string&, unsigned) {
+            ++shown;
+            return 1;
+        });
+    }
+    ~Quiet() { lumivex::SetMessageHandler({}); }
+};
+
+}  // namespace
+
+TEST(HeaderEditModel, EditsArePaddedAndAnUnchangedCardKeepsTheFlag) {
+    HeaderEditModel m = Cards({"OBJECT  = 'M42'", "EXPTIME = 30"});
+    m.SetSelected(0, true);
+    EXPECT_EQ(HeaderEditModel::EditorText(m.Card(0)), "OBJECT  = 'M42'");
+    EXPECT_TRUE(m.Edit("OBJECT  = 'M42'"));
+    EXPECT_EQ(m.bModified, 0);
+    EXPECT_TRUE(m.Edit("OBJECT  = 'M31' / " + std::string(100, 'x')));
+    EXPECT_EQ(m.bModified, 1);
+    EXPECT_EQ(m.Card(0).size(), 80u);
+    EXPECT_EQ(m.Card(0), ("OBJECT  = 'M31' / " + std::string(100, 'x')).substr(0, 80));
+    EXPECT_EQ(HeaderEditModel::Padded("A"), "A" + std::string(79, ' '));
+    m.SetSelected(1, true);
+    EXPECT_FALSE(m.Edit("X"));  // two cards selected
+}
+
+TEST(HeaderEditModel, InsertsBeforeTheFirstSelectedOrAppends) {
+    HeaderEditModel m = Cards({"A", "B", "C"});
+    EXPECT_TRUE(m.Insert("NEW1"));
+    EXPECT_EQ(Keys(m), (std::vector<std::string>{"A", "B", "C", "NEW1"}));
+    EXPECT_EQ(m.Selected(), std::vector<int>{3});
+    m.ClearSelection();
+    m.SetSelected(1, true);
+    m.SetSelected(2, true);
+    EXPECT_TRUE(m.Insert("NEW2"));
+    EXPECT_EQ(Keys(m), (std::vector<std::string>{"A", "NEW2", "B", "C", "NEW1"}));
+    EXPECT_EQ(m.Selected(), std::vector<int>{1});
+    EXPECT_EQ(m.bModified, 1);
+}
+
+TEST(HeaderEditModel, BlockMovesWithGapsAndDelete) {
+    struct Case {
+        std::vector<int> selected;
+        bool up;
+        std::vector<std::string> keys;
+        std::vector<int> after;
+    };
+    const std::vector<Case> cases = {
+        {{1, 3}, true, {"B", "C", "D", "A", "E"}, {0, 1}},
+        {{1, 3}, false, {"A", "E", "B", "C", "D"}, {3, 4}},
+        {{2}, true, {"A", "C", "B", "D", "E"}, {1}},
+        {{0, 1}, false, {"C", "A", "B", "D", "E"}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        HeaderEditModel m = Cards({"A", "B", "C", "D", "E"});
+        for (int i : c.selected) m.SetSelected(i, true);
+        EXPECT_TRUE(c.up ? m.MoveUp() : m.MoveDown());
+        EXPECT_EQ(Keys(m), c.keys) << c.selected.front() << c.up;
+        EXPECT_EQ(m.Selected(), c.after) << c.selected.front() << c.up;
+        EXPECT_EQ(m.bModified, 1);
+    }
+    HeaderEditModel m = Cards({"A", "B", "C", "D"});
+    m.SetSelected(1, true);
+    m.SetSelected(3, true);
+    EXPECT_TRUE(m.Delete());
+    EXPECT_EQ(Keys(m), (std::vector<std::string>{"A", "C"}));
+    EXPECT_TRUE(m.Selected().empty());
+}
+
+TEST(HeaderEditModel, ButtonsFollowTheSelection) {
+    struct Case {
+        std::vector<int> selected;
+        bool edit, del, up, down;
+    };
+    const std::vector<Case> cases = {
+        {{}, false, false, false, false},    {{0}, true, true, false, true}, {{2}, true, true, true, false},
+        {{0, 2}, false, true, false, false}, {{1}, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        HeaderEditModel m = Cards({"A", "B", "C"});
+        for (int i : c.selected) m.SetSelected(i, true);
+        const auto b = m.Enabling();
+        EXPECT_EQ(std::vector<bool>({b.edit, b.del, b.up, b.down}), std::vector<bool>({c.edit, c.del, c.up, c.down}))
+            << c.selected.size();
+    }
+}
+
+TEST(HeaderEditModel, CardsAReaderRejectsAreRefused) {
+    struct Case {
+        const char* card;
+        bool ok;
+    };
+    const std::vector<Case> fresh = {
+        {"OBSERVER= 'Me'", true},
+        {"DATE-OBS= '2024'", true},
+        {"MY_KEY  = 1", true},
+        {"        blank key", true},
+        {"COMMENT plain words", true},
+        {"lower   = 1", false},
+        {"A B     = 1", false},
+        {"KEY!    = 1", false},
+        {"OBJECT  = '\xe6\x98\x9f'", false},
+        {"OBJECT  = 'tab\t'", false},
+        {"END", false},
+        {"SIMPLE  = T", false},
+        {"BITPIX  = 16", false},
+        {"NAXIS   = 2", false},
+        {"NAXIS3  = 3", false},
+        {"BZERO   = 0", false},
+        {"BSCALE  = 1", false},
+        {"NAXISX  = 1", true},
+    };
+    for (const Case& c : fresh)
+        EXPECT_EQ(HeaderEditModel::Refusal(HeaderEditModel::Padded(c.card), nullptr).empty(), c.ok) << c.card;
+
+    Quiet quiet;
+    HeaderEditModel m = Cards({"SIMPLE  =                    T", "BITPIX  =                  -32", "OBJECT  = 'M1'"});
+    m.SetSelected(0, true);
+    EXPECT_FALSE(m.Edit("SIMPLE  = F"));
+    EXPECT_FALSE(m.Edit("COMMENT replaces SIMPLE"));
+    EXPECT_FALSE(m.Delete());
+    m.ClearSelection();
+    m.SetSelected(2, true);
+    EXPECT_FALSE(m.Edit("object  = 'M2'"));
+    EXPECT_FALSE(m.Insert("BZERO   = 32768"));
+    EXPECT_EQ(m.bModified, 0);
+    EXPECT_EQ(m.Count(), 3);
+    EXPECT_EQ(quiet.shown, 5);
+}
+
+TEST(HeaderEditModel, CopyTextsAndColumns) {
+    HeaderEditModel m = Cards({"A = 1", "B = 2"});
+    EXPECT_EQ(m.CardsText(), HeaderEditModel::Padded("A = 1") + "\r\n" + HeaderEditModel::Padded("B = 2") + "\r\n");
+    const auto [left, right] = HeaderEditModel::Columns(HeaderEditModel::Padded("KEY     = 'a value'"));
+    EXPECT_EQ(left.size(), 30u);
+    EXPECT_EQ(right.size(), 50u);
+    EXPECT_EQ(HeaderEditModel::HistoryText(nullptr, false), u"");
+}
+
+TEST(HeaderEditModel, UnescapeHistoryLineAgreesWithPython) {
+    const std::vector<std::string> lines = {
+        "plain ascii",
+        "\\\\u3042\\\\u3044",
+        "\\\\U0001F600 smile",
+        "\\\\U0000FFFF\\\\U00010000\\\\U0010FFFF",
+        "\\\\xe9t\\\\xE9",
+        "cut \\\\u30",
+        "cut \\\\U0001F60",
+        "cut \\\\x4",
+        "one \\u3042 backslash",
+        "\\\\",
+        "\\\\\\\\u0041",
+        "bad \\\\uZZZZ hex",
+        "\\\\u00",
+    };
+    std::vector<std::string> argv = {LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qord02/tests/unescape_oracle.py"};
+    for (const std::string& l : lines) {
+        std::string hex;
+        for (unsigned char c : l) {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02x", c);
+            hex += b;
+        }
+        argv.push_back(hex);
+    }
+    const auto r = lumivex::test::RunChild(argv);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::istringstream expected(r.out);
+    for (const std::string& l : lines) {
+        std::string row;
+        ASSERT_TRUE(std::getline(expected, row)) << l;
+        std::string got;
+        for (char16_t u : HeaderEditModel::UnescapeHistoryLine(l)) {
+            char b[6];
+            std::snprintf(b, sizeof b, "%04x", unsigned(u));
+            got += (got.empty() ? "" : " ") + std::string(b);
+        }
+        EXPECT_EQ(got, row) << l;
+    }
+}
+
+TEST(HeaderEditModel, AnEditedHeaderSavesAsValidFits) {
+    auto image = std::make_shared<CZylImage>(helpertest::Manager(), DataTypeReal32, 6, 4, 1, 1.0, 0.0, 1);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) image->SetPixelGrayRaw(x, y, float(x * y), 0);
+    image->GetHeader()->Add(HeaderEditModel::Padded("OBJECT  = 'M42'"));
+    image->GetHeader()->Add(HeaderEditModel::Padded("TELESCOP= 'old'"));
+    HeaderEditModel m;
+    m.header.CopyData(image->GetHeader());
+    m.Reset();
+    const int object = m.header.Find("OBJECT");
+    const int telescope = m.header.Find("TELESCOP");
+    ASSERT_GE(object, 0);
+    ASSERT_GE(telescope, 0);
+    m.SetSelected(object, true);
+    ASSERT_TRUE(m.Edit("OBJECT  = 'M 31 edited'"));
+    m.ClearSelection();
+    m.SetSelected(m.header.Find("TELESCOP"), true);
+    ASSERT_TRUE(m.Delete());
+    ASSERT_TRUE(m.Insert("OBSERVER= 'Tester'         / added in the editor"));
+    image->GetHeader()->CopyData(&m.header);
+    const auto path = lumivex::test::MakeTempDir("header") / "edited.fits";
+    ASSERT_EQ(CFits::Write(image.get(), path.string(), 0), FitsResult::kOk);
+    const auto verify = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", "-e", path.string()});
+    EXPECT_EQ(verify.exit_code, 0) << verify.out;
+    const auto read =
+        lumivex::test::RunChild({LUMIVEX_PYTHON, "-c",
+                                 "import sys; from astropy.io import fits; h = fits.getheader(sys.argv[1]); "
+                                 "print(h['OBJECT'], '|', h['OBSERVER'], '|', 'TELESCOP' in h)",
+                                 path.string()});
+    ASSERT_EQ(read.exit_code, 0) << read.out;
+    EXPECT_EQ(read.out, "M 31 edited | Tester | False\n");
+}
+
+TEST(HeaderEditModel, HistoryTextIsTheRawBlockLineByLine) {
+    auto image = helpertest::MakeImage(4, 3, 1, helpertest::RandomValues(12, 3, 100, 200));
+    auto source = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
+    auto dark = helpertest::MakeImage(4, 3, 1, helpertest::RandomValues(12, 4, 0, 50));
+    ASSERT_EQ(image->DarkFlat(source.get(), dark.get(), 0, nullptr, nullptr, nullptr, nullptr, 0.0f, 1.0, nullptr, 0),
+              1);
+    const std::u16string text = HeaderEditModel::HistoryText(image->HistoryNode(), false);
+    const std::string utf8(text.begin(), text.end());  // the raw lines are ASCII here
+    EXPECT_NE(utf8.find("dark_calibration("), std::string::npos);
+    EXPECT_EQ(utf8.find(">>> "), std::string::npos);  // no prompts in the raw lines
+    ASSERT_GE(utf8.size(), 2u);
+    EXPECT_EQ(utf8.substr(utf8.size() - 2), "\r\n");
+    EXPECT_EQ(HeaderEditModel::HistoryText(image->HistoryNode(), true), text);
+}
