@@ -59,6 +59,9 @@
 #include "qorpef/PefLibrary.h"
 #include "qorraw/RawImage.h"
 #include "qorios/ZylImageIO.h"
+#include "qorios/ReadParam.h"
+#include "qordio/ZylImageDscIO.h"
+#include "qordio/qt/DlgLoadDcRaw.h"
 #include "qorios/qt/FileNameDialogs.h"
 #include "qorios/qt/LoadDialogs.h"
 #include "qorios/qt/SaveDialogs.h"
@@ -171,6 +174,31 @@ private:
 
 namespace {
 
+// The documents of the program as the dark-frame list offers them: the
+// title, and the current image while the document is open.
+class ProgramDarkFrames final : public dio::IDarkFrameDocuments {
+public:
+    explicit ProgramDarkFrames(CDocumentHost* host) : host_(host) {}
+    std::vector<dio::DarkFrameDocument> Documents() const override {
+        std::vector<dio::DarkFrameDocument> out;
+        for (const auto& doc : host_->Documents().Documents()) {
+            std::weak_ptr<CLumivexDoc> weak = doc;
+            out.push_back({doc->GetTitle(), doc.get(), [weak]() -> CZylImage* {
+                               const auto d = weak.lock();
+                               return d ? d->GetImage().get() : nullptr;
+                           }});
+        }
+        return out;
+    }
+
+private:
+    CDocumentHost* host_;
+};
+
+}  // namespace
+
+namespace {
+
 // The items that show a check mark: the mask switches and the pen's
 // colour sources.
 bool IsCheckedCommand(unsigned id) {
@@ -256,6 +284,8 @@ CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 CLumivexApp::~CLumivexApp() {
+    dio::SetDarkFrameDocuments(nullptr);
+    rawDarks_.clear();
     docs_.reset();
     StopScanner();
     fullScreen_.reset();
@@ -337,6 +367,8 @@ bool CLumivexApp::InitInstance() {
 }
 
 int CLumivexApp::ExitInstance(int loopCode) {
+    EndRawCommand();
+    dio::SetDarkFrameDocuments(nullptr);
     docs_.reset();
     StopScanner();
     fullScreen_.reset();
@@ -401,6 +433,10 @@ bool CLumivexApp::CreateMainFrame() {
     // The window is the target of every operation's progress.
     progress_ = std::make_unique<CFrameProgress>(frame_.get());
     docs_ = std::make_unique<CDocumentHost>(*frame_, progress_->handle(), manager_);
+    // The raw load questions offer the open documents as dark frames.
+    darkDocuments_ = std::make_unique<ProgramDarkFrames>(docs_.get());
+    dio::SetDarkFrameDocuments(darkDocuments_.get());
+    InstallRawLoadDialogs();
     // The documents' host is the main window as messages reach it; it hands
     // WM_PROGRESS on to the status bar.
     img::SetThreadMainWindow(docs_->MainWindow());
@@ -482,7 +518,9 @@ bool CLumivexApp::OpenQueuedMovie(const std::string& path) {
 
 bool CLumivexApp::OpenRawFile(const std::string& path, int batchSize) {
     bool opened = false;
-    return OpenSingleFile(*this, path, batchSize, rawMask_, &opened) && opened;
+    const bool asked = OpenSingleFile(*this, path, batchSize, rawMask_, &opened);
+    EndRawCommand();
+    return asked && opened;
 }
 
 void CLumivexApp::RegisterClipboardFormat() {}
@@ -541,11 +579,21 @@ bool CLumivexApp::ActivateIfOpen(const std::string& path) {
     return false;
 }
 
-bool CLumivexApp::AskRawLoadSettings(int /*kind*/, const std::string& path, int /*count*/) {
-    // The raw load settings dialog is not here yet: the file loads with the
-    // stored settings, or the batch ends.
-    return ShowMessage("カメラRAWファイルを現在の設定で読み込みます。\r\n" + path, MB_OKCANCEL | MB_ICONQUESTION) ==
-           IDOK;
+bool CLumivexApp::AskRawLoadSettings(int kind, const std::string& path, int count) {
+    if (!rawOptions_) rawOptions_ = std::make_unique<CReadParam>();
+    // The main window's background is the development preview's.
+    const QColor back = frame_->palette().color(QPalette::Window);
+    const auto colour = static_cast<std::uint32_t>(back.red() | (back.green() << 8) | (back.blue() << 16));
+    if (!CZylImageDscIO::GetLoadDcamRawParam(manager_, kind, path, count, rawOptions_.get(), colour, 0, &rawDarks_))
+        return false;
+    if (docs_) docs_->SetRawDark(rawOptions_->GetRawDarkImage(), rawOptions_->IsRawDarkFile(), rawOptions_->IsRawDark());
+    return true;
+}
+
+void CLumivexApp::EndRawCommand() {
+    if (docs_) docs_->ClearRawDark();
+    rawOptions_.reset();
+    rawDarks_.clear();
 }
 
 bool CLumivexApp::CreateDocument(const std::string& path) { return OpenDocument(path); }
@@ -562,6 +610,7 @@ void CLumivexApp::OpenMovie(const std::string& path) {
 BatchResult CLumivexApp::OpenFilesAs(const std::vector<std::string>& files, int type) {
     progress_->EnterBusy();
     const BatchResult r = RunOpenBatch(*this, files, type);
+    EndRawCommand();
     progress_->LeaveBusy();
     frame_->RequestIdle();
     return r;
@@ -572,6 +621,7 @@ BatchResult CLumivexApp::OpenDroppedFiles(const std::vector<std::string>& files)
     frame_->activateWindow();
     progress_->EnterBusy();
     const BatchResult r = RunDropBatch(*this, files, rawMask_);
+    EndRawCommand();
     progress_->LeaveBusy();
     frame_->RequestIdle();
     return r;
@@ -678,6 +728,7 @@ void CLumivexApp::BindCommands() {
         const std::vector<std::string>& files = param.arrFile;
         progress_->EnterBusy();
         (void)RunOpenBatch(*this, files);
+        EndRawCommand();
         progress_->LeaveBusy();
         frame_->RequestIdle();
     });
