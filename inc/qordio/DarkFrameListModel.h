@@ -83,8 +83,7 @@ public:
     const void* GetDocument() const;
     // The facts of the selected entry; width and height keep their values
     // when they cannot be learnt.
-    void GetSelectedInfo(std::string& path, std::string& model, std::string& exposure, int& width,
-                         int& height) const;
+    void GetSelectedInfo(std::string& path, std::string& model, std::string& exposure, int& width, int& height) const;
     // Dark frames of camera raw types are read undeveloped, without the
     // format's development settings.
     static void SetRawParam(CReadParam* param);

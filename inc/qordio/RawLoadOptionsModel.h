@@ -140,9 +140,9 @@ public:
     struct Fields {
         std::string cameraModel;
         std::string exposure;
-        int imageMode = 0;   // 0 mosaic, 1 develop
-        int colorMode = 0;   // 0 colour, 1 grey
-        int colorAdjust = 0; // 0 automatic, 1 manual
+        int imageMode = 0;    // 0 mosaic, 1 develop
+        int colorMode = 0;    // 0 colour, 1 grey
+        int colorAdjust = 0;  // 0 automatic, 1 manual
         int autoStretch = 0;
         int darkCorrect = 0;
         std::string darkModel;

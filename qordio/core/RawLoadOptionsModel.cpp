@@ -1,6 +1,7 @@
 #include "qordio/RawLoadOptionsModel.h"
 
 #include "platform/CLocaleText.h"
+#include "qorcim/Header.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qorimg/ImgInformation.h"
@@ -79,13 +80,8 @@ tagImgRawToRgb_InterfaceDevParam ReadDevelopSettings(const std::string& section)
     return p;
 }
 
-const std::array<DynamicRangeEntry, 7> kRanges{{{0, "撮影時の設定"},
-                                                 {100, "100%"},
-                                                 {130, "130%"},
-                                                 {170, "170%"},
-                                                 {230, "230%"},
-                                                 {300, "300%"},
-                                                 {400, "400%"}}};
+const std::array<DynamicRangeEntry, 7> kRanges{
+    {{0, "撮影時の設定"}, {100, "100%"}, {130, "130%"}, {170, "170%"}, {230, "230%"}, {300, "300%"}, {400, "400%"}}};
 
 const std::array<SummaryRow, 6> kSummaryRows{{{12030, 12031, 1, "ホワイトバランス調整："},
                                               {12032, 12033, 2, "方式："},
@@ -205,8 +201,7 @@ void RawLoadOptionsModel::UpdateDevelopSettingsText() {
 bool RawLoadOptionsModel::IsDarkFileMatched() const {
     const std::string dark = Lower(ExtensionOf(f_.darkPath));
     const std::string file = Lower(ExtensionOf(f_.path));
-    if (dark == file)
-        return f_.cameraModel == f_.darkModel && f_.width == f_.darkWidth && f_.height == f_.darkHeight;
+    if (dark == file) return f_.cameraModel == f_.darkModel && f_.width == f_.darkWidth && f_.height == f_.darkHeight;
     // Only a raw file of another camera format is refused; any other frame
     // (FITS, TIFF, or a raw kind not in this list) is taken without a check.
     static const char* const kRawKinds[] = {"nef", "crw", "pef", "raf", "orf", "mrw", "arw", "dng"};

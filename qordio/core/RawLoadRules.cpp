@@ -136,8 +136,8 @@ void RawLoadRules::UpdateControlStates(RawLoadOptionsModel& m) const { m.CommonC
 bool RawLoadRules::BeforeOk(RawLoadOptionsModel& /*m*/) const { return true; }
 
 bool IsOlympusAutoColourModel(const std::string& model) {
-    static const char* const kModels[] = {"e-1",  "e-3",   "e-20",    "e-300",   "e-330",   "e-410",
-                                          "e-420", "e-500", "e-510",   "e-520",   "c70z",    "c5050z",
+    static const char* const kModels[] = {"e-1",     "e-3",     "e-20",    "e-300",  "e-330", "e-410",
+                                          "e-420",   "e-500",   "e-510",   "e-520",  "c70z",  "c5050z",
                                           "c5060wz", "c8080wz", "sp560uz", "sp565uz"};
     const std::string lower = Lower(model);
     return std::any_of(std::begin(kModels), std::end(kModels), [&](const char* m) { return lower == m; });

@@ -8,6 +8,11 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -125,8 +130,8 @@ void CDlgLoadDcRaw::Build() {
     darkGroup_ = WithId(new lumivex::CQorGroupBox(QString(), this), ctl::kDarkGroup);
     auto* darkGrid = new QGridLayout(darkGroup_);
     darkGrid->addWidget(WithId(new lumivex::CQorCheckBox(Q("ダーク補正(&D)："), darkGroup_), ctl::kDark), 0, 0, 1, 3);
-    darkGrid->addWidget(
-        WithId(new lumivex::CQorStatic(Q("ダーク補正画像ファイル："), darkGroup_), ctl::kDarkFileLabel), 1, 0, 1, 3);
+    darkGrid->addWidget(WithId(new lumivex::CQorStatic(Q("ダーク補正画像ファイル："), darkGroup_), ctl::kDarkFileLabel),
+                        1, 0, 1, 3);
     darkList_ = WithId(new lumivex::CQorComboBox(darkGroup_), ctl::kDarkList);
     darkList_->setMinimumWidth(260);
     darkGrid->addWidget(darkList_, 2, 0, 1, 2);
@@ -206,8 +211,8 @@ void CDlgLoadDcRaw::WriteControls() {
     check(colorMode_, f.colorMode);
     check(colorAdjust_, f.colorAdjust);
     check(direction_, f.direction);
-    const std::string* summary[] = {&f.summary.Image,         &f.summary.WBGain,        &f.summary.WBGainMethod,
-                                    &f.summary.WBGainValue,   &f.summary.Gamma,         &f.summary.SubMinCountMethod,
+    const std::string* summary[] = {&f.summary.Image,         &f.summary.WBGain,         &f.summary.WBGainMethod,
+                                    &f.summary.WBGainValue,   &f.summary.Gamma,          &f.summary.SubMinCountMethod,
                                     &f.summary.DisposeMethod, &f.summary.ThumbnailAdjust};
     for (const SummaryRow& r : SummaryRows()) setText(r.value, *summary[r.index]);
     if (auto* c = qobject_cast<QCheckBox*>(GetDlgItem(ctl::kAutoStretch))) c->setChecked(f.autoStretch != 0);

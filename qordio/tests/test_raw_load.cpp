@@ -89,6 +89,7 @@ void RegisterFakeRawReaders() {
         reader.readHeader = [](const lumivex::ImageReadRequest& r) {
             const FakeCamera c = CameraOf(r.path);
             if (c.model.empty()) return FileIoResult::kReadError;
+            r.image->GetHeader()->SetCameraMaker("NIKON CORPORATION");
             r.image->GetHeader()->SetCameraModel(c.model);
             r.image->SetOrgWidth(c.width);
             r.image->SetOrgHeight(c.height);
@@ -234,8 +235,8 @@ TEST_F(RawLoad, FrontLeavesOtherTypesAndHidesTheDark) {
     p.SetRawDark(1);
     p.SetRawType(RAW_READ_GRAY);
     const CReadParam before = p;
-    EXPECT_EQ(CZylImageDscIO::GetLoadDcamRawParam(Manager(), ImageFileType::kFits, File("x.fits").string(), 1, &p, 0,
-                                                  0, nullptr),
+    EXPECT_EQ(CZylImageDscIO::GetLoadDcamRawParam(Manager(), ImageFileType::kFits, File("x.fits").string(), 1, &p, 0, 0,
+                                                  nullptr),
               0);
     EXPECT_TRUE(runner.asked.empty());
     auto same = [](const CReadParam& a, const CReadParam& b) {
@@ -322,7 +323,7 @@ TEST_F(RawLoad, OkWritesTheSectionAndTheFrontReadsIt) {
         EXPECT_EQ(Stored("Dialog\\LoadDng", "Color"), std::to_string(c.colorMode));
         EXPECT_EQ(Stored("Dialog\\LoadDng", "ColorCorrect"), std::to_string(c.colorAdjust));
         EXPECT_EQ(Stored("Dialog\\LoadDng", "AutoColor"), "yes");
-        EXPECT_EQ(Stored("Dialog\\LoadDng", "DarkFile"), "");
+        EXPECT_EQ(Stored("Dialog\\LoadDng", "DarkFile"), "<none>");  // an empty list writes nothing
         CReadParam p;
         CZylImageIO::ReadLoadDngParam(&p);
         EXPECT_EQ(p.GetRawType(), c.type);
@@ -376,7 +377,16 @@ TEST_F(RawLoad, ControlStatesOfEveryVariant) {
         {V::Raf, "FinePixS2Pro", 0, 0, 0, 0, 0, 0, 0, {}, {12042, 12043, 12045, 12048, 12049}},
         {V::Raf, "FinePixS2Pro", 0, 1, 0, 0, 1, 0, 0, {12042, 12043, 12044, 12045}, {12048, 12049}},
         {V::Raf, "finepixs2pro", 0, 0, 0, 0, 0, 0, 0, {12042, 12048}, {}},
-        {V::Raf, "FinePix S5Pro", 0, 0, 1, 1, 1, 0, 0, {12024, 12028, 12048, 12049},
+        {V::Raf,
+         "FinePix S5Pro",
+         0,
+         0,
+         1,
+         1,
+         1,
+         0,
+         0,
+         {12024, 12028, 12048, 12049},
          {12021, 12029, 12058, 12043, 12042, 12050, 12051, 12057}},
     };
     SetRawDevelopSettingsFactory({});
@@ -451,7 +461,8 @@ TEST_F(RawLoad, DynamicRangeAndDirection) {
         int DoModal() override { return lumivex::IDOK; }
     };
     std::uint8_t handed = 0;
-    SetRawDevelopSettingsFactory([&](const std::shared_ptr<CVmManager>&) { return std::make_unique<Recorder>(&handed); });
+    SetRawDevelopSettingsFactory(
+        [&](const std::shared_ptr<CVmManager>&) { return std::make_unique<Recorder>(&handed); });
     EXPECT_TRUE(m.OnDevelopSettings());
     EXPECT_EQ(handed, 2);
     SetRawDevelopSettingsFactory({});
@@ -511,7 +522,9 @@ TEST_F(RawLoad, OkRefusesOrReadsTheDark) {
         auto m = DarkModel(cr2, File("d.nef", "NIKON", 8, 6).string(), RawLoadVariant::Crw);
         EXPECT_EQ(m->OnOK(), RawLoadOptionsModel::OkResult::Stay);
         ASSERT_EQ(box.texts.size(), 1u);
-        EXPECT_EQ(box.texts[0], "ダーク補正画像ファイルが\na.cr2\nのダーク画像ではありません。\nダーク補正ファイルを確認してください。");
+        EXPECT_EQ(
+            box.texts[0],
+            "ダーク補正画像ファイルが\na.cr2\nのダーク画像ではありません。\nダーク補正ファイルを確認してください。");
         EXPECT_EQ(Stored("Dialog\\LoadCrw", "Dark"), "<none>");
     }
     {
@@ -652,7 +665,7 @@ TEST_F(RawLoad, RememberedFiles) {
     EXPECT_EQ(Stored(s, "DarkFile3"), files[4]);
     EXPECT_EQ(Stored(s, "DarkFile4"), files[4]);  // higher stale values stay
     EXPECT_EQ(Stored(s, "DarkFile5"), files[5]);
-    EXPECT_EQ(Stored(s, "DarkFile"), "");
+    EXPECT_EQ(Stored(s, "DarkFile"), "<none>");  // no document chosen: the empty title
 
     // Adding a listed file leaves it once, on top, selected.
     list.AddFile(files[2]);
@@ -665,6 +678,7 @@ TEST_F(RawLoad, DocumentsAndFiles) {
     const std::string s = "Dialog\\LoadNef";
     CZylImage docImage(Manager(), DataTypeReal32, 4, 3, 1, 1.0, 0.0, 1);
     docImage.SetOrgFileName(std::string("/x/dark.nef"));
+    docImage.GetHeader()->SetCameraMaker("NIKON CORPORATION");
     docImage.GetHeader()->SetCameraModel("NIKON D70");
     docImage.SetOrgWidth(4);
     docImage.SetOrgHeight(3);

@@ -24,6 +24,7 @@ public:
     ~CDlgLoadDcRaw() override;
 
     void accept() override;
+    using CQorDialog::UpdateRegistry;
     void UpdateRegistry(int bSave, const char* section) override;
 
     lumivex::dio::RawLoadOptionsModel& Model() noexcept { return model_; }

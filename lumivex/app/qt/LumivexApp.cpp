@@ -586,7 +586,8 @@ bool CLumivexApp::AskRawLoadSettings(int kind, const std::string& path, int coun
     const auto colour = static_cast<std::uint32_t>(back.red() | (back.green() << 8) | (back.blue() << 16));
     if (!CZylImageDscIO::GetLoadDcamRawParam(manager_, kind, path, count, rawOptions_.get(), colour, 0, &rawDarks_))
         return false;
-    if (docs_) docs_->SetRawDark(rawOptions_->GetRawDarkImage(), rawOptions_->IsRawDarkFile(), rawOptions_->IsRawDark());
+    if (docs_)
+        docs_->SetRawDark(rawOptions_->GetRawDarkImage(), rawOptions_->IsRawDarkFile(), rawOptions_->IsRawDark());
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "qordio/ZylImageDscIO.h"
 #include "qordio/qt/DlgLoadDcRaw.h"
 #include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
 
 #include <QComboBox>
@@ -123,9 +124,9 @@ private slots:
             title = d->windowTitle();
             d->accept();
         });
-        QCOMPARE(CZylImageDscIO::GetLoadDcamRawParam(nullptr, ImageFileType::kPef, "/nowhere/a.pef", 1, &p, 0, 0,
-                                                     nullptr),
-                 1);
+        QCOMPARE(
+            CZylImageDscIO::GetLoadDcamRawParam(nullptr, ImageFileType::kPef, "/nowhere/a.pef", 1, &p, 0, 0, nullptr),
+            1);
         QCOMPARE(title, QString::fromUtf8("PEF形式・読み込み設定 [ a.pef ]"));
         SetRawLoadDialogRunner({});
     }
