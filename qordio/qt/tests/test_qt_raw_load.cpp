@@ -9,6 +9,7 @@
 #include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
