@@ -38,6 +38,13 @@ lumivex::CQorStatic* Value(QWidget* parent, int id) {
     return s;
 }
 
+// A radio button wide enough for its caption beside the themed indicator.
+lumivex::CQorRadioButton* Radio(const char* text, QWidget* parent, int id) {
+    auto* b = WithId(new lumivex::CQorRadioButton(Q(text), parent), id);
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 36);
+    return b;
+}
+
 // The wait cursor for the reads of headers and dark frames.
 class WaitCursor {
 public:
@@ -73,8 +80,8 @@ void CDlgLoadDcRaw::Build() {
     auto* image = WithId(new lumivex::CQorGroupBox(Q("画像(&I)："), this), ctl::kImageGroup);
     auto* imageRow = new QHBoxLayout(image);
     imageMode_ = new QButtonGroup(this);
-    auto* mosaic = WithId(new lumivex::CQorRadioButton(Q(raf ? "ハニカム配列" : "ベイヤー配列"), image), ctl::kMosaic);
-    auto* develop = WithId(new lumivex::CQorRadioButton(Q("RAW現像"), image), ctl::kDevelop);
+    auto* mosaic = Radio(raf ? "ハニカム配列" : "ベイヤー配列", image, ctl::kMosaic);
+    auto* develop = Radio("RAW現像", image, ctl::kDevelop);
     imageMode_->addButton(mosaic, 0);
     imageMode_->addButton(develop, 1);
     imageRow->addWidget(mosaic);
@@ -86,38 +93,53 @@ void CDlgLoadDcRaw::Build() {
     int row = 0;
     auto radioRow = [&](int labelId, const char* label, QButtonGroup*& group, int firstId, const char* a,
                         const char* b) {
-        devGrid->addWidget(WithId(new lumivex::CQorStatic(Q(label), dev), labelId), row, 0);
+        auto* caption = WithId(new lumivex::CQorStatic(Q(label), dev), labelId);
+        devGrid->addWidget(caption, row, 0);
         group = new QButtonGroup(this);
-        auto* ra = WithId(new lumivex::CQorRadioButton(Q(a), dev), firstId);
-        auto* rb = WithId(new lumivex::CQorRadioButton(Q(b), dev), firstId + 1);
+        auto* ra = Radio(a, dev, firstId);
+        auto* rb = Radio(b, dev, firstId + 1);
+        // The caption's mnemonic reaches the group's first choice.
+        caption->setBuddy(ra);
         group->addButton(ra, 0);
         group->addButton(rb, 1);
-        devGrid->addWidget(ra, row, 1);
-        devGrid->addWidget(rb, row, 2);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(16);
+        line->addWidget(ra);
+        line->addWidget(rb);
+        line->addStretch(1);
+        devGrid->addLayout(line, row, 1, 1, 3);
         ++row;
+        return line;
     };
     radioRow(ctl::kColorLabel, "色(&C)：", colorMode_, ctl::kColor, "カラー画像", "モノクロ画像");
-    radioRow(ctl::kAdjustLabel, "調整(&A)：", colorAdjust_, ctl::kAuto, "自動", "手動");
+    QHBoxLayout* adjustLine = radioRow(ctl::kAdjustLabel, "調整(&A)：", colorAdjust_, ctl::kAuto, "自動", "手動");
     auto* settings = WithId(new lumivex::CQorButton(Q("設定(&S)..."), dev), ctl::kSettings);
-    devGrid->addWidget(settings, row - 1, 3);
+    adjustLine->addWidget(settings);
     for (const SummaryRow& r : SummaryRows()) {
         devGrid->addWidget(WithId(new lumivex::CQorStatic(Q(r.caption), dev), r.label), row, 0);
         devGrid->addWidget(WithId(new lumivex::CQorStatic(QString(), dev), r.value), row, 1, 1, 3);
         ++row;
     }
     if (raf) {
-        devGrid->addWidget(WithId(new lumivex::CQorStatic(Q("展開方向(&E)："), dev), ctl::kDirectionLabel), row, 0);
+        auto* directionCaption = WithId(new lumivex::CQorStatic(Q("展開方向(&E)："), dev), ctl::kDirectionLabel);
+        devGrid->addWidget(directionCaption, row, 0);
         direction_ = new QButtonGroup(this);
         const char* names[] = {"水平", "垂直", "水平・垂直"};
+        auto* line = new QHBoxLayout;
+        line->setSpacing(16);
         for (int i = 0; i < 3; ++i) {
-            auto* b = WithId(new lumivex::CQorRadioButton(Q(names[i]), dev), ctl::kHorizontal + i);
+            auto* b = Radio(names[i], dev, ctl::kHorizontal + i);
+            if (i == 0) directionCaption->setBuddy(b);
             direction_->addButton(b, i);
-            devGrid->addWidget(b, row, 1 + i);
+            line->addWidget(b);
         }
+        line->addStretch(1);
+        devGrid->addLayout(line, row, 1, 1, 3);
         ++row;
-        devGrid->addWidget(WithId(new lumivex::CQorStatic(Q("ダイナミックレンジ(&Y)："), dev), ctl::kRangeLabel), row,
-                           0);
+        auto* rangeCaption = WithId(new lumivex::CQorStatic(Q("ダイナミックレンジ(&Y)："), dev), ctl::kRangeLabel);
+        devGrid->addWidget(rangeCaption, row, 0);
         range_ = WithId(new lumivex::CQorComboBox(dev), ctl::kRangeList);
+        rangeCaption->setBuddy(range_);
         for (const DynamicRangeEntry& e : DynamicRangeList()) range_->addItem(Q(e.text));
         devGrid->addWidget(range_, row, 1, 1, 3);
         ++row;
