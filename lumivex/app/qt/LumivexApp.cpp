@@ -41,6 +41,7 @@
 #include "qordcm/PrcAutoLevel.h"
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgBayerToRgb.h"
+#include "qord01/qt/DlgBayerToRgbCorrect.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgAutoStretch.h"
 #include "qord01/qt/DlgRotate.h"
@@ -193,6 +194,28 @@ public:
 
 private:
     CDocumentHost* host_;
+};
+
+// The colour adjustment dialog behind the raw load dialogs' Settings button.
+class ColourAdjustDialog final : public dio::IRawDevelopSettingsDialog {
+public:
+    explicit ColourAdjustDialog(std::shared_ptr<CVmManager> manager) : dialog_(QApplication::activeWindow()) {
+        dialog_.SetVmManager(std::move(manager));
+    }
+    void SetPreviewFile(int on) override { dialog_.SetPreviewFile(on); }
+    void SetPreviewPath(const std::string& path) override { dialog_.SetPreviewPath(path); }
+    void SetPreviewBackGroundColor(std::uint32_t colour) override { dialog_.SetPreviewBackGroundColor(colour); }
+    void SetIsUseThumbnailColor(int on) override { dialog_.SetIsUseThumbnailColor(on); }
+    void SetRegKey(const std::string& section) override { dialog_.SetRegKey(section); }
+    void SetCFA(int pattern, int automatic) override { dialog_.SetCFA(static_cast<CFAPattern>(pattern), automatic); }
+    void SetBrightness(int grey) override { dialog_.SetBrightness(grey); }
+    void SetHoneyCombDirect(std::uint8_t direct) override { dialog_.SetHoneyCombDirect(direct); }
+    void SetDarkCorrect(int on) override { dialog_.SetDarkCorrect(on); }
+    void SetDarkCorrectImagePtr(CZylImage* image) override { dialog_.SetDarkCorrectImagePtr(image); }
+    int DoModal() override { return dialog_.exec() == QDialog::Accepted ? IDOK : IDCANCEL; }
+
+private:
+    CDlgBayerToRgbCorrect dialog_;
 };
 
 }  // namespace
@@ -369,6 +392,7 @@ bool CLumivexApp::InitInstance() {
 int CLumivexApp::ExitInstance(int loopCode) {
     EndRawCommand();
     dio::SetDarkFrameDocuments(nullptr);
+    dio::SetRawDevelopSettingsFactory({});
     docs_.reset();
     StopScanner();
     fullScreen_.reset();
@@ -437,6 +461,8 @@ bool CLumivexApp::CreateMainFrame() {
     darkDocuments_ = std::make_unique<ProgramDarkFrames>(docs_.get());
     dio::SetDarkFrameDocuments(darkDocuments_.get());
     InstallRawLoadDialogs();
+    dio::SetRawDevelopSettingsFactory(
+        [](const std::shared_ptr<CVmManager>& manager) { return std::make_unique<ColourAdjustDialog>(manager); });
     // The documents' host is the main window as messages reach it; it hands
     // WM_PROGRESS on to the status bar.
     img::SetThreadMainWindow(docs_->MainWindow());

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The camera-raw load question of the real program: started on a synthetic
 DNG, the program shows the DNG dialog "DNG形式・読み込み設定 [ NAME ]" before
-the image; a screenshot shows it with content; "RAW現像" chosen and OK
-open the image, and the answer is stored in the format's settings.
+the image; a screenshot shows it with content. "RAW現像" chosen (manual
+colour is stored beforehand) enables "設定(&S)...", which opens "色調整"
+with a developed preview of the file; its OK stores the camera's colour
+settings, and OK of the load dialog opens the image and stores the answer.
 
 usage (on a virtual display): check_raw_load_dialog.py LUMIVEX MAKE_FIXTURES WORKDIR
 """
@@ -54,7 +56,8 @@ def main():
 
     def start():
         try:
-            holder["p"] = Program(lumivex, os.path.join(work, "run"), [image], timeout=90)
+            holder["p"] = Program(lumivex, os.path.join(work, "run"), [image], timeout=90,
+                                  settings={("Dialog\\LoadDng", "ColorCorrect"): "1"})
         except DriveError as e:
             holder["error"] = str(e)
 
@@ -93,16 +96,54 @@ def main():
     if np.count_nonzero(np.abs(grey - np.median(grey)) > 60) < 1500:
         fail("the dialog shows no content")
 
-    def key(*keys):
-        subprocess.run(["xdotool", "windowfocus", str(dialog)], capture_output=True, timeout=20)
+    def key(*keys, window=None):
+        subprocess.run(["xdotool", "windowfocus", str(window or dialog)], capture_output=True, timeout=20)
         time.sleep(0.3)
         for k in keys:
             subprocess.run(["xdotool", "key", "--clearmodifiers", k], capture_output=True, timeout=20)
             time.sleep(0.2)
 
+    def settle(window, name):
+        previous, picture = None, None
+        for _ in range(60):
+            path = os.path.join(work, name + ".png")
+            subprocess.run(["import", "-window", str(window), path], env=env, check=True, capture_output=True,
+                           timeout=30)
+            from PIL import Image
+            picture = np.asarray(Image.open(path).convert("RGB"))
+            if previous is not None and picture.shape == previous.shape and np.array_equal(picture, previous):
+                break
+            previous = picture
+            time.sleep(0.3)
+        return picture
+
     # The image group's mnemonic reaches "ベイヤー配列"; the arrow moves to
-    # "RAW現像"; Return presses OK.
+    # "RAW現像", which enables the Settings button of the manual colour.
     key("alt+i", "Right")
+    key("alt+s")
+    colour = []
+    for _ in range(100):
+        colour = search("色調整")
+        if colour:
+            break
+        time.sleep(0.2)
+    if not colour:
+        fail("the Settings button opened no 色調整 window")
+    time.sleep(1.0)
+    adjust = settle(colour[-1], "colour-adjustment")
+    if search("ルミベクス"):
+        fail("a message box came with the colour adjustment (no preview?)")
+    spread = adjust.astype(int).max(axis=2) - adjust.astype(int).min(axis=2)
+    coloured = int(np.count_nonzero(spread > 40))
+    if coloured < 100:
+        fail("the colour adjustment shows no developed preview (%d coloured pixels)" % coloured)
+    for _ in range(20):
+        if not search("色調整"):
+            break
+        key("Return", window=colour[-1])
+        time.sleep(0.5)
+    else:
+        fail("the colour adjustment did not close on OK")
     for _ in range(20):
         if not search(title):
             break
@@ -123,12 +164,15 @@ def main():
         fail(str(e), p)
     from PIL import Image
     Image.fromarray(view).save(os.path.join(work, "after.png"))
-    stored = {name: value for (key_, name), value in settings.items() if key_.endswith("Dialog\\LoadDng")}
+    stored = {name: value for (key_, name), value in settings.items() if key_ == "Dialog\\LoadDng"}
+    camera = {name: value for (key_, name), value in settings.items() if key_ == "Dialog\\LoadDng\\BayerToRgbCorrect"}
+    if "WBGainValue" not in camera:
+        fail("the colour adjustment's OK stored nothing: %r" % camera)
     if reply.strip() != b"1" or status != 0:
         fail("the exit command was answered %r, status %r" % (reply, status))
     if stored.get("ImageType") != "1":
         fail("the stored answer is %r, expected ImageType 1" % stored)
-    print("ok: dialog %dx%d, stored %r" % (w, h, sorted(stored.items())))
+    print("ok: dialog %dx%d, %d coloured preview pixels, stored %r" % (w, h, coloured, sorted(stored.items())))
 
 
 if __name__ == "__main__":
