@@ -212,6 +212,8 @@ bool CLumivexDoc::OnOpenDocument(const std::string& path) {
     }
     BeginFlowEdit(m_pImage, base);
     m_ReadParam = options;
+    // A dark frame is the opening command's and is released at its end.
+    m_ReadParam.SetRawDarkImage(nullptr);
     // After the clone: the base image keeps the levels as read.
     if (!m_pImage->HasOwnLevel() && autoLevel) services_.tools->AutoLevel(*m_pImage);
     ApplyMonitorGamma();

@@ -10,6 +10,9 @@
 #include "qordib/DibTypes.h"
 #include "qordib/GlobalBlock.h"
 #include "qorimg/ZylImage.h"
+#include "qordcm/QorDoc.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
@@ -354,8 +357,43 @@ void CDlgBayerToRgbCorrect::UpdateStatus(bool busy) {
         if (QWidget* w = GetDlgItem(id)) w->setEnabled(!busy);
 }
 
+bool CDlgBayerToRgbCorrect::ReadPreview() {
+    if (previewPath_.empty() || mosaic_) return false;
+    if (!darkImage_) darkCorrect_ = false;
+    CReadParam param;
+    std::string path = previewPath_;
+    param.SetFileTypeDefaulted(path);
+    (void)CQorDoc::GetFileNameAndPrm(path, &param);
+    param.SetRawType(RAW_READ_RAW);
+    param.SetRawDarkFile(0);
+    if (darkCorrect_) {
+        param.SetRawDark(1);
+        param.SetRawDarkImage(darkImage_);
+    } else {
+        param.SetRawDarkImage(nullptr);
+    }
+    try {
+        fileSource_ = std::make_unique<CZylImage>();
+        source_ = fileSource_.get();
+        if (!CZylImageIO::ReadImageFile(manager_, source_, path, &param, 0, 1, 0, 0)) return false;
+        // The developments work on float mosaics.
+        return CZylImageIO::ChangeBits(source_, DataTypeReal32, 1) != 0;
+    } catch (const std::bad_alloc&) {
+        fileSource_.reset();
+        source_ = nullptr;
+        return false;
+    }
+}
+
 void CDlgBayerToRgbCorrect::OnBayerToRgbCorrectFirst() {
     firstPaint_ = false;
+    if (previewFile_) {
+        if (!ReadPreview()) {
+            (void)lumivex::ShowMessage(kNoPreview, lumivex::MB_ICONWARNING);
+            UpdateStatus(false);
+            return;
+        }
+    }
     ready_ = source_ != nullptr;
     if (ready_ && detect_) {
         CFAPattern detected = CFAPattern::NONE;

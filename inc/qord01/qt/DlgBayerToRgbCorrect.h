@@ -75,6 +75,16 @@ public:
     }
     void SetBrightness(int brightness) noexcept { brightness_ = brightness; }
     void SetHoneyCombDirect(unsigned char direction) noexcept { direction_ = direction; }
+    // File preview mode: the source is read from the file as its undeveloped
+    // mosaic when the first preview starts, with the manager given, and is
+    // the dialog's own; the dark frame (not taken over) is subtracted while
+    // reading when dark correction is on.
+    void SetVmManager(std::shared_ptr<CVmManager> manager) { manager_ = std::move(manager); }
+    void SetPreviewFile(int on) noexcept { previewFile_ = on != 0; }
+    void SetPreviewPath(const std::string& path) { previewPath_ = path; }
+    void SetDarkCorrect(int on) noexcept { darkCorrect_ = on != 0; }
+    void SetDarkCorrectImagePtr(CZylImage* dark) noexcept { darkImage_ = dark; }
+    bool DarkCorrect() const noexcept { return darkCorrect_; }
 
     lumivex::dlg::RawColorAdjustModel& Model() noexcept { return model_; }
     // The developments the preview calls; tests put recorders here.
@@ -103,6 +113,7 @@ protected:
 
 private:
     bool DoDataExchange(bool save);
+    bool ReadPreview();
     void UpdateStatus(bool busy);
     void MakePreview();
     void UpdatePreview();
@@ -113,6 +124,12 @@ private:
     lumivex::dlg::RawColorAdjustModel model_;
     lumivex::dlg::BayerToRgbModel developer_;
     CZylImage* source_ = nullptr;
+    std::shared_ptr<CVmManager> manager_;
+    bool previewFile_ = false;
+    std::string previewPath_;
+    bool darkCorrect_ = false;
+    CZylImage* darkImage_ = nullptr;
+    std::unique_ptr<CZylImage> fileSource_;
     std::unique_ptr<CZylImage> mosaic_;
     bool ready_ = false;
     bool firstPaint_ = true;

@@ -94,21 +94,41 @@ CDocumentHost::~CDocumentHost() {
     list_.reset();
 }
 
+namespace {
+
+void CopyRawDark(const CReadParam& from, CReadParam& to) {
+    to.SetRawDarkImage(from.GetRawDarkImage());
+    to.SetRawDarkFile(from.IsRawDarkFile());
+    to.SetRawDark(from.IsRawDark());
+}
+
+}  // namespace
+
+void CDocumentHost::SetRawDark(CZylImage* image, int fromFile, int dark) {
+    rawDark_.SetRawDarkImage(image);
+    rawDark_.SetRawDarkFile(fromFile);
+    rawDark_.SetRawDark(dark);
+    CopyRawDark(rawDark_, readOptions_);
+}
+
 std::shared_ptr<CLumivexDoc> CDocumentHost::Open(const std::string& path) { return list_->OpenDocumentFile(path); }
 
 std::shared_ptr<CLumivexDoc> CDocumentHost::OpenAs(const std::string& path, const CReadParam& options) {
     readOptions_ = options;
+    CopyRawDark(rawDark_, readOptions_);
     files_.SetForcedType(options.GetFileType());
     std::shared_ptr<CLumivexDoc> doc;
     try {
         doc = list_->OpenDocumentFile(path);
     } catch (...) {
         readOptions_ = CReadParam();
+        CopyRawDark(rawDark_, readOptions_);
         files_.SetForcedType(0);
         throw;
     }
     // The next file's name decides again.
     readOptions_ = CReadParam();
+    CopyRawDark(rawDark_, readOptions_);
     files_.SetForcedType(0);
     return doc;
 }

@@ -73,6 +73,11 @@ public:
     // The same with read options whose type the user chose: it is read as
     // that type whatever its name.
     std::shared_ptr<CLumivexDoc> OpenAs(const std::string& path, const CReadParam& options);
+    // The dark frame a camera-raw load question chose for the files of the
+    // running command (borrowed: the command keeps it alive), handed to
+    // every document it opens; ClearRawDark at the command's end.
+    void SetRawDark(CZylImage* image, int fromFile, int dark);
+    void ClearRawDark() { SetRawDark(nullptr, 1, 0); }
     // The document a child frame shows; null for another window.
     static CLumivexDoc* DocumentOf(const QMdiSubWindow* sub);
     static ImageView* ViewOf(const QMdiSubWindow* sub);
@@ -361,6 +366,7 @@ private:
     CDocFileFront files_;
     // The documents' read options: the defaults, but while OpenAs reads.
     CReadParam readOptions_;
+    CReadParam rawDark_;
     Tools tools_;
     // The workflow bar until it is built: nothing recorded.
     WorkFlowBarRef workflow_;

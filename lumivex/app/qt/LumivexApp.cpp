@@ -42,6 +42,7 @@
 #include "qordcm/PrcAutoLevel.h"
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgBayerToRgb.h"
+#include "qord01/qt/DlgBayerToRgbCorrect.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgAutoStretch.h"
 #include "qord01/qt/DlgRotate.h"
@@ -61,6 +62,9 @@
 #include "qorpef/PefLibrary.h"
 #include "qorraw/RawImage.h"
 #include "qorios/ZylImageIO.h"
+#include "qorios/ReadParam.h"
+#include "qordio/ZylImageDscIO.h"
+#include "qordio/qt/DlgLoadDcRaw.h"
 #include "qorios/qt/FileNameDialogs.h"
 #include "qorios/qt/LoadDialogs.h"
 #include "qorios/qt/SaveDialogs.h"
@@ -173,6 +177,53 @@ private:
 
 namespace {
 
+// The documents of the program as the dark-frame list offers them: the
+// title, and the current image while the document is open.
+class ProgramDarkFrames final : public dio::IDarkFrameDocuments {
+public:
+    explicit ProgramDarkFrames(CDocumentHost* host) : host_(host) {}
+    std::vector<dio::DarkFrameDocument> Documents() const override {
+        std::vector<dio::DarkFrameDocument> out;
+        for (const auto& doc : host_->Documents().Documents()) {
+            std::weak_ptr<CLumivexDoc> weak = doc;
+            out.push_back({doc->GetTitle(), doc.get(), [weak]() -> CZylImage* {
+                               const auto d = weak.lock();
+                               return d ? d->GetImage().get() : nullptr;
+                           }});
+        }
+        return out;
+    }
+
+private:
+    CDocumentHost* host_;
+};
+
+// The colour adjustment dialog behind the raw load dialogs' Settings button.
+class ColourAdjustDialog final : public dio::IRawDevelopSettingsDialog {
+public:
+    explicit ColourAdjustDialog(std::shared_ptr<CVmManager> manager) : dialog_(QApplication::activeWindow()) {
+        dialog_.SetVmManager(std::move(manager));
+    }
+    void SetPreviewFile(int on) override { dialog_.SetPreviewFile(on); }
+    void SetPreviewPath(const std::string& path) override { dialog_.SetPreviewPath(path); }
+    void SetPreviewBackGroundColor(std::uint32_t colour) override { dialog_.SetPreviewBackGroundColor(colour); }
+    void SetIsUseThumbnailColor(int on) override { dialog_.SetIsUseThumbnailColor(on); }
+    void SetRegKey(const std::string& section) override { dialog_.SetRegKey(section); }
+    void SetCFA(int pattern, int automatic) override { dialog_.SetCFA(static_cast<CFAPattern>(pattern), automatic); }
+    void SetBrightness(int grey) override { dialog_.SetBrightness(grey); }
+    void SetHoneyCombDirect(std::uint8_t direct) override { dialog_.SetHoneyCombDirect(direct); }
+    void SetDarkCorrect(int on) override { dialog_.SetDarkCorrect(on); }
+    void SetDarkCorrectImagePtr(CZylImage* image) override { dialog_.SetDarkCorrectImagePtr(image); }
+    int DoModal() override { return dialog_.exec() == QDialog::Accepted ? IDOK : IDCANCEL; }
+
+private:
+    CDlgBayerToRgbCorrect dialog_;
+};
+
+}  // namespace
+
+namespace {
+
 // The items that show a check mark: the mask switches and the pen's
 // colour sources.
 bool IsCheckedCommand(unsigned id) {
@@ -259,6 +310,8 @@ CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CLumivexApp::~CLumivexApp() {
     StopInterpreter();
+    dio::SetDarkFrameDocuments(nullptr);
+    rawDarks_.clear();
     docs_.reset();
     StopScanner();
     fullScreen_.reset();
@@ -345,6 +398,9 @@ bool CLumivexApp::InitInstance() {
 
 int CLumivexApp::ExitInstance(int loopCode) {
     StopInterpreter();
+    EndRawCommand();
+    dio::SetDarkFrameDocuments(nullptr);
+    dio::SetRawDevelopSettingsFactory({});
     docs_.reset();
     StopScanner();
     fullScreen_.reset();
@@ -409,6 +465,12 @@ bool CLumivexApp::CreateMainFrame() {
     // The window is the target of every operation's progress.
     progress_ = std::make_unique<CFrameProgress>(frame_.get());
     docs_ = std::make_unique<CDocumentHost>(*frame_, progress_->handle(), manager_);
+    // The raw load questions offer the open documents as dark frames.
+    darkDocuments_ = std::make_unique<ProgramDarkFrames>(docs_.get());
+    dio::SetDarkFrameDocuments(darkDocuments_.get());
+    InstallRawLoadDialogs();
+    dio::SetRawDevelopSettingsFactory(
+        [](const std::shared_ptr<CVmManager>& manager) { return std::make_unique<ColourAdjustDialog>(manager); });
     // The documents' host is the main window as messages reach it; it hands
     // WM_PROGRESS on to the status bar.
     img::SetThreadMainWindow(docs_->MainWindow());
@@ -488,7 +550,9 @@ bool CLumivexApp::OpenQueuedMovie(const std::string& path) {
 
 bool CLumivexApp::OpenRawFile(const std::string& path, int batchSize) {
     bool opened = false;
-    return OpenSingleFile(*this, path, batchSize, rawMask_, &opened) && opened;
+    const bool asked = OpenSingleFile(*this, path, batchSize, rawMask_, &opened);
+    EndRawCommand();
+    return asked && opened;
 }
 
 void CLumivexApp::RegisterClipboardFormat() {}
@@ -547,11 +611,22 @@ bool CLumivexApp::ActivateIfOpen(const std::string& path) {
     return false;
 }
 
-bool CLumivexApp::AskRawLoadSettings(int /*kind*/, const std::string& path, int /*count*/) {
-    // The raw load settings dialog is not here yet: the file loads with the
-    // stored settings, or the batch ends.
-    return ShowMessage("カメラRAWファイルを現在の設定で読み込みます。\r\n" + path, MB_OKCANCEL | MB_ICONQUESTION) ==
-           IDOK;
+bool CLumivexApp::AskRawLoadSettings(int kind, const std::string& path, int count) {
+    if (!rawOptions_) rawOptions_ = std::make_unique<CReadParam>();
+    // The main window's background is the development preview's.
+    const QColor back = frame_->palette().color(QPalette::Window);
+    const auto colour = static_cast<std::uint32_t>(back.red() | (back.green() << 8) | (back.blue() << 16));
+    if (!CZylImageDscIO::GetLoadDcamRawParam(manager_, kind, path, count, rawOptions_.get(), colour, 0, &rawDarks_))
+        return false;
+    if (docs_)
+        docs_->SetRawDark(rawOptions_->GetRawDarkImage(), rawOptions_->IsRawDarkFile(), rawOptions_->IsRawDark());
+    return true;
+}
+
+void CLumivexApp::EndRawCommand() {
+    if (docs_) docs_->ClearRawDark();
+    rawOptions_.reset();
+    rawDarks_.clear();
 }
 
 bool CLumivexApp::CreateDocument(const std::string& path) { return OpenDocument(path); }
@@ -568,6 +643,7 @@ void CLumivexApp::OpenMovie(const std::string& path) {
 BatchResult CLumivexApp::OpenFilesAs(const std::vector<std::string>& files, int type) {
     progress_->EnterBusy();
     const BatchResult r = RunOpenBatch(*this, files, type);
+    EndRawCommand();
     progress_->LeaveBusy();
     frame_->RequestIdle();
     return r;
@@ -578,6 +654,7 @@ BatchResult CLumivexApp::OpenDroppedFiles(const std::vector<std::string>& files)
     frame_->activateWindow();
     progress_->EnterBusy();
     const BatchResult r = RunDropBatch(*this, files, rawMask_);
+    EndRawCommand();
     progress_->LeaveBusy();
     frame_->RequestIdle();
     return r;
@@ -684,6 +761,7 @@ void CLumivexApp::BindCommands() {
         const std::vector<std::string>& files = param.arrFile;
         progress_->EnterBusy();
         (void)RunOpenBatch(*this, files);
+        EndRawCommand();
         progress_->LeaveBusy();
         frame_->RequestIdle();
     });

@@ -28,7 +28,9 @@ class CLumivexDoc;
 #include <string>
 #include <vector>
 
+class CReadParam;
 class CVmManager;
+class CZylImage;
 class CZylTwn;
 class QLockFile;
 class QMenu;
@@ -36,6 +38,10 @@ class QPrinter;
 class QUrl;
 
 namespace lumivex {
+
+namespace dio {
+class IDarkFrameDocuments;
+}
 
 class CFrameProgress;
 class CFullScreen;
@@ -178,6 +184,13 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<CFullScreen> fullScreen_;
     unsigned rawMask_ = 0;
+    // The camera-raw load answers of the running open command: one set of
+    // read options for the command, and the dark frames it read from files,
+    // released by EndRawCommand.
+    std::unique_ptr<CReadParam> rawOptions_;
+    std::vector<std::shared_ptr<CZylImage>> rawDarks_;
+    std::unique_ptr<dio::IDarkFrameDocuments> darkDocuments_;
+    void EndRawCommand();
     std::unique_ptr<CDocumentHost> docs_;
     std::unique_ptr<CZylTwn> twain_;
     StartupResult startup_;

@@ -21,6 +21,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 using lumivex::CRegistry;
 using Value = lumivex::dlg::RawColorAdjustModel::Value;
 
@@ -280,6 +284,51 @@ private slots:
         int stored = -1;
         QVERIFY(CRegistry::Read(kSection, "WBGainValue", 9, &stored, CRegistry::TYPE_INT));
         QCOMPARE(stored, 2);
+    }
+
+    void filePreviewReadsTheFileOrSaysItCannot() {
+        // A 16-bit mosaic file of 64 x 48.
+        const std::filesystem::path dir = std::filesystem::path(std::getenv("LUMIVEX_TEST_RUN_DIR"));
+        const std::string file = (dir / "mosaic.fits").string();
+        {
+            std::string header;
+            for (const char* card :
+                 {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+                  "NAXIS1  =                   64", "NAXIS2  =                   48", "END"}) {
+                std::string c = card;
+                c.resize(80, ' ');
+                header += c;
+            }
+            header.resize(2880, ' ');
+            std::string data(64 * 48 * 2, '\0');
+            for (std::size_t i = 0; i < data.size(); i += 2) data[i] = static_cast<char>(1 + i % 7);
+            data.resize(2880 * 3, '\0');
+            std::ofstream(file, std::ios::binary) << header << data;
+        }
+        for (const bool readable : {true, false}) {
+            dcmtest::Prompter prompter;
+            int developments = 0;
+            CDlgBayerToRgbCorrect dlg;
+            dlg.SetRegKey("Dialog\\LoadTestCamera");
+            dlg.SetVmManager(Manager());
+            dlg.SetPreviewFile(1);
+            dlg.SetPreviewPath(readable ? file : (dir / "missing.fits").string());
+            // No dark image: the dark correction is dropped.
+            dlg.SetDarkCorrect(1);
+            dlg.SetCFA(CFAPattern::RGGB, 0);
+            dlg.Developer().bayerDo = [&](CZylImage& target, const tagBayerStruct& args, CZylImage* from) {
+                ++developments;
+                return static_cast<CImgBayerToRgb&>(target).Do(args, from, 0);
+            };
+            dlg.show();
+            dlg.OnBayerToRgbCorrectFirst();
+            QVERIFY(!dlg.Busy());
+            QCOMPARE(dlg.PreviewReady(), readable);
+            QCOMPARE(developments, readable ? 1 : 0);
+            QVERIFY(!dlg.DarkCorrect());
+            QCOMPARE(prompter.texts.size(), readable ? std::size_t{0} : std::size_t{1});
+            dlg.reject();
+        }
     }
 
     void bayerDialogOpensIt() {
