@@ -250,7 +250,7 @@ TEST(FilterKit, LinesAndReadableTextsAgainstPython) {
     ASSERT_EQ(want.size(), got.size());
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << i;
 
-    // The documented examples of the gap.
+    // Worked examples of the gap.
     HotCoolPixelModel h;
     h.cool = 10, h.hot = 12.5, h.cfaOn = 1, h.cfaChoice = 0;
     EXPECT_EQ(h.ScriptLine(false),
