@@ -129,12 +129,19 @@ def main():
         time.sleep(0.2)
     if not colour:
         fail("the Settings button opened no 色調整 window")
-    time.sleep(1.0)
-    adjust = settle(colour[-1], "colour-adjustment")
-    if search("ルミベクス"):
-        fail("a message box came with the colour adjustment (no preview?)")
-    spread = adjust.astype(int).max(axis=2) - adjust.astype(int).min(axis=2)
-    coloured = int(np.count_nonzero(spread > 40))
+    # The first preview is developed after the window shows, later on a
+    # loaded machine: wait for it, not for a fixed time.
+    deadline = time.time() + 40
+    coloured = 0
+    while time.time() < deadline:
+        adjust = settle(colour[-1], "colour-adjustment")
+        if search("ルミベクス"):
+            fail("a message box came with the colour adjustment (no preview?)")
+        spread = adjust.astype(int).max(axis=2) - adjust.astype(int).min(axis=2)
+        coloured = int(np.count_nonzero(spread > 40))
+        if coloured >= 100:
+            break
+        time.sleep(0.5)
     if coloured < 100:
         fail("the colour adjustment shows no developed preview (%d coloured pixels)" % coloured)
     for _ in range(20):
