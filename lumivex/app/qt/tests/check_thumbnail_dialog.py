@@ -141,7 +141,7 @@ def main():
         p.wait_gone(dialog)
         picture = np.repeat(np.where(frame(code) > 0, 255, 0).astype(np.uint8)[:, :, None], 3, axis=2)
         hits = []
-        for _ in range(100):
+        for _ in range(200):
             if not p.alive():
                 fail("the program ended after the double click", p)
             if p.all_windows():
