@@ -38,7 +38,7 @@ namespace lumivex::rcastro {
 
 // Per plane: display level minimum, maximum and gamma. As normalising
 // levels the minimum and maximum are the values that map to 0 and 1.
-struct LevelSnapshot {
+struct QORD01_CORE_EXPORT LevelSnapshot {
     std::vector<double> minimum;
     std::vector<double> maximum;
     std::vector<double> gamma;

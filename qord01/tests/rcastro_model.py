@@ -50,7 +50,8 @@ def main():
             return print("ROWORDER %r" % hdu.header.get("ROWORDER"))
         given = np.asarray(hdu.data, dtype=np.float32).reshape(planes, h, w)
     if not np.allclose(given, norm, rtol=0, atol=1e-6):
-        return print("input differs by %g" % np.abs(given - norm).max())
+        at = np.unravel_index(np.argmax(np.abs(given - norm)), norm.shape)
+        return print("input differs at %s: %g, not %g" % (at, given[at], norm[at]))
     if not case["round_level"] and abs(float(given.max()) - 0.25) > 1e-6:
         return print("brightest input pixel %g, not 0.25" % given.max())
 

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <locale>
 
 namespace {
 
@@ -183,6 +184,7 @@ TEST_F(RcAstroExecutor, TheRoundTripMatchesTheModel) {
             std::ofstream raw(dir_ / "source.raw", std::ios::binary);
             raw.write(reinterpret_cast<const char*>(before.data()), std::streamsize(before.size() * sizeof(float)));
             std::ofstream json(dir_ / "case.json");
+            json.imbue(std::locale::classic());
             json << "{\"width\":" << w << ",\"height\":" << h << ",\"planes\":" << c.planes << ",\"minimum\":[";
             for (int p = 0; p < c.planes; ++p) json << (p ? "," : "") << c.levels.minimum[std::size_t(p)];
             json << "],\"maximum\":[";
@@ -311,7 +313,9 @@ TEST_F(RcAstroExecutor, FailuresShowTheirMessageAndLeaveACopyOfTheSource) {
         EXPECT_EQ(History(target), History(*source));  // no step
         EXPECT_TRUE(documents_.docs.empty());
         EXPECT_TRUE(FolderGone());
-        if (std::string(c.message) == "オプション") EXPECT_FALSE(fs::exists(dir_ / "argv.txt"));  // never started
+        if (std::string(c.message) == "オプション") {
+            EXPECT_FALSE(fs::exists(dir_ / "argv.txt"));  // never started
+        }
     }
 
     host_.messages.clear();
@@ -366,7 +370,7 @@ TEST_F(RcAstroExecutor, OutputRowOrderFollowsTheFilesOwnCard) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.card) + " " + std::to_string(c.setting));
         ::setenv("STANDIN_ROWORDER", c.card, 1);
-        ASSERT_EQ(lumivex::CRegistry::Write("IO", "FitsBottomUp", c.setting), 1);
+        ASSERT_EQ(lumivex::CRegistry::Write("IO", "FitsBottomUp", c.setting, lumivex::CRegistry::TYPE_BOOL), 1);
         CZylImage target;
         ASSERT_EQ(Execute(target, *source, "nxt", ""), 1);
         // Output = 0.5 x input + 0.125 in normalised terms: rows keep their
