@@ -6,6 +6,7 @@
 #include "qorcim/VmImage.h"
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/QorDoc.h"
+#include "qorfts/Fits.h"
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
@@ -13,6 +14,7 @@
 #include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,7 +214,10 @@ std::unique_ptr<CZylImage> MakeNormalisedCopy(const std::shared_ptr<CVmManager>&
     if (image->GetPlanes() == 1 || UniformLevels(levels)) {
         copy = std::make_unique<CZylImage>();
         if (!copy->CopyImage(*image, {}, nullptr)) return nullptr;
-        if (!copy->ChangeBits(DataTypeReal32, false, ImageChangeBitsLevel::Raw)) return nullptr;
+        // A float copy is float already; converting it would copy it again.
+        if (copy->GetBitsPixel() != DataTypeReal32 &&
+            !copy->ChangeBits(DataTypeReal32, false, ImageChangeBitsLevel::Raw))
+            return nullptr;
         // Each records its own step on the copy, which goes with it.
         CImgCalculation::Run(*copy, min0, CImgCalculation::SUB, 1, copy.get(), nullptr, 0);
         CImgCalculation::Run(*copy, range0, CImgCalculation::DIV, 0, copy.get(), nullptr, 0);
@@ -256,7 +261,16 @@ bool WriteRcAstroInput(const std::shared_ptr<CVmManager>& manager, const CZylIma
     std::unique_ptr<CZylImage> copy = MakeNormalisedCopy(manager, image, levels, clamp);
     if (!copy) return false;
     MarkRowOrderTopDown(copy.get());
-    return CZylImageIO::WriteFitsFile(copy.get(), path, 0, DataTypeReal32) != 0;
+    // The file is new, in the call's private folder, and read at once by
+    // the program: it needs neither the replacing save nor its flush to
+    // disk, which cost more than the writing itself on a large image.
+    const int created = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (created < 0) return false;
+    (void)::close(created);
+    CFitsFile file;
+    if (!file.OpenWrite(path)) return false;
+    const bool written = CFits::WriteHeader(copy.get(), file) == 0 && CFits::WriteImage(copy.get(), file, 1, 1, 0) == 0;
+    return file.Close() && written;
 }
 
 // --- Row order ------------------------------------------------------------------

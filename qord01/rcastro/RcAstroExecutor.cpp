@@ -174,7 +174,8 @@ int Run(const std::shared_ptr<CVmManager>& vmManager, CZylImage* target, CZylIma
 
     // The conversion must not add a step of its own to the work image.
     const CImage::HistoryPtr history = work.History();
-    const bool converted = work.ChangeBits(DataTypeReal32, false, ImageChangeBitsLevel::Raw);
+    const bool converted =
+        work.GetBitsPixel() == DataTypeReal32 || work.ChangeBits(DataTypeReal32, false, ImageChangeBitsLevel::Raw);
     work.History() = history;
     if (!converted) return 0;
 
