@@ -40,6 +40,10 @@ public:
     virtual void EnableEscCancel(bool on) = 0;
     // A message box; the caption may be empty (the program's name then).
     virtual int MessageBox(const std::string& text, unsigned type, const std::string& caption) = 0;
+    // The span of one processing operation's runs: the progress window with
+    // the caption (its message line) and the title opens and closes here.
+    virtual void BeginRuns(const std::string& caption, const std::string& title);
+    virtual void EndRuns();
 };
 
 // The host without a user interface (tests, replays without a display): it

@@ -14,6 +14,9 @@ namespace lumivex::rcastro {
 
 IRcAstroRunHost::~IRcAstroRunHost() = default;
 
+void IRcAstroRunHost::BeginRuns(const std::string& /*caption*/, const std::string& /*title*/) {}
+void IRcAstroRunHost::EndRuns() {}
+
 bool HeadlessRunHost::PumpAndTestCancel(Progress* progress) { return progress && progress->escape(); }
 
 int HeadlessRunHost::MessageBox(const std::string& text, unsigned /*type*/, const std::string& /*caption*/) {

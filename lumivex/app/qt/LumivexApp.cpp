@@ -48,6 +48,7 @@
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/RunnerQuestions.h"
 #include "qord01/QorProc.h"
+#include "qord01/RcAstroExchange.h"
 #include "lumivex/qt/QorDialogAdaptor.h"
 #include "qordng/DngLibrary.h"
 #include "qorjpg/Jpeg.h"
@@ -453,7 +454,11 @@ void CLumivexApp::CreateMemoryManager(bool onePerPlane) {
                                               : CVmManager::AllocationPolicy::FixedSize);
 }
 
-void CLumivexApp::FillOperationCatalogue() { FillProgramOperationCatalogue(manager_); }
+void CLumivexApp::FillOperationCatalogue() {
+    FillProgramOperationCatalogue(manager_);
+    // The outside tools' steps join the catalogue right after it is filled.
+    lumivex::rcastro::SetupRcAstroHistory();
+}
 
 bool CLumivexApp::CreateMainFrame() {
     frame_ = std::make_unique<CMainFrame>();
