@@ -23,6 +23,7 @@
 #include "qord01/SelfFlatModel.h"
 #include "qord01/ToneCurveDialogHost.h"
 #include "qord01/PinpointModel.h"
+#include "qord01/ReduceToneModel.h"
 
 #include "qordcm/Script.h"
 
@@ -72,6 +73,13 @@ const std::vector<ReplayRow>& ReplayDialogs() {
          },
          true},
         {PinpointModel::kCommand, [] { return std::make_unique<PinpointHost>(); }, nullptr, {}, true},
+        {ReduceToneModel::kCommand, [] { return std::make_unique<ReduceToneHost>(); }, ReduceToneModel::kOperation,
+         [](const CZylImage&, const ImageParameters& params) {
+             ReduceToneModel model;
+             model.SetImageParameters(params);
+             return model.ScriptLine();
+         },
+         true},
     };
     return rows;
 }

@@ -23,6 +23,7 @@
 #include "qord01/qt/DlgToneCurve.h"
 #include "qord01/qt/LevelConfirmations.h"
 #include "qord01/qt/DlgPinpointToneCurve.h"
+#include "qord01/qt/DlgReduceTone.h"
 
 namespace lumivex::dlg {
 
@@ -51,6 +52,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgSelfFlat", [] { return std::make_unique<CDlgSelfFlat>(); }},
         {"CDlgFalseColor", [] { return std::make_unique<CDlgFalseColor>(); }},
         {"CDlgPinpointToneCurve", [] { return std::make_unique<CDlgPinpointToneCurve>(); }},
+        {"CDlgReduceTone", [] { return std::make_unique<CDlgReduceTone>(); }},
     };
     return rows;
 }
