@@ -24,6 +24,7 @@
 #include "qord01/ToneCurveDialogHost.h"
 #include "qord01/PinpointModel.h"
 #include "qord01/ReduceToneModel.h"
+#include "qord01/NoiseCutModel.h"
 
 #include "qordcm/Script.h"
 
@@ -80,6 +81,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
              return model.ScriptLine();
          },
          true},
+        {NoiseCutModel::kCommand, [] { return std::make_unique<NoiseCutHost>(); }, nullptr, {}, true},
     };
     return rows;
 }

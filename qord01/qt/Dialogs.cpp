@@ -24,6 +24,7 @@
 #include "qord01/qt/LevelConfirmations.h"
 #include "qord01/qt/DlgPinpointToneCurve.h"
 #include "qord01/qt/DlgReduceTone.h"
+#include "qord01/qt/DlgColorNoiseCut.h"
 
 namespace lumivex::dlg {
 
@@ -53,6 +54,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgFalseColor", [] { return std::make_unique<CDlgFalseColor>(); }},
         {"CDlgPinpointToneCurve", [] { return std::make_unique<CDlgPinpointToneCurve>(); }},
         {"CDlgReduceTone", [] { return std::make_unique<CDlgReduceTone>(); }},
+        {"CDlgColorNoiseCut", [] { return std::make_unique<CDlgColorNoiseCut>(); }},
     };
     return rows;
 }

@@ -148,6 +148,6 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    return lumivex::test::RunQtTests<QtReduceToneTests>(argc, argv, "qord01-qt-reduce-tone");
+    return lumivex::test::RunQtTests<QtReduceToneTests>(argc, argv, "qord01-qt-tone-noise");
 }
-#include "test_qt_reduce_tone.moc"
+#include "test_qt_tone_noise.moc"
