@@ -30,9 +30,9 @@ double NoiseCutModel::Clamp(Field f, double v) {
 
 double NoiseCutModel::Value(Field f) const {
     switch (f) {
-    case Field::Strength: return strength;
-    case Field::Blur: return blurRadius;
-    case Field::Edge: return edgeRadius;
+        case Field::Strength: return strength;
+        case Field::Blur: return blurRadius;
+        case Field::Edge: return edgeRadius;
     }
     return 0.0;
 }
@@ -46,9 +46,7 @@ void NoiseCutModel::OnEdit(Field f, double v) {
     (f == Field::Strength ? strength : f == Field::Blur ? blurRadius : edgeRadius) = Clamp(f, v);
 }
 
-void NoiseCutModel::OnSpin(Field f, int delta) {
-    OnEdit(f, Value(f) - delta * (f == Field::Strength ? 0.01 : 1.0));
-}
+void NoiseCutModel::OnSpin(Field f, int delta) { OnEdit(f, Value(f) - delta * (f == Field::Strength ? 0.01 : 1.0)); }
 
 void NoiseCutModel::OnSlider(Field f, int pos) { OnEdit(f, f == Field::Strength ? pos / 100.0 : double(pos)); }
 
@@ -65,8 +63,8 @@ double NoiseCutModel::ModeLevel(CZylImage& image) {
 }
 
 std::string NoiseCutModel::ScriptLine() const {
-    return std::string(kCommand) + " Strength=" + FormatReal("%g", strength) + " Radius=" +
-           FormatReal("%g", blurRadius) + " EdgeRadius=" + FormatReal("%g", edgeRadius) + " ";
+    return std::string(kCommand) + " Strength=" + FormatReal("%g", strength) +
+           " Radius=" + FormatReal("%g", blurRadius) + " EdgeRadius=" + FormatReal("%g", edgeRadius) + " ";
 }
 
 std::string NoiseCutModel::ScriptToCmd(const std::string& script) {

@@ -101,7 +101,7 @@ TEST(NoiseCutModel, HandlerClampsAndReadBack) {
         double typed, shown;
         int slider;
     } edits[] = {{Field::Strength, 1.5, 1.0, 100}, {Field::Strength, -0.2, 0.0, 0}, {Field::Blur, 2.5, 2.5, 2},
-                 {Field::Blur, 0.0, 1.0, 1},        {Field::Edge, 3.7, 3.7, 3},      {Field::Edge, 9.0, 4.0, 4}};
+                 {Field::Blur, 0.0, 1.0, 1},       {Field::Edge, 3.7, 3.7, 3},      {Field::Edge, 9.0, 4.0, 4}};
     for (const auto& e : edits) {
         m.OnEdit(e.f, e.typed);
         EXPECT_EQ(m.Value(e.f), e.shown) << e.typed;
@@ -202,7 +202,7 @@ TEST(NoiseCutHost, ReplayEqualsTheOperationCalledDirectly) {
     EXPECT_EQ(host->ScriptProc(params), 1);
     EXPECT_EQ(host->AfterScriptProc(), 1);
     static_cast<CImgFilterMisc&>(*direct).NoiseCutWithBrightness(NoiseCutModel::ModeLevel(*original), 2.0, 0.8, 2,
-                                                                original.get(), nullptr, 0);
+                                                                 original.get(), nullptr, 0);
     int differ = 0, changed = 0;
     for (int p = 0; p < 3; ++p)
         for (int y = 0; y < 20; ++y)

@@ -1,19 +1,21 @@
-// The tone reduction window on the offscreen platform: typed and spun
-// counts are clamped at once, the preview and OK posterise to that many
-// tones with one step and the line, a history step reopens its count, and
-// the count is kept in the settings.
+// The tone reduction and noise reduction windows on the offscreen platform:
+// typed and spun values are clamped at once, the preview and OK run the
+// operation with one step and the line, a history step reopens its values,
+// and the values are kept in the settings.
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
 #include "qorcim/HistoryScriptLines.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgColorNoiseCut.h"
 #include "qord01/qt/DlgReduceTone.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
 #include <QLineEdit>
+#include <QSlider>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -65,15 +67,18 @@ struct Closer {
 
 }  // namespace
 
-class QtReduceToneTests : public QObject {
+class QtToneNoiseTests : public QObject {
     Q_OBJECT
 private slots:
-    void tableMakesTheDialog() {
+    void tableMakesTheDialogs() {
         const auto& rows = lumivex::dlg::Dialogs();
-        const auto it = std::find_if(rows.begin(), rows.end(),
-                                     [](const auto& r) { return std::string(r.dialogClass) == "CDlgReduceTone"; });
-        QVERIFY(it != rows.end());
-        QVERIFY(dynamic_cast<CDlgReduceTone*>(it->make().get()) != nullptr);
+        auto find = [&rows](const char* name) {
+            const auto it = std::find_if(rows.begin(), rows.end(),
+                                         [name](const auto& r) { return std::string(r.dialogClass) == name; });
+            return it == rows.end() ? nullptr : it->make();
+        };
+        QVERIFY(dynamic_cast<CDlgReduceTone*>(find("CDlgReduceTone").get()) != nullptr);
+        QVERIFY(dynamic_cast<CDlgColorNoiseCut*>(find("CDlgColorNoiseCut").get()) != nullptr);
     }
 
     void typedAndSpunCountsClampPreviewAndOkRecords() {
@@ -145,9 +150,66 @@ private slots:
         QCOMPARE(shown, QStringLiteral("8"));
         QCOMPARE(Steps(*image), 0);
     }
+    void noiseCutClampsAndOkHandsTheValues() {
+        (void)lumivex::CRegistry::RemoveRegKey(lumivex::dlg::NoiseCutModel::kSection);
+        struct Recorded : lumivex::dlg::NoiseCutCalls {
+            int calls = 0;
+            double radius = 0, weight = 0;
+            int laplacian = 0;
+            void NoiseCut(CZylImage&, double, double r, double w, int l, CZylImage*, lumivex::ImageProcExecuteContext*,
+                          int) override {
+                ++calls;
+                radius = r;
+                weight = w;
+                laplacian = l;
+            }
+        } rec;
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 16, 5);
+        doc.views.push_back(&view);
+        auto image = MakeRamp();
+        CDlgColorNoiseCut dlg;
+        dlg.SetCalls(&rec);
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QString strength, blurSlider;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            auto* edit = qobject_cast<QLineEdit*>(dlg.GetDlgItem(CDlgColorNoiseCut::kEdit[0]));
+            QVERIFY(edit);
+            edit->selectAll();
+            QTest::keyClicks(edit, "1.5");
+            strength = edit->text();
+            auto* blur = qobject_cast<QLineEdit*>(dlg.GetDlgItem(CDlgColorNoiseCut::kEdit[1]));
+            blur->selectAll();
+            QTest::keyClicks(blur, "2.5");
+            blurSlider =
+                QString::number(qobject_cast<QSlider*>(dlg.GetDlgItem(CDlgColorNoiseCut::kSlider[1]))->value());
+            auto* edge = qobject_cast<QLineEdit*>(dlg.GetDlgItem(CDlgColorNoiseCut::kEdit[2]));
+            edge->selectAll();
+            QTest::keyClicks(edge, "3.7");
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QCOMPARE(strength, QStringLiteral("1"));
+        QCOMPARE(blurSlider, QStringLiteral("2"));
+        QVERIFY(rec.calls >= 1);
+        QCOMPARE(rec.weight, 1.0);
+        QCOMPARE(rec.radius, 2.5);
+        QCOMPARE(rec.laplacian, 3);
+        int denoise = 0;
+        for (const auto& l : lumivex::history_script_lines(image->HistoryNode()))
+            denoise += l.find("denoise") != std::string::npos;
+        QCOMPARE(denoise, 1);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                 QStringLiteral("ColorNoiseCut Strength=1 Radius=2.5 EdgeRadius=3.7 "));
+        double stored = 0;
+        lumivex::CRegistry::UpdateReg(lumivex::dlg::NoiseCutModel::kSection, "RW", 0.0, stored, 0);
+        QCOMPARE(stored, 3.7);
+    }
 };
 
 int main(int argc, char** argv) {
-    return lumivex::test::RunQtTests<QtReduceToneTests>(argc, argv, "qord01-qt-tone-noise");
+    return lumivex::test::RunQtTests<QtToneNoiseTests>(argc, argv, "qord01-qt-tone-noise");
 }
 #include "test_qt_tone_noise.moc"
