@@ -25,6 +25,7 @@
 #include "qord01/PinpointModel.h"
 #include "qord01/ReduceToneModel.h"
 #include "qord01/NoiseCutModel.h"
+#include "qord01/HAlphaModel.h"
 
 #include "qordcm/Script.h"
 
@@ -82,6 +83,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
          },
          true},
         {NoiseCutModel::kCommand, [] { return std::make_unique<NoiseCutHost>(); }, nullptr, {}, true},
+        {HAlphaModel::kCommand, [] { return std::make_unique<HAlphaHost>(); }, nullptr, {}, true},
     };
     return rows;
 }

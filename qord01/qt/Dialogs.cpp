@@ -25,6 +25,7 @@
 #include "qord01/qt/DlgPinpointToneCurve.h"
 #include "qord01/qt/DlgReduceTone.h"
 #include "qord01/qt/DlgColorNoiseCut.h"
+#include "qord01/qt/DlgHAlpha.h"
 
 namespace lumivex::dlg {
 
@@ -55,6 +56,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgPinpointToneCurve", [] { return std::make_unique<CDlgPinpointToneCurve>(); }},
         {"CDlgReduceTone", [] { return std::make_unique<CDlgReduceTone>(); }},
         {"CDlgColorNoiseCut", [] { return std::make_unique<CDlgColorNoiseCut>(); }},
+        {"CDlgHAlpha", [] { return std::make_unique<CDlgHAlpha>(); }},
     };
     return rows;
 }
