@@ -1,4 +1,5 @@
-// The tone reduction and noise reduction windows on the offscreen platform:
+// The tone reduction, noise reduction and H-alpha windows and the
+// equalisation confirmation on the offscreen platform:
 // typed and spun values are clamped at once, the preview and OK run the
 // operation with one step and the line, a history step reopens its values,
 // and the values are kept in the settings.
@@ -8,12 +9,18 @@
 #include "qorcim/HistoryScriptLines.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "qord01/qt/Dialogs.h"
+#include "qord01/QorProc.h"
 #include "qord01/qt/DlgColorNoiseCut.h"
+#include "qord01/qt/DlgHAlpha.h"
+#include "qord01/qt/RunnerQuestions.h"
 #include "qord01/qt/DlgReduceTone.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QPushButton>
@@ -79,6 +86,7 @@ private slots:
         };
         QVERIFY(dynamic_cast<CDlgReduceTone*>(find("CDlgReduceTone").get()) != nullptr);
         QVERIFY(dynamic_cast<CDlgColorNoiseCut*>(find("CDlgColorNoiseCut").get()) != nullptr);
+        QVERIFY(dynamic_cast<CDlgHAlpha*>(find("CDlgHAlpha").get()) != nullptr);
     }
 
     void typedAndSpunCountsClampPreviewAndOkRecords() {
@@ -206,6 +214,79 @@ private slots:
         double stored = 0;
         lumivex::CRegistry::UpdateReg(lumivex::dlg::NoiseCutModel::kSection, "RW", 0.0, stored, 0);
         QCOMPARE(stored, 3.7);
+    }
+    void hAlphaClampsDisablesTheLevelGroupAndRecords() {
+        (void)lumivex::CRegistry::RemoveRegKey(lumivex::dlg::HAlphaModel::kSection);
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 16, 5);
+        doc.views.push_back(&view);
+        auto image = MakeRamp();
+        CDlgHAlpha dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QString threshold;
+        int slider = -1;
+        bool levelEnabled = true, levelTextEnabled = true;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            auto* edit = qobject_cast<QLineEdit*>(dlg.GetDlgItem(CDlgHAlpha::kEdit[0]));
+            QVERIFY(edit);
+            edit->selectAll();
+            QTest::keyClicks(edit, "150");
+            threshold = edit->text();
+            slider = qobject_cast<QSlider*>(dlg.GetDlgItem(CDlgHAlpha::kSlider[0]))->value();
+            qobject_cast<QCheckBox*>(dlg.GetDlgItem(CDlgHAlpha::kAutoLevel))->setChecked(false);
+            levelEnabled = dlg.GetDlgItem(CDlgHAlpha::kEdit[2])->isEnabled();
+            levelTextEnabled = dlg.GetDlgItem(CDlgHAlpha::kLevelText)->isEnabled();
+            edit->selectAll();
+            QTest::keyClicks(edit, "50");
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QCOMPARE(threshold, QStringLiteral("100"));
+        QCOMPARE(slider, 100);
+        QVERIFY(!levelEnabled);
+        QVERIFY(!levelTextEnabled);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                 QStringLiteral("HAlpha Threshold=50 Brightness=1 AutoLevel=False LevelMag=1.5"));
+        const auto head = image->HistoryNode();
+        QVERIFY(head);
+        QCOMPARE(QString::fromStdString(head->name()), QStringLiteral("halpha_adjustment"));
+        QVERIFY(!head->params().contains("max_mag"));
+        // Below half the range the ramp doubles: 64 of 0..256 becomes about 128.
+        QVERIFY(std::abs(image->GetPixelGrayRaw(0, 4, 0) - 128.0f) < 2.0f);
+        QVERIFY(std::abs(image->GetPixelGrayRaw(15, 15, 0) - 255.0f) < 0.5f);
+    }
+
+    void equalisationAsksFirstThroughTheRunner() {
+        lumivex::dlg::InstallRunnerQuestions();
+        for (const bool ok : {true, false}) {
+            FakeDoc doc;
+            auto image = MakeRamp();
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) image->SetPixelGrayRaw(x, y, float(y < 12 ? 10 + x % 3 : 200 + x), 0);
+            auto undo = std::make_shared<CZylImage>();
+            QVERIFY(undo->CopyImage(*image, {}, nullptr));
+            CQorProc runner;
+            runner.Set(&doc, image, undo, nullptr, 1);
+            runner.SetMode(8);
+            QString text, okText;
+            QTimer::singleShot(0, [&] {
+                auto* dlg = qobject_cast<CDlgHistEql*>(QApplication::activeModalWidget());
+                QVERIFY(dlg);
+                text = dlg->Text()->text();
+                okText = qobject_cast<QPushButton*>(dlg->GetDlgItem(CQorDialog::IDOK))->text();
+                QVERIFY(dlg->Icon()->pixmap().isNull() == false);
+                if (ok)
+                    dlg->accept();
+                else
+                    dlg->reject();
+            });
+            QCOMPARE(runner.Do(), ok ? 1 : 0);
+            QCOMPARE(text, QString::fromUtf8("ヒストグラム・イコライゼーションを実行します。"));
+            QCOMPARE(okText, QString::fromUtf8("OK (記録中)"));
+            QCOMPARE(image->GetPixelGrayRaw(0, 0, 0) != 10.0f, ok);
+        }
     }
 };
 
