@@ -1,5 +1,5 @@
-// The tone reduction, noise reduction and H-alpha windows and the
-// equalisation confirmation on the offscreen platform:
+// The tone reduction, noise reduction, H-alpha and separation windows and
+// the equalisation confirmation on the offscreen platform:
 // typed and spun values are clamped at once, the preview and OK run the
 // operation with one step and the line, a history step reopens its values,
 // and the values are kept in the settings.
@@ -14,6 +14,9 @@
 #include "qord01/qt/DlgHAlpha.h"
 #include "qord01/qt/RunnerQuestions.h"
 #include "qord01/qt/DlgReduceTone.h"
+#include "qord01/qt/DlgSeparation.h"
+#include "qorcst/Services.h"
+#include "qordcm/QorDoc.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
@@ -287,6 +290,71 @@ private slots:
             QCOMPARE(okText, QString::fromUtf8("OK (記録中)"));
             QCOMPARE(image->GetPixelGrayRaw(0, 0, 0) != 10.0f, ok);
         }
+    }
+    void separationProposesRefusesAndMakesThreeDocuments() {
+        struct Doc : FakeDoc {
+            ImagePtr image;
+            ImagePtr GetImage() override { return image; }
+            void SetImage(const ImagePtr& i) override { image = i; }
+        };
+        struct Factory : IQorDocFactory {
+            std::vector<std::unique_ptr<Doc>> docs;
+            std::vector<CLumivexDocInterface*> GetDocuments() const override {
+                std::vector<CLumivexDocInterface*> out;
+                for (const auto& d : docs) out.push_back(d.get());
+                return out;
+            }
+            CLumivexDocInterface* MakeDocument() override {
+                docs.push_back(std::make_unique<Doc>());
+                docs.back()->title.clear();
+                return docs.back().get();
+            }
+            void DiscardDocument(CLumivexDocInterface*) override {}
+            void InitialUpdateFrame(CLumivexDocInterface*) override {}
+            lumivex::msg::WindowHandle MainWindow() const override { return {}; }
+        } factory;
+        CQorDoc::SetDocumentFactory(&factory);
+        std::vector<std::string> boxes;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            boxes.push_back(text);
+            return lumivex::IDOK;
+        });
+        FakeDoc source;
+        source.title = "M42.fts";
+        auto image = MakeRamp();
+        auto colour = std::make_shared<CZylImage>(image->VmManager(), DataTypeReal32, 16, 16, 3, 1.0, 0.0, 1);
+        CDlgSeparation dlg(image->VmManager());
+        dlg.SetRgb(0);
+        dlg.Set(&source, colour, std::make_shared<CZylImage>(), nullptr, 0, 1);
+        QStringList proposed, labels;
+        bool stayed = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            for (std::size_t i = 0; i < 3; ++i) {
+                proposed << qobject_cast<QLineEdit*>(dlg.GetDlgItem(CDlgSeparation::kEdit[i]))->text();
+                labels << qobject_cast<QLabel*>(dlg.GetDlgItem(CDlgSeparation::kLabel[i]))->text();
+            }
+            auto* second = qobject_cast<QLineEdit*>(dlg.GetDlgItem(CDlgSeparation::kEdit[1]));
+            second->setText("m42_C.FTS");
+            dlg.accept();
+            stayed = dlg.isVisible();
+            second->setText("magenta.fts");
+            dlg.accept();
+        });
+        QCOMPARE(dlg.DoModal(), 1);
+        lumivex::SetMessageHandler({});
+        CQorDoc::SetDocumentFactory(nullptr);
+        QCOMPARE(proposed, (QStringList{"M42_c.fts", "M42_m.fts", "M42_y.fts"}));
+        QCOMPARE(labels, (QStringList{QString::fromUtf8("C(&C)："), QString::fromUtf8("M(&M)："),
+                                      QString::fromUtf8("Y(&Y)：")}));
+        QVERIFY(dlg.windowTitle().startsWith(QString::fromUtf8("CMY3色分解")));
+        QVERIFY(stayed);
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(boxes[0]),
+                 QString::fromUtf8("指定されたタイトルのウィンドウがすで存在します。\nM42_c.fts\n"));
+        QCOMPARE(factory.docs.size(), std::size_t(3));
+        QCOMPARE(QString::fromStdString(factory.docs[1]->title), QStringLiteral("magenta.fts"));
+        QCOMPARE(factory.docs[2]->image->GetPlanes(), 1);
     }
 };
 
