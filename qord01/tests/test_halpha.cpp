@@ -9,6 +9,7 @@
 #include "qorcim/ImageHistoryNode.h"
 #include "qord01/HAlphaModel.h"
 #include "qord01/ReplayDialogs.h"
+#include "qord01/ScriptText.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
 
@@ -24,11 +25,7 @@ using lumivex::ImageParameters;
 using lumivex::dlg::HAlphaModel;
 using Field = HAlphaModel::Field;
 
-std::string Real17(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.17g", v);
-    return b;
-}
+std::string Real17(double v) { return lumivex::dlg::FormatReal("%.17g", v); }
 
 TEST(HAlphaModel, LineDisplayTextAndReadBackAgainstPython) {
     std::mt19937 rng(21);

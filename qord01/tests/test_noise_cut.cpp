@@ -10,6 +10,7 @@
 #include "qorcim/ImageHistoryNode.h"
 #include "qord01/NoiseCutModel.h"
 #include "qord01/ReplayDialogs.h"
+#include "qord01/ScriptText.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
@@ -28,11 +29,7 @@ using lumivex::dlg::NoiseCutHost;
 using lumivex::dlg::NoiseCutModel;
 using Field = NoiseCutModel::Field;
 
-std::string Real17(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.17g", v);
-    return b;
-}
+std::string Real17(double v) { return lumivex::dlg::FormatReal("%.17g", v); }
 
 struct Recorded : NoiseCutCalls {
     int calls = 0;

@@ -15,12 +15,22 @@
 #include <fstream>
 #include <locale>
 #include <random>
+#include <sstream>
 
 namespace {
 
 using lumivex::ImageParameters;
 using lumivex::dlg::ReduceToneHost;
 using lumivex::dlg::ReduceToneModel;
+
+// The oracle writes in the C locale, whatever the test's locale.
+float CNumber(const std::string& text) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    float v = 0.0f;
+    in >> v;
+    return v;
+}
 
 std::vector<std::string> RunOracle(const char* mode, const std::filesystem::path& in,
                                    const std::filesystem::path& out) {
@@ -125,7 +135,7 @@ TEST(ReduceToneHost, ReplayPosterisesAsNumpyAndRecordsOneStep) {
     for (int p = 0, i = 0; p < planes; ++p)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x, ++i)
-                EXPECT_FLOAT_EQ(image->GetPixelGrayRaw(x, y, p), std::stof(want[std::size_t(i)]))
+                EXPECT_FLOAT_EQ(image->GetPixelGrayRaw(x, y, p), CNumber(want[std::size_t(i)]))
                     << p << ' ' << x << ' ' << y;
 
     const auto head = image->HistoryNode();
