@@ -35,7 +35,6 @@ public:
     double Value(Field f) const;
     // Threshold: the value; brightness: x 100; both cut toward zero.
     int SliderPos(Field f) const;
-    void ClampAll();
 
     void OnEdit(Field f, double v);
     // The value minus delta x step (the up arrow raises it).

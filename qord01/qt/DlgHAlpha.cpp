@@ -91,7 +91,6 @@ CDlgHAlpha::~CDlgHAlpha() = default;
 bool CDlgHAlpha::OnInitDialog() {
     const bool focus = CQorPreviewDialog::OnInitDialog();
     if (HasParameters()) model_.SetImageParameters(GetParameters());
-    model_.ClampAll();
     UpdateValues(false);
     Preview().SetBand(100, 0);
     return focus;

@@ -49,12 +49,6 @@ int HAlphaModel::SliderPos(Field f) const {
     return static_cast<int>(std::trunc(f == Field::Brightness ? brightness * 100.0 : Value(f)));
 }
 
-void HAlphaModel::ClampAll() {
-    threshold = Clamp(Field::Threshold, threshold);
-    brightness = Clamp(Field::Brightness, brightness);
-    levelMag = Clamp(Field::LevelMag, levelMag);
-}
-
 void HAlphaModel::OnEdit(Field f, double v) {
     (f == Field::Threshold ? threshold : f == Field::Brightness ? brightness : levelMag) = Clamp(f, v);
 }
