@@ -23,6 +23,9 @@
 #include "qord01/SelfFlatModel.h"
 #include "qord01/ToneCurveDialogHost.h"
 #include "qord01/PinpointModel.h"
+#include "qord01/ReduceToneModel.h"
+#include "qord01/NoiseCutModel.h"
+#include "qord01/HAlphaModel.h"
 
 #include "qordcm/Script.h"
 
@@ -72,6 +75,15 @@ const std::vector<ReplayRow>& ReplayDialogs() {
          },
          true},
         {PinpointModel::kCommand, [] { return std::make_unique<PinpointHost>(); }, nullptr, {}, true},
+        {ReduceToneModel::kCommand, [] { return std::make_unique<ReduceToneHost>(); }, ReduceToneModel::kOperation,
+         [](const CZylImage&, const ImageParameters& params) {
+             ReduceToneModel model;
+             model.SetImageParameters(params);
+             return model.ScriptLine();
+         },
+         true},
+        {NoiseCutModel::kCommand, [] { return std::make_unique<NoiseCutHost>(); }, nullptr, {}, true},
+        {HAlphaModel::kCommand, [] { return std::make_unique<HAlphaHost>(); }, nullptr, {}, true},
     };
     return rows;
 }

@@ -23,6 +23,9 @@
 #include "qord01/qt/DlgToneCurve.h"
 #include "qord01/qt/LevelConfirmations.h"
 #include "qord01/qt/DlgPinpointToneCurve.h"
+#include "qord01/qt/DlgReduceTone.h"
+#include "qord01/qt/DlgColorNoiseCut.h"
+#include "qord01/qt/DlgHAlpha.h"
 
 namespace lumivex::dlg {
 
@@ -51,6 +54,9 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgSelfFlat", [] { return std::make_unique<CDlgSelfFlat>(); }},
         {"CDlgFalseColor", [] { return std::make_unique<CDlgFalseColor>(); }},
         {"CDlgPinpointToneCurve", [] { return std::make_unique<CDlgPinpointToneCurve>(); }},
+        {"CDlgReduceTone", [] { return std::make_unique<CDlgReduceTone>(); }},
+        {"CDlgColorNoiseCut", [] { return std::make_unique<CDlgColorNoiseCut>(); }},
+        {"CDlgHAlpha", [] { return std::make_unique<CDlgHAlpha>(); }},
     };
     return rows;
 }

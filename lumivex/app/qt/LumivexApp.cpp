@@ -46,6 +46,7 @@
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgAutoStretch.h"
 #include "qord01/qt/DlgRotate.h"
+#include "qord01/qt/DlgSeparation.h"
 #include "qord01/qt/RunnerQuestions.h"
 #include "qord01/QorProc.h"
 #include "qord01/RcAstroExchange.h"
@@ -128,6 +129,15 @@ class RotateDialog : public lumivex::CQorDialogAdaptor {
 public:
     RotateDialog() : CQorDialogAdaptor(std::make_unique<CDlgRotate>()) {}
     void SetBackColor(lumivex::Colour colour) override { static_cast<CDlgRotate*>(Dialog())->SetBackColor(colour); }
+};
+
+// The separation dialog in the document's memory manager; mode 0 is the
+// CMY separation.
+class SeparationDialog : public lumivex::CQorDialogAdaptor {
+public:
+    explicit SeparationDialog(const std::shared_ptr<CVmManager>& manager)
+        : CQorDialogAdaptor(std::make_unique<CDlgSeparation>(manager)) {}
+    void SetMode(int mode) override { static_cast<CDlgSeparation*>(Dialog())->SetRgb(mode ? 1 : 0); }
 };
 
 // The auto stretch dialog with the folder of its coefficient library.
@@ -372,6 +382,9 @@ void CLumivexApp::InstallHooks() {
         "CDlgRotate", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<RotateDialog>(); });
     lumivex::ProcessingDialogs::Register(
         "CQorProc", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<ProcRunner>(); });
+    lumivex::ProcessingDialogs::Register("CDlgSeparation", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<SeparationDialog>(context.manager);
+    });
     lumivex::dlg::InstallRunnerQuestions();
     lumivex::RegisterCalibrationDialogs();
     // Copies put our own format and a picture on the clipboard; pastes
