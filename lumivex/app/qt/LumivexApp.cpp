@@ -42,6 +42,7 @@
 #include "qordcm/PrcAutoLevel.h"
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgBayerToRgb.h"
+#include "qord01/qt/DlgBlur.h"
 #include "qord01/qt/DlgBayerToRgbCorrect.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgAutoStretch.h"
@@ -154,6 +155,14 @@ public:
     void SetOperation(const char* operation) override {
         static_cast<CDlgBayerToRgb*>(Dialog())->SetOperation(operation);
     }
+};
+
+// The blur dialog with the history step's operation, which picks and locks
+// its kind.
+class BlurDialog : public lumivex::CQorDialogAdaptor {
+public:
+    BlurDialog() : CQorDialogAdaptor(std::make_unique<CDlgBlur>()) {}
+    void SetOperation(const char* operation) override { static_cast<CDlgBlur*>(Dialog())->SetOperation(operation); }
 };
 
 // A question of the dialog library as a processing command's dialog: only
@@ -369,6 +378,8 @@ void CLumivexApp::InstallHooks() {
     });
     lumivex::ProcessingDialogs::Register(
         "CDlgRotate", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<RotateDialog>(); });
+    lumivex::ProcessingDialogs::Register(
+        "CDlgBlur", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<BlurDialog>(); });
     lumivex::ProcessingDialogs::Register(
         "CQorProc", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<ProcRunner>(); });
     lumivex::dlg::InstallRunnerQuestions();
