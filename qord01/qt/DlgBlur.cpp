@@ -272,8 +272,10 @@ bool CDlgBlur::OnInitDialog() {
     minMax_->CustomSetSliderStyle(1, 0);
     model_.gap = ProtectionSetModel::ThresholdGap(sliderWidth_ > 0 ? sliderWidth_ : minMax_->width());
     model_.values.channel = lumivex::dlg::OpeningChannel(GetDispChannelPalette(), Colour(), !editParams_.empty());
-    if (HasParameters()) model_.SetImageParameters(m_pszOperation, GetParameters());
     model_.values.UpdateParam(0);
+    // A single-value step lands in the current values only; the next change
+    // stores it into the RGB record.
+    if (HasParameters()) model_.SetImageParameters(m_pszOperation, GetParameters());
     opened_ = true;
     ShowValues();
     UpdateSize(false);

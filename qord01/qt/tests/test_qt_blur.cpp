@@ -1,0 +1,171 @@
+// The blur window on the offscreen platform: the strength following the
+// kind, the channel box on a grey image, the kind lock of a history step,
+// a typed radius then OK leaving one step with that radius, Cancel none.
+#include "DialogFakes.h"
+#include "QtTestMain.h"
+
+#include "qorcim/HistoryScriptLines.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qorcim/ImageParameterValue.h"
+#include "qord01/qt/DlgBlur.h"
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QtTest>
+
+using namespace dcmtest;
+
+namespace {
+
+constexpr int kWait = 20000;
+
+std::shared_ptr<CZylImage> MakeImage(int planes) {
+    static auto manager = [] {
+        auto c = CVmManagerConfiguration::DefaultConfiguration();
+        c->vm_drive = std::filesystem::temp_directory_path().string();
+        return CVmManager::Create(std::move(c));
+    }();
+    auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, 16, 12, planes, 1.0, 0.0, 1);
+    for (int p = 0; p < planes; ++p)
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x)
+                image->SetPixelGrayRaw(x, y, float(1000 + (x * 37 + y * 91 + p * 13) % 300), p);
+    for (int p = 0; p < planes; ++p) image->SetPixelGrayRaw(8, 6, 4800.0f, p);
+    for (int p = 0; p < planes; ++p) (void)image->SetLevel(p, 1000.0, 5000.0, 1.0);
+    return image;
+}
+
+template <class W>
+W* Item(const lumivex::CQorDialog& dlg, int id) {
+    return qobject_cast<W*>(dlg.GetDlgItem(id));
+}
+
+struct Closer {
+    QDialog& d;
+    ~Closer() {
+        if (d.isVisible()) d.reject();
+    }
+};
+
+int Steps(const CZylImage& image, const char* name) {
+    int n = 0;
+    for (const auto& l : lumivex::history_script_lines(image.HistoryNode())) n += l.find(name) != std::string::npos;
+    return n;
+}
+
+void Type(QLineEdit* edit, const char* text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+}  // namespace
+
+class QtBlurTests : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { (void)lumivex::CRegistry::RemoveRegKey("Dialog\\Blur"); }
+
+    void strengthFollowsTheKindThenOk() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        doc.channel = 1;  // a grey image opens on RGB all the same
+        auto image = MakeImage(1);
+        const float before = float(image->GetPixel(8, 6, 0));
+        CDlgBlur dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        bool meanOn = false, medianOff = false, gaussOff = false, noEdgeOn = false, channelOff = false;
+        int radiusPos = -1, weightPos = -1;
+        QString radiusAfter150;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            channelOff = !dlg.GetDlgItem(CDlgBlur::kRadioRgb)->isEnabled() &&
+                         !dlg.GetDlgItem(CDlgBlur::kGroupChannel)->isEnabled();
+            auto weightOn = [&] {
+                bool all = true, none = true;
+                for (int id :
+                     {CDlgBlur::kStaticWeight, CDlgBlur::kEditWeight, CDlgBlur::kSpinWeight, CDlgBlur::kSliderWeight}) {
+                    const bool on = dlg.GetDlgItem(id)->isEnabled();
+                    all = all && on;
+                    none = none && !on;
+                }
+                return all ? 1 : none ? 0 : -1;
+            };
+            auto* kind = Item<QComboBox>(dlg, CDlgBlur::kComboKind);
+            meanOn = weightOn() == 1;
+            for (auto [index, want, out] :
+                 {std::tuple{2, 0, &medianOff}, std::tuple{3, 0, &gaussOff}, std::tuple{1, 1, &noEdgeOn}}) {
+                kind->setCurrentIndex(index);
+                emit kind->activated(index);
+                *out = weightOn() == want;
+            }
+            auto* radius = Item<QLineEdit>(dlg, CDlgBlur::kEditRadius);
+            Type(radius, "150");
+            radiusAfter150 = radius->text();
+            radiusPos = Item<QSlider>(dlg, CDlgBlur::kSliderRadius)->value();
+            Type(Item<QLineEdit>(dlg, CDlgBlur::kEditWeight), "7");
+            weightPos = Item<QSlider>(dlg, CDlgBlur::kSliderWeight)->value();
+            kind->setCurrentIndex(2);
+            emit kind->activated(2);
+            Type(radius, "2");
+            QTRY_VERIFY_WITH_TIMEOUT(float(image->GetPixel(8, 6, 0)) != before, kWait);
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QVERIFY(channelOff);
+        QVERIFY(meanOn);
+        QVERIFY(medianOff);
+        QVERIFY(gaussOff);
+        QVERIFY(noEdgeOn);
+        QCOMPARE(radiusAfter150, QStringLiteral("100"));
+        QCOMPARE(radiusPos, 500);
+        QCOMPARE(weightPos, 200);
+        QCOMPARE(dlg.Model().values.channel, 0);
+        QCOMPARE(Steps(*image, "median_filter"), 1);
+        QCOMPARE(image->HistoryNode()->params().get("radius").get_float64(), 2.0);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()), QStringLiteral("Blur Method=Median Radius=2 "));
+    }
+
+    void historyStepLocksTheKindAndCancelLeavesNothing() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        lumivex::ImageParameters step;
+        step.set("radius", 3.5);
+        step.set("weight", 1.0);
+        step.set("dark_threshold", 20.0);
+        CDlgBlur dlg;
+        dlg.SetOperation("mean_filter");
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), &step, 1, 1);
+        bool comboOff = false, darkOff = false;
+        int kindShown = -1;
+        QString radius, weight;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            comboOff = !dlg.GetDlgItem(CDlgBlur::kComboKind)->isEnabled();
+            kindShown = Item<QComboBox>(dlg, CDlgBlur::kComboKind)->currentIndex();
+            radius = Item<QLineEdit>(dlg, CDlgBlur::kEditRadius)->text();
+            weight = Item<QLineEdit>(dlg, CDlgBlur::kEditWeight)->text();
+            darkOff = !dlg.GetDlgItem(CDlgBlur::kEditMin)->isEnabled();
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDCANCEL)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 2);
+        QVERIFY(comboOff);
+        QCOMPARE(kindShown, 0);
+        QCOMPARE(radius, QStringLiteral("3.5"));
+        QCOMPARE(weight, QStringLiteral("1"));
+        QVERIFY(darkOff);
+        QCOMPARE(Steps(*dlg.GetUndoImage(), "mean_filter"), 0);
+    }
+};
+
+int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtBlurTests>(argc, argv, "qord01-qt-blur"); }
+#include "test_qt_blur.moc"
