@@ -24,6 +24,7 @@
 #include "qord01/ToneCurveDialogHost.h"
 #include "qord01/PinpointModel.h"
 #include "qord01/BlurModel.h"
+#include "qord01/MinMaxModel.h"
 
 #include "qordcm/Script.h"
 
@@ -74,6 +75,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
          true},
         {PinpointModel::kCommand, [] { return std::make_unique<PinpointHost>(); }, nullptr, {}, true},
         {BlurModel::kCommand, [] { return std::make_unique<BlurHost>(); }, nullptr, {}, true},
+        {MinMaxModel::kCommand, [] { return std::make_unique<MinMaxHost>(); }, nullptr, {}, true},
     };
     return rows;
 }
