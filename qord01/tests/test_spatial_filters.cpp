@@ -1,13 +1,14 @@
-// The blur dialog's model: its lines and readable texts against an
-// independent Python model, the readers of lines and history steps, the
-// settings, the control rules, the preview amounts and the calls it makes
-// (through a recording layer).
+// The blur and minimum/maximum dialogs' models: their lines and readable
+// texts against an independent Python model, the readers of lines and
+// history steps, the settings, the control rules, the preview amounts and
+// the calls they make (through recording layers).
 #include "ChildProcess.h"
 #include "HelperTestSupport.h"
 #include "TestSupport.h"
 
 #include "qorcim/ImageParameterValue.h"
 #include "qord01/BlurModel.h"
+#include "qord01/MinMaxModel.h"
 #include "qord01/ScriptText.h"
 #include "qorreg/Registry.h"
 
@@ -58,6 +59,22 @@ TEST(BlurModel, LinesAndReadableTextsAgainstPython) {
         m.values.UpdateParam(0);
         const std::string line = m.ScriptLine(colour != 0);
         got.push_back(line.empty() ? "" : line + "\t" + BlurModel::ScriptToCmd(line));
+    }
+    std::uniform_int_distribution<int> fn(-1, 3), rk(-3, 40);
+    for (int i = 0; i < 60; ++i) {
+        MinMaxModel m;
+        const int colour = bit(rng);
+        m.channel = ch(rng);
+        in << "minmax " << colour << ' ' << m.channel;
+        for (std::size_t c = 0; c < 4; ++c) {
+            m.functions[c] = i < 12 ? int(c + i) % 3 : fn(rng);
+            m.ranks[c] = rk(rng);
+            m.radii[c] = i % 2 ? std::trunc(real(rng)) / 10.0 : real(rng) / 7.0;
+            in << ' ' << m.functions[c] << ' ' << m.ranks[c] << ' ' << R17(m.radii[c]);
+        }
+        in << '\n';
+        const std::string line = m.ScriptLine(colour != 0);
+        got.push_back(line + "\t" + MinMaxModel::ScriptToCmd(line));
     }
     const auto dir = lumivex::test::MakeTempDir("blur-oracle");
     {
@@ -335,6 +352,187 @@ TEST(BlurModel, ValidationComparesTheThresholds) {
     EXPECT_TRUE(m.CheckValues(1, true));   // preview: the current (R) set
     EXPECT_FALSE(m.CheckValues(0, true));  // OK: R, G and B
     EXPECT_TRUE(m.CheckValues(0, false));
+}
+
+// --- Minimum and maximum ---
+
+TEST(MinMaxModel, ReadingLinesAndHistorySteps) {
+    EXPECT_EQ(MinMaxModel::Nmax(1), 5);
+    EXPECT_EQ(MinMaxModel::Nmax(1.5), 9);
+    EXPECT_EQ(MinMaxModel::Nmax(2), 13);
+    EXPECT_EQ(MinMaxModel::Nmax(-3), 5);  // held to 1..10
+    struct Case {
+        const char* line;
+        bool colour;
+        int channel;
+        std::array<int, 4> functions, ranks;
+        std::array<double, 4> radii;
+    };
+    const Case cases[] = {
+        {" Method=max Radius=12", true, 0, {1, 0, 0, 0}, {1, 1, 1, 1}, {10, 1, 1, 1}},
+        {" Method=Custom CustomRank=99 Radius=1", false, 0, {2, 0, 0, 0}, {5, 1, 1, 1}, {1, 1, 1, 1}},
+        // A grey image reads the per-channel line as single values.
+        {" Method=Min,Max,Max Radius=1,2,3", false, 0, {0, 0, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}},
+        // The per-channel form leaves the RGB entries as they were.
+        {" Method=Min,Max,custom CustomRank=1,,40 Radius=1,2,0.5", true, 1, {2, 0, 1, 2}, {1, 1, 1, 5}, {4, 1, 2, 1}},
+        // Absent keys take the defaults, not the stored values.
+        {"", false, 0, {0, 0, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        MinMaxModel m;
+        m.functions[0] = 2;
+        m.radii[0] = 4;
+        EXPECT_EQ(m.SetScriptParam(c.line, c.colour), c.channel) << c.line;
+        EXPECT_EQ(m.functions, c.functions) << c.line;
+        EXPECT_EQ(m.ranks, c.ranks) << c.line;
+        EXPECT_EQ(m.radii, c.radii) << c.line;
+    }
+
+    // History: index 1 is the minimum, N the maximum, others custom;
+    // invalid pairs change nothing.
+    struct Step {
+        double radius;
+        int index;
+        int function, rank, channel;
+        double radiusAfter;
+    };
+    for (const Step& s : {Step{2, 13, 1, 13, 0, 2}, Step{2, 1, 0, 1, 0, 2}, Step{2, 6, 2, 6, 0, 2},
+                          Step{2, 0, 2, 3, 2, 4}, Step{0, 1, 2, 3, 2, 4}, Step{1, 6, 2, 3, 2, 4}}) {
+        MinMaxModel m;
+        m.channel = 2;
+        m.functions[0] = 2, m.ranks[0] = 3, m.radii[0] = 4;
+        m.function = 2, m.rank = 3, m.radius = 4;
+        ImageParameters p;
+        p.set("radius", s.radius);
+        p.set("index", std::int32_t(s.index));
+        m.SetImageParameters(p);
+        EXPECT_EQ(m.function, s.function) << s.radius << ' ' << s.index;
+        EXPECT_EQ(m.rank, s.rank) << s.radius << ' ' << s.index;
+        EXPECT_EQ(m.channel, s.channel) << s.radius << ' ' << s.index;
+        EXPECT_EQ(m.radius, s.radiusAfter) << s.radius << ' ' << s.index;
+    }
+    ImageParameters arrays;
+    arrays.set("radius", std::vector<double>{1, 2, -1});
+    arrays.set("index", std::vector<std::int32_t>{5, 7, 1});
+    MinMaxModel a;
+    a.SetImageParameters(arrays);
+    EXPECT_EQ(a.channel, 1);
+    EXPECT_EQ(a.functions, (std::array<int, 4>{0, 1, 2, 0}));
+    EXPECT_EQ(a.ranks, (std::array<int, 4>{1, 5, 7, 1}));
+    EXPECT_EQ(a.radii, (std::array<double, 4>{1, 1, 2, 1}));
+    EXPECT_EQ(a.function, 1);
+}
+
+TEST(MinMaxModel, ControlRulesSettingsAndPreviewAmounts) {
+    MinMaxModel m;
+    m.channel = 0;
+    m.LoadCurrent();
+    m.TypeRank(99);
+    EXPECT_EQ(m.rank, 5);
+    m.rank = 99;  // the edit still shows 99; the spin reads it
+    m.SpinRank(1);
+    EXPECT_EQ(m.rank, 5);
+    m.radius = 10;
+    m.SpinRadius(0);
+    EXPECT_EQ(m.radius, 10);
+    m.radius = 1;
+    m.SpinRadius(1);
+    EXPECT_EQ(m.radius, 1);
+    m.SlideRadius(5);
+    EXPECT_EQ(m.radius, 3.5);
+    EXPECT_EQ(m.radii[0], 3.5);
+    m.TypeRadius(15);
+    EXPECT_EQ(m.radius, 15);
+    EXPECT_EQ(MinMaxModel::RadiusPos(15), 18);
+    EXPECT_EQ(m.RangeText(), "1-" + std::to_string(MinMaxModel::Nmax(10)));
+    m.TypeRadius(-2);
+    EXPECT_EQ(m.RangeText(), "1-5");
+
+    struct Amount {
+        double radius;
+        bool custom, wholePlanes;
+        int mode, amount;
+    };
+    for (const Amount& a : {Amount{1.5, false, false, 0, 40}, Amount{3, false, false, 0, 26},
+                            Amount{10, true, true, 0, 8}, Amount{1, false, true, 1, 13994},
+                            // A radius typed below 1 is held to 1 (k = 3), not
+                            // a negative amount.
+                            Amount{-4, false, true, 1, 13994}, Amount{25, false, false, 0, 8}}) {
+        MinMaxModel p;
+        p.radius = a.radius;
+        p.functions[2] = a.custom ? 2 : 1;
+        const auto got = p.PreviewAmount(a.wholePlanes);
+        EXPECT_EQ(got.mode, a.mode) << a.radius;
+        EXPECT_EQ(got.amount, a.amount) << a.radius;
+    }
+
+    (void)lumivex::CRegistry::RemoveRegKey(MinMaxModel::kSection);
+    MinMaxModel s;
+    s.functions = {1, 2, 0, 1};
+    s.ranks = {3, 4, 5, 6};
+    s.radii = {2, 3.5, 15, 0};
+    s.UpdateRegistry(1);
+    int v = 0;
+    lumivex::CRegistry::UpdateReg(MinMaxModel::kSection, "N_G", 0, v, lumivex::CRegistry::TYPE_INT, 0);
+    EXPECT_EQ(v, 5);
+    v = 9;
+    lumivex::CRegistry::UpdateReg(MinMaxModel::kSection, "Type_B", 0, v, lumivex::CRegistry::TYPE_INT, 1);
+    MinMaxModel r;
+    r.UpdateRegistry(0);
+    EXPECT_EQ(r.functions, (std::array<int, 4>{1, 2, 0, 2}));
+    EXPECT_EQ(r.radii, s.radii);  // not clamped
+    EXPECT_EQ(r.ranks, s.ranks);
+}
+
+struct MinMaxRecorder : MinMaxCalls {
+    struct Call {
+        double radius[3];
+        int rank[3];
+        int run;
+    };
+    std::vector<Call> calls;
+    void Filter(CZylImage&, const double radius[3], const int rank[3], CZylImage*, lumivex::ImageProcExecuteContext*,
+                int run) override {
+        calls.push_back({{radius[0], radius[1], radius[2]}, {rank[0], rank[1], rank[2]}, run});
+    }
+};
+
+TEST(MinMaxModel, OperationCallsAndLines) {
+    auto colour = helpertest::MakeImage(8, 6, 3, helpertest::RandomValues(8 * 6 * 3, 2));
+    auto grey = helpertest::MakeImage(8, 6, 1, helpertest::RandomValues(8 * 6, 2));
+    MinMaxModel m;
+    m.functions = {2, 0, 1, 2};
+    m.ranks = {3, 1, 1, 4};
+    m.radii = {2.5, 1, 2, 3};
+    m.channel = 2;
+    m.LoadCurrent();
+    EXPECT_EQ(m.ScriptLine(true), "MinMax Method=Min,Max,Custom CustomRank=1,1,4 Radius=1,2,3");
+    // A grey image works on the RGB entries, in the line and the call.
+    EXPECT_EQ(m.ScriptLine(false), "MinMax Method=Custom CustomRank=3 Radius=2.5");
+    EXPECT_EQ(MinMaxModel::ScriptToCmd(m.ScriptLine(false)), "ミニマム/マキシマム 機能=任意 順位=3 半径=2.5");
+    MinMaxRecorder rec;
+    EXPECT_EQ(m.Apply(*colour, colour.get(), nullptr, 1, rec), 1);
+    m.ranks[3] = 99;
+    m.radii[1] = 40;
+    EXPECT_EQ(m.Apply(*colour, colour.get(), nullptr, 0, rec), 1);
+    m.channel = 0;
+    m.LoadCurrent();
+    EXPECT_EQ(m.Apply(*grey, grey.get(), nullptr, 0, rec), 1);
+    m.channel = 2;
+    EXPECT_EQ(m.Apply(*grey, grey.get(), nullptr, 0, rec), 1);  // still the RGB entry on grey
+    m.functions[1] = 5;
+    EXPECT_EQ(m.Apply(*colour, colour.get(), nullptr, 0, rec), 0);
+    ASSERT_EQ(rec.calls.size(), 4u);
+    const int n2 = MinMaxModel::Nmax(2), n3 = MinMaxModel::Nmax(3);
+    EXPECT_EQ(rec.calls[0].rank[0], 0);
+    EXPECT_EQ(rec.calls[0].rank[1], n2 - 1);
+    EXPECT_EQ(rec.calls[0].rank[2], 3);
+    EXPECT_EQ(rec.calls[0].run, 1);
+    EXPECT_EQ(rec.calls[1].radius[0], 10);
+    EXPECT_EQ(rec.calls[1].rank[2], n3 - 1);
+    EXPECT_EQ(rec.calls[2].radius[1], 2.5);
+    EXPECT_EQ(rec.calls[2].rank[2], 2);
+    EXPECT_EQ(rec.calls[3].rank[0], 2);
 }
 
 }  // namespace
