@@ -25,6 +25,7 @@
 #include "qord01/PinpointModel.h"
 #include "qord01/BlurModel.h"
 #include "qord01/MinMaxModel.h"
+#include "qord01/EdgeContourModels.h"
 
 #include "qordcm/Script.h"
 
@@ -76,6 +77,8 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {PinpointModel::kCommand, [] { return std::make_unique<PinpointHost>(); }, nullptr, {}, true},
         {BlurModel::kCommand, [] { return std::make_unique<BlurHost>(); }, nullptr, {}, true},
         {MinMaxModel::kCommand, [] { return std::make_unique<MinMaxHost>(); }, nullptr, {}, true},
+        {LaplacianModel::kCommand, [] { return std::make_unique<LaplacianHost>(); }, nullptr, {}, true},
+        {ContourModel::kCommand, [] { return std::make_unique<ContourHost>(); }, nullptr, {}, true},
     };
     return rows;
 }
