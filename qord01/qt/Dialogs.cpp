@@ -18,6 +18,7 @@
 #include "qord01/qt/DlgSharp.h"
 #include "qord01/qt/DlgBlur.h"
 #include "qord01/qt/DlgMinMaxFilter.h"
+#include "qord01/qt/DlgEdgeContour.h"
 #include "qord01/qt/DlgNoiseCut.h"
 #include "qord01/qt/DlgLabDenoise.h"
 #include "qord01/qt/DlgSelfFlat.h"
@@ -55,6 +56,8 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgPinpointToneCurve", [] { return std::make_unique<CDlgPinpointToneCurve>(); }},
         {"CDlgBlur", [] { return std::make_unique<CDlgBlur>(); }},
         {"CDlgMinMaxFilter", [] { return std::make_unique<CDlgMinMaxFilter>(); }},
+        {"CDlgLaplacian", [] { return std::make_unique<CDlgLaplacian>(); }},
+        {"CDlgContour", [] { return std::make_unique<CDlgContour>(); }},
     };
     return rows;
 }
