@@ -26,6 +26,7 @@
 #include "qord01/BlurModel.h"
 #include "qord01/MinMaxModel.h"
 #include "qord01/EdgeContourModels.h"
+#include "qord01/RotationalGradientModel.h"
 
 #include "qordcm/Script.h"
 
@@ -79,6 +80,16 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {MinMaxModel::kCommand, [] { return std::make_unique<MinMaxHost>(); }, nullptr, {}, true},
         {LaplacianModel::kCommand, [] { return std::make_unique<LaplacianHost>(); }, nullptr, {}, true},
         {ContourModel::kCommand, [] { return std::make_unique<ContourHost>(); }, nullptr, {}, true},
+        {RotationalGradientModel::kCommand,
+         [] { return std::make_unique<RotationalGradientHost>(); },
+         nullptr,
+         {},
+         true},
+        {RotationalGradientModel::kOtherCommand,
+         [] { return std::make_unique<RotationalGradientHost>(); },
+         nullptr,
+         {},
+         true},
     };
     return rows;
 }
