@@ -19,6 +19,7 @@
 #include "qord01/qt/DlgBlur.h"
 #include "qord01/qt/DlgMinMaxFilter.h"
 #include "qord01/qt/DlgEdgeContour.h"
+#include "qord01/qt/DlgRotationalGradient.h"
 #include "qord01/qt/DlgNoiseCut.h"
 #include "qord01/qt/DlgLabDenoise.h"
 #include "qord01/qt/DlgSelfFlat.h"
@@ -58,6 +59,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgMinMaxFilter", [] { return std::make_unique<CDlgMinMaxFilter>(); }},
         {"CDlgLaplacian", [] { return std::make_unique<CDlgLaplacian>(); }},
         {"CDlgContour", [] { return std::make_unique<CDlgContour>(); }},
+        {"CDlgRotationalGradient", [] { return std::make_unique<CDlgRotationalGradient>(); }},
     };
     return rows;
 }

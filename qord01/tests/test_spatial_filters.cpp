@@ -8,7 +8,11 @@
 
 #include "qorcim/ImageParameterValue.h"
 #include "qord01/BlurModel.h"
+#include "qord01/EdgeContourModels.h"
 #include "qord01/MinMaxModel.h"
+#include "qord01/RotationalGradientModel.h"
+#include "qorimg/ImgFilter.h"
+#include "qorimg/ZylImage.h"
 #include "qord01/ScriptText.h"
 #include "qorreg/Registry.h"
 
@@ -533,6 +537,244 @@ TEST(MinMaxModel, OperationCallsAndLines) {
     EXPECT_EQ(rec.calls[2].radius[1], 2.5);
     EXPECT_EQ(rec.calls[2].rank[2], 2);
     EXPECT_EQ(rec.calls[3].rank[0], 2);
+}
+
+// --- Corona ---
+
+TEST(RotationalGradientModel, OpeningSpinsPadAndPick) {
+    (void)lumivex::CRegistry::RemoveRegKey(RotationalGradientModel::kSection);
+    RotationalGradientModel m;
+    m.UpdateRegistry(0);
+    m.OpenOn(1024, 768);
+    EXPECT_EQ(m.kind, 0);
+    EXPECT_EQ(m.angle, 0);
+    EXPECT_EQ(m.strength, 2);
+    EXPECT_EQ(m.cx, 512);
+    EXPECT_EQ(m.cy, 384);
+    EXPECT_EQ(m.radius, 128);
+    EXPECT_EQ(m.steps, 1);
+    EXPECT_EQ(m.promMask, 1);
+    EXPECT_EQ(m.protection, (ProtectionSet{0, 0, 0, 0, 255, 0, 0, 0}));
+    // Stored centre not used; a stored radius stays; a collapsed pair of
+    // thresholds opens as 0 and 255.
+    m.cx = 7, m.cy = 9, m.radius = 30;
+    m.protection.dark = m.protection.high = 300;
+    m.UpdateRegistry(1);
+    RotationalGradientModel o;
+    o.UpdateRegistry(0);
+    o.OpenOn(100, 50);
+    EXPECT_EQ(o.cx, 50);
+    EXPECT_EQ(o.cy, 25);
+    EXPECT_EQ(o.radius, 30);
+    EXPECT_EQ(o.protection.dark, 0);
+    EXPECT_EQ(o.protection.high, 255);
+
+    struct Spin {
+        void (RotationalGradientModel::*op)(int);
+        double RotationalGradientModel::*field;
+        double from;
+        int delta;
+        double want;
+    };
+    for (const Spin& c : {Spin{&RotationalGradientModel::SpinAngle, &RotationalGradientModel::angle, 9.98, 0, 10},
+                          Spin{&RotationalGradientModel::SpinAngle, &RotationalGradientModel::angle, 0.03, 1, 0},
+                          Spin{&RotationalGradientModel::SpinStrength, &RotationalGradientModel::strength, 4.95, -1, 5},
+                          Spin{&RotationalGradientModel::SpinRadius, &RotationalGradientModel::radius, 0.5, 1, 0},
+                          Spin{&RotationalGradientModel::SpinRadius, &RotationalGradientModel::radius, 900, 0, 901}}) {
+        RotationalGradientModel r;
+        r.*c.field = c.from;
+        (r.*c.op)(c.delta);
+        EXPECT_DOUBLE_EQ(r.*c.field, c.want) << c.from;
+    }
+    EXPECT_EQ(RotationalGradientModel::AnglePos(20), 100);
+    EXPECT_EQ(RotationalGradientModel::StrengthPos(1.5), 15);
+
+    using D = lumivex::ImageDialogCore;
+    struct Pad {
+        int direction;
+        unsigned mods;
+        double dx, dy;
+        bool moved;
+    };
+    for (const Pad& c :
+         {Pad{0, 0, 0, -1, true}, Pad{1, D::kModShift, 0, 10, true}, Pad{2, D::kModCtrl, 0.1, 0, true},
+          Pad{3, D::kModCtrl | D::kModShift, -0.1, 0, true}, Pad{-1, 0, 0, 0, false}, Pad{4, 0, 0, 0, false}}) {
+        RotationalGradientModel r;
+        r.cx = 5, r.cy = 5;
+        EXPECT_EQ(r.Pad(c.direction, c.mods), c.moved) << c.direction;
+        EXPECT_DOUBLE_EQ(r.cx, 5 + c.dx) << c.direction;
+        EXPECT_DOUBLE_EQ(r.cy, 5 + c.dy) << c.direction;
+    }
+    RotationalGradientModel p;
+    p.cx = 100.7, p.cy = 200.2;
+    EXPECT_FALSE(p.Pick(1, 100, 200));  // the same pixel
+    EXPECT_FALSE(p.Pick(0, 3, 4));
+    EXPECT_TRUE(p.Pick(1, 101, 200));
+    EXPECT_EQ(p.cx, 101);
+}
+
+TEST(RotationalGradientModel, LinesAndHistorySteps) {
+    RotationalGradientModel m;
+    m.kind = 0, m.angle = 1.5, m.strength = 2, m.cx = 512, m.cy = 384, m.radius = 64, m.steps = 1, m.promMask = 1;
+    m.protection = ProtectionSet{0, 0, 0, 0, 255, 0, 0, 0};
+    EXPECT_EQ(m.ScriptLine(), "Corona Method=RotGrad Angle=1.5 Weight=2 Center=512,384,64 Step=1 PromMask=True");
+    m.kind = 1;
+    m.protection = ProtectionSet{1, 10, 2, 0, 255, 0, 1, 40};
+    const std::string line = m.ScriptLine();
+    EXPECT_EQ(line,
+              "Corona Method=RUsm Angle=1.5 Weight=2 Center=512,384,64 Step=1 PromMask=True ThresholdMin=10 "
+              "MarginMin=2 AntiBlackRing=40");
+    EXPECT_EQ(RotationalGradientModel::ScriptToCmd(line),
+              "コロナ処理 種類=回転アンシャープマスク 回転角=1.5 強度=2 中心=512,384,64 段階=1 "
+              "プロミネンス偽色マスク=する しきい値最小=10 緩衝幅最小=2 黒縁抑制率=40");
+    m.kind = 2;
+    EXPECT_EQ(m.ScriptLine(), "");
+
+    // Reading: every value set, the centre's commas no channel mark.
+    RotationalGradientModel r;
+    r.SetScriptParam(line);
+    EXPECT_EQ(r.kind, 1);
+    EXPECT_EQ(r.cx, 512);
+    EXPECT_EQ(r.radius, 64);
+    EXPECT_EQ(r.protection, (ProtectionSet{1, 10, 2, 0, 255, 0, 1, 40}));
+    r.SetScriptParam(" Method=rusm Angle=20 Weight=-1 Step=30");
+    EXPECT_EQ(r.kind, 1);
+    EXPECT_EQ(r.angle, 10);
+    EXPECT_EQ(r.strength, 0);
+    EXPECT_EQ(r.steps, 10);
+    EXPECT_EQ(r.cx, 0);
+    EXPECT_EQ(r.cy, 0);
+    EXPECT_EQ(r.radius, 0);
+    EXPECT_EQ(r.promMask, 1);
+    EXPECT_EQ(r.protection, (ProtectionSet{0, 0, 0, 0, 255, 0, 0, 0}));
+
+    ImageParameters step;
+    step.set("angle", 3.0);
+    step.set("strength", 1.25);
+    step.set("center_x", 10.5);
+    step.set("center_y", 20.0);
+    step.set("radius", 4.0);
+    step.set("step", std::int32_t(6));
+    step.set("lrgb", false);
+    step.set("dark_threshold", 30.0);
+    step.set("dark_buffer", 5.0);
+    step.set("highlight_threshold", 200.0);
+    RotationalGradientModel h;
+    h.protection.brighter = 35;
+    h.protection.high = 250;
+    h.SetImageParameters("rotational_unsharp_masking", step);
+    EXPECT_EQ(h.historyLock, 1);
+    EXPECT_EQ(h.kind, 1);
+    EXPECT_EQ(h.strength, 1.25);
+    EXPECT_EQ(h.steps, 6);
+    EXPECT_EQ(h.promMask, 0);
+    EXPECT_EQ(h.cx, 10.5);
+    EXPECT_EQ(h.protection, (ProtectionSet{1, 30, 5, 0, 250, 0, 0, 35}));
+    RotationalGradientModel g;
+    g.SetImageParameters("rotational_gradient", step);
+    EXPECT_EQ(g.steps, 1);  // the gradient takes no steps
+    RotationalGradientModel other;
+    other.SetImageParameters("unsharp_masking", step);
+    EXPECT_EQ(other.historyLock, 1);
+    EXPECT_EQ(other.angle, 0);
+    RotationalGradientModel none;
+    none.SetImageParameters(nullptr, step);
+    EXPECT_EQ(none.historyLock, 0);
+}
+
+struct RotationalRecorder : RotationalCalls {
+    struct Call {
+        int kind;
+        double k, cx, radius;
+        int maskOnly, run;
+        ProtectionSet p;
+    };
+    std::vector<Call> calls;
+    void Gradient(CZylImage&, double, double k, double cx, double, double radius, const ProtectionSet& p, CZylImage*,
+                  lumivex::ImageProcExecuteContext*, int run) override {
+        calls.push_back({0, k, cx, radius, 0, run, p});
+    }
+    void UnsharpMask(CZylImage&, double, double k, int, int, double cx, double, double radius, const ProtectionSet& p,
+                     int maskOnly, CZylImage*, lumivex::ImageProcExecuteContext*, int run) override {
+        calls.push_back({1, k, cx, radius, maskOnly, run, p});
+    }
+};
+
+TEST(RotationalGradientModel, CallsMarksAndMaskOnly) {
+    auto image = helpertest::MakeImage(8, 6, 3, helpertest::RandomValues(8 * 6 * 3, 2));
+    using D = lumivex::ImageDialogCore;
+    RotationalGradientModel m;
+    m.kind = 1, m.strength = 1.1, m.cx = 3, m.cy = 2, m.radius = 1.5, m.centreLines = 1;
+    m.protection = ProtectionSet{1, 5, 1, 1, 200, 2, 1, 50};
+    RotationalRecorder rec;
+    EXPECT_EQ(m.Apply(*image, image.get(), nullptr, 0, D::kModAlt, rec), 1);
+    EXPECT_EQ(image->IsShowCrossGauge(), 1);
+    EXPECT_EQ(image->IsShowCrossGaugeCircle(), 1);
+    EXPECT_EQ(image->GetCrossGaugeCircleR(), 1.5);
+    EXPECT_EQ(m.Apply(*image, image.get(), nullptr, 1, D::kModAlt, rec), 1);
+    EXPECT_EQ(image->IsShowCrossGauge(), 0);
+    EXPECT_EQ(m.Apply(*image, image.get(), nullptr, 1, D::kModShift, rec), 1);
+    m.kind = 0;
+    m.centreLines = 0;
+    EXPECT_EQ(m.Apply(*image, image.get(), nullptr, 0, 0, rec), 1);
+    EXPECT_EQ(image->IsShowCrossGauge(), 0);
+    m.kind = 3;
+    EXPECT_EQ(m.Apply(*image, image.get(), nullptr, 1, 0, rec), 0);
+    ASSERT_EQ(rec.calls.size(), 4u);
+    EXPECT_DOUBLE_EQ(rec.calls[0].k, 2.0);
+    EXPECT_EQ(rec.calls[0].maskOnly, 0);  // previews ignore ALT
+    EXPECT_EQ(rec.calls[1].maskOnly, 1);
+    EXPECT_EQ(rec.calls[2].maskOnly, 0);
+    EXPECT_EQ(rec.calls[3].kind, 0);
+    EXPECT_EQ(rec.calls[3].p, m.protection);
+}
+
+// --- Edge detection and isophotes ---
+
+TEST(EdgeContourModels, LinesHistoryAndClamps) {
+    for (const auto& [line, pattern] : std::vector<std::pair<std::string, int>>{
+             {" Pattern=7", 2}, {" Pattern=0", 0}, {" Pattern=-4", 0}, {"", 0}, {" Pattern=2", 1}}) {
+        LaplacianModel m;
+        m.SetScriptParam(line);
+        EXPECT_EQ(m.pattern, pattern) << line;
+    }
+    LaplacianModel l;
+    l.pattern = 1;
+    EXPECT_EQ(l.ScriptLine(), "Edge Pattern=2");
+    EXPECT_EQ(LaplacianModel::ScriptToCmd(l.ScriptLine()), "輪郭検出 パターン=2");
+    ImageParameters typed;
+    typed.set("type", EdgeFilterType::LAPLACIAN3);
+    l.SetImageParameters(typed);
+    EXPECT_EQ(l.pattern, 2);
+    ImageParameters integer;
+    integer.set("type", std::int32_t(0));
+    l.SetImageParameters(integer);
+    EXPECT_EQ(l.pattern, 2);  // an integer is no registered value
+
+    ContourModel c;
+    EXPECT_EQ(c.ScriptLine(), "Isophote Step=10 DrawOutOfLevel=False");
+    EXPECT_EQ(ContourModel::ScriptToCmd(c.ScriptLine()), "等光度曲線 段階=10 レベル範囲外=描画しない");
+    c.SetScriptParam(" Step=0");
+    EXPECT_EQ(c.step, 1);
+    EXPECT_EQ(c.outOfLevel, 0);
+    c.SetScriptParam(" Step=1000 DrawOutOfLevel=true");
+    EXPECT_EQ(c.step, 256);
+    EXPECT_EQ(c.outOfLevel, 1);
+    c.step = 500;
+    c.SpinStep(0);
+    EXPECT_EQ(c.step, 256);
+    ImageParameters step;
+    step.set("step", std::int32_t(1000));
+    c.SetImageParameters(step);
+    EXPECT_EQ(c.step, 1000);  // taken as it stands
+    EXPECT_EQ(c.outOfLevel, 1);
+
+    (void)lumivex::CRegistry::RemoveRegKey(LaplacianModel::kSection);
+    int damaged = 9;
+    lumivex::CRegistry::UpdateReg(LaplacianModel::kSection, "Pattern", 0, damaged, lumivex::CRegistry::TYPE_INT, 1);
+    LaplacianModel d;
+    d.UpdateRegistry(0);
+    EXPECT_EQ(d.pattern, 2);
 }
 
 }  // namespace

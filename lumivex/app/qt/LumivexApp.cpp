@@ -43,6 +43,7 @@
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgBayerToRgb.h"
 #include "qord01/qt/DlgBlur.h"
+#include "qord01/qt/DlgRotationalGradient.h"
 #include "qord01/qt/DlgBayerToRgbCorrect.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgAutoStretch.h"
@@ -163,6 +164,15 @@ class BlurDialog : public lumivex::CQorDialogAdaptor {
 public:
     BlurDialog() : CQorDialogAdaptor(std::make_unique<CDlgBlur>()) {}
     void SetOperation(const char* operation) override { static_cast<CDlgBlur*>(Dialog())->SetOperation(operation); }
+};
+
+// The corona dialog with its command's (or history step's) operation.
+class RotationalGradientDialog : public lumivex::CQorDialogAdaptor {
+public:
+    RotationalGradientDialog() : CQorDialogAdaptor(std::make_unique<CDlgRotationalGradient>()) {}
+    void SetOperation(const char* operation) override {
+        static_cast<CDlgRotationalGradient*>(Dialog())->SetOperation(operation);
+    }
 };
 
 // A question of the dialog library as a processing command's dialog: only
@@ -380,6 +390,9 @@ void CLumivexApp::InstallHooks() {
         "CDlgRotate", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<RotateDialog>(); });
     lumivex::ProcessingDialogs::Register(
         "CDlgBlur", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<BlurDialog>(); });
+    lumivex::ProcessingDialogs::Register("CDlgRotationalGradient", [](const lumivex::ProcessingDialogContext&) {
+        return std::make_unique<RotationalGradientDialog>();
+    });
     lumivex::ProcessingDialogs::Register(
         "CQorProc", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<ProcRunner>(); });
     lumivex::dlg::InstallRunnerQuestions();
