@@ -160,7 +160,7 @@ CDlgRotationalGradient::CDlgRotationalGradient(QWidget* parent) : CQorPreviewDia
     cgrid->addWidget(new lumivex::CQorStatic(Q("移動："), centre), 0, 0);
     auto* pad = WithId(new lumivex::CDirectionButton(centre), kPad);
     pad->setFixedSize(pad->sizeHint());
-    connect(pad, &lumivex::CDirectionButton::Notify, this, [this](unsigned message, int direction, int, int) {
+    connect(pad, &lumivex::CDirectionButton::Notify, this, [this](unsigned message, int, int direction, int) {
         if (message == lumivex::kDirectionMessage) OnDirection(direction);
     });
     cgrid->addWidget(pad, 0, 1, 2, 1);

@@ -1,6 +1,9 @@
-// The blur window on the offscreen platform: the strength following the
-// kind, the channel box on a grey image, the kind lock of a history step,
-// a typed radius then OK leaving one step with that radius, Cancel none.
+// The blur and corona windows on the offscreen platform. Blur: the
+// strength following the kind, the channel box on a grey image, the kind
+// lock of a history step, a typed radius then OK leaving one step with
+// that radius, Cancel none. Corona: the centre-tool message at opening,
+// the pick through a fake view, the pad's repeat on a manual clock with
+// injected modifiers, ALT held at OK giving the mask alone.
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
@@ -8,6 +11,9 @@
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcim/ImageParameterValue.h"
 #include "qord01/qt/DlgBlur.h"
+#include "qord01/qt/DlgRotationalGradient.h"
+#include "qorcst/CustomControls.h"
+#include "qorcst/qt/QorCustomControls.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
@@ -58,6 +64,31 @@ int Steps(const CZylImage& image, const char* name) {
     return n;
 }
 
+void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// The corona window with the modifier keys a test holds.
+class HeldKeysCorona : public CDlgRotationalGradient {
+public:
+    unsigned held = 0;
+    unsigned KeyModifiers() const override { return held; }
+};
+
+struct CoronaRecorder : lumivex::dlg::RotationalCalls {
+    std::vector<std::pair<int, int>> calls;  // mask only, run
+    void Gradient(CZylImage&, double, double, double, double, double, const lumivex::dlg::ProtectionSet&, CZylImage*,
+                  lumivex::ImageProcExecuteContext*, int run) override {
+        calls.push_back({0, run});
+    }
+    void UnsharpMask(CZylImage&, double, double, int, int, double, double, double, const lumivex::dlg::ProtectionSet&,
+                     int maskOnly, CZylImage*, lumivex::ImageProcExecuteContext*, int run) override {
+        calls.push_back({maskOnly, run});
+    }
+};
+
 void Type(QLineEdit* edit, const char* text) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
@@ -68,7 +99,73 @@ void Type(QLineEdit* edit, const char* text) {
 class QtBlurTests : public QObject {
     Q_OBJECT
 private slots:
-    void init() { (void)lumivex::CRegistry::RemoveRegKey("Dialog\\Blur"); }
+    void init() {
+        for (const char* k : {"Dialog\\Blur", "Dialog\\RotationalGradient"}) (void)lumivex::CRegistry::RemoveRegKey(k);
+    }
+
+    void coronaPickPadAndMaskOnly() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 1);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        (void)lumivex::CRegistry::Write("Dialog\\RotationalGradient", "Method", 1, lumivex::CRegistry::TYPE_INT);
+        lumivex::ManualTickSource clock;
+        HeldKeysCorona dlg;
+        CoronaRecorder rec;
+        dlg.SetCalls(&rec);
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        bool toolAsked = false;
+        QString xAfterPick, yAfterPick, xAfterShift, xAfterCtrl, xAfterRepeat;
+        std::size_t previewsBeforeSame = 0, previewsAfterSame = 0;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            for (const auto& m : view.other) toolAsked = toolAsked || m.message == 1207;
+            auto* x = Item<QLineEdit>(dlg, CDlgRotationalGradient::kEditX);
+            auto* y = Item<QLineEdit>(dlg, CDlgRotationalGradient::kEditY);
+            // The view stores a clicked pixel and tells the dialog.
+            QTRY_VERIFY_WITH_TIMEOUT(!rec.calls.empty(), kWait);
+            const std::size_t before = rec.calls.size();
+            image->SetCenterPt(CPoint{3, 4});
+            dlg.OnUpdateViewState(0);
+            xAfterPick = x->text();
+            yAfterPick = y->text();
+            QTRY_VERIFY_WITH_TIMEOUT(rec.calls.size() > before, kWait);
+            previewsBeforeSame = rec.calls.size();
+            dlg.OnUpdateViewState(0);  // the same pixel: nothing
+            QCoreApplication::processEvents();
+            previewsAfterSame = rec.calls.size();
+            dlg.held = CQorImageDialog::kModShift;
+            dlg.OnDirection(2);
+            xAfterShift = x->text();
+            dlg.held = CQorImageDialog::kModCtrl | CQorImageDialog::kModShift;
+            dlg.OnDirection(3);
+            xAfterCtrl = x->text();
+            // The pad held on its right zone repeats on the clock.
+            dlg.held = 0;
+            auto* pad = dlg.findChild<lumivex::CDirectionButton*>("1804");
+            pad->SetTickSource(&clock);
+            const QPoint right(pad->width() - 2, pad->height() / 2);
+            SendMouse(pad, QEvent::MouseButtonPress, right, Qt::LeftButton);
+            clock.Advance(clock.Period() * 7);
+            SendMouse(pad, QEvent::MouseButtonRelease, right, Qt::NoButton);
+            pad->SetTickSource(nullptr);
+            xAfterRepeat = x->text();
+            dlg.held = CQorImageDialog::kModAlt;
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QVERIFY(toolAsked);
+        QCOMPARE(xAfterPick, QStringLiteral("3"));
+        QCOMPARE(yAfterPick, QStringLiteral("4"));
+        QCOMPARE(previewsAfterSame, previewsBeforeSame);
+        QCOMPARE(xAfterShift, QStringLiteral("13"));
+        QCOMPARE(xAfterCtrl, QStringLiteral("12.9"));
+        QCOMPARE(xAfterRepeat, QStringLiteral("14.9"));  // the press and one repeat
+        QVERIFY(!rec.calls.empty());
+        for (std::size_t i = 0; i + 1 < rec.calls.size(); ++i) QCOMPARE(rec.calls[i], (std::pair<int, int>{0, 0}));
+        QCOMPARE(rec.calls.back(), (std::pair<int, int>{1, 1}));
+    }
 
     void strengthFollowsTheKindThenOk() {
         FakeMain main;
