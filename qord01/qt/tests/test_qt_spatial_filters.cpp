@@ -1,4 +1,6 @@
-// The blur and corona windows on the offscreen platform. Blur: the
+// The blur, minimum/maximum and corona windows on the offscreen platform.
+// Min/max: the rank enabling, a typed rank kept as text but clamped, the
+// spin reading it back, the range text, the radius slider, OK's step. Blur: the
 // strength following the kind, the channel box on a grey image, the kind
 // lock of a history step, a typed radius then OK leaving one step with
 // that radius, Cancel none. Corona: the centre-tool message at opening,
@@ -11,13 +13,16 @@
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcim/ImageParameterValue.h"
 #include "qord01/qt/DlgBlur.h"
+#include "qord01/qt/DlgMinMaxFilter.h"
 #include "qord01/qt/DlgRotationalGradient.h"
 #include "qorcst/CustomControls.h"
 #include "qorcst/qt/QorCustomControls.h"
+#include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -96,11 +101,61 @@ void Type(QLineEdit* edit, const char* text) {
 
 }  // namespace
 
-class QtBlurTests : public QObject {
+class QtSpatialFilterTests : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        for (const char* k : {"Dialog\\Blur", "Dialog\\RotationalGradient"}) (void)lumivex::CRegistry::RemoveRegKey(k);
+        for (const char* k : {"Dialog\\Blur", "Dialog\\RotationalGradient", "Dialog\\MinMaxFilter"})
+            (void)lumivex::CRegistry::RemoveRegKey(k);
+    }
+
+    void minMaxRankRadiusAndOk() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        CDlgMinMaxFilter dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        bool rankOffAtFirst = false, rankOnForCustom = false;
+        QString range1, rankTyped, rankAfterSpin, range35, radius35, radiusTyped;
+        int rankHeld = 0, sliderAfter15 = -1;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            auto* rank = Item<QLineEdit>(dlg, CDlgMinMaxFilter::kEditRank);
+            auto* range = Item<QLabel>(dlg, CDlgMinMaxFilter::kStaticRange);
+            rankOffAtFirst = !rank->isEnabled() && !dlg.GetDlgItem(CDlgMinMaxFilter::kSpinRank)->isEnabled();
+            range1 = range->text();
+            Item<QAbstractButton>(dlg, CDlgMinMaxFilter::kRadioMin + 2)->click();
+            rankOnForCustom = rank->isEnabled() && range->isEnabled();
+            Type(rank, "99");
+            rankTyped = rank->text();
+            rankHeld = dlg.Model().rank;
+            emit Item<lumivex::CDeltaSpin>(dlg, CDlgMinMaxFilter::kSpinRank)->deltaPos(1, false);
+            rankAfterSpin = rank->text();
+            Item<QSlider>(dlg, CDlgMinMaxFilter::kSliderRadius)->setValue(5);
+            radius35 = Item<QLineEdit>(dlg, CDlgMinMaxFilter::kEditRadius)->text();
+            range35 = range->text();
+            Type(Item<QLineEdit>(dlg, CDlgMinMaxFilter::kEditRadius), "15");
+            radiusTyped = Item<QLineEdit>(dlg, CDlgMinMaxFilter::kEditRadius)->text();
+            sliderAfter15 = Item<QSlider>(dlg, CDlgMinMaxFilter::kSliderRadius)->value();
+            Type(Item<QLineEdit>(dlg, CDlgMinMaxFilter::kEditRadius), "2");
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QVERIFY(rankOffAtFirst);
+        QVERIFY(rankOnForCustom);
+        QCOMPARE(range1, QStringLiteral("1-5"));
+        QCOMPARE(rankTyped, QStringLiteral("99"));
+        QCOMPARE(rankHeld, 5);
+        QCOMPARE(rankAfterSpin, QStringLiteral("5"));
+        QCOMPARE(radius35, QStringLiteral("3.5"));
+        QCOMPARE(range35, QString::fromStdString("1-" + std::to_string(lumivex::dlg::MinMaxModel::Nmax(3.5))));
+        QCOMPARE(radiusTyped, QStringLiteral("15"));
+        QCOMPARE(sliderAfter15, 18);
+        QCOMPARE(Steps(*image, "rank_filter"), 1);
+        QCOMPARE(image->HistoryNode()->params().get("index").get_int32(), 5);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()), QStringLiteral("MinMax Method=Custom CustomRank=5 Radius=2"));
     }
 
     void coronaPickPadAndMaskOnly() {
@@ -264,5 +319,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtBlurTests>(argc, argv, "qord01-qt-blur"); }
-#include "test_qt_blur.moc"
+int main(int argc, char** argv) {
+    return lumivex::test::RunQtTests<QtSpatialFilterTests>(argc, argv, "qord01-qt-spatial-filters");
+}
+#include "test_qt_spatial_filters.moc"
