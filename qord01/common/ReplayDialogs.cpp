@@ -26,6 +26,10 @@
 #include "qord01/ReduceToneModel.h"
 #include "qord01/NoiseCutModel.h"
 #include "qord01/HAlphaModel.h"
+#include "qord01/BlurModel.h"
+#include "qord01/MinMaxModel.h"
+#include "qord01/EdgeContourModels.h"
+#include "qord01/RotationalGradientModel.h"
 
 #include "qordcm/Script.h"
 
@@ -84,6 +88,20 @@ const std::vector<ReplayRow>& ReplayDialogs() {
          true},
         {NoiseCutModel::kCommand, [] { return std::make_unique<NoiseCutHost>(); }, nullptr, {}, true},
         {HAlphaModel::kCommand, [] { return std::make_unique<HAlphaHost>(); }, nullptr, {}, true},
+        {BlurModel::kCommand, [] { return std::make_unique<BlurHost>(); }, nullptr, {}, true},
+        {MinMaxModel::kCommand, [] { return std::make_unique<MinMaxHost>(); }, nullptr, {}, true},
+        {LaplacianModel::kCommand, [] { return std::make_unique<LaplacianHost>(); }, nullptr, {}, true},
+        {ContourModel::kCommand, [] { return std::make_unique<ContourHost>(); }, nullptr, {}, true},
+        {RotationalGradientModel::kCommand,
+         [] { return std::make_unique<RotationalGradientHost>(); },
+         nullptr,
+         {},
+         true},
+        {RotationalGradientModel::kOtherCommand,
+         [] { return std::make_unique<RotationalGradientHost>(); },
+         nullptr,
+         {},
+         true},
     };
     return rows;
 }

@@ -16,6 +16,10 @@
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/DlgScrollBinning.h"
 #include "qord01/qt/DlgSharp.h"
+#include "qord01/qt/DlgBlur.h"
+#include "qord01/qt/DlgMinMaxFilter.h"
+#include "qord01/qt/DlgEdgeContour.h"
+#include "qord01/qt/DlgRotationalGradient.h"
 #include "qord01/qt/DlgNoiseCut.h"
 #include "qord01/qt/DlgLabDenoise.h"
 #include "qord01/qt/DlgSelfFlat.h"
@@ -57,6 +61,11 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgReduceTone", [] { return std::make_unique<CDlgReduceTone>(); }},
         {"CDlgColorNoiseCut", [] { return std::make_unique<CDlgColorNoiseCut>(); }},
         {"CDlgHAlpha", [] { return std::make_unique<CDlgHAlpha>(); }},
+        {"CDlgBlur", [] { return std::make_unique<CDlgBlur>(); }},
+        {"CDlgMinMaxFilter", [] { return std::make_unique<CDlgMinMaxFilter>(); }},
+        {"CDlgLaplacian", [] { return std::make_unique<CDlgLaplacian>(); }},
+        {"CDlgContour", [] { return std::make_unique<CDlgContour>(); }},
+        {"CDlgRotationalGradient", [] { return std::make_unique<CDlgRotationalGradient>(); }},
     };
     return rows;
 }

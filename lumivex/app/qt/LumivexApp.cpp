@@ -42,6 +42,8 @@
 #include "qordcm/PrcAutoLevel.h"
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgBayerToRgb.h"
+#include "qord01/qt/DlgBlur.h"
+#include "qord01/qt/DlgRotationalGradient.h"
 #include "qord01/qt/DlgBayerToRgbCorrect.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgAutoStretch.h"
@@ -164,6 +166,23 @@ public:
     void SetBackColor(lumivex::Colour colour) override { static_cast<CDlgBayerToRgb*>(Dialog())->SetBackColor(colour); }
     void SetOperation(const char* operation) override {
         static_cast<CDlgBayerToRgb*>(Dialog())->SetOperation(operation);
+    }
+};
+
+// The blur dialog with the history step's operation, which picks and locks
+// its kind.
+class BlurDialog : public lumivex::CQorDialogAdaptor {
+public:
+    BlurDialog() : CQorDialogAdaptor(std::make_unique<CDlgBlur>()) {}
+    void SetOperation(const char* operation) override { static_cast<CDlgBlur*>(Dialog())->SetOperation(operation); }
+};
+
+// The corona dialog with its command's (or history step's) operation.
+class RotationalGradientDialog : public lumivex::CQorDialogAdaptor {
+public:
+    RotationalGradientDialog() : CQorDialogAdaptor(std::make_unique<CDlgRotationalGradient>()) {}
+    void SetOperation(const char* operation) override {
+        static_cast<CDlgRotationalGradient*>(Dialog())->SetOperation(operation);
     }
 };
 
@@ -380,6 +399,11 @@ void CLumivexApp::InstallHooks() {
     });
     lumivex::ProcessingDialogs::Register(
         "CDlgRotate", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<RotateDialog>(); });
+    lumivex::ProcessingDialogs::Register(
+        "CDlgBlur", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<BlurDialog>(); });
+    lumivex::ProcessingDialogs::Register("CDlgRotationalGradient", [](const lumivex::ProcessingDialogContext&) {
+        return std::make_unique<RotationalGradientDialog>();
+    });
     lumivex::ProcessingDialogs::Register(
         "CQorProc", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<ProcRunner>(); });
     lumivex::ProcessingDialogs::Register("CDlgSeparation", [](const lumivex::ProcessingDialogContext& context) {

@@ -1,0 +1,119 @@
+// The blur window: kind, radius and strength (the mean kinds only) with
+// spins and sliders, the protection thresholds on a min/max slider with
+// their buffers, the channel radios and the live preview, bound to a
+// BlurModel.
+#pragma once
+
+#include "qord01/Export.h"
+
+#include "qord01/BlurModel.h"
+#include "qordcm/qt/QorImageDialog.h"
+
+#include <QButtonGroup>
+#include <QLineEdit>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QSlider;
+namespace lumivex {
+class CDeltaSpin;
+class CMinMaxSlider;
+}  // namespace lumivex
+
+class QORD01_EXPORT CDlgBlur : public CQorPreviewDialog {
+    Q_OBJECT
+public:
+    enum : int {
+        kComboKind = 1575,
+        kStaticRadius = 1025,
+        kEditRadius = 1589,
+        kSpinRadius = 1590,
+        kSliderRadius = 1591,
+        kStaticWeight = 1026,
+        kEditWeight = 1582,
+        kSpinWeight = 1583,
+        kSliderWeight = 1585,
+        kGroupThreshold = 2105,
+        kMinMaxSlider = 1966,
+        kCheckMin = 1967,
+        kEditMin = 1968,
+        kSpinMin = 1969,
+        kEditMinBuf = 1973,
+        kSpinMinBuf = 1974,
+        kCheckMax = 1970,
+        kEditMax = 1971,
+        kSpinMax = 1972,
+        kEditMaxBuf = 1975,
+        kSpinMaxBuf = 1976,
+        kGroupChannel = 1014,
+        kRadioRgb = 1015,
+        kReset = 1019,
+    };
+    static constexpr unsigned kTemplate = 8035;
+
+    explicit CDlgBlur(QWidget* parent = nullptr);
+    ~CDlgBlur() override;
+
+    lumivex::dlg::BlurModel& Model() noexcept { return model_; }
+    // The identifier of the history step being edited (locks the kind);
+    // null when none. Set before the dialog opens.
+    const char* m_pszOperation = nullptr;
+    void SetOperation(const char* operation) noexcept { m_pszOperation = operation; }
+    // The operations called (tests record them); null for the real ones.
+    void SetCalls(lumivex::dlg::BlurCalls* calls) noexcept { calls_ = calls; }
+    // The min/max slider's width in logical pixels that the threshold gap
+    // is computed from; 0 takes the control's own width.
+    void SetSliderWidth(int width) noexcept { sliderWidth_ = width; }
+
+    void UpdateRegistry(int bSave, const char* section) override;
+    [[nodiscard]] int ImageProc(Context* context, int final) override;
+    void SetScriptParam(std::string& param) override;
+    [[nodiscard]] int ScriptProc(std::string& param) override;
+    void ScriptToCmd(std::string& script, std::string& display) override;
+    void UpdateChannel() override;
+    [[nodiscard]] int SetCmd() override;
+    [[nodiscard]] int CheckValues(int forPreview) override;
+
+    // The handlers, callable without events.
+    void OnSlideMin(int pos);
+    void OnSlideMax(int pos);
+    void OnRadio(int channel);
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    bool Colour() const;
+    void ReadControls();
+    void ShowValues();
+    void UpdateStatus();
+    void StartPreviewNow();
+    void PreviewIfOn();
+    void UpdateSize(bool notify);
+    void UpdateWeight(bool notify);
+    void UpdateThresholdMin(bool notify, bool fromEdit);
+    void UpdateThresholdMax(bool notify, bool fromEdit);
+    void UpdateBuf();
+    void AfterChannelChange(bool preview);
+
+    lumivex::dlg::BlurModel model_;
+    lumivex::dlg::BlurCalls* calls_ = nullptr;
+    int sliderWidth_ = 0;
+    QComboBox* kind_ = nullptr;
+    QLineEdit* radius_ = nullptr;
+    QLineEdit* weight_ = nullptr;
+    QSlider* radiusSlider_ = nullptr;
+    QSlider* weightSlider_ = nullptr;
+    QGroupBox* channelBox_ = nullptr;
+    QButtonGroup* channel_ = nullptr;
+    lumivex::CMinMaxSlider* minMax_ = nullptr;
+    QCheckBox* useMin_ = nullptr;
+    QCheckBox* useMax_ = nullptr;
+    QLineEdit* min_ = nullptr;
+    QLineEdit* minBuf_ = nullptr;
+    QLineEdit* max_ = nullptr;
+    QLineEdit* maxBuf_ = nullptr;
+    bool filling_ = false;
+    bool opened_ = false;
+};
