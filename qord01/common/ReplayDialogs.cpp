@@ -23,6 +23,7 @@
 #include "qord01/SelfFlatModel.h"
 #include "qord01/ToneCurveDialogHost.h"
 #include "qord01/PinpointModel.h"
+#include "qord01/MultiBandSharpModel.h"
 
 #include "qordcm/Script.h"
 
@@ -72,6 +73,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
          },
          true},
         {PinpointModel::kCommand, [] { return std::make_unique<PinpointHost>(); }, nullptr, {}, true},
+        {MultiBandSharpModel::kCommand, [] { return std::make_unique<MultiBandSharpHost>(); }, nullptr, {}, true},
     };
     return rows;
 }
