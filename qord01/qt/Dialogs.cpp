@@ -16,6 +16,7 @@
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/DlgScrollBinning.h"
 #include "qord01/qt/DlgSharp.h"
+#include "qord01/qt/DlgMultiBandSharp.h"
 #include "qord01/qt/DlgNoiseCut.h"
 #include "qord01/qt/DlgLabDenoise.h"
 #include "qord01/qt/DlgSelfFlat.h"
@@ -51,6 +52,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgSelfFlat", [] { return std::make_unique<CDlgSelfFlat>(); }},
         {"CDlgFalseColor", [] { return std::make_unique<CDlgFalseColor>(); }},
         {"CDlgPinpointToneCurve", [] { return std::make_unique<CDlgPinpointToneCurve>(); }},
+        {"CDlgMultiBandSharp", [] { return std::make_unique<CDlgMultiBandSharp>(); }},
     };
     return rows;
 }

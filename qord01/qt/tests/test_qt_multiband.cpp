@@ -1,0 +1,150 @@
+// The multi-band sharpening window on the offscreen platform: the six band
+// rows and their switches, the power-law strength slider with a stored
+// exponent, the preview then OK leaving one step of the operation, Cancel
+// none.
+#include "DialogFakes.h"
+#include "QtTestMain.h"
+
+#include "qorcim/HistoryScriptLines.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qorcim/ImageParameterValue.h"
+#include "qord01/qt/DlgMultiBandSharp.h"
+#include "qorcst/qt/QorCustomControls.h"
+#include "qordcm/qt/DlgHelperSettings.h"
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QtTest>
+
+using namespace dcmtest;
+
+namespace {
+
+constexpr int kWait = 20000;
+
+std::shared_ptr<CZylImage> MakeImage(int planes) {
+    static auto manager = [] {
+        auto c = CVmManagerConfiguration::DefaultConfiguration();
+        c->vm_drive = std::filesystem::temp_directory_path().string();
+        return CVmManager::Create(std::move(c));
+    }();
+    auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, 16, 12, planes, 1.0, 0.0, 1);
+    for (int p = 0; p < planes; ++p)
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x)
+                image->SetPixelGrayRaw(x, y, float(1000 + (x * 37 + y * 91 + p * 13) % 300), p);
+    for (int p = 0; p < planes; ++p) image->SetPixelGrayRaw(8, 6, 4800.0f, p);
+    for (int p = 0; p < planes; ++p) (void)image->SetLevel(p, 1000.0, 5000.0, 1.0);
+    return image;
+}
+
+template <class W>
+W* Item(const lumivex::CQorDialog& dlg, int id) {
+    return qobject_cast<W*>(dlg.GetDlgItem(id));
+}
+
+int Steps(const CZylImage& image, const char* name) {
+    int n = 0;
+    for (const auto& l : lumivex::history_script_lines(image.HistoryNode())) n += l.find(name) != std::string::npos;
+    return n;
+}
+
+void Type(QLineEdit* edit, const char* text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+}  // namespace
+
+class QtMultiBandTests : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { (void)lumivex::CRegistry::RemoveRegKey("Dialog\\MultiBandSharp"); }
+
+    void bandsPowerSliderAndOk() {
+        double power = 3.0;
+        (void)lumivex::CRegistry::UpdateReg("Dialog\\MultiBandSharp", "SliderWeightPower", 2.0, power, 1);
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        doc.channel = 2;  // a grey image still works on record 0
+        Prompter prompter;
+        auto image = MakeImage(1);
+        const float before = float(image->GetPixel(8, 6, 0));
+        CDlgMultiBandSharp dlg;
+        dlg.SetSliderWidth(200);
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        int rows = 0, slider1 = -1, radiusSlider6 = -1;
+        QString weight2, radius3;
+        bool offDisabled = false, channelOff = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            for (int k = 0; k < 6; ++k)
+                rows += Item<QCheckBox>(dlg, CDlgMultiBandSharp::kCheck[k]) &&
+                        Item<QLineEdit>(dlg, CDlgMultiBandSharp::kEditRadius[k]) &&
+                        Item<QSlider>(dlg, CDlgMultiBandSharp::kSliderWeight[k]) &&
+                        Item<lumivex::CDeltaSpin>(dlg, CDlgMultiBandSharp::kSpinWeight[k]);
+            radiusSlider6 = Item<QSlider>(dlg, CDlgMultiBandSharp::kSliderRadius[5])->value();
+            channelOff = !dlg.GetDlgItem(CDlgMultiBandSharp::kRadioRgb)->isEnabled();
+            Type(Item<QLineEdit>(dlg, CDlgMultiBandSharp::kEditWeight[0]), "64");
+            slider1 = Item<QSlider>(dlg, CDlgMultiBandSharp::kSliderWeight[0])->value();
+            Item<QSlider>(dlg, CDlgMultiBandSharp::kSliderWeight[1])->setValue(50);
+            weight2 = Item<QLineEdit>(dlg, CDlgMultiBandSharp::kEditWeight[1])->text();
+            emit Item<lumivex::CDeltaSpin>(dlg, CDlgMultiBandSharp::kSpinRadius[2])->deltaPos(-5, false);
+            radius3 = Item<QLineEdit>(dlg, CDlgMultiBandSharp::kEditRadius[2])->text();
+            Item<QCheckBox>(dlg, CDlgMultiBandSharp::kCheck[5])->click();
+            offDisabled = !dlg.GetDlgItem(CDlgMultiBandSharp::kEditRadius[5])->isEnabled() &&
+                          !dlg.GetDlgItem(CDlgMultiBandSharp::kSliderWeight[5])->isEnabled() &&
+                          dlg.GetDlgItem(CDlgMultiBandSharp::kCheck[5])->isEnabled();
+            QTRY_VERIFY_WITH_TIMEOUT(float(image->GetPixel(8, 6, 0)) != before, kWait);
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QCOMPARE(rows, 6);
+        QCOMPARE(radiusSlider6, 320);
+        QVERIFY(channelOff);
+        QCOMPARE(slider1, 86);  // trunc(0.64^(1/3) × 100)
+        QCOMPARE(weight2, QStringLiteral("12.5"));
+        QCOMPARE(radius3, QStringLiteral("4.5"));
+        QVERIFY(offDisabled);
+        QVERIFY(prompter.texts.empty());
+        QCOMPARE(Steps(*image, "multiband_sharp"), 1);
+        const auto& p = image->HistoryNode()->params();
+        QCOMPARE(p.get("weight1").get_float64(), 64.0);
+        QCOMPARE(p.get("radius3").is_float64(), false);  // strength 0: not recorded
+        QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                 QStringLiteral("MBSharp Radius1=1 Weight1=64 Radius2=2 Weight2=12.5 Radius3=4.5 Weight3=0 "
+                                "Radius4=8 Weight4=0 Radius5=16 Weight5=0"));
+        // The exponent is read, never written back.
+        double stored = 0.0;
+        (void)lumivex::CRegistry::Read("Dialog\\MultiBandSharp", "SliderWeightPower", 0.0, &stored);
+        QCOMPARE(stored, 3.0);
+    }
+
+    void cancelLeavesNoStep() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        Prompter prompter;
+        auto image = MakeImage(3);
+        CDlgMultiBandSharp dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QTimer::singleShot(0, &dlg, [&] {
+            Type(Item<QLineEdit>(dlg, CDlgMultiBandSharp::kEditWeight[0]), "30");
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDCANCEL)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 2);
+        QCOMPARE(Steps(*image, "multiband_sharp"), 0);
+    }
+};
+
+int main(int argc, char** argv) {
+    return lumivex::test::RunQtTests<QtMultiBandTests>(argc, argv, "qord01-qt-multiband");
+}
+#include "test_qt_multiband.moc"
