@@ -24,6 +24,7 @@
 #include "qord01/ToneCurveDialogHost.h"
 #include "qord01/PinpointModel.h"
 #include "qord01/MultiBandSharpModel.h"
+#include "qord01/SmartMbusmModel.h"
 
 #include "qordcm/Script.h"
 
@@ -74,6 +75,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
          true},
         {PinpointModel::kCommand, [] { return std::make_unique<PinpointHost>(); }, nullptr, {}, true},
         {MultiBandSharpModel::kCommand, [] { return std::make_unique<MultiBandSharpHost>(); }, nullptr, {}, true},
+        {SmartMbusmModel::kCommand, [] { return std::make_unique<SmartMbusmHost>(); }, nullptr, {}, true},
     };
     return rows;
 }

@@ -1,8 +1,9 @@
-// The multi-band sharpening dialog's model: its lines, readable texts,
-// settings names and power-law slider against an independent Python
-// model, the readers of lines and history steps, the control rules, the
-// twelve band values it hands the operation (through a recording layer)
-// and a replay against the operation called directly.
+// The models of the multi-band sharpening and smart multi-band unsharp mask
+// dialogs: their lines, readable texts, settings names, power-law slider
+// and band table against an independent Python model, the readers of lines
+// and history steps, the control rules, the twelve band values they hand
+// the operation (through a recording layer) and replays against the
+// operation called directly, with the step each leaves.
 #include "ChildProcess.h"
 #include "HelperTestSupport.h"
 #include "TestSupport.h"
@@ -12,6 +13,8 @@
 #include "qord01/MultiBandSharpModel.h"
 #include "qord01/ReplayDialogs.h"
 #include "qord01/ScriptText.h"
+#include "qord01/SmartMbusmModel.h"
+#include "qorcim/HistoryScriptLines.h"
 #include "qorimg/ImgFilterSharp.h"
 #include "qorreg/Registry.h"
 
@@ -366,6 +369,278 @@ TEST(MultiBandSharpHost, ReplayMatchesTheOperationAndTheStepReadsBack) {
     EXPECT_EQ(back.values.records[3].radius[0], 2.0);
     EXPECT_EQ(back.values.records[1].protection.useDark, 1);
     EXPECT_EQ(back.values.records[1].protection.dark, 10.0);
+}
+
+// --- Smart multi-band unsharp mask ---
+
+TEST(SmartMbusmModel, BandTablesLinesAndTextsAgainstPython) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> real(0, 300);
+    std::uniform_int_distribution<int> bit(0, 1), ch(0, 3);
+    std::ostringstream in;
+    in.imbue(std::locale::classic());
+    std::vector<std::string> got;
+    const double tables[][3] = {{32, 1, 0},    {32, 1, 1},     {0.5, 3, 0},     {1, 2, 2.5},
+                                {0.6, 300, 4}, {100, -1, 0.3}, {2.4, 7.5, 1.7}, {0.05, 5, 0}};
+    for (const auto& t : tables) {
+        in << "bands " << R17(t[0]) << ' ' << R17(t[1]) << ' ' << R17(t[2]) << '\n';
+        std::string row;
+        for (double v : SmartMbusmModel::BandTable(t[0], t[1], t[2])) row += (row.empty() ? "" : " ") + R17(v);
+        got.push_back(row);
+    }
+    auto value = [&](int i) { return i % 3 == 0 ? std::trunc(real(rng)) : real(rng) / 7.0; };
+    for (int i = 0; i < 40; ++i) {
+        SmartMbusmModel m;
+        const int colour = bit(rng);
+        m.values.channel = ch(rng);
+        in << "smart " << colour << ' ' << m.values.channel;
+        for (SmartMbusmRecord& r : m.values.records) {
+            r.radius = value(i), r.weight = value(i), r.detail = value(i);
+            auto& p = r.protection;
+            p.useDark = bit(rng), p.dark = value(i), p.darkBuf = value(i);
+            p.useHigh = bit(rng), p.high = value(i), p.highBuf = value(i);
+            p.useBrighter = bit(rng), p.brighter = value(i);
+            for (double v : {r.radius, r.weight, r.detail, double(p.useDark), p.dark, p.darkBuf, double(p.useHigh),
+                             p.high, p.highBuf, double(p.useBrighter), p.brighter})
+                in << ' ' << R17(v);
+        }
+        in << '\n';
+        m.values.UpdateParam(0);
+        const std::string line = m.ScriptLine(colour != 0);
+        got.push_back(line + "\t" + SmartMbusmModel::ScriptToCmd(line));
+    }
+    const auto want = RunOracle(in.str());
+    ASSERT_EQ(want.size(), got.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (i < std::size(tables)) {
+            // Band tables: to the last bit of a double.
+            std::istringstream a(got[i]), b(want[i]);
+            a.imbue(std::locale::classic());
+            b.imbue(std::locale::classic());
+            for (int k = 0; k < 12; ++k) {
+                double x = 0, y = 0;
+                a >> x;
+                b >> y;
+                EXPECT_DOUBLE_EQ(x, y) << i << ' ' << k;
+            }
+        } else {
+            EXPECT_EQ(got[i], want[i]) << i;
+        }
+    }
+    // The example line, with its trailing blank.
+    SmartMbusmModel ex;
+    ex.values.records[0] = SmartMbusmRecord{32, 1.5, 0, {1, 10, 5, 0, 255, 0, 0, 100}};
+    EXPECT_EQ(ex.ScriptLine(false), "SmartMBUSM Radius=32 Weight=1.5 Details=0 ThresholdMin=10 MarginMin=5 ");
+}
+
+TEST(SmartMbusmModel, ReadingLinesAndHistorySteps) {
+    (void)lumivex::CRegistry::RemoveRegKey(SmartMbusmModel::kSection);
+    {
+        SmartMbusmModel stored;
+        for (SmartMbusmRecord& r : stored.values.records) r = SmartMbusmRecord{7, 9, 2, {1, 3, 1, 0, 255, 0, 0, 100}};
+        stored.UpdateRegistry(1);
+    }
+    struct Case {
+        const char* params;
+        bool colour;
+        int channel;
+        std::size_t record;
+        SmartMbusmRecord want;
+    };
+    const SmartMbusmRecord stored{7, 9, 2, {1, 3, 1, 0, 255, 0, 0, 100}};
+    const Case cases[] = {
+        // A scalar line's missing keys take 32, 0 and 0, not the settings;
+        // the minimum is off without its key.
+        {" Radius=5 ", true, 0, 0, {5, 0, 0, {}}},
+        {" ", false, 0, 0, {32, 0, 0, {}}},
+        {" Radius=90 Weight=300 Details=-1 ThresholdMax=200 MarginMax=4",
+         false,
+         0,
+         0,
+         {50, 200, 0, {0, 0, 0, 1, 200, 4, 0, 100}}},
+        // Per channel: each channel its own entry, clamped; RGB keeps its
+        // settings.
+        {" Radius=1,60,- Weight=2,3,250 Details=0,5,1 ThresholdMin=10,-,20 MarginMin=1,-,2",
+         true,
+         1,
+         1,
+         {1, 2, 0, {1, 10, 1, 0, 255, 0, 0, 100}}},
+        {" Radius=1,60,- Weight=2,3,250 Details=0,5,1 ThresholdMin=10,-,20 MarginMin=1,-,2",
+         true,
+         1,
+         2,
+         {50, 3, 4, {}}},
+        {" Radius=1,60,- Weight=2,3,250 Details=0,5,1 ThresholdMin=10,-,20 MarginMin=1,-,2",
+         true,
+         1,
+         3,
+         {0.1, 200, 1, {1, 20, 2, 0, 255, 0, 0, 100}}},
+        {" Radius=1,60,- Weight=2,3,250", true, 1, 0, stored},
+    };
+    for (const Case& c : cases) {
+        SmartMbusmModel m;
+        EXPECT_EQ(m.SetScriptParam(c.params, c.colour), c.channel) << c.params;
+        EXPECT_EQ(m.values.records[c.record], c.want) << c.params << ' ' << c.record;
+    }
+    (void)lumivex::CRegistry::RemoveRegKey(SmartMbusmModel::kSection);
+
+    // History: the dialog's own step comes back whole in both forms.
+    for (int channel : {0, 2}) {
+        SmartMbusmModel m;
+        m.values.records[0] = SmartMbusmRecord{12, 3, 1.5, {0, 0, 0, 1, 220, 6, 1, 40}};
+        m.values.records[1] = SmartMbusmRecord{1, 2, 3, {1, 5, 1, 0, 255, 0, 0, 100}};
+        m.values.records[2] = SmartMbusmRecord{4, 5, 0.5, {0, 0, 0, 1, 200, 2, 1, 30}};
+        m.values.records[3] = SmartMbusmRecord{7, 8, 0, {1, 9, 3, 1, 250, 0, 1, 70}};
+        m.values.channel = channel;
+        SmartMbusmModel back;
+        back.SetImageParameters(m.HistoryParameters(true));
+        EXPECT_EQ(back.values.channel, channel == 0 ? 0 : 1);
+        if (channel == 0) {
+            EXPECT_EQ(back.values.records[0], m.values.records[0]);
+        } else {
+            for (std::size_t c = 1; c <= 3; ++c) EXPECT_EQ(back.values.records[c], m.values.records[c]) << c;
+        }
+    }
+    // A group is read only from arrays of exactly three; each group on its
+    // own; a step without "radius" reads radius 0 into RGB.
+    SmartMbusmModel h;
+    const SmartMbusmRecord before = h.values.records[1];
+    ImageParameters step;
+    step.set("radius", std::vector<double>{1, 2})
+        .set("weight", std::vector<double>{4, 5, 6})
+        .set("use_dark_threshold", std::vector<bool>{true, false})
+        .set("dark_threshold", std::vector<double>{1, 2})
+        .set("dark_buffer", std::vector<double>{1, 2})
+        .set("highlight_threshold", 200.0)
+        .set("highlight_buffer", 3.0);
+    h.SetImageParameters(step);
+    EXPECT_EQ(h.values.channel, 0);  // the scalar groups mark the step
+    EXPECT_EQ(h.values.records[1].radius, before.radius);
+    EXPECT_EQ(h.values.records[3].weight, 6.0);
+    EXPECT_EQ(h.values.records[1].protection, before.protection);
+    EXPECT_EQ(h.values.records[0].detail, 0.0);
+    EXPECT_EQ(h.values.records[0].protection.useHigh, 1);
+    EXPECT_EQ(h.values.records[0].protection.high, 200.0);
+    EXPECT_EQ(h.values.records[0].protection.useBrighter, 0);
+    SmartMbusmModel none;
+    none.SetImageParameters(ImageParameters{});
+    EXPECT_EQ(none.values.records[0].radius, 0.0);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(SmartMbusmModel::BandTable(0.0, 5, 0)[std::size_t(2 * k + 1)], 0.0);
+}
+
+TEST(SmartMbusmModel, ControlRulesAndPreviewAmounts) {
+    SmartMbusmModel m;
+    m.values.channel = 3;
+    m.values.UpdateParam(0);
+    m.TypeWeight(300);
+    EXPECT_EQ(m.Current().weight, 200.0);
+    EXPECT_EQ(SmartMbusmModel::WeightPos(m.Current().weight), 500);
+    m.TypeRadius(0);
+    EXPECT_EQ(m.Current().radius, 0.1);
+    EXPECT_EQ(SmartMbusmModel::RadiusPos(0.1), 1);
+    m.SpinRadius(0);
+    EXPECT_DOUBLE_EQ(m.Current().radius, 0.2);
+    m.SpinDetail(1);
+    EXPECT_EQ(m.Current().detail, 0.0);
+    m.SlideDetail(250);
+    EXPECT_EQ(m.Current().detail, 2.5);
+    m.Current().protection.useDark = 1;
+    m.values.UpdateParam(1);
+    m.Reset();
+    EXPECT_EQ(m.values.records[3], (SmartMbusmRecord{32, 0, 2.5, {}}));
+    EXPECT_EQ(m.values.records[1], SmartMbusmRecord{});
+    struct Amount {
+        double radius;
+        int want;
+    };
+    for (const Amount& a : {Amount{32, 5}, Amount{1, 58}, Amount{0.1, 60}, Amount{8, 45}}) {
+        SmartMbusmModel q;
+        q.Current().radius = a.radius;
+        EXPECT_EQ(q.PreviewAmount(), a.want) << a.radius;
+    }
+}
+
+TEST(SmartMbusmModel, OperationArgumentsThroughARecorder) {
+    auto colour = helpertest::MakeImage(8, 6, 3, helpertest::RandomValues(8 * 6 * 3, 2));
+    auto grey = helpertest::MakeImage(8, 6, 1, helpertest::RandomValues(8 * 6, 2));
+    SmartMbusmModel m;
+    m.values.records[0] = SmartMbusmRecord{32, 1, 0, {1, 4, 2, 0, 255, 0, 0, 100}};
+    m.values.records[1] = SmartMbusmRecord{32, 1, 1, {0, 0, 300, 0, 255, 0, 0, 100}};
+    m.values.records[2] = SmartMbusmRecord{0.5, 2, 0, {}};
+    m.values.records[3] = SmartMbusmRecord{100, 1, 0, {}};
+    m.values.channel = 2;
+    m.values.UpdateParam(0);
+    Recorder rec;
+    ASSERT_EQ(m.Apply(*colour, colour.get(), nullptr, 1, rec), 1);
+    ASSERT_TRUE(rec.perChannel);
+    const double r[6] = {32, 16, 8, 4, 2, 1};
+    for (std::size_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(rec.bands[2 * k][0], r[k]);
+        EXPECT_EQ(rec.bands[2 * k + 1][0], double((k + 1) * (k + 1)));
+        EXPECT_EQ(rec.bands[2 * k + 1][1], k == 0 ? 2.0 : 0.0);
+        EXPECT_EQ(rec.bands[2 * k][2], std::min(50.0, 100.0 / double(1 << k)));
+    }
+    EXPECT_EQ(rec.bands[2][1], 0.25);
+    EXPECT_EQ(rec.bands[8][1], 0.1);
+    EXPECT_EQ(rec.p.darkBuf[0], 300);  // as stored
+    EXPECT_EQ(colour->HistoryNode()->name(), SmartMbusmModel::kOperation);
+    // A grey image works on record 0 even with channel G shown.
+    ASSERT_EQ(m.Apply(*grey, grey.get(), nullptr, 0, rec), 1);
+    EXPECT_FALSE(rec.perChannel);
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(rec.bands[2 * k + 1][0], double(k + 1));
+    EXPECT_EQ(rec.p.dark[0], 4);
+    EXPECT_EQ(rec.run, 0);
+}
+
+TEST(SmartMbusmHost, ReplayMatchesTheOperationAndRecordsTheDialogStep) {
+    for (bool perChannel : {false, true}) {
+        auto image = helpertest::MakeImage(24, 18, 3, helpertest::RandomValues(24 * 18 * 3, 4, 0, 1000));
+        for (int p = 0; p < 3; ++p) (void)image->SetLevel(p, 0, 1000);
+        auto source = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
+        auto expected = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
+        auto& op = static_cast<CImgFilterSharp&>(*expected);
+        std::string params;
+        if (!perChannel) {
+            // Radius 2, strength 1.5, detail 1: bands 2, 1, 0.5 with 1.5, 6,
+            // 13.5, then radii 0.25, 0.125, 0.1 with strength 0.
+            op.SubBandUnSharpMask(2, 1.5, 1, 6, 0.5, 13.5, 0.25, 0, 0.125, 0, 0.1, 0, 1, 10, 5, 0, 255, 0, 0, 100,
+                                  source.get(), nullptr, 0);
+            params = " Radius=2 Weight=1.5 Details=1 ThresholdMin=10 MarginMin=5 ";
+        } else {
+            const double r1[3] = {1, 2, 0.6}, w1[3] = {1, 2, 3}, r2[3] = {0.5, 1, 0.3}, w2[3] = {2, 4, 6};
+            const double r3[3] = {0.25, 0.5, 0.15}, w3[3] = {0, 6, 0}, r4[3] = {0.125, 0.25, 0.1}, z[3] = {0, 0, 0};
+            const double r5[3] = {0.1, 0.125, 0.1}, r6[3] = {0.1, 0.1, 0.1};
+            const int off[3] = {0, 0, 0}, ring[3] = {0, 1, 0};
+            const double high[3] = {255, 255, 255}, br[3] = {100, 50, 100};
+            op.SubBandUnSharpMask(r1, w1, r2, w2, r3, w3, r4, z, r5, z, r6, z, off, z, z, off, high, z, ring, br,
+                                  source.get(), nullptr, 0);
+            params =
+                " Radius=1,2,0.6 Weight=1,2,3 Details=0,0,0 ThresholdMin=-,-,- MarginMin=-,-,- ThresholdMax=-,-,- "
+                "MarginMax=-,-,- AntiBlackRing=-,50,- ";
+        }
+        const auto* row = FindReplayDialog("smartmbusm");
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->changesPixels);
+        auto host = row->make();
+        host->Set(nullptr, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+        ASSERT_EQ(host->PreScriptProc(), 1);
+        EXPECT_EQ(host->ScriptProc(params), 1);
+        EXPECT_EQ(host->AfterScriptProc(), 1);
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < 18; ++y)
+                for (int x = 0; x < 24; ++x)
+                    ASSERT_EQ(image->GetPixel(x, y, p), expected->GetPixel(x, y, p)) << x << ',' << y << ',' << p;
+        ASSERT_TRUE(image->HistoryNode());
+        EXPECT_EQ(image->HistoryNode()->name(), SmartMbusmModel::kOperation);
+        const auto& step = image->HistoryNode()->params();
+        EXPECT_EQ(step.contains("radius1"), false);  // never the operation's nested step
+        EXPECT_EQ(step.contains("use_dark_threshold"), perChannel);
+        EXPECT_EQ(host->SetCmd(), 1);
+        EXPECT_EQ(host->GetScript(), "SmartMBUSM" + params);
+        std::string statements;
+        for (const auto& l : lumivex::history_script_lines(image->HistoryNode())) statements += "statement " + l + "\n";
+        for (const auto& verdict : RunOracle(statements)) EXPECT_EQ(verdict, "ok");
+    }
 }
 
 }  // namespace
