@@ -17,6 +17,7 @@
 #include "qord01/qt/DlgScrollBinning.h"
 #include "qord01/qt/DlgSharp.h"
 #include "qord01/qt/DlgMultiBandSharp.h"
+#include "qord01/qt/DlgSmartMBUSM.h"
 #include "qord01/qt/DlgNoiseCut.h"
 #include "qord01/qt/DlgLabDenoise.h"
 #include "qord01/qt/DlgSelfFlat.h"
@@ -53,6 +54,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgFalseColor", [] { return std::make_unique<CDlgFalseColor>(); }},
         {"CDlgPinpointToneCurve", [] { return std::make_unique<CDlgPinpointToneCurve>(); }},
         {"CDlgMultiBandSharp", [] { return std::make_unique<CDlgMultiBandSharp>(); }},
+        {"CDlgSmartMBUSM", [] { return std::make_unique<CDlgSmartMBUSM>(); }},
     };
     return rows;
 }

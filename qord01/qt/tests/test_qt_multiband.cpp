@@ -1,7 +1,7 @@
-// The multi-band sharpening window on the offscreen platform: the six band
+// The multi-band sharpening windows on the offscreen platform: the six band
 // rows and their switches, the power-law strength slider with a stored
-// exponent, the preview then OK leaving one step of the operation, Cancel
-// none.
+// exponent, the smart window's sliders, reset and the step it records
+// itself; previews then OK leave one step, Cancel none.
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
@@ -9,6 +9,7 @@
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcim/ImageParameterValue.h"
 #include "qord01/qt/DlgMultiBandSharp.h"
+#include "qord01/qt/DlgSmartMBUSM.h"
 #include "qorcst/qt/QorCustomControls.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylImage.h"
@@ -64,7 +65,10 @@ void Type(QLineEdit* edit, const char* text) {
 class QtMultiBandTests : public QObject {
     Q_OBJECT
 private slots:
-    void init() { (void)lumivex::CRegistry::RemoveRegKey("Dialog\\MultiBandSharp"); }
+    void init() {
+        (void)lumivex::CRegistry::RemoveRegKey("Dialog\\MultiBandSharp");
+        (void)lumivex::CRegistry::RemoveRegKey("Dialog\\SmartMBUSM");
+    }
 
     void bandsPowerSliderAndOk() {
         double power = 3.0;
@@ -126,6 +130,51 @@ private slots:
         QCOMPARE(stored, 3.0);
     }
 
+    void smartSlidersResetAndOk() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        doc.channel = 0;
+        Prompter prompter;
+        auto image = MakeImage(3);
+        const float before = float(image->GetPixel(8, 6, 0));
+        CDlgSmartMBUSM dlg;
+        dlg.SetSliderWidth(200);
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        int weightPos = -1, radiusPos = -1, detailAfterReset = -1;
+        QString weightText, radiusAfterReset;
+        QTimer::singleShot(0, &dlg, [&] {
+            radiusPos = Item<QSlider>(dlg, CDlgSmartMBUSM::kSliderRadius)->value();
+            Type(Item<QLineEdit>(dlg, CDlgSmartMBUSM::kEditDetail), "1.5");
+            Type(Item<QLineEdit>(dlg, CDlgSmartMBUSM::kEditRadius), "4");
+            Type(Item<QLineEdit>(dlg, CDlgSmartMBUSM::kEditWeight), "300");
+            weightText = Item<QLineEdit>(dlg, CDlgSmartMBUSM::kEditWeight)->text();
+            weightPos = Item<QSlider>(dlg, CDlgSmartMBUSM::kSliderWeight)->value();
+            Item<QPushButton>(dlg, CDlgSmartMBUSM::kReset)->click();
+            radiusAfterReset = Item<QLineEdit>(dlg, CDlgSmartMBUSM::kEditRadius)->text();
+            detailAfterReset = Item<QSlider>(dlg, CDlgSmartMBUSM::kSliderDetail)->value();
+            Type(Item<QLineEdit>(dlg, CDlgSmartMBUSM::kEditRadius), "2");
+            Type(Item<QLineEdit>(dlg, CDlgSmartMBUSM::kEditWeight), "2.5");
+            QTRY_VERIFY_WITH_TIMEOUT(float(image->GetPixel(8, 6, 0)) != before, kWait);
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QCOMPARE(radiusPos, 320);
+        QCOMPARE(weightText, QStringLiteral("200"));
+        QCOMPARE(weightPos, 500);
+        QCOMPARE(radiusAfterReset, QStringLiteral("32"));
+        QCOMPARE(detailAfterReset, 150);  // reset keeps the detail
+        QVERIFY(prompter.texts.empty());
+        QCOMPARE(Steps(*image, "smart_multiband_sharp"), 1);
+        QCOMPARE(Steps(*image, "multiband_sharp(") - Steps(*image, "smart_multiband_sharp("), 0);
+        const auto& p = image->HistoryNode()->params();
+        QCOMPARE(p.get("weight").get_float64(), 2.5);
+        QCOMPARE(p.get("detail").get_float64(), 1.5);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                 QStringLiteral("SmartMBUSM Radius=2 Weight=2.5 Details=1.5 "));
+    }
+
     void cancelLeavesNoStep() {
         FakeMain main;
         FakeDoc doc;
@@ -133,13 +182,24 @@ private slots:
         doc.views.push_back(&view);
         Prompter prompter;
         auto image = MakeImage(3);
-        CDlgMultiBandSharp dlg;
-        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
-        QTimer::singleShot(0, &dlg, [&] {
-            Type(Item<QLineEdit>(dlg, CDlgMultiBandSharp::kEditWeight[0]), "30");
-            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDCANCEL)), Qt::LeftButton);
-        });
-        QCOMPARE(dlg.DoModeless(), 2);
+        {
+            CDlgMultiBandSharp dlg;
+            dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+            QTimer::singleShot(0, &dlg, [&] {
+                Type(Item<QLineEdit>(dlg, CDlgMultiBandSharp::kEditWeight[0]), "30");
+                QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDCANCEL)), Qt::LeftButton);
+            });
+            QCOMPARE(dlg.DoModeless(), 2);
+        }
+        {
+            CDlgSmartMBUSM dlg;
+            dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+            QTimer::singleShot(0, &dlg, [&] {
+                Type(Item<QLineEdit>(dlg, CDlgSmartMBUSM::kEditWeight), "30");
+                QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDCANCEL)), Qt::LeftButton);
+            });
+            QCOMPARE(dlg.DoModeless(), 2);
+        }
         QCOMPARE(Steps(*image, "multiband_sharp"), 0);
     }
 };
