@@ -315,9 +315,9 @@ bool CDlgSmartMBUSM::OnInitDialog() {
     previewMode_ = image && image->GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize ? 1 : 0;
     // The base's first paint starts the first preview with this amount.
     Preview().SetBand(model_.PreviewAmount(), previewMode_);
-    // The radius is what a user changes first.
-    radius_->setFocus();
-    radius_->selectAll();
+    // The strength is what a user sets first: at 0 nothing is sharpened.
+    weight_->setFocus();
+    weight_->selectAll();
     (void)focus;
     return false;
 }
