@@ -25,6 +25,7 @@
 #include "qord01/PinpointModel.h"
 #include "qord01/MultiBandSharpModel.h"
 #include "qord01/SmartMbusmModel.h"
+#include "qord01/WaveletModel.h"
 
 #include "qordcm/Script.h"
 
@@ -76,6 +77,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {PinpointModel::kCommand, [] { return std::make_unique<PinpointHost>(); }, nullptr, {}, true},
         {MultiBandSharpModel::kCommand, [] { return std::make_unique<MultiBandSharpHost>(); }, nullptr, {}, true},
         {SmartMbusmModel::kCommand, [] { return std::make_unique<SmartMbusmHost>(); }, nullptr, {}, true},
+        {WaveletModel::kCommand, [] { return std::make_unique<WaveletHost>(); }, nullptr, {}, true},
     };
     return rows;
 }
