@@ -97,6 +97,9 @@ public:
     std::array<int, 5> cachedDepth{100, 100, 100, 100, 100};
     // The message of the last failed run (0 after a run that worked).
     unsigned message = 0;
+    // A cancelled decomposition is told with the information icon, a
+    // cancelled composition without.
+    int messageInfoIcon = 0;
 
     void UpdateRegistry(int save);
     void ClearCache();

@@ -175,6 +175,7 @@ ImageParameters WaveletModel::HistoryParameters() const {
 int WaveletModel::Apply(CZylImage& target, CZylImage& undo, ImageProcExecuteContext* context, bool previewOn,
                         const std::shared_ptr<CVmManager>& manager, WaveletCalls& calls) {
     message = 0;
+    messageInfoIcon = 0;
     ImageHistoryCommitter committer =
         make_unary_history_committer(&target, kOperation, &undo, HistoryParameters(), context);
     const CRect* partial = context ? context->partial_rect() : nullptr;
@@ -210,6 +211,7 @@ int WaveletModel::Apply(CZylImage& target, CZylImage& undo, ImageProcExecuteCont
             cachedType = -1;
             Restore(target, undo, rect);
             message = kMsgCancelled;
+            messageInfoIcon = 1;
             return 0;
         }
         decomposed = true;

@@ -18,6 +18,7 @@
 #include "qord01/qt/DlgSharp.h"
 #include "qord01/qt/DlgMultiBandSharp.h"
 #include "qord01/qt/DlgSmartMBUSM.h"
+#include "qord01/qt/DlgWavelet.h"
 #include "qord01/qt/DlgNoiseCut.h"
 #include "qord01/qt/DlgLabDenoise.h"
 #include "qord01/qt/DlgSelfFlat.h"
@@ -55,6 +56,8 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgPinpointToneCurve", [] { return std::make_unique<CDlgPinpointToneCurve>(); }},
         {"CDlgMultiBandSharp", [] { return std::make_unique<CDlgMultiBandSharp>(); }},
         {"CDlgSmartMBUSM", [] { return std::make_unique<CDlgSmartMBUSM>(); }},
+        // The buffer goes to the target image's memory manager, the document's.
+        {"CDlgWavelet", [] { return std::make_unique<CDlgWavelet>(); }},
     };
     return rows;
 }

@@ -184,7 +184,7 @@ float MaxDiff(const CZylImage& a, const CZylImage& b, const CRect& r) {
 }
 
 TEST(WaveletModel, CacheDecomposesOnlyForANewTypeOrArea) {
-    auto undo = helpertest::MakeImage(64, 64, 3, helpertest::RandomValues(64 * 64 * 3, 3, 0, 255));
+    auto undo = helpertest::MakeImage(64, 64, 1, helpertest::RandomValues(64 * 64, 3, 0, 255));
     auto target = std::make_shared<CZylImage>(*undo);
     WaveletModel m;
     Spy spy;

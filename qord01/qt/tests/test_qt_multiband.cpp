@@ -1,7 +1,8 @@
 // The multi-band sharpening windows on the offscreen platform: the six band
 // rows and their switches, the power-law strength slider with a stored
 // exponent, the smart window's sliders, reset and the step it records
-// itself; previews then OK leave one step, Cancel none.
+// itself, the wavelet window's delayed preview and decomposition cache;
+// previews then OK leave one step, Cancel none.
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
@@ -10,12 +11,14 @@
 #include "qorcim/ImageParameterValue.h"
 #include "qord01/qt/DlgMultiBandSharp.h"
 #include "qord01/qt/DlgSmartMBUSM.h"
+#include "qord01/qt/DlgWavelet.h"
 #include "qorcst/qt/QorCustomControls.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -68,6 +71,7 @@ private slots:
     void init() {
         (void)lumivex::CRegistry::RemoveRegKey("Dialog\\MultiBandSharp");
         (void)lumivex::CRegistry::RemoveRegKey("Dialog\\SmartMBUSM");
+        (void)lumivex::CRegistry::RemoveRegKey("Dialog\\MultiBandWavelet");
     }
 
     void bandsPowerSliderAndOk() {
@@ -173,6 +177,80 @@ private slots:
         QCOMPARE(p.get("detail").get_float64(), 1.5);
         QCOMPARE(QString::fromStdString(dlg.GetScript()),
                  QStringLiteral("SmartMBUSM Radius=2 Weight=2.5 Details=1.5 "));
+    }
+
+    void waveletDelayCacheAndOk() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 1);  // one band: the whole image, as the amount asks
+        doc.views.push_back(&view);
+        Prompter prompter;
+        auto image = MakeImage(1);
+        auto original = std::make_shared<CZylImage>(*image);
+        struct Counter : lumivex::dlg::WaveletCalls {
+            int decompositions = 0;
+            int Decompose(CZylImage& b, int levels) override {
+                ++decompositions;
+                return WaveletCalls::Decompose(b, levels);
+            }
+        } spy;
+        CDlgWavelet dlg;
+        dlg.SetCalls(&spy);
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        int startsAfterKeys = -1, pendingAfterKeys = -1, pendingAfterSlide = -1, slider3 = -1, slider4 = -1;
+        int decompositionsAfterDepth = -1, decompositionsAfterType = -1, pendingAfterType = -1;
+        QTimer::singleShot(0, &dlg, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(spy.decompositions >= 1, kWait);
+            const int starts = dlg.PreviewStarts();
+            // Three keys: the edit's timer re-armed each time, no preview yet.
+            Type(Item<QLineEdit>(dlg, CDlgWavelet::kEditDepth[0]), "150");
+            startsAfterKeys = dlg.PreviewStarts() - starts;
+            pendingAfterKeys = dlg.Delay().Pending();
+            QTRY_COMPARE_WITH_TIMEOUT(dlg.PreviewStarts(), starts + 1, kWait);
+            // A later control replaces the pending one.
+            Type(Item<QLineEdit>(dlg, CDlgWavelet::kEditDepth[1]), "50");
+            Item<QSlider>(dlg, CDlgWavelet::kSliderDepth[2])->setValue(300);
+            pendingAfterSlide = dlg.Delay().Pending();
+            Type(Item<QLineEdit>(dlg, CDlgWavelet::kEditDepth[3]), "700");
+            slider3 = Item<QSlider>(dlg, 1047)->value();
+            slider4 = Item<QSlider>(dlg, 1046)->value();
+            QTRY_COMPARE_WITH_TIMEOUT(dlg.PreviewStarts(), starts + 2, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg.Preview().IsRunning(), kWait);
+            decompositionsAfterDepth = spy.decompositions;
+            // The type acts at once, cancels the timer and decomposes again.
+            Type(Item<QLineEdit>(dlg, CDlgWavelet::kEditDepth[4]), "90");
+            auto* combo = Item<QComboBox>(dlg, CDlgWavelet::kComboType);
+            combo->setCurrentIndex(0);
+            emit combo->activated(0);
+            pendingAfterType = dlg.Delay().Pending();
+            QTRY_VERIFY_WITH_TIMEOUT(spy.decompositions > decompositionsAfterDepth, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg.Preview().IsRunning(), kWait);
+            decompositionsAfterType = spy.decompositions;
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        QCOMPARE(startsAfterKeys, 0);
+        QCOMPARE(pendingAfterKeys, CDlgWavelet::kEditDepth[0]);
+        QCOMPARE(pendingAfterSlide, 1047);
+        QCOMPARE(slider3, 300);
+        QCOMPARE(slider4, 500);
+        QCOMPARE(decompositionsAfterDepth, 1);  // depth changes only recompose
+        QCOMPARE(pendingAfterType, 0);
+        QVERIFY(decompositionsAfterType >= 2);
+        QVERIFY(prompter.texts.empty());
+        QCOMPARE(Steps(*image, "multiband_wavelet"), 1);
+        const auto& p = image->HistoryNode()->params();
+        QCOMPARE(p.get("depth1").get_int32(), 150);
+        QCOMPARE(p.get("depth4").get_int32(), 700);
+        QCOMPARE(QString::fromStdString(p.get("type").get_enum_value_name()), QStringLiteral("Haar"));
+        float diff = 0;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x)
+                diff = std::max(diff, std::abs(image->GetPixelGrayRaw(x, y, 0) - original->GetPixelGrayRaw(x, y, 0)));
+        QVERIFY(diff > 1.f);
+        QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                 QStringLiteral("MBWavelet Method=Haar Weight1=150 Weight2=50 Weight3=300 Weight4=700 Weight5=90 "
+                                "EraseLowestFreq=False"));
     }
 
     void cancelLeavesNoStep() {
