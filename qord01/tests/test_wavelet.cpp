@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <locale>
 #include <sstream>
 
 namespace {
@@ -44,6 +45,7 @@ std::vector<std::string> RunOracle(const std::string& input, const std::filesyst
 TEST(WaveletModel, LinesAndTextsAgainstPython) {
     const auto dir = lumivex::test::MakeTempDir("wavelet-oracle");
     std::ostringstream in;
+    in.imbue(std::locale::classic());
     std::vector<std::string> got;
     const int cases[][7] = {{9, 0, 100, 100, 100, 100, 100},     {0, 1, 150, -20, 700, 0, 3}, {3, 0, 1, 2, 3, 4, 5},
                             {8, 1, -10000, 10000, 99, 100, 101}, {12, 0, 100, 0, 0, 0, 0},    {1, 0, 7, 7, 7, 7, 7}};
