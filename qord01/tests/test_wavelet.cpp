@@ -190,14 +190,15 @@ TEST(WaveletModel, CacheDecomposesOnlyForANewTypeOrArea) {
     auto target = std::make_shared<CZylImage>(*undo);
     WaveletModel m;
     Spy spy;
-    auto part = lumivex::ImageProcExecuteContext::make_partial_context(new CRect{0, 0, 32, 32});
-    ASSERT_EQ(m.Apply(*target, *undo, &part, true, nullptr, spy), 1);
+    const CRect quarter{0, 0, 32, 32};
+    auto area = lumivex::ImageProcExecuteContext::make_partial_context(&quarter);
+    ASSERT_EQ(m.Apply(*target, *undo, &area, true, nullptr, spy), 1);
     m.depth[0] = 150;
-    ASSERT_EQ(m.Apply(*target, *undo, &part, true, nullptr, spy), 1);
+    ASSERT_EQ(m.Apply(*target, *undo, &area, true, nullptr, spy), 1);
     EXPECT_EQ(spy.decompositions, 1);  // the depth only recomposes
     EXPECT_EQ(spy.compositions, 2);
     m.type = 0;
-    ASSERT_EQ(m.Apply(*target, *undo, &part, true, nullptr, spy), 1);
+    ASSERT_EQ(m.Apply(*target, *undo, &area, true, nullptr, spy), 1);
     EXPECT_EQ(spy.decompositions, 2);
     // The whole image: decomposed once; a final run with nothing changed
     // keeps the previewed pixels and records the step.
@@ -225,9 +226,9 @@ TEST(WaveletModel, CancelledCompositionRestoresTheAreaAndRecordsNothing) {
     Spy spy;
     spy.failCompose = true;
     const CRect r{8, 8, 40, 40};
-    auto part = lumivex::ImageProcExecuteContext::make_partial_context(&r);
+    auto area = lumivex::ImageProcExecuteContext::make_partial_context(&r);
     const auto nodeBefore = target->HistoryNode();
-    EXPECT_EQ(m.Apply(*target, *undo, &part, true, nullptr, spy), 0);
+    EXPECT_EQ(m.Apply(*target, *undo, &area, true, nullptr, spy), 0);
     EXPECT_EQ(m.message, WaveletModel::kMsgCancelled);
     EXPECT_EQ(m.composed, 0);
     EXPECT_EQ(MaxDiff(*target, *undo, r), 0.f);
