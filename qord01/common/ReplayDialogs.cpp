@@ -30,6 +30,9 @@
 #include "qord01/MinMaxModel.h"
 #include "qord01/EdgeContourModels.h"
 #include "qord01/RotationalGradientModel.h"
+#include "qord01/MultiBandSharpModel.h"
+#include "qord01/SmartMbusmModel.h"
+#include "qord01/WaveletModel.h"
 
 #include "qordcm/Script.h"
 
@@ -102,6 +105,9 @@ const std::vector<ReplayRow>& ReplayDialogs() {
          nullptr,
          {},
          true},
+        {MultiBandSharpModel::kCommand, [] { return std::make_unique<MultiBandSharpHost>(); }, nullptr, {}, true},
+        {SmartMbusmModel::kCommand, [] { return std::make_unique<SmartMbusmHost>(); }, nullptr, {}, true},
+        {WaveletModel::kCommand, [] { return std::make_unique<WaveletHost>(); }, nullptr, {}, true},
     };
     return rows;
 }

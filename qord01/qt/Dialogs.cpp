@@ -20,6 +20,9 @@
 #include "qord01/qt/DlgMinMaxFilter.h"
 #include "qord01/qt/DlgEdgeContour.h"
 #include "qord01/qt/DlgRotationalGradient.h"
+#include "qord01/qt/DlgMultiBandSharp.h"
+#include "qord01/qt/DlgSmartMBUSM.h"
+#include "qord01/qt/DlgWavelet.h"
 #include "qord01/qt/DlgNoiseCut.h"
 #include "qord01/qt/DlgLabDenoise.h"
 #include "qord01/qt/DlgSelfFlat.h"
@@ -66,6 +69,10 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgLaplacian", [] { return std::make_unique<CDlgLaplacian>(); }},
         {"CDlgContour", [] { return std::make_unique<CDlgContour>(); }},
         {"CDlgRotationalGradient", [] { return std::make_unique<CDlgRotationalGradient>(); }},
+        {"CDlgMultiBandSharp", [] { return std::make_unique<CDlgMultiBandSharp>(); }},
+        {"CDlgSmartMBUSM", [] { return std::make_unique<CDlgSmartMBUSM>(); }},
+        // The buffer goes to the target image's memory manager, the document's.
+        {"CDlgWavelet", [] { return std::make_unique<CDlgWavelet>(); }},
     };
     return rows;
 }
