@@ -58,8 +58,8 @@ public:
     static double ClampThreshold(double t);
     // 0, 1, 1.5, 2 for none, small, medium, large; 0 for any other size.
     static double MaskFactor(int mask);
-    // "None", "Small", "Medium", "Large"; an unknown size is written as the
-    // size it runs with (none).
+    // "None", "Small", "Medium", "Large"; an unknown size is written
+    // "Small" (and runs, and is recorded, as none).
     static const char* MaskName(int mask);
     // The script's names without regard to case; any other text is small.
     static int MaskFromText(const std::string& text);

@@ -77,7 +77,8 @@ const char* NebulaSmoothModel::MaskName(int mask) {
         case 1: return "Small";
         case 2: return "Medium";
         case 3: return "Large";
-        default: return "None";
+        case 0: return "None";
+        default: return "Small";
     }
 }
 

@@ -18,6 +18,12 @@
 #include "qord01/qt/DlgSharp.h"
 #include "qord01/qt/DlgNoiseCut.h"
 #include "qord01/qt/DlgLabDenoise.h"
+#include "qord01/qt/DlgGuideErrorCanceller.h"
+#include "qord01/qt/DlgNebulaSmooth.h"
+#include "qord01/qt/DlgNlMeansDenoise.h"
+#include "qord01/qt/DlgStarRemoval.h"
+#include "qord01/qt/DlgStarSharp.h"
+#include "qord01/qt/DlgStarEnhance.h"
 #include "qord01/qt/DlgSelfFlat.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/DlgToneCurve.h"
@@ -51,6 +57,12 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgSelfFlat", [] { return std::make_unique<CDlgSelfFlat>(); }},
         {"CDlgFalseColor", [] { return std::make_unique<CDlgFalseColor>(); }},
         {"CDlgPinpointToneCurve", [] { return std::make_unique<CDlgPinpointToneCurve>(); }},
+        {"CDlgGuideErrorCanceller", [] { return std::make_unique<CDlgGuideErrorCanceller>(); }},
+        {"CDlgNebulaSmooth", [] { return std::make_unique<CDlgNebulaSmooth>(); }},
+        {"CDlgNlMeansDenoise", [] { return std::make_unique<CDlgNlMeansDenoise>(); }},
+        {"CDlgStarRemoval", [] { return std::make_unique<CDlgStarRemoval>(); }},
+        {"CDlgStarSharp", [] { return std::make_unique<CDlgStarSharp>(); }},
+        {"CDlgStarEnhance", [] { return std::make_unique<CDlgStarEnhance>(); }},
     };
     return rows;
 }
