@@ -18,7 +18,7 @@ import numpy as np
 
 from program_driver import DriveError, Program, saved_statements
 
-ANGLE = "30"
+ANGLE = "-30"
 SECTION = "Dialog\\GuideErrorCanceller"
 SETTINGS = {(SECTION, "Size"): "6", (SECTION, "Angle"): "0", (SECTION, "Mul"): "0", (SECTION, "Strength"): "1"}
 
@@ -62,8 +62,9 @@ def main():
         shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the guide-error dialog")
         # The angle field is reached by its caption's mnemonic.
         p.focus(dialog)
-        p.keys(dialog, "alt+d", "End", "shift+Home")
-        p.type(dialog, ANGLE)
+        # The minus goes as a key: xdotool would take "-30" for an option.
+        p.keys(dialog, "alt+d", "End", "shift+Home", "minus")
+        p.type(dialog, ANGLE.lstrip("-"))
         p.press_until_gone(dialog, "Return")
         sender.join(30)
         after_shot = p.settled_screenshot(main_window, lambda s: changed(before_shot, s) >= 20, "the view", 30)
