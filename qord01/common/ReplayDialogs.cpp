@@ -11,6 +11,12 @@
 #include "qord01/ColorLevelBalanceModel.h"
 #include "qord01/ColorMatrixModel.h"
 #include "qord01/LabDenoiseModel.h"
+#include "qord01/NebulaSmoothModel.h"
+#include "qord01/NlMeansModel.h"
+#include "qord01/StarRemovalModel.h"
+#include "qord01/GuideErrorModel.h"
+#include "qord01/StarSharpModel.h"
+#include "qord01/StarEnhanceModel.h"
 #include "qord01/LevelDialogHost.h"
 #include "qord01/PseudoColorModel.h"
 #include "qord01/QorProc.h"
@@ -108,6 +114,12 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {MultiBandSharpModel::kCommand, [] { return std::make_unique<MultiBandSharpHost>(); }, nullptr, {}, true},
         {SmartMbusmModel::kCommand, [] { return std::make_unique<SmartMbusmHost>(); }, nullptr, {}, true},
         {WaveletModel::kCommand, [] { return std::make_unique<WaveletHost>(); }, nullptr, {}, true},
+        {NebulaSmoothModel::kCommand, [] { return std::make_unique<NebulaSmoothHost>(); }, nullptr, {}, true},
+        {NlMeansModel::kCommand, [] { return std::make_unique<NlMeansHost>(); }, nullptr, {}, true},
+        {StarRemovalModel::kCommand, [] { return std::make_unique<StarRemovalHost>(); }, nullptr, {}, true},
+        {GuideErrorModel::kCommand, [] { return std::make_unique<GuideErrorHost>(); }, nullptr, {}, true},
+        {StarSharpModel::kCommand, [] { return std::make_unique<StarSharpHost>(); }, nullptr, {}, true},
+        {StarEnhanceModel::kCommand, [] { return std::make_unique<StarEnhanceHost>(); }, nullptr, {}, true},
     };
     return rows;
 }

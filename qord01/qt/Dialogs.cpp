@@ -25,6 +25,12 @@
 #include "qord01/qt/DlgWavelet.h"
 #include "qord01/qt/DlgNoiseCut.h"
 #include "qord01/qt/DlgLabDenoise.h"
+#include "qord01/qt/DlgGuideErrorCanceller.h"
+#include "qord01/qt/DlgNebulaSmooth.h"
+#include "qord01/qt/DlgNlMeansDenoise.h"
+#include "qord01/qt/DlgStarRemoval.h"
+#include "qord01/qt/DlgStarSharp.h"
+#include "qord01/qt/DlgStarEnhance.h"
 #include "qord01/qt/DlgSelfFlat.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/DlgToneCurve.h"
@@ -73,6 +79,12 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgSmartMBUSM", [] { return std::make_unique<CDlgSmartMBUSM>(); }},
         // The buffer goes to the target image's memory manager, the document's.
         {"CDlgWavelet", [] { return std::make_unique<CDlgWavelet>(); }},
+        {"CDlgGuideErrorCanceller", [] { return std::make_unique<CDlgGuideErrorCanceller>(); }},
+        {"CDlgNebulaSmooth", [] { return std::make_unique<CDlgNebulaSmooth>(); }},
+        {"CDlgNlMeansDenoise", [] { return std::make_unique<CDlgNlMeansDenoise>(); }},
+        {"CDlgStarRemoval", [] { return std::make_unique<CDlgStarRemoval>(); }},
+        {"CDlgStarSharp", [] { return std::make_unique<CDlgStarSharp>(); }},
+        {"CDlgStarEnhance", [] { return std::make_unique<CDlgStarEnhance>(); }},
     };
     return rows;
 }

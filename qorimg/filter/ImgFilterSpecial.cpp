@@ -10,6 +10,9 @@
 #include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgLevels.h"
+#include "qorimg/ParameterEnums.h"
+
+#include "qorcim/EnumManager.h"
 
 #include <omp.h>
 
@@ -24,6 +27,16 @@ namespace lv = lumivex::img::levels;
 namespace lk = lumivex::kernels;
 
 namespace {
+
+// The nebula smoothing's history names its mask sizes: registered while the
+// library loads, before any history can name one.
+__attribute__((constructor(102))) void QorImgRegisterMaskSize() {
+    lumivex::EnumManager::define<MaskSize>("MaskSize")
+        ->add("NONE", MaskSize::NONE)
+        .add("SMALL", MaskSize::SMALL)
+        .add("MEDIUM", MaskSize::MEDIUM)
+        .add("LARGE", MaskSize::LARGE);
+}
 
 constexpr int kCaptionDevelop = 6116;
 constexpr int kCaptionStarSharp = 6165;
