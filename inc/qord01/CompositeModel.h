@@ -6,9 +6,28 @@
 
 #include "qord01_core/Export.h"
 
+#include <functional>
 #include <string>
 
+class CHeader;
+class CZylImage;
+
+namespace lumivex {
+class ImageProcExecuteContext;
+}
+
 namespace lumivex::dlg {
+
+// The measuring calls of the automatic and matching alignments, replaced in
+// tests. Each answers 1 with its results stored, 0 on failure.
+class QORD01_CORE_EXPORT CompositeMeasure {
+public:
+    virtual ~CompositeMeasure();
+    // angle null: no rotation is measured.
+    virtual int StarAlign(CZylImage* target, CZylImage* reference, int window, int skySubtract, double* x, double* y,
+                          double* angle);
+    virtual int Match(CZylImage* target, CZylImage* reference, int maxGap, int subpixel, double* x, double* y);
+};
 
 class QORD01_CORE_EXPORT CompositeModel {
 public:
@@ -71,6 +90,60 @@ public:
     // Every value but the target: method, rate, shift, rotation, size, the
     // switches, the NBR values, interpolation, alignment, points and centre.
     void SetScriptParam(const std::string& params);
+
+    // --- Steps: CTRL wins over SHIFT; delta below 1 adds, else subtracts.
+    // Each value first goes through its control's text. ---
+    static constexpr int kShiftKey = 1;
+    static constexpr int kControlKey = 2;
+    void StepRate(int delta, int modifiers);
+    void StepRotation(int delta, int modifiers);
+    void StepSize(int delta, int modifiers);
+    void StepSaturation(int delta, int modifiers);
+    void StepDarkBand(int delta);
+    // 0 up, 1 down, 2 right, 3 left; other codes are ignored.
+    void Pad(int code, int modifiers);
+    // The edits' own bounds.
+    static double ClampRateEdit(double v) noexcept;
+    static double ClampSaturationEdit(double v) noexcept;
+    static int ClampDarkBandEdit(int v) noexcept;
+
+    struct Enabling {
+        bool useLevel, keepPositive, nbr, rate, autoSize;
+    };
+    Enabling Enabled(int documentPoints, int targetPoints) const noexcept;
+
+    static constexpr const char* kSection = "Dialog\\Composit";
+    // save 0 reads the stored values, else writes them; shift, rotation and
+    // size are never stored.
+    void UpdateRegistry(int save);
+
+    // --- Alignment ---
+    // The fit of a newly chosen target: size from the points, then shift and
+    // rotation of the document against the target as it is.
+    void InitialFit(CZylImage* document, CZylImage* target);
+    // d(document) / d(target) from point 2 to the centre with two points in
+    // each image, else 1.
+    static double MagSize(const CZylImage* document, const CZylImage* target);
+    enum class AlignResult { Done, NoPoints, NotFound };
+    // The measurement against the document's unchanged image; results
+    // negated, magnitudes up to the double epsilon stored as 0. A failed
+    // measurement leaves shift and rotation 0.
+    AlignResult Align(CZylImage* reference, CZylImage* target, CompositeMeasure& measure);
+    // Align between the main window's pumping on and off (progress codes 14
+    // and 15), with the windows disabled through the callback (false, then
+    // true); the messages of a missing point and of a failure shown.
+    AlignResult RunAlignment(CZylImage* reference, CZylImage* target, CompositeMeasure& measure,
+                             const std::function<void(bool)>& enableWindows);
+
+    // The combined observation written to the document's header at OK: 0
+    // when either header lacks a start, an end or an exposure.
+    [[nodiscard]] int MergeObservation(CHeader* document, const CHeader* target) const;
+
+    // One composite pass into the document image under the levels saved at
+    // the start (restored afterwards): without magnification for size 1,
+    // else with scale 1 / size.
+    void Process(CZylImage* document, CZylImage* undo, CZylImage* target, ImageProcExecuteContext* context, int final,
+                 int planes, const double* savedMin, const double* savedMax) const;
 };
 
 }  // namespace lumivex::dlg

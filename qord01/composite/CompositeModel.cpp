@@ -190,3 +190,225 @@ void CompositeModel::SetScriptParam(const std::string& params) {
 }
 
 }  // namespace lumivex::dlg
+
+// ---------------------------------------------------------------------------
+
+#include "qorcim/Header.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
+#include "qordcm/DialogMessages.h"
+#include "qordcm/PrcMatching.h"
+#include "qordcm/PrcStarAlign.h"
+#include "qorimg/ImgComposit.h"
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace lumivex::dlg {
+
+namespace {
+
+constexpr const char* kNoPoints =
+    "基準点が設定されていない画像があります。\n位置合わせを行うすべての画像に基準点を設定してください。";
+constexpr const char* kNotFound = "位置合わせができませんでした。\n移動量と回転は 0 のままです。";
+
+// CTRL wins over SHIFT.
+double Step(int modifiers, double normal, double shift, double control) {
+    if (modifiers & CompositeModel::kControlKey) return control;
+    if (modifiers & CompositeModel::kShiftKey) return shift;
+    return normal;
+}
+
+double Signed(int delta, double step) { return delta < 1 ? step : -step; }
+
+double Tiny0(double v) { return std::fabs(v) <= DBL_EPSILON ? 0.0 : v; }
+
+double PointDistance(const CZylImage* image) {
+    const CfPoint p = image->GetStdPt(1);
+    const CfPoint c = image->GetStdCtr();
+    return std::hypot(p.fx - c.fx, p.fy - c.fy);
+}
+
+}  // namespace
+
+CompositeMeasure::~CompositeMeasure() = default;
+
+int CompositeMeasure::StarAlign(CZylImage* target, CZylImage* reference, int window, int skySubtract, double* x,
+                                double* y, double* angle) {
+    CPrcStarAlign align;
+    align.SetRectSize(window);
+    align.SetSkySubtract(skySubtract);
+    return align.CalcBySinglePOC(target, reference, x, y, angle);
+}
+
+int CompositeMeasure::Match(CZylImage* target, CZylImage* reference, int maxGap, int subpixel, double* x, double* y) {
+    CPrcMatching matching;
+    matching.SetGap(maxGap);
+    matching.SetSubPixel(subpixel);
+    return matching.Calc(target, reference, x, y, 1);
+}
+
+void CompositeModel::StepRate(int delta, int modifiers) {
+    const double v = EditRoundTrip("%f", rate) + Signed(delta, Step(modifiers, 1, 10, 0.1));
+    rate = std::clamp(v, 0.0, RateUsed() ? 500.0 : 100.0);
+}
+
+void CompositeModel::StepRotation(int delta, int modifiers) {
+    const double v = EditRoundTrip("%.2f", rotation) + Signed(delta, Step(modifiers, 1, 10, 0.1));
+    rotation = std::clamp(v, -360.0, 360.0);
+}
+
+void CompositeModel::StepSize(int delta, int modifiers) {
+    size = EditRoundTrip("%.4f", size) + Signed(delta, Step(modifiers, 1, 0.01, 0.0001));
+}
+
+void CompositeModel::StepSaturation(int delta, int modifiers) {
+    const double v = EditRoundTrip("%f", saturationLevel) + Signed(delta, Step(modifiers, 1, 10, 0.1));
+    saturationLevel = std::clamp(v, 0.0, 100.0);
+}
+
+void CompositeModel::StepDarkBand(int delta) { darkBandWidth = std::clamp(darkBandWidth + (delta < 1 ? 1 : -1), 0, 2); }
+
+void CompositeModel::Pad(int code, int modifiers) {
+    const double step = Step(modifiers, 1, 10, 0.1);
+    const double x = EditRoundTrip("%.2f", shiftX);
+    const double y = EditRoundTrip("%.2f", shiftY);
+    switch (code) {
+        case 0: shiftX = x, shiftY = y - step; break;
+        case 1: shiftX = x, shiftY = y + step; break;
+        case 2: shiftX = x + step, shiftY = y; break;
+        case 3: shiftX = x - step, shiftY = y; break;
+        default: break;
+    }
+}
+
+double CompositeModel::ClampRateEdit(double v) noexcept { return std::clamp(v, 0.0, 500.0); }
+double CompositeModel::ClampSaturationEdit(double v) noexcept { return std::clamp(v, 0.0, 100.0); }
+int CompositeModel::ClampDarkBandEdit(int v) noexcept { return std::clamp(v, 0, 2); }
+
+CompositeModel::Enabling CompositeModel::Enabled(int documentPoints, int targetPoints) const noexcept {
+    Enabling e{};
+    e.useLevel = MethodType2Index(method) >= 0;
+    e.keepPositive = method == kMethodSub;
+    e.nbr = method == kMethodNbr;
+    e.rate = RateUsed();
+    e.autoSize = documentPoints == 2 && targetPoints == 2;
+    return e;
+}
+
+void CompositeModel::UpdateRegistry(int save) {
+    if (save) {
+        // A setting that cannot be stored keeps its old value.
+        (void)CRegistry::Write(kSection, "CutMinus", std::string(keepPositive ? "yes" : "no"));
+        (void)CRegistry::Write(kSection, "UseLevel", std::string(useLevel ? "yes" : "no"));
+        (void)CRegistry::Write(kSection, "LevelNBR", saturationLevel);
+        (void)CRegistry::Write(kSection, "PixelNBR", darkBandWidth, CRegistry::TYPE_INT);
+        (void)CRegistry::Write(kSection, "Method", method, CRegistry::TYPE_INT);
+        (void)CRegistry::Write(kSection, "Interp", interpolation, CRegistry::TYPE_INT);
+        (void)CRegistry::Write(kSection, "Align", alignment, CRegistry::TYPE_INT);
+        (void)CRegistry::Write(kSection, "Rate", rate);
+        return;
+    }
+    (void)CRegistry::Read(kSection, "CutMinus", 1, &keepPositive, CRegistry::TYPE_BOOL);
+    (void)CRegistry::Read(kSection, "UseLevel", 0, &useLevel, CRegistry::TYPE_BOOL);
+    (void)CRegistry::Read(kSection, "LevelNBR", 95.0, &saturationLevel);
+    (void)CRegistry::Read(kSection, "PixelNBR", 0, &darkBandWidth, CRegistry::TYPE_INT);
+    (void)CRegistry::Read(kSection, "Method", 0, &method, CRegistry::TYPE_INT);
+    (void)CRegistry::Read(kSection, "Interp", 1, &interpolation, CRegistry::TYPE_INT);
+    (void)CRegistry::Read(kSection, "Align", 0, &alignment, CRegistry::TYPE_INT);
+    (void)CRegistry::Read(kSection, "Rate", 50.0, &rate);
+}
+
+double CompositeModel::MagSize(const CZylImage* document, const CZylImage* target) {
+    if (!document || !target || document->GetStdPtNum() != 2 || target->GetStdPtNum() != 2) return 1.0;
+    const double t = PointDistance(target);
+    return t == 0.0 ? 1.0 : PointDistance(document) / t;
+}
+
+void CompositeModel::InitialFit(CZylImage* document, CZylImage* target) {
+    size = MagSize(document, target);
+    shiftX = shiftY = rotation = 0.0;
+    if (!document || !target) return;
+    (void)document->GetFitPrm(target, shiftX, shiftY, rotation);
+}
+
+CompositeModel::AlignResult CompositeModel::Align(CZylImage* reference, CZylImage* target, CompositeMeasure& measure) {
+    double x = 0.0, y = 0.0, angle = 0.0;
+    int ok = 1;
+    switch (alignment) {
+        case 0: (void)target->GetFitPrm(reference, x, y, angle); break;
+        case 1: {
+            const CPrcAlignSetting settings;
+            ok = measure.StarAlign(target, reference, settings.GetAutoLimit(), CPrcAlignSetting::GetSkySubtract(), &x,
+                                   &y, settings.IsAutoCalcRotate() ? &angle : nullptr);
+            break;
+        }
+        case 2: (void)target->GetFitPrmFromCentroid(reference, x, y); break;
+        case 3: {
+            const CPrcAlignSetting settings;
+            ok = measure.Match(target, reference, settings.GetMatchingGap(), settings.IsMatchingCalcSubpixel(), &x, &y);
+            break;
+        }
+        default: break;
+    }
+    if (!ok) {
+        // What a failed measurement leaves behind is no alignment.
+        shiftX = shiftY = rotation = 0.0;
+        return AlignResult::NotFound;
+    }
+    shiftX = Tiny0(-x);
+    shiftY = Tiny0(-y);
+    rotation = Tiny0(-angle);
+    return AlignResult::Done;
+}
+
+CompositeModel::AlignResult CompositeModel::RunAlignment(CZylImage* reference, CZylImage* target,
+                                                         CompositeMeasure& measure,
+                                                         const std::function<void(bool)>& enableWindows) {
+    if (!reference || !target) return AlignResult::NotFound;
+    if (alignment == 0 && (!reference->GetStdPtNum() || !target->GetStdPtNum())) {
+        (void)ShowMessage(kNoPoints, MB_OK | MB_ICONINFORMATION);
+        return AlignResult::NoPoints;
+    }
+    if (enableWindows) enableWindows(false);
+    (void)dcm::SendToMain(WM_PROGRESS, PROGRESS_PUMP_ON, 0);
+    const AlignResult r = Align(reference, target, measure);
+    (void)dcm::SendToMain(WM_PROGRESS, PROGRESS_PUMP_OFF, 0);
+    if (enableWindows) enableWindows(true);
+    if (r == AlignResult::NotFound) (void)ShowMessage(kNotFound, MB_OK | MB_ICONINFORMATION);
+    return r;
+}
+
+int CompositeModel::MergeObservation(CHeader* document, const CHeader* target) const {
+    if (!document || !target) return 0;
+    double s1 = 0, e1 = 0, x1 = 0, s2 = 0, e2 = 0, x2 = 0;
+    if (!document->GetDateTime(&s1) || !document->GetEndDateTime(&e1) || !document->GetExposureTime(&x1)) return 0;
+    if (!target->GetDateTime(&s2) || !target->GetEndDateTime(&e2) || !target->GetExposureTime(&x2)) return 0;
+    const double each = (x1 + x2) * 0.5;
+    const bool add = method == 1;
+    return document->SetMidDateTime(std::min(s1, s2), std::max(e1, e2), add ? x1 + x2 : each, add ? 2 : 1, each);
+}
+
+void CompositeModel::Process(CZylImage* document, CZylImage* undo, CZylImage* target, ImageProcExecuteContext* context,
+                             int final, int planes, const double* savedMin, const double* savedMax) const {
+    double curMin[3] = {0, 0, 0}, curMax[3] = {0, 0, 0};
+    for (int p = 0; p < planes && p < 3; ++p) {
+        curMin[p] = document->GetLevelMin(p);
+        curMax[p] = document->GetLevelMax(p);
+        (void)document->SetLevel(p, savedMin[p], savedMax[p]);
+    }
+    auto* dest = static_cast<CImgComposit*>(document);
+    const auto m = static_cast<CImgComposit::Method>(method);
+    const auto interp = static_cast<CInterp::Method>(interpolation);
+    if (!Magnifies())
+        dest->Do(undo, target, shiftX, shiftY, rotation, UseCenter(), m, interp, rate / 100.0, useLevel, keepPositive,
+                 saturationLevel / 100.0, darkBandWidth, context, final, -1);
+    else
+        dest->DoMag(undo, target, shiftX, shiftY, rotation, UseCenter(), Scale(), m, interp, rate / 100.0, useLevel,
+                    keepPositive, saturationLevel / 100.0, darkBandWidth, context, final, -1);
+    for (int p = 0; p < planes && p < 3; ++p) (void)document->SetLevel(p, curMin[p], curMax[p]);
+}
+
+}  // namespace lumivex::dlg
