@@ -6,7 +6,10 @@
 
 #include "qord01_core/Export.h"
 
+#include "qordcm/ImageDialogCore.h"
+
 #include <functional>
+#include <memory>
 #include <string>
 
 class CHeader;
@@ -144,6 +147,53 @@ public:
     // else with scale 1 / size.
     void Process(CZylImage* document, CZylImage* undo, CZylImage* target, ImageProcExecuteContext* context, int final,
                  int planes, const double* savedMin, const double* savedMax) const;
+};
+
+// The composite without a window: the target, the saved display levels, the
+// script protocol and the processing call. The window adds the controls and
+// the choice of the target among the open documents.
+class QORD01_CORE_EXPORT CompositeDialogHost : public ImageDialogCore {
+public:
+    CompositeDialogHost();
+    ~CompositeDialogHost() override;
+
+    CompositeModel& Model() noexcept { return model_; }
+    const ImagePtr& Target() const noexcept { return target_; }
+    // The target as chosen; the document's own image stands for its
+    // unchanged copy, never the image being written.
+    void SetTarget(ImagePtr target);
+    // The file a recorded line names for the chosen target.
+    void SetTargetPath(std::string path) { targetPath_ = std::move(path); }
+    const std::string& TargetPath() const noexcept { return targetPath_; }
+
+    // Shift and rotation 0, the target's statistics and the initial fit.
+    void InitTargetImage();
+    // The document image's display levels, restored around each pass.
+    void SaveLevels();
+    // True when the file was read into a new target image.
+    bool CreateTargetImage(const std::string& path);
+    void DeleteTargetImage();
+    // The undo image takes the document image's points (they were set in a
+    // window while the dialog ran).
+    void OnUpdateRefPoint();
+
+    void SetScriptParam(std::string& param) override;
+    [[nodiscard]] int ScriptProc(std::string& param) override;
+    [[nodiscard]] int ImageProc(Context* context, int final) override;
+    void ScriptToCmd(std::string& script, std::string& display) override;
+    [[nodiscard]] int SetCmd() override;
+
+protected:
+    void ClearUndoStatistics() noexcept { undoStatistics_ = 0; }
+
+private:
+    CompositeModel model_;
+    ImagePtr target_;
+    std::string targetPath_;
+    double savedMin_[3] = {0, 0, 0};
+    double savedMax_[3] = {0, 0, 0};
+    int savedPlanes_ = 0;
+    int undoStatistics_ = 0;
 };
 
 }  // namespace lumivex::dlg

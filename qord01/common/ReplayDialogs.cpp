@@ -7,6 +7,7 @@
 #include "qord01/DigitalDevelopModel.h"
 #include "qord01/HotCoolPixelModel.h"
 #include "qord01/CalculateModel.h"
+#include "qord01/CompositeModel.h"
 #include "qord01/ColorBalanceModel.h"
 #include "qord01/ColorLevelBalanceModel.h"
 #include "qord01/ColorMatrixModel.h"
@@ -72,6 +73,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
          },
          true},
         {PinpointModel::kCommand, [] { return std::make_unique<PinpointHost>(); }, nullptr, {}, true},
+        {CompositeModel::kCommand, [] { return std::make_unique<CompositeDialogHost>(); }, nullptr, {}, true},
     };
     return rows;
 }

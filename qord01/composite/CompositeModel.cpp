@@ -412,3 +412,141 @@ void CompositeModel::Process(CZylImage* document, CZylImage* undo, CZylImage* ta
 }
 
 }  // namespace lumivex::dlg
+
+// ---------------------------------------------------------------------------
+
+#include "qordcm/PrcAutoLevel.h"
+#include "qordcm/QorDoc.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
+
+namespace lumivex::dlg {
+
+namespace {
+
+constexpr const char* kPathRefused =
+    "この工程で指定されたファイル：\n\n%s\n\nはワークフローに記録できない文字を含んでいます。\n"
+    "ファイル名を変更してからワークフローの記録を行ってください。";
+
+}  // namespace
+
+CompositeDialogHost::CompositeDialogHost() = default;
+CompositeDialogHost::~CompositeDialogHost() = default;
+
+void CompositeDialogHost::SetTarget(ImagePtr target) {
+    if (target && target == GetImage()) target = GetUndoImage();
+    target_ = std::move(target);
+}
+
+void CompositeDialogHost::InitTargetImage() {
+    model_.shiftX = model_.shiftY = model_.rotation = 0.0;
+    if (target_ && target_ == GetImage()) target_ = GetUndoImage();
+    if (!target_ || target_->IsEmpty()) return;
+    target_->CalcMinMax();
+    model_.InitialFit(GetImage().get(), target_.get());
+}
+
+void CompositeDialogHost::SaveLevels() {
+    savedPlanes_ = 0;
+    const CZylImage* image = GetImage().get();
+    if (!image || image->IsEmpty()) return;
+    savedPlanes_ = image->GetPlanes() > 2 ? 3 : 1;
+    for (int p = 0; p < savedPlanes_; ++p) {
+        savedMin_[p] = image->GetLevelMin(p);
+        savedMax_[p] = image->GetLevelMax(p);
+    }
+}
+
+bool CompositeDialogHost::CreateTargetImage(const std::string& nameWithTag) {
+    DeleteTargetImage();
+    std::string path = nameWithTag;
+    CReadParam param;
+    (void)CQorDoc::GetFileNameAndPrm(path, &param);
+    try {
+        auto image = std::make_shared<CZylImage>();
+        const auto manager = GetImage() ? GetImage()->VmManager() : nullptr;
+        int autoLevel = 0;
+        // The reader shows its own message.
+        if (!manager ||
+            CZylImageIO::ReadFile(manager, image.get(), path, &param, DataTypeReal32, &autoLevel, 1, 1) != 1)
+            return false;
+        if (autoLevel && !image->HasOwnLevel()) CPrcAutoLevel::Do(image.get(), nullptr, nullptr);
+        target_ = std::move(image);
+        return true;
+    } catch (const std::bad_alloc&) {
+        target_.reset();
+        return false;
+    }
+}
+
+void CompositeDialogHost::DeleteTargetImage() { target_.reset(); }
+
+void CompositeDialogHost::OnUpdateRefPoint() {
+    if (GetImage() && GetUndoImage()) GetUndoImage()->CopyStdPtCtr(GetImage().get());
+}
+
+void CompositeDialogHost::SetScriptParam(std::string& param) {
+    if (!CreateTargetImage(CompositeModel::ScriptFile(param))) return;
+    targetPath_ = CompositeModel::ScriptFile(param);
+    InitTargetImage();
+    model_.SetScriptParam(param);
+    const double* p = model_.points;
+    target_->SetStdPt(0, CfPoint(p[0], p[1]));
+    target_->SetStdPt(1, CfPoint(p[2], p[3]));
+    target_->SetStdCtr(model_.center[0], model_.center[1]);
+}
+
+int CompositeDialogHost::ScriptProc(std::string& param) {
+    (void)ImageDialogCore::ScriptProc(param);
+    SaveLevels();
+    undoStatistics_ = 0;
+    const int ok = ReplayImageProc(param);
+    const bool hadTarget = target_ != nullptr;
+    DeleteTargetImage();
+    return hadTarget ? ok : 0;
+}
+
+int CompositeDialogHost::ImageProc(Context* context, int final) {
+    CZylImage* image = GetImage().get();
+    CZylImage* undo = GetUndoImage().get();
+    if (!image || !undo || !target_ || target_->IsEmpty()) return 0;
+    if (!undoStatistics_) {
+        undoStatistics_ = 1;
+        undo->CalcMinMax();
+    }
+    if (!savedPlanes_) SaveLevels();
+    // The image being written never serves as the target.
+    CZylImage* target = target_.get() == image ? undo : target_.get();
+    model_.Process(image, undo, target, context, final, savedPlanes_, savedMin_, savedMax_);
+    return 1;
+}
+
+void CompositeDialogHost::ScriptToCmd(std::string& script, std::string& display) {
+    display = CompositeModel::ScriptToCmd(script);
+}
+
+int CompositeDialogHost::SetCmd() {
+    if (!IsSavedForWorkFlow(targetPath_)) return 0;
+    if (!CompositeModel::PathCarriable(targetPath_)) {
+        std::string text = kPathRefused;
+        text.replace(text.find("%s"), 2, targetPath_);
+        (void)ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    if (target_) {
+        const int n = target_->GetStdPtNum();
+        for (int i = 0; i < n && i < 2; ++i) {
+            const CfPoint pt = target_->GetStdPt(i);
+            model_.points[2 * i] = pt.fx;
+            model_.points[2 * i + 1] = pt.fy;
+        }
+        const CfPoint c = target_->GetStdCtr();
+        model_.center[0] = c.fx;
+        model_.center[1] = c.fy;
+    }
+    script_ = model_.ScriptLine(targetPath_);
+    ScriptToCmd(script_, cmdText_);
+    return 1;
+}
+
+}  // namespace lumivex::dlg
