@@ -149,18 +149,18 @@ public:
                  int planes, const double* savedMin, const double* savedMax) const;
 };
 
-// The composite without a window: the target, the saved display levels, the
-// script protocol and the processing call. The window adds the controls and
-// the choice of the target among the open documents.
-class QORD01_CORE_EXPORT CompositeDialogHost : public ImageDialogCore {
+// A composite run over a dialog's images: the target, the saved display
+// levels, the reading of a line's target and the processing call. Both the
+// window and the window-less host own one.
+class QORD01_CORE_EXPORT CompositeSession {
 public:
-    CompositeDialogHost();
-    ~CompositeDialogHost() override;
+    using ImagePtr = ImageDialogCore::ImagePtr;
+    explicit CompositeSession(ImageDialogCore& dialog) : dialog_(dialog) {}
 
     CompositeModel& Model() noexcept { return model_; }
     const ImagePtr& Target() const noexcept { return target_; }
-    // The target as chosen; the document's own image stands for its
-    // unchanged copy, never the image being written.
+    // The document's own image stands for its unchanged copy, never the
+    // image being written.
     void SetTarget(ImagePtr target);
     // The file a recorded line names for the chosen target.
     void SetTargetPath(std::string path) { targetPath_ = std::move(path); }
@@ -176,17 +176,16 @@ public:
     // The undo image takes the document image's points (they were set in a
     // window while the dialog ran).
     void OnUpdateRefPoint();
-
-    void SetScriptParam(std::string& param) override;
-    [[nodiscard]] int ScriptProc(std::string& param) override;
-    [[nodiscard]] int ImageProc(Context* context, int final) override;
-    void ScriptToCmd(std::string& script, std::string& display) override;
-    [[nodiscard]] int SetCmd() override;
-
-protected:
     void ClearUndoStatistics() noexcept { undoStatistics_ = 0; }
 
+    void SetScriptParam(const std::string& param);
+    [[nodiscard]] int ImageProc(ImageDialogCore::Context* context, int final);
+    // The line and its display text; 0, after its message, for a target
+    // that is not saved or whose path the line cannot carry.
+    [[nodiscard]] int MakeCmd(std::string& script, std::string& display);
+
 private:
+    ImageDialogCore& dialog_;
     CompositeModel model_;
     ImagePtr target_;
     std::string targetPath_;
@@ -194,6 +193,21 @@ private:
     double savedMax_[3] = {0, 0, 0};
     int savedPlanes_ = 0;
     int undoStatistics_ = 0;
+};
+
+// The composite replayed without a window.
+class QORD01_CORE_EXPORT CompositeDialogHost : public ImageDialogCore {
+public:
+    CompositeDialogHost() : session_(*this) {}
+    CompositeSession& Session() noexcept { return session_; }
+    void SetScriptParam(std::string& param) override { session_.SetScriptParam(param); }
+    [[nodiscard]] int ScriptProc(std::string& param) override;
+    [[nodiscard]] int ImageProc(Context* context, int final) override { return session_.ImageProc(context, final); }
+    void ScriptToCmd(std::string& script, std::string& display) override;
+    [[nodiscard]] int SetCmd() override { return session_.MakeCmd(script_, cmdText_); }
+
+private:
+    CompositeSession session_;
 };
 
 }  // namespace lumivex::dlg

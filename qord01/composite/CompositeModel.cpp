@@ -430,25 +430,22 @@ constexpr const char* kPathRefused =
 
 }  // namespace
 
-CompositeDialogHost::CompositeDialogHost() = default;
-CompositeDialogHost::~CompositeDialogHost() = default;
-
-void CompositeDialogHost::SetTarget(ImagePtr target) {
-    if (target && target == GetImage()) target = GetUndoImage();
+void CompositeSession::SetTarget(ImagePtr target) {
+    if (target && target == dialog_.GetImage()) target = dialog_.GetUndoImage();
     target_ = std::move(target);
 }
 
-void CompositeDialogHost::InitTargetImage() {
+void CompositeSession::InitTargetImage() {
     model_.shiftX = model_.shiftY = model_.rotation = 0.0;
-    if (target_ && target_ == GetImage()) target_ = GetUndoImage();
+    if (target_ && target_ == dialog_.GetImage()) target_ = dialog_.GetUndoImage();
     if (!target_ || target_->IsEmpty()) return;
     target_->CalcMinMax();
-    model_.InitialFit(GetImage().get(), target_.get());
+    model_.InitialFit(dialog_.GetImage().get(), target_.get());
 }
 
-void CompositeDialogHost::SaveLevels() {
+void CompositeSession::SaveLevels() {
     savedPlanes_ = 0;
-    const CZylImage* image = GetImage().get();
+    const CZylImage* image = dialog_.GetImage().get();
     if (!image || image->IsEmpty()) return;
     savedPlanes_ = image->GetPlanes() > 2 ? 3 : 1;
     for (int p = 0; p < savedPlanes_; ++p) {
@@ -457,14 +454,14 @@ void CompositeDialogHost::SaveLevels() {
     }
 }
 
-bool CompositeDialogHost::CreateTargetImage(const std::string& nameWithTag) {
+bool CompositeSession::CreateTargetImage(const std::string& nameWithTag) {
     DeleteTargetImage();
     std::string path = nameWithTag;
     CReadParam param;
     (void)CQorDoc::GetFileNameAndPrm(path, &param);
     try {
         auto image = std::make_shared<CZylImage>();
-        const auto manager = GetImage() ? GetImage()->VmManager() : nullptr;
+        const auto manager = dialog_.GetImage() ? dialog_.GetImage()->VmManager() : nullptr;
         int autoLevel = 0;
         // The reader shows its own message.
         if (!manager ||
@@ -479,15 +476,16 @@ bool CompositeDialogHost::CreateTargetImage(const std::string& nameWithTag) {
     }
 }
 
-void CompositeDialogHost::DeleteTargetImage() { target_.reset(); }
+void CompositeSession::DeleteTargetImage() { target_.reset(); }
 
-void CompositeDialogHost::OnUpdateRefPoint() {
-    if (GetImage() && GetUndoImage()) GetUndoImage()->CopyStdPtCtr(GetImage().get());
+void CompositeSession::OnUpdateRefPoint() {
+    if (dialog_.GetImage() && dialog_.GetUndoImage()) dialog_.GetUndoImage()->CopyStdPtCtr(dialog_.GetImage().get());
 }
 
-void CompositeDialogHost::SetScriptParam(std::string& param) {
-    if (!CreateTargetImage(CompositeModel::ScriptFile(param))) return;
-    targetPath_ = CompositeModel::ScriptFile(param);
+void CompositeSession::SetScriptParam(const std::string& param) {
+    const std::string path = CompositeModel::ScriptFile(param);
+    if (!CreateTargetImage(path)) return;
+    targetPath_ = path;
     InitTargetImage();
     model_.SetScriptParam(param);
     const double* p = model_.points;
@@ -496,20 +494,10 @@ void CompositeDialogHost::SetScriptParam(std::string& param) {
     target_->SetStdCtr(model_.center[0], model_.center[1]);
 }
 
-int CompositeDialogHost::ScriptProc(std::string& param) {
-    (void)ImageDialogCore::ScriptProc(param);
-    SaveLevels();
-    undoStatistics_ = 0;
-    const int ok = ReplayImageProc(param);
-    const bool hadTarget = target_ != nullptr;
-    DeleteTargetImage();
-    return hadTarget ? ok : 0;
-}
-
-int CompositeDialogHost::ImageProc(Context* context, int final) {
-    CZylImage* image = GetImage().get();
-    CZylImage* undo = GetUndoImage().get();
-    if (!image || !undo || !target_ || target_->IsEmpty()) return 0;
+int CompositeSession::ImageProc(ImageDialogCore::Context* context, int final) {
+    CZylImage* image = dialog_.GetImage().get();
+    CZylImage* undo = dialog_.GetUndoImage().get();
+    if (!image || !undo || undo->IsEmpty() || !target_ || target_->IsEmpty()) return 0;
     if (!undoStatistics_) {
         undoStatistics_ = 1;
         undo->CalcMinMax();
@@ -521,12 +509,8 @@ int CompositeDialogHost::ImageProc(Context* context, int final) {
     return 1;
 }
 
-void CompositeDialogHost::ScriptToCmd(std::string& script, std::string& display) {
-    display = CompositeModel::ScriptToCmd(script);
-}
-
-int CompositeDialogHost::SetCmd() {
-    if (!IsSavedForWorkFlow(targetPath_)) return 0;
+int CompositeSession::MakeCmd(std::string& script, std::string& display) {
+    if (!dialog_.IsSavedForWorkFlow(targetPath_)) return 0;
     if (!CompositeModel::PathCarriable(targetPath_)) {
         std::string text = kPathRefused;
         text.replace(text.find("%s"), 2, targetPath_);
@@ -544,9 +528,23 @@ int CompositeDialogHost::SetCmd() {
         model_.center[0] = c.fx;
         model_.center[1] = c.fy;
     }
-    script_ = model_.ScriptLine(targetPath_);
-    ScriptToCmd(script_, cmdText_);
+    script = model_.ScriptLine(targetPath_);
+    display = CompositeModel::ScriptToCmd(script);
     return 1;
+}
+
+int CompositeDialogHost::ScriptProc(std::string& param) {
+    (void)ImageDialogCore::ScriptProc(param);
+    session_.SaveLevels();
+    session_.ClearUndoStatistics();
+    const int ok = ReplayImageProc(param);
+    const bool hadTarget = session_.Target() != nullptr;
+    session_.DeleteTargetImage();
+    return hadTarget ? ok : 0;
+}
+
+void CompositeDialogHost::ScriptToCmd(std::string& script, std::string& display) {
+    display = CompositeModel::ScriptToCmd(script);
 }
 
 }  // namespace lumivex::dlg
