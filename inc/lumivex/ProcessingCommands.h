@@ -128,6 +128,7 @@ enum class ProcFlow {
     RunnerKeep,             // runner: a failed run keeps the undo data
     AutoLevelSetting,
     AutoLevelGetting,
+    Composite,  // depend images after a success
 };
 
 struct ProcCommand {

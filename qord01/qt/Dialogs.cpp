@@ -10,6 +10,7 @@
 #include "qord01/qt/DlgColorMatrix.h"
 #include "qord01/qt/DlgDigitalDvlp.h"
 #include "qord01/qt/DlgFalseColor.h"
+#include "qord01/qt/DlgComposit.h"
 #include "qord01/qt/DlgCalculate.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgResolution.h"
@@ -51,6 +52,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgSelfFlat", [] { return std::make_unique<CDlgSelfFlat>(); }},
         {"CDlgFalseColor", [] { return std::make_unique<CDlgFalseColor>(); }},
         {"CDlgPinpointToneCurve", [] { return std::make_unique<CDlgPinpointToneCurve>(); }},
+        {"CDlgComposit", [] { return std::make_unique<CDlgComposit>(); }},
     };
     return rows;
 }
