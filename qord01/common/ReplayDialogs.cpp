@@ -8,6 +8,7 @@
 #include "qord01/HotCoolPixelModel.h"
 #include "qord01/CalculateModel.h"
 #include "qord01/CompositeModel.h"
+#include "qord01/MosaicModel.h"
 #include "qord01/ColorBalanceModel.h"
 #include "qord01/ColorLevelBalanceModel.h"
 #include "qord01/ColorMatrixModel.h"
@@ -74,6 +75,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
          true},
         {PinpointModel::kCommand, [] { return std::make_unique<PinpointHost>(); }, nullptr, {}, true},
         {CompositeModel::kCommand, [] { return std::make_unique<CompositeDialogHost>(); }, nullptr, {}, true},
+        {MosaicModel::kCommand, [] { return std::make_unique<MosaicDialogHost>(); }, nullptr, {}, true},
     };
     return rows;
 }
