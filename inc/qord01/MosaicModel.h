@@ -70,30 +70,53 @@ public:
     void UpdateRegistry(int save);
 };
 
-// The mosaic replayed without a window.
-class QORD01_CORE_EXPORT MosaicDialogHost : public ImageDialogCore {
+// A mosaic run over a dialog's images: the target, the enlargement, the
+// processing call and the recorded line. Both the window and the
+// window-less host own one.
+class QORD01_CORE_EXPORT MosaicSession {
 public:
+    using ImagePtr = ImageDialogCore::ImagePtr;
+    explicit MosaicSession(ImageDialogCore& dialog) : dialog_(dialog) {}
+
     MosaicModel& Model() noexcept { return model_; }
     const ImagePtr& Target() const noexcept { return target_; }
+    // The document's own image stands for its unchanged copy.
     void SetTarget(ImagePtr target);
+    void SetTargetPath(std::string path) { targetPath_ = std::move(path); }
+    // Shift and rotation from the reference points of the document image
+    // against the target.
+    void Fit();
     bool CreateTargetImage(const std::string& path);
     void DeleteTargetImage() { target_.reset(); }
     // Enlarges the document image to hold both; false, with nothing
     // changed, when the undo copy or the new canvas cannot be made.
     [[nodiscard]] bool FitSize();
-
-    void SetScriptParam(std::string& param) override;
-    [[nodiscard]] int PreScriptProc() override;
-    [[nodiscard]] int ScriptProc(std::string& param) override;
-    [[nodiscard]] int ImageProc(Context* context, int final) override;
-    void ScriptToCmd(std::string& script, std::string& display) override;
-    [[nodiscard]] int SetCmd() override;
-    void SetTargetPath(std::string path) { targetPath_ = std::move(path); }
+    void SetScriptParam(const std::string& param);
+    [[nodiscard]] int ImageProc(ImageDialogCore::Context* context, int final);
+    [[nodiscard]] int MakeCmd(std::string& script, std::string& display);
 
 private:
+    ImageDialogCore& dialog_;
     MosaicModel model_;
     ImagePtr target_;
     std::string targetPath_;
+};
+
+// The mosaic replayed without a window.
+class QORD01_CORE_EXPORT MosaicDialogHost : public ImageDialogCore {
+public:
+    MosaicDialogHost() : session_(*this) {}
+    MosaicSession& Session() noexcept { return session_; }
+    MosaicModel& Model() noexcept { return session_.Model(); }
+    void SetScriptParam(std::string& param) override { session_.SetScriptParam(param); }
+    [[nodiscard]] int PreScriptProc() override;
+    [[nodiscard]] int ScriptProc(std::string& param) override;
+    [[nodiscard]] int ImageProc(Context* context, int final) override { return session_.ImageProc(context, final); }
+    void ScriptToCmd(std::string& script, std::string& display) override;
+    [[nodiscard]] int SetCmd() override { return session_.MakeCmd(script_, cmdText_); }
+
+private:
+    MosaicSession session_;
 };
 
 }  // namespace lumivex::dlg

@@ -192,21 +192,27 @@ void MosaicModel::UpdateRegistry(int save) {
     (void)CRegistry::Read(kSection, "Method", 0, &method, CRegistry::TYPE_INT);
 }
 
-// --- The window-less host ---
+// --- The run over a dialog's images ---
 
-void MosaicDialogHost::SetTarget(ImagePtr target) {
-    if (target && target == GetImage()) target = GetUndoImage();
+void MosaicSession::SetTarget(ImagePtr target) {
+    if (target && target == dialog_.GetImage()) target = dialog_.GetUndoImage();
     target_ = std::move(target);
 }
 
-bool MosaicDialogHost::CreateTargetImage(const std::string& nameWithTag) {
+void MosaicSession::Fit() {
+    model_.shiftX = model_.shiftY = model_.rotation = 0.0;
+    if (dialog_.GetImage() && target_ && !target_->IsEmpty())
+        (void)dialog_.GetImage()->GetFitPrm(target_.get(), model_.shiftX, model_.shiftY, model_.rotation);
+}
+
+bool MosaicSession::CreateTargetImage(const std::string& nameWithTag) {
     DeleteTargetImage();
     std::string path = nameWithTag;
     CReadParam param;
     (void)CQorDoc::GetFileNameAndPrm(path, &param);
     try {
         auto image = std::make_shared<CZylImage>();
-        const auto manager = GetImage() ? GetImage()->VmManager() : nullptr;
+        const auto manager = dialog_.GetImage() ? dialog_.GetImage()->VmManager() : nullptr;
         int autoLevel = 0;
         if (!manager ||
             CZylImageIO::ReadFile(manager, image.get(), path, &param, DataTypeReal32, &autoLevel, 1, 1) != 1)
@@ -221,10 +227,10 @@ bool MosaicDialogHost::CreateTargetImage(const std::string& nameWithTag) {
     }
 }
 
-bool MosaicDialogHost::FitSize() {
-    CZylImage* image = GetImage().get();
-    if (!image || !target_ || !PrepareUndoBuf(0)) return false;
-    const CZylImage* undo = GetUndoImage().get();
+bool MosaicSession::FitSize() {
+    CZylImage* image = dialog_.GetImage().get();
+    if (!image || !target_ || !dialog_.PrepareUndoBuf(0)) return false;
+    const CZylImage* undo = dialog_.GetUndoImage().get();
     const CfPoint c = target_->GetStdCtr();
     const auto rect = model_.TargetRect(target_->GetWidth(), target_->GetHeight(), c.fx, c.fy);
     const auto canvas = MosaicModel::Enlargement(undo->GetWidth(), undo->GetHeight(), rect);
@@ -239,35 +245,16 @@ bool MosaicDialogHost::FitSize() {
     return true;
 }
 
-void MosaicDialogHost::SetScriptParam(std::string& param) {
+void MosaicSession::SetScriptParam(const std::string& param) {
     const std::string path = MosaicModel::ScriptFile(param);
     if (!CreateTargetImage(path)) return;
     targetPath_ = path;
     model_.SetScriptParam(param);
 }
 
-int MosaicDialogHost::PreScriptProc() { return AskGeometryReplay(*this, MosaicModel::kOperation); }
-
-int MosaicDialogHost::ScriptProc(std::string& param) {
-    (void)ImageDialogCore::ScriptProc(param);
-    SetScriptParam(param);
-    if (!target_) return 0;
-    const int width = GetImage() ? GetImage()->GetWidth() : 0, height = GetImage() ? GetImage()->GetHeight() : 0;
-    if (!FitSize()) {
-        DeleteTargetImage();
-        return 0;
-    }
-    Context context;
-    const int ok = ImageProc(&context, 1);
-    DeleteTargetImage();
-    if (GetImage() && (GetImage()->GetWidth() != width || GetImage()->GetHeight() != height))
-        NotifySizeChanged(GetDoc());
-    return ok;
-}
-
-int MosaicDialogHost::ImageProc(Context* context, int final) {
-    CZylImage* image = GetImage().get();
-    CZylImage* undo = GetUndoImage().get();
+int MosaicSession::ImageProc(ImageDialogCore::Context* context, int final) {
+    CZylImage* image = dialog_.GetImage().get();
+    CZylImage* undo = dialog_.GetUndoImage().get();
     if (!image || !undo || undo->IsEmpty() || !target_ || target_->IsEmpty()) return 0;
     CZylImage* target = target_.get() == image ? undo : target_.get();
     float outside[3], transparent[3];
@@ -280,21 +267,42 @@ int MosaicDialogHost::ImageProc(Context* context, int final) {
     return 1;
 }
 
-void MosaicDialogHost::ScriptToCmd(std::string& script, std::string& display) {
-    display = MosaicModel::ScriptToCmd(script);
-}
-
-int MosaicDialogHost::SetCmd() {
-    if (!IsSavedForWorkFlow(targetPath_)) return 0;
+int MosaicSession::MakeCmd(std::string& script, std::string& display) {
+    if (!dialog_.IsSavedForWorkFlow(targetPath_)) return 0;
     if (!MosaicModel::PathCarriable(targetPath_)) {
         std::string text = kPathRefused;
         text.replace(text.find("%s"), 2, targetPath_);
         (void)ShowMessage(text, MB_OK | MB_ICONINFORMATION);
         return 0;
     }
-    script_ = model_.ScriptLine(targetPath_);
-    ScriptToCmd(script_, cmdText_);
+    script = model_.ScriptLine(targetPath_);
+    display = MosaicModel::ScriptToCmd(script);
     return 1;
+}
+
+// --- The window-less host ---
+
+int MosaicDialogHost::PreScriptProc() { return AskGeometryReplay(*this, MosaicModel::kOperation); }
+
+int MosaicDialogHost::ScriptProc(std::string& param) {
+    (void)ImageDialogCore::ScriptProc(param);
+    session_.SetScriptParam(param);
+    if (!session_.Target()) return 0;
+    const int width = GetImage() ? GetImage()->GetWidth() : 0, height = GetImage() ? GetImage()->GetHeight() : 0;
+    if (!session_.FitSize()) {
+        session_.DeleteTargetImage();
+        return 0;
+    }
+    Context context;
+    const int ok = session_.ImageProc(&context, 1);
+    session_.DeleteTargetImage();
+    if (GetImage() && (GetImage()->GetWidth() != width || GetImage()->GetHeight() != height))
+        NotifySizeChanged(GetDoc());
+    return ok;
+}
+
+void MosaicDialogHost::ScriptToCmd(std::string& script, std::string& display) {
+    display = MosaicModel::ScriptToCmd(script);
 }
 
 }  // namespace lumivex::dlg

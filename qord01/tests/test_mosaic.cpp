@@ -150,10 +150,10 @@ TEST(Mosaic, CanvasThatCannotGrowJoinsNothing) {
     auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, 16, 12, 1, 1.0, 0.0, 1);
     MosaicDialogHost host;
     host.Set(nullptr, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
-    host.SetTarget(std::make_shared<CZylImage>(manager, DataTypeReal32, 16, 12, 1, 1.0, 0.0, 1));
+    host.Session().SetTarget(std::make_shared<CZylImage>(manager, DataTypeReal32, 16, 12, 1, 1.0, 0.0, 1));
     host.Model().shiftX = 1.5e9;
     host.Model().shiftY = 1.5e9;
-    EXPECT_FALSE(host.FitSize());
+    EXPECT_FALSE(host.Session().FitSize());
     EXPECT_EQ(image->GetWidth(), 16);
     EXPECT_EQ(image->GetHeight(), 12);
     EXPECT_EQ(host.Model().offsetX, 0);
