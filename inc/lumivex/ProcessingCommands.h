@@ -129,6 +129,7 @@ enum class ProcFlow {
     AutoLevelSetting,
     AutoLevelGetting,
     Composite,  // depend images after a success
+    Mosaic,     // own mask and selection dropped first; the size changed after a success
 };
 
 struct ProcCommand {

@@ -164,6 +164,7 @@ std::vector<ProcCommand> MakeTable() {
             -1, true, P, F::AutoLevelGetting, false, false, 0, kRunner),
         // Compositing.
         Row(22775, "OnComposit", "コンポジット(&C)...", "", {"stack"}, "CDlgComposit", ML, 5, true, P, F::Composite),
+        Row(22859, "OnMosaic", "モザイク合成(&E)...", "", {"mosaic"}, "CDlgMosaic", ML, 5, true, P, F::Mosaic),
     };
 }
 
@@ -289,6 +290,11 @@ int RunRow(CLumivexDoc& doc, const ProcCommand& row, const ImageParameters* para
                 dialog->SetAppDataPath(host.AppDataPath());
                 dialog->SetBackColor(host.BackColour());
                 break;
+            case F::Mosaic:
+                // No mask of the old size may meet the enlarged image.
+                doc.ClearSelectionAndMask();
+                dialog->SetBackColor(host.BackColour());
+                break;
             default: break;
         }
         if (row.run == ProcRun::Runner) dialog->SetMode(row.mode);
@@ -327,6 +333,7 @@ int RunRow(CLumivexDoc& doc, const ProcCommand& row, const ImageParameters* para
         if (row.flow == F::AutoLevelSetting) return 1;
         if (!recording) doc.SetModifiedFlag(true);
         if (row.flow == F::DarkFlat || row.flow == F::Composite) doc.RegisterDependImages(doc.m_pImage->History());
+        if (row.flow == F::Mosaic) doc.OnImageSizeChanged();
         doc.UpdateAllViews(0);
         if (row.levelBase) doc.InvalidateLevelBase();
         refreshTitle();

@@ -11,6 +11,7 @@
 #include "qord01/qt/DlgDigitalDvlp.h"
 #include "qord01/qt/DlgFalseColor.h"
 #include "qord01/qt/DlgComposit.h"
+#include "qord01/qt/DlgMosaic.h"
 #include "qord01/qt/DlgCalculate.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgResolution.h"
@@ -53,6 +54,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgFalseColor", [] { return std::make_unique<CDlgFalseColor>(); }},
         {"CDlgPinpointToneCurve", [] { return std::make_unique<CDlgPinpointToneCurve>(); }},
         {"CDlgComposit", [] { return std::make_unique<CDlgComposit>(); }},
+        {"CDlgMosaic", [] { return std::make_unique<CDlgMosaic>(); }},
     };
     return rows;
 }

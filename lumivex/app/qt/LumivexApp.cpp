@@ -45,6 +45,7 @@
 #include "qord01/qt/DlgBayerToRgbCorrect.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgAutoStretch.h"
+#include "qord01/qt/DlgMosaic.h"
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/RunnerQuestions.h"
 #include "qord01/QorProc.h"
@@ -127,6 +128,13 @@ class RotateDialog : public lumivex::CQorDialogAdaptor {
 public:
     RotateDialog() : CQorDialogAdaptor(std::make_unique<CDlgRotate>()) {}
     void SetBackColor(lumivex::Colour colour) override { static_cast<CDlgRotate*>(Dialog())->SetBackColor(colour); }
+};
+
+// The mosaic dialog with the main window's background colour.
+class MosaicDialog : public lumivex::CQorDialogAdaptor {
+public:
+    MosaicDialog() : CQorDialogAdaptor(std::make_unique<CDlgMosaic>()) {}
+    void SetBackColor(lumivex::Colour colour) override { static_cast<CDlgMosaic*>(Dialog())->SetBackColor(colour); }
 };
 
 // The auto stretch dialog with the folder of its coefficient library.
@@ -371,6 +379,8 @@ void CLumivexApp::InstallHooks() {
         "CDlgRotate", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<RotateDialog>(); });
     lumivex::ProcessingDialogs::Register(
         "CQorProc", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<ProcRunner>(); });
+    lumivex::ProcessingDialogs::Register(
+        "CDlgMosaic", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<MosaicDialog>(); });
     lumivex::dlg::InstallRunnerQuestions();
     lumivex::RegisterCalibrationDialogs();
     // Copies put our own format and a picture on the clipboard; pastes

@@ -3,7 +3,12 @@
 #include "QtTestMain.h"
 
 #include "qorcst/qt/ZylCtrlInfo.h"
+#include "qord01/qt/CtrlThumbnail.h"
 #include "qord01/qt/DlgComposit.h"
+#include "qord01/qt/DlgMosaic.h"
+
+#include "ImageTestSupport.h"
+#include "qorimg/ZylImage.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -47,6 +52,29 @@ private slots:
         QCOMPARE(qobject_cast<QLineEdit*>(Control(dlg, CDlgComposit::kEditShiftY))->text(), QStringLiteral("-0.10"));
         dlg.OnSpin(CDlgComposit::kSpinDarkBand, 0, 0);
         QCOMPARE(qobject_cast<QLineEdit*>(Control(dlg, CDlgComposit::kEditDarkBand))->text(), QStringLiteral("1"));
+    }
+
+    void transparentColourIsPickedOnTheThumbnail() {
+        static const auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy(0));
+        for (const int planes : {3, 1}) {
+            auto image = std::make_shared<CZylImage>(manager, DataTypeReal32, 8, 6, planes, 1.0, 0.0, 1);
+            for (int p = 0; p < planes; ++p)
+                for (int y = 0; y < 6; ++y)
+                    for (int x = 0; x < 8; ++x) image->SetPixelGrayRaw(x, y, float(100 * p + 10 * y + x), p);
+            CDlgMosaicSetTcolor dlg;
+            dlg.image = image;
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            dlg.Thumbnail()->MakeThumbnail();
+            lumivex::Point client;
+            QVERIFY(dlg.Thumbnail()->OriginalToClient({3, 2}, client));
+            QVERIFY(dlg.PickAt(client));
+            const double want[3] = {23, planes > 1 ? 123.0 : 23.0, planes > 1 ? 223.0 : 23.0};
+            for (int i = 0; i < 3; ++i) QCOMPARE(dlg.colour[i], want[i]);
+            // Outside the drawn image nothing changes.
+            QVERIFY(!dlg.PickAt({-50, -50}));
+            QCOMPARE(dlg.colour[0], 23.0);
+        }
     }
 };
 
