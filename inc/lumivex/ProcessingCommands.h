@@ -128,8 +128,6 @@ enum class ProcFlow {
     RunnerKeep,             // runner: a failed run keeps the undo data
     AutoLevelSetting,
     AutoLevelGetting,
-    Composite,  // depend images after a success
-    Mosaic,     // own mask and selection dropped first; the size changed after a success
 };
 
 struct ProcCommand {

@@ -162,9 +162,6 @@ std::vector<ProcCommand> MakeTable() {
             F::AutoLevelSetting),
         Row(22887, "OnLevelAutoGetting", "自動レベル調整値取得(&G)", "Ctrl+Shift+G", {}, "CDlgGetAutoLevelValue", MD,
             -1, true, P, F::AutoLevelGetting, false, false, 0, kRunner),
-        // Compositing.
-        Row(22775, "OnComposit", "コンポジット(&C)...", "", {"stack"}, "CDlgComposit", ML, 5, true, P, F::Composite),
-        Row(22859, "OnMosaic", "モザイク合成(&E)...", "", {"mosaic"}, "CDlgMosaic", ML, 5, true, P, F::Mosaic),
     };
 }
 
@@ -290,11 +287,6 @@ int RunRow(CLumivexDoc& doc, const ProcCommand& row, const ImageParameters* para
                 dialog->SetAppDataPath(host.AppDataPath());
                 dialog->SetBackColor(host.BackColour());
                 break;
-            case F::Mosaic:
-                // No mask of the old size may meet the enlarged image.
-                doc.ClearSelectionAndMask();
-                dialog->SetBackColor(host.BackColour());
-                break;
             default: break;
         }
         if (row.run == ProcRun::Runner) dialog->SetMode(row.mode);
@@ -332,8 +324,7 @@ int RunRow(CLumivexDoc& doc, const ProcCommand& row, const ImageParameters* para
     if (result == 1) {
         if (row.flow == F::AutoLevelSetting) return 1;
         if (!recording) doc.SetModifiedFlag(true);
-        if (row.flow == F::DarkFlat || row.flow == F::Composite) doc.RegisterDependImages(doc.m_pImage->History());
-        if (row.flow == F::Mosaic) doc.OnImageSizeChanged();
+        if (row.flow == F::DarkFlat) doc.RegisterDependImages(doc.m_pImage->History());
         doc.UpdateAllViews(0);
         if (row.levelBase) doc.InvalidateLevelBase();
         refreshTitle();
