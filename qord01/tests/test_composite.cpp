@@ -464,3 +464,32 @@ TEST(Composite, ObservationTimesMerge) {
     ASSERT_EQ(doc->GetHeader()->GetExposureTime(&exposure), 1);
     EXPECT_EQ(exposure, 60);
 }
+
+TEST(Composite, RecordingRefusesTargetsTheLineCannotName) {
+    dcmtest::FakeMain main;
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "qord01_composite_paths";
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"plain.fts", "quote\".fts"}) std::ofstream(dir / name) << "x";
+    struct Case {
+        std::string path;
+        int ok;
+    };
+    const Case cases[] = {
+        {(dir / "plain.fts").string(), 1},
+        {(dir / "quote\".fts").string(), 0},  // saved, but the line cannot carry it
+        {(dir / "missing.fts").string(), 0},  // not saved
+    };
+    for (const Case& c : cases) {
+        lumivex::dlg::CompositeDialogHost host;
+        host.Set(nullptr, Image(), Image(), nullptr, 1, 1);
+        auto target = Image();
+        target->SetStdPt(0, CfPoint(3.5, 4.0));
+        host.Session().SetTarget(target);
+        host.Session().SetTargetPath(c.path);
+        EXPECT_EQ(host.SetCmd(), c.ok) << c.path;
+        if (c.ok) {
+            EXPECT_NE(host.GetScript().find("Points=3.5,4,-1,-1 Center=3.5,4"), std::string::npos) << host.GetScript();
+            EXPECT_EQ(host.GetCmdText().rfind("コンポジット ターゲット画像=", 0), 0u);
+        }
+    }
+}
