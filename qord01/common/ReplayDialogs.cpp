@@ -7,6 +7,8 @@
 #include "qord01/DigitalDevelopModel.h"
 #include "qord01/HotCoolPixelModel.h"
 #include "qord01/CalculateModel.h"
+#include "qord01/CompositeModel.h"
+#include "qord01/MosaicModel.h"
 #include "qord01/ColorBalanceModel.h"
 #include "qord01/ColorLevelBalanceModel.h"
 #include "qord01/ColorMatrixModel.h"
@@ -120,6 +122,8 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {GuideErrorModel::kCommand, [] { return std::make_unique<GuideErrorHost>(); }, nullptr, {}, true},
         {StarSharpModel::kCommand, [] { return std::make_unique<StarSharpHost>(); }, nullptr, {}, true},
         {StarEnhanceModel::kCommand, [] { return std::make_unique<StarEnhanceHost>(); }, nullptr, {}, true},
+        {CompositeModel::kCommand, [] { return std::make_unique<CompositeDialogHost>(); }, nullptr, {}, true},
+        {MosaicModel::kCommand, [] { return std::make_unique<MosaicDialogHost>(); }, nullptr, {}, true},
     };
     return rows;
 }

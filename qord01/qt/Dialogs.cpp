@@ -10,6 +10,8 @@
 #include "qord01/qt/DlgColorMatrix.h"
 #include "qord01/qt/DlgDigitalDvlp.h"
 #include "qord01/qt/DlgFalseColor.h"
+#include "qord01/qt/DlgComposit.h"
+#include "qord01/qt/DlgMosaic.h"
 #include "qord01/qt/DlgCalculate.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgResolution.h"
@@ -85,6 +87,8 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgStarRemoval", [] { return std::make_unique<CDlgStarRemoval>(); }},
         {"CDlgStarSharp", [] { return std::make_unique<CDlgStarSharp>(); }},
         {"CDlgStarEnhance", [] { return std::make_unique<CDlgStarEnhance>(); }},
+        {"CDlgComposit", [] { return std::make_unique<CDlgComposit>(); }},
+        {"CDlgMosaic", [] { return std::make_unique<CDlgMosaic>(); }},
     };
     return rows;
 }

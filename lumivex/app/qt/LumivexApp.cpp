@@ -47,6 +47,7 @@
 #include "qord01/qt/DlgBayerToRgbCorrect.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgAutoStretch.h"
+#include "qord01/qt/DlgMosaic.h"
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/DlgSeparation.h"
 #include "qord01/qt/RunnerQuestions.h"
@@ -140,6 +141,13 @@ public:
     explicit SeparationDialog(const std::shared_ptr<CVmManager>& manager)
         : CQorDialogAdaptor(std::make_unique<CDlgSeparation>(manager)) {}
     void SetMode(int mode) override { static_cast<CDlgSeparation*>(Dialog())->SetRgb(mode ? 1 : 0); }
+};
+
+// The mosaic dialog with the main window's background colour.
+class MosaicDialog : public lumivex::CQorDialogAdaptor {
+public:
+    MosaicDialog() : CQorDialogAdaptor(std::make_unique<CDlgMosaic>()) {}
+    void SetBackColor(lumivex::Colour colour) override { static_cast<CDlgMosaic*>(Dialog())->SetBackColor(colour); }
 };
 
 // The auto stretch dialog with the folder of its coefficient library.
@@ -409,6 +417,8 @@ void CLumivexApp::InstallHooks() {
     lumivex::ProcessingDialogs::Register("CDlgSeparation", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<SeparationDialog>(context.manager);
     });
+    lumivex::ProcessingDialogs::Register(
+        "CDlgMosaic", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<MosaicDialog>(); });
     lumivex::dlg::InstallRunnerQuestions();
     lumivex::RegisterCalibrationDialogs();
     // Copies put our own format and a picture on the clipboard; pastes
