@@ -51,6 +51,7 @@ int RunInPlace(CLumivexDoc& doc, InPlace kind, const ImageParameters* params) {
         return 0;
     }
     if (kind == InPlace::Mosaic) DropMasksAndSelection(doc);
+    const int width = doc.m_pImage->GetWidth(), height = doc.m_pImage->GetHeight();
     DocCommandHost& host = doc.CommandHost();
     const char* dialogClass = kind == InPlace::Composite ? "CDlgComposit"
                               : kind == InPlace::Mosaic  ? "CDlgMosaic"
@@ -85,6 +86,9 @@ int RunInPlace(CLumivexDoc& doc, InPlace kind, const ImageParameters* params) {
     } else {
         doc.RevertToUndo();
     }
+    // The mosaic enlarges the canvas: the views follow the image's new size
+    // (and its old one again after an undo that shrank it back).
+    if (doc.m_pImage->GetWidth() != width || doc.m_pImage->GetHeight() != height) doc.OnImageSizeChanged();
     if (kind == InPlace::Composite)
         if (CDlgMeasure* measure = doc.Services().tools->MeasureDialog()) measure->ReloadSettings();
     return applied;

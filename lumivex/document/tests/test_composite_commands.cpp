@@ -193,6 +193,25 @@ TEST_F(Composite, MosaicAsksAboutMasksAndDropsThemBeforeItsDialog) {
     EXPECT_EQ(dialogs.Last()->back, frame.back);
 }
 
+TEST_F(Composite, AMosaicThatEnlargesTheCanvasRefitsTheViews) {
+    auto doc = Doc();
+    FakeView* view = frame.ViewOf(doc.get());
+    const int width = doc->m_pImage->GetWidth(), height = doc->m_pImage->GetHeight();
+    const auto enlarge = [&](CLumivexDoc& d) {
+        *d.m_pImage =
+            CZylImage(d.m_pVmManager, DataTypeReal32, width + 8, height, d.m_pImage->GetPlanes(), 1.0, 0.0, 0);
+    };
+    int fits = view->fits;
+    dialogs.scripts["CDlgMosaic"].during = enlarge;
+    ASSERT_EQ(doc->OnMosaic(), 1);
+    EXPECT_EQ(doc->m_pImage->GetWidth(), width + 8);
+    EXPECT_GT(view->fits, fits);
+    // A composite keeps the size: the views stay as they are.
+    fits = view->fits;
+    ASSERT_EQ(doc->OnComposit(), 1);
+    EXPECT_EQ(view->fits, fits);
+}
+
 TEST_F(Composite, LrgbWithParametersWorksOnTheDocumentItself) {
     auto doc = Doc();
     auto source = GiveMask(*doc);
