@@ -20,6 +20,7 @@
 #include "qord01/RotateModel.h"
 #include "qord01/ScrollBinningModels.h"
 #include "qord01/SharpModel.h"
+#include "qord01/DeconvModel.h"
 #include "qord01/SelfFlatModel.h"
 #include "qord01/ToneCurveDialogHost.h"
 #include "qord01/PinpointModel.h"
@@ -72,6 +73,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
          },
          true},
         {PinpointModel::kCommand, [] { return std::make_unique<PinpointHost>(); }, nullptr, {}, true},
+        {DeconvModel::kCommand, [] { return std::make_unique<DeconvHost>(); }, nullptr, {}, true},
     };
     return rows;
 }
