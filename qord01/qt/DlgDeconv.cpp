@@ -229,7 +229,16 @@ bool CDlgDeconv::OnInitDialog() {
     SetMag(model_.Magnification());
     (void)DoDataExchange(false);
     UpdateStatus();
-    return focus;
+    // The method list is the first control; the sample area and its bars,
+    // made first by the base, take no focus.
+    (void)focus;
+    if (QDialogButtonBox* box = findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setDefault(true);
+    if (method_->isEnabled())
+        method_->setFocus();
+    else
+        sigma_->setFocus();
+    return false;
 }
 
 void CDlgDeconv::UpdateStatus() {
