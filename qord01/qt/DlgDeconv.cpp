@@ -54,23 +54,25 @@ const char* MessageText(int id) {
 
 // The zoom icons: a magnifier with a plus or a minus, drawn at the size the
 // interface scale gives.
-QIcon ZoomIcon(QSize size, bool in) {
-    QPixmap pm(size);
+QImage ZoomIcon(QSize size, bool in) {
+    QImage pm(size, QImage::Format_ARGB32_Premultiplied);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const double w = size.width(), h = size.height();
     const double d = w * 0.8;
     const QRectF lens(w * 0.05, h * 0.1, d, d);
-    p.setPen(QPen(QColor(0x20, 0x20, 0x20), std::max(1.0, w / 10)));
-    p.setBrush(QColor(0xE8, 0xF0, 0xFF));
+    // Light strokes: the buttons are dark in both schemes.
+    p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), std::max(1.0, w / 10)));
+    p.setBrush(QColor(0x50, 0x60, 0x80));
     p.drawEllipse(lens);
     p.drawLine(QPointF(lens.center().x() + d * 0.35, lens.center().y() + d * 0.35), QPointF(w * 0.95, h * 0.95));
     const QPointF c = lens.center();
     const double a = d * 0.25;
     p.drawLine(QPointF(c.x() - a, c.y()), QPointF(c.x() + a, c.y()));
     if (in) p.drawLine(QPointF(c.x(), c.y() - a), QPointF(c.x(), c.y() + a));
-    return QIcon(pm);
+    p.end();
+    return pm;
 }
 
 }  // namespace
@@ -222,10 +224,8 @@ bool CDlgDeconv::OnInitDialog() {
         method_->addItem(Q(item));
     filling_ = false;
     const QSize icon = ZoomIconSize();
-    zoomUp_->setIcon(ZoomIcon(icon, true));
-    zoomDown_->setIcon(ZoomIcon(icon, false));
-    zoomUp_->setIconSize(icon);
-    zoomDown_->setIconSize(icon);
+    static_cast<lumivex::CQorButton*>(zoomUp_)->SetIcon(ZoomIcon(icon, true), icon);
+    static_cast<lumivex::CQorButton*>(zoomDown_)->SetIcon(ZoomIcon(icon, false), icon);
     SetMag(model_.Magnification());
     (void)DoDataExchange(false);
     UpdateStatus();
