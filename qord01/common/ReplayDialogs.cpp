@@ -28,6 +28,7 @@
 #include "qord01/RotateModel.h"
 #include "qord01/ScrollBinningModels.h"
 #include "qord01/SharpModel.h"
+#include "qord01/DeconvModel.h"
 #include "qord01/SelfFlatModel.h"
 #include "qord01/ToneCurveDialogHost.h"
 #include "qord01/PinpointModel.h"
@@ -124,6 +125,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {StarEnhanceModel::kCommand, [] { return std::make_unique<StarEnhanceHost>(); }, nullptr, {}, true},
         {CompositeModel::kCommand, [] { return std::make_unique<CompositeDialogHost>(); }, nullptr, {}, true},
         {MosaicModel::kCommand, [] { return std::make_unique<MosaicDialogHost>(); }, nullptr, {}, true},
+        {DeconvModel::kCommand, [] { return std::make_unique<DeconvHost>(); }, nullptr, {}, true},
     };
     return rows;
 }

@@ -41,6 +41,7 @@
 #include "qordcm/qt/DlgShift.h"
 #include "qordcm/PrcAutoLevel.h"
 #include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgDeconv.h"
 #include "qord01/qt/DlgBayerToRgb.h"
 #include "qord01/qt/DlgBlur.h"
 #include "qord01/qt/DlgRotationalGradient.h"
@@ -192,6 +193,20 @@ public:
     void SetOperation(const char* operation) override {
         static_cast<CDlgRotationalGradient*>(Dialog())->SetOperation(operation);
     }
+};
+
+// The image restoration dialog with the monitor gamma, the selection
+// rectangle and the history step being edited.
+class DeconvDialog : public lumivex::CQorDialogAdaptor {
+public:
+    explicit DeconvDialog(const std::shared_ptr<CVmManager>& manager)
+        : CQorDialogAdaptor(std::make_unique<CDlgDeconv>(manager)) {}
+    void SetGammaPtr(const CGamma* gamma) override {
+        // The dialog only reads the table.
+        static_cast<CDlgDeconv*>(Dialog())->SetGammaPtr(const_cast<CGamma*>(gamma));
+    }
+    void SetSelectionRect(const CRect& rect) override { static_cast<CDlgDeconv*>(Dialog())->SetSelectionRect(rect); }
+    void SetOperation(const char* operation) override { static_cast<CDlgDeconv*>(Dialog())->SetOperation(operation); }
 };
 
 // A question of the dialog library as a processing command's dialog: only
@@ -419,6 +434,10 @@ void CLumivexApp::InstallHooks() {
     });
     lumivex::ProcessingDialogs::Register(
         "CDlgMosaic", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<MosaicDialog>(); });
+    lumivex::ProcessingDialogs::Register("CDlgDeconv", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<DeconvDialog>(context.manager);
+    });
+
     lumivex::dlg::InstallRunnerQuestions();
     lumivex::RegisterCalibrationDialogs();
     // Copies put our own format and a picture on the clipboard; pastes
