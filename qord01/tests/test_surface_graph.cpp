@@ -1,0 +1,133 @@
+// The flat sample-point surface: box medians and fits against numpy on
+// random images with points on the borders, the worked colour value, the
+// box size, too few points, the bounds of the point list and the fitted
+// value in single precision.
+#include "ChildProcess.h"
+#include "HelperTestSupport.h"
+#include "TestSupport.h"
+
+#include "qord01/SurfaceGraphModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <locale>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using lumivex::dlg::SurfaceGraphModel;
+
+constexpr int kTerms[4] = {3, 4, 10, 15};
+
+TEST(SurfaceGraphModel, MediansAndFitsAgainstNumpy) {
+    std::mt19937 rng(7);
+    struct Case {
+        int w, h, planes, kind;
+        double ratio;
+    } cases[] = {{160, 100, 1, 0, 1.0}, {157, 103, 3, 1, 0.5}, {200, 120, 3, 2, 1.0}, {230, 151, 1, 3, 0.75}};
+    for (const auto& c : cases) {
+        std::vector<float> values = helpertest::RandomValues(std::size_t(c.w) * c.h * c.planes, rng());
+        // A smooth background under the noise so the fit has something to find.
+        for (int p = 0; p < c.planes; ++p)
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    values[(std::size_t(p) * c.h + y) * c.w + x] += float(0.05 * (x - 50) * (x - 50) + 3 * y);
+        auto image = helpertest::MakeImage(c.w, c.h, c.planes, values);
+        SurfaceGraphModel m;
+        m.Init(image, c.ratio);
+        m.SetFittingFunc(c.kind);
+        const int ow = int(c.w / c.ratio), oh = int(c.h / c.ratio);
+        std::vector<CPoint> pts = {{0, 0}, {ow - 1, oh - 1}, {0, oh - 1}, {ow - 1, 0}};
+        std::uniform_int_distribution<int> px(0, ow - 1), py(0, oh - 1);
+        while (pts.size() < 40) pts.push_back({px(rng), py(rng)});
+        m.SetPoints(pts, c.ratio);
+        m.CalcFitting();
+        std::vector<double> x, y, z;
+        m.Measure(x, y, z);
+
+        const auto dir = lumivex::test::MakeTempDir("surface-graph");
+        {
+            std::ofstream in(dir / "in.txt");
+            in.imbue(std::locale::classic());
+            in.precision(9);
+            in << c.w << ' ' << c.h << ' ' << c.planes << ' ' << m.GetBoxSize() / 2 << ' ' << c.kind << ' ' << x.size()
+               << '\n';
+            for (float v : values) in << v << '\n';
+            for (std::size_t i = 0; i < x.size(); ++i) in << int(x[i]) << ' ' << int(y[i]) << '\n';
+        }
+        const auto run =
+            lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qord01/tests/surface_graph_oracle.py",
+                                     (dir / "in.txt").string(), (dir / "out.txt").string()});
+        ASSERT_EQ(run.exit_code, 0) << run.out;
+        std::ifstream out(dir / "out.txt");
+        out.imbue(std::locale::classic());
+        for (std::size_t i = 0; i < z.size(); ++i) {
+            double want = 0;
+            out >> want;
+            EXPECT_DOUBLE_EQ(z[i], want) << "kind " << c.kind << " point " << i;
+        }
+        double coef[15] = {}, want[15] = {};
+        for (int t = 0; t < kTerms[c.kind]; ++t) out >> want[t];
+        m.GetFactor(coef, kTerms[c.kind]);
+        // Compare the surfaces at the samples: the high-order coefficients
+        // are ill-conditioned, the surface is not.
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double fx = x[i], fy = y[i];
+            double s = 0, o = 0;
+            int col = 0;
+            if (c.kind == 0) {
+                s = coef[0] * fx + coef[1] * fy + coef[2], o = want[0] * fx + want[1] * fy + want[2];
+            } else if (c.kind == 1) {
+                s = coef[0] * (fx * fx + fy * fy) + coef[1] * fx + coef[2] * fy + coef[3];
+                o = want[0] * (fx * fx + fy * fy) + want[1] * fx + want[2] * fy + want[3];
+            } else {
+                for (int d = 0; d <= c.kind + 1; ++d)
+                    for (int k = 0; k <= d; ++k, ++col) {
+                        s += coef[col] * std::pow(fx, d - k) * std::pow(fy, k);
+                        o += want[col] * std::pow(fx, d - k) * std::pow(fy, k);
+                    }
+            }
+            EXPECT_NEAR(s, o, 1e-6 * std::max(1.0, std::abs(o))) << "kind " << c.kind;
+        }
+    }
+}
+
+TEST(SurfaceGraphModel, WorkedValuesAndBounds) {
+    EXPECT_EQ(SurfaceGraphModel::BoxSize(4000, 3000), 80);
+    EXPECT_EQ(SurfaceGraphModel::BoxSize(30, 20), 0);
+    // R 100, G 200, B 50 everywhere: 153.
+    std::vector<float> v;
+    for (float p : {100.f, 200.f, 50.f}) v.insert(v.end(), 60 * 40, p);
+    SurfaceGraphModel m;
+    m.Init(helpertest::MakeImage(60, 40, 3, v), 1.0);
+    m.SetPoints({{30, 20}}, 1.0);
+    std::vector<double> x, y, z;
+    m.Measure(x, y, z);
+    ASSERT_EQ(z.size(), 1u);
+    EXPECT_DOUBLE_EQ(z[0], 0.299 * 100 + 0.587 * 200 + 0.114 * 50);
+
+    // Three points for a paraboloid: no fit, the coefficients become 0.
+    m.SetFittingFunc(1);
+    const double start[4] = {1, 2, 3, 4};
+    m.SetFactor(start);
+    m.SetPoints({{1, 1}, {5, 5}, {9, 2}}, 1.0);
+    EXPECT_FALSE(m.IsFittable());
+    m.CalcFitting();
+    double c[4] = {9, 9, 9, 9};
+    m.GetFactor(c, 4);
+    for (double e : c) EXPECT_EQ(e, 0.0);
+
+    std::vector<CPoint> many(150, CPoint{3, 4});
+    m.SetPoints(many, 1.0);
+    EXPECT_EQ(m.GetPointList().size(), 200u);
+
+    // The paraboloid's x² + y² in integers, the rest in single precision.
+    const double k[4] = {0.5, -1, 2, 10};
+    m.SetFactor(k);
+    EXPECT_EQ(m.Evaluate(3, 4), float(0.5f * 25.f - 3.f + 8.f + 10.f));
+}
+
+}  // namespace
