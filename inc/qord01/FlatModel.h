@@ -16,6 +16,7 @@
 #include "qord01_core/Export.h"
 
 #include "qorcim/ImageParameters.h"
+#include "qordcm/ImageDialogCore.h"
 #include "qorimg/ZylColor.h"
 
 #include <array>
@@ -182,6 +183,24 @@ private:
     void PrepareGraph(int width, int height, bool perChannel);
     void PreparePoint(int width, int height, bool perChannel, bool replay);
     void SurfaceMinimumPoint(int width, int height);
+};
+
+// The dialog without a window: the workflow runner's replay of a "SwFlat"
+// line on the target with the operation called directly.
+class QORD01_CORE_EXPORT FlatHost : public ImageDialogCore {
+public:
+    FlatModel& Model() noexcept { return model_; }
+
+    void SetScriptParam(std::string& param) override;
+    [[nodiscard]] int ScriptProc(std::string& param) override;
+    [[nodiscard]] int ImageProc(Context* context, int final) override;
+    void ScriptToCmd(std::string& script, std::string& display) override;
+    [[nodiscard]] int SetCmd() override;
+
+private:
+    CZylImage* Source() const;
+
+    FlatModel model_;
 };
 
 }  // namespace lumivex::dlg

@@ -23,6 +23,7 @@
 #include "qord01/SelfFlatModel.h"
 #include "qord01/ToneCurveDialogHost.h"
 #include "qord01/PinpointModel.h"
+#include "qord01/FlatModel.h"
 
 #include "qordcm/Script.h"
 
@@ -72,6 +73,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
          },
          true},
         {PinpointModel::kCommand, [] { return std::make_unique<PinpointHost>(); }, nullptr, {}, true},
+        {FlatModel::kCommand, [] { return std::make_unique<FlatHost>(); }, nullptr, {}, true},
     };
     return rows;
 }

@@ -5,7 +5,9 @@
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageParameterValue.h"
 #include "qordcm/Script.h"
+#include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgFlat.h"
+#include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
 
 #include <algorithm>
@@ -595,6 +597,68 @@ bool FlatModel::SetImageParameters(const std::string& identifier, const ImagePar
         return false;
     }
     return true;
+}
+
+// --- The window-less host ---
+
+CZylImage* FlatHost::Source() const {
+    if (GetUndoImage() && GetUndoImage()->GetPlanes() > 0) return GetUndoImage().get();
+    return GetImage().get();
+}
+
+void FlatHost::SetScriptParam(std::string& param) {
+    CZylImage* target = GetImage().get();
+    if (!target) return;
+    const bool colour = target->GetPlanes() > 2;
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    for (int p = 0; p < 3; ++p) {
+        const int plane = colour ? p : 0;
+        lo[p] = target->GetLevelMin(plane);
+        hi[p] = target->GetLevelMax(plane);
+    }
+    model_.SetScriptParam(param, target->GetWidth(), target->GetHeight(), colour, lo, hi);
+    model_.ratio =
+        FlatModel::ReplayRatio(model_.recordedWidth, model_.recordedHeight, target->GetWidth(), target->GetHeight());
+}
+
+int FlatHost::ScriptProc(std::string& param) {
+    (void)ImageDialogCore::ScriptProc(param);
+    if (!GetImage()) return 0;
+    return ReplayImageProc(param);
+}
+
+int FlatHost::ImageProc(Context* context, int) {
+    CZylImage* target = GetImage().get();
+    CZylImage* source = Source();
+    if (!target || !source) return 0;
+    // The source's own floor; a copy keeps the target's pixels intact when
+    // the source is the target itself.
+    std::unique_ptr<CZylImage> own;
+    if (source == target) {
+        own = source->Clone();
+        if (!own) return 0;
+        source = own.get();
+    }
+    source->CalcMinMax();
+    for (int p = 0; p < 3; ++p) model_.imageMin[p] = source->GetMinPixel(source->GetPlanes() > 2 ? p : 0);
+    model_.Prepare(target->GetWidth(), target->GetHeight(), target->GetPlanes() > 2, true);
+    const char* operation = FlatModel::Operation(model_.point, model_.func);
+    if (!model_.fitValid || !*operation) return 1;
+    ImageHistoryCommitter committer = make_unary_history_committer(target, operation, source, model_.params, context);
+    ImgFlatCorrector corrector(*target);
+    if (!model_.Apply(corrector, source, context, 1)) return 1;
+    committer.commit();
+    return 1;
+}
+
+void FlatHost::ScriptToCmd(std::string& script, std::string& display) { display = FlatModel::ScriptToCmd(script); }
+
+int FlatHost::SetCmd() {
+    CZylImage* target = GetImage().get();
+    if (!target) return 0;
+    script_ = model_.ScriptLine(target->GetWidth(), target->GetHeight(), target->GetPlanes() > 2);
+    ScriptToCmd(script_, cmdText_);
+    return 1;
 }
 
 }  // namespace lumivex::dlg

@@ -4,12 +4,18 @@
 // parameters and their read-back for the six operations, the script line,
 // its display text and read-back, the bounds of point lists, and the six
 // correction calls through a recording corrector.
+#include "HelperTestSupport.h"
+
+#include "qorcim/ImageHistoryNode.h"
 #include "qord01/FlatModel.h"
+#include "qord01/ReplayDialogs.h"
+#include "qorimg/ImgFlat.h"
 
 #include "qorcim/ImageParameterValue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -369,6 +375,45 @@ TEST(FlatModel, ReplayOnTheRecordingImageUsesTheRecordedPoints) {
     half.Prepare(2048, 1024, false, true);
     EXPECT_EQ(half.flatCenter[0], (CPoint{1500, 250}));
     EXPECT_DOUBLE_EQ(half.paramA[0], 4 * rec.paramA[0]);
+}
+
+TEST(FlatHost, ReplayEqualsTheOperationAndRecordsTheStep) {
+    const int w = 64, h = 48;
+    std::vector<float> v;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) v.push_back(float(500 + 2 * x + y + (x * 7 + y * 3) % 5));
+    auto image = helpertest::MakeImage(w, h, 1, v);
+    auto source = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
+    CImgFlat expected;
+    ASSERT_TRUE(expected.Create(*image));
+    const double a[3] = {0.5, 0.5, 0.5}, b[3] = {0.25, 0.25, 0.25}, c[3] = {100, 100, 100};
+    const double floor[3] = {100, 100, 100};  // the corner (0, 0)
+    const double lowest = *std::min_element(v.begin(), v.end());
+    const double sourceFloor[3] = {lowest, lowest, lowest};
+    expected.DoFlatPoint(source.get(), a, b, c, floor, sourceFloor, 0, nullptr, 0);
+
+    const auto* row = lumivex::dlg::FindReplayDialog("swflat");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->changesPixels);
+    auto host = row->make();
+    host->Set(nullptr, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+    std::string params =
+        " Method=LightPollution Width=64 Height=48 PointRGB=1,1,60,1,30,40 ParamA_RGB=0.5 ParamB_RGB=0.25 "
+        "ParamC_RGB=100";
+    ASSERT_EQ(host->PreScriptProc(), 1);
+    EXPECT_EQ(host->ScriptProc(params), 1);
+    EXPECT_EQ(host->AfterScriptProc(), 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ASSERT_EQ(image->GetPixel(x, y, 0), expected.GetPixel(x, y, 0)) << x << ',' << y;
+    const auto head = image->HistoryNode();
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->name(), "planar_flattening");
+    EXPECT_EQ(head->params().get("points").get_int32_array(), (std::vector<std::int32_t>{1, 1, 60, 1, 30, 40}));
+    EXPECT_FALSE(head->params().contains("division"));
+    EXPECT_EQ(host->SetCmd(), 1);
+    EXPECT_EQ(host->GetScript(),
+              "SwFlat Method=LightPollution Width=64 Height=48 PointRGB=1,1,60,1,30,40 "
+              "ParamA_RGB=0.5 ParamB_RGB=0.25 ParamC_RGB=100");
 }
 
 }  // namespace
