@@ -1,11 +1,13 @@
 // The flat sample-point surface: box medians and fits against numpy on
 // random images with points on the borders, the worked colour value, the
 // box size, too few points, the bounds of the point list and the fitted
-// value in single precision.
+// value in single precision; the profile curve's zoom limits, restored
+// factors and handle drags.
 #include "ChildProcess.h"
 #include "HelperTestSupport.h"
 #include "TestSupport.h"
 
+#include "qord01/ProfileCurveModel.h"
 #include "qord01/SurfaceGraphModel.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +130,72 @@ TEST(SurfaceGraphModel, WorkedValuesAndBounds) {
     const double k[4] = {0.5, -1, 2, 10};
     m.SetFactor(k);
     EXPECT_EQ(m.Evaluate(3, 4), float(0.5f * 25.f - 3.f + 8.f + 10.f));
+}
+
+}  // namespace
+
+namespace {
+
+using lumivex::dlg::ProfileCurveModel;
+
+TEST(ProfileCurveModel, ZoomStaysWithinItsLimits) {
+    ProfileCurveModel m;
+    m.Init(0, 1000);
+    m.ZoomUp();
+    EXPECT_DOUBLE_EQ(m.Zoom(), 1 / 1.2);
+    for (int i = 0; i < 40; ++i) m.ZoomUp();
+    EXPECT_DOUBLE_EQ(m.Zoom(), 0.1);
+    EXPECT_DOUBLE_EQ(m.Range().first, 450);
+    for (int i = 0; i < 100; ++i) m.ZoomDown();
+    EXPECT_DOUBLE_EQ(m.Zoom(), 50);
+    EXPECT_DOUBLE_EQ(m.Range().second, 500 + 50 * 500);
+}
+
+TEST(ProfileCurveModel, FactorsHandlesAndFirstPaint) {
+    ProfileCurveModel fresh;
+    fresh.Init(100, 300);
+    fresh.Paint();
+    double f[4];
+    fresh.GetFactor(f);
+    EXPECT_EQ(f[0], 0);
+    EXPECT_EQ(f[1], 200);
+    EXPECT_EQ(f[2], 0);
+    EXPECT_EQ(f[3], 200);
+
+    ProfileCurveModel kept;
+    kept.Init(100, 300);
+    const double restored[4] = {-0.01, 250, 0.5, 180};
+    kept.SetFactor(restored);
+    kept.Paint();
+    double a = 0, c = 0;
+    ASSERT_TRUE(kept.GetCurve(a, c));
+    EXPECT_EQ(a, -0.01);
+    EXPECT_EQ(c, 250);
+
+    struct Case {
+        int kind, handle;
+        double value, sample, want;  // want: the coefficient after the drag
+    } cases[] = {
+        {1, ProfileCurveModel::kRight, 150, 60, (150 - 250.0) / (50 * 50)},
+        {1, ProfileCurveModel::kLeft, 150, 0, (150 - 250.0) / (10 * 10)},
+        {0, ProfileCurveModel::kRight, 200, 30, (200 - 250.0) / 20},
+        {0, ProfileCurveModel::kLeft, 200, 0, -(200 - 250.0) / 10},
+        {0, ProfileCurveModel::kRight, 200, 10, 0.0},
+    };
+    for (const auto& k : cases) {
+        ProfileCurveModel m;
+        m.Init(0, 500);
+        m.SetFittingFunc(k.kind);
+        m.Drag(k.handle, k.value, k.sample, 10, 250);
+        ASSERT_TRUE(m.GetCurve(a, c));
+        EXPECT_DOUBLE_EQ(a, k.want) << k.kind << ' ' << k.handle;
+        // The curve passes the dragged handle (a zero distance aside).
+        m.Drag(ProfileCurveModel::kCentre, 250, 10, 10, 250);
+        if (k.want != 0.0) EXPECT_NEAR(m.Value(k.sample, 10), k.value, 1e-9);
+    }
+    ProfileCurveModel other;
+    other.SetFittingFunc(2);
+    EXPECT_FALSE(other.GetCurve(a, c));
 }
 
 }  // namespace
