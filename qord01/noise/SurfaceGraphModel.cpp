@@ -3,12 +3,33 @@
 #include "qord01/FlatModel.h"
 
 #include "fitting/Fitting.h"
-#include "qorimg/ImgPixelInfo.h"
 #include "qorimg/ZylImage.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lumivex::dlg {
+
+namespace {
+
+// The upper middle of the box's values (element n / 2 of them sorted, not
+// a number above every number), 0 for an empty box. Selected rather than
+// sorted: every point drag measures every point again.
+double BoxMedian(const CZylImage& image, const CRect& box, int plane, std::vector<float>& work) {
+    work.clear();
+    for (int y = box.top; y < box.bottom; ++y) {
+        const float* row = image.GetImageAdr(0, y, plane, CZylImage::ModeRead, nullptr);
+        work.insert(work.end(), row + box.left, row + box.right);
+    }
+    if (work.empty()) return 0.0;
+    const auto numbers = std::partition(work.begin(), work.end(), [](float v) { return !std::isnan(v); });
+    const std::size_t k = work.size() / 2, n = std::size_t(numbers - work.begin());
+    if (k >= n) return double(work[k]);
+    std::nth_element(work.begin(), work.begin() + std::ptrdiff_t(k), numbers);
+    return double(work[k]);
+}
+
+}  // namespace
 
 struct SurfaceGraphModel::Fits {
     CFittingFlat flat;
@@ -36,9 +57,10 @@ void SurfaceGraphModel::SetPoints(const std::vector<CPoint>& points, double rati
 
 void SurfaceGraphModel::Measure(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z) const {
     x.clear(), y.clear(), z.clear();
-    if (!image_) return;
+    if (!image_ || image_->IsEmpty()) return;
     const int w = image_->GetWidth(), h = image_->GetHeight(), r = boxSize_ / 2;
     const bool colour = image_->GetPlanes() > 2;
+    std::vector<float> work;
     for (const CPoint& p : points_) {
         const int px = int(p.x * ratio_), py = int(p.y * ratio_);
         CRect box;
@@ -47,7 +69,8 @@ void SurfaceGraphModel::Measure(std::vector<double>& x, std::vector<double>& y, 
         box.top = std::min(h - 1, std::max(0, py - r));
         box.bottom = std::min(h - 1, std::max(0, py + r + 1));
         double median[3] = {0, 0, 0};
-        CImgPixelInfo::Calc(*image_, box, nullptr, nullptr, nullptr, nullptr, median);
+        for (int plane = 0; plane < std::min(image_->GetPlanes(), 3); ++plane)
+            median[plane] = BoxMedian(*image_, box, plane, work);
         x.push_back(px);
         y.push_back(py);
         z.push_back(colour ? 0.299 * median[0] + 0.587 * median[1] + 0.114 * median[2] : median[0]);
