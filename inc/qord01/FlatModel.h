@@ -197,8 +197,18 @@ public:
     void ScriptToCmd(std::string& script, std::string& display) override;
     [[nodiscard]] int SetCmd() override;
 
+    // Parameter files: [General] FileId "Flat", version "6.0"; handles and
+    // points in source-image pixels. Saving gives 0 when a value could not
+    // be written; loading refuses (0, with a message) another owner, kind
+    // or a newer version and reads "5.0" files alike.
+    [[nodiscard]] int SaveParamFile(const std::string& path);
+    [[nodiscard]] int LoadParamFile(const std::string& path);
+    static constexpr const char* kFileId = "Flat";
+    static constexpr const char* kFileVersion = "6.0";
+
 private:
     CZylImage* Source() const;
+    [[nodiscard]] int UpdateFlatParam(int save);
 
     FlatModel model_;
 };

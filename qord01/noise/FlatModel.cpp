@@ -4,6 +4,8 @@
 
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageParameterValue.h"
+#include "qorcst/Services.h"
+#include "qordcm/DialogText.h"
 #include "qordcm/Script.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgFlat.h"
@@ -659,6 +661,74 @@ int FlatHost::SetCmd() {
     script_ = model_.ScriptLine(target->GetWidth(), target->GetHeight(), target->GetPlanes() > 2);
     ScriptToCmd(script_, cmdText_);
     return 1;
+}
+
+int FlatHost::UpdateFlatParam(int save) {
+    CZylImage* target = GetImage().get();
+    const auto defaults = FlatModel::DefaultHandles(target ? target->GetWidth() : 0, target ? target->GetHeight() : 0);
+    auto pairText = [](CPoint p) { return std::to_string(p.x) + "," + std::to_string(p.y); };
+    int ok = 1;
+    int point = model_.point ? 1 : 0;
+    ok &= UpdateParam("General", "Method", 0, model_.method, save);
+    ok &= UpdateParamBOOL("General", "Point", 0, &point, save);
+    ok &= UpdateParam("General", "GraphDir", 0, model_.graphDir, save);
+    ok &= UpdateParam("General", "Calc", 0, model_.calc, save);
+    ok &= UpdateParam("General", "Func", 1, model_.func, save);
+    model_.point = point != 0;
+    static constexpr const char* kHandleKeys[6] = {"PointCenter",       "PointLeft",       "PointRight",
+                                                   "PointCenterLinear", "PointLeftLinear", "PointRightLinear"};
+    static constexpr const char* kFactorKeys[4] = {"A", "C", "LinearA", "LinearC"};
+    for (int k = 0; k < 4; ++k) {
+        FlatChannel& ch = model_.channels[std::size_t(k)];
+        const std::string thumb = std::string("Thumbnail") + kChannelNames[k];
+        const std::string graph = std::string("Graph") + kChannelNames[k];
+        if (save) {
+            (void)RemoveParamSection(thumb);
+            (void)RemoveParamSection(graph);
+        }
+        for (std::size_t i = 0; i < 6; ++i) {
+            std::string text = pairText(ch.handles[i]);
+            ok &= UpdateParam(thumb, kHandleKeys[i], pairText(defaults[i]), text, save);
+            if (!save) ch.handles[i] = ParsePoint(text);
+        }
+        std::string list = std::to_string(std::min<std::size_t>(ch.points.size(), FlatModel::kMaxPoints));
+        for (std::size_t i = 0; i < ch.points.size() && i < std::size_t(FlatModel::kMaxPoints); ++i)
+            list += "," + std::to_string(ch.points[i].x) + "," + std::to_string(ch.points[i].y);
+        ok &= UpdateParam(thumb, "PointArray", std::string("4,0,0,0,0,0,0,0,0"), list, save);
+        if (!save) {
+            // The count first, then that many pairs; missing pairs are (0, 0).
+            const std::size_t comma = list.find(',');
+            const int count = std::clamp(std::atoi(list.c_str()), 0, FlatModel::kMaxPoints);
+            std::vector<CPoint> read =
+                comma == std::string::npos ? std::vector<CPoint>{} : ParsePointList(list.substr(comma + 1));
+            read.resize(std::size_t(count));
+            ch.points = std::move(read);
+        }
+        double* factors[4] = {&ch.graphFactor[0], &ch.graphFactor[1], &ch.graphFactor[2], &ch.graphFactor[3]};
+        for (int i = 0; i < 4; ++i) ok &= UpdateParam(graph, kFactorKeys[i], 0.0, *factors[i], save);
+    }
+    if (model_.PointForced()) model_.point = true;
+    return ok;
+}
+
+int FlatHost::SaveParamFile(const std::string& path) {
+    SetParameterFile(path);
+    (void)RemoveParamSection("General");
+    if (!SetParamFileProperty(kFileId, kFileVersion)) return 0;
+    return UpdateFlatParam(1);
+}
+
+int FlatHost::LoadParamFile(const std::string& path) {
+    SetParameterFile(path);
+    std::string id, version, owner;
+    GetParamFileProperty(id, version, owner);
+    const double number = std::atof(version.c_str());
+    if (owner != dcm::kParamFileOwner || id != kFileId || version.empty() || !(number <= 6.0)) {
+        (void)ShowMessage("このファイルは周辺減光/カブリ補正のパラメータファイルではないか、新しい版のものです。",
+                          0x30);
+        return 0;
+    }
+    return UpdateFlatParam(0);
 }
 
 }  // namespace lumivex::dlg

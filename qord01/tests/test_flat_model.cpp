@@ -4,9 +4,12 @@
 // parameters and their read-back for the six operations, the script line,
 // its display text and read-back, the bounds of point lists, and the six
 // correction calls through a recording corrector.
+#include "ChildProcess.h"
 #include "HelperTestSupport.h"
+#include "TestSupport.h"
 
 #include "qorcim/ImageHistoryNode.h"
+#include "qorcst/Services.h"
 #include "qord01/FlatModel.h"
 #include "qord01/ReplayDialogs.h"
 #include "qorimg/ImgFlat.h"
@@ -17,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -414,6 +419,76 @@ TEST(FlatHost, ReplayEqualsTheOperationAndRecordsTheStep) {
     EXPECT_EQ(host->GetScript(),
               "SwFlat Method=LightPollution Width=64 Height=48 PointRGB=1,1,60,1,30,40 "
               "ParamA_RGB=0.5 ParamB_RGB=0.25 ParamC_RGB=100");
+}
+
+std::map<std::string, std::string> ReadWithConfigparser(const std::filesystem::path& file) {
+    const auto out = file.parent_path() / "read.txt";
+    const auto run = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qord01/tests/flat_param_oracle.py", "read", file.string(), out.string()});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    std::map<std::string, std::string> values;
+    std::ifstream in(out);
+    for (std::string section, key, value; in >> section >> key >> value;) values[section + "." + key] = value;
+    return values;
+}
+
+TEST(FlatHost, ParameterFilesBothWays) {
+    const auto dir = lumivex::test::MakeTempDir("flat-params");
+    auto image = helpertest::MakeImage(200, 100, 1, {});
+    lumivex::dlg::FlatHost host;
+    host.Set(nullptr, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+    FlatModel& m = host.Model();
+    m.method = FlatModel::kLightPollution, m.func = FlatModel::kPlanar, m.calc = 0, m.point = true;
+    m.channels[0].points = {{10, 20}, {30, 40}};
+    m.channels[2].handles[4] = {-3, 7};
+    m.channels[3].graphFactor = {0.5, 600, -0.125, 700};
+    const auto file = dir / "flat1.txt";
+    ASSERT_EQ(host.SaveParamFile(file.string()), 1);
+    const auto v = ReadWithConfigparser(file);
+    EXPECT_EQ(v.at("General.FileId"), "Flat");
+    EXPECT_EQ(v.at("General.FileVersion"), "6.0");
+    EXPECT_EQ(v.at("General.Method"), "1");
+    EXPECT_EQ(v.at("General.Point"), "yes");
+    EXPECT_EQ(v.at("ThumbnailRGB.PointArray"), "2,10,20,30,40");
+    EXPECT_EQ(v.at("ThumbnailG.PointLeftLinear"), "-3,7");
+    EXPECT_EQ(std::stod(v.at("GraphB.LinearA")), -0.125);
+    EXPECT_EQ(std::stod(v.at("GraphB.C")), 600);
+
+    // Written by configparser: a 5.0 file, a short list, an overlong one.
+    for (const char* version : {"5.0", "6.0", "7.0"}) {
+        const auto other = dir / (std::string("py") + version + ".txt");
+        ASSERT_EQ(lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qord01/tests/flat_param_oracle.py",
+                                           "write", other.string(), version})
+                      .exit_code,
+                  0);
+        lumivex::dlg::FlatHost reader;
+        reader.Set(nullptr, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+        std::vector<std::string> shown;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            shown.push_back(text);
+            return 1;
+        });
+        const int loaded = reader.LoadParamFile(other.string());
+        lumivex::SetMessageHandler({});
+        if (std::string(version) == "7.0") {
+            EXPECT_EQ(loaded, 0);
+            EXPECT_EQ(shown.size(), 1u);
+            EXPECT_EQ(reader.Model().method, FlatModel::kVignetting);
+            continue;
+        }
+        ASSERT_EQ(loaded, 1) << version;
+        const FlatModel& r = reader.Model();
+        EXPECT_EQ(r.method, FlatModel::kCustom);
+        EXPECT_EQ(r.func, FlatModel::kQuartic);
+        EXPECT_TRUE(r.point);
+        EXPECT_EQ(r.channels[0].handles[0], (CPoint{12, 34}));
+        EXPECT_EQ(r.channels[0].handles[1], (CPoint{10, 50}));  // the image's default
+        EXPECT_EQ(r.channels[0].points, (std::vector<CPoint>{{5, 6}, {7, 8}, {0, 0}}));
+        EXPECT_EQ(r.channels[1].points.size(), 100u);
+        EXPECT_EQ(r.channels[1].points[99], (CPoint{198, 199}));
+        EXPECT_EQ(r.channels[2].points, (std::vector<CPoint>(4, CPoint{0, 0})));
+        EXPECT_EQ(r.channels[0].graphFactor, (std::array<double, 4>{-0.25, 0, 0, 812.5}));
+    }
 }
 
 }  // namespace
