@@ -102,6 +102,24 @@ TEST(FlatModel, RatiosClampAndReplay) {
     EXPECT_DOUBLE_EQ(FlatModel::ReplayRatio(0, 0, 2048, 1024), 0.5);
 }
 
+TEST(FlatModel, KindRules) {
+    struct Case {
+        int method, func, calc;
+        bool point;
+    } cases[] = {{FlatModel::kLightPollution, FlatModel::kPlanar, 0, false},
+                 {FlatModel::kCustom, FlatModel::kCubic, 0, true},
+                 {FlatModel::kVignetting, FlatModel::kParabolic, 1, false}};
+    FlatModel m;
+    for (const auto& c : cases) {
+        m.point = false;
+        m.SelectMethod(c.method);
+        EXPECT_EQ(m.func, c.func) << c.method;
+        EXPECT_EQ(m.calc, c.calc) << c.method;
+        EXPECT_EQ(m.point, c.point) << c.method;
+    }
+    EXPECT_EQ(FlatModel::MinPoints(4), 0);
+}
+
 TEST(FlatModel, ScaledCoefficientsMatchTheReducedSurface) {
     // The worked example: ratio 0.25 on 4096 x 2048.
     FlatModel m;

@@ -2,11 +2,13 @@
 // random images with points on the borders, the worked colour value, the
 // box size, too few points, the bounds of the point list and the fitted
 // value in single precision; the profile curve's zoom limits, restored
-// factors and handle drags.
+// factors and handle drags; the layout's restore and resize settling on a
+// fake clock.
 #include "ChildProcess.h"
 #include "HelperTestSupport.h"
 #include "TestSupport.h"
 
+#include "qord01/FlatLayoutModel.h"
 #include "qord01/ProfileCurveModel.h"
 #include "qord01/SurfaceGraphModel.h"
 
@@ -196,6 +198,34 @@ TEST(ProfileCurveModel, FactorsHandlesAndFirstPaint) {
     ProfileCurveModel other;
     other.SetFittingFunc(2);
     EXPECT_FALSE(other.GetCurve(a, c));
+}
+
+}  // namespace
+
+namespace {
+
+using lumivex::dlg::FlatLayoutModel;
+
+TEST(FlatLayoutModel, RestoreAndSettling) {
+    const FlatLayoutModel::Size own{600, 500}, work{1920, 1040};
+    struct Case {
+        int w, h, wantW, wantH;
+    } cases[] = {
+        {800, 700, 800, 700}, {100, 700, 600, 500}, {-1, -1, 600, 500}, {101, 101, 101, 101}, {4000, 3000, 1920, 1040}};
+    for (const auto& c : cases) {
+        const auto s = FlatLayoutModel::Restore(c.w, c.h, own, work);
+        EXPECT_EQ(s.width, c.wantW) << c.w;
+        EXPECT_EQ(s.height, c.wantH) << c.h;
+    }
+    FlatLayoutModel m;
+    EXPECT_FALSE(m.Tick(1000));  // nothing to settle
+    EXPECT_TRUE(m.Resized(1000));
+    EXPECT_FALSE(m.Resized(1100));
+    EXPECT_FALSE(m.Tick(1200));  // 100 ms after the last event
+    EXPECT_EQ(m.Due(), 1250);
+    EXPECT_TRUE(m.Tick(1250));
+    EXPECT_FALSE(m.Tick(1300));
+    EXPECT_TRUE(m.Resized(2000));  // a new burst tells the views again
 }
 
 }  // namespace
