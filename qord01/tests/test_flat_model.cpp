@@ -1,9 +1,11 @@
-// The flattening dialog's model: the reduction and replay ratios, the
-// coefficients scaled back to the source image (checked by evaluating the
+// The flattening dialog's model: the kind rules, the reduction and replay
+// ratios, the coefficients scaled back to the source image (checked by evaluating the
 // reduced surface at scaled positions), the corner minimum, the history
 // parameters and their read-back for the six operations, the script line,
 // its display text and read-back, the bounds of point lists, and the six
-// correction calls through a recording corrector.
+// correction calls through a recording corrector; the window-less host's
+// replay against the operation called directly and its parameter files
+// read back by configparser and written by it.
 #include "ChildProcess.h"
 #include "HelperTestSupport.h"
 #include "TestSupport.h"
