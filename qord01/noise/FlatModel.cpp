@@ -14,12 +14,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
 namespace lumivex::dlg {
 
 namespace {
+
+// The leading integer of a text, kept within int (atoi's overflow is
+// undefined).
+int Atoi(const char* text) {
+    const long long v = std::strtoll(text, nullptr, 10);
+    return int(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 constexpr const char* kChannelNames[4] = {"RGB", "R", "G", "B"};
 constexpr const char* kPlaneSuffix[3] = {"_r", "_g", "_b"};
@@ -33,10 +41,10 @@ CPoint ParsePoint(const std::string& text) {
     if (start == std::string::npos) return {};
     const std::size_t comma = text.find(',', start);
     CPoint p;
-    p.x = std::atoi(text.substr(start, comma - start).c_str());
+    p.x = Atoi(text.substr(start, comma - start).c_str());
     if (comma != std::string::npos) {
         const std::size_t rest = text.find_first_not_of(", ", comma);
-        if (rest != std::string::npos) p.y = std::atoi(text.c_str() + rest);
+        if (rest != std::string::npos) p.y = Atoi(text.c_str() + rest);
     }
     return p;
 }
@@ -49,8 +57,7 @@ std::vector<CPoint> ParsePointList(const std::string& text) {
     std::size_t pos = 0;
     while (pos <= text.size() && int(numbers.size()) < 2 * FlatModel::kMaxPoints) {
         const std::size_t comma = text.find(',', pos);
-        numbers.push_back(
-            std::atoi(text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos).c_str()));
+        numbers.push_back(Atoi(text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos).c_str()));
         if (comma == std::string::npos) break;
         pos = comma + 1;
     }
@@ -78,7 +85,13 @@ std::vector<std::int32_t> FlatOf(const std::vector<CPoint>& points) {
 
 std::vector<std::int32_t> PairOf(CPoint p) { return {p.x, p.y}; }
 
-CPoint Rescale(CPoint p, double sx, double sy) { return {int(p.x * sx), int(p.y * sy)}; }
+// Truncated toward zero and kept within int, whatever a line's numbers.
+int ToInt(double v) {
+    if (std::isnan(v)) return 0;
+    return int(std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
+
+CPoint Rescale(CPoint p, double sx, double sy) { return {ToInt(p.x * sx), ToInt(p.y * sy)}; }
 
 bool ReadBool(const ImageParameters& params, const char* name, bool missing) {
     if (!params.contains(name)) return missing;
@@ -242,7 +255,7 @@ void FlatModel::PrepareGraph(int width, int height, bool perChannel) {
             surfaceMin[p] = lo;
         } else {
             const CPoint L = flatLeft[p], R = flatRight[p];
-            const double dx = R.x - L.x, dy = R.y - L.y;
+            const double dx = double(R.x) - L.x, dy = double(R.y) - L.y;
             double c = 0.0, s = 0.0;
             if (dx != 0.0) {
                 const double k = dy / dx;
@@ -251,7 +264,8 @@ void FlatModel::PrepareGraph(int width, int height, bool perChannel) {
             } else {
                 s = dy > 0.0 ? 1.0 : -1.0;
             }
-            const double mx = (L.x + R.x) / 2, my = (L.y + R.y) / 2;
+            // The midpoint in integers, truncated toward zero, as the operation.
+            const double mx = double((std::int64_t(L.x) + R.x) / 2), my = double((std::int64_t(L.y) + R.y) / 2);
             double lo = std::numeric_limits<double>::infinity();
             for (int k = 0; k < 4; ++k) lo = std::min(lo, A * ((cx[k] - mx) * c + (cy[k] - my) * s) + C);
             surfaceMin[p] = lo;
@@ -589,7 +603,7 @@ bool FlatModel::SetImageParameters(const std::string& identifier, const ImagePar
                 ch.graphFactor = {ratio > 0.0 ? a / (ratio * ratio) : a, c, 0.0, 0.0};
             } else {
                 const CPoint l = PointParam(p, "left" + suffix), r = PointParam(p, "right" + suffix);
-                ch.handles[3] = {(l.x + r.x) / 2, (l.y + r.y) / 2};
+                ch.handles[3] = {int((std::int64_t(l.x) + r.x) / 2), int((std::int64_t(l.y) + r.y) / 2)};
                 ch.handles[4] = l;
                 ch.handles[5] = r;
                 ch.graphFactor = {0.0, 0.0, ratio > 0.0 ? a / ratio : a, c};
@@ -698,7 +712,7 @@ int FlatHost::UpdateFlatParam(int save) {
         if (!save) {
             // The count first, then that many pairs; missing pairs are (0, 0).
             const std::size_t comma = list.find(',');
-            const int count = std::clamp(std::atoi(list.c_str()), 0, FlatModel::kMaxPoints);
+            const int count = std::clamp(Atoi(list.c_str()), 0, FlatModel::kMaxPoints);
             std::vector<CPoint> read =
                 comma == std::string::npos ? std::vector<CPoint>{} : ParsePointList(list.substr(comma + 1));
             read.resize(std::size_t(count));

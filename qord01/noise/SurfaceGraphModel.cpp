@@ -62,17 +62,23 @@ void SurfaceGraphModel::Measure(std::vector<double>& x, std::vector<double>& y, 
     const bool colour = image_->GetPlanes() > 2;
     std::vector<float> work;
     for (const CPoint& p : points_) {
-        const int px = int(p.x * ratio_), py = int(p.y * ratio_);
+        // Any point, even far outside the image, measures a box inside it.
+        const auto held = [this](int v) {
+            const double t = std::trunc(v * ratio_);
+            return std::isnan(t) ? 0LL : (long long)std::clamp(t, -1e15, 1e15);
+        };
+        const long long px = held(p.x), py = held(p.y);
+        const auto within = [](long long v, int size) { return int(std::min<long long>(size - 1, std::max(0LL, v))); };
         CRect box;
-        box.left = std::min(w - 1, std::max(0, px - r));
-        box.right = std::min(w - 1, std::max(0, px + r + 1));
-        box.top = std::min(h - 1, std::max(0, py - r));
-        box.bottom = std::min(h - 1, std::max(0, py + r + 1));
+        box.left = within(px - r, w);
+        box.right = within(px + r + 1, w);
+        box.top = within(py - r, h);
+        box.bottom = within(py + r + 1, h);
         double median[3] = {0, 0, 0};
         for (int plane = 0; plane < std::min(image_->GetPlanes(), 3); ++plane)
             median[plane] = BoxMedian(*image_, box, plane, work);
-        x.push_back(px);
-        y.push_back(py);
+        x.push_back(double(px));
+        y.push_back(double(py));
         z.push_back(colour ? 0.299 * median[0] + 0.587 * median[1] + 0.114 * median[2] : median[0]);
     }
 }

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <map>
 #include <string>
@@ -368,6 +369,10 @@ TEST(FlatModel, ScriptReadBack) {
     FlatModel zero;
     zero.SetScriptParam("SwFlat Width=0 Height=1000 CenterRGB=1000,500", 1000, 500, false, lo, hi);
     EXPECT_EQ(zero.channels[0].handles[0], (CPoint{1000, 500}));
+    // A rescale past int's range stops at its end.
+    FlatModel huge;
+    huge.SetScriptParam("SwFlat Width=1 Height=1 CenterRGB=2000000000,-99999999999", 1000, 500, false, lo, hi);
+    EXPECT_EQ(huge.channels[0].handles[0], (CPoint{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}));
     // An out-of-range graph level is the middle too; a point-mode level is kept.
     FlatModel out;
     out.SetScriptParam("SwFlat Method=Vignetting CenterR=1,1 ParamC_G=99999", 10, 10, true, lo, hi);
