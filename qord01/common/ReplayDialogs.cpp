@@ -42,6 +42,7 @@
 #include "qord01/MultiBandSharpModel.h"
 #include "qord01/SmartMbusmModel.h"
 #include "qord01/WaveletModel.h"
+#include "qord01/FlatModel.h"
 
 #include "qordcm/Script.h"
 
@@ -126,6 +127,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {CompositeModel::kCommand, [] { return std::make_unique<CompositeDialogHost>(); }, nullptr, {}, true},
         {MosaicModel::kCommand, [] { return std::make_unique<MosaicDialogHost>(); }, nullptr, {}, true},
         {DeconvModel::kCommand, [] { return std::make_unique<DeconvHost>(); }, nullptr, {}, true},
+        {FlatModel::kCommand, [] { return std::make_unique<FlatHost>(); }, nullptr, {}, true},
     };
     return rows;
 }
