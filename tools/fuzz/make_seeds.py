@@ -241,6 +241,10 @@ def main(src, out):
                                   ['{"event":"progress","done":50.5}\n{"event":"status","phase":"complete",'
                                    '"output":"/tmp/o.fits","message":"ok"}\nplain\r\n',
                                    '{"options":[{"flag":"--nsd"},{"flag":"--ansp"}]}']))
+        report.append(text_corpus("flat", [src / "qord01/tests/test_flat_model.cpp"],
+                                  ["SwFlat Type=Parabolic Width=100 Height=80 MaxSize=100 CenterX=50 CenterY=40 "
+                                   "LeftX=5 LeftY=40 RightX=95 RightY=40",
+                                   "[General]\r\nFileOwner=Lumivex\r\nFileId=Flat\r\nFileVersion=6.0\r\n"]))
         report.append(text_corpus("profile", [src / "qordcm/tests/test_param_file.cpp"],
                                   ["[General]\nFileOwner=Lumivex\nFileId=ToneCurve\nFileVersion=1\n"
                                    "[Curve]\nPoints = 0,0;1,1\n; comment\n# comment\n"]))
