@@ -10,6 +10,7 @@
 #include "HelperTestSupport.h"
 #include "TestSupport.h"
 
+#include "platform/CLocaleText.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcst/Services.h"
 #include "qord01/FlatModel.h"
@@ -476,8 +477,8 @@ TEST(FlatHost, ParameterFilesBothWays) {
     EXPECT_EQ(v.at("General.Point"), "yes");
     EXPECT_EQ(v.at("ThumbnailRGB.PointArray"), "2,10,20,30,40");
     EXPECT_EQ(v.at("ThumbnailG.PointLeftLinear"), "-3,7");
-    EXPECT_EQ(std::stod(v.at("GraphB.LinearA")), -0.125);
-    EXPECT_EQ(std::stod(v.at("GraphB.C")), 600);
+    EXPECT_EQ(lumivex::text::strtod_c(v.at("GraphB.LinearA").c_str()), -0.125);
+    EXPECT_EQ(lumivex::text::strtod_c(v.at("GraphB.C").c_str()), 600);
 
     // Written by configparser: a 5.0 file, a short list, an overlong one.
     for (const char* version : {"5.0", "6.0", "7.0"}) {
