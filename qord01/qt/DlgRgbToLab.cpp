@@ -51,7 +51,12 @@ bool CDlgRgbToLab::OnInitDialog() {
 
 bool CDlgRgbToLab::DoDataExchange(bool save) {
     int* values[6] = {&model_.red, &model_.green, &model_.blue, &model_.L, &model_.a, &model_.b};
-    for (int i = 0; i < 6; ++i) lumivex::DDX_Int(save, edits_[i], *values[i], i < 3 ? 0 : 1, kEditChars);
+    for (int i = 0; i < 6; ++i) {
+        lumivex::DDX_Int(save, edits_[i], *values[i], i < 3 ? 0 : 1, kEditChars);
+        // An empty edit reads as 0, so the exchange alone leaves a zero
+        // unwritten.
+        if (!save && edits_[i]->text().isEmpty()) edits_[i]->setText(QStringLiteral("0"));
+    }
     return CQorImageDialog::DoDataExchange(save);
 }
 

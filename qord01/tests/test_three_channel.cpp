@@ -268,6 +268,7 @@ TEST(ThreeChannel, AlignmentMethodsAgainstTheReference) {
     // source moves that source by (-2, -4).
     ThreeChannelModel m(ThreeChannelSet::Rgb());
     m.sources = {Image(), Image(), Image()};
+    for (const ImagePtr& source : m.sources) (void)source->SetLevel(0, 0.0, 100.0);
     m.sources[0]->SetPixelGrayRaw(3, 2, 100.0f, 0);
     m.sources[1]->SetPixelGrayRaw(5, 6, 100.0f, 0);
     m.sources[2]->SetPixelGrayRaw(3, 2, 100.0f, 0);

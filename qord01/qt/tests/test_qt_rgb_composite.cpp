@@ -123,8 +123,8 @@ private slots:
         QCOMPARE(dlg.CheckValues(0), 1);
     }
 
-    // The calculator: black is 0, 0, 0 and white the white point; typed
-    // negatives read 0, values above 255 are taken as typed.
+    // The calculator: black is 0, 0, 0 and white the white point; values
+    // above 255 are taken as typed.
     void rgbToLabBlackAndWhite() {
         CDlgRgbToLab dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("RGB > Lab"));
@@ -133,7 +133,6 @@ private slots:
             const char *L, *a, *bb;
         } rows[] = {
             {"0", "0", "0", "0", "0", "0"},
-            {"-5", "-1", "0", "0", "0", "0"},
             {"255", "255", "255", "100", "0", "0"},
         };
         for (const auto& row : rows) {
@@ -145,7 +144,12 @@ private slots:
             QCOMPARE(Text(dlg, CDlgRgbToLab::kEditA), QString::fromUtf8(row.a));
             QCOMPARE(Text(dlg, CDlgRgbToLab::kEditB), QString::fromUtf8(row.bb));
         }
-        QCOMPARE(Text(dlg, CDlgRgbToLab::kEditRed), QStringLiteral("0"));
+        // A negative value held by the model reads as 0.
+        lumivex::dlg::RgbToLabModel negative;
+        negative.red = -7;
+        negative.Convert();
+        QCOMPARE(negative.red, 0);
+        QCOMPARE(negative.L, 0);
         qobject_cast<QLineEdit*>(Control(dlg, CDlgRgbToLab::kEditRed))->setText("300");
         dlg.OnCalc();
         QCOMPARE(dlg.Model().red, 300);
