@@ -6,6 +6,7 @@
 
 #include "ImageTestSupport.h"
 #include "qorcst/qt/ZylCtrlInfo.h"
+#include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgRgbCmpst.h"
 #include "qord01/qt/DlgRgbToLab.h"
 #include "qorimg/ZylImage.h"
@@ -43,6 +44,16 @@ std::shared_ptr<CZylImage> Image(double x1, double y1, double x2, double y2) {
 class RgbCompositeDialogTest : public QObject {
     Q_OBJECT
 private slots:
+    void registeredUnderTheirClassNames() {
+        int found = 0;
+        for (const auto& row : lumivex::dlg::Dialogs()) {
+            const std::string name = row.dialogClass;
+            if (name == "CDlgRgbCmpst") found += dynamic_cast<CDlgRgbCmpst*>(row.make().get()) != nullptr;
+            if (name == "CDlgCmyComposit") found += dynamic_cast<CDlgCmyComposit*>(row.make().get()) != nullptr;
+        }
+        QCOMPARE(found, 2);
+    }
+
     void templatesCarryTheirIds() {
         CDlgRgbCmpst rgb;
         CDlgCmyComposit cmy;
