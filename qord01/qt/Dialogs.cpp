@@ -12,6 +12,7 @@
 #include "qord01/qt/DlgFalseColor.h"
 #include "qord01/qt/DlgComposit.h"
 #include "qord01/qt/DlgMosaic.h"
+#include "qord01/qt/DlgRgbCmpst.h"
 #include "qord01/qt/DlgCalculate.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgResolution.h"
@@ -89,6 +90,8 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgStarEnhance", [] { return std::make_unique<CDlgStarEnhance>(); }},
         {"CDlgComposit", [] { return std::make_unique<CDlgComposit>(); }},
         {"CDlgMosaic", [] { return std::make_unique<CDlgMosaic>(); }},
+        {"CDlgRgbCmpst", [] { return std::make_unique<CDlgRgbCmpst>(); }},
+        {"CDlgCmyComposit", [] { return std::make_unique<CDlgCmyComposit>(); }},
     };
     return rows;
 }
