@@ -407,7 +407,9 @@ TEST(DevelopmentOps, BayerRecordFieldByField) {
         auto want = BayerBase();
         c.want(want);
         EXPECT_EQ(Fields(run.args), Fields(want)) << c.what;
-        if (run.args.cfa_gain) EXPECT_EQ(run.args.cfa_gain, run.gains.data()) << c.what;
+        if (run.args.cfa_gain) {
+            EXPECT_EQ(run.args.cfa_gain, run.gains.data()) << c.what;
+        }
     }
 
     const struct {

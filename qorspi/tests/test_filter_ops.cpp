@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,13 +32,28 @@ struct Case {
     Params params;
     // The class call the parameters stand for, on the destination.
     std::function<void(CZylImage& dst, CZylImage* src)> direct;
+    // Calls the executor itself: the registry refuses a null value, which
+    // only a caller of the executor can hand it.
+    bool executor_only = false;
 };
+
+R RunExecutor(const std::string& op, CZylImage* dst, CZylImage* src, const Params& params) {
+    namespace spi = lumivex::spi;
+    using F = R (*)(CZylImage*, CZylImage*, const Params&, lumivex::ImageProcExecuteContext*);
+    const std::map<std::string, F> executors = {{"mean_filter", &spi::execute_mean_filter},
+                                                {"median_filter", &spi::execute_median_filter},
+                                                {"sharp_filter", &spi::execute_sharp_filter}};
+    return executors.at(op)(dst, src, params, nullptr);
+}
 
 // Runs every case through the registry and directly on copies of `src`.
 void ExpectSameAsClass(const std::vector<Case>& cases, const CZylImage& src) {
     for (const auto& c : cases) {
         auto a = Copy(src), b = Copy(src), s = Copy(src);
-        EXPECT_EQ(Registry().execute_unary(c.op, a.get(), s.get(), c.params, nullptr), R::Success) << c.op;
+        EXPECT_EQ(c.executor_only ? RunExecutor(c.op, a.get(), s.get(), c.params)
+                                  : Registry().execute_unary(c.op, a.get(), s.get(), c.params, nullptr),
+                  R::Success)
+            << c.op;
         c.direct(*b, s.get());
         EXPECT_EQ(Difference(*a, *b), "") << c.op << " " << c.params.size() << " parameters";
         EXPECT_NE(Difference(*a, src), "") << c.op << " changed nothing";
@@ -107,7 +123,8 @@ TEST(FilterOps, BlursEqualTheirClasses) {
         {"median_filter", Params().set("radius", 1.0).set("dark_threshold", null).set("dark_threshold_buffer", 40.0),
          [](CZylImage& d, CZylImage* s) {
              static_cast<Blur&>(d).MedianFilter(1.0, 1, 0.0, 40.0, 0, 255.0, 0.0, s, nullptr, 0);
-         }},
+         },
+         true},
         {"mean_filter",
          Params()
              .set("radius", 1.0)
@@ -116,7 +133,8 @@ TEST(FilterOps, BlursEqualTheirClasses) {
              .set("highlight_threshold_buffer", null),
          [](CZylImage& d, CZylImage* s) {
              ASSERT_TRUE(static_cast<Blur&>(d).MeanFilter(1.0, 1.0, 0, 0.0, 0.0, 1, 100.0, 0.0, s, nullptr, 0));
-         }},
+         },
+         true},
         {"gaussian_filter", Params().set("radius", 1.0).set("highlight_threshold_buffer", 10.0),
          [](CZylImage& d, CZylImage* s) {
              (void)static_cast<Blur&>(d).GaussianFilter(1.0, 0, 0.0, 0.0, 0, 255.0, 0.0, s, nullptr, 0);
@@ -161,7 +179,8 @@ TEST(FilterOps, SharpeningEqualsItsClass) {
              .set("brighter", 40.0),
          [](CZylImage& d, CZylImage* s) {
              static_cast<Sharp&>(d).SharpFilter(1.0, 0.8, 1, 0.0, 10.0, 1, 200.0, 5.0, 1, 40.0, s, nullptr, 0);
-         }},
+         },
+         true},
         {"sharp_filter", SharpLists(),
          [](CZylImage& d, CZylImage* s) {
              static_cast<Sharp&>(d).SharpFilter(kR, kW, kUD, kD, kDB, kUH, kH, kHB, kUB, kBr, s, nullptr, 0);
