@@ -56,6 +56,15 @@ QORSPI_EXPORT void register_auto_color_spec();
 QORSPI_EXPORT void register_auto_level_adjustment_spec();
 QORSPI_EXPORT void register_auto_stretch_spec();
 
+// Calibration and raw development.
+QORSPI_EXPORT void register_dark_calibration_spec();
+QORSPI_EXPORT void register_flat_calibration_spec();
+QORSPI_EXPORT void register_dark_flat_calibration_spec();
+QORSPI_EXPORT void register_exposure_interpolation_spec();
+QORSPI_EXPORT void register_pixel_mapping_spec();
+QORSPI_EXPORT void register_bayer_to_rgb_spec();
+QORSPI_EXPORT void register_honeycomb_to_rgb_spec();
+
 // The small operations registered beside the list's own.
 QORSPI_EXPORT void register_rotate180_spec();
 QORSPI_EXPORT void register_invert_spec();
@@ -104,6 +113,15 @@ QORSPI_EXPORT void register_lrgb_composite_spec();
 QORSPI_EXPORT void register_lab_composit_spec();
 QORSPI_EXPORT void register_lrgb_composite_preview_spec();
 QORSPI_EXPORT void register_mosaic_spec();
+
+// The threshold-guarded blurs and the sharpening filters.
+QORSPI_EXPORT void register_mean_filter_spec();
+QORSPI_EXPORT void register_mean_without_edge_filter_spec();
+QORSPI_EXPORT void register_median_filter_spec();
+QORSPI_EXPORT void register_gaussian_filter_spec();
+QORSPI_EXPORT void register_sharp_filter_spec();
+QORSPI_EXPORT void register_sharp_edge_filter_spec();
+QORSPI_EXPORT void register_unsharp_masking_spec();
 
 // Installs the rule that migrates "10.0" history scripts.
 QORSPI_EXPORT void install_migration_rules();

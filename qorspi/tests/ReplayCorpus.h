@@ -43,5 +43,7 @@ std::vector<CorpusRow> CatalogueCorpusRows();
 // The rows of the brightness, colour, tone, geometry and composite
 // operations.
 std::vector<CorpusRow> AdjustCorpusRows();
+// The rows of the calibration, development, blur and sharpening operations.
+std::vector<CorpusRow> CalibrationCorpusRows();
 
 }  // namespace spitest

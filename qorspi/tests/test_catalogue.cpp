@@ -92,8 +92,46 @@ std::vector<Overload> CameraRaw() {
                 Null("dark_image", T::Node)});
 }
 
-// Written from the opening, level and small operations' definitions.
+// The two forms of the blurs: scalars with nullable guards, or lists.
+std::vector<Overload> Blur(bool weight) {
+    Overload scalars = {Req("radius", T::Float64)}, lists = {Req("radius", T::Float64Array)};
+    if (weight) scalars.push_back(Req("weight", T::Float64)), lists.push_back(Req("weight", T::Float64Array));
+    for (const char* name :
+         {"dark_threshold", "dark_threshold_buffer", "highlight_threshold", "highlight_threshold_buffer"})
+        scalars.push_back(Null(name, T::Float64));
+    for (const char* name : {"dark_threshold", "highlight_threshold"}) {
+        const std::string n = name;
+        lists.push_back(Req("use_" + n.substr(0, n.find('_')) + "_threshold", T::BoolArray));
+        lists.push_back(Req(n, T::Float64Array));
+        lists.push_back(Req(n + "_buffer", T::Float64Array));
+    }
+    return {scalars, lists};
+}
+
+Overload SharpScalars() {
+    Overload o = {Req("radius", T::Float64), Req("weight", T::Float64)};
+    for (const char* name : {"dark_threshold", "dark_buffer", "highlight_threshold", "highlight_buffer", "brighter"})
+        o.push_back(Null(name, T::Float64));
+    return o;
+}
+
+Overload SharpLists() {
+    return {Req("radius", T::Float64Array),
+            Req("weight", T::Float64Array),
+            Req("use_dark_threshold", T::BoolArray),
+            Req("dark_threshold", T::Float64Array),
+            Req("dark_buffer", T::Float64Array),
+            Req("use_highlight_threshold", T::BoolArray),
+            Req("highlight_threshold", T::Float64Array),
+            Req("highlight_buffer", T::Float64Array),
+            Req("use_brighter", T::BoolArray),
+            Req("brighter", T::Float64Array)};
+}
+
+// Written from the opening, level, small, calibration, development and
+// filter operations' definitions.
 std::vector<Entry> Expected() {
+    const ImageParameterValue zero_cut(std::vector<std::int32_t>{0, 0, 0, 0});
     auto fuji = CameraRaw();
     fuji[0].push_back(OptEnum("options", "lumivex.HoneycombDirection.DEFAULT"));
     return {
@@ -177,6 +215,77 @@ std::vector<Entry> Expected() {
         {"level_zero_cut", Kind::Unary, Form::InPlace, 1, {0}, Mode::Editable, kNone},
         {"to_color", Kind::Unary, Form::OutOfPlace, 3, {1}, Mode::Instant, kNone},
         {"to_gray", Kind::Unary, Form::OutOfPlace, 2, {2}, Mode::Instant, kNone},
+        {"dark_calibration",
+         Kind::Binary,
+         Form::InPlace,
+         1,
+         {0, 0},
+         Mode::Editable,
+         One({Req("protected_minus_count", T::Bool)})},
+        {"flat_calibration",
+         Kind::Binary,
+         Form::InPlace,
+         1,
+         {0, 0},
+         Mode::Editable,
+         One({Req("offset", T::Float64), Req("gamma", T::Float64)})},
+        {"dark_flat_calibration",
+         Kind::Ternary,
+         Form::OutOfPlace,
+         1,
+         {0, 0, 0},
+         Mode::Editable,
+         One({Req("protected_minus_count", T::Bool), Req("offset", T::Float64), Req("gamma", T::Float64)})},
+        {"exposure_interpolation",
+         Kind::Binary,
+         Form::OutOfPlace,
+         1,
+         {0, 0},
+         Mode::Editable,
+         One({Req("target", T::Float64), Req("under", T::Float64), Req("over", T::Float64)})},
+        {"pixel_mapping", Kind::Binary, Form::OutOfPlace, 1, {0, 0}, Mode::Editable, {{}, {Req("cfa", T::Enum)}}},
+        {"bayer_to_rgb",
+         Kind::Unary,
+         Form::OutOfPlace,
+         3,
+         {1},
+         Mode::Editable,
+         One({Req("cfa", T::Enum), Req("bits", T::Enum), Opt("cut_exterior", T::Int32Array, zero_cut),
+              Req("color_bits", T::Enum), Opt("brightness", T::Bool, false), Opt("dynamic_range", T::Bool, false),
+              Opt("gain_correction", T::Bool, false), Opt("manufacturer_curve", T::Bool, false),
+              Opt("correction_curve", T::Bool, false), Null("pre_gamma", T::Float64), Req("cfa_gain", T::Float64Array),
+              Null("post_gamma", T::Float64), Req("level_cut", T::Bool), Req("subtract_min", T::Bool),
+              Req("cfa_min", T::Float64Array), Req("dispose_method", T::Enum), Req("roundup_g_method", T::Enum),
+              Null("thumbnail_adjust", T::Bool)})},
+        {"honeycomb_to_rgb",
+         Kind::Unary,
+         Form::OutOfPlace,
+         3,
+         {1},
+         Mode::Editable,
+         One({Req("cfa", T::Enum), OptEnum("bits", "lumivex.SourceType.REAL32"),
+              Opt("cut_exterior", T::Int32Array, zero_cut), OptEnum("color_bits", "lumivex.SourceType.REAL32"),
+              Opt("brightness", T::Bool, false), Opt("dynamic_range", T::Bool, false),
+              Opt("gain_correction", T::Bool, false), Opt("manufacturer_curve", T::Bool, false),
+              Opt("correction_curve", T::Bool, false), Null("pre_gamma", T::Float64), Req("cfa_gain", T::Float64Array),
+              Null("post_gamma", T::Float64), Opt("level_cut", T::Bool, false), Opt("subtract_min", T::Bool, false),
+              Opt("cfa_min", T::Float64Array, std::vector<double>{}), Req("direction", T::Enum)})},
+        {"mean_filter", Kind::Unary, Form::OutOfPlace, 1, {0}, Mode::Editable, Blur(true)},
+        {"mean_without_edge_filter", Kind::Unary, Form::OutOfPlace, 1, {0}, Mode::Editable, Blur(true)},
+        {"median_filter", Kind::Unary, Form::OutOfPlace, 1, {0}, Mode::Editable, Blur(false)},
+        {"gaussian_filter", Kind::Unary, Form::OutOfPlace, 1, {0}, Mode::Editable, Blur(false)},
+        {"sharp_filter", Kind::Unary, Form::OutOfPlace, 1, {0}, Mode::Editable, {SharpScalars(), SharpLists()}},
+        {"sharp_edge_filter", Kind::Unary, Form::OutOfPlace, 1, {0}, Mode::Editable, {SharpScalars(), SharpLists()}},
+        {"unsharp_masking",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         {{Req("radius", T::Float64), Req("weight", T::Float64), Null("threshold", T::Float64)},
+          {Req("radius", T::Float64Array), Req("weight", T::Float64Array), Req("threshold", T::Float64Array)},
+          SharpScalars(),
+          SharpLists()}},
     };
 }
 
@@ -349,8 +458,30 @@ TEST(Catalogue, ProcessingListKeepsTheRegistrationOrder) {
     std::vector<std::string> listed;
     for (const auto& entry : lumivex::spi::processing_spec_list()) listed.emplace_back(entry.name);
     EXPECT_EQ(listed, order);
-    for (const char* built : {"set_level", "auto_color", "auto_level_adjustment", "auto_stretch", "rotate180", "invert",
-                              "level_cut", "level_zero_cut", "to_color", "to_gray"}) {
+    for (const char* built : {"set_level",
+                              "auto_color",
+                              "auto_level_adjustment",
+                              "auto_stretch",
+                              "rotate180",
+                              "invert",
+                              "level_cut",
+                              "level_zero_cut",
+                              "to_color",
+                              "to_gray",
+                              "dark_calibration",
+                              "flat_calibration",
+                              "dark_flat_calibration",
+                              "exposure_interpolation",
+                              "pixel_mapping",
+                              "bayer_to_rgb",
+                              "honeycomb_to_rgb",
+                              "mean_filter",
+                              "mean_without_edge_filter",
+                              "median_filter",
+                              "gaussian_filter",
+                              "sharp_filter",
+                              "sharp_edge_filter",
+                              "unsharp_masking"}) {
         const auto list = lumivex::spi::processing_spec_list();
         const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == built; });
         ASSERT_NE(it, list.end());

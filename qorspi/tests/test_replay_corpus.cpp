@@ -32,6 +32,7 @@ using lumivex::ImageProcSpecificationManager;
 std::vector<CorpusRow> AllRows() {
     auto rows = CatalogueCorpusRows();
     for (auto& row : AdjustCorpusRows()) rows.push_back(std::move(row));
+    for (auto& row : CalibrationCorpusRows()) rows.push_back(std::move(row));
     return rows;
 }
 

@@ -1,0 +1,37 @@
+// The executors of the blur and sharpening filters, for the tests that call
+// them without the registry. They are what the registry runs (resolved
+// parameters, progress 0, no history of their own).
+#pragma once
+
+#include "qorspi/Export.h"
+
+#include "qorimg/ImageProcOperationRecord.h"
+
+#include "qorcim/ImageParameters.h"
+
+class CZylImage;
+
+namespace lumivex {
+class ImageProcExecuteContext;
+}
+
+namespace lumivex::spi {
+
+QORSPI_EXPORT ImageProcExecResult execute_mean_filter(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                      ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_mean_without_edge_filter(CZylImage* dst, CZylImage* src,
+                                                                   const ImageParameters& params,
+                                                                   ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_median_filter(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                        ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_gaussian_filter(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                          ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_sharp_filter(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                       ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_sharp_edge_filter(CZylImage* dst, CZylImage* src,
+                                                            const ImageParameters& params,
+                                                            ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_unsharp_masking(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                          ImageProcExecuteContext* ctx);
+
+}  // namespace lumivex::spi

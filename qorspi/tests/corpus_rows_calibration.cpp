@@ -1,0 +1,151 @@
+// Corpus rows of the calibration, raw development, blur and sharpening
+// operations: one run of each through the registry on fixture sources,
+// replayed from its saved history; the developments with and without their
+// optional parameters.
+#include "AdjustTestSupport.h"
+#include "ReplayCorpus.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace spitest {
+
+std::vector<CorpusRow> CalibrationCorpusRows() {
+    using V = std::vector<double>;
+    using B = std::vector<bool>;
+    using I = std::vector<std::int32_t>;
+    const auto bayer = [](bool optional) {
+        auto p = Params()
+                     .set("cfa", Enum("CFAPattern", "RGGB"))
+                     .set("bits", Enum("SourceType", "REAL32"))
+                     .set("color_bits", Enum("SourceType", "REAL32"))
+                     .set("cfa_gain", V{})
+                     .set("level_cut", false)
+                     .set("subtract_min", false)
+                     .set("cfa_min", V{})
+                     .set("dispose_method", Enum("BayerDisposeMethod", "NORMAL"))
+                     .set("roundup_g_method", Enum("BayerRoundUpGMethod", "AVERAGE"));
+        if (optional)
+            p.set("cut_exterior", I{2, 2, 2, 2})
+                .set("gain_correction", true)
+                .set("cfa_gain", V{1.1, 1.0, 1.0, 1.4})
+                .set("subtract_min", true)
+                .set("cfa_min", V{20, 10, 10, 30})
+                .set("correction_curve", true)
+                .set("pre_gamma", 0.8)
+                .set("post_gamma", 2.2)
+                .set("thumbnail_adjust", true);
+        return p;
+    };
+    const auto honeycomb = [](bool optional) {
+        auto p = Params()
+                     .set("cfa", Enum("CFAPattern", "HC_BGRG"))
+                     .set("cfa_gain", V{})
+                     .set("direction", Enum("HoneycombDirection", "BOTH"));
+        if (optional)
+            p.set("bits", Enum("SourceType", "REAL32"))
+                .set("cut_exterior", I{})
+                .set("gain_correction", true)
+                .set("cfa_gain", V{1.2, 1, 0.9, 1, 0.9, 1, 1.2, 1})
+                .set("subtract_min", true)
+                .set("cfa_min", V{5, 6, 7, 8, 5, 6, 7, 8})
+                .set("post_gamma", 1.8)
+                .set("direction", Enum("HoneycombDirection", "VERTICAL"));
+        return p;
+    };
+    const auto lists = [](bool weight, bool brighter, const char* dark_buffer, const char* highlight_buffer) {
+        auto p = Params()
+                     .set("radius", V{1.5, 2, 2.5})
+                     .set("use_dark_threshold", B{true, false, true})
+                     .set("dark_threshold", V{20, 30, 40})
+                     .set(dark_buffer, V{10, 10, 5})
+                     .set("use_highlight_threshold", B{false, true, true})
+                     .set("highlight_threshold", V{200, 220, 240})
+                     .set(highlight_buffer, V{10, 5, 5});
+        if (weight) p.set("weight", V{0.8, 1.0, 1.2});
+        if (brighter) p.set("use_brighter", B{true, false, false}).set("brighter", V{50, 0, 0});
+        return p;
+    };
+    return {
+        {"dark_calibration",
+         {"gray.fits", "dark.fits"},
+         [] { return Params().set("protected_minus_count", false); },
+         true},
+        {"dark_calibration",
+         {"gray.fits", "dark.fits"},
+         [] { return Params().set("protected_minus_count", true); },
+         true},
+        {"flat_calibration",
+         {"gray.fits", "flat.fits"},
+         [] { return Params().set("offset", 0.05).set("gamma", 1.2); },
+         true},
+        {"dark_flat_calibration",
+         {"color.fits", "dark.fits", "flat.fits"},
+         [] { return Params().set("protected_minus_count", false).set("offset", 0.0).set("gamma", 1.0); }},
+        {"exposure_interpolation",
+         {"dark.fits", "dark_long.fits"},
+         [] { return Params().set("target", 90.0).set("under", 60.0).set("over", 120.0); }},
+        {"pixel_mapping", {"gray.fits", "map.fits"}},
+        {"pixel_mapping", {"gray.fits", "map.fits"}, [] { return Params().set("cfa", Enum("CFAPattern", "RGGB")); }},
+        {"bayer_to_rgb", {"bayer.fits"}, [=] { return bayer(false); }},
+        {"bayer_to_rgb", {"bayer.fits"}, [=] { return bayer(true); }},
+        {"honeycomb_to_rgb", {"honeycomb.fits"}, [=] { return honeycomb(false); }},
+        {"honeycomb_to_rgb", {"honeycomb.fits"}, [=] { return honeycomb(true); }},
+        {"mean_filter",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("radius", 1.0)
+                 .set("weight", 0.7)
+                 .set("dark_threshold", 30.0)
+                 .set("dark_threshold_buffer", 10.0);
+         }},
+        {"mean_filter",
+         {"color.fits"},
+         [=] { return lists(true, false, "dark_threshold_buffer", "highlight_threshold_buffer"); }},
+        {"mean_without_edge_filter",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("radius", 2.0)
+                 .set("weight", 1.0)
+                 .set("highlight_threshold", 200.0)
+                 .set("highlight_threshold_buffer", 20.0);
+         }},
+        {"median_filter", {"color.fits"}, [] { return Params().set("radius", 2.5); }},
+        {"median_filter",
+         {"color.fits"},
+         [=] { return lists(false, false, "dark_threshold_buffer", "highlight_threshold_buffer"); }},
+        {"gaussian_filter", {"sky.fits"}, [] { return Params().set("radius", 1.5); }},
+        {"sharp_filter",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("radius", 1.0)
+                 .set("weight", 0.5)
+                 .set("dark_threshold", 20.0)
+                 .set("dark_buffer", 10.0)
+                 .set("brighter", 30.0);
+         }},
+        {"sharp_edge_filter", {"color.fits"}, [=] { return lists(true, true, "dark_buffer", "highlight_buffer"); }},
+        {"unsharp_masking",
+         {"color.fits"},
+         [] { return Params().set("radius", 1.5).set("weight", 0.8).set("threshold", 0.01); }},
+        {"unsharp_masking",
+         {"color.fits"},
+         [] {
+             return Params().set("radius", V{1, 1.5, 2}).set("weight", V{0.5, 0.8, 1}).set("threshold", V{0, 0, 0});
+         }},
+        {"unsharp_masking",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("radius", 1.5)
+                 .set("weight", 0.8)
+                 .set("highlight_threshold", 220.0)
+                 .set("highlight_buffer", 15.0);
+         }},
+    };
+}
+
+}  // namespace spitest
