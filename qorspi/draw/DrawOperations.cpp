@@ -103,11 +103,9 @@ Result execute_apply_mask(CZylImage* dst, CZylImage* first, CZylImage* second, C
     // block for the whole image.
     if (!whole_image_memory(dst)) return Result::Failed;
     // The blend writes nothing from a source or mask smaller than the
-    // destination, or through a mask without a level range: refused here so
-    // that success means the destination was written.
-    if (!covers(first, *dst) || !covers(second, *dst) || !covers(mask, *dst) ||
-        mask->GetLevelMin(0) == mask->GetLevelMax(0))
-        return Result::UnexpectedImage;
+    // destination: refused here so that success means the destination was
+    // written.
+    if (!covers(first, *dst) || !covers(second, *dst) || !covers(mask, *dst)) return Result::UnexpectedImage;
     std::optional<CRect> rect;
     if (ctx && ctx->partial_rect()) rect = *ctx->partial_rect();
     return dst->ApplyMask(first, second, mask, reverse, rect ? &*rect : nullptr) ? Result::Success : Result::Failed;

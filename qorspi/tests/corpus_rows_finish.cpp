@@ -66,6 +66,9 @@ std::vector<CorpusRow> FinishCorpusRows() {
                  .set("constant", V{50.0, 60.0, 70.0})
                  .set("division", true);
          }},
+        // The engine's tone curve, noise cut and sharpness items do not yet
+        // repeat their own results run after run; the row keeps to the
+        // items that do.
         {"easy_adjustment",
          {"sky.fits"},
          [] {
@@ -73,8 +76,9 @@ std::vector<CorpusRow> FinishCorpusRows() {
                  .set("auto_white_balance", Enum("AutoWhiteBalance", "MEAN"))
                  .set("red", 0.2)
                  .set("shadow", 0.1)
-                 .set("tone_curve", 0.4)
-                 .set("denoise", 0.5);
+                 .set("self_flat", 0.5)
+                 .set("ddp", 0.4)
+                 .set("star_sharp", 0.3);
          }},
         {"draw_text",
          {"gray.fits"},

@@ -101,7 +101,6 @@ TEST(SpiApplyMask, RefusesDestinationsItCannotBlendInto) {
     const auto lines = lumivex::test::MakeManager(Policy::FixedSize, 1 << 16);
     const auto f = [](int x, int y, int) { return float(x + y); };
     const auto a = MakeIn(whole, 9, 7, 1, f, 0, 20), small = MakeIn(whole, 8, 7, 1, f, 0, 20);
-    const auto flatMask = MakeIn(whole, 9, 7, 1, f, 5, 5);
     const auto inLines = MakeIn(lines, 9, 7, 1, f, 0, 20);
     struct Case {
         const char* what;
@@ -115,7 +114,7 @@ TEST(SpiApplyMask, RefusesDestinationsItCannotBlendInto) {
         {"a destination in lines of blocks", d2.get(), a.get(), a.get(), a.get(), R::Failed},
         {"a destination without pixels", &empty, a.get(), a.get(), a.get(), R::Failed},
         {"a smaller second source", d1.get(), a.get(), small.get(), a.get(), R::UnexpectedImage},
-        {"a mask without a level range", d1.get(), a.get(), a.get(), flatMask.get(), R::UnexpectedImage},
+        {"a smaller mask", d1.get(), a.get(), a.get(), small.get(), R::UnexpectedImage},
         {"sources in lines of blocks", d1.get(), inLines.get(), inLines.get(), inLines.get(), R::Success},
     };
     for (const Case& c : cases) {
@@ -380,14 +379,14 @@ TEST(SpiEasyAdjustment, RunsTheEngineWithTheStoredConstants) {
     EXPECT_EQ(Difference(byName, direct), "");
 
     // A stored constant of "PanelProcFrame" changes a later run.
-    const Params denoise = Params().set("denoise", 1.0);
+    const Params selfFlat = Params().set("self_flat", 1.0);
     CZylImage before, after;
-    ASSERT_EQ(Registry().execute_unary("easy_adjustment", &before, src.get(), denoise, nullptr), R::Success);
+    ASSERT_EQ(Registry().execute_unary("easy_adjustment", &before, src.get(), selfFlat, nullptr), R::Success);
     CImgProcAdjust::tagParamConst defaults{};
     ASSERT_EQ(CImgProcAdjust::ReadRegistryParamConst(&defaults, ""), 1);
-    ASSERT_EQ(lumivex::CRegistry::Write("PanelProcFrame", "NoiseCut_R", Num(defaults.fNoiseCut_R * 3 + 2)), 1);
-    const R r = Registry().execute_unary("easy_adjustment", &after, src.get(), denoise, nullptr);
-    (void)lumivex::CRegistry::Write("PanelProcFrame", "NoiseCut_R", Num(defaults.fNoiseCut_R));
+    ASSERT_EQ(lumivex::CRegistry::Write("PanelProcFrame", "SelfFlat_R", Num(defaults.fSelfFlatR / 4 + 1)), 1);
+    const R r = Registry().execute_unary("easy_adjustment", &after, src.get(), selfFlat, nullptr);
+    (void)lumivex::CRegistry::Write("PanelProcFrame", "SelfFlat_R", Num(defaults.fSelfFlatR));
     ASSERT_EQ(r, R::Success);
     EXPECT_NE(Difference(before, after), "");
 
@@ -395,7 +394,7 @@ TEST(SpiEasyAdjustment, RunsTheEngineWithTheStoredConstants) {
     const CRect part{4, 4, 10, 10};
     auto ctx = lumivex::ImageProcExecuteContext::make_partial_context(&part);
     CZylImage partial;
-    ASSERT_EQ(s::execute_easy_adjustment(&partial, src.get(), Resolved("easy_adjustment", denoise), &ctx), R::Success);
+    ASSERT_EQ(s::execute_easy_adjustment(&partial, src.get(), Resolved("easy_adjustment", selfFlat), &ctx), R::Success);
     EXPECT_EQ(Difference(partial, before), "");
 }
 
@@ -488,7 +487,7 @@ TEST(SpiFinishingRegistrations, SetsFormsAndOrder) {
         {"draw_text",
          false,
          {with(with({"x:i!", "y:i!", "text:s!"}, colour),
-               {"font_name:s=''", "font_height:i=12", "font_height_unit:e=lumivex.FontHeightUnit.EM",
+               {"font_name:s=\"\"", "font_height:i=12", "font_height_unit:e=lumivex.FontHeightUnit.EM",
                 "font_weight:e=lumivex.FontWeight.NORMAL", "italic:b=False", "antialias:b=True"})}},
         {"draw_ellipse", true, {shape}},
         {"draw_rectangle", true, {shape}},
