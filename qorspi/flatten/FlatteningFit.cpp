@@ -53,11 +53,6 @@ bool enough_values(const std::vector<std::int32_t>& points, std::size_t least) {
     return points.size() % 2 == 0 && points.size() >= least;
 }
 
-FlatSampleSet samples_for(CZylImage* image, const std::vector<std::int32_t>& points, bool compatible) {
-    const double s = flattening_sample_scale(image, compatible);
-    return sample_flattening_points(image, points, s, compatible);
-}
-
 // Each term's coefficient times s raised to the term's degree.
 void to_full_image(double* k, int count, double s) {
     static constexpr int kDegree[15] = {0, 1, 1, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4};
@@ -162,12 +157,17 @@ FlatSampleSet sample_flattening_points(CZylImage* image, const std::vector<std::
     FlatSampleSet set;
     if (!image || image->GetWidth() < 1 || image->GetHeight() < 1) return set;
     const std::size_t n = std::min(points.size() / 2, kMostPoints);
-    std::unique_ptr<CImgResolution> reduced;
+    std::unique_ptr<CZylImage> reduced;
     CZylImage* sampled = image;
     if (s != 1.0) {
         const int w = int(double(image->GetWidth()) * s), h = int(double(image->GetHeight()) * s);
-        reduced = std::make_unique<CImgResolution>();
-        if (w < 1 || h < 1 || !reduced->Create(*image) || !reduced->Do(image, w, h, 1)) return set;
+        if (w < 1 || h < 1) return set;
+        // Shaped like the image (the resampling starts from its size); its
+        // pixels are all replaced.
+        reduced =
+            std::make_unique<CZylImage>(image->VmManager(), image->GetBitsPixel(), image->GetWidth(),
+                                        image->GetHeight(), image->GetPlanes(), 1.0, 0.0, image->IsSigned() ? 1 : 0);
+        if (reduced->IsEmpty() || !static_cast<CImgResolution*>(reduced.get())->Do(image, w, h, 1)) return set;
         sampled = reduced.get();
     }
     const int w = sampled->GetWidth(), h = sampled->GetHeight();
