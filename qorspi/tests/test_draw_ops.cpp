@@ -377,6 +377,13 @@ TEST(SpiEasyAdjustment, RunsTheEngineWithTheStoredConstants) {
         ASSERT_EQ(engine.Do(nullptr, 0), 1);
     }
     EXPECT_EQ(Difference(byName, direct), "");
+    // Small images of one and three planes run on the defaults as well.
+    for (int planes : {1, 3}) {
+        const auto small = Noise(16, 12, planes, 78, 100.0f, 900.0f);
+        CZylImage out;
+        EXPECT_EQ(Registry().execute_unary("easy_adjustment", &out, small.get(), Params(), nullptr), R::Success)
+            << planes << " planes";
+    }
 
     // A stored constant of "PanelProcFrame" changes a later run.
     const Params selfFlat = Params().set("self_flat", 1.0);
