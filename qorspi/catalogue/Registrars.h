@@ -122,6 +122,22 @@ QORSPI_EXPORT void register_gaussian_filter_spec();
 QORSPI_EXPORT void register_sharp_filter_spec();
 QORSPI_EXPORT void register_sharp_edge_filter_spec();
 QORSPI_EXPORT void register_unsharp_masking_spec();
+// Background flattening: the fitted surfaces, then the given ones.
+QORSPI_EXPORT void register_parabolic_flattening_spec();
+QORSPI_EXPORT void register_planar_flattening_spec();
+QORSPI_EXPORT void register_cubic_flattening_spec();
+QORSPI_EXPORT void register_quartic_flattening_spec();
+QORSPI_EXPORT void register_simple_parabolic_flattening_spec();
+QORSPI_EXPORT void register_simple_planar_flattening_spec();
+
+// The easy adjustment, the mask blend and the drawing.
+QORSPI_EXPORT void register_easy_adjustment_spec();
+QORSPI_EXPORT void register_apply_mask_spec();
+QORSPI_EXPORT void register_draw_line_spec();
+QORSPI_EXPORT void register_draw_text_spec();
+QORSPI_EXPORT void register_draw_ellipse_spec();
+QORSPI_EXPORT void register_draw_rectangle_spec();
+QORSPI_EXPORT void register_draw_points_spec();
 
 // Installs the rule that migrates "10.0" history scripts.
 QORSPI_EXPORT void install_migration_rules();

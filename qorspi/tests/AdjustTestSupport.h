@@ -23,6 +23,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace spitest {
@@ -86,11 +87,13 @@ std::vector<T> ReadValues(const std::filesystem::path& path) {
     return v;
 }
 
-// A batch of cases for adjust_oracle.py: Add() gives the case's id, Run()
-// runs the script once, Floats()/Ints() read one case's result.
+// A batch of cases for adjust_oracle.py (or another script of this folder
+// taking the same case list): Add() gives the case's id, Run() runs the
+// script once, Floats()/Ints()/Doubles() read one case's result.
 class Oracle {
 public:
-    Oracle() : dir_(lumivex::test::MakeTempDir("adjust")) {}
+    explicit Oracle(std::string script = "adjust_oracle.py")
+        : dir_(lumivex::test::MakeTempDir("adjust")), script_(std::move(script)) {}
 
     template <class T>
     std::string File(const std::vector<T>& values) {
@@ -119,17 +122,19 @@ public:
         const auto list = dir_ / "cases.txt";
         std::ofstream(list) << text_;
         const auto r = lumivex::test::RunChild(
-            {LUMIVEX_PYTHON, (std::filesystem::path(SPI_TEST_DIR) / "adjust_oracle.py").string(), list.string()});
+            {LUMIVEX_PYTHON, (std::filesystem::path(SPI_TEST_DIR) / script_).string(), list.string()});
         if (r.exit_code != 0) ADD_FAILURE() << r.out;
         return r.exit_code == 0;
     }
 
     std::vector<float> Floats(int id) const { return ReadValues<float>(Out(id)); }
     std::vector<std::int32_t> Ints(int id) const { return ReadValues<std::int32_t>(Out(id)); }
+    std::vector<double> Doubles(int id) const { return ReadValues<double>(Out(id)); }
 
 private:
     std::filesystem::path Out(int id) const { return dir_ / ("out" + std::to_string(id) + ".bin"); }
     std::filesystem::path dir_;
+    std::string script_;
     std::string text_;
     int files_ = 0, cases_ = 0;
 };

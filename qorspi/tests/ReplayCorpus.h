@@ -11,8 +11,10 @@
 #pragma once
 
 #include "qorcim/ImageParameters.h"
+#include "qorcim/VmManager.h"
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,6 +36,9 @@ struct CorpusRow {
     // The operation records its own step (clone records none: the head of
     // its result's history is its source's).
     bool records_step = true;
+    // The memory manager's allocation policy for the row's images (the
+    // first run and the replay); the test's own when empty.
+    std::optional<CVmManager::AllocationPolicy> policy;
 };
 
 inline void PrintTo(const CorpusRow& row, std::ostream* os) { *os << row.operation; }
@@ -45,5 +50,8 @@ std::vector<CorpusRow> CatalogueCorpusRows();
 std::vector<CorpusRow> AdjustCorpusRows();
 // The rows of the calibration, development, blur and sharpening operations.
 std::vector<CorpusRow> CalibrationCorpusRows();
+// The rows of the flattening, easy adjustment, mask and drawing
+// operations.
+std::vector<CorpusRow> FinishCorpusRows();
 
 }  // namespace spitest

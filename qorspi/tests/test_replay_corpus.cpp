@@ -33,6 +33,7 @@ std::vector<CorpusRow> AllRows() {
     auto rows = CatalogueCorpusRows();
     for (auto& row : AdjustCorpusRows()) rows.push_back(std::move(row));
     for (auto& row : CalibrationCorpusRows()) rows.push_back(std::move(row));
+    for (auto& row : FinishCorpusRows()) rows.push_back(std::move(row));
     return rows;
 }
 
@@ -96,6 +97,15 @@ TEST_P(ReplayCorpus, ReplaysBitForBit) {
     const CorpusRow& row = GetParam();
     auto& registry = ImageProcSpecificationManager::Instance();
     ASSERT_TRUE(registry.is_defined(row.operation)) << row.operation << " is not registered";
+    // The policy stays the row's until the replay is done.
+    struct PolicyScope {
+        CVmManager::AllocationPolicy kept;
+        explicit PolicyScope(const std::optional<CVmManager::AllocationPolicy>& policy)
+            : kept(Manager()->GetAllocationPolicy()) {
+            if (policy) Manager()->SetAllocationPolicy(*policy);
+        }
+        ~PolicyScope() { Manager()->SetAllocationPolicy(kept); }
+    } policy(row.policy);
 
     CZylImage result;
     std::vector<std::unique_ptr<CZylImage>> sources;
