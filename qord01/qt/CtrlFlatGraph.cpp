@@ -258,7 +258,8 @@ void CCtrlFlatPointGraph::Calc(CPoint first, CPoint second, CRect* bounds) {
     SetClientRect(CRect{0, 0, width(), height()});
     SurfaceCore::Calc(image_.get(), first, second, bounds);
     fitted_.clear();
-    if (!image_ || image_->IsEmpty() || !model_.HasPoints()) return;
+    // A surface with fewer points than coefficients is not drawn.
+    if (!image_ || image_->IsEmpty() || !model_.HasPoints() || !model_.IsFittable()) return;
     const int w = image_->GetWidth(), h = image_->GetHeight();
     double lo = OwnMin(), hi = OwnMax();
     if (levelMode_ == 0)

@@ -629,6 +629,7 @@ void CDlgFlat::Gather() {
         const std::size_t c = std::size_t(k);
         lumivex::dlg::FlatChannel& ch = model_.channels[c];
         thumb_[c]->Model().GetAllHandleImagePoint(ch.handles);
+        if (small_[c]) graph_[c]->SettleCurve();
         graph_[c]->GetFactor(ch.graphFactor.data());
         std::vector<CPoint> points;
         (void)pointThumb_[c]->GetPoints(points);

@@ -51,6 +51,9 @@ public:
     bool GetCurve(CPoint& centre, double& coefficient, double& constant) const;
     void GetFactor(double factor[4]) const noexcept { model_.GetFactor(factor); }
     void SetFactor(const double factor[4]) noexcept { model_.SetFactor(factor); }
+    // A graph never painted yet has the flat curve at the middle of the
+    // range, as its first paint would give it, unless factors were set.
+    void SettleCurve() noexcept { model_.Paint(); }
     // Centre, left, right.
     void GetHandlePoint(CPoint& centre, CPoint& left, CPoint& right) const;
     void ZoomUpRange();

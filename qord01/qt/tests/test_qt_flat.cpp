@@ -104,6 +104,7 @@ private slots:
             pollution = rules();
             QTest::mouseClick(point, Qt::LeftButton);
             CCtrlFlatPointThumbnail* thumb = dlg.PointThumbnail(0);
+            (void)thumb->grab();  // shown before it is clicked
             for (const CPoint& q : clicks) {
                 CPoint c;
                 QVERIFY(thumb->OriginalToClient(q, c));
