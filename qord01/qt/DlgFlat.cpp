@@ -665,6 +665,8 @@ bool CDlgFlat::OnInitDialog() {
         model_.channel = std::clamp(GetDispChannelPalette(), 0, 3);
     if (model_.PointForced()) model_.point = true;
     if (fresh_) model_.InitCalc();
+    // The source keeps the original while previews write the image.
+    if (!PrepareUndoBuf(0)) ShowOutOfMemory();
     if (CZylImage* source = Source()) {
         source->CalcMinMax();
         for (int p = 0; p < 3; ++p) model_.imageMin[p] = source->GetMinPixel(source->GetPlanes() > 2 ? p : 0);

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The flattening dialog of the real program, opened as a user opens it
 ("menu:ID_FLAT", "周辺減光/カブリ補正(&F)..."): the kind "カブリ" chosen in
-its combo box, point mode switched on, five sample points clicked on the
-point thumbnail and OK flatten the sample's sloping sky in the view, and the
-file saved afterwards holds one "planar_flattening" step with five points.
+its combo box, point mode switched on, five sample points clicked on star-free sky of the
+point thumbnail and OK flatten the sample's sloping sky (the view changes; the saved file's sky
+corners agree, by astropy), and the file holds one "planar_flattening" step
+with five points.
 
 The point thumbnail is found on the dialog's screenshot: it is the topmost
 block of rows, in the dialog's left part, that are almost all unlike the
@@ -32,10 +33,24 @@ def fail(message, p=None):
 
 
 def changed(before_shot, after_shot):
+    # The view shows the sky near black, so flattening it moves the dark
+    # pixels by a level or two; a still view does not move at all.
     if before_shot.shape != after_shot.shape:
         return 0
     d = np.abs(after_shot.astype(int) - before_shot.astype(int)).max(axis=2)
-    return int(np.count_nonzero(d > 2))
+    return int(np.count_nonzero(d > 0))
+
+
+def sky_spread(path):
+    """Largest difference of the sky's median between the four corners."""
+    from astropy.io import fits
+    data = fits.getdata(path).astype(float)
+    plane = data if data.ndim == 2 else data[0]
+    h, w = plane.shape
+    s = 24
+    corners = [plane[:s, :s], plane[:s, w - s:], plane[h - s:, :s], plane[h - s:, w - s:]]
+    medians = [float(np.median(c)) for c in corners]
+    return max(medians) - min(medians)
 
 
 def green(shot):
@@ -77,8 +92,30 @@ def thumbnail_box(shot):
     return left, top, right, bottom
 
 
+def star_free_points(path):
+    """Five sample points (image x, y, rows from the top as the program
+    reads the file) near the corners and the centre whose surroundings
+    hold no star: a box median on a star would tilt the fitted plane."""
+    from astropy.io import fits
+    plane = fits.getdata(path).astype(float)
+    plane = plane if plane.ndim == 2 else plane[0]
+    h, w = plane.shape
+    points = []
+    for fx, fy in ((0.15, 0.15), (0.85, 0.15), (0.15, 0.85), (0.85, 0.85), (0.5, 0.5)):
+        best = None
+        cx, cy = int(w * fx), int(h * fy)
+        for y in range(max(8, cy - 20), min(h - 8, cy + 20)):
+            for x in range(max(8, cx - 20), min(w - 8, cx + 20)):
+                peak = plane[y - 7:y + 8, x - 7:x + 8].max()
+                if best is None or peak < best[0]:
+                    best = (peak, x, y)
+        points.append((best[1], best[2]))
+    return points, (h, w)
+
+
 def main():
     lumivex, sample, work = sys.argv[1:4]
+    sky_points, sample_shape = star_free_points(sample)
     os.makedirs(work, exist_ok=True)
     image = os.path.join(work, "..", os.path.basename(work) + "-image.fits")
     shutil.copyfile(sample, image)
@@ -115,9 +152,14 @@ def main():
             fail("no point thumbnail found on the dialog", p)
         left, top, right, bottom = box
         x0, y0, _, _ = p.geometry(dialog)
-        for fx, fy in ((0.2, 0.25), (0.8, 0.25), (0.2, 0.75), (0.8, 0.75), (0.5, 0.5)):
-            x = x0 + left + int((right - left) * fx)
-            y = y0 + top + int((bottom - top) * fy)
+        # The image is shown reduced (never enlarged) and centred.
+        h, w = sample_shape
+        scale = min(1.0, (right - left) / w, (bottom - top) / h)
+        ox = left + ((right - left) - w * scale) / 2
+        oy = top + ((bottom - top) - h * scale) / 2
+        for sx, sy in sky_points:
+            x = x0 + int(ox + (sx + 0.5) * scale)
+            y = y0 + int(oy + (sy + 0.5) * scale)
             p.xdotool("mousemove", str(x), str(y))
             p.xdotool("click", "1")
             time.sleep(0.3)
@@ -126,7 +168,7 @@ def main():
             fail("the clicked points are not drawn", p)
         p.press_until_gone(dialog, "Return")
         sender.join(30)
-        after_shot = p.settled_screenshot(main_window, lambda s: changed(before_shot, s) >= 200, "the view", 30)
+        after_shot = p.settled_screenshot(main_window, lambda s: changed(before_shot, s) >= 1000, "the view", 30)
         before = set(p.all_windows())
         saver = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FILE_SAVE")))
         saver.start()
@@ -152,7 +194,7 @@ def main():
     if shot.std() < 10:
         fail("the flattening dialog shows no content")
     n = changed(before_shot, after_shot)
-    if n < 200:
+    if n < 1000:
         fail("the view did not follow the flattening: %d pixels changed" % n)
     if os.stat(image).st_mtime_ns == stamp:
         fail("the image was not saved")
@@ -163,7 +205,11 @@ def main():
     numbers = [int(v) for v in m.group(1).split(",") if v.strip()] if m else []
     if len(numbers) != 10:
         fail("the saved step does not hold five points: %r" % steps[0])
-    print("ok: %d view pixels changed; thumbnail at %r; saved %s" % (n, box, steps[0]))
+    before_spread, after_spread = sky_spread(sample), sky_spread(image)
+    if not (before_spread > 50 and after_spread < 0.1 * before_spread):
+        fail("the saved sky is not flat: corner medians %.1f apart, %.1f before" % (after_spread, before_spread))
+    print("ok: sky corners %.1f apart, %.1f before; %d view pixels changed; thumbnail at %r; saved %s" %
+          (after_spread, before_spread, n, box, steps[0]))
 
 
 if __name__ == "__main__":
