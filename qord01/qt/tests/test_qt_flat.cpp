@@ -1,9 +1,10 @@
 // The flattening window on the offscreen platform: the kind rules through
 // the combo boxes, sample points clicked on the point thumbnail whose
 // fitted mesh lies on the relief of a sky that is an exact plane, OK
-// leaving a flat image and one planar_flattening step with the points; the
-// profile graph's handle dragged with the mouse; the resize settling on a
-// fake clock; a parameter file saved and read back.
+// leaving a flat image and one planar_flattening step with the points; a
+// history step reopening with its points and Cancel restoring the image; the profile graph's handle dragged
+// with the mouse; the resize settling on a fake clock; a parameter file
+// saved and read back.
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
@@ -145,6 +146,37 @@ private slots:
         QCOMPARE(steps, 1);
         QVERIFY(dlg.GetScript().find("PointRGB=\"30,20,220,25,40,170,210,160,128,96\"") != std::string::npos ||
                 dlg.GetScript().find("PointRGB=30,20,220,25,40,170,210,160,128,96") != std::string::npos);
+    }
+
+    void historyStepReopensWithItsPoints() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(kWidth, kHeight, 1);
+        doc.views.push_back(&view);
+        auto image = MakeImage();
+        lumivex::ImageParameters params;
+        const std::vector<std::int32_t> flat{10, 20, 200, 30, 60, 150, 128, 96};
+        params.set("points", flat);
+        CDlgFlat dlg;
+        dlg.SetOperation("planar_flattening");
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), &params, 0, 0);
+        std::vector<CPoint> shown;
+        bool pointMode = false;
+        int page = -1;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            (void)dlg.PointThumbnail(0)->GetPoints(shown);
+            pointMode = qobject_cast<QCheckBox*>(dlg.GetDlgItem(CDlgFlat::kPoint))->isChecked();
+            page = dlg.PointThumbnail(0)->isVisible() ? 1 : 0;
+        });
+        QCOMPARE(dlg.DoModeless(), 2);
+        // Cancel gives the image back as it was.
+        QCOMPARE(double(image->GetPixelGrayRaw(255, 191, 0)), Sky(255, 191));
+        QCOMPARE(double(image->GetPixelGrayRaw(0, 0, 0)), Sky(0, 0));
+        QCOMPARE(shown, (std::vector<CPoint>{{10, 20}, {200, 30}, {60, 150}, {128, 96}}));
+        QVERIFY(pointMode);
+        QCOMPARE(page, 1);
+        QCOMPARE(dlg.Model().func, int(FlatModel::kPlanar));
     }
 
     void profileHandleDraggedByTheMouse() {
