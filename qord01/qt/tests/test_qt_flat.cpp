@@ -2,9 +2,9 @@
 // the combo boxes, sample points clicked on the point thumbnail whose
 // fitted mesh lies on the relief of a sky that is an exact plane, OK
 // leaving a flat image and one planar_flattening step with the points; a
-// history step reopening with its points and Cancel restoring the image; the profile graph's handle dragged
-// with the mouse; the resize settling on a fake clock; a parameter file
-// saved and read back.
+// history step reopening with its points and Cancel restoring the image;
+// the profile graph's handle dragged with the mouse; the resize settling on
+// a fake clock; a parameter file saved and read back.
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
