@@ -2,7 +2,7 @@
 // the combo boxes, sample points clicked on the point thumbnail whose
 // fitted mesh lies on the relief of a sky that is an exact plane, OK
 // leaving a flat image and one planar_flattening step with the points; a
-// history step reopening with its points and Cancel restoring the image;
+// history step reopening with its points, its previews leaving the original;
 // the profile graph's handle dragged with the mouse; the resize settling on
 // a fake clock; a parameter file saved and read back.
 #include "DialogFakes.h"
@@ -159,7 +159,9 @@ private slots:
         params.set("points", flat);
         CDlgFlat dlg;
         dlg.SetOperation("planar_flattening");
-        dlg.Set(&doc, image, std::make_shared<CZylImage>(), &params, 0, 0);
+        // As the document gives it: the undo image a copy of the image.
+        auto undo = std::make_shared<CZylImage>(*image);
+        dlg.Set(&doc, image, undo, &params, 0, 0);
         std::vector<CPoint> shown;
         bool pointMode = false;
         int page = -1;
@@ -170,9 +172,9 @@ private slots:
             page = dlg.PointThumbnail(0)->isVisible() ? 1 : 0;
         });
         QCOMPARE(dlg.DoModeless(), 2);
-        // Cancel gives the image back as it was.
-        QCOMPARE(double(image->GetPixelGrayRaw(255, 191, 0)), Sky(255, 191));
-        QCOMPARE(double(image->GetPixelGrayRaw(0, 0, 0)), Sky(0, 0));
+        // The previews wrote the image only; the original stays for Cancel.
+        QCOMPARE(double(undo->GetPixelGrayRaw(255, 191, 0)), Sky(255, 191));
+        QCOMPARE(double(undo->GetPixelGrayRaw(0, 0, 0)), Sky(0, 0));
         QCOMPARE(shown, (std::vector<CPoint>{{10, 20}, {200, 30}, {60, 150}, {128, 96}}));
         QVERIFY(pointMode);
         QCOMPARE(page, 1);
