@@ -35,6 +35,7 @@
 #include "qord01/qt/DlgStarSharp.h"
 #include "qord01/qt/DlgStarEnhance.h"
 #include "qord01/qt/DlgSelfFlat.h"
+#include "qord01/qt/DlgFlat.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/DlgToneCurve.h"
 #include "qord01/qt/LevelConfirmations.h"
@@ -68,6 +69,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgNoiseCut", [] { return std::make_unique<CDlgNoiseCut>(); }},
         {"CDlgLabDenoise", [] { return std::make_unique<CDlgLabDenoise>(); }},
         {"CDlgSelfFlat", [] { return std::make_unique<CDlgSelfFlat>(); }},
+        {"CDlgFlat", [] { return std::make_unique<CDlgFlat>(); }},
         {"CDlgFalseColor", [] { return std::make_unique<CDlgFalseColor>(); }},
         {"CDlgPinpointToneCurve", [] { return std::make_unique<CDlgPinpointToneCurve>(); }},
         {"CDlgReduceTone", [] { return std::make_unique<CDlgReduceTone>(); }},

@@ -44,6 +44,7 @@
 #include "qord01/qt/DlgDeconv.h"
 #include "qord01/qt/DlgBayerToRgb.h"
 #include "qord01/qt/DlgBlur.h"
+#include "qord01/qt/DlgFlat.h"
 #include "qord01/qt/DlgRotationalGradient.h"
 #include "qord01/qt/DlgBayerToRgbCorrect.h"
 #include "qord01/qt/DlgResize.h"
@@ -184,6 +185,13 @@ class BlurDialog : public lumivex::CQorDialogAdaptor {
 public:
     BlurDialog() : CQorDialogAdaptor(std::make_unique<CDlgBlur>()) {}
     void SetOperation(const char* operation) override { static_cast<CDlgBlur*>(Dialog())->SetOperation(operation); }
+};
+
+// The flattening dialog with the history step's operation.
+class FlatDialog : public lumivex::CQorDialogAdaptor {
+public:
+    FlatDialog() : CQorDialogAdaptor(std::make_unique<CDlgFlat>()) {}
+    void SetOperation(const char* operation) override { static_cast<CDlgFlat*>(Dialog())->SetOperation(operation); }
 };
 
 // The corona dialog with its command's (or history step's) operation.
@@ -424,6 +432,8 @@ void CLumivexApp::InstallHooks() {
         "CDlgRotate", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<RotateDialog>(); });
     lumivex::ProcessingDialogs::Register(
         "CDlgBlur", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<BlurDialog>(); });
+    lumivex::ProcessingDialogs::Register(
+        "CDlgFlat", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<FlatDialog>(); });
     lumivex::ProcessingDialogs::Register("CDlgRotationalGradient", [](const lumivex::ProcessingDialogContext&) {
         return std::make_unique<RotationalGradientDialog>();
     });
