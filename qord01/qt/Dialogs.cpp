@@ -6,6 +6,8 @@
 #include "qord01/qt/DlgAutoStretch.h"
 #include "qord01/qt/DlgBright.h"
 #include "qord01/qt/DlgColorBalance.h"
+#include "qord01/qt/DlgHueAdjustment.h"
+#include "qord01/qt/DlgLabColorEnhance.h"
 #include "qord01/qt/DlgColorLevelBalance.h"
 #include "qord01/qt/DlgColorMatrix.h"
 #include "qord01/qt/DlgDigitalDvlp.h"
@@ -54,6 +56,9 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgBkgSmooth", [] { return std::make_unique<CDlgBkgSmooth>(); }},
         {"CDlgAutoStretch", [] { return std::make_unique<CDlgAutoStretch>(); }},
         {"CDlgColorBalance", [] { return std::make_unique<CDlgColorBalance>(); }},
+        {"CDlgHueAdjustment", [] { return std::make_unique<CDlgHueAdjustment>(); }},
+        {"CDlgLabColorEnhance", [] { return std::make_unique<CDlgLabColorEnhance>(); }},
+        {"CDlgLabColorEnhanceHg", [] { return std::make_unique<CDlgLabColorEnhanceHg>(); }},
         {"CDlgColorLevelBalance", [] { return std::make_unique<CDlgColorLevelBalance>(); }},
         {"CDlgBayerToRgb", [] { return std::make_unique<CDlgBayerToRgb>(); }},
         {"CDlgColorMatrix", [] { return std::make_unique<CDlgColorMatrix>(); }},
