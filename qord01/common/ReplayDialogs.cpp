@@ -10,6 +10,7 @@
 #include "qord01/CompositeModel.h"
 #include "qord01/MosaicModel.h"
 #include "qord01/ColorBalanceModel.h"
+#include "qord01/ColorShiftModel.h"
 #include "qord01/HueAdjustModel.h"
 #include "qord01/LabEnhanceModel.h"
 #include "qord01/ColorLevelBalanceModel.h"
@@ -75,6 +76,13 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {HueAdjustModel::kCommand, [] { return std::make_unique<HueAdjustHost>(); }, HueAdjustModel::kOperation,
          [](const CZylImage&, const ImageParameters& params) {
              HueAdjustModel model;
+             model.SetImageParameters(params);
+             return model.ScriptLine();
+         },
+         true},
+        {ColorShiftModel::kCommand, [] { return std::make_unique<ColorShiftHost>(); }, ColorShiftModel::kOperation,
+         [](const CZylImage&, const ImageParameters& params) {
+             ColorShiftModel model;
              model.SetImageParameters(params);
              return model.ScriptLine();
          },
