@@ -6,6 +6,7 @@
 #include "qord01/qt/DlgAutoStretch.h"
 #include "qord01/qt/DlgBright.h"
 #include "qord01/qt/DlgColorBalance.h"
+#include "qord01/qt/DlgColorScroll.h"
 #include "qord01/qt/DlgHueAdjustment.h"
 #include "qord01/qt/DlgLabColorEnhance.h"
 #include "qord01/qt/DlgColorLevelBalance.h"
@@ -57,6 +58,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgAutoStretch", [] { return std::make_unique<CDlgAutoStretch>(); }},
         {"CDlgColorBalance", [] { return std::make_unique<CDlgColorBalance>(); }},
         {"CDlgHueAdjustment", [] { return std::make_unique<CDlgHueAdjustment>(); }},
+        {"CDlgColorScroll", [] { return std::make_unique<CDlgColorScroll>(); }},
         {"CDlgLabColorEnhance", [] { return std::make_unique<CDlgLabColorEnhance>(); }},
         {"CDlgLabColorEnhanceHg", [] { return std::make_unique<CDlgLabColorEnhanceHg>(); }},
         {"CDlgColorLevelBalance", [] { return std::make_unique<CDlgColorLevelBalance>(); }},

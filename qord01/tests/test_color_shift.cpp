@@ -123,7 +123,7 @@ TEST(ColorShiftModel, OffsetsAndMeasurementSigns) {
     const std::string text = ColorShiftModel::DetailsText(a, dx, dy);
     EXPECT_EQ(text.substr(0, 48), "RefPlane : 1\nTargetPlane1 : 0\nTargetPlane2 : 2\n\n");
     EXPECT_NE(text.find("TargetPlane2(Ref diff) : (2.000000, 5.000000) 90.000000\n"), std::string::npos);
-    const std::string tail = "PA : 90.000000, SC1 : 0.000000, SC2 : -0.000000";
+    const std::string tail = "PA : 90.000000, SC1 : 0.000000, SC2 : 0.000000";
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 

@@ -81,9 +81,10 @@ ColorShiftModel::Align ColorShiftModel::CalcAlign(double dx1, double dy1, double
     a.d2 = degmal180(a.a3 - a.a1);
     a.h2 = HalfLine(a.d2);
     a.angle = a.a1 + (a.h + a.h2) / 2.0;
-    a.red = -std::sqrt(dx1 * dx1 + dy1 * dy1);
+    // No displacement reads 0, not -0.
+    a.red = -std::sqrt(dx1 * dx1 + dy1 * dy1) + 0.0;
     const double blue = std::sqrt(dx2 * dx2 + dy2 * dy2);
-    a.blue = std::fabs(a.d) > 90.0 ? blue : -blue;
+    a.blue = (std::fabs(a.d) > 90.0 ? blue : -blue) + 0.0;
     return a;
 }
 
