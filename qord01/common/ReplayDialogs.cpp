@@ -11,6 +11,7 @@
 #include "qord01/MosaicModel.h"
 #include "qord01/ColorBalanceModel.h"
 #include "qord01/ColorShiftModel.h"
+#include "qord01/FalseColorCutModel.h"
 #include "qord01/HueAdjustModel.h"
 #include "qord01/LabEnhanceModel.h"
 #include "qord01/ColorLevelBalanceModel.h"
@@ -83,6 +84,14 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {ColorShiftModel::kCommand, [] { return std::make_unique<ColorShiftHost>(); }, ColorShiftModel::kOperation,
          [](const CZylImage&, const ImageParameters& params) {
              ColorShiftModel model;
+             model.SetImageParameters(params);
+             return model.ScriptLine();
+         },
+         true},
+        {FalseColorCutModel::kCommand, [] { return std::make_unique<FalseColorCutHost>(); },
+         FalseColorCutModel::kOperation,
+         [](const CZylImage&, const ImageParameters& params) {
+             FalseColorCutModel model;
              model.SetImageParameters(params);
              return model.ScriptLine();
          },

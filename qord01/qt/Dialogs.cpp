@@ -7,6 +7,7 @@
 #include "qord01/qt/DlgBright.h"
 #include "qord01/qt/DlgColorBalance.h"
 #include "qord01/qt/DlgColorScroll.h"
+#include "qord01/qt/DlgFalseColorCut.h"
 #include "qord01/qt/DlgHueAdjustment.h"
 #include "qord01/qt/DlgLabColorEnhance.h"
 #include "qord01/qt/DlgColorLevelBalance.h"
@@ -59,6 +60,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgColorBalance", [] { return std::make_unique<CDlgColorBalance>(); }},
         {"CDlgHueAdjustment", [] { return std::make_unique<CDlgHueAdjustment>(); }},
         {"CDlgColorScroll", [] { return std::make_unique<CDlgColorScroll>(); }},
+        {"CDlgFalseColorCut", [] { return std::make_unique<CDlgFalseColorCut>(); }},
         {"CDlgLabColorEnhance", [] { return std::make_unique<CDlgLabColorEnhance>(); }},
         {"CDlgLabColorEnhanceHg", [] { return std::make_unique<CDlgLabColorEnhanceHg>(); }},
         {"CDlgColorLevelBalance", [] { return std::make_unique<CDlgColorLevelBalance>(); }},
