@@ -144,9 +144,9 @@ void CDlgLabColorEnhance::UpdateRegistry(int bSave, const char* /*unused*/) {
     CQorPreviewDialog::UpdateRegistry(bSave, LabEnhanceModel::kSection);
 }
 
-int CDlgLabColorEnhance::CheckValue() {
+int CDlgLabColorEnhance::CheckValues(int forPreview) {
     if (lab_) return 1;
-    (void)lumivex::ShowMessage(kNoMemory, lumivex::MB_OK);
+    if (!forPreview) (void)lumivex::ShowMessage(kNoMemory, lumivex::MB_OK);
     return 0;
 }
 

@@ -42,8 +42,8 @@ public:
     const std::shared_ptr<CZylImage>& WorkImage() const noexcept { return lab_; }
 
     void UpdateRegistry(int bSave, const char* section) override;
-    // Refused (string 8190) when no Lab image exists.
-    [[nodiscard]] int CheckValue() override;
+    // Without a Lab image no preview runs and OK is refused (string 8190).
+    [[nodiscard]] int CheckValues(int forPreview) override;
     [[nodiscard]] int ImageProc(Context* context, int final) override;
     void SetScriptParam(std::string& param) override { model_.SetScriptParam(param); }
     [[nodiscard]] int ScriptProc(std::string& param) override;
