@@ -1,6 +1,6 @@
 // The hue adjustment window and its hue bar on the offscreen platform: the
 // table makes the dialog; a fresh opening ignores the stored values, an
-// edited step's opening reads them; edits, spins and sliders; the pointer's
+// edited step's opening shows its line's values; edits, spins and sliders; the pointer's
 // hue line and the numbered markers painted on the bar; a hue picked with
 // the eyedropper; the right button asking for the hue menu; OK leaving one
 // step with the shown values and Cancel none.
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(hue->GetType(), CQorModelessDialog::TYPE_HUE);
     }
 
-    void freshOpeningIgnoresStoredValuesAndAnEditedStepReadsThem() {
+    void freshOpeningIgnoresStoredValuesAndAnEditedStepReadsItsLine() {
         (void)lumivex::CRegistry::RemoveRegKey(HueAdjustModel::kSection);
         QVERIFY(lumivex::CRegistry::Write(HueAdjustModel::kSection, "Hue", 33.0));
         QVERIFY(lumivex::CRegistry::Write(HueAdjustModel::kSection, "Range", 44.0));
@@ -116,6 +116,9 @@ private slots:
             auto image = MakeImage();
             CDlgHueAdjustment dlg;
             dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, fresh);
+            // A recorded step being edited; its missing key takes the default.
+            std::string step = " Hue=-200 Adjust=12.5";
+            if (!fresh) QCOMPARE(dlg.SetScriptParamOnEdit(step), 1);
             QString texts[3];
             int pos[3] = {};
             QTimer::singleShot(0, &dlg, [&] {
@@ -136,10 +139,12 @@ private slots:
                 QCOMPARE(pos[1], 90);
                 QCOMPARE(pos[2], 90);
             } else {
-                QCOMPARE(texts[0], QStringLiteral("33"));
-                QCOMPARE(texts[1], QStringLiteral("55"));
-                QCOMPARE(texts[2], QStringLiteral("44"));
-                QCOMPARE(pos[0], 213);
+                // Taken unclamped; the slider stops at its end.
+                QCOMPARE(texts[0], QStringLiteral("-200"));
+                QCOMPARE(texts[1], QStringLiteral("12.5"));
+                QCOMPARE(texts[2], QStringLiteral("90"));
+                QCOMPARE(pos[0], 0);
+                QCOMPARE(pos[1], 102);
             }
         }
         // The values shown when the window closed are stored.
