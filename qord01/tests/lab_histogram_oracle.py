@@ -12,9 +12,8 @@ import numpy as np
 
 
 def drawing(factor, w, h, counts):
-    grid = [x for x in (75, 150, 225)]
     shown = []
-    for x in grid:
+    for x in (75, 150, 225):
         if x > w:
             break
         shown.append(x)
@@ -45,7 +44,7 @@ def main():
             words = line.split()
             factor, w, h = float(words[0]), int(words[1]), int(words[2])
             grid, runs = drawing(factor, w, h, [int(c) for c in words[3:]])
-            text = "grid " + " ".join(str(x) for x in grid)
+            text = "grid" + "".join(" %d" % x for x in grid)
             for run in runs:
                 text += " | run " + " ".join("%d,%d" % p for p in run)
             out.write(text + "\n")

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 namespace lumivex::dlg {
@@ -89,15 +88,14 @@ ColorShiftModel::Align ColorShiftModel::CalcAlign(double dx1, double dy1, double
 }
 
 std::string ColorShiftModel::DetailsText(const Align& a, const double dx[3], const double dy[3]) {
-    char text[1024];
-    std::snprintf(text, sizeof text,
-                  "RefPlane : %d\nTargetPlane1 : %d\nTargetPlane2 : %d\n\nTargetPlane1(Ref diff) : (%f, %f) "
-                  "%f\nTargetPlane2(Ref diff) : (%f, %f) %f\nTargetPlane1(TargetPlane2 diff) : (%f, %f) "
-                  "%f\n\nTargetPlane2-TargetPlane1(Ref) : d(%f) fH(%f)\nTargetPlane2-TargetPlane1(TargetPlane2) : "
-                  "d(%f) fH(%f)\n\nPA : %f, SC1 : %f, SC2 : %f",
-                  1, 0, 2, dx[0], dy[0], a.a1, dx[1], dy[1], a.a2, dx[2], dy[2], a.a3, a.d, a.h, a.d2, a.h2, a.angle,
-                  a.red, a.blue);
-    return text;
+    // Numbers in the C locale whatever the user's.
+    const auto f = [](double v) { return FormatReal("%f", v); };
+    return "RefPlane : 1\nTargetPlane1 : 0\nTargetPlane2 : 2\n\nTargetPlane1(Ref diff) : (" + f(dx[0]) + ", " +
+           f(dy[0]) + ") " + f(a.a1) + "\nTargetPlane2(Ref diff) : (" + f(dx[1]) + ", " + f(dy[1]) + ") " + f(a.a2) +
+           "\nTargetPlane1(TargetPlane2 diff) : (" + f(dx[2]) + ", " + f(dy[2]) + ") " + f(a.a3) +
+           "\n\nTargetPlane2-TargetPlane1(Ref) : d(" + f(a.d) + ") fH(" + f(a.h) +
+           ")\nTargetPlane2-TargetPlane1(TargetPlane2) : d(" + f(a.d2) + ") fH(" + f(a.h2) + ")\n\nPA : " + f(a.angle) +
+           ", SC1 : " + f(a.red) + ", SC2 : " + f(a.blue);
 }
 
 std::string ColorShiftModel::ScriptLine() const {

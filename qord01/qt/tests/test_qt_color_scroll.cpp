@@ -70,7 +70,7 @@ private slots:
         FakeView view(32, 24, 3);
         doc.views.push_back(&view);
         auto image = MakeImage();
-        ImageParameters params;
+        lumivex::ImageParameters params;
         params.set("up_angle", 30.0);
         params.set("red", 1.5);
         params.set("blue", 2.0);
