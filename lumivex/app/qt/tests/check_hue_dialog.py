@@ -20,7 +20,8 @@ import numpy as np
 
 from program_driver import DriveError, Program, saved_statements
 
-HUE = -40
+# Positive: the preview windows take the minus key for the view's zoom.
+HUE = 40
 ADJUST = 25
 
 
@@ -36,6 +37,22 @@ def saturated(shot):
     """Pixels whose brightest channel clearly exceeds the darkest."""
     s = shot.astype(int)
     return int(np.count_nonzero(s.max(axis=2) - s.min(axis=2) > 60))
+
+
+def field_point(shot):
+    """A point inside the hue edit: the longest run of dark pixels in the
+    upper rows, right of its caption."""
+    h, w = shot.shape[:2]
+    grey = shot.mean(axis=2)
+    best = (0, w // 3, 15)
+    for y in range(5, min(h, 40)):
+        dark = grey[y, w // 5: w * 4 // 5] < 20
+        run = 0
+        for x, d in enumerate(dark):
+            run = run + 1 if d else 0
+            if run > best[0]:
+                best = (run, w // 5 + x - run // 2, y)
+    return best[1], best[2]
 
 
 def run_command(p, line, replies):
@@ -69,9 +86,12 @@ def main():
         shot = p.settled_screenshot(dialog, lambda s: saturated(s) >= 500, "the hue adjustment dialog")
         if saturated(shot) < 500:
             fail("the dialog shows no hue bar (%d saturated pixels)" % saturated(shot), p)
-        # The fields through their captions' mnemonics.
+        # Into the hue edit, the first dark box of the upper rows; the
+        # adjustment through its caption's mnemonic.
         p.focus(dialog)
-        p.keys(dialog, "alt+c", "ctrl+a")
+        x, y = field_point(shot)
+        p.xdotool("mousemove", "--window", str(dialog), str(x), str(y), "click", "1")
+        p.keys(dialog, "End", "shift+Home")
         p.type(dialog, "%d" % HUE)
         p.keys(dialog, "alt+a", "ctrl+a")
         p.type(dialog, "%d" % ADJUST)
