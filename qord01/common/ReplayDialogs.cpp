@@ -10,6 +10,10 @@
 #include "qord01/CompositeModel.h"
 #include "qord01/MosaicModel.h"
 #include "qord01/ColorBalanceModel.h"
+#include "qord01/ColorShiftModel.h"
+#include "qord01/FalseColorCutModel.h"
+#include "qord01/HueAdjustModel.h"
+#include "qord01/LabEnhanceModel.h"
 #include "qord01/ColorLevelBalanceModel.h"
 #include "qord01/ColorMatrixModel.h"
 #include "qord01/LabDenoiseModel.h"
@@ -70,6 +74,35 @@ const std::vector<ReplayRow>& ReplayDialogs() {
          },
          true},
         {ColorBalanceModel::kCommand, [] { return std::make_unique<ColorBalanceHost>(); }, nullptr, {}, true},
+        {HueAdjustModel::kCommand, [] { return std::make_unique<HueAdjustHost>(); }, HueAdjustModel::kOperation,
+         [](const CZylImage&, const ImageParameters& params) {
+             HueAdjustModel model;
+             model.SetImageParameters(params);
+             return model.ScriptLine();
+         },
+         true},
+        {ColorShiftModel::kCommand, [] { return std::make_unique<ColorShiftHost>(); }, ColorShiftModel::kOperation,
+         [](const CZylImage&, const ImageParameters& params) {
+             ColorShiftModel model;
+             model.SetImageParameters(params);
+             return model.ScriptLine();
+         },
+         true},
+        {FalseColorCutModel::kCommand, [] { return std::make_unique<FalseColorCutHost>(); },
+         FalseColorCutModel::kOperation,
+         [](const CZylImage&, const ImageParameters& params) {
+             FalseColorCutModel model;
+             model.SetImageParameters(params);
+             return model.ScriptLine();
+         },
+         true},
+        {LabEnhanceModel::kCommand, [] { return std::make_unique<LabEnhanceHost>(); }, LabEnhanceModel::kOperation,
+         [](const CZylImage&, const ImageParameters& params) {
+             LabEnhanceModel model;
+             model.SetImageParameters(params);
+             return model.ScriptLine();
+         },
+         true},
         {BkgSmoothModel::kCommand, [] { return std::make_unique<BkgSmoothHost>(); }, nullptr, {}, true},
         {ColorLevelBalanceModel::kCommand, [] { return std::make_unique<ColorLevelBalanceHost>(); }, nullptr, {}, true},
         {ColorMatrixModel::kCommand, [] { return std::make_unique<ColorMatrixHost>(); }, nullptr, {}, true},

@@ -6,6 +6,10 @@
 #include "qord01/qt/DlgAutoStretch.h"
 #include "qord01/qt/DlgBright.h"
 #include "qord01/qt/DlgColorBalance.h"
+#include "qord01/qt/DlgColorScroll.h"
+#include "qord01/qt/DlgFalseColorCut.h"
+#include "qord01/qt/DlgHueAdjustment.h"
+#include "qord01/qt/DlgLabColorEnhance.h"
 #include "qord01/qt/DlgColorLevelBalance.h"
 #include "qord01/qt/DlgColorMatrix.h"
 #include "qord01/qt/DlgDigitalDvlp.h"
@@ -56,6 +60,11 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgBkgSmooth", [] { return std::make_unique<CDlgBkgSmooth>(); }},
         {"CDlgAutoStretch", [] { return std::make_unique<CDlgAutoStretch>(); }},
         {"CDlgColorBalance", [] { return std::make_unique<CDlgColorBalance>(); }},
+        {"CDlgHueAdjustment", [] { return std::make_unique<CDlgHueAdjustment>(); }},
+        {"CDlgColorScroll", [] { return std::make_unique<CDlgColorScroll>(); }},
+        {"CDlgFalseColorCut", [] { return std::make_unique<CDlgFalseColorCut>(); }},
+        {"CDlgLabColorEnhance", [] { return std::make_unique<CDlgLabColorEnhance>(); }},
+        {"CDlgLabColorEnhanceHg", [] { return std::make_unique<CDlgLabColorEnhanceHg>(); }},
         {"CDlgColorLevelBalance", [] { return std::make_unique<CDlgColorLevelBalance>(); }},
         {"CDlgBayerToRgb", [] { return std::make_unique<CDlgBayerToRgb>(); }},
         {"CDlgColorMatrix", [] { return std::make_unique<CDlgColorMatrix>(); }},
