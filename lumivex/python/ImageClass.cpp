@@ -51,9 +51,7 @@ std::shared_ptr<CVmManager> Manager() {
 }
 
 // Whether every plane of the store is one run of memory.
-bool WholePlanes(const CImage& image) {
-    return image.GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize;
-}
+bool WholePlanes(const CImage& image) { return image.GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize; }
 
 // The pixel store matches the description, so that copies of the described
 // size stay inside it.
@@ -219,7 +217,9 @@ ImagePtr ImageFromArray(const py::object& array, bool interleaved) {
         throw std::runtime_error("Unsupported version: " + py::repr(version).cast<std::string>());
 
     const py::tuple shape(iface["shape"]);
-    const auto badShape = [&] { return std::runtime_error("unsupported shape: " + py::repr(shape).cast<std::string>()); };
+    const auto badShape = [&] {
+        return std::runtime_error("unsupported shape: " + py::repr(shape).cast<std::string>());
+    };
     std::vector<long long> dims;
     for (const auto& item : shape) dims.push_back(item.cast<long long>());
     long long height = 0, width = 0, planes = 1;
@@ -376,8 +376,7 @@ void build_image_class(py::module_& m) {
     c.def(py::init([](int w, int h, int planes, double bscale, double bzero) {
               return std::make_shared<I>(Manager(), DataTypeReal32, w, h, planes, bscale, bzero, 1);
           }),
-          py::arg("nWidth"), py::arg("nHeight"), py::arg("nPlanes"), py::arg("fBscale") = 1.0,
-          py::arg("fBzero") = 0.0);
+          py::arg("nWidth"), py::arg("nHeight"), py::arg("nPlanes"), py::arg("fBscale") = 1.0, py::arg("fBzero") = 0.0);
     c.def_property_readonly(
         "__array_interface__", [](const I& self) { return ImageArrayInterface(self); }, "Numpy ArrayInterface");
 
@@ -395,14 +394,16 @@ void build_image_class(py::module_& m) {
         "最小・最大値取得\n\nnPlane のチャンネルの値に Bzero, Bscale を適用します"
         " (fValue = fRawValue * fBscale + fBzero)。");
     c.def(
-        "GetMinMaxRaw", [](const I& self, int p) { return self.GetMinMaxRaw(StatPlane(self, p)); },
-        py::arg("nPlane"), "最小・最大値取得\n\nBzero, Bscale を適用しない生の値です。");
+        "GetMinMaxRaw", [](const I& self, int p) { return self.GetMinMaxRaw(StatPlane(self, p)); }, py::arg("nPlane"),
+        "最小・最大値取得\n\nBzero, Bscale を適用しない生の値です。");
     c.def(
-        "GetMinMaxAvr", [](const I& self, int p) { return self.GetMinMaxAvr(StatPlane(self, p)); },
-        py::arg("nPlane"), "最小・最大・平均値取得");
+        "GetMinMaxAvr", [](const I& self, int p) { return self.GetMinMaxAvr(StatPlane(self, p)); }, py::arg("nPlane"),
+        "最小・最大・平均値取得");
     c.def(
         "GetMinMaxMode",
-        [](const I& self, int p, int bins, int subBins) { return self.GetMinMaxMode(StatPlane(self, p), bins, subBins); },
+        [](const I& self, int p, int bins, int subBins) {
+            return self.GetMinMaxMode(StatPlane(self, p), bins, subBins);
+        },
         py::arg("nPlane"), py::arg("nBins"), py::arg("nSubBins"),
         "最小・最大・最頻値取得\n\n一次分解能 nBins のヒストグラムでピークを絞り込み、二次分解能 nSubBins で\n"
         "実数値の近似最頻値を求めます。分解能は両者の積になるので、大きな値はメモリと時間を要します。");
@@ -410,14 +411,14 @@ void build_image_class(py::module_& m) {
         "GetAverage", [](const I& self, int p) { return self.GetAverage(StatPlane(self, p)); }, py::arg("nPlane"),
         "平均値取得");
     c.def(
-        "GetAverageRaw", [](const I& self, int p) { return self.GetAverageRaw(StatPlane(self, p)); },
-        py::arg("nPlane"), "平均値取得");
+        "GetAverageRaw", [](const I& self, int p) { return self.GetAverageRaw(StatPlane(self, p)); }, py::arg("nPlane"),
+        "平均値取得");
     c.def(
         "GetStdDev", [](const I& self, int p) { return self.GetStdDev(StatPlane(self, p)); }, py::arg("nPlane"),
         "標準偏差取得");
     c.def(
-        "GetStdDevRaw", [](const I& self, int p) { return self.GetStdDevRaw(StatPlane(self, p)); },
-        py::arg("nPlane"), "標準偏差取得");
+        "GetStdDevRaw", [](const I& self, int p) { return self.GetStdDevRaw(StatPlane(self, p)); }, py::arg("nPlane"),
+        "標準偏差取得");
     c.def(
         "Histogram", [](const I& self, int p, int bins) { return self.Histogram(StatPlane(self, p), bins); },
         py::arg("nPlane"), py::arg("nBins"), "ヒストグラム算出");
@@ -437,7 +438,10 @@ void build_image_class(py::module_& m) {
     c.def("IsColor", &I::IsColor);
     c.def("GetDimension", &I::GetDimension, "次元数取得");
     c.def(
-        "GetAxes", [](const I& self) { return std::vector<int>{self.GetWidth(), self.GetHeight(), self.GetPlanes()}; },
+        "GetAxes",
+        [](const I& self) {
+            return std::vector<int>{self.GetWidth(), self.GetHeight(), self.GetPlanes()};
+        },
         "画像サイズ取得");
     c.def("GetWidth", &I::GetWidth, "画像横幅取得");
     c.def("GetHeight", &I::GetHeight, "画像縦幅取得");
@@ -477,7 +481,9 @@ void build_image_class(py::module_& m) {
         py::arg("nPlane"), py::arg("fMin"), py::arg("fMax"), "レベル値の設定");
     c.def(
         "SetLevel",
-        [](I& self, int p, double lo, double hi, double gamma) { self.SetLevel(SetLevelPlane(self, p), lo, hi, gamma); },
+        [](I& self, int p, double lo, double hi, double gamma) {
+            self.SetLevel(SetLevelPlane(self, p), lo, hi, gamma);
+        },
         py::arg("nPlane"), py::arg("fMin"), py::arg("fMax"), py::arg("fGamma"), "レベル値の設定");
     c.def(
         "SetLevelMin", [](I& self, int p, double v) { return self.SetLevelMin(LevelPlane(self, p), v); },
@@ -494,7 +500,8 @@ void build_image_class(py::module_& m) {
     c.def("GetOrgWidth", &I::GetOrgWidth, "オリジナルの画像横幅");
     c.def("GetOrgHeight", &I::GetOrgHeight, "オリジナルの画像縦幅");
     c.def("IsBayerImage", &I::IsBayerImage, "ベイヤー画像か");
-    c.def("IsOnMemory", &I::IsOnMemory, "画像データがメモリ上に乗っているか\n\n仮想メモリに退避されていると False です。");
+    c.def("IsOnMemory", &I::IsOnMemory,
+          "画像データがメモリ上に乗っているか\n\n仮想メモリに退避されていると False です。");
     c.def(
         "GetDataType",
         [](const I& self) {

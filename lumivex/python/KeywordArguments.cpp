@@ -109,8 +109,7 @@ ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const p
 }
 
 std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(const py::kwargs& kwargs) {
-    if (kwargs.contains("mask") || !kwargs.contains("selection") || !kwargs.contains("selection_rect"))
-        return nullptr;
+    if (kwargs.contains("mask") || !kwargs.contains("selection") || !kwargs.contains("selection_rect")) return nullptr;
     const bool reversed = kwargs.contains("selection_reversed") && kwargs["selection_reversed"].cast<bool>();
     const float blur = kwargs.contains("selection_blur") ? kwargs["selection_blur"].cast<float>() : 0.0f;
     const py::list items(kwargs["selection_rect"]);

@@ -104,10 +104,8 @@ bool WriteImageFile(CZylImage& image, const std::string& path) {
 }  // namespace
 
 void build_io_module(py::module_& io) {
-    Registry::Instance().walk_open_image(
-        [&](const std::string& name, const ImageProcParameterSet& set, const Registry::OpenImageRun& run) {
-            DefineOpen(io, name, set, run);
-        });
+    Registry::Instance().walk_open_image([&](const std::string& name, const ImageProcParameterSet& set,
+                                             const Registry::OpenImageRun& run) { DefineOpen(io, name, set, run); });
     io.def("save", &WriteImageFile, py::arg("img"), py::arg("filepath"),
            "画像ファイルを書き出す\n\n"
            "画像ファイルを書き出します。対応する拡張子は JPEG (.jpg, .jpeg)、PNG (.png)、\n"
@@ -126,14 +124,10 @@ void build_processing_module(py::module_& processing) {
     registry.walk_unary([&](const std::string& name, const ImageProcParameterSet& set, const Registry::UnaryRun& run) {
         DefineUnary(processing, name, set, run);
     });
-    registry.walk_binary(
-        [&](const std::string& name, const ImageProcParameterSet& set, const Registry::BinaryRun& run) {
-            DefineBinary(processing, name, set, run);
-        });
-    registry.walk_ternary(
-        [&](const std::string& name, const ImageProcParameterSet& set, const Registry::TernaryRun& run) {
-            DefineTernary(processing, name, set, run);
-        });
+    registry.walk_binary([&](const std::string& name, const ImageProcParameterSet& set,
+                             const Registry::BinaryRun& run) { DefineBinary(processing, name, set, run); });
+    registry.walk_ternary([&](const std::string& name, const ImageProcParameterSet& set,
+                              const Registry::TernaryRun& run) { DefineTernary(processing, name, set, run); });
     // The hand-written functions follow once they exist; inplace stays last.
     (void)processing.def_submodule("inplace", "省メモリ画像処理モジュール");
 }

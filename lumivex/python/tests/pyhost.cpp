@@ -123,9 +123,9 @@ py::object Context(const py::kwargs& kwargs) {
     const auto& selection = context->processing_context();
     const CRect* partial = context->partial_rect();
     return py::make_tuple(selection ? selection->as_script(naming) : std::string(),
-                          partial ? py::object(py::make_tuple(partial->left, partial->top, partial->right,
-                                                              partial->bottom))
-                                  : py::object(py::none()));
+                          partial
+                              ? py::object(py::make_tuple(partial->left, partial->top, partial->right, partial->bottom))
+                              : py::object(py::none()));
 }
 
 // The image's history head: (name, keyword text, source count, selection
