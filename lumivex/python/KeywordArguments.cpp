@@ -89,13 +89,39 @@ std::set<std::string> KeywordNames(const py::kwargs& kwargs) {
     return names;
 }
 
+// Whether the keyword names fit the overload as the registry's resolution by
+// names has it: its required names all given; one without parameters only
+// for a call without keywords.
+bool Fits(const ImageProcParameterSet& overload, const std::set<std::string>& given) {
+    if (overload.names().empty()) return given.empty();
+    for (const auto& name : overload.required_names())
+        if (!given.count(name)) return false;
+    return true;
+}
+
 }  // namespace
 
 ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const py::kwargs& kwargs) {
     if (set.has_overload()) {
-        const auto chosen = set.resolve_overload_by_args(KeywordNames(kwargs), nullptr);
+        const std::set<std::string> given = KeywordNames(kwargs);
+        const auto chosen = set.resolve_overload_by_args(given, nullptr);
         if (!chosen) return {};
-        return parameters_from_kwargs(*chosen, kwargs);
+        try {
+            return parameters_from_kwargs(*chosen, kwargs);
+        } catch (const py::cast_error&) {
+            // Overloads can share their names and differ in types (a value
+            // or one per plane): a later overload that fits the names and
+            // takes the values is chosen; without one the first error stands.
+            for (std::uint64_t i = 0; i < set.overload_count(); ++i) {
+                const auto& overload = set.get_overload(i);
+                if (!Fits(overload, given)) continue;
+                try {
+                    return parameters_from_kwargs(overload, kwargs);
+                } catch (const py::cast_error&) {
+                }
+            }
+            throw;
+        }
     }
     const std::set<std::string> names = set.names();
     ImageParameters params;

@@ -35,6 +35,11 @@
 #include <string>
 #include <vector>
 
+#ifdef PYHOST_CORPUS
+// The catalogue's replay corpus (pyhost_corpus.cpp).
+PyObject* InitCorpus();
+#endif
+
 namespace fs = std::filesystem;
 namespace py = pybind11;
 
@@ -129,7 +134,7 @@ py::object Context(const py::kwargs& kwargs) {
 }
 
 // The image's history head: (name, keyword text, source count, selection
-// text), or None without one.
+// text, {parameter: (type number, script text)}), or None without one.
 py::object Head(const std::shared_ptr<CZylImage>& image) {
     const auto& history = image->History();
     if (!history || !history->node()) return py::none();
@@ -137,7 +142,7 @@ py::object Head(const std::shared_ptr<CZylImage>& image) {
     const lumivex::AutoNamingContext naming;
     const auto context = node->context();
     return py::make_tuple(node->name(), node->params().to_kwargs(naming), node->depend_count(),
-                          context ? context->as_script(naming) : std::string());
+                          context ? context->as_script(naming) : std::string(), Converted(node->params())[0]);
 }
 
 // The registry's operations of one kind ("open", "unary", "binary",
@@ -257,7 +262,11 @@ int main(int argc, char** argv) {
         HostApplication application;
         if (withApplication) lumivex::SetScriptingApplication(&application);
         {
-            lumivex::CInterpreter interpreter({{"lumivex", &PyInit_lumivex}, {"pyhost", &InitPyhost}});
+            lumivex::CInterpreter::BuiltinModules modules{{"lumivex", &PyInit_lumivex}, {"pyhost", &InitPyhost}};
+#ifdef PYHOST_CORPUS
+            modules.emplace_back("corpus", &InitCorpus);
+#endif
+            lumivex::CInterpreter interpreter(modules);
             interpreter.setSite(run / "user" / "Python");
             status = RunScript(script, args);
         }

@@ -108,6 +108,8 @@ except ValueError as e:
 OVERLOADS = [
     (dict(a=1, b=2), "a=1, b=2"),
     (dict(a=2), "a=2.0"),
+    # The names fit the first overload, the value only the second.
+    (dict(a=1.5, b=2), "a=1.5"),
     (dict(c="x"), "c='x'"),
     (dict(c="x", b=3), "c='x', b=3"),
     (dict(a=1, b=2, c="x"), "a=1, b=2"),
