@@ -15,6 +15,8 @@
 #include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
 
+#include <pybind11/stl.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -298,7 +300,7 @@ ImagePtr ImageFromArray(const py::object& array, bool interleaved) {
     }
     result->SetSourceType(static_cast<ImageSourceType>(CheckBitPix(type->bitpix)));
     const auto [lo, hi] = result->GetMinMax(-1);
-    for (int p = 0; p < np; ++p) static_cast<CImage&>(*result).SetLevel(p, lo, hi);
+    for (int p = 0; p < np; ++p) result->CImage::SetLevel(p, lo, hi);
     return result;
 }
 
@@ -380,7 +382,7 @@ void build_image_class(py::module_& m) {
     c.def_property_readonly(
         "__array_interface__", [](const I& self) { return ImageArrayInterface(self); }, "Numpy ArrayInterface");
 
-    c.def("IsEmpty", &I::IsEmpty, "画像データのメモリが確保されているか");
+    c.def("IsEmpty", [](const I& self) { return self.IsEmpty(); }, "画像データのメモリが確保されているか");
     c.def(
         "GetImageSize",
         [](const I& self) {
@@ -434,24 +436,24 @@ void build_image_class(py::module_& m) {
             return self.GetPixel(x, y, p);
         },
         py::arg("nX"), py::arg("nY"), py::arg("nPlane"), "画素値取得");
-    c.def("IsSigned", &I::IsSigned, "符号ありデータか\n\n常に True です。");
-    c.def("IsColor", &I::IsColor);
-    c.def("GetDimension", &I::GetDimension, "次元数取得");
+    c.def("IsSigned", [](const I& self) { return self.IsSigned(); }, "符号ありデータか\n\n常に True です。");
+    c.def("IsColor", [](const I& self) { return self.IsColor(); });
+    c.def("GetDimension", [](const I& self) { return self.GetDimension(); }, "次元数取得");
     c.def(
         "GetAxes",
         [](const I& self) {
             return std::vector<int>{self.GetWidth(), self.GetHeight(), self.GetPlanes()};
         },
         "画像サイズ取得");
-    c.def("GetWidth", &I::GetWidth, "画像横幅取得");
-    c.def("GetHeight", &I::GetHeight, "画像縦幅取得");
-    c.def("GetPlanes", &I::GetPlanes, "チャンネル数取得");
+    c.def("GetWidth", [](const I& self) { return self.GetWidth(); }, "画像横幅取得");
+    c.def("GetHeight", [](const I& self) { return self.GetHeight(); }, "画像縦幅取得");
+    c.def("GetPlanes", [](const I& self) { return self.GetPlanes(); }, "チャンネル数取得");
     c.def(
         "GetPixelCount",
         [](const I& self) { return std::int64_t(self.GetPlanes()) * self.GetHeight() * self.GetWidth(); },
         "画素数取得");
-    c.def("GetBscale", &I::GetBscale, "Bscale値");
-    c.def("GetBzero", &I::GetBzero, "Bzero値");
+    c.def("GetBscale", [](const I& self) { return self.GetBscale(); }, "Bscale値");
+    c.def("GetBzero", [](const I& self) { return self.GetBzero(); }, "Bzero値");
     c.def(
         "ApplyBaseScaleOffset", [](const I& self, double v) { return v * self.GetBscale() + self.GetBzero(); },
         py::arg("fValue"), "Bscale, Bzeroを適用した値を得る");
@@ -491,16 +493,16 @@ void build_image_class(py::module_& m) {
     c.def(
         "SetLevelMax", [](I& self, int p, double v) { return self.SetLevelMax(LevelPlane(self, p), v); },
         py::arg("nPlane"), py::arg("fMax"), "レベル最大値の設定");
-    c.def("GetOrgFileName", &I::GetOrgFileName, "オリジナルファイル名");
-    c.def("GetOrgFileFormat", &I::GetOrgFileFormat, "オリジナルファイル形式");
-    c.def("GetSourceType", &I::GetSourceType, "オリジナルデータ長");
-    c.def("GetOrgPlanes", &I::GetOrgPlanes, "オリジナルチャンネル数");
-    c.def("IsOrgBayerImage", &I::IsOrgBayerImage, "オリジナルデータがベイヤー画像か");
-    c.def("IsOrgDevelopmentImage", &I::IsOrgDevelopmentImage, "カラー現像して開いたか");
-    c.def("GetOrgWidth", &I::GetOrgWidth, "オリジナルの画像横幅");
-    c.def("GetOrgHeight", &I::GetOrgHeight, "オリジナルの画像縦幅");
-    c.def("IsBayerImage", &I::IsBayerImage, "ベイヤー画像か");
-    c.def("IsOnMemory", &I::IsOnMemory,
+    c.def("GetOrgFileName", [](const I& self) { return self.GetOrgFileName(); }, "オリジナルファイル名");
+    c.def("GetOrgFileFormat", [](const I& self) { return self.GetOrgFileFormat(); }, "オリジナルファイル形式");
+    c.def("GetSourceType", [](const I& self) { return self.GetSourceType(); }, "オリジナルデータ長");
+    c.def("GetOrgPlanes", [](const I& self) { return self.GetOrgPlanes(); }, "オリジナルチャンネル数");
+    c.def("IsOrgBayerImage", [](const I& self) { return self.IsOrgBayerImage(); }, "オリジナルデータがベイヤー画像か");
+    c.def("IsOrgDevelopmentImage", [](const I& self) { return self.IsOrgDevelopmentImage(); }, "カラー現像して開いたか");
+    c.def("GetOrgWidth", [](const I& self) { return self.GetOrgWidth(); }, "オリジナルの画像横幅");
+    c.def("GetOrgHeight", [](const I& self) { return self.GetOrgHeight(); }, "オリジナルの画像縦幅");
+    c.def("IsBayerImage", [](const I& self) { return self.IsBayerImage(); }, "ベイヤー画像か");
+    c.def("IsOnMemory", [](const I& self) { return self.IsOnMemory(); },
           "画像データがメモリ上に乗っているか\n\n仮想メモリに退避されていると False です。");
     c.def(
         "GetDataType",

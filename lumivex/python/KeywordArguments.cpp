@@ -148,7 +148,10 @@ std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(const py::k
     const auto type = kwargs["selection"].cast<SelectionType>();
     auto context = std::make_unique<ImageProcExecuteContext>();
     context->set_selection(type, CRect{left, top, right, bottom}, reversed, static_cast<double>(blur));
-    if (blur == 0.0f) context->set_partial(left, top, right, bottom);
+    // An unblurred selection runs the operation on its rectangle alone; a
+    // reversed one keeps the outside of the rectangle, which must then be
+    // processed too.
+    if (blur == 0.0f && !reversed) context->set_partial(left, top, right, bottom);
     return context;
 }
 

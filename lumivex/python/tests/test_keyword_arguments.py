@@ -40,7 +40,7 @@ TYPES = [
     ("float32", 2, 6, "2.0"),
     ("float64", 2, 7, "2.0"),
     ("float64", 0.1, 7, "0.1"),
-    ("string", "abc", 8, "'abc'"),
+    ("string", "abc", 8, '"abc"'),
     ("enum", CFA.RGGB, 10, "lumivex.CFAPattern.RGGB"),
     ("enum", "RGGB", None, None),
     ("enum", 0, None, None),
@@ -54,10 +54,11 @@ TYPES = [
     ("uint64_array", [], 15, "[]"),
     ("float32_array", [0.5, 2], 16, "[0.5, 2.0]"),
     ("float64_array", (x / 4 for x in range(2)), 17, "[0.0, 0.25]"),
-    ("string_array", "abc", 18, "['a', 'b', 'c']"),
-    ("string_array", ["xy", "z"], 18, "['xy', 'z']"),
+    ("string_array", "abc", 18, '["a", "b", "c"]'),
+    ("string_array", ["xy", "z"], 18, '["xy", "z"]'),
     ("enum_array", [CFA.RGGB, 5, CFA.GBRG], 20, "[lumivex.CFAPattern.RGGB, lumivex.CFAPattern.GBRG]"),
-    ("enum_array", [], 20, "[]"),
+    # "[]" names no value: the registry makes it a null value.
+    ("enum_array", [], 0, "None"),
     ("null", 1, None, None),
     ("node", 1, None, None),
     ("node_array", [1], None, None),
@@ -70,7 +71,7 @@ for key, value, number, text in TYPES:
     if number is None:
         check(values == {}, label + " dropped: %r" % values)
     else:
-        check(values.get(key) == (number, text), label + ": %r" % values.get(key))
+        check(values.get(key) == (number, text), label + ": %r" % (values.get(key),))
 
 # Several at once keep the call's order.
 values, kwargs = converted(float64=1.5, int32=3, unknown=2, bool=True)
@@ -110,8 +111,8 @@ OVERLOADS = [
     (dict(a=2), "a=2.0"),
     # The names fit the first overload, the value only the second.
     (dict(a=1.5, b=2), "a=1.5"),
-    (dict(c="x"), "c='x'"),
-    (dict(c="x", b=3), "c='x', b=3"),
+    (dict(c="x"), 'c="x"'),
+    (dict(c="x", b=3), 'c="x", b=3'),
     (dict(a=1, b=2, c="x"), "a=1, b=2"),
     (dict(), ""),
     (dict(b=1), ""),
@@ -137,9 +138,10 @@ CONTEXTS = [
      ("selection=lumivex.SelectionType.BOX, selection_rect=[10, 20, 110, 220]", RECT)),
     ("empty width", dict(selection=BOX, selection_rect=(10, 20, 10, 220)),
      ("selection=lumivex.SelectionType.BOX, selection_rect=[10, 20, 10, 220]", None)),
+    # A reversed selection keeps the outside: no partial rectangle.
     ("extra items and a generator", dict(selection=lumivex.SelectionType.ELLIPSE,
                                          selection_rect=gen(1, 2, 3, 4, 5), selection_reversed=True),
-     ("selection=lumivex.SelectionType.ELLIPSE, selection_rect=[1, 2, 3, 4], selection_reversed=True", (1, 2, 3, 4))),
+     ("selection=lumivex.SelectionType.ELLIPSE, selection_rect=[1, 2, 3, 4], selection_reversed=True", None)),
 ]
 for label, kwargs, want in CONTEXTS:
     got = pyhost.context(**kwargs)

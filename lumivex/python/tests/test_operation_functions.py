@@ -64,10 +64,12 @@ check(pyhost.head(rot)[:3] == ("rotate180", "", 1), "rotate180 step: %r" % (pyho
 check(np.array_equal(src.ToArray(), before), "source unchanged")
 
 lv = processing.set_level(src, min=10, max=500.5, gamma=1.0, unknown_keyword=3)
-check(lv is not None and lv.GetLevelMin() == [10.0] * 3, "set_level levels %r" % (lv and lv.GetLevelMin()))
+# Plane 0 takes the levels; the others follow in proportion.
+check(lv is not None and lv.GetLevelMin()[0] == 10.0 and lv.GetLevelMax()[0] == 500.5,
+      "set_level levels %r" % (lv and lv.GetLevelMin()))
 check(pyhost.head(lv)[:3] == ("set_level", "min=10.0, max=500.5, gamma=1.0", 1), "set_level step with the "
       "caller's parameters and no unknown keyword: %r" % (pyhost.head(lv),))
-check(np.array_equal(lv.ToArray(), before) and src.GetLevelMin() != [10.0] * 3, "set_level keeps pixels and source")
+check(np.array_equal(lv.ToArray(), before) and src.GetLevelMin()[0] != 10.0, "set_level keeps pixels and source")
 check(processing.set_level(src, min=10, max=500.5) is None, "a missing required parameter gives None")
 
 # --- Wrong numbers of images and None sources ---
@@ -98,11 +100,17 @@ if whole is not None and part is not None:
     check(np.array_equal(got[~inside], before[~inside]), "outside the selection unchanged")
     check(not np.array_equal(got[inside], before[inside]), "invert changes the inside")
     check("selection=lumivex.SelectionType.BOX" in pyhost.head(part)[3], "the step records the selection")
+    rev = processing.invert(src, selection=lumivex.SelectionType.BOX, selection_rect=(left, top, right, bottom),
+                            selection_reversed=True)
+    got = rev.ToArray()
+    check(np.array_equal(got[inside], before[inside]), "reversed: inside unchanged")
+    check(np.array_equal(got[~inside], whole.ToArray()[~inside]), "reversed: outside inverted")
 again = processing.invert(src)
 check(np.array_equal(again.ToArray(), whole.ToArray()), "no selection carries over to the next call")
 
 # --- A step made from Python replays like the direct run ---
-for label, img in [("rotate180", rot), ("set_level", lv), ("invert with selection", part)]:
+for label, img in [("rotate180", rot), ("set_level", lv), ("invert with selection", part),
+                   ("invert outside a selection", rev)]:
     regen = pyhost.regenerate(img)
     check(regen is not None and np.array_equal(regen.ToArray(), img.ToArray()), label + " replays")
 
@@ -121,7 +129,9 @@ for name, written in SAVES:
     if name.endswith((".fits", ".fts")):
         back = fits.getdata(path).astype(np.float64)
         want = data[0].astype(np.float64)
-        check(np.allclose(back, want, rtol=0, atol=1e-3) or np.allclose(back[::-1], want, rtol=0, atol=1e-3),
+        # The saved options may choose 16-bit integers: one step of them.
+        step = (want.max() - want.min()) / 60000
+        check(np.allclose(back, want, rtol=0, atol=step) or np.allclose(back[::-1], want, rtol=0, atol=step),
               name + " read back by astropy")
     if name.endswith(".png"):
         with open(path, "rb") as f:
