@@ -36,8 +36,10 @@
 #include <vector>
 
 #ifdef PYHOST_CORPUS
-// The catalogue's replay corpus (pyhost_corpus.cpp).
+// The catalogue's replay corpus (pyhost_corpus.cpp), and the catalogue set
+// up once by the corpus's own support, which its rows call too.
 PyObject* InitCorpus();
+void SetupCorpusCatalogue();
 #endif
 
 namespace fs = std::filesystem;
@@ -258,7 +260,11 @@ int main(int argc, char** argv) {
         fs::create_directories(run / "swap");
         config->vm_drive = (run / "swap").string();
         const auto manager = CVmManager::Create(std::move(config));
+#ifdef PYHOST_CORPUS
+        SetupCorpusCatalogue();
+#else
         SetupSpec(manager);
+#endif
         HostApplication application;
         if (withApplication) lumivex::SetScriptingApplication(&application);
         {

@@ -5,6 +5,7 @@
 // failure). The script texts are Python expressions of the values, so a
 // script can call the generated function with them.
 #include "ReplayCorpus.h"
+#include "SpiTestSupport.h"
 
 #include "qorcim/AutoNamingContext.h"
 #include "qorimg/ImageProcRegistry.h"
@@ -81,6 +82,8 @@ ImagePtr Direct(std::size_t index) {
 }
 
 }  // namespace
+
+void SetupCorpusCatalogue() { spitest::EnsureCatalogue(); }
 
 PyObject* InitCorpus() {
     static PyModuleDef definition{};
