@@ -37,7 +37,8 @@ struct Scene {
 Scene* g_scene = nullptr;
 
 void BM_NumpyCopy(benchmark::State& state) {
-    TimeMean(state, "numpy_copy", [] { benchmark::DoNotOptimize(g_scene->numpyArray(g_scene->array, true).ptr()); });
+    TimeMean(state, "numpy_copy",
+             [] { benchmark::DoNotOptimize(g_scene->numpyArray(g_scene->array, py::arg("copy") = true).ptr()); });
 }
 
 void BM_FromArray(benchmark::State& state) {
