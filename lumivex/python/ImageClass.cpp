@@ -382,7 +382,8 @@ void build_image_class(py::module_& m) {
     c.def_property_readonly(
         "__array_interface__", [](const I& self) { return ImageArrayInterface(self); }, "Numpy ArrayInterface");
 
-    c.def("IsEmpty", [](const I& self) { return self.IsEmpty(); }, "画像データのメモリが確保されているか");
+    c.def(
+        "IsEmpty", [](const I& self) { return self.IsEmpty(); }, "画像データのメモリが確保されているか");
     c.def(
         "GetImageSize",
         [](const I& self) {
@@ -436,24 +437,31 @@ void build_image_class(py::module_& m) {
             return self.GetPixel(x, y, p);
         },
         py::arg("nX"), py::arg("nY"), py::arg("nPlane"), "画素値取得");
-    c.def("IsSigned", [](const I& self) { return self.IsSigned(); }, "符号ありデータか\n\n常に True です。");
+    c.def(
+        "IsSigned", [](const I& self) { return self.IsSigned(); }, "符号ありデータか\n\n常に True です。");
     c.def("IsColor", [](const I& self) { return self.IsColor(); });
-    c.def("GetDimension", [](const I& self) { return self.GetDimension(); }, "次元数取得");
+    c.def(
+        "GetDimension", [](const I& self) { return self.GetDimension(); }, "次元数取得");
     c.def(
         "GetAxes",
         [](const I& self) {
             return std::vector<int>{self.GetWidth(), self.GetHeight(), self.GetPlanes()};
         },
         "画像サイズ取得");
-    c.def("GetWidth", [](const I& self) { return self.GetWidth(); }, "画像横幅取得");
-    c.def("GetHeight", [](const I& self) { return self.GetHeight(); }, "画像縦幅取得");
-    c.def("GetPlanes", [](const I& self) { return self.GetPlanes(); }, "チャンネル数取得");
+    c.def(
+        "GetWidth", [](const I& self) { return self.GetWidth(); }, "画像横幅取得");
+    c.def(
+        "GetHeight", [](const I& self) { return self.GetHeight(); }, "画像縦幅取得");
+    c.def(
+        "GetPlanes", [](const I& self) { return self.GetPlanes(); }, "チャンネル数取得");
     c.def(
         "GetPixelCount",
         [](const I& self) { return std::int64_t(self.GetPlanes()) * self.GetHeight() * self.GetWidth(); },
         "画素数取得");
-    c.def("GetBscale", [](const I& self) { return self.GetBscale(); }, "Bscale値");
-    c.def("GetBzero", [](const I& self) { return self.GetBzero(); }, "Bzero値");
+    c.def(
+        "GetBscale", [](const I& self) { return self.GetBscale(); }, "Bscale値");
+    c.def(
+        "GetBzero", [](const I& self) { return self.GetBzero(); }, "Bzero値");
     c.def(
         "ApplyBaseScaleOffset", [](const I& self, double v) { return v * self.GetBscale() + self.GetBzero(); },
         py::arg("fValue"), "Bscale, Bzeroを適用した値を得る");
@@ -493,17 +501,27 @@ void build_image_class(py::module_& m) {
     c.def(
         "SetLevelMax", [](I& self, int p, double v) { return self.SetLevelMax(LevelPlane(self, p), v); },
         py::arg("nPlane"), py::arg("fMax"), "レベル最大値の設定");
-    c.def("GetOrgFileName", [](const I& self) { return self.GetOrgFileName(); }, "オリジナルファイル名");
-    c.def("GetOrgFileFormat", [](const I& self) { return self.GetOrgFileFormat(); }, "オリジナルファイル形式");
-    c.def("GetSourceType", [](const I& self) { return self.GetSourceType(); }, "オリジナルデータ長");
-    c.def("GetOrgPlanes", [](const I& self) { return self.GetOrgPlanes(); }, "オリジナルチャンネル数");
-    c.def("IsOrgBayerImage", [](const I& self) { return self.IsOrgBayerImage(); }, "オリジナルデータがベイヤー画像か");
-    c.def("IsOrgDevelopmentImage", [](const I& self) { return self.IsOrgDevelopmentImage(); }, "カラー現像して開いたか");
-    c.def("GetOrgWidth", [](const I& self) { return self.GetOrgWidth(); }, "オリジナルの画像横幅");
-    c.def("GetOrgHeight", [](const I& self) { return self.GetOrgHeight(); }, "オリジナルの画像縦幅");
-    c.def("IsBayerImage", [](const I& self) { return self.IsBayerImage(); }, "ベイヤー画像か");
-    c.def("IsOnMemory", [](const I& self) { return self.IsOnMemory(); },
-          "画像データがメモリ上に乗っているか\n\n仮想メモリに退避されていると False です。");
+    c.def(
+        "GetOrgFileName", [](const I& self) { return self.GetOrgFileName(); }, "オリジナルファイル名");
+    c.def(
+        "GetOrgFileFormat", [](const I& self) { return self.GetOrgFileFormat(); }, "オリジナルファイル形式");
+    c.def(
+        "GetSourceType", [](const I& self) { return self.GetSourceType(); }, "オリジナルデータ長");
+    c.def(
+        "GetOrgPlanes", [](const I& self) { return self.GetOrgPlanes(); }, "オリジナルチャンネル数");
+    c.def(
+        "IsOrgBayerImage", [](const I& self) { return self.IsOrgBayerImage(); }, "オリジナルデータがベイヤー画像か");
+    c.def(
+        "IsOrgDevelopmentImage", [](const I& self) { return self.IsOrgDevelopmentImage(); }, "カラー現像して開いたか");
+    c.def(
+        "GetOrgWidth", [](const I& self) { return self.GetOrgWidth(); }, "オリジナルの画像横幅");
+    c.def(
+        "GetOrgHeight", [](const I& self) { return self.GetOrgHeight(); }, "オリジナルの画像縦幅");
+    c.def(
+        "IsBayerImage", [](const I& self) { return self.IsBayerImage(); }, "ベイヤー画像か");
+    c.def(
+        "IsOnMemory", [](const I& self) { return self.IsOnMemory(); },
+        "画像データがメモリ上に乗っているか\n\n仮想メモリに退避されていると False です。");
     c.def(
         "GetDataType",
         [](const I& self) {
