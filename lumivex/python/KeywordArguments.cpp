@@ -89,35 +89,28 @@ std::set<std::string> KeywordNames(const py::kwargs& kwargs) {
     return names;
 }
 
-// Whether the keyword names fit the overload as the registry's resolution by
-// names has it: its required names all given; one without parameters only
-// for a call without keywords.
-bool Fits(const ImageProcParameterSet& overload, const std::set<std::string>& given) {
-    if (overload.names().empty()) return given.empty();
-    for (const auto& name : overload.required_names())
-        if (!given.count(name)) return false;
-    return true;
-}
-
 }  // namespace
 
 ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const py::kwargs& kwargs) {
     if (set.has_overload()) {
-        const std::set<std::string> given = KeywordNames(kwargs);
-        const auto chosen = set.resolve_overload_by_args(given, nullptr);
+        const auto chosen = set.resolve_overload_by_args(KeywordNames(kwargs), nullptr);
         if (!chosen) return {};
         try {
             return parameters_from_kwargs(*chosen, kwargs);
         } catch (const py::cast_error&) {
             // Overloads can share their names and differ in types (a value
-            // or one per plane): a later overload that fits the names and
+            // or one per plane): a later overload of the same names that
             // takes the values is chosen; without one the first error stands.
+            const std::set<std::string> names = chosen->names();
             for (std::uint64_t i = 0; i < set.overload_count(); ++i) {
                 const auto& overload = set.get_overload(i);
-                if (!Fits(overload, given)) continue;
+                if (overload.names() != names) continue;
                 try {
                     return parameters_from_kwargs(overload, kwargs);
                 } catch (const py::cast_error&) {
+                } catch (py::error_already_set&) {
+                    // The later overload's own conversion failure: the
+                    // first error is the one reported.
                 }
             }
             throw;

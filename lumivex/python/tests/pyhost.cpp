@@ -95,14 +95,16 @@ const ImageProcParameterSet& EveryType() {
     return set;
 }
 
-// Overloads in registration order: (a, b), (a), (c with b optional), ().
+// Overloads in registration order: (a, b), (a), (c with b optional), (),
+// (a, b as arrays).
 const ImageProcParameterSet& Overloads() {
     static const ImageProcParameterSet set = [] {
-        ImageProcParameterSet ab, a, c, none;
+        ImageProcParameterSet ab, a, c, none, arrays;
         ab.def("a", Type::Int32).def("b", Type::Int32);
         a.def("a", Type::Float64);
         c.def("c", Type::String).def("b", Type::Int32, 7);
-        return ImageProcParameterSet{ab, a, c, none};
+        arrays.def("a", Type::Int32Array).def("b", Type::Int32Array);
+        return ImageProcParameterSet{ab, a, c, none, arrays};
     }();
     return set;
 }

@@ -105,12 +105,14 @@ try:
 except ValueError as e:
     check(str(e) == "from the generator", "generator error passes unchanged")
 
-# Overloads, in registration order: (a, b int32), (a float64), (c, b optional), ().
+# Overloads, in registration order: (a, b int32), (a float64), (c, b optional), (),
+# (a, b int32 arrays).
 OVERLOADS = [
     (dict(a=1, b=2), "a=1, b=2"),
     (dict(a=2), "a=2.0"),
-    # The names fit the first overload, the value only the second.
-    (dict(a=1.5, b=2), "a=1.5"),
+    # The names choose the first overload; values it cannot take go to the
+    # later one of the same names.
+    (dict(a=[1, 2], b=(3,)), "a=[1, 2], b=[3]"),
     (dict(c="x"), 'c="x"'),
     (dict(c="x", b=3), 'c="x", b=3'),
     (dict(a=1, b=2, c="x"), "a=1, b=2"),
@@ -121,6 +123,11 @@ OVERLOADS = [
 for kwargs, text in OVERLOADS:
     _, got = converted("overloads", **kwargs)
     check(got == text, "overload for %r: %r" % (kwargs, got))
+try:
+    converted("overloads", a=1.5, b=2)
+    failures.append("a value no overload of those names takes raised nothing")
+except RuntimeError as e:
+    check(str(e).startswith("Unable to cast Python instance"), "overload cast error: %s" % e)
 
 # --- Selection context ---
 BOX = lumivex.SelectionType.BOX

@@ -71,6 +71,9 @@ check(pyhost.head(lv)[:3] == ("set_level", "min=10.0, max=500.5, gamma=1.0", 1),
       "caller's parameters and no unknown keyword: %r" % (pyhost.head(lv),))
 check(np.array_equal(lv.ToArray(), before) and src.GetLevelMin()[0] != 10.0, "set_level keeps pixels and source")
 check(processing.set_level(src, min=10, max=500.5) is None, "a missing required parameter gives None")
+per_plane = processing.set_level(src, min=[1.0, 2.0, 3.0], max=[700.0, 800.0, 900.0], gamma=[1.0, 1.0, 1.0])
+check(per_plane is not None and per_plane.GetLevelMin() == [1.0, 2.0, 3.0] and
+      per_plane.GetLevelMax() == [700.0, 800.0, 900.0], "set_level with one value per plane")
 
 # --- Wrong numbers of images and None sources ---
 refused = [lambda: processing.invert(), lambda: processing.invert(src, src), lambda: processing.invert(None),
