@@ -89,22 +89,40 @@ std::set<std::string> KeywordNames(const py::kwargs& kwargs) {
     return names;
 }
 
+// A fallback overload: its required names given, and every name in `taken`
+// among its own.
+bool Fits(const ImageProcParameterSet& overload, const std::set<std::string>& given,
+          const std::set<std::string>& taken) {
+    const std::set<std::string> own = overload.names();
+    if (own.empty()) return false;
+    for (const auto& name : overload.required_names())
+        if (!given.count(name)) return false;
+    for (const auto& name : taken)
+        if (!own.count(name)) return false;
+    return true;
+}
+
 }  // namespace
 
 ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const py::kwargs& kwargs) {
     if (set.has_overload()) {
-        const auto chosen = set.resolve_overload_by_args(KeywordNames(kwargs), nullptr);
+        const std::set<std::string> given = KeywordNames(kwargs);
+        const auto chosen = set.resolve_overload_by_args(given, nullptr);
         if (!chosen) return {};
         try {
             return parameters_from_kwargs(*chosen, kwargs);
         } catch (const py::cast_error&) {
             // Overloads can share their names and differ in types (a value
-            // or one per plane): a later overload of the same names that
-            // takes the values is chosen; without one the first error stands.
-            const std::set<std::string> names = chosen->names();
+            // or one per plane, pixels or a real size): a later overload
+            // whose required names are given, which takes every given name
+            // the first one took, and which converts the values is chosen;
+            // without one the first error stands.
+            std::set<std::string> taken;
+            for (const auto& name : chosen->names())
+                if (given.count(name)) taken.insert(name);
             for (std::uint64_t i = 0; i < set.overload_count(); ++i) {
                 const auto& overload = set.get_overload(i);
-                if (overload.names() != names) continue;
+                if (!Fits(overload, given, taken)) continue;
                 try {
                     return parameters_from_kwargs(overload, kwargs);
                 } catch (const py::cast_error&) {

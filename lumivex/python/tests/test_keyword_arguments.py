@@ -110,8 +110,8 @@ except ValueError as e:
 OVERLOADS = [
     (dict(a=1, b=2), "a=1, b=2"),
     (dict(a=2), "a=2.0"),
-    # The names choose the first overload; values it cannot take go to the
-    # later one of the same names.
+    # The names choose the first overload; values it cannot take go to a
+    # later one that takes every name the first took.
     (dict(a=[1, 2], b=(3,)), "a=[1, 2], b=[3]"),
     (dict(c="x"), 'c="x"'),
     (dict(c="x", b=3), 'c="x", b=3'),
@@ -125,7 +125,8 @@ for kwargs, text in OVERLOADS:
     check(got == text, "overload for %r: %r" % (kwargs, got))
 try:
     converted("overloads", a=1.5, b=2)
-    failures.append("a value no overload of those names takes raised nothing")
+    # (a) alone would drop b: not a fallback.
+    failures.append("a value no overload with both names takes raised nothing")
 except RuntimeError as e:
     check(str(e).startswith("Unable to cast Python instance"), "overload cast error: %s" % e)
 
