@@ -123,7 +123,7 @@ img.Swap(other)
 check(np.array_equal(snapshot, other.ToArray()) and not img.ToArray().any(), "Swap exchanges the pixels")
 check(snapshot.any(), "an earlier array keeps its values after the image changes")
 
-# The Part's zeros example.
+# A large all-zero array of doubles.
 img = Image.fromarray(np.zeros((1024, 1024)))
 check(img.GetAxes() == [1024, 1024, 1] and img.GetSourceType() == lumivex.SourceType.REAL64, "zeros image")
 check((img.GetLevelMin(0), img.GetLevelMax(0)) == (0.0, 1.0), "zeros levels")
