@@ -64,14 +64,8 @@ void build_module_body(py::module_& m) {
 
 namespace python {
 
-// The image class, the generated operation functions, the statistics and the
-// node graph are filled in by their own sources; until then their scopes are
-// made and stay empty.
-void build_image_class(py::module_&) {}
-void build_io_module(py::module_&) {}
-void build_processing_module(py::module_& processing) {
-    (void)processing.def_submodule("inplace", "省メモリ画像処理モジュール");
-}
+// The statistics and the node graph are filled in by their own sources;
+// until then their scopes are made and stay empty.
 void build_summarize_module(py::module_&) {}
 void build_flow_module(py::module_&) {}
 

@@ -14,6 +14,7 @@
 #include "qorcim/ImageProcFlow.h"
 #include "qorcim/ZylImageProcHistory.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace lumivex {
@@ -60,6 +61,28 @@ void CheckOpenedSnapshot(CZylImage* image) {
     if (snapshot->digest().empty()) (void)snapshot->compute_digest();
 }
 
+// The source's pixels outside `rect` (clipped to the result) into the
+// result; both hold floats and the source covers the result.
+void CopyOutside(CZylImage* result, CZylImage* source, const CRect& rect) {
+    const int w = result->GetWidth(), h = result->GetHeight();
+    const int left = std::clamp(rect.left, 0, w), right = std::clamp(rect.right, left, w);
+    const int top = std::clamp(rect.top, 0, h), bottom = std::clamp(rect.bottom, top, h);
+    const int sourcePlanes = source->GetPlanes();
+    for (int p = 0; p < result->GetPlanes(); ++p) {
+        const int q = std::min(p, sourcePlanes - 1);
+        for (int y = 0; y < h; ++y) {
+            float* d = result->GetImageAdr(0, y, p, CZylImage::ModeWrite, nullptr);
+            const float* s = source->GetImageAdr(0, y, q, CZylImage::ModeRead, nullptr);
+            if (y < top || y >= bottom) {
+                std::copy(s, s + w, d);
+            } else {
+                std::copy(s, s + left, d);
+                std::copy(s + right, s + w, d + right);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 bool ImageProcSpecificationManager::apply_post_process(CZylImage* result, CZylImage* source,
@@ -74,9 +97,18 @@ bool ImageProcSpecificationManager::apply_post_process(CZylImage* result, CZylIm
     CRect rect = processing->selection_rect();
     if (rect.right - rect.left <= 0 || rect.bottom - rect.top <= 0)
         rect = CRect{0, 0, source->GetWidth(), source->GetHeight()};
-    return result->ApplyMaskSelection(source, context->mask_image(), processing->is_mask_reversed(),
-                                      processing->selection_type(), rect, processing->is_selection_reversed(),
-                                      processing->selection_blur());
+    if (!result->ApplyMaskSelection(source, context->mask_image(), processing->is_mask_reversed(),
+                                    processing->selection_type(), rect, processing->is_selection_reversed(),
+                                    processing->selection_blur()))
+        return false;
+    // A sharp selection blends inside its rectangle only. A result made out
+    // of place (on the partial rectangle) holds nothing of the source
+    // outside it, so the source's pixels go there; in place they are there
+    // already and are copied onto themselves.
+    if (!context->mask_image() && processing->selection_blur() <= 0 && !processing->is_selection_reversed() &&
+        result->GetBitsPixel() == DataTypeReal32 && source->GetBitsPixel() == DataTypeReal32)
+        CopyOutside(result, source, rect);
+    return true;
 }
 
 ImageProcExecResult ImageProcSpecificationManager::execute_open_image(const std::string& name, CZylImage* destination,

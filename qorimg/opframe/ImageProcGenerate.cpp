@@ -204,7 +204,10 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
             const CRect rect = processing->selection_rect();
             step.set_selection(processing->selection_type(), rect, processing->is_selection_reversed(),
                                processing->selection_blur());
-            if (!(processing->selection_blur() > 0)) step.set_partial(rect.left, rect.top, rect.right, rect.bottom);
+            // A reversed selection keeps what lies outside its rectangle, so
+            // only an unreversed sharp one narrows the run to it.
+            if (!(processing->selection_blur() > 0) && !processing->is_selection_reversed())
+                step.set_partial(rect.left, rect.top, rect.right, rect.bottom);
         }
     }
 

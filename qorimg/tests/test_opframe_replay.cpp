@@ -346,11 +346,12 @@ TEST_F(HistoryReplay, FlowEditorSeeksCommitsRestoresAndConfirms) {
     ASSERT_TRUE(editor.seek(3, true));
     const auto end = editor.current_image();
     ASSERT_TRUE(end);
-    // The test step ignores its partial rectangle, so the boxed step adds 5
-    // everywhere (the blend touches only its rectangle); then the mix.
+    // The boxed step adds 5 inside its box only: the test step ignores its
+    // partial rectangle, and the blend gives the outside back its source;
+    // then the mix.
     const float o = opened->GetPixelGrayRaw(5, 4, 0), o2 = opened->GetPixelGrayRaw(20, 14, 0);
     EXPECT_EQ(end->GetPixelGrayRaw(5, 4, 0), ((o + 10.f) + 5.f) * 0.5f + o);
-    EXPECT_EQ(end->GetPixelGrayRaw(20, 14, 0), ((o2 + 10.f) + 5.f) * 0.5f + o2);
+    EXPECT_EQ(end->GetPixelGrayRaw(20, 14, 0), (o2 + 10.f) * 0.5f + o2);
 
     // Restoring brings the original parameters and pixels back.
     ASSERT_TRUE(editor.restore_edit_at(1));
@@ -370,7 +371,7 @@ TEST_F(HistoryReplay, FlowEditorSeeksCommitsRestoresAndConfirms) {
     EXPECT_EQ(flow->get_node_at(1)->params().get("k").as_float64(), 10.0);
     const auto final = editor.finalize_edit();
     ASSERT_TRUE(final);
-    EXPECT_EQ(final->GetPixelGrayRaw(20, 14, 0), ((o2 + 10.f) + 5.f) * 0.5f + o2);
+    EXPECT_EQ(final->GetPixelGrayRaw(20, 14, 0), (o2 + 10.f) * 0.5f + o2);
     EXPECT_TRUE(editor.is_eol());
 
     // Falling back shows the backup at the last step.

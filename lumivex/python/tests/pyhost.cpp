@@ -5,13 +5,23 @@
 //
 // Usage: lumivex-pyhost-test [--application] SCRIPT [ARGS...]
 // --application sets an application object before the module is imported.
-// The built-in module "pyhost" lets scripts ask the enum registry and throw
-// program exceptions.
+// The built-in module "pyhost" lets scripts ask the enum registry, throw
+// program exceptions, convert keyword arguments against probe parameter sets
+// and read an image's history head.
+#include "lumivex/python/KeywordArguments.h"
 #include "lumivex/python/LumivexException.h"
 #include "lumivex/python/ScriptingModule.h"
-#include "qorcim/LumivexException.h"
+#include "qorcim/AutoNamingContext.h"
+#include "qorcim/CFAPattern.h"
 #include "qorcim/EnumManager.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qorcim/ImageProcessingContext.h"
+#include "qorcim/LumivexException.h"
 #include "qorcim/VmManager.h"
+#include "qorcim/ZylImageProcHistory.h"
+#include "qorimg/ImageProcParameterSet.h"
+#include "qorimg/ImageProcRegistry.h"
+#include "qorimg/ZylImage.h"
 #include "qorspi/Catalogue.h"
 #include "zylpyt/Interpreter.h"
 
@@ -24,6 +34,13 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#ifdef PYHOST_CORPUS
+// The catalogue's replay corpus (pyhost_corpus.cpp), and the catalogue set
+// up once by the corpus's own support, which its rows call too.
+PyObject* InitCorpus();
+void SetupCorpusCatalogue();
+#endif
 
 namespace fs = std::filesystem;
 namespace py = pybind11;
@@ -45,12 +62,125 @@ void Throw(const std::string& kind, const std::string& text) {
     throw std::runtime_error(text);
 }
 
+using lumivex::ImageProcParameterSet;
+using Type = lumivex::ImageParameterValue::Type;
+
+// One required parameter of every convertible type, named after it.
+const ImageProcParameterSet& EveryType() {
+    static const ImageProcParameterSet set = [] {
+        ImageProcParameterSet s;
+        s.def("null", Type::Null)
+            .def("bool", Type::Bool)
+            .def("int32", Type::Int32)
+            .def("int64", Type::Int64)
+            .def("uint32", Type::UInt32)
+            .def("uint64", Type::UInt64)
+            .def("float32", Type::Float32)
+            .def("float64", Type::Float64)
+            .def("string", Type::String)
+            .def("node", Type::Node)
+            .def("enum", Type::Enum, typeid(CFAPattern))
+            .def("bool_array", Type::BoolArray)
+            .def("int32_array", Type::Int32Array)
+            .def("int64_array", Type::Int64Array)
+            .def("uint32_array", Type::UInt32Array)
+            .def("uint64_array", Type::UInt64Array)
+            .def("float32_array", Type::Float32Array)
+            .def("float64_array", Type::Float64Array)
+            .def("string_array", Type::StringArray)
+            .def("node_array", Type::NodeArray)
+            .def("enum_array", Type::EnumArray, typeid(CFAPattern));
+        return s;
+    }();
+    return set;
+}
+
+// Overloads in registration order: (a, b), (a), (c with b optional), (),
+// (a, b as arrays).
+const ImageProcParameterSet& Overloads() {
+    static const ImageProcParameterSet set = [] {
+        ImageProcParameterSet ab, a, c, none, arrays;
+        ab.def("a", Type::Int32).def("b", Type::Int32);
+        a.def("a", Type::Float64);
+        c.def("c", Type::String).def("b", Type::Int32, 7);
+        arrays.def("a", Type::Int32Array).def("b", Type::Int32Array);
+        return ImageProcParameterSet{ab, a, c, none, arrays};
+    }();
+    return set;
+}
+
+// ({name: (type number, script text)}, keyword text in call order).
+py::tuple Converted(const lumivex::ImageParameters& params) {
+    const lumivex::AutoNamingContext naming;
+    py::dict values;
+    for (const auto& key : params.keys()) {
+        const auto value = params.get(key);
+        values[py::str(key)] = py::make_tuple(static_cast<int>(value.type()), value.to_string(naming));
+    }
+    return py::make_tuple(values, params.to_kwargs(naming));
+}
+
+py::tuple Parameters(const std::string& which, const py::kwargs& kwargs) {
+    return Converted(lumivex::parameters_from_kwargs(which == "overloads" ? Overloads() : EveryType(), kwargs));
+}
+
+// None, or the selection and partial rectangle of the call's context.
+py::object Context(const py::kwargs& kwargs) {
+    const auto context = lumivex::execute_context_from_kwargs(kwargs);
+    if (!context) return py::none();
+    const lumivex::AutoNamingContext naming;
+    const auto& selection = context->processing_context();
+    const CRect* partial = context->partial_rect();
+    return py::make_tuple(selection ? selection->as_script(naming) : std::string(),
+                          partial
+                              ? py::object(py::make_tuple(partial->left, partial->top, partial->right, partial->bottom))
+                              : py::object(py::none()));
+}
+
+// The image's history head: (name, keyword text, source count, selection
+// text, {parameter: (type number, script text)}), or None without one.
+py::object Head(const std::shared_ptr<CZylImage>& image) {
+    const auto& history = image->History();
+    if (!history || !history->node()) return py::none();
+    const auto& node = history->node();
+    const lumivex::AutoNamingContext naming;
+    const auto context = node->context();
+    return py::make_tuple(node->name(), node->params().to_kwargs(naming), node->depend_count(),
+                          context ? context->as_script(naming) : std::string(), Converted(node->params())[0]);
+}
+
+// The registry's operations of one kind ("open", "unary", "binary",
+// "ternary"), in its walk order.
+py::list Operations(const std::string& kind) {
+    using R = lumivex::ImageProcSpecificationManager;
+    const R& registry = R::Instance();
+    py::list names;
+    const auto add = [&](const std::string& name, const ImageProcParameterSet&, const auto&) { names.append(name); };
+    if (kind == "open") registry.walk_open_image(add);
+    if (kind == "unary") registry.walk_unary(add);
+    if (kind == "binary") registry.walk_binary(add);
+    if (kind == "ternary") registry.walk_ternary(add);
+    return names;
+}
+
+// The image made again from its history head by the registry's replay.
+std::shared_ptr<CZylImage> Regenerate(const std::shared_ptr<CZylImage>& image) {
+    const auto& history = image->History();
+    if (!history || !history->node()) return nullptr;
+    return lumivex::generate(history->node(), nullptr);
+}
+
 PyObject* InitPyhost() {
     static PyModuleDef definition{};
     try {
         py::module_ m = py::module_::create_extension_module("pyhost", nullptr, &definition);
         m.def("registered", &Registered);
         m.def("throw", &Throw);
+        m.def("parameters", &Parameters);
+        m.def("context", &Context);
+        m.def("head", &Head);
+        m.def("operations", &Operations);
+        m.def("regenerate", &Regenerate);
         return m.release().ptr();
     } catch (py::error_already_set& e) {
         e.restore();
@@ -132,11 +262,19 @@ int main(int argc, char** argv) {
         fs::create_directories(run / "swap");
         config->vm_drive = (run / "swap").string();
         const auto manager = CVmManager::Create(std::move(config));
+#ifdef PYHOST_CORPUS
+        SetupCorpusCatalogue();
+#else
         SetupSpec(manager);
+#endif
         HostApplication application;
         if (withApplication) lumivex::SetScriptingApplication(&application);
         {
-            lumivex::CInterpreter interpreter({{"lumivex", &PyInit_lumivex}, {"pyhost", &InitPyhost}});
+            lumivex::CInterpreter::BuiltinModules modules{{"lumivex", &PyInit_lumivex}, {"pyhost", &InitPyhost}};
+#ifdef PYHOST_CORPUS
+            modules.emplace_back("corpus", &InitCorpus);
+#endif
+            lumivex::CInterpreter interpreter(modules);
             interpreter.setSite(run / "user" / "Python");
             status = RunScript(script, args);
         }

@@ -1,0 +1,35 @@
+// Keyword arguments of a script's operation call turned into what the
+// operation registry runs with: the typed parameters of the operation and,
+// for processing calls, a context that restricts the run to a selection.
+//
+// Neither conversion fills in defaults or checks required parameters (the
+// registry does both when it runs). A value that does not convert raises the
+// binding's cast error (RuntimeError); keywords that name no parameter of
+// the chosen overload are dropped. Runs with the interpreter lock held.
+#pragma once
+
+#include "lumivex_python/Export.h"
+
+#include "qorcim/ImageParameters.h"
+#include "qorimg/ImageProcExecuteContext.h"
+#include "qorimg/ImageProcParameterSet.h"
+
+#include <pybind11/pybind11.h>
+
+#include <memory>
+
+namespace lumivex {
+
+// One entry per keyword that names a parameter of `set` (of the overload its
+// keyword names choose) and converts; empty when no overload fits.
+LUMIVEX_PYTHON_EXPORT ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set,
+                                                             const pybind11::kwargs& kwargs);
+
+// A new context for one call from "selection", "selection_rect",
+// "selection_reversed" and "selection_blur"; null without both of the first
+// two, and whenever "mask" is given. An unblurred selection also sets the
+// partial rectangle.
+LUMIVEX_PYTHON_EXPORT std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(
+    const pybind11::kwargs& kwargs);
+
+}  // namespace lumivex

@@ -1,0 +1,574 @@
+// lumivex.Image: the script's handle on one CZylImage.
+//
+// Indices are checked before they reach the image: the image classes test
+// none, and a script must not read or write outside the pixels or the level
+// tables. A negative plane index keeps the meaning the statistics give it
+// (all planes); elsewhere it is refused like any index outside the image.
+#include "lumivex/python/ScriptingImage.h"
+
+#include "ModuleParts.h"
+
+#include "qorcim/Header.h"
+#include "qorcim/LumivexException.h"
+#include "qorcim/Progress.h"
+#include "qorcim/VmImage.h"
+#include "qorimg/ImageProcRegistry.h"
+#include "qorimg/ZylImage.h"
+
+#include <pybind11/stl.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace lumivex {
+
+namespace {
+
+using ImagePtr = std::shared_ptr<CZylImage>;
+using ProgressPtr = std::shared_ptr<Progress>;
+
+std::int64_t BytesPerPixel(int type) {
+    switch (type) {
+        case DataTypeInt8: return 1;
+        case DataTypeInt16: return 2;
+        case DataTypeInt32:
+        case DataTypeReal32: return 4;
+        case DataTypeReal64: return 8;
+        default: return 0;
+    }
+}
+
+std::shared_ptr<CVmManager> Manager() {
+    auto manager = ImageProcSpecificationManager::GetVmManager();
+    if (!manager) throw std::runtime_error("no image memory manager");
+    return manager;
+}
+
+// Whether every plane of the store is one run of memory.
+bool WholePlanes(const CImage& image) { return image.GetAllocationPolicy() != CVmManager::AllocationPolicy::FixedSize; }
+
+// The pixel store matches the description, so that copies of the described
+// size stay inside it.
+bool StoreMatches(const CImage& image) {
+    const CVmImage* vm = image.GetVmImage();
+    return vm && vm->GetWidth() == image.GetWidth() && vm->GetHeight() == image.GetHeight() &&
+           vm->GetPlanes() == image.GetPlanes() && vm->GetBytesPixel() == BytesPerPixel(image.GetBitsPixel());
+}
+
+py::bytes PixelBytes(const CZylImage& image) {
+    const std::int64_t w = image.GetWidth(), h = image.GetHeight(), planes = image.GetPlanes();
+    const std::int64_t bpp = BytesPerPixel(image.GetBitsPixel());
+    const std::int64_t n = planes * h * w * bpp;
+    if (n <= 0 || !StoreMatches(image)) return py::bytes();
+    // The bytes object is the one copy: numpy wraps it as it stands.
+    PyObject* raw = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(n));
+    if (!raw) {
+        PyErr_Clear();
+        throw std::runtime_error("Could not allocate bytes object!");
+    }
+    py::bytes out = py::reinterpret_steal<py::bytes>(raw);
+    char* dst = PyBytes_AS_STRING(raw);
+    CVmImage& vm = *image.GetVmImage();
+    try {
+        if (WholePlanes(image)) {
+            const std::int64_t plane = h * w * bpp;
+            for (std::int64_t p = 0; p < planes; ++p)
+                std::memcpy(dst + p * plane, vm.GetImageAdr(0, 0, p, true, false), static_cast<std::size_t>(plane));
+        } else {
+            const std::int64_t line = w * bpp;
+            for (std::int64_t p = 0; p < planes; ++p)
+                for (std::int64_t y = 0; y < h; ++y)
+                    std::memcpy(dst + (p * h + y) * line, vm.GetImageAdr(0, y, p, true, false),
+                                static_cast<std::size_t>(line));
+        }
+    } catch (const CVmMemoryAllocationError&) {
+        return py::bytes();
+    }
+    return out;
+}
+
+py::dict NewDict() {
+    PyObject* d = PyDict_New();
+    if (!d) {
+        PyErr_Clear();
+        throw std::runtime_error("Could not allocate dict object!");
+    }
+    return py::reinterpret_steal<py::dict>(d);
+}
+
+// --- fromarray ---
+
+enum class Element { U8, I8, I16, U16, I32, U32, F32, F64 };
+
+struct ArrayType {
+    const char* typestr;
+    Element element;
+    ImageDataType bitpix;
+    int bytes;
+};
+
+constexpr ArrayType kArrayTypes[] = {
+    {"|u1", Element::U8, DataTypeInt8, 1},    {"|i1", Element::I8, DataTypeInt8, 1},
+    {"u1", Element::U8, DataTypeInt8, 1},     {"i1", Element::I8, DataTypeInt8, 1},
+    {"<u1", Element::U8, DataTypeInt8, 1},    {"<i1", Element::I8, DataTypeInt8, 1},
+    {"|i2", Element::I16, DataTypeInt16, 2},  {"i2", Element::I16, DataTypeInt16, 2},
+    {"<i2", Element::I16, DataTypeInt16, 2},  {"|u2", Element::U16, DataTypeInt16, 2},
+    {"u2", Element::U16, DataTypeInt16, 2},   {"<u2", Element::U16, DataTypeInt16, 2},
+    {"|i4", Element::I32, DataTypeInt32, 4},  {"i4", Element::I32, DataTypeInt32, 4},
+    {"<i4", Element::I32, DataTypeInt32, 4},  {"|u4", Element::U32, DataTypeInt32, 4},
+    {"u4", Element::U32, DataTypeInt32, 4},   {"<u4", Element::U32, DataTypeInt32, 4},
+    {"|f4", Element::F32, DataTypeReal32, 4}, {"f4", Element::F32, DataTypeReal32, 4},
+    {"<f4", Element::F32, DataTypeReal32, 4}, {"|f8", Element::F64, DataTypeReal64, 8},
+    {"f8", Element::F64, DataTypeReal64, 8},  {"<f8", Element::F64, DataTypeReal64, 8},
+};
+
+template <class T>
+void ConvertRun(const unsigned char* src, std::int64_t stride, std::int64_t count, float* dst) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        T v;
+        std::memcpy(&v, src + i * stride, sizeof v);
+        dst[i] = static_cast<float>(v);
+    }
+}
+
+// `count` values of the element type, `stride` bytes apart, as float.
+void Convert(Element e, const unsigned char* src, std::int64_t stride, std::int64_t count, float* dst) {
+    switch (e) {
+        case Element::U8: ConvertRun<std::uint8_t>(src, stride, count, dst); break;
+        case Element::I8: ConvertRun<std::int8_t>(src, stride, count, dst); break;
+        case Element::I16: ConvertRun<std::int16_t>(src, stride, count, dst); break;
+        case Element::U16: ConvertRun<std::uint16_t>(src, stride, count, dst); break;
+        case Element::I32: ConvertRun<std::int32_t>(src, stride, count, dst); break;
+        case Element::U32: ConvertRun<std::uint32_t>(src, stride, count, dst); break;
+        case Element::F32:
+            if (stride == 4)
+                std::memcpy(dst, src, static_cast<std::size_t>(count) * 4);
+            else
+                ConvertRun<float>(src, stride, count, dst);
+            break;
+        case Element::F64: ConvertRun<double>(src, stride, count, dst); break;
+    }
+}
+
+// A contiguous read-only view of an object's buffer, released with it.
+class BufferView {
+public:
+    explicit BufferView(const py::object& o) {
+        if (PyObject_GetBuffer(o.ptr(), &view_, PyBUF_C_CONTIGUOUS) != 0) throw py::error_already_set();
+    }
+    BufferView(const BufferView&) = delete;
+    BufferView& operator=(const BufferView&) = delete;
+    ~BufferView() { PyBuffer_Release(&view_); }
+    const unsigned char* data() const { return static_cast<const unsigned char*>(view_.buf); }
+    std::int64_t size() const { return view_.len; }
+
+private:
+    Py_buffer view_{};
+};
+
+std::string SizeError(std::int64_t got, std::int64_t expected) {
+    return "Invalid data size: " + std::to_string(got) + " expected " + std::to_string(expected);
+}
+
+}  // namespace
+
+ImageDataType CheckBitPix(int code) {
+    switch (code) {
+        case DataTypeInt8:
+        case DataTypeInt16:
+        case DataTypeInt32:
+        case DataTypeReal32:
+        case DataTypeReal64: return static_cast<ImageDataType>(code);
+        default: throw CUnsupportedDataTypeError();
+    }
+}
+
+py::dict ImageArrayInterface(const CZylImage& image) {
+    py::dict d = NewDict();
+    const int w = image.GetWidth(), h = image.GetHeight(), planes = image.GetPlanes();
+    d["shape"] = planes == 1 ? py::make_tuple(h, w) : py::make_tuple(planes, h, w);
+    const bool s = image.IsSigned();
+    switch (image.GetBitsPixel()) {
+        case DataTypeInt8: d["typestr"] = "|u1"; break;
+        case DataTypeInt16: d["typestr"] = s ? "|i2" : "|u2"; break;
+        case DataTypeInt32: d["typestr"] = s ? "|i4" : "|u4"; break;
+        case DataTypeReal32: d["typestr"] = "|f4"; break;
+        case DataTypeReal64: d["typestr"] = "|f8"; break;
+        default: break;
+    }
+    d["version"] = 3;
+    d["data"] = PixelBytes(image);
+    return d;
+}
+
+ImagePtr ImageFromArray(const py::object& array, bool interleaved) {
+    if (!py::hasattr(array, "__array_interface__")) return nullptr;
+    py::dict iface = array.attr("__array_interface__");
+    for (const char* key : {"version", "typestr", "shape", "data"})
+        if (!iface.contains(key)) return nullptr;
+    const py::object version = iface["version"];
+    if (py::int_(version).cast<long long>() != 3)
+        throw std::runtime_error("Unsupported version: " + py::repr(version).cast<std::string>());
+
+    const py::tuple shape(iface["shape"]);
+    const auto badShape = [&] {
+        return std::runtime_error("unsupported shape: " + py::repr(shape).cast<std::string>());
+    };
+    std::vector<long long> dims;
+    for (const auto& item : shape) dims.push_back(item.cast<long long>());
+    long long height = 0, width = 0, planes = 1;
+    if (dims.size() == 2) {
+        height = dims[0], width = dims[1];
+    } else if (dims.size() == 3) {
+        if (interleaved)
+            height = dims[0], width = dims[1], planes = dims[2];
+        else
+            planes = dims[0], height = dims[1], width = dims[2];
+        if (planes != 1 && planes != 3) throw badShape();
+    } else {
+        throw badShape();
+    }
+    if (height < 0 || width < 0 || height > INT_MAX || width > INT_MAX) throw badShape();
+
+    py::object source = array;
+    bool stillInterleaved = false;
+    if (interleaved && dims.size() == 3) {
+        // numpy makes the planar copy; the interleaved reading below is kept
+        // for an object numpy cannot rearrange.
+        try {
+            const py::module_ np = py::module_::import("numpy");
+            py::object planar = np.attr("ascontiguousarray")(np.attr("moveaxis")(np.attr("asarray")(array), -1, 0));
+            iface = planar.attr("__array_interface__");
+            source = planar;
+        } catch (py::error_already_set&) {
+            stillInterleaved = true;
+        }
+    }
+    if (height * width == 0) return nullptr;
+
+    const std::string typestr = py::str(iface["typestr"]);
+    const ArrayType* type = nullptr;
+    for (const auto& row : kArrayTypes)
+        if (typestr == row.typestr) type = &row;
+    if (!type) throw std::runtime_error("Unsupported typestr: " + typestr);
+
+    const std::int64_t expected = planes * height * width * type->bytes;
+    const py::object data = iface["data"];
+    if (py::isinstance<py::bytes>(data)) {
+        const std::int64_t got = PyBytes_GET_SIZE(data.ptr());
+        if (got != expected) throw std::runtime_error(SizeError(got, expected));
+    } else if (py::isinstance<py::tuple>(data)) {
+        const py::tuple t(data);
+        if (t.empty() || t[0].cast<std::uintptr_t>() == 0) return nullptr;
+    } else {
+        throw std::runtime_error("data is not bytes");
+    }
+    // The values come through numpy, which honours strides and offsets and
+    // reads nothing beyond the array; the one byte count is checked here.
+    const py::object contiguous = py::module_::import("numpy").attr("ascontiguousarray")(source);
+    const BufferView view(contiguous);
+    if (view.size() != expected) throw std::runtime_error(SizeError(view.size(), expected));
+
+    const int w = static_cast<int>(width), h = static_cast<int>(height), np = static_cast<int>(planes);
+    auto result = std::make_shared<CZylImage>(Manager(), DataTypeReal32, w, h, np, 1.0, 0.0, 1);
+    CVmImage& vm = *result->GetVmImage();
+    const unsigned char* src = view.data();
+    const std::int64_t bpp = type->bytes;
+    if (stillInterleaved) {
+        for (int p = 0; p < np; ++p)
+            for (int y = 0; y < h; ++y) {
+                auto* line = reinterpret_cast<float*>(vm.GetImageAdr(0, y, p, false, false));
+                Convert(type->element, src + (std::int64_t(y) * w * np + p) * bpp, bpp * np, w, line);
+            }
+    } else if (WholePlanes(*result)) {
+        for (int p = 0; p < np; ++p)
+            Convert(type->element, src + std::int64_t(p) * h * w * bpp, bpp, std::int64_t(h) * w,
+                    reinterpret_cast<float*>(vm.GetImageAdr(0, 0, p, false, false)));
+    } else {
+        for (int p = 0; p < np; ++p)
+            for (int y = 0; y < h; ++y)
+                Convert(type->element, src + (std::int64_t(p) * h + y) * w * bpp, bpp, w,
+                        reinterpret_cast<float*>(vm.GetImageAdr(0, y, p, false, false)));
+    }
+    result->SetSourceType(static_cast<ImageSourceType>(CheckBitPix(type->bitpix)));
+    const auto [lo, hi] = result->GetMinMax(-1);
+    for (int p = 0; p < np; ++p) result->CImage::SetLevel(p, lo, hi);
+    return result;
+}
+
+namespace python {
+
+namespace {
+
+[[noreturn]] void OutOfImage() { throw py::index_error("index outside the image"); }
+
+// A plane of the image's statistics: negative for all planes.
+int StatPlane(const CZylImage& image, int plane) {
+    if (plane >= image.GetPlanes()) OutOfImage();
+    return plane;
+}
+
+// A plane whose level entries exist.
+int LevelPlane(const CZylImage& image, int plane) {
+    const auto n = static_cast<long long>(image.GetLevelMin().size());
+    if (plane < 0 || plane >= image.GetPlanes() || plane >= n || plane >= (long long)image.GetLevelMax().size() ||
+        plane >= (long long)image.GetLevelRange().size())
+        OutOfImage();
+    return plane;
+}
+
+// SetLevel's plane: -1 as CZylImage gives it meaning, or one plane.
+int SetLevelPlane(const CZylImage& image, int plane) {
+    if (image.GetPlanes() < 1 || plane < -1 || plane >= image.GetPlanes()) OutOfImage();
+    return plane;
+}
+
+std::vector<double> Levels(const std::vector<double>& levels, int planes) {
+    std::vector<double> out(levels.begin(), levels.begin() + std::min<std::ptrdiff_t>(levels.size(), planes));
+    return out;
+}
+
+py::dict Header(const CZylImage& image) {
+    py::dict d = NewDict();
+    const CHeader* header = image.GetHeader();
+    if (!header) return d;
+    for (int i = 0, n = header->GetCount(); i < n; ++i) {
+        const std::string card = header->GetAt(i);
+        if (card.size() < 11) throw std::out_of_range("invalid string position");
+        const auto decode = [](const std::string& s) {
+            PyObject* o = PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "strict");
+            if (!o) throw py::error_already_set();
+            return py::reinterpret_steal<py::str>(o);
+        };
+        d[decode(card.substr(0, 8))] = decode(card.substr(11));
+    }
+    return d;
+}
+
+py::object ToInterleaved(const ImagePtr& self) {
+    const py::module_ np = py::module_::import("numpy");
+    py::object a = np.attr("asarray")(py::cast(self));
+    if (self->GetPlanes() == 1) return a;
+    py::object out = np.attr("zeros")(py::make_tuple(self->GetHeight(), self->GetWidth(), self->GetPlanes()),
+                                      py::arg("dtype") = np.attr("float32"));
+    const py::object all = py::slice(py::none(), py::none(), py::none());
+    for (int c = 0; c < self->GetPlanes(); ++c) out[py::make_tuple(all, all, c)] = a[py::int_(c)];
+    return out;
+}
+
+ImagePtr Shared(std::unique_ptr<CZylImage> image) { return ImagePtr(std::move(image)); }
+
+}  // namespace
+
+void build_image_class(py::module_& m) {
+    using I = CZylImage;
+    py::class_<I, ImagePtr> c(m, "Image",
+                              "Lumivex Image object\n\n"
+                              "画素値は32ビット実数です。numpy の __array_interface__ に従うので、\n"
+                              "numpy.asarray で numpy.array に変換できます。");
+    c.def(py::init([] { return std::make_shared<I>(); }));
+    c.def(py::init([](int w, int h, int planes, double bscale, double bzero) {
+              return std::make_shared<I>(Manager(), DataTypeReal32, w, h, planes, bscale, bzero, 1);
+          }),
+          py::arg("nWidth"), py::arg("nHeight"), py::arg("nPlanes"), py::arg("fBscale") = 1.0, py::arg("fBzero") = 0.0);
+    c.def_property_readonly(
+        "__array_interface__", [](const I& self) { return ImageArrayInterface(self); }, "Numpy ArrayInterface");
+
+    c.def(
+        "IsEmpty", [](const I& self) { return self.IsEmpty(); }, "画像データのメモリが確保されているか");
+    c.def(
+        "GetImageSize",
+        [](const I& self) {
+            return std::int64_t(self.GetPlanes()) * self.GetHeight() * self.GetWidth() *
+                   BytesPerPixel(self.GetBitsPixel());
+        },
+        "画像のデータサイズ\n\n画素は32ビット実数なので、サイズは 4 * nPlanes * nWidth * nHeight です。\n"
+        "画像オブジェクトはこのほかにメタデータのためのメモリを使います。");
+    c.def(
+        "GetMinMax", [](const I& self, int p) { return self.GetMinMax(StatPlane(self, p)); }, py::arg("nPlane"),
+        "最小・最大値取得\n\nnPlane のチャンネルの値に Bzero, Bscale を適用します"
+        " (fValue = fRawValue * fBscale + fBzero)。");
+    c.def(
+        "GetMinMaxRaw", [](const I& self, int p) { return self.GetMinMaxRaw(StatPlane(self, p)); }, py::arg("nPlane"),
+        "最小・最大値取得\n\nBzero, Bscale を適用しない生の値です。");
+    c.def(
+        "GetMinMaxAvr", [](const I& self, int p) { return self.GetMinMaxAvr(StatPlane(self, p)); }, py::arg("nPlane"),
+        "最小・最大・平均値取得");
+    c.def(
+        "GetMinMaxMode",
+        [](const I& self, int p, int bins, int subBins) {
+            return self.GetMinMaxMode(StatPlane(self, p), bins, subBins);
+        },
+        py::arg("nPlane"), py::arg("nBins"), py::arg("nSubBins"),
+        "最小・最大・最頻値取得\n\n一次分解能 nBins のヒストグラムでピークを絞り込み、二次分解能 nSubBins で\n"
+        "実数値の近似最頻値を求めます。分解能は両者の積になるので、大きな値はメモリと時間を要します。");
+    c.def(
+        "GetAverage", [](const I& self, int p) { return self.GetAverage(StatPlane(self, p)); }, py::arg("nPlane"),
+        "平均値取得");
+    c.def(
+        "GetAverageRaw", [](const I& self, int p) { return self.GetAverageRaw(StatPlane(self, p)); }, py::arg("nPlane"),
+        "平均値取得");
+    c.def(
+        "GetStdDev", [](const I& self, int p) { return self.GetStdDev(StatPlane(self, p)); }, py::arg("nPlane"),
+        "標準偏差取得");
+    c.def(
+        "GetStdDevRaw", [](const I& self, int p) { return self.GetStdDevRaw(StatPlane(self, p)); }, py::arg("nPlane"),
+        "標準偏差取得");
+    c.def(
+        "Histogram", [](const I& self, int p, int bins) { return self.Histogram(StatPlane(self, p), bins); },
+        py::arg("nPlane"), py::arg("nBins"), "ヒストグラム算出");
+    c.def(
+        "HistogramRaw", [](const I& self, int p, int bins) { return self.HistogramRaw(StatPlane(self, p), bins); },
+        py::arg("nPlane"), py::arg("nBins"), "ヒストグラム算出");
+    c.def(
+        "GetPixel",
+        [](const I& self, int x, int y, int p) {
+            if (!StoreMatches(self) || x < 0 || y < 0 || p < 0 || x >= self.GetWidth() || y >= self.GetHeight() ||
+                p >= self.GetPlanes())
+                OutOfImage();
+            return self.GetPixel(x, y, p);
+        },
+        py::arg("nX"), py::arg("nY"), py::arg("nPlane"), "画素値取得");
+    c.def(
+        "IsSigned", [](const I& self) { return self.IsSigned(); }, "符号ありデータか\n\n常に True です。");
+    c.def("IsColor", [](const I& self) { return self.IsColor(); });
+    c.def(
+        "GetDimension", [](const I& self) { return self.GetDimension(); }, "次元数取得");
+    c.def(
+        "GetAxes",
+        [](const I& self) {
+            return std::vector<int>{self.GetWidth(), self.GetHeight(), self.GetPlanes()};
+        },
+        "画像サイズ取得");
+    c.def(
+        "GetWidth", [](const I& self) { return self.GetWidth(); }, "画像横幅取得");
+    c.def(
+        "GetHeight", [](const I& self) { return self.GetHeight(); }, "画像縦幅取得");
+    c.def(
+        "GetPlanes", [](const I& self) { return self.GetPlanes(); }, "チャンネル数取得");
+    c.def(
+        "GetPixelCount",
+        [](const I& self) { return std::int64_t(self.GetPlanes()) * self.GetHeight() * self.GetWidth(); },
+        "画素数取得");
+    c.def(
+        "GetBscale", [](const I& self) { return self.GetBscale(); }, "Bscale値");
+    c.def(
+        "GetBzero", [](const I& self) { return self.GetBzero(); }, "Bzero値");
+    c.def(
+        "ApplyBaseScaleOffset", [](const I& self, double v) { return v * self.GetBscale() + self.GetBzero(); },
+        py::arg("fValue"), "Bscale, Bzeroを適用した値を得る");
+    c.def(
+        "UnapplyBaseScaleOffset", [](const I& self, double v) { return (v - self.GetBzero()) / self.GetBscale(); },
+        py::arg("fValue"), "Bscale, Bzeroを適用しない生の値を得る");
+    c.def(
+        "GetLevelMin", [](const I& self) { return Levels(self.GetLevelMin(), self.GetPlanes()); },
+        "レベル最小値の取得");
+    c.def(
+        "GetLevelMax", [](const I& self) { return Levels(self.GetLevelMax(), self.GetPlanes()); },
+        "レベル最大値の取得");
+    c.def(
+        "GetLevelRange", [](const I& self) { return Levels(self.GetLevelRange(), self.GetPlanes()); },
+        "レベル幅の取得");
+    c.def(
+        "GetLevelMin", [](const I& self, int p) { return self.GetLevelMin(LevelPlane(self, p)); }, py::arg("nPlane"),
+        "レベル最小値の取得");
+    c.def(
+        "GetLevelMax", [](const I& self, int p) { return self.GetLevelMax(LevelPlane(self, p)); }, py::arg("nPlane"),
+        "レベル最大値の取得");
+    c.def(
+        "GetLevelRange", [](const I& self, int p) { return self.GetLevelRange(LevelPlane(self, p)); },
+        py::arg("nPlane"), "レベル幅の取得");
+    c.def(
+        "SetLevel", [](I& self, int p, double lo, double hi) { self.SetLevel(SetLevelPlane(self, p), lo, hi); },
+        py::arg("nPlane"), py::arg("fMin"), py::arg("fMax"), "レベル値の設定");
+    c.def(
+        "SetLevel",
+        [](I& self, int p, double lo, double hi, double gamma) {
+            self.SetLevel(SetLevelPlane(self, p), lo, hi, gamma);
+        },
+        py::arg("nPlane"), py::arg("fMin"), py::arg("fMax"), py::arg("fGamma"), "レベル値の設定");
+    c.def(
+        "SetLevelMin", [](I& self, int p, double v) { return self.SetLevelMin(LevelPlane(self, p), v); },
+        py::arg("nPlane"), py::arg("fMin"), "レベル最小値の設定");
+    c.def(
+        "SetLevelMax", [](I& self, int p, double v) { return self.SetLevelMax(LevelPlane(self, p), v); },
+        py::arg("nPlane"), py::arg("fMax"), "レベル最大値の設定");
+    c.def(
+        "GetOrgFileName", [](const I& self) { return self.GetOrgFileName(); }, "オリジナルファイル名");
+    c.def(
+        "GetOrgFileFormat", [](const I& self) { return self.GetOrgFileFormat(); }, "オリジナルファイル形式");
+    c.def(
+        "GetSourceType", [](const I& self) { return self.GetSourceType(); }, "オリジナルデータ長");
+    c.def(
+        "GetOrgPlanes", [](const I& self) { return self.GetOrgPlanes(); }, "オリジナルチャンネル数");
+    c.def(
+        "IsOrgBayerImage", [](const I& self) { return self.IsOrgBayerImage(); }, "オリジナルデータがベイヤー画像か");
+    c.def(
+        "IsOrgDevelopmentImage", [](const I& self) { return self.IsOrgDevelopmentImage(); }, "カラー現像して開いたか");
+    c.def(
+        "GetOrgWidth", [](const I& self) { return self.GetOrgWidth(); }, "オリジナルの画像横幅");
+    c.def(
+        "GetOrgHeight", [](const I& self) { return self.GetOrgHeight(); }, "オリジナルの画像縦幅");
+    c.def(
+        "IsBayerImage", [](const I& self) { return self.IsBayerImage(); }, "ベイヤー画像か");
+    c.def(
+        "IsOnMemory", [](const I& self) { return self.IsOnMemory(); },
+        "画像データがメモリ上に乗っているか\n\n仮想メモリに退避されていると False です。");
+    c.def(
+        "GetDataType",
+        [](const I& self) {
+            switch (self.GetBitsPixel()) {
+                case DataTypeInt8:
+                case DataTypeInt16:
+                case DataTypeInt32:
+                case DataTypeReal32:
+                case DataTypeReal64: return self.GetBitsPixel();
+                default: throw std::runtime_error("Unknown datatype");
+            }
+        },
+        "画像データの型\n\n原則として DataType.REAL32 です。");
+    c.def("GetHeader", &Header);
+    c.def_static("fromarray", &ImageFromArray, py::arg("array_object"), py::arg("interleaved") = false,
+                 "`numpy.array` から `lumivex.Image` を作成する\n\n"
+                 "array_object の dtype によらず、データは32ビット実数に変換されます。");
+    c.def(
+        "Clone",
+        [](const I& self, const ProgressPtr& progress) -> ImagePtr {
+            try {
+                return Shared(self.Clone(progress));
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+        },
+        py::arg("progress") = py::none(), "画像の複製\n\n複製を変更しても元の画像には影響しません。");
+    c.def(
+        "CloneWithoutImage",
+        [](const I& self, const ProgressPtr& progress) -> ImagePtr {
+            try {
+                return Shared(self.CloneWithoutImage(progress));
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+        },
+        py::arg("progress") = py::none(),
+        "画像データ以外の複製\n\n画素データを複製せずに同じサイズの画像を作ります。Clone より低コストです。\n"
+        "確保されたメモリの内容は不定です。");
+    c.def(
+        "Swap", [](I& self, I& other) { self.Swap(&other); }, py::arg("otherImage"), "画像データを入れ替える");
+    c.def(
+        "ToArray", [](const ImagePtr& self) { return py::module_::import("numpy").attr("asarray")(py::cast(self)); },
+        "Numpy Array を取得する\n\n配列は読み出し専用です。");
+    c.def("ToInterleavedArray", &ToInterleaved, "Interleaved な Numpy Array を取得する\n\n配列は読み出し専用です。");
+}
+
+}  // namespace python
+
+}  // namespace lumivex

@@ -1,0 +1,169 @@
+#include "lumivex/python/KeywordArguments.h"
+
+#include "qorcim/ImageParameterValue.h"
+#include "qorcim/ImageProcessingContext.h"
+#include "qorimg/ZylColor.h"
+
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace lumivex {
+
+namespace {
+
+using Type = ImageParameterValue::Type;
+
+// Enum members travel as "Class.Member"; anything without both attributes
+// is not one.
+bool IsEnumMember(py::handle value) { return py::hasattr(value, "name") && py::hasattr(value, "__class__"); }
+
+std::string EnumText(py::handle value) {
+    return py::str(value.attr("__class__").attr("__name__")).cast<std::string>() + "." +
+           py::str(value.attr("name")).cast<std::string>();
+}
+
+template <class T>
+std::vector<T> Items(py::handle value) {
+    std::vector<T> out;
+    for (py::iterator it = py::iter(value); it != py::iterator::sentinel(); ++it) out.push_back(it->cast<T>());
+    return out;
+}
+
+// std::vector<bool> has no element references for the generic form.
+std::vector<bool> BoolItems(py::handle value) {
+    std::vector<bool> out;
+    for (py::iterator it = py::iter(value); it != py::iterator::sentinel(); ++it) out.push_back(it->cast<bool>());
+    return out;
+}
+
+// False: the argument is dropped.
+bool Convert(Type type, py::handle value, ImageParameterValue& out) {
+    switch (type) {
+        case Type::Bool: out = ImageParameterValue(value.cast<bool>()); return true;
+        case Type::Int32: out = ImageParameterValue(value.cast<std::int32_t>()); return true;
+        case Type::Int64: out = ImageParameterValue(value.cast<std::int64_t>()); return true;
+        case Type::UInt32: out = ImageParameterValue(value.cast<std::uint32_t>()); return true;
+        case Type::UInt64: out = ImageParameterValue(value.cast<std::uint64_t>()); return true;
+        case Type::Float32: out = ImageParameterValue(value.cast<float>()); return true;
+        case Type::Float64: out = ImageParameterValue(value.cast<double>()); return true;
+        case Type::String: out = ImageParameterValue(value.cast<std::u16string>()); return true;
+        case Type::Enum:
+            if (!IsEnumMember(value)) return false;
+            out = ImageParameterValue::from_enum_name(EnumText(value));
+            return true;
+        case Type::BoolArray: out = ImageParameterValue(BoolItems(value)); return true;
+        case Type::Int32Array: out = ImageParameterValue(Items<std::int32_t>(value)); return true;
+        case Type::Int64Array: out = ImageParameterValue(Items<std::int64_t>(value)); return true;
+        case Type::UInt32Array: out = ImageParameterValue(Items<std::uint32_t>(value)); return true;
+        case Type::UInt64Array: out = ImageParameterValue(Items<std::uint64_t>(value)); return true;
+        case Type::Float32Array: out = ImageParameterValue(Items<float>(value)); return true;
+        case Type::Float64Array: out = ImageParameterValue(Items<double>(value)); return true;
+        case Type::StringArray: out = ImageParameterValue(Items<std::u16string>(value)); return true;
+        case Type::EnumArray: {
+            std::string text = "[";
+            for (py::iterator it = py::iter(value); it != py::iterator::sentinel(); ++it) {
+                if (!IsEnumMember(*it)) continue;
+                if (text.size() > 1) text += ", ";
+                text += EnumText(*it);
+            }
+            text += "]";
+            out = ImageParameterValue::from_enum_names(text);
+            return true;
+        }
+        case Type::Null:
+        case Type::Node:
+        case Type::NodeArray: return false;
+    }
+    return false;
+}
+
+std::set<std::string> KeywordNames(const py::kwargs& kwargs) {
+    std::set<std::string> names;
+    for (const auto& item : kwargs) names.insert(py::str(item.first).cast<std::string>());
+    return names;
+}
+
+// A fallback overload: its required names given, and every name in `taken`
+// among its own.
+bool Fits(const ImageProcParameterSet& overload, const std::set<std::string>& given,
+          const std::set<std::string>& taken) {
+    const std::set<std::string> own = overload.names();
+    if (own.empty()) return false;
+    for (const auto& name : overload.required_names())
+        if (!given.count(name)) return false;
+    for (const auto& name : taken)
+        if (!own.count(name)) return false;
+    return true;
+}
+
+}  // namespace
+
+ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const py::kwargs& kwargs) {
+    if (set.has_overload()) {
+        const std::set<std::string> given = KeywordNames(kwargs);
+        const auto chosen = set.resolve_overload_by_args(given, nullptr);
+        if (!chosen) return {};
+        try {
+            return parameters_from_kwargs(*chosen, kwargs);
+        } catch (const py::cast_error&) {
+            // Overloads can share their names and differ in types (a value
+            // or one per plane, pixels or a real size): a later overload
+            // whose required names are given, which takes every given name
+            // the first one took, and which converts the values is chosen;
+            // without one the first error stands.
+            std::set<std::string> taken;
+            for (const auto& name : chosen->names())
+                if (given.count(name)) taken.insert(name);
+            for (std::uint64_t i = 0; i < set.overload_count(); ++i) {
+                const auto& overload = set.get_overload(i);
+                if (!Fits(overload, given, taken)) continue;
+                try {
+                    return parameters_from_kwargs(overload, kwargs);
+                } catch (const py::cast_error&) {
+                } catch (py::error_already_set&) {
+                    // The later overload's own conversion failure: the
+                    // first error is the one reported.
+                }
+            }
+            throw;
+        }
+    }
+    const std::set<std::string> names = set.names();
+    ImageParameters params;
+    for (const auto& [key, value] : kwargs) {
+        const std::string name = py::str(key).cast<std::string>();
+        if (!names.count(name)) continue;
+        ImageParameterValue converted;
+        if (Convert(set.get_type(name), value, converted)) params.set(name, converted);
+    }
+    return params;
+}
+
+std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(const py::kwargs& kwargs) {
+    if (kwargs.contains("mask") || !kwargs.contains("selection") || !kwargs.contains("selection_rect")) return nullptr;
+    const bool reversed = kwargs.contains("selection_reversed") && kwargs["selection_reversed"].cast<bool>();
+    const float blur = kwargs.contains("selection_blur") ? kwargs["selection_blur"].cast<float>() : 0.0f;
+    const py::list items(kwargs["selection_rect"]);
+    if (items.size() < 4) throw py::index_error("list index out of range");
+    // Read from the last item down, as the rectangle's text is built.
+    const int bottom = items[3].cast<std::int32_t>();
+    const int right = items[2].cast<std::int32_t>();
+    const int top = items[1].cast<std::int32_t>();
+    const int left = items[0].cast<std::int32_t>();
+    const auto type = kwargs["selection"].cast<SelectionType>();
+    auto context = std::make_unique<ImageProcExecuteContext>();
+    context->set_selection(type, CRect{left, top, right, bottom}, reversed, static_cast<double>(blur));
+    // An unblurred selection runs the operation on its rectangle alone; a
+    // reversed one keeps the outside of the rectangle, which must then be
+    // processed too.
+    if (blur == 0.0f && !reversed) context->set_partial(left, top, right, bottom);
+    return context;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,135 @@
+// The functions of lumivex.io and lumivex.processing made from the operation
+// registry: one per open, unary, binary and ternary operation, under the
+// operation's name, made once when the module is built. A call converts its
+// keyword arguments, runs the operation by name into a new image and returns
+// it, or None when the registry reports a failure; the sources never change.
+// None for a source is refused by the binding (TypeError): no operation runs
+// without its images.
+#include "ModuleParts.h"
+
+#include "lumivex/python/KeywordArguments.h"
+#include "lumivex/python/LumivexException.h"
+
+#include "qorimg/ImageProcRegistry.h"
+#include "qorimg/ZylImage.h"
+#include "qorios/ZylImageIO.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace py = pybind11;
+
+namespace lumivex::python {
+
+namespace {
+
+using Registry = ImageProcSpecificationManager;
+using ImagePtr = std::shared_ptr<CZylImage>;
+
+// Defines `f` under `name`; an attribute of that name already there becomes
+// its sibling, so the new function joins it as a further overload.
+template <class F, class... Extra>
+void Define(py::module_& scope, const std::string& name, F&& f, const Extra&... extra) {
+    py::cpp_function function(std::forward<F>(f), py::name(name.c_str()), py::scope(scope),
+                              py::sibling(py::getattr(scope, name.c_str(), py::none())), extra...);
+    scope.add_object(name.c_str(), function, true);
+}
+
+// A source argument: positional, shown under its number, None refused.
+py::arg Source() { return py::arg().none(false); }
+
+void DefineOpen(py::module_& io, const std::string& name, const ImageProcParameterSet& set,
+                const Registry::OpenImageRun& run) {
+    Define(
+        io, name,
+        [set, run](const std::string& path, const py::kwargs& kwargs) -> ImagePtr {
+            return run(std::filesystem::path(path), parameters_from_kwargs(set, kwargs));
+        },
+        py::arg());
+}
+
+void DefineUnary(py::module_& processing, const std::string& name, const ImageProcParameterSet& set,
+                 const Registry::UnaryRun& run) {
+    Define(
+        processing, name,
+        [set, run](const ImagePtr& a, const py::kwargs& kwargs) -> ImagePtr {
+            const auto context = execute_context_from_kwargs(kwargs);
+            return run(a, parameters_from_kwargs(set, kwargs), context.get());
+        },
+        Source());
+}
+
+void DefineBinary(py::module_& processing, const std::string& name, const ImageProcParameterSet& set,
+                  const Registry::BinaryRun& run) {
+    Define(
+        processing, name,
+        [set, run](const ImagePtr& a, const ImagePtr& b, const py::kwargs& kwargs) -> ImagePtr {
+            const auto context = execute_context_from_kwargs(kwargs);
+            return run(a, b, parameters_from_kwargs(set, kwargs), context.get());
+        },
+        Source(), Source());
+}
+
+void DefineTernary(py::module_& processing, const std::string& name, const ImageProcParameterSet& set,
+                   const Registry::TernaryRun& run) {
+    Define(
+        processing, name,
+        [set, run](const ImagePtr& a, const ImagePtr& b, const ImagePtr& c, const py::kwargs& kwargs) -> ImagePtr {
+            const auto context = execute_context_from_kwargs(kwargs);
+            return run(a, b, c, parameters_from_kwargs(set, kwargs), context.get());
+        },
+        Source(), Source(), Source());
+}
+
+// The writer by the exact, case-sensitive extension; the writers use their
+// saved options and report their failures themselves.
+bool WriteImageFile(CZylImage& image, const std::string& path) {
+    const std::string ext = std::filesystem::path(path).extension().string();
+    // An int, not a literal 0, so that the plain writers are chosen over the
+    // option-set ones.
+    const int noDialog = 0;
+    int written = 0;
+    if (ext == ".jpg" || ext == ".jpeg")
+        written = CZylImageIO::WriteJpegFile(&image, path, noDialog);
+    else if (ext == ".png")
+        written = CZylImageIO::WritePngFile(&image, path, noDialog);
+    else if (ext == ".fts" || ext == ".fits")
+        written = CZylImageIO::WriteFitsFile(static_cast<CImage*>(&image), path, noDialog);
+    else
+        throw LumivexException("File type " + ext + " is not supported: " + path);
+    return written == 1;
+}
+
+}  // namespace
+
+void build_io_module(py::module_& io) {
+    Registry::Instance().walk_open_image([&](const std::string& name, const ImageProcParameterSet& set,
+                                             const Registry::OpenImageRun& run) { DefineOpen(io, name, set, run); });
+    io.def("save", &WriteImageFile, py::arg("img"), py::arg("filepath"),
+           "画像ファイルを書き出す\n\n"
+           "画像ファイルを書き出します。対応する拡張子は JPEG (.jpg, .jpeg)、PNG (.png)、\n"
+           "FITS (.fts, .fits) だけです。\n\n"
+           "Args:\n"
+           "    img: 書き出す画像\n"
+           "    filepath: 書き出し先のパス\n\n"
+           "Returns:\n"
+           "    書き出せたとき True\n\n"
+           "Raises:\n"
+           "    LumivexException: 対応していない拡張子のとき");
+}
+
+void build_processing_module(py::module_& processing) {
+    const Registry& registry = Registry::Instance();
+    registry.walk_unary([&](const std::string& name, const ImageProcParameterSet& set, const Registry::UnaryRun& run) {
+        DefineUnary(processing, name, set, run);
+    });
+    registry.walk_binary([&](const std::string& name, const ImageProcParameterSet& set,
+                             const Registry::BinaryRun& run) { DefineBinary(processing, name, set, run); });
+    registry.walk_ternary([&](const std::string& name, const ImageProcParameterSet& set,
+                              const Registry::TernaryRun& run) { DefineTernary(processing, name, set, run); });
+    // The hand-written functions follow once they exist; inplace stays last.
+    (void)processing.def_submodule("inplace", "省メモリ画像処理モジュール");
+}
+
+}  // namespace lumivex::python

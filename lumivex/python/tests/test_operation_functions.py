@@ -1,0 +1,167 @@
+"""The functions made from the operation registry and lumivex.io.save: their
+order, a call's new image and history step, the None answers, the selection
+of a call (numpy comparison inside and outside), the replay of a step made
+from Python, and saving by extension (the FITS read back by astropy)."""
+import os
+import stat
+import sys
+import tempfile
+
+import numpy as np
+from astropy.io import fits
+
+import lumivex
+import pyhost
+
+io, processing = lumivex.io, lumivex.processing
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+
+
+def members(module):
+    return [n for n in vars(module) if not n.startswith("__")]
+
+
+# --- One function per operation, in the registry's order ---
+opens = pyhost.operations("open")
+kinds = [pyhost.operations(k) for k in ("unary", "binary", "ternary")]
+check(opens == sorted(opens) and all(k == sorted(k) for k in kinds), "walks ascend")
+check(members(io) == opens + ["save"], "io members: %r" % members(io))
+generated = [n for k in kinds for n in k]
+check(members(processing)[:len(generated)] == generated, "processing starts with unary, binary, ternary")
+check(members(processing)[-1] == "inplace", "inplace last")
+for name in ("open_fits", "open"):
+    check(name in opens, name + " is an open function")
+for name in ("invert", "rotate180", "set_level"):
+    check(name in kinds[0], name + " is a unary function")
+check("stack" in kinds[1], "stack is a binary function")
+check(processing.invert.__doc__ == "invert(arg0: lumivex.Image, **kwargs) -> lumivex.Image\n",
+      "only the signature line: %r" % processing.invert.__doc__)
+check(io.open_fits.__doc__.startswith("open_fits(arg0: str, **kwargs) -> lumivex.Image"), "open signature")
+if kinds[1]:
+    b = getattr(processing, kinds[1][0])
+    check(b.__doc__.startswith(kinds[1][0] + "(arg0: lumivex.Image, arg1: lumivex.Image, **kwargs)"), "binary sig")
+
+tmp = tempfile.mkdtemp()
+rng = np.random.default_rng(3)
+data = (rng.random((3, 24, 32)) * 1000).astype(np.float32)
+source_path = os.path.join(tmp, "source.fits")
+fits.PrimaryHDU(data).writeto(source_path)
+src = io.open_fits(source_path)
+check(src is not None, "open_fits of an astropy file")
+check(io.open_fits(os.path.join(tmp, "missing.fits")) is None, "open_fits of a missing file is None")
+before = src.ToArray().copy()
+
+# --- A call: a new image, the step recorded, the source unchanged ---
+rot = processing.rotate180(src)
+check(rot is not None and rot is not src, "rotate180 gives a new image")
+check(np.array_equal(rot.ToArray(), before[:, ::-1, ::-1]), "rotate180 against numpy")
+check(pyhost.head(rot)[:3] == ("rotate180", "", 1), "rotate180 step: %r" % (pyhost.head(rot),))
+check(np.array_equal(src.ToArray(), before), "source unchanged")
+
+lv = processing.set_level(src, min=10, max=500.5, gamma=1.0, unknown_keyword=3)
+# Plane 0 takes the levels; the others follow in proportion.
+check(lv is not None and lv.GetLevelMin()[0] == 10.0 and lv.GetLevelMax()[0] == 500.5,
+      "set_level levels %r" % (lv and lv.GetLevelMin()))
+check(pyhost.head(lv)[:3] == ("set_level", "min=10.0, max=500.5, gamma=1.0", 1), "set_level step with the "
+      "caller's parameters and no unknown keyword: %r" % (pyhost.head(lv),))
+check(np.array_equal(lv.ToArray(), before) and src.GetLevelMin()[0] != 10.0, "set_level keeps pixels and source")
+check(processing.set_level(src, min=10, max=500.5) is None, "a missing required parameter gives None")
+per_plane = processing.set_level(src, min=[1.0, 2.0, 3.0], max=[700.0, 800.0, 900.0], gamma=[1.0, 1.0, 1.0])
+check(per_plane is not None and per_plane.GetLevelMin() == [1.0, 2.0, 3.0] and
+      per_plane.GetLevelMax() == [700.0, 800.0, 900.0], "set_level with one value per plane")
+
+# --- Wrong numbers of images and None sources ---
+refused = [lambda: processing.invert(), lambda: processing.invert(src, src), lambda: processing.invert(None),
+           lambda: io.open_fits(src)]
+if kinds[1]:
+    refused += [lambda: getattr(processing, kinds[1][0])(src), lambda: getattr(processing, kinds[1][0])(src, None)]
+for i, fn in enumerate(refused):
+    try:
+        fn()
+        failures.append("call %d raised nothing" % i)
+    except TypeError:
+        pass
+small = io.open_fits(source_path)
+other = lumivex.Image.fromarray(np.zeros((3, 5, 5), dtype=np.float32))
+check(processing.stack(small, other) is None, "stack of images of unequal size is None")
+
+# --- A selection changes the inside only ---
+whole = processing.invert(src)
+left, top, right, bottom = 5, 4, 21, 15
+part = processing.invert(src, selection=lumivex.SelectionType.BOX, selection_rect=(left, top, right, bottom))
+check(whole is not None and part is not None, "invert runs")
+if whole is not None and part is not None:
+    inside = np.zeros(before.shape, dtype=bool)
+    inside[:, top:bottom, left:right] = True
+    got = part.ToArray()
+    check(np.array_equal(got[inside], whole.ToArray()[inside]), "inside the selection inverted")
+    check(np.array_equal(got[~inside], before[~inside]), "outside the selection unchanged")
+    check(not np.array_equal(got[inside], before[inside]), "invert changes the inside")
+    check("selection=lumivex.SelectionType.BOX" in pyhost.head(part)[3], "the step records the selection")
+    rev = processing.invert(src, selection=lumivex.SelectionType.BOX, selection_rect=(left, top, right, bottom),
+                            selection_reversed=True)
+    got = rev.ToArray()
+    check(np.array_equal(got[inside], before[inside]), "reversed: inside unchanged")
+    check(np.array_equal(got[~inside], whole.ToArray()[~inside]), "reversed: outside inverted")
+again = processing.invert(src)
+check(np.array_equal(again.ToArray(), whole.ToArray()), "no selection carries over to the next call")
+
+# --- A step made from Python replays like the direct run ---
+for label, img in [("rotate180", rot), ("set_level", lv), ("invert with selection", part),
+                   ("invert outside a selection", rev)]:
+    regen = pyhost.regenerate(img)
+    check(regen is not None and np.array_equal(regen.ToArray(), img.ToArray()), label + " replays")
+
+# --- io.save ---
+img = lumivex.Image.fromarray(data[0])
+SAVES = [("a.fits", True), ("a.fts", True), ("a.png", True), ("a.jpg", None), ("a.jpeg", None)]
+for name, written in SAVES:
+    path = os.path.join(tmp, name)
+    ok = io.save(img, path)
+    if written is None:
+        # JPEG answers whether a writer is installed; it never raises.
+        check(ok is os.path.exists(path), name + ": result matches the file")
+        continue
+    check(ok is True and os.path.exists(path), name + " written")
+    check(img.GetOrgFileName() == path, name + ": original file name %r" % img.GetOrgFileName())
+    if name.endswith((".fits", ".fts")):
+        back = fits.getdata(path).astype(np.float64)
+        want = data[0].astype(np.float64)
+        # The saved options may choose 16-bit integers: one step of them.
+        step = (want.max() - want.min()) / 60000
+        check(np.allclose(back, want, rtol=0, atol=step) or np.allclose(back[::-1], want, rtol=0, atol=step),
+              name + " read back by astropy")
+    if name.endswith(".png"):
+        with open(path, "rb") as f:
+            check(f.read(8) == b"\x89PNG\r\n\x1a\n", "PNG signature")
+
+for name, ext in [("a.FITS", ".FITS"), ("noext", ""), (".fits", ""), ("a.tif", ".tif")]:
+    path = os.path.join(tmp, name)
+    try:
+        io.save(img, path)
+        failures.append(name + ": nothing raised")
+    except lumivex.LumivexException as e:
+        check(str(e) == "File type %s is not supported: %s" % (ext, path), name + ": %s" % e)
+    check(not os.path.exists(path), name + " not written")
+try:
+    io.save(None, os.path.join(tmp, "x.fits"))
+    failures.append("save(None) raised nothing")
+except TypeError:
+    pass
+
+# A target that cannot be written: False, the file as it was.
+locked = os.path.join(tmp, "locked")
+os.mkdir(locked)
+os.chmod(locked, stat.S_IRUSR | stat.S_IXUSR)
+if os.geteuid() != 0:
+    check(io.save(img, os.path.join(locked, "x.fits")) is False, "an unwritable folder gives False")
+os.chmod(locked, stat.S_IRWXU)
+
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)
