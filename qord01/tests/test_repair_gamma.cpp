@@ -27,6 +27,7 @@
 #include <limits>
 #include <locale>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -39,6 +40,15 @@ using lumivex::dlg::GammaModel;
 using Field = DustRemovalModel::Field;
 
 std::string Real17(double v) { return lumivex::dlg::FormatReal("%.17g", v); }
+
+// A number the oracle wrote, read in the "C" locale.
+double ReadReal(const std::string& text) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double v = std::nan("");
+    in >> v;
+    return v;
+}
 
 struct Recorded : DustRemovalCalls {
     int calls = 0;
@@ -74,6 +84,7 @@ std::vector<std::string> RunOracle(const std::string& name, const std::vector<st
     const auto dir = lumivex::test::MakeTempDir(name);
     {
         std::ofstream in(dir / "in.txt");
+        in.imbue(std::locale::classic());
         for (const auto& r : rows) in << r << '\n';
     }
     const auto run = lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qord01/tests/repair_gamma_oracle.py",
@@ -317,12 +328,12 @@ TEST(GammaModel, MappingsBothWaysAgainstPython) {
     for (int v : values) {
         const double g = GammaModel::GreyGammaOf(v);
         EXPECT_TRUE(std::isfinite(g)) << v;
-        EXPECT_EQ(g, std::stod(got[i++])) << v;
+        EXPECT_EQ(g, ReadReal(got[i++])) << v;
     }
     for (int v : colours) {
         const double g = GammaModel::ColourGammaOf(v);
         EXPECT_TRUE(std::isfinite(g)) << v;
-        EXPECT_EQ(g, std::stod(got[i++])) << v;
+        EXPECT_EQ(g, ReadReal(got[i++])) << v;
     }
     for (double g : gammas) EXPECT_EQ(GammaModel::GreyValueOf(g), std::stoi(got[i++])) << g;
     for (double g : gammas) EXPECT_EQ(GammaModel::ColourValueOf(g), std::stoi(got[i++])) << g;
