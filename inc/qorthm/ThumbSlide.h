@@ -51,6 +51,19 @@ struct SlideGeometry {
 // Every length scaled by 1.2^level and truncated toward zero.
 QORTHM_EXPORT SlideGeometry CalcSize(int level, int maxLevel = kMaxLevel);
 
+// The list's work area: always at least two slides wide. `room` is the
+// client width less the vertical scroll bar, a cell one slide with the 10
+// pixels to its neighbours, `spacing` the margin before the first cell.
+// While the room holds two cells the list wraps by itself (floor false);
+// otherwise it lays the slides out in two columns and needs the contents
+// `width` x `height` for `count` slides, so it scrolls horizontally.
+struct WorkArea {
+    bool floor = false;
+    int width = 0;
+    int height = 0;
+};
+QORTHM_EXPORT WorkArea ThumbWorkArea(int room, int cellWidth, int cellHeight, int spacing, int count);
+
 // Where a thumbnail of the given size goes inside the frame.
 struct ThumbPlacement {
     SlideRect rect;

@@ -38,6 +38,7 @@
 #include "qord01/PinpointModel.h"
 #include "qord01/ReduceToneModel.h"
 #include "qord01/NoiseCutModel.h"
+#include "qord01/DustRemovalModel.h"
 #include "qord01/HAlphaModel.h"
 #include "qord01/BlurModel.h"
 #include "qord01/MinMaxModel.h"
@@ -133,6 +134,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
          },
          true},
         {NoiseCutModel::kCommand, [] { return std::make_unique<NoiseCutHost>(); }, nullptr, {}, true},
+        {DustRemovalModel::kCommand, [] { return std::make_unique<DustRemovalHost>(); }, nullptr, {}, true},
         {HAlphaModel::kCommand, [] { return std::make_unique<HAlphaHost>(); }, nullptr, {}, true},
         {BlurModel::kCommand, [] { return std::make_unique<BlurHost>(); }, nullptr, {}, true},
         {MinMaxModel::kCommand, [] { return std::make_unique<MinMaxHost>(); }, nullptr, {}, true},

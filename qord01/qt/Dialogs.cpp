@@ -46,6 +46,7 @@
 #include "qord01/qt/DlgPinpointToneCurve.h"
 #include "qord01/qt/DlgReduceTone.h"
 #include "qord01/qt/DlgColorNoiseCut.h"
+#include "qord01/qt/DlgDustRemoval.h"
 #include "qord01/qt/DlgHAlpha.h"
 
 namespace lumivex::dlg {
@@ -83,6 +84,8 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgPinpointToneCurve", [] { return std::make_unique<CDlgPinpointToneCurve>(); }},
         {"CDlgReduceTone", [] { return std::make_unique<CDlgReduceTone>(); }},
         {"CDlgColorNoiseCut", [] { return std::make_unique<CDlgColorNoiseCut>(); }},
+        // The program hands the document's selection over through its own adaptor.
+        {"CDlgDustRemoval", [] { return std::make_unique<CDlgDustRemoval>(); }},
         {"CDlgHAlpha", [] { return std::make_unique<CDlgHAlpha>(); }},
         {"CDlgBlur", [] { return std::make_unique<CDlgBlur>(); }},
         {"CDlgMinMaxFilter", [] { return std::make_unique<CDlgMinMaxFilter>(); }},

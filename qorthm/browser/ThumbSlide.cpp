@@ -26,6 +26,17 @@ bool InList(const CPhotoInfo& info, int entry) { return entry >= 0 && entry < st
 
 }  // namespace
 
+WorkArea ThumbWorkArea(int room, int cellWidth, int cellHeight, int spacing, int count) {
+    WorkArea area;
+    const long two = 2L * std::max(0, cellWidth) + std::max(0, spacing);
+    if (count <= 0 || cellWidth <= 0 || room >= two) return area;
+    area.floor = true;
+    area.width = static_cast<int>(two);
+    const long rows = (static_cast<long>(count) + 1) / 2;
+    area.height = static_cast<int>(std::min<long>(std::max(0, spacing) + rows * std::max(0, cellHeight), 1L << 30));
+    return area;
+}
+
 SlideGeometry CalcSize(int level, int maxLevel) {
     SlideGeometry g;
     g.level = level;

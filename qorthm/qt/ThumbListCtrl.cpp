@@ -112,6 +112,28 @@ void CQorThumbListCtrl::Init(int readLevel, int singleSelection) {
     SetBackGroundColor(background_);
 }
 
+void CQorThumbListCtrl::doItemsLayout() {
+    QListView::doItemsLayout();
+    const QSize cell = gridSize();
+    const int room = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+    const thumb::WorkArea area = thumb::ThumbWorkArea(room, cell.width(), cell.height(), spacing(), ItemCount());
+    // Placed slides need a movable layout; the wrapped one stays static.
+    const Movement wanted = area.floor ? QListView::Free : QListView::Static;
+    if (movement() != wanted) {
+        setMovement(wanted);
+        setDragEnabled(false);
+        viewport()->setAcceptDrops(false);
+        QListView::doItemsLayout();
+    }
+    if (!area.floor) return;
+    const QPoint origin = rectForIndex(model_->index(0)).topLeft();
+    for (int i = 0; i < ItemCount(); ++i)
+        setPositionForIndex(origin + QPoint((i % 2) * cell.width(), (i / 2) * cell.height()), model_->index(i));
+    resizeContents(std::max(area.width, origin.x() + 2 * cell.width()),
+                   std::max(area.height, origin.y() + (ItemCount() + 1) / 2 * cell.height()));
+    updateGeometries();
+}
+
 void CQorThumbListCtrl::CalcSize() {
     const int level = std::clamp(geometry_.level, std::min(minLevel_, maxLevel_), std::max(minLevel_, maxLevel_));
     geometry_ = thumb::CalcSize(level, maxLevel_);

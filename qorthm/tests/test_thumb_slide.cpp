@@ -147,3 +147,27 @@ TEST(ThumbSlide, LinesCutAtTheRectangleBottom) {
     EXPECT_EQ(FittingLines(r, 92, 2), 1);
     EXPECT_EQ(FittingLines(r, 93, 2), 0);
 }
+
+TEST(ThumbSlide, WorkAreaIsAtLeastTwoSlidesWide) {
+    // Cells of 202 x 128 (slide 192 x 118 and the 10 between), margin 5.
+    const struct {
+        int room, count;
+        bool floor;
+        int width, height;
+    } cases[] = {
+        {409, 24, false, 0, 0},  // two cells fit: the list wraps by itself
+        {408, 24, true, 409, 5 + 12 * 128},
+        {100, 3, true, 409, 5 + 2 * 128},  // an odd count ends with a half row
+        {0, 1, true, 409, 5 + 128},
+        {-20, 2, true, 409, 5 + 128},
+        {300, 0, false, 0, 0},  // nothing to lay out
+        {2000, 5000, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const WorkArea a = ThumbWorkArea(c.room, 202, 128, 5, c.count);
+        EXPECT_EQ(a.floor, c.floor) << c.room << ' ' << c.count;
+        EXPECT_EQ(a.width, c.width) << c.room;
+        EXPECT_EQ(a.height, c.height) << c.room;
+    }
+    EXPECT_FALSE(ThumbWorkArea(10, 0, 128, 5, 4).floor);
+}

@@ -83,6 +83,9 @@ public:
     int LastPreviewed() const noexcept { return lastPreviewed_; }
     QString TipOf(int item) const;
     std::vector<int> SelectedItems() const;
+    // The view's own wrapping, or two columns of slides when the window is
+    // narrower than two (ThumbWorkArea), which then scroll horizontally.
+    void doItemsLayout() override;
 
 signals:
     void thumbRButton();

@@ -1,11 +1,7 @@
 #include "AppDialogs.h"
 
-#include "qorimg/ZylColor.h"
-
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QRadioButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -114,95 +110,6 @@ EnvironmentForm CDlgEnvironment::Form() const {
 
 void CDlgEnvironment::UpdateRegistry(int bSave, const char* /*section*/) {
     CQorDialog::UpdateRegistry(bSave, "Dialog\\Environment");
-}
-
-CDlgGamma::CDlgGamma(CGamma& set, std::function<void()> preview, QWidget* parent)
-    : CQorDialog(kTemplate, parent), set_(set), preview_(std::move(preview)) {
-    setWindowTitle(QString::fromUtf8("モニタ補正"));
-    auto* layout = new QVBoxLayout(this);
-    on_ = new QCheckBox(QString::fromUtf8("モニタ補正をする(&M)："), this);
-    layout->addWidget(on_);
-    auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QString::fromUtf8("ガンマ(&G)："), this), 0, 0);
-    gamma_ = new QSpinBox(this);
-    gamma_->setRange(-100, 100);
-    grid->addWidget(gamma_, 0, 1, 1, 3);
-    grid->addWidget(new QLabel(QString::fromUtf8("カラーバランス(&B)："), this), 1, 0);
-    mode_ = new QButtonGroup(this);
-    const char* modes[] = {"黒", "カラー", "白"};
-    for (int i = 0; i < 3; ++i) {
-        auto* b = new QRadioButton(QString::fromUtf8(modes[i]), this);
-        mode_->addButton(b, i);
-        grid->addWidget(b, 1, 1 + i);
-    }
-    const char* names[] = {"赤", "緑", "青"};
-    for (int c = 0; c < 3; ++c) {
-        grid->addWidget(new QLabel(QString::fromUtf8(names[c]), this), 2 + c, 0);
-        colours_[c] = new QSpinBox(this);
-        colours_[c]->setRange(0, 255);
-        grid->addWidget(colours_[c], 2 + c, 1, 1, 3);
-    }
-    layout->addLayout(grid);
-    layout->addWidget(CreateButtonBox(false));
-    Show(GammaFormOf(set_, 1));
-    connect(on_, &QCheckBox::toggled, this, [this] { Changed(); });
-    connect(gamma_, &QSpinBox::valueChanged, this, [this] { Changed(); });
-    for (QSpinBox* b : colours_) connect(b, &QSpinBox::valueChanged, this, [this] { Changed(); });
-    connect(mode_, &QButtonGroup::idClicked, this, [this](int id) {
-        // The other mode's values as the set holds them.
-        GammaForm form = Form();
-        LoadGammaMode(form, set_, id);
-        Show(form);
-    });
-}
-
-void CDlgGamma::Show(const GammaForm& form) {
-    showing_ = true;
-    on_->setChecked(form.on);
-    gamma_->setValue(form.gamma);
-    if (QAbstractButton* b = mode_->button(form.mode)) b->setChecked(true);
-    for (int c = 0; c < 3; ++c) colours_[c]->setValue(form.values[static_cast<std::size_t>(c)]);
-    showing_ = false;
-    EnableControls();
-}
-
-GammaForm CDlgGamma::Form() const {
-    GammaForm form;
-    form.on = on_->isChecked();
-    form.gamma = gamma_->value();
-    form.mode = std::max(mode_->checkedId(), 0);
-    for (int c = 0; c < 3; ++c) form.values[static_cast<std::size_t>(c)] = colours_[c]->value();
-    return form;
-}
-
-void CDlgGamma::EnableControls() {
-    const bool on = on_->isChecked();
-    gamma_->setEnabled(on);
-    for (QAbstractButton* b : mode_->buttons()) b->setEnabled(on);
-    for (QSpinBox* b : colours_) b->setEnabled(on);
-}
-
-void CDlgGamma::Changed() {
-    if (showing_) return;
-    EnableControls();
-    ApplyGammaForm(Form(), set_);
-    if (preview_) preview_();
-}
-
-void CDlgGamma::accept() {
-    AcceptGammaForm(Form(), set_);
-    if (preview_) preview_();
-    CQorDialog::accept();
-}
-
-void CDlgGamma::reject() {
-    CancelGammaForm(set_);
-    if (preview_) preview_();
-    CQorDialog::reject();
-}
-
-void CDlgGamma::UpdateRegistry(int bSave, const char* /*section*/) {
-    CQorDialog::UpdateRegistry(bSave, "Dialog\\Gamma");
 }
 
 CDlgClean::CDlgClean(QWidget* parent) : CQorDialog(kTemplate, parent) {

@@ -1,20 +1,15 @@
-// The program's own small dialogs until the dialog library brings its own:
-// the environment settings (template 1003, settings "Dialog\Environment")
-// over the values of EnvironmentForm.h, the monitor gamma (template 8014,
-// settings "Dialog\Gamma") over GammaForm.h, and the note shown while the
-// /CLEAN reset runs (template 1043).
+// The program's own small dialogs: the environment settings (template 1003,
+// settings "Dialog\Environment") over the values of EnvironmentForm.h, and
+// the note shown while the /CLEAN reset runs (template 1043).
 #pragma once
 
 #include "lumivex_app/Export.h"
 
 #include "lumivex/EnvironmentForm.h"
-#include "lumivex/GammaForm.h"
 #include "qorcst/qt/QorDialog.h"
 
 #include <functional>
 
-class CGamma;
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -54,39 +49,6 @@ private:
     QLineEdit* composit_ = nullptr;
     QSpinBox* cores_ = nullptr;
     QComboBox* startup_ = nullptr;
-};
-
-// Edits the monitor gamma set in place: every change goes into the set at
-// once and the preview handler shows it; OK stores the set, Cancel reads
-// the stored one back.
-class LUMIVEX_APP_EXPORT CDlgGamma : public CQorDialog {
-    Q_OBJECT
-public:
-    static constexpr unsigned kTemplate = 8014;
-
-    CDlgGamma(CGamma& set, std::function<void()> preview, QWidget* parent = nullptr);
-    GammaForm Form() const;
-    void UpdateRegistry(int bSave, const char* section) override;
-    void accept() override;
-    void reject() override;
-
-    QCheckBox* OnBox() const noexcept { return on_; }
-    QSpinBox* GammaBox() const noexcept { return gamma_; }
-    QButtonGroup* ModeGroup() const noexcept { return mode_; }
-    QSpinBox* ColourBox(int c) const { return colours_[c]; }
-
-private:
-    void Show(const GammaForm& form);
-    void Changed();
-    void EnableControls();
-
-    CGamma& set_;
-    std::function<void()> preview_;
-    QCheckBox* on_ = nullptr;
-    QSpinBox* gamma_ = nullptr;
-    QButtonGroup* mode_ = nullptr;
-    QSpinBox* colours_[3] = {};
-    bool showing_ = false;
 };
 
 // Shown, modeless, while the user settings are being removed.

@@ -52,6 +52,8 @@
 #include "qord01/qt/DlgMosaic.h"
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/DlgSeparation.h"
+#include "qord01/qt/DlgDustRemoval.h"
+#include "qord01/qt/DlgGamma.h"
 #include "qord01/qt/RunnerQuestions.h"
 #include "qord01/QorProc.h"
 #include "qord01/RcAstroExchange.h"
@@ -143,6 +145,32 @@ public:
     explicit SeparationDialog(const std::shared_ptr<CVmManager>& manager)
         : CQorDialogAdaptor(std::make_unique<CDlgSeparation>(manager)) {}
     void SetMode(int mode) override { static_cast<CDlgSeparation*>(Dialog())->SetRgb(mode ? 1 : 0); }
+};
+
+// The document's selection as the smart repair dialog sees it.
+class DocumentDustSelection final : public lumivex::dlg::DustSelection {
+public:
+    void Reset(CSelectionEx* selection) noexcept { selection_ = selection; }
+    int State() const override { return selection_ ? selection_->GetState() : CSelection::kStateNone; }
+    bool Rect(CRect& rect) const override { return selection_ && selection_->GetRect(&rect); }
+    void Clear() override {
+        if (selection_) selection_->Clear();
+    }
+
+private:
+    CSelectionEx* selection_ = nullptr;
+};
+
+// The smart repair dialog with the document's selection.
+class DustRemovalDialog : public lumivex::CQorDialogAdaptor {
+public:
+    DustRemovalDialog() : CQorDialogAdaptor(std::make_unique<CDlgDustRemoval>()) {
+        static_cast<CDlgDustRemoval*>(Dialog())->SetSelectionPtr(&selection_);
+    }
+    void SetSelection(CSelectionEx* selection) override { selection_.Reset(selection); }
+
+private:
+    DocumentDustSelection selection_;
 };
 
 // The mosaic dialog with the main window's background colour.
@@ -441,6 +469,9 @@ void CLumivexApp::InstallHooks() {
         "CQorProc", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<ProcRunner>(); });
     lumivex::ProcessingDialogs::Register("CDlgSeparation", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<SeparationDialog>(context.manager);
+    });
+    lumivex::ProcessingDialogs::Register("CDlgDustRemoval", [](const lumivex::ProcessingDialogContext&) {
+        return std::make_unique<DustRemovalDialog>();
     });
     lumivex::ProcessingDialogs::Register(
         "CDlgMosaic", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<MosaicDialog>(); });
@@ -1053,15 +1084,13 @@ void CLumivexApp::EditMonitorGamma() {
     // The active image shows the set while it is being edited; afterwards
     // every image takes it.
     const std::shared_ptr<CLumivexDoc> active = ActiveDocument();
-    CDlgGamma dialog(
-        docs_->MonitorGamma(),
-        [active] {
-            if (!active) return;
-            active->ApplyMonitorGamma();
-            active->UpdateAllViews();
-        },
-        frame_.get());
-    (void)dialog.exec();  // the dialog itself stores or reverts the set
+    CDlgGamma dialog(frame_.get());
+    dialog.SetGamma(&docs_->MonitorGamma());
+    dialog.SetDoc(active && active->GetImage() ? active.get() : nullptr);
+    dialog.SetApply([active] {
+        if (active) active->ApplyMonitorGamma();
+    });
+    (void)dialog.DoModal();  // the dialog itself stores or reverts the set
     for (const std::shared_ptr<CLumivexDoc>& doc : docs_->Documents().Documents()) {
         doc->ApplyMonitorGamma();
         doc->UpdateAllViews();

@@ -4,7 +4,6 @@
 #include "lumivex/EnvironmentForm.h"
 #include "lumivex/FrameCommands.h"
 #include "lumivex/FrameTables.h"
-#include "lumivex/GammaForm.h"
 
 #include "qorimg/ZylColor.h"
 
@@ -163,57 +162,6 @@ TEST_F(FrameCommandsTest, EnvironmentSettingsStoreTheFormAndNoteWhatNeedsARestar
     EXPECT_TRUE(again.coreNumDiffers);
     EXPECT_FALSE(again.undoDefault);
     CParallel::SetMaxThreads(threads);
-}
-
-TEST_F(FrameCommandsTest, MonitorGammaFormMapsOntoTheSetAndItsSettings) {
-    CGamma set;
-    GammaForm form = GammaFormOf(set, 1);
-    EXPECT_TRUE(form.on);
-    EXPECT_EQ(form.gamma, 0);
-    EXPECT_EQ(form.values, (std::array<int, 3>{128, 128, 128}));
-    // The grey value: 100 gives 0.5, -50 gives 2, and back again.
-    for (const auto& [value, gamma] : std::vector<std::pair<int, double>>{{100, 0.5}, {-50, 2.0}, {0, 1.0}}) {
-        form.gamma = value;
-        ApplyGammaForm(form, set);
-        EXPECT_DOUBLE_EQ(set.GetGamma(), gamma) << value;
-        EXPECT_EQ(GammaFormOf(set, 1).gamma, value);
-    }
-    // Black points 10, 20, 30: each table starts there; colour gammas 64
-    // for red: 128 / 64 = 2.
-    form = GammaFormOf(set, 0);
-    form.values = {10, 20, 30};
-    ApplyGammaForm(form, set);
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(set.GetGammaTbl(c)[0], 10.0 * (c + 1)) << c;
-    LoadGammaMode(form, set, 1);
-    form.values = {64, 128, 128};
-    ApplyGammaForm(form, set);
-    double r = 0, g = 0, b = 0;
-    set.GetColor(r, g, b);
-    EXPECT_DOUBLE_EQ(r, 2.0);
-    EXPECT_DOUBLE_EQ(g, 1.0);
-    LoadGammaMode(form, set, 0);
-    EXPECT_EQ(form.values, (std::array<int, 3>{10, 20, 30}));
-
-    // OK stores the set; Cancel reads the stored one back.
-    form = GammaFormOf(set, 1);
-    form.gamma = 100;
-    AcceptGammaForm(form, set);
-    double stored = 0;
-    CRegistry::Read("Gamma", "Gray", 1.0, &stored);
-    EXPECT_DOUBLE_EQ(stored, 0.5);
-    form.gamma = -50;
-    ApplyGammaForm(form, set);
-    CancelGammaForm(set);
-    EXPECT_DOUBLE_EQ(set.GetGamma(), 0.5);
-    // An off set writes only its flag: the stored values stay.
-    form.on = false;
-    form.gamma = 0;
-    AcceptGammaForm(form, set);
-    CRegistry::Read("Gamma", "Gray", 1.0, &stored);
-    EXPECT_DOUBLE_EQ(stored, 0.5);
-    int on = -1;
-    CRegistry::Read("Gamma", "ON", -1, &on, CRegistry::TYPE_BOOL);
-    EXPECT_EQ(on, 0);
 }
 
 TEST(FrameCommands, RestartNoteAndDuplicateNames) {

@@ -14,6 +14,7 @@
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -247,6 +248,49 @@ private slots:
         again.Init(1, 0);
         QCOMPARE(again.GetThumbnailItemSizeLevel(), -1);
         QCOMPARE(again.GetItemSize(), QSize(160, 98));
+    }
+
+    // A window narrower than two slides shows two columns and scrolls
+    // horizontally to the second; a wide one wraps by itself again.
+    void narrowWindowKeepsTwoSlidesAndScrollsHorizontally() {
+        const fs::path dir = MakeFrames();
+        CQorThumbListCtrl list;
+        list.SetRegKey(kSection);
+        list.Init(1, 0);
+        auto info = List(dir, list);
+        list.SetPhotoInfoPtr(info.get());
+        const QSize cell = list.gridSize();
+        list.resize(cell.width() * 3 / 2, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.UpdateThumbnail(1);
+        list.doItemsLayout();
+        auto at = [&list](int i) { return list.visualRect(list.model()->index(i, 0)).topLeft(); };
+        QCOMPARE(list.ItemCount(), kFrames);
+        for (int i = 0; i < kFrames; ++i)
+            QCOMPARE(at(i), at(0) + QPoint((i % 2) * cell.width(), (i / 2) * cell.height()));
+        QVERIFY(list.horizontalScrollBar()->maximum() > 0);
+        // The contents end below the last row: twelve rows, not twenty-four.
+        const int contents = list.verticalScrollBar()->maximum() + list.viewport()->height();
+        QVERIFY(contents >= at(kFrames - 1).y() + cell.height());
+        QVERIFY(contents < at(kFrames - 1).y() + 2 * cell.height());
+        list.horizontalScrollBar()->setValue(list.horizontalScrollBar()->maximum());
+        const QRect second = list.visualRect(list.model()->index(1, 0));
+        QVERIFY(second.left() >= 0);
+        QVERIFY(second.left() < list.viewport()->width());
+        // The keyboard walks the two columns: right, then down.
+        list.setCurrentIndex(list.model()->index(0, 0));
+        QTest::keyClick(list.viewport(), Qt::Key_Right);
+        QCOMPARE(list.currentIndex().row(), 1);
+        QTest::keyClick(list.viewport(), Qt::Key_Down);
+        QCOMPARE(list.currentIndex().row(), 3);
+
+        list.resize(cell.width() * 5, 400);
+        list.doItemsLayout();
+        QCOMPARE(list.horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(at(2).y(), at(0).y());
+        QVERIFY(at(2).x() > at(1).x());
+        QVERIFY(!list.dragEnabled());
     }
 
     // The preview list names every column and shows the values of the one

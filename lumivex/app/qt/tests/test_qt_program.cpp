@@ -660,44 +660,6 @@ private slots:
         QVERIFY(!position.empty());
     }
 
-    void gammaDialogEditsTheSetInPlaceAndCancelGivesTheStoredOneBack() {
-        CGamma set;
-        set.SetState(1);
-        set.Save();  // the stored set: neutral, on
-        int previews = 0;
-        {
-            CDlgGamma dialog(set, [&] { ++previews; });
-            QVERIFY(dialog.OnBox()->isChecked());
-            QCOMPARE(dialog.GammaBox()->value(), 0);
-            QCOMPARE(dialog.ModeGroup()->checkedId(), 1);
-            dialog.GammaBox()->setValue(100);
-            QCOMPARE(set.GetGamma(), 0.5);
-            QVERIFY(previews > 0);
-            // Off: the other controls wait.
-            dialog.OnBox()->setChecked(false);
-            QVERIFY(!dialog.GammaBox()->isEnabled());
-            QCOMPARE(set.GetState(), 0);
-            dialog.show();
-            dialog.reject();
-        }
-        QCOMPARE(set.GetGamma(), 1.0);
-        QCOMPARE(set.GetState(), 1);
-        {
-            CDlgGamma dialog(set, {});
-            dialog.ModeGroup()->button(0)->click();
-            dialog.ColourBox(0)->setValue(40);
-            dialog.show();
-            dialog.accept();
-        }
-        double black = 0;
-        CRegistry::Read("Gamma", "RedMIN", 0.0, &black);
-        QCOMPARE(black, 40.0);
-        QCOMPARE(set.GetGammaTbl(0)[0], 40.0);
-        std::string position;
-        CRegistry::Read("Dialog\\Gamma", "Position", std::string(), position);
-        QVERIFY(!position.empty());
-    }
-
     void webPagesComeFromTheSettingsAndTheUpdatePageCarriesTheVersion() {
         const QUrl update = WebPageUrl(23304);
         QCOMPARE(QUrlQuery(update).queryItemValue("ver"), QString("10.0"));
