@@ -74,14 +74,37 @@ public:
                                                CLumivexDocInterface** doc, std::shared_ptr<CZylImage>& image);
 };
 
-// The dialog's flow, also the window-less replay of "MakeMask" lines.
+// The exchange of a dialog's document, image and undo image for those of
+// the mask document while the dialog works, and back at the end; the Qt
+// face and the window-less host share it.
+class QORD01_CORE_EXPORT MakeMaskSwap {
+public:
+    using ImagePtr = std::shared_ptr<CZylImage>;
+
+    // Makes the mask document of doc's image and works on it; false, with
+    // nothing exchanged, when it cannot be made or the swap already began.
+    [[nodiscard]] bool Begin(CLumivexDocInterface*& doc, ImagePtr& image, ImagePtr& undo);
+    // Exchanges back and answers the mask document (null when nothing
+    // began). With applyMask the source's selection is cleared and the mask
+    // image becomes its window mask.
+    CLumivexDocInterface* End(CLumivexDocInterface*& doc, ImagePtr& image, ImagePtr& undo, bool applyMask);
+    bool Working() const noexcept { return working_; }
+    // The source document while the dialog works on the mask document.
+    CLumivexDocInterface* SourceDoc() const noexcept { return savedDoc_; }
+
+private:
+    bool working_ = false;
+    CLumivexDocInterface* savedDoc_ = nullptr;
+    ImagePtr savedImage_;
+    ImagePtr savedUndo_;
+};
+
+// The dialog's flow without a window, also the replay of "MakeMask" lines.
 class QORD01_CORE_EXPORT MakeMaskHost : public ImageDialogCore {
 public:
     MakeMaskModel& Model() noexcept { return model_; }
     void SetCalls(MakeMaskCalls* calls) noexcept { calls_ = calls; }
-    // The source document while the dialog works on the mask document.
-    CLumivexDocInterface* SourceDoc() const noexcept { return savedDoc_; }
-    bool Working() const noexcept { return working_; }
+    bool Working() const noexcept { return swap_.Working(); }
 
     // Makes the mask document and works on it; FALSE when it cannot be made.
     [[nodiscard]] int PreDo();
@@ -100,10 +123,7 @@ public:
 private:
     MakeMaskModel model_;
     MakeMaskCalls* calls_ = nullptr;
-    bool working_ = false;
-    CLumivexDocInterface* savedDoc_ = nullptr;
-    ImagePtr savedImage_;
-    ImagePtr savedUndo_;
+    MakeMaskSwap swap_;
 };
 
 }  // namespace lumivex::dlg

@@ -149,42 +149,50 @@ bool MakeMaskModel::MakeMaskDocument(const std::string& sourceTitle, CZylImage& 
 
 // --- The flow ---
 
-int MakeMaskHost::PreDo() {
-    if (working_ || !doc_ || !image_) return 0;
+bool MakeMaskSwap::Begin(CLumivexDocInterface*& doc, ImagePtr& image, ImagePtr& undo) {
+    if (working_ || !doc || !image) return false;
     CLumivexDocInterface* made = nullptr;
     ImagePtr madeImage;
-    if (!MakeMaskModel::MakeMaskDocument(doc_->GetTitle(), *image_, &made, madeImage)) return 0;
-    savedDoc_ = doc_;
-    savedImage_ = image_;
-    savedUndo_ = undo_;
-    image_ = madeImage;
+    if (!MakeMaskModel::MakeMaskDocument(doc->GetTitle(), *image, &made, madeImage)) return false;
+    savedDoc_ = doc;
+    savedImage_ = image;
+    savedUndo_ = undo;
+    image = madeImage;
     // The base copies the source into an empty undo image before it
     // processes; a document without its own preview image gets one.
-    undo_ = made->GetPreviewImage();
-    if (!undo_) undo_ = std::make_shared<CZylImage>();
-    doc_ = made;
+    undo = made->GetPreviewImage();
+    if (!undo) undo = std::make_shared<CZylImage>();
+    doc = made;
     working_ = true;
-    return 1;
+    return true;
 }
 
-void MakeMaskHost::PostDo(int ok) {
-    if (!working_) return;
-    const ImagePtr mask = image_;
-    CLumivexDocInterface* made = doc_;
+CLumivexDocInterface* MakeMaskSwap::End(CLumivexDocInterface*& doc, ImagePtr& image, ImagePtr& undo, bool applyMask) {
+    if (!working_) return nullptr;
+    const ImagePtr mask = image;
+    CLumivexDocInterface* made = doc;
     made->UpdateAllViews();
-    doc_ = savedDoc_;
-    image_ = savedImage_;
-    undo_ = savedUndo_;
+    doc = savedDoc_;
+    image = savedImage_;
+    undo = savedUndo_;
     savedDoc_ = nullptr;
     savedImage_.reset();
     savedUndo_.reset();
     working_ = false;
-    newDoc_ = made;
-    if (!ok || !model_.useNow || !doc_) return;
-    if (doc_->IsSelectionSet()) doc_->ClearSelection();
-    doc_->GetMask().DeleteMask();
-    doc_->GetMask().SetMask(image_, mask);
-    doc_->UpdateAllViews();
+    if (applyMask && doc) {
+        if (doc->IsSelectionSet()) doc->ClearSelection();
+        doc->GetMask().DeleteMask();
+        doc->GetMask().SetMask(image, mask);
+        doc->UpdateAllViews();
+    }
+    return made;
+}
+
+int MakeMaskHost::PreDo() { return swap_.Begin(doc_, image_, undo_) ? 1 : 0; }
+
+void MakeMaskHost::PostDo(int ok) {
+    if (!swap_.Working()) return;
+    newDoc_ = swap_.End(doc_, image_, undo_, ok && model_.useNow);
 }
 
 static CZylImage* MakeMaskHostSource(const ImageDialogCore& host) {
@@ -193,7 +201,7 @@ static CZylImage* MakeMaskHostSource(const ImageDialogCore& host) {
 }
 
 int MakeMaskHost::ImageProc(Context* context, int final) {
-    if (!working_ || !image_) return 0;
+    if (!swap_.Working() || !image_) return 0;
     MakeMaskCalls real;
     model_.Apply(*image_, MakeMaskHostSource(*this), context, final, calls_ ? *calls_ : real);
     return 1;
@@ -205,7 +213,7 @@ int MakeMaskHost::PreScriptProc() { return PreDo(); }
 
 int MakeMaskHost::ScriptProc(std::string& param) {
     (void)ImageDialogCore::ScriptProc(param);
-    if (!working_) return 0;
+    if (!swap_.Working()) return 0;
     return ReplayImageProc(param);
 }
 
