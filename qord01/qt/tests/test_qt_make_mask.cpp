@@ -5,6 +5,7 @@
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
+#include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgMakeMask.h"
 #include "qordcm/QorDoc.h"
 #include "qorimg/ImageMask.h"
@@ -89,6 +90,14 @@ class QtMakeMaskTests : public QObject {
 private slots:
     void init() { (void)lumivex::CRegistry::RemoveRegKey(lumivex::dlg::MakeMaskModel::kSection); }
     void cleanup() { CQorDoc::SetDocumentFactory(nullptr); }
+
+    void registeredUnderItsClassName() {
+        int found = 0;
+        for (const auto& row : lumivex::dlg::Dialogs())
+            if (std::string(row.dialogClass) == "CDlgMakeMask")
+                found += dynamic_cast<CDlgMakeMask*>(row.make().get()) != nullptr;
+        QCOMPARE(found, 1);
+    }
 
     void okSetsTheMaskOnTheSource() {
         Factory factory;
