@@ -19,6 +19,7 @@
 #include "qord01/LabDenoiseModel.h"
 #include "qord01/NebulaSmoothModel.h"
 #include "qord01/NlMeansModel.h"
+#include "qord01/MakeMaskModel.h"
 #include "qord01/StarRemovalModel.h"
 #include "qord01/GuideErrorModel.h"
 #include "qord01/StarSharpModel.h"
@@ -156,6 +157,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {NebulaSmoothModel::kCommand, [] { return std::make_unique<NebulaSmoothHost>(); }, nullptr, {}, true},
         {NlMeansModel::kCommand, [] { return std::make_unique<NlMeansHost>(); }, nullptr, {}, true},
         {StarRemovalModel::kCommand, [] { return std::make_unique<StarRemovalHost>(); }, nullptr, {}, true},
+        {MakeMaskModel::kCommand, [] { return std::make_unique<MakeMaskHost>(); }, nullptr, {}, true},
         {GuideErrorModel::kCommand, [] { return std::make_unique<GuideErrorHost>(); }, nullptr, {}, true},
         {StarSharpModel::kCommand, [] { return std::make_unique<StarSharpHost>(); }, nullptr, {}, true},
         {StarEnhanceModel::kCommand, [] { return std::make_unique<StarEnhanceHost>(); }, nullptr, {}, true},

@@ -35,6 +35,7 @@
 #include "qord01/qt/DlgGuideErrorCanceller.h"
 #include "qord01/qt/DlgNebulaSmooth.h"
 #include "qord01/qt/DlgNlMeansDenoise.h"
+#include "qord01/qt/DlgMakeMask.h"
 #include "qord01/qt/DlgStarRemoval.h"
 #include "qord01/qt/DlgStarSharp.h"
 #include "qord01/qt/DlgStarEnhance.h"
@@ -106,6 +107,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgMosaic", [] { return std::make_unique<CDlgMosaic>(); }},
         {"CDlgRgbCmpst", [] { return std::make_unique<CDlgRgbCmpst>(); }},
         {"CDlgCmyComposit", [] { return std::make_unique<CDlgCmyComposit>(); }},
+        {"CDlgMakeMask", [] { return std::make_unique<CDlgMakeMask>(); }},
     };
     return rows;
 }
