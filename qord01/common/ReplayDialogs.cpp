@@ -43,6 +43,7 @@
 #include "qord01/SmartMbusmModel.h"
 #include "qord01/WaveletModel.h"
 #include "qord01/FlatModel.h"
+#include "qord01/CustomFilterModel.h"
 
 #include "qordcm/Script.h"
 
@@ -128,6 +129,7 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {MosaicModel::kCommand, [] { return std::make_unique<MosaicDialogHost>(); }, nullptr, {}, true},
         {DeconvModel::kCommand, [] { return std::make_unique<DeconvHost>(); }, nullptr, {}, true},
         {FlatModel::kCommand, [] { return std::make_unique<FlatHost>(); }, nullptr, {}, true},
+        {CustomFilterModel::kCommand, [] { return std::make_unique<CustomFilterHost>(); }, nullptr, {}, true},
     };
     return rows;
 }

@@ -19,6 +19,7 @@
 #include "qord01/qt/DlgScrollBinning.h"
 #include "qord01/qt/DlgSharp.h"
 #include "qord01/qt/DlgBlur.h"
+#include "qord01/qt/DlgCustom.h"
 #include "qord01/qt/DlgMinMaxFilter.h"
 #include "qord01/qt/DlgEdgeContour.h"
 #include "qord01/qt/DlgRotationalGradient.h"
@@ -73,6 +74,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgColorNoiseCut", [] { return std::make_unique<CDlgColorNoiseCut>(); }},
         {"CDlgHAlpha", [] { return std::make_unique<CDlgHAlpha>(); }},
         {"CDlgBlur", [] { return std::make_unique<CDlgBlur>(); }},
+        {"CDlgCustom", [] { return std::make_unique<CDlgCustom>(); }},
         {"CDlgMinMaxFilter", [] { return std::make_unique<CDlgMinMaxFilter>(); }},
         {"CDlgLaplacian", [] { return std::make_unique<CDlgLaplacian>(); }},
         {"CDlgContour", [] { return std::make_unique<CDlgContour>(); }},
