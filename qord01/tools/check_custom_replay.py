@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """dlgreplay's "Custom" lines on FITS files that astropy wrote: a box kernel
-against scipy.ndimage.convolve on interior pixels, the reduced undivided
+against scipy.ndimage.convolve on interior pixels, an asymmetric kernel
+applied as written (scipy's correlate), the reduced undivided
 kernel and the divisor in the step, a single weight recorded as radius 0
 without a divisor, the per-channel form's step with its three kernels, the
 readable texts and the saved history.
@@ -14,7 +15,7 @@ import sys
 
 import numpy as np
 from astropy.io import fits
-from scipy.ndimage import convolve
+from scipy.ndimage import convolve, correlate
 
 
 def keywords(statement):
@@ -81,12 +82,13 @@ def main():
         if not text.startswith("カスタムフィルタ 行列=") or not text.endswith("係数=9 正規化=行わない"):
             fail("readable text %r" % text[-40:])
 
-    # An asymmetric kernel: convolution, not correlation, is what scipy and
-    # the engine must agree on; one weight at the centre records radius 0.
+    # An asymmetric kernel is applied as it is written, cell (row, column)
+    # weighting the neighbour at that offset (scipy's correlate); one weight
+    # at the centre records radius 0.
     shift = np.array([[0, 0, 0], [0, 0, 2], [0, 0, 0]], dtype=float)
     text, statement, got = run(src, "Custom Matrix=%s Div=1" % matrix(shift), "shift")
     if got is not None:
-        want = convolve(grey.astype(np.float64), shift, mode="nearest")
+        want = correlate(grey.astype(np.float64), shift, mode="nearest")
         err = np.abs(got[4:-4, 4:-4] - want[4:-4, 4:-4]).max()
         if err > 1e-3:
             fail("the shifting kernel differs from scipy by %g" % err)
