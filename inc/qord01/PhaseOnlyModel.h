@@ -19,10 +19,11 @@
 #include <string>
 
 class CVmManager;
+class CLumivexDocInterface;
 
 namespace lumivex::dlg {
 
-class QORD01_CORE_EXPORT PhaseOnlyHost : public ImageDialogCore {
+class QORD01_CORE_EXPORT PhaseOnlyModel {
 public:
     static constexpr const char* kSection = "Dialog\\PhaseOnly";
     static constexpr const char* kSuffix = "_POC_Re";
@@ -31,8 +32,7 @@ public:
         "画像2の大きさがアクティブ画像と異なるため、位相限定相関を計算できません。";
     static constexpr const char* kNoMemory =
         "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。(qord01)";
-
-    explicit PhaseOnlyHost(std::shared_ptr<CVmManager> manager = {});
+    using ImagePtr = ImageDialogCore::ImagePtr;
 
     // The hidden blur radius handed to the correlation ("BlurR", -1).
     double blurR = -1.0;
@@ -43,14 +43,34 @@ public:
 
     // After Set: the output title and image 2 (the undo image of the
     // active document, which the chooser selects first).
-    void InitDialog2();
+    void Init(const ImageDialogCore& dlg);
     // The chosen image; the active image itself stands for its undo image.
-    void SetSecondImage(ImagePtr image);
+    void SetSecondImage(const ImageDialogCore& dlg, ImagePtr image);
     const ImagePtr& SecondImage() const noexcept { return second_; }
-    const std::string& OutputTitle() const noexcept { return title2_; }
+    const std::string& OutputTitle() const noexcept { return title_; }
     const ImagePtr& Output() const noexcept { return output_; }
     int TransformWidth() const noexcept { return width_; }
     int TransformHeight() const noexcept { return height_; }
+
+    // The sizes, then the refusals with their messages; 1 when it may run.
+    [[nodiscard]] int Check(const ImageDialogCore& dlg);
+    // The new document with the surface; the correlation's result.
+    [[nodiscard]] int Run(const ImageDialogCore& dlg, const std::shared_ptr<CVmManager>& manager,
+                          CLumivexDocInterface** made, int progress);
+
+private:
+    ImagePtr second_;
+    ImagePtr output_;
+    std::string title_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// The dialog without a window.
+class QORD01_CORE_EXPORT PhaseOnlyHost : public ImageDialogCore {
+public:
+    explicit PhaseOnlyHost(std::shared_ptr<CVmManager> manager = {}) : manager_(std::move(manager)) {}
+    PhaseOnlyModel& Model() noexcept { return model_; }
 
     [[nodiscard]] int CheckValue() override;
     [[nodiscard]] int ImageProc(Context* context, int final) override;
@@ -59,11 +79,7 @@ public:
 
 private:
     std::shared_ptr<CVmManager> manager_;
-    ImagePtr second_;
-    ImagePtr output_;
-    std::string title2_;
-    int width_ = 0;
-    int height_ = 0;
+    PhaseOnlyModel model_;
 };
 
 }  // namespace lumivex::dlg

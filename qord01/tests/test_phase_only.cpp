@@ -104,7 +104,7 @@ Peak ArgMax(const CZylImage& s) {
 
 TEST_F(PhaseOnly, TransformSidesAreUpwardPowersOfTwo) {
     const int cases[][2] = {{1000, 1024}, {600, 1024}, {512, 512}, {513, 1024}, {1, 1}, {3, 4}, {48, 64}};
-    for (const auto& c : cases) EXPECT_EQ(PhaseOnlyHost::TransformSide(c[0]), c[1]) << c[0];
+    for (const auto& c : cases) EXPECT_EQ(lumivex::dlg::PhaseOnlyModel::TransformSide(c[0]), c[1]) << c[0];
 }
 
 TEST_F(PhaseOnly, SelfCorrelationPeaksAtTheCentreAndShiftsFollow) {
@@ -118,18 +118,18 @@ TEST_F(PhaseOnly, SelfCorrelationPeaksAtTheCentreAndShiftsFollow) {
         active->image = Stars(60, 44, c.planes, 0, 0);
         PhaseOnlyHost host;
         host.Set(active, active->image, std::make_shared<CZylImage>(), nullptr, 0, 1);
-        host.InitDialog2();
-        EXPECT_EQ(host.OutputTitle(), "m31_POC_Re.fts");
-        if (c.sx != 0 || c.sy != 0) host.SetSecondImage(Stars(60, 44, c.planes, c.sx, c.sy));
+        host.Model().Init(host);
+        EXPECT_EQ(host.Model().OutputTitle(), "m31_POC_Re.fts");
+        if (c.sx != 0 || c.sy != 0) host.Model().SetSecondImage(host, Stars(60, 44, c.planes, c.sx, c.sy));
         ASSERT_EQ(host.CheckValue(), 1) << (boxes.texts.empty() ? "" : boxes.texts[0]);
-        EXPECT_EQ(host.TransformWidth(), 64);
-        EXPECT_EQ(host.TransformHeight(), 64);
+        EXPECT_EQ(host.Model().TransformWidth(), 64);
+        EXPECT_EQ(host.Model().TransformHeight(), 64);
         ASSERT_EQ(host.ImageProc(nullptr, 0), 1);
-        ASSERT_TRUE(host.Output());
-        EXPECT_EQ(host.Output()->GetWidth(), 64);
-        EXPECT_EQ(host.Output()->GetHeight(), 64);
-        EXPECT_EQ(host.Output()->GetPlanes(), 1);
-        const Peak p = ArgMax(*host.Output());
+        ASSERT_TRUE(host.Model().Output());
+        EXPECT_EQ(host.Model().Output()->GetWidth(), 64);
+        EXPECT_EQ(host.Model().Output()->GetHeight(), 64);
+        EXPECT_EQ(host.Model().Output()->GetPlanes(), 1);
+        const Peak p = ArgMax(*host.Model().Output());
         EXPECT_EQ(p.x, 32 + int(c.sx)) << c.sx << "," << c.sy;
         EXPECT_EQ(p.y, 32 + int(c.sy)) << c.sx << "," << c.sy;
         EXPECT_TRUE(boxes.texts.empty());
@@ -145,16 +145,16 @@ TEST_F(PhaseOnly, OtherSizesAndTakenTitlesAreRefused) {
     active->image = Stars(60, 44, 1, 0, 0);
     PhaseOnlyHost host;
     host.Set(active, active->image, std::make_shared<CZylImage>(), nullptr, 0, 1);
-    host.InitDialog2();
+    host.Model().Init(host);
     for (auto [w, h] : {std::pair{64, 44}, std::pair{60, 40}, std::pair{30, 22}}) {
-        host.SetSecondImage(Stars(w, h, 1, 0, 0));
+        host.Model().SetSecondImage(host, Stars(w, h, 1, 0, 0));
         EXPECT_EQ(host.CheckValue(), 0) << w << "x" << h;
     }
     ASSERT_EQ(boxes.texts.size(), 3u);
-    EXPECT_EQ(boxes.texts[0], PhaseOnlyHost::kOtherSize);
+    EXPECT_EQ(boxes.texts[0], lumivex::dlg::PhaseOnlyModel::kOtherSize);
     // Choosing the active image takes its undo image; the size is right.
-    host.SetSecondImage(active->image);
-    EXPECT_EQ(host.SecondImage(), active->image);  // the undo image is empty here
+    host.Model().SetSecondImage(host, active->image);
+    EXPECT_EQ(host.Model().SecondImage(), active->image);  // the undo image is empty here
     EXPECT_EQ(host.CheckValue(), 1);
     factory.Add("m31_POC_Re.fts");
     EXPECT_EQ(host.CheckValue(), 0);
