@@ -31,19 +31,27 @@ int Offset(int side, bool old) {
 
 bool SideFits(int side) { return side >= 1 && side <= CustomFilterSet::kSide; }
 
+// One real both ways; a text that reads as infinity or NaN takes the
+// default, so a damaged file never poisons the kernel.
+void Real(ImageDialogCore& io, const std::string& section, const std::string& key, double def, double& value,
+          int save) {
+    (void)io.UpdateParam(section, key, def, value, save);
+    if (!save && !std::isfinite(value)) value = def;
+}
+
 // The settings after the weights, in the order written.
 void Settings(ImageDialogCore& io, const std::string& s, CustomFilterSet& set, int save) {
     ProtectionSet& p = set.protection;
-    (void)io.UpdateParam(s, "Scale", 1.0, set.divisor, save);
+    Real(io, s, "Scale", 1.0, set.divisor, save);
     (void)io.UpdateParamBOOL(s, "ScaleRegularize", 0, &set.normalise, save);
     (void)io.UpdateParamBOOL(s, "CheckThresholdMin", 0, &p.useDark, save);
-    (void)io.UpdateParam(s, "ThresholdMin", 0.0, p.dark, save);
-    (void)io.UpdateParam(s, "ThresholdMinBuf", 0.0, p.darkBuf, save);
+    Real(io, s, "ThresholdMin", 0.0, p.dark, save);
+    Real(io, s, "ThresholdMinBuf", 0.0, p.darkBuf, save);
     (void)io.UpdateParamBOOL(s, "CheckThresholdMax", 0, &p.useHigh, save);
-    (void)io.UpdateParam(s, "ThresholdMax", 255.0, p.high, save);
-    (void)io.UpdateParam(s, "ThresholdMaxBuf", 0.0, p.highBuf, save);
+    Real(io, s, "ThresholdMax", 255.0, p.high, save);
+    Real(io, s, "ThresholdMaxBuf", 0.0, p.highBuf, save);
     (void)io.UpdateParamBOOL(s, "CheckBrighter", 0, &p.useBrighter, save);
-    (void)io.UpdateParam(s, "Brighter", 100.0, p.brighter, save);
+    Real(io, s, "Brighter", 100.0, p.brighter, save);
 }
 
 int ReadSide(ImageDialogCore& io, const std::string& section, int def) {
@@ -56,7 +64,7 @@ void ReadBlock(ImageDialogCore& io, const std::string& section, int side, int o,
     for (int r = 0; r < side; ++r)
         for (int c = 0; c < side; ++c) {
             double w = 0.0;
-            (void)io.UpdateParam(section, CustomFilterFile::CellKey(c, r), 0.0, w, 0);
+            Real(io, section, CustomFilterFile::CellKey(c, r), 0.0, w, 0);
             set.At(o + r, o + c) = w;
         }
 }
@@ -138,7 +146,7 @@ CustomFilterFile::Outcome CustomFilterFile::Update(ImageDialogCore& io, const st
         CustomFilterSet working = sets.current;
         working.kernel.fill(0.0);
         ReadBlock(io, "ARRAY", side, Offset(side, true), working);
-        (void)io.UpdateParam("Scale", "Scale", 1.0, working.divisor, 0);
+        Real(io, "Scale", "Scale", 1.0, working.divisor, 0);
         (void)io.UpdateParamBOOL("Scale", "Regularize", 0, &working.normalise, 0);
         sets.current = working;
         sets.records.fill(working);

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -119,6 +120,18 @@ TEST(CustomFilterFile, MissingSectionReadsTheFileDefaults) {
     EXPECT_EQ(fileDefault.protection.brighter, 100.0);
     EXPECT_EQ(fileDefault.protection.high, 255.0);
     for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(recs.records[i], fileDefault);
+
+    // Values that read as NaN or infinity take their defaults.
+    {
+        std::ofstream out(path);
+        out << "[General]\nFileOwner=Lumivex\nFileId=CustomFilter\nFileVersion=5.0\n"
+               "[G]\nR=1\nA000000=nan\nScale=inf\nThresholdMax=-inf\nBrighter=NaN\n";
+    }
+    ASSERT_EQ(CustomFilterFile::Update(t.io, path, recs, 0), Outcome::ReadV5);
+    EXPECT_EQ(recs.records[2].At(4, 4), 0.0);
+    EXPECT_EQ(recs.records[2].divisor, 1.0);
+    EXPECT_EQ(recs.records[2].protection.high, 255.0);
+    EXPECT_EQ(recs.records[2].protection.brighter, 100.0);
 }
 
 TEST(CustomFilterFile, OldLayoutFillsTheCentredBlockOfAllFourSets) {
