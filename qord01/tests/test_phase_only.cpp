@@ -2,8 +2,10 @@
 // transform sizes, the refused second images and titles, the surface of an
 // image with itself peaking at the window's centre, a shifted star field
 // peaking at its shift, colour pairs through grey copies, and no script.
+#include "ChildProcess.h"
 #include "DialogFakes.h"
 #include "ImageTestSupport.h"
+#include "TestSupport.h"
 
 #include "qorcst/Services.h"
 #include "qord01/PhaseOnlyModel.h"
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -137,6 +141,44 @@ TEST_F(PhaseOnly, SelfCorrelationPeaksAtTheCentreAndShiftsFollow) {
         EXPECT_TRUE(host.GetScript().empty());
         factory.docs.clear();
     }
+}
+
+// A sub-pixel shift: the surface peaks at the whole-pixel shift that
+// scikit-image's registration measures (its shift moves image 2 back onto
+// image 1, so the sign is the opposite).
+TEST_F(PhaseOnly, SubPixelShiftPeaksWhereScikitImageSays) {
+    Doc* active = factory.Add("m31.fts");
+    active->image = Stars(60, 44, 1, 0, 0);
+    auto moved = Stars(60, 44, 1, 2.4, -1.6);
+    const auto dir = lumivex::test::MakeTempDir("poc-skimage");
+    for (auto [name, image] : {std::pair{"a.txt", active->image.get()}, std::pair{"b.txt", moved.get()}}) {
+        std::ofstream out(dir / name);
+        for (int y = 0; y < 44; ++y)
+            for (int x = 0; x < 60; ++x) out << image->GetPixelGrayRaw(x, y, 0) << (x == 59 ? "\n" : " ");
+    }
+    const std::string script =
+        "import sys, numpy as np\n"
+        "from skimage.registration import phase_cross_correlation\n"
+        "a = np.loadtxt(sys.argv[1]); b = np.loadtxt(sys.argv[2])\n"
+        "s = phase_cross_correlation(a, b, upsample_factor=20)[0]\n"
+        "print('%.3f %.3f' % (s[1], s[0]))\n";
+    const auto run =
+        lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", script, (dir / "a.txt").string(), (dir / "b.txt").string()});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    double sx = 0, sy = 0;
+    std::istringstream(run.out) >> sx >> sy;
+    EXPECT_NEAR(sx, -2.4, 0.2);
+    EXPECT_NEAR(sy, 1.6, 0.2);
+
+    PhaseOnlyHost host;
+    host.Set(active, active->image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+    host.Model().Init(host);
+    host.Model().SetSecondImage(host, moved);
+    ASSERT_EQ(host.CheckValue(), 1);
+    ASSERT_EQ(host.ImageProc(nullptr, 0), 1);
+    const Peak p = ArgMax(*host.Model().Output());
+    EXPECT_EQ(p.x, 32 - int(std::lround(sx)));
+    EXPECT_EQ(p.y, 32 - int(std::lround(sy)));
 }
 
 TEST_F(PhaseOnly, OtherSizesAndTakenTitlesAreRefused) {
