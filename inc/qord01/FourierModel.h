@@ -28,8 +28,7 @@ class QORD01_CORE_EXPORT FourierModel {
 public:
     static constexpr const char* kSection = "Dialog\\Fourier";
     static constexpr const char* kTitleTaken = "指定されたタイトルのウィンドウがすで存在します。\n%s";
-    static constexpr const char* kNotPowerOf2 =
-        "逆フーリエ変換の入力画像は実部・虚部とも2のべき乗 px でないとダメ。";
+    static constexpr const char* kNotPowerOf2 = "逆フーリエ変換の入力画像は実部・虚部とも2のべき乗 px でないとダメ。";
     static constexpr const char* kSecondOther =
         "第2成分画像の大きさまたはプレーン数がアクティブ画像と合わないため、逆フーリエ変換できません。";
     static constexpr const char* kNoMemory =

@@ -129,9 +129,9 @@ int FourierModel::Run(const ImageDialogCore& dlg, const std::shared_ptr<CVmManag
         (void)output1_->SetLevel(p, image->GetLevelMin(p), image->GetLevelMax(p));
         (void)output2_->SetLevel(p, image->GetLevelMin(p), image->GetLevelMax(p));
     }
-    const int result = fourier->Do(method != Forward, components == 0, window,
-                                   method == Inverse ? second_.get() : nullptr, output1_.get(), output2_.get(), &rect,
-                                   progress);
+    const int result =
+        fourier->Do(method != Forward, components == 0, window, method == Inverse ? second_.get() : nullptr,
+                    output1_.get(), output2_.get(), &rect, progress);
     if (doc1) doc1->UpdateAllViews();
     if (doc2) doc2->UpdateAllViews();
     return result ? 1 : 0;
