@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
 #include <cstdio>
 
 namespace {
@@ -20,10 +24,12 @@ namespace {
 using lumivex::ImageParameters;
 using namespace lumivex::dlg;
 
+// "%g" in the C locale, as script lines hold it.
 std::string G(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    s << v;
+    return s.str();
 }
 
 std::string Joined(const std::array<double, 81>& k) {

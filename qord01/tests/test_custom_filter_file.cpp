@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,10 +45,12 @@ struct Boxes {
     ~Boxes() { lumivex::SetMessageHandler({}); }
 };
 
+// "%f" in the C locale, as the files hold it.
 std::string F(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%f", v);
-    return buf;
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    s << std::fixed << std::setprecision(6) << v;
+    return s.str();
 }
 
 // Four different sets whose values survive "%f" exactly.

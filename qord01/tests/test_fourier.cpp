@@ -91,6 +91,7 @@ std::shared_ptr<CZylImage> Random(int w, int h, int planes, unsigned seed = 7) {
 void Write(const std::filesystem::path& path, const CZylImage& image, int x0 = 0, int y0 = 0, int w = -1, int h = -1) {
     if (w < 0) w = image.GetWidth(), h = image.GetHeight();
     std::ofstream out(path);
+    out.imbue(std::locale::classic());
     out.precision(9);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) out << image.GetPixelGrayRaw(x0 + x, y0 + y, 0) << (x == w - 1 ? "\n" : " ");
@@ -182,7 +183,9 @@ TEST_F(Fourier, ForwardMatchesNumpyAndInverseRestoresTheCrop) {
     const auto run = lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", script, dir.string()});
     ASSERT_EQ(run.exit_code, 0) << run.out;
     double rel = 1, dphase = 1;
-    std::istringstream(run.out) >> rel >> dphase;
+    std::istringstream in(run.out);
+    in.imbue(std::locale::classic());
+    in >> rel >> dphase;
     EXPECT_LT(rel, 1e-4) << run.out;
     EXPECT_LT(dphase, 1e-3) << run.out;
 

@@ -153,6 +153,7 @@ TEST_F(PhaseOnly, SubPixelShiftPeaksWhereScikitImageSays) {
     const auto dir = lumivex::test::MakeTempDir("poc-skimage");
     for (auto [name, image] : {std::pair{"a.txt", active->image.get()}, std::pair{"b.txt", moved.get()}}) {
         std::ofstream out(dir / name);
+        out.imbue(std::locale::classic());
         for (int y = 0; y < 44; ++y)
             for (int x = 0; x < 60; ++x) out << image->GetPixelGrayRaw(x, y, 0) << (x == 59 ? "\n" : " ");
     }
@@ -166,7 +167,9 @@ TEST_F(PhaseOnly, SubPixelShiftPeaksWhereScikitImageSays) {
         lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", script, (dir / "a.txt").string(), (dir / "b.txt").string()});
     ASSERT_EQ(run.exit_code, 0) << run.out;
     double sx = 0, sy = 0;
-    std::istringstream(run.out) >> sx >> sy;
+    std::istringstream in(run.out);
+    in.imbue(std::locale::classic());
+    in >> sx >> sy;
     EXPECT_NEAR(sx, -2.4, 0.2);
     EXPECT_NEAR(sy, 1.6, 0.2);
 
