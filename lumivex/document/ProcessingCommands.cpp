@@ -328,7 +328,9 @@ int RunRow(CLumivexDoc& doc, const ProcCommand& row, const ImageParameters* para
         doc.UpdateAllViews(0);
         if (row.levelBase) doc.InvalidateLevelBase();
         refreshTitle();
-        if (recording) host.AddWorkFlowCmd(dialog->GetCmdText(), dialog->GetScriptLine());
+        // A dialog without a script line (Fourier, phase-only) adds no step.
+        if (recording && !dialog->GetScriptLine().empty())
+            host.AddWorkFlowCmd(dialog->GetCmdText(), dialog->GetScriptLine());
         return 1;
     }
 

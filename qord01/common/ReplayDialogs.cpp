@@ -49,6 +49,8 @@
 #include "qord01/SmartMbusmModel.h"
 #include "qord01/WaveletModel.h"
 #include "qord01/FlatModel.h"
+#include "qord01/CustomFilterModel.h"
+#include "qord01/PixelMappingModel.h"
 
 #include "qordcm/Script.h"
 
@@ -165,6 +167,8 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {MosaicModel::kCommand, [] { return std::make_unique<MosaicDialogHost>(); }, nullptr, {}, true},
         {DeconvModel::kCommand, [] { return std::make_unique<DeconvHost>(); }, nullptr, {}, true},
         {FlatModel::kCommand, [] { return std::make_unique<FlatHost>(); }, nullptr, {}, true},
+        {CustomFilterModel::kCommand, [] { return std::make_unique<CustomFilterHost>(); }, nullptr, {}, true},
+        {PixelMappingModel::kCommand, [] { return std::make_unique<PixelMappingHost>(); }, nullptr, {}, true},
     };
     return rows;
 }

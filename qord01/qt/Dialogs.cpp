@@ -24,6 +24,9 @@
 #include "qord01/qt/DlgScrollBinning.h"
 #include "qord01/qt/DlgSharp.h"
 #include "qord01/qt/DlgBlur.h"
+#include "qord01/qt/DlgCustom.h"
+#include "qord01/qt/DlgFourier.h"
+#include "qord01/qt/DlgPhaseOnly.h"
 #include "qord01/qt/DlgMinMaxFilter.h"
 #include "qord01/qt/DlgEdgeContour.h"
 #include "qord01/qt/DlgRotationalGradient.h"
@@ -89,6 +92,10 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgDustRemoval", [] { return std::make_unique<CDlgDustRemoval>(); }},
         {"CDlgHAlpha", [] { return std::make_unique<CDlgHAlpha>(); }},
         {"CDlgBlur", [] { return std::make_unique<CDlgBlur>(); }},
+        {"CDlgCustom", [] { return std::make_unique<CDlgCustom>(); }},
+        // The new document goes to the active image's memory manager, the document's.
+        {"CDlgFourier", [] { return std::make_unique<CDlgFourier>(); }},
+        {"CDlgPhaseOnly", [] { return std::make_unique<CDlgPhaseOnly>(); }},
         {"CDlgMinMaxFilter", [] { return std::make_unique<CDlgMinMaxFilter>(); }},
         {"CDlgLaplacian", [] { return std::make_unique<CDlgLaplacian>(); }},
         {"CDlgContour", [] { return std::make_unique<CDlgContour>(); }},

@@ -237,6 +237,13 @@ def main(src, out):
                                   ["PointRGB=0,0,0.5,0.75,1,1 PresetR=Sqrt",
                                    "[General]\r\nFileOwner=Lumivex\r\nFileId=ToneCurve\r\nFileVersion=4.0\r\n"
                                    "[RGB]\r\nNum=3\r\nPos0=0,1\r\nPos1=0.5,0.2\r\nPos2=1,0\r\n"]))
+        report.append(text_corpus("custom_filter", [src / "qord01/tests/test_custom_filter_file.cpp"],
+                                  ["[General]\nFileOwner=Lumivex\nFileId=CustomFilter\nFileVersion=5.0\n"
+                                   "[RGB]\nR=3\nA000000=1.000000\nA001001=-2.5\nScale=4.000000\n"
+                                   "ScaleRegularize=yes\nCheckThresholdMax=yes\nThresholdMax=200.000000\n"
+                                   "[R]\nR=12\n",
+                                   "[General]\r\nFileOwner=Lumivex\r\nFileId=CustomFilter\r\nFileVersion=4.0\r\n"
+                                   "[ARRAY]\r\nR=5\r\nA002002=9\r\n[Scale]\r\nScale=9\r\nRegularize=no\r\n"]))
         report.append(text_corpus("rcastro_output", [src / "qord01/tests/test_rcastro.cpp"],
                                   ['{"event":"progress","done":50.5}\n{"event":"status","phase":"complete",'
                                    '"output":"/tmp/o.fits","message":"ok"}\nplain\r\n',

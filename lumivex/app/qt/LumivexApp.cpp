@@ -50,6 +50,7 @@
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgAutoStretch.h"
 #include "qord01/qt/DlgMosaic.h"
+#include "qord01/qt/DlgPixelMapping.h"
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/DlgSeparation.h"
 #include "qord01/qt/DlgDustRemoval.h"
@@ -178,6 +179,17 @@ class MosaicDialog : public lumivex::CQorDialogAdaptor {
 public:
     MosaicDialog() : CQorDialogAdaptor(std::make_unique<CDlgMosaic>()) {}
     void SetBackColor(lumivex::Colour colour) override { static_cast<CDlgMosaic*>(Dialog())->SetBackColor(colour); }
+};
+
+// The pixel-mapping dialog on the document's memory manager, with the
+// library the document's command made for it (released after the dialog).
+class PixelMappingDialog : public lumivex::CQorDialogAdaptor {
+public:
+    explicit PixelMappingDialog(const std::shared_ptr<CVmManager>& manager)
+        : CQorDialogAdaptor(std::make_unique<CDlgPixelMapping>(manager)) {}
+    void SetPixelMappingLibrary(CPrcPixelMappingLibrary* library) override {
+        static_cast<CDlgPixelMapping*>(Dialog())->SetLibrary(library);
+    }
 };
 
 // The auto stretch dialog with the folder of its coefficient library.
@@ -475,6 +487,9 @@ void CLumivexApp::InstallHooks() {
     });
     lumivex::ProcessingDialogs::Register(
         "CDlgMosaic", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<MosaicDialog>(); });
+    lumivex::ProcessingDialogs::Register("CDlgPixelMapping", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<PixelMappingDialog>(context.manager);
+    });
     lumivex::ProcessingDialogs::Register("CDlgDeconv", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<DeconvDialog>(context.manager);
     });

@@ -3,8 +3,8 @@
 every document command of the menu whose dialog class is not loaded is
 drawn greyed, while the turn submenu, the duplicate command (the
 application's), the commands of the dialog-less runner and the loaded
-arithmetic, resolution, size, scroll, binning, Bayer-to-RGB, dark/flat and
-information dialogs stay in the normal text colour (grey
+arithmetic, resolution, size, scroll, binning, Bayer-to-RGB, dark/flat,
+pixel-mapping and information dialogs stay in the normal text colour (grey
 mode waits for a colour image). The screenshot's text lines are read by
 their brightest pixel: the menu's background, the greyed text and the
 normal text are three levels far apart in the program's dark scheme.
@@ -25,7 +25,7 @@ ITEMS = ["ダーク/フラット補正", "ダークライブラリ", "フラッ�
          "上下反転", "画像回転", "スクロール", "カラーモード", "モノクロモード", "ベイヤー・RGB変換", "複製",
          "画像情報"]
 NORMAL = {"画像回転", "複製", "演算", "画像解像度", "画像サイズ", "ソフトビニング", "左右反転", "上下反転", "スクロール", "カラーモード",
-          "ベイヤー・RGB変換", "ダーク/フラット補正", "画像情報"}
+          "ベイヤー・RGB変換", "ダーク/フラット補正", "ピクセルマッピング", "画像情報"}
 # The calibration libraries' items belong to another part of the program.
 UNCHECKED = {"ダークライブラリ", "フラットライブラリ", "ピクセルマッピングライブラリ"}
 
