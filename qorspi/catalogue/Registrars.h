@@ -122,6 +122,9 @@ QORSPI_EXPORT void register_gaussian_filter_spec();
 QORSPI_EXPORT void register_sharp_filter_spec();
 QORSPI_EXPORT void register_sharp_edge_filter_spec();
 QORSPI_EXPORT void register_unsharp_masking_spec();
+// The custom kernel and the rank filter.
+QORSPI_EXPORT void register_custom_filter_spec();
+QORSPI_EXPORT void register_rank_filter_spec();
 // Background flattening: the fitted surfaces, then the given ones.
 QORSPI_EXPORT void register_parabolic_flattening_spec();
 QORSPI_EXPORT void register_planar_flattening_spec();

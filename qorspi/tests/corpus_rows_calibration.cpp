@@ -1,5 +1,5 @@
-// Corpus rows of the calibration, raw development, blur and sharpening
-// operations: one run of each through the registry on fixture sources,
+// Corpus rows of the calibration, raw development, blur, sharpening,
+// custom-kernel and rank filters: one run of each through the registry on fixture sources,
 // replayed from its saved history; the developments with and without their
 // optional parameters.
 #include "AdjustTestSupport.h"
@@ -144,6 +144,42 @@ std::vector<CorpusRow> CalibrationCorpusRows() {
                  .set("weight", 0.8)
                  .set("highlight_threshold", 220.0)
                  .set("highlight_buffer", 15.0);
+         }},
+        {"custom_filter",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("radius", 1)
+                 .set("filter", V{0, -1, 0, -1, 6, -1, 0, -1, 0})
+                 .set("scale", 2.0)
+                 .set("dark_threshold", 20.0)
+                 .set("dark_buffer", 10.0);
+         }},
+        {"custom_filter",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("radius_r", 1)
+                 .set("filter_r", V{1, 1, 1, 1, 1, 1, 1, 1, 1})
+                 .set("scale_r", 9.0)
+                 .set("radius_g", 0)
+                 .set("filter_g", V{1.0})
+                 .set("radius_b", 1)
+                 .set("filter_b", V{0, 0, 0, 0, 2, 0, 0, 0, 0})
+                 .set("use_dark_threshold", B{false, false, true})
+                 .set("dark_threshold", V{0, 0, 30})
+                 .set("dark_buffer", V{0, 0, 10})
+                 .set("use_highlight_threshold", B{true, false, false})
+                 .set("highlight_threshold", V{200, 0, 0})
+                 .set("highlight_buffer", V{20, 0, 0})
+                 .set("use_brighter", B{false, false, true})
+                 .set("brighter", V{0, 0, 50});
+         }},
+        {"rank_filter", {"color.fits"}, [] { return Params().set("radius", 1.5).set("index", 1); }},
+        {"rank_filter",
+         {"color.fits"},
+         [] {
+             return Params().set("radius", V{1, 2, 1.5}).set("index", I{3, 7, 9});
          }},
     };
 }

@@ -115,6 +115,27 @@ Overload SharpScalars() {
     return o;
 }
 
+Overload CustomScalar() {
+    Overload o = {Req("radius", T::Int32), Req("filter", T::Float64Array)};
+    for (const char* name :
+         {"scale", "dark_threshold", "dark_buffer", "highlight_threshold", "highlight_buffer", "brighter"})
+        o.push_back(Null(name, T::Float64));
+    return o;
+}
+
+Overload CustomChannels() {
+    Overload o;
+    for (const std::string p : {"r", "g", "b"}) {
+        o.push_back(Req("radius_" + p, T::Int32));
+        o.push_back(Req("filter_" + p, T::Float64Array));
+        o.push_back(Null("scale_" + p, T::Float64));
+    }
+    for (const char* name : {"use_dark_threshold", "dark_threshold", "dark_buffer", "use_highlight_threshold",
+                             "highlight_threshold", "highlight_buffer", "use_brighter", "brighter"})
+        o.push_back(Req(name, std::string(name).starts_with("use_") ? T::BoolArray : T::Float64Array));
+    return o;
+}
+
 Overload SharpLists() {
     return {Req("radius", T::Float64Array),
             Req("weight", T::Float64Array),
@@ -286,6 +307,15 @@ std::vector<Entry> Expected() {
           {Req("radius", T::Float64Array), Req("weight", T::Float64Array), Req("threshold", T::Float64Array)},
           SharpScalars(),
           SharpLists()}},
+        {"custom_filter", Kind::Unary, Form::OutOfPlace, 1, {0}, Mode::Editable, {CustomScalar(), CustomChannels()}},
+        {"rank_filter",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         {{Req("radius", T::Float64), Req("index", T::Int32)},
+          {Req("radius", T::Float64Array), Req("index", T::Int32Array)}}},
     };
 }
 
@@ -481,7 +511,9 @@ TEST(Catalogue, ProcessingListKeepsTheRegistrationOrder) {
                               "gaussian_filter",
                               "sharp_filter",
                               "sharp_edge_filter",
-                              "unsharp_masking"}) {
+                              "unsharp_masking",
+                              "custom_filter",
+                              "rank_filter"}) {
         const auto list = lumivex::spi::processing_spec_list();
         const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == built; });
         ASSERT_NE(it, list.end());
