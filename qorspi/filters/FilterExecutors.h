@@ -1,4 +1,5 @@
-// The executors of the blur, sharpening, rank and custom-kernel filters, for the tests that call
+// The executors of the blur, sharpening, rank, custom-kernel and
+// correction filters, for the tests that call
 // them without the registry. They are what the registry runs (resolved
 // parameters, progress 0, no history of their own).
 #pragma once
@@ -37,5 +38,16 @@ QORSPI_EXPORT ImageProcExecResult execute_rank_filter(CZylImage* dst, CZylImage*
                                                       ImageProcExecuteContext* ctx);
 QORSPI_EXPORT ImageProcExecResult execute_custom_filter(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                                         ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_false_color_correction(CZylImage* dst, CZylImage* src,
+                                                                 const ImageParameters& params,
+                                                                 ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_guide_error_correction(CZylImage* dst, CZylImage* src,
+                                                                 const ImageParameters& params,
+                                                                 ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_defective_pixel_correction(CZylImage* dst, CZylImage* src,
+                                                                     const ImageParameters& params,
+                                                                     ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_contour(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                  ImageProcExecuteContext* ctx);
 
 }  // namespace lumivex::spi

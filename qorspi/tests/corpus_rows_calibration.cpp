@@ -1,5 +1,5 @@
 // Corpus rows of the calibration, raw development, blur, sharpening,
-// custom-kernel and rank filters: one run of each through the registry on fixture sources,
+// custom-kernel, rank and correction filters: one run of each through the registry on fixture sources,
 // replayed from its saved history; the developments with and without their
 // optional parameters.
 #include "AdjustTestSupport.h"
@@ -181,6 +181,19 @@ std::vector<CorpusRow> CalibrationCorpusRows() {
          [] {
              return Params().set("radius", V{1, 2, 1.5}).set("index", I{3, 7, 9});
          }},
+        {"false_color_correction",
+         {"color.fits"},
+         [] { return Params().set("r", 255).set("g", 200).set("b", 180).set("threshold", 15.0).set("weight", 0.8); }},
+        {"guide_error_correction",
+         {"color.fits"},
+         [] { return Params().set("radius", 2.0).set("angle", 30.0).set("brighter", 0.5).set("strength", 0.7); }},
+        {"defective_pixel_correction",
+         {"color.fits"},
+         [] { return Params().set("radius", 1.5).set("cool_threshold", 30.0).set("hot_threshold", 20.0); }},
+        {"defective_pixel_correction",
+         {"bayer.fits"},
+         [] { return Params().set("cfa", Enum("CFAPattern", "RGGB")).set("hot_threshold", 20.0); }},
+        {"contour", {"gray.fits"}, [] { return Params().set("step", 6).set("proc_outside_of_level", true); }},
     };
 }
 

@@ -316,6 +316,37 @@ std::vector<Entry> Expected() {
          Mode::Editable,
          {{Req("radius", T::Float64), Req("index", T::Int32)},
           {Req("radius", T::Float64Array), Req("index", T::Int32Array)}}},
+        {"false_color_correction",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         One({Req("r", T::Int32), Req("g", T::Int32), Req("b", T::Int32), Req("threshold", T::Float64),
+              Req("weight", T::Float64)})},
+        {"guide_error_correction",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         One({Req("radius", T::Float64), Req("angle", T::Float64), Req("brighter", T::Float64),
+              Req("strength", T::Float64)})},
+        {"defective_pixel_correction",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         {{Opt("radius", T::Float64, 1.0), Null("cool_threshold", T::Float64), Null("hot_threshold", T::Float64)},
+          {Req("cfa", T::Enum), Null("cool_threshold", T::Float64), Null("hot_threshold", T::Float64)}}},
+        {"contour",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         One({Req("step", T::Int32), Req("proc_outside_of_level", T::Bool)})},
     };
 }
 
@@ -513,7 +544,11 @@ TEST(Catalogue, ProcessingListKeepsTheRegistrationOrder) {
                               "sharp_edge_filter",
                               "unsharp_masking",
                               "custom_filter",
-                              "rank_filter"}) {
+                              "rank_filter",
+                              "false_color_correction",
+                              "guide_error_correction",
+                              "defective_pixel_correction",
+                              "contour"}) {
         const auto list = lumivex::spi::processing_spec_list();
         const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == built; });
         ASSERT_NE(it, list.end());
