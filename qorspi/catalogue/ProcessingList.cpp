@@ -86,7 +86,7 @@ constexpr ProcessingEntry kProcessingList[] = {
     {"deconvolution_mem", nullptr},
     {"deconvolution_lucy", nullptr},
     {"contour", &register_contour_spec},
-    {"edge_detection", nullptr},
+    {"edge_detection", &register_edge_detection_spec},
     {"color_shift", nullptr},
     {"planetary_projection", nullptr},
     {"halpha_adjustment", nullptr},

@@ -1,5 +1,5 @@
 // Corpus rows of the calibration, raw development, blur, sharpening,
-// custom-kernel, rank and correction filters: one run of each through the registry on fixture sources,
+// custom-kernel, rank, correction and edge filters: one run of each through the registry on fixture sources,
 // replayed from its saved history; the developments with and without their
 // optional parameters.
 #include "AdjustTestSupport.h"
@@ -193,6 +193,7 @@ std::vector<CorpusRow> CalibrationCorpusRows() {
         {"defective_pixel_correction",
          {"bayer.fits"},
          [] { return Params().set("cfa", Enum("CFAPattern", "RGGB")).set("hot_threshold", 20.0); }},
+        {"edge_detection", {"gray.fits"}, [] { return Params().set("type", Enum("EdgeFilterType", "LAPLACIAN2")); }},
         {"contour", {"gray.fits"}, [] { return Params().set("step", 6).set("proc_outside_of_level", true); }},
     };
 }

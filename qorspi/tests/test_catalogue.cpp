@@ -347,6 +347,7 @@ std::vector<Entry> Expected() {
          {0},
          Mode::Editable,
          One({Req("step", T::Int32), Req("proc_outside_of_level", T::Bool)})},
+        {"edge_detection", Kind::Unary, Form::OutOfPlace, 1, {0}, Mode::Editable, One({Req("type", T::Enum)})},
     };
 }
 
@@ -548,7 +549,8 @@ TEST(Catalogue, ProcessingListKeepsTheRegistrationOrder) {
                               "false_color_correction",
                               "guide_error_correction",
                               "defective_pixel_correction",
-                              "contour"}) {
+                              "contour",
+                              "edge_detection"}) {
         const auto list = lumivex::spi::processing_spec_list();
         const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == built; });
         ASSERT_NE(it, list.end());

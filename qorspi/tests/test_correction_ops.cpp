@@ -1,10 +1,12 @@
-// The correction filters by name: each executor against its class called
+// The correction filters and the Laplacian edges by name: each executor against its class called
 // directly with the converted arguments (bit for bit), the refusals, and
 // the false-colour correction of a single plane.
 #include "AdjustTestSupport.h"
 
 #include "filters/FilterExecutors.h"
+#include "small/SmallExecutors.h"
 
+#include "qorimg/ImgFilter.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ZylImage.h"
 
@@ -56,6 +58,14 @@ TEST(CorrectionOps, ExecutorsEqualTheirClasses) {
              static_cast<Misc&>(d).CFANoiseCut(CFAPattern::RGGB, 1, 0.1, 1, 0.05, s, nullptr, 0);
          },
          nullptr, 1},
+        {"edge_detection", Params().set("type", Enum("EdgeFilterType", "LAPLACIAN1")),
+         [](CZylImage& d, CZylImage* s) {
+             static_cast<CImgFilter&>(d).LaplacianFilter(EdgeFilterType::LAPLACIAN1, s, nullptr, 0);
+         }},
+        {"edge_detection", Params().set("type", Enum("EdgeFilterType", "LAPLACIAN3")),
+         [](CZylImage& d, CZylImage* s) {
+             static_cast<CImgFilter&>(d).LaplacianFilter(EdgeFilterType::LAPLACIAN3, s, nullptr, 0);
+         }},
         {"contour", Params().set("step", 6).set("proc_outside_of_level", true),
          [](CZylImage& d, CZylImage* s) { static_cast<Misc&>(d).ContourFilter(6, 1, s, nullptr, 0); }},
         {"contour", Params().set("step", 3).set("proc_outside_of_level", false),
@@ -97,6 +107,17 @@ TEST(CorrectionOps, RefusalsLeaveTheDestination) {
         EXPECT_EQ(Difference(*dst, *src), "");
         EXPECT_EQ(dst->HistoryNode(), before);
     }
+}
+
+// A type that is none of the three Laplacians answers 3 with nothing done.
+TEST(CorrectionOps, EdgeTypeOutsideItsValuesIsRefused) {
+    const auto src = Noise(12, 10, 1, 44, 0, 1000);
+    auto dst = Copy(*src);
+    const auto before = dst->HistoryNode();
+    EXPECT_EQ(spi::execute_edge_detection(dst.get(), src.get(), Params().set("type", 7), nullptr),
+              R::InvalidParameters);
+    EXPECT_EQ(Difference(*dst, *src), "");
+    EXPECT_EQ(dst->HistoryNode(), before);
 }
 
 // A single plane has no false colour: the result is the source itself.
