@@ -132,6 +132,9 @@ QORSPI_EXPORT void register_defective_pixel_correction_spec();
 QORSPI_EXPORT void register_contour_spec();
 // The Laplacian edges, one of the small operations.
 QORSPI_EXPORT void register_edge_detection_spec();
+// The rotational filters.
+QORSPI_EXPORT void register_rotational_gradient_spec();
+QORSPI_EXPORT void register_rotational_unsharp_masking_spec();
 // Background flattening: the fitted surfaces, then the given ones.
 QORSPI_EXPORT void register_parabolic_flattening_spec();
 QORSPI_EXPORT void register_planar_flattening_spec();

@@ -1,5 +1,5 @@
 // The executors of the blur, sharpening, rank, custom-kernel and
-// correction filters, for the tests that call
+// correction and rotational filters, for the tests that call
 // them without the registry. They are what the registry runs (resolved
 // parameters, progress 0, no history of their own).
 #pragma once
@@ -49,5 +49,11 @@ QORSPI_EXPORT ImageProcExecResult execute_defective_pixel_correction(CZylImage* 
                                                                      ImageProcExecuteContext* ctx);
 QORSPI_EXPORT ImageProcExecResult execute_contour(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                                   ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_rotational_gradient(CZylImage* dst, CZylImage* src,
+                                                              const ImageParameters& params,
+                                                              ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_rotational_unsharp_masking(CZylImage* dst, CZylImage* src,
+                                                                     const ImageParameters& params,
+                                                                     ImageProcExecuteContext* ctx);
 
 }  // namespace lumivex::spi

@@ -1,7 +1,6 @@
 // Corpus rows of the calibration, raw development, blur, sharpening,
-// custom-kernel, rank, correction and edge filters: one run of each through the registry on fixture sources,
-// replayed from its saved history; the developments with and without their
-// optional parameters.
+// custom-kernel, rank, correction, edge and rotational filters: one run of each through the registry on fixture
+// sources, replayed from its saved history; the developments with and without their optional parameters.
 #include "AdjustTestSupport.h"
 #include "ReplayCorpus.h"
 
@@ -194,6 +193,31 @@ std::vector<CorpusRow> CalibrationCorpusRows() {
          {"bayer.fits"},
          [] { return Params().set("cfa", Enum("CFAPattern", "RGGB")).set("hot_threshold", 20.0); }},
         {"edge_detection", {"gray.fits"}, [] { return Params().set("type", Enum("EdgeFilterType", "LAPLACIAN2")); }},
+        {"rotational_gradient",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("angle", 3.0)
+                 .set("strength", 1.0)
+                 .set("center_x", 10.0)
+                 .set("center_y", 8.0)
+                 .set("radius", 2.0)
+                 .set("dark_threshold", 20.0)
+                 .set("dark_buffer", 10.0);
+         }},
+        {"rotational_unsharp_masking",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("angle", 4.0)
+                 .set("strength", 2.0)
+                 .set("step", 3)
+                 .set("lrgb", true)
+                 .set("center_x", 9.0)
+                 .set("center_y", 7.0)
+                 .set("radius", 1.0)
+                 .set("brighter", 40.0);
+         }},
         {"contour", {"gray.fits"}, [] { return Params().set("step", 6).set("proc_outside_of_level", true); }},
     };
 }

@@ -115,6 +115,13 @@ Overload SharpScalars() {
     return o;
 }
 
+// The leading definitions with the sharpening filters' nullable guards.
+Overload Guarded(Overload o) {
+    for (const char* name : {"dark_threshold", "dark_buffer", "highlight_threshold", "highlight_buffer", "brighter"})
+        o.push_back(Null(name, T::Float64));
+    return o;
+}
+
 Overload CustomScalar() {
     Overload o = {Req("radius", T::Int32), Req("filter", T::Float64Array)};
     for (const char* name :
@@ -347,6 +354,23 @@ std::vector<Entry> Expected() {
          {0},
          Mode::Editable,
          One({Req("step", T::Int32), Req("proc_outside_of_level", T::Bool)})},
+        {"rotational_gradient",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         One(Guarded({Req("angle", T::Float64), Req("strength", T::Float64), Req("center_x", T::Float64),
+                      Req("center_y", T::Float64), Req("radius", T::Float64)}))},
+        {"rotational_unsharp_masking",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         One(Guarded({Req("angle", T::Float64), Req("strength", T::Float64), Req("step", T::Int32),
+                      Req("lrgb", T::Bool), Req("center_x", T::Float64), Req("center_y", T::Float64),
+                      Req("radius", T::Float64)}))},
         {"edge_detection", Kind::Unary, Form::OutOfPlace, 1, {0}, Mode::Editable, One({Req("type", T::Enum)})},
     };
 }
@@ -550,7 +574,9 @@ TEST(Catalogue, ProcessingListKeepsTheRegistrationOrder) {
                               "guide_error_correction",
                               "defective_pixel_correction",
                               "contour",
-                              "edge_detection"}) {
+                              "edge_detection",
+                              "rotational_gradient",
+                              "rotational_unsharp_masking"}) {
         const auto list = lumivex::spi::processing_spec_list();
         const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == built; });
         ASSERT_NE(it, list.end());

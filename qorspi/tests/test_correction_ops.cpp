@@ -1,4 +1,4 @@
-// The correction filters and the Laplacian edges by name: each executor against its class called
+// The correction, Laplacian-edge and rotational filters by name: each executor against its class called
 // directly with the converted arguments (bit for bit), the refusals, and
 // the false-colour correction of a single plane.
 #include "AdjustTestSupport.h"
@@ -8,6 +8,7 @@
 
 #include "qorimg/ImgFilter.h"
 #include "qorimg/ImgFilterMisc.h"
+#include "qorimg/ImgRotational.h"
 #include "qorimg/ZylImage.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,35 @@ TEST(CorrectionOps, ExecutorsEqualTheirClasses) {
         {"edge_detection", Params().set("type", Enum("EdgeFilterType", "LAPLACIAN3")),
          [](CZylImage& d, CZylImage* s) {
              static_cast<CImgFilter&>(d).LaplacianFilter(EdgeFilterType::LAPLACIAN3, s, nullptr, 0);
+         }},
+        // The classes take 3.1 - strength; a half dark pair stays off.
+        {"rotational_gradient",
+         Params()
+             .set("angle", 3.0)
+             .set("strength", 1.0)
+             .set("center_x", 11.0)
+             .set("center_y", 9.0)
+             .set("radius", 2.0)
+             .set("highlight_threshold", 220.0)
+             .set("highlight_buffer", 10.0)
+             .set("brighter", 30.0),
+         [](CZylImage& d, CZylImage* s) {
+             static_cast<CImgRttnGrdnt&>(d).Do(3.0, 2.1, 11.0, 9.0, 2.0, 0, 0.0, 0.0, 1, 220.0, 10.0, 1, 30.0, 0, s,
+                                               nullptr, 0);
+         }},
+        {"rotational_unsharp_masking",
+         Params()
+             .set("angle", 4.0)
+             .set("strength", 2.5)
+             .set("step", 3)
+             .set("lrgb", true)
+             .set("center_x", 12.0)
+             .set("center_y", 8.0)
+             .set("radius", 1.0)
+             .set("dark_threshold", 25.0),
+         [](CZylImage& d, CZylImage* s) {
+             static_cast<CImgRUsm&>(d).Do(4.0, 3.1 - 2.5, 3, 1, 12.0, 8.0, 1.0, 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0, 0, 0,
+                                          s, nullptr, 0);
          }},
         {"contour", Params().set("step", 6).set("proc_outside_of_level", true),
          [](CZylImage& d, CZylImage* s) { static_cast<Misc&>(d).ContourFilter(6, 1, s, nullptr, 0); }},
