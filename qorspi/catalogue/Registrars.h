@@ -122,6 +122,19 @@ QORSPI_EXPORT void register_gaussian_filter_spec();
 QORSPI_EXPORT void register_sharp_filter_spec();
 QORSPI_EXPORT void register_sharp_edge_filter_spec();
 QORSPI_EXPORT void register_unsharp_masking_spec();
+// The custom kernel and the rank filter.
+QORSPI_EXPORT void register_custom_filter_spec();
+QORSPI_EXPORT void register_rank_filter_spec();
+// The correction filters.
+QORSPI_EXPORT void register_false_color_correction_spec();
+QORSPI_EXPORT void register_guide_error_correction_spec();
+QORSPI_EXPORT void register_defective_pixel_correction_spec();
+QORSPI_EXPORT void register_contour_spec();
+// The Laplacian edges, one of the small operations.
+QORSPI_EXPORT void register_edge_detection_spec();
+// The rotational filters.
+QORSPI_EXPORT void register_rotational_gradient_spec();
+QORSPI_EXPORT void register_rotational_unsharp_masking_spec();
 // Background flattening: the fitted surfaces, then the given ones.
 QORSPI_EXPORT void register_parabolic_flattening_spec();
 QORSPI_EXPORT void register_planar_flattening_spec();

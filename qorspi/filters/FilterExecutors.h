@@ -1,4 +1,5 @@
-// The executors of the blur and sharpening filters, for the tests that call
+// The executors of the blur, sharpening, rank, custom-kernel and
+// correction and rotational filters, for the tests that call
 // them without the registry. They are what the registry runs (resolved
 // parameters, progress 0, no history of their own).
 #pragma once
@@ -33,5 +34,26 @@ QORSPI_EXPORT ImageProcExecResult execute_sharp_edge_filter(CZylImage* dst, CZyl
                                                             ImageProcExecuteContext* ctx);
 QORSPI_EXPORT ImageProcExecResult execute_unsharp_masking(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                                           ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_rank_filter(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                      ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_custom_filter(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                        ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_false_color_correction(CZylImage* dst, CZylImage* src,
+                                                                 const ImageParameters& params,
+                                                                 ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_guide_error_correction(CZylImage* dst, CZylImage* src,
+                                                                 const ImageParameters& params,
+                                                                 ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_defective_pixel_correction(CZylImage* dst, CZylImage* src,
+                                                                     const ImageParameters& params,
+                                                                     ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_contour(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                  ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_rotational_gradient(CZylImage* dst, CZylImage* src,
+                                                              const ImageParameters& params,
+                                                              ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_rotational_unsharp_masking(CZylImage* dst, CZylImage* src,
+                                                                     const ImageParameters& params,
+                                                                     ImageProcExecuteContext* ctx);
 
 }  // namespace lumivex::spi

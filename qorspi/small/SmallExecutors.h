@@ -12,6 +12,8 @@ namespace lumivex::spi {
 
 QORSPI_EXPORT ImageProcExecResult execute_rotate180(CZylImage*, CZylImage*, const ImageParameters&,
                                                     ImageProcExecuteContext*);
+QORSPI_EXPORT ImageProcExecResult execute_edge_detection(CZylImage*, CZylImage*, const ImageParameters&,
+                                                         ImageProcExecuteContext*);
 QORSPI_EXPORT ImageProcExecResult execute_invert(CZylImage*, CZylImage*, const ImageParameters&,
                                                  ImageProcExecuteContext*);
 QORSPI_EXPORT ImageProcExecResult execute_level_cut(CZylImage*, const ImageParameters&, ImageProcExecuteContext*);

@@ -7,6 +7,7 @@
 #include "qorspi/Conventions.h"
 
 #include "qorimg/ImgColorTone.h"
+#include "qorimg/ImgFilter.h"
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ZylImage.h"
 
@@ -55,6 +56,20 @@ Result execute_to_gray(CZylImage* destination, CZylImage* source, const ImagePar
 
 void register_rotate180_spec() {
     registry().add_unary("rotate180", ImageProcParameterSet{}, UnaryFunction(execute_rotate180), Edit::Instant);
+}
+
+Result execute_edge_detection(CZylImage* destination, CZylImage* source, const ImageParameters& params,
+                              ImageProcExecuteContext* context) {
+    const auto type = read_enum<EdgeFilterType>(params, "type");
+    if (!type) return Result::InvalidParameters;
+    static_cast<CImgFilter*>(destination)->LaplacianFilter(*type, source, context, 0);
+    return Result::Success;
+}
+
+void register_edge_detection_spec() {
+    ImageProcParameterSet set;
+    def_enum<EdgeFilterType>(set, "type");
+    registry().add_unary("edge_detection", set, UnaryFunction(execute_edge_detection), Edit::Editable);
 }
 
 void register_invert_spec() {

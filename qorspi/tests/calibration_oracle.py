@@ -13,13 +13,16 @@ Usage:
   calibration_oracle.py median IN W H RADIUS OUT
       scipy's median over the disc i^2 + j^2 <= r^2 of the float32 plane IN
       (H lines of W values), float32 to OUT.
+  calibration_oracle.py rank IN W H RADIUS RANK OUT
+      the value of zero-based RANK over the same disc (the minimum by
+      scipy's minimum_filter for rank 0, else scipy's rank_filter).
 """
 import os
 import sys
 
 import numpy as np
 from astropy.io import fits
-from scipy.ndimage import median_filter
+from scipy.ndimage import median_filter, minimum_filter, rank_filter
 
 F32 = np.float32
 
@@ -79,9 +82,24 @@ def median(path, w, h, radius, out):
     median_filter(plane, footprint=disc, mode="nearest").astype(F32).tofile(out)
 
 
+def rank(path, w, h, radius, k, out):
+    plane = np.fromfile(path, dtype=F32).reshape(h, w).astype(np.float64)
+    n = int(radius)
+    j, i = np.mgrid[-n : n + 1, -n : n + 1]
+    disc = i * i + j * j <= radius * radius
+    if k == 0:
+        got = minimum_filter(plane, footprint=disc, mode="nearest")
+    else:
+        got = rank_filter(plane, k, footprint=disc, mode="nearest")
+    got.astype(F32).tofile(out)
+
+
 def main():
     if sys.argv[1] == "frames":
         frames(sys.argv[2])
+    elif sys.argv[1] == "rank":
+        a = sys.argv
+        rank(a[2], int(a[3]), int(a[4]), float(a[5]), int(a[6]), a[7])
     elif sys.argv[1] == "median":
         median(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5]), sys.argv[6])
     else:

@@ -1,7 +1,6 @@
-// Corpus rows of the calibration, raw development, blur and sharpening
-// operations: one run of each through the registry on fixture sources,
-// replayed from its saved history; the developments with and without their
-// optional parameters.
+// Corpus rows of the calibration, raw development, blur, sharpening,
+// custom-kernel, rank, correction, edge and rotational filters: one run of each through the registry on fixture
+// sources, replayed from its saved history; the developments with and without their optional parameters.
 #include "AdjustTestSupport.h"
 #include "ReplayCorpus.h"
 
@@ -145,6 +144,81 @@ std::vector<CorpusRow> CalibrationCorpusRows() {
                  .set("highlight_threshold", 220.0)
                  .set("highlight_buffer", 15.0);
          }},
+        {"custom_filter",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("radius", 1)
+                 .set("filter", V{0, -1, 0, -1, 6, -1, 0, -1, 0})
+                 .set("scale", 2.0)
+                 .set("dark_threshold", 20.0)
+                 .set("dark_buffer", 10.0);
+         }},
+        {"custom_filter",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("radius_r", 1)
+                 .set("filter_r", V{1, 1, 1, 1, 1, 1, 1, 1, 1})
+                 .set("scale_r", 9.0)
+                 .set("radius_g", 0)
+                 .set("filter_g", V{1.0})
+                 .set("radius_b", 1)
+                 .set("filter_b", V{0, 0, 0, 0, 2, 0, 0, 0, 0})
+                 .set("use_dark_threshold", B{false, false, true})
+                 .set("dark_threshold", V{0, 0, 30})
+                 .set("dark_buffer", V{0, 0, 10})
+                 .set("use_highlight_threshold", B{true, false, false})
+                 .set("highlight_threshold", V{200, 0, 0})
+                 .set("highlight_buffer", V{20, 0, 0})
+                 .set("use_brighter", B{false, false, true})
+                 .set("brighter", V{0, 0, 50});
+         }},
+        {"rank_filter", {"color.fits"}, [] { return Params().set("radius", 1.5).set("index", 1); }},
+        {"rank_filter",
+         {"color.fits"},
+         [] {
+             return Params().set("radius", V{1, 2, 1.5}).set("index", I{3, 7, 9});
+         }},
+        {"false_color_correction",
+         {"color.fits"},
+         [] { return Params().set("r", 255).set("g", 200).set("b", 180).set("threshold", 15.0).set("weight", 0.8); }},
+        {"guide_error_correction",
+         {"color.fits"},
+         [] { return Params().set("radius", 2.0).set("angle", 30.0).set("brighter", 0.5).set("strength", 0.7); }},
+        {"defective_pixel_correction",
+         {"color.fits"},
+         [] { return Params().set("radius", 1.5).set("cool_threshold", 30.0).set("hot_threshold", 20.0); }},
+        {"defective_pixel_correction",
+         {"bayer.fits"},
+         [] { return Params().set("cfa", Enum("CFAPattern", "RGGB")).set("hot_threshold", 20.0); }},
+        {"edge_detection", {"gray.fits"}, [] { return Params().set("type", Enum("EdgeFilterType", "LAPLACIAN2")); }},
+        {"rotational_gradient",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("angle", 3.0)
+                 .set("strength", 1.0)
+                 .set("center_x", 10.0)
+                 .set("center_y", 8.0)
+                 .set("radius", 2.0)
+                 .set("dark_threshold", 20.0)
+                 .set("dark_buffer", 10.0);
+         }},
+        {"rotational_unsharp_masking",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("angle", 4.0)
+                 .set("strength", 2.0)
+                 .set("step", 3)
+                 .set("lrgb", true)
+                 .set("center_x", 9.0)
+                 .set("center_y", 7.0)
+                 .set("radius", 1.0)
+                 .set("brighter", 40.0);
+         }},
+        {"contour", {"gray.fits"}, [] { return Params().set("step", 6).set("proc_outside_of_level", true); }},
     };
 }
 

@@ -115,6 +115,34 @@ Overload SharpScalars() {
     return o;
 }
 
+// The leading definitions with the sharpening filters' nullable guards.
+Overload Guarded(Overload o) {
+    for (const char* name : {"dark_threshold", "dark_buffer", "highlight_threshold", "highlight_buffer", "brighter"})
+        o.push_back(Null(name, T::Float64));
+    return o;
+}
+
+Overload CustomScalar() {
+    Overload o = {Req("radius", T::Int32), Req("filter", T::Float64Array)};
+    for (const char* name :
+         {"scale", "dark_threshold", "dark_buffer", "highlight_threshold", "highlight_buffer", "brighter"})
+        o.push_back(Null(name, T::Float64));
+    return o;
+}
+
+Overload CustomChannels() {
+    Overload o;
+    for (const std::string p : {"r", "g", "b"}) {
+        o.push_back(Req("radius_" + p, T::Int32));
+        o.push_back(Req("filter_" + p, T::Float64Array));
+        o.push_back(Null("scale_" + p, T::Float64));
+    }
+    for (const char* name : {"use_dark_threshold", "dark_threshold", "dark_buffer", "use_highlight_threshold",
+                             "highlight_threshold", "highlight_buffer", "use_brighter", "brighter"})
+        o.push_back(Req(name, std::string(name).starts_with("use_") ? T::BoolArray : T::Float64Array));
+    return o;
+}
+
 Overload SharpLists() {
     return {Req("radius", T::Float64Array),
             Req("weight", T::Float64Array),
@@ -286,6 +314,64 @@ std::vector<Entry> Expected() {
           {Req("radius", T::Float64Array), Req("weight", T::Float64Array), Req("threshold", T::Float64Array)},
           SharpScalars(),
           SharpLists()}},
+        {"custom_filter", Kind::Unary, Form::OutOfPlace, 1, {0}, Mode::Editable, {CustomScalar(), CustomChannels()}},
+        {"rank_filter",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         {{Req("radius", T::Float64), Req("index", T::Int32)},
+          {Req("radius", T::Float64Array), Req("index", T::Int32Array)}}},
+        {"false_color_correction",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         One({Req("r", T::Int32), Req("g", T::Int32), Req("b", T::Int32), Req("threshold", T::Float64),
+              Req("weight", T::Float64)})},
+        {"guide_error_correction",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         One({Req("radius", T::Float64), Req("angle", T::Float64), Req("brighter", T::Float64),
+              Req("strength", T::Float64)})},
+        {"defective_pixel_correction",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         {{Opt("radius", T::Float64, 1.0), Null("cool_threshold", T::Float64), Null("hot_threshold", T::Float64)},
+          {Req("cfa", T::Enum), Null("cool_threshold", T::Float64), Null("hot_threshold", T::Float64)}}},
+        {"contour",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         One({Req("step", T::Int32), Req("proc_outside_of_level", T::Bool)})},
+        {"rotational_gradient",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         One(Guarded({Req("angle", T::Float64), Req("strength", T::Float64), Req("center_x", T::Float64),
+                      Req("center_y", T::Float64), Req("radius", T::Float64)}))},
+        {"rotational_unsharp_masking",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         One(Guarded({Req("angle", T::Float64), Req("strength", T::Float64), Req("step", T::Int32),
+                      Req("lrgb", T::Bool), Req("center_x", T::Float64), Req("center_y", T::Float64),
+                      Req("radius", T::Float64)}))},
+        {"edge_detection", Kind::Unary, Form::OutOfPlace, 1, {0}, Mode::Editable, One({Req("type", T::Enum)})},
     };
 }
 
@@ -481,7 +567,16 @@ TEST(Catalogue, ProcessingListKeepsTheRegistrationOrder) {
                               "gaussian_filter",
                               "sharp_filter",
                               "sharp_edge_filter",
-                              "unsharp_masking"}) {
+                              "unsharp_masking",
+                              "custom_filter",
+                              "rank_filter",
+                              "false_color_correction",
+                              "guide_error_correction",
+                              "defective_pixel_correction",
+                              "contour",
+                              "edge_detection",
+                              "rotational_gradient",
+                              "rotational_unsharp_masking"}) {
         const auto list = lumivex::spi::processing_spec_list();
         const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == built; });
         ASSERT_NE(it, list.end());
