@@ -194,8 +194,8 @@ TEST(Scanner, EachModeGivesScanimagesPictureWithItsPlanesAndType) {
         // scanimage itself can deadlock while unloading its backends at exit
         // (seen on a loaded machine, after the picture was written): each
         // run gets a time limit, and a killed run is tried again.
-        std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL", "120", SCANIMAGE, "-d", "test:0",
-                                         "--format=pnm"};
+        std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL",   "120",
+                                         SCANIMAGE,          "-d", "test:0", "--format=pnm"};
         for (const auto& [name, value] : c.options) argv.push_back("--" + name + "=" + value);
         auto run = lumivex::test::RunChild(argv);
         for (int retry = 0; retry < 2 && run.exit_code == 128 + 9; ++retry) run = lumivex::test::RunChild(argv);
