@@ -14,16 +14,21 @@
 #include "qorcim/VmImage.h"
 #include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
+#include "qorsys/QorSys.h"
 
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace py = pybind11;
@@ -63,6 +68,100 @@ bool StoreMatches(const CImage& image) {
            vm->GetPlanes() == image.GetPlanes() && vm->GetBytesPixel() == BytesPerPixel(image.GetBitsPixel());
 }
 
+// A run of lines that lie one after another in one locked block; lines are
+// counted across planes (plane x height + y).
+struct BlockRun {
+    std::int64_t line;
+    std::uint8_t* address;
+    std::int64_t lines;
+};
+
+// One piece of work: `count` items from item `first` of run `run`.
+struct Piece {
+    std::size_t run;
+    std::int64_t first, count;
+};
+
+// Bytes a piece of a parallel copy covers, and blocks locked at once.
+constexpr std::int64_t kPieceBytes = std::int64_t{4} << 20;
+constexpr std::size_t kBlocksAtOnce = 256;
+
+// Walks the image's blocks (whole planes when planes are whole) a few at a
+// time: each batch is locked, cut into pieces of about `perPiece` items of
+// `itemBytes` each, and the pieces are shared by the OpenMP team with the
+// interpreter's lock released: work(piece index, run, first, count) must not
+// throw nor touch Python objects. prepare(pieces) is called before each
+// batch. Block fetches stay on the calling thread.
+template <class Prepare, class Work, class Done>
+void InBlockPieces(const CImage& image, bool readOnly, std::int64_t itemBytes, std::int64_t perPiece,
+                   const Prepare& prepare, const Work& work, const Done& done) {
+    const std::int64_t h = image.GetHeight(), planes = image.GetPlanes();
+    const std::int64_t lineItems = image.GetWidth() * BytesPerPixel(image.GetBitsPixel()) / itemBytes;
+    CVmImage& vm = *image.GetVmImage();
+    const std::int64_t perBlock = WholePlanes(image) ? h : std::max<std::int64_t>(1, vm.GetLinesPerBlock());
+    const int threads = std::max(1, CParallel::GetMaxThreads());
+    std::vector<BlockRun> runs;
+    std::vector<CVmImage::AutoReleaseHandle> pins;
+    std::vector<Piece> pieces;
+    pins.reserve(kBlocksAtOnce);
+    const auto flush = [&] {
+        pieces.clear();
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const std::int64_t total = runs[r].lines * lineItems;
+            for (std::int64_t first = 0; first < total; first += perPiece)
+                pieces.push_back({r, first, std::min(perPiece, total - first)});
+        }
+        prepare(pieces.size());
+        const int count = static_cast<int>(pieces.size());
+        {
+            py::gil_scoped_release unlocked;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(std::min(threads, count)) if (count > 1)
+            for (int i = 0; i < count; ++i) {
+                const Piece& piece = pieces[std::size_t(i)];
+                work(std::size_t(i), runs[piece.run], piece.first, piece.count);
+            }
+        }
+        done();
+        runs.clear();
+        pins.clear();
+    };
+    for (std::int64_t p = 0; p < planes; ++p)
+        for (std::int64_t y = 0; y < h;) {
+            const std::int64_t line = p * h + y;
+            const std::int64_t end = std::min(h, y + perBlock - line % perBlock);
+            pins.emplace_back(vm.ScopedHandle());
+            std::uint8_t* address = vm.GetImageAdr(0, y, p, readOnly, true, pins.back());
+            runs.push_back({line, address, end - y});
+            if (runs.size() == kBlocksAtOnce) flush();
+            y = end;
+        }
+    if (!runs.empty()) flush();
+}
+
+// Copies the pixels, plane after plane, into `dst`.
+void CopyPixels(const CZylImage& image, char* dst) {
+    const std::int64_t lineBytes = image.GetWidth() * BytesPerPixel(image.GetBitsPixel());
+    InBlockPieces(
+        image, true, 1, kPieceBytes, [](std::size_t) {},
+        [&](std::size_t, const BlockRun& run, std::int64_t first, std::int64_t n) {
+            std::memcpy(dst + run.line * lineBytes + first, run.address + first, static_cast<std::size_t>(n));
+        },
+        [] {});
+}
+
+// The numpy type string of the image's pixels; null for an unknown type.
+const char* TypeStr(const CZylImage& image) {
+    const bool s = image.IsSigned();
+    switch (image.GetBitsPixel()) {
+        case DataTypeInt8: return "|u1";
+        case DataTypeInt16: return s ? "|i2" : "|u2";
+        case DataTypeInt32: return s ? "|i4" : "|u4";
+        case DataTypeReal32: return "|f4";
+        case DataTypeReal64: return "|f8";
+        default: return nullptr;
+    }
+}
+
 py::bytes PixelBytes(const CZylImage& image) {
     const std::int64_t w = image.GetWidth(), h = image.GetHeight(), planes = image.GetPlanes();
     const std::int64_t bpp = BytesPerPixel(image.GetBitsPixel());
@@ -75,20 +174,8 @@ py::bytes PixelBytes(const CZylImage& image) {
         throw std::runtime_error("Could not allocate bytes object!");
     }
     py::bytes out = py::reinterpret_steal<py::bytes>(raw);
-    char* dst = PyBytes_AS_STRING(raw);
-    CVmImage& vm = *image.GetVmImage();
     try {
-        if (WholePlanes(image)) {
-            const std::int64_t plane = h * w * bpp;
-            for (std::int64_t p = 0; p < planes; ++p)
-                std::memcpy(dst + p * plane, vm.GetImageAdr(0, 0, p, true, false), static_cast<std::size_t>(plane));
-        } else {
-            const std::int64_t line = w * bpp;
-            for (std::int64_t p = 0; p < planes; ++p)
-                for (std::int64_t y = 0; y < h; ++y)
-                    std::memcpy(dst + (p * h + y) * line, vm.GetImageAdr(0, y, p, true, false),
-                                static_cast<std::size_t>(line));
-        }
+        CopyPixels(image, PyBytes_AS_STRING(raw));
     } catch (const CVmMemoryAllocationError&) {
         return py::bytes();
     }
@@ -158,6 +245,33 @@ void Convert(Element e, const unsigned char* src, std::int64_t stride, std::int6
     }
 }
 
+// The smallest and largest of some floats, and whether a NaN was among them.
+// Nothing seen leaves the infinities, which send the caller to the image's
+// own statistics.
+struct Extremes {
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -std::numeric_limits<float>::infinity();
+    bool nan = false;
+    void Add(const Extremes& e) {
+        lo = std::min(lo, e.lo);
+        hi = std::max(hi, e.hi);
+        nan = nan || e.nan;
+    }
+};
+
+Extremes ExtremesOf(const float* v, std::int64_t count) {
+    Extremes e;
+    bool nan = false;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const float x = v[i];
+        nan |= x != x;
+        e.lo = x < e.lo ? x : e.lo;
+        e.hi = x > e.hi ? x : e.hi;
+    }
+    e.nan = nan;
+    return e;
+}
+
 // A contiguous read-only view of an object's buffer, released with it.
 class BufferView {
 public:
@@ -195,15 +309,7 @@ py::dict ImageArrayInterface(const CZylImage& image) {
     py::dict d = NewDict();
     const int w = image.GetWidth(), h = image.GetHeight(), planes = image.GetPlanes();
     d["shape"] = planes == 1 ? py::make_tuple(h, w) : py::make_tuple(planes, h, w);
-    const bool s = image.IsSigned();
-    switch (image.GetBitsPixel()) {
-        case DataTypeInt8: d["typestr"] = "|u1"; break;
-        case DataTypeInt16: d["typestr"] = s ? "|i2" : "|u2"; break;
-        case DataTypeInt32: d["typestr"] = s ? "|i4" : "|u4"; break;
-        case DataTypeReal32: d["typestr"] = "|f4"; break;
-        case DataTypeReal64: d["typestr"] = "|f8"; break;
-        default: break;
-    }
+    if (const char* t = TypeStr(image)) d["typestr"] = t;
     d["version"] = 3;
     d["data"] = PixelBytes(image);
     return d;
@@ -282,24 +388,33 @@ ImagePtr ImageFromArray(const py::object& array, bool interleaved) {
     CVmImage& vm = *result->GetVmImage();
     const unsigned char* src = view.data();
     const std::int64_t bpp = type->bytes;
+    Extremes all;
     if (stillInterleaved) {
         for (int p = 0; p < np; ++p)
             for (int y = 0; y < h; ++y) {
                 auto* line = reinterpret_cast<float*>(vm.GetImageAdr(0, y, p, false, false));
                 Convert(type->element, src + (std::int64_t(y) * w * np + p) * bpp, bpp * np, w, line);
             }
-    } else if (WholePlanes(*result)) {
-        for (int p = 0; p < np; ++p)
-            Convert(type->element, src + std::int64_t(p) * h * w * bpp, bpp, std::int64_t(h) * w,
-                    reinterpret_cast<float*>(vm.GetImageAdr(0, 0, p, false, false)));
     } else {
-        for (int p = 0; p < np; ++p)
-            for (int y = 0; y < h; ++y)
-                Convert(type->element, src + (std::int64_t(p) * h + y) * w * bpp, bpp, w,
-                        reinterpret_cast<float*>(vm.GetImageAdr(0, y, p, false, false)));
+        // Each piece also takes the extremes of what it wrote, while the
+        // values are at hand.
+        std::vector<Extremes> pieces;
+        InBlockPieces(
+            *result, false, 4, kPieceBytes / 4, [&](std::size_t n) { pieces.assign(n, Extremes{}); },
+            [&](std::size_t i, const BlockRun& run, std::int64_t first, std::int64_t n) {
+                float* out = reinterpret_cast<float*>(run.address) + first;
+                Convert(type->element, src + (run.line * w + first) * bpp, bpp, n, out);
+                pieces[i] = ExtremesOf(out, n);
+            },
+            [&] {
+                for (const Extremes& e : pieces) all.Add(e);
+            });
     }
     result->SetSourceType(static_cast<ImageSourceType>(CheckBitPix(type->bitpix)));
-    const auto [lo, hi] = result->GetMinMax(-1);
+    // Finite values only give the extremes as they stand; NaN, infinities or
+    // a path that took none go to the image's own statistics.
+    double lo = all.lo, hi = all.hi;
+    if (all.nan || !std::isfinite(all.lo) || !std::isfinite(all.hi)) std::tie(lo, hi) = result->GetMinMax(-1);
     for (int p = 0; p < np; ++p) result->CImage::SetLevel(p, lo, hi);
     return result;
 }
@@ -353,9 +468,42 @@ py::dict Header(const CZylImage& image) {
     return d;
 }
 
+// The pixels as a read-only numpy array of their own: numpy allocates it and
+// the team fills it. Anything out of the ordinary (no pixels, a store that
+// does not match, blocks that cannot be had) takes numpy's reading of the
+// array interface, which gives that case its usual result.
+py::object ToArray(const ImagePtr& self) {
+    const py::module_ np = py::module_::import("numpy");
+    const CZylImage& image = *self;
+    const std::int64_t w = image.GetWidth(), h = image.GetHeight(), planes = image.GetPlanes();
+    const char* typestr = TypeStr(image);
+    const std::int64_t n = planes * h * w * BytesPerPixel(image.GetBitsPixel());
+    if (typestr && n > 0 && StoreMatches(image)) {
+        const py::tuple shape = planes == 1 ? py::make_tuple(h, w) : py::make_tuple(planes, h, w);
+        py::object out = np.attr("empty")(shape, py::arg("dtype") = typestr);
+        Py_buffer view{};
+        if (PyObject_GetBuffer(out.ptr(), &view, PyBUF_C_CONTIGUOUS | PyBUF_WRITABLE) != 0)
+            throw py::error_already_set();
+        bool copied = false;
+        if (view.len == n) {
+            try {
+                CopyPixels(image, static_cast<char*>(view.buf));
+                copied = true;
+            } catch (const CVmMemoryAllocationError&) {
+            }
+        }
+        PyBuffer_Release(&view);
+        if (copied) {
+            out.attr("setflags")(py::arg("write") = false);
+            return out;
+        }
+    }
+    return np.attr("asarray")(py::cast(self));
+}
+
 py::object ToInterleaved(const ImagePtr& self) {
     const py::module_ np = py::module_::import("numpy");
-    py::object a = np.attr("asarray")(py::cast(self));
+    py::object a = ToArray(self);
     if (self->GetPlanes() == 1) return a;
     py::object out = np.attr("zeros")(py::make_tuple(self->GetHeight(), self->GetWidth(), self->GetPlanes()),
                                       py::arg("dtype") = np.attr("float32"));
@@ -563,9 +711,7 @@ void build_image_class(py::module_& m) {
         "確保されたメモリの内容は不定です。");
     c.def(
         "Swap", [](I& self, I& other) { self.Swap(&other); }, py::arg("otherImage"), "画像データを入れ替える");
-    c.def(
-        "ToArray", [](const ImagePtr& self) { return py::module_::import("numpy").attr("asarray")(py::cast(self)); },
-        "Numpy Array を取得する\n\n配列は読み出し専用です。");
+    c.def("ToArray", &ToArray, "Numpy Array を取得する\n\n配列は読み出し専用です。");
     c.def("ToInterleavedArray", &ToInterleaved, "Interleaved な Numpy Array を取得する\n\n配列は読み出し専用です。");
 }
 

@@ -108,6 +108,23 @@ for label, make, interleaved in cases:
           img.GetPlanes(), label + ": levels")
     check(not got.flags.writeable, label + ": ToArray is read-only")
 
+# Levels of planes the copy takes in several pieces: the extremes wherever
+# they lie, and NaN or infinities among the values, as the image's own
+# statistics give them.
+for label, put in [
+    ("extremes in the last piece", {(2, 1099, 999): 7.5, (1, 1099, 0): -3.25}),
+    ("extremes in the first piece", {(0, 0, 0): -2.0, (0, 0, 1): 9.0}),
+    ("NaN among the values", {(1, 600, 5): np.nan, (2, 3, 3): 4.0}),
+    ("infinity among the values", {(0, 1000, 7): np.inf, (2, 0, 0): -1.0}),
+]:
+    a = np.zeros((3, 1100, 1000), dtype=np.float32)
+    for at, v in put.items():
+        a[at] = v
+    img = Image.fromarray(a)
+    lo, hi = (float(v) for v in img.GetMinMax(-1))
+    check((lo, hi) == (float(np.nanmin(a)), float(np.nanmax(a))), label + ": statistics %r" % ((lo, hi),))
+    check(img.GetLevelMin() == [lo] * 3 and img.GetLevelMax() == [hi] * 3, label + ": levels")
+
 # Signed bytes keep their sign.
 img = Image.fromarray(np.array([[-128, -1, 0, 127]], dtype=np.int8))
 check(img.ToArray().tolist() == [[-128.0, -1.0, 0.0, 127.0]], "int8 values %r" % img.ToArray().tolist())
