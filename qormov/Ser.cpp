@@ -7,6 +7,7 @@
 #include "qorcim/LumivexException.h"
 #include "qorcim/VmImage.h"
 #include "qorcim/VmManager.h"
+#include "qorimg/ImgBayerToRgb.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,21 +51,18 @@ std::int64_t Int64At(const std::uint8_t* b) {
 
 int PlanesOf(std::int32_t colorId) {
     switch (colorId) {
-    case 0:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-        return 1;
-    case 100:
-    case 101:
-        return 3;
-    default:
-        return -1;
+        case 0:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 16:
+        case 17:
+        case 18:
+        case 19: return 1;
+        case 100:
+        case 101: return 3;
+        default: return -1;
     }
 }
 
@@ -72,33 +70,33 @@ bool IsBayerId(std::int32_t colorId) { return (colorId >= 8 && colorId <= 11) ||
 
 const char* ColorText(std::int32_t colorId) {
     switch (colorId) {
-    case 0: return "モノクロ";
-    case 8: return "ベイヤー配列(RGGB)";
-    case 9: return "ベイヤー配列(GRBG)";
-    case 10: return "ベイヤー配列(GBRG)";
-    case 11: return "ベイヤー配列(BGGR)";
-    case 16: return "ベイヤー配列(CYYM)";
-    case 17: return "ベイヤー配列(YCMY)";
-    case 18: return "ベイヤー配列(YMCY)";
-    case 19: return "ベイヤー配列(MYYC)";
-    case 100: return "カラー(RGB)";
-    case 101: return "カラー(BGR)";
-    default: return "不明";
+        case 0: return "モノクロ";
+        case 8: return "ベイヤー配列(RGGB)";
+        case 9: return "ベイヤー配列(GRBG)";
+        case 10: return "ベイヤー配列(GBRG)";
+        case 11: return "ベイヤー配列(BGGR)";
+        case 16: return "ベイヤー配列(CYYM)";
+        case 17: return "ベイヤー配列(YCMY)";
+        case 18: return "ベイヤー配列(YMCY)";
+        case 19: return "ベイヤー配列(MYYC)";
+        case 100: return "カラー(RGB)";
+        case 101: return "カラー(BGR)";
+        default: return "不明";
     }
 }
 
 ImageSourceType SourceTypeOfBits(int bits) {
     switch (bits) {
-    case 1: return SourceTypeBinary;
-    case 2: return SourceTypeInt2;
-    case 4: return SourceTypeInt4;
-    case 8: return SourceTypeInt8;
-    case 12: return SourceTypeInt12;
-    case 14: return SourceTypeInt14;
-    case 16: return SourceTypeInt16;
-    // Bit counts the image library has no source type for keep the one of
-    // their sample size.
-    default: return bits < 8 ? SourceTypeInt8 : SourceTypeInt16;
+        case 1: return SourceTypeBinary;
+        case 2: return SourceTypeInt2;
+        case 4: return SourceTypeInt4;
+        case 8: return SourceTypeInt8;
+        case 12: return SourceTypeInt12;
+        case 14: return SourceTypeInt14;
+        case 16: return SourceTypeInt16;
+        // Bit counts the image library has no source type for keep the one of
+        // their sample size.
+        default: return bits < 8 ? SourceTypeInt8 : SourceTypeInt16;
     }
 }
 
@@ -229,11 +227,11 @@ int CSer::GetBayerPattern(CFAPattern* pattern) const {
     if (!IsBayerId(m_Header.colorId)) return 0;
     if (pattern) {
         switch (m_Header.colorId) {
-        case 8: *pattern = CFAPattern::RGGB; break;
-        case 9: *pattern = CFAPattern::GRBG; break;
-        case 10: *pattern = CFAPattern::GBRG; break;
-        case 11: *pattern = CFAPattern::BGGR; break;
-        default: *pattern = CFAPattern::NONE; break;
+            case 8: *pattern = CFAPattern::RGGB; break;
+            case 9: *pattern = CFAPattern::GRBG; break;
+            case 10: *pattern = CFAPattern::GBRG; break;
+            case 11: *pattern = CFAPattern::BGGR; break;
+            default: *pattern = CFAPattern::NONE; break;
         }
     }
     return 1;
@@ -270,6 +268,42 @@ int CSer::GetFrameInterval(double* seconds) const {
     return 1;
 }
 
+namespace {
+
+// An emptied float image of the given shape, allocated through `manager`.
+bool Prepare(const std::shared_ptr<CVmManager>& manager, CImage* image, int planes, int width, int height) {
+    if (!image->IsEmpty()) image->Empty();
+    image->SetPlanes(planes);
+    image->SetBitsPixel(DataTypeReal32);
+    image->SetSigned(false);
+    image->SetWidth(width);
+    image->SetHeight(height);
+    image->SetBscale(1.0);
+    image->SetBzero(0.0);
+    image->SetOrgWidth(width);
+    image->SetOrgHeight(height);
+    image->SetOrgPlanes(planes);
+    return image->AllocImage(manager);
+}
+
+// The layout of a mosaic whose origin lies at (left, top) of a frame of
+// layout `cfa`; NONE for layouts without a phase.
+BayerCFA PatternAt(CFAPattern cfa, int left, int top) {
+    int column = 0, row = 0;
+    switch (cfa) {
+        case CFAPattern::RGGB: break;
+        case CFAPattern::GRBG: column = 1; break;
+        case CFAPattern::BGGR: column = row = 1; break;
+        case CFAPattern::GBRG: row = 1; break;
+        default: return BayerCFA::NONE;
+    }
+    const int p = (column + left) & 1, q = (row + top) & 1;
+    if (p == 0) return q == 0 ? BayerCFA::RGGB : BayerCFA::GBRG;
+    return q == 0 ? BayerCFA::GRBG : BayerCFA::BGGR;
+}
+
+}  // namespace
+
 int CSer::ReadFrame(const std::shared_ptr<CVmManager>& manager, CImage* image, int index, bool develop,
                     double* frameSeconds, const SerRect* rect) const {
     if (frameSeconds) *frameSeconds = 0.0;
@@ -282,35 +316,74 @@ int CSer::ReadFrame(const std::shared_ptr<CVmManager>& manager, CImage* image, i
         __builtin_add_overflow(start, kHeaderBytes, &start) || __builtin_add_overflow(start, m_FrameBytes, &end) ||
         end > m_FileBytes)
         return kBad;
-    SerRect r{0, 0, h.imageWidth, h.imageHeight};
-    if (rect) {
-        r.left = std::max(r.left, rect->left);
-        r.top = std::max(r.top, rect->top);
-        r.right = std::min(r.right, rect->right);
-        r.bottom = std::min(r.bottom, rect->bottom);
-        if (r.left >= r.right || r.top >= r.bottom) return kBad;
-    }
+    auto clip = [&](SerRect r) {
+        r.left = std::max(r.left, 0);
+        r.top = std::max(r.top, 0);
+        r.right = std::min(r.right, h.imageWidth);
+        r.bottom = std::min(r.bottom, h.imageHeight);
+        return r;
+    };
+    auto empty = [](const SerRect& r) { return r.left >= r.right || r.top >= r.bottom; };
+    const SerRect r = rect ? clip(*rect) : SerRect{0, 0, h.imageWidth, h.imageHeight};
+    if (empty(r)) return kBad;
     const bool bayer = IsBayerId(h.colorId);
-    // Developing a mosaic into colour is not done by this reader: a Bayer
-    // frame comes back as its mosaic, marked as a Bayer image.
-    if (bayer && develop) return kBad;
+    const bool developing = bayer && develop;
+    CFAPattern fileCfa = CFAPattern::NONE;
+    (void)GetBayerPattern(&fileCfa);
+    // A developed region is read with a margin on every side, so that its
+    // edge pixels are interpolated from real neighbours, and cut back to
+    // the requested rectangle afterwards.
+    SerRect read = r;
+    if (developing && rect) {
+        const int m = std::clamp(m_nDevelopMargin, 0, 1 << 16);
+        read = clip(SerRect{r.left - m, r.top - m, r.right + m, r.bottom + m});
+    }
+    const BayerCFA cfa = developing ? PatternAt(fileCfa, read.left, read.top) : BayerCFA::NONE;
+    if (developing && cfa == BayerCFA::NONE) return kBad;
     const int planes = PlanesOf(h.colorId);
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    if (!image->IsEmpty()) image->Empty();
-    image->SetPlanes(planes);
-    image->SetBitsPixel(DataTypeReal32);
-    image->SetSigned(false);
-    image->SetWidth(width);
-    image->SetHeight(height);
-    image->SetBscale(1.0);
-    image->SetBzero(0.0);
-    image->SetOrgWidth(width);
-    image->SetOrgHeight(height);
-    image->SetOrgPlanes(planes);
+    // The display levels of every plane: the full range of the bit count.
+    const double high = static_cast<double>((1 << h.pixelDepthPerPlane) - 1);
+    auto setLevels = [high](CImage* to) {
+        if (!to->AllocLevel()) return false;
+        for (int p = 0; p < to->GetPlanes(); ++p)
+            if (!to->SetLevel(p, 0.0, high)) return false;
+        return true;
+    };
     try {
-        if (!image->AllocImage(manager)) return kNoMemory;
-        const int rc = ReadRegion(image, index, r);
-        if (rc != kDone) return rc;
+        CZylImage raw;
+        CImage* target = developing ? &raw : image;
+        if (!Prepare(manager, target, planes, read.right - read.left, read.bottom - read.top)) return kNoMemory;
+        if (const int rc = ReadRegion(target, index, read); rc != kDone) return rc;
+        if (!setLevels(target)) return kNoMemory;
+        if (developing) {
+            double gains[4] = {1.0, 1.0, 1.0, 1.0};
+            tagBayerStruct args;
+            args.cfa = cfa;
+            args.bits = SourceTypeReal32;
+            args.color_bits = SourceTypeReal32;
+            args.cfa_gain = gains;
+            args.pre_gamma = 1.0;
+            args.roundup_g_method = eBAYER_ROUNDUPGMETHOD::AVERAGE;
+            args.dispose_method = eBAYER_DISPOSEMETHOD::NORMAL;
+            CImgBayerToRgb mosaic;
+            static_cast<CZylImage&>(mosaic) = raw;
+            raw.Empty();
+            if (!mosaic.Do(args, 0) || mosaic.GetPlanes() != 3) return kBad;
+            if (!Prepare(manager, image, 3, r.right - r.left, r.bottom - r.top)) return kNoMemory;
+            // Line by line, whatever blocks either image keeps.
+            const std::size_t bytes = std::size_t(r.right - r.left) * sizeof(float);
+            for (int p = 0; p < 3; ++p)
+                for (int y = r.top; y < r.bottom; ++y) {
+                    const std::uint8_t* from =
+                        mosaic.GetVmImage()->GetImageAdr(r.left - read.left, y - read.top, p, true, false, nullptr);
+                    std::uint8_t* to = image->GetVmImage()->GetImageAdr(0, y - r.top, p, false, false, nullptr);
+                    if (!from || !to) return kNoMemory;
+                    std::memcpy(to, from, bytes);
+                }
+            if (!setLevels(image)) return kNoMemory;
+            image->SetDevelopmentImage(false);
+            image->SetOrgDevelopmentImage(false);
+        }
     } catch (const std::bad_alloc&) {
         return kNoMemory;
     } catch (const lumivex::CVmManagerException&) {
@@ -319,13 +392,9 @@ int CSer::ReadFrame(const std::shared_ptr<CVmManager>& manager, CImage* image, i
     image->SetSourceType(SourceTypeOfBits(h.pixelDepthPerPlane));
     if (bayer) {
         if (CHeader* header = image->GetHeader()) header->SetWBShootingGain(0);
-        image->SetBayerImage(true);
-        image->SetOrgBayerImage(true);
+        image->SetBayerImage(!develop);
+        image->SetOrgBayerImage(!develop);
     }
-    const double high = static_cast<double>((1 << h.pixelDepthPerPlane) - 1);
-    if (!image->AllocLevel()) return kNoMemory;
-    for (int p = 0; p < planes; ++p)
-        if (!image->SetLevel(p, 0.0, high)) return kNoMemory;
     if (frameSeconds) {
         std::int64_t stamp = 0, diff = 0;
         if (GetFrameTime(index, &stamp, nullptr) && !__builtin_sub_overflow(stamp, h.dateTimeUtc, &diff))
@@ -379,45 +448,45 @@ int CSer::GetInfoLine(int cursor, std::string* label, std::string* value) const 
         SerCalendarTime t;
         if (!SerTicksToCalendar(ticks, &t)) t = SerCalendarTime{};
         std::snprintf(buf, sizeof buf, "%u/%02u/%02u %02u:%02u:%02u.%07u(%s)", unsigned(t.year), unsigned(t.month),
-                      unsigned(t.day), unsigned(t.hour), unsigned(t.minute), unsigned(t.second),
-                      unsigned(t.remainder), zone);
+                      unsigned(t.day), unsigned(t.hour), unsigned(t.minute), unsigned(t.second), unsigned(t.remainder),
+                      zone);
         return std::string(buf);
     };
     switch (cursor) {
-    case 0:
-        *label = "画像の種類     ";
-        *value = ColorText(h.colorId);
-        return 1;
-    case 1:
-        *label = "エンディアン   ";
-        *value = std::string(h.littleEndian == 1 ? "リトルエンディアン" : "ビッグエンディアン") + "(画像格納時)";
-        return h.pixelDepthPerPlane >= 9 && h.pixelDepthPerPlane <= 16 ? 1 : 0;
-    case 2:
-        *label = "色深度         ";
-        std::snprintf(buf, sizeof buf, "%dビット(1プレーンあたり)", h.pixelDepthPerPlane);
-        *value = buf;
-        return 1;
-    case 3:
-    case 4:
-    case 5: {
-        static const char* const labels[] = {"観測者         ", "カメラ         ", "望遠鏡         "};
-        const char* texts[] = {h.observer, h.instrument, h.telescope};
-        *label = labels[cursor - 3];
-        *value = TrimmedText(texts[cursor - 3]);
-        return value->empty() ? 0 : 1;
-    }
-    case 6:
-    case 7:
-        *label = "開始日時       ";
-        *value = cursor == 6 ? stamp(h.dateTime, "LocalTime") : stamp(h.dateTimeUtc, "UTC");
-        return m_bIsSer ? 1 : 0;
-    case 8:
-        *label = "Trailer        ";
-        *value = m_bTrailer ? "あり" : "なし";
-        return 1;
-    default:
-        label->clear();
-        value->clear();
-        return -1;
+        case 0:
+            *label = "画像の種類     ";
+            *value = ColorText(h.colorId);
+            return 1;
+        case 1:
+            *label = "エンディアン   ";
+            *value = std::string(h.littleEndian == 1 ? "リトルエンディアン" : "ビッグエンディアン") + "(画像格納時)";
+            return h.pixelDepthPerPlane >= 9 && h.pixelDepthPerPlane <= 16 ? 1 : 0;
+        case 2:
+            *label = "色深度         ";
+            std::snprintf(buf, sizeof buf, "%dビット(1プレーンあたり)", h.pixelDepthPerPlane);
+            *value = buf;
+            return 1;
+        case 3:
+        case 4:
+        case 5: {
+            static const char* const labels[] = {"観測者         ", "カメラ         ", "望遠鏡         "};
+            const char* texts[] = {h.observer, h.instrument, h.telescope};
+            *label = labels[cursor - 3];
+            *value = TrimmedText(texts[cursor - 3]);
+            return value->empty() ? 0 : 1;
+        }
+        case 6:
+        case 7:
+            *label = "開始日時       ";
+            *value = cursor == 6 ? stamp(h.dateTime, "LocalTime") : stamp(h.dateTimeUtc, "UTC");
+            return m_bIsSer ? 1 : 0;
+        case 8:
+            *label = "Trailer        ";
+            *value = m_bTrailer ? "あり" : "なし";
+            return 1;
+        default:
+            label->clear();
+            value->clear();
+            return -1;
     }
 }

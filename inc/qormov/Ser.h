@@ -17,7 +17,11 @@
 // samples unshifted, byte order by the little-endian flag, inverted when
 // the invert flag is set) and sets the levels of every plane to 0 and
 // 2^bits - 1. Pixels are written line by line through the image memory, so
-// every allocation policy gives the same image.
+// every allocation policy gives the same image. With the develop flag a
+// Bayer frame (ids 8 to 11) becomes three planes through the Bayer
+// development: a cropped region is read with the development margin on
+// every side and cut back to exactly the requested rectangle; ids 16 to 19
+// have no layout to develop and give 4.
 #pragma once
 
 #include "qormov_core/Export.h"

@@ -104,9 +104,18 @@ def main(out):
     write(out, "mono16_flag2", 0, 2, 5, 4, 16, 1, seed=5, stamps=[T0 + 10**7])
     write(out, "rgb8", 100, 0, 4, 3, 8, 2, seed=6)
     write(out, "bgr16", 101, 1, 4, 3, 16, 2, seed=7, stamps=[T0 - 2 * step, T0 - 3 * step])
-    write(out, "rggb8", 8, 0, 8, 6, 8, 1, seed=8)
+    write(out, "rggb8", 8, 0, 16, 12, 8, 1, seed=8)
+    write(out, "gbrg12", 10, 1, 14, 10, 12, 1, seed=10)
+    write(out, "cyym8", 16, 0, 8, 6, 8, 1, seed=11)
     # The last frame is cut short by a few bytes.
     write(out, "cut_short", 0, 0, 6, 4, 8, 3, cut=5, seed=9)
+
+    # Mosaics of one colour (red 200, green 100, blue 50) in two layouts.
+    for name, color, red in (("flat_rggb", 8, (0, 0)), ("flat_gbrg", 10, (0, 1))):
+        m = np.full((12, 16), 100, dtype=np.uint8)
+        m[red[1]::2, red[0]::2] = 200
+        m[1 - red[1]::2, 1 - red[0]::2] = 50
+        (out / (name + ".ser")).write_bytes(header(color, 0, 16, 12, 8, 1) + m.tobytes())
 
     # Headers that must be refused before anything is allocated.
     hostile = {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <locale>
@@ -33,8 +34,8 @@ class SerFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new fs::path(lumivex::test::MakeTempDir("ser-files"));
-        const auto r = lumivex::test::RunChild(
-            {LUMIVEX_PYTHON, std::string(SER_TEST_DIR) + "/make_ser_files.py", dir_->string()});
+        const auto r =
+            lumivex::test::RunChild({LUMIVEX_PYTHON, std::string(SER_TEST_DIR) + "/make_ser_files.py", dir_->string()});
         ASSERT_EQ(r.exit_code, 0) << r.out;
     }
     static void TearDownTestSuite() { delete dir_; }
@@ -109,7 +110,8 @@ const Readable kReadable[] = {
     {"mono8", 1, 7, 5, 8, 3, SourceTypeInt8},          {"mono6", 1, 9, 4, 6, 2, SourceTypeInt8},
     {"mono12_le", 1, 6, 3, 12, 2, SourceTypeInt12},    {"mono12_be", 1, 6, 3, 12, 2, SourceTypeInt12},
     {"mono16_flag2", 1, 5, 4, 16, 1, SourceTypeInt16}, {"rgb8", 3, 4, 3, 8, 2, SourceTypeInt8},
-    {"bgr16", 3, 4, 3, 16, 2, SourceTypeInt16},        {"rggb8", 1, 8, 6, 8, 1, SourceTypeInt8},
+    {"bgr16", 3, 4, 3, 16, 2, SourceTypeInt16},        {"rggb8", 1, 16, 12, 8, 1, SourceTypeInt8},
+    {"gbrg12", 1, 14, 10, 12, 1, SourceTypeInt12},     {"cyym8", 1, 8, 6, 8, 1, SourceTypeInt8},
 };
 
 TEST_F(SerFiles, FramesEqualNumpyUnderBothPoliciesAndByteOrders) {
@@ -130,7 +132,7 @@ TEST_F(SerFiles, FramesEqualNumpyUnderBothPoliciesAndByteOrders) {
                     EXPECT_EQ(image.GetWidth(), row.width);
                     EXPECT_EQ(image.GetHeight(), row.height);
                     EXPECT_EQ(image.GetSourceType(), row.source);
-                    EXPECT_EQ(image.IsBayerImage(), std::string(row.name) == "rggb8");
+                    EXPECT_EQ(image.IsBayerImage(), ser.GetBayerPattern() == 1);
                     EXPECT_EQ(Planes(image), Expected(row.name, i, inverted));
                     for (int p = 0; p < row.planes; ++p) {
                         EXPECT_EQ(image.GetLevelMin(p), 0.0);
@@ -235,14 +237,12 @@ TEST_F(SerFiles, HostileHeadersAndShortFilesGiveResultCodes) {
         int open, frame, result;
     };
     const Case cases[] = {
-        {"short_header", 1, 0, CSer::kBad},   {"zero_width", 1, 0, CSer::kBad},
-        {"negative_height", 1, 0, CSer::kBad}, {"bits_zero", 1, 0, CSer::kBad},
-        {"bits_17", 1, 0, CSer::kBad},        {"unknown_color", 1, 0, CSer::kBad},
-        {"huge_frame", 1, 0, CSer::kBad},     {"huge_count", 1, 0, CSer::kDone},
-        {"huge_count", 1, 1, CSer::kBad},     {"negative_count", 1, 0, CSer::kBad},
-        {"cut_short", 1, 1, CSer::kDone},     {"cut_short", 1, 2, CSer::kBad},
-        {"mono8", 1, 3, CSer::kBad},          {"mono8", 1, -1, CSer::kBad},
-        {"not_ser", 0, 0, CSer::kNotOpen},    {"missing", 0, 0, CSer::kNotOpen},
+        {"short_header", 1, 0, CSer::kBad},   {"zero_width", 1, 0, CSer::kBad},  {"negative_height", 1, 0, CSer::kBad},
+        {"bits_zero", 1, 0, CSer::kBad},      {"bits_17", 1, 0, CSer::kBad},     {"unknown_color", 1, 0, CSer::kBad},
+        {"huge_frame", 1, 0, CSer::kBad},     {"huge_count", 1, 0, CSer::kDone}, {"huge_count", 1, 1, CSer::kBad},
+        {"negative_count", 1, 0, CSer::kBad}, {"cut_short", 1, 1, CSer::kDone},  {"cut_short", 1, 2, CSer::kBad},
+        {"mono8", 1, 3, CSer::kBad},          {"mono8", 1, -1, CSer::kBad},      {"not_ser", 0, 0, CSer::kNotOpen},
+        {"missing", 0, 0, CSer::kNotOpen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " frame " << c.frame);
@@ -251,11 +251,75 @@ TEST_F(SerFiles, HostileHeadersAndShortFilesGiveResultCodes) {
         CImage image;
         EXPECT_EQ(ser.ReadFrame(Keep(Policy::FixedSize, 64), &image, c.frame, false), c.result);
     }
-    // A Bayer frame is not developed by this reader.
+}
+
+// A developed crop is the requested rectangle of the whole frame's
+// development, whatever the blocks and whatever the phase of its origin
+// (a wrong phase swaps colours, far beyond the rounding allowed).
+TEST_F(SerFiles, DevelopedCropsAreTheWholeFramesPixels) {
+    struct Case {
+        const char* file;
+        SerRect crop;
+    };
+    const Case cases[] = {
+        {"rggb8", {6, 5, 10, 8}},   // widened origin at an odd column, even row
+        {"rggb8", {5, 5, 9, 9}},    // even column, even row
+        {"rggb8", {4, 4, 9, 10}},   // odd column, odd row
+        {"gbrg12", {3, 4, 11, 9}},  // even column, odd row
+        {"gbrg12", {-3, -3, 20, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.crop.left << "," << c.crop.top);
+        CSer ser;
+        ASSERT_EQ(ser.Open(File(c.file)), 1);
+        const int width = ser.m_Header.imageWidth, height = ser.m_Header.imageHeight;
+        CImage whole;
+        ASSERT_EQ(ser.ReadFrame(Keep(Policy::WholeImage, 4096), &whole, 0, true), CSer::kDone);
+        ASSERT_EQ(whole.GetPlanes(), 3);
+        EXPECT_FALSE(whole.IsBayerImage());
+        SerRect got{std::max(c.crop.left, 0), std::max(c.crop.top, 0), std::min(c.crop.right, width),
+                    std::min(c.crop.bottom, height)};
+        const auto want = Crop(Planes(whole), 3, width, height, got);
+        // The development's block-wise and whole-block paths round apart by
+        // float steps only.
+        for (const Policy policy : {Policy::FixedSize, Policy::PerPlane}) {
+            CImage part;
+            ASSERT_EQ(ser.ReadFrame(Keep(policy, 256), &part, 0, true, nullptr, &c.crop), CSer::kDone);
+            EXPECT_EQ(part.GetWidth(), got.right - got.left);
+            EXPECT_EQ(part.GetHeight(), got.bottom - got.top);
+            const auto pixels = Planes(part);
+            ASSERT_EQ(pixels.size(), want.size());
+            double worst = 0;
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                worst = std::max(worst, double(std::abs(pixels[i] - want[i])) / std::max(1.0f, std::abs(want[i])));
+            EXPECT_LT(worst, 1e-5);
+            EXPECT_EQ(part.GetLevelMax(2), double((1 << ser.m_Header.pixelDepthPerPlane) - 1));
+        }
+    }
+    // The file's own layout: a mosaic of one colour develops to that colour,
+    // whole and cropped at every phase.
+    for (const char* file : {"flat_rggb", "flat_gbrg"})
+        for (const SerRect crop : {SerRect{0, 0, 16, 12}, SerRect{5, 4, 11, 9}, SerRect{6, 5, 12, 10}}) {
+            SCOPED_TRACE(testing::Message() << file << " " << crop.left << "," << crop.top);
+            CSer ser;
+            ASSERT_EQ(ser.Open(File(file)), 1);
+            CImage rgb;
+            ASSERT_EQ(ser.ReadFrame(Keep(Policy::FixedSize, 256), &rgb, 0, true, nullptr, &crop), CSer::kDone);
+            const auto pixels = Planes(rgb);
+            const std::size_t plane = std::size_t(rgb.GetWidth()) * rgb.GetHeight();
+            for (std::size_t i = 0; i < plane; ++i) {
+                EXPECT_NEAR(pixels[i], 200, 0.5);
+                EXPECT_NEAR(pixels[plane + i], 100, 0.5);
+                EXPECT_NEAR(pixels[2 * plane + i], 50, 0.5);
+            }
+        }
+    // Layouts without a phase cannot be developed, with or without a crop.
     CSer ser;
-    ASSERT_EQ(ser.Open(File("rggb8")), 1);
+    ASSERT_EQ(ser.Open(File("cyym8")), 1);
     CImage image;
+    const SerRect crop{1, 1, 6, 5};
     EXPECT_EQ(ser.ReadFrame(Keep(Policy::FixedSize, 64), &image, 0, true), CSer::kBad);
+    EXPECT_EQ(ser.ReadFrame(Keep(Policy::FixedSize, 64), &image, 0, true, nullptr, &crop), CSer::kBad);
 }
 
 TEST(SerCalendar, TicksBecomeCalendarFields) {
