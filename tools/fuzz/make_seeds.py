@@ -93,6 +93,7 @@ def main(src, out):
                              ("gif", "qorgif/tests/make_gif_files.py"),
                              ("jpeg", "qorjpg/tests/make_jpeg_files.py"),
                              ("sbig", "qorsbg/tests/make_sbig_files.py"),
+                             ("ser", "qormov/tests/make_ser_files.py"),
                              ("photocd", "qorpcd/tests/make_pcd_files.py")]:
             (made / name).mkdir()
             run_script(src / script, made / name)
@@ -156,6 +157,13 @@ def main(src, out):
             c.add(b"\0" + f.read_bytes())
         for f in files(src / "qorsbg/tests/fixtures", "*.st4") + files(made / "sbig", "*.st4"):
             c.add(b"\1" + f.read_bytes())
+        report.append(c)
+        # The SER movies, valid, cut short and hostile, behind the picker
+        # byte (byte-order inversion, allocation policy, crop).
+        c = Corpus(out, "ser")
+        for f in files(made / "ser", "*.ser"):
+            for picker in (0, 3, 0x25):
+                c.add(bytes([picker]) + f.read_bytes())
         report.append(c)
         c = Corpus(out, "photocd")
         for f in files(src / "qorpcd/tests/fixtures", "*.pcd"):
