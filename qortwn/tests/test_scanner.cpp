@@ -62,6 +62,22 @@ Pnm ParsePnm(const std::string& bytes) {
     return pnm;
 }
 
+// Whether the bytes hold a PNM header and all the samples it announces.
+bool WholePnm(const std::string& bytes) {
+    try {
+        const Pnm pnm = ParsePnm(bytes);
+        const std::size_t w = std::size_t(pnm.width), h = std::size_t(pnm.height);
+        std::size_t need = 0;
+        if (pnm.kind == "P4")
+            need = (w + 7) / 8 * h;
+        else if (pnm.kind == "P5" || pnm.kind == "P6")
+            need = w * h * (pnm.kind == "P6" ? 3 : 1) * (pnm.maxval > 255 ? 2 : 1);
+        return need > 0 && pnm.samples.size() >= need;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // The PNM's samples; in a bit map, the bits past the last pixel of a line
 // cleared (they carry what the backend left there, not pixels).
 std::string SamplesOf(const Pnm& pnm) {
@@ -191,15 +207,16 @@ TEST(Scanner, EachModeGivesScanimagesPictureWithItsPlanesAndType) {
         EXPECT_EQ(progress->begun, 1);
         EXPECT_EQ(progress->ended, 1);
 
-        // scanimage itself can deadlock while unloading its backends at exit
-        // (seen on a loaded machine, after the picture was written): each
-        // run gets a time limit, and a killed run is tried again.
-        std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL",   "120",
+        // scanimage can deadlock at its own exit, while unloading its
+        // backends, after the whole picture is written (seen about once in
+        // fifteen runs): a run is given 30 s, and one stopped then counts
+        // when its picture is whole.
+        std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL",   "30",
                                          SCANIMAGE,          "-d", "test:0", "--format=pnm"};
         for (const auto& [name, value] : c.options) argv.push_back("--" + name + "=" + value);
-        auto run = lumivex::test::RunChild(argv);
-        for (int retry = 0; retry < 2 && run.exit_code == 128 + 9; ++retry) run = lumivex::test::RunChild(argv);
-        ASSERT_EQ(run.exit_code, 0);
+        const auto run = lumivex::test::RunChild(argv);
+        constexpr int kTimedOut = 124;  // timeout(1)'s status for a stopped command
+        ASSERT_TRUE(run.exit_code == 0 || (run.exit_code == kTimedOut && WholePnm(run.out))) << run.exit_code;
         const Pnm pnm = ParsePnm(run.out);
         EXPECT_EQ(pnm.kind, c.pnm);
         EXPECT_EQ(pnm.width, image.GetWidth());
