@@ -288,7 +288,13 @@ private slots:
             QCOMPARE(runner.Do(), ok ? 1 : 0);
             QCOMPARE(text, QString::fromUtf8("ヒストグラム・イコライゼーションを実行します。"));
             QCOMPARE(okText, QString::fromUtf8("OK (記録中)"));
-            QCOMPARE(image->GetPixelGrayRaw(0, 0, 0) != 10.0f, ok);
+            // Equal values take random ranks, so any one pixel may keep its
+            // value: the image as a whole is compared.
+            int changed = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    changed += image->GetPixelGrayRaw(x, y, 0) != undo->GetPixelGrayRaw(x, y, 0);
+            QCOMPARE(changed > 100, ok);
         }
     }
     void separationProposesRefusesAndMakesThreeDocuments() {
