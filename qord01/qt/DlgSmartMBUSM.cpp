@@ -1,5 +1,7 @@
 #include "qord01/qt/DlgSmartMBUSM.h"
 
+#include "ProtectionPanel.h"
+
 #include "qord01/ScriptText.h"
 
 #include "qorcst/CustomControls.h"
@@ -19,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 using lumivex::dlg::ProtectionSetModel;
 using lumivex::dlg::SmartMbusmModel;
@@ -27,7 +28,6 @@ using lumivex::dlg::SmartMbusmModel;
 namespace {
 
 constexpr int kEditChars = 7;
-constexpr int kMinMaxWidth = 280;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -155,105 +155,55 @@ CDlgSmartMBUSM::CDlgSmartMBUSM(QWidget* parent) : CQorPreviewDialog(kTemplate, p
     });
     layout->addLayout(top);
 
-    auto* box = WithId(new lumivex::CQorGroupBox(Q("しきい値(レベル)(&T)："), this), kGroupThreshold);
-    auto* grid = new QGridLayout(box);
-    minMax_ = WithId(new lumivex::CMinMaxSlider(box), kMinMaxSlider);
-    minMax_->setObjectName("1005");
-    minMax_->setFixedSize(kMinMaxWidth, minMax_->sizeHint().height());
-    grid->addWidget(minMax_, 0, 0, 1, 6);
-    connect(minMax_, &lumivex::CMinMaxSlider::Notify, this, [this](unsigned message, int, int value, int) {
-        if (filling_) return;
-        if (message == lumivex::kSliderMessage1)
-            OnSlideMin(value & 0xFFFF);
-        else if (message == lumivex::kSliderMessage2)
-            OnSlideMax(value & 0xFFFF);
-    });
-    auto check = [&](int id, const char* text) {
-        auto* c = WithId(new lumivex::CQorCheckBox(Q(text), box), id);
-        c->setObjectName(QString::number(id));
-        connect(c, &QCheckBox::clicked, this, [this] {
-            if (filling_) return;
+    {
+        lumivex::dlg::ProtectionIds ids;
+        ids.group = kGroupThreshold;
+        ids.slider = kMinMaxSlider;
+        ids.checkMin = kCheckMin;
+        ids.editMin = kEditMin;
+        ids.spinMin = kSpinMin;
+        ids.editMinBuf = kEditMinBuf;
+        ids.spinMinBuf = kSpinMinBuf;
+        ids.checkMax = kCheckMax;
+        ids.editMax = kEditMax;
+        ids.spinMax = kSpinMax;
+        ids.editMaxBuf = kEditMaxBuf;
+        ids.spinMaxBuf = kSpinMaxBuf;
+        ids.checkBrighter = kCheckBrighter;
+        ids.editBrighter = kEditBrighter;
+        ids.spinBrighter = kSpinBrighter;
+        lumivex::dlg::ProtectionHooks hooks;
+        hooks.filling = [this] { return filling_; };
+        hooks.current = [this]() -> lumivex::dlg::ProtectionSet& { return model_.Current().protection; };
+        hooks.readControls = [this] { ReadControls(); };
+        hooks.showValues = [this] { ShowValues(); };
+        hooks.switched = [this] {
             ReadControls();
             model_.values.UpdateParam(1);
             UpdateStatus();
             PreviewIfOn();
-        });
-        return c;
-    };
-    auto threshold = [&](int r, const char* caption, const char* bufCaption, QCheckBox*& use, int checkId,
-                         QLineEdit*& value, int editId, int spinId, QLineEdit*& buf, int bufId, int bufSpinId,
-                         bool isMin) {
-        use = check(checkId, "");
-        value = edit(editId);
-        buf = edit(bufId);
-        grid->addWidget(new lumivex::CQorStatic(Q(caption), box), r, 0);
-        grid->addWidget(use, r, 1);
-        grid->addWidget(value, r, 2);
-        auto stepThreshold = [this, isMin](int d) {
-            ReadControls();
-            auto& p = model_.Current().protection;
-            if (isMin)
-                p.dark = ProtectionSetModel::Spin1(p.dark, d);
-            else
-                p.high = ProtectionSetModel::Spin1(p.high, d);
-            ShowValues();
-            if (isMin)
-                UpdateThresholdMin(true, false);
-            else
-                UpdateThresholdMax(true, false);
         };
-        grid->addWidget(spin(spinId, stepThreshold), r, 3);
-        grid->addWidget(new lumivex::CQorStatic(Q(bufCaption), box), r, 4);
-        auto bufRow = new QHBoxLayout;
-        bufRow->addWidget(buf);
-        bufRow->addWidget(spin(bufSpinId, [this, isMin](int d) {
-            ReadControls();
-            auto& p = model_.Current().protection;
-            double& b = isMin ? p.darkBuf : p.highBuf;
-            b = std::max(0.0, ProtectionSetModel::Spin1(b, d));
-            ShowValues();
-            UpdateBuf();
-        }));
-        grid->addLayout(bufRow, r, 5);
-        onText(value, [this, isMin] {
-            ReadControls();
+        hooks.threshold = [this](bool isMin, bool fromEdit) {
             if (isMin)
-                UpdateThresholdMin(true, true);
+                UpdateThresholdMin(true, fromEdit);
             else
-                UpdateThresholdMax(true, true);
-        });
-        onText(buf, [this] {
-            ReadControls();
-            UpdateBuf();
-        });
-    };
-    threshold(1, "最小値(&I)：", "緩衝幅(&B)：", useMin_, kCheckMin, min_, kEditMin, kSpinMin, minBuf_, kEditMinBuf,
-              kSpinMinBuf, true);
-    threshold(2, "最大値(&X)：", "緩衝幅(&U)：", useMax_, kCheckMax, max_, kEditMax, kSpinMax, maxBuf_, kEditMaxBuf,
-              kSpinMaxBuf, false);
-    useBrighter_ = check(kCheckBrighter, "黒縁抑制(&L)：");
-    brighter_ = edit(kEditBrighter);
-    grid->addWidget(useBrighter_, 3, 0, 1, 2);
-    grid->addWidget(brighter_, 3, 2);
-    grid->addWidget(spin(kSpinBrighter,
-                         [this](int d) {
-                             auto& p = model_.Current().protection;
-                             p.brighter = ProtectionSetModel::SpinBrighter(p.brighter, d);
-                             model_.values.UpdateParam(1);
-                             ShowValues();
-                             PreviewIfOn();
-                         }),
-                    3, 3);
-    grid->addWidget(new lumivex::CQorStatic(Q("%"), box), 3, 4);
-    onText(brighter_, [this] {
-        ReadControls();
-        auto& p = model_.Current().protection;
-        p.brighter = ProtectionSetModel::ClampBrighter(p.brighter);
-        model_.values.UpdateParam(1);
-        ShowValues();
-        PreviewIfOn();
-    });
-    layout->addWidget(box);
+                UpdateThresholdMax(true, fromEdit);
+        };
+        hooks.slide = [this](bool isMin, int pos) {
+            if (isMin)
+                OnSlideMin(pos);
+            else
+                OnSlideMax(pos);
+        };
+        hooks.buffer = [this] { UpdateBuf(); };
+        hooks.brighter = [this] {
+            model_.values.UpdateParam(1);
+            ShowValues();
+            PreviewIfOn();
+        };
+        protection_ = std::make_unique<lumivex::dlg::ProtectionPanel>(this, ids, std::move(hooks));
+        layout->addWidget(protection_->Box());
+    }
 
     auto* bottom = new QHBoxLayout;
     channelBox_ = WithId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), kGroupChannel);
@@ -291,12 +241,8 @@ bool CDlgSmartMBUSM::Colour() const { return GetImage() && GetImage()->IsColor()
 
 bool CDlgSmartMBUSM::OnInitDialog() {
     const bool focus = CQorPreviewDialog::OnInitDialog();
-    minMax_->CustomSetSliderRange(0, 255, 0);
-    minMax_->CustomSetSliderPos1(0, 0);
-    minMax_->CustomSetSliderPos2(255, 0);
-    minMax_->CustomShowSliderScale(1, 0);
-    minMax_->CustomSetSliderStyle(1, 0);
-    model_.gap = ProtectionSetModel::ThresholdGap(sliderWidth_ > 0 ? sliderWidth_ : minMax_->width());
+    protection_->InitSlider();
+    model_.gap = ProtectionSetModel::ThresholdGap(sliderWidth_ > 0 ? sliderWidth_ : protection_->SliderWidth());
     model_.values.channel = lumivex::dlg::OpeningChannel(GetDispChannelPalette(), Colour(), !editParams_.empty());
     if (HasParameters()) model_.SetImageParameters(GetParameters());
     // A grey image works on record 0 whatever the palette or the step says.
@@ -327,14 +273,7 @@ void CDlgSmartMBUSM::ReadControls() {
     c.radius = Read(radius_);
     c.weight = Read(weight_);
     c.detail = Read(detail_);
-    c.protection.useDark = useMin_->isChecked() ? 1 : 0;
-    c.protection.dark = Read(min_);
-    c.protection.darkBuf = Read(minBuf_);
-    c.protection.useHigh = useMax_->isChecked() ? 1 : 0;
-    c.protection.high = Read(max_);
-    c.protection.highBuf = Read(maxBuf_);
-    c.protection.useBrighter = useBrighter_->isChecked() ? 1 : 0;
-    c.protection.brighter = Read(brighter_);
+    protection_->Read(c.protection);
 }
 
 void CDlgSmartMBUSM::ShowValues() {
@@ -343,14 +282,7 @@ void CDlgSmartMBUSM::ShowValues() {
     Show(radius_, c.radius);
     Show(weight_, c.weight);
     Show(detail_, c.detail);
-    useMin_->setChecked(c.protection.useDark != 0);
-    Show(min_, c.protection.dark);
-    Show(minBuf_, c.protection.darkBuf);
-    useMax_->setChecked(c.protection.useHigh != 0);
-    Show(max_, c.protection.high);
-    Show(maxBuf_, c.protection.highBuf);
-    useBrighter_->setChecked(c.protection.useBrighter != 0);
-    Show(brighter_, c.protection.brighter);
+    protection_->Show(c.protection);
     if (QAbstractButton* b = channel_->button(std::clamp(model_.values.channel, 0, 3))) b->setChecked(true);
     filling_ = false;
 }
@@ -359,13 +291,7 @@ void CDlgSmartMBUSM::UpdateStatus() {
     const bool colour = Colour();
     channelBox_->setEnabled(colour);
     for (QAbstractButton* b : channel_->buttons()) b->setEnabled(colour);
-    const bool dark = useMin_->isChecked(), high = useMax_->isChecked();
-    for (int id : {kEditMin, kSpinMin, kEditMinBuf, kSpinMinBuf})
-        if (auto* w = findChild<QWidget*>(QString::number(id))) w->setEnabled(dark);
-    for (int id : {kEditMax, kSpinMax, kEditMaxBuf, kSpinMaxBuf})
-        if (auto* w = findChild<QWidget*>(QString::number(id))) w->setEnabled(high);
-    for (int id : {kEditBrighter, kSpinBrighter})
-        if (auto* w = findChild<QWidget*>(QString::number(id))) w->setEnabled(useBrighter_->isChecked());
+    protection_->UpdateEnabling();
 }
 
 void CDlgSmartMBUSM::StartPreviewNow() {
@@ -410,7 +336,7 @@ void CDlgSmartMBUSM::UpdateDetail(bool notify) {
 void CDlgSmartMBUSM::UpdateThresholdMin(bool notify, bool fromEdit) {
     // A typed minimum at the floor stays as typed, with nothing moved.
     if (!model_.UpdateThresholdMin(fromEdit)) return;
-    minMax_->CustomSetSliderPos1(static_cast<int>(std::trunc(model_.Current().protection.dark)), 1);
+    protection_->MoveMin(model_.Current().protection.dark);
     model_.values.UpdateParam(0);
     ShowValues();
     if (notify) StartPreviewNow();
@@ -418,7 +344,7 @@ void CDlgSmartMBUSM::UpdateThresholdMin(bool notify, bool fromEdit) {
 
 void CDlgSmartMBUSM::UpdateThresholdMax(bool notify, bool fromEdit) {
     if (!model_.UpdateThresholdMax(fromEdit)) return;
-    minMax_->CustomSetSliderPos2(static_cast<int>(std::trunc(model_.Current().protection.high)), 1);
+    protection_->MoveMax(model_.Current().protection.high);
     model_.values.UpdateParam(0);
     ShowValues();
     if (notify) StartPreviewNow();

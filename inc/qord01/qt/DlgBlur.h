@@ -12,14 +12,18 @@
 #include <QButtonGroup>
 #include <QLineEdit>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QSlider;
 namespace lumivex {
 class CDeltaSpin;
-class CMinMaxSlider;
 }  // namespace lumivex
+namespace lumivex::dlg {
+class ProtectionPanel;
+}  // namespace lumivex::dlg
 
 class QORD01_EXPORT CDlgBlur : public CQorPreviewDialog {
     Q_OBJECT
@@ -107,13 +111,7 @@ private:
     QSlider* weightSlider_ = nullptr;
     QGroupBox* channelBox_ = nullptr;
     QButtonGroup* channel_ = nullptr;
-    lumivex::CMinMaxSlider* minMax_ = nullptr;
-    QCheckBox* useMin_ = nullptr;
-    QCheckBox* useMax_ = nullptr;
-    QLineEdit* min_ = nullptr;
-    QLineEdit* minBuf_ = nullptr;
-    QLineEdit* max_ = nullptr;
-    QLineEdit* maxBuf_ = nullptr;
+    std::unique_ptr<lumivex::dlg::ProtectionPanel> protection_;
     bool filling_ = false;
     bool opened_ = false;
 };

@@ -152,6 +152,47 @@ private slots:
                                 "MarginMin=-,-,- ThresholdMax=-,-,- MarginMax=-,-,- AntiBlackRing=-,-,- "));
     }
 
+    // The ring switch enables its field and spin; a typed ring is clamped
+    // to 100 and its spin steps by 5; a buffer's spin stops at 0.
+    void sharpRingAndBuffers() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        Prompter prompter;
+        auto image = MakeImage(1);
+        CDlgSharp dlg;
+        dlg.SetSliderWidth(200);
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        bool ringOffFirst = false, ringOnAfter = false;
+        QString typed, stepped, bufAfterSpins;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            ringOffFirst = !dlg.GetDlgItem(CDlgSharp::kEditBrighter)->isEnabled() &&
+                           !dlg.GetDlgItem(CDlgSharp::kSpinBrighter)->isEnabled();
+            Item<QCheckBox>(dlg, CDlgSharp::kCheckBrighter)->click();
+            ringOnAfter = dlg.GetDlgItem(CDlgSharp::kEditBrighter)->isEnabled() &&
+                          dlg.GetDlgItem(CDlgSharp::kSpinBrighter)->isEnabled();
+            auto* ring = Item<QLineEdit>(dlg, CDlgSharp::kEditBrighter);
+            Type(ring, "150");
+            typed = ring->text();
+            emit Item<lumivex::CDeltaSpin>(dlg, CDlgSharp::kSpinBrighter)->deltaPos(1, false);
+            stepped = ring->text();
+            Item<QCheckBox>(dlg, CDlgSharp::kCheckMin)->click();
+            Type(Item<QLineEdit>(dlg, CDlgSharp::kEditMinBuf), "1");
+            for (int i = 0; i < 3; ++i) emit Item<lumivex::CDeltaSpin>(dlg, CDlgSharp::kSpinMinBuf)->deltaPos(1, false);
+            bufAfterSpins = Item<QLineEdit>(dlg, CDlgSharp::kEditMinBuf)->text();
+            dlg.reject();
+        });
+        (void)dlg.DoModeless();
+        QVERIFY(ringOffFirst);
+        QVERIFY(ringOnAfter);
+        QCOMPARE(typed, QStringLiteral("100"));
+        QCOMPARE(stepped, QStringLiteral("95"));
+        QCOMPARE(bufAfterSpins, QStringLiteral("0"));
+        QCOMPARE(dlg.Model().Current().protection.brighter, 95.0);
+    }
+
     void sharpOrderCheckLockAndCancel() {
         FakeMain main;
         FakeDoc doc;
