@@ -1,7 +1,5 @@
 #include "qord01/qt/DlgSharp.h"
 
-#include "ProtectionPanel.h"
-
 #include "qord01/ScriptText.h"
 
 #include "qorcst/CustomControls.h"
@@ -161,36 +159,8 @@ CDlgSharp::CDlgSharp(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
         ids.checkBrighter = kCheckBrighter;
         ids.editBrighter = kEditBrighter;
         ids.spinBrighter = kSpinBrighter;
-        lumivex::dlg::ProtectionHooks hooks;
-        hooks.filling = [this] { return filling_; };
-        hooks.current = [this]() -> lumivex::dlg::ProtectionSet& { return model_.Current().protection; };
-        hooks.readControls = [this] { ReadControls(); };
-        hooks.showValues = [this] { ShowValues(); };
-        hooks.switched = [this] {
-            ReadControls();
-            model_.values.UpdateParam(1);
-            UpdateStatus();
-            PreviewIfOn();
-        };
-        hooks.threshold = [this](bool isMin, bool fromEdit) {
-            if (isMin)
-                UpdateThresholdMin(true, fromEdit);
-            else
-                UpdateThresholdMax(true, fromEdit);
-        };
-        hooks.slide = [this](bool isMin, int pos) {
-            if (isMin)
-                OnSlideMin(pos);
-            else
-                OnSlideMax(pos);
-        };
-        hooks.buffer = [this] { UpdateBuf(); };
-        hooks.brighter = [this] {
-            model_.values.UpdateParam(1);
-            ShowValues();
-            PreviewIfOn();
-        };
-        protection_ = std::make_unique<lumivex::dlg::ProtectionPanel>(this, ids, std::move(hooks));
+        protection_ = std::make_unique<lumivex::dlg::ProtectionPanel>(
+            this, static_cast<lumivex::dlg::ProtectionHost&>(*this), ids);
         layout->addWidget(protection_->Box());
     }
 

@@ -1,4 +1,4 @@
-#include "ProtectionPanel.h"
+#include "qord01/qt/ProtectionPanel.h"
 
 #include "qorcst/CustomControls.h"
 #include "qorcst/qt/QorControls.h"
@@ -44,8 +44,8 @@ void ShowValue(QLineEdit* e, double v) {
 
 }  // namespace
 
-ProtectionPanel::ProtectionPanel(QWidget* dialog, const ProtectionIds& ids, ProtectionHooks hooks)
-    : ids_(ids), hooks_(std::move(hooks)) {
+ProtectionPanel::ProtectionPanel(QWidget* dialog, ProtectionHost& host, const ProtectionIds& ids)
+    : ids_(ids), host_(host) {
     auto* box = new lumivex::CQorGroupBox(Q("しきい値(レベル)(&T)："), dialog);
     box->setProperty(lumivex::kControlIdProperty, ids_.group);
     box_ = box;
@@ -54,11 +54,11 @@ ProtectionPanel::ProtectionPanel(QWidget* dialog, const ProtectionIds& ids, Prot
     minMax_->setFixedSize(kMinMaxWidth, minMax_->sizeHint().height());
     grid->addWidget(minMax_, 0, 0, 1, 6);
     QObject::connect(minMax_, &lumivex::CMinMaxSlider::Notify, box_, [this](unsigned message, int, int value, int) {
-        if (hooks_.filling()) return;
+        if (host_.IsFilling()) return;
         if (message == lumivex::kSliderMessage1)
-            hooks_.slide(true, value & 0xFFFF);
+            host_.OnSlideMin(value & 0xFFFF);
         else if (message == lumivex::kSliderMessage2)
-            hooks_.slide(false, value & 0xFFFF);
+            host_.OnSlideMax(value & 0xFFFF);
     });
     Row(1, true, "最小値(&I)：", "緩衝幅(&B)：");
     Row(2, false, "最大値(&X)：", "緩衝幅(&U)：");
@@ -68,18 +68,18 @@ ProtectionPanel::ProtectionPanel(QWidget* dialog, const ProtectionIds& ids, Prot
     grid->addWidget(useBrighter_, 3, 0, 1, 2);
     grid->addWidget(brighter_, 3, 2);
     brighterSpin_ = Spin(ids_.spinBrighter, [this](int d) {
-        auto& p = hooks_.current();
+        auto& p = host_.CurrentProtection();
         p.brighter = ProtectionSetModel::SpinBrighter(p.brighter, d);
-        hooks_.brighter();
+        RingChanged();
     });
     grid->addWidget(brighterSpin_, 3, 3);
     grid->addWidget(new lumivex::CQorStatic(Q("%"), box_), 3, 4);
     QObject::connect(brighter_, &QLineEdit::textEdited, box_, [this] {
-        if (hooks_.filling()) return;
-        hooks_.readControls();
-        auto& p = hooks_.current();
+        if (host_.IsFilling()) return;
+        host_.ReadControls();
+        auto& p = host_.CurrentProtection();
         p.brighter = ProtectionSetModel::ClampBrighter(p.brighter);
-        hooks_.brighter();
+        RingChanged();
     });
 }
 
@@ -92,7 +92,7 @@ QLineEdit* ProtectionPanel::Edit(int id) {
 CDeltaSpin* ProtectionPanel::Spin(int id, std::function<void(int)> onSpin) {
     auto* s = WithId(new lumivex::CDeltaSpin(box_), id);
     QObject::connect(s, &lumivex::CDeltaSpin::deltaPos, box_, [this, onSpin = std::move(onSpin)](int delta, bool) {
-        if (!hooks_.filling()) onSpin(delta);
+        if (!host_.IsFilling()) onSpin(delta);
     });
     return s;
 }
@@ -100,7 +100,11 @@ CDeltaSpin* ProtectionPanel::Spin(int id, std::function<void(int)> onSpin) {
 QCheckBox* ProtectionPanel::Check(int id, const char* text) {
     auto* c = WithId(new lumivex::CQorCheckBox(Q(text), box_), id);
     QObject::connect(c, &QCheckBox::clicked, box_, [this] {
-        if (!hooks_.filling()) hooks_.switched();
+        if (host_.IsFilling()) return;
+        host_.ReadControls();
+        host_.StoreCurrent();
+        host_.UpdateStatus();
+        host_.PreviewIfOn();
     });
     return c;
 }
@@ -115,37 +119,49 @@ void ProtectionPanel::Row(int row, bool isMin, const char* caption, const char* 
     grid->addWidget(use_[side], row, 1);
     grid->addWidget(value_[side], row, 2);
     spin_[side] = Spin(isMin ? ids_.spinMin : ids_.spinMax, [this, isMin](int d) {
-        hooks_.readControls();
-        auto& p = hooks_.current();
+        host_.ReadControls();
+        auto& p = host_.CurrentProtection();
         double& v = isMin ? p.dark : p.high;
         v = ProtectionSetModel::Spin1(v, d);
-        hooks_.showValues();
-        hooks_.threshold(isMin, false);
+        host_.ShowValues();
+        if (isMin)
+            host_.UpdateThresholdMin(true, false);
+        else
+            host_.UpdateThresholdMax(true, false);
     });
     grid->addWidget(spin_[side], row, 3);
     grid->addWidget(new lumivex::CQorStatic(Q(bufCaption), box_), row, 4);
     auto* bufRow = new QHBoxLayout;
     bufRow->addWidget(buf_[side]);
     bufSpin_[side] = Spin(isMin ? ids_.spinMinBuf : ids_.spinMaxBuf, [this, isMin](int d) {
-        hooks_.readControls();
-        auto& p = hooks_.current();
+        host_.ReadControls();
+        auto& p = host_.CurrentProtection();
         double& b = isMin ? p.darkBuf : p.highBuf;
         b = std::max(0.0, ProtectionSetModel::Spin1(b, d));
-        hooks_.showValues();
-        hooks_.buffer();
+        host_.ShowValues();
+        host_.UpdateBuf();
     });
     bufRow->addWidget(bufSpin_[side]);
     grid->addLayout(bufRow, row, 5);
     QObject::connect(value_[side], &QLineEdit::textEdited, box_, [this, isMin] {
-        if (hooks_.filling()) return;
-        hooks_.readControls();
-        hooks_.threshold(isMin, true);
+        if (host_.IsFilling()) return;
+        host_.ReadControls();
+        if (isMin)
+            host_.UpdateThresholdMin(true, true);
+        else
+            host_.UpdateThresholdMax(true, true);
     });
     QObject::connect(buf_[side], &QLineEdit::textEdited, box_, [this] {
-        if (hooks_.filling()) return;
-        hooks_.readControls();
-        hooks_.buffer();
+        if (host_.IsFilling()) return;
+        host_.ReadControls();
+        host_.UpdateBuf();
     });
+}
+
+void ProtectionPanel::RingChanged() {
+    host_.StoreCurrent();
+    host_.ShowValues();
+    host_.PreviewIfOn();
 }
 
 void ProtectionPanel::InitSlider() {

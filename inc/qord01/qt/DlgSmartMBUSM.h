@@ -6,6 +6,8 @@
 
 #include "qord01/Export.h"
 
+#include "qord01/qt/ProtectionPanel.h"
+
 #include "qord01/SmartMbusmModel.h"
 #include "qordcm/qt/QorImageDialog.h"
 
@@ -20,11 +22,8 @@ class QSlider;
 namespace lumivex {
 class CDeltaSpin;
 }  // namespace lumivex
-namespace lumivex::dlg {
-class ProtectionPanel;
-}  // namespace lumivex::dlg
 
-class QORD01_EXPORT CDlgSmartMBUSM : public CQorPreviewDialog {
+class QORD01_EXPORT CDlgSmartMBUSM : public CQorPreviewDialog, private lumivex::dlg::ProtectionHost {
     Q_OBJECT
 public:
     enum : int {
@@ -78,8 +77,8 @@ public:
     [[nodiscard]] int CheckValues(int forPreview) override;
 
     // The handlers, callable without events.
-    void OnSlideMin(int pos);
-    void OnSlideMax(int pos);
+    void OnSlideMin(int pos) override;
+    void OnSlideMax(int pos) override;
     void OnRadio(int channel);
 
 protected:
@@ -87,17 +86,20 @@ protected:
 
 private:
     bool Colour() const;
-    void ReadControls();
-    void ShowValues();
-    void UpdateStatus();
+    bool IsFilling() const override { return filling_; }
+    lumivex::dlg::ProtectionSet& CurrentProtection() override { return model_.Current().protection; }
+    void StoreCurrent() override { model_.values.UpdateParam(1); }
+    void ReadControls() override;
+    void ShowValues() override;
+    void UpdateStatus() override;
     void StartPreviewNow();
-    void PreviewIfOn();
+    void PreviewIfOn() override;
     void UpdateSize(bool notify);
     void UpdateWeight(bool notify);
     void UpdateDetail(bool notify);
-    void UpdateThresholdMin(bool notify, bool fromEdit);
-    void UpdateThresholdMax(bool notify, bool fromEdit);
-    void UpdateBuf();
+    void UpdateThresholdMin(bool notify, bool fromEdit) override;
+    void UpdateThresholdMax(bool notify, bool fromEdit) override;
+    void UpdateBuf() override;
     void AfterChannelChange(bool preview);
 
     lumivex::dlg::SmartMbusmModel model_;

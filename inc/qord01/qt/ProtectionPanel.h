@@ -3,9 +3,10 @@
 // highlight thresholds with their switches, spins and buffer widths, and
 // (where the window has it) the anti-black ring. The panel builds and reads
 // the controls; what a change does to the preview stays with the window,
-// through its hooks.
+// through its host interface.
 #pragma once
 
+#include "qord01/Export.h"
 #include "qord01/ProtectionSet.h"
 
 #include <functional>
@@ -31,24 +32,32 @@ struct ProtectionIds {
     int checkBrighter = 0, editBrighter = 0, spinBrighter = 0;
 };
 
-// What the window does when the user changes the group. Every hook is
-// called only while the window is not filling its controls.
-struct ProtectionHooks {
-    std::function<bool()> filling;
-    std::function<ProtectionSet&()> current;  // the set shown
-    std::function<void()> readControls;       // every control into the model
-    std::function<void()> showValues;         // the model into every control
-    std::function<void()> switched;           // a switch was clicked
+// What the window does when the user changes the group: a window that
+// shows the panel implements these with its own members. The panel calls
+// none of them while IsFilling answers true.
+class ProtectionHost {
+public:
+    virtual bool IsFilling() const = 0;
+    virtual ProtectionSet& CurrentProtection() = 0;  // the set shown
+    virtual void StoreCurrent() = 0;                 // the set shown into its channel's record
+    virtual void ReadControls() = 0;                 // every control into the model
+    virtual void ShowValues() = 0;                   // the model into every control
+    virtual void UpdateStatus() = 0;
+    virtual void PreviewIfOn() = 0;
     // A threshold took a new value (typed when fromEdit).
-    std::function<void(bool isMin, bool fromEdit)> threshold;
-    std::function<void(bool isMin, int pos)> slide;  // a slider knob moved
-    std::function<void()> buffer;                    // a buffer width changed
-    std::function<void()> brighter;                  // the ring changed
+    virtual void UpdateThresholdMin(bool notify, bool fromEdit) = 0;
+    virtual void UpdateThresholdMax(bool notify, bool fromEdit) = 0;
+    virtual void OnSlideMin(int pos) = 0;
+    virtual void OnSlideMax(int pos) = 0;
+    virtual void UpdateBuf() = 0;
+
+protected:
+    ~ProtectionHost() = default;
 };
 
-class ProtectionPanel {
+class QORD01_EXPORT ProtectionPanel {
 public:
-    ProtectionPanel(QWidget* dialog, const ProtectionIds& ids, ProtectionHooks hooks);
+    ProtectionPanel(QWidget* dialog, ProtectionHost& host, const ProtectionIds& ids);
 
     QGroupBox* Box() const noexcept { return box_; }
     // The slider at its opening range and positions.
@@ -67,9 +76,10 @@ private:
     CDeltaSpin* Spin(int id, std::function<void(int)> onSpin);
     QCheckBox* Check(int id, const char* text);
     void Row(int row, bool isMin, const char* caption, const char* bufCaption);
+    void RingChanged();
 
     ProtectionIds ids_;
-    ProtectionHooks hooks_;
+    ProtectionHost& host_;
     QGroupBox* box_ = nullptr;
     CMinMaxSlider* minMax_ = nullptr;
     QCheckBox* use_[2]{};
