@@ -261,6 +261,9 @@ bool WriteRcAstroInput(const std::shared_ptr<CVmManager>& manager, const CZylIma
     std::unique_ptr<CZylImage> copy = MakeNormalisedCopy(manager, image, levels, clamp);
     if (!copy) return false;
     MarkRowOrderTopDown(copy.get());
+    // The program reads pixels only: the copy's own steps are not worth
+    // cards in its file, nor the digest of its payload that they would carry.
+    copy->History() = nullptr;
     // The file is new, in the call's private folder, and read at once by
     // the program: it needs neither the replacing save nor its flush to
     // disk, which cost more than the writing itself on a large image.

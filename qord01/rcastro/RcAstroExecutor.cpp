@@ -166,7 +166,11 @@ int Run(const std::shared_ptr<CVmManager>& vmManager, CZylImage* target, CZylIma
     const OutputsGuard outputsGuard(folder, run.outputs, outputPath);
     if (!run.succeeded) return report(run.message);
 
+    // Only the output's pixels are taken over: it keeps no history, so the
+    // reader neither digests the file for an open step nor rebuilds the
+    // history cards the program copied from the input.
     CZylImage output;
+    output.History() = nullptr;
     if (!ReadAndDenormaliseOutput(vmManager, &output, outputPath, normalising, saved) ||
         output.GetWidth() != source->GetWidth() || output.GetHeight() != source->GetHeight() ||
         output.GetPlanes() != source->GetPlanes())
