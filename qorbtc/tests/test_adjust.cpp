@@ -799,3 +799,22 @@ TEST(EasyAdjustReport, PreparedEngineShowsItsImagesAndCurves) {
 }
 
 }  // namespace
+
+// Two engines on equal sources with every item on give equal images, and
+// a second run of one engine, reusing its intermediate images or making
+// them again, repeats its first.
+TEST(EasyAdjustEngine, EqualInputsGiveEqualImages) {
+    Engine a(PixelItemsOn()), b(PixelItemsOn());
+    for (Engine* e : {&a, &b}) {
+        ASSERT_EQ(e->engine.PreDo(1), CImgProcAdjust::PREDO_RESULT_OK);
+        ASSERT_EQ(e->engine.Do(nullptr, 0), 1);
+    }
+    ExpectSamePixels(a.dst, b.dst, CRect{0, 0, W, H}, "two engines");
+    for (const int force : {0, 1}) {
+        SCOPED_TRACE(force);
+        const CZylImage first(a.dst);
+        (void)a.engine.PreDo(force);
+        ASSERT_EQ(a.engine.Do(nullptr, 0), 1);
+        ExpectSamePixels(first, a.dst, CRect{0, 0, W, H}, "a second run");
+    }
+}
