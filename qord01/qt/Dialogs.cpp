@@ -17,6 +17,7 @@
 #include "qord01/qt/DlgComposit.h"
 #include "qord01/qt/DlgMosaic.h"
 #include "qord01/qt/DlgRgbCmpst.h"
+#include "qord01/qt/DlgLrgbCmpst.h"
 #include "qord01/qt/DlgCalculate.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgResolution.h"
@@ -114,6 +115,7 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgMosaic", [] { return std::make_unique<CDlgMosaic>(); }},
         {"CDlgRgbCmpst", [] { return std::make_unique<CDlgRgbCmpst>(); }},
         {"CDlgCmyComposit", [] { return std::make_unique<CDlgCmyComposit>(); }},
+        {"CDlgLrgbCmpst", [] { return std::make_unique<CDlgLrgbCmpst>(); }},
         {"CDlgMakeMask", [] { return std::make_unique<CDlgMakeMask>(); }},
     };
     return rows;
