@@ -720,7 +720,9 @@ bool CDlgLrgbCmpstBlur::OnInitDialog() {
 }
 
 void CDlgLrgbCmpstBlur::ReadEdit() {
-    lumivex::DDX_Double(true, edit_, radius, 0, kEditChars);
+    // Read with its sign so that a pasted negative value becomes 0, not its
+    // magnitude.
+    lumivex::DDX_Double(true, edit_, radius, 1, kEditChars);
     radius = std::max(radius, 0.0);
 }
 

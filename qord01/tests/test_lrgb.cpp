@@ -107,7 +107,7 @@ TEST(Lrgb, StepsAndTheirBounds) {
         int delta, keys;
         double want;
     } rotations[] = {
-        {0, -1, 0, 1},      {0, 1, 0, -1},     {0, -1, S, 10},      {0, -1, C, 0.1},
+        {0, -1, 0, 1},       {0, 1, 0, -1},     {0, -1, S, 10},       {0, -1, C, 0.1},
         {0, -1, S | C, 0.1}, {355, -1, S, 360}, {-359.5, 1, 0, -360}, {1.004, -1, 0, 2},
     };
     for (const auto& r : rotations) {
