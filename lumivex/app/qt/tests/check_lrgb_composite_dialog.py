@@ -116,6 +116,11 @@ def main():
         fail("the saved history holds %d lrgb_composite steps: %r" % (len(steps), statements))
     if any("lab_composit(" in s for s in statements):
         fail("the saved history holds an inner composite step: %r" % statements)
+    # The reference-point method (the default) records both centres; the
+    # sources share their size, so the colour side is not scaled.
+    for part in ("l_center=", "rgb_center=", "scale=1.0", "interpolation=lumivex.InterpolationMethod."):
+        if part not in steps[0]:
+            fail("the composite step lacks %s: %s" % (part, steps[0]))
     text = "\n".join(statements)
     for image in images:
         if os.path.basename(image) not in text:
