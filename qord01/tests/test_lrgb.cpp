@@ -8,6 +8,7 @@
 #include "ImageTestSupport.h"
 #include "TestSupport.h"
 
+#include "qordcm/PrcStarAlign.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
@@ -303,4 +304,77 @@ TEST(Lrgb, LevelRangeAndSliderMapping) {
         double want;
     } blurs[] = {{0, -1, 0.1}, {0, 1, 0}, {4.95, -1, 5}, {5, -1, 5}, {1, 1, 0.9}};
     for (const auto& b : blurs) EXPECT_NEAR(lumivex::dlg::StepBlurRadius(b.start, b.delta), b.want, 1e-12);
+}
+
+namespace {
+
+class FakeMeasure : public lumivex::dlg::CompositeMeasure {
+public:
+    double x = 0, y = 0, angle = 0;
+    int calls = 0, width = 0, height = 0;
+    int StarAlign(CZylImage* target, CZylImage*, int, int, double* ox, double* oy, double* oa) override {
+        ++calls, width = target->GetWidth(), height = target->GetHeight();
+        *ox = x, *oy = y;
+        if (oa) *oa = angle;
+        return 1;
+    }
+    int Match(CZylImage* target, CZylImage*, int, int, double* ox, double* oy) override {
+        ++calls, width = target->GetWidth(), height = target->GetHeight();
+        *ox = x, *oy = y;
+        return 1;
+    }
+};
+
+}  // namespace
+
+TEST(Lrgb, MeasuredAlignmentsOnTheScaledCanvas) {
+    // The colour image is scaled by the size and put on the L image's
+    // canvas before it is measured; the results are negated, the double
+    // epsilon taken as 0.
+    for (int method : {1, 3}) {
+        LrgbModel m;
+        m.l = Image(16, 12);
+        m.rgb = Image(8, 6, 3);
+        m.size = 1.5;
+        m.lShiftX = 4, m.lRotation = 2;
+        m.alignment = method;
+        FakeMeasure measure;
+        measure.x = 2.0, measure.y = 1e-17, measure.angle = 3.0;
+        m.CalcAlign(measure);
+        EXPECT_EQ(measure.calls, 1);
+        EXPECT_EQ(measure.width, 16);
+        EXPECT_EQ(measure.height, 12);
+        EXPECT_EQ(m.lShiftX, 0.0);
+        EXPECT_EQ(m.lRotation, 0.0);
+        EXPECT_DOUBLE_EQ(m.rgbShiftX, 8 * 0.5 * 0.5 - 2.0);
+        EXPECT_DOUBLE_EQ(m.rgbShiftY, 6 * 0.5 * 0.5);
+        // Matching measures no rotation; the automatic method as its setting says.
+        const bool rotates = method == 1 && CPrcAlignSetting().IsAutoCalcRotate();
+        EXPECT_EQ(m.rgbRotation, rotates ? -3.0 : 0.0) << method;
+    }
+    // The reference-point method without points is refused.
+    LrgbModel m;
+    m.l = Image(16, 12);
+    m.rgb = Image(8, 6, 3);
+    FakeMeasure measure;
+    EXPECT_EQ(m.RunAlignment(measure, {}), LrgbModel::AlignResult::NoPoints);
+}
+
+TEST(Lrgb, BlurredColourPlanesLeaveTheSourceAlone) {
+    LrgbModel m;
+    m.rgb = Image(12, 10, 3);
+    m.levelCut = 0;
+    ASSERT_TRUE(m.MakeAbPlane());
+    const auto sharp = m.abPlane;
+    m.blurRadius = 2.0;
+    ASSERT_TRUE(m.MakeAbPlane());
+    ASSERT_NE(m.abPlane, sharp);
+    EXPECT_EQ(m.abPlane->GetPlanes(), 2);
+    int differ = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x) {
+            differ += m.abPlane->GetPixelGrayRaw(x, y, 0) != sharp->GetPixelGrayRaw(x, y, 0);
+            EXPECT_EQ(m.rgb->GetPixelGrayRaw(x, y, 1), float(10 * x + y + 100));
+        }
+    EXPECT_GT(differ, 0);
 }
