@@ -17,6 +17,8 @@
 #include "qord01/qt/DlgComposit.h"
 #include "qord01/qt/DlgMosaic.h"
 #include "qord01/qt/DlgRgbCmpst.h"
+#include "qord01/qt/DlgLrgbCmpst.h"
+#include "qord01/qt/DlgExpansion.h"
 #include "qord01/qt/DlgCalculate.h"
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgResolution.h"
@@ -114,6 +116,8 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgMosaic", [] { return std::make_unique<CDlgMosaic>(); }},
         {"CDlgRgbCmpst", [] { return std::make_unique<CDlgRgbCmpst>(); }},
         {"CDlgCmyComposit", [] { return std::make_unique<CDlgCmyComposit>(); }},
+        {"CDlgLrgbCmpst", [] { return std::make_unique<CDlgLrgbCmpst>(); }},
+        {"CDlgExpansion", [] { return std::make_unique<CDlgExpansion>(); }},
         {"CDlgMakeMask", [] { return std::make_unique<CDlgMakeMask>(); }},
     };
     return rows;
