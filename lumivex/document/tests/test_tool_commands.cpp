@@ -3,6 +3,7 @@
 // window, the blink comparator, the graph windows, and the main window's
 // pixel-mapping analysis, interpreter batch and console.
 #include "CommandTestSupport.h"
+#include "SelectionTestSupport.h"
 
 #include "lumivex/BatchCommands.h"
 #include "lumivex/ToolCommands.h"
@@ -218,9 +219,23 @@ TEST_F(ToolCommands, GraphWindowsReceiveTheToolsPoints) {
     EXPECT_TRUE(cmdTools.graph2D.IsShow(doc.get()));
     EXPECT_EQ(cmdTools.graph2D.First(), (lumivex::Point{2, 3}));
     EXPECT_EQ(cmdTools.graph2D.Second(), (lumivex::Point{11, 7}));
-    // Without a box the 3D graph shows nothing.
+    // Without a box the 3D graph shows nothing; with one dragged over the
+    // view, its top-left corner and the corner past its bottom-right pixel.
     (void)ExecuteDocumentCommand(*doc, 22848, host);
     EXPECT_FALSE(cmdTools.graph3D.IsShow(doc.get()));
+    doctest::ToolView view(doc, 400, 300, 4);
+    doc->m_SelGraph3D.OnLButtonDown(&view, view.At(2, 3), 0);
+    doc->m_SelGraph3D.OnMouseMove(view.At(11, 8));
+    ASSERT_EQ(doc->m_SelGraph3D.OnLButtonUp(view.At(11, 8)), 2);
+    (void)ExecuteDocumentCommand(*doc, 22848, host);
+    EXPECT_TRUE(cmdTools.graph3D.IsShow(doc.get()));
+    EXPECT_EQ(cmdTools.graph3D.First(), (lumivex::Point{2, 3}));
+    lumivex::Rect box{};
+    ASSERT_TRUE(doc->m_SelGraph3D.GetRect(&box));
+    EXPECT_GT(box.right, 10);
+    EXPECT_GT(box.bottom, 7);
+    EXPECT_EQ(cmdTools.graph3D.Second(), (lumivex::Point{box.right, box.bottom}));
+    doc->m_SelGraph3D.Clear();
     frame.panelShown = true;
     EXPECT_FALSE(lumivex::OnUpdateDocumentCommand(doc.get(), 22847, host).enabled);
 }
