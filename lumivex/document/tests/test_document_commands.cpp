@@ -208,6 +208,8 @@ TEST_F(DocumentIndex, OperationIdentifiersReachTheirHandlers) {
         {"lrgb_composite_preview", 22795},
         {"set_level", 22771},
         {"unsharp_masking", 23004},
+        {"starry_mask", 23087},
+        {"planetary_projection", 22897},
     };
     for (const auto& [op, id] : rows) {
         const DocCommand* c = lumivex::FindDocumentOperation(op);
