@@ -18,6 +18,7 @@
 
 namespace lumivex {
 
+class CInterpreter;
 class ImageSnapshotRegistry;
 
 // The sample dialogs' set-up beyond IProcessingDialog (the composite
@@ -56,6 +57,17 @@ public:
     virtual void SetProgressPump(bool* pumping, msg::WindowHandle window) = 0;
 };
 
+// The interpreter batch dialog beyond IProcessingDialog: its parent
+// window, the application's interpreter that runs the script over the
+// files, and the progress pump.
+class LUMIVEX_DOCUMENT_CORE_EXPORT IBatchInterpreterDialog {
+public:
+    virtual ~IBatchInterpreterDialog();
+    virtual void SetParentWindow(msg::WindowHandle parent) = 0;
+    virtual void SetInterpreter(CInterpreter* interpreter) = 0;
+    virtual void SetProgressPump(bool* pumping, msg::WindowHandle window) = 0;
+};
+
 inline constexpr unsigned kBatchNoiseCut = 23011;
 inline constexpr unsigned kBatchPosition = 23003;
 inline constexpr unsigned kBatchBrighter = 23074;
@@ -87,6 +99,7 @@ struct BatchMainWindow {
     msg::WindowHandle pumpWindow;
     int* newDocumentCounter = nullptr;  // null: none kept
     msg::WindowHandle mainWindow;
+    CInterpreter* interpreter = nullptr;  // the application's; null: none
 };
 
 // The document's handlers of 23011, 23003, 23074, 23075, 23073, 22857,
@@ -104,8 +117,9 @@ LUMIVEX_DOCUMENT_CORE_EXPORT int OnDocumentBatchCommand(CLumivexDoc& doc, unsign
 LUMIVEX_DOCUMENT_CORE_EXPORT bool OnUpdateDocumentBatchCommand(const CLumivexDoc& doc, unsigned id);
 
 // The main window's handlers of 23074, 23075, 24013, 23073, 22857, 22911,
-// 24027, 24031 and 23034 (no document; the workflow batch is the main
-// window's also while an image is active). 1 when the dialog ran.
+// 24027, 24031, 23034 and 23312 (no document; the workflow and
+// interpreter batches are the main window's also while an image is
+// active), and its pixel-mapping analysis (24019). 1 when the dialog ran.
 LUMIVEX_DOCUMENT_CORE_EXPORT int OnMainWindowBatchCommand(unsigned id, const BatchMainWindow& frame);
 // The main window's update handler of its batch commands: its dialog is
 // registered, no panel shows, no preview dialog is open and the workflow

@@ -38,8 +38,6 @@ public:
     // The main window becomes the active window again (the keyboard leaves
     // the workflow bar).
     virtual void ActivateMainWindow() {}
-    // The channel palette shows the active document's state again.
-    virtual void UpdateChannelPalette() {}
     // The open preview dialog computes its preview again.
     virtual void RestartPreview() {}
     // The main window's own update handler of a command it rules (the

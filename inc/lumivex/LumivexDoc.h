@@ -384,6 +384,19 @@ public:
     int OnInformation();
     bool OnUpdateSeparation() const;
 
+    // The tool commands of their own flow (ToolCommands.h). The star mask
+    // (CTRL+SHIFT: the star removal) and the self flat run the processing
+    // protocol through the command host.
+    int ProcStarryMask(const lumivex::ImageParameters* params = nullptr);
+    int OnSelfFlat(const lumivex::ImageParameters* params = nullptr);
+    int OnPlanetaryProjection(const lumivex::ImageParameters* params = nullptr);
+    int OnBlink();
+    int OnPixelMappingAnalysis();
+    bool OnUpdatePixelMappingAnalysis() const;
+    void ShowGraph2D();
+    void ShowGraph3D();
+    bool OnUpdateGraph() const;
+
     int OnImageMaskSelect();
     int OnImageMaskUse();
     int OnImageMaskReverse();

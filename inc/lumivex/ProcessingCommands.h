@@ -104,6 +104,21 @@ public:
     virtual void SendToFirstView(CLumivexDoc& doc, std::uint32_t message);
     // The document's eyedropper store: its own.
     virtual CPrcSpuit* Spuit(CLumivexDoc& doc);
+    // The channel palette shows the active document's state again.
+    virtual void UpdateChannelPalette() {}
+    // CTRL and SHIFT are both held at this moment (the keyboard's state,
+    // not the command's event).
+    virtual bool IsCtrlShiftHeld() const { return false; }
+};
+
+// The star-mask dialog's results beyond IProcessingDialog: the document
+// that holds the mask it made (null: none), and whether the mask became
+// the source's window mask at OK.
+class LUMIVEX_DOCUMENT_CORE_EXPORT IMakeMaskResult {
+public:
+    virtual ~IMakeMaskResult();
+    virtual CLumivexDoc* GetResultDocument() const = 0;
+    virtual bool IsUseAsMask() const = 0;
 };
 
 enum class ProcRun { Modeless, Modal, Runner };
@@ -128,6 +143,7 @@ enum class ProcFlow {
     RunnerKeep,             // runner: a failed run keeps the undo data
     AutoLevelSetting,
     AutoLevelGetting,
+    StarryMask,  // CTRL+SHIFT runs the star removal; the mask document
 };
 
 struct ProcCommand {

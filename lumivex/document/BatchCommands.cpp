@@ -5,6 +5,7 @@
 
 #include "lumivex/DocumentList.h"
 #include "lumivex/MainWindowMessages.h"
+#include "lumivex/ToolCommands.h"
 
 #include "qorthm/PrcLibrary.h"
 
@@ -13,6 +14,7 @@ namespace lumivex {
 IBatchSampleDialog::~IBatchSampleDialog() = default;
 IBatchStackDialog::~IBatchStackDialog() = default;
 IBatchWorkFlowDialog::~IBatchWorkFlowDialog() = default;
+IBatchInterpreterDialog::~IBatchInterpreterDialog() = default;
 
 namespace {
 
@@ -235,6 +237,17 @@ int OnMainWindowBatchCommand(unsigned id, const BatchMainWindow& frame) {
             (void)dialog->DoModal();
             return 1;
         }
+        case kBatchInterpreter: {
+            auto dialog = MakeDialog(id, frame.manager);
+            auto* script = dynamic_cast<IBatchInterpreterDialog*>(dialog.get());
+            if (!script) return 0;
+            script->SetParentWindow(frame.mainWindow);
+            script->SetInterpreter(frame.interpreter);
+            script->SetProgressPump(frame.pumpFlag, frame.pumpWindow);
+            (void)dialog->DoModal();
+            return 1;
+        }
+        case kPixelMappingAnalysisCommand: return OnMainWindowPixelMappingAnalysis(frame.manager);
         case kBatchStack: {
             auto dialog = MakeDialog(id, frame.manager);
             auto* stack = dynamic_cast<IBatchStackDialog*>(dialog.get());
@@ -277,7 +290,11 @@ bool OnUpdateMainWindowBatchCommand(unsigned id, const BatchMainWindow& frame) {
         case kBatchCommonDarkFlat:
         case kBatchIndiviDarkFlat:
         case kBatchPixelMapping:
-        case kBatchBayerToRgb: break;
+        case kBatchBayerToRgb:
+        case kBatchInterpreter: break;
+        case kPixelMappingAnalysisCommand:
+            if (frame.panelShown || !ProcessingDialogs::Has(kMakePixelMappingDialog)) return false;
+            return NoPreviewNorWorkFlow(frame.previewDialogOpen, frame.bar, true);
         case kBatchWorkFlowCommand:
             if (!frame.bar || frame.bar->GetStepCount() <= 0) return false;
             break;

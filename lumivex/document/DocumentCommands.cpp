@@ -4,6 +4,7 @@
 #include "lumivex/BatchCommands.h"
 #include "lumivex/MainWindowMessages.h"
 #include "lumivex/PanelCommands.h"
+#include "lumivex/ToolCommands.h"
 
 #include <map>
 
@@ -155,6 +156,7 @@ const std::map<unsigned, const char*>& ProcessingNames() {
         {22910, "ID_NOISECUT"},
         {23002, "ID_DECONV"},
         {24010, "ID_SELF_FLAT"},
+        {23087, "ID_IMAGE_MASK_MAKE"},
     };
     return names;
 }
@@ -362,7 +364,6 @@ std::vector<DocCommand> MakeTable() {
     for (const ProcCommand& p : ProcessingCommands()) add(ProcessingRow(p));
 
     // Selection.
-    add(RowMaker(23087, "ID_IMAGE_MASK_MAKE", "選択マスク作成(&K)...", "", "OnImageMaskMake", R::Processing));
     add(RowMaker(23043, "ID_IMAGE_MASK_SELECT", "選択マスク設定(&M)...", "", "OnImageMaskSelect", R::Processing)
             .Dialog(IImageMaskSelectDialog::kClassName, S::Typed)
             .Do(&D::OnImageMaskSelect));
@@ -404,9 +405,19 @@ std::vector<DocCommand> MakeTable() {
             .Batch(22857));
 
     // Tools.
-    add(RowMaker(22860, "ID_BLINK", "ブリンクコンパレータ(&B)...", "", "OnBlink", R::ProcessingNoRec));
-    add(RowMaker(22897, "ID_PLANET_EXPANSION", "惑星展開図(&P)...", "", "OnPlanetExpansion", R::ProcessingNoRec));
-    add(RowMaker(24019, "ID_MAKEPIXELMAPPING", "ピクセルマッピング解析(&X)", "", "OnMakePixelMapping", R::Own));
+    add(RowMaker(kBlinkCommand, "ID_BLINK", "ブリンクコンパレータ(&B)...", "", "OnBlink", R::ProcessingNoRec)
+            .Dialog(kBlinkDialog)
+            .Do(&D::OnBlink));
+    add(RowMaker(kPlanetaryProjectionCommand, "ID_PLANET_EXPANSION", "惑星展開図(&P)...", "", "OnPlanetaryProjection",
+                 R::ProcessingNoRec)
+            .Dialog(kExpansionDialog)
+            .Ops({"planetary_projection"})
+            .Do(&D::OnPlanetaryProjection));
+    add(RowMaker(kPixelMappingAnalysisCommand, "ID_MAKEPIXELMAPPING", "ピクセルマッピング解析(&X)", "",
+                 "OnPixelMappingAnalysis", R::Own)
+            .Dialog(kMakePixelMappingDialog)
+            .Do(&D::OnPixelMappingAnalysis)
+            .Enabled(&D::OnUpdatePixelMappingAnalysis));
 
     // The pen's context menu, the workflow bar's document controls and the
     // two commands without a menu entry.
@@ -417,8 +428,12 @@ std::vector<DocCommand> MakeTable() {
     add(WorkFlowRow(kWorkFlowPreviewCheck, "プレビュー(&P)：", "OnWorkFlowPreview", true));
     add(WorkFlowRow(kWorkFlowPreviewAll, "最終結果", "OnWorkFlowPreviewAll", false));
     add(WorkFlowRow(kWorkFlowPreviewSel, "選択行まで", "OnWorkFlowPreviewSel", false));
-    add(RowMaker(22847, "", "", "", "OnSelfFlatPreview", R::Own));
-    add(RowMaker(22848, "", "", "", "OnSelfFlatPreviewEnd", R::Own));
+    add(RowMaker(kGraph2DCommand, "", "", "", "ShowGraph2D", R::Own)
+            .DoVoid(&D::ShowGraph2D)
+            .Enabled(&D::OnUpdateGraph));
+    add(RowMaker(kGraph3DCommand, "", "", "", "ShowGraph3D", R::Own)
+            .DoVoid(&D::ShowGraph3D)
+            .Enabled(&D::OnUpdateGraph));
     return t;
 }
 

@@ -5,6 +5,9 @@
 
 #include "DocText.h"
 
+#include "lumivex/DialogRegistry.h"
+#include "lumivex/DocumentServices.h"
+
 #include "qorreg/Registry.h"
 
 #include <map>
@@ -12,6 +15,7 @@
 namespace lumivex {
 
 IProcessingDialog::~IProcessingDialog() = default;
+IMakeMaskResult::~IMakeMaskResult() = default;
 ProcessingHost::~ProcessingHost() = default;
 
 CPrcSpuit* ProcessingHost::Spuit(CLumivexDoc& doc) { return &doc.m_Spuit; }
@@ -119,6 +123,9 @@ std::vector<ProcCommand> MakeTable() {
         Row(23101, "OnNlMeansDenoise", "", "", {"nl_means_denoise"}, "CDlgNlMeansDenoise", ML, 5, true, P),
         Row(23091, "OnGuideErrorCanceller", "ガイドエラー補正(&G)...", "", {"guide_error_correction"},
             "CDlgGuideErrorCanceller", ML, 5, true, P),
+        // The selection mask made from the image's stars.
+        Row(23087, "ProcStarryMask", "選択マスク作成(&K)...", "", {"starry_mask"}, "CDlgMakeMask", ML, 5, true, P,
+            F::StarryMask),
         // Tools dialogs.
         Row(22997, "OnContour", "等光度曲線(&C)...", "", {"contour"}, "CDlgContour", ML, 5, true, P),
         Row(23014, "OnRotationalGradient", "コロナ処理(&R)...", "",
@@ -189,6 +196,33 @@ void NoMemory(CLumivexDoc& doc) { (void)doc.Services().prompter->MessageBox(doc:
 int RunRow(CLumivexDoc& doc, const ProcCommand& row, const ImageParameters* params, const char* operation,
            ProcessingHost& host, bool redirected);
 
+constexpr unsigned kStarRemoval = 24017;
+
+// The star-mask dialog's mask document survives only an OK; the measuring
+// dialog reads its settings again whatever the result.
+struct StarryMaskEnd {
+    CLumivexDoc& doc;
+    IProcessingDialog* dialog = nullptr;
+    bool on = false;
+    bool keep = false;
+    ~StarryMaskEnd() {
+        if (!on) return;
+        if (auto* made = dynamic_cast<IMakeMaskResult*>(dialog); made && !keep)
+            if (CLumivexDoc* result = made->GetResultDocument(); result && result != &doc) result->OnCloseDocument();
+        if (CDlgMeasure* measure = doc.Services().tools->MeasureDialog()) measure->ReloadSettings();
+    }
+};
+
+// A mask set at OK: the selection command hears of it, as if chosen by
+// hand, and the channel palette shows it.
+void MaskSetByDialog(ProcessingHost& host) {
+    if (auto step = DialogRegistry::Make<ISelectionStep>(ISelectionStep::kClassName)) {
+        step->SetMaskParam(std::string(), 1, 0);
+        (void)step->DoMask(1);  // the step's texts are not recorded here
+    }
+    host.UpdateChannelPalette();
+}
+
 // The history-edit redirect; -1 when the command runs on this document.
 int Redirect(CLumivexDoc& doc, const ProcCommand& row, const char* operation, ProcessingHost& host) {
     CLumivexDoc* target = doc.GetProcessingTarget();
@@ -231,6 +265,13 @@ int RunRow(CLumivexDoc& doc, const ProcCommand& row, const ImageParameters* para
     // the history is being edited; re-runs with parameters never ask.
     const bool mayRedirect = row.flow != F::PhaseOnly && params == nullptr;
     if (!redirected && mayRedirect && doc.IsFlowEditing()) return Redirect(doc, row, operation, host);
+    // The star removal shares the mask command's entry: CTRL+SHIFT held
+    // while it is chosen.
+    if (row.flow == F::StarryMask && host.IsCtrlShiftHeld()) {
+        if (const ProcCommand* removal = FindProcessingCommand(kStarRemoval))
+            return RunRow(doc, *removal, nullptr, nullptr, host, true);
+        return 0;
+    }
 
     // 2. The undo data (pseudo colour of a grey image makes it colour first).
     if (row.flow == F::PseudoColour && doc.m_pImage->GetPlanes() < 3) {
@@ -261,6 +302,7 @@ int RunRow(CLumivexDoc& doc, const ProcCommand& row, const ImageParameters* para
     int result = -1;
     const bool recording = row.flow != F::AutoLevelSetting && doc.Services().tools->IsWorkFlowRecording();
     SpuitTargetGuard spuit{host, row.eyedropper && dialog};
+    StarryMaskEnd maskEnd{doc, dialog.get(), row.flow == F::StarryMask};
     if (dialog) {
         if (row.flow == F::Selection) dialog->SetSelection(&doc.m_Selection);
         // 4. The eyedropper picks of the views go to the dialog.
@@ -331,6 +373,11 @@ int RunRow(CLumivexDoc& doc, const ProcCommand& row, const ImageParameters* para
         // A dialog without a script line (Fourier, phase-only) adds no step.
         if (recording && !dialog->GetScriptLine().empty())
             host.AddWorkFlowCmd(dialog->GetCmdText(), dialog->GetScriptLine());
+        if (row.flow == F::StarryMask) {
+            maskEnd.keep = true;
+            if (const auto* made = dynamic_cast<const IMakeMaskResult*>(dialog.get()); made && made->IsUseAsMask())
+                MaskSetByDialog(host);
+        }
         return 1;
     }
 

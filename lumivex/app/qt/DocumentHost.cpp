@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -521,6 +522,12 @@ std::string CDocumentHost::ProcessingServices::AppDataPath() const {
 }
 
 int* CDocumentHost::ProcessingServices::NewDocumentCounter() { return &host->frame_.NewDocumentCounter(); }
+
+bool CDocumentHost::ProcessingServices::IsCtrlShiftHeld() const {
+    // The keyboard as it is now, not as the command's event found it.
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    return held.testFlag(Qt::ControlModifier) && held.testFlag(Qt::ShiftModifier);
+}
 
 std::string CDocumentHost::PanelFrame::UserDataFolder() const { return host->frame_.UserDataFolder().string(); }
 

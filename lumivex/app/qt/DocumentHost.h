@@ -331,6 +331,7 @@ private:
             return OnUpdateMainWindowBatchCommand(id, host->BatchFrame(false));
         }
         PanelCommands* Panels() override { return &host->panelCommands_; }
+        bool IsCtrlShiftHeld() const override;
     };
 
     // The main window as panel display sees it. The bars are the tool bars

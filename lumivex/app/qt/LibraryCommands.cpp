@@ -7,6 +7,7 @@
 #include "DocumentHost.h"
 
 #include "lumivex/BatchCommands.h"
+#include "lumivex/ToolCommands.h"
 #include "lumivex/CalibrationCommands.h"
 #include "lumivex/LibraryDialogs.h"
 #include "lumivex/qt/DocumentDialogs.h"
@@ -140,13 +141,22 @@ void CLumivexApp::BindLibraryCommands() {
               return lumivex::RunOn<CPrcPixelMappingLibrary>(
                   l, manager, lumivex::ICalibrationLibraryDialog::kPixelMappingLibrary, 0);
           }});
-    // The custom composite and the workflow batch have no document handler.
-    for (const unsigned id : {kBatchCustom, kBatchWorkFlowCommand})
+    // The custom composite, the workflow and interpreter batches have no
+    // document handler.
+    for (const unsigned id : {kBatchCustom, kBatchWorkFlowCommand, kBatchInterpreter})
         frame_->SetCommandHandler(static_cast<int>(id), [this, id] {
-            if (docs_ && OnUpdateMainWindowBatchCommand(id, docs_->BatchFrame(false)))
-                (void)OnMainWindowBatchCommand(id, docs_->BatchFrame(true));
+            if (docs_ && OnUpdateMainWindowBatchCommand(id, docs_->BatchFrame(false))) {
+                BatchMainWindow frame = docs_->BatchFrame(true);
+                frame.interpreter = interpreter_.get();
+                (void)OnMainWindowBatchCommand(id, frame);
+            }
             UpdateCommandStates();
         });
+    // The Python console on the application's interpreter.
+    frame_->SetCommandHandler(static_cast<int>(kInterpreterCommand), [this] {
+        if (OnUpdateMainWindowInterpreter()) (void)OnMainWindowInterpreter(interpreter_.get());
+        UpdateCommandStates();
+    });
     // Every colour the main window and the views ask for.
     frame_->SetColourPicker([this](lumivex::Colour start, const QString& title) -> std::optional<lumivex::Colour> {
         lumivex::CDlgQorColor dlg(start, frame_.get());

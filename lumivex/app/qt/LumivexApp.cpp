@@ -9,6 +9,7 @@
 #include "UpdaterAlerts.h"
 #include "lumivex/AppCommands.h"
 #include "lumivex/BatchCommands.h"
+#include "lumivex/ToolCommands.h"
 #include "lumivex/PanelCommands.h"
 #include "lumivex/CalibrationCommands.h"
 #include "lumivex/CleanReset.h"
@@ -50,6 +51,7 @@
 #include "qord01/qt/DlgResize.h"
 #include "qord01/qt/DlgAutoStretch.h"
 #include "qord01/qt/DlgMosaic.h"
+#include "qord01/qt/DlgMakeMask.h"
 #include "qord01/qt/DlgPixelMapping.h"
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/DlgSeparation.h"
@@ -130,6 +132,21 @@ public:
     ProcRunner() : CQorNoDialogAdaptor(std::make_unique<CQorProc>()) {}
     void SetMode(int mode) override { static_cast<CQorProc*>(Runner())->SetMode(mode); }
     void SetAutoLevel() override { (void)static_cast<CQorProc*>(Runner())->SetAutoLevel(); }  // always 1
+};
+
+// The star-mask window with the document it made and its choice to set
+// the mask on the source.
+class MakeMaskDialog : public lumivex::CQorDialogAdaptor, public lumivex::IMakeMaskResult {
+public:
+    MakeMaskDialog() : CQorDialogAdaptor(std::make_unique<CDlgMakeMask>()) {}
+    CLumivexDoc* GetResultDocument() const override {
+        auto* made = static_cast<CLumivexDocInterface*>(Mask().GetNewlyMadeDoc());
+        return dynamic_cast<CLumivexDoc*>(made);
+    }
+    bool IsUseAsMask() const override { return Mask().Model().useNow != 0; }
+
+private:
+    CDlgMakeMask& Mask() const { return *static_cast<CDlgMakeMask*>(Dialog()); }
 };
 
 // The rotation dialog with the main window's background colour.
@@ -463,6 +480,8 @@ void CLumivexApp::InstallHooks() {
                                              });
     lumivex::ProcessingDialogs::Register(
         "CDlgBayerToRgb", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<BayerToRgbDialog>(); });
+    lumivex::ProcessingDialogs::Register(
+        "CDlgMakeMask", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<MakeMaskDialog>(); });
     lumivex::ProcessingDialogs::Register(
         "CDlgResize", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<ResizeDialog>(); });
     lumivex::ProcessingDialogs::Register("CDlgAutoStretch", [](const lumivex::ProcessingDialogContext&) {
@@ -1324,9 +1343,11 @@ void CLumivexApp::UpdateCommandStates() {
         a->setChecked(ui.checked);
     }
     // The main window's own batch commands.
-    for (const unsigned id : {kBatchCustom, kBatchWorkFlowCommand})
+    for (const unsigned id : {kBatchCustom, kBatchWorkFlowCommand, kBatchInterpreter})
         if (QAction* a = frame_->CommandAction(static_cast<int>(id)))
             a->setEnabled(docs_ && OnUpdateMainWindowBatchCommand(id, docs_->BatchFrame(false)));
+    if (QAction* a = frame_->CommandAction(static_cast<int>(kInterpreterCommand)))
+        a->setEnabled(OnUpdateMainWindowInterpreter());
     if (QAction* a = frame_->CommandAction(static_cast<int>(kPixelMappingLibraryCommand))) {
         const BatchMainWindow f = docs_ ? docs_->BatchFrame(false) : BatchMainWindow{};
         a->setEnabled(docs_ && DialogRegistry::Has(ICalibrationLibraryDialog::kPixelMappingLibrary) &&

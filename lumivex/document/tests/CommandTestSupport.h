@@ -8,6 +8,7 @@
 
 #include "lumivex/DocumentCommands.h"
 #include "lumivex/MainWindowMessages.h"
+#include "lumivex/ModeTools.h"
 #include "lumivex/WorkFlowSteps.h"
 
 #include <functional>
@@ -54,8 +55,12 @@ public:
     bool IsWorkFlowRunning() const override { return lumivex::IsWorkFlowRunning(bar); }
     lumivex::IWorkFlowBar* WorkFlowBar() override { return &bar; }
     lumivex::CDlgMeasure* MeasureDialog() override { return &measure; }
+    lumivex::CDlgGraph2D* Graph2D() override { return &graph2D; }
+    lumivex::CDlgGraph3D* Graph3D() override { return &graph3D; }
     Bar bar;
     lumivex::CDlgMeasure measure;
+    lumivex::CDlgGraph2D graph2D;
+    lumivex::CDlgGraph3D graph3D;
 };
 
 class Host : public lumivex::DocCommandHost {
@@ -69,7 +74,9 @@ public:
     void RestartPreview() override { ++restarts; }
     bool IsMainWindowCommandEnabled(unsigned id) const override { return mainWindowEnabled.count(id) != 0; }
     lumivex::PanelCommands* Panels() override { return panels; }
+    bool IsCtrlShiftHeld() const override { return ctrlShift; }
     std::string appData;
+    bool ctrlShift = false;
     lumivex::PanelCommands* panels = nullptr;
     int activations = 0, palettes = 0, restarts = 0;
     std::set<unsigned> mainWindowEnabled;

@@ -31,6 +31,10 @@ const std::map<unsigned, std::string>& ExpectedDialogs() {
         {24027, "CDlgBatchPixelMapping"},
         {22999, "CQorProc"},
         {24016, "CDlgPixelMapping"},
+        {22860, "CDlgBlink"},
+        {22897, "CDlgExpansion"},
+        {24019, "CDlgMakePixelMapping"},
+        {23087, "CDlgMakeMask"},
         {22813, "CDlgCalculate"},
         {22793, "CDlgResolution"},
         {22796, "CDlgResize"},
@@ -65,9 +69,8 @@ const std::map<unsigned, int>& ExpectedModes() {
     return m;
 }
 
-// The rows whose handlers come with the panel, batch and further
-// processing commands, and the star-point measurement.
-const std::set<unsigned> kWaiting{23087, 22936, 22860, 22897, 24019, 22847, 22848};
+// The star-point measurement waits for its view tool.
+const std::set<unsigned> kWaiting{22936};
 
 // Typed-registry fakes that count their runs.
 struct TypedRuns {
@@ -205,6 +208,8 @@ TEST_F(DocumentIndex, OperationIdentifiersReachTheirHandlers) {
         {"lrgb_composite_preview", 22795},
         {"set_level", 22771},
         {"unsharp_masking", 23004},
+        {"starry_mask", 23087},
+        {"planetary_projection", 22897},
     };
     for (const auto& [op, id] : rows) {
         const DocCommand* c = lumivex::FindDocumentOperation(op);
@@ -231,6 +236,7 @@ TEST_F(DocumentIndex, EveryRowDispatchedByIdReachesItsHandler) {
         // Every question answered Yes; a selection for the crop.
         prompter.boxAnswers.assign(8, lumivex::kAnswerYes);
         if (row.id == 22999) Select(*grey, {2, 3, 10, 9});
+        if (row.id == 22897) prompter.newImages.push_back(lumivex::NewImageRequest{});  // the projection's size
         auto& doc = lumivex::OnUpdateDocumentCommand(grey.get(), row.id, host).enabled ? grey : colour;
         ASSERT_TRUE(lumivex::OnUpdateDocumentCommand(doc.get(), row.id, host).enabled);
         (void)lumivex::ExecuteDocumentCommand(*doc, row.id, host);
@@ -357,7 +363,12 @@ bool Expected(unsigned id, const State& s, const CLumivexDoc& doc) {
         case 57602: return !s.preview;
         case 23011: return !s.panel && inactive;
         case 24027:
-        case 24031: return !s.panel && !s.preview && s.bar != 1 && s.bar != 3;
+        case 24031:
+        case 24019: return !s.panel && !s.preview && s.bar != 1 && s.bar != 3;
+        case 22860:
+        case 22897: return !s.panel && inactive;
+        case 22847:
+        case 22848: return !s.panel;
         case 23003:  // no reference point
         case 23073:
         case 23074:  // the main window's rule: no in this matrix

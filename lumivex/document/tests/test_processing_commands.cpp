@@ -221,7 +221,7 @@ TEST(ProcessingTable, EveryCommandAndOperationHasOneRow) {
         EXPECT_EQ(lumivex::FindProcessingCommand(row.id), &row);
         EXPECT_GE(row.undoKind, row.flow == ProcFlow::AutoLevelGetting ? -1 : 1) << row.id;
     }
-    EXPECT_EQ(ids.size(), 53u);
+    EXPECT_EQ(ids.size(), 54u);
     EXPECT_EQ(lumivex::FindProcessingCommand(57643), nullptr);
     EXPECT_EQ(lumivex::FindProcessingCommand(22771)->menuText, std::string("レベル調整(&L)..."));
     EXPECT_EQ(lumivex::FindProcessingCommand(22832)->key, std::string("Ctrl+Shift+L"));

@@ -10,10 +10,12 @@
 #include "lumivex/ContextMenus.h"
 #include "lumivex/CursorModes.h"
 #include "lumivex/DialogRegistry.h"
+#include "lumivex/DocumentCommands.h"
 #include "lumivex/DocumentList.h"
 #include "lumivex/FrameRules.h"
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/ModeTools.h"
+#include "lumivex/ToolCommands.h"
 #include "lumivex/qt/ImageView.h"
 #include "lumivex/qt/MainFrame.h"
 #include "qordcm/ImageDialogCore.h"
@@ -883,8 +885,8 @@ void ImageView::CursorGraph2D(std::uint32_t m, Point p, int) {
                 doc_->m_ptGraph2DEnd = b;
                 line.CancelDrag();
                 line.Draw();
-                DocTools* tools = doc_->Services().tools;
-                if (CDlgGraph2D* g = tools ? tools->Graph2D() : nullptr) g->Show(doc_.get(), a, b);
+                // The document's command shows the profile of the line.
+                (void)ExecuteDocumentCommand(*doc_, kGraph2DCommand, doc_->CommandHost());
             }
             break;
         case WM_RBUTTONUP: (void)ShowContextMenu(1126, p); break;
@@ -906,9 +908,8 @@ void ImageView::CursorGraph3D(std::uint32_t m, Point p, int) {
             if (r == 1) {
                 sel.Cancel();
             } else if (r == 2 && sel.GetRect(&box)) {
-                DocTools* tools = doc_->Services().tools;
-                if (CDlgGraph3D* g = tools ? tools->Graph3D() : nullptr)
-                    g->Show(doc_.get(), {box.left, box.top}, {box.right - 1, box.bottom - 1});
+                // The document's command shows the box in the 3D graph.
+                (void)ExecuteDocumentCommand(*doc_, kGraph3DCommand, doc_->CommandHost());
             }
             break;
         }

@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""The batch menu of the real program with no image open (the one opened at
+start closed again), shown with Alt+B: none of its dialogs is loaded yet,
+so every one of its ten commands (the custom composite and the interpreter
+batch come with the interpreter's option) is drawn greyed, below the level
+of the enabled items of the file menu opened the same way. The lines are
+read as check_image_menu_greyed.py reads them.
+
+usage (on a virtual display): check_batch_menu_greyed.py LUMIVEX IMAGE WORKDIR
+"""
+import sys
+
+import numpy as np
+
+from check_image_menu_greyed import text_lines
+from program_driver import DriveError, Program
+
+BATCH_ITEMS = 10
+
+
+def fail(message, p=None):
+    print("FAIL:", message)
+    if p:
+        print(p.log())
+        p.kill()
+    sys.exit(1)
+
+
+def open_menu(p, key, what):
+    """The open menu's text area, between its icons and its keys' column:
+    the popup is the block of columns and rows that changed over most of
+    its extent (the highlighted title and ribbon hovers do not)."""
+    before = p.settled_screenshot(what="the window before " + what)
+    p.xdotool("key", key)
+    shot = p.settled_screenshot(accept=lambda s: np.any(s != before, axis=2).sum() > 5000, what=what, patience=30)
+    p.xdotool("key", "Escape")
+    d = np.any(shot != before, axis=2)
+    cols = d.sum(axis=0)
+    if cols.max() == 0:
+        fail("%s opened nothing" % key, p)
+    xs = np.nonzero(cols > cols.max() // 2)[0]
+    rows = d[:, xs.min():xs.max() + 1].sum(axis=1)
+    ys = np.nonzero(rows > (xs.max() - xs.min()) // 2)[0]
+    return shot[ys.min() + 2:ys.max() - 2, xs.min() + 30:xs.max() - 90]
+
+
+def main():
+    lumivex, image, work = sys.argv[1:4]
+    try:
+        p = Program(lumivex, work, [image])
+    except DriveError as e:
+        fail(str(e))
+    try:
+        p.xdotool("mousemove", "5", "5")  # no item under the pointer
+        p.focus(p.main_window())
+        if p.command("menu:ID_FILE_CLOSE") != b"1\n":
+            fail("the image did not close", p)
+        _, file_lines = text_lines(open_menu(p, "alt+f", "the file menu"))
+        background, batch_lines = text_lines(open_menu(p, "alt+b", "the batch menu"))
+        p.exit()
+    except DriveError as e:
+        fail(str(e), p)
+    if len(batch_lines) != BATCH_ITEMS:
+        fail("the batch menu shows %d text lines, %d items expected" % (len(batch_lines), BATCH_ITEMS))
+    normal = max(v for _, v in file_lines)
+    greyed = max(v for _, v in batch_lines)
+    if normal - greyed < 40:
+        fail("batch lines up to %d against the file menu's %d: not greyed" % (greyed, normal))
+    if greyed - background < 20:
+        fail("the greyed lines do not show")
+    print("ok: %d batch items at most %d, enabled file items %d, background %d" %
+          (len(batch_lines), greyed, normal, background))
+
+
+if __name__ == "__main__":
+    main()
