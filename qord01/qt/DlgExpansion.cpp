@@ -176,10 +176,13 @@ bool CDlgExpansion::DoDataExchange(bool save) {
 
 void CDlgExpansion::paintEvent(QPaintEvent* e) {
     CQorPreviewDialog::paintEvent(e);
-    // The first preview waits for the window to be drawn.
+    // The first preview waits for the window to be drawn, and starts after
+    // this paint: the preview pumps events, which must not repaint the
+    // window from inside its own paint.
     if (firstPaint_) {
         firstPaint_ = false;
-        UpdateStatus(true);
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateStatus(true); }, Qt::QueuedConnection);
     }
 }
 
