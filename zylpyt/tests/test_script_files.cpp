@@ -2,6 +2,7 @@
 // that carries the program's module "lumivex" with an application set (so
 // the decorators and lumivex.module exist). Python starts once per process:
 // every case shares the instance below.
+#include "zylpyt/ConsoleModel.h"
 #include "zylpyt/Interpreter.h"
 #include "zylpyt/OutputCapture.h"
 
@@ -319,4 +320,62 @@ class Mean:
     EXPECT_THROW((void)in.loadFilterMethod(dir / "nameless.py"), py::error_already_set);
     EXPECT_EQ(in.loaderContextDepth(), depth);
     lumivex::SetMessageHandler({});
+}
+
+TEST(Console, InputsAndPane) {
+    auto& in = Interp();
+    // The console works on the shared interpreter without owning it.
+    lumivex::ConsoleModel console(std::shared_ptr<CInterpreter>(&in, [](CInterpreter*) {}));
+    console.showHistory();
+    EXPECT_EQ(console.pane(), in.history());
+
+    enum class Pane { Echoed, History };
+    struct Row {
+        std::u16string input;
+        Pane pane;
+        std::u16string tail;   // the pane's end
+        std::u16string after;  // the input line afterwards
+    };
+    const std::vector<Row> rows = {
+        {u"1+1", Pane::History, u">>> 1+1\n2\n", u""},
+        {u"  x = 3\t", Pane::Echoed, u">>> x = 3\n", u""},
+        {u"x", Pane::History, u">>> x = 3\n>>> x\n3\n", u""},
+        // Printed text waits for the next showing of the history.
+        {u"print('hi')", Pane::Echoed, u">>> print('hi')\n", u""},
+        {u"1/0", Pane::History, u"ZeroDivisionError: division by zero\r\n\n", u"1/0"},
+        {u"   ", Pane::Echoed, u">>> \n", u""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(lumivex::FromU16(row.input).cast<std::string>());
+        const std::u16string before = console.pane();
+        console.setInput(row.input);
+        EXPECT_TRUE(console.enter());
+        if (row.pane == Pane::History) {
+            EXPECT_EQ(console.pane(), in.history());
+        } else {
+            EXPECT_EQ(console.pane(), before + row.tail);
+        }
+        EXPECT_TRUE(console.pane().ends_with(row.tail));
+        EXPECT_EQ(console.input(), row.after);
+    }
+    console.showHistory();
+    EXPECT_NE(console.pane().find(u">>> print('hi')\nhi\n"), std::u16string::npos);
+    EXPECT_TRUE(lumivex::ConsoleModel::escape());
+
+    // Input while the interpreter runs, or without one, is ignored.
+    int runs = 0;
+    lumivex::ConsoleModel busy(lumivex::ConsoleModel::Engine{[] { return true; },
+                                                             [&](const std::string&) {
+                                                                 ++runs;
+                                                                 return std::make_pair(std::string(), false);
+                                                             },
+                                                             [] { return std::u16string(u"h"); }});
+    busy.setInput(u"1");
+    EXPECT_FALSE(busy.enter());
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(busy.pane(), u"");
+    EXPECT_EQ(busy.input(), u"1");
+    lumivex::ConsoleModel none(std::shared_ptr<CInterpreter>{});
+    none.showHistory();
+    EXPECT_FALSE(none.enter());
 }
