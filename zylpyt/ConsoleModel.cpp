@@ -58,10 +58,11 @@ void ConsoleModel::showHistory() {
     if (engine_.history) pane_ = engine_.history();
 }
 
-bool ConsoleModel::enter() {
+bool ConsoleModel::enter(const std::function<void()>& echoed) {
     if (!engine_.evaluate || (engine_.busy && engine_.busy())) return false;
     const std::u16string source = Trimmed(input_);
     pane_ += u">>> " + source + u"\n";
+    if (echoed) echoed();
     const auto [text, failed] = engine_.evaluate(Utf8(source));
     if (failed) {
         showHistory();

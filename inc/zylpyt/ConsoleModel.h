@@ -34,8 +34,9 @@ public:
     // line, so that the input shows while it runs; a failure re-shows the
     // history and keeps the input for correcting; a success empties the
     // input and re-shows the history only when there is a result to show.
-    // Ignored (false) without an interpreter or while it is busy.
-    bool enter();
+    // Ignored (false) without an interpreter or while it is busy. echoed
+    // runs once the echo is in the pane, before the input runs.
+    bool enter(const std::function<void()>& echoed = {});
     // Escape is taken and does nothing: it does not close the console.
     static bool escape() noexcept { return true; }
 

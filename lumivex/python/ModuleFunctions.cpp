@@ -2,6 +2,7 @@
 // register user extensions into the interpreter's current loader context.
 #include "ModuleParts.h"
 
+#include "lumivex/python/ScriptingApplication.h"
 #include "zylpyt/Interpreter.h"
 #include "zylpyt/OutputCapture.h"
 
@@ -81,6 +82,20 @@ void build_module_functions(py::module_& module, py::module_& utils) {
         "Python のコマンドラインがスクリプトファイルを実行するように、指定したスクリプトを実行します。\n"
         "filepath: スクリプトのパス\n"
         "戻り値: スクリプトが正常に終了したかどうか");
+}
+
+void build_application_class(py::module_& m) {
+    // Python never owns the application: Instance hands out the program's
+    // own object.
+    py::class_<IApplication, std::unique_ptr<IApplication, py::nodelete>>(m, "Application")
+        .def_static(
+            "Instance", [] { return ScriptingApplication(); }, py::return_value_policy::reference,
+            "アプリケーション インスタンスの取得\n\n"
+            "実行中のプログラムのアプリケーションインスタンスを返します。\n"
+            "プログラムのウィンドウ1つにつき1つのインスタンスがあります。");
+    m.def(
+        "app", [] { return ScriptingApplication(); }, py::return_value_policy::reference,
+        "アプリケーションインスタンスの取得");
 }
 
 void build_decorators(py::module_& m) {

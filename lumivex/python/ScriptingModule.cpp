@@ -79,6 +79,7 @@ namespace {
 // and the decorators join the module here once they exist; a process without
 // an application never gets them.
 void BuildApplicationMembers(py::module_& m) {
+    lumivex::python::build_application_class(m);
     py::module_ module = m.def_submodule("module");
     py::module_ utils = m.def_submodule("utils");
     lumivex::python::build_module_functions(module, utils);
