@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -56,10 +57,12 @@ struct Host {
     }
 };
 
-CInterpreter& Interp() {
+Host& TheHost() {
     static Host host;
-    return *host.interp;
+    return host;
 }
+
+CInterpreter& Interp() { return *TheHost().interp; }
 
 fs::path UserSite() { return fs::path(py::module_::import("site").attr("USER_SITE").cast<std::string>()); }
 
@@ -297,6 +300,19 @@ class Mean:
     // A function outlives its scope.
     ASSERT_TRUE(kept);
     EXPECT_EQ(pixels(kept(source, {})), (std::vector<double>{0, 2, 4, 6, 8, 10}));
+    // Once the interpreter has ended, the function gives nothing and, going
+    // away, releases nothing (a child process ends the interpreter).
+    EXPECT_EXIT(
+        {
+            TheHost().interp.reset();
+            bool empty = false;
+            {
+                auto function = std::move(kept);
+                empty = !function(source, {});
+            }
+            std::_Exit(empty ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 
     {
         auto missing = in.loadFilterMethod(dir / "missing.py");
