@@ -11,6 +11,8 @@ PACKAGES=(
   clang-16 libclang-rt-16-dev libomp-16-dev
   libopencv-dev libraw-dev libfftw3-dev libboost-dev libboost-regex-dev libeigen3-dev
   pybind11-dev python3-dev
+  # package installation from the scripting console, and the installed list
+  python3-pip python3-pkg-resources
   libjpeg-dev libtiff-dev libpng-dev libgif-dev zlib1g-dev libssl-dev libexiv2-dev
   qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev

@@ -17,6 +17,8 @@ namespace lumivex {
 // the process, so the names live here, never released.
 namespace {
 
+CInterpreter* g_running = nullptr;
+
 const char* KeepModuleName(const std::string& name) {
     static std::deque<std::string> names;
     return names.emplace_back(name).c_str();
@@ -108,9 +110,13 @@ CInterpreter::CInterpreter(const BuiltinModules& modules) {
     if (Py_IsInitialized()) throw std::runtime_error("The interpreter is already running");
     for (const auto& [name, init] : modules) (void)PyImport_AppendInittab(KeepModuleName(name), init);
     state_ = std::make_unique<InterpreterState>();
+    g_running = this;
 }
 
+CInterpreter* CInterpreter::running() noexcept { return g_running; }
+
 CInterpreter::~CInterpreter() {
+    g_running = nullptr;
     // The contexts hold Python objects: they go while Python still runs.
     while (!loaderContexts_.empty()) loaderContexts_.pop_back();
     state_.reset();

@@ -13,8 +13,11 @@
 #pragma once
 
 #include "zylpyt/Export.h"
+#include "zylpyt/LoaderContext.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,10 +26,6 @@
 struct _object;
 
 namespace lumivex {
-
-// A loaded user script's registrations (filter methods, composite
-// interfaces), one per script being loaded.
-class PythonModuleLoaderContext;
 
 class ZYLPYT_EXPORT CInterpreter {
 public:
@@ -44,6 +43,9 @@ public:
     explicit CInterpreter(const BuiltinModules& modules);
     // Releases the loader contexts, then the namespaces, then ends Python.
     ~CInterpreter();
+    // The process's running interpreter; null before it starts and after it
+    // has ended. The scripting module's functions reach it through here.
+    [[nodiscard]] static CInterpreter* running() noexcept;
     CInterpreter(const CInterpreter&) = delete;
     CInterpreter& operator=(const CInterpreter&) = delete;
 
@@ -81,12 +83,44 @@ public:
     // the namespace holds it); KeyError when unbound.
     [[nodiscard]] void* getLocalPtr(const std::string& name) const;
 
+    // Script files. Both answer false, doing nothing, for a path that does
+    // not exist. load imports a folder as the package it holds (its parent
+    // folder on sys.path for the import only) or runs a file, read as
+    // UTF-8, as statements in the globals of the Python code that calls it,
+    // else in __main__'s; Python errors leave as error_already_set, and the
+    // reported line numbers are one higher than the file's (a coding line
+    // goes in front). run runs a script as __main__ with __file__ its path,
+    // its parent folder on sys.path for the call; a Python error (SystemExit
+    // too) gives false, silently.
+    bool load(const std::filesystem::path& path);
+    bool run(const std::filesystem::path& path);
+    // Installs a package into the user site with pip, in this process,
+    // wheels only; prints pip's standard output after the call. False for
+    // an empty name, for pip's failure, and without a word from pip when the
+    // effective user is root (the refusal is printed instead).
+    bool install(const std::u16string& packageName);
+    // The effective user id as install sees it; an empty function restores
+    // the real query.
+    using UserIdQuery = std::function<unsigned()>;
+    void setUserIdQuery(UserIdQuery query);
+
+    // The loader-context stack: its top (null when empty), a new top with
+    // the guard that pops it, and a script loaded under a new top.
+    [[nodiscard]] LoaderContextPtr currentLoaderContext() const;
+    [[nodiscard]] LoaderContextGuard pushLoaderContext();
+    [[nodiscard]] std::size_t loaderContextDepth() const noexcept { return loaderContexts_.size(); }
+    // A Python error of the script leaves as error_already_set, with the
+    // context popped again; a missing path gives an empty scope.
+    [[nodiscard]] FilterMethodScope loadFilterMethod(const std::filesystem::path& path);
+    [[nodiscard]] CompositInterfaceScope loadCompositInterface(const std::filesystem::path& path);
+
 private:
     struct InterpreterState;
 
     bool busy_ = false;
     std::unique_ptr<InterpreterState> state_;
-    std::vector<std::shared_ptr<PythonModuleLoaderContext>> loaderContexts_;
+    UserIdQuery userIdQuery_;
+    LoaderContextStack loaderContexts_;
 };
 
 }  // namespace lumivex

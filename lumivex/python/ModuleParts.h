@@ -14,5 +14,11 @@ void build_io_module(pybind11::module_& io);
 void build_processing_module(pybind11::module_& processing);
 void build_summarize_module(pybind11::module_& summarize);
 void build_flow_module(pybind11::module_& flow);
+// Application with Instance, and the module function app.
+void build_application_class(pybind11::module_& module);
+// lumivex.module's install and installed, lumivex.utils's run_path.
+void build_module_functions(pybind11::module_& module, pybind11::module_& utils);
+// filter_method and composit_interface at the module's top level.
+void build_decorators(pybind11::module_& module);
 
 }  // namespace lumivex::python

@@ -78,7 +78,13 @@ namespace {
 // The application's classes, the module functions of packages and scripts
 // and the decorators join the module here once they exist; a process without
 // an application never gets them.
-void BuildApplicationMembers(py::module_&) {}
+void BuildApplicationMembers(py::module_& m) {
+    lumivex::python::build_application_class(m);
+    py::module_ module = m.def_submodule("module");
+    py::module_ utils = m.def_submodule("utils");
+    lumivex::python::build_module_functions(module, utils);
+    lumivex::python::build_decorators(m);
+}
 
 }  // namespace
 

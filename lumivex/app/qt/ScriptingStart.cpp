@@ -44,6 +44,9 @@ void CLumivexApp::StartInterpreter() {
         if (failed) {
             failure = text;
         } else {
+            // Scripts and the console find the application bound to app.
+            const auto [appText, appFailed] = interpreter->evaluate("app = lumivex.Application.Instance()");
+            if (appFailed) std::fprintf(stderr, "lumivex: Python: %s\n", appText.c_str());
             interpreter_ = std::move(interpreter);
             return;
         }
