@@ -69,6 +69,7 @@ public:
     int ModelIndex(int row) const;
     int RowOf(int modelIndex) const;
     std::string Text(int row, int column) const;
+    bool IsChecked(int row) const;
 
     // Sorts the rows by a column in its current direction.
     void Sort(int column);

@@ -92,6 +92,8 @@ std::string BatchStackList::Text(int row, int column) const {
     return CellText(set_.GetAt(index), column, index == set_.GetRefIdx());
 }
 
+bool BatchStackList::IsChecked(int row) const { return set_.IsUsed(ModelIndex(row)) != 0; }
+
 void BatchStackList::Sort(int column) {
     if (column < 0 || column >= kColumnCount) return;
     const bool numeric = kColumns[static_cast<std::size_t>(column)].numeric;
