@@ -37,8 +37,13 @@ public:
     BatchStacker(CImageSet& set, BatchRunState& state) : set_(set), state_(state) {}
 
     // The result is a 32-bit float image of the frames' size (pixels
-    // overwritten). 1 when stacked, 0 on failure or abort.
+    // overwritten). 1 when stacked, 0 on failure or abort. When every
+    // checked frame has a start, an end and an exposure, the result's time
+    // cards span them: the total exposure for add, else one frame's mean.
     int ImageProc(CZylImage& result, const BatchStackOptions& options);
+    // The result's level range per plane: the reference's (plane 0's for a
+    // plane it lacks), times the checked count for add.
+    static void SetResultLevels(CZylImage& result, const CZylImage& reference, int method, int checked);
 
     // The history operation of a method.
     static const char* OperationName(int method);
@@ -48,6 +53,7 @@ public:
 private:
     int Composit(CZylImage& result, bool averaging, const BatchStackOptions& options);
     int SortComposit(CZylImage& result, bool sigma, const BatchStackOptions& options);
+    void SetTimeCards(CZylImage& result, int method);
 
     CImageSet& set_;
     BatchRunState& state_;

@@ -4,6 +4,7 @@
 #include "qordbt/BatchText.h"
 #include "qordbt/ImageSet.h"
 
+#include "qorcim/Header.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
@@ -77,12 +78,47 @@ ImageParameters BatchStacker::SourceParams(const SImageSetItem& item, const CZyl
 }
 
 int BatchStacker::ImageProc(CZylImage& result, const BatchStackOptions& options) {
+    int done = 0;
     switch (options.method) {
-        case kStackAdd: return Composit(result, false, options);
-        case kStackAverage: return Composit(result, true, options);
-        case kStackSigma: return SortComposit(result, true, options);
-        case kStackMedian: return SortComposit(result, false, options);
+        case kStackAdd: done = Composit(result, false, options); break;
+        case kStackAverage: done = Composit(result, true, options); break;
+        case kStackSigma: done = SortComposit(result, true, options); break;
+        case kStackMedian: done = SortComposit(result, false, options); break;
         default: return 0;
+    }
+    if (done) SetTimeCards(result, options.method);
+    return done;
+}
+
+void BatchStacker::SetTimeCards(CZylImage& result, int method) {
+    double start = 0, end = 0, total = 0;
+    int n = 0;
+    for (int i = 0; i < set_.GetSize(); ++i) {
+        if (!set_.IsUsed(i)) continue;
+        auto image = set_.GetImageHeader(i);
+        const CHeader* header = image ? image->GetHeader() : nullptr;
+        double s = 0, e = 0, exposure = 0;
+        if (!header || !header->GetDateTime(&s) || !header->GetEndDateTime(&e) || !header->GetExposureTime(&exposure))
+            continue;
+        start = n ? std::min(start, s) : s;
+        end = n ? std::max(end, e) : e;
+        total += exposure;
+        ++n;
+    }
+    CHeader* header = result.GetHeader();
+    if (n == 0 || n != set_.GetUsedSize() || !header) return;
+    const double mean = total / n;
+    if (method == kStackAdd)
+        (void)header->SetMidDateTime(start, end, total, n, mean);
+    else
+        (void)header->SetMidDateTime(start, end, mean, 1, mean);
+}
+
+void BatchStacker::SetResultLevels(CZylImage& result, const CZylImage& reference, int method, int checked) {
+    const double factor = method == kStackAdd ? checked : 1;
+    for (int p = 0; p < result.GetPlanes(); ++p) {
+        const int from = p < reference.GetPlanes() ? p : 0;
+        (void)result.SetLevel(p, reference.GetLevelMin(from) * factor, reference.GetLevelMax(from) * factor);
     }
 }
 

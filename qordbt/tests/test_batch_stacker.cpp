@@ -5,12 +5,15 @@
 #include "qordbt/BatchStacker.h"
 #include "qordbt/ImageSet.h"
 
+#include "qorcim/Header.h"
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorimg/ZylImage.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <locale>
+#include <sstream>
 
 namespace {
 
@@ -20,14 +23,29 @@ constexpr int kFrames = 5, kWidth = 24, kHeight = 25;
 
 class StackerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto r =
-            lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qordbt/tests/stack_oracle.py", dir.string(),
-                                     std::to_string(kFrames), std::to_string(kWidth), std::to_string(kHeight), "1.5"});
+    void SetUp() override { Write(false); }
+    void Write(bool lastWithoutExposure) {
+        std::vector<std::string> args{LUMIVEX_PYTHON,
+                                      LUMIVEX_SOURCE_DIR "/qordbt/tests/stack_oracle.py",
+                                      dir.string(),
+                                      std::to_string(kFrames),
+                                      std::to_string(kWidth),
+                                      std::to_string(kHeight),
+                                      "1.5"};
+        if (lastWithoutExposure) args.push_back("NOEXP");
+        const auto r = lumivex::test::RunChild(args);
         ASSERT_EQ(r.exit_code, 0) << r.out;
+        std::istringstream in(r.out);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            fields.imbue(std::locale::classic());
+            if (fields >> startJd >> endJd) break;
+        }
+        set.ClearImage();
         for (int i = 0; i < kFrames; ++i) set.AddFile((dir / ("frame" + std::to_string(i) + ".fts")).string());
         set.SetRefIdx(0);
     }
+    double startJd = 0, endJd = 0;
     std::shared_ptr<CZylImage> Expected(const char* name) {
         oracle.AddFile((dir / name).string());
         return oracle.GetImage(oracle.GetSize() - 1, 0, nullptr, nullptr, 1);
@@ -79,7 +97,33 @@ TEST_F(StackerTest, MethodsMatchNumpyAndAstropy) {
         EXPECT_EQ(head->name(), c.operation);
         EXPECT_EQ(head->params().size(), 0u);
         EXPECT_EQ(head->asStackProcessingNode()->entries().size(), std::size_t(kFrames));
+
+        // The time cards centre on the span of the frames (to the second).
+        double mid = 0, exposure = 0;
+        ASSERT_TRUE(result->GetHeader()->GetMidDateTime(&mid));
+        ASSERT_TRUE(result->GetHeader()->GetExposureTime(&exposure));
+        EXPECT_NEAR(mid, (startJd + endJd) / 2, 1.0 / 86400) << c.operation;
+        EXPECT_EQ(exposure, c.method == kStackAdd ? 30.0 * kFrames : 30.0) << c.operation;
     }
+}
+
+TEST_F(StackerTest, NoTimeCardsWhenAFrameLacksItsExposureAndLevelsOfAdd) {
+    Write(true);
+    CZylImage result(manager, DataTypeReal32, kWidth, kHeight, 1, 1.0, 0.0, 1);
+    ASSERT_EQ(BatchStacker(set, state).ImageProc(result, BatchStackOptions{}), 1);
+    double exposure = 0;
+    EXPECT_FALSE(result.GetHeader() && result.GetHeader()->GetExposureTime(&exposure));
+
+    CZylImage reference(manager, DataTypeReal32, 4, 4, 1, 1.0, 0.0, 1);
+    ASSERT_TRUE(reference.SetLevel(0, 10, 200));
+    CZylImage colour(manager, DataTypeReal32, 4, 4, 3, 1.0, 0.0, 1);
+    BatchStacker::SetResultLevels(colour, reference, kStackAdd, 3);
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_EQ(colour.GetLevelMin(p), 30.0);
+        EXPECT_EQ(colour.GetLevelMax(p), 600.0);
+    }
+    BatchStacker::SetResultLevels(colour, reference, kStackMedian, 3);
+    EXPECT_EQ(colour.GetLevelMax(2), 200.0);
 }
 
 TEST_F(StackerTest, SourceParametersAndAbort) {
