@@ -1,0 +1,36 @@
+// The texts of the batch composite library's string table (UTF-8), loaded
+// by id.
+#pragma once
+
+#include "qordbt_core/Export.h"
+
+#include <string>
+
+namespace lumivex::bt {
+
+enum TextId : int {
+    IDS_METHOD_ADD = 11300,
+    IDS_METHOD_AVERAGE = 11301,
+    IDS_METHOD_MEDIAN = 11302,
+    IDS_PREVIEW_CAPTION = 11306,
+    IDS_PREVIEW_CAPTION_FORMAT = 11307,  // %s：[%s]
+    IDS_METHOD_SIGMA = 11308,
+    IDS_ITEM_WITHOUT_POINT = 11309,
+    IDS_ACTIVE_WITHOUT_POINT = 11310,
+    IDS_ACTIVE_WITHOUT_POINT_FILES = 11311,
+    IDS_FILES_NEED_ACTIVE = 11312,
+    IDS_OVERWRITE = 11316,
+    IDS_OUT_OF_MEMORY = 11317,
+    IDS_ABORT = 11330,
+    IDS_STACK_NO_MEMORY = 11333,
+    IDS_EVALUATING = 11361,
+    IDS_SLOW_METHOD = 11364,
+};
+
+// The text of the id; empty for an unknown id.
+QORDBT_CORE_EXPORT const std::string& LoadString(int id);
+
+// The note of a document whose history was being edited when it was listed.
+inline constexpr const char* kFlowEditingNote = "【履歴編集中】";
+
+}  // namespace lumivex::bt

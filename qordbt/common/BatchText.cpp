@@ -1,0 +1,51 @@
+#include "qordbt/BatchText.h"
+
+#include <map>
+
+namespace lumivex::bt {
+
+const std::string& LoadString(int id) {
+    static const std::map<int, std::string> table = {
+        {IDS_METHOD_ADD, "加算"},
+        {IDS_METHOD_AVERAGE, "加算平均"},
+        {IDS_METHOD_MEDIAN, "中央値"},
+        {IDS_PREVIEW_CAPTION, "位置合わせプレビュー"},
+        {IDS_PREVIEW_CAPTION_FORMAT, "%s：[%s]"},
+        {IDS_METHOD_SIGMA, "加算平均(σクリッピング)"},
+        {IDS_ITEM_WITHOUT_POINT,
+         "基準点が設定されていない画像があります。\n「アクティブ画像から指定」が無効の場合、位置合わせを行うすべての画"
+         "像に"
+         "基準点を設定してください。"},
+        {IDS_ACTIVE_WITHOUT_POINT,
+         "アクティブ画像に基準点が設定されていません。\n「アクティブ画像から指定」を無効にするか、「基準点」以外の位置"
+         "合わせ"
+         "方法を選んでください。"},
+        {IDS_ACTIVE_WITHOUT_POINT_FILES,
+         "アクティブ画像に基準点が設定されていません。\n「ファイルから追加」した画像はアクティブ画像から基準点を設定す"
+         "る必要"
+         "があります。\n\nダイアログを閉じてアクティブ画像に基準点を設定するか、「基準点」以外の位置合わせ方法を選んで"
+         "くださ"
+         "い。"},
+        {IDS_FILES_NEED_ACTIVE,
+         "「ファイルから追加」した画像がリストにありますが「アクティブ画像から指定」が無効です。\n\n「ファイルから追加"
+         "」した"
+         "画像はアクティブ画像から基準点を設定する必要があります。\n\n「アクティブ画像から指定」を有効にするか「基準点"
+         "」以外"
+         "の位置合わせ方法を選んでください。"},
+        {IDS_OVERWRITE, "同名のファイルが既に存在します。上書きしますか？"},
+        {IDS_OUT_OF_MEMORY, "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。(qordbt)"},
+        {IDS_ABORT, "中断"},
+        {IDS_STACK_NO_MEMORY,
+         "コンポジットに必要なメモリを確保できません。\n\n・対象画像をルミベクス上に開かず [ファイルから追加] "
+         "で追加すると使用メモリを節約できます。\n\n・大きな画像を扱う場合は PC "
+         "のメモリを増設するか、64ビット版ルミベクスのご使用をお勧めします。"},
+        {IDS_EVALUATING, "画質評価中..."},
+        {IDS_SLOW_METHOD,
+         "加算平均(範囲外の値を除外)、中央値での合成の場合、\n処理に数分以上かかります。\n\n処理を実行しますか？"},
+    };
+    static const std::string empty;
+    auto it = table.find(id);
+    return it == table.end() ? empty : it->second;
+}
+
+}  // namespace lumivex::bt

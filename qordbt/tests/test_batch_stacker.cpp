@@ -1,0 +1,171 @@
+#include "ChildProcess.h"
+#include "ImageTestSupport.h"
+#include "TestSupport.h"
+#include "qordbt/BatchRunState.h"
+#include "qordbt/BatchStacker.h"
+#include "qordbt/ImageSet.h"
+
+#include "qorcim/Header.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorimg/ZylImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <locale>
+#include <sstream>
+
+namespace {
+
+using namespace lumivex::bt;
+
+constexpr int kFrames = 5, kWidth = 24, kHeight = 25;
+
+class StackerTest : public ::testing::Test {
+protected:
+    void SetUp() override { Write(false); }
+    void Write(bool lastWithoutExposure) {
+        std::vector<std::string> args{LUMIVEX_PYTHON,
+                                      LUMIVEX_SOURCE_DIR "/qordbt/tests/stack_oracle.py",
+                                      dir.string(),
+                                      std::to_string(kFrames),
+                                      std::to_string(kWidth),
+                                      std::to_string(kHeight),
+                                      "1.5"};
+        if (lastWithoutExposure) args.push_back("NOEXP");
+        const auto r = lumivex::test::RunChild(args);
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        std::istringstream in(r.out);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            fields.imbue(std::locale::classic());
+            if (fields >> startJd >> endJd) break;
+        }
+        set.ClearImage();
+        for (int i = 0; i < kFrames; ++i) set.AddFile((dir / ("frame" + std::to_string(i) + ".fts")).string());
+        set.SetRefIdx(0);
+    }
+    double startJd = 0, endJd = 0;
+    std::shared_ptr<CZylImage> Expected(const char* name) {
+        oracle.AddFile((dir / name).string());
+        return oracle.GetImage(oracle.GetSize() - 1, 0, nullptr, nullptr, 1);
+    }
+    // The result image, shaped like the reference.
+    std::unique_ptr<CZylImage> Result() {
+        auto result = std::make_unique<CZylImage>();
+        EXPECT_TRUE(result->Create(*set.GetImage(0, 0, nullptr, nullptr, 1)));
+        return result;
+    }
+    std::filesystem::path dir = lumivex::test::MakeTempDir("stacker");
+    std::shared_ptr<CVmManager> manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+    CImageSet set{manager};
+    CImageSet oracle{manager};
+    BatchRunState state;
+};
+
+TEST_F(StackerTest, MethodsMatchNumpyAndAstropy) {
+    struct Case {
+        int method;
+        const char* expected;
+        const char* operation;
+    } cases[] = {
+        {kStackAdd, "sum.fts", "additive_stack"},
+        {kStackAverage, "mean.fts", "average_stack"},
+        {kStackMedian, "median.fts", "median_stack"},
+        {kStackSigma, "sigma.fts", "sigma_clipping"},
+    };
+    for (const Case& c : cases) {
+        BatchStackOptions options;
+        options.method = c.method;
+        options.interpolation = CInterp::NEAREST;
+        options.rowsPerPass = 10;  // passes 0-10, 10-20, 20-24
+        auto result = Result();
+        ASSERT_TRUE(state.Begin(kRunComposit));
+        ASSERT_EQ(BatchStacker(set, state).ImageProc(*result, options), 1) << c.operation;
+        state.End(kRunComposit);
+        auto expected = Expected(c.expected);
+        ASSERT_TRUE(expected);
+        double worst = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                worst = std::max(worst, std::abs(double(result->GetPixelGrayRaw(x, y, 0)) -
+                                                 double(expected->GetPixelGrayRaw(x, y, 0))));
+        EXPECT_LT(worst, 2e-3) << c.operation;
+
+        const auto head = result->HistoryNode();
+        ASSERT_TRUE(head && head->isStackProcessingNode()) << c.operation;
+        EXPECT_EQ(head->name(), c.operation);
+        EXPECT_EQ(head->params().size(), 0u);
+        EXPECT_EQ(head->asStackProcessingNode()->entries().size(), std::size_t(kFrames));
+
+        // The time cards centre on the span of the frames (to the second).
+        double mid = 0, exposure = 0;
+        ASSERT_TRUE(result->GetHeader()->GetMidDateTime(&mid));
+        ASSERT_TRUE(result->GetHeader()->GetExposureTime(&exposure));
+        EXPECT_NEAR(mid, (startJd + endJd) / 2, 1.0 / 86400) << c.operation;
+        EXPECT_EQ(exposure, c.method == kStackAdd ? 30.0 * kFrames : 30.0) << c.operation;
+    }
+}
+
+TEST_F(StackerTest, NoTimeCardsWhenAFrameLacksItsExposureAndLevelsOfAdd) {
+    Write(true);
+    CZylImage result(manager, DataTypeReal32, kWidth, kHeight, 1, 1.0, 0.0, 1);
+    ASSERT_EQ(BatchStacker(set, state).ImageProc(result, BatchStackOptions{}), 1);
+    double exposure = 0;
+    EXPECT_FALSE(result.GetHeader() && result.GetHeader()->GetExposureTime(&exposure));
+
+    CZylImage reference(manager, DataTypeReal32, 4, 4, 1, 1.0, 0.0, 1);
+    ASSERT_TRUE(reference.SetLevel(0, 10, 200));
+    CZylImage colour(manager, DataTypeReal32, 4, 4, 3, 1.0, 0.0, 1);
+    BatchStacker::SetResultLevels(colour, reference, kStackAdd, 3);
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_EQ(colour.GetLevelMin(p), 30.0);
+        EXPECT_EQ(colour.GetLevelMax(p), 600.0);
+    }
+    BatchStacker::SetResultLevels(colour, reference, kStackMedian, 3);
+    EXPECT_EQ(colour.GetLevelMax(2), 200.0);
+}
+
+TEST_F(StackerTest, SourceParametersAndAbort) {
+    set.SetUsed(3, 0);
+    set.GetAt(2).dRot = 0.5;
+    set.GetAt(1).dX = -0.0;
+    struct Case {
+        int alignMethod;
+        bool centre;
+    } cases[] = {{0, true}, {1, false}};
+    for (const Case& c : cases) {
+        BatchStackOptions options;
+        options.method = kStackAverage;
+        options.alignMethod = c.alignMethod;
+        auto result = Result();
+        ASSERT_EQ(BatchStacker(set, state).ImageProc(*result, options), 1);
+        const auto& entries = result->HistoryNode()->asStackProcessingNode()->entries();
+        ASSERT_EQ(entries.size(), std::size_t(kFrames - 1));
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const auto& p = entries[k].params;
+            EXPECT_TRUE(p.contains("x") && p.contains("y"));
+            EXPECT_EQ(p.contains("rotate"), k == 2) << k;
+            EXPECT_EQ(p.contains("cx"), c.centre);
+            EXPECT_EQ(p.contains("cy"), c.centre);
+            ASSERT_TRUE(entries[k].source && entries[k].source->isOpenImageNode());
+        }
+    }
+    // An abort between frames leaves the history as it was.
+    for (int method : {kStackAverage, kStackMedian}) {
+        auto result = Result();
+        const auto before = result->HistoryNode();
+        int pumped = 0;
+        state.SetEventPump([&] {
+            if (++pumped == 2) state.Press(kRunComposit);
+        });
+        ASSERT_TRUE(state.Begin(kRunComposit));
+        BatchStackOptions options;
+        options.method = method;
+        EXPECT_EQ(BatchStacker(set, state).ImageProc(*result, options), 0);
+        state.End(kRunComposit);
+        EXPECT_EQ(result->HistoryNode(), before);
+    }
+}
+
+}  // namespace
