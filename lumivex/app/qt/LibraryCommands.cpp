@@ -2,9 +2,11 @@
 // window's dark, flat and pixel-mapping library commands (23029, 24030,
 // 24024) through them, its custom composite (24013) and workflow batch
 // (23034); the colour questions through the program's colour picker.
+#include "InterpreterDialog.h"
 #include "LumivexApp.h"
 
 #include "DocumentHost.h"
+#include "InterpreterDialog.h"
 
 #include "lumivex/BatchCommands.h"
 #include "lumivex/ToolCommands.h"
@@ -106,10 +108,26 @@ void RegisterLibraryDialogs() {
     });
 }
 
+// The Python console as the document layer asks for it: on the
+// interpreter it is given, which outlives the modal run.
+class ConsoleDialog : public IInterpreterDialog {
+public:
+    void SetInterpreter(CInterpreter* interpreter) override { interpreter_ = interpreter; }
+    [[nodiscard]] int DoModal() override {
+        CDlgInterpreter dlg(std::shared_ptr<CInterpreter>(std::shared_ptr<void>(), interpreter_), SettingsMainWindow());
+        return dlg.exec() == QDialog::Accepted ? kOk : kCancel;
+    }
+
+private:
+    CInterpreter* interpreter_ = nullptr;
+};
+
 }  // namespace
 
 void CLumivexApp::BindLibraryCommands() {
     lumivex::RegisterLibraryDialogs();
+    lumivex::DialogRegistry::Register<lumivex::IInterpreterDialog>(
+        lumivex::IInterpreterDialog::kClassName, [] { return std::make_unique<lumivex::ConsoleDialog>(); });
     const auto bind = [this](int id, lumivex::CalibrationLibraryCommand command) {
         frame_->SetCommandHandler(id, [this, command = std::move(command)] {
             const lumivex::FrameState s = CurrentState();

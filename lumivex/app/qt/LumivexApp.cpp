@@ -380,7 +380,6 @@ constexpr int kFullScreenCommand = 22931;
 constexpr int kDuplicateCommand = 22827;
 constexpr int kEnvironmentCommand = 22932;
 constexpr int kMonitorGammaCommand = 22836;
-constexpr int kInterpreterCommand = 24012;
 
 struct WebPage {
     int id;
@@ -1003,12 +1002,6 @@ void CLumivexApp::BindFrameCommands() {
     bind(kDuplicateCommand, [this] { Duplicate(); });
     bind(kEnvironmentCommand, [this] { EditEnvironment(); });
     bind(kMonitorGammaCommand, [this] { EditMonitorGamma(); });
-    bind(kInterpreterCommand, [this] {
-        // The console on the one interpreter (none when Python did not
-        // start: the console then runs nothing).
-        CDlgInterpreter console(interpreter_, frame_.get());
-        (void)console.exec();
-    });
     for (const WebPage& page : kWebPages) {
         bind(page.id, [this, id = page.id] { OpenWebPage(id); });
     }
