@@ -12,6 +12,8 @@ void build_enum_classes(pybind11::module_& module);
 void build_io_module(pybind11::module_& io);
 // Ends with the submodule inplace.
 void build_processing_module(pybind11::module_& processing);
+// The per-pixel math functions of lumivex.processing.
+void build_math_functions(pybind11::module_& processing);
 void build_summarize_module(pybind11::module_& summarize);
 void build_flow_module(pybind11::module_& flow);
 

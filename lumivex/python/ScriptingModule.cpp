@@ -64,10 +64,9 @@ void build_module_body(py::module_& m) {
 
 namespace python {
 
-// The statistics and the node graph are filled in by their own sources;
-// until then their scopes are made and stay empty.
+// The statistics are filled in by their own source; until then their scope
+// is made and stays empty.
 void build_summarize_module(py::module_&) {}
-void build_flow_module(py::module_&) {}
 
 }  // namespace python
 
