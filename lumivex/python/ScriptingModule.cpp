@@ -62,14 +62,6 @@ void build_module_body(py::module_& m) {
     python::build_flow_module(flow);
 }
 
-namespace python {
-
-// The statistics are filled in by their own source; until then their scope
-// is made and stays empty.
-void build_summarize_module(py::module_&) {}
-
-}  // namespace python
-
 }  // namespace lumivex
 
 namespace {
