@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
     auto config = CVmManagerConfiguration::DefaultConfiguration();
     config->vm_drive = (folder / "swap").string();
     const auto manager = CVmManager::Create(std::move(config));
+    // One block per plane, as the program selects at start-up.
+    manager->SetAllocationPolicy(CVmManager::AllocationPolicy::PerPlane);
     SetupSpec(manager);
     {
         lumivex::CInterpreter interpreter({{"lumivex", &PyInit_lumivex}});

@@ -12,6 +12,7 @@
 
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <memory>
 #include <tuple>
@@ -74,8 +75,20 @@ std::tuple<int, int, float> Peak(const ImagePtr& img, int nPlane) {
     const int w = m.image->GetWidth(), h = m.image->GetHeight();
     for (int y = 0; y < h; ++y) {
         const float* row = m.image->GetImageAdr(0, y, m.plane, CZylImage::ModeRead, nullptr);
-        for (int x = 0; x < w; ++x)
-            if (row[x] > best) best = row[x], bx = x, by = y;
+        // The row's maximum first (NaN never taken), eight lanes at a time;
+        // the running search would take the first pixel of that value.
+        float lane[8];
+        std::fill(lane, lane + 8, best);
+        int x = 0;
+        for (; x + 8 <= w; x += 8)
+            for (int k = 0; k < 8; ++k) lane[k] = row[x + k] > lane[k] ? row[x + k] : lane[k];
+        float top = best;
+        for (const float v : lane) top = v > top ? v : top;
+        for (; x < w; ++x) top = row[x] > top ? row[x] : top;
+        if (!(top > best)) continue;
+        best = top;
+        bx = int(std::find(row, row + w, top) - row);
+        by = y;
     }
     return {bx, by, best};
 }

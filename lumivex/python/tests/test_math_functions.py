@@ -86,8 +86,12 @@ UNARY = {
     "log10": ((1e-30, 1e30), np.log10, "rel"),
 }
 
+# Blocks of the configured size (the large plane spans several: gathered and
+# scattered) and one block per plane (planes used where they are).
+CASES_BY_POLICY = [(policy, shape) for policy in (0, 1) for shape in SIZES]
 for name, ((lo, hi), model, kind) in UNARY.items():
-    for shape in SIZES:
+    for policy, shape in CASES_BY_POLICY:
+        pyhost.set_allocation_policy(policy)
         x = plane(shape, lo, hi)
         if name in ("log", "log2", "log10"):
             x = np.exp(rng.uniform(np.log(lo), np.log(hi), shape)).astype(np.float32)
@@ -103,11 +107,12 @@ for name, ((lo, hi), model, kind) in UNARY.items():
             ok = got.shape == want.shape and ulps(got, want).max() <= 4
         else:
             ok = got.shape == want.shape and np.allclose(got, want, rtol=2e-6, atol=0)
-        check(ok, "%s on %r against numpy" % (name, shape))
+        check(ok, "%s on %r (policy %d) against numpy" % (name, shape, policy))
         check(np.array_equal(src.ToArray(), x), "%s leaves its argument unchanged" % name)
 
 # Scalar and image forms of pow, min and max on both schedule paths.
-for shape in SIZES:
+for policy, shape in CASES_BY_POLICY:
+    pyhost.set_allocation_policy(policy)
     x = plane(shape, 0.1, 10)
     v = plane(shape, -5, 5)
     got = P.pow(img(x), img(v)).ToArray()
@@ -133,6 +138,8 @@ for shape in SIZES:
         check(same_bits(getattr(P, fn)(img(a), img(b)).ToArray(), want), "%s with images on %r" % (fn, shape))
         want = np.where(cmp(a, np.float32(1.5)), a, np.float32(1.5))
         check(same_bits(getattr(P, fn)(img(a), 1.5).ToArray(), want), "%s with a scalar on %r" % (fn, shape))
+
+pyhost.set_allocation_policy(0)
 
 # Special values of the kernels.
 nan, inf = np.float32(np.nan), np.float32(np.inf)

@@ -85,6 +85,7 @@ check(S.skydev(m, 30.0, 10.0) == 0.0, "skydev with fMin above fMode")
 # peak: first maximum in row order, from the smallest normal float.
 p = np.zeros((20, 30), np.float32)
 p[7, 3] = p[7, 25] = p[12, 1] = 9.5
+p[0, 0] = p[7, 2] = np.nan
 check(S.peak(img(p)) == (3, 7, 9.5), "peak takes the first maximum: %r" % (S.peak(img(p)),))
 check(S.peak(img(-np.abs(mono))) == (-1, -1, FLT_MIN), "peak of values not above FLT_MIN")
 x, y, v = S.peak(c, 2)
