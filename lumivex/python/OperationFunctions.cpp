@@ -130,7 +130,9 @@ void build_processing_module(py::module_& processing) {
                               const Registry::TernaryRun& run) { DefineTernary(processing, name, set, run); });
     // The hand-written functions follow; inplace stays last.
     build_math_functions(processing);
-    (void)processing.def_submodule("inplace", "省メモリ画像処理モジュール");
+    build_scalar_functions(processing, false);
+    py::module_ inplace = processing.def_submodule("inplace", "省メモリ画像処理モジュール");
+    build_scalar_functions(inplace, true);
 }
 
 }  // namespace lumivex::python
