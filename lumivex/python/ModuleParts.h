@@ -12,6 +12,11 @@ void build_enum_classes(pybind11::module_& module);
 void build_io_module(pybind11::module_& io);
 // Ends with the submodule inplace.
 void build_processing_module(pybind11::module_& processing);
+// The per-pixel math functions of lumivex.processing.
+void build_math_functions(pybind11::module_& processing);
+// Arithmetic with a constant, thresholds and the Gaussian blur: the forms
+// returning a new image, or (inplace) the forms changing their argument.
+void build_scalar_functions(pybind11::module_& scope, bool inplace);
 void build_summarize_module(pybind11::module_& summarize);
 void build_flow_module(pybind11::module_& flow);
 // Application with Instance, and the module function app.

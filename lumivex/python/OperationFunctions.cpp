@@ -128,8 +128,11 @@ void build_processing_module(py::module_& processing) {
                              const Registry::BinaryRun& run) { DefineBinary(processing, name, set, run); });
     registry.walk_ternary([&](const std::string& name, const ImageProcParameterSet& set,
                               const Registry::TernaryRun& run) { DefineTernary(processing, name, set, run); });
-    // The hand-written functions follow once they exist; inplace stays last.
-    (void)processing.def_submodule("inplace", "省メモリ画像処理モジュール");
+    // The hand-written functions follow; inplace stays last.
+    build_math_functions(processing);
+    build_scalar_functions(processing, false);
+    py::module_ inplace = processing.def_submodule("inplace", "省メモリ画像処理モジュール");
+    build_scalar_functions(inplace, true);
 }
 
 }  // namespace lumivex::python

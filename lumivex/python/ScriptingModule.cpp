@@ -62,15 +62,6 @@ void build_module_body(py::module_& m) {
     python::build_flow_module(flow);
 }
 
-namespace python {
-
-// The statistics and the node graph are filled in by their own sources;
-// until then their scopes are made and stay empty.
-void build_summarize_module(py::module_&) {}
-void build_flow_module(py::module_&) {}
-
-}  // namespace python
-
 }  // namespace lumivex
 
 namespace {

@@ -584,6 +584,31 @@ private:
     RDom r;
 };
 
+// output(0, x, y) = input_re(x, y) over all rows, then output(1, x, y) =
+// input_im(x, y) over all rows, on the calling thread; other components are
+// not touched.
+class PutFftFloat : public Generator<PutFftFloat> {
+public:
+    Input<Buffer<float, 2>> input_re{"input_re"};
+    Input<Buffer<float, 2>> input_im{"input_im"};
+    Output<Buffer<float, 3>> output{"output"};
+
+    void generate() {
+        output(c, x, y) = undef<float>();
+        r = RDom(output.dim(1).min(), output.dim(1).extent(), output.dim(2).min(), output.dim(2).extent(), "r");
+        output(0, r.x, r.y) = input_re(r.x, r.y);
+        output(1, r.x, r.y) = input_im(r.x, r.y);
+    }
+    void schedule() {
+        output.update(0).vectorize(r.x, natural_vector_size<float>(), TailStrategy::GuardWithIf);
+        output.update(1).vectorize(r.x, natural_vector_size<float>(), TailStrategy::GuardWithIf);
+    }
+
+private:
+    Var c{"c"}, x{"x"}, y{"y"};
+    RDom r;
+};
+
 // The smallest real part over x = 0..W-1 and y = 0..H-1 of the input's own
 // extents: per row (in parallel) a running minimum from +infinity that takes
 // an element only when it is strictly less (so NaN never enters), then the
@@ -623,4 +648,5 @@ HALIDE_REGISTER_GENERATOR(CentroidGray256Float, centroid_gray256_float)
 HALIDE_REGISTER_GENERATOR(PeakFloat, peak_float)
 HALIDE_REGISTER_GENERATOR(GetFftComponent, get_fft_component)
 HALIDE_REGISTER_GENERATOR(PutFftRealFloat, put_fft_real_float)
+HALIDE_REGISTER_GENERATOR(PutFftFloat, put_fft_float)
 HALIDE_REGISTER_GENERATOR(ReminFloat, remin_float)

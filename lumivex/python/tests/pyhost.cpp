@@ -170,6 +170,16 @@ std::shared_ptr<CZylImage> Regenerate(const std::shared_ptr<CZylImage>& image) {
     return lumivex::generate(history->node(), nullptr);
 }
 
+// The block memory manager of the run, for set_allocation_policy.
+std::weak_ptr<CVmManager> g_manager;
+
+// 0 blocks of the configured size, 1 one block per plane, 2 one block per
+// image: for the images made from then on.
+void SetAllocationPolicy(int policy) {
+    if (const auto manager = g_manager.lock())
+        manager->SetAllocationPolicy(static_cast<CVmManager::AllocationPolicy>(policy));
+}
+
 PyObject* InitPyhost() {
     static PyModuleDef definition{};
     try {
@@ -181,6 +191,7 @@ PyObject* InitPyhost() {
         m.def("head", &Head);
         m.def("operations", &Operations);
         m.def("regenerate", &Regenerate);
+        m.def("set_allocation_policy", &SetAllocationPolicy);
         return m.release().ptr();
     } catch (py::error_already_set& e) {
         e.restore();
@@ -262,6 +273,7 @@ int main(int argc, char** argv) {
         fs::create_directories(run / "swap");
         config->vm_drive = (run / "swap").string();
         const auto manager = CVmManager::Create(std::move(config));
+        g_manager = manager;
 #ifdef PYHOST_CORPUS
         SetupCorpusCatalogue();
 #else
