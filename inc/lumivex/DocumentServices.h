@@ -242,6 +242,11 @@ public:
     [[nodiscard]] virtual bool CreateFrame(const std::shared_ptr<CLumivexDoc>& doc) = 0;
     virtual void InitialUpdateFrame(CLumivexDoc& doc) = 0;
     virtual void DestroyFrames(CLumivexDoc& doc) = 0;
+    // The MDI client's activation: the child frame after the active one,
+    // and the first frame of a document. A frame without windows ignores
+    // both.
+    virtual void ActivateNextFrame() {}
+    virtual void ActivateFrameOf(CLumivexDoc& /*doc*/) {}
     // The title of the active child frame (after Revert).
     virtual void UpdateActiveFrameTitle() = 0;
 

@@ -77,6 +77,10 @@ LUMIVEX_DOCUMENT_CORE_EXPORT bool IsWorkFlowPreviewing(const IWorkFlowBar& bar);
 LUMIVEX_DOCUMENT_CORE_EXPORT bool IsWorkFlowRunning(const IWorkFlowBar& bar);
 
 // The main-window messages of this table.
+// The MDI client's messages: WM_MDIACTIVATE with the document whose frame
+// becomes active (wParam), WM_MDINEXT with no window (the next frame).
+inline constexpr std::uint32_t WM_MDIACTIVATE = 0x0222;
+inline constexpr std::uint32_t WM_MDINEXT = 0x0224;
 inline constexpr std::uint32_t WM_WORKFLOW_SELECTION_RECT = 1034;
 inline constexpr std::uint32_t WM_PREPARE_UNDO = 1142;
 inline constexpr std::uint32_t WM_WORKFLOW_SET_SELECTION_PARAM = 1149;

@@ -92,6 +92,13 @@ std::optional<msg::LRESULT> MainWindowMessages::Handle(std::uint32_t message, ms
             doc->ClearSelectionAndMask();
             return 0;
         }
+        case WM_MDINEXT: frame_.ActivateNextFrame(); return 0;
+        case WM_MDIACTIVATE: {
+            CLumivexDoc* doc = Find(w);
+            if (!doc) return kNoDocument;
+            frame_.ActivateFrameOf(*doc);
+            return 0;
+        }
         case WM_FIT_VIEW_FRAMES: {
             CLumivexDoc* doc = Find(w);
             if (!doc) return kNoDocument;

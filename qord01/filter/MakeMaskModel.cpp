@@ -4,6 +4,7 @@
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
+#include "qordcm/DialogMessages.h"
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/QorDoc.h"
 #include "qordcm/Script.h"
@@ -18,6 +19,13 @@
 namespace lumivex::dlg {
 
 namespace {
+
+// To the main window: the MDI client's activation (the next window; the
+// frame of a document, given by the document), and a document whose mask
+// changed (its views recompute their geometry).
+constexpr std::uint32_t kMdiActivate = 0x0222;
+constexpr std::uint32_t kMdiNext = 0x0224;
+constexpr std::uint32_t kFitViewFrames = 1157;
 
 constexpr const char* kNoMemory = "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。(qord01)";
 
@@ -142,6 +150,9 @@ bool MakeMaskModel::MakeMaskDocument(const std::string& sourceTitle, CZylImage& 
     if (madeImage->History() && source.HistoryNode()) madeImage->History()->reset(source.HistoryNode());
     madeImage->SetOrgFileName(title);
     made->UpdateAllViews();
+    // The new window became the active one; the next (the source's) is
+    // activated again while the mask is made.
+    (void)dcm::SendToMain(kMdiNext, 0, 0);
     *doc = made;
     image = std::move(madeImage);
     return true;
@@ -183,6 +194,7 @@ CLumivexDocInterface* MakeMaskSwap::End(CLumivexDocInterface*& doc, ImagePtr& im
         if (doc->IsSelectionSet()) doc->ClearSelection();
         doc->GetMask().DeleteMask();
         doc->GetMask().SetMask(image, mask);
+        (void)dcm::SendToMain(kFitViewFrames, reinterpret_cast<msg::WPARAM>(doc), 0);
         doc->UpdateAllViews();
     }
     return made;
@@ -193,6 +205,8 @@ int MakeMaskHost::PreDo() { return swap_.Begin(doc_, image_, undo_) ? 1 : 0; }
 void MakeMaskHost::PostDo(int ok) {
     if (!swap_.Working()) return;
     newDoc_ = swap_.End(doc_, image_, undo_, ok && model_.useNow);
+    if (ok && doc_ && !doc_->GetViews().empty())
+        (void)dcm::SendToMain(kMdiActivate, reinterpret_cast<msg::WPARAM>(doc_), 0);
 }
 
 static CZylImage* MakeMaskHostSource(const ImageDialogCore& host) {

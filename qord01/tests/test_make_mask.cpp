@@ -213,6 +213,9 @@ TEST(MakeMaskDocument, GreyCopyReplayAndMaskOnTheSource) {
     dcmtest::FakeDoc sourceDoc;
     sourceDoc.title = "m42.fts";
     sourceDoc.selectionSet = true;
+    dcmtest::FakeView sourceView(6, 5, 1);
+    sourceDoc.views.push_back(&sourceView);
+    dcmtest::FakeMain main;
 
     const auto* row = FindReplayDialog("makemask");
     ASSERT_NE(row, nullptr);
@@ -234,6 +237,8 @@ TEST(MakeMaskDocument, GreyCopyReplayAndMaskOnTheSource) {
     EXPECT_EQ(maskDoc->image->GetHeight(), 5);
     EXPECT_EQ(maskDoc->image->GetOrgFileName(), "m42-mask1.fts");
     EXPECT_EQ(maskDoc->image->HistoryNode(), sourceNode);
+    // The source's window is activated again while the mask is made.
+    EXPECT_EQ(main.Codes(0x0224), (std::vector<lumivex::msg::WPARAM>{0}));
 
     std::string line = " Brightness=2 Threshold=50 UseNow=True";
     EXPECT_EQ(host->ScriptProc(line), 1);
@@ -252,6 +257,10 @@ TEST(MakeMaskDocument, GreyCopyReplayAndMaskOnTheSource) {
     EXPECT_TRUE(sourceDoc.mask.HaveWindowMask());
     EXPECT_EQ(sourceDoc.mask.GetZylImage(), maskDoc->image);
     EXPECT_EQ(source->GetPlanes(), 3);
+    // The main window hears of the mask and activates the source's frame.
+    const auto sourceParam = reinterpret_cast<lumivex::msg::WPARAM>(static_cast<CLumivexDocInterface*>(&sourceDoc));
+    EXPECT_EQ(main.Codes(1157), (std::vector<lumivex::msg::WPARAM>{sourceParam}));
+    EXPECT_EQ(main.Codes(0x0222), (std::vector<lumivex::msg::WPARAM>{sourceParam}));
 }
 
 TEST(MakeMaskDocument, CancelKeepsTheSourceMaskAndNoDocumentMeansNoRun) {

@@ -224,6 +224,16 @@ void CDocumentHost::InitialUpdateFrame(CLumivexDoc& doc) {
     if (viewShown_) viewShown_(view);
 }
 
+void CDocumentHost::ActivateNextFrame() { frame_.MdiArea()->activateNextSubWindow(); }
+
+void CDocumentHost::ActivateFrameOf(CLumivexDoc& doc) {
+    for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList())
+        if (DocumentOf(sub) == &doc) {
+            frame_.MdiArea()->setActiveSubWindow(sub);
+            return;
+        }
+}
+
 void CDocumentHost::DestroyFrames(CLumivexDoc& doc) {
     print_.erase(&doc);
     for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) {

@@ -177,6 +177,8 @@ public:
     void RunIdleUpdate() override;
     bool IsFullScreenOf(const CLumivexDoc& doc) const override;
     void EndFullScreen() override;
+    void ActivateNextFrame() override;
+    void ActivateFrameOf(CLumivexDoc& doc) override;
     bool IsPanelShown() const override { return panels_->GetVisiblePanel() != 0; }
     bool IsPreviewDialogOpen() const override { return previewOpen_; }
     [[nodiscard]] bool CreateFrame(const std::shared_ptr<CLumivexDoc>& doc) override;

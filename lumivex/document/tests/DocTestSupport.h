@@ -173,6 +173,8 @@ public:
     }
     void InitialUpdateFrame(CLumivexDoc& doc) override { doc.UpdateAllViews(); }
     void DestroyFrames(CLumivexDoc& doc) override { views.erase(&doc); }
+    void ActivateNextFrame() override { activations.push_back(nullptr); }
+    void ActivateFrameOf(CLumivexDoc& doc) override { activations.push_back(&doc); }
     void UpdateActiveFrameTitle() override { ++titleUpdates; }
 
     FakeView* ViewOf(const CLumivexDoc* doc) {
@@ -194,6 +196,8 @@ public:
     bool previewOpen = false;
     bool failFrames = false;
     int titleUpdates = 0;
+    // The frames activated in order; null for "the next one".
+    std::vector<const CLumivexDoc*> activations;
 
 private:
     std::shared_ptr<CVmManager> manager_;

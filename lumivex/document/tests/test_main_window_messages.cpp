@@ -142,6 +142,11 @@ TEST_F(Messages, DocumentMessagesNeedAnOpenDocument) {
     table.SetWorkFlowDocument(doc.get());
     EXPECT_EQ(Send(1142, 1), 1);
     EXPECT_FALSE(doc->m_pUndoImage->IsEmpty());
+    // The MDI client's activation: the next frame, or the document's.
+    EXPECT_EQ(Send(0x0224), 0);
+    EXPECT_EQ(Send(0x0222, Of(stranger)), -1);
+    EXPECT_EQ(Send(0x0222, Of(*doc)), 0);
+    EXPECT_EQ(frame.activations, (std::vector<const CLumivexDoc*>{nullptr, doc.get()}));
     // Messages of other tables are left to the window.
     EXPECT_FALSE(table.Handle(1029, 0, 0));
 }
