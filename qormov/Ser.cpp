@@ -2,6 +2,8 @@
 // information lines.
 #include "qormov/Ser.h"
 
+#include "qormov/MovieFrameCards.h"
+
 #include "platform/ImageBytes.h"
 #include "qorcim/Header.h"
 #include "qorcim/LumivexException.h"
@@ -305,7 +307,8 @@ BayerCFA PatternAt(CFAPattern cfa, int left, int top) {
 }  // namespace
 
 int CSer::ReadFrame(const std::shared_ptr<CVmManager>& manager, CImage* image, int index, bool develop,
-                    double* frameSeconds, const SerRect* rect) const {
+                    double* frameSeconds, const SerRect* rect, const std::string& orgName,
+                    bool addCards) const {
     if (frameSeconds) *frameSeconds = 0.0;
     if (!m_bIsSer) return kNotOpen;
     if (!image || index < 0 || index >= m_Header.frameCount || !m_bReadable) return kBad;
@@ -395,11 +398,56 @@ int CSer::ReadFrame(const std::shared_ptr<CVmManager>& manager, CImage* image, i
         image->SetBayerImage(!develop);
         image->SetOrgBayerImage(!develop);
     }
+    image->SetOwnLevel(develop);
+    image->SetSaveableFormat(false);
+    image->SetSaveableFile(false);
+    image->SetOrgFileName(orgName.empty() ? m_Path.string() : orgName);
+    image->SetOrgFileFormat("SER Movie");
+    image->SetOrgPlanes(planes);
+    if (addCards) (void)AddFrameCards(image, index);
     if (frameSeconds) {
         std::int64_t stamp = 0, diff = 0;
         if (GetFrameTime(index, &stamp, nullptr) && !__builtin_sub_overflow(stamp, h.dateTimeUtc, &diff))
             *frameSeconds = static_cast<double>(diff) * 1e-7;
     }
+    return kDone;
+}
+
+namespace {
+
+// A 40-byte header text without its trailing blanks.
+std::string Trimmed(const char* text) {
+    std::string s(text);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+int CSer::AddFrameCards(CImage* image, int index) const {
+    if (!image || !image->GetHeader() || !m_bIsSer || index < 0 || index >= m_Header.frameCount) return kBad;
+    std::int64_t ticks = 0;
+    if (!GetFrameTime(index, &ticks, nullptr)) ticks = m_Header.dateTimeUtc;
+    SerCalendarTime c;
+    tagADATE utc;
+    const bool known = SerTicksToCalendar(ticks, &c);
+    if (known) {
+        utc.year = c.year;
+        utc.month = c.month;
+        utc.day = c.day;
+        utc.hour = c.hour;
+        utc.minute = c.minute;
+        utc.second = c.second + c.remainder * 1e-7;
+    }
+    double interval = 0.0;
+    if (!GetFrameInterval(&interval)) interval = 0.0;
+    AddMovieFrameCards(image, known ? &utc : nullptr, interval);
+    CHeader* h = image->GetHeader();
+    h->Add(MovieCard("INSTRUME= '%-20.20s' / Name of instrument",
+                     FitsStringValue(Trimmed(m_Header.instrument), 20).c_str()));
+    h->Add(MovieCard("TELESCOP= '%-30.30s' / The name of telescope data obtained",
+                     FitsStringValue(Trimmed(m_Header.telescope), 30).c_str()));
+    h->Add(MovieCard("OBSERVER= '%-50.50s'", FitsStringValue(Trimmed(m_Header.observer), 50).c_str()));
     return kDone;
 }
 

@@ -4,6 +4,7 @@
 #include "qormov/Ser.h"
 
 #include "qorcim/VmImage.h"
+#include "qorfts/Fits.h"
 
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
@@ -344,3 +345,47 @@ TEST(SerCalendar, TicksBecomeCalendarFields) {
 }
 
 }  // namespace
+
+// A frame read with its cards and saved as FITS passes fitsverify, and
+// astropy reads back the date, time, exposure and texts that the SER bytes
+// give (rounded to milliseconds, carried over a new year, texts cleaned
+// and cut).
+TEST_F(SerFiles, FrameCardsSurviveAFitsSave) {
+    struct Case {
+        const char* name;
+        int index;
+        bool develop;
+    };
+    const Case cases[] = {{"mono8", 0, false},  {"mono8", 2, false}, {"mono6", 1, false},
+                          {"new_year", 0, false}, {"bgr16", 1, false}, {"rggb8", 0, true}};
+    const fs::path out = lumivex::test::MakeTempDir("ser-cards");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.index));
+        CSer ser;
+        ASSERT_EQ(ser.Open(File(c.name)), 1);
+        CImage image;
+        ASSERT_EQ(ser.ReadFrame(Keep(Policy::WholeImage, 4096), &image, c.index, c.develop, nullptr, nullptr, "", true),
+                  CSer::kDone);
+        EXPECT_EQ(image.GetOrgFileName(), File(c.name).string());
+        ASSERT_EQ(image.GetHeader()->GetCount(), 12);
+        for (int k = 0; k < image.GetHeader()->GetCount(); ++k) EXPECT_EQ(image.GetHeader()->GetAt(k).size(), 80u);
+        const fs::path target = out / (std::string(c.name) + std::to_string(c.index) + ".fts");
+        ASSERT_EQ(CFits::Write(&image, target, 0), 0);
+        const auto v = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", target.string()});
+        EXPECT_EQ(v.out.rfind("verification OK", 0), 0u) << v.out;
+        const auto a = lumivex::test::RunChild({LUMIVEX_PYTHON, std::string(SER_TEST_DIR) + "/check_cards.py",
+                                                target.string(), File(c.name).string(), std::to_string(c.index)});
+        EXPECT_EQ(a.exit_code, 0) << a.out;
+    }
+    // A name given to the read is the image's source; without the flag no
+    // card is added.
+    CSer ser;
+    ASSERT_EQ(ser.Open(File("mono6")), 1);
+    CImage image;
+    ASSERT_EQ(ser.ReadFrame(Keep(Policy::WholeImage, 4096), &image, 0, false, nullptr, nullptr, "grab.ser"),
+              CSer::kDone);
+    EXPECT_EQ(image.GetOrgFileName(), "grab.ser");
+    EXPECT_EQ(image.GetHeader()->GetCount(), 0);
+    EXPECT_EQ(ser.AddFrameCards(nullptr, 0), CSer::kBad);
+    EXPECT_EQ(ser.AddFrameCards(&image, 2), CSer::kBad);
+}
