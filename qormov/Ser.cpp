@@ -307,8 +307,7 @@ BayerCFA PatternAt(CFAPattern cfa, int left, int top) {
 }  // namespace
 
 int CSer::ReadFrame(const std::shared_ptr<CVmManager>& manager, CImage* image, int index, bool develop,
-                    double* frameSeconds, const SerRect* rect, const std::string& orgName,
-                    bool addCards) const {
+                    double* frameSeconds, const SerRect* rect, const std::string& orgName, bool addCards) const {
     if (frameSeconds) *frameSeconds = 0.0;
     if (!m_bIsSer) return kNotOpen;
     if (!image || index < 0 || index >= m_Header.frameCount || !m_bReadable) return kBad;

@@ -356,7 +356,7 @@ TEST_F(SerFiles, FrameCardsSurviveAFitsSave) {
         int index;
         bool develop;
     };
-    const Case cases[] = {{"mono8", 0, false},  {"mono8", 2, false}, {"mono6", 1, false},
+    const Case cases[] = {{"mono8", 0, false},    {"mono8", 2, false}, {"mono6", 1, false},
                           {"new_year", 0, false}, {"bgr16", 1, false}, {"rggb8", 0, true}};
     const fs::path out = lumivex::test::MakeTempDir("ser-cards");
     for (const Case& c : cases) {
