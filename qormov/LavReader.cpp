@@ -254,6 +254,12 @@ bool LavReader::ReadRgb(std::int64_t index, int mode, std::vector<std::uint8_t>*
     return true;
 }
 
+double LavReader::FrameSeconds(std::int64_t index) const {
+    if (!m || index < 0 || index >= static_cast<std::int64_t>(m->stamps.size())) return 0.0;
+    const AVRational base = m->format->streams[m->stream]->time_base;
+    return static_cast<double>(m->stamps[std::size_t(index)] - m->stamps.front()) * av_q2d(base);
+}
+
 int LavReader::ReadFrame(const std::shared_ptr<CVmManager>& manager, CImage* image, std::int64_t index, int mode,
                          const SerRect* rect) {
     if (!m || !image) return kBad;

@@ -56,6 +56,8 @@ public:
     // bytes each. Mode 0 always seeks; mode 1 decodes on from the last read
     // when `index` follows it.
     bool ReadRgb(std::int64_t index, int mode, std::vector<std::uint8_t>* rgb);
+    // Seconds from the first frame to frame `index`; 0 outside the frames.
+    double FrameSeconds(std::int64_t index) const;
     // The same as a three-plane float image (emptied first), cut to `rect`
     // when one is given; 0, 4 for a bad index, rectangle or decode, 6 when
     // the image cannot be allocated.
