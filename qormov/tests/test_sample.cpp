@@ -101,6 +101,29 @@ TEST(SampleFrame, PlatformsByteOrderAndRepeatReads) {
     }
     EXPECT_EQ(OpenDescriptors(), before);
 
+    // An FFmpeg frame's cards: the file's modification time (UTC) plus the
+    // frame's time, one frame duration as the exposure.
+    {
+        ASSERT_TRUE(lumivex::CRegistry::Write("Dialog\\Movie", "Platform", 0, lumivex::CRegistry::TYPE_INT));
+        const fs::path avi = dir / "ffv1.avi";
+        const auto image = SampleFrame(manager, avi, 26, lumivex::Rect{});
+        ASSERT_NE(image, nullptr);
+        std::string cards;
+        for (int k = 0; k < image->GetHeader()->GetCount(); ++k) cards += image->GetHeader()->GetAt(k) + "\n";
+        const auto r = lumivex::test::RunChild(
+            {LUMIVEX_PYTHON, "-c",
+             "import os, sys, datetime\n"
+             "cards = {c[:8].strip(): c[10:].split('/')[0].strip().strip(\"'\").strip() for c in "
+             "sys.argv[2].splitlines()}\n"
+             "t = datetime.datetime.utcfromtimestamp(int(os.stat(sys.argv[1]).st_mtime)) + "
+             "datetime.timedelta(seconds=1)\n"
+             "want = {'DATE-OBS': t.strftime('%Y-%m-%d'), 'UT': t.strftime('%H:%M:%S') + '.000', 'EXPTIME': '0.04'}\n"
+             "bad = [(k, cards.get(k), v) for k, v in want.items() if cards.get(k) != v]\n"
+             "print(bad); sys.exit(1 if bad else 0)\n",
+             avi.string(), cards});
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+    }
+
     // "InvImageEndian" on (the default) and off, through the SER reader.
     ASSERT_TRUE(lumivex::CRegistry::Write("Dialog\\Movie", "Platform", 3, lumivex::CRegistry::TYPE_INT));
     for (const bool invert : {true, false}) {
