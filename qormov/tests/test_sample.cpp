@@ -105,8 +105,8 @@ TEST(SampleFrame, PlatformsByteOrderAndRepeatReads) {
     // frame's time, one frame duration as the exposure.
     {
         ASSERT_TRUE(lumivex::CRegistry::Write("Dialog\\Movie", "Platform", 0, lumivex::CRegistry::TYPE_INT));
-        const fs::path avi = dir / "ffv1.avi";
-        const auto image = SampleFrame(manager, avi, 26, lumivex::Rect{});
+        const fs::path movie = dir / "ffv1.avi";
+        const auto image = SampleFrame(manager, movie, 26, lumivex::Rect{});
         ASSERT_NE(image, nullptr);
         std::string cards;
         for (int k = 0; k < image->GetHeader()->GetCount(); ++k) cards += image->GetHeader()->GetAt(k) + "\n";
@@ -120,7 +120,7 @@ TEST(SampleFrame, PlatformsByteOrderAndRepeatReads) {
              "want = {'DATE-OBS': t.strftime('%Y-%m-%d'), 'UT': t.strftime('%H:%M:%S') + '.000', 'EXPTIME': '0.04'}\n"
              "bad = [(k, cards.get(k), v) for k, v in want.items() if cards.get(k) != v]\n"
              "print(bad); sys.exit(1 if bad else 0)\n",
-             avi.string(), cards});
+             movie.string(), cards});
         EXPECT_EQ(r.exit_code, 0) << r.out;
     }
 
