@@ -2,6 +2,7 @@
 // allocation policies, the byte-order flag and its inversion, stamps and
 // intervals, the information lines and the hostile headers.
 #include "qormov/Ser.h"
+#include "qormov/SerReader.h"
 
 #include "qorcim/VmImage.h"
 #include "qorfts/Fits.h"
@@ -388,4 +389,39 @@ TEST_F(SerFiles, FrameCardsSurviveAFitsSave) {
     EXPECT_EQ(image.GetHeader()->GetCount(), 0);
     EXPECT_EQ(ser.AddFrameCards(nullptr, 0), CSer::kBad);
     EXPECT_EQ(ser.AddFrameCards(&image, 2), CSer::kBad);
+}
+
+// The reader the movie control drives: the shown frame as a 24-bit packed
+// bitmap of the frame's bytes, one drawing per frame, the failure text, and
+// the information lines in cursor order.
+TEST_F(SerFiles, ReaderShowsFramesAsDisplayBitmaps) {
+    CSERReader reader;
+    reader.m_pVmManager = Keep(Policy::WholeImage, 4096);
+    int invalidated = 0;
+    reader.onInvalidate = [&invalidated] { ++invalidated; };
+    ASSERT_EQ(reader.Open(File("mono8")), 1);
+    const int w = 7, h = 5, stride = (w * 3 + 3) / 4 * 4;
+    for (int n : {2, 1}) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(reader.ShowFrame(n), 1);
+        EXPECT_EQ(reader.m_nCurrentFrame, n);
+        const auto& dib = reader.Picture();
+        ASSERT_EQ(dib.size(), 40u + std::size_t(stride) * h);
+        const std::vector<float> want = Expected("mono8", n - 1, false);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(dib[40 + std::size_t(h - 1 - y) * stride + 3 * x + c], want[y * w + x]) << x << "," << y;
+    }
+    EXPECT_EQ(reader.ShowFrame(1), 0);  // already shown
+    EXPECT_FALSE(reader.Picture().empty());
+    EXPECT_EQ(reader.ShowFrame(4), 0);  // past the last frame
+    EXPECT_TRUE(reader.Picture().empty());
+    EXPECT_EQ(reader.FailureText(), "フレームを取得できませんでした");
+    EXPECT_EQ(invalidated, 4);
+    std::vector<int> results;
+    std::string label, value;
+    reader.m_nInfoCursor = 0;
+    for (int r = 0; (r = reader.GetNextInfo(&label, &value)) >= 0;) results.push_back(r);
+    EXPECT_EQ(results, (std::vector<int>{1, 0, 1, 1, 1, 1, 1, 1, 1}));
 }
