@@ -2,6 +2,8 @@
 // information lines.
 #include "qormov/Ser.h"
 
+#include "qormov/MovieFrameCards.h"
+
 #include "platform/ImageBytes.h"
 #include "qorcim/Header.h"
 #include "qorcim/LumivexException.h"
@@ -305,7 +307,7 @@ BayerCFA PatternAt(CFAPattern cfa, int left, int top) {
 }  // namespace
 
 int CSer::ReadFrame(const std::shared_ptr<CVmManager>& manager, CImage* image, int index, bool develop,
-                    double* frameSeconds, const SerRect* rect) const {
+                    double* frameSeconds, const SerRect* rect, const std::string& orgName, bool addCards) const {
     if (frameSeconds) *frameSeconds = 0.0;
     if (!m_bIsSer) return kNotOpen;
     if (!image || index < 0 || index >= m_Header.frameCount || !m_bReadable) return kBad;
@@ -395,6 +397,13 @@ int CSer::ReadFrame(const std::shared_ptr<CVmManager>& manager, CImage* image, i
         image->SetBayerImage(!develop);
         image->SetOrgBayerImage(!develop);
     }
+    image->SetOwnLevel(develop);
+    image->SetSaveableFormat(false);
+    image->SetSaveableFile(false);
+    image->SetOrgFileName(orgName.empty() ? m_Path.string() : orgName);
+    image->SetOrgFileFormat("SER Movie");
+    image->SetOrgPlanes(planes);
+    if (addCards) (void)AddFrameCards(image, index);
     if (frameSeconds) {
         std::int64_t stamp = 0, diff = 0;
         if (GetFrameTime(index, &stamp, nullptr) && !__builtin_sub_overflow(stamp, h.dateTimeUtc, &diff))
@@ -403,6 +412,65 @@ int CSer::ReadFrame(const std::shared_ptr<CVmManager>& manager, CImage* image, i
     return kDone;
 }
 
+namespace {
+
+// A 40-byte header text without its trailing blanks.
+std::string Trimmed(const char* text) {
+    std::string s(text);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+int CSer::AddFrameCards(CImage* image, int index) const {
+    if (!image || !image->GetHeader() || !m_bIsSer || index < 0 || index >= m_Header.frameCount) return kBad;
+    std::int64_t ticks = 0;
+    if (!GetFrameTime(index, &ticks, nullptr)) ticks = m_Header.dateTimeUtc;
+    SerCalendarTime c;
+    tagADATE utc;
+    const bool known = SerTicksToCalendar(ticks, &c);
+    if (known) {
+        utc.year = c.year;
+        utc.month = c.month;
+        utc.day = c.day;
+        utc.hour = c.hour;
+        utc.minute = c.minute;
+        utc.second = c.second + c.remainder * 1e-7;
+    }
+    double interval = 0.0;
+    if (!GetFrameInterval(&interval)) interval = 0.0;
+    AddMovieFrameCards(image, known ? &utc : nullptr, interval);
+    CHeader* h = image->GetHeader();
+    h->Add(MovieCard("INSTRUME= '%-20.20s' / Name of instrument",
+                     FitsStringValue(Trimmed(m_Header.instrument), 20).c_str()));
+    h->Add(MovieCard("TELESCOP= '%-30.30s' / The name of telescope data obtained",
+                     FitsStringValue(Trimmed(m_Header.telescope), 30).c_str()));
+    h->Add(MovieCard("OBSERVER= '%-50.50s'", FitsStringValue(Trimmed(m_Header.observer), 50).c_str()));
+    return kDone;
+}
+
+namespace {
+
+// One plane's samples of a file line into floats; `Step` bytes from one
+// pixel to the next.
+template <int Sample, int Step>
+void Convert(const std::uint8_t* in, float* out, int width, int shift, bool little) {
+    if constexpr (Sample == 1) {
+        for (int x = 0; x < width; ++x) out[x] = static_cast<float>(in[x * Step] >> shift);
+    } else if (little) {
+        for (int x = 0; x < width; ++x) out[x] = static_cast<float>(in[x * Step] | in[x * Step + 1] << 8);
+    } else {
+        for (int x = 0; x < width; ++x) out[x] = static_cast<float>(in[x * Step + 1] | in[x * Step] << 8);
+    }
+}
+
+// File lines are read this many bytes at a time at most (whole lines; one
+// line when a line is longer).
+constexpr std::int64_t kChunkBytes = std::int64_t(4) << 20;
+
+}  // namespace
+
 int CSer::ReadRegion(CImage* image, int index, const SerRect& r) const {
     const SerHeader& h = m_Header;
     const int bits = h.pixelDepthPerPlane;
@@ -410,30 +478,27 @@ int CSer::ReadRegion(CImage* image, int index, const SerRect& r) const {
     const int planes = PlanesOf(h.colorId);
     const std::int64_t lineBytes = std::int64_t(h.imageWidth) * planes * sample;
     const std::int64_t frameStart = kHeaderBytes + std::int64_t(index) * m_FrameBytes;
-    // Only the region's columns of each line are read.
-    const std::int64_t regionBytes = std::int64_t(r.right - r.left) * planes * sample;
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(regionBytes));
+    const int rowsPerChunk = static_cast<int>(std::clamp<std::int64_t>(kChunkBytes / lineBytes, 1, r.bottom - r.top));
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(lineBytes * rowsPerChunk));
     const bool little = (h.littleEndian != 0) != (m_bInvertByteOrder != 0);
     const int shift = sample == 1 ? 8 - bits : 0;
     const int order[2][3] = {{0, 1, 2}, {2, 1, 0}};
     const int* to = order[h.colorId == 101 ? 1 : 0];
     CVmImage* store = image->GetVmImage();
     const int width = r.right - r.left;
-    for (int y = r.top; y < r.bottom; ++y) {
-        const std::int64_t at = frameStart + std::int64_t(y) * lineBytes + std::int64_t(r.left) * planes * sample;
-        if (!ReadAt(m_Fd, at, line.data(), regionBytes)) return kBad;
-        for (int p = 0; p < planes; ++p) {
-            auto* out = reinterpret_cast<float*>(store->GetImageAdr(0, y - r.top, to[p], false, false, nullptr));
-            if (!out) return kNoMemory;
-            const std::uint8_t* in = line.data() + std::size_t(p) * sample;
-            const std::size_t step = std::size_t(planes) * sample;
-            if (sample == 1) {
-                for (int x = 0; x < width; ++x) out[x] = static_cast<float>(in[x * step] >> shift);
-            } else {
-                for (int x = 0; x < width; ++x) {
-                    const std::uint8_t* s = in + x * step;
-                    out[x] = static_cast<float>(little ? (s[0] | s[1] << 8) : (s[1] | s[0] << 8));
-                }
+    const auto convert =
+        sample == 1 ? (planes == 1 ? Convert<1, 1> : Convert<1, 3>) : (planes == 1 ? Convert<2, 2> : Convert<2, 6>);
+    for (int y0 = r.top; y0 < r.bottom; y0 += rowsPerChunk) {
+        const int rows = std::min(rowsPerChunk, r.bottom - y0);
+        if (!ReadAt(m_Fd, frameStart + std::int64_t(y0) * lineBytes, chunk.data(), lineBytes * rows)) return kBad;
+        for (int k = 0; k < rows; ++k) {
+            const std::uint8_t* line =
+                chunk.data() + std::size_t(k) * lineBytes + std::size_t(r.left) * planes * sample;
+            for (int p = 0; p < planes; ++p) {
+                auto* out =
+                    reinterpret_cast<float*>(store->GetImageAdr(0, y0 + k - r.top, to[p], false, false, nullptr));
+                if (!out) return kNoMemory;
+                convert(line + std::size_t(p) * sample, out, width, shift, little);
             }
         }
     }

@@ -101,9 +101,17 @@ public:
 
     // The frame into `image` (emptied first). `rect` clips the region;
     // `frameSeconds` receives the frame's stamp less the UTC start time
-    // (signed), 0 without a trailer.
+    // (signed), 0 without a trailer. The image records `orgName` as its
+    // source file (the SER path when empty); with `addCards` it gets the
+    // frame's cards.
     int ReadFrame(const std::shared_ptr<CVmManager>& manager, CImage* image, int index, bool develop,
-                  double* frameSeconds = nullptr, const SerRect* rect = nullptr) const;
+                  double* frameSeconds = nullptr, const SerRect* rect = nullptr, const std::string& orgName = {},
+                  bool addCards = false) const;
+
+    // Appends the movie-frame cards of frame `index` (its trailer stamp, or
+    // the UTC start time) and the instrument, telescope and observer cards;
+    // 0, or 4 for a missing image or an index outside the frames.
+    int AddFrameCards(CImage* image, int index) const;
 
     // The information line at `cursor`: 1 to show, 0 to skip, -1 past the
     // last.

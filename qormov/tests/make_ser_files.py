@@ -107,6 +107,12 @@ def main(out):
     write(out, "rggb8", 8, 0, 16, 12, 8, 1, seed=8)
     write(out, "gbrg12", 10, 1, 14, 10, 12, 1, seed=10)
     write(out, "cyym8", 16, 0, 8, 6, 8, 1, seed=11)
+    # A stamp 0.4 ms before a new year, and texts with quotes, a non-ASCII
+    # byte and more characters than their cards hold.
+    eve = (datetime.datetime(2022, 12, 31, 23, 59, 59) - EPOCH) // datetime.timedelta(microseconds=1) * 10 + 9_996_000
+    write(out, "new_year", 0, 0, 4, 3, 8, 1, seed=12, stamps=[eve],
+          instrument=b"It's \xe9 a 'very' long camera name!!", telescope=b"'",
+          observer=b"  padded observer")
     # The last frame is cut short by a few bytes.
     write(out, "cut_short", 0, 0, 6, 4, 8, 3, cut=5, seed=9)
 

@@ -2,8 +2,10 @@
 // allocation policies, the byte-order flag and its inversion, stamps and
 // intervals, the information lines and the hostile headers.
 #include "qormov/Ser.h"
+#include "qormov/SerReader.h"
 
 #include "qorcim/VmImage.h"
+#include "qorfts/Fits.h"
 
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
@@ -344,3 +346,82 @@ TEST(SerCalendar, TicksBecomeCalendarFields) {
 }
 
 }  // namespace
+
+// A frame read with its cards and saved as FITS passes fitsverify, and
+// astropy reads back the date, time, exposure and texts that the SER bytes
+// give (rounded to milliseconds, carried over a new year, texts cleaned
+// and cut).
+TEST_F(SerFiles, FrameCardsSurviveAFitsSave) {
+    struct Case {
+        const char* name;
+        int index;
+        bool develop;
+    };
+    const Case cases[] = {{"mono8", 0, false},    {"mono8", 2, false}, {"mono6", 1, false},
+                          {"new_year", 0, false}, {"bgr16", 1, false}, {"rggb8", 0, true}};
+    const fs::path out = lumivex::test::MakeTempDir("ser-cards");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.index));
+        CSer ser;
+        ASSERT_EQ(ser.Open(File(c.name)), 1);
+        CImage image;
+        ASSERT_EQ(ser.ReadFrame(Keep(Policy::WholeImage, 4096), &image, c.index, c.develop, nullptr, nullptr, "", true),
+                  CSer::kDone);
+        EXPECT_EQ(image.GetOrgFileName(), File(c.name).string());
+        ASSERT_EQ(image.GetHeader()->GetCount(), 12);
+        for (int k = 0; k < image.GetHeader()->GetCount(); ++k) EXPECT_EQ(image.GetHeader()->GetAt(k).size(), 80u);
+        const fs::path target = out / (std::string(c.name) + std::to_string(c.index) + ".fts");
+        ASSERT_EQ(CFits::Write(&image, target, 0), 0);
+        const auto v = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", target.string()});
+        EXPECT_EQ(v.out.rfind("verification OK", 0), 0u) << v.out;
+        const auto a = lumivex::test::RunChild({LUMIVEX_PYTHON, std::string(SER_TEST_DIR) + "/check_cards.py",
+                                                target.string(), File(c.name).string(), std::to_string(c.index)});
+        EXPECT_EQ(a.exit_code, 0) << a.out;
+    }
+    // A name given to the read is the image's source; without the flag no
+    // card is added.
+    CSer ser;
+    ASSERT_EQ(ser.Open(File("mono6")), 1);
+    CImage image;
+    ASSERT_EQ(ser.ReadFrame(Keep(Policy::WholeImage, 4096), &image, 0, false, nullptr, nullptr, "grab.ser"),
+              CSer::kDone);
+    EXPECT_EQ(image.GetOrgFileName(), "grab.ser");
+    EXPECT_EQ(image.GetHeader()->GetCount(), 0);
+    EXPECT_EQ(ser.AddFrameCards(nullptr, 0), CSer::kBad);
+    EXPECT_EQ(ser.AddFrameCards(&image, 2), CSer::kBad);
+}
+
+// The reader the movie control drives: the shown frame as a 24-bit packed
+// bitmap of the frame's bytes, one drawing per frame, the failure text, and
+// the information lines in cursor order.
+TEST_F(SerFiles, ReaderShowsFramesAsDisplayBitmaps) {
+    CSERReader reader;
+    reader.m_pVmManager = Keep(Policy::WholeImage, 4096);
+    int invalidated = 0;
+    reader.onInvalidate = [&invalidated] { ++invalidated; };
+    ASSERT_EQ(reader.Open(File("mono8")), 1);
+    const int w = 7, h = 5, stride = (w * 3 + 3) / 4 * 4;
+    for (int n : {2, 1}) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(reader.ShowFrame(n), 1);
+        EXPECT_EQ(reader.m_nCurrentFrame, n);
+        const auto& dib = reader.Picture();
+        ASSERT_EQ(dib.size(), 40u + std::size_t(stride) * h);
+        const std::vector<float> want = Expected("mono8", n - 1, false);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(dib[40 + std::size_t(h - 1 - y) * stride + 3 * x + c], want[y * w + x]) << x << "," << y;
+    }
+    EXPECT_EQ(reader.ShowFrame(1), 0);  // already shown
+    EXPECT_FALSE(reader.Picture().empty());
+    EXPECT_EQ(reader.ShowFrame(4), 0);  // past the last frame
+    EXPECT_TRUE(reader.Picture().empty());
+    EXPECT_EQ(reader.FailureText(), "フレームを取得できませんでした");
+    EXPECT_EQ(invalidated, 4);
+    std::vector<int> results;
+    std::string label, value;
+    reader.m_nInfoCursor = 0;
+    for (int r = 0; (r = reader.GetNextInfo(&label, &value)) >= 0;) results.push_back(r);
+    EXPECT_EQ(results, (std::vector<int>{1, 0, 1, 1, 1, 1, 1, 1, 1}));
+}

@@ -3,7 +3,7 @@
 // identifier and parameters.
 #include "catalogue/Registrars.h"
 #include "open/OpenExecutors.h"
-#include "standins/SampleFrame.h"
+#include "qormov/SampleFrame.h"
 
 #include "qorspi/Conventions.h"
 #include "qorspi/Catalogue.h"

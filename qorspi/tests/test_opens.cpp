@@ -13,8 +13,10 @@
 
 #include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
+#include "qorcim/VmImage.h"
 
 #include "ChildProcess.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -410,17 +412,56 @@ TEST(Opens, BitranSequence) {
     EXPECT_TRUE(image.IsEmpty());
 }
 
-// The movie frame's stand-in reads nothing; any crop is taken as given.
-TEST(Opens, MovieFrameWithoutItsReader) {
+// The movie frame through the movie library: a SER file of one 4 x 3 mono
+// frame (bytes 0, 10, ..., 110), whole and cropped; frames outside the
+// movie and files that are no movie read nothing.
+TEST(Opens, MovieFrameReadsTheFramesPixels) {
     EnsureCatalogue();
-    for (const auto& crop : std::vector<std::vector<std::int32_t>>{{}, {1, 2, 3}, {0, 0, 4, 4}, {4, 0, 0, 4}}) {
-        ImageParameters p;
-        p.set("frame", 0);
-        if (!crop.empty()) p.set("crop", crop);
-        CZylImage image;
-        EXPECT_EQ(lumivex::execute_open_image("movie_frame", &image, Fixture("gray.fits"), p, nullptr), R::MemoryError);
-        EXPECT_TRUE(image.IsEmpty());
+    const auto dir = lumivex::test::MakeTempDir("movie-frame");
+    const auto ser = dir / "one.ser";
+    {
+        std::string bytes = "LUCAM-RECORDER";
+        auto int32 = [&bytes](std::int32_t v) {
+            for (int k = 0; k < 4; ++k) bytes += static_cast<char>((v >> (8 * k)) & 0xFF);
+        };
+        for (std::int32_t v : {0, 0, 0, 4, 3, 8, 1}) int32(v);
+        bytes.resize(178, '\0');
+        for (int i = 0; i < 12; ++i) bytes += static_cast<char>(10 * i);
+        std::ofstream(ser, std::ios::binary) << bytes;
     }
+    struct Case {
+        int frame;
+        std::vector<std::int32_t> crop;
+        R result;
+        int width, height, first;  // the first pixel's value
+    };
+    const Case cases[] = {
+        {1, {}, R::Success, 4, 3, 0},           {1, {1, 1, 3, 3}, R::Success, 2, 2, 50},
+        {1, {4, 0, 0, 4}, R::Success, 4, 3, 0}, {1, {1, 2, 3}, R::Success, 4, 3, 0},
+        {0, {}, R::MemoryError, 0, 0, 0},       {2, {}, R::MemoryError, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        ImageParameters p;
+        p.set("frame", c.frame);
+        if (!c.crop.empty()) p.set("crop", c.crop);
+        CZylImage image;
+        ASSERT_EQ(lumivex::execute_open_image("movie_frame", &image, ser, p, nullptr), c.result);
+        if (c.result != R::Success) {
+            EXPECT_TRUE(image.IsEmpty());
+            continue;
+        }
+        EXPECT_EQ(image.GetWidth(), c.width);
+        EXPECT_EQ(image.GetHeight(), c.height);
+        EXPECT_EQ(*reinterpret_cast<const float*>(image.GetVmImage()->GetImageAdr(0, 0, 0, true, false, nullptr)),
+                  c.first);
+        EXPECT_NE(image.GetHeader()->Find("DATE-OBS"), -1);
+    }
+    ImageParameters p;
+    p.set("frame", 1);
+    CZylImage image;
+    EXPECT_EQ(lumivex::execute_open_image("movie_frame", &image, dir / "missing.avi", p, nullptr), R::MemoryError);
+    EXPECT_TRUE(image.IsEmpty());
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ const std::map<std::string, int>& OpenReaderTypes() {
         {"open_raw", T::kByteImage},
         {"open_bitran", T::kBitran},
         {"from_twain", T::kTwain},
-        // The movie reader's frame sampling is a stand-in that reads nothing.
+        // The movies the corpus names are not at hand: their frames never read.
         {"movie_frame", -1},
     };
     return types;

@@ -94,6 +94,8 @@ def main(src, out):
                              ("jpeg", "qorjpg/tests/make_jpeg_files.py"),
                              ("sbig", "qorsbg/tests/make_sbig_files.py"),
                              ("ser", "qormov/tests/make_ser_files.py"),
+                             ("stream_probes", "qormov/tests/make_probe_files.py"),
+                             ("lav", "qormov/tests/make_lav_files.py"),
                              ("photocd", "qorpcd/tests/make_pcd_files.py")]:
             (made / name).mkdir()
             run_script(src / script, made / name)
@@ -163,6 +165,20 @@ def main(src, out):
         c = Corpus(out, "ser")
         for f in files(made / "ser", "*.ser"):
             for picker in (0, 3, 0x25):
+                c.add(bytes([picker]) + f.read_bytes())
+        report.append(c)
+        # The AVI and MPEG files, packed and made by ffmpeg, behind the
+        # picker byte of either probe.
+        c = Corpus(out, "stream_probes")
+        for f in files(made / "stream_probes", "*.avi", "*.mpg"):
+            for picker in (0, 1):
+                c.add(bytes([picker]) + f.read_bytes())
+        report.append(c)
+        # The FFmpeg reader's movies and the probes' ffmpeg files, behind
+        # the picker byte (policy, crop, last frames).
+        c = Corpus(out, "lav")
+        for f in files(made / "lav", "*.avi", "*.mpg", "*.mp4", "*.mkv") + files(made / "stream_probes", "ff_*"):
+            for picker in (0, 0x23):
                 c.add(bytes([picker]) + f.read_bytes())
         report.append(c)
         c = Corpus(out, "photocd")

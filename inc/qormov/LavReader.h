@@ -1,0 +1,70 @@
+// Movies other than SER (AVI, MPEG, MP4, MOV, ...) through FFmpeg's
+// libraries: the best video stream, decoded and converted to RGB24 with the
+// stream's colour space and range, as three float planes 0..255.
+//
+// Frame n is frame n. At open a demux-only pass over the video packets
+// builds the index of presentation time stamps; the frame count is its
+// size, so every index from 0 to count - 1 can be read, whatever the
+// container claims and whether the rate is constant or not. A read seeks to
+// the key frame at or before the frame and decodes forward to the frame
+// whose stamp is the index's; in mode 1 a read of the frame after the last
+// one read decodes on without seeking.
+#pragma once
+
+#include "qormov_core/Export.h"
+
+#include "qormov/Ser.h"
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CImage;
+class CVmManager;
+
+struct LavMovieInfo {
+    int width = 0, height = 0;
+    int aspectX = 0, aspectY = 0;  // the display aspect ratio, reduced
+    double frameRate = 0.0;        // frames per second, 0 when unknown
+    std::int64_t frameCount = 0;
+    double duration = 0.0;  // seconds
+    std::tm fileTime{};     // modification time, UTC
+    int bitsPerPixel = 0;
+    std::string compression;  // the codec's long name
+    std::string fourCC;       // the container's codec tag, blanks when none
+    bool hasAudio = false;
+};
+
+class QORMOV_CORE_EXPORT LavReader {
+public:
+    enum Result { kDone = 0, kBad = 4, kNoMemory = 6 };
+
+    LavReader();
+    ~LavReader();
+    LavReader(const LavReader&) = delete;
+    LavReader& operator=(const LavReader&) = delete;
+
+    bool Open(const std::filesystem::path& path);
+    void Close();
+    bool IsOpen() const;
+    const LavMovieInfo& Info() const;
+
+    // Frame `index` (0-based, presentation order) as RGB24 rows, width × 3
+    // bytes each. Mode 0 always seeks; mode 1 decodes on from the last read
+    // when `index` follows it.
+    bool ReadRgb(std::int64_t index, int mode, std::vector<std::uint8_t>* rgb);
+    // Seconds from the first frame to frame `index`; 0 outside the frames.
+    double FrameSeconds(std::int64_t index) const;
+    // The same as a three-plane float image (emptied first), cut to `rect`
+    // when one is given; 0, 4 for a bad index, rectangle or decode, 6 when
+    // the image cannot be allocated.
+    int ReadFrame(const std::shared_ptr<CVmManager>& manager, CImage* image, std::int64_t index, int mode,
+                  const SerRect* rect = nullptr);
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};

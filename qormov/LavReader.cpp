@@ -1,0 +1,308 @@
+// The FFmpeg movie reader.
+#include "qormov/LavReader.h"
+
+#include "qorcim/Image.h"
+#include "qorcim/LumivexException.h"
+#include "qorcim/VmImage.h"
+#include "qorcim/VmManager.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <numeric>
+
+namespace {
+
+// Frames of more than this many pixels are not read.
+constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
+
+}  // namespace
+
+struct LavReader::State {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    SwsContext* sws = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int stream = -1;
+    LavMovieInfo info;
+    std::vector<std::int64_t> stamps;        // presentation order
+    std::vector<std::int64_t> keys;          // stamps of key frames, ascending
+    std::int64_t last = -1;                  // the index read last, -1 after a seek
+    std::int64_t step = 0;                   // one frame in stream ticks at a constant rate, else 0
+    std::int64_t previous = AV_NOPTS_VALUE;  // the stamp of the frame decoded last
+    bool drained = false;
+
+    ~State() {
+        sws_freeContext(sws);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+    }
+
+    static std::int64_t StampOf(const AVFrame* f) {
+        return f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+    }
+
+    // The next decoded frame into `frame`; false at the end or on an error.
+    bool NextFrame() {
+        for (;;) {
+            const int rc = avcodec_receive_frame(codec, frame);
+            if (rc == 0) return true;
+            if (rc != AVERROR(EAGAIN)) return false;
+            if (drained) return false;
+            for (;;) {
+                const int r = av_read_frame(format, packet);
+                if (r < 0) {
+                    drained = true;
+                    avcodec_send_packet(codec, nullptr);
+                    break;
+                }
+                const bool ours = packet->stream_index == stream;
+                // A packet the decoder refuses is skipped; its frame is
+                // then not found.
+                if (ours) (void)avcodec_send_packet(codec, packet);
+                av_packet_unref(packet);
+                if (ours) break;
+            }
+        }
+    }
+
+    bool Seek(std::int64_t target) {
+        auto k = std::upper_bound(keys.begin(), keys.end(), target);
+        const std::int64_t key = k == keys.begin() ? target : *(k - 1);
+        if (av_seek_frame(format, stream, key, AVSEEK_FLAG_BACKWARD) < 0) return false;
+        avcodec_flush_buffers(codec);
+        drained = false;
+        last = -1;
+        previous = AV_NOPTS_VALUE;
+        return true;
+    }
+
+    // Decodes forward to the frame stamped `target`.
+    bool DecodeTo(std::int64_t target) {
+        while (NextFrame()) {
+            std::int64_t s = StampOf(frame);
+            // A frame flushed without a stamp follows the one before it.
+            if (s == AV_NOPTS_VALUE && previous != AV_NOPTS_VALUE && step > 0) s = previous + step;
+            previous = s;
+            if (s == target) return true;
+            if (s > target) return false;
+        }
+        return false;
+    }
+};
+
+LavReader::LavReader() = default;
+LavReader::~LavReader() = default;
+
+void LavReader::Close() { m.reset(); }
+bool LavReader::IsOpen() const { return m != nullptr; }
+
+const LavMovieInfo& LavReader::Info() const {
+    static const LavMovieInfo none;
+    return m ? m->info : none;
+}
+
+bool LavReader::Open(const std::filesystem::path& path) {
+    Close();
+    av_log_set_level(AV_LOG_ERROR);
+    auto s = std::make_unique<State>();
+    if (avformat_open_input(&s->format, path.c_str(), nullptr, nullptr) < 0) return false;
+    if (avformat_find_stream_info(s->format, nullptr) < 0) return false;
+    const AVCodec* decoder = nullptr;
+    s->stream = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (s->stream < 0 || !decoder) return false;
+    AVStream* st = s->format->streams[s->stream];
+    const AVCodecParameters* par = st->codecpar;
+    if (par->width <= 0 || par->height <= 0 || std::int64_t(par->width) * par->height > kMaxPixels) return false;
+    s->codec = avcodec_alloc_context3(decoder);
+    if (!s->codec || avcodec_parameters_to_context(s->codec, par) < 0) return false;
+    s->codec->thread_count = 1;
+    if (avcodec_open2(s->codec, decoder, nullptr) < 0) return false;
+    s->packet = av_packet_alloc();
+    s->frame = av_frame_alloc();
+    if (!s->packet || !s->frame) return false;
+
+    // The demux-only pass: every video packet's stamp, in presentation
+    // order, and the key frames'.
+    std::int64_t packets = 0;
+    bool unstamped = false;
+    while (av_read_frame(s->format, s->packet) >= 0) {
+        if (s->packet->stream_index == s->stream) {
+            ++packets;
+            const std::int64_t t = s->packet->pts;
+            if (t != AV_NOPTS_VALUE) {
+                s->stamps.push_back(t);
+                if (s->packet->flags & AV_PKT_FLAG_KEY) s->keys.push_back(t);
+            } else {
+                unstamped = true;
+                if ((s->packet->flags & AV_PKT_FLAG_KEY) && s->packet->dts != AV_NOPTS_VALUE)
+                    s->keys.push_back(s->packet->dts);
+            }
+        }
+        av_packet_unref(s->packet);
+    }
+    std::sort(s->stamps.begin(), s->stamps.end());
+    s->stamps.erase(std::unique(s->stamps.begin(), s->stamps.end()), s->stamps.end());
+    std::sort(s->keys.begin(), s->keys.end());
+    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    // Packets without a stamp of their own (MPEG program streams stamp only
+    // some): at a constant rate, frame k is stamped first + k frame
+    // durations, as the decoder stamps its frames.
+    if ((unstamped || std::int64_t(s->stamps.size()) != packets) && !s->stamps.empty() && rate.num > 0 &&
+        rate.den > 0) {
+        const AVRational step = av_div_q(av_inv_q(rate), st->time_base);
+        if (step.den == 1 && step.num > 0) {
+            s->step = step.num;
+            const std::int64_t first = s->stamps.front();
+            s->stamps.resize(static_cast<std::size_t>(packets));
+            for (std::int64_t k = 0; k < packets; ++k) s->stamps[std::size_t(k)] = first + k * step.num;
+        }
+    }
+    if (s->stamps.empty() || !s->Seek(s->stamps.front())) return false;
+
+    LavMovieInfo& i = s->info;
+    i.width = par->width;
+    i.height = par->height;
+    AVRational sar = av_guess_sample_aspect_ratio(s->format, st, nullptr);
+    if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};
+    av_reduce(&i.aspectX, &i.aspectY, std::int64_t(par->width) * sar.num, std::int64_t(par->height) * sar.den, 1 << 30);
+    i.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
+    i.frameCount = static_cast<std::int64_t>(s->stamps.size());
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        i.duration = st->duration * av_q2d(st->time_base);
+    else if (s->format->duration != AV_NOPTS_VALUE && s->format->duration > 0)
+        i.duration = static_cast<double>(s->format->duration) / AV_TIME_BASE;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        const std::time_t t = info.st_mtime;
+        gmtime_r(&t, &i.fileTime);
+    }
+    if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(par->format)))
+        i.bitsPerPixel = av_get_bits_per_pixel(d);
+    if (par->bits_per_coded_sample > 0) i.bitsPerPixel = par->bits_per_coded_sample;
+    if (const AVCodecDescriptor* d = avcodec_descriptor_get(par->codec_id))
+        i.compression = d->long_name ? d->long_name : d->name;
+    i.fourCC = "    ";
+    for (int k = 0; k < 4; ++k) {
+        const char c = static_cast<char>((par->codec_tag >> (8 * k)) & 0xFF);
+        if (par->codec_tag) i.fourCC[k] = (c >= 0x20 && c < 0x7F) ? c : '.';
+    }
+    for (unsigned k = 0; k < s->format->nb_streams; ++k)
+        if (s->format->streams[k]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) i.hasAudio = true;
+    m = std::move(s);
+    return true;
+}
+
+bool LavReader::ReadRgb(std::int64_t index, int mode, std::vector<std::uint8_t>* rgb) {
+    if (!m || !rgb || index < 0 || index >= static_cast<std::int64_t>(m->stamps.size())) return false;
+    const std::int64_t target = m->stamps[static_cast<std::size_t>(index)];
+    bool found = false;
+    if (mode == 1 && m->last >= 0 && index == m->last + 1) found = m->DecodeTo(target);
+    if (!found) found = m->Seek(target) && m->DecodeTo(target);
+    if (!found) {
+        m->last = -1;
+        return false;
+    }
+    const AVFrame* f = m->frame;
+    const int w = m->info.width, h = m->info.height;
+    if (f->width != w || f->height != h) return false;
+    // The JPEG formats are their YUV formats at full range.
+    AVPixelFormat from = static_cast<AVPixelFormat>(f->format);
+    // A damaged stream may carry any number in these fields: they are read
+    // as numbers and checked.
+    int space = 0, range = 0;
+    std::memcpy(&space, &f->colorspace, sizeof space);
+    std::memcpy(&range, &f->color_range, sizeof range);
+    if (space <= AVCOL_SPC_RGB || space == AVCOL_SPC_UNSPECIFIED || space >= AVCOL_SPC_NB) space = SWS_CS_DEFAULT;
+    bool fullRange = range == AVCOL_RANGE_JPEG;
+    switch (from) {
+        case AV_PIX_FMT_YUVJ420P: from = AV_PIX_FMT_YUV420P, fullRange = true; break;
+        case AV_PIX_FMT_YUVJ422P: from = AV_PIX_FMT_YUV422P, fullRange = true; break;
+        case AV_PIX_FMT_YUVJ444P: from = AV_PIX_FMT_YUV444P, fullRange = true; break;
+        case AV_PIX_FMT_YUVJ440P: from = AV_PIX_FMT_YUV440P, fullRange = true; break;
+        default: break;
+    }
+    m->sws = sws_getCachedContext(m->sws, w, h, from, w, h, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!m->sws) return false;
+    // The frame's own matrix and range; full-range RGB out.
+    const int* table = sws_getCoefficients(space);
+    int *inv = nullptr, *tab = nullptr, srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+    if (sws_getColorspaceDetails(m->sws, &inv, &srcRange, &tab, &dstRange, &brightness, &contrast, &saturation) >= 0)
+        sws_setColorspaceDetails(m->sws, table, fullRange ? 1 : srcRange, table, 1, brightness, contrast, saturation);
+    try {
+        rgb->assign(std::size_t(w) * h * 3, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::uint8_t* planes[4] = {rgb->data(), nullptr, nullptr, nullptr};
+    int strides[4] = {w * 3, 0, 0, 0};
+    if (sws_scale(m->sws, f->data, f->linesize, 0, h, planes, strides) != h) return false;
+    m->last = index;
+    return true;
+}
+
+double LavReader::FrameSeconds(std::int64_t index) const {
+    if (!m || index < 0 || index >= static_cast<std::int64_t>(m->stamps.size())) return 0.0;
+    const AVRational base = m->format->streams[m->stream]->time_base;
+    return static_cast<double>(m->stamps[std::size_t(index)] - m->stamps.front()) * av_q2d(base);
+}
+
+int LavReader::ReadFrame(const std::shared_ptr<CVmManager>& manager, CImage* image, std::int64_t index, int mode,
+                         const SerRect* rect) {
+    if (!m || !image) return kBad;
+    const int W = m->info.width, H = m->info.height;
+    SerRect r{0, 0, W, H};
+    if (rect) {
+        r.left = std::max(rect->left, 0);
+        r.top = std::max(rect->top, 0);
+        r.right = std::min(rect->right, W);
+        r.bottom = std::min(rect->bottom, H);
+    }
+    if (r.left >= r.right || r.top >= r.bottom) return kBad;
+    std::vector<std::uint8_t> rgb;
+    if (!ReadRgb(index, mode, &rgb)) return kBad;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    try {
+        if (!image->IsEmpty()) image->Empty();
+        image->SetPlanes(3);
+        image->SetBitsPixel(DataTypeReal32);
+        image->SetSigned(false);
+        image->SetWidth(w);
+        image->SetHeight(h);
+        image->SetBscale(1.0);
+        image->SetBzero(0.0);
+        image->SetOrgWidth(w);
+        image->SetOrgHeight(h);
+        image->SetOrgPlanes(3);
+        if (!image->AllocImage(manager)) return kNoMemory;
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < h; ++y) {
+                auto* to = reinterpret_cast<float*>(image->GetVmImage()->GetImageAdr(0, y, p, false, false, nullptr));
+                if (!to) return kNoMemory;
+                const std::uint8_t* from = rgb.data() + (std::size_t(r.top + y) * W + r.left) * 3 + p;
+                for (int x = 0; x < w; ++x) to[x] = from[3 * x];
+            }
+        if (!image->AllocLevel()) return kNoMemory;
+        for (int p = 0; p < 3; ++p)
+            if (!image->SetLevel(p, 0.0, 255.0)) return kNoMemory;
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    } catch (const lumivex::CVmManagerException&) {
+        return kNoMemory;
+    }
+    image->SetSourceType(SourceTypeInt8);
+    return kDone;
+}
