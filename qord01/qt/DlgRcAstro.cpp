@@ -180,9 +180,7 @@ int CDlgRcAstroTool::ImageProc(Context* context, int) {
 
 void CDlgRcAstroTool::SetScriptParam(std::string& param) { model_->SetScriptParam(param); }
 
-int CDlgRcAstroTool::PreScriptProc() {
-    return lumivex::dlg::RcAstroPreScriptProc(*this, model_->GetTool().caption);
-}
+int CDlgRcAstroTool::PreScriptProc() { return lumivex::dlg::RcAstroPreScriptProc(*this, model_->GetTool().caption); }
 
 int CDlgRcAstroTool::ScriptProc(std::string& param) {
     (void)ImageDialogCore::ScriptProc(param);
@@ -190,9 +188,7 @@ int CDlgRcAstroTool::ScriptProc(std::string& param) {
     return ReplayImageProc(param);
 }
 
-void CDlgRcAstroTool::ScriptToCmd(std::string& script, std::string& display) {
-    display = model_->ScriptToCmd(script);
-}
+void CDlgRcAstroTool::ScriptToCmd(std::string& script, std::string& display) { display = model_->ScriptToCmd(script); }
 
 int CDlgRcAstroTool::SetCmd() {
     if (HasWindow()) ReadControls();
@@ -284,8 +280,7 @@ CDlgBlurXTerminator::CDlgBlurXTerminator(QWidget* parent)
 
     auto* stars = rows::Named(new lumivex::CQorGroupBox(rows::Q("恒星調整："), frame), 3302);
     auto* starGrid = new QGridLayout(stars);
-    const rows::Row sharp =
-        rows::AddRow(stars, starGrid, 0, "シャープ(&A)：", "", 3305, 3306, 3304, 0, 70);
+    const rows::Row sharp = rows::AddRow(stars, starGrid, 0, "シャープ(&A)：", "", 3305, 3306, 3304, 0, 70);
     const rows::Row halo = rows::AddRow(stars, starGrid, 2, "ハロー調整(&D)：", "", 3309, 3310, 3308, -50, 50);
     inner->addWidget(stars);
 
@@ -412,8 +407,7 @@ CDlgNoiseXTerminator::CDlgNoiseXTerminator(QWidget* parent)
             BindAmount(sliders[k], r.edit, r.spin, r.slider, 0);
             row += 2;
         }
-        auto* countBox =
-            rows::Named(new lumivex::CQorGroupBox(rows::Q("反復："), blocks_[mode]), countGroups[mode]);
+        auto* countBox = rows::Named(new lumivex::CQorGroupBox(rows::Q("反復："), blocks_[mode]), countGroups[mode]);
         auto* countGrid = new QGridLayout(countBox);
         const int id = countIds[mode];
         const rows::Row c = rows::AddRow(countBox, countGrid, 0, "回数(&T)：", "", id + 2, id + 3, id + 1, 1, 5);
@@ -464,8 +458,8 @@ bool CDlgNoiseXTerminator::OnInitDialog() {
     fullHeight_ = height();
     if (!hadPosition_) {
         QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-        const QRect area = owner ? owner->frameGeometry()
-                                 : (screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768));
+        const QRect area =
+            owner ? owner->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768));
         move(area.center() - QPoint(width() / 2, fullHeight_ / 2));
     }
     openedAt_ = pos();

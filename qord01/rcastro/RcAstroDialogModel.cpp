@@ -127,8 +127,7 @@ int RcAstroDialogModel::ImageProc(const std::shared_ptr<CVmManager>& manager, CZ
     const Tool& tool = GetTool();
     return rcastro::ExecuteRcAstroTool(manager, target, source, context, tool.word, tool.display, run.options,
                                        run.roundLevel, run.stars, run.stars ? docTitle : std::string(),
-                                       run.stars ? newDocument : nullptr, run.withPsf ? &run.psf : nullptr,
-                                       errorShown);
+                                       run.stars ? newDocument : nullptr, run.withPsf ? &run.psf : nullptr, errorShown);
 }
 
 // --- BlurXTerminator ---
@@ -277,8 +276,8 @@ const NxtAmount kNxtAmounts[11] = {
     {"Hybrid_DenoiseScale", "Hybrid_FrequencyScale", "--fs", 5.0},
 };
 
-const char* const kNxtIterations[4] = {"Normal_Iterations", "IntensityColor_Iterations",
-                                       "HighLowFrequency_Iterations", "Hybrid_Iterations"};
+const char* const kNxtIterations[4] = {"Normal_Iterations", "IntensityColor_Iterations", "HighLowFrequency_Iterations",
+                                       "Hybrid_Iterations"};
 
 }  // namespace
 
@@ -314,8 +313,7 @@ double* NxtModel::SliderSetting(int index) { return index >= 0 && index < 11 ? &
 void NxtModel::UpdateRegistryValue(int save) {
     const char* s = kTool.section;
     CRegistry::UpdateReg(s, "Mode", 0, mode, CRegistry::TYPE_INT, save);
-    for (int i = 0; i < 11; ++i)
-        CRegistry::UpdateReg(s, kNxtAmounts[i].registry, kNxtAmounts[i].def, amounts[i], save);
+    for (int i = 0; i < 11; ++i) CRegistry::UpdateReg(s, kNxtAmounts[i].registry, kNxtAmounts[i].def, amounts[i], save);
     for (int m = 0; m < 4; ++m) CRegistry::UpdateReg(s, kNxtIterations[m], 2, iterations[m], CRegistry::TYPE_INT, save);
     CRegistry::UpdateReg(s, "RoundLevel", 0, roundLevel, CRegistry::TYPE_BOOL, save);
 }
@@ -335,24 +333,23 @@ std::string NxtModel::SetCmd() const {
 }
 
 std::string NxtModel::ScriptToCmd(const std::string& text) const {
-    std::vector<std::pair<std::string, std::string>> pairs = {
-        {"NoiseXTerminator", "ノイズ除去(NoiseXTerminator)"},
-        {"Mode", "処理方法"},
-        {"Normal_Denoise", "強度"},
-        {"Normal_Iterations", "反復回数"},
-        {"IntensityColor_Intensity", "輝度"},
-        {"IntensityColor_Color", "色"},
-        {"IntensityColor_Iterations", "反復回数"},
-        {"HighLowFrequency_High", "高周波"},
-        {"HighLowFrequency_Low", "低周波"},
-        {"HighLowFrequency_Scale", "スケール"},
-        {"HighLowFrequency_Iterations", "反復回数"},
-        {"Hybrid_HighFrequencyIntensity", "高周波・輝度"},
-        {"Hybrid_HighFrequencyColor", "高周波・色"},
-        {"Hybrid_LowFrequencyIntensity", "低周波・輝度"},
-        {"Hybrid_LowFrequencyColor", "低周波・色"},
-        {"Hybrid_FrequencyScale", "スケール"},
-        {"Hybrid_Iterations", "反復回数"}};
+    std::vector<std::pair<std::string, std::string>> pairs = {{"NoiseXTerminator", "ノイズ除去(NoiseXTerminator)"},
+                                                              {"Mode", "処理方法"},
+                                                              {"Normal_Denoise", "強度"},
+                                                              {"Normal_Iterations", "反復回数"},
+                                                              {"IntensityColor_Intensity", "輝度"},
+                                                              {"IntensityColor_Color", "色"},
+                                                              {"IntensityColor_Iterations", "反復回数"},
+                                                              {"HighLowFrequency_High", "高周波"},
+                                                              {"HighLowFrequency_Low", "低周波"},
+                                                              {"HighLowFrequency_Scale", "スケール"},
+                                                              {"HighLowFrequency_Iterations", "反復回数"},
+                                                              {"Hybrid_HighFrequencyIntensity", "高周波・輝度"},
+                                                              {"Hybrid_HighFrequencyColor", "高周波・色"},
+                                                              {"Hybrid_LowFrequencyIntensity", "低周波・輝度"},
+                                                              {"Hybrid_LowFrequencyColor", "低周波・色"},
+                                                              {"Hybrid_FrequencyScale", "スケール"},
+                                                              {"Hybrid_Iterations", "反復回数"}};
     AddFlagWords(pairs);
     for (const Mode& m : Modes()) pairs.emplace_back(m.name, m.text);
     return ReplaceInOrder(text, pairs);
@@ -436,9 +433,8 @@ std::string SxtModel::SetCmd() const {
 }
 
 std::string SxtModel::ScriptToCmd(const std::string& text) const {
-    std::vector<std::pair<std::string, std::string>> pairs = {{"StarXTerminator", "星除去(StarXTerminator)"},
-                                                              {"Stars", "星のみ画像も作成"},
-                                                              {"Unscreen", "アンスクリーン"}};
+    std::vector<std::pair<std::string, std::string>> pairs = {
+        {"StarXTerminator", "星除去(StarXTerminator)"}, {"Stars", "星のみ画像も作成"}, {"Unscreen", "アンスクリーン"}};
     AddFlagWords(pairs);
     return ReplaceInOrder(text, pairs);
 }
