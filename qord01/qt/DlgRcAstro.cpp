@@ -197,6 +197,13 @@ int CDlgRcAstroTool::SetCmd() {
     return 1;
 }
 
+// A second OK while the tool runs would start another run on the images in
+// use.
+void CDlgRcAstroTool::accept() {
+    if (running_) return;
+    CQorImageDialog::accept();
+}
+
 void CDlgRcAstroTool::reject() {
     if (running_) return;
     CQorImageDialog::reject();

@@ -142,6 +142,7 @@ public:
     [[nodiscard]] int ScriptProc(std::string& param) override;
     void ScriptToCmd(std::string& script, std::string& display) override;
     [[nodiscard]] int SetCmd() override;
+    void accept() override;
     void reject() override;
 
 protected:
