@@ -86,11 +86,14 @@ void SetRcAstroProgressPos(int position) {
 
 RcAstroProgressScope::RcAstroProgressScope(const std::string& caption, const std::string& title)
     : previous_(g_current) {
-    QWidget* owner = MainWidget();
-    dialog_ = std::make_unique<RcAstroProgressDlg>(title, caption, owner);
+    // The window belongs to the modal tool dialog when one runs: a window of
+    // its own would be blocked by that dialog, and "中断" with it.
+    QWidget* main = MainWidget();
+    QWidget* owner = QApplication::activeModalWidget();
+    dialog_ = std::make_unique<RcAstroProgressDlg>(title, caption, owner ? owner : main);
     dialog_->adjustSize();
-    if (owner) {
-        const QRect frame = owner->frameGeometry();
+    if (main) {
+        const QRect frame = main->frameGeometry();
         dialog_->move(frame.center() - QPoint(dialog_->width() / 2, dialog_->height() / 2));
     }
     dialog_->show();

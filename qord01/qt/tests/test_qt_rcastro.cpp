@@ -99,6 +99,20 @@ private slots:
         QCOMPARE(lumivex::rcastro::CurrentRcAstroProgressDlg(), nullptr);
     }
 
+    // A window outside the modal tool dialog's family would be blocked by
+    // it, and its button with it.
+    void theProgressWindowBelongsToTheModalToolDialog() {
+        QDialog modal;
+        QWidget* owner = nullptr;
+        QTimer::singleShot(0, &modal, [&] {
+            lumivex::rcastro::RcAstroProgressScope scope("A 実行中...", "A");
+            owner = scope.Dialog()->parentWidget();
+            modal.reject();
+        });
+        (void)modal.exec();
+        QCOMPARE(owner, &modal);
+    }
+
     void messageBoxCaptionReplacesTheTitleOnlyWhenGiven() {
         auto titleOf = [](lumivex::CQorMessageBox& box) {
             QString title;
