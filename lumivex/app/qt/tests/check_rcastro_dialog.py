@@ -4,7 +4,8 @@ command ("menu:ID_BLURXTERMINATOR") with "RC-Astro\\Command" set to the
 bridge's stand-in program: OK shows the progress window while the
 stand-in holds its run, then the view follows the stand-in's transform,
 and the saved file's history holds the "rc_astro_bxt" step with its
-RC-Astro comment.
+RC-Astro comment. A second run stopped by ESC in the progress window
+leaves the view as it was.
 
 usage (on a virtual display): check_rcastro_dialog.py LUMIVEX SAMPLE STANDIN WORKDIR
 """
@@ -88,12 +89,36 @@ def main():
                 before = set(p.all_windows())
             time.sleep(0.2)
         saver.join(30)
+        # A second run stopped with ESC in the progress window: the view
+        # goes back to what it showed before.
+        os.remove(hold)
+        before = set(p.all_windows())
+        again = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BLURXTERMINATOR")))
+        again.start()
+        dialog = p.wait_new_window(before, "the BlurXTerminator dialog again")
+        p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the BlurXTerminator dialog again")
+        before = set(p.all_windows())
+        p.keys(dialog, "Return")
+        progress = p.wait_new_window(before, "the second progress window")
+        p.settled_screenshot(progress, lambda s: s.std() >= 10, "the second progress window")
+        p.keys(progress, "Escape")
+        p.wait_gone(progress)
+        while dialog in p.all_windows():
+            # The message of the stopped run; the windows Qt maps under the
+            # program's file name are no boxes.
+            for w in [w for w in p.all_windows() if w not in before and p.name(w) != "lumivex"]:
+                p.press_until_gone(w, "Return")
+            time.sleep(0.2)
+        again.join(60)
+        cancelled_shot = p.settled_screenshot(main_window, lambda s: changed(after_shot, s) < 20, "the view", 30)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)
     p.kill()
     if not alive:
         fail("the program ended during the run")
+    if changed(after_shot, cancelled_shot) >= 20:
+        fail("the view kept the stopped run")
     if not replies or replies[0] != b"1\n":
         fail("menu:ID_BLURXTERMINATOR was answered %r" % replies)
     from PIL import Image
