@@ -113,7 +113,7 @@ TEST(RcAstroDialogModels, ScriptLinesAndDisplayTextsMatchTheOracle) {
         // or backslash.
         EXPECT_EQ("[\"" + line + "\", \"" + c.model->ScriptToCmd(line) + "\"]", expected) << c.json;
     }
-    // The Part's example: correction only, rounding off.
+    // Correction only, rounding off, shown in full.
     EXPECT_EQ(cases[0].model->ScriptToCmd(cases[0].model->SetCmd()),
               "ぼけ除去(BlurXTerminator) シャープ化=しない レベル値の範囲に丸める=しない");
 }
