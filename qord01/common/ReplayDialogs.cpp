@@ -21,6 +21,7 @@
 #include "qord01/NlMeansModel.h"
 #include "qord01/MakeMaskModel.h"
 #include "qord01/StarRemovalModel.h"
+#include "qord01/RcAstroDialogModel.h"
 #include "qord01/GuideErrorModel.h"
 #include "qord01/StarSharpModel.h"
 #include "qord01/StarEnhanceModel.h"
@@ -55,6 +56,18 @@
 #include "qordcm/Script.h"
 
 namespace lumivex::dlg {
+namespace {
+
+// The line of an RC-Astro step being edited: its parameters over the
+// tool's defaults.
+template <class Model>
+std::string RcAstroEditLine(const CZylImage&, const ImageParameters& params) {
+    Model model;
+    model.SetImageParameters(params);
+    return model.SetCmd();
+}
+
+}  // namespace
 
 const std::vector<ReplayRow>& ReplayDialogs() {
     static const std::vector<ReplayRow> rows = {
@@ -159,6 +172,12 @@ const std::vector<ReplayRow>& ReplayDialogs() {
         {NebulaSmoothModel::kCommand, [] { return std::make_unique<NebulaSmoothHost>(); }, nullptr, {}, true},
         {NlMeansModel::kCommand, [] { return std::make_unique<NlMeansHost>(); }, nullptr, {}, true},
         {StarRemovalModel::kCommand, [] { return std::make_unique<StarRemovalHost>(); }, nullptr, {}, true},
+        {BxtModel::kTool.command, [] { return std::make_unique<RcAstroDialogHost>(std::make_unique<BxtModel>()); },
+         "rc_astro_bxt", RcAstroEditLine<BxtModel>, true},
+        {NxtModel::kTool.command, [] { return std::make_unique<RcAstroDialogHost>(std::make_unique<NxtModel>()); },
+         "rc_astro_nxt", RcAstroEditLine<NxtModel>, true},
+        {SxtModel::kTool.command, [] { return std::make_unique<RcAstroDialogHost>(std::make_unique<SxtModel>()); },
+         "rc_astro_sxt", RcAstroEditLine<SxtModel>, true},
         {MakeMaskModel::kCommand, [] { return std::make_unique<MakeMaskHost>(); }, nullptr, {}, true},
         {GuideErrorModel::kCommand, [] { return std::make_unique<GuideErrorHost>(); }, nullptr, {}, true},
         {StarSharpModel::kCommand, [] { return std::make_unique<StarSharpHost>(); }, nullptr, {}, true},

@@ -42,6 +42,7 @@
 #include "qord01/qt/DlgNlMeansDenoise.h"
 #include "qord01/qt/DlgMakeMask.h"
 #include "qord01/qt/DlgStarRemoval.h"
+#include "qord01/qt/DlgRcAstro.h"
 #include "qord01/qt/DlgStarSharp.h"
 #include "qord01/qt/DlgStarEnhance.h"
 #include "qord01/qt/DlgSelfFlat.h"
@@ -110,6 +111,9 @@ const std::vector<DialogRow>& Dialogs() {
         {"CDlgNebulaSmooth", [] { return std::make_unique<CDlgNebulaSmooth>(); }},
         {"CDlgNlMeansDenoise", [] { return std::make_unique<CDlgNlMeansDenoise>(); }},
         {"CDlgStarRemoval", [] { return std::make_unique<CDlgStarRemoval>(); }},
+        {"CDlgBlurXTerminator", [] { return std::make_unique<CDlgBlurXTerminator>(); }},
+        {"CDlgStarXTerminator", [] { return std::make_unique<CDlgStarXTerminator>(); }},
+        {"CDlgNoiseXTerminator", [] { return std::make_unique<CDlgNoiseXTerminator>(); }},
         {"CDlgStarSharp", [] { return std::make_unique<CDlgStarSharp>(); }},
         {"CDlgStarEnhance", [] { return std::make_unique<CDlgStarEnhance>(); }},
         {"CDlgComposit", [] { return std::make_unique<CDlgComposit>(); }},

@@ -59,6 +59,7 @@
 #include "qord01/qt/DlgDustRemoval.h"
 #include "qord01/qt/DlgGamma.h"
 #include "qord01/qt/RunnerQuestions.h"
+#include "qord01/qt/DlgRcAstro.h"
 #include "qord01/QorProc.h"
 #include "qord01/RcAstroExchange.h"
 #include "lumivex/qt/QorDialogAdaptor.h"
@@ -515,6 +516,8 @@ void CLumivexApp::InstallHooks() {
     });
 
     lumivex::dlg::InstallRunnerQuestions();
+    // The RC-Astro runs show their progress window and message boxes.
+    lumivex::rcastro::InstallQtRunHost();
     lumivex::RegisterCalibrationDialogs();
     // Copies put our own format and a picture on the clipboard; pastes
     // read the pseudo file "_CLIPBOARD_" through the same library.
