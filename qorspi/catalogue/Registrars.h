@@ -132,6 +132,12 @@ QORSPI_EXPORT void register_defective_pixel_correction_spec();
 QORSPI_EXPORT void register_contour_spec();
 // The Laplacian edges, one of the small operations.
 QORSPI_EXPORT void register_edge_detection_spec();
+// The noise reductions and smoothers.
+QORSPI_EXPORT void register_denoise_spec();
+QORSPI_EXPORT void register_lab_denoise_spec();
+QORSPI_EXPORT void register_nl_means_denoise_spec();
+QORSPI_EXPORT void register_background_smoothing_spec();
+QORSPI_EXPORT void register_nebula_smoothing_spec();
 // The rotational filters.
 QORSPI_EXPORT void register_rotational_gradient_spec();
 QORSPI_EXPORT void register_rotational_unsharp_masking_spec();

@@ -1,5 +1,5 @@
-// The executors of the blur, sharpening, rank, custom-kernel and
-// correction and rotational filters, for the tests that call
+// The executors of the blur, sharpening, rank, custom-kernel, correction,
+// rotational, noise-reduction and smoothing filters, for the tests that call
 // them without the registry. They are what the registry runs (resolved
 // parameters, progress 0, no history of their own).
 #pragma once
@@ -10,7 +10,10 @@
 
 #include "qorcim/ImageParameters.h"
 
+#include <cstdint>
+
 class CZylImage;
+enum class MaskSize : std::int32_t;
 
 namespace lumivex {
 class ImageProcExecuteContext;
@@ -55,5 +58,19 @@ QORSPI_EXPORT ImageProcExecResult execute_rotational_gradient(CZylImage* dst, CZ
 QORSPI_EXPORT ImageProcExecResult execute_rotational_unsharp_masking(CZylImage* dst, CZylImage* src,
                                                                      const ImageParameters& params,
                                                                      ImageProcExecuteContext* ctx);
+
+QORSPI_EXPORT ImageProcExecResult execute_denoise(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                  ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_lab_denoise(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                      ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_nl_means_denoise(CZylImage* dst, CZylImage* src,
+                                                           const ImageParameters& params, ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_background_smoothing(CZylImage* dst, CZylImage* src,
+                                                               const ImageParameters& params,
+                                                               ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_nebula_smoothing(CZylImage* dst, CZylImage* src,
+                                                           const ImageParameters& params, ImageProcExecuteContext* ctx);
+// The nebula smoother's factor of a mask size (1 for a number outside the type).
+QORSPI_EXPORT double mask_size_factor(MaskSize size);
 
 }  // namespace lumivex::spi

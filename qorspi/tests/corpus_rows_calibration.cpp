@@ -1,6 +1,7 @@
 // Corpus rows of the calibration, raw development, blur, sharpening,
-// custom-kernel, rank, correction, edge and rotational filters: one run of each through the registry on fixture
-// sources, replayed from its saved history; the developments with and without their optional parameters.
+// custom-kernel, rank, correction, edge, rotational, noise-reduction and smoothing filters: one run of each through the
+// registry on fixture sources, replayed from its saved history; the developments with and without their optional
+// parameters.
 #include "AdjustTestSupport.h"
 #include "ReplayCorpus.h"
 
@@ -219,6 +220,46 @@ std::vector<CorpusRow> CalibrationCorpusRows() {
                  .set("brighter", 40.0);
          }},
         {"contour", {"gray.fits"}, [] { return Params().set("step", 6).set("proc_outside_of_level", true); }},
+        {"denoise",
+         {"color.fits"},
+         [] { return Params().set("radius", 2.0).set("weight", 0.6).set("laplacian_radius", 2); }},
+        {"lab_denoise",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("l_blur_radius", 2.0)
+                 .set("ab_blur_radius", 10.0)
+                 .set("l_min_trimmed", 1.0)
+                 .set("l_max_trimmed", 99.0);
+         }},
+        {"nl_means_denoise",
+         {"gray.fits"},
+         [] { return Params().set("strength", 0.3).set("threshold", 70.0).set("radius", 1.0); }},
+        {"background_smoothing",
+         {"color.fits"},
+         [] { return Params().set("max", 800.0).set("buffer", 10.0).set("strength", 2.0); }},
+        {"background_smoothing",
+         {"gray.fits"},
+         [] {
+             return Params()
+                 .set("max", std::vector<double>{900.0})
+                 .set("buffer", std::vector<double>{20.0})
+                 .set("strength", std::vector<double>{1.5});
+         }},
+        {"nebula_smoothing",
+         {"color.fits"},
+         [] {
+             return Params().set("radius", 1.5).set("mask_size", Enum("MaskSize", "MEDIUM")).set("threshold", 20.0);
+         }},
+        {"nebula_smoothing",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("radius", std::vector<double>{1.0, 2.0, 0.5})
+                 .set("mask_size", lumivex::ImageParameterValue::from_enum_names(
+                                       "[lumivex.MaskSize.NONE, lumivex.MaskSize.SMALL, lumivex.MaskSize.LARGE]"))
+                 .set("threshold", std::vector<double>{10.0, 30.0, 5.0});
+         }},
     };
 }
 
