@@ -138,6 +138,12 @@ QORSPI_EXPORT void register_lab_denoise_spec();
 QORSPI_EXPORT void register_nl_means_denoise_spec();
 QORSPI_EXPORT void register_background_smoothing_spec();
 QORSPI_EXPORT void register_nebula_smoothing_spec();
+// The star operations.
+QORSPI_EXPORT void register_star_sharp_spec();
+QORSPI_EXPORT void register_star_enhance_spec();
+QORSPI_EXPORT void register_star_removal_spec();
+QORSPI_EXPORT void register_inpaint_spec();
+QORSPI_EXPORT void register_star_separation_spec();
 // The rotational filters.
 QORSPI_EXPORT void register_rotational_gradient_spec();
 QORSPI_EXPORT void register_rotational_unsharp_masking_spec();

@@ -1,5 +1,5 @@
 // The executors of the blur, sharpening, rank, custom-kernel, correction,
-// rotational, noise-reduction and smoothing filters, for the tests that call
+// rotational, noise-reduction, smoothing and star filters, for the tests that call
 // them without the registry. They are what the registry runs (resolved
 // parameters, progress 0, no history of their own).
 #pragma once
@@ -72,5 +72,18 @@ QORSPI_EXPORT ImageProcExecResult execute_nebula_smoothing(CZylImage* dst, CZylI
                                                            const ImageParameters& params, ImageProcExecuteContext* ctx);
 // The nebula smoother's factor of a mask size (1 for a number outside the type).
 QORSPI_EXPORT double mask_size_factor(MaskSize size);
+
+QORSPI_EXPORT ImageProcExecResult execute_star_sharp(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                     ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_star_enhance(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                       ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_star_removal(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                       ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_inpaint(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                  ImageProcExecuteContext* ctx);
+// The star sharpening's radius (1 .. 20) and the size index of a size for
+// that radius (0 .. the window count - 1).
+QORSPI_EXPORT double star_sharp_radius(double radius);
+QORSPI_EXPORT double star_sharp_size_index(double size, double radius);
 
 }  // namespace lumivex::spi

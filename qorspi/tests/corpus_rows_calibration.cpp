@@ -220,6 +220,34 @@ std::vector<CorpusRow> CalibrationCorpusRows() {
                  .set("brighter", 40.0);
          }},
         {"contour", {"gray.fits"}, [] { return Params().set("step", 6).set("proc_outside_of_level", true); }},
+        {"star_sharp",
+         {"color.fits"},
+         [] { return Params().set("radius", 3.0).set("size", 0.5).set("threshold", 30.0).set("leave_center", true); }},
+        {"star_sharp",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("radius", std::vector<double>{1.0, 2.0, 3.0})
+                 .set("size", std::vector<double>{0.3, 0.5, 0.8})
+                 .set("threshold", std::vector<double>{10.0, 20.0, 30.0})
+                 .set("leave_center", false);
+         }},
+        {"star_enhance",
+         {"color.fits"},
+         [] { return Params().set("radius", 2.0).set("weight", 1.2).set("threshold", 40.0); }},
+        {"star_removal",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("edge_detection", 1)
+                 .set("brightness_threshold", 60)
+                 .set("mask_size", 2)
+                 .set("mask_threshold", 30)
+                 .set("inpaint_radius", 3.0);
+         }},
+        {"star_separation",
+         {"gray.fits", "dark.fits"},
+         [] { return Params().set("method", Enum("StarSeparationMethod", "UNSCREEN")); }},
         {"denoise",
          {"color.fits"},
          [] { return Params().set("radius", 2.0).set("weight", 0.6).set("laplacian_radius", 2); }},
