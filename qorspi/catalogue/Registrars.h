@@ -144,6 +144,10 @@ QORSPI_EXPORT void register_star_enhance_spec();
 QORSPI_EXPORT void register_star_removal_spec();
 QORSPI_EXPORT void register_inpaint_spec();
 QORSPI_EXPORT void register_star_separation_spec();
+// The planetary projection, the H-alpha adjustment and the self flat.
+QORSPI_EXPORT void register_planetary_projection_spec();
+QORSPI_EXPORT void register_halpha_adjustment_spec();
+QORSPI_EXPORT void register_self_flat_spec();
 // The rotational filters.
 QORSPI_EXPORT void register_rotational_gradient_spec();
 QORSPI_EXPORT void register_rotational_unsharp_masking_spec();

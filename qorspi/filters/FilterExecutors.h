@@ -1,7 +1,8 @@
 // The executors of the blur, sharpening, rank, custom-kernel, correction,
-// rotational, noise-reduction, smoothing and star filters, for the tests that call
-// them without the registry. They are what the registry runs (resolved
-// parameters, progress 0, no history of their own).
+// rotational, noise-reduction, smoothing, star, projection, H-alpha and
+// self-flat filters, for the tests that call them without the registry.
+// They are what the registry runs (resolved parameters, progress 0, no
+// history of their own).
 #pragma once
 
 #include "qorspi/Export.h"
@@ -85,5 +86,17 @@ QORSPI_EXPORT ImageProcExecResult execute_inpaint(CZylImage* dst, CZylImage* src
 // that radius (0 .. the window count - 1).
 QORSPI_EXPORT double star_sharp_radius(double radius);
 QORSPI_EXPORT double star_sharp_size_index(double size, double radius);
+
+QORSPI_EXPORT ImageProcExecResult execute_planetary_projection(CZylImage* dst, CZylImage* src,
+                                                               const ImageParameters& params,
+                                                               ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_halpha_adjustment(CZylImage* dst, CZylImage* src,
+                                                            const ImageParameters& params,
+                                                            ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_self_flat(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                    ImageProcExecuteContext* ctx);
+// The self flat's cut: |level_max - lo| / |hi - lo| over the source's
+// smallest display minimum and largest display maximum; NaN for a span of 0.
+QORSPI_EXPORT double self_flat_level(const CZylImage& src, double level_max);
 
 }  // namespace lumivex::spi

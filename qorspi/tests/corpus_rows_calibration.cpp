@@ -220,6 +220,25 @@ std::vector<CorpusRow> CalibrationCorpusRows() {
                  .set("brighter", 40.0);
          }},
         {"contour", {"gray.fits"}, [] { return Params().set("step", 6).set("proc_outside_of_level", true); }},
+        {"planetary_projection",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("width", 12)
+                 .set("height", 10)
+                 .set("center_x", 4.0)
+                 .set("center_y", 3.0)
+                 .set("radius", 3.0)
+                 .set("center_latitude", 15.0)
+                 .set("roll", 10.0)
+                 .set("flattening", 0.1)
+                 .set("grid", true);
+         }},
+        {"halpha_adjustment", {"color.fits"}, [] { return Params().set("threshold", 30.0).set("brightness", 1.4); }},
+        {"halpha_adjustment",
+         {"color.fits"},
+         [] { return Params().set("threshold", 25.0).set("brightness", 1.2).set("max_mag", 0.9); }},
+        {"self_flat", {"sky.fits"}, [] { return Params().set("radius", 10.0).set("level_max", 600.0); }},
         {"star_sharp",
          {"color.fits"},
          [] { return Params().set("radius", 3.0).set("size", 0.5).set("threshold", 30.0).set("leave_center", true); }},
