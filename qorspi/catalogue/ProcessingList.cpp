@@ -87,7 +87,7 @@ constexpr ProcessingEntry kProcessingList[] = {
     {"deconvolution_lucy", nullptr},
     {"contour", &register_contour_spec},
     {"edge_detection", &register_edge_detection_spec},
-    {"color_shift", nullptr},
+    {"color_shift", &register_color_shift_spec},
     {"planetary_projection", &register_planetary_projection_spec},
     {"halpha_adjustment", &register_halpha_adjustment_spec},
     {"rotational_gradient", &register_rotational_gradient_spec},

@@ -148,6 +148,8 @@ QORSPI_EXPORT void register_star_separation_spec();
 QORSPI_EXPORT void register_planetary_projection_spec();
 QORSPI_EXPORT void register_halpha_adjustment_spec();
 QORSPI_EXPORT void register_self_flat_spec();
+// The colour shift.
+QORSPI_EXPORT void register_color_shift_spec();
 // The rotational filters.
 QORSPI_EXPORT void register_rotational_gradient_spec();
 QORSPI_EXPORT void register_rotational_unsharp_masking_spec();

@@ -1,8 +1,8 @@
 // The executors of the blur, sharpening, rank, custom-kernel, correction,
 // rotational, noise-reduction, smoothing, star, projection, H-alpha and
-// self-flat filters, for the tests that call them without the registry.
-// They are what the registry runs (resolved parameters, progress 0, no
-// history of their own).
+// self-flat filters and of the colour shift, for the tests that call them
+// without the registry. They are what the registry runs (resolved
+// parameters, progress 0, no history of their own).
 #pragma once
 
 #include "qorspi/Export.h"
@@ -11,6 +11,7 @@
 
 #include "qorcim/ImageParameters.h"
 
+#include <array>
 #include <cstdint>
 
 class CZylImage;
@@ -98,5 +99,11 @@ QORSPI_EXPORT ImageProcExecResult execute_self_flat(CZylImage* dst, CZylImage* s
 // The self flat's cut: |level_max - lo| / |hi - lo| over the source's
 // smallest display minimum and largest display maximum; NaN for a span of 0.
 QORSPI_EXPORT double self_flat_level(const CZylImage& src, double level_max);
+
+QORSPI_EXPORT ImageProcExecResult execute_color_shift(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                      ImageProcExecuteContext* ctx);
+// The colour shift's (x, y) offsets of the three planes: red and blue along
+// degmal(up_angle + 270) degrees, the middle plane in place.
+QORSPI_EXPORT std::array<std::array<double, 2>, 3> color_shift_offsets(double up_angle, double red, double blue);
 
 }  // namespace lumivex::spi

@@ -449,6 +449,13 @@ std::vector<Entry> Expected() {
          {0},
          Mode::Editable,
          One({Req("radius", T::Float64), Req("level_max", T::Float64)})},
+        {"color_shift",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         One({Req("up_angle", T::Float64), Req("red", T::Float64), Req("blue", T::Float64)})},
         {"rotational_gradient",
          Kind::Unary,
          Form::OutOfPlace,
@@ -684,7 +691,8 @@ TEST(Catalogue, ProcessingListKeepsTheRegistrationOrder) {
                               "star_separation",
                               "planetary_projection",
                               "halpha_adjustment",
-                              "self_flat"}) {
+                              "self_flat",
+                              "color_shift"}) {
         const auto list = lumivex::spi::processing_spec_list();
         const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == built; });
         ASSERT_NE(it, list.end());
