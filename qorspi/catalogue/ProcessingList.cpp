@@ -56,7 +56,7 @@ constexpr ProcessingEntry kProcessingList[] = {
     {"to_color", &register_to_color_spec},
     {"to_gray", &register_to_gray_spec},
     {"digital_development_misc", nullptr},
-    {"starry_mask", nullptr},
+    {"starry_mask", &register_starry_mask_spec},
     {"mean_filter", &register_mean_filter_spec},
     {"mean_without_edge_filter", &register_mean_without_edge_filter_spec},
     {"median_filter", &register_median_filter_spec},

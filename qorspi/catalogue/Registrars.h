@@ -132,6 +132,8 @@ QORSPI_EXPORT void register_defective_pixel_correction_spec();
 QORSPI_EXPORT void register_contour_spec();
 // The Laplacian edges, one of the small operations.
 QORSPI_EXPORT void register_edge_detection_spec();
+// The starry mask.
+QORSPI_EXPORT void register_starry_mask_spec();
 // The noise reductions and smoothers.
 QORSPI_EXPORT void register_denoise_spec();
 QORSPI_EXPORT void register_lab_denoise_spec();

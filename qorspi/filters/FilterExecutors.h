@@ -1,8 +1,8 @@
 // The executors of the blur, sharpening, rank, custom-kernel, correction,
 // rotational, noise-reduction, smoothing, star, projection, H-alpha and
-// self-flat filters and of the colour shift, for the tests that call them
-// without the registry. They are what the registry runs (resolved
-// parameters, progress 0, no history of their own).
+// self-flat filters, of the colour shift and the starry mask, for the tests
+// that call them without the registry. They are what the registry runs
+// (resolved parameters, progress 0, no history of their own).
 #pragma once
 
 #include "qorspi/Export.h"
@@ -105,5 +105,8 @@ QORSPI_EXPORT ImageProcExecResult execute_color_shift(CZylImage* dst, CZylImage*
 // The colour shift's (x, y) offsets of the three planes: red and blue along
 // degmal(up_angle + 270) degrees, the middle plane in place.
 QORSPI_EXPORT std::array<std::array<double, 2>, 3> color_shift_offsets(double up_angle, double red, double blue);
+
+QORSPI_EXPORT ImageProcExecResult execute_starry_mask(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                      ImageProcExecuteContext* ctx);
 
 }  // namespace lumivex::spi

@@ -354,6 +354,13 @@ std::vector<Entry> Expected() {
          {0},
          Mode::Editable,
          One({Req("step", T::Int32), Req("proc_outside_of_level", T::Bool)})},
+        {"starry_mask",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         One({Req("radius", T::Float64), Req("multiplier", T::Float64), Req("threshold", T::Float64)})},
         {"denoise",
          Kind::Unary,
          Form::OutOfPlace,
@@ -692,7 +699,8 @@ TEST(Catalogue, ProcessingListKeepsTheRegistrationOrder) {
                               "planetary_projection",
                               "halpha_adjustment",
                               "self_flat",
-                              "color_shift"}) {
+                              "color_shift",
+                              "starry_mask"}) {
         const auto list = lumivex::spi::processing_spec_list();
         const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == built; });
         ASSERT_NE(it, list.end());

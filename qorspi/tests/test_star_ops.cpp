@@ -221,3 +221,41 @@ TEST(StarOps, ShortListsAreRefused) {
 
 }  // namespace
 }  // namespace spitest
+
+namespace spitest {
+namespace {
+
+// The mask of a colour source is made from its grey version, that of a grey
+// source from a copy; the percent threshold is a fraction.
+TEST(StarryMask, IsTheMaskOfTheGreyImage) {
+    for (int planes : {3, 1}) {
+        const auto src = StarField(planes, 66);
+        // The luminance of the planes' display values, on the scale 0 .. 255.
+        const auto display = [&](int x, int y, int p) {
+            return float((double(src->GetPixelGrayRaw(x, y, p)) - src->GetLevelMin(p)) / src->GetLevelRange(p) * 255.0);
+        };
+        const auto grey =
+            planes == 1
+                ? Copy(*src)
+                : MakeImage(
+                      32, 24, 1,
+                      [&](int x, int y, int) {
+                          return float(0.299 * display(x, y, 0) + 0.587 * display(x, y, 1) + 0.114 * display(x, y, 2));
+                      },
+                      0.0, 255.0);
+        auto expected = grey->CloneWithoutImage();
+        ASSERT_TRUE(expected);
+        static_cast<CImgFilterSpecial&>(*expected).StaryMask(2.0, 1.5, 0.5, 0, grey.get(), nullptr, 0);
+        CZylImage mask;
+        ASSERT_EQ(Registry().execute_unary("starry_mask", &mask, src.get(),
+                                           Params().set("radius", 2.0).set("multiplier", 1.5).set("threshold", 50.0),
+                                           nullptr),
+                  R::Success);
+        EXPECT_EQ(mask.GetPlanes(), 1);
+        EXPECT_EQ(Difference(mask, *expected), "") << planes;
+        EXPECT_EQ(mask.HistoryNode()->name(), "starry_mask");
+    }
+}
+
+}  // namespace
+}  // namespace spitest
