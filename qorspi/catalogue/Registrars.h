@@ -132,7 +132,8 @@ QORSPI_EXPORT void register_defective_pixel_correction_spec();
 QORSPI_EXPORT void register_contour_spec();
 // The Laplacian edges, one of the small operations.
 QORSPI_EXPORT void register_edge_detection_spec();
-// The starry mask.
+// The digital development and the starry mask.
+QORSPI_EXPORT void register_digital_development_misc_spec();
 QORSPI_EXPORT void register_starry_mask_spec();
 // The noise reductions and smoothers.
 QORSPI_EXPORT void register_denoise_spec();

@@ -1,8 +1,9 @@
 // The executors of the blur, sharpening, rank, custom-kernel, correction,
 // rotational, noise-reduction, smoothing, star, projection, H-alpha and
-// self-flat filters, of the colour shift and the starry mask, for the tests
-// that call them without the registry. They are what the registry runs
-// (resolved parameters, progress 0, no history of their own).
+// self-flat filters, of the colour shift, the starry mask and the digital
+// development, for the tests that call them without the registry. They are
+// what the registry runs (resolved parameters, progress 0, no history of
+// their own).
 #pragma once
 
 #include "qorspi/Export.h"
@@ -108,5 +109,9 @@ QORSPI_EXPORT std::array<std::array<double, 2>, 3> color_shift_offsets(double up
 
 QORSPI_EXPORT ImageProcExecResult execute_starry_mask(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                                       ImageProcExecuteContext* ctx);
+
+QORSPI_EXPORT ImageProcExecResult execute_digital_development_misc(CZylImage* dst, CZylImage* src,
+                                                                   const ImageParameters& params,
+                                                                   ImageProcExecuteContext* ctx);
 
 }  // namespace lumivex::spi

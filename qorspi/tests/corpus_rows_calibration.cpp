@@ -242,6 +242,26 @@ std::vector<CorpusRow> CalibrationCorpusRows() {
          {"color.fits"},
          [] { return Params().set("up_angle", 30.0).set("red", 1.5).set("blue", -1.0); }},
         {"color_shift", {"gray.fits"}, [] { return Params().set("up_angle", 0.0).set("red", 2.0).set("blue", -2.0); }},
+        {"digital_development_misc",
+         {"sky.fits"},
+         [] {
+             return Params()
+                 .set("level_min", 20.0)
+                 .set("level_max", 900.0)
+                 .set("channel_mask", std::vector<int>{1, 1, 1})
+                 .set("highlight", 800.0)
+                 .set("edge", 2.0)
+                 .set("gamma", 0.8)
+                 .set("post_gamma", true);
+         }},
+        {"digital_development_misc",
+         {"gray.fits"},
+         [] {
+             return Params()
+                 .set("level_min", std::vector<double>{10.0})
+                 .set("level_max", std::vector<double>{900.0})
+                 .set("channel_mask", std::vector<int>{1});
+         }},
         {"starry_mask",
          {"sky.fits"},
          [] { return Params().set("radius", 2.0).set("multiplier", 1.5).set("threshold", 30.0); }},

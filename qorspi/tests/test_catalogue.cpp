@@ -354,6 +354,21 @@ std::vector<Entry> Expected() {
          {0},
          Mode::Editable,
          One({Req("step", T::Int32), Req("proc_outside_of_level", T::Bool)})},
+        {"digital_development_misc",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         {{Req("level_min", T::Float64), Req("level_max", T::Float64), Req("channel_mask", T::Int32Array),
+           Null("highlight", T::Float64), Null("edge", T::Float64), Null("gamma", T::Float64),
+           Null("post_gamma", T::Bool)},
+          {Req("level_min", T::Float64Array), Req("level_max", T::Float64Array), Req("channel_mask", T::Int32Array),
+           Null("highlight", T::Float64), Null("edge", T::Float64Array), Null("gamma", T::Float64Array),
+           Null("post_gamma", T::Bool)},
+          {Req("level_min", T::Float64Array), Req("level_max", T::Float64Array), Req("channel_mask", T::Int32Array),
+           Null("highlight", T::Float64Array), Null("edge", T::Float64Array), Null("gamma", T::Float64Array),
+           Null("post_gamma", T::Bool)}}},
         {"starry_mask",
          Kind::Unary,
          Form::OutOfPlace,
@@ -700,7 +715,8 @@ TEST(Catalogue, ProcessingListKeepsTheRegistrationOrder) {
                               "halpha_adjustment",
                               "self_flat",
                               "color_shift",
-                              "starry_mask"}) {
+                              "starry_mask",
+                              "digital_development_misc"}) {
         const auto list = lumivex::spi::processing_spec_list();
         const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == built; });
         ASSERT_NE(it, list.end());
