@@ -26,10 +26,12 @@
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgComposit.h"
 #include "qorimg/ImgDraw.h"
+#include "qorimg/ImgFilter.h"
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ImgInterpolation.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ImgMosaic.h"
+#include "qorimg/ImgStarRemoval.h"
 #include "qorimg/ImgWavelet.h"
 #include "qorimg/ParameterEnums.h"
 #include "qorios/ReadParam.h"
@@ -129,6 +131,8 @@ inline constexpr EnumValueRow kWaveletType[] = {
     {"Haar", 0},        {"Daubechies2", 1}, {"Daubechies3", 2}, {"Daubechies4", 3}, {"Daubechies5", 4},
     {"Daubechies6", 5}, {"Daubechies7", 6}, {"Daubechies8", 7}, {"Daubechies9", 8}, {"Daubechies10", 9}};
 inline constexpr EnumValueRow kMaskSize[] = {{"NONE", 0}, {"SMALL", 1}, {"MEDIUM", 2}, {"LARGE", 3}};
+inline constexpr EnumValueRow kStarSeparationMethod[] = {{"SUBTRACT", 0}, {"UNSCREEN", 1}};
+inline constexpr EnumValueRow kEdgeFilterType[] = {{"LAPLACIAN1", 0}, {"LAPLACIAN2", 1}, {"LAPLACIAN3", 2}};
 inline constexpr EnumValueRow kMetcalfTimeUnit[] = {{"DAY", 0}, {"HOUR", 1}, {"MIN", 2}, {"SEC", 3}};
 inline constexpr EnumValueRow kMetcalfFlip[] = {{"NORMAL", 0}, {"HORIZON", 1}, {"VERTICAL", 2}};
 inline constexpr EnumValueRow kToneCurvePreset[] = {{"LINEAR", 0},
@@ -173,9 +177,12 @@ inline constexpr EnumTypeRow kEnumTypes[] = {
     enum_row<CImgSeparation::SelectChannel>(EnumGroup::Processing, "SelectChannel", enum_values::kSelectChannel),
     enum_row<CImgFalseColor::Palette>(EnumGroup::Processing, "PseudoColorPalette", enum_values::kPseudoColorPalette),
     enum_row<MaskSize>(EnumGroup::Processing, "MaskSize", enum_values::kMaskSize),
+    enum_row<CImgStarRemoval::StarSeparationMethod>(EnumGroup::Processing, "StarSeparationMethod",
+                                                    enum_values::kStarSeparationMethod),
     enum_row<CImgWavelet::WaveletType>(EnumGroup::Processing, "WaveletType", enum_values::kWaveletType),
     enum_row<MetcalfUnitTime>(EnumGroup::Processing, "MetcalfTimeUnit", enum_values::kMetcalfTimeUnit),
     enum_row<MetcalfFlip>(EnumGroup::Processing, "MetcalfFlip", enum_values::kMetcalfFlip),
+    enum_row<EdgeFilterType>(EnumGroup::Processing, "EdgeFilterType", enum_values::kEdgeFilterType),
     enum_row<ToneCurvePreset>(EnumGroup::Processing, "ToneCurvePreset", enum_values::kToneCurvePreset),
     enum_row<ResolutionUnit>(EnumGroup::Processing, "ResolutionUnit", enum_values::kResolutionUnit),
     enum_row<CImgDrawText::FontWeight>(EnumGroup::Processing, "FontWeight", enum_values::kFontWeight),

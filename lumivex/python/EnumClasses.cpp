@@ -30,11 +30,6 @@ namespace {
 
 using spi::EnumValueRow;
 
-// The two enumerations that the filter library registers itself when it
-// loads; the catalogue's table does not hold them.
-constexpr EnumValueRow kStarSeparationMethod[] = {{"SUBTRACT", 0}, {"UNSCREEN", 1}};
-constexpr EnumValueRow kEdgeFilterType[] = {{"LAPLACIAN1", 0}, {"LAPLACIAN2", 1}, {"LAPLACIAN3", 2}};
-
 struct ClassRow {
     const char* name;
     // Null: the values are the catalogue table's row of that name.
@@ -43,39 +38,17 @@ struct ClassRow {
 
 // The classes in the module's order, with the program type of each below.
 constexpr ClassRow kClasses[] = {
-    {"DataType", {}},
-    {"SourceType", {}},
-    {"RawReadType", {}},
-    {"SelectionType", {}},
-    {"FitsPlaneMethod", {}},
-    {"AutoLevelMethod", {}},
-    {"AutoLevelColor", {}},
-    {"AutoWhiteBalance", {}},
-    {"CFAPattern", {}},
-    {"BayerDisposeMethod", {}},
-    {"BayerRoundUpGMethod", {}},
-    {"HoneycombDirection", {}},
-    {"ArithmeticOperator", {}},
-    {"InterpolationMethod", {}},
-    {"StackingMethod", {}},
-    {"ToneMode", {}},
-    {"FlipMethod", {}},
-    {"MosaicMethod", {}},
-    {"ResizeAlign", {}},
-    {"SelectChannel", {}},
-    {"PseudoColorPalette", {}},
-    {"MaskSize", {}},
-    {"StarSeparationMethod", kStarSeparationMethod},
-    {"WaveletType", {}},
-    {"MetcalfTimeUnit", {}},
-    {"MetcalfFlip", {}},
-    {"EdgeFilterType", kEdgeFilterType},
-    {"ToneCurvePreset", {}},
-    {"ResolutionUnit", {}},
-    {"FontWeight", {}},
-    {"FontHeightUnit", {}},
-    {"DrawPointsType", {}},
-    {"EasyStackingImageType", {}},
+    {"DataType", {}},           {"SourceType", {}},           {"RawReadType", {}},
+    {"SelectionType", {}},      {"FitsPlaneMethod", {}},      {"AutoLevelMethod", {}},
+    {"AutoLevelColor", {}},     {"AutoWhiteBalance", {}},     {"CFAPattern", {}},
+    {"BayerDisposeMethod", {}}, {"BayerRoundUpGMethod", {}},  {"HoneycombDirection", {}},
+    {"ArithmeticOperator", {}}, {"InterpolationMethod", {}},  {"StackingMethod", {}},
+    {"ToneMode", {}},           {"FlipMethod", {}},           {"MosaicMethod", {}},
+    {"ResizeAlign", {}},        {"SelectChannel", {}},        {"PseudoColorPalette", {}},
+    {"MaskSize", {}},           {"StarSeparationMethod", {}}, {"WaveletType", {}},
+    {"MetcalfTimeUnit", {}},    {"MetcalfFlip", {}},          {"EdgeFilterType", {}},
+    {"ToneCurvePreset", {}},    {"ResolutionUnit", {}},       {"FontWeight", {}},
+    {"FontHeightUnit", {}},     {"DrawPointsType", {}},       {"EasyStackingImageType", {}},
 };
 
 using ClassTypes =

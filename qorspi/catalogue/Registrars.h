@@ -132,6 +132,27 @@ QORSPI_EXPORT void register_defective_pixel_correction_spec();
 QORSPI_EXPORT void register_contour_spec();
 // The Laplacian edges, one of the small operations.
 QORSPI_EXPORT void register_edge_detection_spec();
+// The digital development and the starry mask.
+QORSPI_EXPORT void register_digital_development_misc_spec();
+QORSPI_EXPORT void register_starry_mask_spec();
+// The noise reductions and smoothers.
+QORSPI_EXPORT void register_denoise_spec();
+QORSPI_EXPORT void register_lab_denoise_spec();
+QORSPI_EXPORT void register_nl_means_denoise_spec();
+QORSPI_EXPORT void register_background_smoothing_spec();
+QORSPI_EXPORT void register_nebula_smoothing_spec();
+// The star operations.
+QORSPI_EXPORT void register_star_sharp_spec();
+QORSPI_EXPORT void register_star_enhance_spec();
+QORSPI_EXPORT void register_star_removal_spec();
+QORSPI_EXPORT void register_inpaint_spec();
+QORSPI_EXPORT void register_star_separation_spec();
+// The planetary projection, the H-alpha adjustment and the self flat.
+QORSPI_EXPORT void register_planetary_projection_spec();
+QORSPI_EXPORT void register_halpha_adjustment_spec();
+QORSPI_EXPORT void register_self_flat_spec();
+// The colour shift.
+QORSPI_EXPORT void register_color_shift_spec();
 // The rotational filters.
 QORSPI_EXPORT void register_rotational_gradient_spec();
 QORSPI_EXPORT void register_rotational_unsharp_masking_spec();

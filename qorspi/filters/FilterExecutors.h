@@ -1,7 +1,9 @@
-// The executors of the blur, sharpening, rank, custom-kernel and
-// correction and rotational filters, for the tests that call
-// them without the registry. They are what the registry runs (resolved
-// parameters, progress 0, no history of their own).
+// The executors of the blur, sharpening, rank, custom-kernel, correction,
+// rotational, noise-reduction, smoothing, star, projection, H-alpha and
+// self-flat filters, of the colour shift, the starry mask and the digital
+// development, for the tests that call them without the registry. They are
+// what the registry runs (resolved parameters, progress 0, no history of
+// their own).
 #pragma once
 
 #include "qorspi/Export.h"
@@ -10,7 +12,11 @@
 
 #include "qorcim/ImageParameters.h"
 
+#include <array>
+#include <cstdint>
+
 class CZylImage;
+enum class MaskSize : std::int32_t;
 
 namespace lumivex {
 class ImageProcExecuteContext;
@@ -55,5 +61,57 @@ QORSPI_EXPORT ImageProcExecResult execute_rotational_gradient(CZylImage* dst, CZ
 QORSPI_EXPORT ImageProcExecResult execute_rotational_unsharp_masking(CZylImage* dst, CZylImage* src,
                                                                      const ImageParameters& params,
                                                                      ImageProcExecuteContext* ctx);
+
+QORSPI_EXPORT ImageProcExecResult execute_denoise(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                  ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_lab_denoise(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                      ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_nl_means_denoise(CZylImage* dst, CZylImage* src,
+                                                           const ImageParameters& params, ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_background_smoothing(CZylImage* dst, CZylImage* src,
+                                                               const ImageParameters& params,
+                                                               ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_nebula_smoothing(CZylImage* dst, CZylImage* src,
+                                                           const ImageParameters& params, ImageProcExecuteContext* ctx);
+// The nebula smoother's factor of a mask size (1 for a number outside the type).
+QORSPI_EXPORT double mask_size_factor(MaskSize size);
+
+QORSPI_EXPORT ImageProcExecResult execute_star_sharp(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                     ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_star_enhance(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                       ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_star_removal(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                       ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_inpaint(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                  ImageProcExecuteContext* ctx);
+// The star sharpening's radius (1 .. 20) and the size index of a size for
+// that radius (0 .. the window count - 1).
+QORSPI_EXPORT double star_sharp_radius(double radius);
+QORSPI_EXPORT double star_sharp_size_index(double size, double radius);
+
+QORSPI_EXPORT ImageProcExecResult execute_planetary_projection(CZylImage* dst, CZylImage* src,
+                                                               const ImageParameters& params,
+                                                               ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_halpha_adjustment(CZylImage* dst, CZylImage* src,
+                                                            const ImageParameters& params,
+                                                            ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_self_flat(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                    ImageProcExecuteContext* ctx);
+// The self flat's cut: |level_max - lo| / |hi - lo| over the source's
+// smallest display minimum and largest display maximum; NaN for a span of 0.
+QORSPI_EXPORT double self_flat_level(const CZylImage& src, double level_max);
+
+QORSPI_EXPORT ImageProcExecResult execute_color_shift(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                      ImageProcExecuteContext* ctx);
+// The colour shift's (x, y) offsets of the three planes: red and blue along
+// degmal(up_angle + 270) degrees, the middle plane in place.
+QORSPI_EXPORT std::array<std::array<double, 2>, 3> color_shift_offsets(double up_angle, double red, double blue);
+
+QORSPI_EXPORT ImageProcExecResult execute_starry_mask(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                      ImageProcExecuteContext* ctx);
+
+QORSPI_EXPORT ImageProcExecResult execute_digital_development_misc(CZylImage* dst, CZylImage* src,
+                                                                   const ImageParameters& params,
+                                                                   ImageProcExecuteContext* ctx);
 
 }  // namespace lumivex::spi

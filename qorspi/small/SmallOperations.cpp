@@ -1,6 +1,6 @@
-// The six small operations that the processing list registers beside the
-// other groups' registrars: rotate180, invert, level_cut, level_zero_cut, to_color
-// and to_gray, all without parameters.
+// The small operations that the processing list registers beside the other
+// groups' registrars: rotate180, invert, level_cut, level_zero_cut, to_color
+// and to_gray without parameters, the Laplacian edges and the star separation.
 #include "catalogue/Registrars.h"
 #include "small/SmallExecutors.h"
 
@@ -9,6 +9,7 @@
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgFilter.h"
 #include "qorimg/ImgGeometry.h"
+#include "qorimg/ImgStarRemoval.h"
 #include "qorimg/ZylImage.h"
 
 namespace lumivex::spi {
@@ -70,6 +71,20 @@ void register_edge_detection_spec() {
     ImageProcParameterSet set;
     def_enum<EdgeFilterType>(set, "type");
     registry().add_unary("edge_detection", set, UnaryFunction(execute_edge_detection), Edit::Editable);
+}
+
+Result execute_star_separation(CZylImage* dst, CZylImage* image, CZylImage* star_removed, const ImageParameters& params,
+                               ImageProcExecuteContext* ctx) {
+    const auto method = read_enum<CImgStarRemoval::StarSeparationMethod>(params, "method");
+    if (!method) return Result::InvalidParameters;
+    static_cast<CImgStarRemoval*>(dst)->CreateStars(*method, image, star_removed, ctx, 0);
+    return Result::Success;
+}
+
+void register_star_separation_spec() {
+    ImageProcParameterSet set;
+    def_enum<CImgStarRemoval::StarSeparationMethod>(set, "method");
+    registry().add_binary("star_separation", set, BinaryFunction(execute_star_separation), Edit::Editable);
 }
 
 void register_invert_spec() {

@@ -1,6 +1,7 @@
 // Corpus rows of the calibration, raw development, blur, sharpening,
-// custom-kernel, rank, correction, edge and rotational filters: one run of each through the registry on fixture
-// sources, replayed from its saved history; the developments with and without their optional parameters.
+// custom-kernel, rank, correction, edge, rotational, noise-reduction and smoothing filters: one run of each through the
+// registry on fixture sources, replayed from its saved history; the developments with and without their optional
+// parameters.
 #include "AdjustTestSupport.h"
 #include "ReplayCorpus.h"
 
@@ -219,6 +220,123 @@ std::vector<CorpusRow> CalibrationCorpusRows() {
                  .set("brighter", 40.0);
          }},
         {"contour", {"gray.fits"}, [] { return Params().set("step", 6).set("proc_outside_of_level", true); }},
+        {"planetary_projection",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("width", 12)
+                 .set("height", 10)
+                 .set("center_x", 4.0)
+                 .set("center_y", 3.0)
+                 .set("radius", 3.0)
+                 .set("center_latitude", 15.0)
+                 .set("roll", 10.0)
+                 .set("flattening", 0.1)
+                 .set("grid", true);
+         }},
+        {"halpha_adjustment", {"color.fits"}, [] { return Params().set("threshold", 30.0).set("brightness", 1.4); }},
+        {"halpha_adjustment",
+         {"color.fits"},
+         [] { return Params().set("threshold", 25.0).set("brightness", 1.2).set("max_mag", 0.9); }},
+        {"color_shift",
+         {"color.fits"},
+         [] { return Params().set("up_angle", 30.0).set("red", 1.5).set("blue", -1.0); }},
+        {"color_shift", {"gray.fits"}, [] { return Params().set("up_angle", 0.0).set("red", 2.0).set("blue", -2.0); }},
+        {"digital_development_misc",
+         {"sky.fits"},
+         [] {
+             return Params()
+                 .set("level_min", 20.0)
+                 .set("level_max", 900.0)
+                 .set("channel_mask", std::vector<int>{1, 1, 1})
+                 .set("highlight", 800.0)
+                 .set("edge", 2.0)
+                 .set("gamma", 0.8)
+                 .set("post_gamma", true);
+         }},
+        {"digital_development_misc",
+         {"gray.fits"},
+         [] {
+             return Params()
+                 .set("level_min", std::vector<double>{10.0})
+                 .set("level_max", std::vector<double>{900.0})
+                 .set("channel_mask", std::vector<int>{1});
+         }},
+        {"starry_mask",
+         {"sky.fits"},
+         [] { return Params().set("radius", 2.0).set("multiplier", 1.5).set("threshold", 30.0); }},
+        {"starry_mask",
+         {"gray.fits"},
+         [] { return Params().set("radius", 1.0).set("multiplier", 2.0).set("threshold", 50.0); }},
+        {"self_flat", {"sky.fits"}, [] { return Params().set("radius", 10.0).set("level_max", 600.0); }},
+        {"star_sharp",
+         {"color.fits"},
+         [] { return Params().set("radius", 3.0).set("size", 0.5).set("threshold", 30.0).set("leave_center", true); }},
+        {"star_sharp",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("radius", std::vector<double>{1.0, 2.0, 3.0})
+                 .set("size", std::vector<double>{0.3, 0.5, 0.8})
+                 .set("threshold", std::vector<double>{10.0, 20.0, 30.0})
+                 .set("leave_center", false);
+         }},
+        {"star_enhance",
+         {"color.fits"},
+         [] { return Params().set("radius", 2.0).set("weight", 1.2).set("threshold", 40.0); }},
+        {"star_removal",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("edge_detection", 1)
+                 .set("brightness_threshold", 60)
+                 .set("mask_size", 2)
+                 .set("mask_threshold", 30)
+                 .set("inpaint_radius", 3.0);
+         }},
+        {"star_separation",
+         {"gray.fits", "dark.fits"},
+         [] { return Params().set("method", Enum("StarSeparationMethod", "UNSCREEN")); }},
+        {"denoise",
+         {"color.fits"},
+         [] { return Params().set("radius", 2.0).set("weight", 0.6).set("laplacian_radius", 2); }},
+        {"lab_denoise",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("l_blur_radius", 2.0)
+                 .set("ab_blur_radius", 10.0)
+                 .set("l_min_trimmed", 1.0)
+                 .set("l_max_trimmed", 99.0);
+         }},
+        {"nl_means_denoise",
+         {"gray.fits"},
+         [] { return Params().set("strength", 0.3).set("threshold", 70.0).set("radius", 1.0); }},
+        {"background_smoothing",
+         {"color.fits"},
+         [] { return Params().set("max", 800.0).set("buffer", 10.0).set("strength", 2.0); }},
+        {"background_smoothing",
+         {"gray.fits"},
+         [] {
+             return Params()
+                 .set("max", std::vector<double>{900.0})
+                 .set("buffer", std::vector<double>{20.0})
+                 .set("strength", std::vector<double>{1.5});
+         }},
+        {"nebula_smoothing",
+         {"color.fits"},
+         [] {
+             return Params().set("radius", 1.5).set("mask_size", Enum("MaskSize", "MEDIUM")).set("threshold", 20.0);
+         }},
+        {"nebula_smoothing",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("radius", std::vector<double>{1.0, 2.0, 0.5})
+                 .set("mask_size", lumivex::ImageParameterValue::from_enum_names(
+                                       "[lumivex.MaskSize.NONE, lumivex.MaskSize.SMALL, lumivex.MaskSize.LARGE]"))
+                 .set("threshold", std::vector<double>{10.0, 30.0, 5.0});
+         }},
     };
 }
 

@@ -1,6 +1,8 @@
-// The correction, Laplacian-edge and rotational filters by name: each executor against its class called
-// directly with the converted arguments (bit for bit), the refusals, and
-// the false-colour correction of a single plane.
+// The correction, Laplacian-edge and rotational filters and the colour shift
+// by name: each executor against its class called directly with the
+// converted arguments (bit for bit), the refusals, the false-colour
+// correction of a single plane, and the colour shift against the composite
+// of its planes and as a translation by whole pixels.
 #include "AdjustTestSupport.h"
 
 #include "filters/FilterExecutors.h"
@@ -8,6 +10,8 @@
 
 #include "qorimg/ImgFilter.h"
 #include "qorimg/ImgFilterMisc.h"
+#include "qorimg/ImgInterpolation.h"
+#include "qorimg/ImgRgbCmpst.h"
 #include "qorimg/ImgRotational.h"
 #include "qorimg/ZylImage.h"
 
@@ -161,6 +165,84 @@ TEST(CorrectionOps, FalseColourOfOnePlaneIsTheSource) {
         R::Success);
     EXPECT_EQ(out.GetPlanes(), 1);
     EXPECT_EQ(Pixels(out), Pixels(*src));
+}
+
+}  // namespace
+}  // namespace spitest
+
+namespace spitest {
+namespace {
+
+// A one-plane image of plane p with its levels and the source's centre.
+std::unique_ptr<CZylImage> PlaneOf(const CZylImage& src, int p) {
+    auto plane = MakeImage(
+        src.GetWidth(), src.GetHeight(), 1, [&](int x, int y, int) { return src.GetPixelGrayRaw(x, y, p); },
+        src.GetLevelMin(p), src.GetLevelMax(p));
+    plane->SetStdCtr(src.GetStdCtr());
+    return plane;
+}
+
+// Up 0 degrees is the direction 270: red moves by (0, -red), blue by
+// (0, -blue), green stays.
+TEST(ColorShift, OffsetsAlongTheUpAngle) {
+    const auto s = lumivex::spi::color_shift_offsets(0.0, 2.0, -2.0);
+    EXPECT_NEAR(s[0][0], 0.0, 1e-12);
+    EXPECT_DOUBLE_EQ(s[0][1], -2.0);
+    EXPECT_EQ(s[1][0], 0.0);
+    EXPECT_EQ(s[1][1], 0.0);
+    EXPECT_NEAR(s[2][0], 0.0, 1e-12);
+    EXPECT_DOUBLE_EQ(s[2][1], 2.0);
+    // 90 degrees up is 360, the same direction as 0: along x.
+    const auto t = lumivex::spi::color_shift_offsets(90.0, 1.5, 3.0);
+    EXPECT_DOUBLE_EQ(t[0][0], 1.5);
+    EXPECT_NEAR(t[2][1], 0.0, 1e-12);
+}
+
+// The shift is the composite of the source's three planes with the
+// offsets, and the destination keeps the gauge; a grey source is composed
+// from three copies of itself.
+TEST(ColorShift, EqualsTheCompositeOfItsPlanes) {
+    for (int planes : {3, 1}) {
+        const auto src = Noise(24, 18, planes, 45, 0, 1000);
+        const auto s = lumivex::spi::color_shift_offsets(30.0, 1.5, -1.25);
+        CZylImage a;
+        ASSERT_EQ(Registry().execute_unary("color_shift", &a, src.get(),
+                                           Params().set("up_angle", 30.0).set("red", 1.5).set("blue", -1.25), nullptr),
+                  R::Success);
+        EXPECT_EQ(a.GetPlanes(), 3);
+        const auto r = PlaneOf(*src, 0), g = PlaneOf(*src, planes == 3 ? 1 : 0), b = PlaneOf(*src, planes == 3 ? 2 : 0);
+        auto direct = Copy(*src);
+        ASSERT_TRUE(direct->ChangePlanes(3));
+        int enable[3] = {1, 1, 1};
+        static_cast<CImgRgbCmpst&>(*direct).Do(r.get(), s[0][0], s[0][1], 0.0, g.get(), s[1][0], s[1][1], 0.0, b.get(),
+                                               s[2][0], s[2][1], 0.0, 1, CInterp::BICUBIC, nullptr, enable, 0, "");
+        EXPECT_EQ(Pixels(a), Pixels(*direct)) << planes;
+        EXPECT_EQ(a.GetColorScrollGaugePA(), 30.0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(a.GetColorScrollGaugePt(i).fx, s[std::size_t(i)][0]) << i;
+            EXPECT_EQ(a.GetColorScrollGaugePt(i).fy, s[std::size_t(i)][1]) << i;
+        }
+    }
+}
+
+// Whole-pixel shifts move the planes unchanged: red two columns one way,
+// blue two the other, green not at all (interior pixels).
+TEST(ColorShift, WholePixelShiftsTranslateThePlanes) {
+    const auto src = Noise(24, 18, 3, 46, 0, 1000);
+    CZylImage out;
+    ASSERT_EQ(Registry().execute_unary("color_shift", &out, src.get(),
+                                       Params().set("up_angle", 90.0).set("red", 2.0).set("blue", -2.0), nullptr),
+              R::Success);
+    const auto moved = [&](int plane, int dx) {
+        for (int y = 3; y < 15; ++y)
+            for (int x = 4; x < 20; ++x)
+                if (out.GetPixelGrayRaw(x, y, plane) != src->GetPixelGrayRaw(x + dx, y, plane)) return false;
+        return true;
+    };
+    EXPECT_TRUE(moved(1, 0));
+    const int dx = moved(0, -2) ? -2 : 2;
+    EXPECT_TRUE(moved(0, dx));
+    EXPECT_TRUE(moved(2, -dx));
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ const std::vector<Row>& Expected() {
             "PseudoColorPalette",
             {{"RAINBOW1", 0}, {"RAINBOW2", 1}, {"BLUE", 2}, {"CYAN", 3}, {"CINNABAR", 4}, {"BLACK_BODY", 5}}),
         R<MaskSize>("MaskSize", {{"NONE", 0}, {"SMALL", 1}, {"MEDIUM", 2}, {"LARGE", 3}}),
+        R<CImgStarRemoval::StarSeparationMethod>("StarSeparationMethod", {{"SUBTRACT", 0}, {"UNSCREEN", 1}}),
         R<CImgWavelet::WaveletType>("WaveletType", {{"Haar", 0},
                                                     {"Daubechies2", 1},
                                                     {"Daubechies3", 2},
@@ -120,6 +121,7 @@ const std::vector<Row>& Expected() {
                                                     {"Daubechies10", 9}}),
         R<MetcalfUnitTime>("MetcalfTimeUnit", {{"DAY", 0}, {"HOUR", 1}, {"MIN", 2}, {"SEC", 3}}),
         R<MetcalfFlip>("MetcalfFlip", {{"NORMAL", 0}, {"HORIZON", 1}, {"VERTICAL", 2}}),
+        R<EdgeFilterType>("EdgeFilterType", {{"LAPLACIAN1", 0}, {"LAPLACIAN2", 1}, {"LAPLACIAN3", 2}}),
         R<ToneCurvePreset>("ToneCurvePreset",
                            {{"LINEAR", 0}, {"SQRT", 1}, {"LOG", 2}, {"HIGH_CONTRAST", 3}, {"LOW_CONTRAST", 4}}),
         R<ResolutionUnit>("ResolutionUnit", {{"PIXEL", 0}, {"PERCENT", 1}}),
@@ -141,9 +143,6 @@ const std::vector<Row>& Expected() {
     return rows;
 }
 
-// Registered by the libraries of the star and edge filters, whose types
-// those libraries declare.
-const std::set<std::string> kJoinedLater = {"StarSeparationMethod", "EdgeFilterType"};
 // Registered by the image class library for its own conversions.
 const std::set<std::string> kKeptAdditions = {"ImageChangeBitsLevel"};
 
@@ -167,8 +166,6 @@ TEST(Enumerations, RegisteredAfterSetUpAsTheTableGivesThem) {
             EXPECT_EQ(parsed.second, value);
         }
     }
-    for (const auto& name : kJoinedLater)
-        if (byName.count(name)) expected.insert(name);
     std::set<std::string> registered;
     for (const auto& [name, def] : byName) registered.insert(name);
     EXPECT_EQ(registered, expected);
@@ -216,6 +213,8 @@ TEST(Enumerations, NumbersBothWays) {
         SPI_VALUES(CImgWavelet::WaveletType)
         SPI_VALUES(MetcalfUnitTime)
         SPI_VALUES(MetcalfFlip)
+        SPI_VALUES(CImgStarRemoval::StarSeparationMethod)
+        SPI_VALUES(EdgeFilterType)
         SPI_VALUES(ToneCurvePreset)
         SPI_VALUES(ResolutionUnit)
         SPI_VALUES(CImgDrawText::FontWeight)

@@ -155,6 +155,8 @@ TEST(ReplayCorpusCoverage, EveryRegisteredOperationHasARow) {
         if (covered.count(name) || name == "Image") return;
         // Its step holds the image in memory by design.
         if (name == "from_clipboard") return;
+        // Its area is the run's partial rectangle, which no step holds.
+        if (name == "inpaint") return;
         missing.push_back(name);
     };
     const auto open = [&](const std::string& name) {
