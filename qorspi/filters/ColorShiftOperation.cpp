@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace lumivex::spi {
 
@@ -32,12 +33,18 @@ std::unique_ptr<CZylImage> extract_plane_image(CZylImage& src, int plane) {
     try {
         out = std::make_unique<CZylImage>(manager, DataTypeReal32, w, h, 1, 1.0, 0.0, 1);
         if (out->IsEmpty()) return nullptr;
-        for (int y = 0; y < h; ++y)
-            std::memcpy(out->GetImageAdr(0, y, 0, CZylImage::ModeWrite, nullptr),
-                        src.GetImageAdr(0, y, plane, CZylImage::ModeRead, nullptr), std::size_t(w) * sizeof(float));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    } catch (const CVmMemoryAllocationError&) {
+        // Each row goes through a buffer: two block addresses are never
+        // held at once.
+        std::vector<float> line(static_cast<std::size_t>(w));
+        for (int y = 0; y < h; ++y) {
+            const float* from = src.GetImageAdr(0, y, plane, CZylImage::ModeRead, nullptr);
+            if (!from) return nullptr;
+            std::memcpy(line.data(), from, line.size() * sizeof(float));
+            float* to = out->GetImageAdr(0, y, 0, CZylImage::ModeWrite, nullptr);
+            if (!to) return nullptr;
+            std::memcpy(to, line.data(), line.size() * sizeof(float));
+        }
+    } catch (const std::bad_alloc&) {  // the memory manager's own error too
         return nullptr;
     }
     (void)out->SetLevel(0, src.GetLevelMin(plane), src.GetLevelMax(plane));

@@ -25,9 +25,7 @@ Result execute_starry_mask(CZylImage* dst, CZylImage* src, const ImageParameters
     try {
         work = std::make_unique<CZylImage>(src->VmManager(), src->GetBitsPixel(), src->GetWidth(), src->GetHeight(),
                                            src->GetPlanes(), 1.0, 0.0, 1);
-    } catch (const std::bad_alloc&) {
-        return Result::MemoryError;
-    } catch (const CVmMemoryAllocationError&) {
+    } catch (const std::bad_alloc&) {  // the memory manager's own error too
         return Result::MemoryError;
     }
     for (int p = 0; p < work->GetPlanes(); ++p) {
