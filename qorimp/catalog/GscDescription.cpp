@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <strings.h>
 
 namespace {
@@ -89,7 +90,12 @@ bool CGscDescription::Read(const std::string& path) {
         } else if (Is(key, "ID")) {
             strId = value;
         } else if (Is(key, "MinMag")) {
-            nMinMag = LeadingInt(value) * 100;
+            // Stored in hundredths; a magnitude whose hundredths do not fit
+            // is no catalogue's.
+            const long long hundredths = static_cast<long long>(LeadingInt(value)) * 100;
+            if (hundredths > std::numeric_limits<int>::max() || hundredths < std::numeric_limits<int>::min())
+                return false;
+            nMinMag = static_cast<int>(hundredths);
         } else if (Is(key, "LabelFormat")) {
             strLabelFormat = value;
         }

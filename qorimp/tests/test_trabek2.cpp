@@ -216,6 +216,7 @@ TEST(GscDescriptionRead, CasesOfTheFormat) {
         {"no MinMag", "FileVersion=2\nName=N\nLocalName=L\nFormatType=GSC\nID=I\nLabelFormat=x\n", true, 0},
         {"MinMag -1000", head + "MinMag=-1000\n", false, 0},
         {"MinMag -999", head + "MinMag=-999\n", true, 0},
+        {"MinMag past int", head + "MinMag=1874919423\n", false, 0},
         {"no LabelFormat", "FileVersion=2\nName=N\nLocalName=L\nFormatType=GSC\nID=I\n", false, 0},
         {"blank among entries", head + "\na.dat,a.idx,0,900\n\nb.dat,b.idx,900,1200\n", false, 0},
         {"three fields", head + "\na.dat,a.idx,0\n", false, 0},
