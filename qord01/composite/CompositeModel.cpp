@@ -1,5 +1,7 @@
 #include "qord01/CompositeModel.h"
 
+#include "SpinSteps.h"
+
 #include "qord01/ScriptText.h"
 #include "qordcm/Script.h"
 #include "qorimg/Alignment.h"
@@ -214,16 +216,9 @@ constexpr const char* kNoPoints =
     "基準点が設定されていない画像があります。\n位置合わせを行うすべての画像に基準点を設定してください。";
 constexpr const char* kNotFound = "位置合わせができませんでした。\n移動量と回転は 0 のままです。";
 
-// CTRL wins over SHIFT.
-double Step(int modifiers, double normal, double shift, double control) {
-    if (modifiers & CompositeModel::kControlKey) return control;
-    if (modifiers & CompositeModel::kShiftKey) return shift;
-    return normal;
-}
-
-double Signed(int delta, double step) { return delta < 1 ? step : -step; }
-
-double Tiny0(double v) { return std::fabs(v) <= DBL_EPSILON ? 0.0 : v; }
+using steps::Signed;
+using steps::Step;
+using steps::Tiny0;
 
 double PointDistance(const CZylImage* image) {
     const CfPoint p = image->GetStdPt(1);

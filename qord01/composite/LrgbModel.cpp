@@ -1,5 +1,7 @@
 #include "qord01/LrgbModel.h"
 
+#include "SpinSteps.h"
+
 #include "qord01/ScriptText.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
@@ -30,18 +32,10 @@ constexpr const char* kNoPoints =
 constexpr const char* kNoMemory = "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。(qord01)";
 constexpr const char* kAbCaption = "abチャンネル準備中...";
 
-// CTRL wins over SHIFT.
-double Step(int modifiers, double normal, double shift, double control) {
-    if (modifiers & CompositeModel::kControlKey) return control;
-    if (modifiers & CompositeModel::kShiftKey) return shift;
-    return normal;
-}
-
-double Signed(int delta, double step) { return delta <= 0 ? step : -step; }
-
-double Tiny0(double v) { return std::fabs(v) <= DBL_EPSILON ? 0.0 : v; }
-
-int Points(const LrgbModel::ImagePtr& image) { return image ? image->GetStdPtNum() : 0; }
+using steps::Points;
+using steps::Signed;
+using steps::Step;
+using steps::Tiny0;
 
 double CentreDistance(const CZylImage& image) {
     const CfPoint p = image.GetStdPt(1);

@@ -1,5 +1,7 @@
 #include "qord01/MosaicModel.h"
 
+#include "SpinSteps.h"
+
 #include "qord01/ResizeModel.h"
 #include "qord01/ScriptText.h"
 
@@ -30,11 +32,7 @@ constexpr const char* kPathRefused =
     "この工程で指定されたファイル：\n\n%s\n\nはワークフローに記録できない文字を含んでいます。\n"
     "ファイル名を変更してからワークフローの記録を行ってください。";
 
-double Step(int modifiers, double normal, double shift, double control) {
-    if (modifiers & MosaicModel::kControlKey) return control;
-    if (modifiers & MosaicModel::kShiftKey) return shift;
-    return normal;
-}
+using steps::Step;
 
 int AwayFromZero(double v) { return static_cast<int>(v >= 0 ? std::ceil(v) : std::floor(v)); }
 

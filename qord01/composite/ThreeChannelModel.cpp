@@ -1,5 +1,7 @@
 #include "qord01/ThreeChannelModel.h"
 
+#include "SpinSteps.h"
+
 #include "qord01/ScriptText.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
@@ -24,18 +26,10 @@ constexpr const char* kNoPoints =
     "基準点が設定されていない画像があります。\n位置合わせを行うすべての画像に基準点を設定してください。";
 constexpr const char* kNoMemory = "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。(qord01)";
 
-// CTRL wins over SHIFT.
-double Step(int modifiers, double normal, double shift, double control) {
-    if (modifiers & ThreeChannelModel::kControlKey) return control;
-    if (modifiers & ThreeChannelModel::kShiftKey) return shift;
-    return normal;
-}
-
-double Signed(int delta, double step) { return delta <= 0 ? step : -step; }
-
-double Tiny0(double v) { return std::fabs(v) <= DBL_EPSILON ? 0.0 : v; }
-
-int Points(const ThreeChannelModel::ImagePtr& image) { return image ? image->GetStdPtNum() : 0; }
+using steps::Points;
+using steps::Signed;
+using steps::Step;
+using steps::Tiny0;
 
 // `to` := `from` as three planes. A colour image is taken as it is (the
 // conversion leaves a colour destination untouched).

@@ -154,22 +154,11 @@ CDlgSmartMBUSM::CDlgSmartMBUSM(QWidget* parent) : CQorPreviewDialog(kTemplate, p
     layout->addLayout(top);
 
     {
-        lumivex::dlg::ProtectionIds ids;
-        ids.group = kGroupThreshold;
-        ids.slider = kMinMaxSlider;
-        ids.checkMin = kCheckMin;
-        ids.editMin = kEditMin;
-        ids.spinMin = kSpinMin;
-        ids.editMinBuf = kEditMinBuf;
-        ids.spinMinBuf = kSpinMinBuf;
-        ids.checkMax = kCheckMax;
-        ids.editMax = kEditMax;
-        ids.spinMax = kSpinMax;
-        ids.editMaxBuf = kEditMaxBuf;
-        ids.spinMaxBuf = kSpinMaxBuf;
-        ids.checkBrighter = kCheckBrighter;
-        ids.editBrighter = kEditBrighter;
-        ids.spinBrighter = kSpinBrighter;
+        // In the order of the identifier table.
+        const lumivex::dlg::ProtectionIds ids{kGroupThreshold, kMinMaxSlider, kCheckMin,    kEditMin,
+                                              kSpinMin,        kEditMinBuf,   kSpinMinBuf,  kCheckMax,
+                                              kEditMax,        kSpinMax,      kEditMaxBuf,  kSpinMaxBuf,
+                                              kCheckBrighter,  kEditBrighter, kSpinBrighter};
         protection_ = std::make_unique<lumivex::dlg::ProtectionPanel>(
             this, static_cast<lumivex::dlg::ProtectionHost&>(*this), ids);
         layout->addWidget(protection_->Box());
