@@ -115,7 +115,7 @@ ImagePtr Get(const ImagePtr& shape, dcomplex* array, int n, bool imaginary) {
 ImagePtr Hann(const ImagePtr& img) {
     const int n = CheckArguments({{img, "img"}});
     CFftd work;
-    if (!work.Create(n, n)) return nullptr;
+    if (!work.CreateUnfilled(n, n)) return nullptr;
     PutReal(img, work.GetImageAdrA(), n);
     work.Windowing(0);
     return Get(img, work.GetImageAdrA(), n, false);
@@ -124,7 +124,7 @@ ImagePtr Hann(const ImagePtr& img) {
 ImagePair Fft(const ImagePtr& img) {
     const int n = CheckArguments({{img, "img"}});
     CFftd work;
-    if (!work.Create(n, n)) return std::nullopt;
+    if (!work.CreateUnfilled(n, n)) return std::nullopt;
     PutReal(img, work.GetImageAdrA(), n);
     if (work.Do(0, 0) != 0) return std::nullopt;
     ImagePtr re = Get(img, work.GetImageAdrA(), n, false);
@@ -134,7 +134,7 @@ ImagePair Fft(const ImagePtr& img) {
 ImagePtr Ifft(const ImagePtr& re, const ImagePtr& im) {
     const int n = CheckArguments({{re, "imgReal"}, {im, "imgImag"}});
     CFftd work;
-    if (!work.Create(n, n)) return nullptr;
+    if (!work.CreateUnfilled(n, n)) return nullptr;
     PutComplex(re, im, work.GetImageAdrA(), n);
     if (work.Do(1, 0) != 0) return nullptr;
     return Get(re, work.GetImageAdrA(), n, false);
@@ -143,7 +143,7 @@ ImagePtr Ifft(const ImagePtr& re, const ImagePtr& im) {
 ImagePair AmpPhase(const ImagePtr& re, const ImagePtr& im) {
     const int n = CheckArguments({{re, "imgReal"}, {im, "imgImag"}});
     CFftd work;
-    if (!work.Create(n, n)) return std::nullopt;
+    if (!work.CreateUnfilled(n, n)) return std::nullopt;
     PutComplex(re, im, work.GetImageAdrA(), n);
     work.ToAmpPhase(0);
     ImagePtr amplitude = Get(re, work.GetImageAdrA(), n, false);
@@ -154,7 +154,7 @@ ImagePtr LogPolar(const ImagePtr& re, const ImagePtr& im, int rhoStart, bool tri
                   bool logTone) {
     const int n = CheckArguments({{re, "imgReal"}, {im, "imgImag"}});
     CFftd work;
-    if (!work.Create(n, n)) return nullptr;
+    if (!work.CreateUnfilled(n, n)) return nullptr;
     PutComplex(re, im, work.GetImageAdrA(), n);
     // Array B is the resampling's temporary plane: nothing else is allocated.
     if (!work.ToLogPolar(rhoStart, trimRhoEnd ? 1 : 0, thetaStart, thetaEnd, logTone ? 1 : 0, 0, work.GetImageAdrB()))
@@ -165,7 +165,7 @@ ImagePtr LogPolar(const ImagePtr& re, const ImagePtr& im, int rhoStart, bool tri
 ImagePtr FftShift(const ImagePtr& img) {
     const int n = CheckArguments({{img, "img"}});
     CFftd work;
-    if (!work.Create(n, n)) return nullptr;
+    if (!work.CreateUnfilled(n, n)) return nullptr;
     PutReal(img, work.GetImageAdrA(), n);
     work.Swap(0);
     return Get(img, work.GetImageAdrA(), n, false);
@@ -174,7 +174,7 @@ ImagePtr FftShift(const ImagePtr& img) {
 ImagePair Poc(const ImagePtr& reA, const ImagePtr& imA, const ImagePtr& reB, const ImagePtr& imB) {
     const int n = CheckArguments({{reA, "imgRealA"}, {imA, "imgImagA"}, {reB, "imgRealB"}, {imB, "imgImagB"}});
     CFftd work;
-    if (!work.Create(n, n)) return std::nullopt;
+    if (!work.CreateUnfilled(n, n)) return std::nullopt;
     PutComplex(reA, imA, work.GetImageAdrA(), n);
     PutComplex(reB, imB, work.GetImageAdrB(), n);
     work.CalcPOC();

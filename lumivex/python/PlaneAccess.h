@@ -26,7 +26,7 @@ using ImagePtr = std::shared_ptr<CZylImage>;
 template <class F, class... Extra>
 inline void Define(pybind11::module_& scope, const char* name, F&& f, const Extra&... extra) {
     pybind11::cpp_function function(std::forward<F>(f), pybind11::name(name), pybind11::scope(scope),
-                              pybind11::sibling(pybind11::getattr(scope, name, pybind11::none())), extra...);
+                                    pybind11::sibling(pybind11::getattr(scope, name, pybind11::none())), extra...);
     scope.add_object(name, function, true);
 }
 
