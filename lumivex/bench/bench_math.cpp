@@ -3,7 +3,8 @@
 // processing.sqrt, exp and pow (scalar) against numpy.sqrt, exp and power,
 // each kernel also called directly through its dispatcher and through each
 // of its two builds; summarize.stddev and peak against numpy's std and
-// argmax. Prints the ratios after the runs.
+// argmax; and processing.fft and ifft on a 2048 x 2048 plane against
+// numpy.fft.fft2 and ifft2. Prints the ratios after the runs.
 #include "BenchSupport.h"
 
 #include "lumivex/MathKernels.h"
@@ -82,8 +83,9 @@ double Ratio(const std::string& a, const std::string& b) {
 }
 
 void Register() {
-    for (const char* name : {"numpy_sqrt", "module_sqrt", "numpy_exp", "module_exp", "numpy_pow", "module_pow",
-                             "numpy_std", "module_stddev", "numpy_argmax", "module_peak"})
+    for (const char* name :
+         {"numpy_sqrt", "module_sqrt", "numpy_exp", "module_exp", "numpy_pow", "module_pow", "numpy_std",
+          "module_stddev", "numpy_argmax", "module_peak", "numpy_fft2", "module_fft", "numpy_ifft2", "module_ifft"})
         benchmark::RegisterBenchmark(name, [name](benchmark::State& s) {
             Python(s, name);
         })->Unit(benchmark::kMillisecond);
@@ -136,6 +138,14 @@ calls = {
     "numpy_std": lambda: a.std(), "module_stddev": lambda: S.stddev(img, 0),
     "numpy_argmax": lambda: np.unravel_index(np.argmax(a), a.shape), "module_peak": lambda: S.peak(img, 0),
 }
+f = np.ascontiguousarray(a[:2048, :2048])
+spectrum = np.fft.fft2(f)
+fimg = lumivex.Image.fromarray(f)
+fre, fim = P.fft(fimg)
+calls.update({
+    "numpy_fft2": lambda: np.fft.fft2(f), "module_fft": lambda: P.fft(fimg),
+    "numpy_ifft2": lambda: np.fft.ifft2(spectrum), "module_ifft": lambda: P.ifft(fre, fim),
+})
 )");
         scene.calls = py::globals()["calls"];
         const std::string bytes = py::globals()["a"].attr("tobytes")().cast<std::string>();
@@ -156,6 +166,8 @@ calls = {
     }
     std::printf("%-34s %8.3f\n", "summarize.stddev", Ratio("module_stddev", "numpy_std"));
     std::printf("%-34s %8.3f\n", "summarize.peak", Ratio("module_peak", "numpy_argmax"));
+    std::printf("%-34s %8.3f\n", "processing.fft", Ratio("module_fft", "numpy_fft2"));
+    std::printf("%-34s %8.3f\n", "processing.ifft", Ratio("module_ifft", "numpy_ifft2"));
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     return 0;

@@ -14,6 +14,8 @@ void build_io_module(pybind11::module_& io);
 void build_processing_module(pybind11::module_& processing);
 // The per-pixel math functions of lumivex.processing.
 void build_math_functions(pybind11::module_& processing);
+// hann, fft, ifft, amp_phase, log_polar, fftshift and poc.
+void build_fourier_functions(pybind11::module_& processing);
 // Arithmetic with a constant, thresholds and the Gaussian blur: the forms
 // returning a new image, or (inplace) the forms changing their argument.
 void build_scalar_functions(pybind11::module_& scope, bool inplace);

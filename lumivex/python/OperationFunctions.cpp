@@ -130,6 +130,7 @@ void build_processing_module(py::module_& processing) {
                               const Registry::TernaryRun& run) { DefineTernary(processing, name, set, run); });
     // The hand-written functions follow; inplace stays last.
     build_math_functions(processing);
+    build_fourier_functions(processing);
     build_scalar_functions(processing, false);
     py::module_ inplace = processing.def_submodule("inplace", "省メモリ画像処理モジュール");
     build_scalar_functions(inplace, true);

@@ -1,17 +1,23 @@
-// Arithmetic with a constant, the six thresholds and the Gaussian blur, in
+// Arithmetic with a constant, the six thresholds, the Gaussian blur and the
+// digital development, in
 // lumivex.processing (a new image; the source unchanged) and in
 // lumivex.processing.inplace (the image itself changed; None returned).
 // Each is a thin binding over its processing-library operation.
 #include "ModuleParts.h"
 
 #include "qorimg/ImgFilterBlur.h"
+#include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
 
 #include "lumivex/python/LumivexException.h"
 
+#include <pybind11/stl.h>
+
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -75,6 +81,37 @@ void Calculate(CZylImage& destination, CZylImage& source, float value, CImgCalcu
 void Blur(CZylImage& destination, CZylImage& source, double radius) {
     static_cast<CImgFilterBlur&>(destination).GaussianFilter(radius, &source, nullptr, 0);
 }
+
+// The reference smoothing of the development: a Gaussian of this sigma over
+// each source plane, prepared afresh for every call so that the result never
+// depends on what the destination object held before.
+constexpr double kDevelopSigma = 5.0;
+
+// The per-plane values of one development call (one or three planes).
+struct DevelopArrays {
+    int channel[3] = {0, 0, 0};
+    float unused1[3] = {0, 0, 0}, unused2[3] = {0, 0, 0}, mul[3] = {0, 0, 0};
+};
+
+// Prepares the destination's reference smoothing of the source, develops
+// and frees the smoothing again (it would otherwise keep the source's rows
+// and a pointer to a source that may be gone).
+void Develop(CZylImage& destination, CZylImage& source, double strength, const DevelopArrays& a, float offset) {
+    auto& d = static_cast<CImgFilterSpecial&>(destination);
+    const double sigma[3] = {kDevelopSigma, kDevelopSigma, kDevelopSigma};
+    if (d.DigitalDvlpPrepareBlur(0, sigma, 0.0, &source))
+        d.DigitalDvlpOnly(1, &source, strength, a.channel, a.unused1, a.unused2, offset, a.mul, nullptr, 0);
+    for (int p = 0; p < 3; ++p) d.GetFilterProc(p).Empty();
+}
+
+void RequireImage(const ImagePtr& img) {
+    if (!img) throw py::type_error("digital_development(): incompatible function arguments (None for the image)");
+}
+
+const char* kDevelopDoc =
+    "\nデジタル現像\n\n"
+    "参照のぼかしは呼び出しごとに半径（シグマ）5 のガウスぼかしで作ります。\n"
+    "引数は位置引数のみです: 画像, 強さ, 参照チャンネル, 未使用, 未使用, オフセット, 倍率。\n";
 
 }  // namespace
 
@@ -143,6 +180,53 @@ void build_scalar_functions(py::module_& scope, bool inplace) {
             return py::cast(result);
         },
         py::arg("img").none(false), py::arg("fRadius"), blurDoc.c_str());
+    // Positional only: neither form names its arguments.
+    scope.def(
+        "digital_development",
+        [inplace](const ImagePtr& img, double strength, int channel, float unused1, float unused2, float offset,
+                  float mul) -> py::object {
+            RequireImage(img);
+            const int planes = img->GetPlanes();
+            if (planes != 1 && planes != 3) return py::none();
+            DevelopArrays a;
+            for (int p = 0; p < planes; ++p) {
+                a.channel[p] = channel;
+                a.unused1[p] = unused1;
+                a.unused2[p] = unused2;
+                a.mul[p] = mul;
+            }
+            if (inplace) {
+                std::unique_ptr<CZylImage> copy = Checked(img->Clone());
+                Develop(*img, *copy, strength, a, offset);
+                return py::none();
+            }
+            ImagePtr result(Checked(img->CloneWithoutImage()));
+            Develop(*result, *img, strength, a, offset);
+            return py::cast(result);
+        },
+        kDevelopDoc);
+    scope.def(
+        "digital_development",
+        [](const ImagePtr& img, double strength, const std::vector<int>& channel, const std::vector<float>& unused1,
+           const std::vector<float>& unused2, float offset, const std::vector<float>& mul) -> py::object {
+            RequireImage(img);
+            const std::size_t planes = std::size_t(img->GetPlanes());
+            if (planes != 1 && planes != 3) return py::none();
+            if (channel.size() < planes || unused1.size() < planes || unused2.size() < planes || mul.size() < planes)
+                return py::none();
+            DevelopArrays a;
+            for (std::size_t p = 0; p < planes; ++p) {
+                a.channel[p] = channel[p];
+                a.unused1[p] = unused1[p];
+                a.unused2[p] = unused2[p];
+                a.mul[p] = mul[p];
+            }
+            // A new image in both modules; the source never changes.
+            ImagePtr result(Checked(img->CloneWithoutImage()));
+            Develop(*result, *img, strength, a, offset);
+            return py::cast(result);
+        },
+        kDevelopDoc);
 }
 
 }  // namespace lumivex::python

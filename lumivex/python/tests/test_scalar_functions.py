@@ -67,7 +67,7 @@ err = np.abs(got[inner] - want[inner]).max()
 check(err <= 1e-3 * 1000, "gaussian_blur against scipy inside: %g" % err)
 
 names = list(vars(P))
-order = ["add", "sub", "mul", "div"] + list(cond) + ["gaussian_blur"]
+order = ["add", "sub", "mul", "div"] + list(cond) + ["gaussian_blur", "digital_development"]
 check([n for n in names if n in order] == order, "processing's order")
 check(names.index("clamp") < names.index("add") and names[-1] == "inplace", "after clamp, before inplace")
 check([n for n in vars(I) if not n.startswith("_")] == order, "inplace holds the same functions in order")
