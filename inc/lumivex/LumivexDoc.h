@@ -165,6 +165,13 @@ public:
     [[nodiscard]] bool SaveModified();
     // Writes the image; false leaves the document modified.
     [[nodiscard]] bool OnSaveDocument(const std::string& path);
+    // The framework's saves for callers that need the outcome: DoSave
+    // writes to path (empty: the save dialog asks) and with replace the
+    // document then takes the path; DoFileSave writes over the document's
+    // own file when it is savable and writable, else asks as DoSave("")
+    // does. True when the image was written.
+    [[nodiscard]] bool DoSave(const std::string& path, bool replace);
+    [[nodiscard]] bool DoFileSave();
     // Commands 57603, 57604, 22867 and their enabling.
     void OnFileSave();
     void OnFileSaveAs();

@@ -45,6 +45,32 @@ bool CLumivexDoc::HistoryEditQuestionForSave() {
     return true;
 }
 
+bool CLumivexDoc::DoSave(const std::string& path, bool replace) {
+    if (!m_pImage) return false;
+    if (!HistoryEditQuestionForSave()) return false;
+    ConfirmHistoryEdits();
+    std::string name = path;
+    if (name.empty()) {
+        name = path_;
+        if (!services_.prompter->GetSaveImageFileName(name, m_pImage->IsSaveableFormat())) return false;
+        if (name.empty()) return false;
+    }
+    if (!OnSaveDocument(name)) return false;
+    if (replace) {
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(name, ec);
+        SetPathName(ec ? name : full.lexically_normal().string(), true);
+    }
+    return true;
+}
+
+bool CLumivexDoc::DoFileSave() {
+    if (m_pImage && m_pImage->IsSaveableFormat() && m_pImage->IsSaveableFile() && !path_.empty() &&
+        ::access(path_.c_str(), W_OK) == 0)
+        return DoSave(path_, true);
+    return DoSave("", true);
+}
+
 void CLumivexDoc::OnFileSave() {
     if (!m_pImage->IsSaveableFormat() || !m_pImage->IsSaveableFile()) return;
     if (!HistoryEditQuestionForSave()) return;

@@ -2,13 +2,17 @@
 // register user extensions into the interpreter's current loader context.
 #include "ModuleParts.h"
 
+#include "lumivex/python/LumivexException.h"
 #include "lumivex/python/ScriptingApplication.h"
+#include "qorimg/ZylImage.h"
 #include "zylpyt/Interpreter.h"
 #include "zylpyt/OutputCapture.h"
 
 #include <pybind11/stl.h>
 
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -46,6 +50,27 @@ std::vector<std::pair<std::u16string, std::u16string>> Installed() {
     }
     return list;
 }
+
+// The document of a Document object; a closed one is refused before
+// anything reaches it.
+IDocument& Open(IDocument& d) {
+    if (!d.IsOpen()) throw LumivexException("The document has been closed");
+    return d;
+}
+
+// A copy of the image; null without one or when the copy cannot be made.
+std::shared_ptr<CZylImage> Copy(const CZylImage* image) {
+    if (!image) return nullptr;
+    try {
+        return std::shared_ptr<CZylImage>(image->Clone());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+#define DOCUMENT_LIFETIME_NOTE                                                                                                               \
+    "返されたドキュメントは長く保持しないでください。ユーザーがドキュメントを閉じた後の操作は\n" \
+    "lumivex.LumivexException になります。"
 
 using Register = void (PythonModuleLoaderContext::*)(const std::u16string&, py::object);
 
@@ -85,6 +110,63 @@ void build_module_functions(py::module_& module, py::module_& utils) {
 }
 
 void build_application_class(py::module_& m) {
+    py::class_<IDocument, DocumentPtr>(m, "Document")
+        .def(
+            "__repr__", [](IDocument& d) { return "<Document \"" + Open(d).GetTitle() + "\">"; }, "")
+        .def(
+            "Save", [](IDocument& d) { return Open(d).Save(); },
+            "ドキュメントを保存する\n\n"
+            "保存できる形式 (FITS, JPEG など) のファイルは上書きします。保存できない形式 (RAW など) のファイルや\n"
+            "保存先のないドキュメント (新規作成など) では保存ダイアログを開きます。\n"
+            "戻り値: 画像を保存したかどうか")
+        .def(
+            "SaveAs",
+            [](IDocument& d, const std::string& filePath, bool overWrite) {
+                return Open(d).SaveAs(filePath, overWrite);
+            },
+            py::arg("filePath"), py::arg("overWrite") = false,
+            "ドキュメントを別名保存する\n\n"
+            "filePath: 保存先のパス\n"
+            "overWrite: 上書き保存するかどうか (既定 False)\n"
+            "戻り値: 画像を保存したかどうか")
+        .def(
+            "GetTitle", [](IDocument& d) { return Open(d).GetTitle(); }, "ドキュメントタイトルの取得")
+        .def(
+            "SetTitle", [](IDocument& d, const std::string& title) { Open(d).SetTitle(title); }, py::arg("title"),
+            "ドキュメントタイトルの設定")
+        .def(
+            "GetPathName", [](IDocument& d) { return Open(d).GetPathName(); },
+            "ドキュメントファイルパスの取得\n\nSave が保存するファイルのパスです。")
+        .def(
+            "SetPathName", [](IDocument& d, const std::string& pathName) { Open(d).SetPathName(pathName); },
+            py::arg("pathName"), "ドキュメントファイルパスの設定\n\nSave が保存するファイルのパスです。")
+        .def(
+            "GetImage", [](IDocument& d) { return Copy(Open(d).GetImageRef().get()); },
+            "ドキュメントの画像データ取得\n\n"
+            "画像のコピーを返します。コピーへの操作はドキュメントに反映されません。\n"
+            "ドキュメントを変更するには Document.PutImage を使います。")
+        .def(
+            "GetImageRef", [](IDocument& d) { return Open(d).GetImageRef(); },
+            "ドキュメントの内部画像オブジェクト取得\n\n"
+            "通常の使用はお勧めしません。ドキュメント内部のオブジェクトなので、操作はすぐに\n"
+            "ドキュメントに反映されます (表示は更新されません)。")
+        .def(
+            "PutImage",
+            [](IDocument& d, const std::shared_ptr<CZylImage>& img) {
+                IDocument& doc = Open(d);
+                if (!img) throw py::type_error("PutImage: img must be a lumivex.Image, not None");
+                doc.PutImage(*img);
+            },
+            py::arg("img"), "ドキュメントの画像データ差し替え")
+        .def(
+            "ZoomUp", [](IDocument& d) { Open(d).ZoomUp(); }, "ドキュメントの拡大率を一段進める")
+        .def(
+            "ZoomDown", [](IDocument& d) { Open(d).ZoomDown(); }, "ドキュメントの拡大率を一段戻す")
+        .def(
+            "UpdatePreview", [](IDocument& d) { Open(d).UpdatePreview(); },
+            "ドキュメントのプレビューを更新する\n\n"
+            "インタプリタからのドキュメントの操作はすぐにはプレビューに反映されないので、この関数で更新します。");
+
     // Python never owns the application: Instance hands out the program's
     // own object.
     py::class_<IApplication, std::unique_ptr<IApplication, py::nodelete>>(m, "Application")
@@ -92,7 +174,36 @@ void build_application_class(py::module_& m) {
             "Instance", [] { return ScriptingApplication(); }, py::return_value_policy::reference,
             "アプリケーション インスタンスの取得\n\n"
             "実行中のプログラムのアプリケーションインスタンスを返します。\n"
-            "プログラムのウィンドウ1つにつき1つのインスタンスがあります。");
+            "プログラムのウィンドウ1つにつき1つのインスタンスがあります。")
+        .def(
+            "GetImageCount", [](const IApplication& a) { return a.GetImageCount(); }, "現在開いている画像の枚数の取得")
+        .def(
+            "Documents", [](IApplication& a) { return a.Documents(); },
+            "現在開いているドキュメントの取得\n\n" DOCUMENT_LIFETIME_NOTE)
+        .def(
+            "Open", [](IApplication& a, const std::string& path) { return a.Open(path); },
+            "ファイルを開く\n\n"
+            "開いているファイルならそのウィンドウを前面にします。\n" DOCUMENT_LIFETIME_NOTE)
+        .def(
+            "NewDocument",
+            [](IApplication& a, const std::shared_ptr<CZylImage>& img, const std::string& title) {
+                if (!img) throw py::type_error("NewDocument: the image must be a lumivex.Image, not None");
+                return a.NewDocument(*img, title);
+            },
+            "画像オブジェクトから新規ドキュメントを作成\n\n"
+            "title: ドキュメントタイトル (MDI 子ウィンドウのタイトル)\n" DOCUMENT_LIFETIME_NOTE)
+        .def(
+            "ActiveDocument", [](IApplication& a) { return a.ActiveDocument(); },
+            "現在最前表示されているドキュメントを取得する\n\n" DOCUMENT_LIFETIME_NOTE)
+        .def(
+            "ActiveImage",
+            [](IApplication& a) {
+                const DocumentPtr doc = a.ActiveDocument();
+                return doc && doc->IsOpen() ? Copy(doc->GetImageRef().get()) : nullptr;
+            },
+            "現在最前表示されているドキュメントの画像データを取得する\n\n"
+            "画像のコピーを返します。コピーへの操作はドキュメントに反映されません。\n"
+            "ドキュメントを変更するには Document.PutImage を使います。");
     m.def(
         "app", [] { return ScriptingApplication(); }, py::return_value_policy::reference,
         "アプリケーションインスタンスの取得");

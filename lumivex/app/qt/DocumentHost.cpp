@@ -401,6 +401,21 @@ void CDocumentHost::MakeDocumentFromImage(const std::string& path, const CZylIma
     InitialUpdateFrame(*doc);
 }
 
+std::shared_ptr<CLumivexDoc> CDocumentHost::NewDocumentFromImage(const CZylImage& image, const std::string& title) {
+    if (image.IsEmpty()) return nullptr;
+    const std::shared_ptr<CLumivexDoc> doc = NewImageDocument(image, title);
+    if (!doc) {
+        prompter_.DocumentCreationFailed();
+        return nullptr;
+    }
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(doc->GetPathName(), ec);
+    if (!ec) doc->SetPathName(full.lexically_normal().string(), false);
+    doc->SetModifiedFlag(true);
+    InitialUpdateFrame(*doc);
+    return doc;
+}
+
 std::shared_ptr<CLumivexDoc> CDocumentHost::NewImageDocument(const CZylImage& image, const std::string& path) {
     std::shared_ptr<CZylImage> copy;
     try {

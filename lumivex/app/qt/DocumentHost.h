@@ -101,6 +101,10 @@ public:
     void CancelPreviewDialog();
     // The workflow bar records or runs a workflow.
     bool IsWorkFlowActive() const { return tools_.IsWorkFlowRecording() || tools_.IsWorkFlowRunning(); }
+    // A new modified document in its own frame showing a copy of the image,
+    // its path name title made absolute (empty: the next new-document
+    // title); null (after the framework's message) when it cannot be made.
+    std::shared_ptr<CLumivexDoc> NewDocumentFromImage(const CZylImage& image, const std::string& title);
     // 1139: a new modified document named path holding a copy of the image.
     void MakeDocumentFromImage(const std::string& path, const CZylImage* image);
     // 1204: 0 done, 1 failed.

@@ -1,4 +1,5 @@
 #include "LumivexApp.h"
+#include "ScriptingHost.h"
 
 #include "FrameProgress.h"
 #include "FullScreen.h"
@@ -432,6 +433,7 @@ CLumivexApp::~CLumivexApp() {
     StopInterpreter();
     dio::SetDarkFrameDocuments(nullptr);
     rawDarks_.clear();
+    scripting_.reset();
     docs_.reset();
     StopScanner();
     fullScreen_.reset();
@@ -547,6 +549,7 @@ int CLumivexApp::ExitInstance(int loopCode) {
     EndRawCommand();
     dio::SetDarkFrameDocuments(nullptr);
     dio::SetRawDevelopSettingsFactory({});
+    scripting_.reset();
     docs_.reset();
     StopScanner();
     fullScreen_.reset();
@@ -615,6 +618,13 @@ bool CLumivexApp::CreateMainFrame() {
     // The window is the target of every operation's progress.
     progress_ = std::make_unique<CFrameProgress>(frame_.get());
     docs_ = std::make_unique<CDocumentHost>(*frame_, progress_->handle(), manager_);
+    // A script's Open of a file not yet open runs as the Open command's
+    // single file, raw-load questions included.
+    scripting_ = std::make_unique<CScriptingHost>(*docs_, [this](const std::string& path) {
+        const BatchResult r = RunOpenBatch(*this, {path});
+        EndRawCommand();
+        return r.opened > 0;
+    });
     // The raw load questions offer the open documents as dark frames.
     darkDocuments_ = std::make_unique<ProgramDarkFrames>(docs_.get());
     dio::SetDarkFrameDocuments(darkDocuments_.get());

@@ -15,7 +15,6 @@
 #include "lumivex/OpenBatch.h"
 #include "lumivex/ProcessingCommands.h"
 #include "lumivex/StartupSequence.h"
-#include "lumivex/python/ScriptingApplication.h"
 #include "qorrbn/RibbonState.h"
 
 #include <QApplication>
@@ -48,6 +47,7 @@ class CFullScreen;
 class CInterpreter;
 class CMainFrame;
 class CDocumentHost;
+class CScriptingHost;
 class ImageView;
 struct PrintSource;
 
@@ -56,10 +56,7 @@ struct PrintSource;
 // "10.0").
 LUMIVEX_APP_EXPORT QUrl WebPageUrl(int id);
 
-class LUMIVEX_APP_EXPORT CLumivexApp : public QApplication,
-                                       public StartupHost,
-                                       public OpenBatchHost,
-                                       public IApplication {
+class LUMIVEX_APP_EXPORT CLumivexApp : public QApplication, public StartupHost, public OpenBatchHost {
     Q_OBJECT
 public:
     CLumivexApp(int& argc, char** argv);
@@ -192,6 +189,9 @@ private:
     std::unique_ptr<dio::IDarkFrameDocuments> darkDocuments_;
     void EndRawCommand();
     std::unique_ptr<CDocumentHost> docs_;
+    // The scripting module's application over the documents; goes before
+    // them.
+    std::unique_ptr<CScriptingHost> scripting_;
     std::unique_ptr<CZylTwn> twain_;
     StartupResult startup_;
     QString screenshot_;

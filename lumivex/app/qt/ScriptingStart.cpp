@@ -13,6 +13,7 @@
 #include "zylpyt/Interpreter.h"
 
 #include "LumivexApp.h"
+#include "ScriptingHost.h"
 #include "lumivex/qt/MainFrame.h"
 #include "qorcst/MessageBoxModel.h"
 
@@ -33,8 +34,8 @@ void ReportScriptingFailure(CLumivexApp& app, const std::string& reason) {
 }  // namespace
 
 void CLumivexApp::StartInterpreter() {
-    // The module's application members see this object.
-    SetScriptingApplication(this);
+    // The module's application members see the documents through it.
+    SetScriptingApplication(scripting_.get());
     std::string failure;
     try {
         auto interpreter = std::make_shared<CInterpreter>(CInterpreter::BuiltinModules{{"lumivex", &PyInit_lumivex}});

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -180,6 +181,97 @@ void SetAllocationPolicy(int policy) {
         manager->SetAllocationPolicy(static_cast<CVmManager::AllocationPolicy>(policy));
 }
 
+// A stand-in for the program's documents: each holds its record weakly,
+// and closing drops the record, as the program's documents do.
+struct HostRecord {
+    std::string title;
+    std::string path;
+    std::shared_ptr<CZylImage> image;
+    int zoom = 0;
+    int previews = 0;
+    bool modified = false;
+};
+
+class HostDocument : public lumivex::IDocument {
+public:
+    explicit HostDocument(std::weak_ptr<HostRecord> record) : record_(std::move(record)) {}
+    bool IsOpen() const override { return !record_.expired(); }
+    bool Save() override { return !rec().path.empty(); }
+    bool SaveAs(const std::string& path, bool overWrite) override {
+        if (overWrite) rec().path = path;
+        return !path.empty();
+    }
+    std::string GetTitle() const override { return rec().title; }
+    void SetTitle(const std::string& title) override { rec().title = title; }
+    std::string GetPathName() const override { return rec().path; }
+    void SetPathName(const std::string& path) override { rec().path = path; }
+    std::shared_ptr<CZylImage> GetImageRef() override { return rec().image; }
+    void PutImage(const CZylImage& image) override {
+        if (rec().image && rec().image->CopyImage(image, {}, nullptr) != 0) rec().modified = true;
+    }
+    void ZoomUp() override { ++rec().zoom; }
+    void ZoomDown() override { --rec().zoom; }
+    void UpdatePreview() override { ++rec().previews; }
+
+private:
+    // The module calls nothing but IsOpen on a closed document.
+    HostRecord& rec() const {
+        const auto record = record_.lock();
+        if (!record) std::abort();
+        return *record;
+    }
+    std::weak_ptr<HostRecord> record_;
+};
+
+class HostApplication : public lumivex::IApplication {
+public:
+    int GetImageCount() const override { return static_cast<int>(records_.size()); }
+    std::vector<lumivex::DocumentPtr> Documents() override {
+        std::vector<lumivex::DocumentPtr> list;
+        for (const auto& r : records_) list.push_back(std::make_shared<HostDocument>(r));
+        return list;
+    }
+    // An empty path cannot be read; any other opens as a 3x2 image.
+    lumivex::DocumentPtr Open(const std::string& path) override {
+        if (path.empty()) return nullptr;
+        auto image = std::make_shared<CZylImage>(g_manager.lock(), DataTypeReal32, 3, 2, 1, 1.0, 0.0, 1);
+        return Add(path, path, std::move(image));
+    }
+    lumivex::DocumentPtr NewDocument(const CZylImage& image, const std::string& title) override {
+        std::shared_ptr<CZylImage> copy(image.Clone());
+        return copy ? Add(title, "", std::move(copy)) : nullptr;
+    }
+    lumivex::DocumentPtr ActiveDocument() override {
+        return records_.empty() ? nullptr : std::make_shared<HostDocument>(records_.back());
+    }
+    // The document with this title closes; the record's zoom and preview
+    // counts and modified flag, or None when no such document is open.
+    py::object Close(const std::string& title) {
+        for (auto it = records_.begin(); it != records_.end(); ++it) {
+            if ((*it)->title != title) continue;
+            py::object state = py::make_tuple((*it)->zoom, (*it)->previews, (*it)->modified);
+            records_.erase(it);
+            return state;
+        }
+        return py::none();
+    }
+
+private:
+    lumivex::DocumentPtr Add(const std::string& title, const std::string& path, std::shared_ptr<CZylImage> image) {
+        auto record = std::make_shared<HostRecord>();
+        record->title = title;
+        record->path = path;
+        record->image = std::move(image);
+        records_.push_back(record);
+        return std::make_shared<HostDocument>(record);
+    }
+    std::vector<std::shared_ptr<HostRecord>> records_;
+};
+
+HostApplication* g_application = nullptr;
+
+py::object CloseDocument(const std::string& title) { return g_application ? g_application->Close(title) : py::none(); }
+
 PyObject* InitPyhost() {
     static PyModuleDef definition{};
     try {
@@ -192,6 +284,7 @@ PyObject* InitPyhost() {
         m.def("operations", &Operations);
         m.def("regenerate", &Regenerate);
         m.def("set_allocation_policy", &SetAllocationPolicy);
+        m.def("close_document", &CloseDocument);
         return m.release().ptr();
     } catch (py::error_already_set& e) {
         e.restore();
@@ -200,8 +293,6 @@ PyObject* InitPyhost() {
     }
     return nullptr;
 }
-
-class HostApplication : public lumivex::IApplication {};
 
 int ExitCode(py::error_already_set& e) {
     if (e.matches(PyExc_SystemExit)) {
@@ -280,7 +371,10 @@ int main(int argc, char** argv) {
         SetupSpec(manager);
 #endif
         HostApplication application;
-        if (withApplication) lumivex::SetScriptingApplication(&application);
+        if (withApplication) {
+            lumivex::SetScriptingApplication(&application);
+            g_application = &application;
+        }
         {
             lumivex::CInterpreter::BuiltinModules modules{{"lumivex", &PyInit_lumivex}, {"pyhost", &InitPyhost}};
 #ifdef PYHOST_CORPUS
@@ -291,6 +385,7 @@ int main(int argc, char** argv) {
             status = RunScript(script, args);
         }
         lumivex::SetScriptingApplication(nullptr);
+        g_application = nullptr;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lumivex-pyhost-test: %s\n", e.what());
         status = 1;

@@ -39,8 +39,8 @@ for name in APPLICATION_ONLY:
         check(name not in members, name + " only with an application")
 check(all(n in frame or n in APPLICATION_ONLY for n in members), "no other members: %r" % members)
 if with_application:
-    # In their order after the frame; Document is not made yet.
-    added = [n for n in APPLICATION_ONLY if n != "Document"]
+    # In their order after the frame.
+    added = APPLICATION_ONLY
     check(members[len(frame):] == added, "application members in order: %r" % members[len(frame):])
     check(lumivex.Application.Instance() is lumivex.app(), "one application object")
 check(lumivex.__doc__ is None and lumivex.__name__ == "lumivex", "module doc and name")

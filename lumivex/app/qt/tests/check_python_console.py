@@ -2,8 +2,10 @@
 """The Python console of the real program, opened as a user opens it
 ("menu:ID_INTERPRETER", "インタプリタ(&I)...", shown with "EnableInterpreter"
 on): the dialog "Python" shows the two start-up lines of the history; 1+1
-entered adds its echo and the result 2 (two more text lines); Escape leaves
-it open; "閉じる(&C)" closes it and the command is answered.
+entered adds its echo and the result 2 (two more text lines); a statement
+writes what app sees of the open document (the count, the active title, the
+active image's size, against the sample's read with astropy); Escape leaves it open;
+"閉じる(&C)" closes it and the command is answered.
 
 usage (on a virtual display): check_python_console.py LUMIVEX SAMPLE WORKDIR
 """
@@ -11,8 +13,10 @@ import os
 import shutil
 import sys
 import threading
+import time
 
 import numpy as np
+from astropy.io import fits
 from PIL import Image
 
 from program_driver import DriveError, Program
@@ -62,6 +66,12 @@ def main():
         p.type(dialog, "1+1")
         p.keys(dialog, "Return")
         entered = p.settled_screenshot(dialog, lambda s: text_lines(s) >= text_lines(opened) + 2, "the result", 20)
+        copy = os.path.abspath(os.path.join(work, "seen.txt"))
+        p.type(dialog, "i=app.ActiveImage();open(%r,'w').write(repr((app.GetImageCount(),"
+                       "app.ActiveDocument().GetTitle(),i.GetWidth(),i.GetHeight())))" % copy)
+        p.keys(dialog, "Return")
+        while not os.path.exists(copy) and time.time() < p.deadline:
+            time.sleep(0.2)
         p.keys(dialog, "Escape")
         still = dialog in p.all_windows()
         p.press_until_gone(dialog, "alt+c")
@@ -75,6 +85,13 @@ def main():
         fail("the console opened with %d text lines, not the two start-up lines" % text_lines(opened))
     if text_lines(entered) != 4:
         fail("after 1+1 the console shows %d text lines, not 4" % text_lines(entered))
+    if not os.path.exists(copy):
+        fail("the statement wrote nothing")
+    with open(copy) as f:
+        seen = f.read()
+    height, width = fits.getdata(sample).shape[-2:]
+    if seen != repr((1, os.path.basename(image), width, height)):
+        fail("app saw %s, not one document %r of %dx%d" % (seen, os.path.basename(image), width, height))
     if not still:
         fail("Escape closed the console")
     if not replies or replies[0] != b"1\n":

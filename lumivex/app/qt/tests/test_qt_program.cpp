@@ -9,6 +9,7 @@
 #include "FullScreen.h"
 #include "LumivexApp.h"
 #include "Printing.h"
+#include "ScriptingHost.h"
 
 #include "lumivex/qt/ImageView.h"
 #include "lumivex/qt/MainFrame.h"
@@ -56,6 +57,7 @@
 #include "QtTestMain.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -499,6 +501,116 @@ private slots:
         QVERIFY(closeItem()->isEnabled());
         QVERIFY(doc->OnUpdateFileSaveAs());
         doc->SetModifiedFlag(false);
+    }
+
+    void scriptsReachTheProgramsDocumentsThroughTheHost() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        ScriptedPrompter prompter;
+        CDocumentHost host(*frame_, progress_->handle(), manager);
+        host.SetPrompter(&prompter);
+        std::vector<std::string> opened;
+        CScriptingHost app(host, [&](const std::string& path) {
+            opened.push_back(path);
+            return host.Open(path) != nullptr;
+        });
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        auto value = [](const std::shared_ptr<CZylImage>& im, int x) { return im->GetPixelGrayRaw(x, 0, 0); };
+
+        QCOMPARE(app.GetImageCount(), 0);
+        QVERIFY(app.Documents().empty() && !app.ActiveDocument());
+
+        // New documents: a copy of the image, the next new title or the
+        // one given, the path made absolute, modified, active.
+        const auto source = MakeImage({{1.f, 2.f, 3.f, 4.f}}, 4, 0.0, 4.0);
+        const DocumentPtr untitled = app.NewDocument(*source, "");
+        QVERIFY(untitled && untitled->IsOpen());
+        const std::string title = untitled->GetTitle();
+        QVERIFY2(title.rfind("New", 0) == 0 && title.size() > 7 && title.substr(title.size() - 4) == ".fts",
+                 title.c_str());
+        QCOMPARE(untitled->GetPathName(), (std::filesystem::current_path() / title).string());
+        const DocumentPtr made = app.NewDocument(*source, "made.fts");
+        QCOMPARE(made->GetTitle(), std::string("made.fts"));
+        QCOMPARE(made->GetPathName(), (std::filesystem::current_path() / "made.fts").string());
+        QCOMPARE(app.GetImageCount(), 2);
+        QCOMPARE(app.ActiveDocument()->GetTitle(), std::string("made.fts"));
+        QVERIFY(made->GetImageRef().get() != source.get());
+        QCOMPARE(value(made->GetImageRef(), 3), 4.f);
+        QVERIFY(host.Documents().Documents().back()->IsModified());
+        QVERIFY(!app.NewDocument(CZylImage(), "empty.fts"));
+
+        // PutImage: the content and size taken, modified, the view sized.
+        CLumivexDoc& doc = *host.Documents().Documents().back();
+        doc.SetModifiedFlag(false);
+        const auto wide = MakeImage({{5.f, 6.f, 7.f, 8.f, 9.f, 10.f}}, 6, 0.0, 10.0);
+        made->PutImage(*wide);
+        QCOMPARE(made->GetImageRef()->GetWidth(), 6);
+        QCOMPARE(value(made->GetImageRef(), 5), 10.f);
+        QVERIFY(doc.IsModified());
+        made->PutImage(*made->GetImageRef());
+        QCOMPARE(value(made->GetImageRef(), 0), 5.f);
+
+        // Zoom steps reach the first view.
+        ImageView* view = CDocumentHost::ViewOf(frame_->MdiArea()->activeSubWindow());
+        QVERIFY(view);
+        const int zoom = view->ViewInfo().m_nZoom;
+        made->ZoomUp();
+        QCOMPARE(view->ViewInfo().m_nZoom, zoom + 1);
+        made->ZoomDown();
+        QCOMPARE(view->ViewInfo().m_nZoom, zoom);
+
+        // SaveAs: a copy keeps the path; over-writing takes it. Save of a
+        // new document asks for a name, and a cancel saves nothing.
+        const std::string copy = folder + "/copy.fts";
+        const std::string over = folder + "/over.fts";
+        const FileWriteUi before = GetFileWriteUi();
+        FileWriteUi ui;
+        ui.askSaveFits = [](const CImage&, SaveFitsChoice& c) {
+            c.bitsPixel = DataTypeReal32;
+            return 1;
+        };
+        SetFileWriteUi(ui);
+        QVERIFY(made->SaveAs(copy, false));
+        QVERIFY(std::filesystem::exists(copy));
+        QCOMPARE(made->GetPathName(), (std::filesystem::current_path() / "made.fts").string());
+        QVERIFY(made->SaveAs(over, true));
+        QCOMPARE(made->GetPathName(), over);
+        QCOMPARE(made->GetTitle(), std::string("over.fts"));
+        QVERIFY(!doc.IsModified());
+        prompter.asked.clear();
+        QVERIFY(!untitled->Save());
+        QCOMPARE(prompter.asked.size(), std::size_t(1));
+        QVERIFY(prompter.asked.front().rfind("save ", 0) == 0);
+        SetFileWriteUi(before);
+
+        // Open: a file read once; an open one is found again, its window
+        // activated, without another read.
+        const DocumentPtr first = app.Open(copy);
+        QVERIFY(first);
+        QCOMPARE(opened, std::vector<std::string>{copy});
+        QCOMPARE(first->GetTitle(), std::string("copy.fts"));
+        QCOMPARE(value(first->GetImageRef(), 5), 10.f);
+        frame_->MdiArea()->activatePreviousSubWindow();
+        QVERIFY(app.ActiveDocument()->GetTitle() != "copy.fts");
+        const DocumentPtr again = app.Open(folder + "/./copy.fts");
+        QVERIFY(again);
+        QCOMPARE(opened.size(), std::size_t(1));
+        QCOMPARE(app.ActiveDocument()->GetTitle(), std::string("copy.fts"));
+        QCOMPARE(app.Open(over)->GetTitle(), std::string("over.fts"));
+        QVERIFY(!app.Open(folder + "/missing.fts"));
+        QCOMPARE(app.GetImageCount(), 3);
+
+        // A closed document's object says so and reaches nothing.
+        const std::shared_ptr<CZylImage> shared = first->GetImageRef();
+        CLumivexDoc* copyDoc = host.Documents().FindByTitle("copy.fts").get();
+        QVERIFY(copyDoc);
+        copyDoc->SetModifiedFlag(false);
+        copyDoc->OnCloseDocument();
+        QVERIFY(!first->IsOpen() && !again->IsOpen());
+        QVERIFY(made->IsOpen());
+        QCOMPARE(app.GetImageCount(), 2);
+        QCOMPARE(value(shared, 5), 10.f);
+        for (const auto& d : host.Documents().Documents()) d->SetModifiedFlag(false);
     }
 
     void imagesHandedOverBecomeDocuments() {
