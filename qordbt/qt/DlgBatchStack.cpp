@@ -5,6 +5,8 @@
 
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/QorDoc.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
 #include "qorimg/Alignment.h"
 #include "qorimg/ImgInterpolation.h"
 #include "qorimg/ZylImage.h"
@@ -21,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -76,7 +77,7 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     view_ = new CBatchStackListView(this);
     view_->setObjectName("list");
     view_->SetListModel(model_);
-    view_->setMinimumSize(720, 260);
+    view_->setMinimumSize(900, 260);
     rows_ = new QLabel(CountLabel(0), this);
     checked_ = new QLabel(CountLabel(0), this);
     toggle_ = new QPushButton(QString::fromUtf8("チェック切替(&T)"), this);
@@ -131,10 +132,18 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     layout->addWidget(alignBox);
     layout->addWidget(compBox);
     layout->addLayout(bottom);
-    for (auto [w, name] : {std::pair<QWidget*, const char*>{rows_, "rows"}, {checked_, "checked"}, {toggle_, "toggle"},
-                           {add_, "add"}, {eval_, "eval"}, {alignMethod_, "alignMethod"}, {align_, "align"},
-                           {method_, "method"}, {sigma_, "sigma"}, {interp_, "interpolation"},
-                           {composit_, "composit"}, {close_, "close"}})
+    for (auto [w, name] : {std::pair<QWidget*, const char*>{rows_, "rows"},
+                           {checked_, "checked"},
+                           {toggle_, "toggle"},
+                           {add_, "add"},
+                           {eval_, "eval"},
+                           {alignMethod_, "alignMethod"},
+                           {align_, "align"},
+                           {method_, "method"},
+                           {sigma_, "sigma"},
+                           {interp_, "interpolation"},
+                           {composit_, "composit"},
+                           {close_, "close"}})
         w->setObjectName(name);
     alignCaption_ = align_->text();
     compositCaption_ = composit_->text();
@@ -197,6 +206,8 @@ bool CDlgBatchStack::DoDataExchange(bool save) {
 
 bool CDlgBatchStack::OnInitDialog() {
     const bool focus = CQorPreviewDialog::OnInitDialog();
+    // No live preview in this window yet: the base's switch stays hidden.
+    if (PreviewCheckBox()) PreviewCheckBox()->hide();
     (void)DoDataExchange(false);
     set_.CollectImage();
     // The working document is never one of the frames.
@@ -338,10 +349,8 @@ int CDlgBatchStack::MakeDoc() {
 void CDlgBatchStack::ChangeReference(int row, bool confirm) {
     const int index = list_.ModelIndex(row);
     if (index < 0 || state_.IsBusy()) return;
-    if (confirm &&
-        QMessageBox::warning(this, QCoreApplication::applicationName(),
-                             QString::fromUtf8("基準画像を変更します。\n\n算出済みの位置合わせ結果は初期化されます。"),
-                             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    if (confirm && ShowMessage("基準画像を変更します。\n\n算出済みの位置合わせ結果は初期化されます。",
+                               MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return;
     set_.SetRefIdx(index);
     for (int i = 0; i < set_.GetSize(); ++i) {
@@ -418,7 +427,7 @@ void CDlgBatchStack::OnRunComposit() {
     if (!CQorDoc::MakeNewDocument(manager_, DataTypeReal32, reference->GetWidth(), reference->GetHeight(),
                                   reference->GetPlanes(), QORDOC_IMAGEREAD_NORMAL, title, &doc, result, 1) ||
         !doc || !result) {
-        QMessageBox::warning(this, QCoreApplication::applicationName(), Text(IDS_OUT_OF_MEMORY));
+        (void)ShowMessage(LoadString(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONWARNING);
         return;
     }
     BatchStackOptions options;
@@ -440,9 +449,7 @@ void CDlgBatchStack::OnRunComposit() {
 
 void CDlgBatchStack::OnCancel() {
     if (state_.IsBusy()) return;  // the running loop owns the dialog
-    if (QMessageBox::warning(this, QCoreApplication::applicationName(), QString::fromUtf8("コンポジットを終了します。"),
-                             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-        return;
+    if (ShowMessage("コンポジットを終了します。", MB_OKCANCEL | MB_ICONWARNING) != IDOK) return;
     (void)CRegistry::Write("PrcStarAlign", "RunPoint", -1, 1);
     CQorPreviewDialog::OnCancel();
 }

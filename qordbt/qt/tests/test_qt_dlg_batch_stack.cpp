@@ -8,7 +8,10 @@
 #include "DialogFakes.h"
 #include "ImageTestSupport.h"
 #include "qordbt/qt/DlgBatchStack.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
 #include "qordcm/QorDoc.h"
+#include "qorreg/Registry.h"
 #include "qorimg/ZylImage.h"
 
 #include <QComboBox>
@@ -196,8 +199,8 @@ private slots:
         double worst = 0;
         for (int y = 0; y < 23; ++y)
             for (int x = 0; x < 31; ++x)
-                worst = std::max(worst, std::fabs(double(image->GetPixelGrayRaw(x, y, 0)) -
-                                                  double(mean->GetPixelGrayRaw(x, y, 0))));
+                worst = std::max(
+                    worst, std::fabs(double(image->GetPixelGrayRaw(x, y, 0)) - double(mean->GetPixelGrayRaw(x, y, 0))));
         QVERIFY2(worst < 1e-3, qPrintable(QString::number(worst)));
         QCOMPARE(f.Child<QPushButton>("composit")->text(), QString::fromUtf8("コンポジット実行(&C)"));
     }
@@ -210,6 +213,26 @@ private slots:
         f.dialog->close();
         QVERIFY(f.dialog->isVisible());
         f.dialog->RunState().End(kRunAlign);
+
+        // Idle, Close asks: Cancel keeps the dialog, OK ends it and marks
+        // the alignment's run point as left.
+        std::vector<std::string> asked;
+        int answer = lumivex::IDCANCEL;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            asked.push_back(text);
+            return answer;
+        });
+        f.dialog->OnCancel();
+        QVERIFY(f.dialog->isVisible());
+        answer = lumivex::IDOK;
+        f.dialog->OnCancel();
+        lumivex::SetMessageHandler({});
+        QCOMPARE(asked.size(), std::size_t(2));
+        QCOMPARE(QString::fromStdString(asked[0]), QString::fromUtf8("コンポジットを終了します。"));
+        QVERIFY(!f.dialog->isVisible());
+        int runPoint = 0;
+        CRegistry::Read("PrcStarAlign", "RunPoint", 0, &runPoint, 1);
+        QCOMPARE(runPoint, -1);
     }
 };
 
