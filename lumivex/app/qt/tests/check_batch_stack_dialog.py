@@ -2,7 +2,8 @@
 """The batch stacking dialog of the real program, opened as a user opens it
 ("menu:ID_BTC_STACK", "コンポジット(&C)..." of the batch menu) with three
 copies of the sample open: the dialog lists the three images (its list shows
-a header and three text rows).
+a header and three text rows), and Close asks before the dialog goes and
+the command answers.
 
 usage (on a virtual display): check_batch_stack_dialog.py LUMIVEX SAMPLE WORKDIR
 """
@@ -10,6 +11,7 @@ import os
 import shutil
 import sys
 import threading
+import time
 
 import numpy as np
 
@@ -38,6 +40,19 @@ def text_rows(shot):
     return 1 + int(np.count_nonzero(np.diff(bright) > 4))
 
 
+def wait_question(p, before):
+    """The message box that appeared since before: titled with the program's
+    name (the toolkit's helper windows that come with it carry the
+    application's internal name)."""
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        new = [w for w in p.all_windows() if w not in before and p.name(w) not in ("", "lumivex")]
+        if new:
+            return new[0]
+        time.sleep(0.1)
+    raise DriveError("no question after Close")
+
+
 def main():
     lumivex, sample, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
@@ -60,6 +75,13 @@ def main():
             fail("the new window is %r" % p.name(dialog), p)
         shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the batch stacking dialog")
         rows = text_rows(shot)
+        # Close asks first; OK ends the dialog and the command.
+        before = set(p.all_windows())
+        p.keys(dialog, "Escape")
+        question = wait_question(p, before)
+        p.press_until_gone(question, "Return")
+        p.wait_gone(dialog)
+        sender.join(30)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)
@@ -68,11 +90,13 @@ def main():
     Image.fromarray(shot).save(os.path.join(work, "dialog.png"))
     if not alive:
         fail("the program ended during the dialog")
+    if not replies or replies[0] != b"1\n":
+        fail("menu:ID_BTC_STACK was answered %r" % replies)
     if shot.std() < 10:
         fail("the dialog shows no content")
     if rows != 4:
         fail("the list shows %d text rows, a header and three images expected" % rows)
-    print("ok: the dialog listed %d text rows" % rows)
+    print("ok: the dialog listed %d text rows and closed after its question" % rows)
 
 
 if __name__ == "__main__":
