@@ -99,6 +99,11 @@ void CBatchStackListView::FitColumns() {
     for (int c = 0; c < kColumnCount; ++c) setColumnWidth(c, widths[std::size_t(c)]);
 }
 
+void CBatchStackListView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    FitColumns();
+}
+
 void CBatchStackListView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space && model_ && currentIndex().isValid()) {
         const QModelIndex name = model_->index(currentIndex().row(), kColumnName);

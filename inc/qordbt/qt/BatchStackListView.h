@@ -54,6 +54,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The columns follow the client width.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     CBatchStackTableModel* model_ = nullptr;

@@ -44,6 +44,7 @@
 #include "qordcm/qt/DlgShift.h"
 #include "qordcm/PrcAutoLevel.h"
 #include "qord01/qt/Dialogs.h"
+#include "qordbt/qt/DlgBatchStack.h"
 #include "qord01/qt/DlgDeconv.h"
 #include "qord01/qt/DlgBayerToRgb.h"
 #include "qord01/qt/DlgBlur.h"
@@ -166,6 +167,28 @@ public:
     explicit SeparationDialog(const std::shared_ptr<CVmManager>& manager)
         : CQorDialogAdaptor(std::make_unique<CDlgSeparation>(manager)) {}
     void SetMode(int mode) override { static_cast<CDlgSeparation*>(Dialog())->SetRgb(mode ? 1 : 0); }
+};
+
+// The batch stacking dialog: the image active when it started, the
+// counter of its results' titles, and the working document it made itself
+// when it was started without one (the host closes it after the run).
+class BatchStackDialog : public lumivex::CQorDialogAdaptor, public lumivex::IBatchStackDialog {
+public:
+    explicit BatchStackDialog(const std::shared_ptr<CVmManager>& manager)
+        : CQorDialogAdaptor(std::make_unique<lumivex::bt::CDlgBatchStack>(manager)) {}
+    void SetReferenceImage(std::shared_ptr<CZylImage> image) override { Stack().SetActiveImage(std::move(image)); }
+    void SetSnapshotRegistry(std::shared_ptr<lumivex::ImageSnapshotRegistry> registry) override {
+        registry_ = std::move(registry);
+    }
+    void SetNewDocumentCounter(int counter) override { Stack().SetNewWindowNo(counter); }
+    CLumivexDoc* GetDocument() const override {
+        auto* made = static_cast<lumivex::bt::CDlgBatchStack*>(Dialog())->GetMadeDocument();
+        return dynamic_cast<CLumivexDoc*>(made);
+    }
+
+private:
+    lumivex::bt::CDlgBatchStack& Stack() const { return *static_cast<lumivex::bt::CDlgBatchStack*>(Dialog()); }
+    std::shared_ptr<lumivex::ImageSnapshotRegistry> registry_;
 };
 
 // The document's selection as the smart repair dialog sees it.
@@ -512,6 +535,9 @@ void CLumivexApp::InstallHooks() {
         "CDlgMosaic", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<MosaicDialog>(); });
     lumivex::ProcessingDialogs::Register("CDlgPixelMapping", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<PixelMappingDialog>(context.manager);
+    });
+    lumivex::ProcessingDialogs::Register("CDlgBatchStack", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<BatchStackDialog>(context.manager);
     });
     lumivex::ProcessingDialogs::Register("CDlgDeconv", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<DeconvDialog>(context.manager);

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The batch menu of the real program with no image open (the one opened at
-start closed again), shown with Alt+B: none of its dialogs is loaded yet,
-so every one of its ten commands (the custom composite and the interpreter
-batch come with the interpreter's option) is drawn greyed, below the level
-of the enabled items of the file menu opened the same way. The lines are
+start closed again), shown with Alt+B: of its ten commands (the custom
+composite and the interpreter batch come with the interpreter's option) the
+first, the stacking dialog, is drawn like the enabled items of the file menu
+opened the same way; the others, whose dialogs are not loaded yet, are drawn
+greyed, below that level. The lines are
 read as check_image_menu_greyed.py reads them.
 
 usage (on a virtual display): check_batch_menu_greyed.py LUMIVEX IMAGE WORKDIR
@@ -63,13 +64,16 @@ def main():
     if len(batch_lines) != BATCH_ITEMS:
         fail("the batch menu shows %d text lines, %d items expected" % (len(batch_lines), BATCH_ITEMS))
     normal = max(v for _, v in file_lines)
-    greyed = max(v for _, v in batch_lines)
+    stack = batch_lines[0][1]
+    greyed = max(v for _, v in batch_lines[1:])
+    if normal - stack >= 40:
+        fail("the stacking command is drawn at %d against the file menu's %d: greyed" % (stack, normal))
     if normal - greyed < 40:
         fail("batch lines up to %d against the file menu's %d: not greyed" % (greyed, normal))
     if greyed - background < 20:
         fail("the greyed lines do not show")
-    print("ok: %d batch items at most %d, enabled file items %d, background %d" %
-          (len(batch_lines), greyed, normal, background))
+    print("ok: %d batch items, the stacking one %d, the others at most %d, enabled file items %d, background %d" %
+          (len(batch_lines), stack, greyed, normal, background))
 
 
 if __name__ == "__main__":

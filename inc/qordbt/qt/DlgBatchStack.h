@@ -1,0 +1,120 @@
+// The batch composite dialog: the list of the open documents and added
+// files, their check marks and reference, the quality evaluation, the
+// reference-point alignment of every listed frame against the reference and
+// the stacking of the checked frames into a new document.
+//
+// The long operations (alignment, evaluation, stacking) run on the
+// user-interface thread: their button becomes the abort button and the other
+// controls are disabled; pending events are let through between frames, and
+// the close box and Close are ignored meanwhile.
+//
+// The aligned preview, the individual correction controls, the star and sky
+// markers and the saving of aligned frames are not part of this window yet;
+// the alignment runs the reference-point method, and the run button is
+// disabled for the other methods.
+#pragma once
+
+#include "qordbt/Export.h"
+
+#include "qordbt/BatchRunState.h"
+#include "qordbt/BatchStackList.h"
+#include "qordbt/BatchStackSettings.h"
+#include "qordbt/ImageSet.h"
+#include "qordbt/qt/BatchStackListView.h"
+#include "qordcm/qt/QorImageDialog.h"
+
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+
+namespace lumivex::bt {
+
+class QORDBT_EXPORT CDlgBatchStack : public CQorPreviewDialog {
+    Q_OBJECT
+public:
+    explicit CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* parent = nullptr);
+    ~CDlgBatchStack() override;
+
+    // The number of the next "New%d.fts" result.
+    void SetNewWindowNo(int number) { newWindowNo_ = number; }
+    int GetNewWindowNo() const { return newWindowNo_; }
+    // The image active when the dialog was started (may be null).
+    void SetActiveImage(std::shared_ptr<CZylImage> image) { active_ = std::move(image); }
+    // The document previews happen in: the host's, or the one made when the
+    // first files were added (null: none yet).
+    CLumivexDocInterface* GetWorkDocument() const;
+    // The working document the dialog made itself (null: none).
+    CLumivexDocInterface* GetMadeDocument() const { return madeDoc_; }
+
+    std::intptr_t GetResultCount() override { return static_cast<std::intptr_t>(results_.size()); }
+    void* GetResultDoc(int index) override;
+
+    CImageSet& ImageSet() { return set_; }
+    BatchStackList& List() { return list_; }
+    CBatchStackListView* ListView() const { return view_; }
+    const BatchStackSettings& Settings() const { return settings_; }
+    BatchRunState& RunState() { return state_; }
+
+    // The button actions (also the tests' entry points).
+    void OnAddFiles();
+    void OnToggleChecks();
+    void OnEvaluate();
+    void OnRunAlign();
+    void OnRunComposit();
+    // A click on the reference column of a row: that row's frame becomes the
+    // reference once the user agrees (`confirm` false: no question).
+    void ChangeReference(int row, bool confirm = true);
+    // The enabling of the controls for the current state.
+    void UpdateStatus();
+
+    void OnCancel() override;
+    void UpdateRegistry(int bSave, const char* section) override;
+
+protected:
+    bool OnInitDialog() override;
+    void OnDestroy() override;
+    bool DoDataExchange(bool save) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void Rebuild(int selectModel);
+    int FocusedRow() const;
+    int MakeDoc();
+    // Reference-point alignment of every item against the reference.
+    int CollectAlign();
+    void BeginRun(int run, QPushButton* button);
+    void EndRun(int run);
+    void SetControlsEnabled(bool enabled, QPushButton* except);
+
+    std::shared_ptr<CVmManager> manager_;
+    CImageSet set_;
+    BatchStackList list_{set_};
+    BatchStackSettings settings_;
+    BatchRunState state_;
+    std::shared_ptr<CZylImage> active_;
+    CLumivexDocInterface* madeDoc_ = nullptr;
+    std::vector<CLumivexDocInterface*> results_;
+    int newWindowNo_ = 1;
+
+    CBatchStackTableModel* model_ = nullptr;
+    CBatchStackListView* view_ = nullptr;
+    QLabel* rows_ = nullptr;
+    QLabel* checked_ = nullptr;
+    QPushButton* toggle_ = nullptr;
+    QPushButton* add_ = nullptr;
+    QPushButton* eval_ = nullptr;
+    QComboBox* alignMethod_ = nullptr;
+    QPushButton* align_ = nullptr;
+    QComboBox* method_ = nullptr;
+    QDoubleSpinBox* sigma_ = nullptr;
+    QComboBox* interp_ = nullptr;
+    QPushButton* composit_ = nullptr;
+    QPushButton* close_ = nullptr;
+    QString alignCaption_, compositCaption_;
+};
+
+}  // namespace lumivex::bt

@@ -1,0 +1,465 @@
+#include "qordbt/qt/DlgBatchStack.h"
+
+#include "qordbt/BatchStacker.h"
+#include "qordbt/BatchText.h"
+
+#include "qordcm/LumivexDocInterface.h"
+#include "qordcm/QorDoc.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
+#include "qorimg/Alignment.h"
+#include "qorimg/ImgInterpolation.h"
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
+#include "qorthm_dialogs/qt/FileDlgEx.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+namespace lumivex::bt {
+
+namespace {
+
+constexpr const char* kCaption = "コンポジット：バッチ";
+constexpr const char* kAlignCaption = "位置合わせ実行(&E)";
+constexpr const char* kCompositCaption = "コンポジット実行(&C)";
+constexpr const char* kEvalCaption = "評価値計算(&U)";
+constexpr const char* kEvalAbortCaption = "評価中止(&U)";
+
+QString Text(int id) { return QString::fromStdString(LoadString(id)); }
+
+QString CountLabel(int count) {
+    char text[32];
+    std::snprintf(text, sizeof text, "[ %d枚 ]", count < 0 ? 0 : count);
+    return QString::fromUtf8(text);
+}
+
+// Alignment results are kept negated; what is below the resolution of a
+// double is kept as 0.
+double Negated(double v) { return std::fabs(v) <= 0x1p-52 ? 0.0 : -v; }
+
+void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
+
+}  // namespace
+
+CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* parent)
+    : CQorPreviewDialog(11008, parent), manager_(std::move(manager)), set_(manager_) {
+    setWindowTitle(QString::fromUtf8(kCaption));
+    set_.SetRegKey(kBatchStackSection);
+    set_.SetRegKeyFolderExpand("FolderExpand_AddFile");
+    set_.SetEventPump(Pump);
+    state_.SetEventPump(Pump);
+    set_.SetFileChooser([m = manager_](int, const std::string& key, const std::string& expandKey) {
+        CFileDlgEx::tagFileOpenParam param;
+        param.bMultiSelect = 1;
+        param.strRegKey = key;
+        param.strRegValue = expandKey;
+        CFileDlgEx front(m);
+        if (!front.FileOpenDialog(&param)) return std::vector<std::string>{};
+        return param.arrFile;
+    });
+
+    model_ = new CBatchStackTableModel(list_, this);
+    view_ = new CBatchStackListView(this);
+    view_->setObjectName("list");
+    view_->SetListModel(model_);
+    view_->setMinimumSize(900, 260);
+    rows_ = new QLabel(CountLabel(0), this);
+    checked_ = new QLabel(CountLabel(0), this);
+    toggle_ = new QPushButton(QString::fromUtf8("チェック切替(&T)"), this);
+    add_ = new QPushButton(QString::fromUtf8("ファイル追加(&A)..."), this);
+    eval_ = new QPushButton(QString::fromUtf8(kEvalCaption), this);
+
+    auto* listRow = new QHBoxLayout;
+    listRow->addWidget(rows_);
+    listRow->addWidget(checked_);
+    listRow->addStretch();
+    listRow->addWidget(toggle_);
+    listRow->addWidget(add_);
+    listRow->addWidget(eval_);
+
+    auto* alignBox = new QGroupBox(QString::fromUtf8("位置合わせ"), this);
+    alignMethod_ = new QComboBox(alignBox);
+    for (int m = 0; m < kImageSetAlignMethods; ++m)
+        alignMethod_->addItem(QString::fromStdString(CAlignment::GetString(m)));
+    align_ = new QPushButton(QString::fromUtf8(kAlignCaption), alignBox);
+    auto* alignLayout = new QHBoxLayout(alignBox);
+    alignLayout->addWidget(new QLabel(QString::fromUtf8("方法:"), alignBox));
+    alignLayout->addWidget(alignMethod_, 1);
+    alignLayout->addWidget(align_);
+
+    auto* compBox = new QGroupBox(QString::fromUtf8("コンポジット"), this);
+    method_ = new QComboBox(compBox);
+    for (int id : {IDS_METHOD_ADD, IDS_METHOD_AVERAGE, IDS_METHOD_SIGMA, IDS_METHOD_MEDIAN}) method_->addItem(Text(id));
+    sigma_ = new QDoubleSpinBox(compBox);
+    sigma_->setRange(0.1, 10.0);
+    sigma_->setSingleStep(0.1);
+    sigma_->setDecimals(2);
+    interp_ = new QComboBox(compBox);
+    for (int m = 0; m <= 4; ++m) interp_->addItem(QString::fromStdString(CInterp::GetString(CInterp::Method(m))));
+    composit_ = new QPushButton(QString::fromUtf8(kCompositCaption), compBox);
+    auto* compLayout = new QGridLayout(compBox);
+    compLayout->addWidget(new QLabel(QString::fromUtf8("方法:"), compBox), 0, 0);
+    compLayout->addWidget(method_, 0, 1);
+    compLayout->addWidget(new QLabel(QString::fromUtf8("閾値 (σ):"), compBox), 0, 2);
+    compLayout->addWidget(sigma_, 0, 3);
+    compLayout->addWidget(new QLabel(QString::fromUtf8("補間:"), compBox), 1, 0);
+    compLayout->addWidget(interp_, 1, 1);
+    compLayout->addWidget(composit_, 1, 3);
+
+    close_ = new QPushButton(QString::fromUtf8("閉じる"), this);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(close_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(view_, 1);
+    layout->addLayout(listRow);
+    layout->addWidget(alignBox);
+    layout->addWidget(compBox);
+    layout->addLayout(bottom);
+    for (auto [w, name] : {std::pair<QWidget*, const char*>{rows_, "rows"},
+                           {checked_, "checked"},
+                           {toggle_, "toggle"},
+                           {add_, "add"},
+                           {eval_, "eval"},
+                           {alignMethod_, "alignMethod"},
+                           {align_, "align"},
+                           {method_, "method"},
+                           {sigma_, "sigma"},
+                           {interp_, "interpolation"},
+                           {composit_, "composit"},
+                           {close_, "close"}})
+        w->setObjectName(name);
+    alignCaption_ = align_->text();
+    compositCaption_ = composit_->text();
+
+    connect(toggle_, &QPushButton::clicked, this, [this] { OnToggleChecks(); });
+    connect(add_, &QPushButton::clicked, this, [this] { OnAddFiles(); });
+    connect(eval_, &QPushButton::clicked, this, [this] { OnEvaluate(); });
+    connect(align_, &QPushButton::clicked, this, [this] { OnRunAlign(); });
+    connect(composit_, &QPushButton::clicked, this, [this] { OnRunComposit(); });
+    connect(close_, &QPushButton::clicked, this, [this] { OnCancel(); });
+    auto changed = [this] {
+        (void)DoDataExchange(true);
+        UpdateStatus();
+    };
+    connect(method_, &QComboBox::currentIndexChanged, this, changed);
+    connect(interp_, &QComboBox::currentIndexChanged, this, changed);
+    connect(alignMethod_, &QComboBox::currentIndexChanged, this, changed);
+    connect(sigma_, &QDoubleSpinBox::valueChanged, this, changed);
+    connect(model_, &CBatchStackTableModel::checkChanged, this, [this](int, bool) {
+        checked_->setText(CountLabel(list_.CheckedCount()));
+        UpdateStatus();
+    });
+    connect(view_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == kColumnReference) ChangeReference(index.row());
+        UpdateStatus();
+    });
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { UpdateStatus(); });
+}
+
+CDlgBatchStack::~CDlgBatchStack() = default;
+
+CLumivexDocInterface* CDlgBatchStack::GetWorkDocument() const { return madeDoc_ ? madeDoc_ : GetPreviewDoc(); }
+
+void* CDlgBatchStack::GetResultDoc(int index) {
+    if (index < 0 || index >= static_cast<int>(results_.size())) return nullptr;
+    return results_[std::size_t(index)];
+}
+
+void CDlgBatchStack::UpdateRegistry(int bSave, const char* section) {
+    CQorPreviewDialog::UpdateRegistry(bSave, section ? section : kBatchStackSection);
+    if (bSave)
+        (void)settings_.Save();
+    else
+        settings_.Load();
+}
+
+bool CDlgBatchStack::DoDataExchange(bool save) {
+    if (save) {
+        settings_.method = method_->currentIndex();
+        settings_.interpolation = interp_->currentIndex();
+        settings_.sigma = sigma_->value();
+    } else {
+        const QSignalBlocker b1(method_), b2(interp_), b3(sigma_);
+        method_->setCurrentIndex(settings_.method);
+        interp_->setCurrentIndex(settings_.interpolation);
+        sigma_->setValue(settings_.sigma);
+    }
+    return true;
+}
+
+bool CDlgBatchStack::OnInitDialog() {
+    const bool focus = CQorPreviewDialog::OnInitDialog();
+    // No live preview in this window yet: the base's switch stays hidden.
+    if (PreviewCheckBox()) PreviewCheckBox()->hide();
+    (void)DoDataExchange(false);
+    set_.CollectImage();
+    // The working document is never one of the frames.
+    if (CLumivexDocInterface* work = GetPreviewDoc())
+        for (int i = 0; i < set_.GetSize(); ++i)
+            if (set_.GetAt(i).pDoc == work) {
+                set_.DeleteImage(i);
+                break;
+            }
+    if (set_.GetSize() > 0) {
+        int ref = set_.SearchImage(active_.get());
+        list_.Build();
+        if (ref < 0) ref = list_.ModelIndex(0);
+        set_.SetRefIdx(ref);
+        (void)CollectAlign();
+        Rebuild(ref);
+    } else {
+        Rebuild(-1);
+    }
+    close_->setFocus();
+    return focus;
+}
+
+void CDlgBatchStack::OnDestroy() {
+    CQorPreviewDialog::OnDestroy();
+    set_.ClearImage();
+}
+
+void CDlgBatchStack::Rebuild(int selectModel) {
+    list_.Build();
+    model_->Reset();
+    view_->FitColumns();
+    const int row = list_.RowOf(selectModel);
+    if (row >= 0) {
+        view_->setCurrentIndex(model_->index(row, kColumnName));
+        view_->scrollTo(model_->index(row, kColumnName));
+    }
+    rows_->setText(CountLabel(list_.RowCount()));
+    checked_->setText(CountLabel(list_.CheckedCount()));
+    UpdateStatus();
+}
+
+int CDlgBatchStack::FocusedRow() const {
+    const QModelIndex current = view_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void CDlgBatchStack::UpdateStatus() {
+    const bool evaluating = state_.IsRunning(kRunEval);
+    const BatchStackEnabling e = list_.Enabling(FocusedRow(), evaluating, settings_.method);
+    model_->SetFocusState(FocusedRow(), 0);
+    if (state_.IsBusy()) return;  // the running operation holds the controls
+    view_->setEnabled(e.list);
+    toggle_->setEnabled(e.list);
+    eval_->setEnabled(e.list);
+    add_->setEnabled(true);
+    alignMethod_->setEnabled(e.alignGroup);
+    method_->setEnabled(e.alignGroup);
+    interp_->setEnabled(e.alignGroup);
+    // Only the reference-point alignment runs from this window so far.
+    align_->setEnabled(e.runButtons && alignMethod_->currentIndex() == 0);
+    composit_->setEnabled(e.runButtons);
+    sigma_->setEnabled(e.sigmaThreshold);
+    close_->setEnabled(true);
+}
+
+void CDlgBatchStack::SetControlsEnabled(bool enabled, QPushButton* except) {
+    for (QWidget* w : std::initializer_list<QWidget*>{view_, toggle_, add_, eval_, alignMethod_, align_, method_,
+                                                      sigma_, interp_, composit_, close_})
+        if (w != except) w->setEnabled(enabled);
+    if (except) except->setEnabled(true);
+}
+
+void CDlgBatchStack::BeginRun(int run, QPushButton* button) {
+    (void)state_.Begin(run);
+    SetControlsEnabled(false, button);
+    button->setText(Text(IDS_ABORT));
+}
+
+void CDlgBatchStack::EndRun(int run) {
+    state_.End(run);
+    align_->setText(alignCaption_);
+    composit_->setText(compositCaption_);
+    eval_->setText(QString::fromUtf8(kEvalCaption));
+    SetControlsEnabled(true, nullptr);
+    UpdateStatus();
+    QApplication::beep();
+}
+
+void CDlgBatchStack::OnToggleChecks() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : view_->selectionModel()->selectedRows()) rows.push_back(index.row());
+    if (rows.empty()) return;
+    list_.ToggleChecks(rows);
+    model_->Reset();
+    checked_->setText(CountLabel(list_.CheckedCount()));
+    UpdateStatus();
+}
+
+void CDlgBatchStack::OnAddFiles() {
+    const bool wasEmpty = set_.GetSize() == 0;
+    if (!set_.SelectFile(0)) {
+        Rebuild(set_.GetRefIdx());
+        return;
+    }
+    if (wasEmpty) {
+        list_.Build();
+        set_.SetRefIdx(list_.ModelIndex(0));
+        if (!GetPreviewDoc() && !madeDoc_ && !MakeDoc()) {
+            set_.ClearImage();
+            while (set_.GetSize() > 0) set_.DeleteImage(0);
+            set_.SetRefIdx(-1);
+        }
+    }
+    Rebuild(set_.GetRefIdx());
+}
+
+int CDlgBatchStack::MakeDoc() {
+    if (list_.RowCount() == 0) return 0;
+    const int first = list_.ModelIndex(0);
+    const auto image = set_.GetImage(first, 0, nullptr, nullptr, 0);
+    if (!image) return 0;
+    CLumivexDocInterface* doc = nullptr;
+    CQorDoc::ImagePtr made;
+    if (!CQorDoc::MakeNewDocument(manager_, image->GetBitsPixel(), image->GetWidth(), image->GetHeight(),
+                                  image->GetPlanes(), QORDOC_IMAGEREAD_NORMAL, "New.fts", &doc, made, 1) ||
+        !doc || !made)
+        return 0;
+    made->SetOrgFileName(std::string("New.fts"));
+    for (int q = 0; q < made->GetPlanes(); ++q)
+        (void)made->SetLevel(q, image->GetLevelMin(q < image->GetPlanes() ? q : 0),
+                             image->GetLevelMax(q < image->GetPlanes() ? q : 0));
+    doc->UpdateAllViews(0);
+    madeDoc_ = doc;
+    set_.SetRefIdx(first);
+    return 1;
+}
+
+void CDlgBatchStack::ChangeReference(int row, bool confirm) {
+    const int index = list_.ModelIndex(row);
+    if (index < 0 || state_.IsBusy()) return;
+    if (confirm && ShowMessage("基準画像を変更します。\n\n算出済みの位置合わせ結果は初期化されます。",
+                               MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+        return;
+    set_.SetRefIdx(index);
+    for (int i = 0; i < set_.GetSize(); ++i) {
+        SImageSetItem& item = set_.GetAt(i);
+        item.dX = item.dY = item.dRot = 0;
+        item.bAligned = 0;
+        if (item.pCache) item.pCache->alignCache = {};
+    }
+    (void)CollectAlign();
+    Rebuild(index);
+}
+
+int CDlgBatchStack::CollectAlign() {
+    const int ref = set_.GetRefIdx();
+    if (ref < 0 || ref >= set_.GetSize()) return 0;
+    const auto refImage = set_.GetImage(ref, 0, nullptr, nullptr, settings_.bufferImageFile ? 1 : 0);
+    if (!refImage) return 0;
+    for (int i = 0; i < set_.GetSize(); ++i) {
+        SImageSetItem& item = set_.GetAt(i);
+        double dx = 0, dy = 0, rot = 0;
+        const int fit = i == ref ? 1 : set_.GetFitPrm(i, refImage.get(), dx, dy, rot);
+        item.dX = Negated(dx);
+        item.dY = Negated(dy);
+        item.dRot = Negated(rot);
+        item.bAligned = fit > 0 ? 1 : 0;
+    }
+    set_.SaveAlignCache(0);
+    return 1;
+}
+
+void CDlgBatchStack::OnRunAlign() {
+    if (state_.IsRunning(kRunAlign)) {
+        (void)state_.Press(kRunAlign);
+        return;
+    }
+    if (state_.IsBusy()) return;
+    BeginRun(kRunAlign, align_);
+    (void)CollectAlign();
+    EndRun(kRunAlign);
+    Rebuild(set_.GetRefIdx());
+}
+
+void CDlgBatchStack::OnEvaluate() {
+    if (state_.IsRunning(kRunEval)) {
+        (void)state_.Press(kRunEval);
+        set_.SetAbortEval(1);
+        return;
+    }
+    if (state_.IsBusy()) return;
+    BeginRun(kRunEval, eval_);
+    eval_->setText(QString::fromUtf8(kEvalAbortCaption));
+    if (!set_.Eval()) set_.SetAbortEval(0);
+    EndRun(kRunEval);
+    Rebuild(list_.ModelIndex(FocusedRow()));
+}
+
+void CDlgBatchStack::OnRunComposit() {
+    if (state_.IsRunning(kRunComposit)) {
+        (void)state_.Press(kRunComposit);
+        composit_->setEnabled(false);
+        return;
+    }
+    if (state_.IsBusy() || list_.CheckedCount() <= 0) return;
+    (void)DoDataExchange(true);
+    const int ref = set_.GetRefIdx() >= 0 ? set_.GetRefIdx() : list_.ModelIndex(0);
+    const auto reference = set_.GetImage(ref, 0, nullptr, nullptr, settings_.bufferImageFile ? 1 : 0);
+    if (!reference) return;
+    std::string title;
+    do {
+        title = "New" + std::to_string(newWindowNo_++) + ".fts";
+    } while (!CQorDoc::IsUniqueTitle(title));
+    CLumivexDocInterface* doc = nullptr;
+    CQorDoc::ImagePtr result;
+    if (!CQorDoc::MakeNewDocument(manager_, DataTypeReal32, reference->GetWidth(), reference->GetHeight(),
+                                  reference->GetPlanes(), QORDOC_IMAGEREAD_NORMAL, title, &doc, result, 1) ||
+        !doc || !result) {
+        (void)ShowMessage(LoadString(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    BatchStackOptions options;
+    options.method = settings_.method;
+    options.alignMethod = alignMethod_->currentIndex();
+    options.interpolation = CInterp::Method(settings_.interpolation);
+    options.sigma = settings_.sigma;
+    options.rowsPerPass = settings_.rowsPerPass;
+    BeginRun(kRunComposit, composit_);
+    const int done = BatchStacker(set_, state_).ImageProc(*result, options);
+    if (done) {
+        BatchStacker::SetResultLevels(*result, *reference, options.method, set_.GetUsedSize());
+        doc->UpdateAllViews(0);
+        results_.push_back(doc);
+    }
+    EndRun(kRunComposit);
+    if (!done) doc->OnCloseDocument();
+}
+
+void CDlgBatchStack::OnCancel() {
+    if (state_.IsBusy()) return;  // the running loop owns the dialog
+    if (ShowMessage("コンポジットを終了します。", MB_OKCANCEL | MB_ICONWARNING) != IDOK) return;
+    (void)CRegistry::Write("PrcStarAlign", "RunPoint", -1, 1);
+    CQorPreviewDialog::OnCancel();
+}
+
+void CDlgBatchStack::closeEvent(QCloseEvent* e) {
+    if (state_.IsBusy()) {
+        e->ignore();
+        return;
+    }
+    CQorPreviewDialog::closeEvent(e);
+}
+
+}  // namespace lumivex::bt

@@ -1,0 +1,241 @@
+// The batch stacking dialog on the offscreen platform, over a fake document
+// template: its caption and method lists, the enabling before and after
+// files are added, the working document made for the first files, the
+// reference column, the reference-point alignment, stacking by average
+// against numpy, and Close ignored while a run goes on.
+#include "QtTestMain.h"
+
+#include "DialogFakes.h"
+#include "ImageTestSupport.h"
+#include "qordbt/qt/DlgBatchStack.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
+#include "qordcm/QorDoc.h"
+#include "qorreg/Registry.h"
+#include "qorimg/ZylImage.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using namespace lumivex::bt;
+
+class Doc : public dcmtest::FakeDoc {
+public:
+    ImagePtr image;
+    bool closed = false;
+    ImagePtr GetImage() override { return image; }
+    void SetImage(const ImagePtr& i) override { image = i; }
+    void BeginFlowEdit(const ImagePtr& i, const ImagePtr&) override { image = i; }
+    void OnCloseDocument() override { closed = true; }
+};
+
+class Factory : public IQorDocFactory {
+public:
+    std::vector<std::unique_ptr<Doc>> docs;
+    std::vector<CLumivexDocInterface*> GetDocuments() const override {
+        std::vector<CLumivexDocInterface*> out;
+        for (const auto& d : docs)
+            if (!d->closed) out.push_back(d.get());
+        return out;
+    }
+    CLumivexDocInterface* MakeDocument() override {
+        docs.push_back(std::make_unique<Doc>());
+        docs.back()->title.clear();
+        return docs.back().get();
+    }
+    void DiscardDocument(CLumivexDocInterface* doc) override {
+        for (auto& d : docs)
+            if (d.get() == doc) d->closed = true;
+    }
+    void InitialUpdateFrame(CLumivexDocInterface*) override {}
+    lumivex::msg::WindowHandle MainWindow() const override { return {}; }
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    Factory factory;
+    std::shared_ptr<CVmManager> manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+    std::unique_ptr<CDlgBatchStack> dialog;
+    Fixture() {
+        const std::string command = std::string(LUMIVEX_PYTHON) + " " + LUMIVEX_SOURCE_DIR +
+                                    "/qordbt/qt/tests/make_stack_frames.py " + Path("").toStdString();
+        if (std::system(command.c_str()) != 0) qFatal("the frames were not written");
+        CQorDoc::SetDocumentFactory(&factory);
+        BatchStackList::ResetSortFlags();
+        dialog = std::make_unique<CDlgBatchStack>(manager);
+        dialog->SetNewWindowNo(3);
+        dialog->show();
+    }
+    ~Fixture() {
+        dialog.reset();
+        CQorDoc::SetDocumentFactory(nullptr);
+    }
+    QString Path(const QString& name) const { return dir.path() + "/" + name; }
+    template <class W>
+    W* Child(const char* name) const {
+        return dialog->findChild<W*>(name);
+    }
+    void AddFrames() {
+        dialog->ImageSet().SetFileChooser([this](int, const std::string&, const std::string&) {
+            std::vector<std::string> files;
+            for (int i = 0; i < 3; ++i) files.push_back(Path(QString("frame%1.fts").arg(i)).toStdString());
+            return files;
+        });
+        dialog->OnAddFiles();
+    }
+    QString Cell(int row, int column) const { return QString::fromStdString(dialog->List().Text(row, column)); }
+};
+
+}  // namespace
+
+class QtDlgBatchStackTests : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyDialog() {
+        Fixture f;
+        QCOMPARE(f.dialog->windowTitle(), QString::fromUtf8("コンポジット：バッチ"));
+        auto* method = f.Child<QComboBox>("method");
+        QVERIFY(method);
+        const char* methods[] = {"加算", "加算平均", "加算平均(σクリッピング)", "中央値"};
+        QCOMPARE(method->count(), 4);
+        for (int i = 0; i < 4; ++i) QCOMPARE(method->itemText(i), QString::fromUtf8(methods[i]));
+        QCOMPARE(f.Child<QComboBox>("alignMethod")->count(), 4);
+        QCOMPARE(f.Child<QComboBox>("interpolation")->count(), 5);
+        QCOMPARE(f.dialog->List().RowCount(), 0);
+        QCOMPARE(f.Child<QLabel>("rows")->text(), QString::fromUtf8("[ 0枚 ]"));
+        QVERIFY(!f.Child<QPushButton>("composit")->isEnabled());
+        QVERIFY(!f.Child<QPushButton>("align")->isEnabled());
+        QVERIFY(f.Child<QPushButton>("add")->isEnabled());
+        QVERIFY(!f.dialog->GetWorkDocument());
+    }
+
+    void addedFilesMakeTheWorkingDocument() {
+        Fixture f;
+        f.AddFrames();
+        QCOMPARE(f.dialog->List().RowCount(), 3);
+        QCOMPARE(f.Child<QLabel>("rows")->text(), QString::fromUtf8("[ 3枚 ]"));
+        QCOMPARE(f.Child<QLabel>("checked")->text(), QString::fromUtf8("[ 3枚 ]"));
+        CLumivexDocInterface* work = f.dialog->GetWorkDocument();
+        QVERIFY(work);
+        QCOMPARE(QString::fromStdString(work->GetTitle()), QString("New.fts"));
+        QCOMPARE(work->GetImage()->GetWidth(), 31);
+        QCOMPARE(work->GetImage()->GetHeight(), 23);
+        // The first row is the reference.
+        QCOMPARE(f.Cell(0, kColumnReference), QString::fromUtf8("★"));
+        QCOMPARE(f.dialog->ImageSet().GetRefIdx(), f.dialog->List().ModelIndex(0));
+
+        // Enabling: the threshold only for sigma clipping, the alignment run
+        // only for the reference-point method.
+        auto* method = f.Child<QComboBox>("method");
+        auto* sigma = f.Child<QDoubleSpinBox>("sigma");
+        QVERIFY(f.Child<QPushButton>("composit")->isEnabled());
+        method->setCurrentIndex(2);
+        QVERIFY(sigma->isEnabled());
+        method->setCurrentIndex(1);
+        QVERIFY(!sigma->isEnabled());
+        QCOMPARE(f.dialog->Settings().method, 1);
+        auto* align = f.Child<QPushButton>("align");
+        QVERIFY(align->isEnabled());
+        f.Child<QComboBox>("alignMethod")->setCurrentIndex(1);
+        QVERIFY(!align->isEnabled());
+        f.Child<QComboBox>("alignMethod")->setCurrentIndex(0);
+
+        // A new reference by its column.
+        f.dialog->ChangeReference(2, false);
+        QCOMPARE(f.Cell(2, kColumnReference), QString::fromUtf8("★"));
+        QCOMPARE(f.Cell(0, kColumnReference), QString());
+    }
+
+    void referencePointAlignment() {
+        Fixture f;
+        f.AddFrames();
+        CImageSet& set = f.dialog->ImageSet();
+        const int ref = set.GetRefIdx();
+        const int moved = f.dialog->List().ModelIndex(1);
+        const int bare = f.dialog->List().ModelIndex(2);
+        for (auto [index, x, y] : {std::tuple{ref, 12.0, 10.0}, std::tuple{moved, 14.5, 11.25}}) {
+            set.GetAt(index).pCache->bOwnPoints = 1;
+            set.GetAt(index).pCache->ptStd[0] = CfPoint(x, y);
+        }
+        set.GetAt(bare).pCache->bOwnPoints = 1;
+        f.dialog->OnRunAlign();
+        // Kept negated: the frame lies 2.5 right and 1.25 down of the reference.
+        QCOMPARE(set.GetAt(moved).dX, -2.5);
+        QCOMPARE(set.GetAt(moved).dY, -1.25);
+        QCOMPARE(set.GetAt(moved).bAligned, 1);
+        QCOMPARE(set.GetAt(bare).bAligned, 0);
+        QCOMPARE(set.GetAt(ref).dX, 0.0);
+        QCOMPARE(f.Cell(f.dialog->List().RowOf(moved), kColumnShift), QString("   -2.50,    -1.25"));
+        QCOMPARE(f.Child<QPushButton>("align")->text(), QString::fromUtf8("位置合わせ実行(&E)"));
+    }
+
+    void averageStackMatchesNumpy() {
+        Fixture f;
+        f.AddFrames();
+        f.Child<QComboBox>("method")->setCurrentIndex(1);
+        f.dialog->OnRunComposit();
+        QCOMPARE(int(f.dialog->GetResultCount()), 1);
+        auto* result = static_cast<CLumivexDocInterface*>(f.dialog->GetResultDoc(0));
+        QVERIFY(result);
+        QVERIFY(!f.dialog->GetResultDoc(1));
+        QCOMPARE(QString::fromStdString(result->GetTitle()), QString("New3.fts"));
+        QCOMPARE(f.dialog->GetNewWindowNo(), 4);
+
+        CImageSet oracle(f.manager);
+        oracle.AddFile(f.Path("mean.fts").toStdString());
+        const auto mean = oracle.GetImage(0, 0, nullptr, nullptr, 0);
+        const auto image = result->GetImage();
+        QVERIFY(mean && image);
+        QCOMPARE(image->GetBitsPixel(), DataTypeReal32);
+        double worst = 0;
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 31; ++x)
+                worst = std::max(
+                    worst, std::fabs(double(image->GetPixelGrayRaw(x, y, 0)) - double(mean->GetPixelGrayRaw(x, y, 0))));
+        QVERIFY2(worst < 1e-3, qPrintable(QString::number(worst)));
+        QCOMPARE(f.Child<QPushButton>("composit")->text(), QString::fromUtf8("コンポジット実行(&C)"));
+    }
+
+    void closeIgnoredWhileRunning() {
+        Fixture f;
+        f.AddFrames();
+        QVERIFY(f.dialog->RunState().Begin(kRunAlign));
+        f.dialog->OnCancel();  // no question while busy
+        f.dialog->close();
+        QVERIFY(f.dialog->isVisible());
+        f.dialog->RunState().End(kRunAlign);
+
+        // Idle, Close asks: Cancel keeps the dialog, OK ends it and marks
+        // the alignment's run point as left.
+        std::vector<std::string> asked;
+        int answer = lumivex::IDCANCEL;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            asked.push_back(text);
+            return answer;
+        });
+        f.dialog->OnCancel();
+        QVERIFY(f.dialog->isVisible());
+        answer = lumivex::IDOK;
+        f.dialog->OnCancel();
+        lumivex::SetMessageHandler({});
+        QCOMPARE(asked.size(), std::size_t(2));
+        QCOMPARE(QString::fromStdString(asked[0]), QString::fromUtf8("コンポジットを終了します。"));
+        QVERIFY(!f.dialog->isVisible());
+        int runPoint = 0;
+        CRegistry::Read("PrcStarAlign", "RunPoint", 0, &runPoint, 1);
+        QCOMPARE(runPoint, -1);
+    }
+};
+
+int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtDlgBatchStackTests>(argc, argv, "qordbt-dlg"); }
+
+#include "test_qt_dlg_batch_stack.moc"
