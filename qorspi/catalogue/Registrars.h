@@ -126,6 +126,10 @@ QORSPI_EXPORT void register_unsharp_masking_spec();
 QORSPI_EXPORT void register_multiband_sharp_spec();
 QORSPI_EXPORT void register_multiband_wavelet_spec();
 QORSPI_EXPORT void register_smart_multiband_sharp_spec();
+// The three restorations.
+QORSPI_EXPORT void register_deconvolution_wiener_spec();
+QORSPI_EXPORT void register_deconvolution_mem_spec();
+QORSPI_EXPORT void register_deconvolution_lucy_spec();
 // The custom kernel and the rank filter.
 QORSPI_EXPORT void register_custom_filter_spec();
 QORSPI_EXPORT void register_rank_filter_spec();

@@ -1,4 +1,4 @@
-// The executors of the blur, sharpening, multi-band, wavelet, rank,
+// The executors of the blur, sharpening, multi-band, wavelet, deconvolution, rank,
 // custom-kernel, correction, rotational, noise-reduction, smoothing, star,
 // projection, H-alpha and self-flat filters, of the colour shift, the starry mask and the digital
 // development, for the tests that call them without the registry. They are
@@ -61,6 +61,13 @@ struct MultibandBand {
 // radius (kept to 0.1 .. 50), a radius below 0.3 gets no weight, and band
 // k + 1 weighs (k + 1)^(detail + 1) times the weight kept to 0 .. 200.
 QORSPI_EXPORT std::array<MultibandBand, 6> smart_multiband_bands(double radius, double weight, double detail);
+// In place: the image is the restoration object.
+QORSPI_EXPORT ImageProcExecResult execute_deconvolution_wiener(CZylImage* image, const ImageParameters& params,
+                                                               ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_deconvolution_mem(CZylImage* image, const ImageParameters& params,
+                                                            ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_deconvolution_lucy(CZylImage* image, const ImageParameters& params,
+                                                             ImageProcExecuteContext* ctx);
 QORSPI_EXPORT ImageProcExecResult execute_false_color_correction(CZylImage* dst, CZylImage* src,
                                                                  const ImageParameters& params,
                                                                  ImageProcExecuteContext* ctx);

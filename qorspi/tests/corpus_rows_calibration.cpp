@@ -1,7 +1,7 @@
 // Corpus rows of the calibration, raw development, blur, sharpening,
-// multi-band, wavelet, custom-kernel, rank, correction, edge, rotational, noise-reduction and smoothing filters: one
-// run of each through the registry on fixture sources, replayed from its saved history; the developments with and
-// without their optional parameters.
+// multi-band, wavelet, deconvolution, custom-kernel, rank, correction, edge, rotational, noise-reduction and smoothing
+// filters: one run of each through the registry on fixture sources, replayed from its saved history; the developments
+// with and without their optional parameters.
 #include "AdjustTestSupport.h"
 #include "ReplayCorpus.h"
 
@@ -219,6 +219,15 @@ std::vector<CorpusRow> CalibrationCorpusRows() {
                  .set("use_brighter", B{false, true, false})
                  .set("brighter", V{0, 40, 0});
          }},
+        {"deconvolution_wiener", {"sky.fits"}, [] { return Params().set("radius", 1.5).set("gamma", 0.05); }, true},
+        {"deconvolution_mem",
+         {"sky.fits"},
+         [] { return Params().set("radius", 1.5).set("noise", 5.0).set("iteration", 2); },
+         true},
+        {"deconvolution_lucy",
+         {"sky.fits"},
+         [] { return Params().set("radius", 1.5).set("adu", 1.0).set("noise", 3.0).set("iteration", 3); },
+         true},
         {"custom_filter",
          {"color.fits"},
          [] {
