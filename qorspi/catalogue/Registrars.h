@@ -122,6 +122,14 @@ QORSPI_EXPORT void register_gaussian_filter_spec();
 QORSPI_EXPORT void register_sharp_filter_spec();
 QORSPI_EXPORT void register_sharp_edge_filter_spec();
 QORSPI_EXPORT void register_unsharp_masking_spec();
+// The multi-band sharpening and wavelet.
+QORSPI_EXPORT void register_multiband_sharp_spec();
+QORSPI_EXPORT void register_multiband_wavelet_spec();
+QORSPI_EXPORT void register_smart_multiband_sharp_spec();
+// The three restorations.
+QORSPI_EXPORT void register_deconvolution_wiener_spec();
+QORSPI_EXPORT void register_deconvolution_mem_spec();
+QORSPI_EXPORT void register_deconvolution_lucy_spec();
 // The custom kernel and the rank filter.
 QORSPI_EXPORT void register_custom_filter_spec();
 QORSPI_EXPORT void register_rank_filter_spec();

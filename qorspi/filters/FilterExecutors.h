@@ -1,6 +1,6 @@
-// The executors of the blur, sharpening, rank, custom-kernel, correction,
-// rotational, noise-reduction, smoothing, star, projection, H-alpha and
-// self-flat filters, of the colour shift, the starry mask and the digital
+// The executors of the blur, sharpening, multi-band, wavelet, deconvolution, rank,
+// custom-kernel, correction, rotational, noise-reduction, smoothing, star,
+// projection, H-alpha and self-flat filters, of the colour shift, the starry mask and the digital
 // development, for the tests that call them without the registry. They are
 // what the registry runs (resolved parameters, progress 0, no history of
 // their own).
@@ -44,6 +44,30 @@ QORSPI_EXPORT ImageProcExecResult execute_rank_filter(CZylImage* dst, CZylImage*
                                                       ImageProcExecuteContext* ctx);
 QORSPI_EXPORT ImageProcExecResult execute_custom_filter(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                                         ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_multiband_sharp(CZylImage* dst, CZylImage* src, const ImageParameters& params,
+                                                          ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_smart_multiband_sharp(CZylImage* dst, CZylImage* src,
+                                                                const ImageParameters& params,
+                                                                ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_multiband_wavelet(CZylImage* dst, CZylImage* src,
+                                                            const ImageParameters& params,
+                                                            ImageProcExecuteContext* ctx);
+// One unsharp-mask band of the multi-band sharpening.
+struct MultibandBand {
+    double radius = 0.0;
+    double weight = 0.0;
+};
+// The six bands of one radius, weight and detail: each band halves the
+// radius (kept to 0.1 .. 50), a radius below 0.3 gets no weight, and band
+// k + 1 weighs (k + 1)^(detail + 1) times the weight kept to 0 .. 200.
+QORSPI_EXPORT std::array<MultibandBand, 6> smart_multiband_bands(double radius, double weight, double detail);
+// In place: the image is the restoration object.
+QORSPI_EXPORT ImageProcExecResult execute_deconvolution_wiener(CZylImage* image, const ImageParameters& params,
+                                                               ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_deconvolution_mem(CZylImage* image, const ImageParameters& params,
+                                                            ImageProcExecuteContext* ctx);
+QORSPI_EXPORT ImageProcExecResult execute_deconvolution_lucy(CZylImage* image, const ImageParameters& params,
+                                                             ImageProcExecuteContext* ctx);
 QORSPI_EXPORT ImageProcExecResult execute_false_color_correction(CZylImage* dst, CZylImage* src,
                                                                  const ImageParameters& params,
                                                                  ImageProcExecuteContext* ctx);

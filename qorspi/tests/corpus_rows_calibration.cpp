@@ -1,7 +1,7 @@
 // Corpus rows of the calibration, raw development, blur, sharpening,
-// custom-kernel, rank, correction, edge, rotational, noise-reduction and smoothing filters: one run of each through the
-// registry on fixture sources, replayed from its saved history; the developments with and without their optional
-// parameters.
+// multi-band, wavelet, deconvolution, custom-kernel, rank, correction, edge, rotational, noise-reduction and smoothing
+// filters: one run of each through the registry on fixture sources, replayed from its saved history; the developments
+// with and without their optional parameters.
 #include "AdjustTestSupport.h"
 #include "ReplayCorpus.h"
 
@@ -145,6 +145,89 @@ std::vector<CorpusRow> CalibrationCorpusRows() {
                  .set("highlight_threshold", 220.0)
                  .set("highlight_buffer", 15.0);
          }},
+        {"multiband_sharp",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("radius1", 1.0)
+                 .set("weight1", 40.0)
+                 .set("radius2", 2.5)
+                 .set("weight2", 20.0)
+                 .set("dark_threshold", 20.0)
+                 .set("dark_buffer", 10.0)
+                 .set("brighter", 60.0);
+         }},
+        {"multiband_sharp",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("radius1", V{1, 1.5, 2})
+                 .set("weight1", V{30, 40, 50})
+                 .set("radius3", V{3, 3, 3})
+                 .set("weight3", V{10, 20, 10})
+                 .set("use_highlight_threshold", B{true, false, false})
+                 .set("highlight_threshold", V{210, 0, 0})
+                 .set("highlight_buffer", V{10, 0, 0});
+         }},
+        {"multiband_wavelet",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("type", Enum("WaveletType", "Daubechies4"))
+                 .set("depth1", 150)
+                 .set("depth2", 120)
+                 .set("depth3", 100)
+                 .set("depth4", 80)
+                 .set("depth5", 60)
+                 .set("delete_lowest", false);
+         }},
+        {"multiband_wavelet",
+         {"gray.fits"},
+         [] {
+             return Params()
+                 .set("type", Enum("WaveletType", "Haar"))
+                 .set("depth1", 0)
+                 .set("depth2", 200)
+                 .set("depth3", 100)
+                 .set("depth4", -50)
+                 .set("depth5", 100)
+                 .set("delete_lowest", true);
+         }},
+        {"smart_multiband_sharp",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("radius", 4.0)
+                 .set("weight", 30.0)
+                 .set("detail", 0.5)
+                 .set("highlight_threshold", 220.0)
+                 .set("highlight_buffer", 15.0);
+         }},
+        {"smart_multiband_sharp",
+         {"color.fits"},
+         [] {
+             return Params()
+                 .set("radius", V{2, 3, 4})
+                 .set("weight", V{20, 30, 40})
+                 .set("detail", V{0, 1, 0.5})
+                 .set("use_dark_threshold", B{true, false, false})
+                 .set("dark_threshold", V{25, 0, 0})
+                 .set("dark_buffer", V{5, 0, 0})
+                 .set("use_highlight_threshold", B{false, false, false})
+                 .set("highlight_threshold", V{0, 0, 0})
+                 .set("highlight_buffer", V{0, 0, 0})
+                 .set("use_brighter", B{false, true, false})
+                 .set("brighter", V{0, 40, 0});
+         }},
+        {"deconvolution_wiener", {"sky.fits"}, [] { return Params().set("radius", 1.5).set("gamma", 0.05); }, true},
+        {"deconvolution_mem",
+         {"sky.fits"},
+         [] { return Params().set("radius", 1.5).set("noise", 5.0).set("iteration", 2); },
+         true},
+        {"deconvolution_lucy",
+         {"sky.fits"},
+         [] { return Params().set("radius", 1.5).set("adu", 1.0).set("noise", 3.0).set("iteration", 3); },
+         true},
         {"custom_filter",
          {"color.fits"},
          [] {

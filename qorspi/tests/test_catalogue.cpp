@@ -122,6 +122,55 @@ Overload Guarded(Overload o) {
     return o;
 }
 
+Overload MultibandScalars() {
+    Overload o;
+    for (int k = 1; k <= 6; ++k) {
+        o.push_back(Opt("radius" + std::to_string(k), T::Float64, 0.0));
+        o.push_back(Opt("weight" + std::to_string(k), T::Float64, 0.0));
+    }
+    for (const char* name : {"dark_threshold", "dark_buffer", "highlight_threshold", "highlight_buffer", "brighter"})
+        o.push_back(Null(name, T::Float64));
+    return o;
+}
+
+Overload MultibandLists() {
+    Overload o;
+    for (int k = 1; k <= 6; ++k) {
+        o.push_back(Null("radius" + std::to_string(k), T::Float64Array));
+        o.push_back(Null("weight" + std::to_string(k), T::Float64Array));
+    }
+    for (const char* g : {"dark", "highlight"}) {
+        const std::string n = g;
+        o.push_back(Null("use_" + n + "_threshold", T::BoolArray));
+        o.push_back(Null(n + "_threshold", T::Float64Array));
+        o.push_back(Null(n + "_buffer", T::Float64Array));
+    }
+    o.push_back(Null("use_brighter", T::BoolArray));
+    o.push_back(Null("brighter", T::Float64Array));
+    return o;
+}
+
+Overload SmartScalars() {
+    Overload o = {Req("radius", T::Float64), Req("weight", T::Float64), Req("detail", T::Float64)};
+    for (const char* name : {"dark_threshold", "dark_buffer", "highlight_threshold", "highlight_buffer", "brighter"})
+        o.push_back(Null(name, T::Float64));
+    return o;
+}
+
+Overload SmartLists() {
+    return {Req("radius", T::Float64Array),
+            Req("weight", T::Float64Array),
+            Req("detail", T::Float64Array),
+            Req("use_dark_threshold", T::BoolArray),
+            Req("dark_threshold", T::Float64Array),
+            Req("dark_buffer", T::Float64Array),
+            Req("use_highlight_threshold", T::BoolArray),
+            Req("highlight_threshold", T::Float64Array),
+            Req("highlight_buffer", T::Float64Array),
+            Null("use_brighter", T::BoolArray),
+            Req("brighter", T::Float64Array)};
+}
+
 Overload CustomScalar() {
     Overload o = {Req("radius", T::Int32), Req("filter", T::Float64Array)};
     for (const char* name :
@@ -314,6 +363,51 @@ std::vector<Entry> Expected() {
           {Req("radius", T::Float64Array), Req("weight", T::Float64Array), Req("threshold", T::Float64Array)},
           SharpScalars(),
           SharpLists()}},
+        {"multiband_sharp",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         {MultibandScalars(), MultibandLists()}},
+        {"multiband_wavelet",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         One({Req("type", T::Enum), Req("depth1", T::Int32), Req("depth2", T::Int32), Req("depth3", T::Int32),
+              Req("depth4", T::Int32), Req("depth5", T::Int32), Req("delete_lowest", T::Bool)})},
+        {"smart_multiband_sharp",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Editable,
+         {SmartScalars(), SmartLists()}},
+        {"deconvolution_wiener",
+         Kind::Unary,
+         Form::InPlace,
+         1,
+         {0},
+         Mode::Editable,
+         One({Req("radius", T::Float64), Req("gamma", T::Float64), Opt("auto_level", T::Bool, false)})},
+        {"deconvolution_mem",
+         Kind::Unary,
+         Form::InPlace,
+         1,
+         {0},
+         Mode::Editable,
+         One({Req("radius", T::Float64), Req("noise", T::Float64), Req("iteration", T::Int32),
+              Opt("auto_level", T::Bool, false)})},
+        {"deconvolution_lucy",
+         Kind::Unary,
+         Form::InPlace,
+         1,
+         {0},
+         Mode::Editable,
+         One({Req("radius", T::Float64), Req("adu", T::Float64), Req("noise", T::Float64), Req("iteration", T::Int32),
+              Opt("auto_level", T::Bool, false)})},
         {"custom_filter", Kind::Unary, Form::OutOfPlace, 1, {0}, Mode::Editable, {CustomScalar(), CustomChannels()}},
         {"rank_filter",
          Kind::Unary,
@@ -692,11 +786,17 @@ TEST(Catalogue, ProcessingListKeepsTheRegistrationOrder) {
                               "sharp_filter",
                               "sharp_edge_filter",
                               "unsharp_masking",
+                              "multiband_sharp",
+                              "multiband_wavelet",
+                              "smart_multiband_sharp",
                               "custom_filter",
                               "rank_filter",
                               "false_color_correction",
                               "guide_error_correction",
                               "defective_pixel_correction",
+                              "deconvolution_wiener",
+                              "deconvolution_mem",
+                              "deconvolution_lucy",
                               "contour",
                               "edge_detection",
                               "rotational_gradient",

@@ -1,0 +1,120 @@
+// The three restorations by name: each executor against its class called
+// directly (bit for bit), the refusals with the image untouched and no
+// step; an omitted level adjustment runs none.
+#include "AdjustTestSupport.h"
+
+#include "filters/FilterExecutors.h"
+
+#include "qorimg/ImgLucy.h"
+#include "qorimg/ImgMem.h"
+#include "qorimg/ImgWiener.h"
+#include "qorimg/ZylImage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace spitest {
+namespace {
+
+// A star field: Gaussian spots on a faint background.
+std::unique_ptr<CZylImage> Field() {
+    return MakeImage(
+        32, 32, 1,
+        [](int x, int y, int) {
+            float v = 100.0f;
+            for (const auto& [cx, cy] : {std::pair{8, 9}, std::pair{20, 14}, std::pair{14, 24}}) {
+                const float d2 = float((x - cx) * (x - cx) + (y - cy) * (y - cy));
+                v += 800.0f * std::exp(-d2 / 4.5f);
+            }
+            return v;
+        },
+        0.0f, 1000.0f);
+}
+
+struct Case {
+    std::string op;
+    Params params;
+    std::function<int(CZylImage& image)> direct;
+};
+
+TEST(DeconvolutionOps, ExecutorsEqualTheirClasses) {
+    const auto src = Field();
+    const std::vector<Case> cases = {
+        {"deconvolution_wiener", Params().set("radius", 1.5).set("gamma", 0.01),
+         [](CZylImage& i) { return static_cast<CImgWiener&>(i).Do(1.5, 0.01, nullptr, 0); }},
+        {"deconvolution_wiener", Params().set("radius", 2.0).set("gamma", 0.1).set("auto_level", false),
+         [](CZylImage& i) { return static_cast<CImgWiener&>(i).Do(2.0, 0.1, nullptr, 0); }},
+        {"deconvolution_mem", Params().set("radius", 1.5).set("noise", 5.0).set("iteration", 1),
+         [](CZylImage& i) { return static_cast<CImgMem&>(i).Do(1.5, 5.0, 1, nullptr, 0); }},
+        {"deconvolution_lucy", Params().set("radius", 1.5).set("adu", 1.0).set("noise", 3.0).set("iteration", 5),
+         [](CZylImage& i) { return static_cast<CImgLucy&>(i).Do(1.5, 1.0, 3.0, 5, nullptr, 0); }},
+    };
+    for (const auto& c : cases) {
+        auto a = Copy(*src), b = Copy(*src);
+        EXPECT_EQ(Registry().execute_unary(c.op, a.get(), c.params, nullptr), R::Success) << c.op;
+        EXPECT_NE(c.direct(*b), 0) << c.op;
+        EXPECT_EQ(Difference(*a, *b), "") << c.op << " " << c.params.size() << " parameters";
+        EXPECT_NE(Difference(*a, *src), "") << c.op << " changed nothing";
+    }
+}
+
+// Every refusal answers 3 with the image untouched and no step.
+TEST(DeconvolutionOps, RefusalsLeaveTheImage) {
+    const auto src = Field();
+    const std::vector<std::pair<std::string, Params>> cases = {
+        {"deconvolution_wiener", Params().set("radius", 0.0).set("gamma", 0.1)},
+        {"deconvolution_wiener", Params().set("radius", 1.0).set("gamma", -1.0)},
+        {"deconvolution_mem", Params().set("radius", 1.0).set("noise", 5.0).set("iteration", 0)},
+        {"deconvolution_mem", Params().set("radius", -1.0).set("noise", 5.0).set("iteration", 3)},
+        {"deconvolution_mem", Params().set("radius", 1.0).set("noise", 0.0).set("iteration", 3)},
+        {"deconvolution_lucy", Params().set("radius", 1.0).set("adu", 1.0).set("noise", 3.0).set("iteration", 0)},
+        {"deconvolution_lucy", Params().set("radius", 1.0).set("adu", 0.0).set("noise", 3.0).set("iteration", 2)},
+        {"deconvolution_lucy", Params().set("radius", 1.0).set("adu", 1.0).set("noise", -3.0).set("iteration", 2)},
+    };
+    for (const auto& [op, params] : cases) {
+        auto image = Copy(*src);
+        const auto before = image->HistoryNode();
+        EXPECT_EQ(Registry().execute_unary(op, image.get(), Params(params).set("auto_level", true), nullptr),
+                  R::InvalidParameters)
+            << op;
+        EXPECT_EQ(Difference(*image, *src), "") << op;
+        EXPECT_EQ(image->HistoryNode(), before) << op;
+    }
+}
+
+// The star's spread (second moment above the background) in a window about
+// its centre, and its light there.
+std::pair<double, double> Spread(const CZylImage& image, int cx, int cy) {
+    double flux = 0.0, moment = 0.0;
+    for (int y = cy - 5; y <= cy + 5; ++y)
+        for (int x = cx - 5; x <= cx + 5; ++x) {
+            const double v = std::max(0.0, double(image.GetPixelGrayRaw(x, y, 0)) - 100.0);
+            flux += v;
+            moment += v * double((x - cx) * (x - cx) + (y - cy) * (y - cy));
+        }
+    return {moment / flux, flux};
+}
+
+// The Richardson-Lucy iteration narrows the blurred stars and raises their
+// peaks.
+TEST(DeconvolutionOps, LucyNarrowsTheStars) {
+    const auto src = Field();
+    auto image = Copy(*src);
+    ASSERT_EQ(Registry().execute_unary(
+                  "deconvolution_lucy", image.get(),
+                  Params().set("radius", 1.5).set("adu", 1.0).set("noise", 1.0).set("iteration", 20), nullptr),
+              R::Success);
+    for (const auto& [cx, cy] : {std::pair{8, 9}, std::pair{20, 14}, std::pair{14, 24}}) {
+        const auto before = Spread(*src, cx, cy), after = Spread(*image, cx, cy);
+        EXPECT_LT(after.first, 0.8 * before.first) << cx << "," << cy;
+        EXPECT_GT(image->GetPixelGrayRaw(cx, cy, 0), src->GetPixelGrayRaw(cx, cy, 0)) << cx << "," << cy;
+    }
+}
+
+}  // namespace
+}  // namespace spitest
