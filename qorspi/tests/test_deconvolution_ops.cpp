@@ -10,10 +10,14 @@
 #include "qorimg/ImgWiener.h"
 #include "qorimg/ZylImage.h"
 
+#include "ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -113,6 +117,41 @@ TEST(DeconvolutionOps, LucyNarrowsTheStars) {
         const auto before = Spread(*src, cx, cy), after = Spread(*image, cx, cy);
         EXPECT_LT(after.first, 0.8 * before.first) << cx << "," << cy;
         EXPECT_GT(image->GetPixelGrayRaw(cx, cy, 0), src->GetPixelGrayRaw(cx, cy, 0)) << cx << "," << cy;
+    }
+}
+
+// Against skimage's richardson_lucy with the Gaussian of the same radius
+// and rounds: every star narrows as skimage's does, to a spread between
+// half and twice the one skimage reaches (the noise model and the edges
+// differ, the narrowing does not).
+TEST(DeconvolutionOps, LucyNarrowsLikeSkimage) {
+    const auto src = Field();
+    auto image = Copy(*src);
+    ASSERT_EQ(Registry().execute_unary(
+                  "deconvolution_lucy", image.get(),
+                  Params().set("radius", 1.5).set("adu", 1.0).set("noise", 1.0).set("iteration", 20), nullptr),
+              R::Success);
+    Oracle files;
+    const std::pair<int, int> stars[] = {{8, 9}, {20, 14}, {14, 24}};
+    std::vector<std::string> args = {LUMIVEX_PYTHON,
+                                     (std::filesystem::path(SPI_TEST_DIR) / "lucy_oracle.py").string(),
+                                     files.File(Pixels(*src)),
+                                     "32",
+                                     "32",
+                                     "1.5",
+                                     "20"};
+    for (const auto& [cx, cy] : stars) args.push_back(std::to_string(cx) + "," + std::to_string(cy));
+    const auto r = lumivex::test::RunChild(args);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::istringstream lines(r.out);
+    for (const auto& [cx, cy] : stars) {
+        double before = 0, theirs = 0;
+        ASSERT_TRUE(lines >> before >> theirs) << r.out;
+        const double ours = Spread(*image, cx, cy).first;
+        EXPECT_NEAR(before, Spread(*src, cx, cy).first, 1e-3) << cx << "," << cy;
+        ASSERT_LT(theirs, before) << cx << "," << cy;
+        EXPECT_GT(ours, theirs / 1.5) << cx << "," << cy << " ours " << ours << " skimage " << theirs;
+        EXPECT_LT(ours, 1.5 * theirs) << cx << "," << cy << " ours " << ours << " skimage " << theirs;
     }
 }
 
