@@ -17,8 +17,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <sstream>
 #include <functional>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,7 @@ TEST(DeconvolutionOps, LucyNarrowsLikeSkimage) {
     const auto r = lumivex::test::RunChild(args);
     ASSERT_EQ(r.exit_code, 0) << r.out;
     std::istringstream lines(r.out);
+    lines.imbue(std::locale::classic());  // the oracle prints in the C locale
     for (const auto& [cx, cy] : stars) {
         double before = 0, theirs = 0;
         ASSERT_TRUE(lines >> before >> theirs) << r.out;
