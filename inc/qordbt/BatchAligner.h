@@ -1,5 +1,7 @@
 // The alignment of the batch stacking dialog without its window, for the
-// methods that need no reference points: every checked frame of an image
+// methods that need no reference points (phase-only correlation, with the
+// window limit and rotation choice of "PrcAlignSetting" read at each run,
+// and the brightness centroids): every checked frame of an image
 // set is measured against the set's reference frame and the correction is
 // stored in the item (negated: dX = -dx, dY = -dy, dRot = -r) and, after a
 // completed run, in the method's cache slot of every item.
@@ -29,7 +31,8 @@ public:
     // Goes through the items in the given order (model indexes; empty: the
     // set's order), skipping unchecked, already aligned and unreadable
     // items. The reference frame is read through the set's cache when
-    // useCache is set. 1 completed, 0 aborted, failed or not supported.
+    // useCache is set. 1 completed; 0 aborted, not supported or a failed
+    // correlation (which ends the run at that frame).
     int Run(int method, const std::vector<int>& order, bool useCache);
 
     // The stored form of a measured value: negated, with magnitudes up to

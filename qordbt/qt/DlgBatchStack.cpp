@@ -397,6 +397,8 @@ void CDlgBatchStack::OnRunAlign() {
     if (state_.IsBusy()) return;
     const int method = alignMethod_->currentIndex();
     if (!CanAlign(method)) return;
+    // The star alignment picks its sky subtraction by the caller's run point.
+    (void)CRegistry::Write("PrcStarAlign", "RunPoint", 2, 1);
     BeginRun(kRunAlign, align_);
     if (method == CAlignment::REF_POINT) {
         (void)CollectAlign();

@@ -3,6 +3,7 @@
 #include "qordbt/BatchRunState.h"
 #include "qordbt/ImageSet.h"
 
+#include "qordcm/PrcStarAlign.h"
 #include "qorimg/Alignment.h"
 #include "qorimg/ZylImage.h"
 
@@ -11,7 +12,7 @@
 
 namespace lumivex::bt {
 
-bool BatchAligner::Supports(int method) { return method == CAlignment::CENTROID; }
+bool BatchAligner::Supports(int method) { return method == CAlignment::AUTO || method == CAlignment::CENTROID; }
 
 double BatchAligner::Negated(double v) { return std::fabs(v) <= 0x1p-52 ? 0.0 : -v; }
 
@@ -23,6 +24,8 @@ int BatchAligner::Run(int method, const std::vector<int>& order, bool useCache) 
     // reuse its image.
     const CImageSet::ImagePtr reference = set_.GetImage(ref, 0, nullptr, nullptr, useCache ? 1 : 0);
     if (!reference) return 0;
+    // The settings as they are now: the settings dialog may have changed them.
+    const CPrcAlignSetting setting;
     std::vector<int> rows = order;
     if (rows.empty()) {
         rows.resize(std::size_t(set_.GetSize()));
@@ -33,15 +36,24 @@ int BatchAligner::Run(int method, const std::vector<int>& order, bool useCache) 
         if (i < 0 || i >= set_.GetSize()) continue;
         SImageSetItem& item = set_.GetAt(i);
         if (!item.bUsed || item.bAligned) continue;
-        double dx = 0, dy = 0;
+        double dx = 0, dy = 0, r = 0;
         if (i != ref) {
             const CImageSet::ImagePtr image = set_.GetImage(i, 0, nullptr, nullptr, 0);
             if (!image) continue;
-            (void)image->GetFitPrmFromCentroid(reference.get(), dx, dy);
+            if (method == CAlignment::CENTROID) {
+                (void)image->GetFitPrmFromCentroid(reference.get(), dx, dy);
+            } else {
+                CPrcStarAlign align;
+                align.SetRectSize(setting.GetAutoLimit());
+                // A failed measurement ends the run; the frames done so far keep their results.
+                if (!align.CalcBySinglePOC(image.get(), reference.get(), &dx, &dy,
+                                           setting.IsAutoCalcRotate() ? &r : nullptr))
+                    return 0;
+            }
         }
         item.dX = Negated(dx);
         item.dY = Negated(dy);
-        item.dRot = 0;
+        item.dRot = Negated(r);
         item.dScale = 1.0;
         item.bAligned = 1;
     }

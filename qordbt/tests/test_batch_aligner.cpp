@@ -6,6 +6,7 @@
 #include "qordbt/ImageSet.h"
 
 #include "qorimg/Alignment.h"
+#include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 namespace {
 
 using namespace lumivex::bt;
+using lumivex::CRegistry;
 
 struct Shift {
     int index;
@@ -25,8 +27,8 @@ struct Shift {
 class AlignerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto r = lumivex::test::RunChild(
-            {LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qordbt/tests/align_oracle.py", dir.string()});
+        const auto r =
+            lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qordbt/tests/align_oracle.py", dir.string()});
         ASSERT_EQ(r.exit_code, 0) << r.out;
         std::istringstream in(r.out);
         in.imbue(std::locale::classic());
@@ -90,6 +92,16 @@ TEST_F(AlignerTest, CentroidUndoesKnownShiftsAndFillsItsCacheSlot) {
     EXPECT_EQ(set.GetAt(1).bAligned, 1);
     EXPECT_EQ(set.GetAt(1).dX, dx1);
     EXPECT_EQ(set.GetAt(1).dY, dy1);
+}
+
+// Translation only: these frames are too small and sparse for the
+// rotation estimate to be meaningful.
+TEST_F(AlignerTest, PhaseCorrelationStoresTheCentroidsSignAndSize) {
+    (void)CRegistry::RemoveRegKey("PrcAlignSetting");
+    ASSERT_TRUE(CRegistry::Write("PrcAlignSetting", "AutoCalcRotate", 0, CRegistry::TYPE_INT));
+    EXPECT_EQ(Run(CAlignment::AUTO), 1);
+    (void)CRegistry::RemoveRegKey("PrcAlignSetting");
+    for (const Shift& s : shifts) ExpectAligned(s);
 }
 
 TEST_F(AlignerTest, AbortKeepsMeasuredFramesAndNextRunFinishes) {

@@ -144,7 +144,7 @@ private slots:
         QVERIFY(!sigma->isEnabled());
         QCOMPARE(f.dialog->Settings().method, 1);
         auto* align = f.Child<QPushButton>("align");
-        for (auto [alignMethod, enabled] : {std::pair{0, true}, {1, false}, {2, true}, {3, false}}) {
+        for (auto [alignMethod, enabled] : {std::pair{0, true}, {1, true}, {2, true}, {3, false}}) {
             f.Child<QComboBox>("alignMethod")->setCurrentIndex(alignMethod);
             QCOMPARE(align->isEnabled(), enabled);
         }
