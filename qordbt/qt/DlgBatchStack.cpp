@@ -1,5 +1,6 @@
 #include "qordbt/qt/DlgBatchStack.h"
 
+#include "qordbt/BatchAligner.h"
 #include "qordbt/BatchStacker.h"
 #include "qordbt/BatchText.h"
 
@@ -47,10 +48,6 @@ QString CountLabel(int count) {
     std::snprintf(text, sizeof text, "[ %d枚 ]", count < 0 ? 0 : count);
     return QString::fromUtf8(text);
 }
-
-// Alignment results are kept negated; what is below the resolution of a
-// double is kept as 0.
-double Negated(double v) { return std::fabs(v) <= 0x1p-52 ? 0.0 : -v; }
 
 void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
 
@@ -160,7 +157,7 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     };
     connect(method_, &QComboBox::currentIndexChanged, this, changed);
     connect(interp_, &QComboBox::currentIndexChanged, this, changed);
-    connect(alignMethod_, &QComboBox::currentIndexChanged, this, changed);
+    connect(alignMethod_, &QComboBox::currentIndexChanged, this, [this](int method) { OnAlignMethodChanged(method); });
     connect(sigma_, &QDoubleSpinBox::valueChanged, this, changed);
     connect(model_, &CBatchStackTableModel::checkChanged, this, [this](int, bool) {
         checked_->setText(CountLabel(list_.CheckedCount()));
@@ -267,8 +264,7 @@ void CDlgBatchStack::UpdateStatus() {
     alignMethod_->setEnabled(e.alignGroup);
     method_->setEnabled(e.alignGroup);
     interp_->setEnabled(e.alignGroup);
-    // Only the reference-point alignment runs from this window so far.
-    align_->setEnabled(e.runButtons && alignMethod_->currentIndex() == 0);
+    align_->setEnabled(e.runButtons && CanAlign(alignMethod_->currentIndex()));
     composit_->setEnabled(e.runButtons);
     sigma_->setEnabled(e.sigmaThreshold);
     close_->setEnabled(true);
@@ -359,7 +355,7 @@ void CDlgBatchStack::ChangeReference(int row, bool confirm) {
         item.bAligned = 0;
         if (item.pCache) item.pCache->alignCache = {};
     }
-    (void)CollectAlign();
+    if (alignMethod_->currentIndex() == CAlignment::REF_POINT) (void)CollectAlign();
     Rebuild(index);
 }
 
@@ -372,13 +368,25 @@ int CDlgBatchStack::CollectAlign() {
         SImageSetItem& item = set_.GetAt(i);
         double dx = 0, dy = 0, rot = 0;
         const int fit = i == ref ? 1 : set_.GetFitPrm(i, refImage.get(), dx, dy, rot);
-        item.dX = Negated(dx);
-        item.dY = Negated(dy);
-        item.dRot = Negated(rot);
+        item.dX = BatchAligner::Negated(dx);
+        item.dY = BatchAligner::Negated(dy);
+        item.dRot = BatchAligner::Negated(rot);
         item.bAligned = fit > 0 ? 1 : 0;
     }
     set_.SaveAlignCache(0);
     return 1;
+}
+
+bool CDlgBatchStack::CanAlign(int method) { return method == CAlignment::REF_POINT || BatchAligner::Supports(method); }
+
+// Each method keeps its own results: a switch shows what the method last
+// computed; the reference-point results follow the points as they are now.
+void CDlgBatchStack::OnAlignMethodChanged(int method) {
+    (void)DoDataExchange(true);
+    if (state_.IsBusy()) return;
+    set_.LoadAlignCache(method);
+    if (method == CAlignment::REF_POINT) (void)CollectAlign();
+    Rebuild(list_.ModelIndex(FocusedRow()));
 }
 
 void CDlgBatchStack::OnRunAlign() {
@@ -387,8 +395,18 @@ void CDlgBatchStack::OnRunAlign() {
         return;
     }
     if (state_.IsBusy()) return;
+    const int method = alignMethod_->currentIndex();
+    if (!CanAlign(method)) return;
+    // The star alignment picks its sky subtraction by the caller's run point.
+    (void)CRegistry::Write("PrcStarAlign", "RunPoint", 2, 1);
     BeginRun(kRunAlign, align_);
-    (void)CollectAlign();
+    if (method == CAlignment::REF_POINT) {
+        (void)CollectAlign();
+    } else {
+        std::vector<int> order;
+        for (int row = 0; row < list_.RowCount(); ++row) order.push_back(list_.ModelIndex(row));
+        (void)BatchAligner(set_, state_).Run(method, order, settings_.bufferImageFile);
+    }
     EndRun(kRunAlign);
     Rebuild(set_.GetRefIdx());
 }

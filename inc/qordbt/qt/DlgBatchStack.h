@@ -64,6 +64,9 @@ public:
     void OnToggleChecks();
     void OnEvaluate();
     void OnRunAlign();
+    void OnAlignMethodChanged(int method);
+    // Whether the run button can align by the method.
+    static bool CanAlign(int method);
     void OnRunComposit();
     // A click on the reference column of a row: that row's frame becomes the
     // reference once the user agrees (`confirm` false: no question).

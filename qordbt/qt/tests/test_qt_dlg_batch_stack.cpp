@@ -1,7 +1,7 @@
 // The batch stacking dialog on the offscreen platform, over a fake document
 // template: its caption and method lists, the enabling before and after
 // files are added, the working document made for the first files, the
-// reference column, the reference-point alignment, stacking by average
+// reference column, the reference-point and centroid alignments, stacking by average
 // against numpy, and Close ignored while a run goes on.
 #include "QtTestMain.h"
 
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(f.dialog->ImageSet().GetRefIdx(), f.dialog->List().ModelIndex(0));
 
         // Enabling: the threshold only for sigma clipping, the alignment run
-        // only for the reference-point method.
+        // only for the methods the window computes.
         auto* method = f.Child<QComboBox>("method");
         auto* sigma = f.Child<QDoubleSpinBox>("sigma");
         QVERIFY(f.Child<QPushButton>("composit")->isEnabled());
@@ -144,9 +144,10 @@ private slots:
         QVERIFY(!sigma->isEnabled());
         QCOMPARE(f.dialog->Settings().method, 1);
         auto* align = f.Child<QPushButton>("align");
-        QVERIFY(align->isEnabled());
-        f.Child<QComboBox>("alignMethod")->setCurrentIndex(1);
-        QVERIFY(!align->isEnabled());
+        for (auto [alignMethod, enabled] : {std::pair{0, true}, {1, true}, {2, true}, {3, false}}) {
+            f.Child<QComboBox>("alignMethod")->setCurrentIndex(alignMethod);
+            QCOMPARE(align->isEnabled(), enabled);
+        }
         f.Child<QComboBox>("alignMethod")->setCurrentIndex(0);
 
         // A new reference by its column.
@@ -176,6 +177,19 @@ private slots:
         QCOMPARE(set.GetAt(ref).dX, 0.0);
         QCOMPARE(f.Cell(f.dialog->List().RowOf(moved), kColumnShift), QString("   -2.50,    -1.25"));
         QCOMPARE(f.Child<QPushButton>("align")->text(), QString::fromUtf8("位置合わせ実行(&E)"));
+
+        // The centroid method starts empty, aligns every checked frame and
+        // leaves the reference-point results to come back on a switch.
+        auto* alignMethod = f.Child<QComboBox>("alignMethod");
+        alignMethod->setCurrentIndex(2);
+        QCOMPARE(set.GetAt(moved).bAligned, 0);
+        f.dialog->OnRunAlign();
+        for (int i = 0; i < set.GetSize(); ++i) QCOMPARE(set.GetAt(i).bAligned, 1);
+        QCOMPARE(set.GetAt(ref).dX, 0.0);
+        QCOMPARE(set.GetAt(moved).dRot, 0.0);
+        alignMethod->setCurrentIndex(0);
+        QCOMPARE(set.GetAt(moved).dX, -2.5);
+        QCOMPARE(set.GetAt(bare).bAligned, 0);
     }
 
     void averageStackMatchesNumpy() {

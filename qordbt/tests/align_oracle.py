@@ -1,0 +1,34 @@
+#!/usr/bin/python3
+"""Writes star fields moved by known sub-pixel amounts: frame0.fts is the
+reference (Gaussian stars on a flat sky), frameN.fts is it moved by
+scipy.ndimage.shift. Prints one line per moved frame: index, dx, dy (the
+movement in pixels, x to the right, y down the rows).
+
+Usage: align_oracle.py DIR
+"""
+import sys
+
+import numpy as np
+from astropy.io import fits
+from scipy import ndimage
+
+WIDTH, HEIGHT = 72, 56
+STARS = [(20.3, 15.6, 900.0), (47.8, 22.1, 600.0), (33.4, 38.7, 750.0), (55.2, 40.5, 400.0)]
+SHIFTS = [(1.3, -0.7), (-2.25, 1.6), (0.4, 2.9)]
+
+
+def main():
+    out = sys.argv[1]
+    yy, xx = np.mgrid[0:HEIGHT, 0:WIDTH].astype(np.float64)
+    ref = np.full((HEIGHT, WIDTH), 100.0)
+    for x, y, peak in STARS:
+        ref += peak * np.exp(-((xx - x) ** 2 + (yy - y) ** 2) / (2 * 1.6**2))
+    fits.PrimaryHDU(ref.astype(np.float32)).writeto(f"{out}/frame0.fts", overwrite=True)
+    for i, (dx, dy) in enumerate(SHIFTS, start=1):
+        moved = ndimage.shift(ref, (dy, dx), order=3, mode="nearest")
+        fits.PrimaryHDU(moved.astype(np.float32)).writeto(f"{out}/frame{i}.fts", overwrite=True)
+        print(i, repr(dx), repr(dy))
+
+
+if __name__ == "__main__":
+    main()
