@@ -17,15 +17,7 @@ import time
 import numpy as np
 from PIL import Image
 
-from program_driver import DriveError, Program
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
+from program_driver import DriveError, Program, fail
 
 
 def find(shot, picture):

@@ -14,17 +14,9 @@ import sys
 import numpy as np
 
 from check_image_menu_greyed import text_lines
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, fail
 
 BATCH_ITEMS = 10
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 def open_menu(p, key, what):

@@ -15,17 +15,9 @@ import time
 
 import numpy as np
 
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, fail
 
 TITLE = "コンポジット：バッチ"
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 def text_rows(shot):

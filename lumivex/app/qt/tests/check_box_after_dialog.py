@@ -15,18 +15,10 @@ import time
 
 import numpy as np
 
-from program_driver import BOX_CAPTION, DriveError, Program
+from program_driver import BOX_CAPTION, DriveError, Program, fail
 
 TEXT = np.array([196, 196, 196], dtype=np.uint8)
 BLACK = np.array([0, 0, 0], dtype=np.uint8)
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 def refusal_box_text(p):

@@ -16,17 +16,9 @@ import numpy as np
 from astropy.io import fits
 from PIL import Image
 
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, fail
 
 TITLE = "ダークライブラリ"
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 def longest_block(pixels, least=500):

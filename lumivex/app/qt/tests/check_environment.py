@@ -14,15 +14,7 @@ import sys
 
 import numpy as np
 
-from program_driver import DriveError, Program, read_settings
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
+from program_driver import DriveError, Program, fail, read_settings
 
 
 def open_dialog(p):

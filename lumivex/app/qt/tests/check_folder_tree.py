@@ -15,15 +15,7 @@ import time
 
 from PIL import Image
 
-from program_driver import PRODUCT_KEY, DriveError, Program
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
+from program_driver import DriveError, PRODUCT_KEY, Program, fail
 
 
 def has_content(shot, what, min_w=120, min_h=60):

@@ -15,15 +15,7 @@ import threading
 
 import numpy as np
 
-from program_driver import DriveError, Program, read_settings
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
+from program_driver import DriveError, Program, fail, read_settings
 
 
 def brighter(before_shot, shot):

@@ -18,19 +18,11 @@ import time
 
 import numpy as np
 
-from program_driver import DriveError, Program, saved_statements
+from program_driver import DriveError, Program, fail, saved_statements
 
 # Positive: the preview windows take the minus key for the view's zoom.
 HUE = 40
 ADJUST = 25
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 def saturated(shot):

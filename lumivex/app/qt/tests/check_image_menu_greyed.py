@@ -16,7 +16,7 @@ import time
 
 import numpy as np
 
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, fail
 
 # The menu's items in their order (separators left out), and the ones that
 # are enabled on the grey sample.
@@ -28,14 +28,6 @@ NORMAL = {"画像回転", "複製", "演算", "画像解像度", "画像サイ�
           "ベイヤー・RGB変換", "ダーク/フラット補正", "ピクセルマッピング", "画像情報"}
 # The calibration libraries' items belong to another part of the program.
 UNCHECKED = {"ダークライブラリ", "フラットライブラリ", "ピクセルマッピングライブラリ"}
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 def text_lines(menu):

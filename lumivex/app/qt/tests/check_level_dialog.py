@@ -19,15 +19,7 @@ import time
 import numpy as np
 from astropy.io import fits
 
-from program_driver import DriveError, Program, saved_statements
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
+from program_driver import DriveError, Program, fail, saved_statements
 
 
 def level_statements(path):

@@ -13,15 +13,7 @@ import sys
 import threading
 import time
 
-from program_driver import DriveError, Program, saved_statements
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
+from program_driver import DriveError, Program, fail, saved_statements
 
 
 SHIFT = 40

@@ -14,17 +14,9 @@ import numpy as np
 from astropy.io import fits
 
 from check_program_run import find_pattern, pattern
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, fail
 
 TITLE = "画像ファイルを開く"
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 def main():

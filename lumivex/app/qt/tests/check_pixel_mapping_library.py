@@ -12,17 +12,9 @@ import time
 
 from PIL import Image
 
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, fail
 
 TITLE = "ピクセルマッピングライブラリ"
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 def main():

@@ -13,15 +13,7 @@ import threading
 
 import numpy as np
 
-from program_driver import DriveError, Program
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
+from program_driver import DriveError, Program, fail
 
 
 def changed(before, after):

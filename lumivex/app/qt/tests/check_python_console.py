@@ -19,15 +19,7 @@ import numpy as np
 from astropy.io import fits
 from PIL import Image
 
-from program_driver import DriveError, Program
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
+from program_driver import DriveError, Program, fail
 
 
 def text_lines(shot):

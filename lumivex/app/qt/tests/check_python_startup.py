@@ -10,15 +10,7 @@ import os
 import shutil
 import sys
 
-from program_driver import BOX_CAPTION, DriveError, Program
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
+from program_driver import BOX_CAPTION, DriveError, Program, fail
 
 
 def main():

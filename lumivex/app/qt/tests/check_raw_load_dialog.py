@@ -18,15 +18,7 @@ import time
 
 import numpy as np
 
-from program_driver import DriveError, Program, read_settings
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
+from program_driver import DriveError, Program, fail, read_settings
 
 
 def fixtures(make_fixtures):

@@ -18,15 +18,7 @@ import time
 
 import numpy as np
 
-from program_driver import DriveError, Program, saved_statements
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
+from program_driver import DriveError, Program, fail, saved_statements
 
 
 def changed(before_shot, after_shot):

@@ -17,17 +17,9 @@ import time
 import numpy as np
 from astropy.io import fits
 
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, fail
 
 TONES = 4
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 def field_point(shot):

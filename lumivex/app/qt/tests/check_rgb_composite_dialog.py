@@ -17,17 +17,9 @@ import time
 import numpy as np
 from astropy.io import fits
 
-from program_driver import DriveError, Program, saved_statements
+from program_driver import DriveError, Program, fail, saved_statements
 
 FACTORS = (1.0, 0.6, 0.3)
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 def warm(shot):

@@ -17,17 +17,9 @@ import time
 import numpy as np
 from astropy.io import fits
 
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, fail
 
 MIME = "application/x-lumivex7-selection"
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 def changed_pixels(p, before):

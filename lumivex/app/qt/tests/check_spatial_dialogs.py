@@ -11,18 +11,10 @@ import shutil
 import sys
 import threading
 
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, fail
 
 DIALOGS = [("ID_MINMAXFILTER", "ミニマム/マキシマム"), ("ID_EDGE", "輪郭検出"), ("ID_CONTOUR", "等光度曲線"),
            ("ID_ROT_GRADIENT", "コロナ処理")]
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 def main():

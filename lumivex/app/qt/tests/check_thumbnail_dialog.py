@@ -16,7 +16,7 @@ from astropy.io import fits
 from PIL import Image
 
 from check_program_run import find_pattern
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, fail
 
 TITLE = "画像ファイルを開く"
 FRAMES = 300
@@ -37,14 +37,6 @@ def frame(code):
 
 def code_of(index):
     return index + 1  # never 0, so no thumbnail is an empty outline
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 def outlines(shot):

@@ -15,20 +15,12 @@ import time
 
 import numpy as np
 
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, fail
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ALERT = "ルミベクス10 アップデータ"
 PATH = "/products/update-checker/qo10"
 REPLY = "HTTP/1.0 200 OK\r\nX-Orlenwick-Updater-Uri: http://127.0.0.1:1/updater.exe\r\n\r\n"
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 class Server:

@@ -18,18 +18,10 @@ import warnings
 import numpy as np
 from astropy.io import fits
 
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, fail
 
 W, H = 1800, 1400
 WHITE = np.array([255, 255, 255], dtype=np.uint8)
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 def make_image(path):

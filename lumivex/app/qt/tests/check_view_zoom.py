@@ -13,7 +13,7 @@ import time
 import numpy as np
 from astropy.io import fits
 
-from program_driver import DriveError, Program
+from program_driver import DriveError, Program, fail
 
 W, H = 96, 72
 GREEN = np.array([0, 255, 0], dtype=np.uint8)
@@ -46,14 +46,6 @@ def wait_area(p, expected):
             break
         time.sleep(0.1)
     return area
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 def main():

@@ -17,7 +17,7 @@ from dataclasses import dataclass, field
 
 import numpy as np
 
-from program_driver import DriveError, Program, saved_statements
+from program_driver import DriveError, Program, fail, saved_statements
 
 
 @dataclass
@@ -33,14 +33,6 @@ class DialogCheck:
     pixels: int = 20  # this many changed pixels show the view followed
     # The minus goes as a key: xdotool would take "-30" for an option.
     minus_first: bool = False
-
-
-def fail(message, p=None):
-    print("FAIL:", message)
-    if p:
-        print(p.log())
-        p.kill()
-    sys.exit(1)
 
 
 def changed(before_shot, after_shot, level):

@@ -34,6 +34,16 @@ class DriveError(Exception):
 PRODUCT_KEY = "Software\\Orlenwick\\Lumivex\\10.0"
 
 
+def fail(message, p=None):
+    """Ends a check: the message, the program's log when a program is given
+    (which is then killed), exit status 1."""
+    print("FAIL:", message)
+    if p:
+        print(p.log())
+        p.kill()
+    sys.exit(1)
+
+
 def write_settings(path, values):
     """A settings file of string values, in the store's text form."""
     keys = {}
