@@ -11,28 +11,25 @@ usage (on a virtual display): check_rgb_composite_dialog.py LUMIVEX SAMPLE WORKD
 """
 import os
 import sys
-import threading
 import time
 
 import numpy as np
 from astropy.io import fits
 
-from program_driver import DriveError, Program, fail, saved_statements
+from composite_check import run
+from program_driver import fail
 
 FACTORS = (1.0, 0.6, 0.3)
 
 
-def warm(shot):
-    """Where red stands well above blue."""
-    s = shot.astype(int)
-    return s[:, :, 0] > s[:, :, 2] + 60
-
-
-def coloured(before_shot, after_shot):
-    """Pixels that are warm now and were not (the ribbon's icons are)."""
-    if before_shot.shape != after_shot.shape:
-        return 0
-    return int(np.count_nonzero(warm(after_shot) & ~warm(before_shot)))
+def choose(p, dialog):
+    """Each group's mnemonic takes the focus to its chooser; the entries are
+    the three sources in the order they were opened."""
+    p.keys(dialog, "alt+g", "Down")
+    time.sleep(0.3)
+    p.keys(dialog, "alt+b", "Down", "Down")
+    time.sleep(0.5)
+    return {"chosen": p.screenshot(dialog)}
 
 
 def main():
@@ -48,74 +45,9 @@ def main():
         header["CWHITE"] = 12000
         fits.PrimaryHDU((data * np.float32(factor)).astype(np.float32), header).writeto(path, overwrite=True)
         images.append(os.path.abspath(path))
-    target = os.path.join(work, "composed.fits")
-    if os.path.exists(target):
-        os.remove(target)
-    try:
-        p = Program(lumivex, os.path.join(work, "run"), images)
-    except DriveError as e:
-        fail(str(e))
-    replies = []
-    try:
-        main_window = p.main_window()
-        p.focus(main_window)
-        before_shot = p.settled_screenshot(main_window, what="the views")
-        before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_RGB")))
-        sender.start()
-        dialog = p.wait_new_window(before, "the RGB composite dialog")
-        if not p.name(dialog).startswith("RGB合成"):
-            fail("the new window is %r" % p.name(dialog), p)
-        shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the RGB composite dialog")
-        # Each group's mnemonic takes the focus to its chooser; the entries
-        # are the three sources in the order they were opened.
-        p.focus(dialog)
-        p.keys(dialog, "alt+g", "Down")
-        time.sleep(0.3)
-        p.keys(dialog, "alt+b", "Down", "Down")
-        time.sleep(0.5)
-        chosen = p.screenshot(dialog)
-        p.press_until_gone(dialog, "Return")
-        sender.join(30)
-        after_shot = p.settled_screenshot(main_window, lambda s: coloured(before_shot, s) >= 50, "the colour view", 30)
-        before = set(p.all_windows())
-        saver = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FILE_SAVE_AS")))
-        saver.start()
-        d = p.wait_new_window(before, "the file dialog")
-        p.keys(d, "ctrl+a")
-        p.type(d, target)
-        before = set(p.all_windows())
-        p.keys(d, "Return")
-        options = p.wait_new_window(before, "the FITS save options")
-        p.press_until_gone(options, "Return")
-        deadline = time.time() + 40
-        while time.time() < deadline and not os.path.exists(target):
-            time.sleep(0.2)
-        saver.join(30)
-        time.sleep(0.5)
-        alive = p.alive()
-    except DriveError as e:
-        fail(str(e), p)
-    p.kill()
-    if not alive:
-        fail("the program ended during the dialog")
-    if not replies or replies[0] != b"1\n":
-        fail("menu:ID_RGB was answered %r" % replies)
-    from PIL import Image
-    for name, picture in (("before", before_shot), ("dialog", shot), ("chosen", chosen), ("after", after_shot)):
-        Image.fromarray(picture).save(os.path.join(work, name + ".png"))
-    if coloured(before_shot, after_shot) < 50:
-        fail("the view shows no colour result: %d coloured pixels" % coloured(before_shot, after_shot))
-    if not os.path.exists(target):
-        fail("Save As wrote no %s" % target)
-    statements = saved_statements(target)
-    steps = [s for s in statements if "rgb_composite(" in s]
-    if len(steps) != 1:
-        fail("the saved history holds %d rgb_composite steps: %r" % (len(steps), statements))
-    text = "\n".join(statements)
-    for image in images:
-        if os.path.basename(image) not in text:
-            fail("the saved history does not name %s: %r" % (os.path.basename(image), statements))
+    target, _, step, n = run(
+        lumivex, work, images, "menu:ID_RGB", "RGB合成", "the RGB composite dialog", "rgb_composite", choose
+    )
     with fits.open(target) as hdul:
         planes = hdul[0].data.astype(np.float64)
     if planes.shape != (3,) + data.shape:
@@ -124,7 +56,7 @@ def main():
         want = data.astype(np.float64) * factor
         if not np.allclose(planes[k], want, rtol=1e-4, atol=0.5):
             fail("plane %d differs from the scaled source by up to %g" % (k, np.abs(planes[k] - want).max()))
-    print("ok: %d coloured pixels; saved %s" % (coloured(before_shot, after_shot), steps[0]))
+    print("ok: %d coloured pixels; saved %s" % (n, step))
 
 
 if __name__ == "__main__":
