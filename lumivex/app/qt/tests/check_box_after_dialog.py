@@ -15,7 +15,7 @@ import time
 
 import numpy as np
 
-from program_driver import BOX_CAPTION, DriveError, Program, fail
+from program_driver import DriveError, Program, fail
 
 TEXT = np.array([196, 196, 196], dtype=np.uint8)
 BLACK = np.array([0, 0, 0], dtype=np.uint8)

@@ -12,7 +12,6 @@ normal text are three levels far apart in the program's dark scheme.
 usage (on a virtual display): check_image_menu_greyed.py LUMIVEX IMAGE WORKDIR
 """
 import sys
-import time
 
 import numpy as np
 

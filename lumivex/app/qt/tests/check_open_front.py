@@ -10,7 +10,6 @@ import os
 import sys
 import time
 
-import numpy as np
 from astropy.io import fits
 
 from check_program_run import find_pattern, pattern

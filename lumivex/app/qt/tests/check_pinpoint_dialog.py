@@ -15,7 +15,6 @@ import shutil
 import subprocess
 import sys
 import threading
-import time
 
 import numpy as np
 from astropy.io import fits
@@ -62,17 +61,7 @@ def main():
         p.press_until_gone(dialog, "Return")
         sender.join(30)
         after_shot = p.settled_screenshot(main_window, lambda s: changed(before_shot, s) >= 200, "the view", 30)
-        before = set(p.all_windows())
-        saver = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FILE_SAVE")))
-        saver.start()
-        deadline = time.time() + 40
-        while time.time() < deadline and os.stat(image).st_mtime_ns == stamp:
-            extra = [w for w in p.all_windows() if w not in before]
-            if extra:
-                p.press_until_gone(extra[0], "Return")
-                before = set(p.all_windows())
-            time.sleep(0.2)
-        saver.join(30)
+        p.save(image, stamp, replies)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

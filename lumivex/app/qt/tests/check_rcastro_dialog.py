@@ -70,17 +70,7 @@ def main():
         p.wait_gone(dialog)
         sender.join(60)
         after_shot = p.settled_screenshot(main_window, lambda s: changed(before_shot, s) >= 20, "the view", 30)
-        before = set(p.all_windows())
-        saver = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FILE_SAVE")))
-        saver.start()
-        deadline = time.time() + 40
-        while time.time() < deadline and os.stat(image).st_mtime_ns == stamp:
-            extra = [w for w in p.all_windows() if w not in before]
-            if extra:
-                p.press_until_gone(extra[0], "Return")
-                before = set(p.all_windows())
-            time.sleep(0.2)
-        saver.join(30)
+        p.save(image, stamp, replies)
         # A second run stopped with ESC in the progress window: the view
         # goes back to what it showed before.
         os.remove(hold)

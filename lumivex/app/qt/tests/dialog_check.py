@@ -12,7 +12,6 @@ import os
 import shutil
 import sys
 import threading
-import time
 from dataclasses import dataclass, field
 
 import numpy as np
@@ -42,18 +41,6 @@ def changed(before_shot, after_shot, level):
     return int(np.count_nonzero(diff > level))
 
 
-def _save(p, image, stamp, replies):
-    before = set(p.all_windows())
-    saver = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FILE_SAVE")))
-    saver.start()
-    deadline = time.time() + 40
-    while time.time() < deadline and os.stat(image).st_mtime_ns == stamp:
-        extra = [w for w in p.all_windows() if w not in before]
-        if extra:
-            p.press_until_gone(extra[0], "Return")
-            before = set(p.all_windows())
-        time.sleep(0.2)
-    saver.join(30)
 
 
 def run(check, verify):
@@ -94,7 +81,7 @@ def run(check, verify):
         after_shot = p.settled_screenshot(
             main_window, lambda s: changed(before_shot, s, check.level) >= check.pixels, "the view", 30
         )
-        _save(p, image, stamp, replies)
+        p.save(image, stamp, replies)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

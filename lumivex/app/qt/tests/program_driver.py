@@ -307,6 +307,23 @@ class Program:
                        capture_output=True, timeout=30)
         return np.asarray(Image.open(path).convert("RGB"))
 
+    def save(self, path, stamp, replies):
+        """Saves the active image through "menu:ID_FILE_SAVE", pressing Return
+        on every window the save opens, until the file's modification time
+        moves from `stamp` (at most 40 s). The command's answer is appended
+        to `replies` once it comes."""
+        before = set(self.all_windows())
+        saver = threading.Thread(target=lambda: replies.append(self.command("menu:ID_FILE_SAVE")))
+        saver.start()
+        deadline = time.time() + 40
+        while time.time() < deadline and os.stat(path).st_mtime_ns == stamp:
+            extra = [w for w in self.all_windows() if w not in before]
+            if extra:
+                self.press_until_gone(extra[0], "Return")
+                before = set(self.all_windows())
+            time.sleep(0.2)
+        saver.join(30)
+
 
 def saved_statements(path, verify=True):
     """The statements of the history blocks of a saved FITS file. With
