@@ -11,10 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <locale>
+#include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -128,6 +133,102 @@ private:
     bool cancel_;
 };
 
+// A scan of the test backend run in a child process. The backend ends its
+// reader thread by asynchronous cancellation, which now and then leaves a
+// lock of the dynamic loader held, so that the next thread the process starts
+// waits for ever (seen once in many runs): a child that does not answer in
+// time is killed and the scan is tried again in a fresh one.
+struct ChildScan {
+    bool finished = false;
+    int code = -1, width = 0, height = 0, planes = 0, type = 0, source = 0, historyType = -1;
+    bool isSigned = false;
+    std::string historyName;
+    std::vector<double> levels;  // minimum and maximum of each plane
+    int begun = 0, ended = 0;
+    std::string samples;  // as a PNM of the expected kind holds them
+};
+
+std::string DescribeScan(const std::string& device, const Options& options, const std::string& kind) {
+    const auto manager = MakeManager(Policy::FixedSize, 4096);
+    CImage image;
+    auto progress = std::make_shared<RecordingProgress>(false);
+    const int code = CZylTwn::Read(manager, &image, device, options, progress);
+    const std::string samples = code == 0 ? AsPnmSamples(image, kind) : std::string();
+    std::ostringstream head;
+    head.imbue(std::locale::classic());
+    head << samples.size() << ' ' << code << ' ' << image.GetWidth() << ' ' << image.GetHeight() << ' '
+         << image.GetPlanes() << ' ' << int(image.GetBitsPixel()) << ' ' << int(image.GetSourceType()) << ' '
+         << image.IsSigned() << ' ' << progress->begun << ' ' << progress->ended << ' ';
+    if (const auto node = image.HistoryNode())
+        head << int(node->type()) << ' ' << node->name() << ' ';
+    else
+        head << "-1 - ";
+    for (int p = 0; p < image.GetPlanes(); ++p) head << image.GetLevelMin(p) << ' ' << image.GetLevelMax(p) << ' ';
+    head << '\n';
+    return head.str() + samples;
+}
+
+ChildScan ParseChildScan(const std::string& text) {
+    ChildScan scan;
+    const std::size_t eol = text.find('\n');
+    if (eol == std::string::npos) return scan;
+    std::istringstream head(text.substr(0, eol));
+    head.imbue(std::locale::classic());
+    std::size_t size = 0;
+    head >> size >> scan.code >> scan.width >> scan.height >> scan.planes >> scan.type >> scan.source >>
+        scan.isSigned >> scan.begun >> scan.ended >> scan.historyType >> scan.historyName;
+    for (double v; head >> v;) scan.levels.push_back(v);
+    scan.samples = text.substr(eol + 1);
+    scan.finished = !head.bad() && scan.samples.size() == size;
+    return scan;
+}
+
+ChildScan ScanInChild(const std::string& device, const Options& options, const std::string& kind) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int fds[2];
+        if (pipe(fds) != 0) return {};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const std::string out = DescribeScan(device, options, kind);
+            for (std::size_t at = 0; at < out.size();) {
+                const ssize_t n = write(fds[1], out.data() + at, out.size() - at);
+                if (n <= 0) _exit(2);
+                at += std::size_t(n);
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        if (pid < 0) {
+            close(fds[0]);
+            return {};
+        }
+        std::string text;
+        bool hung = false;
+        for (char buffer[65536];;) {
+            pollfd waiting{fds[0], POLLIN, 0};
+            const int ready = poll(&waiting, 1, 60000);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) {
+                hung = true;
+                break;
+            }
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            text.append(buffer, std::size_t(n));
+        }
+        close(fds[0]);
+        if (hung) kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        // A child may also hang in its exit, after it wrote the whole answer.
+        ChildScan scan = ParseChildScan(text);
+        if (scan.finished && (hung || (WIFEXITED(status) && WEXITSTATUS(status) == 0))) return scan;
+    }
+    return {};
+}
+
 TEST(Scanner, ListsTheTestBackendsDevices) {
     ASSERT_TRUE(Scanner().IsReady());
     for (bool localOnly : {false, true}) {
@@ -186,26 +287,25 @@ TEST(Scanner, EachModeGivesScanimagesPictureWithItsPlanesAndType) {
                {"read-limit-size", "97"}}),
          1, DataTypeInt8, SourceTypeInt8, "P5"},
     };
-    const auto manager = MakeManager(Policy::FixedSize, 4096);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CImage image;
-        auto progress = std::make_shared<RecordingProgress>(false);
-        ASSERT_EQ(CZylTwn::Read(manager, &image, "test:0", c.options, progress), 0);
-        EXPECT_EQ(image.GetPlanes(), c.planes);
-        EXPECT_EQ(image.GetBitsPixel(), c.type);
-        EXPECT_FALSE(image.IsSigned());
-        EXPECT_EQ(image.GetSourceType(), c.source);
+        const ChildScan scan = ScanInChild("test:0", c.options, c.pnm);
+        ASSERT_TRUE(scan.finished) << "the scan hung in every attempt";
+        ASSERT_EQ(scan.code, 0);
+        EXPECT_EQ(scan.planes, c.planes);
+        EXPECT_EQ(scan.type, c.type);
+        EXPECT_FALSE(scan.isSigned);
+        EXPECT_EQ(scan.source, c.source);
         const double top = c.type == DataTypeInt16 ? 65535 : 255;
+        ASSERT_EQ(scan.levels.size(), std::size_t(2 * c.planes));
         for (int p = 0; p < c.planes; ++p) {
-            EXPECT_EQ(image.GetLevelMin(p), 0);
-            EXPECT_EQ(image.GetLevelMax(p), top);
+            EXPECT_EQ(scan.levels[std::size_t(2 * p)], 0);
+            EXPECT_EQ(scan.levels[std::size_t(2 * p + 1)], top);
         }
-        ASSERT_TRUE(image.HistoryNode());
-        EXPECT_EQ(image.HistoryNode()->name(), "from_twain");
-        EXPECT_EQ(image.HistoryNode()->type(), lumivex::ImageHistoryNode::Type::GenerateImage);
-        EXPECT_EQ(progress->begun, 1);
-        EXPECT_EQ(progress->ended, 1);
+        EXPECT_EQ(scan.historyName, "from_twain");
+        EXPECT_EQ(scan.historyType, int(lumivex::ImageHistoryNode::Type::GenerateImage));
+        EXPECT_EQ(scan.begun, 1);
+        EXPECT_EQ(scan.ended, 1);
 
         // scanimage can deadlock at its own exit, while unloading its
         // backends, after the whole picture is written (seen a few times in
@@ -218,9 +318,9 @@ TEST(Scanner, EachModeGivesScanimagesPictureWithItsPlanesAndType) {
         ASSERT_TRUE(run.exit_code == 0 || WholePnm(run.out)) << run.exit_code << " " << run.out.size();
         const Pnm pnm = ParsePnm(run.out);
         EXPECT_EQ(pnm.kind, c.pnm);
-        EXPECT_EQ(pnm.width, image.GetWidth());
-        EXPECT_EQ(pnm.height, image.GetHeight());
-        EXPECT_TRUE(SamplesOf(pnm) == AsPnmSamples(image, pnm.kind));
+        EXPECT_EQ(pnm.width, scan.width);
+        EXPECT_EQ(pnm.height, scan.height);
+        EXPECT_TRUE(SamplesOf(pnm) == scan.samples);
     }
 }
 
