@@ -307,15 +307,16 @@ TEST(Scanner, EachModeGivesScanimagesPictureWithItsPlanesAndType) {
         EXPECT_EQ(scan.begun, 1);
         EXPECT_EQ(scan.ended, 1);
 
-        // scanimage can deadlock at its own exit, while unloading its
-        // backends, after the whole picture is written (seen a few times in
-        // some 60 runs): a run is given 20 s and is then killed, and its
-        // output counts when the picture is whole.
+        // scanimage runs the same backend and can hang the same way, before
+        // or after the picture is written (at its exit, while unloading its
+        // backends): a run is given 20 s and is then killed, its output counts
+        // when the picture is whole, and a run without one is tried again.
         std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL",   "20",
                                          SCANIMAGE,          "-d", "test:0", "--format=pnm"};
         for (const auto& [name, value] : c.options) argv.push_back("--" + name + "=" + value);
-        const auto run = lumivex::test::RunChild(argv);
-        ASSERT_TRUE(run.exit_code == 0 || WholePnm(run.out)) << run.exit_code << " " << run.out.size();
+        lumivex::test::ChildResult run;
+        for (int attempt = 0; attempt < 3 && !WholePnm(run.out); ++attempt) run = lumivex::test::RunChild(argv);
+        ASSERT_TRUE(WholePnm(run.out)) << run.exit_code << " " << run.out.size();
         const Pnm pnm = ParsePnm(run.out);
         EXPECT_EQ(pnm.kind, c.pnm);
         EXPECT_EQ(pnm.width, scan.width);
