@@ -507,7 +507,7 @@ void Convert(const std::uint8_t* in, float* out, int width, int shift, bool litt
 
 // File lines are read this many bytes at a time at most (whole lines; one
 // line when a line is longer).
-constexpr std::int64_t kChunkBytes = std::int64_t(4) << 20;
+constexpr std::int64_t kChunkBytes = std::int64_t(256) << 10;
 
 }  // namespace
 
@@ -527,19 +527,28 @@ int CSer::ReadRegion(CImage* image, int index, const SerRect& r) const {
     const int order[2][3] = {{0, 1, 2}, {2, 1, 0}};
     const int* to = order[h.colorId == 101 ? 1 : 0];
     CVmImage* store = image->GetVmImage();
-    const int width = r.right - r.left;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    const std::int64_t linesPerBlock = store->GetLinesPerBlock(), outStride = store->GetBytesPerLine();
     const auto convert =
         sample == 1 ? (planes == 1 ? Convert<1, 1> : Convert<1, 3>) : (planes == 1 ? Convert<2, 2> : Convert<2, 6>);
     for (int y0 = r.top; y0 < r.bottom; y0 += rowsPerChunk) {
         const int rows = std::min(rowsPerChunk, r.bottom - y0);
         if (!ReadAt(m_Fd, frameStart + std::int64_t(y0) * lineBytes, chunk.get(), lineBytes * rows)) return kBad;
-        for (int k = 0; k < rows; ++k) {
-            const std::uint8_t* line = chunk.get() + std::size_t(k) * lineBytes + std::size_t(r.left) * planes * sample;
-            for (int p = 0; p < planes; ++p) {
-                auto* out =
-                    reinterpret_cast<float*>(store->GetImageAdr(0, y0 + k - r.top, to[p], false, false, nullptr));
+        for (int p = 0; p < planes; ++p) {
+            // Lines are numbered across planes and a block holds whole
+            // lines in a row, so when the chunk's lines of this plane lie in
+            // one block one address serves them all (no other block is
+            // fetched meanwhile); otherwise each line is asked for.
+            const std::int64_t first = std::int64_t(to[p]) * height + (y0 - r.top);
+            const bool oneBlock = linesPerBlock > 0 && first / linesPerBlock == (first + rows - 1) / linesPerBlock;
+            std::uint8_t* base = oneBlock ? store->GetImageAdr(0, y0 - r.top, to[p], false, false, nullptr) : nullptr;
+            for (int k = 0; k < rows; ++k) {
+                const std::uint8_t* line =
+                    chunk.get() + std::size_t(k) * lineBytes + std::size_t(r.left) * planes * sample;
+                std::uint8_t* out = base ? base + std::size_t(k) * std::size_t(outStride)
+                                         : store->GetImageAdr(0, y0 + k - r.top, to[p], false, false, nullptr);
                 if (!out) return kNoMemory;
-                convert(line + std::size_t(p) * sample, out, width, shift, little);
+                convert(line + std::size_t(p) * sample, reinterpret_cast<float*>(out), width, shift, little);
             }
         }
     }
