@@ -19,7 +19,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -273,8 +275,31 @@ int CSer::GetFrameInterval(double* seconds) const {
 namespace {
 
 // An emptied float image of the given shape, allocated through `manager`.
+// What CImage::Empty clears beside the pixels; the cull reset is protected
+// and reached through a pointer to the member.
+struct EmptyButPixels : CImage {
+    static void Run(CImage* image) {
+        if (CHeader* header = image->GetHeader()) header->DeleteAll(std::string());
+        (image->*&EmptyButPixels::DeleteHistogramCull)();
+        if (image->History()) image->History()->clear();
+        image->AllocLevel();
+    }
+};
+
+// Gives the image its description for the frame and pixel memory of that
+// shape. A store of the same shape in the same manager (the previous frame
+// read into this image) is kept, since every pixel is written again: a
+// stream of frames then costs no allocation per frame.
 bool Prepare(const std::shared_ptr<CVmManager>& manager, CImage* image, int planes, int width, int height) {
-    if (!image->IsEmpty()) image->Empty();
+    const CVmImage* store = image->GetVmImage();
+    const bool keep = store && image->GetBitsPixel() == DataTypeReal32 && store->GetBytesPixel() == 4 &&
+                      store->GetWidth() == width && store->GetHeight() == height && store->GetPlanes() == planes &&
+                      image->VmManager() == manager;
+    if (keep) {
+        EmptyButPixels::Run(image);
+    } else if (!image->IsEmpty()) {
+        image->Empty();
+    }
     image->SetPlanes(planes);
     image->SetBitsPixel(DataTypeReal32);
     image->SetSigned(false);
@@ -285,7 +310,7 @@ bool Prepare(const std::shared_ptr<CVmManager>& manager, CImage* image, int plan
     image->SetOrgWidth(width);
     image->SetOrgHeight(height);
     image->SetOrgPlanes(planes);
-    return image->AllocImage(manager);
+    return keep || image->AllocImage(manager);
 }
 
 // The layout of a mosaic whose origin lies at (left, top) of a frame of
@@ -352,8 +377,11 @@ int CSer::ReadFrame(const std::shared_ptr<CVmManager>& manager, CImage* image, i
         return true;
     };
     try {
-        CZylImage raw;
-        CImage* target = developing ? &raw : image;
+        // Only a development needs the mosaic image (whose construction
+        // is not free: it builds its display tables).
+        std::optional<CZylImage> mosaicFrame;
+        if (developing) mosaicFrame.emplace();
+        CImage* target = developing ? &*mosaicFrame : image;
         if (!Prepare(manager, target, planes, read.right - read.left, read.bottom - read.top)) return kNoMemory;
         if (const int rc = ReadRegion(target, index, read); rc != kDone) return rc;
         if (!setLevels(target)) return kNoMemory;
@@ -368,8 +396,8 @@ int CSer::ReadFrame(const std::shared_ptr<CVmManager>& manager, CImage* image, i
             args.roundup_g_method = eBAYER_ROUNDUPGMETHOD::AVERAGE;
             args.dispose_method = eBAYER_DISPOSEMETHOD::NORMAL;
             CImgBayerToRgb mosaic;
-            static_cast<CZylImage&>(mosaic) = raw;
-            raw.Empty();
+            static_cast<CZylImage&>(mosaic) = *mosaicFrame;
+            mosaicFrame->Empty();
             if (!mosaic.Do(args, 0) || mosaic.GetPlanes() != 3) return kBad;
             if (!Prepare(manager, image, 3, r.right - r.left, r.bottom - r.top)) return kNoMemory;
             // Line by line, whatever blocks either image keeps.
@@ -458,16 +486,28 @@ template <int Sample, int Step>
 void Convert(const std::uint8_t* in, float* out, int width, int shift, bool little) {
     if constexpr (Sample == 1) {
         for (int x = 0; x < width; ++x) out[x] = static_cast<float>(in[x * Step] >> shift);
-    } else if (little) {
-        for (int x = 0; x < width; ++x) out[x] = static_cast<float>(in[x * Step] | in[x * Step + 1] << 8);
     } else {
-        for (int x = 0; x < width; ++x) out[x] = static_cast<float>(in[x * Step + 1] | in[x * Step] << 8);
+        // Whole 16-bit loads, so that the loop runs in vector registers.
+        const bool swap = little != (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+        if (swap) {
+            for (int x = 0; x < width; ++x) {
+                std::uint16_t v;
+                std::memcpy(&v, in + x * Step, 2);
+                out[x] = static_cast<float>(__builtin_bswap16(v));
+            }
+        } else {
+            for (int x = 0; x < width; ++x) {
+                std::uint16_t v;
+                std::memcpy(&v, in + x * Step, 2);
+                out[x] = static_cast<float>(v);
+            }
+        }
     }
 }
 
 // File lines are read this many bytes at a time at most (whole lines; one
 // line when a line is longer).
-constexpr std::int64_t kChunkBytes = std::int64_t(4) << 20;
+constexpr std::int64_t kChunkBytes = std::int64_t(256) << 10;
 
 }  // namespace
 
@@ -479,26 +519,36 @@ int CSer::ReadRegion(CImage* image, int index, const SerRect& r) const {
     const std::int64_t lineBytes = std::int64_t(h.imageWidth) * planes * sample;
     const std::int64_t frameStart = kHeaderBytes + std::int64_t(index) * m_FrameBytes;
     const int rowsPerChunk = static_cast<int>(std::clamp<std::int64_t>(kChunkBytes / lineBytes, 1, r.bottom - r.top));
-    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(lineBytes * rowsPerChunk));
+    // Left uninitialised: every byte used is read first.
+    const auto chunk =
+        std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(lineBytes * rowsPerChunk));
     const bool little = (h.littleEndian != 0) != (m_bInvertByteOrder != 0);
     const int shift = sample == 1 ? 8 - bits : 0;
     const int order[2][3] = {{0, 1, 2}, {2, 1, 0}};
     const int* to = order[h.colorId == 101 ? 1 : 0];
     CVmImage* store = image->GetVmImage();
-    const int width = r.right - r.left;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    const std::int64_t linesPerBlock = store->GetLinesPerBlock(), outStride = store->GetBytesPerLine();
     const auto convert =
         sample == 1 ? (planes == 1 ? Convert<1, 1> : Convert<1, 3>) : (planes == 1 ? Convert<2, 2> : Convert<2, 6>);
     for (int y0 = r.top; y0 < r.bottom; y0 += rowsPerChunk) {
         const int rows = std::min(rowsPerChunk, r.bottom - y0);
-        if (!ReadAt(m_Fd, frameStart + std::int64_t(y0) * lineBytes, chunk.data(), lineBytes * rows)) return kBad;
-        for (int k = 0; k < rows; ++k) {
-            const std::uint8_t* line =
-                chunk.data() + std::size_t(k) * lineBytes + std::size_t(r.left) * planes * sample;
-            for (int p = 0; p < planes; ++p) {
-                auto* out =
-                    reinterpret_cast<float*>(store->GetImageAdr(0, y0 + k - r.top, to[p], false, false, nullptr));
+        if (!ReadAt(m_Fd, frameStart + std::int64_t(y0) * lineBytes, chunk.get(), lineBytes * rows)) return kBad;
+        for (int p = 0; p < planes; ++p) {
+            // Lines are numbered across planes and a block holds whole
+            // lines in a row, so when the chunk's lines of this plane lie in
+            // one block one address serves them all (no other block is
+            // fetched meanwhile); otherwise each line is asked for.
+            const std::int64_t first = std::int64_t(to[p]) * height + (y0 - r.top);
+            const bool oneBlock = linesPerBlock > 0 && first / linesPerBlock == (first + rows - 1) / linesPerBlock;
+            std::uint8_t* base = oneBlock ? store->GetImageAdr(0, y0 - r.top, to[p], false, false, nullptr) : nullptr;
+            for (int k = 0; k < rows; ++k) {
+                const std::uint8_t* line =
+                    chunk.get() + std::size_t(k) * lineBytes + std::size_t(r.left) * planes * sample;
+                std::uint8_t* out = base ? base + std::size_t(k) * std::size_t(outStride)
+                                         : store->GetImageAdr(0, y0 + k - r.top, to[p], false, false, nullptr);
                 if (!out) return kNoMemory;
-                convert(line + std::size_t(p) * sample, out, width, shift, little);
+                convert(line + std::size_t(p) * sample, reinterpret_cast<float*>(out), width, shift, little);
             }
         }
     }

@@ -99,7 +99,8 @@ public:
     // when it was worked out.
     int GetFrameInterval(double* seconds) const;
 
-    // The frame into `image` (emptied first). `rect` clips the region;
+    // The frame into `image` (emptied first; pixel memory of the same shape
+    // in the same manager is kept and written over). `rect` clips the region;
     // `frameSeconds` receives the frame's stamp less the UTC start time
     // (signed), 0 without a trailer. The image records `orgName` as its
     // source file (the SER path when empty); with `addCards` it gets the

@@ -145,6 +145,37 @@ TEST_F(SerFiles, FramesEqualNumpyUnderBothPoliciesAndByteOrders) {
     }
 }
 
+// One image takes frame after frame (as a stream of reads does): each read
+// leaves exactly what a read into a new image leaves, whatever the image
+// held before (another frame, another shape, another manager's memory).
+TEST_F(SerFiles, FramesReadIntoOneImageEqualFreshReads) {
+    CSer ser;
+    ASSERT_EQ(ser.Open(File("mono12_le")), 1);
+    const auto a = Keep(Policy::FixedSize, 64), b = Keep(Policy::WholeImage, 4096);
+    struct Step {
+        int frame;
+        const std::shared_ptr<CVmManager>* manager;
+        SerRect crop;
+    };
+    const SerRect whole{0, 0, 6, 3}, part{1, 1, 4, 3};
+    CImage reused;
+    for (const Step& s : {Step{0, &a, whole}, Step{1, &a, whole}, Step{1, &a, part}, Step{0, &a, whole},
+                          Step{1, &b, whole}, Step{0, &b, whole}}) {
+        SCOPED_TRACE(testing::Message() << "frame " << s.frame << " width " << s.crop.right - s.crop.left);
+        CImage fresh;
+        ASSERT_EQ(ser.ReadFrame(*s.manager, &fresh, s.frame, false, nullptr, &s.crop, "", true), CSer::kDone);
+        ASSERT_EQ(ser.ReadFrame(*s.manager, &reused, s.frame, false, nullptr, &s.crop, "", true), CSer::kDone);
+        EXPECT_EQ(Planes(reused), Crop(Expected("mono12_le", s.frame, false), 1, 6, 3, s.crop));
+        EXPECT_EQ(reused.GetWidth(), fresh.GetWidth());
+        EXPECT_EQ(reused.GetHeight(), fresh.GetHeight());
+        EXPECT_EQ(reused.VmManager(), *s.manager);
+        ASSERT_EQ(reused.GetHeader()->GetCount(), fresh.GetHeader()->GetCount());
+        for (int k = 0; k < fresh.GetHeader()->GetCount(); ++k)
+            EXPECT_EQ(reused.GetHeader()->GetAt(k), fresh.GetHeader()->GetAt(k));
+        EXPECT_EQ(reused.GetLevelMax(0), 4095.0);
+    }
+}
+
 TEST_F(SerFiles, CropsAreClippedAndEqualUnderBothPolicies) {
     struct Case {
         SerRect asked, got;
