@@ -81,7 +81,10 @@ std::vector<float> InterpolateCurve(int n, std::span<const float> x, std::span<c
                 c3 = (M[k + 1] - M[k]) / (6.0f * (x[k + 1] - x[k]));
             }
             const float u = xi - x[k];
-            const float v = ((c3 * u + c2) * u + s[k]) * u + y[k];
+            float v = ((c3 * u + c2) * u + s[k]) * u + y[k];
+            // Points closer than single precision resolves (denormal gaps)
+            // overflow the coefficients; the sample keeps its point's value.
+            if (!std::isfinite(v)) v = y[k];
             t[std::size_t(d + i)] = std::clamp(v, 0.0f, 1.0f);
         }
     }

@@ -141,6 +141,9 @@ TEST(CurveInterpolation, LineAndEdges) {
     // Points within one table step: the foot's sample only, no fault.
     const auto close = Table({{0.5f, 0.3f}, {0.500001f, 0.4f}, {0.500002f, 0.6f}});
     EXPECT_TRUE(std::all_of(close.begin(), close.end(), [](float v) { return v == 0.3f; }));
+    // Gaps too small for single precision give finite values all the same.
+    const auto tiny = Table({{0.0f, 0.0f}, {2.3e-41f, 0.5f}, {3.7e-39f, 0.2f}, {1.0f, 1.0f}});
+    EXPECT_TRUE(std::all_of(tiny.begin(), tiny.end(), [](float v) { return v >= 0.0f && v <= 1.0f; }));
     EXPECT_TRUE(lumivex::dlg::InterpolateCurve(0, {}, {}).empty());
 }
 
