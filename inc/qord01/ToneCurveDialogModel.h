@@ -11,7 +11,7 @@
 
 #include "qord01_core/Export.h"
 
-#include "qord01/ToneCurveControl.h"
+#include "qorcve/ToneCurveControl.h"
 
 #include "qorcim/ImageParameters.h"
 #include "qorimg/ImageProcExecuteContext.h"

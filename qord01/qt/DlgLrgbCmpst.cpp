@@ -2,7 +2,7 @@
 
 #include "qord01/QorProc.h"
 #include "qord01/qt/CtrlThumbnail.h"
-#include "qord01/qt/ToneCurveWidget.h"
+#include "qorcve/qt/ToneCurveWidget.h"
 #include "qorcst/CustomControls.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"

@@ -1,7 +1,7 @@
 #include "qord01/qt/DlgToneCurve.h"
 
 #include "qord01/ToneCurveDialogHost.h"
-#include "qord01/ToneCurveModel.h"
+#include "qorcve/ToneCurveModel.h"
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"

@@ -10,7 +10,7 @@
 #include "qord01/ScriptText.h"
 #include "qord01/ToneCurveDialogHost.h"
 #include "qord01/ToneCurveDialogModel.h"
-#include "qord01/ToneCurveModel.h"
+#include "qorcve/ToneCurveModel.h"
 #include "qordcm/Script.h"
 #include "qorimg/ParameterEnums.h"
 #include "qorimg/ZylImage.h"

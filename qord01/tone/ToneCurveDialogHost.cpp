@@ -1,6 +1,6 @@
 #include "qord01/ToneCurveDialogHost.h"
 
-#include "qord01/ToneCurveModel.h"
+#include "qorcve/ToneCurveModel.h"
 
 #include "qorimg/ZylImage.h"
 

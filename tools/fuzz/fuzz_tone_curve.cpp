@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "qord01/ToneCurveDialogModel.h"
-#include "qord01/ToneCurveModel.h"
+#include "qorcve/ToneCurveModel.h"
 #include "qordcm/ImageDialogCore.h"
 
 #include <cmath>

@@ -261,6 +261,16 @@ def main(src, out):
                                   ["PointRGB=0,0,0.5,0.75,1,1 PresetR=Sqrt",
                                    "[General]\r\nFileOwner=Lumivex\r\nFileId=ToneCurve\r\nFileVersion=4.0\r\n"
                                    "[RGB]\r\nNum=3\r\nPos0=0,1\r\nPos1=0.5,0.2\r\nPos2=1,0\r\n"]))
+        # Curve values: the exchange array's count and points (little-endian
+        # floats), a whole stored value and a short one.
+        c = Corpus(out, "tone_curve_value")
+        tail = struct.pack("<f", 3.0) + struct.pack("<64f", *([0.0, 0.5, 1.0] + [0.0] * 61)) + \
+            struct.pack("<64f", *([0.0, 0.8, 1.0] + [0.0] * 61))
+        c.add(tail)
+        c.add(struct.pack("<32638f", *[i / 32637 for i in range(32638)]) + tail)
+        c.add(struct.pack("<f", 2.5) + tail[4:])
+        c.add(tail[:40])
+        report.append(c)
         report.append(text_corpus("custom_filter", [src / "qord01/tests/test_custom_filter_file.cpp"],
                                   ["[General]\nFileOwner=Lumivex\nFileId=CustomFilter\nFileVersion=5.0\n"
                                    "[RGB]\nR=3\nA000000=1.000000\nA001001=-2.5\nScale=4.000000\n"

@@ -7,7 +7,7 @@
 
 #include "qord01/ToneCurveDialogModel.h"
 #include "qord01/qt/NoKeyRadio.h"
-#include "qord01/qt/ToneCurveWidget.h"
+#include "qorcve/qt/ToneCurveWidget.h"
 #include "qordcm/qt/QorImageDialog.h"
 
 #include <QButtonGroup>

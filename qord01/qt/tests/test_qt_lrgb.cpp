@@ -10,7 +10,7 @@
 #include "qorcst/qt/ZylCtrlInfo.h"
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgLrgbCmpst.h"
-#include "qord01/qt/ToneCurveWidget.h"
+#include "qorcve/qt/ToneCurveWidget.h"
 #include "qorimg/ZylImage.h"
 
 #include <QLineEdit>

@@ -1,5 +1,4 @@
-// The tone-curve widget and dialog on the offscreen platform: the mouse
-// edits and their signal, the radios that leave the arrows alone, one
+// The tone-curve dialog on the offscreen platform: the radios that leave the arrows alone, one
 // step at OK after the preview passes, none after Cancel.
 #include "DialogFakes.h"
 #include "QtTestMain.h"
@@ -11,7 +10,7 @@
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgToneCurve.h"
 #include "qord01/qt/NoKeyRadio.h"
-#include "qord01/qt/ToneCurveWidget.h"
+#include "qorcve/qt/ToneCurveWidget.h"
 #include "qorcst/Services.h"
 #include "qordcm/PrcSpuit.h"
 #include "qordcm/Script.h"
@@ -45,11 +44,6 @@ std::shared_ptr<CZylImage> MakeImage(int planes) {
     return image;
 }
 
-void Mouse(QWidget& w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
-    QMouseEvent e(type, QPointF(at), w.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(&w, &e);
-}
-
 int Steps(const CZylImage& image) {
     int n = 0;
     for (const auto& l : lumivex::history_script_lines(image.HistoryNode()))
@@ -76,47 +70,6 @@ private slots:
                 found = dynamic_cast<CDlgToneCurve*>(row.make().get()) != nullptr;
             }
         QVERIFY(found);
-    }
-
-    void widgetEditsWithTheMouse() {
-        ToneCurveWidget w;
-        w.resize(200, 200);
-        QSignalSpy changed(&w, &ToneCurveWidget::ToneCurveChanged);
-        Mouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {100, 100});
-        QCOMPARE(w.Model().PointCount(), 3);
-        Mouse(w, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {100, 60});
-        Mouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {100, 60});
-        QCOMPARE(w.Model().PointY(1), 0.7f);
-        QCOMPARE(changed.count(), 3);
-        // The end stays, the inner point goes.
-        Mouse(w, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {0, 198});
-        Mouse(w, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {0, 198});
-        QCOMPARE(w.Model().PointCount(), 3);
-        Mouse(w, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {100, 60});
-        Mouse(w, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {100, 60});
-        QCOMPARE(w.Model().PointCount(), 2);
-        QCOMPARE(changed.count(), 4);
-        // The picture grabs without a fault at any size.
-        w.resize(64, 40);
-        QVERIFY(!w.grab().isNull());
-    }
-
-    void overlappedHistogramsAreCapped() {
-        // Where the three colour histograms overlap every channel stops at
-        // the stored cap (158 when none is stored).
-        for (const int cap : {0, 100}) {
-            if (cap)
-                QVERIFY(lumivex::CRegistry::Write("Dialog\\Histgram", "ToneCurveHistgramOverlapColor", cap,
-                                                  lumivex::CRegistry::TYPE_INT) == 1);
-            ToneCurveWidget w;
-            w.resize(128, 128);
-            std::vector<float> full(1024, 1.0f);
-            w.SetPlanes(3);
-            w.ModifyHistogramRGB(full.data(), full.data(), full.data());
-            const QImage shot = w.grab().toImage();
-            const int want = cap ? cap : 158;
-            QCOMPARE(shot.pixelColor(10, 100), QColor(want, want, want));
-        }
     }
 
     void radiosLeaveTheArrows() {

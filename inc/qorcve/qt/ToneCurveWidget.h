@@ -1,15 +1,16 @@
 // The tone-curve control's Qt face: paints a ToneCurveModel (histograms,
-// grid, curve, points, the picked input's marker), hands the mouse to it
-// and reports the user's edits with ToneCurveChanged.
+// grid, curve, points, the picked input's marker) double-buffered, hands
+// the mouse to it and reports the user's edits with ToneCurveChanged.
 #pragma once
 
-#include "qord01/Export.h"
+#include "qorcve/Export.h"
 
-#include "qord01/ToneCurveModel.h"
+#include "qorcve/ToneCurveModel.h"
 
+#include <QImage>
 #include <QWidget>
 
-class QORD01_EXPORT ToneCurveWidget : public QWidget, public lumivex::dlg::IToneCurveControl {
+class QORCVE_EXPORT ToneCurveWidget : public QWidget, public lumivex::dlg::IToneCurveControl {
     Q_OBJECT
 public:
     explicit ToneCurveWidget(QWidget* parent = nullptr);
@@ -43,5 +44,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    void PaintBackground(int w, int h);
+
     lumivex::dlg::ToneCurveModel model_;
+    QImage background_;
+    bool backgroundDirty_ = true;
 };

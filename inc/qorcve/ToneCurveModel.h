@@ -4,23 +4,24 @@
 // after the last point and clipped to 0..1; the histograms drawn behind it,
 // the marker of a picked input and the mouse rules that edit the points.
 //
-// The widget (qord01/qt/ToneCurveWidget.h) keeps one model and paints it; a
+// The widget (qorcve/qt/ToneCurveWidget.h) keeps one model and paints it; a
 // replay builds its tables on a model of its own, so no window is needed.
 #pragma once
 
-#include "qord01_core/Export.h"
+#include "qorcve_core/Export.h"
 
-#include "qord01/ToneCurveControl.h"
+#include "qorcve/ToneCurveControl.h"
 
 #include <array>
 #include <functional>
 #include <optional>
-#include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace lumivex::dlg {
 
-class QORD01_CORE_EXPORT ToneCurveModel : public IToneCurveControl {
+class QORCVE_CORE_EXPORT ToneCurveModel : public IToneCurveControl {
 public:
     static constexpr int kNumberOfData = 32638;
     static constexpr int kMaxPoints = 64;
@@ -29,14 +30,15 @@ public:
     static constexpr int kDefaultOverlapCap = 158;
     // A left click this far from the curve (in the unit square) adds no point.
     static constexpr double kAddDistance = 0.1;
+    // The exchange array as a settings value: little-endian floats.
+    static constexpr int kValueBytes = kSizeOfToneCurve * 4;
 
     ToneCurveModel();
 
-    // The table of `count` entries through the points (any order; equal X
-    // keep the last one given); every entry finite and within 0..1. Fewer
-    // than two distinct points give the identity, one the constant.
-    static std::vector<float> BuildTable(int count, std::span<const float> x, std::span<const float> y);
-    static void BuildTable(std::span<float> table, std::span<const float> x, std::span<const float> y);
+    // True when the exchange array's count is a whole number 2..64 and its
+    // points, once sorted by X, are usable (CurveInterpolation.h). Curves
+    // from outside that fail it are taken as the identity.
+    static bool UsableCurve(const float* curve);
 
     int GetNumberOfData() const override { return kNumberOfData; }
     int GetSizeOfToneCurve() const override { return kSizeOfToneCurve; }
@@ -52,6 +54,29 @@ public:
     void DrawPixelInfo(float x) override;
     void ErasePixelInfo() override { marker_.reset(); }
     void SetClickPoint(float x) override;
+
+    // The curve array as the binary value `name` of `section`, then
+    // "ToneCurve\Version" = "1". False when the store refuses it.
+    static bool WriteToneCurve(const std::string& section, const std::string& name, const float* curve);
+    // The identity array, replaced by the stored value when "Version" is 1
+    // and the value holds exactly kValueBytes bytes of a usable curve.
+    static void ReadToneCurve(const std::string& section, const std::string& name, float* curve);
+
+    // The point list: AddPoint stops at 64 points, SetPoint and RemovePoint
+    // refuse indices outside the list, RemovePoint the two ends too.
+    void AddPoint(float x, float y);
+    void SetPoint(int i, float x, float y);
+    bool RemovePoint(int i);
+    void ResetPoints();
+    void SortPoints();
+    void RecomputeCurve();
+
+    // Hits within the square from 5 pixels left/above to 4 right/below of a
+    // table sample (drawn at i / N) or of a point; the first point hit.
+    bool HitCurve(int px, int py, int width, int height) const;
+    int HitPoint(int px, int py, int width, int height) const;
+    // The table sample (j / N, table[j]) nearest to (x, y), none beyond 0.1.
+    std::optional<std::pair<float, float>> FindNearestCurveSample(double x, double y) const;
 
     // Called after every change of the points made by the user or by
     // SetClickPoint (never by the setters of the dialog).
@@ -73,7 +98,10 @@ public:
     static int ReadOverlapCap();
 
     // Mouse editing in client pixels of a width x height area (input x to
-    // the right, output y upward). True when the points changed.
+    // the right, output y upward). True when the points changed. The
+    // changed handler runs once per accepted drag step and at every left
+    // release after a press on the curve, and when a right click removes a
+    // point.
     bool LeftPress(int px, int py, int width, int height);
     bool Move(int px, int py, int width, int height);
     void LeftRelease();
@@ -82,11 +110,9 @@ public:
 
     // Client point of a value: (trunc(x w), h - trunc(y h)), y kept in 1..h-2.
     static void ValueToClient(double x, double y, int width, int height, int& px, int& py);
+    static void ClientToValue(int px, int py, int width, int height, double& x, double& y);
 
 private:
-    void Recompute();
-    void SortPoints();
-    int HitPoint(int px, int py, int width, int height) const;
     void Changed();
 
     std::vector<float> table_;
@@ -101,7 +127,6 @@ private:
     std::optional<float> marker_;
     bool pressed_ = false;
     bool grabbed_ = false;
-    bool edited_ = false;
     int selected_ = -1;
     std::function<void()> changed_;
 };

@@ -1,4 +1,4 @@
-#include "qord01/qt/ToneCurveWidget.h"
+#include "qorcve/qt/ToneCurveWidget.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -38,6 +38,7 @@ ToneCurveWidget::~ToneCurveWidget() = default;
 
 void ToneCurveWidget::SetPlanes(int planes) {
     model_.SetPlanes(planes);
+    backgroundDirty_ = true;
     update();
 }
 
@@ -48,6 +49,7 @@ void ToneCurveWidget::SetToneCurve(const float* curve) {
 
 void ToneCurveWidget::ModifyHistogram(const float* data, int plane) {
     model_.ModifyHistogram(data, plane);
+    backgroundDirty_ = true;
     update();
 }
 
@@ -58,6 +60,7 @@ void ToneCurveWidget::ModifyToneCurve(const float* curve, bool refit) {
 
 void ToneCurveWidget::ModifyHistogramRGB(const float* r, const float* g, const float* b) {
     model_.ModifyHistogramRGB(r, g, b);
+    backgroundDirty_ = true;
     update();
 }
 
@@ -73,9 +76,7 @@ void ToneCurveWidget::ErasePixelInfo() {
 
 void ToneCurveWidget::SetClickPoint(float x) { model_.SetClickPoint(x); }
 
-void ToneCurveWidget::paintEvent(QPaintEvent*) {
-    const int w = width(), h = height();
-    if (w <= 0 || h <= 0) return;
+void ToneCurveWidget::PaintBackground(int w, int h) {
     QImage canvas(w, h, QImage::Format_RGB32);
     const QRgb background = qRgb(64, 64, 64);
     canvas.fill(background);
@@ -123,14 +124,31 @@ void ToneCurveWidget::paintEvent(QPaintEvent*) {
         p.drawLine((w / 4) * k, h - 1, (w / 4) * k, 0);
         p.drawLine(0, (h / 4) * k, w, (h / 4) * k);
     }
+    p.end();
+    background_ = canvas;
+    backgroundDirty_ = false;
+}
+
+void ToneCurveWidget::paintEvent(QPaintEvent*) {
+    const int w = width(), h = height();
+    if (w <= 0 || h <= 0) return;
+    // The histogram and grid are drawn again only after they change.
+    if (backgroundDirty_ || background_.size() != QSize(w, h)) PaintBackground(w, h);
+    QImage canvas = background_;
+    QPainter p(&canvas);
+    const QColor line(182, 182, 182);
+    p.setPen(line);
     // The curve through every table entry, then the points.
     const auto& table = model_.Table();
     const int n = int(table.size());
     QPolygon poly;
-    poly.reserve(n);
+    poly.reserve(n + 1);
+    int x0 = 0, y0 = 0;
+    ToneCurveModel::ValueToClient(0.0, 0.0, w, h, x0, y0);
+    poly.append(QPoint(x0, y0));
     for (int i = 0; i < n; ++i) {
         int x = 0, y = 0;
-        ToneCurveModel::ValueToClient(double(i) / (n - 1), table[std::size_t(i)], w, h, x, y);
+        ToneCurveModel::ValueToClient(double(i) / n, table[std::size_t(i)], w, h, x, y);
         poly.append(QPoint(x, y));
     }
     p.drawPolyline(poly);
@@ -143,13 +161,12 @@ void ToneCurveWidget::paintEvent(QPaintEvent*) {
     if (const auto marker = model_.Marker()) {
         int x = 0, y = 0;
         ToneCurveModel::ValueToClient(*marker, 0.0, w, h, x, y);
-        x = std::min(x, w - 1);
         p.setPen(QColor(44, 235, 44));
-        p.drawLine(x - 1, 1, x - 1, h - 1);
+        p.drawPolyline(QPolygon({QPoint(x, 1), QPoint(x - 1, 1), QPoint(x - 1, h - 1)}));
         p.setPen(QColor(12, 172, 12));
         p.drawLine(x, 2, x, h - 1);
         p.setPen(QColor(0, 108, 0));
-        p.drawLine(x + 1, 1, x + 1, h - 1);
+        p.drawPolyline(QPolygon({QPoint(x + 1, 1), QPoint(x + 1, h - 1), QPoint(x - 2, h - 1)}));
     }
     p.end();
     QPainter(this).drawImage(0, 0, canvas);
@@ -158,7 +175,7 @@ void ToneCurveWidget::paintEvent(QPaintEvent*) {
 void ToneCurveWidget::mousePressEvent(QMouseEvent* e) {
     const QPoint pt = e->position().toPoint();
     if (e->button() == Qt::LeftButton)
-        (void)model_.LeftPress(pt.x(), pt.y(), width(), height());
+        (void)model_.LeftPress(pt.x(), pt.y(), width(), height());  // a new point shows at the update below
     else if (e->button() == Qt::RightButton)
         model_.RightPress();
     update();

@@ -6,7 +6,8 @@
 #include "PeerTimes.h"
 
 #include "platform/CLocaleText.h"
-#include "qord01/ToneCurveModel.h"
+#include "qorcve/CurveInterpolation.h"
+#include "qorcve/ToneCurveModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,8 +34,8 @@ void BM_ToneTable(benchmark::State& state) {
     x.back() = 1.0f;
     for (auto& v : y) v = u(rng);
     std::vector<float> table(ToneCurveModel::kNumberOfData);
-    lumivex::bench::TimeMean(state, "ToneCurveModel table", [&] {
-        ToneCurveModel::BuildTable(table, x, y);
+    lumivex::bench::TimeMean(state, "RecomputeCurve", [&] {
+        lumivex::dlg::RecomputeCurve(x, y, 64, table);
         benchmark::DoNotOptimize(table.data());
     });
 }
@@ -47,14 +48,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     const auto peers = lumivex::bench::PeerTimes(LUMIVEX_PYTHON, LUMIVEX_TONE_CURVE_PEERS);
     const auto& t = lumivex::bench::Times();
-    const auto ours = t.find("ToneCurveModel table");
+    const auto ours = t.find("RecomputeCurve");
     const auto peer = peers.find("scipy_cubic_spline");
     if (ours != t.end() && peer != peers.end() && ours->second > 0)
-        std::fputs(
-            lumivex::text::format_c("ToneCurveModel table %.4f ms   scipy CubicSpline %.4f ms   peer/ours %.2f\n",
-                                    ours->second, peer->second, peer->second / ours->second)
-                .c_str(),
-            stdout);
+        std::fputs(lumivex::text::format_c("RecomputeCurve %.4f ms   scipy CubicSpline %.4f ms   peer/ours %.2f\n",
+                                           ours->second, peer->second, peer->second / ours->second)
+                       .c_str(),
+                   stdout);
     benchmark::Shutdown();
     return 0;
 }
