@@ -4,7 +4,10 @@ reference (Gaussian stars on a flat sky), frameN.fts is it moved by
 scipy.ndimage.shift. Prints one line per moved frame: index, dx, dy (the
 movement in pixels, x to the right, y down the rows).
 
-Usage: align_oracle.py DIR
+With "drift", writes drift0.fts .. drift4.fts instead: one star moving by
+DRIFT pixels per frame, and prints index, x, y of the star in each.
+
+Usage: align_oracle.py DIR [drift]
 """
 import sys
 
@@ -17,8 +20,23 @@ STARS = [(20.3, 15.6, 900.0), (47.8, 22.1, 600.0), (33.4, 38.7, 750.0), (55.2, 4
 SHIFTS = [(1.3, -0.7), (-2.25, 1.6), (0.4, 2.9)]
 
 
+DRIFT = (3.0, 2.0)
+
+
+def drift(out):
+    yy, xx = np.mgrid[0:HEIGHT, 0:WIDTH].astype(np.float64)
+    for i in range(5):
+        x, y = 12.3 + DRIFT[0] * i, 14.6 + DRIFT[1] * i
+        frame = 100.0 + 800.0 * np.exp(-((xx - x) ** 2 + (yy - y) ** 2) / (2 * 1.4**2))
+        fits.PrimaryHDU(frame.astype(np.float32)).writeto(f"{out}/drift{i}.fts", overwrite=True)
+        print(i, repr(x), repr(y))
+
+
 def main():
     out = sys.argv[1]
+    if sys.argv[2:] == ["drift"]:
+        drift(out)
+        return
     yy, xx = np.mgrid[0:HEIGHT, 0:WIDTH].astype(np.float64)
     ref = np.full((HEIGHT, WIDTH), 100.0)
     for x, y, peak in STARS:

@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(f.dialog->ImageSet().GetRefIdx(), f.dialog->List().ModelIndex(0));
 
         // Enabling: the threshold only for sigma clipping, the alignment run
-        // only for the methods the window computes.
+        // for every method.
         auto* method = f.Child<QComboBox>("method");
         auto* sigma = f.Child<QDoubleSpinBox>("sigma");
         QVERIFY(f.Child<QPushButton>("composit")->isEnabled());
@@ -144,7 +144,7 @@ private slots:
         QVERIFY(!sigma->isEnabled());
         QCOMPARE(f.dialog->Settings().method, 1);
         auto* align = f.Child<QPushButton>("align");
-        for (auto [alignMethod, enabled] : {std::pair{0, true}, {1, true}, {2, true}, {3, false}}) {
+        for (auto [alignMethod, enabled] : {std::pair{0, true}, {1, true}, {2, true}, {3, true}}) {
             f.Child<QComboBox>("alignMethod")->setCurrentIndex(alignMethod);
             QCOMPARE(align->isEnabled(), enabled);
         }
