@@ -8,14 +8,16 @@
 // controls are disabled; pending events are let through between frames, and
 // the close box and Close are ignored meanwhile.
 //
-// The aligned preview, the individual correction controls, the star and sky
-// markers and the saving of aligned frames are not part of this window yet;
-// the alignment runs the reference-point method, and the run button is
-// disabled for the other methods.
+// The alignment runs any of the four methods; a setting changed since the
+// last run makes it measure every frame again. The focused frame's
+// correction can be edited by hand (edits, direction pad and rotation
+// spin). The aligned preview, the star and sky markers and the saving of
+// aligned frames are not part of this window yet.
 #pragma once
 
 #include "qordbt/Export.h"
 
+#include "qordbt/BatchAligner.h"
 #include "qordbt/BatchRunState.h"
 #include "qordbt/BatchStackList.h"
 #include "qordbt/BatchStackSettings.h"
@@ -30,6 +32,8 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
+class QToolButton;
 
 namespace lumivex::bt {
 
@@ -63,7 +67,21 @@ public:
     void OnAddFiles();
     void OnToggleChecks();
     void OnEvaluate();
+    // The run button; CTRL held selects the reference-point variant whose
+    // rotation turns about the image centre.
     void OnRunAlign();
+    void RunAlign(bool ctrl);
+    // The alignment settings dialog.
+    void OnAlignSettings();
+    // The manual correction of the focused frame: the direction pad (0 up,
+    // 1 down, 2 right, 3 left) and the rotation spin's change of position,
+    // with the keys held; both put the result in the edits and store it.
+    void OnDirection(int direction, Qt::KeyboardModifiers keys);
+    void OnRotationSpin(int delta, Qt::KeyboardModifiers keys);
+    // The edits' values stored in the focused item as they are.
+    void UpdateMove();
+    // The item's correction shown in the edits.
+    void ShowAlignInfo(int index);
     void OnAlignMethodChanged(int method);
     // Whether the run button can align by the method.
     static bool CanAlign(int method);
@@ -93,11 +111,14 @@ private:
     void EndRun(int run);
     void SetControlsEnabled(bool enabled, QPushButton* except);
 
+    int FocusedIndex() const;
+
     std::shared_ptr<CVmManager> manager_;
     CImageSet set_;
     BatchStackList list_{set_};
     BatchStackSettings settings_;
     BatchRunState state_;
+    AlignChangeCache changes_;
     std::shared_ptr<CZylImage> active_;
     CLumivexDocInterface* madeDoc_ = nullptr;
     std::vector<CLumivexDocInterface*> results_;
@@ -112,6 +133,13 @@ private:
     QPushButton* eval_ = nullptr;
     QComboBox* alignMethod_ = nullptr;
     QPushButton* align_ = nullptr;
+    QPushButton* alignSettings_ = nullptr;
+    QWidget* individual_ = nullptr;
+    QDoubleSpinBox* editX_ = nullptr;
+    QDoubleSpinBox* editY_ = nullptr;
+    QDoubleSpinBox* editRot_ = nullptr;
+    QSpinBox* rotSpin_ = nullptr;
+    int rotSpinValue_ = 0;
     QComboBox* method_ = nullptr;
     QDoubleSpinBox* sigma_ = nullptr;
     QComboBox* interp_ = nullptr;

@@ -1,8 +1,9 @@
 // The batch stacking dialog on the offscreen platform, over a fake document
 // template: its caption and method lists, the enabling before and after
 // files are added, the working document made for the first files, the
-// reference column, the reference-point and centroid alignments, stacking by average
-// against numpy, and Close ignored while a run goes on.
+// reference column, the reference-point and centroid alignments, the manual
+// correction, stacking by average against numpy, and Close ignored while a
+// run goes on.
 #include "QtTestMain.h"
 
 #include "DialogFakes.h"
@@ -168,7 +169,21 @@ private slots:
             set.GetAt(index).pCache->ptStd[0] = CfPoint(x, y);
         }
         set.GetAt(bare).pCache->bOwnPoints = 1;
+        // Files take their points from the active image: without "RefPos"
+        // the run refuses and says so.
+        std::vector<std::string> told;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            told.push_back(text);
+            return lumivex::IDOK;
+        });
         f.dialog->OnRunAlign();
+        lumivex::SetMessageHandler({});
+        QCOMPARE(told.size(), std::size_t(1));
+        QVERIFY(QString::fromStdString(told[0]).startsWith(
+            QString::fromUtf8("「ファイルから追加」した画像がリストにありますが")));
+        QCOMPARE(set.GetAt(moved).bAligned, 0);
+        // The points' results are collected when the method is chosen.
+        f.dialog->OnAlignMethodChanged(0);
         // Kept negated: the frame lies 2.5 right and 1.25 down of the reference.
         QCOMPARE(set.GetAt(moved).dX, -2.5);
         QCOMPARE(set.GetAt(moved).dY, -1.25);
@@ -190,6 +205,38 @@ private slots:
         alignMethod->setCurrentIndex(0);
         QCOMPARE(set.GetAt(moved).dX, -2.5);
         QCOMPARE(set.GetAt(bare).bAligned, 0);
+    }
+
+    // The pad and spin steps by the keys held; edits store as typed, in the
+    // method's slot, and leave the aligned flag alone.
+    void manualCorrection() {
+        Fixture f;
+        f.AddFrames();
+        CImageSet& set = f.dialog->ImageSet();
+        auto* individual = f.Child<QWidget>("individual");
+        f.dialog->ListView()->setCurrentIndex(f.dialog->ListView()->model()->index(0, 0));
+        QVERIFY(!individual->isEnabled());  // the reference
+        f.dialog->ListView()->setCurrentIndex(f.dialog->ListView()->model()->index(1, 0));
+        QVERIFY(individual->isEnabled());
+        const int index = f.dialog->List().ModelIndex(1);
+        f.dialog->OnDirection(2, Qt::ShiftModifier);
+        f.dialog->OnDirection(0, Qt::ControlModifier | Qt::ShiftModifier);
+        f.dialog->OnDirection(3, Qt::NoModifier);
+        QCOMPARE(set.GetAt(index).dX, 9.0);
+        QVERIFY(std::fabs(set.GetAt(index).dY + 0.1) < 1e-12);
+        f.dialog->OnRotationSpin(-1, Qt::ShiftModifier);
+        f.dialog->OnRotationSpin(1, Qt::NoModifier);
+        QCOMPARE(set.GetAt(index).dRot, 9.0);
+        QCOMPARE(f.Child<QDoubleSpinBox>("editRotation")->value(), 9.0);
+        f.Child<QDoubleSpinBox>("editX")->setValue(-3.5);
+        QCOMPARE(set.GetAt(index).dX, -3.5);
+        QCOMPARE(f.Cell(1, kColumnShift), QString("   -3.50,    -0.10"));
+        QCOMPARE(set.GetAt(index).bAligned, 0);
+        // Another method and back: the hand-made correction comes back.
+        f.Child<QComboBox>("alignMethod")->setCurrentIndex(2);
+        QCOMPARE(set.GetAt(index).dX, 0.0);
+        f.Child<QComboBox>("alignMethod")->setCurrentIndex(0);
+        QCOMPARE(f.Child<QDoubleSpinBox>("editX")->value(), -3.5);
     }
 
     void averageStackMatchesNumpy() {
