@@ -1,6 +1,7 @@
 #include "qordbt/qt/DlgBatchStack.h"
 
 #include "qordbt/BatchAligner.h"
+#include "qordbt/BatchPreview.h"
 #include "qordbt/BatchStacker.h"
 #include "qordbt/BatchText.h"
 
@@ -26,6 +27,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -157,6 +159,21 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     individualLayout->addWidget(hint);
     individualLayout->addStretch();
 
+    auto* displayBox = new QGroupBox(QString::fromUtf8("表示"), this);
+    display_ = displayBox;
+    auto* displayLayout = new QVBoxLayout(displayBox);
+    for (const char* text : {"個別画像", "加算平均", "差の絶対値"}) {
+        auto* radio = new QRadioButton(QString::fromUtf8(text), displayBox);
+        radio->setObjectName(QString("display%1").arg(modes_.size()));
+        const int mode = int(modes_.size());
+        connect(radio, &QRadioButton::clicked, this, [this, mode] { SetDisplayMode(mode); });
+        radio->setMinimumWidth(radio->sizeHint().width() + 12);  // room for the whole label
+        displayLayout->addWidget(radio);
+        modes_.push_back(radio);
+    }
+    modes_[0]->setChecked(true);
+    displayLayout->addStretch();
+
     auto* compBox = new QGroupBox(QString::fromUtf8("コンポジット"), this);
     method_ = new QComboBox(compBox);
     for (int id : {IDS_METHOD_ADD, IDS_METHOD_AVERAGE, IDS_METHOD_SIGMA, IDS_METHOD_MEDIAN}) method_->addItem(Text(id));
@@ -185,7 +202,10 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     layout->addWidget(view_, 1);
     layout->addLayout(listRow);
     layout->addWidget(alignBox);
-    layout->addWidget(individualBox);
+    auto* frameRow = new QHBoxLayout;
+    frameRow->addWidget(individualBox, 1);
+    frameRow->addWidget(displayBox);
+    layout->addLayout(frameRow);
     layout->addWidget(compBox);
     layout->addLayout(bottom);
     for (auto [w, name] : {std::pair<QWidget*, const char*>{rows_, "rows"},
@@ -226,12 +246,16 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
         UpdateStatus();
     };
     connect(method_, &QComboBox::currentIndexChanged, this, changed);
-    connect(interp_, &QComboBox::currentIndexChanged, this, changed);
+    connect(interp_, &QComboBox::currentIndexChanged, this, [this, changed] {
+        changed();
+        RestartPreview();
+    });
     connect(alignMethod_, &QComboBox::currentIndexChanged, this, [this](int method) { OnAlignMethodChanged(method); });
     connect(sigma_, &QDoubleSpinBox::valueChanged, this, changed);
-    connect(model_, &CBatchStackTableModel::checkChanged, this, [this](int, bool) {
+    connect(model_, &CBatchStackTableModel::checkChanged, this, [this](int, bool restart) {
         checked_->setText(CountLabel(list_.CheckedCount()));
         UpdateStatus();
+        if (restart) RestartPreview();
     });
     connect(view_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == kColumnReference) ChangeReference(index.row());
@@ -240,6 +264,7 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         ShowAlignInfo(FocusedIndex());
         UpdateStatus();
+        if (displayMode_ == kPreviewSource) RestartPreview();
     });
 }
 
@@ -298,6 +323,7 @@ bool CDlgBatchStack::OnInitDialog() {
     } else {
         Rebuild(-1);
     }
+    RestartPreview();
     close_->setFocus();
     return focus;
 }
@@ -331,7 +357,7 @@ int CDlgBatchStack::FocusedIndex() const { return list_.ModelIndex(FocusedRow())
 void CDlgBatchStack::UpdateStatus() {
     const bool evaluating = state_.IsRunning(kRunEval);
     const BatchStackEnabling e = list_.Enabling(FocusedRow(), evaluating, settings_.method);
-    model_->SetFocusState(FocusedRow(), 0);
+    model_->SetFocusState(FocusedRow(), displayMode_);
     if (state_.IsBusy()) return;  // the running operation holds the controls
     view_->setEnabled(e.list);
     toggle_->setEnabled(e.list);
@@ -340,6 +366,7 @@ void CDlgBatchStack::UpdateStatus() {
     alignMethod_->setEnabled(e.alignGroup);
     alignSettings_->setEnabled(e.alignGroup);
     individual_->setEnabled(e.individual);
+    display_->setEnabled(e.list);
     method_->setEnabled(e.alignGroup);
     interp_->setEnabled(e.alignGroup);
     align_->setEnabled(e.runButtons && CanAlign(alignMethod_->currentIndex()));
@@ -349,8 +376,9 @@ void CDlgBatchStack::UpdateStatus() {
 }
 
 void CDlgBatchStack::SetControlsEnabled(bool enabled, QPushButton* except) {
-    for (QWidget* w : std::initializer_list<QWidget*>{view_, toggle_, add_, eval_, alignMethod_, alignSettings_, align_,
-                                                      individual_, method_, sigma_, interp_, composit_, close_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{view_, toggle_, add_, eval_, alignMethod_, alignSettings_, align_, individual_,
+                                         display_, method_, sigma_, interp_, composit_, close_})
         if (w != except) w->setEnabled(enabled);
     if (except) except->setEnabled(true);
 }
@@ -379,6 +407,7 @@ void CDlgBatchStack::OnToggleChecks() {
     model_->Reset();
     checked_->setText(CountLabel(list_.CheckedCount()));
     UpdateStatus();
+    if (set_.GetRefIdx() >= 0) RestartPreview();
 }
 
 void CDlgBatchStack::OnAddFiles() {
@@ -397,6 +426,7 @@ void CDlgBatchStack::OnAddFiles() {
         }
     }
     Rebuild(set_.GetRefIdx());
+    RestartPreview();
 }
 
 int CDlgBatchStack::MakeDoc() {
@@ -435,6 +465,7 @@ void CDlgBatchStack::ChangeReference(int row, bool confirm) {
     }
     if (alignMethod_->currentIndex() == CAlignment::REF_POINT) (void)CollectAlign();
     Rebuild(index);
+    RestartPreview();
 }
 
 int CDlgBatchStack::CollectAlign() {
@@ -474,6 +505,7 @@ void CDlgBatchStack::OnAlignMethodChanged(int method) {
     const int focused = FocusedIndex();
     Rebuild(focused >= 0 ? focused : set_.GetRefIdx());
     ShowAlignInfo(FocusedIndex());
+    RestartPreview();
 }
 
 void CDlgBatchStack::OnRunAlign() { RunAlign(QApplication::keyboardModifiers() & Qt::ControlModifier); }
@@ -505,7 +537,10 @@ void CDlgBatchStack::RunAlign(bool ctrl) {
     EndRun(kRunAlign);
     const int focused = FocusedIndex();
     Rebuild(focused >= 0 ? focused : set_.GetRefIdx());
-    if (done) ShowAlignInfo(FocusedIndex());
+    if (done) {
+        RestartPreview();
+        ShowAlignInfo(FocusedIndex());
+    }
 }
 
 void CDlgBatchStack::OnAlignSettings() {
@@ -514,6 +549,30 @@ void CDlgBatchStack::OnAlignSettings() {
     CPrcAlignSetting setting;
     setting.SetEnableRefPos(active_ ? 1 : 0);
     (void)setting.Dialog();
+}
+
+void CDlgBatchStack::SetDisplayMode(int mode) {
+    if (mode < kPreviewSource || mode > kPreviewDifference) return;
+    displayMode_ = mode;
+    {
+        const QSignalBlocker block(modes_[std::size_t(mode)]);
+        modes_[std::size_t(mode)]->setChecked(true);
+    }
+    model_->SetFocusState(FocusedRow(), displayMode_);
+    RestartPreview();
+}
+
+void CDlgBatchStack::RestartPreview() {
+    CLumivexDocInterface* doc = GetWorkDocument();
+    if (!doc || state_.IsBusy() || set_.GetSize() == 0) return;
+    const auto image = doc->GetImage();
+    if (!image || image->IsEmpty()) return;
+    const int focused = FocusedIndex();
+    const int drawn = BatchPreview(set_).Compute(*image, displayMode_, focused, alignMethod_->currentIndex(),
+                                                 CInterp::Method(settings_.interpolation));
+    const int named = focused >= 0 ? focused : set_.GetRefIdx();
+    doc->SetTitle(BatchPreview::Title(displayMode_, named >= 0 ? set_.GetAt(named).strName : std::string()));
+    if (drawn) doc->UpdateAllViews(0);
 }
 
 void CDlgBatchStack::ShowAlignInfo(int index) {
@@ -531,6 +590,7 @@ void CDlgBatchStack::UpdateMove() {
     ManualCorrection::Apply(set_, index, alignMethod_->currentIndex(), editX_->value(), editY_->value(),
                             editRot_->value());
     model_->RefreshRow(FocusedRow());
+    RestartPreview();
 }
 
 void CDlgBatchStack::OnDirection(int direction, Qt::KeyboardModifiers keys) {

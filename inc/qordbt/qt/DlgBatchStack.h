@@ -11,8 +11,11 @@
 // The alignment runs any of the four methods; a setting changed since the
 // last run makes it measure every frame again. The focused frame's
 // correction can be edited by hand (edits, direction pad and rotation
-// spin). The aligned preview, the star and sky markers and the saving of
-// aligned frames are not part of this window yet.
+// spin). The working document shows the preview of the display mode: the
+// focused frame aligned, the average or the largest absolute difference of
+// the checked frames; it follows every change of the alignment, checks and
+// focus. The star and sky markers and the saving of aligned frames are not
+// part of this window yet.
 #pragma once
 
 #include "qordbt/Export.h"
@@ -32,6 +35,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
+class QRadioButton;
 class QSpinBox;
 class QToolButton;
 
@@ -82,6 +86,10 @@ public:
     void UpdateMove();
     // The item's correction shown in the edits.
     void ShowAlignInfo(int index);
+    // The display mode (BatchPreviewMode) and the preview drawn anew.
+    void SetDisplayMode(int mode);
+    int DisplayMode() const { return displayMode_; }
+    void RestartPreview();
     void OnAlignMethodChanged(int method);
     // Whether the run button can align by the method.
     static bool CanAlign(int method);
@@ -140,6 +148,9 @@ private:
     QDoubleSpinBox* editRot_ = nullptr;
     QSpinBox* rotSpin_ = nullptr;
     int rotSpinValue_ = 0;
+    int displayMode_ = 0;
+    std::vector<QRadioButton*> modes_;
+    QWidget* display_ = nullptr;
     QComboBox* method_ = nullptr;
     QDoubleSpinBox* sigma_ = nullptr;
     QComboBox* interp_ = nullptr;

@@ -19,6 +19,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -127,7 +128,10 @@ private slots:
         QCOMPARE(f.Child<QLabel>("checked")->text(), QString::fromUtf8("[ 3枚 ]"));
         CLumivexDocInterface* work = f.dialog->GetWorkDocument();
         QVERIFY(work);
-        QCOMPARE(QString::fromStdString(work->GetTitle()), QString("New.fts"));
+        // Made as "New.fts", titled by what it previews: the focused frame.
+        QCOMPARE(QString::fromStdString(work->GetImage()->GetOrgFileName()), QString("New.fts"));
+        QCOMPARE(QString::fromStdString(work->GetTitle()),
+                 QString::fromUtf8("位置合わせプレビュー：[") + f.Path("frame0.fts") + "]");
         QCOMPARE(work->GetImage()->GetWidth(), 31);
         QCOMPARE(work->GetImage()->GetHeight(), 23);
         // The first row is the reference.
@@ -264,6 +268,29 @@ private slots:
                     worst, std::fabs(double(image->GetPixelGrayRaw(x, y, 0)) - double(mean->GetPixelGrayRaw(x, y, 0))));
         QVERIFY2(worst < 1e-3, qPrintable(QString::number(worst)));
         QCOMPARE(f.Child<QPushButton>("composit")->text(), QString::fromUtf8("コンポジット実行(&C)"));
+    }
+
+    // The working document follows the display mode: the average of the
+    // unmoved frames is numpy's mean.
+    void previewModes() {
+        Fixture f;
+        f.AddFrames();
+        f.Child<QRadioButton>("display1")->click();
+        QCOMPARE(f.dialog->DisplayMode(), 1);
+        CLumivexDocInterface* work = f.dialog->GetWorkDocument();
+        QCOMPARE(QString::fromStdString(work->GetTitle()), QString::fromUtf8("位置合わせプレビュー：[加算平均]"));
+        CImageSet oracle(f.manager);
+        oracle.AddFile(f.Path("mean.fts").toStdString());
+        const auto mean = oracle.GetImage(0, 0, nullptr, nullptr, 0);
+        const auto image = work->GetImage();
+        double worst = 0;
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 31; ++x)
+                worst = std::max(
+                    worst, std::fabs(double(image->GetPixelGrayRaw(x, y, 0)) - double(mean->GetPixelGrayRaw(x, y, 0))));
+        QVERIFY2(worst < 1e-3, qPrintable(QString::number(worst)));
+        f.Child<QRadioButton>("display2")->click();
+        QCOMPARE(QString::fromStdString(work->GetTitle()), QString::fromUtf8("位置合わせプレビュー：[差の絶対値]"));
     }
 
     void closeIgnoredWhileRunning() {
