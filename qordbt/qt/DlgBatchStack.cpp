@@ -325,6 +325,8 @@ bool CDlgBatchStack::OnInitDialog() {
     }
     RestartPreview();
     close_->setFocus();
+    QMetaObject::invokeMethod(
+        this, [this] { OnFlowEditingNotice(); }, Qt::QueuedConnection);
     return focus;
 }
 
@@ -573,6 +575,18 @@ void CDlgBatchStack::RestartPreview() {
     const int named = focused >= 0 ? focused : set_.GetRefIdx();
     doc->SetTitle(BatchPreview::Title(displayMode_, named >= 0 ? set_.GetAt(named).strName : std::string()));
     if (drawn) doc->UpdateAllViews(0);
+}
+
+void CDlgBatchStack::OnFlowEditingNotice() {
+    if (noticeShown_) return;
+    for (int i = 0; i < set_.GetSize(); ++i) {
+        const SImageSetItem& item = set_.GetAt(i);
+        if (item.bUsed && item.pDoc && item.pDoc->IsFlowEditing()) {
+            noticeShown_ = true;
+            (void)ShowMessage(kFlowEditingNotice, MB_OK);
+            return;
+        }
+    }
 }
 
 void CDlgBatchStack::ShowAlignInfo(int index) {

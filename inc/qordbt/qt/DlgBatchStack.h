@@ -90,6 +90,9 @@ public:
     void SetDisplayMode(int mode);
     int DisplayMode() const { return displayMode_; }
     void RestartPreview();
+    // Posted at the end of the initialisation: the notice about checked
+    // documents under history editing, at most once.
+    void OnFlowEditingNotice();
     void OnAlignMethodChanged(int method);
     // Whether the run button can align by the method.
     static bool CanAlign(int method);
@@ -149,6 +152,7 @@ private:
     QSpinBox* rotSpin_ = nullptr;
     int rotSpinValue_ = 0;
     int displayMode_ = 0;
+    bool noticeShown_ = false;
     std::vector<QRadioButton*> modes_;
     QWidget* display_ = nullptr;
     QComboBox* method_ = nullptr;

@@ -34,6 +34,8 @@ class Doc : public dcmtest::FakeDoc {
 public:
     ImagePtr image;
     bool closed = false;
+    bool editing = false;
+    bool IsFlowEditing() override { return editing; }
     ImagePtr GetImage() override { return image; }
     void SetImage(const ImagePtr& i) override { image = i; }
     void BeginFlowEdit(const ImagePtr& i, const ImagePtr&) override { image = i; }
@@ -241,6 +243,38 @@ private slots:
         QCOMPARE(set.GetAt(index).dX, 0.0);
         f.Child<QComboBox>("alignMethod")->setCurrentIndex(0);
         QCOMPARE(f.Child<QDoubleSpinBox>("editX")->value(), -3.5);
+    }
+
+    // A checked document under history editing: one notice after the
+    // dialog has started, however often it comes.
+    void flowEditingNotice() {
+        Factory factory;
+        CQorDoc::SetDocumentFactory(&factory);
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+        for (bool editing : {false, true}) {
+            Doc* doc = static_cast<Doc*>(factory.MakeDocument());
+            doc->title = editing ? "b.fts" : "a.fts";
+            doc->editing = editing;
+            doc->image = std::make_shared<CZylImage>(manager, DataTypeReal32, 8, 6, 1, 1.0, 0.0, 1);
+        }
+        std::vector<std::string> told;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            told.push_back(text);
+            return lumivex::IDOK;
+        });
+        {
+            CDlgBatchStack dialog(manager);
+            dialog.show();
+            QCOMPARE(dialog.ImageSet().GetSize(), 2);
+            QCoreApplication::processEvents();  // the notice posted by the initialisation
+            QCOMPARE(told.size(), std::size_t(1));
+            dialog.OnFlowEditingNotice();
+            QCOMPARE(told.size(), std::size_t(1));
+            QVERIFY(QString::fromStdString(told[0]).startsWith(QString::fromUtf8("履歴編集中の画像があります。")));
+            dialog.hide();
+        }
+        lumivex::SetMessageHandler({});
+        CQorDoc::SetDocumentFactory(nullptr);
     }
 
     void averageStackMatchesNumpy() {
