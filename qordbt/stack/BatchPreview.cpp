@@ -19,15 +19,25 @@ namespace lumivex::bt {
 
 namespace {
 
-// Every pixel of every plane of dest set from f(x, y, plane).
-void Fill(CZylImage& dest, const std::function<double(int, int, int)>& f) {
+// Every row of every plane of dest given to f(dest row, the same row of
+// src or null without src, width); a row's pixels lie together.
+void Rows(CZylImage& dest, const CZylImage* src, const std::function<void(float*, const float*, int)>& f) {
+    const int width = dest.GetWidth();
     for (int p = 0; p < dest.GetPlanes(); ++p)
-        for (int y = 0; y < dest.GetHeight(); ++y)
-            for (int x = 0; x < dest.GetWidth(); ++x) dest.SetPixelGrayRaw(x, y, float(f(x, y, p)), p);
+        for (int y = 0; y < dest.GetHeight(); ++y) {
+            float* to = dest.GetImageAdr(0, y, p, CZylImage::ModeWrite, nullptr);
+            const float* from =
+                src ? src->GetImageAdr(0, y, p < src->GetPlanes() ? p : 0, CZylImage::ModeRead, nullptr) : nullptr;
+            if (to && (from || !src)) f(to, from, width);
+        }
+}
+
+void Copy(CZylImage& dest, const CZylImage& src) {
+    Rows(dest, &src, [](float* to, const float* from, int n) { std::copy(from, from + n, to); });
 }
 
 void Clear(CZylImage& dest) {
-    Fill(dest, [](int, int, int) { return 0.0; });
+    Rows(dest, nullptr, [](float* to, const float*, int n) { std::fill(to, to + n, 0.0f); });
 }
 
 std::unique_ptr<CImgComposit> Work(const CZylImage& shape) {
@@ -66,7 +76,7 @@ int BatchPreview::Compute(CZylImage& preview, int mode, int focused, int alignMe
             return 0;
         }
         aligned(*work, preview, *frame, item, CImgComposit::WEIGHTED_MEAN, 1.0);
-        Fill(preview, [&](int x, int y, int p) { return work->GetPixelGrayRaw(x, y, p); });
+        Copy(preview, *work);
         for (int p = 0; p < preview.GetPlanes(); ++p) {
             const int from = p < frame->GetPlanes() ? p : 0;
             (void)preview.SetLevel(p, frame->GetLevelMin(from), frame->GetLevelMax(from));
@@ -88,7 +98,9 @@ int BatchPreview::Compute(CZylImage& preview, int mode, int focused, int alignMe
             std::swap(a, b);
             ++count;
         }
-        Fill(preview, [&](int x, int y, int p) { return count ? b->GetPixelGrayRaw(x, y, p) / count : 0.0; });
+        Rows(preview, b.get(), [count](float* to, const float* from, int n) {
+            for (int x = 0; x < n; ++x) to[x] = count ? float(double(from[x]) / count) : 0.0f;
+        });
         return 1;
     }
     int ref = set_.GetRefIdx();
@@ -105,18 +117,18 @@ int BatchPreview::Compute(CZylImage& preview, int mode, int focused, int alignMe
         NoMemory();
         return 0;
     }
-    Fill(*held, [&](int x, int y, int p) { return reference->GetPixelGrayRaw(x, y, p); });
+    Copy(*held, *reference);
     for (int i = 0; i < size; ++i) {
         if (i == ref || !set_.IsUsed(i)) continue;
         const auto frame = read(i);
         if (!frame) continue;
         aligned(*a, *held, *frame, set_.GetAt(i), CImgComposit::ABS_DIFF, 0.5);
         // The running image keeps the largest difference at each pixel.
-        Fill(*b, [&](int x, int y, int p) {
-            return std::max(double(b->GetPixelGrayRaw(x, y, p)), double(a->GetPixelGrayRaw(x, y, p)));
+        Rows(*b, a.get(), [](float* to, const float* from, int n) {
+            for (int x = 0; x < n; ++x) to[x] = std::max(to[x], from[x]);
         });
     }
-    Fill(preview, [&](int x, int y, int p) { return b->GetPixelGrayRaw(x, y, p); });
+    Copy(preview, *b);
     return 1;
 }
 
