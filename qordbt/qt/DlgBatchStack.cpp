@@ -577,6 +577,50 @@ void CDlgBatchStack::RestartPreview() {
     if (drawn) doc->UpdateAllViews(0);
 }
 
+lumivex::msg::LRESULT CDlgBatchStack::OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
+                                                    lumivex::msg::LPARAM lParam) {
+    if (message != kUpdateRefPoint) return CQorPreviewDialog::OnViewMessage(message, wParam, lParam);
+    const int ref = set_.GetRefIdx();
+    if (alignMethod_->currentIndex() != CAlignment::REF_POINT || state_.IsBusy() || ref < 0 || ref >= set_.GetSize())
+        return 0;
+    const auto refImage = set_.GetImage(ref, 0, nullptr, nullptr, settings_.bufferImageFile ? 1 : 0);
+    if (!refImage) return 0;
+    // The document is told by its points: those whose image no longer has
+    // the points the record saw (the view's document pointer is not one
+    // the set's records share).
+    int changed = -1;
+    for (int i = 0; i < set_.GetSize(); ++i) {
+        SImageSetItem& item = set_.GetAt(i);
+        if (i == ref || !item.pDoc || !item.pCache) continue;
+        const auto image = CImageSet::GetDocumentImage(item.pDoc);
+        if (!image) continue;
+        bool moved = false;
+        for (int j = 0; j < 2; ++j) {
+            const CfPoint now = image->IsValidStdPt(j) ? image->GetStdPt(j) : CfPoint(-1, -1);
+            CfPoint& seen = item.pCache->ptStd[std::size_t(j)];
+            if (now.fx != seen.fx || now.fy != seen.fy) {
+                seen = now;
+                moved = true;
+            }
+        }
+        if (!moved || set_.GetStdPtNum(i) == 0) continue;
+        double dx = 0, dy = 0, rot = 0;
+        (void)set_.GetFitPrm(i, refImage.get(), dx, dy, rot);
+        item.dX = BatchAligner::Negated(dx);
+        item.dY = BatchAligner::Negated(dy);
+        item.dRot = BatchAligner::Negated(rot);
+        item.bAligned = 1;
+        set_.SaveAlignCache(CAlignment::REF_POINT, i);
+        changed = i;
+    }
+    if (changed >= 0) {
+        Rebuild(changed);
+        ShowAlignInfo(changed);
+        RestartPreview();
+    }
+    return 0;
+}
+
 void CDlgBatchStack::OnFlowEditingNotice() {
     if (noticeShown_) return;
     for (int i = 0; i < set_.GetSize(); ++i) {

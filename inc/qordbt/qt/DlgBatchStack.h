@@ -93,6 +93,12 @@ public:
     // Posted at the end of the initialisation: the notice about checked
     // documents under history editing, at most once.
     void OnFlowEditingNotice();
+    // A view's message: a reference point set in a view (wParam its
+    // document) realigns, by the reference-point method, the document
+    // items whose points changed.
+    static constexpr std::uint32_t kUpdateRefPoint = 1194;
+    lumivex::msg::LRESULT OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
+                                        lumivex::msg::LPARAM lParam) override;
     void OnAlignMethodChanged(int method);
     // Whether the run button can align by the method.
     static bool CanAlign(int method);

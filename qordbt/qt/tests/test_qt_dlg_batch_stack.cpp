@@ -245,9 +245,10 @@ private slots:
         QCOMPARE(f.Child<QDoubleSpinBox>("editX")->value(), -3.5);
     }
 
-    // A checked document under history editing: one notice after the
-    // dialog has started, however often it comes.
-    void flowEditingNotice() {
+    // Open documents: a checked one under history editing gives one notice
+    // after the dialog has started, however often it comes; a reference
+    // point set in a view realigns that document.
+    void documentsNoticeAndViewPoints() {
         Factory factory;
         CQorDoc::SetDocumentFactory(&factory);
         auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
@@ -271,6 +272,18 @@ private slots:
             dialog.OnFlowEditingNotice();
             QCOMPARE(told.size(), std::size_t(1));
             QVERIFY(QString::fromStdString(told[0]).startsWith(QString::fromUtf8("履歴編集中の画像があります。")));
+
+            // A point set in a view: the document whose point moved is
+            // aligned against the reference's by its points.
+            CImageSet& set = dialog.ImageSet();
+            const int ref = set.GetRefIdx();
+            const int other = 1 - ref;
+            factory.docs[std::size_t(ref)]->image->SetStdPt(0, CfPoint(3.0, 3.0));
+            factory.docs[std::size_t(other)]->image->SetStdPt(0, CfPoint(5.5, 4.0));
+            QCOMPARE(dialog.OnViewMessage(CDlgBatchStack::kUpdateRefPoint, 0, 0), lumivex::msg::LRESULT(0));
+            QCOMPARE(set.GetAt(other).dX, -2.5);
+            QCOMPARE(set.GetAt(other).dY, -1.0);
+            QCOMPARE(set.GetAt(other).bAligned, 1);
             dialog.hide();
         }
         lumivex::SetMessageHandler({});
