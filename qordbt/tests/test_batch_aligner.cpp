@@ -229,6 +229,37 @@ TEST(AlignerRefPointTest, ActiveImagePointsFollowADriftingStar) {
     }
 }
 
+// A frame turned by 2 degrees: the phase-only correlation's rotation has
+// the sign of the one two reference points give, and the known size.
+TEST(AlignerRotationTest, PhaseCorrelationRotationMatchesTheReferencePoints) {
+    const auto dir = lumivex::test::MakeTempDir("turn");
+    const auto r = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qordbt/tests/align_oracle.py", dir.string(), "rotate"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::istringstream in(r.out);
+    in.imbue(std::locale::classic());
+    auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+    CImageSet set{manager};
+    for (int i = 0; i < 2; ++i) {
+        set.AddFile((dir / ("turn" + std::to_string(i) + ".fts")).string());
+        double x0, y0, x1, y1;
+        ASSERT_TRUE(in >> x0 >> y0 >> x1 >> y1);
+        set.GetAt(i).pCache->ptStd = {CfPoint(x0, y0), CfPoint(x1, y1)};
+    }
+    set.SetRefIdx(0);
+    (void)CRegistry::RemoveRegKey("PrcAlignSetting");
+    BatchRunState state;
+    ASSERT_TRUE(state.Begin(kRunAlign));
+    ASSERT_EQ(BatchAligner(set, state).Run(CAlignment::REF_POINT, {}, true), 1);
+    const double byPoints = set.GetAt(1).dRot;
+    set.GetAt(1).bAligned = 0;
+    ASSERT_EQ(BatchAligner(set, state).Run(CAlignment::AUTO, {}, true), 1);
+    state.End(kRunAlign);
+    // The points' fit takes their whole pixels: a coarse angle, but its sign.
+    EXPECT_NEAR(std::fabs(byPoints), 2.0, 0.5);
+    EXPECT_NEAR(set.GetAt(1).dRot, std::copysign(2.0, byPoints), 0.1);
+}
+
 TEST(AlignerGeometryTest, CentreRotationAndRefToTarget) {
     // No rotation: the plain shift of the points.
     double dx = 0, dy = 0;
