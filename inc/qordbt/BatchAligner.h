@@ -79,6 +79,12 @@ public:
     void SetCentreRotation(bool on) { centreRotation_ = on; }
     // Change detection across runs (null: none).
     void SetChangeCache(AlignChangeCache* cache) { changes_ = cache; }
+    // The preview image whose star and sky markers every aligned frame is
+    // measured at, and the centre of the corrections (null: no measures).
+    void SetMarkers(ImagePtr preview, CfPoint centre) {
+        markers_ = std::move(preview);
+        centre_ = centre;
+    }
     // The frames measured in the last run.
     int Measured() const { return measured_; }
 
@@ -114,6 +120,8 @@ private:
     ImagePtr active_;
     bool centreRotation_ = false;
     AlignChangeCache* changes_ = nullptr;
+    ImagePtr markers_;
+    CfPoint centre_;
     int measured_ = 0;
 };
 
@@ -130,6 +138,16 @@ struct QORDBT_CORE_EXPORT ManualCorrection {
     // The item's correction as typed (no negation), also in the method's
     // cache slot; its aligned flag stays.
     static void Apply(CImageSet& set, int index, int method, double dX, double dY, double dRot);
+};
+
+// The measures at the preview's markers carried into a frame with its stored
+// correction (dX, dY, dRot) about the centre c: the FWHM of the star at the
+// star marker, and the sky's standard deviation in the sky marker's disc
+// (the mean over the three planes of a colour frame). 0 without the marker.
+struct QORDBT_CORE_EXPORT MarkerMeasure {
+    static double Fwhm(const CZylImage& preview, CZylImage& frame, double dX, double dY, double dRot, CfPoint c);
+    static double SkySigma(const CZylImage& preview, const CZylImage& frame, double dX, double dY, double dRot,
+                           CfPoint c);
 };
 
 // A point of the reference frame carried into a frame corrected by

@@ -86,10 +86,20 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     add_ = new QPushButton(QString::fromUtf8("ファイル追加(&A)..."), this);
     eval_ = new QPushButton(QString::fromUtf8(kEvalCaption), this);
 
+    fwhm_ = new QLabel(this);
+    skySigma_ = new QLabel(this);
+    fwhm_->setObjectName("fwhmTotal");
+    skySigma_->setObjectName("skySigmaTotal");
+    fwhm_->setMinimumWidth(60);
+    skySigma_->setMinimumWidth(60);
     auto* listRow = new QHBoxLayout;
     listRow->addWidget(rows_);
     listRow->addWidget(checked_);
     listRow->addStretch();
+    listRow->addWidget(new QLabel("FWHM:", this));
+    listRow->addWidget(fwhm_);
+    listRow->addWidget(new QLabel(QString::fromUtf8("Sky σ:"), this));
+    listRow->addWidget(skySigma_);
     listRow->addWidget(toggle_);
     listRow->addWidget(add_);
     listRow->addWidget(eval_);
@@ -527,6 +537,9 @@ void CDlgBatchStack::RunAlign(bool ctrl) {
     aligner.SetActiveImage(active_);
     aligner.SetChangeCache(&changes_);
     aligner.SetCentreRotation(ctrl && method == CAlignment::REF_POINT);
+    if (CLumivexDocInterface* doc = GetWorkDocument())
+        if (auto preview = doc->GetImage(); preview && (preview->IsValidStarPt() || preview->IsValidSkyPt()))
+            aligner.SetMarkers(preview, MarkerCentre());
     if (method == CAlignment::REF_POINT)
         if (const int why = aligner.CheckRefPoints(AlignSettingValues::Read(active_.get()))) {
             (void)ShowMessage(LoadString(why), MB_OK | MB_ICONINFORMATION);
@@ -579,6 +592,10 @@ void CDlgBatchStack::RestartPreview() {
 
 lumivex::msg::LRESULT CDlgBatchStack::OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
                                                     lumivex::msg::LPARAM lParam) {
+    if (message == kStarMarked || message == kSkyMarked) {
+        if (!state_.IsBusy()) MeasureAtMarkers(message == kStarMarked);
+        return 0;
+    }
     if (message != kUpdateRefPoint) return CQorPreviewDialog::OnViewMessage(message, wParam, lParam);
     const int ref = set_.GetRefIdx();
     if (alignMethod_->currentIndex() != CAlignment::REF_POINT || state_.IsBusy() || ref < 0 || ref >= set_.GetSize())
@@ -619,6 +636,38 @@ lumivex::msg::LRESULT CDlgBatchStack::OnViewMessage(std::uint32_t message, lumiv
         RestartPreview();
     }
     return 0;
+}
+
+CfPoint CDlgBatchStack::MarkerCentre() const {
+    if (alignMethod_->currentIndex() == CAlignment::REF_POINT) {
+        CfPoint c;
+        if (const_cast<CImageSet&>(set_).GetRefCenter(c)) return c;
+    }
+    CLumivexDocInterface* doc = GetWorkDocument();
+    const auto image = doc ? doc->GetImage() : nullptr;
+    return image ? CfPoint(image->GetWidth() * 0.5, image->GetHeight() * 0.5) : CfPoint(0.0, 0.0);
+}
+
+void CDlgBatchStack::MeasureAtMarkers(bool star) {
+    CLumivexDocInterface* doc = GetWorkDocument();
+    const auto preview = doc ? doc->GetImage() : nullptr;
+    if (!preview) return;
+    const CfPoint c = MarkerCentre();
+    for (int i = 0; i < set_.GetSize(); ++i) {
+        SImageSetItem& item = set_.GetAt(i);
+        const auto image = set_.GetViewImage(i);
+        double value = 0;
+        if (image)
+            value = star ? MarkerMeasure::Fwhm(*preview, *image, item.dX, item.dY, item.dRot, c)
+                         : MarkerMeasure::SkySigma(*preview, *image, item.dX, item.dY, item.dRot, c);
+        (star ? item.dFwhm : item.dSkySigma) = value;
+    }
+    Rebuild(set_.GetRefIdx());
+    // The preview's own measure beside the list.
+    const bool marked = star ? preview->IsValidStarPt() : preview->IsValidSkyPt();
+    const double total = star ? MarkerMeasure::Fwhm(*preview, *preview, 0, 0, 0, c)
+                              : MarkerMeasure::SkySigma(*preview, *preview, 0, 0, 0, c);
+    (star ? fwhm_ : skySigma_)->setText(marked ? QString::asprintf("%.2f", total) : QString());
 }
 
 void CDlgBatchStack::OnFlowEditingNotice() {

@@ -7,6 +7,7 @@
 #include "qordcm/PrcMatching.h"
 #include "qordcm/PrcStarAlign.h"
 #include "qorimg/Alignment.h"
+#include "qorimg/ImgPixelInfo.h"
 #include "qorimg/ZylImage.h"
 
 #include <algorithm>
@@ -143,8 +144,9 @@ int BatchAligner::Run(int method, const std::vector<int>& order, bool useCache) 
         SImageSetItem& item = set_.GetAt(i);
         if (!item.bUsed || item.bAligned) continue;
         double dx = 0, dy = 0, r = 0;
+        ImagePtr image = reference;
         if (i != ref) {
-            const ImagePtr image = set_.GetImage(i, 0, nullptr, nullptr, 0);
+            image = set_.GetImage(i, 0, nullptr, nullptr, 0);
             if (!image) continue;
             switch (method) {
                 case CAlignment::REF_POINT:
@@ -178,9 +180,9 @@ int BatchAligner::Run(int method, const std::vector<int>& order, bool useCache) 
         item.dScale = 1.0;
         item.bUsed = 1;
         item.bAligned = 1;
-        // No star or sky marker is set on the preview here.
-        item.dFwhm = 0;
-        item.dSkySigma = 0;
+        item.dFwhm = markers_ ? MarkerMeasure::Fwhm(*markers_, *image, item.dX, item.dY, item.dRot, centre_) : 0;
+        item.dSkySigma =
+            markers_ ? MarkerMeasure::SkySigma(*markers_, *image, item.dX, item.dY, item.dRot, centre_) : 0;
         ++measured_;
     }
     set_.SaveAlignCache(method);
@@ -213,6 +215,28 @@ void ManualCorrection::Apply(CImageSet& set, int index, int method, double dX, d
     // The slot keeps whether the method measured the frame.
     if (item.pCache && method >= 0 && method < kImageSetAlignMethods)
         item.pCache->alignCache[std::size_t(method)].bValid = item.bAligned;
+}
+
+double MarkerMeasure::Fwhm(const CZylImage& preview, CZylImage& frame, double dX, double dY, double dRot, CfPoint c) {
+    if (!preview.IsValidStarPt()) return 0;
+    const CPoint star = preview.GetStarPt();
+    const CfPoint t = RefToTarget(CfPoint(star.x, star.y), dX, dY, dRot, c);
+    double fwhm = 0;
+    CImgPixelInfo::CalcFWHM(frame, int(t.fx), int(t.fy), &fwhm);
+    return fwhm;
+}
+
+double MarkerMeasure::SkySigma(const CZylImage& preview, const CZylImage& frame, double dX, double dY, double dRot,
+                               CfPoint c) {
+    if (!preview.IsValidSkyPt()) return 0;
+    CPoint sky;
+    int radius = 0;
+    preview.GetSkyPt(sky, radius);
+    const CfPoint t = RefToTarget(CfPoint(sky.x, sky.y), dX, dY, dRot, c);
+    double maximum[3], minimum[3], mean[3], deviation[3], median[3];
+    CImgPixelInfo::CalcSky(frame, int(t.fx), int(t.fy), radius, 0.9, 0.9, maximum, minimum, mean, deviation, median);
+    if (frame.GetPlanes() < 3) return deviation[0];
+    return (deviation[0] + deviation[1] + deviation[2]) / 3.0;
 }
 
 CfPoint RefToTarget(CfPoint p, double dX, double dY, double dRot, CfPoint c) {

@@ -284,6 +284,39 @@ TEST(AlignerGeometryTest, CentreRotationAndRefToTarget) {
     EXPECT_NEAR(t.fy, 30.0, 1e-9);
 }
 
+// A star (sigma 1.5 pixels: FWHM 3.53) and a noisy sky (sigma 5) moved by
+// (+6, -4): the markers of the reference, carried by the stored correction
+// (-6, +4), land on the frame's star and sky.
+TEST(MarkerMeasureTest, MarkersFollowTheStoredCorrection) {
+    auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+    CZylImage preview(manager, DataTypeReal32, 80, 60, 1, 1.0, 0.0, 1),
+        frame(manager, DataTypeReal32, 80, 60, 1, 1.0, 0.0, 1);
+    std::uint32_t s = 99;
+    auto noise = [&s] {  // a sum of uniform values: close to normal, sigma 5
+        double sum = 0;
+        for (int k = 0; k < 12; ++k) {
+            s ^= s << 13, s ^= s >> 17, s ^= s << 5;
+            sum += double(s) / 4294967296.0;
+        }
+        return (sum - 6.0) * 5.0;
+    };
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const double star =
+                2000.0 * std::exp(-((x - 26.0) * (x - 26.0) + (y - 20.0) * (y - 20.0)) / (2 * 1.5 * 1.5));
+            frame.SetPixelGrayRaw(x, y, float(100.0 + star + (x > 45 ? noise() : 0.0)), 0);
+        }
+    const CfPoint c(40.0, 30.0);
+    EXPECT_EQ(MarkerMeasure::Fwhm(preview, frame, -6, 4, 0, c), 0.0);
+    EXPECT_EQ(MarkerMeasure::SkySigma(preview, frame, -6, 4, 0, c), 0.0);
+    preview.SetStarPt(CPoint{20, 24});
+    preview.SetSkyPt(CPoint{54, 34}, 8);
+    EXPECT_NEAR(MarkerMeasure::Fwhm(preview, frame, -6, 4, 0, c), 2.3548 * 1.5, 0.4);
+    EXPECT_NEAR(MarkerMeasure::SkySigma(preview, frame, -6, 4, 0, c), 5.0, 1.5);
+    // Without the correction the sky marker falls on the flat half.
+    EXPECT_LT(MarkerMeasure::SkySigma(preview, frame, 15, 0, 0, c), 0.5);
+}
+
 TEST(ManualCorrectionTest, StepsDirectionsRotationAndStorage) {
     EXPECT_EQ(ManualCorrection::Step(false, false), 1.0);
     EXPECT_EQ(ManualCorrection::Step(false, true), 10.0);

@@ -97,6 +97,9 @@ public:
     // document) realigns, by the reference-point method, the document
     // items whose points changed.
     static constexpr std::uint32_t kUpdateRefPoint = 1194;
+    // A star or a sky area marked in a view: every frame measured there.
+    static constexpr std::uint32_t kStarMarked = 1189;
+    static constexpr std::uint32_t kSkyMarked = 1190;
     lumivex::msg::LRESULT OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
                                         lumivex::msg::LPARAM lParam) override;
     void OnAlignMethodChanged(int method);
@@ -129,6 +132,9 @@ private:
     void SetControlsEnabled(bool enabled, QPushButton* except);
 
     int FocusedIndex() const;
+    // The centre the corrections turn about, and the markers' measures.
+    CfPoint MarkerCentre() const;
+    void MeasureAtMarkers(bool star);
 
     std::shared_ptr<CVmManager> manager_;
     CImageSet set_;
@@ -161,6 +167,8 @@ private:
     bool noticeShown_ = false;
     std::vector<QRadioButton*> modes_;
     QWidget* display_ = nullptr;
+    QLabel* fwhm_ = nullptr;
+    QLabel* skySigma_ = nullptr;
     QComboBox* method_ = nullptr;
     QDoubleSpinBox* sigma_ = nullptr;
     QComboBox* interp_ = nullptr;

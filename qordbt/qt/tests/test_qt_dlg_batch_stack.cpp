@@ -317,6 +317,22 @@ private slots:
         QCOMPARE(f.Child<QPushButton>("composit")->text(), QString::fromUtf8("コンポジット実行(&C)"));
     }
 
+    // A sky area marked on the preview (the reference frame as it is):
+    // every frame is measured there, the reference as the preview itself.
+    void skyMarker() {
+        Fixture f;
+        f.AddFrames();
+        CImageSet& set = f.dialog->ImageSet();
+        auto preview = f.dialog->GetWorkDocument()->GetImage();
+        preview->SetSkyPt(CPoint{15, 11}, 5);
+        QCOMPARE(f.dialog->OnViewMessage(CDlgBatchStack::kSkyMarked, 0, 0), lumivex::msg::LRESULT(0));
+        for (int i = 0; i < set.GetSize(); ++i) QVERIFY(set.GetAt(i).dSkySigma > 50);
+        const QString total = f.Child<QLabel>("skySigmaTotal")->text();
+        QVERIFY(!total.isEmpty());
+        QCOMPARE(total, f.Cell(f.dialog->List().RowOf(set.GetRefIdx()), kColumnSkySigma));
+        QCOMPARE(f.Child<QLabel>("fwhmTotal")->text(), QString());
+    }
+
     // The working document follows the display mode: the average of the
     // unmoved frames is numpy's mean.
     void previewModes() {
