@@ -14,7 +14,9 @@
 // spin). The working document shows the preview of the display mode: the
 // focused frame aligned, the average or the largest absolute difference of
 // the checked frames; it follows every change of the alignment, checks and
-// focus. The star and sky markers and the saving of aligned frames are not
+// focus. A star or sky area marked on the preview in a view has every
+// frame's FWHM or sky sigma measured there. The tool buttons that put the
+// views into their marking modes and the saving of aligned frames are not
 // part of this window yet.
 #pragma once
 
