@@ -33,4 +33,12 @@ QORDBT_CORE_EXPORT const std::string& LoadString(int id);
 // The note of a document whose history was being edited when it was listed.
 inline constexpr const char* kFlowEditingNote = "【履歴編集中】";
 
+// The notice shown once when the dialog starts with a checked document whose
+// history is being edited.
+inline constexpr const char* kFlowEditingNotice =
+    "履歴編集中の画像があります。\n\nこのまま続行した場合、現在表示している状態の画像を使用してコンポジットを実行します"
+    "。"
+    "\n\n履歴編集を解除する場合はダイアログを閉じ、ヒストリーの [最後まで] "
+    "実行を行って履歴編集を完了させてください。";
+
 }  // namespace lumivex::bt

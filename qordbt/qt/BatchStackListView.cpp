@@ -59,6 +59,11 @@ void CBatchStackTableModel::Reset() {
     endResetModel();
 }
 
+void CBatchStackTableModel::RefreshRow(int row) {
+    if (row < 0 || row >= rowCount()) return;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
 void CBatchStackTableModel::HeaderClicked(int column) {
     emit layoutAboutToBeChanged();
     list_.HeaderClick(column);

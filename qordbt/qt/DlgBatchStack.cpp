@@ -1,10 +1,12 @@
 #include "qordbt/qt/DlgBatchStack.h"
 
 #include "qordbt/BatchAligner.h"
+#include "qordbt/BatchPreview.h"
 #include "qordbt/BatchStacker.h"
 #include "qordbt/BatchText.h"
 
 #include "qordcm/LumivexDocInterface.h"
+#include "qordcm/PrcStarAlign.h"
 #include "qordcm/QorDoc.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
@@ -25,6 +27,9 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -81,10 +86,20 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     add_ = new QPushButton(QString::fromUtf8("ファイル追加(&A)..."), this);
     eval_ = new QPushButton(QString::fromUtf8(kEvalCaption), this);
 
+    fwhm_ = new QLabel(this);
+    skySigma_ = new QLabel(this);
+    fwhm_->setObjectName("fwhmTotal");
+    skySigma_->setObjectName("skySigmaTotal");
+    fwhm_->setMinimumWidth(60);
+    skySigma_->setMinimumWidth(60);
     auto* listRow = new QHBoxLayout;
     listRow->addWidget(rows_);
     listRow->addWidget(checked_);
     listRow->addStretch();
+    listRow->addWidget(new QLabel("FWHM:", this));
+    listRow->addWidget(fwhm_);
+    listRow->addWidget(new QLabel(QString::fromUtf8("Sky σ:"), this));
+    listRow->addWidget(skySigma_);
     listRow->addWidget(toggle_);
     listRow->addWidget(add_);
     listRow->addWidget(eval_);
@@ -94,10 +109,80 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     for (int m = 0; m < kImageSetAlignMethods; ++m)
         alignMethod_->addItem(QString::fromStdString(CAlignment::GetString(m)));
     align_ = new QPushButton(QString::fromUtf8(kAlignCaption), alignBox);
+    alignSettings_ = new QPushButton(QString::fromUtf8("設定(&S)..."), alignBox);
     auto* alignLayout = new QHBoxLayout(alignBox);
-    alignLayout->addWidget(new QLabel(QString::fromUtf8("方法:"), alignBox));
+    auto* alignLabel = new QLabel(QString::fromUtf8("方法(&M):"), alignBox);
+    alignLabel->setBuddy(alignMethod_);
+    alignLayout->addWidget(alignLabel);
     alignLayout->addWidget(alignMethod_, 1);
+    alignLayout->addWidget(alignSettings_);
     alignLayout->addWidget(align_);
+
+    // The manual correction of the focused frame.
+    auto* individualBox = new QGroupBox(QString::fromUtf8("個別補正"), this);
+    individual_ = individualBox;
+    auto* pad = new QGridLayout;
+    const struct {
+        Qt::ArrowType arrow;
+        int row, column;
+        const char* name;
+    } arrows[] = {{Qt::UpArrow, 0, 1, "padUp"},
+                  {Qt::DownArrow, 2, 1, "padDown"},
+                  {Qt::RightArrow, 1, 2, "padRight"},
+                  {Qt::LeftArrow, 1, 0, "padLeft"}};
+    for (int direction = 0; direction < 4; ++direction) {
+        auto* button = new QToolButton(individualBox);
+        button->setArrowType(arrows[direction].arrow);
+        button->setObjectName(arrows[direction].name);
+        button->setAutoRepeat(true);
+        pad->addWidget(button, arrows[direction].row, arrows[direction].column);
+        connect(button, &QToolButton::clicked, this,
+                [this, direction] { OnDirection(direction, QApplication::keyboardModifiers()); });
+    }
+    auto edit = [individualBox](const char* name) {
+        auto* e = new QDoubleSpinBox(individualBox);
+        e->setObjectName(name);
+        e->setRange(-100000.0, 100000.0);
+        e->setDecimals(2);
+        e->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        return e;
+    };
+    editX_ = edit("editX");
+    editY_ = edit("editY");
+    editRot_ = edit("editRotation");
+    rotSpin_ = new QSpinBox(individualBox);
+    rotSpin_->setObjectName("rotationSpin");
+    rotSpin_->setRange(-1000000, 1000000);
+    rotSpin_->setMaximumWidth(22);
+    auto* hint = new QLabel(QString::fromUtf8("+Shift：10\n+Ctrl：0.1"), individualBox);
+    auto* edits = new QGridLayout;
+    edits->addWidget(new QLabel("X:", individualBox), 0, 0);
+    edits->addWidget(editX_, 0, 1);
+    edits->addWidget(new QLabel("Y:", individualBox), 1, 0);
+    edits->addWidget(editY_, 1, 1);
+    edits->addWidget(new QLabel(QString::fromUtf8("回転:"), individualBox), 2, 0);
+    edits->addWidget(editRot_, 2, 1);
+    edits->addWidget(rotSpin_, 2, 2);
+    auto* individualLayout = new QHBoxLayout(individualBox);
+    individualLayout->addLayout(pad);
+    individualLayout->addLayout(edits);
+    individualLayout->addWidget(hint);
+    individualLayout->addStretch();
+
+    auto* displayBox = new QGroupBox(QString::fromUtf8("表示"), this);
+    display_ = displayBox;
+    auto* displayLayout = new QVBoxLayout(displayBox);
+    for (const char* text : {"個別画像", "加算平均", "差の絶対値"}) {
+        auto* radio = new QRadioButton(QString::fromUtf8(text), displayBox);
+        radio->setObjectName(QString("display%1").arg(modes_.size()));
+        const int mode = int(modes_.size());
+        connect(radio, &QRadioButton::clicked, this, [this, mode] { SetDisplayMode(mode); });
+        radio->setMinimumWidth(radio->sizeHint().width() + 12);  // room for the whole label
+        displayLayout->addWidget(radio);
+        modes_.push_back(radio);
+    }
+    modes_[0]->setChecked(true);
+    displayLayout->addStretch();
 
     auto* compBox = new QGroupBox(QString::fromUtf8("コンポジット"), this);
     method_ = new QComboBox(compBox);
@@ -127,6 +212,10 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     layout->addWidget(view_, 1);
     layout->addLayout(listRow);
     layout->addWidget(alignBox);
+    auto* frameRow = new QHBoxLayout;
+    frameRow->addWidget(individualBox, 1);
+    frameRow->addWidget(displayBox);
+    layout->addLayout(frameRow);
     layout->addWidget(compBox);
     layout->addLayout(bottom);
     for (auto [w, name] : {std::pair<QWidget*, const char*>{rows_, "rows"},
@@ -136,6 +225,8 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
                            {eval_, "eval"},
                            {alignMethod_, "alignMethod"},
                            {align_, "align"},
+                           {alignSettings_, "alignSettings"},
+                           {individualBox, "individual"},
                            {method_, "method"},
                            {sigma_, "sigma"},
                            {interp_, "interpolation"},
@@ -149,6 +240,15 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     connect(add_, &QPushButton::clicked, this, [this] { OnAddFiles(); });
     connect(eval_, &QPushButton::clicked, this, [this] { OnEvaluate(); });
     connect(align_, &QPushButton::clicked, this, [this] { OnRunAlign(); });
+    connect(alignSettings_, &QPushButton::clicked, this, [this] { OnAlignSettings(); });
+    for (QDoubleSpinBox* e : {editX_, editY_, editRot_})
+        connect(e, &QDoubleSpinBox::valueChanged, this, [this] { UpdateMove(); });
+    connect(rotSpin_, &QSpinBox::valueChanged, this, [this](int value) {
+        const int delta = value - rotSpinValue_;
+        rotSpinValue_ = value;
+        // Up turns the frame by the step, as the pad's up moves it.
+        OnRotationSpin(-delta, QApplication::keyboardModifiers());
+    });
     connect(composit_, &QPushButton::clicked, this, [this] { OnRunComposit(); });
     connect(close_, &QPushButton::clicked, this, [this] { OnCancel(); });
     auto changed = [this] {
@@ -156,18 +256,26 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
         UpdateStatus();
     };
     connect(method_, &QComboBox::currentIndexChanged, this, changed);
-    connect(interp_, &QComboBox::currentIndexChanged, this, changed);
+    connect(interp_, &QComboBox::currentIndexChanged, this, [this, changed] {
+        changed();
+        RestartPreview();
+    });
     connect(alignMethod_, &QComboBox::currentIndexChanged, this, [this](int method) { OnAlignMethodChanged(method); });
     connect(sigma_, &QDoubleSpinBox::valueChanged, this, changed);
-    connect(model_, &CBatchStackTableModel::checkChanged, this, [this](int, bool) {
+    connect(model_, &CBatchStackTableModel::checkChanged, this, [this](int, bool restart) {
         checked_->setText(CountLabel(list_.CheckedCount()));
         UpdateStatus();
+        if (restart) RestartPreview();
     });
     connect(view_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == kColumnReference) ChangeReference(index.row());
         UpdateStatus();
     });
-    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { UpdateStatus(); });
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        ShowAlignInfo(FocusedIndex());
+        UpdateStatus();
+        if (displayMode_ == kPreviewSource) RestartPreview();
+    });
 }
 
 CDlgBatchStack::~CDlgBatchStack() = default;
@@ -206,6 +314,7 @@ bool CDlgBatchStack::OnInitDialog() {
     // No live preview in this window yet: the base's switch stays hidden.
     if (PreviewCheckBox()) PreviewCheckBox()->hide();
     (void)DoDataExchange(false);
+    changes_.Take(AlignSettingValues::Read(active_.get()));
     set_.CollectImage();
     // The working document is never one of the frames.
     if (CLumivexDocInterface* work = GetPreviewDoc())
@@ -224,7 +333,10 @@ bool CDlgBatchStack::OnInitDialog() {
     } else {
         Rebuild(-1);
     }
+    RestartPreview();
     close_->setFocus();
+    QMetaObject::invokeMethod(
+        this, [this] { OnFlowEditingNotice(); }, Qt::QueuedConnection);
     return focus;
 }
 
@@ -252,16 +364,21 @@ int CDlgBatchStack::FocusedRow() const {
     return current.isValid() ? current.row() : -1;
 }
 
+int CDlgBatchStack::FocusedIndex() const { return list_.ModelIndex(FocusedRow()); }
+
 void CDlgBatchStack::UpdateStatus() {
     const bool evaluating = state_.IsRunning(kRunEval);
     const BatchStackEnabling e = list_.Enabling(FocusedRow(), evaluating, settings_.method);
-    model_->SetFocusState(FocusedRow(), 0);
+    model_->SetFocusState(FocusedRow(), displayMode_);
     if (state_.IsBusy()) return;  // the running operation holds the controls
     view_->setEnabled(e.list);
     toggle_->setEnabled(e.list);
     eval_->setEnabled(e.list);
     add_->setEnabled(true);
     alignMethod_->setEnabled(e.alignGroup);
+    alignSettings_->setEnabled(e.alignGroup);
+    individual_->setEnabled(e.individual);
+    display_->setEnabled(e.list);
     method_->setEnabled(e.alignGroup);
     interp_->setEnabled(e.alignGroup);
     align_->setEnabled(e.runButtons && CanAlign(alignMethod_->currentIndex()));
@@ -271,8 +388,9 @@ void CDlgBatchStack::UpdateStatus() {
 }
 
 void CDlgBatchStack::SetControlsEnabled(bool enabled, QPushButton* except) {
-    for (QWidget* w : std::initializer_list<QWidget*>{view_, toggle_, add_, eval_, alignMethod_, align_, method_,
-                                                      sigma_, interp_, composit_, close_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{view_, toggle_, add_, eval_, alignMethod_, alignSettings_, align_, individual_,
+                                         display_, method_, sigma_, interp_, composit_, close_})
         if (w != except) w->setEnabled(enabled);
     if (except) except->setEnabled(true);
 }
@@ -301,6 +419,7 @@ void CDlgBatchStack::OnToggleChecks() {
     model_->Reset();
     checked_->setText(CountLabel(list_.CheckedCount()));
     UpdateStatus();
+    if (set_.GetRefIdx() >= 0) RestartPreview();
 }
 
 void CDlgBatchStack::OnAddFiles() {
@@ -319,6 +438,7 @@ void CDlgBatchStack::OnAddFiles() {
         }
     }
     Rebuild(set_.GetRefIdx());
+    RestartPreview();
 }
 
 int CDlgBatchStack::MakeDoc() {
@@ -357,6 +477,7 @@ void CDlgBatchStack::ChangeReference(int row, bool confirm) {
     }
     if (alignMethod_->currentIndex() == CAlignment::REF_POINT) (void)CollectAlign();
     Rebuild(index);
+    RestartPreview();
 }
 
 int CDlgBatchStack::CollectAlign() {
@@ -365,50 +486,241 @@ int CDlgBatchStack::CollectAlign() {
     const auto refImage = set_.GetImage(ref, 0, nullptr, nullptr, settings_.bufferImageFile ? 1 : 0);
     if (!refImage) return 0;
     for (int i = 0; i < set_.GetSize(); ++i) {
+        // Items without points keep what they have.
+        if (set_.GetStdPtNum(i) == 0) continue;
         SImageSetItem& item = set_.GetAt(i);
         double dx = 0, dy = 0, rot = 0;
-        const int fit = i == ref ? 1 : set_.GetFitPrm(i, refImage.get(), dx, dy, rot);
+        if (i != ref) (void)set_.GetFitPrm(i, refImage.get(), dx, dy, rot);
         item.dX = BatchAligner::Negated(dx);
         item.dY = BatchAligner::Negated(dy);
         item.dRot = BatchAligner::Negated(rot);
-        item.bAligned = fit > 0 ? 1 : 0;
+        item.bAligned = 1;
+        set_.SaveAlignCache(CAlignment::REF_POINT, i);
     }
-    set_.SaveAlignCache(0);
     return 1;
 }
 
-bool CDlgBatchStack::CanAlign(int method) { return method == CAlignment::REF_POINT || BatchAligner::Supports(method); }
+bool CDlgBatchStack::CanAlign(int method) { return BatchAligner::Supports(method); }
 
 // Each method keeps its own results: a switch shows what the method last
 // computed; the reference-point results follow the points as they are now.
 void CDlgBatchStack::OnAlignMethodChanged(int method) {
     (void)DoDataExchange(true);
     if (state_.IsBusy()) return;
+    for (int i = 0; i < set_.GetSize(); ++i) {
+        SImageSetItem& item = set_.GetAt(i);
+        item.dScale = 1.0;
+        item.dFwhm = item.dSkySigma = 0;
+    }
     set_.LoadAlignCache(method);
     if (method == CAlignment::REF_POINT) (void)CollectAlign();
-    Rebuild(list_.ModelIndex(FocusedRow()));
+    const int focused = FocusedIndex();
+    Rebuild(focused >= 0 ? focused : set_.GetRefIdx());
+    ShowAlignInfo(FocusedIndex());
+    RestartPreview();
 }
 
-void CDlgBatchStack::OnRunAlign() {
+void CDlgBatchStack::OnRunAlign() { RunAlign(QApplication::keyboardModifiers() & Qt::ControlModifier); }
+
+void CDlgBatchStack::RunAlign(bool ctrl) {
     if (state_.IsRunning(kRunAlign)) {
         (void)state_.Press(kRunAlign);
         return;
     }
     if (state_.IsBusy()) return;
+    (void)DoDataExchange(true);
     const int method = alignMethod_->currentIndex();
     if (!CanAlign(method)) return;
     // The star alignment picks its sky subtraction by the caller's run point.
     (void)CRegistry::Write("PrcStarAlign", "RunPoint", 2, 1);
+    BatchAligner aligner(set_, state_);
+    aligner.SetActiveImage(active_);
+    aligner.SetChangeCache(&changes_);
+    aligner.SetCentreRotation(ctrl && method == CAlignment::REF_POINT);
+    if (CLumivexDocInterface* doc = GetWorkDocument())
+        if (auto preview = doc->GetImage(); preview && (preview->IsValidStarPt() || preview->IsValidSkyPt()))
+            aligner.SetMarkers(preview, MarkerCentre());
+    if (method == CAlignment::REF_POINT)
+        if (const int why = aligner.CheckRefPoints(AlignSettingValues::Read(active_.get()))) {
+            (void)ShowMessage(LoadString(why), MB_OK | MB_ICONINFORMATION);
+            return;
+        }
     BeginRun(kRunAlign, align_);
-    if (method == CAlignment::REF_POINT) {
-        (void)CollectAlign();
-    } else {
-        std::vector<int> order;
-        for (int row = 0; row < list_.RowCount(); ++row) order.push_back(list_.ModelIndex(row));
-        (void)BatchAligner(set_, state_).Run(method, order, settings_.bufferImageFile);
-    }
+    std::vector<int> order;
+    for (int row = 0; row < list_.RowCount(); ++row) order.push_back(list_.ModelIndex(row));
+    const int done = aligner.Run(method, order, settings_.bufferImageFile);
     EndRun(kRunAlign);
+    const int focused = FocusedIndex();
+    Rebuild(focused >= 0 ? focused : set_.GetRefIdx());
+    if (done) {
+        RestartPreview();
+        ShowAlignInfo(FocusedIndex());
+    }
+}
+
+void CDlgBatchStack::OnAlignSettings() {
+    if (state_.IsBusy()) return;
+    // Written back to the settings when it goes, also after Cancel.
+    CPrcAlignSetting setting;
+    setting.SetEnableRefPos(active_ ? 1 : 0);
+    (void)setting.Dialog();
+}
+
+void CDlgBatchStack::SetDisplayMode(int mode) {
+    if (mode < kPreviewSource || mode > kPreviewDifference) return;
+    displayMode_ = mode;
+    {
+        const QSignalBlocker block(modes_[std::size_t(mode)]);
+        modes_[std::size_t(mode)]->setChecked(true);
+    }
+    model_->SetFocusState(FocusedRow(), displayMode_);
+    RestartPreview();
+}
+
+void CDlgBatchStack::RestartPreview() {
+    CLumivexDocInterface* doc = GetWorkDocument();
+    if (!doc || state_.IsBusy() || set_.GetSize() == 0) return;
+    const auto image = doc->GetImage();
+    if (!image || image->IsEmpty()) return;
+    const int focused = FocusedIndex();
+    const int drawn = BatchPreview(set_).Compute(*image, displayMode_, focused, alignMethod_->currentIndex(),
+                                                 CInterp::Method(settings_.interpolation));
+    const int named = focused >= 0 ? focused : set_.GetRefIdx();
+    doc->SetTitle(BatchPreview::Title(displayMode_, named >= 0 ? set_.GetAt(named).strName : std::string()));
+    if (drawn) doc->UpdateAllViews(0);
+}
+
+lumivex::msg::LRESULT CDlgBatchStack::OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
+                                                    lumivex::msg::LPARAM lParam) {
+    if (message == kStarMarked || message == kSkyMarked) {
+        if (!state_.IsBusy()) MeasureAtMarkers(message == kStarMarked);
+        return 0;
+    }
+    if (message != kUpdateRefPoint) return CQorPreviewDialog::OnViewMessage(message, wParam, lParam);
+    const int ref = set_.GetRefIdx();
+    if (alignMethod_->currentIndex() != CAlignment::REF_POINT || state_.IsBusy() || ref < 0 || ref >= set_.GetSize())
+        return 0;
+    const auto refImage = set_.GetImage(ref, 0, nullptr, nullptr, settings_.bufferImageFile ? 1 : 0);
+    if (!refImage) return 0;
+    // The document is told by its points: those whose image no longer has
+    // the points the record saw (the view's document pointer is not one
+    // the set's records share).
+    int changed = -1;
+    for (int i = 0; i < set_.GetSize(); ++i) {
+        SImageSetItem& item = set_.GetAt(i);
+        if (i == ref || !item.pDoc || !item.pCache) continue;
+        const auto image = CImageSet::GetDocumentImage(item.pDoc);
+        if (!image) continue;
+        bool moved = false;
+        for (int j = 0; j < 2; ++j) {
+            const CfPoint now = image->IsValidStdPt(j) ? image->GetStdPt(j) : CfPoint(-1, -1);
+            CfPoint& seen = item.pCache->ptStd[std::size_t(j)];
+            if (now.fx != seen.fx || now.fy != seen.fy) {
+                seen = now;
+                moved = true;
+            }
+        }
+        if (!moved || set_.GetStdPtNum(i) == 0) continue;
+        double dx = 0, dy = 0, rot = 0;
+        (void)set_.GetFitPrm(i, refImage.get(), dx, dy, rot);
+        item.dX = BatchAligner::Negated(dx);
+        item.dY = BatchAligner::Negated(dy);
+        item.dRot = BatchAligner::Negated(rot);
+        item.bAligned = 1;
+        set_.SaveAlignCache(CAlignment::REF_POINT, i);
+        changed = i;
+    }
+    if (changed >= 0) {
+        Rebuild(changed);
+        ShowAlignInfo(changed);
+        RestartPreview();
+    }
+    return 0;
+}
+
+CfPoint CDlgBatchStack::MarkerCentre() const {
+    if (alignMethod_->currentIndex() == CAlignment::REF_POINT) {
+        CfPoint c;
+        if (const_cast<CImageSet&>(set_).GetRefCenter(c)) return c;
+    }
+    CLumivexDocInterface* doc = GetWorkDocument();
+    const auto image = doc ? doc->GetImage() : nullptr;
+    return image ? CfPoint(image->GetWidth() * 0.5, image->GetHeight() * 0.5) : CfPoint(0.0, 0.0);
+}
+
+void CDlgBatchStack::MeasureAtMarkers(bool star) {
+    CLumivexDocInterface* doc = GetWorkDocument();
+    const auto preview = doc ? doc->GetImage() : nullptr;
+    if (!preview) return;
+    const CfPoint c = MarkerCentre();
+    for (int i = 0; i < set_.GetSize(); ++i) {
+        SImageSetItem& item = set_.GetAt(i);
+        const auto image = set_.GetViewImage(i);
+        double value = 0;
+        if (image)
+            value = star ? MarkerMeasure::Fwhm(*preview, *image, item.dX, item.dY, item.dRot, c)
+                         : MarkerMeasure::SkySigma(*preview, *image, item.dX, item.dY, item.dRot, c);
+        (star ? item.dFwhm : item.dSkySigma) = value;
+    }
     Rebuild(set_.GetRefIdx());
+    // The preview's own measure beside the list.
+    const bool marked = star ? preview->IsValidStarPt() : preview->IsValidSkyPt();
+    const double total = star ? MarkerMeasure::Fwhm(*preview, *preview, 0, 0, 0, c)
+                              : MarkerMeasure::SkySigma(*preview, *preview, 0, 0, 0, c);
+    (star ? fwhm_ : skySigma_)->setText(marked ? QString::asprintf("%.2f", total) : QString());
+}
+
+void CDlgBatchStack::OnFlowEditingNotice() {
+    if (noticeShown_) return;
+    for (int i = 0; i < set_.GetSize(); ++i) {
+        const SImageSetItem& item = set_.GetAt(i);
+        if (item.bUsed && item.pDoc && item.pDoc->IsFlowEditing()) {
+            noticeShown_ = true;
+            (void)ShowMessage(kFlowEditingNotice, MB_OK);
+            return;
+        }
+    }
+}
+
+void CDlgBatchStack::ShowAlignInfo(int index) {
+    if (index < 0 || index >= set_.GetSize()) return;
+    const SImageSetItem& item = set_.GetAt(index);
+    const QSignalBlocker bx(editX_), by(editY_), br(editRot_);
+    editX_->setValue(item.dX);
+    editY_->setValue(item.dY);
+    editRot_->setValue(item.dRot);
+}
+
+void CDlgBatchStack::UpdateMove() {
+    const int index = FocusedIndex();
+    if (index < 0 || state_.IsBusy()) return;
+    ManualCorrection::Apply(set_, index, alignMethod_->currentIndex(), editX_->value(), editY_->value(),
+                            editRot_->value());
+    model_->RefreshRow(FocusedRow());
+    RestartPreview();
+}
+
+void CDlgBatchStack::OnDirection(int direction, Qt::KeyboardModifiers keys) {
+    if (FocusedIndex() < 0 || !individual_->isEnabled()) return;
+    double x = editX_->value(), y = editY_->value();
+    ManualCorrection::Move(direction, ManualCorrection::Step(keys & Qt::ControlModifier, keys & Qt::ShiftModifier), x,
+                           y);
+    {
+        const QSignalBlocker bx(editX_), by(editY_);
+        editX_->setValue(x);
+        editY_->setValue(y);
+    }
+    UpdateMove();
+}
+
+void CDlgBatchStack::OnRotationSpin(int delta, Qt::KeyboardModifiers keys) {
+    if (FocusedIndex() < 0 || !individual_->isEnabled()) return;
+    const double step = ManualCorrection::Step(keys & Qt::ControlModifier, keys & Qt::ShiftModifier);
+    {
+        const QSignalBlocker br(editRot_);
+        editRot_->setValue(ManualCorrection::Rotate(editRot_->value(), delta, step));
+    }
+    UpdateMove();
 }
 
 void CDlgBatchStack::OnEvaluate() {

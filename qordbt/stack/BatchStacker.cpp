@@ -40,12 +40,19 @@ SNormalizeItem Normalisation(const CZylImage& frame) {
     const double count = double(frame.GetWidth()) * frame.GetHeight();
     for (int p = 0; p < planes; ++p) {
         double sum = 0, squares = 0;
-        for (int y = 0; y < frame.GetHeight(); ++y)
+        // Row by row: a row's pixels lie together.
+        for (int y = 0; y < frame.GetHeight(); ++y) {
+            const float* row = frame.GetImageAdr(0, y, p, CZylImage::ModeRead, nullptr);
+            if (!row) continue;
+            double rowSum = 0, rowSquares = 0;
             for (int x = 0; x < frame.GetWidth(); ++x) {
-                const double v = frame.GetPixelGrayRaw(x, y, p);
-                sum += v;
-                squares += v * v;
+                const double v = row[x];
+                rowSum += v;
+                rowSquares += v * v;
             }
+            sum += rowSum;
+            squares += rowSquares;
+        }
         const double mean = count > 0 ? sum / count : 0;
         n.location[p] = mean;
         n.scale[p] = count > 0 ? std::sqrt(std::max(squares / count - mean * mean, 0.0)) : 0;
@@ -146,9 +153,12 @@ int BatchStacker::Composit(CZylImage& result, bool averaging, const BatchStackOp
     // The count of checked frames divides, as the dialog counts them.
     const double divisor = averaging ? std::max(set_.GetUsedSize(), 1) : 1.0;
     for (int p = 0; p < result.GetPlanes(); ++p)
-        for (int y = 0; y < result.GetHeight(); ++y)
-            for (int x = 0; x < result.GetWidth(); ++x)
-                result.SetPixelGrayRaw(x, y, float(double(b->GetPixelGrayRaw(x, y, p)) / divisor), p);
+        for (int y = 0; y < result.GetHeight(); ++y) {
+            const float* from = b->GetImageAdr(0, y, p, CZylImage::ModeRead, nullptr);
+            float* to = result.GetImageAdr(0, y, p, CZylImage::ModeWrite, nullptr);
+            if (!from || !to) continue;
+            for (int x = 0; x < result.GetWidth(); ++x) to[x] = float(double(from[x]) / divisor);
+        }
     if (stacked) committer.commit();
     return 1;
 }

@@ -3,7 +3,8 @@
 and the stacks numpy and astropy make of them: sum.fts, mean.fts,
 median.fts (numpy.median over the frames) and sigma.fts (astropy's
 sigma_clip in one iteration about the median with the standard deviation;
-the rejected values count as the median in the mean).
+the rejected values count as the median in the mean); absdiff.fts is the
+largest absolute difference of any frame from the first.
 
 Each frame starts a minute after the one before, exposed for 30 s; the
 earliest start and the latest end are printed as Julian days (astropy.time).
@@ -43,7 +44,10 @@ def main():
     median = np.median(cube, axis=0)
     clipped = sigma_clip(cube, sigma=sigma, maxiters=1, cenfunc="median", stdfunc="std", axis=0)
     sigma_mean = np.where(clipped.mask, median[None, :, :], cube).mean(axis=0)
-    for name, data in (("sum", cube.sum(axis=0)), ("mean", cube.mean(axis=0)), ("median", median), ("sigma", sigma_mean)):
+    absdiff = np.abs(cube[1:] - cube[0]).max(axis=0)
+    stacks = (("sum", cube.sum(axis=0)), ("mean", cube.mean(axis=0)), ("median", median), ("sigma", sigma_mean),
+              ("absdiff", absdiff))
+    for name, data in stacks:
         fits.PrimaryHDU(data.astype(np.float32)).writeto(f"{out}/{name}.fts", overwrite=True)
     end = first + TimeDelta(60 * (count - 1) + 30, format="sec")
     print(repr(first.jd), repr(end.jd))

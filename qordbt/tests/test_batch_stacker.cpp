@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
 #include "TestSupport.h"
+#include "qordbt/BatchPreview.h"
 #include "qordbt/BatchRunState.h"
 #include "qordbt/BatchStacker.h"
 #include "qordbt/ImageSet.h"
@@ -62,6 +63,47 @@ protected:
     CImageSet oracle{manager};
     BatchRunState state;
 };
+
+double Worst(const CZylImage& a, const CZylImage& b) {
+    double worst = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            worst = std::max(worst, std::abs(double(a.GetPixelGrayRaw(x, y, 0)) - double(b.GetPixelGrayRaw(x, y, 0))));
+    return worst;
+}
+
+// The three display modes against numpy, the frames unmoved.
+TEST_F(StackerTest, PreviewModesMatchNumpy) {
+    auto zero = Result();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) zero->SetPixelGrayRaw(x, y, 0.0f, 0);
+    auto frame2 = Expected("frame2.fts");
+    auto mean = Expected("mean.fts");
+    auto absdiff = Expected("absdiff.fts");
+    ASSERT_TRUE(frame2 && mean && absdiff);
+    BatchPreview preview(set);
+    auto picture = Result();
+    EXPECT_EQ(preview.Compute(*picture, kPreviewSource, -1, 2, CInterp::NEAREST), 0);
+    const struct {
+        int mode, focused;
+        const CZylImage* expected;
+        const char* what;
+    } cases[] = {
+        {kPreviewSource, 2, frame2.get(), "the focused frame"},
+        {kPreviewAverage, 2, mean.get(), "the average"},
+        {kPreviewDifference, 2, absdiff.get(), "the difference"},
+        {kPreviewDifference, 0, zero.get(), "the difference focused on the reference"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(preview.Compute(*picture, c.mode, c.focused, 2, CInterp::NEAREST), 1) << c.what;
+        EXPECT_LT(Worst(*picture, *c.expected), 2e-3) << c.what;
+    }
+    set.GetAt(2).bUsed = 0;  // an unchecked focused frame shows nothing
+    ASSERT_EQ(preview.Compute(*picture, kPreviewSource, 2, 2, CInterp::NEAREST), 1);
+    EXPECT_EQ(Worst(*picture, *zero), 0.0);
+    EXPECT_EQ(BatchPreview::Title(kPreviewDifference, "x"), "位置合わせプレビュー：[差の絶対値]");
+    EXPECT_EQ(BatchPreview::Title(kPreviewSource, "frame2.fts"), "位置合わせプレビュー：[frame2.fts]");
+}
 
 TEST_F(StackerTest, MethodsMatchNumpyAndAstropy) {
     struct Case {

@@ -29,6 +29,8 @@ public:
 
     // After the list was built again.
     void Reset();
+    // After one row's item changed.
+    void RefreshRow(int row);
     // The header click of a column: sorts when the column is sortable.
     void HeaderClicked(int column);
     // What the dialog tells the check rules.

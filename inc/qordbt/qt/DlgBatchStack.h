@@ -8,14 +8,21 @@
 // controls are disabled; pending events are let through between frames, and
 // the close box and Close are ignored meanwhile.
 //
-// The aligned preview, the individual correction controls, the star and sky
-// markers and the saving of aligned frames are not part of this window yet;
-// the alignment runs the reference-point method, and the run button is
-// disabled for the other methods.
+// The alignment runs any of the four methods; a setting changed since the
+// last run makes it measure every frame again. The focused frame's
+// correction can be edited by hand (edits, direction pad and rotation
+// spin). The working document shows the preview of the display mode: the
+// focused frame aligned, the average or the largest absolute difference of
+// the checked frames; it follows every change of the alignment, checks and
+// focus. A star or sky area marked on the preview in a view has every
+// frame's FWHM or sky sigma measured there. The tool buttons that put the
+// views into their marking modes and the saving of aligned frames are not
+// part of this window yet.
 #pragma once
 
 #include "qordbt/Export.h"
 
+#include "qordbt/BatchAligner.h"
 #include "qordbt/BatchRunState.h"
 #include "qordbt/BatchStackList.h"
 #include "qordbt/BatchStackSettings.h"
@@ -30,6 +37,9 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QToolButton;
 
 namespace lumivex::bt {
 
@@ -63,7 +73,37 @@ public:
     void OnAddFiles();
     void OnToggleChecks();
     void OnEvaluate();
+    // The run button; CTRL held selects the reference-point variant whose
+    // rotation turns about the image centre.
     void OnRunAlign();
+    void RunAlign(bool ctrl);
+    // The alignment settings dialog.
+    void OnAlignSettings();
+    // The manual correction of the focused frame: the direction pad (0 up,
+    // 1 down, 2 right, 3 left) and the rotation spin's change of position,
+    // with the keys held; both put the result in the edits and store it.
+    void OnDirection(int direction, Qt::KeyboardModifiers keys);
+    void OnRotationSpin(int delta, Qt::KeyboardModifiers keys);
+    // The edits' values stored in the focused item as they are.
+    void UpdateMove();
+    // The item's correction shown in the edits.
+    void ShowAlignInfo(int index);
+    // The display mode (BatchPreviewMode) and the preview drawn anew.
+    void SetDisplayMode(int mode);
+    int DisplayMode() const { return displayMode_; }
+    void RestartPreview();
+    // Posted at the end of the initialisation: the notice about checked
+    // documents under history editing, at most once.
+    void OnFlowEditingNotice();
+    // A view's message: a reference point set in a view (wParam its
+    // document) realigns, by the reference-point method, the document
+    // items whose points changed.
+    static constexpr std::uint32_t kUpdateRefPoint = 1194;
+    // A star or a sky area marked in a view: every frame measured there.
+    static constexpr std::uint32_t kStarMarked = 1189;
+    static constexpr std::uint32_t kSkyMarked = 1190;
+    lumivex::msg::LRESULT OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
+                                        lumivex::msg::LPARAM lParam) override;
     void OnAlignMethodChanged(int method);
     // Whether the run button can align by the method.
     static bool CanAlign(int method);
@@ -93,11 +133,17 @@ private:
     void EndRun(int run);
     void SetControlsEnabled(bool enabled, QPushButton* except);
 
+    int FocusedIndex() const;
+    // The centre the corrections turn about, and the markers' measures.
+    CfPoint MarkerCentre() const;
+    void MeasureAtMarkers(bool star);
+
     std::shared_ptr<CVmManager> manager_;
     CImageSet set_;
     BatchStackList list_{set_};
     BatchStackSettings settings_;
     BatchRunState state_;
+    AlignChangeCache changes_;
     std::shared_ptr<CZylImage> active_;
     CLumivexDocInterface* madeDoc_ = nullptr;
     std::vector<CLumivexDocInterface*> results_;
@@ -112,6 +158,19 @@ private:
     QPushButton* eval_ = nullptr;
     QComboBox* alignMethod_ = nullptr;
     QPushButton* align_ = nullptr;
+    QPushButton* alignSettings_ = nullptr;
+    QWidget* individual_ = nullptr;
+    QDoubleSpinBox* editX_ = nullptr;
+    QDoubleSpinBox* editY_ = nullptr;
+    QDoubleSpinBox* editRot_ = nullptr;
+    QSpinBox* rotSpin_ = nullptr;
+    int rotSpinValue_ = 0;
+    int displayMode_ = 0;
+    bool noticeShown_ = false;
+    std::vector<QRadioButton*> modes_;
+    QWidget* display_ = nullptr;
+    QLabel* fwhm_ = nullptr;
+    QLabel* skySigma_ = nullptr;
     QComboBox* method_ = nullptr;
     QDoubleSpinBox* sigma_ = nullptr;
     QComboBox* interp_ = nullptr;

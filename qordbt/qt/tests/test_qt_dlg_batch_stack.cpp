@@ -1,8 +1,9 @@
 // The batch stacking dialog on the offscreen platform, over a fake document
 // template: its caption and method lists, the enabling before and after
 // files are added, the working document made for the first files, the
-// reference column, the reference-point and centroid alignments, stacking by average
-// against numpy, and Close ignored while a run goes on.
+// reference column, the reference-point and centroid alignments, the manual
+// correction, stacking by average against numpy, and Close ignored while a
+// run goes on.
 #include "QtTestMain.h"
 
 #include "DialogFakes.h"
@@ -18,6 +19,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +34,8 @@ class Doc : public dcmtest::FakeDoc {
 public:
     ImagePtr image;
     bool closed = false;
+    bool editing = false;
+    bool IsFlowEditing() override { return editing; }
     ImagePtr GetImage() override { return image; }
     void SetImage(const ImagePtr& i) override { image = i; }
     void BeginFlowEdit(const ImagePtr& i, const ImagePtr&) override { image = i; }
@@ -126,7 +130,10 @@ private slots:
         QCOMPARE(f.Child<QLabel>("checked")->text(), QString::fromUtf8("[ 3枚 ]"));
         CLumivexDocInterface* work = f.dialog->GetWorkDocument();
         QVERIFY(work);
-        QCOMPARE(QString::fromStdString(work->GetTitle()), QString("New.fts"));
+        // Made as "New.fts", titled by what it previews: the focused frame.
+        QCOMPARE(QString::fromStdString(work->GetImage()->GetOrgFileName()), QString("New.fts"));
+        QCOMPARE(QString::fromStdString(work->GetTitle()),
+                 QString::fromUtf8("位置合わせプレビュー：[") + f.Path("frame0.fts") + "]");
         QCOMPARE(work->GetImage()->GetWidth(), 31);
         QCOMPARE(work->GetImage()->GetHeight(), 23);
         // The first row is the reference.
@@ -134,7 +141,7 @@ private slots:
         QCOMPARE(f.dialog->ImageSet().GetRefIdx(), f.dialog->List().ModelIndex(0));
 
         // Enabling: the threshold only for sigma clipping, the alignment run
-        // only for the methods the window computes.
+        // for every method.
         auto* method = f.Child<QComboBox>("method");
         auto* sigma = f.Child<QDoubleSpinBox>("sigma");
         QVERIFY(f.Child<QPushButton>("composit")->isEnabled());
@@ -144,7 +151,7 @@ private slots:
         QVERIFY(!sigma->isEnabled());
         QCOMPARE(f.dialog->Settings().method, 1);
         auto* align = f.Child<QPushButton>("align");
-        for (auto [alignMethod, enabled] : {std::pair{0, true}, {1, true}, {2, true}, {3, false}}) {
+        for (auto [alignMethod, enabled] : {std::pair{0, true}, {1, true}, {2, true}, {3, true}}) {
             f.Child<QComboBox>("alignMethod")->setCurrentIndex(alignMethod);
             QCOMPARE(align->isEnabled(), enabled);
         }
@@ -168,7 +175,21 @@ private slots:
             set.GetAt(index).pCache->ptStd[0] = CfPoint(x, y);
         }
         set.GetAt(bare).pCache->bOwnPoints = 1;
+        // Files take their points from the active image: without "RefPos"
+        // the run refuses and says so.
+        std::vector<std::string> told;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            told.push_back(text);
+            return lumivex::IDOK;
+        });
         f.dialog->OnRunAlign();
+        lumivex::SetMessageHandler({});
+        QCOMPARE(told.size(), std::size_t(1));
+        QVERIFY(QString::fromStdString(told[0]).startsWith(
+            QString::fromUtf8("「ファイルから追加」した画像がリストにありますが")));
+        QCOMPARE(set.GetAt(moved).bAligned, 0);
+        // The points' results are collected when the method is chosen.
+        f.dialog->OnAlignMethodChanged(0);
         // Kept negated: the frame lies 2.5 right and 1.25 down of the reference.
         QCOMPARE(set.GetAt(moved).dX, -2.5);
         QCOMPARE(set.GetAt(moved).dY, -1.25);
@@ -190,6 +211,83 @@ private slots:
         alignMethod->setCurrentIndex(0);
         QCOMPARE(set.GetAt(moved).dX, -2.5);
         QCOMPARE(set.GetAt(bare).bAligned, 0);
+    }
+
+    // The pad and spin steps by the keys held; edits store as typed, in the
+    // method's slot, and leave the aligned flag alone.
+    void manualCorrection() {
+        Fixture f;
+        f.AddFrames();
+        CImageSet& set = f.dialog->ImageSet();
+        auto* individual = f.Child<QWidget>("individual");
+        f.dialog->ListView()->setCurrentIndex(f.dialog->ListView()->model()->index(0, 0));
+        QVERIFY(!individual->isEnabled());  // the reference
+        f.dialog->ListView()->setCurrentIndex(f.dialog->ListView()->model()->index(1, 0));
+        QVERIFY(individual->isEnabled());
+        const int index = f.dialog->List().ModelIndex(1);
+        f.dialog->OnDirection(2, Qt::ShiftModifier);
+        f.dialog->OnDirection(0, Qt::ControlModifier | Qt::ShiftModifier);
+        f.dialog->OnDirection(3, Qt::NoModifier);
+        QCOMPARE(set.GetAt(index).dX, 9.0);
+        QVERIFY(std::fabs(set.GetAt(index).dY + 0.1) < 1e-12);
+        f.dialog->OnRotationSpin(-1, Qt::ShiftModifier);
+        f.dialog->OnRotationSpin(1, Qt::NoModifier);
+        QCOMPARE(set.GetAt(index).dRot, 9.0);
+        QCOMPARE(f.Child<QDoubleSpinBox>("editRotation")->value(), 9.0);
+        f.Child<QDoubleSpinBox>("editX")->setValue(-3.5);
+        QCOMPARE(set.GetAt(index).dX, -3.5);
+        QCOMPARE(f.Cell(1, kColumnShift), QString("   -3.50,    -0.10"));
+        QCOMPARE(set.GetAt(index).bAligned, 0);
+        // Another method and back: the hand-made correction comes back.
+        f.Child<QComboBox>("alignMethod")->setCurrentIndex(2);
+        QCOMPARE(set.GetAt(index).dX, 0.0);
+        f.Child<QComboBox>("alignMethod")->setCurrentIndex(0);
+        QCOMPARE(f.Child<QDoubleSpinBox>("editX")->value(), -3.5);
+    }
+
+    // Open documents: a checked one under history editing gives one notice
+    // after the dialog has started, however often it comes; a reference
+    // point set in a view realigns that document.
+    void documentsNoticeAndViewPoints() {
+        Factory factory;
+        CQorDoc::SetDocumentFactory(&factory);
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+        for (bool editing : {false, true}) {
+            Doc* doc = static_cast<Doc*>(factory.MakeDocument());
+            doc->title = editing ? "b.fts" : "a.fts";
+            doc->editing = editing;
+            doc->image = std::make_shared<CZylImage>(manager, DataTypeReal32, 8, 6, 1, 1.0, 0.0, 1);
+        }
+        std::vector<std::string> told;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            told.push_back(text);
+            return lumivex::IDOK;
+        });
+        {
+            CDlgBatchStack dialog(manager);
+            dialog.show();
+            QCOMPARE(dialog.ImageSet().GetSize(), 2);
+            QCoreApplication::processEvents();  // the notice posted by the initialisation
+            QCOMPARE(told.size(), std::size_t(1));
+            dialog.OnFlowEditingNotice();
+            QCOMPARE(told.size(), std::size_t(1));
+            QVERIFY(QString::fromStdString(told[0]).startsWith(QString::fromUtf8("履歴編集中の画像があります。")));
+
+            // A point set in a view: the document whose point moved is
+            // aligned against the reference's by its points.
+            CImageSet& set = dialog.ImageSet();
+            const int ref = set.GetRefIdx();
+            const int other = 1 - ref;
+            factory.docs[std::size_t(ref)]->image->SetStdPt(0, CfPoint(3.0, 3.0));
+            factory.docs[std::size_t(other)]->image->SetStdPt(0, CfPoint(5.5, 4.0));
+            QCOMPARE(dialog.OnViewMessage(CDlgBatchStack::kUpdateRefPoint, 0, 0), lumivex::msg::LRESULT(0));
+            QCOMPARE(set.GetAt(other).dX, -2.5);
+            QCOMPARE(set.GetAt(other).dY, -1.0);
+            QCOMPARE(set.GetAt(other).bAligned, 1);
+            dialog.hide();
+        }
+        lumivex::SetMessageHandler({});
+        CQorDoc::SetDocumentFactory(nullptr);
     }
 
     void averageStackMatchesNumpy() {
@@ -217,6 +315,45 @@ private slots:
                     worst, std::fabs(double(image->GetPixelGrayRaw(x, y, 0)) - double(mean->GetPixelGrayRaw(x, y, 0))));
         QVERIFY2(worst < 1e-3, qPrintable(QString::number(worst)));
         QCOMPARE(f.Child<QPushButton>("composit")->text(), QString::fromUtf8("コンポジット実行(&C)"));
+    }
+
+    // A sky area marked on the preview (the reference frame as it is):
+    // every frame is measured there, the reference as the preview itself.
+    void skyMarker() {
+        Fixture f;
+        f.AddFrames();
+        CImageSet& set = f.dialog->ImageSet();
+        auto preview = f.dialog->GetWorkDocument()->GetImage();
+        preview->SetSkyPt(CPoint{15, 11}, 5);
+        QCOMPARE(f.dialog->OnViewMessage(CDlgBatchStack::kSkyMarked, 0, 0), lumivex::msg::LRESULT(0));
+        for (int i = 0; i < set.GetSize(); ++i) QVERIFY(set.GetAt(i).dSkySigma > 50);
+        const QString total = f.Child<QLabel>("skySigmaTotal")->text();
+        QVERIFY(!total.isEmpty());
+        QCOMPARE(total, f.Cell(f.dialog->List().RowOf(set.GetRefIdx()), kColumnSkySigma));
+        QCOMPARE(f.Child<QLabel>("fwhmTotal")->text(), QString());
+    }
+
+    // The working document follows the display mode: the average of the
+    // unmoved frames is numpy's mean.
+    void previewModes() {
+        Fixture f;
+        f.AddFrames();
+        f.Child<QRadioButton>("display1")->click();
+        QCOMPARE(f.dialog->DisplayMode(), 1);
+        CLumivexDocInterface* work = f.dialog->GetWorkDocument();
+        QCOMPARE(QString::fromStdString(work->GetTitle()), QString::fromUtf8("位置合わせプレビュー：[加算平均]"));
+        CImageSet oracle(f.manager);
+        oracle.AddFile(f.Path("mean.fts").toStdString());
+        const auto mean = oracle.GetImage(0, 0, nullptr, nullptr, 0);
+        const auto image = work->GetImage();
+        double worst = 0;
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 31; ++x)
+                worst = std::max(
+                    worst, std::fabs(double(image->GetPixelGrayRaw(x, y, 0)) - double(mean->GetPixelGrayRaw(x, y, 0))));
+        QVERIFY2(worst < 1e-3, qPrintable(QString::number(worst)));
+        f.Child<QRadioButton>("display2")->click();
+        QCOMPARE(QString::fromStdString(work->GetTitle()), QString::fromUtf8("位置合わせプレビュー：[差の絶対値]"));
     }
 
     void closeIgnoredWhileRunning() {
