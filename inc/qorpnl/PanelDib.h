@@ -112,6 +112,12 @@ private:
     Reader reader_;
 };
 
+// The display bitmap of an image fitted into a view of the size: the image
+// reduced by area averaging to the largest size inside the view that keeps
+// its aspect, never enlarged, then rendered at its levels; the photo
+// information copied from the image. False for an empty image or view.
+QORPNL_CORE_EXPORT bool MakeViewBitmap(const CZylImage& image, int viewWidth, int viewHeight, CPanelMemoryDIB& out);
+
 // Case-insensitive (ASCII) equality of two paths.
 QORPNL_CORE_EXPORT bool SamePathNoCase(const std::string& a, const std::string& b);
 

@@ -1,6 +1,7 @@
 #include "qorpnl/PanelDib.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "AstroDate.h"
 #include "qorcim/Image.h"
+#include "qorcim/VmImage.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
@@ -140,6 +142,80 @@ bool CPanelMemoryDIB::Create(int width, int height, int bitCount) {
 }
 
 CPanelVmDIB::~CPanelVmDIB() = default;
+
+namespace {
+
+// Area average of the image into `out` (made at tw x th with the image's
+// planes and levels): each output pixel is the mean of the source pixels
+// whose index falls in its box, [x * w / tw, (x + 1) * w / tw) across and
+// likewise down. Rows on the OpenMP threads, one pinned source row at a
+// time.
+bool ReduceByArea(const CZylImage& image, int tw, int th, CZylImage& out) {
+    const int w = image.GetWidth(), h = image.GetHeight(), planes = image.GetPlanes();
+    out = CZylImage(image.VmManager(), DataTypeReal32, tw, th, planes, 1.0, 0.0, 1);
+    if (out.IsEmpty()) return false;
+    for (int p = 0; p < planes; ++p)
+        out.SetLevel(p, image.GetLevelMin(p), image.GetLevelMax(p), image.GetLevelGamma(p));
+    std::vector<int> x0(std::size_t(tw) + 1);
+    for (int x = 0; x <= tw; ++x) x0[std::size_t(x)] = int(std::int64_t(x) * w / tw);
+    std::atomic<bool> ok{true};
+#pragma omp parallel for schedule(dynamic, 8)
+    for (int y = 0; y < th; ++y) {
+        const int r0 = int(std::int64_t(y) * h / th), r1 = std::max(r0 + 1, int(std::int64_t(y + 1) * h / th));
+        std::vector<double> sums(static_cast<std::size_t>(tw), 0.0);
+        for (int p = 0; p < planes; ++p) {
+            std::fill(sums.begin(), sums.end(), 0.0);
+            for (int r = r0; r < r1; ++r) {
+                CVmImage::AutoReleaseHandle pin = image.ScopedHandle();
+                const float* row = image.GetImageAdr(0, r, p, CZylImage::ModeReadLock, pin);
+                if (!row) {
+                    ok = false;
+                    break;
+                }
+                for (int x = 0; x < tw; ++x) {
+                    const int a = x0[std::size_t(x)], b = std::max(a + 1, x0[std::size_t(x) + 1]);
+                    float acc = 0.f;
+                    for (int i = a; i < b; ++i) acc += row[i];
+                    sums[std::size_t(x)] += acc;
+                }
+            }
+            CVmImage::AutoReleaseHandle pin = out.ScopedHandle();
+            float* dst = out.GetImageAdr(0, y, p, CZylImage::ModeLock, pin);
+            if (!dst) {
+                ok = false;
+                continue;
+            }
+            for (int x = 0; x < tw; ++x) {
+                const int a = x0[std::size_t(x)], b = std::max(a + 1, x0[std::size_t(x) + 1]);
+                dst[x] = float(sums[std::size_t(x)] / (double(b - a) * (r1 - r0)));
+            }
+        }
+    }
+    return ok.load();
+}
+
+}  // namespace
+
+bool MakeViewBitmap(const CZylImage& image, int viewWidth, int viewHeight, CPanelMemoryDIB& out) {
+    if (image.IsEmpty() || viewWidth <= 0 || viewHeight <= 0) return false;
+    const int w = image.GetWidth(), h = image.GetHeight();
+    const double factor = std::min({1.0, double(viewWidth) / w, double(viewHeight) / h});
+    const int tw = std::max(1, int(w * factor + 0.5)), th = std::max(1, int(h * factor + 0.5));
+    try {
+        const CZylImage* shown = &image;
+        CZylImage reduced;
+        if (tw != w || th != h) {
+            if (!ReduceByArea(image, tw, th, reduced)) return false;
+            shown = &reduced;
+        }
+        if (!out.Create(tw, th)) return false;
+        shown->ToDIB(&out, nullptr);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    out.SetImageInfo(&image);
+    return true;
+}
 
 MruBitmapCache::MruBitmapCache(std::shared_ptr<CVmManager> manager) : manager_(std::move(manager)) {
     reader_ = [this](const std::string& path, bool view, CZylImage& out) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 
 #include "ChildProcess.h"
@@ -249,4 +250,50 @@ TEST(PanelDib, CacheOrderReuseAndMisses) {
     cache.Empty();
     EXPECT_EQ(cache.Find("/e", false, false), nullptr);
     EXPECT_EQ(e->GetWidth(), 5);
+}
+
+TEST(PanelDib, ViewBitmapFitsTheViewAtTheLevels) {
+    struct Case {
+        int w, h, viewW, viewH, outW, outH;
+    };
+    const Case cases[] = {{600, 400, 160, 120, 160, 107}, {300, 600, 160, 120, 60, 120}, {40, 30, 160, 120, 40, 30}};
+    for (const Case& c : cases) {
+        CZylImage image = Image(c.w, c.h, 127.5f);  // levels 0 to 255: mid grey
+        image.SetOrgFileName(std::string("/frames/m31.fits"));
+        CPanelMemoryDIB dib;
+        ASSERT_TRUE(MakeViewBitmap(image, c.viewW, c.viewH, dib));
+        EXPECT_EQ(dib.GetWidth(), c.outW);
+        EXPECT_EQ(dib.GetHeight(), c.outH);
+        const std::uint8_t* px = dib.GetRow(c.outH / 2) + std::size_t(c.outW / 2) * 4;
+        EXPECT_NEAR(px[0], 127, 1);
+        EXPECT_EQ(dib.strOrgFileName, "/frames/m31.fits");
+        // The image shown stays as it was.
+        EXPECT_EQ(image.GetWidth(), c.w);
+        EXPECT_EQ(image.GetPixelGrayRaw(c.w - 1, c.h - 1, 0), 127.5f);
+    }
+    CPanelMemoryDIB dib;
+    EXPECT_FALSE(MakeViewBitmap(CZylImage(), 100, 100, dib));
+    EXPECT_FALSE(MakeViewBitmap(Image(4, 4, 1.f), 0, 100, dib));
+}
+
+TEST(PanelDib, ViewBitmapAveragesTheBoxes) {
+    // 12 x 12 into 3 x 3: boxes of 4 x 4, each the mean of its pixels.
+    const int w = 12, h = 12;
+    CZylImage image = Image(w, h, 0.f);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> d(0.f, 250.f);
+    std::vector<float> v(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.SetPixelGrayRaw(x, y, v[std::size_t(y) * w + x] = d(rng), 0);
+    CPanelMemoryDIB dib;
+    ASSERT_TRUE(MakeViewBitmap(image, 3, 3, dib));
+    ASSERT_EQ(dib.GetWidth(), 3);
+    ASSERT_EQ(dib.GetHeight(), 3);
+    for (int by = 0; by < 3; ++by)
+        for (int bx = 0; bx < 3; ++bx) {
+            double sum = 0;
+            for (int y = by * 4; y < by * 4 + 4; ++y)
+                for (int x = bx * 4; x < bx * 4 + 4; ++x) sum += v[std::size_t(y) * w + x];
+            EXPECT_NEAR(dib.GetRow(by)[bx * 4 + 1], sum / 16.0, 1.0) << bx << ',' << by;
+        }
 }
