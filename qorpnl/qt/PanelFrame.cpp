@@ -1,10 +1,13 @@
 // The panel frame base and the host over the main window's central area.
+#include <QCoreApplication>
 #include <QEvent>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <algorithm>
 
+#include "qordcm/qt/DlgProgress.h"
 #include "qordcm/qt/QorImageView.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/ReadParam.h"
@@ -314,11 +317,58 @@ bool CPanelFrameBase::Proc(int code, void* first, void* second) {
             return false;
         }
         case kProcGuideLimit: return ctrl_->Proc20(first, second);
-        default:
-            // The processing dialog's codes need its window.
-            if (code >= kProcDisposingFirst && code <= kProcDisposingLast && !disposing_) return false;
-            return false;
+        default: break;
     }
+    // The processing dialog's codes need its window.
+    if (code < kProcDisposingFirst || code > kProcDisposingLast || !disposing_) return false;
+    CDlgDisposing& d = *disposing_;
+    bool result = false;
+    switch (code) {
+        case 46:
+            if (second) d.VisibleCancelButton(*static_cast<int*>(second) != 0);
+            break;
+        case 47:
+            if (second) d.CancelMessageSetting(*static_cast<const tagCancelMessage*>(second));
+            break;
+        case 48:
+            if (second) d.SetTitleCaption(*static_cast<const std::string*>(second));
+            break;
+        case 49:
+            if (second) d.SetDispCaption(*static_cast<const std::string*>(second));
+            break;
+        case 50:
+            if (first && second) d.SetRange(*static_cast<int*>(first), *static_cast<int*>(second));
+            break;
+        case 51:
+            if (second) d.SetPos(*static_cast<int*>(second));
+            break;
+        case 52:
+            d.show();
+            d.repaint();
+            break;
+        case 53: d.hide(); break;
+        case 54: QCoreApplication::processEvents(); break;
+        case 55:
+            if (second) *static_cast<int*>(second) = d.isVisible() ? 1 : 0;
+            result = true;
+            break;
+        default: break;
+    }
+    if (code <= 51) d.repaint();
+    return result;
+}
+
+bool CPanelFrameBase::CreateDisposingDialog() {
+    if (disposing_) return true;
+    auto* d = new CDlgDisposing(this);
+    const std::string key = section_.empty() ? std::string() : section_ + "\\Disposing";
+    if (!d->Create(this, key, 0)) {
+        delete d;
+        return false;
+    }
+    connect(d->CancelButton(), &QPushButton::clicked, this, [this] { OnDisposingCancel(); });
+    disposing_ = d;
+    return true;
 }
 
 // --- Host ---

@@ -18,6 +18,7 @@
 #include "qorpnl/PanelHostModel.h"
 #include "qorpnl/Export.h"
 
+class CDlgDisposing;
 class CQorImageView;
 class CVmManager;
 class CZylImage;
@@ -161,8 +162,14 @@ public:
     virtual bool SetInImage(const CZylImage* image, bool showReference, bool showProcessed);
     virtual bool Proc(int code, void* first, void* second);
     void RefreshButtons();
-    // Whether the processing dialog exists (codes 46 to 55 need it).
+    // The modeless processing dialog with its progress bar and cancel
+    // button (settings under "<section>\Disposing"); codes 46 to 55 need
+    // it and answer 0 before it exists.
+    bool CreateDisposingDialog();
     bool HasDisposingDialog() const noexcept { return disposing_ != nullptr; }
+    CDlgDisposing* DisposingDialog() const noexcept { return disposing_; }
+    // The processing dialog's cancel button.
+    virtual void OnDisposingCancel() {}
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -183,7 +190,7 @@ private:
     std::vector<QToolButton*> buttons_;
     QWidget* pane_ = nullptr;
     CImageFileListBox* lights_ = nullptr;
-    QWidget* disposing_ = nullptr;
+    CDlgDisposing* disposing_ = nullptr;
     std::unique_ptr<CMemoryDIB> srcDib_, dstDib_;
     bool sideBySide_ = false;
     int fileListHeight_ = -1;

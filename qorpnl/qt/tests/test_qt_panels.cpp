@@ -4,7 +4,9 @@
 // the guide browser toggles.
 #include <QApplication>
 #include <QMainWindow>
+#include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -15,6 +17,7 @@
 
 #include "QtTestMain.h"
 #include "qorcim/VmManager.h"
+#include "qordcm/qt/DlgProgress.h"
 #include "qordcm/qt/QorImageView.h"
 #include "qorimg/ZylImage.h"
 #include "qorpnl/qt/Panels.h"
@@ -112,6 +115,28 @@ private slots:
         int show = 1;
         QVERIFY(!frame.Proc(46, nullptr, &show));
         QVERIFY(frame.Proc(11, nullptr, nullptr));
+        // With the dialog: title, text, range, position, the cancel button
+        // and the visibility through the codes.
+        QVERIFY(frame.CreateDisposingDialog());
+        CDlgDisposing* d = frame.DisposingDialog();
+        const std::string title = "処理中", text = "ブロック 3 / 12";
+        frame.Proc(48, nullptr, const_cast<std::string*>(&title));
+        frame.Proc(49, nullptr, const_cast<std::string*>(&text));
+        int low = 0, high = 12, pos = 3, hidden = 0, visible = -1;
+        frame.Proc(50, &low, &high);
+        frame.Proc(51, nullptr, &pos);
+        frame.Proc(46, nullptr, &hidden);
+        QCOMPARE(d->windowTitle(), QString::fromStdString(title));
+        QCOMPARE(d->Message()->text(), QString::fromStdString(text));
+        QCOMPARE(d->Bar()->maximum(), 12);
+        QCOMPARE(d->Bar()->value(), 3);
+        QVERIFY(!d->CancelVisible());
+        frame.Proc(52, nullptr, nullptr);
+        QVERIFY(frame.Proc(55, nullptr, &visible));
+        QCOMPARE(visible, 1);
+        frame.Proc(53, nullptr, nullptr);
+        QVERIFY(frame.Proc(55, nullptr, &visible));
+        QCOMPARE(visible, 0);
     }
 
     void DelegatePaintsMarksBadgesAndThumbnails() {
