@@ -1,9 +1,11 @@
 // The panel bitmap of a large colour frame fitted into the view, against
 // OpenCV: the same three float planes mapped to bytes at the same levels
 // and reduced with INTER_AREA to the same size, merged into a 32-bit
-// bitmap. The ratio ours / OpenCV is printed after the runs.
+// bitmap. The ratio ours / OpenCV is printed after the runs; below 1 ours
+// is the faster.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <opencv2/core.hpp>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "ThreadWaits.h"
+#include "qorcim/VmImage.h"
 #include "qorcim/VmManager.h"
 #include "qorimg/ZylImage.h"
 #include "qorpnl/PanelDib.h"
@@ -36,12 +40,13 @@ Frame& TheFrame() {
         std::uniform_real_distribution<float> d(0.f, 4000.f);
         for (int p = 0; p < 3; ++p) {
             cv::Mat m(kH, kW, CV_32F);
-            for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x) {
-                    const float v = d(rng);
-                    m.at<float>(y, x) = v;
-                    out.image->SetPixelGrayRaw(x, y, v, p);
-                }
+            for (int y = 0; y < kH; ++y) {
+                float* row = m.ptr<float>(y);
+                for (int x = 0; x < kW; ++x) row[x] = d(rng);
+                CVmImage::AutoReleaseHandle pin = out.image->ScopedHandle();
+                float* dst = out.image->GetImageAdr(0, y, p, CZylImage::ModeLock, pin);
+                std::copy(row, row + kW, dst);
+            }
             out.planes.push_back(m);
             out.image->SetLevel(p, kMin, kMax);
         }
@@ -82,6 +87,9 @@ BENCHMARK(BM_PanelBitmap_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 BENCHMARK(BM_PanelBitmap_OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
+    // Both sides' idle threads sleep soon: a spinning OpenMP team would take
+    // the cores from the rendering's thread pool.
+    lumivex::platform::RestartWithShortThreadWaits(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
