@@ -429,8 +429,10 @@ bool CPanelWnd::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-bool CPanelWnd::IsRawDevVisible() const { return raw_ && !raw_->isHidden(); }
-bool CPanelWnd::IsProcVisible() const { return proc_ && !proc_->isHidden(); }
+// A panel counts as visible only while the host itself shows: leaving
+// panel display hides the host and leaves the panels as they are.
+bool CPanelWnd::IsRawDevVisible() const { return raw_ && !raw_->isHidden() && !isHidden(); }
+bool CPanelWnd::IsProcVisible() const { return proc_ && !proc_->isHidden() && !isHidden(); }
 void CPanelWnd::ShowRawDev(bool show) {
     if (raw_) raw_->setVisible(show);
 }

@@ -83,6 +83,12 @@ private slots:
         // The bar's close button leaves panel display.
         QTest::mouseClick(host.ProcFrame()->Ctrl()->CloseButton(), Qt::LeftButton);
         QCOMPARE(shown, (std::vector<int>{1, 0}));
+        // The main window hides the host: no panel counts as shown, and the
+        // next switch enters panel display again.
+        host.hide();
+        QCOMPARE(host.GetVisiblePanel(), 0);
+        host.OnPanelChange(kRawDevPanel, nullptr);
+        QCOMPARE(shown, (std::vector<int>{1, 0, 1}));
     }
 
     void ViewsStayLinked() {

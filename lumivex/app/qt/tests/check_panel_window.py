@@ -3,7 +3,8 @@
 covers the work area in the panels' dark grey, with the tool buttons at its
 left edge, the control bar's buttons at its right edge and the empty file
 pane along the bottom, while the bars are hidden; the same command hides it
-again and the window looks as before, its bars back.
+again and the window looks as before, its bars back; a third time shows it
+again.
 
 usage (on a virtual display): check_panel_window.py LUMIVEX IMAGE WORKDIR
 """
@@ -42,11 +43,18 @@ def main():
         after = p.settled_screenshot(
             window, accept=lambda s: s.shape == before.shape and np.abs(s.astype(int) - before).mean() < 2,
             what="the window after the panel", patience=30)
+        # Once more: the command shows the panel again.
+        if p.command("menu:ID_PANEL_RAWDEV") != b"1\n":
+            fail("the composite panel's command was refused the third time", p)
+        again = p.settled_screenshot(window, accept=lambda s: grey_fraction(s) > 0.4, what="the panel again",
+                                     patience=30)
         p.exit()
     except DriveError as e:
         fail(str(e), p)
     Image.fromarray(shown).save(os.path.join(work, "panel.png"))
     grey = grey_fraction(shown)
+    if grey_fraction(again) < 0.4:
+        fail("the third command did not show the panel again")
     if grey < 0.4:
         fail("the panel covers %.0f %% of the window in its grey" % (grey * 100))
     h, w, _ = shown.shape
