@@ -126,7 +126,67 @@
 #include <cstdlib>
 #include <thread>
 
+#include "qorpnl/qt/Panels.h"
+
 namespace lumivex {
+
+namespace {
+
+// The program's panel window: qorpnl's host laid over the main window's
+// central area, with the main window's records turned into the host's. The
+// host's panel-shown signal is the main window's message 1203.
+class ProgramPanelHost final : public IPanelHost {
+public:
+    ProgramPanelHost(QWidget* area, std::function<void(int)> panelMode)
+        : area_(area), panelMode_(std::move(panelMode)) {}
+    ~ProgramPanelHost() override { delete wnd_.data(); }
+    int GetVisiblePanel() const override { return wnd_ ? wnd_->GetVisiblePanel() : 0; }
+    bool IsAvailable() const override { return area_ != nullptr; }
+    bool Exists() const override { return wnd_ && wnd_->Exists(); }
+    bool Create(const std::shared_ptr<CVmManager>& manager, msg::WindowHandle, const std::string& folder) override {
+        if (!area_) return false;
+        if (!wnd_) {
+            wnd_ = new pnl::CPanelWnd(area_);
+            QObject::connect(wnd_, &pnl::CPanelWnd::panelShown, wnd_, [this](int enter) {
+                if (panelMode_) panelMode_(enter);
+            });
+        }
+        return wnd_->Create(manager, folder);
+    }
+    void OnPanelChange(int mode, const RawDevPanelParam& param) override {
+        if (!wnd_) return;
+        pnl::PanelChangeRawDev record;
+        record.nFileMode = param.fileListFlag;
+        record.pFiles = param.files;
+        record.nOperationGuide = param.sideBar;
+        wnd_->OnPanelChange(mode, &record);
+    }
+    void OnPanelChange(int mode, const ProcPanelParam& param) override {
+        if (!wnd_) return;
+        pnl::PanelChangeProc record;
+        record.bShowRawDevButton = param.firstValue;
+        record.nSource = param.sourceKind;
+        record.strFile = param.filePath;
+        record.spImage = param.image;
+        record.nOperationGuide = param.sideBar;
+        wnd_->OnPanelChange(mode, &record);
+    }
+    void Show() override {
+        if (!wnd_) return;
+        wnd_->show();
+        wnd_->raise();
+    }
+    void Hide() override {
+        if (wnd_) wnd_->hide();
+    }
+
+private:
+    QPointer<QWidget> area_;
+    QPointer<pnl::CPanelWnd> wnd_;
+    std::function<void(int)> panelMode_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -457,6 +517,8 @@ CLumivexApp::~CLumivexApp() {
     dio::SetDarkFrameDocuments(nullptr);
     rawDarks_.clear();
     scripting_.reset();
+    if (docs_) docs_->SetPanelHost(nullptr);
+    panelHost_.reset();
     docs_.reset();
     StopScanner();
     fullScreen_.reset();
@@ -576,6 +638,8 @@ int CLumivexApp::ExitInstance(int loopCode) {
     dio::SetDarkFrameDocuments(nullptr);
     dio::SetRawDevelopSettingsFactory({});
     scripting_.reset();
+    if (docs_) docs_->SetPanelHost(nullptr);
+    panelHost_.reset();
     docs_.reset();
     StopScanner();
     fullScreen_.reset();
@@ -644,6 +708,12 @@ bool CLumivexApp::CreateMainFrame() {
     // The window is the target of every operation's progress.
     progress_ = std::make_unique<CFrameProgress>(frame_.get());
     docs_ = std::make_unique<CDocumentHost>(*frame_, progress_->handle(), manager_);
+    panelHost_ = std::make_unique<ProgramPanelHost>(frame_->centralWidget(), [this](int enter) {
+        if (!docs_) return;
+        docs_->Panels().OnPanelMode(enter);
+        UpdateCommandStates();
+    });
+    docs_->SetPanelHost(panelHost_.get());
     // A script's Open of a file not yet open runs as the Open command's
     // single file, raw-load questions included.
     scripting_ = std::make_unique<CScriptingHost>(*docs_, [this](const std::string& path) {
@@ -929,7 +999,10 @@ void CLumivexApp::BindCommands() {
     // row above.
     for (const unsigned id : {kPanelRawDevCommand, kPanelProcNoImageCommand})
         frame_->SetCommandHandler(static_cast<int>(id), [this, id] {
-            if (!docs_ || !docs_->Panels().OnUpdatePanelCommand(id).enabled) return;
+            if (!docs_) return;
+            // The command of the panel shown (checked) hides it again.
+            const CommandUi ui = docs_->Panels().OnUpdatePanelCommand(id);
+            if (!ui.enabled && !ui.checked) return;
             if (id == kPanelRawDevCommand)
                 docs_->Panels().OnPanelRawdev();
             else
@@ -1378,7 +1451,8 @@ void CLumivexApp::UpdateCommandStates() {
     if (docs_) docs_->UpdateMainWindowCommands();
     if (QAction* a = frame_->CommandAction(static_cast<int>(kPanelRawDevCommand))) {
         const CommandUi ui = docs_ ? docs_->Panels().OnUpdatePanelCommand(kPanelRawDevCommand) : CommandUi{};
-        a->setEnabled(ui.enabled);
+        // Checked while its panel shows: the command then hides the panel.
+        a->setEnabled(ui.enabled || ui.checked);
         a->setCheckable(true);
         a->setChecked(ui.checked);
     }

@@ -41,6 +41,7 @@ namespace lumivex {
 namespace dio {
 class IDarkFrameDocuments;
 }
+class IPanelHost;
 
 class CFrameProgress;
 class CFullScreen;
@@ -189,6 +190,9 @@ private:
     std::unique_ptr<dio::IDarkFrameDocuments> darkDocuments_;
     void EndRawCommand();
     std::unique_ptr<CDocumentHost> docs_;
+    // The panel window over the work area, as the documents' host reaches
+    // it; goes before the documents.
+    std::unique_ptr<IPanelHost> panelHost_;
     // The scripting module's application over the documents; goes before
     // them.
     std::unique_ptr<CScriptingHost> scripting_;
