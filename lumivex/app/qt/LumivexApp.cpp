@@ -1256,36 +1256,47 @@ void CLumivexApp::ExitProgram() {
     if (frame_) (void)frame_->close();  // a refused close keeps the program running
 }
 
-int CLumivexApp::ExecuteCommandString(const std::string& command) {
-    // Nothing runs by name while an operation runs or a processing dialog
-    // is open.
+int CLumivexApp::ExecuteCommandString(const std::string& command, const ImageParameters* params,
+                                      ImageProcExecuteContext* context) {
+    // Nothing runs by name while an operation runs.
     if (progress_ && progress_->Busy()) return 0;
-    if (docs_ && docs_->IsPreviewDialogOpen()) return 0;
-    const CommandRequest r = ParseCommandString(command);
-    switch (r.kind) {
-        case CommandRequest::Menu:
-            if (r.menuId == 0) {
-                (void)ShowMessage(MenuNotFoundText(r.name), MB_OK | MB_ICONWARNING);
-                return 0;
-            }
-            PostCommand(r.menuId);
-            return 1;
-        case CommandRequest::Proc: {
-            // The operation's row of the document index, as a replay: the
-            // request carries no parameters of its own yet, so the
-            // operation's stored ones apply and nothing is asked.
-            const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
-            if (!doc || !FindDocumentOperation(r.name)) {
-                (void)ShowMessage(BadCommandText(r.name), MB_OK | MB_ICONWARNING);
-                return 0;
-            }
-            const ImageParameters none;
-            return ExecuteDocumentOperation(*doc, r.name, &none, docs_->Commands());
+    struct Host : CommandStringHost {
+        CLumivexApp& app;
+        std::shared_ptr<CLumivexDoc> active;
+        explicit Host(CLumivexApp& a) : app(a) {}
+        bool IsPreviewDialogOpen() const override { return app.docs_ && app.docs_->IsPreviewDialogOpen(); }
+        bool IsWorkFlowPreviewing() const override {
+            return app.docs_ && lumivex::IsWorkFlowPreviewing(app.docs_->WorkFlowBar());
         }
-        case CommandRequest::Bad: break;
-    }
-    (void)ShowMessage(BadCommandText(r.name), MB_OK | MB_ICONWARNING);
-    return 0;
+        bool IsWorkFlowRunning() const override {
+            return app.docs_ && lumivex::IsWorkFlowRunning(app.docs_->WorkFlowBar());
+        }
+        void PostMenuCommand(int id) override { app.PostCommand(id); }
+        void ShowMessage(const std::string& text, unsigned type) override { (void)app.Message(text, type); }
+        CLumivexDoc* ActiveDocument() override {
+            active = app.ActiveDocument();
+            return active.get();
+        }
+        int RunDocumentHandler(CLumivexDoc& doc, const ProcCommandEntry& entry, const ImageParameters* p) override {
+            // The operation's row of the document index; entries that share
+            // a handler run the row of the operation that owns it. Without
+            // parameters of its own the request replays the operation's
+            // stored ones and asks nothing.
+            const std::string operation = FindDocumentOperation(entry.name) ? entry.name : entry.documentHandler;
+            const ImageParameters none;
+            return ExecuteDocumentOperation(doc, operation, p ? p : &none, app.docs_->Commands());
+        }
+        int RunFrameHandler(ProcFrameHandler handler, const ImageParameters*) override {
+            switch (handler) {
+                case ProcFrameHandler::Open: (void)app.RunCommand(57601); break;
+                case ProcFrameHandler::Scanner: (void)app.RunCommand(22791); break;
+                case ProcFrameHandler::Paste: (void)app.RunCommand(57637); break;
+                case ProcFrameHandler::None: return 0;
+            }
+            return 1;
+        }
+    } host(*this);
+    return lumivex::ExecuteCommandString(host, command, params, context);
 }
 
 int CLumivexApp::OnExchangeLine(const QByteArray& line) {

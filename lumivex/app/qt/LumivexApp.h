@@ -42,6 +42,9 @@ namespace dio {
 class IDarkFrameDocuments;
 }
 
+class ImageParameters;
+class ImageProcExecuteContext;
+
 class CFrameProgress;
 class CFullScreen;
 class CInterpreter;
@@ -74,7 +77,10 @@ public:
     // Opens a file as a document shown in its own child window.
     [[nodiscard]] bool OpenDocument(const std::string& path);
     // Runs a "kind:name" command (CommandByName.h); 1 when run, 0 refused.
-    int ExecuteCommandString(const std::string& command);
+    // An operation runs with the parameters and within the mask or
+    // selection of the context when given.
+    int ExecuteCommandString(const std::string& command, const ImageParameters* params = nullptr,
+                             ImageProcExecuteContext* context = nullptr);
     // Leaves the program through the main window's close.
     void ExitProgram();
 
