@@ -16,6 +16,7 @@
 #include "lumivex/CalibrationCommands.h"
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
+#include "HistoryBar.h"
 #include "lumivex/DocumentCommands.h"
 #include "lumivex/FrameCommands.h"
 #include "lumivex/LibraryDialogs.h"
@@ -697,9 +698,26 @@ bool CLumivexApp::CreateMainFrame() {
         if (fullScreen_) fullScreen_->Leave();
         return !docs_ || docs_->Documents().CloseAllDocuments();
     });
+    // The history panel fills the side bar's history page and follows the
+    // active document.
+    if (auto* page = frame_->findChild<QWidget*>("HistoryContainer")) {
+        history_ = new CBarHistory(
+            [this](const std::string& command, const ImageParameters* params, ImageProcExecuteContext* context) {
+                return ExecuteCommandString(command, params, context);
+            },
+            [this](const std::string& text, unsigned type) { return Message(text, type); }, page);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(history_);
+    }
     (void)frame_->Idle().Add([this](long) {
         PostIdleRedraws();
         UpdateCommandStates();
+        if (history_) {
+            // Disabled while a preview dialog is open.
+            history_->setEnabled(!(docs_ && docs_->IsPreviewDialogOpen()));
+            history_->Refresh(ActiveDocument());
+        }
         return false;
     });
     connect(frame_->MdiArea(), &QMdiArea::subWindowActivated, this, [this] { frame_->RequestIdle(); });
@@ -1296,7 +1314,10 @@ int CLumivexApp::ExecuteCommandString(const std::string& command, const ImagePar
             return 1;
         }
     } host(*this);
-    return lumivex::ExecuteCommandString(host, command, params, context);
+    const int result = lumivex::ExecuteCommandString(host, command, params, context);
+    // The commands' states and the history panel follow what it did.
+    if (frame_) frame_->RequestIdle();
+    return result;
 }
 
 int CLumivexApp::OnExchangeLine(const QByteArray& line) {

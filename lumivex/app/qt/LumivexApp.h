@@ -45,6 +45,7 @@ class IDarkFrameDocuments;
 class ImageParameters;
 class ImageProcExecuteContext;
 
+class CBarHistory;
 class CFrameProgress;
 class CFullScreen;
 class CInterpreter;
@@ -198,6 +199,8 @@ private:
     // The scripting module's application over the documents; goes before
     // them.
     std::unique_ptr<CScriptingHost> scripting_;
+    // The side bar's history panel (owned by its page).
+    QPointer<CBarHistory> history_;
     std::unique_ptr<CZylTwn> twain_;
     StartupResult startup_;
     QString screenshot_;

@@ -150,6 +150,20 @@ TEST_F(HistoryPanel, CheckReprocessOfMissingChangedAndUnchangedSources) {
     EXPECT_EQ(c.told, (std::vector<std::string>{src.string() + "\n\n画像ファイルが見つかりません。"}));
 }
 
+TEST_F(HistoryPanel, ButtonStates) {
+    auto doc = ThreeSteps("buttons.fits");
+    ASSERT_TRUE(doc);
+    const HistoryButtons off = HistoryButtonStates(nullptr, 3, 2);
+    EXPECT_FALSE(off.list || off.runToStep || off.runToEnd || off.edit || off.undoStep || off.undoAll);
+    const HistoryButtons b = HistoryButtonStates(doc.get(), 3, 2);
+    EXPECT_TRUE(b.list && b.runToStep && b.runToEnd);
+    // "plus" is no operation of the table, so it has no dialog to edit in;
+    // nothing has been edited.
+    EXPECT_FALSE(b.edit || b.undoStep || b.undoAll);
+    const HistoryButtons empty = HistoryButtonStates(doc.get(), 0, -1);
+    EXPECT_FALSE(empty.list || empty.runToStep || empty.edit || empty.undoStep);
+}
+
 TEST_F(HistoryPanel, FileDigestsAgainstSha1sumAndSha256sum) {
     for (const std::size_t size : {0u, 1u, 4095u, 4096u, 4097u, 8192u, 10000u}) {
         const fs::path p = folder / std::to_string(size);

@@ -2,7 +2,8 @@
 """lumivex-docmd on the real program: "menu:ID_ZOOM_UP;proc:invert" zooms
 the view and inverts the image (green squares on black become magenta
 squares on white, each covering four times its area), both commands answered
-1, and the saved image's history holds the step; a client of another user, an over-long command and a client after the
+1, the side bar's history panel selects the new step below the earlier
+ones, and the saved image's history holds the step; a client of another user, an over-long command and a client after the
 program ended run nothing, fail with a message and create no file.
 
 usage (on a virtual display): check_docmd_client.py LUMIVEX DOCMD WORKDIR
@@ -19,6 +20,8 @@ from program_driver import DriveError, Program, fail, saved_statements
 W, H = 96, 72
 GREEN = np.array([0, 255, 0], dtype=np.uint8)
 MAGENTA = np.array([255, 0, 255], dtype=np.uint8)
+# The selected row of the side bar's history list.
+SELECTED_ROW = np.array([0, 120, 215], dtype=np.uint8)
 BLOBS = [(8, 8, 4), (40, 12, 6), (70, 30, 5), (20, 50, 3), (60, 58, 7)]
 
 
@@ -35,6 +38,14 @@ def area(shot, colour):
     return int(np.all(shot == colour, axis=2).sum())
 
 
+def selected_row_top(shot):
+    """The top of the history list's selected row (the right half of the
+    screen), or -1."""
+    half = shot[:, shot.shape[1] // 2:]
+    ys = np.nonzero(np.all(half == SELECTED_ROW, axis=2).sum(axis=1) > 100)[0]
+    return int(ys.min()) if len(ys) else -1
+
+
 def docmd(p, docmd_path, *args, user=None):
     argv = ([docmd_path] if user is None else ["runuser", "-u", user, "--", docmd_path]) + list(args)
     return subprocess.run(argv, env=p.env, capture_output=True, text=True, timeout=30)
@@ -48,7 +59,8 @@ def main():
         os.remove(image)
     blobs = make_image(image)
     try:
-        p = Program(lumivex, work, [image])
+        # The side bar shows its history page.
+        p = Program(lumivex, work, [image], settings={("Dialog\\Sidebar", "InitialFolder"): "ヒストリー"})
     except DriveError as e:
         fail(str(e))
     try:
@@ -56,6 +68,9 @@ def main():
         chrome = area(before, MAGENTA)
         if area(before, GREEN) < blobs:
             fail("the green squares do not show at first", p)
+        row_before = selected_row_top(before)
+        if row_before < 0:
+            fail("the history panel shows no selected step", p)
         endpoint = p.endpoint()
         runtime_files = sorted(os.listdir(p.runtime))
 
@@ -81,6 +96,11 @@ def main():
         got = area(shot, MAGENTA)
         if got != want:
             fail("the magenta area is %d after zoom and invert, not %d" % (got, want), p)
+        # The history panel lists the new step, selected, below the others.
+        row_after = selected_row_top(p.settled_screenshot(accept=lambda s: selected_row_top(s) > row_before,
+                                                          patience=15))
+        if row_after <= row_before:
+            fail("the history panel's selected step stayed at %d (now %d)" % (row_before, row_after), p)
         if sorted(os.listdir(p.runtime)) != runtime_files:
             fail("the clients changed the runtime folder: %r" % os.listdir(p.runtime), p)
         # The step is in the image's history: saved, it is read back.
