@@ -16,6 +16,7 @@
 #include "lumivex/CalibrationCommands.h"
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
+#include "GuidePage.h"
 #include "HistoryBar.h"
 #include "lumivex/DocumentCommands.h"
 #include "lumivex/FrameCommands.h"
@@ -709,6 +710,16 @@ bool CLumivexApp::CreateMainFrame() {
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(history_);
+    }
+    // The guide page: the installation's guide, whose command links run
+    // through the commands by name.
+    if (auto* page = frame_->findChild<QWidget*>("OperationGuide")) {
+        auto* guide = new CDlgSidGuide(
+            InstalledGuideFolder(), [this](const std::string& command) { return ExecuteCommandString(command); },
+            frame_.get(), page);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(guide);
     }
     (void)frame_->Idle().Add([this](long) {
         PostIdleRedraws();
