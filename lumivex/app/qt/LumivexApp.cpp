@@ -16,6 +16,7 @@
 #include "lumivex/CalibrationCommands.h"
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
+#include "DuplicateDialog.h"
 #include "GuidePage.h"
 #include "HistoryBar.h"
 #include "lumivex/DocumentCommands.h"
@@ -1210,13 +1211,18 @@ void CLumivexApp::Duplicate() {
         }
         return false;
     });
-    bool ok = false;
-    const QString name =
-        QInputDialog::getText(frame_.get(), QString::fromUtf8("複製"), QString::fromUtf8("名前:"), QLineEdit::Normal,
-                              QString::fromStdString(CZylImageIO::GetFileName(proposal)), &ok);
-    if (!ok || name.isEmpty()) return;
     const std::string folder = CZylImageIO::GetPathName(proposal);
-    const std::string path = (folder.empty() ? std::string() : folder + "/") + name.toStdString();
+    auto isOpen = [this](const std::string& p) {
+        for (const auto& d : docs_->Documents().Documents()) {
+            if (SameTitle(d->GetPathName().empty() ? d->GetTitle() : d->GetPathName(), p)) return true;
+        }
+        return false;
+    };
+    CDlgDuplicate dialog(
+        CZylImageIO::GetFileName(name0), folder, CZylImageIO::GetFileName(proposal), isOpen,
+        [this](const std::string& text) { (void)ShowMessage(text, MB_OK | MB_ICONWARNING); }, frame_.get());
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::string path = (folder.empty() ? std::string() : folder + "/") + dialog.m_strTitle;
     std::shared_ptr<CZylImage> copy;
     try {
         copy = std::make_shared<CZylImage>(*doc->GetImage());

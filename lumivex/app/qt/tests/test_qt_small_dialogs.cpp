@@ -1,0 +1,47 @@
+// The duplicate dialog offscreen: the proposal is shown, each refused
+// title tells why and keeps the dialog open, a free title closes it.
+#include "DuplicateDialog.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "QtTestMain.h"
+
+using namespace lumivex;
+
+class QtSmallDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void duplicateRefusesAndKeepsTheDialogOpen() {
+        std::vector<std::string> told;
+        CDlgDuplicate dialog(
+            "M42.fts", "/d", "M42-2.fts", [](const std::string& p) { return p == "/d/M42-1.fts"; },
+            [&](const std::string& t) { told.push_back(t); });
+        dialog.show();
+        QCOMPARE(dialog.TitleEdit()->text(), QString("M42-2.fts"));
+        QCOMPARE(dialog.TitleEdit()->maxLength(), 128);
+        const char* refused[][2] = {{"", "名前を入力してください。"},
+                                    {"m42.FTS", "複製元の画像とは別の名前を入力してください。"},
+                                    {"M42-1.fts", "同名の画像が既に開かれています。"}};
+        for (const auto& r : refused) {
+            told.clear();
+            dialog.TitleEdit()->setText(QString::fromUtf8(r[0]));
+            dialog.accept();
+            QCOMPARE(told, (std::vector<std::string>{r[1]}));
+            QVERIFY(dialog.isVisible());
+        }
+        told.clear();
+        dialog.TitleEdit()->setText("M42-7.fts");
+        dialog.accept();
+        QVERIFY(told.empty());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.m_strTitle, std::string("M42-7.fts"));
+    }
+};
+
+int main(int argc, char** argv) { return lumivex::test::RunQtTests<QtSmallDialogs>(argc, argv, "qt-small-dialogs"); }
+
+#include "test_qt_small_dialogs.moc"
