@@ -18,6 +18,7 @@
 #include "lumivex/CommandByName.h"
 #include "DuplicateDialog.h"
 #include "GuidePage.h"
+#include "InitialModeDialog.h"
 #include "HistoryBar.h"
 #include "lumivex/DocumentCommands.h"
 #include "lumivex/FrameCommands.h"
@@ -776,24 +777,11 @@ void CLumivexApp::RegisterClipboardFormat() {}
 int CLumivexApp::StartupMode() { return frame_->Environment().GetStartupMode(); }
 
 int CLumivexApp::ShowStartDialog(int& mode) {
-    // A plain start dialog until the application dialogs land: what to do
-    // at the next start, and whether to open the composite panel now.
-    QDialog dialog(frame_.get());
-    dialog.setWindowTitle(QString::fromUtf8("ルミベクス"));
-    auto* choice = new QComboBox(&dialog);
-    choice->addItems({QString::fromUtf8("起動時にこの画面を表示する"), QString::fromUtf8("コンポジットパネルを開く"),
-                      QString::fromUtf8("何もしない")});
-    choice->setCurrentIndex(std::clamp(frame_->Environment().GetStartupMode(), 0, 2));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(QString::fromUtf8("コンポジットパネルを開く"));
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QString::fromUtf8("次回の起動時:"), &dialog));
-    layout->addWidget(choice);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    // OK opens the RAW-development panel; the mode kept is asked again (0)
+    // unless the box was ticked.
+    CDlgInitialMode dialog(frame_.get());
     const int answer = dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
-    mode = choice->currentIndex();
+    mode = dialog.m_nRememberedMode;
     return answer;
 }
 

@@ -1,6 +1,11 @@
-// The duplicate dialog offscreen: the proposal is shown, each refused
-// title tells why and keeps the dialog open, a free title closes it.
+// The small dialogs offscreen: the duplicate dialog shows the proposal,
+// tells why a title is refused and stays open, and closes on a free title;
+// the start-mode question answers OK or Cancel and the mode kept.
 #include "DuplicateDialog.h"
+#include "InitialModeDialog.h"
+
+#include <QCheckBox>
+#include <QPushButton>
 
 #include <QLineEdit>
 #include <QTest>
@@ -39,6 +44,34 @@ private slots:
         QVERIFY(told.empty());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.m_strTitle, std::string("M42-7.fts"));
+    }
+
+    void initialModeAnswersAndRememberedMode() {
+        struct Row {
+            bool automatic;
+            bool ticked;
+            int result;
+            int remembered;
+        };
+        const Row rows[] = {{true, false, QDialog::Accepted, 0},
+                            {true, true, QDialog::Accepted, 1},
+                            {false, false, QDialog::Rejected, 0},
+                            {false, true, QDialog::Rejected, 2}};
+        for (const Row& r : rows) {
+            CDlgInitialMode dialog;
+            dialog.show();
+            dialog.RememberBox()->setChecked(r.ticked);
+            QTest::mouseClick(r.automatic ? dialog.AutomaticButton() : dialog.DetailedButton(), Qt::LeftButton);
+            QCOMPARE(dialog.result(), r.result);
+            QCOMPARE(dialog.m_nRememberedMode, r.remembered);
+        }
+        // Closing the window asks again next time.
+        CDlgInitialMode closed;
+        closed.show();
+        closed.RememberBox()->setChecked(true);
+        closed.close();
+        QCOMPARE(closed.result(), int(QDialog::Rejected));
+        QCOMPARE(closed.m_nRememberedMode, 0);
     }
 };
 
