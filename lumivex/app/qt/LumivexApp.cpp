@@ -19,6 +19,7 @@
 #include "DuplicateDialog.h"
 #include "GuidePage.h"
 #include "InitialModeDialog.h"
+#include "SplashScreen.h"
 #include "HistoryBar.h"
 #include "lumivex/DocumentCommands.h"
 #include "lumivex/FrameCommands.h"
@@ -617,7 +618,17 @@ bool CLumivexApp::ResetUserData() {
     return done;
 }
 
-void CLumivexApp::ShowSplash() {}
+void CLumivexApp::ShowSplash() {
+    // Centred where the main window was last, when that is known.
+    QRect place;
+    int show = 0;
+    QWidget probe;
+    WidgetSettingsWindow stored(&probe);
+    if (CRegistry::Read("General", "FramePosition", &stored, &show, 0)) place = probe.geometry();
+    splash_ = new CDlgOpening(place);
+    splash_->setAttribute(Qt::WA_DeleteOnClose);
+    splash_->show();
+}
 
 void CLumivexApp::PrepareSettings() {}
 
@@ -756,7 +767,9 @@ void CLumivexApp::ShowMainFrame() {
     }
 }
 
-void CLumivexApp::CloseSplash() {}
+void CLumivexApp::CloseSplash() {
+    if (splash_) splash_->close();
+}
 
 void CLumivexApp::ShowNotice() {}
 

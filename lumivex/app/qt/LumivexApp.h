@@ -46,6 +46,7 @@ class ImageParameters;
 class ImageProcExecuteContext;
 
 class CBarHistory;
+class CDlgOpening;
 class CFrameProgress;
 class CFullScreen;
 class CInterpreter;
@@ -201,6 +202,7 @@ private:
     std::unique_ptr<CScriptingHost> scripting_;
     // The side bar's history panel (owned by its page).
     QPointer<CBarHistory> history_;
+    QPointer<CDlgOpening> splash_;
     std::unique_ptr<CZylTwn> twain_;
     StartupResult startup_;
     QString screenshot_;

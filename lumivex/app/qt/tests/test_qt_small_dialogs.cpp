@@ -3,6 +3,7 @@
 // the start-mode question answers OK or Cancel and the mode kept.
 #include "DuplicateDialog.h"
 #include "InitialModeDialog.h"
+#include "SplashScreen.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -72,6 +73,16 @@ private slots:
         closed.close();
         QCOMPARE(closed.result(), int(QDialog::Rejected));
         QCOMPARE(closed.m_nRememberedMode, 0);
+    }
+
+    void splashPlaceAndPictures() {
+        // Centred, four pixels right with the lowest three bits of x cleared.
+        QCOMPARE(CDlgOpening::Position(QRect(0, 0, 1280, 1024), QSize(480, 270)), QPoint(400, 377));
+        QCOMPARE(CDlgOpening::Position(QRect(1280, 0, 1000, 800), QSize(481, 271)), QPoint(1536, 264));
+        QCOMPARE(CDlgOpening::Picture(1.0).size(), QSize(480, 270));
+        QCOMPARE(CDlgOpening::Picture(1.5).size(), QSize(720, 405));
+        CDlgOpening splash{QRect()};
+        QVERIFY(splash.windowFlags() & Qt::WindowStaysOnTopHint);
     }
 };
 
