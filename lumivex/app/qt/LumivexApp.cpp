@@ -19,6 +19,7 @@
 #include "DuplicateDialog.h"
 #include "GuidePage.h"
 #include "InitialModeDialog.h"
+#include "PrinterDialog.h"
 #include "SplashScreen.h"
 #include "HistoryBar.h"
 #include "lumivex/DocumentCommands.h"
@@ -1014,9 +1015,7 @@ void CLumivexApp::BindCommands() {
         if (PrintSource source; ActivePrintSource(source)) RunPrintPreview(frame_.get(), Printer(), source);
     });
     bind(kPrinterSetupCommand, [this] {
-        QPrintDialog dialog(&Printer(), frame_.get());
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        CDlgPrinter dialog(&Printer(), frame_.get());
         (void)dialog.exec();  // the dialog sets the printer on OK
     });
 }

@@ -3,9 +3,11 @@
 // the start-mode question answers OK or Cancel and the mode kept.
 #include "DuplicateDialog.h"
 #include "InitialModeDialog.h"
+#include "PrinterDialog.h"
 #include "SplashScreen.h"
 
 #include <QCheckBox>
+#include <QPrinter>
 #include <QPushButton>
 
 #include <QLineEdit>
@@ -73,6 +75,15 @@ private slots:
         closed.close();
         QCOMPARE(closed.result(), int(QDialog::Rejected));
         QCOMPARE(closed.m_nRememberedMode, 0);
+    }
+
+    void printerSetUpOffersThePrinterOnly() {
+        QPrinter printer;
+        CDlgPrinter dialog(&printer);
+        QVERIFY(!dialog.testOption(QAbstractPrintDialog::PrintSelection));
+        QVERIFY(!dialog.testOption(QAbstractPrintDialog::PrintPageRange));
+        QVERIFY(!dialog.testOption(QAbstractPrintDialog::PrintToFile));
+        QVERIFY(dialog.testOption(QAbstractPrintDialog::PrintCollateCopies));
     }
 
     void splashPlaceAndPictures() {
