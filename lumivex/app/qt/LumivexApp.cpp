@@ -19,6 +19,7 @@
 #include "DuplicateDialog.h"
 #include "GuidePage.h"
 #include "InitialModeDialog.h"
+#include "NoticeDialog.h"
 #include "PrinterDialog.h"
 #include "SplashScreen.h"
 #include "HistoryBar.h"
@@ -39,6 +40,7 @@
 #include "qorcim/Progress.h"
 #include "qorcim/VmManager.h"
 #include "qorcim/WindowMessage.h"
+#include "qorcst/CommonNetwork.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/qt/QorMessageBox.h"
 #include "qorcst/Services.h"
@@ -772,7 +774,14 @@ void CLumivexApp::CloseSplash() {
     if (splash_) splash_->close();
 }
 
-void CLumivexApp::ShowNotice() {}
+void CLumivexApp::ShowNotice() {
+    notice_.Show([] { return CCommonNetwork::IsConnected() != 0; },
+                 [this](const std::string& url, int width) {
+                     CDlgNotice dialog(url, width, frame_.get());
+                     (void)dialog.exec();
+                     return dialog.DontShow();
+                 });
+}
 
 bool CLumivexApp::OpenQueuedMovie(const std::string& path) {
     OpenMovie(path);

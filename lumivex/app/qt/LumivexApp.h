@@ -12,6 +12,7 @@
 #include "lumivex_app/Export.h"
 
 #include "lumivex/AppCommands.h"
+#include "lumivex/Notice.h"
 #include "lumivex/OpenBatch.h"
 #include "lumivex/ProcessingCommands.h"
 #include "lumivex/StartupSequence.h"
@@ -203,6 +204,7 @@ private:
     // The side bar's history panel (owned by its page).
     QPointer<CBarHistory> history_;
     QPointer<CDlgOpening> splash_;
+    CNotice notice_;
     std::unique_ptr<CZylTwn> twain_;
     StartupResult startup_;
     QString screenshot_;

@@ -3,13 +3,17 @@
 // the start-mode question answers OK or Cancel and the mode kept.
 #include "DuplicateDialog.h"
 #include "InitialModeDialog.h"
+#include "NoticeDialog.h"
 #include "PrinterDialog.h"
 #include "SplashScreen.h"
 
 #include <QCheckBox>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QTextDocument>
 
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
@@ -84,6 +88,26 @@ private slots:
         QVERIFY(!dialog.testOption(QAbstractPrintDialog::PrintPageRange));
         QVERIFY(!dialog.testOption(QAbstractPrintDialog::PrintToFile));
         QVERIFY(dialog.testOption(QAbstractPrintDialog::PrintCollateCopies));
+    }
+
+    void noticeShowsALocalPageAndAWebAddressAsALink() {
+        const QString dir =
+            QString::fromLocal8Bit(std::getenv("LUMIVEX_TEST_TMP") ? std::getenv("LUMIVEX_TEST_TMP") : "/tmp");
+        const QString file = dir + "/notice-page.html";
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<html><body><p>News of 10.3</p></body></html>");
+        }
+        CDlgNotice local(file.toStdString(), 640);
+        QVERIFY(local.Page()->toPlainText().contains("News of 10.3"));
+        QVERIFY(!local.DontShow());
+        local.DontShowBox()->setChecked(true);
+        QVERIFY(local.DontShow());
+        CDlgNotice web("https://example.org/notice", 640);
+        QCOMPARE(web.Page()->toPlainText().trimmed(), QString("https://example.org/notice"));
+        QVERIFY(web.Page()->source().isEmpty());
+        QFile::remove(file);
     }
 
     void splashPlaceAndPictures() {
