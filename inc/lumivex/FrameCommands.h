@@ -34,4 +34,11 @@ LUMIVEX_APP_CORE_EXPORT std::string RestartNote(bool toolBarSize, bool panelSize
 LUMIVEX_APP_CORE_EXPORT std::string DuplicateProposal(const std::string& path,
                                                       const std::function<bool(const std::string&)>& isOpen);
 
+// Why the duplicate dialog refuses a title (empty: it takes it): no title,
+// the source's own title, or the title of an open document in the source's
+// folder (titles compare without regard to case). The dialog stays open.
+LUMIVEX_APP_CORE_EXPORT std::string DuplicateTitleRefusal(const std::string& title, const std::string& sourceTitle,
+                                                          const std::string& folder,
+                                                          const std::function<bool(const std::string&)>& isOpen);
+
 }  // namespace lumivex

@@ -1,5 +1,6 @@
 #include "lumivex/CommandByName.h"
 
+#include <cctype>
 #include <iterator>
 
 namespace lumivex {
@@ -197,15 +198,29 @@ int FindMenuCommand(std::string_view name) {
     return 0;
 }
 
+namespace {
+
+// Kinds are compared without regard to case.
+bool SameKind(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 CommandRequest ParseCommandString(std::string_view command) {
     CommandRequest r;
     const std::size_t colon = command.find(':');
     const std::string_view kind = colon == std::string_view::npos ? std::string_view("proc") : command.substr(0, colon);
     r.name = std::string(colon == std::string_view::npos ? command : command.substr(colon + 1));
-    if (kind == "menu") {
+    if (SameKind(kind, "menu")) {
         r.kind = CommandRequest::Menu;
         r.menuId = FindMenuCommand(r.name);
-    } else if (kind == "proc") {
+    } else if (SameKind(kind, "proc")) {
         r.kind = CommandRequest::Proc;
     }
     return r;

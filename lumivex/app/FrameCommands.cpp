@@ -1,5 +1,7 @@
 #include "lumivex/FrameCommands.h"
 
+#include "lumivex/AppCommands.h"
+
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -91,6 +93,17 @@ std::string DuplicateProposal(const std::string& path, const std::function<bool(
         std::string candidate = folder + name + "-" + std::to_string(n) + ext;
         if (!isOpen || !isOpen(candidate)) return candidate;
     }
+}
+
+std::string DuplicateTitleRefusal(const std::string& title, const std::string& sourceTitle, const std::string& folder,
+                                  const std::function<bool(const std::string&)>& isOpen) {
+    if (title.empty()) return "名前を入力してください。";
+    if (SameTitle(title, sourceTitle)) return "複製元の画像とは別の名前を入力してください。";
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += title;
+    if (isOpen && isOpen(path)) return "同名の画像が既に開かれています。";
+    return std::string();
 }
 
 }  // namespace lumivex

@@ -16,6 +16,13 @@
 #include "lumivex/CalibrationCommands.h"
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
+#include "DuplicateDialog.h"
+#include "GuidePage.h"
+#include "InitialModeDialog.h"
+#include "NoticeDialog.h"
+#include "PrinterDialog.h"
+#include "SplashScreen.h"
+#include "HistoryBar.h"
 #include "lumivex/DocumentCommands.h"
 #include "lumivex/FrameCommands.h"
 #include "lumivex/LibraryDialogs.h"
@@ -33,6 +40,7 @@
 #include "qorcim/Progress.h"
 #include "qorcim/VmManager.h"
 #include "qorcim/WindowMessage.h"
+#include "qorcst/CommonNetwork.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/qt/QorMessageBox.h"
 #include "qorcst/Services.h"
@@ -677,7 +685,17 @@ bool CLumivexApp::ResetUserData() {
     return done;
 }
 
-void CLumivexApp::ShowSplash() {}
+void CLumivexApp::ShowSplash() {
+    // Centred where the main window was last, when that is known.
+    QRect place;
+    int show = 0;
+    QWidget probe;
+    WidgetSettingsWindow stored(&probe);
+    if (CRegistry::Read("General", "FramePosition", &stored, &show, 0)) place = probe.geometry();
+    splash_ = new CDlgOpening(place);
+    splash_->setAttribute(Qt::WA_DeleteOnClose);
+    splash_->show();
+}
 
 void CLumivexApp::PrepareSettings() {}
 
@@ -767,9 +785,36 @@ bool CLumivexApp::CreateMainFrame() {
         if (fullScreen_) fullScreen_->Leave();
         return !docs_ || docs_->Documents().CloseAllDocuments();
     });
+    // The history panel fills the side bar's history page and follows the
+    // active document.
+    if (auto* page = frame_->findChild<QWidget*>("HistoryContainer")) {
+        history_ = new CBarHistory(
+            [this](const std::string& command, const ImageParameters* params, ImageProcExecuteContext* context) {
+                return ExecuteCommandString(command, params, context);
+            },
+            [this](const std::string& text, unsigned type) { return Message(text, type); }, page);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(history_);
+    }
+    // The guide page: the installation's guide, whose command links run
+    // through the commands by name.
+    if (auto* page = frame_->findChild<QWidget*>("OperationGuide")) {
+        auto* guide = new CDlgSidGuide(
+            InstalledGuideFolder(), [this](const std::string& command) { return ExecuteCommandString(command); },
+            frame_.get(), page);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(guide);
+    }
     (void)frame_->Idle().Add([this](long) {
         PostIdleRedraws();
         UpdateCommandStates();
+        if (history_) {
+            // Disabled while a preview dialog is open.
+            history_->setEnabled(!(docs_ && docs_->IsPreviewDialogOpen()));
+            history_->Refresh(ActiveDocument());
+        }
         return false;
     });
     connect(frame_->MdiArea(), &QMdiArea::subWindowActivated, this, [this] { frame_->RequestIdle(); });
@@ -795,9 +840,18 @@ void CLumivexApp::ShowMainFrame() {
     }
 }
 
-void CLumivexApp::CloseSplash() {}
+void CLumivexApp::CloseSplash() {
+    if (splash_) splash_->close();
+}
 
-void CLumivexApp::ShowNotice() {}
+void CLumivexApp::ShowNotice() {
+    notice_.Show([] { return CCommonNetwork::IsConnected() != 0; },
+                 [this](const std::string& url, int width) {
+                     CDlgNotice dialog(url, width, frame_.get());
+                     (void)dialog.exec();
+                     return dialog.DontShow();
+                 });
+}
 
 bool CLumivexApp::OpenQueuedMovie(const std::string& path) {
     OpenMovie(path);
@@ -816,24 +870,11 @@ void CLumivexApp::RegisterClipboardFormat() {}
 int CLumivexApp::StartupMode() { return frame_->Environment().GetStartupMode(); }
 
 int CLumivexApp::ShowStartDialog(int& mode) {
-    // A plain start dialog until the application dialogs land: what to do
-    // at the next start, and whether to open the composite panel now.
-    QDialog dialog(frame_.get());
-    dialog.setWindowTitle(QString::fromUtf8("ルミベクス"));
-    auto* choice = new QComboBox(&dialog);
-    choice->addItems({QString::fromUtf8("起動時にこの画面を表示する"), QString::fromUtf8("コンポジットパネルを開く"),
-                      QString::fromUtf8("何もしない")});
-    choice->setCurrentIndex(std::clamp(frame_->Environment().GetStartupMode(), 0, 2));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(QString::fromUtf8("コンポジットパネルを開く"));
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QString::fromUtf8("次回の起動時:"), &dialog));
-    layout->addWidget(choice);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    // OK opens the RAW-development panel; the mode kept is asked again (0)
+    // unless the box was ticked.
+    CDlgInitialMode dialog(frame_.get());
     const int answer = dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
-    mode = choice->currentIndex();
+    mode = dialog.m_nRememberedMode;
     return answer;
 }
 
@@ -1056,9 +1097,7 @@ void CLumivexApp::BindCommands() {
         if (PrintSource source; ActivePrintSource(source)) RunPrintPreview(frame_.get(), Printer(), source);
     });
     bind(kPrinterSetupCommand, [this] {
-        QPrintDialog dialog(&Printer(), frame_.get());
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        CDlgPrinter dialog(&Printer(), frame_.get());
         (void)dialog.exec();  // the dialog sets the printer on OK
     });
 }
@@ -1254,13 +1293,18 @@ void CLumivexApp::Duplicate() {
         }
         return false;
     });
-    bool ok = false;
-    const QString name =
-        QInputDialog::getText(frame_.get(), QString::fromUtf8("複製"), QString::fromUtf8("名前:"), QLineEdit::Normal,
-                              QString::fromStdString(CZylImageIO::GetFileName(proposal)), &ok);
-    if (!ok || name.isEmpty()) return;
     const std::string folder = CZylImageIO::GetPathName(proposal);
-    const std::string path = (folder.empty() ? std::string() : folder + "/") + name.toStdString();
+    auto isOpen = [this](const std::string& p) {
+        for (const auto& d : docs_->Documents().Documents()) {
+            if (SameTitle(d->GetPathName().empty() ? d->GetTitle() : d->GetPathName(), p)) return true;
+        }
+        return false;
+    };
+    CDlgDuplicate dialog(
+        CZylImageIO::GetFileName(name0), folder, CZylImageIO::GetFileName(proposal), isOpen,
+        [this](const std::string& text) { (void)ShowMessage(text, MB_OK | MB_ICONWARNING); }, frame_.get());
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::string path = (folder.empty() ? std::string() : folder + "/") + dialog.m_strTitle;
     std::shared_ptr<CZylImage> copy;
     try {
         copy = std::make_shared<CZylImage>(*doc->GetImage());
@@ -1329,36 +1373,50 @@ void CLumivexApp::ExitProgram() {
     if (frame_) (void)frame_->close();  // a refused close keeps the program running
 }
 
-int CLumivexApp::ExecuteCommandString(const std::string& command) {
-    // Nothing runs by name while an operation runs or a processing dialog
-    // is open.
+int CLumivexApp::ExecuteCommandString(const std::string& command, const ImageParameters* params,
+                                      ImageProcExecuteContext* context) {
+    // Nothing runs by name while an operation runs.
     if (progress_ && progress_->Busy()) return 0;
-    if (docs_ && docs_->IsPreviewDialogOpen()) return 0;
-    const CommandRequest r = ParseCommandString(command);
-    switch (r.kind) {
-        case CommandRequest::Menu:
-            if (r.menuId == 0) {
-                (void)ShowMessage(MenuNotFoundText(r.name), MB_OK | MB_ICONWARNING);
-                return 0;
-            }
-            PostCommand(r.menuId);
-            return 1;
-        case CommandRequest::Proc: {
-            // The operation's row of the document index, as a replay: the
-            // request carries no parameters of its own yet, so the
-            // operation's stored ones apply and nothing is asked.
-            const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
-            if (!doc || !FindDocumentOperation(r.name)) {
-                (void)ShowMessage(BadCommandText(r.name), MB_OK | MB_ICONWARNING);
-                return 0;
-            }
-            const ImageParameters none;
-            return ExecuteDocumentOperation(*doc, r.name, &none, docs_->Commands());
+    struct Host : CommandStringHost {
+        CLumivexApp& app;
+        std::shared_ptr<CLumivexDoc> active;
+        explicit Host(CLumivexApp& a) : app(a) {}
+        bool IsPreviewDialogOpen() const override { return app.docs_ && app.docs_->IsPreviewDialogOpen(); }
+        bool IsWorkFlowPreviewing() const override {
+            return app.docs_ && lumivex::IsWorkFlowPreviewing(app.docs_->WorkFlowBar());
         }
-        case CommandRequest::Bad: break;
-    }
-    (void)ShowMessage(BadCommandText(r.name), MB_OK | MB_ICONWARNING);
-    return 0;
+        bool IsWorkFlowRunning() const override {
+            return app.docs_ && lumivex::IsWorkFlowRunning(app.docs_->WorkFlowBar());
+        }
+        void PostMenuCommand(int id) override { app.PostCommand(id); }
+        void ShowMessage(const std::string& text, unsigned type) override { (void)app.Message(text, type); }
+        CLumivexDoc* ActiveDocument() override {
+            active = app.ActiveDocument();
+            return active.get();
+        }
+        int RunDocumentHandler(CLumivexDoc& doc, const ProcCommandEntry& entry, const ImageParameters* p) override {
+            // The operation's row of the document index; entries that share
+            // a handler run the row of the operation that owns it. Without
+            // parameters of its own the request replays the operation's
+            // stored ones and asks nothing.
+            const std::string operation = FindDocumentOperation(entry.name) ? entry.name : entry.documentHandler;
+            const ImageParameters none;
+            return ExecuteDocumentOperation(doc, operation, p ? p : &none, app.docs_->Commands());
+        }
+        int RunFrameHandler(ProcFrameHandler handler, const ImageParameters*) override {
+            switch (handler) {
+                case ProcFrameHandler::Open: (void)app.RunCommand(57601); break;
+                case ProcFrameHandler::Scanner: (void)app.RunCommand(22791); break;
+                case ProcFrameHandler::Paste: (void)app.RunCommand(57637); break;
+                case ProcFrameHandler::None: return 0;
+            }
+            return 1;
+        }
+    } host(*this);
+    const int result = lumivex::ExecuteCommandString(host, command, params, context);
+    // The commands' states and the history panel follow what it did.
+    if (frame_) frame_->RequestIdle();
+    return result;
 }
 
 int CLumivexApp::OnExchangeLine(const QByteArray& line) {

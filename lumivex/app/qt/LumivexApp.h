@@ -12,6 +12,7 @@
 #include "lumivex_app/Export.h"
 
 #include "lumivex/AppCommands.h"
+#include "lumivex/Notice.h"
 #include "lumivex/OpenBatch.h"
 #include "lumivex/ProcessingCommands.h"
 #include "lumivex/StartupSequence.h"
@@ -43,6 +44,11 @@ class IDarkFrameDocuments;
 }
 class IPanelHost;
 
+class ImageParameters;
+class ImageProcExecuteContext;
+
+class CBarHistory;
+class CDlgOpening;
 class CFrameProgress;
 class CFullScreen;
 class CInterpreter;
@@ -75,7 +81,10 @@ public:
     // Opens a file as a document shown in its own child window.
     [[nodiscard]] bool OpenDocument(const std::string& path);
     // Runs a "kind:name" command (CommandByName.h); 1 when run, 0 refused.
-    int ExecuteCommandString(const std::string& command);
+    // An operation runs with the parameters and within the mask or
+    // selection of the context when given.
+    int ExecuteCommandString(const std::string& command, const ImageParameters* params = nullptr,
+                             ImageProcExecuteContext* context = nullptr);
     // Leaves the program through the main window's close.
     void ExitProgram();
 
@@ -196,6 +205,10 @@ private:
     // The scripting module's application over the documents; goes before
     // them.
     std::unique_ptr<CScriptingHost> scripting_;
+    // The side bar's history panel (owned by its page).
+    QPointer<CBarHistory> history_;
+    QPointer<CDlgOpening> splash_;
+    CNotice notice_;
     std::unique_ptr<CZylTwn> twain_;
     StartupResult startup_;
     QString screenshot_;

@@ -27,7 +27,8 @@ TEST(CommandByName, KindsAndMenuNames) {
         {"proc:auto_level", CommandRequest::Proc, "auto_level", 0},
         {"auto_level", CommandRequest::Proc, "auto_level", 0},
         {"shell:rm -rf /", CommandRequest::Bad, "rm -rf /", 0},
-        {"MENU:ID_APP_EXIT", CommandRequest::Bad, "ID_APP_EXIT", 0},
+        {"MENU:ID_APP_EXIT", CommandRequest::Menu, "ID_APP_EXIT", 57665},  // kinds ignore case
+        {"Proc:auto_level", CommandRequest::Proc, "auto_level", 0},
     };
     for (const Row& row : rows) {
         const CommandRequest r = ParseCommandString(row.text);

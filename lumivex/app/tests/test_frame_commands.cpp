@@ -194,4 +194,19 @@ TEST(FrameCommands, RestartNoteAndDuplicateNames) {
     for (const Row& r : rows) EXPECT_EQ(DuplicateProposal(r.path, isOpen), r.proposal) << r.path;
 }
 
+TEST(FrameCommands, DuplicateTitleRefusals) {
+    auto isOpen = [](const std::string& p) { return p == "/d/N1-1.fts"; };
+    struct Row {
+        const char* title;
+        const char* refusal;
+    };
+    const Row rows[] = {
+        {"", "名前を入力してください。"},
+        {"m42.FTS", "複製元の画像とは別の名前を入力してください。"},
+        {"N1-1.fts", "同名の画像が既に開かれています。"},
+        {"M42-1.fts", ""},
+    };
+    for (const Row& r : rows) EXPECT_EQ(DuplicateTitleRefusal(r.title, "M42.fts", "/d", isOpen), r.refusal) << r.title;
+}
+
 }  // namespace

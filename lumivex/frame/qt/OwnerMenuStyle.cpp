@@ -1,5 +1,7 @@
 #include "lumivex/qt/OwnerMenuStyle.h"
 
+#include "lumivex/LightenColor.h"
+
 #include "qorcst/qt/QorStyle.h"
 #include "qorcst/ResScale.h"
 #include "qorreg/Registry.h"
@@ -20,10 +22,11 @@ QColor Of(long long colour, const QColor& system) {
     return colour < 0 ? system : ToQColor(static_cast<Colour>(colour));
 }
 
-// A colour lightened by a percentage towards white.
+// A paler shade: saturation halved, lightness raised by the percentage.
 QColor Lighten(const QColor& c, int percent) {
-    auto up = [percent](int v) { return v + (255 - v) * percent / 100; };
-    return QColor(up(c.red()), up(c.green()), up(c.blue()));
+    const Colour lighter =
+        LightenColor(MakeColour(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())), percent);
+    return QColor(int(lighter & 0xFF), int((lighter >> 8) & 0xFF), int((lighter >> 16) & 0xFF));
 }
 
 Size UiScaledCell(const QWidget* w) {

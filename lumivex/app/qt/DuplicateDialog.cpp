@@ -1,0 +1,49 @@
+#include "DuplicateDialog.h"
+
+#include "lumivex/FrameCommands.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace lumivex {
+
+CDlgDuplicate::CDlgDuplicate(std::string sourceTitle, std::string folder, const std::string& title, IsOpen isOpen,
+                             Message message, QWidget* parent)
+    : QDialog(parent),
+      m_strTitle(title),
+      source_(std::move(sourceTitle)),
+      folder_(std::move(folder)),
+      isOpen_(std::move(isOpen)),
+      message_(std::move(message)) {
+    setObjectName("DlgDuplicate");
+    setWindowTitle(QString::fromUtf8("複製"));
+    auto* form = new QFormLayout(this);
+    edit_ = new QLineEdit(QString::fromStdString(title), this);
+    edit_->setObjectName("DuplicateTitle");
+    edit_->setMaxLength(128);
+    edit_->setMinimumWidth(260);
+    auto* label = new QLabel(QString::fromUtf8("タイトル(&T)："), this);
+    label->setBuddy(edit_);
+    form->addRow(label, edit_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    edit_->selectAll();
+}
+
+void CDlgDuplicate::accept() {
+    const std::string title = edit_->text().toStdString();
+    const std::string refusal = DuplicateTitleRefusal(title, source_, folder_, isOpen_);
+    if (!refusal.empty()) {
+        if (message_) message_(refusal);
+        edit_->setFocus();
+        return;
+    }
+    m_strTitle = title;
+    QDialog::accept();
+}
+
+}  // namespace lumivex

@@ -1,0 +1,41 @@
+// The duplicate command's title dialog: the proposed title, edited; OK
+// takes it only when the title is refused for none of the reasons of
+// DuplicateTitleRefusal, whose message keeps the dialog open.
+#pragma once
+
+#include "lumivex_app/Export.h"
+
+#include <functional>
+#include <string>
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace lumivex {
+
+class LUMIVEX_APP_EXPORT CDlgDuplicate : public QDialog {
+    Q_OBJECT
+public:
+    using IsOpen = std::function<bool(const std::string&)>;
+    using Message = std::function<void(const std::string&)>;
+
+    // sourceTitle: the file name of the document duplicated; folder: its
+    // folder; title: the proposal.
+    CDlgDuplicate(std::string sourceTitle, std::string folder, const std::string& title, IsOpen isOpen, Message message,
+                  QWidget* parent = nullptr);
+
+    std::string m_strTitle;
+    QLineEdit* TitleEdit() const noexcept { return edit_; }
+
+    void accept() override;
+
+private:
+    std::string source_;
+    std::string folder_;
+    IsOpen isOpen_;
+    Message message_;
+    QLineEdit* edit_ = nullptr;
+};
+
+}  // namespace lumivex

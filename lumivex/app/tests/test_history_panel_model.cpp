@@ -1,0 +1,188 @@
+// The history panel's rows, parameter rows, re-run check and file digests
+// on flows made of real history nodes.
+#include "DocTestSupport.h"
+
+#include "lumivex/HistoryPanelModel.h"
+
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageProcFlow.h"
+#include "qorcim/ImageProcessingContext.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace lumivex;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Ctx = std::shared_ptr<ImageProcessingContext>;
+
+std::vector<std::string> Texts(const std::vector<HistoryRow>& rows) {
+    std::vector<std::string> out;
+    for (const HistoryRow& r : rows) out.push_back(r.text + (r.reproducible ? "" : " [x]"));
+    return out;
+}
+
+class HistoryPanel : public doctest::DocFixture {};
+
+TEST_F(HistoryPanel, RowsMarksAndParameterRowsOfAFlow) {
+    const fs::path root = Root("m42.fits");
+    ImageParameters none;
+    ImageParameters k3;
+    k3.set("k", 3.0);
+    auto open = std::make_shared<OpenImageNode>("open_fits", root, none, nullptr);
+    auto ctx = std::make_shared<ImageProcessingContext>(SelectionType::ELLIPSE, Rect{1, 2, 30, 40}, true, 2.0);
+    auto plus = std::make_shared<UnaryProcessingNode>("plus", open, k3, ctx);
+    auto plus2 = std::make_shared<UnaryProcessingNode>("plus", plus, k3, nullptr);
+    auto edited = std::make_shared<UnaryProcessingNode>("plus", plus2, k3, nullptr);
+    edited->set_original_params(plus2);
+    auto saved = std::make_shared<OpenImageNode>("open_fits", Root("saved.fits"), none, nullptr);
+    edited->set_snapshot(saved);
+    auto ext = std::make_shared<UnaryProcessingNode>("external_edit", edited, none, nullptr);
+    auto after = std::make_shared<UnaryProcessingNode>("plus", ext, k3, nullptr);
+    std::vector<StackEntry> entries{{none, open, "add"}, {none, nullptr, "add"}};
+    auto stack = std::make_shared<StackProcessingNode>("additive_stack", entries, none, nullptr);
+    auto memory = std::make_shared<OnMemoryDataNode>("from_clipboard", none, nullptr);
+    auto onMemory = std::make_shared<UnaryProcessingNode>("plus", memory, k3, nullptr);
+
+    struct Case {
+        std::shared_ptr<ImageHistoryNode> head;
+        std::size_t position;
+        std::vector<std::string> rows;  // " [x]": the unreproducible colours
+    };
+    const std::string sp = "\u3000 ";
+    const Case cases[] = {
+        // An edited step, its saved result, an external edit after them:
+        // nothing before the external edit can be run again.
+        {after,
+         1,
+         {"× ファイルを開く(FITS) [x]", "▶ plus [x]", "× plus [x]", "× plus * [x]", "× ファイルを開く(FITS) * [x]",
+          "× ≪外部編集≫ [x]", "× plus [x]"}},
+        {stack, 99, {"∑ コンポジット（加算）：バッチ [x]"}},
+        {onMemory, 99, {"× 新規貼り付け [x]", "× plus [x]"}},
+    };
+    // A document's own flow: open and two steps, the position on the last.
+    auto doc = ThreeSteps("three.fits");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Texts(HistoryRows(*doc->GetFlow(), 2)),
+              (std::vector<std::string>{sp + "ファイルを開く(FITS)", sp + "plus", "▶ plus"}));
+    for (const Case& c : cases) {
+        const auto flow = ImageProcFlow::from_image_history_node(c.head);
+        ASSERT_TRUE(flow);
+        EXPECT_EQ(Texts(HistoryRows(*flow, c.position)), c.rows) << c.rows.back();
+    }
+
+    const auto flow = ImageProcFlow::from_image_history_node(after);
+    const std::vector<HistoryParamRow> selection = {
+        {"image", open->uuid()},        {"k", "3.0"},
+        {"selection", "ELLIPSE"},       {"selection_rect", "[1, 2, 30, 40]"},
+        {"selection_reversed", "True"}, {"selection_blur", "2.0"}};
+    EXPECT_EQ(HistoryParameterRows(*flow, 1), selection);
+    EXPECT_EQ(HistoryParameterRows(*flow, 0), (std::vector<HistoryParamRow>{{"filepath", root.string()}}));
+    // The saved result's row shows the file it was saved to.
+    EXPECT_EQ(HistoryParameterRows(*flow, 4).at(0).name, "filepath");
+    EXPECT_EQ(HistoryParameterRows(*flow, 4).at(0).value, (folder / "saved.fits").string());
+    EXPECT_TRUE(HistoryParameterRows(*flow, 5).empty());  // the external edit
+    EXPECT_TRUE(HistoryParameterRows(*flow, 99).empty());
+    const auto stacked = ImageProcFlow::from_image_history_node(stack);
+    EXPECT_EQ(HistoryParameterRows(*stacked, 0),
+              (std::vector<HistoryParamRow>{{"image[0]", root.string()}, {"image[1]", ""}}));
+    // A blur that is not whole keeps its fraction; a mask shows its node.
+    auto ctx15 = std::make_shared<ImageProcessingContext>(SelectionType::BOX, Rect{}, false, 1.5);
+    auto masked = std::make_shared<ImageProcessingContext>(open, true);
+    auto b15 = std::make_shared<UnaryProcessingNode>("plus", open, none, ctx15);
+    auto bm = std::make_shared<UnaryProcessingNode>("plus", open, none, masked);
+    EXPECT_EQ(HistoryParameterRows(*ImageProcFlow::from_image_history_node(b15), 1),
+              (std::vector<HistoryParamRow>{{"image", open->uuid()}, {"selection", "BOX"}, {"selection_blur", "1.5"}}));
+    EXPECT_EQ(HistoryParameterRows(*ImageProcFlow::from_image_history_node(bm), 1),
+              (std::vector<HistoryParamRow>{
+                  {"image", open->uuid()}, {"selection_mask", open->uuid()}, {"selection_mask_reversed", "True"}}));
+    EXPECT_EQ(HistorySelectedRow(0, false, 0), -1);
+    EXPECT_EQ(HistorySelectedRow(5, false, 2), 4);
+    EXPECT_EQ(HistorySelectedRow(5, true, 2), 2);
+    EXPECT_EQ(HistorySelectedRow(5, true, 7), 4);
+}
+
+struct Answers : HistoryQuestions {
+    void Tell(const std::string& text) override { told.push_back(text); }
+    bool AskYesNo(const std::string& text) override {
+        asked.push_back(text);
+        return yes;
+    }
+    bool yes = false;
+    std::vector<std::string> told, asked;
+};
+
+TEST_F(HistoryPanel, CheckReprocessOfMissingChangedAndUnchangedSources) {
+    auto doc = ThreeSteps("src.fits");
+    ASSERT_TRUE(doc);
+    const fs::path src = folder / "src.fits";
+    Answers a;
+    EXPECT_TRUE(CheckReprocess(*doc, 0, a));
+    EXPECT_TRUE(CheckReprocess(*doc, 2, a));
+    EXPECT_FALSE(CheckReprocess(*doc, -1, a));
+    EXPECT_FALSE(CheckReprocess(*doc, 9, a));
+    EXPECT_TRUE(a.told.empty() && a.asked.empty());
+    const auto open = doc->GetHistoryNodeAt(0)->asOpenImageNode();
+    ASSERT_TRUE(open);
+
+    // Changed content: asked, and the answer decides.
+    doctest::WriteFloatFits(manager, src, 7.f);
+    ASSERT_TRUE(open->has_digest());
+    ASSERT_FALSE(doc->IsStepReproducible(0));
+    for (const bool yes : {false, true}) {
+        Answers b;
+        b.yes = yes;
+        EXPECT_EQ(CheckReprocess(*doc, 0, b), yes);
+        ASSERT_EQ(b.asked.size(), 1u);
+        EXPECT_EQ(b.asked[0],
+                  src.string() + "\n\nファイルの内容が処理を実行したときと異なりますが、再処理を行いますか？");
+        EXPECT_TRUE(b.told.empty());
+    }
+    // Missing.
+    fs::remove(src);
+    Answers c;
+    EXPECT_FALSE(CheckReprocess(*doc, 0, c));
+    EXPECT_EQ(c.told, (std::vector<std::string>{src.string() + "\n\n画像ファイルが見つかりません。"}));
+}
+
+TEST_F(HistoryPanel, ButtonStates) {
+    auto doc = ThreeSteps("buttons.fits");
+    ASSERT_TRUE(doc);
+    const HistoryButtons off = HistoryButtonStates(nullptr, 3, 2);
+    EXPECT_FALSE(off.list || off.runToStep || off.runToEnd || off.edit || off.undoStep || off.undoAll);
+    const HistoryButtons b = HistoryButtonStates(doc.get(), 3, 2);
+    EXPECT_TRUE(b.list && b.runToStep && b.runToEnd);
+    // "plus" is no operation of the table, so it has no dialog to edit in;
+    // nothing has been edited.
+    EXPECT_FALSE(b.edit || b.undoStep || b.undoAll);
+    const HistoryButtons empty = HistoryButtonStates(doc.get(), 0, -1);
+    EXPECT_FALSE(empty.list || empty.runToStep || empty.edit || empty.undoStep);
+}
+
+TEST_F(HistoryPanel, FileDigestsAgainstSha1sumAndSha256sum) {
+    for (const std::size_t size : {0u, 1u, 4095u, 4096u, 4097u, 8192u, 10000u}) {
+        const fs::path p = folder / std::to_string(size);
+        {
+            std::ofstream out(p, std::ios::binary);
+            for (std::size_t i = 0; i < size; ++i) out.put(char((i * 131 + 7) & 0xFF));
+        }
+        const std::string sha1 = doctest::Sum("sha1sum", p);
+        const std::string sha256 = doctest::Sum("sha256sum", p);
+        ASSERT_EQ(sha1.size(), 40u);
+        EXPECT_EQ(GetFileDigest(p), sha1) << size;
+        EXPECT_TRUE(RecordedDigestMatches("sha1:" + sha1, p)) << size;
+        EXPECT_TRUE(RecordedDigestMatches("sha256:" + sha256, p)) << size;
+        EXPECT_FALSE(RecordedDigestMatches("sha256:" + sha1, p));
+        EXPECT_FALSE(RecordedDigestMatches("md5:" + sha1, p));
+        EXPECT_FALSE(RecordedDigestMatches(sha1, p));
+    }
+    EXPECT_EQ(GetFileDigest(folder / "none"), "");
+    EXPECT_FALSE(RecordedDigestMatches("sha1:", folder / "none"));
+}
+
+}  // namespace
