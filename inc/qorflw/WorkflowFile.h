@@ -68,4 +68,27 @@ QORFLW_CORE_EXPORT bool ReadWorkflowBytes(const std::string& path, std::string& 
 // old file untouched and no temporary file left, when anything failed.
 QORFLW_CORE_EXPORT bool WriteFileReplacing(const std::string& path, const std::string& bytes);
 
+// The names of the workflows in a folder (regular files ending ".lvs",
+// each without the text from its last dot), sorted.
+QORFLW_CORE_EXPORT std::vector<std::string> ListWorkflowNames(const std::string& folder);
+
+// The description of a workflow file as the user wrote it (CR LF line
+// breaks); empty when its second line is not a comment. False when the
+// file cannot be read.
+QORFLW_CORE_EXPORT bool ReadWorkflowDescription(const std::string& path, std::string& description);
+
+// The messages of the open and save dialogs.
+inline constexpr const char* kForbiddenNameMessage =
+    "ワークフロー名には次の文字は使用できません。\n         \\ / : , ; * ? \" < > |";
+inline constexpr const char* kEnterNameMessage = "名前を入力してください。";
+inline constexpr const char* kOverwriteQuestion = "ワークフロー： %s\nは既に存在します。上書きしますか？";
+inline constexpr const char* kExistsMessage = "ワークフロー： %s\nは既に存在します。別の名前を入力してください。";
+inline constexpr const char* kDeleteFileQuestion = "ワークフロー： %s\nを削除します。";
+inline constexpr const char* kDeleteFailed = "%s\nの削除に失敗しました。";
+inline constexpr const char* kRenameFailed = "名前の変更に失敗しました。: Cannot rename file: \n%s";
+inline constexpr const char* kExploreFailed = "以下のフォルダを開くことができません。\n";
+
+// The pattern with its one "%s" replaced.
+QORFLW_CORE_EXPORT std::string FormatText(const char* pattern, const std::string& text);
+
 }  // namespace lumivex::wf

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +194,37 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
         return false;
     }
     return true;
+}
+
+std::vector<std::string> ListWorkflowNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        const std::string file = it->path().filename().string();
+        const std::string ext = kWorkflowExtension;
+        if (file.size() <= ext.size() || file.compare(file.size() - ext.size(), ext.size(), ext) != 0) continue;
+        names.push_back(file.substr(0, file.find_last_of('.')));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool ReadWorkflowDescription(const std::string& path, std::string& description) {
+    std::string bytes;
+    if (!ReadWorkflowBytes(path, bytes)) return false;
+    const std::vector<std::string> lines = SplitLines(bytes);
+    description.clear();
+    if (lines.size() >= 2 && !lines[1].empty() && lines[1][0] == '#')
+        description = DescriptionFromFile(lines[1].size() > 2 ? lines[1].substr(2) : std::string());
+    return true;
+}
+
+std::string FormatText(const char* pattern, const std::string& text) {
+    const std::string p = pattern;
+    const std::size_t at = p.find("%s");
+    return at == std::string::npos ? p : p.substr(0, at) + text + p.substr(at + 2);
 }
 
 }  // namespace lumivex::wf
