@@ -8,6 +8,8 @@
 #include "CalibrationDialogs.h"
 #include "Printing.h"
 #include "DocumentHost.h"
+#include "WorkFlowBar.h"
+#include "lumivex/MainWindowCommands.h"
 #include "UpdaterAlerts.h"
 #include "lumivex/AppCommands.h"
 #include "lumivex/BatchCommands.h"
@@ -457,6 +459,7 @@ CLumivexApp::~CLumivexApp() {
     dio::SetDarkFrameDocuments(nullptr);
     rawDarks_.clear();
     scripting_.reset();
+    workFlowBar_.reset();
     docs_.reset();
     StopScanner();
     fullScreen_.reset();
@@ -576,6 +579,7 @@ int CLumivexApp::ExitInstance(int loopCode) {
     dio::SetDarkFrameDocuments(nullptr);
     dio::SetRawDevelopSettingsFactory({});
     scripting_.reset();
+    workFlowBar_.reset();
     docs_.reset();
     StopScanner();
     fullScreen_.reset();
@@ -644,6 +648,8 @@ bool CLumivexApp::CreateMainFrame() {
     // The window is the target of every operation's progress.
     progress_ = std::make_unique<CFrameProgress>(frame_.get());
     docs_ = std::make_unique<CDocumentHost>(*frame_, progress_->handle(), manager_);
+    // The workflow bar in its dock, with the processor and the workflow folder.
+    workFlowBar_ = std::make_unique<ProgramWorkFlowBar>(*frame_, *docs_, manager_);
     // A script's Open of a file not yet open runs as the Open command's
     // single file, raw-load questions included.
     scripting_ = std::make_unique<CScriptingHost>(*docs_, [this](const std::string& path) {
@@ -1246,6 +1252,11 @@ tagRibbonBarUpdateCtrlInfo CLumivexApp::RibbonState() const {
 
 bool CLumivexApp::RunCommand(int id) {
     UpdateCommandStates();
+    // The workflow bar's buttons run as the main window routes them (a
+    // disabled one runs nothing).
+    if (docs_ &&
+        (IsWorkFlowBarCommand(static_cast<unsigned>(id)) || IsDocumentWorkFlowCommand(static_cast<unsigned>(id))))
+        return docs_->OnWorkFlowBarCommand(static_cast<unsigned>(id));
     QAction* a = frame_ ? frame_->CommandAction(id) : nullptr;
     if (!a || !a->isEnabled() || !IsAppCommandEnabled(id, CurrentState())) return false;
     a->trigger();

@@ -47,6 +47,7 @@ class CFullScreen;
 class CInterpreter;
 class CMainFrame;
 class CDocumentHost;
+class ProgramWorkFlowBar;
 class CScriptingHost;
 class ImageView;
 struct PrintSource;
@@ -189,6 +190,8 @@ private:
     std::unique_ptr<dio::IDarkFrameDocuments> darkDocuments_;
     void EndRawCommand();
     std::unique_ptr<CDocumentHost> docs_;
+    // The workflow bar over the documents; goes before them.
+    std::unique_ptr<ProgramWorkFlowBar> workFlowBar_;
     // The scripting module's application over the documents; goes before
     // them.
     std::unique_ptr<CScriptingHost> scripting_;
