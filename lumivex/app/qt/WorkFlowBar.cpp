@@ -3,6 +3,9 @@
 #include "DocumentHost.h"
 #include "lumivex/qt/MainFrame.h"
 #include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgPixelMapping.h"
+#include "qord02/qt/Dialogs.h"
+#include "qord02/qt/DlgDarkFlat.h"
 #include "qorflw/PrcWorkFlow.h"
 #include "qorflw/qt/BarWorkFlow.h"
 
@@ -29,6 +32,20 @@ ProgramWorkFlowBar::ProgramWorkFlowBar(CMainFrame& frame, CDocumentHost& docs,
         wf::RegisterWorkflowDialog(row.dialogClass, [make = row.make](const wf::DialogContext&) {
             return std::unique_ptr<ImageDialogCore>(make().release());
         });
+    // The calibration dialog gets the memory manager and, as its row says,
+    // the application-data folder.
+    for (const dlg::CalibrationDialogRow& row : dlg::CalibrationDialogs())
+        wf::RegisterWorkflowDialog(row.dialogClass, [make = row.make](const wf::DialogContext& context) {
+            std::unique_ptr<CQorImageDialog> dialog = make(context.vm);
+            if (auto* darkFlat = dynamic_cast<CDlgDarkFlatBase*>(dialog.get()))
+                darkFlat->SetAppDataPath(context.appDataPath);
+            return std::unique_ptr<ImageDialogCore>(dialog.release());
+        });
+    // The pixel-mapping dialog on the library the processor keeps with it.
+    wf::RegisterWorkflowDialog("CDlgPixelMapping", [](const wf::DialogContext& context) {
+        return std::unique_ptr<ImageDialogCore>(
+            std::make_unique<CDlgPixelMapping>(context.vm, context.library).release());
+    });
     flow_->SetModalRunner([](ImageDialogCore& dialog) {
         auto* qt = dynamic_cast<CQorImageDialog*>(&dialog);
         return qt ? qt->exec() : ImageDialogCore::kIdCancel;
