@@ -257,6 +257,10 @@ def main(src, out):
                                    b"\x03HTTP/1.0 302 Found\r\nLocation:  http://h/  \r\n\r\nbody",
                                    b"\x01HTTP/1.1 404 x\r\nContent-Length: 12\r\n\r\n"]))
         report.append(text_corpus("script", [src / "qordcm/tests/test_script.cpp"]))
+        report.append(text_corpus("workflow_file", [src / "qorflw/tests/test_workflow_file.cpp"],
+                                  [b"# Lumivex Script 10.0\r\n# a\\nb\r\nSharp Value=1\r\nRotate90 Mode=CW\r\n",
+                                   b"# Lumivex Script 9.5\nsharp\n#c\nFlip Mode=Vertical\n",
+                                   b"# Lumivex Script 10.5\r\nSharp\r\n"]))
         report.append(text_corpus("tone_curve", [src / "qord01/tests/test_tone_curve_dialog.cpp"],
                                   ["PointRGB=0,0,0.5,0.75,1,1 PresetR=Sqrt",
                                    "[General]\r\nFileOwner=Lumivex\r\nFileId=ToneCurve\r\nFileVersion=4.0\r\n"

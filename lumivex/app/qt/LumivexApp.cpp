@@ -8,6 +8,8 @@
 #include "CalibrationDialogs.h"
 #include "Printing.h"
 #include "DocumentHost.h"
+#include "WorkFlowBar.h"
+#include "lumivex/MainWindowCommands.h"
 #include "UpdaterAlerts.h"
 #include "lumivex/AppCommands.h"
 #include "lumivex/BatchCommands.h"
@@ -527,6 +529,7 @@ CLumivexApp::~CLumivexApp() {
     scripting_.reset();
     if (docs_) docs_->SetPanelHost(nullptr);
     panelHost_.reset();
+    workFlowBar_.reset();
     docs_.reset();
     StopScanner();
     fullScreen_.reset();
@@ -648,6 +651,7 @@ int CLumivexApp::ExitInstance(int loopCode) {
     scripting_.reset();
     if (docs_) docs_->SetPanelHost(nullptr);
     panelHost_.reset();
+    workFlowBar_.reset();
     docs_.reset();
     StopScanner();
     fullScreen_.reset();
@@ -732,6 +736,8 @@ bool CLumivexApp::CreateMainFrame() {
         UpdateCommandStates();
     });
     docs_->SetPanelHost(panelHost_.get());
+    // The workflow bar in its dock, with the processor and the workflow folder.
+    workFlowBar_ = std::make_unique<ProgramWorkFlowBar>(*frame_, *docs_, manager_);
     // A script's Open of a file not yet open runs as the Open command's
     // single file, raw-load questions included.
     scripting_ = std::make_unique<CScriptingHost>(*docs_, [this](const std::string& path) {
@@ -1363,6 +1369,11 @@ tagRibbonBarUpdateCtrlInfo CLumivexApp::RibbonState() const {
 
 bool CLumivexApp::RunCommand(int id) {
     UpdateCommandStates();
+    // The workflow bar's buttons run as the main window routes them (a
+    // disabled one runs nothing).
+    if (docs_ &&
+        (IsWorkFlowBarCommand(static_cast<unsigned>(id)) || IsDocumentWorkFlowCommand(static_cast<unsigned>(id))))
+        return docs_->OnWorkFlowBarCommand(static_cast<unsigned>(id));
     QAction* a = frame_ ? frame_->CommandAction(id) : nullptr;
     if (!a || !a->isEnabled() || !IsAppCommandEnabled(id, CurrentState())) return false;
     a->trigger();

@@ -54,6 +54,7 @@ class CFullScreen;
 class CInterpreter;
 class CMainFrame;
 class CDocumentHost;
+class ProgramWorkFlowBar;
 class CScriptingHost;
 class ImageView;
 struct PrintSource;
@@ -202,6 +203,8 @@ private:
     // The panel window over the work area, as the documents' host reaches
     // it; goes before the documents.
     std::unique_ptr<IPanelHost> panelHost_;
+    // The workflow bar over the documents; goes before them.
+    std::unique_ptr<ProgramWorkFlowBar> workFlowBar_;
     // The scripting module's application over the documents; goes before
     // them.
     std::unique_ptr<CScriptingHost> scripting_;

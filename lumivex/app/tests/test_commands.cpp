@@ -43,7 +43,7 @@ TEST(CommandByName, KindsAndMenuNames) {
 TEST(CommandByName, TableHoldsEveryNameOnce) {
     std::size_t n = 0;
     const MenuCommandEntry* table = MenuCommandTable(&n);
-    EXPECT_EQ(n, 173u);
+    EXPECT_EQ(n, 184u);
     std::set<std::string> names;
     for (std::size_t i = 0; i < n; ++i) {
         EXPECT_TRUE(names.insert(table[i].name).second) << table[i].name;

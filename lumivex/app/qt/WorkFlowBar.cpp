@@ -1,0 +1,180 @@
+#include "WorkFlowBar.h"
+
+#include "DocumentHost.h"
+#include "lumivex/qt/MainFrame.h"
+#include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgPixelMapping.h"
+#include "qord02/qt/Dialogs.h"
+#include "qord02/qt/DlgDarkFlat.h"
+#include "qorflw/PrcWorkFlow.h"
+#include "qorflw/qt/BarWorkFlow.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <filesystem>
+
+namespace lumivex {
+
+namespace {
+
+std::string Narrow(const std::u16string& s) { return QString::fromStdU16String(s).toStdString(); }
+
+}  // namespace
+
+ProgramWorkFlowBar::ProgramWorkFlowBar(CMainFrame& frame, CDocumentHost& docs,
+                                       const std::shared_ptr<CVmManager>& manager)
+    : frame_(frame), docs_(docs), flow_(std::make_unique<CPrcWorkFlow>(manager)) {
+    // The processing dialogs, by class name, for the steps that use one.
+    for (const dlg::DialogRow& row : dlg::Dialogs())
+        wf::RegisterWorkflowDialog(row.dialogClass, [make = row.make](const wf::DialogContext&) {
+            return std::unique_ptr<ImageDialogCore>(make().release());
+        });
+    // The calibration dialog gets the memory manager and, as its row says,
+    // the application-data folder.
+    for (const dlg::CalibrationDialogRow& row : dlg::CalibrationDialogs())
+        wf::RegisterWorkflowDialog(row.dialogClass, [make = row.make](const wf::DialogContext& context) {
+            std::unique_ptr<CQorImageDialog> dialog = make(context.vm);
+            if (auto* darkFlat = dynamic_cast<CDlgDarkFlatBase*>(dialog.get()))
+                darkFlat->SetAppDataPath(context.appDataPath);
+            return std::unique_ptr<ImageDialogCore>(dialog.release());
+        });
+    // The pixel-mapping dialog on the library the processor keeps with it.
+    wf::RegisterWorkflowDialog("CDlgPixelMapping", [](const wf::DialogContext& context) {
+        return std::unique_ptr<ImageDialogCore>(
+            std::make_unique<CDlgPixelMapping>(context.vm, context.library).release());
+    });
+    flow_->SetModalRunner([](ImageDialogCore& dialog) {
+        auto* qt = dynamic_cast<CQorImageDialog*>(&dialog);
+        return qt ? qt->exec() : ImageDialogCore::kIdCancel;
+    });
+    std::string data = frame_.UserDataFolder().string();
+    if (!data.empty() && data.back() != '/') data += '/';
+    flow_->SetAppDataPath(data);
+    const std::string folder = data + "WorkFlow/";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+
+    QDockWidget* dock = frame_.WorkFlowBar();
+    bar_ = new CBarWorkFlow(*flow_, dock);
+    bar_->SetBatchRunHandler([this] {
+        if (QAction* a = frame_.CommandAction(static_cast<int>(kBatchWorkFlowCommand)); a && a->isEnabled())
+            a->trigger();
+    });
+    bar_->SetLockHandler([this](bool lock) {
+        QMdiArea* area = frame_.MdiArea();
+        if (!area) return;
+        QMdiSubWindow* active = area->activeSubWindow();
+        for (QMdiSubWindow* w : area->subWindowList())
+            if (w != active) w->setEnabled(!lock);
+    });
+    bar_->SetTitleHandler([dock](const QString& title) {
+        if (dock) dock->setWindowTitle(title);
+    });
+    if (dock) {
+        QWidget* old = dock->widget();
+        dock->setWidget(bar_);
+        delete old;
+    }
+    bar_->Init(folder);
+    if (QMdiArea* area = frame_.MdiArea())
+        QObject::connect(area, &QMdiArea::subWindowActivated, bar_, [this] { OnActiveDocChanged(); });
+    docs_.SetWorkFlowBar(this);
+}
+
+ProgramWorkFlowBar::~ProgramWorkFlowBar() {
+    docs_.SetWorkFlowBar(nullptr);
+    // The widget refers to the processor: it goes first.
+    delete bar_;
+    bar_ = nullptr;
+}
+
+template <class F>
+void ProgramWorkFlowBar::Do(F&& f) {
+    f(bar_->Model());
+    bar_->Refresh();
+}
+
+void ProgramWorkFlowBar::OnActiveDocChanged() {
+    const std::shared_ptr<CLumivexDoc> doc = docs_.ActiveDocument();
+    Do([&](wf::WorkflowBarModel& m) { m.OnActiveDocChanged(doc.get()); });
+}
+
+bool ProgramWorkFlowBar::IsInitialized() const { return flow_->IsInitialized() != 0; }
+bool ProgramWorkFlowBar::IsRecWorkFlow() const { return flow_->IsRecWorkFlow() != 0; }
+bool ProgramWorkFlowBar::IsPreviewChecked() const { return bar_->Model().IsInPreview(); }
+bool ProgramWorkFlowBar::IsProcessing() const { return flow_->IsProcessing() != 0; }
+Rect ProgramWorkFlowBar::GetSelectionRect() const { return bar_->Model().GetSelectionRect(); }
+bool ProgramWorkFlowBar::GetSelectionReverse() const { return bar_->Model().GetSelectionReverse() != 0; }
+bool ProgramWorkFlowBar::GetSelectionInnerMask() const { return false; }
+void ProgramWorkFlowBar::SetSelectionParam(int reverse, double feather) {
+    bar_->Model().SetSelectionParam(reverse, feather);
+}
+void ProgramWorkFlowBar::SetSelection(const Rect* rect, std::int32_t value) { bar_->Model().SetSelection(rect, value); }
+void ProgramWorkFlowBar::ClearSelection() { bar_->Model().ClearSelection(); }
+void ProgramWorkFlowBar::SetMask(const std::u16string& name, unsigned first, unsigned second) {
+    bar_->Model().SetMask(Narrow(name), static_cast<int>(first), static_cast<int>(second));
+}
+void ProgramWorkFlowBar::ClearMask() { bar_->Model().ClearMask(); }
+void ProgramWorkFlowBar::GetMask(std::u16string& name, unsigned& first, unsigned& second) const {
+    std::string n;
+    int a = 0, b = 0;
+    bar_->Model().GetMask(n, a, b);
+    name = QString::fromStdString(n).toStdU16String();
+    first = static_cast<unsigned>(a);
+    second = static_cast<unsigned>(b);
+}
+int ProgramWorkFlowBar::GetCurSel() const { return bar_->Model().GetCurSel(); }
+int ProgramWorkFlowBar::GetStepCount() const { return bar_->Model().GetStepCount(); }
+void ProgramWorkFlowBar::OnBtnOpen() {
+    Do([](wf::WorkflowBarModel& m) { m.OnBtnOpen(); });
+}
+void ProgramWorkFlowBar::OnBtnSave() {
+    Do([](wf::WorkflowBarModel& m) { (void)m.DoBtnSave(); });
+}
+void ProgramWorkFlowBar::OnBtnUp() {
+    Do([](wf::WorkflowBarModel& m) { m.OnBtnUp(); });
+}
+void ProgramWorkFlowBar::OnBtnDown() {
+    Do([](wf::WorkflowBarModel& m) { m.OnBtnDown(); });
+}
+void ProgramWorkFlowBar::OnBtnDelete() {
+    Do([](wf::WorkflowBarModel& m) { m.OnBtnDelete(); });
+}
+void ProgramWorkFlowBar::OnBtnClear() {
+    Do([](wf::WorkflowBarModel& m) { m.OnBtnClear(); });
+}
+bool ProgramWorkFlowBar::IsDlgUsedInSelectedItem() const { return bar_->Model().IsDlgUsedInSelectedItem(); }
+void ProgramWorkFlowBar::OnBtnEdit() {
+    Do([](wf::WorkflowBarModel& m) { m.OnBtnEdit(); });
+}
+void ProgramWorkFlowBar::OnBtnRec() {
+    OnActiveDocChanged();
+    Do([](wf::WorkflowBarModel& m) { m.OnBtnRec(); });
+}
+void ProgramWorkFlowBar::OnBtnOk() {
+    OnActiveDocChanged();
+    Do([](wf::WorkflowBarModel& m) { m.OnBtnOk(); });
+}
+void ProgramWorkFlowBar::OnChkPreview() {
+    Do([](wf::WorkflowBarModel& m) { m.OnChkPreview(m.IsInPreview() ? 0 : 1); });
+}
+void ProgramWorkFlowBar::OnRdPreviewAll() {
+    Do([](wf::WorkflowBarModel& m) { m.OnRdPreviewAll(); });
+}
+void ProgramWorkFlowBar::OnRdPreviewSel() {
+    Do([](wf::WorkflowBarModel& m) { m.OnRdPreviewSel(); });
+}
+void ProgramWorkFlowBar::AddCmd(const std::string& text, const std::string& script) {
+    Do([&](wf::WorkflowBarModel& m) { m.AddCmd(text, script, nullptr, 1); });
+}
+void ProgramWorkFlowBar::AddSelection(const std::string& text, const std::string& params) {
+    Do([&](wf::WorkflowBarModel& m) { m.AddSelection(text, params); });
+}
+void ProgramWorkFlowBar::TurnOffRecPreview() {
+    Do([](wf::WorkflowBarModel& m) { m.TurnOffRecPreview(); });
+}
+
+}  // namespace lumivex

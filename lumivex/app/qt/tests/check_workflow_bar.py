@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""The workflow bar in the real program: shown through "ワークフロー(&W)",
+two commands recorded on one image (180-degree turn, left-right mirror), the
+workflow saved under a name, and run on a second image. The bar's window
+then carries the saved name, the saved ".lvs" file holds the header and the
+two steps as UTF-8 lines ended by CR LF, the second image saved after the
+run holds the original flipped top to bottom (numpy's oracle of the two
+turns), and saved again after one undo it holds the original exactly. The
+screenshot of the bar is kept for the reviewer.
+
+usage (on a virtual display): check_workflow_bar.py LUMIVEX SAMPLE WORKDIR
+"""
+import os
+import re
+import shutil
+import sys
+import threading
+import time
+
+import numpy as np
+from astropy.io import fits
+from PIL import Image
+
+from program_driver import DriveError, Program, fail
+
+BAR = "ワークフロー"
+
+
+def pixels(path):
+    with fits.open(path) as f:
+        return np.asarray(f[0].data, dtype=np.float64)
+
+
+def wait_title(p, title, what):
+    return p.wait_window(re.escape(title), what)
+
+
+def run(p, name):
+    """Runs a command by name; one refused while the previous command still
+    works is sent again."""
+    for _ in range(50):
+        reply = p.command("menu:" + name)
+        if reply == b"1\n":
+            return
+        time.sleep(0.2)
+    fail("%s was answered %r" % (name, reply), p)
+
+
+def main():
+    program, sample, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
+    files = work + "-files"
+    shutil.rmtree(files, ignore_errors=True)
+    os.makedirs(files)
+    first = os.path.join(files, "first.fits")
+    second = os.path.join(files, "second.fits")
+    shutil.copy(sample, first)
+    shutil.copy(sample, second)
+    original = pixels(sample)
+    p = None
+    try:
+        # The second file opens last and is the active image.
+        p = Program(program, work, [second, first], timeout=120)
+        main_window = p.main_window()
+        p.focus(main_window)
+        run(p, "ID_WORKFLOW")
+        wait_title(p, BAR, "the workflow bar")
+
+        # Two commands recorded on the active image (first.fits).
+        run(p, "ID_WKF_BTN_REC")
+        wait_title(p, BAR + " - 記録中...", "the recording title")
+        run(p, "ID_ROTATE_180")
+        run(p, "ID_MIRROR")
+        run(p, "ID_WKF_BTN_REC")
+        wait_title(p, BAR + " - * workflow1", "the title after recording")
+
+        # Saved as "mond".
+        before = set(p.all_windows())
+        saver = threading.Thread(target=lambda: p.command("menu:ID_WKF_BTN_SAVE"))
+        saver.start()
+        dialog = p.wait_new_window(before, "the save dialog")
+        if p.name(dialog) != "ワークフローを保存":
+            fail("the save button showed %r" % p.name(dialog), p)
+        p.keys(dialog, "ctrl+a")
+        p.type(dialog, "mond")
+        p.press_until_gone(dialog, "Return")
+        saver.join(30)
+        bar = wait_title(p, BAR + " - mond", "the title after saving")
+        saved = os.path.join(work, "data", "Orlenwick", "lumivex10", "WorkFlow", "mond.lvs")
+        for _ in range(50):
+            if os.path.exists(saved):
+                break
+            time.sleep(0.2)
+        else:
+            fail("no %s" % saved, p)
+        with open(saved, "rb") as f:
+            data = f.read()
+        lines = data.split(b"\r\n")
+        if data.startswith(b"\xef\xbb\xbf") or not data.endswith(b"\r\n") or b"\n" in data.replace(b"\r\n", b""):
+            fail("the workflow file's lines are not CR LF lines without a byte-order mark: %r" % data, p)
+        if lines[0] != b"# Lumivex Script 10.0" or len(lines) != 4 or not lines[1].startswith(b"Rotate180") \
+                or not lines[2].startswith(b"Flip"):
+            fail("the workflow file holds %r" % data, p)
+
+        # The preview off, the other image active, the workflow run on it.
+        run(p, "ID_WKF_CHK_PREVIEW")
+        p.keys(main_window, "ctrl+Tab")
+        time.sleep(0.5)
+        run(p, "ID_WKF_BTN_OK")
+        time.sleep(1.0)
+        shot = os.path.join(work, "workflow-bar.png")
+        Image.fromarray(p.settled_screenshot(bar, what="the workflow bar")).save(shot)
+        wait_title(p, BAR + " - mond", "the title after the run")
+
+        replies = []
+        stamp = os.stat(second).st_mtime_ns
+        p.save(second, stamp, replies)
+        after = pixels(second)
+        if after.shape != original.shape or not np.array_equal(after, original[..., ::-1, :]):
+            fail("the run did not leave the image turned and mirrored (top to bottom)", p)
+        run(p, "ID_EDIT_UNDO")
+        time.sleep(0.5)
+        stamp = os.stat(second).st_mtime_ns
+        p.save(second, stamp, replies)
+        if not np.array_equal(pixels(second), original):
+            fail("one undo did not give the image back as it was before the run", p)
+        reply, status = p.exit()
+        if status != 0:
+            fail("exit status %d" % status, p)
+        print("ok: two steps recorded, saved to %s, run on a second image and undone at once (screenshot %s)" %
+              (saved, shot))
+    except DriveError as e:
+        fail(str(e), p)
+
+
+if __name__ == "__main__":
+    main()
