@@ -44,6 +44,7 @@
 #include "qordcm/qt/DlgShift.h"
 #include "qordcm/PrcAutoLevel.h"
 #include "qord01/qt/Dialogs.h"
+#include "qordbt/qt/DlgBatchCommonDarkFlat.h"
 #include "qordbt/qt/DlgBatchStack.h"
 #include "qord01/qt/DlgDeconv.h"
 #include "qord01/qt/DlgBayerToRgb.h"
@@ -189,6 +190,21 @@ public:
 private:
     lumivex::bt::CDlgBatchStack& Stack() const { return *static_cast<lumivex::bt::CDlgBatchStack*>(Dialog()); }
     std::shared_ptr<lumivex::ImageSnapshotRegistry> registry_;
+};
+
+// The batch dark and flat calibration with common frames: the user-data
+// folder of the dark library and the preview background colour.
+class BatchCommonDarkFlatDialog : public lumivex::CQorDialogAdaptor {
+public:
+    explicit BatchCommonDarkFlatDialog(const std::shared_ptr<CVmManager>& manager)
+        : CQorDialogAdaptor(std::make_unique<lumivex::bt::CDlgBatchCommonDarkFlat>(manager)) {}
+    void SetAppDataPath(const std::string& path) override { Batch().SetAppDataPath(path); }
+    void SetBackColor(lumivex::Colour colour) override { Batch().SetPreviewBKColor(colour); }
+
+private:
+    lumivex::bt::CDlgBatchCommonDarkFlat& Batch() const {
+        return *static_cast<lumivex::bt::CDlgBatchCommonDarkFlat*>(Dialog());
+    }
 };
 
 // The document's selection as the smart repair dialog sees it.
@@ -539,6 +555,10 @@ void CLumivexApp::InstallHooks() {
     lumivex::ProcessingDialogs::Register("CDlgBatchStack", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<BatchStackDialog>(context.manager);
     });
+    lumivex::ProcessingDialogs::Register("CDlgBatchCommonDarkFlat",
+                                         [](const lumivex::ProcessingDialogContext& context) {
+                                             return std::make_unique<BatchCommonDarkFlatDialog>(context.manager);
+                                         });
     lumivex::ProcessingDialogs::Register("CDlgDeconv", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<DeconvDialog>(context.manager);
     });
