@@ -142,6 +142,12 @@ public:
     // processing flag for its duration; `prepare` runs before the first
     // target, and its false ends the run.
     bool ImageProc(const Process& process, const std::function<bool()>& prepare = {});
+    // A dialog's own loop in place of the target list's, with the same
+    // flags and the raw-settings front reset; the loop's result.
+    bool RunOwnLoop(const std::function<bool()>& loop);
+    // Writes a result through the writer; after a write that succeeded the
+    // main window hears WM_FILE_SAVED. 1 written.
+    int Write(CZylImage& image, const std::string& path);
     // Lets pending events through; true (and the processing flag cleared)
     // when an abort was requested.
     bool Abort();

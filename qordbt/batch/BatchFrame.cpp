@@ -252,6 +252,21 @@ std::string BatchFrame::ResultPath(int row, const CZylImage& image) const {
     return GetNewFileName(row, saveable ? std::string() : std::string(".fts"), true);
 }
 
+int BatchFrame::Write(CZylImage& image, const std::string& path) {
+    if (!write_ || write_(image, path) != 1) return 0;
+    if (main_) msg::send_message(main_, WM_FILE_SAVED, 0, 0);
+    return 1;
+}
+
+bool BatchFrame::RunOwnLoop(const std::function<bool()>& loop) {
+    processing_ = true;
+    abort_ = false;
+    dsc_->Init();
+    const bool done = loop && loop();
+    processing_ = false;
+    return done;
+}
+
 bool BatchFrame::ImageProc(const Process& process, const std::function<bool()>& prepare) {
     processing_ = true;
     abort_ = false;
@@ -296,12 +311,11 @@ bool BatchFrame::ImageProc(const Process& process, const std::function<bool()>& 
             if (opened) opened_.push_back(opened);
         } else if (m_nOutput == kOutputOverwrite || m_nOutput == kOutputFolder) {
             const std::string path = ResultPath(i, *image);
-            if (!write_ || write_(*image, path) != 1) {
+            if (Write(*image, path) != 1) {
                 // The writer reported the failure; the run stops where it is.
                 processing_ = false;
                 return false;
             }
-            if (main_) msg::send_message(main_, WM_FILE_SAVED, 0, 0);
         }
         if (Abort()) {
             OfferClose();

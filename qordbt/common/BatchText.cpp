@@ -44,6 +44,10 @@ const std::string& LoadString(int id) {
          "s\n\nこの画像に対する処理をスキップします。\n\n次の画像から処理を続行しますか。"},
         {IDS_RAW_CANCELLED_LAST,
          "読み込み設定がキャンセルされました。\n\n%s\n\nこの画像に対する処理をスキップします。"},
+        {IDS_DARK_SETTINGS_CANCELLED,
+         "読み込み設定がキャンセルされました。\n\n%s\n\nこの画像に対してダーク補正は行われません。"},
+        {IDS_FLAT_SETTINGS_CANCELLED,
+         "読み込み設定がキャンセルされました。\n\n%s\n\nこの画像に対してフラット補正は行われません。"},
         {IDS_ABORT, "中断"},
         {IDS_OK, "OK"},
         {IDS_STACK_NO_MEMORY,
@@ -51,6 +55,7 @@ const std::string& LoadString(int id) {
          "で追加すると使用メモリを節約できます。\n\n・大きな画像を扱う場合は PC "
          "のメモリを増設するか、64ビット版ルミベクスのご使用をお勧めします。"},
         {IDS_OVERWRITE_SOURCES, "上書き保存をしますか？"},
+        {IDS_FILES_MISSING, "以下のファイルが存在しません。\n%s"},
         {IDS_FILES_EXIST, "以下のファイルが既に存在します。\n%s\n上書きしますか？"},
         {IDS_CREATE_FOLDER, "ディレクトリ %s が存在しません。\n作成しますか？"},
         {IDS_CLOSE_OPENED, "開いたファイルを閉じますか？"},
