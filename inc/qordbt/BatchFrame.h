@@ -104,7 +104,13 @@ public:
     void SetRawSetting(RawSetting setting) { raw_ = std::move(setting); }
     void SetWriter(Writer writer) { write_ = std::move(writer); }
     void SetMainWindow(msg::WindowHandle window) { main_ = window; }
+    // Told the row whose image could not be obtained (the row is skipped).
+    void SetOnNoImage(std::function<void(int row)> report) { noImage_ = std::move(report); }
     void SetPreviewBKColor(std::uint32_t colour) { background_ = colour; }
+    // Sends a message to the main window (none set: nothing).
+    void Notify(std::uint32_t message, msg::WPARAM wParam) const {
+        if (main_) (void)msg::send_message(main_, message, wParam, 0);
+    }
     // 1: files are read as camera-raw data without development.
     void SetReadRaw(int raw) { readRaw_ = raw; }
 
@@ -136,6 +142,16 @@ public:
     bool IsProcessing() const noexcept { return processing_; }
     // The OK press while running: the abort request; true when it was one.
     bool RequestAbort();
+    // From the process callback: the target's results are not kept (not
+    // marked, not written; a document the run opened for it is closed), and
+    // with `checkAbort` false the loop goes on without the abort check.
+    void SkipResults(bool checkAbort) {
+        skip_ = true;
+        skipAbort_ = !checkAbort;
+    }
+    // The document of the target being processed (opened by the run or
+    // listed); null for a file read into the cached image.
+    CLumivexDocInterface* CurrentDocument() const noexcept { return current_; }
     // Confirms a file's camera-raw load settings (once per format and run).
     int ConfirmRaw(const std::string& path) { return raw_ ? raw_(path) : 1; }
     // The per-target loop; true when every row was visited. Sets the
@@ -174,11 +190,14 @@ private:
     EventPump pump_;
     RawSetting raw_;
     Writer write_;
+    std::function<void(int)> noImage_;
     msg::WindowHandle main_;
     std::uint32_t background_ = 0;
     int readRaw_ = 0;
     bool processing_ = false;
     bool abort_ = false;
+    bool skip_ = false, skipAbort_ = false;
+    CLumivexDocInterface* current_ = nullptr;
     std::vector<CLumivexDocInterface*> opened_;
 };
 

@@ -298,12 +298,28 @@ bool BatchFrame::ImageProc(const Process& process, const std::function<bool()>& 
         } catch (const std::bad_alloc&) {
             image.reset();
         }
-        if (!image) continue;
-        if (process && !process(i, *image)) {
+        if (!image) {
+            if (noImage_) noImage_(i);
+            continue;
+        }
+        current_ = opened ? opened : targets_->GetDocument(i);
+        skip_ = skipAbort_ = false;
+        const bool go = !process || process(i, *image);
+        current_ = nullptr;
+        if (!go) {
             processing_ = false;
             if (opened) opened_.push_back(opened);
             OfferClose();
             return false;
+        }
+        if (skip_) {
+            if (opened) opened->OnCloseDocument();
+            if (skipAbort_) continue;
+            if (Abort()) {
+                OfferClose();
+                return false;
+            }
+            continue;
         }
         if (CLumivexDocInterface* doc = opened ? opened : targets_->GetDocument(i)) {
             doc->SetModifiedFlag(true);
