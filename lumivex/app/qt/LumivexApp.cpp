@@ -44,6 +44,7 @@
 #include "qordcm/qt/DlgShift.h"
 #include "qordcm/PrcAutoLevel.h"
 #include "qord01/qt/Dialogs.h"
+#include "qordbt/qt/DlgBatchBayerToRgb.h"
 #include "qordbt/qt/DlgBatchCommonDarkFlat.h"
 #include "qordbt/qt/DlgBatchStack.h"
 #include "qord01/qt/DlgDeconv.h"
@@ -559,6 +560,10 @@ void CLumivexApp::InstallHooks() {
                                          [](const lumivex::ProcessingDialogContext& context) {
                                              return std::make_unique<BatchCommonDarkFlatDialog>(context.manager);
                                          });
+    lumivex::ProcessingDialogs::Register("CDlgBatchBayerToRgb", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<lumivex::CQorDialogAdaptor>(
+            std::make_unique<lumivex::bt::CDlgBatchBayerToRgb>(context.manager));
+    });
     lumivex::ProcessingDialogs::Register("CDlgDeconv", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<DeconvDialog>(context.manager);
     });
