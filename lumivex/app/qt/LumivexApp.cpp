@@ -46,6 +46,7 @@
 #include "qord01/qt/Dialogs.h"
 #include "qordbt/qt/DlgBatchBayerToRgb.h"
 #include "qordbt/qt/DlgBatchCommonDarkFlat.h"
+#include "qordbt/qt/DlgBatchIndiviDarkFlat.h"
 #include "qordbt/qt/DlgBatchStack.h"
 #include "qord01/qt/DlgDeconv.h"
 #include "qord01/qt/DlgBayerToRgb.h"
@@ -205,6 +206,17 @@ public:
 private:
     lumivex::bt::CDlgBatchCommonDarkFlat& Batch() const {
         return *static_cast<lumivex::bt::CDlgBatchCommonDarkFlat*>(Dialog());
+    }
+};
+
+// The batch dark and flat calibration with individual frames: the preview
+// background colour.
+class BatchIndiviDarkFlatDialog : public lumivex::CQorDialogAdaptor {
+public:
+    explicit BatchIndiviDarkFlatDialog(const std::shared_ptr<CVmManager>& manager)
+        : CQorDialogAdaptor(std::make_unique<lumivex::bt::CDlgBatchIndiviDarkFlat>(manager)) {}
+    void SetBackColor(lumivex::Colour colour) override {
+        static_cast<lumivex::bt::CDlgBatchIndiviDarkFlat*>(Dialog())->SetPreviewBKColor(colour);
     }
 };
 
@@ -559,6 +571,10 @@ void CLumivexApp::InstallHooks() {
     lumivex::ProcessingDialogs::Register("CDlgBatchCommonDarkFlat",
                                          [](const lumivex::ProcessingDialogContext& context) {
                                              return std::make_unique<BatchCommonDarkFlatDialog>(context.manager);
+                                         });
+    lumivex::ProcessingDialogs::Register("CDlgBatchIndiviDarkFlat",
+                                         [](const lumivex::ProcessingDialogContext& context) {
+                                             return std::make_unique<BatchIndiviDarkFlatDialog>(context.manager);
                                          });
     lumivex::ProcessingDialogs::Register("CDlgBatchBayerToRgb", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<lumivex::CQorDialogAdaptor>(
