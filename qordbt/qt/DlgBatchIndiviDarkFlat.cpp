@@ -147,6 +147,7 @@ CDlgBatchIndiviDarkFlat::CDlgBatchIndiviDarkFlat(std::shared_ptr<CVmManager> man
     auto* dirRow = new QHBoxLayout;
     dirRow->addWidget(WithId(new lumivex::CQorStatic(Q("フォルダ(&F)："), this), 1602));
     dir_ = WithId(new lumivex::CQorEdit(this), kEdtDir);
+    dir_->setMinimumWidth(160);
     dirRow->addWidget(dir_);
     auto* browse = WithId(new lumivex::CQorButton(Q("参照(&R)..."), this), kBtnDir);
     dirRow->addWidget(browse);
