@@ -2,7 +2,8 @@
 
   write DIR NAME...            small FITS images, pixel value = 10 * (index + 1) + column
   same DIR SOURCE RESULT ADD   exits 0 when RESULT's pixels are SOURCE's plus ADD
-  frames DIR                   lights a.fts, b.fts, dark.fts, flat.fts, flatdark.fts (8 x 6) and small.fts (4 x 3)
+  frames DIR                   lights a.fts, b.fts, libdark.fts (with camera cards), dark.fts, flat.fts,
+                               flatdark.fts (8 x 6) and small.fts (4 x 3)
   equal RESULT EXPECTED STEP...  exits 0 when the pixels are equal bit for bit, the file passes
                                fitsverify and its history statements, which parse as Python,
                                name the steps in this order
@@ -21,8 +22,13 @@ import check_saved_history  # noqa: E402
 def frames(folder):
     rng = np.random.default_rng(7)
     shape = (6, 8)
-    for name in ("a.fts", "b.fts"):
-        fits.PrimaryHDU(rng.uniform(200, 900, shape).astype(np.float32)).writeto(f"{folder}/{name}", overwrite=True)
+    # The lights and the library's dark carry the camera, exposure and
+    # temperature cards the dark library matches them by.
+    cards = fits.Header([("INSTRUME", "ST-8"), ("EXPTIME", 30.0), ("CCD-TEMP", -10.0)])
+    for name in ("a.fts", "b.fts", "libdark.fts"):
+        low, high = (20, 60) if name == "libdark.fts" else (200, 900)
+        fits.PrimaryHDU(rng.uniform(low, high, shape).astype(np.float32), cards).writeto(f"{folder}/{name}",
+                                                                                          overwrite=True)
     fits.PrimaryHDU(rng.uniform(20, 60, shape).astype(np.float32)).writeto(f"{folder}/dark.fts", overwrite=True)
     fits.PrimaryHDU(rng.uniform(800, 1200, shape).astype(np.float32)).writeto(f"{folder}/flat.fts", overwrite=True)
     fits.PrimaryHDU(rng.uniform(5, 30, shape).astype(np.float32)).writeto(f"{folder}/flatdark.fts", overwrite=True)

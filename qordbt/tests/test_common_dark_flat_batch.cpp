@@ -181,6 +181,7 @@ protected:
         EXPECT_EQ(r.exit_code, 0) << r.out;
         return r.exit_code == 0;
     }
+    std::string P(const char* name) const { return (dir / name).string(); }
     fs::path dir = lumivex::test::MakeTempDir("cdfbatch");
     CommonDarkFlatBatch model{Manager()};
 };
@@ -256,6 +257,41 @@ TEST_F(CommonCalibration, LevelsShiftByTheDarkMeanAndTheOffset) {
         const double div = 1.0 + offset / 100.0;
         EXPECT_NEAR(seen[0].first, alone->GetLevelMin(0) / div, 1e-9) << offset;
         EXPECT_NEAR(seen[0].second, alone->GetLevelMax(0) / div, 1e-9) << offset;
+    }
+}
+
+TEST_F(CommonCalibration, LibraryFramesFromAStoredLibrary) {
+    // A library list written to a temporary folder and read back.
+    {
+        CPrcDarkLibrary stored(Manager());
+        stored.SetAppDataPath(dir.string() + "/");
+        CDarkItem item;
+        item.strFilePath = P("libdark.fts");
+        item.strModel = "ST-8";
+        item.nPlanes = 1;
+        item.nWidth = 8;
+        item.nHeight = 6;
+        item.fExpTime = 30.0;
+        item.fCoolTemp = -10.0;
+        ASSERT_GE(stored.Add(&item), 0);
+        ASSERT_TRUE(stored.Write());
+    }
+    ASSERT_TRUE(model.ReadLibrary(dir.string()));
+    ASSERT_EQ(model.Library().GetSize(), 1);
+    model.bDarkLibrary = 1;
+    model.bShowLibrary = 1;
+    model.bFlat = 0;
+    dcmtest::Prompter prompter;
+    ASSERT_TRUE(model.CheckValue());
+    ASSERT_EQ(prompter.texts.size(), 1u);
+    EXPECT_EQ(prompter.texts[0], "ダークフレーム： " + P("libdark.fts") + "\nでダーク補正を行います。");
+    model.Capture(true, true, false);
+    ASSERT_TRUE(model.Run());
+    for (const char* n : {"a.fts", "b.fts"}) {
+        auto target = Read(dir / n);
+        target->DarkClbrtn(Read(dir / "libdark.fts").get(), model.bDarkProtect, 0);
+        ASSERT_EQ(CZylImageIO::WriteImageFile(target.get(), (dir / "expected" / n).string(), 0), 1);
+        EXPECT_TRUE(Equal(n, {"dark_calibration"})) << n;
     }
 }
 

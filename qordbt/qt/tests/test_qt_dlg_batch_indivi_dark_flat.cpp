@@ -37,7 +37,7 @@ private slots:
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QString::fromUtf8("個別ダーク/フラット補正：バッチ"));
         BatchFileList* files = dialog.FileList();
-        QCOMPARE(files->count(), 6);  // a, b, dark, flat, flatdark, small
+        QCOMPARE(files->count(), 7);  // a, b, libdark, dark, flat, flatdark, small
 
         // Drag "a.fts" from the list onto cell (0, 0).
         QListWidgetItem* a = files->findItems("a.fts", Qt::MatchExactly).front();
