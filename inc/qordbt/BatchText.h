@@ -19,12 +19,34 @@ enum TextId : int {
     IDS_ACTIVE_WITHOUT_POINT = 11310,
     IDS_ACTIVE_WITHOUT_POINT_FILES = 11311,
     IDS_FILES_NEED_ACTIVE = 11312,
+    IDS_NOT_SAVEABLE_AS_FITS = 11305,
+    IDS_DARK_SIZE_DIFFERS = 11313,
+    IDS_FLAT_SIZE_DIFFERS = 11314,
     IDS_OVERWRITE = 11316,
     IDS_OUT_OF_MEMORY = 11317,
+    IDS_TARGET_COUNT = 11318,             // [ %d枚 ]
+    IDS_RAW_CANCELLED_GO_ON = 11319,      // %s: the file
+    IDS_RAW_CANCELLED_LAST = 11322,       // %s: the file
+    IDS_DARK_SETTINGS_CANCELLED = 11320,  // %s: the image
+    IDS_FLAT_SETTINGS_CANCELLED = 11321,  // %s: the image
     IDS_ABORT = 11330,
+    IDS_OK = 11331,
     IDS_STACK_NO_MEMORY = 11333,
+    IDS_OVERWRITE_SOURCES = 11334,
+    IDS_FILES_MISSING = 11344,  // %s: the paths, each followed by a line feed
+    IDS_FILES_EXIST = 11345,    // %s: the names, each followed by a line feed
+    IDS_CREATE_FOLDER = 11346,  // %s: the folder
+    IDS_CLOSE_OPENED = 11348,
     IDS_EVALUATING = 11361,
     IDS_SLOW_METHOD = 11364,
+    IDS_LIBRARY_EMPTY = 11365,
+    IDS_LIBRARY_NO_DARK = 11366,
+    IDS_LIBRARY_DARK = 11367,       // %s: the frame
+    IDS_LIBRARY_DARK_PAIR = 11368,  // %s, %s: the two frames
+    IDS_LIBRARY_NO_FLAT_DARK = 11369,
+    IDS_LIBRARY_FLAT_DARK = 11370,       // %s: the frame
+    IDS_LIBRARY_FLAT_DARK_PAIR = 11371,  // %s, %s: the two frames
+    IDS_CHOOSE_FOLDER = 11376,
 };
 
 // The text of the id; empty for an unknown id.

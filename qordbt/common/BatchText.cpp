@@ -32,16 +32,45 @@ const std::string& LoadString(int id) {
          "画像はアクティブ画像から基準点を設定する必要があります。\n\n「アクティブ画像から指定」を有効にするか「基準点"
          "」以外"
          "の位置合わせ方法を選んでください。"},
+        {IDS_NOT_SAVEABLE_AS_FITS,
+         "保存できない形式のファイルが含まれています。\nこれらのファイルはFITSで保存してよろしいですか？"},
+        {IDS_DARK_SIZE_DIFFERS, "指定したダークファイルの画像サイズが対象ファイルの画像と異なります。"},
+        {IDS_FLAT_SIZE_DIFFERS, "指定したフラットファイルの画像サイズ対象ファイルの画像と異なります。"},
         {IDS_OVERWRITE, "同名のファイルが既に存在します。上書きしますか？"},
         {IDS_OUT_OF_MEMORY, "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。(qordbt)"},
+        {IDS_TARGET_COUNT, "[ %d枚 ]"},
+        {IDS_RAW_CANCELLED_GO_ON,
+         "読み込み設定がキャンセルされました。\n\n%"
+         "s\n\nこの画像に対する処理をスキップします。\n\n次の画像から処理を続行しますか。"},
+        {IDS_RAW_CANCELLED_LAST,
+         "読み込み設定がキャンセルされました。\n\n%s\n\nこの画像に対する処理をスキップします。"},
+        {IDS_DARK_SETTINGS_CANCELLED,
+         "読み込み設定がキャンセルされました。\n\n%s\n\nこの画像に対してダーク補正は行われません。"},
+        {IDS_FLAT_SETTINGS_CANCELLED,
+         "読み込み設定がキャンセルされました。\n\n%s\n\nこの画像に対してフラット補正は行われません。"},
         {IDS_ABORT, "中断"},
+        {IDS_OK, "OK"},
         {IDS_STACK_NO_MEMORY,
          "コンポジットに必要なメモリを確保できません。\n\n・対象画像をルミベクス上に開かず [ファイルから追加] "
          "で追加すると使用メモリを節約できます。\n\n・大きな画像を扱う場合は PC "
          "のメモリを増設するか、64ビット版ルミベクスのご使用をお勧めします。"},
+        {IDS_OVERWRITE_SOURCES, "上書き保存をしますか？"},
+        {IDS_FILES_MISSING, "以下のファイルが存在しません。\n%s"},
+        {IDS_FILES_EXIST, "以下のファイルが既に存在します。\n%s\n上書きしますか？"},
+        {IDS_CREATE_FOLDER, "ディレクトリ %s が存在しません。\n作成しますか？"},
+        {IDS_CLOSE_OPENED, "開いたファイルを閉じますか？"},
         {IDS_EVALUATING, "画質評価中..."},
         {IDS_SLOW_METHOD,
          "加算平均(範囲外の値を除外)、中央値での合成の場合、\n処理に数分以上かかります。\n\n処理を実行しますか？"},
+        {IDS_LIBRARY_EMPTY, "ダークライブラリに画像がありません。"},
+        {IDS_LIBRARY_NO_DARK, "ダークライブラリからダークフレームを取得できませんでした。"},
+        {IDS_LIBRARY_DARK, "ダークフレーム： %s\nでダーク補正を行います。"},
+        {IDS_LIBRARY_DARK_PAIR, "ダークフレーム： %s\nダークフレーム: %s\nで補間してダーク補正を行います。"},
+        {IDS_LIBRARY_NO_FLAT_DARK, "ダークライブラリからフラットのダークフレームを取得できませんでした。"},
+        {IDS_LIBRARY_FLAT_DARK, "ダークフレーム： %s\nでフラットのダーク補正を行います。"},
+        {IDS_LIBRARY_FLAT_DARK_PAIR,
+         "ダークフレーム： %s\nとダークフレーム: %s\nで補間してフラットのダーク補正を行います。"},
+        {IDS_CHOOSE_FOLDER, "保存先のフォルダを選択してください。"},
     };
     static const std::string empty;
     auto it = table.find(id);

@@ -54,6 +54,9 @@
 #include "qordcm/qt/DlgShift.h"
 #include "qordcm/PrcAutoLevel.h"
 #include "qord01/qt/Dialogs.h"
+#include "qordbt/qt/DlgBatchBayerToRgb.h"
+#include "qordbt/qt/DlgBatchCommonDarkFlat.h"
+#include "qordbt/qt/DlgBatchIndiviDarkFlat.h"
 #include "qordbt/qt/DlgBatchStack.h"
 #include "qord01/qt/DlgDeconv.h"
 #include "qord01/qt/DlgBayerToRgb.h"
@@ -259,6 +262,32 @@ public:
 private:
     lumivex::bt::CDlgBatchStack& Stack() const { return *static_cast<lumivex::bt::CDlgBatchStack*>(Dialog()); }
     std::shared_ptr<lumivex::ImageSnapshotRegistry> registry_;
+};
+
+// The batch dark and flat calibration with common frames: the user-data
+// folder of the dark library and the preview background colour.
+class BatchCommonDarkFlatDialog : public lumivex::CQorDialogAdaptor {
+public:
+    explicit BatchCommonDarkFlatDialog(const std::shared_ptr<CVmManager>& manager)
+        : CQorDialogAdaptor(std::make_unique<lumivex::bt::CDlgBatchCommonDarkFlat>(manager)) {}
+    void SetAppDataPath(const std::string& path) override { Batch().SetAppDataPath(path); }
+    void SetBackColor(lumivex::Colour colour) override { Batch().SetPreviewBKColor(colour); }
+
+private:
+    lumivex::bt::CDlgBatchCommonDarkFlat& Batch() const {
+        return *static_cast<lumivex::bt::CDlgBatchCommonDarkFlat*>(Dialog());
+    }
+};
+
+// The batch dark and flat calibration with individual frames: the preview
+// background colour.
+class BatchIndiviDarkFlatDialog : public lumivex::CQorDialogAdaptor {
+public:
+    explicit BatchIndiviDarkFlatDialog(const std::shared_ptr<CVmManager>& manager)
+        : CQorDialogAdaptor(std::make_unique<lumivex::bt::CDlgBatchIndiviDarkFlat>(manager)) {}
+    void SetBackColor(lumivex::Colour colour) override {
+        static_cast<lumivex::bt::CDlgBatchIndiviDarkFlat*>(Dialog())->SetPreviewBKColor(colour);
+    }
 };
 
 // The document's selection as the smart repair dialog sees it.
@@ -611,6 +640,18 @@ void CLumivexApp::InstallHooks() {
     });
     lumivex::ProcessingDialogs::Register("CDlgBatchStack", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<BatchStackDialog>(context.manager);
+    });
+    lumivex::ProcessingDialogs::Register("CDlgBatchCommonDarkFlat",
+                                         [](const lumivex::ProcessingDialogContext& context) {
+                                             return std::make_unique<BatchCommonDarkFlatDialog>(context.manager);
+                                         });
+    lumivex::ProcessingDialogs::Register("CDlgBatchIndiviDarkFlat",
+                                         [](const lumivex::ProcessingDialogContext& context) {
+                                             return std::make_unique<BatchIndiviDarkFlatDialog>(context.manager);
+                                         });
+    lumivex::ProcessingDialogs::Register("CDlgBatchBayerToRgb", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<lumivex::CQorDialogAdaptor>(
+            std::make_unique<lumivex::bt::CDlgBatchBayerToRgb>(context.manager));
     });
     lumivex::ProcessingDialogs::Register("CDlgDeconv", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<DeconvDialog>(context.manager);

@@ -1,0 +1,204 @@
+// What every list-based batch dialog shares, without a user interface: the
+// target list and the list of removed entries, the output mode and folder,
+// the naming of output files with the questions asked before a run, and the
+// per-target loop with its states (editing, running, abort requested).
+//
+// Output modes: 0 opens each file as a new document and leaves it open,
+// 1 writes each file over its source (an unwritable format beside it as
+// ".fts"), 2 writes each file into the output folder under its own base
+// name. Document entries are always processed in place and marked modified,
+// never saved.
+//
+// Questions go through the injected asker (by default the program's message
+// boxes); the loop lets pending events through the injected pump once per
+// target, which is where a second OK press reaches the running loop.
+#pragma once
+
+#include "qordbt_core/Export.h"
+
+#include "qorcim/WindowMessage.h"
+#include "qorthm/ListTarget.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CLumivexDocInterface;
+class CVmManager;
+class CZylImageDscIO;
+class CZylImage;
+
+namespace lumivex::bt {
+
+enum BatchOutputMode : int { kOutputOpen = 0, kOutputOverwrite = 1, kOutputFolder = 2 };
+
+// Sent to the main window after each file a run wrote.
+inline constexpr std::uint32_t WM_FILE_SAVED = 1047;
+
+// The enabled states `UpdateStatus` gives.
+struct BatchStatus {
+    bool remove = false;       // "リストから削除(&T)"
+    bool addBack = false;      // "リストに追加(&A)..."
+    bool outputGroup = false;  // the output radio group and its label
+    bool folder = false;       // the output folder combo and "参照(&I)..."
+    bool ok = false;
+    std::string count;  // "[ %d枚 ]"
+};
+
+// The output folder chooser's list: at most five folders, the chosen one
+// first when stored, each ending with "/".
+class QORDBT_CORE_EXPORT OutputFolders {
+public:
+    static constexpr int kMax = 5;
+    // The chosen folder, else the first, else empty.
+    std::string GetDirName() const;
+    // Puts the folder at the top (once) and chooses it.
+    void Add(const std::string& folder);
+    void SetCurSel(int index) { selected_ = index >= 0 && index < int(dirs_.size()) ? index : -1; }
+    int GetCurSel() const noexcept { return selected_; }
+    const std::vector<std::string>& Dirs() const noexcept { return dirs_; }
+    // `name` followed by 0 to 4; reading stops at the first empty value and
+    // chooses the first folder.
+    void UpdateReg(const std::string& section, const std::string& name, int save);
+
+private:
+    std::vector<std::string> dirs_;
+    int selected_ = -1;
+};
+
+class QORDBT_CORE_EXPORT BatchFrame {
+public:
+    enum class State { Editing, Running, AbortRequested };
+
+    // The text and the message-box type; IDOK, IDYES or IDNO.
+    using Asker = std::function<int(const std::string& text, unsigned type)>;
+    using EventPump = std::function<void()>;
+    // Confirms the camera-raw load settings of a file: 1 go on, 0 cancelled.
+    using RawSetting = std::function<int(const std::string& path)>;
+    // Writes a result: 1 written. By default the file front's writer, which
+    // reports its own failures.
+    using Writer = std::function<int(CZylImage& image, const std::string& path)>;
+    // The dialog's processing of row `row`'s image; false ends the run.
+    using Process = std::function<bool(int row, CZylImage& image)>;
+
+    explicit BatchFrame(std::shared_ptr<CVmManager> manager);
+    ~BatchFrame();
+    BatchFrame(const BatchFrame&) = delete;
+    BatchFrame& operator=(const BatchFrame&) = delete;
+
+    CListTargetModel& Targets() noexcept { return *targets_; }
+    const CListTargetModel& Targets() const noexcept { return *targets_; }
+    CListTargetModel& Removed() noexcept { return *removed_; }
+    const CListTargetModel& Removed() const noexcept { return *removed_; }
+    // The lists of a window's list boxes in place of the frame's own (they
+    // outlive the frame's use of them).
+    void BindLists(CListTargetModel& targets, CListTargetModel& removed) {
+        targets_ = &targets;
+        removed_ = &removed;
+    }
+
+    void SetAsker(Asker asker) { ask_ = std::move(asker); }
+    void SetEventPump(EventPump pump) { pump_ = std::move(pump); }
+    void SetRawSetting(RawSetting setting) { raw_ = std::move(setting); }
+    void SetWriter(Writer writer) { write_ = std::move(writer); }
+    void SetMainWindow(msg::WindowHandle window) { main_ = window; }
+    // Told the row whose image could not be obtained (the row is skipped).
+    void SetOnNoImage(std::function<void(int row)> report) { noImage_ = std::move(report); }
+    void SetPreviewBKColor(std::uint32_t colour) { background_ = colour; }
+    // Sends a message to the main window (none set: nothing).
+    void Notify(std::uint32_t message, msg::WPARAM wParam) const {
+        if (main_) (void)msg::send_message(main_, message, wParam, 0);
+    }
+    // 1: files are read as camera-raw data without development.
+    void SetReadRaw(int raw) { readRaw_ = raw; }
+
+    int m_nOutput = -1;  // output mode, -1 until the settings are read
+    OutputFolders m_folders;
+
+    // --- The list ---
+    bool HasFileEntry() const;
+    // Moves the selected target to the removed entries; false without one.
+    bool RemoveSelected();
+    // Moves removed entry `index` back to the targets.
+    bool AddBack(int index);
+    BatchStatus UpdateStatus() const;
+
+    // --- Before a run ---
+    // The shared checks and questions; true to go on.
+    bool CheckValue();
+    // The output path of target `index`: its base name, in the output folder
+    // with `intoFolder`, else beside the source; `extension` (with its full
+    // stop) replaces the source's when not empty.
+    std::string GetNewFileName(int index, const std::string& extension, bool intoFolder) const;
+    // Asks before existing outputs are overwritten; true to go on.
+    bool CheckNewFileNameAlreadyExist(const std::string& extension, bool intoFolder);
+    // True when a file entry's format cannot be written.
+    bool IsNotSaveableFileExist() const;
+
+    // --- The run ---
+    State GetState() const noexcept;
+    bool IsProcessing() const noexcept { return processing_; }
+    // The OK press while running: the abort request; true when it was one.
+    bool RequestAbort();
+    // From the process callback: the target's results are not kept (not
+    // marked, not written; a document the run opened for it is closed), and
+    // with `checkAbort` false the loop goes on without the abort check.
+    void SkipResults(bool checkAbort) {
+        skip_ = true;
+        skipAbort_ = !checkAbort;
+    }
+    // The document of the target being processed (opened by the run or
+    // listed); null for a file read into the cached image.
+    CLumivexDocInterface* CurrentDocument() const noexcept { return current_; }
+    // Confirms a file's camera-raw load settings (once per format and run).
+    int ConfirmRaw(const std::string& path) { return raw_ ? raw_(path) : 1; }
+    // The per-target loop; true when every row was visited. Sets the
+    // processing flag for its duration; `prepare` runs before the first
+    // target, and its false ends the run.
+    bool ImageProc(const Process& process, const std::function<bool()>& prepare = {});
+    // A dialog's own loop in place of the target list's, with the same
+    // flags and the raw-settings front reset; the loop's result.
+    bool RunOwnLoop(const std::function<bool()>& loop);
+    // Writes a result through the writer; after a write that succeeded the
+    // main window hears WM_FILE_SAVED. 1 written.
+    int Write(CZylImage& image, const std::string& path);
+    // Lets pending events through; true (and the processing flag cleared)
+    // when an abort was requested.
+    bool Abort();
+    // After a run that ended early: back to editing.
+    void ResetAbort() { abort_ = false; }
+    const std::vector<CLumivexDocInterface*>& OpenedDocuments() const noexcept { return opened_; }
+
+    // A question through the asker: the string `id` with its "%s" or "%d"
+    // (then a second "%s") replaced; a text of its own.
+    int Ask(int id, const std::string& argument, unsigned type, const std::string& second = {}) const;
+    int AskText(const std::string& text, unsigned type) const { return ask_ ? ask_(text, type) : 7; }
+
+private:
+    void OfferClose();
+    std::string ResultPath(int row, const CZylImage& image) const;
+
+    std::shared_ptr<CVmManager> manager_;
+    std::unique_ptr<CZylImageDscIO> dsc_;
+    CListTargetModel ownTargets_;
+    CListTargetModel ownRemoved_;
+    CListTargetModel* targets_ = &ownTargets_;
+    CListTargetModel* removed_ = &ownRemoved_;
+    Asker ask_;
+    EventPump pump_;
+    RawSetting raw_;
+    Writer write_;
+    std::function<void(int)> noImage_;
+    msg::WindowHandle main_;
+    std::uint32_t background_ = 0;
+    int readRaw_ = 0;
+    bool processing_ = false;
+    bool abort_ = false;
+    bool skip_ = false, skipAbort_ = false;
+    CLumivexDocInterface* current_ = nullptr;
+    std::vector<CLumivexDocInterface*> opened_;
+};
+
+}  // namespace lumivex::bt

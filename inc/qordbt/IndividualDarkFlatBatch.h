@@ -1,0 +1,95 @@
+// The batch dark and flat calibration with individual frames, without a user
+// interface: a table of rows (image, dark, flat, output name), each light
+// calibrated with its own frames and saved under the row's own output name
+// and/or opened as a document. Column 3 takes column 0's path when column 0
+// is set while column 3 is empty. The dark and flat cells persist in the
+// settings as "DarkFlat%03d" values holding "%03d%03d%s" (row, column,
+// path), at most 999 of them.
+#pragma once
+
+#include "qordbt_core/Export.h"
+
+#include "qordbt/BatchFrame.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CLumivexDocInterface;
+class CVmManager;
+class CZylImage;
+
+namespace lumivex::bt {
+
+// The rows of four cells; the table always offers blank rows after the
+// filled ones, which the run ignores.
+class QORDBT_CORE_EXPORT CellTable {
+public:
+    static constexpr int kColumns = 4;
+    static constexpr int kMaxRows = 999;
+    using Row = std::array<std::string, kColumns>;
+
+    int GetCount() const noexcept { return int(rows_.size()); }
+    const std::string& GetString(int row, int column) const;
+    // Sets a cell, growing the table to the row (at most kMaxRows rows);
+    // column 0 set while column 3 is empty fills column 3 too.
+    bool SetString(int row, int column, const std::string& text);
+    void ResetContent() { rows_.clear(); }
+    int CurRow() const noexcept { return curRow_; }
+    int CurColumn() const noexcept { return curColumn_; }
+    void SetCurSel(int row, int column) {
+        curRow_ = row;
+        curColumn_ = column;
+    }
+    // The cell text typed into the cell edit: a bare name (no "/") is joined
+    // to the folder; any other text is taken as it stands.
+    static std::string JoinTyped(const std::string& folder, const std::string& text);
+
+    // The dark and flat cells under `section`, values `prefix` + "%03d".
+    void RegDarkFlat(const std::string& section, const std::string& prefix, int save);
+
+private:
+    std::vector<Row> rows_;
+    int curRow_ = 0, curColumn_ = 0;
+};
+
+class QORDBT_CORE_EXPORT IndividualDarkFlatBatch {
+public:
+    static constexpr const char* kSection = "Dialog\\BatchIndiviDarkFlat";
+    enum Method : int { kSaveOnly = 0, kSaveAndOpen = 1, kOpenOnly = 2 };
+
+    explicit IndividualDarkFlatBatch(std::shared_ptr<CVmManager> manager);
+    ~IndividualDarkFlatBatch();
+
+    // The asker, pump, raw-settings confirmation, writer and main window.
+    BatchFrame& Frame() noexcept { return frame_; }
+    CellTable& Table() noexcept { return table_; }
+
+    int m_nMethod = -1;
+    std::string m_strDir;
+    int m_bProtect = 0;
+    int m_bError = 0;
+
+    // Missing files, unwritable output formats, output folders, existing
+    // outputs; true to go on.
+    bool CheckValue();
+    bool RenameUnsaveableFile();
+    bool CheckDirectry(const std::string& path);
+    // The run over the table; true when every row was visited.
+    bool Run();
+    void UpdateRegistry(int save);
+    const std::vector<CLumivexDocInterface*>& OpenedDocuments() const noexcept { return opened_; }
+
+private:
+    std::shared_ptr<CZylImage> GetImage(const std::string& path, bool& cancelled, bool open,
+                                        CLumivexDocInterface** document);
+    void OfferClose();
+
+    std::shared_ptr<CVmManager> manager_;
+    BatchFrame frame_;
+    CellTable table_;
+    std::vector<CLumivexDocInterface*> opened_;
+};
+
+}  // namespace lumivex::bt

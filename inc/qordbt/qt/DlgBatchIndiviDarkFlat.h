@@ -1,0 +1,119 @@
+// "個別ダーク/フラット補正：バッチ": the batch dialog that calibrates each
+// listed light with its own dark and flat, over IndividualDarkFlatBatch: a
+// table of rows (image, dark, flat, output name) filled from the folder's
+// file list by the copy button, a double click, typing in the cell edit or
+// dragging a file name onto a cell.
+#pragma once
+
+#include "qordbt/Export.h"
+
+#include "qordbt/IndividualDarkFlatBatch.h"
+#include "qordcm/qt/QorImageDialog.h"
+
+#include <QListWidget>
+#include <QTableWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace lumivex::bt {
+
+// The folder's image files; a drag carries their paths as file URLs.
+class QORDBT_EXPORT BatchFileList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit BatchFileList(QWidget* parent = nullptr);
+    void SetFolder(const std::string& folder);
+    std::string GetFileName() const;  // the selected file's full path
+
+protected:
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+
+private:
+    std::string folder_;
+};
+
+// The table's cells; file URLs dropped on a cell go into it.
+class QORDBT_EXPORT BatchCellView : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit BatchCellView(CellTable& table, QWidget* parent = nullptr);
+    // The table's rows and blank rows after them.
+    void Refresh();
+    // The first file URL of dropped data into the cell under the viewport
+    // position; false when nothing was taken.
+    bool DropUrls(const QPoint& position, const QMimeData& data);
+
+signals:
+    void cellDropped(int row, int column);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    CellTable& table_;
+};
+
+class QORDBT_EXPORT CDlgBatchIndiviDarkFlat : public CQorImageDialog {
+    Q_OBJECT
+public:
+    static constexpr unsigned kTemplate = 11006;
+    enum : int {
+        kLstFiles = 1601,
+        kEdtDir = 1603,
+        kBtnDir = 1604,
+        kBtnCopy = 1605,
+        kTable = 1610,
+        kEdtPath = 1612,
+        kChkProtect = 1613,
+        kRdSaveOnly = 1615,
+        kBtnClear = 1618,
+    };
+
+    explicit CDlgBatchIndiviDarkFlat(std::shared_ptr<CVmManager> manager, QWidget* parent = nullptr);
+    ~CDlgBatchIndiviDarkFlat() override;
+
+    void SetPreviewBKColor(std::uint32_t colour) { model_.Frame().SetPreviewBKColor(colour); }
+    IndividualDarkFlatBatch& Model() noexcept { return model_; }
+    BatchCellView* Table() const noexcept { return view_; }
+    BatchFileList* FileList() const noexcept { return files_; }
+
+    void OnCopy();
+    void OnClear();
+    void OnPathEdited(const QString& text);
+    void OnFolderChanged();
+
+    void OnOK() override;
+    void OnCancel() override;
+    void UpdateRegistry(int bSave, const char* section) override;
+
+protected:
+    bool DoDataExchange(bool save) override;
+    bool OnInitDialog() override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void SetRunning(bool running);
+    void ShowCell();
+
+    std::shared_ptr<CVmManager> manager_;
+    IndividualDarkFlatBatch model_;
+    BatchFileList* files_ = nullptr;
+    BatchCellView* view_ = nullptr;
+    QLineEdit* dir_ = nullptr;
+    QLineEdit* path_ = nullptr;
+    QCheckBox* protect_ = nullptr;
+    std::vector<QRadioButton*> methods_;
+    std::vector<QWidget*> locked_;
+    bool filling_ = false;
+};
+
+}  // namespace lumivex::bt

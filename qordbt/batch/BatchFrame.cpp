@@ -1,0 +1,346 @@
+#include "qordbt/BatchFrame.h"
+
+#include "qordbt/BatchText.h"
+
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
+#include "qordcm/LumivexDocInterface.h"
+#include "qordcm/QorDoc.h"
+#include "qordio/ZylImageDscIO.h"
+#include "qorimg/ZylImage.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
+#include "qorreg/Registry.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace lumivex::bt {
+
+namespace {
+
+constexpr const char* kFlowEditingInList =
+    "画像リストに履歴編集中の画像が存在します。\nリストから削除するか、画像に戻り履歴編集を完了させてください。";
+constexpr const char* kFolderNotCreated = "ディレクトリ %s を作成できませんでした。";
+
+// The first "%s" or "%d" of `format` replaced by `argument`.
+std::string Format(const std::string& format, const std::string& argument) {
+    std::string out = format;
+    for (const char* mark : {"%s", "%d"}) {
+        const auto at = out.find(mark);
+        if (at != std::string::npos) return out.replace(at, 2, argument);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string OutputFolders::GetDirName() const {
+    if (selected_ >= 0) return dirs_[std::size_t(selected_)];
+    return dirs_.empty() ? std::string() : dirs_.front();
+}
+
+void OutputFolders::Add(const std::string& folder) {
+    if (folder.empty()) return;
+    std::string entry = folder;
+    if (entry.back() != '/') entry += '/';
+    std::erase(dirs_, entry);
+    dirs_.insert(dirs_.begin(), entry);
+    if (dirs_.size() > std::size_t(kMax)) dirs_.resize(kMax);
+    selected_ = 0;
+}
+
+void OutputFolders::UpdateReg(const std::string& section, const std::string& name, int save) {
+    if (save) {
+        std::vector<std::string> order;
+        if (selected_ >= 0) order.push_back(dirs_[std::size_t(selected_)]);
+        for (int i = 0; i < int(dirs_.size()); ++i)
+            if (i != selected_) order.push_back(dirs_[std::size_t(i)]);
+        for (int i = 0; i < kMax; ++i) {
+            std::string value = i < int(order.size()) ? order[std::size_t(i)] : std::string();
+            CRegistry::UpdateReg(section, name + std::to_string(i), std::string(), value, 1);
+        }
+        return;
+    }
+    dirs_.clear();
+    selected_ = -1;
+    for (int i = 0; i < kMax; ++i) {
+        std::string value;
+        CRegistry::UpdateReg(section, name + std::to_string(i), std::string(), value, 0);
+        if (value.empty()) break;
+        if (value.back() != '/') value += '/';
+        if (std::find(dirs_.begin(), dirs_.end(), value) == dirs_.end()) dirs_.push_back(value);
+    }
+    if (!dirs_.empty()) selected_ = 0;
+}
+
+BatchFrame::BatchFrame(std::shared_ptr<CVmManager> manager)
+    : manager_(std::move(manager)),
+      dsc_(std::make_unique<CZylImageDscIO>(manager_)),
+      ownTargets_(manager_),
+      ownRemoved_(manager_) {
+    ask_ = [](const std::string& text, unsigned type) { return ShowMessage(text, type); };
+    raw_ = [this](const std::string& path) {
+        CReadParam param;
+        return dsc_->SettingRawParam(path, &param, background_, 1);
+    };
+    write_ = [](CZylImage& image, const std::string& path) { return CZylImageIO::WriteImageFile(&image, path, 0); };
+}
+
+BatchFrame::~BatchFrame() = default;
+
+int BatchFrame::Ask(int id, const std::string& argument, unsigned type, const std::string& second) const {
+    std::string text = LoadString(id);
+    std::size_t at = std::string::npos;
+    for (const char* mark : {"%s", "%d"})
+        if ((at = text.find(mark)) != std::string::npos) break;
+    if (at != std::string::npos) {
+        text.replace(at, 2, argument);
+        const auto next = text.find("%s", at + argument.size());
+        if (next != std::string::npos) text.replace(next, 2, second);
+    }
+    return AskText(text, type);
+}
+
+bool BatchFrame::HasFileEntry() const {
+    for (int i = 0; i < targets_->GetCount(); ++i)
+        if (targets_->IsFile(i)) return true;
+    return false;
+}
+
+bool BatchFrame::RemoveSelected() {
+    const int sel = targets_->GetCurSel();
+    if (sel < 0) return false;
+    if (CLumivexDocInterface* doc = targets_->GetDocument(sel))
+        removed_->AddImage(doc);
+    else
+        removed_->AddFile(targets_->GetText(sel));
+    removed_->SortByDateHeader();
+    targets_->DeleteFileW();
+    return true;
+}
+
+bool BatchFrame::AddBack(int index) {
+    if (index < 0 || index >= removed_->GetCount()) return false;
+    if (CLumivexDocInterface* doc = removed_->GetDocument(index))
+        targets_->AddImage(doc);
+    else
+        targets_->AddFile(removed_->GetText(index));
+    removed_->SetCurSel(index);
+    removed_->DeleteFileW();
+    targets_->SortByDateHeader();
+    removed_->SortByDateHeader();
+    return true;
+}
+
+BatchStatus BatchFrame::UpdateStatus() const {
+    BatchStatus s;
+    const int count = targets_->GetCount();
+    s.remove = count > 0;
+    s.addBack = removed_->GetCount() > 0;
+    s.outputGroup = HasFileEntry();
+    s.folder = s.outputGroup && m_nOutput == kOutputFolder;
+    s.ok = count > 0;
+    s.count = Format(LoadString(IDS_TARGET_COUNT), std::to_string(count));
+    return s;
+}
+
+bool BatchFrame::IsNotSaveableFileExist() const {
+    for (int i = 0; i < targets_->GetCount(); ++i) {
+        if (!targets_->IsFile(i)) continue;
+        if (!CZylImageIO::IsFileFormatSaveable(CZylImageIO::GetFileType(targets_->GetPathName(i)))) return true;
+    }
+    return false;
+}
+
+std::string BatchFrame::GetNewFileName(int index, const std::string& extension, bool intoFolder) const {
+    const fs::path source = fs::path(targets_->GetPathName(index));
+    fs::path folder = intoFolder ? fs::path(m_folders.GetDirName()) : source.parent_path();
+    fs::path name = source.stem();
+    name += extension.empty() ? source.extension() : fs::path(extension);
+    return (folder / name).string();
+}
+
+bool BatchFrame::CheckNewFileNameAlreadyExist(const std::string& extension, bool intoFolder) {
+    std::string existing;
+    for (int i = 0; i < targets_->GetCount(); ++i) {
+        if (!targets_->IsFile(i)) continue;
+        const std::string name = GetNewFileName(i, extension, intoFolder);
+        std::error_code ec;
+        if (fs::exists(fs::path(name), ec)) existing += name + "\n";
+    }
+    if (existing.empty()) return true;
+    return Ask(IDS_FILES_EXIST, existing, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool BatchFrame::CheckValue() {
+    if (targets_->HasFlowEditingDocument()) {
+        AskText(kFlowEditingInList, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    if (!HasFileEntry()) return true;
+    if (m_nOutput == kOutputOverwrite) {
+        if (IsNotSaveableFileExist()) {
+            if (Ask(IDS_NOT_SAVEABLE_AS_FITS, {}, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+            return CheckNewFileNameAlreadyExist(".fts", false);
+        }
+        return Ask(IDS_OVERWRITE_SOURCES, {}, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    }
+    if (m_nOutput == kOutputFolder) {
+        const std::string dir = m_folders.GetDirName();
+        if (dir.empty()) {
+            Ask(IDS_CHOOSE_FOLDER, {}, MB_OK | MB_ICONWARNING);
+            return false;
+        }
+        std::string shown = dir;
+        if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+        const fs::path folder = fs::path(dir);
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec)) {
+            if (fs::exists(folder, ec)) {
+                AskText(Format(kFolderNotCreated, shown), MB_OK | MB_ICONWARNING);
+                return false;
+            }
+            if (Ask(IDS_CREATE_FOLDER, shown, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+            fs::create_directories(folder, ec);
+            if (ec || !fs::is_directory(folder, ec)) {
+                AskText(Format(kFolderNotCreated, shown), MB_OK | MB_ICONWARNING);
+                return false;
+            }
+        }
+        std::string extension;
+        if (IsNotSaveableFileExist()) {
+            if (Ask(IDS_NOT_SAVEABLE_AS_FITS, {}, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+            extension = ".fts";
+        }
+        return CheckNewFileNameAlreadyExist(extension, true);
+    }
+    return true;
+}
+
+BatchFrame::State BatchFrame::GetState() const noexcept {
+    if (!processing_) return State::Editing;
+    return abort_ ? State::AbortRequested : State::Running;
+}
+
+bool BatchFrame::RequestAbort() {
+    if (!processing_) return false;
+    abort_ = true;
+    return true;
+}
+
+bool BatchFrame::Abort() {
+    if (pump_) pump_();
+    if (abort_) processing_ = false;
+    return abort_;
+}
+
+void BatchFrame::OfferClose() {
+    if (!opened_.empty() && Ask(IDS_CLOSE_OPENED, {}, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        for (CLumivexDocInterface* doc : opened_) doc->OnCloseDocument();
+    opened_.clear();
+}
+
+std::string BatchFrame::ResultPath(int row, const CZylImage& image) const {
+    const bool saveable = image.IsSaveableFormat();
+    if (m_nOutput == kOutputOverwrite)
+        return saveable ? targets_->GetPathName(row) : GetNewFileName(row, ".fts", false);
+    return GetNewFileName(row, saveable ? std::string() : std::string(".fts"), true);
+}
+
+int BatchFrame::Write(CZylImage& image, const std::string& path) {
+    if (!write_ || write_(image, path) != 1) return 0;
+    if (main_) msg::send_message(main_, WM_FILE_SAVED, 0, 0);
+    return 1;
+}
+
+bool BatchFrame::RunOwnLoop(const std::function<bool()>& loop) {
+    processing_ = true;
+    abort_ = false;
+    dsc_->Init();
+    const bool done = loop && loop();
+    processing_ = false;
+    return done;
+}
+
+bool BatchFrame::ImageProc(const Process& process, const std::function<bool()>& prepare) {
+    processing_ = true;
+    abort_ = false;
+    dsc_->Init();
+    opened_.clear();
+    if (prepare && !prepare()) {
+        processing_ = false;
+        return false;
+    }
+    for (int i = 0; i < targets_->GetCount(); ++i) {
+        targets_->SetCurSel(i);
+        const bool file = targets_->IsFile(i) != 0;
+        if (file && raw_ && !raw_(targets_->GetPathName(i))) {
+            const std::string path = targets_->GetPathName(i);
+            if (i == targets_->GetCount() - 1) {
+                Ask(IDS_RAW_CANCELLED_LAST, path, MB_OK | MB_ICONWARNING);
+                continue;
+            }
+            if (Ask(IDS_RAW_CANCELLED_GO_ON, path, MB_YESNO | MB_ICONQUESTION) == IDYES) continue;
+            processing_ = false;
+            OfferClose();
+            return false;
+        }
+        const bool asDocument = file && m_nOutput == kOutputOpen;
+        CLumivexDocInterface* opened = nullptr;
+        std::shared_ptr<CZylImage> image;
+        try {
+            image = targets_->GetImage(i, readRaw_, asDocument ? 1 : 0, &opened);
+        } catch (const std::bad_alloc&) {
+            image.reset();
+        }
+        if (!image) {
+            if (noImage_) noImage_(i);
+            continue;
+        }
+        current_ = opened ? opened : targets_->GetDocument(i);
+        skip_ = skipAbort_ = false;
+        const bool go = !process || process(i, *image);
+        current_ = nullptr;
+        if (!go) {
+            processing_ = false;
+            if (opened) opened_.push_back(opened);
+            OfferClose();
+            return false;
+        }
+        if (skip_) {
+            if (opened) opened->OnCloseDocument();
+            if (skipAbort_) continue;
+            if (Abort()) {
+                OfferClose();
+                return false;
+            }
+            continue;
+        }
+        if (CLumivexDocInterface* doc = opened ? opened : targets_->GetDocument(i)) {
+            doc->SetModifiedFlag(true);
+            doc->UpdateAllViews(0);
+            if (opened) opened_.push_back(opened);
+        } else if (m_nOutput == kOutputOverwrite || m_nOutput == kOutputFolder) {
+            const std::string path = ResultPath(i, *image);
+            if (Write(*image, path) != 1) {
+                // The writer reported the failure; the run stops where it is.
+                processing_ = false;
+                return false;
+            }
+        }
+        if (Abort()) {
+            OfferClose();
+            return false;
+        }
+    }
+    processing_ = false;
+    opened_.clear();
+    return true;
+}
+
+}  // namespace lumivex::bt

@@ -1,0 +1,299 @@
+#include "qordbt/IndividualDarkFlatBatch.h"
+
+#include "qordbt/BatchText.h"
+
+#include "qorcst/MessageBoxModel.h"
+#include "qordcm/LumivexDocInterface.h"
+#include "qordcm/PrcAutoLevel.h"
+#include "qordcm/QorDoc.h"
+#include "qorimg/ZylImage.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
+#include "qorreg/Registry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace lumivex::bt {
+
+namespace {
+
+constexpr const char* kFolderNotCreated = "ディレクトリ %s を作成できませんでした。";
+
+bool AllDigits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string Numbered(const std::string& prefix, int n) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", n);
+    return prefix + number;
+}
+
+}  // namespace
+
+// --- CellTable ---
+
+const std::string& CellTable::GetString(int row, int column) const {
+    static const std::string empty;
+    if (row < 0 || row >= GetCount() || column < 0 || column >= kColumns) return empty;
+    return rows_[std::size_t(row)][std::size_t(column)];
+}
+
+bool CellTable::SetString(int row, int column, const std::string& text) {
+    if (row < 0 || row >= kMaxRows || column < 0 || column >= kColumns) return false;
+    if (row >= GetCount()) rows_.resize(std::size_t(row) + 1);
+    Row& r = rows_[std::size_t(row)];
+    r[std::size_t(column)] = text;
+    if (column == 0 && r[3].empty()) r[3] = text;
+    return true;
+}
+
+std::string CellTable::JoinTyped(const std::string& folder, const std::string& text) {
+    if (text.find('/') != std::string::npos) return text;
+    std::string out = folder;
+    if (out.empty() || out.back() != '/') out += '/';
+    return out + text;
+}
+
+void CellTable::RegDarkFlat(const std::string& section, const std::string& prefix, int save) {
+    if (save) {
+        int n = 0;
+        for (int row = 0; row < GetCount() && n < kMaxRows; ++row)
+            for (int column : {1, 2}) {
+                const std::string& path = GetString(row, column);
+                if (path.empty() || n >= kMaxRows) continue;
+                char head[8];
+                std::snprintf(head, sizeof head, "%03d%03d", row, column);
+                (void)CRegistry::Write(section, Numbered(prefix, n++), std::string(head) + path);
+            }
+        if (n < kMaxRows) (void)CRegistry::Write(section, Numbered(prefix, n), std::string());
+        return;
+    }
+    for (int n = 0; n < kMaxRows; ++n) {
+        std::string value;
+        (void)CRegistry::Read(section, Numbered(prefix, n), std::string(), value);
+        if (value.empty()) break;
+        // A value that does not parse is skipped, never misread.
+        if (value.size() < 7 || !AllDigits(value.substr(0, 6))) continue;
+        const int row = std::stoi(value.substr(0, 3));
+        const int column = std::stoi(value.substr(3, 3));
+        if ((column != 1 && column != 2) || row >= kMaxRows) continue;
+        (void)SetString(row, column, value.substr(6));
+        curRow_ = row;
+    }
+}
+
+// --- IndividualDarkFlatBatch ---
+
+IndividualDarkFlatBatch::IndividualDarkFlatBatch(std::shared_ptr<CVmManager> manager)
+    : manager_(manager), frame_(manager) {}
+
+IndividualDarkFlatBatch::~IndividualDarkFlatBatch() = default;
+
+bool IndividualDarkFlatBatch::CheckValue() {
+    std::string missing;
+    for (int row = 0; row < table_.GetCount(); ++row)
+        for (int column = 0; column < 3; ++column) {
+            const std::string& path = table_.GetString(row, column);
+            if (!path.empty() && !CZylImageIO::IsFileExist(path)) missing += path + "\n";
+        }
+    if (!missing.empty()) {
+        frame_.Ask(IDS_FILES_MISSING, missing, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    if (m_nMethod == kOpenOnly) return true;
+    if (!RenameUnsaveableFile()) return false;
+    for (int row = 0; row < table_.GetCount(); ++row) {
+        if (table_.GetString(row, 0).empty()) continue;
+        const std::string& out = table_.GetString(row, 3);
+        if (!out.empty() && !CheckDirectry(out)) return false;
+    }
+    std::string existing;
+    for (int row = 0; row < table_.GetCount(); ++row) {
+        if (table_.GetString(row, 0).empty()) continue;
+        const std::string& out = table_.GetString(row, 3);
+        if (!out.empty() && CZylImageIO::IsFileExist(out)) existing += out + "\n";
+    }
+    if (existing.empty()) return true;
+    return frame_.Ask(IDS_FILES_EXIST, existing, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool IndividualDarkFlatBatch::RenameUnsaveableFile() {
+    bool asked = false;
+    for (int row = 0; row < table_.GetCount(); ++row) {
+        const std::string out = table_.GetString(row, 3);
+        if (out.empty() || CZylImageIO::IsFileFormatSaveable(CZylImageIO::GetFileType(out))) continue;
+        if (!asked) {
+            if (frame_.Ask(IDS_NOT_SAVEABLE_AS_FITS, {}, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+            asked = true;
+        }
+        (void)table_.SetString(row, 3, fs::path(out).replace_extension(".fts").string());
+    }
+    return true;
+}
+
+bool IndividualDarkFlatBatch::CheckDirectry(const std::string& path) {
+    const fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) return true;
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return true;
+    const std::string shown = folder.string();
+    if (!fs::exists(folder, ec)) {
+        if (frame_.Ask(IDS_CREATE_FOLDER, shown, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+        fs::create_directories(folder, ec);
+        if (!ec && fs::is_directory(folder, ec)) return true;
+    }
+    std::string text = kFolderNotCreated;
+    text.replace(text.find("%s"), 2, shown);
+    frame_.AskText(text, MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+std::shared_ptr<CZylImage> IndividualDarkFlatBatch::GetImage(const std::string& path, bool& cancelled, bool open,
+                                                             CLumivexDocInterface** document) {
+    cancelled = false;
+    if (document) *document = nullptr;
+    CReadParam param;
+    param.SetFileTypeDefaulted(path);
+    if (!frame_.ConfirmRaw(path)) {
+        cancelled = true;
+        return nullptr;
+    }
+    try {
+        if (open) {
+            std::shared_ptr<CZylImage> image;
+            CLumivexDocInterface* made = nullptr;
+            if (!CQorDoc::MakeNewDocument(manager_, path, QORDOC_IMAGEREAD_NORMAL, &param, &made, image) || !image)
+                return nullptr;
+            if (document) *document = made;
+            return image;
+        }
+        auto image = std::make_shared<CZylImage>();
+        int autoLevel = 0;
+        if (CZylImageIO::ReadFile(manager_, image.get(), path, &param, DataTypeReal32, &autoLevel, 1, 0) != 1)
+            return nullptr;
+        if (!image->HasOwnLevel() && autoLevel == 1) CPrcAutoLevel::Do(image.get(), nullptr, nullptr);
+        return image;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void IndividualDarkFlatBatch::OfferClose() {
+    if (!opened_.empty() && frame_.Ask(IDS_CLOSE_OPENED, {}, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        for (CLumivexDocInterface* doc : opened_) doc->OnCloseDocument();
+    opened_.clear();
+}
+
+bool IndividualDarkFlatBatch::Run() {
+    const bool save = m_nMethod == kSaveOnly || m_nMethod == kSaveAndOpen;
+    const bool open = m_nMethod == kSaveAndOpen || m_nMethod == kOpenOnly;
+    m_bError = 0;
+    opened_.clear();
+    const bool done = frame_.RunOwnLoop([&] {
+        for (int n = 0; n < table_.GetCount(); ++n) {
+            table_.SetCurSel(n, 0);
+            const std::string source = table_.GetString(n, 0);
+            if (source.empty()) continue;
+            bool cancelled = false;
+            CLumivexDocInterface* document = nullptr;
+            auto image = GetImage(source, cancelled, open, &document);
+            if (cancelled) {
+                if (n == table_.GetCount() - 1 || table_.GetString(n + 1, 0).empty()) {
+                    frame_.Ask(IDS_RAW_CANCELLED_LAST, source, MB_OK | MB_ICONWARNING);
+                    continue;
+                }
+                if (frame_.Ask(IDS_RAW_CANCELLED_GO_ON, source, MB_YESNO | MB_ICONQUESTION) == IDYES) continue;
+                OfferClose();
+                return false;
+            }
+            if (!image) {
+                m_bError = 1;
+                frame_.Ask(IDS_OUT_OF_MEMORY, {}, MB_OK | MB_ICONWARNING);
+                return false;
+            }
+            table_.SetCurSel(n, 1);
+            if (const std::string darkPath = table_.GetString(n, 1); !darkPath.empty()) {
+                auto dark = GetImage(darkPath, cancelled, false, nullptr);
+                if (cancelled) {
+                    m_bError = 1;
+                    frame_.Ask(IDS_DARK_SETTINGS_CANCELLED, source, MB_OK | MB_ICONWARNING);
+                } else if (!dark) {
+                    m_bError = 1;
+                    frame_.Ask(IDS_OUT_OF_MEMORY, {}, MB_OK | MB_ICONWARNING);
+                } else if (dark->GetWidth() == image->GetWidth() && dark->GetHeight() == image->GetHeight()) {
+                    image->DarkClbrtn(dark.get(), m_bProtect, 1);
+                    const int planes = dark->GetPlanes();
+                    for (int p = 0; p < image->GetPlanes() && planes > 0; ++p) {
+                        const double mean = dark->GetAvrGrayRaw(std::min(p, planes - 1));
+                        (void)image->SetLevel(p, image->GetLevelMin(p) - mean, image->GetLevelMax(p) - mean);
+                    }
+                } else {
+                    m_bError = 1;
+                    frame_.Ask(IDS_DARK_SIZE_DIFFERS, {}, MB_OK | MB_ICONWARNING);
+                }
+            }
+            table_.SetCurSel(n, 2);
+            if (const std::string flatPath = table_.GetString(n, 2); !flatPath.empty()) {
+                auto flat = GetImage(flatPath, cancelled, false, nullptr);
+                if (cancelled) {
+                    m_bError = 1;
+                    frame_.Ask(IDS_FLAT_SETTINGS_CANCELLED, source, MB_OK | MB_ICONWARNING);
+                } else if (!flat) {
+                    m_bError = 1;
+                    frame_.Ask(IDS_OUT_OF_MEMORY, {}, MB_OK | MB_ICONWARNING);
+                } else if (flat->GetWidth() == image->GetWidth() && flat->GetHeight() == image->GetHeight()) {
+                    image->FlatClbrtn(flat.get(), nullptr, nullptr, 1);
+                } else {
+                    m_bError = 1;
+                    frame_.Ask(IDS_FLAT_SIZE_DIFFERS, {}, MB_OK | MB_ICONWARNING);
+                }
+            }
+            std::string out = table_.GetString(n, 3);
+            if (save) {
+                if (out.empty()) out = source;
+                if (frame_.Write(*image, out) != 1) {
+                    // The writer reported the failure; the run stops here.
+                    OfferClose();
+                    return false;
+                }
+            }
+            if (open && document) {
+                const std::string name = fs::path(out).filename().string();
+                if (m_nMethod == kSaveAndOpen) {
+                    document->SetTitle(name);
+                } else {
+                    const std::string title =
+                        name.empty() ? CQorDoc::MakeTitle(CQorDoc::GetDocumentFactory(), "NewImage.fts", "", "") : name;
+                    image->SetOrgFileName(title);
+                    document->SetTitle(title);
+                }
+                document->SetModifiedFlag(true);
+                document->UpdateAllViews(0);
+                opened_.push_back(document);
+            }
+            if (frame_.Abort()) {
+                OfferClose();
+                return false;
+            }
+        }
+        return true;
+    });
+    opened_.clear();
+    return done;
+}
+
+void IndividualDarkFlatBatch::UpdateRegistry(int save) {
+    (void)CRegistry::UpdateReg(kSection, "Method", 0, m_nMethod, CRegistry::TYPE_INT, save);
+    (void)CRegistry::UpdateReg(kSection, "Dir", std::string(), m_strDir, save);
+    (void)CRegistry::UpdateReg(kSection, "DarkProtectedMinusCount", 1, m_bProtect, CRegistry::TYPE_BOOL, save);
+    table_.RegDarkFlat(kSection, "DarkFlat", save);
+}
+
+}  // namespace lumivex::bt

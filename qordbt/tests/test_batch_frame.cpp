@@ -1,0 +1,434 @@
+#include "ChildProcess.h"
+#include "DialogFakes.h"
+#include "ImageTestSupport.h"
+#include "TestSupport.h"
+#include "qordbt/BatchFrame.h"
+#include "qordbt/BatchText.h"
+
+#include "qordcm/QorDoc.h"
+#include "qorreg/Registry.h"
+#include "qorimg/ZylImage.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace msg = lumivex::msg;
+using namespace lumivex::bt;
+using lumivex::IDNO;
+using lumivex::IDOK;
+using lumivex::IDYES;
+
+std::shared_ptr<CVmManager> Manager() {
+    static auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+    return manager;
+}
+
+class Doc : public dcmtest::FakeDoc {
+public:
+    ImagePtr image;
+    bool editing = false, modified = false, closed = false;
+    ImagePtr GetImage() override { return image; }
+    void SetImage(const ImagePtr& i) override { image = i; }
+    bool IsFlowEditing() override { return editing; }
+    void SetModifiedFlag(bool m) override { modified = m; }
+    void OnCloseDocument() override { closed = true; }
+};
+
+class Factory : public IQorDocFactory {
+public:
+    std::vector<std::unique_ptr<Doc>> docs;
+    std::vector<CLumivexDocInterface*> GetDocuments() const override {
+        std::vector<CLumivexDocInterface*> out;
+        for (const auto& d : docs) out.push_back(d.get());
+        return out;
+    }
+    CLumivexDocInterface* MakeDocument() override {
+        docs.push_back(std::make_unique<Doc>());
+        return docs.back().get();
+    }
+    void DiscardDocument(CLumivexDocInterface*) override {}
+    void InitialUpdateFrame(CLumivexDocInterface*) override {}
+    msg::WindowHandle MainWindow() const override { return {}; }
+};
+
+class SavedLog : public msg::MessageTarget {
+public:
+    int saved = 0;
+    msg::LRESULT on_message(std::uint32_t m, msg::WPARAM, msg::LPARAM) override {
+        saved += m == WM_FILE_SAVED;
+        return 0;
+    }
+};
+
+// The texts asked, with their ids found back from the string table.
+int IdOf(const std::string& text) {
+    for (int id = 11300; id <= 11376; ++id) {
+        const std::string& format = LoadString(id);
+        if (format.empty()) continue;
+        const auto mark = format.find("%s");
+        if (mark == std::string::npos
+                ? text == format
+                : text.compare(0, mark, format, 0, mark) == 0 && text.size() >= format.size() - 2 &&
+                      text.compare(text.size() - (format.size() - mark - 2), std::string::npos, format, mark + 2) == 0)
+            return id;
+    }
+    return 0;
+}
+
+std::vector<int> Ids(const std::vector<std::string>& texts) {
+    std::vector<int> out;
+    for (const auto& t : texts) out.push_back(IdOf(t));
+    return out;
+}
+
+void Touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+TEST(BatchFrameNaming, OutputNamesKeepTheBaseNameAndAreNeverCut) {
+    const fs::path dir = lumivex::test::MakeTempDir("bfname");
+    BatchFrame frame(Manager());
+    const std::string longBase(240, 'n');
+    const fs::path deep = dir / std::string(200, 'd') / std::string(200, 'e');
+    frame.Targets().AddFile((dir / "m31.nef").string());
+    frame.Targets().AddFile((deep / (longBase + ".fit")).string());
+    frame.m_folders.Add((dir / "out").string());
+    const int nef = frame.Targets().GetPathName(0).find("m31") != std::string::npos ? 0 : 1;
+    const int fit = 1 - nef;
+    struct Case {
+        int row;
+        const char* extension;
+        bool intoFolder;
+        fs::path expected;
+    } cases[] = {
+        {nef, "", false, dir / "m31.nef"},
+        {nef, ".fts", false, dir / "m31.fts"},
+        {nef, ".fts", true, dir / "out" / "m31.fts"},
+        {fit, "", true, dir / "out" / (longBase + ".fit")},
+        {fit, ".fts", false, deep / (longBase + ".fts")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(frame.GetNewFileName(c.row, c.extension, c.intoFolder), c.expected.string()) << c.row;
+}
+
+// Each case: the files listed (created when `exists`), the mode, the folder,
+// the answers and the questions expected, the result.
+TEST(BatchFrameCheck, QuestionsBeforeARun) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, bool>> files;  // name, exists beside the source
+        int mode;
+        const char* folder;  // relative to the case's folder; "" none
+        std::vector<const char*> existingInFolder;
+        std::deque<int> answers;
+        std::vector<int> asked;  // ids; 0 for a text of its own
+        bool accepted;
+        const char* createdFolder;  // exists afterwards, when given
+    } cases[] = {
+        {"open mode asks nothing", {{"a.fts", true}}, 0, "", {}, {}, {}, true, nullptr},
+        {"overwrite: yes", {{"a.fts", true}}, 1, "", {}, {IDYES}, {IDS_OVERWRITE_SOURCES}, true, nullptr},
+        {"overwrite: no", {{"a.fts", true}}, 1, "", {}, {IDNO}, {IDS_OVERWRITE_SOURCES}, false, nullptr},
+        {"unwritable beside: FITS declined",
+         {{"a.nef", true}},
+         1,
+         "",
+         {},
+         {IDNO},
+         {IDS_NOT_SAVEABLE_AS_FITS},
+         false,
+         nullptr},
+        {"unwritable beside: nothing exists",
+         {{"a.nef", true}},
+         1,
+         "",
+         {},
+         {IDYES},
+         {IDS_NOT_SAVEABLE_AS_FITS},
+         true,
+         nullptr},
+        {"unwritable beside: the FITS source counts too",
+         {{"a.nef", true}, {"b.fts", true}},
+         1,
+         "",
+         {},
+         {IDYES, IDNO},
+         {IDS_NOT_SAVEABLE_AS_FITS, IDS_FILES_EXIST},
+         false,
+         nullptr},
+        {"folder not chosen", {{"a.fts", true}}, 2, "", {}, {}, {IDS_CHOOSE_FOLDER}, false, nullptr},
+        {"missing folder declined", {{"a.fts", true}}, 2, "new/", {}, {IDNO}, {IDS_CREATE_FOLDER}, false, nullptr},
+        {"missing folders created",
+         {{"a.fts", true}},
+         2,
+         "new/deeper/",
+         {},
+         {IDYES},
+         {IDS_CREATE_FOLDER},
+         true,
+         "new/deeper"},
+        {"folder that cannot be made",
+         {{"a.fts", true}},
+         2,
+         "plain/sub/",
+         {},
+         {IDYES},
+         {IDS_CREATE_FOLDER, 0},
+         false,
+         nullptr},
+        {"existing output declined",
+         {{"a.fts", true}},
+         2,
+         "out/",
+         {"a.fts"},
+         {IDNO},
+         {IDS_FILES_EXIST},
+         false,
+         nullptr},
+        {"existing output accepted",
+         {{"a.fts", true}},
+         2,
+         "out/",
+         {"a.fts"},
+         {IDYES},
+         {IDS_FILES_EXIST},
+         true,
+         nullptr},
+        {"unwritable into folder as FITS",
+         {{"a.nef", true}},
+         2,
+         "out/",
+         {"a.fts"},
+         {IDYES, IDYES},
+         {IDS_NOT_SAVEABLE_AS_FITS, IDS_FILES_EXIST},
+         true,
+         nullptr},
+        {"other names in folder ask nothing", {{"a.fts", true}}, 2, "out/", {"b.fts"}, {}, {}, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        const fs::path dir = lumivex::test::MakeTempDir("bfcheck");
+        fs::create_directories(dir / "out");
+        Touch(dir / "plain");
+        for (const char* f : c.existingInFolder) Touch(dir / "out" / f);
+        BatchFrame frame(Manager());
+        for (const auto& [name, exists] : c.files) {
+            if (exists) Touch(dir / name);
+            frame.Targets().AddFile((dir / name).string());
+        }
+        frame.m_nOutput = c.mode;
+        if (*c.folder) frame.m_folders.Add((dir / c.folder).string());
+        dcmtest::Prompter prompter(c.answers, IDNO);
+        EXPECT_EQ(frame.CheckValue(), c.accepted) << c.name;
+        EXPECT_EQ(Ids(prompter.texts), c.asked) << c.name;
+        if (c.createdFolder) EXPECT_TRUE(fs::is_directory(dir / c.createdFolder)) << c.name;
+        if (std::string(c.name) == "missing folder declined") EXPECT_FALSE(fs::exists(dir / "new")) << c.name;
+    }
+}
+
+TEST(BatchFrameCheck, DocumentsOnlyAndHistoryEditing) {
+    Doc a, b;
+    for (int mode : {1, 2}) {
+        BatchFrame frame(Manager());
+        frame.Targets().AddImage(&a);
+        frame.m_nOutput = mode;
+        dcmtest::Prompter prompter;
+        EXPECT_TRUE(frame.CheckValue());
+        EXPECT_TRUE(prompter.texts.empty());
+        const BatchStatus s = frame.UpdateStatus();
+        EXPECT_FALSE(s.outputGroup);
+        EXPECT_FALSE(s.folder);
+        EXPECT_TRUE(s.ok);
+    }
+    b.editing = true;
+    BatchFrame frame(Manager());
+    frame.Targets().AddImage(&a);
+    frame.Targets().AddImage(&b);
+    dcmtest::Prompter prompter;
+    EXPECT_FALSE(frame.CheckValue());
+    ASSERT_EQ(prompter.texts.size(), 1u);
+    EXPECT_NE(prompter.texts[0].find("履歴編集中"), std::string::npos);
+}
+
+TEST(BatchFrameList, StatusFollowsTheListsAndTheMode) {
+    const fs::path dir = lumivex::test::MakeTempDir("bflist");
+    BatchFrame frame(Manager());
+    frame.m_nOutput = 2;
+    BatchStatus s = frame.UpdateStatus();
+    EXPECT_FALSE(s.ok || s.remove || s.addBack || s.outputGroup);
+    EXPECT_EQ(s.count, "[ 0枚 ]");
+    frame.Targets().AddFile((dir / "a.fts").string());
+    frame.Targets().AddFile((dir / "b.fts").string());
+    s = frame.UpdateStatus();
+    EXPECT_TRUE(s.ok && s.remove && s.outputGroup && s.folder);
+    EXPECT_FALSE(s.addBack);
+    EXPECT_EQ(s.count, "[ 2枚 ]");
+    frame.m_nOutput = 1;
+    EXPECT_FALSE(frame.UpdateStatus().folder);
+
+    frame.Targets().SetCurSel(1);
+    ASSERT_TRUE(frame.RemoveSelected());
+    EXPECT_EQ(frame.Targets().GetCount(), 1);
+    EXPECT_EQ(frame.Removed().GetCount(), 1);
+    EXPECT_EQ(frame.Targets().GetCurSel(), 0);  // the last row was removed
+    EXPECT_TRUE(frame.UpdateStatus().addBack);
+    ASSERT_TRUE(frame.AddBack(0));
+    EXPECT_EQ(frame.Targets().GetCount(), 2);
+    EXPECT_EQ(frame.Removed().GetCount(), 0);
+    frame.Targets().SetCurSel(-1);
+    EXPECT_FALSE(frame.RemoveSelected());
+}
+
+TEST(BatchFrameFolders, HistoryKeepsFiveWithTheChosenFirst) {
+    const std::string section = "Dialog\\BatchFrameTest";
+    (void)lumivex::CRegistry::RemoveRegKey(section);
+    OutputFolders folders;
+    for (const char* f : {"/a", "/b/", "/c", "/d", "/e", "/f", "/b"}) folders.Add(f);
+    EXPECT_EQ(folders.Dirs(), (std::vector<std::string>{"/b/", "/f/", "/e/", "/d/", "/c/"}));
+    folders.SetCurSel(3);
+    EXPECT_EQ(folders.GetDirName(), "/d/");
+    folders.UpdateReg(section, "Directory", 1);
+    OutputFolders back;
+    back.UpdateReg(section, "Directory", 0);
+    EXPECT_EQ(back.Dirs(), (std::vector<std::string>{"/d/", "/b/", "/f/", "/e/", "/c/"}));
+    EXPECT_EQ(back.GetDirName(), "/d/");
+    (void)lumivex::CRegistry::RemoveRegKey(section);
+    OutputFolders none;
+    none.UpdateReg(section, "Directory", 0);
+    EXPECT_EQ(none.GetDirName(), "");
+}
+
+class BatchRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qordbt/tests/batch_frame_files.py",
+                                                "write", dir.string(), "a.fts", "b.fts", "c.fts"});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        for (const char* n : {"a.fts", "b.fts", "c.fts"}) frame.Targets().AddFile((dir / n).string());
+        frame.Targets().m_bShowErrors = 0;
+        frame.SetMainWindow(main.handle());
+        frame.SetRawSetting([](const std::string&) { return 1; });
+        fs::create_directories(dir / "out");
+        frame.m_folders.Add((dir / "out").string());
+        CQorDoc::SetDocumentFactory(&factory);
+    }
+    void TearDown() override { CQorDoc::SetDocumentFactory(nullptr); }
+    // Adds 5 to every pixel and records the rows.
+    BatchFrame::Process AddFive() {
+        return [this](int row, CZylImage& image) {
+            rows.push_back(fs::path(frame.Targets().GetPathName(row)).filename().string());
+            for (int y = 0; y < image.GetHeight(); ++y)
+                for (int x = 0; x < image.GetWidth(); ++x)
+                    image.SetPixelGrayRaw(x, y, image.GetPixelGrayRaw(x, y, 0) + 5, 0);
+            return true;
+        };
+    }
+    bool SameAsSourcePlusFive(const std::string& source, const fs::path& result) {
+        return lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qordbt/tests/batch_frame_files.py", "same",
+                                        dir.string(), source, result.string(), "5"})
+                   .exit_code == 0;
+    }
+    fs::path dir = lumivex::test::MakeTempDir("bfrun");
+    SavedLog main;
+    Factory factory;
+    BatchFrame frame{Manager()};
+    std::vector<std::string> rows;
+};
+
+TEST_F(BatchRun, IntoAFolderWritesEveryResultAndReportsEachWrite) {
+    frame.m_nOutput = 2;
+    dcmtest::Prompter prompter;
+    EXPECT_TRUE(frame.ImageProc(AddFive()));
+    EXPECT_EQ(frame.GetState(), BatchFrame::State::Editing);
+    EXPECT_EQ(main.saved, 3);
+    for (const char* n : {"a.fts", "b.fts", "c.fts"}) EXPECT_TRUE(SameAsSourcePlusFive(n, dir / "out" / n)) << n;
+    EXPECT_TRUE(prompter.texts.empty());
+}
+
+TEST_F(BatchRun, AbortAfterATargetStopsThereAndAsksToCloseOnlyOpenedDocuments) {
+    for (int mode : {2, 0}) {
+        rows.clear();
+        frame.m_nOutput = mode;
+        frame.SetEventPump([this] {
+            EXPECT_EQ(frame.GetState(), BatchFrame::State::Running);
+            frame.RequestAbort();  // the second OK press, reached through the pump
+        });
+        dcmtest::Prompter prompter({IDYES});
+        EXPECT_FALSE(frame.ImageProc(AddFive())) << mode;
+        EXPECT_EQ(rows.size(), 1u) << mode;
+        EXPECT_FALSE(frame.IsProcessing());
+        frame.ResetAbort();
+        EXPECT_EQ(frame.GetState(), BatchFrame::State::Editing);
+        if (mode == 2) {
+            EXPECT_TRUE(prompter.texts.empty());
+            EXPECT_EQ(main.saved, 1);
+        } else {
+            EXPECT_EQ(Ids(prompter.texts), std::vector<int>{IDS_CLOSE_OPENED});
+            ASSERT_EQ(factory.docs.size(), 1u);
+            EXPECT_TRUE(factory.docs[0]->modified);
+            EXPECT_TRUE(factory.docs[0]->closed);
+        }
+    }
+}
+
+TEST_F(BatchRun, CancelledLoadSettingsSkipOrEndTheRun) {
+    struct Case {
+        std::vector<int> cancelled;  // rows whose settings are cancelled
+        std::deque<int> answers;
+        std::vector<int> asked;
+        bool completed;
+        size_t processed;
+    } cases[] = {
+        {{0}, {IDYES}, {IDS_RAW_CANCELLED_GO_ON}, true, 2},
+        {{0}, {IDNO}, {IDS_RAW_CANCELLED_GO_ON}, false, 0},
+        {{2}, {}, {IDS_RAW_CANCELLED_LAST}, true, 2},
+    };
+    frame.m_nOutput = 2;
+    for (const auto& c : cases) {
+        rows.clear();
+        frame.SetRawSetting([&](const std::string& path) {
+            for (int r : c.cancelled)
+                if (frame.Targets().GetPathName(r) == path) return 0;
+            return 1;
+        });
+        dcmtest::Prompter prompter(c.answers, IDOK);
+        EXPECT_EQ(frame.ImageProc(AddFive()), c.completed);
+        EXPECT_EQ(Ids(prompter.texts), c.asked);
+        EXPECT_EQ(rows.size(), c.processed);
+        EXPECT_FALSE(frame.IsProcessing());
+    }
+}
+
+TEST_F(BatchRun, AFailedWriteEndsTheRunUnreported) {
+    frame.m_nOutput = 1;
+    int writes = 0;
+    frame.SetWriter([&](CZylImage&, const std::string&) { return ++writes == 2 ? 0 : 1; });
+    EXPECT_FALSE(frame.ImageProc(AddFive()));
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(main.saved, 1);
+    EXPECT_EQ(frame.GetState(), BatchFrame::State::Editing);
+}
+
+TEST_F(BatchRun, DocumentsAreProcessedInPlaceAndNeverSaved) {
+    Doc doc;
+    auto image = std::make_shared<CZylImage>(Manager(), DataTypeReal32, 2, 2, 1, 1.0, 0.0, 1);
+    for (int i = 0; i < 4; ++i) image->SetPixelGrayRaw(i % 2, i / 2, 1.0f, 0);
+    doc.image = image;
+    BatchFrame docs(Manager());
+    docs.Targets().AddImage(&doc);
+    docs.m_nOutput = 1;
+    int writes = 0;
+    docs.SetWriter([&](CZylImage&, const std::string&) { return ++writes; });
+    EXPECT_TRUE(docs.ImageProc([](int, CZylImage& im) {
+        im.SetPixelGrayRaw(0, 0, 9.0f, 0);
+        return true;
+    }));
+    EXPECT_EQ(writes, 0);
+    EXPECT_TRUE(doc.modified);
+    EXPECT_EQ(doc.updates, 1);
+    EXPECT_EQ(image->GetPixelGrayRaw(0, 0, 0), 9.0f);
+}
+
+}  // namespace

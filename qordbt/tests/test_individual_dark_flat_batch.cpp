@@ -1,0 +1,181 @@
+#include "ChildProcess.h"
+#include "DialogFakes.h"
+#include "ImageTestSupport.h"
+#include "TestSupport.h"
+#include "qordbt/BatchText.h"
+#include "qordbt/IndividualDarkFlatBatch.h"
+
+#include "qordcm/QorDoc.h"
+#include "qorimg/ZylImage.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
+#include "qorreg/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lumivex::bt;
+using lumivex::CRegistry;
+
+std::shared_ptr<CVmManager> Manager() {
+    static auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+    return manager;
+}
+
+constexpr const char* kTestSection = "Dialog\\IndividualTableTest";
+
+TEST(CellTableTest, OutputDefaultsToTheImageAndTypedNamesJoinTheFolder) {
+    CellTable t;
+    ASSERT_TRUE(t.SetString(2, 0, "/data/m31.fts"));
+    EXPECT_EQ(t.GetCount(), 3);
+    EXPECT_EQ(t.GetString(2, 3), "/data/m31.fts");
+    t.SetString(2, 3, "/out/x.fts");
+    t.SetString(2, 0, "/data/m32.fts");
+    EXPECT_EQ(t.GetString(2, 3), "/out/x.fts");  // only an empty output follows
+    EXPECT_FALSE(t.SetString(CellTable::kMaxRows, 1, "/d.fts"));
+    EXPECT_EQ(CellTable::JoinTyped("/data", "d.fts"), "/data/d.fts");
+    EXPECT_EQ(CellTable::JoinTyped("/data/", "d.fts"), "/data/d.fts");
+    EXPECT_EQ(CellTable::JoinTyped("/data", "/elsewhere/d.fts"), "/elsewhere/d.fts");
+    EXPECT_EQ(CellTable::JoinTyped("/data", ""), "/data/");
+}
+
+TEST(CellTableTest, DarkAndFlatCellsPersistUpToTheCap) {
+    (void)CRegistry::RemoveRegKey(kTestSection);
+    CellTable t;
+    t.SetString(0, 0, "/img/a.fts");
+    t.SetString(0, 1, "/d/a dark.fts");
+    t.SetString(1, 2, "/f/b flat.fts");
+    t.SetString(3, 1, "/d/d.fts");
+    t.RegDarkFlat(kTestSection, "DarkFlat", 1);
+    std::string v;
+    ASSERT_EQ(CRegistry::Read(kTestSection, "DarkFlat001", std::string(), v), 1);
+    EXPECT_EQ(v, "001002/f/b flat.fts");
+    CellTable back;
+    back.RegDarkFlat(kTestSection, "DarkFlat", 0);
+    EXPECT_EQ(back.GetString(0, 1), "/d/a dark.fts");
+    EXPECT_EQ(back.GetString(1, 2), "/f/b flat.fts");
+    EXPECT_EQ(back.GetString(3, 1), "/d/d.fts");
+    EXPECT_EQ(back.GetString(0, 0), "");  // images and outputs start empty
+
+    // A stored value that does not parse is skipped, not misread.
+    (void)CRegistry::Write(kTestSection, "DarkFlat001", std::string("00x002/bad.fts"));
+    CellTable skipped;
+    skipped.RegDarkFlat(kTestSection, "DarkFlat", 0);
+    EXPECT_EQ(skipped.GetString(1, 2), "");
+    EXPECT_EQ(skipped.GetString(3, 1), "/d/d.fts");
+
+    // 1200 cells: the first 999 are kept and read back, numbered 000 to 998.
+    CellTable many;
+    for (int r = 0; r < 600; ++r) {
+        many.SetString(r, 1, "/d/" + std::to_string(r) + ".fts");
+        many.SetString(r, 2, "/f/" + std::to_string(r) + ".fts");
+    }
+    (void)CRegistry::RemoveRegKey(kTestSection);
+    many.RegDarkFlat(kTestSection, "DarkFlat", 1);
+    ASSERT_EQ(CRegistry::Read(kTestSection, "DarkFlat998", std::string(), v), 1);
+    EXPECT_EQ(v, "499001/d/499.fts");
+    v.clear();
+    (void)CRegistry::Read(kTestSection, "DarkFlat999", std::string(), v);
+    EXPECT_EQ(v, "");
+    CellTable capped;
+    capped.RegDarkFlat(kTestSection, "DarkFlat", 0);
+    EXPECT_EQ(capped.GetString(499, 1), "/d/499.fts");
+    EXPECT_EQ(capped.GetString(499, 2), "");
+    EXPECT_EQ(capped.GetCount(), 500);
+    (void)CRegistry::RemoveRegKey(kTestSection);
+}
+
+class IndividualRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto r = lumivex::test::RunChild(
+            {LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qordbt/tests/batch_frame_files.py", "frames", dir.string()});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        fs::create_directories(dir / "expected");
+        batch.Frame().SetRawSetting([](const std::string&) { return 1; });
+        batch.m_nMethod = IndividualDarkFlatBatch::kSaveOnly;
+        batch.m_bProtect = 0;
+    }
+    std::string P(const char* name) const { return (dir / name).string(); }
+    std::shared_ptr<CZylImage> Read(const std::string& path) {
+        auto image = std::make_shared<CZylImage>();
+        CReadParam param;
+        param.SetFileTypeDefaulted(path);
+        int autoLevel = 0;
+        EXPECT_EQ(CZylImageIO::ReadFile(Manager(), image.get(), path, &param, DataTypeReal32, &autoLevel, 0, 0), 1);
+        return image;
+    }
+    bool Equal(const std::string& result, const std::string& expected, std::vector<std::string> steps) {
+        std::vector<std::string> args{LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qordbt/tests/batch_frame_files.py", "equal",
+                                      result, expected};
+        args.insert(args.end(), steps.begin(), steps.end());
+        const auto r = lumivex::test::RunChild(args);
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        return r.exit_code == 0;
+    }
+    fs::path dir = lumivex::test::MakeTempDir("indbatch");
+    IndividualDarkFlatBatch batch{Manager()};
+};
+
+TEST_F(IndividualRun, EachRowEqualsTheSingleImageOperationsOfItsOwnFrames) {
+    CellTable& t = batch.Table();
+    t.SetString(0, 0, P("a.fts"));
+    t.SetString(0, 1, P("dark.fts"));
+    t.SetString(0, 2, P("flat.fts"));
+    t.SetString(0, 3, P("out/a.fts"));
+    t.SetString(1, 0, P("b.fts"));
+    t.SetString(1, 1, P("small.fts"));  // another size: no dark, still the flat
+    t.SetString(1, 2, P("flat.fts"));
+    t.SetString(1, 3, P("out/b.fts"));
+    dcmtest::Prompter prompter({lumivex::IDYES}, lumivex::IDOK);
+    ASSERT_TRUE(batch.CheckValue());  // creates out/ after the question
+    ASSERT_TRUE(batch.Run());
+    ASSERT_EQ(prompter.texts.size(), 2u);
+    EXPECT_EQ(prompter.texts[1], LoadString(IDS_DARK_SIZE_DIFFERS));
+    auto a = Read(P("a.fts"));
+    a->DarkClbrtn(Read(P("dark.fts")).get(), 0, 0);
+    a->FlatClbrtn(Read(P("flat.fts")).get(), nullptr, nullptr, 0);
+    ASSERT_EQ(CZylImageIO::WriteImageFile(a.get(), (dir / "expected/a.fts").string(), 0), 1);
+    auto b = Read(P("b.fts"));
+    b->FlatClbrtn(Read(P("flat.fts")).get(), nullptr, nullptr, 0);
+    ASSERT_EQ(CZylImageIO::WriteImageFile(b.get(), (dir / "expected/b.fts").string(), 0), 1);
+    EXPECT_TRUE(Equal(P("out/a.fts"), (dir / "expected/a.fts").string(), {"dark_calibration"}));
+    EXPECT_TRUE(Equal(P("out/b.fts"), (dir / "expected/b.fts").string(), {}));
+}
+
+TEST_F(IndividualRun, ChecksBeforeARun) {
+    CellTable& t = batch.Table();
+    t.SetString(0, 0, P("a.fts"));
+    t.SetString(0, 1, P("nothere.fts"));
+    {
+        dcmtest::Prompter prompter;
+        EXPECT_FALSE(batch.CheckValue());
+        ASSERT_EQ(prompter.texts.size(), 1u);
+        EXPECT_NE(prompter.texts[0].find(P("nothere.fts") + "\n"), std::string::npos);
+    }
+    t.SetString(0, 1, "");
+    {
+        // Column 3 defaulted to the source, which exists.
+        dcmtest::Prompter prompter({lumivex::IDNO});
+        EXPECT_FALSE(batch.CheckValue());
+        ASSERT_EQ(prompter.texts.size(), 1u);
+        EXPECT_EQ(prompter.texts[0].rfind("以下のファイルが既に存在します。", 0), 0u);
+    }
+    t.SetString(0, 3, P("out/a.nef"));
+    {
+        dcmtest::Prompter prompter({lumivex::IDYES, lumivex::IDNO});
+        EXPECT_FALSE(batch.CheckValue());
+        EXPECT_EQ(t.GetString(0, 3), P("out/a.fts"));
+        EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+    batch.m_nMethod = IndividualDarkFlatBatch::kOpenOnly;
+    dcmtest::Prompter prompter;
+    EXPECT_TRUE(batch.CheckValue());
+    EXPECT_TRUE(prompter.texts.empty());
+}
+
+}  // namespace
