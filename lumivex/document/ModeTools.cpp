@@ -4,7 +4,9 @@
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
+#include <iterator>
 #include <limits>
+#include <string>
 
 namespace lumivex {
 
@@ -123,7 +125,67 @@ void CPrcPixelInfo::CloseAll() {}
 
 CPrcPhotometry::~CPrcPhotometry() = default;
 
-void CPrcPhotometry::OnClick(CDocView*, Point pixel, CZylImage*) { clicks_.push_back(pixel); }
+namespace {
+
+constexpr const char* kPhotometrySections[] = {"Photometry\\Target", "Photometry\\Reject", "Photometry\\Star"};
+
+}  // namespace
+
+void CPrcPhotometry::Start() {
+    colours_[kObject] = {0xC000FF, 0xC000FF, 0xC0C0FF};
+    colours_[kReject] = {0xFFC000, 0xFFC000, 0xFFC0C0};
+    colours_[kStandard] = {0x00FF00, 0x00FF00, 0x00FFC0};
+    UpdateSettings(false);
+    started_ = true;
+}
+
+void CPrcPhotometry::End() {
+    started_ = false;
+    UpdateSettings(true);
+}
+
+void CPrcPhotometry::OnClick(CDocView* view, Point pixel, CZylImage* image) {
+    clicks_.push_back(pixel);
+    if (!AcceptTarget(target_, view)) return;
+    CAperture& set = Set(target_);
+    if (target_ == kObject) set.RemoveAll();
+    if (set.AddStar(view, pixel, image) == 0) return;
+    RefreshPart(target_);
+}
+
+std::vector<MarkPrimitive> CPrcPhotometry::Draw(const CDocView* view, const CViewInfo& geometry) const {
+    std::vector<MarkPrimitive> out;
+    for (const int t : {kObject, kReject, kStandard}) {
+        const Colours& c = colours_[t];
+        auto marks = Set(t).Draw(view, geometry, c.star, c.sky, c.selected);
+        out.insert(out.end(), std::make_move_iterator(marks.begin()), std::make_move_iterator(marks.end()));
+    }
+    return out;
+}
+
+void CPrcPhotometry::UpdateSettings(bool save) {
+    for (const int t : {kObject, kReject, kStandard}) {
+        const std::string section = kPhotometrySections[t];
+        CAperture& set = Set(t);
+        ApertureSettings s = set.GetSettings();
+        if (save) {
+            (void)CRegistry::Write(section, "Method", s.method, CRegistry::TYPE_INT);
+            (void)CRegistry::Write(section, "StarR", s.starRadius, CRegistry::TYPE_INT);
+            (void)CRegistry::Write(section, "SkyIR", s.skyInner, CRegistry::TYPE_INT);
+            (void)CRegistry::Write(section, "SkyDR", s.skyWidth, CRegistry::TYPE_INT);
+            (void)CRegistry::Write(section, "SearchG", s.centroid != 0 ? 1 : 0, CRegistry::TYPE_BOOL);
+            (void)CRegistry::Write(section, "SearchG_Rad", s.searchRadius, CRegistry::TYPE_INT);
+            continue;
+        }
+        CRegistry::Read(section, "Method", 1, &s.method, CRegistry::TYPE_INT);
+        CRegistry::Read(section, "StarR", 5, &s.starRadius, CRegistry::TYPE_INT);
+        CRegistry::Read(section, "SkyIR", 10, &s.skyInner, CRegistry::TYPE_INT);
+        CRegistry::Read(section, "SkyDR", 2, &s.skyWidth, CRegistry::TYPE_INT);
+        CRegistry::Read(section, "SearchG", 0, &s.centroid, CRegistry::TYPE_BOOL);
+        CRegistry::Read(section, "SearchG_Rad", 3, &s.searchRadius, CRegistry::TYPE_INT);
+        set.SetSettings(s);
+    }
+}
 
 CDlgGraph::~CDlgGraph() = default;
 
