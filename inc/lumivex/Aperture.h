@@ -167,6 +167,13 @@ struct PhotometryResult {
 // point although it has a catalogue magnitude (its flux is not above 0).
 [[nodiscard]] LUMIVEX_DOCUMENT_CORE_EXPORT bool IsUnusableStandard(const CAperture& standard, int item);
 
+// The photometry window's list lines, one per star: " (x, y) flux" for the
+// stars to exclude; with the catalogue magnitude (or "--.---") for the
+// standard stars. The set is recalculated first. `selected` receives the
+// line whose sky annulus is the selected mark (-1 for none).
+[[nodiscard]] LUMIVEX_DOCUMENT_CORE_EXPORT std::vector<std::string> PhotometryListLines(CAperture& set, bool standard,
+                                                                                        int* selected = nullptr);
+
 // "ファイル名: ..., 露出中央: ..., 露出時間: ... 秒" of a bound window's image.
 [[nodiscard]] LUMIVEX_DOCUMENT_CORE_EXPORT std::string PhotometryFileLine(const CZylImage* image, double exposure);
 

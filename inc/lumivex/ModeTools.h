@@ -149,7 +149,7 @@ private:
     Colours colours_[3] = {{0xC000FF, 0xC000FF, 0xC0C0FF},
                            {0xFFC000, 0xFFC000, 0xFFC0C0},
                            {0x00FF00, 0x00FF00, 0x00FFC0}};
-    int target_ = kObject;
+    int target_ = kStandard;  // the window starts on the standard stars
     bool started_ = false;
     const CLumivexDoc* shown_ = nullptr;
     std::vector<Point> clicks_;

@@ -439,6 +439,16 @@ TEST(PhotometryReport, TextAndCsvBytesAsGoldenFiles) {
             EXPECT_EQ(ReadFile(path), ReadFile(fs::path(PHOTOMETRY_GOLDEN_DIR) / golden));
         }
     }
+    // The window's lists: the selected star's line follows its sky annulus.
+    int selected = 5;
+    EXPECT_EQ(lumivex::PhotometryListLines(f->reject, false, &selected),
+              (std::vector<std::string>{" (  20.0,   80.0)        50"}));
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(f->standard.SelectItem(2), 1);  // a result item selects nothing
+    EXPECT_EQ(
+        lumivex::PhotometryListLines(f->standard, true, &selected),
+        (std::vector<std::string>{" (  50.0,   50.0)      1000   10.000", " (  80.0,   80.0)       100   --.---"}));
+    EXPECT_EQ(selected, -1);
     // Unknown magnitude: the placeholder line.
     in.magnitude = kNoMagnitude;
     EXPECT_EQ(lumivex::PhotometryReportText(in, false).rfind("■結果\r\n天体の光度: --.--- 等\r\n\r\n", 0), 0u);
@@ -496,6 +506,7 @@ TEST(PhotometryTool, SettingsSectionsTargetsAndColours) {
     for (const char* s : {"Photometry\\Target", "Photometry\\Star", "Photometry\\Reject"})
         (void)lumivex::CRegistry::RemoveRegKey(s);
     Tool tool;
+    EXPECT_EQ(tool.GetTarget(), 2);  // a first click measures a standard star
     tool.Start();
     EXPECT_TRUE(tool.IsStarted());
     for (const int t : {0, 1, 2}) {

@@ -161,6 +161,29 @@ PhotometryResult ComputePhotometry(CAperture& object, const CAperture& standard,
     return r;
 }
 
+std::vector<std::string> PhotometryListLines(CAperture& set, bool standard, int* selected) {
+    set.Calc();
+    std::vector<std::string> lines;
+    if (selected != nullptr) *selected = -1;
+    for (int i = 0; i < set.GetItemCount(); ++i) {
+        if (set.GetItemKind(i) != 2) continue;
+        const int k = i / 3;
+        double cx = 0, cy = 0, rx = 0, ry = 0;
+        (void)set.GetItemGeometry(i, &cx, &cy, &rx, &ry);
+        const int flux = int(Limit(set.GetItemFlux(i), INT_MIN, INT_MAX));
+        std::string line = format_c(" (%6.1f, %6.1f)", cx, cy);
+        if (!standard) {
+            line += format_c(" %9d", flux);
+        } else {
+            const double m = set.GetStdMagnitude(i);
+            line += m == kNoMagnitude ? format_c(" %9d   --.---", flux) : format_c(" %9d  %7.3f", flux, m);
+        }
+        if (selected != nullptr && set.IsItemSelected(3 * k + 1) != 0) *selected = int(lines.size());
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 std::string PhotometryFileLine(const CZylImage* image, double exposure) {
     const std::string name = image != nullptr ? image->GetOrgFileName() : std::string();
     tagADATE d;

@@ -526,6 +526,7 @@ void QtViewModes::pickupCentreAndPsfPoints() {
     semi.starRadius = 2;
     semi.skyInner = 3;
     semi.skyWidth = 1;
+    fx.tools.photometry.SetTarget(0);
     fx.tools.photometry.Set(0).SetSettings(semi);
     QTest::mouseClick(fx.Port(), Qt::LeftButton, Qt::NoModifier, fx.At(9, 9));
     QCOMPARE(fx.tools.photometry.Clicks(), (std::vector<Point>{{9, 9}}));
