@@ -99,6 +99,14 @@ public:
     // remain, else 0.
     int RemoveStar(int item);
     void RemoveAll();
+    // Empties the set and lets go of its view and image.
+    void Forget() {
+        RemoveAll();
+        items_.clear();
+        selected_ = -1;
+        view_ = nullptr;
+        image_ = nullptr;
+    }
     int SelectItem(int item);
     void Calc();
     // The marks as primitives; nothing for another view than the set's.

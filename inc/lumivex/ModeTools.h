@@ -121,6 +121,9 @@ public:
     virtual void OnClick(CDocView* view, Point pixel, CZylImage* image);
     // The marks of the object, exclude and standard sets, in that order.
     [[nodiscard]] std::vector<MarkPrimitive> Draw(const CDocView* view, const CViewInfo& geometry) const;
+    // Empties every set placed on the closing document's image, so that no
+    // set keeps a pointer into it.
+    virtual void OnCloseDocument(const CLumivexDoc* doc);
     // Reads (false) or writes (true) "Photometry\Target", "\Star", "\Reject".
     void UpdateSettings(bool save);
 

@@ -1,6 +1,7 @@
 #include "lumivex/ModeTools.h"
 
 #include "lumivex/DocumentServices.h"
+#include "lumivex/LumivexDoc.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
@@ -151,6 +152,13 @@ void CPrcPhotometry::OnClick(CDocView* view, Point pixel, CZylImage* image) {
     if (target_ == kObject) set.RemoveAll();
     if (set.AddStar(view, pixel, image) == 0) return;
     RefreshPart(target_);
+}
+
+void CPrcPhotometry::OnCloseDocument(const CLumivexDoc* doc) {
+    if (doc == nullptr) return;
+    const CZylImage* image = doc->m_pImage.get();
+    for (const int t : {kObject, kReject, kStandard})
+        if (Set(t).GetImage() == image) Set(t).Forget();
 }
 
 std::vector<MarkPrimitive> CPrcPhotometry::Draw(const CDocView* view, const CViewInfo& geometry) const {
