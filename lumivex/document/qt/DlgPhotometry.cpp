@@ -32,6 +32,7 @@ QListWidget* MakeList(QWidget* parent) {
     auto* list = new QListWidget(parent);
     list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     list->setMinimumHeight(60);
+    list->setMinimumWidth(list->fontMetrics().horizontalAdvance(QString(40, QChar('0'))));
     return list;
 }
 
