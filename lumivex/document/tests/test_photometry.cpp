@@ -3,9 +3,11 @@
 // as a sanity check), placement, clamping, removal and selection as tables,
 // the magnitude from standard stars, and the report bytes as golden files.
 #include "ChildProcess.h"
+#include "DocTestSupport.h"
 #include "ImageTestSupport.h"
 #include "TestSupport.h"
 #include "lumivex/Aperture.h"
+#include "lumivex/LumivexDoc.h"
 #include "lumivex/ModeTools.h"
 #include "lumivex/ViewInfo.h"
 
@@ -30,6 +32,7 @@ namespace fs = std::filesystem;
 using lumivex::ApertureSettings;
 using lumivex::CAperture;
 using lumivex::CDocView;
+using lumivex::CPrcPhotometry;
 using lumivex::kNoMagnitude;
 
 const CDocView* const kView = reinterpret_cast<const CDocView*>(0x1000);
@@ -559,6 +562,30 @@ TEST(PhotometryTool, SettingsSectionsTargetsAndColours) {
     EXPECT_EQ(text, "yes");
     (void)lumivex::CRegistry::Read("Photometry\\Star", "SearchG_Rad", std::string(), text);
     EXPECT_EQ(text, "4");
+    // A closing document takes the sets placed on its image with it; the
+    // others stay.
+    {
+        auto other = MakeImage(100, 40, [](int x, int) { return double(x % 5); });
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage);
+        doctest::FakeFrame frame{manager};
+        doctest::ScriptedPrompter prompter;
+        lumivex::CDocFileFront files{&prompter, frame.MainWindow()};
+        lumivex::DocTools tools;
+        const lumivex::DocServices services{&frame, &prompter, &files, &tools, nullptr, {}, nullptr};
+        CLumivexDoc closing{services};
+        closing.m_pImage = std::shared_ptr<CZylImage>(std::move(image));
+        tool.SetTarget(CPrcPhotometry::kReject);
+        tool.decline = false;
+        tool.Set(1).RemoveAll();
+        tool.OnClick(const_cast<CDocView*>(kView), {40, 20}, other.get());
+        tool.OnCloseDocument(&closing);
+        EXPECT_EQ(tool.Set(0).GetMarkCount(), 0);
+        EXPECT_EQ(tool.Set(0).GetImage(), nullptr);
+        EXPECT_EQ(tool.Set(2).GetMarkCount(), 0);
+        EXPECT_TRUE(tool.Draw(kView, view).size() > 0);  // the exclude set, on the other image
+        EXPECT_EQ(tool.Set(1).GetImage(), other.get());
+        tool.Set(1).Forget();
+    }
     Tool again;
     again.Start();
     EXPECT_EQ(again.Set(2).GetSettings().centroid, 1);
