@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
 #include <string>
 
 class QButtonGroup;
@@ -46,6 +47,14 @@ public:
     QListWidget* ExcludeList() const noexcept { return exclude_; }
     QListWidget* StandardList() const noexcept { return standard_; }
     void SetExposures(double object, double standard);
+    // The window's questions: true for Yes (or OK). A message box unless a
+    // stand-in answers.
+    bool Ask(const char* question, bool okCancel);
+    std::function<bool(const std::string&)> answer;
+    // A document that holds measurements asks before it closes.
+    bool QueryCloseDocument(const CLumivexDoc* doc);
+    // Closing the window asks before the measurements go.
+    void reject() override;
 
 private:
     void UpdateResult();
@@ -86,6 +95,7 @@ public:
     void Hide();
     bool IsVisible() const;
     void OnCloseDocument(const CLumivexDoc* doc) override;
+    bool QueryCloseDocument(const CLumivexDoc* doc) const;
     CDlgPhotometry* Window() const noexcept { return dialog_.data(); }
     void SetParentWidget(QWidget* parent) noexcept { parent_ = parent; }
 

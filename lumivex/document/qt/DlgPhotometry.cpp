@@ -279,6 +279,34 @@ void CDlgPhotometry::OnTextOutput() {
     if (WriteReport(path.toStdString())) ++reportCounter_;
 }
 
+bool CDlgPhotometry::Ask(const char* question, bool okCancel) {
+    if (answer) return answer(question);
+    const auto yes = okCancel ? QMessageBox::Ok : QMessageBox::Yes;
+    const auto no = okCancel ? QMessageBox::Cancel : QMessageBox::No;
+    return QMessageBox::question(this, windowTitle(), QString::fromUtf8(question), yes | no) == yes;
+}
+
+bool CDlgPhotometry::QueryCloseDocument(const CLumivexDoc* doc) {
+    const bool object = doc != nullptr && doc == objectDoc_ && tool_.Set(CPrcPhotometry::kReject).GetMarkCount() > 0;
+    const bool standard =
+        doc != nullptr && doc == standardDoc_ && tool_.Set(CPrcPhotometry::kStandard).GetMarkCount() > 0;
+    if (!object && !standard) return true;
+    return Ask("測定結果を削除して、別ウィンドウを測定しますか？", false);
+}
+
+void CDlgPhotometry::reject() {
+    const bool marks = tool_.Set(CPrcPhotometry::kObject).GetMarkCount() > 0 ||
+                       tool_.Set(CPrcPhotometry::kReject).GetMarkCount() > 0 ||
+                       tool_.Set(CPrcPhotometry::kStandard).GetMarkCount() > 0;
+    if (marks && !Ask("測定結果を削除して、光度測定を終了しますか？", false)) return;
+    for (const int t : {CPrcPhotometry::kObject, CPrcPhotometry::kReject, CPrcPhotometry::kStandard})
+        tool_.Set(t).RemoveAll();
+    for (const CLumivexDoc* doc : {objectDoc_, standardDoc_})
+        if (doc != nullptr) const_cast<CLumivexDoc*>(doc)->UpdateAllViews(0);
+    Refresh(3, false);
+    QDialog::reject();  // hidden, not destroyed
+}
+
 void CDlgPhotometry::OnCloseDocument(const CLumivexDoc* doc) {
     if (doc == nullptr) return;
     if (doc == objectDoc_) objectDoc_ = nullptr;
@@ -319,6 +347,10 @@ void PhotometryWindowTool::OnCloseDocument(const CLumivexDoc* doc) {
     if (dialog_ != nullptr) dialog_->OnCloseDocument(doc);
 }
 
+bool PhotometryWindowTool::QueryCloseDocument(const CLumivexDoc* doc) const {
+    return !IsVisible() || dialog_->QueryCloseDocument(doc);
+}
+
 bool PhotometryWindowTool::AcceptTarget(int target, CDocView* view) {
     const CLumivexDoc* doc = view != nullptr ? view->GetDoc() : nullptr;
     if (dialog_ == nullptr || doc == nullptr) return true;
@@ -331,9 +363,7 @@ bool PhotometryWindowTool::AcceptTarget(int target, CDocView* view) {
         if (marks) {
             const char* q = standard ? "標準星のデータを消去して、別ウィンドウを測定しますか？"
                                      : "天体と除去する恒星のデータを消去して、別ウィンドウを測定しますか？";
-            if (QMessageBox::question(dialog_, dialog_->windowTitle(), QString::fromUtf8(q),
-                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-                return false;
+            if (!dialog_->Ask(q, false)) return false;
             if (standard) {
                 Set(kStandard).Forget();
             } else {

@@ -115,7 +115,8 @@ def main():
         filled = settled(p, window)
         if filled.shape == empty.shape and np.array_equal(filled, empty):
             fail("the photometry window did not change after the click", p)
-        p.exit()
+        # Measured stars make the close ask first; the run ends here.
+        p.kill()
     except DriveError as e:
         fail(str(e), p)
     print("ok: star at %r, %d green mark pixels" % ((sx, sy), int(box.sum())))

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 #include <iterator>
 
 using lumivex::CPrcPhotometry;
@@ -86,6 +87,37 @@ private slots:
         QVERIFY(!w->WriteReport((dir / "none" / "r.txt").string(), true));
         tool.Hide();
         QVERIFY(!tool.IsVisible());
+    }
+
+    void closingAsksWhileMeasurementsRemain() {
+        auto image = Field();
+        lumivex::PhotometryWindowTool tool;
+        tool.Start();
+        lumivex::CDlgPhotometry* w = tool.Window();
+        std::vector<std::string> asked;
+        bool yes = false;
+        w->answer = [&](const std::string& q) {
+            asked.push_back(q);
+            return yes;
+        };
+        lumivex::ApertureSettings semi;
+        semi.method = 0;
+        tool.Set(CPrcPhotometry::kObject).SetSettings(semi);
+        tool.Show(nullptr);
+        tool.SetTarget(CPrcPhotometry::kObject);
+        tool.OnClick(nullptr, {20, 20}, image.get());
+        // Declined: the window stays with its star.
+        w->reject();
+        QVERIFY(tool.IsVisible());
+        QCOMPARE(asked, (std::vector<std::string>{"測定結果を削除して、光度測定を終了しますか？"}));
+        QCOMPARE(tool.Set(CPrcPhotometry::kObject).GetMarkCount(), 2);
+        // With no bound document holding stars to exclude, nothing is asked.
+        QVERIFY(tool.QueryCloseDocument(nullptr));
+        yes = true;
+        w->reject();
+        QVERIFY(!tool.IsVisible());
+        QCOMPARE(tool.Set(CPrcPhotometry::kObject).GetMarkCount(), 0);
+        QCOMPARE(w->ObjectLine(), QString());
     }
 };
 
