@@ -39,7 +39,12 @@ public:
     // Removes the point with the smallest squared distance to the pixel.
     void RemoveNearest(Point pixel);
     int GetCount() const noexcept { return static_cast<int>(points_.size()); }
-    Point GetPoint(int index) const { return points_.at(static_cast<std::size_t>(index)); }
+    // (0, 0) outside the points.
+    Point GetPoint(int index) const {
+        return index >= 0 && index < GetCount() ? points_[static_cast<std::size_t>(index)] : Point{0, 0};
+    }
+    // Appends a point unless an equal one is there; false then.
+    bool AddPoint(Point p);
     const std::vector<Point>& Points() const noexcept { return points_; }
     void SetColor(Colour c) noexcept { colour_ = c; }
     Colour GetColor() const noexcept { return colour_; }

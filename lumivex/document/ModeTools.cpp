@@ -5,6 +5,7 @@
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -36,23 +37,26 @@ bool CItfPSF::OnLButtonUp(CZylImage* image, Point client) {
     bool added = false;
     if (kind == 1 && view != nullptr) {
         Point pixel;
-        if (view->ClientToImagePoint(client, pixel)) {
-            points_.push_back(pixel);
-            added = true;
-        }
+        if (view->ClientToImagePoint(client, pixel)) added = AddPoint(pixel);
     } else if (kind == 2 && image != nullptr) {
         Rect r;
         if (sel_.GetRect(&r) && r.Width() > 0 && r.Height() > 0) {
             CRect box = r;
             int x = 0, y = 0;
             image->GetCentroid(x, y, &box);
-            points_.push_back({x, y});
-            added = true;
+            added = AddPoint({x, y});
         }
     }
     sel_.Cancel();
     if (added && view != nullptr) view->InvalidateAll();
     return added;
+}
+
+bool CItfPSF::AddPoint(Point p) {
+    // A star clicked twice is measured once.
+    if (std::find(points_.begin(), points_.end(), p) != points_.end()) return false;
+    points_.push_back(p);
+    return true;
 }
 
 void CItfPSF::RemoveNearest(Point pixel) {

@@ -594,4 +594,19 @@ TEST(PhotometryTool, SettingsSectionsTargetsAndColours) {
         (void)lumivex::CRegistry::RemoveRegKey(s);
 }
 
+TEST(PsfPoints, NoTwoEqualAndNearestRemovalKeepsTheLaterOfATie) {
+    lumivex::CItfPSF psf;
+    EXPECT_TRUE(psf.AddPoint({10, 10}));
+    EXPECT_TRUE(psf.AddPoint({14, 10}));
+    EXPECT_FALSE(psf.AddPoint({10, 10}));
+    EXPECT_EQ(psf.GetCount(), 2);
+    psf.RemoveNearest({12, 10});  // both 2 away: the first added goes
+    ASSERT_EQ(psf.GetCount(), 1);
+    EXPECT_EQ(psf.GetPoint(0), (lumivex::Point{14, 10}));
+    EXPECT_EQ(psf.GetPoint(1), (lumivex::Point{0, 0}));
+    psf.RemoveAll();
+    psf.RemoveNearest({0, 0});
+    EXPECT_EQ(psf.GetCount(), 0);
+}
+
 }  // namespace

@@ -508,6 +508,11 @@ void QtViewModes::pickupCentreAndPsfPoints() {
         QTest::mouseClick(fx.Port(), Qt::LeftButton, Qt::NoModifier, fx.At(p.x, p.y));
     QCOMPARE(fx.Doc().m_PSF.GetCount(), 3);
     QCOMPARE(fx.Doc().m_PSF.GetPoint(1), (Point{20, 10}));
+    // The same star again adds nothing; outside the points, (0, 0).
+    QTest::mouseClick(fx.Port(), Qt::LeftButton, Qt::NoModifier, fx.At(20, 10));
+    QCOMPARE(fx.Doc().m_PSF.GetCount(), 3);
+    QCOMPARE(fx.Doc().m_PSF.GetPoint(3), (Point{0, 0}));
+    QCOMPARE(fx.Doc().m_PSF.GetPoint(-1), (Point{0, 0}));
     QCOMPARE(fx.view->ViewCursorId(), 1060);
     fx.Doc().m_PSF.SetClickPoint(fx.Doc().m_PSF.GetClickPoint());
     QTest::mouseClick(fx.Port(), Qt::RightButton, Qt::NoModifier, fx.At(21, 11));
