@@ -7,6 +7,7 @@
 
 #include "lumivex_document_core/Export.h"
 
+#include "lumivex/Aperture.h"
 #include "lumivex/Selection.h"
 #include "platform/WinTypes.h"
 
@@ -18,6 +19,7 @@ class CZylImage;
 namespace lumivex {
 
 class CDocView;
+class CViewInfo;
 
 // The PSF measuring points of a document: a click adds the pixel under the
 // pointer, a dragged box the brightness centroid of the image inside it.
@@ -37,7 +39,12 @@ public:
     // Removes the point with the smallest squared distance to the pixel.
     void RemoveNearest(Point pixel);
     int GetCount() const noexcept { return static_cast<int>(points_.size()); }
-    Point GetPoint(int index) const { return points_.at(static_cast<std::size_t>(index)); }
+    // (0, 0) outside the points.
+    Point GetPoint(int index) const {
+        return index >= 0 && index < GetCount() ? points_[static_cast<std::size_t>(index)] : Point{0, 0};
+    }
+    // Appends a point unless an equal one is there; false then.
+    bool AddPoint(Point p);
     const std::vector<Point>& Points() const noexcept { return points_; }
     void SetColor(Colour c) noexcept { colour_ = c; }
     Colour GetColor() const noexcept { return colour_; }
@@ -95,18 +102,62 @@ private:
     int shownKind_ = 0;
 };
 
-// The photometry tool: started once, then each click marks a pixel.
+// The photometry tool of the main window: three sets of marks (the object,
+// the stars to exclude, the standard stars), each with its colours and its
+// settings section, and the set the clicks go to. The photometry window
+// (a derived class) agrees to a click's document and refreshes its lists.
 class LUMIVEX_DOCUMENT_CORE_EXPORT CPrcPhotometry {
 public:
+    enum Target : int { kObject = 0, kReject = 1, kStandard = 2 };
+    struct Colours {
+        Colour star, sky, selected;
+    };
+
     virtual ~CPrcPhotometry();
     bool IsStarted() const noexcept { return started_; }
-    virtual void Start() { started_ = true; }
+    // Sets the colours, reads the three sets' settings and marks the tool
+    // started.
+    virtual void Start();
+    // Marks the tool not started and writes the settings.
+    virtual void End();
     virtual void Show(const CLumivexDoc* doc) { shown_ = doc; }
+    // Places a star in the set of the current target when the window agrees;
+    // the object set holds one star at a time.
     virtual void OnClick(CDocView* view, Point pixel, CZylImage* image);
+    // The marks of the object, exclude and standard sets, in that order.
+    [[nodiscard]] std::vector<MarkPrimitive> Draw(const CDocView* view, const CViewInfo& geometry) const;
+    // Empties every set placed on the closing document's image, so that no
+    // set keeps a pointer into it.
+    virtual void OnCloseDocument(const CLumivexDoc* doc);
+    // Reads (false) or writes (true) "Photometry\Target", "\Star", "\Reject".
+    void UpdateSettings(bool save);
+
+    int GetTarget() const noexcept { return target_; }
+    void SetTarget(int target) noexcept { target_ = target >= kObject && target <= kStandard ? target : kObject; }
+    CAperture& Set(int target) { return target == kReject ? reject_ : target == kStandard ? standard_ : object_; }
+    const CAperture& Set(int target) const {
+        return target == kReject ? reject_ : target == kStandard ? standard_ : object_;
+    }
+    const Colours& GetColours(int target) const {
+        return colours_[target == kReject ? 1 : target == kStandard ? 2 : 0];
+    }
+
     const CLumivexDoc* ShownDocument() const noexcept { return shown_; }
     const std::vector<Point>& Clicks() const noexcept { return clicks_; }
 
+protected:
+    // The window's consent to measure on the view's document for the target
+    // (it may ask to rebind its window); true without a window.
+    virtual bool AcceptTarget(int /*target*/, CDocView* /*view*/) { return true; }
+    // A set changed: its list is refreshed (without reading exposures).
+    virtual void RefreshPart(int /*target*/) {}
+
 private:
+    CAperture object_, standard_, reject_;
+    Colours colours_[3] = {{0xC000FF, 0xC000FF, 0xC0C0FF},
+                           {0xFFC000, 0xFFC000, 0xFFC0C0},
+                           {0x00FF00, 0x00FF00, 0x00FFC0}};
+    int target_ = kStandard;  // the window starts on the standard stars
     bool started_ = false;
     const CLumivexDoc* shown_ = nullptr;
     std::vector<Point> clicks_;

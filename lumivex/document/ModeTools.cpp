@@ -1,10 +1,14 @@
 #include "lumivex/ModeTools.h"
 
 #include "lumivex/DocumentServices.h"
+#include "lumivex/LumivexDoc.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
+#include <string>
 
 namespace lumivex {
 
@@ -33,23 +37,26 @@ bool CItfPSF::OnLButtonUp(CZylImage* image, Point client) {
     bool added = false;
     if (kind == 1 && view != nullptr) {
         Point pixel;
-        if (view->ClientToImagePoint(client, pixel)) {
-            points_.push_back(pixel);
-            added = true;
-        }
+        if (view->ClientToImagePoint(client, pixel)) added = AddPoint(pixel);
     } else if (kind == 2 && image != nullptr) {
         Rect r;
         if (sel_.GetRect(&r) && r.Width() > 0 && r.Height() > 0) {
             CRect box = r;
             int x = 0, y = 0;
             image->GetCentroid(x, y, &box);
-            points_.push_back({x, y});
-            added = true;
+            added = AddPoint({x, y});
         }
     }
     sel_.Cancel();
     if (added && view != nullptr) view->InvalidateAll();
     return added;
+}
+
+bool CItfPSF::AddPoint(Point p) {
+    // A star clicked twice is measured once.
+    if (std::find(points_.begin(), points_.end(), p) != points_.end()) return false;
+    points_.push_back(p);
+    return true;
 }
 
 void CItfPSF::RemoveNearest(Point pixel) {
@@ -123,7 +130,74 @@ void CPrcPixelInfo::CloseAll() {}
 
 CPrcPhotometry::~CPrcPhotometry() = default;
 
-void CPrcPhotometry::OnClick(CDocView*, Point pixel, CZylImage*) { clicks_.push_back(pixel); }
+namespace {
+
+constexpr const char* kPhotometrySections[] = {"Photometry\\Target", "Photometry\\Reject", "Photometry\\Star"};
+
+}  // namespace
+
+void CPrcPhotometry::Start() {
+    colours_[kObject] = {0xC000FF, 0xC000FF, 0xC0C0FF};
+    colours_[kReject] = {0xFFC000, 0xFFC000, 0xFFC0C0};
+    colours_[kStandard] = {0x00FF00, 0x00FF00, 0x00FFC0};
+    UpdateSettings(false);
+    started_ = true;
+}
+
+void CPrcPhotometry::End() {
+    started_ = false;
+    UpdateSettings(true);
+}
+
+void CPrcPhotometry::OnClick(CDocView* view, Point pixel, CZylImage* image) {
+    clicks_.push_back(pixel);
+    if (!AcceptTarget(target_, view)) return;
+    CAperture& set = Set(target_);
+    if (target_ == kObject) set.RemoveAll();
+    if (set.AddStar(view, pixel, image) == 0) return;
+    RefreshPart(target_);
+}
+
+void CPrcPhotometry::OnCloseDocument(const CLumivexDoc* doc) {
+    if (doc == nullptr) return;
+    const CZylImage* image = doc->m_pImage.get();
+    for (const int t : {kObject, kReject, kStandard})
+        if (Set(t).GetImage() == image) Set(t).Forget();
+}
+
+std::vector<MarkPrimitive> CPrcPhotometry::Draw(const CDocView* view, const CViewInfo& geometry) const {
+    std::vector<MarkPrimitive> out;
+    for (const int t : {kObject, kReject, kStandard}) {
+        const Colours& c = colours_[t];
+        auto marks = Set(t).Draw(view, geometry, c.star, c.sky, c.selected);
+        out.insert(out.end(), std::make_move_iterator(marks.begin()), std::make_move_iterator(marks.end()));
+    }
+    return out;
+}
+
+void CPrcPhotometry::UpdateSettings(bool save) {
+    for (const int t : {kObject, kReject, kStandard}) {
+        const std::string section = kPhotometrySections[t];
+        CAperture& set = Set(t);
+        ApertureSettings s = set.GetSettings();
+        if (save) {
+            (void)CRegistry::Write(section, "Method", s.method, CRegistry::TYPE_INT);
+            (void)CRegistry::Write(section, "StarR", s.starRadius, CRegistry::TYPE_INT);
+            (void)CRegistry::Write(section, "SkyIR", s.skyInner, CRegistry::TYPE_INT);
+            (void)CRegistry::Write(section, "SkyDR", s.skyWidth, CRegistry::TYPE_INT);
+            (void)CRegistry::Write(section, "SearchG", s.centroid != 0 ? 1 : 0, CRegistry::TYPE_BOOL);
+            (void)CRegistry::Write(section, "SearchG_Rad", s.searchRadius, CRegistry::TYPE_INT);
+            continue;
+        }
+        CRegistry::Read(section, "Method", 1, &s.method, CRegistry::TYPE_INT);
+        CRegistry::Read(section, "StarR", 5, &s.starRadius, CRegistry::TYPE_INT);
+        CRegistry::Read(section, "SkyIR", 10, &s.skyInner, CRegistry::TYPE_INT);
+        CRegistry::Read(section, "SkyDR", 2, &s.skyWidth, CRegistry::TYPE_INT);
+        CRegistry::Read(section, "SearchG", 0, &s.centroid, CRegistry::TYPE_BOOL);
+        CRegistry::Read(section, "SearchG_Rad", 3, &s.searchRadius, CRegistry::TYPE_INT);
+        set.SetSettings(s);
+    }
+}
 
 CDlgGraph::~CDlgGraph() = default;
 

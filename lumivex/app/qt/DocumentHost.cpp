@@ -74,6 +74,7 @@ CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow
     prompter_.themed = &themed_;
     tools_.bar = &workflow_;
     tools_.host = this;
+    tools_.photometry.SetParentWidget(&frame);
     processing_.host = this;
     panelFrame_.host = this;
     list_ =

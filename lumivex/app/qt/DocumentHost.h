@@ -24,6 +24,7 @@
 
 #include "lumivex/DocumentServices.h"
 #include "lumivex/DocFileFront.h"
+#include "lumivex/qt/DlgPhotometry.h"
 #include "lumivex/qt/DocumentDialogs.h"
 #include "lumivex/DocumentList.h"
 #include "lumivex/LumivexDoc.h"
@@ -250,12 +251,15 @@ private:
         IWorkFlowBar* WorkFlowBar() override { return bar; }
         // The cursor modes' tools until their windows are built.
         CPrcPixelInfo pixelInfo;
-        CPrcPhotometry photometry;
+        PhotometryWindowTool photometry;
         CDlgGraph2D graph2D;
         CDlgGraph3D graph3D;
         const CDocumentHost* host = nullptr;
         CPrcPixelInfo* PixelInfo() override { return &pixelInfo; }
         CPrcPhotometry* Photometry() override { return &photometry; }
+        void PhotometryOnCloseDocument(const CLumivexDoc* doc) override { photometry.OnCloseDocument(doc); }
+        void HidePhotometry() override { photometry.Hide(); }
+        bool PhotometryQueryCloseDocument(CLumivexDoc& doc) override { return photometry.QueryCloseDocument(&doc); }
         CDlgGraph2D* Graph2D() override { return &graph2D; }
         CDlgGraph3D* Graph3D() override { return &graph3D; }
         ImageDialogCore* RunningPreviewDialog() const override;

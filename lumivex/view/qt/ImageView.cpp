@@ -4,7 +4,9 @@
 #include "lumivex/qt/FrameBars.h"
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/qt/MainFrame.h"
+#include "lumivex/ModeTools.h"
 #include "lumivex/ViewMarks.h"
+#include "lumivex/DocumentServices.h"
 #include "qorimg/ImageMask.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
@@ -320,7 +322,15 @@ void ImageView::Draw(QPainter& p) {
         colours.sky = frame_->MarkerColour("Sky");
     }
     p.setRenderHint(QPainter::Antialiasing, false);
-    for (const MarkPrimitive& mk : BuildViewMarks(*image, m_ViewInfo, colours)) {
+    std::vector<MarkPrimitive> marks = BuildViewMarks(*image, m_ViewInfo, colours);
+    // The photometry marks placed in this view.
+    if (DocTools* tools = doc_->Services().tools) {
+        if (const CPrcPhotometry* ph = tools->Photometry()) {
+            std::vector<MarkPrimitive> more = ph->Draw(this, m_ViewInfo);
+            marks.insert(marks.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        }
+    }
+    for (const MarkPrimitive& mk : marks) {
         const QColor c = ToQColor(mk.colour);
         p.setPen(QPen(c, 1));
         p.setBrush(mk.filled ? QBrush(c) : QBrush(Qt::NoBrush));

@@ -1156,6 +1156,7 @@ void ImageView::CursorPhotometry(std::uint32_t m, Point p, int) {
     if (CPrcPhotometry* ph = tools ? tools->Photometry() : nullptr) {
         ph->OnClick(this, pixel, doc_->m_pImage.get());
         ph->Show(doc_.get());
+        viewport()->update();
     }
 }
 

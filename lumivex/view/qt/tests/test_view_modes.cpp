@@ -508,6 +508,11 @@ void QtViewModes::pickupCentreAndPsfPoints() {
         QTest::mouseClick(fx.Port(), Qt::LeftButton, Qt::NoModifier, fx.At(p.x, p.y));
     QCOMPARE(fx.Doc().m_PSF.GetCount(), 3);
     QCOMPARE(fx.Doc().m_PSF.GetPoint(1), (Point{20, 10}));
+    // The same star again adds nothing; outside the points, (0, 0).
+    QTest::mouseClick(fx.Port(), Qt::LeftButton, Qt::NoModifier, fx.At(20, 10));
+    QCOMPARE(fx.Doc().m_PSF.GetCount(), 3);
+    QCOMPARE(fx.Doc().m_PSF.GetPoint(3), (Point{0, 0}));
+    QCOMPARE(fx.Doc().m_PSF.GetPoint(-1), (Point{0, 0}));
     QCOMPARE(fx.view->ViewCursorId(), 1060);
     fx.Doc().m_PSF.SetClickPoint(fx.Doc().m_PSF.GetClickPoint());
     QTest::mouseClick(fx.Port(), Qt::RightButton, Qt::NoModifier, fx.At(21, 11));
@@ -518,10 +523,38 @@ void QtViewModes::pickupCentreAndPsfPoints() {
     fx.view->OnCommand(22950);
     QCOMPARE(fx.Doc().m_PSF.GetCount(), 0);
     QVERIFY(!fx.view->IsCommandEnabled(22950));
-    // Photometry: a click on the image marks its pixel.
+    // Photometry: a click on the image places a star aperture and its sky
+    // annulus there, and the view paints them where the tool's lines run.
     fx.Mode(17);
+    lumivex::ApertureSettings semi;
+    semi.method = 0;
+    semi.starRadius = 2;
+    semi.skyInner = 3;
+    semi.skyWidth = 1;
+    fx.tools.photometry.SetTarget(0);
+    fx.tools.photometry.Set(0).SetSettings(semi);
     QTest::mouseClick(fx.Port(), Qt::LeftButton, Qt::NoModifier, fx.At(9, 9));
     QCOMPARE(fx.tools.photometry.Clicks(), (std::vector<Point>{{9, 9}}));
+    QCOMPARE(fx.tools.photometry.Set(0).GetMarkCount(), 2);
+    QCOMPARE(fx.tools.photometry.Set(0).GetMark(0)->m_dCenterX, 9.0);
+    {
+        const auto lines = fx.tools.photometry.Draw(fx.view.get(), fx.view->ViewInfo());
+        QVERIFY(!lines.empty());
+        QGuiApplication::processEvents();
+        const QImage shot = fx.Port()->grab().toImage();
+        const auto rgb = [](auto c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); };
+        const auto& colours = fx.tools.photometry.GetColours(0);
+        int star = 0, selected = 0;
+        for (const auto& line : lines) {
+            const QColor got = shot.pixelColor(line.points[0].x, line.points[0].y);
+            QVERIFY(got == rgb(colours.star) || got == rgb(colours.selected));
+            star += got == rgb(colours.star);
+            selected += got == rgb(colours.selected);
+        }
+        QVERIFY(star > 0 && selected > 0);
+        const QPoint far = fx.At(30, 25);
+        QVERIFY(shot.pixelColor(far) != rgb(colours.star) && shot.pixelColor(far) != rgb(colours.selected));
+    }
     // Pixel information: a move posts the pointer to the running dialog.
     fx.Mode(15);
     FakePreview dlg;

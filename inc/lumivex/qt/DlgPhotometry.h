@@ -1,0 +1,112 @@
+// The photometry window ("光度測定"): the target of the clicks, the object's
+// magnitude and position line, the lists of the stars to exclude and of the
+// standard stars with their exposure times, and the report. It is a
+// modeless tool window over the photometry tool's three sets; the tool
+// (PhotometryWindowTool) binds the clicked document and refreshes it.
+#pragma once
+
+#include "lumivex_document/Export.h"
+
+#include "lumivex/ModeTools.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <string>
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class CLumivexDoc;
+
+namespace lumivex {
+
+class LUMIVEX_DOCUMENT_EXPORT CDlgPhotometry : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDlgPhotometry(CPrcPhotometry& tool, QWidget* parent = nullptr);
+
+    // Part 0 object, 1 stars to exclude, 2 standard stars, 3 all; with
+    // readExposure the bound windows' EXPTIME cards are taken first.
+    void Refresh(int part, bool readExposure);
+    void SetObjectDocument(const CLumivexDoc* doc) { objectDoc_ = doc; }
+    void SetStandardDocument(const CLumivexDoc* doc) { standardDoc_ = doc; }
+    const CLumivexDoc* ObjectDocument() const noexcept { return objectDoc_; }
+    const CLumivexDoc* StandardDocument() const noexcept { return standardDoc_; }
+    // Forgets the measurements and the binding of a closing document.
+    void OnCloseDocument(const CLumivexDoc* doc);
+    // Writes the report; false (with a message) when it could not be written.
+    bool WriteReport(const std::string& path, bool quiet = false);
+
+    double ObjectMagnitude() const noexcept { return magnitude_; }
+    QString ObjectLine() const;
+    QString MagnitudeText() const;
+    QListWidget* ExcludeList() const noexcept { return exclude_; }
+    QListWidget* StandardList() const noexcept { return standard_; }
+    void SetExposures(double object, double standard);
+    // The window's questions: true for Yes (or OK). A message box unless a
+    // stand-in answers.
+    bool Ask(const char* question, bool okCancel);
+    std::function<bool(const std::string&)> answer;
+    // A document that holds measurements asks before it closes.
+    bool QueryCloseDocument(const CLumivexDoc* doc);
+    // Closing the window asks before the measurements go.
+    void reject() override;
+
+private:
+    void UpdateResult();
+    void UpdateControls();
+    void OnTarget(int target);
+    void OnDelete(int target, bool all);
+    void OnStandardMagnitude();
+    void OnTextOutput();
+    void OnListSelection(int target);
+    double Exposure(const QLineEdit* edit) const;
+
+    CPrcPhotometry& tool_;
+    const CLumivexDoc* objectDoc_ = nullptr;
+    const CLumivexDoc* standardDoc_ = nullptr;
+    double magnitude_ = kNoMagnitude;
+    int reportCounter_ = 1;
+    QButtonGroup* target_ = nullptr;
+    QLabel* magnitudeLabel_ = nullptr;
+    QLabel* objectLine_ = nullptr;
+    QLineEdit* objectExposure_ = nullptr;
+    QLineEdit* standardExposure_ = nullptr;
+    QListWidget* exclude_ = nullptr;
+    QListWidget* standard_ = nullptr;
+    QPushButton *excludeDelete_ = nullptr, *excludeDeleteAll_ = nullptr;
+    QPushButton *standardMagnitude_ = nullptr, *standardDelete_ = nullptr, *standardDeleteAll_ = nullptr;
+    QPushButton* textOutput_ = nullptr;
+};
+
+// The photometry tool of the program with its window: Show binds the
+// document to both windows and shows the window; a click binds its
+// document to the current target's window.
+class LUMIVEX_DOCUMENT_EXPORT PhotometryWindowTool : public CPrcPhotometry {
+public:
+    PhotometryWindowTool();
+    ~PhotometryWindowTool() override;
+    void Start() override;
+    void Show(const CLumivexDoc* doc) override;
+    void Hide();
+    bool IsVisible() const;
+    void OnCloseDocument(const CLumivexDoc* doc) override;
+    bool QueryCloseDocument(const CLumivexDoc* doc) const;
+    CDlgPhotometry* Window() const noexcept { return dialog_.data(); }
+    void SetParentWidget(QWidget* parent) noexcept { parent_ = parent; }
+
+protected:
+    bool AcceptTarget(int target, CDocView* view) override;
+    void RefreshPart(int target) override;
+
+private:
+    QWidget* parent_ = nullptr;
+    QPointer<CDlgPhotometry> dialog_;  // a child of the main window, or owned here
+    const CLumivexDoc* clicked_ = nullptr;
+};
+
+}  // namespace lumivex
