@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 void CropBox::SetFrameSize(int width, int height) {
@@ -169,6 +170,22 @@ std::vector<int> MovieDialogModel::SelectByLimit(const std::vector<double>& valu
     const double threshold = sorted[std::size_t(m - std::min(m, b))];
     for (int i = 0; i < m; ++i) use[std::size_t(i)] = values[std::size_t(i)] >= threshold ? 1 : 0;
     return use;
+}
+
+std::int64_t MovieDialogModel::FramesThatFit(std::uint64_t available, int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    const std::uint64_t perFrame = std::uint64_t(width) * std::uint64_t(height) * 24u;
+    return std::int64_t(std::min<std::uint64_t>(available / perFrame, std::uint64_t(INT64_MAX)));
+}
+
+std::string MovieDialogModel::MemoryShortText(int wanted, std::int64_t fit) {
+    if (fit >= wanted) return {};
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "%d枚のフレームをキャプチャしようとしていますが、\n空きメモリ量から判断すると約%lld枚しかキャプチャで"
+                  "きません。\n選択フレーム数を減らしてください。",
+                  wanted, static_cast<long long>(fit));
+    return text;
 }
 
 MovieDialogEnables MovieDialogModel::Enables(bool playing, bool canPlay, bool cropOn, bool limitOn) const {

@@ -10,6 +10,7 @@
 
 #include "qormov/Ser.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,12 @@ public:
     // cent: the best trunc(limit × m / 100 + 0.5) (at least 1) and every
     // value tying the last of them. 100 or more keeps all.
     static std::vector<int> SelectByLimit(const std::vector<double>& values, int limit);
+
+    // The frames of w × h that fit in `available` bytes at 24 bytes a pixel
+    // (0 for an empty frame), and the message when fewer than `wanted` do
+    // (empty when all fit).
+    static std::int64_t FramesThatFit(std::uint64_t available, int width, int height);
+    static std::string MemoryShortText(int wanted, std::int64_t fit);
 
     MovieDialogEnables Enables(bool playing, bool canPlay, bool cropOn, bool limitOn) const;
 

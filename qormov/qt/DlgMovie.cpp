@@ -9,6 +9,8 @@
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
+#include "PlatformMemory.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -479,6 +481,14 @@ void CDlgMovie::Pump() { QApplication::processEvents(); }
 int CDlgMovie::Grab() {
     if (!m_pCtrl || m_Model.End() < m_Model.Start()) return 0;
     const int start = m_Model.Start(), end = m_Model.End(), n = end - start + 1;
+    int w = 0, h = 0;
+    m_pCtrl->GetFrameSize(&w, &h);
+    const std::string shortText = MovieDialogModel::MemoryShortText(
+        n, MovieDialogModel::FramesThatFit(lumivex::platform::ReadMemoryStatus().available_physical, w, h));
+    if (!shortText.empty()) {
+        (void)lumivex::ShowMessage(shortText, lumivex::MB_OK);
+        return 0;
+    }
     if (lumivex::ShowMessage(Format("%d枚のフレームを画像に変換します。", n),
                              lumivex::MB_OKCANCEL | lumivex::MB_ICONINFORMATION) != lumivex::IDOK)
         return 0;

@@ -123,6 +123,22 @@ TEST(MovieDialogModel, DigitsAndTitles) {
     EXPECT_EQ(MovieDialogModel::StackTitle("/x/moon.avi", 100, 3), "moon-100%-3.fts");
 }
 
+TEST(MovieDialogModel, MemoryCheckBeforeCapture) {
+    struct Case {
+        std::uint64_t available;
+        int w, h;
+        std::int64_t fit;
+    };
+    for (const Case& c : {Case{24ull * 100 * 50 * 7 + 5, 100, 50, 7}, Case{1ull << 40, 0, 480, 0},
+                          Case{1000, 640, 480, 0}, Case{24ull * 1920 * 1080 * 300, 1920, 1080, 300}})
+        EXPECT_EQ(MovieDialogModel::FramesThatFit(c.available, c.w, c.h), c.fit) << c.w << "x" << c.h;
+    EXPECT_EQ(MovieDialogModel::MemoryShortText(7, 7), "");
+    EXPECT_EQ(
+        MovieDialogModel::MemoryShortText(10, 3),
+        "10枚のフレームをキャプチャしようとしていますが、\n空きメモリ量から判断すると約3枚しかキャプチャできません。"
+        "\n選択フレーム数を減らしてください。");
+}
+
 // The numpy model: the b = trunc(limit m / 100 + 0.5) (at least 1) best
 // values, ties with the last of them kept.
 TEST(MovieDialogModel, LimitSelectionAgainstNumpy) {
