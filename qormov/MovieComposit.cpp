@@ -3,6 +3,7 @@
 #include "qormov/Movie.h"
 #include "qormov/MovieCtrl.h"
 
+#include "platform/CLocaleText.h"
 #include "qorcim/Header.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorimg/ImgComposit.h"
@@ -116,9 +117,7 @@ bool CMovieComposit::Run() {
         ++done;
         if (progress) {
             const double percent = double(done) / m_nInUse * 100.0;
-            char text[128];
-            std::snprintf(text, sizeof text, "コンポジット処理中(%.0f%%)...", percent);
-            progress(int(percent), text);
+            progress(int(percent), lumivex::text::format_c("コンポジット処理中(%.0f%%)...", percent));
         }
         if (CheckAbort()) return false;
     }

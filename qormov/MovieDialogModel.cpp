@@ -1,5 +1,7 @@
 #include "qormov/MovieDialogModel.h"
 
+#include "platform/CLocaleText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -114,9 +116,7 @@ std::string MovieDialogModel::HMS(double seconds) {
     int h = 0, m = 0;
     double s = 0;
     SecToHMS(seconds, &h, &m, &s);
-    char text[64];
-    std::snprintf(text, sizeof text, "%02d:%02d:%05.2f", h, m, s);
-    return text;
+    return lumivex::text::format_c("%02d:%02d:%05.2f", h, m, s);
 }
 
 std::string MovieDialogModel::TimeText(double seconds) const {
@@ -139,15 +139,11 @@ std::string MovieDialogModel::BaseName(const std::string& path) {
 }
 
 std::string MovieDialogModel::FrameTitle(const std::string& path, int frame, int frameCount, int windowNo) {
-    char text[512];
-    std::snprintf(text, sizeof text, "%s-%0*d-%d.fts", BaseName(path).c_str(), GetDigits(frameCount), frame, windowNo);
-    return text;
+    return lumivex::text::format_c("%s-%0*d-%d.fts", BaseName(path).c_str(), GetDigits(frameCount), frame, windowNo);
 }
 
 std::string MovieDialogModel::StackTitle(const std::string& path, int limit, int windowNo) {
-    char text[512];
-    std::snprintf(text, sizeof text, "%s-%d%%-%d.fts", BaseName(path).c_str(), limit, windowNo);
-    return text;
+    return lumivex::text::format_c("%s-%d%%-%d.fts", BaseName(path).c_str(), limit, windowNo);
 }
 
 std::vector<std::string> MovieDialogModel::EvalLimitEntries() const {

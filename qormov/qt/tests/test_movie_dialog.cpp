@@ -11,6 +11,7 @@
 #include "qorcst/Services.h"
 #include "qorimg/ZylImage.h"
 
+#include "ChildProcess.h"
 #include "ImageTestSupport.h"
 
 #include <QCheckBox>
@@ -130,6 +131,33 @@ private slots:
         QCOMPARE(titles, (std::vector<std::string>{"dialog-100%-5.fts"}));
         QCOMPARE(dialog.GetNewWindowNo(), 6);
         QCOMPARE(movie.GetSize(), 2);
+    }
+
+    // An FFmpeg movie plays on the timer to its end, where the end signal
+    // stops it; while it plays the range actions are disabled.
+    void playsToTheEnd() {
+        const std::string path = std::string(std::getenv("LUMIVEX_TEST_RUN_DIR")) + "/play.avi";
+        const auto made =
+            lumivex::test::RunChild({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=32x24:rate=25", "-frames:v", "6", "-c:v", "ffv1", path});
+        QCOMPARE(made.exit_code, 0);
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage);
+        CMovie movie(path);
+        CDlgMovie dialog(manager, &movie);
+        QVERIFY(dialog.OpenMovie());
+        QVERIFY(Find<QLabel>(&dialog, "1 / 6"));
+        QVERIFY(Find<QLabel>(&dialog, "00:00:00.00 / 00:00:00.24"));
+        QPushButton* play = Find<QPushButton>(&dialog, "▶");
+        QVERIFY(play && play->isEnabled());
+        play->click();
+        QVERIFY(dialog.IsPlaying());
+        QVERIFY(!Find<QPushButton>(&dialog, "静止画キャプチャ(&G)")->isEnabled());
+        QVERIFY(!Find<QPushButton>(&dialog, "閉じる(&X)")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsPlaying(), 20000);
+        QCOMPARE(dialog.Model().Current(), 6);
+        QVERIFY(Find<QLabel>(&dialog, "6 / 6"));
+        QVERIFY(Find<QPushButton>(&dialog, "静止画キャプチャ(&G)")->isEnabled());
+        QVERIFY(!Find<QPushButton>(&dialog, ">|")->isEnabled());
     }
 
     void aMovieThatCannotOpenSaysSo() {
