@@ -2,7 +2,7 @@
 // an optional crop box drawn over the frame, and the actions on the range:
 // every frame as a new document ("静止画キャプチャ") and the automatic stack
 // of the range ("実行"). New documents go to the owner's sink, which opens
-// a copy of the image under the given title (the main window's part).
+// a copy of the image under the given title (the main window's job).
 //
 // Sound is not played. The manual composite, the evaluation limit (no focus
 // measure yet) and the information dialog are shown disabled.
