@@ -58,6 +58,8 @@
 #include "qordbt/qt/DlgBatchCommonDarkFlat.h"
 #include "qordbt/qt/DlgBatchIndiviDarkFlat.h"
 #include "qordbt/qt/DlgBatchStack.h"
+#include "qormov/Movie.h"
+#include "qormov/qt/DlgMovie.h"
 #include "qord01/qt/DlgDeconv.h"
 #include "qord01/qt/DlgBayerToRgb.h"
 #include "qord01/qt/DlgBlur.h"
@@ -478,6 +480,7 @@ bool IsCheckedCommand(unsigned id) {
 
 constexpr int kFileNewCommand = 57600;
 constexpr int kFileOpenCommand = 57601;
+constexpr int kMovieOpenCommand = 23019;
 constexpr int kFileOpenTypeCommand = 23005;
 constexpr int kFileCloseCommand = 57602;
 constexpr int kFileSaveCommand = 57603;
@@ -981,7 +984,21 @@ bool CLumivexApp::CreateDocumentAs(const std::string& path, const CReadParam& op
 }
 
 void CLumivexApp::OpenMovie(const std::string& path) {
-    (void)ShowMessage("動画ファイルはまだ開けません。\r\n" + path, MB_OK | MB_ICONINFORMATION);
+    // The movie dialog numbers the documents it makes from the window
+    // counter, which it advances and hands back.
+    CMovie movie(path);
+    CDlgMovie dialog(manager_, &movie, frame_.get());
+    int& counter = frame_->NewDocumentCounter();
+    const int number = counter++;
+    dialog.SetForNewDocument(docs_ ? &docs_->MonitorGamma() : nullptr, QRect(), number);
+    dialog.SetDocumentSink([this](const CZylImage& image, const std::string& title) {
+        return docs_ && docs_->NewDocumentFromImage(image, title) != nullptr;
+    });
+    dialog.SetTitleCheck(
+        [this](const std::string& title) { return !docs_ || docs_->Documents().IsUniqueTitle(title); });
+    (void)dialog.exec();
+    counter = dialog.GetNewWindowNo();
+    frame_->RequestIdle();
 }
 
 BatchResult CLumivexApp::OpenFilesAs(const std::vector<std::string>& files, int type) {
@@ -1111,6 +1128,10 @@ void CLumivexApp::BindCommands() {
         EndRawCommand();
         progress_->LeaveBusy();
         frame_->RequestIdle();
+    });
+    bind(kMovieOpenCommand, [this] {
+        std::string path;
+        if (GetOpenMovieFileName(path)) OpenMovie(path);
     });
     bind(kFileOpenTypeCommand, [this] {
         // The dialog's type list names the type every chosen file is read as.
@@ -1580,7 +1601,7 @@ void CLumivexApp::UpdateCommandStates() {
     }
     // The application's rules over the frame's state.
     for (int id : {kFileNewCommand, kFileOpenCommand, kFileOpenTypeCommand, kCloseAllCommand, kAppExitCommand,
-                   kDuplicateCommand, kFullScreenCommand}) {
+                   kDuplicateCommand, kFullScreenCommand, kMovieOpenCommand}) {
         if (QAction* a = frame_->CommandAction(id)) a->setEnabled(IsAppCommandEnabled(id, state));
     }
 }

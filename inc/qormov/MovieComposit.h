@@ -1,0 +1,64 @@
+// The automatic stacking of a movie's frame range: the frames in use of the
+// movie's frame list are read again one at a time through the movie
+// control, aligned to the first frame in use by their brightness centroids
+// and added with bicubic interpolation. The result image carries its title
+// as its file name and one "movie_stacking" history step whose "select"
+// entry names the range; whoever runs the stacker turns it into a document.
+//
+// The frame-list pass that comes before (ReadFrameList) grabs every frame
+// of a range with its cards, keeps it without pixels and remembers the
+// range and the crop rectangle as the list's key.
+#pragma once
+
+#include "qormov_core/Export.h"
+
+#include "qormov/MovieDialogModel.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CMovie;
+class CMovieCtrl;
+class CZylImage;
+
+// Reads frames start .. end into the movie's frame list unless `key`
+// already names this range and the control's crop. The list is emptied
+// first; on success the key is set, on failure or abort (`aborted`
+// returning true after a frame) the list is emptied and the key reset.
+// `progress` (may be empty) gets the per cent read. 1 on success.
+QORMOV_CORE_EXPORT int ReadFrameList(CMovieCtrl& ctrl, CMovie& movie, int start, int end, MoviePreparedKey& key,
+                                     const std::function<bool()>& aborted,
+                                     const std::function<void(int percent)>& progress);
+
+class QORMOV_CORE_EXPORT CMovieComposit {
+public:
+    CMovieComposit(CMovieCtrl* ctrl, CMovie* movie) : m_pCtrl(ctrl), m_pMovie(movie) {}
+
+    int m_nLimit = 100;    // per cent, in the title
+    int m_nWindowNo = 1;   // advanced past the title used
+    int m_bAbort = 0;      // set to stop; checked after every frame
+    int m_nRefIndex = -1;  // list position of the first frame in use
+    int m_nInUse = 0;
+    std::string m_strTitle;
+    std::shared_ptr<CZylImage> m_pResult;
+    // Answers whether a title is free (empty: every title is).
+    std::function<bool(const std::string&)> isUniqueTitle;
+    // Runs the owner's events (the cancel button) between frames.
+    std::function<void()> pump;
+    // The per cent done and its text, after every frame added.
+    std::function<void(int percent, const std::string& text)> progress;
+
+    // Names the result and reads the reference frame into it. 0 when no
+    // frame is in use or the frame cannot be read (the window number is
+    // then as on entry).
+    int Prepare();
+    // Stacks, writes the time and instrument cards and the history step.
+    // False after an abort or a failed read (no step recorded).
+    bool Run();
+
+private:
+    int CheckAbort();
+    CMovieCtrl* m_pCtrl;
+    CMovie* m_pMovie;
+};

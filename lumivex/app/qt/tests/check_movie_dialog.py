@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""The movie dialog of the real program, opened as a user opens it
+("menu:ID_MOVIE_OPEN", "動画を開く(&M)...", the movie chosen by typing its
+path into the file dialog): a SER movie of two frames, each a bright square
+on a dark ground, made here. The dialog shows frame 1 (the square where
+frame 1 has it, not where frame 2 has it) and, once the crop check box is
+on, the green crop outline; "静止画キャプチャ" of the whole two-frame range
+opens two documents, which, tiled, show the two frames' squares as the crop
+box cuts them.
+
+usage (on a virtual display): check_movie_dialog.py LUMIVEX SAMPLE WORKDIR
+"""
+import os
+import shutil
+import struct
+import sys
+import threading
+import time
+
+import numpy as np
+from scipy import ndimage
+
+from program_driver import DriveError, Program, fail
+
+W, H = 160, 120
+
+
+def write_movie(path):
+    frames = np.full((2, H, W), 20, dtype=np.uint8)
+    frames[0, 20:50, 20:50] = 250  # frame 1: the square at the upper left
+    frames[1, 70:100, 110:140] = 250  # frame 2: at the lower right
+    header = b"LUCAM-RECORDER" + struct.pack("<7i", 0, 0, 0, W, H, 8, 2) + b"\0" * 120 + struct.pack("<qq", 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + frames.tobytes())
+
+
+def frame_box(shot):
+    """The bounding box (x0, y0, x1, y1) of the drawn frame: the pixels of
+    its dark ground (grey 20), or None."""
+    s = shot.astype(int)
+    ground = (np.abs(s - 20) <= 4).all(axis=2)
+    # Rows and columns that hold a run of it (stray text pixels do not).
+    ys = np.nonzero(ground.sum(axis=1) >= 40)[0]
+    xs = np.nonzero(ground.sum(axis=0) >= 40)[0]
+    if len(xs) < 40 or len(ys) < 40:
+        return None
+    return xs.min(), ys.min(), xs.max(), ys.max()
+
+
+def bright_box(shot):
+    """The bounding box of the bright square's pixels inside the drawn
+    frame, relative to the frame's corner, with the frame's box; or None."""
+    frame = frame_box(shot)
+    if frame is None:
+        return None
+    fx0, fy0, fx1, fy1 = frame
+    grey = shot[fy0:fy1 + 1, fx0:fx1 + 1].astype(int).mean(axis=2)
+    ys, xs = np.nonzero(grey > 230)
+    if len(xs) < 100:
+        return None
+    return (xs.min(), ys.min(), xs.max(), ys.max()), frame
+
+
+def outline(shot):
+    s = shot.astype(int)
+    return (s[..., 1] > 200) & (s[..., 0] < 60) & (s[..., 2] < 60)
+
+
+def squares(shot):
+    """The bright, filled rectangles of at least 10 × 10 pixels (the stars
+    of the sample image are smaller) as (x, y, width, height)."""
+    grey = shot.astype(int).mean(axis=2)
+    labels, n = ndimage.label(grey > 230)
+    found = []
+    for k, (ys, xs) in enumerate(ndimage.find_objects(labels), start=1):
+        h, w = ys.stop - ys.start, xs.stop - xs.start
+        area = np.count_nonzero(labels[ys, xs] == k)
+        if h >= 10 and w >= 10 and area >= 0.9 * h * w:
+            found.append((xs.start, ys.start, w, h))
+    return found
+
+
+def green_pixels(shot):
+    return int(np.count_nonzero(outline(shot)))
+
+
+def main():
+    lumivex, sample, work = sys.argv[1:4]
+    os.makedirs(work, exist_ok=True)
+    image = os.path.join(work, "..", os.path.basename(work) + "-image.fits")
+    shutil.copyfile(sample, image)
+    movie = os.path.join(os.path.abspath(work), "planet.ser")
+    write_movie(movie)
+    try:
+        p = Program(lumivex, os.path.join(work, "run"), [image])
+    except DriveError as e:
+        fail(str(e))
+    replies = []
+    try:
+        main_window = p.main_window()
+        p.focus(main_window)
+        before = set(p.all_windows())
+        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_MOVIE_OPEN")))
+        sender.start()
+        chooser = p.wait_new_window(before, "the movie file dialog")
+        time.sleep(0.5)
+        p.type(chooser, movie)
+        p.keys(chooser, "Return")
+        p.wait_gone(chooser)
+        dialog = p.wait_new_window(before, "the movie dialog")
+        if p.name(dialog) != "動画 [ planet.ser ]":
+            fail("the new window is %r" % p.name(dialog), p)
+        shot = p.settled_screenshot(dialog, lambda s: bright_box(s) is not None, "the movie dialog's frame")
+        (x0, y0, x1, y1), frame = bright_box(shot)
+        # Frame 1's square: 30 of 160 frame pixels at (20, 20); frame 2's
+        # would lie at (110, 70).
+        scale = (frame[2] - frame[0] + 1) / float(W)
+        got = (x0 / scale, y0 / scale, (x1 - x0 + 1) / scale)
+        if not all(abs(g - w) <= 3 for g, w in zip(got, (20, 20, 30))):
+            fail("the bright square at %r (frame pixels) is not frame 1's" % (got,), p)
+        if green_pixels(shot) > 0:
+            fail("a crop outline before the crop is on", p)
+        # The crop check box ("切り抜き(&R)：" shares its letter with "実行(&R)":
+        # the first press reaches the check box, space turns it on).
+        p.keys(dialog, "alt+r", "space")
+        shot = p.settled_screenshot(dialog, lambda s: green_pixels(s) >= 40, "the crop outline", patience=10)
+        if green_pixels(shot) < 40:
+            fail("no crop outline after the crop was turned on", p)
+        ys, xs = np.nonzero(outline(shot))
+        # The 2/3 box around the frame's centre: 106 × 80 of 160 × 120.
+        width = (xs.max() - xs.min() + 1) / scale
+        if not 95 <= width <= 115:
+            fail("the crop outline is %.0f frame pixels wide" % width, p)
+        # Both frames of the range as documents.
+        before_box = set(p.all_windows())
+        p.keys(dialog, "alt+g")
+        question = p.wait_new_window(before_box, "the capture question")
+        p.press_until_gone(question, "Return")
+        p.keys(dialog, "Escape")
+        p.wait_gone(dialog)
+        sender.join(30)
+        # Side by side, the two new documents show the two squares as the
+        # crop box cut them: the 2/3 box spans frame columns 27 to 132 and
+        # rows 20 to 99, so each keeps 23 × 30 of its 30 × 30 (views at 100%).
+        p.command("menu:ID_WINDOW_TILE_VERT")
+        shot = p.settled_screenshot(main_window, lambda s: len(squares(s)) == 2, "the tiled documents", patience=15)
+        found = squares(shot)
+        if len(found) != 2 or any(abs(w - 23) > 1 or abs(h - 30) > 1 for _, _, w, h in found):
+            fail("the tiled documents show %r, not two cropped squares" % (found,), p)
+        alive = p.alive()
+    except DriveError as e:
+        fail(str(e), p)
+    p.kill()
+    if not alive:
+        fail("the program ended")
+    print("ok: movie dialog showed frame 1 and the crop box; the capture opened two documents %r" % (found,))
+
+
+if __name__ == "__main__":
+    main()

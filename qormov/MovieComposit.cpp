@@ -1,0 +1,172 @@
+#include "qormov/MovieComposit.h"
+
+#include "qormov/Movie.h"
+#include "qormov/MovieCtrl.h"
+
+#include "platform/CLocaleText.h"
+#include "qorcim/Header.h"
+#include "qorcim/ImageHistoryCommitter.h"
+#include "qorimg/ImgComposit.h"
+#include "qorimg/ZylImage.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <new>
+#include <utility>
+
+int ReadFrameList(CMovieCtrl& ctrl, CMovie& movie, int start, int end, MoviePreparedKey& key,
+                  const std::function<bool()>& aborted, const std::function<void(int percent)>& progress) {
+    // No crop box: the whole frame, which the SER reader needs spelt out.
+    if (ctrl.m_Crop.right <= ctrl.m_Crop.left || ctrl.m_Crop.bottom <= ctrl.m_Crop.top) {
+        int w = 0, h = 0;
+        ctrl.GetFrameSize(&w, &h);
+        ctrl.m_Crop = SerRect{0, 0, w, h};
+    }
+    if (key.Matches(start, end, ctrl.m_Crop) && movie.GetSize() == end - start + 1) return 1;
+    movie.RemoveAll();
+    key.Reset();
+    const int n = end - start + 1;
+    if (start < 1 || n < 1) return 0;
+    const double rate = ctrl.GetFrameRate();
+    movie.SetInfo(n, start, rate > 0 ? 1.0 / rate : 0.0);
+    int last = -1;
+    for (int i = start; i <= end; ++i) {
+        CZylImage image;
+        double time = 0;
+        if (!ctrl.GrabFrame(i == start ? 0 : 1, i, &time, &image, std::string(), 1)) {
+            movie.RemoveAll();
+            return 0;
+        }
+        image.EmptyImage();
+        movie.Add(i, &image, time, 0.0);
+        const int p = (i - start + 1) * 100 / n;
+        if (p != last && progress) progress(p);
+        last = p;
+        if (aborted && aborted()) {
+            movie.RemoveAll();
+            return 0;
+        }
+    }
+    key.Set(start, end, ctrl.m_Crop);
+    return 1;
+}
+
+int CMovieComposit::CheckAbort() {
+    if (pump) pump();
+    return m_bAbort;
+}
+
+int CMovieComposit::Prepare() {
+    if (!m_pCtrl || !m_pMovie) return 0;
+    const int entryNo = m_nWindowNo;
+    const std::string& path = m_pMovie->GetMovieName().empty() ? m_pCtrl->m_strPath : m_pMovie->GetMovieName();
+    do {
+        m_strTitle = MovieDialogModel::StackTitle(path, m_nLimit, m_nWindowNo++);
+    } while (isUniqueTitle && !isUniqueTitle(m_strTitle));
+
+    m_nRefIndex = -1;
+    m_nInUse = 0;
+    for (int i = 0; i < m_pMovie->GetSize(); ++i)
+        if (m_pMovie->GetAt(i).use) {
+            if (m_nRefIndex < 0) m_nRefIndex = i;
+            ++m_nInUse;
+        }
+    auto image = std::make_shared<CZylImage>();
+    if (m_nRefIndex < 0 ||
+        !m_pCtrl->GrabFrame(0, m_pMovie->GetAt(m_nRefIndex).frame, nullptr, image.get(), m_strTitle, 0)) {
+        m_nWindowNo = entryNo;
+        m_nInUse = 0;
+        return 0;
+    }
+    image->SetOrgFileName(m_strTitle);
+    if (!image->IsValidStdPt(0)) {
+        double x = 0, y = 0;
+        image->GetCentroid(x, y, nullptr);
+        image->SetStdPt(0, CfPoint(x, y));
+    }
+    m_pResult = std::move(image);
+    return 1;
+}
+
+bool CMovieComposit::Run() {
+    if (!m_pResult || m_nRefIndex < 0) return false;
+    CZylImage& result = *m_pResult;
+    auto work = std::make_unique<CImgComposit>();
+    auto next = std::make_unique<CImgComposit>();
+    try {
+        static_cast<CZylImage&>(*work) = result;
+        if (!next->Create(result)) return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    int done = 0;
+    for (int i = m_nRefIndex + 1; i < m_pMovie->GetSize(); ++i) {
+        const SMovieFrame& entry = m_pMovie->GetAt(i);
+        if (!entry.use) continue;
+        CZylImage frame;
+        if (!m_pCtrl->GrabFrame(1, entry.frame, nullptr, &frame, std::string(), 0)) return false;
+        if (CheckAbort()) return false;
+        double cx = 0, cy = 0, dx = 0, dy = 0, rot = 0;
+        frame.GetCentroid(cx, cy, nullptr);
+        frame.SetStdPt(0, CfPoint(cx, cy));
+        result.GetFitPrm(&frame, dx, dy, rot);
+        next->Do(work.get(), &frame, dx, dy, rot, 1, CImgComposit::ADD, CInterp::BICUBIC, 0.0, 0, 0, 0.0, 0, nullptr, 0,
+                 -1);
+        std::swap(work, next);
+        ++done;
+        if (progress) {
+            const double percent = double(done) / m_nInUse * 100.0;
+            progress(int(percent), lumivex::text::format_c("コンポジット処理中(%.0f%%)...", percent));
+        }
+        if (CheckAbort()) return false;
+    }
+    for (int p = 0; p < result.GetPlanes(); ++p)
+        for (int y = 0; y < result.GetHeight(); ++y)
+            for (int x = 0; x < result.GetWidth(); ++x) result.SetPixelGrayRaw(x, y, work->GetPixelGrayRaw(x, y, p), p);
+    for (int p = 0; p < result.GetPlanes(); ++p) (void)result.SetLevelMax(p, result.GetLevelMax(p) * m_nInUse);
+    result.ClearStdPt(0);
+
+    // Observation time over the frames in use that give a start and an end;
+    // with none, the reference frame's own cards stay.
+    CHeader* header = result.GetHeader();
+    double first = DBL_MAX, lastEnd = -DBL_MAX;
+    int timed = 0;
+    for (int i = m_nRefIndex; i < m_pMovie->GetSize(); ++i) {
+        const SMovieFrame& entry = m_pMovie->GetAt(i);
+        const CHeader* h = entry.image.GetHeader();
+        double s = 0, e = 0;
+        if (!entry.use || !h || !h->GetDateTime(&s) || !h->GetEndDateTime(&e)) continue;
+        first = std::min(first, s);
+        lastEnd = std::max(lastEnd, e);
+        ++timed;
+    }
+    if (header && timed > 0) {
+        const double perFrame = m_pMovie->GetTimePerFrame();
+        (void)header->SetMidDateTime(first, lastEnd, timed * perFrame, timed, perFrame);
+    }
+    // Instrument cards of the first frame in use.
+    const CHeader* refHeader = m_pMovie->GetAt(m_nRefIndex).image.GetHeader();
+    if (header && refHeader)
+        for (const char* keyword : {"INSTRUME", "TELESCOP", "OBSERVER"}) {
+            const int from = refHeader->Find(keyword);
+            if (from < 0) continue;
+            const int to = header->Find(keyword);
+            if (to >= 0)
+                header->SetAt(to, refHeader->GetAt(from));
+            else
+                header->Add(refHeader->GetAt(from));
+        }
+
+    const auto [count, start, perFrame] = m_pMovie->GetInfo();
+    (void)perFrame;
+    lumivex::ImageParameters params;
+    params.set("method", CImgComposit::ADD);
+    lumivex::ImageParameters select;
+    select.set("start", std::int32_t(start));
+    select.set("count", std::int32_t(count));
+    lumivex::StackHistoryCommitter step(&result, "movie_stacking", params, nullptr);
+    step.custom("select", select);
+    step.commit();
+    return true;
+}
