@@ -259,7 +259,7 @@ CDlgGraph3D::CDlgGraph3D(QWidget* parent) : CDlgGraphWindow(kTemplate, "3Dグラ
         auto* b = Button(Q(a.text), a.id, this);
         b->setFixedWidth(28);
         const Turn turn = a.turn;
-        connect(b, &QPushButton::clicked, this, [this, turn] { Turn(turn); });
+        connect(b, &QPushButton::clicked, this, [this, turn] { this->Turn(turn); });
         row->addWidget(b);
     }
     auto* magLabel = new lumivex::CQorStatic(Q("拡大率(&M)："), this);

@@ -343,9 +343,7 @@ void CDocumentHost::Tools::GraphWindow2D::Show(const CLumivexDoc* doc, Point a, 
     window->Show(d, d->GetImage(), a, b);
 }
 
-bool CDocumentHost::Tools::GraphWindow2D::IsShow(const CLumivexDoc* doc) const {
-    return window && window->IsShow(doc);
-}
+bool CDocumentHost::Tools::GraphWindow2D::IsShow(const CLumivexDoc* doc) const { return window && window->IsShow(doc); }
 
 void CDocumentHost::Tools::GraphWindow2D::Hide(const CLumivexDoc* doc) {
     CDlgGraph2D::Hide(doc);
@@ -363,9 +361,7 @@ void CDocumentHost::Tools::GraphWindow3D::Show(const CLumivexDoc* doc, Point a, 
     window->Show(d, d->GetImage(), a, b);
 }
 
-bool CDocumentHost::Tools::GraphWindow3D::IsShow(const CLumivexDoc* doc) const {
-    return window && window->IsShow(doc);
-}
+bool CDocumentHost::Tools::GraphWindow3D::IsShow(const CLumivexDoc* doc) const { return window && window->IsShow(doc); }
 
 void CDocumentHost::Tools::GraphWindow3D::Hide(const CLumivexDoc* doc) {
     CDlgGraph3D::Hide(doc);
