@@ -6,12 +6,18 @@
 #include "qordcm/qt/CtrlGraph.h"
 #include "qorimg/ZylImage.h"
 
+#include <QButtonGroup>
+#include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -149,7 +155,19 @@ CDlgGraph2D::CDlgGraph2D(QWidget* parent) : CDlgGraphWindow(kTemplate, "2Dグラ
     });
     magLabel->setBuddy(magnification_);
     auto* settings = Button(Q("設定(&S)..."), 1333, this);
-    settings->setEnabled(false);  // the settings dialog is not part of this window yet
+    connect(settings, &QPushButton::clicked, this, [this] {
+        CDlgGraph2dSet set(this);
+        set.grey = model_.grey;
+        set.vscale = model_.vscale;
+        set.minima = model_.minima;
+        set.maxima = model_.maxima;
+        if (set.exec() != QDialog::Accepted) return;
+        model_.grey = set.grey;
+        model_.vscale = set.vscale;
+        model_.minima = set.minima;
+        model_.maxima = set.maxima;
+        UpdateGraph();
+    });
     auto* capture = Button(Q("キャプチャ(&C)..."), 1336, this);
     row->addWidget(settings);
     row->addWidget(capture);
@@ -286,7 +304,19 @@ CDlgGraph3D::CDlgGraph3D(QWidget* parent) : CDlgGraphWindow(kTemplate, "3Dグラ
     lower->addWidget(coordinates_);
     lower->addStretch();
     auto* settings = Button(Q("設定(&S)..."), 1351, this);
-    settings->setEnabled(false);  // the settings dialog is not part of this window yet
+    connect(settings, &QPushButton::clicked, this, [this] {
+        CDlgGraph3dSet set(this);
+        set.level = model_.level;
+        set.value = model_.value;
+        set.minimum = model_.minimum;
+        set.maximum = model_.maximum;
+        if (set.exec() != QDialog::Accepted) return;
+        model_.level = set.level;
+        model_.value = set.value;
+        model_.minimum = set.minimum;
+        model_.maximum = set.maximum;
+        UpdateGraph();
+    });
     auto* capture = Button(Q("キャプチャ(&C)..."), 1350, this);
     lower->addWidget(settings);
     lower->addWidget(capture);
@@ -377,3 +407,183 @@ void CDlgGraph3D::DoUpdate() {
 }
 
 QString CDlgGraph3D::CoordinatesText() const { return coordinates_->text(); }
+
+// --- Settings dialogs ---
+
+namespace {
+
+// An edit and a spin whose presses reach `step` with the keyboard state.
+lumivex::CQorEdit* RangeEdit(QWidget* parent, QGridLayout* grid, int row, int column, int editId, int spinId,
+                             const std::function<void(bool up, Qt::KeyboardModifiers)>& step,
+                             std::vector<QWidget*>& range) {
+    auto* edit = WithId(new lumivex::CQorEdit(parent), editId);
+    auto* spin = WithId(new lumivex::CQorSpinButton(parent), spinId);
+    spin->setRange(0, 2);
+    spin->setValue(1);
+    spin->setFixedWidth(20);
+    QObject::connect(spin, &QSpinBox::valueChanged, parent, [spin, step](int v) {
+        if (v == 1) return;
+        {
+            const QSignalBlocker block(spin);
+            spin->setValue(1);
+        }
+        step(v > 1, QGuiApplication::keyboardModifiers());
+    });
+    grid->addWidget(edit, row, column);
+    grid->addWidget(spin, row, column + 1);
+    range.push_back(edit);
+    range.push_back(spin);
+    return edit;
+}
+
+}  // namespace
+
+CDlgGraph2dSet::CDlgGraph2dSet(QWidget* parent) : CQorDialog(kTemplate, parent) {
+    setWindowTitle(Q("2Dグラフ表示設定"));
+    auto* layout = new QVBoxLayout(this);
+    greyBox_ = WithId(new lumivex::CQorCheckBox(Q("輝度で表示(&G)"), this), 1341);
+    layout->addWidget(greyBox_);
+    auto* modes = new QHBoxLayout;
+    const char* names[3] = {"自動", "レベル調整の範囲", "固定"};
+    const int ids[3] = {1334, 1422, 1335};
+    for (int i = 0; i < 3; ++i) {
+        auto* r = WithId(new lumivex::CQorRadioButton(Q(names[i]), this), ids[i]);
+        connect(r, &QRadioButton::clicked, this, [this] { UpdateEnables(); });
+        radios_[i] = r;
+        modes->addWidget(r);
+    }
+    layout->addLayout(modes);
+    auto* grid = new QGridLayout;
+    auto label = [&](const char* text, int id, int row, int column) {
+        auto* l = WithId(new lumivex::CQorStatic(Q(text), this), id);
+        grid->addWidget(l, row, column);
+        range_.push_back(l);
+    };
+    label("最小", 1370, 0, 1);
+    label("最大", 1371, 0, 3);
+    const char* channels[3] = {"輝度/R：", "G：", "B："};
+    const int labelIds[3] = {1372, 1374, 1375};
+    const int editIds[6] = {1330, 1332, 1336, 1338, 1340, 1343};
+    const int spinIds[6] = {1331, 1333, 1337, 1339, 1342, 1344};
+    for (int c = 0; c < 3; ++c) {
+        label(channels[c], labelIds[c], c + 1, 0);
+        for (int k = 0; k < 2; ++k) {
+            const int index = c * 2 + k;
+            edits_[index] = RangeEdit(
+                this, grid, c + 1, 1 + 2 * k, editIds[index], spinIds[index],
+                [this, index](bool up, Qt::KeyboardModifiers m) { Step(index, up, m); }, range_);
+        }
+    }
+    layout->addLayout(grid);
+    layout->addWidget(CreateButtonBox(false));
+}
+
+CDlgGraph2dSet::~CDlgGraph2dSet() = default;
+
+bool CDlgGraph2dSet::OnInitDialog() {
+    const bool focus = CQorDialog::OnInitDialog();
+    static_cast<QCheckBox*>(greyBox_)->setChecked(grey);
+    static_cast<QRadioButton*>(radios_[std::clamp(vscale, 0, 2)])->setChecked(true);
+    Fill();
+    UpdateEnables();
+    return focus;
+}
+
+void CDlgGraph2dSet::Fill() {
+    for (int c = 0; c < 3; ++c) {
+        edits_[c * 2]->setText(Shown(minima[std::size_t(c)]));
+        edits_[c * 2 + 1]->setText(Shown(maxima[std::size_t(c)]));
+    }
+}
+
+bool CDlgGraph2dSet::RangeEnabled() const { return static_cast<QRadioButton*>(radios_[2])->isChecked(); }
+
+void CDlgGraph2dSet::UpdateEnables() {
+    for (QWidget* w : range_) w->setEnabled(RangeEnabled());
+}
+
+void CDlgGraph2dSet::Step(int index, bool up, Qt::KeyboardModifiers modifiers) {
+    if (index < 0 || index > 5) return;
+    const double step = (modifiers & Qt::ControlModifier) ? 0.1 : (modifiers & Qt::ShiftModifier) ? 10.0 : 1.0;
+    const double v = Number(edits_[index]->text()) + (up ? step : -step);
+    edits_[index]->setText(Shown(v));
+}
+
+void CDlgGraph2dSet::accept() {
+    grey = static_cast<QCheckBox*>(greyBox_)->isChecked();
+    for (int i = 0; i < 3; ++i)
+        if (static_cast<QRadioButton*>(radios_[i])->isChecked()) vscale = i;
+    for (int c = 0; c < 3; ++c) {
+        minima[std::size_t(c)] = Number(edits_[c * 2]->text());
+        maxima[std::size_t(c)] = Number(edits_[c * 2 + 1]->text());
+    }
+    CQorDialog::accept();
+}
+
+CDlgGraph3dSet::CDlgGraph3dSet(QWidget* parent) : CQorDialog(kTemplate, parent) {
+    setWindowTitle(Q("3Dグラフ表示設定"));
+    auto* layout = new QVBoxLayout(this);
+    auto* rows = new QGridLayout;
+    const char* levelNames[3] = {"自動", "レベル調整の範囲", "固定"};
+    const int levelIds[3] = {1362, 1363, 1364};
+    const char* valueNames[3] = {"平均値", "最大値", "最小値"};
+    const int valueIds[3] = {1365, 1366, 1367};
+    auto* levelGroup = new QButtonGroup(this);
+    auto* valueGroup = new QButtonGroup(this);
+    for (int i = 0; i < 3; ++i) {
+        auto* l = WithId(new lumivex::CQorRadioButton(Q(levelNames[i]), this), levelIds[i]);
+        connect(l, &QRadioButton::clicked, this, [this] { UpdateEnables(); });
+        levelGroup->addButton(l);
+        levels_[i] = l;
+        rows->addWidget(l, 0, i);
+        auto* v = WithId(new lumivex::CQorRadioButton(Q(valueNames[i]), this), valueIds[i]);
+        valueGroup->addButton(v);
+        values_[i] = v;
+        rows->addWidget(v, 1, i);
+    }
+    layout->addLayout(rows);
+    auto* grid = new QGridLayout;
+    auto* minLabel = WithId(new lumivex::CQorStatic(Q("最小："), this), 1368);
+    auto* maxLabel = WithId(new lumivex::CQorStatic(Q("最大："), this), 1369);
+    range_ = {minLabel, maxLabel};
+    grid->addWidget(minLabel, 0, 0);
+    grid->addWidget(maxLabel, 1, 0);
+    min_ = RangeEdit(
+        this, grid, 0, 1, 1357, 1358,
+        [this](bool up, Qt::KeyboardModifiers) { min_->setText(Shown(Number(min_->text()) + (up ? 1 : -1))); }, range_);
+    max_ = RangeEdit(
+        this, grid, 1, 1, 1359, 1360,
+        [this](bool up, Qt::KeyboardModifiers) { max_->setText(Shown(Number(max_->text()) + (up ? 1 : -1))); }, range_);
+    layout->addLayout(grid);
+    layout->addWidget(CreateButtonBox(false));
+}
+
+CDlgGraph3dSet::~CDlgGraph3dSet() = default;
+
+bool CDlgGraph3dSet::OnInitDialog() {
+    const bool focus = CQorDialog::OnInitDialog();
+    using M = lumivex::graph::SurfaceGraphModel;
+    static_cast<QRadioButton*>(levels_[std::clamp(M::LevelToRadio(level), 0, 2)])->setChecked(true);
+    static_cast<QRadioButton*>(values_[std::clamp(M::ValueToRadio(value), 0, 2)])->setChecked(true);
+    min_->setText(Shown(minimum));
+    max_->setText(Shown(maximum));
+    UpdateEnables();
+    return focus;
+}
+
+bool CDlgGraph3dSet::RangeEnabled() const { return static_cast<QRadioButton*>(levels_[2])->isChecked(); }
+
+void CDlgGraph3dSet::UpdateEnables() {
+    for (QWidget* w : range_) w->setEnabled(RangeEnabled());
+}
+
+void CDlgGraph3dSet::accept() {
+    using M = lumivex::graph::SurfaceGraphModel;
+    for (int i = 0; i < 3; ++i) {
+        if (static_cast<QRadioButton*>(levels_[i])->isChecked()) level = M::RadioToLevel(i);
+        if (static_cast<QRadioButton*>(values_[i])->isChecked()) value = M::RadioToValue(i);
+    }
+    minimum = Number(min_->text());
+    maximum = Number(max_->text());
+    CQorDialog::accept();
+}

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -113,6 +114,40 @@ private slots:
         (void)wide.Create(nullptr);
         wide.Show(&doc, MakeImage(12, 10), {1000, 2000}, {3000, 4000});
         QVERIFY(wide.CoordinatesText().contains('\n'));
+    }
+
+    void ProfileSettingsDialog() {
+        CDlgGraph2dSet set;
+        set.vscale = 1;
+        set.minima = {-5.0, 0.0, 0.0};
+        set.show();
+        QVERIFY(!set.RangeEnabled());
+        QVERIFY(!Child<QLineEdit>(set, 1330)->isEnabled());
+        Child<QRadioButton>(set, 1335)->click();
+        QVERIFY(Child<QLineEdit>(set, 1330)->isEnabled());
+        // R minimum: CTRL steps by 0.1, SHIFT by 10 (CTRL wins), no limit.
+        set.Step(0, true, Qt::ControlModifier | Qt::ShiftModifier);
+        set.Step(0, false, Qt::ShiftModifier);
+        set.Step(1, true, {});
+        set.accept();
+        QCOMPARE(set.vscale, 2);
+        QCOMPARE(set.minima[0], -14.9);
+        QCOMPARE(set.maxima[0], 1001.0);
+    }
+
+    void SurfaceSettingsDialogMapsItsRadios() {
+        CDlgGraph3dSet set;
+        set.level = 0;  // the display levels: the middle radio
+        set.value = 0;  // the maximum: the middle radio
+        set.show();
+        QVERIFY(Child<QRadioButton>(set, 1363)->isChecked());
+        QVERIFY(Child<QRadioButton>(set, 1366)->isChecked());
+        QVERIFY(!Child<QLineEdit>(set, 1357)->isEnabled());
+        Child<QRadioButton>(set, 1362)->click();
+        Child<QRadioButton>(set, 1365)->click();
+        set.accept();
+        QCOMPARE(set.level, 1);
+        QCOMPARE(set.value, 2);
     }
 };
 

@@ -7,11 +7,14 @@
 #include "qord03/Export.h"
 
 #include "qord03/GraphModels.h"
+#include "qorcst/qt/QorDialog.h"
 #include "qordcm/qt/QorImageDialog.h"
 #include "qorimg/ZylColor.h"
 
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CCtrlGraph2D;
 class CCtrlGraph3D;
@@ -24,6 +27,68 @@ namespace lumivex {
 class CQorButton;
 class CQorEdit;
 }  // namespace lumivex
+
+// "2Dグラフ表示設定": the grey display, the vertical scale mode (0 automatic,
+// 1 the display levels, 2 fixed) and the fixed range per channel, which is
+// editable only for the fixed mode.
+class QORD03_EXPORT CDlgGraph2dSet : public lumivex::CQorDialog {
+    Q_OBJECT
+public:
+    static constexpr unsigned kTemplate = 10032;
+    explicit CDlgGraph2dSet(QWidget* parent = nullptr);
+    ~CDlgGraph2dSet() override;
+
+    // The values shown and, after OK, taken back.
+    bool grey = false;
+    int vscale = 1;
+    std::array<double, 3> minima{0.0, 0.0, 0.0};
+    std::array<double, 3> maxima{1000.0, 1000.0, 1000.0};
+
+    // A spin press on field `index` (0..5: R, G, B minimum then maximum
+    // pairs in the controls' order): 1, 10 with SHIFT, 0.1 with CTRL.
+    void Step(int index, bool up, Qt::KeyboardModifiers modifiers);
+    bool RangeEnabled() const;
+    void accept() override;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    void Fill();
+    void UpdateEnables();
+    QWidget* greyBox_ = nullptr;
+    QWidget* radios_[3] = {};
+    lumivex::CQorEdit* edits_[6] = {};
+    std::vector<QWidget*> range_;
+};
+
+// "3Dグラフ表示設定": the height range (shown "自動", "レベル調整の範囲",
+// "固定"), the reduction ("平均値", "最大値", "最小値") and the fixed range.
+class QORD03_EXPORT CDlgGraph3dSet : public lumivex::CQorDialog {
+    Q_OBJECT
+public:
+    static constexpr unsigned kTemplate = 10045;
+    explicit CDlgGraph3dSet(QWidget* parent = nullptr);
+    ~CDlgGraph3dSet() override;
+
+    // The window's own modes, mapped to and from the radios.
+    int level = 0;
+    int value = 2;
+    double minimum = 0.0, maximum = 1000.0;
+
+    bool RangeEnabled() const;
+    void accept() override;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    void UpdateEnables();
+    QWidget* levels_[3] = {};
+    QWidget* values_[3] = {};
+    lumivex::CQorEdit *min_ = nullptr, *max_ = nullptr;
+    std::vector<QWidget*> range_;
+};
 
 // What the two windows share: the shown document and image, the caption
 // and the show, hide and is-shown rules.
