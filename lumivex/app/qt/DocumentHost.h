@@ -38,6 +38,9 @@
 
 #include <QObject>
 
+class CDlgGraph2D;
+class CDlgGraph3D;
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -252,8 +255,22 @@ private:
         // The cursor modes' tools until their windows are built.
         CPrcPixelInfo pixelInfo;
         PhotometryWindowTool photometry;
-        CDlgGraph2D graph2D;
-        CDlgGraph3D graph3D;
+        // The graph windows, made hidden on their first use.
+        struct GraphWindow2D final : CDlgGraph2D {
+            void Show(const CLumivexDoc* doc, Point a, Point b) override;
+            bool IsShow(const CLumivexDoc* doc) const override;
+            void Hide(const CLumivexDoc* doc) override;
+            std::unique_ptr<::CDlgGraph2D> window;
+        };
+        struct GraphWindow3D final : CDlgGraph3D {
+            void Show(const CLumivexDoc* doc, Point a, Point b) override;
+            bool IsShow(const CLumivexDoc* doc) const override;
+            void Hide(const CLumivexDoc* doc) override;
+            std::unique_ptr<::CDlgGraph3D> window;
+        };
+        GraphWindow2D graph2D;
+        GraphWindow3D graph3D;
+        void HideViewersOf(CLumivexDoc& doc) override;
         const CDocumentHost* host = nullptr;
         CPrcPixelInfo* PixelInfo() override { return &pixelInfo; }
         CPrcPhotometry* Photometry() override { return &photometry; }

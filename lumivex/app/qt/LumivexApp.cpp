@@ -79,6 +79,7 @@
 #include "qord01/qt/DlgRcAstro.h"
 #include "qord01/QorProc.h"
 #include "qord01/RcAstroExchange.h"
+#include "qord03/qt/DlgBlink.h"
 #include "lumivex/qt/QorDialogAdaptor.h"
 #include "qordng/DngLibrary.h"
 #include "qorjpg/Jpeg.h"
@@ -610,6 +611,10 @@ void CLumivexApp::InstallHooks() {
                                              [make = row.make](const lumivex::ProcessingDialogContext&) {
                                                  return std::make_unique<QuestionDialog>(make());
                                              });
+    // The blink comparator, in the document's memory manager.
+    lumivex::RegisterQorDialog("CDlgBlink", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<CDlgBlink>(context.manager);
+    });
     lumivex::ProcessingDialogs::Register(
         "CDlgBayerToRgb", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<BayerToRgbDialog>(); });
     lumivex::ProcessingDialogs::Register(
