@@ -159,6 +159,7 @@ void CDlgBatchEvalComposit::Build() {
     m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pList->SetCheckBoxes(true);
+    m_pList->horizontalHeader()->setStretchLastSection(true);
     lists->addWidget(m_pRowHeader);
     lists->addWidget(m_pList, 1);
     b->addLayout(lists, 1);
@@ -294,10 +295,8 @@ void CDlgBatchEvalComposit::FillList() {
     items->clear();
     items->setColumnCount(3);
     items->setHorizontalHeaderLabels({Q("フレーム番号"), Q("時刻"), Q("評価値")});
-    QStandardItemModel* heads = m_pRowHeader->Items();
-    heads->clear();
-    heads->setColumnCount(1);
-    heads->setHorizontalHeaderLabels({QString()});
+    m_pRowHeader->Items()->clear();
+    m_pRowHeader->InsertColumn(0, QString(), m_pRowHeader->width());
     for (int r = 0; r < m_List.GetCount(); ++r) {
         const ManualCompositeRow& row = m_List.Row(r);
         QList<QStandardItem*> cells;
@@ -310,11 +309,9 @@ void CDlgBatchEvalComposit::FillList() {
         cells[0]->setCheckState(row.checked ? Qt::Checked : Qt::Unchecked);
         cells[0]->setData(qlonglong(row.entry), Qt::UserRole);
         items->appendRow(cells);
-        auto* number = new QStandardItem(QString::number(r + 1));
-        number->setTextAlignment(Qt::AlignCenter);
-        heads->appendRow(number);
+        (void)m_pRowHeader->InsertItem(r, QString::number(r + 1));
     }
-    const int w = std::max(m_pList->viewport()->width(), 300);
+    const int w = std::max(m_pList->viewport()->width(), m_pList->minimumWidth() - 20);
     const int c = w / 10;
     m_pList->setColumnWidth(0, 3 * c);
     m_pList->setColumnWidth(1, 4 * c);
