@@ -344,7 +344,10 @@ TEST_F(ManualComposite, ResortedListReadsTheCheckedRowsOwnFramesAndRecordsThem) 
     EXPECT_EQ(asked, (std::vector<std::string>{"rgb-5.fts"}));
     EXPECT_EQ(run.m_nWindowNo, 6);
     EXPECT_EQ(run.m_nRefRow, 0);
+    // UT to tenths of a second.
+    ASSERT_TRUE(lumivex::CRegistry::Write("IO", "FitsSecFrac", 1, lumivex::CRegistry::TYPE_BOOL));
     ASSERT_EQ(run.ImageProc(), 1);
+    (void)lumivex::CRegistry::DeleteValue("IO", "FitsSecFrac");
     ExpectPixels(*run.m_pResult, Floats("sorted"), "sorted");
     EXPECT_FLOAT_EQ(float(run.m_pResult->GetPixelGrayRaw(0, 0, 0)), 120.0f);
     EXPECT_EQ(run.m_pResult->GetOrgFileName(), "rgb-5.fts");
@@ -367,11 +370,33 @@ TEST_F(ManualComposite, ResortedListReadsTheCheckedRowsOwnFramesAndRecordsThem) 
     const auto parsed = lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", "import ast,sys; ast.parse(sys.argv[1])", text});
     EXPECT_EQ(parsed.exit_code, 0) << parsed.out << text;
 
-    // Time cards from the three frames' stamps: COADD 3.
+    // Time cards from the three frames' stamps, against astropy: from the
+    // start of frame 2 to the end of frame 7 (0.2 s frames), three frames
+    // of exposure centred there.
     const CHeader* h = run.m_pResult->GetHeader();
     ASSERT_NE(h, nullptr);
-    ASSERT_GE(h->Find("COADD"), 0);
-    EXPECT_NE(h->GetAt(h->Find("COADD")).find(" 3 "), std::string::npos) << h->GetAt(h->Find("COADD"));
+    std::vector<std::string> argv = {LUMIVEX_PYTHON, "-c", R"(
+import datetime, sys
+from astropy.time import Time, TimeDelta
+sys.path.insert(0, sys.argv[1])
+from make_ser_files import EPOCH, T0
+cards = dict((c[:8].strip(), c[10:].split('/')[0].strip().strip("'").strip()) for c in sys.argv[2:])
+stamp = lambda k: Time(EPOCH + datetime.timedelta(microseconds=(T0 + k * 2000000) // 10), scale='utc')
+start, end = stamp(1), stamp(6) + TimeDelta(0.2, format='sec')
+want = start + (end - start) / 2 - TimeDelta(0.3, format='sec')
+got = Time(cards['DATE-OBS'] + 'T' + cards['UT'], scale='utc')
+assert abs((got - want).sec) < 0.051, (got.isot, want.isot)
+assert abs(float(cards['EXPTIME']) - 0.6) < 0.006, cards
+assert abs(float(cards['EXP1TIME']) - 0.2) < 0.002, cards
+assert int(cards['COADD']) == 3, cards
+)",
+                                     SER_TEST_DIR};
+    for (const char* k : {"DATE-OBS", "UT", "EXPTIME", "EXP1TIME", "COADD"}) {
+        ASSERT_GE(h->Find(k), 0) << k;
+        argv.push_back(h->GetAt(h->Find(k)));
+    }
+    const auto times = lumivex::test::RunChild(argv);
+    EXPECT_EQ(times.exit_code, 0) << times.out;
 }
 
 TEST_F(ManualComposite, OnlyTheReferenceTitlesCancelAbortAndUntimedFrames) {
