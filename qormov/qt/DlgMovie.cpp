@@ -4,6 +4,7 @@
 #include "qormov/MovieComposit.h"
 #include "qormov/MovieCtrl.h"
 #include "qormov/qt/DlgBatchEvalComposit.h"
+#include "qormov/qt/DlgMovieInfo.h"
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
@@ -174,9 +175,7 @@ void CDlgMovie::Build() {
     bottom->addWidget(m_pClose);
     layout->addLayout(bottom);
 
-    // Not built yet: the focus measure behind the limit and the
-    // information dialog.
-    m_pInfo->setEnabled(false);
+    // Not built yet: the focus measure behind the limit.
     m_pEvalCheck->setEnabled(false);
 
     m_pPlayTimer = new QTimer(this);
@@ -264,6 +263,12 @@ void CDlgMovie::Build() {
             m_bAbort = true;
         else
             (void)ManualComposit();
+    });
+    connect(m_pInfo, &QPushButton::clicked, this, [this] {
+        if (m_bBusy || !m_pCtrl) return;
+        CDlgMovieInfo info(m_pCtrl.get(), this);
+        if (m_InfoHook) m_InfoHook(info);
+        (void)info.exec();
     });
     connect(m_pClose, &QPushButton::clicked, this, &CDlgMovie::reject);
 }
@@ -394,6 +399,7 @@ void CDlgMovie::UpdateStatus() {
     m_pGrab->setEnabled(e.grab);
     m_pRun->setEnabled(m_Model.End() >= m_Model.Start());
     m_pManual->setEnabled(m_Model.End() >= m_Model.Start());
+    m_pInfo->setEnabled(true);
     for (QWidget* w :
          {static_cast<QWidget*>(m_pCropLabel), static_cast<QWidget*>(m_pCropSize), static_cast<QWidget*>(m_pCenter)})
         w->setEnabled(e.cropControls);

@@ -5,8 +5,9 @@
 // a copy of the image under the given title (the main window's job).
 //
 // "手動コンポジット" reads the range into the frame list and opens the
-// manual composite dialog on it. Sound is not played. The evaluation limit
-// (no focus measure yet) and the information dialog are shown disabled.
+// manual composite dialog on it; "動画情報" shows the information dialog.
+// Sound is not played. The evaluation limit (no focus measure yet) is shown
+// disabled.
 #pragma once
 
 #include "qormov/Export.h"
@@ -22,6 +23,7 @@
 #include <string>
 
 class CDlgBatchEvalComposit;
+class CDlgMovieInfo;
 class CGamma;
 class CMovie;
 class CMovieCtrl;
@@ -85,6 +87,8 @@ public:
     int ManualComposit();
     // Runs on the manual composite dialog before it is shown (tests).
     void SetManualCompositHook(std::function<void(CDlgBatchEvalComposit&)> hook) { m_ManualHook = std::move(hook); }
+    // Runs on the information dialog before it is shown (tests).
+    void SetInfoHook(std::function<void(CDlgMovieInfo&)> hook) { m_InfoHook = std::move(hook); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,6 +118,7 @@ private:
     DocumentSink m_Sink;
     std::function<bool(const std::string&)> m_Unique;
     std::function<void(CDlgBatchEvalComposit&)> m_ManualHook;
+    std::function<void(CDlgMovieInfo&)> m_InfoHook;
     const CGamma* m_pGamma = nullptr;
     QRect m_NewRect;
     int m_nWindowNo = 1;

@@ -3,13 +3,16 @@
 // boxes and the row numbers after sorting, the preview showing the focused
 // row with its zoom, the controls disabled while a run goes and restored
 // after an abort, and a median run from the movie dialog's button giving a
-// new document.
+// new document; the information dialog from the same dialog listing the
+// movie's lines and copying them.
 #include "qormov/qt/DlgBatchEvalComposit.h"
+#include "qormov/qt/DlgMovieInfo.h"
 #include "qormov/qt/DlgMovie.h"
 
 #include "qormov/Movie.h"
 #include "qormov/MovieComposit.h"
 #include "qormov/MovieCtrl.h"
+#include "qormov/MovieInfo.h"
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
@@ -18,7 +21,10 @@
 
 #include "ImageTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QListWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -224,6 +230,30 @@ private slots:
         QCOMPARE(code, 30.0);  // the median of 10, 20, 30, 40, 50
         QCOMPARE(dialog.GetNewWindowNo(), 8);
         QVERIFY(manual->isEnabled());
+    }
+
+    void informationFromTheMovieDialog() {
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage);
+        CMovie movie(WriteSer());
+        CDlgMovie dialog(manager, &movie);
+        QVERIFY(dialog.OpenMovie());
+        QPushButton* info = Find<QPushButton>(&dialog, "動画情報(&M)...");
+        QVERIFY(info && info->isEnabled());
+        QString title;
+        std::vector<std::string> shown;
+        dialog.SetInfoHook([&](CDlgMovieInfo& d) {
+            QTimer::singleShot(0, &d, [&] {
+                title = d.windowTitle();
+                shown = d.Lines();
+                Find<QPushButton>(&d, "コピー(&O)")->click();
+                Find<QPushButton>(&d, "閉じる(&C)")->click();
+            });
+        });
+        info->click();
+        QCOMPARE(title, QString("動画情報 [ manual.ser ]"));
+        QCOMPARE(shown, MovieInfoLines(*dialog.Ctrl()));
+        QVERIFY(std::find(shown.begin(), shown.end(), "フレーム数     6") != shown.end());
+        QCOMPARE(QApplication::clipboard()->text().toStdString(), MovieInfoText(shown));
     }
 };
 

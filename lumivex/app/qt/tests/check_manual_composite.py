@@ -9,7 +9,7 @@ settings choose the median without alignment; OK (with the slow-method
 question and the new-image title dialog answered) composites the four
 frames into a new document, which shows the upper-left square alone (the
 median of three bright values and one dark one), as numpy's median of the
-frames does.
+frames does. "動画情報" then opens the movie information dialog.
 
 usage (on a virtual display): check_manual_composite.py LUMIVEX SAMPLE WORKDIR
 """
@@ -115,6 +115,15 @@ def main():
         with_manual = set(p.all_windows())
         p.keys(manual, "Return")
         answer_all(p, with_manual, manual, "the median composite")
+        # "動画情報(&M)..." lists the movie; "閉じる(&C)" (Return) closes it.
+        with_dialog = set(p.all_windows())
+        p.keys(dialog, "alt+m")
+        info = p.wait_new_window(with_dialog, "the movie information dialog")
+        if p.name(info) != "動画情報 [ planet.ser ]":
+            fail("the information window is %r" % p.name(info), p)
+        Image.fromarray(p.settled_screenshot(info, None, "the movie information dialog")).save(
+            os.path.join(work, "info-dialog.png"))
+        p.press_until_gone(info, "Return")
         p.keys(dialog, "Escape")
         p.wait_gone(dialog)
         sender.join(30)
