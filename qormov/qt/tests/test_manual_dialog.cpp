@@ -17,6 +17,7 @@
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
+#include "qordcm/SampleCore.h"
 #include "qorimg/ZylImage.h"
 
 #include "ImageTestSupport.h"
@@ -44,8 +45,8 @@ constexpr int kW = 40, kH = 30, kFrames = 6;
 
 // Mono 8-bit frames: a ramp, a spot moving right, and 10 n in pixel (0, 0)
 // of frame n.
-std::string WriteSer() {
-    const std::string path = std::string(std::getenv("LUMIVEX_TEST_RUN_DIR")) + "/manual.ser";
+std::string WriteSer(const char* name = "manual.ser", int kW = ::kW, int kH = ::kH) {
+    const std::string path = std::string(std::getenv("LUMIVEX_TEST_RUN_DIR")) + "/" + name;
     std::string bytes = "LUCAM-RECORDER";
     auto int32 = [&bytes](std::int32_t v) {
         for (int k = 0; k < 4; ++k) bytes += static_cast<char>((v >> (8 * k)) & 0xFF);
@@ -230,6 +231,41 @@ private slots:
         QCOMPARE(code, 30.0);  // the median of 10, 20, 30, 40, 50
         QCOMPARE(dialog.GetNewWindowNo(), 8);
         QVERIFY(manual->isEnabled());
+    }
+
+    // A frame larger than the sample area: shown from its top-left corner,
+    // scrolled, and the place kept when another frame is shown.
+    void previewScrollKeepsItsPlace() {
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage);
+        CMovieCtrl ctrl(manager);
+        ctrl.m_strPath = WriteSer("large.ser", 600, 500);
+        ctrl.m_nPlatform = 3;
+        ctrl.Create({});
+        QCOMPARE(ctrl.Open(), 1);
+        CMovie movie(ctrl.m_strPath);
+        MoviePreparedKey key;
+        QCOMPARE(ReadFrameList(ctrl, movie, 1, 3, key, {}, {}), 1);
+        ManualCompositeSettings extended;
+        extended.extended = 1;
+        extended.Update(1);
+        CDlgBatchEvalComposit dialog(manager, &ctrl, &movie);
+        dialog.show();
+        QVERIFY(dialog.SampleArea()->isVisible());
+        QCOMPARE(dialog.Sample().PosX(), 0);
+        QCOMPARE(dialog.Sample().PosY(), 0);
+        QVERIFY(dialog.HorizontalBar()->isEnabled() && dialog.VerticalBar()->isEnabled());
+        QVERIFY(dialog.Sample().ScrollMax(false) > 100);
+        dialog.OnScroll(false, lumivex::kScrollThumbTrack, 100);
+        dialog.HorizontalBar()->setValue(100);
+        dialog.OnScroll(true, lumivex::kScrollThumbTrack, 60);
+        dialog.VerticalBar()->setValue(60);
+        dialog.ListCtrl()->setCurrentIndex(dialog.ListCtrl()->Items()->index(2, 0));
+        QCOMPARE(dialog.PreviewRow(), 2);
+        QCOMPARE(dialog.FrameImage().GetPixelGrayRaw(0, 0, 0), 30.0);
+        QCOMPARE(dialog.Sample().PosX(), 100);
+        QCOMPARE(dialog.Sample().PosY(), 60);
+        QCOMPARE(dialog.HorizontalBar()->value(), 100);
+        dialog.reject();
     }
 
     void informationFromTheMovieDialog() {
