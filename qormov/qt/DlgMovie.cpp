@@ -408,7 +408,9 @@ void CDlgMovie::UpdateStatus() {
 }
 
 void CDlgMovie::DisableStatus(QPushButton* starter) {
-    starter->setText(starter == m_pGrab ? "キャプチャ中断(&G)..." : "中断(&R)...");
+    starter->setText(starter == m_pGrab     ? "キャプチャ中断(&G)..."
+                     : starter == m_pManual ? "コンポジット中断(&T)..."
+                                            : "中断(&R)...");
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_pGrab,      m_pRun,  m_pManual,   m_pSlider,    m_pFirst,     m_pPrev,      m_pPlay,
              m_pNext,      m_pLast, m_pSetStart, m_pSetEnd,    m_pClear,     m_pEvalCheck, m_pEvalLabel,
@@ -419,6 +421,7 @@ void CDlgMovie::DisableStatus(QPushButton* starter) {
 void CDlgMovie::ResumeStatus() {
     m_pGrab->setText("静止画キャプチャ(&G)");
     m_pRun->setText("実行(&R)");
+    m_pManual->setText("手動コンポジット(&T)...");
     m_bBusy = false;
     m_bAbort = false;
     UpdateStatus();

@@ -213,7 +213,9 @@ private slots:
         QPushButton* manual = Find<QPushButton>(&dialog, "手動コンポジット(&T)...");
         QVERIFY(manual && manual->isEnabled());
         int rows = 0;
-        dialog.SetManualCompositHook([&rows](CDlgBatchEvalComposit& d) {
+        QString caption;
+        dialog.SetManualCompositHook([&rows, &caption, manual](CDlgBatchEvalComposit& d) {
+            caption = manual->text();
             d.SetTitleAsker([](std::string&) { return true; });
             QTimer::singleShot(0, &d, [&d, &rows] {
                 rows = d.List().GetCount();
@@ -230,6 +232,9 @@ private slots:
         QCOMPARE(titles, (std::vector<std::string>{"manual-7.fts"}));
         QCOMPARE(code, 30.0);  // the median of 10, 20, 30, 40, 50
         QCOMPARE(dialog.GetNewWindowNo(), 8);
+        // The button's own caption again once the list was read.
+        QCOMPARE(caption, QString("手動コンポジット(&T)..."));
+        QCOMPARE(manual->text(), QString("手動コンポジット(&T)..."));
         QVERIFY(manual->isEnabled());
     }
 
