@@ -3,7 +3,8 @@
 reaches it: the movie dialog opened through "menu:ID_MOVIE_OPEN" on a SER
 movie of four frames made here (frames 1 to 3 with a bright square at the
 upper left, frame 4 with it at the lower right), "手動コンポジット" (alt+t)
-reads the range and opens the dialog, which shows the frame list and, with
+reads the range and opens the dialog, which shows the frame list (its
+first row highlighted, numbered in the row header beside it) and, with
 the preview part on, frame 1's square in its sample view. The stored
 settings choose the median without alignment; OK (with the slow-method
 question and the new-image title dialog answered) composites the four
@@ -52,6 +53,20 @@ def squares(shot):
         if h >= 10 and w >= 10 and area >= 0.9 * h * w:
             found.append((xs.start, ys.start, w, h))
     return found
+
+
+def row_number_ink(shot):
+    """Light pixels in the row header's cell beside the list's highlighted
+    first row (the digit "1"), or -1 when no highlighted row is seen."""
+    s = shot.astype(int)
+    blue = (s[..., 2] > 150) & (s[..., 0] < 110) & (s[..., 1] > 90) & (s[..., 1] < 190)
+    rows = np.nonzero(blue.sum(axis=1) >= 100)[0]
+    if len(rows) == 0:
+        return -1
+    y0, y1 = rows.min(), rows.max()
+    x0 = np.nonzero(blue[y0:y1 + 1].any(axis=0))[0].min()
+    cell = s[y0:y1 + 1, max(x0 - 40, 0):max(x0 - 2, 0)].mean(axis=2)
+    return int(np.count_nonzero(cell > 150))
 
 
 def answer_all(p, before, until_gone, what):
@@ -111,6 +126,10 @@ def main():
         found = squares(shot)
         if len(found) != 1 or any(abs(w - 30) > 1 or abs(h - 30) > 1 for _, _, w, h in found):
             fail("the dialog's preview shows %r, not frame 1's square" % (found,), p)
+        # The list's first row is highlighted, its number drawn beside it.
+        ink = row_number_ink(shot)
+        if ink < 5:
+            fail("no row number beside the list's first row (%d light pixels)" % ink, p)
         # OK: the slow-method question and the title dialog are answered.
         with_manual = set(p.all_windows())
         p.keys(manual, "Return")
