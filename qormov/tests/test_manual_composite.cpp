@@ -399,6 +399,45 @@ assert int(cards['COADD']) == 3, cards
     EXPECT_EQ(times.exit_code, 0) << times.out;
 }
 
+// The FFmpeg reader on a lossless movie: frame n is flat (8 (n - 1),
+// 255 - 8 (n - 1), 128); a list sorted backwards with frames 9, 4 and 2
+// checked adds exactly those.
+TEST_F(ManualComposite, LosslessMovieThroughFfmpegReadsTheCheckedRowsOwnFrames) {
+    const std::string path = (*dir_ / "flat.avi").string();
+    const auto made =
+        lumivex::test::RunChild({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                 "color=c=black:s=48x32:r=25,format=rgb24,geq=r='8*N':g='255-8*N':b='128'", "-frames:v",
+                                 "10", "-c:v", "ffv1", "-pix_fmt", "bgr0", path});
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    Movie m;
+    m.ctrl = std::make_unique<CMovieCtrl>(manager_);
+    m.ctrl->m_strPath = path;
+    m.ctrl->m_nPlatform = 2;
+    m.ctrl->m_bDisplay = false;
+    m.ctrl->Create({});
+    ASSERT_EQ(m.ctrl->Open(), 1);
+    m.movie = std::make_unique<CMovie>(path);
+    MoviePreparedKey key;
+    ASSERT_EQ(ReadFrameList(*m.ctrl, *m.movie, 1, 10, key, {}, {}), 1);
+    ManualCompositeListModel list;
+    list.Fill(*m.movie);
+    ManualCompositeListModel::s_Direction[0] = 0;
+    list.SortByColumn(0);
+    for (int r = 0; r < list.GetCount(); ++r)
+        list.SetCheck(r, list.Row(r).frame == 9 || list.Row(r).frame == 4 || list.Row(r).frame == 2);
+    ManualCompositeRun run(m.ctrl.get(), m.movie.get());
+    run.rows = list.Rows();
+    run.settings.posFix = 0;
+    run.settings.method = kMcAdd;
+    ASSERT_EQ(run.CheckValue(), 1);
+    ASSERT_EQ(run.ImageProc(), 1);
+    const double want[3] = {8.0 * (8 + 3 + 1), 3 * 255.0 - 8.0 * (8 + 3 + 1), 3 * 128.0};
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_DOUBLE_EQ(run.m_pResult->GetPixelGrayRaw(0, 0, p), want[p]) << p;
+        EXPECT_DOUBLE_EQ(run.m_pResult->GetPixelGrayRaw(47, 31, p), want[p]) << p;
+    }
+}
+
 TEST_F(ManualComposite, OnlyTheReferenceTitlesCancelAbortAndUntimedFrames) {
     Movie m = Open("rgb.ser");
     // Only one checked row: the result is that frame, its level times 1.
