@@ -134,6 +134,7 @@ void CDlgBatchEvalComposit::Build() {
     zoom->addWidget(m_pZoomOut);
     zoom->addStretch(1);
     a->addLayout(zoom, 3, 0, 1, 2);
+    a->setRowStretch(1, 1);
     SampleArea()->setMinimumSize(220, 240);
 
     // Part B: the list and the settings.
@@ -462,6 +463,11 @@ void CDlgBatchEvalComposit::UpdateSampleImage() {
     }
     if (!m_pCtrl->GrabFrame(0, row.frame, nullptr, m_pFrame.get(), std::string(), 0)) return;
     SetCurrentImage(m_pFrame.get());
+    // The area as the layout has it now (the preview part may have been
+    // hidden when the base measured it).
+    auto& core = const_cast<lumivex::SampleCore&>(Sample());
+    const QRect g = SampleArea()->geometry();
+    core.SetArea(CRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
     InitSample();
     // The position kept from the frame shown before, or the middle.
     for (bool vertical : {false, true}) {
@@ -469,7 +475,7 @@ void CDlgBatchEvalComposit::UpdateSampleImage() {
         if (max < 0) continue;
         const int kept = vertical ? y : x;
         const int want = kept >= 0 && kept <= max ? kept : max / 2;
-        (void)const_cast<lumivex::SampleCore&>(Sample()).Scroll(vertical, lumivex::kScrollThumbTrack, want);
+        (void)core.Scroll(vertical, lumivex::kScrollThumbTrack, want);
     }
     MakeSampleImage();
     InitScroll();
