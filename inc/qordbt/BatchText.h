@@ -12,6 +12,8 @@ enum TextId : int {
     IDS_METHOD_ADD = 11300,
     IDS_METHOD_AVERAGE = 11301,
     IDS_METHOD_MEDIAN = 11302,
+    IDS_METHOD_LIGHTEN = 11303,
+    IDS_METHOD_DARKEN = 11304,
     IDS_PREVIEW_CAPTION = 11306,
     IDS_PREVIEW_CAPTION_FORMAT = 11307,  // %s：[%s]
     IDS_METHOD_SIGMA = 11308,
@@ -47,6 +49,8 @@ enum TextId : int {
     IDS_LIBRARY_FLAT_DARK = 11370,       // %s: the frame
     IDS_LIBRARY_FLAT_DARK_PAIR = 11371,  // %s, %s: the two frames
     IDS_CHOOSE_FOLDER = 11376,
+    IDS_NEW_IMAGE = 11343,
+    IDS_ABORT_DISCARD = 11347,
 };
 
 // The text of the id; empty for an unknown id.

@@ -71,6 +71,10 @@ const std::string& LoadString(int id) {
         {IDS_LIBRARY_FLAT_DARK_PAIR,
          "ダークフレーム： %s\nとダークフレーム: %s\nで補間してフラットのダーク補正を行います。"},
         {IDS_CHOOSE_FOLDER, "保存先のフォルダを選択してください。"},
+        {IDS_METHOD_LIGHTEN, "比較明"},
+        {IDS_METHOD_DARKEN, "比較暗"},
+        {IDS_NEW_IMAGE, "新規画像"},
+        {IDS_ABORT_DISCARD, "中断します。\n新規画像を破棄しますか？"},
     };
     static const std::string empty;
     auto it = table.find(id);
