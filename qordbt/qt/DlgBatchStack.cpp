@@ -9,7 +9,9 @@
 #include "qordcm/PrcStarAlign.h"
 #include "qordcm/QorDoc.h"
 #include "qorcst/MessageBoxModel.h"
+#include "qorcst/ResScale.h"
 #include "qorcst/Services.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qorimg/Alignment.h"
 #include "qorimg/ImgInterpolation.h"
 #include "qorimg/ZylImage.h"
@@ -25,7 +27,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -35,6 +40,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <tuple>
 
 namespace lumivex::bt {
 
@@ -55,6 +61,33 @@ QString CountLabel(int count) {
 }
 
 void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
+
+// The marking tools' pictures, 16 pixels square times the UI scale: a
+// cross-hair on a star, or a ring round a patch of sky.
+QIcon MarkerIcon(const QWidget* widget, bool sky) {
+    const Size size = CResScale(16, 16, 0).GetImageSize(LogicalDpiOf(widget), 0);
+    QPixmap picture(size.cx, size.cy);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size.cx / 16.0, size.cy / 16.0);
+    if (sky) {
+        p.setPen(QPen(QColor(40, 90, 200), 1.5));
+        p.setBrush(QColor(40, 90, 200, 60));
+        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(230, 170, 20));
+        p.drawEllipse(QRectF(5, 5, 6, 6));
+        p.setPen(QPen(QColor(60, 60, 60), 1.0));
+        p.drawLine(QLineF(8, 0.5, 8, 4));
+        p.drawLine(QLineF(8, 12, 8, 15.5));
+        p.drawLine(QLineF(0.5, 8, 4, 8));
+        p.drawLine(QLineF(12, 8, 15.5, 8));
+    }
+    p.end();
+    return QIcon(picture);
+}
 
 }  // namespace
 
@@ -86,6 +119,17 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     add_ = new QPushButton(QString::fromUtf8("ファイル追加(&A)..."), this);
     eval_ = new QPushButton(QString::fromUtf8(kEvalCaption), this);
 
+    starTool_ = new QToolButton(this);
+    skyTool_ = new QToolButton(this);
+    const Size iconSize = CResScale(16, 16, 0).GetImageSize(LogicalDpiOf(this), 0);
+    for (auto [tool, name, tip, sky] : {std::tuple{starTool_, "starTool", "恒星指定ツール", false},
+                                        {skyTool_, "skyTool", "スカイ指定ツール", true}}) {
+        tool->setObjectName(name);
+        tool->setToolTip(QString::fromUtf8(tip));
+        tool->setIcon(MarkerIcon(this, sky));
+        tool->setIconSize(QSize(iconSize.cx, iconSize.cy));
+        connect(tool, &QToolButton::clicked, this, [this, sky] { (void)OnMarkerTool(sky); });
+    }
     fwhm_ = new QLabel(this);
     skySigma_ = new QLabel(this);
     fwhm_->setObjectName("fwhmTotal");
@@ -96,6 +140,8 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     listRow->addWidget(rows_);
     listRow->addWidget(checked_);
     listRow->addStretch();
+    listRow->addWidget(starTool_);
+    listRow->addWidget(skyTool_);
     listRow->addWidget(new QLabel("FWHM:", this));
     listRow->addWidget(fwhm_);
     listRow->addWidget(new QLabel(QString::fromUtf8("Sky σ:"), this));
@@ -379,6 +425,8 @@ void CDlgBatchStack::UpdateStatus() {
     alignSettings_->setEnabled(e.alignGroup);
     individual_->setEnabled(e.individual);
     display_->setEnabled(e.list);
+    starTool_->setEnabled(e.list);
+    skyTool_->setEnabled(e.list);
     method_->setEnabled(e.alignGroup);
     interp_->setEnabled(e.alignGroup);
     align_->setEnabled(e.runButtons && CanAlign(alignMethod_->currentIndex()));
@@ -389,8 +437,8 @@ void CDlgBatchStack::UpdateStatus() {
 
 void CDlgBatchStack::SetControlsEnabled(bool enabled, QPushButton* except) {
     for (QWidget* w :
-         std::initializer_list<QWidget*>{view_, toggle_, add_, eval_, alignMethod_, alignSettings_, align_, individual_,
-                                         display_, method_, sigma_, interp_, composit_, close_})
+         std::initializer_list<QWidget*>{view_, toggle_, add_, eval_, starTool_, skyTool_, alignMethod_, alignSettings_,
+                                         align_, individual_, display_, method_, sigma_, interp_, composit_, close_})
         if (w != except) w->setEnabled(enabled);
     if (except) except->setEnabled(true);
 }
@@ -588,6 +636,14 @@ void CDlgBatchStack::RestartPreview() {
     const int named = focused >= 0 ? focused : set_.GetRefIdx();
     doc->SetTitle(BatchPreview::Title(displayMode_, named >= 0 ? set_.GetAt(named).strName : std::string()));
     if (drawn) doc->UpdateAllViews(0);
+}
+
+lumivex::msg::LRESULT CDlgBatchStack::OnMarkerTool(bool sky) {
+    CLumivexDocInterface* doc = GetWorkDocument();
+    if (!doc || state_.IsBusy()) return 0;
+    const auto views = doc->GetViews();
+    if (views.empty()) return 0;
+    return lumivex::msg::send_message(views.front(), sky ? kStartSkyMarker : kStartStarMarker, 0, 0);
 }
 
 lumivex::msg::LRESULT CDlgBatchStack::OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,

@@ -15,9 +15,9 @@
 // focused frame aligned, the average or the largest absolute difference of
 // the checked frames; it follows every change of the alignment, checks and
 // focus. A star or sky area marked on the preview in a view has every
-// frame's FWHM or sky sigma measured there. The tool buttons that put the
-// views into their marking modes and the saving of aligned frames are not
-// part of this window yet.
+// frame's FWHM or sky sigma measured there; the two tool buttons put the
+// working document's view into its star or sky marking mode. The saving of
+// aligned frames is not part of this window yet.
 #pragma once
 
 #include "qordbt/Export.h"
@@ -102,6 +102,13 @@ public:
     // A star or a sky area marked in a view: every frame measured there.
     static constexpr std::uint32_t kStarMarked = 1189;
     static constexpr std::uint32_t kSkyMarked = 1190;
+    // Sent to the working document's view by the star and sky tool buttons:
+    // the view enters its star or sky marking mode.
+    static constexpr std::uint32_t kStartStarMarker = 1186;
+    static constexpr std::uint32_t kStartSkyMarker = 1187;
+    // The tool buttons' action: the message to the first view of the working
+    // document (nothing without one); the view's answer.
+    lumivex::msg::LRESULT OnMarkerTool(bool sky);
     lumivex::msg::LRESULT OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
                                         lumivex::msg::LPARAM lParam) override;
     void OnAlignMethodChanged(int method);
@@ -169,6 +176,8 @@ private:
     bool noticeShown_ = false;
     std::vector<QRadioButton*> modes_;
     QWidget* display_ = nullptr;
+    QToolButton* starTool_ = nullptr;
+    QToolButton* skyTool_ = nullptr;
     QLabel* fwhm_ = nullptr;
     QLabel* skySigma_ = nullptr;
     QComboBox* method_ = nullptr;

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cmath>
@@ -331,6 +332,53 @@ private slots:
         QVERIFY(!total.isEmpty());
         QCOMPARE(total, f.Cell(f.dialog->List().RowOf(set.GetRefIdx()), kColumnSkySigma));
         QCOMPARE(f.Child<QLabel>("fwhmTotal")->text(), QString());
+    }
+
+    // The star and sky tools: disabled until there are frames, then each
+    // puts the working document's view into its marking mode; not while a
+    // run holds the dialog.
+    void markerToolsSendToTheView() {
+        Factory factory;
+        CQorDoc::SetDocumentFactory(&factory);
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+        {
+            CDlgBatchStack empty(manager);
+            empty.show();
+            QVERIFY(empty.findChild<QToolButton*>("starTool"));
+            QVERIFY(!empty.findChild<QToolButton*>("starTool")->isEnabled());
+            QVERIFY(!empty.findChild<QToolButton*>("skyTool")->isEnabled());
+            QCOMPARE(empty.OnMarkerTool(false), lumivex::msg::LRESULT(0));  // no working document
+            empty.hide();
+        }
+        Doc* frame = static_cast<Doc*>(factory.MakeDocument());
+        frame->title = "a.fts";
+        frame->image = std::make_shared<CZylImage>(manager, DataTypeReal32, 8, 6, 1, 1.0, 0.0, 1);
+        Doc* work = static_cast<Doc*>(factory.MakeDocument());
+        work->title = "work.fts";
+        work->image = std::make_shared<CZylImage>(manager, DataTypeReal32, 8, 6, 1, 1.0, 0.0, 1);
+        dcmtest::FakeView view(8, 6, 1);
+        work->views.push_back(&view);
+        CDlgBatchStack dialog(manager);
+        dialog.Set(work, work->image, nullptr, nullptr, 0, 1);
+        dialog.show();
+        QCOMPARE(dialog.ImageSet().GetSize(), 1);  // the working document is no frame
+        auto* star = dialog.findChild<QToolButton*>("starTool");
+        auto* sky = dialog.findChild<QToolButton*>("skyTool");
+        QVERIFY(star->isEnabled() && sky->isEnabled());
+        QCOMPARE(star->toolTip(), QString::fromUtf8("恒星指定ツール"));
+        QCOMPARE(sky->toolTip(), QString::fromUtf8("スカイ指定ツール"));
+        QVERIFY(!star->icon().isNull());
+        star->click();
+        sky->click();
+        std::vector<std::uint32_t> sent;
+        for (const auto& s : view.other) sent.push_back(s.message);
+        QCOMPARE(sent, (std::vector<std::uint32_t>{1186, 1187}));
+        QVERIFY(dialog.RunState().Begin(kRunAlign));
+        dialog.OnMarkerTool(true);
+        dialog.RunState().End(kRunAlign);
+        QCOMPARE(view.other.size(), std::size_t(2));
+        dialog.hide();
+        CQorDoc::SetDocumentFactory(nullptr);
     }
 
     // The working document follows the display mode: the average of the
