@@ -34,7 +34,13 @@ const std::string& LoadString(int id) {
          "の位置合わせ方法を選んでください。"},
         {IDS_OVERWRITE, "同名のファイルが既に存在します。上書きしますか？"},
         {IDS_OUT_OF_MEMORY, "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。(qordbt)"},
+        {IDS_SAVE_PROGRESS, "(処理画像：%d / %d) "},
         {IDS_ABORT, "中断"},
+        {IDS_NO_SAVE_FOLDER, "保存先フォルダを指定してください。"},
+        {IDS_NO_NAME_STRING, "保存ファイル名の文字列を指定してください。"},
+        {IDS_SERIAL_RANGE, "連番の開始番号は 0 から 999999 の間の値にしてください。"},
+        {IDS_CREATE_FOLDER, "保存先フォルダ：\n\n%s\n\nが存在しません。\n作成しますか？"},
+        {IDS_SIZE_RANGE, "画像サイズは 1-99999 ピクセルの範囲にしてください。"},
         {IDS_STACK_NO_MEMORY,
          "コンポジットに必要なメモリを確保できません。\n\n・対象画像をルミベクス上に開かず [ファイルから追加] "
          "で追加すると使用メモリを節約できます。\n\n・大きな画像を扱う場合は PC "
