@@ -4,6 +4,7 @@
 #include "qordbt/BatchPreview.h"
 #include "qordbt/BatchStacker.h"
 #include "qordbt/BatchText.h"
+#include "qordbt/qt/DlgBatchStackSave.h"
 
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/PrcStarAlign.h"
@@ -249,8 +250,13 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     compLayout->addWidget(interp_, 1, 1);
     compLayout->addWidget(composit_, 1, 3);
 
+    save_ = new QPushButton(QString::fromUtf8("位置合わせした各画像を保存(&F)..."), this);
+    save_->setObjectName("saveAligned");
+    saveCaption_ = save_->text();
+    connect(save_, &QPushButton::clicked, this, [this] { OnSaveAligned(); });
     close_ = new QPushButton(QString::fromUtf8("閉じる"), this);
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(save_);
     bottom->addStretch();
     bottom->addWidget(close_);
 
@@ -431,14 +437,15 @@ void CDlgBatchStack::UpdateStatus() {
     interp_->setEnabled(e.alignGroup);
     align_->setEnabled(e.runButtons && CanAlign(alignMethod_->currentIndex()));
     composit_->setEnabled(e.runButtons);
+    save_->setEnabled(e.runButtons);
     sigma_->setEnabled(e.sigmaThreshold);
     close_->setEnabled(true);
 }
 
 void CDlgBatchStack::SetControlsEnabled(bool enabled, QPushButton* except) {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{view_, toggle_, add_, eval_, starTool_, skyTool_, alignMethod_, alignSettings_,
-                                         align_, individual_, display_, method_, sigma_, interp_, composit_, close_})
+    for (QWidget* w : std::initializer_list<QWidget*>{view_, toggle_, add_, eval_, starTool_, skyTool_, alignMethod_,
+                                                      alignSettings_, align_, individual_, display_, method_, sigma_,
+                                                      interp_, composit_, save_, close_})
         if (w != except) w->setEnabled(enabled);
     if (except) except->setEnabled(true);
 }
@@ -453,6 +460,7 @@ void CDlgBatchStack::EndRun(int run) {
     state_.End(run);
     align_->setText(alignCaption_);
     composit_->setText(compositCaption_);
+    save_->setText(saveCaption_);
     eval_->setText(QString::fromUtf8(kEvalCaption));
     SetControlsEnabled(true, nullptr);
     UpdateStatus();
@@ -831,6 +839,36 @@ void CDlgBatchStack::OnRunComposit() {
     }
     EndRun(kRunComposit);
     if (!done) doc->OnCloseDocument();
+}
+
+void CDlgBatchStack::OnSaveAligned() {
+    if (state_.IsRunning(kRunSave)) {
+        (void)state_.Press(kRunSave);
+        save_->setText(QString::fromUtf8("中断処理中"));
+        return;
+    }
+    if (state_.IsBusy() || set_.GetSize() == 0) return;
+    (void)DoDataExchange(true);
+    if (!state_.Begin(kRunSave)) return;
+    CDlgBatchStackSave ask(this);
+    const int ref = set_.GetRefIdx();
+    const auto reference =
+        ref >= 0 ? set_.GetImage(ref, 0, nullptr, nullptr, settings_.bufferImageFile ? 1 : 0) : nullptr;
+    ask.SetSize(reference ? reference->GetWidth() : 0, reference ? reference->GetHeight() : 0);
+    const bool accepted = saveRunner_ ? saveRunner_(ask) : ask.exec() == QDialog::Accepted;
+    BatchStackSaver saver(set_, state_);
+    if (saveWriter_) saver.SetWriter(saveWriter_);
+    std::vector<std::string> paths;
+    if (!accepted || !saver.MakeSavePathName(ask.Options(), paths)) {
+        state_.End(kRunSave);
+        return;
+    }
+    SetControlsEnabled(false, save_);
+    save_->setText(Text(IDS_ABORT));
+    const BatchStackSaveOptions& o = ask.Options();
+    (void)saver.SaveAlignedImages(paths, alignMethod_->currentIndex(), CInterp::Method(o.interpolation), o.commonSize,
+                                  o.width, o.height);
+    EndRun(kRunSave);
 }
 
 void CDlgBatchStack::OnCancel() {

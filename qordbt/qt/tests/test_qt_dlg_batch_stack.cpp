@@ -8,7 +8,10 @@
 
 #include "DialogFakes.h"
 #include "ImageTestSupport.h"
+#include "qordbt/qt/ComboDirectory.h"
 #include "qordbt/qt/DlgBatchStack.h"
+#include "qordbt/qt/DlgBatchStackSave.h"
+#include "qorios/ZylImageIO.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qordcm/QorDoc.h"
@@ -16,6 +19,10 @@
 #include "qorimg/ZylImage.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
@@ -402,6 +409,96 @@ private slots:
         QVERIFY2(worst < 1e-3, qPrintable(QString::number(worst)));
         f.Child<QRadioButton>("display2")->click();
         QCOMPARE(QString::fromStdString(work->GetTitle()), QString::fromUtf8("位置合わせプレビュー：[差の絶対値]"));
+    }
+
+    // The save window: the folder and naming chosen there name every
+    // listed frame; Cancel writes nothing; the save button aborts a running
+    // save after the frame being written.
+    void saveAlignedFrames() {
+        Fixture f;
+        f.AddFrames();
+        auto* save = f.Child<QPushButton>("saveAligned");
+        QVERIFY(save && save->isEnabled());
+        const QString out = f.Path("out");
+        QDir().mkpath(out);
+        int asked = 0;
+        bool cancel = true;
+        std::vector<bool> seen;  // what the window showed, checked after it
+        f.dialog->SetSaveDialogRunner([&](CDlgBatchStackSave& ask) -> bool {
+            ++asked;
+            ask.show();
+            // The source folder: keeping the names is not offered.
+            seen.push_back(!ask.findChild<QRadioButton*>("rule0")->isEnabled());
+            seen.push_back(!ask.findChild<QWidget*>("folder")->isEnabled());
+            seen.push_back(ask.findChild<QSpinBox*>("width")->value() == 31);
+            ask.findChild<QRadioButton*>("saveTo1")->click();
+            seen.push_back(ask.findChild<QWidget*>("folder")->isEnabled());
+            ask.FolderCombo()->AddDirectory((out + "/").toStdString());
+            seen.push_back(ask.FolderCombo()->toolTip() == out + "/");
+            ask.findChild<QRadioButton*>("rule2")->click();
+            ask.findChild<QLineEdit*>("prefix")->setText("s");
+            ask.findChild<QSpinBox*>("start")->setValue(4);
+            auto* type = ask.findChild<QComboBox*>("fileType");
+            for (int i = 0; i < type->count(); ++i)
+                if (type->itemText(i).contains("FITS", Qt::CaseInsensitive)) {
+                    type->setCurrentIndex(i);
+                    break;
+                }
+            if (cancel) {
+                ask.reject();
+                return false;
+            }
+            ask.accept();
+            return ask.result() == QDialog::Accepted;
+        });
+        int written = 0;
+        bool abortAfterFirst = false;
+        QString abortLabel;
+        f.dialog->SetSaveWriter([&](CZylImage& image, const std::string& path, int) -> int {
+            ++written;
+            if (abortAfterFirst) {
+                f.dialog->OnSaveAligned();  // the button pressed while saving
+                abortLabel = f.Child<QPushButton>("saveAligned")->text();
+            }
+            return CZylImageIO::WriteImageFileBpp(&image, path, DataTypeReal32);
+        });
+        save->click();
+        QCOMPARE(asked, 1);
+        QCOMPARE(seen, std::vector<bool>(5, true));
+        QCOMPARE(written, 0);
+        QVERIFY(!f.dialog->RunState().IsBusy());
+
+        cancel = false;
+        save->click();
+        QCOMPARE(written, 3);
+        for (const char* name : {"s000004.fts", "s000005.fts", "s000006.fts"})
+            QVERIFY2(QFile::exists(out + "/" + name), name);
+        QCOMPARE(save->text(), QString::fromUtf8("位置合わせした各画像を保存(&F)..."));
+        QVERIFY(save->isEnabled());
+        // The reference is written as it is.
+        CImageSet check(f.manager);
+        const int ref = f.dialog->ImageSet().GetRefIdx();
+        check.AddFile((out + QString("/s%1.fts").arg(4 + ref, 6, 10, QChar('0'))).toStdString());
+        check.AddFile(f.dialog->ImageSet().GetFile(ref));
+        const auto a = check.GetImage(0, 0, nullptr, nullptr, 0);
+        const auto b = check.GetImage(1, 0, nullptr, nullptr, 0);
+        QVERIFY(a && b);
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 31; ++x) QCOMPARE(a->GetPixelGrayRaw(x, y, 0), b->GetPixelGrayRaw(x, y, 0));
+        // The folder was kept for the next time.
+        std::string kept;
+        CRegistry::Read("Dialog\\BatchStackSave", "SaveFolder0", std::string(), kept);
+        QCOMPARE(QString::fromStdString(kept), out + "/");
+
+        written = 0;
+        abortAfterFirst = true;
+        lumivex::SetMessageHandler([](const std::string&, unsigned) { return lumivex::IDYES; });  // overwrite
+        save->click();
+        lumivex::SetMessageHandler({});
+        QCOMPARE(written, 1);
+        QCOMPARE(abortLabel, QString::fromUtf8("中断処理中"));
+        QVERIFY(!f.dialog->RunState().IsBusy());
+        QCOMPARE(save->text(), QString::fromUtf8("位置合わせした各画像を保存(&F)..."));
     }
 
     void closeIgnoredWhileRunning() {
