@@ -44,6 +44,7 @@
 #include "qordcm/qt/DlgShift.h"
 #include "qordcm/PrcAutoLevel.h"
 #include "qord01/qt/Dialogs.h"
+#include "qordbt/qt/DlgBatchBrighter.h"
 #include "qordbt/qt/DlgBatchStack.h"
 #include "qord01/qt/DlgDeconv.h"
 #include "qord01/qt/DlgBayerToRgb.h"
@@ -189,6 +190,26 @@ public:
 private:
     lumivex::bt::CDlgBatchStack& Stack() const { return *static_cast<lumivex::bt::CDlgBatchStack*>(Dialog()); }
     std::shared_ptr<lumivex::ImageSnapshotRegistry> registry_;
+};
+
+// The lighten and darken batch composite: its new document's preset title,
+// the snapshot registry and the document it made.
+class BatchBrighterDialog : public lumivex::CQorDialogAdaptor, public lumivex::IBatchSampleDialog {
+public:
+    explicit BatchBrighterDialog(const std::shared_ptr<CVmManager>& manager)
+        : CQorDialogAdaptor(std::make_unique<lumivex::bt::CDlgBatchBrighter>(manager)) {}
+    void SetSnapshotRegistry(std::shared_ptr<lumivex::ImageSnapshotRegistry> registry) override {
+        Brighter().SetSnapshotRegistry(std::move(registry));
+    }
+    void SetNewDocumentTitle(const std::string& title) override { Brighter().SetNewDocumentTitle(title); }
+    CLumivexDoc* GetResultDocument() const override {
+        return dynamic_cast<CLumivexDoc*>(Brighter().GetResultDocument());
+    }
+    void SetGammaPtr(const CGamma* gamma) override { Brighter().SetGammaPtr(const_cast<CGamma*>(gamma)); }
+    void SetSelectionRect(const CRect& rect) override { Brighter().SetSelectionRect(rect); }
+
+private:
+    lumivex::bt::CDlgBatchBrighter& Brighter() const { return *static_cast<lumivex::bt::CDlgBatchBrighter*>(Dialog()); }
 };
 
 // The document's selection as the smart repair dialog sees it.
@@ -538,6 +559,9 @@ void CLumivexApp::InstallHooks() {
     });
     lumivex::ProcessingDialogs::Register("CDlgBatchStack", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<BatchStackDialog>(context.manager);
+    });
+    lumivex::ProcessingDialogs::Register("CDlgBatchBrighter", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<BatchBrighterDialog>(context.manager);
     });
     lumivex::ProcessingDialogs::Register("CDlgDeconv", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<DeconvDialog>(context.manager);

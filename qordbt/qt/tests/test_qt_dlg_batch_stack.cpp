@@ -9,6 +9,8 @@
 #include "DialogFakes.h"
 #include "ImageTestSupport.h"
 #include "qordbt/qt/ComboDirectory.h"
+#include "qordbt/qt/DlgBatchBrighter.h"
+#include "qorcim/ImageHistoryNodes.h"
 #include "qordbt/qt/DlgBatchStack.h"
 #include "qordbt/qt/DlgBatchStackSave.h"
 #include "qorios/ZylImageIO.h"
@@ -18,7 +20,10 @@
 #include "qorreg/Registry.h"
 #include "qorimg/ZylImage.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -499,6 +504,61 @@ private slots:
         QCOMPARE(abortLabel, QString::fromUtf8("中断処理中"));
         QVERIFY(!f.dialog->RunState().IsBusy());
         QCOMPARE(save->text(), QString::fromUtf8("位置合わせした各画像を保存(&F)..."));
+    }
+
+    // The lighten window over three open documents: adding needs lighten
+    // and three checked frames, its group size at most the checked count
+    // less one; the row numbers stay 1, 2, 3 after a sort; OK leaves the
+    // per-pixel maximum in a new document.
+    void brighterWindow() {
+        Factory factory;
+        CQorDoc::SetDocumentFactory(&factory);
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+        for (int k = 0; k < 3; ++k) {
+            Doc* doc = static_cast<Doc*>(factory.MakeDocument());
+            doc->title = std::string(1, char('c' - k)) + ".fts";
+            doc->image = std::make_shared<CZylImage>(manager, DataTypeReal32, 6, 4, 1, 1.0, 0.0, 1);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 6; ++x) doc->image->SetPixelGrayRaw(x, y, float((x + k * y) % 5 + k), 0);
+        }
+        {
+            CDlgBatchBrighter dialog(manager);
+            dialog.Set(factory.docs[0].get(), factory.docs[0]->image, nullptr, nullptr, 0, 1);
+            dialog.SetNewDocumentTitle("New7.fts");
+            dialog.show();
+            QTableWidget* list = dialog.List();
+            QCOMPARE(list->rowCount(), 3);
+            auto* add = dialog.findChild<QCheckBox*>("add");
+            auto* count = dialog.findChild<QSpinBox*>("addCount");
+            QVERIFY(add->isEnabled());
+            count->setValue(5);
+            QCOMPARE(count->value(), 2);
+            list->item(0, 0)->setCheckState(Qt::Unchecked);
+            QVERIFY(!add->isEnabled());
+            list->item(0, 0)->setCheckState(Qt::Checked);
+            dialog.findChild<QComboBox*>("method")->setCurrentIndex(1);
+            QVERIFY(!add->isEnabled());
+            dialog.findChild<QComboBox*>("method")->setCurrentIndex(0);
+            QVERIFY(!dialog.findChild<QCheckBox*>("trace")->isEnabled());  // the active image has no point
+            list->horizontalHeader()->sectionClicked(0);
+            list->horizontalHeader()->sectionClicked(0);
+            for (int row = 0; row < 3; ++row)
+                QCOMPARE(list->verticalHeaderItem(row) ? list->verticalHeaderItem(row)->text()
+                                                       : QString::number(list->verticalHeader()->logicalIndex(row) + 1),
+                         QString::number(row + 1));
+            dialog.OnOK();
+            auto* made = dialog.GetResultDocument();
+            QVERIFY(made);
+            QCOMPARE(QString::fromStdString(made->GetTitle()), QString("New7.fts"));
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 6; ++x) {
+                    float best = 0;
+                    for (int k = 0; k < 3; ++k) best = std::max(best, float((x + k * y) % 5 + k));
+                    QCOMPARE(made->GetImage()->GetPixelGrayRaw(x, y, 0), best);
+                }
+            QCOMPARE(QString::fromStdString(made->GetImage()->HistoryNode()->name()), QString("brighter_stack"));
+        }
+        CQorDoc::SetDocumentFactory(nullptr);
     }
 
     void closeIgnoredWhileRunning() {
