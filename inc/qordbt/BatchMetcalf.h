@@ -60,6 +60,10 @@ public:
     // the model indexes in list order. 1 done; 0 aborted (nothing
     // committed), no memory or a band that could not be stored.
     int Run(CZylImage& result, int base, const std::vector<int>& order, const MetcalfOptions& options);
+    // The observation time of the checked frames when every one has a
+    // start, an end and an exposure: the sum for the addition, the mean
+    // exposure (one frame) for the mean and the median.
+    void SetTimeCards(CZylImage& result, int method) const;
     // The base's mid-exposure Julian day used by the last run (0: none).
     double ReferenceTime() const { return t0_; }
     // The motion shift added to (dx, dy) for a frame with mid-exposure jd.

@@ -136,6 +136,30 @@ ImageParameters BatchMetcalfStacker::HistoryParams(const MetcalfOptions& o, bool
     return params;
 }
 
+void BatchMetcalfStacker::SetTimeCards(CZylImage& result, int method) const {
+    double start = 0, end = 0, total = 0;
+    int n = 0;
+    for (int i = 0; i < set_.GetSize(); ++i) {
+        if (!set_.IsUsed(i)) continue;
+        auto image = set_.GetImageHeader(i);
+        const CHeader* header = image ? image->GetHeader() : nullptr;
+        double s = 0, e = 0, exposure = 0;
+        if (!header || !header->GetDateTime(&s) || !header->GetEndDateTime(&e) || !header->GetExposureTime(&exposure))
+            continue;
+        start = n ? std::min(start, s) : s;
+        end = n ? std::max(end, e) : e;
+        total += exposure;
+        ++n;
+    }
+    CHeader* header = result.GetHeader();
+    if (n == 0 || n != set_.GetUsedSize() || !header) return;
+    const double mean = total / n;
+    if (method == kMetcalfAdd)
+        (void)header->SetMidDateTime(start, end, total, n, mean);
+    else
+        (void)header->SetMidDateTime(start, end, mean, 1, mean);
+}
+
 void BatchMetcalfStacker::Trace(CZylImage& image, int searchRange) {
     const int r = searchRange / 2;
     for (std::size_t k = 0; k < tracked_.size() && k < 2; ++k) {

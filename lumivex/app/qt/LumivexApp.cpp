@@ -45,6 +45,7 @@
 #include "qordcm/PrcAutoLevel.h"
 #include "qord01/qt/Dialogs.h"
 #include "qordbt/qt/DlgBatchBrighter.h"
+#include "qordbt/qt/DlgBatchMetcalf.h"
 #include "qordbt/qt/DlgBatchStack.h"
 #include "qord01/qt/DlgDeconv.h"
 #include "qord01/qt/DlgBayerToRgb.h"
@@ -192,24 +193,22 @@ private:
     std::shared_ptr<lumivex::ImageSnapshotRegistry> registry_;
 };
 
-// The lighten and darken batch composite: its new document's preset title,
-// the snapshot registry and the document it made.
-class BatchBrighterDialog : public lumivex::CQorDialogAdaptor, public lumivex::IBatchSampleDialog {
+// The lighten/darken and the moving-object batch composites: the new
+// document's preset title, the snapshot registry and the document made.
+class BatchSampleDialog : public lumivex::CQorDialogAdaptor, public lumivex::IBatchSampleDialog {
 public:
-    explicit BatchBrighterDialog(const std::shared_ptr<CVmManager>& manager)
-        : CQorDialogAdaptor(std::make_unique<lumivex::bt::CDlgBatchBrighter>(manager)) {}
+    explicit BatchSampleDialog(std::unique_ptr<lumivex::bt::CBatchSampleDialog> dialog)
+        : CQorDialogAdaptor(std::move(dialog)) {}
     void SetSnapshotRegistry(std::shared_ptr<lumivex::ImageSnapshotRegistry> registry) override {
-        Brighter().SetSnapshotRegistry(std::move(registry));
+        Sample().SetSnapshotRegistry(std::move(registry));
     }
-    void SetNewDocumentTitle(const std::string& title) override { Brighter().SetNewDocumentTitle(title); }
-    CLumivexDoc* GetResultDocument() const override {
-        return dynamic_cast<CLumivexDoc*>(Brighter().GetResultDocument());
-    }
-    void SetGammaPtr(const CGamma* gamma) override { Brighter().SetGammaPtr(const_cast<CGamma*>(gamma)); }
-    void SetSelectionRect(const CRect& rect) override { Brighter().SetSelectionRect(rect); }
+    void SetNewDocumentTitle(const std::string& title) override { Sample().SetNewDocumentTitle(title); }
+    CLumivexDoc* GetResultDocument() const override { return dynamic_cast<CLumivexDoc*>(Sample().GetResultDocument()); }
+    void SetGammaPtr(const CGamma* gamma) override { Sample().SetGammaPtr(const_cast<CGamma*>(gamma)); }
+    void SetSelectionRect(const CRect& rect) override { Sample().SetSelectionRect(rect); }
 
 private:
-    lumivex::bt::CDlgBatchBrighter& Brighter() const { return *static_cast<lumivex::bt::CDlgBatchBrighter*>(Dialog()); }
+    lumivex::bt::CDlgBatchBrighter& Sample() const { return *static_cast<lumivex::bt::CDlgBatchBrighter*>(Dialog()); }
 };
 
 // The document's selection as the smart repair dialog sees it.
@@ -561,7 +560,10 @@ void CLumivexApp::InstallHooks() {
         return std::make_unique<BatchStackDialog>(context.manager);
     });
     lumivex::ProcessingDialogs::Register("CDlgBatchBrighter", [](const lumivex::ProcessingDialogContext& context) {
-        return std::make_unique<BatchBrighterDialog>(context.manager);
+        return std::make_unique<BatchSampleDialog>(std::make_unique<lumivex::bt::CDlgBatchBrighter>(context.manager));
+    });
+    lumivex::ProcessingDialogs::Register("CDlgBatchMetcalf", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<BatchSampleDialog>(std::make_unique<lumivex::bt::CDlgBatchMetcalf>(context.manager));
     });
     lumivex::ProcessingDialogs::Register("CDlgDeconv", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<DeconvDialog>(context.manager);

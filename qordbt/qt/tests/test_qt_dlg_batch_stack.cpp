@@ -10,6 +10,7 @@
 #include "ImageTestSupport.h"
 #include "qordbt/qt/ComboDirectory.h"
 #include "qordbt/qt/DlgBatchBrighter.h"
+#include "qordbt/qt/DlgBatchMetcalf.h"
 #include "qorcim/ImageHistoryNodes.h"
 #include "qordbt/qt/DlgBatchStack.h"
 #include "qordbt/qt/DlgBatchStackSave.h"
@@ -559,6 +560,51 @@ private slots:
             QCOMPARE(QString::fromStdString(made->GetImage()->HistoryNode()->name()), QString("brighter_stack"));
         }
         CQorDoc::SetDocumentFactory(nullptr);
+    }
+
+    // The moving-object window: exclusion only for the mean, the settings
+    // button disabled while the program gives no settings window, the
+    // question before a banded run over files (declined: no run), OK
+    // leaving a Metcalf stack.
+    void metcalfWindow() {
+        Fixture f;
+        CDlgBatchMetcalf dialog(f.manager);
+        dialog.show();
+        dialog.ImageSet().SetFileChooser([&f](int, const std::string&, const std::string&) {
+            return std::vector<std::string>{f.Path("frame0.fts").toStdString(), f.Path("frame1.fts").toStdString()};
+        });
+        dialog.OnAddFiles();
+        QCOMPARE(dialog.List()->rowCount(), 2);
+        dialog.SetNewDocumentTitle("New9.fts");
+        dialog.UpdateStatus();
+        auto* method = dialog.findChild<QComboBox*>("method");
+        auto* clip = dialog.findChild<QCheckBox*>("sigmaClipping");
+        QCOMPARE(method->count(), 3);
+        method->setCurrentIndex(0);
+        QVERIFY(!clip->isEnabled());
+        method->setCurrentIndex(1);
+        QVERIFY(clip->isEnabled());
+        QVERIFY(!dialog.findChild<QPushButton*>("shiftSettings")->isEnabled());
+        method->setCurrentIndex(2);
+        std::vector<std::string> asked;
+        int answer = lumivex::IDNO;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            asked.push_back(text);
+            return answer;
+        });
+        dialog.OnOK();
+        QVERIFY(!dialog.GetResultDocument());  // declined: no run
+        method->setCurrentIndex(1);
+        answer = lumivex::IDOK;
+        dialog.OnOK();
+        lumivex::SetMessageHandler({});
+        QCOMPARE(asked.size(), std::size_t(2));  // the plain mean asks nothing more
+        QVERIFY(QString::fromStdString(asked[0]).startsWith(QString::fromUtf8("加算平均(範囲外の値を除外)、中央値")));
+        // The frames carry no time: nothing moves, and the run says so once.
+        QCOMPARE(asked[1], std::string(kMetcalfNoBaseTime));
+        auto* made = dialog.GetResultDocument();
+        QVERIFY(made);
+        QCOMPARE(QString::fromStdString(made->GetImage()->HistoryNode()->name()), QString("metcalf_stack"));
     }
 
     void closeIgnoredWhileRunning() {

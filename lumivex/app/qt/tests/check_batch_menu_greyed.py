@@ -2,7 +2,7 @@
 """The batch menu of the real program with no image open (the one opened at
 start closed again), shown with Alt+B: of its ten commands (the custom
 composite and the interpreter batch come with the interpreter's option) the
-first two, the stacking and the lighten composite dialogs, are drawn like the
+first three, the stacking, lighten and moving-object composites, are drawn like the
 enabled items of the file menu opened the same way; the others, whose dialogs
 are not loaded yet, are drawn greyed, below that level. The lines are
 read as check_image_menu_greyed.py reads them.
@@ -17,7 +17,7 @@ from check_image_menu_greyed import text_lines
 from program_driver import DriveError, Program, fail
 
 BATCH_ITEMS = 10
-ENABLED = 2  # the first items, whose dialogs are loaded
+ENABLED = 3  # the first items, whose dialogs are loaded
 
 
 def open_menu(p, key, what):
