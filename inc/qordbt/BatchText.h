@@ -31,6 +31,7 @@ enum TextId : int {
     IDS_RAW_CANCELLED_LAST = 11322,       // %s: the file
     IDS_DARK_SETTINGS_CANCELLED = 11320,  // %s: the image
     IDS_FLAT_SETTINGS_CANCELLED = 11321,  // %s: the image
+    IDS_SAVE_PROGRESS = 11323,  // (処理画像：%d / %d)
     IDS_ABORT = 11330,
     IDS_OK = 11331,
     IDS_STACK_NO_MEMORY = 11333,
@@ -39,6 +40,11 @@ enum TextId : int {
     IDS_FILES_EXIST = 11345,    // %s: the names, each followed by a line feed
     IDS_CREATE_FOLDER = 11346,  // %s: the folder
     IDS_CLOSE_OPENED = 11348,
+    IDS_NO_SAVE_FOLDER = 11335,
+    IDS_NO_NAME_STRING = 11336,
+    IDS_SERIAL_RANGE = 11337,
+    IDS_CREATE_SAVE_FOLDER = 11338,  // %s the folder
+    IDS_SIZE_RANGE = 11339,
     IDS_EVALUATING = 11361,
     IDS_SLOW_METHOD = 11364,
     IDS_LIBRARY_EMPTY = 11365,

@@ -50,6 +50,12 @@ const std::string& LoadString(int id) {
          "読み込み設定がキャンセルされました。\n\n%s\n\nこの画像に対してフラット補正は行われません。"},
         {IDS_ABORT, "中断"},
         {IDS_OK, "OK"},
+        {IDS_SAVE_PROGRESS, "(処理画像：%d / %d) "},
+        {IDS_NO_SAVE_FOLDER, "保存先フォルダを指定してください。"},
+        {IDS_NO_NAME_STRING, "保存ファイル名の文字列を指定してください。"},
+        {IDS_SERIAL_RANGE, "連番の開始番号は 0 から 999999 の間の値にしてください。"},
+        {IDS_CREATE_SAVE_FOLDER, "保存先フォルダ：\n\n%s\n\nが存在しません。\n作成しますか？"},
+        {IDS_SIZE_RANGE, "画像サイズは 1-99999 ピクセルの範囲にしてください。"},
         {IDS_STACK_NO_MEMORY,
          "コンポジットに必要なメモリを確保できません。\n\n・対象画像をルミベクス上に開かず [ファイルから追加] "
          "で追加すると使用メモリを節約できます。\n\n・大きな画像を扱う場合は PC "

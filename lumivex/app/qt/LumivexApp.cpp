@@ -57,6 +57,8 @@
 #include "qordbt/qt/DlgBatchBayerToRgb.h"
 #include "qordbt/qt/DlgBatchCommonDarkFlat.h"
 #include "qordbt/qt/DlgBatchIndiviDarkFlat.h"
+#include "qordbt/qt/DlgBatchBrighter.h"
+#include "qordbt/qt/DlgBatchMetcalf.h"
 #include "qordbt/qt/DlgBatchStack.h"
 #include "qormov/Movie.h"
 #include "qormov/qt/DlgMovie.h"
@@ -291,6 +293,24 @@ public:
     void SetBackColor(lumivex::Colour colour) override {
         static_cast<lumivex::bt::CDlgBatchIndiviDarkFlat*>(Dialog())->SetPreviewBKColor(colour);
     }
+};
+
+// The lighten/darken and the moving-object batch composites: the new
+// document's preset title, the snapshot registry and the document made.
+class BatchSampleDialog : public lumivex::CQorDialogAdaptor, public lumivex::IBatchSampleDialog {
+public:
+    explicit BatchSampleDialog(std::unique_ptr<lumivex::bt::CBatchSampleDialog> dialog)
+        : CQorDialogAdaptor(std::move(dialog)) {}
+    void SetSnapshotRegistry(std::shared_ptr<lumivex::ImageSnapshotRegistry> registry) override {
+        Sample().SetSnapshotRegistry(std::move(registry));
+    }
+    void SetNewDocumentTitle(const std::string& title) override { Sample().SetNewDocumentTitle(title); }
+    CLumivexDoc* GetResultDocument() const override { return dynamic_cast<CLumivexDoc*>(Sample().GetResultDocument()); }
+    void SetGammaPtr(const CGamma* gamma) override { Sample().SetGammaPtr(const_cast<CGamma*>(gamma)); }
+    void SetSelectionRect(const CRect& rect) override { Sample().SetSelectionRect(rect); }
+
+private:
+    lumivex::bt::CDlgBatchBrighter& Sample() const { return *static_cast<lumivex::bt::CDlgBatchBrighter*>(Dialog()); }
 };
 
 // The document's selection as the smart repair dialog sees it.
@@ -660,6 +680,12 @@ void CLumivexApp::InstallHooks() {
     lumivex::ProcessingDialogs::Register("CDlgBatchBayerToRgb", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<lumivex::CQorDialogAdaptor>(
             std::make_unique<lumivex::bt::CDlgBatchBayerToRgb>(context.manager));
+    });
+    lumivex::ProcessingDialogs::Register("CDlgBatchBrighter", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<BatchSampleDialog>(std::make_unique<lumivex::bt::CDlgBatchBrighter>(context.manager));
+    });
+    lumivex::ProcessingDialogs::Register("CDlgBatchMetcalf", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<BatchSampleDialog>(std::make_unique<lumivex::bt::CDlgBatchMetcalf>(context.manager));
     });
     lumivex::ProcessingDialogs::Register("CDlgDeconv", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<DeconvDialog>(context.manager);

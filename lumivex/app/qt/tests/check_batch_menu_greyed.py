@@ -2,9 +2,9 @@
 """The batch menu of the real program with no image open (the one opened at
 start closed again), shown with Alt+B: of its ten commands (the custom
 composite and the interpreter batch come with the interpreter's option) the
-first, the stacking dialog, is drawn like the enabled items of the file menu
-opened the same way; the others, whose dialogs are not loaded yet, are drawn
-greyed, below that level. The lines are
+first three, the stacking, lighten and moving-object composites, are drawn like the
+enabled items of the file menu opened the same way; the others, whose dialogs
+are not loaded yet, are drawn greyed, below that level. The lines are
 read as check_image_menu_greyed.py reads them.
 
 usage (on a virtual display): check_batch_menu_greyed.py LUMIVEX IMAGE WORKDIR
@@ -17,6 +17,7 @@ from check_image_menu_greyed import text_lines
 from program_driver import DriveError, Program, fail
 
 BATCH_ITEMS = 10
+ENABLED = 3  # the first items, whose dialogs are loaded
 
 
 def open_menu(p, key, what):
@@ -56,15 +57,15 @@ def main():
     if len(batch_lines) != BATCH_ITEMS:
         fail("the batch menu shows %d text lines, %d items expected" % (len(batch_lines), BATCH_ITEMS))
     normal = max(v for _, v in file_lines)
-    stack = batch_lines[0][1]
-    greyed = max(v for _, v in batch_lines[1:])
+    stack = min(v for _, v in batch_lines[:ENABLED])
+    greyed = max(v for _, v in batch_lines[ENABLED:])
     if normal - stack >= 40:
-        fail("the stacking command is drawn at %d against the file menu's %d: greyed" % (stack, normal))
+        fail("a loaded batch command is drawn at %d against the file menu's %d: greyed" % (stack, normal))
     if normal - greyed < 40:
         fail("batch lines up to %d against the file menu's %d: not greyed" % (greyed, normal))
     if greyed - background < 20:
         fail("the greyed lines do not show")
-    print("ok: %d batch items, the stacking one %d, the others at most %d, enabled file items %d, background %d" %
+    print("ok: %d batch items, the loaded ones at least %d, the others at most %d, enabled file items %d, background %d" %
           (len(batch_lines), stack, greyed, normal, background))
 
 
