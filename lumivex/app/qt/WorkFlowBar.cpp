@@ -128,6 +128,13 @@ void ProgramWorkFlowBar::GetMask(std::u16string& name, unsigned& first, unsigned
 }
 int ProgramWorkFlowBar::GetCurSel() const { return bar_->Model().GetCurSel(); }
 int ProgramWorkFlowBar::GetStepCount() const { return bar_->Model().GetStepCount(); }
+bool ProgramWorkFlowBar::IsWorkFlowEmpty() const { return bar_->Model().IsWorkFlowEmpty(); }
+const CLumivexDocInterface* ProgramWorkFlowBar::GetActiveDoc() const { return flow_->GetActiveDoc(); }
+bool ProgramWorkFlowBar::ConfirmUnsaved() {
+    bool go = true;
+    Do([&](wf::WorkflowBarModel& m) { go = m.ConfirmUnsaved() != 0; });
+    return go;
+}
 void ProgramWorkFlowBar::OnBtnOpen() {
     Do([](wf::WorkflowBarModel& m) { m.OnBtnOpen(); });
 }
@@ -154,12 +161,18 @@ void ProgramWorkFlowBar::OnBtnRec() {
     OnActiveDocChanged();
     Do([](wf::WorkflowBarModel& m) { m.OnBtnRec(); });
 }
+void ProgramWorkFlowBar::OnBtnRec(int on) {
+    Do([on](wf::WorkflowBarModel& m) { m.OnBtnRec(on); });
+}
 void ProgramWorkFlowBar::OnBtnOk() {
     OnActiveDocChanged();
     Do([](wf::WorkflowBarModel& m) { m.OnBtnOk(); });
 }
 void ProgramWorkFlowBar::OnChkPreview() {
     Do([](wf::WorkflowBarModel& m) { m.OnChkPreview(m.IsInPreview() ? 0 : 1); });
+}
+void ProgramWorkFlowBar::OnChkPreview(int on) {
+    Do([on](wf::WorkflowBarModel& m) { m.OnChkPreview(on); });
 }
 void ProgramWorkFlowBar::OnRdPreviewAll() {
     Do([](wf::WorkflowBarModel& m) { m.OnRdPreviewAll(); });

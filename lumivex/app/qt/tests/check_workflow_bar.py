@@ -71,11 +71,15 @@ def main():
         run(p, "ID_ROTATE_180")
         run(p, "ID_MIRROR")
         run(p, "ID_WKF_BTN_REC")
-        wait_title(p, BAR + " - * workflow1", "the title after recording")
+        bar = wait_title(p, BAR + " - * workflow1", "the title after recording")
+
+        # Recording left the preview on, and nothing runs by name while the
+        # workflow previews: the bar's own check box switches it off.
+        p.keys(bar, "alt+p")
 
         # Saved as "mond".
         before = set(p.all_windows())
-        saver = threading.Thread(target=lambda: p.command("menu:ID_WKF_BTN_SAVE"))
+        saver = threading.Thread(target=lambda: run(p, "ID_WKF_BTN_SAVE"))
         saver.start()
         dialog = p.wait_new_window(before, "the save dialog")
         if p.name(dialog) != "ワークフローを保存":
@@ -101,8 +105,7 @@ def main():
                 or not lines[2].startswith(b"Flip"):
             fail("the workflow file holds %r" % data, p)
 
-        # The preview off, the other image active, the workflow run on it.
-        run(p, "ID_WKF_CHK_PREVIEW")
+        # The other image active, the workflow run on it.
         p.keys(main_window, "ctrl+Tab")
         time.sleep(0.5)
         run(p, "ID_WKF_BTN_OK")
