@@ -1,8 +1,11 @@
 #include "WorkFlowBar.h"
 
 #include "DocumentHost.h"
+#include "lumivex/DialogRegistry.h"
 #include "lumivex/qt/MainFrame.h"
+#include "qord01/QorSelection.h"
 #include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgDeconv.h"
 #include "qord01/qt/DlgPixelMapping.h"
 #include "qord02/qt/Dialogs.h"
 #include "qord02/qt/DlgDarkFlat.h"
@@ -21,6 +24,26 @@ namespace lumivex {
 namespace {
 
 std::string Narrow(const std::u16string& s) { return QString::fromStdU16String(s).toStdString(); }
+
+// The selection and mask steps of a recording, as the views and the mask
+// commands ask for them: the dialog library's dialog-less selection command,
+// whose script line is the step the bar records.
+class SelectionStep final : public ISelectionStep {
+public:
+    void SetSelectionParam(const Rect& rect, int kind, int shape, int reverse, double radius) override {
+        step_.SetSelectionParam(rect, kind, shape, reverse, radius);
+    }
+    int DoSelect(int select) override { return step_.DoSelect(select); }
+    void SetMaskParam(const std::string& name, int use, int reverse) override {
+        step_.SetMaskParam(name, use, reverse);
+    }
+    int DoMask(int mode) override { return step_.DoMask(mode); }
+    std::string GetCmdText() const override { return step_.GetCmdText(); }
+    std::string GetParamText() const override { return step_.GetScript(); }
+
+private:
+    CQorSelection step_;
+};
 
 }  // namespace
 
@@ -46,6 +69,16 @@ ProgramWorkFlowBar::ProgramWorkFlowBar(CMainFrame& frame, CDocumentHost& docs,
         return std::unique_ptr<ImageDialogCore>(
             std::make_unique<CDlgPixelMapping>(context.vm, context.library).release());
     });
+    // The image restoration dialog on the memory manager, showing its sample
+    // through the monitor gamma.
+    wf::RegisterWorkflowDialog("CDlgDeconv", [this](const wf::DialogContext& context) {
+        auto dialog = std::make_unique<CDlgDeconv>(context.vm);
+        // The dialog only reads the table.
+        dialog->SetGammaPtr(const_cast<CGamma*>(docs_.GetMonitorGamma()));
+        return std::unique_ptr<ImageDialogCore>(dialog.release());
+    });
+    DialogRegistry::Register<ISelectionStep>(ISelectionStep::kClassName,
+                                             [] { return std::make_unique<SelectionStep>(); });
     flow_->SetModalRunner([](ImageDialogCore& dialog) {
         auto* qt = dynamic_cast<CQorImageDialog*>(&dialog);
         return qt ? qt->exec() : ImageDialogCore::kIdCancel;
@@ -159,9 +192,12 @@ void ProgramWorkFlowBar::OnBtnEdit() {
 }
 void ProgramWorkFlowBar::OnBtnRec() {
     OnActiveDocChanged();
+    // A new recording knows of no selection or mask recorded before it.
+    if (!IsRecWorkFlow()) dlg::WorkflowRecorderState::process().reset();
     Do([](wf::WorkflowBarModel& m) { m.OnBtnRec(); });
 }
 void ProgramWorkFlowBar::OnBtnRec(int on) {
+    if (on && !IsRecWorkFlow()) dlg::WorkflowRecorderState::process().reset();
     Do([on](wf::WorkflowBarModel& m) { m.OnBtnRec(on); });
 }
 void ProgramWorkFlowBar::OnBtnOk() {

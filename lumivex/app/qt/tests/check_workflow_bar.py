@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The workflow bar in the real program: shown through "ワークフロー(&W)",
-two commands recorded on one image (180-degree turn, left-right mirror), the
-workflow saved under a name, and run on a second image. The bar's window
-then carries the saved name, the saved ".lvs" file holds the header and the
-two steps as UTF-8 lines ended by CR LF, the second image saved after the
-run holds the original flipped top to bottom (numpy's oracle of the two
-turns), and saved again after one undo it holds the original exactly. The
+two commands recorded on one image (180-degree turn, left-right mirror) and
+a selection of the whole image, the workflow saved under a name, and run on
+a second image. The bar's window then carries the saved name, the saved
+".lvs" file holds the header and the three steps as UTF-8 lines ended by
+CR LF, the second image saved after the run holds the original flipped top
+to bottom (numpy's oracle of the two turns), and saved again after one undo
+it holds the original exactly. A step deleted afterwards makes the exit ask
+about the unsaved workflow, and cancelling keeps the program. The
 screenshot of the bar is kept for the reviewer.
 
 usage (on a virtual display): check_workflow_bar.py LUMIVEX SAMPLE WORKDIR
@@ -46,6 +48,13 @@ def run(p, name):
     fail("%s was answered %r" % (name, reply), p)
 
 
+def confirm(p, name):
+    """Runs a bar command by name and answers its question with Return."""
+    before = set(p.all_windows())
+    run(p, name)
+    p.press_until_gone(p.wait_new_window(before, "the question of " + name), "Return")
+
+
 def main():
     program, sample, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     files = work + "-files"
@@ -70,6 +79,8 @@ def main():
         wait_title(p, BAR + " - 記録中...", "the recording title")
         run(p, "ID_ROTATE_180")
         run(p, "ID_MIRROR")
+        # A selection of the whole image is a step of its own.
+        run(p, "ID_SELECT_ALL")
         run(p, "ID_WKF_BTN_REC")
         bar = wait_title(p, BAR + " - * workflow1", "the title after recording")
 
@@ -101,8 +112,8 @@ def main():
         lines = data.split(b"\r\n")
         if data.startswith(b"\xef\xbb\xbf") or not data.endswith(b"\r\n") or b"\n" in data.replace(b"\r\n", b""):
             fail("the workflow file's lines are not CR LF lines without a byte-order mark: %r" % data, p)
-        if lines[0] != b"# Lumivex Script 10.0" or len(lines) != 4 or not lines[1].startswith(b"Rotate180") \
-                or not lines[2].startswith(b"Flip"):
+        if lines[0] != b"# Lumivex Script 10.0" or len(lines) != 5 or not lines[1].startswith(b"Rotate180") \
+                or not lines[2].startswith(b"Flip") or not lines[3].startswith(b"SetSelection Position=0,0 Size=All"):
             fail("the workflow file holds %r" % data, p)
 
         # The other image active, the workflow run on it.
@@ -126,6 +137,18 @@ def main():
         p.save(second, stamp, replies)
         if not np.array_equal(pixels(second), original):
             fail("one undo did not give the image back as it was before the run", p)
+
+        # A workflow changed since it was saved is asked about at exit;
+        # cancelling the question keeps the program.
+        confirm(p, "ID_WKF_BTN_DELETE")
+        wait_title(p, BAR + " - * mond", "the title after a deletion")
+        before = set(p.all_windows())
+        threading.Thread(target=lambda: p.command("menu:ID_APP_EXIT"), daemon=True).start()
+        question = p.wait_new_window(before, "the unsaved-workflow question")
+        p.press_until_gone(question, "Escape")
+        if not p.alive() or main_window not in p.all_windows():
+            fail("cancelling the unsaved-workflow question did not keep the program", p)
+        confirm(p, "ID_WKF_BTN_CLEAR")
         reply, status = p.exit()
         if status != 0:
             fail("exit status %d" % status, p)
