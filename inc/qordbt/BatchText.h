@@ -47,6 +47,11 @@ enum TextId : int {
     IDS_LIBRARY_FLAT_DARK = 11370,       // %s: the frame
     IDS_LIBRARY_FLAT_DARK_PAIR = 11371,  // %s, %s: the two frames
     IDS_CHOOSE_FOLDER = 11376,
+    IDS_ABORTING = 11332,
+    IDS_SCRIPT_ABORTING = 11340,
+    IDS_SCRIPT_ABORT_ASK = 11341,
+    IDS_WORKFLOW_ABORTING = 11372,
+    IDS_WORKFLOW_ABORT_ASK = 11373,
 };
 
 // The text of the id; empty for an unknown id.

@@ -71,6 +71,11 @@ const std::string& LoadString(int id) {
         {IDS_LIBRARY_FLAT_DARK_PAIR,
          "ダークフレーム： %s\nとダークフレーム: %s\nで補間してフラットのダーク補正を行います。"},
         {IDS_CHOOSE_FOLDER, "保存先のフォルダを選択してください。"},
+        {IDS_ABORTING, "中断中"},
+        {IDS_SCRIPT_ABORTING, "インタプリタ処理を中断しています。"},
+        {IDS_SCRIPT_ABORT_ASK, "インタプリタ処理を中断しますか？"},
+        {IDS_WORKFLOW_ABORTING, "ワークフロー処理を中断しています。"},
+        {IDS_WORKFLOW_ABORT_ASK, "ワークフロー処理を中断しますか？"},
     };
     static const std::string empty;
     auto it = table.find(id);
