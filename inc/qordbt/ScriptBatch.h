@@ -116,11 +116,12 @@ public:
     bool OnOK();
     // The checks and questions before a run; true to go on.
     bool CheckValue();
+    // The run once CheckValue agreed; true when every target was done.
+    bool Run();
     // The target the last run stopped at without saving it; empty when none.
     const std::string& NotSaved() const noexcept { return notSaved_; }
 
 private:
-    bool Run();
     bool ProcessScript(FilterScript& script, const std::string& method, int row, CZylImage& image);
     bool ProcessWorkFlow(int row, CZylImage& image);
     bool MemoryTest(const CZylImage& image);

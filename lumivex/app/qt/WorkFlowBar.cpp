@@ -1,7 +1,10 @@
 #include "WorkFlowBar.h"
 
 #include "DocumentHost.h"
+#include "lumivex/BatchCommands.h"
 #include "lumivex/DialogRegistry.h"
+#include "lumivex/ProcessingCommands.h"
+#include "lumivex/qt/QorDialogAdaptor.h"
 #include "lumivex/qt/MainFrame.h"
 #include "qord01/QorSelection.h"
 #include "qord01/qt/Dialogs.h"
@@ -9,6 +12,7 @@
 #include "qord01/qt/DlgPixelMapping.h"
 #include "qord02/qt/Dialogs.h"
 #include "qord02/qt/DlgDarkFlat.h"
+#include "qordbt/qt/DlgBatchWorkFlow.h"
 #include "qorflw/PrcWorkFlow.h"
 #include "qorflw/qt/BarWorkFlow.h"
 
@@ -45,6 +49,22 @@ private:
     CQorSelection step_;
 };
 
+// The batch workflow dialog as the main window's batch command opens it:
+// on this processor, letting the run's events through while it goes.
+class BatchWorkFlowDialog final : public CQorDialogAdaptor, public IBatchWorkFlowDialog {
+public:
+    BatchWorkFlowDialog(const std::shared_ptr<CVmManager>& manager, CPrcWorkFlow* flow)
+        : CQorDialogAdaptor(std::make_unique<bt::CDlgBatchWorkFlow>(manager)) {
+        Face().SetWorkFlow(flow);
+    }
+    void SetParentWindow(msg::WindowHandle) override {}
+    void SetWorkFlowBar(IWorkFlowBar*) override {}
+    void SetProgressPump(bool* pumping, msg::WindowHandle) override { Face().SetPumpFlag(pumping); }
+
+private:
+    bt::CDlgBatchWorkFlow& Face() const { return *static_cast<bt::CDlgBatchWorkFlow*>(Dialog()); }
+};
+
 }  // namespace
 
 ProgramWorkFlowBar::ProgramWorkFlowBar(CMainFrame& frame, CDocumentHost& docs,
@@ -76,6 +96,9 @@ ProgramWorkFlowBar::ProgramWorkFlowBar(CMainFrame& frame, CDocumentHost& docs,
         // The dialog only reads the table.
         dialog->SetGammaPtr(const_cast<CGamma*>(docs_.GetMonitorGamma()));
         return std::unique_ptr<ImageDialogCore>(dialog.release());
+    });
+    ProcessingDialogs::Register("CDlgBatchWorkFlow", [flow = flow_.get()](const ProcessingDialogContext& context) {
+        return std::make_unique<BatchWorkFlowDialog>(context.manager, flow);
     });
     DialogRegistry::Register<ISelectionStep>(ISelectionStep::kClassName,
                                              [] { return std::make_unique<SelectionStep>(); });
@@ -118,6 +141,8 @@ ProgramWorkFlowBar::ProgramWorkFlowBar(CMainFrame& frame, CDocumentHost& docs,
 }
 
 ProgramWorkFlowBar::~ProgramWorkFlowBar() {
+    // The batch dialog's maker refers to the processor.
+    ProcessingDialogs::Register("CDlgBatchWorkFlow", {});
     docs_.SetWorkFlowBar(nullptr);
     // The widget refers to the processor: it goes first.
     delete bar_;

@@ -6,9 +6,10 @@ a second image. The bar's window then carries the saved name, the saved
 ".lvs" file holds the header and the three steps as UTF-8 lines ended by
 CR LF, the second image saved after the run holds the original flipped top
 to bottom (numpy's oracle of the two turns), and saved again after one undo
-it holds the original exactly. A step deleted afterwards makes the exit ask
-about the unsaved workflow, and cancelling keeps the program. The
-screenshot of the bar is kept for the reviewer.
+it holds the original exactly. "バッチ実行" opens the batch workflow
+dialog. A step deleted afterwards makes the exit ask about the unsaved
+workflow, and cancelling keeps the program. The screenshots of the bar and
+of the batch dialog are kept for the reviewer.
 
 usage (on a virtual display): check_workflow_bar.py LUMIVEX SAMPLE WORKDIR
 """
@@ -137,6 +138,18 @@ def main():
         p.save(second, stamp, replies)
         if not np.array_equal(pixels(second), original):
             fail("one undo did not give the image back as it was before the run", p)
+
+        # "バッチ実行" opens the batch workflow dialog with both images listed.
+        before = set(p.all_windows())
+        run(p, "ID_WKF_BTN_BATCH")
+        batch = p.wait_new_window(before, "the batch workflow dialog")
+        if p.name(batch) != "ワークフロー：バッチ":
+            fail("the batch button showed %r" % p.name(batch), p)
+        picture = p.settled_screenshot(batch, what="the batch workflow dialog")
+        Image.fromarray(picture).save(os.path.join(work, "batch-workflow.png"))
+        if picture.std() < 1.0:
+            fail("the batch workflow dialog shows nothing", p)
+        p.press_until_gone(batch, "Escape")
 
         # A workflow changed since it was saved is asked about at exit;
         # cancelling the question keeps the program.
