@@ -57,6 +57,11 @@ enum TextId : int {
     IDS_CHOOSE_FOLDER = 11376,
     IDS_NEW_IMAGE = 11343,
     IDS_ABORT_DISCARD = 11347,
+    IDS_ABORTING = 11332,
+    IDS_SCRIPT_ABORTING = 11340,
+    IDS_SCRIPT_ABORT_ASK = 11341,
+    IDS_WORKFLOW_ABORTING = 11372,
+    IDS_WORKFLOW_ABORT_ASK = 11373,
 };
 
 // The text of the id; empty for an unknown id.

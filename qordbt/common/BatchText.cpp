@@ -81,6 +81,11 @@ const std::string& LoadString(int id) {
         {IDS_METHOD_DARKEN, "比較暗"},
         {IDS_NEW_IMAGE, "新規画像"},
         {IDS_ABORT_DISCARD, "中断します。\n新規画像を破棄しますか？"},
+        {IDS_ABORTING, "中断中"},
+        {IDS_SCRIPT_ABORTING, "インタプリタ処理を中断しています。"},
+        {IDS_SCRIPT_ABORT_ASK, "インタプリタ処理を中断しますか？"},
+        {IDS_WORKFLOW_ABORTING, "ワークフロー処理を中断しています。"},
+        {IDS_WORKFLOW_ABORT_ASK, "ワークフロー処理を中断しますか？"},
     };
     static const std::string empty;
     auto it = table.find(id);

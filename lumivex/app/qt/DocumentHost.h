@@ -291,6 +291,18 @@ private:
         bool IsWorkFlowRecording() const override { return bar && lumivex::IsWorkFlowRecording(*bar); }
         bool IsWorkFlowPreviewing() const override { return bar && lumivex::IsWorkFlowPreviewing(*bar); }
         bool IsWorkFlowRunning() const override { return bar && lumivex::IsWorkFlowRunning(*bar); }
+        const CLumivexDoc* WorkFlowActiveDocument() const override {
+            return bar ? dynamic_cast<const CLumivexDoc*>(bar->GetActiveDoc()) : nullptr;
+        }
+        void WorkFlowPreviewOff() override {
+            if (bar) bar->OnChkPreview(0);
+        }
+        void WorkFlowRecordOff() override {
+            if (bar) bar->OnBtnRec(0);
+        }
+        void ClearWorkFlowTarget() override {
+            if (host && host->messages_) host->messages_->SetWorkFlowDocument(nullptr);
+        }
     };
 
     // Hands the messages and commands to the bar of the moment; without
@@ -319,6 +331,9 @@ private:
         }
         int GetCurSel() const override { return to().GetCurSel(); }
         int GetStepCount() const override { return to().GetStepCount(); }
+        bool IsWorkFlowEmpty() const override { return to().IsWorkFlowEmpty(); }
+        const CLumivexDocInterface* GetActiveDoc() const override { return to().GetActiveDoc(); }
+        bool ConfirmUnsaved() override { return to().ConfirmUnsaved(); }
         void OnBtnOpen() override { to().OnBtnOpen(); }
         void OnBtnSave() override { to().OnBtnSave(); }
         void OnBtnUp() override { to().OnBtnUp(); }
@@ -330,8 +345,10 @@ private:
         bool IsDlgUsedInSelectedItem() const override { return to().IsDlgUsedInSelectedItem(); }
         void OnBtnEdit() override { to().OnBtnEdit(); }
         void OnBtnRec() override { to().OnBtnRec(); }
+        void OnBtnRec(int on) override { to().OnBtnRec(on); }
         void OnBtnOk() override { to().OnBtnOk(); }
         void OnChkPreview() override { to().OnChkPreview(); }
+        void OnChkPreview(int on) override { to().OnChkPreview(on); }
         void OnRdPreviewAll() override { to().OnRdPreviewAll(); }
         void OnRdPreviewSel() override { to().OnRdPreviewSel(); }
         void AddCmd(const std::string& text, const std::string& script) override { to().AddCmd(text, script); }

@@ -864,6 +864,14 @@ bool CLumivexApp::CreateMainFrame() {
     // cancelled) keeps the program running.
     frame_->SetCloseDocumentsHandler([this] {
         if (fullScreen_) fullScreen_->Leave();
+        // The workflow stops recording and previewing, and an unsaved one
+        // may be saved or keep the window open.
+        if (docs_) {
+            IWorkFlowBar& bar = docs_->WorkFlowBar();
+            if (bar.IsRecWorkFlow()) bar.OnBtnRec(0);
+            if (bar.IsPreviewChecked()) bar.OnChkPreview(0);
+            if (!bar.ConfirmUnsaved()) return false;
+        }
         return !docs_ || docs_->Documents().CloseAllDocuments();
     });
     // The history panel fills the side bar's history page and follows the
