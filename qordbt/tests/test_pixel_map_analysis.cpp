@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "qordbt/BatchText.h"
 #include "qordbt/PixelMapAnalysis.h"
+#include "qordbt/PixelSeries.h"
 #include "qordbt/ScatterLayout.h"
 
 #include "qorimg/ZylImage.h"
@@ -351,6 +352,56 @@ TEST(ScatterLayoutTest, GuardedScalesAndSkippedPoints) {
     ASSERT_EQ(ticks.size(), 3u);
     EXPECT_EQ(ticks[2].label, "100");
     EXPECT_EQ(ticks[2].at, int(std::trunc((w - 50) * 2.0 / 3.0)) + 65);
+}
+
+TEST(PixelCheckTest, SeriesRangeTextsAndGrid) {
+    PixelSeriesModel model;
+    model.AddPixel(7, 7, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0);
+    model.AddPixel(8, 8, 0, 100.0f, 100.0f, 100.0f, 100.0f, 0.0f, 1);
+    model.AddPixel(9, 9, 0, 96.7f, 3012.4f, 1000.25f, 120.04f, 3.96f, 1);
+    EXPECT_EQ(model.CheckedCount(), 2);
+    EXPECT_EQ(PixelSeriesModel::CountText(model.CheckedCount(), 3), "2 / 3");
+    EXPECT_EQ(PixelSeriesModel::ItemText(model.Rows()[2]), "9, 0");
+    EXPECT_EQ(PixelSeriesModel::StatisticsText(model.Rows()[2]),
+              "最小:96  最大:3012  平均:1000.2 中央値:120.0 標準偏差:4.0");
+
+    const SeriesLayout zero(model.Rows()[0], 200, 100);
+    EXPECT_EQ(zero.Low(), -10.0);
+    EXPECT_EQ(zero.High(), 10.0);
+    const SeriesLayout flat(model.Rows()[1], 200, 100);
+    EXPECT_NEAR(flat.Low(), 95.238, 1e-3);
+    EXPECT_NEAR(flat.High(), 105.0, 1e-9);
+    SeriesLayout wide(model.Rows()[2], 200, 100);
+    wide.SetMargins(40, 10, 10);
+    EXPECT_EQ(wide.GetSeriesX(0, 5), 40);
+    EXPECT_EQ(wide.GetSeriesX(4, 5), 200);
+    EXPECT_EQ(wide.GetSeriesX(1, 5), 40 + 40);
+    EXPECT_EQ(wide.GetSeriesX(0, 1), 40);  // one frame: at the left margin
+    EXPECT_EQ(wide.GetSeriesY(wide.High()), 10);
+    EXPECT_EQ(wide.GetSeriesY(wide.Low()), 90);
+    const auto grid = wide.GridValues();  // range 2915.7: every 1000
+    ASSERT_EQ(grid.size(), 3u);
+    EXPECT_NEAR(grid[2], 96.7 + 2000, 1e-3);
+    EXPECT_EQ(zero.GridValues(), (std::vector<double>{-10.0, 0.0}));  // range 20: every 10
+}
+
+TEST(PixelCheckTest, RubberBandFollowsTheMouseInsideTheControl) {
+    RubberBand band;
+    band.SetSize(100, 50);
+    band.Press(10, 20);
+    EXPECT_TRUE(band.HasSelection() && band.Dragging());
+    band.Release();
+    EXPECT_TRUE(band.HasSelection());  // a click selects one point
+    EXPECT_EQ(band.EndX(), 10);
+    EXPECT_EQ(band.EndY(), 20);
+    EXPECT_FALSE(band.Move(30, 30));  // no drag after the release
+    band.Press(10, 20);
+    EXPECT_TRUE(band.Move(500, -7));
+    EXPECT_EQ(band.EndX(), 99);
+    EXPECT_EQ(band.EndY(), 0);
+    band.Release();
+    band.Press(100, 10);  // outside: no selection
+    EXPECT_FALSE(band.HasSelection());
 }
 
 }  // namespace
