@@ -7,6 +7,7 @@
   picks W H SCALE LOG RECORDS X0 Y0 X1 Y1 ...
                             prints, per rectangle, the indices of the points inside it (one line each),
                             the points placed from the median and deviation columns of RECORDS
+  mapfile MAP W H INDEX...  writes a float map of W x H holding 255 at the indices
   map MAP W H INDEX...      exits 0 when MAP is one 32-bit float plane of W x H holding 255 exactly at
                             the indices and 0 elsewhere, passes fitsverify, and its history statements
                             parse as Python and name pixel_mapping_analyze
@@ -119,6 +120,11 @@ def main():
         nums = [int(a) for a in args[5:]]
         picks(int(args[0]), int(args[1]), float(args[2]), args[3] == "1", args[4],
               [nums[i:i + 4] for i in range(0, len(nums), 4)])
+        return 0
+    if cmd == "mapfile":
+        data = np.zeros(int(args[1]) * int(args[2]), np.float32)
+        data[[int(a) for a in args[3:]]] = 255
+        fits.PrimaryHDU(data.reshape(int(args[2]), int(args[1]))).writeto(args[0], overwrite=True)
         return 0
     if cmd == "map":
         return check_map(args[0], int(args[1]), int(args[2]), [int(a) for a in args[3:]])
