@@ -37,6 +37,15 @@ enum TextId : int {
     IDS_FILES_EXIST = 11345,    // %s: the names, each followed by a line feed
     IDS_CREATE_FOLDER = 11346,  // %s: the folder
     IDS_CLOSE_OPENED = 11348,
+    IDS_NO_HOT_OR_COOL = 11350,
+    IDS_CFA_RGGB = 11351,  // 11351 to 11358: the patterns of the hot and cool pixel removal
+    IDS_CFA_GRBG = 11352,
+    IDS_CFA_BGGR = 11353,
+    IDS_CFA_GBRG = 11354,
+    IDS_CFA_HC_BGRG = 11355,
+    IDS_CFA_HC_RGBG = 11356,
+    IDS_CFA_HC_GBGR = 11357,
+    IDS_CFA_HC_GRGB = 11358,
     IDS_EVALUATING = 11361,
     IDS_SLOW_METHOD = 11364,
     IDS_LIBRARY_EMPTY = 11365,
