@@ -45,6 +45,15 @@ enum TextId : int {
     IDS_SERIAL_RANGE = 11337,
     IDS_CREATE_SAVE_FOLDER = 11338,  // %s the folder
     IDS_SIZE_RANGE = 11339,
+    IDS_NO_HOT_OR_COOL = 11350,
+    IDS_CFA_RGGB = 11351,  // 11351 to 11358: the patterns of the hot and cool pixel removal
+    IDS_CFA_GRBG = 11352,
+    IDS_CFA_BGGR = 11353,
+    IDS_CFA_GBRG = 11354,
+    IDS_CFA_HC_BGRG = 11355,
+    IDS_CFA_HC_RGBG = 11356,
+    IDS_CFA_HC_GBGR = 11357,
+    IDS_CFA_HC_GRGB = 11358,
     IDS_EVALUATING = 11361,
     IDS_SLOW_METHOD = 11364,
     IDS_LIBRARY_EMPTY = 11365,
