@@ -11,6 +11,7 @@
 #include "qorcim/ImageProcessingContext.h"
 
 #include <fstream>
+#include <locale>
 #include <sstream>
 #include <system_error>
 
@@ -66,6 +67,7 @@ std::string Indexed(const char* stem, std::size_t index, const char* end) {
 
 std::string BlurText(double blur) {
     std::ostringstream s;
+    s.imbue(std::locale::classic());
     s << blur;
     std::string text = s.str();
     if (text.find('.') == std::string::npos) text += ".0";
