@@ -2,6 +2,7 @@
 // tells why a title is refused and stays open, and closes on a free title;
 // the start-mode question answers OK or Cancel and the mode kept; the
 // pixel-information settings show and take their options.
+#include "AppDialogs.h"
 #include "DuplicateDialog.h"
 #include "InitialModeDialog.h"
 #include "NoticeDialog.h"
@@ -19,6 +20,7 @@
 #include <QTextDocument>
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -60,6 +62,16 @@ private slots:
         std::string position;
         QCOMPARE(CRegistry::Read("Dialog\\Duplicate", "Position", std::string(), position), 1);
         QVERIFY(position.find(',') != std::string::npos);
+    }
+
+    void cleaningNoteIsModelessWithItsText() {
+        CDlgClean note;
+        QCOMPARE(note.windowTitle(), QString::fromUtf8("ルミベクス"));
+        QVERIFY(!note.isModal());
+        QVERIFY(note.parent() == nullptr);
+        const auto labels = note.findChildren<QLabel*>();
+        QCOMPARE(labels.size(), qsizetype(1));
+        QCOMPARE(labels.front()->text(), QString::fromUtf8("データ削除中..."));
     }
 
     void pixelInfoSettingsShowAndTakeTheOptions() {
