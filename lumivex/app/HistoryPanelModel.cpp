@@ -9,9 +9,11 @@
 #include "qorcim/ImageParameters.h"
 #include "qorcim/ImageProcFlow.h"
 #include "qorcim/ImageProcessingContext.h"
+#include "qorimg/ImgColorTone.h"
 
 #include <fstream>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -30,6 +32,13 @@ std::string DisplayNameOr(const std::string& identifier) {
 std::string Label(ImageProcFlow::ItemType type, const ImageHistoryNode& node) {
     if (type == ImageProcFlow::ItemType::HistoryNode) {
         if (node.name() == kExternalEdit) return "≪外部編集≫";
+        // A channel separation by the kind of its channel.
+        if (node.name() == "select_channel" && node.params().contains("channel")) {
+            const std::optional<CImgSeparation::SelectChannel> channel =
+                node.params().get("channel").get_enum<CImgSeparation::SelectChannel>();
+            if (channel && *channel >= CImgSeparation::RED && *channel <= CImgSeparation::YELLOW)
+                return *channel <= CImgSeparation::BLUE ? "RGB3色分解" : "CMY3色分解";
+        }
         return DisplayNameOr(node.name());
     }
     const std::shared_ptr<OpenImageNode> snapshot = node.snapshot();
