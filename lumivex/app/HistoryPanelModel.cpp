@@ -9,7 +9,9 @@
 #include "qorcim/ImageParameters.h"
 #include "qorcim/ImageProcFlow.h"
 #include "qorcim/ImageProcessingContext.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ImgColorTone.h"
+#include "qorimg/ZylImage.h"
 
 #include <fstream>
 #include <locale>
@@ -241,6 +243,18 @@ bool CheckReprocess(const CLumivexDoc& doc, int step, HistoryQuestions& ui) {
     else
         ui.Tell("画像処理の元ファイルが存在しないなどの理由で再処理できません。");
     return false;
+}
+
+bool TrialOpenStep(CLumivexDoc& doc, std::size_t step) {
+    const std::shared_ptr<ImageHistoryNode> node = doc.GetHistoryNodeAt(step);
+    const auto open = node ? node->asOpenImageNode() : nullptr;
+    if (!open) return false;
+    const CLumivexDoc::ImagePtr original = doc.GetOriginalImage();
+    if (!original) return false;
+    const std::unique_ptr<CZylImage> copy = original->CloneWithoutImage();
+    if (!copy) return false;
+    return execute_open_image(open->name(), copy.get(), open->input_file(), open->params(), nullptr) ==
+           ImageProcExecResult::Success;
 }
 
 namespace {

@@ -173,8 +173,18 @@ TEST_F(HistoryPanel, CheckReprocessOfMissingChangedAndUnchangedSources) {
                   src.string() + "\n\nファイルの内容が処理を実行したときと異なりますが、再処理を行いますか？");
         EXPECT_TRUE(b.told.empty());
     }
+    // The trial open after a Yes reads the changed file and leaves the
+    // document as it was; a step that is no open has none.
+    const auto node = doc->m_pImage->HistoryNode();
+    const float before = At(*doc->m_pImage, 0, 0);
+    EXPECT_TRUE(TrialOpenStep(*doc, 0));
+    EXPECT_FALSE(TrialOpenStep(*doc, 1));
+    EXPECT_FALSE(TrialOpenStep(*doc, 9));
+    EXPECT_TRUE(doc->m_pImage->HistoryNode()->is_same(node));
+    EXPECT_EQ(At(*doc->m_pImage, 0, 0), before);
     // Missing.
     fs::remove(src);
+    EXPECT_FALSE(TrialOpenStep(*doc, 0));
     Answers c;
     EXPECT_FALSE(CheckReprocess(*doc, 0, c));
     EXPECT_EQ(c.told, (std::vector<std::string>{src.string() + "\n\n画像ファイルが見つかりません。"}));
