@@ -486,6 +486,9 @@ public:
     bool m_bSavedNodeHasOriginalParams = false;
     int m_bSpuitFromUndo = 0;
     int m_nShownChannel = 0;
+    // The channel the channel palette and its levels work on (0 all, 1 to 3
+    // red, green, blue, -1 the mask).
+    int m_nPaletteChannel = 0;
     int m_nPaletteState = 0;
     int m_nUndoKind = 0;
     CPoint m_ptGraph2DStart{0, 0};
