@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@ TEST(MeasureModel, LinesFlipsUnitsAndAnglesAgreeWithPython) {
     std::vector<std::string> argv{LUMIVEX_PYTHON, MEASURE_ORACLE_SCRIPT};
     for (const Line& l : lines) {
         std::ostringstream s;
+        s.imbue(std::locale::classic());
         s.precision(17);
         s << l.a.x << ',' << l.a.y << ',' << l.b.x << ',' << l.b.y << ',' << l.arcX << ',' << l.arcY << ',' << l.unit
           << ',' << l.flip << ',' << l.angle;
