@@ -8,6 +8,7 @@
 #include "lumivex_document_core/Export.h"
 
 #include "lumivex/Aperture.h"
+#include "lumivex/DialogRegistry.h"
 #include "lumivex/Selection.h"
 #include "platform/WinTypes.h"
 
@@ -80,8 +81,20 @@ public:
     virtual void ShowPixel(const CLumivexDoc* doc, CZylImage* image, Point pixel, int size);
     virtual void ShowRect(const CLumivexDoc* doc, CZylImage* image, const Rect& rect);
     virtual void ClearOtherSelections(const CLumivexDoc* doc);
+    // Runs the settings dialog (DialogRegistry, ISetPixelInfoDialog) with
+    // the display options; after OK applies them in the order median,
+    // deviation, over count, under count and writes them to "PixelInfo".
     virtual void OnSettings(CDocView* view);
     virtual void CloseAll();
+
+    // The display options, read from "PixelInfo" when first asked for.
+    const PixelInfoDisplay& Display() const;
+    void SetShowMedian(const CLumivexDoc* doc, bool show);
+    void SetShowDeviation(const CLumivexDoc* doc, bool show);
+    void SetOverCount(double threshold, Colour colour);
+    void SetUnderCount(double threshold, Colour colour);
+    void LoadSettings();
+    void SaveSettings() const;
     virtual bool IsAnyVisible() const { return false; }
 
     // What the last ShowPixel or ShowRect showed.
@@ -100,6 +113,8 @@ private:
     Point shownPixel_{};
     Rect shownRect_{};
     int shownKind_ = 0;
+    mutable PixelInfoDisplay display_;
+    mutable bool loaded_ = false;
 };
 
 // The photometry tool of the main window: three sets of marks (the object,

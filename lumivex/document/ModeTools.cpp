@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace lumivex {
@@ -123,7 +124,84 @@ void CPrcPixelInfo::ShowRect(const CLumivexDoc* doc, CZylImage*, const Rect& rec
 }
 
 void CPrcPixelInfo::ClearOtherSelections(const CLumivexDoc*) {}
-void CPrcPixelInfo::OnSettings(CDocView*) {}
+namespace {
+
+PixelInfoDisplay ReadDisplay() {
+    PixelInfoDisplay d;
+    int median = 0, deviation = 0;
+    (void)CRegistry::Read(kPixelInfoSection, "Median", 0, &median, CRegistry::TYPE_BOOL);
+    (void)CRegistry::Read(kPixelInfoSection, "Stddev", 0, &deviation, CRegistry::TYPE_BOOL);
+    d.showMedian = median != 0;
+    d.showDeviation = deviation != 0;
+    (void)CRegistry::Read(kPixelInfoSection, "OverCountColor", d.overColour, &d.overColour);
+    (void)CRegistry::Read(kPixelInfoSection, "OverCount", d.overCount, &d.overCount);
+    (void)CRegistry::Read(kPixelInfoSection, "UnderCountColor", d.underColour, &d.underColour);
+    (void)CRegistry::Read(kPixelInfoSection, "UnderCount", d.underCount, &d.underCount);
+    return d;
+}
+
+}  // namespace
+
+const PixelInfoDisplay& CPrcPixelInfo::Display() const {
+    if (!loaded_) {
+        display_ = ReadDisplay();
+        loaded_ = true;
+    }
+    return display_;
+}
+
+void CPrcPixelInfo::LoadSettings() {
+    display_ = ReadDisplay();
+    loaded_ = true;
+}
+
+void CPrcPixelInfo::SaveSettings() const {
+    const PixelInfoDisplay& d = Display();
+    (void)CRegistry::Write(kPixelInfoSection, "Median", d.showMedian ? 1 : 0, CRegistry::TYPE_BOOL);
+    (void)CRegistry::Write(kPixelInfoSection, "Stddev", d.showDeviation ? 1 : 0, CRegistry::TYPE_BOOL);
+    (void)CRegistry::Write(kPixelInfoSection, "OverCountColor", d.overColour);
+    (void)CRegistry::Write(kPixelInfoSection, "OverCount", d.overCount);
+    (void)CRegistry::Write(kPixelInfoSection, "UnderCountColor", d.underColour);
+    (void)CRegistry::Write(kPixelInfoSection, "UnderCount", d.underCount);
+}
+
+// The windows take the flags at their next pick of the document.
+void CPrcPixelInfo::SetShowMedian(const CLumivexDoc*, bool show) {
+    (void)Display();
+    display_.showMedian = show;
+}
+
+void CPrcPixelInfo::SetShowDeviation(const CLumivexDoc*, bool show) {
+    (void)Display();
+    display_.showDeviation = show;
+}
+
+void CPrcPixelInfo::SetOverCount(double threshold, Colour colour) {
+    (void)Display();
+    display_.overCount = threshold;
+    display_.overColour = colour;
+}
+
+void CPrcPixelInfo::SetUnderCount(double threshold, Colour colour) {
+    (void)Display();
+    display_.underCount = threshold;
+    display_.underColour = colour;
+}
+
+void CPrcPixelInfo::OnSettings(CDocView* view) {
+    std::unique_ptr<ISetPixelInfoDialog> dialog =
+        DialogRegistry::Make<ISetPixelInfoDialog>(ISetPixelInfoDialog::kClassName);
+    if (!dialog) return;
+    dialog->Setup(Display());
+    if (dialog->DoModal() != IDocumentDialog::kOk) return;
+    const PixelInfoDisplay chosen = dialog->GetDisplay();
+    const CLumivexDoc* doc = view ? view->GetDoc() : nullptr;
+    SetShowMedian(doc, chosen.showMedian);
+    SetShowDeviation(doc, chosen.showDeviation);
+    SetOverCount(chosen.overCount, chosen.overColour);
+    SetUnderCount(chosen.underCount, chosen.underColour);
+    SaveSettings();
+}
 void CPrcPixelInfo::CloseAll() {}
 
 // --- Photometry and graphs ---

@@ -19,6 +19,7 @@
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
 #include "DuplicateDialog.h"
+#include "SetPixelInfoDialog.h"
 #include "GuidePage.h"
 #include "InitialModeDialog.h"
 #include "NoticeDialog.h"
@@ -1321,6 +1322,7 @@ void CLumivexApp::BindSelectionCommands() {
 void CLumivexApp::BindModeCommands() {
     // The mode, marker and eyedropper commands run on the active view; the
     // mode commands show their check mark by the program's one mode.
+    RegisterDocumentDialog<ISetPixelInfoDialog, CDlgSetPixelInfo>(ISetPixelInfoDialog::kClassName);
     for (int id : ModeViewCommands()) {
         frame_->SetCommandHandler(id, [this, id] {
             if (ImageView* view = ActiveView()) view->OnCommand(id);
