@@ -1,12 +1,15 @@
 // The panel frame base and the host over the main window's central area.
 #include <QCoreApplication>
 #include <QEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <algorithm>
 
+#include "qorcst/CommonFile.h"
 #include "qordcm/qt/DlgProgress.h"
 #include "qordcm/qt/QorImageView.h"
 #include "qorimg/ZylImage.h"
@@ -75,6 +78,15 @@ CPanelFrameBase::CPanelFrameBase(std::shared_ptr<CVmManager> manager, const std:
         pane_->setAutoFillBackground(true);
         pane_->setPalette(pal);
         lights_ = new CImageFileListBox(kLight, manager_, pane_);
+        lights_->SetGuideDrawFlag(&guideErrorDraw.bDraw);
+        files_ = new CFileListGroup(this);
+        files_->AddList(lights_);
+        files_->busy = [this] { return disposing_ && disposing_->isVisible(); };
+        files_->limit = [this] {
+            GuideLimit limit;
+            if (ctrl_) (void)ctrl_->Proc20(&limit.on, &limit.value);
+            return limit;
+        };
         fileListMinHeight_ = int(3 * (fontMetrics().height() + 1) * 1.1 + 0.5);
         fileListHeight_ = -1;
     }
@@ -411,9 +423,17 @@ bool CPanelWnd::Create(const std::shared_ptr<CVmManager>& manager, const std::st
         connect(f->Ctrl(), &CDlgPanelCtrlBase::closeRequested, this,
                 [this] { host_.OnPanelChange(kNoPanel, nullptr); });
         connect(f->Ctrl(), &CDlgPanelCtrlBase::helpRequested, this, &CPanelWnd::helpRequested);
+        connect(f->Ctrl(), &CDlgPanelCtrlBase::commandRequested, this, &CPanelWnd::commandRequested);
+        f->Ctrl()->SetGuideFolder(GuideFolder());
     }
     Follow();
     return true;
+}
+
+QString CPanelWnd::GuideFolder() {
+    const QString module = QString::fromStdString(CCommonFile::GetModulePath());
+    if (QFileInfo(module + "Guide").isDir()) return module;
+    return QDir::cleanPath(module + "../share/lumivex");
 }
 
 void CPanelWnd::Follow() {
@@ -440,8 +460,8 @@ void CPanelWnd::ShowProc(bool show) {
     if (proc_) proc_->setVisible(show);
 }
 void CPanelWnd::AddRawDevFiles(const std::vector<std::string>& files) {
-    if (!raw_ || !raw_->LightList()) return;
-    for (const auto& f : files) raw_->LightList()->AddImageFile(f, true);
+    if (!raw_ || !raw_->Files()) return;
+    for (const auto& f : files) (void)raw_->Files()->AddFile(kLight, f, true);
 }
 void CPanelWnd::SetRawDevGuide(int flag) {
     if (raw_) raw_->Ctrl()->SetGuide(flag);

@@ -14,12 +14,16 @@
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <QRegularExpression>
 
 #include "QtTestMain.h"
 #include "qorcim/VmManager.h"
 #include "qordcm/qt/DlgProgress.h"
 #include "qordcm/qt/QorImageView.h"
 #include "qorimg/ZylImage.h"
+#include "lumivex/CommandByName.h"
+#include "qordcm/Environment.h"
 #include "qorpnl/qt/Panels.h"
 
 using namespace lumivex::pnl;
@@ -45,6 +49,48 @@ std::shared_ptr<CZylImage> Gradient(int w, int h) {
 }
 
 QColor Colour(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+// A panel that records what the list asks of it.
+struct FakeOwner : IFileListOwner {
+    CImageFileListBox* list = nullptr;
+    std::vector<int> selects, moves, removedAll;
+    int removedSelected = 0, refreshes = 0, checkChanges = 0, queued = 0;
+    std::map<std::string, ProcessedRecord> processed;
+    void SelectFile(int type) override { selects.push_back(type); }
+    void MovePane(int, int step) override { moves.push_back(step); }
+    void RemoveSelectedFiles(int) override { ++removedSelected; }
+    void RemoveAllFiles(int type) override { removedAll.push_back(type); }
+    void RefreshFiles(bool) override { ++refreshes; }
+    bool LoadQueuedFile(int, const std::string& path) override {
+        ++queued;
+        return list->LoadThumbnail(list->Model().IndexOfPath(path));
+    }
+    bool AllListsEmpty() const override { return false; }
+    const ProcessedRecord* Processed(const std::string& path) override {
+        const auto it = processed.find(path);
+        return it == processed.end() ? nullptr : &it->second;
+    }
+    GuideLimit Limit() override { return {}; }
+    void CheckChanged(int) override { ++checkChanges; }
+};
+
+std::string Touch(const std::filesystem::path& dir, const char* name) {
+    std::ofstream(dir / name) << "x";
+    return (dir / name).string();
+}
+
+std::vector<std::string> Names(CImageFileListBox& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Model().GetCount(); ++i) out.push_back(list.Model().Item(i).text);
+    return out;
+}
+
+std::vector<int> SelectedRows(CImageFileListBox& list) {
+    std::vector<int> rows;
+    for (const QModelIndex& i : list.selectionModel()->selectedIndexes()) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
 
 }  // namespace
 
@@ -174,7 +220,7 @@ private slots:
         const int line = list.LineHeight();
         auto corner = [&](const QRect& r) { return shot.pixelColor(r.left() + 1, r.top() + 1); };
         for (int row = 0; row < 3; ++row) {
-            const QRect item = list.visualRect(list.ItemModel().index(row));
+            const QRect item = list.ContentRect(row);
             QVERIFY(item.height() > 0);
             const QColor badge = corner(ImageFileListDelegate::BadgeRect(item, line));
             const QColor expected =
@@ -186,7 +232,11 @@ private slots:
             QCOMPARE(back, row == 2 ? QColor(0xD8, 0x40, 0x40) : QColor(0xD8, 0xD8, 0x30));
         }
         // The thumbnail: the gradient's pixels, not the background.
-        const QRect item0 = list.visualRect(list.ItemModel().index(0));
+        const QRect item0 = list.ContentRect(0);
+        // The check column left of the item: the panel's background.
+        const QRect row0 = list.visualRect(list.ItemModel().index(0));
+        QCOMPARE(shot.pixelColor(row0.left(), row0.top()), Colour(ImageFileListModel::kBack));
+        QVERIFY(item0.left() > row0.left());
         const QRect thumb = ImageFileListDelegate::ThumbRect(item0, line);
         bool varied = false;
         const QColor first = shot.pixelColor(thumb.left() + thumb.width() / 4, thumb.center().y());
@@ -199,6 +249,290 @@ private slots:
         for (QAction* a : menu->actions())
             if (!a->isSeparator()) texts << a->text();
         QVERIFY(texts.contains(QString::fromUtf8("処理画像フォルダを開く(&R)")));
+    }
+
+    void ListClicksKeysAndMenuCommands() {
+        QTemporaryDir tmp;
+        const std::filesystem::path dir = tmp.path().toStdString();
+        CImageFileListBox list(kDark, Manager());
+        FakeOwner owner;
+        owner.list = &list;
+        list.SetOwner(&owner);
+        list.resize(400, 300);
+        for (const char* n : {"a.fit", "b.fit", "c.fit"}) QVERIFY(list.AddImageFile(Touch(dir, n), false) >= 0);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        auto row = [&](int i) { return list.visualRect(list.ItemModel().index(i)); };
+        auto checks = [&] {
+            std::vector<bool> out;
+            for (int i = 0; i < 3; ++i) out.push_back(list.Model().Item(i).checked);
+            return out;
+        };
+        // The check column toggles and leaves the selection alone.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(row(0).left() + 2, row(0).center().y()));
+        QCOMPARE(checks(), (std::vector<bool>{true, false, false}));
+        QCOMPARE(owner.checkChanges, 1);
+        QVERIFY(SelectedRows(list).empty());
+        // The text selects and does not toggle.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row(0).center());
+        QCOMPARE(SelectedRows(list), std::vector<int>{0});
+        QCOMPARE(owner.selects.back(), kDark);
+        QCOMPARE(checks(), (std::vector<bool>{true, false, false}));
+        // With two selected, a click on one's box gives both its new state.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, row(1).center());
+        QCOMPARE(SelectedRows(list), (std::vector<int>{0, 1}));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(row(1).left() + 2, row(1).center().y()));
+        QCOMPARE(checks(), (std::vector<bool>{true, true, false}));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(row(0).left() + 2, row(0).center().y()));
+        QCOMPARE(checks(), (std::vector<bool>{false, false, false}));
+        // The space bar toggles the current item with the same rule.
+        QTest::keyClick(&list, Qt::Key_Space);
+        QCOMPARE(checks(), (std::vector<bool>{true, true, false}));
+        // The keys of the panes and Delete go to the panel.
+        for (auto key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Tab, Qt::Key_Backtab}) QTest::keyClick(&list, key);
+        QCOMPARE(owner.moves, (std::vector<int>{1, -1, 1, -1}));
+        QTest::keyClick(&list, Qt::Key_Delete);
+        QCOMPARE(owner.removedSelected, 1);
+        // The menu's commands.
+        list.RunMenuCommand(ImageFileListModel::kCheckAllOn, {});
+        QCOMPARE(checks(), (std::vector<bool>{true, true, true}));
+        QCOMPARE(owner.refreshes, 1);
+        list.RunMenuCommand(ImageFileListModel::kCheckAllOff, {});
+        QCOMPARE(checks(), (std::vector<bool>{false, false, false}));
+        QStringList questions;
+        bool answer = false;
+        list.confirm = [&](const QString& q) { return questions << q, answer; };
+        const QString clearAll = QString::fromUtf8("すべてのダーク画像をクリア(&A)");
+        list.RunMenuCommand(ImageFileListModel::kClearAll, clearAll);
+        QVERIFY(owner.removedAll.empty());  // cancelled
+        answer = true;
+        list.RunMenuCommand(ImageFileListModel::kClearAll, clearAll);
+        list.RunMenuCommand(ImageFileListModel::kClearAllLists, QString::fromUtf8("全リストの画像をクリア(&T)"));
+        QCOMPARE(owner.removedAll, (std::vector<int>{kDark, -1}));
+        QCOMPARE(questions.at(0), QString::fromUtf8("すべてのダーク画像をクリアします。"));
+        QCOMPARE(questions.at(2), QString::fromUtf8("全リストの画像をクリアします。"));
+        list.RunMenuCommand(ImageFileListModel::kClearSelected, {});
+        QCOMPARE(owner.removedSelected, 2);
+        std::string opened;
+        list.openFolder = [&](const std::string& f) { opened = f; };
+        list.RunMenuCommand(ImageFileListModel::kOpenProcessedFolder, {});
+        QCOMPARE(opened, CEnvironment::GetCompositDir());
+        // A re-sort keeps checks and selections with their items.
+        list.Model().Item(1).checked = true;
+        list.selectionModel()->select(list.ItemModel().index(2), QItemSelectionModel::ClearAndSelect);
+        const std::size_t selectsBefore = owner.selects.size();
+        list.RunMenuCommand(ImageFileListModel::kDescending, {});
+        QCOMPARE(Names(list), (std::vector<std::string>{"c.fit", "b.fit", "a.fit"}));
+        QCOMPARE(SelectedRows(list), std::vector<int>{0});
+        QCOMPARE(checks(), (std::vector<bool>{false, true, false}));
+        QCOMPARE(owner.selects.size(), selectsBefore + 1);
+    }
+
+    void ItemHeightFollowsFontAndRatio() {
+        QTemporaryDir tmp;
+        const std::filesystem::path dir = tmp.path().toStdString();
+        CImageFileListBox list(kFlat, Manager());
+        list.resize(400, 600);
+        QVERIFY(list.AddImageFile(Touch(dir, "f.fit"), true) >= 0);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const int line = list.LineHeight();
+        auto height = [&] {
+            QApplication::processEvents();
+            return list.visualRect(list.ItemModel().index(0)).height();
+        };
+        QCOMPARE(height(), line * 12 / 10 * 3);
+        list.SetUiRatio(1.5);
+        QCOMPARE(height(), int(line * 12 / 10 * 3 * 1.5 + 0.5));
+        QFont big = list.font();
+        big.setPixelSize(30);
+        list.setFont(big);
+        list.UpdateItemHeight();
+        const int bigLine = list.LineHeight();
+        QVERIFY(bigLine > line);
+        QCOMPARE(height(), int(bigLine * 12 / 10 * 3 * 1.5 + 0.5));
+    }
+
+    void ProcessedImageReadOnlyWhenItsFileChanged() {
+        QTemporaryDir tmp;
+        const std::filesystem::path dir = tmp.path().toStdString();
+        CImageFileListBox list(kLight, Manager());
+        FakeOwner owner;
+        owner.list = &list;
+        list.SetOwner(&owner);
+        const std::string source = Touch(dir, "light.cr2");
+        const std::string output = Touch(dir, "light_dev.fits");
+        QCOMPARE(list.AddImageFile(source, true), 0);
+        list.reader = [](const std::string&, CZylImage& out) { return out = *Gradient(300, 200), true; };
+        int reads = 0;
+        bool readable = true;
+        list.fullReader = [&](const std::string& path, CZylImage& out) {
+            if (path != output || !readable) return false;
+            ++reads;
+            out = *Gradient(600, 400);
+            return true;
+        };
+        // Not yet developed: nothing to read.
+        QVERIFY(!list.LoadProcessedImage(0, false));
+        QCOMPARE(owner.queued, 1);  // the thumbnail came first
+        owner.processed[source].outputPath = output;
+        QVERIFY(list.LoadProcessedImage(0, false));
+        QCOMPARE(reads, 1);
+        const FileListItem& item = list.Model().Item(0);
+        QVERIFY(item.fullImage);
+        QCOMPARE(item.guideTime, CImageFileListBox::FileTime(output));
+        QCOMPARE(item.cacheTime, item.guideTime);
+        QVERIFY(item.Guide() >= 0);
+        QVERIFY(item.record->GetWidth() <= list.ItemHeight());  // bounded by once the item height
+        // Unchanged file: neither mode reads again; the display bitmap
+        // comes from the cache.
+        QVERIFY(list.LoadProcessedImage(0, false));
+        QVERIFY(list.LoadProcessedImage(0, true));
+        std::string text;
+        auto bitmap = list.GetDisplayDIB(0, &text, nullptr);
+        QVERIFY(bitmap && bitmap->GetWidth() == 600);
+        QVERIFY(text.find("light.cr2") != std::string::npos);
+        QCOMPARE(reads, 1);
+        // A newer file: the guide refresh reads it once, then the display
+        // refresh once more (its cache time is still the old one).
+        std::filesystem::last_write_time(output, std::filesystem::last_write_time(output) + std::chrono::seconds(5));
+        QVERIFY(list.LoadProcessedImage(0, true));
+        QVERIFY(list.LoadProcessedImage(0, true));
+        QCOMPARE(reads, 2);
+        QVERIFY(list.LoadProcessedImage(0, false));
+        QVERIFY(list.LoadProcessedImage(0, false));
+        QCOMPARE(reads, 3);
+        bitmap = list.GetDisplayDIB(0, nullptr, nullptr);
+        QVERIFY(bitmap);
+        // An unreadable processed file keeps the guide state and the image.
+        std::filesystem::last_write_time(output, std::filesystem::last_write_time(output) + std::chrono::seconds(5));
+        readable = false;
+        const double guide = item.Guide();
+        QVERIFY(!list.LoadProcessedImage(0, false));
+        QCOMPARE(item.Guide(), guide);
+        QVERIFY(list.GetDisplayDIB(0, nullptr, nullptr) == bitmap);
+        QVERIFY(!list.GetDisplayDIB(5, &text, nullptr));
+        QVERIFY(text.empty());
+    }
+
+    void GroupQueuesThumbnailsAndSelectsOneList() {
+        QTemporaryDir tmp;
+        const std::filesystem::path dir = tmp.path().toStdString();
+        QWidget pane;
+        auto* lights = new CImageFileListBox(kLight, Manager(), &pane);
+        auto* darks = new CImageFileListBox(kDark, Manager(), &pane);
+        CFileListGroup group;
+        group.AddList(lights);
+        group.AddList(darks);
+        group.SetVisibleCount(2);
+        std::vector<std::string> read;
+        auto reader = [&](const std::string& path, CZylImage& out) {
+            read.push_back(std::filesystem::path(path).filename().string());
+            out = *Gradient(100, 80);
+            // b is the darker light frame.
+            if (path.find("b.fit") != std::string::npos) out.SetPixelGrayRaw(0, 0, -50000.0f, 0);
+            return true;
+        };
+        lights->reader = darks->reader = reader;
+        lights->fullReader = darks->fullReader = reader;
+        lights->Model().SetSortOrder(4);
+        const std::string a = Touch(dir, "a.fit"), b = Touch(dir, "b.fit"), d = Touch(dir, "d.fit");
+        QCOMPARE(group.AddFile(kLight, a, true), 0);
+        QCOMPARE(group.AddFile(kLight, b, true), 1);
+        QCOMPARE(group.AddFile(kDark, d, true), 0);
+        // Adding reads nothing: the thumbnails wait in the queue.
+        QVERIFY(read.empty());
+        QCOMPARE(group.Queue().Size(), std::size_t(3));
+        QVERIFY(group.TimerActive());
+        bool busy = true;
+        group.busy = [&] { return busy; };
+        group.ProcessQueue();
+        QVERIFY(read.empty());
+        busy = false;
+        group.ProcessQueue();
+        QCOMPARE(read, std::vector<std::string>{"a.fit"});
+        // Taken out of turn, in any letter case; not twice.
+        std::string upper = d;
+        upper.replace(upper.size() - 5, 5, "D.FIT");
+        QVERIFY(group.LoadQueuedFile(kDark, upper));
+        QVERIFY(!group.LoadQueuedFile(kDark, d));
+        QCOMPARE(read, (std::vector<std::string>{"a.fit", "d.fit"}));
+        // The last thumbnail empties the queue and re-sorts by brightness.
+        QCOMPARE(Names(*lights), (std::vector<std::string>{"a.fit", "b.fit"}));
+        group.ProcessQueue();
+        QVERIFY(group.Queue().Empty());
+        QCOMPARE(Names(*lights), (std::vector<std::string>{"b.fit", "a.fit"}));
+        group.ProcessQueue();
+        QVERIFY(!group.TimerActive());
+        // Selecting in one list clears the other and shows the item.
+        std::vector<std::pair<int, bool>> shown;
+        connect(&group, &CFileListGroup::fileSelected, [&](int type, MruBitmapCache::Bitmap bitmap, const QString&) {
+            shown.emplace_back(type, bitmap != nullptr);
+        });
+        lights->setCurrentIndex(lights->ItemModel().index(1));
+        darks->selectionModel()->select(darks->ItemModel().index(0), QItemSelectionModel::ClearAndSelect);
+        QVERIFY(!lights->selectionModel()->hasSelection());
+        QCOMPARE(shown, (std::vector<std::pair<int, bool>>{{kLight, true}, {kDark, true}}));
+        // From the dark list onwards wraps to the light list's caret.
+        group.MovePane(kDark, +1);
+        QVERIFY(!darks->selectionModel()->hasSelection());
+        QCOMPARE(SelectedRows(*lights), std::vector<int>{1});
+        group.RemoveSelectedFiles(kLight);
+        QCOMPARE(Names(*lights), std::vector<std::string>{"b.fit"});
+        QVERIFY(!group.AllListsEmpty());
+        group.RemoveAllFiles(-1);
+        QVERIFY(group.AllListsEmpty());
+        QCOMPARE(shown.back(), std::make_pair(int(kDark), false));
+    }
+
+    void GuideLinksRunCommandsAndHelp() {
+        QTemporaryDir tmp;
+        const std::filesystem::path dir = tmp.path().toStdString();
+        std::filesystem::create_directories(dir / "Guide/PanelRawDev");
+        std::ofstream(dir / "Guide/PanelRawDev/index.html") << "<a href='lumivex-cmd:menu:ID_FILE_OPEN'>open</a>";
+        std::ofstream(dir / "elsewhere.html") << "<a href='lumivex-cmd:menu:ID_APP_EXIT'>exit</a>";
+        CDlgPanelCtrlBase bar("Guide/PanelRawDev");
+        bar.SetGuideFolder(QString::fromStdString(dir.string()));
+        bar.SetGuide(1);
+        QStringList commands;
+        connect(&bar, &CDlgPanelCtrlBase::commandRequested, [&](const QString& c) { commands << c; });
+        emit bar.GuideBrowser()->anchorClicked(QUrl("lumivex-cmd:menu:ID_FILE_OPEN"));
+        QCOMPARE(commands, QStringList{"menu:ID_FILE_OPEN"});
+        // A page outside the guide folder runs nothing.
+        bar.GuideBrowser()->setSource(QUrl::fromLocalFile(QString::fromStdString((dir / "elsewhere.html").string())));
+        emit bar.GuideBrowser()->anchorClicked(QUrl("lumivex-cmd:menu:ID_APP_EXIT"));
+        QCOMPARE(commands.size(), 1);
+
+        // The pages next to the program: every command link names a menu
+        // command, and the host's bars show them and pass help on.
+        QMainWindow window;
+        auto* central = new QWidget(&window);
+        window.setCentralWidget(central);
+        CPanelWnd host(central);
+        QVERIFY(host.Create(Manager(), "/tmp"));
+        int help = 0;
+        QStringList hostCommands;
+        connect(&host, &CPanelWnd::helpRequested, [&] { ++help; });
+        connect(&host, &CPanelWnd::commandRequested, [&](const QString& c) { hostCommands << c; });
+        for (CPanelFrameBase* frame : {host.RawDevFrame(), host.ProcFrame()}) {
+            frame->Ctrl()->SetGuide(1);
+            QTextBrowser* page = frame->Ctrl()->GuideBrowser();
+            QVERIFY(page->source().isLocalFile());
+            const QString html = page->toHtml();
+            QRegularExpression link("lumivex-cmd:([^\"']+)");
+            int links = 0;
+            for (auto m = link.globalMatch(html); m.hasNext(); ++links) {
+                const QString command = m.next().captured(1);
+                QVERIFY2(command.startsWith("menu:"), qPrintable(command));
+                QVERIFY2(lumivex::FindMenuCommand(command.mid(5).toStdString()) != 0, qPrintable(command));
+                emit page->anchorClicked(QUrl("lumivex-cmd:" + command));
+            }
+            QVERIFY(links > 0);
+            QTest::mouseClick(frame->Ctrl()->findChild<QPushButton*>("PanelHelp"), Qt::LeftButton);
+        }
+        QCOMPARE(help, 2);
+        QVERIFY(hostCommands.contains("menu:ID_PANEL_PROC"));
+        QCOMPARE(CDlgPanelCtrlBase::kHelpCommand, 57670);
     }
 
     void GuideToggle() {
