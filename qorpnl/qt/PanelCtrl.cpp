@@ -23,6 +23,7 @@
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 #include "qorpnl/qt/Panels.h"
+#include "qorreg/Registry.h"
 
 namespace lumivex::pnl {
 
@@ -67,7 +68,10 @@ CDlgPanelCtrlBase::CDlgPanelCtrlBase(const QString& guidePage, QWidget* parent) 
     browser_->hide();
     resize(300, 400);
     connect(guideButton_, &QPushButton::toggled, this, [this](bool on) { SetGuide(on ? 1 : 0); });
-    connect(close_, &QPushButton::clicked, this, &CDlgPanelCtrlBase::closeRequested);
+    connect(close_, &QPushButton::clicked, this, [this] {
+        if (!runPointSection_.empty()) (void)CRegistry::Write(runPointSection_, "RunPoint", -1, CRegistry::TYPE_INT);
+        emit closeRequested();
+    });
     connect(help_, &QPushButton::clicked, this, &CDlgPanelCtrlBase::helpRequested);
     connect(browser_, &QTextBrowser::anchorClicked, this, &CDlgPanelCtrlBase::OnLink);
 }

@@ -274,6 +274,28 @@ bool CPanelFrameBase::SetInImage(const CZylImage* image, bool showReference, boo
     return true;
 }
 
+bool CPanelFrameBase::SetInImage(const std::string& file, bool showReference, bool showProcessed) {
+    try {
+        auto image = std::make_shared<CZylImage>();
+        CReadParam param;
+        param.SetFileTypeDefaulted(file);
+        int autoLevel = 0;
+        if (file.empty() ||
+            CZylImageIO::ReadFileAutoColor(manager_, image.get(), file, &param, DataTypeReal32, &autoLevel, 0) != 1 ||
+            image->IsEmpty()) {
+            srcImage_.reset();
+            srcDib_.reset();
+            return false;
+        }
+        srcImage_ = std::move(image);
+    } catch (const std::bad_alloc&) {
+        srcImage_.reset();
+        srcDib_.reset();
+        return false;
+    }
+    return SetInImage(srcImage_.get(), showReference, showProcessed);
+}
+
 bool CPanelFrameBase::Proc(int code, void* first, void* second) {
     switch (code) {
         case kProcGuideOverlay: {
@@ -473,12 +495,7 @@ void CPanelWnd::ShowRawDevPanelButton(bool) {}
 
 void CPanelWnd::SetProcImage(const std::string& file, bool showReference, bool showProcessed) {
     if (!proc_ || file.empty()) return;
-    auto image = std::make_shared<CZylImage>();
-    CReadParam param;
-    param.SetFileTypeDefaulted(file);
-    int autoLevel = 0;
-    if (CZylImageIO::ReadFile(manager_, image.get(), file, &param, DataTypeReal32, &autoLevel, 0, 0) != 1) return;
-    SetProcImage(image, showReference, showProcessed);
+    if (proc_->SetInImage(file, showReference, showProcessed)) procImage_ = proc_->SourceImage();
 }
 
 void CPanelWnd::SetProcImage(const std::shared_ptr<CZylImage>& image, bool showReference, bool showProcessed) {

@@ -46,6 +46,9 @@ public:
     QPushButton* CloseButton() const noexcept { return close_; }
     void SetPicture(const QPixmap& picture);
     QRect PictureRect() const;
+    // The section whose "RunPoint" the close button resets to -1 (set by
+    // the derived bars).
+    void SetRunPointSection(const std::string& section) { runPointSection_ = section; }
     // Answers of the frame's side-by-side toggle.
     virtual bool OnShowReference() { return true; }
     virtual bool OnHideReference() { return true; }
@@ -76,6 +79,7 @@ private:
     void OnLink(const QUrl& link);
     QString page_;
     QString folder_;
+    std::string runPointSection_;
     int guide_ = 0;
     QPushButton* guideButton_ = nullptr;
     QPushButton* close_ = nullptr;
@@ -290,6 +294,14 @@ public:
     // The image both views show (the processed view a copy of the source);
     // false for a null or empty image.
     virtual bool SetInImage(const CZylImage* image, bool showReference, bool showProcessed);
+    // The same from a file read as 32-bit float with mosaic data developed
+    // to colour; a file that cannot be read empties the source bitmap and
+    // gives false.
+    virtual bool SetInImage(const std::string& file, bool showReference, bool showProcessed);
+    // The source image last read from a file, and the two bitmaps.
+    const std::shared_ptr<CZylImage>& SourceImage() const noexcept { return srcImage_; }
+    const CPanelMemoryDIB* SourceBitmap() const noexcept { return srcDib_.get(); }
+    const CPanelMemoryDIB* ProcessedBitmap() const noexcept { return dstDib_.get(); }
     virtual bool Proc(int code, void* first, void* second);
     void RefreshButtons();
     // The modeless processing dialog with its progress bar and cancel
@@ -322,7 +334,8 @@ private:
     CImageFileListBox* lights_ = nullptr;
     CFileListGroup* files_ = nullptr;
     CDlgDisposing* disposing_ = nullptr;
-    std::unique_ptr<CMemoryDIB> srcDib_, dstDib_;
+    std::shared_ptr<CZylImage> srcImage_;
+    std::unique_ptr<CPanelMemoryDIB> srcDib_, dstDib_;
     bool sideBySide_ = false;
     int fileListHeight_ = -1;
     int fileListMinHeight_ = 20;

@@ -14,6 +14,7 @@
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <map>
 #include <QRegularExpression>
 
@@ -25,6 +26,7 @@
 #include "lumivex/CommandByName.h"
 #include "qordcm/Environment.h"
 #include "qorpnl/qt/Panels.h"
+#include "qorreg/Registry.h"
 
 using namespace lumivex::pnl;
 
@@ -533,6 +535,40 @@ private slots:
         QCOMPARE(help, 2);
         QVERIFY(hostCommands.contains("menu:ID_PANEL_PROC"));
         QCOMPARE(CDlgPanelCtrlBase::kHelpCommand, 57670);
+    }
+
+    void FrameReadsItsImageFromAFile() {
+        QTemporaryDir tmp;
+        const std::filesystem::path dir = tmp.path().toStdString();
+        // A small 16-bit FITS written by hand: 8 x 6, value x + 10 y.
+        std::string header;
+        for (const char* card :
+             {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+              "NAXIS1  =                    8", "NAXIS2  =                    6", "END"})
+            header += std::string(card) + std::string(80 - std::strlen(card), ' ');
+        header.resize(2880, ' ');
+        std::string data;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) data += {char(0), char(x + 10 * y)};
+        data.resize(2880, '\0');
+        const std::string file = (dir / "small.fits").string();
+        std::ofstream(file, std::ios::binary) << header << data;
+        CPanelFrameBase frame(Manager(), "", false, new CDlgPanelCtrlBase("Guide/PanelProc"));
+        frame.resize(800, 600);
+        QVERIFY(frame.SetInImage(file, true, true));
+        QVERIFY(frame.SourceImage());
+        QCOMPARE(frame.SourceImage()->GetWidth(), 8);
+        QCOMPARE(frame.SourceImage()->GetPixelGrayRaw(3, 2, 0), 23.0);
+        QCOMPARE(frame.ProcessedBitmap()->GetHeight(), 6);
+        QVERIFY(!frame.SetInImage((dir / "missing.fits").string(), true, true));
+        QVERIFY(!frame.SourceImage() && !frame.SourceBitmap());
+        // The close button resets the bar's run point.
+        frame.Ctrl()->SetRunPointSection("PanelProcTest");
+        QVERIFY(CRegistry::Write("PanelProcTest", "RunPoint", 3, CRegistry::TYPE_INT));
+        QTest::mouseClick(frame.Ctrl()->CloseButton(), Qt::LeftButton);
+        std::string stored;
+        CRegistry::Read("PanelProcTest", "RunPoint", std::string(), stored);
+        QCOMPARE(stored, std::string("-1"));
     }
 
     void GuideToggle() {
