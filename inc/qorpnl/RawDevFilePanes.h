@@ -117,4 +117,31 @@ struct QORPNL_CORE_EXPORT StoredFileList {
     bool Write(int type) const;
 };
 
+// --- The frames' consistency before a run ---
+
+// What the check reads of one item.
+struct FrameFacts {
+    bool checked = false;
+    int iso = 0;
+    double exposure = 0.0;  // the shutter text as a number
+    int width = 0, height = 0;
+};
+
+struct PaneFacts {
+    bool skip = false;  // no checked files, or the pane uses its library
+    std::vector<FrameFacts> items;
+};
+
+class CPanelBaseDIB;
+// The facts of a listed item from its record.
+QORPNL_CORE_EXPORT FrameFacts FactsOf(const CPanelBaseDIB& record, bool checked);
+// The shutter text read as a decimal number ("1/125 sec." is 1, "30 sec."
+// 30); 0 without one.
+QORPNL_CORE_EXPORT double ExposureFromShutterText(const std::string& text);
+// The lines naming what differs within the panes and between darks and
+// their frames; empty when everything agrees.
+QORPNL_CORE_EXPORT std::string ConsistencyReport(const std::array<PaneFacts, kPaneCount>& panes);
+// The question asked with a report.
+inline std::string ConsistencyQuestion(const std::string& report) { return report + "\n処理を続けますか ?"; }
+
 }  // namespace lumivex::pnl

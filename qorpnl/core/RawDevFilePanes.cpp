@@ -1,6 +1,10 @@
 #include "qorpnl/RawDevFilePanes.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "qorpnl/PanelDib.h"
 
 #include "qorreg/Registry.h"
 
@@ -175,6 +179,91 @@ bool StoredFileList::Write(int type) const {
     if (PaneInfo(type).library == kLibraryCheck)
         ok &= CRegistry::Write(key, "UseLibrary", useLibrary ? 1 : 0, CRegistry::TYPE_BOOL) != 0;
     return ok;
+}
+
+FrameFacts FactsOf(const CPanelBaseDIB& record, bool checked) {
+    FrameFacts f;
+    f.checked = checked;
+    f.iso = record.GetISO();
+    std::string shutter;
+    record.GetExposureShutterSpeed(shutter);
+    f.exposure = ExposureFromShutterText(shutter);
+    f.width = record.nOrgWidth;
+    f.height = record.nOrgHeight;
+    return f;
+}
+
+double ExposureFromShutterText(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+    (void)end;
+    return ec == std::errc() && std::isfinite(value) ? value : 0.0;
+}
+
+namespace {
+
+struct Mismatch {
+    bool iso = false, exposure = false, size = false;
+    void Compare(const FrameFacts& item, const FrameFacts& ref, bool withIsoAndExposure) {
+        if (withIsoAndExposure) {
+            iso |= item.iso != ref.iso;
+            exposure |= std::fabs(item.exposure - ref.exposure) > 1.0;
+        }
+        size |= item.width != ref.width || item.height != ref.height;
+    }
+    std::string Words() const {
+        std::string out;
+        auto add = [&out](bool on, const char* word) {
+            if (!on) return;
+            if (!out.empty()) out += ", ";
+            out += word;
+        };
+        add(iso, "ISO感度");
+        add(exposure, "露出時間");
+        add(size, "画像サイズ");
+        return out;
+    }
+};
+
+constexpr const char* kPaneNames[kPaneCount] = {"ライトフレーム", "ダークフレーム", "フラットフレーム",
+                                                "フラットのダークフレーム", "ピクセルマッピング"};
+
+}  // namespace
+
+std::string ConsistencyReport(const std::array<PaneFacts, kPaneCount>& panes) {
+    std::string report;
+    FrameFacts parent;
+    for (int j = 0; j < kPaneCount; ++j) {
+        const PaneFacts& pane = panes[std::size_t(j)];
+        if (pane.skip || pane.items.empty()) continue;
+        Mismatch own, withParent;
+        bool first = true;
+        FrameFacts ref;
+        for (const FrameFacts& item : pane.items) {
+            if (item.width == 0 || !item.checked) continue;
+            if (first) {
+                ref = item;
+                if (j == 0 || j == 2) parent = item;
+                first = false;
+            } else {
+                own.Compare(item, ref, j != 4);
+            }
+            if (j == 1 || j == 3) withParent.Compare(item, parent, true);
+        }
+        const std::string words = own.Words();
+        if (!words.empty()) report += std::string(kPaneNames[j]) + " の " + words + " が揃っていません。\n";
+        if (j == 1 || j == 3) {
+            const std::string pair = withParent.Words();
+            if (!pair.empty())
+                report +=
+                    std::string(kPaneNames[j - 1]) + " と " + kPaneNames[j] + " の " + pair + " が揃っていません。\n";
+        }
+        if (j == 4 && !words.empty())
+            report += std::string(kPaneNames[0]) + " と " + kPaneNames[4] + " の " + words + " が揃っていません。\n";
+    }
+    return report;
 }
 
 }  // namespace lumivex::pnl

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "qorpnl/PanelDib.h"
 #include "qorpnl/RawDevFilePanes.h"
 #include "qorreg/Registry.h"
 
@@ -178,4 +179,67 @@ TEST(RawDevFilePanes, StoredListsRoundTripAndShrink) {
     EXPECT_EQ(light.sortType, 1);
     EXPECT_EQ(light.files, (std::vector<std::pair<bool, std::string>>{{true, "/l/a.fit"}}));
     EXPECT_FALSE(light.useLibrary);
+}
+
+namespace {
+
+FrameFacts F(int iso, double exposure, int w = 100, int h = 80, bool checked = true) {
+    return {checked, iso, exposure, w, h};
+}
+
+const char* const kLine = " が揃っていません。\n";
+
+}  // namespace
+
+TEST(RawDevFilePanes, ConsistencyReport) {
+    struct Case {
+        const char* what;
+        std::array<PaneFacts, kPaneCount> panes;
+        std::string expected;
+    };
+    const std::string L = "ライトフレーム", D = "ダークフレーム", FL = "フラットフレーム",
+                      FD = "フラットのダークフレーム", P = "ピクセルマッピング";
+    const std::vector<Case> cases = {
+        {"agreeing lights", {{{false, {F(800, 30), F(800, 31), F(800, 30)}}}}, ""},
+        {"one light at another ISO",
+         {{{false, {F(800, 30), F(800, 30), F(1600, 30), F(800, 30)}}}},
+         L + " の ISO感度" + kLine},
+        {"30 s and 32 s", {{{false, {F(800, 30), F(800, 32)}}}}, L + " の 露出時間" + kLine},
+        {"short exposures all count as 1 s", {{{false, {F(800, 1), F(800, 1)}}}}, ""},
+        {"unchecked and unread items are ignored",
+         {{{false, {F(800, 30), F(1600, 30, 100, 80, false), F(1600, 30, 0, 0)}}}},
+         ""},
+        {"darks of another size than the lights",
+         {{{false, {F(800, 30)}}, {false, {F(800, 30, 50, 40), F(800, 30, 50, 40)}}}},
+         L + " と " + D + " の 画像サイズ" + kLine},
+        {"a dark pane using the library takes no part", {{{false, {F(800, 30)}}, {true, {F(100, 2, 5, 5)}}}}, ""},
+        {"defects of two sizes: ISO and exposure never compared",
+         {{{false, {F(800, 30)}}, {}, {}, {}, {false, {F(100, 1, 100, 80), F(3200, 60, 90, 80)}}}},
+         P + " の 画像サイズ" + kLine + L + " と " + P + " の 画像サイズ" + kLine},
+        {"darks of the flat without a checked flat meet the light reference",
+         {{{false, {F(800, 30)}}, {}, {false, {F(100, 1, 100, 80, false)}}, {false, {F(100, 1)}}}},
+         FL + " と " + FD + " の ISO感度, 露出時間" + kLine},
+        {"darks of the flat against the flats",
+         {{{false, {F(800, 30)}}, {}, {false, {F(100, 1)}}, {false, {F(100, 1), F(200, 1, 90, 80)}}}},
+         FD + " の ISO感度, 画像サイズ" + kLine + FL + " と " + FD + " の ISO感度, 画像サイズ" + kLine},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ConsistencyReport(c.panes), c.expected) << c.what;
+    EXPECT_EQ(ConsistencyQuestion("x\n"), "x\n\n処理を続けますか ?");
+}
+
+TEST(RawDevFilePanes, FactsFromTheRecord) {
+    for (auto [text, value] : std::vector<std::pair<std::string, double>>{
+             {"1/250 sec.", 1.0}, {"30 sec.", 30.0}, {"", 0.0}, {"sec.", 0.0}, {" 2 sec.", 2.0}})
+        EXPECT_EQ(ExposureFromShutterText(text), value) << text;
+    CPanelMemoryDIB record;
+    record.SetISO(1600);
+    record.SetExposureShutterSpeed({1.0, 125.0});
+    record.nOrgWidth = 6000;
+    record.nOrgHeight = 4000;
+    const FrameFacts f = FactsOf(record, true);
+    EXPECT_EQ(f.iso, 1600);
+    EXPECT_EQ(f.exposure, 1.0);
+    EXPECT_EQ(f.width, 6000);
+    record.SetExposureShutterSpeed({120.0, 1.0});
+    EXPECT_EQ(FactsOf(record, false).exposure, 120.0);
 }
