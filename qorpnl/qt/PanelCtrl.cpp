@@ -728,9 +728,13 @@ int CFileListGroup::AddFile(int type, const std::string& path, bool checked) {
     const int at = list->AddImageFile(path, checked);
     if (at < 0) return at;
     queue_.Push(type, list->GetFilePath(at));
-    if (!timer_->isActive()) timer_->start();
+    StartQueue();
     emit filesChanged();
     return at;
+}
+
+void CFileListGroup::StartQueue() {
+    if (!queue_.Empty() && !timer_->isActive()) timer_->start();
 }
 
 bool CFileListGroup::Load(int type, const std::string& path) {
@@ -827,7 +831,10 @@ void CFileListGroup::RemoveSelectedFiles(int type) {
     const std::vector<int> rows = list->Model().SelectedIndexes();
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const std::string path = list->GetFilePath(*it);
-        if (list->RemoveItem(*it)) queue_.Drop(type, path);
+        if (list->RemoveItem(*it)) {
+            queue_.Drop(type, path);
+            emit fileRemoved(type, path, true);
+        }
     }
     if (!rows.empty()) {
         SelectFile(type);
@@ -839,7 +846,12 @@ void CFileListGroup::RemoveAllFiles(int type) {
     for (CImageFileListBox* list : lists_) {
         if (type >= 0 && list->GetType() != type) continue;
         const bool any = list->Model().GetCount() > 0;
-        while (list->Model().GetCount() > 0) list->RemoveItem(list->Model().GetCount() - 1);
+        while (list->Model().GetCount() > 0) {
+            const int last = list->Model().GetCount() - 1;
+            const std::string path = list->GetFilePath(last);
+            list->RemoveItem(last);
+            emit fileRemoved(list->GetType(), path, type >= 0);
+        }
         queue_.Drop(list->GetType());
         if (any) SelectFile(list->GetType());
     }

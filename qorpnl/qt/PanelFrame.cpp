@@ -15,6 +15,7 @@
 #include "qorimg/ZylImage.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
+#include "qorpnl/qt/PanelRawDevFile.h"
 #include "qorpnl/qt/Panels.h"
 #include "qorreg/Registry.h"
 
@@ -77,11 +78,11 @@ CPanelFrameBase::CPanelFrameBase(std::shared_ptr<CVmManager> manager, const std:
         pane_->setObjectName("PanelFilePane");
         pane_->setAutoFillBackground(true);
         pane_->setPalette(pal);
-        lights_ = new CImageFileListBox(kLight, manager_, pane_);
-        lights_->SetGuideDrawFlag(&guideErrorDraw.bDraw);
-        files_ = new CFileListGroup(this);
-        files_->AddList(lights_);
-        files_->busy = [this] { return disposing_ && disposing_->isVisible(); };
+        rawFile_ = new CPanelRawDevFile(manager_, pane_);
+        rawFile_->proc = [this](int code, void* first, void* second) { return Proc(code, first, second); };
+        rawFile_->SetGuideDrawFlag(&guideErrorDraw.bDraw);
+        lights_ = rawFile_->List(kLight);
+        files_ = &rawFile_->Group();
         files_->limit = [this] {
             GuideLimit limit;
             if (ctrl_) (void)ctrl_->Proc20(&limit.on, &limit.value);
@@ -149,7 +150,7 @@ void CPanelFrameBase::DoLayout() {
     ctrl_->setGeometry(q(layout_.ctrl));
     if (pane_) {
         pane_->setGeometry(q(layout_.filePane));
-        lights_->setGeometry(0, kSplitterBand, pane_->width(), std::max(0, pane_->height() - kSplitterBand));
+        rawFile_->setGeometry(0, kSplitterBand, pane_->width(), std::max(0, pane_->height() - kSplitterBand));
     }
     for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setGeometry(q(layout_.buttons[i]));
     views_[0]->setGeometry(q(layout_.processedView));
@@ -296,6 +297,21 @@ bool CPanelFrameBase::SetInImage(const std::string& file, bool showReference, bo
     return SetInImage(srcImage_.get(), showReference, showProcessed);
 }
 
+bool CPanelFrameBase::ShowInView(int index, CBaseDIB* bitmap, const std::string* caption) {
+    CQorImageView* v = views_[std::size_t(index)];
+    if (bitmap && !bitmap->IsEmpty()) {
+        v->SetDrawStringString(1, caption ? *caption : std::string());
+        v->ShowDrawString(1, caption && !caption->empty());
+        v->CopyImage(bitmap, nullptr);
+    } else {
+        v->CopyImage(nullptr, nullptr);
+    }
+    (void)v->Draw(true, nullptr);
+    v->update();
+    RefreshButtons();
+    return bitmap && !bitmap->IsEmpty();
+}
+
 bool CPanelFrameBase::Proc(int code, void* first, void* second) {
     switch (code) {
         case kProcGuideOverlay: {
@@ -333,6 +349,20 @@ bool CPanelFrameBase::Proc(int code, void* first, void* second) {
             return false;
         }
         case kProcClearOverlay: views_[0]->RemoveAllDrawLine(); return false;
+        case kProcShowProcessed:
+        case kProcShowReference: {
+            auto* bitmap = static_cast<CBaseDIB*>(first);
+            const auto* caption = static_cast<const std::string*>(second);
+            bool ok = true;
+            if (code == kProcShowReference)
+                ok &= ShowInView(1, bitmap, caption);
+            else if (!sideBySide_ || views_[1]->IsEmptyImage())
+                ok &= ShowInView(1, bitmap, caption);
+            else if (!bitmap && !caption)
+                (void)ShowInView(1, nullptr, nullptr);
+            ok &= ShowInView(0, bitmap, caption);
+            return ok;
+        }
         case kProcRefreshButtons: RefreshButtons(); return true;
         case kProcSetGuideValue:
         case kProcGetGuideValue: {
@@ -482,8 +512,8 @@ void CPanelWnd::ShowProc(bool show) {
     if (proc_) proc_->setVisible(show);
 }
 void CPanelWnd::AddRawDevFiles(const std::vector<std::string>& files) {
-    if (!raw_ || !raw_->Files()) return;
-    for (const auto& f : files) (void)raw_->Files()->AddFile(kLight, f, true);
+    if (!raw_ || !raw_->RawFile()) return;
+    raw_->RawFile()->AddFiles(kLight, files, true);
 }
 void CPanelWnd::SetRawDevGuide(int flag) {
     if (raw_) raw_->Ctrl()->SetGuide(flag);

@@ -136,6 +136,7 @@ class QORPNL_EXPORT CImageFileListBox : public QListView {
 public:
     CImageFileListBox(int type, std::shared_ptr<CVmManager> manager, QWidget* parent = nullptr);
     ImageFileListModel& Model() noexcept { return model_; }
+    const ImageFileListModel& Model() const noexcept { return model_; }
     ImageFileListItemModel& ItemModel() noexcept { return items_; }
     ImageFileListDelegate& Delegate() noexcept { return delegate_; }
     ~CImageFileListBox() override;
@@ -236,6 +237,8 @@ public:
     // item's index or -1.
     int AddFile(int type, const std::string& path, bool checked);
     FileLoadQueue& Queue() noexcept { return queue_; }
+    // Runs the load timer when the queue holds entries.
+    void StartQueue();
     // One tick of the load timer.
     void ProcessQueue();
     bool TimerActive() const;
@@ -260,6 +263,9 @@ signals:
     // The item to show (null bitmap: clear the preview) with its text.
     void fileSelected(int type, MruBitmapCache::Bitmap bitmap, const QString& text);
     void filesChanged();
+    // An item was removed (`oneList`: by a removal from its own list, not
+    // by clearing every list).
+    void fileRemoved(int type, const std::string& path, bool oneList);
 
 private:
     bool Load(int type, const std::string& path);
@@ -285,6 +291,10 @@ public:
     CImageFileListBox* LightList() const noexcept { return lights_; }
     // The file pane's lists with their load queue (null without a pane).
     CFileListGroup* Files() const noexcept { return files_; }
+    // The RAW-development file area (null without a pane).
+    class CPanelRawDevFile* RawFile() const noexcept {
+        return rawFile_;
+    }
     QWidget* FilePane() const noexcept { return pane_; }
     bool SideBySide() const noexcept { return sideBySide_; }
     void SetSideBySide(bool on);
@@ -321,6 +331,8 @@ protected:
     void keyPressEvent(QKeyEvent*) override;
 
 private:
+    // Shows a bitmap (none: empties the view) with its caption as text 1.
+    bool ShowInView(int index, CBaseDIB* bitmap, const std::string* caption);
     void DoLayout();
     void ReadSettings();
     void WriteSettings();
@@ -333,6 +345,7 @@ private:
     QWidget* pane_ = nullptr;
     CImageFileListBox* lights_ = nullptr;
     CFileListGroup* files_ = nullptr;
+    class CPanelRawDevFile* rawFile_ = nullptr;
     CDlgDisposing* disposing_ = nullptr;
     std::shared_ptr<CZylImage> srcImage_;
     std::unique_ptr<CPanelMemoryDIB> srcDib_, dstDib_;

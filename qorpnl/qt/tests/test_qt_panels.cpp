@@ -3,6 +3,7 @@
 // list's delegate paints thumbnails, badges and marks where it says, and
 // the guide browser toggles.
 #include <QApplication>
+#include <QCheckBox>
 #include <QMainWindow>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include "qorimg/ZylImage.h"
 #include "lumivex/CommandByName.h"
 #include "qordcm/Environment.h"
+#include "qorpnl/qt/PanelRawDevFile.h"
 #include "qorpnl/qt/Panels.h"
 #include "qorreg/Registry.h"
 
@@ -79,6 +81,21 @@ struct FakeOwner : IFileListOwner {
 std::string Touch(const std::filesystem::path& dir, const char* name) {
     std::ofstream(dir / name) << "x";
     return (dir / name).string();
+}
+
+// A small 16-bit FITS written by hand: 8 x 6, value x + 10 y.
+void WriteFits(const std::string& file) {
+    std::string header;
+    for (const char* card :
+         {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+          "NAXIS1  =                    8", "NAXIS2  =                    6", "END"})
+        header += std::string(card) + std::string(80 - std::strlen(card), ' ');
+    header.resize(2880, ' ');
+    std::string data;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) data += {char(0), char(x + 10 * y)};
+    data.resize(2880, '\0');
+    std::ofstream(file, std::ios::binary) << header << data;
 }
 
 std::vector<std::string> Names(CImageFileListBox& list) {
@@ -540,19 +557,8 @@ private slots:
     void FrameReadsItsImageFromAFile() {
         QTemporaryDir tmp;
         const std::filesystem::path dir = tmp.path().toStdString();
-        // A small 16-bit FITS written by hand: 8 x 6, value x + 10 y.
-        std::string header;
-        for (const char* card :
-             {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
-              "NAXIS1  =                    8", "NAXIS2  =                    6", "END"})
-            header += std::string(card) + std::string(80 - std::strlen(card), ' ');
-        header.resize(2880, ' ');
-        std::string data;
-        for (int y = 0; y < 6; ++y)
-            for (int x = 0; x < 8; ++x) data += {char(0), char(x + 10 * y)};
-        data.resize(2880, '\0');
         const std::string file = (dir / "small.fits").string();
-        std::ofstream(file, std::ios::binary) << header << data;
+        WriteFits(file);
         CPanelFrameBase frame(Manager(), "", false, new CDlgPanelCtrlBase("Guide/PanelProc"));
         frame.resize(800, 600);
         QVERIFY(frame.SetInImage(file, true, true));
@@ -569,6 +575,129 @@ private slots:
         std::string stored;
         CRegistry::Read("PanelProcTest", "RunPoint", std::string(), stored);
         QCOMPARE(stored, std::string("-1"));
+    }
+
+    void RawDevFilePanesCaptionsAndCounts() {
+        CPanelRawDevFile files(Manager());
+        std::vector<int> codes;
+        files.proc = [&](int code, void*, void*) { return codes.push_back(code), false; };
+        files.SetPaneCount(5);
+        files.resize(1500, 300);
+        files.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&files));
+        QVERIFY(!files.MoreButton()->isEnabled());
+        QVERIFY(files.FewerButton()->isEnabled());
+        QCOMPARE(files.Band(0)->text(), QString::fromUtf8("ライト ( 0 / 0 )"));
+        QCOMPARE(files.Rects().libraryVariant, 0);
+        QCOMPARE(files.LibraryControl(2)->text(), QString::fromUtf8("フラットライブラリから参照"));
+        QVERIFY(!files.LibraryControl(0));
+        // Without a user-data folder the library controls are disabled.
+        QVERIFY(!files.LibraryControl(1)->isEnabled());
+        files.SetUserFolder("/tmp/");
+        QVERIFY(files.LibraryControl(1)->isEnabled());
+        // The dark pane's library box: list disabled, no files counted.
+        auto* darkLibrary = qobject_cast<QCheckBox*>(files.LibraryControl(1));
+        QVERIFY(darkLibrary);
+        darkLibrary->setChecked(true);
+        QVERIFY(!files.List(1)->isEnabled());
+        QCOMPARE(files.Band(1)->text(), QString::fromUtf8("ダーク ( ライブラリ使用 )"));
+        QCOMPARE(files.GetFileCount(1, false), 0);
+        QCOMPARE(files.GetFileCount(7, false), -1);
+        // A narrow panel: every library caption down to "ライブラリ".
+        files.resize(420, 300);
+        QApplication::processEvents();
+        QCOMPARE(files.Rects().libraryVariant, 3);
+        for (int t : {1, 2, 3, 4}) QCOMPARE(files.LibraryControl(t)->text(), QString::fromUtf8("ライブラリ"));
+        QVERIFY(std::count(codes.begin(), codes.end(), 11) > 0);  // relayouts refresh the tool buttons
+        // Three panes: the others hidden, both buttons enabled.
+        QTest::mouseClick(files.FewerButton(), Qt::LeftButton);
+        QTest::mouseClick(files.FewerButton(), Qt::LeftButton);
+        QCOMPARE(files.PaneCount(), 3);
+        QVERIFY(files.List(2)->isVisible() && !files.List(3)->isVisible() && !files.LibraryControl(4)->isVisible());
+        QVERIFY(files.MoreButton()->isEnabled());
+        QCOMPARE(files.Rects().list[2].right, 420);
+        // The folder button opens the processing-output folder.
+        std::string opened;
+        files.openFolder = [&](const std::string& f) { opened = f; };
+        QTest::mouseClick(files.FolderButton(), Qt::LeftButton);
+        QCOMPARE(opened, CEnvironment::GetCompositDir());
+    }
+
+    void RawDevFilePanesAddRemoveAndRestore() {
+        QTemporaryDir tmp;
+        const std::filesystem::path dir = tmp.path().toStdString();
+        for (const char* n : {"l1.fits", "l2.fits", "d1.fits", "f1.fits", "fd1.fits"}) WriteFits((dir / n).string());
+        auto path = [&](const char* n) { return (dir / n).string(); };
+        std::vector<std::string> bad;
+        for (int i = 0; i < 5; ++i) bad.push_back(path(("bad" + std::to_string(i) + ".xyz").c_str()));
+        {
+            CPanelRawDevFile files(Manager());
+            files.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&files));  // restores the (empty) lists
+            std::vector<int> codes;
+            std::vector<std::string> removed;
+            files.proc = [&](int code, void* first, void* second) {
+                codes.push_back(code);
+                if (code == 4) removed.push_back(*static_cast<std::string*>(second));
+                (void)first;
+                return false;
+            };
+            // A flat dark while no flat is listed keeps the processed lights.
+            QVERIFY(files.AddFile(3, path("fd1.fits"), true));
+            QCOMPARE(codes, (std::vector<int>{2, 3}));
+            codes.clear();
+            QVERIFY(files.AddFile(1, path("d1.fits"), true));
+            QCOMPARE(codes, (std::vector<int>{2, 14, 3}));
+            QVERIFY(files.AddFile(2, path("f1.fits"), true));
+            codes.clear();
+            QVERIFY(files.AddFile(3, path("fd1.fits"), true));  // listed already: notified again
+            QCOMPARE(codes, (std::vector<int>{2, 14, 3}));
+            QCOMPARE(files.List(3)->Model().GetCount(), 1);
+            QVERIFY(files.AddFile(0, path("l2.fits"), false));
+            QVERIFY(files.AddFile(0, path("l1.fits"), true));
+            QVERIFY(!files.AddFile(5, path("l1.fits"), true));
+            QCOMPARE(files.GetFileCount(0, true), 1);
+            QCOMPARE(files.Band(0)->text(), QString::fromUtf8("ライト ( 1 / 2 )"));
+            // Thumbnails wait in the queue, none made yet.
+            QCOMPARE(files.Group().Queue().Size(), std::size_t(6));
+            QVERIFY(!files.List(0)->Model().Item(0).HasBitmap());
+            // A drop-like batch with five unreadable files: three full paths, then "...".
+            std::string message;
+            files.report = [&](const std::string& m) { message = m; };
+            files.AddFiles(0, bad, true);
+            QCOMPARE(message,
+                     "画像ファイルが読み込めません：\r\n" + bad[0] + "\r\n" + bad[1] + "\r\n" + bad[2] + "\r\n...");
+            // The add button's files are named without their folder.
+            files.chooseFiles = [&](int) { return std::vector<std::string>{bad[0]}; };
+            QTest::mouseClick(files.AddButton(0), Qt::LeftButton);
+            QCOMPARE(message, std::string("画像ファイルが読み込めません：\r\nbad0.xyz"));
+            // Removing a dark: the processed lights go, the frame drops the file.
+            codes.clear();
+            files.List(1)->selectionModel()->select(files.List(1)->ItemModel().index(0),
+                                                    QItemSelectionModel::ClearAndSelect);
+            files.Group().RemoveSelectedFiles(1);
+            QCOMPARE(removed, std::vector<std::string>{path("d1.fits")});
+            QVERIFY(std::count(codes.begin(), codes.end(), 14) == 1);
+            files.List(0)->Model().SetSortOrder(-1);
+            files.proc = {};
+        }
+        // Destroyed: the lists are stored; a new area restores them (a file
+        // gone meanwhile is skipped).
+        std::filesystem::remove(dir / "fd1.fits");
+        CPanelRawDevFile again(Manager());
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.List(0)->Model().GetSortOrder(), -1);
+        // Entries come back under the stored descending order.
+        QCOMPARE(Names(*again.List(0)), (std::vector<std::string>{"l2.fits", "l1.fits"}));
+        QCOMPARE(again.List(0)->Model().Item(0).checked, false);
+        QCOMPARE(again.List(0)->Model().Item(1).checked, true);
+        QCOMPARE(again.List(1)->Model().GetCount(), 0);
+        QCOMPARE(again.List(2)->Model().GetCount(), 1);
+        QCOMPARE(again.List(3)->Model().GetCount(), 0);
+        // The queue then makes the thumbnails one per tick.
+        again.Group().ProcessQueue();
+        QVERIFY(again.List(0)->Model().Item(0).HasBitmap() || again.List(0)->Model().Item(1).HasBitmap());
     }
 
     void GuideToggle() {
