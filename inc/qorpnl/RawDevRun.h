@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "qorbtc/ImgRawDev.h"
+#include "qorbtc/RawDevLog.h"
 #include "qorpnl/RawDevFilePanes.h"
 #include "qorpnl_core/Export.h"
 
@@ -74,5 +76,54 @@ struct RunInputs {
 // records added; a path whose output type cannot be written is skipped.
 QORPNL_CORE_EXPORT int SyncEngineLists(CImgRawDev& engine, const RunInputs& inputs, const CRawDevImgInfo& defaults,
                                        int devOutFileType, int compositMethod, const std::string& folder);
+
+// --- The run ---
+
+struct RawDevSettings;
+
+// What the run asks of the panel around it.
+class IRunHost {
+public:
+    virtual ~IRunHost() = default;
+    // The frames' consistency check with its question (false: stop).
+    virtual bool ConsistencyAccepted() = 0;
+    virtual void Inform(const std::string& text) = 0;
+    virtual bool AskYesNo(const std::string& text) = 0;
+    // The frame's commands the run sends (10, 12, 13, 16, 17, 18, 46 to 54).
+    virtual std::int64_t Frame(int code, void* first, void* second) = 0;
+    virtual void DeselectAll() = 0;
+    // The moving-object alignment by a named object: whether it is asked
+    // for, and the matching itself (false: nothing is stacked).
+    virtual bool MovingObjectByName() { return false; }
+    virtual bool MovingObjectMatching() { return true; }
+};
+
+struct RunContext {
+    std::shared_ptr<CVmManager> manager;
+    CImgRawDev* engine = nullptr;
+    CImgRawDevLog* log = nullptr;
+    RawDevSettings* settings = nullptr;
+    RunInputs inputs;
+    std::string folder;  // the composite folder, with its separator
+    std::string stamp;   // "%Y%m%d_%H%M%S"
+    bool catalogueInstalled = false;
+    bool* developPending = nullptr;
+    std::int32_t* cancel = nullptr;
+};
+
+struct RunOutcome {
+    int result = 0;  // 1: reported; 0: stopped before developing
+    int ok = 0, total = 0, usable = 0, excluded = 0;
+    bool aborted = false;
+    std::string error, summary, logPath, resultPath, resultLine;
+};
+
+// Develops every light with the masters and, unless `developOnly`, rates
+// the guiding, stacks the usable frames, names and lists the result; a log
+// of the run is written beside it.
+QORPNL_CORE_EXPORT RunOutcome RunRawDevelopment(RunContext& context, IRunHost& host, bool developOnly);
+
+// The local time as "%Y%m%d_%H%M%S".
+QORPNL_CORE_EXPORT std::string RunTimestamp();
 
 }  // namespace lumivex::pnl

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 
+#include "qorbtc/RawDevLog.h"
+#include "qorimg/ImgEvaluateGuideError.h"
+#include "qorios/ReadParam.h"
 #include "qorios/WriteParam.h"
 #include "qorios/ZylImageIO.h"
 #include "qorpnl/RawDevSettings.h"
@@ -162,6 +167,314 @@ int SyncEngineLists(CImgRawDev& engine, const RunInputs& inputs, const CRawDevIm
         }
     }
     return added;
+}
+
+}  // namespace lumivex::pnl
+
+namespace lumivex::pnl {
+
+std::string RunTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) return {};
+    char buffer[32];
+    return std::strftime(buffer, sizeof buffer, "%Y%m%d_%H%M%S", &local) ? std::string(buffer) : std::string();
+}
+
+namespace {
+
+// The master's output path when its write record goes to a file.
+void SetMasterOutput(CRawDevImgInfo& write, int fileType, const std::string& folder, const std::string& name) {
+    std::string extension;
+    if (write.nOutIOType != RAWDEV_IMG_IO_FILE) return;
+    if (!GetParamFromOutFileOutExt(fileType, &extension, &write.writeParam, nullptr) || extension.empty()) return;
+    write.strOutPath = (folder + name + extension).substr(0, 4096);
+}
+
+double GuideOfFile(const std::shared_ptr<CVmManager>& manager, const std::string& path, bool* read) try {
+    CZylImage image;
+    CReadParam param;
+    param.SetFileTypeDefaulted(path);
+    int autoLevel = 0;
+    *read =
+        CZylImageIO::ReadFile(manager, &image, path, &param, DataTypeReal32, &autoLevel, 0, 0) == 1 && !image.IsEmpty();
+    if (!*read) return 0.0;
+    int success = 0;
+    return CImgEvaluateGuideError::Evaluate(&image, &success, nullptr);
+} catch (const std::bad_alloc&) {
+    *read = false;
+    return 0.0;
+}
+
+}  // namespace
+
+RunOutcome RunRawDevelopment(RunContext& c, IRunHost& host, bool developOnly) {
+    RunOutcome out;
+    CImgRawDev& engine = *c.engine;
+    RawDevSettings& s = *c.settings;
+    CImgRawDevCompositParam& cp = s.compositInfo.param;
+    const bool movingObject = cp.nPosAlign == 2 || cp.nPosAlign == 3;
+
+    // Checks.
+    std::vector<std::string> problems;
+    if (movingObject && host.MovingObjectByName() && !c.catalogueInstalled) problems.push_back(kNoCatalogueText);
+    if (c.inputs.paths[0].empty()) problems.push_back(kNoLightsText);
+    if (c.folder.empty()) problems.push_back(kNoOutputFolderText);
+    if (!problems.empty()) {
+        host.Inform(CombineCheckTexts(problems));
+        return out;
+    }
+    const std::string& folder = c.folder;
+
+    // The engine's masters.
+    if (c.cancel) *c.cancel = 0;
+    if (c.log) c.log->RemoveAll();
+    CRawDevMakeCorrectSet& m = s.makeCorrectSet;
+    (void)engine.SetMakeCorrectParam(1, m.darkMake);
+    (void)engine.SetWriteDarkImageParam(nullptr);
+    SetMasterOutput(m.darkWrite, m.nDarkFileType, folder, m.strDarkFileName);
+    if (!m.darkWrite.strOutPath.empty()) (void)engine.SetWriteDarkImageParam(&m.darkWrite);
+    (void)engine.SetMakeCorrectParam(2, m.flatMake);
+    (void)engine.SetMakeCorrectParam(3, m.flatDarkMake);
+    (void)engine.SetWriteFlatImageParam(nullptr);
+    SetMasterOutput(m.flatWrite, m.nFlatFileType, folder, m.strFlatFileName);
+    if (!m.flatWrite.strOutPath.empty()) (void)engine.SetWriteFlatImageParam(&m.flatWrite);
+    (void)engine.SetMakeCorrectParam(4, m.pixelMapMake);
+    (void)engine.SetCoolImageCorrectCool(m.fCoolValue);
+    (void)engine.SetWriteCoolImageParam(nullptr);
+    SetMasterOutput(m.coolWrite, m.nCoolFileType, folder, m.strCoolFileName);
+    if (!m.coolWrite.strOutPath.empty()) (void)engine.SetWriteCoolImageParam(&m.coolWrite);
+
+    (void)SyncEngineLists(engine, c.inputs, s.defaultImgInfo, s.nDevOutFileType, cp.nMethod, folder);
+    if (!host.ConsistencyAccepted()) return out;
+
+    // The processing dialog.
+    int one = 1;
+    std::string title = developOnly ? "前処理実行" : "実行", caption = "画像処理中...";
+    host.Frame(46, nullptr, &one);
+    host.Frame(48, nullptr, &title);
+    host.Frame(49, nullptr, &caption);
+    host.Frame(52, nullptr, nullptr);
+    const int incMax = std::max(1, s.nIncMax);
+    bool& pending = *c.developPending;
+
+    // The step.
+    const bool guideStep = !developOnly || pending;
+    const bool developed = developOnly || pending || engine.GetUnDisposedLightImage() >= 1;
+    bool anyRaw = false, anyOther = false;
+    for (std::int64_t i = 0; i < engine.GetCount(0) && !(anyRaw && anyOther); ++i) {
+        CRawDevImgInfo r;
+        if (!engine.GetRawDevImgInfo(0, i, &r) || r.strInPath.empty()) continue;
+        (CZylImageIO::IsRawFile(r.strInPath) ? anyRaw : anyOther) = true;
+    }
+    const std::string step = RunStepName(developOnly, pending, developed && !developOnly && !pending, anyRaw, anyOther);
+    bool composite = !developOnly;
+
+    // Develop.
+    std::int64_t ok = 0, total = 0;
+    const eRAWDEVRESULT r = engine.DevelopmentAll(step, pending ? 1 : 0, &ok, &total, nullptr);
+    switch (r) {
+        case RAWDEVRESULT_ERROR:
+            if (developOnly) {
+                out.error = DevelopFailureText(int(ok), int(total), step);
+            } else if (ok >= 1) {
+                if (host.AskYesNo(DevelopFailureText(int(ok), int(total), step) +
+                                  Format("%d枚のみでコンポジットを行いますか。", int(ok))))
+                    total = ok;
+                else
+                    composite = false;
+            } else {
+                out.error = DevelopFailureText(0, int(total), step) + "コンポジット処理は出来ません。";
+                composite = false;
+            }
+            break;
+        case RAWDEVRESULT_ABORT:
+            out.error = "中断ボタンが押されました。";
+            out.aborted = true;
+            break;
+        case RAWDEVRESULT_NOMEMORY:
+            out.error = DevelopFailureText(int(ok), int(total), step);
+            if (!developOnly) {
+                out.error +=
+                    "\nメモリが不足しています。環境設定の仮想メモリサイズ設定を確認してください。\nコンポジット処理を中"
+                    "断します。";
+                composite = false;
+            }
+            host.Inform(out.error);
+            break;
+        case RAWDEVRESULT_OK: pending = false; break;
+        default:
+            out.error = step + "結果が不正です。";
+            composite = false;
+            break;
+    }
+
+    // The names of the log and the result.
+    std::string base = "RawDev";
+    std::string compositExtension;
+    const bool compositWritable =
+        GetParamFromOutFileOutExt(s.nCompositOutFileType, &compositExtension, nullptr, nullptr) != 0;
+    if (developOnly) {
+        const std::string name = FreeBaseName(
+            folder, DevLogName(int(ok), c.stamp, 0), [&](int l) { return DevLogName(int(ok), c.stamp, l); }, ".txt",
+            incMax);
+        if (!name.empty())
+            base = name;
+        else if (c.log)
+            c.log->WriteLog(1, Format("%s結果のログファイル名の作成が出来ませんでした。「%s」を使用します。",
+                                      step.c_str(), "RawDev"));
+    } else if (compositWritable) {
+        const std::string name = FreeBaseName(
+            folder, CompositName(c.stamp, 0), [&](int l) { return CompositName(c.stamp, l); }, compositExtension,
+            incMax);
+        if (!name.empty())
+            base = name;
+        else if (c.log)
+            c.log->WriteLog(
+                1,
+                Format("コンポジット結果の画像ファイル名とログファイル名の作成が出来ませんでした。「%s」を使用します。",
+                       "RawDev"));
+    }
+
+    // Usable frames.
+    int usable = 0, developedCount = 0;
+    if (guideStep) {
+        const std::int64_t lights = engine.GetCount(0);
+        if (cp.nMethod == 6 || cp.nMethod == 7) {
+            for (std::int64_t i = 0; i < lights; ++i) {
+                CRawDevImgInfo rec;
+                if (engine.GetRawDevImgInfo(0, i, &rec) && rec.bDisposed) ++usable;
+            }
+            developedCount = usable;
+        } else {
+            const std::string guideCaption = developed ? "ガイド状態を評価" : "コンポジット準備";
+            auto progress = [&](double current) {
+                int percent = 0;
+                std::string text = StepCaption(guideCaption, current, double(lights), &percent);
+                host.Frame(49, nullptr, &text);
+                host.Frame(51, nullptr, &percent);
+                host.Frame(52, nullptr, nullptr);
+                host.Frame(54, nullptr, nullptr);
+            };
+            progress(0);
+            for (std::int64_t l = 0; l < lights && !(c.cancel && *c.cancel); ++l) {
+                CRawDevImgInfo rec;
+                if (!engine.GetRawDevImgInfo(0, l, &rec) || !rec.bDisposed) continue;
+                bool read = false;
+                double g = GuideOfFile(c.manager, rec.strOutPath, &read);
+                if (!read) continue;
+                ++developedCount;
+                std::string source = rec.strInPath;
+                if (developed) {
+                    host.Frame(12, &source, &g);
+                    progress(double(l));
+                }
+                double v = 1.0;
+                if (!host.Frame(13, &source, &v)) v = 1.0;
+                const bool use = !s.bGuideQuality || v <= s.fGuideQualityLimit;
+                (void)engine.SetUseForComposit(0, l, use ? 1 : 0);
+                usable += use ? 1 : 0;
+            }
+        }
+    }
+    out.usable = usable;
+    out.excluded = std::max(0, developedCount - usable);
+
+    // Stack.
+    std::string resultPath;
+    if (!developOnly && !out.aborted && usable < 1) {
+        out.error = "コンポジットに使用できる画像がありません。\nガイド状態をご確認ください。";
+    } else if (composite && !out.aborted && cp.nMethod != -1) {
+        bool matched = true;
+        if (movingObject && host.MovingObjectByName()) matched = host.MovingObjectMatching();
+        if (matched && compositWritable) {
+            CImgRawDevCompositImgInfo work = s.compositInfo;
+            work.SetImgRawDevParam(s.defaultImgInfo.devParam);
+            work.nIO = 0;
+            work.bDevelopAfterComposit = 1;
+            std::string extension;
+            (void)GetParamFromOutFileOutExt(s.nCompositOutFileType, &extension, &work.writeParam, nullptr);
+            work.strPath = folder + base + extension;
+            std::int64_t stacked = 0;
+            eRAWDEVRESULT cr = RAWDEVRESULT_ERROR;
+            if (engine.AddCompositOutImage(&work)) cr = engine.ContinueComposit(&stacked, nullptr, nullptr);
+            // Frames left out for their guiding are not missing.
+            const bool complete = stacked == total || stacked == usable;
+            if (cr == RAWDEVRESULT_ERROR || (cr == RAWDEVRESULT_OK && !complete)) {
+                out.error = stacked >= 1 ? Format("コンポジット処理が出来ませんでした(%d / %d)。", int(total - stacked),
+                                                  int(total))
+                                         : std::string("１枚もコンポジット処理が出来ませんでした。");
+            } else if (cr == RAWDEVRESULT_ABORT) {
+                out.error = "中断ボタンが押されました。";
+                out.aborted = true;
+            } else if (cr != RAWDEVRESULT_OK) {
+                out.error = "コンポジット処理結果が不正です。";
+            } else {
+                // Name and list the result.
+                host.DeselectAll();
+                host.Frame(16, nullptr, nullptr);
+                int count = 0, serial = incMax;
+                if (host.Frame(18, nullptr, &count))
+                    serial = count + 1;
+                else if (c.log)
+                    c.log->WriteLog(
+                        0, Format("結果画像の通し番号が得られなかったため、通し番号を%dに固定しました", serial));
+                std::string longText, shortName;
+                (void)GetCompositMethodString(&work, &longText, &shortName);
+                bool read = false;
+                double G = GuideOfFile(c.manager, work.strPath, &read);
+                if (!read) G = 0.0;
+                resultPath = work.strPath;
+                bool renamed = false;
+                std::error_code lastError;
+                for (int l = 0; l < incMax && !renamed; ++l) {
+                    const std::string name = ResultName(serial, usable, shortName, G, l);
+                    const std::string target = folder + name + extension;
+                    std::error_code ec;
+                    // Never over another result.
+                    if (std::filesystem::exists(target, ec)) continue;
+                    std::filesystem::rename(work.strPath, target, ec);
+                    if (ec) {
+                        lastError = ec;
+                        continue;
+                    }
+                    if (c.log)
+                        c.log->WriteLog(0, Format("コンポジット結果画像のファイル名を変更(%s -> %s)",
+                                                  work.strPath.c_str(), target.c_str()));
+                    resultPath = target;
+                    base = name;
+                    renamed = true;
+                }
+                if (!renamed && c.log)
+                    c.log->WriteLog(
+                        1, Format("コンポジット結果画像のファイル名を変更できませんでした(%d:%s)。「%s」を使用します。",
+                                  lastError.value(), lastError.message().c_str(), base.c_str()));
+                out.resultLine = ResultLine(serial, usable, longText, G);
+                host.Frame(17, &resultPath, &out.resultLine);
+                out.resultPath = resultPath;
+            }
+        }
+    }
+
+    // Report.
+    int zero = 0;
+    host.Frame(10, &zero, nullptr);
+    host.Frame(53, nullptr, nullptr);
+    out.ok = int(ok);
+    out.total = int(total);
+    out.summary = RunSummary(out.ok, out.total, out.error, out.resultPath.empty() ? 0 : out.excluded);
+    std::string logText = out.summary + "\n\n";
+    if (c.log)
+        for (std::int64_t i = 0; i < c.log->GetCount(); ++i) logText += c.log->GetLogString(i) + "\n";
+    const std::string logPath = folder + base + ".txt";
+    if (std::ofstream file{logPath, std::ios::trunc}) {
+        file << logText;
+        if (file.flush()) out.logPath = logPath;
+    }
+    if (!developOnly && !out.aborted && usable < 1) host.Inform(out.error);
+    if (total - ok >= 1) host.Inform(out.summary);
+    out.result = 1;
+    return out;
 }
 
 }  // namespace lumivex::pnl

@@ -286,6 +286,8 @@ int GetParamFromOutFileOutExt(int type, std::string* extension, CWriteParam* opt
     if (options) {
         options->Init();
         options->m_bQuiet = 1;
+        // The options are fixed by the type: a run never stops to ask.
+        options->m_bShowDialog = 0;
         switch (type) {
             case 1: options->m_nFitsBitsPixel = DataTypeReal32, options->m_bFitsBottomUp = 0; break;
             case 2: options->m_nFitsBitsPixel = DataTypeInt16, options->m_bFitsBottomUp = 0; break;

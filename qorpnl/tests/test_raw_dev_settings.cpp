@@ -168,6 +168,7 @@ TEST(RawDevSettings, OutputTypesWriteOptions) {
         EXPECT_EQ(file, c.fileType);
         EXPECT_FALSE(ext.empty());
         EXPECT_EQ(options.m_bQuiet, 1);
+        EXPECT_EQ(options.m_bShowDialog, 0);
         CWriteParam fresh;
         if (c.type == 1) EXPECT_EQ(options.m_nFitsBitsPixel, DataTypeReal32);
         if (c.type == 3) EXPECT_EQ(options.m_nFitsBitsPixel, DataTypeInt8);
