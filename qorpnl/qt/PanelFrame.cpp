@@ -452,13 +452,14 @@ CPanelWnd::~CPanelWnd() {
     if (area_) area_->removeEventFilter(this);
 }
 
-bool CPanelWnd::Create(const std::shared_ptr<CVmManager>& manager, const std::string& /*dataFolder*/) {
+bool CPanelWnd::Create(const std::shared_ptr<CVmManager>& manager, const std::string& dataFolder) {
     if (Exists()) return true;
     manager_ = manager;
     try {
         if (!raw_) {
-            raw_ = new CPanelFrameBase(manager, "PanelRawDevFrame", true, new CDlgPanelCtrlBase("Guide/PanelRawDev"),
-                                       this);
+            auto* raw = new CPanelRawDevFrame(manager, new CDlgPanelCtrlBase("Guide/PanelRawDev"), this);
+            (void)raw->SetDataFolder(dataFolder);
+            raw_ = raw;
             raw_->Ctrl()->SetGuide(0);
             raw_->hide();
         }
@@ -512,8 +513,7 @@ void CPanelWnd::ShowProc(bool show) {
     if (proc_) proc_->setVisible(show);
 }
 void CPanelWnd::AddRawDevFiles(const std::vector<std::string>& files) {
-    if (!raw_ || !raw_->RawFile()) return;
-    raw_->RawFile()->AddFiles(kLight, files, true);
+    if (auto* raw = dynamic_cast<CPanelRawDevFrame*>(raw_)) raw->AddFile(files);
 }
 void CPanelWnd::SetRawDevGuide(int flag) {
     if (raw_) raw_->Ctrl()->SetGuide(flag);

@@ -105,3 +105,59 @@ private:
 };
 
 }  // namespace lumivex::pnl
+
+#include "qorbtc/ImgRawDev.h"
+#include "qorbtc/RawDevLog.h"
+#include "qorpnl/RawDevFrameCommands.h"
+#include "qorpnl/RawDevRun.h"
+#include "qorpnl/RawDevSettings.h"
+
+namespace lumivex::pnl {
+
+// The RAW-development and stacking panel: the frame base with the file
+// area, the engine with its log, the settings of "PanelRawDevFrame", the
+// frame's commands and the run.
+class QORPNL_EXPORT CPanelRawDevFrame : public CPanelFrameBase {
+    Q_OBJECT
+public:
+    CPanelRawDevFrame(std::shared_ptr<CVmManager> manager, CDlgPanelCtrlBase* ctrl, QWidget* parent = nullptr);
+    // Writes the settings back.
+    ~CPanelRawDevFrame() override;
+
+    // The user-data folder (with its separator): the engine's library and
+    // temporary folders lie below it. False when the engine refuses them.
+    bool SetDataFolder(const std::string& folder);
+    bool Proc(int code, void* first, void* second) override;
+    void OnDisposingCancel() override { cancel_ = 1; }
+    // Develops (and unless `developOnly` stacks) the checked files.
+    RunOutcome RawDevRun(bool developOnly);
+    // Adds files to the light list, checked.
+    void AddFile(const std::vector<std::string>& paths);
+
+    CImgRawDev& Engine() noexcept { return engine_; }
+    RawDevSettings& Settings() noexcept { return settings_; }
+    RawDevFrameCommands& Commands() noexcept { return commands_; }
+    bool DevelopPending() const noexcept { return commands_.DevelopPending(); }
+    // The results listed (path and line) until the control dialog holds
+    // them.
+    const std::vector<std::pair<std::string, std::string>>& Results() const noexcept { return results_; }
+    // The composite folder (tests give their own) and the question asked.
+    std::function<std::string()> compositFolder;
+    std::function<bool(const std::string& question)> askYesNo;
+    std::function<void(const std::string& text)> inform;
+
+private:
+    class Host;
+    const ProcessedRecord* Processed(const std::string& path);
+
+    std::shared_ptr<CVmManager> manager_;
+    CImgRawDevLog log_;
+    CImgRawDev engine_;
+    RawDevSettings settings_;
+    RawDevFrameCommands commands_;
+    std::int32_t cancel_ = 0;
+    std::vector<std::pair<std::string, std::string>> results_;
+    ProcessedRecord lastProcessed_;
+};
+
+}  // namespace lumivex::pnl

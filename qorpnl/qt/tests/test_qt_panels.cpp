@@ -700,6 +700,62 @@ private slots:
         QVERIFY(again.List(0)->Model().Item(0).HasBitmap() || again.List(0)->Model().Item(1).HasBitmap());
     }
 
+    void RawDevFrameRunsAndKeepsItsRecords() {
+        QTemporaryDir tmp;
+        const std::filesystem::path dir = tmp.path().toStdString();
+        std::filesystem::create_directories(dir / "out");
+        // Frames that lie on each other: no alignment.
+        QVERIFY(CRegistry::Write(RawDevSettings::kSection, "RawDevComposit_PosAlign", 0, CRegistry::TYPE_INT));
+        CPanelRawDevFrame frame(Manager(), new CDlgPanelCtrlBase("Guide/PanelRawDev"));
+        QVERIFY(frame.SetDataFolder((dir / "data").string() + "/"));
+        frame.compositFolder = [&] { return (dir / "out").string() + "/"; };
+        std::vector<std::string> told;
+        frame.inform = [&](const std::string& t) { told.push_back(t); };
+        frame.askYesNo = [](const std::string&) { return true; };
+        frame.resize(1200, 800);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        std::vector<std::string> lights;
+        for (int i = 0; i < 3; ++i) {
+            lights.push_back((dir / ("L" + std::to_string(i) + ".fits")).string());
+            WriteFits(lights.back());
+        }
+        // Nothing checked yet: the run stops with the light list's message.
+        QCOMPARE(frame.RawDevRun(false).result, 0);
+        QCOMPARE(told.size(), std::size_t(1));
+        frame.AddFile(lights);
+        QCOMPARE(frame.LightList()->Model().GetCount(), 3);
+        QVERIFY(frame.DevelopPending());
+        const RunOutcome run = frame.RawDevRun(false);
+        QCOMPARE(run.result, 1);
+        QCOMPARE(run.ok, 3);
+        QVERIFY2(run.error.empty(), run.summary.c_str());
+        QCOMPARE(frame.Results().size(), std::size_t(1));
+        QVERIFY(std::filesystem::exists(frame.Results()[0].first));
+        QVERIFY(!frame.DevelopPending());
+        QVERIFY(frame.isEnabled());
+        // The developed record of a light, found by its path.
+        CRawDevImgInfo record;
+        std::string path = lights[1];
+        QVERIFY(frame.Proc(9, &path, &record));
+        const std::string developed = record.strOutPath;
+        QVERIFY(std::filesystem::exists(developed));
+        QCOMPARE(std::filesystem::path(developed).filename().string().rfind("L1_fits", 0), std::size_t(0));
+        // Removing that light takes its developed file and record along.
+        frame.LightList()->selectionModel()->select(frame.LightList()->ItemModel().index(1),
+                                                    QItemSelectionModel::ClearAndSelect);
+        frame.Files()->RemoveSelectedFiles(kLight);
+        QVERIFY(!std::filesystem::exists(developed));
+        QVERIFY(!frame.Proc(9, &path, &record));
+        QCOMPARE(frame.Engine().GetCount(0), std::int64_t(2));
+        // A check change in the flat list discards the developed lights.
+        int flat = kFlat;
+        QVERIFY(frame.Proc(8, &flat, nullptr));
+        QCOMPARE(frame.Engine().GetCount(0), std::int64_t(0));
+        QVERIFY(frame.DevelopPending());
+        (void)CRegistry::DeleteValue(RawDevSettings::kSection, "RawDevComposit_PosAlign");
+    }
+
     void GuideToggle() {
         QTemporaryDir tmp;
         const std::filesystem::path dir = tmp.path().toStdString();

@@ -1,0 +1,157 @@
+// The RAW-development and stacking panel.
+#include <QApplication>
+#include <filesystem>
+
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
+#include "qordcm/Environment.h"
+#include "qorpnl/qt/PanelRawDevFile.h"
+
+namespace lumivex::pnl {
+
+class CPanelRawDevFrame::Host final : public IRunHost {
+public:
+    explicit Host(CPanelRawDevFrame& f) : f_(f) {}
+    bool ConsistencyAccepted() override {
+        CPanelRawDevFile* files = f_.RawFile();
+        if (!files) return true;
+        std::array<PaneFacts, kPaneCount> panes;
+        for (int t = 0; t < kPaneCount; ++t) {
+            PaneFacts& pane = panes[std::size_t(t)];
+            pane.skip = files->GetFileCount(t, true) <= 0;
+            const ImageFileListModel& m = files->List(t)->Model();
+            for (int i = 0; i < m.GetCount(); ++i)
+                if (m.Item(i).record) pane.items.push_back(FactsOf(*m.Item(i).record, m.Item(i).checked));
+        }
+        const std::string report = ConsistencyReport(panes);
+        return report.empty() || Ask(ConsistencyQuestion(report));
+    }
+    void Inform(const std::string& text) override {
+        if (f_.inform)
+            f_.inform(text);
+        else
+            (void)ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+    }
+    bool AskYesNo(const std::string& text) override { return Ask(text); }
+    std::int64_t Frame(int code, void* first, void* second) override { return f_.Proc(code, first, second); }
+    void DeselectAll() override {
+        if (f_.RawFile())
+            for (int t = 0; t < kPaneCount; ++t) f_.RawFile()->List(t)->clearSelection();
+    }
+
+private:
+    bool Ask(const std::string& text) {
+        if (f_.askYesNo) return f_.askYesNo(text);
+        return ShowMessage(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    }
+    CPanelRawDevFrame& f_;
+};
+
+CPanelRawDevFrame::CPanelRawDevFrame(std::shared_ptr<CVmManager> manager, CDlgPanelCtrlBase* ctrl, QWidget* parent)
+    : CPanelFrameBase(manager, RawDevSettings::kSection, true, ctrl, parent),
+      manager_(manager),
+      engine_(manager),
+      commands_(engine_) {
+    engine_.SetLog(&log_);
+    engine_.SetAbortSettings(&cancel_, 1);
+    (void)settings_.Update(RawDevSettings::kSection, false);
+    commands_.SetDevelopPending(true);
+    commands_.coolImageCorrect = [this] { return settings_.defaultImgInfo.devParam.bCoolImageCorrect != 0; };
+    commands_.deselectAll = [this] {
+        if (RawFile())
+            for (int t = 0; t < kPaneCount; ++t) RawFile()->List(t)->clearSelection();
+    };
+    commands_.refreshFiles = [this](bool guide) {
+        if (Files()) Files()->RefreshFiles(guide);
+    };
+    commands_.run = [this](int mode) { return std::int64_t(RawDevRun(mode == 1).result); };
+    commands_.ctrlNotify = [this](int code, void* first, void* second) -> std::int64_t {
+        switch (code) {
+            case RawDevFrameCommands::kAddResult:
+                if (!first || !second) return 0;
+                results_.emplace_back(*static_cast<std::string*>(first), *static_cast<std::string*>(second));
+                return 1;
+            case RawDevFrameCommands::kCountResults:
+                if (second) *static_cast<int*>(second) = int(results_.size());
+                return 1;
+            default: return 0;
+        }
+    };
+    compositFolder = [] {
+        std::string folder = CEnvironment::GetCompositDir();
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        return folder;
+    };
+    if (Files()) Files()->processed = [this](const std::string& path) { return Processed(path); };
+}
+
+CPanelRawDevFrame::~CPanelRawDevFrame() { (void)settings_.Update(RawDevSettings::kSection, true); }
+
+bool CPanelRawDevFrame::SetDataFolder(const std::string& folder) {
+    if (RawFile()) RawFile()->SetUserFolder(folder);
+    if (folder.empty()) return false;
+    std::string base = folder;
+    if (base.back() != '/') base += '/';
+    return engine_.SetParam(base, base + "RawDevTmp/", 1, 1) != 0;
+}
+
+const ProcessedRecord* CPanelRawDevFrame::Processed(const std::string& path) {
+    CRawDevImgInfo record;
+    std::string p = path;
+    if (!commands_.Proc(RawDevFrameCommands::kFindDeveloped, &p, &record, nullptr)) return nullptr;
+    lastProcessed_.outputPath = record.strOutPath;
+    lastProcessed_.shiftX = record.dPosX;
+    lastProcessed_.shiftY = record.dPosY;
+    lastProcessed_.angle = record.dPosRotate;
+    return &lastProcessed_;
+}
+
+bool CPanelRawDevFrame::Proc(int code, void* first, void* second) {
+    bool handled = false;
+    const std::int64_t r = commands_.Proc(code, first, second, &handled);
+    if (handled) return r != 0;
+    return CPanelFrameBase::Proc(code, first, second);
+}
+
+void CPanelRawDevFrame::AddFile(const std::vector<std::string>& paths) {
+    if (!RawFile()) return;
+    for (const std::string& p : paths) (void)RawFile()->AddFile(kLight, p, true);
+}
+
+RunOutcome CPanelRawDevFrame::RawDevRun(bool developOnly) {
+    RunContext c;
+    c.manager = manager_;
+    c.engine = &engine_;
+    c.log = &log_;
+    c.settings = &settings_;
+    c.folder = compositFolder ? compositFolder() : std::string();
+    c.stamp = RunTimestamp();
+    bool pending = commands_.DevelopPending();
+    c.developPending = &pending;
+    c.cancel = &cancel_;
+    if (CPanelRawDevFile* files = RawFile()) {
+        for (int t = 0; t < kPaneCount; ++t) {
+            c.inputs.useLibrary[std::size_t(t)] = files->UsesLibrary(t);
+            if (files->UsesLibrary(t)) continue;
+            const ImageFileListModel& m = files->List(t)->Model();
+            for (int i = 0; i < m.GetCount(); ++i)
+                if (m.Item(i).checked && !m.Item(i).path.empty())
+                    c.inputs.paths[std::size_t(t)].push_back(m.Item(i).path);
+        }
+    }
+    // The frame takes no input while it runs; the processing dialog stays
+    // live through its own pumping.
+    setEnabled(false);
+    Host host(*this);
+    RunOutcome out;
+    try {
+        out = RunRawDevelopment(c, host, developOnly);
+    } catch (const std::bad_alloc&) {
+        out.error = "メモリが不足しています。";
+    }
+    commands_.SetDevelopPending(pending);
+    setEnabled(true);
+    return out;
+}
+
+}  // namespace lumivex::pnl
