@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -46,6 +47,25 @@ QImage ToQImage(CBaseDIB* dib) {
 }
 
 }  // namespace
+
+bool WaitServingEvents(const std::function<bool()>& busy, const std::function<void()>& stop, const bool* cancel) {
+    bool stopped = false;
+    QEventLoop loop;
+    QTimer turn;
+    turn.setInterval(10);
+    QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+        if (cancel && *cancel && !stopped) {
+            stopped = true;
+            if (stop) stop();
+        }
+        if (!busy || !busy()) loop.quit();
+    });
+    if (busy && busy()) {
+        turn.start();
+        loop.exec(QEventLoop::AllEvents);
+    }
+    return !stopped;
+}
 
 // --- Control bar ---
 

@@ -29,6 +29,13 @@ class QPushButton;
 
 namespace lumivex::pnl {
 
+// Waits for a worker (the plate solver) while the user interface keeps
+// serving its events: `busy` is asked at each turn of a local event loop;
+// once `*cancel` is set `stop` is called and the wait goes on until the
+// worker has ended. False when cancelled.
+QORPNL_EXPORT bool WaitServingEvents(const std::function<bool()>& busy, const std::function<void()>& stop,
+                                     const bool* cancel);
+
 // The right-edge bar: the guide browser toggle, close and help, and the
 // picture at the bottom right.
 class QORPNL_EXPORT CDlgPanelCtrlBase : public QWidget {

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest>
@@ -754,6 +755,22 @@ private slots:
         QCOMPARE(frame.Engine().GetCount(0), std::int64_t(0));
         QVERIFY(frame.DevelopPending());
         (void)CRegistry::DeleteValue(RawDevSettings::kSection, "RawDevComposit_PosAlign");
+    }
+
+    void SolverWaitServesEventsAndCancels() {
+        // A queued event runs during the wait and ends it.
+        bool done = false;
+        QTimer::singleShot(0, [&] { done = true; });
+        QVERIFY(WaitServingEvents([&] { return !done; }, {}, nullptr));
+        QVERIFY(done);
+        // A cancel from a queued event stops the worker once.
+        bool cancel = false, running = true;
+        int stops = 0;
+        QTimer::singleShot(0, [&] { cancel = true; });
+        QVERIFY(!WaitServingEvents([&] { return running; }, [&] { ++stops, running = false; }, &cancel));
+        QCOMPARE(stops, 1);
+        // Nothing to wait for: no loop at all.
+        QVERIFY(WaitServingEvents([] { return false; }, {}, nullptr));
     }
 
     void GuideToggle() {
