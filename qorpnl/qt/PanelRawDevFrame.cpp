@@ -47,6 +47,24 @@ private:
     CPanelRawDevFrame& f_;
 };
 
+class CPanelRawDevFrame::Progress final : public CRawDevReceiver {
+public:
+    explicit Progress(CPanelRawDevFrame& f) : f_(f) {}
+    lumivex::msg::LRESULT OnRawDevProgress(std::uint32_t, std::int32_t kind, const tagImgRawDevProgress& record,
+                                           bool) override {
+        f_.OnProgress(kind, record);
+        return 0;
+    }
+
+private:
+    CPanelRawDevFrame& f_;
+};
+
+namespace {
+// The message number the engine's progress records carry to the frame.
+constexpr std::uint32_t kProgressMessage = 0xC201;
+}  // namespace
+
 CPanelRawDevFrame::CPanelRawDevFrame(std::shared_ptr<CVmManager> manager, CDlgPanelCtrlBase* ctrl, QWidget* parent)
     : CPanelFrameBase(manager, RawDevSettings::kSection, true, ctrl, parent),
       manager_(manager),
@@ -54,6 +72,7 @@ CPanelRawDevFrame::CPanelRawDevFrame(std::shared_ptr<CVmManager> manager, CDlgPa
       commands_(engine_) {
     engine_.SetLog(&log_);
     engine_.SetAbortSettings(&cancel_, 1);
+    progress_ = std::make_unique<Progress>(*this);
     (void)settings_.Update(RawDevSettings::kSection, false);
     commands_.SetDevelopPending(true);
     commands_.coolImageCorrect = [this] { return settings_.defaultImgInfo.devParam.bCoolImageCorrect != 0; };
@@ -85,14 +104,28 @@ CPanelRawDevFrame::CPanelRawDevFrame(std::shared_ptr<CVmManager> manager, CDlgPa
     if (Files()) Files()->processed = [this](const std::string& path) { return Processed(path); };
 }
 
-CPanelRawDevFrame::~CPanelRawDevFrame() { (void)settings_.Update(RawDevSettings::kSection, true); }
+CPanelRawDevFrame::~CPanelRawDevFrame() {
+    engine_.SetProgressMessage(nullptr, 0, 0);
+    (void)settings_.Update(RawDevSettings::kSection, true);
+}
 
 bool CPanelRawDevFrame::SetDataFolder(const std::string& folder) {
     if (RawFile()) RawFile()->SetUserFolder(folder);
     if (folder.empty()) return false;
     std::string base = folder;
     if (base.back() != '/') base += '/';
-    return engine_.SetParam(base, base + "RawDevTmp/", 1, 1) != 0;
+    if (!engine_.SetParam(base, base + "RawDevTmp/", 1, 1)) return false;
+    engine_.SetProgressMessage(progress_.get(), kProgressMessage, 1);
+    return true;
+}
+
+void CPanelRawDevFrame::OnProgress(int kind, const tagImgRawDevProgress& record) {
+    ++progressCalls_;
+    // One bar spans the run.
+    int percent = EngineProgressPercent(kind, record.nPos, record.nRange, 1);
+    std::string caption = kind == 2 || kind == 3 ? record.strText : std::string();
+    (void)Proc(49, nullptr, &caption);
+    (void)Proc(51, nullptr, &percent);
 }
 
 const ProcessedRecord* CPanelRawDevFrame::Processed(const std::string& path) {

@@ -146,8 +146,14 @@ public:
     std::function<bool(const std::string& question)> askYesNo;
     std::function<void(const std::string& text)> inform;
 
+    // The engine's progress records (kinds 2 and 3) to the processing
+    // dialog's line and bar.
+    void OnProgress(int kind, const tagImgRawDevProgress& record);
+    int ProgressCalls() const noexcept { return progressCalls_; }
+
 private:
     class Host;
+    class Progress;
     const ProcessedRecord* Processed(const std::string& path);
 
     std::shared_ptr<CVmManager> manager_;
@@ -156,6 +162,8 @@ private:
     RawDevSettings settings_;
     RawDevFrameCommands commands_;
     std::int32_t cancel_ = 0;
+    std::unique_ptr<Progress> progress_;
+    int progressCalls_ = 0;
     std::vector<std::pair<std::string, std::string>> results_;
     ProcessedRecord lastProcessed_;
 };

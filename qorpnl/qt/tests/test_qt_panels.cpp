@@ -733,6 +733,7 @@ private slots:
         QVERIFY2(run.error.empty(), run.summary.c_str());
         QCOMPARE(frame.Results().size(), std::size_t(1));
         QVERIFY(std::filesystem::exists(frame.Results()[0].first));
+        QVERIFY(frame.ProgressCalls() > 0);  // the engine's progress reached the frame
         QVERIFY(!frame.DevelopPending());
         QVERIFY(frame.isEnabled());
         // The developed record of a light, found by its path.
