@@ -2,7 +2,16 @@
 #include <QApplication>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "qorcst/MessageBoxModel.h"
+#include "qordcm/PrcOptics.h"
+#include "qordcm/PrcShift.h"
+#include "qorimp/SwitchableMatching.h"
+#include "qorimp/Trabek2MatchingOption.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
+#include "qorpnl/MetcalfMatching.h"
 #include "qorcst/Services.h"
 #include "qordcm/Environment.h"
 #include "qorpnl/qt/PanelRawDevFile.h"
@@ -38,6 +47,8 @@ public:
         if (f_.RawFile())
             for (int t = 0; t < kPaneCount; ++t) f_.RawFile()->List(t)->clearSelection();
     }
+    bool MovingObjectByName() override { return CPrcShift().IsObject() != 0; }
+    bool MovingObjectMatching() override { return f_.MetcalfMatching() != 0; }
 
 private:
     bool Ask(const std::string& text) {
@@ -96,6 +107,15 @@ CPanelRawDevFrame::CPanelRawDevFrame(std::shared_ptr<CVmManager> manager, CDlgPa
             default: return 0;
         }
     };
+    makeSolver = [] { return std::make_unique<CSwitchableMatching>(); };
+    warn = [](const std::string& text) { (void)ShowMessage(text, MB_OK | MB_ICONWARNING); };
+    {
+        CEnvironment environment;
+        environment.Load();
+        const std::string catalogue = "star/GSC-ACT/GSC-ACT.sxs";
+        const std::string folder = environment.GetSkyrellDataPath(catalogue);
+        if (!folder.empty()) gscActPath = folder + "/" + catalogue;
+    }
     compositFolder = [] {
         std::string folder = CEnvironment::GetCompositDir();
         if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -159,6 +179,9 @@ RunOutcome CPanelRawDevFrame::RawDevRun(bool developOnly) {
     c.settings = &settings_;
     c.folder = compositFolder ? compositFolder() : std::string();
     c.stamp = RunTimestamp();
+    // The moving-object alignment needs a way to solve the reference:
+    // the catalogue, or the astrometry.net solver that needs none.
+    c.catalogueInstalled = !gscActPath.empty() || (makeSolver && makeSolver()->IsAstrometryNet());
     bool pending = commands_.DevelopPending();
     c.developPending = &pending;
     c.cancel = &cancel_;
@@ -185,6 +208,99 @@ RunOutcome CPanelRawDevFrame::RawDevRun(bool developOnly) {
     commands_.SetDevelopPending(pending);
     setEnabled(true);
     return out;
+}
+
+int CPanelRawDevFrame::MetcalfMatching() {
+    auto say = [this](const std::string& text) {
+        if (warn) warn(text);
+        return 0;
+    };
+    std::vector<MetcalfLight> lights;
+    if (LightList()) {
+        const ImageFileListModel& m = LightList()->Model();
+        for (int i = 0; i < m.GetCount(); ++i)
+            lights.push_back(
+                {m.Item(i).checked, m.Item(i).path, m.Item(i).record ? m.Item(i).record->dMidDateTime : 0.0});
+    }
+    // The developed header of a light is that of the engine's record of the
+    // light's own source path.
+    auto developedTime = [this](const std::string& source) {
+        CRawDevImgInfo record;
+        std::string path = source;
+        if (!commands_.Proc(RawDevFrameCommands::kFindDeveloped, &path, &record, nullptr)) return 0.0;
+        CZylImage header;
+        CReadParam param;
+        param.SetFileTypeDefaulted(record.strOutPath);
+        if (CZylImageIO::ReadHeader(&header, record.strOutPath, &param, 0) != 1) return 0.0;
+        double jd = 0.0;
+        return header.GetHeader() && header.GetHeader()->GetMidDateTime(&jd) ? jd : 0.0;
+    };
+    auto fileTime = [](const std::string& source) -> std::optional<double> {
+        struct stat st {};
+        if (::stat(source.c_str(), &st) != 0) return std::nullopt;
+        return JulianDateOfUnix(double(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec * 1e-9);
+    };
+    const MetcalfTimes t = CollectMetcalfTimes(lights, developedTime, fileTime);
+    if (!t.failedPath.empty()) return say(UnknownTimeText(t.failedPath));
+    if (t.fileTimeCount > 0) {
+        const std::string q = FileTimeQuestion(t.fileTimeCount);
+        const bool yes = askYesNo ? askYesNo(q) : ShowMessage(q, MB_YESNO | MB_ICONWARNING) == IDYES;
+        if (!yes) return 0;
+    }
+    if (t.reference < 0) return say(kNoFileText);
+    CPrcShift shift;
+    if (!shift.CalcMotionSec(t.mid)) return say("天体の移動量が計算できません。");
+    shift.Save();
+    CRawDevImgInfo record;
+    std::string source = lights[std::size_t(t.reference)].source;
+    if (!commands_.Proc(RawDevFrameCommands::kFindDeveloped, &source, &record, nullptr))
+        return say("画像ファイル名が取得できません。");
+    CZylImage image;
+    CReadParam param;
+    param.SetFileTypeDefaulted(record.strOutPath);
+    int autoLevel = 0;
+    if (CZylImageIO::ReadFile(manager_, &image, record.strOutPath, &param, DataTypeReal32, &autoLevel, 0, 0) != 1 ||
+        image.IsEmpty())
+        return say("画像ファイルの読み込みができません。\r\n" + record.strOutPath);
+    const int solved = MatchingImg(&image);
+    if (!solved) say("画像マッチングに失敗しました。");
+    return solved;
+}
+
+int CPanelRawDevFrame::MatchingImg(CZylImage* image) {
+    if (!image || image->IsEmpty() || !makeSolver) return 0;
+    CPrcOptics optics;
+    double fovW = 0.0, fovH = 0.0;
+    optics.GetFov(image->GetWidth(), image->GetHeight(), &fovW, &fovH);
+    CPrcShift shift;
+    double ra = 0.0, dec = 0.0;
+    shift.GetRaDc(&ra, &dec);
+    std::shared_ptr<CAstrometryInterface> solver = makeSolver();
+    if (!solver || !solver->Create()) return 0;
+    CTrabek2MatchingOption option;
+    option.InitOption(fovW, fovH);
+    const MatcherSettings stored = MatcherSettings::Read(option.m_nMaxResolution);
+    solver->SetCalcParam(stored.maxResolution, 1024, option.m_dReduceRatio, 0, option.m_nStarsToRemove,
+                         2 * option.m_nStarsToRemove, option.m_dMaxResidual, option.m_bDistortion, stored.retryPolicy,
+                         stored.retrySearch);
+    solver->SetImageParam(ra, dec, fovW, fovH);
+    (void)solver->SetImage(image, 0, {});
+    (void)solver->SetCatalogStar(0, gscActPath, stored.outputStarData ? 1 : 0);
+    if (!solver->Start({})) return 0;
+    // The solver works on its own thread; the user interface keeps serving
+    // events meanwhile, and the processing dialog's cancel stops it.
+    solverCancel_ = false;
+    const bool finished =
+        WaitServingEvents([&] { return solver->IsBusy() != 0; }, [&] { solver->Stop(); }, &solverCancel_);
+    (void)solver->WaitForThread();
+    if (!finished || !solver->IsMatched()) return 0;
+    const MatchingResult result = solver->GetMatchingResult();
+    shift.SetImageAngle(result.dPositionAngle);
+    shift.m_nImageFlip = 0;
+    shift.Save();
+    optics.SetPixelArcSec(result.dPixelScaleX, result.dPixelScaleY);
+    optics.Save();
+    return 1;
 }
 
 }  // namespace lumivex::pnl

@@ -108,6 +108,7 @@ private:
 
 #include "qorbtc/ImgRawDev.h"
 #include "qorbtc/RawDevLog.h"
+#include "qorimp/AstrometryInterface.h"
 #include "qorpnl/RawDevFrameCommands.h"
 #include "qorpnl/RawDevRun.h"
 #include "qorpnl/RawDevSettings.h"
@@ -128,7 +129,7 @@ public:
     // temporary folders lie below it. False when the engine refuses them.
     bool SetDataFolder(const std::string& folder);
     bool Proc(int code, void* first, void* second) override;
-    void OnDisposingCancel() override { cancel_ = 1; }
+    void OnDisposingCancel() override { cancel_ = 1, solverCancel_ = true; }
     // Develops (and unless `developOnly` stacks) the checked files.
     RunOutcome RawDevRun(bool developOnly);
     // Adds files to the light list, checked.
@@ -146,6 +147,21 @@ public:
     std::function<bool(const std::string& question)> askYesNo;
     std::function<void(const std::string& text)> inform;
 
+    // The moving-object alignment: the reference at the middle shooting
+    // time, the object's motion then, and the plate solution of the
+    // developed reference stored in the shift and optics settings. 0 after
+    // telling the user why not.
+    int MetcalfMatching();
+    // Solves the image and stores the solution; 0 when it is not solved.
+    // The wait keeps the user interface serving its events; the processing
+    // dialog's cancel stops the solver.
+    int MatchingImg(CZylImage* image);
+    // The plate solver (tests give their own) and the star catalogue.
+    std::function<std::unique_ptr<CAstrometryInterface>()> makeSolver;
+    std::string gscActPath;
+    // A warning box (tests watch).
+    std::function<void(const std::string& text)> warn;
+
     // The engine's progress records (kinds 2 and 3) to the processing
     // dialog's line and bar.
     void OnProgress(int kind, const tagImgRawDevProgress& record);
@@ -162,6 +178,7 @@ private:
     RawDevSettings settings_;
     RawDevFrameCommands commands_;
     std::int32_t cancel_ = 0;
+    bool solverCancel_ = false;
     std::unique_ptr<Progress> progress_;
     int progressCalls_ = 0;
     std::vector<std::pair<std::string, std::string>> results_;

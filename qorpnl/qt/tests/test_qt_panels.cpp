@@ -27,6 +27,8 @@
 #include "qorimg/ZylImage.h"
 #include "lumivex/CommandByName.h"
 #include "qordcm/Environment.h"
+#include "qordcm/PrcOptics.h"
+#include "qordcm/PrcShift.h"
 #include "qorpnl/qt/PanelRawDevFile.h"
 #include "qorpnl/qt/Panels.h"
 #include "qorreg/Registry.h"
@@ -83,6 +85,47 @@ std::string Touch(const std::filesystem::path& dir, const char* name) {
     std::ofstream(dir / name) << "x";
     return (dir / name).string();
 }
+
+// A plate solver that stays busy until a queued event has run, then
+// answers with a fixed solution.
+struct FakeSolver : CAstrometryInterface {
+    FakeSolver() : CAstrometryInterface(Trabek2) {}
+    bool* released = nullptr;
+    bool matched = true;
+    int calcMaxResolution = -1, calcRetryPolicy = -1, stops = 0;
+    std::string catalogue;
+    bool eventRan = false;
+    ~FakeSolver() override {
+        if (released) *released = true;
+    }
+    void SetCalcParam(int maxRes, int, double, int, int, int, double, int, int policy, double) override {
+        calcMaxResolution = maxRes, calcRetryPolicy = policy;
+    }
+    void SetRetryAngle(double, double) override {}
+    int SetCatalogStar(int, std::string path, int) override { return catalogue = path, 1; }
+    int SetImage(CZylImage*, int, lumivex::msg::WindowHandle) override { return 1; }
+    void SetImageParam(double, double, double, double) override {}
+    int Create() override { return 1; }
+    int Start(lumivex::msg::WindowHandle) override {
+        QTimer::singleShot(0, [this] { eventRan = true; });
+        return 1;
+    }
+    void Stop() override { ++stops; }
+    int WaitForThread() override { return 1; }
+    void Destroy() override {}
+    int IsCreated() override { return 1; }
+    int IsBusy() override { return eventRan ? 0 : 1; }
+    int IsMatched() const override { return matched ? 1 : 0; }
+    int IsDummyMode() const override { return 0; }
+    MatchingResult GetMatchingResult() const override {
+        MatchingResult r;
+        r.dPositionAngle = 30.0;
+        r.dPixelScaleX = r.dPixelScaleY = 2.0;
+        return r;
+    }
+    void GetPosition(double, double, double*, double*) override {}
+    void SetLogFileName(const std::string&) override {}
+};
 
 // A small 16-bit FITS written by hand: 8 x 6, value x + 10 y.
 void WriteFits(const std::string& file) {
@@ -772,6 +815,68 @@ private slots:
         QCOMPARE(stops, 1);
         // Nothing to wait for: no loop at all.
         QVERIFY(WaitServingEvents([] { return false; }, {}, nullptr));
+    }
+
+    void MetcalfSolvesTheMiddleReference() {
+        QTemporaryDir tmp;
+        const std::filesystem::path dir = tmp.path().toStdString();
+        std::filesystem::create_directories(dir / "out");
+        QVERIFY(CRegistry::Write(RawDevSettings::kSection, "RawDevComposit_PosAlign", 0, CRegistry::TYPE_INT));
+        CPanelRawDevFrame frame(Manager(), new CDlgPanelCtrlBase("Guide/PanelRawDev"));
+        QVERIFY(frame.SetDataFolder((dir / "data").string() + "/"));
+        frame.compositFolder = [&] { return (dir / "out").string() + "/"; };
+        std::vector<std::string> warned;
+        frame.warn = [&](const std::string& t) { warned.push_back(t); };
+        int questions = 0;
+        frame.askYesNo = [&](const std::string&) { return ++questions, true; };
+        frame.inform = [](const std::string&) {};
+        // No checked light.
+        QCOMPARE(frame.MetcalfMatching(), 0);
+        QCOMPARE(warned.back(), std::string("処理すべきファイルがありません。"));
+        // Three lights without times of their own: the engine's developed
+        // frames carry the file dates in their headers.
+        std::vector<std::string> lights;
+        for (int i = 0; i < 3; ++i) {
+            lights.push_back((dir / ("M" + std::to_string(i) + ".fits")).string());
+            WriteFits(lights.back());
+            std::filesystem::last_write_time(
+                lights.back(), std::filesystem::file_time_type::clock::now() + std::chrono::hours(i == 2 ? 10 : i));
+        }
+        frame.AddFile(lights);
+        QCOMPARE(frame.RawDevRun(true).result, 1);  // developed, not stacked
+        FakeSolver* solver = nullptr;
+        bool released = false;
+        frame.makeSolver = [&]() -> std::unique_ptr<CAstrometryInterface> {
+            auto s = std::make_unique<FakeSolver>();
+            s->released = &released;
+            solver = s.get();
+            return s;
+        };
+        CPrcShift shift;
+        shift.m_nShiftType = 1;  // the motion entered
+        shift.m_nImageFlip = 1;
+        shift.Save();
+        CPrcOptics before;
+        const double focal = before.GetFocLen();
+        questions = 0;
+        QCOMPARE(frame.MetcalfMatching(), 1);
+        QCOMPARE(questions, 0);
+        QVERIFY(solver && solver->eventRan);  // the wait served the queued event
+        QVERIFY(released);
+        CPrcShift after;
+        QCOMPARE(after.m_dImageAngle, 30.0);
+        QCOMPARE(after.m_nImageFlip, 0);
+        QVERIFY(CPrcOptics().GetFocLen() != focal);
+        // A solver that finds no solution: the user is told.
+        frame.makeSolver = [&]() -> std::unique_ptr<CAstrometryInterface> {
+            auto s = std::make_unique<FakeSolver>();
+            solver = s.get();
+            s->matched = false;
+            return s;
+        };
+        QCOMPARE(frame.MetcalfMatching(), 0);
+        QCOMPARE(warned.back(), std::string("画像マッチングに失敗しました。"));
+        (void)CRegistry::DeleteValue(RawDevSettings::kSection, "RawDevComposit_PosAlign");
     }
 
     void GuideToggle() {
