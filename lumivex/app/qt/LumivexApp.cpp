@@ -28,6 +28,7 @@
 #include "HistoryBar.h"
 #include "lumivex/DocumentCommands.h"
 #include "lumivex/FrameCommands.h"
+#include "lumivex/FrameRules.h"
 #include "lumivex/LibraryDialogs.h"
 #include "lumivex/qt/DlgTextBox.h"
 #include "lumivex/qt/FrameRibbon.h"
@@ -169,6 +170,12 @@ public:
             QObject::connect(wnd_, &pnl::CPanelWnd::panelShown, wnd_, [this](int enter) {
                 if (panelMode_) panelMode_(enter);
             });
+            QObject::connect(wnd_, &pnl::CPanelWnd::helpRequested, wnd_, [this] {
+                if (help_) help_(wnd_ ? wnd_->GetVisiblePanel() : 0);
+            });
+            QObject::connect(wnd_, &pnl::CPanelWnd::commandRequested, wnd_, [this](const QString& command) {
+                if (command_) command_(command.toStdString());
+            });
         }
         return wnd_->Create(manager, folder);
     }
@@ -199,10 +206,17 @@ public:
         if (wnd_) wnd_->hide();
     }
 
+    // The control bars' help (command 57670) with the panel shown, and the
+    // guide pages' command links.
+    void SetHelp(std::function<void(int shownPanel)> help) { help_ = std::move(help); }
+    void SetCommand(std::function<void(const std::string&)> command) { command_ = std::move(command); }
+
 private:
     QPointer<QWidget> area_;
     QPointer<pnl::CPanelWnd> wnd_;
     std::function<void(int)> panelMode_;
+    std::function<void(int)> help_;
+    std::function<void(const std::string&)> command_;
 };
 
 }  // namespace
@@ -806,11 +820,17 @@ bool CLumivexApp::CreateMainFrame() {
     // The window is the target of every operation's progress.
     progress_ = std::make_unique<CFrameProgress>(frame_.get());
     docs_ = std::make_unique<CDocumentHost>(*frame_, progress_->handle(), manager_);
-    panelHost_ = std::make_unique<ProgramPanelHost>(frame_->centralWidget(), [this](int enter) {
+    auto panels = std::make_unique<ProgramPanelHost>(frame_->centralWidget(), [this](int enter) {
         if (!docs_) return;
         docs_->Panels().OnPanelMode(enter);
         UpdateCommandStates();
     });
+    panels->SetHelp([](int shownPanel) {
+        const unsigned topic = ChooseHelpTopic(kHelpDefaultTopic, false, shownPanel);
+        lumivex::ShowHelp(topic - kHelpTopicOffset);
+    });
+    panels->SetCommand([this](const std::string& command) { (void)ExecuteCommandString(command); });
+    panelHost_ = std::move(panels);
     docs_->SetPanelHost(panelHost_.get());
     // The workflow bar in its dock, with the processor and the workflow folder.
     workFlowBar_ = std::make_unique<ProgramWorkFlowBar>(*frame_, *docs_, manager_);
