@@ -9,12 +9,14 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "ImageTestSupport.h"
 #include "qorbtc/ImgProcAdjust.h"
 #include "qorimg/ZylImage.h"
+#include "qorpnl/ProcCtrlModel.h"
 #include "qorpnl/ProcFrameModel.h"
 #include "qorreg/Registry.h"
 
@@ -293,4 +295,91 @@ TEST(ProcFrameModel, PresetsInTheSettingsStore) {
     lumivex::CRegistry::Read(section + "\\Preset3", "LevelAdjust_Min", 0.0, &kept);
     EXPECT_EQ(kept, -0.25);
     EXPECT_FALSE(model.ReadPreset(-1, nullptr));
+}
+
+TEST(ProcCtrlModel, RowsMatchTheEngineAndTheInputRules) {
+    const CImgProcAdjustInfo info;
+    int seen = 0;
+    for (const auto& row : ProcRows()) {
+        const auto* p = info.GetParamInfoPtr(row.param);
+        ASSERT_NE(p, nullptr);
+        // Negative input is kept exactly where the engine allows it.
+        EXPECT_EQ(row.negative, p->dMin < 0.0) << p->strRegName;
+        EXPECT_EQ(ProcRowOfControl(row.editId), &row);
+        EXPECT_EQ(ProcRowOfControl(row.spinId)->Code(), 21 + row.param);
+        seen |= 1 << row.param;
+    }
+    EXPECT_EQ(seen, 0x3FFE) << "every parameter but the white balance has a row";
+    const ProcRow& selfFlat = *ProcRowOfControl(2220);
+    const ProcRow& shadow = *ProcRowOfControl(2224);
+    EXPECT_EQ(info.GetParamInfoPtr(selfFlat.param)->strRegName, "SelfFlat");
+    EXPECT_EQ(info.GetParamInfoPtr(shadow.param)->strRegName, "LevelAdjust_Min");
+    EXPECT_EQ(RowInput(selfFlat, -0.3), 0.0);
+    EXPECT_EQ(RowInput(shadow, -0.3), -0.3);
+    EXPECT_EQ(SliderPos(0.29), 28) << "truncated, as the value times 100 is 28.999...";
+    EXPECT_EQ(SliderPos(-0.5), -50);
+    for (int radio : {0, 1, 2}) EXPECT_EQ(WhiteBalanceRadio(WhiteBalanceValue(radio)), radio);
+    EXPECT_EQ(WhiteBalanceValue(1), 1.5);
+    EXPECT_EQ(WhiteBalanceRadio(3.5), 0);
+}
+
+TEST(ProcCtrlModel, EnablingByImageAndPresets) {
+    struct Case {
+        int id;
+        bool adjust, colour;
+        int mask;
+        std::optional<bool> want;
+    };
+    const Case cases[] = {
+        {2203, true, true, 0, true},   {2203, true, false, 0, false}, {2216, true, false, 0, false},
+        {2240, true, false, 0, false}, {2220, true, false, 0, true},  {2244, true, false, 0, true},
+        {2256, false, true, 0, false}, {2258, true, false, 0, true},  {2267, false, true, 0, false},
+        {2262, true, true, 4, true},   {2260, true, true, 4, false},  {2262, false, true, 4, false},
+        {2205, false, false, 0, {}},   {2268, true, true, 0, {}},     {2270, false, true, 0, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProcControlEnabled(c.id, c.adjust, c.colour, c.mask), c.want) << c.id;
+}
+
+TEST(ProcCtrlModel, PresetTexts) {
+    struct Case {
+        int param;
+        double value;
+        bool stored;
+        const char* want;
+    };
+    const Case cases[] = {{3, 0.5, true, "0.5"},    {3, 1.0, true, "1.0"},    {4, -0.25, true, "-0.25"},
+                          {4, 0.0, true, "0.0"},    {9, 0.333, true, "0.33"}, {0, 1.5, true, "最頻値"},
+                          {0, 2.5, true, "平均値"}, {0, 0.5, true, "しない"}, {5, 0.5, false, "-"}};
+    for (const auto& c : cases) EXPECT_EQ(PresetValueText(c.param, c.value, c.stored), c.want);
+    // Every parameter appears once in the table.
+    int seen = 0;
+    for (int p : PresetTableParams()) seen |= 1 << p;
+    EXPECT_EQ(seen, 0x3FFF);
+}
+
+TEST(ProcCtrlModel, DeferredSendOnAFakeClock) {
+    long now = 0, deadline = -1;
+    int sends = 0;
+    DeferredSend d([&](int ms) { deadline = now + ms; }, [&] { deadline = -1; }, [&] { ++sends; });
+    auto advance = [&](long ms) {
+        now += ms;
+        if (deadline >= 0 && now >= deadline) d.Expired();
+    };
+    // Moves 100 ms apart keep restarting the timer; one send 500 ms after the last.
+    for (int i = 0; i < 5; ++i) d.Move(false), advance(100);
+    EXPECT_EQ(sends, 0);
+    advance(399);
+    EXPECT_EQ(sends, 0);
+    advance(1);
+    EXPECT_EQ(sends, 1);
+    advance(1000);
+    EXPECT_EQ(sends, 1);
+    // Releasing sends at once and the timer is stopped.
+    d.Move(false), advance(200);
+    d.Move(true);
+    EXPECT_EQ(sends, 2);
+    EXPECT_EQ(deadline, -1);
+    advance(1000);
+    EXPECT_EQ(sends, 2);
+    EXPECT_FALSE(d.Pending());
 }
