@@ -1,7 +1,8 @@
 #include "qorpnl/ProcCtrlModel.h"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
+#include <system_error>
 
 namespace lumivex::pnl {
 
@@ -56,9 +57,10 @@ std::string PresetValueText(int param, double value, bool stored) {
         const int r = WhiteBalanceRadio(value);
         return r == 1 ? "最頻値" : r == 2 ? "平均値" : "しない";
     }
+    // "%.2f" in the "C" locale whatever the process's locale is.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", value);
-    std::string s = buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
+    std::string s(buf, r.ec == std::errc() ? r.ptr : buf);
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.push_back('0');
     return s;
