@@ -47,6 +47,8 @@ QLabel* Band(QWidget* parent, const char* text) {
 
 void Grey(QWidget* w) {
     QPalette pal = w->palette();
+    pal.setColor(QPalette::Text, QColor(0xC4, 0xC4, 0xC4));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6B, 0x6B, 0x6B));
     pal.setColor(QPalette::WindowText, QColor(0xC4, 0xC4, 0xC4));
     pal.setColor(QPalette::ButtonText, QColor(0xC4, 0xC4, 0xC4));
     pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6B, 0x6B, 0x6B));
@@ -60,6 +62,7 @@ CQorSpinButton::CQorSpinButton(QWidget* parent) : QAbstractSpinBox(parent) {
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     setFrame(false);
     setReadOnly(true);
+    setFocusPolicy(Qt::NoFocus);
 }
 
 CDlgPanelProcCtrl::CDlgPanelProcCtrl(QWidget* parent)
@@ -113,6 +116,9 @@ void CDlgPanelProcCtrl::Build() {
         place(row.sliderId, slider, Units(58, y, 86, 16));
         auto* edit = new QLineEdit(c);
         edit->setMaxLength(kEditLimit);
+        // Only a click puts the caret into an edit: a focus moved along the
+        // chain stays on the sliders and buttons.
+        edit->setFocusPolicy(Qt::ClickFocus);
         place(row.editId, edit, Units(146, y + 1, 25, 14));
         auto* spin = new CQorSpinButton(c);
         place(row.spinId, spin, Units(171, y + 1, 9, 14));

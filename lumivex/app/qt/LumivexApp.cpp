@@ -143,6 +143,7 @@
 #include <thread>
 
 #include "qorpnl/qt/Panels.h"
+#include "qorpnl/qt/ProcPanel.h"
 
 namespace lumivex {
 
@@ -167,7 +168,21 @@ public:
                 if (panelMode_) panelMode_(enter);
             });
         }
-        return wnd_->Create(manager, folder);
+        if (!wnd_->Create(manager, folder)) return false;
+        // The image-adjustment panel hands its result to the main window
+        // (1205 save under a new name, 1204 edit in an image window).
+        if (auto* proc = qobject_cast<pnl::CPanelProcFrame*>(wnd_->ProcFrame())) {
+            proc->saveImage = [this](const CZylImage* image) { return saveImage_ ? saveImage_(image) : 1; };
+            proc->editImage = [this](const CZylImage* image, const std::shared_ptr<CZylImage>* source) {
+                return editImage_ ? editImage_(image, source) : 1;
+            };
+        }
+        return true;
+    }
+    void SetImageHandlers(std::function<int(const CZylImage*)> save,
+                          std::function<int(const CZylImage*, const std::shared_ptr<CZylImage>*)> edit) {
+        saveImage_ = std::move(save);
+        editImage_ = std::move(edit);
     }
     void OnPanelChange(int mode, const RawDevPanelParam& param) override {
         if (!wnd_) return;
@@ -200,6 +215,8 @@ private:
     QPointer<QWidget> area_;
     QPointer<pnl::CPanelWnd> wnd_;
     std::function<void(int)> panelMode_;
+    std::function<int(const CZylImage*)> saveImage_;
+    std::function<int(const CZylImage*, const std::shared_ptr<CZylImage>*)> editImage_;
 };
 
 }  // namespace
@@ -779,11 +796,18 @@ bool CLumivexApp::CreateMainFrame() {
     // The window is the target of every operation's progress.
     progress_ = std::make_unique<CFrameProgress>(frame_.get());
     docs_ = std::make_unique<CDocumentHost>(*frame_, progress_->handle(), manager_);
-    panelHost_ = std::make_unique<ProgramPanelHost>(frame_->centralWidget(), [this](int enter) {
+    auto panels = std::make_unique<ProgramPanelHost>(frame_->centralWidget(), [this](int enter) {
         if (!docs_) return;
         docs_->Panels().OnPanelMode(enter);
         UpdateCommandStates();
     });
+    panels->SetImageHandlers([this](const CZylImage* image) { return docs_ ? docs_->SaveImageAsNewFile(image) : 1; },
+                             [this](const CZylImage* image, const std::shared_ptr<CZylImage>* source) {
+                                 if (!docs_) return 1;
+                                 const std::shared_ptr<CImage> target = source ? *source : nullptr;
+                                 return docs_->OutputImageToDocument(image, target ? &target : nullptr);
+                             });
+    panelHost_ = std::move(panels);
     docs_->SetPanelHost(panelHost_.get());
     // The workflow bar in its dock, with the processor and the workflow folder.
     workFlowBar_ = std::make_unique<ProgramWorkFlowBar>(*frame_, *docs_, manager_);
