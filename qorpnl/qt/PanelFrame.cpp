@@ -17,6 +17,7 @@
 #include "qorios/ZylImageIO.h"
 #include "qorpnl/qt/PanelRawDevFile.h"
 #include "qorpnl/qt/Panels.h"
+#include "qorpnl/qt/ProcPanel.h"
 #include "qorreg/Registry.h"
 
 namespace lumivex::pnl {
@@ -464,8 +465,12 @@ bool CPanelWnd::Create(const std::shared_ptr<CVmManager>& manager, const std::st
             raw_->hide();
         }
         if (!proc_) {
-            proc_ =
-                new CPanelFrameBase(manager, "PanelProcFrame", false, new CDlgPanelCtrlBase("Guide/PanelProc"), this);
+            auto* proc = new CPanelProcFrame(manager, this);
+            (void)proc->Create();
+            proc->panelChange = [this](int mode) { host_.OnPanelChange(mode, nullptr); };
+            // Closing the panel drops the processed image and the parameters.
+            connect(proc->Ctrl(), &CDlgPanelCtrlBase::closeRequested, proc, [proc] { proc->Delete(); });
+            proc_ = proc;
             proc_->Ctrl()->SetGuide(0);
             proc_->hide();
         }
@@ -521,7 +526,9 @@ void CPanelWnd::SetRawDevGuide(int flag) {
 void CPanelWnd::SetProcGuide(int flag) {
     if (proc_) proc_->Ctrl()->SetGuide(flag);
 }
-void CPanelWnd::ShowRawDevPanelButton(bool) {}
+void CPanelWnd::ShowRawDevPanelButton(bool show) {
+    if (auto* f = qobject_cast<CPanelProcFrame*>(proc_)) f->ShowRawDevPanelButton(show);
+}
 
 void CPanelWnd::SetProcImage(const std::string& file, bool showReference, bool showProcessed) {
     if (!proc_ || file.empty()) return;

@@ -398,11 +398,11 @@ public:
     void SetRawDevGuide(int flag) override;
     void SetProcGuide(int flag) override;
     void ShowRawDevPanelButton(bool show) override;
-    bool IsProcModified() const override { return false; }
-    SaveState AskSaveProc() override { return kNothingSaved; }
+    bool IsProcModified() const override;
+    SaveState AskSaveProc() override;
     void SetProcImage(const std::string& file, bool showReference, bool showProcessed) override;
     void SetProcImage(const std::shared_ptr<CZylImage>& image, bool showReference, bool showProcessed) override;
-    void SetProcWindowImage(const std::shared_ptr<CZylImage>& image) override { windowImage_ = image; }
+    void SetProcWindowImage(const std::shared_ptr<CZylImage>& image) override;
 
 signals:
     // The main window's message 1203: 1 enter panel display, 0 leave it.

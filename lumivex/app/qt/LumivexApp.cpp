@@ -147,6 +147,7 @@
 #include <thread>
 
 #include "qorpnl/qt/Panels.h"
+#include "qorpnl/qt/ProcPanel.h"
 
 namespace lumivex {
 
@@ -177,7 +178,21 @@ public:
                 if (command_) command_(command.toStdString());
             });
         }
-        return wnd_->Create(manager, folder);
+        if (!wnd_->Create(manager, folder)) return false;
+        // The image-adjustment panel hands its result to the main window
+        // (1205 save under a new name, 1204 edit in an image window).
+        if (auto* proc = qobject_cast<pnl::CPanelProcFrame*>(wnd_->ProcFrame())) {
+            proc->saveImage = [this](const CZylImage* image) { return saveImage_ ? saveImage_(image) : 1; };
+            proc->editImage = [this](const CZylImage* image, const std::shared_ptr<CZylImage>* source) {
+                return editImage_ ? editImage_(image, source) : 1;
+            };
+        }
+        return true;
+    }
+    void SetImageHandlers(std::function<int(const CZylImage*)> save,
+                          std::function<int(const CZylImage*, const std::shared_ptr<CZylImage>*)> edit) {
+        saveImage_ = std::move(save);
+        editImage_ = std::move(edit);
     }
     void OnPanelChange(int mode, const RawDevPanelParam& param) override {
         if (!wnd_) return;
@@ -217,6 +232,8 @@ private:
     std::function<void(int)> panelMode_;
     std::function<void(int)> help_;
     std::function<void(const std::string&)> command_;
+    std::function<int(const CZylImage*)> saveImage_;
+    std::function<int(const CZylImage*, const std::shared_ptr<CZylImage>*)> editImage_;
 };
 
 }  // namespace
@@ -830,6 +847,12 @@ bool CLumivexApp::CreateMainFrame() {
         lumivex::ShowHelp(topic - kHelpTopicOffset);
     });
     panels->SetCommand([this](const std::string& command) { (void)ExecuteCommandString(command); });
+    panels->SetImageHandlers([this](const CZylImage* image) { return docs_ ? docs_->SaveImageAsNewFile(image) : 1; },
+                             [this](const CZylImage* image, const std::shared_ptr<CZylImage>* source) {
+                                 if (!docs_) return 1;
+                                 const std::shared_ptr<CImage> target = source ? *source : nullptr;
+                                 return docs_->OutputImageToDocument(image, target ? &target : nullptr);
+                             });
     panelHost_ = std::move(panels);
     docs_->SetPanelHost(panelHost_.get());
     // The workflow bar in its dock, with the processor and the workflow folder.
