@@ -31,7 +31,7 @@ enum TextId : int {
     IDS_RAW_CANCELLED_LAST = 11322,       // %s: the file
     IDS_DARK_SETTINGS_CANCELLED = 11320,  // %s: the image
     IDS_FLAT_SETTINGS_CANCELLED = 11321,  // %s: the image
-    IDS_SAVE_PROGRESS = 11323,  // (処理画像：%d / %d)
+    IDS_SAVE_PROGRESS = 11323,            // (処理画像：%d / %d)
     IDS_ABORT = 11330,
     IDS_OK = 11331,
     IDS_STACK_NO_MEMORY = 11333,
