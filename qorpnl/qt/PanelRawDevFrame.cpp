@@ -209,7 +209,9 @@ RunOutcome CPanelRawDevFrame::RawDevRun(bool developOnly) {
     c.stamp = RunTimestamp();
     // The moving-object alignment needs a way to solve the reference:
     // the catalogue, or the astrometry.net solver that needs none.
-    c.catalogueInstalled = !gscActPath.empty() || (makeSolver && makeSolver()->IsAstrometryNet());
+    const int align = settings_.compositInfo.param.nPosAlign;
+    c.catalogueInstalled =
+        !gscActPath.empty() || ((align == 2 || align == 3) && makeSolver && makeSolver()->IsAstrometryNet());
     bool pending = commands_.DevelopPending();
     c.developPending = &pending;
     c.cancel = &cancel_;
