@@ -1,5 +1,6 @@
 #include "qordbt/qt/DlgBatchInterpreter.h"
 
+#include "TiffQuestion.h"
 #include "qordbt/BatchText.h"
 #include "qorcst/qt/QorControls.h"
 
@@ -28,6 +29,7 @@ CDlgBatchInterpreter::CDlgBatchInterpreter(std::shared_ptr<CVmManager> manager, 
     : BatchDialogBase(kTemplate, manager, parent), model_(manager, ScriptBatch::Kind::Script) {
     SetFrame(model_.Frame());
     model_.SetProcessingPtr(&processing_);
+    model_.SetTiffQuestion([this] { return AskTiffSaveSettings(this); });
     setWindowTitle(Q("インタプリタ：バッチ"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(MakeListPart());

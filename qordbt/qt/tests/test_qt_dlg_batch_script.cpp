@@ -1,6 +1,7 @@
 // The interpreter and workflow batch dialogs on the offscreen platform: the
 // method box and the enabling as scripts are chosen and "参照のみ(&E)" is
-// checked, a second OK during a run that only asks to stop it, and the
+// checked, a second OK during a run that only asks to stop it, the TIFF
+// settings asked before ".tif" replaces an unwritable format, and the
 // workflow dialog's refusal of an empty workflow.
 #include "QtTestMain.h"
 
@@ -16,8 +17,11 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <fstream>
@@ -134,6 +138,28 @@ private slots:
         QVERIFY(dialog.isVisible());
         QCOMPARE(button->text(), QString("OK"));
         QCOMPARE(int(a.modified) + int(b.modified), 1);
+    }
+
+    void tiffExtensionAsksTheTiffSettingsBeforeARun() {
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+        CDlgBatchInterpreter dialog(manager);
+        dialog.show();
+        dialog.Model().SetBatchSaveExtension(".TIF");
+        dialog.TargetList()->AddFile("/data/m31.cr2");  // a format that cannot be written
+        dialog.Frame().m_nOutput = kOutputOverwrite;
+        for (const bool accept : {false, true}) {
+            bool asked = false;
+            QTimer::singleShot(0, [&] {
+                QWidget* w = QApplication::activeModalWidget();
+                asked = w && w->inherits("lumivex::CDlgSaveTiff");
+                if (auto* d = qobject_cast<QDialog*>(w)) accept ? d->accept() : d->reject();
+            });
+            QCOMPARE(dialog.Model().CheckValue(), accept);
+            QVERIFY(asked);
+        }
+        std::string bits;
+        lumivex::CRegistry::Read("IO", "SaveTiffBitsPixel", std::string(), bits);
+        QVERIFY(!bits.empty());
     }
 
     void workflowDialogRefusesAnEmptyWorkflow() {
