@@ -5,6 +5,7 @@
 #include "FullScreen.h"
 #include "InterpreterDialog.h"
 #include "AppDialogs.h"
+#include "BatchScriptDialogs.h"
 #include "CalibrationDialogs.h"
 #include "Printing.h"
 #include "DocumentHost.h"
@@ -727,6 +728,7 @@ void CLumivexApp::InstallHooks() {
     // The RC-Astro runs show their progress window and message boxes.
     lumivex::rcastro::InstallQtRunHost();
     lumivex::RegisterCalibrationDialogs();
+    lumivex::RegisterBatchScriptDialogs();
     // Copies put our own format and a picture on the clipboard; pastes
     // read the pseudo file "_CLIPBOARD_" through the same library.
     CZylClipboard::Install();
