@@ -13,6 +13,7 @@
 #include "qorreg/Registry.h"
 #include "qorthm_dialogs/qt/FileDlgEx.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -51,6 +52,10 @@ constexpr double kZooms[4] = {1, 2, 3, 4};
 void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
 
 }  // namespace
+
+void CShiftSpinBox::stepBy(int steps) { StepWith(steps, QApplication::keyboardModifiers() & Qt::ShiftModifier); }
+
+void CShiftDoubleSpinBox::stepBy(int steps) { StepWith(steps, QApplication::keyboardModifiers() & Qt::ShiftModifier); }
 
 CBatchSampleDialog::CBatchSampleDialog(std::shared_ptr<CVmManager> manager, unsigned templateId, const char* caption,
                                        const char* section, QWidget* parent)

@@ -35,7 +35,7 @@ CDlgBatchMetcalf::CDlgBatchMetcalf(std::shared_ptr<CVmManager> manager, QWidget*
     auto* pg = new QHBoxLayout(points);
     trace_ = new QCheckBox(Q("アクティブ画像から指定"), points);
     trace_->setObjectName("trace");
-    range_ = new QSpinBox(points);
+    range_ = new CShiftSpinBox(points);
     range_->setObjectName("range");
     range_->setRange(0, 3000);
     pg->addWidget(trace_);
@@ -54,7 +54,7 @@ CDlgBatchMetcalf::CDlgBatchMetcalf(std::shared_ptr<CVmManager> manager, QWidget*
     method_->addItem(QString::fromStdString(LoadString(IDS_METHOD_MEDIAN)), kMetcalfMedian);
     clip_ = new QCheckBox(Q("範囲外の値を除外"), methodBox);
     clip_->setObjectName("sigmaClipping");
-    sigma_ = new QDoubleSpinBox(methodBox);
+    sigma_ = new CShiftDoubleSpinBox(methodBox);
     sigma_->setObjectName("sigma");
     sigma_->setRange(0.1, 10.0);
     sigma_->setSingleStep(0.1);

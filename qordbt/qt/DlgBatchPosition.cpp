@@ -1,6 +1,7 @@
 #include "qordbt/qt/DlgBatchPosition.h"
 
 #include "qordbt/BatchText.h"
+#include "qordbt/qt/BatchSampleDialog.h"  // CShiftSpinBox
 
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/QorDoc.h"
@@ -42,7 +43,7 @@ CDlgBatchPosition::CDlgBatchPosition(std::shared_ptr<CVmManager> manager, QWidge
     remove_->setObjectName("remove");
     add_ = new QPushButton(Q("リストに追加(&A)..."), this);
     add_->setObjectName("add");
-    rangeSpin_ = new QSpinBox(this);
+    rangeSpin_ = new CShiftSpinBox(this);
     rangeSpin_->setObjectName("range");
     rangeSpin_->setRange(0, 3000);
     auto* buttons = new QHBoxLayout;

@@ -13,6 +13,9 @@
 #include "qordbt/ImageSet.h"
 #include "qordcm/qt/QorPropertySheet.h"
 
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +27,24 @@ class QTableWidget;
 class QVBoxLayout;
 
 namespace lumivex::bt {
+
+// A spin box whose arrows step ten times as far with SHIFT held.
+class QORDBT_EXPORT CShiftSpinBox : public QSpinBox {
+    Q_OBJECT
+public:
+    using QSpinBox::QSpinBox;
+    void stepBy(int steps) override;
+    // The step the keys give: steps, or ten times them with SHIFT.
+    void StepWith(int steps, bool shift) { QSpinBox::stepBy(shift ? steps * 10 : steps); }
+};
+
+class QORDBT_EXPORT CShiftDoubleSpinBox : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    void stepBy(int steps) override;
+    void StepWith(int steps, bool shift) { QDoubleSpinBox::stepBy(shift ? steps * 10 : steps); }
+};
 
 class QORDBT_EXPORT CBatchSampleDialog : public CQorSampleDialog {
     Q_OBJECT

@@ -543,6 +543,15 @@ private slots:
             QVERIFY(!add->isEnabled());
             dialog.findChild<QComboBox*>("method")->setCurrentIndex(0);
             QVERIFY(!dialog.findChild<QCheckBox*>("trace")->isEnabled());  // the active image has no point
+            // The spins step by 10 with SHIFT, within their ranges.
+            auto* range = dialog.findChild<CShiftSpinBox*>("range");
+            range->setValue(10);
+            range->StepWith(1, true);
+            range->StepWith(-1, false);
+            QCOMPARE(range->value(), 19);
+            range->setValue(2995);
+            range->StepWith(1, true);
+            QCOMPARE(range->value(), 3000);
             list->horizontalHeader()->sectionClicked(0);
             list->horizontalHeader()->sectionClicked(0);
             for (int row = 0; row < 3; ++row)
@@ -587,6 +596,11 @@ private slots:
         method->setCurrentIndex(1);
         QVERIFY(clip->isEnabled());
         QVERIFY(!dialog.findChild<QPushButton*>("shiftSettings")->isEnabled());
+        auto* sigma = dialog.findChild<CShiftDoubleSpinBox*>("sigma");
+        sigma->setValue(1.0);
+        sigma->StepWith(1, true);
+        sigma->StepWith(1, false);
+        QVERIFY(std::fabs(sigma->value() - 2.1) < 1e-9);
         method->setCurrentIndex(2);
         std::vector<std::string> asked;
         int answer = lumivex::IDNO;
