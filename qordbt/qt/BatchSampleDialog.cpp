@@ -98,7 +98,10 @@ CBatchSampleDialog::CBatchSampleDialog(std::shared_ptr<CVmManager> manager, unsi
     eval_->setObjectName("eval");
     addFiles_ = new QPushButton(Q("ファイルから追加(&F)..."), panel);
     addFiles_->setObjectName("addFiles");
+    pane_ = new QPushButton(Q("<< 表示(&E)"), panel);
+    pane_->setObjectName("pane");
     auto* counts = new QHBoxLayout;
+    counts->addWidget(pane_);
     counts->addWidget(rows_);
     counts->addWidget(checked_);
     counts->addStretch();
@@ -139,6 +142,7 @@ CBatchSampleDialog::CBatchSampleDialog(std::shared_ptr<CVmManager> manager, unsi
         }
     }
 
+    connect(pane_, &QPushButton::clicked, this, [this] { SetPaneShown(!paneShown_); });
     connect(addFiles_, &QPushButton::clicked, this, [this] { OnAddFiles(); });
     connect(checkAll_, &QPushButton::clicked, this, [this] { OnCheckAll(); });
     connect(eval_, &QPushButton::clicked, this, [this] { OnEvaluate(); });
@@ -217,14 +221,19 @@ void CBatchSampleDialog::UpdateStatus() {
     checked_->setText(CountLabel(checked));
     if (state_.IsBusy()) return;
     if (ok_) ok_->setEnabled(rows > 0 && checked > 0);
+    pane_->setEnabled(rows > 0);
     checkAll_->setEnabled(rows > 0);
     eval_->setEnabled(rows > 0);
-    zoomIn_->setEnabled(rows > 0 && zoom_ <= 2);
-    zoomOut_->setEnabled(rows > 0 && zoom_ > 0);
+    zoomIn_->setEnabled(paneShown_ && rows > 0 && zoom_ <= 2);
+    zoomOut_->setEnabled(paneShown_ && rows > 0 && zoom_ > 0);
     zoomText_->setText(QString("%1%").arg(int(kZooms[zoom_] * 100)));
 }
 
 void CBatchSampleDialog::ShowSample() {
+    if (!paneShown_) {
+        UpdateStatus();
+        return;
+    }
     const int row = list_->currentRow();
     const QTableWidgetItem* item = row >= 0 ? list_->item(row, 0) : nullptr;
     const auto image = item ? set_.GetViewImage(item->data(kModelRole).toInt()) : nullptr;
@@ -241,8 +250,21 @@ void CBatchSampleDialog::ShowSample() {
 
 void CBatchSampleDialog::UpdateRegistry(int bSave, const char* section) {
     CQorSampleDialog::UpdateRegistry(bSave, section ? section : section_);
+    int shown = paneShown_ ? 1 : 0;
+    (void)UpdateReg(section_, "DlgExtend", 0, shown, CRegistry::TYPE_BOOL, bSave);
     (void)UpdateReg(section_, "Magnitude", 0, zoom_, CRegistry::TYPE_INT, bSave);
+    paneShown_ = shown != 0;
     zoom_ = std::clamp(zoom_, 0, 3);
+}
+
+void CBatchSampleDialog::SetPaneShown(bool shown) {
+    paneShown_ = shown;
+    pane_->setText(shown ? Q(">> 非表示(&E)") : Q("<< 表示(&E)"));
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{SampleArea(), HorizontalBar(), VerticalBar(), zoomIn_, zoomOut_, zoomText_})
+        w->setVisible(shown);
+    if (shown) ShowSample();
+    adjustSize();
 }
 
 bool CBatchSampleDialog::OnInitDialog() {
@@ -255,6 +277,7 @@ bool CBatchSampleDialog::OnInitDialog() {
     const int active = ActiveIndex();
     for (int row = 0; row < list_->rowCount(); ++row)
         if (list_->item(row, 0)->data(kModelRole).toInt() == (active >= 0 ? active : 0)) list_->setCurrentCell(row, 0);
+    SetPaneShown(paneShown_);
     ShowSample();
     return focus;
 }

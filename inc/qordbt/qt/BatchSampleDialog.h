@@ -67,6 +67,9 @@ public:
 
     void OnAddFiles();
     void OnCheckAll();
+    // Shows or hides the sample pane ("DlgExtend").
+    void SetPaneShown(bool shown);
+    bool IsPaneShown() const { return paneShown_; }
     void OnEvaluate();
     virtual void UpdateStatus();
     void OnOK() override;
@@ -105,6 +108,8 @@ private:
     std::shared_ptr<CZylImage> result_;
     int base_ = -1;
     int zoom_ = 0;
+    bool paneShown_ = false;
+    QPushButton* pane_ = nullptr;
 
     QTableWidget* list_ = nullptr;
     QVBoxLayout* options_ = nullptr;

@@ -531,6 +531,15 @@ private slots:
             dialog.show();
             QTableWidget* list = dialog.List();
             QCOMPARE(list->rowCount(), 3);
+            // The sample pane comes and goes with its button.
+            auto* pane = dialog.findChild<QPushButton*>("pane");
+            const bool shown = dialog.IsPaneShown();
+            pane->click();
+            QCOMPARE(dialog.IsPaneShown(), !shown);
+            QCOMPARE(dialog.SampleArea()->isVisible(), !shown);
+            QCOMPARE(pane->text(), QString::fromUtf8(shown ? "<< 表示(&E)" : ">> 非表示(&E)"));
+            pane->click();
+            QCOMPARE(dialog.SampleArea()->isVisible(), shown);
             auto* add = dialog.findChild<QCheckBox*>("add");
             auto* count = dialog.findChild<QSpinBox*>("addCount");
             QVERIFY(add->isEnabled());
