@@ -4,6 +4,7 @@
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
+#include "qordcm/LumivexDocInterface.h"
 #include "qordcm/PrcShift.h"
 #include "qordcm/ShiftDialogs.h"
 #include "qorimg/ImgInterpolation.h"
@@ -173,6 +174,15 @@ int CDlgBatchMetcalf::RunComposit(CZylImage& result, int base, const std::vector
         (void)CRegistry::Read(kBatchMetcalfSection, "SigmaCompositType", 2, &type, CRegistry::TYPE_INT);
         options_.sigmaType = std::clamp(type, 0, 2);
     }
+    // Placement by centroids: the active image's point 1 at its own.
+    const int active = ActiveIndex();
+    const bool centroids = options_.posFix && options_.fixMethod == 1;
+    if (centroids && active >= 0 && ImageSet().IsUsed(active))
+        if (const auto image = GetImage()) {
+            double cx = 0, cy = 0;
+            image->GetCentroid(cx, cy, static_cast<CRect*>(nullptr));
+            image->SetStdPt(0, CfPoint(cx, cy));
+        }
     BatchMetcalfStacker stacker(ImageSet(), RunState());
     std::vector<CfPoint> tracked;
     if (const auto active = GetImage())
@@ -180,6 +190,9 @@ int CDlgBatchMetcalf::RunComposit(CZylImage& result, int base, const std::vector
     stacker.SetTrackedPoints(tracked);
     if (!stacker.Run(result, base, order, options_)) return 0;
     stacker.SetTimeCards(result, options_.method);
+    if (centroids)
+        for (int item : order)
+            if (ImageSet().IsUsed(item) && ImageSet().GetAt(item).pDoc) ImageSet().GetAt(item).pDoc->UpdateAllViews(0);
     return 1;
 }
 
