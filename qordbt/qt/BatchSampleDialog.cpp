@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -146,14 +147,8 @@ CBatchSampleDialog::CBatchSampleDialog(std::shared_ptr<CVmManager> manager, unsi
     connect(addFiles_, &QPushButton::clicked, this, [this] { OnAddFiles(); });
     connect(checkAll_, &QPushButton::clicked, this, [this] { OnCheckAll(); });
     connect(eval_, &QPushButton::clicked, this, [this] { OnEvaluate(); });
-    connect(zoomIn_, &QPushButton::clicked, this, [this] {
-        zoom_ = std::min(zoom_ + 1, 3);
-        ShowSample();
-    });
-    connect(zoomOut_, &QPushButton::clicked, this, [this] {
-        zoom_ = std::max(zoom_ - 1, 0);
-        ShowSample();
-    });
+    connect(zoomIn_, &QPushButton::clicked, this, [this] { Zoom(1); });
+    connect(zoomOut_, &QPushButton::clicked, this, [this] { Zoom(-1); });
     connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (filling_ || item->column() != 0) return;
         set_.SetUsed(item->data(kModelRole).toInt(), item->checkState() == Qt::Checked ? 1 : 0);
@@ -255,6 +250,36 @@ void CBatchSampleDialog::UpdateRegistry(int bSave, const char* section) {
     (void)UpdateReg(section_, "Magnitude", 0, zoom_, CRegistry::TYPE_INT, bSave);
     paneShown_ = shown != 0;
     zoom_ = std::clamp(zoom_, 0, 3);
+}
+
+void CBatchSampleDialog::Zoom(int step) {
+    zoom_ = std::clamp(zoom_ + step, 0, 3);
+    ShowSample();
+}
+
+void CBatchSampleDialog::keyPressEvent(QKeyEvent* e) {
+    const Qt::KeyboardModifiers m = e->modifiers();
+    if (m & Qt::ControlModifier) {
+        const int key = e->key();
+        const bool alt = m & Qt::AltModifier;
+        if (key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Minus || key == Qt::Key_Up ||
+            key == Qt::Key_Down) {
+            if (key == Qt::Key_Plus || key == Qt::Key_Equal || (alt && key == Qt::Key_Up)) Zoom(1);
+            if (key == Qt::Key_Minus || (alt && key == Qt::Key_Down)) Zoom(-1);
+            e->accept();
+            return;
+        }
+    }
+    CQorSampleDialog::keyPressEvent(e);
+}
+
+void CBatchSampleDialog::SavePlacement() const {
+    const QRect g = geometry();
+    const bool minimised = isMinimized();
+    char text[96];
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d", g.left(), g.top(), g.width(), g.height(),
+                  isMaximized() || minimised ? 1 : 0, minimised ? 1 : 0);
+    (void)CRegistry::Write(section_, "Position", std::string(text));
 }
 
 void CBatchSampleDialog::SetPaneShown(bool shown) {

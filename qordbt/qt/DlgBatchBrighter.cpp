@@ -122,6 +122,7 @@ void CDlgBatchBrighter::UpdateRegistry(int bSave, const char* section) {
     (void)UpdateReg(s, "RefPosRange", 10, options_.searchRange, CRegistry::TYPE_INT, bSave);
     (void)UpdateReg(s, "AddBright", 0, add, CRegistry::TYPE_BOOL, bSave);
     (void)UpdateReg(s, "AddBrightNum", 2, options_.addCount, CRegistry::TYPE_INT, bSave);
+    if (bSave) SavePlacement();
     if (!bSave) {
         options_.trace = trace != 0;
         options_.add = add != 0;

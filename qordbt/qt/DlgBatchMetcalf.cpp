@@ -147,6 +147,7 @@ void CDlgBatchMetcalf::UpdateRegistry(int bSave, const char* section) {
     (void)UpdateReg(s, "SigmaClipping", 0, clip, CRegistry::TYPE_BOOL, bSave);
     (void)UpdateReg(s, "Sigma", 1.0, options_.sigma, bSave);
     (void)UpdateReg(s, "YLine", 100, options_.rowsPerPass, CRegistry::TYPE_INT, bSave);
+    if (bSave) SavePlacement();
     if (!bSave) {
         options_.posFix = posFix != 0;
         options_.trace = trace != 0;

@@ -67,6 +67,7 @@ public:
 
     void OnAddFiles();
     void OnCheckAll();
+    void Zoom(int step);
     // Shows or hides the sample pane ("DlgExtend").
     void SetPaneShown(bool shown);
     bool IsPaneShown() const { return paneShown_; }
@@ -91,7 +92,13 @@ protected:
     bool OnInitDialog() override;
     void OnDestroy() override;
     void closeEvent(QCloseEvent* e) override;
+    // CTRL with + or - (or, with ALT too, Up or Down) zooms the sample; the
+    // keys are taken whatever happens.
+    void keyPressEvent(QKeyEvent* e) override;
     void UpdateRegistry(int bSave, const char* section) override;
+    // The window placement after the window's own values: left, top,
+    // width, height, maximised, minimised.
+    void SavePlacement() const;
     const char* Section() const { return section_; }
     bool filling_ = false;
 
