@@ -62,6 +62,7 @@
 #include "qordbt/qt/DlgBatchIndiviDarkFlat.h"
 #include "qordbt/qt/DlgBatchBrighter.h"
 #include "qordbt/qt/DlgBatchMetcalf.h"
+#include "qordbt/qt/DlgBatchPosition.h"
 #include "qordbt/qt/DlgBatchStack.h"
 #include "qormov/Movie.h"
 #include "qormov/qt/DlgMovie.h"
@@ -716,6 +717,10 @@ void CLumivexApp::InstallHooks() {
     });
     lumivex::ProcessingDialogs::Register("CDlgBatchBrighter", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<BatchSampleDialog>(std::make_unique<lumivex::bt::CDlgBatchBrighter>(context.manager));
+    });
+    lumivex::ProcessingDialogs::Register("CDlgBatchPosition", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<lumivex::CQorDialogAdaptor>(
+            std::make_unique<lumivex::bt::CDlgBatchPosition>(context.manager));
     });
     lumivex::ProcessingDialogs::Register("CDlgBatchMetcalf", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<BatchSampleDialog>(std::make_unique<lumivex::bt::CDlgBatchMetcalf>(context.manager));
