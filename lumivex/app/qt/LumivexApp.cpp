@@ -58,6 +58,7 @@
 #include "qordbt/qt/DlgBatchCommonDarkFlat.h"
 #include "qordbt/qt/DlgBatchIndiviDarkFlat.h"
 #include "qordbt/qt/DlgBatchStack.h"
+#include "qordbt/qt/DlgMakePixelMapping.h"
 #include "qormov/Movie.h"
 #include "qormov/qt/DlgMovie.h"
 #include "qord01/qt/DlgDeconv.h"
@@ -655,6 +656,10 @@ void CLumivexApp::InstallHooks() {
     lumivex::ProcessingDialogs::Register("CDlgBatchBayerToRgb", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<lumivex::CQorDialogAdaptor>(
             std::make_unique<lumivex::bt::CDlgBatchBayerToRgb>(context.manager));
+    });
+    lumivex::ProcessingDialogs::Register("CDlgMakePixelMapping", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<lumivex::CQorDialogAdaptor>(
+            std::make_unique<lumivex::bt::CDlgMakePixelMapping>(context.manager));
     });
     lumivex::ProcessingDialogs::Register("CDlgDeconv", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<DeconvDialog>(context.manager);
