@@ -57,6 +57,7 @@
 #include "qordbt/qt/DlgBatchBayerToRgb.h"
 #include "qordbt/qt/DlgBatchCommonDarkFlat.h"
 #include "qordbt/qt/DlgBatchIndiviDarkFlat.h"
+#include "qordbt/qt/DlgBatchPixelMapping.h"
 #include "qordbt/qt/DlgBatchStack.h"
 #include "qordbt/qt/DlgMakePixelMapping.h"
 #include "qormov/Movie.h"
@@ -334,6 +335,16 @@ public:
         : CQorDialogAdaptor(std::make_unique<CDlgPixelMapping>(manager)) {}
     void SetPixelMappingLibrary(CPrcPixelMappingLibrary* library) override {
         static_cast<CDlgPixelMapping*>(Dialog())->SetLibrary(library);
+    }
+};
+
+// The batch pixel mapping with the library the command made for it.
+class BatchPixelMappingDialog : public lumivex::CQorDialogAdaptor {
+public:
+    explicit BatchPixelMappingDialog(const std::shared_ptr<CVmManager>& manager)
+        : CQorDialogAdaptor(std::make_unique<lumivex::bt::CDlgBatchPixelMapping>(manager, nullptr)) {}
+    void SetPixelMappingLibrary(CPrcPixelMappingLibrary* library) override {
+        static_cast<lumivex::bt::CDlgBatchPixelMapping*>(Dialog())->SetLibrary(library);
     }
 };
 
@@ -656,6 +667,9 @@ void CLumivexApp::InstallHooks() {
     lumivex::ProcessingDialogs::Register("CDlgBatchBayerToRgb", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<lumivex::CQorDialogAdaptor>(
             std::make_unique<lumivex::bt::CDlgBatchBayerToRgb>(context.manager));
+    });
+    lumivex::ProcessingDialogs::Register("CDlgBatchPixelMapping", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<BatchPixelMappingDialog>(context.manager);
     });
     lumivex::ProcessingDialogs::Register("CDlgMakePixelMapping", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<lumivex::CQorDialogAdaptor>(

@@ -2,8 +2,8 @@
 """The batch menu of the real program with no image open (the one opened at
 start closed again), shown with Alt+B: of its ten commands (the custom
 composite and the interpreter batch come with the interpreter's option) those
-whose dialogs open without an image (the stacking, the dark and flat
-calibrations with individual and with common frames, and the Bayer-to-RGB
+whose dialogs open without an image (the stacking, the pixel mapping, the
+dark and flat calibrations with individual and with common frames, and the Bayer-to-RGB
 development) are drawn like the enabled items of the file menu opened the same
 way; the others, whose dialogs are not loaded yet, are drawn greyed, below that
 level. The lines are read as check_image_menu_greyed.py reads them.
@@ -19,7 +19,7 @@ from program_driver import DriveError, Program, fail
 
 BATCH_ITEMS = 10
 # Menu lines (from the top) whose commands open their dialogs.
-ENABLED = {0: "stacking", 7: "individual dark/flat", 8: "common dark/flat", 9: "Bayer-to-RGB"}
+ENABLED = {0: "stacking", 3: "pixel mapping", 7: "individual dark/flat", 8: "common dark/flat", 9: "Bayer-to-RGB"}
 
 
 def open_menu(p, key, what):
