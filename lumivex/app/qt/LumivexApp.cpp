@@ -57,6 +57,7 @@
 #include "qordbt/qt/DlgBatchBayerToRgb.h"
 #include "qordbt/qt/DlgBatchCommonDarkFlat.h"
 #include "qordbt/qt/DlgBatchIndiviDarkFlat.h"
+#include "qordbt/qt/DlgBatchNoiseCut.h"
 #include "qordbt/qt/DlgBatchPixelMapping.h"
 #include "qordbt/qt/DlgBatchStack.h"
 #include "qordbt/qt/DlgMakePixelMapping.h"
@@ -670,6 +671,10 @@ void CLumivexApp::InstallHooks() {
     });
     lumivex::ProcessingDialogs::Register("CDlgBatchPixelMapping", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<BatchPixelMappingDialog>(context.manager);
+    });
+    lumivex::ProcessingDialogs::Register("CDlgBatchNoiseCut", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<lumivex::CQorDialogAdaptor>(
+            std::make_unique<lumivex::bt::CDlgBatchNoiseCut>(context.manager));
     });
     lumivex::ProcessingDialogs::Register("CDlgMakePixelMapping", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<lumivex::CQorDialogAdaptor>(
