@@ -105,7 +105,18 @@ bool ParseRecord(std::string_view line, long long& x, long long& y, PixelAnalysi
 PixelAnalysisRecord PixelStatistics(float* values, int n) {
     PixelAnalysisRecord r;
     if (n <= 0) return r;
-    std::sort(values, values + n, Less);
+    // NaN ranks first; without one the plain order is the same and faster.
+    if (std::any_of(values, values + n, [](float v) { return std::isnan(v); }))
+        std::sort(values, values + n, Less);
+    else if (n <= 64)
+        for (int i = 1; i < n; ++i) {  // insertion: the fastest for a few values
+            const float v = values[i];
+            int j = i;
+            for (; j > 0 && values[j - 1] > v; --j) values[j] = values[j - 1];
+            values[j] = v;
+        }
+    else
+        std::sort(values, values + n);
     r.median = values[n / 2];
     r.minimum = values[0];
     r.maximum = values[n - 1];
@@ -139,16 +150,28 @@ PixelMapAnalysis::Outcome PixelMapAnalysis::Analyse(int frames, const FrameReade
     const int w = first->GetWidth(), h = first->GetHeight();
     first.reset();
     const std::uint64_t pixels = std::uint64_t(w) * std::uint64_t(h);
-    const std::uint64_t band = std::uint64_t(w) * kBandHeight * std::uint64_t(frames);
-    const std::uint64_t bytes = pixels * sizeof(PixelAnalysisRecord) + band * sizeof(float);
+    const std::uint64_t bandBytes = std::uint64_t(w) * kBandHeight * std::uint64_t(frames) * sizeof(float);
+    const std::uint64_t recordBytes = pixels * sizeof(PixelAnalysisRecord);
+    // A file frame is read whole for each pass: as many 200-line bands as a
+    // quarter of the free memory holds go into one pass, so that the frames
+    // are read once when the machine allows it, and once per band at worst.
+    const std::uint64_t available = platform::ReadMemoryStatus().available_physical;
+    const int bandsTotal = (h + kBandHeight - 1) / kBandHeight;
+    int bandsPerPass = 1;
+    if (bandsPerPass_ > 0)
+        bandsPerPass = std::min(bandsPerPass_, bandsTotal);
+    else if (available > recordBytes + bandBytes)
+        bandsPerPass = int(std::clamp<std::uint64_t>((available / 4) / std::max<std::uint64_t>(bandBytes, 1), 1,
+                                                     std::uint64_t(bandsTotal)));
     std::vector<float> buffer;
     records_.clear();
     records_.shrink_to_fit();
     width_ = height_ = 0;
     try {
-        if (pixels > std::uint64_t(std::numeric_limits<int>::max()) || !Affordable(bytes)) throw std::bad_alloc();
+        if (pixels > std::uint64_t(std::numeric_limits<int>::max()) || !Affordable(recordBytes + bandBytes))
+            throw std::bad_alloc();
         records_.assign(std::size_t(pixels), PixelAnalysisRecord{});
-        buffer.assign(std::size_t(band), 0.0f);
+        buffer.assign(std::size_t(bandBytes / sizeof(float)) * std::size_t(bandsPerPass), 0.0f);
     } catch (const std::bad_alloc&) {
         records_.clear();
         records_.shrink_to_fit();
@@ -157,8 +180,9 @@ PixelMapAnalysis::Outcome PixelMapAnalysis::Analyse(int frames, const FrameReade
     }
     width_ = w;
     height_ = h;
-    for (int g = 0; g < h; g += kBandHeight) {
-        const int e = std::min(g + kBandHeight, h);
+    const int passHeight = kBandHeight * bandsPerPass;
+    for (int pass = 0; pass < h; pass += passHeight) {
+        const int passEnd = std::min(pass + passHeight, h);
         for (int m = 0; m < frames; ++m) {
             auto frame = read(m);
             if (!frame) return Outcome::NoImage;  // never the values of another frame
@@ -166,9 +190,9 @@ PixelMapAnalysis::Outcome PixelMapAnalysis::Analyse(int frames, const FrameReade
                 ShowMessage(kSizeDiffers, MB_OK | MB_ICONWARNING);
                 return Outcome::SizeDiffers;
             }
-            for (int y = g; y < e; ++y) {
+            for (int y = pass; y < passEnd; ++y) {
                 const float* line = frame->GetImageAdr(0, y, 0, CZylImage::ModeRead, nullptr);
-                float* to = buffer.data() + std::size_t(y - g) * w * frames + m;
+                float* to = buffer.data() + std::size_t(y - pass) * w * frames + m;
                 if (!line) {
                     for (int x = 0; x < w; ++x) to[std::size_t(x) * frames] = 0.0f;
                     continue;
@@ -177,14 +201,18 @@ PixelMapAnalysis::Outcome PixelMapAnalysis::Analyse(int frames, const FrameReade
             }
             if (abort_) return Outcome::Aborted;
         }
-        (void)Abort();
-        Report(std::max(5, int(double(g) / h * 100)));
-        const int count = (e - g) * w;
-        for (int p = 0; p < count; ++p) {
-            PixelAnalysisRecord& r = records_[std::size_t(g) * w + p];
-            r = PixelStatistics(buffer.data() + std::size_t(p) * frames, frames);
-            if (p % 1000 == 0) (void)Abort();
-            if (abort_) return Outcome::Aborted;
+        for (int g = pass; g < passEnd; g += kBandHeight) {
+            const int e = std::min(g + kBandHeight, h);
+            (void)Abort();
+            Report(std::max(5, int(double(g) / h * 100)));
+            const int count = (e - g) * w;
+            const float* values = buffer.data() + std::size_t(g - pass) * w * frames;
+            for (int p = 0; p < count; ++p) {
+                PixelAnalysisRecord& r = records_[std::size_t(g) * w + p];
+                r = PixelStatistics(const_cast<float*>(values) + std::size_t(p) * frames, frames);
+                if (p % 1000 == 0) (void)Abort();
+                if (abort_) return Outcome::Aborted;
+            }
         }
     }
     Report(0);

@@ -91,18 +91,24 @@ protected:
 };
 
 TEST_F(PixelMap, StatisticsOfEveryBandMatchNumpy) {
-    PixelMapAnalysis a;
-    int pumps = 0;
-    a.SetEventPump([&] { ++pumps; });
-    ASSERT_EQ(a.Analyse(kFrames, Files(Frames(kFrames))), Outcome::Done);
-    EXPECT_EQ(a.Width(), kW);
-    EXPECT_EQ(a.Height(), kH);
-    ASSERT_EQ(a.Records().size(), std::size_t(kW * kH));
-    EXPECT_GE(pumps, 3);  // after each of the three bands' frames
-    EXPECT_EQ(a.DefectCount(), 0);
-    const auto r = lumivex::test::RunChild(
-        {LUMIVEX_PYTHON, kOracle, "stats", dir_->string(), std::to_string(kFrames), Dump(a.Records(), "rec.bin")});
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    // One band per pass (the frames read for every band), two, and all.
+    for (int bands : {1, 2, 0}) {
+        PixelMapAnalysis a;
+        a.SetBandsPerPass(bands);
+        int pumps = 0, reads = 0;
+        a.SetEventPump([&] { ++pumps; });
+        const auto files = Files(Frames(kFrames));
+        ASSERT_EQ(a.Analyse(kFrames, [&](int row) { return ++reads, files(row); }), Outcome::Done);
+        EXPECT_EQ(reads, 1 + kFrames * (bands == 1 ? 3 : bands == 2 ? 2 : 1)) << bands;
+        EXPECT_EQ(a.Width(), kW);
+        EXPECT_EQ(a.Height(), kH);
+        ASSERT_EQ(a.Records().size(), std::size_t(kW * kH));
+        EXPECT_GE(pumps, 3);  // before each of the three bands
+        EXPECT_EQ(a.DefectCount(), 0);
+        const auto r = lumivex::test::RunChild(
+            {LUMIVEX_PYTHON, kOracle, "stats", dir_->string(), std::to_string(kFrames), Dump(a.Records(), "rec.bin")});
+        EXPECT_EQ(r.exit_code, 0) << bands << ": " << r.out;
+    }
 }
 
 TEST_F(PixelMap, OneAndTwoFramesAndRefusedFrames) {
