@@ -100,6 +100,66 @@ bool ParseRecord(std::string_view line, long long& x, long long& y, PixelAnalysi
     return true;
 }
 
+// The comparators of Batcher's odd-even merge sort for n values: the network
+// of the next power of two with those touching the padding dropped (the
+// padding counts as larger than every value, so they exchange nothing).
+std::vector<std::pair<int, int>> SortingNetwork(int n) {
+    std::vector<std::pair<int, int>> pairs;
+    int size = 1;
+    while (size < n) size <<= 1;
+    for (int p = 1; p < size; p <<= 1)
+        for (int k = p; k >= 1; k >>= 1)
+            for (int j = k % p; j <= size - 1 - k; j += 2 * k)
+                for (int i = 0; i <= std::min(k - 1, size - j - k - 1); ++i)
+                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < n)
+                        pairs.emplace_back(i + j, i + j + k);
+    return pairs;
+}
+
+// The statistics of `count` pixels whose values lie frame by frame at
+// `rows` (frame m's value of pixel k at rows[m * stride + k]), sorted in
+// place across the frames by the network, a pixel per vector lane. The same
+// results as PixelStatistics on each pixel's values, NaN-free values only.
+void ChunkStatistics(float* rows, std::size_t stride, int frames, int count,
+                     const std::vector<std::pair<int, int>>& network, PixelAnalysisRecord* out, float* sums,
+                     float* squares) {
+    for (const auto& [i, j] : network) {
+        float* a = rows + std::size_t(i) * stride;
+        float* b = rows + std::size_t(j) * stride;
+        for (int k = 0; k < count; ++k) {
+            const float lo = std::min(a[k], b[k]), hi = std::max(a[k], b[k]);
+            a[k] = lo;
+            b[k] = hi;
+        }
+    }
+    std::fill(sums, sums + count, 0.0f);
+    for (int m = 0; m < frames; ++m) {
+        const float* v = rows + std::size_t(m) * stride;
+        for (int k = 0; k < count; ++k) sums[k] += v[k];
+    }
+    for (int k = 0; k < count; ++k) sums[k] = sums[k] / float(frames);  // the means
+    std::fill(squares, squares + count, 0.0f);
+    for (int m = 0; m < frames; ++m) {
+        const float* v = rows + std::size_t(m) * stride;
+        for (int k = 0; k < count; ++k) {
+            const double d = double(v[k]) - double(sums[k]);
+            squares[k] += float(d * d);
+        }
+    }
+    const float* median = rows + std::size_t(frames / 2) * stride;
+    const float* low = rows;
+    const float* high = rows + std::size_t(frames - 1) * stride;
+    for (int k = 0; k < count; ++k) {
+        PixelAnalysisRecord& r = out[k];
+        r.median = median[k];
+        r.minimum = low[k];
+        r.maximum = high[k];
+        r.mean = sums[k];
+        r.deviation = std::sqrt(squares[k] / float(frames));
+        r.graphX = r.graphY = r.defect = 0;
+    }
+}
+
 }  // namespace
 
 PixelAnalysisRecord PixelStatistics(float* values, int n) {
@@ -181,6 +241,10 @@ PixelMapAnalysis::Outcome PixelMapAnalysis::Analyse(int frames, const FrameReade
     width_ = w;
     height_ = h;
     const int passHeight = kBandHeight * bandsPerPass;
+    const std::size_t bandPixels = std::size_t(kBandHeight) * w;
+    constexpr int kChunk = 1000;  // pixels between two pumps
+    const auto network = SortingNetwork(frames);
+    std::vector<float> sums(kChunk), squares(kChunk), pixel(static_cast<std::size_t>(frames));
     for (int pass = 0; pass < h; pass += passHeight) {
         const int passEnd = std::min(pass + passHeight, h);
         for (int m = 0; m < frames; ++m) {
@@ -190,14 +254,17 @@ PixelMapAnalysis::Outcome PixelMapAnalysis::Analyse(int frames, const FrameReade
                 ShowMessage(kSizeDiffers, MB_OK | MB_ICONWARNING);
                 return Outcome::SizeDiffers;
             }
+            // Band by band, frame after frame: a band's frame is one run of
+            // its lines, as the statistics read it.
             for (int y = pass; y < passEnd; ++y) {
                 const float* line = frame->GetImageAdr(0, y, 0, CZylImage::ModeRead, nullptr);
-                float* to = buffer.data() + std::size_t(y - pass) * w * frames + m;
-                if (!line) {
-                    for (int x = 0; x < w; ++x) to[std::size_t(x) * frames] = 0.0f;
-                    continue;
-                }
-                for (int x = 0; x < w; ++x) to[std::size_t(x) * frames] = line[x];
+                const int band = (y - pass) / kBandHeight;
+                float* to = buffer.data() + (std::size_t(band) * frames + m) * bandPixels +
+                            std::size_t((y - pass) % kBandHeight) * w;
+                if (line)
+                    std::copy(line, line + w, to);
+                else
+                    std::fill(to, to + w, 0.0f);
             }
             if (abort_) return Outcome::Aborted;
         }
@@ -206,11 +273,25 @@ PixelMapAnalysis::Outcome PixelMapAnalysis::Analyse(int frames, const FrameReade
             (void)Abort();
             Report(std::max(5, int(double(g) / h * 100)));
             const int count = (e - g) * w;
-            const float* values = buffer.data() + std::size_t(g - pass) * w * frames;
-            for (int p = 0; p < count; ++p) {
-                PixelAnalysisRecord& r = records_[std::size_t(g) * w + p];
-                r = PixelStatistics(const_cast<float*>(values) + std::size_t(p) * frames, frames);
-                if (p % 1000 == 0) (void)Abort();
+            float* rows = buffer.data() + std::size_t((g - pass) / kBandHeight) * frames * bandPixels;
+            for (int p0 = 0; p0 < count; p0 += kChunk) {
+                const int n = std::min(kChunk, count - p0);
+                PixelAnalysisRecord* out = records_.data() + std::size_t(g) * w + p0;
+                bool nan = false;
+                for (int m = 0; m < frames && !nan; ++m)
+                    nan =
+                        std::any_of(rows + std::size_t(m) * bandPixels + p0,
+                                    rows + std::size_t(m) * bandPixels + p0 + n, [](float v) { return std::isnan(v); });
+                if (!nan) {
+                    ChunkStatistics(rows + p0, bandPixels, frames, n, network, out, sums.data(), squares.data());
+                } else {
+                    for (int k = 0; k < n; ++k) {
+                        for (int m = 0; m < frames; ++m)
+                            pixel[std::size_t(m)] = rows[std::size_t(m) * bandPixels + p0 + k];
+                        out[k] = PixelStatistics(pixel.data(), frames);
+                    }
+                }
+                (void)Abort();
                 if (abort_) return Outcome::Aborted;
             }
         }

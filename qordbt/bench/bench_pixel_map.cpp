@@ -15,6 +15,7 @@
 #include "ImageTestSupport.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/ZylImageIO.h"
+#include "qorsys/QorSys.h"
 #include "qorthm/ListTarget.h"
 
 #include <benchmark/benchmark.h>
@@ -82,6 +83,7 @@ void BM_Analysis(benchmark::State& state) {
         state.SkipWithError("frames could not be written");
         return;
     }
+    CParallel::SetMaxThreads(1);  // numpy's sort runs on one thread
     CListTargetModel list(Manager());
     list.m_bShowErrors = 0;
     for (int j = N - 1; j >= 0; --j) list.AddFile((dir / ("f" + std::to_string(j) + ".fit")).string());
