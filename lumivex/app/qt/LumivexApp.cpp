@@ -63,7 +63,10 @@
 #include "qordbt/qt/DlgBatchBrighter.h"
 #include "qordbt/qt/DlgBatchMetcalf.h"
 #include "qordbt/qt/DlgBatchPosition.h"
+#include "qordbt/qt/DlgBatchNoiseCut.h"
+#include "qordbt/qt/DlgBatchPixelMapping.h"
 #include "qordbt/qt/DlgBatchStack.h"
+#include "qordbt/qt/DlgMakePixelMapping.h"
 #include "qormov/Movie.h"
 #include "qormov/qt/DlgMovie.h"
 #include "qord01/qt/DlgDeconv.h"
@@ -388,6 +391,16 @@ public:
         : CQorDialogAdaptor(std::make_unique<CDlgPixelMapping>(manager)) {}
     void SetPixelMappingLibrary(CPrcPixelMappingLibrary* library) override {
         static_cast<CDlgPixelMapping*>(Dialog())->SetLibrary(library);
+    }
+};
+
+// The batch pixel mapping with the library the command made for it.
+class BatchPixelMappingDialog : public lumivex::CQorDialogAdaptor {
+public:
+    explicit BatchPixelMappingDialog(const std::shared_ptr<CVmManager>& manager)
+        : CQorDialogAdaptor(std::make_unique<lumivex::bt::CDlgBatchPixelMapping>(manager, nullptr)) {}
+    void SetPixelMappingLibrary(CPrcPixelMappingLibrary* library) override {
+        static_cast<lumivex::bt::CDlgBatchPixelMapping*>(Dialog())->SetLibrary(library);
     }
 };
 
@@ -724,6 +737,17 @@ void CLumivexApp::InstallHooks() {
     });
     lumivex::ProcessingDialogs::Register("CDlgBatchMetcalf", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<BatchSampleDialog>(std::make_unique<lumivex::bt::CDlgBatchMetcalf>(context.manager));
+    });
+    lumivex::ProcessingDialogs::Register("CDlgBatchPixelMapping", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<BatchPixelMappingDialog>(context.manager);
+    });
+    lumivex::ProcessingDialogs::Register("CDlgBatchNoiseCut", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<lumivex::CQorDialogAdaptor>(
+            std::make_unique<lumivex::bt::CDlgBatchNoiseCut>(context.manager));
+    });
+    lumivex::ProcessingDialogs::Register("CDlgMakePixelMapping", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<lumivex::CQorDialogAdaptor>(
+            std::make_unique<lumivex::bt::CDlgMakePixelMapping>(context.manager));
     });
     lumivex::ProcessingDialogs::Register("CDlgDeconv", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<DeconvDialog>(context.manager);
