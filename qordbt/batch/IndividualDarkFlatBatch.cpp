@@ -68,7 +68,7 @@ void CellTable::RegDarkFlat(const std::string& section, const std::string& prefi
             for (int column : {1, 2}) {
                 const std::string& path = GetString(row, column);
                 if (path.empty() || n >= kMaxRows) continue;
-                char head[8];
+                char head[24];
                 std::snprintf(head, sizeof head, "%03d%03d", row, column);
                 (void)CRegistry::Write(section, Numbered(prefix, n++), std::string(head) + path);
             }

@@ -223,8 +223,12 @@ TEST(BatchFrameCheck, QuestionsBeforeARun) {
         dcmtest::Prompter prompter(c.answers, IDNO);
         EXPECT_EQ(frame.CheckValue(), c.accepted) << c.name;
         EXPECT_EQ(Ids(prompter.texts), c.asked) << c.name;
-        if (c.createdFolder) EXPECT_TRUE(fs::is_directory(dir / c.createdFolder)) << c.name;
-        if (std::string(c.name) == "missing folder declined") EXPECT_FALSE(fs::exists(dir / "new")) << c.name;
+        if (c.createdFolder) {
+            EXPECT_TRUE(fs::is_directory(dir / c.createdFolder)) << c.name;
+        }
+        if (std::string(c.name) == "missing folder declined") {
+            EXPECT_FALSE(fs::exists(dir / "new")) << c.name;
+        }
     }
 }
 

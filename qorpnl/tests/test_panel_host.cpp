@@ -140,8 +140,12 @@ TEST(PanelHost, SaveQuestions) {
         h.model.OnPanelChange(kProcPanel, rec);
         EXPECT_EQ(h.panels.questions, c.questions) << c.what;
         // The save question switches to the processing panel to ask.
-        if (!c.switched && c.questions == 0) EXPECT_TRUE(h.panels.raw) << c.what;
-        if (c.switched) EXPECT_TRUE(h.panels.proc && !h.panels.raw) << c.what;
+        if (!c.switched && c.questions == 0) {
+            EXPECT_TRUE(h.panels.raw) << c.what;
+        }
+        if (c.switched) {
+            EXPECT_TRUE(h.panels.proc && !h.panels.raw) << c.what;
+        }
         EXPECT_EQ(h.panels.log.size(), c.loads) << c.what;
     }
     Host h;
@@ -175,13 +179,19 @@ TEST(PanelLayout, Zones) {
         const PanelLayoutResult r = PanelLayout(in);
         EXPECT_EQ(r.ctrl, (ZoneRect{c.width - 300, 0, c.width, c.height}));
         EXPECT_EQ(r.fileListHeight, c.paneHeight);
-        if (c.paneHeight > 0) EXPECT_EQ(r.filePane, (ZoneRect{0, c.height - c.paneHeight, c.width - 300, c.height}));
+        if (c.paneHeight > 0) {
+            EXPECT_EQ(r.filePane, (ZoneRect{0, c.height - c.paneHeight, c.width - 300, c.height}));
+        }
         EXPECT_EQ(r.imageArea.left, 39);
         EXPECT_EQ(r.referenceView.Width(), c.refWidth) << c.width;
         EXPECT_EQ(r.processedView.Width(), c.procWidth) << c.width;
         EXPECT_EQ(r.referenceView.Height(), c.refHeight) << c.width;
-        if (c.side && !c.stacked) EXPECT_EQ(r.processedView.left, r.referenceView.right + 2);
-        if (c.side && c.stacked) EXPECT_EQ(r.processedView.top, r.referenceView.bottom + 2);
+        if (c.side && !c.stacked) {
+            EXPECT_EQ(r.processedView.left, r.referenceView.right + 2);
+        }
+        if (c.side && c.stacked) {
+            EXPECT_EQ(r.processedView.top, r.referenceView.bottom + 2);
+        }
     }
     // Buttons: 36 high with gaps after the second, fourth and fifth.
     PanelLayoutInput in;

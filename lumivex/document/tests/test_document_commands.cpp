@@ -512,7 +512,9 @@ TEST(DocumentIndexNames, AreThoseOfTheMenuCommandTable) {
     const lumivex::MenuCommandEntry* table = lumivex::MenuCommandTable(&count);
     for (std::size_t i = 0; i < count; ++i) {
         const lumivex::DocCommand* row = lumivex::FindDocumentCommand(static_cast<unsigned>(table[i].id));
-        if (row && row->owner != lumivex::DocOwner::View) EXPECT_STREQ(row->name, table[i].name) << table[i].id;
+        if (row && row->owner != lumivex::DocOwner::View) {
+            EXPECT_STREQ(row->name, table[i].name) << table[i].id;
+        }
     }
 }
 
