@@ -129,8 +129,7 @@ int main(int argc, char** argv) {
         CHECK(seen.accept == QString::fromUtf8("保存"));
         CHECK(seen.reject == QString::fromUtf8("キャンセル"));
         CHECK(seen.labels.size() == 3);
-        for (const char* english : {"Look in:", "File name:", "Files of type:"})
-            CHECK(!seen.labels.contains(english));
+        for (const char* english : {"Look in:", "File name:", "Files of type:"}) CHECK(!seen.labels.contains(english));
         std::fprintf(stderr, "file-type list: %d of %d pixels light\n", seen.popupLight, seen.popupPixels);
         CHECK(seen.popupPixels > 0);
         CHECK(seen.popupLight >= 0 && seen.popupLight * 10 < seen.popupPixels);
