@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QDoubleSpinBox;
 class QRadioButton;
+class QSlider;
 class QSpinBox;
 
 namespace lumivex {
@@ -67,18 +68,26 @@ class LUMIVEX_DOCUMENT_EXPORT CDlgSelectBlur : public CQtDocumentDialog<ISelectB
     Q_OBJECT
 public:
     static constexpr unsigned kTemplate = 1030;
+    static constexpr const char* kSection = "Dialog\\SelectBlur";
     explicit CDlgSelectBlur(QWidget* parent = nullptr);
 
+    // The switch; the radius shown is the one last confirmed ("Size"),
+    // read when the dialog shows (the given one until then).
     void Setup(bool blur, double radius) override;
     bool IsBlur() const override;
     double GetRadius() const override;
+    void UpdateRegistry(int bSave, const char* section) override;
+    // Writes "Size" and closes.
+    void accept() override;
 
     QCheckBox* BlurBox() const noexcept { return blur_; }
     QDoubleSpinBox* RadiusBox() const noexcept { return radius_; }
+    QSlider* RadiusSlider() const noexcept { return slider_; }
 
 private:
     QCheckBox* blur_ = nullptr;
     QDoubleSpinBox* radius_ = nullptr;
+    QSlider* slider_ = nullptr;
 };
 
 // Registers both under their class names (replacing earlier makers).

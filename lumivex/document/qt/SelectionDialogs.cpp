@@ -15,6 +15,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -145,25 +147,61 @@ void CDlgSelectEdit::accept() {
 CDlgSelectBlur::CDlgSelectBlur(QWidget* parent) : CQtDocumentDialog(kTemplate, parent) {
     setWindowTitle(QString::fromUtf8("選択範囲をぼかす"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    blur_ = new QCheckBox(QString::fromUtf8("ぼかす(&B)"), this);
+    blur_ = new QCheckBox(QString::fromUtf8("選択範囲をぼかす(&B)："), this);
+    // The radius stays within 0.1 ... 50 as it is typed or stepped.
     radius_ = new QDoubleSpinBox(this);
-    radius_->setRange(0.1, 1000.0);
+    radius_->setRange(kBlurMinRadius, kBlurMaxRadius);
     radius_->setDecimals(1);
-    radius_->setValue(10.0);
+    radius_->setSingleStep(0.1);
+    radius_->setValue(kBlurMinRadius);
+    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_->setRange(1, 500);
+    slider_->setTickInterval(100);
+    slider_->setTickPosition(QSlider::TicksBelow);
+    slider_->setValue(BlurSliderPosition(radius_->value()));
     auto* form = new QFormLayout;
     form->addRow(blur_);
-    form->addRow(QString::fromUtf8("半径(&R)"), radius_);
+    form->addRow(QString::fromUtf8("半径(&R)："), radius_);
+    form->addRow(slider_);
     auto* all = new QVBoxLayout(this);
     all->addLayout(form);
     all->addWidget(CreateButtonBox(false));
-    connect(blur_, &QCheckBox::toggled, radius_, &QWidget::setEnabled);
+    connect(blur_, &QCheckBox::toggled, this, [this](bool on) {
+        radius_->setEnabled(on);
+        slider_->setEnabled(on);
+    });
+    connect(radius_, &QDoubleSpinBox::valueChanged, this, [this](double r) {
+        const QSignalBlocker block(slider_);
+        slider_->setValue(BlurSliderPosition(r + 1e-9));
+    });
+    connect(slider_, &QSlider::valueChanged, this, [this](int position) {
+        const QSignalBlocker block(radius_);
+        radius_->setValue(BlurRadiusOfSlider(position));
+    });
     radius_->setEnabled(false);
+    slider_->setEnabled(false);
 }
 
 void CDlgSelectBlur::Setup(bool blur, double radius) {
     blur_->setChecked(blur);
     radius_->setEnabled(blur);
-    if (radius > 0.0) radius_->setValue(radius);
+    slider_->setEnabled(blur);
+    if (radius > 0.0) radius_->setValue(ClampBlurRadius(radius));
+}
+
+void CDlgSelectBlur::UpdateRegistry(int bSave, const char* /*section*/) {
+    CQorDialog::UpdateRegistry(bSave, kSection);
+    if (bSave) return;  // "Size" only at OK
+    double size = radius_->value();
+    (void)UpdateReg(kSection, "Size", kBlurMinRadius, size, 0);
+    radius_->setValue(ClampBlurRadius(size));
+}
+
+void CDlgSelectBlur::accept() {
+    double size = radius_->value();
+    (void)CheckBlurRadius(size);  // the box keeps it in range
+    (void)UpdateReg(kSection, "Size", kBlurMinRadius, size, 1);
+    CQorDialog::accept();
 }
 
 bool CDlgSelectBlur::IsBlur() const { return blur_->isChecked(); }

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,9 +84,32 @@ private slots:
         QVERIFY(dlg.IsBlur());
         QCOMPARE(dlg.GetRadius(), 3.5);
         QVERIFY(dlg.RadiusBox()->isEnabled());
+        QCOMPARE(dlg.RadiusSlider()->value(), 35);
+        dlg.RadiusSlider()->setValue(123);
+        QCOMPARE(dlg.GetRadius(), 12.3);
+        // Typed beyond the range: 50 and a tenth at once.
+        dlg.RadiusBox()->setValue(60);
+        QCOMPARE(dlg.GetRadius(), 50.0);
+        QCOMPARE(dlg.RadiusSlider()->value(), 500);
+        dlg.RadiusBox()->setValue(0);
+        QCOMPARE(dlg.GetRadius(), 0.1);
+        dlg.RadiusBox()->setValue(7.5);
         dlg.BlurBox()->setChecked(false);
         QVERIFY(!dlg.IsBlur());
-        QVERIFY(!dlg.RadiusBox()->isEnabled());
+        QVERIFY(!dlg.RadiusBox()->isEnabled() && !dlg.RadiusSlider()->isEnabled());
+        // OK keeps the radius for the next showing.
+        dlg.show();
+        dlg.RadiusBox()->setValue(7.5);
+        dlg.accept();
+        CDlgSelectBlur next;
+        next.show();
+        QCOMPARE(next.GetRadius(), 7.5);
+        next.RadiusBox()->setValue(2.0);
+        next.reject();  // Cancel keeps what OK stored
+        CDlgSelectBlur third;
+        third.show();
+        QCOMPARE(third.GetRadius(), 7.5);
+        third.reject();
     }
 
     void madeByClassNameAndRunModally() {
