@@ -36,6 +36,7 @@ CMeasureWindow::CMeasureWindow(QWidget* parent) : CQorDialog(kTemplate, parent) 
     for (const char* f : {"なし", "左右反転", "上下反転"}) flip_->addItem(QString::fromUtf8(f));
     imageAngle_ = new QLineEdit(this);
     imageAngle_->setMaxLength(7);
+    imageAngle_->setText("0");  // the exchange keeps a text of the same value
     cameraButton_ = new QPushButton(QString::fromUtf8("カメラ選択(&C)..."), this);
 
     auto* line = new QGroupBox(this);

@@ -73,6 +73,7 @@ private slots:
         CMeasureWindow w;
         QVERIFY(!w.isVisible());
         QCOMPARE(w.UnitBox()->currentIndex(), 2);
+        QCOMPARE(w.ImageAngleEdit()->text(), QString("0"));
         double ax = 0, ay = 0;
         CPrcOptics().GetPixelArcSec(&ax, &ay);
         const int fakeDoc = 0;
