@@ -20,6 +20,7 @@
 #include "lumivex/CommandByName.h"
 #include "DuplicateDialog.h"
 #include "SetPixelInfoDialog.h"
+#include "ImageMaskSelectDialog.h"
 #include "GuidePage.h"
 #include "InitialModeDialog.h"
 #include "NoticeDialog.h"
@@ -1269,6 +1270,7 @@ void CLumivexApp::BindSelectionCommands() {
     // The selection commands run on the active view as the zoom commands do;
     // their dialogs are the stand-ins until the tool panels' own arrive.
     RegisterSelectionDialogs();
+    RegisterDocumentDialog<IImageMaskSelectDialog, CDlgImageMaskSelect>(IImageMaskSelectDialog::kClassName);
     for (const SelectionCommandInfo& c : SelectionCommands()) {
         frame_->SetCommandHandler(c.id, [this, id = c.id] {
             if (ImageView* view = ActiveView()) view->OnCommand(id);
