@@ -21,6 +21,7 @@
 #include "DuplicateDialog.h"
 #include "SetPixelInfoDialog.h"
 #include "ImageMaskSelectDialog.h"
+#include "PositionEditDialog.h"
 #include "GuidePage.h"
 #include "InitialModeDialog.h"
 #include "NoticeDialog.h"
@@ -1286,6 +1287,7 @@ void CLumivexApp::BindModeCommands() {
     // The mode, marker and eyedropper commands run on the active view; the
     // mode commands show their check mark by the program's one mode.
     RegisterDocumentDialog<ISetPixelInfoDialog, CDlgSetPixelInfo>(ISetPixelInfoDialog::kClassName);
+    RegisterDocumentDialog<IPositionEditDialog, CDlgPositionEdit>(IPositionEditDialog::kClassName);
     for (int id : ModeViewCommands()) {
         frame_->SetCommandHandler(id, [this, id] {
             if (ImageView* view = ActiveView()) view->OnCommand(id);

@@ -6,6 +6,7 @@
 #include "DuplicateDialog.h"
 #include "InitialModeDialog.h"
 #include "MeasureDialog.h"
+#include "PositionEditDialog.h"
 #include "NoticeDialog.h"
 #include "PrinterDialog.h"
 #include "SetPixelInfoDialog.h"
@@ -13,6 +14,7 @@
 
 #include "qorcst/qt/QorControls.h"
 #include "qordcm/PrcOptics.h"
+#include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
 #include <QCheckBox>
@@ -114,6 +116,41 @@ private slots:
         (void)CRegistry::Write(MeasureSettings::kSection, "Unit", 1, CRegistry::TYPE_INT);
         w.ReloadSettings();
         QCOMPARE(w.UnitBox()->currentIndex(), 1);
+    }
+
+    void referencePointsMoveAndAreWrittenOnOk() {
+        auto image = std::make_shared<CZylImage>();
+        image->SetStdPt(0, CfPoint(12.5, 3.0));
+        image->ClearStdPt(1);
+        CDlgPositionEdit dlg;
+        dlg.Setup(image);
+        dlg.show();
+        QVERIFY(dlg.PointBox(0)->isChecked() && !dlg.PointBox(1)->isChecked());
+        QCOMPARE(dlg.XEdit(0)->text(), QString("12.5"));
+        QVERIFY(!dlg.XEdit(1)->isEnabled());
+        dlg.Move(0, 2, true, true);  // CTRL and SHIFT: a tenth, right
+        QCOMPARE(dlg.XEdit(0)->text(), QString("12.6"));
+        dlg.Move(0, 0, false, true);  // up by 10 from 3: shown as 0
+        QCOMPARE(dlg.YEdit(0)->text(), QString("0"));
+        dlg.Move(0, 1, false, false);
+        dlg.PointBox(1)->setChecked(true);
+        QVERIFY(dlg.XEdit(1)->isEnabled());
+        dlg.XEdit(1)->setText("40");
+        dlg.YEdit(1)->setText("8.25");
+        dlg.accept();
+        QVERIFY(image->IsValidStdPt(1));
+        QCOMPARE(image->GetStdPt(1).fx, 40.0);
+        QCOMPARE(image->GetStdPt(1).fy, 8.25);
+        QCOMPARE(image->GetStdPt(0).fx, 12.6);
+        // Point 0 went to -7 + 1 = -6 before its edit showed 0 and was read.
+        QCOMPARE(image->GetStdPt(0).fy, 0.0);
+        // Switched off: cleared.
+        CDlgPositionEdit off;
+        off.Setup(image);
+        off.show();
+        off.PointBox(0)->setChecked(false);
+        off.accept();
+        QVERIFY(!image->IsValidStdPt(0) && image->IsValidStdPt(1));
     }
 
     void cleaningNoteIsModelessWithItsText() {
