@@ -26,6 +26,8 @@
 #include <memory>
 #include <string>
 
+class CZylImage;
+
 namespace lumivex {
 
 class LUMIVEX_DOCUMENT_CORE_EXPORT IDocumentDialog {
@@ -87,6 +89,16 @@ public:
     virtual void Setup(bool blur, double radius) = 0;
     virtual bool IsBlur() const = 0;
     virtual double GetRadius() const = 0;
+};
+
+// --- The reference points ---
+
+// The reference-point dialog: the image's two reference points, written to
+// the image on OK (a cleared box clears its point).
+class LUMIVEX_DOCUMENT_CORE_EXPORT IPositionEditDialog : public IDocumentDialog {
+public:
+    static constexpr const char* kClassName = "CDlgPositionEdit";
+    virtual void Setup(std::shared_ptr<CZylImage> image) = 0;
 };
 
 // --- The pixel-information tool's settings ---

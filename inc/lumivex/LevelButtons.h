@@ -6,6 +6,7 @@
 
 #include "lumivex_document_core/Export.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -45,5 +46,49 @@ LUMIVEX_DOCUMENT_CORE_EXPORT void PrepareLevelButtonSettings(bool reset);
 
 // The button's caption: its stored "Title", else the table's.
 LUMIVEX_DOCUMENT_CORE_EXPORT std::string LevelButtonCaption(int button);
+
+// --- The level-button settings dialog without its window ---
+
+// One button's settings as its section holds them.
+struct LevelButtonRecord {
+    std::string title;
+    double low = 0.0, high = 0.0;
+    int plane = 0;       // 0 by brightness, else each RGB plane
+    int levelColor = 0;  // the colour correction of the histogram method
+    int method = 0;
+};
+
+// A row's texts: method, shadow and highlight with their units, the colour
+// mode and the colour correction.
+struct LevelButtonSummary {
+    std::string title, method, shadow, shadowUnit, highlight, highlightUnit, colour, correction;
+};
+
+// "%f" without its trailing zeros, one decimal kept: 12.5, 3.0.
+LUMIVEX_DOCUMENT_CORE_EXPORT std::string ShortLevelNumber(double value);
+LUMIVEX_DOCUMENT_CORE_EXPORT LevelButtonRecord ReadLevelButton(int button);
+LUMIVEX_DOCUMENT_CORE_EXPORT void WriteLevelButton(int button, const LevelButtonRecord& record);
+LUMIVEX_DOCUMENT_CORE_EXPORT LevelButtonSummary SummarizeLevelButton(const LevelButtonRecord& record);
+
+// The dialog's state: the six buttons as read when it opened, so that
+// Cancel writes them back; every other change is written at once.
+class LUMIVEX_DOCUMENT_CORE_EXPORT LevelButtonSettingsModel {
+public:
+    // Reads and keeps every button.
+    void Begin();
+    // A title edit changed: written at once.
+    void Rename(int button, const std::string& title);
+    // The reset (the palette's 0x10BB): every button from the table.
+    void Reset();
+    // Cancel: every button's saved title and settings back.
+    void Cancel() const;
+    // The rows as the settings now are.
+    std::array<LevelButtonSummary, kLevelButtonCount> Rows() const;
+    // "レベルボタン<i + 1>設定", the auto-level dialog's title for a row.
+    static std::string AutoLevelTitle(int button);
+
+private:
+    std::array<LevelButtonRecord, kLevelButtonCount> saved_{};
+};
 
 }  // namespace lumivex

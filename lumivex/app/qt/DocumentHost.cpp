@@ -1,4 +1,5 @@
 #include "DocumentHost.h"
+#include "MeasureDialog.h"
 
 #include "qord03/qt/DlgGraph.h"
 #include "lumivex/UpdateCheck.h"
@@ -52,6 +53,11 @@ DocServices MakeServices(IDocFrame* frame, IDocPrompter* prompter, IDocFileFront
 }
 
 }  // namespace
+
+CDlgMeasure* CDocumentHost::Tools::MeasureDialog() {
+    if (!measure) measure = std::make_unique<CMeasureWindow>();
+    return measure.get();
+}
 
 void CDocumentHost::Tools::AutoLevel(CZylImage& image) {
     try {

@@ -248,9 +248,10 @@ private:
     // state of the bar.
     struct Tools : DocTools {
         IWorkFlowBar* bar = nullptr;
-        CDlgMeasure measure;
+        // The measure window, made when first asked for.
+        std::unique_ptr<CDlgMeasure> measure;
         void AutoLevel(CZylImage& image) override;
-        CDlgMeasure* MeasureDialog() override { return &measure; }
+        CDlgMeasure* MeasureDialog() override;
         IWorkFlowBar* WorkFlowBar() override { return bar; }
         // The cursor modes' tools until their windows are built.
         CPrcPixelInfo pixelInfo;

@@ -21,6 +21,8 @@
 #include "lumivex/CommandByName.h"
 #include "DuplicateDialog.h"
 #include "SetPixelInfoDialog.h"
+#include "ImageMaskSelectDialog.h"
+#include "PositionEditDialog.h"
 #include "GuidePage.h"
 #include "InitialModeDialog.h"
 #include "NoticeDialog.h"
@@ -1382,6 +1384,7 @@ void CLumivexApp::BindSelectionCommands() {
     // The selection commands run on the active view as the zoom commands do;
     // their dialogs are the stand-ins until the tool panels' own arrive.
     RegisterSelectionDialogs();
+    RegisterDocumentDialog<IImageMaskSelectDialog, CDlgImageMaskSelect>(IImageMaskSelectDialog::kClassName);
     for (const SelectionCommandInfo& c : SelectionCommands()) {
         frame_->SetCommandHandler(c.id, [this, id = c.id] {
             if (ImageView* view = ActiveView()) view->OnCommand(id);
@@ -1397,6 +1400,7 @@ void CLumivexApp::BindModeCommands() {
     // The mode, marker and eyedropper commands run on the active view; the
     // mode commands show their check mark by the program's one mode.
     RegisterDocumentDialog<ISetPixelInfoDialog, CDlgSetPixelInfo>(ISetPixelInfoDialog::kClassName);
+    RegisterDocumentDialog<IPositionEditDialog, CDlgPositionEdit>(IPositionEditDialog::kClassName);
     for (int id : ModeViewCommands()) {
         frame_->SetCommandHandler(id, [this, id] {
             if (ImageView* view = ActiveView()) view->OnCommand(id);

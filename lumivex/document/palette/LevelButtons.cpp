@@ -1,6 +1,7 @@
 #include "lumivex/LevelButtons.h"
 
 #include "qordcm/PrcAutoLevel.h"
+#include "platform/CLocaleText.h"
 #include "qorreg/Registry.h"
 
 #include <cstdio>
@@ -71,6 +72,77 @@ std::string LevelButtonCaption(int button) {
     (void)CRegistry::Read(LevelButtonSection(button), kLevelButtonTitle,
                           std::string(kLevelButtonDefaults[button].title), title);
     return title;
+}
+
+std::string ShortLevelNumber(double value) {
+    std::string t = text::format_c("%f", value);
+    const std::size_t point = t.find('.');
+    if (point == std::string::npos) return t;
+    std::size_t end = t.size();
+    while (end > point + 2 && t[end - 1] == '0') --end;
+    t.resize(end);
+    return t;
+}
+
+LevelButtonRecord ReadLevelButton(int button) {
+    LevelButtonRecord r;
+    if (button < 0 || button >= kLevelButtonCount) return r;
+    r.title = LevelButtonCaption(button);
+    CPrcAutoLevel p;
+    p.SetRegKey(LevelButtonSection(button));
+    p.ReadReg(&r.low, &r.high, &r.plane, &r.levelColor, &r.method);
+    return r;
+}
+
+void WriteLevelButton(int button, const LevelButtonRecord& record) {
+    if (button < 0 || button >= kLevelButtonCount) return;
+    const std::string section = LevelButtonSection(button);
+    (void)CRegistry::Write(section, kLevelButtonTitle, record.title);
+    CPrcAutoLevel p;
+    p.SetRegKey(section);
+    (void)p.WriteReg(record.low, record.high, record.plane, record.levelColor, record.method);
+}
+
+LevelButtonSummary SummarizeLevelButton(const LevelButtonRecord& r) {
+    LevelButtonSummary s;
+    s.title = r.title;
+    const bool ratio = r.method < 1 || r.method > 3;
+    static const char* const kMethods[4] = {"割合", "標準偏差(平均)", "標準偏差(中央値)", "ヒストグラム"};
+    s.method = kMethods[ratio ? 0 : r.method];
+    s.shadow = ShortLevelNumber(ratio ? r.low * 100.0 : r.low);
+    s.highlight = ShortLevelNumber(ratio ? r.high * 100.0 : r.high);
+    s.shadowUnit = s.highlightUnit = ratio ? "%" : r.method == 3 ? "" : "σ";
+    s.colour = r.plane == 0 ? "輝度で調整" : "RGB各プレーンで調整";
+    if (r.method != 3)
+        s.correction = "－";
+    else
+        s.correction = r.levelColor == 0 || r.levelColor == 2 ? "あり" : "なし";
+    return s;
+}
+
+void LevelButtonSettingsModel::Begin() {
+    for (int i = 0; i < kLevelButtonCount; ++i) saved_[i] = ReadLevelButton(i);
+}
+
+void LevelButtonSettingsModel::Rename(int button, const std::string& title) {
+    if (button < 0 || button >= kLevelButtonCount) return;
+    (void)CRegistry::Write(LevelButtonSection(button), kLevelButtonTitle, title);
+}
+
+void LevelButtonSettingsModel::Reset() { PrepareLevelButtonSettings(true); }
+
+void LevelButtonSettingsModel::Cancel() const {
+    for (int i = 0; i < kLevelButtonCount; ++i) WriteLevelButton(i, saved_[i]);
+}
+
+std::array<LevelButtonSummary, kLevelButtonCount> LevelButtonSettingsModel::Rows() const {
+    std::array<LevelButtonSummary, kLevelButtonCount> rows;
+    for (int i = 0; i < kLevelButtonCount; ++i) rows[i] = SummarizeLevelButton(ReadLevelButton(i));
+    return rows;
+}
+
+std::string LevelButtonSettingsModel::AutoLevelTitle(int button) {
+    return text::format_c("レベルボタン%d設定", button + 1);
 }
 
 }  // namespace lumivex

@@ -119,3 +119,50 @@ TEST_F(LevelButtons, StoredValuesStayAndMissingOnesComeFromTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LevelButtons, SettingsRowsReadTheSectionsAndCancelPutsThemBack) {
+    EXPECT_EQ(ShortLevelNumber(12.5), "12.5");
+    EXPECT_EQ(ShortLevelNumber(3.0), "3.0");
+    EXPECT_EQ(ShortLevelNumber(0.125), "0.125");
+    EXPECT_EQ(ShortLevelNumber(-2.0), "-2.0");
+    EXPECT_EQ(LevelButtonSettingsModel::AutoLevelTitle(0), "レベルボタン1設定");
+
+    PrepareLevelButtonSettings(false);
+    // A histogram button without colour correction; a ratio button.
+    WriteLevelButton(1, {"hist", 1.1, 4.5, 1, 1, 3});
+    WriteLevelButton(2, {"ratio", 0.01, 0.95, 0, 0, 0});
+    LevelButtonSettingsModel model;
+    model.Begin();
+    auto rows = model.Rows();
+    EXPECT_EQ(rows[1].method, "ヒストグラム");
+    EXPECT_EQ(rows[1].shadow, "1.1");
+    EXPECT_EQ(rows[1].shadowUnit, "");
+    EXPECT_EQ(rows[1].correction, "なし");
+    EXPECT_EQ(rows[1].colour, "RGB各プレーンで調整");
+    EXPECT_EQ(rows[2].shadow, "1.0");
+    EXPECT_EQ(rows[2].highlight, "95.0");
+    EXPECT_EQ(rows[2].shadowUnit, "%");
+    EXPECT_EQ(rows[2].correction, "－");
+    EXPECT_EQ(rows[2].colour, "輝度で調整");
+    EXPECT_EQ(rows[3].method, "標準偏差(中央値)");
+    EXPECT_EQ(rows[3].shadowUnit, "σ");
+    EXPECT_EQ(rows[3].title, "σ(3,1)");
+
+    // A rename and the reset are written at once; Cancel undoes both.
+    model.Rename(0, "暗く");
+    EXPECT_EQ(LevelButtonCaption(0), "暗く");
+    model.Reset();
+    EXPECT_EQ(model.Rows()[1].method, "割合");
+    EXPECT_EQ(LevelButtonCaption(0), "シャドウ");
+    model.Cancel();
+    rows = model.Rows();
+    EXPECT_EQ(rows[0].title, "シャドウ");
+    EXPECT_EQ(rows[1].title, "hist");
+    EXPECT_EQ(rows[1].method, "ヒストグラム");
+    EXPECT_EQ(rows[1].highlight, "4.5");
+    EXPECT_EQ(rows[2].title, "ratio");
+}
+
+}  // namespace

@@ -485,8 +485,10 @@ void ImageView::RunModeCommand(int id) {
             break;
         case ID_POSITION_COLOUR: ChooseMarkerColour("Position", 1307); break;
         case ID_POSITION_EDIT: {
-            auto dlg = DialogRegistry::MakeAny(kPositionEditDialog);
-            if (dlg && dlg->DoModal() == IDocumentDialog::kOk) InvalidateAll();
+            auto dlg = DialogRegistry::Make<IPositionEditDialog>(kPositionEditDialog);
+            if (!dlg || !image) break;
+            dlg->Setup(image);
+            if (dlg->DoModal() == IDocumentDialog::kOk) InvalidateAll();
             break;
         }
         case ID_BKG_CLEAR:

@@ -5,12 +5,16 @@
 #include "AppDialogs.h"
 #include "DuplicateDialog.h"
 #include "InitialModeDialog.h"
+#include "MeasureDialog.h"
+#include "PositionEditDialog.h"
 #include "NoticeDialog.h"
 #include "PrinterDialog.h"
 #include "SetPixelInfoDialog.h"
 #include "SplashScreen.h"
 
 #include "qorcst/qt/QorControls.h"
+#include "qordcm/PrcOptics.h"
+#include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
 #include <QCheckBox>
@@ -62,6 +66,91 @@ private slots:
         std::string position;
         QCOMPARE(CRegistry::Read("Dialog\\Duplicate", "Position", std::string(), position), 1);
         QVERIFY(position.find(',') != std::string::npos);
+    }
+
+    void measureWindowFollowsTheLineAndItsSettings() {
+        (void)CRegistry::Write(MeasureSettings::kSection, "Unit", 2, CRegistry::TYPE_INT);
+        (void)CRegistry::Write(MeasureSettings::kSection, "ImageFlip", 0, CRegistry::TYPE_INT);
+        (void)CRegistry::Write(MeasureSettings::kSection, "ImageAngle", 0.0);
+        CMeasureWindow w;
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.UnitBox()->currentIndex(), 2);
+        QCOMPARE(w.ImageAngleEdit()->text(), QString("0"));
+        double ax = 0, ay = 0;
+        CPrcOptics().GetPixelArcSec(&ax, &ay);
+        const int fakeDoc = 0;
+        const auto* doc = reinterpret_cast<const CLumivexDoc*>(&fakeDoc);
+        w.ShowFor(doc, {10, 20}, {13, 24});
+        QVERIFY(w.isVisible() && w.IsShownFor(doc));
+        QCOMPARE(w.PointsText()->text(), QString::fromUtf8(" (10, 20) - (13, 24) 5.000 ピクセル"));
+        MeasureSettings s;
+        s.unit = 2;
+        QCOMPARE(w.DistanceText()->text().toStdString(), MeasureLine({10, 20}, {13, 24}, ax, ay, s).distance);
+        // Straight up with the image turned by 90 degrees.
+        w.SetPoints({5, 9}, {5, 2});
+        w.ImageAngleEdit()->selectAll();
+        QTest::keyClicks(w.ImageAngleEdit(), "90");
+        QCOMPARE(w.AngleText()->text(), QString(" 90.0000"));
+        w.UnitBox()->setCurrentIndex(0);
+        s.unit = 0;
+        QCOMPARE(w.DistanceText()->text().toStdString(), MeasureLine({5, 9}, {5, 2}, ax, ay, s).distance);
+        // The camera choice: only OK reads the optics again.
+        int asked = 0;
+        w.SetChooseOptics([&] { return ++asked == 2; });
+        w.CameraButton()->click();
+        w.CameraButton()->click();
+        QCOMPARE(asked, 2);
+        // Another document's close leaves it; its own hides it and the
+        // settings are kept.
+        const int other = 0;
+        w.HideFor(reinterpret_cast<const CLumivexDoc*>(&other));
+        QVERIFY(w.isVisible());
+        w.HideFor(doc);
+        QVERIFY(!w.isVisible() && !w.IsShownFor(doc));
+        int unit = -1;
+        (void)CRegistry::Read(MeasureSettings::kSection, "Unit", -1, &unit, CRegistry::TYPE_INT);
+        QCOMPARE(unit, 0);
+        double angle = -1;
+        (void)CRegistry::Read(MeasureSettings::kSection, "ImageAngle", -1.0, &angle);
+        QCOMPARE(angle, 90.0);
+        (void)CRegistry::Write(MeasureSettings::kSection, "Unit", 1, CRegistry::TYPE_INT);
+        w.ReloadSettings();
+        QCOMPARE(w.UnitBox()->currentIndex(), 1);
+    }
+
+    void referencePointsMoveAndAreWrittenOnOk() {
+        auto image = std::make_shared<CZylImage>();
+        image->SetStdPt(0, CfPoint(12.5, 3.0));
+        image->ClearStdPt(1);
+        CDlgPositionEdit dlg;
+        dlg.Setup(image);
+        dlg.show();
+        QVERIFY(dlg.PointBox(0)->isChecked() && !dlg.PointBox(1)->isChecked());
+        QCOMPARE(dlg.XEdit(0)->text(), QString("12.5"));
+        QVERIFY(!dlg.XEdit(1)->isEnabled());
+        dlg.Move(0, 2, true, true);  // CTRL and SHIFT: a tenth, right
+        QCOMPARE(dlg.XEdit(0)->text(), QString("12.6"));
+        dlg.Move(0, 0, false, true);  // up by 10 from 3: shown as 0
+        QCOMPARE(dlg.YEdit(0)->text(), QString("0"));
+        dlg.Move(0, 1, false, false);
+        dlg.PointBox(1)->setChecked(true);
+        QVERIFY(dlg.XEdit(1)->isEnabled());
+        dlg.XEdit(1)->setText("40");
+        dlg.YEdit(1)->setText("8.25");
+        dlg.accept();
+        QVERIFY(image->IsValidStdPt(1));
+        QCOMPARE(image->GetStdPt(1).fx, 40.0);
+        QCOMPARE(image->GetStdPt(1).fy, 8.25);
+        QCOMPARE(image->GetStdPt(0).fx, 12.6);
+        // Point 0 went to -7 + 1 = -6 before its edit showed 0 and was read.
+        QCOMPARE(image->GetStdPt(0).fy, 0.0);
+        // Switched off: cleared.
+        CDlgPositionEdit off;
+        off.Setup(image);
+        off.show();
+        off.PointBox(0)->setChecked(false);
+        off.accept();
+        QVERIFY(!image->IsValidStdPt(0) && image->IsValidStdPt(1));
     }
 
     void cleaningNoteIsModelessWithItsText() {
