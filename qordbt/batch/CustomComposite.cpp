@@ -82,8 +82,8 @@ int CustomCompositeRun::Composit(CImgComposit& result, int base, const std::vect
         double dx = 0, dy = 0, angle = 0;
         if (!result.GetFitPrm(frame.get(), dx, dy, angle)) dx = dy = angle = 0;
         if (Abort()) return 0;
-        result.Do(buffer.get(), frame.get(), dx, dy, angle, 1, CImgComposit::ADD, CInterp::BILINEAR, 0.0, 0, 0, 0.0,
-                  0, nullptr, 0, -1);
+        result.Do(buffer.get(), frame.get(), dx, dy, angle, 1, CImgComposit::ADD, CInterp::BILINEAR, 0.0, 0, 0, 0.0, 0,
+                  nullptr, 0, -1);
         ++composited_;
         try {
             *buffer = result;
