@@ -40,6 +40,8 @@ CDlgBatchCustomComposit::CDlgBatchCustomComposit(std::shared_ptr<CVmManager> man
     scriptLabel->setBuddy(script_);
     open_ = new QPushButton(Q("開く(&O)..."), box);
     open_->setObjectName("openScript");
+    // Return after the file dialog still means OK.
+    open_->setAutoDefault(false);
     auto* methodLabel = new QLabel(Q("方式："), box);
     methods_ = new QComboBox(box);
     methods_->setObjectName("methods");
