@@ -2,7 +2,8 @@
 """The custom composite in the real program (the interpreter's commands on):
 the sample and two copies of it moved by whole pixels are open, the dialog
 is opened through its command ("menu:ID_BTC_CUSTOM"), a small script that
-registers two methods in reverse order is opened through "開く(&O)...", the
+registers two methods in reverse order is opened (after one that raises
+while it loads, which is reported and lists nothing) through "開く(&O)...", the
 screenshot shows the frame list and the method list, and OK leaves a new
 document, which "Save As" writes: its pixels are numpy's mean of the three
 frames (they carry no reference points, so none moves), its history adds
@@ -44,6 +45,9 @@ def main():
     script = os.path.abspath(os.path.join(work, "methods.py"))
     with open(script, "w") as f:
         f.write(SCRIPT)
+    broken = os.path.abspath(os.path.join(work, "broken.py"))
+    with open(broken, "w") as f:
+        f.write("import lumivex\nraise RuntimeError('no methods here')\n")
     data = fits.getdata(sample).astype(np.float32)
     images, frames = [], []
     for i, (dx, dy) in enumerate(MOVES):
@@ -66,6 +70,19 @@ def main():
         if not p.name(dialog).startswith(TITLE):
             fail("the new window is %r" % p.name(dialog), p)
         empty = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the custom composite dialog")
+        # A script raising while it loads: reported, no method listed.
+        before = set(p.all_windows())
+        p.keys(dialog, "alt+o")
+        d = p.wait_new_window(before, "the script file dialog")
+        p.keys(d, "ctrl+a")
+        p.type(d, broken)
+        before = set(p.all_windows()) - {d}
+        p.keys(d, "Return")
+        report = p.wait_new_window(before | {d}, "the load error")
+        reported = p.settled_screenshot(report, what="the load error")
+        p.press_until_gone(report, "Return")
+        if not p.alive():
+            fail("the program ended after the failing script")
         before = set(p.all_windows())
         p.keys(dialog, "alt+o")
         d = p.wait_new_window(before, "the script file dialog")
@@ -98,6 +115,7 @@ def main():
     from PIL import Image
     Image.fromarray(empty).save(os.path.join(work, "dialog.png"))
     Image.fromarray(shot).save(os.path.join(work, "methods.png"))
+    Image.fromarray(reported).save(os.path.join(work, "reported.png"))
     if not alive:
         fail("the program ended during the run")
     if len(replies) < 2 or replies[0] != b"1\n" or replies[1] != b"1\n":
