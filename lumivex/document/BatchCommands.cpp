@@ -221,6 +221,11 @@ int OnMainWindowBatchCommand(unsigned id, const BatchMainWindow& frame) {
             if (!dialog) return 0;
             dialog->Set(nullptr, nullptr, nullptr, nullptr, 0, 1);
             SetUpSample(*dialog, frame.snapshots, frame.newDocumentTitle, frame.gamma, frame.backColour);
+            // The custom composite reads its methods from a script.
+            if (auto* script = dynamic_cast<IBatchInterpreterDialog*>(dialog.get())) {
+                script->SetParentWindow(frame.mainWindow);
+                script->SetInterpreter(frame.interpreter);
+            }
             if (dialog->DoModal() == kOk && !dialog->IsProcessError()) {
                 if (CLumivexDoc* made = ResultOf(*dialog)) ShowResult(*made);
             }

@@ -1,6 +1,7 @@
 #include "qordbt/qt/DlgBatchIndiviDarkFlat.h"
 
 #include "qordbt/BatchText.h"
+#include "qordbt/FolderFileList.h"
 
 #include "qorcst/qt/QorControls.h"
 #include "qorios/ZylImageIO.h"
@@ -52,18 +53,12 @@ BatchFileList::BatchFileList(QWidget* parent) : QListWidget(parent) {
 }
 
 void BatchFileList::SetFolder(const std::string& folder) {
-    folder_ = folder;
     clear();
-    std::error_code ec;
-    if (folder.empty() || !fs::is_directory(folder, ec)) return;
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (!entry.is_regular_file(ec)) continue;
-        const std::string name = entry.path().filename().string();
-        if (CZylImageIO::GetFileType(name) != 0) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    for (const auto& n : names) addItem(QString::fromStdString(n));
+    FolderFileList list;
+    list.Ext("*", true, false);
+    (void)list.Dir(folder);
+    if (!folder.empty()) folder_ = list.Folder();
+    for (const auto& n : list.Names()) addItem(QString::fromStdString(n));
 }
 
 std::string BatchFileList::GetFileName() const {
@@ -78,6 +73,8 @@ QMimeData* BatchFileList::mimeData(const QList<QListWidgetItem*>& items) const {
     for (const QListWidgetItem* item : items)
         urls << QUrl::fromLocalFile(QString::fromStdString((fs::path(folder_) / item->text().toStdString()).string()));
     data->setUrls(urls);
+    // The path as plain text too, for targets that take text.
+    if (!urls.isEmpty()) data->setText(urls.front().toLocalFile());
     return data;
 }
 

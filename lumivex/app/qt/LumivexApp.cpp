@@ -63,6 +63,8 @@
 #include "qordbt/qt/DlgBatchCommonDarkFlat.h"
 #include "qordbt/qt/DlgBatchIndiviDarkFlat.h"
 #include "qordbt/qt/DlgBatchBrighter.h"
+#include "qordbt/qt/DlgBatchCustomComposit.h"
+#include "CompositScripts.h"
 #include "qordbt/qt/DlgBatchMetcalf.h"
 #include "qordbt/qt/DlgBatchPosition.h"
 #include "qordbt/qt/DlgBatchNoiseCut.h"
@@ -350,6 +352,21 @@ public:
 
 private:
     lumivex::bt::CDlgBatchBrighter& Sample() const { return *static_cast<lumivex::bt::CDlgBatchBrighter*>(Dialog()); }
+};
+
+// The custom composite: the batch frame's set-up, and its scripts loaded by
+// the application's interpreter; a script that fails to load is reported
+// and lists no method.
+class BatchCustomCompositDialog : public BatchSampleDialog, public lumivex::IBatchInterpreterDialog {
+public:
+    explicit BatchCustomCompositDialog(std::shared_ptr<CVmManager> manager)
+        : BatchSampleDialog(std::make_unique<lumivex::bt::CDlgBatchCustomComposit>(std::move(manager))) {}
+    void SetParentWindow(lumivex::msg::WindowHandle) override {}
+    void SetProgressPump(bool*, lumivex::msg::WindowHandle) override {}
+    void SetInterpreter(lumivex::CInterpreter* interpreter) override {
+        static_cast<lumivex::bt::CDlgBatchCustomComposit*>(Dialog())->SetScriptLoader(
+            [interpreter](const std::string& path) { return lumivex::LoadCompositMethodNames(interpreter, path); });
+    }
 };
 
 // The document's selection as the smart repair dialog sees it.
@@ -737,6 +754,10 @@ void CLumivexApp::InstallHooks() {
         return std::make_unique<lumivex::CQorDialogAdaptor>(
             std::make_unique<lumivex::bt::CDlgBatchPosition>(context.manager));
     });
+    lumivex::ProcessingDialogs::Register("CDlgBatchCustomComposit",
+                                         [](const lumivex::ProcessingDialogContext& context) {
+                                             return std::make_unique<BatchCustomCompositDialog>(context.manager);
+                                         });
     lumivex::ProcessingDialogs::Register("CDlgBatchMetcalf", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<BatchSampleDialog>(std::make_unique<lumivex::bt::CDlgBatchMetcalf>(context.manager));
     });

@@ -10,6 +10,7 @@
 #include "ImageTestSupport.h"
 #include "qordbt/qt/ComboDirectory.h"
 #include "qordbt/qt/DlgBatchBrighter.h"
+#include "qordbt/qt/DlgBatchCustomComposit.h"
 #include "qordbt/qt/DlgBatchMetcalf.h"
 #include "qordbt/qt/DlgBatchPosition.h"
 #include "qorcim/ImageHistoryNodes.h"
@@ -630,6 +631,76 @@ private slots:
         auto* made = dialog.GetResultDocument();
         QVERIFY(made);
         QCOMPARE(QString::fromStdString(made->GetImage()->HistoryNode()->name()), QString("metcalf_stack"));
+    }
+
+    // The custom composite window: the script's names sorted, a missing
+    // path empties the list on screen and keeps them; OK without a method
+    // asks whether to discard the new image; with one, the new document
+    // holds the mean of the three frames, the division recorded last.
+    void customCompositWindow() {
+        Factory factory;
+        CQorDoc::SetDocumentFactory(&factory);
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+        for (int k = 0; k < 3; ++k) {
+            Doc* doc = static_cast<Doc*>(factory.MakeDocument());
+            doc->title = std::string(1, char('c' - k)) + ".fts";
+            doc->image = std::make_shared<CZylImage>(manager, DataTypeReal32, 6, 4, 1, 1.0, 0.0, 1);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 6; ++x) doc->image->SetPixelGrayRaw(x, y, float((x + k * y) % 5 + 3 * k), 0);
+        }
+        QTemporaryDir dir;
+        const std::string script = (dir.path() + "/methods.py").toStdString();
+        QFile file(QString::fromStdString(script));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        std::vector<std::string> asked;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            asked.push_back(text);
+            return lumivex::IDYES;
+        });
+        {
+            CDlgBatchCustomComposit dialog(manager);
+            dialog.Set(factory.docs[0].get(), factory.docs[0]->image, nullptr, nullptr, 0, 1);
+            dialog.SetNewDocumentTitle("New8.fts");
+            dialog.show();
+            int loads = 0;
+            dialog.SetScriptLoader([&](const std::string&) {
+                ++loads;
+                return std::vector<std::string>{"beta", "alpha"};
+            });
+            auto* methods = dialog.findChild<QComboBox*>("methods");
+            QVERIFY(!methods->isEnabled());
+            dialog.OnOK();  // no method: the new image is offered for discarding
+            QCOMPARE(asked.size(), std::size_t(1));
+            QVERIFY(!dialog.GetResultDocument());
+
+            dialog.OpenScript(script);
+            QCOMPARE(methods->count(), 2);
+            QCOMPARE(methods->itemText(0), QString("alpha"));
+            QVERIFY(methods->isEnabled());
+            dialog.OpenScript(script + ".missing");
+            QCOMPARE(methods->count(), 0);
+            QCOMPARE(dialog.MethodNames().size(), std::size_t(2));
+            QCOMPARE(loads, 1);
+            dialog.OpenScript(script);
+            methods->setCurrentIndex(1);
+            QCOMPARE(dialog.MethodIndex(), 1);
+            dialog.OnOK();
+            QCOMPARE(asked.size(), std::size_t(1));
+            auto* made = dialog.GetResultDocument();
+            QVERIFY(made);
+            QCOMPARE(QString::fromStdString(made->GetTitle()), QString("New8.fts"));
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 6; ++x) {
+                    double sum = 0;
+                    for (int k = 0; k < 3; ++k) sum += (x + k * y) % 5 + 3 * k;
+                    QVERIFY(std::abs(made->GetImage()->GetPixelGrayRaw(x, y, 0) - sum / 3) < 1e-5);
+                }
+            QCOMPARE(QString::fromStdString(made->GetImage()->HistoryNode()->name()),
+                     QString("arithmetic_calculation"));
+        }
+        lumivex::SetMessageHandler({});
+        CQorDoc::SetDocumentFactory(nullptr);
     }
 
     // The reference-point window: the active image's row cannot be removed,
