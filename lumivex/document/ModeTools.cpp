@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char* kPixelInfoSection = "PixelInfo";
 constexpr const char* kScope = "Scope";
-constexpr int kPixelInfoWindows = 10;
 
 int ValidSampleSize(int size) { return size == 3 || size == 5 ? size : 1; }
 
@@ -35,17 +34,20 @@ bool CItfPSF::OnLButtonUp(CZylImage* image, Point client) {
     CDocView* view = sel_.GetView();
     const int kind = sel_.OnLButtonUp(client);
     bool added = false;
-    if (kind == 1 && view != nullptr) {
-        Point pixel;
-        if (view->ClientToImagePoint(client, pixel)) added = AddPoint(pixel);
-    } else if (kind == 2 && image != nullptr) {
-        Rect r;
-        if (sel_.GetRect(&r) && r.Width() > 0 && r.Height() > 0) {
-            CRect box = r;
-            int x = 0, y = 0;
-            image->GetCentroid(x, y, &box);
-            added = AddPoint({x, y});
-        }
+    // A click takes the pixels under the pointer (a box of several pixels
+    // when zoomed out), a drag its box; a box of one pixel is that pixel,
+    // a larger one gives the brightness centroid inside it.
+    Rect r;
+    const bool box = kind == 1 ? view != nullptr && view->ClientToImage(client, r) : kind == 2 && sel_.GetRect(&r);
+    if (box && r.Width() == 1 && r.Height() == 1) {
+        // The view counts a pixel beyond the last column or row as its own.
+        if (image == nullptr || (r.left < image->GetWidth() && r.top < image->GetHeight()))
+            added = AddPoint({r.left, r.top});
+    } else if (box && image != nullptr && r.Width() > 0 && r.Height() > 0) {
+        CRect area = r;
+        int x = 0, y = 0;
+        image->GetCentroid(x, y, &area);
+        added = AddPoint({x, y});
     }
     sel_.Cancel();
     if (added && view != nullptr) view->InvalidateAll();
@@ -75,56 +77,176 @@ void CItfPSF::RemoveNearest(Point pixel) {
 
 // --- Pixel information ---
 
+CPrcPixelInfo::CPrcPixelInfo() {
+    for (CPixelInfoWindow& w : windows_) w.SetValueModeTarget(&valueMode_);
+    LoadSettings();
+}
+
 CPrcPixelInfo::~CPrcPixelInfo() = default;
 
-int CPrcPixelInfo::GetSampleSize() const {
-    int size = 1;
+void CPrcPixelInfo::LoadSettings() {
+    int size = 1, median = 0, deviation = 0, high = 0;
     (void)CRegistry::Read(kPixelInfoSection, kScope, 1, &size, CRegistry::TYPE_INT);
-    return ValidSampleSize(size);
+    (void)CRegistry::Read(kPixelInfoSection, "Median", 0, &median, CRegistry::TYPE_BOOL);
+    (void)CRegistry::Read(kPixelInfoSection, "Stddev", 0, &deviation, CRegistry::TYPE_BOOL);
+    (void)CRegistry::Read(kPixelInfoSection, "OverCountColor", Colour{0x3D31E9}, &overColour_);
+    (void)CRegistry::Read(kPixelInfoSection, "OverCount", 65535.0, &overCount_);
+    (void)CRegistry::Read(kPixelInfoSection, "UnderCountColor", Colour{0xF86A49}, &underColour_);
+    (void)CRegistry::Read(kPixelInfoSection, "UnderCount", 0.0, &underCount_);
+    (void)CRegistry::Read(kPixelInfoSection, "HighPrecision", 0, &high, CRegistry::TYPE_BOOL);
+    sampleSize_ = ValidSampleSize(size);
+    showMedian_ = median != 0;
+    showDeviation_ = deviation != 0;
+    for (CPixelInfoWindow& w : windows_) {
+        w.SetHighPrecision(high != 0);
+        w.SetOverCount(overCount_, overColour_);
+        w.SetUnderCount(underCount_, underColour_);
+    }
+}
+
+void CPrcPixelInfo::SaveSettings() const {
+    (void)CRegistry::Write(kPixelInfoSection, kScope, sampleSize_, CRegistry::TYPE_INT);
+    (void)CRegistry::Write(kPixelInfoSection, "Median", showMedian_ ? 1 : 0, CRegistry::TYPE_BOOL);
+    (void)CRegistry::Write(kPixelInfoSection, "Stddev", showDeviation_ ? 1 : 0, CRegistry::TYPE_BOOL);
+    (void)CRegistry::Write(kPixelInfoSection, "OverCountColor", overColour_);
+    (void)CRegistry::Write(kPixelInfoSection, "OverCount", overCount_);
+    (void)CRegistry::Write(kPixelInfoSection, "UnderCountColor", underColour_);
+    (void)CRegistry::Write(kPixelInfoSection, "UnderCount", underCount_);
 }
 
 void CPrcPixelInfo::SetSampleSize(int size) {
-    (void)CRegistry::Write(kPixelInfoSection, kScope, ValidSampleSize(size), CRegistry::TYPE_INT);
+    sampleSize_ = ValidSampleSize(size);
+    (void)CRegistry::Write(kPixelInfoSection, kScope, sampleSize_, CRegistry::TYPE_INT);
 }
 
-void CPrcPixelInfo::BeginPick(CDocView* view, Point client, bool newWindow) {
-    if (newWindow && used_ >= kPixelInfoWindows) return;
+bool CPrcPixelInfo::BeginPick(CDocView* view, Point client, bool newWindow) {
+    if (newWindow) {
+        int free = -1;
+        for (int i = 0; i < kWindows && free < 0; ++i)
+            if (!windows_[i].IsInUse()) free = i;
+        if (free < 0) {
+            current_ = 0;
+            picking_ = false;
+            return false;
+        }
+        current_ = free;
+    } else {
+        current_ = 0;
+    }
     picking_ = true;
-    if (newWindow || used_ == 0) ++used_;
-    sel_.OnLButtonDown(view, client, 0);
+    selections_[current_].OnLButtonDown(view, client, 0);
+    return true;
 }
 
 void CPrcPixelInfo::OnMouseMove(Point client) {
-    if (picking_) sel_.OnMouseMove(client);
+    if (picking_) selections_[current_].OnMouseMove(client);
 }
 
 int CPrcPixelInfo::OnLButtonUp(Point client) {
     if (!picking_) return 0;
     picking_ = false;
-    return sel_.OnLButtonUp(client);
+    return selections_[current_].OnLButtonUp(client);
 }
 
-void CPrcPixelInfo::ClearSelection() { sel_.Cancel(); }
+void CPrcPixelInfo::ClearSelection() { selections_[current_].Cancel(); }
 
 bool CPrcPixelInfo::GetSelectionRect(Rect* rect) const {
-    return sel_.GetState() == CSelection::kStateFinished && sel_.GetRect(rect);
+    const CSelection& s = selections_[current_];
+    return s.GetState() == CSelection::kStateFinished && s.GetRect(rect);
 }
 
-void CPrcPixelInfo::ShowPixel(const CLumivexDoc* doc, CZylImage*, Point pixel, int) {
-    shownDoc_ = doc;
-    shownPixel_ = pixel;
-    shownKind_ = 1;
+void CPrcPixelInfo::Bind(const CLumivexDoc* doc, bool rect) {
+    if (doc == nullptr || doc->DocViews().empty()) return;
+    CDocView*& v = views_[current_];
+    // A rectangle's old view may have gone (ForgetView clears it).
+    if (v != nullptr && (!rect || v != doc->DocViews().front())) v->InvalidateAll();
+    v = doc->DocViews().front();
 }
 
-void CPrcPixelInfo::ShowRect(const CLumivexDoc* doc, CZylImage*, const Rect& rect) {
-    shownDoc_ = doc;
-    shownRect_ = rect;
-    shownKind_ = 2;
+void CPrcPixelInfo::ShowPixel(const CLumivexDoc* doc, CZylImage* image, Point pixel, int size) {
+    Bind(doc, false);
+    windows_[current_].ShowPixel(doc, image, pixel, size, showMedian_, showDeviation_);
 }
 
-void CPrcPixelInfo::ClearOtherSelections(const CLumivexDoc*) {}
+void CPrcPixelInfo::ShowRect(const CLumivexDoc* doc, CZylImage* image, const Rect& rect) {
+    Bind(doc, true);
+    windows_[current_].ShowRect(doc, image, rect, showMedian_, showDeviation_);
+}
+
+void CPrcPixelInfo::Draw(const CDocView& view, OverlayList& out) const {
+    for (int i = 0; i < kWindows; ++i) {
+        if (views_[i] != &view && selections_[i].GetView() != &view) continue;
+        selections_[i].AppendRubberBand(view, out);
+        selections_[i].AppendOutline(view, out);
+    }
+}
+
+void CPrcPixelInfo::ClearOtherSelections(const CLumivexDoc* doc) {
+    if (doc == nullptr || doc->DocViews().empty()) return;
+    const CDocView* first = doc->DocViews().front();
+    for (int i = 0; i < kWindows; ++i) {
+        if (!windows_[i].IsShowing(doc) && views_[i] == first &&
+            selections_[i].GetState() == CSelection::kStateFinished)
+            selections_[i].Cancel();
+    }
+}
+
+void CPrcPixelInfo::OnCloseDocument(const CLumivexDoc* doc) {
+    for (int i = 0; i < kWindows; ++i) {
+        const bool ownView = views_[i] != nullptr && views_[i]->GetDoc() == doc;
+        if (windows_[i].CloseIfShowing(doc) || ownView) {
+            selections_[i].Cancel();
+            selections_[i].SetView(nullptr);
+            views_[i] = nullptr;
+        }
+    }
+}
+
+void CPrcPixelInfo::ForgetView(const CDocView* view) {
+    for (int i = 0; i < kWindows; ++i) {
+        if (views_[i] == view) views_[i] = nullptr;
+        if (selections_[i].GetView() == view) {
+            selections_[i].Cancel();
+            selections_[i].SetView(nullptr);
+        }
+    }
+}
+
 void CPrcPixelInfo::OnSettings(CDocView*) {}
-void CPrcPixelInfo::CloseAll() {}
+
+void CPrcPixelInfo::CloseAll() {
+    for (int i = 0; i < kWindows; ++i) {
+        windows_[i].Close();
+        selections_[i].Cancel();
+        if (views_[i] != nullptr) views_[i]->InvalidateAll();
+    }
+}
+
+bool CPrcPixelInfo::IsAnyVisible() const {
+    return std::any_of(std::begin(windows_), std::end(windows_), [](const auto& w) { return w.IsVisible(); });
+}
+
+void CPrcPixelInfo::SetShowMedian(const CLumivexDoc* doc, bool on) {
+    showMedian_ = on;
+    for (CPixelInfoWindow& w : windows_) w.SetShowMedian(doc, on);
+}
+
+void CPrcPixelInfo::SetShowDeviation(const CLumivexDoc* doc, bool on) {
+    showDeviation_ = on;
+    for (CPixelInfoWindow& w : windows_) w.SetShowDeviation(doc, on);
+}
+
+void CPrcPixelInfo::SetOverCount(double threshold, Colour colour) {
+    overCount_ = threshold;
+    overColour_ = colour;
+    for (CPixelInfoWindow& w : windows_) w.SetOverCount(threshold, colour);
+}
+
+void CPrcPixelInfo::SetUnderCount(double threshold, Colour colour) {
+    underCount_ = threshold;
+    underColour_ = colour;
+    for (CPixelInfoWindow& w : windows_) w.SetUnderCount(threshold, colour);
+}
 
 // --- Photometry and graphs ---
 

@@ -1,5 +1,8 @@
 #include "DocumentHost.h"
 
+#include "lumivex/ContextMenus.h"
+#include <QMenu>
+
 #include "lumivex/UpdateCheck.h"
 
 #include "qordcm/ImageDialogCore.h"
@@ -75,6 +78,8 @@ CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow
     tools_.bar = &workflow_;
     tools_.host = this;
     tools_.photometry.SetParentWidget(&frame);
+    tools_.pixelInfo.Create(&frame);
+    tools_.pixelInfo.SetMenuHandler([this](int menu, QPoint at) { PopupCommandMenu(menu, at); });
     processing_.host = this;
     panelFrame_.host = this;
     list_ =
@@ -85,6 +90,7 @@ CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow
 }
 
 CDocumentHost::~CDocumentHost() {
+    tools_.pixelInfo.SaveAll();
     if (CQorDoc::GetDocumentFactory() == list_.get()) CQorDoc::SetDocumentFactory(nullptr);
     // Messages that arrive from here on find no host.
     target_.host = nullptr;
@@ -94,6 +100,25 @@ CDocumentHost::~CDocumentHost() {
         if (ViewOf(sub)) delete sub;
     }
     list_.reset();
+}
+
+void CDocumentHost::PopupCommandMenu(int resource, QPoint at) {
+    // The main window's actions run on the active view and document.
+    QMenu menu(&frame_);
+    std::function<void(QMenu*, const std::vector<MenuEntry>&)> fill = [&](QMenu* m,
+                                                                          const std::vector<MenuEntry>& items) {
+        for (const MenuEntry& e : items) {
+            switch (e.kind) {
+                case MenuEntry::Kind::Separator: m->addSeparator(); break;
+                case MenuEntry::Kind::Popup: fill(m->addMenu(QString::fromStdString(e.text)), e.items); break;
+                case MenuEntry::Kind::Command:
+                    if (QAction* a = frame_.CommandAction(e.id)) m->addAction(a);
+                    break;
+            }
+        }
+    };
+    fill(&menu, ContextMenuEntries(resource));
+    if (!menu.isEmpty()) (void)menu.exec(at);
 }
 
 namespace {

@@ -25,6 +25,7 @@
 #include "lumivex/DocumentServices.h"
 #include "lumivex/DocFileFront.h"
 #include "lumivex/qt/DlgPhotometry.h"
+#include "lumivex/qt/DlgPixelInfo.h"
 #include "lumivex/qt/DocumentDialogs.h"
 #include "lumivex/DocumentList.h"
 #include "lumivex/LumivexDoc.h"
@@ -37,6 +38,7 @@
 #include "lumivex/ProcessingCommands.h"
 
 #include <QObject>
+#include <QPoint>
 
 #include <functional>
 #include <map>
@@ -79,6 +81,11 @@ public:
     // every document it opens; ClearRawDark at the command's end.
     void SetRawDark(CZylImage* image, int fromFile, int dark);
     void ClearRawDark() { SetRawDark(nullptr, 1, 0); }
+    // A menu of the main window's commands at a screen point (the pixel-
+    // information windows' statistic buttons).
+    void PopupCommandMenu(int resource, QPoint at);
+    // The tool windows of the cursor modes.
+    PixelInfoWindowTool& PixelInfoTool() noexcept { return tools_.pixelInfo; }
     // The document a child frame shows; null for another window.
     static CLumivexDoc* DocumentOf(const QMdiSubWindow* sub);
     static ImageView* ViewOf(const QMdiSubWindow* sub);
@@ -249,8 +256,8 @@ private:
         void AutoLevel(CZylImage& image) override;
         CDlgMeasure* MeasureDialog() override { return &measure; }
         IWorkFlowBar* WorkFlowBar() override { return bar; }
-        // The cursor modes' tools until their windows are built.
-        CPrcPixelInfo pixelInfo;
+        // The cursor modes' tools with their windows (the graphs' stand-ins).
+        PixelInfoWindowTool pixelInfo;
         PhotometryWindowTool photometry;
         CDlgGraph2D graph2D;
         CDlgGraph3D graph3D;

@@ -1,0 +1,289 @@
+#include "lumivex/qt/DlgPixelInfo.h"
+
+#include "lumivex/DocumentServices.h"
+#include "platform/CLocaleText.h"
+#include "qordcm/qt/DlgQorColor.h"
+#include "qorreg/Registry.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace lumivex {
+
+namespace {
+
+constexpr const char* kSection = "PixelInfo";
+const char* const kHeadings[6] = {"総計", "最大", "最小", "平均", "中央", "標準偏差"};
+const char* const kRows[3] = {"R", "G", "B"};
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The value a button sets: 0 maximum, 1 minimum, 2 mean, 3 median.
+int ModeOfColumn(int column) {
+    switch (column) {
+        case kInfoMaximum: return 0;
+        case kInfoMinimum: return 1;
+        case kInfoMean: return 2;
+        default: return 3;
+    }
+}
+
+std::string Fixed1(double v) {
+    std::string s = text::format_c("%.1f", v);
+    if (s.size() > 10) s.resize(10);
+    return s;
+}
+
+// A whole text read as a number in the "C" locale.
+bool ParseReal(const QString& text, double* out) {
+    const std::string s = text.trimmed().toStdString();
+    if (s.empty()) return false;
+    char* end = nullptr;
+    const double v = text::strtod_c(s.c_str(), &end);
+    if (end == nullptr || *end != '\0') return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+// --- One window ---
+
+CDlgPixelInfo::CDlgPixelInfo(CPixelInfoWindow& model, QWidget* parent) : QDialog(parent, Qt::Tool), model_(model) {
+    setWindowTitle(Q(model.Caption()));
+    status_ = new QLabel(this);
+    heading_[kInfoTotal] = new QLabel(Q(kHeadings[kInfoTotal]), this);
+    heading_[kInfoDeviation] = new QLabel(Q(kHeadings[kInfoDeviation]), this);
+    for (int c = kInfoMaximum; c <= kInfoMedian; ++c) {
+        auto* b = new QPushButton(Q(kHeadings[c]), this);
+        b->setObjectName(QString("statistic%1").arg(c));
+        connect(b, &QPushButton::clicked, this, [this, c] { Press(c, ModeOfColumn(c)); });
+        heading_[c] = b;
+    }
+    for (int r = 0; r < 3; ++r) {
+        labels_[r] = new QLabel(Q(kRows[r]), this);
+        for (int c = 0; c < 6; ++c) {
+            auto* e = new QLineEdit(this);
+            e->setReadOnly(true);
+            e->setMaxLength(10);
+            e->setFocusPolicy(Qt::NoFocus);
+            fields_[c][r] = e;
+        }
+    }
+    model_.SetChangeHandler([this](int change) { OnChange(change); });
+    ApplyLayout();
+    ApplyValues();
+}
+
+CDlgPixelInfo::~CDlgPixelInfo() { model_.SetChangeHandler({}); }
+
+QPushButton* CDlgPixelInfo::Button(int column) const {
+    return column >= kInfoMaximum && column <= kInfoMedian ? static_cast<QPushButton*>(heading_[column]) : nullptr;
+}
+
+QRect CDlgPixelInfo::Map(const Rect& r) const {
+    const QFontMetrics fm(font());
+    const int bx = fm.averageCharWidth(), by = fm.height();
+    const int l = r.left * bx / 4, t = r.top * by / 8, rr = r.right * bx / 4, b = r.bottom * by / 8;
+    return QRect(l, t, rr - l, b - t);
+}
+
+void CDlgPixelInfo::OnChange(int change) {
+    if (change & CPixelInfoWindow::kLayout) ApplyLayout();
+    ApplyValues();
+    if (change & CPixelInfoWindow::kShow) show();
+    if (change & CPixelInfoWindow::kHide) hide();
+}
+
+void CDlgPixelInfo::ApplyLayout() {
+    const PixelInfoLayout& l = model_.Layout();
+    auto place = [this](QWidget* w, const Rect& r) {
+        const bool on = r.right > r.left && r.bottom > r.top;
+        w->setVisible(on);
+        if (on) w->setGeometry(Map(r));
+    };
+    place(status_, l.status);
+    for (int c = 0; c < 6; ++c) {
+        place(heading_[c], l.heading[c]);
+        for (int r = 0; r < 3; ++r) place(fields_[c][r], l.field[c][r]);
+    }
+    for (int r = 0; r < 3; ++r) place(labels_[r], l.label[r]);
+    // The top-left corner stays; the size follows the columns and rows.
+    const QRect all = Map({0, 0, l.width, l.height});
+    setFixedSize(all.width(), all.height());
+}
+
+void CDlgPixelInfo::ApplyValues() {
+    setWindowTitle(Q(model_.Caption()));
+    status_->setText(Q(model_.StatusText()));
+    const QColor normal = palette().color(QPalette::Text);
+    for (int c = 0; c < 6; ++c)
+        for (int r = 0; r < 3; ++r) {
+            QLineEdit* e = fields_[c][r];
+            e->setText(Q(model_.FieldText(c, r)));
+            Colour colour = 0;
+            QPalette p = e->palette();
+            p.setColor(QPalette::Text, model_.FieldColour(c, r, &colour) ? CDlgQorColor::ToQColor(colour) : normal);
+            e->setPalette(p);
+        }
+}
+
+void CDlgPixelInfo::Press(int column, int mode) {
+    model_.PressStatistic(mode);
+    QWidget* b = heading_[column];
+    if (menu_) menu_(1105, b->mapToGlobal(QPoint(0, 0)));
+}
+
+void CDlgPixelInfo::closeEvent(QCloseEvent* e) {
+    // Closed by its caption: the window lets go of its document.
+    model_.Close();
+    QDialog::closeEvent(e);
+}
+
+// --- The settings dialog ---
+
+CDlgSetPixelInfo::CDlgSetPixelInfo(const Values& values, QWidget* parent) : QDialog(parent), values_(values) {
+    setWindowTitle(Q("ピクセル情報の設定"));
+    auto* grid = new QGridLayout(this);
+    median_ = new QCheckBox(Q("中央値"), this);
+    deviation_ = new QCheckBox(Q("標準偏差"), this);
+    median_->setChecked(values.median);
+    deviation_->setChecked(values.deviation);
+    grid->addWidget(median_, 0, 0, 1, 2);
+    grid->addWidget(deviation_, 1, 0, 1, 2);
+    over_ = new QLineEdit(Q(Fixed1(values.over)), this);
+    under_ = new QLineEdit(Q(Fixed1(values.under)), this);
+    for (QLineEdit* e : {over_, under_}) e->setMaxLength(10);
+    auto* overColour = new QPushButton(Q("色の設定(&O)..."), this);
+    auto* underColour = new QPushButton(Q("色の設定(&R)..."), this);
+    grid->addWidget(new QLabel(Q("最大値："), this), 2, 0);
+    grid->addWidget(over_, 2, 1);
+    grid->addWidget(new QLabel(Q("以上"), this), 2, 2);
+    grid->addWidget(overColour, 2, 3);
+    grid->addWidget(new QLabel(Q("最小値："), this), 3, 0);
+    grid->addWidget(under_, 3, 1);
+    grid->addWidget(new QLabel(Q("以下"), this), 3, 2);
+    grid->addWidget(underColour, 3, 3);
+    auto pick = [this](Colour* colour) {
+        CDlgQorColor dlg(*colour, this);
+        if (dlg.exec() == QDialog::Accepted) {
+            *colour = dlg.GetColor();
+            Recolour();
+        }
+    };
+    connect(overColour, &QPushButton::clicked, this, [this, pick] { pick(&values_.overColour); });
+    connect(underColour, &QPushButton::clicked, this, [this, pick] { pick(&values_.underColour); });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText("OK");
+    buttons->button(QDialogButtonBox::Cancel)->setText(Q("キャンセル"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    grid->addWidget(buttons, 4, 0, 1, 4);
+    Recolour();
+}
+
+void CDlgSetPixelInfo::Recolour() {
+    for (auto [e, c] : {std::pair{over_, values_.overColour}, std::pair{under_, values_.underColour}}) {
+        QPalette p = e->palette();
+        p.setColor(QPalette::Text, CDlgQorColor::ToQColor(c));
+        e->setPalette(p);
+    }
+}
+
+bool CDlgSetPixelInfo::Read(Values* out) const {
+    Values v = values_;
+    v.median = median_->isChecked();
+    v.deviation = deviation_->isChecked();
+    if (!ParseReal(over_->text(), &v.over) || !ParseReal(under_->text(), &v.under)) return false;
+    *out = v;
+    return true;
+}
+
+void CDlgSetPixelInfo::accept() {
+    Values v;
+    if (!Read(&v)) {
+        QMessageBox::warning(this, windowTitle(), Q("数値を入力してください。"));
+        return;
+    }
+    QDialog::accept();
+}
+
+// --- The tool ---
+
+PixelInfoWindowTool::PixelInfoWindowTool() = default;
+
+PixelInfoWindowTool::~PixelInfoWindowTool() {
+    for (auto& d : dialogs_)
+        if (d != nullptr && d->parent() == nullptr) delete d.data();
+}
+
+void PixelInfoWindowTool::Create(QWidget* parent) {
+    if (dialogs_[0] != nullptr) return;
+    parent_ = parent;
+    LoadSettings();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    for (int i = 0; i < kWindows; ++i) {
+        auto* d = new CDlgPixelInfo(Window(i), parent);
+        d->SetMenuHandler(menu_);
+        dialogs_[i] = d;
+        char name[16];
+        std::snprintf(name, sizeof name, "Dialog%02d", i);
+        std::string saved;
+        (void)CRegistry::Read(kSection, name, std::string(), saved);
+        const int caption = d->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, d);
+        const Point p = PlacePixelInfoWindow(saved, i, {area.left(), area.top(), area.right() + 1, area.bottom() + 1},
+                                             {d->width(), d->height() + caption}, caption);
+        d->move(p.x, p.y);
+    }
+}
+
+void PixelInfoWindowTool::SaveAll() const {
+    SaveSettings();
+    for (int i = 0; i < kWindows; ++i) {
+        if (dialogs_[i] == nullptr) continue;
+        char name[16], value[32];
+        std::snprintf(name, sizeof name, "Dialog%02d", i);
+        std::snprintf(value, sizeof value, "%d,%d", dialogs_[i]->x(), dialogs_[i]->y());
+        (void)CRegistry::Write(kSection, name, std::string(value));
+    }
+}
+
+void PixelInfoWindowTool::SetMenuHandler(std::function<void(int, QPoint)> handler) {
+    menu_ = std::move(handler);
+    for (auto& d : dialogs_)
+        if (d != nullptr) d->SetMenuHandler(menu_);
+}
+
+void PixelInfoWindowTool::OnSettings(CDocView* view) {
+    CDlgSetPixelInfo::Values v;
+    v.median = GetShowMedian();
+    v.deviation = GetShowDeviation();
+    v.over = GetOverCount();
+    v.overColour = GetOverCountColor();
+    v.under = GetUnderCount();
+    v.underColour = GetUnderCountColor();
+    CDlgSetPixelInfo dlg(v, parent_);
+    const bool ok = runner_ ? runner_(dlg) : dlg.exec() == QDialog::Accepted;
+    if (!ok || !dlg.Read(&v)) return;
+    const CLumivexDoc* doc = view != nullptr ? view->GetDoc() : nullptr;
+    SetShowMedian(doc, v.median);
+    SetShowDeviation(doc, v.deviation);
+    SetOverCount(v.over, v.overColour);
+    SetUnderCount(v.under, v.underColour);
+}
+
+}  // namespace lumivex
