@@ -266,6 +266,7 @@ private:
         CPrcPhotometry* Photometry() override { return &photometry; }
         void PhotometryOnCloseDocument(const CLumivexDoc* doc) override { photometry.OnCloseDocument(doc); }
         void HidePhotometry() override { photometry.Hide(); }
+        void RefreshPhotometryImageLists() override { photometry.RefreshImageLists(); }
         bool PhotometryQueryCloseDocument(CLumivexDoc& doc) override { return photometry.QueryCloseDocument(&doc); }
         CDlgGraph2D* Graph2D() override { return &graph2D; }
         CDlgGraph3D* Graph3D() override { return &graph3D; }
