@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -80,6 +81,10 @@ CDlgPixelInfo::CDlgPixelInfo(CPixelInfoWindow& model, QWidget* parent) : QDialog
             e->setReadOnly(true);
             e->setMaxLength(10);
             e->setFocusPolicy(Qt::NoFocus);
+            // The template's fields hold seven characters with no room to
+            // spare: no inner padding.
+            e->setTextMargins(0, 0, 0, 0);
+            e->setStyleSheet(QStringLiteral("QLineEdit { padding: 0px; }"));
             fields_[c][r] = e;
         }
     }
@@ -96,7 +101,9 @@ QPushButton* CDlgPixelInfo::Button(int column) const {
 
 QRect CDlgPixelInfo::Map(const Rect& r) const {
     const QFontMetrics fm(font());
-    const int bx = fm.averageCharWidth(), by = fm.height();
+    // The horizontal unit follows the digits when they are wider than the
+    // average character, so that a field holds its seven-digit values.
+    const int bx = std::max(fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0'))), by = fm.height();
     const int l = r.left * bx / 4, t = r.top * by / 8, rr = r.right * bx / 4, b = r.bottom * by / 8;
     return QRect(l, t, rr - l, b - t);
 }
@@ -134,6 +141,7 @@ void CDlgPixelInfo::ApplyValues() {
         for (int r = 0; r < 3; ++r) {
             QLineEdit* e = fields_[c][r];
             e->setText(Q(model_.FieldText(c, r)));
+            e->setCursorPosition(0);
             Colour colour = 0;
             QPalette p = e->palette();
             p.setColor(QPalette::Text, model_.FieldColour(c, r, &colour) ? CDlgQorColor::ToQColor(colour) : normal);
