@@ -2,6 +2,7 @@
 
 #include "lumivex/ContextMenus.h"
 #include <QMenu>
+#include <QPointer>
 
 #include "lumivex/UpdateCheck.h"
 
@@ -103,7 +104,9 @@ CDocumentHost::~CDocumentHost() {
 }
 
 void CDocumentHost::PopupCommandMenu(int resource, QPoint at) {
-    // The main window's actions run on the active view and document.
+    // The main window's actions run on the active view and document; the
+    // view's own commands go to the active view.
+    const QPointer<ImageView> view = ViewOf(frame_.MdiArea()->activeSubWindow());
     QMenu menu(&frame_);
     std::function<void(QMenu*, const std::vector<MenuEntry>&)> fill = [&](QMenu* m,
                                                                           const std::vector<MenuEntry>& items) {
@@ -112,7 +115,15 @@ void CDocumentHost::PopupCommandMenu(int resource, QPoint at) {
                 case MenuEntry::Kind::Separator: m->addSeparator(); break;
                 case MenuEntry::Kind::Popup: fill(m->addMenu(QString::fromStdString(e.text)), e.items); break;
                 case MenuEntry::Kind::Command:
-                    if (QAction* a = frame_.CommandAction(e.id)) m->addAction(a);
+                    if (QAction* a = frame_.CommandAction(e.id)) {
+                        m->addAction(a);
+                    } else {
+                        QAction* own = m->addAction(QString::fromStdString(e.text));
+                        own->setEnabled(view != nullptr && view->IsCommandEnabled(e.id));
+                        connect(own, &QAction::triggered, this, [view, id = e.id] {
+                            if (view != nullptr) view->OnCommand(id);
+                        });
+                    }
                     break;
             }
         }

@@ -234,8 +234,10 @@ void CDlgSetPixelInfo::accept() {
 PixelInfoWindowTool::PixelInfoWindowTool() = default;
 
 PixelInfoWindowTool::~PixelInfoWindowTool() {
+    // The windows paint the tool's models: they go with the tool, also
+    // when their parent lives on.
     for (auto& d : dialogs_)
-        if (d != nullptr && d->parent() == nullptr) delete d.data();
+        if (d != nullptr) delete d.data();
 }
 
 void PixelInfoWindowTool::Create(QWidget* parent) {

@@ -2,7 +2,8 @@
 """The pixel-information tool on the real program: a FITS star field at
 100 %; the hand's menu chooses "ピクセル情報" from its cursor popup by keys;
 an xdotool click on a star opens a tool window "ピクセル情報 [<title>]"
-whose fields show the values; a second plain click reuses that window,
+whose fields show the values and whose "最大" button opens the
+pixel-value menu; a second plain click reuses that window,
 a SHIFT click opens a second one.
 
 usage (on a virtual display): check_pixel_info_tool.py LUMIVEX WORKDIR
@@ -12,6 +13,7 @@ import sys
 import time
 
 import numpy as np
+from PIL import Image
 
 from check_photometry_tool import make_image, settled, star_on_screen
 from program_driver import DriveError, Program, fail
@@ -58,6 +60,21 @@ def main():
         dark = np.all(info < 100, axis=2).sum()
         if dark < 50:
             fail("%d dark pixels in the pixel-information window" % int(dark), p)
+
+        # The "最大" button opens the pixel-value menu below it.
+        wx, wy, ww, wh = p.geometry(window)
+        bx, by = wx + int(ww * 0.46), wy + int(wh * 0.45)
+        plain = settled(p)
+        p.xdotool("mousemove", str(bx), str(by))
+        p.xdotool("click", "1")
+        time.sleep(0.8)
+        menu = settled(p)
+        Image.fromarray(menu[max(0, by - 60):by + 200, max(0, bx - 150):bx + 250]).save(os.path.join(work, "menu.png"))
+        changed = np.any(menu[by:by + 120, bx:bx + 160] != plain[by:by + 120, bx:bx + 160], axis=2).mean()
+        if changed < 0.3:
+            fail("no menu under the button (%.2f of the area changed)" % changed, p)
+        p.xdotool("key", "Escape")
+        time.sleep(0.5)
 
         # A plain click reuses window 0; SHIFT opens the first free one.
         shot = settled(p)
