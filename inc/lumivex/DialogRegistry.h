@@ -89,6 +89,29 @@ public:
     virtual double GetRadius() const = 0;
 };
 
+// --- The pixel-information tool's settings ---
+
+// The display options of the pixel-information windows: the median and
+// standard-deviation columns, and the colours of maxima at or above the
+// over-count threshold and of minima at or below the under-count one.
+struct PixelInfoDisplay {
+    bool showMedian = false;
+    bool showDeviation = false;
+    Colour overColour = 0x3D31E9;
+    double overCount = 65535.0;
+    Colour underColour = 0xF86A49;
+    double underCount = 0.0;
+};
+
+// The settings dialog of the pixel-information tool (template 1020).
+class LUMIVEX_DOCUMENT_CORE_EXPORT ISetPixelInfoDialog : public IDocumentDialog {
+public:
+    static constexpr const char* kClassName = "CDlgSetPixelInfo";
+    virtual void Setup(const PixelInfoDisplay& display) = 0;
+    // After OK: the options as entered.
+    virtual PixelInfoDisplay GetDisplay() const = 0;
+};
+
 // --- The workflow's selection and mask steps ---
 
 // The dialog-less selection and mask command: it turns a selection or mask

@@ -66,6 +66,13 @@ inline constexpr const char* kBeforeExternalEditText = "≪外部編集≫以前
 // Whether the history may be processed again from the step (-1: none).
 LUMIVEX_APP_CORE_EXPORT bool CheckReprocess(const CLumivexDoc& doc, int step, HistoryQuestions& ui);
 
+// After a Yes to the changed-file question of the Edit command: the
+// document's original image is loaded (when it is not yet) and the step's
+// open runs once on an empty copy of it; the copy and what it read are
+// dropped, so the document is left as it was. Whether the open succeeded;
+// false for a step that is no open.
+LUMIVEX_APP_CORE_EXPORT bool TrialOpenStep(CLumivexDoc& doc, std::size_t step);
+
 // The SHA-1 digest of the file's content as 40 lower-case hexadecimal
 // digits; empty when the file is missing or cannot be read.
 LUMIVEX_APP_CORE_EXPORT std::string GetFileDigest(const std::filesystem::path& path);

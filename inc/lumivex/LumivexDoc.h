@@ -25,6 +25,7 @@
 #include "lumivex/ModeTools.h"
 #include "qordcm/PrcSpuit.h"
 #include "lumivex/DrawLine.h"
+#include "lumivex/PaletteLevelMemory.h"
 #include "lumivex/SelectionEx.h"
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/PrcDrawing.h"
@@ -203,7 +204,6 @@ public:
     void FitViewFrames();
     void InvalidateLevelBase() noexcept { m_bLevelBaseInvalid = 1; }
     void ApplyMonitorGamma();
-    void ResetPaletteLevels();
     // The documents whose window mask is this document's image.
     std::vector<std::shared_ptr<CLumivexDoc>> FindMaskUsers() const;
     // The workflow preview works on the selection and mask of the moment and
@@ -237,6 +237,21 @@ public:
 
     ImagePtr GetDisplayImage() const;
     ImagePtr GetDisplayImages(ImagePtr& undo) const;
+
+    // --- The channel palette's level memory (group 0 the image, 1 the mask) ---
+
+    void ResetPaletteLevels() { m_LevelMemory.Reset(); }
+    // The displayed image's levels, or for group 0 with preview the
+    // preview image's when it is not empty; the flag stays.
+    void SaveLevelMemory(int group, bool preview);
+    int HasLevelMemory(int group) const { return m_LevelMemory.Has(group) ? 1 : 0; }
+    void SetLevelMemoryFlag(int group, bool on) { m_LevelMemory.SetHas(group, on); }
+    // The levels back on the displayed image, and for group 0 with preview
+    // on a preview image that is not empty.
+    void RestoreLevelMemory(int group, bool preview);
+    void BackupLevelMemory() { m_LevelMemory.Backup(); }
+    void RestoreLevelBackup() { m_LevelMemory.RestoreBackup(); }
+    const lumivex::PaletteLevelMemory& LevelMemory() const noexcept { return m_LevelMemory; }
     int IsShownMaskReversed() const;
     bool IsPreviewDialogOpen() const;
     bool IsWorkFlowIdle() const;
@@ -434,6 +449,7 @@ public:
     CImageSelection m_ImageSelection;
     CSelectionEx m_Selection{&m_ImageSelection};
     CImageMask m_Mask;
+    lumivex::PaletteLevelMemory m_LevelMemory;
     // The tool areas of the views' cursor modes (reference point,
     // background rectangle, sky and star points, 3D-graph range) and of
     // the rectangle and ellipse drawing tools.
@@ -470,6 +486,9 @@ public:
     bool m_bSavedNodeHasOriginalParams = false;
     int m_bSpuitFromUndo = 0;
     int m_nShownChannel = 0;
+    // The channel the channel palette and its levels work on (0 all, 1 to 3
+    // red, green, blue, -1 the mask).
+    int m_nPaletteChannel = 0;
     int m_nPaletteState = 0;
     int m_nUndoKind = 0;
     CPoint m_ptGraph2DStart{0, 0};
@@ -488,12 +507,6 @@ public:
     lumivex::CItfPSF m_PSF;
     // The eyedropper's store.
     CPrcSpuit m_Spuit;
-    // Two groups of two level states: a flag and (minimum, maximum) per channel.
-    struct PaletteLevel {
-        int flag = 0;
-        std::array<std::array<double, 2>, 3> range{};
-    };
-    std::array<std::array<PaletteLevel, 2>, 2> m_PaletteLevels{};
 
 private:
     // Busy for the caller's scope when the document is a shared object

@@ -42,6 +42,13 @@ public:
     // The step list: the selected step (-1: none) and the number of steps.
     virtual int GetCurSel() const { return -1; }
     virtual int GetStepCount() const { return 0; }
+    // No step to run or save (also for a bar without its list).
+    virtual bool IsWorkFlowEmpty() const { return GetStepCount() <= 0; }
+    // The document the bar works on (null: none).
+    virtual const CLumivexDocInterface* GetActiveDoc() const { return nullptr; }
+    // Before the main window closes: asks about an unsaved workflow; false
+    // keeps the window open.
+    virtual bool ConfirmUnsaved() { return true; }
     // The buttons the main window routes to the bar.
     virtual void OnBtnOpen() {}
     virtual void OnBtnSave() {}
@@ -58,8 +65,13 @@ public:
     virtual bool IsDlgUsedInSelectedItem() const { return false; }
     virtual void OnBtnEdit() {}
     virtual void OnBtnRec() {}
+    // Recording switched on or off (off when an image or the main window
+    // closes).
+    virtual void OnBtnRec(int /*on*/) {}
     virtual void OnBtnOk() {}
     virtual void OnChkPreview() {}
+    // The preview switched on or off.
+    virtual void OnChkPreview(int /*on*/) {}
     virtual void OnRdPreviewAll() {}
     virtual void OnRdPreviewSel() {}
     // A step recorded while the bar records: its list text and script line.

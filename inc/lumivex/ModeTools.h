@@ -7,6 +7,7 @@
 #include "lumivex_document_core/Export.h"
 
 #include "lumivex/Aperture.h"
+#include "lumivex/DialogRegistry.h"
 #include "lumivex/PixelInfo.h"
 #include "lumivex/Selection.h"
 #include "platform/WinTypes.h"
@@ -105,21 +106,26 @@ public:
     void OnCloseDocument(const CLumivexDoc* doc);
     // A view goes away: no selection keeps it.
     void ForgetView(const CDocView* view);
-    // Opens the settings dialog for the view's document (the face's).
+    // Runs the settings dialog (DialogRegistry, ISetPixelInfoDialog) with
+    // the display options; after OK applies them in the order median,
+    // deviation, over count, under count and writes the settings.
     virtual void OnSettings(CDocView* view);
     void CloseAll();
     bool IsAnyVisible() const;
 
+    // The median and deviation columns, the thresholds and their colours.
+    const PixelInfoDisplay& Display() const noexcept { return display_; }
+
     void SetShowMedian(const CLumivexDoc* doc, bool on);
     void SetShowDeviation(const CLumivexDoc* doc, bool on);
-    bool GetShowMedian() const noexcept { return showMedian_; }
-    bool GetShowDeviation() const noexcept { return showDeviation_; }
+    bool GetShowMedian() const noexcept { return display_.showMedian; }
+    bool GetShowDeviation() const noexcept { return display_.showDeviation; }
     void SetOverCount(double threshold, Colour colour);
     void SetUnderCount(double threshold, Colour colour);
-    double GetOverCount() const noexcept { return overCount_; }
-    Colour GetOverCountColor() const noexcept { return overColour_; }
-    double GetUnderCount() const noexcept { return underCount_; }
-    Colour GetUnderCountColor() const noexcept { return underColour_; }
+    double GetOverCount() const noexcept { return display_.overCount; }
+    Colour GetOverCountColor() const noexcept { return display_.overColour; }
+    double GetUnderCount() const noexcept { return display_.underCount; }
+    Colour GetUnderCountColor() const noexcept { return display_.underColour; }
 
     int Current() const noexcept { return current_; }
     CPixelInfoWindow& Window(int i) { return windows_[static_cast<std::size_t>(i)]; }
@@ -133,13 +139,11 @@ private:
     CPixelInfoWindow windows_[kWindows];
     CSelection selections_[kWindows];
     CDocView* views_[kWindows]{};
-    bool showMedian_ = false, showDeviation_ = false;
+    PixelInfoDisplay display_;
     int current_ = 0;
     bool picking_ = false;
     int valueMode_ = 1;
     int sampleSize_ = 1;
-    double overCount_ = 65535.0, underCount_ = 0.0;
-    Colour overColour_ = 0x3D31E9, underColour_ = 0xF86A49;
 };
 
 // The photometry tool of the main window: three sets of marks (the object,

@@ -134,6 +134,9 @@ public:
     std::string GetNewFileName(int index, const std::string& extension, bool intoFolder) const;
     // Asks before existing outputs are overwritten; true to go on.
     bool CheckNewFileNameAlreadyExist(const std::string& extension, bool intoFolder);
+    // Output mode 2's folder: chosen, and created when missing and the user
+    // agrees; true to go on.
+    bool CheckOutputFolder();
     // True when a file entry's format cannot be written.
     bool IsNotSaveableFileExist() const;
 

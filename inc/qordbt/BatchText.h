@@ -12,6 +12,8 @@ enum TextId : int {
     IDS_METHOD_ADD = 11300,
     IDS_METHOD_AVERAGE = 11301,
     IDS_METHOD_MEDIAN = 11302,
+    IDS_METHOD_LIGHTEN = 11303,
+    IDS_METHOD_DARKEN = 11304,
     IDS_PREVIEW_CAPTION = 11306,
     IDS_PREVIEW_CAPTION_FORMAT = 11307,  // %s：[%s]
     IDS_METHOD_SIGMA = 11308,
@@ -29,6 +31,7 @@ enum TextId : int {
     IDS_RAW_CANCELLED_LAST = 11322,       // %s: the file
     IDS_DARK_SETTINGS_CANCELLED = 11320,  // %s: the image
     IDS_FLAT_SETTINGS_CANCELLED = 11321,  // %s: the image
+    IDS_SAVE_PROGRESS = 11323,            // (処理画像：%d / %d)
     IDS_ABORT = 11330,
     IDS_OK = 11331,
     IDS_STACK_NO_MEMORY = 11333,
@@ -37,6 +40,20 @@ enum TextId : int {
     IDS_FILES_EXIST = 11345,    // %s: the names, each followed by a line feed
     IDS_CREATE_FOLDER = 11346,  // %s: the folder
     IDS_CLOSE_OPENED = 11348,
+    IDS_NO_SAVE_FOLDER = 11335,
+    IDS_NO_NAME_STRING = 11336,
+    IDS_SERIAL_RANGE = 11337,
+    IDS_CREATE_SAVE_FOLDER = 11338,  // %s the folder
+    IDS_SIZE_RANGE = 11339,
+    IDS_NO_HOT_OR_COOL = 11350,
+    IDS_CFA_RGGB = 11351,  // 11351 to 11358: the patterns of the hot and cool pixel removal
+    IDS_CFA_GRBG = 11352,
+    IDS_CFA_BGGR = 11353,
+    IDS_CFA_GBRG = 11354,
+    IDS_CFA_HC_BGRG = 11355,
+    IDS_CFA_HC_RGBG = 11356,
+    IDS_CFA_HC_GBGR = 11357,
+    IDS_CFA_HC_GRGB = 11358,
     IDS_EVALUATING = 11361,
     IDS_SLOW_METHOD = 11364,
     IDS_LIBRARY_EMPTY = 11365,
@@ -47,6 +64,13 @@ enum TextId : int {
     IDS_LIBRARY_FLAT_DARK = 11370,       // %s: the frame
     IDS_LIBRARY_FLAT_DARK_PAIR = 11371,  // %s, %s: the two frames
     IDS_CHOOSE_FOLDER = 11376,
+    IDS_NEW_IMAGE = 11343,
+    IDS_ABORT_DISCARD = 11347,
+    IDS_ABORTING = 11332,
+    IDS_SCRIPT_ABORTING = 11340,
+    IDS_SCRIPT_ABORT_ASK = 11341,
+    IDS_WORKFLOW_ABORTING = 11372,
+    IDS_WORKFLOW_ABORT_ASK = 11373,
 };
 
 // The text of the id; empty for an unknown id.

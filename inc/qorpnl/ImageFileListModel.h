@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,51 @@ struct GuideLimit {
 // What the frame knows of an item's processed (developed) image.
 struct ProcessedRecord {
     double shiftX = 0.0, shiftY = 0.0, angle = 0.0;
+    std::string outputPath;  // the developed file
+};
+
+// The files whose thumbnails are still to be made, in their order, each
+// entry the list type and the path as "%d:%s".
+class QORPNL_CORE_EXPORT FileLoadQueue {
+public:
+    void Push(int type, const std::string& path);
+    // Takes out the entry of the type and path (letter case aside); false
+    // when there is none.
+    bool Take(int type, const std::string& path);
+    // Takes out the first entry and splits it; false when the queue is
+    // empty or the entry has no type before a colon (that entry is dropped).
+    bool TakeFirst(int* type, std::string* path);
+    // Drops every entry of a type (-1: every entry), or only those of the
+    // path when one is given.
+    void Drop(int type, const std::string& path = {});
+    bool Empty() const noexcept { return entries_.empty(); }
+    std::size_t Size() const noexcept { return entries_.size(); }
+    const std::deque<std::string>& Entries() const noexcept { return entries_; }
+
+private:
+    std::deque<std::string> entries_;
+};
+
+// What the list asks of the panel that owns it.
+class IFileListOwner {
+public:
+    virtual ~IFileListOwner() = default;
+    virtual void SelectFile(int type) = 0;
+    // step +1: the next visible pane, -1: the previous one (wrapping).
+    virtual void MovePane(int type, int step) = 0;
+    virtual void RemoveSelectedFiles(int type) = 0;
+    // type -1: every list.
+    virtual void RemoveAllFiles(int type) = 0;
+    virtual void RefreshFiles(bool guideStates) = 0;
+    // Makes the thumbnail of a queued item before the queue reaches it.
+    virtual bool LoadQueuedFile(int type, const std::string& path) = 0;
+    // Every list empty (a list using the calibration library counts as empty).
+    virtual bool AllListsEmpty() const = 0;
+    // The processed-image record of a path (null: none) and the guide limit.
+    virtual const ProcessedRecord* Processed(const std::string& path) = 0;
+    virtual GuideLimit Limit() = 0;
+    // A check changed by a click or the space bar.
+    virtual void CheckChanged(int type) = 0;
 };
 
 struct FileListItem {
@@ -107,6 +153,13 @@ public:
     void Sort();
 
     int GetUsableCheckCount(GuideLimit limit) const;
+
+    // A click in the check column of an item: its check toggles; when the
+    // item is one of several selected, every selected item takes the new
+    // state. The rows changed.
+    std::vector<int> ToggleCheck(int index);
+    void SetAllChecks(bool on);
+    std::vector<int> SelectedIndexes() const;
 
     // Item height from the font's text height and external leading and the
     // UI-size ratio.

@@ -9,8 +9,13 @@
 #include "qorcim/ImageParameters.h"
 #include "qorcim/ImageProcFlow.h"
 #include "qorcim/ImageProcessingContext.h"
+#include "qorimg/ImageProcRegistry.h"
+#include "qorimg/ImgColorTone.h"
+#include "qorimg/ZylImage.h"
 
 #include <fstream>
+#include <locale>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -29,6 +34,13 @@ std::string DisplayNameOr(const std::string& identifier) {
 std::string Label(ImageProcFlow::ItemType type, const ImageHistoryNode& node) {
     if (type == ImageProcFlow::ItemType::HistoryNode) {
         if (node.name() == kExternalEdit) return "≪外部編集≫";
+        // A channel separation by the kind of its channel.
+        if (node.name() == "select_channel" && node.params().contains("channel")) {
+            const std::optional<CImgSeparation::SelectChannel> channel =
+                node.params().get("channel").get_enum<CImgSeparation::SelectChannel>();
+            if (channel && *channel >= CImgSeparation::RED && *channel <= CImgSeparation::YELLOW)
+                return *channel <= CImgSeparation::BLUE ? "RGB3色分解" : "CMY3色分解";
+        }
         return DisplayNameOr(node.name());
     }
     const std::shared_ptr<OpenImageNode> snapshot = node.snapshot();
@@ -66,6 +78,7 @@ std::string Indexed(const char* stem, std::size_t index, const char* end) {
 
 std::string BlurText(double blur) {
     std::ostringstream s;
+    s.imbue(std::locale::classic());
     s << blur;
     std::string text = s.str();
     if (text.find('.') == std::string::npos) text += ".0";
@@ -230,6 +243,18 @@ bool CheckReprocess(const CLumivexDoc& doc, int step, HistoryQuestions& ui) {
     else
         ui.Tell("画像処理の元ファイルが存在しないなどの理由で再処理できません。");
     return false;
+}
+
+bool TrialOpenStep(CLumivexDoc& doc, std::size_t step) {
+    const std::shared_ptr<ImageHistoryNode> node = doc.GetHistoryNodeAt(step);
+    const auto open = node ? node->asOpenImageNode() : nullptr;
+    if (!open) return false;
+    const CLumivexDoc::ImagePtr original = doc.GetOriginalImage();
+    if (!original) return false;
+    const std::unique_ptr<CZylImage> copy = original->CloneWithoutImage();
+    if (!copy) return false;
+    return execute_open_image(open->name(), copy.get(), open->input_file(), open->params(), nullptr) ==
+           ImageProcExecResult::Success;
 }
 
 namespace {

@@ -296,7 +296,7 @@ bool OnUpdateMainWindowBatchCommand(unsigned id, const BatchMainWindow& frame) {
             if (frame.panelShown || !ProcessingDialogs::Has(kMakePixelMappingDialog)) return false;
             return NoPreviewNorWorkFlow(frame.previewDialogOpen, frame.bar, true);
         case kBatchWorkFlowCommand:
-            if (!frame.bar || frame.bar->GetStepCount() <= 0) return false;
+            if (!frame.bar || frame.bar->IsWorkFlowEmpty()) return false;
             break;
         default: return false;  // not built here: no command that does nothing
     }

@@ -178,8 +178,8 @@ IWorkFlowBar& BarOf(const CLumivexDoc& doc) {
     return bar ? *bar : none;
 }
 
-DocCommand WorkFlowRow(unsigned id, const char* text, const char* handler, bool ruled) {
-    RowMaker r(id, "", text, "", handler, ruled ? R::Own : R::None);
+DocCommand WorkFlowRow(unsigned id, const char* name, const char* text, const char* handler, bool ruled) {
+    RowMaker r(id, name, text, "", handler, ruled ? R::Own : R::None);
     r.Run([id](CLumivexDoc& doc, const ImageParameters*, const char*, DocCommandHost& host) {
         WorkFlowBarHooks hooks;
         hooks.activateMainWindow = [&host] { host.ActivateMainWindow(); };
@@ -422,12 +422,12 @@ std::vector<DocCommand> MakeTable() {
     // The pen's context menu, the workflow bar's document controls and the
     // two commands without a menu entry.
     for (const PenCommandInfo& pen : PenCommands()) add(PenRow(pen));
-    add(WorkFlowRow(kWorkFlowEdit, "編集", "OnWorkFlowEdit", true));
-    add(WorkFlowRow(kWorkFlowRec, "記録開始", "OnWorkFlowRec", false));
-    add(WorkFlowRow(kWorkFlowRun, "実行", "OnWorkFlowRun", true));
-    add(WorkFlowRow(kWorkFlowPreviewCheck, "プレビュー(&P)：", "OnWorkFlowPreview", true));
-    add(WorkFlowRow(kWorkFlowPreviewAll, "最終結果", "OnWorkFlowPreviewAll", false));
-    add(WorkFlowRow(kWorkFlowPreviewSel, "選択行まで", "OnWorkFlowPreviewSel", false));
+    add(WorkFlowRow(kWorkFlowEdit, "ID_WKF_BTN_EDIT", "編集", "OnWorkFlowEdit", true));
+    add(WorkFlowRow(kWorkFlowRec, "ID_WKF_BTN_REC", "記録開始", "OnWorkFlowRec", false));
+    add(WorkFlowRow(kWorkFlowRun, "ID_WKF_BTN_OK", "実行", "OnWorkFlowRun", true));
+    add(WorkFlowRow(kWorkFlowPreviewCheck, "ID_WKF_CHK_PREVIEW", "プレビュー(&P)：", "OnWorkFlowPreview", true));
+    add(WorkFlowRow(kWorkFlowPreviewAll, "", "最終結果", "OnWorkFlowPreviewAll", false));
+    add(WorkFlowRow(kWorkFlowPreviewSel, "", "選択行まで", "OnWorkFlowPreviewSel", false));
     add(RowMaker(kGraph2DCommand, "", "", "", "ShowGraph2D", R::Own)
             .DoVoid(&D::ShowGraph2D)
             .Enabled(&D::OnUpdateGraph));

@@ -376,11 +376,3 @@ void CLumivexDoc::FitViewFrames() {
 void CLumivexDoc::ApplyMonitorGamma() {
     if (m_pImage) m_pImage->SetMonitorGamma(services_.frame->GetMonitorGamma());
 }
-
-void CLumivexDoc::ResetPaletteLevels() {
-    for (auto& group : m_PaletteLevels)
-        for (PaletteLevel& level : group) {
-            level.flag = 0;
-            for (auto& range : level.range) range = {0.0, 1.0};
-        }
-}

@@ -5,6 +5,7 @@
 #include "DocText.h"
 #include "lumivex/DocumentCommands.h"
 #include "lumivex/DocumentList.h"
+#include "qordcm/DialogMessages.h"
 
 #include "platform/Utf16Text.h"
 
@@ -164,6 +165,18 @@ std::optional<msg::LRESULT> MainWindowMessages::Handle(std::uint32_t message, ms
         }
         // The channel palette's mask buttons: the document in lParam.
         case WM_TOGGLE_MASK: return OnToggleMaskMessage(Find(static_cast<msg::WPARAM>(l)), w);
+        // A preview dialog saves and puts back the palette's level memory of
+        // its document; a document that has gone is not reached.
+        case dcm::WM_CHANNEL_PALETTE_NOTIFY: {
+            if (w != dcm::kPaletteLevelsSaved && w != dcm::kPaletteLevelsRestored) return std::nullopt;
+            CLumivexDoc* doc = Find(static_cast<msg::WPARAM>(l));
+            if (!doc) return 0;
+            if (w == dcm::kPaletteLevelsSaved)
+                doc->BackupLevelMemory();
+            else
+                doc->RestoreLevelBackup();
+            return 0;
+        }
         default: return std::nullopt;
     }
 }

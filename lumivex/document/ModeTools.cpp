@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace lumivex {
@@ -86,32 +87,35 @@ CPrcPixelInfo::~CPrcPixelInfo() = default;
 
 void CPrcPixelInfo::LoadSettings() {
     int size = 1, median = 0, deviation = 0, high = 0;
+    PixelInfoDisplay d;
     (void)CRegistry::Read(kPixelInfoSection, kScope, 1, &size, CRegistry::TYPE_INT);
     (void)CRegistry::Read(kPixelInfoSection, "Median", 0, &median, CRegistry::TYPE_BOOL);
     (void)CRegistry::Read(kPixelInfoSection, "Stddev", 0, &deviation, CRegistry::TYPE_BOOL);
-    (void)CRegistry::Read(kPixelInfoSection, "OverCountColor", Colour{0x3D31E9}, &overColour_);
-    (void)CRegistry::Read(kPixelInfoSection, "OverCount", 65535.0, &overCount_);
-    (void)CRegistry::Read(kPixelInfoSection, "UnderCountColor", Colour{0xF86A49}, &underColour_);
-    (void)CRegistry::Read(kPixelInfoSection, "UnderCount", 0.0, &underCount_);
+    (void)CRegistry::Read(kPixelInfoSection, "OverCountColor", d.overColour, &d.overColour);
+    (void)CRegistry::Read(kPixelInfoSection, "OverCount", d.overCount, &d.overCount);
+    (void)CRegistry::Read(kPixelInfoSection, "UnderCountColor", d.underColour, &d.underColour);
+    (void)CRegistry::Read(kPixelInfoSection, "UnderCount", d.underCount, &d.underCount);
     (void)CRegistry::Read(kPixelInfoSection, "HighPrecision", 0, &high, CRegistry::TYPE_BOOL);
     sampleSize_ = ValidSampleSize(size);
-    showMedian_ = median != 0;
-    showDeviation_ = deviation != 0;
+    d.showMedian = median != 0;
+    d.showDeviation = deviation != 0;
+    display_ = d;
     for (CPixelInfoWindow& w : windows_) {
         w.SetHighPrecision(high != 0);
-        w.SetOverCount(overCount_, overColour_);
-        w.SetUnderCount(underCount_, underColour_);
+        w.SetOverCount(d.overCount, d.overColour);
+        w.SetUnderCount(d.underCount, d.underColour);
     }
 }
 
 void CPrcPixelInfo::SaveSettings() const {
+    const PixelInfoDisplay& d = display_;
     (void)CRegistry::Write(kPixelInfoSection, kScope, sampleSize_, CRegistry::TYPE_INT);
-    (void)CRegistry::Write(kPixelInfoSection, "Median", showMedian_ ? 1 : 0, CRegistry::TYPE_BOOL);
-    (void)CRegistry::Write(kPixelInfoSection, "Stddev", showDeviation_ ? 1 : 0, CRegistry::TYPE_BOOL);
-    (void)CRegistry::Write(kPixelInfoSection, "OverCountColor", overColour_);
-    (void)CRegistry::Write(kPixelInfoSection, "OverCount", overCount_);
-    (void)CRegistry::Write(kPixelInfoSection, "UnderCountColor", underColour_);
-    (void)CRegistry::Write(kPixelInfoSection, "UnderCount", underCount_);
+    (void)CRegistry::Write(kPixelInfoSection, "Median", d.showMedian ? 1 : 0, CRegistry::TYPE_BOOL);
+    (void)CRegistry::Write(kPixelInfoSection, "Stddev", d.showDeviation ? 1 : 0, CRegistry::TYPE_BOOL);
+    (void)CRegistry::Write(kPixelInfoSection, "OverCountColor", d.overColour);
+    (void)CRegistry::Write(kPixelInfoSection, "OverCount", d.overCount);
+    (void)CRegistry::Write(kPixelInfoSection, "UnderCountColor", d.underColour);
+    (void)CRegistry::Write(kPixelInfoSection, "UnderCount", d.underCount);
 }
 
 void CPrcPixelInfo::SetSampleSize(int size) {
@@ -165,12 +169,12 @@ void CPrcPixelInfo::Bind(const CLumivexDoc* doc, bool rect) {
 
 void CPrcPixelInfo::ShowPixel(const CLumivexDoc* doc, CZylImage* image, Point pixel, int size) {
     Bind(doc, false);
-    windows_[current_].ShowPixel(doc, image, pixel, size, showMedian_, showDeviation_);
+    windows_[current_].ShowPixel(doc, image, pixel, size, display_.showMedian, display_.showDeviation);
 }
 
 void CPrcPixelInfo::ShowRect(const CLumivexDoc* doc, CZylImage* image, const Rect& rect) {
     Bind(doc, true);
-    windows_[current_].ShowRect(doc, image, rect, showMedian_, showDeviation_);
+    windows_[current_].ShowRect(doc, image, rect, display_.showMedian, display_.showDeviation);
 }
 
 void CPrcPixelInfo::Draw(const CDocView& view, OverlayList& out) const {
@@ -212,7 +216,20 @@ void CPrcPixelInfo::ForgetView(const CDocView* view) {
     }
 }
 
-void CPrcPixelInfo::OnSettings(CDocView*) {}
+void CPrcPixelInfo::OnSettings(CDocView* view) {
+    std::unique_ptr<ISetPixelInfoDialog> dialog =
+        DialogRegistry::Make<ISetPixelInfoDialog>(ISetPixelInfoDialog::kClassName);
+    if (!dialog) return;
+    dialog->Setup(display_);
+    if (dialog->DoModal() != IDocumentDialog::kOk) return;
+    const PixelInfoDisplay chosen = dialog->GetDisplay();
+    const CLumivexDoc* doc = view != nullptr ? view->GetDoc() : nullptr;
+    SetShowMedian(doc, chosen.showMedian);
+    SetShowDeviation(doc, chosen.showDeviation);
+    SetOverCount(chosen.overCount, chosen.overColour);
+    SetUnderCount(chosen.underCount, chosen.underColour);
+    SaveSettings();
+}
 
 void CPrcPixelInfo::CloseAll() {
     for (int i = 0; i < kWindows; ++i) {
@@ -227,24 +244,24 @@ bool CPrcPixelInfo::IsAnyVisible() const {
 }
 
 void CPrcPixelInfo::SetShowMedian(const CLumivexDoc* doc, bool on) {
-    showMedian_ = on;
+    display_.showMedian = on;
     for (CPixelInfoWindow& w : windows_) w.SetShowMedian(doc, on);
 }
 
 void CPrcPixelInfo::SetShowDeviation(const CLumivexDoc* doc, bool on) {
-    showDeviation_ = on;
+    display_.showDeviation = on;
     for (CPixelInfoWindow& w : windows_) w.SetShowDeviation(doc, on);
 }
 
 void CPrcPixelInfo::SetOverCount(double threshold, Colour colour) {
-    overCount_ = threshold;
-    overColour_ = colour;
+    display_.overCount = threshold;
+    display_.overColour = colour;
     for (CPixelInfoWindow& w : windows_) w.SetOverCount(threshold, colour);
 }
 
 void CPrcPixelInfo::SetUnderCount(double threshold, Colour colour) {
-    underCount_ = threshold;
-    underColour_ = colour;
+    display_.underCount = threshold;
+    display_.underColour = colour;
     for (CPixelInfoWindow& w : windows_) w.SetUnderCount(threshold, colour);
 }
 

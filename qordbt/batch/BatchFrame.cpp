@@ -191,33 +191,38 @@ bool BatchFrame::CheckValue() {
         return Ask(IDS_OVERWRITE_SOURCES, {}, MB_YESNO | MB_ICONQUESTION) == IDYES;
     }
     if (m_nOutput == kOutputFolder) {
-        const std::string dir = m_folders.GetDirName();
-        if (dir.empty()) {
-            Ask(IDS_CHOOSE_FOLDER, {}, MB_OK | MB_ICONWARNING);
-            return false;
-        }
-        std::string shown = dir;
-        if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-        const fs::path folder = fs::path(dir);
-        std::error_code ec;
-        if (!fs::is_directory(folder, ec)) {
-            if (fs::exists(folder, ec)) {
-                AskText(Format(kFolderNotCreated, shown), MB_OK | MB_ICONWARNING);
-                return false;
-            }
-            if (Ask(IDS_CREATE_FOLDER, shown, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
-            fs::create_directories(folder, ec);
-            if (ec || !fs::is_directory(folder, ec)) {
-                AskText(Format(kFolderNotCreated, shown), MB_OK | MB_ICONWARNING);
-                return false;
-            }
-        }
+        if (!CheckOutputFolder()) return false;
         std::string extension;
         if (IsNotSaveableFileExist()) {
             if (Ask(IDS_NOT_SAVEABLE_AS_FITS, {}, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
             extension = ".fts";
         }
         return CheckNewFileNameAlreadyExist(extension, true);
+    }
+    return true;
+}
+
+bool BatchFrame::CheckOutputFolder() {
+    const std::string dir = m_folders.GetDirName();
+    if (dir.empty()) {
+        Ask(IDS_CHOOSE_FOLDER, {}, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    std::string shown = dir;
+    if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    const fs::path folder = fs::path(dir);
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        if (fs::exists(folder, ec)) {
+            AskText(Format(kFolderNotCreated, shown), MB_OK | MB_ICONWARNING);
+            return false;
+        }
+        if (Ask(IDS_CREATE_FOLDER, shown, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+        fs::create_directories(folder, ec);
+        if (ec || !fs::is_directory(folder, ec)) {
+            AskText(Format(kFolderNotCreated, shown), MB_OK | MB_ICONWARNING);
+            return false;
+        }
     }
     return true;
 }

@@ -9,6 +9,8 @@
 #include "qorimg/ImgHoneyCombToRgb.h"
 #include "qorimg/ImgInformation.h"
 #include "qorimg/ZylImage.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
 
 #include <filesystem>
@@ -36,6 +38,34 @@ constexpr const char* kAutoGainsText = "撮影時のホワイトバランスを�
 
 bool IsBayerCode(int p) { return p >= 1 && p <= 5; }
 bool IsHoneycombCode(int p) { return p >= 11 && p <= 14; }
+
+// The preview embedded in a camera-raw file of a maker whose previews carry
+// the camera's colour rendering; null for any other source or when none reads.
+std::unique_ptr<CZylImage> ReadPreview(const std::shared_ptr<CVmManager>& manager, const std::string& path) {
+    namespace T = ImageFileType;
+    switch (CZylImageIO::GetFileType(path)) {
+        case T::kNef:
+        case T::kCrw:
+        case T::kRaf:
+        case T::kOrf:
+        case T::kPef:
+        case T::kArw:
+        case T::kDng: break;
+        default: return nullptr;
+    }
+    try {
+        auto preview = std::make_unique<CZylImage>();
+        CReadParam param;
+        param.SetFileTypeDefaulted(path);
+        int autoLevel = 0;
+        if (CZylImageIO::ReadViewImage(manager, preview.get(), path, &param, DataTypeReal32, &autoLevel, 0, 0, 1) ==
+                1 &&
+            !preview->IsEmpty())
+            return preview;
+    } catch (const std::bad_alloc&) {
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -129,6 +159,7 @@ std::uint64_t BayerBatch::ImageDispose(CZylImage& image) {
         return kDevelopFailed;
     }
     const bool curve = param.WBGainMethod != eIMGRAWTORGB_WBGAIN_METHOD::LINEAR;
+    std::unique_ptr<CZylImage> preview;  // the camera's own rendering, for its colour tone
     int ok = 0;
     if (IsBayerCode(pattern)) {
         auto& src = static_cast<CImgBayerToRgb&>(*source);
@@ -157,6 +188,9 @@ std::uint64_t BayerBatch::ImageDispose(CZylImage& image) {
         a.post_gamma = param.GammaValue;
         a.dispose_method = param.DisposeMethod;
         a.roundup_g_method = param.RoundUpMethod;
+        if (param.ThumbnailAdjust) preview = ReadPreview(manager_, image.GetOrgFileName());
+        a.thumbnail_adjust = preview ? 1 : 0;
+        a.thumbnail_image = preview.get();
         ok = static_cast<CImgBayerToRgb&>(image).Do(a, source.get(), 1);
     } else {
         auto& src = static_cast<CImgHoneyCombToRgb&>(*source);
@@ -188,7 +222,10 @@ std::uint64_t BayerBatch::ImageDispose(CZylImage& image) {
     if (!ok) return kDevelopFailed;
     image.SetBayerImage(false);
     image.SetHoneyCombImage(false);
-    for (int p = 0; p < image.GetPlanes(); ++p) (void)image.SetLevel(p, levelMin, levelMax);
+    // The preview's tone sets the developed levels; without one the
+    // mosaic's display range stays.
+    if (!preview)
+        for (int p = 0; p < image.GetPlanes(); ++p) (void)image.SetLevel(p, levelMin, levelMax);
     return warning;
 }
 

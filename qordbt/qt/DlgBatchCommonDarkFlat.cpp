@@ -175,8 +175,11 @@ CDlgBatchCommonDarkFlat::CDlgBatchCommonDarkFlat(std::shared_ptr<CVmManager> man
 
     connect(cmbDark_, qOverload<int>(&QComboBox::activated), this, [this] { OnSelchangeDark(); });
     connect(cmbDarkOfFlat_, qOverload<int>(&QComboBox::activated), this, [this] { OnSelchangeDarkOfFlat(); });
-    connect(cmbFlat_, qOverload<int>(&QComboBox::activated), this,
-            [this] { cmbFlat_->setToolTip(cmbFlat_->currentText()); });
+    connect(cmbFlat_, qOverload<int>(&QComboBox::activated), this, [this] {
+        std::string name, a, b, c;
+        (void)model_.FlatCombo().GetSelectedInfo(name, a, b, c);
+        cmbFlat_->setToolTip(QString::fromStdString(name));
+    });
     model_.BindChoosers(cmbDark_->Model(), cmbFlat_->Model(), cmbDarkOfFlat_->Model());
 }
 

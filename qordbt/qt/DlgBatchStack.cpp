@@ -4,12 +4,15 @@
 #include "qordbt/BatchPreview.h"
 #include "qordbt/BatchStacker.h"
 #include "qordbt/BatchText.h"
+#include "qordbt/qt/DlgBatchStackSave.h"
 
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/PrcStarAlign.h"
 #include "qordcm/QorDoc.h"
 #include "qorcst/MessageBoxModel.h"
+#include "qorcst/ResScale.h"
 #include "qorcst/Services.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qorimg/Alignment.h"
 #include "qorimg/ImgInterpolation.h"
 #include "qorimg/ZylImage.h"
@@ -25,7 +28,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -35,6 +41,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <tuple>
 
 namespace lumivex::bt {
 
@@ -55,6 +62,33 @@ QString CountLabel(int count) {
 }
 
 void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
+
+// The marking tools' pictures, 16 pixels square times the UI scale: a
+// cross-hair on a star, or a ring round a patch of sky.
+QIcon MarkerIcon(const QWidget* widget, bool sky) {
+    const Size size = CResScale(16, 16, 0).GetImageSize(LogicalDpiOf(widget), 0);
+    QPixmap picture(size.cx, size.cy);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size.cx / 16.0, size.cy / 16.0);
+    if (sky) {
+        p.setPen(QPen(QColor(40, 90, 200), 1.5));
+        p.setBrush(QColor(40, 90, 200, 60));
+        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(230, 170, 20));
+        p.drawEllipse(QRectF(5, 5, 6, 6));
+        p.setPen(QPen(QColor(60, 60, 60), 1.0));
+        p.drawLine(QLineF(8, 0.5, 8, 4));
+        p.drawLine(QLineF(8, 12, 8, 15.5));
+        p.drawLine(QLineF(0.5, 8, 4, 8));
+        p.drawLine(QLineF(12, 8, 15.5, 8));
+    }
+    p.end();
+    return QIcon(picture);
+}
 
 }  // namespace
 
@@ -86,6 +120,17 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     add_ = new QPushButton(QString::fromUtf8("ファイル追加(&A)..."), this);
     eval_ = new QPushButton(QString::fromUtf8(kEvalCaption), this);
 
+    starTool_ = new QToolButton(this);
+    skyTool_ = new QToolButton(this);
+    const Size iconSize = CResScale(16, 16, 0).GetImageSize(LogicalDpiOf(this), 0);
+    for (auto [tool, name, tip, sky] : {std::tuple{starTool_, "starTool", "恒星指定ツール", false},
+                                        {skyTool_, "skyTool", "スカイ指定ツール", true}}) {
+        tool->setObjectName(name);
+        tool->setToolTip(QString::fromUtf8(tip));
+        tool->setIcon(MarkerIcon(this, sky));
+        tool->setIconSize(QSize(iconSize.cx, iconSize.cy));
+        connect(tool, &QToolButton::clicked, this, [this, sky] { (void)OnMarkerTool(sky); });
+    }
     fwhm_ = new QLabel(this);
     skySigma_ = new QLabel(this);
     fwhm_->setObjectName("fwhmTotal");
@@ -96,6 +141,8 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     listRow->addWidget(rows_);
     listRow->addWidget(checked_);
     listRow->addStretch();
+    listRow->addWidget(starTool_);
+    listRow->addWidget(skyTool_);
     listRow->addWidget(new QLabel("FWHM:", this));
     listRow->addWidget(fwhm_);
     listRow->addWidget(new QLabel(QString::fromUtf8("Sky σ:"), this));
@@ -203,8 +250,13 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
     compLayout->addWidget(interp_, 1, 1);
     compLayout->addWidget(composit_, 1, 3);
 
+    save_ = new QPushButton(QString::fromUtf8("位置合わせした各画像を保存(&F)..."), this);
+    save_->setObjectName("saveAligned");
+    saveCaption_ = save_->text();
+    connect(save_, &QPushButton::clicked, this, [this] { OnSaveAligned(); });
     close_ = new QPushButton(QString::fromUtf8("閉じる"), this);
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(save_);
     bottom->addStretch();
     bottom->addWidget(close_);
 
@@ -379,18 +431,21 @@ void CDlgBatchStack::UpdateStatus() {
     alignSettings_->setEnabled(e.alignGroup);
     individual_->setEnabled(e.individual);
     display_->setEnabled(e.list);
+    starTool_->setEnabled(e.list);
+    skyTool_->setEnabled(e.list);
     method_->setEnabled(e.alignGroup);
     interp_->setEnabled(e.alignGroup);
     align_->setEnabled(e.runButtons && CanAlign(alignMethod_->currentIndex()));
     composit_->setEnabled(e.runButtons);
+    save_->setEnabled(e.runButtons);
     sigma_->setEnabled(e.sigmaThreshold);
     close_->setEnabled(true);
 }
 
 void CDlgBatchStack::SetControlsEnabled(bool enabled, QPushButton* except) {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{view_, toggle_, add_, eval_, alignMethod_, alignSettings_, align_, individual_,
-                                         display_, method_, sigma_, interp_, composit_, close_})
+    for (QWidget* w : std::initializer_list<QWidget*>{view_, toggle_, add_, eval_, starTool_, skyTool_, alignMethod_,
+                                                      alignSettings_, align_, individual_, display_, method_, sigma_,
+                                                      interp_, composit_, save_, close_})
         if (w != except) w->setEnabled(enabled);
     if (except) except->setEnabled(true);
 }
@@ -405,6 +460,7 @@ void CDlgBatchStack::EndRun(int run) {
     state_.End(run);
     align_->setText(alignCaption_);
     composit_->setText(compositCaption_);
+    save_->setText(saveCaption_);
     eval_->setText(QString::fromUtf8(kEvalCaption));
     SetControlsEnabled(true, nullptr);
     UpdateStatus();
@@ -588,6 +644,14 @@ void CDlgBatchStack::RestartPreview() {
     const int named = focused >= 0 ? focused : set_.GetRefIdx();
     doc->SetTitle(BatchPreview::Title(displayMode_, named >= 0 ? set_.GetAt(named).strName : std::string()));
     if (drawn) doc->UpdateAllViews(0);
+}
+
+lumivex::msg::LRESULT CDlgBatchStack::OnMarkerTool(bool sky) {
+    CLumivexDocInterface* doc = GetWorkDocument();
+    if (!doc || state_.IsBusy()) return 0;
+    const auto views = doc->GetViews();
+    if (views.empty()) return 0;
+    return lumivex::msg::send_message(views.front(), sky ? kStartSkyMarker : kStartStarMarker, 0, 0);
 }
 
 lumivex::msg::LRESULT CDlgBatchStack::OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
@@ -775,6 +839,36 @@ void CDlgBatchStack::OnRunComposit() {
     }
     EndRun(kRunComposit);
     if (!done) doc->OnCloseDocument();
+}
+
+void CDlgBatchStack::OnSaveAligned() {
+    if (state_.IsRunning(kRunSave)) {
+        (void)state_.Press(kRunSave);
+        save_->setText(QString::fromUtf8("中断処理中"));
+        return;
+    }
+    if (state_.IsBusy() || set_.GetSize() == 0) return;
+    (void)DoDataExchange(true);
+    if (!state_.Begin(kRunSave)) return;
+    CDlgBatchStackSave ask(this);
+    const int ref = set_.GetRefIdx();
+    const auto reference =
+        ref >= 0 ? set_.GetImage(ref, 0, nullptr, nullptr, settings_.bufferImageFile ? 1 : 0) : nullptr;
+    ask.SetSize(reference ? reference->GetWidth() : 0, reference ? reference->GetHeight() : 0);
+    const bool accepted = saveRunner_ ? saveRunner_(ask) : ask.exec() == QDialog::Accepted;
+    BatchStackSaver saver(set_, state_);
+    if (saveWriter_) saver.SetWriter(saveWriter_);
+    std::vector<std::string> paths;
+    if (!accepted || !saver.MakeSavePathName(ask.Options(), paths)) {
+        state_.End(kRunSave);
+        return;
+    }
+    SetControlsEnabled(false, save_);
+    save_->setText(Text(IDS_ABORT));
+    const BatchStackSaveOptions& o = ask.Options();
+    (void)saver.SaveAlignedImages(paths, alignMethod_->currentIndex(), CInterp::Method(o.interpolation), o.commonSize,
+                                  o.width, o.height);
+    EndRun(kRunSave);
 }
 
 void CDlgBatchStack::OnCancel() {

@@ -1,15 +1,21 @@
+#include "ChildProcess.h"
 #include "DialogFakes.h"
 #include "ImageTestSupport.h"
 #include "TestSupport.h"
 #include "qordbt/BayerBatch.h"
 
+#include "qordng/DngLibrary.h"
 #include "qorimg/ImgBayerToRgb.h"
+#include "qorios/ImageReaders.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 namespace {
@@ -42,6 +48,42 @@ std::shared_ptr<CZylImage> Mosaic(bool bayer, bool honeycomb, unsigned seed) {
     image->SetBayerImage(bayer);
     image->SetHoneyCombImage(honeycomb);
     return image;
+}
+
+// The development called directly on a copy of `mosaic` with the batch's
+// defaults (automatic gains, since the header has none) and an optional
+// preview for the colour tone.
+std::shared_ptr<CZylImage> Developed(const CZylImage& mosaic, CImage* preview) {
+    auto expected = std::make_shared<CZylImage>(mosaic, CImage::ProgressPtr{});
+    auto source = std::make_unique<CZylImage>(*expected, CImage::ProgressPtr{});
+    tagImgRawToRgb_InterfaceDevParam p = CImgRawToRgbBase::DefaultDevParam();
+    p.WBGainValue = eIMGRAWTORGB_WBGAIN_VALUE::AUTO;
+    auto& src = static_cast<CImgBayerToRgb&>(*source);
+    tagBayerStruct a;
+    a.cfa = BayerCFA::RGGB;
+    a.subtract_min = src.GetSubMinCount(&p, &a, nullptr);
+    double gains[4] = {1, 1, 1, 1};
+    EXPECT_EQ(src.GetWBGainAuto(a.cfa, a.cfa_min, gains), 1);
+    a.cfa_gain = gains;
+    a.gain_correction = 1;
+    a.manufacturer_curve = a.correction_curve = 1;
+    a.pre_gamma = 1.78;
+    a.thumbnail_adjust = preview ? 1 : 0;
+    a.thumbnail_image = preview;
+    EXPECT_EQ(static_cast<CImgBayerToRgb&>(*expected).Do(a, source.get(), 0), 1);
+    return expected;
+}
+
+void ExpectSamePixels(const CZylImage& got, const CZylImage& expected) {
+    ASSERT_EQ(got.GetPlanes(), 3);
+    ASSERT_EQ(got.GetWidth(), expected.GetWidth());
+    ASSERT_EQ(got.GetHeight(), expected.GetHeight());
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < got.GetHeight(); ++y)
+            for (int x = 0; x < got.GetWidth(); ++x) {
+                const float a = got.GetPixelGrayRaw(x, y, p), b = expected.GetPixelGrayRaw(x, y, p);
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << p << "," << y << "," << x;
+            }
 }
 
 class BayerRun : public ::testing::Test {
@@ -77,25 +119,7 @@ TEST(BayerBatchTexts, DescriptionsFollowTheFlags) {
 }
 
 TEST_F(BayerRun, MixedTargetsGiveTheirFlagsAndTheDevelopedPixelsMatchTheDevelopment) {
-    // The oracle: the development called directly on a copy, with the
-    // batch's defaults (automatic gains, since the header has none).
-    auto expected = std::make_shared<CZylImage>(*bayer.image, CImage::ProgressPtr{});
-    {
-        auto source = std::make_unique<CZylImage>(*expected, CImage::ProgressPtr{});
-        tagImgRawToRgb_InterfaceDevParam p = CImgRawToRgbBase::DefaultDevParam();
-        p.WBGainValue = eIMGRAWTORGB_WBGAIN_VALUE::AUTO;
-        auto& src = static_cast<CImgBayerToRgb&>(*source);
-        tagBayerStruct a;
-        a.cfa = BayerCFA::RGGB;
-        a.subtract_min = src.GetSubMinCount(&p, &a, nullptr);
-        double gains[4] = {1, 1, 1, 1};
-        ASSERT_EQ(src.GetWBGainAuto(a.cfa, a.cfa_min, gains), 1);
-        a.cfa_gain = gains;
-        a.gain_correction = 1;
-        a.manufacturer_curve = a.correction_curve = 1;
-        a.pre_gamma = 1.78;
-        ASSERT_EQ(static_cast<CImgBayerToRgb&>(*expected).Do(a, source.get(), 0), 1);
-    }
+    const auto expected = Developed(*bayer.image, nullptr);
     batch.Frame().Targets().AddImage(&plain);
     batch.Frame().Targets().AddImage(&bayer);
     batch.Frame().Targets().AddImage(&honeycomb);
@@ -109,16 +133,8 @@ TEST_F(BayerRun, MixedTargetsGiveTheirFlagsAndTheDevelopedPixelsMatchTheDevelopm
     EXPECT_FALSE(honeycomb.modified);
 
     const CZylImage& got = *bayer.image;
-    ASSERT_EQ(got.GetPlanes(), 3);
     EXPECT_FALSE(got.IsBayerImage());
-    ASSERT_EQ(got.GetWidth(), expected->GetWidth());
-    ASSERT_EQ(got.GetHeight(), expected->GetHeight());
-    for (int p = 0; p < 3; ++p)
-        for (int y = 0; y < got.GetHeight(); ++y)
-            for (int x = 0; x < got.GetWidth(); ++x) {
-                const float a = got.GetPixelGrayRaw(x, y, p), b = expected->GetPixelGrayRaw(x, y, p);
-                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << p << "," << y << "," << x;
-            }
+    ExpectSamePixels(got, *expected);
     for (int p = 0; p < 3; ++p) {
         EXPECT_EQ(got.GetLevelMin(p), 0.0);
         EXPECT_EQ(got.GetLevelMax(p), 4095.0);
@@ -161,6 +177,42 @@ TEST_F(BayerRun, AFileThatCannotBeReadIsRecordedAndADevelopedRunHasNoSummary) {
     ASSERT_TRUE(clean.Run());
     EXPECT_TRUE(clean.Results().empty());
     EXPECT_EQ(clean.Summary(), "");
+}
+
+// With the thumbnail-colour option the preview of a camera-raw source sets
+// the colour tone; a source without a preview, or not a camera-raw file,
+// keeps the mosaic's display range.
+TEST_F(BayerRun, ThumbnailColourFollowsTheRawFilesPreview) {
+    lumivex::dng::RegisterDngLibrary();
+    const std::filesystem::path dir = lumivex::test::MakeTempDir("bayerthumb");
+    const auto made = lumivex::test::RunChild({LUMIVEX_PYTHON, DNG_FIXTURE_SCRIPT, dir.string()});
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    tagImgRawToRgb_InterfaceDevParam param = CImgRawToRgbBase::DefaultDevParam();
+    BayerBatch::UpdateRegistry2(batch.CorrectSection(), 0, &param);
+    param.ThumbnailAdjust = 1;
+    BayerBatch::UpdateRegistry2(batch.CorrectSection(), 1, &param);
+
+    const std::string withPreview = (dir / "preview.dng").string();
+    CZylImage preview;
+    CReadParam read;
+    read.SetFileTypeDefaulted(withPreview);
+    int autoLevel = 0;
+    ASSERT_EQ(CZylImageIO::ReadViewImage(Manager(), &preview, withPreview, &read, DataTypeReal32, &autoLevel, 0, 0, 1),
+              1);
+    for (const std::string source : {withPreview, (dir / "cfa_rggb.dng").string(), std::string("/data/bayer.fts")}) {
+        auto image = Mosaic(true, false, 2);
+        image->SetOrgFileName(source);
+        const bool tone = source == withPreview;
+        const auto expected = Developed(*image, tone ? &preview : nullptr);
+        EXPECT_EQ(batch.ImageDispose(*image), BayerBatch::kAutoGainsUsed) << source;
+        ExpectSamePixels(*image, *expected);
+        for (int p = 0; p < 3; ++p) {
+            EXPECT_EQ(image->GetLevelMin(p), tone ? expected->GetLevelMin(p) : 0.0) << source;
+            EXPECT_EQ(image->GetLevelMax(p), tone ? expected->GetLevelMax(p) : 4095.0) << source;
+        }
+        if (tone) EXPECT_NE(image->GetLevelMax(0), 4095.0);
+    }
+    lumivex::ImageReaders::Reset();
 }
 
 }  // namespace

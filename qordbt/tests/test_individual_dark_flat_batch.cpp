@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 
 namespace {
@@ -27,6 +28,39 @@ std::shared_ptr<CVmManager> Manager() {
 }
 
 constexpr const char* kTestSection = "Dialog\\IndividualTableTest";
+
+class Doc : public dcmtest::FakeDoc {
+public:
+    ImagePtr image;
+    bool closed = false;
+    ImagePtr GetImage() override { return image; }
+    void SetImage(const ImagePtr& i) override { image = i; }
+    void OnCloseDocument() override { closed = true; }
+};
+
+class Factory : public IQorDocFactory {
+public:
+    std::vector<std::unique_ptr<Doc>> docs;
+    std::vector<CLumivexDocInterface*> GetDocuments() const override {
+        std::vector<CLumivexDocInterface*> out;
+        for (const auto& d : docs) out.push_back(d.get());
+        return out;
+    }
+    CLumivexDocInterface* MakeDocument() override {
+        docs.push_back(std::make_unique<Doc>());
+        return docs.back().get();
+    }
+    void DiscardDocument(CLumivexDocInterface*) override {}
+    void InitialUpdateFrame(CLumivexDocInterface*) override {}
+    lumivex::msg::WindowHandle MainWindow() const override { return {}; }
+};
+
+// A message of the string table with its path argument.
+std::string Text(int id, const std::string& path = {}) {
+    std::string text = LoadString(id);
+    if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
+    return text;
+}
 
 TEST(CellTableTest, OutputDefaultsToTheImageAndTypedNamesJoinTheFolder) {
     CellTable t;
@@ -176,6 +210,81 @@ TEST_F(IndividualRun, ChecksBeforeARun) {
     dcmtest::Prompter prompter;
     EXPECT_TRUE(batch.CheckValue());
     EXPECT_TRUE(prompter.texts.empty());
+}
+
+TEST_F(IndividualRun, CancelledFrameSettingsLeaveOutOnlyThatCorrection) {
+    CellTable& t = batch.Table();
+    t.SetString(0, 0, P("a.fts"));
+    t.SetString(0, 1, P("dark.fts"));  // its settings cancelled
+    t.SetString(0, 2, P("flat.fts"));
+    t.SetString(0, 3, P("out/a.fts"));
+    t.SetString(1, 0, P("b.fts"));
+    t.SetString(1, 1, P("libdark.fts"));
+    t.SetString(1, 2, P("flatdark.fts"));  // its settings cancelled
+    t.SetString(1, 3, P("out/b.fts"));
+    fs::create_directories(dir / "out");
+    batch.Frame().SetRawSetting(
+        [this](const std::string& path) { return path == P("dark.fts") || path == P("flatdark.fts") ? 0 : 1; });
+    dcmtest::Prompter prompter;
+    ASSERT_TRUE(batch.Run());
+    EXPECT_EQ(batch.m_bError, 1);
+    EXPECT_EQ(prompter.texts, (std::vector<std::string>{Text(IDS_DARK_SETTINGS_CANCELLED, P("a.fts")),
+                                                        Text(IDS_FLAT_SETTINGS_CANCELLED, P("b.fts"))}));
+    auto a = Read(P("a.fts"));
+    a->FlatClbrtn(Read(P("flat.fts")).get(), nullptr, nullptr, 0);
+    ASSERT_EQ(CZylImageIO::WriteImageFile(a.get(), (dir / "expected/a.fts").string(), 0), 1);
+    auto b = Read(P("b.fts"));
+    b->DarkClbrtn(Read(P("libdark.fts")).get(), 0, 0);
+    ASSERT_EQ(CZylImageIO::WriteImageFile(b.get(), (dir / "expected/b.fts").string(), 0), 1);
+    EXPECT_TRUE(Equal(P("out/a.fts"), (dir / "expected/a.fts").string(), {}));
+    EXPECT_TRUE(Equal(P("out/b.fts"), (dir / "expected/b.fts").string(), {"dark_calibration"}));
+}
+
+// The question that closes the documents a run opened comes only when the
+// run ends early, and only its Yes closes them.
+TEST_F(IndividualRun, DocumentsOpenedByAnEndedRunMayBeClosed) {
+    struct Case {
+        int method;
+        bool abortAfterFirst;
+        std::deque<int> answers;
+        std::vector<int> asked;
+        bool completed, closed;
+    } cases[] = {
+        {IndividualDarkFlatBatch::kSaveAndOpen, true, {lumivex::IDYES}, {IDS_CLOSE_OPENED}, false, true},
+        {IndividualDarkFlatBatch::kOpenOnly,
+         false,
+         {lumivex::IDNO, lumivex::IDNO},
+         {IDS_RAW_CANCELLED_GO_ON, IDS_CLOSE_OPENED},
+         false,
+         false},
+        {IndividualDarkFlatBatch::kOpenOnly, false, {lumivex::IDYES}, {IDS_RAW_CANCELLED_GO_ON}, true, false},
+    };
+    fs::create_directories(dir / "out");
+    for (const auto& c : cases) {
+        fs::remove(dir / "out/a.fts");
+        Factory factory;
+        CQorDoc::SetDocumentFactory(&factory);
+        IndividualDarkFlatBatch run(Manager());
+        run.m_nMethod = c.method;
+        CellTable& t = run.Table();
+        for (int r = 0; r < 3; ++r) {
+            const char* name[] = {"a.fts", "b.fts", "small.fts"};
+            t.SetString(r, 0, P(name[r]));
+            t.SetString(r, 3, (dir / "out" / name[r]).string());
+        }
+        // Without an abort the second row's settings are cancelled.
+        run.Frame().SetRawSetting([&](const std::string& path) { return c.abortAfterFirst || path != P("b.fts"); });
+        if (c.abortAfterFirst) run.Frame().SetEventPump([&] { run.Frame().RequestAbort(); });
+        dcmtest::Prompter prompter(c.answers, lumivex::IDOK);
+        EXPECT_EQ(run.Run(), c.completed) << c.method;
+        std::vector<std::string> expected;
+        for (int id : c.asked) expected.push_back(Text(id, P("b.fts")));
+        EXPECT_EQ(prompter.texts, expected) << c.method;
+        ASSERT_EQ(factory.docs.size(), c.completed ? 2u : 1u) << c.method;
+        for (const auto& d : factory.docs) EXPECT_EQ(d->closed, c.closed) << c.method;
+        EXPECT_EQ(fs::exists(dir / "out/a.fts"), c.method == IndividualDarkFlatBatch::kSaveAndOpen);
+        CQorDoc::SetDocumentFactory(nullptr);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "qormov/Movie.h"
 #include "qormov/MovieComposit.h"
 #include "qormov/MovieCtrl.h"
+#include "qormov/qt/DlgBatchEvalComposit.h"
+#include "qormov/qt/DlgMovieInfo.h"
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
@@ -173,10 +175,7 @@ void CDlgMovie::Build() {
     bottom->addWidget(m_pClose);
     layout->addLayout(bottom);
 
-    // Not built yet: the manual composite, the focus measure behind the
-    // limit and the information dialog.
-    m_pManual->setEnabled(false);
-    m_pInfo->setEnabled(false);
+    // Not built yet: the focus measure behind the limit.
     m_pEvalCheck->setEnabled(false);
 
     m_pPlayTimer = new QTimer(this);
@@ -258,6 +257,18 @@ void CDlgMovie::Build() {
             m_bAbort = true;
         else
             (void)Composit();
+    });
+    connect(m_pManual, &QPushButton::clicked, this, [this] {
+        if (m_bBusy)
+            m_bAbort = true;
+        else
+            (void)ManualComposit();
+    });
+    connect(m_pInfo, &QPushButton::clicked, this, [this] {
+        if (m_bBusy || !m_pCtrl) return;
+        CDlgMovieInfo info(m_pCtrl.get(), this);
+        if (m_InfoHook) m_InfoHook(info);
+        (void)info.exec();
     });
     connect(m_pClose, &QPushButton::clicked, this, &CDlgMovie::reject);
 }
@@ -387,6 +398,8 @@ void CDlgMovie::UpdateStatus() {
     m_pSetEnd->setEnabled(e.setEnd);
     m_pGrab->setEnabled(e.grab);
     m_pRun->setEnabled(m_Model.End() >= m_Model.Start());
+    m_pManual->setEnabled(m_Model.End() >= m_Model.Start());
+    m_pInfo->setEnabled(true);
     for (QWidget* w :
          {static_cast<QWidget*>(m_pCropLabel), static_cast<QWidget*>(m_pCropSize), static_cast<QWidget*>(m_pCenter)})
         w->setEnabled(e.cropControls);
@@ -395,7 +408,9 @@ void CDlgMovie::UpdateStatus() {
 }
 
 void CDlgMovie::DisableStatus(QPushButton* starter) {
-    starter->setText(starter == m_pGrab ? "キャプチャ中断(&G)..." : "中断(&R)...");
+    starter->setText(starter == m_pGrab     ? "キャプチャ中断(&G)..."
+                     : starter == m_pManual ? "コンポジット中断(&T)..."
+                                            : "中断(&R)...");
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_pGrab,      m_pRun,  m_pManual,   m_pSlider,    m_pFirst,     m_pPrev,      m_pPlay,
              m_pNext,      m_pLast, m_pSetStart, m_pSetEnd,    m_pClear,     m_pEvalCheck, m_pEvalLabel,
@@ -406,6 +421,7 @@ void CDlgMovie::DisableStatus(QPushButton* starter) {
 void CDlgMovie::ResumeStatus() {
     m_pGrab->setText("静止画キャプチャ(&G)");
     m_pRun->setText("実行(&R)");
+    m_pManual->setText("手動コンポジット(&T)...");
     m_bBusy = false;
     m_bAbort = false;
     UpdateStatus();
@@ -562,4 +578,48 @@ int CDlgMovie::Composit() {
     ResumeStatus();
     UpdateFrameTime(true);
     return result;
+}
+
+int CDlgMovie::ManualComposit() {
+    if (!m_pCtrl || !m_pMovie || m_Model.End() < m_Model.Start()) return 0;
+    const int start = m_Model.Start();
+    if (lumivex::ShowMessage(Format("%d枚のフレームのコンポジット処理を実行します。", m_Model.End() - start + 1),
+                             lumivex::MB_OKCANCEL | lumivex::MB_ICONINFORMATION) != lumivex::IDOK)
+        return 0;
+    m_bBusy = true;
+    DisableStatus(m_pManual);
+    ApplyCrop();
+    const int result = ReadFrameList(*m_pCtrl, *m_pMovie, start, m_Model.End(), m_Key,
+                                     [this] {
+                                         Pump();
+                                         return m_bAbort;
+                                     },
+                                     {});
+    if (!result) {
+        m_pMovie->RemoveAll();
+        m_Key.Reset();
+        (void)m_pCtrl->SeekFrame(start);
+        m_Model.SetCurrent(start);
+        ResumeStatus();
+        UpdateFrameTime(true);
+        return 0;
+    }
+    ResumeStatus();
+    {
+        CDlgBatchEvalComposit dialog(m_pManager, m_pCtrl.get(), m_pMovie, this);
+        dialog.Set(nullptr, nullptr, nullptr, nullptr, 0, 1);
+        dialog.SetNewWindowNo(m_nWindowNo);
+        dialog.SetGammaPtr(const_cast<CGamma*>(m_pGamma));
+        dialog.SetSelectionRect(
+            CRect{m_NewRect.left(), m_NewRect.top(), m_NewRect.right() + 1, m_NewRect.bottom() + 1});
+        dialog.SetDocumentSink(m_Sink);
+        dialog.SetTitleCheck(m_Unique);
+        if (m_ManualHook) m_ManualHook(dialog);
+        (void)dialog.DoModal();
+        m_nWindowNo = dialog.GetNewWindowNo();
+    }
+    // The composite moved the reader: show the current frame again.
+    Seek(m_Model.Current(), true);
+    update();
+    return 1;
 }

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <locale>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -145,6 +146,7 @@ TEST(MovieDialogModel, LimitSelectionAgainstNumpy) {
     const std::vector<std::vector<double>> lists = {
         {3, 1, 4, 1, 5}, {2, 2, 2, 2}, {9, 8, 8, 8, 7, 6, 5, 4, 3, 2, 1}, {0.5}, {1, 2, 3, 3, 3, 4, 4, 5, 6, 7}};
     std::ostringstream code;
+    code.imbue(std::locale::classic());
     code << "import numpy as np\nfor v in [";
     for (const auto& l : lists) {
         code << "[";

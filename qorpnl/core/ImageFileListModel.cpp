@@ -140,6 +140,26 @@ int ImageFileListModel::GetUsableCheckCount(GuideLimit limit) const {
     return count;
 }
 
+std::vector<int> ImageFileListModel::ToggleCheck(int index) {
+    if (index < 0 || index >= GetCount()) return {};
+    const bool on = !items_[std::size_t(index)].checked;
+    std::vector<int> rows = SelectedIndexes();
+    if (rows.size() < 2 || !items_[std::size_t(index)].selected) rows = {index};
+    for (const int r : rows) items_[std::size_t(r)].checked = on;
+    return rows;
+}
+
+void ImageFileListModel::SetAllChecks(bool on) {
+    for (auto& item : items_) item.checked = on;
+}
+
+std::vector<int> ImageFileListModel::SelectedIndexes() const {
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].selected) rows.push_back(int(i));
+    return rows;
+}
+
 int ImageFileListModel::ItemHeight(int textHeight, int externalLeading, double ratio) {
     const int rows = (textHeight + externalLeading) * 12 / 10 * 3;
     return int(rows * ratio + 0.5);
@@ -262,6 +282,44 @@ std::string ImageFileListModel::ClearQuestion(const std::string& menuText) {
     const auto paren = menuText.find('(');
     if (menuText.empty() || paren == 0) return "クリアします。";
     return menuText.substr(0, paren) + "します。";
+}
+
+void FileLoadQueue::Push(int type, const std::string& path) { entries_.push_back(std::to_string(type) + ":" + path); }
+
+bool FileLoadQueue::Take(int type, const std::string& path) {
+    const std::string entry = std::to_string(type) + ":" + path;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        if (SamePathNoCase(*it, entry)) {
+            entries_.erase(it);
+            return true;
+        }
+    return false;
+}
+
+bool FileLoadQueue::TakeFirst(int* type, std::string* path) {
+    if (entries_.empty()) return false;
+    const std::string entry = entries_.front();
+    entries_.pop_front();
+    const auto colon = entry.find(':');
+    if (colon == 0 || colon == std::string::npos) return false;
+    int t = 0;
+    for (std::size_t i = 0; i < colon; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(entry[i])) || t > 1000) return false;
+        t = t * 10 + (entry[i] - '0');
+    }
+    if (type) *type = t;
+    if (path) *path = entry.substr(colon + 1);
+    return true;
+}
+
+void FileLoadQueue::Drop(int type, const std::string& path) {
+    const std::string prefix = std::to_string(type) + ":";
+    std::erase_if(entries_, [&](const std::string& e) {
+        if (type >= 0 && e.compare(0, prefix.size(), prefix) != 0) return false;
+        if (path.empty()) return true;
+        const auto colon = e.find(':');
+        return colon != std::string::npos && SamePathNoCase(e.substr(colon + 1), path);
+    });
 }
 
 }  // namespace lumivex::pnl

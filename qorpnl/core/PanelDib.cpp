@@ -162,22 +162,27 @@ bool ReduceByArea(const CZylImage& image, int tw, int th, CZylImage& out) {
 #pragma omp parallel for schedule(dynamic, 8)
     for (int y = 0; y < th; ++y) {
         const int r0 = int(std::int64_t(y) * h / th), r1 = std::max(r0 + 1, int(std::int64_t(y + 1) * h / th));
-        std::vector<double> sums(static_cast<std::size_t>(tw), 0.0);
+        // The band's rows summed first (contiguous, vectorised), then one
+        // pass across for the output row.
+        std::vector<float> band(static_cast<std::size_t>(w));
         for (int p = 0; p < planes; ++p) {
-            std::fill(sums.begin(), sums.end(), 0.0);
-            for (int r = r0; r < r1; ++r) {
+            bool read = true;
+            for (int r = r0; r < r1 && read; ++r) {
                 CVmImage::AutoReleaseHandle pin = image.ScopedHandle();
                 const float* row = image.GetImageAdr(0, r, p, CZylImage::ModeReadLock, pin);
                 if (!row) {
-                    ok = false;
+                    read = false;
                     break;
                 }
-                for (int x = 0; x < tw; ++x) {
-                    const int a = x0[std::size_t(x)], b = std::max(a + 1, x0[std::size_t(x) + 1]);
-                    float acc = 0.f;
-                    for (int i = a; i < b; ++i) acc += row[i];
-                    sums[std::size_t(x)] += acc;
-                }
+                float* sum = band.data();
+                if (r == r0)
+                    std::copy(row, row + w, sum);
+                else
+                    for (int x = 0; x < w; ++x) sum[x] += row[x];
+            }
+            if (!read) {
+                ok = false;
+                continue;
             }
             CVmImage::AutoReleaseHandle pin = out.ScopedHandle();
             float* dst = out.GetImageAdr(0, y, p, CZylImage::ModeLock, pin);
@@ -185,9 +190,12 @@ bool ReduceByArea(const CZylImage& image, int tw, int th, CZylImage& out) {
                 ok = false;
                 continue;
             }
+            const double rows = double(r1 - r0);
             for (int x = 0; x < tw; ++x) {
                 const int a = x0[std::size_t(x)], b = std::max(a + 1, x0[std::size_t(x) + 1]);
-                dst[x] = float(sums[std::size_t(x)] / (double(b - a) * (r1 - r0)));
+                double acc = 0.0;
+                for (int i = a; i < b; ++i) acc += band[std::size_t(i)];
+                dst[x] = float(acc / (double(b - a) * rows));
             }
         }
     }

@@ -1,18 +1,23 @@
 // The panel frame base and the host over the main window's central area.
 #include <QCoreApplication>
 #include <QEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <algorithm>
 
+#include "qorcst/CommonFile.h"
 #include "qordcm/qt/DlgProgress.h"
 #include "qordcm/qt/QorImageView.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
+#include "qorpnl/qt/PanelRawDevFile.h"
 #include "qorpnl/qt/Panels.h"
+#include "qorpnl/qt/ProcPanel.h"
 #include "qorreg/Registry.h"
 
 namespace lumivex::pnl {
@@ -74,7 +79,16 @@ CPanelFrameBase::CPanelFrameBase(std::shared_ptr<CVmManager> manager, const std:
         pane_->setObjectName("PanelFilePane");
         pane_->setAutoFillBackground(true);
         pane_->setPalette(pal);
-        lights_ = new CImageFileListBox(kLight, manager_, pane_);
+        rawFile_ = new CPanelRawDevFile(manager_, pane_);
+        rawFile_->proc = [this](int code, void* first, void* second) { return Proc(code, first, second); };
+        rawFile_->SetGuideDrawFlag(&guideErrorDraw.bDraw);
+        lights_ = rawFile_->List(kLight);
+        files_ = &rawFile_->Group();
+        files_->limit = [this] {
+            GuideLimit limit;
+            if (ctrl_) (void)ctrl_->Proc20(&limit.on, &limit.value);
+            return limit;
+        };
         fileListMinHeight_ = int(3 * (fontMetrics().height() + 1) * 1.1 + 0.5);
         fileListHeight_ = -1;
     }
@@ -137,7 +151,7 @@ void CPanelFrameBase::DoLayout() {
     ctrl_->setGeometry(q(layout_.ctrl));
     if (pane_) {
         pane_->setGeometry(q(layout_.filePane));
-        lights_->setGeometry(0, kSplitterBand, pane_->width(), std::max(0, pane_->height() - kSplitterBand));
+        rawFile_->setGeometry(0, kSplitterBand, pane_->width(), std::max(0, pane_->height() - kSplitterBand));
     }
     for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setGeometry(q(layout_.buttons[i]));
     views_[0]->setGeometry(q(layout_.processedView));
@@ -262,6 +276,43 @@ bool CPanelFrameBase::SetInImage(const CZylImage* image, bool showReference, boo
     return true;
 }
 
+bool CPanelFrameBase::SetInImage(const std::string& file, bool showReference, bool showProcessed) {
+    try {
+        auto image = std::make_shared<CZylImage>();
+        CReadParam param;
+        param.SetFileTypeDefaulted(file);
+        int autoLevel = 0;
+        if (file.empty() ||
+            CZylImageIO::ReadFileAutoColor(manager_, image.get(), file, &param, DataTypeReal32, &autoLevel, 0) != 1 ||
+            image->IsEmpty()) {
+            srcImage_.reset();
+            srcDib_.reset();
+            return false;
+        }
+        srcImage_ = std::move(image);
+    } catch (const std::bad_alloc&) {
+        srcImage_.reset();
+        srcDib_.reset();
+        return false;
+    }
+    return SetInImage(srcImage_.get(), showReference, showProcessed);
+}
+
+bool CPanelFrameBase::ShowInView(int index, CBaseDIB* bitmap, const std::string* caption) {
+    CQorImageView* v = views_[std::size_t(index)];
+    if (bitmap && !bitmap->IsEmpty()) {
+        v->SetDrawStringString(1, caption ? *caption : std::string());
+        v->ShowDrawString(1, caption && !caption->empty());
+        v->CopyImage(bitmap, nullptr);
+    } else {
+        v->CopyImage(nullptr, nullptr);
+    }
+    (void)v->Draw(true, nullptr);
+    v->update();
+    RefreshButtons();
+    return bitmap && !bitmap->IsEmpty();
+}
+
 bool CPanelFrameBase::Proc(int code, void* first, void* second) {
     switch (code) {
         case kProcGuideOverlay: {
@@ -299,6 +350,20 @@ bool CPanelFrameBase::Proc(int code, void* first, void* second) {
             return false;
         }
         case kProcClearOverlay: views_[0]->RemoveAllDrawLine(); return false;
+        case kProcShowProcessed:
+        case kProcShowReference: {
+            auto* bitmap = static_cast<CBaseDIB*>(first);
+            const auto* caption = static_cast<const std::string*>(second);
+            bool ok = true;
+            if (code == kProcShowReference)
+                ok &= ShowInView(1, bitmap, caption);
+            else if (!sideBySide_ || views_[1]->IsEmptyImage())
+                ok &= ShowInView(1, bitmap, caption);
+            else if (!bitmap && !caption)
+                (void)ShowInView(1, nullptr, nullptr);
+            ok &= ShowInView(0, bitmap, caption);
+            return ok;
+        }
         case kProcRefreshButtons: RefreshButtons(); return true;
         case kProcSetGuideValue:
         case kProcGetGuideValue: {
@@ -388,19 +453,24 @@ CPanelWnd::~CPanelWnd() {
     if (area_) area_->removeEventFilter(this);
 }
 
-bool CPanelWnd::Create(const std::shared_ptr<CVmManager>& manager, const std::string& /*dataFolder*/) {
+bool CPanelWnd::Create(const std::shared_ptr<CVmManager>& manager, const std::string& dataFolder) {
     if (Exists()) return true;
     manager_ = manager;
     try {
         if (!raw_) {
-            raw_ = new CPanelFrameBase(manager, "PanelRawDevFrame", true, new CDlgPanelCtrlBase("Guide/PanelRawDev"),
-                                       this);
+            auto* raw = new CPanelRawDevFrame(manager, new CDlgPanelCtrlBase("Guide/PanelRawDev"), this);
+            (void)raw->SetDataFolder(dataFolder);
+            raw_ = raw;
             raw_->Ctrl()->SetGuide(0);
             raw_->hide();
         }
         if (!proc_) {
-            proc_ =
-                new CPanelFrameBase(manager, "PanelProcFrame", false, new CDlgPanelCtrlBase("Guide/PanelProc"), this);
+            auto* proc = new CPanelProcFrame(manager, this);
+            (void)proc->Create();
+            proc->panelChange = [this](int mode) { host_.OnPanelChange(mode, nullptr); };
+            // Closing the panel drops the processed image and the parameters.
+            connect(proc->Ctrl(), &CDlgPanelCtrlBase::closeRequested, proc, [proc] { proc->Delete(); });
+            proc_ = proc;
             proc_->Ctrl()->SetGuide(0);
             proc_->hide();
         }
@@ -411,9 +481,17 @@ bool CPanelWnd::Create(const std::shared_ptr<CVmManager>& manager, const std::st
         connect(f->Ctrl(), &CDlgPanelCtrlBase::closeRequested, this,
                 [this] { host_.OnPanelChange(kNoPanel, nullptr); });
         connect(f->Ctrl(), &CDlgPanelCtrlBase::helpRequested, this, &CPanelWnd::helpRequested);
+        connect(f->Ctrl(), &CDlgPanelCtrlBase::commandRequested, this, &CPanelWnd::commandRequested);
+        f->Ctrl()->SetGuideFolder(GuideFolder());
     }
     Follow();
     return true;
+}
+
+QString CPanelWnd::GuideFolder() {
+    const QString module = QString::fromStdString(CCommonFile::GetModulePath());
+    if (QFileInfo(module + "Guide").isDir()) return module;
+    return QDir::cleanPath(module + "../share/lumivex");
 }
 
 void CPanelWnd::Follow() {
@@ -440,8 +518,7 @@ void CPanelWnd::ShowProc(bool show) {
     if (proc_) proc_->setVisible(show);
 }
 void CPanelWnd::AddRawDevFiles(const std::vector<std::string>& files) {
-    if (!raw_ || !raw_->LightList()) return;
-    for (const auto& f : files) raw_->LightList()->AddImageFile(f, true);
+    if (auto* raw = dynamic_cast<CPanelRawDevFrame*>(raw_)) raw->AddFile(files);
 }
 void CPanelWnd::SetRawDevGuide(int flag) {
     if (raw_) raw_->Ctrl()->SetGuide(flag);
@@ -449,16 +526,13 @@ void CPanelWnd::SetRawDevGuide(int flag) {
 void CPanelWnd::SetProcGuide(int flag) {
     if (proc_) proc_->Ctrl()->SetGuide(flag);
 }
-void CPanelWnd::ShowRawDevPanelButton(bool) {}
+void CPanelWnd::ShowRawDevPanelButton(bool show) {
+    if (auto* f = qobject_cast<CPanelProcFrame*>(proc_)) f->ShowRawDevPanelButton(show);
+}
 
 void CPanelWnd::SetProcImage(const std::string& file, bool showReference, bool showProcessed) {
     if (!proc_ || file.empty()) return;
-    auto image = std::make_shared<CZylImage>();
-    CReadParam param;
-    param.SetFileTypeDefaulted(file);
-    int autoLevel = 0;
-    if (CZylImageIO::ReadFile(manager_, image.get(), file, &param, DataTypeReal32, &autoLevel, 0, 0) != 1) return;
-    SetProcImage(image, showReference, showProcessed);
+    if (proc_->SetInImage(file, showReference, showProcessed)) procImage_ = proc_->SourceImage();
 }
 
 void CPanelWnd::SetProcImage(const std::shared_ptr<CZylImage>& image, bool showReference, bool showProcessed) {

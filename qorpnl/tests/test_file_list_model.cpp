@@ -204,3 +204,53 @@ TEST(FileListModel, ContextMenuPerListKind) {
               "すべてのライト画像をクリアします。");
     EXPECT_EQ(ImageFileListModel::ClearQuestion(""), "クリアします。");
 }
+
+TEST(FileListModel, CheckColumnToggles) {
+    const auto dir = lumivex::test::MakeTempDir("pnl-list-checks");
+    ImageFileListModel m(kDark, Manager());
+    for (const char* n : {"a.fit", "b.fit", "c.fit"}) ASSERT_GE(m.AddImageFile(Touch(dir, n), false), 0);
+    // One item: only it toggles, selected or not.
+    EXPECT_EQ(m.ToggleCheck(1), std::vector<int>{1});
+    EXPECT_TRUE(m.Item(1).checked);
+    // Several selected and the clicked one among them: all take its new state.
+    m.Item(0).selected = m.Item(1).selected = true;
+    EXPECT_EQ(m.ToggleCheck(0), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(m.Item(0).checked && m.Item(1).checked);
+    EXPECT_EQ(m.ToggleCheck(1), (std::vector<int>{0, 1}));
+    EXPECT_FALSE(m.Item(0).checked || m.Item(1).checked);
+    // A click on an unselected item leaves the selection's checks alone.
+    EXPECT_EQ(m.ToggleCheck(2), std::vector<int>{2});
+    EXPECT_FALSE(m.Item(0).checked);
+    EXPECT_TRUE(m.ToggleCheck(3).empty());
+    m.SetAllChecks(true);
+    EXPECT_EQ(m.GetUsableCheckCount({}), 3);
+}
+
+TEST(FileListModel, LoadQueueEntries) {
+    FileLoadQueue q;
+    q.Push(0, "/data/Light1.CR2");
+    q.Push(1, "/data/dark1.fit");
+    q.Push(0, "/data/b:c.fit");  // a colon in the path stays in the path
+    EXPECT_EQ(q.Entries().front(), "0:/data/Light1.CR2");
+    // By type and path, letter case aside; the type must match.
+    EXPECT_FALSE(q.Take(1, "/data/light1.cr2"));
+    EXPECT_TRUE(q.Take(0, "/data/light1.cr2"));
+    EXPECT_FALSE(q.Take(0, "/data/light1.cr2"));
+    int type = -1;
+    std::string path;
+    ASSERT_TRUE(q.TakeFirst(&type, &path));
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(path, "/data/dark1.fit");
+    ASSERT_TRUE(q.TakeFirst(&type, &path));
+    EXPECT_EQ(type, 0);
+    EXPECT_EQ(path, "/data/b:c.fit");
+    EXPECT_FALSE(q.TakeFirst(&type, &path));
+    // Dropping by type, by path, or all.
+    for (int t : {0, 1, 2, 1}) q.Push(t, "/x/" + std::to_string(t));
+    q.Drop(1);
+    EXPECT_EQ(q.Size(), 2u);
+    q.Drop(2, "/X/2");
+    EXPECT_EQ(q.Entries(), std::deque<std::string>{"0:/x/0"});
+    q.Drop(-1);
+    EXPECT_TRUE(q.Empty());
+}

@@ -261,6 +261,14 @@ def main(src, out):
                                   [b"# Lumivex Script 10.0\r\n# a\\nb\r\nSharp Value=1\r\nRotate90 Mode=CW\r\n",
                                    b"# Lumivex Script 9.5\nsharp\n#c\nFlip Mode=Vertical\n",
                                    b"# Lumivex Script 10.5\r\nSharp\r\n"]))
+        # Analysis files of the pixel mapping: two size bytes (2 x 1 pixels)
+        # and the file.
+        c = Corpus(out, "pixel_map_csv")
+        head = b"# file = /d/f00.fts\r\n# x, y, min, max, mean, median, variance\r\n"
+        c.add(b"\x01\x00" + head + b"0,0,1.0,2.0,1.50,1.5,0.5000,0\r\n1,0,3.0,4.0,3.50,3.5,0.5000,1\r\n")
+        c.add(b"\x01\x00" + head.replace(b"\r\n", b"\n") + b"0,0,1.0,2.0,1.50,1.5,0.5000,0\n")
+        c.add(b"\x00\x00# file = a\r\n# file = b\r\n" + head[21:] + b"0,0,-1.5,1e3,nan,0,0,7\r\n")
+        report.append(c)
         report.append(text_corpus("tone_curve", [src / "qord01/tests/test_tone_curve_dialog.cpp"],
                                   ["PointRGB=0,0,0.5,0.75,1,1 PresetR=Sqrt",
                                    "[General]\r\nFileOwner=Lumivex\r\nFileId=ToneCurve\r\nFileVersion=4.0\r\n"

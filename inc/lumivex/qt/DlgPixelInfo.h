@@ -1,8 +1,8 @@
 // The pixel-information windows ("ピクセル情報"): small tool windows that
 // paint one CPixelInfoWindow each (its status text, the statistic buttons
-// and the read-only value fields laid out in dialog units), the settings
-// dialog of the tool ("ピクセル情報の設定") and the tool of the program that
-// owns the ten windows, places them on the screen and keeps their corners.
+// and the read-only value fields laid out in dialog units), and the tool of
+// the program that owns the ten windows, places them on the screen and
+// keeps their corners.
 #pragma once
 
 #include "lumivex_document/Export.h"
@@ -14,7 +14,6 @@
 
 #include <functional>
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -53,34 +52,8 @@ private:
     QLineEdit* fields_[6][3]{};
 };
 
-// "ピクセル情報の設定": the median and deviation columns, the over-count
-// threshold and colour, the under-count threshold and colour.
-class LUMIVEX_DOCUMENT_EXPORT CDlgSetPixelInfo : public QDialog {
-    Q_OBJECT
-public:
-    struct Values {
-        bool median = false, deviation = false;
-        double over = 65535.0, under = 0.0;
-        Colour overColour = 0x3D31E9, underColour = 0xF86A49;
-    };
-    CDlgSetPixelInfo(const Values& values, QWidget* parent = nullptr);
-    // The values of the dialog; false when an edit does not read as a number.
-    bool Read(Values* out) const;
-    QLineEdit* OverEdit() const { return over_; }
-    QLineEdit* UnderEdit() const { return under_; }
-
-    void accept() override;
-
-private:
-    void Recolour();
-    Values values_;
-    QCheckBox *median_ = nullptr, *deviation_ = nullptr;
-    QLineEdit *over_ = nullptr, *under_ = nullptr;
-};
-
 // The tool of the program: creates the ten windows under the parent,
-// restores and saves their corners in "PixelInfo"/"Dialog00".."Dialog09",
-// and runs the settings dialog.
+// restores and saves their corners in "PixelInfo"/"Dialog00".."Dialog09".
 class LUMIVEX_DOCUMENT_EXPORT PixelInfoWindowTool : public CPrcPixelInfo {
 public:
     PixelInfoWindowTool();
@@ -89,17 +62,12 @@ public:
     void Create(QWidget* parent);
     // The settings and the corners.
     void SaveAll() const;
-    void OnSettings(CDocView* view) override;
     void SetMenuHandler(std::function<void(int, QPoint)> handler);
     CDlgPixelInfo* Dialog(int i) const { return dialogs_[i].data(); }
-    // The settings dialog's answer in tests: runs it when unset.
-    void SetSettingsRunner(std::function<bool(CDlgSetPixelInfo&)> runner) { runner_ = std::move(runner); }
 
 private:
     QPointer<CDlgPixelInfo> dialogs_[kWindows];
-    QWidget* parent_ = nullptr;
     std::function<void(int, QPoint)> menu_;
-    std::function<bool(CDlgSetPixelInfo&)> runner_;
 };
 
 }  // namespace lumivex

@@ -44,12 +44,25 @@ public:
     static constexpr int kNoToAll = 23015;
     static constexpr int kCancel = 2;
 
-    // The question; "No to all" is enabled only when allowed.
+    static constexpr int kIconId = 10100;
+    static constexpr int kTextId = 10101;
+
+    // The question; "No to all" is enabled only when allowed. A question
+    // wider than its static is broken into lines of about 600 pixels and
+    // the static grows (LayOutCloseMessage).
     CDlgCloseMsg(const std::string& question, bool allowNoToAll, QWidget* parent = nullptr);
     QPushButton* Button(int id) const;
+    // The text shown, with the breaks inserted.
     QString Question() const;
+    QLabel* TextLabel() const noexcept { return text_; }
 
     void reject() override { done(kCancel); }
+
+protected:
+    // Beeps with the warning sound.
+    bool OnInitDialog() override;
+    // F1 asks for no help here.
+    bool event(QEvent* e) override;
 
 private:
     QLabel* text_ = nullptr;

@@ -15,9 +15,9 @@
 // focused frame aligned, the average or the largest absolute difference of
 // the checked frames; it follows every change of the alignment, checks and
 // focus. A star or sky area marked on the preview in a view has every
-// frame's FWHM or sky sigma measured there. The tool buttons that put the
-// views into their marking modes and the saving of aligned frames are not
-// part of this window yet.
+// frame's FWHM or sky sigma measured there; the two tool buttons put the
+// working document's view into its star or sky marking mode. Every listed
+// frame can be saved aligned to a file of its own.
 #pragma once
 
 #include "qordbt/Export.h"
@@ -25,11 +25,13 @@
 #include "qordbt/BatchAligner.h"
 #include "qordbt/BatchRunState.h"
 #include "qordbt/BatchStackList.h"
+#include "qordbt/BatchStackSave.h"
 #include "qordbt/BatchStackSettings.h"
 #include "qordbt/ImageSet.h"
 #include "qordbt/qt/BatchStackListView.h"
 #include "qordcm/qt/QorImageDialog.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,6 +44,8 @@ class QSpinBox;
 class QToolButton;
 
 namespace lumivex::bt {
+
+class CDlgBatchStackSave;
 
 class QORDBT_EXPORT CDlgBatchStack : public CQorPreviewDialog {
     Q_OBJECT
@@ -102,12 +106,27 @@ public:
     // A star or a sky area marked in a view: every frame measured there.
     static constexpr std::uint32_t kStarMarked = 1189;
     static constexpr std::uint32_t kSkyMarked = 1190;
+    // Sent to the working document's view by the star and sky tool buttons:
+    // the view enters its star or sky marking mode.
+    static constexpr std::uint32_t kStartStarMarker = 1186;
+    static constexpr std::uint32_t kStartSkyMarker = 1187;
+    // The tool buttons' action: the message to the first view of the working
+    // document (nothing without one); the view's answer.
+    lumivex::msg::LRESULT OnMarkerTool(bool sky);
     lumivex::msg::LRESULT OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
                                         lumivex::msg::LPARAM lParam) override;
     void OnAlignMethodChanged(int method);
     // Whether the run button can align by the method.
     static bool CanAlign(int method);
     void OnRunComposit();
+    // The save button: asks how (CDlgBatchStackSave), builds the paths and
+    // writes every listed frame aligned; while that runs, the abort request.
+    void OnSaveAligned();
+    // Runs the save window; true on OK (by default its modal run).
+    using SaveDialogRunner = std::function<bool(CDlgBatchStackSave&)>;
+    void SetSaveDialogRunner(SaveDialogRunner runner) { saveRunner_ = std::move(runner); }
+    // Writes one aligned frame (tests); by default the file front's writer.
+    void SetSaveWriter(BatchStackSaver::Writer writer) { saveWriter_ = std::move(writer); }
     // A click on the reference column of a row: that row's frame becomes the
     // reference once the user agrees (`confirm` false: no question).
     void ChangeReference(int row, bool confirm = true);
@@ -169,12 +188,18 @@ private:
     bool noticeShown_ = false;
     std::vector<QRadioButton*> modes_;
     QWidget* display_ = nullptr;
+    QToolButton* starTool_ = nullptr;
+    QToolButton* skyTool_ = nullptr;
     QLabel* fwhm_ = nullptr;
     QLabel* skySigma_ = nullptr;
     QComboBox* method_ = nullptr;
     QDoubleSpinBox* sigma_ = nullptr;
     QComboBox* interp_ = nullptr;
     QPushButton* composit_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QString saveCaption_;
+    SaveDialogRunner saveRunner_;
+    BatchStackSaver::Writer saveWriter_;
     QPushButton* close_ = nullptr;
     QString alignCaption_, compositCaption_;
 };

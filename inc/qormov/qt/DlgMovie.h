@@ -4,8 +4,10 @@
 // of the range ("実行"). New documents go to the owner's sink, which opens
 // a copy of the image under the given title (the main window's job).
 //
-// Sound is not played. The manual composite, the evaluation limit (no focus
-// measure yet) and the information dialog are shown disabled.
+// "手動コンポジット" reads the range into the frame list and opens the
+// manual composite dialog on it; "動画情報" shows the information dialog.
+// Sound is not played. The evaluation limit (no focus measure yet) is shown
+// disabled.
 #pragma once
 
 #include "qormov/Export.h"
@@ -20,6 +22,8 @@
 #include <memory>
 #include <string>
 
+class CDlgBatchEvalComposit;
+class CDlgMovieInfo;
 class CGamma;
 class CMovie;
 class CMovieCtrl;
@@ -80,6 +84,11 @@ public:
     // The actions, as their buttons run them. 1 when the pass completed.
     int Grab();
     int Composit();
+    int ManualComposit();
+    // Runs on the manual composite dialog before it is shown (tests).
+    void SetManualCompositHook(std::function<void(CDlgBatchEvalComposit&)> hook) { m_ManualHook = std::move(hook); }
+    // Runs on the information dialog before it is shown (tests).
+    void SetInfoHook(std::function<void(CDlgMovieInfo&)> hook) { m_InfoHook = std::move(hook); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -108,6 +117,8 @@ private:
     MoviePreparedKey m_Key;
     DocumentSink m_Sink;
     std::function<bool(const std::string&)> m_Unique;
+    std::function<void(CDlgBatchEvalComposit&)> m_ManualHook;
+    std::function<void(CDlgMovieInfo&)> m_InfoHook;
     const CGamma* m_pGamma = nullptr;
     QRect m_NewRect;
     int m_nWindowNo = 1;

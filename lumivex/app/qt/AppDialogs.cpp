@@ -116,7 +116,7 @@ CDlgClean::CDlgClean(QWidget* parent) : CQorDialog(kTemplate, parent) {
     setWindowTitle(QString::fromUtf8("ルミベクス"));
     setModal(false);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QString::fromUtf8("ユーザ設定と更新データを削除しています..."), this));
+    layout->addWidget(new QLabel(QString::fromUtf8("データ削除中..."), this));
 }
 
 }  // namespace lumivex

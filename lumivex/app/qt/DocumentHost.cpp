@@ -1,5 +1,6 @@
 #include "DocumentHost.h"
 
+#include "qord03/qt/DlgGraph.h"
 #include "lumivex/ContextMenus.h"
 #include <QMenu>
 #include <QPointer>
@@ -366,6 +367,47 @@ void CDocumentHost::GreyCloseItem(QMdiSubWindow* sub, bool grey) const {
         if (a->shortcut() == QKeySequence(QKeySequence::Close) || a->text().contains("Close", Qt::CaseInsensitive))
             a->setEnabled(!grey);
     }
+}
+
+void CDocumentHost::Tools::GraphWindow2D::Show(const CLumivexDoc* doc, Point a, Point b) {
+    CDlgGraph2D::Show(doc, a, b);
+    if (!doc) return;
+    if (!window) {
+        window = std::make_unique<::CDlgGraph2D>();
+        (void)window->Create(nullptr);
+    }
+    auto* d = const_cast<CLumivexDoc*>(doc);
+    window->Show(d, d->GetImage(), a, b);
+}
+
+bool CDocumentHost::Tools::GraphWindow2D::IsShow(const CLumivexDoc* doc) const { return window && window->IsShow(doc); }
+
+void CDocumentHost::Tools::GraphWindow2D::Hide(const CLumivexDoc* doc) {
+    CDlgGraph2D::Hide(doc);
+    if (window) window->Hide(doc);
+}
+
+void CDocumentHost::Tools::GraphWindow3D::Show(const CLumivexDoc* doc, Point a, Point b) {
+    CDlgGraph3D::Show(doc, a, b);
+    if (!doc) return;
+    if (!window) {
+        window = std::make_unique<::CDlgGraph3D>();
+        (void)window->Create(nullptr);
+    }
+    auto* d = const_cast<CLumivexDoc*>(doc);
+    window->Show(d, d->GetImage(), a, b);
+}
+
+bool CDocumentHost::Tools::GraphWindow3D::IsShow(const CLumivexDoc* doc) const { return window && window->IsShow(doc); }
+
+void CDocumentHost::Tools::GraphWindow3D::Hide(const CLumivexDoc* doc) {
+    CDlgGraph3D::Hide(doc);
+    if (window) window->Hide(doc);
+}
+
+void CDocumentHost::Tools::HideViewersOf(CLumivexDoc& doc) {
+    graph2D.Hide(&doc);
+    graph3D.Hide(&doc);
 }
 
 ImageDialogCore* CDocumentHost::Tools::RunningPreviewDialog() const {

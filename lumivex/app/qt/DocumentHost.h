@@ -40,6 +40,9 @@
 #include <QObject>
 #include <QPoint>
 
+class CDlgGraph2D;
+class CDlgGraph3D;
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -259,8 +262,22 @@ private:
         // The cursor modes' tools with their windows (the graphs' stand-ins).
         PixelInfoWindowTool pixelInfo;
         PhotometryWindowTool photometry;
-        CDlgGraph2D graph2D;
-        CDlgGraph3D graph3D;
+        // The graph windows, made hidden on their first use.
+        struct GraphWindow2D final : CDlgGraph2D {
+            void Show(const CLumivexDoc* doc, Point a, Point b) override;
+            bool IsShow(const CLumivexDoc* doc) const override;
+            void Hide(const CLumivexDoc* doc) override;
+            std::unique_ptr<::CDlgGraph2D> window;
+        };
+        struct GraphWindow3D final : CDlgGraph3D {
+            void Show(const CLumivexDoc* doc, Point a, Point b) override;
+            bool IsShow(const CLumivexDoc* doc) const override;
+            void Hide(const CLumivexDoc* doc) override;
+            std::unique_ptr<::CDlgGraph3D> window;
+        };
+        GraphWindow2D graph2D;
+        GraphWindow3D graph3D;
+        void HideViewersOf(CLumivexDoc& doc) override;
         const CDocumentHost* host = nullptr;
         CPrcPixelInfo* PixelInfo() override { return &pixelInfo; }
         CPrcPhotometry* Photometry() override { return &photometry; }
@@ -282,6 +299,18 @@ private:
         bool IsWorkFlowRecording() const override { return bar && lumivex::IsWorkFlowRecording(*bar); }
         bool IsWorkFlowPreviewing() const override { return bar && lumivex::IsWorkFlowPreviewing(*bar); }
         bool IsWorkFlowRunning() const override { return bar && lumivex::IsWorkFlowRunning(*bar); }
+        const CLumivexDoc* WorkFlowActiveDocument() const override {
+            return bar ? dynamic_cast<const CLumivexDoc*>(bar->GetActiveDoc()) : nullptr;
+        }
+        void WorkFlowPreviewOff() override {
+            if (bar) bar->OnChkPreview(0);
+        }
+        void WorkFlowRecordOff() override {
+            if (bar) bar->OnBtnRec(0);
+        }
+        void ClearWorkFlowTarget() override {
+            if (host && host->messages_) host->messages_->SetWorkFlowDocument(nullptr);
+        }
     };
 
     // Hands the messages and commands to the bar of the moment; without
@@ -310,6 +339,9 @@ private:
         }
         int GetCurSel() const override { return to().GetCurSel(); }
         int GetStepCount() const override { return to().GetStepCount(); }
+        bool IsWorkFlowEmpty() const override { return to().IsWorkFlowEmpty(); }
+        const CLumivexDocInterface* GetActiveDoc() const override { return to().GetActiveDoc(); }
+        bool ConfirmUnsaved() override { return to().ConfirmUnsaved(); }
         void OnBtnOpen() override { to().OnBtnOpen(); }
         void OnBtnSave() override { to().OnBtnSave(); }
         void OnBtnUp() override { to().OnBtnUp(); }
@@ -321,8 +353,10 @@ private:
         bool IsDlgUsedInSelectedItem() const override { return to().IsDlgUsedInSelectedItem(); }
         void OnBtnEdit() override { to().OnBtnEdit(); }
         void OnBtnRec() override { to().OnBtnRec(); }
+        void OnBtnRec(int on) override { to().OnBtnRec(on); }
         void OnBtnOk() override { to().OnBtnOk(); }
         void OnChkPreview() override { to().OnChkPreview(); }
+        void OnChkPreview(int on) override { to().OnChkPreview(on); }
         void OnRdPreviewAll() override { to().OnRdPreviewAll(); }
         void OnRdPreviewSel() override { to().OnRdPreviewSel(); }
         void AddCmd(const std::string& text, const std::string& script) override { to().AddCmd(text, script); }

@@ -2,8 +2,8 @@
 
 #include "lumivex/FrameCommands.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -11,7 +11,7 @@ namespace lumivex {
 
 CDlgDuplicate::CDlgDuplicate(std::string sourceTitle, std::string folder, const std::string& title, IsOpen isOpen,
                              Message message, QWidget* parent)
-    : QDialog(parent),
+    : CQorDialog(kTemplate, parent),
       m_strTitle(title),
       source_(std::move(sourceTitle)),
       folder_(std::move(folder)),
@@ -27,10 +27,8 @@ CDlgDuplicate::CDlgDuplicate(std::string sourceTitle, std::string folder, const 
     auto* label = new QLabel(QString::fromUtf8("タイトル(&T)："), this);
     label->setBuddy(edit_);
     form->addRow(label, edit_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    form->addRow(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(CreateButtonBox(false));
+    AttachControls();
     edit_->selectAll();
 }
 
@@ -43,7 +41,9 @@ void CDlgDuplicate::accept() {
         return;
     }
     m_strTitle = title;
-    QDialog::accept();
+    CQorDialog::accept();
 }
+
+void CDlgDuplicate::UpdateRegistry(int bSave, const char* /*section*/) { CQorDialog::UpdateRegistry(bSave, kSection); }
 
 }  // namespace lumivex

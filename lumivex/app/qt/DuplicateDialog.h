@@ -1,24 +1,27 @@
 // The duplicate command's title dialog: the proposed title, edited; OK
 // takes it only when the title is refused for none of the reasons of
-// DuplicateTitleRefusal, whose message keeps the dialog open.
+// DuplicateTitleRefusal, whose message keeps the dialog open. The dialog
+// comes back where it was last closed.
 #pragma once
 
 #include "lumivex_app/Export.h"
 
+#include "qorcst/qt/QorDialog.h"
+
 #include <functional>
 #include <string>
-
-#include <QDialog>
 
 class QLineEdit;
 
 namespace lumivex {
 
-class LUMIVEX_APP_EXPORT CDlgDuplicate : public QDialog {
+class LUMIVEX_APP_EXPORT CDlgDuplicate : public CQorDialog {
     Q_OBJECT
 public:
     using IsOpen = std::function<bool(const std::string&)>;
     using Message = std::function<void(const std::string&)>;
+    static constexpr unsigned kTemplate = 1009;
+    static constexpr const char* kSection = "Dialog\\Duplicate";
 
     // sourceTitle: the file name of the document duplicated; folder: its
     // folder; title: the proposal.
@@ -29,6 +32,8 @@ public:
     QLineEdit* TitleEdit() const noexcept { return edit_; }
 
     void accept() override;
+    // The window position, in "Position" of kSection.
+    void UpdateRegistry(int bSave, const char* section) override;
 
 private:
     std::string source_;

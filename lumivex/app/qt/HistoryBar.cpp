@@ -196,7 +196,12 @@ class BoxQuestions : public HistoryQuestions {
 public:
     explicit BoxQuestions(const CBarHistory::Message& m) : message_(m) {}
     void Tell(const std::string& text) override { (void)message_(text, MB_OK); }
-    bool AskYesNo(const std::string& text) override { return message_(text, MB_YESNO) == IDYES; }
+    bool AskYesNo(const std::string& text) override {
+        const bool yes = message_(text, MB_YESNO) == IDYES;
+        answeredYes = answeredYes || yes;
+        return yes;
+    }
+    bool answeredYes = false;
 
 private:
     const CBarHistory::Message& message_;
@@ -235,7 +240,10 @@ void CBarHistory::OnEditStep() {
     const int width = image ? image->GetWidth() : 0, height = image ? image->GetHeight() : 0;
     BoxQuestions ui(message_);
     bool committed = false;
-    if (CheckReprocess(*doc, s, ui) && doc->SeekHistory(std::size_t(s), false)) {
+    const bool reprocess = CheckReprocess(*doc, s, ui);
+    // A source that changed since is read once before the step runs again.
+    if (reprocess && ui.answeredYes) (void)TrialOpenStep(*doc, std::size_t(s));
+    if (reprocess && doc->SeekHistory(std::size_t(s), false)) {
         const std::shared_ptr<ImageHistoryNode> node = flow->at(std::size_t(s)).second;
         const std::string name = node ? node->name() : std::string();
         const ImageParameters params = node ? node->params() : ImageParameters();

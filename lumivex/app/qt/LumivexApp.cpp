@@ -19,6 +19,7 @@
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
 #include "DuplicateDialog.h"
+#include "SetPixelInfoDialog.h"
 #include "GuidePage.h"
 #include "InitialModeDialog.h"
 #include "NoticeDialog.h"
@@ -27,6 +28,7 @@
 #include "HistoryBar.h"
 #include "lumivex/DocumentCommands.h"
 #include "lumivex/FrameCommands.h"
+#include "lumivex/FrameRules.h"
 #include "lumivex/LibraryDialogs.h"
 #include "lumivex/qt/DlgTextBox.h"
 #include "lumivex/qt/FrameRibbon.h"
@@ -57,6 +59,8 @@
 #include "qordbt/qt/DlgBatchBayerToRgb.h"
 #include "qordbt/qt/DlgBatchCommonDarkFlat.h"
 #include "qordbt/qt/DlgBatchIndiviDarkFlat.h"
+#include "qordbt/qt/DlgBatchBrighter.h"
+#include "qordbt/qt/DlgBatchMetcalf.h"
 #include "qordbt/qt/DlgBatchStack.h"
 #include "qormov/Movie.h"
 #include "qormov/qt/DlgMovie.h"
@@ -79,6 +83,7 @@
 #include "qord01/qt/DlgRcAstro.h"
 #include "qord01/QorProc.h"
 #include "qord01/RcAstroExchange.h"
+#include "qord03/qt/DlgBlink.h"
 #include "lumivex/qt/QorDialogAdaptor.h"
 #include "qordng/DngLibrary.h"
 #include "qorjpg/Jpeg.h"
@@ -142,6 +147,7 @@
 #include <thread>
 
 #include "qorpnl/qt/Panels.h"
+#include "qorpnl/qt/ProcPanel.h"
 
 namespace lumivex {
 
@@ -165,8 +171,28 @@ public:
             QObject::connect(wnd_, &pnl::CPanelWnd::panelShown, wnd_, [this](int enter) {
                 if (panelMode_) panelMode_(enter);
             });
+            QObject::connect(wnd_, &pnl::CPanelWnd::helpRequested, wnd_, [this] {
+                if (help_) help_(wnd_ ? wnd_->GetVisiblePanel() : 0);
+            });
+            QObject::connect(wnd_, &pnl::CPanelWnd::commandRequested, wnd_, [this](const QString& command) {
+                if (command_) command_(command.toStdString());
+            });
         }
-        return wnd_->Create(manager, folder);
+        if (!wnd_->Create(manager, folder)) return false;
+        // The image-adjustment panel hands its result to the main window
+        // (1205 save under a new name, 1204 edit in an image window).
+        if (auto* proc = qobject_cast<pnl::CPanelProcFrame*>(wnd_->ProcFrame())) {
+            proc->saveImage = [this](const CZylImage* image) { return saveImage_ ? saveImage_(image) : 1; };
+            proc->editImage = [this](const CZylImage* image, const std::shared_ptr<CZylImage>* source) {
+                return editImage_ ? editImage_(image, source) : 1;
+            };
+        }
+        return true;
+    }
+    void SetImageHandlers(std::function<int(const CZylImage*)> save,
+                          std::function<int(const CZylImage*, const std::shared_ptr<CZylImage>*)> edit) {
+        saveImage_ = std::move(save);
+        editImage_ = std::move(edit);
     }
     void OnPanelChange(int mode, const RawDevPanelParam& param) override {
         if (!wnd_) return;
@@ -195,10 +221,19 @@ public:
         if (wnd_) wnd_->hide();
     }
 
+    // The control bars' help (command 57670) with the panel shown, and the
+    // guide pages' command links.
+    void SetHelp(std::function<void(int shownPanel)> help) { help_ = std::move(help); }
+    void SetCommand(std::function<void(const std::string&)> command) { command_ = std::move(command); }
+
 private:
     QPointer<QWidget> area_;
     QPointer<pnl::CPanelWnd> wnd_;
     std::function<void(int)> panelMode_;
+    std::function<void(int)> help_;
+    std::function<void(const std::string&)> command_;
+    std::function<int(const CZylImage*)> saveImage_;
+    std::function<int(const CZylImage*, const std::shared_ptr<CZylImage>*)> editImage_;
 };
 
 }  // namespace
@@ -290,6 +325,24 @@ public:
     void SetBackColor(lumivex::Colour colour) override {
         static_cast<lumivex::bt::CDlgBatchIndiviDarkFlat*>(Dialog())->SetPreviewBKColor(colour);
     }
+};
+
+// The lighten/darken and the moving-object batch composites: the new
+// document's preset title, the snapshot registry and the document made.
+class BatchSampleDialog : public lumivex::CQorDialogAdaptor, public lumivex::IBatchSampleDialog {
+public:
+    explicit BatchSampleDialog(std::unique_ptr<lumivex::bt::CBatchSampleDialog> dialog)
+        : CQorDialogAdaptor(std::move(dialog)) {}
+    void SetSnapshotRegistry(std::shared_ptr<lumivex::ImageSnapshotRegistry> registry) override {
+        Sample().SetSnapshotRegistry(std::move(registry));
+    }
+    void SetNewDocumentTitle(const std::string& title) override { Sample().SetNewDocumentTitle(title); }
+    CLumivexDoc* GetResultDocument() const override { return dynamic_cast<CLumivexDoc*>(Sample().GetResultDocument()); }
+    void SetGammaPtr(const CGamma* gamma) override { Sample().SetGammaPtr(const_cast<CGamma*>(gamma)); }
+    void SetSelectionRect(const CRect& rect) override { Sample().SetSelectionRect(rect); }
+
+private:
+    lumivex::bt::CDlgBatchBrighter& Sample() const { return *static_cast<lumivex::bt::CDlgBatchBrighter*>(Dialog()); }
 };
 
 // The document's selection as the smart repair dialog sees it.
@@ -610,6 +663,10 @@ void CLumivexApp::InstallHooks() {
                                              [make = row.make](const lumivex::ProcessingDialogContext&) {
                                                  return std::make_unique<QuestionDialog>(make());
                                              });
+    // The blink comparator, in the document's memory manager.
+    lumivex::RegisterQorDialog("CDlgBlink", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<CDlgBlink>(context.manager);
+    });
     lumivex::ProcessingDialogs::Register(
         "CDlgBayerToRgb", [](const lumivex::ProcessingDialogContext&) { return std::make_unique<BayerToRgbDialog>(); });
     lumivex::ProcessingDialogs::Register(
@@ -655,6 +712,12 @@ void CLumivexApp::InstallHooks() {
     lumivex::ProcessingDialogs::Register("CDlgBatchBayerToRgb", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<lumivex::CQorDialogAdaptor>(
             std::make_unique<lumivex::bt::CDlgBatchBayerToRgb>(context.manager));
+    });
+    lumivex::ProcessingDialogs::Register("CDlgBatchBrighter", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<BatchSampleDialog>(std::make_unique<lumivex::bt::CDlgBatchBrighter>(context.manager));
+    });
+    lumivex::ProcessingDialogs::Register("CDlgBatchMetcalf", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<BatchSampleDialog>(std::make_unique<lumivex::bt::CDlgBatchMetcalf>(context.manager));
     });
     lumivex::ProcessingDialogs::Register("CDlgDeconv", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<DeconvDialog>(context.manager);
@@ -774,11 +837,23 @@ bool CLumivexApp::CreateMainFrame() {
     // The window is the target of every operation's progress.
     progress_ = std::make_unique<CFrameProgress>(frame_.get());
     docs_ = std::make_unique<CDocumentHost>(*frame_, progress_->handle(), manager_);
-    panelHost_ = std::make_unique<ProgramPanelHost>(frame_->centralWidget(), [this](int enter) {
+    auto panels = std::make_unique<ProgramPanelHost>(frame_->centralWidget(), [this](int enter) {
         if (!docs_) return;
         docs_->Panels().OnPanelMode(enter);
         UpdateCommandStates();
     });
+    panels->SetHelp([](int shownPanel) {
+        const unsigned topic = ChooseHelpTopic(kHelpDefaultTopic, false, shownPanel);
+        lumivex::ShowHelp(topic - kHelpTopicOffset);
+    });
+    panels->SetCommand([this](const std::string& command) { (void)ExecuteCommandString(command); });
+    panels->SetImageHandlers([this](const CZylImage* image) { return docs_ ? docs_->SaveImageAsNewFile(image) : 1; },
+                             [this](const CZylImage* image, const std::shared_ptr<CZylImage>* source) {
+                                 if (!docs_) return 1;
+                                 const std::shared_ptr<CImage> target = source ? *source : nullptr;
+                                 return docs_->OutputImageToDocument(image, target ? &target : nullptr);
+                             });
+    panelHost_ = std::move(panels);
     docs_->SetPanelHost(panelHost_.get());
     // The workflow bar in its dock, with the processor and the workflow folder.
     workFlowBar_ = std::make_unique<ProgramWorkFlowBar>(*frame_, *docs_, manager_);
@@ -833,6 +908,14 @@ bool CLumivexApp::CreateMainFrame() {
     // cancelled) keeps the program running.
     frame_->SetCloseDocumentsHandler([this] {
         if (fullScreen_) fullScreen_->Leave();
+        // The workflow stops recording and previewing, and an unsaved one
+        // may be saved or keep the window open.
+        if (docs_) {
+            IWorkFlowBar& bar = docs_->WorkFlowBar();
+            if (bar.IsRecWorkFlow()) bar.OnBtnRec(0);
+            if (bar.IsPreviewChecked()) bar.OnChkPreview(0);
+            if (!bar.ConfirmUnsaved()) return false;
+        }
         return !docs_ || docs_->Documents().CloseAllDocuments();
     });
     // The history panel fills the side bar's history page and follows the
@@ -1282,6 +1365,7 @@ void CLumivexApp::BindSelectionCommands() {
 void CLumivexApp::BindModeCommands() {
     // The mode, marker and eyedropper commands run on the active view; the
     // mode commands show their check mark by the program's one mode.
+    RegisterDocumentDialog<ISetPixelInfoDialog, CDlgSetPixelInfo>(ISetPixelInfoDialog::kClassName);
     for (int id : ModeViewCommands()) {
         frame_->SetCommandHandler(id, [this, id] {
             if (ImageView* view = ActiveView()) view->OnCommand(id);

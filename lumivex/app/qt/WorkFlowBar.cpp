@@ -1,11 +1,18 @@
 #include "WorkFlowBar.h"
 
 #include "DocumentHost.h"
+#include "lumivex/BatchCommands.h"
+#include "lumivex/DialogRegistry.h"
+#include "lumivex/ProcessingCommands.h"
+#include "lumivex/qt/QorDialogAdaptor.h"
 #include "lumivex/qt/MainFrame.h"
+#include "qord01/QorSelection.h"
 #include "qord01/qt/Dialogs.h"
+#include "qord01/qt/DlgDeconv.h"
 #include "qord01/qt/DlgPixelMapping.h"
 #include "qord02/qt/Dialogs.h"
 #include "qord02/qt/DlgDarkFlat.h"
+#include "qordbt/qt/DlgBatchWorkFlow.h"
 #include "qorflw/PrcWorkFlow.h"
 #include "qorflw/qt/BarWorkFlow.h"
 
@@ -21,6 +28,42 @@ namespace lumivex {
 namespace {
 
 std::string Narrow(const std::u16string& s) { return QString::fromStdU16String(s).toStdString(); }
+
+// The selection and mask steps of a recording, as the views and the mask
+// commands ask for them: the dialog library's dialog-less selection command,
+// whose script line is the step the bar records.
+class SelectionStep final : public ISelectionStep {
+public:
+    void SetSelectionParam(const Rect& rect, int kind, int shape, int reverse, double radius) override {
+        step_.SetSelectionParam(rect, kind, shape, reverse, radius);
+    }
+    int DoSelect(int select) override { return step_.DoSelect(select); }
+    void SetMaskParam(const std::string& name, int use, int reverse) override {
+        step_.SetMaskParam(name, use, reverse);
+    }
+    int DoMask(int mode) override { return step_.DoMask(mode); }
+    std::string GetCmdText() const override { return step_.GetCmdText(); }
+    std::string GetParamText() const override { return step_.GetScript(); }
+
+private:
+    CQorSelection step_;
+};
+
+// The batch workflow dialog as the main window's batch command opens it:
+// on this processor, letting the run's events through while it goes.
+class BatchWorkFlowDialog final : public CQorDialogAdaptor, public IBatchWorkFlowDialog {
+public:
+    BatchWorkFlowDialog(const std::shared_ptr<CVmManager>& manager, CPrcWorkFlow* flow)
+        : CQorDialogAdaptor(std::make_unique<bt::CDlgBatchWorkFlow>(manager)) {
+        Face().SetWorkFlow(flow);
+    }
+    void SetParentWindow(msg::WindowHandle) override {}
+    void SetWorkFlowBar(IWorkFlowBar*) override {}
+    void SetProgressPump(bool* pumping, msg::WindowHandle) override { Face().SetPumpFlag(pumping); }
+
+private:
+    bt::CDlgBatchWorkFlow& Face() const { return *static_cast<bt::CDlgBatchWorkFlow*>(Dialog()); }
+};
 
 }  // namespace
 
@@ -46,6 +89,19 @@ ProgramWorkFlowBar::ProgramWorkFlowBar(CMainFrame& frame, CDocumentHost& docs,
         return std::unique_ptr<ImageDialogCore>(
             std::make_unique<CDlgPixelMapping>(context.vm, context.library).release());
     });
+    // The image restoration dialog on the memory manager, showing its sample
+    // through the monitor gamma.
+    wf::RegisterWorkflowDialog("CDlgDeconv", [this](const wf::DialogContext& context) {
+        auto dialog = std::make_unique<CDlgDeconv>(context.vm);
+        // The dialog only reads the table.
+        dialog->SetGammaPtr(const_cast<CGamma*>(docs_.GetMonitorGamma()));
+        return std::unique_ptr<ImageDialogCore>(dialog.release());
+    });
+    ProcessingDialogs::Register("CDlgBatchWorkFlow", [flow = flow_.get()](const ProcessingDialogContext& context) {
+        return std::make_unique<BatchWorkFlowDialog>(context.manager, flow);
+    });
+    DialogRegistry::Register<ISelectionStep>(ISelectionStep::kClassName,
+                                             [] { return std::make_unique<SelectionStep>(); });
     flow_->SetModalRunner([](ImageDialogCore& dialog) {
         auto* qt = dynamic_cast<CQorImageDialog*>(&dialog);
         return qt ? qt->exec() : ImageDialogCore::kIdCancel;
@@ -85,6 +141,8 @@ ProgramWorkFlowBar::ProgramWorkFlowBar(CMainFrame& frame, CDocumentHost& docs,
 }
 
 ProgramWorkFlowBar::~ProgramWorkFlowBar() {
+    // The batch dialog's maker refers to the processor.
+    ProcessingDialogs::Register("CDlgBatchWorkFlow", {});
     docs_.SetWorkFlowBar(nullptr);
     // The widget refers to the processor: it goes first.
     delete bar_;
@@ -128,6 +186,13 @@ void ProgramWorkFlowBar::GetMask(std::u16string& name, unsigned& first, unsigned
 }
 int ProgramWorkFlowBar::GetCurSel() const { return bar_->Model().GetCurSel(); }
 int ProgramWorkFlowBar::GetStepCount() const { return bar_->Model().GetStepCount(); }
+bool ProgramWorkFlowBar::IsWorkFlowEmpty() const { return bar_->Model().IsWorkFlowEmpty(); }
+const CLumivexDocInterface* ProgramWorkFlowBar::GetActiveDoc() const { return flow_->GetActiveDoc(); }
+bool ProgramWorkFlowBar::ConfirmUnsaved() {
+    bool go = true;
+    Do([&](wf::WorkflowBarModel& m) { go = m.ConfirmUnsaved() != 0; });
+    return go;
+}
 void ProgramWorkFlowBar::OnBtnOpen() {
     Do([](wf::WorkflowBarModel& m) { m.OnBtnOpen(); });
 }
@@ -152,7 +217,13 @@ void ProgramWorkFlowBar::OnBtnEdit() {
 }
 void ProgramWorkFlowBar::OnBtnRec() {
     OnActiveDocChanged();
+    // A new recording knows of no selection or mask recorded before it.
+    if (!IsRecWorkFlow()) dlg::WorkflowRecorderState::process().reset();
     Do([](wf::WorkflowBarModel& m) { m.OnBtnRec(); });
+}
+void ProgramWorkFlowBar::OnBtnRec(int on) {
+    if (on && !IsRecWorkFlow()) dlg::WorkflowRecorderState::process().reset();
+    Do([on](wf::WorkflowBarModel& m) { m.OnBtnRec(on); });
 }
 void ProgramWorkFlowBar::OnBtnOk() {
     OnActiveDocChanged();
@@ -160,6 +231,9 @@ void ProgramWorkFlowBar::OnBtnOk() {
 }
 void ProgramWorkFlowBar::OnChkPreview() {
     Do([](wf::WorkflowBarModel& m) { m.OnChkPreview(m.IsInPreview() ? 0 : 1); });
+}
+void ProgramWorkFlowBar::OnChkPreview(int on) {
+    Do([on](wf::WorkflowBarModel& m) { m.OnChkPreview(on); });
 }
 void ProgramWorkFlowBar::OnRdPreviewAll() {
     Do([](wf::WorkflowBarModel& m) { m.OnRdPreviewAll(); });

@@ -39,6 +39,9 @@ public:
     void GetMask(std::u16string& name, unsigned& first, unsigned& second) const override;
     int GetCurSel() const override;
     int GetStepCount() const override;
+    bool IsWorkFlowEmpty() const override;
+    const CLumivexDocInterface* GetActiveDoc() const override;
+    bool ConfirmUnsaved() override;
     void OnBtnOpen() override;
     void OnBtnSave() override;
     void OnBtnUp() override;
@@ -48,8 +51,10 @@ public:
     bool IsDlgUsedInSelectedItem() const override;
     void OnBtnEdit() override;
     void OnBtnRec() override;
+    void OnBtnRec(int on) override;
     void OnBtnOk() override;
     void OnChkPreview() override;
+    void OnChkPreview(int on) override;
     void OnRdPreviewAll() override;
     void OnRdPreviewSel() override;
     void AddCmd(const std::string& text, const std::string& script) override;

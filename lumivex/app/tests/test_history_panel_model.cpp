@@ -7,6 +7,7 @@
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/ImageProcFlow.h"
 #include "qorcim/ImageProcessingContext.h"
+#include "qorimg/ImgColorTone.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,35 @@ TEST_F(HistoryPanel, RowsMarksAndParameterRowsOfAFlow) {
     EXPECT_EQ(HistorySelectedRow(5, true, 7), 4);
 }
 
+TEST_F(HistoryPanel, ChannelSeparationsAreLabelledByTheirChannel) {
+    using Channel = CImgSeparation::SelectChannel;
+    const std::pair<const char*, Channel> names[] = {
+        {"RED", CImgSeparation::RED},   {"GREEN", CImgSeparation::GREEN},     {"BLUE", CImgSeparation::BLUE},
+        {"CYAN", CImgSeparation::CYAN}, {"MAGENTA", CImgSeparation::MAGENTA}, {"YELLOW", CImgSeparation::YELLOW}};
+    // Registered as the processing library registers it (a second
+    // registration leaves the first in place).
+    const auto define = EnumManager::define<Channel>("SelectChannel");
+    for (const auto& [name, value] : names) define->add(name, value);
+
+    ImageParameters none;
+    auto open = std::make_shared<OpenImageNode>("open_fits", Root("c.fits"), none, nullptr);
+    const auto label = [&](const ImageParameters& p) {
+        auto step = std::make_shared<UnaryProcessingNode>("select_channel", open, p, nullptr);
+        const auto flow = ImageProcFlow::from_image_history_node(step);
+        const std::string text = HistoryRows(*flow, 99).at(1).text;
+        return text.substr(text.find(' ') + 1);  // after the mark
+    };
+    for (const auto& [name, value] : names) {
+        ImageParameters p;
+        p.set("channel", value);
+        EXPECT_EQ(label(p), value <= CImgSeparation::BLUE ? "RGB3色分解" : "CMY3色分解") << name;
+    }
+    ImageParameters number;
+    number.set("channel", 1);
+    EXPECT_EQ(label(none), "RGB/CMY3色分解");
+    EXPECT_EQ(label(number), "RGB/CMY3色分解");
+}
+
 struct Answers : HistoryQuestions {
     void Tell(const std::string& text) override { told.push_back(text); }
     bool AskYesNo(const std::string& text) override {
@@ -143,8 +173,18 @@ TEST_F(HistoryPanel, CheckReprocessOfMissingChangedAndUnchangedSources) {
                   src.string() + "\n\nファイルの内容が処理を実行したときと異なりますが、再処理を行いますか？");
         EXPECT_TRUE(b.told.empty());
     }
+    // The trial open after a Yes reads the changed file and leaves the
+    // document as it was; a step that is no open has none.
+    const auto node = doc->m_pImage->HistoryNode();
+    const float before = At(*doc->m_pImage, 0, 0);
+    EXPECT_TRUE(TrialOpenStep(*doc, 0));
+    EXPECT_FALSE(TrialOpenStep(*doc, 1));
+    EXPECT_FALSE(TrialOpenStep(*doc, 9));
+    EXPECT_TRUE(doc->m_pImage->HistoryNode()->is_same(node));
+    EXPECT_EQ(At(*doc->m_pImage, 0, 0), before);
     // Missing.
     fs::remove(src);
+    EXPECT_FALSE(TrialOpenStep(*doc, 0));
     Answers c;
     EXPECT_FALSE(CheckReprocess(*doc, 0, c));
     EXPECT_EQ(c.told, (std::vector<std::string>{src.string() + "\n\n画像ファイルが見つかりません。"}));

@@ -1,19 +1,14 @@
 #include "lumivex/qt/DlgPixelInfo.h"
 
 #include "lumivex/DocumentServices.h"
-#include "platform/CLocaleText.h"
 #include "qordcm/qt/DlgQorColor.h"
 #include "qorreg/Registry.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QDialogButtonBox>
 #include <QFontMetrics>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -40,23 +35,6 @@ int ModeOfColumn(int column) {
         case kInfoMean: return 2;
         default: return 3;
     }
-}
-
-std::string Fixed1(double v) {
-    std::string s = text::format_c("%.1f", v);
-    if (s.size() > 10) s.resize(10);
-    return s;
-}
-
-// A whole text read as a number in the "C" locale.
-bool ParseReal(const QString& text, double* out) {
-    const std::string s = text.trimmed().toStdString();
-    if (s.empty()) return false;
-    char* end = nullptr;
-    const double v = text::strtod_c(s.c_str(), &end);
-    if (end == nullptr || *end != '\0') return false;
-    *out = v;
-    return true;
 }
 
 }  // namespace
@@ -161,74 +139,6 @@ void CDlgPixelInfo::closeEvent(QCloseEvent* e) {
     QDialog::closeEvent(e);
 }
 
-// --- The settings dialog ---
-
-CDlgSetPixelInfo::CDlgSetPixelInfo(const Values& values, QWidget* parent) : QDialog(parent), values_(values) {
-    setWindowTitle(Q("ピクセル情報の設定"));
-    auto* grid = new QGridLayout(this);
-    median_ = new QCheckBox(Q("中央値"), this);
-    deviation_ = new QCheckBox(Q("標準偏差"), this);
-    median_->setChecked(values.median);
-    deviation_->setChecked(values.deviation);
-    grid->addWidget(median_, 0, 0, 1, 2);
-    grid->addWidget(deviation_, 1, 0, 1, 2);
-    over_ = new QLineEdit(Q(Fixed1(values.over)), this);
-    under_ = new QLineEdit(Q(Fixed1(values.under)), this);
-    for (QLineEdit* e : {over_, under_}) e->setMaxLength(10);
-    auto* overColour = new QPushButton(Q("色の設定(&O)..."), this);
-    auto* underColour = new QPushButton(Q("色の設定(&R)..."), this);
-    grid->addWidget(new QLabel(Q("最大値："), this), 2, 0);
-    grid->addWidget(over_, 2, 1);
-    grid->addWidget(new QLabel(Q("以上"), this), 2, 2);
-    grid->addWidget(overColour, 2, 3);
-    grid->addWidget(new QLabel(Q("最小値："), this), 3, 0);
-    grid->addWidget(under_, 3, 1);
-    grid->addWidget(new QLabel(Q("以下"), this), 3, 2);
-    grid->addWidget(underColour, 3, 3);
-    auto pick = [this](Colour* colour) {
-        CDlgQorColor dlg(*colour, this);
-        if (dlg.exec() == QDialog::Accepted) {
-            *colour = dlg.GetColor();
-            Recolour();
-        }
-    };
-    connect(overColour, &QPushButton::clicked, this, [this, pick] { pick(&values_.overColour); });
-    connect(underColour, &QPushButton::clicked, this, [this, pick] { pick(&values_.underColour); });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText("OK");
-    buttons->button(QDialogButtonBox::Cancel)->setText(Q("キャンセル"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    grid->addWidget(buttons, 4, 0, 1, 4);
-    Recolour();
-}
-
-void CDlgSetPixelInfo::Recolour() {
-    for (auto [e, c] : {std::pair{over_, values_.overColour}, std::pair{under_, values_.underColour}}) {
-        QPalette p = e->palette();
-        p.setColor(QPalette::Text, CDlgQorColor::ToQColor(c));
-        e->setPalette(p);
-    }
-}
-
-bool CDlgSetPixelInfo::Read(Values* out) const {
-    Values v = values_;
-    v.median = median_->isChecked();
-    v.deviation = deviation_->isChecked();
-    if (!ParseReal(over_->text(), &v.over) || !ParseReal(under_->text(), &v.under)) return false;
-    *out = v;
-    return true;
-}
-
-void CDlgSetPixelInfo::accept() {
-    Values v;
-    if (!Read(&v)) {
-        QMessageBox::warning(this, windowTitle(), Q("数値を入力してください。"));
-        return;
-    }
-    QDialog::accept();
-}
-
 // --- The tool ---
 
 PixelInfoWindowTool::PixelInfoWindowTool() = default;
@@ -242,7 +152,6 @@ PixelInfoWindowTool::~PixelInfoWindowTool() {
 
 void PixelInfoWindowTool::Create(QWidget* parent) {
     if (dialogs_[0] != nullptr) return;
-    parent_ = parent;
     LoadSettings();
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -276,24 +185,6 @@ void PixelInfoWindowTool::SetMenuHandler(std::function<void(int, QPoint)> handle
     menu_ = std::move(handler);
     for (auto& d : dialogs_)
         if (d != nullptr) d->SetMenuHandler(menu_);
-}
-
-void PixelInfoWindowTool::OnSettings(CDocView* view) {
-    CDlgSetPixelInfo::Values v;
-    v.median = GetShowMedian();
-    v.deviation = GetShowDeviation();
-    v.over = GetOverCount();
-    v.overColour = GetOverCountColor();
-    v.under = GetUnderCount();
-    v.underColour = GetUnderCountColor();
-    CDlgSetPixelInfo dlg(v, parent_);
-    const bool ok = runner_ ? runner_(dlg) : dlg.exec() == QDialog::Accepted;
-    if (!ok || !dlg.Read(&v)) return;
-    const CLumivexDoc* doc = view != nullptr ? view->GetDoc() : nullptr;
-    SetShowMedian(doc, v.median);
-    SetShowDeviation(doc, v.deviation);
-    SetOverCount(v.over, v.overColour);
-    SetUnderCount(v.under, v.underColour);
 }
 
 }  // namespace lumivex

@@ -1,5 +1,6 @@
 #include "lumivex/qt/DocumentDialogs.h"
 
+#include "lumivex/CloseMessageLayout.h"
 #include "qordcm/qt/NameDialogs.h"
 
 #include "qorcst/qt/QorMessageBox.h"
@@ -7,7 +8,10 @@
 #include "qorios/FileIoUi.h"
 #include "qorios/qt/FileNameDialogs.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -67,8 +71,25 @@ CDlgCloseMsg::CDlgCloseMsg(const std::string& question, bool allowNoToAll, QWidg
     : CQorDialog(kTemplate, parent) {
     setWindowTitle(QString::fromUtf8("ルミベクス"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    text_ = new QLabel(QString::fromStdString(question), this);
+    auto* icon = new QLabel(this);
+    icon->setProperty(kControlIdProperty, kIconId);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(32, 32));
+    text_ = new QLabel(this);
+    text_->setProperty(kControlIdProperty, kTextId);
     text_->setTextFormat(Qt::PlainText);
+    text_->setWordWrap(false);
+    // The static holds two lines of a short question; a longer one is
+    // measured in the static's font and the static grows to hold it.
+    const QFontMetrics fm(text_->font());
+    const Rect base{0, 0, 300, 2 * fm.lineSpacing()};
+    const CloseMessageText broken = BreakCloseMessage(
+        question, [&fm](char32_t c) { return fm.horizontalAdvance(QString::fromUcs4(&c, 1)); }, fm.leading());
+    const CloseMessageGeometry g = LayOutCloseMessage(broken.width, base);
+    text_->setText(QString::fromStdString(g.text == base ? question : broken.text));
+    text_->setFixedSize(g.text.right - g.text.left, g.text.bottom - g.text.top);
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addWidget(text_, 1);
     auto* row = new QHBoxLayout;
     buttons_[0] = AddButton(this, row, "はい(&Y)", kYes);
     buttons_[1] = AddButton(this, row, "いいえ(&N)", kNo);
@@ -76,8 +97,23 @@ CDlgCloseMsg::CDlgCloseMsg(const std::string& question, bool allowNoToAll, QWidg
     buttons_[3] = AddButton(this, row, "キャンセル", kCancel);
     buttons_[2]->setEnabled(allowNoToAll);
     auto* all = new QVBoxLayout(this);
-    all->addWidget(text_);
+    all->addLayout(top);
     all->addLayout(row);
+}
+
+bool CDlgCloseMsg::OnInitDialog() {
+    QApplication::beep();
+    return CQorDialog::OnInitDialog();
+}
+
+bool CDlgCloseMsg::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1) {
+            e->accept();
+            return true;
+        }
+    }
+    return CQorDialog::event(e);
 }
 
 QPushButton* CDlgCloseMsg::Button(int id) const { return Find(buttons_, 4, id); }

@@ -221,3 +221,62 @@ TEST_F(Messages, AWorkFlowPreviewGetsTheSelectionAndMaskBack) {
 }
 
 }  // namespace
+
+TEST_F(Messages, ThePaletteLevelMemoryIsTheDocumentsAndSurvivesAPreviewDialog) {
+    auto doc = list.OpenDocumentFile(Root("levels.fits").string());
+    ASSERT_TRUE(doc);
+    CZylImage& image = *doc->m_pImage;
+    for (int g = 0; g < 2; ++g) {
+        EXPECT_EQ(doc->HasLevelMemory(g), 0);
+        EXPECT_EQ(doc->LevelMemory().Min(g, 0), 0.0);
+        EXPECT_EQ(doc->LevelMemory().Max(g, 2), 1.0);
+    }
+    ASSERT_TRUE(image.SetLevel(0, 10.0, 200.0));
+    doc->SaveLevelMemory(0, false);
+    doc->SetLevelMemoryFlag(0, true);
+    ASSERT_TRUE(image.SetLevel(0, 50.0, 60.0));
+    doc->RestoreLevelMemory(0, false);
+    EXPECT_EQ(image.GetLevelMin(0), 10.0);
+    EXPECT_EQ(image.GetLevelMax(0), 200.0);
+    EXPECT_EQ(doc->LevelMemory().Max(1, 0), 1.0);  // the mask's group is apart
+
+    // 204 saves the memory; what happens after is undone by 205.
+    EXPECT_EQ(Send(1185, 204, Of(*doc)), 0);
+    ASSERT_TRUE(image.SetLevel(0, 1.0, 2.0));
+    doc->SaveLevelMemory(0, false);
+    doc->SetLevelMemoryFlag(0, false);
+    doc->SetLevelMemoryFlag(1, true);
+    EXPECT_EQ(Send(1185, 205, Of(*doc)), 0);
+    EXPECT_EQ(doc->HasLevelMemory(0), 1);
+    EXPECT_EQ(doc->HasLevelMemory(1), 0);
+    EXPECT_EQ(doc->LevelMemory().Min(0, 0), 10.0);
+    EXPECT_EQ(doc->LevelMemory().Max(0, 0), 200.0);
+
+    // A document that is not open is never reached; the other requests are
+    // the palette's.
+    CLumivexDoc stranger{services};
+    stranger.SetLevelMemoryFlag(0, true);
+    EXPECT_EQ(Send(1185, 205, Of(stranger)), 0);
+    EXPECT_EQ(Send(1185, 204, 0), 0);
+    EXPECT_EQ(stranger.HasLevelMemory(0), 1);
+    for (const WPARAM w : {201u, 202u, 203u, 206u}) EXPECT_FALSE(table.Handle(1185, w, Of(*doc))) << w;
+    doc->ResetPaletteLevels();
+    EXPECT_EQ(doc->HasLevelMemory(0), 0);
+    EXPECT_EQ(doc->LevelMemory().Min(0, 0), 0.0);
+}
+
+TEST_F(Messages, AColourImagesThreePlanesComeBackEachAsSaved) {
+    CZylImage colour(manager, DataTypeReal32, 4, 3, 3, 1.0, 0.0, 0);
+    const double mins[] = {5.0, 7.0, 11.0}, maxs[] = {100.0, 300.0, 500.0};
+    for (int p = 0; p < 3; ++p) ASSERT_TRUE(colour.SetLevel(p, mins[p], maxs[p]));
+    lumivex::PaletteLevelMemory memory;
+    memory.Save(1, &colour);
+    memory.Save(7, &colour);  // no such group
+    ASSERT_TRUE(colour.SetLevel(-1, 0.0, 1.0));
+    memory.Restore(1, &colour);
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_EQ(colour.GetLevelMin(p), mins[p]) << p;
+        EXPECT_EQ(colour.GetLevelMax(p), maxs[p]) << p;
+        EXPECT_EQ(memory.Min(0, p), 0.0) << p;
+    }
+}

@@ -241,7 +241,7 @@ TEST_F(PixelInfoTool, ShiftChoosesAFreeWindowAndClosingADocumentFreesIt) {
     EXPECT_FALSE(info.IsAnyVisible());
 }
 
-TEST_F(PixelInfoTool, SettingsReachEveryWindowAndTheRegistry) {
+TEST_F(PixelInfoTool, SettingsReachEveryWindowAndTheSizeIsStoredAtOnce) {
     const auto doc = Doc(10, 10, true, "s.fts");
     ASSERT_TRUE(doc);
     doctest::FakeView view(doc);
@@ -259,16 +259,9 @@ TEST_F(PixelInfoTool, SettingsReachEveryWindowAndTheRegistry) {
     info.SetSampleSize(5);
     info.Window(3).PressStatistic(3);
     EXPECT_EQ(info.GetValueMode(), 3);
-    info.SaveSettings();
-    std::string text;
-    (void)lumivex::CRegistry::Read("PixelInfo", "OverCountColor", std::string(), text);
-    EXPECT_EQ(text, "123456");
-    (void)lumivex::CRegistry::Read("PixelInfo", "Median", std::string(), text);
-    EXPECT_EQ(text, "yes");
-    CPrcPixelInfo again;
-    EXPECT_EQ(again.GetSampleSize(), 5);
-    EXPECT_EQ(again.GetOverCount(), 100.0);
-    EXPECT_TRUE(again.GetShowDeviation());
+    EXPECT_EQ(info.Display().overColour, lumivex::Colour(0x123456));
+    // The size is stored at once.
+    EXPECT_EQ(CPrcPixelInfo().GetSampleSize(), 5);
 }
 
 TEST(PixelInfoPlacement, SavedCornersCentresAndCascade) {

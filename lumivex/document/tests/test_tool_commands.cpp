@@ -7,6 +7,7 @@
 
 #include "lumivex/BatchCommands.h"
 #include "lumivex/ToolCommands.h"
+#include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -313,3 +314,80 @@ TEST_F(ToolCommands, TheMainWindowsAnalysisInterpreterBatchAndConsoleWaitForThei
 }
 
 }  // namespace
+
+namespace {
+
+// The pixel-information settings dialog, scripted: it records what it was
+// shown and answers with the chosen options.
+struct PixelInfoScript {
+    int answer = lumivex::IDocumentDialog::kCancel;
+    lumivex::PixelInfoDisplay shown, chosen;
+    int runs = 0;
+};
+
+class FakeSetPixelInfo : public lumivex::ISetPixelInfoDialog {
+public:
+    explicit FakeSetPixelInfo(PixelInfoScript& s) : s_(s) {}
+    void Setup(const lumivex::PixelInfoDisplay& d) override { s_.shown = d; }
+    lumivex::PixelInfoDisplay GetDisplay() const override { return s_.chosen; }
+    int DoModal() override {
+        ++s_.runs;
+        return s_.answer;
+    }
+
+private:
+    PixelInfoScript& s_;
+};
+
+std::string Stored(const char* name) {
+    std::string text;
+    (void)CRegistry::Read("PixelInfo", name, std::string(), text);
+    return text;
+}
+
+bool Same(const lumivex::PixelInfoDisplay& a, const lumivex::PixelInfoDisplay& b) {
+    return a.showMedian == b.showMedian && a.showDeviation == b.showDeviation && a.overColour == b.overColour &&
+           a.overCount == b.overCount && a.underColour == b.underColour && a.underCount == b.underCount;
+}
+
+}  // namespace
+
+TEST(PixelInfoSettings, TheDialogShowsTheStoredOptionsAndOnlyOkAppliesAndStoresThem) {
+    ASSERT_EQ(CRegistry::Write("PixelInfo", "Median", "yes"), 1);
+    ASSERT_EQ(CRegistry::Write("PixelInfo", "Stddev", "no"), 1);
+    ASSERT_EQ(CRegistry::Write("PixelInfo", "OverCountColor", "0000FF"), 1);
+    ASSERT_EQ(CRegistry::Write("PixelInfo", "OverCount", " 1.000000e+03"), 1);
+    ASSERT_EQ(CRegistry::Write("PixelInfo", "UnderCountColor", "F86A49"), 1);
+    ASSERT_EQ(CRegistry::Write("PixelInfo", "UnderCount", " 2.000000e+00"), 1);
+    const lumivex::PixelInfoDisplay stored{true, false, 0x0000FF, 1000.0, 0xF86A49, 2.0};
+
+    lumivex::CPrcPixelInfo tool;
+    // Nothing registered: the command does nothing.
+    lumivex::DialogRegistry::Remove(lumivex::ISetPixelInfoDialog::kClassName);
+    tool.OnSettings(nullptr);
+    EXPECT_TRUE(Same(tool.Display(), stored));
+
+    PixelInfoScript script;
+    lumivex::DialogRegistry::Register<lumivex::ISetPixelInfoDialog>(
+        lumivex::ISetPixelInfoDialog::kClassName, [&] { return std::make_unique<FakeSetPixelInfo>(script); });
+    script.chosen = {false, true, 0x102030, 250.0, 0x405060, -5.0};
+    tool.OnSettings(nullptr);
+    EXPECT_EQ(script.runs, 1);
+    EXPECT_TRUE(Same(script.shown, stored));
+    EXPECT_TRUE(Same(tool.Display(), stored));  // cancelled
+    EXPECT_EQ(Stored("Median"), "yes");
+
+    script.answer = lumivex::IDocumentDialog::kOk;
+    tool.OnSettings(nullptr);
+    EXPECT_TRUE(Same(tool.Display(), script.chosen));
+    const std::pair<const char*, const char*> texts[] = {{"Median", "no"},
+                                                         {"Stddev", "yes"},
+                                                         {"OverCountColor", "102030"},
+                                                         {"OverCount", " 2.500000e+02"},
+                                                         {"UnderCountColor", "405060"},
+                                                         {"UnderCount", " -5.000000e+00"}};
+    for (const auto& [name, text] : texts) EXPECT_EQ(Stored(name), text) << name;
+    // A new tool reads what was stored.
+    EXPECT_TRUE(Same(lumivex::CPrcPixelInfo().Display(), script.chosen));
+    lumivex::DialogRegistry::Remove(lumivex::ISetPixelInfoDialog::kClassName);
+}

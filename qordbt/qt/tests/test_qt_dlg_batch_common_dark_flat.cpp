@@ -1,6 +1,6 @@
 // The common-frame dark and flat batch dialog on the offscreen platform: its
 // enabling table applied to the controls, the sliders and spins against the
-// values, and a run in which OK reads "中断", a second OK press stops the run
+// values, the combos' tool tips, and a run in which OK reads "中断", a second OK press stops the run
 // after the first target and Cancel is ignored until it has stopped.
 #include "QtTestMain.h"
 
@@ -13,6 +13,7 @@
 #include "qorthm_dialogs/qt/TargetControls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -98,6 +99,30 @@ private slots:
         emit edit->textEdited("2.5");
         QCOMPARE(f.dialog->Model().dGamma, 2.5);  // beyond the slider, as typed
         QCOMPARE(gamma->value(), 100);            // the slider stops at its end
+    }
+
+    // Each frame combo and the folder combo tell the full text of their
+    // selection in their tool tips.
+    void toolTipsShowTheFullSelection() {
+        Fixture f;
+        struct {
+            CComboImageModel& model;
+            CComboImage* combo;
+            const char* file;
+        } combos[] = {{f.dialog->Model().DarkCombo(), f.dialog->DarkCombo(), "dark.fts"},
+                      {f.dialog->Model().FlatCombo(), f.dialog->FlatCombo(), "flat.fts"},
+                      {f.dialog->Model().DarkOfFlatCombo(), f.dialog->DarkOfFlatCombo(), "flatdark.fts"}};
+        for (auto& c : combos) {
+            c.model.AddFile(f.Path(c.file));
+            c.model.SetCurSel(0);
+            emit c.combo->activated(0);
+            QCOMPARE(c.combo->toolTip(), QString::fromStdString(f.Path(c.file)));
+        }
+        std::filesystem::create_directories(f.Path("out"));
+        f.dialog->AddOutputFolder(f.Path("out"));
+        QVERIFY(f.Item<QComboBox>(BatchDialogBase::kCmbFolder)
+                    ->toolTip()
+                    .startsWith(QString::fromStdString(f.Path("out"))));
     }
 
     void okAbortsTheRunAfterATarget() {

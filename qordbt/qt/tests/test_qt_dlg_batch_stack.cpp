@@ -8,19 +8,33 @@
 
 #include "DialogFakes.h"
 #include "ImageTestSupport.h"
+#include "qordbt/qt/ComboDirectory.h"
+#include "qordbt/qt/DlgBatchBrighter.h"
+#include "qordbt/qt/DlgBatchMetcalf.h"
+#include "qorcim/ImageHistoryNodes.h"
 #include "qordbt/qt/DlgBatchStack.h"
+#include "qordbt/qt/DlgBatchStackSave.h"
+#include "qorios/ZylImageIO.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qordcm/QorDoc.h"
 #include "qorreg/Registry.h"
 #include "qorimg/ZylImage.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cmath>
@@ -333,6 +347,53 @@ private slots:
         QCOMPARE(f.Child<QLabel>("fwhmTotal")->text(), QString());
     }
 
+    // The star and sky tools: disabled until there are frames, then each
+    // puts the working document's view into its marking mode; not while a
+    // run holds the dialog.
+    void markerToolsSendToTheView() {
+        Factory factory;
+        CQorDoc::SetDocumentFactory(&factory);
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+        {
+            CDlgBatchStack empty(manager);
+            empty.show();
+            QVERIFY(empty.findChild<QToolButton*>("starTool"));
+            QVERIFY(!empty.findChild<QToolButton*>("starTool")->isEnabled());
+            QVERIFY(!empty.findChild<QToolButton*>("skyTool")->isEnabled());
+            QCOMPARE(empty.OnMarkerTool(false), lumivex::msg::LRESULT(0));  // no working document
+            empty.hide();
+        }
+        Doc* frame = static_cast<Doc*>(factory.MakeDocument());
+        frame->title = "a.fts";
+        frame->image = std::make_shared<CZylImage>(manager, DataTypeReal32, 8, 6, 1, 1.0, 0.0, 1);
+        Doc* work = static_cast<Doc*>(factory.MakeDocument());
+        work->title = "work.fts";
+        work->image = std::make_shared<CZylImage>(manager, DataTypeReal32, 8, 6, 1, 1.0, 0.0, 1);
+        dcmtest::FakeView view(8, 6, 1);
+        work->views.push_back(&view);
+        CDlgBatchStack dialog(manager);
+        dialog.Set(work, work->image, nullptr, nullptr, 0, 1);
+        dialog.show();
+        QCOMPARE(dialog.ImageSet().GetSize(), 1);  // the working document is no frame
+        auto* star = dialog.findChild<QToolButton*>("starTool");
+        auto* sky = dialog.findChild<QToolButton*>("skyTool");
+        QVERIFY(star->isEnabled() && sky->isEnabled());
+        QCOMPARE(star->toolTip(), QString::fromUtf8("恒星指定ツール"));
+        QCOMPARE(sky->toolTip(), QString::fromUtf8("スカイ指定ツール"));
+        QVERIFY(!star->icon().isNull());
+        star->click();
+        sky->click();
+        std::vector<std::uint32_t> sent;
+        for (const auto& s : view.other) sent.push_back(s.message);
+        QCOMPARE(sent, (std::vector<std::uint32_t>{1186, 1187}));
+        QVERIFY(dialog.RunState().Begin(kRunAlign));
+        dialog.OnMarkerTool(true);
+        dialog.RunState().End(kRunAlign);
+        QCOMPARE(view.other.size(), std::size_t(2));
+        dialog.hide();
+        CQorDoc::SetDocumentFactory(nullptr);
+    }
+
     // The working document follows the display mode: the average of the
     // unmoved frames is numpy's mean.
     void previewModes() {
@@ -354,6 +415,196 @@ private slots:
         QVERIFY2(worst < 1e-3, qPrintable(QString::number(worst)));
         f.Child<QRadioButton>("display2")->click();
         QCOMPARE(QString::fromStdString(work->GetTitle()), QString::fromUtf8("位置合わせプレビュー：[差の絶対値]"));
+    }
+
+    // The save window: the folder and naming chosen there name every
+    // listed frame; Cancel writes nothing; the save button aborts a running
+    // save after the frame being written.
+    void saveAlignedFrames() {
+        Fixture f;
+        f.AddFrames();
+        auto* save = f.Child<QPushButton>("saveAligned");
+        QVERIFY(save && save->isEnabled());
+        const QString out = f.Path("out");
+        QDir().mkpath(out);
+        int asked = 0;
+        bool cancel = true;
+        std::vector<bool> seen;  // what the window showed, checked after it
+        f.dialog->SetSaveDialogRunner([&](CDlgBatchStackSave& ask) -> bool {
+            ++asked;
+            ask.show();
+            // The source folder: keeping the names is not offered.
+            seen.push_back(!ask.findChild<QRadioButton*>("rule0")->isEnabled());
+            seen.push_back(!ask.findChild<QWidget*>("folder")->isEnabled());
+            seen.push_back(ask.findChild<QSpinBox*>("width")->value() == 31);
+            ask.findChild<QRadioButton*>("saveTo1")->click();
+            seen.push_back(ask.findChild<QWidget*>("folder")->isEnabled());
+            ask.FolderCombo()->AddDirectory((out + "/").toStdString());
+            seen.push_back(ask.FolderCombo()->toolTip() == out + "/");
+            ask.findChild<QRadioButton*>("rule2")->click();
+            ask.findChild<QLineEdit*>("prefix")->setText("s");
+            ask.findChild<QSpinBox*>("start")->setValue(4);
+            auto* type = ask.findChild<QComboBox*>("fileType");
+            for (int i = 0; i < type->count(); ++i)
+                if (type->itemText(i).contains("FITS", Qt::CaseInsensitive)) {
+                    type->setCurrentIndex(i);
+                    break;
+                }
+            if (cancel) {
+                ask.reject();
+                return false;
+            }
+            ask.accept();
+            return ask.result() == QDialog::Accepted;
+        });
+        int written = 0;
+        bool abortAfterFirst = false;
+        QString abortLabel;
+        f.dialog->SetSaveWriter([&](CZylImage& image, const std::string& path, int) -> int {
+            ++written;
+            if (abortAfterFirst) {
+                f.dialog->OnSaveAligned();  // the button pressed while saving
+                abortLabel = f.Child<QPushButton>("saveAligned")->text();
+            }
+            return CZylImageIO::WriteImageFileBpp(&image, path, DataTypeReal32);
+        });
+        save->click();
+        QCOMPARE(asked, 1);
+        QCOMPARE(seen, std::vector<bool>(5, true));
+        QCOMPARE(written, 0);
+        QVERIFY(!f.dialog->RunState().IsBusy());
+
+        cancel = false;
+        save->click();
+        QCOMPARE(written, 3);
+        for (const char* name : {"s000004.fts", "s000005.fts", "s000006.fts"})
+            QVERIFY2(QFile::exists(out + "/" + name), name);
+        QCOMPARE(save->text(), QString::fromUtf8("位置合わせした各画像を保存(&F)..."));
+        QVERIFY(save->isEnabled());
+        // The reference is written as it is.
+        CImageSet check(f.manager);
+        const int ref = f.dialog->ImageSet().GetRefIdx();
+        check.AddFile((out + QString("/s%1.fts").arg(4 + ref, 6, 10, QChar('0'))).toStdString());
+        check.AddFile(f.dialog->ImageSet().GetFile(ref));
+        const auto a = check.GetImage(0, 0, nullptr, nullptr, 0);
+        const auto b = check.GetImage(1, 0, nullptr, nullptr, 0);
+        QVERIFY(a && b);
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 31; ++x) QCOMPARE(a->GetPixelGrayRaw(x, y, 0), b->GetPixelGrayRaw(x, y, 0));
+        // The folder was kept for the next time.
+        std::string kept;
+        CRegistry::Read("Dialog\\BatchStackSave", "SaveFolder0", std::string(), kept);
+        QCOMPARE(QString::fromStdString(kept), out + "/");
+
+        written = 0;
+        abortAfterFirst = true;
+        lumivex::SetMessageHandler([](const std::string&, unsigned) { return lumivex::IDYES; });  // overwrite
+        save->click();
+        lumivex::SetMessageHandler({});
+        QCOMPARE(written, 1);
+        QCOMPARE(abortLabel, QString::fromUtf8("中断処理中"));
+        QVERIFY(!f.dialog->RunState().IsBusy());
+        QCOMPARE(save->text(), QString::fromUtf8("位置合わせした各画像を保存(&F)..."));
+    }
+
+    // The lighten window over three open documents: adding needs lighten
+    // and three checked frames, its group size at most the checked count
+    // less one; the row numbers stay 1, 2, 3 after a sort; OK leaves the
+    // per-pixel maximum in a new document.
+    void brighterWindow() {
+        Factory factory;
+        CQorDoc::SetDocumentFactory(&factory);
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+        for (int k = 0; k < 3; ++k) {
+            Doc* doc = static_cast<Doc*>(factory.MakeDocument());
+            doc->title = std::string(1, char('c' - k)) + ".fts";
+            doc->image = std::make_shared<CZylImage>(manager, DataTypeReal32, 6, 4, 1, 1.0, 0.0, 1);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 6; ++x) doc->image->SetPixelGrayRaw(x, y, float((x + k * y) % 5 + k), 0);
+        }
+        {
+            CDlgBatchBrighter dialog(manager);
+            dialog.Set(factory.docs[0].get(), factory.docs[0]->image, nullptr, nullptr, 0, 1);
+            dialog.SetNewDocumentTitle("New7.fts");
+            dialog.show();
+            QTableWidget* list = dialog.List();
+            QCOMPARE(list->rowCount(), 3);
+            auto* add = dialog.findChild<QCheckBox*>("add");
+            auto* count = dialog.findChild<QSpinBox*>("addCount");
+            QVERIFY(add->isEnabled());
+            count->setValue(5);
+            QCOMPARE(count->value(), 2);
+            list->item(0, 0)->setCheckState(Qt::Unchecked);
+            QVERIFY(!add->isEnabled());
+            list->item(0, 0)->setCheckState(Qt::Checked);
+            dialog.findChild<QComboBox*>("method")->setCurrentIndex(1);
+            QVERIFY(!add->isEnabled());
+            dialog.findChild<QComboBox*>("method")->setCurrentIndex(0);
+            QVERIFY(!dialog.findChild<QCheckBox*>("trace")->isEnabled());  // the active image has no point
+            list->horizontalHeader()->sectionClicked(0);
+            list->horizontalHeader()->sectionClicked(0);
+            for (int row = 0; row < 3; ++row)
+                QCOMPARE(list->verticalHeaderItem(row) ? list->verticalHeaderItem(row)->text()
+                                                       : QString::number(list->verticalHeader()->logicalIndex(row) + 1),
+                         QString::number(row + 1));
+            dialog.OnOK();
+            auto* made = dialog.GetResultDocument();
+            QVERIFY(made);
+            QCOMPARE(QString::fromStdString(made->GetTitle()), QString("New7.fts"));
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 6; ++x) {
+                    float best = 0;
+                    for (int k = 0; k < 3; ++k) best = std::max(best, float((x + k * y) % 5 + k));
+                    QCOMPARE(made->GetImage()->GetPixelGrayRaw(x, y, 0), best);
+                }
+            QCOMPARE(QString::fromStdString(made->GetImage()->HistoryNode()->name()), QString("brighter_stack"));
+        }
+        CQorDoc::SetDocumentFactory(nullptr);
+    }
+
+    // The moving-object window: exclusion only for the mean, the settings
+    // button disabled while the program gives no settings window, the
+    // question before a banded run over files (declined: no run), OK
+    // leaving a Metcalf stack.
+    void metcalfWindow() {
+        Fixture f;
+        CDlgBatchMetcalf dialog(f.manager);
+        dialog.show();
+        dialog.ImageSet().SetFileChooser([&f](int, const std::string&, const std::string&) {
+            return std::vector<std::string>{f.Path("frame0.fts").toStdString(), f.Path("frame1.fts").toStdString()};
+        });
+        dialog.OnAddFiles();
+        QCOMPARE(dialog.List()->rowCount(), 2);
+        dialog.SetNewDocumentTitle("New9.fts");
+        dialog.UpdateStatus();
+        auto* method = dialog.findChild<QComboBox*>("method");
+        auto* clip = dialog.findChild<QCheckBox*>("sigmaClipping");
+        QCOMPARE(method->count(), 3);
+        method->setCurrentIndex(0);
+        QVERIFY(!clip->isEnabled());
+        method->setCurrentIndex(1);
+        QVERIFY(clip->isEnabled());
+        QVERIFY(!dialog.findChild<QPushButton*>("shiftSettings")->isEnabled());
+        method->setCurrentIndex(2);
+        std::vector<std::string> asked;
+        int answer = lumivex::IDNO;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            asked.push_back(text);
+            return answer;
+        });
+        dialog.OnOK();
+        QVERIFY(!dialog.GetResultDocument());  // declined: no run
+        method->setCurrentIndex(1);
+        answer = lumivex::IDOK;
+        dialog.OnOK();
+        lumivex::SetMessageHandler({});
+        QCOMPARE(asked.size(), std::size_t(2));  // the plain mean asks nothing more
+        QVERIFY(QString::fromStdString(asked[0]).startsWith(QString::fromUtf8("加算平均(範囲外の値を除外)、中央値")));
+        // The frames carry no time: nothing moves, and the run says so once.
+        QCOMPARE(asked[1], std::string(kMetcalfNoBaseTime));
+        auto* made = dialog.GetResultDocument();
+        QVERIFY(made);
+        QCOMPARE(QString::fromStdString(made->GetImage()->HistoryNode()->name()), QString("metcalf_stack"));
     }
 
     void closeIgnoredWhileRunning() {

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The batch menu of the real program with no image open (the one opened at
 start closed again), shown with Alt+B: of its ten commands (the custom
-composite and the interpreter batch come with the interpreter's option) the
-first, the stacking dialog, is drawn like the enabled items of the file menu
-opened the same way; the others, whose dialogs are not loaded yet, are drawn
-greyed, below that level. The lines are
-read as check_image_menu_greyed.py reads them.
+composite and the interpreter batch come with the interpreter's option) those
+whose dialogs open without an image (the stacking, lighten and moving-object
+composites, the dark and flat calibrations with individual and with common
+frames, and the Bayer-to-RGB development) are drawn like the enabled items of
+the file menu opened the same way; the others, whose dialogs are not loaded yet, are drawn greyed, below that
+level. The lines are read as check_image_menu_greyed.py reads them.
 
 usage (on a virtual display): check_batch_menu_greyed.py LUMIVEX IMAGE WORKDIR
 """
@@ -17,6 +18,9 @@ from check_image_menu_greyed import text_lines
 from program_driver import DriveError, Program, fail
 
 BATCH_ITEMS = 10
+# Menu lines (from the top) whose commands open their dialogs.
+ENABLED = {0: "stacking", 1: "lighten/darken", 2: "moving-object", 7: "individual dark/flat", 8: "common dark/flat",
+           9: "Bayer-to-RGB"}
 
 
 def open_menu(p, key, what):
@@ -56,16 +60,17 @@ def main():
     if len(batch_lines) != BATCH_ITEMS:
         fail("the batch menu shows %d text lines, %d items expected" % (len(batch_lines), BATCH_ITEMS))
     normal = max(v for _, v in file_lines)
-    stack = batch_lines[0][1]
-    greyed = max(v for _, v in batch_lines[1:])
-    if normal - stack >= 40:
-        fail("the stacking command is drawn at %d against the file menu's %d: greyed" % (stack, normal))
+    for i, name in ENABLED.items():
+        if normal - batch_lines[i][1] >= 40:
+            fail("the %s command is drawn at %d against the file menu's %d: greyed" % (name, batch_lines[i][1], normal))
+    others = [(i, v) for i, (_, v) in enumerate(batch_lines) if i not in ENABLED]
+    line, greyed = max(others, key=lambda o: o[1])
     if normal - greyed < 40:
-        fail("batch lines up to %d against the file menu's %d: not greyed" % (greyed, normal))
-    if greyed - background < 20:
+        fail("batch line %d drawn at %d against the file menu's %d: not greyed" % (line + 1, greyed, normal))
+    if min(v for _, v in others) - background < 20:
         fail("the greyed lines do not show")
-    print("ok: %d batch items, the stacking one %d, the others at most %d, enabled file items %d, background %d" %
-          (len(batch_lines), stack, greyed, normal, background))
+    print("ok: %d batch items, %d enabled, the others at most %d, enabled file items %d, background %d" %
+          (len(batch_lines), len(ENABLED), greyed, normal, background))
 
 
 if __name__ == "__main__":

@@ -4,7 +4,8 @@
 an xdotool click on a star opens a tool window "ピクセル情報 [<title>]"
 whose fields show the values and whose "最大" button opens the
 pixel-value menu; a second plain click reuses that window,
-a SHIFT click opens a second one.
+a SHIFT click opens a second one; the view's popup opens the settings
+dialog "ピクセル情報の設定".
 
 usage (on a virtual display): check_pixel_info_tool.py LUMIVEX WORKDIR
 """
@@ -95,6 +96,29 @@ def main():
         second = p.wait_new_window(windows, "a second pixel-information window")
         if not p.name(second).startswith("ピクセル情報 ["):
             fail("the SHIFT window is %r" % p.name(second), p)
+
+        # The view's popup in this mode: its third entry from the end is
+        # "設定..." (after the cursor menu and "すべて閉じる").
+        windows = set(p.all_windows())
+        p.xdotool("mousemove", str(tx), str(ty))
+        p.xdotool("click", "3")
+        time.sleep(0.8)
+        for k in ["Up", "Up", "Up", "Return"]:
+            p.xdotool("key", k)
+            time.sleep(0.08)
+        settings = p.wait_new_window(windows, "the settings dialog")
+        if p.name(settings) != "ピクセル情報の設定":
+            fail("the popup opened %r" % p.name(settings), p)
+        time.sleep(0.5)
+        face = settled(p, settings)
+        Image.fromarray(face).save(os.path.join(work, "settings.png"))
+        # The thresholds are written in their colours: red above, blue below.
+        rgb = face[:, :, :3].astype(int)
+        red = ((rgb[:, :, 0] > 180) & (rgb[:, :, 1] < 100) & (rgb[:, :, 2] < 120)).sum()
+        blue = ((rgb[:, :, 2] > 180) & (rgb[:, :, 0] < 120) & (rgb[:, :, 1] < 160)).sum()
+        if red < 10 or blue < 5:
+            fail("threshold colours in the settings dialog: %d red, %d blue pixels" % (red, blue), p)
+        p.xdotool("key", "Escape")
         p.kill()
     except DriveError as e:
         fail(str(e), p)

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """The workflow bar in the real program: shown through "ワークフロー(&W)",
-two commands recorded on one image (180-degree turn, left-right mirror), the
-workflow saved under a name, and run on a second image. The bar's window
-then carries the saved name, the saved ".lvs" file holds the header and the
-two steps as UTF-8 lines ended by CR LF, the second image saved after the
-run holds the original flipped top to bottom (numpy's oracle of the two
-turns), and saved again after one undo it holds the original exactly. The
-screenshot of the bar is kept for the reviewer.
+two commands recorded on one image (180-degree turn, left-right mirror) and
+a selection of the whole image, the workflow saved under a name, and run on
+a second image. The bar's window then carries the saved name, the saved
+".lvs" file holds the header and the three steps as UTF-8 lines ended by
+CR LF, the second image saved after the run holds the original flipped top
+to bottom (numpy's oracle of the two turns), and saved again after one undo
+it holds the original exactly. "バッチ実行" opens the batch workflow
+dialog. A step deleted afterwards makes the exit ask about the unsaved
+workflow, and cancelling keeps the program. The screenshots of the bar and
+of the batch dialog are kept for the reviewer.
 
 usage (on a virtual display): check_workflow_bar.py LUMIVEX SAMPLE WORKDIR
 """
@@ -46,6 +49,13 @@ def run(p, name):
     fail("%s was answered %r" % (name, reply), p)
 
 
+def confirm(p, name):
+    """Runs a bar command by name and answers its question with Return."""
+    before = set(p.all_windows())
+    run(p, name)
+    p.press_until_gone(p.wait_new_window(before, "the question of " + name), "Return")
+
+
 def main():
     program, sample, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     files = work + "-files"
@@ -70,12 +80,18 @@ def main():
         wait_title(p, BAR + " - 記録中...", "the recording title")
         run(p, "ID_ROTATE_180")
         run(p, "ID_MIRROR")
+        # A selection of the whole image is a step of its own.
+        run(p, "ID_SELECT_ALL")
         run(p, "ID_WKF_BTN_REC")
-        wait_title(p, BAR + " - * workflow1", "the title after recording")
+        bar = wait_title(p, BAR + " - * workflow1", "the title after recording")
+
+        # Recording left the preview on, and nothing runs by name while the
+        # workflow previews: the bar's own check box switches it off.
+        p.keys(bar, "alt+p")
 
         # Saved as "mond".
         before = set(p.all_windows())
-        saver = threading.Thread(target=lambda: p.command("menu:ID_WKF_BTN_SAVE"))
+        saver = threading.Thread(target=lambda: run(p, "ID_WKF_BTN_SAVE"))
         saver.start()
         dialog = p.wait_new_window(before, "the save dialog")
         if p.name(dialog) != "ワークフローを保存":
@@ -97,12 +113,11 @@ def main():
         lines = data.split(b"\r\n")
         if data.startswith(b"\xef\xbb\xbf") or not data.endswith(b"\r\n") or b"\n" in data.replace(b"\r\n", b""):
             fail("the workflow file's lines are not CR LF lines without a byte-order mark: %r" % data, p)
-        if lines[0] != b"# Lumivex Script 10.0" or len(lines) != 4 or not lines[1].startswith(b"Rotate180") \
-                or not lines[2].startswith(b"Flip"):
+        if lines[0] != b"# Lumivex Script 10.0" or len(lines) != 5 or not lines[1].startswith(b"Rotate180") \
+                or not lines[2].startswith(b"Flip") or not lines[3].startswith(b"SetSelection Position=0,0 Size=All"):
             fail("the workflow file holds %r" % data, p)
 
-        # The preview off, the other image active, the workflow run on it.
-        run(p, "ID_WKF_CHK_PREVIEW")
+        # The other image active, the workflow run on it.
         p.keys(main_window, "ctrl+Tab")
         time.sleep(0.5)
         run(p, "ID_WKF_BTN_OK")
@@ -123,6 +138,30 @@ def main():
         p.save(second, stamp, replies)
         if not np.array_equal(pixels(second), original):
             fail("one undo did not give the image back as it was before the run", p)
+
+        # "バッチ実行" opens the batch workflow dialog with both images listed.
+        before = set(p.all_windows())
+        run(p, "ID_WKF_BTN_BATCH")
+        batch = p.wait_new_window(before, "the batch workflow dialog")
+        if p.name(batch) != "ワークフロー：バッチ":
+            fail("the batch button showed %r" % p.name(batch), p)
+        picture = p.settled_screenshot(batch, what="the batch workflow dialog")
+        Image.fromarray(picture).save(os.path.join(work, "batch-workflow.png"))
+        if picture.std() < 1.0:
+            fail("the batch workflow dialog shows nothing", p)
+        p.press_until_gone(batch, "Escape")
+
+        # A workflow changed since it was saved is asked about at exit;
+        # cancelling the question keeps the program.
+        confirm(p, "ID_WKF_BTN_DELETE")
+        wait_title(p, BAR + " - * mond", "the title after a deletion")
+        before = set(p.all_windows())
+        threading.Thread(target=lambda: p.command("menu:ID_APP_EXIT"), daemon=True).start()
+        question = p.wait_new_window(before, "the unsaved-workflow question")
+        p.press_until_gone(question, "Escape")
+        if not p.alive() or main_window not in p.all_windows():
+            fail("cancelling the unsaved-workflow question did not keep the program", p)
+        confirm(p, "ID_WKF_BTN_CLEAR")
         reply, status = p.exit()
         if status != 0:
             fail("exit status %d" % status, p)

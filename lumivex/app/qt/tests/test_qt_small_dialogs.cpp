@@ -1,11 +1,17 @@
 // The small dialogs offscreen: the duplicate dialog shows the proposal,
 // tells why a title is refused and stays open, and closes on a free title;
-// the start-mode question answers OK or Cancel and the mode kept.
+// the start-mode question answers OK or Cancel and the mode kept; the
+// pixel-information settings show and take their options.
+#include "AppDialogs.h"
 #include "DuplicateDialog.h"
 #include "InitialModeDialog.h"
 #include "NoticeDialog.h"
 #include "PrinterDialog.h"
+#include "SetPixelInfoDialog.h"
 #include "SplashScreen.h"
+
+#include "qorcst/qt/QorControls.h"
+#include "qorreg/Registry.h"
 
 #include <QCheckBox>
 #include <QPrinter>
@@ -14,6 +20,7 @@
 #include <QTextDocument>
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -51,6 +58,64 @@ private slots:
         QVERIFY(told.empty());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.m_strTitle, std::string("M42-7.fts"));
+        // The position is kept for the next time.
+        std::string position;
+        QCOMPARE(CRegistry::Read("Dialog\\Duplicate", "Position", std::string(), position), 1);
+        QVERIFY(position.find(',') != std::string::npos);
+    }
+
+    void cleaningNoteIsModelessWithItsText() {
+        CDlgClean note;
+        QCOMPARE(note.windowTitle(), QString::fromUtf8("ルミベクス"));
+        QVERIFY(!note.isModal());
+        QVERIFY(note.parent() == nullptr);
+        const auto labels = note.findChildren<QLabel*>();
+        QCOMPARE(labels.size(), qsizetype(1));
+        QCOMPARE(labels.front()->text(), QString::fromUtf8("データ削除中..."));
+    }
+
+    void pixelInfoSettingsShowAndTakeTheOptions() {
+        CDlgSetPixelInfo dialog;
+        QCOMPARE(dialog.windowTitle(), QString::fromUtf8("ピクセル情報の設定"));
+        std::vector<Colour> offered;
+        std::optional<Colour> answer = Colour(0x123456);
+        dialog.SetColourChooser([&](Colour start, QWidget*) {
+            offered.push_back(start);
+            return answer;
+        });
+        dialog.Setup({true, false, 0x3D31E9, 65535.0, 0xF86A49, -0.5});
+        dialog.show();
+        // One decimal in the C locale, at most ten characters.
+        QCOMPARE(dialog.MaximumEdit()->text(), QString("65535.0"));
+        QCOMPARE(dialog.MinimumEdit()->text(), QString("-0.5"));
+        QCOMPARE(dialog.MaximumEdit()->maxLength(), 10);
+        QVERIFY(dialog.MedianBox()->isChecked());
+        QVERIFY(!dialog.DeviationBox()->isChecked());
+        QCOMPARE(dialog.MaximumEdit()->TextColor(), Colour(0x3D31E9));
+        // A chosen colour recolours its edit; a cancelled choice keeps it.
+        QTest::mouseClick(dialog.AboveColourButton(), Qt::LeftButton);
+        answer.reset();
+        QTest::mouseClick(dialog.BelowColourButton(), Qt::LeftButton);
+        QCOMPARE(offered, (std::vector<Colour>{0x3D31E9, 0xF86A49}));
+        QCOMPARE(dialog.MaximumEdit()->TextColor(), Colour(0x123456));
+        QCOMPARE(dialog.MinimumEdit()->TextColor(), Colour(0xF86A49));
+        dialog.DeviationBox()->setChecked(true);
+        dialog.MaximumEdit()->setText("4000.5");
+        dialog.MinimumEdit()->setText("12");
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const PixelInfoDisplay d = dialog.GetDisplay();
+        QVERIFY(d.showMedian && d.showDeviation);
+        QCOMPARE(d.overColour, Colour(0x123456));
+        QCOMPARE(d.underColour, Colour(0xF86A49));
+        QCOMPARE(d.overCount, 4000.5);
+        QCOMPARE(d.underCount, 12.0);
+        std::string position;
+        QCOMPARE(CRegistry::Read("Dialog\\SetPixelInfo", "Position", std::string(), position), 1);
+        // The program makes it by class name for the tool.
+        RegisterDocumentDialog<ISetPixelInfoDialog, CDlgSetPixelInfo>(ISetPixelInfoDialog::kClassName);
+        QVERIFY(DialogRegistry::Make<ISetPixelInfoDialog>(ISetPixelInfoDialog::kClassName) != nullptr);
+        DialogRegistry::Remove(ISetPixelInfoDialog::kClassName);
     }
 
     void initialModeAnswersAndRememberedMode() {

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <QFontMetrics>
+#include <QLabel>
+
 #include <functional>
 
 using lumivex::CDlgCloseMsg;
@@ -93,6 +96,29 @@ private slots:
         }
         CDlgCloseMsg closed(question, true);
         QCOMPARE(RunWith(closed, [&] { closed.close(); }), 2);
+    }
+
+    void closeMessageBreaksALongQuestionAndGrows() {
+        CDlgCloseMsg shortOne("a.fits への変更を保存しますか?", true);
+        const QSize base = shortOne.TextLabel()->size();
+        QVERIFY(!shortOne.Question().contains('\n'));
+        // A question of well over 600 pixels in the static's font.
+        const QFontMetrics fm(shortOne.TextLabel()->font());
+        std::string path;
+        while (fm.horizontalAdvance(QString::fromStdString(path)) < 700) path += "/長い名前のフォルダ";
+        const std::string question = path + "/a.fits への変更を保存しますか?";
+        CDlgCloseMsg longOne(question, true);
+        QCOMPARE(longOne.TextLabel()->width(), 600);
+        QCOMPARE(longOne.TextLabel()->height(), 2 * base.height());
+        const QStringList lines = longOne.Question().split('\n');
+        QCOMPARE(lines.join(QString()), QString::fromStdString(question));
+        QVERIFY(lines.size() >= 2);
+        QVERIFY(fm.horizontalAdvance(lines.front()) <= 600);
+        QVERIFY(fm.horizontalAdvance(lines.front() + lines.at(1).left(1)) > 600);
+        shortOne.show();
+        longOne.show();
+        QVERIFY(longOne.height() >= shortOne.height() + base.height() / 2);
+        QVERIFY(longOne.width() > 600);
     }
 
     void newImageDialogTakesAndGivesTheRequest() {

@@ -1,8 +1,7 @@
 // The pixel-information windows on the offscreen platform: a shown box
 // fills the fields and colours the extremes, the rows and columns follow
 // the image and the settings, the statistic buttons set the value mode and
-// open the pop-up, the settings dialog applies its values, and the windows
-// take and keep their corners.
+// open the pop-up, and the windows take and keep their corners.
 #include "ImageTestSupport.h"
 #include "QtTestMain.h"
 #include "lumivex/qt/DlgPixelInfo.h"
@@ -10,7 +9,6 @@
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -97,27 +95,6 @@ private slots:
         QCOMPARE(menus, (std::vector<int>{1105, 1105, 1105}));
         d->close();
         QVERIFY(!tool.Window(0).IsVisible());
-    }
-
-    void settingsDialogAppliesItsValues() {
-        PixelInfoWindowTool tool;
-        tool.Create(nullptr);
-        struct Case {
-            const char* over;
-            bool applied;
-        } cases[] = {{"abc", false}, {"100", true}};
-        for (const Case& c : cases) {
-            tool.SetSettingsRunner([&](lumivex::CDlgSetPixelInfo& dlg) {
-                // The edits start in "%.1f".
-                if (dlg.OverEdit()->text() != QStringLiteral("65535.0")) return false;
-                dlg.findChildren<QCheckBox*>().front()->setChecked(true);
-                dlg.OverEdit()->setText(c.over);
-                return true;
-            });
-            tool.OnSettings(nullptr);
-            QCOMPARE(tool.GetShowMedian(), c.applied);
-            QCOMPARE(tool.GetOverCount(), c.applied ? 100.0 : 65535.0);
-        }
     }
 
     void windowsTakeAndKeepTheirCorners() {

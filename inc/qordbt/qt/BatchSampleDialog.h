@@ -1,0 +1,104 @@
+// The frame the lighten/darken and the moving-object batch windows share,
+// on the sample dialog: the list of open documents and added files with
+// check marks, times and evaluation (row numbers beside it), the sample of
+// the focused frame with its zoom, check-all, evaluation, adding files, the
+// new document made from the base frame, and the run control (OK becomes
+// "中断" while the composite runs; an aborted or failed run offers to discard
+// the new image). A window adds its own option controls and its composite.
+#pragma once
+
+#include "qordbt/Export.h"
+
+#include "qordbt/BatchRunState.h"
+#include "qordbt/ImageSet.h"
+#include "qordcm/qt/QorPropertySheet.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QVBoxLayout;
+
+namespace lumivex::bt {
+
+class QORDBT_EXPORT CBatchSampleDialog : public CQorSampleDialog {
+    Q_OBJECT
+public:
+    CBatchSampleDialog(std::shared_ptr<CVmManager> manager, unsigned templateId, const char* caption,
+                       const char* section, QWidget* parent = nullptr);
+    ~CBatchSampleDialog() override;
+
+    void SetNewDocumentTitle(const std::string& title) { title_ = title; }
+    // The document the run made (null: none, or discarded).
+    CLumivexDocInterface* GetResultDocument() const { return resultDoc_; }
+
+    CImageSet& ImageSet() { return set_; }
+    BatchRunState& RunState() { return state_; }
+    QTableWidget* List() const { return list_; }
+    // The model indexes in list order.
+    std::vector<int> Order() const;
+    // The item of the dialog's target image (-1: none).
+    int ActiveIndex() const;
+
+    void OnAddFiles();
+    void OnCheckAll();
+    void OnEvaluate();
+    virtual void UpdateStatus();
+    void OnOK() override;
+    void OnCancel() override;
+    [[nodiscard]] int CheckValue() override;
+
+protected:
+    // The window's own controls go here, below the list.
+    QVBoxLayout* OptionsLayout() const { return options_; }
+    // Asked before the run (false: no run).
+    virtual bool ConfirmRun() { return true; }
+    // The composite into result (a copy of the base frame, item base).
+    virtual int RunComposit(CZylImage& result, int base, const std::vector<int>& order) = 0;
+    // After a completed run, before the window closes.
+    virtual void AfterRun(CZylImage&) {}
+    // The checked count changed.
+    virtual void OnCheckedChanged() {}
+
+    bool OnInitDialog() override;
+    void OnDestroy() override;
+    void closeEvent(QCloseEvent* e) override;
+    void UpdateRegistry(int bSave, const char* section) override;
+    const char* Section() const { return section_; }
+    bool filling_ = false;
+
+private:
+    void Rebuild();
+    void ShowSample();
+
+    std::shared_ptr<CVmManager> manager_;
+    const char* section_;
+    CImageSet set_;
+    BatchRunState state_;
+    std::string title_;
+    CLumivexDocInterface* resultDoc_ = nullptr;
+    std::shared_ptr<CZylImage> result_;
+    int base_ = -1;
+    int zoom_ = 0;
+
+    QTableWidget* list_ = nullptr;
+    QVBoxLayout* options_ = nullptr;
+    QLabel* rows_ = nullptr;
+    QLabel* checked_ = nullptr;
+    QLabel* zoomText_ = nullptr;
+    QPushButton* zoomIn_ = nullptr;
+    QPushButton* zoomOut_ = nullptr;
+    QPushButton* addFiles_ = nullptr;
+    QPushButton* checkAll_ = nullptr;
+    QPushButton* eval_ = nullptr;
+
+protected:
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};
+
+}  // namespace lumivex::bt

@@ -1,0 +1,131 @@
+// The history panel offscreen on documents of the document library's
+// fixture: the list and the parameters follow the document, the run
+// buttons move the history and the pixels with it, a changed source is
+// asked about before anything runs, and a closed document leaves nothing.
+#include "DocTestSupport.h"
+#include "HistoryBar.h"
+
+#include "lumivex/HistoryPanelModel.h"
+#include "qorcst/MessageBoxModel.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace lumivex;
+namespace fs = std::filesystem;
+
+namespace {
+
+class QtApplication : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "lumivex_app_history_bar_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+
+const auto* const kApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+class HistoryBar : public doctest::DocFixture {
+protected:
+    struct Asked {
+        std::string text;
+        unsigned type;
+    };
+    CBarHistory bar{[](const std::string&, const ImageParameters*, ImageProcExecuteContext*) { return 0; },
+                    [this](const std::string& text, unsigned type) {
+                        asked.push_back({text, type});
+                        return answer;
+                    }};
+    std::vector<Asked> asked;
+    int answer = IDNO;
+
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < bar.Steps()->count(); ++i) out.push_back(bar.Steps()->item(i)->text().toStdString());
+        return out;
+    }
+    std::vector<std::string> Parameters() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < bar.Parameters()->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = bar.Parameters()->topLevelItem(i);
+            out.push_back(item->text(0).toStdString() + "=" + item->text(1).toStdString());
+        }
+        return out;
+    }
+};
+
+TEST_F(HistoryBar, ListsTheFlowAndRunsItToAStepAndToTheEnd) {
+    auto doc = ThreeSteps("bar.fits");
+    ASSERT_TRUE(doc);
+    const float root = At(*doc->m_pImage, 1, 1) - 8.f;
+    bar.ShowHistory(doc);
+    const std::string sp = "\u3000 ";
+    EXPECT_EQ(Rows(), (std::vector<std::string>{sp + "ファイルを開く(FITS)", sp + "plus", "▶ plus"}));
+    EXPECT_EQ(bar.Steps()->currentRow(), 2);
+    EXPECT_EQ(Parameters().back(), "k=5.0");
+    bar.Steps()->setCurrentRow(0);
+    EXPECT_EQ(Parameters().front(), "filepath=" + (folder / "bar.fits").string());
+    EXPECT_TRUE(bar.Button(277)->isEnabled() && bar.Button(276)->isEnabled());
+    EXPECT_FALSE(bar.Button(278)->isEnabled());  // "plus" has no dialog
+    EXPECT_FALSE(bar.Button(281)->isEnabled() || bar.Button(282)->isEnabled());
+
+    // To the middle step: the image is the root plus 3.
+    bar.Steps()->setCurrentRow(1);
+    bar.Button(277)->click();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(doc->GetFlowPosition(), 1u);
+    EXPECT_EQ(At(*doc->m_pImage, 1, 1), root + 3.f);
+    EXPECT_EQ(Rows().at(1), "▶ plus");
+    bar.Button(276)->click();
+    EXPECT_EQ(At(*doc->m_pImage, 1, 1), root + 8.f);
+    EXPECT_EQ(Rows().back(), "▶ plus");
+
+    // A document that went leaves an empty panel with nothing to press.
+    doc->OnCloseDocument();
+    doc.reset();
+    bar.Refresh(nullptr);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_FALSE(bar.Button(277)->isEnabled() || bar.Button(276)->isEnabled());
+}
+
+TEST_F(HistoryBar, AChangedSourceIsAskedAboutAndNoKeepsTheHistory) {
+    auto doc = ThreeSteps("changed.fits");
+    ASSERT_TRUE(doc);
+    bar.ShowHistory(doc);
+    const fs::path src = folder / "changed.fits";
+    doctest::WriteFloatFits(manager, src, 7.f);
+    const float before = At(*doc->m_pImage, 1, 1);
+    bar.Steps()->setCurrentRow(0);
+    bar.Button(277)->click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text,
+              src.string() + "\n\nファイルの内容が処理を実行したときと異なりますが、再処理を行いますか？");
+    EXPECT_EQ(asked[0].type & 0xF, unsigned(MB_YESNO));
+    EXPECT_EQ(doc->GetFlowPosition(), 2u);
+    EXPECT_EQ(At(*doc->m_pImage, 1, 1), before);
+    // A missing source is told, not asked.
+    asked.clear();
+    fs::remove(src);
+    EXPECT_EQ(bar.Steps()->currentRow(), 2);  // the list was shown again
+    bar.Steps()->setCurrentRow(0);
+    bar.Button(277)->click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, src.string() + "\n\n画像ファイルが見つかりません。");
+    EXPECT_EQ(asked[0].type & 0xF, unsigned(MB_OK));
+}
+
+}  // namespace

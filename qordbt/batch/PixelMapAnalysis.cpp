@@ -1,0 +1,389 @@
+#include "qordbt/PixelMapAnalysis.h"
+
+#include "qordbt/BatchText.h"
+
+#include "PlatformMemory.h"
+#include "qorcim/Header.h"
+#include "qorcim/ImageHistoryCommitter.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
+#include "qorimg/ZylImage.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <new>
+#include <string_view>
+#include <system_error>
+
+namespace lumivex::bt {
+
+namespace {
+
+constexpr const char* kSizeDiffers = "サイズの異なる画像が含まれます。処理を中止します。";
+constexpr const char* kHeaderLine = "# x, y, min, max, mean, median, variance";
+// Our own text: the reader refuses what does not fit the listed frames.
+constexpr const char* kBadCsv = "解析データファイルの内容が正しくありません。\n\n%s";
+
+// NaN ranks below every number, so that the order is total.
+bool Less(float a, float b) { return a < b || (std::isnan(a) && !std::isnan(b)); }
+
+// Whether `bytes` more can be had without pushing the machine into swap.
+bool Affordable(std::uint64_t bytes) {
+    const auto status = platform::ReadMemoryStatus();
+    return status.available_physical == 0 || bytes <= status.available_physical;
+}
+
+void Append(std::string& out, double value, int decimals) {
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    out.append(buffer, r.ptr);
+}
+
+void Append(std::string& out, long long value) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, r.ptr);
+}
+
+std::string_view TrimLeft(std::string_view s, std::string_view chars = " \t") {
+    const auto at = s.find_first_not_of(chars);
+    return at == std::string_view::npos ? std::string_view{} : s.substr(at);
+}
+
+std::string_view TrimRight(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool ParseDouble(std::string_view field, double& value) {
+    field = TrimRight(TrimLeft(field));
+    if (field.empty()) return false;
+    if (field.front() == '+') field.remove_prefix(1);
+    const auto r = std::from_chars(field.data(), field.data() + field.size(), value);
+    return r.ec == std::errc{} && r.ptr == field.data() + field.size();
+}
+
+bool ParseInt(std::string_view field, long long& value) {
+    field = TrimRight(TrimLeft(field));
+    if (field.empty()) return false;
+    const auto r = std::from_chars(field.data(), field.data() + field.size(), value);
+    return r.ec == std::errc{} && r.ptr == field.data() + field.size();
+}
+
+// One data line: x, y, minimum, maximum, mean, median, deviation, defect.
+bool ParseRecord(std::string_view line, long long& x, long long& y, PixelAnalysisRecord& r) {
+    std::string_view fields[8];
+    int n = 0;
+    while (true) {
+        const auto comma = line.find(',');
+        if (n == 8) return false;
+        fields[n++] = line.substr(0, comma);
+        if (comma == std::string_view::npos) break;
+        line.remove_prefix(comma + 1);
+    }
+    if (n != 8) return false;
+    double v[5];
+    long long defect = 0;
+    if (!ParseInt(fields[0], x) || !ParseInt(fields[1], y) || !ParseInt(fields[7], defect)) return false;
+    for (int k = 0; k < 5; ++k)
+        if (!ParseDouble(fields[2 + k], v[k])) return false;
+    r.minimum = float(v[0]);
+    r.maximum = float(v[1]);
+    r.mean = float(v[2]);
+    r.median = float(v[3]);
+    r.deviation = float(v[4]);
+    r.defect = defect != 0 ? 1 : 0;
+    return true;
+}
+
+}  // namespace
+
+PixelAnalysisRecord PixelStatistics(float* values, int n) {
+    PixelAnalysisRecord r;
+    if (n <= 0) return r;
+    std::sort(values, values + n, Less);
+    r.median = values[n / 2];
+    r.minimum = values[0];
+    r.maximum = values[n - 1];
+    float sum = 0;
+    for (int i = 0; i < n; ++i) sum += values[i];
+    const float mean = sum / float(n);
+    float squares = 0;
+    for (int i = 0; i < n; ++i) {
+        const double d = double(values[i]) - double(mean);
+        squares += float(d * d);
+    }
+    r.mean = mean;
+    r.deviation = std::sqrt(squares / float(n));
+    return r;
+}
+
+bool PixelMapAnalysis::Abort() {
+    if (pump_) pump_();
+    if (abort_) processing_ = false;
+    return abort_;
+}
+
+int PixelMapAnalysis::DefectCount() const {
+    return int(std::count_if(records_.begin(), records_.end(), [](const auto& r) { return r.defect != 0; }));
+}
+
+PixelMapAnalysis::Outcome PixelMapAnalysis::Analyse(int frames, const FrameReader& read) {
+    if (frames <= 0 || !read) return Outcome::NoFrames;
+    auto first = read(0);
+    if (!first || first->GetWidth() <= 0 || first->GetHeight() <= 0) return Outcome::NoImage;
+    const int w = first->GetWidth(), h = first->GetHeight();
+    first.reset();
+    const std::uint64_t pixels = std::uint64_t(w) * std::uint64_t(h);
+    const std::uint64_t band = std::uint64_t(w) * kBandHeight * std::uint64_t(frames);
+    const std::uint64_t bytes = pixels * sizeof(PixelAnalysisRecord) + band * sizeof(float);
+    std::vector<float> buffer;
+    records_.clear();
+    records_.shrink_to_fit();
+    width_ = height_ = 0;
+    try {
+        if (pixels > std::uint64_t(std::numeric_limits<int>::max()) || !Affordable(bytes)) throw std::bad_alloc();
+        records_.assign(std::size_t(pixels), PixelAnalysisRecord{});
+        buffer.assign(std::size_t(band), 0.0f);
+    } catch (const std::bad_alloc&) {
+        records_.clear();
+        records_.shrink_to_fit();
+        ShowMessage(LoadString(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONWARNING);
+        return Outcome::NoMemory;
+    }
+    width_ = w;
+    height_ = h;
+    for (int g = 0; g < h; g += kBandHeight) {
+        const int e = std::min(g + kBandHeight, h);
+        for (int m = 0; m < frames; ++m) {
+            auto frame = read(m);
+            if (!frame) return Outcome::NoImage;  // never the values of another frame
+            if (frame->GetWidth() != w || frame->GetHeight() != h) {
+                ShowMessage(kSizeDiffers, MB_OK | MB_ICONWARNING);
+                return Outcome::SizeDiffers;
+            }
+            for (int y = g; y < e; ++y) {
+                const float* line = frame->GetImageAdr(0, y, 0, CZylImage::ModeRead, nullptr);
+                float* to = buffer.data() + std::size_t(y - g) * w * frames + m;
+                if (!line) {
+                    for (int x = 0; x < w; ++x) to[std::size_t(x) * frames] = 0.0f;
+                    continue;
+                }
+                for (int x = 0; x < w; ++x) to[std::size_t(x) * frames] = line[x];
+            }
+            if (abort_) return Outcome::Aborted;
+        }
+        (void)Abort();
+        Report(std::max(5, int(double(g) / h * 100)));
+        const int count = (e - g) * w;
+        for (int p = 0; p < count; ++p) {
+            PixelAnalysisRecord& r = records_[std::size_t(g) * w + p];
+            r = PixelStatistics(buffer.data() + std::size_t(p) * frames, frames);
+            if (p % 1000 == 0) (void)Abort();
+            if (abort_) return Outcome::Aborted;
+        }
+    }
+    Report(0);
+    return Outcome::Done;
+}
+
+PixelMapAnalysis::Outcome PixelMapAnalysis::WriteCsv(const std::string& path, const std::vector<std::string>& files) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return Outcome::CannotOpen;
+    auto discard = [&](Outcome outcome) {
+        std::fclose(out);
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        Report(0);
+        return outcome;
+    };
+    Report(5);
+    (void)Abort();
+    std::string text;
+    for (const std::string& f : files) text += "# file = " + f + "\r\n";
+    text += kHeaderLine;
+    text += "\r\n";
+    const int n = int(records_.size());
+    const int step = std::max(1, n / 20);
+    for (int i = 0; i < n; ++i) {
+        const PixelAnalysisRecord& r = records_[std::size_t(i)];
+        Append(text, i % width_);
+        text += ',';
+        Append(text, i / width_);
+        for (const auto& [value, decimals] :
+             {std::pair<float, int>{r.minimum, 1}, {r.maximum, 1}, {r.mean, 2}, {r.median, 1}, {r.deviation, 4}}) {
+            text += ',';
+            Append(text, double(value), decimals);
+        }
+        text += r.defect ? ",1\r\n" : ",0\r\n";
+        if (i % step == 0) Report(std::max(5, int(double(i) / n * 100)));
+        if (i % 500 == 0) {
+            if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) return discard(Outcome::CannotOpen);
+            text.clear();
+            if (Abort()) return discard(Outcome::Aborted);
+        }
+    }
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        Report(0);
+        return Outcome::CannotOpen;
+    }
+    Report(0);
+    return Outcome::Done;
+}
+
+PixelMapAnalysis::Outcome PixelMapAnalysis::ReadCsv(
+    const std::string& path, std::vector<std::string>& files,
+    const std::function<bool(const std::string& row0, int& width, int& height)>& sizeOf) {
+    Report(5);
+    (void)Abort();
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) {
+        Report(0);
+        return Outcome::CannotOpen;
+    }
+    auto refuse = [&](Outcome outcome) {
+        std::fclose(in);
+        Report(0);
+        if (outcome == Outcome::Malformed) {
+            std::string text = kBadCsv;
+            text.replace(text.find("%s"), 2, path);
+            ShowMessage(text, MB_OK | MB_ICONWARNING);
+        }
+        return outcome;
+    };
+    std::vector<std::string> listed;  // in the file's order
+    std::vector<PixelAnalysisRecord> records;
+    bool header = false;
+    int w = 0, h = 0;
+    std::size_t n = 0, count = 0, step = 1;
+    std::string line;
+    // Lines of any length, ended by LF with an optional CR before it.
+    auto next = [&]() {
+        line.clear();
+        int c;
+        while ((c = std::fgetc(in)) != EOF && c != '\n') line.push_back(char(c));
+        if (c == EOF && line.empty()) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    };
+    while (next()) {
+        std::string_view s = TrimLeft(line);
+        if (s.empty()) continue;
+        if (s.front() == '#') {
+            if (TrimRight(s) == kHeaderLine) {
+                if (header || !records.empty()) return refuse(Outcome::Malformed);
+                header = true;
+                continue;
+            }
+            s = TrimLeft(s, " \t#");
+            if (s.size() >= 4 && std::equal(s.begin(), s.begin() + 4, "file", [](char a, char b) {
+                    return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+                })) {
+                s = TrimLeft(s.substr(4));
+                if (!s.empty() && s.front() == '=') {
+                    if (header) return refuse(Outcome::Malformed);  // file lines come first
+                    listed.emplace_back(TrimLeft(s, " \t="));
+                }
+            }
+            continue;
+        }
+        if (!header) return refuse(Outcome::Malformed);
+        if (records.empty() && n == 0) {
+            if (listed.empty() || !sizeOf || !sizeOf(listed.back(), w, h) || w <= 0 || h <= 0)
+                return refuse(Outcome::NoImage);
+            n = std::size_t(w) * std::size_t(h);
+            try {
+                if (!Affordable(n * sizeof(PixelAnalysisRecord))) throw std::bad_alloc();
+                records.reserve(n);
+            } catch (const std::bad_alloc&) {
+                ShowMessage(LoadString(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONWARNING);
+                return refuse(Outcome::NoMemory);
+            }
+            step = std::max<std::size_t>(1, n / 20);
+        }
+        long long x = 0, y = 0;
+        PixelAnalysisRecord r;
+        if (count >= n || !ParseRecord(s, x, y, r) || x != static_cast<long long>(count % w) ||
+            y != static_cast<long long>(count / w))
+            return refuse(Outcome::Malformed);
+        records.push_back(r);
+        ++count;
+        if (count % step == 0) Report(int(double(count) / n * 100));
+        if (count % 500 == 0 && Abort()) return refuse(Outcome::Aborted);
+    }
+    if (n == 0 || count != n) return refuse(Outcome::Malformed);
+    std::fclose(in);
+    records_ = std::move(records);
+    width_ = w;
+    height_ = h;
+    files.assign(listed.rbegin(), listed.rend());
+    Report(0);
+    return Outcome::Done;
+}
+
+std::unique_ptr<CZylImage> PixelMapAnalysis::MakeMap(const std::shared_ptr<CVmManager>& manager, const CZylImage& row0,
+                                                     const std::vector<Source>& sources) const {
+    if (records_.empty()) return nullptr;
+    std::unique_ptr<CZylImage> map;
+    try {
+        map = std::make_unique<CZylImage>(manager, DataTypeReal32, width_, height_, 1, 1.0, 0.0, 1);
+        if (!map->GetVmImage()) return nullptr;
+        if (row0.GetHeader() && map->GetHeader()) *map->GetHeader() = *row0.GetHeader();
+        for (int y = 0; y < height_; ++y) {
+            float* line = map->GetImageAdr(0, y, 0, CZylImage::ModeWrite, nullptr);
+            if (!line) return nullptr;
+            for (int x = 0; x < width_; ++x) line[x] = records_[std::size_t(y) * width_ + x].defect ? 255.0f : 0.0f;
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    (void)map->SetLevel(0, 0.0, 255.0);
+    if (map->History()) {
+        StackHistoryCommitter committer(map.get(), "pixel_mapping_analyze", {}, nullptr);
+        committer.set_style(StackHistoryCommitter::RepresentStyle::SourceList);
+        for (const Source& s : sources) {
+            if (s.image)
+                committer.add(s.image, {});
+            else
+                committer.add(std::filesystem::path(s.path), {});
+        }
+        committer.commit();
+    }
+    return map;
+}
+
+std::string PixelMapAnalysis::CameraText(const std::string& model) {
+    std::string text = model;
+    for (char& c : text)
+        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+    return text;
+}
+
+std::string PixelMapAnalysis::DefaultName(const std::string& stem, const std::string& camera, std::time_t when,
+                                          const std::string& ext) {
+    std::tm local{};
+    const bool ok = localtime_r(&when, &local) != nullptr;
+    char date[32];
+    std::snprintf(date, sizeof date, "%4d%02d%02d", ok ? local.tm_year + 1900 : 0, ok ? local.tm_mon + 1 : 0,
+                  ok ? local.tm_mday : 0);
+    return stem + "_" + camera + "_" + date + "." + ext;
+}
+
+std::string PixelMapAnalysis::CountText(int defects, int pixels) {
+    std::string text;
+    Append(text, defects);
+    text += '/';
+    Append(text, pixels);
+    text += " (";
+    Append(text, pixels > 0 ? double(defects) / pixels * 100.0 : 0.0, 4);
+    text += "%)";
+    return text;
+}
+
+}  // namespace lumivex::bt

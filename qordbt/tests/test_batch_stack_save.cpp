@@ -1,0 +1,340 @@
+#include "ChildProcess.h"
+#include "DialogFakes.h"
+#include "ImageTestSupport.h"
+#include "TestSupport.h"
+#include "qordbt/BatchRunState.h"
+#include "qordbt/BatchStackSave.h"
+#include "qordbt/ImageSet.h"
+
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
+#include "qorimg/Alignment.h"
+#include "qorimg/ZylImage.h"
+#include "qorios/ZylImageIO.h"
+#include "qorreg/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lumivex::bt;
+using lumivex::CRegistry;
+
+class Doc : public dcmtest::FakeDoc {
+public:
+    ImagePtr image;
+    ImagePtr GetImage() override { return image; }
+};
+
+// Every message box: its text kept, the answer given.
+struct Boxes {
+    std::vector<std::string> texts;
+    int answer = lumivex::IDYES;
+    Boxes() {
+        lumivex::SetMessageHandler([this](const std::string& text, unsigned) {
+            texts.push_back(text);
+            return answer;
+        });
+    }
+    ~Boxes() { lumivex::SetMessageHandler({}); }
+};
+
+class SaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        (void)CRegistry::RemoveRegKey(kBatchStackSaveSection);
+        const auto r = lumivex::test::RunChild(
+            {LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qordbt/tests/save_oracle.py", "make", dir.string()});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        for (int i = 0; i < 3; ++i) set.AddFile(Frame(i));
+        set.SetRefIdx(0);
+        fs::create_directories(out);
+    }
+    void TearDown() override { (void)CRegistry::RemoveRegKey(kBatchStackSaveSection); }
+    std::string Frame(int i) const { return (dir / ("frame" + std::to_string(i) + ".fts")).string(); }
+    std::vector<std::string> Paths(const BatchStackSaveOptions& o, int* ok = nullptr) {
+        std::vector<std::string> paths;
+        const int r = BatchStackSaver(set, state).MakeSavePathName(o, paths);
+        if (ok) *ok = r;
+        return paths;
+    }
+    fs::path dir = lumivex::test::MakeTempDir("stacksave");
+    fs::path out = dir / "out";
+    std::shared_ptr<CVmManager> manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+    CImageSet set{manager};
+    BatchRunState state;
+};
+
+// Naming rules and folders: every listed frame (unchecked ones too) gets a
+// path; a refusal keeps none.
+TEST_F(SaveTest, PathsByRuleAndFolder) {
+    set.SetUsed(1, 0);
+    const std::string o = out.string();
+    const std::string d = dir.string();
+    struct Case {
+        int saveTo, rule;
+        std::string folder, ext;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {kSaveToOtherFolder, kNameSerial, o, "fts", {o + "/a000007.fts", o + "/a000008.fts", o + "/a000009.fts"}},
+        {kSaveToOtherFolder, kNameSerial, o + "/", "fit", {o + "/a000007.fit", o + "/a000008.fit", o + "/a000009.fit"}},
+        {kSaveToSourceFolder, kNameSuffix, "", "fts", {d + "/frame0_x.fts", d + "/frame1_x.fts", d + "/frame2_x.fts"}},
+        {kSaveToOtherFolder, kNameKeep, o, "fts", {o + "/frame0.fts", o + "/frame1.fts", o + "/frame2.fts"}},
+        {kSaveToSourceFolder, kNameKeep, "", "tif", {d + "/frame0.tif", d + "/frame1.tif", d + "/frame2.tif"}},
+    };
+    Boxes boxes;
+    for (const Case& c : cases) {
+        BatchStackSaveOptions opt;
+        opt.saveTo = c.saveTo;
+        opt.nameRule = c.rule;
+        opt.folder = c.folder;
+        opt.extension = c.ext;
+        opt.prefix = "a";
+        opt.startNum = 7;
+        opt.suffix = "_x";
+        int ok = 0;
+        EXPECT_EQ(Paths(opt, &ok), c.paths) << c.rule << " " << c.ext;
+        EXPECT_EQ(ok, 1);
+    }
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(SaveTest, RefusalsKeepNoPath) {
+    Boxes boxes;
+    BatchStackSaveOptions opt;
+    opt.nameRule = kNameKeep;  // the source folder, the source's own name and type
+    int ok = 1;
+    EXPECT_TRUE(Paths(opt, &ok).empty());
+    EXPECT_EQ(ok, 0);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].rfind("保存先に元画像と同じファイルは指定できません。", 0), 0u) << boxes.texts[0];
+    EXPECT_NE(boxes.texts[0].find(Frame(0)), std::string::npos);
+
+    // The same through another spelling of the folder.
+    opt.saveTo = kSaveToOtherFolder;
+    opt.folder = (out / "..").string();
+    EXPECT_TRUE(Paths(opt, &ok).empty());
+    opt.extension.clear();
+    opt.nameRule = kNameSerial;
+    opt.prefix = "a";
+    EXPECT_TRUE(Paths(opt, &ok).empty());
+    ASSERT_EQ(boxes.texts.size(), 3u);
+    EXPECT_EQ(boxes.texts[2], "保存ファイル名の拡張子が不明です。");
+
+    // A document never saved has no folder of its own.
+    Doc doc;
+    doc.image = std::make_shared<CZylImage>(manager, DataTypeReal32, 8, 6, 1, 1.0, 0.0, 1);
+    SImageSetItem item = set.GetAt(2);
+    item.pDoc = &doc;
+    item.strName = "New1.fts";
+    set.SetAt(2, item);
+    BatchStackSaveOptions source;
+    EXPECT_TRUE(Paths(source, &ok).empty());
+    EXPECT_EQ(boxes.texts.back(), "保存先のフォルダ名が不明です。");
+    // Saved once: its folder; its own file is refused as a target.
+    doc.image->SetOrgFileName((out / "doc.fts").string());
+    source.prefix = "s";
+    auto paths = Paths(source, &ok);
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[2], (out / "s000003.fts").string());
+    source.saveTo = kSaveToOtherFolder;
+    source.folder = out.string();
+    source.nameRule = kNameKeep;
+    doc.image->SetOrgFileName((out / "New1.fts").string());
+    EXPECT_TRUE(Paths(source, &ok).empty());
+    EXPECT_NE(boxes.texts.back().find("元画像と同じ"), std::string::npos);
+}
+
+// An existing file asks once: No keeps nothing, Yes covers the rest.
+TEST_F(SaveTest, OverwriteAskedOnce) {
+    BatchStackSaveOptions opt;
+    opt.saveTo = kSaveToOtherFolder;
+    opt.folder = out.string();
+    opt.prefix = "p";
+    for (const char* name : {"p000001.fts", "p000002.fts"}) std::ofstream(out / name) << "x";
+    Boxes boxes;
+    boxes.answer = lumivex::IDNO;
+    int ok = 1;
+    EXPECT_TRUE(Paths(opt, &ok).empty());
+    EXPECT_EQ(ok, 0);
+    boxes.answer = lumivex::IDYES;
+    EXPECT_EQ(Paths(opt, &ok).size(), 3u);
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts[1], "同名のファイルが既に存在します。上書きしますか？");
+}
+
+TEST_F(SaveTest, ChecksOfTheSaveWindow) {
+    struct Case {
+        const char* what;
+        void (*set)(BatchStackSaveOptions&);
+        int passes;
+        const char* text;  // the message's start, "" for none
+    } cases[] = {
+        {"no folder", [](BatchStackSaveOptions& o) { o.saveTo = 1; }, 0, "保存先フォルダを指定してください。"},
+        {"empty suffix", [](BatchStackSaveOptions& o) { o.nameRule = 1; }, 0, "保存ファイル名の文字列を指定"},
+        {"slash in suffix",
+         [](BatchStackSaveOptions& o) {
+             o.nameRule = 1;
+             o.suffix = "a/b";
+         },
+         0, "保存ファイル名の文字列には次の文字は使用できません。\n         \\ / : , ; * ? \" < > |"},
+        {"colon in prefix", [](BatchStackSaveOptions& o) { o.prefix = "a:"; }, 0, "保存ファイル名の文字列には"},
+        {"serial too big", [](BatchStackSaveOptions& o) { o.startNum = 1000000; }, 0, "連番の開始番号は"},
+        {"serial 0", [](BatchStackSaveOptions& o) { o.startNum = 0; }, 1, ""},
+        {"canvas 0 wide",
+         [](BatchStackSaveOptions& o) {
+             o.commonSize = 1;
+             o.height = 5;
+         },
+         0, "画像サイズは 1-99999"},
+        {"canvas fine",
+         [](BatchStackSaveOptions& o) {
+             o.commonSize = 1;
+             o.width = o.height = 99999;
+         },
+         1, ""},
+    };
+    for (const Case& c : cases) {
+        Boxes boxes;
+        BatchStackSaveModel m;
+        m.options.prefix = "p";
+        c.set(m.options);
+        EXPECT_EQ(m.CheckValue(), c.passes) << c.what;
+        if (*c.text) {
+            ASSERT_EQ(boxes.texts.size(), 1u) << c.what;
+            EXPECT_EQ(boxes.texts[0].rfind(c.text, 0), 0u) << c.what << ": " << boxes.texts[0];
+        } else {
+            EXPECT_TRUE(boxes.texts.empty()) << c.what;
+        }
+    }
+    // A missing folder: made on Yes, refused on No.
+    BatchStackSaveModel m;
+    m.options.saveTo = kSaveToOtherFolder;
+    m.options.prefix = "p";
+    m.options.folder = (dir / "made").string();
+    Boxes boxes;
+    boxes.answer = lumivex::IDNO;
+    EXPECT_EQ(m.CheckValue(), 0);
+    EXPECT_FALSE(fs::exists(dir / "made"));
+    boxes.answer = lumivex::IDYES;
+    EXPECT_EQ(m.CheckValue(), 1);
+    EXPECT_TRUE(fs::is_directory(dir / "made"));
+    m.options.folder = (dir / "no" / "such").string();  // one level only: refused with a message
+    EXPECT_EQ(m.CheckValue(), 0);
+    EXPECT_EQ(boxes.texts.back().rfind("保存先フォルダを作成できませんでした。", 0), 0u);
+}
+
+TEST_F(SaveTest, RulesRememberedAndStored) {
+    BatchStackSaveModel m;
+    m.Load();
+    EXPECT_EQ(m.options.saveTo, 0);
+    EXPECT_EQ(m.options.nameRule, 2);
+    EXPECT_EQ(m.options.startNum, 1);
+    EXPECT_EQ(m.options.interpolation, 1);
+    EXPECT_EQ(m.options.commonSize, 0);
+    EXPECT_FALSE(m.GetEnabling().folder);
+    EXPECT_TRUE(m.GetEnabling().prefix);
+    // Keeping the name is offered with another folder only, and coming back
+    // to the source folder brings back its own rule (the suffix at first).
+    m.SetSaveTo(kSaveToOtherFolder);
+    EXPECT_TRUE(m.GetEnabling().keepName);
+    m.options.nameRule = kNameKeep;
+    m.SetSaveTo(kSaveToSourceFolder);
+    EXPECT_EQ(m.options.nameRule, kNameSerial);
+    BatchStackSaveModel fresh;
+    fresh.options.nameRule = kNameKeep;
+    fresh.options.saveTo = kSaveToOtherFolder;
+    fresh.SetSaveTo(kSaveToSourceFolder);
+    EXPECT_EQ(fresh.options.nameRule, kNameSuffix);
+    EXPECT_EQ(BatchStackSaveModel::SpinStep(1, 1), 1);
+    EXPECT_EQ(BatchStackSaveModel::SpinStep(99999, 0), 99999);
+    EXPECT_EQ(BatchStackSaveModel::SpinStep(5, -1), 6);
+
+    m.options = {};
+    m.options.saveTo = 1;
+    m.options.nameRule = 0;
+    m.options.startNum = 42;
+    m.options.interpolation = 4;
+    m.options.commonSize = 1;
+    ASSERT_EQ(m.Save(), 1);
+    BatchStackSaveModel back;
+    back.Load();
+    EXPECT_EQ(back.options.saveTo, 1);
+    EXPECT_EQ(back.options.nameRule, 0);
+    EXPECT_EQ(back.options.startNum, 42);
+    EXPECT_EQ(back.options.interpolation, 4);
+    EXPECT_EQ(back.options.commonSize, 1);
+    // 2026-12-29 09:08:07 local.
+    std::tm t{};
+    t.tm_year = 126, t.tm_mon = 11, t.tm_mday = 29, t.tm_hour = 9, t.tm_min = 8, t.tm_sec = 7, t.tm_isdst = -1;
+    back.InitStrings(std::mktime(&t));
+    EXPECT_EQ(back.options.suffix, "_261229_090807");
+    EXPECT_EQ(back.options.prefix, "261229_090807_");
+}
+
+// The frames written with whole-pixel corrections, with and without a
+// common canvas (cut on the right, padded below), against numpy; each file
+// passes fitsverify; the stored-format switch is on only while writing.
+TEST_F(SaveTest, WrittenFramesMatchNumpy) {
+    set.GetAt(1).dX = 3, set.GetAt(1).dY = -2;
+    set.GetAt(2).dX = -4, set.GetAt(2).dY = 5;
+    (void)CRegistry::DeleteValue("IO", "SaveRegFileFormat");
+    for (auto [common, width, height] : {std::tuple{0, 0, 0}, {1, 20, 22}}) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < 3; ++i)
+            paths.push_back((out / ("w" + std::to_string(common) + "_" + std::to_string(i) + ".fts")).string());
+        std::vector<int> firsts;
+        std::vector<int> stored;
+        BatchStackSaver saver(set, state);
+        saver.SetWriter([&](CZylImage& image, const std::string& path, int first) {
+            firsts.push_back(first);
+            int flag = 0;
+            (void)CRegistry::Read("IO", "SaveRegFileFormat", 0, &flag, CRegistry::TYPE_BOOL);
+            stored.push_back(flag);
+            return CZylImageIO::WriteImageFileBpp(&image, path, DataTypeReal32);
+        });
+        ASSERT_EQ(saver.SaveAlignedImages(paths, CAlignment::CENTROID, CInterp::BILINEAR, common, width, height), 1);
+        EXPECT_EQ(firsts, (std::vector<int>{1, 0, 0}));
+        EXPECT_EQ(stored, (std::vector<int>{1, 1, 1}));
+        std::string left;
+        EXPECT_EQ(CRegistry::Read("IO", "SaveRegFileFormat", std::string(), left), 0) << left;
+        const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qordbt/tests/save_oracle.py",
+                                                "check", dir.string(), std::to_string(width), std::to_string(height),
+                                                "3", "-2", "-4", "5", paths[0], paths[1], paths[2]});
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        for (const auto& p : paths) {
+            const auto v = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", p});
+            EXPECT_EQ(v.out.rfind("verification OK", 0), 0u) << v.out;
+        }
+    }
+}
+
+// An abort after the first frame keeps what was written and puts the
+// stored-format switch back.
+TEST_F(SaveTest, AbortKeepsWrittenFrames) {
+    ASSERT_TRUE(CRegistry::Write("IO", "SaveRegFileFormat", 0, CRegistry::TYPE_BOOL));
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) paths.push_back((out / ("a" + std::to_string(i) + ".fts")).string());
+    ASSERT_TRUE(state.Begin(kRunSave));
+    BatchStackSaver saver(set, state);
+    saver.SetWriter([&](CZylImage& image, const std::string& path, int) {
+        (void)state.Press(kRunSave);
+        return CZylImageIO::WriteImageFileBpp(&image, path, DataTypeReal32);
+    });
+    EXPECT_EQ(saver.SaveAlignedImages(paths, CAlignment::CENTROID, CInterp::BILINEAR, 0, 0, 0), 0);
+    state.End(kRunSave);
+    EXPECT_TRUE(fs::exists(paths[0]));
+    EXPECT_FALSE(fs::exists(paths[1]));
+    int flag = 1;
+    (void)CRegistry::Read("IO", "SaveRegFileFormat", 1, &flag, CRegistry::TYPE_BOOL);
+    EXPECT_EQ(flag, 0);
+    // A path list of another length writes nothing.
+    paths.pop_back();
+    EXPECT_EQ(saver.SaveAlignedImages(paths, CAlignment::CENTROID, CInterp::BILINEAR, 0, 0, 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+#include "ChildProcess.h"
+#include "DialogFakes.h"
+#include "ImageTestSupport.h"
+#include "TestSupport.h"
+#include "WorkflowFakes.h"
+#include "qordbt/BatchText.h"
+#include "qordbt/ScriptBatch.h"
+
+#include "qorflw/PrcWorkFlow.h"
+#include "qorimg/ZylImage.h"
+#include "qorios/ZylImageIO.h"
+#include "qorreg/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lumivex::bt;
+using lumivex::IDOK;
+using lumivex::IDYES;
+
+std::shared_ptr<CVmManager> Manager() {
+    static auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+    return manager;
+}
+
+constexpr int kW = 4, kH = 3;
+
+// Pixel (x, y) of frame `n` holds 100 n + 10 y + x.
+float Original(int n, int x, int y) { return float(100 * n + 10 * y + x); }
+
+std::string WriteFrame(const fs::path& dir, int n) {
+    CZylImage image(Manager(), DataTypeReal32, kW, kH, 1, 1.0, 0.0, 1);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) image.SetPixelGrayRaw(x, y, Original(n, x, y), 0);
+    const std::string path = (dir / ("f" + std::to_string(n) + ".fts")).string();
+    EXPECT_EQ(CZylImageIO::WriteImageFileBpp(&image, path, DataTypeReal32), 1);
+    return path;
+}
+
+// The file's pixels as astropy reads them, row by row; empty when it cannot.
+std::vector<float> Pixels(const std::string& path) {
+    const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, "-c",
+                                            "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
+                                            "d = np.asarray(fits.getdata(sys.argv[1]), dtype=np.float64)\n"
+                                            "print(' '.join(repr(float(v)) for v in d.ravel()))",
+                                            path});
+    std::vector<float> out;
+    if (r.exit_code != 0) return out;
+    std::istringstream in(r.out);
+    for (double v; in >> v;) out.push_back(float(v));
+    return out;
+}
+
+float At(const std::vector<float>& pixels, int x, int y) { return pixels.at(std::size_t(y * kW + x)); }
+
+// The frame number of a file written by WriteFrame.
+int NumberOf(const std::string& path) { return fs::path(path).stem().string()[1] - '0'; }
+
+class Doc : public dcmtest::FakeDoc {
+public:
+    ImagePtr image;
+    ImagePtr undo = std::make_shared<CZylImage>();
+    bool modified = false;
+    ImagePtr GetImage() override { return image; }
+    ImagePtr GetPreviewImage() override { return undo; }
+    void SetModifiedFlag(bool m) override { modified = m; }
+};
+
+// Answers every question with Yes (OK for a message) and keeps the texts.
+struct Asker {
+    std::vector<std::string> texts;
+    BatchFrame::Asker Fn() {
+        return [this](const std::string& text, unsigned type) {
+            texts.push_back(text);
+            return (type & 0xF) == lumivex::MB_OK ? IDOK : IDYES;
+        };
+    }
+    bool Asked(const std::string& text) const { return std::count(texts.begin(), texts.end(), text) > 0; }
+};
+
+// A script whose functions add 5; the `noneAt`-th call returns no image.
+struct AddScript : FilterScript {
+    int* calls;
+    int noneAt;
+    AddScript(int* c, int none) : calls(c), noneAt(none) {}
+    std::vector<std::string> Names() const override { return {"zeta", "alpha", "mid"}; }
+    bool Has(const std::string& name) const override { return name == "zeta" || name == "alpha" || name == "mid"; }
+    std::shared_ptr<CZylImage> Call(const std::string&, const std::shared_ptr<CZylImage>& image) override {
+        if (++*calls == noneAt) return nullptr;
+        auto out = std::shared_ptr<CZylImage>(image->Clone());
+        for (int y = 0; y < out->GetHeight(); ++y)
+            for (int x = 0; x < out->GetWidth(); ++x) out->SetPixelGrayRaw(x, y, out->GetPixelGrayRaw(x, y, 0) + 5, 0);
+        return out;
+    }
+};
+
+struct ScriptCase : ::testing::Test {
+    fs::path dir = lumivex::test::MakeTempDir("sbatch");
+    fs::path out = dir / "out";
+    int loads = 0, calls = 0, noneAt = 0;
+    Asker asker;
+    int processing = 0;
+    ScriptBatch batch{Manager(), ScriptBatch::Kind::Script};
+    std::vector<std::string> files;
+
+    void SetUp() override {
+        fs::create_directories(out);
+        for (int n = 1; n <= 3; ++n) batch.Frame().Targets().AddFile(WriteFrame(dir, n));
+        // The targets in the list's order, which the run follows.
+        for (int row = 0; row < 3; ++row) files.push_back(batch.Frame().Targets().GetPathName(row));
+        batch.Frame().SetAsker(asker.Fn());
+        batch.SetProcessingPtr(&processing);
+        batch.SetLoader([this](const std::string&) {
+            ++loads;
+            return std::make_unique<AddScript>(&calls, noneAt);
+        });
+        batch.Frame().m_nOutput = kOutputFolder;
+        batch.Frame().m_folders.Add(out.string());
+        const std::string script = (dir / "filters.py").string();
+        std::ofstream(script) << "# the loader is the test's\n";
+        batch.SetupMethod(script);
+    }
+    // The output of row `row`.
+    std::string Output(int row) const { return (out / fs::path(files[row]).filename()).string(); }
+};
+
+TEST_F(ScriptCase, MethodsSortedAndOneLoadPerRunWithResultsInTheFolder) {
+    EXPECT_EQ(batch.MethodNames(), (std::vector<std::string>{"alpha", "mid", "zeta"}));
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(batch.UpdateStatus().frame.ok);
+    EXPECT_TRUE(batch.OnOK());
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(processing, 0);
+    for (int row = 0; row < 3; ++row) {
+        const int n = NumberOf(files[row]);
+        const auto result = Pixels(Output(row));
+        const auto source = Pixels(files[row]);
+        ASSERT_EQ(result.size(), std::size_t(kW * kH)) << n;
+        ASSERT_EQ(source.size(), std::size_t(kW * kH)) << n;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                EXPECT_EQ(At(result, x, y), Original(n, x, y) + 5) << n;
+                EXPECT_EQ(At(source, x, y), Original(n, x, y)) << n;
+            }
+    }
+}
+
+TEST_F(ScriptCase, NoImageEndsTheRunAtThatTargetAndSavesNothingForIt) {
+    noneAt = 2;
+    EXPECT_FALSE(batch.OnOK());
+    EXPECT_TRUE(fs::exists(Output(0)));
+    EXPECT_FALSE(fs::exists(Output(1)));
+    EXPECT_FALSE(fs::exists(Output(2)));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(batch.NotSaved(), files[1]);
+    EXPECT_NE(asker.texts.back().find(files[1]), std::string::npos);
+    EXPECT_EQ(batch.OkCaption(), "OK");
+}
+
+TEST_F(ScriptCase, SecondOkDuringTheRunOnlyAsksAndStopsBeforeTheNextTarget) {
+    bool pressed = false;
+    batch.Frame().SetEventPump([&] {
+        if (pressed) return;
+        pressed = true;
+        EXPECT_EQ(processing, 1);
+        EXPECT_FALSE(batch.OnOK());
+        EXPECT_EQ(batch.OkCaption(), LoadString(IDS_ABORTING));
+    });
+    EXPECT_FALSE(batch.OnOK());
+    EXPECT_TRUE(asker.Asked(LoadString(IDS_SCRIPT_ABORT_ASK)));
+    EXPECT_EQ(loads, 2);  // the inner press loaded nothing
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(fs::exists(Output(0)));
+    EXPECT_FALSE(fs::exists(Output(1)));
+    EXPECT_EQ(processing, 0);
+}
+
+TEST_F(ScriptCase, ReferenceOnlyChangesAndWritesNothing) {
+    Doc doc;
+    doc.image = std::make_shared<CZylImage>(Manager(), DataTypeReal32, kW, kH, 1, 1.0, 0.0, 1);
+    doc.image->SetPixelGrayRaw(1, 1, 7.0f, 0);
+    batch.Frame().Targets().AddImage(&doc);
+    batch.m_bRefOnly = 1;
+    EXPECT_FALSE(batch.UpdateStatus().frame.outputGroup);
+    EXPECT_TRUE(batch.OnOK());
+    EXPECT_EQ(calls, 4);
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_FALSE(doc.modified);
+    EXPECT_EQ(doc.image->GetPixelGrayRaw(1, 1, 0), 7.0f);
+    EXPECT_EQ(batch.Frame().m_nOutput, kOutputFolder);
+}
+
+// The first call of the refusing step's class refuses on target `refuseAt`.
+struct Refusing : wftest::FakeDialog {
+    static inline int count = 0, refuseAt = 0;
+    Refusing() : FakeDialog("CDlgMinMaxFilter") {}
+    int PreScriptProc() override { return ++count == refuseAt ? 0 : 1; }
+};
+
+struct WorkFlowCase : ::testing::Test {
+    fs::path dir = lumivex::test::MakeTempDir("wbatch");
+    wftest::FakeDialogs fakes;
+    CPrcWorkFlow flow{Manager()};
+    Asker asker;
+    int processing = 0;
+    ScriptBatch batch{Manager(), ScriptBatch::Kind::WorkFlow};
+    std::vector<std::string> files;
+    std::vector<std::string> bytes;
+
+    void Step(const std::string& line, int check = 1) {
+        SWorkFlowItem item;
+        item.strScript = line;
+        item.bUseDlg = CPrcWorkFlow::IsDlgUsed(line.substr(0, line.find(' ')));
+        item.bCheck = check;
+        flow.Add(item);
+    }
+    void SetUp() override {
+        lumivex::wf::RegisterWorkflowDialog(
+            "CDlgMinMaxFilter", [](const lumivex::wf::DialogContext&) { return std::make_unique<Refusing>(); });
+        Refusing::count = 0;
+        for (int n = 1; n <= 3; ++n) batch.Frame().Targets().AddFile(WriteFrame(dir, n));
+        for (int row = 0; row < 3; ++row) {
+            files.push_back(batch.Frame().Targets().GetPathName(row));
+            bytes.push_back(lumivex::test::ReadBytes(files.back()));
+        }
+        batch.Frame().SetAsker(asker.Fn());
+        batch.SetProcessingPtr(&processing);
+        batch.SetWorkFlow(&flow);
+        batch.Frame().m_nOutput = kOutputOverwrite;
+    }
+};
+
+TEST_F(WorkFlowCase, EmptyWorkflowIsRefused) {
+    EXPECT_TRUE(batch.UpdateStatus().frame.ok);
+    EXPECT_FALSE(batch.OnOK());
+    EXPECT_EQ(asker.texts, std::vector<std::string>{kNoWorkFlow});
+}
+
+TEST_F(WorkFlowCase, CheckedStepsOverwriteAndAFailureLeavesItsSourceAndTheRestUntouched) {
+    Step("Custom Value=1");
+    Step("Rotate180");
+    Step("Custom Value=50", 0);  // unchecked: skipped
+    Step("MinMax Value=0");
+    Refusing::refuseAt = 2;
+    ASSERT_TRUE(CRegistry::Write("IO", "SaveRegFileFormat", "yes"));
+    batch.UpdateRegistry(0);
+    batch.Frame().m_nOutput = kOutputOverwrite;
+    EXPECT_FALSE(batch.OnOK());
+    batch.UpdateRegistry(1);
+    std::string stored;
+    CRegistry::Read("IO", "SaveRegFileFormat", std::string(), stored);
+    EXPECT_EQ(stored, "yes");
+
+    // The first in the list: one added, turned half a round.
+    const auto first = Pixels(files[0]);
+    ASSERT_EQ(first.size(), std::size_t(kW * kH));
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            EXPECT_EQ(At(first, x, y), Original(NumberOf(files[0]), kW - 1 - x, kH - 1 - y) + 1) << x << "," << y;
+    EXPECT_EQ(lumivex::test::ReadBytes(files[1]), bytes[1]);
+    EXPECT_EQ(lumivex::test::ReadBytes(files[2]), bytes[2]);
+    EXPECT_EQ(batch.NotSaved(), files[1]);
+    EXPECT_EQ(flow.IsProcessing(), 0);
+    EXPECT_EQ(processing, 0);
+    EXPECT_EQ(flow.GetAt(2).bCheck, 0);
+}
+
+TEST_F(WorkFlowCase, DocumentIsUndoneToTheImageBeforeTheWorkflow) {
+    Step("Custom Value=3");
+    Step("Custom Value=4");
+    ScriptBatch documents(Manager(), ScriptBatch::Kind::WorkFlow);
+    documents.SetWorkFlow(&flow);
+    documents.Frame().SetAsker(asker.Fn());
+    Doc doc;
+    doc.image = std::make_shared<CZylImage>(Manager(), DataTypeReal32, kW, kH, 1, 1.0, 0.0, 1);
+    doc.image->SetPixelGrayRaw(2, 1, 10.0f, 0);
+    documents.Frame().Targets().AddImage(&doc);
+    EXPECT_TRUE(documents.OnOK());
+    EXPECT_TRUE(asker.texts.empty());
+    EXPECT_EQ(doc.image->GetPixelGrayRaw(2, 1, 0), 17.0f);
+    EXPECT_TRUE(doc.modified);
+    ASSERT_TRUE(doc.undo);
+    EXPECT_EQ(doc.undo->GetPixelGrayRaw(2, 1, 0), 10.0f);
+}
+
+}  // namespace

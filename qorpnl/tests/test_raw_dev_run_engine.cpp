@@ -1,0 +1,166 @@
+// A development run with the real engine on small frames written by
+// astropy: developed names, the result's name, serial and listing, the log
+// beside it, a second run in the same second, and the guide-quality
+// selection listing the composite with the excluded frames counted apart.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "TestSupport.h"
+#include "qorcim/VmManager.h"
+#include "qorpnl/RawDevRun.h"
+#include "qorpnl/RawDevSettings.h"
+
+namespace fs = std::filesystem;
+using namespace lumivex::pnl;
+
+namespace {
+
+// The panel around the run, recording what it is told.
+struct Host : IRunHost {
+    std::map<std::string, double> guide;     // stored by code 12
+    std::map<std::string, double> override;  // what code 13 answers instead
+    std::vector<std::pair<std::string, std::string>> results;
+    std::vector<std::string> told;
+    bool ConsistencyAccepted() override { return true; }
+    void Inform(const std::string& text) override { told.push_back(text); }
+    bool AskYesNo(const std::string&) override { return true; }
+    void DeselectAll() override {}
+    std::int64_t Frame(int code, void* first, void* second) override {
+        switch (code) {
+            case 12: guide[*static_cast<std::string*>(first)] = *static_cast<double*>(second); return 1;
+            case 13: {
+                const std::string& path = *static_cast<std::string*>(first);
+                if (override.count(path)) return *static_cast<double*>(second) = override[path], 1;
+                if (!guide.count(path)) return 0;
+                return *static_cast<double*>(second) = guide[path], 1;
+            }
+            case 17:
+                results.emplace_back(*static_cast<std::string*>(first), *static_cast<std::string*>(second));
+                return 1;
+            case 18: return *static_cast<int*>(second) = int(results.size()), 1;
+            default: return 0;
+        }
+    }
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST(RawDevRunEngine, DevelopStackNameListAndLog) {
+    const fs::path dir = lumivex::test::MakeTempDir("pnl-run-engine");
+    const auto made = lumivex::test::RunChild({LUMIVEX_PYTHON, PNL_TEST_DIR "/make_run_frames.py", dir.string(), "3"});
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    auto config = CVmManagerConfiguration::DefaultConfiguration();
+    config->vm_drive = lumivex::test::MakeTempDir("pnl-run-engine-swap").string();
+    const auto manager = CVmManager::Create(std::move(config));
+    CImgRawDev engine(manager);
+    CImgRawDevLog log;
+    engine.SetLog(&log);
+    ASSERT_EQ(engine.SetParam((dir / "appdata").string(), (dir / "appdata" / "RawDevTmp").string(), 1, 1), 1);
+    RawDevSettings settings;
+    ASSERT_EQ(settings.Update("PanelRawDevFrameRunTest", false), 1);
+    settings.compositInfo.param.nPosAlign = 0;  // the frames lie on each other
+    bool pending = true;
+    std::int32_t cancel = 0;
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    RunContext c;
+    c.manager = manager;
+    c.engine = &engine;
+    c.log = &log;
+    c.settings = &settings;
+    c.folder = out.string() + "/";
+    c.stamp = "20240305_231500";
+    c.developPending = &pending;
+    c.cancel = &cancel;
+    for (int i = 0; i < 3; ++i) c.inputs.paths[0].push_back((dir / ("light" + std::to_string(i) + ".fits")).string());
+    Host host;
+    std::string ext;
+    ASSERT_TRUE(GetParamFromOutFileOutExt(1, &ext, nullptr, nullptr));
+
+    const RunOutcome first = RunRawDevelopment(c, host, false);
+    ASSERT_EQ(first.result, 1) << first.summary;
+    EXPECT_EQ(first.ok, 3);
+    EXPECT_EQ(first.usable, 3);
+    EXPECT_FALSE(pending);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(fs::exists(out / ("light" + std::to_string(i) + "_fits" + ext))) << i;
+    // Serial 1, three frames, the average, the guide measure of the stack.
+    ASSERT_EQ(host.results.size(), 1u);
+    const std::string name = fs::path(first.resultPath).filename().string();
+    EXPECT_TRUE(std::regex_match(name, std::regex("001-C003-Avg-G[0-9]{3}\\" + ext))) << name;
+    EXPECT_EQ(host.results[0].first, first.resultPath);
+    EXPECT_EQ(host.results[0].second.rfind("001 ： 枚数003 / 加算平均 / ガイド状態", 0), 0u) << host.results[0].second;
+    EXPECT_FALSE(fs::exists(out / ("Cmp-" + c.stamp + ext)));  // renamed
+    EXPECT_EQ(host.guide.size(), 3u);
+    // The log beside it, named alike, starting with the summary.
+    EXPECT_EQ(fs::path(first.logPath).stem().string(), fs::path(name).stem().string());
+    const std::string text = Slurp(first.logPath);
+    EXPECT_EQ(text.rfind("成功(3)、失敗(0)：合計(3)\n\n", 0), 0u) << text;
+    EXPECT_NE(text.find("コンポジット結果画像のファイル名を変更("), std::string::npos);
+    // The result reads back with astropy and passes fitsverify.
+    const auto back =
+        lumivex::test::RunChild({LUMIVEX_PYTHON, PNL_TEST_DIR "/make_run_frames.py", "check", first.resultPath});
+    ASSERT_EQ(back.exit_code, 0) << back.out;
+    EXPECT_EQ(back.out.rfind("96 128 ", 0), 0u) << back.out;
+    const auto verify = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", first.resultPath});
+    EXPECT_EQ(verify.exit_code, 0) << verify.out;
+
+    // Two develop-only runs in the same second: the second log takes -001.
+    const RunOutcome dev1 = RunRawDevelopment(c, host, true);
+    const RunOutcome dev2 = RunRawDevelopment(c, host, true);
+    ASSERT_FALSE(dev1.logPath.empty());
+    EXPECT_EQ(fs::path(dev2.logPath).stem().string(), fs::path(dev1.logPath).stem().string() + "-001");
+    EXPECT_EQ(fs::path(dev1.logPath).filename().string().rfind("Dev-", 0), 0u);
+
+    // Guide quality on at 1.2: a frame at 1.3 is left out, one at 1.2 used;
+    // the composite is a success, listed as the second result.
+    settings.bGuideQuality = 1;
+    settings.fGuideQualityLimit = 1.2;
+    host.override[c.inputs.paths[0][0]] = 1.3;
+    host.override[c.inputs.paths[0][1]] = 1.2;
+    host.override[c.inputs.paths[0][2]] = 1.0;
+    const RunOutcome guided = RunRawDevelopment(c, host, false);
+    ASSERT_EQ(guided.result, 1);
+    EXPECT_EQ(guided.usable, 2);
+    EXPECT_EQ(guided.excluded, 1);
+    ASSERT_EQ(host.results.size(), 2u) << guided.summary;
+    EXPECT_TRUE(
+        std::regex_match(fs::path(guided.resultPath).filename().string(), std::regex("002-C002-Avg-G[0-9]{3}\\" + ext)))
+        << guided.resultPath;
+    EXPECT_NE(guided.summary.find("ガイド状態で除外(1)"), std::string::npos) << guided.summary;
+    EXPECT_TRUE(guided.error.empty()) << guided.error;
+}
+
+TEST(RawDevRunEngine, ChecksStopBeforeDeveloping) {
+    CImgRawDev engine(nullptr);
+    RawDevSettings settings;
+    ASSERT_EQ(settings.Update("PanelRawDevFrameChecks", false), 1);
+    settings.compositInfo.param.nPosAlign = 3;
+    bool pending = true;
+    RunContext c;
+    c.engine = &engine;
+    c.settings = &settings;
+    c.developPending = &pending;
+    struct ByName : Host {
+        bool MovingObjectByName() override { return true; }
+    } host;
+    const RunOutcome r = RunRawDevelopment(c, host, false);
+    EXPECT_EQ(r.result, 0);
+    ASSERT_EQ(host.told.size(), 1u);
+    EXPECT_EQ(host.told[0], CombineCheckTexts({kNoCatalogueText, kNoLightsText, kNoOutputFolderText}));
+    EXPECT_EQ(host.told[0].rfind("・GSC-ACT", 0), 0u);
+}

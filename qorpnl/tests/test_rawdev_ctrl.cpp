@@ -1,0 +1,154 @@
+// The RAW-development control bar's model: the kinds of stack and their
+// methods, loading and storing the frame's settings with the alignment
+// modes, the method changes that discard developed frames, the clamps and
+// the enabling.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qorpnl/RawDevCtrlModel.h"
+#include "qorreg/Registry.h"
+
+using namespace lumivex::pnl;
+
+TEST(RawDevCtrlModel, CurrentTypeAndMethodNames) {
+    struct Case {
+        int posAlign, method, type;
+    };
+    const Case cases[] = {{0, 0, 2}, {1, 5, 2}, {0, 6, 3}, {1, 7, 3}, {2, 0, 4}, {3, 7, 4}, {0, 8, 1}, {4, 0, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RawDevCtrlModel::CurrentDisposeType(c.posAlign, c.method), c.type) << c.posAlign << "/" << c.method;
+    RawDevCtrlModel m;
+    RawDevStored s;
+    s.method = 6;
+    m.Load(s);
+    EXPECT_EQ(m.SelectedType(), 3);
+    EXPECT_EQ(m.MethodNames(), (std::vector<std::string>{"通常", "比較明(ハイパーイーブンオッド)"}));
+    EXPECT_EQ(m.MethodPosition(), 0);
+    // A state that matches no record: no kind selected, no methods.
+    s.method = 9;
+    m.Load(s);
+    EXPECT_EQ(m.SelectedRecord(), -1);
+    EXPECT_TRUE(m.MethodNames().empty());
+    EXPECT_FALSE(m.Enabled(2125, false, true));
+}
+
+TEST(RawDevCtrlModel, LoadAndStoreWithTheAlignmentModes) {
+    RawDevCtrlModel m;
+    RawDevStored s;
+    s.levelMethod = 1;
+    s.posAlign = 3;
+    s.method = 4;
+    m.Load(s);
+    EXPECT_EQ(m.SelectedType(), 4);
+    EXPECT_EQ(m.values.levelAdjust, 0) << "only level method 2 shows the box on";
+    EXPECT_EQ(m.values.autoAlign, 1);
+    RawDevStored out = s;
+    m.Store(out, {});
+    EXPECT_EQ(out.levelMethod, 0);
+    EXPECT_EQ(out.posAlign, 3);
+    m.values.autoAlign = 0;
+    m.values.levelAdjust = 1;
+    m.Store(out, {});
+    EXPECT_EQ(out.posAlign, 2);
+    EXPECT_EQ(out.levelMethod, 2);
+    // Normal stacks: 1 with and 0 without alignment.
+    s.posAlign = 1;
+    s.method = 2;
+    m.Load(s);
+    EXPECT_EQ(m.values.autoAlign, 1);
+    m.Store(out, {});
+    EXPECT_EQ(out.posAlign, 1);
+
+    // A lighten stack over a light that is not raw stores level, colour
+    // adjustment and auto stretch off; the boxes keep their state.
+    s.posAlign = 0;
+    s.method = 6;
+    m.Load(s);
+    m.values.levelAdjust = m.values.colorAdjust = m.values.useAutoStretch = 1;
+    m.Store(out, {true, true});
+    EXPECT_EQ(out.levelMethod, 2);
+    EXPECT_EQ(out.asAutoStretch, 1);
+    m.Store(out, {true, false, true});
+    EXPECT_EQ(out.levelMethod, 0);
+    EXPECT_EQ(out.levelColorAdjust, 0);
+    EXPECT_EQ(out.asAutoStretch, 0);
+    EXPECT_EQ(m.values.colorAdjust, 1);
+}
+
+TEST(RawDevCtrlModel, MethodChangesAndTheHyperEvenOdd) {
+    RawDevCtrlModel m;
+    RawDevStored s;
+    s.posAlign = 1;
+    s.method = 6;
+    m.Load(s);
+    m.values.autoAlign = 1;
+    EXPECT_TRUE(m.SelectMethod(1, s)) << "to method 7: developed frames are discarded";
+    EXPECT_EQ(s.method, 7);
+    EXPECT_EQ(m.values.autoAlign, 0);
+    EXPECT_EQ(s.posAlign, 1);
+    EXPECT_TRUE(m.SelectMethod(0, s)) << "from method 7";
+    // Among the normal methods nothing is discarded.
+    ASSERT_FALSE(m.SelectRecord(0, s));
+    for (int pos : {3, 5, 0}) EXPECT_FALSE(m.SelectMethod(pos, s)) << pos;
+    EXPECT_EQ(s.method, 0);
+    // The moving-object kind turns alignment mode 1 into 3.
+    EXPECT_FALSE(m.SelectRecord(2, s));
+    EXPECT_EQ(s.posAlign, 3);
+    EXPECT_FALSE(m.SelectMethod(9, s));
+}
+
+TEST(RawDevCtrlModel, ClampsAndEnabling) {
+    RawDevCtrlModel m;
+    EXPECT_TRUE(m.SetHot(1.5));
+    EXPECT_EQ(m.values.hot, 1.0);
+    EXPECT_EQ(int(m.values.hot * 100), 100);
+    EXPECT_FALSE(m.SetHot(1.2)) << "still 1.0";
+    EXPECT_FALSE(m.SetCool(-0.2)) << "clamped to the 0 it was";
+    EXPECT_EQ(m.values.cool, 0.0);
+    EXPECT_EQ(RawDevCtrlModel::ClampCount(9, 5), 4);
+    EXPECT_EQ(RawDevCtrlModel::ClampCount(0, 5), 1);
+    EXPECT_EQ(RawDevCtrlModel::ClampCount(3, 1), 1);
+    EXPECT_DOUBLE_EQ(RawDevCtrlModel::ThresholdStep(9.95, 1, false), 10.0);
+    EXPECT_DOUBLE_EQ(RawDevCtrlModel::ThresholdStep(3.0, -1, true), 2.0);
+    EXPECT_DOUBLE_EQ(RawDevCtrlModel::ThresholdStep(0.15, -1, false), 0.1);
+    EXPECT_DOUBLE_EQ(RawDevCtrlModel::GuideLimitStep(2.95, 1), 3.0);
+    EXPECT_DOUBLE_EQ(RawDevCtrlModel::GuideLimitStep(1.0, -1), 1.0);
+
+    RawDevStored s;
+    s.method = 4;
+    m.Load(s);
+    m.values.colorAdjust = 1;
+    struct Case {
+        int id;
+        bool busy, pane, want;
+    };
+    const Case cases[] = {{2104, false, false, true}, {2104, true, false, false}, {2145, false, false, false},
+                          {2145, false, true, true},  {2123, false, true, false}, {2116, false, true, true},
+                          {2117, false, true, false}, {2127, false, true, true},  {2131, false, true, false},
+                          {2136, false, true, false}, {2140, false, true, true},  {2142, false, true, false}};
+    for (const auto& c : cases) EXPECT_EQ(m.Enabled(c.id, c.busy, c.pane), c.want) << c.id;
+    EXPECT_TRUE(m.ThresholdShown());
+}
+
+TEST(RawDevCtrlModel, RememberedMethodsAndSkySubtraction) {
+    RawDevCtrlModel m;
+    RawDevStored s;
+    s.method = 7;
+    m.Load(s);
+    m.WriteRemembered();
+    int v = -1;
+    lumivex::CRegistry::Read(RawDevCtrlModel::kSection, "DisposeTypeSelect1", 0, &v, lumivex::CRegistry::TYPE_INT);
+    EXPECT_EQ(v, 1);
+    ASSERT_EQ(lumivex::CRegistry::Write(RawDevCtrlModel::kRunPointSection, "PanelSkySubtract", 0,
+                                        lumivex::CRegistry::TYPE_BOOL),
+              1);
+    RawDevCtrlModel other;
+    other.ReadRemembered();
+    RawDevStored normal;
+    other.Load(normal);
+    EXPECT_EQ(other.values.skySubtract, 0);
+    EXPECT_TRUE(other.SelectRecord(1, normal)) << "method 0 to 7";
+    EXPECT_EQ(normal.method, 7) << "the lighten kind comes back with its remembered method";
+}
