@@ -79,9 +79,13 @@ struct LavReader::State {
         }
     }
 
-    bool Seek(std::int64_t target) {
+    // Seeks to the key frame at or before `target`, or `back` key frames
+    // before that one.
+    bool Seek(std::int64_t target, std::ptrdiff_t back = 0) {
         auto k = std::upper_bound(keys.begin(), keys.end(), target);
-        const std::int64_t key = k == keys.begin() ? target : *(k - 1);
+        const std::ptrdiff_t before = k - keys.begin();
+        const std::int64_t key =
+            before == 0 ? target : keys[std::size_t(std::max<std::ptrdiff_t>(before - 1 - back, 0))];
         if (av_seek_frame(format, stream, key, AVSEEK_FLAG_BACKWARD) < 0) return false;
         avcodec_flush_buffers(codec);
         drained = false;
@@ -212,6 +216,11 @@ bool LavReader::ReadRgb(std::int64_t index, int mode, std::vector<std::uint8_t>*
     bool found = false;
     if (mode == 1 && m->last >= 0 && index == m->last + 1) found = m->DecodeTo(target);
     if (!found) found = m->Seek(target) && m->DecodeTo(target);
+    // A container that stamps only some packets can put a seek past the key
+    // frame asked for (the frame is then not met): a key frame further back,
+    // then the first frame.
+    if (!found) found = m->Seek(target, 1) && m->DecodeTo(target);
+    if (!found) found = m->Seek(m->stamps.front()) && m->DecodeTo(target);
     if (!found) {
         m->last = -1;
         return false;

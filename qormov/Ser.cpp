@@ -11,18 +11,24 @@
 #include "qorcim/VmManager.h"
 #include "qorimg/ImgBayerToRgb.h"
 
+#include <HalideBuffer.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <vector>
+
+#include "ser_uint16_normal_float.h"
+#include "ser_uint16_reverse_float.h"
+#include "ser_uint8_float.h"
 
 namespace {
 
@@ -480,30 +486,28 @@ int CSer::AddFrameCards(CImage* image, int index) const {
 
 namespace {
 
-// One plane's samples of a file line into floats; `Step` bytes from one
-// pixel to the next.
-template <int Sample, int Step>
-void Convert(const std::uint8_t* in, float* out, int width, int shift, bool little) {
-    if constexpr (Sample == 1) {
-        for (int x = 0; x < width; ++x) out[x] = static_cast<float>(in[x * Step] >> shift);
-    } else {
-        // Whole 16-bit loads, so that the loop runs in vector registers.
-        const bool swap = little != (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-        if (swap) {
-            for (int x = 0; x < width; ++x) {
-                std::uint16_t v;
-                std::memcpy(&v, in + x * Step, 2);
-                out[x] = static_cast<float>(__builtin_bswap16(v));
-            }
-        } else {
-            for (int x = 0; x < width; ++x) {
-                std::uint16_t v;
-                std::memcpy(&v, in + x * Step, 2);
-                out[x] = static_cast<float>(v);
-            }
-        }
+// The samples of one plane of `rows` file lines (`lineBytes` apart) into
+// float lines `outStride` bytes apart, through the kernel of the sample's
+// size and byte order; `step` samples from one pixel to the next.
+bool ConvertLines(const std::uint8_t* in, std::int64_t lineBytes, float* out, std::int64_t outStride, int width,
+                  int rows, int sample, int step, int shift, bool swap) {
+    halide_dimension_t inShape[2] = {{0, (width - 1) * step + 1, 1, 0},
+                                     {0, rows, static_cast<std::int32_t>(lineBytes / sample), 0}};
+    halide_dimension_t outShape[2] = {{0, width, 1, 0},
+                                      {0, rows, static_cast<std::int32_t>(outStride / std::int64_t(sizeof(float))), 0}};
+    Halide::Runtime::Buffer<float, 2> o(out, 2, outShape);
+    if (sample == 1) {
+        Halide::Runtime::Buffer<const std::uint8_t, 2> i(in, 2, inShape);
+        return ::ser_uint8_float(i.raw_buffer(), step, shift, o.raw_buffer()) == 0;
     }
+    // Lines and plane offsets are whole samples from an aligned chunk.
+    Halide::Runtime::Buffer<const std::uint16_t, 2> i(reinterpret_cast<const std::uint16_t*>(in), 2, inShape);
+    return (swap ? ::ser_uint16_reverse_float : ::ser_uint16_normal_float)(i.raw_buffer(), step, o.raw_buffer()) == 0;
 }
+
+// Bytes after a chunk: a kernel's interleaved loads may reach a few samples
+// past the last one used.
+constexpr std::size_t kChunkSlack = 64;
 
 // File lines are read this many bytes at a time at most (whole lines; one
 // line when a line is longer).
@@ -518,10 +522,12 @@ int CSer::ReadRegion(CImage* image, int index, const SerRect& r) const {
     const int planes = PlanesOf(h.colorId);
     const std::int64_t lineBytes = std::int64_t(h.imageWidth) * planes * sample;
     const std::int64_t frameStart = kHeaderBytes + std::int64_t(index) * m_FrameBytes;
+    // The kernels index a line in 32 bits.
+    if (lineBytes / sample > INT32_MAX) return kBad;
     const int rowsPerChunk = static_cast<int>(std::clamp<std::int64_t>(kChunkBytes / lineBytes, 1, r.bottom - r.top));
     // Left uninitialised: every byte used is read first.
-    const auto chunk =
-        std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(lineBytes * rowsPerChunk));
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(
+        static_cast<std::size_t>(lineBytes * rowsPerChunk) + kChunkSlack);
     const bool little = (h.littleEndian != 0) != (m_bInvertByteOrder != 0);
     const int shift = sample == 1 ? 8 - bits : 0;
     const int order[2][3] = {{0, 1, 2}, {2, 1, 0}};
@@ -529,8 +535,7 @@ int CSer::ReadRegion(CImage* image, int index, const SerRect& r) const {
     CVmImage* store = image->GetVmImage();
     const int width = r.right - r.left, height = r.bottom - r.top;
     const std::int64_t linesPerBlock = store->GetLinesPerBlock(), outStride = store->GetBytesPerLine();
-    const auto convert =
-        sample == 1 ? (planes == 1 ? Convert<1, 1> : Convert<1, 3>) : (planes == 1 ? Convert<2, 2> : Convert<2, 6>);
+    const bool swap = sample == 2 && little != (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
     for (int y0 = r.top; y0 < r.bottom; y0 += rowsPerChunk) {
         const int rows = std::min(rowsPerChunk, r.bottom - y0);
         if (!ReadAt(m_Fd, frameStart + std::int64_t(y0) * lineBytes, chunk.get(), lineBytes * rows)) return kBad;
@@ -541,14 +546,22 @@ int CSer::ReadRegion(CImage* image, int index, const SerRect& r) const {
             // fetched meanwhile); otherwise each line is asked for.
             const std::int64_t first = std::int64_t(to[p]) * height + (y0 - r.top);
             const bool oneBlock = linesPerBlock > 0 && first / linesPerBlock == (first + rows - 1) / linesPerBlock;
-            std::uint8_t* base = oneBlock ? store->GetImageAdr(0, y0 - r.top, to[p], false, false, nullptr) : nullptr;
-            for (int k = 0; k < rows; ++k) {
-                const std::uint8_t* line =
-                    chunk.get() + std::size_t(k) * lineBytes + std::size_t(r.left) * planes * sample;
-                std::uint8_t* out = base ? base + std::size_t(k) * std::size_t(outStride)
-                                         : store->GetImageAdr(0, y0 + k - r.top, to[p], false, false, nullptr);
+            const std::uint8_t* first_line =
+                chunk.get() + std::size_t(r.left) * planes * sample + std::size_t(p) * sample;
+            if (oneBlock) {
+                std::uint8_t* out = store->GetImageAdr(0, y0 - r.top, to[p], false, false, nullptr);
                 if (!out) return kNoMemory;
-                convert(line + std::size_t(p) * sample, reinterpret_cast<float*>(out), width, shift, little);
+                if (!ConvertLines(first_line, lineBytes, reinterpret_cast<float*>(out), outStride, width, rows, sample,
+                                  planes, shift, swap))
+                    return kBad;
+                continue;
+            }
+            for (int k = 0; k < rows; ++k) {
+                std::uint8_t* out = store->GetImageAdr(0, y0 + k - r.top, to[p], false, false, nullptr);
+                if (!out) return kNoMemory;
+                if (!ConvertLines(first_line + std::size_t(k) * lineBytes, lineBytes, reinterpret_cast<float*>(out),
+                                  outStride, width, 1, sample, planes, shift, swap))
+                    return kBad;
             }
         }
     }

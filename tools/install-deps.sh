@@ -22,7 +22,7 @@ PACKAGES=(
   astrometry.net astrometry-data-tycho2-10-19 fonts-noto-cjk fonts-dejavu-core
   qt6-translations-l10n
   # tests
-  ffmpeg xvfb xauth poppler-utils locales
+  ffmpeg python3-av xvfb xauth poppler-utils locales
   xdotool xclip sane-utils
   # the update check's test certificates
   openssl

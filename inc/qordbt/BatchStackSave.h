@@ -105,10 +105,11 @@ public:
     int SaveAlignedImages(const std::vector<std::string>& paths, int alignMethod, CInterp::Method interpolation,
                           int commonSize, int width, int height);
     // The frame aligned and, with a canvas, placed at its top left; null
-    // without memory. The reference (isReference) is copied unchanged.
+    // without memory. The reference (isReference) is copied unchanged. A
+    // header goes before the composite's progress text.
     static std::shared_ptr<CZylImage> Aligned(CZylImage& frame, double dX, double dY, double dRot, int alignMethod,
                                               CInterp::Method interpolation, bool isReference, int commonSize,
-                                              int width, int height);
+                                              int width, int height, const char* header = nullptr);
 
 private:
     CImageSet& set_;

@@ -52,6 +52,9 @@ public:
     enum class Outcome { Done, NoFrames, NoImage, SizeDiffers, NoMemory, Aborted, CannotOpen, Malformed };
 
     void SetEventPump(EventPump pump) { pump_ = std::move(pump); }
+    // Bands read per pass over the frames; 0 (the default) takes as many as
+    // a quarter of the free memory holds.
+    void SetBandsPerPass(int bands) noexcept { bandsPerPass_ = bands; }
     void SetProgress(Progress progress) { progress_ = std::move(progress); }
 
     // The busy flag of the long operations and the second press of their
@@ -124,6 +127,7 @@ private:
     EventPump pump_;
     Progress progress_;
     bool processing_ = false, abort_ = false;
+    int bandsPerPass_ = 0;
 };
 
 }  // namespace lumivex::bt

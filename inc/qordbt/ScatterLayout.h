@@ -1,7 +1,8 @@
 // The layout of the pixel-mapping analysis graph, without a user interface:
 // the median across and the standard deviation up, over a control of w x h
 // pixels. Margins: 45 left, 5 right, 30 top, 35 bottom; the value 0 lies 20
-// pixels right of the vertical axis and 20 above the horizontal one.
+// pixels right of the vertical axis and 20 above the horizontal one, and
+// the largest median (at scale 1) on the horizontal axis' end.
 //
 // A logarithmic axis divides log10 of a value by log10 of the axis maximum,
 // which is defined only when that maximum is above 1; otherwise the axis is

@@ -1,4 +1,4 @@
-// The RAW-development run's pieces without a toolkit: the check message,
+// The RAW-development run without a toolkit: the check message,
 // the step names, the names of developed frames, logs and results, the
 // result line and summary, the progress figures, and the engine's image
 // lists brought in line with the panes.

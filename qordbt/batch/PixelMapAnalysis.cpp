@@ -100,12 +100,83 @@ bool ParseRecord(std::string_view line, long long& x, long long& y, PixelAnalysi
     return true;
 }
 
+// The comparators of Batcher's odd-even merge sort for n values: the network
+// of the next power of two with those touching the padding dropped (the
+// padding counts as larger than every value, so they exchange nothing).
+std::vector<std::pair<int, int>> SortingNetwork(int n) {
+    std::vector<std::pair<int, int>> pairs;
+    int size = 1;
+    while (size < n) size <<= 1;
+    for (int p = 1; p < size; p <<= 1)
+        for (int k = p; k >= 1; k >>= 1)
+            for (int j = k % p; j <= size - 1 - k; j += 2 * k)
+                for (int i = 0; i <= std::min(k - 1, size - j - k - 1); ++i)
+                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < n)
+                        pairs.emplace_back(i + j, i + j + k);
+    return pairs;
+}
+
+// The statistics of `count` pixels whose values lie frame by frame at
+// `rows` (frame m's value of pixel k at rows[m * stride + k]), sorted in
+// place across the frames by the network, a pixel per vector lane. The same
+// results as PixelStatistics on each pixel's values, NaN-free values only.
+void ChunkStatistics(float* rows, std::size_t stride, int frames, int count,
+                     const std::vector<std::pair<int, int>>& network, PixelAnalysisRecord* out, float* sums,
+                     float* squares) {
+    for (const auto& [i, j] : network) {
+        float* a = rows + std::size_t(i) * stride;
+        float* b = rows + std::size_t(j) * stride;
+        for (int k = 0; k < count; ++k) {
+            const float lo = std::min(a[k], b[k]), hi = std::max(a[k], b[k]);
+            a[k] = lo;
+            b[k] = hi;
+        }
+    }
+    std::fill(sums, sums + count, 0.0f);
+    for (int m = 0; m < frames; ++m) {
+        const float* v = rows + std::size_t(m) * stride;
+        for (int k = 0; k < count; ++k) sums[k] += v[k];
+    }
+    for (int k = 0; k < count; ++k) sums[k] = sums[k] / float(frames);  // the means
+    std::fill(squares, squares + count, 0.0f);
+    for (int m = 0; m < frames; ++m) {
+        const float* v = rows + std::size_t(m) * stride;
+        for (int k = 0; k < count; ++k) {
+            const double d = double(v[k]) - double(sums[k]);
+            squares[k] += float(d * d);
+        }
+    }
+    const float* median = rows + std::size_t(frames / 2) * stride;
+    const float* low = rows;
+    const float* high = rows + std::size_t(frames - 1) * stride;
+    for (int k = 0; k < count; ++k) {
+        PixelAnalysisRecord& r = out[k];
+        r.median = median[k];
+        r.minimum = low[k];
+        r.maximum = high[k];
+        r.mean = sums[k];
+        r.deviation = std::sqrt(squares[k] / float(frames));
+        r.graphX = r.graphY = r.defect = 0;
+    }
+}
+
 }  // namespace
 
 PixelAnalysisRecord PixelStatistics(float* values, int n) {
     PixelAnalysisRecord r;
     if (n <= 0) return r;
-    std::sort(values, values + n, Less);
+    // NaN ranks first; without one the plain order is the same and faster.
+    if (std::any_of(values, values + n, [](float v) { return std::isnan(v); }))
+        std::sort(values, values + n, Less);
+    else if (n <= 64)
+        for (int i = 1; i < n; ++i) {  // insertion: the fastest for a few values
+            const float v = values[i];
+            int j = i;
+            for (; j > 0 && values[j - 1] > v; --j) values[j] = values[j - 1];
+            values[j] = v;
+        }
+    else
+        std::sort(values, values + n);
     r.median = values[n / 2];
     r.minimum = values[0];
     r.maximum = values[n - 1];
@@ -139,16 +210,28 @@ PixelMapAnalysis::Outcome PixelMapAnalysis::Analyse(int frames, const FrameReade
     const int w = first->GetWidth(), h = first->GetHeight();
     first.reset();
     const std::uint64_t pixels = std::uint64_t(w) * std::uint64_t(h);
-    const std::uint64_t band = std::uint64_t(w) * kBandHeight * std::uint64_t(frames);
-    const std::uint64_t bytes = pixels * sizeof(PixelAnalysisRecord) + band * sizeof(float);
+    const std::uint64_t bandBytes = std::uint64_t(w) * kBandHeight * std::uint64_t(frames) * sizeof(float);
+    const std::uint64_t recordBytes = pixels * sizeof(PixelAnalysisRecord);
+    // A file frame is read whole for each pass: as many 200-line bands as a
+    // quarter of the free memory holds go into one pass, so that the frames
+    // are read once when the machine allows it, and once per band at worst.
+    const std::uint64_t available = platform::ReadMemoryStatus().available_physical;
+    const int bandsTotal = (h + kBandHeight - 1) / kBandHeight;
+    int bandsPerPass = 1;
+    if (bandsPerPass_ > 0)
+        bandsPerPass = std::min(bandsPerPass_, bandsTotal);
+    else if (available > recordBytes + bandBytes)
+        bandsPerPass = int(std::clamp<std::uint64_t>((available / 4) / std::max<std::uint64_t>(bandBytes, 1), 1,
+                                                     std::uint64_t(bandsTotal)));
     std::vector<float> buffer;
     records_.clear();
     records_.shrink_to_fit();
     width_ = height_ = 0;
     try {
-        if (pixels > std::uint64_t(std::numeric_limits<int>::max()) || !Affordable(bytes)) throw std::bad_alloc();
+        if (pixels > std::uint64_t(std::numeric_limits<int>::max()) || !Affordable(recordBytes + bandBytes))
+            throw std::bad_alloc();
         records_.assign(std::size_t(pixels), PixelAnalysisRecord{});
-        buffer.assign(std::size_t(band), 0.0f);
+        buffer.assign(std::size_t(bandBytes / sizeof(float)) * std::size_t(bandsPerPass), 0.0f);
     } catch (const std::bad_alloc&) {
         records_.clear();
         records_.shrink_to_fit();
@@ -157,8 +240,13 @@ PixelMapAnalysis::Outcome PixelMapAnalysis::Analyse(int frames, const FrameReade
     }
     width_ = w;
     height_ = h;
-    for (int g = 0; g < h; g += kBandHeight) {
-        const int e = std::min(g + kBandHeight, h);
+    const int passHeight = kBandHeight * bandsPerPass;
+    const std::size_t bandPixels = std::size_t(kBandHeight) * w;
+    constexpr int kChunk = 1000;  // pixels between two pumps
+    const auto network = SortingNetwork(frames);
+    std::vector<float> sums(kChunk), squares(kChunk), pixel(static_cast<std::size_t>(frames));
+    for (int pass = 0; pass < h; pass += passHeight) {
+        const int passEnd = std::min(pass + passHeight, h);
         for (int m = 0; m < frames; ++m) {
             auto frame = read(m);
             if (!frame) return Outcome::NoImage;  // never the values of another frame
@@ -166,25 +254,46 @@ PixelMapAnalysis::Outcome PixelMapAnalysis::Analyse(int frames, const FrameReade
                 ShowMessage(kSizeDiffers, MB_OK | MB_ICONWARNING);
                 return Outcome::SizeDiffers;
             }
-            for (int y = g; y < e; ++y) {
+            // Band by band, frame after frame: a band's frame is one run of
+            // its lines, as the statistics read it.
+            for (int y = pass; y < passEnd; ++y) {
                 const float* line = frame->GetImageAdr(0, y, 0, CZylImage::ModeRead, nullptr);
-                float* to = buffer.data() + std::size_t(y - g) * w * frames + m;
-                if (!line) {
-                    for (int x = 0; x < w; ++x) to[std::size_t(x) * frames] = 0.0f;
-                    continue;
-                }
-                for (int x = 0; x < w; ++x) to[std::size_t(x) * frames] = line[x];
+                const int band = (y - pass) / kBandHeight;
+                float* to = buffer.data() + (std::size_t(band) * frames + m) * bandPixels +
+                            std::size_t((y - pass) % kBandHeight) * w;
+                if (line)
+                    std::copy(line, line + w, to);
+                else
+                    std::fill(to, to + w, 0.0f);
             }
             if (abort_) return Outcome::Aborted;
         }
-        (void)Abort();
-        Report(std::max(5, int(double(g) / h * 100)));
-        const int count = (e - g) * w;
-        for (int p = 0; p < count; ++p) {
-            PixelAnalysisRecord& r = records_[std::size_t(g) * w + p];
-            r = PixelStatistics(buffer.data() + std::size_t(p) * frames, frames);
-            if (p % 1000 == 0) (void)Abort();
-            if (abort_) return Outcome::Aborted;
+        for (int g = pass; g < passEnd; g += kBandHeight) {
+            const int e = std::min(g + kBandHeight, h);
+            (void)Abort();
+            Report(std::max(5, int(double(g) / h * 100)));
+            const int count = (e - g) * w;
+            float* rows = buffer.data() + std::size_t((g - pass) / kBandHeight) * frames * bandPixels;
+            for (int p0 = 0; p0 < count; p0 += kChunk) {
+                const int n = std::min(kChunk, count - p0);
+                PixelAnalysisRecord* out = records_.data() + std::size_t(g) * w + p0;
+                bool nan = false;
+                for (int m = 0; m < frames && !nan; ++m)
+                    nan =
+                        std::any_of(rows + std::size_t(m) * bandPixels + p0,
+                                    rows + std::size_t(m) * bandPixels + p0 + n, [](float v) { return std::isnan(v); });
+                if (!nan) {
+                    ChunkStatistics(rows + p0, bandPixels, frames, n, network, out, sums.data(), squares.data());
+                } else {
+                    for (int k = 0; k < n; ++k) {
+                        for (int m = 0; m < frames; ++m)
+                            pixel[std::size_t(m)] = rows[std::size_t(m) * bandPixels + p0 + k];
+                        out[k] = PixelStatistics(pixel.data(), frames);
+                    }
+                }
+                (void)Abort();
+                if (abort_) return Outcome::Aborted;
+            }
         }
     }
     Report(0);

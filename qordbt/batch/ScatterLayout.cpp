@@ -20,8 +20,11 @@ std::string Label(long long value) { return std::to_string(value); }
 }  // namespace
 
 int ScatterLayout::GetGraphX(double u, double scale) const {
+    // The plot's width leaves room for the offset of the value 0, so that
+    // the largest median (u = 1 at scale 1) lies on the axis end and can be
+    // picked, not 20 pixels beyond the control.
     int x = 0;
-    if (!ToPixel(double(w_ - kLeft - kRight) * u * scale, x)) return kNoPosition;
+    if (!ToPixel(double(w_ - kLeft - kRight - kOffsetX) * u * scale, x)) return kNoPosition;
     return x + kOffsetX + kLeft;
 }
 

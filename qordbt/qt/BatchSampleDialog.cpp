@@ -13,12 +13,14 @@
 #include "qorreg/Registry.h"
 #include "qorthm_dialogs/qt/FileDlgEx.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -51,6 +53,10 @@ constexpr double kZooms[4] = {1, 2, 3, 4};
 void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
 
 }  // namespace
+
+void CShiftSpinBox::stepBy(int steps) { StepWith(steps, QApplication::keyboardModifiers() & Qt::ShiftModifier); }
+
+void CShiftDoubleSpinBox::stepBy(int steps) { StepWith(steps, QApplication::keyboardModifiers() & Qt::ShiftModifier); }
 
 CBatchSampleDialog::CBatchSampleDialog(std::shared_ptr<CVmManager> manager, unsigned templateId, const char* caption,
                                        const char* section, QWidget* parent)
@@ -93,7 +99,10 @@ CBatchSampleDialog::CBatchSampleDialog(std::shared_ptr<CVmManager> manager, unsi
     eval_->setObjectName("eval");
     addFiles_ = new QPushButton(Q("ファイルから追加(&F)..."), panel);
     addFiles_->setObjectName("addFiles");
+    pane_ = new QPushButton(Q("<< 表示(&E)"), panel);
+    pane_->setObjectName("pane");
     auto* counts = new QHBoxLayout;
+    counts->addWidget(pane_);
     counts->addWidget(rows_);
     counts->addWidget(checked_);
     counts->addStretch();
@@ -134,17 +143,12 @@ CBatchSampleDialog::CBatchSampleDialog(std::shared_ptr<CVmManager> manager, unsi
         }
     }
 
+    connect(pane_, &QPushButton::clicked, this, [this] { SetPaneShown(!paneShown_); });
     connect(addFiles_, &QPushButton::clicked, this, [this] { OnAddFiles(); });
     connect(checkAll_, &QPushButton::clicked, this, [this] { OnCheckAll(); });
     connect(eval_, &QPushButton::clicked, this, [this] { OnEvaluate(); });
-    connect(zoomIn_, &QPushButton::clicked, this, [this] {
-        zoom_ = std::min(zoom_ + 1, 3);
-        ShowSample();
-    });
-    connect(zoomOut_, &QPushButton::clicked, this, [this] {
-        zoom_ = std::max(zoom_ - 1, 0);
-        ShowSample();
-    });
+    connect(zoomIn_, &QPushButton::clicked, this, [this] { Zoom(1); });
+    connect(zoomOut_, &QPushButton::clicked, this, [this] { Zoom(-1); });
     connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (filling_ || item->column() != 0) return;
         set_.SetUsed(item->data(kModelRole).toInt(), item->checkState() == Qt::Checked ? 1 : 0);
@@ -212,14 +216,19 @@ void CBatchSampleDialog::UpdateStatus() {
     checked_->setText(CountLabel(checked));
     if (state_.IsBusy()) return;
     if (ok_) ok_->setEnabled(rows > 0 && checked > 0);
+    pane_->setEnabled(rows > 0);
     checkAll_->setEnabled(rows > 0);
     eval_->setEnabled(rows > 0);
-    zoomIn_->setEnabled(rows > 0 && zoom_ <= 2);
-    zoomOut_->setEnabled(rows > 0 && zoom_ > 0);
+    zoomIn_->setEnabled(paneShown_ && rows > 0 && zoom_ <= 2);
+    zoomOut_->setEnabled(paneShown_ && rows > 0 && zoom_ > 0);
     zoomText_->setText(QString("%1%").arg(int(kZooms[zoom_] * 100)));
 }
 
 void CBatchSampleDialog::ShowSample() {
+    if (!paneShown_) {
+        UpdateStatus();
+        return;
+    }
     const int row = list_->currentRow();
     const QTableWidgetItem* item = row >= 0 ? list_->item(row, 0) : nullptr;
     const auto image = item ? set_.GetViewImage(item->data(kModelRole).toInt()) : nullptr;
@@ -236,8 +245,51 @@ void CBatchSampleDialog::ShowSample() {
 
 void CBatchSampleDialog::UpdateRegistry(int bSave, const char* section) {
     CQorSampleDialog::UpdateRegistry(bSave, section ? section : section_);
+    int shown = paneShown_ ? 1 : 0;
+    (void)UpdateReg(section_, "DlgExtend", 0, shown, CRegistry::TYPE_BOOL, bSave);
     (void)UpdateReg(section_, "Magnitude", 0, zoom_, CRegistry::TYPE_INT, bSave);
+    paneShown_ = shown != 0;
     zoom_ = std::clamp(zoom_, 0, 3);
+}
+
+void CBatchSampleDialog::Zoom(int step) {
+    zoom_ = std::clamp(zoom_ + step, 0, 3);
+    ShowSample();
+}
+
+void CBatchSampleDialog::keyPressEvent(QKeyEvent* e) {
+    const Qt::KeyboardModifiers m = e->modifiers();
+    if (m & Qt::ControlModifier) {
+        const int key = e->key();
+        const bool alt = m & Qt::AltModifier;
+        if (key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Minus || key == Qt::Key_Up ||
+            key == Qt::Key_Down) {
+            if (key == Qt::Key_Plus || key == Qt::Key_Equal || (alt && key == Qt::Key_Up)) Zoom(1);
+            if (key == Qt::Key_Minus || (alt && key == Qt::Key_Down)) Zoom(-1);
+            e->accept();
+            return;
+        }
+    }
+    CQorSampleDialog::keyPressEvent(e);
+}
+
+void CBatchSampleDialog::SavePlacement() const {
+    const QRect g = geometry();
+    const bool minimised = isMinimized();
+    char text[96];
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d", g.left(), g.top(), g.width(), g.height(),
+                  isMaximized() || minimised ? 1 : 0, minimised ? 1 : 0);
+    (void)CRegistry::Write(section_, "Position", std::string(text));
+}
+
+void CBatchSampleDialog::SetPaneShown(bool shown) {
+    paneShown_ = shown;
+    pane_->setText(shown ? Q(">> 非表示(&E)") : Q("<< 表示(&E)"));
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{SampleArea(), HorizontalBar(), VerticalBar(), zoomIn_, zoomOut_, zoomText_})
+        w->setVisible(shown);
+    if (shown) ShowSample();
+    adjustSize();
 }
 
 bool CBatchSampleDialog::OnInitDialog() {
@@ -250,6 +302,7 @@ bool CBatchSampleDialog::OnInitDialog() {
     const int active = ActiveIndex();
     for (int row = 0; row < list_->rowCount(); ++row)
         if (list_->item(row, 0)->data(kModelRole).toInt() == (active >= 0 ? active : 0)) list_->setCurrentCell(row, 0);
+    SetPaneShown(paneShown_);
     ShowSample();
     return focus;
 }

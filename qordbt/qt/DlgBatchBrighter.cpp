@@ -28,7 +28,7 @@ CDlgBatchBrighter::CDlgBatchBrighter(std::shared_ptr<CVmManager> manager, QWidge
     auto* pg = new QHBoxLayout(points);
     trace_ = new QCheckBox(Q("アクティブ画像から指定"), points);
     trace_->setObjectName("trace");
-    range_ = new QSpinBox(points);
+    range_ = new CShiftSpinBox(points);
     range_->setObjectName("range");
     range_->setRange(0, 3000);
     pg->addWidget(trace_);
@@ -46,7 +46,7 @@ CDlgBatchBrighter::CDlgBatchBrighter(std::shared_ptr<CVmManager> manager, QWidge
     method_->addItem(Q("比較暗"), 1);
     add_ = new QCheckBox(Q("加算："), methodBox);
     add_->setObjectName("add");
-    addCount_ = new QSpinBox(methodBox);
+    addCount_ = new CShiftSpinBox(methodBox);
     addCount_->setObjectName("addCount");
     addCount_->setRange(2, 8);
     mg->addWidget(method_);
@@ -122,6 +122,7 @@ void CDlgBatchBrighter::UpdateRegistry(int bSave, const char* section) {
     (void)UpdateReg(s, "RefPosRange", 10, options_.searchRange, CRegistry::TYPE_INT, bSave);
     (void)UpdateReg(s, "AddBright", 0, add, CRegistry::TYPE_BOOL, bSave);
     (void)UpdateReg(s, "AddBrightNum", 2, options_.addCount, CRegistry::TYPE_INT, bSave);
+    if (bSave) SavePlacement();
     if (!bSave) {
         options_.trace = trace != 0;
         options_.add = add != 0;

@@ -4,6 +4,7 @@
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
+#include "qordcm/LumivexDocInterface.h"
 #include "qordcm/PrcShift.h"
 #include "qordcm/ShiftDialogs.h"
 #include "qorimg/ImgInterpolation.h"
@@ -35,7 +36,7 @@ CDlgBatchMetcalf::CDlgBatchMetcalf(std::shared_ptr<CVmManager> manager, QWidget*
     auto* pg = new QHBoxLayout(points);
     trace_ = new QCheckBox(Q("アクティブ画像から指定"), points);
     trace_->setObjectName("trace");
-    range_ = new QSpinBox(points);
+    range_ = new CShiftSpinBox(points);
     range_->setObjectName("range");
     range_->setRange(0, 3000);
     pg->addWidget(trace_);
@@ -54,7 +55,7 @@ CDlgBatchMetcalf::CDlgBatchMetcalf(std::shared_ptr<CVmManager> manager, QWidget*
     method_->addItem(QString::fromStdString(LoadString(IDS_METHOD_MEDIAN)), kMetcalfMedian);
     clip_ = new QCheckBox(Q("範囲外の値を除外"), methodBox);
     clip_->setObjectName("sigmaClipping");
-    sigma_ = new QDoubleSpinBox(methodBox);
+    sigma_ = new CShiftDoubleSpinBox(methodBox);
     sigma_->setObjectName("sigma");
     sigma_->setRange(0.1, 10.0);
     sigma_->setSingleStep(0.1);
@@ -146,6 +147,7 @@ void CDlgBatchMetcalf::UpdateRegistry(int bSave, const char* section) {
     (void)UpdateReg(s, "SigmaClipping", 0, clip, CRegistry::TYPE_BOOL, bSave);
     (void)UpdateReg(s, "Sigma", 1.0, options_.sigma, bSave);
     (void)UpdateReg(s, "YLine", 100, options_.rowsPerPass, CRegistry::TYPE_INT, bSave);
+    if (bSave) SavePlacement();
     if (!bSave) {
         options_.posFix = posFix != 0;
         options_.trace = trace != 0;
@@ -173,6 +175,15 @@ int CDlgBatchMetcalf::RunComposit(CZylImage& result, int base, const std::vector
         (void)CRegistry::Read(kBatchMetcalfSection, "SigmaCompositType", 2, &type, CRegistry::TYPE_INT);
         options_.sigmaType = std::clamp(type, 0, 2);
     }
+    // Placement by centroids: the active image's point 1 at its own.
+    const int active = ActiveIndex();
+    const bool centroids = options_.posFix && options_.fixMethod == 1;
+    if (centroids && active >= 0 && ImageSet().IsUsed(active))
+        if (const auto image = GetImage()) {
+            double cx = 0, cy = 0;
+            image->GetCentroid(cx, cy, static_cast<CRect*>(nullptr));
+            image->SetStdPt(0, CfPoint(cx, cy));
+        }
     BatchMetcalfStacker stacker(ImageSet(), RunState());
     std::vector<CfPoint> tracked;
     if (const auto active = GetImage())
@@ -180,6 +191,9 @@ int CDlgBatchMetcalf::RunComposit(CZylImage& result, int base, const std::vector
     stacker.SetTrackedPoints(tracked);
     if (!stacker.Run(result, base, order, options_)) return 0;
     stacker.SetTimeCards(result, options_.method);
+    if (centroids)
+        for (int item : order)
+            if (ImageSet().IsUsed(item) && ImageSet().GetAt(item).pDoc) ImageSet().GetAt(item).pDoc->UpdateAllViews(0);
     return 1;
 }
 

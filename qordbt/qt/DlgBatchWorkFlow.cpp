@@ -1,5 +1,6 @@
 #include "qordbt/qt/DlgBatchWorkFlow.h"
 
+#include "TiffQuestion.h"
 #include "qordbt/BatchText.h"
 
 #include <QDialogButtonBox>
@@ -12,6 +13,7 @@ CDlgBatchWorkFlow::CDlgBatchWorkFlow(std::shared_ptr<CVmManager> manager, QWidge
     : BatchDialogBase(kTemplate, manager, parent), model_(manager, ScriptBatch::Kind::WorkFlow) {
     SetFrame(model_.Frame());
     model_.SetProcessingPtr(&processing_);
+    model_.SetTiffQuestion([this] { return AskTiffSaveSettings(this); });
     setWindowTitle(QString::fromUtf8("ワークフロー：バッチ"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(MakeListPart());

@@ -245,7 +245,7 @@ int BatchStackSaver::MakeSavePathName(const BatchStackSaveOptions& o, std::vecto
 
 std::shared_ptr<CZylImage> BatchStackSaver::Aligned(CZylImage& frame, double dX, double dY, double dRot,
                                                     int alignMethod, CInterp::Method interpolation, bool isReference,
-                                                    int commonSize, int width, int height) {
+                                                    int commonSize, int width, int height, const char* header) {
     std::shared_ptr<CZylImage> aligned;
     if (isReference) {
         aligned = frame.Clone();
@@ -254,8 +254,10 @@ std::shared_ptr<CZylImage> BatchStackSaver::Aligned(CZylImage& frame, double dX,
         auto work = std::make_shared<CImgComposit>();
         if (!zero || !work->Create(frame)) return nullptr;
         work->CopyProperties(frame);
+        if (header) work->ShowProgressSetHeader(header);
         work->Do(zero.get(), &frame, dX, dY, dRot, alignMethod != CAlignment::AUTO ? 1 : 0, CImgComposit::ADD,
                  interpolation, 0.5, 0, 0, 0.95, 0, nullptr, 0, -1);
+        if (header) work->ShowProgressClearHeader();
         for (int p = 0; p < frame.GetPlanes(); ++p) (void)work->SetLevel(p, frame.GetLevelMin(p), frame.GetLevelMax(p));
         aligned = work;
     }
@@ -292,8 +294,10 @@ int BatchStackSaver::SaveAlignedImages(const std::vector<std::string>& paths, in
         if (!frame) continue;  // unreadable: skipped
         if (state_.ShouldStop(kRunSave)) return 0;
         const SImageSetItem& item = set_.GetAt(i);
+        char header[128];
+        std::snprintf(header, sizeof header, LoadString(IDS_SAVE_PROGRESS).c_str(), i + 1, set_.GetSize());
         const auto out = Aligned(*frame, item.dX, item.dY, item.dRot, alignMethod, interpolation, i == set_.GetRefIdx(),
-                                 commonSize, width, height);
+                                 commonSize, width, height, header);
         if (!out) {
             (void)ShowMessage(LoadString(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONWARNING);
             return 0;

@@ -8,7 +8,9 @@ minute apart with 20 s exposures (DATE-OBS, EXPTIME); with NOBASETIME the
 first frame has no DATE-OBS. Expected results, every frame moved back by
 whole pixels (destination (x, y) takes (x + 2k, y + k), 0 outside) and
 frame 0 as it is: add.fts (sum), mean.fts (sum / 5), median.fts (median of
-the frames covering each pixel), plain.fts (the sum without moving).
+the frames covering each pixel), sigma0.fts and sigma1.fts (one clip by one
+deviation about that median, the kept values averaged, or the rejected ones
+counted as the median), plain.fts (the sum without moving).
 """
 import sys
 import warnings
@@ -18,6 +20,7 @@ from astropy.io import fits
 from astropy.time import Time, TimeDelta
 
 N, H, W = 5, 20, 30
+KAPPA = 1.0
 
 
 def point(x, y, amp):
@@ -55,8 +58,16 @@ def main():
     placed = [moved(f, -2 * k, -k) for k, f in enumerate(frames)]
     total = sum(p for p, _ in placed)
     stack = np.ma.masked_array([p for p, _ in placed], mask=[~c for _, c in placed])
-    results = {"add": total, "mean": total / N, "median": np.ma.median(stack, axis=0).filled(0),
-               "plain": sum(frames)}
+    median = np.ma.median(stack, axis=0)
+    # One clip about the median by KAPPA population deviations of the
+    # covering values: type 0 averages the kept ones, type 1 counts the
+    # rejected as the median.
+    deviation = stack.std(axis=0)
+    kept = np.abs(stack - median) <= KAPPA * deviation
+    sigma0 = np.ma.masked_array(stack, mask=stack.mask | ~kept.filled(False)).mean(axis=0)
+    sigma1 = np.ma.where(kept, stack, median).mean(axis=0)
+    results = {"add": total, "mean": total / N, "median": median.filled(0), "plain": sum(frames),
+               "sigma0": sigma0.filled(0), "sigma1": sigma1.filled(0)}
     for name, data in results.items():
         fits.PrimaryHDU(np.asarray(data, np.float32)).writeto(f"{out}/{name}.fts", overwrite=True)
 

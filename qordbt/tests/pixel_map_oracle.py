@@ -69,7 +69,7 @@ def positions(w, h, scale, log, median, deviation):
         m, d = median.astype(np.float64), deviation.astype(np.float64)
         u = np.where(m == 0, 0.0, np.log10(m) / gx if (log and gx > 0) else m / dmax)
         v = np.where(d == 0, 0.0, np.log10(d) / gy if gy > 0 else d / smax)
-        x = np.trunc((w - 50) * u * scale) + 65
+        x = np.trunc((w - 70) * u * scale) + 65
         y = np.trunc((h - 65) * (1 - v)) + 10
     return x, y, np.isfinite(x) & np.isfinite(y)
 

@@ -38,14 +38,15 @@ protected:
         for (int i = 0; i < 5; ++i) set.AddFile((dir / ("frame" + std::to_string(i) + ".fts")).string());
     }
     std::unique_ptr<CZylImage> Base() { return std::make_unique<CZylImage>(*set.GetImage(0, 0, nullptr, nullptr, 0)); }
-    double Worst(const CZylImage& got, const char* name) {
+    // Over columns below `width` and rows below `height`.
+    double Worst(const CZylImage& got, const char* name, int width = kWidth, int height = kHeight) {
         CImageSet oracle(manager);
         oracle.AddFile((dir / name).string());
         const auto expected = oracle.GetImage(0, 0, nullptr, nullptr, 0);
         if (!expected) return 1e9;
         double worst = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
                 worst = std::max(
                     worst, std::abs(double(got.GetPixelGrayRaw(x, y, 0)) - double(expected->GetPixelGrayRaw(x, y, 0))));
         return worst;
@@ -74,7 +75,10 @@ TEST_F(MetcalfTest, MethodsMatchNumpy) {
         const char* expected;
         const char* node;
         double tolerance;
+        int sigmaType = -1;  // the mean by the band composite
     } cases[] = {
+        {kMetcalfMean, true, 7, "sigma0.fts", "metcalf_median_stack", 0.02, 0},
+        {kMetcalfMean, true, 100, "sigma1.fts", "metcalf_median_stack", 0.02, 1},
         {kMetcalfAdd, true, 100, "add.fts", "metcalf_stack", 0.05},
         {kMetcalfMean, true, 100, "mean.fts", "metcalf_stack", 0.02},
         {kMetcalfMedian, true, 7, "median.fts", "metcalf_median_stack", 0.02},  // bands 0-7, 7-14, 14-19
@@ -86,21 +90,31 @@ TEST_F(MetcalfTest, MethodsMatchNumpy) {
         o.posFix = c.posFix;
         o.rowsPerPass = c.rows;
         o.interpolation = 0;  // bilinear
+        o.sigmaClipping = c.sigmaType >= 0;
+        o.sigmaType = c.sigmaType;
+        o.sigma = 1.0;
         auto result = Base();
         ASSERT_EQ(Run(*result, o), 1) << c.expected;
-        EXPECT_LT(Worst(*result, c.expected), c.tolerance) << c.expected;
+        // The clip decides by the frames covering a pixel, which the last
+        // columns and rows leave to a shift's last bits: there it is
+        // compared where every frame covers.
+        const bool clipped = c.sigmaType >= 0;
+        EXPECT_LT(Worst(*result, c.expected, clipped ? kWidth - 8 : kWidth, clipped ? kHeight - 4 : kHeight),
+                  c.tolerance)
+            << c.expected;
         const auto head = result->HistoryNode();
         ASSERT_TRUE(head && head->isStackProcessingNode());
         EXPECT_EQ(head->name(), c.node);
         // The band composite takes the base among its frames; the others
         // start from it.
-        EXPECT_EQ(head->asStackProcessingNode()->entries().size(), c.method == kMetcalfMedian ? 5u : 4u);
-        EXPECT_EQ(head->params().contains("method"), c.method != kMetcalfMedian) << c.expected;
+        const bool banded = c.method == kMetcalfMedian || c.sigmaType >= 0;
+        EXPECT_EQ(head->asStackProcessingNode()->entries().size(), banded ? 5u : 4u);
+        EXPECT_EQ(head->params().contains("method"), !banded) << c.expected;
         const auto lines = lumivex::history_script_lines(head);
         std::vector<std::string> argv{LUMIVEX_PYTHON, "-c", "import ast, sys\nfor s in sys.argv[1:]: ast.parse(s)"};
         argv.insert(argv.end(), lines.begin(), lines.end());
         EXPECT_EQ(lumivex::test::RunChild(argv).exit_code, 0);
-        if (c.method == kMetcalfMean) {
+        if (c.method == kMetcalfMean && c.sigmaType < 0) {
             // Sharp object (amplitude 500 over 10), a star spread over five places.
             EXPECT_GT(result->GetPixelGrayRaw(8, 6, 0), 480.0f);
             EXPECT_LT(result->GetPixelGrayRaw(5, 5, 0), 100.0f);

@@ -91,18 +91,24 @@ protected:
 };
 
 TEST_F(PixelMap, StatisticsOfEveryBandMatchNumpy) {
-    PixelMapAnalysis a;
-    int pumps = 0;
-    a.SetEventPump([&] { ++pumps; });
-    ASSERT_EQ(a.Analyse(kFrames, Files(Frames(kFrames))), Outcome::Done);
-    EXPECT_EQ(a.Width(), kW);
-    EXPECT_EQ(a.Height(), kH);
-    ASSERT_EQ(a.Records().size(), std::size_t(kW * kH));
-    EXPECT_GE(pumps, 3);  // after each of the three bands' frames
-    EXPECT_EQ(a.DefectCount(), 0);
-    const auto r = lumivex::test::RunChild(
-        {LUMIVEX_PYTHON, kOracle, "stats", dir_->string(), std::to_string(kFrames), Dump(a.Records(), "rec.bin")});
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    // One band per pass (the frames read for every band), two, and all.
+    for (int bands : {1, 2, 0}) {
+        PixelMapAnalysis a;
+        a.SetBandsPerPass(bands);
+        int pumps = 0, reads = 0;
+        a.SetEventPump([&] { ++pumps; });
+        const auto files = Files(Frames(kFrames));
+        ASSERT_EQ(a.Analyse(kFrames, [&](int row) { return ++reads, files(row); }), Outcome::Done);
+        EXPECT_EQ(reads, 1 + kFrames * (bands == 1 ? 3 : bands == 2 ? 2 : 1)) << bands;
+        EXPECT_EQ(a.Width(), kW);
+        EXPECT_EQ(a.Height(), kH);
+        ASSERT_EQ(a.Records().size(), std::size_t(kW * kH));
+        EXPECT_GE(pumps, 3);  // before each of the three bands
+        EXPECT_EQ(a.DefectCount(), 0);
+        const auto r = lumivex::test::RunChild(
+            {LUMIVEX_PYTHON, kOracle, "stats", dir_->string(), std::to_string(kFrames), Dump(a.Records(), "rec.bin")});
+        EXPECT_EQ(r.exit_code, 0) << bands << ": " << r.out;
+    }
 }
 
 TEST_F(PixelMap, OneAndTwoFramesAndRefusedFrames) {
@@ -314,7 +320,8 @@ TEST_F(PixelMap, GraphPickingMatchesANumpyModel) {
     (void)layout.PlaceAll(a.Records(), 1.0);
     int x = 0, y = 0;
     ASSERT_TRUE(layout.Place(a.Records()[5 * kW + 3], 1.0, x, y));
-    EXPECT_EQ(ScatterLayout::Pick(a.Records(), x - 2, 0, x + 2, h),
+    EXPECT_EQ(x, w - 5);  // on the axis end, inside the control
+    EXPECT_EQ(ScatterLayout::Pick(a.Records(), x - 2, 0, w - 1, h - 1),
               (std::vector<int>{5 * kW + 3, 201 * kW + 10, 449 * kW}));
 }
 
@@ -334,7 +341,7 @@ TEST(ScatterLayoutTest, GuardedScalesAndSkippedPoints) {
     (void)layout.PlaceAll(records, 1.0);
     EXPECT_EQ(records[1].graphX, layout.GetGraphX(1.0, 1.0));
     EXPECT_EQ(records[1].graphY, h - 55);  // a deviation of 0
-    EXPECT_EQ(records[0].graphX, int(std::trunc((w - 50) * 0.5)) + 65);
+    EXPECT_EQ(records[0].graphX, int(std::trunc((w - 70) * 0.5)) + 65);
     EXPECT_EQ(records[0].graphY, int(std::trunc((h - 65) * 0.5)) + 10);
     EXPECT_EQ(records[2].graphX, ScatterLayout::kNoPosition);  // not finite: not drawn
     EXPECT_EQ(ScatterLayout::Pick(records, -1000000, -1000000, 1000000, 1000000), (std::vector<int>{0, 1, 3}));
@@ -347,11 +354,12 @@ TEST(ScatterLayoutTest, GuardedScalesAndSkippedPoints) {
     EXPECT_TRUE(layout.LogHorizontal());
     int x = 0, y = 0;
     EXPECT_FALSE(layout.Place(records[3], 1.0, x, y));
-    // 1, 10 and 100; the tick of the maximum would lie beyond the axis end.
+    // 1, 10, 100 and 1000, the largest median's tick on the axis end.
     const auto ticks = layout.HorizontalTicks(1.0);
-    ASSERT_EQ(ticks.size(), 3u);
-    EXPECT_EQ(ticks[2].label, "100");
-    EXPECT_EQ(ticks[2].at, int(std::trunc((w - 50) * 2.0 / 3.0)) + 65);
+    ASSERT_EQ(ticks.size(), 4u);
+    EXPECT_EQ(ticks[3].label, "1000");
+    EXPECT_EQ(ticks[3].at, w - 5);
+    EXPECT_EQ(ticks[2].at, int(std::trunc((w - 70) * 2.0 / 3.0)) + 65);
 }
 
 TEST(PixelCheckTest, SeriesRangeTextsAndGrid) {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <sstream>
 
 namespace {
@@ -54,6 +55,7 @@ std::vector<float> Pixels(const std::string& path) {
     std::vector<float> out;
     if (r.exit_code != 0) return out;
     std::istringstream in(r.out);
+    in.imbue(std::locale::classic());  // Python prints with a full stop
     for (double v; in >> v;) out.push_back(float(v));
     return out;
 }

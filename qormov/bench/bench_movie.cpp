@@ -8,6 +8,8 @@
 //   lav/float       LavReader::ReadFrame of the same (with the float split)
 //   lav/ffmpeg      ffmpeg -i f -pix_fmt rgb24 -f rawvideo -y /dev/null
 //   lav/seek        100 frames at scattered indices in mode 0
+//   lav/pyav-seek   PyAV's seek and decode of the same 100 indices
+//                   (peers_movie.py, after the runs)
 //
 // After the run the program prints our times over the peers'. Both run on
 // one thread (the decoder's thread count is 1; ffmpeg gets -threads 1).
@@ -132,14 +134,30 @@ void BM_LavFfmpeg(benchmark::State& state) {
     });
 }
 
+// The 100 scattered indices of the seek rows, also written one a line to
+// seeks.txt for PyAV.
+const std::vector<std::int64_t>& SeekIndices(std::int64_t count) {
+    static const std::vector<std::int64_t> indices = [count] {
+        std::mt19937 rng(9);
+        std::vector<std::int64_t> v;
+        std::ofstream out(Folder() / "seeks.txt");
+        for (int k = 0; k < 100; ++k) {
+            v.push_back(std::int64_t(rng() % std::uint32_t(count)));
+            out << v.back() << '\n';
+        }
+        return v;
+    }();
+    return indices;
+}
+
 void BM_LavSeek(benchmark::State& state) {
     LavReader lav;
     if (!lav.Open(LavFile())) return state.SkipWithError("no movie");
+    const auto& indices = SeekIndices(lav.Info().frameCount);
     Time(state, "lav/seek", [&] {
-        std::mt19937 rng(9);
         std::vector<std::uint8_t> rgb;
-        for (int k = 0; k < 100; ++k)
-            if (!lav.ReadRgb(std::int64_t(rng() % std::uint32_t(lav.Info().frameCount)), 0, &rgb)) return false;
+        for (std::int64_t n : indices)
+            if (!lav.ReadRgb(n, 0, &rgb)) return false;
         return true;
     });
 }
@@ -165,7 +183,8 @@ int main(int argc, char** argv) {
     auto& t = lumivex::bench::Times();
     std::istringstream lines(
         lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_MOVIE_PEERS, SerFile().string(), std::to_string(kSerWidth),
-                                 std::to_string(kSerHeight), std::to_string(g_serFrames), repeats ? repeats : "3"})
+                                 std::to_string(kSerHeight), std::to_string(g_serFrames), repeats ? repeats : "3",
+                                 LavFile().string(), (Folder() / "seeks.txt").string()})
             .out);
     std::string name, ms;
     while (lines >> name >> ms) t[name] = lumivex::text::strtod_c(ms.c_str());
@@ -179,7 +198,7 @@ int main(int argc, char** argv) {
     std::printf("lav/rgb over lav/ffmpeg    %8.3f  (%d frames of 1920 x 1080 H.264)\n", ratio("lav/rgb", "lav/ffmpeg"),
                 g_lavFrames);
     std::printf("lav/float over lav/ffmpeg  %8.3f\n", ratio("lav/float", "lav/ffmpeg"));
-    std::printf("lav/seek (100 exact seeks) %8.3f ms\n", t.count("lav/seek") ? t["lav/seek"] : 0.0);
+    std::printf("lav/seek over lav/pyav-seek %7.3f  (100 exact seeks)\n", ratio("lav/seek", "lav/pyav-seek"));
     std::error_code ec;
     fs::remove_all(Folder(), ec);
     return 0;

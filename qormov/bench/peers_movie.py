@@ -1,17 +1,44 @@
 #!/usr/bin/python3
-"""numpy's side of bench_movie: every frame of a 16-bit mono SER file through
-a numpy.memmap, converted to float32, the mean of REPEATS runs. Prints one
-"name milliseconds" line.
+"""The peers of bench_movie: every frame of a 16-bit mono SER file through a
+numpy.memmap, converted to float32, the mean of REPEATS runs; and, given a
+movie and a file of frame indices (one a line, counted from 0), PyAV's exact
+seek-and-decode of each (seek to the keyframe at or before it, decode on to
+the frame of that index, to_ndarray(format="rgb24")) on one thread. Prints
+one "name milliseconds" line each.
 
-    /usr/bin/python3 peers_movie.py FILE.ser WIDTH HEIGHT FRAMES REPEATS
+    /usr/bin/python3 peers_movie.py FILE.ser WIDTH HEIGHT FRAMES REPEATS [MOVIE INDICES]
 """
 import sys
 import time
+from fractions import Fraction
 
+import av
 import numpy as np
 
 
-def main(path, width, height, frames, repeats):
+def pyav_seeks(movie, indices):
+    indices = [int(v) for v in open(indices).read().split()]
+    with av.open(movie) as container:
+        stream = container.streams.video[0]
+        stream.thread_type = "NONE"
+        stream.codec_context.thread_count = 1
+        rate = Fraction(stream.average_rate)
+        tb = Fraction(stream.time_base)
+        start = stream.start_time or 0
+        t0 = time.perf_counter()
+        for n in indices:
+            target = start + round(Fraction(n) / rate / tb)
+            container.seek(target, stream=stream, backward=True, any_frame=False)
+            for frame in container.decode(stream):
+                if frame.pts is not None and frame.pts >= target:
+                    frame.to_ndarray(format="rgb24")
+                    break
+            else:
+                raise SystemExit("frame %d not found" % n)
+        print("lav/pyav-seek %.3f" % ((time.perf_counter() - t0) * 1e3))
+
+
+def main(path, width, height, frames, repeats, movie=None, indices=None):
     width, height, frames, repeats = int(width), int(height), int(frames), int(repeats)
     m = np.memmap(path, dtype="<u2", mode="r", offset=178, shape=(frames, height, width))
 
@@ -24,6 +51,8 @@ def main(path, width, height, frames, repeats):
     for _ in range(repeats):
         read()
     print("ser/numpy %.3f" % ((time.perf_counter() - t0) * 1e3 / repeats))
+    if movie and indices:
+        pyav_seeks(movie, indices)
 
 
 if __name__ == "__main__":

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Movies made by ffmpeg whose frame k is flat colour (8k, 255 - 8k, 128),
-with what ffmpeg and ffprobe make of them: NAME.rgb holds every frame as
-rgb24 in presentation order (ffmpeg's own decode), and facts.txt a line
-NAME count=... rate=... tag=... per movie (ffprobe -count_frames)."""
+with what PyAV and ffprobe make of them: NAME.rgb holds every frame as
+rgb24 in presentation order (PyAV's decode, to_ndarray(format="rgb24")),
+and facts.txt a line NAME count=... rate=... tag=... per movie
+(ffprobe -count_frames)."""
 import json
 import pathlib
 import subprocess
 import sys
+
+import av
+import av.logging
 
 FRAMES = 30
 SOURCE = ["-f", "lavfi", "-i",
@@ -16,6 +20,7 @@ MOVIES = {
     "raw.avi": ["-c:v", "rawvideo", "-pix_fmt", "bgr24"],
     "mjpeg.avi": ["-c:v", "mjpeg", "-q:v", "2"],
     "mpeg1.mpg": ["-c:v", "mpeg1video", "-q:v", "2", "-g", "12", "-bf", "2", "-f", "mpeg"],
+    "mpeg2.mpg": ["-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-bf", "2", "-f", "vob"],
     "h264.mp4": ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "30", "-bf", "3", "-crf", "10"],
     # Frames 0 to 9 at 25 per second, then ever longer gaps.
     "vfr.mkv": ["-vf", "setpts='if(lt(N,10),N,10+(N-10)*(N-9))/(25*TB)'", "-fps_mode", "passthrough", "-c:v", "ffv1",
@@ -24,14 +29,15 @@ MOVIES = {
 
 
 def main(out):
+    av.logging.set_level(av.logging.ERROR)
     out = pathlib.Path(out)
     out.mkdir(parents=True, exist_ok=True)
     lines = []
     for name, args in MOVIES.items():
         path = out / name
         subprocess.run(["ffmpeg", "-v", "error", "-y", *SOURCE, *args, str(path)], check=True)
-        frames = subprocess.run(["ffmpeg", "-v", "error", "-i", str(path), "-fps_mode", "passthrough", "-pix_fmt", "rgb24", "-f", "rawvideo", "-"],
-                                check=True, capture_output=True).stdout
+        with av.open(str(path)) as movie:
+            frames = b"".join(f.to_ndarray(format="rgb24").tobytes() for f in movie.decode(video=0))
         (out / (name + ".rgb")).write_bytes(frames)
         probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
                                            "-show_streams", "-of", "json", str(path)], check=True,

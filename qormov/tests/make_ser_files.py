@@ -107,6 +107,11 @@ def main(out):
     write(out, "rggb8", 8, 0, 16, 12, 8, 1, seed=8)
     write(out, "gbrg12", 10, 1, 14, 10, 12, 1, seed=10)
     write(out, "cyym8", 16, 0, 8, 6, 8, 1, seed=11)
+    # Lines wider than a vector, with a part vector left over.
+    write(out, "wide7", 0, 0, 41, 3, 7, 1, seed=13)
+    write(out, "wide16_be", 0, 0, 37, 5, 16, 2, seed=14)
+    write(out, "wide_rgb8", 100, 0, 37, 3, 8, 1, seed=15)
+    write(out, "wide_bgr16", 101, 1, 35, 4, 16, 1, seed=16)
     # A stamp 0.4 ms before a new year, and texts with quotes, a non-ASCII
     # byte and more characters than their cards hold.
     eve = (datetime.datetime(2022, 12, 31, 23, 59, 59) - EPOCH) // datetime.timedelta(microseconds=1) * 10 + 9_996_000

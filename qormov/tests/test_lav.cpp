@@ -1,6 +1,6 @@
-// The FFmpeg reader against ffmpeg's own decode of the same movies: every
+// The FFmpeg reader against PyAV's decode of the same movies: every
 // frame, read in order (mode 1), backwards and in a scattered order
-// (mode 0), equals ffmpeg's frame of that index; counts, rates and codec
+// (mode 0), equals PyAV's frame of that index; counts, rates and codec
 // tags equal ffprobe's, also for a variable-rate file.
 #include "qormov/LavReader.h"
 
@@ -46,8 +46,8 @@ fs::path* LavFiles::dir_ = nullptr;
 std::map<std::string, std::map<std::string, std::string>>* LavFiles::facts_ =
     new std::map<std::string, std::map<std::string, std::string>>;
 
-TEST_F(LavFiles, EveryFrameInEveryOrderEqualsFfmpegs) {
-    ASSERT_EQ(facts_->size(), 6u);
+TEST_F(LavFiles, EveryFrameInEveryOrderEqualsPyAVs) {
+    ASSERT_EQ(facts_->size(), 7u);
     for (auto& [name, f] : *facts_) {
         SCOPED_TRACE(name);
         LavReader reader;

@@ -114,6 +114,8 @@ const Readable kReadable[] = {
     {"mono16_flag2", 1, 5, 4, 16, 1, SourceTypeInt16}, {"rgb8", 3, 4, 3, 8, 2, SourceTypeInt8},
     {"bgr16", 3, 4, 3, 16, 2, SourceTypeInt16},        {"rggb8", 1, 16, 12, 8, 1, SourceTypeInt8},
     {"gbrg12", 1, 14, 10, 12, 1, SourceTypeInt12},     {"cyym8", 1, 8, 6, 8, 1, SourceTypeInt8},
+    {"wide7", 1, 41, 3, 7, 1, SourceTypeInt8},         {"wide16_be", 1, 37, 5, 16, 2, SourceTypeInt16},
+    {"wide_rgb8", 3, 37, 3, 8, 1, SourceTypeInt8},     {"wide_bgr16", 3, 35, 4, 16, 1, SourceTypeInt16},
 };
 
 TEST_F(SerFiles, FramesEqualNumpyUnderBothPoliciesAndByteOrders) {
@@ -129,7 +131,8 @@ TEST_F(SerFiles, FramesEqualNumpyUnderBothPoliciesAndByteOrders) {
                 for (const Policy policy : {Policy::FixedSize, Policy::WholeImage}) {
                     SCOPED_TRACE(testing::Message() << "frame " << i << " inverted " << inverted);
                     CImage image;
-                    ASSERT_EQ(ser.ReadFrame(Keep(policy, 64), &image, i, false), CSer::kDone);
+                    // Two float lines a block: chunks cross blocks.
+                    ASSERT_EQ(ser.ReadFrame(Keep(policy, 8 * row.width), &image, i, false), CSer::kDone);
                     EXPECT_EQ(image.GetBitsPixel(), DataTypeReal32);
                     EXPECT_EQ(image.GetWidth(), row.width);
                     EXPECT_EQ(image.GetHeight(), row.height);
@@ -199,6 +202,15 @@ TEST_F(SerFiles, CropsAreClippedAndEqualUnderBothPolicies) {
     CImage image;
     const SerRect outside{4, 0, 8, 3};
     EXPECT_EQ(ser.ReadFrame(Keep(Policy::FixedSize, 64), &image, 0, false, nullptr, &outside), CSer::kBad);
+    // A crop wider than a vector that starts at an odd pixel.
+    CSer wide;
+    ASSERT_EQ(wide.Open(File("wide_bgr16")), 1);
+    const SerRect odd{3, 1, 34, 4};
+    for (const Policy policy : {Policy::FixedSize, Policy::WholeImage}) {
+        CImage cut;
+        ASSERT_EQ(wide.ReadFrame(Keep(policy, 256), &cut, 0, false, nullptr, &odd), CSer::kDone);
+        EXPECT_EQ(Planes(cut), Crop(Expected("wide_bgr16", 0, false), 3, 35, 4, odd));
+    }
 }
 
 TEST_F(SerFiles, StampsIntervalsAndStartTimesMatchPythonsCalendar) {

@@ -1,5 +1,7 @@
 // The RAW-development and stacking panel.
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -17,6 +19,32 @@
 #include "qorpnl/qt/PanelRawDevFile.h"
 
 namespace lumivex::pnl {
+
+CRawDevResultListBox::CRawDevResultListBox(QWidget* parent) : QListWidget(parent) { setObjectName("RawDevResultList"); }
+
+QMenu* CRawDevResultListBox::BuildMenu(QWidget* parent) const {
+    auto* menu = new QMenu(parent);
+    for (const MenuEntry& e :
+         ResultListMenu(currentRow() >= 0 && currentItem() && currentItem()->isSelected(), count() == 0)) {
+        QAction* a = menu->addAction(QString::fromStdString(e.text));
+        a->setData(e.id);
+        a->setEnabled(e.enabled);
+    }
+    return menu;
+}
+
+void CRawDevResultListBox::RunMenuCommand(int id) {
+    if (!deleteResults) return;
+    if (id == kResultDelete && currentRow() >= 0)
+        deleteResults(currentRow());
+    else if (id == kResultDeleteAll && count() > 0)
+        deleteResults(-1);
+}
+
+void CRawDevResultListBox::contextMenuEvent(QContextMenuEvent* event) {
+    std::unique_ptr<QMenu> menu(BuildMenu(this));
+    if (QAction* chosen = menu->exec(event->globalPos())) RunMenuCommand(chosen->data().toInt());
+}
 
 class CPanelRawDevFrame::Host final : public IRunHost {
 public:
@@ -181,7 +209,9 @@ RunOutcome CPanelRawDevFrame::RawDevRun(bool developOnly) {
     c.stamp = RunTimestamp();
     // The moving-object alignment needs a way to solve the reference:
     // the catalogue, or the astrometry.net solver that needs none.
-    c.catalogueInstalled = !gscActPath.empty() || (makeSolver && makeSolver()->IsAstrometryNet());
+    const int align = settings_.compositInfo.param.nPosAlign;
+    c.catalogueInstalled =
+        !gscActPath.empty() || ((align == 2 || align == 3) && makeSolver && makeSolver()->IsAstrometryNet());
     bool pending = commands_.DevelopPending();
     c.developPending = &pending;
     c.cancel = &cancel_;

@@ -1,4 +1,4 @@
-// The RAW-development run's pieces: the combined check message, step names,
+// The RAW-development run's texts and names: the combined check message, step names,
 // developed, log and result names with their free variants, result line,
 // summary and progress figures, and the engine's lists brought in line
 // with the panes.

@@ -13,6 +13,9 @@
 #include "qordbt/ImageSet.h"
 #include "qordcm/qt/QorPropertySheet.h"
 
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +27,24 @@ class QTableWidget;
 class QVBoxLayout;
 
 namespace lumivex::bt {
+
+// A spin box whose arrows step ten times as far with SHIFT held.
+class QORDBT_EXPORT CShiftSpinBox : public QSpinBox {
+    Q_OBJECT
+public:
+    using QSpinBox::QSpinBox;
+    void stepBy(int steps) override;
+    // The step the keys give: steps, or ten times them with SHIFT.
+    void StepWith(int steps, bool shift) { QSpinBox::stepBy(shift ? steps * 10 : steps); }
+};
+
+class QORDBT_EXPORT CShiftDoubleSpinBox : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    void stepBy(int steps) override;
+    void StepWith(int steps, bool shift) { QDoubleSpinBox::stepBy(shift ? steps * 10 : steps); }
+};
 
 class QORDBT_EXPORT CBatchSampleDialog : public CQorSampleDialog {
     Q_OBJECT
@@ -46,6 +67,10 @@ public:
 
     void OnAddFiles();
     void OnCheckAll();
+    void Zoom(int step);
+    // Shows or hides the sample pane ("DlgExtend").
+    void SetPaneShown(bool shown);
+    bool IsPaneShown() const { return paneShown_; }
     void OnEvaluate();
     virtual void UpdateStatus();
     void OnOK() override;
@@ -67,7 +92,13 @@ protected:
     bool OnInitDialog() override;
     void OnDestroy() override;
     void closeEvent(QCloseEvent* e) override;
+    // CTRL with + or - (or, with ALT too, Up or Down) zooms the sample; the
+    // keys are taken whatever happens.
+    void keyPressEvent(QKeyEvent* e) override;
     void UpdateRegistry(int bSave, const char* section) override;
+    // The window placement after the window's own values: left, top,
+    // width, height, maximised, minimised.
+    void SavePlacement() const;
     const char* Section() const { return section_; }
     bool filling_ = false;
 
@@ -84,6 +115,8 @@ private:
     std::shared_ptr<CZylImage> result_;
     int base_ = -1;
     int zoom_ = 0;
+    bool paneShown_ = false;
+    QPushButton* pane_ = nullptr;
 
     QTableWidget* list_ = nullptr;
     QVBoxLayout* options_ = nullptr;

@@ -5,6 +5,7 @@
 // opens the processing-output folder.
 #pragma once
 
+#include <QListWidget>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -19,6 +20,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QSlider;
 
@@ -114,6 +116,23 @@ private:
 #include "qorpnl/RawDevSettings.h"
 
 namespace lumivex::pnl {
+
+// The result list of the RAW-development control dialog: the right-click
+// menu deletes the selected result or all of them through the owner.
+class QORPNL_EXPORT CRawDevResultListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit CRawDevResultListBox(QWidget* parent = nullptr);
+    // The menu for the list's state.
+    QMenu* BuildMenu(QWidget* parent) const;
+    // Runs a menu command as if chosen.
+    void RunMenuCommand(int id);
+    // The owner's deletion: an entry, or every entry for -1.
+    std::function<void(int index)> deleteResults;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+};
 
 // The RAW-development and stacking panel: the frame base with the file
 // area, the engine with its log, the settings of "PanelRawDevFrame", the

@@ -5,6 +5,7 @@
 #include "FullScreen.h"
 #include "InterpreterDialog.h"
 #include "AppDialogs.h"
+#include "BatchScriptDialogs.h"
 #include "CalibrationDialogs.h"
 #include "Printing.h"
 #include "DocumentHost.h"
@@ -61,7 +62,11 @@
 #include "qordbt/qt/DlgBatchIndiviDarkFlat.h"
 #include "qordbt/qt/DlgBatchBrighter.h"
 #include "qordbt/qt/DlgBatchMetcalf.h"
+#include "qordbt/qt/DlgBatchPosition.h"
+#include "qordbt/qt/DlgBatchNoiseCut.h"
+#include "qordbt/qt/DlgBatchPixelMapping.h"
 #include "qordbt/qt/DlgBatchStack.h"
+#include "qordbt/qt/DlgMakePixelMapping.h"
 #include "qormov/Movie.h"
 #include "qormov/qt/DlgMovie.h"
 #include "qord01/qt/DlgDeconv.h"
@@ -386,6 +391,16 @@ public:
         : CQorDialogAdaptor(std::make_unique<CDlgPixelMapping>(manager)) {}
     void SetPixelMappingLibrary(CPrcPixelMappingLibrary* library) override {
         static_cast<CDlgPixelMapping*>(Dialog())->SetLibrary(library);
+    }
+};
+
+// The batch pixel mapping with the library the command made for it.
+class BatchPixelMappingDialog : public lumivex::CQorDialogAdaptor {
+public:
+    explicit BatchPixelMappingDialog(const std::shared_ptr<CVmManager>& manager)
+        : CQorDialogAdaptor(std::make_unique<lumivex::bt::CDlgBatchPixelMapping>(manager, nullptr)) {}
+    void SetPixelMappingLibrary(CPrcPixelMappingLibrary* library) override {
+        static_cast<lumivex::bt::CDlgBatchPixelMapping*>(Dialog())->SetLibrary(library);
     }
 };
 
@@ -716,8 +731,23 @@ void CLumivexApp::InstallHooks() {
     lumivex::ProcessingDialogs::Register("CDlgBatchBrighter", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<BatchSampleDialog>(std::make_unique<lumivex::bt::CDlgBatchBrighter>(context.manager));
     });
+    lumivex::ProcessingDialogs::Register("CDlgBatchPosition", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<lumivex::CQorDialogAdaptor>(
+            std::make_unique<lumivex::bt::CDlgBatchPosition>(context.manager));
+    });
     lumivex::ProcessingDialogs::Register("CDlgBatchMetcalf", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<BatchSampleDialog>(std::make_unique<lumivex::bt::CDlgBatchMetcalf>(context.manager));
+    });
+    lumivex::ProcessingDialogs::Register("CDlgBatchPixelMapping", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<BatchPixelMappingDialog>(context.manager);
+    });
+    lumivex::ProcessingDialogs::Register("CDlgBatchNoiseCut", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<lumivex::CQorDialogAdaptor>(
+            std::make_unique<lumivex::bt::CDlgBatchNoiseCut>(context.manager));
+    });
+    lumivex::ProcessingDialogs::Register("CDlgMakePixelMapping", [](const lumivex::ProcessingDialogContext& context) {
+        return std::make_unique<lumivex::CQorDialogAdaptor>(
+            std::make_unique<lumivex::bt::CDlgMakePixelMapping>(context.manager));
     });
     lumivex::ProcessingDialogs::Register("CDlgDeconv", [](const lumivex::ProcessingDialogContext& context) {
         return std::make_unique<DeconvDialog>(context.manager);
@@ -727,6 +757,7 @@ void CLumivexApp::InstallHooks() {
     // The RC-Astro runs show their progress window and message boxes.
     lumivex::rcastro::InstallQtRunHost();
     lumivex::RegisterCalibrationDialogs();
+    lumivex::RegisterBatchScriptDialogs();
     // Copies put our own format and a picture on the clipboard; pastes
     // read the pseudo file "_CLIPBOARD_" through the same library.
     CZylClipboard::Install();

@@ -141,8 +141,9 @@ ProgramWorkFlowBar::ProgramWorkFlowBar(CMainFrame& frame, CDocumentHost& docs,
 }
 
 ProgramWorkFlowBar::~ProgramWorkFlowBar() {
-    // The batch dialog's maker refers to the processor.
+    // These makers refer to the processor and the host.
     ProcessingDialogs::Register("CDlgBatchWorkFlow", {});
+    wf::RegisterWorkflowDialog("CDlgDeconv", {});
     docs_.SetWorkFlowBar(nullptr);
     // The widget refers to the processor: it goes first.
     delete bar_;

@@ -11,6 +11,7 @@
 #include "qordbt/qt/ComboDirectory.h"
 #include "qordbt/qt/DlgBatchBrighter.h"
 #include "qordbt/qt/DlgBatchMetcalf.h"
+#include "qordbt/qt/DlgBatchPosition.h"
 #include "qorcim/ImageHistoryNodes.h"
 #include "qordbt/qt/DlgBatchStack.h"
 #include "qordbt/qt/DlgBatchStackSave.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -529,6 +531,15 @@ private slots:
             dialog.show();
             QTableWidget* list = dialog.List();
             QCOMPARE(list->rowCount(), 3);
+            // The sample pane comes and goes with its button.
+            auto* pane = dialog.findChild<QPushButton*>("pane");
+            const bool shown = dialog.IsPaneShown();
+            pane->click();
+            QCOMPARE(dialog.IsPaneShown(), !shown);
+            QCOMPARE(dialog.SampleArea()->isVisible(), !shown);
+            QCOMPARE(pane->text(), QString::fromUtf8(shown ? "<< 表示(&E)" : ">> 非表示(&E)"));
+            pane->click();
+            QCOMPARE(dialog.SampleArea()->isVisible(), shown);
             auto* add = dialog.findChild<QCheckBox*>("add");
             auto* count = dialog.findChild<QSpinBox*>("addCount");
             QVERIFY(add->isEnabled());
@@ -541,6 +552,15 @@ private slots:
             QVERIFY(!add->isEnabled());
             dialog.findChild<QComboBox*>("method")->setCurrentIndex(0);
             QVERIFY(!dialog.findChild<QCheckBox*>("trace")->isEnabled());  // the active image has no point
+            // The spins step by 10 with SHIFT, within their ranges.
+            auto* range = dialog.findChild<CShiftSpinBox*>("range");
+            range->setValue(10);
+            range->StepWith(1, true);
+            range->StepWith(-1, false);
+            QCOMPARE(range->value(), 19);
+            range->setValue(2995);
+            range->StepWith(1, true);
+            QCOMPARE(range->value(), 3000);
             list->horizontalHeader()->sectionClicked(0);
             list->horizontalHeader()->sectionClicked(0);
             for (int row = 0; row < 3; ++row)
@@ -585,6 +605,11 @@ private slots:
         method->setCurrentIndex(1);
         QVERIFY(clip->isEnabled());
         QVERIFY(!dialog.findChild<QPushButton*>("shiftSettings")->isEnabled());
+        auto* sigma = dialog.findChild<CShiftDoubleSpinBox*>("sigma");
+        sigma->setValue(1.0);
+        sigma->StepWith(1, true);
+        sigma->StepWith(1, false);
+        QVERIFY(std::fabs(sigma->value() - 2.1) < 1e-9);
         method->setCurrentIndex(2);
         std::vector<std::string> asked;
         int answer = lumivex::IDNO;
@@ -605,6 +630,49 @@ private slots:
         auto* made = dialog.GetResultDocument();
         QVERIFY(made);
         QCOMPARE(QString::fromStdString(made->GetImage()->HistoryNode()->name()), QString("metcalf_stack"));
+    }
+
+    // The reference-point window: the active image's row cannot be removed,
+    // another can; OK traces the star into the images left in the list.
+    void positionWindow() {
+        Factory factory;
+        CQorDoc::SetDocumentFactory(&factory);
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+        for (int k = 0; k < 3; ++k) {
+            Doc* doc = static_cast<Doc*>(factory.MakeDocument());
+            doc->title = "p" + std::to_string(k) + ".fts";
+            doc->image = std::make_shared<CZylImage>(manager, DataTypeReal32, 40, 30, 1, 1.0, 0.0, 1);
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    const double dx = x - (10.0 + 3 * k), dy = y - (12.0 + 2 * k);
+                    doc->image->SetPixelGrayRaw(x, y, float(6 + 300 * std::exp(-(dx * dx + dy * dy) / 3.0)), 0);
+                }
+            (void)doc->image->SetLevel(0, 0, 306);
+        }
+        factory.docs[0]->image->SetStdPt(0, CfPoint(10, 12));
+        {
+            CDlgBatchPosition dialog(manager);
+            dialog.Set(factory.docs[0].get(), factory.docs[0]->image, nullptr, nullptr, 0, 1);
+            dialog.show();
+            QCOMPARE(dialog.List()->count(), 3);
+            QCOMPARE(dialog.findChild<QLabel*>("count")->text(), QString::fromUtf8("[ 3枚 ]"));
+            auto* remove = dialog.findChild<QPushButton*>("remove");
+            dialog.List()->setCurrentRow(0);
+            QVERIFY(!remove->isEnabled());
+            dialog.List()->setCurrentRow(2);
+            QVERIFY(remove->isEnabled());
+            dialog.OnRemove();
+            QCOMPARE(dialog.List()->count(), 2);
+            QVERIFY(dialog.findChild<QPushButton*>("add")->isEnabled());
+            dialog.findChild<QSpinBox*>("range")->setValue(16);
+            dialog.OnOK();
+            const CfPoint p = factory.docs[1]->image->GetStdPt(0);
+            QVERIFY2(std::fabs(p.fx - 13) < 0.15 && std::fabs(p.fy - 14) < 0.15,
+                     qPrintable(QString("%1 %2").arg(p.fx).arg(p.fy)));
+            QCOMPARE(factory.docs[2]->image->GetStdPtNum(), 0);  // taken out of the list
+            QVERIFY(!dialog.isVisible());
+        }
+        CQorDoc::SetDocumentFactory(nullptr);
     }
 
     void closeIgnoredWhileRunning() {

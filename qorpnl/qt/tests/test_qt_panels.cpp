@@ -879,6 +879,30 @@ private slots:
         (void)CRegistry::DeleteValue(RawDevSettings::kSection, "RawDevComposit_PosAlign");
     }
 
+    void ResultListMenu() {
+        CRawDevResultListBox list;
+        std::vector<int> deleted;
+        list.deleteResults = [&](int i) { deleted.push_back(i); };
+        auto states = [&] {
+            std::unique_ptr<QMenu> menu(list.BuildMenu(nullptr));
+            std::vector<bool> out;
+            for (QAction* a : menu->actions()) out.push_back(a->isEnabled());
+            return out;
+        };
+        // Empty: both disabled; choosing nothing changes nothing.
+        QCOMPARE(states(), (std::vector<bool>{false, false}));
+        list.RunMenuCommand(kResultDeleteAll);
+        QVERIFY(deleted.empty());
+        list.addItem("001 ： 枚数003");
+        list.addItem("002 ： 枚数002");
+        QCOMPARE(states(), (std::vector<bool>{false, true}));
+        list.setCurrentRow(1);
+        QCOMPARE(states(), (std::vector<bool>{true, true}));
+        list.RunMenuCommand(kResultDelete);
+        list.RunMenuCommand(kResultDeleteAll);
+        QCOMPARE(deleted, (std::vector<int>{1, -1}));
+    }
+
     void GuideToggle() {
         QTemporaryDir tmp;
         const std::filesystem::path dir = tmp.path().toStdString();

@@ -3,9 +3,10 @@
 start closed again), shown with Alt+B: of its ten commands (the custom
 composite and the interpreter batch come with the interpreter's option) those
 whose dialogs open without an image (the stacking, lighten and moving-object
-composites, the dark and flat calibrations with individual and with common
-frames, and the Bayer-to-RGB development) are drawn like the enabled items of
-the file menu opened the same way; the others, whose dialogs are not loaded yet, are drawn greyed, below that
+composites, the pixel mapping, the dark and flat calibrations with individual
+and with common frames, and the Bayer-to-RGB development) are drawn like the
+enabled items of the file menu opened the same way; the others, whose dialogs
+are not loaded yet, are drawn greyed, below that
 level. The lines are read as check_image_menu_greyed.py reads them.
 
 usage (on a virtual display): check_batch_menu_greyed.py LUMIVEX IMAGE WORKDIR
@@ -19,8 +20,8 @@ from program_driver import DriveError, Program, fail
 
 BATCH_ITEMS = 10
 # Menu lines (from the top) whose commands open their dialogs.
-ENABLED = {0: "stacking", 1: "lighten/darken", 2: "moving-object", 7: "individual dark/flat", 8: "common dark/flat",
-           9: "Bayer-to-RGB"}
+ENABLED = {0: "stacking", 1: "lighten/darken", 2: "moving-object", 3: "pixel mapping", 7: "individual dark/flat",
+           8: "common dark/flat", 9: "Bayer-to-RGB"}
 
 
 def open_menu(p, key, what):

@@ -401,6 +401,46 @@ private slots:
         QVERIFY(doc->GetViews().empty());
     }
 
+    void closingTheRecordedImageAsksAndStopsTheRecording() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        // A bar that records on the document it is given.
+        struct Bar : IWorkFlowBar {
+            const CLumivexDocInterface* doc = nullptr;
+            bool recording = true, preview = true;
+            bool IsInitialized() const override { return true; }
+            bool IsRecWorkFlow() const override { return recording; }
+            bool IsPreviewChecked() const override { return preview; }
+            const CLumivexDocInterface* GetActiveDoc() const override { return doc; }
+            void OnBtnRec(int on) override { recording = on != 0; }
+            void OnChkPreview(int on) override { preview = on != 0; }
+        } bar;
+        ScriptedPrompter prompter;
+        CDocumentHost host(*frame_, progress_->handle(), manager);
+        host.SetPrompter(&prompter);
+        host.SetWorkFlowBar(&bar);
+        std::shared_ptr<CZylImage> image;
+        const auto doc = host.Documents().MakeNewDocument(manager, DataTypeReal32, 8, 6, 1, "a.fts", image);
+        QVERIFY(doc);
+        bar.doc = doc.get();
+        doc->SetModifiedFlag(false);  // no save question
+        QPointer<QMdiSubWindow> sub = frame_->MdiArea()->subWindowList().front();
+
+        // No keeps the image and the recording.
+        prompter.answers = {kAnswerNo};
+        QVERIFY(!sub->close());
+        QCOMPARE(prompter.asked,
+                 std::vector<std::string>{"ワークフローを記録中です。記録を終了して画像を閉じますか？"});
+        QVERIFY(bar.recording && bar.preview);
+        QCOMPARE(host.Documents().GetDocumentCount(), 1);
+
+        // Yes stops recording and preview, and the image closes.
+        prompter.answers = {kAnswerYes};
+        (void)sub->close();
+        QVERIFY(!bar.recording && !bar.preview);
+        QCOMPARE(host.Documents().GetDocumentCount(), 0);
+        host.SetWorkFlowBar(nullptr);
+    }
+
     void drawingToolsUseTheFramesColourAndPenSettings() {
         static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
         CDocumentHost host(*frame_, progress_->handle(), manager);

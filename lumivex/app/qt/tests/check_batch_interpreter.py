@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""The interpreter batch in the real program: "インタプリタ(&I)..." of the
+batch menu opened through its command with the bundled sample open (and so
+listed), a script with two filter functions chosen through "開く(&S)...".
+The screenshot of the dialog is kept for the reviewer and must show its
+controls; OK runs the first function (by name order) on the listed image,
+and the image saved afterwards holds the sample plus 42, as astropy reads
+it.
+
+usage (on a virtual display): check_batch_interpreter.py LUMIVEX SAMPLE WORKDIR
+"""
+import os
+import shutil
+import sys
+import time
+
+import numpy as np
+from astropy.io import fits
+from PIL import Image
+
+from program_driver import DriveError, Program, fail
+
+SCRIPT = '''import lumivex
+
+
+@lumivex.filter_method
+def add_forty_two(image):
+    return lumivex.processing.add(image, 42)
+
+
+@lumivex.filter_method
+def unchanged(image):
+    return image
+'''
+
+
+def pixels(path):
+    with fits.open(path) as f:
+        return np.asarray(f[0].data, dtype=np.float64)
+
+
+def main():
+    program, sample, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
+    files = work + "-files"
+    shutil.rmtree(files, ignore_errors=True)
+    os.makedirs(files)
+    target = os.path.join(files, "target.fits")
+    shutil.copy(sample, target)
+    script = os.path.join(files, "filters.py")
+    with open(script, "w", encoding="utf-8") as f:
+        f.write(SCRIPT)
+    original = pixels(sample)
+    p = None
+    try:
+        p = Program(program, work, [target], timeout=120)
+        main_window = p.main_window()
+        p.focus(main_window)
+        before = set(p.all_windows())
+        for _ in range(50):
+            if p.command("menu:ID_BTC_INTERPRETER") == b"1\n":
+                break
+            time.sleep(0.2)
+        dialog = p.wait_new_window(before, "the interpreter batch dialog")
+        if p.name(dialog) != "インタプリタ：バッチ":
+            fail("the batch menu command showed %r" % p.name(dialog), p)
+
+        before = set(p.all_windows())
+        p.keys(dialog, "alt+s")
+        chooser = p.wait_new_window(before, "the script file dialog")
+        p.type(chooser, script)
+        p.press_until_gone(chooser, "Return")
+        shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the interpreter batch dialog")
+        Image.fromarray(shot).save(os.path.join(work, "batch-interpreter.png"))
+
+        # OK (the default button) runs and, every target done, closes.
+        p.press_until_gone(dialog, "Return")
+        replies = []
+        stamp = os.stat(target).st_mtime_ns
+        p.save(target, stamp, replies)
+        after = pixels(target)
+        if after.shape != original.shape or not np.allclose(after, original + 42, atol=0.5):
+            fail("the saved image is not the sample plus 42", p)
+        reply, status = p.exit()
+        if status != 0:
+            fail("exit status %d" % status, p)
+        print("ok: the interpreter batch ran add_forty_two on the listed image")
+    except DriveError as e:
+        fail(str(e), p)
+
+
+if __name__ == "__main__":
+    main()
