@@ -7,6 +7,7 @@
 #pragma once
 
 #include "lumivex_frame_core/Export.h"
+#include "lumivex/ViewInfo.h"
 #include "platform/WinTypes.h"
 
 #include <array>
@@ -44,9 +45,7 @@ LUMIVEX_FRAME_CORE_EXPORT std::vector<WindowListEntry> BuildWindowList(const std
 // point; a text without a point (an integer) is left as it is.
 LUMIVEX_FRAME_CORE_EXPORT void StripZero(std::string& text);
 
-// The zoom code's scale: n > 0 gives n, 0 gives 2/3, -1 to -8 give 1/2, 1/3,
-// 1/4, 1/6, 1/8, 1/12, 1/16 and 1/20, lower codes 1/25.
-LUMIVEX_FRAME_CORE_EXPORT double GetZoomScale(int zoomCode) noexcept;
+// The zoom code's scale is the view geometry's GetZoomScale (ViewInfo.h).
 
 enum class ImageKind { Gray, Color, Bayer, Honeycomb };
 

@@ -1,14 +1,14 @@
 // The tools of the main window that the cursor modes drive: the PSF points
 // of a document, the pixel-information, photometry and graph windows. The
-// windows themselves are not built yet: these stand-ins keep what the views
-// hand them (the picks, the bound document, the segment or box) and show
-// nothing; the PSF points are complete.
+// graph windows' stand-ins keep what the views hand them (the bound
+// document, the segment or box) and show nothing.
 #pragma once
 
 #include "lumivex_document_core/Export.h"
 
 #include "lumivex/Aperture.h"
 #include "lumivex/DialogRegistry.h"
+#include "lumivex/PixelInfo.h"
 #include "lumivex/Selection.h"
 #include "platform/WinTypes.h"
 
@@ -58,63 +58,92 @@ private:
     Colour colour_ = 0x00FF00;
 };
 
-// The pixel-information tool: the sample size of the eyedropper picks
-// ("PixelInfo"/"Scope": 1, 3 or 5), the value mode (0 maximum, 1 minimum,
-// 2 mean, 3 median) and the pick box of its windows.
+// The pixel-information tool: ten windows, each with its selection in the
+// view it was picked in, the sample size of a click ("PixelInfo"/"Scope":
+// 1, 3 or 5), the value mode of the pixel-value menu (0 maximum, 1 minimum,
+// 2 mean, 3 median), the median and deviation columns and the over- and
+// under-count colours. A pick without SHIFT goes to window 0, with SHIFT to
+// the first window not in use.
 class LUMIVEX_DOCUMENT_CORE_EXPORT CPrcPixelInfo {
 public:
+    static constexpr int kWindows = 10;
+
+    CPrcPixelInfo();
     virtual ~CPrcPixelInfo();
-    int GetSampleSize() const;
+    CPrcPixelInfo(const CPrcPixelInfo&) = delete;
+    CPrcPixelInfo& operator=(const CPrcPixelInfo&) = delete;
+
+    // Reads the settings and hands the windows the value-mode target, the
+    // thresholds and colours.
+    void LoadSettings();
+    // Writes the settings (the window positions are the face's).
+    void SaveSettings() const;
+
+    int GetSampleSize() const noexcept { return sampleSize_; }
+    // Also stored at once, for the views without a tool.
     void SetSampleSize(int size);
     int GetValueMode() const noexcept { return valueMode_; }
     void SetValueMode(int mode) noexcept { valueMode_ = mode; }
 
-    // The pick: with newWindow the first free window of ten, else the
-    // first (no pick when all ten are in use).
-    void BeginPick(CDocView* view, Point client, bool newWindow);
+    // The pick: with newWindow the first window not in use (no pick when
+    // all ten are), else window 0. False when no pick started.
+    bool BeginPick(CDocView* view, Point client, bool newWindow);
     void OnMouseMove(Point client);
     // 1 a click, 2 a drag, 0 when no pick ran.
     int OnLButtonUp(Point client);
     void ClearSelection();
-    // The picked box in image pixels; false without one.
+    // The current selection in image pixels; false without one.
     bool GetSelectionRect(Rect* rect) const;
     virtual void ShowPixel(const CLumivexDoc* doc, CZylImage* image, Point pixel, int size);
     virtual void ShowRect(const CLumivexDoc* doc, CZylImage* image, const Rect& rect);
-    virtual void ClearOtherSelections(const CLumivexDoc* doc);
+    // The selections of the windows whose view is this one.
+    void Draw(const CDocView& view, OverlayList& out) const;
+    // Clears the finished selections in the document's first view of the
+    // windows that do not visibly show the document.
+    void ClearOtherSelections(const CLumivexDoc* doc);
+    // Hides the windows showing the closing document and clears their
+    // selections; no window keeps a pointer into it.
+    void OnCloseDocument(const CLumivexDoc* doc);
+    // A view goes away: no selection keeps it.
+    void ForgetView(const CDocView* view);
     // Runs the settings dialog (DialogRegistry, ISetPixelInfoDialog) with
     // the display options; after OK applies them in the order median,
-    // deviation, over count, under count and writes them to "PixelInfo".
+    // deviation, over count, under count and writes the settings.
     virtual void OnSettings(CDocView* view);
-    virtual void CloseAll();
+    void CloseAll();
+    bool IsAnyVisible() const;
 
-    // The display options, read from "PixelInfo" when first asked for.
-    const PixelInfoDisplay& Display() const;
-    void SetShowMedian(const CLumivexDoc* doc, bool show);
-    void SetShowDeviation(const CLumivexDoc* doc, bool show);
+    // The median and deviation columns, the thresholds and their colours.
+    const PixelInfoDisplay& Display() const noexcept { return display_; }
+
+    void SetShowMedian(const CLumivexDoc* doc, bool on);
+    void SetShowDeviation(const CLumivexDoc* doc, bool on);
+    bool GetShowMedian() const noexcept { return display_.showMedian; }
+    bool GetShowDeviation() const noexcept { return display_.showDeviation; }
     void SetOverCount(double threshold, Colour colour);
     void SetUnderCount(double threshold, Colour colour);
-    void LoadSettings();
-    void SaveSettings() const;
-    virtual bool IsAnyVisible() const { return false; }
+    double GetOverCount() const noexcept { return display_.overCount; }
+    Colour GetOverCountColor() const noexcept { return display_.overColour; }
+    double GetUnderCount() const noexcept { return display_.underCount; }
+    Colour GetUnderCountColor() const noexcept { return display_.underColour; }
 
-    // What the last ShowPixel or ShowRect showed.
-    const CLumivexDoc* ShownDocument() const noexcept { return shownDoc_; }
-    Point ShownPixel() const noexcept { return shownPixel_; }
-    Rect ShownRect() const noexcept { return shownRect_; }
-    int ShownKind() const noexcept { return shownKind_; }
-    int UsedWindows() const noexcept { return used_; }
+    int Current() const noexcept { return current_; }
+    CPixelInfoWindow& Window(int i) { return windows_[static_cast<std::size_t>(i)]; }
+    const CPixelInfoWindow& Window(int i) const { return windows_[static_cast<std::size_t>(i)]; }
+    const CSelection& Selection(int i) const { return selections_[static_cast<std::size_t>(i)]; }
+    CDocView* View(int i) const { return views_[static_cast<std::size_t>(i)]; }
 
 private:
-    CSelection sel_;
-    int valueMode_ = 1;
-    int used_ = 0;
+    void Bind(const CLumivexDoc* doc, bool rect);
+
+    CPixelInfoWindow windows_[kWindows];
+    CSelection selections_[kWindows];
+    CDocView* views_[kWindows]{};
+    PixelInfoDisplay display_;
+    int current_ = 0;
     bool picking_ = false;
-    const CLumivexDoc* shownDoc_ = nullptr;
-    Point shownPixel_{};
-    Rect shownRect_{};
-    int shownKind_ = 0;
-    mutable PixelInfoDisplay display_;
-    mutable bool loaded_ = false;
+    int valueMode_ = 1;
+    int sampleSize_ = 1;
 };
 
 // The photometry tool of the main window: three sets of marks (the object,

@@ -23,7 +23,7 @@ namespace lumivex {
 
 // The scale of a zoom code: n for n > 0, 2/3 at 0, 1/2 ... 1/20 at -1 ... -8,
 // 1/25 below.
-[[nodiscard]] LUMIVEX_VIEW_CORE_EXPORT double ZoomScale(int code) noexcept;
+[[nodiscard]] LUMIVEX_VIEW_CORE_EXPORT double GetZoomScale(int code) noexcept;
 
 // True when both rectangles share at least one pixel.
 [[nodiscard]] LUMIVEX_VIEW_CORE_EXPORT bool Intersects(const Rect& a, const Rect& b) noexcept;
@@ -103,7 +103,7 @@ public:
     // to the image at the current zoom; clears the fit request.
     [[nodiscard]] FitFrameDecision FitFrame(bool frameShownNormal, const Rect& mdiClient, const Rect& frame);
 
-    double Scale() const noexcept { return ZoomScale(m_nZoom); }
+    double Scale() const noexcept { return GetZoomScale(m_nZoom); }
     int ImageWidth() const noexcept { return m_rcImage.right; }
     int ImageHeight() const noexcept { return m_rcImage.bottom; }
 

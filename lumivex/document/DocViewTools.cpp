@@ -2,6 +2,7 @@
 // view's overlay pass.
 #include "lumivex/DocumentServices.h"
 #include "lumivex/LumivexDoc.h"
+#include "lumivex/ModeTools.h"
 #include "lumivex/ViewInfo.h"
 
 #include <algorithm>
@@ -132,6 +133,8 @@ void CLumivexDoc::ForgetViewInSelections(const lumivex::CDocView* view) {
     }
     if (m_pSavedSelection != nullptr && m_pSavedSelection->GetView() == view) m_pSavedSelection->SetView(nullptr);
     if (m_DragScroll.view == view) m_DragScroll = DragScroll{};
+    if (services_.tools != nullptr)
+        if (lumivex::CPrcPixelInfo* info = services_.tools->PixelInfo()) info->ForgetView(view);
 }
 
 int CLumivexDoc::HitTestSelection(lumivex::Point point, lumivex::CSelection** selection, int* hit, int* corner) {

@@ -2,6 +2,8 @@
 // closing with its checks, and the small helpers of the views.
 #include "lumivex/LumivexDoc.h"
 
+#include "lumivex/ModeTools.h"
+
 #include "DocText.h"
 #include "lumivex/DocumentList.h"
 
@@ -292,6 +294,9 @@ bool CLumivexDoc::CloseDocument() {
     }
     m_Mask.DeleteMask();
 
+    // The pixel-information windows let go of the document and of its
+    // views before these go.
+    if (lumivex::CPrcPixelInfo* info = tools.PixelInfo()) info->OnCloseDocument(this);
     closed_ = true;
     frame.DestroyFrames(*this);
     if (services_.documents) services_.documents->Remove(this);

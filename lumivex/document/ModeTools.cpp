@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* kPixelInfoSection = "PixelInfo";
 constexpr const char* kScope = "Scope";
-constexpr int kPixelInfoWindows = 10;
 
 int ValidSampleSize(int size) { return size == 3 || size == 5 ? size : 1; }
 
@@ -36,17 +35,20 @@ bool CItfPSF::OnLButtonUp(CZylImage* image, Point client) {
     CDocView* view = sel_.GetView();
     const int kind = sel_.OnLButtonUp(client);
     bool added = false;
-    if (kind == 1 && view != nullptr) {
-        Point pixel;
-        if (view->ClientToImagePoint(client, pixel)) added = AddPoint(pixel);
-    } else if (kind == 2 && image != nullptr) {
-        Rect r;
-        if (sel_.GetRect(&r) && r.Width() > 0 && r.Height() > 0) {
-            CRect box = r;
-            int x = 0, y = 0;
-            image->GetCentroid(x, y, &box);
-            added = AddPoint({x, y});
-        }
+    // A click takes the pixels under the pointer (a box of several pixels
+    // when zoomed out), a drag its box; a box of one pixel is that pixel,
+    // a larger one gives the brightness centroid inside it.
+    Rect r;
+    const bool box = kind == 1 ? view != nullptr && view->ClientToImage(client, r) : kind == 2 && sel_.GetRect(&r);
+    if (box && r.Width() == 1 && r.Height() == 1) {
+        // The view counts a pixel beyond the last column or row as its own.
+        if (image == nullptr || (r.left < image->GetWidth() && r.top < image->GetHeight()))
+            added = AddPoint({r.left, r.top});
+    } else if (box && image != nullptr && r.Width() > 0 && r.Height() > 0) {
+        CRect area = r;
+        int x = 0, y = 0;
+        image->GetCentroid(x, y, &area);
+        added = AddPoint({x, y});
     }
     sel_.Cancel();
     if (added && view != nullptr) view->InvalidateAll();
@@ -76,87 +78,38 @@ void CItfPSF::RemoveNearest(Point pixel) {
 
 // --- Pixel information ---
 
+CPrcPixelInfo::CPrcPixelInfo() {
+    for (CPixelInfoWindow& w : windows_) w.SetValueModeTarget(&valueMode_);
+    LoadSettings();
+}
+
 CPrcPixelInfo::~CPrcPixelInfo() = default;
 
-int CPrcPixelInfo::GetSampleSize() const {
-    int size = 1;
-    (void)CRegistry::Read(kPixelInfoSection, kScope, 1, &size, CRegistry::TYPE_INT);
-    return ValidSampleSize(size);
-}
-
-void CPrcPixelInfo::SetSampleSize(int size) {
-    (void)CRegistry::Write(kPixelInfoSection, kScope, ValidSampleSize(size), CRegistry::TYPE_INT);
-}
-
-void CPrcPixelInfo::BeginPick(CDocView* view, Point client, bool newWindow) {
-    if (newWindow && used_ >= kPixelInfoWindows) return;
-    picking_ = true;
-    if (newWindow || used_ == 0) ++used_;
-    sel_.OnLButtonDown(view, client, 0);
-}
-
-void CPrcPixelInfo::OnMouseMove(Point client) {
-    if (picking_) sel_.OnMouseMove(client);
-}
-
-int CPrcPixelInfo::OnLButtonUp(Point client) {
-    if (!picking_) return 0;
-    picking_ = false;
-    return sel_.OnLButtonUp(client);
-}
-
-void CPrcPixelInfo::ClearSelection() { sel_.Cancel(); }
-
-bool CPrcPixelInfo::GetSelectionRect(Rect* rect) const {
-    return sel_.GetState() == CSelection::kStateFinished && sel_.GetRect(rect);
-}
-
-void CPrcPixelInfo::ShowPixel(const CLumivexDoc* doc, CZylImage*, Point pixel, int) {
-    shownDoc_ = doc;
-    shownPixel_ = pixel;
-    shownKind_ = 1;
-}
-
-void CPrcPixelInfo::ShowRect(const CLumivexDoc* doc, CZylImage*, const Rect& rect) {
-    shownDoc_ = doc;
-    shownRect_ = rect;
-    shownKind_ = 2;
-}
-
-void CPrcPixelInfo::ClearOtherSelections(const CLumivexDoc*) {}
-namespace {
-
-PixelInfoDisplay ReadDisplay() {
+void CPrcPixelInfo::LoadSettings() {
+    int size = 1, median = 0, deviation = 0, high = 0;
     PixelInfoDisplay d;
-    int median = 0, deviation = 0;
+    (void)CRegistry::Read(kPixelInfoSection, kScope, 1, &size, CRegistry::TYPE_INT);
     (void)CRegistry::Read(kPixelInfoSection, "Median", 0, &median, CRegistry::TYPE_BOOL);
     (void)CRegistry::Read(kPixelInfoSection, "Stddev", 0, &deviation, CRegistry::TYPE_BOOL);
-    d.showMedian = median != 0;
-    d.showDeviation = deviation != 0;
     (void)CRegistry::Read(kPixelInfoSection, "OverCountColor", d.overColour, &d.overColour);
     (void)CRegistry::Read(kPixelInfoSection, "OverCount", d.overCount, &d.overCount);
     (void)CRegistry::Read(kPixelInfoSection, "UnderCountColor", d.underColour, &d.underColour);
     (void)CRegistry::Read(kPixelInfoSection, "UnderCount", d.underCount, &d.underCount);
-    return d;
-}
-
-}  // namespace
-
-const PixelInfoDisplay& CPrcPixelInfo::Display() const {
-    if (!loaded_) {
-        display_ = ReadDisplay();
-        loaded_ = true;
+    (void)CRegistry::Read(kPixelInfoSection, "HighPrecision", 0, &high, CRegistry::TYPE_BOOL);
+    sampleSize_ = ValidSampleSize(size);
+    d.showMedian = median != 0;
+    d.showDeviation = deviation != 0;
+    display_ = d;
+    for (CPixelInfoWindow& w : windows_) {
+        w.SetHighPrecision(high != 0);
+        w.SetOverCount(d.overCount, d.overColour);
+        w.SetUnderCount(d.underCount, d.underColour);
     }
-    return display_;
-}
-
-void CPrcPixelInfo::LoadSettings() {
-    display_ = ReadDisplay();
-    loaded_ = true;
 }
 
 void CPrcPixelInfo::SaveSettings() const {
-    const PixelInfoDisplay& d = Display();
+    const PixelInfoDisplay& d = display_;
+    (void)CRegistry::Write(kPixelInfoSection, kScope, sampleSize_, CRegistry::TYPE_INT);
     (void)CRegistry::Write(kPixelInfoSection, "Median", d.showMedian ? 1 : 0, CRegistry::TYPE_BOOL);
     (void)CRegistry::Write(kPixelInfoSection, "Stddev", d.showDeviation ? 1 : 0, CRegistry::TYPE_BOOL);
     (void)CRegistry::Write(kPixelInfoSection, "OverCountColor", d.overColour);
@@ -165,44 +118,152 @@ void CPrcPixelInfo::SaveSettings() const {
     (void)CRegistry::Write(kPixelInfoSection, "UnderCount", d.underCount);
 }
 
-// The windows take the flags at their next pick of the document.
-void CPrcPixelInfo::SetShowMedian(const CLumivexDoc*, bool show) {
-    (void)Display();
-    display_.showMedian = show;
+void CPrcPixelInfo::SetSampleSize(int size) {
+    sampleSize_ = ValidSampleSize(size);
+    (void)CRegistry::Write(kPixelInfoSection, kScope, sampleSize_, CRegistry::TYPE_INT);
 }
 
-void CPrcPixelInfo::SetShowDeviation(const CLumivexDoc*, bool show) {
-    (void)Display();
-    display_.showDeviation = show;
+bool CPrcPixelInfo::BeginPick(CDocView* view, Point client, bool newWindow) {
+    if (newWindow) {
+        int free = -1;
+        for (int i = 0; i < kWindows && free < 0; ++i)
+            if (!windows_[i].IsInUse()) free = i;
+        if (free < 0) {
+            current_ = 0;
+            picking_ = false;
+            return false;
+        }
+        current_ = free;
+    } else {
+        current_ = 0;
+    }
+    picking_ = true;
+    selections_[current_].OnLButtonDown(view, client, 0);
+    return true;
 }
 
-void CPrcPixelInfo::SetOverCount(double threshold, Colour colour) {
-    (void)Display();
-    display_.overCount = threshold;
-    display_.overColour = colour;
+void CPrcPixelInfo::OnMouseMove(Point client) {
+    if (picking_) selections_[current_].OnMouseMove(client);
 }
 
-void CPrcPixelInfo::SetUnderCount(double threshold, Colour colour) {
-    (void)Display();
-    display_.underCount = threshold;
-    display_.underColour = colour;
+int CPrcPixelInfo::OnLButtonUp(Point client) {
+    if (!picking_) return 0;
+    picking_ = false;
+    return selections_[current_].OnLButtonUp(client);
+}
+
+void CPrcPixelInfo::ClearSelection() { selections_[current_].Cancel(); }
+
+bool CPrcPixelInfo::GetSelectionRect(Rect* rect) const {
+    const CSelection& s = selections_[current_];
+    return s.GetState() == CSelection::kStateFinished && s.GetRect(rect);
+}
+
+void CPrcPixelInfo::Bind(const CLumivexDoc* doc, bool rect) {
+    if (doc == nullptr || doc->DocViews().empty()) return;
+    CDocView*& v = views_[current_];
+    // A rectangle's old view may have gone (ForgetView clears it).
+    if (v != nullptr && (!rect || v != doc->DocViews().front())) v->InvalidateAll();
+    v = doc->DocViews().front();
+}
+
+void CPrcPixelInfo::ShowPixel(const CLumivexDoc* doc, CZylImage* image, Point pixel, int size) {
+    Bind(doc, false);
+    windows_[current_].ShowPixel(doc, image, pixel, size, display_.showMedian, display_.showDeviation);
+}
+
+void CPrcPixelInfo::ShowRect(const CLumivexDoc* doc, CZylImage* image, const Rect& rect) {
+    Bind(doc, true);
+    windows_[current_].ShowRect(doc, image, rect, display_.showMedian, display_.showDeviation);
+}
+
+void CPrcPixelInfo::Draw(const CDocView& view, OverlayList& out) const {
+    for (int i = 0; i < kWindows; ++i) {
+        if (views_[i] != &view && selections_[i].GetView() != &view) continue;
+        selections_[i].AppendRubberBand(view, out);
+        selections_[i].AppendOutline(view, out);
+    }
+}
+
+void CPrcPixelInfo::ClearOtherSelections(const CLumivexDoc* doc) {
+    if (doc == nullptr || doc->DocViews().empty()) return;
+    const CDocView* first = doc->DocViews().front();
+    for (int i = 0; i < kWindows; ++i) {
+        if (!windows_[i].IsShowing(doc) && views_[i] == first &&
+            selections_[i].GetState() == CSelection::kStateFinished)
+            selections_[i].Cancel();
+    }
+}
+
+void CPrcPixelInfo::OnCloseDocument(const CLumivexDoc* doc) {
+    for (int i = 0; i < kWindows; ++i) {
+        const bool ownView = views_[i] != nullptr && views_[i]->GetDoc() == doc;
+        if (windows_[i].CloseIfShowing(doc) || ownView) {
+            selections_[i].Cancel();
+            selections_[i].SetView(nullptr);
+            views_[i] = nullptr;
+        }
+    }
+}
+
+void CPrcPixelInfo::ForgetView(const CDocView* view) {
+    for (int i = 0; i < kWindows; ++i) {
+        if (views_[i] == view) views_[i] = nullptr;
+        if (selections_[i].GetView() == view) {
+            selections_[i].Cancel();
+            selections_[i].SetView(nullptr);
+        }
+    }
 }
 
 void CPrcPixelInfo::OnSettings(CDocView* view) {
     std::unique_ptr<ISetPixelInfoDialog> dialog =
         DialogRegistry::Make<ISetPixelInfoDialog>(ISetPixelInfoDialog::kClassName);
     if (!dialog) return;
-    dialog->Setup(Display());
+    dialog->Setup(display_);
     if (dialog->DoModal() != IDocumentDialog::kOk) return;
     const PixelInfoDisplay chosen = dialog->GetDisplay();
-    const CLumivexDoc* doc = view ? view->GetDoc() : nullptr;
+    const CLumivexDoc* doc = view != nullptr ? view->GetDoc() : nullptr;
     SetShowMedian(doc, chosen.showMedian);
     SetShowDeviation(doc, chosen.showDeviation);
     SetOverCount(chosen.overCount, chosen.overColour);
     SetUnderCount(chosen.underCount, chosen.underColour);
     SaveSettings();
 }
-void CPrcPixelInfo::CloseAll() {}
+
+void CPrcPixelInfo::CloseAll() {
+    for (int i = 0; i < kWindows; ++i) {
+        windows_[i].Close();
+        selections_[i].Cancel();
+        if (views_[i] != nullptr) views_[i]->InvalidateAll();
+    }
+}
+
+bool CPrcPixelInfo::IsAnyVisible() const {
+    return std::any_of(std::begin(windows_), std::end(windows_), [](const auto& w) { return w.IsVisible(); });
+}
+
+void CPrcPixelInfo::SetShowMedian(const CLumivexDoc* doc, bool on) {
+    display_.showMedian = on;
+    for (CPixelInfoWindow& w : windows_) w.SetShowMedian(doc, on);
+}
+
+void CPrcPixelInfo::SetShowDeviation(const CLumivexDoc* doc, bool on) {
+    display_.showDeviation = on;
+    for (CPixelInfoWindow& w : windows_) w.SetShowDeviation(doc, on);
+}
+
+void CPrcPixelInfo::SetOverCount(double threshold, Colour colour) {
+    display_.overCount = threshold;
+    display_.overColour = colour;
+    for (CPixelInfoWindow& w : windows_) w.SetOverCount(threshold, colour);
+}
+
+void CPrcPixelInfo::SetUnderCount(double threshold, Colour colour) {
+    display_.underCount = threshold;
+    display_.underColour = colour;
+    for (CPixelInfoWindow& w : windows_) w.SetUnderCount(threshold, colour);
+}
 
 // --- Photometry and graphs ---
 

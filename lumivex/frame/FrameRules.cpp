@@ -49,14 +49,6 @@ int CascadeOffset(int children, int clientHeight, int step) noexcept {
     return step * (children % places);
 }
 
-double GetZoomScale(int zoomCode) noexcept {
-    static constexpr int kDivisors[] = {2, 3, 4, 6, 8, 12, 16, 20};
-    if (zoomCode > 0) return zoomCode;
-    if (zoomCode == 0) return 2.0 / 3.0;
-    if (zoomCode >= -8) return 1.0 / kDivisors[-zoomCode - 1];
-    return 1.0 / 25.0;
-}
-
 namespace {
 
 // Cuts a UTF-8 text after at most `units` UTF-16 units, between characters.

@@ -70,7 +70,7 @@ int MulDiv(int a, int b, int c) noexcept {
     return static_cast<int>(q);
 }
 
-double ZoomScale(int code) noexcept {
+double GetZoomScale(int code) noexcept {
     static constexpr int kDivisors[] = {2, 3, 4, 6, 8, 12, 16, 20};
     if (code > 0) return code;
     if (code == 0) return 2.0 / 3.0;
@@ -192,7 +192,7 @@ void CViewInfo::ZoomAround(int newCode, int& x, int& y) const {
     const int ax = (a.left + a.right) / 2, ay = (a.top + a.bottom) / 2;
     const int cx = (c.left + c.right) / 2, cy = (c.top + c.bottom) / 2;
     const int dx = ax - cx, dy = ay - cy;
-    const double s0 = Scale(), s1 = ZoomScale(newCode);
+    const double s0 = Scale(), s1 = GetZoomScale(newCode);
     x = cx + Trunc((Trunc(dx * s1) - Trunc(dx * s0)) / s1);
     y = cy + Trunc((Trunc(dy * s1) - Trunc(dy * s0)) / s1);
 }

@@ -51,6 +51,12 @@ public:
     // stand-in answers.
     bool Ask(const char* question, bool okCancel);
     std::function<bool(const std::string&)> answer;
+    // Runs the window's modal dialogs (details, settings, magnitude): true
+    // for OK. exec() unless a stand-in runs them.
+    std::function<bool(QDialog&)> runModal;
+    QPushButton* SettingsButton() const noexcept { return settings_; }
+    QPushButton* DetailButton(int target) const noexcept { return detail_[target]; }
+    QPushButton* MagnitudeButton() const noexcept { return standardMagnitude_; }
     // A document that holds measurements asks before it closes.
     bool QueryCloseDocument(const CLumivexDoc* doc);
     // Closing the window asks before the measurements go.
@@ -62,6 +68,9 @@ private:
     void OnTarget(int target);
     void OnDelete(int target, bool all);
     void OnStandardMagnitude();
+    void OnSettings();
+    void OnDetail(int target);
+    bool RunModal(QDialog& dialog);
     void OnTextOutput();
     void OnListSelection(int target);
     double Exposure(const QLineEdit* edit) const;
@@ -81,6 +90,8 @@ private:
     QPushButton *excludeDelete_ = nullptr, *excludeDeleteAll_ = nullptr;
     QPushButton *standardMagnitude_ = nullptr, *standardDelete_ = nullptr, *standardDeleteAll_ = nullptr;
     QPushButton* textOutput_ = nullptr;
+    QPushButton* settings_ = nullptr;
+    QPushButton* detail_[3]{};
 };
 
 // The photometry tool of the program with its window: Show binds the
@@ -96,6 +107,9 @@ public:
     bool IsVisible() const;
     void OnCloseDocument(const CLumivexDoc* doc) override;
     bool QueryCloseDocument(const CLumivexDoc* doc) const;
+    // A document opened: the visible window refreshes all its parts
+    // without reading the exposure times.
+    void RefreshImageLists();
     CDlgPhotometry* Window() const noexcept { return dialog_.data(); }
     void SetParentWidget(QWidget* parent) noexcept { parent_ = parent; }
 

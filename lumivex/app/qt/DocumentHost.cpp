@@ -2,6 +2,10 @@
 #include "MeasureDialog.h"
 
 #include "qord03/qt/DlgGraph.h"
+#include "lumivex/ContextMenus.h"
+#include <QMenu>
+#include <QPointer>
+
 #include "lumivex/UpdateCheck.h"
 
 #include "qordcm/ImageDialogCore.h"
@@ -82,6 +86,8 @@ CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow
     tools_.bar = &workflow_;
     tools_.host = this;
     tools_.photometry.SetParentWidget(&frame);
+    tools_.pixelInfo.Create(&frame);
+    tools_.pixelInfo.SetMenuHandler([this](int menu, QPoint at) { PopupCommandMenu(menu, at); });
     processing_.host = this;
     panelFrame_.host = this;
     list_ =
@@ -92,6 +98,7 @@ CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow
 }
 
 CDocumentHost::~CDocumentHost() {
+    tools_.pixelInfo.SaveAll();
     if (CQorDoc::GetDocumentFactory() == list_.get()) CQorDoc::SetDocumentFactory(nullptr);
     // Messages that arrive from here on find no host.
     target_.host = nullptr;
@@ -101,6 +108,35 @@ CDocumentHost::~CDocumentHost() {
         if (ViewOf(sub)) delete sub;
     }
     list_.reset();
+}
+
+void CDocumentHost::PopupCommandMenu(int resource, QPoint at) {
+    // The main window's actions run on the active view and document; the
+    // view's own commands go to the active view.
+    const QPointer<ImageView> view = ViewOf(frame_.MdiArea()->activeSubWindow());
+    QMenu menu(&frame_);
+    std::function<void(QMenu*, const std::vector<MenuEntry>&)> fill = [&](QMenu* m,
+                                                                          const std::vector<MenuEntry>& items) {
+        for (const MenuEntry& e : items) {
+            switch (e.kind) {
+                case MenuEntry::Kind::Separator: m->addSeparator(); break;
+                case MenuEntry::Kind::Popup: fill(m->addMenu(QString::fromStdString(e.text)), e.items); break;
+                case MenuEntry::Kind::Command:
+                    if (QAction* a = frame_.CommandAction(e.id)) {
+                        m->addAction(a);
+                    } else {
+                        QAction* own = m->addAction(QString::fromStdString(e.text));
+                        own->setEnabled(view != nullptr && view->IsCommandEnabled(e.id));
+                        connect(own, &QAction::triggered, this, [view, id = e.id] {
+                            if (view != nullptr) view->OnCommand(id);
+                        });
+                    }
+                    break;
+            }
+        }
+    };
+    fill(&menu, ContextMenuEntries(resource));
+    if (!menu.isEmpty()) (void)menu.exec(at);
 }
 
 namespace {

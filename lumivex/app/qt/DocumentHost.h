@@ -25,6 +25,7 @@
 #include "lumivex/DocumentServices.h"
 #include "lumivex/DocFileFront.h"
 #include "lumivex/qt/DlgPhotometry.h"
+#include "lumivex/qt/DlgPixelInfo.h"
 #include "lumivex/qt/DocumentDialogs.h"
 #include "lumivex/DocumentList.h"
 #include "lumivex/LumivexDoc.h"
@@ -37,6 +38,7 @@
 #include "lumivex/ProcessingCommands.h"
 
 #include <QObject>
+#include <QPoint>
 
 class CDlgGraph2D;
 class CDlgGraph3D;
@@ -82,6 +84,11 @@ public:
     // every document it opens; ClearRawDark at the command's end.
     void SetRawDark(CZylImage* image, int fromFile, int dark);
     void ClearRawDark() { SetRawDark(nullptr, 1, 0); }
+    // A menu of the main window's commands at a screen point (the pixel-
+    // information windows' statistic buttons).
+    void PopupCommandMenu(int resource, QPoint at);
+    // The tool windows of the cursor modes.
+    PixelInfoWindowTool& PixelInfoTool() noexcept { return tools_.pixelInfo; }
     // The document a child frame shows; null for another window.
     static CLumivexDoc* DocumentOf(const QMdiSubWindow* sub);
     static ImageView* ViewOf(const QMdiSubWindow* sub);
@@ -253,8 +260,8 @@ private:
         void AutoLevel(CZylImage& image) override;
         CDlgMeasure* MeasureDialog() override;
         IWorkFlowBar* WorkFlowBar() override { return bar; }
-        // The cursor modes' tools until their windows are built.
-        CPrcPixelInfo pixelInfo;
+        // The cursor modes' tools with their windows (the graphs' stand-ins).
+        PixelInfoWindowTool pixelInfo;
         PhotometryWindowTool photometry;
         // The graph windows, made hidden on their first use.
         struct GraphWindow2D final : CDlgGraph2D {
@@ -277,6 +284,7 @@ private:
         CPrcPhotometry* Photometry() override { return &photometry; }
         void PhotometryOnCloseDocument(const CLumivexDoc* doc) override { photometry.OnCloseDocument(doc); }
         void HidePhotometry() override { photometry.Hide(); }
+        void RefreshPhotometryImageLists() override { photometry.RefreshImageLists(); }
         bool PhotometryQueryCloseDocument(CLumivexDoc& doc) override { return photometry.QueryCloseDocument(&doc); }
         CDlgGraph2D* Graph2D() override { return &graph2D; }
         CDlgGraph3D* Graph3D() override { return &graph3D; }

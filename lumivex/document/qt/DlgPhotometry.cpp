@@ -1,4 +1,5 @@
 #include "lumivex/qt/DlgPhotometry.h"
+#include "lumivex/qt/PhotometryDialogs.h"
 
 #include "lumivex/Aperture.h"
 #include "lumivex/DocumentServices.h"
@@ -13,7 +14,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -66,6 +66,9 @@ CDlgPhotometry::CDlgPhotometry(CPrcPhotometry& tool, QWidget* parent) : QDialog(
     resultLayout->addWidget(new QLabel(QStringLiteral("等"), resultBox));
     right->addWidget(resultBox);
     auto* buttons = new QHBoxLayout;
+    settings_ = new QPushButton(QStringLiteral("設定(&G)..."), this);
+    connect(settings_, &QPushButton::clicked, this, [this] { OnSettings(); });
+    buttons->addWidget(settings_);
     textOutput_ = new QPushButton(QStringLiteral("テキスト出力(&X)..."), this);
     connect(textOutput_, &QPushButton::clicked, this, [this] { OnTextOutput(); });
     buttons->addWidget(textOutput_);
@@ -92,7 +95,11 @@ CDlgPhotometry::CDlgPhotometry(CPrcPhotometry& tool, QWidget* parent) : QDialog(
     objectLine_->setObjectName(QStringLiteral("objectLine"));
     objectLine_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     objectLine_->setMinimumWidth(objectLine_->fontMetrics().horizontalAdvance(QString(27, QChar('0'))));
-    objectLayout->addWidget(objectLine_);
+    auto* objectRow = new QHBoxLayout;
+    objectRow->addWidget(objectLine_);
+    detail_[CPrcPhotometry::kObject] = new QPushButton(QStringLiteral("詳細(T)..."), objectBox);
+    objectRow->addWidget(detail_[CPrcPhotometry::kObject]);
+    objectLayout->addLayout(objectRow);
     top->addWidget(objectBox);
 
     auto* excludeBox = new QGroupBox(QStringLiteral("除外する恒星(&J)："), this);
@@ -102,6 +109,8 @@ CDlgPhotometry::CDlgPhotometry(CPrcPhotometry& tool, QWidget* parent) : QDialog(
     auto* excludeButtons = new QHBoxLayout;
     excludeDelete_ = new QPushButton(QStringLiteral("削除(&R)"), excludeBox);
     excludeDeleteAll_ = new QPushButton(QStringLiteral("すべて削除(&L)"), excludeBox);
+    detail_[CPrcPhotometry::kReject] = new QPushButton(QStringLiteral("詳細(I)..."), excludeBox);
+    excludeButtons->addWidget(detail_[CPrcPhotometry::kReject]);
     excludeButtons->addWidget(excludeDelete_);
     excludeButtons->addWidget(excludeDeleteAll_);
     excludeLayout->addLayout(excludeButtons);
@@ -117,6 +126,8 @@ CDlgPhotometry::CDlgPhotometry(CPrcPhotometry& tool, QWidget* parent) : QDialog(
     standardDelete_ = new QPushButton(QStringLiteral("削除(&D)"), standardBox);
     standardDeleteAll_ = new QPushButton(QStringLiteral("すべて削除(&A)"), standardBox);
     standardButtons->addWidget(standardMagnitude_);
+    detail_[CPrcPhotometry::kStandard] = new QPushButton(QStringLiteral("詳細(&E)..."), standardBox);
+    standardButtons->addWidget(detail_[CPrcPhotometry::kStandard]);
     standardButtons->addWidget(standardDelete_);
     standardButtons->addWidget(standardDeleteAll_);
     standardLayout->addLayout(standardButtons);
@@ -127,6 +138,8 @@ CDlgPhotometry::CDlgPhotometry(CPrcPhotometry& tool, QWidget* parent) : QDialog(
     connect(standardDelete_, &QPushButton::clicked, this, [this] { OnDelete(CPrcPhotometry::kStandard, false); });
     connect(standardDeleteAll_, &QPushButton::clicked, this, [this] { OnDelete(CPrcPhotometry::kStandard, true); });
     connect(standardMagnitude_, &QPushButton::clicked, this, [this] { OnStandardMagnitude(); });
+    for (const int t : {CPrcPhotometry::kObject, CPrcPhotometry::kReject, CPrcPhotometry::kStandard})
+        connect(detail_[t], &QPushButton::clicked, this, [this, t] { OnDetail(t); });
     connect(exclude_, &QListWidget::currentRowChanged, this, [this] { OnListSelection(CPrcPhotometry::kReject); });
     connect(standard_, &QListWidget::currentRowChanged, this, [this] { OnListSelection(CPrcPhotometry::kStandard); });
     UpdateControls();
@@ -187,6 +200,9 @@ void CDlgPhotometry::UpdateResult() {
 
 void CDlgPhotometry::UpdateControls() {
     const bool ex = exclude_->count() > 0, st = standard_->count() > 0;
+    detail_[CPrcPhotometry::kObject]->setEnabled(tool_.Set(CPrcPhotometry::kObject).GetMarkCount() > 0);
+    detail_[CPrcPhotometry::kReject]->setEnabled(ex && exclude_->currentRow() >= 0);
+    detail_[CPrcPhotometry::kStandard]->setEnabled(st && standard_->currentRow() >= 0);
     excludeDelete_->setEnabled(ex && exclude_->currentRow() >= 0);
     excludeDeleteAll_->setEnabled(ex);
     standardMagnitude_->setEnabled(st && standard_->currentRow() >= 0);
@@ -244,14 +260,34 @@ void CDlgPhotometry::OnStandardMagnitude() {
             break;
         }
     if (item < 0) return;
-    const double m = set.GetStdMagnitude(item);
-    bool ok = false;
-    const QString t =
-        QInputDialog::getText(this, QStringLiteral("標準星の光度"), QStringLiteral("光度："), QLineEdit::Normal,
-                              m == kNoMagnitude ? QString() : QString::fromStdString(text::format_c("%g", m)), &ok);
-    if (!ok) return;
-    if (!t.isEmpty()) set.SetStdMagnitude(item, text::strtod_c(t.toStdString().c_str()));
+    CDlgPhotometryStdMag dlg(set.GetStdMagnitude(item), this);
+    if (!RunModal(dlg)) return;
+    set.SetStdMagnitude(item, dlg.Magnitude());
     Refresh(CPrcPhotometry::kStandard, true);
+}
+
+bool CDlgPhotometry::RunModal(QDialog& dialog) {
+    return runModal ? runModal(dialog) : dialog.exec() == QDialog::Accepted;
+}
+
+void CDlgPhotometry::OnSettings() {
+    CAperture& set = tool_.Set(tool_.GetTarget());
+    CDlgPhotometrySetting dlg(set.GetSettings(), this);
+    // The marks already placed keep their radii.
+    if (RunModal(dlg)) set.SetSettings(dlg.Values());
+}
+
+void CDlgPhotometry::OnDetail(int target) {
+    int star = 1;
+    if (target == CPrcPhotometry::kObject) {
+        if (tool_.Set(target).GetMarkCount() == 0) return;
+    } else {
+        const int k = (target == CPrcPhotometry::kReject ? exclude_ : standard_)->currentRow();
+        if (k < 0) return;
+        star = k + 1;
+    }
+    CDlgPhotometryDetail dlg(tool_.Set(target), star, this);
+    (void)RunModal(dlg);
 }
 
 bool CDlgPhotometry::WriteReport(const std::string& path, bool quiet) {
@@ -345,6 +381,10 @@ bool PhotometryWindowTool::IsVisible() const { return dialog_ != nullptr && dial
 void PhotometryWindowTool::OnCloseDocument(const CLumivexDoc* doc) {
     CPrcPhotometry::OnCloseDocument(doc);
     if (dialog_ != nullptr) dialog_->OnCloseDocument(doc);
+}
+
+void PhotometryWindowTool::RefreshImageLists() {
+    if (IsVisible()) dialog_->Refresh(3, false);
 }
 
 bool PhotometryWindowTool::QueryCloseDocument(const CLumivexDoc* doc) const {

@@ -9,6 +9,7 @@
 #include "lumivex/Aperture.h"
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/ModeTools.h"
+#include "lumivex/PhotometryDialogs.h"
 #include "lumivex/ViewInfo.h"
 
 #include "platform/CLocaleText.h"
@@ -607,6 +608,75 @@ TEST(PsfPoints, NoTwoEqualAndNearestRemovalKeepsTheLaterOfATie) {
     psf.RemoveAll();
     psf.RemoveNearest({0, 0});
     EXPECT_EQ(psf.GetCount(), 0);
+}
+
+TEST(PhotometryDialogRules, SpinStepsStopAtTheirLimits) {
+    using lumivex::StepPhotometrySetting;
+    struct Case {
+        int spin, delta;
+        ApertureSettings from;
+        int want;  // the stepped value
+    } cases[] = {
+        {lumivex::kSpinStarRadius, -1, Semi(8, 10, 2), 9},   // up to one below the sky
+        {lumivex::kSpinStarRadius, -1, Semi(9, 10, 2), 9},   // and no further
+        {lumivex::kSpinStarRadius, 0, Semi(3, 10, 2), 4},    // a delta of 0 adds
+        {lumivex::kSpinStarRadius, 1, Semi(1, 10, 2), 1},    // at least 1
+        {lumivex::kSpinSkyInner, 1, Semi(5, 6, 2), 6},       // one above the star
+        {lumivex::kSpinSkyInner, -1, Semi(5, 100, 2), 100},  // at most 100
+        {lumivex::kSpinSkyWidth, 1, Semi(5, 10, 1), 1},     {lumivex::kSpinSkyWidth, -1, Semi(5, 10, 100), 100},
+        {lumivex::kSpinSearch, 1, Semi(5, 10, 2, 0, 1), 1}, {lumivex::kSpinSearch, -1, Semi(5, 10, 2, 0, 7), 8},
+    };
+    for (const Case& c : cases) {
+        ApertureSettings s = c.from;
+        StepPhotometrySetting(s, c.spin, c.delta);
+        const int got[] = {s.starRadius, s.skyInner, s.skyWidth, s.searchRadius};
+        EXPECT_EQ(got[c.spin], c.want) << c.spin << " " << c.delta;
+    }
+}
+
+TEST(PhotometryDialogRules, EnablingAndMagnitudeTexts) {
+    struct Case {
+        int method, centroid;
+        bool check, radii, search;
+    } cases[] = {{0, 0, true, true, false}, {0, 1, true, true, true}, {1, 0, false, false, true}};
+    for (const Case& c : cases) {
+        ApertureSettings s;
+        s.method = c.method;
+        s.centroid = c.centroid;
+        const auto e = lumivex::PhotometrySettingState(s);
+        EXPECT_EQ(e.centroid, c.check);
+        EXPECT_EQ(e.radii, c.radii);
+        EXPECT_EQ(e.search, c.search);
+    }
+    EXPECT_EQ(lumivex::ReadStdMagnitude("", 7.5), 7.5);  // empty keeps the previous one
+    EXPECT_EQ(lumivex::ReadStdMagnitude("abc", 7.5), 0.0);
+    EXPECT_EQ(lumivex::ReadStdMagnitude("-1.25", 7.5), -1.25);
+    EXPECT_EQ(lumivex::ReadStdMagnitude("12.5mag", 7.5), 12.5);
+}
+
+TEST(PhotometryDialogRules, DetailOfAStarOnAFlatSky) {
+    auto image = MakeImage(60, 60, [](int x, int y) { return x == 30 && y == 30 ? 110.0 : 10.0; });
+    CAperture set;
+    set.SetSettings(Semi(2, 4, 3));
+    ASSERT_EQ(set.AddStar(kView, {30, 30}, image.get()), 1);
+    set.Calc();
+    const auto want = Oracle(*image, "[" + MarkJson(set, 0, -1) + "," + MarkJson(set, 1, -1) + "]");
+    ASSERT_EQ(want.size(), 2u);
+    const auto t = lumivex::PhotometryDetail(set, 1, false);
+    EXPECT_EQ(t.method, "半自動");
+    EXPECT_EQ(t.star[0], "2.0");
+    EXPECT_EQ(t.star[1], std::to_string(want[0].count));
+    EXPECT_EQ(t.star[2], lumivex::text::format_c("%.1f", want[0].total));
+    EXPECT_EQ(t.star[3], lumivex::text::format_c("%.1f", want[0].total / want[0].count));
+    EXPECT_EQ(t.sky[0], lumivex::text::format_c("%.1f", set.GetMark(1)->m_dInnerRadiusX));
+    EXPECT_EQ(t.sky[1], lumivex::text::format_c("%.1f", set.GetMark(1)->m_dRadiusX));
+    EXPECT_GT(set.GetMark(1)->m_dRadiusX, set.GetMark(1)->m_dInnerRadiusX);
+    // The whole annulus: a flat sky of 10.
+    EXPECT_EQ(t.sky[2], std::to_string(want[1].count));
+    EXPECT_EQ(t.sky[4], "10.0");
+    EXPECT_EQ(t.sky[5], "0.0");
+    EXPECT_EQ(lumivex::PhotometryDetail(set, 1, true).sky[4], "10.000000");
+    EXPECT_EQ(lumivex::PhotometryDetail(set, 2, false).method, "");  // no such star
 }
 
 }  // namespace

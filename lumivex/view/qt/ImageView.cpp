@@ -101,7 +101,7 @@ ChildCaptionInfo CaptionInfoOf(const CLumivexDoc& doc, int zoomCode) {
                 : im && im->IsBayerImage()     ? ImageKind::Bayer
                 : im && im->IsHoneyCombImage() ? ImageKind::Honeycomb
                                                : ImageKind::Gray;
-    info.zoomScale = ZoomScale(zoomCode);
+    info.zoomScale = GetZoomScale(zoomCode);
     return info;
 }
 

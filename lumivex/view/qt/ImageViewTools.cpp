@@ -8,6 +8,7 @@
 #include "lumivex/DialogRegistry.h"
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/MainWindowMessages.h"
+#include "lumivex/ModeTools.h"
 #include "lumivex/WorkFlowSteps.h"
 #include "qordcm/DialogMessages.h"
 #include "lumivex/PixelReadout.h"
@@ -392,7 +393,10 @@ void ImageView::ShowSelectionStatus(Point client, const Rect& rect) {
 // --- Overlay ---
 
 void ImageView::PaintOverlay(QPainter& p) {
-    const OverlayList list = doc_->BuildViewOverlay(*this);
+    OverlayList list = doc_->BuildViewOverlay(*this);
+    // The selections of the pixel-information windows picked in this view.
+    if (DocTools* tools = doc_->Services().tools)
+        if (const CPrcPixelInfo* info = tools->PixelInfo()) info->Draw(*this, list);
     if (list.empty()) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);

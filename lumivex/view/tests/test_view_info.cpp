@@ -32,9 +32,9 @@ TEST(MulDiv, RoundsHalfAwayFromZeroOnA64BitProduct) {
 
 TEST(ZoomFromScale, GivesTheLargestCodeNotAboveTheScale) {
     for (int code = -9; code <= 10; ++code) {
-        EXPECT_EQ(ZoomFromScale(ZoomScale(code)), code) << code;
+        EXPECT_EQ(ZoomFromScale(GetZoomScale(code)), code) << code;
         if (code > -9 && code != 1) {
-            EXPECT_EQ(ZoomFromScale(ZoomScale(code) * 0.999), code - 1) << code;
+            EXPECT_EQ(ZoomFromScale(GetZoomScale(code) * 0.999), code - 1) << code;
         }
     }
     EXPECT_EQ(ZoomFromScale(1.0 / 10), -6);
@@ -49,7 +49,7 @@ TEST(ViewInfo, EveryCodeMapsSourceOntoDestination) {
         for (const Size img : {Size{40, 30}, Size{4000, 3000}, Size{999, 17}}) {
             CViewInfo v = Make(img.cx, img.cy, 640, 480, code);
             SCOPED_TRACE(testing::Message() << "code " << code << " image " << img.cx << "x" << img.cy);
-            const double s = ZoomScale(v.m_nZoom);
+            const double s = GetZoomScale(v.m_nZoom);
             const int dispW = int(img.cx * s), dispH = int(img.cy * s);
             const int availW = 640 - (v.m_bVScroll ? 17 : 0), availH = 480 - (v.m_bHScroll ? 17 : 0);
             if (!v.m_bHScroll) {

@@ -122,4 +122,5 @@ def main():
     print("ok: star at %r, %d green mark pixels" % ((sx, sy), int(box.sum())))
 
 
-main()
+if __name__ == "__main__":
+    main()

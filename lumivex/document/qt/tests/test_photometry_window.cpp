@@ -5,10 +5,16 @@
 #include "ImageTestSupport.h"
 #include "QtTestMain.h"
 #include "lumivex/qt/DlgPhotometry.h"
+#include "lumivex/qt/PhotometryDialogs.h"
 
 #include "qorimg/ZylImage.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QListWidget>
 
@@ -87,6 +93,80 @@ private slots:
         QVERIFY(!w->WriteReport((dir / "none" / "r.txt").string(), true));
         tool.Hide();
         QVERIFY(!tool.IsVisible());
+    }
+
+    void settingsDetailAndMagnitudeDialogs() {
+        auto image = Field();
+        lumivex::PhotometryWindowTool tool;
+        tool.Start();
+        lumivex::CDlgPhotometry* w = tool.Window();
+        tool.Show(nullptr);
+        tool.SetTarget(CPrcPhotometry::kObject);
+        tool.Set(CPrcPhotometry::kObject).SetSettings(lumivex::ApertureSettings{});
+        // Settings of the current target's set: the automatic method
+        // enables only the search radius; the star radius steps up to one
+        // below the sky's inner radius.
+        w->runModal = [](QDialog& d) {
+            auto* s = qobject_cast<lumivex::CDlgPhotometrySetting*>(&d);
+            if (s == nullptr || s->Edit(lumivex::kSpinStarRadius)->isEnabled() ||
+                !s->Edit(lumivex::kSpinSearch)->isEnabled())
+                return false;
+            s->Semi()->click();
+            if (!s->Edit(lumivex::kSpinStarRadius)->isEnabled() || s->Edit(lumivex::kSpinSearch)->isEnabled())
+                return false;
+            for (int i = 0; i < 8; ++i) s->Up(lumivex::kSpinStarRadius)->click();
+            return true;
+        };
+        w->SettingsButton()->click();
+        QCOMPARE(tool.Set(CPrcPhotometry::kObject).GetSettings().method, 0);
+        QCOMPARE(tool.Set(CPrcPhotometry::kObject).GetSettings().starRadius, 9);
+
+        // The object's detail.
+        QVERIFY(!w->DetailButton(CPrcPhotometry::kObject)->isEnabled());
+        lumivex::ApertureSettings semi;
+        semi.method = 0;
+        semi.starRadius = 1;
+        semi.skyInner = 3;
+        semi.skyWidth = 2;
+        tool.Set(CPrcPhotometry::kObject).SetSettings(semi);
+        tool.OnClick(nullptr, {20, 20}, image.get());
+        QVERIFY(w->DetailButton(CPrcPhotometry::kObject)->isEnabled());
+        QString method, count, total;
+        w->runModal = [&](QDialog& d) {
+            auto* t = qobject_cast<lumivex::CDlgPhotometryDetail*>(&d);
+            if (t == nullptr) return false;
+            method = t->Method()->text();
+            count = t->StarField(1)->text();
+            total = t->StarField(2)->text();
+            return true;
+        };
+        w->DetailButton(CPrcPhotometry::kObject)->click();
+        QCOMPARE(method, QStringLiteral("半自動"));
+        QCOMPARE(count, QStringLiteral("9"));      // the 3 x 3 of radius 1
+        QCOMPARE(total, QStringLiteral("590.0"));  // 8 x 10 + 510
+
+        // A standard star's magnitude: "abc" stores 0, an empty edit keeps it.
+        tool.SetTarget(CPrcPhotometry::kStandard);
+        tool.Set(CPrcPhotometry::kStandard).SetSettings(semi);
+        tool.OnClick(nullptr, {50, 50}, image.get());
+        w->StandardList()->setCurrentRow(0);
+        struct Case {
+            const char* before;  // the edit as the dialog opens
+            const char* typed;
+        } cases[] = {{"", "12.5"}, {"12.5", "abc"}, {"0", ""}};
+        for (const Case& c : cases) {
+            QString before;
+            w->runModal = [&](QDialog& d) {
+                auto* m = qobject_cast<lumivex::CDlgPhotometryStdMag*>(&d);
+                if (m == nullptr) return false;
+                before = m->Edit()->text();
+                m->Edit()->setText(QString::fromUtf8(c.typed));
+                return true;
+            };
+            w->MagnitudeButton()->click();
+            QCOMPARE(before, QString::fromUtf8(c.before));
+        }
+        QVERIFY(w->StandardList()->item(0)->text().endsWith(QStringLiteral("  0.000")));
     }
 
     void closingAsksWhileMeasurementsRemain() {

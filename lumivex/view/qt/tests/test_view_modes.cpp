@@ -523,6 +523,17 @@ void QtViewModes::pickupCentreAndPsfPoints() {
     fx.view->OnCommand(22950);
     QCOMPARE(fx.Doc().m_PSF.GetCount(), 0);
     QVERIFY(!fx.view->IsCommandEnabled(22950));
+    // Zoomed out to 1/2 a click covers a 2 x 2 box: the point is the
+    // brightness centroid inside it, not the box's middle pixel.
+    const int zoom = fx.view->ViewInfo().m_nZoom;
+    fx.view->SetZoom(-1);
+    fx.Fill(0.f);
+    fx.Star(20, 12, 500.f);
+    QTest::mouseClick(fx.Port(), Qt::LeftButton, Qt::NoModifier, fx.At(20, 12));
+    QCOMPARE(fx.Doc().m_PSF.GetCount(), 1);
+    QCOMPARE(fx.Doc().m_PSF.GetPoint(0), (Point{20, 12}));
+    fx.view->OnCommand(22950);
+    fx.view->SetZoom(zoom);
     // Photometry: a click on the image places a star aperture and its sky
     // annulus there, and the view paints them where the tool's lines run.
     fx.Mode(17);
@@ -571,7 +582,8 @@ void QtViewModes::pickupCentreAndPsfPoints() {
     fx.Drag(fx.At(2, 3), fx.At(20, 15));
     QCOMPARE(fx.Doc().m_nSpuitKind, 2);
     QCOMPARE(fx.Doc().m_rcSpuit.left, 2);
-    QCOMPARE(fx.tools.pixelInfo.ShownKind(), 2);
+    QVERIFY(fx.tools.pixelInfo.Window(0).IsShowing(&fx.Doc()));
+    QCOMPARE(fx.tools.pixelInfo.Window(0).ShownRect().left, 2);
 }
 
 void QtViewModes::spaceDragsInADrawingMode() {
