@@ -4,10 +4,12 @@
 // the enabling.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "qorpnl/RawDevCtrlModel.h"
+#include "qorpnl/RawDevSettingsModel.h"
 #include "qorreg/Registry.h"
 
 using namespace lumivex::pnl;
@@ -151,4 +153,77 @@ TEST(RawDevCtrlModel, RememberedMethodsAndSkySubtraction) {
     EXPECT_EQ(other.values.skySubtract, 0);
     EXPECT_TRUE(other.SelectRecord(1, normal)) << "method 0 to 7";
     EXPECT_EQ(normal.method, 7) << "the lighten kind comes back with its remembered method";
+}
+
+TEST(RawDevSettingsModel, CompositeSettingsIndicesDefaultsAndReducedForm) {
+    CmpSettingsModel m;
+    EXPECT_EQ(CmpSettingsModel::InterpolationTexts()[1], "バイキュービック");
+    EXPECT_EQ(CmpSettingsModel::InterpolationTexts()[4], "ニアレストネイバー");
+    EXPECT_STREQ(OutFileTypeTexts()[0], "FITS(実数32ビット)");
+    EXPECT_STREQ(OutFileTypeTexts()[9], "PNG(8ビット)");
+    for (int stored : {-1, 5}) {
+        m.posInterpolation = stored;
+        EXPECT_EQ(m.InterpolationIndex(), 1) << stored;
+    }
+    m.outFileType = 0;
+    EXPECT_EQ(m.FormatIndex(), 0);
+    m.outFileType = 9;
+    EXPECT_EQ(m.FormatIndex(), 8);
+    // Round trip through the controls.
+    m.Save(false, 3, 5, true);
+    EXPECT_EQ(m.countRound, 0);
+    EXPECT_EQ(m.posInterpolation, 3);
+    EXPECT_EQ(m.outFileType, 6);
+    EXPECT_EQ(m.outOverWrite, 0);
+    EXPECT_TRUE(m.NoOverwriteChecked());
+    m.Save(true, 7, 12, false);
+    EXPECT_EQ(m.posInterpolation, 1);
+    EXPECT_EQ(m.outFileType, 1);
+    // The reduced form's default changes only the count rounding.
+    m.Save(false, 3, 5, true);
+    m.reduced = true;
+    m.Defaults();
+    EXPECT_EQ(m.countRound, 1);
+    EXPECT_EQ(m.posInterpolation, 3);
+    EXPECT_EQ(m.outFileType, 6);
+    EXPECT_EQ(m.outOverWrite, 0);
+    m.reduced = false;
+    m.Defaults();
+    EXPECT_EQ(m.posInterpolation, 1);
+    EXPECT_EQ(m.outOverWrite, 1);
+}
+
+TEST(RawDevSettingsModel, FocalLengthAndAutoStretch) {
+    struct Case {
+        const char* text;
+        FocalLength::Verdict want;
+        double value;
+    };
+    const Case cases[] = {{"", FocalLength::Ignore, 0},        {"800", FocalLength::Accept, 800},
+                          {"12.5", FocalLength::Accept, 12.5}, {"80a", FocalLength::Refuse, 0},
+                          {"-5", FocalLength::Refuse, 0},      {"1.2.3", FocalLength::Refuse, 0},
+                          {"0.5", FocalLength::OutOfRange, 0}, {"100000", FocalLength::OutOfRange, 0}};
+    for (const auto& c : cases) {
+        double v = 0;
+        EXPECT_EQ(FocalLength::Check(c.text, &v), c.want) << c.text;
+        if (c.want == FocalLength::Accept) EXPECT_EQ(v, c.value);
+    }
+    EXPECT_EQ(FocalLength::RangeMessage(), "焦点距離は 1.0 以上 99999.9 以下の範囲で指定してください。");
+    EXPECT_EQ(FocalLength::Step(1.0, -1, false), 1.0);
+    EXPECT_DOUBLE_EQ(FocalLength::Step(99995.0, 1, false), 99999.9);
+    EXPECT_EQ(FocalLength::Step(500.0, 1, true), 501.0);
+
+    AutoStretchModel a;
+    a.Edit(0, 2.0);
+    EXPECT_EQ(a.coef[0], 1.4);
+    EXPECT_EQ(a.SliderPos(0), 140);
+    for (int i = 0; i < 20; ++i) a.Spin(0, 1, false);
+    EXPECT_EQ(a.coef[0], 3.0);
+    EXPECT_EQ(a.SliderPos(0), 140);
+    a.Spin(1, -1, true);
+    EXPECT_DOUBLE_EQ(a.coef[1], 0.99);
+    a.FromLibrary(4.0, -1.0, 0.5);
+    EXPECT_EQ(a.coef, (std::array<double, 3>{3.0, 0.0, 0.5}));
+    a.Slide(2, 37);
+    EXPECT_EQ(a.coef[2], 0.37);
 }
