@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "qorpnl/DevSettingsModel.h"
 #include "qorpnl/RawDevCtrlModel.h"
 #include "qorpnl/RawDevSettingsModel.h"
 #include "qorreg/Registry.h"
@@ -226,4 +227,92 @@ TEST(RawDevSettingsModel, FocalLengthAndAutoStretch) {
     EXPECT_EQ(a.coef, (std::array<double, 3>{3.0, 0.0, 0.5}));
     a.Slide(2, 37);
     EXPECT_EQ(a.coef[2], 0.37);
+}
+
+TEST(DevSettingsModel, TablesOffsetsAndInputRules) {
+    EXPECT_EQ(DevSettingsModel::MasterMethodName(0), "加算平均");
+    EXPECT_EQ(DevSettingsModel::MasterMethodName(3), "中央値");
+    for (int stored : {0, 1, 7}) EXPECT_EQ(DevSettingsModel::MasterIndex(stored), 0) << stored;
+    EXPECT_EQ(DevSettingsModel::MasterFromIndex(DevSettingsModel::MasterIndex(0)), 2) << "shown 加算平均, stored 2";
+    EXPECT_EQ(DevSettingsModel::MasterFromIndex(-1), 2);
+    EXPECT_EQ(DevSettingsModel::MasterIndex(4), 2);
+    EXPECT_EQ(DevSettingsModel::PatternIndex(DevSettingsModel::HoneycombPatterns(), 13), 3);
+    EXPECT_EQ(DevSettingsModel::PatternIndex(DevSettingsModel::HoneycombPatterns(), 2), 0);
+    EXPECT_EQ(DevSettingsModel::PatternIndex(DevSettingsModel::BayerPatterns(), 2), 2);
+    // The flat offset: percent in the edit, a fraction stored.
+    EXPECT_EQ(DevSettingsModel::OffsetPercent(-0.125), -12);
+    EXPECT_DOUBLE_EQ(DevSettingsModel::OffsetFromPercent(-12), -0.12);
+    EXPECT_EQ(DevSettingsModel::OffsetPercent(0.5), 50);
+    EXPECT_EQ(DevSettingsModel::Sigma(1.5, 0.0), 1.5);
+    EXPECT_EQ(DevSettingsModel::Sigma(1.5, -2.0), 1.5);
+    EXPECT_EQ(DevSettingsModel::Sigma(1.5, 2.5), 2.5);
+    EXPECT_EQ(DevSettingsModel::LevelUnit(0), "%");
+    EXPECT_EQ(DevSettingsModel::LevelUnit(2), "σ");
+    EXPECT_EQ(DevSettingsModel::LevelUnit(3), "");
+}
+
+TEST(DevSettingsModel, EachLevelMethodKeepsItsOwnPair) {
+    DevSettingsModel m;
+    m.SetDefaults();
+    ASSERT_EQ(m.s.levelMethod, 3);
+    EXPECT_EQ(m.ShownLevel().min, 1.1);
+    // Histogram to ratio: the histogram's values stay in its slot.
+    m.SaveLevel(1.2, 4.0, 0, DevSettingsModel::LevelRadio(0));
+    EXPECT_EQ(m.s.levelMethod, 0);
+    EXPECT_EQ(m.ShownLevel().min, 0.0005);
+    m.SaveLevel(0.001, 0.99, 1, DevSettingsModel::LevelRadio(3));
+    EXPECT_EQ(m.s.levelMethod, 3);
+    EXPECT_EQ(m.ShownLevel().min, 1.2);
+    EXPECT_EQ(m.ShownLevel().max, 4.0);
+    EXPECT_EQ(m.s.levels[0].min, 0.001);
+    EXPECT_EQ(m.s.levels[0].plane, 0);
+    // The mean shows the histogram radio with its own values; stored as 3.
+    m.s.levelMethod = 1;
+    EXPECT_EQ(DevSettingsModel::LevelRadio(1), 0);
+    EXPECT_EQ(m.ShownLevel().max, 3.0);
+    m.SaveLevel(2.0, 3.0, 0, DevSettingsModel::LevelRadio(1));
+    EXPECT_EQ(m.s.levelMethod, 3);
+    EXPECT_EQ(m.s.levels[1].min, 2.0);
+}
+
+TEST(DevSettingsModel, ReducedFormShowsAndResetsOnlyItsControls) {
+    DevSettingsModel m;
+    m.reduced = true;
+    m.s.flatGamma = 1.3;
+    m.s.flatOffset = -0.1;
+    m.s.cfaBayer = 2;
+    m.s.dark.method = 3;
+    m.s.levelMethod = 0;
+    m.s.outFormat = 7;
+    m.SetDefaults();
+    EXPECT_EQ(m.s.flatGamma, 1.0);
+    EXPECT_EQ(m.s.flatOffset, 0.0);
+    EXPECT_EQ(m.s.cfaBayer, 0);
+    EXPECT_EQ(m.s.dark.method, 3);
+    EXPECT_EQ(m.s.levelMethod, 0);
+    EXPECT_EQ(m.s.outFormat, 7);
+    for (int id : {3500, 3501, 3514, 3517, 3521, 3524, 3574, 3577, 3579}) {
+        EXPECT_TRUE(m.Visible(id)) << id;
+        EXPECT_TRUE(m.Enabled(id)) << id;
+    }
+    for (int id : {3503, 3512, 3526, 3545, 3564, 3581, 3610, 3614}) {
+        EXPECT_FALSE(m.Visible(id)) << id;
+        EXPECT_FALSE(m.Enabled(id)) << id;
+    }
+    m.reduced = false;
+    m.SetDefaults();
+    EXPECT_EQ(m.s.dark.method, 5);
+    EXPECT_EQ(m.s.outFormat, 1);
+    // Enabling follows the choices.
+    struct Case {
+        int id;
+        bool want;
+    };
+    m.s.flat.method = 4;
+    m.s.darkOut.ioType = -1;
+    m.s.wbGainValue = 2;
+    m.s.wbGainMethod = 0;
+    const Case cases[] = {{3505, false}, {3528, true}, {3510, false}, {3538, true}, {3586, false},
+                          {3595, true},  {3590, true}, {3610, false}, {3606, true}};
+    for (const auto& c : cases) EXPECT_EQ(m.Enabled(c.id), c.want) << c.id;
 }
