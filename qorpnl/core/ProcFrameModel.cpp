@@ -126,14 +126,18 @@ void ProcFrameModel::EndThread() {
 
 bool ProcFrameModel::StartPreview() {
     if (!src_ || !IsRunning()) return false;
+    // Counted before the worker is woken: a pass that ends between the two
+    // would otherwise leave the request counted and no pass to finish it.
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        ++count_;
+    }
     abort_ = true;
     {
         std::lock_guard<std::mutex> l(wakeLock_);
         signalled_ = true;
     }
     wake_.notify_one();
-    std::lock_guard<std::mutex> l(lock_);
-    ++count_;
     return true;
 }
 

@@ -4,10 +4,13 @@
 // the enabling.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "qorpnl/DevSettingsModel.h"
 #include "qorpnl/RawDevCtrlModel.h"
+#include "qorpnl/RawDevSettingsModel.h"
 #include "qorreg/Registry.h"
 
 using namespace lumivex::pnl;
@@ -151,4 +154,165 @@ TEST(RawDevCtrlModel, RememberedMethodsAndSkySubtraction) {
     EXPECT_EQ(other.values.skySubtract, 0);
     EXPECT_TRUE(other.SelectRecord(1, normal)) << "method 0 to 7";
     EXPECT_EQ(normal.method, 7) << "the lighten kind comes back with its remembered method";
+}
+
+TEST(RawDevSettingsModel, CompositeSettingsIndicesDefaultsAndReducedForm) {
+    CmpSettingsModel m;
+    EXPECT_EQ(CmpSettingsModel::InterpolationTexts()[1], "バイキュービック");
+    EXPECT_EQ(CmpSettingsModel::InterpolationTexts()[4], "ニアレストネイバー");
+    EXPECT_STREQ(OutFileTypeTexts()[0], "FITS(実数32ビット)");
+    EXPECT_STREQ(OutFileTypeTexts()[9], "PNG(8ビット)");
+    for (int stored : {-1, 5}) {
+        m.posInterpolation = stored;
+        EXPECT_EQ(m.InterpolationIndex(), 1) << stored;
+    }
+    m.outFileType = 0;
+    EXPECT_EQ(m.FormatIndex(), 0);
+    m.outFileType = 9;
+    EXPECT_EQ(m.FormatIndex(), 8);
+    // Round trip through the controls.
+    m.Save(false, 3, 5, true);
+    EXPECT_EQ(m.countRound, 0);
+    EXPECT_EQ(m.posInterpolation, 3);
+    EXPECT_EQ(m.outFileType, 6);
+    EXPECT_EQ(m.outOverWrite, 0);
+    EXPECT_TRUE(m.NoOverwriteChecked());
+    m.Save(true, 7, 12, false);
+    EXPECT_EQ(m.posInterpolation, 1);
+    EXPECT_EQ(m.outFileType, 1);
+    // The reduced form's default changes only the count rounding.
+    m.Save(false, 3, 5, true);
+    m.reduced = true;
+    m.Defaults();
+    EXPECT_EQ(m.countRound, 1);
+    EXPECT_EQ(m.posInterpolation, 3);
+    EXPECT_EQ(m.outFileType, 6);
+    EXPECT_EQ(m.outOverWrite, 0);
+    m.reduced = false;
+    m.Defaults();
+    EXPECT_EQ(m.posInterpolation, 1);
+    EXPECT_EQ(m.outOverWrite, 1);
+}
+
+TEST(RawDevSettingsModel, FocalLengthAndAutoStretch) {
+    struct Case {
+        const char* text;
+        FocalLength::Verdict want;
+        double value;
+    };
+    const Case cases[] = {{"", FocalLength::Ignore, 0},        {"800", FocalLength::Accept, 800},
+                          {"12.5", FocalLength::Accept, 12.5}, {"80a", FocalLength::Refuse, 0},
+                          {"-5", FocalLength::Refuse, 0},      {"1.2.3", FocalLength::Refuse, 0},
+                          {"0.5", FocalLength::OutOfRange, 0}, {"100000", FocalLength::OutOfRange, 0}};
+    for (const auto& c : cases) {
+        double v = 0;
+        EXPECT_EQ(FocalLength::Check(c.text, &v), c.want) << c.text;
+        if (c.want == FocalLength::Accept) EXPECT_EQ(v, c.value);
+    }
+    EXPECT_EQ(FocalLength::RangeMessage(), "焦点距離は 1.0 以上 99999.9 以下の範囲で指定してください。");
+    EXPECT_EQ(FocalLength::Step(1.0, -1, false), 1.0);
+    EXPECT_DOUBLE_EQ(FocalLength::Step(99995.0, 1, false), 99999.9);
+    EXPECT_EQ(FocalLength::Step(500.0, 1, true), 501.0);
+
+    AutoStretchModel a;
+    a.Edit(0, 2.0);
+    EXPECT_EQ(a.coef[0], 1.4);
+    EXPECT_EQ(a.SliderPos(0), 140);
+    for (int i = 0; i < 20; ++i) a.Spin(0, 1, false);
+    EXPECT_EQ(a.coef[0], 3.0);
+    EXPECT_EQ(a.SliderPos(0), 140);
+    a.Spin(1, -1, true);
+    EXPECT_DOUBLE_EQ(a.coef[1], 0.99);
+    a.FromLibrary(4.0, -1.0, 0.5);
+    EXPECT_EQ(a.coef, (std::array<double, 3>{3.0, 0.0, 0.5}));
+    a.Slide(2, 37);
+    EXPECT_EQ(a.coef[2], 0.37);
+}
+
+TEST(DevSettingsModel, TablesOffsetsAndInputRules) {
+    EXPECT_EQ(DevSettingsModel::MasterMethodName(0), "加算平均");
+    EXPECT_EQ(DevSettingsModel::MasterMethodName(3), "中央値");
+    for (int stored : {0, 1, 7}) EXPECT_EQ(DevSettingsModel::MasterIndex(stored), 0) << stored;
+    EXPECT_EQ(DevSettingsModel::MasterFromIndex(DevSettingsModel::MasterIndex(0)), 2) << "shown 加算平均, stored 2";
+    EXPECT_EQ(DevSettingsModel::MasterFromIndex(-1), 2);
+    EXPECT_EQ(DevSettingsModel::MasterIndex(4), 2);
+    EXPECT_EQ(DevSettingsModel::PatternIndex(DevSettingsModel::HoneycombPatterns(), 13), 3);
+    EXPECT_EQ(DevSettingsModel::PatternIndex(DevSettingsModel::HoneycombPatterns(), 2), 0);
+    EXPECT_EQ(DevSettingsModel::PatternIndex(DevSettingsModel::BayerPatterns(), 2), 2);
+    // The flat offset: percent in the edit, a fraction stored.
+    EXPECT_EQ(DevSettingsModel::OffsetPercent(-0.125), -12);
+    EXPECT_DOUBLE_EQ(DevSettingsModel::OffsetFromPercent(-12), -0.12);
+    EXPECT_EQ(DevSettingsModel::OffsetPercent(0.5), 50);
+    EXPECT_EQ(DevSettingsModel::Sigma(1.5, 0.0), 1.5);
+    EXPECT_EQ(DevSettingsModel::Sigma(1.5, -2.0), 1.5);
+    EXPECT_EQ(DevSettingsModel::Sigma(1.5, 2.5), 2.5);
+    EXPECT_EQ(DevSettingsModel::LevelUnit(0), "%");
+    EXPECT_EQ(DevSettingsModel::LevelUnit(2), "σ");
+    EXPECT_EQ(DevSettingsModel::LevelUnit(3), "");
+}
+
+TEST(DevSettingsModel, EachLevelMethodKeepsItsOwnPair) {
+    DevSettingsModel m;
+    m.SetDefaults();
+    ASSERT_EQ(m.s.levelMethod, 3);
+    EXPECT_EQ(m.ShownLevel().min, 1.1);
+    // Histogram to ratio: the histogram's values stay in its slot.
+    m.SaveLevel(1.2, 4.0, 0, DevSettingsModel::LevelRadio(0));
+    EXPECT_EQ(m.s.levelMethod, 0);
+    EXPECT_EQ(m.ShownLevel().min, 0.0005);
+    m.SaveLevel(0.001, 0.99, 1, DevSettingsModel::LevelRadio(3));
+    EXPECT_EQ(m.s.levelMethod, 3);
+    EXPECT_EQ(m.ShownLevel().min, 1.2);
+    EXPECT_EQ(m.ShownLevel().max, 4.0);
+    EXPECT_EQ(m.s.levels[0].min, 0.001);
+    EXPECT_EQ(m.s.levels[0].plane, 0);
+    // The mean shows the histogram radio with its own values; stored as 3.
+    m.s.levelMethod = 1;
+    EXPECT_EQ(DevSettingsModel::LevelRadio(1), 0);
+    EXPECT_EQ(m.ShownLevel().max, 3.0);
+    m.SaveLevel(2.0, 3.0, 0, DevSettingsModel::LevelRadio(1));
+    EXPECT_EQ(m.s.levelMethod, 3);
+    EXPECT_EQ(m.s.levels[1].min, 2.0);
+}
+
+TEST(DevSettingsModel, ReducedFormShowsAndResetsOnlyItsControls) {
+    DevSettingsModel m;
+    m.reduced = true;
+    m.s.flatGamma = 1.3;
+    m.s.flatOffset = -0.1;
+    m.s.cfaBayer = 2;
+    m.s.dark.method = 3;
+    m.s.levelMethod = 0;
+    m.s.outFormat = 7;
+    m.SetDefaults();
+    EXPECT_EQ(m.s.flatGamma, 1.0);
+    EXPECT_EQ(m.s.flatOffset, 0.0);
+    EXPECT_EQ(m.s.cfaBayer, 0);
+    EXPECT_EQ(m.s.dark.method, 3);
+    EXPECT_EQ(m.s.levelMethod, 0);
+    EXPECT_EQ(m.s.outFormat, 7);
+    for (int id : {3500, 3501, 3514, 3517, 3521, 3524, 3574, 3577, 3579}) {
+        EXPECT_TRUE(m.Visible(id)) << id;
+        EXPECT_TRUE(m.Enabled(id)) << id;
+    }
+    for (int id : {3503, 3512, 3526, 3545, 3564, 3581, 3610, 3614}) {
+        EXPECT_FALSE(m.Visible(id)) << id;
+        EXPECT_FALSE(m.Enabled(id)) << id;
+    }
+    m.reduced = false;
+    m.SetDefaults();
+    EXPECT_EQ(m.s.dark.method, 5);
+    EXPECT_EQ(m.s.outFormat, 1);
+    // Enabling follows the choices.
+    struct Case {
+        int id;
+        bool want;
+    };
+    m.s.flat.method = 4;
+    m.s.darkOut.ioType = -1;
+    m.s.wbGainValue = 2;
+    m.s.wbGainMethod = 0;
+    const Case cases[] = {{3505, false}, {3528, true}, {3510, false}, {3538, true}, {3586, false},
+                          {3595, true},  {3590, true}, {3610, false}, {3606, true}};
+    for (const auto& c : cases) EXPECT_EQ(m.Enabled(c.id), c.want) << c.id;
 }

@@ -203,7 +203,8 @@ private slots:
         auto* edit = s.Ctrl<QLineEdit>(2236);  // blown highlights
         edit->selectAll();
         QTest::keyClicks(edit, "0.8");
-        QVERIFY(s.frame->Model().ProcessingCount() >= 1);
+        // Usually the pass is still running and the save waits; either way it
+        // runs once, on the complete image.
         QVERIFY(s.frame->Proc(41, nullptr, nullptr));
         QVERIFY(!s.frame->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(saves, 1, 60000);
