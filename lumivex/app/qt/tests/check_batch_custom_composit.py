@@ -15,7 +15,6 @@ import ast
 import os
 import sys
 import threading
-import time
 
 import numpy as np
 from astropy.io import fits
@@ -93,21 +92,7 @@ def main():
         p.press_until_gone(dialog, "Return")
         sender.join(60)
 
-        before = set(p.all_windows())
-        saver = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FILE_SAVE_AS")))
-        saver.start()
-        d = p.wait_new_window(before, "the file dialog")
-        p.keys(d, "ctrl+a")
-        p.type(d, target)
-        before = set(p.all_windows())
-        p.keys(d, "Return")
-        options = p.wait_new_window(before, "the FITS save options")
-        p.press_until_gone(options, "Return")
-        deadline = time.time() + 40
-        while time.time() < deadline and not os.path.exists(target):
-            time.sleep(0.2)
-        saver.join(30)
-        time.sleep(0.5)
+        p.save_as(target, replies)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

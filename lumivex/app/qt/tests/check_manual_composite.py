@@ -16,15 +16,14 @@ usage (on a virtual display): check_manual_composite.py LUMIVEX SAMPLE WORKDIR
 """
 import os
 import shutil
-import struct
 import sys
 import threading
 import time
 
 import numpy as np
 from PIL import Image
-from scipy import ndimage
 
+from check_movie_dialog import squares, write_ser
 from program_driver import DriveError, Program, fail
 
 W, H, FRAMES = 160, 120, 4
@@ -35,24 +34,8 @@ def write_movie(path):
     frames = np.full((FRAMES, H, W), 20, dtype=np.uint8)
     frames[:3, 20:50, 20:50] = 250
     frames[3, 70:100, 110:140] = 250
-    header = b"LUCAM-RECORDER" + struct.pack("<7i", 0, 0, 0, W, H, 8, FRAMES) + b"\0" * 120 + struct.pack("<qq", 0, 0)
-    with open(path, "wb") as f:
-        f.write(header + frames.tobytes())
+    write_ser(path, frames)
     return np.median(frames.astype(float), axis=0)
-
-
-def squares(shot):
-    """The bright, filled rectangles of at least 10 x 10 pixels (the stars of
-    the sample image are smaller) as (x, y, width, height)."""
-    grey = shot.astype(int).mean(axis=2)
-    labels, n = ndimage.label(grey > 230)
-    found = []
-    for k, (ys, xs) in enumerate(ndimage.find_objects(labels), start=1):
-        h, w = ys.stop - ys.start, xs.stop - xs.start
-        area = np.count_nonzero(labels[ys, xs] == k)
-        if h >= 10 and w >= 10 and area >= 0.9 * h * w:
-            found.append((xs.start, ys.start, w, h))
-    return found
 
 
 def row_number_ink(shot):

@@ -25,13 +25,20 @@ from program_driver import DriveError, Program, fail
 W, H = 160, 120
 
 
+def write_ser(path, frames):
+    """An 8-bit grey SER movie of the (frames, height, width) array, without
+    time stamps."""
+    n, h, w = frames.shape
+    header = b"LUCAM-RECORDER" + struct.pack("<7i", 0, 0, 0, w, h, 8, n) + b"\0" * 120 + struct.pack("<qq", 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + frames.astype(np.uint8).tobytes())
+
+
 def write_movie(path):
     frames = np.full((2, H, W), 20, dtype=np.uint8)
     frames[0, 20:50, 20:50] = 250  # frame 1: the square at the upper left
     frames[1, 70:100, 110:140] = 250  # frame 2: at the lower right
-    header = b"LUCAM-RECORDER" + struct.pack("<7i", 0, 0, 0, W, H, 8, 2) + b"\0" * 120 + struct.pack("<qq", 0, 0)
-    with open(path, "wb") as f:
-        f.write(header + frames.tobytes())
+    write_ser(path, frames)
 
 
 def frame_box(shot):

@@ -324,6 +324,27 @@ class Program:
             time.sleep(0.2)
         saver.join(30)
 
+    def save_as(self, target, replies):
+        """Saves the active image as `target` through "menu:ID_FILE_SAVE_AS":
+        the name typed into the file dialog, Return on the FITS save options,
+        then a wait until the file is there (at most 40 s). The command's
+        answer is appended to `replies` once it comes."""
+        before = set(self.all_windows())
+        saver = threading.Thread(target=lambda: replies.append(self.command("menu:ID_FILE_SAVE_AS")))
+        saver.start()
+        d = self.wait_new_window(before, "the file dialog")
+        self.keys(d, "ctrl+a")
+        self.type(d, target)
+        before = set(self.all_windows())
+        self.keys(d, "Return")
+        options = self.wait_new_window(before, "the FITS save options")
+        self.press_until_gone(options, "Return")
+        deadline = time.time() + 40
+        while time.time() < deadline and not os.path.exists(target):
+            time.sleep(0.2)
+        saver.join(30)
+        time.sleep(0.5)
+
 
 def saved_statements(path, verify=True):
     """The statements of the history blocks of a saved FITS file. With
