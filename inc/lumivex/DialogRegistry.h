@@ -21,6 +21,7 @@
 #include "lumivex_document_core/Export.h"
 
 #include "platform/WinTypes.h"
+#include "qorcim/WindowMessage.h"
 
 #include <functional>
 #include <memory>
@@ -152,6 +153,19 @@ public:
     // The texts DoSelect or DoMask prepared.
     virtual std::string GetCmdText() const = 0;
     virtual std::string GetParamText() const = 0;
+};
+
+// --- The channel palette's level buttons ---
+
+// The level-button settings dialog (template 1034): the six buttons' titles
+// and automatic-level settings, each change written at once, Cancel putting
+// back what the dialog found. Setup names the palette's message target,
+// which the reset asks to rewrite every button (0x10BB); without one the
+// dialog rewrites them itself.
+class LUMIVEX_DOCUMENT_CORE_EXPORT ILevelButtonSettingsDialog : public IDocumentDialog {
+public:
+    static constexpr const char* kClassName = "CDlgCPLevelBtnSetting";
+    virtual void Setup(msg::WindowHandle palette) = 0;
 };
 
 }  // namespace lumivex

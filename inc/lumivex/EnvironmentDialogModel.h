@@ -24,6 +24,9 @@ struct MountEntry {
 // The real file systems of a mount table's text, in its order, each mount
 // point once.
 LUMIVEX_DOCUMENT_CORE_EXPORT std::vector<MountEntry> ParseMountTable(const std::string& text);
+// The mount point among the entries that holds an absolute path: the
+// longest one that is the path or a folder above it; empty when none does.
+LUMIVEX_DOCUMENT_CORE_EXPORT std::string MountPointOf(const std::string& path, const std::vector<MountEntry>& mounts);
 // Whether a file-system type is a pseudo one (proc, sysfs, cgroup, ...).
 LUMIVEX_DOCUMENT_CORE_EXPORT bool IsPseudoFileSystem(const std::string& type);
 

@@ -4,58 +4,59 @@
 #include "qorsys/QorSys.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace lumivex {
 
-EnvironmentForm MakeEnvironmentForm(const CEnvironment& env, const VMSTATUS& vm, const std::string& userDataFolder,
-                                    int processors) {
-    EnvironmentForm f;
-    f.autoWindowSize = env.IsAutoWindowSize() != 0;
-    f.autoLevelOnOpen = env.IsAutoLevelOnOpen() != 0;
-    f.fitsBottomUp = env.IsBottomUpFits() != 0;
-    f.thumbnailOpen = env.IsThumbnailOpen() != 0;
-    f.thumbnailRef = env.IsThumbnailRef() != 0;
-    f.undoDefault = env.GetUndoDefaultType() != 0;
-    f.diskLimitMb = vm.disk_limit;
-    f.swapFolder = vm.swap_folder;
-    f.memoryRatio = vm.memory_ratio;
-    f.uiSizeToolbar = env.GetUISizeToolbar();
-    f.uiSizePanel = env.GetUISizePanel();
-    f.defaultCompositDir = userDataFolder;
-    f.compositBaseDir = env.GetCompositBaseDir().empty() ? userDataFolder : env.GetCompositBaseDir();
-    f.processors = std::max(processors, 1);
+EnvironmentMembers LoadEnvironmentMembers(const CEnvironment& env, const VMSTATUS& vm, const std::string& vmDrive,
+                                          const std::string& defaultCompositDir, int processors) {
+    EnvironmentMembers m;
+    m.m_bFitsBottomUp = env.IsBottomUpFits() != 0;
+    m.m_bAutoWindowSize = env.IsAutoWindowSize() != 0;
+    m.m_nUndoTiming = env.GetUndoDefaultType() != 0 ? 1 : 0;
+    m.m_bAutoLevelOnOpen = env.IsAutoLevelOnOpen() != 0;
+    m.m_bThumbnailOpen = env.IsThumbnailOpen() != 0;
+    m.m_bThumbnailRef = env.IsThumbnailRef() != 0;
+    m.m_nProcessors = std::max(processors, 1);
     // The thread limit in force, which the settings' CoreNum set at start.
-    f.coreNum = std::clamp(CParallel::GetMaxThreads(), 1, f.processors);
-    f.coreNumDiffers = f.coreNum != f.processors;
-    f.startupMode = env.GetStartupMode();
-    f.updaterMsg = env.IsUpdaterMsg() != 0;
-    f.availableSwapMb = vm.available_swap;
-    f.minMemoryMb = vm.min_memory;
-    return f;
+    m.m_nCores = std::clamp(CParallel::GetMaxThreads(), 1, m.m_nProcessors);
+    m.m_nParallelMode = m.m_nCores != m.m_nProcessors ? 1 : 0;
+    m.m_nStartupMode = env.GetStartupMode();
+    m.m_dToolbarSize = env.GetUISizeToolbar();
+    m.m_dPanelSize = env.GetUISizePanel();
+    m.m_bUpdaterMsg = env.IsUpdaterMsg() != 0;
+    m.m_strVmDrive = vmDrive;
+    m.m_nMaxDiskMB = static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(vm.disk_limit, 0, std::numeric_limits<std::uint32_t>::max()));
+    m.m_nMemoryRatio = static_cast<int>(std::clamp<std::int64_t>(vm.memory_ratio, 0, 100));
+    m.m_nMaxDiskLimit = kMaxDiskLimitMiB;
+    m.m_strDefaultCompositDir = defaultCompositDir;
+    m.m_strCompositDir = env.GetCompositBaseDir().empty() ? defaultCompositDir : env.GetCompositBaseDir();
+    return m;
 }
 
-std::string ApplyEnvironmentForm(const EnvironmentForm& before, const EnvironmentForm& after, CEnvironment& env,
-                                 VMSTATUS& vm) {
-    env.SetAutoWindowSize(after.autoWindowSize);
-    env.SetAutoLevelOnOpen(after.autoLevelOnOpen);
-    env.SetBottomUpFits(after.fitsBottomUp);
-    env.SetThumbnailOpen(after.thumbnailOpen);
-    env.SetThumbnailRef(after.thumbnailRef);
-    env.SetUndoDefaultType(after.undoDefault ? 2 : 0);
-    env.SetUISizeToolbar(after.uiSizeToolbar);
-    env.SetUISizePanel(after.uiSizePanel);
-    env.SetCompositBaseDir(after.compositBaseDir);
+std::string StoreEnvironmentMembers(const EnvironmentMembers& before, const EnvironmentMembers& after,
+                                    CEnvironment& env, VMSTATUS& vm) {
+    env.SetBottomUpFits(after.m_bFitsBottomUp != 0);
+    env.SetAutoWindowSize(after.m_bAutoWindowSize != 0);
+    env.SetUndoDefaultType(after.m_nUndoTiming == 1 ? 2 : 0);
+    env.SetAutoLevelOnOpen(after.m_bAutoLevelOnOpen != 0);
+    env.SetThumbnailOpen(after.m_bThumbnailOpen != 0);
+    env.SetThumbnailRef(after.m_bThumbnailRef != 0);
     // The thread limit takes effect at once; Save stores the one in force.
-    CParallel::SetMaxThreads(std::clamp(after.coreNum, 1, std::max(after.processors, 1)));
-    env.SetStartupMode(after.startupMode);
-    env.SetUpdaterCheck(after.updaterMsg);
-    vm.disk_limit = after.diskLimitMb;
-    vm.swap_folder = after.swapFolder;
-    vm.memory_ratio = after.memoryRatio;
-    return RestartNote(after.uiSizeToolbar != before.uiSizeToolbar,
-                       after.uiSizePanel != before.uiSizePanel || after.compositBaseDir != before.compositBaseDir,
-                       after.diskLimitMb != before.diskLimitMb || after.swapFolder != before.swapFolder ||
-                           after.memoryRatio != before.memoryRatio);
+    CParallel::SetMaxThreads(std::clamp(after.m_nCores, 1, std::max(after.m_nProcessors, 1)));
+    env.SetStartupMode(after.m_nStartupMode);
+    env.SetUISizeToolbar(after.m_dToolbarSize);
+    env.SetUISizePanel(after.m_dPanelSize);
+    env.SetUpdaterCheck(after.m_bUpdaterMsg != 0);
+    env.SetCompositBaseDir(after.m_strCompositDir.empty() ? after.m_strDefaultCompositDir : after.m_strCompositDir);
+    vm.swap_drive = after.m_strVmDrive;
+    vm.disk_limit = after.m_nMaxDiskMB;
+    vm.memory_ratio = after.m_nMemoryRatio;
+    return RestartNote(after.m_dToolbarSize != before.m_dToolbarSize,
+                       after.m_dPanelSize != before.m_dPanelSize || after.m_strCompositDir != before.m_strCompositDir,
+                       after.m_nMaxDiskMB != before.m_nMaxDiskMB || after.m_strVmDrive != before.m_strVmDrive ||
+                           after.m_nMemoryRatio != before.m_nMemoryRatio);
 }
 
 }  // namespace lumivex

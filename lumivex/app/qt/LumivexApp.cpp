@@ -5,6 +5,9 @@
 #include "FullScreen.h"
 #include "InterpreterDialog.h"
 #include "AppDialogs.h"
+#include "EnvironmentDialog.h"
+#include "LevelButtonDialog.h"
+#include "qorsys/QorSys.h"
 #include "BatchScriptDialogs.h"
 #include "CalibrationDialogs.h"
 #include "Printing.h"
@@ -951,6 +954,8 @@ bool CLumivexApp::CreateMainFrame() {
     BindSelectionCommands();
     BindLibraryCommands();
     BindModeCommands();
+    // The channel palette makes its level-button settings by class name.
+    RegisterDocumentDialog<ILevelButtonSettingsDialog, CDlgCPLevelBtnSetting>(ILevelButtonSettingsDialog::kClassName);
     // --- Scanner and clipboard ---
     StartScanner();
     BindAcquireCommands();
@@ -1463,12 +1468,13 @@ void CLumivexApp::ToggleFullScreen() {
 
 void CLumivexApp::EditEnvironment() {
     VMSTATUS vm = manager_ ? manager_->GetVmStatus() : VMSTATUS{};
-    const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    const EnvironmentForm before =
-        MakeEnvironmentForm(frame_->Environment(), vm, frame_->UserDataFolder().string(), processors);
-    CDlgEnvironment dialog(before, frame_.get());
+    const EnvironmentMembers before =
+        LoadEnvironmentMembers(frame_->Environment(), vm, CVmManagerConfiguration::CurrentConfiguration()->vm_drive,
+                               frame_->UserDataFolder().string(), CParallel::GetNumProcs());
+    CDlgEnvironment dialog(manager_, frame_.get());
+    dialog.SetMembers(before);
     if (dialog.exec() != QDialog::Accepted) return;
-    const std::string note = ApplyEnvironmentForm(before, dialog.Form(), frame_->Environment(), vm);
+    const std::string note = StoreEnvironmentMembers(before, dialog.Members(), frame_->Environment(), vm);
     if (!frame_->Environment().Save()) (void)ShowMessage("設定を保存できません。", MB_OK | MB_ICONWARNING);
     CVmManager::WriteVmStatus(vm);
     if (!note.empty()) (void)ShowMessage(note, MB_OK | MB_ICONINFORMATION);

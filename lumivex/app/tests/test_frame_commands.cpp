@@ -90,67 +90,78 @@ TEST_F(FrameCommandsTest, MenusFollowTheMenuSettings) {
     EXPECT_EQ(Kept(file, none), file);
 }
 
-TEST_F(FrameCommandsTest, EnvironmentSettingsStoreTheFormAndNoteWhatNeedsARestart) {
+TEST_F(FrameCommandsTest, EnvironmentMembersAreStoredAndTheNoteTellsWhatNeedsARestart) {
     CEnvironment env;
     env.SetUndoDefaultType(1);
-    // The limit in force shows; the form keeps it within the processors.
+    // The limit in force shows; the members keep it within the processors.
     const int threads = CParallel::GetMaxThreads();
     CParallel::SetMaxThreads(12);
     VMSTATUS vm;
     vm.disk_limit = 4096;
-    vm.memory_ratio = 60;
-    const EnvironmentForm shown = MakeEnvironmentForm(env, vm, "/home/u/data/", 8);
-    EXPECT_EQ(shown.compositBaseDir, "/home/u/data/");  // none set: the user data folder
-    EXPECT_EQ(shown.coreNum, 8);
-    EXPECT_FALSE(shown.coreNumDiffers);
-    EXPECT_TRUE(shown.undoDefault);
+    vm.memory_ratio = 70;
+    const EnvironmentMembers shown = LoadEnvironmentMembers(env, vm, "", "/home/u/data/", 8);
+    EXPECT_EQ(shown.m_strCompositDir, "/home/u/data/");  // none set: the user data folder
+    EXPECT_EQ(shown.m_nCores, 8);
+    EXPECT_EQ(shown.m_nParallelMode, 0);
+    EXPECT_EQ(shown.m_nUndoTiming, 1);  // any nonzero value shows radio 1
+    EXPECT_EQ(shown.m_nMaxDiskMB, 4096u);
+    EXPECT_TRUE(shown.m_strVmDrive.empty());
 
     struct Case {
         const char* row;
-        std::function<void(EnvironmentForm&)> change;
+        std::function<void(EnvironmentMembers&)> change;
         std::string note;
     };
     const std::string tail = "の変更は、ルミベクスを再起動すると反映されます。";
     const Case cases[] = {
-        {"unchanged", [](EnvironmentForm&) {}, ""},
+        {"unchanged", [](EnvironmentMembers&) {}, ""},
         {"undo and flags only",
-         [](EnvironmentForm& f) {
-             f.undoDefault = false;
-             f.fitsBottomUp = true;
+         [](EnvironmentMembers& m) {
+             m.m_nUndoTiming = 0;
+             m.m_bFitsBottomUp = 1;
          },
          ""},
-        {"tool bars and memory",
-         [](EnvironmentForm& f) {
-             f.uiSizeToolbar = 1.5;
-             f.memoryRatio = 70;
+        {"tool bars and memory priority",
+         [](EnvironmentMembers& m) {
+             m.m_dToolbarSize = 1.5;
+             m.m_nMemoryRatio = 80;
          },
          "ツールバー・仮想記憶" + tail},
-        {"composite folder", [](EnvironmentForm& f) { f.compositBaseDir = "/data/stacks"; },
+        {"composite folder", [](EnvironmentMembers& m) { m.m_strCompositDir = "/data/stacks"; },
          "コンポジットパネル" + tail},
-        {"swap folder", [](EnvironmentForm& f) { f.swapFolder = "/scratch"; }, "仮想記憶" + tail},
+        {"place of the virtual memory", [](EnvironmentMembers& m) { m.m_strVmDrive = "/scratch"; }, "仮想記憶" + tail},
+        {"all three",
+         [](EnvironmentMembers& m) {
+             m.m_dToolbarSize = 2.0;
+             m.m_dPanelSize = 1.5;
+             m.m_nMaxDiskMB = 100;
+         },
+         "ツールバー・コンポジットパネル・仮想記憶" + tail},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        EnvironmentForm after = shown;
+        EnvironmentMembers after = shown;
         c.change(after);
         CEnvironment target = env;
         VMSTATUS status = vm;
-        EXPECT_EQ(ApplyEnvironmentForm(shown, after, target, status), c.note);
-        EXPECT_EQ(target.GetUndoDefaultType(), after.undoDefault ? 2 : 0);
-        EXPECT_EQ(status.memory_ratio, after.memoryRatio);
-        EXPECT_EQ(status.swap_folder, after.swapFolder);
-        EXPECT_EQ(target.GetCompositBaseDir(), after.compositBaseDir);
+        EXPECT_EQ(StoreEnvironmentMembers(shown, after, target, status), c.note);
+        EXPECT_EQ(target.GetUndoDefaultType(), after.m_nUndoTiming == 1 ? 2 : 0);
+        EXPECT_EQ(target.IsBottomUpFits(), after.m_bFitsBottomUp);
+        EXPECT_EQ(status.memory_ratio, after.m_nMemoryRatio);
+        EXPECT_EQ(status.swap_drive, after.m_strVmDrive);
+        EXPECT_EQ(status.disk_limit, std::int64_t{after.m_nMaxDiskMB});
+        EXPECT_EQ(target.GetCompositBaseDir(), after.m_strCompositDir);
     }
 
     // The thread count stays within 1 and the processors; the stored names
     // are the program's.
-    EnvironmentForm many = shown;
-    many.coreNum = 99;
-    many.undoDefault = false;
-    (void)ApplyEnvironmentForm(shown, many, env, vm);
+    EnvironmentMembers many = shown;
+    many.m_nCores = 99;
+    many.m_nUndoTiming = 0;
+    (void)StoreEnvironmentMembers(shown, many, env, vm);
     EXPECT_EQ(CParallel::GetMaxThreads(), 8);
-    many.coreNum = -3;
-    (void)ApplyEnvironmentForm(shown, many, env, vm);
+    many.m_nCores = -3;
+    (void)StoreEnvironmentMembers(shown, many, env, vm);
     EXPECT_EQ(CParallel::GetMaxThreads(), 1);
     ASSERT_TRUE(env.Save());
     int undo = -1, cores = -1;
@@ -158,9 +169,10 @@ TEST_F(FrameCommandsTest, EnvironmentSettingsStoreTheFormAndNoteWhatNeedsARestar
     CRegistry::Read("General", "CoreNum", -1, &cores, CRegistry::TYPE_INT);
     EXPECT_EQ(undo, 0);
     EXPECT_EQ(cores, 1);
-    const EnvironmentForm again = MakeEnvironmentForm(CEnvironment(), vm, "/home/u/data/", 8);
-    EXPECT_TRUE(again.coreNumDiffers);
-    EXPECT_FALSE(again.undoDefault);
+    const EnvironmentMembers again = LoadEnvironmentMembers(CEnvironment(), vm, "/scratch", "/home/u/data/", 8);
+    EXPECT_EQ(again.m_nParallelMode, 1);
+    EXPECT_EQ(again.m_nUndoTiming, 0);
+    EXPECT_EQ(again.m_strVmDrive, "/scratch");
     CParallel::SetMaxThreads(threads);
 }
 

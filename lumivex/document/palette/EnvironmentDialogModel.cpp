@@ -56,6 +56,17 @@ std::vector<MountEntry> ParseMountTable(const std::string& text) {
     return out;
 }
 
+std::string MountPointOf(const std::string& path, const std::vector<MountEntry>& mounts) {
+    std::string best;
+    for (const MountEntry& m : mounts) {
+        const std::string& p = m.mountPoint;
+        const bool holds = p == "/" || (path.compare(0, p.size(), p) == 0 &&
+                                        (path.size() == p.size() || path[p.size()] == '/' || p.back() == '/'));
+        if (holds && !path.empty() && path[0] == '/' && p.size() > best.size()) best = p;
+    }
+    return best;
+}
+
 FreeSpaceQuery StatvfsFreeSpace(const std::string& path) {
     struct statvfs s {};
     if (::statvfs(path.c_str(), &s) != 0) return {};

@@ -31,6 +31,13 @@ TEST(EnvironmentModel, RealFileSystemsOfAMountTable) {
     EXPECT_TRUE(ParseMountTable("").empty());
     EXPECT_TRUE(IsPseudoFileSystem("devpts"));
     EXPECT_FALSE(IsPseudoFileSystem("xfs"));
+    // The mount holding a folder: the longest whole-component prefix.
+    const std::vector<MountEntry> places = {{"a", "/", "ext4"}, {"b", "/home", "ext4"}, {"c", "/home/u/ssd", "xfs"}};
+    const std::pair<const char*, const char*> holders[] = {
+        {"/var/tmp", "/"},         {"/home", "/home"}, {"/home/u/ssd/swap", "/home/u/ssd"},
+        {"/home/u/ssdx", "/home"}, {"/homes/x", "/"},  {"relative/x", ""}};
+    for (const auto& [path, mount] : holders) EXPECT_EQ(MountPointOf(path, places), mount) << path;
+    EXPECT_EQ(MountPointOf("/x", {}), "");
 }
 
 TEST(EnvironmentModel, FreeSpaceSlidersAndSpins) {

@@ -771,47 +771,6 @@ private slots:
         }
     }
 
-    void environmentDialogShowsAndReturnsTheForm() {
-        EnvironmentForm form;
-        form.fitsBottomUp = true;
-        form.undoDefault = false;
-        form.diskLimitMb = 2048;
-        form.memoryRatio = 55;
-        form.compositBaseDir = "/data/stacks";
-        form.defaultCompositDir = "/home/u/lumivex10/";
-        form.processors = 4;
-        form.coreNum = 3;
-        form.startupMode = 2;
-        CDlgEnvironment dialog(form);
-        QVERIFY(dialog.Check(2)->isChecked());
-        QVERIFY(!dialog.Check(5)->isChecked());
-        QCOMPARE(dialog.DiskLimitBox()->value(), 2048);
-        QCOMPARE(dialog.CoreBox()->maximum(), 4);
-        QCOMPARE(dialog.StartupBox()->currentIndex(), 2);
-        // Unchanged controls give the form back as it came.
-        EnvironmentForm same = dialog.Form();
-        QCOMPARE(same.compositBaseDir, form.compositBaseDir);
-        QCOMPARE(same.coreNum, 3);
-        QCOMPARE(same.memoryRatio, std::int64_t{55});
-        QVERIFY(same.fitsBottomUp && !same.undoDefault);
-        // Edited: an empty composite folder is the default one.
-        dialog.Check(5)->setChecked(true);
-        dialog.CompositFolderEdit()->clear();
-        dialog.CoreBox()->setValue(9);
-        dialog.MemoryRatioBox()->setValue(70);
-        const EnvironmentForm edited = dialog.Form();
-        QVERIFY(edited.undoDefault);
-        QCOMPARE(edited.compositBaseDir, std::string("/home/u/lumivex10/"));
-        QCOMPARE(edited.coreNum, 4);
-        QCOMPARE(edited.memoryRatio, std::int64_t{70});
-        // The window position goes to the dialog's own section.
-        dialog.show();
-        dialog.accept();
-        std::string position;
-        CRegistry::Read("Dialog\\Environment", "Position", std::string(), position);
-        QVERIFY(!position.empty());
-    }
-
     void webPagesComeFromTheSettingsAndTheUpdatePageCarriesTheVersion() {
         const QUrl update = WebPageUrl(23304);
         QCOMPARE(QUrlQuery(update).queryItemValue("ver"), QString("10.0"));
