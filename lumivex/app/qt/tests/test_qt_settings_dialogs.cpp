@@ -4,6 +4,7 @@
 #include "LevelButtonDialog.h"
 
 #include "lumivex/LevelButtons.h"
+#include "qorcim/VmManager.h"
 #include "qorcim/WindowMessage.h"
 #include "qord01/qt/DlgAutoLevel.h"
 #include "qordbt/qt/ComboDirectory.h"
@@ -334,14 +335,18 @@ private slots:
     void environmentDialogWithAVanishedPlaceOrCancelChangesNothing() {
         (void)CRegistry::Write(kCullRatioSection, kCullRatioValue, 10.0);
         std::vector<std::string> told;
-        CDlgEnvironment dialog(nullptr);
+        // The block memory's swap folder lies on the fixture's "/".
+        CDlgEnvironment dialog(CVmManager::Create());
         dialog.SetServices({MountFixture(), FakeFree, [] { return 1; },
                             [&](const std::string& t) { told.push_back(t); }, nullptr, nullptr});
         EnvironmentMembers m = SomeMembers();
         m.m_strVmDrive = "/gone";
+        m.m_strSwapDrive.clear();
         m.m_nCores = 1;
         dialog.SetMembers(m);
         dialog.show();
+        QCOMPARE(dialog.Members().m_strSwapDrive, std::string("/"));
+        QCOMPARE(dialog.DiskSizeEdit()->text(), QString("8000"));
         // Ticked, nothing selected; one processor: no parallel choice.
         QVERIFY(Item<QCheckBox>(dialog, CDlgEnvironment::kDriveCheck)->isChecked());
         QCOMPARE(dialog.DriveBox()->currentIndex(), -1);
