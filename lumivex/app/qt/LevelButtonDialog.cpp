@@ -47,27 +47,28 @@ CDlgCPLevelBtnSetting::CDlgCPLevelBtnSetting(QWidget* palette, msg::WindowHandle
         row.settings = new QPushButton(U("設定(&S)..."), group);
         SetId(row.settings, kSettings + step);
         g->addWidget(row.settings, 0, 4);
-        // method | shadow value unit | highlight value unit | colour | correction
-        int column = 0, line = 1;
         for (int t = 0; t < 7; ++t) {
             row.texts[static_cast<std::size_t>(t)] = new QLabel(group);
             SetId(row.texts[static_cast<std::size_t>(t)], kMethod + t + step);
         }
+        // One line each: method, shadow and highlight with their units,
+        // colour mode, colour correction.
+        int line = 1;
         const auto pair = [&](const char* caption, QLabel* value, QLabel* unit) {
-            g->addWidget(new QLabel(U(caption), group), line, column);
+            g->addWidget(new QLabel(U(caption), group), line, 0);
             auto* box = new QHBoxLayout;
             box->addWidget(value);
             if (unit) box->addWidget(unit);
             box->addStretch(1);
-            g->addLayout(box, line, column + 1);
-            column += 2;
-            if (column >= 4) column = 0, ++line;
+            g->addLayout(box, line, 1, 1, 4);
+            ++line;
         };
         pair(kCaptions[0], row.texts[0], nullptr);
-        pair(kCaptions[5], row.texts[5], nullptr);
         pair(kCaptions[1], row.texts[1], row.texts[2]);
         pair(kCaptions[3], row.texts[3], row.texts[4]);
+        pair(kCaptions[5], row.texts[5], nullptr);
         pair(kCaptions[6], row.texts[6], nullptr);
+        g->setColumnStretch(1, 1);
         grid->addWidget(group, i / 2, i % 2);
         connect(row.title, &QLineEdit::textChanged, this, [this, i](const QString& text) {
             if (!showing_) model_.Rename(i, text.toStdString());
@@ -80,6 +81,8 @@ CDlgCPLevelBtnSetting::CDlgCPLevelBtnSetting(QWidget* palette, msg::WindowHandle
     SetId(reset_, kReset);
     connect(reset_, &QPushButton::clicked, this, [this] { ResetAll(); });
     layout->addWidget(buttons);
+    // Room for captions drawn wider than the font's metrics tell.
+    setMinimumWidth(sizeHint().width() * 6 / 5);
 }
 
 CDlgCPLevelBtnSetting::~CDlgCPLevelBtnSetting() = default;

@@ -51,7 +51,7 @@ def run(lumivex, image, work, on, key):
         fail(str(e))
     try:
         dialog = open_dialog(p)
-        shot = p.screenshot(dialog)
+        shot = p.settled_screenshot(dialog, what="the environment dialog")
         if on:
             # The mnemonic clicks the check box beside its caption; the
             # tick is drawn in white.
@@ -85,10 +85,10 @@ def main():
         fail("the dialog is %s with the setting off and %s with it on" % (off.shape, on.shape))
     if off.shape[0] < 200 or off.shape[1] < 300 or off.std() < 10:
         fail("the dialog shows no content (%s, deviation %.1f)" % (off.shape, off.std()))
-    # The check boxes fill the dialog's top; below them the free disk space
-    # is read afresh at each opening.
+    # The check boxes fill the dialog's top left; the virtual memory's free
+    # space at its right and the thumbnail box below are not compared.
     top = off.shape[0] * 2 // 5
-    differ = np.any(off[:top] != on[:top], axis=2)
+    differ = np.any(off[:top, :off.shape[1] // 2] != on[:top, :on.shape[1] // 2], axis=2)
     rows, cols = np.nonzero(differ)
     if len(rows) < 10:
         fail("the dialog looks the same with the setting on and off")
