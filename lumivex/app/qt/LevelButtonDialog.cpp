@@ -1,5 +1,6 @@
 #include "LevelButtonDialog.h"
 
+#include "qorcst/qt/QorControls.h"
 #include "qorcst/qt/ZylCtrlInfo.h"
 #include "qord01/qt/DlgAutoLevel.h"
 
@@ -21,6 +22,12 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void SetId(QWidget* w, int id) { w->setProperty(kControlIdProperty, id); }
+
+// The rows' push buttons in the dialogs' colours.
+CQorButton* Themed(CQorButton* b) {
+    b->SetColours(0, 0xC4C4C4, 0x6B6B6B, 0xC4C4C4, 1);
+    return b;
+}
 
 }  // namespace
 
@@ -44,7 +51,7 @@ CDlgCPLevelBtnSetting::CDlgCPLevelBtnSetting(QWidget* palette, msg::WindowHandle
         row.title = new QLineEdit(group);
         SetId(row.title, kTitleEdit + step);
         g->addWidget(row.title, 0, 1, 1, 3);
-        row.settings = new QPushButton(U("設定(&S)..."), group);
+        row.settings = Themed(new CQorButton(U("設定(&S)..."), group));
         SetId(row.settings, kSettings + step);
         g->addWidget(row.settings, 0, 4);
         for (int t = 0; t < 7; ++t) {
@@ -77,7 +84,8 @@ CDlgCPLevelBtnSetting::CDlgCPLevelBtnSetting(QWidget* palette, msg::WindowHandle
     }
     layout->addLayout(grid);
     auto* buttons = CreateButtonBox(true);
-    reset_ = buttons->addButton(U("リセット(&R)"), QDialogButtonBox::ResetRole);
+    reset_ = Themed(new CQorButton(U("リセット(&R)"), this));
+    buttons->addButton(reset_, QDialogButtonBox::ResetRole);
     SetId(reset_, kReset);
     connect(reset_, &QPushButton::clicked, this, [this] { ResetAll(); });
     layout->addWidget(buttons);
