@@ -89,8 +89,9 @@ void CDlgRawDevAutoStretch::Show() {
         double shown = -1.0;
         if (!edits_[i]->text().isEmpty()) DDX_Double(true, edits_[i], shown, 0, kEditChars);
         // The edit being typed into keeps its text while it says the same.
-        if (edits_[i]->text().isEmpty() || shown != model_.coef[i])
-            DDX_Double(false, edits_[i], model_.coef[i], 0, kEditChars);
+        // An empty edit reads as 0: it starts from "0" so a zero shows too.
+        if (edits_[i]->text().isEmpty()) edits_[i]->setText(QStringLiteral("0"));
+        if (shown != model_.coef[i]) DDX_Double(false, edits_[i], model_.coef[i], 0, kEditChars);
         sliders_[i]->setValue(model_.SliderPos(int(i)));
     }
     filling_ = false;

@@ -2,6 +2,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -221,6 +222,8 @@ void CDlgRawDevDevSettings::Build() {
     auto radio = [&](int id, const char* text, QWidget* parent) {
         auto* r = new CQorRadioButton(Q(text), parent);
         r->setAutoExclusive(false);
+        // Room for the whole caption where the radios sit side by side.
+        r->setMinimumWidth(r->sizeHint().width() + 8);
         keep(id, r);
         return r;
     };
@@ -329,13 +332,19 @@ void CDlgRawDevDevSettings::Build() {
     rg->addWidget(label(3580, "ホワイトバランス調整(&W)：", rgb), 1, 0, 1, 2);
     rg->addWidget(check(3581, "", rgb), 1, 2);
     rg->addWidget(label(3582, "方式(&K)：", rgb), 2, 1);
-    rg->addWidget(radio(3583, "線形", rgb), 2, 2);
-    rg->addWidget(radio(3584, "曲線", rgb), 2, 3);
+    auto* methods = new QHBoxLayout;
+    methods->addWidget(radio(3583, "線形", rgb));
+    methods->addWidget(radio(3584, "曲線", rgb));
+    methods->addStretch(1);
+    rg->addLayout(methods, 2, 2, 1, 4);
     numberRow(rg, 3, rgb, 3585, "曲線調整：", 20, 500);
     rg->addWidget(label(3589, "値(&N)：", rgb), 4, 1);
-    rg->addWidget(radio(3590, "撮影時", rgb), 4, 2);
-    rg->addWidget(radio(3591, "自動", rgb), 4, 3);
-    rg->addWidget(radio(3592, "手動", rgb), 4, 4);
+    auto* values = new QHBoxLayout;
+    values->addWidget(radio(3590, "撮影時", rgb));
+    values->addWidget(radio(3591, "自動", rgb));
+    values->addWidget(radio(3592, "手動", rgb));
+    values->addStretch(1);
+    rg->addLayout(values, 4, 2, 1, 4);
     numberRow(rg, 5, rgb, 3593, "赤：", 10, 300);
     numberRow(rg, 6, rgb, 3597, "緑：", 10, 300);
     numberRow(rg, 7, rgb, 3601, "青：", 10, 300);
@@ -440,7 +449,10 @@ bool CDlgRawDevDevSettings::OnInitDialog() {
     }
     UpdateData(false);
     UpdateControls();
+    // The groups hear of their hidden controls through posted layout
+    // requests; once they are served the window closes up around what stays.
     adjustSize();
+    QTimer::singleShot(0, this, [this] { adjustSize(); });
     return focus;
 }
 
@@ -452,10 +464,17 @@ void CDlgRawDevDevSettings::Exchange(bool save) {
         else
             Item<QCheckBox>(id)->setChecked(v != 0);
     };
-    auto number = [&](int id, double& v) { DDX_Double(save, Item<QLineEdit>(id), v, 0, kEditChars); };
+    // An empty edit reads as 0, so the exchange alone would leave a zero
+    // unwritten: it starts from "0".
+    auto filled = [&](int id) {
+        auto* e = Item<QLineEdit>(id);
+        if (!save && e->text().isEmpty()) e->setText(QStringLiteral("0"));
+        return e;
+    };
+    auto number = [&](int id, double& v) { DDX_Double(save, filled(id), v, 0, kEditChars); };
     auto sigma = [&](int id, double& v) {
         double typed = v;
-        DDX_Double(save, Item<QLineEdit>(id), typed, 0, kEditChars);
+        DDX_Double(save, filled(id), typed, 0, kEditChars);
         if (save) v = DevSettingsModel::Sigma(v, typed);
     };
     auto master = [&](int id, int& method) {
@@ -526,7 +545,7 @@ void CDlgRawDevDevSettings::Exchange(bool save) {
     // The flat block; the offset is shown in percent.
     number(3517, s.flatGamma);
     int percent = DevSettingsModel::OffsetPercent(s.flatOffset);
-    DDX_Int(save, Item<QLineEdit>(3521), percent, 1, kEditChars);
+    DDX_Int(save, filled(3521), percent, 1, kEditChars);
     if (save) s.flatOffset = DevSettingsModel::OffsetFromPercent(percent);
     checkBox(3524, s.flatDarkProtectedMinus);
     master(3526, s.flat.method);

@@ -178,8 +178,9 @@ private slots:
             d.show();
             d.runLibrary = [&](CDlgAutoStretchFilter&) { return libraryRan = true, 1; };
             Ctrl<QPushButton>(d, 3713)->click();
-            d.onLibrarySet(0.1, 0.2, 0.3);
+            d.onLibrarySet(0.0, 0.2, 0.3);
             QCOMPARE(Ctrl<QSlider>(d, 3706)->value(), 20);
+            QCOMPARE(Ctrl<QLineEdit>(d, 3703)->text(), QString("0"));
             d.reject();
         });
         QVERIFY(!dialogs.AutoStretch(nullptr));
@@ -358,6 +359,8 @@ private slots:
         dialogs.run = Run([](QDialog& qd) {
             auto& d = static_cast<CDlgRawDevDevSettings&>(qd);
             d.show();
+            // A zero shows as "0", not as an empty edit.
+            QCOMPARE(Ctrl<QLineEdit>(d, 3521)->text(), QString("0"));
             // σ: 0 brings the previous value back; a spin to 0 is refused.
             Ctrl<QComboBox>(d, 3503)->setCurrentIndex(2);
             QVERIFY(Ctrl<QLineEdit>(d, 3504)->isEnabled());
