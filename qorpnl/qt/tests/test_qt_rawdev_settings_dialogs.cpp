@@ -260,6 +260,23 @@ private slots:
         });
         QVERIFY(!dialogs.Metcalf(nullptr));
         QCOMPARE(CPrcOptics().GetFocLen(), 1200.0);
+        // A stored maker the list no longer has: no selection, and OK keeps
+        // the camera while it saves the focal length.
+        QVERIFY(CRegistry::Write(CPrcOptics::kSection, "VendorList", 7, CRegistry::TYPE_INT));
+        dialogs.run = Run([](QDialog& d) {
+            d.show();
+            QCOMPARE(Ctrl<QComboBox>(d, 3409)->currentIndex(), -1);
+            QCOMPARE(Ctrl<QComboBox>(d, 3411)->count(), 0);
+            Type(Ctrl<QLineEdit>(d, 3405), "800");
+            d.accept();
+        });
+        QVERIFY(dialogs.Metcalf(nullptr));
+        {
+            const CPrcOptics optics;
+            QCOMPARE(optics.GetFocLen(), 800.0);
+            QCOMPARE(optics.GetCamera(), std::string("GG"));
+            QCOMPARE(optics.GetPixelW(), 6.5);
+        }
         CPrcOptics::SetCameraListPath({});
     }
 
