@@ -51,7 +51,11 @@ std::string DevSettingsModel::LevelUnit(int method) {
     return {};
 }
 
-int DevSettingsModel::OffsetPercent(double offset) { return int(std::trunc(offset * 100.0)); }
+// The product is truncated: a hair is added so that a value such as 0.29,
+// which a slider or a step gives, shows as 29 and not 28.
+int DevSettingsModel::OffsetPercent(double offset) {
+    return int(std::trunc(offset * 100.0 + (offset < 0.0 ? -1e-7 : 1e-7)));
+}
 
 const DevSettings::Level& DevSettingsModel::ShownLevel() const {
     return s.levels[std::size_t(std::clamp(s.levelMethod, 0, 3))];

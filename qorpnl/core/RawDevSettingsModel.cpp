@@ -79,7 +79,8 @@ void AutoStretchModel::FromLibrary(double r, double g, double b) {
 }
 
 int AutoStretchModel::SliderPos(int colour) const {
-    return std::min(kSliderMax, int(coef[std::size_t(colour)] * 100.0));
+    // As the edit shows it: 0.29 is at 29, not one below.
+    return std::min(kSliderMax, int(coef[std::size_t(colour)] * 100.0 + 1e-7));
 }
 
 }  // namespace lumivex::pnl

@@ -227,6 +227,11 @@ TEST(RawDevSettingsModel, FocalLengthAndAutoStretch) {
     EXPECT_EQ(a.coef, (std::array<double, 3>{3.0, 0.0, 0.5}));
     a.Slide(2, 37);
     EXPECT_EQ(a.coef[2], 0.37);
+    // A slider position comes back as itself (29 / 100 * 100 is 28.999...).
+    for (int pos : {0, 29, 57, 113, 140}) {
+        a.Slide(0, pos);
+        EXPECT_EQ(a.SliderPos(0), pos);
+    }
 }
 
 TEST(DevSettingsModel, TablesOffsetsAndInputRules) {
@@ -243,6 +248,8 @@ TEST(DevSettingsModel, TablesOffsetsAndInputRules) {
     EXPECT_EQ(DevSettingsModel::OffsetPercent(-0.125), -12);
     EXPECT_DOUBLE_EQ(DevSettingsModel::OffsetFromPercent(-12), -0.12);
     EXPECT_EQ(DevSettingsModel::OffsetPercent(0.5), 50);
+    // A slider's or a step's value shows as that position, so OK keeps it.
+    for (int pos : {-50, -29, 29, 57, 113, 150}) EXPECT_EQ(DevSettingsModel::OffsetPercent(pos / 100.0), pos) << pos;
     EXPECT_EQ(DevSettingsModel::Sigma(1.5, 0.0), 1.5);
     EXPECT_EQ(DevSettingsModel::Sigma(1.5, -2.0), 1.5);
     EXPECT_EQ(DevSettingsModel::Sigma(1.5, 2.5), 2.5);
