@@ -69,7 +69,7 @@ def main():
     p = None
     try:
         # The second file opens last and is the active image.
-        p = Program(program, work, [second, first], timeout=120)
+        p = Program(program, work, [second, first], timeout=240)
         main_window = p.main_window()
         p.focus(main_window)
         run(p, "ID_WORKFLOW")

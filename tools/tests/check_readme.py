@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Checks that the README's commands work as written.
+
+usage: check_readme.py README.md BIN PYHOST [--tour]
+
+Every ```python block runs through PYHOST (the program's interpreter set-up
+with its module "lumivex") in a fresh folder holding the repository's
+samples/, and must end with status 0. Every command a ```bash block starts
+must exist: a repository script as an executable file, a build/bin/ program
+in BIN. With --tour the tour picture is made again under Xvfb and must have
+the committed picture's size.
+"""
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+
+BLOCK = re.compile(r"^```(\w+)\n(.*?)^```", re.M | re.S)
+
+
+def blocks(text, language):
+    return [m.group(2) for m in BLOCK.finditer(text) if m.group(1) == language]
+
+
+def commands(block):
+    """The program each command of a shell block starts (after `&&` too)."""
+    for line in block.splitlines():
+        lex = shlex.shlex(line, posix=True, punctuation_chars=True)
+        lex.commenters = "#"
+        start = True
+        for word in lex:
+            if word in ("&&", "||", ";", "|", "&"):
+                start = True
+            elif start and not re.match(r"^[A-Z_]+=", word):
+                start = False
+                yield word
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    if len(args) != 3:
+        print(__doc__)
+        return 2
+    readme, bindir, pyhost = (os.path.abspath(a) for a in args)
+    root = os.path.dirname(readme)
+    text = open(readme, encoding="utf-8").read()
+    failures = []
+
+    scripts = blocks(text, "python")
+    if not scripts:
+        failures.append("no python block")
+    for n, script in enumerate(scripts, 1):
+        with tempfile.TemporaryDirectory() as work:
+            os.symlink(os.path.join(root, "samples"), os.path.join(work, "samples"))
+            path = os.path.join(work, "block.py")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(script)
+            env = dict(os.environ, LUMIVEX_SETTINGS_USER=os.path.join(work, "user.reg"),
+                       LUMIVEX_SETTINGS_MACHINE=os.path.join(work, "machine.reg"),
+                       XDG_CACHE_HOME=os.path.join(work, "cache"), PYTHONDONTWRITEBYTECODE="1")
+            r = subprocess.run([pyhost, path], cwd=work, env=env, capture_output=True, text=True, timeout=300)
+            if r.returncode != 0:
+                failures.append("python block %d ended %d:\n%s%s" % (n, r.returncode, r.stdout, r.stderr))
+            else:
+                print("python block %d ran:\n%s" % (n, r.stdout))
+
+    for block in blocks(text, "bash"):
+        for word in commands(block):
+            if word.startswith("build/bin/"):
+                target = os.path.join(bindir, word[len("build/bin/"):])
+            elif "/" in word:
+                target = os.path.join(root, word)
+            else:
+                continue  # a system command
+            if not (os.path.isfile(target) and os.access(target, os.X_OK)):
+                failures.append("the README runs %s, which is no executable file (%s)" % (word, target))
+
+    if "--tour" in sys.argv:
+        failures += check_tour(root, bindir)
+
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+def check_tour(root, bindir):
+    from PIL import Image
+    committed = os.path.join(root, "docs", "tour.png")
+    with tempfile.TemporaryDirectory() as work:
+        out = os.path.join(work, "tour.png")
+        width = Image.open(committed).width
+        r = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/usr/bin/python3",
+                            os.path.join(root, "tools", "sample", "make_tour.py"), os.path.join(bindir, "lumivex"),
+                            out, str(width)], capture_output=True, text=True, timeout=400)
+        if r.returncode != 0 or not os.path.exists(out):
+            return ["the tour picture was not made (%d):\n%s%s" % (r.returncode, r.stdout, r.stderr)]
+        made, kept = Image.open(out).size, Image.open(committed).size
+        if made != kept:
+            return ["the tour picture is %r, the committed one %r" % (made, kept)]
+    return []
+
+
+if __name__ == "__main__":
+    sys.exit(main())
