@@ -1,5 +1,9 @@
 #include "qordbt/qt/DlgBatchCustomComposit.h"
 
+#include "qordbt/BatchText.h"
+
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
 #include "qorimg/ImgComposit.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
@@ -130,6 +134,11 @@ int CDlgBatchCustomComposit::RunComposit(CZylImage& result, int base, const std:
     if (const auto active = GetImage())
         for (int k = 0; k < std::min(active->GetStdPtNum(), 2); ++k) points.push_back(active->GetStdPt(k));
     run_.SetReferencePoints(points);
+    run_.hasNewDocument = GetResultDocument() != nullptr;
+    run_.askDiscard = [this] {
+        return ShowMessage(LoadString(IDS_ABORT_DISCARD), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    };
+    run_.discard = [this] { DiscardResult(); };
     // The composite writes into an image of its own, which then becomes the
     // new document's (pixels and history).
     CImgComposit work;
@@ -150,6 +159,11 @@ int CDlgBatchCustomComposit::RunComposit(CZylImage& result, int base, const std:
         if (!source.empty() && !folder.empty()) result.SetOrgFileName((folder / result.GetOrgFileName()).string());
     }
     return 1;
+}
+
+void CDlgBatchCustomComposit::AfterFailedRun() {
+    run_.hasNewDocument = GetResultDocument() != nullptr;
+    run_.AfterFailure();
 }
 
 }  // namespace lumivex::bt
