@@ -9,7 +9,9 @@
 #include "qorreg/Registry.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,28 @@ namespace lumivex::bt {
 namespace {
 
 QString Q(const char* text) { return QString::fromUtf8(text); }
+
+// The script's file dialog: a Python file, or a folder that is a Python
+// package (it holds __init__.py), which opening would otherwise enter.
+class ScriptChooser : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    std::string chosen;
+
+    void accept() override {
+        const QStringList picked = selectedFiles();
+        if (!picked.isEmpty()) {
+            const QFileInfo info(picked.front());
+            if (info.isDir() && QFileInfo(QDir(info.filePath()).filePath("__init__.py")).isFile()) {
+                chosen = info.filePath().toStdString();
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+        if (result() == QDialog::Accepted && !selectedFiles().isEmpty()) chosen = selectedFiles().front().toStdString();
+    }
+};
 
 }  // namespace
 
@@ -66,12 +90,12 @@ CDlgBatchCustomComposit::CDlgBatchCustomComposit(std::shared_ptr<CVmManager> man
 CDlgBatchCustomComposit::~CDlgBatchCustomComposit() = default;
 
 void CDlgBatchCustomComposit::OnOpen() {
-    QFileDialog dialog(this);
+    ScriptChooser dialog(this);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({Q("Python (*.py)"), Q("すべてのファイル (*)")});
     std::string path;
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        path = dialog.selectedFiles().front().toStdString();
+    if (dialog.exec() == QDialog::Accepted) path = dialog.chosen;
     OpenScript(path);
 }
 

@@ -30,6 +30,7 @@
 #include <QTableWidget>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -689,6 +690,24 @@ private slots:
             QCOMPARE(methods->count(), 0);
             QCOMPARE(dialog.MethodNames().size(), std::size_t(2));
             QCOMPARE(loads, 1);
+            // The open button's file dialog takes a package folder, which
+            // opening would otherwise enter.
+            const QString package = dir.path() + "/methods_pkg";
+            QVERIFY(QDir().mkpath(package));
+            QFile init(package + "/__init__.py");
+            QVERIFY(init.open(QIODevice::WriteOnly));
+            init.close();
+            QTimer::singleShot(0, &dialog, [&] {
+                auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(chooser);
+                chooser->setDirectory(dir.path());
+                chooser->selectFile(package);
+                QMetaObject::invokeMethod(chooser, "accept");
+            });
+            dialog.findChild<QPushButton*>("openScript")->click();
+            QCOMPARE(dialog.findChild<QLineEdit*>("script")->text(), package);
+            QCOMPARE(loads, 2);
+            QCOMPARE(methods->count(), 2);
             dialog.OpenScript(script);
             methods->setCurrentIndex(1);
             QCOMPARE(dialog.MethodIndex(), 1);
