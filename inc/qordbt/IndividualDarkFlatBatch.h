@@ -10,8 +10,8 @@
 #include "qordbt_core/Export.h"
 
 #include "qordbt/BatchFrame.h"
+#include "qordbt/CellTable.h"
 
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,37 +22,12 @@ class CZylImage;
 
 namespace lumivex::bt {
 
-// The rows of four cells; the table always offers blank rows after the
-// filled ones, which the run ignores.
-class QORDBT_CORE_EXPORT CellTable {
-public:
-    static constexpr int kColumns = 4;
-    static constexpr int kMaxRows = 999;
-    using Row = std::array<std::string, kColumns>;
-
-    int GetCount() const noexcept { return int(rows_.size()); }
-    const std::string& GetString(int row, int column) const;
-    // Sets a cell, growing the table to the row (at most kMaxRows rows);
-    // column 0 set while column 3 is empty fills column 3 too.
-    bool SetString(int row, int column, const std::string& text);
-    void ResetContent() { rows_.clear(); }
-    int CurRow() const noexcept { return curRow_; }
-    int CurColumn() const noexcept { return curColumn_; }
-    void SetCurSel(int row, int column) {
-        curRow_ = row;
-        curColumn_ = column;
-    }
-    // The cell text typed into the cell edit: a bare name (no "/") is joined
-    // to the folder; any other text is taken as it stands.
-    static std::string JoinTyped(const std::string& folder, const std::string& text);
-
-    // The dark and flat cells under `section`, values `prefix` + "%03d".
-    void RegDarkFlat(const std::string& section, const std::string& prefix, int save);
-
-private:
-    std::vector<Row> rows_;
-    int curRow_ = 0, curColumn_ = 0;
-};
+// The dark and flat cells of the table under `section`, values `prefix` +
+// "%03d" holding "%03d%03d%s" (row, column, path): at most kMaxStoredCells
+// of them, from rows below kMaxStoredRows, as three digits allow.
+constexpr int kMaxStoredCells = 999;
+constexpr int kMaxStoredRows = 1000;
+QORDBT_CORE_EXPORT void RegDarkFlat(CellTable& table, const std::string& section, const std::string& prefix, int save);
 
 class QORDBT_CORE_EXPORT IndividualDarkFlatBatch {
 public:

@@ -37,45 +37,21 @@ std::string Numbered(const std::string& prefix, int n) {
 
 }  // namespace
 
-// --- CellTable ---
-
-const std::string& CellTable::GetString(int row, int column) const {
-    static const std::string empty;
-    if (row < 0 || row >= GetCount() || column < 0 || column >= kColumns) return empty;
-    return rows_[std::size_t(row)][std::size_t(column)];
-}
-
-bool CellTable::SetString(int row, int column, const std::string& text) {
-    if (row < 0 || row >= kMaxRows || column < 0 || column >= kColumns) return false;
-    if (row >= GetCount()) rows_.resize(std::size_t(row) + 1);
-    Row& r = rows_[std::size_t(row)];
-    r[std::size_t(column)] = text;
-    if (column == 0 && r[3].empty()) r[3] = text;
-    return true;
-}
-
-std::string CellTable::JoinTyped(const std::string& folder, const std::string& text) {
-    if (text.find('/') != std::string::npos) return text;
-    std::string out = folder;
-    if (out.empty() || out.back() != '/') out += '/';
-    return out + text;
-}
-
-void CellTable::RegDarkFlat(const std::string& section, const std::string& prefix, int save) {
+void RegDarkFlat(CellTable& table, const std::string& section, const std::string& prefix, int save) {
     if (save) {
         int n = 0;
-        for (int row = 0; row < GetCount() && n < kMaxRows; ++row)
+        for (int row = 0; row < table.GetCount() && row < kMaxStoredRows && n < kMaxStoredCells; ++row)
             for (int column : {1, 2}) {
-                const std::string& path = GetString(row, column);
-                if (path.empty() || n >= kMaxRows) continue;
+                const std::string path = table.GetString(row, column);
+                if (path.empty() || n >= kMaxStoredCells) continue;
                 char head[24];
                 std::snprintf(head, sizeof head, "%03d%03d", row, column);
                 (void)CRegistry::Write(section, Numbered(prefix, n++), std::string(head) + path);
             }
-        if (n < kMaxRows) (void)CRegistry::Write(section, Numbered(prefix, n), std::string());
+        if (n < kMaxStoredCells) (void)CRegistry::Write(section, Numbered(prefix, n), std::string());
         return;
     }
-    for (int n = 0; n < kMaxRows; ++n) {
+    for (int n = 0; n < kMaxStoredCells; ++n) {
         std::string value;
         (void)CRegistry::Read(section, Numbered(prefix, n), std::string(), value);
         if (value.empty()) break;
@@ -83,9 +59,9 @@ void CellTable::RegDarkFlat(const std::string& section, const std::string& prefi
         if (value.size() < 7 || !AllDigits(value.substr(0, 6))) continue;
         const int row = std::stoi(value.substr(0, 3));
         const int column = std::stoi(value.substr(3, 3));
-        if ((column != 1 && column != 2) || row >= kMaxRows) continue;
-        (void)SetString(row, column, value.substr(6));
-        curRow_ = row;
+        if (column != 1 && column != 2) continue;
+        table.InsertString(row, column, value.substr(6));
+        (void)table.SetCurSel(row, 0);
     }
 }
 
@@ -100,7 +76,7 @@ bool IndividualDarkFlatBatch::CheckValue() {
     std::string missing;
     for (int row = 0; row < table_.GetCount(); ++row)
         for (int column = 0; column < 3; ++column) {
-            const std::string& path = table_.GetString(row, column);
+            const std::string path = table_.GetString(row, column);
             if (!path.empty() && !CZylImageIO::IsFileExist(path)) missing += path + "\n";
         }
     if (!missing.empty()) {
@@ -133,7 +109,7 @@ bool IndividualDarkFlatBatch::RenameUnsaveableFile() {
             if (frame_.Ask(IDS_NOT_SAVEABLE_AS_FITS, {}, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
             asked = true;
         }
-        (void)table_.SetString(row, 3, fs::path(out).replace_extension(".fts").string());
+        table_.InsertString(row, 3, fs::path(out).replace_extension(".fts").string());
     }
     return true;
 }
@@ -293,7 +269,7 @@ void IndividualDarkFlatBatch::UpdateRegistry(int save) {
     (void)CRegistry::UpdateReg(kSection, "Method", 0, m_nMethod, CRegistry::TYPE_INT, save);
     (void)CRegistry::UpdateReg(kSection, "Dir", std::string(), m_strDir, save);
     (void)CRegistry::UpdateReg(kSection, "DarkProtectedMinusCount", 1, m_bProtect, CRegistry::TYPE_BOOL, save);
-    table_.RegDarkFlat(kSection, "DarkFlat", save);
+    RegDarkFlat(table_, kSection, "DarkFlat", save);
 }
 
 }  // namespace lumivex::bt

@@ -419,18 +419,25 @@ void CBatchSampleDialog::OnOK() {
     for (QWidget* w : children) w->setEnabled(true);
     if (ok_) ok_->setText(Q("OK"));
     UpdateStatus();
-    if (done) {
+    if (done && resultDoc_) {
         AfterRun(*result_);
         if (GetSnapshotRegistry()) GetSnapshotRegistry()->RegisterImage(result_.get());
         resultDoc_->UpdateAllViews(0);
         EndDialog(kIdOk);
         return;
     }
-    if (resultDoc_ && ShowMessage("中断します。\n新規画像を破棄しますか？", MB_YESNO | MB_ICONQUESTION) == IDYES) {
-        resultDoc_->OnCloseDocument();
-        resultDoc_ = nullptr;
-        result_.reset();
-    }
+    AfterFailedRun();
+    if (!resultDoc_) result_.reset();
+}
+
+void CBatchSampleDialog::AfterFailedRun() {
+    if (resultDoc_ && ShowMessage(LoadString(IDS_ABORT_DISCARD), MB_YESNO | MB_ICONQUESTION) == IDYES) DiscardResult();
+}
+
+void CBatchSampleDialog::DiscardResult() {
+    if (resultDoc_) resultDoc_->OnCloseDocument();
+    resultDoc_ = nullptr;
+    if (!state_.IsRunning(kRunComposit)) result_.reset();
 }
 
 void CBatchSampleDialog::OnCancel() {

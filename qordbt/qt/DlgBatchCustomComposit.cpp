@@ -1,11 +1,17 @@
 #include "qordbt/qt/DlgBatchCustomComposit.h"
 
+#include "qordbt/BatchText.h"
+
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
 #include "qorimg/ImgComposit.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +29,28 @@ namespace lumivex::bt {
 namespace {
 
 QString Q(const char* text) { return QString::fromUtf8(text); }
+
+// The script's file dialog: a Python file, or a folder that is a Python
+// package (it holds __init__.py), which opening would otherwise enter.
+class ScriptChooser : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    std::string chosen;
+
+    void accept() override {
+        const QStringList picked = selectedFiles();
+        if (!picked.isEmpty()) {
+            const QFileInfo info(picked.front());
+            if (info.isDir() && QFileInfo(QDir(info.filePath()).filePath("__init__.py")).isFile()) {
+                chosen = info.filePath().toStdString();
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+        if (result() == QDialog::Accepted && !selectedFiles().isEmpty()) chosen = selectedFiles().front().toStdString();
+    }
+};
 
 }  // namespace
 
@@ -62,12 +90,12 @@ CDlgBatchCustomComposit::CDlgBatchCustomComposit(std::shared_ptr<CVmManager> man
 CDlgBatchCustomComposit::~CDlgBatchCustomComposit() = default;
 
 void CDlgBatchCustomComposit::OnOpen() {
-    QFileDialog dialog(this);
+    ScriptChooser dialog(this);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({Q("Python (*.py)"), Q("すべてのファイル (*)")});
     std::string path;
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        path = dialog.selectedFiles().front().toStdString();
+    if (dialog.exec() == QDialog::Accepted) path = dialog.chosen;
     OpenScript(path);
 }
 
@@ -130,6 +158,11 @@ int CDlgBatchCustomComposit::RunComposit(CZylImage& result, int base, const std:
     if (const auto active = GetImage())
         for (int k = 0; k < std::min(active->GetStdPtNum(), 2); ++k) points.push_back(active->GetStdPt(k));
     run_.SetReferencePoints(points);
+    run_.hasNewDocument = GetResultDocument() != nullptr;
+    run_.askDiscard = [this] {
+        return ShowMessage(LoadString(IDS_ABORT_DISCARD), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    };
+    run_.discard = [this] { DiscardResult(); };
     // The composite writes into an image of its own, which then becomes the
     // new document's (pixels and history).
     CImgComposit work;
@@ -150,6 +183,11 @@ int CDlgBatchCustomComposit::RunComposit(CZylImage& result, int base, const std:
         if (!source.empty() && !folder.empty()) result.SetOrgFileName((folder / result.GetOrgFileName()).string());
     }
     return 1;
+}
+
+void CDlgBatchCustomComposit::AfterFailedRun() {
+    run_.hasNewDocument = GetResultDocument() != nullptr;
+    run_.AfterFailure();
 }
 
 }  // namespace lumivex::bt

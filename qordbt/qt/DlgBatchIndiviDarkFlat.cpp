@@ -33,8 +33,6 @@ namespace lumivex::bt {
 
 namespace {
 
-constexpr int kBlankRows = 16;
-
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 template <class W>
@@ -44,90 +42,6 @@ W* WithId(W* widget, int id) {
 }
 
 }  // namespace
-
-// --- BatchFileList ---
-
-BatchFileList::BatchFileList(QWidget* parent) : QListWidget(parent) {
-    setDragEnabled(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-}
-
-void BatchFileList::SetFolder(const std::string& folder) {
-    clear();
-    FolderFileList list;
-    list.Ext("*", true, false);
-    (void)list.Dir(folder);
-    if (!folder.empty()) folder_ = list.Folder();
-    for (const auto& n : list.Names()) addItem(QString::fromStdString(n));
-}
-
-std::string BatchFileList::GetFileName() const {
-    const QListWidgetItem* item = currentItem();
-    if (!item) return {};
-    return (fs::path(folder_) / item->text().toStdString()).string();
-}
-
-QMimeData* BatchFileList::mimeData(const QList<QListWidgetItem*>& items) const {
-    auto* data = new QMimeData;
-    QList<QUrl> urls;
-    for (const QListWidgetItem* item : items)
-        urls << QUrl::fromLocalFile(QString::fromStdString((fs::path(folder_) / item->text().toStdString()).string()));
-    data->setUrls(urls);
-    // The path as plain text too, for targets that take text.
-    if (!urls.isEmpty()) data->setText(urls.front().toLocalFile());
-    return data;
-}
-
-// --- BatchCellView ---
-
-BatchCellView::BatchCellView(CellTable& table, QWidget* parent) : QTableWidget(parent), table_(table) {
-    setColumnCount(CellTable::kColumns);
-    setHorizontalHeaderLabels({Q("画像"), Q("ダーク"), Q("フラット"), Q("保存ファイル名")});
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
-    setDropIndicatorShown(true);
-    Refresh();
-}
-
-void BatchCellView::Refresh() {
-    const int rows = std::min(table_.GetCount() + kBlankRows, CellTable::kMaxRows);
-    setRowCount(rows);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < CellTable::kColumns; ++c) {
-            const QString text = QString::fromStdString(table_.GetString(r, c));
-            if (QTableWidgetItem* item = this->item(r, c))
-                item->setText(text);
-            else
-                setItem(r, c, new QTableWidgetItem(text));
-        }
-}
-
-void BatchCellView::dragEnterEvent(QDragEnterEvent* e) {
-    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
-}
-
-void BatchCellView::dragMoveEvent(QDragMoveEvent* e) {
-    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
-}
-
-void BatchCellView::dropEvent(QDropEvent* e) {
-    if (DropUrls(e->position().toPoint(), *e->mimeData())) e->acceptProposedAction();
-}
-
-bool BatchCellView::DropUrls(const QPoint& position, const QMimeData& data) {
-    const QModelIndex at = indexAt(position);
-    const QList<QUrl> urls = data.urls();
-    if (!at.isValid() || urls.isEmpty() || !urls.front().isLocalFile()) return false;
-    if (!table_.SetString(at.row(), at.column(), urls.front().toLocalFile().toStdString())) return false;
-    table_.SetCurSel(at.row(), at.column());
-    Refresh();
-    setCurrentCell(at.row(), at.column());
-    emit cellDropped(at.row(), at.column());
-    return true;
-}
 
 // --- CDlgBatchIndiviDarkFlat ---
 
@@ -139,7 +53,8 @@ CDlgBatchIndiviDarkFlat::CDlgBatchIndiviDarkFlat(std::shared_ptr<CVmManager> man
 
     auto* left = new QVBoxLayout;
     left->addWidget(WithId(new lumivex::CQorStatic(Q("ファイル(&L)："), this), 1600));
-    files_ = WithId(new BatchFileList(this), kLstFiles);
+    files_ = WithId(new CFileListBox(this), kLstFiles);
+    files_->Ext("*", true, false);
     left->addWidget(files_);
     auto* dirRow = new QHBoxLayout;
     dirRow->addWidget(WithId(new lumivex::CQorStatic(Q("フォルダ(&F)："), this), 1602));
@@ -155,7 +70,7 @@ CDlgBatchIndiviDarkFlat::CDlgBatchIndiviDarkFlat(std::shared_ptr<CVmManager> man
     layout->addWidget(copy);
 
     auto* right = new QVBoxLayout;
-    view_ = WithId(new BatchCellView(model_.Table(), this), kTable);
+    view_ = WithId(new CTableBox(&model_.Table(), this), kTable);
     view_->setMinimumSize(520, 220);
     right->addWidget(view_);
     auto* pathRow = new QHBoxLayout;
@@ -193,11 +108,7 @@ CDlgBatchIndiviDarkFlat::CDlgBatchIndiviDarkFlat(std::shared_ptr<CVmManager> man
     connect(clear, &QPushButton::clicked, this, [this] { OnClear(); });
     connect(path_, &QLineEdit::textEdited, this, [this](const QString& t) { OnPathEdited(t); });
     connect(protect_, &QCheckBox::clicked, this, [this] { (void)DoDataExchange(true); });
-    connect(view_, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
-        model_.Table().SetCurSel(row, column);
-        ShowCell();
-    });
-    connect(view_, &BatchCellView::cellDropped, this, [this] { ShowCell(); });
+    connect(view_, &CTableBox::selChange, this, [this] { ShowCell(); });
 }
 
 CDlgBatchIndiviDarkFlat::~CDlgBatchIndiviDarkFlat() = default;
@@ -222,9 +133,9 @@ bool CDlgBatchIndiviDarkFlat::OnInitDialog() {
     const bool focus = CQorImageDialog::OnInitDialog();
     AttachControls();
     (void)DoDataExchange(false);
-    files_->SetFolder(model_.m_strDir);
+    (void)files_->Dir(model_.m_strDir);
     view_->Refresh();
-    view_->setCurrentCell(model_.Table().CurRow(), 0);
+    (void)view_->SetCurSel(model_.Table().CurRow(), 0);
     return focus;
 }
 
@@ -237,39 +148,31 @@ void CDlgBatchIndiviDarkFlat::UpdateRegistry(int bSave, const char* section) {
 
 void CDlgBatchIndiviDarkFlat::ShowCell() {
     filling_ = true;
-    const CellTable& t = model_.Table();
-    path_->setText(QString::fromStdString(t.GetString(t.CurRow(), t.CurColumn())));
+    path_->setText(QString::fromStdString(model_.Table().GetString()));
     filling_ = false;
 }
 
 void CDlgBatchIndiviDarkFlat::OnCopy() {
-    const std::string file = files_->GetFileName();
-    if (file.empty()) return;
-    CellTable& t = model_.Table();
-    (void)t.SetString(t.CurRow(), t.CurColumn(), file);
-    view_->Refresh();
-    view_->setCurrentCell(t.CurRow(), t.CurColumn());
+    if (files_->currentRow() < 0 || files_->selectedItems().isEmpty()) return;
+    view_->SetString(files_->GetFileName(files_->currentRow()));
     ShowCell();
     view_->setFocus();
 }
 
 void CDlgBatchIndiviDarkFlat::OnClear() {
-    model_.Table().ResetContent();
-    view_->Refresh();
+    view_->ResetContent();
     ShowCell();
 }
 
 void CDlgBatchIndiviDarkFlat::OnPathEdited(const QString& text) {
     if (filling_) return;
     (void)DoDataExchange(true);
-    CellTable& t = model_.Table();
-    (void)t.SetString(t.CurRow(), t.CurColumn(), CellTable::JoinTyped(model_.m_strDir, text.toStdString()));
-    view_->Refresh();
+    view_->SetString(CellTable::JoinTyped(model_.m_strDir, text.toStdString()));
 }
 
 void CDlgBatchIndiviDarkFlat::OnFolderChanged() {
     (void)DoDataExchange(true);
-    files_->SetFolder(model_.m_strDir);
+    (void)files_->Dir(model_.m_strDir);
 }
 
 void CDlgBatchIndiviDarkFlat::SetRunning(bool running) {

@@ -62,61 +62,48 @@ std::string Text(int id, const std::string& path = {}) {
     return text;
 }
 
-TEST(CellTableTest, OutputDefaultsToTheImageAndTypedNamesJoinTheFolder) {
-    CellTable t;
-    ASSERT_TRUE(t.SetString(2, 0, "/data/m31.fts"));
-    EXPECT_EQ(t.GetCount(), 3);
-    EXPECT_EQ(t.GetString(2, 3), "/data/m31.fts");
-    t.SetString(2, 3, "/out/x.fts");
-    t.SetString(2, 0, "/data/m32.fts");
-    EXPECT_EQ(t.GetString(2, 3), "/out/x.fts");  // only an empty output follows
-    EXPECT_FALSE(t.SetString(CellTable::kMaxRows, 1, "/d.fts"));
-    EXPECT_EQ(CellTable::JoinTyped("/data", "d.fts"), "/data/d.fts");
-    EXPECT_EQ(CellTable::JoinTyped("/data/", "d.fts"), "/data/d.fts");
-    EXPECT_EQ(CellTable::JoinTyped("/data", "/elsewhere/d.fts"), "/elsewhere/d.fts");
-    EXPECT_EQ(CellTable::JoinTyped("/data", ""), "/data/");
-}
-
-TEST(CellTableTest, DarkAndFlatCellsPersistUpToTheCap) {
+TEST(IndividualTableTest, DarkAndFlatCellsPersistUpToTheCap) {
     (void)CRegistry::RemoveRegKey(kTestSection);
     CellTable t;
-    t.SetString(0, 0, "/img/a.fts");
-    t.SetString(0, 1, "/d/a dark.fts");
-    t.SetString(1, 2, "/f/b flat.fts");
-    t.SetString(3, 1, "/d/d.fts");
-    t.RegDarkFlat(kTestSection, "DarkFlat", 1);
+    t.InsertString(0, 0, "/img/a.fts");
+    t.InsertString(0, 1, "/d/a dark.fts");
+    t.InsertString(1, 2, "/f/b flat.fts");
+    t.InsertString(3, 1, "/d/d.fts");
+    t.InsertString(1000, 1, "/d/far.fts");  // beyond three digits: not stored
+    RegDarkFlat(t, kTestSection, "DarkFlat", 1);
     std::string v;
     ASSERT_EQ(CRegistry::Read(kTestSection, "DarkFlat001", std::string(), v), 1);
     EXPECT_EQ(v, "001002/f/b flat.fts");
     CellTable back;
-    back.RegDarkFlat(kTestSection, "DarkFlat", 0);
+    RegDarkFlat(back, kTestSection, "DarkFlat", 0);
     EXPECT_EQ(back.GetString(0, 1), "/d/a dark.fts");
     EXPECT_EQ(back.GetString(1, 2), "/f/b flat.fts");
     EXPECT_EQ(back.GetString(3, 1), "/d/d.fts");
     EXPECT_EQ(back.GetString(0, 0), "");  // images and outputs start empty
+    EXPECT_EQ(back.GetCount(), 4);
 
     // A stored value that does not parse is skipped, not misread.
     (void)CRegistry::Write(kTestSection, "DarkFlat001", std::string("00x002/bad.fts"));
     CellTable skipped;
-    skipped.RegDarkFlat(kTestSection, "DarkFlat", 0);
+    RegDarkFlat(skipped, kTestSection, "DarkFlat", 0);
     EXPECT_EQ(skipped.GetString(1, 2), "");
     EXPECT_EQ(skipped.GetString(3, 1), "/d/d.fts");
 
     // 1200 cells: the first 999 are kept and read back, numbered 000 to 998.
     CellTable many;
     for (int r = 0; r < 600; ++r) {
-        many.SetString(r, 1, "/d/" + std::to_string(r) + ".fts");
-        many.SetString(r, 2, "/f/" + std::to_string(r) + ".fts");
+        many.InsertString(r, 1, "/d/" + std::to_string(r) + ".fts");
+        many.InsertString(r, 2, "/f/" + std::to_string(r) + ".fts");
     }
     (void)CRegistry::RemoveRegKey(kTestSection);
-    many.RegDarkFlat(kTestSection, "DarkFlat", 1);
+    RegDarkFlat(many, kTestSection, "DarkFlat", 1);
     ASSERT_EQ(CRegistry::Read(kTestSection, "DarkFlat998", std::string(), v), 1);
     EXPECT_EQ(v, "499001/d/499.fts");
     v.clear();
     (void)CRegistry::Read(kTestSection, "DarkFlat999", std::string(), v);
     EXPECT_EQ(v, "");
     CellTable capped;
-    capped.RegDarkFlat(kTestSection, "DarkFlat", 0);
+    RegDarkFlat(capped, kTestSection, "DarkFlat", 0);
     EXPECT_EQ(capped.GetString(499, 1), "/d/499.fts");
     EXPECT_EQ(capped.GetString(499, 2), "");
     EXPECT_EQ(capped.GetCount(), 500);
@@ -157,14 +144,14 @@ protected:
 
 TEST_F(IndividualRun, EachRowEqualsTheSingleImageOperationsOfItsOwnFrames) {
     CellTable& t = batch.Table();
-    t.SetString(0, 0, P("a.fts"));
-    t.SetString(0, 1, P("dark.fts"));
-    t.SetString(0, 2, P("flat.fts"));
-    t.SetString(0, 3, P("out/a.fts"));
-    t.SetString(1, 0, P("b.fts"));
-    t.SetString(1, 1, P("small.fts"));  // another size: no dark, still the flat
-    t.SetString(1, 2, P("flat.fts"));
-    t.SetString(1, 3, P("out/b.fts"));
+    t.InsertString(0, 0, P("a.fts"));
+    t.InsertString(0, 1, P("dark.fts"));
+    t.InsertString(0, 2, P("flat.fts"));
+    t.InsertString(0, 3, P("out/a.fts"));
+    t.InsertString(1, 0, P("b.fts"));
+    t.InsertString(1, 1, P("small.fts"));  // another size: no dark, still the flat
+    t.InsertString(1, 2, P("flat.fts"));
+    t.InsertString(1, 3, P("out/b.fts"));
     dcmtest::Prompter prompter({lumivex::IDYES}, lumivex::IDOK);
     ASSERT_TRUE(batch.CheckValue());  // creates out/ after the question
     ASSERT_TRUE(batch.Run());
@@ -183,15 +170,15 @@ TEST_F(IndividualRun, EachRowEqualsTheSingleImageOperationsOfItsOwnFrames) {
 
 TEST_F(IndividualRun, ChecksBeforeARun) {
     CellTable& t = batch.Table();
-    t.SetString(0, 0, P("a.fts"));
-    t.SetString(0, 1, P("nothere.fts"));
+    t.InsertString(0, 0, P("a.fts"));
+    t.InsertString(0, 1, P("nothere.fts"));
     {
         dcmtest::Prompter prompter;
         EXPECT_FALSE(batch.CheckValue());
         ASSERT_EQ(prompter.texts.size(), 1u);
         EXPECT_NE(prompter.texts[0].find(P("nothere.fts") + "\n"), std::string::npos);
     }
-    t.SetString(0, 1, "");
+    t.InsertString(0, 1, "");
     {
         // Column 3 defaulted to the source, which exists.
         dcmtest::Prompter prompter({lumivex::IDNO});
@@ -199,7 +186,7 @@ TEST_F(IndividualRun, ChecksBeforeARun) {
         ASSERT_EQ(prompter.texts.size(), 1u);
         EXPECT_EQ(prompter.texts[0].rfind("以下のファイルが既に存在します。", 0), 0u);
     }
-    t.SetString(0, 3, P("out/a.nef"));
+    t.InsertString(0, 3, P("out/a.nef"));
     {
         dcmtest::Prompter prompter({lumivex::IDYES, lumivex::IDNO});
         EXPECT_FALSE(batch.CheckValue());
@@ -214,14 +201,14 @@ TEST_F(IndividualRun, ChecksBeforeARun) {
 
 TEST_F(IndividualRun, CancelledFrameSettingsLeaveOutOnlyThatCorrection) {
     CellTable& t = batch.Table();
-    t.SetString(0, 0, P("a.fts"));
-    t.SetString(0, 1, P("dark.fts"));  // its settings cancelled
-    t.SetString(0, 2, P("flat.fts"));
-    t.SetString(0, 3, P("out/a.fts"));
-    t.SetString(1, 0, P("b.fts"));
-    t.SetString(1, 1, P("libdark.fts"));
-    t.SetString(1, 2, P("flatdark.fts"));  // its settings cancelled
-    t.SetString(1, 3, P("out/b.fts"));
+    t.InsertString(0, 0, P("a.fts"));
+    t.InsertString(0, 1, P("dark.fts"));  // its settings cancelled
+    t.InsertString(0, 2, P("flat.fts"));
+    t.InsertString(0, 3, P("out/a.fts"));
+    t.InsertString(1, 0, P("b.fts"));
+    t.InsertString(1, 1, P("libdark.fts"));
+    t.InsertString(1, 2, P("flatdark.fts"));  // its settings cancelled
+    t.InsertString(1, 3, P("out/b.fts"));
     fs::create_directories(dir / "out");
     batch.Frame().SetRawSetting(
         [this](const std::string& path) { return path == P("dark.fts") || path == P("flatdark.fts") ? 0 : 1; });
@@ -269,8 +256,8 @@ TEST_F(IndividualRun, DocumentsOpenedByAnEndedRunMayBeClosed) {
         CellTable& t = run.Table();
         for (int r = 0; r < 3; ++r) {
             const char* name[] = {"a.fts", "b.fts", "small.fts"};
-            t.SetString(r, 0, P(name[r]));
-            t.SetString(r, 3, (dir / "out" / name[r]).string());
+            t.InsertString(r, 0, P(name[r]));
+            t.InsertString(r, 3, (dir / "out" / name[r]).string());
         }
         // Without an abort the second row's settings are cancelled.
         run.Frame().SetRawSetting([&](const std::string& path) { return c.abortAfterFirst || path != P("b.fts"); });

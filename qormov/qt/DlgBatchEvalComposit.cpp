@@ -8,6 +8,7 @@
 #include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
 #include "qordbt/BatchText.h"
+#include "qordbt/qt/DlgBcpNewImage.h"
 #include "qordcm/PrcMatching.h"
 #include "qordcm/SampleCore.h"
 #include "qorimg/ImgInterpolation.h"
@@ -65,36 +66,6 @@ QImage ZoomIcon(QSize size, bool in) {
 std::string Count(int n) { return lumivex::text::format_c(bt::LoadString(bt::IDS_TARGET_COUNT).c_str(), n); }
 
 }  // namespace
-
-// --- The new-image title dialog ---
-
-CDlgBcpNewImage::CDlgBcpNewImage(const std::string& caption, const std::string& title,
-                                 std::function<bool(const std::string&)> unique, QWidget* parent)
-    : QDialog(parent), m_Unique(std::move(unique)) {
-    setWindowTitle(Q(caption));
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(new QLabel(Q("画像タイトル(&T)："), this));
-    m_pEdit = new QLineEdit(Q(title), this);
-    v->addWidget(m_pEdit);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    box->button(QDialogButtonBox::Cancel)->setText(Q("キャンセル"));
-    connect(box, &QDialogButtonBox::accepted, this, &CDlgBcpNewImage::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    v->addWidget(box);
-    m_pEdit->selectAll();
-}
-
-std::string CDlgBcpNewImage::Title() const { return m_pEdit->text().trimmed().toStdString(); }
-
-void CDlgBcpNewImage::accept() {
-    const std::string t = Title();
-    if (t.empty()) return;
-    if (m_Unique && !m_Unique(t)) {
-        (void)lumivex::ShowMessage("同名の画像が既に存在します。", lumivex::MB_OK | lumivex::MB_ICONWARNING);
-        return;
-    }
-    QDialog::accept();
-}
 
 // --- The manual composite dialog ---
 
@@ -610,9 +581,15 @@ void CDlgBatchEvalComposit::OnOK() {
     run.isUniqueTitle = m_Unique;
     run.askTitle = [this](std::string& title) {
         if (m_AskTitle) return m_AskTitle(title);
-        CDlgBcpNewImage dialog(bt::LoadString(bt::IDS_NEW_IMAGE), title, m_Unique, this);
-        if (dialog.exec() != QDialog::Accepted) return false;
-        title = dialog.Title();
+        bt::CDlgBcpNewImage dialog(this);
+        dialog.m_strCaption = bt::LoadString(bt::IDS_NEW_IMAGE);
+        dialog.m_strTitle = title;
+        if (m_Unique) dialog.SetTitleTest(m_Unique);
+        // Asked again while the title is one an open document has.
+        do {
+            if (dialog.exec() != QDialog::Accepted) return false;
+        } while (!dialog.CheckValue());
+        title = dialog.m_strTitle;
         return true;
     };
     run.pump = [this] { Pump(); };

@@ -88,6 +88,12 @@ protected:
     virtual void AfterRun(CZylImage&) {}
     // The checked count changed.
     virtual void OnCheckedChanged() {}
+    // After a run that failed or was stopped: by default asks once whether
+    // to discard the new document.
+    virtual void AfterFailedRun();
+    // Closes the new document and forgets it; while a run is in progress the
+    // image it writes into is kept until the run has returned.
+    void DiscardResult();
 
     bool OnInitDialog() override;
     void OnDestroy() override;

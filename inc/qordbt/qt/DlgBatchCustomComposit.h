@@ -2,7 +2,9 @@
 // shared batch frame with the script whose composite methods are listed
 // ("スクリプト(&S)：", "開く(&O)...", "方式："). OK averages the checked frames,
 // aligned by their reference points, into a new document; a method must be
-// chosen, though every run composites by the mean.
+// chosen, though every run composites by the mean. A second OK press during
+// the run stops it and asks at once whether to discard the new image; when
+// the answer is No the question comes once more after the run has stopped.
 //
 // The script is loaded through a loader the program gives (the names the
 // script registered; it reports a script that fails to load and gives no
@@ -48,6 +50,9 @@ public:
 protected:
     bool DoDataExchange(bool save) override;
     int RunComposit(CZylImage& result, int base, const std::vector<int>& order) override;
+    // The run's abort check once more, which asks again whether to discard
+    // the new document when it still exists.
+    void AfterFailedRun() override;
 
 private:
     void OnOpen();

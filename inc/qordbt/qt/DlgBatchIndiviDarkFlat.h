@@ -1,17 +1,16 @@
 // "個別ダーク/フラット補正：バッチ": the batch dialog that calibrates each
 // listed light with its own dark and flat, over IndividualDarkFlatBatch: a
-// table of rows (image, dark, flat, output name) filled from the folder's
-// file list by the copy button, a double click, typing in the cell edit or
-// dragging a file name onto a cell.
+// table list box of rows (image, dark, flat, output name) filled from the
+// folder file list box by the copy button, a double click, typing in the
+// cell edit or dragging a file name onto a cell.
 #pragma once
 
 #include "qordbt/Export.h"
 
 #include "qordbt/IndividualDarkFlatBatch.h"
+#include "qordbt/qt/FileListBox.h"
+#include "qordbt/qt/TableBox.h"
 #include "qordcm/qt/QorImageDialog.h"
-
-#include <QListWidget>
-#include <QTableWidget>
 
 #include <memory>
 #include <string>
@@ -22,44 +21,6 @@ class QLineEdit;
 class QRadioButton;
 
 namespace lumivex::bt {
-
-// The folder's image files; a drag carries their paths as file URLs.
-class QORDBT_EXPORT BatchFileList : public QListWidget {
-    Q_OBJECT
-public:
-    explicit BatchFileList(QWidget* parent = nullptr);
-    void SetFolder(const std::string& folder);
-    std::string GetFileName() const;  // the selected file's full path
-
-protected:
-    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
-
-private:
-    std::string folder_;
-};
-
-// The table's cells; file URLs dropped on a cell go into it.
-class QORDBT_EXPORT BatchCellView : public QTableWidget {
-    Q_OBJECT
-public:
-    explicit BatchCellView(CellTable& table, QWidget* parent = nullptr);
-    // The table's rows and blank rows after them.
-    void Refresh();
-    // The first file URL of dropped data into the cell under the viewport
-    // position; false when nothing was taken.
-    bool DropUrls(const QPoint& position, const QMimeData& data);
-
-signals:
-    void cellDropped(int row, int column);
-
-protected:
-    void dragEnterEvent(QDragEnterEvent* e) override;
-    void dragMoveEvent(QDragMoveEvent* e) override;
-    void dropEvent(QDropEvent* e) override;
-
-private:
-    CellTable& table_;
-};
 
 class QORDBT_EXPORT CDlgBatchIndiviDarkFlat : public CQorImageDialog {
     Q_OBJECT
@@ -82,8 +43,8 @@ public:
 
     void SetPreviewBKColor(std::uint32_t colour) { model_.Frame().SetPreviewBKColor(colour); }
     IndividualDarkFlatBatch& Model() noexcept { return model_; }
-    BatchCellView* Table() const noexcept { return view_; }
-    BatchFileList* FileList() const noexcept { return files_; }
+    CTableBox* Table() const noexcept { return view_; }
+    CFileListBox* FileList() const noexcept { return files_; }
 
     void OnCopy();
     void OnClear();
@@ -106,8 +67,8 @@ private:
 
     std::shared_ptr<CVmManager> manager_;
     IndividualDarkFlatBatch model_;
-    BatchFileList* files_ = nullptr;
-    BatchCellView* view_ = nullptr;
+    CFileListBox* files_ = nullptr;
+    CTableBox* view_ = nullptr;
     QLineEdit* dir_ = nullptr;
     QLineEdit* path_ = nullptr;
     QCheckBox* protect_ = nullptr;

@@ -37,23 +37,6 @@ class CQorListTargetCtrl;
 class CRowHeaderCtrl;
 }  // namespace lumivex
 
-// The new-image title dialog: one title, refused while it is not unique.
-class QORMOV_EXPORT CDlgBcpNewImage : public QDialog {
-    Q_OBJECT
-public:
-    CDlgBcpNewImage(const std::string& caption, const std::string& title,
-                    std::function<bool(const std::string&)> unique, QWidget* parent = nullptr);
-    std::string Title() const;
-    QLineEdit* Edit() const noexcept { return m_pEdit; }
-
-protected:
-    void accept() override;
-
-private:
-    QLineEdit* m_pEdit;
-    std::function<bool(const std::string&)> m_Unique;
-};
-
 class QORMOV_EXPORT CDlgBatchEvalComposit : public CQorSampleDialog {
     Q_OBJECT
 public:

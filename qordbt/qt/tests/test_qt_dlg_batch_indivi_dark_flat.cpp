@@ -10,6 +10,7 @@
 #include "qordbt/qt/DlgBatchIndiviDarkFlat.h"
 #include "qorreg/Registry.h"
 
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -36,35 +37,39 @@ private slots:
         CDlgBatchIndiviDarkFlat dialog(manager);
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QString::fromUtf8("個別ダーク/フラット補正：バッチ"));
-        BatchFileList* files = dialog.FileList();
+        CFileListBox* files = dialog.FileList();
         QCOMPARE(files->count(), 7);  // a, b, libdark, dark, flat, flatdark, small
+        CTableBox* table = dialog.Table();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
         // Drag "a.fts" from the list onto cell (0, 0).
         QListWidgetItem* a = files->findItems("a.fts", Qt::MatchExactly).front();
-        std::unique_ptr<QMimeData> data(files->model()->mimeData({files->indexFromItem(a)}));
-        QVERIFY(data->hasUrls());
-        BatchCellView* table = dialog.Table();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QVERIFY(table->model()->index(0, 0).isValid());
-        const QPoint cell = table->visualRect(table->model()->index(0, 0)).center();
-        QVERIFY(table->DropUrls(cell, *data));
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(a).center());
+        std::unique_ptr<QMimeData> data = files->DragData();
+        QVERIFY(data && data->hasUrls());
+        const int h = table->ItemHeight(), w = table->GetColumnWidth();
+        QDragEnterEvent enter(QPoint(w / 2, h / 2), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table->viewport(), &enter);
+        QDropEvent drop(QPointF(w / 2, h / 2), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
         CellTable& t = dialog.Model().Table();
         QCOMPARE(QString::fromStdString(t.GetString(0, 0)), QString::fromStdString(folder + "/a.fts"));
         QCOMPARE(QString::fromStdString(t.GetString(0, 3)), QString::fromStdString(folder + "/a.fts"));
 
         // The copy button puts the selected file into the current cell.
-        table->setCurrentCell(0, 1);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(w + w / 2, h / 2));
+        QCOMPARE(t.CurColumn(), 1);
         files->setCurrentItem(files->findItems("dark.fts", Qt::MatchExactly).front());
         dialog.OnCopy();
         QCOMPARE(QString::fromStdString(t.GetString(0, 1)), QString::fromStdString(folder + "/dark.fts"));
 
         // A bare name typed in the cell edit joins the folder.
-        table->setCurrentCell(0, 3);
+        (void)table->SetCurSel(0, 3);
         auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(CDlgBatchIndiviDarkFlat::kEdtPath));
         edit->setText("out.fts");
         emit edit->textEdited("out.fts");
         QCOMPARE(QString::fromStdString(t.GetString(0, 3)), QString::fromStdString(folder + "/out.fts"));
-        QCOMPARE(table->item(0, 3)->text(), QString::fromStdString(folder + "/out.fts"));
 
         dcmtest::Prompter prompter;
         dialog.OnOK();

@@ -8,6 +8,7 @@
 
 #include "DialogFakes.h"
 #include "ImageTestSupport.h"
+#include "qordbt/BatchText.h"
 #include "qordbt/qt/ComboDirectory.h"
 #include "qordbt/qt/DlgBatchBrighter.h"
 #include "qordbt/qt/DlgBatchCustomComposit.h"
@@ -29,6 +30,7 @@
 #include <QTableWidget>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -38,9 +40,11 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
+#include <deque>
 #include <cstdlib>
 
 namespace {
@@ -654,9 +658,13 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         std::vector<std::string> asked;
+        std::deque<int> answers;  // then Yes
         lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
             asked.push_back(text);
-            return lumivex::IDYES;
+            if (answers.empty()) return int(lumivex::IDYES);
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
         });
         {
             CDlgBatchCustomComposit dialog(manager);
@@ -682,14 +690,52 @@ private slots:
             QCOMPARE(methods->count(), 0);
             QCOMPARE(dialog.MethodNames().size(), std::size_t(2));
             QCOMPARE(loads, 1);
+            // The open button's file dialog takes a package folder, which
+            // opening would otherwise enter.
+            const QString package = dir.path() + "/methods_pkg";
+            QVERIFY(QDir().mkpath(package));
+            QFile init(package + "/__init__.py");
+            QVERIFY(init.open(QIODevice::WriteOnly));
+            init.close();
+            QTimer::singleShot(0, &dialog, [&] {
+                auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(chooser);
+                chooser->setDirectory(dir.path());
+                chooser->selectFile(package);
+                QMetaObject::invokeMethod(chooser, "accept");
+            });
+            dialog.findChild<QPushButton*>("openScript")->click();
+            QCOMPARE(dialog.findChild<QLineEdit*>("script")->text(), package);
+            QCOMPARE(loads, 2);
+            QCOMPARE(methods->count(), 2);
             dialog.OpenScript(script);
             methods->setCurrentIndex(1);
             QCOMPARE(dialog.MethodIndex(), 1);
+
+            // A second press during the run stops it and asks at once;
+            // answered No, the question comes once more after the run.
+            const std::string discard = LoadString(IDS_ABORT_DISCARD);
+            answers = {lumivex::IDNO, lumivex::IDNO};
+            QTimer::singleShot(0, &dialog, [&] { dialog.OnOK(); });
             dialog.OnOK();
-            QCOMPARE(asked.size(), std::size_t(1));
+            QCOMPARE(asked.size(), std::size_t(3));
+            QCOMPARE(asked[1], discard);
+            QCOMPARE(asked[2], discard);
+            QVERIFY(dialog.GetResultDocument());  // kept
+            QVERIFY(dialog.isVisible());
+            // Yes during the run discards the new image and asks no more.
+            QTimer::singleShot(0, &dialog, [&] { dialog.OnOK(); });
+            dialog.OnOK();
+            QCOMPARE(asked.size(), std::size_t(4));
+            QVERIFY(!dialog.GetResultDocument());
+            QVERIFY(dialog.isVisible());
+
+            dialog.OnOK();
+            QCOMPARE(asked.size(), std::size_t(4));
             auto* made = dialog.GetResultDocument();
             QVERIFY(made);
-            QCOMPARE(QString::fromStdString(made->GetTitle()), QString("New8.fts"));
+            // The image kept from the stopped run holds the title asked for.
+            QCOMPARE(QString::fromStdString(made->GetTitle()), QString("New81.fts"));
             for (int y = 0; y < 4; ++y)
                 for (int x = 0; x < 6; ++x) {
                     double sum = 0;
