@@ -84,6 +84,11 @@ private:
     void Refill(CComboImage* chooser, const CLumivexDoc* bound);
     void UpdateTips();
     void OnSelChangeWindow(bool standard);
+    // The object's and exclude sets, or the standard set: whether they hold
+    // marks, the question before another window takes them, their emptying.
+    bool HasMarks(bool standard) const;
+    static const char* OtherWindowQuestion(bool standard);
+    void ForgetMarks(bool standard);
     std::vector<CLumivexDoc*> OpenDocuments() const;
     void UpdateResult();
     void UpdateControls();

@@ -200,29 +200,39 @@ void CDlgPhotometry::UpdateTips() {
     }
 }
 
+bool CDlgPhotometry::HasMarks(bool standard) const {
+    if (standard) return tool_.Set(CPrcPhotometry::kStandard).GetMarkCount() > 0;
+    return tool_.Set(CPrcPhotometry::kObject).GetMarkCount() > 0 ||
+           tool_.Set(CPrcPhotometry::kReject).GetMarkCount() > 0;
+}
+
+const char* CDlgPhotometry::OtherWindowQuestion(bool standard) {
+    return standard ? "標準星のデータを消去して、別ウィンドウを測定しますか？"
+                    : "天体と除去する恒星のデータを消去して、別ウィンドウを測定しますか？";
+}
+
+void CDlgPhotometry::ForgetMarks(bool standard) {
+    if (standard) {
+        tool_.Set(CPrcPhotometry::kStandard).Forget();
+        return;
+    }
+    tool_.Set(CPrcPhotometry::kObject).Forget();
+    tool_.Set(CPrcPhotometry::kReject).Forget();
+}
+
 void CDlgPhotometry::OnSelChangeWindow(bool standard) {
     CComboImage* chooser = standard ? standardWindow_ : objectWindow_;
     const CLumivexDoc*& bound = standard ? standardDoc_ : objectDoc_;
     const CLumivexDoc* chosen = ChosenDocument(chooser);
     if (chosen == nullptr || chosen == bound) return;
-    const bool marks = standard ? tool_.Set(CPrcPhotometry::kStandard).GetMarkCount() > 0
-                                : tool_.Set(CPrcPhotometry::kObject).GetMarkCount() > 0 ||
-                                      tool_.Set(CPrcPhotometry::kReject).GetMarkCount() > 0;
-    if (marks && !Ask(standard ? "標準星のデータを消去して、別ウィンドウを測定しますか？"
-                               : "天体と除去する恒星のデータを消去して、別ウィンドウを測定しますか？",
-                      false)) {
+    if (HasMarks(standard) && !Ask(OtherWindowQuestion(standard), false)) {
         Refill(chooser, bound);  // the bound window stays chosen
         UpdateTips();
         return;
     }
     Redraw(bound);
     bound = chosen;
-    if (standard) {
-        tool_.Set(CPrcPhotometry::kStandard).Forget();
-    } else {
-        tool_.Set(CPrcPhotometry::kObject).Forget();
-        tool_.Set(CPrcPhotometry::kReject).Forget();
-    }
+    ForgetMarks(standard);
     Refresh(standard ? CPrcPhotometry::kStandard : CPrcPhotometry::kReject, true);
     if (chosen->Services().frame != nullptr)
         chosen->Services().frame->ActivateFrameOf(*const_cast<CLumivexDoc*>(chosen));
@@ -234,23 +244,10 @@ bool CDlgPhotometry::SetTargetDocument(const CLumivexDoc* doc) {
     const CLumivexDoc*& bound = standard ? standardDoc_ : objectDoc_;
     const CLumivexDoc* shown = ShownDocument(standard);
     bool read = bound != doc;
-    if (shown != nullptr && shown != doc) {
-        const bool marks = standard ? tool_.Set(CPrcPhotometry::kStandard).GetMarkCount() > 0
-                                    : tool_.Set(CPrcPhotometry::kObject).GetMarkCount() > 0 ||
-                                          tool_.Set(CPrcPhotometry::kReject).GetMarkCount() > 0;
-        if (marks) {
-            if (!Ask(standard ? "標準星のデータを消去して、別ウィンドウを測定しますか？"
-                              : "天体と除去する恒星のデータを消去して、別ウィンドウを測定しますか？",
-                     false))
-                return false;
-            if (standard) {
-                tool_.Set(CPrcPhotometry::kStandard).Forget();
-            } else {
-                tool_.Set(CPrcPhotometry::kObject).Forget();
-                tool_.Set(CPrcPhotometry::kReject).Forget();
-            }
-            read = true;
-        }
+    if (shown != nullptr && shown != doc && HasMarks(standard)) {
+        if (!Ask(OtherWindowQuestion(standard), false)) return false;
+        ForgetMarks(standard);
+        read = true;
     }
     if (bound != doc) Redraw(bound);
     bound = doc;
@@ -470,12 +467,11 @@ void CDlgPhotometry::reject() {
 void CDlgPhotometry::OnCloseDocument(const CLumivexDoc* doc) {
     if (doc == nullptr) return;
     if (doc == objectDoc_ || doc == ShownDocument(false)) {
-        tool_.Set(CPrcPhotometry::kObject).Forget();
-        tool_.Set(CPrcPhotometry::kReject).Forget();
+        ForgetMarks(false);
         objectDoc_ = nullptr;
     }
     if (doc == standardDoc_ || doc == ShownDocument(true)) {
-        tool_.Set(CPrcPhotometry::kStandard).Forget();
+        ForgetMarks(true);
         standardDoc_ = nullptr;
     }
     // The closing window is still listed by the program: the choosers
