@@ -53,8 +53,9 @@ inline constexpr std::uint32_t WM_GET_SELECTION_RECT = 1034;  // wParam: Rect* t
 // To the main window (IDocFrame::MainWindow), from the documents and the
 // dialog libraries. Pointers stay the sender's; texts are UTF-8.
 inline constexpr std::uint32_t WM_REFRESH_FOLDER_BAR = 1047;
-// wParam: CLumivexDocInterface** that receives the document whose views the
-// running preview drives (null when none).
+// wParam: CLumivexDocInterface** that receives the document whose image
+// window was activated while the running preview dialog is open (null when
+// none was: the dialog keeps to its own document).
 inline constexpr std::uint32_t WM_GET_PREVIEW_TARGET_DOC = 1050;
 // wParam: const char* path name, lParam: const CZylImage* source; a new
 // modified document holding a copy of the image. Result 0.
@@ -69,6 +70,9 @@ inline constexpr std::uint32_t WM_GATHER_COMMAND_STATES = 1215;
 inline constexpr std::uint32_t WM_PREVIEW_DIALOG_BEGIN = 1170;
 inline constexpr std::uint32_t WM_PREVIEW_DIALOG_END = 1171;
 inline constexpr std::uint32_t WM_ALLOW_PREVIEW_CLOSE = 1191;
+// From the workflow bar when its recording ends: the running preview
+// dialog is closed (cancelled). Result 0.
+inline constexpr std::uint32_t WM_CLOSE_PREVIEW_DIALOG = 1197;
 // wParam: const CZylImage* result, lParam: std::shared_ptr<CImage>* source
 // or 0. A copy of the result goes to the document showing the source, else
 // to a new document. Result 0 done, 1 failed.

@@ -35,6 +35,11 @@ public:
     int GetCurSel() const noexcept { return selected_; }
     void SetCurSel(int index) { selected_ = index >= 0 && index < GetCount() ? index : -1; }
     std::string GetText(int index) const;
+    // Empties the list, documents and files alike; nothing is selected.
+    void ResetContent() {
+        entries_.clear();
+        selected_ = -1;
+    }
 
     // Appends the documents and selects `select`'s entry, else entry 0, or
     // with no `select` the first document whose title equals the remembered

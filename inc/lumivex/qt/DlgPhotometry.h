@@ -14,8 +14,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+class CComboImage;
 class QButtonGroup;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -36,8 +39,23 @@ public:
     void SetStandardDocument(const CLumivexDoc* doc) { standardDoc_ = doc; }
     const CLumivexDoc* ObjectDocument() const noexcept { return objectDoc_; }
     const CLumivexDoc* StandardDocument() const noexcept { return standardDoc_; }
-    // Forgets the measurements and the binding of a closing document.
+    // The window the object's (or the standard stars') chooser shows; null
+    // when none is open.
+    const CLumivexDoc* ShownDocument(bool standard) const;
+    // Binds a clicked window to the current target's window: when the
+    // chooser shows another window and that target has marks, asks before
+    // they go; false when declined. The window's frame is activated.
+    bool SetTargetDocument(const CLumivexDoc* doc);
+    // Forgets the measurements and the binding of a closing document; the
+    // choosers list the other windows and name the new bound ones.
     void OnCloseDocument(const CLumivexDoc* doc);
+    // The window choosers of the object and of the standard stars: the open
+    // windows, the bound one selected, its file name as the tooltip.
+    QComboBox* ObjectChooser() const noexcept;
+    QComboBox* StandardChooser() const noexcept;
+    // The open documents the choosers list; the program's document list
+    // unless a stand-in gives them.
+    std::function<std::vector<CLumivexDoc*>()> documents;
     // Writes the report; false (with a message) when it could not be written.
     bool WriteReport(const std::string& path, bool quiet = false);
 
@@ -63,6 +81,15 @@ public:
     void reject() override;
 
 private:
+    void Refill(CComboImage* chooser, const CLumivexDoc* bound);
+    void UpdateTips();
+    void OnSelChangeWindow(bool standard);
+    // The object's and exclude sets, or the standard set: whether they hold
+    // marks, the question before another window takes them, their emptying.
+    bool HasMarks(bool standard) const;
+    static const char* OtherWindowQuestion(bool standard);
+    void ForgetMarks(bool standard);
+    std::vector<CLumivexDoc*> OpenDocuments() const;
     void UpdateResult();
     void UpdateControls();
     void OnTarget(int target);
@@ -78,6 +105,10 @@ private:
     CPrcPhotometry& tool_;
     const CLumivexDoc* objectDoc_ = nullptr;
     const CLumivexDoc* standardDoc_ = nullptr;
+    // The document whose close is being handled: the choosers leave it out.
+    const CLumivexDoc* closing_ = nullptr;
+    CComboImage* objectWindow_ = nullptr;
+    CComboImage* standardWindow_ = nullptr;
     double magnitude_ = kNoMagnitude;
     int reportCounter_ = 1;
     QButtonGroup* target_ = nullptr;

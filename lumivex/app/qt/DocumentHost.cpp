@@ -95,6 +95,12 @@ CDocumentHost::CDocumentHost(CMainFrame& frame, msg::WindowHandle progressWindow
     messages_ = std::make_unique<MainWindowMessages>(*list_, *this, prompter_, workflow_);
     // The dialog libraries make their new documents through CQorDoc.
     CQorDoc::SetDocumentFactory(list_.get());
+    // An image window activated while a preview dialog runs is the one its
+    // view keys go to.
+    connect(frame_.MdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (!previewOpen_) return;
+        if (CLumivexDoc* doc = DocumentOf(sub)) previewActivated_ = doc->shared_from_this();
+    });
 }
 
 CDocumentHost::~CDocumentHost() {
@@ -324,6 +330,7 @@ msg::LRESULT CDocumentHost::OnFrameMessage(std::uint32_t message, msg::WPARAM w,
         case WM_PROGRESS: return msg::send_message(progress_, message, w, l);
         case WM_PREVIEW_DIALOG_BEGIN: BeginPreview(reinterpret_cast<void*>(w)); return 0;
         case WM_PREVIEW_DIALOG_END: EndPreview(); return 0;
+        case WM_CLOSE_PREVIEW_DIALOG: ClosePreviewDialog(); return 0;
         case WM_GET_PREVIEW_TARGET_DOC:
             if (w) *reinterpret_cast<CLumivexDocInterface**>(w) = PreviewTarget();
             return 0;
@@ -362,8 +369,14 @@ msg::LRESULT CDocumentHost::OnFrameMessage(std::uint32_t message, msg::WPARAM w,
 
 CLumivexDoc* CDocumentHost::PreviewTarget() const {
     if (!previewOpen_) return nullptr;
-    const std::shared_ptr<CLumivexDoc> doc = previewDoc_.lock();
+    const std::shared_ptr<CLumivexDoc> doc = previewActivated_.lock();
     return doc.get();
+}
+
+void CDocumentHost::ClosePreviewDialog() {
+    // As the window's own close: the dialog cancels (after its running
+    // pass, when one runs) and its end message follows.
+    if (previewOpen_ && previewDialog_) static_cast<ImageDialogCore*>(previewDialog_)->OnCancel();
 }
 
 void CDocumentHost::GreyCloseItem(QMdiSubWindow* sub, bool grey) const {
@@ -429,8 +442,7 @@ bool CDocumentHost::Tools::RunningPreviewRefusesRefPoints() const {
 void CDocumentHost::BeginPreview(void* dialog) {
     previewOpen_ = true;
     previewDialog_ = dialog;
-    // The preview works on the image of the window active at its start.
-    previewDoc_ = ActiveDocument();
+    previewActivated_.reset();
     for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) GreyCloseItem(sub, true);
     if (previewState_) previewState_(true);
     frame_.RequestIdle();
@@ -439,8 +451,11 @@ void CDocumentHost::BeginPreview(void* dialog) {
 void CDocumentHost::EndPreview() {
     previewOpen_ = false;
     previewDialog_ = nullptr;
-    previewDoc_.reset();
+    previewActivated_.reset();
     for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) GreyCloseItem(sub, false);
+    // A maximised image window is drawn again whole.
+    if (QMdiSubWindow* active = frame_.MdiArea()->activeSubWindow(); active && active->isMaximized())
+        frame_.MdiArea()->viewport()->update();
     if (previewState_) previewState_(false);
     frame_.RequestIdle();
 }

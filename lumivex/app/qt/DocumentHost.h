@@ -105,7 +105,11 @@ public:
     // The running preview dialog as its start message gave it (null when
     // none or not given) and the document it works on.
     void* PreviewDialog() const noexcept { return previewDialog_; }
+    // 1050's answer: the document whose image window was activated while
+    // the dialog runs; null until one is (the dialog then takes its own).
     CLumivexDoc* PreviewTarget() const;
+    // 1197: the running dialog is closed as by its window's close.
+    void ClosePreviewDialog();
     // Asked to end the running preview dialog (the main window's close while
     // one runs); without a handler the close is only refused.
     void SetPreviewCancelHandler(std::function<void(void*)> handler) { previewCancel_ = std::move(handler); }
@@ -448,7 +452,7 @@ private:
     bool previewOpen_ = false;
     void* previewDialog_ = nullptr;
     IProcessingDialog* spuitTarget_ = nullptr;
-    std::weak_ptr<CLumivexDoc> previewDoc_;
+    std::weak_ptr<CLumivexDoc> previewActivated_;
     std::function<void(void*)> previewCancel_;
     std::function<void(bool)> previewState_;
     std::function<msg::LRESULT(msg::WPARAM, msg::LPARAM)> updaterNotify_;

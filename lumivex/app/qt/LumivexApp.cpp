@@ -1003,9 +1003,12 @@ bool CLumivexApp::CreateMainFrame() {
         PostIdleRedraws();
         UpdateCommandStates();
         if (history_) {
-            // Disabled while a preview dialog is open.
-            history_->setEnabled(!(docs_ && docs_->IsPreviewDialogOpen()));
-            history_->Refresh(ActiveDocument());
+            // Disabled while a preview dialog is open, and kept on the rows
+            // it showed: an image window activated meanwhile does not
+            // refill it.
+            const bool preview = docs_ && docs_->IsPreviewDialogOpen();
+            history_->setEnabled(!preview);
+            if (!preview) history_->Refresh(ActiveDocument());
         }
         return false;
     });

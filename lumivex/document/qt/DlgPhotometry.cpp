@@ -6,7 +6,9 @@
 #include "lumivex/LumivexDoc.h"
 #include "platform/CLocaleText.h"
 #include "qorcim/Header.h"
+#include "qordcm/QorDoc.h"
 #include "qorimg/ZylImage.h"
+#include "qorthm_dialogs/qt/TargetControls.h"
 
 #include <QButtonGroup>
 #include <QFileDialog>
@@ -27,6 +29,14 @@ namespace lumivex {
 namespace {
 
 const CZylImage* ImageOf(const CLumivexDoc* doc) { return doc != nullptr ? doc->m_pImage.get() : nullptr; }
+
+const CLumivexDoc* ChosenDocument(const CComboImage* chooser) {
+    return dynamic_cast<const CLumivexDoc*>(chooser->Model().GetDocument());
+}
+
+void Redraw(const CLumivexDoc* doc) {
+    if (doc != nullptr) const_cast<CLumivexDoc*>(doc)->UpdateAllViews(0);
+}
 
 QListWidget* MakeList(QWidget* parent) {
     auto* list = new QListWidget(parent);
@@ -76,8 +86,14 @@ CDlgPhotometry::CDlgPhotometry(CPrcPhotometry& tool, QWidget* parent) : QDialog(
     row->addLayout(right);
     top->addLayout(row);
 
-    auto exposureRow = [this](QWidget* box, QLineEdit*& edit) {
+    // The window chooser with its exposure time.
+    auto exposureRow = [this](QWidget* box, CComboImage*& chooser, QLineEdit*& edit) {
         auto* l = new QHBoxLayout;
+        l->addWidget(new QLabel(QStringLiteral("ウィンドウ："), box));
+        chooser = new CComboImage(nullptr, box);
+        chooser->setMinimumContentsLength(16);
+        chooser->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        l->addWidget(chooser, 1);
         l->addWidget(new QLabel(QStringLiteral("露出時間："), box));
         edit = new QLineEdit(box);
         edit->setMaxLength(7);
@@ -90,7 +106,7 @@ CDlgPhotometry::CDlgPhotometry(CPrcPhotometry& tool, QWidget* parent) : QDialog(
 
     auto* objectBox = new QGroupBox(QStringLiteral("天体(&O)："), this);
     auto* objectLayout = new QVBoxLayout(objectBox);
-    objectLayout->addLayout(exposureRow(objectBox, objectExposure_));
+    objectLayout->addLayout(exposureRow(objectBox, objectWindow_, objectExposure_));
     objectLine_ = new QLabel(objectBox);
     objectLine_->setObjectName(QStringLiteral("objectLine"));
     objectLine_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -118,7 +134,7 @@ CDlgPhotometry::CDlgPhotometry(CPrcPhotometry& tool, QWidget* parent) : QDialog(
 
     auto* standardBox = new QGroupBox(QStringLiteral("標準星(&S)："), this);
     auto* standardLayout = new QVBoxLayout(standardBox);
-    standardLayout->addLayout(exposureRow(standardBox, standardExposure_));
+    standardLayout->addLayout(exposureRow(standardBox, standardWindow_, standardExposure_));
     standard_ = MakeList(standardBox);
     standardLayout->addWidget(standard_);
     auto* standardButtons = new QHBoxLayout;
@@ -142,7 +158,102 @@ CDlgPhotometry::CDlgPhotometry(CPrcPhotometry& tool, QWidget* parent) : QDialog(
         connect(detail_[t], &QPushButton::clicked, this, [this, t] { OnDetail(t); });
     connect(exclude_, &QListWidget::currentRowChanged, this, [this] { OnListSelection(CPrcPhotometry::kReject); });
     connect(standard_, &QListWidget::currentRowChanged, this, [this] { OnListSelection(CPrcPhotometry::kStandard); });
+    // A refill does not signal; only the user's choice does.
+    connect(objectWindow_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { OnSelChangeWindow(false); });
+    connect(standardWindow_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this] { OnSelChangeWindow(true); });
     UpdateControls();
+}
+
+QComboBox* CDlgPhotometry::ObjectChooser() const noexcept { return objectWindow_; }
+QComboBox* CDlgPhotometry::StandardChooser() const noexcept { return standardWindow_; }
+
+const CLumivexDoc* CDlgPhotometry::ShownDocument(bool standard) const {
+    return ChosenDocument(standard ? standardWindow_ : objectWindow_);
+}
+
+std::vector<CLumivexDoc*> CDlgPhotometry::OpenDocuments() const {
+    std::vector<CLumivexDoc*> out;
+    if (documents) {
+        out = documents();
+    } else if (IQorDocFactory* factory = CQorDoc::GetDocumentFactory()) {
+        for (CLumivexDocInterface* d : factory->GetDocuments())
+            if (auto* doc = dynamic_cast<CLumivexDoc*>(d)) out.push_back(doc);
+    }
+    std::erase(out, closing_);
+    std::erase(out, nullptr);
+    return out;
+}
+
+void CDlgPhotometry::Refill(CComboImage* chooser, const CLumivexDoc* bound) {
+    std::vector<CLumivexDocInterface*> list;
+    for (CLumivexDoc* d : OpenDocuments()) list.push_back(d);
+    chooser->Model().ResetContent();
+    chooser->CollectImage(list, const_cast<CLumivexDoc*>(bound));
+}
+
+void CDlgPhotometry::UpdateTips() {
+    for (CComboImage* chooser : {objectWindow_, standardWindow_}) {
+        std::string name, line1, line2, line3;
+        (void)chooser->GetSelectedInfo(name, line1, line2, line3);
+        chooser->setToolTip(QString::fromStdString(name));
+    }
+}
+
+bool CDlgPhotometry::HasMarks(bool standard) const {
+    if (standard) return tool_.Set(CPrcPhotometry::kStandard).GetMarkCount() > 0;
+    return tool_.Set(CPrcPhotometry::kObject).GetMarkCount() > 0 ||
+           tool_.Set(CPrcPhotometry::kReject).GetMarkCount() > 0;
+}
+
+const char* CDlgPhotometry::OtherWindowQuestion(bool standard) {
+    return standard ? "標準星のデータを消去して、別ウィンドウを測定しますか？"
+                    : "天体と除去する恒星のデータを消去して、別ウィンドウを測定しますか？";
+}
+
+void CDlgPhotometry::ForgetMarks(bool standard) {
+    if (standard) {
+        tool_.Set(CPrcPhotometry::kStandard).Forget();
+        return;
+    }
+    tool_.Set(CPrcPhotometry::kObject).Forget();
+    tool_.Set(CPrcPhotometry::kReject).Forget();
+}
+
+void CDlgPhotometry::OnSelChangeWindow(bool standard) {
+    CComboImage* chooser = standard ? standardWindow_ : objectWindow_;
+    const CLumivexDoc*& bound = standard ? standardDoc_ : objectDoc_;
+    const CLumivexDoc* chosen = ChosenDocument(chooser);
+    if (chosen == nullptr || chosen == bound) return;
+    if (HasMarks(standard) && !Ask(OtherWindowQuestion(standard), false)) {
+        Refill(chooser, bound);  // the bound window stays chosen
+        UpdateTips();
+        return;
+    }
+    Redraw(bound);
+    bound = chosen;
+    ForgetMarks(standard);
+    Refresh(standard ? CPrcPhotometry::kStandard : CPrcPhotometry::kReject, true);
+    if (chosen->Services().frame != nullptr)
+        chosen->Services().frame->ActivateFrameOf(*const_cast<CLumivexDoc*>(chosen));
+}
+
+bool CDlgPhotometry::SetTargetDocument(const CLumivexDoc* doc) {
+    if (doc == nullptr) return true;
+    const bool standard = tool_.GetTarget() == CPrcPhotometry::kStandard;
+    const CLumivexDoc*& bound = standard ? standardDoc_ : objectDoc_;
+    const CLumivexDoc* shown = ShownDocument(standard);
+    bool read = bound != doc;
+    if (shown != nullptr && shown != doc && HasMarks(standard)) {
+        if (!Ask(OtherWindowQuestion(standard), false)) return false;
+        ForgetMarks(standard);
+        read = true;
+    }
+    if (bound != doc) Redraw(bound);
+    bound = doc;
+    Refresh(standard ? CPrcPhotometry::kStandard : CPrcPhotometry::kReject, read);
+    if (doc->Services().frame != nullptr) doc->Services().frame->ActivateFrameOf(*const_cast<CLumivexDoc*>(doc));
+    return true;
 }
 
 double CDlgPhotometry::Exposure(const QLineEdit* edit) const {
@@ -165,8 +276,17 @@ void CDlgPhotometry::Refresh(int part, bool readExposure) {
         if (image != nullptr && image->GetHeader() != nullptr && image->GetHeader()->GetExposureTime(&t) != 0)
             edit->setText(QString::fromStdString(text::format_c("%g", t)));
     };
-    if (readExposure && part != CPrcPhotometry::kStandard) read(objectDoc_, objectExposure_);
-    if (readExposure && (part == CPrcPhotometry::kStandard || part == 3)) read(standardDoc_, standardExposure_);
+    // Each chooser lists the open windows anew with its bound window
+    // chosen; the exposure comes from the chosen window's header.
+    if (part != CPrcPhotometry::kStandard) {
+        Refill(objectWindow_, objectDoc_);
+        if (readExposure) read(ChosenDocument(objectWindow_), objectExposure_);
+    }
+    if (part == CPrcPhotometry::kStandard || part == 3) {
+        Refill(standardWindow_, standardDoc_);
+        if (readExposure) read(ChosenDocument(standardWindow_), standardExposure_);
+    }
+    UpdateTips();
     const auto fill = [](QListWidget* list, CAperture& set, bool standard) {
         QSignalBlocker block(list);
         int selected = -1;
@@ -323,9 +443,10 @@ bool CDlgPhotometry::Ask(const char* question, bool okCancel) {
 }
 
 bool CDlgPhotometry::QueryCloseDocument(const CLumivexDoc* doc) {
-    const bool object = doc != nullptr && doc == objectDoc_ && tool_.Set(CPrcPhotometry::kReject).GetMarkCount() > 0;
+    const bool object =
+        doc != nullptr && doc == ShownDocument(false) && tool_.Set(CPrcPhotometry::kReject).GetMarkCount() > 0;
     const bool standard =
-        doc != nullptr && doc == standardDoc_ && tool_.Set(CPrcPhotometry::kStandard).GetMarkCount() > 0;
+        doc != nullptr && doc == ShownDocument(true) && tool_.Set(CPrcPhotometry::kStandard).GetMarkCount() > 0;
     if (!object && !standard) return true;
     return Ask("測定結果を削除して、別ウィンドウを測定しますか？", false);
 }
@@ -345,9 +466,21 @@ void CDlgPhotometry::reject() {
 
 void CDlgPhotometry::OnCloseDocument(const CLumivexDoc* doc) {
     if (doc == nullptr) return;
-    if (doc == objectDoc_) objectDoc_ = nullptr;
-    if (doc == standardDoc_) standardDoc_ = nullptr;
-    Refresh(3, false);
+    if (doc == objectDoc_ || doc == ShownDocument(false)) {
+        ForgetMarks(false);
+        objectDoc_ = nullptr;
+    }
+    if (doc == standardDoc_ || doc == ShownDocument(true)) {
+        ForgetMarks(true);
+        standardDoc_ = nullptr;
+    }
+    // The closing window is still listed by the program: the choosers
+    // leave it out, and the windows they then show are the bound ones.
+    closing_ = doc;
+    Refresh(3, true);
+    closing_ = nullptr;
+    objectDoc_ = ShownDocument(false);
+    standardDoc_ = ShownDocument(true);
 }
 
 // --- The tool with its window ---
@@ -391,35 +524,10 @@ bool PhotometryWindowTool::QueryCloseDocument(const CLumivexDoc* doc) const {
     return !IsVisible() || dialog_->QueryCloseDocument(doc);
 }
 
-bool PhotometryWindowTool::AcceptTarget(int target, CDocView* view) {
+bool PhotometryWindowTool::AcceptTarget(int /*target*/, CDocView* view) {
     const CLumivexDoc* doc = view != nullptr ? view->GetDoc() : nullptr;
     if (dialog_ == nullptr || doc == nullptr) return true;
-    const bool standard = target == kStandard;
-    const CLumivexDoc* bound = standard ? dialog_->StandardDocument() : dialog_->ObjectDocument();
-    bool read = false;
-    if (bound != nullptr && bound != doc) {
-        const bool marks = standard ? Set(kStandard).GetMarkCount() > 0
-                                    : Set(kObject).GetMarkCount() > 0 || Set(kReject).GetMarkCount() > 0;
-        if (marks) {
-            const char* q = standard ? "標準星のデータを消去して、別ウィンドウを測定しますか？"
-                                     : "天体と除去する恒星のデータを消去して、別ウィンドウを測定しますか？";
-            if (!dialog_->Ask(q, false)) return false;
-            if (standard) {
-                Set(kStandard).Forget();
-            } else {
-                Set(kObject).Forget();
-                Set(kReject).Forget();
-            }
-            read = true;
-        }
-    }
-    if (bound != doc) read = true;
-    if (standard)
-        dialog_->SetStandardDocument(doc);
-    else
-        dialog_->SetObjectDocument(doc);
-    dialog_->Refresh(standard ? kStandard : kReject, read);
-    return true;
+    return dialog_->SetTargetDocument(doc);
 }
 
 void PhotometryWindowTool::RefreshPart(int target) {

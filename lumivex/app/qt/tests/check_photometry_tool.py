@@ -4,7 +4,10 @@ its window, at 100 %; the hand's menu chooses "光度測定" from its cursor
 popup by keys, which shows the photometry window; an xdotool click on a
 star on the screen places the automatic star aperture and sky annulus,
 drawn in the standard stars' green around the star, and the window's
-standard-star list gains the star's line.
+standard-star list gains the star's line. A second copy of the field is
+open: the standard stars' window chooser, clicked and moved by keys to
+the other window, which asks before the measured star goes; Yes
+takes its marks off the image.
 
 usage (on a virtual display): check_photometry_tool.py LUMIVEX WORKDIR
 """
@@ -14,6 +17,7 @@ import time
 
 import numpy as np
 from astropy.io import fits
+from PIL import Image
 
 from program_driver import DriveError, Program, fail
 
@@ -69,8 +73,10 @@ def main():
     os.makedirs(work, exist_ok=True)
     image = os.path.join(os.path.abspath(work), "..", "photometry-input.fts")
     make_image(image)
+    other = os.path.join(os.path.abspath(work), "..", "photometry-input-2.fts")
+    make_image(other)
     try:
-        p = Program(lumivex, os.path.join(work, "run"), [image], timeout=90)
+        p = Program(lumivex, os.path.join(work, "run"), [image, other], timeout=90)
     except DriveError as e:
         fail(str(e))
     try:
@@ -115,11 +121,47 @@ def main():
         filled = settled(p, window)
         if filled.shape == empty.shape and np.array_equal(filled, empty):
             fail("the photometry window did not change after the click", p)
+
+        # The standard stars' chooser (the first row of the lowest group)
+        # moved to the other open window: the question comes first.
+        wx, wy, ww, wh = p.geometry(window)
+        p.xdotool("mousemove", str(wx + int(ww * 0.36)), str(wy + int(wh * 0.714)))
+        p.xdotool("click", "1")
+        time.sleep(0.8)
+        Image.fromarray(settled(p)).save(os.path.join(work, "chooser.png"))
+        p.xdotool("key", "Escape")
+        time.sleep(0.3)
+        question = None
+        for key in ["Up", "Down"]:
+            windows = set(p.all_windows())
+            p.keys(window, key)
+            for _ in range(20):
+                time.sleep(0.1)
+                new = [w for w in p.all_windows() if w not in windows]
+                if new:
+                    question = new[0]
+                    break
+            if question is not None:
+                break
+        if question is None:
+            fail("choosing the other window asked nothing", p)
+        time.sleep(0.5)
+        Image.fromarray(settled(p, question)).save(os.path.join(work, "question.png"))
+        p.press_until_gone(question, "Return")
+        time.sleep(0.5)
+        shot = settled(p)
+        Image.fromarray(shot).save(os.path.join(work, "after-choice.png"))
+        left = int(np.all(shot == GREEN, axis=2).sum())
+        if left > 0:
+            fail("%d green mark pixels after the other window was chosen" % left, p)
+        chosen = settled(p, window)
+        if chosen.shape == filled.shape and np.array_equal(chosen, filled):
+            fail("the photometry window did not change after the choice", p)
         # Measured stars make the close ask first; the run ends here.
         p.kill()
     except DriveError as e:
         fail(str(e), p)
-    print("ok: star at %r, %d green mark pixels" % ((sx, sy), int(box.sum())))
+    print("ok: star at %r, %d green mark pixels, gone after the chooser's change" % ((sx, sy), int(box.sum())))
 
 
 if __name__ == "__main__":

@@ -523,9 +523,12 @@ private slots:
         QVERIFY(host.IsPreviewDialogOpen());
         QVERIFY(doc->IsPreviewDialogOpen());
         QCOMPARE(host.PreviewDialog(), static_cast<void*>(&dialog));
+        // No image window activated since the start: the dialog keeps to
+        // its own document.
+        target = reinterpret_cast<CLumivexDocInterface*>(1);
         (void)msg::send_message(host.MainWindow(), WM_GET_PREVIEW_TARGET_DOC, reinterpret_cast<msg::WPARAM>(&target),
                                 0);
-        QCOMPARE(target, static_cast<CLumivexDocInterface*>(doc.get()));
+        QCOMPARE(target, static_cast<CLumivexDocInterface*>(nullptr));
         // The close item is greyed and a close refused without a question;
         // saving waits too.
         QVERIFY(!closeItem()->isEnabled());

@@ -1,13 +1,19 @@
 // The photometry window on the offscreen platform: clicks through the tool
 // fill its lists and result line, the magnitude follows the exposure edits,
 // the report goes to the chosen file, and a standard star without a usable
-// flux is marked in its list.
+// flux is marked in its list; the window choosers list the open documents,
+// follow the clicks, ask before a choice discards measurements and let go of
+// a closing document.
 #include "ImageTestSupport.h"
 #include "QtTestMain.h"
 #include "lumivex/qt/DlgPhotometry.h"
 #include "lumivex/qt/PhotometryDialogs.h"
 
+#include "ViewTestDoc.h"
+#include "qorcim/Header.h"
 #include "qorimg/ZylImage.h"
+
+#include <QComboBox>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -38,6 +44,63 @@ std::unique_ptr<CZylImage> Field() {
     image->SetPixelGrayRaw(80, 80, 4.0f, 0);  // a dip: flux -6
     image->SetDefaultLevel();
     return image;
+}
+
+// The frame records the windows it is asked to activate.
+struct ActivatingFrame : lumivex::viewtest::Frame {
+    using Frame::Frame;
+    std::vector<const CLumivexDoc*> activated;
+    void ActivateFrameOf(CLumivexDoc& doc) override { activated.push_back(&doc); }
+};
+
+// A view of a document; counts its redraws.
+struct DocView : lumivex::CDocView {
+    explicit DocView(std::shared_ptr<CLumivexDoc> d) : doc(std::move(d)) { doc->AddView(this); }
+    ~DocView() override { doc->RemoveView(this); }
+    lumivex::msg::LRESULT on_message(std::uint32_t, lumivex::msg::WPARAM, lumivex::msg::LPARAM) override { return 0; }
+    void OnUpdate(CLumivexDoc&, lumivex::msg::LPARAM) override { ++updates; }
+    void SetFitFrame() override {}
+    CLumivexDoc* GetDoc() const override { return doc.get(); }
+    std::shared_ptr<CLumivexDoc> doc;
+    int updates = 0;
+};
+
+// Three open documents "a.fts", "b.fts", "c.fts" over the star field, with
+// exposures of 30, 10 and (no card) seconds, each with a view.
+struct OpenWindows {
+    std::shared_ptr<CVmManager> manager = lumivex::viewtest::MakeManager();
+    ActivatingFrame frame{manager};
+    lumivex::viewtest::Prompter prompter;
+    lumivex::viewtest::Files files;
+    std::vector<std::shared_ptr<CLumivexDoc>> docs;
+    std::vector<std::unique_ptr<DocView>> views;
+    std::vector<CLumivexDoc*> open;
+
+    OpenWindows() {
+        const char* names[] = {"a.fts", "b.fts", "c.fts"};
+        const char* exposures[] = {"EXPTIME =                 30.0", "EXPTIME =                 10.0", nullptr};
+        for (int i = 0; i < 3; ++i) {
+            lumivex::DocServices s;
+            s.frame = &frame;
+            s.prompter = &prompter;
+            s.files = &files;
+            auto doc = std::make_shared<CLumivexDoc>(s);
+            doc->m_pImage = std::shared_ptr<CZylImage>(Field());
+            doc->m_pImage->SetOrgFileName(std::string("/data/") + names[i]);
+            if (exposures[i]) doc->m_pImage->GetHeader()->Add(std::string(exposures[i]));
+            doc->SetTitle(names[i]);
+            docs.push_back(doc);
+            views.push_back(std::make_unique<DocView>(doc));
+            open.push_back(doc.get());
+        }
+    }
+    CZylImage* Image(int i) { return docs[i]->m_pImage.get(); }
+};
+
+QStringList Entries(const QComboBox* chooser) {
+    QStringList out;
+    for (int i = 0; i < chooser->count(); ++i) out << chooser->itemText(i);
+    return out;
 }
 
 }  // namespace
@@ -198,6 +261,113 @@ private slots:
         QVERIFY(!tool.IsVisible());
         QCOMPARE(tool.Set(CPrcPhotometry::kObject).GetMarkCount(), 0);
         QCOMPARE(w->ObjectLine(), QString());
+    }
+
+    void windowChoosersFollowTheOpenWindows() {
+        OpenWindows o;
+        CLumivexDoc *a = o.open[0], *b = o.open[1], *c = o.open[2];
+        lumivex::PhotometryWindowTool tool;
+        tool.Start();
+        lumivex::CDlgPhotometry* w = tool.Window();
+        w->documents = [&o] { return o.open; };
+        std::vector<std::string> asked;
+        bool yes = false;
+        w->answer = [&](const std::string& q) {
+            asked.push_back(q);
+            return yes;
+        };
+        lumivex::ApertureSettings semi;
+        semi.method = 0;
+        semi.starRadius = 3;
+        semi.skyInner = 5;
+        semi.skyWidth = 2;
+        for (const int t : {0, 1, 2}) tool.Set(t).SetSettings(semi);
+        QComboBox* object = w->ObjectChooser();
+        QComboBox* standard = w->StandardChooser();
+        auto exposure = [w](bool std) { return w->findChildren<QLineEdit*>().at(std ? 1 : 0)->text(); };
+
+        // Shown on a: both choosers list the open windows with a chosen, its
+        // file name as the tooltip and its exposure read.
+        tool.Show(a);
+        QCOMPARE(Entries(object), (QStringList{"a.fts", "b.fts", "c.fts"}));
+        QCOMPARE(Entries(standard), Entries(object));
+        QCOMPARE(object->currentText(), QStringLiteral("a.fts"));
+        QCOMPARE(standard->currentText(), QStringLiteral("a.fts"));
+        QCOMPARE(object->toolTip(), QStringLiteral("/data/a.fts"));
+        QCOMPARE(exposure(false), QStringLiteral("30"));
+        QCOMPARE(exposure(true), QStringLiteral("30"));
+
+        // A standard star clicked in b: nothing measured yet, so no
+        // question; b is chosen, its exposure read and its frame activated.
+        tool.OnClick(o.views[1].get(), {50, 50}, o.Image(1));
+        QVERIFY(asked.empty());
+        QCOMPARE(standard->currentText(), QStringLiteral("b.fts"));
+        QCOMPARE(standard->toolTip(), QStringLiteral("/data/b.fts"));
+        QCOMPARE(exposure(true), QStringLiteral("10"));
+        QCOMPARE(o.frame.activated.back(), static_cast<const CLumivexDoc*>(b));
+        QCOMPARE(tool.Set(CPrcPhotometry::kStandard).GetMarkCount(), 2);
+
+        // Choosing c with b's star measured asks; No keeps b and its star.
+        standard->setCurrentIndex(2);
+        QCOMPARE(asked, (std::vector<std::string>{"標準星のデータを消去して、別ウィンドウを測定しますか？"}));
+        QCOMPARE(standard->currentText(), QStringLiteral("b.fts"));
+        QCOMPARE(w->StandardDocument(), static_cast<const CLumivexDoc*>(b));
+        QCOMPARE(tool.Set(CPrcPhotometry::kStandard).GetMarkCount(), 2);
+        // Yes: the star goes, the old window is redrawn, c's frame comes up;
+        // c has no exposure card, so the time stays.
+        yes = true;
+        const int redraws = o.views[1]->updates;
+        standard->setCurrentIndex(2);
+        QCOMPARE(w->StandardDocument(), static_cast<const CLumivexDoc*>(c));
+        QCOMPARE(tool.Set(CPrcPhotometry::kStandard).GetMarkCount(), 0);
+        QVERIFY(o.views[1]->updates > redraws);
+        QCOMPARE(o.frame.activated.back(), static_cast<const CLumivexDoc*>(c));
+        QCOMPARE(exposure(true), QStringLiteral("10"));
+        QCOMPARE(standard->toolTip(), QStringLiteral("/data/c.fts"));
+
+        // The object's chooser without measurements: no question.
+        asked.clear();
+        object->setCurrentIndex(1);
+        QVERIFY(asked.empty());
+        QCOMPARE(w->ObjectDocument(), static_cast<const CLumivexDoc*>(b));
+        QCOMPARE(exposure(false), QStringLiteral("10"));
+        QCOMPARE(o.frame.activated.back(), static_cast<const CLumivexDoc*>(b));
+
+        // Closing b with only the object measured asks nothing; with a star
+        // to exclude it asks.
+        tool.SetTarget(CPrcPhotometry::kObject);
+        tool.OnClick(o.views[1].get(), {20, 20}, o.Image(1));
+        QVERIFY(tool.QueryCloseDocument(b));
+        QVERIFY(asked.empty());
+        tool.SetTarget(CPrcPhotometry::kReject);
+        tool.OnClick(o.views[1].get(), {50, 50}, o.Image(1));
+        QVERIFY(asked.empty());
+        QVERIFY(tool.QueryCloseDocument(b));
+        QCOMPARE(asked, (std::vector<std::string>{"測定結果を削除して、別ウィンドウを測定しますか？"}));
+        // b closes while the program still lists it: the choosers leave it
+        // out, its measurements go, and the object's chooser names a.
+        tool.OnCloseDocument(b);
+        QCOMPARE(Entries(object), (QStringList{"a.fts", "c.fts"}));
+        QCOMPARE(Entries(standard), Entries(object));
+        QCOMPARE(w->ObjectDocument(), static_cast<const CLumivexDoc*>(a));
+        QCOMPARE(w->StandardDocument(), static_cast<const CLumivexDoc*>(c));
+        QCOMPARE(tool.Set(CPrcPhotometry::kObject).GetMarkCount(), 0);
+        QCOMPARE(tool.Set(CPrcPhotometry::kReject).GetMarkCount(), 0);
+        QCOMPARE(exposure(false), QStringLiteral("30"));
+        QCOMPARE(object->toolTip(), QStringLiteral("/data/a.fts"));
+        o.open.erase(o.open.begin() + 1);
+        // The standard window closes: the chooser's new choice is the new
+        // standard window.
+        tool.OnCloseDocument(c);
+        QCOMPARE(Entries(standard), (QStringList{"a.fts"}));
+        QCOMPARE(w->StandardDocument(), static_cast<const CLumivexDoc*>(a));
+        o.open.pop_back();
+        // The last window: nothing listed, nothing bound, no tooltip.
+        tool.OnCloseDocument(a);
+        QCOMPARE(object->count(), 0);
+        QCOMPARE(w->ObjectDocument(), static_cast<const CLumivexDoc*>(nullptr));
+        QCOMPARE(w->StandardDocument(), static_cast<const CLumivexDoc*>(nullptr));
+        QVERIFY(object->toolTip().isEmpty() && standard->toolTip().isEmpty());
     }
 };
 

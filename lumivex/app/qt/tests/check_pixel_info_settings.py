@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""The pixel-information settings dialog of the real program: a FITS star
+field at 100 %; the hand's menu chooses "ピクセル情報", a click on a star
+opens its tool window; the view's popup opens "ピクセル情報の設定", where
+keys turn the median on and set the over-count threshold to 1000 below
+the star's peak. After OK the open window shows the median and its maxima
+in the over-count colour (red), and the section PixelInfo of the settings
+holds Median on and OverCount 1000.
+
+usage (on a virtual display): check_pixel_info_settings.py LUMIVEX WORKDIR
+"""
+import os
+import re
+import sys
+import time
+
+import numpy as np
+from PIL import Image
+
+from check_photometry_tool import make_image, settled, star_on_screen
+from program_driver import DriveError, Program, fail
+
+
+def red_pixels(face):
+    rgb = face[:, :, :3].astype(int)
+    return int(((rgb[:, :, 0] > 180) & (rgb[:, :, 1] < 100) & (rgb[:, :, 2] < 120)).sum())
+
+
+def pixel_info_values(path):
+    """{value name: text} of the section PixelInfo, whatever the type."""
+    values, inside = {}, False
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("["):
+                inside = line.endswith("\\PixelInfo]")
+                continue
+            m = re.match(r'"([^"]+)"=(?:sz:"(.*)"|dword:(-?\d+))$', line)
+            if inside and m:
+                values[m.group(1)] = m.group(2) if m.group(2) is not None else m.group(3)
+    return values
+
+
+def main():
+    lumivex, work = sys.argv[1:3]
+    os.makedirs(work, exist_ok=True)
+    image = os.path.join(os.path.abspath(work), "..", "pixel-info-settings-input.fts")
+    make_image(image)
+    try:
+        p = Program(lumivex, os.path.join(work, "run"), [image], timeout=90)
+    except DriveError as e:
+        fail(str(e))
+    try:
+        if p.command("menu:ID_ZOOM_X1").strip() != b"1":
+            fail("the 100 % command was refused", p)
+        main_window = p.main_window()
+        shot = settled(p)
+        mx, my, mw, mh = p.geometry(main_window)
+        sx, sy = star_on_screen(shot, mx + mw // 4, my + mh // 4, mx + 3 * mw // 4, my + 3 * mh // 4)
+
+        # The hand's menu: "ピクセル情報" (as in the tool's own check).
+        p.xdotool("mousemove", str(sx), str(sy))
+        p.xdotool("click", "3")
+        time.sleep(0.8)
+        for k in ["Up", "Right", "Up", "Up", "Up", "Up", "Up", "Return"]:
+            p.xdotool("key", k)
+            time.sleep(0.08)
+        time.sleep(0.5)
+        windows = set(p.all_windows())
+        p.xdotool("mousemove", str(sx), str(sy))
+        p.xdotool("click", "1")
+        window = p.wait_new_window(windows, "the pixel-information window")
+        time.sleep(0.5)
+        before = settled(p, window)
+        Image.fromarray(before).save(os.path.join(work, "before.png"))
+        if red_pixels(before) > 0:
+            fail("red values before the threshold was lowered", p)
+        dark_before = int(np.all(before < 100, axis=2).sum())
+
+        # The view's popup, on a point of the view the tool window leaves
+        # free: "設定..." is its third entry from the end.
+        tx, ty = star_on_screen(settled(p), mx + 20, my + 120, mx + mw - 20, my + mh - 60, hide=p.geometry(window))
+        windows = set(p.all_windows())
+        p.xdotool("mousemove", str(tx), str(ty))
+        p.xdotool("click", "3")
+        time.sleep(0.8)
+        for k in ["Up", "Up", "Up", "Return"]:
+            p.xdotool("key", k)
+            time.sleep(0.08)
+        settings = p.wait_new_window(windows, "the settings dialog")
+        if p.name(settings) != "ピクセル情報の設定":
+            fail("the popup opened %r" % p.name(settings), p)
+        time.sleep(0.5)
+        # The median box has the focus first; two tabs on is the maximum's
+        # threshold.
+        p.keys(settings, "space", "Tab", "Tab", "ctrl+a")
+        p.type(settings, "1000")
+        time.sleep(0.3)
+        Image.fromarray(settled(p, settings)).save(os.path.join(work, "settings.png"))
+        p.keys(settings, "Return")
+        p.wait_gone(settings)
+        time.sleep(0.5)
+
+        after = settled(p, window)
+        Image.fromarray(after).save(os.path.join(work, "after.png"))
+        red = red_pixels(after)
+        dark_after = int(np.all(after < 100, axis=2).sum())
+        if red < 20:
+            fail("%d red pixels in the window after the threshold was lowered" % red, p)
+        if dark_after <= dark_before:
+            fail("no median values appeared (%d dark pixels before, %d after)" % (dark_before, dark_after), p)
+
+        stored = pixel_info_values(os.path.join(p.work, "user.reg"))
+        if stored.get("Median") not in ("1", "yes"):
+            fail("Median stored as %r" % stored.get("Median"), p)
+        try:
+            over = float(stored.get("OverCount", "nan"))
+        except ValueError:
+            over = float("nan")
+        if over != 1000.0:
+            fail("OverCount stored as %r" % stored.get("OverCount"), p)
+        p.kill()
+    except DriveError as e:
+        fail(str(e), p)
+    print("ok: %d red pixels, dark pixels %d -> %d, stored %r" % (red, dark_before, dark_after, stored))
+
+
+main()
