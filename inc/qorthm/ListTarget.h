@@ -87,6 +87,10 @@ public:
     // Messages of the file front are shown on failures unless set to 0
     // (tests).
     int m_bShowErrors = 1;
+    // Files read by GetImage get the automatic levels the settings ask for
+    // unless set to 0, for a caller that uses the pixel values only and
+    // never shows the image (the levels' histogram work is then saved).
+    int m_bAutoLevel = 1;
 
 private:
     struct Entry {

@@ -409,8 +409,15 @@ void CDlgMakePixelMapping::Busy(QPushButton* button, F&& operation) {
 
 void CDlgMakePixelMapping::OnMakePixelMapping() {
     Busy(analyse_, [this] {
-        const auto outcome =
-            analysis_.Analyse(list_->Model().GetCount(), [this](int row) { return list_->Model().GetImage(row, 1); });
+        // The frames' values are all the analysis reads: no levels for them.
+        CListTargetModel& model = list_->Model();
+        struct Restore {
+            CListTargetModel& model;
+            int levels;
+            ~Restore() { model.m_bAutoLevel = levels; }
+        } restore{model, model.m_bAutoLevel};
+        model.m_bAutoLevel = 0;
+        const auto outcome = analysis_.Analyse(model.GetCount(), [&model](int row) { return model.GetImage(row, 1); });
         if (outcome == PixelMapAnalysis::Outcome::Done) DrawGraph();
     });
 }

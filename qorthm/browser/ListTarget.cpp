@@ -154,7 +154,7 @@ CListTargetModel::ImagePtr CListTargetModel::ReadFile(int index, Read how) {
         m_pImage.reset();
         return nullptr;
     }
-    if (how != Read::Header && !m_pImage->HasOwnLevel() && autoLevel == 1)
+    if (how != Read::Header && m_bAutoLevel && !m_pImage->HasOwnLevel() && autoLevel == 1)
         CPrcAutoLevel::Do(m_pImage.get(), nullptr, nullptr);
     return m_pImage;
 }

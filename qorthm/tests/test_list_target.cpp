@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -422,4 +423,52 @@ TEST(ListTarget, FileOpenedAsNewDocument) {
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(factory.docs.size(), 1u);
     CQorDoc::SetDocumentFactory(nullptr);
+}
+
+TEST(ListTarget, AutomaticLevelsOnlyWhileAsked) {
+    // An ordinary read gets the automatic levels of opening; a list told not
+    // to give them reads the same values with the levels the reader set.
+    ASSERT_TRUE(CRegistry::Write("General", "AutoLevelOnOpen", 1, CRegistry::TYPE_BOOL));
+    auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::FixedSize);
+    const fs::path dir = lumivex::test::MakeTempDir("levels");
+    // A plain FITS file (no level cards of ours): a ramp with one outlier.
+    std::vector<float> values(50 * 40);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = float(i);
+    values[7 * 50 + 3] = 1.0e6f;
+    const std::string path = (dir / "frame.fit").string();
+    {
+        std::string header;
+        for (const char* card :
+             {"SIMPLE  =                    T", "BITPIX  =                  -32", "NAXIS   =                    2",
+              "NAXIS1  =                   50", "NAXIS2  =                   40", "END"})
+            header += std::string(card).append(80 - std::string(card).size(), ' ');
+        header.append(2880 - header.size(), ' ');
+        std::string data;
+        for (float v : values) {
+            std::uint32_t u = 0;
+            std::memcpy(&u, &v, 4);
+            for (int b = 3; b >= 0; --b) data.push_back(char((u >> (8 * b)) & 0xFF));
+        }
+        data.append(2880 - data.size() % 2880, '\0');
+        std::ofstream(path, std::ios::binary) << header << data;
+    }
+    CZylImage plain;
+    CReadParam param;
+    param.SetFileTypeDefaulted(path);
+    int autoLevel = 0;
+    ASSERT_EQ(CZylImageIO::ReadFileRaw(manager, &plain, path, &param, DataTypeReal32, &autoLevel, 0, 0), 1);
+
+    for (const int option : {1, 0}) {
+        CListTargetModel list(manager);
+        list.m_bShowErrors = 0;
+        list.m_bAutoLevel = option;
+        list.AddFile(path);
+        const auto got = list.GetImage(0, 1);
+        ASSERT_TRUE(got) << option;
+        const bool same = got->GetLevelMin(0) == plain.GetLevelMin(0) && got->GetLevelMax(0) == plain.GetLevelMax(0);
+        EXPECT_EQ(same, option == 0) << option << ": " << got->GetLevelMin(0) << " " << got->GetLevelMax(0);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 50; ++x)
+                ASSERT_EQ(got->GetImageAdr(0, y, 0, CZylImage::ModeRead, nullptr)[x], values[std::size_t(x + 50 * y)]);
+    }
 }

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The interpreter batch in the real program: "インタプリタ(&I)..." of the
 batch menu opened through its command with the bundled sample open (and so
-listed), a script with two filter functions chosen through "開く(&S)...".
-The screenshot of the dialog is kept for the reviewer and must show its
-controls; OK runs the first function (by name order) on the listed image,
-and the image saved afterwards holds the sample plus 42, as astropy reads
-it.
+listed), a script with two filter functions chosen through "開く(&S)...",
+and a copy of the sample listed through "ファイルから追加(&M)..." as a user
+lists it. The screenshot of the dialog is kept for the reviewer and must
+show its controls; OK in output mode 2 ("別のフォルダに保存") runs the first
+function (by name order) on both: the listed file is written into the
+output folder and the open image changed in place, and both, as astropy
+reads them, hold the sample plus 42.
 
 usage (on a virtual display): check_batch_interpreter.py LUMIVEX SAMPLE WORKDIR
 """
@@ -18,6 +20,7 @@ import numpy as np
 from astropy.io import fits
 from PIL import Image
 
+from batch_files import PLAIN_REFERENCE_DIALOG, add_file, choose, focus_list, run
 from program_driver import DriveError, Program, fail
 
 SCRIPT = '''import lumivex
@@ -46,13 +49,20 @@ def main():
     os.makedirs(files)
     target = os.path.join(files, "target.fits")
     shutil.copy(sample, target)
+    listed = os.path.join(files, "listed.fits")
+    shutil.copy(sample, listed)
+    out = os.path.join(files, "out")
+    os.makedirs(out)
+    written = os.path.join(out, "listed.fits")
+    settings = dict(PLAIN_REFERENCE_DIALOG)
+    settings.update({("Dialog\\BatchWorkFlow", "Result"): "2", ("Dialog\\BatchWorkFlow", "Directory0"): out + "/"})
     script = os.path.join(files, "filters.py")
     with open(script, "w", encoding="utf-8") as f:
         f.write(SCRIPT)
     original = pixels(sample)
     p = None
     try:
-        p = Program(program, work, [target], timeout=120)
+        p = Program(program, work, [target], settings=settings, timeout=150)
         main_window = p.main_window()
         p.focus(main_window)
         before = set(p.all_windows())
@@ -64,16 +74,23 @@ def main():
         if p.name(dialog) != "インタプリタ：バッチ":
             fail("the batch menu command showed %r" % p.name(dialog), p)
 
-        before = set(p.all_windows())
-        p.keys(dialog, "alt+s")
-        chooser = p.wait_new_window(before, "the script file dialog")
-        p.type(chooser, script)
-        p.press_until_gone(chooser, "Return")
+        choose(p, dialog, "alt+s", script, "the script file dialog")
+        add_file(p, dialog, listed)
+        focus_list(p, dialog)
         shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the interpreter batch dialog")
         Image.fromarray(shot).save(os.path.join(work, "batch-interpreter.png"))
 
         # OK (the default button) runs and, every target done, closes.
-        p.press_until_gone(dialog, "Return")
+        answered = run(p, dialog, lambda: os.path.exists(written), "the interpreter batch")
+        for i, (_, picture) in enumerate(answered):
+            Image.fromarray(picture).save(os.path.join(work, "answered%d.png" % i))
+        if sorted(os.listdir(out)) != ["listed.fits"]:
+            fail("the output folder holds %r" % sorted(os.listdir(out)), p)
+        got = pixels(written)
+        if got.shape != original.shape or not np.allclose(got, original + 42, atol=0.5):
+            fail("the file written into the output folder is not the sample plus 42", p)
+        if not np.array_equal(pixels(listed), original):
+            fail("the listed source file changed", p)
         replies = []
         stamp = os.stat(target).st_mtime_ns
         p.save(target, stamp, replies)
@@ -83,7 +100,8 @@ def main():
         reply, status = p.exit()
         if status != 0:
             fail("exit status %d" % status, p)
-        print("ok: the interpreter batch ran add_forty_two on the listed image")
+        print("ok: the interpreter batch ran add_forty_two on the open image and the listed file (%d questions)" %
+              len(answered))
     except DriveError as e:
         fail(str(e), p)
 

@@ -1,0 +1,104 @@
+"""What the checks of the list-based batch dialogs share: files listed
+through "ファイルから追加(&M)..." and the front's file dialog as a user lists
+them, OK pressed with the questions and reports of the run answered, and
+the numpy model of the median of a pixel and its four edge neighbours.
+"""
+import time
+
+import numpy as np
+from PIL import Image
+
+from program_driver import DriveError
+
+# The settings that make the file front show its plain file dialog for
+# files chosen as references (the thumbnail browser is its other dialog).
+PLAIN_REFERENCE_DIALOG = {("General", "ThumbnailDialog_Ref"): "no"}
+
+
+def answer(p, window, key="Return", patience=5.0):
+    """Presses the key on the window and waits for it to close, pressing
+    again only when it is still there after `patience` seconds: a key sent
+    just after the window closed would reach the dialog below it and press
+    whichever of its buttons has the focus."""
+    deadline = time.time() + 60
+    while window in p.all_windows():
+        p.keys(window, key)
+        until = time.time() + patience
+        while time.time() < until and window in p.all_windows():
+            time.sleep(0.1)
+        if not p.alive():
+            raise DriveError("the program ended while window %d was answered" % window)
+        if time.time() > deadline:
+            raise DriveError("window %d (%r) did not close" % (window, p.name(window)))
+
+
+def choose(p, dialog, keys, path, what):
+    """Presses `keys` on the dialog, types `path` into the file dialog they
+    open and presses Enter."""
+    before = set(p.all_windows())
+    p.keys(dialog, keys)
+    chooser = p.wait_new_window(before, what)
+    p.type(chooser, path)
+    answer(p, chooser)
+
+
+def add_file(p, dialog, path):
+    """Lists `path` in the batch dialog's target list through
+    "ファイルから追加(&M)...": the path typed into the file dialog, Enter."""
+    choose(p, dialog, "alt+m", path, "the add-file dialog")
+
+
+def focus_list(p, dialog):
+    """Gives the keyboard to the target list (at the top of every batch
+    dialog), so that Enter reaches the default button, not the push button
+    that had the focus."""
+    x, y, _, _ = p.geometry(dialog)
+    p.focus(dialog)
+    p.xdotool("mousemove", str(x + 60), str(y + 70))
+    p.xdotool("click", "1")
+    time.sleep(0.3)
+
+
+def run(p, dialog, done, what, seconds=60):
+    """Presses Enter on the dialog (OK) and answers every window the run
+    opens with Enter until `done()` holds and the dialog is closed. Returns
+    [(title, screenshot)] of the windows answered."""
+    answered = []
+    before = set(p.all_windows())
+    p.keys(dialog, "Return")
+    deadline = time.time() + seconds
+    while not (done() and dialog not in p.all_windows()):
+        extra = [w for w in p.all_windows() if w not in before and w != dialog]
+        if extra:
+            w = extra[0]
+            time.sleep(0.3)
+            try:
+                answered.append((p.name(w), p.screenshot(w)))
+            except Exception:  # closed between the search and the shot
+                pass
+            answer(p, w)
+            before = set(p.all_windows())
+        if not p.alive():
+            raise DriveError("the program ended during %s" % what)
+        if time.time() > deadline:
+            raise DriveError("%s did not end in time" % what)
+        time.sleep(0.2)
+    return answered
+
+
+def keep(picture, path):
+    Image.fromarray(picture).save(path)
+
+
+def median5(a, border):
+    """Each pixel's median of itself and its four edge neighbours: beyond
+    the border the edge pixel is repeated ("edge"), or the neighbours
+    outside are left out and the element n / 2 of the n sorted values
+    taken ("inside")."""
+    h, w = a.shape
+    b = np.pad(a.astype(np.float64), 1, mode="edge") if border == "edge" else np.pad(
+        a.astype(np.float64), 1, constant_values=np.nan)
+    five = np.sort(np.stack([b[1:h + 1, 1:w + 1], b[0:h, 1:w + 1], b[2:h + 2, 1:w + 1], b[1:h + 1, 0:w],
+                             b[1:h + 1, 2:w + 2]]), axis=0)  # NaN last
+    n = np.sum(np.isfinite(five), axis=0)
+    return np.take_along_axis(five, (n // 2)[None], axis=0)[0].astype(a.dtype)
