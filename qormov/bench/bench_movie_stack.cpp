@@ -60,10 +60,10 @@ std::shared_ptr<CVmManager> Manager() {
 const fs::path& Movie() {
     static const fs::path path = [] {
         const fs::path p = Folder() / "stack.mp4";
-        const auto r = lumivex::test::RunChild({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                                "testsrc2=size=1920x1080:rate=25", "-frames:v",
-                                                std::to_string(g_frames), "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                                                "-g", "250", "-preset", "veryfast", p.string()});
+        const auto r =
+            lumivex::test::RunChild({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc2=size=1920x1080:rate=25", "-frames:v", std::to_string(g_frames), "-c:v",
+                                     "libx264", "-pix_fmt", "yuv420p", "-g", "250", "-preset", "veryfast", p.string()});
         if (r.exit_code != 0) std::abort();
         return p;
     }();
