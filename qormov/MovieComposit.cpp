@@ -6,23 +6,43 @@
 #include "platform/CLocaleText.h"
 #include "qorcim/Header.h"
 #include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/Progress.h"
 #include "qorimg/ImgComposit.h"
+#include "qorimg/ImgEvaluateFocus.h"
 #include "qorimg/ZylImage.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <utility>
 
+MovieFrameProgress::MovieFrameProgress(std::shared_ptr<lumivex::Progress> sink) : m_Sink(std::move(sink)) {
+    if (m_Sink) m_Sink->initialize();
+}
+
+MovieFrameProgress::~MovieFrameProgress() {
+    if (m_Sink) m_Sink->finalize();
+}
+
+void MovieFrameProgress::Frame(int done, int count) {
+    const int p = count > 0 ? done * 100 / count : 100;
+    if (p == m_nLast) return;
+    m_nLast = p;
+    if (!m_Sink) return;
+    m_Sink->update(p);
+    m_Sink->message(lumivex::text::format_c("動画フレーム取得中... (%d / %d)", done, count));
+}
+
 int ReadFrameList(CMovieCtrl& ctrl, CMovie& movie, int start, int end, MoviePreparedKey& key,
-                  const std::function<bool()>& aborted, const std::function<void(int percent)>& progress) {
+                  const std::function<bool()>& aborted, const std::shared_ptr<lumivex::Progress>& progress,
+                  double evalArea) {
+    int w = 0, h = 0;
+    ctrl.GetFrameSize(&w, &h);
     // No crop box: the whole frame, which the SER reader needs spelt out.
-    if (ctrl.m_Crop.right <= ctrl.m_Crop.left || ctrl.m_Crop.bottom <= ctrl.m_Crop.top) {
-        int w = 0, h = 0;
-        ctrl.GetFrameSize(&w, &h);
+    if (ctrl.m_Crop.right <= ctrl.m_Crop.left || ctrl.m_Crop.bottom <= ctrl.m_Crop.top)
         ctrl.m_Crop = SerRect{0, 0, w, h};
-    }
     if (key.Matches(start, end, ctrl.m_Crop) && movie.GetSize() == end - start + 1) return 1;
     movie.RemoveAll();
     key.Reset();
@@ -30,7 +50,8 @@ int ReadFrameList(CMovieCtrl& ctrl, CMovie& movie, int start, int end, MoviePrep
     if (start < 1 || n < 1) return 0;
     const double rate = ctrl.GetFrameRate();
     movie.SetInfo(n, start, rate > 0 ? 1.0 / rate : 0.0);
-    int last = -1;
+    MovieFrameProgress shown(progress);
+    const int hw = int(std::trunc(w * evalArea)), hh = int(std::trunc(h * evalArea));
     for (int i = start; i <= end; ++i) {
         CZylImage image;
         double time = 0;
@@ -38,11 +59,14 @@ int ReadFrameList(CMovieCtrl& ctrl, CMovie& movie, int start, int end, MoviePrep
             movie.RemoveAll();
             return 0;
         }
+        int cx = 0, cy = 0;
+        image.GetCentroid(cx, cy, nullptr);
+        CRect box{cx - hw, cy - hh, cx + hw, cy + hh};
+        const double value = CImgEvaluateFocus::Do(image, &box, 0);
+        image.ClearFilterProc();
         image.EmptyImage();
-        movie.Add(i, &image, time, 0.0);
-        const int p = (i - start + 1) * 100 / n;
-        if (p != last && progress) progress(p);
-        last = p;
+        movie.Add(i, &image, time, value);
+        shown.Frame(i - start + 1, n);
         if (aborted && aborted()) {
             movie.RemoveAll();
             return 0;

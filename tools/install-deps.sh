@@ -24,6 +24,8 @@ PACKAGES=(
   # tests
   ffmpeg python3-av xvfb xauth poppler-utils locales
   xdotool xclip sane-utils
+  # the movie information lines checked against the stream facts mediainfo reads
+  mediainfo
   # the update check's test certificates
   openssl
   python3-astropy python3-numpy python3-scipy python3-erfa python3-ccdproc

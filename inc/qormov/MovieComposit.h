@@ -6,8 +6,8 @@
 // entry names the range; whoever runs the stacker turns it into a document.
 //
 // The frame-list pass that comes before (ReadFrameList) grabs every frame
-// of a range with its cards, keeps it without pixels and remembers the
-// range and the crop rectangle as the list's key.
+// of a range with its cards, measures its focus, keeps it without pixels
+// and remembers the range and the crop rectangle as the list's key.
 #pragma once
 
 #include "qormov_core/Export.h"
@@ -18,6 +18,10 @@
 #include <memory>
 #include <string>
 
+namespace lumivex {
+class Progress;
+}
+
 class CMovie;
 class CMovieCtrl;
 class CZylImage;
@@ -26,10 +30,38 @@ class CZylImage;
 // already names this range and the control's crop. The list is emptied
 // first; on success the key is set, on failure or abort (`aborted`
 // returning true after a frame) the list is emptied and the key reset.
-// `progress` (may be empty) gets the per cent read. 1 on success.
+//
+// Each frame's value is the focus measure (CImgEvaluateFocus) over a box
+// around its brightness centroid, rounded to whole pixels; the box's half
+// sides are trunc(w × evalArea) and trunc(h × evalArea) of the movie's
+// frame size w × h, also when a crop makes the frames smaller.
+//
+// `progress` (may be empty; its caption is kMovieFrameCaption) is started,
+// gets the per cent read and the count "動画フレーム取得中... (%d / %d)"
+// whenever the per cent changes, and is ended however the pass ends. 1 on
+// success.
+inline constexpr const char* kMovieFrameCaption = "動画フレーム取得中...";
+
+// The progress of one frame pass on a sink that may be empty: started on
+// construction, ended on destruction.
+class QORMOV_CORE_EXPORT MovieFrameProgress {
+public:
+    explicit MovieFrameProgress(std::shared_ptr<lumivex::Progress> sink);
+    ~MovieFrameProgress();
+    MovieFrameProgress(const MovieFrameProgress&) = delete;
+    MovieFrameProgress& operator=(const MovieFrameProgress&) = delete;
+    // `done` of `count` frames read: the per cent and the count text when
+    // the per cent changed.
+    void Frame(int done, int count);
+
+private:
+    std::shared_ptr<lumivex::Progress> m_Sink;
+    int m_nLast = -1;
+};
+
 QORMOV_CORE_EXPORT int ReadFrameList(CMovieCtrl& ctrl, CMovie& movie, int start, int end, MoviePreparedKey& key,
                                      const std::function<bool()>& aborted,
-                                     const std::function<void(int percent)>& progress);
+                                     const std::shared_ptr<lumivex::Progress>& progress, double evalArea = 0.25);
 
 class QORMOV_CORE_EXPORT CMovieComposit {
 public:

@@ -6,6 +6,8 @@
 #include "qormov/qt/DlgBatchEvalComposit.h"
 #include "qormov/qt/DlgMovieInfo.h"
 
+#include "qorcim/Progress.h"
+#include "qordcm/qt/DlgProgress.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qorimg/ZylImage.h"
@@ -27,9 +29,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/CLocaleText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -175,9 +180,6 @@ void CDlgMovie::Build() {
     bottom->addWidget(m_pClose);
     layout->addLayout(bottom);
 
-    // Not built yet: the focus measure behind the limit.
-    m_pEvalCheck->setEnabled(false);
-
     m_pPlayTimer = new QTimer(this);
     connect(m_pPlayTimer, &QTimer::timeout, this, &CDlgMovie::OnPlayTimer);
     connect(m_pFirst, &QPushButton::clicked, this, [this] { Seek(1, true); });
@@ -224,6 +226,7 @@ void CDlgMovie::Build() {
         ApplyCrop();
         UpdateStatus();
     });
+    connect(m_pEvalCheck, &QCheckBox::toggled, this, [this] { UpdateStatus(); });
     connect(m_pCropSize, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0 || !m_pCropCheck->isChecked()) return;
         m_Crop.SetSizeMode(index);
@@ -319,9 +322,20 @@ bool CDlgMovie::OpenMovie() {
         m_pCropSize->setCurrentIndex(0);
     }
     m_pSlider->setRange(1, std::max(m_Model.FrameCount(), 1));
-    m_pEvalCheck->setChecked(true);
+    {
+        const QSignalBlocker block(m_pEvalCheck);
+        m_pEvalCheck->setChecked(true);
+    }
     UpdateEvalLimit();
     m_pEvalLimit->setCurrentIndex(4);
+    // The processing window of the direct composite, hidden until then; its
+    // cancel button stops the running compositor.
+    if (!m_pDisposing) {
+        m_pDisposing = new CDlgDisposing(this);
+        if (m_pDisposing->Create(this, std::string(kSection) + "\\Disposing", 0))
+            connect(m_pDisposing->CancelButton(), &QPushButton::clicked, this, [this] { OnDisposingCancel(); });
+        m_pDisposing->hide();
+    }
     m_pEndian->setVisible((m_pCtrl->m_wCaps[1] & 1) != 0);
     ApplyCrop();
     if (m_pCtrl->GetShownFrame() != 1) (void)m_pCtrl->SeekFrame(1);
@@ -383,7 +397,8 @@ void CDlgMovie::UpdateEvalLimit() {
 void CDlgMovie::UpdateStatus() {
     if (m_bBusy || !m_pCtrl) return;
     const bool canPlay = m_pCtrl->m_nReaderKind == kMovieReaderLav && (m_pCtrl->m_wCaps[2] & 1);
-    const MovieDialogEnables e = m_Model.Enables(m_bPlaying, canPlay, m_pCropCheck->isChecked(), false);
+    const MovieDialogEnables e =
+        m_Model.Enables(m_bPlaying, canPlay, m_pCropCheck->isChecked(), m_pEvalCheck->isChecked());
     m_pPlay->setEnabled(e.play);
     m_pPlay->setText(m_bPlaying ? "❚❚" : "▶");
     m_pFirst->setEnabled(e.first);
@@ -394,6 +409,7 @@ void CDlgMovie::UpdateStatus() {
     m_pClear->setEnabled(e.clear);
     m_pClose->setEnabled(e.close);
     m_pCropCheck->setEnabled(e.cropCheck);
+    m_pEvalCheck->setEnabled(e.cropCheck);
     m_pSetStart->setEnabled(e.setStart);
     m_pSetEnd->setEnabled(e.setEnd);
     m_pGrab->setEnabled(e.grab);
@@ -512,6 +528,7 @@ int CDlgMovie::Grab() {
     DisableStatus(m_pGrab);
     ApplyCrop();
     int result = 1;
+    MovieFrameProgress shown(FrameProgress());
     for (int i = start; i <= end; ++i) {
         const std::string title = MovieDialogModel::FrameTitle(m_strPath, i, m_Model.FrameCount(), m_nWindowNo);
         CZylImage image;
@@ -525,6 +542,7 @@ int CDlgMovie::Grab() {
         m_Model.SetCurrent(i);
         UpdateFrameTime(true);
         if (m_Sink) (void)m_Sink(image, title);
+        shown.Frame(i - start + 1, n);
         Pump();
         if (m_bAbort) {
             result = 0;
@@ -543,28 +561,65 @@ int CDlgMovie::Grab() {
     return result;
 }
 
+int CDlgMovie::EvalLimit() const {
+    const int index = m_pEvalLimit->currentIndex();
+    return index >= 0 ? (index + 1) * 10 : 50;
+}
+
+std::shared_ptr<lumivex::Progress> CDlgMovie::FrameProgress() const {
+    return lumivex::ProgressWin::Create(m_MainWindow, kMovieFrameCaption, false);
+}
+
+void CDlgMovie::OnDisposingCancel() {
+    if (m_pRunning) m_pRunning->m_bAbort = 1;
+}
+
 int CDlgMovie::Composit() {
     if (!m_pCtrl || !m_pMovie || m_Model.End() < m_Model.Start()) return 0;
     m_bBusy = true;
     DisableStatus(m_pRun);
     ApplyCrop();
     const int start = m_Model.Start();
-    int result = ReadFrameList(*m_pCtrl, *m_pMovie, start, m_Model.End(), m_Key,
-                               [this] {
-                                   Pump();
-                                   return m_bAbort;
-                               },
-                               {});
+    int result = ReadFrameList(
+        *m_pCtrl, *m_pMovie, start, m_Model.End(), m_Key,
+        [this] {
+            Pump();
+            return m_bAbort;
+        },
+        FrameProgress(), m_dEvalArea);
     if (result) {
+        const bool limited = m_pEvalCheck->isChecked();
+        const int limit = limited ? EvalLimit() : 100;
+        // Only the best frames by their focus take part; with the limit off
+        // the use flags stay as the last composite left them.
+        if (limited && limit < 100 && m_pMovie->GetSize() > 0) {
+            std::vector<double> values;
+            for (int i = 0; i < m_pMovie->GetSize(); ++i) values.push_back(m_pMovie->GetAt(i).value);
+            const std::vector<int> use = MovieDialogModel::SelectByLimit(values, limit);
+            for (int i = 0; i < m_pMovie->GetSize(); ++i) m_pMovie->GetAt(i).use = use[std::size_t(i)];
+        }
+        if (m_pDisposing) {
+            m_pDisposing->SetDispCaption(lumivex::text::format_c("コンポジット処理中(%.0f%%)...", 0.0));
+            m_pDisposing->SetPos(0);
+            m_pDisposing->show();
+        }
         CMovieComposit stack(m_pCtrl.get(), m_pMovie);
-        stack.m_nLimit = 100;
+        stack.m_nLimit = limit;
         stack.m_nWindowNo = m_nWindowNo;
         stack.isUniqueTitle = m_Unique;
         stack.pump = [this, &stack] {
             Pump();
-            stack.m_bAbort = m_bAbort;
+            if (m_bAbort) stack.m_bAbort = 1;
         };
+        stack.progress = [this](int percent, const std::string& text) {
+            if (!m_pDisposing) return;
+            m_pDisposing->SetDispCaption(text);
+            m_pDisposing->SetPos(percent);
+        };
+        m_pRunning = &stack;
         result = stack.Prepare() && stack.Run();
+        m_pRunning = nullptr;
+        if (m_pDisposing) m_pDisposing->hide();
         if (result) {
             m_nWindowNo = stack.m_nWindowNo;
             if (m_Sink) (void)m_Sink(*stack.m_pResult, stack.m_strTitle);
@@ -589,12 +644,13 @@ int CDlgMovie::ManualComposit() {
     m_bBusy = true;
     DisableStatus(m_pManual);
     ApplyCrop();
-    const int result = ReadFrameList(*m_pCtrl, *m_pMovie, start, m_Model.End(), m_Key,
-                                     [this] {
-                                         Pump();
-                                         return m_bAbort;
-                                     },
-                                     {});
+    const int result = ReadFrameList(
+        *m_pCtrl, *m_pMovie, start, m_Model.End(), m_Key,
+        [this] {
+            Pump();
+            return m_bAbort;
+        },
+        FrameProgress(), m_dEvalArea);
     if (!result) {
         m_pMovie->RemoveAll();
         m_Key.Reset();

@@ -1,16 +1,21 @@
 // The movie dialog's model (crop box, range, texts, titles, the
 // evaluation-limit selection against numpy) and the automatic stacking of
 // a range: SER movies of a star moving by whole pixels, stacked against
-// numpy's sum of the frames moved back, with the history read by Python.
+// numpy's sum of the frames moved back, with the history read by Python;
+// the focus values of the frame pass against a numpy model of the box
+// around each frame's centroid.
 #include "qormov/Movie.h"
 #include "qormov/MovieComposit.h"
 #include "qormov/MovieCtrl.h"
 #include "qormov/MovieDialogModel.h"
 
 #include "qorcim/Header.h"
+#include "qorcim/Progress.h"
 #include "qorcim/VmImage.h"
 #include "qorcst/Services.h"
+#include "qorimg/FilterMatrix.h"
 #include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
 
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
@@ -20,6 +25,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <locale>
 #include <sstream>
 
@@ -331,6 +337,122 @@ TEST_F(MovieStacking, AbortRecordsNothingAndTheListKeyFollowsRangeAndCrop) {
     EXPECT_EQ(ReadFrameList(*ctrl, movie, 2, 5, key, {}, {}), 1);
     EXPECT_EQ(movie.GetSize(), 4);
     EXPECT_EQ(movie.GetAt(0).frame, 2);
+}
+
+// Records what a frame pass reports.
+class RecordingProgress : public lumivex::Progress {
+public:
+    std::vector<std::string> calls;
+    void initialize() override { calls.push_back("begin"); }
+    void update(int percent) override { calls.push_back(std::to_string(percent)); }
+    void finalize() override { calls.push_back("end"); }
+    void message(const std::string& text) override { calls.push_back(text); }
+    bool escape() override { return false; }
+};
+
+// argv: taps of both sigmas, the margin, the box's half sides, then per
+// frame "file w h planes". Each frame's value: the brightness-weighted
+// centroid rounded, the box around it pulled in by the margin inside the
+// image, and the mean absolute difference of the two blurs (mirrored
+// edges) over it, averaged over the planes.
+const char* kFocusModel = R"(
+import sys, numpy as np
+narrow = [float(v) for v in sys.argv[1].split(',')]
+wide = [float(v) for v in sys.argv[2].split(',')]
+margin, hw, hh = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+def blur(a, taps):
+    r = len(taps) // 2
+    p = np.pad(a, ((r, r), (0, 0)), mode='reflect')
+    a = sum(t * p[i:i + a.shape[0], :] for i, t in enumerate(taps))
+    p = np.pad(a, ((0, 0), (r, r)), mode='reflect')
+    return sum(t * p[:, i:i + a.shape[1]] for i, t in enumerate(taps))
+for spec in sys.argv[6:]:
+    f, w, h, planes = spec.split(':')
+    w, h, planes = int(w), int(h), int(planes)
+    img = np.fromfile(f, dtype=np.float32).reshape(planes, h, w).astype(np.float64)
+    lum = img.sum(axis=0)
+    y, x = np.mgrid[0:h, 0:w]
+    cx = int((lum * x).sum() / lum.sum() + 0.5); cy = int((lum * y).sum() / lum.sum() + 0.5)
+    x0, x1 = max(margin, cx - hw + margin), min(w - margin, cx + hw - margin)
+    y0, y1 = max(margin, cy - hh + margin), min(h - margin, cy + hh - margin)
+    v = 0.0
+    for p in range(planes):
+        d = blur(img[p], narrow) - blur(img[p], wide)
+        v += np.abs(d[y0:y1, x0:x1]).mean() / planes if x1 > x0 and y1 > y0 else 0.0
+    print(repr(v))
+)";
+
+std::string TapText(float sigma) {
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    s.precision(9);
+    for (const float t : MakeGaussianKernel1D(sigma).weights) s << (s.tellp() > 0 ? "," : "") << t;
+    return s.str();
+}
+
+// The frames' focus values against the model, with and without a crop (the
+// box's half sides stay those of the 48 × 40 frame: 12 and 10), and what
+// the pass reports to its progress sink, also when it is aborted.
+TEST_F(MovieStacking, FocusValuesOfThePassAgainstNumpy) {
+    using lumivex::CRegistry;
+    (void)CRegistry::RemoveRegKey("Eval");
+    ASSERT_EQ(CRegistry::Write("Eval", "Min", std::string("1")), 1);
+    ASSERT_EQ(CRegistry::Write("Eval", "Max", std::string("2")), 1);
+    const SerRect crops[] = {{}, {4, 4, 36, 30}};
+    for (const SerRect& crop : crops) {
+        SCOPED_TRACE(crop.right);
+        auto ctrl = Open("star.ser");
+        ctrl->m_Crop = crop;
+        CMovie movie(File("star.ser"));
+        MoviePreparedKey key;
+        auto progress = std::make_shared<RecordingProgress>();
+        ASSERT_EQ(ReadFrameList(*ctrl, movie, 1, 5, key, {}, progress, 0.25), 1);
+        ASSERT_EQ(movie.GetSize(), 5);
+        EXPECT_EQ(
+            progress->calls,
+            (std::vector<std::string>{"begin", "20", "動画フレーム取得中... (1 / 5)", "40",
+                                      "動画フレーム取得中... (2 / 5)", "60", "動画フレーム取得中... (3 / 5)", "80",
+                                      "動画フレーム取得中... (4 / 5)", "100", "動画フレーム取得中... (5 / 5)", "end"}));
+        std::vector<std::string> argv{LUMIVEX_PYTHON, "-c", kFocusModel, TapText(1), TapText(2), "2", "12", "10"};
+        for (int i = 1; i <= 5; ++i) {
+            CZylImage frame;
+            ASSERT_TRUE(ctrl->GrabFrame(0, i, nullptr, &frame, "", 0));
+            std::vector<float> v;
+            for (int p = 0; p < frame.GetPlanes(); ++p)
+                for (int y = 0; y < frame.GetHeight(); ++y)
+                    for (int x = 0; x < frame.GetWidth(); ++x) v.push_back(frame.GetPixelGrayRaw(x, y, p));
+            const fs::path file = *dir_ / ("focus-" + std::to_string(crop.right) + "-" + std::to_string(i) + ".f32");
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size() * sizeof(float)));
+            argv.push_back(file.string() + ":" + std::to_string(frame.GetWidth()) + ":" +
+                           std::to_string(frame.GetHeight()) + ":" + std::to_string(frame.GetPlanes()));
+        }
+        const auto run = lumivex::test::RunChild(argv);
+        ASSERT_EQ(run.exit_code, 0) << run.out;
+        std::istringstream want(run.out);
+        want.imbue(std::locale::classic());
+        double previous = 0;
+        for (int i = 0; i < 5; ++i) {
+            double w = 0;
+            ASSERT_TRUE(want >> w);
+            const double got = movie.GetAt(i).value;
+            EXPECT_NEAR(got, w, 1e-5 * std::abs(w)) << "frame " << i + 1;
+            EXPECT_GT(got, previous);  // the star brightens from frame to frame
+            previous = got;
+            EXPECT_TRUE(movie.GetAt(i).image.IsEmpty());  // no pixels are kept
+        }
+    }
+
+    // An aborted pass ends its progress too.
+    auto ctrl = Open("star.ser");
+    CMovie movie(File("star.ser"));
+    MoviePreparedKey key;
+    auto progress = std::make_shared<RecordingProgress>();
+    EXPECT_EQ(ReadFrameList(
+                  *ctrl, movie, 1, 5, key, [] { return true; }, progress),
+              0);
+    EXPECT_EQ(progress->calls, (std::vector<std::string>{"begin", "20", "動画フレーム取得中... (1 / 5)", "end"}));
+    (void)CRegistry::RemoveRegKey("Eval");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The movie information lines: the size line and digit grouping as a
 // table, and the lines of a stamped SER movie against what Python's os.stat
 // and time make of the same file (dates, size, read-only) and what the
-// script that wrote the movie says of its frames.
+// script that wrote the movie says of its frames; the stream lines of
+// FFmpeg-made movies against mediainfo.
 #include "qormov/MovieCtrl.h"
 #include "qormov/MovieInfo.h"
 
@@ -113,6 +114,57 @@ print('再生時間       00:00:00.50')
     EXPECT_LT(movieAt - lines.begin(), std::find(lines.begin(), lines.end(), "フレーム数     5") - lines.begin());
     EXPECT_GT(lines.end() - std::find(lines.begin(), lines.end(), "再生時間       00:00:00.50"), 1) << text;
     (void)::chmod(movie.c_str(), 0644);
+}
+
+// Frame rate (two decimals), frame count and play time of movies written
+// by ffmpeg, as mediainfo reads them.
+TEST(MovieInfo, StreamLinesAgainstMediainfo) {
+    if (!fs::exists("/usr/bin/mediainfo")) GTEST_SKIP() << "mediainfo is not installed (tools/install-deps.sh)";
+    const fs::path dir = lumivex::test::MakeTempDir("movieinfo-lav");
+    struct Case {
+        const char *name, *rate, *codec, *kind;
+        int frames;
+    } const cases[] = {
+        {"ntsc.avi", "30000/1001", "ffv1", "AVI", 45},
+        {"pal.mp4", "25", "libx264", "MPEG-4", 33},
+        {"film.mov", "24000/1001", "mjpeg", "QuickTime", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        const auto made = lumivex::test::RunChild({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                                   std::string("testsrc=size=64x48:rate=") + c.rate, "-frames:v",
+                                                   std::to_string(c.frames), "-c:v", c.codec, path});
+        ASSERT_EQ(made.exit_code, 0) << made.out;
+        const auto info = lumivex::test::RunChild(
+            {"/usr/bin/mediainfo", "--Inform=Video;%FrameRate% %FrameCount% %Duration% %Width% %Height%", path});
+        ASSERT_EQ(info.exit_code, 0) << info.out;
+        const auto py = lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", R"(
+import sys
+rate, count, ms, w, h = sys.argv[1].split()
+s = float(ms) / 1000
+print('画像サイズ     %sピクセル(幅)×%sピクセル(高さ)' % (w, h))
+print('フレームレート %.2ffps' % float(rate))
+print('フレーム数     %d' % int(count))
+print('再生時間       %02d:%02d:%05.2f' % (s // 3600, s % 3600 // 60, s % 60))
+)",
+                                                 info.out});
+        ASSERT_EQ(py.exit_code, 0) << py.out;
+        CMovieCtrl ctrl(lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage));
+        ctrl.m_strPath = path;
+        ctrl.m_bDisplay = false;
+        ctrl.Create({});
+        ASSERT_EQ(ctrl.Open(), 1);
+        const std::vector<std::string> lines = MovieInfoLines(ctrl);
+        std::string text;
+        for (const auto& l : lines) text += l + "\n";
+        std::istringstream want(py.out);
+        int checked = 0;
+        for (std::string w; std::getline(want, w); ++checked)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), w), lines.end()) << "missing: " << w << "\n" << text;
+        EXPECT_EQ(checked, 4) << py.out;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("ファイル形式   ") + c.kind), lines.end()) << text;
+    }
 }
 
 }  // namespace

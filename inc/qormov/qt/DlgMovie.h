@@ -6,14 +6,18 @@
 //
 // "手動コンポジット" reads the range into the frame list and opens the
 // manual composite dialog on it; "動画情報" shows the information dialog.
-// Sound is not played. The evaluation limit (no focus measure yet) is shown
-// disabled.
+// Sound is not played. With "評価値で限定" on, "実行" stacks only the frames
+// of the best focus (the top percentage chosen). The frame passes report to
+// the main window's progress (WM_PROGRESS); the stacking shows its own
+// processing window, whose cancel button stops it.
 #pragma once
 
 #include "qormov/Export.h"
 
 #include "qormov/MovieDialogModel.h"
 #include "qormov/qt/MovieView.h"
+
+#include "qorcim/WindowMessage.h"
 
 #include <QDialog>
 #include <QRect>
@@ -23,6 +27,8 @@
 #include <string>
 
 class CDlgBatchEvalComposit;
+class CDlgDisposing;
+class CMovieComposit;
 class CDlgMovieInfo;
 class CGamma;
 class CMovie;
@@ -35,6 +41,10 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QTimer;
+
+namespace lumivex {
+class Progress;
+}
 
 // The crop box's outline over the movie view; lets every mouse event
 // through to the view.
@@ -67,6 +77,9 @@ public:
     int GetNewWindowNo() const noexcept { return m_nWindowNo; }
     void SetDocumentSink(DocumentSink sink) { m_Sink = std::move(sink); }
     void SetTitleCheck(std::function<bool(const std::string&)> unique) { m_Unique = std::move(unique); }
+    // The window that receives the frame passes' progress (none: no
+    // progress is shown).
+    void SetMainWindow(lumivex::msg::WindowHandle window) { m_MainWindow = window; }
 
     // Opens the movie; after a failure the message has been shown and the
     // dialog is not to be run. Called by exec when not done before.
@@ -80,6 +93,9 @@ public:
     const MovieDialogModel& Model() const noexcept { return m_Model; }
     const CropBox& Crop() const noexcept { return m_Crop; }
     bool IsPlaying() const noexcept { return m_bPlaying; }
+    CDlgDisposing* Disposing() const noexcept { return m_pDisposing; }
+    // The top percentage chosen for the evaluation limit (10 .. 90).
+    int EvalLimit() const;
 
     // The actions, as their buttons run them. 1 when the pass completed.
     int Grab();
@@ -107,6 +123,8 @@ private:
     void OnPlayTimer();
     void ApplyCrop();
     void Pump();
+    std::shared_ptr<lumivex::Progress> FrameProgress() const;
+    void OnDisposingCancel();
 
     std::shared_ptr<CVmManager> m_pManager;
     CMovie* m_pMovie;
@@ -126,6 +144,9 @@ private:
     int m_nCropIndex = 0;
     QPoint m_LastPoint;
     double m_dEvalArea = 0.25;
+    lumivex::msg::WindowHandle m_MainWindow;
+    CMovieComposit* m_pRunning = nullptr;
+    CDlgDisposing* m_pDisposing = nullptr;
 
     MovieView* m_pView = nullptr;
     CMovieRect* m_pRect = nullptr;

@@ -1141,6 +1141,7 @@ void CLumivexApp::OpenMovie(const std::string& path) {
     });
     dialog.SetTitleCheck(
         [this](const std::string& title) { return !docs_ || docs_->Documents().IsUniqueTitle(title); });
+    if (docs_) dialog.SetMainWindow(docs_->MainWindow());
     (void)dialog.exec();
     counter = dialog.GetNewWindowNo();
     frame_->RequestIdle();

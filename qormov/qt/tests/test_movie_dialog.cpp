@@ -1,15 +1,21 @@
 // The movie dialog on the offscreen platform, on a SER movie written here:
 // caption, texts and enable states at opening, the crop outline painted
 // where the box lies in the drawn frame, and the two actions handing their
-// documents to the owner.
+// documents to the owner; the evaluation limit choosing the sharp frames,
+// the progress sent to the main window and the processing window of the
+// stacking with its cancel button.
 #include "qormov/qt/DlgMovie.h"
 
 #include "qormov/Movie.h"
 #include "qormov/MovieCtrl.h"
 
+#include "qorcim/Progress.h"
+#include "qorcim/WindowMessage.h"
+#include "qordcm/qt/DlgProgress.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
 
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
@@ -17,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QTest>
 
@@ -31,9 +38,10 @@ namespace {
 constexpr int kW = 40, kH = 30, kFrames = 5;
 
 // Mono 8-bit frames: a dim ramp with a bright spot that moves one pixel
-// right per frame.
-std::string WriteSer() {
-    const std::string path = std::string(std::getenv("LUMIVEX_TEST_RUN_DIR")) + "/dialog.ser";
+// right per frame; with `sharpness`, frames 1, 3 and 5 hold a small bright
+// spot and frames 2 and 4 a wide dim one, on a flat sky.
+std::string WriteSer(const char* name = "dialog.ser", bool sharpness = false) {
+    const std::string path = std::string(std::getenv("LUMIVEX_TEST_RUN_DIR")) + "/" + name;
     std::string bytes = "LUCAM-RECORDER";
     auto int32 = [&bytes](std::int32_t v) {
         for (int k = 0; k < 4; ++k) bytes += static_cast<char>((v >> (8 * k)) & 0xFF);
@@ -43,6 +51,12 @@ std::string WriteSer() {
     for (int n = 0; n < kFrames; ++n)
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
+                if (sharpness) {
+                    const int r = n % 2 ? 3 : 1;
+                    const bool spot = std::abs(x - 20) <= r && std::abs(y - 15) <= r;
+                    bytes += static_cast<char>(spot ? (n % 2 ? 60 : 200) : 10);
+                    continue;
+                }
                 const bool spot = std::abs(x - 15 - n) <= 1 && std::abs(y - 12) <= 1;
                 bytes += static_cast<char>(spot ? 200 : (x + y) % 20);
             }
@@ -58,6 +72,36 @@ W* Find(QWidget* dialog, const QString& text) {
 }
 
 bool Green(QRgb c) { return qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60; }
+
+// The main window as far as the progress goes: the codes and texts received.
+class FakeMainWindow : public lumivex::msg::MessageTarget {
+public:
+    std::vector<std::string> got;
+    lumivex::msg::LRESULT on_message(std::uint32_t message, lumivex::msg::WPARAM code,
+                                     lumivex::msg::LPARAM arg) override {
+        if (message != lumivex::WM_PROGRESS) return 0;
+        const bool text = code == lumivex::PROGRESS_BEGIN || code == lumivex::PROGRESS_MESSAGE;
+        got.push_back(std::to_string(code) + " " +
+                      (text ? std::string(arg ? reinterpret_cast<const char*>(arg) : "") : std::to_string(arg)));
+        return 0;
+    }
+};
+
+// Notes when the watched window is shown and, when asked, clicks its
+// cancel button from the event loop then.
+class ShowWatch : public QObject {
+public:
+    int shown = 0;
+    bool cancel = false;
+    CDlgDisposing* window = nullptr;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window && event->type() == QEvent::Show) {
+            ++shown;
+            if (cancel) QMetaObject::invokeMethod(window->CancelButton(), "click", Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -125,12 +169,83 @@ private slots:
         QCOMPARE(dialog.GetNewWindowNo(), 5);
         QCOMPARE(dialog.Model().Current(), 2);
 
-        // The stack of the range: one more document, the number advanced.
+        // The stack of the range without the limit: one more document, the
+        // number advanced.
+        Find<QCheckBox>(&dialog, "評価値で限定")->setChecked(false);
+        QVERIFY(!dialog.findChildren<QComboBox*>().at(1)->isEnabled());
         titles.clear();
         QCOMPARE(dialog.Composit(), 1);
         QCOMPARE(titles, (std::vector<std::string>{"dialog-100%-5.fts"}));
         QCOMPARE(dialog.GetNewWindowNo(), 6);
         QCOMPARE(movie.GetSize(), 2);
+    }
+
+    // With the limit on at 30 %, b = trunc(1.5 + 0.5) = 2 of 5 frames, and
+    // the third sharp frame ties the second: frames 1, 3 and 5 are stacked.
+    // The frame pass reports to the main window; the stacking shows the
+    // processing window, whose cancel button stops a second run.
+    void limitTakesTheSharpFramesWithProgress() {
+        (void)lumivex::CRegistry::RemoveRegKey("Eval");
+        QCOMPARE(lumivex::CRegistry::Write("Eval", "Max", std::string("2")), 1);
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage);
+        CMovie movie(WriteSer("limit.ser", true));
+        CDlgMovie dialog(manager, &movie);
+        std::vector<std::string> titles;
+        dialog.SetDocumentSink([&](const CZylImage&, const std::string& title) {
+            titles.push_back(title);
+            return true;
+        });
+        FakeMainWindow main;
+        dialog.SetMainWindow(main.handle());
+        dialog.SetForNewDocument(nullptr, {}, 2);
+        QVERIFY(dialog.OpenMovie());
+        auto* check = Find<QCheckBox>(&dialog, "評価値で限定");
+        QVERIFY(check && check->isChecked() && check->isEnabled());
+        QComboBox* limit = dialog.findChildren<QComboBox*>().at(1);
+        QVERIFY(limit->isEnabled());
+        QCOMPARE(limit->currentText(), QString("50 % [ 3 枚 ]"));
+        QCOMPARE(dialog.EvalLimit(), 50);
+        limit->setCurrentIndex(2);
+        QCOMPARE(dialog.EvalLimit(), 30);
+
+        ShowWatch watch;
+        watch.window = dialog.Disposing();
+        QVERIFY(watch.window && !watch.window->isVisible());
+        watch.window->installEventFilter(&watch);
+        QCOMPARE(dialog.Composit(), 1);
+        QCOMPARE(titles, (std::vector<std::string>{"limit-30%-2.fts"}));
+        QCOMPARE(dialog.GetNewWindowNo(), 3);
+        QCOMPARE(movie.GetSize(), 5);
+        std::string use;
+        for (int i = 0; i < 5; ++i) use += char('0' + movie.GetAt(i).use);
+        QCOMPARE(use, std::string("10101"));
+        QVERIFY(movie.GetAt(0).value > movie.GetAt(1).value);
+        QCOMPARE(watch.shown, 1);
+        QVERIFY(!watch.window->isVisible());
+        // The reference frame is not added: 2 of 3 frames at most.
+        QCOMPARE(watch.window->Message()->text(), QString("コンポジット処理中(67%)..."));
+        QCOMPARE(watch.window->Bar()->value(), 66);
+        std::vector<std::string> want{"0 動画フレーム取得中..."};
+        for (int i = 1; i <= 5; ++i) {
+            want.push_back("1 " + std::to_string(20 * i));
+            want.push_back("4 動画フレーム取得中... (" + std::to_string(i) + " / 5)");
+        }
+        want.push_back("2 0");
+        QCOMPARE(main.got, want);
+
+        // The same range again reuses the list (no frame pass); the cancel
+        // button stops the stacking: no document, the number kept.
+        main.got.clear();
+        titles.clear();
+        watch.cancel = true;
+        QCOMPARE(dialog.Composit(), 0);
+        QCOMPARE(watch.shown, 2);
+        QVERIFY(titles.empty());
+        QCOMPARE(dialog.GetNewWindowNo(), 3);
+        QVERIFY(!watch.window->isVisible());
+        QCOMPARE(main.got, (std::vector<std::string>{}));
+        QVERIFY(Find<QPushButton>(&dialog, "実行(&R)")->isEnabled());
+        (void)lumivex::CRegistry::RemoveRegKey("Eval");
     }
 
     // An FFmpeg movie plays on the timer to its end, where the end signal
