@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -214,7 +215,16 @@ CChannelPaletteBar::CChannelPaletteBar(ChannelPaletteHooks hooks, QWidget* paren
     setObjectName("ChannelPalette");
     setWindowTitle(QString::fromUtf8("チャンネルパレット"));
     setFixedSize(Dx(kPaletteWidth), Dy(kPaletteHeight));
-    setAutoFillBackground(true);
+    // The template's 9-point font: its captions fit the 14-unit buttons.
+    QFont f = font();
+    f.setPixelSize(Dy(7));
+    setFont(f);
+    // The side bar's folder buttons are styled; these buttons are plain,
+    // and the edits are dark like the panel.
+    setStyleSheet(
+        "QPushButton { padding: 1px; text-align: center; } QPushButton:disabled { color: #6B6B6B; }"
+        "QLineEdit { background: #202020; color: #C4C4C4; border: 1px solid #6B6B6B; }"
+        "QLineEdit:disabled { color: #6B6B6B; }");
     Build();
 }
 
@@ -303,11 +313,6 @@ void CChannelPaletteBar::Build() {
     place(selector_, kSelector, Du(6, 219, 120, 99));
     makeMask_ = button(kMakeMask, "選択マスク作成...", Du(6, 321, 59, 14));
     chooseMask_ = button(kChooseMask, "選択マスク設定...", Du(68, 321, 59, 14));
-    for (QPushButton* b : {makeMask_, chooseMask_}) {
-        QFont f = b->font();
-        f.setPixelSize(std::max(8, b->height() / 2));
-        b->setFont(f);
-    }
 
     m_bCreated = true;
     PrepareLevelButtonSettings(false);
@@ -368,6 +373,11 @@ void CChannelPaletteBar::LoadCaptions() {
     for (int i = 0; i < kLevelButtonCount; ++i) level_[i]->setText(QString::fromStdString(LevelButtonCaption(i)));
 }
 
+void CChannelPaletteBar::SetLevelButtonSettings(std::function<void()> open) {
+    hooks_.levelButtonSettings = std::move(open);
+    RefreshState();
+}
+
 void CChannelPaletteBar::ResetLevelButtons() {
     PrepareLevelButtonSettings(true);
     LoadCaptions();
@@ -423,7 +433,7 @@ void CChannelPaletteBar::RefreshState() {
     for (QPushButton* b : level_) b->setEnabled(e.levelButtons);
     undo_->setEnabled(e.undo);
     clear_->setEnabled(e.clear);
-    settings_->setEnabled(e.settings);
+    settings_->setEnabled(e.settings && hooks_.levelButtonSettings);
     if (e.maskButtonsChange) {
         makeMask_->setEnabled(e.maskButtons);
         chooseMask_->setEnabled(e.maskButtons);
@@ -434,6 +444,10 @@ void CChannelPaletteBar::ExchangeEdits(bool save) {
     DDX_Double(save, edtMin_, m_dLevelMin, 1, 7);
     DDX_Double(save, edtMax_, m_dLevelMax, 1, 7);
     DDX_Double(save, edtGamma_, m_dGamma, 1, 7);
+    if (save) return;
+    // Only the edit being typed in shows a selection.
+    for (QLineEdit* e : {edtMin_, edtMax_, edtGamma_})
+        if (!e->hasFocus()) e->deselect();
 }
 
 void CChannelPaletteBar::UpdateLevels(bool full, bool fromSlider, bool forceHistogram, int histogramFlag) {
@@ -703,9 +717,13 @@ void CChannelPaletteBar::UpdatePixelInfoMode() {
 
 void CChannelPaletteBar::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    RefreshFromDocument(false, 1);
-    selector_->Redraw();
-    histogram_->repaint();
+    // After the show has reached every child: the refresh repaints them.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible()) return;
+        RefreshFromDocument(false, 1);
+        selector_->Redraw();
+        histogram_->repaint();
+    });
 }
 
 }  // namespace lumivex

@@ -62,7 +62,7 @@ struct ChannelPaletteHooks {
     // The idle processing once, so that the enabled states follow at once.
     std::function<void()> idle;
     // "設定...": the level-button settings dialog (the captions are read
-    // again afterwards).
+    // again afterwards); empty: the button is disabled.
     std::function<void()> levelButtonSettings;
     // 0 "選択マスク作成...", 1 "選択マスク設定..." on the document.
     std::function<void(CLumivexDoc&, int)> maskCommand;
@@ -160,6 +160,9 @@ public:
     // 0x10BB: every level button from the default table.
     void ResetLevelButtons();
     void LoadCaptions();
+    // The level-button settings dialog as it comes; "設定..." stays
+    // disabled without one.
+    void SetLevelButtonSettings(std::function<void()> open);
 
     // The level buttons and their undo.
     void ApplyLevelButton(int button);

@@ -75,6 +75,7 @@ protected:
         view = frame.ViewOf(doc.get());
         EXPECT_TRUE(view);
         bar->show();
+        QApplication::processEvents();
         return doc;
     }
     template <class T>
@@ -131,6 +132,9 @@ TEST_F(Palette, LevelButtonsFromAnEmptyStoreAndTheirLayout) {
     EXPECT_TRUE(Item<QPushButton>(CChannelPaletteBar::kSettings)->isEnabled());
     QTest::mouseClick(Item<QPushButton>(CChannelPaletteBar::kSettings), Qt::LeftButton);
     EXPECT_EQ(settingsOpened, 1);
+    // Without a settings dialog the button is disabled.
+    bar->SetLevelButtonSettings({});
+    EXPECT_FALSE(Item<QPushButton>(CChannelPaletteBar::kSettings)->isEnabled());
 }
 
 TEST_F(Palette, EditsUpDownsAndSliderMoveTheDisplayLevels) {
