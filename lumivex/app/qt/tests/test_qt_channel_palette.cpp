@@ -200,6 +200,42 @@ TEST_F(Palette, LevelButtonsAndTheirUndo) {
     EXPECT_DOUBLE_EQ(image.GetLevelMax(0), max2);
 }
 
+TEST_F(Palette, MaskAndImageKeepTheirOwnMemories) {
+    auto doc = Open();
+    auto other = list.OpenDocumentFile(Root("mask.fits", 7.f).string());
+    ASSERT_TRUE(other);
+    target = doc.get();
+    doc->m_Mask.SetMask(doc->m_pImage, other->m_pImage);
+    ASSERT_TRUE(doc->m_Mask.HaveMask());
+    CZylImage& image = *doc->m_pImage;
+    CZylImage& mask = *doc->m_Mask.GetZylImage();
+    const double imageMax = image.GetLevelMax(0), maskMax = mask.GetLevelMax(0);
+    // The mask shown and worked on: a level button fills group 1 only.
+    doc->m_nShownChannel = doc->m_nPaletteChannel = -1;
+    bar->UpdateChannelPalette(false, false, 1);
+    QTest::mouseClick(Item<QPushButton>(CChannelPaletteBar::kLevel0), Qt::LeftButton);
+    EXPECT_TRUE(doc->HasLevelMemory(1));
+    EXPECT_FALSE(doc->HasLevelMemory(0));
+    EXPECT_NE(mask.GetLevelMax(0), maskMax);
+    EXPECT_DOUBLE_EQ(image.GetLevelMax(0), imageMax);
+    // The image: its own memory; undo there leaves the mask's alone.
+    doc->m_nShownChannel = doc->m_nPaletteChannel = 0;
+    bar->UpdateChannelPalette(false, false, 1);
+    QTest::mouseClick(Item<QPushButton>(CChannelPaletteBar::kLevel0 + 2), Qt::LeftButton);
+    EXPECT_TRUE(doc->HasLevelMemory(0));
+    EXPECT_NE(image.GetLevelMax(0), imageMax);
+    QTest::mouseClick(Item<QPushButton>(CChannelPaletteBar::kUndo), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(image.GetLevelMax(0), imageMax);
+    EXPECT_FALSE(doc->HasLevelMemory(0));
+    EXPECT_TRUE(doc->HasLevelMemory(1));
+    // The selector's mask box asks the main window to toggle the use.
+    const SelectorLayout& layout = bar->Selector()->Layout();
+    const Rect& use = layout.rows[1].useBox;
+    QTest::mouseClick(bar->Selector(), Qt::LeftButton, {},
+                      QPoint((use.left + use.right) / 2, (use.top + use.bottom) / 2));
+    EXPECT_EQ(toggles, std::vector<int>{kPaletteMaskUse});
+}
+
 TEST_F(Palette, PreviewDialogThatForbidsTheLevels) {
     auto doc = Open();
     Dialog forbids(0, 1);
