@@ -128,7 +128,7 @@ void CChannelSelector::Redraw() {
             const SelectorRow& row = layout_.rows[maskRow];
             drawBox(Q(row.useBox));
             drawBox(Q(row.reverseBox));
-            text(Q(row.useText), "使用", dim ? normal : normal);
+            text(Q(row.useText), "使用", normal);
             text(Q(row.reverseText), "反転", normal);
             if (state_.maskUse) fillMark(Q(row.useBox), state_.flowEditing);
             if (state_.maskReverse) fillMark(Q(row.reverseBox), state_.flowEditing);
@@ -149,12 +149,12 @@ void CChannelSelector::paintEvent(QPaintEvent*) {
 }
 
 void CChannelSelector::mousePressEvent(QMouseEvent* e) {
-    pressed_ = SelectorHitTest(layout_, state_, {int(e->position().x()), int(e->position().y())});
+    const SelectorHit hit = SelectorHitTest(layout_, state_, {int(e->position().x()), int(e->position().y())});
+    if (hit.kind != SelectorHit::None) emit Pressed();
 }
 
 void CChannelSelector::mouseReleaseEvent(QMouseEvent* e) {
     const SelectorHit hit = SelectorHitTest(layout_, state_, {int(e->position().x()), int(e->position().y())});
-    pressed_ = {};
     if (hit.kind != SelectorHit::None) emit Clicked(hit);
 }
 
@@ -366,6 +366,11 @@ void CChannelPaletteBar::Build() {
         if (CLumivexDoc* doc = GetTargetDocument(); doc && hooks_.maskCommand) hooks_.maskCommand(*doc, 1);
     });
     connect(selector_, &CChannelSelector::Clicked, this, [this](const SelectorHit& hit) { OnSelector(hit); });
+    // A click on the selector gives the running preview dialog its focus back.
+    connect(selector_, &CChannelSelector::Pressed, this, [this] {
+        if (auto* window = dynamic_cast<QWidget*>(PreviewDialog()); window && window->isVisible())
+            window->activateWindow();
+    });
     UpdateLevels(true, false);
 }
 

@@ -87,6 +87,8 @@ public:
     const QImage& Picture() const noexcept { return picture_; }
 
 signals:
+    // Something was hit: pressed, and released there.
+    void Pressed();
     void Clicked(const lumivex::SelectorHit& hit);
 
 protected:
@@ -99,7 +101,6 @@ private:
     SelectorLayout layout_;
     QImage picture_;
     QFont rowFont_;
-    SelectorHit pressed_;
 };
 
 // The pixel readout, painted from CChannelPalettePixelInfo.

@@ -122,7 +122,7 @@ TEST_F(Palette, LevelButtonsFromAnEmptyStoreAndTheirLayout) {
     EXPECT_EQ(Item<QPushButton>(CChannelPaletteBar::kLevel0 + 1)->text().toStdString(), "中間調");
     // The selector holds whole rows; the mask buttons follow it.
     CChannelSelector* sel = bar->Selector();
-    EXPECT_EQ((sel->height() - 1) % 4, 0);
+    EXPECT_EQ((sel->height() - 1) % 5, 0);
     // Item 11871 at 321 dialog units (521 pixels), moved up by the adjustment.
     EXPECT_EQ(Item<QPushButton>(CChannelPaletteBar::kMakeMask)->y(), 521 + sel->GetHeightAdjust());
     // Without a document the levels are off, "設定..." on.
