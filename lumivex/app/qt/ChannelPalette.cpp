@@ -8,6 +8,7 @@
 #include "qord01/qt/HistogramWnd.h"
 #include "qordcm/ImageDialogCore.h"
 #include "qordcm/PrcAutoLevel.h"
+#include "qordcm/PrcSpuit.h"
 #include "qordcm/qt/DdxLineEdit.h"
 #include "qordcm/qt/QorImageDialog.h"
 #include "qorimg/ZylImage.h"
@@ -38,6 +39,32 @@ QRect Q(const Rect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom 
 
 constexpr std::uint32_t kViewLevelChanged = WM_LEVEL_PERCENT;  // wParam 2: redraw with the new levels
 constexpr int kPaletteWidth = 133, kPaletteHeight = 338;
+
+// The histogram control with the marker of the value under the pointer.
+class PaletteHistogram : public CHistogramWnd {
+public:
+    using CHistogramWnd::CHistogramWnd;
+    void Mark(double value) {
+        value_ = value;
+        GetHistogramPtr()->DrawPixelInfo(value);
+        repaint();
+    }
+    void Unmark() {
+        GetHistogramPtr()->ErasePixelInfo();
+        repaint();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        CHistogramWnd::paintEvent(e);
+        if (!GetHistogramPtr()->IndicatorShown() || !isEnabled()) return;
+        QPainter p(this);
+        GetHistogramPtr()->DrawPixelInfo(p, value_);
+    }
+
+private:
+    double value_ = 0.0;
+};
 
 }  // namespace
 
@@ -253,7 +280,7 @@ void CChannelPaletteBar::Build() {
     rangeMax_ = new QLabel(this);
     rangeMax_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(rangeMax_, kRangeMax, Du(69, 5, 57, 8));
-    histogram_ = new CHistogramWnd(this);
+    histogram_ = new PaletteHistogram(this);
     place(histogram_, kHistogram, Du(6, 14, 120, 54));
     slider_ = new CMinMaxSlider(this);
     place(slider_, kSlider, Du(0, 68, 133, 15));
@@ -707,6 +734,23 @@ void CChannelPaletteBar::ShowPixelInfo(Point pixel, int colour, double step, con
 void CChannelPaletteBar::ClearPixelInfo() {
     readout_->Info().ShowValues(false);
     readout_->Redraw();
+}
+
+void CChannelPaletteBar::ShowHistogramMarker(msg::WindowHandle view, bool inside, Point client) {
+    CLumivexDoc* doc = GetTargetDocument();
+    if (!doc || !msg::is_target(view)) return;
+    auto* histogram = static_cast<PaletteHistogram*>(histogram_);
+    if (!inside) {
+        histogram->Unmark();
+        return;
+    }
+    CPrcSpuit sample;
+    if (msg::send_message(view, WM_SPUIT_PICK, reinterpret_cast<msg::WPARAM>(&sample), PackPoint(client)) == 0) return;
+    float v[4] = {};
+    sample.Get(&v[0], &v[1], &v[2], &v[3], 0);
+    const int channel = selector_->State().paletteChannel;
+    const auto shown = doc->GetDisplayImage();
+    histogram->Mark(shown && shown->GetPlanes() >= 3 && channel >= 1 && channel <= 3 ? v[channel] : v[0]);
 }
 
 void CChannelPaletteBar::UpdatePixelInfoMode() {

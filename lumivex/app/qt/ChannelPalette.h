@@ -173,6 +173,10 @@ public:
     void ShowPixelInfo(Point pixel, int colour, double step, const double (&raw)[3], const int (&display)[3],
                        double luminance, double displayLuminance) override;
     void ClearPixelInfo() override;
+    // Asks the view for its eyedropper sample at the point (view message
+    // 1144) and marks the value on the histogram; a refused sample leaves
+    // the marker as it is, a pointer gone from the view erases it.
+    void ShowHistogramMarker(msg::WindowHandle view, bool inside, Point client) override;
     void UpdatePixelInfoMode();
 
     QWidget* Item(int id) const;

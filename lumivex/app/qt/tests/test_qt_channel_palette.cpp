@@ -286,6 +286,14 @@ TEST_F(Palette, SelectorClicksAndReadout) {
     QTest::mouseClick(sel, Qt::LeftButton, {}, centre(sel->Layout().rows[1].labelArea));
     EXPECT_EQ(doc->m_nPaletteChannel, 2);
     dialog = nullptr;
+    // The histogram marker: the view is asked for its sample; it refuses,
+    // so nothing is marked.
+    bar->ShowHistogramMarker(view->handle(), true, {2, 3});
+    const auto picks = std::count_if(view->received.begin(), view->received.end(), [](const auto& r) {
+        return r.message == WM_SPUIT_PICK && r.lparam == PackPoint({2, 3});
+    });
+    EXPECT_EQ(picks, 1);
+    EXPECT_FALSE(bar->Histogram()->GetHistogramPtr()->IndicatorShown());
     // The readout: a colour pixel's texts painted in their colours.
     const double raw[3] = {10.5, 20.25, 30.0};
     const int bytes[3] = {11, 22, 33};
