@@ -275,6 +275,9 @@ public:
     virtual void ShowPixelInfo(Point /*pixel*/, int /*colour*/, double /*step*/, const double (&/*raw*/)[3],
                                const int (&/*display*/)[3], double /*luminance*/, double /*displayLuminance*/) {}
     virtual void ClearPixelInfo() {}
+    // The pointer over a view in the pixel-information mode (inside) or
+    // gone from it: the histogram's marker of the value under it.
+    virtual void ShowHistogramMarker(msg::WindowHandle /*view*/, bool /*inside*/, Point /*client*/) {}
 };
 
 // The main window's measuring dialog as the documents and views reach it:

@@ -1,4 +1,6 @@
 #include "DocumentHost.h"
+
+#include "qordcm/DialogMessages.h"
 #include "MeasureDialog.h"
 
 #include "qord03/qt/DlgGraph.h"
@@ -360,6 +362,14 @@ msg::LRESULT CDocumentHost::OnFrameMessage(std::uint32_t message, msg::WPARAM w,
                 (void)OnWorkFlowBarCommand(id);  // a disabled button runs nothing
             return 0;
         }
+        case dcm::WM_CHANNEL_PALETTE_NOTIFY:
+            // The palette's refreshes and its level buttons' memory; the
+            // documents' backups go to the message table.
+            if (w >= dcm::kPaletteChannelChanged && w <= dcm::kPaletteHistogramDone) {
+                if (paletteRequest_) paletteRequest_(w);
+                return 0;
+            }
+            [[fallthrough]];
         default: {
             const auto answer = messages_ ? messages_->Handle(message, w, l) : std::nullopt;
             return answer ? *answer : 0;
@@ -445,6 +455,7 @@ void CDocumentHost::BeginPreview(void* dialog) {
     previewActivated_.reset();
     for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) GreyCloseItem(sub, true);
     if (previewState_) previewState_(true);
+    RefreshChannelPalette(false, true, 1);
     frame_.RequestIdle();
 }
 
@@ -457,6 +468,7 @@ void CDocumentHost::EndPreview() {
     if (QMdiSubWindow* active = frame_.MdiArea()->activeSubWindow(); active && active->isMaximized())
         frame_.MdiArea()->viewport()->update();
     if (previewState_) previewState_(false);
+    RefreshChannelPalette(false, true, 1);
     frame_.RequestIdle();
 }
 

@@ -157,6 +157,18 @@ public:
     void OnWorkFlowStepListChanged(const void* notification);
     // Each change of the preview state (start, end).
     void SetPreviewStateHandler(std::function<void(bool open)> handler) { previewState_ = std::move(handler); }
+    // The channel palette: the views' pixel readout, its refresh
+    // (UpdateChannelPalette's force-histogram, light and histogram-flag
+    // arguments) and the processing dialogs' requests 201 to 203 of
+    // message 1185. None is owned; null or empty: back to none.
+    void SetChannelPalette(CBarChannelPalette* palette) noexcept { tools_.palette = palette; }
+    void SetPaletteRefreshHandler(std::function<void(bool, bool, int)> handler) {
+        paletteRefresh_ = std::move(handler);
+    }
+    void SetPaletteRequestHandler(std::function<void(msg::WPARAM)> handler) { paletteRequest_ = std::move(handler); }
+    void RefreshChannelPalette(bool forceHistogram, bool light, int histogramFlag) const {
+        if (paletteRefresh_) paletteRefresh_(forceHistogram, light, histogramFlag);
+    }
 
     // WM_UPDATER_NOTIFY (the update check's notice and its alert's answers).
     void SetUpdaterNotifyHandler(std::function<msg::LRESULT(msg::WPARAM, msg::LPARAM)> handler) {
@@ -264,6 +276,8 @@ private:
         void AutoLevel(CZylImage& image) override;
         CDlgMeasure* MeasureDialog() override;
         IWorkFlowBar* WorkFlowBar() override { return bar; }
+        CBarChannelPalette* palette = nullptr;
+        CBarChannelPalette* ChannelPalette() override { return palette; }
         // The cursor modes' tools with their windows (the graphs' stand-ins).
         PixelInfoWindowTool pixelInfo;
         PhotometryWindowTool photometry;
@@ -389,6 +403,7 @@ private:
         }
         PanelCommands* Panels() override { return &host->panelCommands_; }
         bool IsCtrlShiftHeld() const override;
+        void UpdateChannelPalette() override { host->RefreshChannelPalette(false, false, 1); }
     };
 
     // The main window as panel display sees it. The bars are the tool bars
@@ -455,6 +470,8 @@ private:
     std::weak_ptr<CLumivexDoc> previewActivated_;
     std::function<void(void*)> previewCancel_;
     std::function<void(bool)> previewState_;
+    std::function<void(bool, bool, int)> paletteRefresh_;
+    std::function<void(msg::WPARAM)> paletteRequest_;
     std::function<msg::LRESULT(msg::WPARAM, msg::LPARAM)> updaterNotify_;
 };
 

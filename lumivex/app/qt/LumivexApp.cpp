@@ -32,6 +32,7 @@
 #include "PrinterDialog.h"
 #include "SplashScreen.h"
 #include "HistoryBar.h"
+#include "ChannelPalette.h"
 #include "lumivex/DocumentCommands.h"
 #include "lumivex/FrameCommands.h"
 #include "lumivex/FrameRules.h"
@@ -989,6 +990,7 @@ bool CLumivexApp::CreateMainFrame() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(history_);
     }
+    BindChannelPalette();
     // The guide page: the installation's guide, whose command links run
     // through the commands by name.
     if (auto* page = frame_->findChild<QWidget*>("OperationGuide")) {
@@ -1010,6 +1012,7 @@ bool CLumivexApp::CreateMainFrame() {
             history_->setEnabled(!preview);
             if (!preview) history_->Refresh(ActiveDocument());
         }
+        RefreshPaletteIfChanged();
         return false;
     });
     connect(frame_->MdiArea(), &QMdiArea::subWindowActivated, this, [this] { frame_->RequestIdle(); });
@@ -1018,6 +1021,56 @@ bool CLumivexApp::CreateMainFrame() {
 }
 
 bool CLumivexApp::OpenDocumentFile(const std::string& path) { return OpenDocument(path); }
+
+void CLumivexApp::BindChannelPalette() {
+    QWidget* page = frame_->findChild<QWidget*>("ChannelPaletteContainer");
+    if (!page || !docs_) return;
+    ChannelPaletteHooks hooks;
+    // The preview dialog's document while one runs, else the active one.
+    hooks.targetDocument = [this]() -> CLumivexDoc* {
+        if (!docs_) return nullptr;
+        if (docs_->IsPreviewDialogOpen())
+            if (CLumivexDoc* doc = docs_->PreviewTarget()) return doc;
+        return ActiveDocument().get();
+    };
+    hooks.previewDialog = [this]() -> ImageDialogCore* {
+        return docs_ && docs_->IsPreviewDialogOpen() ? static_cast<ImageDialogCore*>(docs_->PreviewDialog()) : nullptr;
+    };
+    hooks.idle = [this] { frame_->RequestIdle(); };
+    // 23087 makes a selection mask, 23043 chooses an image mask, both on
+    // the active document (the buttons work only while no dialog is open).
+    hooks.maskCommand = [this](CLumivexDoc&, int which) { (void)RunCommand(which == 0 ? 23087 : 23043); };
+    hooks.toggleMask = [this](CLumivexDoc& doc, int code) {
+        (void)docs_->OnFrameMessage(WM_TOGGLE_MASK, msg::WPARAM(code), msg::LPARAM(&doc));
+    };
+    palette_ = new CChannelPaletteBar(std::move(hooks));
+    auto* container = new CBarDlgContainer(1033, palette_, page);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(container, 1);
+    docs_->SetChannelPalette(palette_);
+    docs_->SetPaletteRefreshHandler([this](bool force, bool light, int flag) {
+        if (palette_) palette_->UpdateChannelPalette(force, light, flag);
+    });
+    docs_->SetPaletteRequestHandler([this](msg::WPARAM w) {
+        if (palette_) palette_->OnPaletteRequest(std::intptr_t(w));
+    });
+}
+
+void CLumivexApp::RefreshPaletteIfChanged() {
+    if (!palette_ || !docs_) return;
+    // A view's update, an activation, a new image or mask and the end of a
+    // processing show the document's state again.
+    const auto doc = ActiveDocument();
+    const std::array<const void*, 3> shown = {doc.get(), doc ? doc->m_pImage.get() : nullptr,
+                                              doc ? doc->m_Mask.GetZylImage().get() : nullptr};
+    const std::array<int, 3> state = {doc ? doc->m_nShownChannel : 0, doc ? doc->m_nPaletteChannel : 0,
+                                      docs_->IsPreviewDialogOpen() ? 1 : 0};
+    if (shown == paletteShown_ && state == paletteState_) return;
+    paletteShown_ = shown;
+    paletteState_ = state;
+    palette_->UpdateChannelPalette(doc && shown[1] != nullptr, false, 1);
+}
 
 void CLumivexApp::ShowMainFrame() {
     WidgetSettingsWindow placement(frame_.get());

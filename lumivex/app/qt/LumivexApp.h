@@ -19,6 +19,7 @@
 #include "qorrbn/RibbonState.h"
 
 #include <QApplication>
+#include <array>
 #include <QPointer>
 #include <QString>
 
@@ -48,6 +49,7 @@ class ImageParameters;
 class ImageProcExecuteContext;
 
 class CBarHistory;
+class CChannelPaletteBar;
 class CDlgOpening;
 class CFrameProgress;
 class CFullScreen;
@@ -210,6 +212,14 @@ private:
     std::unique_ptr<CScriptingHost> scripting_;
     // The side bar's history panel (owned by its page).
     QPointer<CBarHistory> history_;
+    // The side bar's channel palette (owned by its page) and what it showed
+    // at the last idle: the document, its image and mask, the channels and
+    // the preview dialog.
+    QPointer<CChannelPaletteBar> palette_;
+    std::array<const void*, 3> paletteShown_{};
+    std::array<int, 3> paletteState_{};
+    void BindChannelPalette();
+    void RefreshPaletteIfChanged();
     QPointer<CDlgOpening> splash_;
     CNotice notice_;
     std::unique_ptr<CZylTwn> twain_;

@@ -213,6 +213,9 @@ void ImageView::mouseMoveEvent(QMouseEvent* e) {
     if (mode == 15) {
         const QPoint g = viewport()->mapToGlobal(q);
         PostToPreview(dcm::WM_VIEW_NCMOUSEMOVE, 1, PackPoint({g.x(), g.y()}));
+        DocTools* tools = doc_->Services().tools;
+        if (CBarChannelPalette* palette = tools ? tools->ChannelPalette() : nullptr)
+            palette->ShowHistogramMarker(handle(), true, p);
     }
 }
 
@@ -261,6 +264,11 @@ void ImageView::enterEvent(QEnterEvent* e) {
 void ImageView::leaveEvent(QEvent* e) {
     // The pointer left the view: nothing is under it any more.
     Status(1, "");
+    if (CursorMode() == 15) {
+        DocTools* tools = doc_->Services().tools;
+        if (CBarChannelPalette* palette = tools ? tools->ChannelPalette() : nullptr)
+            palette->ShowHistogramMarker(handle(), false, {});
+    }
     QAbstractScrollArea::leaveEvent(e);
 }
 

@@ -19,9 +19,15 @@ import numpy as np
 from program_driver import DriveError, Program, fail, saved_statements
 
 
+def view_part(shot):
+    """The main window left of the side bar, whose channel palette shows the
+    new levels in its own colours."""
+    return shot[:, :shot.shape[1] * 2 // 3]
+
+
 def lighter_and_darker(before_shot, after_shot):
-    before_grey = before_shot.astype(int).max(axis=2)
-    after_grey = after_shot.astype(int).max(axis=2)
+    before_grey = view_part(before_shot).astype(int).max(axis=2)
+    after_grey = view_part(after_shot).astype(int).max(axis=2)
     return int(np.count_nonzero(after_grey > before_grey + 30)), int(np.count_nonzero(after_grey < before_grey - 30))
 
 

@@ -56,12 +56,18 @@ def save(p, path):
     return reply, steps
 
 
+def view_part(shot):
+    """The main window left of the side bar, whose channel palette shows the
+    new levels in its own colours."""
+    return shot[:, :shot.shape[1] * 2 // 3]
+
+
 def follows(before_shot, after_shot):
     """The view went darker where the minimum cut it, and hardly lighter."""
     if before_shot.shape != after_shot.shape:
         return False
-    before_grey = before_shot.astype(int).max(axis=2)
-    after_grey = after_shot.astype(int).max(axis=2)
+    before_grey = view_part(before_shot).astype(int).max(axis=2)
+    after_grey = view_part(after_shot).astype(int).max(axis=2)
     darker = int(np.count_nonzero(after_grey < before_grey - 30))
     lighter = int(np.count_nonzero(after_grey > before_grey + 30))
     return darker >= 200 and lighter <= darker // 20
@@ -119,8 +125,8 @@ def main():
     from PIL import Image
     for name, picture in (("before", before_shot), ("dialog", shot), ("typed", typed), ("after", after_shot)):
         Image.fromarray(picture).save(os.path.join(work, name + ".png"))
-    before_grey = before_shot.astype(int).max(axis=2)
-    after_grey = after_shot.astype(int).max(axis=2)
+    before_grey = view_part(before_shot).astype(int).max(axis=2)
+    after_grey = view_part(after_shot).astype(int).max(axis=2)
     darker = int(np.count_nonzero(after_grey < before_grey - 30))
     lighter = int(np.count_nonzero(after_grey > before_grey + 30))
     if darker < 200 or lighter > darker // 20:

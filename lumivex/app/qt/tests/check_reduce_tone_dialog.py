@@ -43,11 +43,17 @@ def history_statements(path):
     return [s for _, block in check_saved_history.blocks_of(cards) for s in block]
 
 
+def view_part(shot):
+    """The main window left of the side bar, whose channel palette shows the
+    new levels in its own colours."""
+    return shot[:, :shot.shape[1] * 2 // 3]
+
+
 def grey_levels(before_shot, after_shot):
     """The grey values the changed pixels of the view now show, each with its
     share of them, and how many values they showed before."""
-    before_grey = before_shot.astype(int).max(axis=2)
-    after_grey = after_shot.astype(int).max(axis=2)
+    before_grey = view_part(before_shot).astype(int).max(axis=2)
+    after_grey = view_part(after_shot).astype(int).max(axis=2)
     changed = before_grey != after_grey
     if np.count_nonzero(changed) < 200:
         return {}, 0

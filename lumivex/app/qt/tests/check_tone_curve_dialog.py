@@ -19,6 +19,12 @@ import numpy as np
 from program_driver import DriveError, Program, fail, saved_statements
 
 
+def view_part(shot):
+    """The main window left of the side bar, whose channel palette shows the
+    new levels in its own colours."""
+    return shot[:, :shot.shape[1] * 2 // 3]
+
+
 def main():
     lumivex, sample, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
@@ -55,8 +61,8 @@ def main():
         for _ in range(100):
             time.sleep(0.2)
             after_shot = p.screenshot(main_window)
-            lighter = int(np.count_nonzero(after_shot.astype(int).max(axis=2) >
-                                           before_shot.astype(int).max(axis=2) + 30))
+            lighter = int(np.count_nonzero(view_part(after_shot).astype(int).max(axis=2) >
+                                           view_part(before_shot).astype(int).max(axis=2) + 30))
             if lighter > 200:
                 break
         written = os.stat(image).st_mtime_ns
@@ -83,8 +89,8 @@ def main():
         Image.fromarray(picture).save(os.path.join(work, name + ".png"))
     if replies != [b"1\n"]:
         fail("menu:ID_TONE_CURVE was answered %r" % replies)
-    before_grey = before_shot.astype(int).max(axis=2)
-    after_grey = after_shot.astype(int).max(axis=2)
+    before_grey = view_part(before_shot).astype(int).max(axis=2)
+    after_grey = view_part(after_shot).astype(int).max(axis=2)
     lighter = int(np.count_nonzero(after_grey > before_grey + 30))
     darker = int(np.count_nonzero(after_grey < before_grey - 30))
     if lighter < 200 or darker > lighter // 20:

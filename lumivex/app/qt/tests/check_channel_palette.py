@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""The channel palette in the real program: the side bar's channel page
+shows the histogram of the opened image (bars, not a blank box), and the
+level button "ハイライト" clicked by xdotool changes the levels, so the view's
+pixels in the screenshot change.
+
+usage (on a virtual display): check_channel_palette.py LUMIVEX SAMPLE WORKDIR
+"""
+import os
+import shutil
+import sys
+import time
+
+import numpy as np
+
+from program_driver import DriveError, Program, fail
+
+# Pixel places inside the palette (its template in dialog units at 3/2
+# pixels across and 13/8 down): the selector's first display box, the
+# histogram, and the third level button.
+SELECTOR = (9, 355)
+HISTOGRAM = (9, 22, 189, 110)
+HIGHLIGHT_BUTTON = (159, 204)
+MARK = (0x6E, 0xD4, 0x6E)  # the shown channel's mark in the selector
+
+
+def palette_origin(shot):
+    ys, xs = np.nonzero(np.all(shot == MARK, axis=2))
+    if ys.size == 0:
+        return None
+    return int(xs.min()) - SELECTOR[0] - 2, int(ys.min()) - SELECTOR[1] - 2
+
+
+def main():
+    lumivex, sample, work = sys.argv[1:4]
+    os.makedirs(work, exist_ok=True)
+    image = os.path.join(os.path.abspath(work), "..", "palette-input.fits")
+    shutil.copyfile(sample, image)
+    try:
+        p = Program(lumivex, os.path.join(work, "run"), [image], timeout=90)
+    except DriveError as e:
+        fail(str(e))
+    try:
+        first = p.settled_screenshot(None, lambda s: palette_origin(s) is not None, "the channel palette")
+        px, py = palette_origin(first)
+        hx0, hy0, hx1, hy1 = HISTOGRAM
+        histogram = first[py + hy0 + 2:py + hy1 - 2, px + hx0 + 2:px + hx1 - 2].astype(int)
+        # Bars of another grey than the box's background, in some columns
+        # and not in others.
+        background = np.median(histogram.reshape(-1, 3), axis=0)
+        differs = np.abs(histogram - background).sum(axis=2) > 30
+        columns = differs.any(axis=0)
+        if not (columns.any() and not columns.all()):
+            fail("the histogram shows no bars at (%d, %d)" % (px + hx0, py + hy0), p)
+        mx, my, mw, mh = p.geometry(p.main_window())
+        view = (slice(my + mh // 4, my + mh - 40), slice(mx, min(mx + mw * 2 // 3, px - 10)))
+        before = first[view].astype(int)
+        p.xdotool("mousemove", str(px + HIGHLIGHT_BUTTON[0]), str(py + HIGHLIGHT_BUTTON[1]))
+        p.xdotool("click", "1")
+        deadline = time.time() + 20
+        while True:
+            after = p.settled_screenshot(what="the view after the level button")[view].astype(int)
+            changed = np.abs(after - before).sum(axis=2) > 30
+            if changed.sum() > 50:
+                break
+            if time.time() > deadline:
+                fail("the view did not change after the level button (%d pixels)" % changed.sum(), p)
+            time.sleep(0.3)
+        p.kill()
+    except DriveError as e:
+        fail(str(e), p)
+    print("ok: histogram at (%d, %d), %d view pixels changed by the level button" % (px, py, changed.sum()))
+
+
+main()
