@@ -18,6 +18,7 @@
 #include "qorpnl/qt/PanelRawDevFile.h"
 #include "qorpnl/qt/Panels.h"
 #include "qorpnl/qt/ProcPanel.h"
+#include "qorpnl/qt/RawDevCtrl.h"
 #include "qorreg/Registry.h"
 
 namespace lumivex::pnl {
@@ -458,8 +459,9 @@ bool CPanelWnd::Create(const std::shared_ptr<CVmManager>& manager, const std::st
     manager_ = manager;
     try {
         if (!raw_) {
-            auto* raw = new CPanelRawDevFrame(manager, new CDlgPanelCtrlBase("Guide/PanelRawDev"), this);
+            auto* raw = new CPanelRawDevFrame(manager, new CDlgPanelRawDevCtrl(), this);
             (void)raw->SetDataFolder(dataFolder);
+            raw->panelChange = [this](int mode, const void* record) { host_.OnPanelChange(mode, record); };
             raw_ = raw;
             raw_->Ctrl()->SetGuide(0);
             raw_->hide();
