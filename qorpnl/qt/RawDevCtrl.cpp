@@ -267,8 +267,7 @@ void CDlgPanelRawDevCtrl::Build() {
     });
     connect(static_cast<QCheckBox*>(Control(2137)), &QCheckBox::clicked, this, [this](bool on) {
         model_.values.skySubtract = on;
-        (void)CRegistry::Write(RawDevCtrlModel::kRunPointSection, "PanelSkySubtract", on ? 1 : 0,
-                               CRegistry::TYPE_BOOL);
+        (void)CRegistry::Write(RawDevCtrlModel::kRunPointSection, "PanelSkySubtract", on ? 1 : 0, CRegistry::TYPE_BOOL);
     });
     for (int id : {2136, 2138})
         connect(static_cast<QCheckBox*>(Control(id)), &QCheckBox::clicked, this, [this] { Exchange(true); });

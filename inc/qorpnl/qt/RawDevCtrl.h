@@ -69,7 +69,16 @@ public:
     // The four settings dialogs (auto stretch, development, composite,
     // moving object), each true when accepted. Unset: the button does
     // nothing.
-    std::function<bool(QWidget* parent)> autoStretchDialog, devSettingsDialog, cmpSettingsDialog, metcalfDialog;
+    std::function<bool(QWidget*parent)> autoStretchDialog, devSettingsDialog, cmpSettingsDialog, metcalfDialog;
+    // The four hooks from a set of dialogs with the methods DevSettings,
+    // CmpSettings, Metcalf and AutoStretch (the bar shares its ownership).
+    template <class Dialogs>
+    void UseSettingsDialogs(std::shared_ptr<Dialogs> dialogs) {
+        devSettingsDialog = [dialogs](QWidget* parent) { return dialogs->DevSettings(parent); };
+        cmpSettingsDialog = [dialogs](QWidget* parent) { return dialogs->CmpSettings(parent); };
+        metcalfDialog = [dialogs](QWidget* parent) { return dialogs->Metcalf(parent); };
+        autoStretchDialog = [dialogs](QWidget* parent) { return dialogs->AutoStretch(parent); };
+    }
     // A warning box (tests give their own).
     std::function<void(const std::string& text)> warn;
 

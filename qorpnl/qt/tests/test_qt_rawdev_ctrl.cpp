@@ -109,8 +109,8 @@ private slots:
             {0, 9, -1, 0, false, true},  // matches no kind
         };
         for (const Case& c : cases) {
-            QVERIFY(CRegistry::Write(RawDevSettings::kSection, "RawDevComposit_PosAlign", c.posAlign,
-                                     CRegistry::TYPE_INT));
+            QVERIFY(
+                CRegistry::Write(RawDevSettings::kSection, "RawDevComposit_PosAlign", c.posAlign, CRegistry::TYPE_INT));
             QVERIFY(CRegistry::Write(RawDevSettings::kSection, "RawDevComposit_Method", c.method, CRegistry::TYPE_INT));
             Panel p(tmp.path().toStdString());
             const QString what = QString("%1/%2").arg(c.posAlign).arg(c.method);
