@@ -195,7 +195,7 @@ void CDlgPanelRawDevCtrl::Build() {
     CQorSpinButton* countSpin = spin(2132, 140);
     label(2133, "枚", 160, 60);
     y += kRow + 2;
-    static_cast<QLabel*>(at(2134, new QLabel(c), 8, W - 8, 2 * kRow + 4))->setFrameStyle(QFrame::Box);
+    static_cast<QLabel*>(at(2134, new QLabel(c), 8, W - 8, 3 * kRow + 4))->setFrameStyle(QFrame::Box);
     y += 2;
     check(2135, "自動位置合わせ：", 16, 150);
     y += kRow;
@@ -204,6 +204,8 @@ void CDlgPanelRawDevCtrl::Build() {
     y += kRow;
     check(2138, "余白をトリミング", 30, 150);
     y += kRow + 4;
+    static_cast<QLabel*>(at(2139, new QLabel(c), 8, W - 8, 2 * kRow + 4))->setFrameStyle(QFrame::Box);
+    y += 2;
     check(2140, "ガイド状態で選別：", 16, 150);
     y += kRow;
     label(2141, "上限値：", 30, 60);
