@@ -2,8 +2,9 @@
 """A development and stacking run started from the composite panel's
 control bar in the real program: three light frames written here are added
 through the light pane's add button, the bar's "実行" button runs, the
-stacked result is listed and shown, and the file it wrote reads back with
-astropy as the average of the lights.
+stacked result is listed and shown, the file it wrote reads back with
+astropy as the average of the lights, and "画像ウィンドウで編集" hands the
+result to an image window that saves it again.
 
 usage (on a virtual display): check_raw_dev_run.py LUMIVEX IMAGE WORKDIR
 """
@@ -11,6 +12,7 @@ import glob
 import os
 import re
 import shutil
+import subprocess
 import sys
 import time
 
@@ -21,6 +23,7 @@ from PIL import Image
 from program_driver import BOX_CAPTION, DriveError, Program, fail
 
 PANEL_GREY = (40, 40, 40)
+BAND_GREY = (70, 70, 70)
 
 
 def grey_fraction(shot):
@@ -74,15 +77,38 @@ def add_button(shown):
     return int(xs.mean()), pane_top + y0 + int(ys.mean())
 
 
-def run_button(shown):
-    """The bar's green "実行" label."""
+def green_label(shown):
     r, g, b = (shown[:, :, i].astype(int) for i in range(3))
     green = (g > 170) & (r < 150) & (b < 150) & (g - r > 60)
+    # The bar's right column below its upper third (the program's ribbon,
+    # with green icons of its own, lies above).
     green[:, :shown.shape[1] - 300] = False
-    ys, xs = np.nonzero(green)
+    green[:shown.shape[0] // 3] = False
+    return green
+
+
+def run_button(shown):
+    """The bar's green "実行" label."""
+    ys, xs = np.nonzero(green_label(shown))
     if len(xs) < 10:
         raise DriveError("no green run button in the control bar")
     return int(xs.mean()), int(ys.mean())
+
+
+def edit_button(shown):
+    """"画像ウィンドウで編集": the second button below the bar's last band
+    ("保存/編集")."""
+    h, w, _ = shown.shape
+    band = np.all(shown[:, w - 280:w - 20] == BAND_GREY, axis=2).mean(axis=1)
+    rows = np.nonzero(band > 0.5)[0]
+    if len(rows) == 0:
+        raise DriveError("no bands in the control bar")
+    top = rows[-1]
+    while top - 1 in rows:
+        top -= 1
+    cols = np.nonzero(np.all(shown[rows[-1]] == BAND_GREY, axis=1))[0]
+    left = cols.min() - 4
+    return left + 8 + 54 + 25, top + 24 + 20
 
 
 def results(folder):
@@ -159,6 +185,20 @@ def main():
         done = p.settled_screenshot(window, what="the listed result")
         kept = os.path.join(work, "result.fits")
         shutil.copy(written[0], kept)
+        # "画像ウィンドウで編集": the result in an image window of its own, the
+        # panels hidden; saved from there under a new name.
+        ex, ey = edit_button(done)
+        p.xdotool("mousemove", "--window", str(window), str(ex), str(ey))
+        p.xdotool("click", "1")
+        shot = p.settled_screenshot(window, accept=lambda s: green_label(s).sum() < 10, what="the image window",
+                                    patience=20)
+        if green_label(shot).sum() >= 10:
+            fail("the panel still shows after the edit in an image window", p)
+        edited = os.path.join(work, "edited.fits")
+        replies = []
+        p.save_as(edited, replies)
+        if not os.path.exists(edited):
+            fail("the edited result was not saved", p)
         # The program would ask at its end whether to keep the composite
         # folder; nothing of it is needed any more.
         p.kill()
@@ -186,7 +226,18 @@ def main():
         fail("the control bar did not change: no result listed")
     if "-C003-" not in os.path.basename(written[0]):
         fail("the result %s does not count the three lights" % os.path.basename(written[0]))
-    print("ok: %s written, correlation with the lights' average %.4f" % (os.path.basename(written[0]), corr))
+    for path in (kept, edited):
+        if shutil.which("fitsverify"):
+            r = subprocess.run(["fitsverify", "-q", path], capture_output=True, text=True)
+            if "verification OK" not in r.stdout:
+                fail("fitsverify refuses %s: %s" % (os.path.basename(path), r.stdout.strip()))
+    with fits.open(edited) as f:
+        again = np.asarray(f[0].data, dtype=np.float64)
+    again = again if again.ndim == 2 else again[0]
+    if again.shape != plane.shape or np.corrcoef(again.ravel(), plane.ravel())[0, 1] < 0.999:
+        fail("the image window holds %r, not the result" % (again.shape,))
+    print("ok: %s written, correlation with the lights' average %.4f; edited in an image window and saved" %
+          (os.path.basename(written[0]), corr))
 
 
 if __name__ == "__main__":
