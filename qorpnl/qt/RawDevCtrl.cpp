@@ -65,7 +65,11 @@ CDlgPanelRawDevCtrl::CDlgPanelRawDevCtrl(QWidget* parent) : CDlgPanelCtrlBase("G
     connect(GuideButton(), &QPushButton::clicked, this, [this] { Place(); });
 }
 
-CDlgPanelRawDevCtrl::~CDlgPanelRawDevCtrl() = default;
+CDlgPanelRawDevCtrl::~CDlgPanelRawDevCtrl() {
+    // The controls go after this bar's members: none of their signals may
+    // reach it any more.
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
 
 void CDlgPanelRawDevCtrl::Add(int id, QWidget* w) {
     w->setObjectName(QString("Ctrl%1").arg(id));
@@ -689,6 +693,8 @@ void CDlgPanelRawDevCtrl::Finish() {
     model_.WriteRemembered();
     Exchange(true);
     StoreParameters();
+    // The frame is going.
+    frame_ = nullptr;
 }
 
 }  // namespace lumivex::pnl
