@@ -554,10 +554,10 @@ void CDlgPanelRawDevCtrl::SettingsDialog(const std::function<bool(QWidget*)>& di
         StoreParameters();
     }
     // The dialogs work on the frame's records; an accepted one may have
-    // changed what the developed frames were made with.
+    // changed what the developed frames were made with. The bar's own
+    // values stay as they are and go into the records when it stores.
     if (!dialog(this)) return;
     SettingsChanged();
-    LoadValues();
 }
 
 void CDlgPanelRawDevCtrl::AddResult(const std::string& path, const std::string& text) {

@@ -250,9 +250,14 @@ private slots:
         QCOMPARE(opened, 1);
         QVERIFY(!p.frame.DevelopPending());
         accept = true;
+        const int slider = p.Get<QSlider>(2103)->value();
         p.Get<QPushButton>(2118)->click();
         QVERIFY(p.frame.DevelopPending());
-        QCOMPARE(p.Get<QSlider>(2103)->value(), 25);
+        QCOMPARE(p.frame.Settings().defaultImgInfo.devParam.dHot, 0.25);
+        // The bar's own values are what it stores afterwards.
+        QCOMPARE(p.Get<QSlider>(2103)->value(), slider);
+        p.bar->StoreParameters();
+        QCOMPARE(p.frame.Settings().defaultImgInfo.devParam.dHot, slider / 100.0);
         // The composite dialog sees the bar's values stored first.
         p.Get<QCheckBox>(2138)->setChecked(!p.Get<QCheckBox>(2138)->isChecked());
         const int cropping = p.Get<QCheckBox>(2138)->isChecked();
