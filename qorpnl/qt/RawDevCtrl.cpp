@@ -405,6 +405,8 @@ void CDlgPanelRawDevCtrl::Exchange(bool save) {
     if (save) {
         v.hot = RawDevCtrlModel::ClampUnit(v.hot);
         v.cool = RawDevCtrlModel::ClampUnit(v.cool);
+        v.threshold = RawDevCtrlModel::ClampThreshold(v.threshold);
+        v.addCount = RawDevCtrlModel::ClampCount(v.addCount, CheckedLights());
     } else {
         static_cast<QSlider*>(Control(2103))->setValue(int(v.hot * 100.0));
         static_cast<QSlider*>(Control(2107))->setValue(int(v.cool * 100.0));

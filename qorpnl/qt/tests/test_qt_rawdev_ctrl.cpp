@@ -188,6 +188,17 @@ private slots:
         count->setText("0");
         emit count->editingFinished();
         QCOMPARE(p.bar->Model().values.addCount, 1);
+        // Stored straight after typing (the composite settings store first):
+        // the same limits.
+        p.bar->cmpSettingsDialog = [](QWidget*) { return false; };
+        count->setText("7");
+        p.Get<QPushButton>(2144)->click();
+        QCOMPARE(p.frame.Settings().compositInfo.param.nBrighterAddCount, 3);
+        p.Get<QComboBox>(2122)->setCurrentIndex(0);
+        p.Get<QComboBox>(2125)->setCurrentIndex(4);
+        p.Get<QLineEdit>(2127)->setText("50");
+        p.Get<QPushButton>(2144)->click();
+        QCOMPARE(p.frame.Settings().compositInfo.param.dAvrSigmaClipping, 10.0);
     }
 
     void MethodSevenClearsTheAlignment() {
