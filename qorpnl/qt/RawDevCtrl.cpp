@@ -348,6 +348,11 @@ void CDlgPanelRawDevCtrl::resizeEvent(QResizeEvent* e) {
     Place();
 }
 
+void CDlgPanelRawDevCtrl::showEvent(QShowEvent* e) {
+    CDlgPanelCtrlBase::showEvent(e);
+    UpdateControls();
+}
+
 void CDlgPanelRawDevCtrl::SetFrame(CPanelRawDevFrame* frame) {
     frame_ = frame;
     finished_ = false;

@@ -102,6 +102,9 @@ private:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    // The hand-over hooks are set after the bar is made: the enabling is
+    // brought up to date whenever it shows.
+    void showEvent(QShowEvent*) override;
 
 private:
     CPanelRawDevFrame* frame_ = nullptr;

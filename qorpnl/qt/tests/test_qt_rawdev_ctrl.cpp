@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
@@ -279,6 +280,31 @@ private slots:
         };
         p.Get<QPushButton>(2144)->click();
         QCOMPARE(seen, cropping);
+    }
+
+    void HostMakesTheBarAndItsHandOver() {
+        QTemporaryDir tmp;
+        QMainWindow window;
+        auto* central = new QWidget;
+        window.setCentralWidget(central);
+        window.resize(1300, 1000);
+        CPanelWnd host(central);
+        QVERIFY(host.Create(Manager(), tmp.path().toStdString() + "/"));
+        auto* frame = qobject_cast<CPanelRawDevFrame*>(host.RawDevFrame());
+        QVERIFY(frame && frame->RawDevCtrl());
+        QCOMPARE(frame->Ctrl(), static_cast<CDlgPanelCtrlBase*>(frame->RawDevCtrl()));
+        // "画像調整パネルに戻る" switches the host to the image-adjustment panel.
+        window.show();
+        host.OnPanelChange(kRawDevPanel, nullptr);
+        host.show();
+        QCOMPARE(host.GetVisiblePanel(), int(kRawDevPanel));
+        QVERIFY(frame->RawDevCtrl()->Control(2152)->isEnabled());
+        qobject_cast<QPushButton*>(frame->RawDevCtrl()->Control(2152))->click();
+        QCOMPARE(host.GetVisiblePanel(), int(kProcPanel));
+        // The settings buttons open the dialogs' unit where it is built.
+#if __has_include("qorpnl/qt/RawDevSettingsDialogs.h")
+        QVERIFY(frame->RawDevCtrl()->devSettingsDialog && frame->RawDevCtrl()->metcalfDialog);
+#endif
     }
 
     void RunListsAndHandsOverTheResult() {
