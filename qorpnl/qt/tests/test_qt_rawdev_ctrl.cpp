@@ -337,11 +337,21 @@ private slots:
         p.frame.AddFile(lights);
         QVERIFY(p.bar->Control(2145)->isEnabled());
         QVERIFY(!p.bar->Control(2149)->isEnabled());
+        // "前処理実行" develops only: nothing listed, and the run point is
+        // left alone.
+        QVERIFY(p.frame.DevelopPending());
+        QVERIFY(CRegistry::Write(RawDevCtrlModel::kRunPointSection, "RunPoint", 5, CRegistry::TYPE_INT));
+        p.Get<QPushButton>(2119)->click();
+        QVERIFY(!p.frame.DevelopPending());
+        QCOMPARE(p.frame.Engine().GetCount(0), std::int64_t(3));
+        QCOMPARE(p.bar->ResultCount(), 0);
+        int runPoint = 0;
+        QVERIFY(CRegistry::Read(RawDevCtrlModel::kRunPointSection, "RunPoint", 0, &runPoint, CRegistry::TYPE_INT));
+        QCOMPARE(runPoint, 5);
         p.Get<QPushButton>(2145)->click();
         QVERIFY(!p.bar->Busy());
         QCOMPARE(p.bar->ResultCount(), 1);
         QCOMPARE(p.Get<QListWidget>(2147)->count(), 1);
-        int runPoint = 0;
         QVERIFY(CRegistry::Read(RawDevCtrlModel::kRunPointSection, "RunPoint", 0, &runPoint, CRegistry::TYPE_INT));
         QCOMPARE(runPoint, 1);
         const std::string result = p.bar->ResultPath(0);
