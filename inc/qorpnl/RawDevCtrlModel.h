@@ -111,4 +111,9 @@ private:
     std::array<int, 3> remembered_{};
 };
 
+struct RawDevSettings;
+// The part of the frame's settings the bar edits, and back.
+QORPNL_CORE_EXPORT RawDevStored StoredOf(const RawDevSettings& settings);
+QORPNL_CORE_EXPORT void ApplyStored(const RawDevStored& stored, RawDevSettings& settings);
+
 }  // namespace lumivex::pnl

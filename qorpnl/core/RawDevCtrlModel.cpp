@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "qorbtc/ImgRawDevComposit.h"
+#include "qorpnl/RawDevSettings.h"
 #include "qorreg/Registry.h"
 
 namespace lumivex::pnl {
@@ -180,6 +181,48 @@ bool RawDevCtrlModel::Enabled(int id, bool busy, bool hasPane) const {
     if (id >= 2126 && id <= 2129) return !busy && method_ == 4;
     if (id >= 2130 && id <= 2133) return !busy && method_ == 6;
     return true;
+}
+
+RawDevStored StoredOf(const RawDevSettings& s) {
+    const CImgRawDevParam& d = s.defaultImgInfo.devParam;
+    const CImgRawDevCompositParam& c = s.compositInfo.param;
+    RawDevStored v;
+    v.hot = d.dHot;
+    v.cool = d.dCool;
+    v.coolImageCorrect = d.bCoolImageCorrect;
+    v.levelMethod = d.nLevelMethod;
+    v.thumbnailAdjust = d.devParam.ThumbnailAdjust;
+    v.levelColorAdjust = d.bLevelColorAdjust;
+    v.asAutoStretch = d.bAutoStretch;
+    v.avrSigmaClipping = c.dAvrSigmaClipping;
+    v.brighterAddCount = c.nBrighterAddCount;
+    v.posAlign = c.nPosAlign;
+    v.method = c.nMethod;
+    v.calcRotate = c.bCalcRotate;
+    v.cropping = c.bCropping;
+    v.guideQuality = s.bGuideQuality;
+    v.guideQualityLimit = s.fGuideQualityLimit;
+    return v;
+}
+
+void ApplyStored(const RawDevStored& v, RawDevSettings& s) {
+    CImgRawDevParam& d = s.defaultImgInfo.devParam;
+    CImgRawDevCompositParam& c = s.compositInfo.param;
+    d.dHot = v.hot;
+    d.dCool = v.cool;
+    d.bCoolImageCorrect = v.coolImageCorrect;
+    d.nLevelMethod = v.levelMethod;
+    d.devParam.ThumbnailAdjust = v.thumbnailAdjust;
+    d.bLevelColorAdjust = v.levelColorAdjust;
+    d.bAutoStretch = v.asAutoStretch;
+    c.dAvrSigmaClipping = v.avrSigmaClipping;
+    c.nBrighterAddCount = v.brighterAddCount;
+    c.nPosAlign = v.posAlign;
+    c.nMethod = v.method;
+    c.bCalcRotate = v.calcRotate;
+    c.bCropping = v.cropping;
+    s.bGuideQuality = v.guideQuality;
+    s.fGuideQualityLimit = v.guideQualityLimit;
 }
 
 }  // namespace lumivex::pnl

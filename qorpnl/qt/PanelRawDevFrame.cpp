@@ -17,6 +17,7 @@
 #include "qorcst/Services.h"
 #include "qordcm/Environment.h"
 #include "qorpnl/qt/PanelRawDevFile.h"
+#include "qorpnl/qt/RawDevCtrl.h"
 
 namespace lumivex::pnl {
 
@@ -124,6 +125,7 @@ CPanelRawDevFrame::CPanelRawDevFrame(std::shared_ptr<CVmManager> manager, CDlgPa
     };
     commands_.run = [this](int mode) { return std::int64_t(RawDevRun(mode == 1).result); };
     commands_.ctrlNotify = [this](int code, void* first, void* second) -> std::int64_t {
+        if (rawCtrl_) return rawCtrl_->OnFrameNotify(code, first, second);
         switch (code) {
             case RawDevFrameCommands::kAddResult:
                 if (!first || !second) return 0;
@@ -150,9 +152,24 @@ CPanelRawDevFrame::CPanelRawDevFrame(std::shared_ptr<CVmManager> manager, CDlgPa
         return folder;
     };
     if (Files()) Files()->processed = [this](const std::string& path) { return Processed(path); };
+    // A result chosen in the bar: both views with its photo information,
+    // the processed one with the guide overlay when that is drawn.
+    commands_.showResult = [this](void* bitmap) -> std::int64_t {
+        auto* dib = static_cast<CPanelMemoryDIB*>(bitmap);
+        if (!dib) return CPanelFrameBase::Proc(kProcShowProcessed, nullptr, nullptr) ? 1 : 0;
+        std::string caption;
+        (void)dib->GetPhotoInfo(&caption, nullptr);
+        (void)CPanelFrameBase::Proc(kProcClearOverlay, nullptr, nullptr);
+        if (guideErrorDraw.bDraw) (void)CPanelFrameBase::Proc(kProcGuideOverlay, &dib->starPos, nullptr);
+        return CPanelFrameBase::Proc(kProcShowProcessed, dib, &caption) ? 1 : 0;
+    };
+    rawCtrl_ = qobject_cast<CDlgPanelRawDevCtrl*>(ctrl);
+    if (rawCtrl_) rawCtrl_->SetFrame(this);
 }
 
 CPanelRawDevFrame::~CPanelRawDevFrame() {
+    // The bar's last values join the settings written below.
+    if (rawCtrl_) rawCtrl_->Finish();
     engine_.SetProgressMessage(nullptr, 0, 0);
     (void)settings_.Update(RawDevSettings::kSection, true);
 }

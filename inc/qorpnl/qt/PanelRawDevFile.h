@@ -134,6 +134,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
+class CDlgPanelRawDevCtrl;
+
 // The RAW-development and stacking panel: the frame base with the file
 // area, the engine with its log, the settings of "PanelRawDevFrame", the
 // frame's commands and the run.
@@ -155,6 +157,16 @@ public:
     void AddFile(const std::vector<std::string>& paths);
 
     CImgRawDev& Engine() noexcept { return engine_; }
+    const std::shared_ptr<CVmManager>& Manager() const noexcept { return manager_; }
+    // The control bar when it is the RAW-development one (else null).
+    CDlgPanelRawDevCtrl* RawDevCtrl() const noexcept { return rawCtrl_; }
+    // The main window's answers for the bar's hand-over: 1205 (0 saved),
+    // 1204 (0 done), 1210 (the panel menu at a screen point); the host's
+    // panel change (mode and its record).
+    std::function<int(const CZylImage*)> saveImage;
+    std::function<int(const CZylImage*, const std::shared_ptr<CZylImage>*)> editImage;
+    std::function<void(QPoint)> showMenu;
+    std::function<void(int mode, const void* record)> panelChange;
     RawDevSettings& Settings() noexcept { return settings_; }
     RawDevFrameCommands& Commands() noexcept { return commands_; }
     bool DevelopPending() const noexcept { return commands_.DevelopPending(); }
@@ -202,6 +214,7 @@ private:
     int progressCalls_ = 0;
     std::vector<std::pair<std::string, std::string>> results_;
     ProcessedRecord lastProcessed_;
+    CDlgPanelRawDevCtrl* rawCtrl_ = nullptr;
 };
 
 }  // namespace lumivex::pnl

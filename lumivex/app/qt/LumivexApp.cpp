@@ -160,6 +160,7 @@
 #include <thread>
 
 #include "qorpnl/qt/Panels.h"
+#include "qorpnl/qt/PanelRawDevFile.h"
 #include "qorpnl/qt/ProcPanel.h"
 
 namespace lumivex {
@@ -197,6 +198,13 @@ public:
         if (auto* proc = qobject_cast<pnl::CPanelProcFrame*>(wnd_->ProcFrame())) {
             proc->saveImage = [this](const CZylImage* image) { return saveImage_ ? saveImage_(image) : 1; };
             proc->editImage = [this](const CZylImage* image, const std::shared_ptr<CZylImage>* source) {
+                return editImage_ ? editImage_(image, source) : 1;
+            };
+        }
+        // The RAW-development bar hands a stacked result over the same way.
+        if (auto* raw = qobject_cast<pnl::CPanelRawDevFrame*>(wnd_->RawDevFrame())) {
+            raw->saveImage = [this](const CZylImage* image) { return saveImage_ ? saveImage_(image) : 1; };
+            raw->editImage = [this](const CZylImage* image, const std::shared_ptr<CZylImage>* source) {
                 return editImage_ ? editImage_(image, source) : 1;
             };
         }

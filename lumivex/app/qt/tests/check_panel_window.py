@@ -21,6 +21,8 @@ PANEL_GREY = (40, 40, 40)
 
 
 def grey_fraction(shot):
+    # The control bar's fields and result list take their share of the
+    # panel's area.
     return float(np.all(shot == PANEL_GREY, axis=2).mean())
 
 
@@ -36,7 +38,7 @@ def main():
         before = p.settled_screenshot(window, what="the window before the panel")
         if p.command("menu:ID_PANEL_RAWDEV") != b"1\n":
             fail("the composite panel's command was refused", p)
-        shown = p.settled_screenshot(window, accept=lambda s: grey_fraction(s) > 0.4, what="the panel", patience=30)
+        shown = p.settled_screenshot(window, accept=lambda s: grey_fraction(s) > 0.3, what="the panel", patience=30)
         p.xdotool("key", "Escape")
         if p.command("menu:ID_PANEL_RAWDEV") != b"1\n":
             fail("the composite panel's command was refused the second time", p)
@@ -46,16 +48,16 @@ def main():
         # Once more: the command shows the panel again.
         if p.command("menu:ID_PANEL_RAWDEV") != b"1\n":
             fail("the composite panel's command was refused the third time", p)
-        again = p.settled_screenshot(window, accept=lambda s: grey_fraction(s) > 0.4, what="the panel again",
+        again = p.settled_screenshot(window, accept=lambda s: grey_fraction(s) > 0.3, what="the panel again",
                                      patience=30)
         p.exit()
     except DriveError as e:
         fail(str(e), p)
     Image.fromarray(shown).save(os.path.join(work, "panel.png"))
     grey = grey_fraction(shown)
-    if grey_fraction(again) < 0.4:
+    if grey_fraction(again) < 0.3:
         fail("the third command did not show the panel again")
-    if grey < 0.4:
+    if grey < 0.3:
         fail("the panel covers %.0f %% of the window in its grey" % (grey * 100))
     h, w, _ = shown.shape
     rows = np.nonzero(np.all(shown == PANEL_GREY, axis=2).mean(axis=1) > 0.3)[0]
