@@ -11,6 +11,7 @@
 #include "qorimg/ImgComposit.h"
 #include "qorimg/ImgMedianComposit.h"
 #include "qorimg/ZylImage.h"
+#include "qorsys/QorSys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,25 +34,56 @@ void AddSource(StackHistoryCommitter& committer, const SImageSetItem& item, CZyl
         committer.add(std::filesystem::path(item.strName), params);
 }
 
+// The sum and the sum of squares of one row, in column order.
+void RowSums(const float* row, int width, double& sum, double& squares) {
+    double rowSum = 0, rowSquares = 0;
+    for (int x = 0; x < width; ++x) {
+        const double v = row[x];
+        rowSum += v;
+        rowSquares += v * v;
+    }
+    sum = rowSum;
+    squares = rowSquares;
+}
+
 // Per-plane mean and population standard deviation of a whole frame.
 SNormalizeItem Normalisation(const CZylImage& frame) {
     SNormalizeItem n;
     const int planes = std::min(frame.GetPlanes(), 3);
-    const double count = double(frame.GetWidth()) * frame.GetHeight();
+    const int width = frame.GetWidth(), height = frame.GetHeight();
+    const double count = double(width) * height;
+    // A plane that lies whole in one block, its rows one after another, has
+    // its rows summed on the OpenMP team; the row totals are then added in
+    // row order, as one thread adds them.
+    const CVmImage* store = frame.GetVmImage();
+    const bool whole = store && width > 0 && height > 0 && store->GetLinesPerBlock() > 0 &&
+                       store->GetLinesPerBlock() % height == 0 &&
+                       store->GetBytesPerLine() == std::int64_t(width) * std::int64_t(sizeof(float));
+    std::vector<double> sums(whole ? std::size_t(std::max(height, 0)) * 2 : 0);
     for (int p = 0; p < planes; ++p) {
         double sum = 0, squares = 0;
-        // Row by row: a row's pixels lie together.
-        for (int y = 0; y < frame.GetHeight(); ++y) {
-            const float* row = frame.GetImageAdr(0, y, p, CZylImage::ModeRead, nullptr);
-            if (!row) continue;
-            double rowSum = 0, rowSquares = 0;
-            for (int x = 0; x < frame.GetWidth(); ++x) {
-                const double v = row[x];
-                rowSum += v;
-                rowSquares += v * v;
+        const float* plane = nullptr;
+        CVmImage::AutoReleaseHandle pin = frame.ScopedHandle();
+        if (whole) plane = frame.GetImageAdr(0, 0, p, CZylImage::ModeReadLock, pin);
+        if (plane) {
+            const int threads = std::max(1, std::min(CParallel::GetMaxThreads(), height));
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (threads > 1)
+            for (int y = 0; y < height; ++y)
+                RowSums(plane + std::size_t(y) * width, width, sums[2 * std::size_t(y)], sums[2 * std::size_t(y) + 1]);
+            for (int y = 0; y < height; ++y) {
+                sum += sums[2 * std::size_t(y)];
+                squares += sums[2 * std::size_t(y) + 1];
             }
-            sum += rowSum;
-            squares += rowSquares;
+        } else {
+            // Row by row: a row's pixels lie together.
+            for (int y = 0; y < height; ++y) {
+                const float* row = frame.GetImageAdr(0, y, p, CZylImage::ModeRead, nullptr);
+                if (!row) continue;
+                double rowSum = 0, rowSquares = 0;
+                RowSums(row, width, rowSum, rowSquares);
+                sum += rowSum;
+                squares += rowSquares;
+            }
         }
         const double mean = count > 0 ? sum / count : 0;
         n.location[p] = mean;
@@ -191,17 +223,24 @@ int BatchStacker::SortComposit(CZylImage& result, bool sigma, const BatchStackOp
     for (int s = 0; s < height; s += rows) {
         // Rows s to e inclusive: consecutive passes share one row.
         const int e = s + rows < height ? s + rows : height - 1;
+        // The band of every frame is stored in one call: whole-pixel
+        // placements are copied together on the OpenMP team.
+        std::vector<CImageSet::ImagePtr> held;
+        std::vector<SStoreRequest> requests;
+        held.reserve(frames.size());
+        requests.reserve(frames.size());
         for (std::size_t k = 0; k < frames.size(); ++k) {
             if (state_.ShouldStop(kRunComposit)) return 0;
             auto frame = set_.GetImage(frames[k], 0, nullptr, nullptr, 1);
             if (!frame) continue;
             const SImageSetItem& item = set_.GetAt(frames[k]);
             if (s == 0) AddSource(committer, item, *frame, options.alignMethod);
-            if (!stack.Store(int(k), frame.get(), s, e, item.dX, item.dY, item.dRot, options.alignMethod != kAutomatic,
-                             0, nullptr, options.interpolation)) {
-                ShowMessage(LoadString(IDS_STACK_NO_MEMORY), MB_OK | MB_ICONWARNING);
-                return 0;
-            }
+            requests.push_back({int(k), frame.get(), item.dX, item.dY, item.dRot, options.alignMethod != kAutomatic});
+            held.push_back(std::move(frame));
+        }
+        if (!stack.StoreFrames(requests, s, e, options.interpolation)) {
+            ShowMessage(LoadString(IDS_STACK_NO_MEMORY), MB_OK | MB_ICONWARNING);
+            return 0;
         }
         if (sigma)
             stack.SigmaCalc(options.sigma, s, e);

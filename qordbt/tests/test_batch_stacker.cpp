@@ -8,11 +8,14 @@
 
 #include "qorcim/Header.h"
 #include "qorcim/ImageHistoryNodes.h"
+#include "qorimg/ImgMedianComposit.h"
 #include "qorimg/ZylImage.h"
+#include "qorsys/QorSys.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <locale>
 #include <sstream>
 
@@ -208,6 +211,92 @@ TEST_F(StackerTest, SourceParametersAndAbort) {
         state.End(kRunComposit);
         EXPECT_EQ(result->HistoryNode(), before);
     }
+}
+
+// The plain form of the sorting stacks: every frame stored by itself, band
+// by band, and for the sigma rule each frame's mean and deviation summed row
+// by row on one thread.
+std::unique_ptr<CZylImage> PlainSortStack(CImageSet& set, const CZylImage& shape, bool sigma,
+                                          const BatchStackOptions& options) {
+    auto result = std::make_unique<CZylImage>();
+    if (!result->Create(shape)) return nullptr;
+    const auto normal = [](const CZylImage& f) {
+        SNormalizeItem n;
+        const double count = double(f.GetWidth()) * f.GetHeight();
+        for (int p = 0; p < std::min(f.GetPlanes(), 3); ++p) {
+            double sum = 0, squares = 0;
+            for (int y = 0; y < f.GetHeight(); ++y) {
+                const float* row = f.GetImageAdr(0, y, p, CZylImage::ModeRead, nullptr);
+                double rowSum = 0, rowSquares = 0;
+                for (int x = 0; x < f.GetWidth(); ++x) rowSum += double(row[x]), rowSquares += double(row[x]) * row[x];
+                sum += rowSum;
+                squares += rowSquares;
+            }
+            n.location[p] = sum / count;
+            n.scale[p] = std::sqrt(std::max(squares / count - n.location[p] * n.location[p], 0.0));
+        }
+        return n;
+    };
+    std::vector<int> frames;
+    for (int i = 0; i < set.GetSize(); ++i)
+        if (set.IsUsed(i)) frames.push_back(i);
+    CImgMedianComposit stack(result.get(), sigma ? 1 : 0);
+    if (sigma) {
+        for (int i : frames) {
+            const SNormalizeItem n = normal(*set.GetImage(i, 0, nullptr, nullptr, 1));
+            stack.AddNormalizeParam(n.location, n.scale);
+        }
+        const SNormalizeItem r = normal(*set.GetImage(set.GetRefIdx(), 0, nullptr, nullptr, 1));
+        stack.SetRefNormalizeParam(r.location, r.scale);
+    }
+    if (!stack.AllocateStoreBuffer(result.get(), int(frames.size()), options.rowsPerPass)) return nullptr;
+    const int height = result->GetHeight();
+    for (int s = 0; s < height; s += options.rowsPerPass) {
+        const int e = s + options.rowsPerPass < height ? s + options.rowsPerPass : height - 1;
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            const SImageSetItem& item = set.GetAt(frames[k]);
+            if (!stack.Store(int(k), set.GetImage(frames[k], 0, nullptr, nullptr, 1).get(), s, e, item.dX, item.dY,
+                             item.dRot, options.alignMethod != 1, 0, nullptr, options.interpolation))
+                return nullptr;
+        }
+        if (sigma)
+            stack.SigmaCalc(options.sigma, s, e);
+        else
+            stack.MedianCalc(s, e);
+    }
+    return result;
+}
+
+// The dialog's median and sigma stacks give the plain form's bits, frames
+// placed by whole pixels (copied together), by fractions and turned, one
+// thread or several.
+TEST_F(StackerTest, SortingStacksGiveThePlainFormsBits) {
+    set.GetAt(1).dX = 2, set.GetAt(1).dY = -1;
+    set.GetAt(2).dX = -3;
+    set.GetAt(3).dX = 0.5, set.GetAt(3).dY = 1.25;
+    set.GetAt(4).dRot = 0.7;
+    const int threads = CParallel::GetMaxThreads();
+    for (const int method : {kStackMedian, kStackSigma})
+        for (const int team : {1, 3}) {
+            CParallel::SetMaxThreads(team);
+            BatchStackOptions options;
+            options.method = method;
+            options.interpolation = CInterp::BILINEAR;
+            options.rowsPerPass = 7;
+            auto result = Result();
+            ASSERT_TRUE(state.Begin(kRunComposit));
+            ASSERT_EQ(BatchStacker(set, state).ImageProc(*result, options), 1);
+            state.End(kRunComposit);
+            const auto plain = PlainSortStack(set, *result, method == kStackSigma, options);
+            ASSERT_TRUE(plain);
+            int differing = 0;
+            for (int y = 0; y < kHeight; ++y)
+                differing +=
+                    std::memcmp(result->GetImageAdr(0, y, 0, CZylImage::ModeRead, nullptr),
+                                plain->GetImageAdr(0, y, 0, CZylImage::ModeRead, nullptr), sizeof(float) * kWidth) != 0;
+            EXPECT_EQ(differing, 0) << method << " " << team;
+        }
+    CParallel::SetMaxThreads(threads);
 }
 
 }  // namespace

@@ -664,7 +664,9 @@ void CImgMedianComposit::Combine(Rule rule, double factor, int first, int last, 
             CVmImage::AutoReleaseHandle pin = m_pTemplate->ScopedHandle();
             float* plane = m_pTemplate->GetImageAdr(0, 0, p, CZylImage::ModeLock, pin);
             planeNormal(p);
-#pragma omp parallel for schedule(static) num_threads(threads)
+            // Lines handed out as threads come free: on a busy machine a
+            // thread kept waiting holds up no share of the band.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
             for (int y = first; y <= last; ++y) {
                 float* sample = scratch.data() + std::size_t(CParallel::GetThreadNum()) * std::max(slots, 1);
                 line((std::size_t(y - firstBand) * P + p) * W, p, plane + std::size_t(y) * W, sample);
