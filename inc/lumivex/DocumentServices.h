@@ -265,10 +265,11 @@ public:
 
 // --- The tools that look at documents ---
 
-// The channel palette's pixel readout: the pixel under the pointer with its
-// raw and 0-255 display values (colour: R, G, B, then the luminances L and
-// l). The palette itself is not built yet; this empty stand-in shows
-// nothing.
+// The channel palette as the views reach it: the readout of the pixel under
+// the pointer with its raw and 0-255 display values (colour: R, G, B, then
+// the luminances L and l) and the histogram's marker. The program's side
+// bar palette (lumivex/app/qt/ChannelPalette.h) shows them; the defaults
+// show nothing.
 class LUMIVEX_DOCUMENT_CORE_EXPORT CBarChannelPalette {
 public:
     virtual ~CBarChannelPalette();

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The channel palette in the real program: the side bar's channel page
-shows the histogram of the opened image (bars, not a blank box), and the
-level button "ハイライト" clicked by xdotool changes the levels, so the view's
-pixels in the screenshot change.
+shows the histogram of the opened image (bars, not a blank box), the level
+button "ハイライト" clicked by xdotool changes the levels, so the view's
+pixels in the screenshot change, and the pointer over the view fills the
+pixel readout.
 
 usage (on a virtual display): check_channel_palette.py LUMIVEX SAMPLE WORKDIR
 """
@@ -21,6 +22,7 @@ from program_driver import DriveError, Program, fail
 SELECTOR = (9, 355)
 HISTOGRAM = (9, 22, 189, 110)
 HIGHLIGHT_BUTTON = (159, 204)
+READOUT = (9, 269, 189, 351)
 MARK = (0x6E, 0xD4, 0x6E)  # the shown channel's mark in the selector
 
 
@@ -66,10 +68,27 @@ def main():
             if time.time() > deadline:
                 fail("the view did not change after the level button (%d pixels)" % changed.sum(), p)
             time.sleep(0.3)
+        # The pointer over the image: the readout shows its coordinates and
+        # value beside the labels.
+        rx0, ry0, rx1, ry1 = READOUT
+        readout = (slice(py + ry0, py + ry1), slice(px + rx0, px + rx1))
+        empty = p.screenshot()[readout].astype(int)
+        ys, xs = np.nonzero(changed)
+        p.xdotool("mousemove", str(view[1].start + int(np.median(xs))), str(view[0].start + int(np.median(ys))))
+        deadline = time.time() + 20
+        while True:
+            after_full = p.settled_screenshot(what="the readout")[readout].astype(int)
+            filled = int((np.abs(after_full - empty).sum(axis=2) > 60).sum())
+            if filled > 40:
+                break
+            if time.time() > deadline:
+                fail("the readout did not fill under the pointer (%d pixels)" % filled, p)
+            time.sleep(0.3)
         p.kill()
     except DriveError as e:
         fail(str(e), p)
-    print("ok: histogram at (%d, %d), %d view pixels changed by the level button" % (px, py, changed.sum()))
+    print("ok: histogram at (%d, %d), %d view pixels changed by the level button, readout %d pixels"
+          % (px, py, changed.sum(), filled))
 
 
 main()
