@@ -366,8 +366,8 @@ def blur(a, taps):
     a = sum(t * p[i:i + a.shape[0], :] for i, t in enumerate(taps))
     p = np.pad(a, ((0, 0), (r, r)), mode='reflect')
     return sum(t * p[:, i:i + a.shape[1]] for i, t in enumerate(taps))
-for spec in sys.argv[6:]:
-    f, w, h, planes = spec.split(':')
+for frame in sys.argv[6:]:
+    f, w, h, planes = frame.split(":")
     w, h, planes = int(w), int(h), int(planes)
     img = np.fromfile(f, dtype=np.float32).reshape(planes, h, w).astype(np.float64)
     lum = img.sum(axis=0)
