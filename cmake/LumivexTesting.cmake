@@ -6,6 +6,13 @@ include(GoogleTest)
 # entries and from the kernels' thread pools, so their threads sleep as soon
 # as a region ends (what is computed does not depend on it).
 set(LUMIVEX_TEST_ENV "LUMIVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" "OMP_WAIT_POLICY=passive")
+# Under ThreadSanitizer every OpenMP region runs on the thread that opens it:
+# GCC's OpenMP runtime is not instrumented, and the sanitizer, blind to its
+# barriers, would report every region's accesses as races
+# (tools/tsan-suppressions.txt).
+if(LUMIVEX_TSAN)
+  list(APPEND LUMIVEX_TEST_ENV "OMP_NUM_THREADS=1")
+endif()
 
 # lumivex_add_gtest_rerun(<entry> PROGRAM <target> [ARGS <args...>]
 #                         [ENV K=V...] [SHARDS <n>])

@@ -14,6 +14,7 @@ target_sources(qorimg PRIVATE
 # do, whatever the target: no fused multiply-add.
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/image/ZylColor.cpp
   PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
+lumivex_tsan_ifunc_sources(${CMAKE_CURRENT_SOURCE_DIR}/image/ZylColor.cpp)
 target_include_directories(qorimg PUBLIC ${OpenCV_INCLUDE_DIRS})
 target_link_libraries(qorimg PUBLIC opencv_core PRIVATE Halide::Runtime)
 

@@ -1,16 +1,18 @@
 // The image-adjustment panel's model: its worker against one direct run of
 // the adjustment engine (bit for bit), the collapsing of a burst of
-// changes into one further pass, a save that waits for the last block,
-// ending and reloading during a pass, the shadow and highlight coupling and
-// the presets in the settings store.
+// changes into one further pass, a save that waits for the last block, a
+// view moved during a pass, ending and reloading during a pass, the shadow
+// and highlight coupling and the presets in the settings store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "ImageTestSupport.h"
@@ -187,6 +189,38 @@ TEST(ProcFrameModel, BlockUnderThePointerFirstThenTheVisibleOnes) {
     const std::vector<CRect> expected{
         {500, 500, 1000, 1000}, {500, 0, 1000, 500}, {0, 0, 500, 500}, {0, 500, 500, 1000}};
     EXPECT_EQ(sink.blocks, expected);
+    EXPECT_TRUE(SamePixels(*images.dst, *Direct(*images.src, model, model.Params())));
+}
+
+TEST(ProcFrameModel, ViewMovedDuringAPassIsTakenAtTheNextBlock) {
+    ASSERT_EQ(lumivex::CRegistry::Write("ProcFrameMoved", "PreviewType", std::string("Block")), 1);
+    ProcFrameModel model("ProcFrameMoved");
+    model.Init();
+    Sink sink;
+    sink.holdFirst = true;
+    model.SetSink(&sink);
+    auto images = Load(model, 1000, 1000, 1, 8);  // 2 x 2 blocks of 500
+    // The whole image in view, the pointer on the upper left.
+    model.PublishGeometry({1000, 1000, 1.0, 500.0, 500.0, true, 100.0, 100.0});
+    SetValue(model, 9, 0.5);
+    ASSERT_TRUE(model.Change(21 + 9).started);
+    ASSERT_TRUE(sink.WaitFor([&] { return sink.blockCount >= 1; }));
+    // While the first block is held the view scrolls to the lower left
+    // quarter at zoom 2, the pointer over it.
+    model.PublishGeometry({500, 500, 2.0, 250.0, 750.0, true, 100.0, 400.0});
+    sink.Release();
+    ASSERT_TRUE(sink.WaitFor([&] { return sink.blockCount == 4; }));
+    model.EndThread();
+
+    ASSERT_EQ(sink.blocks.size(), 4u);
+    EXPECT_EQ(sink.blocks[0], (CRect{0, 0, 500, 500}));
+    EXPECT_EQ(sink.blocks[1], (CRect{0, 500, 500, 1000})) << "the block under the moved pointer comes next";
+    auto sorted = sink.blocks;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const CRect& a, const CRect& b) { return std::tie(a.top, a.left) < std::tie(b.top, b.left); });
+    const std::vector<CRect> all{{0, 0, 500, 500}, {500, 0, 1000, 500}, {0, 500, 500, 1000}, {500, 500, 1000, 1000}};
+    EXPECT_EQ(sorted, all) << "every block once";
+    EXPECT_EQ(model.PassesBegun(), 1);
     EXPECT_TRUE(SamePixels(*images.dst, *Direct(*images.src, model, model.Params())));
 }
 

@@ -30,15 +30,10 @@ std::filesystem::path MakeTempDir(const std::string& stem) {
 
 }  // namespace lumivex::test
 
-#if defined(__SANITIZE_THREAD__)
-// The Halide runtime is not instrumented: ThreadSanitizer cannot see its
-// locks and reports the accesses they order.
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:Halide::Runtime::Internal::*\n"
-           "race:halide_\n"
-           // the generated pipelines' parallel bodies, run by that runtime
-           "race:_par_for_\n";
-}
+#if defined(__SANITIZE_THREAD__) && defined(LUMIVEX_TSAN_SUPPRESSIONS)
+// The runtimes ThreadSanitizer cannot see into (tools/tsan-suppressions.txt);
+// TSAN_OPTIONS still overrides it.
+extern "C" const char* __tsan_default_options() { return "suppressions=" LUMIVEX_TSAN_SUPPRESSIONS; }
 #endif
 
 int main(int argc, char** argv) {
