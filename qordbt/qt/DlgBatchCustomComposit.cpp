@@ -61,7 +61,8 @@ CDlgBatchCustomComposit::CDlgBatchCustomComposit(std::shared_ptr<CVmManager> man
     auto* box = new QWidget(this);
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto* scriptLabel = new QLabel(Q("スクリプト(&S)："), box);
+    scriptLabel_ = new QLabel(Q("スクリプト(&S)："), box);
+    auto* scriptLabel = scriptLabel_;
     script_ = new QLineEdit(box);
     script_->setObjectName("script");
     script_->setReadOnly(true);
@@ -149,6 +150,7 @@ void CDlgBatchCustomComposit::UpdateRegistry(int bSave, const char* section) {
     (void)UpdateReg(s, "RefPosRange", 10, run_.refSearchSize, CRegistry::TYPE_INT, bSave);
     (void)UpdateReg(s, "SetTargetDir", 0, targetDir_, CRegistry::TYPE_BOOL, bSave);
     (void)UpdateReg(s, "YLine", 100, yLine_, CRegistry::TYPE_INT, bSave);
+    if (bSave) SavePlacement();
     if (!bSave) run_.refTracking = refPos != 0;
 }
 
@@ -184,6 +186,8 @@ int CDlgBatchCustomComposit::RunComposit(CZylImage& result, int base, const std:
     }
     return 1;
 }
+
+std::vector<QWidget*> CDlgBatchCustomComposit::KeptEnabled() const { return {scriptLabel_, script_, open_}; }
 
 void CDlgBatchCustomComposit::AfterFailedRun() {
     run_.hasNewDocument = GetResultDocument() != nullptr;

@@ -14,6 +14,7 @@
 #include "qordcm/qt/QorPropertySheet.h"
 
 #include <QDoubleSpinBox>
+#include <QPointer>
 #include <QSpinBox>
 
 #include <memory>
@@ -91,6 +92,12 @@ protected:
     // After a run that failed or was stopped: by default asks once whether
     // to discard the new document.
     virtual void AfterFailedRun();
+    // Controls that stay enabled during a run or an evaluation.
+    virtual std::vector<QWidget*> KeptEnabled() const { return {}; }
+    // Disables every control but OK and the kept ones; gives those it
+    // turned off, for RestoreControls.
+    std::vector<QPointer<QWidget>> DisableControls();
+    static void RestoreControls(const std::vector<QPointer<QWidget>>& off);
     // Closes the new document and forgets it; while a run is in progress the
     // image it writes into is kept until the run has returned.
     void DiscardResult();
@@ -99,8 +106,10 @@ protected:
     void OnDestroy() override;
     void closeEvent(QCloseEvent* e) override;
     // CTRL with + or - (or, with ALT too, Up or Down) zooms the sample; the
-    // keys are taken whatever happens.
+    // keys, pressed or released, are taken whatever happens and before the
+    // focused control sees them.
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void UpdateRegistry(int bSave, const char* section) override;
     // The window placement after the window's own values: left, top,
     // width, height, maximised, minimised.
@@ -109,6 +118,7 @@ protected:
     bool filling_ = false;
 
 private:
+    bool ZoomKey(QKeyEvent* e, bool press);
     void Rebuild();
     void ShowSample();
 
@@ -122,6 +132,7 @@ private:
     int base_ = -1;
     int zoom_ = 0;
     bool paneShown_ = false;
+    int panelWidth_ = 0;
     QPushButton* pane_ = nullptr;
 
     QTableWidget* list_ = nullptr;
