@@ -425,7 +425,7 @@ void CBatchSampleDialog::OnEvaluate() {
         return;
     }
     if (!state_.Begin(kRunEval)) return;
-    auto off = DisableControls();
+    auto off = DisableControls(false);
     // OK reads "中断" as during a run but has nothing to stop here; the
     // evaluation button stops the evaluation.
     if (ok_) {
@@ -513,7 +513,7 @@ void CBatchSampleDialog::OnOK() {
     if (!CheckValue()) return;
     if (!state_.Begin(kRunComposit)) return;
     // OK (the abort button now) and the window's kept controls stay on.
-    const auto off = DisableControls();
+    const auto off = DisableControls(true);
     if (ok_) {
         ok_->setEnabled(true);
         ok_->setText(QString::fromStdString(LoadString(IDS_ABORT)));
@@ -534,8 +534,8 @@ void CBatchSampleDialog::OnOK() {
     if (!resultDoc_) result_.reset();
 }
 
-std::vector<QPointer<QWidget>> CBatchSampleDialog::DisableControls() {
-    std::vector<QWidget*> keep = KeptEnabled();
+std::vector<QPointer<QWidget>> CBatchSampleDialog::DisableControls(bool run) {
+    std::vector<QWidget*> keep = KeptEnabled(run);
     if (ok_) keep.push_back(ok_);
     std::vector<QPointer<QWidget>> off;
     for (QWidget* w : findChildren<QWidget*>()) {
@@ -548,6 +548,17 @@ std::vector<QPointer<QWidget>> CBatchSampleDialog::DisableControls() {
         off.emplace_back(w);
     }
     return off;
+}
+
+void CBatchSampleDialog::ShowFrameRow(int item) {
+    list_->clearSelection();
+    for (int row = 0; row < list_->rowCount(); ++row)
+        if (list_->item(row, 0)->data(kModelRole).toInt() == item) {
+            list_->setCurrentCell(row, 0);
+            list_->selectRow(row);
+            list_->scrollToItem(list_->item(row, 0));
+            return;
+        }
 }
 
 void CBatchSampleDialog::RestoreControls(const std::vector<QPointer<QWidget>>& off) {

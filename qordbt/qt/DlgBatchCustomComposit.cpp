@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -165,6 +166,7 @@ int CDlgBatchCustomComposit::RunComposit(CZylImage& result, int base, const std:
         return ShowMessage(LoadString(IDS_ABORT_DISCARD), MB_YESNO | MB_ICONQUESTION) == IDYES;
     };
     run_.discard = [this] { DiscardResult(); };
+    run_.onFrame = [this](int item) { ShowFrameRow(item); };
     // The composite writes into an image of its own, which then becomes the
     // new document's (pixels and history).
     CImgComposit work;
@@ -187,7 +189,11 @@ int CDlgBatchCustomComposit::RunComposit(CZylImage& result, int base, const std:
     return 1;
 }
 
-std::vector<QWidget*> CDlgBatchCustomComposit::KeptEnabled() const { return {scriptLabel_, script_, open_}; }
+std::vector<QWidget*> CDlgBatchCustomComposit::KeptEnabled(bool run) const {
+    std::vector<QWidget*> kept{scriptLabel_, script_, open_};
+    if (run) kept.push_back(List());
+    return kept;
+}
 
 void CDlgBatchCustomComposit::AfterFailedRun() {
     run_.hasNewDocument = GetResultDocument() != nullptr;

@@ -92,11 +92,13 @@ protected:
     // After a run that failed or was stopped: by default asks once whether
     // to discard the new document.
     virtual void AfterFailedRun();
-    // Controls that stay enabled during a run or an evaluation.
-    virtual std::vector<QWidget*> KeptEnabled() const { return {}; }
+    // Controls that stay enabled during a run (run) or an evaluation.
+    virtual std::vector<QWidget*> KeptEnabled(bool /*run*/) const { return {}; }
     // Disables every control but OK and the kept ones; gives those it
     // turned off, for RestoreControls.
-    std::vector<QPointer<QWidget>> DisableControls();
+    std::vector<QPointer<QWidget>> DisableControls(bool run);
+    // Makes the frame of model index item the selected, current row, in view.
+    void ShowFrameRow(int item);
     static void RestoreControls(const std::vector<QPointer<QWidget>>& off);
     // Closes the new document and forgets it; while a run is in progress the
     // image it writes into is kept until the run has returned.

@@ -54,8 +54,9 @@ protected:
     // The run's abort check once more, which asks again whether to discard
     // the new document when it still exists.
     void AfterFailedRun() override;
-    // The script can be opened during a run or an evaluation.
-    std::vector<QWidget*> KeptEnabled() const override;
+    // The script can be opened during a run or an evaluation; during a run
+    // the frame list shows the frame being composited.
+    std::vector<QWidget*> KeptEnabled(bool run) const override;
 
 private:
     void OnOpen();

@@ -719,10 +719,15 @@ private slots:
             const std::string discard = LoadString(IDS_ABORT_DISCARD);
             answers = {lumivex::IDNO, lumivex::IDNO};
             QTimer::singleShot(0, &dialog, [&] {
-                // During the run the script can still be opened; the rest is off.
+                // During the run the script can still be opened and the list
+                // shows the checked frame being composited; the rest is off.
                 QVERIFY(dialog.findChild<QPushButton*>("openScript")->isEnabled());
                 QVERIFY(!methods->isEnabled());
-                QVERIFY(!dialog.List()->isEnabled());
+                QVERIFY(!dialog.findChild<QPushButton*>("eval")->isEnabled());
+                QTableWidget* list = dialog.List();
+                QVERIFY(list->isEnabled());
+                QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+                QCOMPARE(list->item(list->currentRow(), 0)->checkState(), Qt::Checked);
                 dialog.OnOK();
             });
             dialog.OnOK();
