@@ -510,6 +510,7 @@ void CBatchSampleDialog::OnOK() {
     }
     if (!ConfirmRun()) return;
     set_.Init();
+    set_.SetPreviewBKColor(background_);
     if (!CheckValue()) return;
     if (!state_.Begin(kRunComposit)) return;
     // OK (the abort button now) and the window's kept controls stay on.

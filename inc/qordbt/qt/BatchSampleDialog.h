@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSpinBox>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ public:
     ~CBatchSampleDialog() override;
 
     void SetNewDocumentTitle(const std::string& title) { title_ = title; }
+    // The preview background colour, which the image set gets at OK.
+    void SetPreviewBKColor(std::uint32_t colour) { background_ = colour; }
     // The document the run made (null: none, or discarded).
     CLumivexDocInterface* GetResultDocument() const { return resultDoc_; }
 
@@ -135,6 +138,7 @@ private:
     int zoom_ = 0;
     bool paneShown_ = false;
     int panelWidth_ = 0;
+    std::uint32_t background_ = 0;
     QPushButton* pane_ = nullptr;
 
     QTableWidget* list_ = nullptr;

@@ -672,6 +672,7 @@ private slots:
             CDlgBatchCustomComposit dialog(manager);
             dialog.Set(factory.docs[0].get(), factory.docs[0]->image, nullptr, nullptr, 0, 1);
             dialog.SetNewDocumentTitle("New8.fts");
+            dialog.SetPreviewBKColor(0x102030);
             dialog.show();
             int loads = 0;
             dialog.SetScriptLoader([&](const std::string&) {
@@ -683,6 +684,7 @@ private slots:
             dialog.OnOK();  // no method: the new image is offered for discarding
             QCOMPARE(asked.size(), std::size_t(1));
             QVERIFY(!dialog.GetResultDocument());
+            QCOMPARE(dialog.ImageSet().GetPreviewBKColor(), std::uint32_t(0x102030));  // handed over at OK
 
             dialog.OpenScript(script);
             QCOMPARE(methods->count(), 2);
