@@ -53,6 +53,9 @@ public:
     bool hasNewDocument = false;
     std::function<bool()> askDiscard;
     std::function<void()> discard;
+    // Told of each checked frame as the run comes to it (its model index),
+    // before it is read.
+    std::function<void(int item)> onFrame;
 
     // The base frame: `active` (a model index, -1 none) when it is checked,
     // else the first checked item of `order` that reads; -1 none, -2 when a

@@ -86,6 +86,7 @@ public:
     void SetRegKey(const std::string& key) { m_strRegKey = key; }
     void SetRegKeyFolderExpand(const std::string& key) { m_strRegKeyFolderExpand = key; }
     void SetPreviewBKColor(std::uint32_t colour) { m_BkColor = colour; }
+    std::uint32_t GetPreviewBKColor() const { return m_BkColor; }
     void SetRefIdx(int index) { m_nRefIdx = index; }
     int GetRefIdx() const { return m_nRefIdx; }
     int GetSize() const { return static_cast<int>(m_Items.size()); }

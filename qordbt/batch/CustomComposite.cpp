@@ -24,6 +24,7 @@ int CustomCompositeRun::FindBase(int active, const std::vector<int>& order) {
     if (active >= 0 && active < set_.GetSize() && set_.IsUsed(active)) return active;
     for (const int item : order) {
         if (!set_.IsUsed(item)) continue;
+        if (onFrame) onFrame(item);
         int cancelled = 0;
         auto image = set_.GetImage(item, 0, nullptr, &cancelled, 0);
         if (cancelled) return -2;
@@ -73,6 +74,7 @@ int CustomCompositeRun::Composit(CImgComposit& result, int base, const std::vect
     composited_ = 1;
     for (const int item : order) {
         if (!set_.IsUsed(item)) continue;
+        if (onFrame) onFrame(item);
         int cancelled = 0;
         auto frame = set_.GetImage(item, 0, nullptr, &cancelled, 0);
         if (cancelled) abort_ = true;

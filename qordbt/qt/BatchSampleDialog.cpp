@@ -5,6 +5,7 @@
 
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/QorDoc.h"
+#include "platform/CLocaleText.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
@@ -23,10 +24,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
+#include <tuple>
 #include <cstdio>
 
 namespace lumivex::bt {
@@ -41,14 +45,34 @@ QString CountLabel(int count) {
     return QString::fromUtf8(text);
 }
 
-QString EvalText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.5f", value);
-    return QString::fromUtf8(text);
-}
+// In the "C" locale whatever the process's is: the list sorts by reading it
+// back.
+QString EvalText(double value) { return QString::fromStdString(lumivex::text::format_c("%.5f", value)); }
 
 constexpr int kModelRole = Qt::UserRole + 1;
 constexpr double kZooms[4] = {1, 2, 3, 4};
+
+// One direction flag per column, shared by every batch window for the life
+// of the program: set, the name and time columns sort ascending and the
+// evaluation column descending.
+int g_sortFlags[3] = {1, 1, 1};
+
+Qt::SortOrder SortOrderOf(int column) {
+    const bool up = column == 2 ? !g_sortFlags[column] : g_sortFlags[column] != 0;
+    return up ? Qt::AscendingOrder : Qt::DescendingOrder;
+}
+
+// The evaluation cell sorts by its value, not by its text.
+class EvalItem : public QTableWidgetItem {
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+    bool operator<(const QTableWidgetItem& other) const override { return text().toDouble() < other.text().toDouble(); }
+};
+
+bool IsZoomKey(int key) {
+    return key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Minus || key == Qt::Key_Up ||
+           key == Qt::Key_Down;
+}
 
 void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
 
@@ -137,8 +161,12 @@ CBatchSampleDialog::CBatchSampleDialog(std::shared_ptr<CVmManager> manager, unsi
         g->addWidget(panel, 0, 2, 3, 1);
         if (box) {
             g->addWidget(box, 3, 0, 1, 3);
-            ok_ = box->button(QDialogButtonBox::Ok);
-            cancel_ = box->button(QDialogButtonBox::Cancel);
+            // The dialog's own OK and Cancel are buttons of their roles, not
+            // the box's standard ones.
+            for (QAbstractButton* b : box->buttons()) {
+                if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) ok_ = qobject_cast<QPushButton*>(b);
+                if (box->buttonRole(b) == QDialogButtonBox::RejectRole) cancel_ = qobject_cast<QPushButton*>(b);
+            }
             if (ok_) ok_->setObjectName("ok");
         }
     }
@@ -157,18 +185,15 @@ CBatchSampleDialog::CBatchSampleDialog(std::shared_ptr<CVmManager> manager, unsi
     });
     connect(list_, &QTableWidget::currentCellChanged, this, [this] { ShowSample(); });
     connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        // One direction flag per column, shared by every instance for the
-        // life of the program; a click flips it, then sorts: texts ascending
-        // and the evaluation descending while it is set.
-        static int flags[3] = {1, 1, 1};
         if (column < 0 || column > 2) return;
-        flags[column] ^= 1;
-        const bool up = column == 2 ? !flags[column] : flags[column] != 0;
-        list_->sortItems(column, up ? Qt::AscendingOrder : Qt::DescendingOrder);
+        g_sortFlags[column] ^= 1;
+        list_->sortItems(column, SortOrderOf(column));
     });
+    // The keyboard zoom comes before any control's own key handling.
+    qApp->installEventFilter(this);
 }
 
-CBatchSampleDialog::~CBatchSampleDialog() = default;
+CBatchSampleDialog::~CBatchSampleDialog() { qApp->removeEventFilter(this); }
 
 std::vector<int> CBatchSampleDialog::Order() const {
     std::vector<int> order;
@@ -192,9 +217,9 @@ void CBatchSampleDialog::Rebuild() {
         cell->setToolTip(cell->text());
         list_->setItem(i, 0, cell);
         list_->setItem(i, 1, new QTableWidgetItem(QString::fromStdString(TimeText(it.dTime))));
-        list_->setItem(i, 2, new QTableWidgetItem(EvalText(it.dEval)));
+        list_->setItem(i, 2, new EvalItem(EvalText(it.dEval)));
     }
-    list_->sortItems(1, Qt::AscendingOrder);  // by time
+    list_->sortItems(1, SortOrderOf(1));  // by time, in its current direction
     filling_ = false;
     OnCheckedChanged();
     UpdateStatus();
@@ -219,9 +244,21 @@ void CBatchSampleDialog::UpdateStatus() {
     pane_->setEnabled(rows > 0);
     checkAll_->setEnabled(rows > 0);
     eval_->setEnabled(rows > 0);
-    zoomIn_->setEnabled(paneShown_ && rows > 0 && zoom_ <= 2);
-    zoomOut_->setEnabled(paneShown_ && rows > 0 && zoom_ > 0);
+    const bool sample = paneShown_ && rows > 0;
+    for (auto [button, other, on] :
+         {std::tuple{zoomIn_, zoomOut_, sample && zoom_ < 3}, std::tuple{zoomOut_, zoomIn_, sample && zoom_ > 0}}) {
+        // A zoom button that goes off while it has the focus hands it on.
+        if (!on && button->hasFocus()) other->setFocus();
+        button->setEnabled(on);
+    }
+    zoomText_->setEnabled(sample);
     zoomText_->setText(QString("%1%").arg(int(kZooms[zoom_] * 100)));
+    SampleArea()->setEnabled(sample);
+    if (!sample) {
+        HorizontalBar()->setEnabled(false);
+        VerticalBar()->setEnabled(false);
+    }
+    if (rows == 0) SampleArea()->update();
 }
 
 void CBatchSampleDialog::ShowSample() {
@@ -232,10 +269,19 @@ void CBatchSampleDialog::ShowSample() {
     const int row = list_->currentRow();
     const QTableWidgetItem* item = row >= 0 ? list_->item(row, 0) : nullptr;
     const auto image = item ? set_.GetViewImage(item->data(kModelRole).toInt()) : nullptr;
+    if (row < 0) return;
     SetMag(kZooms[zoom_]);
     SetCurrentImage(image.get());
     if (image) {
+        // A scroll position that still lies within the new range is kept;
+        // otherwise the new image is shown from its middle.
+        const int keep[2] = {Sample().PosX(), Sample().PosY()};
         InitSample();
+        for (bool vertical : {false, true}) {
+            const int max = Sample().ScrollMax(vertical);
+            const int pos = keep[vertical ? 1 : 0];
+            if (max >= 0 && pos >= 0 && pos <= max) OnScroll(vertical, lumivex::kScrollThumbPosition, pos);
+        }
         MakeSampleImage();
         InitScroll();
     }
@@ -255,29 +301,44 @@ void CBatchSampleDialog::UpdateRegistry(int bSave, const char* section) {
 void CBatchSampleDialog::Zoom(int step) {
     zoom_ = std::clamp(zoom_ + step, 0, 3);
     ShowSample();
+    UpdateStatus();
+}
+
+bool CBatchSampleDialog::ZoomKey(QKeyEvent* e, bool press) {
+    const Qt::KeyboardModifiers m = e->modifiers();
+    if (!(m & Qt::ControlModifier) || !IsZoomKey(e->key())) return false;
+    if (press && !state_.IsBusy()) {
+        const int key = e->key();
+        const bool alt = m & Qt::AltModifier;
+        if (key == Qt::Key_Plus || key == Qt::Key_Equal || (alt && key == Qt::Key_Up)) Zoom(1);
+        if (key == Qt::Key_Minus || (alt && key == Qt::Key_Down)) Zoom(-1);
+    }
+    e->accept();
+    return true;
 }
 
 void CBatchSampleDialog::keyPressEvent(QKeyEvent* e) {
-    const Qt::KeyboardModifiers m = e->modifiers();
-    if (m & Qt::ControlModifier) {
-        const int key = e->key();
-        const bool alt = m & Qt::AltModifier;
-        if (key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Minus || key == Qt::Key_Up ||
-            key == Qt::Key_Down) {
-            if (key == Qt::Key_Plus || key == Qt::Key_Equal || (alt && key == Qt::Key_Up)) Zoom(1);
-            if (key == Qt::Key_Minus || (alt && key == Qt::Key_Down)) Zoom(-1);
-            e->accept();
-            return;
-        }
+    if (!ZoomKey(e, true)) CQorSampleDialog::keyPressEvent(e);
+}
+
+bool CBatchSampleDialog::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && (w == this || isAncestorOf(w)) && ZoomKey(static_cast<QKeyEvent*>(event), type == QEvent::KeyPress))
+            return true;
     }
-    CQorSampleDialog::keyPressEvent(e);
+    return CQorSampleDialog::eventFilter(watched, event);
 }
 
 void CBatchSampleDialog::SavePlacement() const {
     const QRect g = geometry();
     const bool minimised = isMinimized();
     char text[96];
-    std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d", g.left(), g.top(), g.width(), g.height(),
+    // With the sample pane hidden, the left edge is where it stands with the
+    // pane shown (the width loses the pane too; only left and top are read).
+    const int pane = paneShown_ ? 0 : panelWidth_;
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d", g.left() - pane, g.top(), g.width() - pane, g.height(),
                   isMaximized() || minimised ? 1 : 0, minimised ? 1 : 0);
     (void)CRegistry::Write(section_, "Position", std::string(text));
 }
@@ -285,11 +346,26 @@ void CBatchSampleDialog::SavePlacement() const {
 void CBatchSampleDialog::SetPaneShown(bool shown) {
     paneShown_ = shown;
     pane_->setText(shown ? Q(">> 非表示(&E)") : Q("<< 表示(&E)"));
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{SampleArea(), HorizontalBar(), VerticalBar(), zoomIn_, zoomOut_, zoomText_})
-        w->setVisible(shown);
+    const std::initializer_list<QWidget*> pane{SampleArea(), HorizontalBar(), VerticalBar(),
+                                               zoomIn_,      zoomOut_,        zoomText_};
+    if (SampleArea()->isHidden() == !shown) {
+        if (shown) ShowSample();
+        return;
+    }
+    // The pane lies on the left: the left edge moves by the pane's width
+    // and the right edge stays, so the other controls keep their place on
+    // the screen.
+    const QPoint place = pos();
+    const int width0 = width();
+    const int before = sizeHint().width();
+    for (QWidget* w : pane) w->setVisible(shown);
+    if (layout()) layout()->activate();
+    const int after = sizeHint().width();
+    if (after != before) panelWidth_ = std::abs(after - before);
     if (shown) ShowSample();
     adjustSize();
+    move(place.x() - (width() - width0), place.y());
+    UpdateStatus();
 }
 
 bool CBatchSampleDialog::OnInitDialog() {
@@ -299,11 +375,25 @@ bool CBatchSampleDialog::OnInitDialog() {
     set_.CollectImage();
     (void)DoDataExchange(false);
     Rebuild();
+    // The columns share the list's width: name 4.5 tenths, time 3.5, the
+    // evaluation the rest less a vertical scroll bar.
+    if (layout()) layout()->activate();
+    const int w10 = list_->viewport()->width() / 10;
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    list_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
+    list_->setColumnWidth(0, w10 * 9 / 2);
+    list_->setColumnWidth(1, w10 * 7 / 2);
+    list_->setColumnWidth(2, std::max(list_->viewport()->width() - w10 * 9 / 2 - w10 * 7 / 2 - bar, 20));
+    // The row of the dialog's own image, when it has one, is the current row.
     const int active = ActiveIndex();
-    for (int row = 0; row < list_->rowCount(); ++row)
-        if (list_->item(row, 0)->data(kModelRole).toInt() == (active >= 0 ? active : 0)) list_->setCurrentCell(row, 0);
+    for (int row = 0; active >= 0 && row < list_->rowCount(); ++row)
+        if (list_->item(row, 0)->data(kModelRole).toInt() == active) {
+            list_->setCurrentCell(row, 0);
+            list_->scrollToItem(list_->item(row, 0));
+        }
     SetPaneShown(paneShown_);
     ShowSample();
+    UpdateStatus();
     return focus;
 }
 
@@ -335,14 +425,31 @@ void CBatchSampleDialog::OnEvaluate() {
         return;
     }
     if (!state_.Begin(kRunEval)) return;
+    auto off = DisableControls(false);
+    // OK reads "中断" as during a run but has nothing to stop here; the
+    // evaluation button stops the evaluation.
+    if (ok_) {
+        ok_->setText(QString::fromStdString(LoadString(IDS_ABORT)));
+        if (ok_->isEnabled()) {
+            ok_->setEnabled(false);
+            off.push_back(ok_);
+        }
+    }
+    eval_->setEnabled(true);
     eval_->setText(Q("計算中止(&V)"));
-    if (!set_.Eval()) set_.SetAbortEval(0);
+    const bool done = set_.Eval() != 0;
+    // Failed or stopped: the list keeps the values it showed.
+    if (!done) set_.SetAbortEval(0);
     state_.End(kRunEval);
+    RestoreControls(off);
+    if (ok_) ok_->setText(Q("OK"));
     eval_->setText(Q("評価値計算(&V)"));
-    filling_ = true;
-    for (int row = 0; row < list_->rowCount(); ++row)
-        list_->item(row, 2)->setText(EvalText(set_.GetAt(list_->item(row, 0)->data(kModelRole).toInt()).dEval));
-    filling_ = false;
+    if (done) {
+        filling_ = true;
+        for (int row = 0; row < list_->rowCount(); ++row)
+            list_->item(row, 2)->setText(EvalText(set_.GetAt(list_->item(row, 0)->data(kModelRole).toInt()).dEval));
+        filling_ = false;
+    }
     UpdateStatus();
 }
 
@@ -403,20 +510,18 @@ void CBatchSampleDialog::OnOK() {
     }
     if (!ConfirmRun()) return;
     set_.Init();
+    set_.SetPreviewBKColor(background_);
     if (!CheckValue()) return;
     if (!state_.Begin(kRunComposit)) return;
-    // Only OK (the abort button now) and the list, which shows the progress.
-    const auto children = findChildren<QWidget*>();
-    for (QWidget* w : children)
-        if (!qobject_cast<QDialogButtonBox*>(w) && w != ok_) w->setEnabled(false);
-    if (cancel_) cancel_->setEnabled(false);
+    // OK (the abort button now) and the window's kept controls stay on.
+    const auto off = DisableControls(true);
     if (ok_) {
         ok_->setEnabled(true);
         ok_->setText(QString::fromStdString(LoadString(IDS_ABORT)));
     }
     const int done = RunComposit(*result_, base_, Order());
     state_.End(kRunComposit);
-    for (QWidget* w : children) w->setEnabled(true);
+    RestoreControls(off);
     if (ok_) ok_->setText(Q("OK"));
     UpdateStatus();
     if (done && resultDoc_) {
@@ -428,6 +533,38 @@ void CBatchSampleDialog::OnOK() {
     }
     AfterFailedRun();
     if (!resultDoc_) result_.reset();
+}
+
+std::vector<QPointer<QWidget>> CBatchSampleDialog::DisableControls(bool run) {
+    std::vector<QWidget*> keep = KeptEnabled(run);
+    if (ok_) keep.push_back(ok_);
+    std::vector<QPointer<QWidget>> off;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->isWindow() || w->testAttribute(Qt::WA_ForceDisabled)) continue;
+        const bool kept = std::any_of(keep.begin(), keep.end(), [w](QWidget* k) {
+            return k && (k == w || w->isAncestorOf(k) || k->isAncestorOf(w));
+        });
+        if (kept) continue;
+        w->setEnabled(false);
+        off.emplace_back(w);
+    }
+    return off;
+}
+
+void CBatchSampleDialog::ShowFrameRow(int item) {
+    list_->clearSelection();
+    for (int row = 0; row < list_->rowCount(); ++row)
+        if (list_->item(row, 0)->data(kModelRole).toInt() == item) {
+            list_->setCurrentCell(row, 0);
+            list_->selectRow(row);
+            list_->scrollToItem(list_->item(row, 0));
+            return;
+        }
+}
+
+void CBatchSampleDialog::RestoreControls(const std::vector<QPointer<QWidget>>& off) {
+    for (const QPointer<QWidget>& w : off)
+        if (w) w->setEnabled(true);
 }
 
 void CBatchSampleDialog::AfterFailedRun() {

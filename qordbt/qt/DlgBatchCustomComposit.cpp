@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -61,7 +62,8 @@ CDlgBatchCustomComposit::CDlgBatchCustomComposit(std::shared_ptr<CVmManager> man
     auto* box = new QWidget(this);
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto* scriptLabel = new QLabel(Q("スクリプト(&S)："), box);
+    scriptLabel_ = new QLabel(Q("スクリプト(&S)："), box);
+    auto* scriptLabel = scriptLabel_;
     script_ = new QLineEdit(box);
     script_->setObjectName("script");
     script_->setReadOnly(true);
@@ -149,6 +151,7 @@ void CDlgBatchCustomComposit::UpdateRegistry(int bSave, const char* section) {
     (void)UpdateReg(s, "RefPosRange", 10, run_.refSearchSize, CRegistry::TYPE_INT, bSave);
     (void)UpdateReg(s, "SetTargetDir", 0, targetDir_, CRegistry::TYPE_BOOL, bSave);
     (void)UpdateReg(s, "YLine", 100, yLine_, CRegistry::TYPE_INT, bSave);
+    if (bSave) SavePlacement();
     if (!bSave) run_.refTracking = refPos != 0;
 }
 
@@ -163,6 +166,7 @@ int CDlgBatchCustomComposit::RunComposit(CZylImage& result, int base, const std:
         return ShowMessage(LoadString(IDS_ABORT_DISCARD), MB_YESNO | MB_ICONQUESTION) == IDYES;
     };
     run_.discard = [this] { DiscardResult(); };
+    run_.onFrame = [this](int item) { ShowFrameRow(item); };
     // The composite writes into an image of its own, which then becomes the
     // new document's (pixels and history).
     CImgComposit work;
@@ -183,6 +187,12 @@ int CDlgBatchCustomComposit::RunComposit(CZylImage& result, int base, const std:
         if (!source.empty() && !folder.empty()) result.SetOrgFileName((folder / result.GetOrgFileName()).string());
     }
     return 1;
+}
+
+std::vector<QWidget*> CDlgBatchCustomComposit::KeptEnabled(bool run) const {
+    std::vector<QWidget*> kept{scriptLabel_, script_, open_};
+    if (run) kept.push_back(List());
+    return kept;
 }
 
 void CDlgBatchCustomComposit::AfterFailedRun() {

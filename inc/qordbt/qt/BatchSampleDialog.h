@@ -14,8 +14,10 @@
 #include "qordcm/qt/QorPropertySheet.h"
 
 #include <QDoubleSpinBox>
+#include <QPointer>
 #include <QSpinBox>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +56,8 @@ public:
     ~CBatchSampleDialog() override;
 
     void SetNewDocumentTitle(const std::string& title) { title_ = title; }
+    // The preview background colour, which the image set gets at OK.
+    void SetPreviewBKColor(std::uint32_t colour) { background_ = colour; }
     // The document the run made (null: none, or discarded).
     CLumivexDocInterface* GetResultDocument() const { return resultDoc_; }
 
@@ -91,6 +95,14 @@ protected:
     // After a run that failed or was stopped: by default asks once whether
     // to discard the new document.
     virtual void AfterFailedRun();
+    // Controls that stay enabled during a run (run) or an evaluation.
+    virtual std::vector<QWidget*> KeptEnabled(bool /*run*/) const { return {}; }
+    // Disables every control but OK and the kept ones; gives those it
+    // turned off, for RestoreControls.
+    std::vector<QPointer<QWidget>> DisableControls(bool run);
+    // Makes the frame of model index item the selected, current row, in view.
+    void ShowFrameRow(int item);
+    static void RestoreControls(const std::vector<QPointer<QWidget>>& off);
     // Closes the new document and forgets it; while a run is in progress the
     // image it writes into is kept until the run has returned.
     void DiscardResult();
@@ -99,8 +111,10 @@ protected:
     void OnDestroy() override;
     void closeEvent(QCloseEvent* e) override;
     // CTRL with + or - (or, with ALT too, Up or Down) zooms the sample; the
-    // keys are taken whatever happens.
+    // keys, pressed or released, are taken whatever happens and before the
+    // focused control sees them.
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void UpdateRegistry(int bSave, const char* section) override;
     // The window placement after the window's own values: left, top,
     // width, height, maximised, minimised.
@@ -109,6 +123,7 @@ protected:
     bool filling_ = false;
 
 private:
+    bool ZoomKey(QKeyEvent* e, bool press);
     void Rebuild();
     void ShowSample();
 
@@ -122,6 +137,8 @@ private:
     int base_ = -1;
     int zoom_ = 0;
     bool paneShown_ = false;
+    int panelWidth_ = 0;
+    std::uint32_t background_ = 0;
     QPushButton* pane_ = nullptr;
 
     QTableWidget* list_ = nullptr;

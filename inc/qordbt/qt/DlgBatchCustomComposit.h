@@ -23,6 +23,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -53,6 +54,9 @@ protected:
     // The run's abort check once more, which asks again whether to discard
     // the new document when it still exists.
     void AfterFailedRun() override;
+    // The script can be opened during a run or an evaluation; during a run
+    // the frame list shows the frame being composited.
+    std::vector<QWidget*> KeptEnabled(bool run) const override;
 
 private:
     void OnOpen();
@@ -62,6 +66,7 @@ private:
     std::string method_;
     int targetDir_ = 0;
     int yLine_ = 100;
+    QLabel* scriptLabel_ = nullptr;
     QLineEdit* script_ = nullptr;
     QPushButton* open_ = nullptr;
     QComboBox* methods_ = nullptr;

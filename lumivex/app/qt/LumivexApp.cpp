@@ -361,9 +361,10 @@ public:
     CLumivexDoc* GetResultDocument() const override { return dynamic_cast<CLumivexDoc*>(Sample().GetResultDocument()); }
     void SetGammaPtr(const CGamma* gamma) override { Sample().SetGammaPtr(const_cast<CGamma*>(gamma)); }
     void SetSelectionRect(const CRect& rect) override { Sample().SetSelectionRect(rect); }
+    void SetBackColor(lumivex::Colour colour) override { Sample().SetPreviewBKColor(colour); }
 
 private:
-    lumivex::bt::CDlgBatchBrighter& Sample() const { return *static_cast<lumivex::bt::CDlgBatchBrighter*>(Dialog()); }
+    lumivex::bt::CBatchSampleDialog& Sample() const { return *static_cast<lumivex::bt::CBatchSampleDialog*>(Dialog()); }
 };
 
 // The custom composite: the batch frame's set-up, and its scripts loaded by

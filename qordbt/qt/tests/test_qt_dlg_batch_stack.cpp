@@ -43,7 +43,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <cstdlib>
 
@@ -670,6 +672,7 @@ private slots:
             CDlgBatchCustomComposit dialog(manager);
             dialog.Set(factory.docs[0].get(), factory.docs[0]->image, nullptr, nullptr, 0, 1);
             dialog.SetNewDocumentTitle("New8.fts");
+            dialog.SetPreviewBKColor(0x102030);
             dialog.show();
             int loads = 0;
             dialog.SetScriptLoader([&](const std::string&) {
@@ -681,6 +684,7 @@ private slots:
             dialog.OnOK();  // no method: the new image is offered for discarding
             QCOMPARE(asked.size(), std::size_t(1));
             QVERIFY(!dialog.GetResultDocument());
+            QCOMPARE(dialog.ImageSet().GetPreviewBKColor(), std::uint32_t(0x102030));  // handed over at OK
 
             dialog.OpenScript(script);
             QCOMPARE(methods->count(), 2);
@@ -716,7 +720,18 @@ private slots:
             // answered No, the question comes once more after the run.
             const std::string discard = LoadString(IDS_ABORT_DISCARD);
             answers = {lumivex::IDNO, lumivex::IDNO};
-            QTimer::singleShot(0, &dialog, [&] { dialog.OnOK(); });
+            QTimer::singleShot(0, &dialog, [&] {
+                // During the run the script can still be opened and the list
+                // shows the checked frame being composited; the rest is off.
+                QVERIFY(dialog.findChild<QPushButton*>("openScript")->isEnabled());
+                QVERIFY(!methods->isEnabled());
+                QVERIFY(!dialog.findChild<QPushButton*>("eval")->isEnabled());
+                QTableWidget* list = dialog.List();
+                QVERIFY(list->isEnabled());
+                QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+                QCOMPARE(list->item(list->currentRow(), 0)->checkState(), Qt::Checked);
+                dialog.OnOK();
+            });
             dialog.OnOK();
             QCOMPARE(asked.size(), std::size_t(3));
             QCOMPARE(asked[1], discard);
@@ -747,6 +762,203 @@ private slots:
         }
         lumivex::SetMessageHandler({});
         CQorDoc::SetDocumentFactory(nullptr);
+    }
+
+    // The custom composite window's list and sample pane: counts, check
+    // toggling, the keyboard zoom taken before the list sees it, the pane
+    // moving the left edge only, the placement saved as with the pane
+    // shown, a zoom index out of range, the scroll position kept while it
+    // fits, the evaluation with the script still usable, numeric sorting.
+    void customCompositPane() {
+        Fixture f;
+        f.dialog.reset();
+        const std::string section = kBatchCustomCompositSection;
+        (void)CRegistry::Write(section, "DlgExtend", std::string("no"));
+        (void)CRegistry::Write(section, "Magnitude", std::string("0"));
+        {
+            // Nothing open, nothing added.
+            CDlgBatchCustomComposit dialog(f.manager);
+            dialog.show();
+            QCOMPARE(dialog.List()->rowCount(), 0);
+            auto* ok = qobject_cast<QPushButton*>(dialog.GetDlgItem(lumivex::CQorDialog::IDOK));
+            QVERIFY(ok);
+            QVERIFY(!ok->isEnabled());
+            QCOMPARE(dialog.findChild<QLabel*>("rows")->text(), QString::fromUtf8("[ 0枚 ]"));
+            QCOMPARE(dialog.findChild<QLabel*>("checked")->text(), QString::fromUtf8("[ 0枚 ]"));
+            QVERIFY(!dialog.findChild<QPushButton*>("pane")->isEnabled());
+            QVERIFY(!dialog.SampleArea()->isEnabled());
+        }
+        for (int k = 0; k < 3; ++k) {
+            Doc* doc = static_cast<Doc*>(f.factory.MakeDocument());
+            doc->title = "d" + std::to_string(k) + ".fts";
+            const int w = k < 2 ? 700 : 650, h = k < 2 ? 600 : 560;
+            doc->image = std::make_shared<CZylImage>(f.manager, DataTypeReal32, w, h, 1, 1.0, 0.0, 1);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) doc->image->SetPixelGrayRaw(x, y, float((x * (k + 1) + 3 * y) % 17), 0);
+            (void)doc->image->SetLevel(0, 0, 16);
+        }
+        int panel = 0;
+        {
+            CDlgBatchCustomComposit dialog(f.manager);
+            dialog.show();
+            QTableWidget* list = dialog.List();
+            auto* checked = dialog.findChild<QLabel*>("checked");
+            auto* rows = dialog.findChild<QLabel*>("rows");
+            QCOMPARE(list->rowCount(), 3);
+            QCOMPARE(checked->text(), QString::fromUtf8("[ 3枚 ]"));
+            QCOMPARE(list->item(0, 1)->text(), QString("-"));  // no mid-time
+            list->item(1, 0)->setCheckState(Qt::Unchecked);
+            QCOMPARE(rows->text(), QString::fromUtf8("[ 3枚 ]"));
+            QCOMPARE(checked->text(), QString::fromUtf8("[ 2枚 ]"));
+            // Two selected rows, one checked: both checked, then both off.
+            list->clearSelection();
+            list->selectionModel()->select(list->model()->index(0, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            list->selectionModel()->select(list->model()->index(1, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            auto* toggle = dialog.findChild<QPushButton*>("checkAll");
+            toggle->click();
+            QCOMPARE(list->item(0, 0)->checkState(), Qt::Checked);
+            QCOMPARE(list->item(1, 0)->checkState(), Qt::Checked);
+            toggle->click();
+            QCOMPARE(list->item(0, 0)->checkState(), Qt::Unchecked);
+            QCOMPARE(list->item(1, 0)->checkState(), Qt::Unchecked);
+            QCOMPARE(checked->text(), QString::fromUtf8("[ 1枚 ]"));
+            list->item(0, 0)->setCheckState(Qt::Checked);
+            list->item(1, 0)->setCheckState(Qt::Checked);
+            // Two files added.
+            dialog.ImageSet().SetFileChooser([&f](int, const std::string&, const std::string&) {
+                return std::vector<std::string>{f.Path("frame0.fts").toStdString(), f.Path("frame1.fts").toStdString()};
+            });
+            dialog.OnAddFiles();
+            QCOMPARE(rows->text(), QString::fromUtf8("[ 5枚 ]"));
+            list->item(0, 0)->setCheckState(Qt::Unchecked);
+            QCOMPARE(checked->text(), QString::fromUtf8("[ 4枚 ]"));
+
+            // The pane: the left edge moves by its width, the right stays.
+            auto* pane = dialog.findChild<QPushButton*>("pane");
+            QVERIFY(!dialog.IsPaneShown());
+            dialog.move(500, 40);  // room on the left
+            const QRect hidden = dialog.frameGeometry();
+            pane->click();
+            QVERIFY(dialog.IsPaneShown());
+            const QRect shown = dialog.frameGeometry();
+            panel = shown.width() - hidden.width();
+            QVERIFY(panel > dialog.SampleArea()->width());
+            QCOMPARE(shown.left() + shown.width(), hidden.left() + hidden.width());
+
+            // Zoom: 100% to 400% and back, CTRL+Up alone only swallowed,
+            // the keys taken from the focused list.
+            auto* zoom = dialog.findChild<QLabel*>("zoom");
+            auto* zoomIn = dialog.findChild<QPushButton*>("zoomIn");
+            auto* zoomOut = dialog.findChild<QPushButton*>("zoomOut");
+            list->setFocus();
+            list->setCurrentCell(2, 0);
+            QTest::keyClick(list, Qt::Key_Up, Qt::ControlModifier);
+            QCOMPARE(list->currentRow(), 2);
+            QCOMPARE(zoom->text(), QString("100%"));
+            QTest::keyClick(list, Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
+            QCOMPARE(zoom->text(), QString("200%"));
+            QCOMPARE(list->currentRow(), 2);
+            for (int k = 0; k < 3; ++k) QTest::keyClick(list, Qt::Key_Plus, Qt::ControlModifier);
+            QCOMPARE(zoom->text(), QString("400%"));
+            QVERIFY(!zoomIn->isEnabled());
+            for (int k = 0; k < 4; ++k) zoomOut->click();
+            QCOMPARE(zoom->text(), QString("100%"));
+            QVERIFY(!zoomOut->isEnabled());
+            QVERIFY(zoomIn->isEnabled());
+            zoomIn->setFocus();
+            for (int k = 0; k < 3; ++k) zoomIn->click();
+            QVERIFY(!zoomIn->isEnabled());
+            QVERIFY(zoomOut->hasFocus() || !QApplication::focusWidget());  // the focus handed on
+            for (int k = 0; k < 3; ++k) zoomOut->click();
+
+            // The scroll position stays while it lies within the new range,
+            // else the new image is shown from its middle.
+            auto rowOf = [&](const char* title) {
+                for (int row = 0; row < list->rowCount(); ++row)
+                    if (list->item(row, 0)->text().startsWith(title)) return row;
+                return -1;
+            };
+            list->setCurrentCell(rowOf("d0"), 0);
+            const int max0 = dialog.Sample().ScrollMax(false);
+            QVERIFY(max0 > 40);
+            dialog.OnScroll(false, lumivex::kScrollThumbTrack, max0 - 5);
+            list->setCurrentCell(rowOf("d1"), 0);
+            QCOMPARE(dialog.Sample().PosX(), max0 - 5);
+            list->setCurrentCell(rowOf("d2"), 0);
+            const int max2 = dialog.Sample().ScrollMax(false);
+            QVERIFY(max2 >= 0 && max2 < max0 - 5);
+            QVERIFY(std::abs(dialog.Sample().PosX() - max2 / 2) <= 1);
+
+            // The evaluation: everything but the script is off, OK reads
+            // "中断"; stopped after the first frame, the list keeps its values.
+            auto* eval = dialog.findChild<QPushButton*>("eval");
+            auto* ok = qobject_cast<QPushButton*>(dialog.GetDlgItem(lumivex::CQorDialog::IDOK));
+            bool seen = false;
+            QTimer::singleShot(0, &dialog, [&] {
+                seen = true;
+                QVERIFY(!list->isEnabled());
+                QVERIFY(!dialog.findChild<QComboBox*>("methods")->isEnabled());
+                QVERIFY(dialog.findChild<QPushButton*>("openScript")->isEnabled());
+                QVERIFY(!pane->isEnabled());
+                QCOMPARE(ok->text(), QString::fromUtf8("中断"));
+                QCOMPARE(eval->text(), QString::fromUtf8("計算中止(&V)"));
+                QVERIFY(eval->isEnabled());
+                eval->click();
+            });
+            eval->click();
+            QVERIFY(seen);
+            bool changed = false;
+            for (int row = 0; row < list->rowCount(); ++row) {
+                QCOMPARE(list->item(row, 2)->text(), QString("0.00000"));
+                changed = changed || dialog.ImageSet().GetAt(row).dEval != 0;
+            }
+            QVERIFY(changed);
+            QVERIFY(list->isEnabled());
+            QCOMPARE(ok->text(), QString("OK"));
+            QCOMPARE(eval->text(), QString::fromUtf8("評価値計算(&V)"));
+            eval->click();
+            std::vector<double> values;
+            for (int row = 0; row < list->rowCount(); ++row) {
+                const double value = dialog.ImageSet().GetAt(list->item(row, 0)->data(Qt::UserRole + 1).toInt()).dEval;
+                QCOMPARE(list->item(row, 2)->text(), QString::asprintf("%.5f", value));
+            }
+            // Sorting the evaluation column compares the values, not the texts.
+            list->item(0, 2)->setText("10.00000");
+            list->item(1, 2)->setText("9.00000");
+            list->item(2, 2)->setText("-1.00000");
+            list->item(3, 2)->setText("100.00000");
+            list->item(4, 2)->setText("2.50000");
+            list->horizontalHeader()->sectionClicked(2);
+            for (int row = 0; row < list->rowCount(); ++row) values.push_back(list->item(row, 2)->text().toDouble());
+            QVERIFY(std::is_sorted(values.begin(), values.end()) || std::is_sorted(values.rbegin(), values.rend()));
+            list->horizontalHeader()->sectionClicked(2);  // the shared flag as it was
+
+            // Saved with the pane hidden: left and top as with it shown.
+            pane->click();
+            const QRect g = dialog.geometry();
+            dialog.hide();
+            std::string position;
+            CRegistry::Read(section, "Position", "", position);
+            int left = 0, top = 0, width = 0;
+            QCOMPARE(std::sscanf(position.c_str(), "%d,%d,%d", &left, &top, &width), 3);
+            QCOMPARE(left, g.left() - panel);
+            QCOMPARE(top, g.top());
+            QCOMPARE(width, g.width() - panel);
+        }
+        // A zoom index beyond the four opens at the last.
+        (void)CRegistry::Write(section, "DlgExtend", std::string("yes"));
+        (void)CRegistry::Write(section, "Magnitude", std::string("7"));
+        {
+            CDlgBatchCustomComposit dialog(f.manager);
+            dialog.show();
+            QCOMPARE(dialog.findChild<QLabel*>("zoom")->text(), QString("400%"));
+            QVERIFY(!dialog.findChild<QPushButton*>("zoomIn")->isEnabled());
+            QVERIFY(dialog.findChild<QPushButton*>("zoomOut")->isEnabled());
+        }
+        (void)CRegistry::Write(section, "DlgExtend", std::string("no"));
+        (void)CRegistry::Write(section, "Magnitude", std::string("0"));
     }
 
     // The reference-point window: the active image's row cannot be removed,
