@@ -9,8 +9,9 @@ samples/, and must end with status 0. Every command a ```bash block starts
 must exist: a repository script as an executable file, a build/bin/ program
 in BIN. Every menu path ("A" → "B") names an entry of that menu in the main
 window's menu table, as the menu bar shows it, and every other quoted
-Japanese caption is a text of the program. With --tour the tour picture is
-made again under Xvfb and must have the committed picture's size.
+Japanese caption is a text of the program. With --tour tools/make-tour.sh makes
+the tour picture again under Xvfb, and it must have the committed picture's
+size.
 """
 import os
 import re
@@ -152,10 +153,9 @@ def check_tour(root, bindir):
     committed = os.path.join(root, "docs", "tour.png")
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, "tour.png")
-        width = Image.open(committed).width
-        r = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/usr/bin/python3",
-                            os.path.join(root, "tools", "sample", "make_tour.py"), os.path.join(bindir, "lumivex"),
-                            out, str(width)], capture_output=True, text=True, timeout=400)
+        # The script the README names, on this build.
+        r = subprocess.run([os.path.join(root, "tools", "make-tour.sh"), out], capture_output=True, text=True,
+                           timeout=400, env=dict(os.environ, LUMIVEX_BUILD_DIR=os.path.dirname(bindir)))
         if r.returncode != 0 or not os.path.exists(out):
             return ["the tour picture was not made (%d):\n%s%s" % (r.returncode, r.stdout, r.stderr)]
         made, kept = Image.open(out).size, Image.open(committed).size
