@@ -18,7 +18,8 @@ cmake --build "$build" -j "$(nproc)"
 # The fuzz targets' clang build is a build, not a test: made here where clang
 # and its libFuzzer runtime are installed (the main build then registers
 # `fuzz.build`), so that the suite's entry finds it done and only checks it.
-if (cd "$build" && ctest -N -R '^fuzz\.build$' | grep -q '^Total Tests: 1$'); then
+# LUMIVEX_SKIP_FUZZ_BUILD=1 leaves it for later (the program does not need it).
+if [ "${LUMIVEX_SKIP_FUZZ_BUILD:-0}" != 1 ] && (cd "$build" && ctest -N -R '^fuzz\.build$' | grep -q '^Total Tests: 1$'); then
   fuzz_cxx=$(sed -n 's/^LUMIVEX_FUZZ_CXX_PATH:FILEPATH=//p' "$build/CMakeCache.txt")
   LUMIVEX_FUZZ_BUILD_DIR=$(sed -n 's/^LUMIVEX_FUZZ_BUILD_DIR:PATH=//p' "$build/CMakeCache.txt") \
     LUMIVEX_FUZZ_CXX="$fuzz_cxx" LUMIVEX_FUZZ_CC="${fuzz_cxx/++/}" \

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds Lumivex and launches the program on the bundled star field (or on
-# the files given). With a display the window opens; without one the program
-# runs on a virtual display (xvfb-run), writes a PNG of its main window once
+# Builds Lumivex (without the fuzz targets) and launches the program on the
+# bundled star field (or on the files given). With a display the window
+# opens; without one the program runs on a virtual display (xvfb-run), writes a PNG of its main window once
 # the image shows, prints the PNG's path and ends through its exit command.
 # The run keeps its settings, data and swap files in a private temporary
 # folder; the PNG is written to the build folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMIVEX_BUILD_DIR:-$root/build}
-"$root/tools/build.sh"
+# The program alone: the fuzz targets wait for the test run.
+LUMIVEX_SKIP_FUZZ_BUILD=1 "$root/tools/build.sh"
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
 mkdir -m 700 "$run/runtime"

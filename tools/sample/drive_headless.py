@@ -9,9 +9,11 @@ endpoint is looked up in $XDG_RUNTIME_DIR.
 """
 import glob
 import os
+import queue
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 
@@ -34,16 +36,25 @@ def run_headless(program, files, env, screenshot, exit_command=b"menu:ID_APP_EXI
                             start_new_session=True)
     deadline = time.time() + timeout
     try:
+        # A reader thread, so that a program that prints nothing (a question
+        # left open on the virtual display) cannot hold the wait past its
+        # deadline.
+        output = queue.Queue()
+        threading.Thread(target=lambda: [output.put(l) for l in iter(proc.stdout.readline, "")] + [output.put("")],
+                         daemon=True).start()
         lines = []
         while True:
-            line = proc.stdout.readline()
+            try:
+                line = output.get(timeout=max(0.0, deadline - time.time()))
+            except queue.Empty:
+                raise RunError("no screenshot within %d s: the program may be waiting on a dialog that "
+                               "nobody sees on the virtual display (run it with a display to answer it):\n%s" %
+                               (timeout, "".join(lines)))
             if not line:
                 raise RunError("the program ended before its screenshot:\n" + "".join(lines))
             if line.strip() == screenshot and os.path.exists(screenshot):
                 break
             lines.append(line)
-            if time.time() > deadline:
-                raise RunError("no screenshot in time:\n" + "".join(lines))
         if on_screenshot:
             on_screenshot(screenshot)
         sockets = sorted(set(glob.glob(os.path.join(runtime, "lumivex-*.sock"))) - before)
@@ -64,10 +75,19 @@ def run_headless(program, files, env, screenshot, exit_command=b"menu:ID_APP_EXI
             except socket.timeout:
                 pass
         try:
-            rest, _ = proc.communicate(timeout=max(5.0, deadline - time.time()))
+            proc.wait(timeout=max(5.0, deadline - time.time()))
         except subprocess.TimeoutExpired:
             raise RunError("the exit command did not end the program")
-        return proc.returncode, "".join(lines) + rest, reply
+        # The rest of the output, up to the reader's end mark.
+        while True:
+            try:
+                line = output.get(timeout=10)
+            except queue.Empty:
+                break
+            if not line:
+                break
+            lines.append(line)
+        return proc.returncode, "".join(lines), reply
     finally:
         if proc.poll() is None:
             os.killpg(proc.pid, 9)

@@ -7,8 +7,11 @@ Every ```python block runs through PYHOST (the program's interpreter set-up
 with its module "lumivex") in a fresh folder holding the repository's
 samples/, and must end with status 0. Every command a ```bash block starts
 must exist: a repository script as an executable file, a build/bin/ program
-in BIN. With --tour the tour picture is made again under Xvfb and must have
-the committed picture's size.
+in BIN. Every menu path ("A" → "B") names an entry of that menu in the main
+window's menu table, as the menu bar shows it, and every other quoted
+Japanese caption is a text of the program. With --tour tools/make-tour.sh makes
+the tour picture again under Xvfb, and it must have the committed picture's
+size.
 """
 import os
 import re
@@ -18,6 +21,64 @@ import sys
 import tempfile
 
 BLOCK = re.compile(r"^```(\w+)\n(.*?)^```", re.M | re.S)
+MENU_TOKEN = re.compile(r'\bP\("([^"]*)"|\bC\(\d+, "([^"]*)"|([{}])')
+QUOTED = re.compile(r'"([^"\n]*[^\x00-\x7f][^"\n]*)"')
+PATH = re.compile(r'"([^"\n]+)"(?:\s*→\s*"[^"\n]+")+')
+
+
+def shown(caption):
+    """A caption as the menu bar shows it: the Alt letter's marker dropped."""
+    return caption.replace("&", "")
+
+
+def menu_table(root):
+    """The main menu as {popup caption: [entry captions]}, read from the
+    table the main window builds its menu bar from."""
+    text = open(os.path.join(root, "lumivex", "frame", "FrameTables.cpp"), encoding="utf-8").read()
+    start = text.index("MakeMainMenu()")
+    body = text[text.index("return {", start) + len("return"):text.index("\n}\n", start)]
+    menus, stack, pending = {"": []}, [], None
+    for popup, command, brace in MENU_TOKEN.findall(body):
+        if popup:
+            menus[stack[-1] if stack else ""].append(shown(popup))
+            pending = shown(popup)
+        elif command:
+            menus[stack[-1] if stack else ""].append(shown(command))
+        elif brace == "{":
+            stack.append(pending if pending is not None else (stack[-1] if stack else ""))
+            menus.setdefault(stack[-1], [])
+            pending = None
+        elif stack:
+            stack.pop()
+    return menus
+
+
+def program_texts(root):
+    """Every string literal of the program's sources, as shown (no "&")."""
+    texts = set()
+    for top, dirs, files in os.walk(root):
+        dirs[:] = [d for d in dirs if not d.startswith(("build", ".")) and d != "tests"]
+        for name in files:
+            if name.endswith((".cpp", ".h")):
+                for literal in re.findall(r'"((?:[^"\\\n]|\\.)*)"', open(os.path.join(top, name), encoding="utf-8",
+                                                                           errors="replace").read()):
+                    texts.add(shown(literal))
+    return texts
+
+
+def caption_failures(text, root):
+    failures = []
+    menus = menu_table(root)
+    for m in PATH.finditer(text):
+        names = re.findall(r'"([^"\n]+)"', m.group(0))
+        for parent, child in zip(names, names[1:]):
+            if child not in menus.get(parent, []):
+                failures.append("the README's menu path %s → %s is not in the menu bar" % (parent, child))
+    texts = program_texts(root)
+    for caption in sorted(set(QUOTED.findall(text))):
+        if caption not in texts and not any(caption in t for t in texts):
+            failures.append("the README quotes %r, which is no text of the program" % caption)
+    return failures
 
 
 def blocks(text, language):
@@ -77,6 +138,8 @@ def main():
             if not (os.path.isfile(target) and os.access(target, os.X_OK)):
                 failures.append("the README runs %s, which is no executable file (%s)" % (word, target))
 
+    failures += caption_failures(text, root)
+
     if "--tour" in sys.argv:
         failures += check_tour(root, bindir)
 
@@ -90,10 +153,9 @@ def check_tour(root, bindir):
     committed = os.path.join(root, "docs", "tour.png")
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, "tour.png")
-        width = Image.open(committed).width
-        r = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/usr/bin/python3",
-                            os.path.join(root, "tools", "sample", "make_tour.py"), os.path.join(bindir, "lumivex"),
-                            out, str(width)], capture_output=True, text=True, timeout=400)
+        # The script the README names, on this build.
+        r = subprocess.run([os.path.join(root, "tools", "make-tour.sh"), out], capture_output=True, text=True,
+                           timeout=400, env=dict(os.environ, LUMIVEX_BUILD_DIR=os.path.dirname(bindir)))
         if r.returncode != 0 or not os.path.exists(out):
             return ["the tour picture was not made (%d):\n%s%s" % (r.returncode, r.stdout, r.stderr)]
         made, kept = Image.open(out).size, Image.open(committed).size
