@@ -11,7 +11,7 @@ in BIN. Every menu path ("A" → "B") names an entry of that menu in the main
 window's menu table, as the menu bar shows it, and every other quoted
 Japanese caption is a text of the program. With --tour tools/make-tour.sh makes
 the tour picture again under Xvfb, and it must have the committed picture's
-size.
+width (its height follows the main window's parts as they change).
 """
 import os
 import re
@@ -159,7 +159,7 @@ def check_tour(root, bindir):
         if r.returncode != 0 or not os.path.exists(out):
             return ["the tour picture was not made (%d):\n%s%s" % (r.returncode, r.stdout, r.stderr)]
         made, kept = Image.open(out).size, Image.open(committed).size
-        if made != kept:
+        if made[0] != kept[0] or not 0.5 * kept[1] <= made[1] <= 2 * kept[1]:
             return ["the tour picture is %r, the committed one %r" % (made, kept)]
     return []
 
