@@ -434,7 +434,8 @@ bool CChannelPaletteBar::UseLevelButtonDialog() {
         std::unique_ptr<ILevelButtonSettingsDialog> dialog =
             DialogRegistry::Make<ILevelButtonSettingsDialog>(ILevelButtonSettingsDialog::kClassName);
         if (!dialog) return;
-        // Centred over the program's window, which owns it while it runs.
+        // Owned by the program's window, over which it is centred: the
+        // palette's own style sheet would reach the dialog's controls.
         if (auto* w = dynamic_cast<QWidget*>(dialog.get())) w->setParent(window(), w->windowFlags());
         dialog->Setup(MessageHandle());
         (void)dialog->DoModal();
