@@ -1479,7 +1479,7 @@ void CLumivexApp::BindPenCommands() {
 
 void CLumivexApp::BindSelectionCommands() {
     // The selection commands run on the active view as the zoom commands do;
-    // their dialogs are the stand-ins until the tool panels' own arrive.
+    // their dialogs (typed selection, blur, image mask) by class name.
     RegisterSelectionDialogs();
     RegisterDocumentDialog<IImageMaskSelectDialog, CDlgImageMaskSelect>(IImageMaskSelectDialog::kClassName);
     for (const SelectionCommandInfo& c : SelectionCommands()) {
