@@ -1,5 +1,6 @@
 #include "ChannelPalette.h"
 
+#include "lumivex/DialogRegistry.h"
 #include "lumivex/LevelButtons.h"
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/qt/ImageView.h"
@@ -64,6 +65,20 @@ protected:
 
 private:
     double value_ = 0.0;
+};
+
+// The palette's side of the level-button settings dialog's reset.
+class PaletteTarget final : public msg::MessageTarget {
+public:
+    explicit PaletteTarget(CChannelPaletteBar& bar) : bar_(bar) {}
+    msg::LRESULT on_message(std::uint32_t message, msg::WPARAM, msg::LPARAM) override {
+        if (message != WM_RESET_LEVEL_BUTTONS) return 0;
+        bar_.ResetLevelButtons();
+        return 1;
+    }
+
+private:
+    CChannelPaletteBar& bar_;
 };
 
 }  // namespace
@@ -238,7 +253,7 @@ void CPaletteReadoutView::paintEvent(QPaintEvent*) {
 // --- Palette ---
 
 CChannelPaletteBar::CChannelPaletteBar(ChannelPaletteHooks hooks, QWidget* parent)
-    : QWidget(parent), hooks_(std::move(hooks)) {
+    : QWidget(parent), hooks_(std::move(hooks)), target_(std::make_unique<PaletteTarget>(*this)) {
     setObjectName("ChannelPalette");
     setWindowTitle(QString::fromUtf8("チャンネルパレット"));
     setFixedSize(Dx(kPaletteWidth), Dy(kPaletteHeight));
@@ -409,6 +424,26 @@ void CChannelPaletteBar::SetLevelButtonSettings(std::function<void()> open) {
     hooks_.levelButtonSettings = std::move(open);
     RefreshState();
 }
+
+bool CChannelPaletteBar::UseLevelButtonDialog() {
+    if (!DialogRegistry::Has(ILevelButtonSettingsDialog::kClassName)) {
+        SetLevelButtonSettings({});
+        return false;
+    }
+    SetLevelButtonSettings([this] {
+        std::unique_ptr<ILevelButtonSettingsDialog> dialog =
+            DialogRegistry::Make<ILevelButtonSettingsDialog>(ILevelButtonSettingsDialog::kClassName);
+        if (!dialog) return;
+        // Owned by the program's window, over which it is centred: the
+        // palette's own style sheet would reach the dialog's controls.
+        if (auto* w = dynamic_cast<QWidget*>(dialog.get())) w->setParent(window(), w->windowFlags());
+        dialog->Setup(MessageHandle());
+        (void)dialog->DoModal();
+    });
+    return true;
+}
+
+msg::WindowHandle CChannelPaletteBar::MessageHandle() const noexcept { return target_->handle(); }
 
 void CChannelPaletteBar::ResetLevelButtons() {
     PrepareLevelButtonSettings(true);

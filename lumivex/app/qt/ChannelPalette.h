@@ -22,6 +22,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 class CHistogramWnd;
@@ -164,6 +165,12 @@ public:
     // The level-button settings dialog as it comes; "設定..." stays
     // disabled without one.
     void SetLevelButtonSettings(std::function<void()> open);
+    // "設定..." runs the level-button settings dialog registered by class
+    // name, whose reset reaches this palette (0x10BB); false, and the
+    // button disabled, when none is registered.
+    bool UseLevelButtonDialog();
+    // The palette's message target: 0x10BB resets the level buttons.
+    msg::WindowHandle MessageHandle() const noexcept;
 
     // The level buttons and their undo.
     void ApplyLevelButton(int button);
@@ -206,6 +213,7 @@ private:
     ImageDialogCore* PreviewDialog() const;
 
     ChannelPaletteHooks hooks_;
+    std::unique_ptr<msg::MessageTarget> target_;
     CChannelSelector* selector_ = nullptr;
     QLabel* rangeMin_ = nullptr;
     QLabel* rangeMax_ = nullptr;

@@ -987,17 +987,21 @@ bool CLumivexApp::CreateMainFrame() {
         }
         return !docs_ || docs_->Documents().CloseAllDocuments();
     });
-    // The history panel fills the side bar's history page and follows the
-    // active document.
+    // The history panel sits in the side bar's history page as the channel
+    // palette does: at its template's size (133 x 333 dialog units in the
+    // palette's scale), centred across the page, following the active
+    // document.
     if (auto* page = frame_->findChild<QWidget*>("HistoryContainer")) {
         history_ = new CBarHistory(
             [this](const std::string& command, const ImageParameters* params, ImageProcExecuteContext* context) {
                 return ExecuteCommandString(command, params, context);
             },
-            [this](const std::string& text, unsigned type) { return Message(text, type); }, page);
+            [this](const std::string& text, unsigned type) { return Message(text, type); });
+        history_->setFixedSize(133 * 3 / 2, 333 * 13 / 8);
+        auto* container = new CBarDlgContainer(1039, history_, page);
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(history_);
+        layout->addWidget(container, 1);
     }
     BindChannelPalette();
     // The guide page: the installation's guide, whose command links run
@@ -1050,9 +1054,11 @@ void CLumivexApp::BindChannelPalette() {
     // the active document (the buttons work only while no dialog is open).
     hooks.maskCommand = [this](CLumivexDoc&, int which) { (void)RunCommand(which == 0 ? 23087 : 23043); };
     hooks.toggleMask = [this](CLumivexDoc& doc, int code) {
-        (void)docs_->OnFrameMessage(WM_TOGGLE_MASK, msg::WPARAM(code), msg::LPARAM(&doc));
+        // Through the message layer, as every window reaches the main one.
+        (void)msg::send_message(docs_->MainWindow(), WM_TOGGLE_MASK, msg::WPARAM(code), msg::LPARAM(&doc));
     };
     palette_ = new CChannelPaletteBar(std::move(hooks));
+    (void)palette_->UseLevelButtonDialog();
     auto* container = new CBarDlgContainer(1033, palette_, page);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -1474,7 +1480,7 @@ void CLumivexApp::BindPenCommands() {
 
 void CLumivexApp::BindSelectionCommands() {
     // The selection commands run on the active view as the zoom commands do;
-    // their dialogs are the stand-ins until the tool panels' own arrive.
+    // their dialogs (typed selection, blur, image mask) by class name.
     RegisterSelectionDialogs();
     RegisterDocumentDialog<IImageMaskSelectDialog, CDlgImageMaskSelect>(IImageMaskSelectDialog::kClassName);
     for (const SelectionCommandInfo& c : SelectionCommands()) {

@@ -3,7 +3,10 @@
 shows the histogram of the opened image (bars, not a blank box), the level
 button "ハイライト" clicked by xdotool changes the levels, so the view's
 pixels in the screenshot change, and the pointer over the view fills the
-pixel readout.
+pixel readout. "設定..." opens the level-button settings dialog: its reset
+(Alt+R) gives the first button, renamed in the settings the run starts
+with, its default caption in the palette at once, and Cancel (Escape) puts
+the renamed caption back.
 
 usage (on a virtual display): check_channel_palette.py LUMIVEX SAMPLE WORKDIR
 """
@@ -22,6 +25,8 @@ from program_driver import DriveError, Program, fail
 SELECTOR = (9, 355)
 HISTOGRAM = (9, 22, 189, 110)
 HIGHLIGHT_BUTTON = (159, 204)
+FIRST_BUTTON = (9, 193, 69, 215)
+SETTINGS_BUTTON = (159, 253)
 READOUT = (9, 269, 189, 351)
 MARK = (0x6E, 0xD4, 0x6E)  # the shown channel's mark in the selector
 
@@ -39,7 +44,8 @@ def main():
     image = os.path.join(os.path.abspath(work), "..", "palette-input.fits")
     shutil.copyfile(sample, image)
     try:
-        p = Program(lumivex, os.path.join(work, "run"), [image], timeout=90)
+        p = Program(lumivex, os.path.join(work, "run"), [image], timeout=120,
+                    settings={("ChannelPalette\\LevelBtn0", "Title"): "Mine"})
     except DriveError as e:
         fail(str(e))
     try:
@@ -84,11 +90,32 @@ def main():
             if time.time() > deadline:
                 fail("the readout did not fill under the pointer (%d pixels)" % filled, p)
             time.sleep(0.3)
+        # The settings dialog: the reset reaches the palette's caption while
+        # the dialog is open, Cancel takes it back.
+        bx0, by0, bx1, by1 = FIRST_BUTTON
+        button = (slice(py + by0, py + by1), slice(px + bx0, px + bx1))
+        renamed = p.screenshot()[button].astype(int)
+        before = set(p.all_windows())
+        p.xdotool("mousemove", str(px + SETTINGS_BUTTON[0]), str(py + SETTINGS_BUTTON[1]))
+        p.xdotool("click", "1")
+        dialog = p.wait_new_window(before, "the level-button settings dialog")
+        shot = p.settled_screenshot(dialog, what="the level-button settings dialog")
+        if shot.shape[0] < 200 or shot.shape[1] < 300 or np.ptp(shot.reshape(-1, 3), axis=0).max() < 100:
+            fail("the level-button settings dialog is %dx%d and looks empty" % (shot.shape[1], shot.shape[0]), p)
+        p.keys(dialog, "alt+r")
+        reset = p.settled_screenshot(
+            None, lambda s: (np.abs(s[button].astype(int) - renamed).sum(axis=2) > 60).sum() > 20,
+            "the first level button's default caption")
+        caption = int((np.abs(reset[button].astype(int) - renamed).sum(axis=2) > 60).sum())
+        p.press_until_gone(dialog, "Escape")
+        p.settled_screenshot(None, lambda s: (np.abs(s[button].astype(int) - renamed).sum(axis=2) > 60).sum() < 5,
+                             "the renamed caption after Cancel")
         p.kill()
     except DriveError as e:
         fail(str(e), p)
-    print("ok: histogram at (%d, %d), %d view pixels changed by the level button, readout %d pixels"
-          % (px, py, changed.sum(), filled))
+    print("ok: histogram at (%d, %d), %d view pixels changed by the level button, readout %d pixels, "
+          "settings dialog %dx%d, reset caption %d pixels" % (px, py, changed.sum(), filled, shot.shape[1],
+                                                              shot.shape[0], caption))
 
 
 main()

@@ -6,6 +6,7 @@
 // activated, 1050 names that window's document, and 1197 cancels the
 // dialog. Settings and folders are private to the run. Exit status 0 when
 // every check holds.
+#include "ChannelPalette.h"
 #include "DocumentHost.h"
 #include "HistoryBar.h"
 #include "LumivexApp.h"
@@ -99,6 +100,14 @@ int main(int argc, char** argv) {
         Settle();
         auto* history = frame->findChild<CBarHistory*>();
         CHECK(history != nullptr);
+        // The side bar's panels sit in their containers.
+        if (history) {
+            const auto* held = dynamic_cast<const CBarDlgContainer*>(history->parentWidget());
+            CHECK(held && held->Id() == 1039 && held->Panel() == history);
+        }
+        const QWidget* palette = frame->findChild<QWidget*>("ChannelPalette");
+        const auto* paletteHolder = palette ? dynamic_cast<const CBarDlgContainer*>(palette->parentWidget()) : nullptr;
+        CHECK(paletteHolder && paletteHolder->Id() == 1033);
         // Two image windows; the second has one step more.
         CHECK(app.OpenDocument(second.string()));
         Settle();

@@ -5,7 +5,9 @@
 // levels, the selector's clicks and the readout.
 #include "ChannelPalette.h"
 #include "DocTestSupport.h"
+#include "LevelButtonDialog.h"
 
+#include "lumivex/DialogRegistry.h"
 #include "lumivex/LevelButtons.h"
 #include "lumivex/qt/ImageView.h"
 #include "qorcst/qt/QorCustomControls.h"
@@ -17,11 +19,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace lumivex;
 
@@ -135,6 +139,58 @@ TEST_F(Palette, LevelButtonsFromAnEmptyStoreAndTheirLayout) {
     // Without a settings dialog the button is disabled.
     bar->SetLevelButtonSettings({});
     EXPECT_FALSE(Item<QPushButton>(CChannelPaletteBar::kSettings)->isEnabled());
+}
+
+// "設定..." runs the settings dialog registered by class name: its reset
+// reaches the palette's buttons at once, OK keeps a rename, Cancel puts
+// back the titles the dialog found.
+TEST_F(Palette, SettingsButtonRunsTheRegisteredLevelButtonDialog) {
+    DialogRegistry::Remove(ILevelButtonSettingsDialog::kClassName);
+    EXPECT_FALSE(bar->UseLevelButtonDialog());
+    QPushButton* settings = Item<QPushButton>(CChannelPaletteBar::kSettings);
+    EXPECT_FALSE(settings->isEnabled());
+    RegisterDocumentDialog<ILevelButtonSettingsDialog, CDlgCPLevelBtnSetting>(ILevelButtonSettingsDialog::kClassName);
+    ASSERT_TRUE(bar->UseLevelButtonDialog());
+    bar->show();
+    ASSERT_TRUE(settings->isEnabled());
+    const auto caption = [&](int i) {
+        return Item<QPushButton>(CChannelPaletteBar::kLevel0 + i)->text().toStdString();
+    };
+    ASSERT_TRUE(CRegistry::Write(LevelButtonSection(1), "Title", std::string("Mine")));
+    bar->LoadCaptions();
+
+    // Runs the click with the script acting on the modal dialog.
+    const auto run = [&](const std::function<void(CDlgCPLevelBtnSetting&)>& script) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<CDlgCPLevelBtnSetting*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            ran = true;
+            script(*dialog);
+        });
+        QTest::mouseClick(settings, Qt::LeftButton);
+        return ran;
+    };
+    EXPECT_TRUE(run([&](CDlgCPLevelBtnSetting& dialog) {
+        EXPECT_EQ(dialog.TitleEdit(1)->text().toStdString(), "Mine");
+        QTest::mouseClick(dialog.ResetButton(), Qt::LeftButton);
+        EXPECT_EQ(caption(1), "中間調");
+        EXPECT_EQ(dialog.TitleEdit(1)->text().toStdString(), "中間調");
+        dialog.TitleEdit(0)->setText("Dark");
+        dialog.accept();
+    }));
+    EXPECT_EQ(caption(0), "Dark");
+    EXPECT_EQ(caption(1), "中間調");
+    EXPECT_TRUE(run([&](CDlgCPLevelBtnSetting& dialog) {
+        dialog.TitleEdit(0)->setText("Other");
+        QTest::mouseClick(dialog.ResetButton(), Qt::LeftButton);
+        dialog.reject();
+    }));
+    EXPECT_EQ(caption(0), "Dark");
+    // The reset message reaches the palette by its handle.
+    EXPECT_EQ(msg::send_message(bar->MessageHandle(), WM_RESET_LEVEL_BUTTONS, 0, 0), 1);
+    EXPECT_EQ(caption(0), "シャドウ");
+    DialogRegistry::Remove(ILevelButtonSettingsDialog::kClassName);
 }
 
 TEST_F(Palette, EditsUpDownsAndSliderMoveTheDisplayLevels) {
