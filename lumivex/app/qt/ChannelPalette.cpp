@@ -801,7 +801,11 @@ void CChannelPaletteBar::UpdatePixelInfoMode() {
 
 void CChannelPaletteBar::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    // After the show has reached every child: the refresh repaints them.
+    // Not inside the show: the histogram of a large image reports progress,
+    // and the progress runs the event loop. Qt shows a window's widgets over
+    // copies of their child lists, and an event handled meanwhile may delete
+    // one of those children (the main window's layout animations end so),
+    // which the show would then touch. The refresh runs once it has returned.
     QTimer::singleShot(0, this, [this] {
         if (!isVisible()) return;
         RefreshFromDocument(false, 1);

@@ -2,7 +2,8 @@
 // fixture: the level buttons from an empty store, the edits, up-downs and
 // slider moving the document's display levels and telling its first view,
 // the level buttons with their undo, a preview dialog that forbids the
-// levels, the selector's clicks and the readout.
+// levels, the selector's clicks and the readout, and its first refresh
+// kept out of the window's show.
 #include "ChannelPalette.h"
 #include "DocTestSupport.h"
 #include "LevelButtonDialog.h"
@@ -12,6 +13,7 @@
 #include "lumivex/qt/ImageView.h"
 #include "qorcst/qt/QorCustomControls.h"
 #include "qord01/qt/HistogramWnd.h"
+#include "qorcim/Progress.h"
 #include "qordcm/ImageDialogCore.h"
 #include "qorreg/Registry.h"
 
@@ -21,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +194,37 @@ TEST_F(Palette, SettingsButtonRunsTheRegisteredLevelButtonDialog) {
     EXPECT_EQ(msg::send_message(bar->MessageHandle(), WM_RESET_LEVEL_BUTTONS, 0, 0), 1);
     EXPECT_EQ(caption(0), "シャドウ");
     DialogRegistry::Remove(ILevelButtonSettingsDialog::kClassName);
+}
+
+// The histogram's progress runs the event loop, as in the program. Inside
+// a window's show Qt walks copies of the widgets' child lists, so an event
+// handled there that deletes a child (the main window's layout animations
+// end so) leaves it a dangling pointer: the palette's first refresh runs
+// once the show has returned.
+TEST_F(Palette, FirstRefreshRunsAfterTheWindowsShow) {
+    EscapeMonitor::set_event_pump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
+    struct PumpReset {
+        ~PumpReset() { EscapeMonitor::set_event_pump({}); }
+    } reset;
+    auto doc = list.OpenDocumentFile(Root().string());
+    ASSERT_TRUE(doc);
+    target = doc.get();
+    QWidget window;
+    auto* page = new QWidget(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(page);
+    CChannelPaletteBar* palette = bar.release();
+    (void)new CBarDlgContainer(1033, palette, page);
+    bool handled = false;
+    QMetaObject::invokeMethod(
+        &window, [&handled] { handled = true; }, Qt::QueuedConnection);
+    window.show();
+    EXPECT_FALSE(handled) << "an event was handled inside the window's show";
+    EXPECT_FALSE(palette->Selector()->State().valid);
+    QApplication::processEvents();
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(palette->Selector()->State().valid);
+    EXPECT_TRUE(palette->Item(CChannelPaletteBar::kEditMin)->isEnabled());
 }
 
 TEST_F(Palette, EditsUpDownsAndSliderMoveTheDisplayLevels) {
