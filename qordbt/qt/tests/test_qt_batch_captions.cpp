@@ -70,8 +70,7 @@ const Case kDialogs[] = {
     {"CDlgBatchNoiseCut", Plain<CDlgBatchNoiseCut>(), 0x20000 + 11001},
     {"CDlgMakePixelMapping", Plain<CDlgMakePixelMapping>(), 0x20000 + 11013},
     {"CDlgMakePixelMappingPixel",
-     [](const std::shared_ptr<CVmManager>&) { return std::make_unique<CDlgMakePixelMappingPixel>(); },
-     0x20000 + 12003},
+     [](const std::shared_ptr<CVmManager>&) { return std::make_unique<CDlgMakePixelMappingPixel>(); }, 0x20000 + 12003},
 };
 
 // The width the caption needs now: the size is asked afresh, since a button
