@@ -471,6 +471,19 @@ int CQorStyle::pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidget
     }
 }
 
+QSize CQorStyle::sizeFromContents(ContentsType ct, const QStyleOption* opt, const QSize& contents,
+                                  const QWidget* w) const {
+    QSize size = QProxyStyle::sizeFromContents(ct, opt, contents, w);
+    if ((ct != CT_CheckBox && ct != CT_RadioButton) || !qobject_cast<const QAbstractButton*>(w)) return size;
+    // The box measured now is 13 pixels wide before the control's first
+    // resize; the layout then gives the control at least the height asked
+    // here, and the box becomes that height less 2.
+    const int measured = pixelMetric(ct == CT_RadioButton ? PM_ExclusiveIndicatorWidth : PM_IndicatorWidth, opt, w);
+    const int height = std::max(size.height(), w->testAttribute(Qt::WA_Resized) ? w->height() : 0);
+    if (height - 2 > measured) size.rwidth() += height - 2 - measured;
+    return size;
+}
+
 int CQorStyle::styleHint(StyleHint hint, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* data) const {
     // The toolkit gives a menu-like drop list the palette of a plain menu,
     // which is the application's light one.

@@ -39,6 +39,8 @@ std::vector<CLumivexDocInterface*> OpenDocuments() {
 
 BatchDialogBase::BatchDialogBase(unsigned templateId, std::shared_ptr<CVmManager> manager, QWidget* parent)
     : CQorImageDialog(templateId, parent), manager_(std::move(manager)) {
+    // Help shows the topic of the dialog's template.
+    SetHelpContext(templateId);
     list_ = WithId(new CListTarget(manager_, this), kLstTarget);
     removed_ = WithId(new CListTarget(manager_, this), kLstRemoved);
     removed_->hide();

@@ -114,6 +114,9 @@ CDlgBatchNoiseCut::CDlgBatchNoiseCut(std::shared_ptr<CVmManager> manager, QWidge
     auto_ = WithId(new lumivex::CQorRadioButton(Q("自動"), filter), kRdAuto);
     manual_ = WithId(new lumivex::CQorRadioButton(Q("手動"), filter), kRdManual);
     pattern_ = WithId(new lumivex::CQorComboBox(filter), kCmbPattern);
+    // The combo is filled when the dialog opens, after its first size: it
+    // keeps the width of its longest pattern, and the dialog grows for it.
+    pattern_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     for (QWidget* w : std::initializer_list<QWidget*>{cfa_, auto_, manual_, pattern_}) row->addWidget(w);
     layout->addWidget(filter);
     connect(cfa_, &QCheckBox::clicked, this, [this] {

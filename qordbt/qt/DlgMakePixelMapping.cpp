@@ -94,6 +94,7 @@ protected:
 };
 
 CDlgMakePixelMappingPixel::CDlgMakePixelMappingPixel(QWidget* parent) : CQorImageDialog(kTemplate, parent) {
+    SetHelpContext(kTemplate);
     setWindowTitle(Q("ピクセルマッピング解析・ピクセルチェック"));
     auto* layout = new QGridLayout(this);
     layout->addWidget(new lumivex::CQorStatic(Q("選択ピクセル："), this), 0, 0);
@@ -194,6 +195,7 @@ QString CDlgMakePixelMappingPixel::StatisticsText() const { return stats_->text(
 
 CDlgMakePixelMapping::CDlgMakePixelMapping(std::shared_ptr<CVmManager> manager, QWidget* parent)
     : CQorImageDialog(kTemplate, parent), manager_(manager) {
+    SetHelpContext(kTemplate);
     setWindowTitle(Q("ピクセルマッピング解析"));
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;

@@ -59,6 +59,10 @@ public:
     void drawItemText(QPainter* p, const QRect& rect, int flags, const QPalette& pal, bool enabled, const QString& text,
                       QPalette::ColorRole textRole = QPalette::NoRole) const override;
     int pixelMetric(PixelMetric m, const QStyleOption* opt = nullptr, const QWidget* w = nullptr) const override;
+    // A check or radio box has room for the box it is drawn with once laid
+    // out (the control's height less 2), not only for the one measured now.
+    QSize sizeFromContents(ContentsType ct, const QStyleOption* opt, const QSize& contents,
+                           const QWidget* w = nullptr) const override;
     // A combo box drops a list in the box's own (dark) palette, not a menu
     // in the application's.
     int styleHint(StyleHint hint, const QStyleOption* opt = nullptr, const QWidget* w = nullptr,
