@@ -19,12 +19,7 @@
 #include "qorpnl/qt/Panels.h"
 #include "qorpnl/qt/ProcPanel.h"
 #include "qorpnl/qt/RawDevCtrl.h"
-// The RAW-development bar's settings dialogs are a unit of their own; a
-// build without it leaves the bar's settings buttons doing nothing.
-#if __has_include("qorpnl/qt/RawDevSettingsDialogs.h")
 #include "qorpnl/qt/RawDevSettingsDialogs.h"
-#define LUMIVEX_RAWDEV_SETTINGS_DIALOGS 1
-#endif
 #include "qorreg/Registry.h"
 
 namespace lumivex::pnl {
@@ -468,10 +463,8 @@ bool CPanelWnd::Create(const std::shared_ptr<CVmManager>& manager, const std::st
             auto* raw = new CPanelRawDevFrame(manager, new CDlgPanelRawDevCtrl(), this);
             (void)raw->SetDataFolder(dataFolder);
             raw->panelChange = [this](int mode, const void* record) { host_.OnPanelChange(mode, record); };
-#ifdef LUMIVEX_RAWDEV_SETTINGS_DIALOGS
             if (CDlgPanelRawDevCtrl* bar = raw->RawDevCtrl())
                 bar->UseSettingsDialogs(std::make_shared<RawDevSettingsDialogs>(raw->Settings(), dataFolder));
-#endif
             raw_ = raw;
             raw_->Ctrl()->SetGuide(0);
             raw_->hide();

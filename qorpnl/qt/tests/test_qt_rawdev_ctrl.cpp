@@ -3,6 +3,7 @@
 // and the edits follow their rules, a run started from its button lists the
 // stacked result, and a result goes to a new file, an image window or the
 // image-adjustment panel, or is deleted with its files.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <cstring>
 #include <filesystem>
@@ -301,10 +303,52 @@ private slots:
         QVERIFY(frame->RawDevCtrl()->Control(2152)->isEnabled());
         qobject_cast<QPushButton*>(frame->RawDevCtrl()->Control(2152))->click();
         QCOMPARE(host.GetVisiblePanel(), int(kProcPanel));
-        // The settings buttons open the dialogs' unit where it is built.
-#if __has_include("qorpnl/qt/RawDevSettingsDialogs.h")
-        QVERIFY(frame->RawDevCtrl()->devSettingsDialog && frame->RawDevCtrl()->metcalfDialog);
-#endif
+    }
+
+    void HostBarOpensTheFourSettingsDialogs() {
+        QTemporaryDir tmp;
+        QMainWindow window;
+        auto* central = new QWidget;
+        window.setCentralWidget(central);
+        window.resize(1300, 1000);
+        CPanelWnd host(central);
+        QVERIFY(host.Create(Manager(), tmp.path().toStdString() + "/"));
+        window.show();
+        host.OnPanelChange(kRawDevPanel, nullptr);
+        host.show();
+        CDlgPanelRawDevCtrl* bar = qobject_cast<CPanelRawDevFrame*>(host.RawDevFrame())->RawDevCtrl();
+        auto get = [bar](int id) { return qobject_cast<QAbstractButton*>(bar->Control(id)); };
+        // The buttons that are greyed until their option applies: the
+        // auto-stretch settings need colour adjustment and auto stretch, the
+        // moving-object settings its kind.
+        for (int id : {2115, 2116})
+            if (!get(id)->isChecked()) get(id)->click();
+        qobject_cast<QComboBox*>(bar->Control(2122))->setCurrentIndex(2);
+        const struct {
+            int button;
+            const char* title;
+        } cases[] = {{2117, "オートストレッチ設定"},
+                     {2118, "前処理・詳細設定"},
+                     {2123, "メトカーフ設定"},
+                     {2144, "コンポジット・詳細設定"}};
+        for (const auto& c : cases) {
+            QVERIFY2(get(c.button)->isEnabled(), c.title);
+            // The dialog the button runs modally, seen and cancelled.
+            QString title;
+            QWidget* parent = nullptr;
+            QObject guard;
+            QTimer::singleShot(0, &guard, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal) return;
+                title = modal->windowTitle();
+                parent = modal->parentWidget();
+                modal->close();
+            });
+            get(c.button)->click();
+            QCOMPARE(title, QString::fromUtf8(c.title));
+            QCOMPARE(parent, static_cast<QWidget*>(bar));
+            QVERIFY(!QApplication::activeModalWidget());
+        }
     }
 
     void RunListsAndHandsOverTheResult() {

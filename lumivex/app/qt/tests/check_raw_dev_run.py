@@ -190,9 +190,13 @@ def main():
         ex, ey = edit_button(done)
         p.xdotool("mousemove", "--window", str(window), str(ex), str(ey))
         p.xdotool("click", "1")
-        shot = p.settled_screenshot(window, accept=lambda s: green_label(s).sum() < 10, what="the image window",
-                                    patience=20)
-        if green_label(shot).sum() >= 10:
+        # Where the run button was (the side bar beside the views has green
+        # marks of its own).
+        def run_label(s):
+            return green_label(s)[max(0, by - 30):by + 30, max(0, bx - 70):bx + 70].sum()
+
+        shot = p.settled_screenshot(window, accept=lambda s: run_label(s) < 10, what="the image window", patience=20)
+        if run_label(shot) >= 10:
             fail("the panel still shows after the edit in an image window", p)
         edited = os.path.join(work, "edited.fits")
         replies = []
