@@ -4,21 +4,13 @@
 
 #include <cstring>
 
-// ThreadSanitizer instruments the clones' resolver, which the loader runs
-// before the sanitizer is up: a ThreadSanitizer build keeps the baseline.
-#if defined(__SANITIZE_THREAD__)
-#define LUMIVEX_AVX2_CLONES
-#else
-#define LUMIVEX_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
-
 namespace lumivex::img::filter {
 
-LUMIVEX_AVX2_CLONES void RowScaled(float* o, const float* s, float k, int n) noexcept {
+__attribute__((target_clones("avx2", "default"))) void RowScaled(float* o, const float* s, float k, int n) noexcept {
     for (int i = 0; i < n; ++i) o[i] = 0.0f + k * s[i];
 }
 
-LUMIVEX_AVX2_CLONES void RowAddScaled(float* o, const float* s, float k, int n) noexcept {
+__attribute__((target_clones("avx2", "default"))) void RowAddScaled(float* o, const float* s, float k, int n) noexcept {
     for (int i = 0; i < n; ++i) o[i] += k * s[i];
 }
 
@@ -71,7 +63,8 @@ __attribute__((always_inline)) inline void Taps(float* o, const float* s, const 
 
 }  // namespace
 
-LUMIVEX_AVX2_CLONES void RowAddTaps(float* o, const float* s, const float* w, int taps, int n) noexcept {
+__attribute__((target_clones("avx2", "default"))) void RowAddTaps(float* o, const float* s, const float* w, int taps,
+                                                                  int n) noexcept {
     switch (taps) {
         case 3: Taps<3>(o, s, w, n); return;
         case 5: Taps<5>(o, s, w, n); return;
@@ -98,7 +91,8 @@ LUMIVEX_AVX2_CLONES void RowAddTaps(float* o, const float* s, const float* w, in
     }
 }
 
-LUMIVEX_AVX2_CLONES void RowWeightedSum(float* o, const float* const* r, const float* w, int rows, int n) noexcept {
+__attribute__((target_clones("avx2", "default"))) void RowWeightedSum(float* o, const float* const* r, const float* w,
+                                                                      int rows, int n) noexcept {
     if (rows <= 0) return;
     int i0 = 0;
     for (; i0 + 16 <= n; i0 += 16) {

@@ -11,14 +11,6 @@
 
 #include <immintrin.h>
 
-// ThreadSanitizer instruments the clones' resolver, which the loader runs
-// before the sanitizer is up: a ThreadSanitizer build keeps the baseline.
-#if defined(__SANITIZE_THREAD__)
-#define LUMIVEX_AVX2_CLONES
-#else
-#define LUMIVEX_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
-
 namespace {
 
 constexpr double kWhite = 5.6508;  // the matrix applied to R = G = B = 1
@@ -240,17 +232,18 @@ void BrightnessFactors(const double* m, int n, double exponent, double* out) {
     for (int i = 0; i < n; ++i) out[i] = m[i] >= 1e-7 ? std::pow(m[i], exponent) : 1.0;
 }
 
-LUMIVEX_AVX2_CLONES void MeansOf(const double* __restrict r, const double* __restrict g, const double* __restrict b,
-                                 int n, double* __restrict m) {
+__attribute__((target_clones("avx2", "default"))) void MeansOf(const double* __restrict r, const double* __restrict g,
+                                                               const double* __restrict b, int n,
+                                                               double* __restrict m) {
     for (int i = 0; i < n; ++i) m[i] = (r[i] + g[i] + b[i]) / 3.0;
 }
 
 // RgbToXyz after the factor, against the white; the cube-root inputs are
 // the values above the threshold (1 elsewhere, not used).
-LUMIVEX_AVX2_CLONES void ToWhiteXyz(const double* __restrict r, const double* __restrict g, const double* __restrict b,
-                                    const double* __restrict e, int n, double* __restrict x, double* __restrict y,
-                                    double* __restrict z, double* __restrict cx, double* __restrict cy,
-                                    double* __restrict cz) {
+__attribute__((target_clones("avx2", "default"))) void ToWhiteXyz(
+    const double* __restrict r, const double* __restrict g, const double* __restrict b, const double* __restrict e,
+    int n, double* __restrict x, double* __restrict y, double* __restrict z, double* __restrict cx,
+    double* __restrict cy, double* __restrict cz) {
     for (int i = 0; i < n; ++i) {
         const double R = e[i] * r[i], G = e[i] * g[i], B = e[i] * b[i];
         const double X = 2.7689 * R + 1.7517 * G + 1.1302 * B;
@@ -263,9 +256,12 @@ LUMIVEX_AVX2_CLONES void ToWhiteXyz(const double* __restrict r, const double* __
     }
 }
 
-LUMIVEX_AVX2_CLONES void LabOfXyz(const double* __restrict x, const double* __restrict y, const double* __restrict z,
-                                  const double* __restrict rx, const double* __restrict ry, const double* __restrict rz,
-                                  int n, double* __restrict L, double* __restrict a, double* __restrict b) {
+__attribute__((target_clones("avx2", "default"))) void LabOfXyz(const double* __restrict x, const double* __restrict y,
+                                                                const double* __restrict z, const double* __restrict rx,
+                                                                const double* __restrict ry,
+                                                                const double* __restrict rz, int n,
+                                                                double* __restrict L, double* __restrict a,
+                                                                double* __restrict b) {
     for (int i = 0; i < n; ++i) {
         const double fx = x[i] > kEpsilon ? rx[i] : kSlope * x[i] + 16.0 / 116.0;
         const double fy = y[i] > kEpsilon ? ry[i] : kSlope * y[i] + 16.0 / 116.0;
@@ -287,9 +283,10 @@ void LabLightness(const double* l, int n, double* y, double* cy) {
 
 // The rest of LabToRgb and XyzToRgb up to the brightness factor: the
 // floored R, G, B and their mean.
-LUMIVEX_AVX2_CLONES void RgbOfLab(const double* __restrict a, const double* __restrict b, const double* __restrict y,
-                                  const double* __restrict ry, int n, double* __restrict R, double* __restrict G,
-                                  double* __restrict B, double* __restrict m) {
+__attribute__((target_clones("avx2", "default"))) void RgbOfLab(const double* __restrict a, const double* __restrict b,
+                                                                const double* __restrict y, const double* __restrict ry,
+                                                                int n, double* __restrict R, double* __restrict G,
+                                                                double* __restrict B, double* __restrict m) {
     const double t0 = std::cbrt(kEpsilon);
     for (int i = 0; i < n; ++i) {
         const double fy = y[i] > kEpsilon ? ry[i] : kSlope * y[i] + 16.0 / 116.0;
@@ -309,8 +306,8 @@ LUMIVEX_AVX2_CLONES void RgbOfLab(const double* __restrict a, const double* __re
     }
 }
 
-LUMIVEX_AVX2_CLONES void Scale3(const double* __restrict e, int n, double* __restrict r, double* __restrict g,
-                                double* __restrict b) {
+__attribute__((target_clones("avx2", "default"))) void Scale3(const double* __restrict e, int n, double* __restrict r,
+                                                              double* __restrict g, double* __restrict b) {
     for (int i = 0; i < n; ++i) r[i] = e[i] * r[i], g[i] = e[i] * g[i], b[i] = e[i] * b[i];
 }
 
