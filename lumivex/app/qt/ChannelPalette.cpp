@@ -35,6 +35,18 @@ int Dx(int x) { return x * 3 / 2; }
 int Dy(int y) { return y * 13 / 8; }
 QRect Du(int x, int y, int w, int h) { return QRect(Dx(x), Dy(y), Dx(x + w) - Dx(x), Dy(y + h) - Dy(y)); }
 
+// A fixed-size button's caption in a font small enough to fit inside it:
+// the template's sizes were drawn for a narrower face than the installed one.
+void FitCaption(QPushButton* b) {
+    QFont f = b->font();
+    const int room = b->width() - 6;
+    for (int px = QFontInfo(f).pixelSize(); px > 8; --px) {
+        if (QFontMetrics(f).horizontalAdvance(b->text()) <= room) break;
+        f.setPixelSize(px - 1);
+    }
+    b->setFont(f);
+}
+
 QColor Ref(Colour c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 QRect Q(const Rect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
@@ -89,7 +101,9 @@ CBarDlgContainer::CBarDlgContainer(int id, QWidget* panel, QWidget* parent) : QW
     if (panel_) {
         panel_->setParent(this);
         panel_->show();
-        setMinimumHeight(panel_->height());
+        // The side bar is never narrower than the panel, whose controls
+        // would otherwise be cut at its edges.
+        setMinimumSize(panel_->size());
     }
 }
 
@@ -355,6 +369,8 @@ void CChannelPaletteBar::Build() {
     place(selector_, kSelector, Du(6, 219, 120, 99));
     makeMask_ = button(kMakeMask, "選択マスク作成...", Du(6, 321, 59, 14));
     chooseMask_ = button(kChooseMask, "選択マスク設定...", Du(68, 321, 59, 14));
+    FitCaption(makeMask_);
+    FitCaption(chooseMask_);
 
     m_bCreated = true;
     PrepareLevelButtonSettings(false);
