@@ -997,7 +997,9 @@ bool CLumivexApp::CreateMainFrame() {
                 return ExecuteCommandString(command, params, context);
             },
             [this](const std::string& text, unsigned type) { return Message(text, type); });
-        history_->setFixedSize(133 * 3 / 2, 333 * 13 / 8);
+        // Never below what its buttons' captions need in the installed font.
+        const QSize least = history_->minimumSizeHint();
+        history_->setFixedSize(std::max(133 * 3 / 2, least.width()), std::max(333 * 13 / 8, least.height()));
         auto* container = new CBarDlgContainer(1039, history_, page);
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
