@@ -291,6 +291,7 @@ CSideBar::CSideBar(QWidget* parent) : QDockWidget(QString::fromUtf8("クイッ�
     title_->setContentsMargins(8, 3, 0, 2);
     pages_ = new QStackedWidget(pane_);
     headerBox_ = new QWidget(pane_);
+    headerBox_->setObjectName("SideBarHeaders");
     auto* headers = new QVBoxLayout(headerBox_);
     headers->setContentsMargins(0, 0, 0, 0);
     headers->setSpacing(1);
@@ -299,15 +300,19 @@ CSideBar::CSideBar(QWidget* parent) : QDockWidget(QString::fromUtf8("クイッ�
     column->addWidget(headerBox_);
     setWidget(pane_);
     if (theme::IsDark(theme::ReadColorScheme())) {
-        pane_->setStyleSheet(QString("QWidget#NavigationPane, QStackedWidget { background: %1; }"
-                                     "QLabel#title { background: %1; color: %2; border-top: 1px solid #5D6674; }"
-                                     "QPushButton { color: %2; text-align: left; padding: 3px 3px 3px 24px;"
-                                     " border: 1px solid #101010; border-bottom-color: #5C5C5C;"
-                                     " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #374C81,"
-                                     " stop:0.5 #374C81, stop:1 #1C2842); }"
-                                     "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:1,"
-                                     " y2:0, stop:0 #141414, stop:0.5 #141414, stop:1 #040404); }")
-                                 .arg(Hex(theme::kBackground), Hex(theme::kText)));
+        // The buttons of the pages share the folder headers' face; only the
+        // headers leave room for an icon at their left, which would cut the
+        // pages' captions.
+        pane_->setStyleSheet(
+            QString("QWidget#NavigationPane, QStackedWidget { background: %1; }"
+                    "QLabel#title { background: %1; color: %2; border-top: 1px solid #5D6674; }"
+                    "QPushButton { color: %2; border: 1px solid #101010; border-bottom-color: #5C5C5C;"
+                    " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #374C81,"
+                    " stop:0.5 #374C81, stop:1 #1C2842); padding: 3px; }"
+                    "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:1,"
+                    " y2:0, stop:0 #141414, stop:0.5 #141414, stop:1 #040404); }"
+                    "QWidget#SideBarHeaders QPushButton { text-align: left; padding: 3px 3px 3px 24px; }")
+                .arg(Hex(theme::kBackground), Hex(theme::kText)));
     }
 }
 
