@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The movie dialog of the real program, opened as a user opens it
 ("menu:ID_MOVIE_OPEN", "動画を開く(&M)...", the movie chosen by typing its
-path into the file dialog): a SER movie of two frames, each a bright square
-on a dark ground, made here. The dialog shows frame 1 (the square where
+path into the file dialog): an AVI movie of two frames, each a bright
+square on a dark ground, made here by ffmpeg. The dialog shows frame 1 (the square where
 frame 1 has it, not where frame 2 has it) and, once the crop check box is
 on, the green crop outline; "静止画キャプチャ" of the whole two-frame range
 opens two documents, which, tiled, show the two frames' squares as the crop
@@ -12,7 +12,7 @@ usage (on a virtual display): check_movie_dialog.py LUMIVEX SAMPLE WORKDIR
 """
 import os
 import shutil
-import struct
+import subprocess
 import sys
 import threading
 import time
@@ -25,20 +25,21 @@ from program_driver import DriveError, Program, fail
 W, H = 160, 120
 
 
-def write_ser(path, frames):
-    """An 8-bit grey SER movie of the (frames, height, width) array, without
-    time stamps."""
+def write_avi(path, frames):
+    """An uncompressed AVI of the grey (frames, height, width) array at 10
+    frames a second, written by ffmpeg."""
     n, h, w = frames.shape
-    header = b"LUCAM-RECORDER" + struct.pack("<7i", 0, 0, 0, w, h, 8, n) + b"\0" * 120 + struct.pack("<qq", 0, 0)
-    with open(path, "wb") as f:
-        f.write(header + frames.astype(np.uint8).tobytes())
+    rgb = np.repeat(frames.astype(np.uint8)[..., None], 3, axis=3)
+    command = ["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "%dx%d" % (w, h),
+               "-r", "10", "-i", "pipe:0", "-c:v", "rawvideo", "-pix_fmt", "bgr24", path]
+    subprocess.run(command, input=rgb.tobytes(), check=True)
 
 
 def write_movie(path):
     frames = np.full((2, H, W), 20, dtype=np.uint8)
     frames[0, 20:50, 20:50] = 250  # frame 1: the square at the upper left
     frames[1, 70:100, 110:140] = 250  # frame 2: at the lower right
-    write_ser(path, frames)
+    write_avi(path, frames)
 
 
 def frame_box(shot):
@@ -96,7 +97,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     image = os.path.join(work, "..", os.path.basename(work) + "-image.fits")
     shutil.copyfile(sample, image)
-    movie = os.path.join(os.path.abspath(work), "planet.ser")
+    movie = os.path.join(os.path.abspath(work), "planet.avi")
     write_movie(movie)
     try:
         p = Program(lumivex, os.path.join(work, "run"), [image])
@@ -115,7 +116,7 @@ def main():
         p.keys(chooser, "Return")
         p.wait_gone(chooser)
         dialog = p.wait_new_window(before, "the movie dialog")
-        if p.name(dialog) != "動画 [ planet.ser ]":
+        if p.name(dialog) != "動画 [ planet.avi ]":
             fail("the new window is %r" % p.name(dialog), p)
         shot = p.settled_screenshot(dialog, lambda s: bright_box(s) is not None, "the movie dialog's frame")
         (x0, y0, x1, y1), frame = bright_box(shot)
