@@ -1,5 +1,8 @@
 #include "GuidePage.h"
 
+#include "lumivex/FrameRules.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
@@ -58,6 +61,28 @@ CDlgSidGuide::~CDlgSidGuide() = default;
 
 fs::path CDlgSidGuide::StartPage() const { return folder_ / "General" / "index.html"; }
 
+fs::path CDlgSidGuide::TopicPage(unsigned topic) const {
+    struct TopicFolder {
+        unsigned topic;
+        const char* folder;
+    };
+    static constexpr TopicFolder kPages[] = {
+        {kHelpPanel1Topic, "PanelRawDev"},
+        {kHelpPanel2Topic, "PanelProc"},
+    };
+    for (const TopicFolder& t : kPages) {
+        if (t.topic != topic) continue;
+        const fs::path page = folder_ / t.folder / "index.html";
+        std::error_code ec;
+        if (fs::is_regular_file(page, ec)) return page;
+    }
+    return StartPage();
+}
+
+void CDlgSidGuide::ShowTopic(unsigned topic) {
+    Navigate(QUrl::fromLocalFile(QString::fromStdString(TopicPage(topic).string())));
+}
+
 void CDlgSidGuide::Navigate(const QUrl& url) {
     navigated_ = true;
     browser_->setSource(url);
@@ -100,6 +125,38 @@ bool CDlgSidGuide::eventFilter(QObject* watched, QEvent* e) {
         return true;
     }
     return QWidget::eventFilter(watched, e);
+}
+
+CGuideHelp::CGuideHelp(fs::path guideFolder, SideGuide sideGuide)
+    : folder_(std::move(guideFolder)), side_(std::move(sideGuide)) {}
+
+CGuideHelp::~CGuideHelp() { delete window_.data(); }
+
+void CGuideHelp::Show(unsigned topic) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) {
+        if (CDlgSidGuide* guide = side_ ? side_() : nullptr) {
+            guide->ShowTopic(topic);
+            return;
+        }
+    }
+    // One window per dialog; it goes with its dialog.
+    if (window_ && window_->parentWidget() != modal) delete window_.data();
+    if (!window_) {
+        window_ = new QWidget(modal, Qt::Window);
+        window_->setObjectName("GuideWindow");
+        window_->setWindowTitle(QString::fromUtf8("操作ガイド"));
+        window_->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(window_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        windowGuide_ = new CDlgSidGuide(folder_, nullptr, nullptr, window_);
+        layout->addWidget(windowGuide_);
+        window_->resize(420, 520);
+    }
+    windowGuide_->ShowTopic(topic);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
 }
 
 }  // namespace lumivex

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include <QPointer>
 #include <QWidget>
 
 class QTextBrowser;
@@ -31,6 +32,11 @@ public:
 
     // The start page of the guide ("General/index.html").
     std::filesystem::path StartPage() const;
+    // The guide's page for a help topic: the panel's page for a panel's
+    // topic when the page is installed, else the start page.
+    std::filesystem::path TopicPage(unsigned topic) const;
+    // Loads the page of a help topic.
+    void ShowTopic(unsigned topic);
     // Loads a page (the first showing loads the start page).
     void Navigate(const QUrl& url);
     // What a click on a link does.
@@ -49,6 +55,31 @@ private:
     QWidget* keys_ = nullptr;
     QTextBrowser* browser_ = nullptr;
     bool navigated_ = false;
+};
+
+// The program's help: a help topic opens the guide's page for it. While no
+// modal dialog holds the input, the side bar's guide page shows it; over a
+// modal dialog (whose Help button asked) a guide window of the dialog shows
+// it, so that it can be read and scrolled while the dialog stays open. That
+// window runs no commands: the dialog's operation is still going on.
+class LUMIVEX_APP_EXPORT CGuideHelp {
+public:
+    // sideGuide: brings the side bar's guide page to view and returns it;
+    // null when there is none.
+    using SideGuide = std::function<CDlgSidGuide*()>;
+    CGuideHelp(std::filesystem::path guideFolder, SideGuide sideGuide);
+    ~CGuideHelp();
+
+    void Show(unsigned topic);
+    // The guide window over the modal dialog of the last request; null when
+    // none is open.
+    CDlgSidGuide* WindowGuide() const { return windowGuide_; }
+
+private:
+    std::filesystem::path folder_;
+    SideGuide side_;
+    QPointer<QWidget> window_;
+    QPointer<CDlgSidGuide> windowGuide_;
 };
 
 // The installation's guide folder: share/lumivex/Guide beside the

@@ -39,6 +39,7 @@
 #include "lumivex/LibraryDialogs.h"
 #include "lumivex/qt/DlgTextBox.h"
 #include "lumivex/qt/FrameRibbon.h"
+#include "lumivex/qt/FrameBars.h"
 #include "lumivex/qt/ImageView.h"
 #include "lumivex/CursorModes.h"
 #include "lumivex/qt/SelectionDialogs.h"
@@ -607,6 +608,7 @@ constexpr int kFullScreenCommand = 22931;
 constexpr int kDuplicateCommand = 22827;
 constexpr int kEnvironmentCommand = 22932;
 constexpr int kMonitorGammaCommand = 22836;
+constexpr int kHelpContentsCommand = 23031;
 
 struct WebPage {
     int id;
@@ -655,6 +657,8 @@ CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 CLumivexApp::~CLumivexApp() {
+    lumivex::SetHelpHandler({});
+    guideHelp_.reset();
     StopInterpreter();
     dio::SetDarkFrameDocuments(nullptr);
     rawDarks_.clear();
@@ -1015,7 +1019,9 @@ bool CLumivexApp::CreateMainFrame() {
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(guide);
+        sideGuide_ = guide;
     }
+    InstallGuideHelp();
     (void)frame_->Idle().Add([this](long) {
         PostIdleRedraws();
         UpdateCommandStates();
@@ -1033,6 +1039,24 @@ bool CLumivexApp::CreateMainFrame() {
     connect(frame_->MdiArea(), &QMdiArea::subWindowActivated, this, [this] { frame_->RequestIdle(); });
     UpdateCommandStates();
     return true;
+}
+
+void CLumivexApp::InstallGuideHelp() {
+    guideHelp_ = std::make_unique<CGuideHelp>(InstalledGuideFolder(), [this]() -> CDlgSidGuide* {
+        CSideBar* bar = frame_ ? frame_->SideBar() : nullptr;
+        if (!bar || !sideGuide_) return nullptr;
+        for (int i = 0; i < bar->FolderCount(); ++i)
+            if (bar->Page(i) == bar->GuidePage()) bar->SelectFolder(i, false);
+        bar->show();
+        bar->raise();
+        return sideGuide_;
+    });
+    // Every Help button, the panels' help and the help contents come here;
+    // the main window's choice of topic (the workflow bar, the panels)
+    // applies to them all.
+    lumivex::SetHelpHandler([this](std::uint32_t topic) {
+        if (guideHelp_ && frame_) guideHelp_->Show(frame_->HtmlHelpTopic(topic));
+    });
 }
 
 bool CLumivexApp::OpenDocumentFile(const std::string& path) { return OpenDocument(path); }
@@ -1440,6 +1464,8 @@ void CLumivexApp::BindFrameCommands() {
     for (const WebPage& page : kWebPages) {
         bind(page.id, [this, id = page.id] { OpenWebPage(id); });
     }
+    // The help contents: the guide's start page.
+    bind(kHelpContentsCommand, [] { lumivex::ShowHelp(kHelpDefaultTopic - kHelpTopicOffset); });
     // The menus are edited by the Menu settings each time one opens.
     for (QAction* top : frame_->menuBar()->actions()) {
         if (QMenu* menu = top->menu()) {

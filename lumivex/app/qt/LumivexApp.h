@@ -49,6 +49,8 @@ class ImageParameters;
 class ImageProcExecuteContext;
 
 class CBarHistory;
+class CDlgSidGuide;
+class CGuideHelp;
 class CChannelPaletteBar;
 class CDlgOpening;
 class CFrameProgress;
@@ -212,6 +214,11 @@ private:
     std::unique_ptr<CScriptingHost> scripting_;
     // The side bar's history panel (owned by its page).
     QPointer<CBarHistory> history_;
+    // The side bar's guide page (owned by its page) and the help that shows
+    // the guide's pages for the help topics.
+    QPointer<CDlgSidGuide> sideGuide_;
+    std::unique_ptr<CGuideHelp> guideHelp_;
+    void InstallGuideHelp();
     // The side bar's channel palette (owned by its page) and what it showed
     // at the last idle: the document, its image and mask, the channels and
     // the preview dialog.
