@@ -12,6 +12,7 @@ usage (on a virtual display): check_movie_dialog.py LUMIVEX SAMPLE WORKDIR
 """
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import threading
@@ -23,6 +24,15 @@ from scipy import ndimage
 from program_driver import DriveError, Program, fail
 
 W, H = 160, 120
+
+
+def write_ser(path, frames):
+    """An 8-bit grey SER movie of the (frames, height, width) array, without
+    time stamps."""
+    n, h, w = frames.shape
+    header = b"LUCAM-RECORDER" + struct.pack("<7i", 0, 0, 0, w, h, 8, n) + b"\0" * 120 + struct.pack("<qq", 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + frames.astype(np.uint8).tobytes())
 
 
 def write_avi(path, frames):
