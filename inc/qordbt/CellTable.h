@@ -44,6 +44,9 @@ public:
     // column throws std::invalid_argument.
     std::string GetString(int row, int column);
     std::string GetString() { return GetString(curRow_, curColumn_); }
+    // The cell's text without growing the storage (empty past its end), for
+    // drawing.
+    const std::string& Peek(int row, int column) const;
     // Stores the text and makes the cell current; the items grow to cover
     // the row. Column 0 set while column 3 is empty fills column 3 too.
     void InsertString(int row, int column, const std::string& text);

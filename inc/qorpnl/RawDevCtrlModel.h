@@ -53,7 +53,6 @@ class QORPNL_CORE_EXPORT RawDevCtrlModel {
 public:
     static constexpr const char* kSection = "DlgPanelRawDevCtrl";
     static constexpr const char* kRunPointSection = "PrcStarAlign";
-    static constexpr int kSettingsChanged = 14;
 
     static const std::array<DisposeTypeRecord, 3>& Table();
     // The kind of stack the stored alignment mode and method describe; 1

@@ -33,7 +33,8 @@ void AdoptStyle(QWidget* window, QObject* child) {
 
 }  // namespace
 
-CQorDialog::CQorDialog(unsigned templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId) {
+CQorDialog::CQorDialog(unsigned templateId, QWidget* parent)
+    : QDialog(parent), m_templateId(templateId), m_helpContext(templateId) {
     EnsureSettingsHooks();
     ApplyScheme(this, m_nColorScheme);
 }

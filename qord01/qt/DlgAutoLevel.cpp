@@ -21,36 +21,30 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 }  // namespace
 
 CDlgAutoLevel::CDlgAutoLevel(QWidget* parent) : CQorImageDialog(8013, parent) {
     setWindowTitle(Q("自動レベル調整設定"));
     auto* layout = new QVBoxLayout(this);
 
-    auto* methodBox = WithId(new lumivex::CQorGroupBox(Q("方法(&M)："), this), 2123);
+    auto* methodBox = WithControlId(new lumivex::CQorGroupBox(Q("方法(&M)："), this), 2123);
     auto* methodRow = new QVBoxLayout(methodBox);
     method_ = new QButtonGroup(this);
     const std::pair<int, const char*> methods[] = {{2097, "ヒストグラム"}, {2086, "標準偏差 (中央値)"}, {2087, "割合"}};
     for (int i = 0; i < 3; ++i) {
-        auto* b = WithId(new lumivex::CQorRadioButton(Q(methods[i].second), methodBox), methods[i].first);
+        auto* b = WithControlId(new lumivex::CQorRadioButton(Q(methods[i].second), methodBox), methods[i].first);
         method_->addButton(b, i);
         methodRow->addWidget(b);
     }
     layout->addWidget(methodBox);
 
     auto* values = new QGridLayout;
-    shadowLabel_ = WithId(new lumivex::CQorStatic(QString(), this), kLabelShadow);
-    highlightLabel_ = WithId(new lumivex::CQorStatic(QString(), this), kLabelHighlight);
-    shadow_ = WithId(new lumivex::CQorEdit(this), kEditShadow);
-    highlight_ = WithId(new lumivex::CQorEdit(this), kEditHighlight);
-    shadowUnit_ = WithId(new lumivex::CQorStatic(QString(), this), kUnitShadow);
-    highlightUnit_ = WithId(new lumivex::CQorStatic(QString(), this), kUnitHighlight);
+    shadowLabel_ = WithControlId(new lumivex::CQorStatic(QString(), this), kLabelShadow);
+    highlightLabel_ = WithControlId(new lumivex::CQorStatic(QString(), this), kLabelHighlight);
+    shadow_ = WithControlId(new lumivex::CQorEdit(this), kEditShadow);
+    highlight_ = WithControlId(new lumivex::CQorEdit(this), kEditHighlight);
+    shadowUnit_ = WithControlId(new lumivex::CQorStatic(QString(), this), kUnitShadow);
+    highlightUnit_ = WithControlId(new lumivex::CQorStatic(QString(), this), kUnitHighlight);
     values->addWidget(shadowLabel_, 0, 0);
     values->addWidget(shadow_, 0, 1);
     values->addWidget(shadowUnit_, 0, 2);
@@ -59,22 +53,22 @@ CDlgAutoLevel::CDlgAutoLevel(QWidget* parent) : CQorImageDialog(8013, parent) {
     values->addWidget(highlightUnit_, 1, 2);
     layout->addLayout(values);
 
-    auto* colourBox = WithId(new lumivex::CQorGroupBox(Q("カラー画像(&C)："), this), 2096);
+    auto* colourBox = WithControlId(new lumivex::CQorGroupBox(Q("カラー画像(&C)："), this), 2096);
     auto* colourRow = new QVBoxLayout(colourBox);
     colour_ = new QButtonGroup(this);
     const std::pair<int, const char*> modes[] = {{1392, "RGB各プレーンで調整"}, {1393, "輝度で調整"}};
     for (int i = 0; i < 2; ++i) {
-        auto* b = WithId(new lumivex::CQorRadioButton(Q(modes[i].second), colourBox), modes[i].first);
+        auto* b = WithControlId(new lumivex::CQorRadioButton(Q(modes[i].second), colourBox), modes[i].first);
         colour_->addButton(b, i);
         colourRow->addWidget(b);
     }
-    adjust_ = WithId(new lumivex::CQorCheckBox(Q("色調整(&L)"), colourBox), kCheckColourAdjust);
+    adjust_ = WithControlId(new lumivex::CQorCheckBox(Q("色調整(&L)"), colourBox), kCheckColourAdjust);
     colourRow->addWidget(adjust_);
     layout->addWidget(colourBox);
 
     auto* buttons = new QHBoxLayout;
-    run_ = WithId(new lumivex::CQorButton(Q("自動レベル調整(&A)"), this), kRun);
-    reset_ = WithId(new lumivex::CQorButton(Q("リセット(&R)"), this), kReset);
+    run_ = WithControlId(new lumivex::CQorButton(Q("自動レベル調整(&A)"), this), kRun);
+    reset_ = WithControlId(new lumivex::CQorButton(Q("リセット(&R)"), this), kReset);
     buttons->addWidget(run_);
     buttons->addWidget(reset_);
     layout->addLayout(buttons);

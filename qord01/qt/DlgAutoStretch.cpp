@@ -22,18 +22,14 @@ using lumivex::dlg::AutoStretchModel;
 
 namespace {
 
+using lumivex::WithControlId;
+
 constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 QSlider* Slider(QWidget* parent, int id, int max) {
-    auto* s = WithId(new lumivex::CQorSlider(Qt::Horizontal, parent), id);
+    auto* s = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, parent), id);
     s->setRange(0, max);
     s->setTickInterval(max);
     s->setTickPosition(QSlider::TicksBelow);
@@ -52,9 +48,9 @@ CDlgAutoStretch::CDlgAutoStretch(QWidget* parent) : CQorPreviewDialog(kTemplate,
     const char* labels[] = {"赤(&R)：", "緑(&G)：", "青(&B)："};
     for (int c = 0; c < 3; ++c) {
         const auto i = static_cast<std::size_t>(c);
-        edits_[i] = WithId(new lumivex::CQorEdit(this), kEdit[i]);
+        edits_[i] = WithControlId(new lumivex::CQorEdit(this), kEdit[i]);
         edits_[i]->setMaxLength(kEditChars);
-        spins_[i] = WithId(new lumivex::CDeltaSpin(this), kSpin[i]);
+        spins_[i] = WithControlId(new lumivex::CDeltaSpin(this), kSpin[i]);
         // The sliders reach 1.4, the fields and spins 2.8.
         sliders_[i] = Slider(this, kSlider[i], 140);
         fg->addWidget(new lumivex::CQorStatic(Q(labels[c]), this), c, 0);
@@ -72,14 +68,14 @@ CDlgAutoStretch::CDlgAutoStretch(QWidget* parent) : CQorPreviewDialog(kTemplate,
             if (!filling_) onFilterSlider(c, pos);
         });
     }
-    auto* library = WithId(new lumivex::CQorButton(Q("ライブラリ(&L)..."), this), kLibrary);
+    auto* library = WithControlId(new lumivex::CQorButton(Q("ライブラリ(&L)..."), this), kLibrary);
     fg->addWidget(library, 3, 3, Qt::AlignRight);
     connect(library, &QPushButton::clicked, this, [this] { onLibrary(); });
     layout->addWidget(filters);
 
     auto* bkgBox = new QGroupBox(Q("バッググラウンド(&K)："), this);
     auto* bg = new QGridLayout(bkgBox);
-    auto* tool = WithId(new lumivex::CQorButton(QString(), this), kBgTool);
+    auto* tool = WithControlId(new lumivex::CQorButton(QString(), this), kBgTool);
     tool->setToolTip(Q("バックグラウンド指定ツール"));
     connect(tool, &QPushButton::clicked, this, [this] { (void)SendMessageToView(kMsgBkgTool, 0, 0); });
     bg->addWidget(tool, 0, 0);
@@ -94,14 +90,14 @@ CDlgAutoStretch::CDlgAutoStretch(QWidget* parent) : CQorPreviewDialog(kTemplate,
         rg->addWidget(new lumivex::CQorStatic(Q("Y："), this), row, 3);
         for (int k = 0; k < 2; ++k) {
             const auto i = static_cast<std::size_t>(row * 2 + k);
-            bkg_[i] = WithId(new QLabel(QStringLiteral("0"), this), kBkgStatic[i]);
+            bkg_[i] = WithControlId(new QLabel(QStringLiteral("0"), this), kBkgStatic[i]);
             bkg_[i]->setMinimumWidth(40);
             rg->addWidget(bkg_[i], row, 2 + 2 * k);
         }
     }
     bg->addWidget(range, 1, 0, 1, 5);
-    clear_ = WithId(new lumivex::CQorButton(Q("クリア(&E)"), this), kClearBkg);
-    auto* autoSel = WithId(new lumivex::CQorButton(Q("自動選択(&A)"), this), kAutoBkg);
+    clear_ = WithControlId(new lumivex::CQorButton(Q("クリア(&E)"), this), kClearBkg);
+    auto* autoSel = WithControlId(new lumivex::CQorButton(Q("自動選択(&A)"), this), kAutoBkg);
     connect(clear_, &QPushButton::clicked, this, [this] { onClearBkg(); });
     connect(autoSel, &QPushButton::clicked, this, [this] { onAutoBkg(); });
     bg->addWidget(clear_, 2, 3);
@@ -109,13 +105,13 @@ CDlgAutoStretch::CDlgAutoStretch(QWidget* parent) : CQorPreviewDialog(kTemplate,
     layout->addWidget(bkgBox);
 
     auto* rest = new QGridLayout;
-    crop_ = WithId(new lumivex::CQorEdit(this), kCropEdit);
+    crop_ = WithControlId(new lumivex::CQorEdit(this), kCropEdit);
     crop_->setMaxLength(kEditChars);
-    cropSpin_ = WithId(new lumivex::CDeltaSpin(this), kCropSpin);
+    cropSpin_ = WithControlId(new lumivex::CDeltaSpin(this), kCropSpin);
     cropSlider_ = Slider(this, kCropSlider, 200);
-    offset_ = WithId(new lumivex::CQorEdit(this), kOffsetEdit);
+    offset_ = WithControlId(new lumivex::CQorEdit(this), kOffsetEdit);
     offset_->setMaxLength(kEditChars);
-    offsetSpin_ = WithId(new lumivex::CDeltaSpin(this), kOffsetSpin);
+    offsetSpin_ = WithControlId(new lumivex::CDeltaSpin(this), kOffsetSpin);
     offsetSlider_ = Slider(this, kOffsetSlider, 100);
     rest->addWidget(new lumivex::CQorStatic(Q("クロップ(&C)："), this), 0, 0);
     rest->addWidget(crop_, 0, 1);

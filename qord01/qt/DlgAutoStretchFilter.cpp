@@ -12,51 +12,45 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 }  // namespace
 
 CDlgAutoStretchFilter::CDlgAutoStretchFilter(QWidget* parent) : CQorImageDialog(kTemplate, parent) {
     setWindowTitle(Q("フィルタ係数ライブラリ"));
     auto* layout = new QVBoxLayout(this);
-    auto* readBox = WithId(new lumivex::CQorGroupBox(Q("フィルタ係数の呼び出し(&L)："), this), 2196);
+    auto* readBox = WithControlId(new lumivex::CQorGroupBox(Q("フィルタ係数の呼び出し(&L)："), this), 2196);
     auto* rl = new QGridLayout(readBox);
     rl->addWidget(new lumivex::CQorStatic(Q("フィルタ係数リスト："), readBox), 0, 0);
-    list_ = WithId(new lumivex::CQorListBox(readBox), kList);
+    list_ = WithControlId(new lumivex::CQorListBox(readBox), kList);
     rl->addWidget(list_, 1, 0, 4, 1);
     rl->addWidget(new lumivex::CQorStatic(Q("選択したフィルタ係数名："), readBox), 1, 1);
-    name_ = WithId(new lumivex::CQorStatic(QString(), readBox), kSelectedName);
+    name_ = WithControlId(new lumivex::CQorStatic(QString(), readBox), kSelectedName);
     rl->addWidget(name_, 2, 1);
     rl->addWidget(new lumivex::CQorStatic(Q("選択したフィルタ係数："), readBox), 3, 1);
-    selected_ = WithId(new lumivex::CQorStatic(QString(), readBox), kSelectedFilter);
+    selected_ = WithControlId(new lumivex::CQorStatic(QString(), readBox), kSelectedFilter);
     rl->addWidget(selected_, 4, 1);
     auto* buttons = new QHBoxLayout;
-    read_ = WithId(new lumivex::CQorButton(Q("呼び出し(&R)"), readBox), kButtonRead);
-    delete_ = WithId(new lumivex::CQorButton(Q("削除(&D)"), readBox), kButtonDelete);
+    read_ = WithControlId(new lumivex::CQorButton(Q("呼び出し(&R)"), readBox), kButtonRead);
+    delete_ = WithControlId(new lumivex::CQorButton(Q("削除(&D)"), readBox), kButtonDelete);
     buttons->addWidget(read_);
     buttons->addWidget(delete_);
     rl->addLayout(buttons, 5, 1);
     layout->addWidget(readBox);
 
-    auto* saveBox = WithId(new lumivex::CQorGroupBox(Q("フィルタ係数の登録："), this), 2201);
+    auto* saveBox = WithControlId(new lumivex::CQorGroupBox(Q("フィルタ係数の登録："), this), 2201);
     auto* sl = new QGridLayout(saveBox);
-    sl->addWidget(WithId(new lumivex::CQorStatic(Q("登録名(&S)："), saveBox), 2203), 0, 0);
-    saveName_ = WithId(new lumivex::CQorEdit(saveBox), kEditName);
+    sl->addWidget(WithControlId(new lumivex::CQorStatic(Q("登録名(&S)："), saveBox), 2203), 0, 0);
+    saveName_ = WithControlId(new lumivex::CQorEdit(saveBox), kEditName);
     sl->addWidget(saveName_, 0, 1);
     sl->addWidget(new lumivex::CQorStatic(Q("現在のフィルタ係数："), saveBox), 1, 0);
-    current_ = WithId(new lumivex::CQorStatic(QString(), saveBox), kCurrentFilter);
+    current_ = WithControlId(new lumivex::CQorStatic(QString(), saveBox), kCurrentFilter);
     current_->setAlignment(Qt::AlignCenter);
     sl->addWidget(current_, 1, 1);
-    auto* save = WithId(new lumivex::CQorButton(Q("登録(&W)..."), saveBox), kButtonSave);
+    auto* save = WithControlId(new lumivex::CQorButton(Q("登録(&W)..."), saveBox), kButtonSave);
     sl->addWidget(save, 2, 1);
     layout->addWidget(saveBox);
 
     auto* bottom = new QHBoxLayout;
-    auto* close = WithId(new lumivex::CQorButton(Q("閉じる(&C)"), this), IDOK);
+    auto* close = WithControlId(new lumivex::CQorButton(Q("閉じる(&C)"), this), IDOK);
     bottom->addStretch();
     bottom->addWidget(close);
     layout->addLayout(bottom);

@@ -19,12 +19,6 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 constexpr const char* kNoAutoCfa = "カラーフィルタを自動判別できません。\n手動で設定してください。";
 constexpr const char* kTitle = "ベイヤー・RGB変換";
 
@@ -36,18 +30,18 @@ CDlgBayerToRgb::CDlgBayerToRgb(QWidget* parent) : CQorImageDialog(8050, parent) 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
 
-    auto* image = WithId(new lumivex::CQorGroupBox(Q("画像生成(&I)："), this), 3000);
+    auto* image = WithControlId(new lumivex::CQorGroupBox(Q("画像生成(&I)："), this), 3000);
     auto* imageLayout = new QVBoxLayout(image);
-    output_[0] = WithId(new lumivex::CQorRadioButton(Q("カラー画像"), image), kOutputColour);
-    output_[1] = WithId(new lumivex::CQorRadioButton(Q("モノクロ画像"), image), kOutputMono);
+    output_[0] = WithControlId(new lumivex::CQorRadioButton(Q("カラー画像"), image), kOutputColour);
+    output_[1] = WithControlId(new lumivex::CQorRadioButton(Q("モノクロ画像"), image), kOutputMono);
     for (auto* r : output_) imageLayout->addWidget(r);
     top->addWidget(image);
 
-    auto* filter = WithId(new lumivex::CQorGroupBox(Q("カラーフィルタ(&C)："), this), 3003);
+    auto* filter = WithControlId(new lumivex::CQorGroupBox(Q("カラーフィルタ(&C)："), this), 3003);
     auto* filterLayout = new QGridLayout(filter);
-    filter_[0] = WithId(new lumivex::CQorRadioButton(Q("自動"), filter), kFilterAuto);
-    filter_[1] = WithId(new lumivex::CQorRadioButton(Q("手動"), filter), kFilterManual);
-    pattern_ = WithId(new lumivex::CQorComboBox(filter), kPatternCombo);
+    filter_[0] = WithControlId(new lumivex::CQorRadioButton(Q("自動"), filter), kFilterAuto);
+    filter_[1] = WithControlId(new lumivex::CQorRadioButton(Q("手動"), filter), kFilterManual);
+    pattern_ = WithControlId(new lumivex::CQorComboBox(filter), kPatternCombo);
     for (int i = 0; i < 8; ++i)
         pattern_->addItem(
             QString::fromStdString(CImgRawToRgbBase::GetDescriptionCFAPattern(BayerToRgbModel::ComboPattern(i))));
@@ -56,29 +50,29 @@ CDlgBayerToRgb::CDlgBayerToRgb(QWidget* parent) : CQorImageDialog(8050, parent) 
     filterLayout->addWidget(pattern_, 1, 1);
     top->addWidget(filter);
 
-    directionGroup_ = WithId(new lumivex::CQorGroupBox(Q("展開方向(&D)："), this), kDirectionGroup);
+    directionGroup_ = WithControlId(new lumivex::CQorGroupBox(Q("展開方向(&D)："), this), kDirectionGroup);
     auto* dirLayout = new QVBoxLayout(directionGroup_);
     const char* dirs[] = {"水平", "垂直", "水平・垂直"};
     for (int i = 0; i < 3; ++i) {
         direction_[static_cast<std::size_t>(i)] =
-            WithId(new lumivex::CQorRadioButton(Q(dirs[i]), directionGroup_), kDirectionHorz + i);
+            WithControlId(new lumivex::CQorRadioButton(Q(dirs[i]), directionGroup_), kDirectionHorz + i);
         dirLayout->addWidget(direction_[static_cast<std::size_t>(i)]);
     }
     top->addWidget(directionGroup_);
     layout->addLayout(top);
 
-    auto* colour = WithId(new lumivex::CQorGroupBox(Q("色調整："), this), 3011);
+    auto* colour = WithControlId(new lumivex::CQorGroupBox(Q("色調整："), this), 3011);
     auto* grid = new QGridLayout(colour);
     const char* names[] = {"ホワイトバランス調整：", "方式：",       "ホワイトバランス値：",
                            "最小値減算：",           "ガンマ調整：", "サムネイル色調："};
     for (int i = 0; i < 6; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        labels_[k] = WithId(new lumivex::CQorStatic(Q(names[i]), colour), 3012 + 2 * i);
-        states_[k] = WithId(new lumivex::CQorStatic(QString(), colour), 3013 + 2 * i);
+        labels_[k] = WithControlId(new lumivex::CQorStatic(Q(names[i]), colour), 3012 + 2 * i);
+        states_[k] = WithControlId(new lumivex::CQorStatic(QString(), colour), 3013 + 2 * i);
         grid->addWidget(labels_[k], i, 0);
         grid->addWidget(states_[k], i, 1);
     }
-    auto* button = WithId(new lumivex::CQorButton(Q("設定(&S)..."), colour), kSettingsButton);
+    auto* button = WithControlId(new lumivex::CQorButton(Q("設定(&S)..."), colour), kSettingsButton);
     button->SetColours(0xC4C4C4, 0x6B6B6B, 0xC4C4C4, 0xC4C4C4, 0);
     settings_ = button;
     connect(settings_, &QPushButton::clicked, this, [this] { onSettings(); });

@@ -39,12 +39,6 @@ constexpr std::array<Value, 5> kValues{Value::Curve, Value::Red, Value::Green, V
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 // Values are written and read in the "C" locale whatever the user's.
 QString Text(double v) {
     char buffer[32];
@@ -93,7 +87,7 @@ CDlgBayerToRgbCorrect::CDlgBayerToRgbCorrect(QWidget* parent) : CQorDialog(kTemp
     setWindowTitle(Q("色調整"));
     setModal(true);
     auto* layout = new QHBoxLayout(this);
-    preview_ = WithId(new lumivex::CQorStatic(QString(), this), kPreview);
+    preview_ = WithControlId(new lumivex::CQorStatic(QString(), this), kPreview);
     preview_->setFixedSize(kPreviewW, kPreviewH);
     preview_->setAlignment(Qt::AlignCenter);
     preview_->setAutoFillBackground(true);
@@ -101,28 +95,28 @@ CDlgBayerToRgbCorrect::CDlgBayerToRgbCorrect(QWidget* parent) : CQorDialog(kTemp
     auto* right = new QVBoxLayout;
     layout->addLayout(right);
 
-    auto* wbFrame = WithId(new lumivex::CQorGroupBox(QString(), this), 3101);
+    auto* wbFrame = WithControlId(new lumivex::CQorGroupBox(QString(), this), 3101);
     auto* wbLayout = new QGridLayout(wbFrame);
-    wb_ = WithId(new lumivex::CQorCheckBox(Q("ホワイトバランス調整(&W)："), wbFrame), kCheckWB);
+    wb_ = WithControlId(new lumivex::CQorCheckBox(Q("ホワイトバランス調整(&W)："), wbFrame), kCheckWB);
     wbLayout->addWidget(wb_, 0, 0, 1, 4);
-    auto* methodGroup = WithId(new lumivex::CQorGroupBox(Q("方式(&M)："), wbFrame), kMethodGroup);
+    auto* methodGroup = WithControlId(new lumivex::CQorGroupBox(Q("方式(&M)："), wbFrame), kMethodGroup);
     methodGroup_ = methodGroup;
     auto* methodLayout = new QGridLayout(methodGroup);
-    method_[0] = WithId(new lumivex::CQorRadioButton(Q("線形"), methodGroup), kMethodLinear);
-    method_[1] = WithId(new lumivex::CQorRadioButton(Q("曲線"), methodGroup), kMethodCurve);
+    method_[0] = WithControlId(new lumivex::CQorRadioButton(Q("線形"), methodGroup), kMethodLinear);
+    method_[1] = WithControlId(new lumivex::CQorRadioButton(Q("曲線"), methodGroup), kMethodCurve);
     methodLayout->addWidget(method_[0], 0, 0);
     methodLayout->addWidget(method_[1], 0, 1);
     wbLayout->addWidget(methodGroup, 1, 0, 1, 4);
 
     auto row = [&](QGridLayout* grid, int r, std::size_t k, QWidget* owner) {
         const Value v = kValues[k];
-        auto* slider = WithId(new lumivex::CQorSlider(Qt::Horizontal, owner), kSlider[k]);
+        auto* slider = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, owner), kSlider[k]);
         slider->setRange(RawColorAdjustModel::SliderMinimum(v), RawColorAdjustModel::SliderMaximum(v));
         slider->setMinimumWidth(140);
-        auto* edit = WithId(new lumivex::CQorEdit(owner), kEdit[k]);
+        auto* edit = WithControlId(new lumivex::CQorEdit(owner), kEdit[k]);
         edit->setMaxLength(kEditChars);
         edit->setMaximumWidth(56);
-        auto* spin = WithId(new lumivex::CDeltaSpin(owner), kSpin[k]);
+        auto* spin = WithControlId(new lumivex::CDeltaSpin(owner), kSpin[k]);
         grid->addWidget(slider, r, 1);
         grid->addWidget(edit, r, 2);
         grid->addWidget(spin, r, 3);
@@ -130,7 +124,7 @@ CDlgBayerToRgbCorrect::CDlgBayerToRgbCorrect(QWidget* parent) : CQorDialog(kTemp
         edits_[k] = edit;
         spins_[k] = spin;
     };
-    labels_[0] = WithId(new lumivex::CQorStatic(Q("曲線調整(&O)："), methodGroup), 3106);
+    labels_[0] = WithControlId(new lumivex::CQorStatic(Q("曲線調整(&O)："), methodGroup), 3106);
     methodLayout->addWidget(labels_[0], 1, 0);
     {
         auto* curveGrid = new QGridLayout;
@@ -138,28 +132,28 @@ CDlgBayerToRgbCorrect::CDlgBayerToRgbCorrect(QWidget* parent) : CQorDialog(kTemp
         row(curveGrid, 0, 0, methodGroup);
     }
 
-    auto* valueGroup = WithId(new lumivex::CQorGroupBox(Q("値(&V)："), wbFrame), kValueGroup);
+    auto* valueGroup = WithControlId(new lumivex::CQorGroupBox(Q("値(&V)："), wbFrame), kValueGroup);
     valueGroup_ = valueGroup;
     auto* valueLayout = new QGridLayout(valueGroup);
     const char* sources[] = {"撮影時", "自動", "手動"};
     auto* radios = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {
         source3_[static_cast<std::size_t>(i)] =
-            WithId(new lumivex::CQorRadioButton(Q(sources[i]), valueGroup), kValueAsShot + i);
+            WithControlId(new lumivex::CQorRadioButton(Q(sources[i]), valueGroup), kValueAsShot + i);
         radios->addWidget(source3_[static_cast<std::size_t>(i)]);
     }
     valueLayout->addLayout(radios, 0, 0, 1, 4);
     const char* colours[] = {"赤(&R)：", "緑(&G)：", "青(&B)："};
     for (int i = 0; i < 3; ++i) {
         labels_[static_cast<std::size_t>(i + 1)] =
-            WithId(new lumivex::CQorStatic(Q(colours[i]), valueGroup), 3114 + 4 * i);
+            WithControlId(new lumivex::CQorStatic(Q(colours[i]), valueGroup), 3114 + 4 * i);
         valueLayout->addWidget(labels_[static_cast<std::size_t>(i + 1)], i + 1, 0);
         row(valueLayout, i + 1, static_cast<std::size_t>(i + 1), valueGroup);
     }
     auto* gainButtons = new QHBoxLayout;
-    auto* shooting = WithId(new lumivex::CQorButton(Q("撮影時設定値(&S)"), valueGroup), kButtonShooting);
+    auto* shooting = WithControlId(new lumivex::CQorButton(Q("撮影時設定値(&S)"), valueGroup), kButtonShooting);
     shooting->SetColours(0xC4C4C4, 0x6B6B6B, 0xC4C4C4, 0xC4C4C4, 0);
-    auto* automatic = WithId(new lumivex::CQorButton(Q("自動調整値(&U)"), valueGroup), kButtonAuto);
+    auto* automatic = WithControlId(new lumivex::CQorButton(Q("自動調整値(&U)"), valueGroup), kButtonAuto);
     automatic->SetColours(0xC4C4C4, 0x6B6B6B, 0xC4C4C4, 0xC4C4C4, 0);
     shooting_ = shooting;
     auto_ = automatic;
@@ -169,26 +163,26 @@ CDlgBayerToRgbCorrect::CDlgBayerToRgbCorrect(QWidget* parent) : CQorDialog(kTemp
     wbLayout->addWidget(valueGroup, 2, 0, 1, 4);
     right->addWidget(wbFrame);
 
-    auto* subGroup = WithId(new lumivex::CQorGroupBox(Q("最小値減算(&I)："), this), 3128);
+    auto* subGroup = WithControlId(new lumivex::CQorGroupBox(Q("最小値減算(&I)："), this), 3128);
     auto* subLayout = new QHBoxLayout(subGroup);
-    subMin_ = WithId(new lumivex::CQorComboBox(subGroup), kComboSubMin);
+    subMin_ = WithControlId(new lumivex::CQorComboBox(subGroup), kComboSubMin);
     for (int m = 0; m < 4; ++m)
         subMin_->addItem(QString::fromStdString(
             CImgRawToRgbBase::GetStringSubMinCountMethod(static_cast<eIMGRAWTORGB_SUBMINCOUNT_METHOD>(m))));
     subLayout->addWidget(subMin_);
     right->addWidget(subGroup);
 
-    auto* gammaFrame = WithId(new lumivex::CQorGroupBox(QString(), this), 3130);
+    auto* gammaFrame = WithControlId(new lumivex::CQorGroupBox(QString(), this), 3130);
     auto* gammaLayout = new QGridLayout(gammaFrame);
-    gamma_ = WithId(new lumivex::CQorCheckBox(Q("ガンマ調整(&A)："), gammaFrame), kCheckGamma);
+    gamma_ = WithControlId(new lumivex::CQorCheckBox(Q("ガンマ調整(&A)："), gammaFrame), kCheckGamma);
     gammaLayout->addWidget(gamma_, 0, 0);
     row(gammaLayout, 0, 4, gammaFrame);
     right->addWidget(gammaFrame);
 
-    thumbnail_ = WithId(new lumivex::CQorCheckBox(Q("サムネイル画像の色調に揃える(&T)"), this), kCheckThumbnail);
+    thumbnail_ = WithControlId(new lumivex::CQorCheckBox(Q("サムネイル画像の色調に揃える(&T)"), this), kCheckThumbnail);
     right->addWidget(thumbnail_);
     auto* bottom = new QHBoxLayout;
-    auto* defaults = WithId(new lumivex::CQorButton(Q("デフォルト(&D)"), this), kButtonDefault);
+    auto* defaults = WithControlId(new lumivex::CQorButton(Q("デフォルト(&D)"), this), kButtonDefault);
     defaults->SetColours(0xC4C4C4, 0x6B6B6B, 0xC4C4C4, 0xC4C4C4, 0);
     bottom->addWidget(defaults);
     QDialogButtonBox* box = CreateButtonBox(true);

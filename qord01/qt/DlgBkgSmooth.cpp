@@ -27,6 +27,8 @@ using lumivex::dlg::BkgSmoothModel;
 
 namespace {
 
+using lumivex::WithControlId;
+
 constexpr int kEditChars = 7;
 constexpr int kHistogramWidth = 258;
 constexpr int kHistogramHeight = 110;
@@ -36,12 +38,6 @@ lumivex::msg::LPARAM PackPoint(QPoint p) {
 }
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
 
 double Read(QLineEdit* e, int negatives) {
     double v = 0.0;
@@ -65,10 +61,10 @@ CDlgBkgSmooth::CDlgBkgSmooth(QWidget* parent) : CQorModelessDialog(TYPE_BACKGROU
     paletteDisp_ = 1;
     auto* layout = new QVBoxLayout(this);
 
-    hstArea_ = WithId(new QWidget(this), kHistogram);
+    hstArea_ = WithControlId(new QWidget(this), kHistogram);
     hstArea_->setFixedSize(kHistogramWidth, kHistogramHeight);
     layout->addWidget(hstArea_);
-    slider_ = WithId(new lumivex::CMinMaxSlider(this), kSlider);
+    slider_ = WithControlId(new lumivex::CMinMaxSlider(this), kSlider);
     slider_->setFixedSize(kHistogramWidth, slider_->sizeHint().height());
     layout->addWidget(slider_);
     connect(slider_, &lumivex::CMinMaxSlider::Notify, this, [this](unsigned message, int, int value, int) {
@@ -77,8 +73,8 @@ CDlgBkgSmooth::CDlgBkgSmooth(QWidget* parent) : CQorModelessDialog(TYPE_BACKGROU
         UpdateMax(true);
     });
     auto* ends = new QHBoxLayout;
-    hstLow_ = WithId(new lumivex::CQorStatic(QString(), this), kHistLow);
-    hstHigh_ = WithId(new lumivex::CQorStatic(QString(), this), kHistHigh);
+    hstLow_ = WithControlId(new lumivex::CQorStatic(QString(), this), kHistLow);
+    hstHigh_ = WithControlId(new lumivex::CQorStatic(QString(), this), kHistHigh);
     hstHigh_->setAlignment(Qt::AlignRight);
     ends->addWidget(hstLow_);
     ends->addWidget(hstHigh_);
@@ -86,9 +82,9 @@ CDlgBkgSmooth::CDlgBkgSmooth(QWidget* parent) : CQorModelessDialog(TYPE_BACKGROU
 
     auto spinRow = [&](QGridLayout* grid, int r, const char* label, int editId, int spinId, QLineEdit*& edit,
                        auto onEdit, auto onSpin) {
-        edit = WithId(new lumivex::CQorEdit(this), editId);
+        edit = WithControlId(new lumivex::CQorEdit(this), editId);
         edit->setMaxLength(kEditChars);
-        auto* spin = WithId(new lumivex::CDeltaSpin(this), spinId);
+        auto* spin = WithControlId(new lumivex::CDeltaSpin(this), spinId);
         grid->addWidget(new lumivex::CQorStatic(Q(label), this), r, 0);
         grid->addWidget(edit, r, 1);
         grid->addWidget(spin, r, 2);
@@ -121,7 +117,7 @@ CDlgBkgSmooth::CDlgBkgSmooth(QWidget* parent) : CQorModelessDialog(TYPE_BACKGROU
         });
     layout->addLayout(values);
 
-    auto* blur = WithId(new lumivex::CQorGroupBox(Q("ぼかし："), this), kGroupBlur);
+    auto* blur = WithControlId(new lumivex::CQorGroupBox(Q("ぼかし："), this), kGroupBlur);
     auto* bg = new QGridLayout(blur);
     spinRow(
         bg, 0, "強さ(&T)：", kEditStrength, kSpinStrength, strength_,
@@ -133,7 +129,7 @@ CDlgBkgSmooth::CDlgBkgSmooth(QWidget* parent) : CQorModelessDialog(TYPE_BACKGROU
             model_.strength = BkgSmoothModel::Limit(model_.strength - d / 10.0);
             UpdateR(true);
         });
-    strengthSlider_ = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderStrength);
+    strengthSlider_ = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderStrength);
     strengthSlider_->setRange(0, 200);
     bg->addWidget(strengthSlider_, 1, 0, 1, 3);
     connect(strengthSlider_, &QSlider::valueChanged, this, [this](int pos) {
@@ -143,12 +139,12 @@ CDlgBkgSmooth::CDlgBkgSmooth(QWidget* parent) : CQorModelessDialog(TYPE_BACKGROU
     });
     layout->addWidget(blur);
 
-    channelBox_ = WithId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), kGroupChannel);
+    channelBox_ = WithControlId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), kGroupChannel);
     auto* channelRow = new QHBoxLayout(channelBox_);
     channel_ = new QButtonGroup(this);
     const char* names[] = {"RGB", "R", "G", "B"};
     for (int i = 0; i < 4; ++i) {
-        auto* b = WithId(new lumivex::CQorRadioButton(Q(names[i]), channelBox_), kRadioRgb + i);
+        auto* b = WithControlId(new lumivex::CQorRadioButton(Q(names[i]), channelBox_), kRadioRgb + i);
         channel_->addButton(b, i);
         channelRow->addWidget(b);
     }

@@ -29,12 +29,6 @@ constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 double Read(QLineEdit* e) {
     double v = 0.0;
     lumivex::DDX_Double(true, e, v, 0, kEditChars);
@@ -58,7 +52,7 @@ CDlgBlur::CDlgBlur(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QGridLayout;
     top->addWidget(new lumivex::CQorStatic(Q("種類(&F)："), this), 0, 0);
-    kind_ = WithId(new lumivex::CQorComboBox(this), kComboKind);
+    kind_ = WithControlId(new lumivex::CQorComboBox(this), kComboKind);
     kind_->setObjectName("1575");
     for (const char* item : {"平均値", "輪郭を除く", "中央値", "ガウス"}) kind_->addItem(Q(item));
     top->addWidget(kind_, 0, 1, 1, 3);
@@ -71,13 +65,13 @@ CDlgBlur::CDlgBlur(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
     });
 
     auto edit = [&](int id) {
-        auto* e = WithId(new lumivex::CQorEdit(this), id);
+        auto* e = WithControlId(new lumivex::CQorEdit(this), id);
         e->setObjectName(QString::number(id));
         e->setMaxLength(kEditChars);
         return e;
     };
     auto spin = [&](int id, auto onSpin) {
-        auto* s = WithId(new lumivex::CDeltaSpin(this), id);
+        auto* s = WithControlId(new lumivex::CDeltaSpin(this), id);
         s->setObjectName(QString::number(id));
         connect(s, &lumivex::CDeltaSpin::deltaPos, this, [this, onSpin](int delta, bool) {
             if (!filling_) onSpin(delta);
@@ -92,15 +86,15 @@ CDlgBlur::CDlgBlur(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
 
     radius_ = edit(kEditRadius);
     weight_ = edit(kEditWeight);
-    radiusSlider_ = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderRadius);
+    radiusSlider_ = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderRadius);
     radiusSlider_->setObjectName("1591");
     radiusSlider_->setRange(1, 500);
     radiusSlider_->setTickInterval(100);
     radiusSlider_->setTickPosition(QSlider::TicksBelow);
-    weightSlider_ = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderWeight);
+    weightSlider_ = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderWeight);
     weightSlider_->setObjectName("1585");
     weightSlider_->setRange(0, 200);
-    auto* radiusCaption = WithId(new lumivex::CQorStatic(Q("半径(&R)："), this), kStaticRadius);
+    auto* radiusCaption = WithControlId(new lumivex::CQorStatic(Q("半径(&R)："), this), kStaticRadius);
     radiusCaption->setObjectName("1025");
     top->addWidget(radiusCaption, 1, 0);
     top->addWidget(radius_, 1, 1);
@@ -112,7 +106,7 @@ CDlgBlur::CDlgBlur(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
                         }),
                    1, 2);
     top->addWidget(radiusSlider_, 1, 3);
-    auto* weightCaption = WithId(new lumivex::CQorStatic(Q("強さ(&W)："), this), kStaticWeight);
+    auto* weightCaption = WithControlId(new lumivex::CQorStatic(Q("強さ(&W)："), this), kStaticWeight);
     weightCaption->setObjectName("1026");
     top->addWidget(weightCaption, 2, 0);
     top->addWidget(weight_, 2, 1);
@@ -157,12 +151,12 @@ CDlgBlur::CDlgBlur(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
     }
 
     auto* bottom = new QHBoxLayout;
-    channelBox_ = WithId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), kGroupChannel);
+    channelBox_ = WithControlId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), kGroupChannel);
     auto* channelRow = new QHBoxLayout(channelBox_);
     channel_ = new QButtonGroup(this);
     const char* names[] = {"RGB", "R", "G", "B"};
     for (int i = 0; i < 4; ++i) {
-        auto* b = WithId(new lumivex::CQorRadioButton(Q(names[i]), channelBox_), kRadioRgb + i);
+        auto* b = WithControlId(new lumivex::CQorRadioButton(Q(names[i]), channelBox_), kRadioRgb + i);
         b->setObjectName(QString::number(kRadioRgb + i));
         b->setMinimumWidth(b->sizeHint().width());
         channel_->addButton(b, i);
@@ -172,7 +166,7 @@ CDlgBlur::CDlgBlur(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
         if (!filling_) OnRadio(id);
     });
     bottom->addWidget(channelBox_, 1);
-    auto* reset = WithId(new lumivex::CQorButton(Q("リセット(&E)"), this), kReset);
+    auto* reset = WithControlId(new lumivex::CQorButton(Q("リセット(&E)"), this), kReset);
     reset->setObjectName("1019");
     reset->SetColours(0, 0xC4C4C4, 0x6B6B6B, 0xC4C4C4, 1);
     connect(reset, &QPushButton::clicked, this, [this] {

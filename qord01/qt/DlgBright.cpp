@@ -23,12 +23,6 @@ constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 bool ColourImage(const CZylImage* image) { return image && image->GetPlanes() > 2; }
 
 CZylImage* Source(const lumivex::ImageDialogCore::ImagePtr& undo) {
@@ -45,10 +39,10 @@ CDlgBright::CDlgBright(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
     auto* fields = new QGridLayout;
     auto row = [&](int r, const char* label, int editId, int spinId, int sliderId, QLineEdit*& edit,
                    lumivex::CDeltaSpin*& spin, QSlider*& slider) {
-        edit = WithId(new lumivex::CQorEdit(this), editId);
+        edit = WithControlId(new lumivex::CQorEdit(this), editId);
         edit->setMaxLength(kEditChars);
-        spin = WithId(new lumivex::CDeltaSpin(this), spinId);
-        slider = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), sliderId);
+        spin = WithControlId(new lumivex::CDeltaSpin(this), spinId);
+        slider = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), sliderId);
         slider->setRange(0, BrightContModel::kSliderMax);
         slider->setTickInterval(BrightContModel::kSliderTick);
         slider->setTickPosition(QSlider::TicksBelow);
@@ -63,12 +57,12 @@ CDlgBright::CDlgBright(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
         contrastSlider_);
     layout->addLayout(fields);
 
-    channelBox_ = WithId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), kGroupChannel);
+    channelBox_ = WithControlId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), kGroupChannel);
     auto* channelRow = new QHBoxLayout(channelBox_);
     channel_ = new QButtonGroup(this);
     const char* names[] = {"RGB", "R", "G", "B"};
     for (int i = 0; i < 4; ++i) {
-        auto* b = WithId(new lumivex::CQorRadioButton(Q(names[i]), channelBox_), kRadioRgb + i);
+        auto* b = WithControlId(new lumivex::CQorRadioButton(Q(names[i]), channelBox_), kRadioRgb + i);
         channel_->addButton(b, i);
         channelRow->addWidget(b);
     }

@@ -15,21 +15,15 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 }  // namespace
 
 CDlgCalculate::CDlgCalculate(QWidget* parent) : CQorImageDialog(8006, parent) {
     setWindowTitle(Q("演算"));
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    value_ = WithId(new lumivex::CQorEdit(this), kEditValue);
+    value_ = WithControlId(new lumivex::CQorEdit(this), kEditValue);
     value_->setMaxLength(7);
-    operator_ = WithId(new lumivex::CQorComboBox(this), kComboOperator);
+    operator_ = WithControlId(new lumivex::CQorComboBox(this), kComboOperator);
     // Strings 8106 to 8109, with the operator as item data.
     const char* const names[] = {"加算", "減算", "乗算", "除算"};
     for (int i = 0; i < 4; ++i) operator_->addItem(Q(names[i]), i);
@@ -38,7 +32,7 @@ CDlgCalculate::CDlgCalculate(QWidget* parent) : CQorImageDialog(8006, parent) {
     grid->addWidget(new lumivex::CQorStatic(Q("方法(&M)："), this), 1, 0);
     grid->addWidget(operator_, 1, 1);
     layout->addLayout(grid);
-    cut_ = WithId(new lumivex::CQorCheckBox(Q("0以下を切り捨てる(&T)"), this), kCheckCut);
+    cut_ = WithControlId(new lumivex::CQorCheckBox(Q("0以下を切り捨てる(&T)"), this), kCheckCut);
     layout->addWidget(cut_);
     layout->addWidget(CreateButtonBox(true));
 

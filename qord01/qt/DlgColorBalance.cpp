@@ -19,12 +19,6 @@ constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 }  // namespace
 
 CDlgColorBalance::CDlgColorBalance(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
@@ -34,10 +28,10 @@ CDlgColorBalance::CDlgColorBalance(QWidget* parent) : CQorPreviewDialog(kTemplat
     const char* labels[] = {"赤(&R)：", "緑(&G)：", "青(&B)："};
     for (int c = 0; c < 3; ++c) {
         const auto i = static_cast<std::size_t>(c);
-        edits_[i] = WithId(new lumivex::CQorEdit(this), kEdit[i]);
+        edits_[i] = WithControlId(new lumivex::CQorEdit(this), kEdit[i]);
         edits_[i]->setMaxLength(kEditChars);
-        spins_[i] = WithId(new lumivex::CDeltaSpin(this), kSpin[i]);
-        sliders_[i] = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[i]);
+        spins_[i] = WithControlId(new lumivex::CDeltaSpin(this), kSpin[i]);
+        sliders_[i] = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[i]);
         sliders_[i]->setRange(0, ColorBalanceModel::kSliderMax);
         sliders_[i]->setTickInterval(ColorBalanceModel::kSliderTick);
         sliders_[i]->setTickPosition(QSlider::TicksBelow);

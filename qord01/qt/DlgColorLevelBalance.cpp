@@ -23,12 +23,6 @@ constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 }  // namespace
 
 CDlgColorLevelBalance::CDlgColorLevelBalance(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
@@ -38,10 +32,10 @@ CDlgColorLevelBalance::CDlgColorLevelBalance(QWidget* parent) : CQorPreviewDialo
     const char* labels[] = {"赤(&R)：", "緑(&G)：", "青(&B)："};
     for (int c = 0; c < 3; ++c) {
         const auto i = static_cast<std::size_t>(c);
-        edits_[i] = WithId(new lumivex::CQorEdit(this), kEdit[i]);
+        edits_[i] = WithControlId(new lumivex::CQorEdit(this), kEdit[i]);
         edits_[i]->setMaxLength(kEditChars);
-        spins_[i] = WithId(new lumivex::CDeltaSpin(this), kSpin[i]);
-        sliders_[i] = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[i]);
+        spins_[i] = WithControlId(new lumivex::CDeltaSpin(this), kSpin[i]);
+        sliders_[i] = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[i]);
         sliders_[i]->setRange(ColorLevelBalanceModel::kSliderMin, ColorLevelBalanceModel::kSliderMax);
         sliders_[i]->setTickInterval(ColorLevelBalanceModel::kSliderTick - ColorLevelBalanceModel::kSliderMin);
         sliders_[i]->setTickPosition(QSlider::TicksBelow);
@@ -62,10 +56,10 @@ CDlgColorLevelBalance::CDlgColorLevelBalance(QWidget* parent) : CQorPreviewDialo
         });
     }
     layout->addLayout(fields);
-    auto* box = WithId(new lumivex::CQorGroupBox(Q("ホワイトバランス調整："), this), 3209);
+    auto* box = WithControlId(new lumivex::CQorGroupBox(Q("ホワイトバランス調整："), this), 3209);
     auto* row = new QHBoxLayout(box);
-    auto* mode = WithId(new lumivex::CQorButton(Q("最頻値(&O)"), box), kButtonMode);
-    auto* average = WithId(new lumivex::CQorButton(Q("平均値(&V)"), box), kButtonAverage);
+    auto* mode = WithControlId(new lumivex::CQorButton(Q("最頻値(&O)"), box), kButtonMode);
+    auto* average = WithControlId(new lumivex::CQorButton(Q("平均値(&V)"), box), kButtonAverage);
     row->addWidget(mode);
     row->addWidget(average);
     layout->addWidget(box);

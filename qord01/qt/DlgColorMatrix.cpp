@@ -26,12 +26,6 @@ int g_saveCounter = 1;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 void Show(QLineEdit* e, double v, int negatives, int chars) {
     double shown = 0.0;
     lumivex::DDX_Double(true, e, shown, negatives, chars);
@@ -48,7 +42,7 @@ void Show(QLineEdit* e, double v, int negatives, int chars) {
 CDlgColorMatrix::CDlgColorMatrix(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
     setWindowTitle(Q("マトリクス色彩補正"));
     auto* layout = new QVBoxLayout(this);
-    auto* box = WithId(new lumivex::CQorGroupBox(Q("行列(&M)："), this), 2112);
+    auto* box = WithControlId(new lumivex::CQorGroupBox(Q("行列(&M)："), this), 2112);
     auto* grid = new QGridLayout(box);
     const char* heads[] = {"R", "G", "B"};
     for (int c = 0; c < 3; ++c) grid->addWidget(new lumivex::CQorStatic(Q(heads[c]), box), 0, 1 + 2 * c);
@@ -58,9 +52,9 @@ CDlgColorMatrix::CDlgColorMatrix(QWidget* parent) : CQorPreviewDialog(kTemplate,
         grid->addWidget(new lumivex::CQorStatic(Q(rows[r]), box), r + 1, 0);
         for (int c = 0; c < 3; ++c) {
             const int i = r * 3 + c;
-            auto* e = WithId(new lumivex::CQorEdit(box), kEditA11 + i);
+            auto* e = WithControlId(new lumivex::CQorEdit(box), kEditA11 + i);
             e->setMaxLength(kEditChars);
-            auto* spin = WithId(new lumivex::CDeltaSpin(box), kSpinA11 + i);
+            auto* spin = WithControlId(new lumivex::CDeltaSpin(box), kSpinA11 + i);
             edits_[static_cast<std::size_t>(i)] = e;
             grid->addWidget(e, r + 1, 1 + 2 * c);
             grid->addWidget(spin, r + 1, 2 + 2 * c);
@@ -73,23 +67,23 @@ CDlgColorMatrix::CDlgColorMatrix(QWidget* parent) : CQorPreviewDialog(kTemplate,
                     [this, i](int delta, bool) { onSpin(i, delta, KeyModifiers()); });
         }
         grid->addWidget(new lumivex::CQorStatic(Q("="), box), r + 1, 7);
-        sums_[static_cast<std::size_t>(r)] = WithId(new lumivex::CQorStatic(QString(), box), kSumR + r);
+        sums_[static_cast<std::size_t>(r)] = WithControlId(new lumivex::CQorStatic(QString(), box), kSumR + r);
         grid->addWidget(sums_[static_cast<std::size_t>(r)], r + 1, 8);
     }
     layout->addWidget(box);
-    pattern_ = WithId(new lumivex::CQorStatic(QString(), this), kPatternName);
+    pattern_ = WithControlId(new lumivex::CQorStatic(QString(), this), kPatternName);
     layout->addWidget(pattern_);
-    normalize_ = WithId(new lumivex::CQorCheckBox(Q("和を1.0に正規化(&N)"), this), kCheckNormalize);
+    normalize_ = WithControlId(new lumivex::CQorCheckBox(Q("和を1.0に正規化(&N)"), this), kCheckNormalize);
     layout->addWidget(normalize_);
     connect(normalize_, &QCheckBox::clicked, this, [this](bool on) { onNormalize(on); });
 
-    auto* strengthBox = WithId(new lumivex::CQorGroupBox(Q("強さ(&S)："), this), 1120);
+    auto* strengthBox = WithControlId(new lumivex::CQorGroupBox(Q("強さ(&S)："), this), 1120);
     auto* srow = new QHBoxLayout(strengthBox);
-    strengthSlider_ = WithId(new lumivex::CQorSlider(Qt::Horizontal, strengthBox), kSliderStrength);
+    strengthSlider_ = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, strengthBox), kSliderStrength);
     strengthSlider_->setRange(0, 100);
-    strength_ = WithId(new lumivex::CQorEdit(strengthBox), kEditStrength);
+    strength_ = WithControlId(new lumivex::CQorEdit(strengthBox), kEditStrength);
     strength_->setMaxLength(kStrengthChars);
-    auto* sspin = WithId(new lumivex::CDeltaSpin(strengthBox), kSpinStrength);
+    auto* sspin = WithControlId(new lumivex::CDeltaSpin(strengthBox), kSpinStrength);
     srow->addWidget(strengthSlider_);
     srow->addWidget(strength_);
     srow->addWidget(sspin);
@@ -106,12 +100,12 @@ CDlgColorMatrix::CDlgColorMatrix(QWidget* parent) : CQorPreviewDialog(kTemplate,
             [this](int delta, bool) { onStrengthSpin(delta, KeyModifiers()); });
 
     auto* files = new QHBoxLayout;
-    auto* load = WithId(new lumivex::CQorButton(Q("読み込み(&D)..."), this), kButtonLoad);
-    auto* save = WithId(new lumivex::CQorButton(Q("保存(&V)..."), this), kButtonSave);
+    auto* load = WithControlId(new lumivex::CQorButton(Q("読み込み(&D)..."), this), kButtonLoad);
+    auto* save = WithControlId(new lumivex::CQorButton(Q("保存(&V)..."), this), kButtonSave);
     files->addWidget(load);
     files->addWidget(save);
-    files->addWidget(WithId(new lumivex::CQorStatic(Q("定型パターン(&T)："), this), 2415));
-    presets_ = WithId(new lumivex::CQorComboBox(this), kComboPattern);
+    files->addWidget(WithControlId(new lumivex::CQorStatic(Q("定型パターン(&T)："), this), 2415));
+    presets_ = WithControlId(new lumivex::CQorComboBox(this), kComboPattern);
     files->addWidget(presets_, 1);
     layout->addLayout(files);
     layout->addWidget(new lumivex::CQorStatic(Q("+Shift：0.01\n+Ctrl：0.001"), this));

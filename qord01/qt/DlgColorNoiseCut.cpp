@@ -20,12 +20,6 @@ constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 Field FieldOf(int i) { return static_cast<Field>(i); }
 
 }  // namespace
@@ -38,10 +32,10 @@ CDlgColorNoiseCut::CDlgColorNoiseCut(QWidget* parent) : CQorPreviewDialog(kTempl
     const int ranges[3][3] = {{0, 100, 100}, {1, 4, 2}, {1, 4, 2}};
     for (int c = 0; c < 3; ++c) {
         const auto i = static_cast<std::size_t>(c);
-        edits_[i] = WithId(new lumivex::CQorEdit(this), kEdit[i]);
+        edits_[i] = WithControlId(new lumivex::CQorEdit(this), kEdit[i]);
         edits_[i]->setMaxLength(kEditChars);
-        spins_[i] = WithId(new lumivex::CDeltaSpin(this), kSpin[i]);
-        sliders_[i] = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[i]);
+        spins_[i] = WithControlId(new lumivex::CDeltaSpin(this), kSpin[i]);
+        sliders_[i] = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[i]);
         sliders_[i]->setRange(ranges[c][0], ranges[c][1]);
         sliders_[i]->setTickInterval(ranges[c][2]);
         sliders_[i]->setTickPosition(QSlider::TicksBelow);

@@ -27,12 +27,6 @@ constexpr const char* kNoMemory = "メモリが不足しています。「環境
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 double Read(QLineEdit* e) {
     double v = 0.0;
     lumivex::DDX_Double(true, e, v, 1, kEditChars);
@@ -64,10 +58,10 @@ CDlgColorScroll::CDlgColorScroll(QWidget* parent) : CQorPreviewDialog(kTemplate,
             layout->addWidget(box);
         }
         const int r = grid->rowCount();
-        edits_[k] = WithId(new lumivex::CQorEdit(this), kEdit[k]);
+        edits_[k] = WithControlId(new lumivex::CQorEdit(this), kEdit[k]);
         edits_[k]->setMaxLength(kEditChars);
-        spins_[k] = WithId(new lumivex::CDeltaSpin(this), kSpin[k]);
-        sliders_[k] = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[k]);
+        spins_[k] = WithControlId(new lumivex::CDeltaSpin(this), kSpin[k]);
+        sliders_[k] = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[k]);
         sliders_[k]->setRange(rows[i].low, rows[i].high);
         sliders_[k]->setTickInterval(rows[i].tick);
         sliders_[k]->setTickPosition(QSlider::TicksBelow);
@@ -92,8 +86,8 @@ CDlgColorScroll::CDlgColorScroll(QWidget* parent) : CQorPreviewDialog(kTemplate,
     grid->addWidget(new lumivex::CQorStatic(Q("+Shift：10/+Ctrl：0.1"), this), grid->rowCount(), 0, 1, 4);
     auto* autoBox = new lumivex::CQorGroupBox(Q("自動調整："), this);
     auto* autoRow = new QHBoxLayout(autoBox);
-    auto* run = WithId(new lumivex::CQorButton(Q("実行(&U)"), this), kAuto);
-    auto* settings = WithId(new lumivex::CQorButton(Q("詳細(&D)"), this), kAutoSettings);
+    auto* run = WithControlId(new lumivex::CQorButton(Q("実行(&U)"), this), kAuto);
+    auto* settings = WithControlId(new lumivex::CQorButton(Q("詳細(&D)"), this), kAutoSettings);
     autoRow->addWidget(run);
     autoRow->addWidget(settings);
     layout->addWidget(autoBox);
@@ -103,7 +97,7 @@ CDlgColorScroll::CDlgColorScroll(QWidget* parent) : CQorPreviewDialog(kTemplate,
         setting.SetEnableAuto(0);
         (void)setting.Dialog();
     });
-    gauge_ = WithId(new lumivex::CQorCheckBox(Q("向きを表示(&E)"), this), kGauge);
+    gauge_ = WithControlId(new lumivex::CQorCheckBox(Q("向きを表示(&E)"), this), kGauge);
     connect(gauge_, &QCheckBox::toggled, this, [this](bool on) {
         if (filling_) return;
         model_.displayGauge = on ? 1 : 0;

@@ -36,12 +36,6 @@ constexpr int kEditChars = 7;
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 // A caption whose mnemonic moves to the control.
 lumivex::CQorStatic* Caption(const char* text, QWidget* buddy, QWidget* parent) {
     auto* label = new lumivex::CQorStatic(Q(text), parent);
@@ -68,14 +62,14 @@ CDlgComposit::CDlgComposit(QWidget* parent) : CQorPreviewDialog(kTemplate, paren
     Preview().SetRefPtOnPreviewOK(1);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QGridLayout;
-    window_ = WithId(new CComboImage(nullptr, this), kComboWindow);
-    method_ = WithId(new lumivex::CQorComboBox(this), kComboMethod);
+    window_ = WithControlId(new CComboImage(nullptr, this), kComboWindow);
+    method_ = WithControlId(new lumivex::CQorComboBox(this), kComboMethod);
     for (int i = 0; i < CompositeModel::kMethodCount; ++i)
         method_->addItem(Q(CompositeModel::DisplayName(CompositeModel::Index2MethodType(i))));
-    rate_ = WithId(new lumivex::CQorEdit(this), kEditRate);
+    rate_ = WithControlId(new lumivex::CQorEdit(this), kEditRate);
     rate_->setMaxLength(kEditChars);
-    rateSpin_ = WithId(new lumivex::CDeltaSpin(this), kSpinRate);
-    ratePercent_ = WithId(new lumivex::CQorStatic(Q("%"), this), kStaticRate);
+    rateSpin_ = WithControlId(new lumivex::CDeltaSpin(this), kSpinRate);
+    ratePercent_ = WithControlId(new lumivex::CQorStatic(Q("%"), this), kStaticRate);
     auto* windowLabel = new lumivex::CQorStatic(Q("ウィンドウ(&W)："), this);
     windowLabel->setBuddy(window_);
     top->addWidget(windowLabel, 0, 0);
@@ -91,21 +85,21 @@ CDlgComposit::CDlgComposit(QWidget* parent) : CQorPreviewDialog(kTemplate, paren
     top->addLayout(rateRow, 1, 3);
     layout->addLayout(top);
 
-    auto* alignBox = WithId(new lumivex::CQorGroupBox(Q("位置合わせ(&G)："), this), 2145);
+    auto* alignBox = WithControlId(new lumivex::CQorGroupBox(Q("位置合わせ(&G)："), this), 2145);
     auto* ag = new QGridLayout(alignBox);
-    align_ = WithId(new lumivex::CQorComboBox(alignBox), kComboAlign);
+    align_ = WithControlId(new lumivex::CQorComboBox(alignBox), kComboAlign);
     for (int a = 0; a <= 3; ++a) align_->addItem(Q(CAlignment::GetString(a)));
-    auto* alignSetting = WithId(new lumivex::CQorButton(Q("詳細(&D)..."), alignBox), kButtonAlignSetting);
-    auto* pad = WithId(new lumivex::CDirectionButton(alignBox), kPad);
-    shiftX_ = WithId(new lumivex::CQorEdit(alignBox), kEditShiftX);
-    shiftY_ = WithId(new lumivex::CQorEdit(alignBox), kEditShiftY);
-    rotation_ = WithId(new lumivex::CQorEdit(alignBox), kEditRotation);
-    rotationSpin_ = WithId(new lumivex::CDeltaSpin(alignBox), kSpinRotation);
-    size_ = WithId(new lumivex::CQorEdit(alignBox), kEditSize);
-    sizeSpin_ = WithId(new lumivex::CDeltaSpin(alignBox), kSpinSize);
+    auto* alignSetting = WithControlId(new lumivex::CQorButton(Q("詳細(&D)..."), alignBox), kButtonAlignSetting);
+    auto* pad = WithControlId(new lumivex::CDirectionButton(alignBox), kPad);
+    shiftX_ = WithControlId(new lumivex::CQorEdit(alignBox), kEditShiftX);
+    shiftY_ = WithControlId(new lumivex::CQorEdit(alignBox), kEditShiftY);
+    rotation_ = WithControlId(new lumivex::CQorEdit(alignBox), kEditRotation);
+    rotationSpin_ = WithControlId(new lumivex::CDeltaSpin(alignBox), kSpinRotation);
+    size_ = WithControlId(new lumivex::CQorEdit(alignBox), kEditSize);
+    sizeSpin_ = WithControlId(new lumivex::CDeltaSpin(alignBox), kSpinSize);
     for (QLineEdit* e : {shiftX_, shiftY_, rotation_, size_}) e->setMaxLength(kEditChars);
-    autoSize_ = WithId(new lumivex::CQorButton(Q("サイズ調整(&Z)"), alignBox), kButtonAutoSize);
-    auto* run = WithId(new lumivex::CQorButton(Q("実行(&E)"), alignBox), kButtonAlign);
+    autoSize_ = WithControlId(new lumivex::CQorButton(Q("サイズ調整(&Z)"), alignBox), kButtonAutoSize);
+    auto* run = WithControlId(new lumivex::CQorButton(Q("実行(&E)"), alignBox), kButtonAlign);
     ag->addWidget(new lumivex::CQorStatic(Q("方法："), alignBox), 0, 0);
     ag->addWidget(align_, 0, 1, 1, 2);
     ag->addWidget(alignSetting, 0, 3);
@@ -128,36 +122,36 @@ CDlgComposit::CDlgComposit(QWidget* parent) : CQorPreviewDialog(kTemplate, paren
     layout->addWidget(alignBox);
 
     auto* options = new QGridLayout;
-    interp_ = WithId(new lumivex::CQorComboBox(this), kComboInterp);
+    interp_ = WithControlId(new lumivex::CQorComboBox(this), kComboInterp);
     for (int m = CInterp::BILINEAR; m <= CInterp::NEAREST; ++m)
         interp_->addItem(Q(CInterp::GetString(static_cast<CInterp::Method>(m))));
     options->addWidget(Caption("ピクセル補間(&I)：", interp_, this), 0, 0);
     options->addWidget(interp_, 0, 1);
-    level_ = WithId(new lumivex::CQorCheckBox(Q("レベル調整した値を使う(&L)"), this), kCheckLevel);
-    keepPositive_ = WithId(new lumivex::CQorCheckBox(Q("0以下を切り捨てる(&T)"), this), kCheckKeepPositive);
+    level_ = WithControlId(new lumivex::CQorCheckBox(Q("レベル調整した値を使う(&L)"), this), kCheckLevel);
+    keepPositive_ = WithControlId(new lumivex::CQorCheckBox(Q("0以下を切り捨てる(&T)"), this), kCheckKeepPositive);
     options->addWidget(level_, 1, 0, 1, 2);
     options->addWidget(keepPositive_, 2, 0, 1, 2);
     layout->addLayout(options);
 
-    nbr_ = WithId(new lumivex::CQorGroupBox(Q("ノンブルーミング回転："), this), kGroupNbr);
+    nbr_ = WithControlId(new lumivex::CQorGroupBox(Q("ノンブルーミング回転："), this), kGroupNbr);
     auto* ng = new QGridLayout(nbr_);
-    saturation_ = WithId(new lumivex::CQorEdit(nbr_), kEditSaturation);
-    auto* saturationSpin = WithId(new lumivex::CDeltaSpin(nbr_), kSpinSaturation);
-    darkBand_ = WithId(new lumivex::CQorEdit(nbr_), kEditDarkBand);
-    auto* darkBandSpin = WithId(new lumivex::CDeltaSpin(nbr_), kSpinDarkBand);
+    saturation_ = WithControlId(new lumivex::CQorEdit(nbr_), kEditSaturation);
+    auto* saturationSpin = WithControlId(new lumivex::CDeltaSpin(nbr_), kSpinSaturation);
+    darkBand_ = WithControlId(new lumivex::CQorEdit(nbr_), kEditDarkBand);
+    auto* darkBandSpin = WithControlId(new lumivex::CDeltaSpin(nbr_), kSpinDarkBand);
     for (QLineEdit* e : {saturation_, darkBand_}) e->setMaxLength(kEditChars);
-    ng->addWidget(WithId(Caption("飽和レベル(&S)：", saturation_, nbr_), 1565), 0, 0);
+    ng->addWidget(WithControlId(Caption("飽和レベル(&S)：", saturation_, nbr_), 1565), 0, 0);
     ng->addWidget(saturation_, 0, 1);
     ng->addWidget(saturationSpin, 0, 2);
-    ng->addWidget(WithId(new lumivex::CQorStatic(Q("%"), nbr_), 1568), 0, 3);
-    ng->addWidget(WithId(Caption("ダークバンド幅(&K)：", darkBand_, nbr_), 1566), 1, 0);
+    ng->addWidget(WithControlId(new lumivex::CQorStatic(Q("%"), nbr_), 1568), 0, 3);
+    ng->addWidget(WithControlId(Caption("ダークバンド幅(&K)：", darkBand_, nbr_), 1566), 1, 0);
     ng->addWidget(darkBand_, 1, 1);
     ng->addWidget(darkBandSpin, 1, 2);
-    ng->addWidget(WithId(new lumivex::CQorStatic(Q("ピクセル"), nbr_), 1567), 1, 3);
+    ng->addWidget(WithControlId(new lumivex::CQorStatic(Q("ピクセル"), nbr_), 1567), 1, 3);
     layout->addWidget(nbr_);
 
     auto* bottom = new QHBoxLayout;
-    auto* autoLevel = WithId(new lumivex::CQorButton(Q("自動レベル調整(&A)"), this), kButtonAutoLevel);
+    auto* autoLevel = WithControlId(new lumivex::CQorButton(Q("自動レベル調整(&A)"), this), kButtonAutoLevel);
     bottom->addWidget(autoLevel);
     bottom->addWidget(PreviewCheckBox());
     layout->addLayout(bottom);

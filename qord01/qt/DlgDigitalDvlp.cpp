@@ -32,6 +32,8 @@ using Linked = DigitalDevelopModel::Linked;
 
 namespace {
 
+using lumivex::WithControlId;
+
 Q_LOGGING_CATEGORY(lcDigitalDevelop, "lumivex.qord01.digitaldevelop")
 
 constexpr int kEditChars = 7;
@@ -43,12 +45,6 @@ lumivex::msg::LPARAM PackPoint(QPoint p) {
 }
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
 
 double Read(QLineEdit* e, int negatives) {
     double v = 0.0;
@@ -76,9 +72,9 @@ CDlgDigitalDvlp::CDlgDigitalDvlp(QWidget* parent) : CQorModelessDialog(TYPE_LEVE
 
     auto spinRow = [&](QGridLayout* grid, int r, const char* label, int editId, int spinId, QLineEdit*& edit,
                        auto onEdit, auto onSpin) {
-        edit = WithId(new lumivex::CQorEdit(this), editId);
+        edit = WithControlId(new lumivex::CQorEdit(this), editId);
         edit->setMaxLength(kEditChars);
-        auto* spin = WithId(new lumivex::CDeltaSpin(this), spinId);
+        auto* spin = WithControlId(new lumivex::CDeltaSpin(this), spinId);
         grid->addWidget(new lumivex::CQorStatic(Q(label), this), r, 0);
         grid->addWidget(edit, r, 1);
         grid->addWidget(spin, r, 2);
@@ -91,10 +87,10 @@ CDlgDigitalDvlp::CDlgDigitalDvlp(QWidget* parent) : CQorModelessDialog(TYPE_LEVE
     auto* levels = new lumivex::CQorGroupBox(Q("レベル調整："), this);
     auto* lg = new QGridLayout(levels);
     auto* histBox = new QVBoxLayout;
-    hstArea_ = WithId(new QWidget(this), kHistogram);
+    hstArea_ = WithControlId(new QWidget(this), kHistogram);
     hstArea_->setFixedSize(kHistogramWidth, kHistogramHeight);
     histBox->addWidget(hstArea_);
-    slider_ = WithId(new lumivex::CMinMaxSlider(this), kSlider);
+    slider_ = WithControlId(new lumivex::CMinMaxSlider(this), kSlider);
     slider_->setFixedSize(kHistogramWidth, slider_->sizeHint().height());
     histBox->addWidget(slider_);
     connect(slider_, &lumivex::CMinMaxSlider::Notify, this, [this](unsigned message, int, int value, int) {
@@ -112,8 +108,8 @@ CDlgDigitalDvlp::CDlgDigitalDvlp(QWidget* parent) : CQorModelessDialog(TYPE_LEVE
         }
     });
     auto* ends = new QHBoxLayout;
-    hstStart_ = WithId(new lumivex::CQorStatic(QString(), this), kHistMin);
-    hstEnd_ = WithId(new lumivex::CQorStatic(QString(), this), kHistMax);
+    hstStart_ = WithControlId(new lumivex::CQorStatic(QString(), this), kHistMin);
+    hstEnd_ = WithControlId(new lumivex::CQorStatic(QString(), this), kHistMax);
     hstEnd_->setAlignment(Qt::AlignRight);
     ends->addWidget(hstStart_);
     ends->addWidget(hstEnd_);
@@ -143,8 +139,8 @@ CDlgDigitalDvlp::CDlgDigitalDvlp(QWidget* parent) : CQorModelessDialog(TYPE_LEVE
             UpdateLevel(isMin, true, false, true);
         });
     }
-    zoomIn_ = WithId(new lumivex::CQorButton(Q("ヒストグラム拡大(&M)"), this), kZoomIn);
-    zoomOut_ = WithId(new lumivex::CQorButton(Q("ヒストグラム縮小(&R)"), this), kZoomOut);
+    zoomIn_ = WithControlId(new lumivex::CQorButton(Q("ヒストグラム拡大(&M)"), this), kZoomIn);
+    zoomOut_ = WithControlId(new lumivex::CQorButton(Q("ヒストグラム縮小(&R)"), this), kZoomOut);
     lg->addWidget(zoomIn_, 2, 0, 1, 2);
     lg->addWidget(zoomOut_, 2, 2);
     auto zoom = [this](bool in) {
@@ -165,7 +161,7 @@ CDlgDigitalDvlp::CDlgDigitalDvlp(QWidget* parent) : CQorModelessDialog(TYPE_LEVE
 
     auto* dev = new lumivex::CQorGroupBox(QString(), this);
     auto* dg = new QGridLayout(dev);
-    develop_ = WithId(new lumivex::CQorCheckBox(Q("デジタル現像(&D)："), this), kCheckDevelop);
+    develop_ = WithControlId(new lumivex::CQorCheckBox(Q("デジタル現像(&D)："), this), kCheckDevelop);
     dg->addWidget(develop_, 0, 0, 1, 3);
     spinRow(
         dg, 1, "ハイライト(&L)：", kEditHighLight, kSpinHighLight, highLight_,
@@ -187,7 +183,7 @@ CDlgDigitalDvlp::CDlgDigitalDvlp(QWidget* parent) : CQorModelessDialog(TYPE_LEVE
             model_.edge += d < 1 ? 0.1 : -0.1;
             UpdateEdge();
         });
-    edgeSlider_ = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderEdge);
+    edgeSlider_ = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderEdge);
     edgeSlider_->setRange(0, 300);
     dg->addWidget(edgeSlider_, 3, 0, 1, 3);
     connect(edgeSlider_, &QSlider::valueChanged, this, [this](int pos) {
@@ -195,7 +191,7 @@ CDlgDigitalDvlp::CDlgDigitalDvlp(QWidget* parent) : CQorModelessDialog(TYPE_LEVE
         model_.edge = pos / 10.0;
         UpdateEdge();
     });
-    maskBox_ = WithId(new lumivex::CQorGroupBox(Q("色彩強調マスク(&A)："), this), kGroupMask);
+    maskBox_ = WithControlId(new lumivex::CQorGroupBox(Q("色彩強調マスク(&A)："), this), kGroupMask);
     auto* mg = new QGridLayout(maskBox_);
     const char* cols[] = {"r", "g", "b", "s"};
     const char* rows[] = {"R", "G", "B"};
@@ -205,7 +201,7 @@ CDlgDigitalDvlp::CDlgDigitalDvlp(QWidget* parent) : CQorModelessDialog(TYPE_LEVE
         mg->addWidget(new lumivex::CQorStatic(Q(rows[r]), maskBox_), r + 1, 0);
         mask_[r] = new QButtonGroup(this);
         for (int c = 0; c < 4; ++c) {
-            auto* b = WithId(new lumivex::CQorRadioButton(QString(), maskBox_), firstIds[r][c]);
+            auto* b = WithControlId(new lumivex::CQorRadioButton(QString(), maskBox_), firstIds[r][c]);
             mask_[r]->addButton(b, c);
             mg->addWidget(b, r + 1, c + 1);
         }
@@ -227,7 +223,7 @@ CDlgDigitalDvlp::CDlgDigitalDvlp(QWidget* parent) : CQorModelessDialog(TYPE_LEVE
 
     auto* gam = new lumivex::CQorGroupBox(QString(), this);
     auto* gg = new QGridLayout(gam);
-    gammaCheck_ = WithId(new lumivex::CQorCheckBox(Q("ガンマ調整(&G)："), this), kCheckGamma);
+    gammaCheck_ = WithControlId(new lumivex::CQorCheckBox(Q("ガンマ調整(&G)："), this), kCheckGamma);
     gg->addWidget(gammaCheck_, 0, 0, 1, 3);
     spinRow(
         gg, 1, "ガンマ値：", kEditGamma, kSpinGamma, gamma_,
@@ -242,14 +238,14 @@ CDlgDigitalDvlp::CDlgDigitalDvlp(QWidget* parent) : CQorModelessDialog(TYPE_LEVE
             model_.gamma = DigitalDevelopModel::GammaSpin(model_.gamma, d, model_.gammaAfterDDP != 0);
             UpdateGamma(true);
         });
-    gammaSlider_ = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderGamma);
+    gammaSlider_ = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderGamma);
     gg->addWidget(gammaSlider_, 2, 0, 1, 3);
     connect(gammaSlider_, &QSlider::valueChanged, this, [this](int pos) {
         if (filling_) return;
         model_.gamma = DigitalDevelopModel::GammaFromSlider(pos, model_.gammaAfterDDP != 0);
         UpdateGamma(true);
     });
-    gammaAfter_ = WithId(new lumivex::CQorCheckBox(Q("デジタル現像後にガンマ調整"), this), kCheckGammaAfter);
+    gammaAfter_ = WithControlId(new lumivex::CQorCheckBox(Q("デジタル現像後にガンマ調整"), this), kCheckGammaAfter);
     gg->addWidget(gammaAfter_, 3, 0, 1, 3);
     connect(gammaCheck_, &QCheckBox::clicked, this, [this](bool on) {
         model_.gammaOn = on ? 1 : 0;
@@ -262,12 +258,12 @@ CDlgDigitalDvlp::CDlgDigitalDvlp(QWidget* parent) : CQorModelessDialog(TYPE_LEVE
     });
     layout->addWidget(gam);
 
-    channelBox_ = WithId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), kGroupChannel);
+    channelBox_ = WithControlId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), kGroupChannel);
     auto* channelRow = new QHBoxLayout(channelBox_);
     channel_ = new QButtonGroup(this);
     const char* names[] = {"RGB", "R", "G", "B"};
     for (int i = 0; i < 4; ++i) {
-        auto* b = WithId(new lumivex::CQorRadioButton(Q(names[i]), channelBox_), kRadioRgb + i);
+        auto* b = WithControlId(new lumivex::CQorRadioButton(Q(names[i]), channelBox_), kRadioRgb + i);
         channel_->addButton(b, i);
         channelRow->addWidget(b);
     }

@@ -22,15 +22,11 @@ using Field = DustRemovalModel::Field;
 
 namespace {
 
+using lumivex::WithControlId;
+
 constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
 
 Field FieldOf(int i) { return static_cast<Field>(i); }
 
@@ -57,8 +53,8 @@ CDlgDustRemoval::CDlgDustRemoval(QWidget* parent) : CQorPreviewDialog(kTemplate,
     auto* tools = new QHBoxLayout;
     lumivex::CResScale scale;
     const int side = static_cast<int>(16 * scale.GetRatio(lumivex::LogicalDpiOf(this)));
-    boxTool_ = WithId(new lumivex::CQorButton(QString(), this), kBoxTool);
-    ellipseTool_ = WithId(new lumivex::CQorButton(QString(), this), kEllipseTool);
+    boxTool_ = WithControlId(new lumivex::CQorButton(QString(), this), kBoxTool);
+    ellipseTool_ = WithControlId(new lumivex::CQorButton(QString(), this), kEllipseTool);
     boxTool_->setIcon(ToolIcon(false));
     ellipseTool_->setIcon(ToolIcon(true));
     for (QPushButton* b : {boxTool_, ellipseTool_}) {
@@ -69,7 +65,8 @@ CDlgDustRemoval::CDlgDustRemoval(QWidget* parent) : CQorPreviewDialog(kTemplate,
     boxTool_->setToolTip(Q("矩形選択ツール"));
     ellipseTool_->setToolTip(Q("楕円選択ツール"));
     tools->addWidget(
-        WithId(new QLabel(Q("矩形・楕円選択ツールで画像の\n塗りつぶし対象を指定してください。"), this), kNote), 1);
+        WithControlId(new QLabel(Q("矩形・楕円選択ツールで画像の\n塗りつぶし対象を指定してください。"), this), kNote),
+        1);
     layout->addLayout(tools);
     connect(boxTool_, &QPushButton::clicked, this, [this] { onBoxTool(); });
     connect(ellipseTool_, &QPushButton::clicked, this, [this] { onEllipseTool(); });
@@ -79,11 +76,11 @@ CDlgDustRemoval::CDlgDustRemoval(QWidget* parent) : CQorPreviewDialog(kTemplate,
     const int ticks[] = {20, 10, 5};
     for (int c = 0; c < 3; ++c) {
         const auto i = static_cast<std::size_t>(c);
-        labels_[i] = WithId(new lumivex::CQorStatic(Q(labels[c]), this), kLabel[i]);
-        edits_[i] = WithId(new lumivex::CQorEdit(this), kEdit[i]);
+        labels_[i] = WithControlId(new lumivex::CQorStatic(Q(labels[c]), this), kLabel[i]);
+        edits_[i] = WithControlId(new lumivex::CQorEdit(this), kEdit[i]);
         edits_[i]->setMaxLength(kEditChars);
-        spins_[i] = WithId(new lumivex::CDeltaSpin(this), kSpin[i]);
-        sliders_[i] = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[i]);
+        spins_[i] = WithControlId(new lumivex::CDeltaSpin(this), kSpin[i]);
+        sliders_[i] = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[i]);
         int lo = 0, hi = 0;
         DustRemovalModel::SliderRange(FieldOf(c), lo, hi);
         sliders_[i]->setRange(lo, hi);

@@ -19,15 +19,11 @@ using lumivex::dlg::ExpansionModel;
 
 namespace {
 
+using lumivex::WithControlId;
+
 constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
 
 lumivex::CQorStatic* Caption(const char* text, QWidget* parent) { return new lumivex::CQorStatic(Q(text), parent); }
 
@@ -38,25 +34,25 @@ CDlgExpansion::CDlgExpansion(QWidget* parent) : CQorPreviewDialog(kTemplate, par
     otherWindow_ = 1;
     paletteLevel_ = 0;
     auto* layout = new QHBoxLayout(this);
-    thumbnail_ = WithId(new CCtrlExpThumbnail(this), 1311);
+    thumbnail_ = WithControlId(new CCtrlExpThumbnail(this), 1311);
     thumbnail_->setFixedSize(200, 200);
     layout->addWidget(thumbnail_);
     auto* right = new QVBoxLayout;
     auto* g = new QGridLayout;
-    auto* pad = WithId(new lumivex::CDirectionButton(this), 1446);
-    x_ = WithId(new lumivex::CQorEdit(this), 1312);
-    y_ = WithId(new lumivex::CQorEdit(this), 1314);
-    latitude_ = WithId(new lumivex::CQorEdit(this), 1319);
-    roll_ = WithId(new lumivex::CQorEdit(this), 1316);
-    radius_ = WithId(new lumivex::CQorEdit(this), 1323);
-    auto* latitudeSpin = WithId(new lumivex::CDeltaSpin(this), 1320);
-    auto* rollSpin = WithId(new lumivex::CDeltaSpin(this), 1317);
-    auto* radiusSpin = WithId(new lumivex::CDeltaSpin(this), 1324);
-    object_ = WithId(new lumivex::CQorComboBox(this), 1322);
-    grid_ = WithId(new lumivex::CQorCheckBox(Q("グリッド描画(&G)"), this), 1310);
+    auto* pad = WithControlId(new lumivex::CDirectionButton(this), 1446);
+    x_ = WithControlId(new lumivex::CQorEdit(this), 1312);
+    y_ = WithControlId(new lumivex::CQorEdit(this), 1314);
+    latitude_ = WithControlId(new lumivex::CQorEdit(this), 1319);
+    roll_ = WithControlId(new lumivex::CQorEdit(this), 1316);
+    radius_ = WithControlId(new lumivex::CQorEdit(this), 1323);
+    auto* latitudeSpin = WithControlId(new lumivex::CDeltaSpin(this), 1320);
+    auto* rollSpin = WithControlId(new lumivex::CDeltaSpin(this), 1317);
+    auto* radiusSpin = WithControlId(new lumivex::CDeltaSpin(this), 1324);
+    object_ = WithControlId(new lumivex::CQorComboBox(this), 1322);
+    grid_ = WithControlId(new lumivex::CQorCheckBox(Q("グリッド描画(&G)"), this), 1310);
     auto label = [&](const char* text, QWidget* buddy, int id = 0) {
         auto* c = Caption(text, this);
-        if (id) WithId(c, id);
+        if (id) WithControlId(c, id);
         c->setBuddy(buddy);
         return c;
     };

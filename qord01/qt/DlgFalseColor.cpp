@@ -27,6 +27,8 @@ using lumivex::dlg::PseudoColorModel;
 
 namespace {
 
+using lumivex::WithControlId;
+
 constexpr int kEditChars = 7;
 constexpr int kHistogramWidth = 258;
 constexpr int kHistogramHeight = 110;
@@ -36,12 +38,6 @@ lumivex::msg::LPARAM PackPoint(QPoint p) {
 }
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
 
 double Read(QLineEdit* e) {
     double v = 0.0;
@@ -65,10 +61,10 @@ CDlgFalseColor::CDlgFalseColor(QWidget* parent) : CQorModelessDialog(TYPE_LEVEL,
     paletteLevel_ = 0;
     auto* layout = new QVBoxLayout(this);
 
-    hstArea_ = WithId(new QWidget(this), kHistogram);
+    hstArea_ = WithControlId(new QWidget(this), kHistogram);
     hstArea_->setFixedSize(kHistogramWidth, kHistogramHeight);
     layout->addWidget(hstArea_);
-    slider_ = WithId(new lumivex::CMinMaxSlider(this), kSlider);
+    slider_ = WithControlId(new lumivex::CMinMaxSlider(this), kSlider);
     slider_->setFixedSize(kHistogramWidth, slider_->sizeHint().height());
     layout->addWidget(slider_);
     connect(slider_, &lumivex::CMinMaxSlider::Notify, this, [this](unsigned message, int, int value, int) {
@@ -82,8 +78,8 @@ CDlgFalseColor::CDlgFalseColor(QWidget* parent) : CQorModelessDialog(TYPE_LEVEL,
         UpdateVal();
     });
     auto* ends = new QHBoxLayout;
-    hstLow_ = WithId(new lumivex::CQorStatic(QString(), this), kHistLow);
-    hstHigh_ = WithId(new lumivex::CQorStatic(QString(), this), kHistHigh);
+    hstLow_ = WithControlId(new lumivex::CQorStatic(QString(), this), kHistLow);
+    hstHigh_ = WithControlId(new lumivex::CQorStatic(QString(), this), kHistHigh);
     hstHigh_->setAlignment(Qt::AlignRight);
     ends->addWidget(hstLow_);
     ends->addWidget(hstHigh_);
@@ -91,9 +87,9 @@ CDlgFalseColor::CDlgFalseColor(QWidget* parent) : CQorModelessDialog(TYPE_LEVEL,
 
     auto* grid = new QGridLayout;
     auto spinRow = [&](int r, const char* label, int editId, int spinId, QLineEdit*& edit, auto onEdit, auto onSpin) {
-        edit = WithId(new lumivex::CQorEdit(this), editId);
+        edit = WithControlId(new lumivex::CQorEdit(this), editId);
         edit->setMaxLength(kEditChars);
-        auto* spin = WithId(new lumivex::CDeltaSpin(this), spinId);
+        auto* spin = WithControlId(new lumivex::CDeltaSpin(this), spinId);
         auto* caption = new lumivex::CQorStatic(Q(label), this);
         caption->setBuddy(edit);
         grid->addWidget(caption, r, 0);
@@ -127,7 +123,7 @@ CDlgFalseColor::CDlgFalseColor(QWidget* parent) : CQorModelessDialog(TYPE_LEVEL,
             model_.SpinMax(d);
             UpdateVal();
         });
-    palette_ = WithId(new lumivex::CQorComboBox(this), kComboPalette);
+    palette_ = WithControlId(new lumivex::CQorComboBox(this), kComboPalette);
     for (int i = 0; i < PseudoColorModel::kPalettes; ++i) palette_->addItem(Q(PseudoColorModel::PaletteText(i)));
     auto* paletteCaption = new lumivex::CQorStatic(Q("パレット(&T)："), this);
     paletteCaption->setBuddy(palette_);
@@ -153,8 +149,8 @@ CDlgFalseColor::CDlgFalseColor(QWidget* parent) : CQorModelessDialog(TYPE_LEVEL,
     layout->addLayout(grid);
 
     auto* zoom = new QHBoxLayout;
-    zoomIn_ = WithId(new lumivex::CQorButton(Q("ヒストグラム拡大(&M)"), this), kZoomIn);
-    zoomOut_ = WithId(new lumivex::CQorButton(Q("ヒストグラム縮小(&R)"), this), kZoomOut);
+    zoomIn_ = WithControlId(new lumivex::CQorButton(Q("ヒストグラム拡大(&M)"), this), kZoomIn);
+    zoomOut_ = WithControlId(new lumivex::CQorButton(Q("ヒストグラム縮小(&R)"), this), kZoomOut);
     zoom->addWidget(zoomIn_);
     zoom->addWidget(zoomOut_);
     layout->addLayout(zoom);

@@ -21,12 +21,6 @@ constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 double Read(QLineEdit* e) {
     double v = 0.0;
     lumivex::DDX_Double(true, e, v, 1, kEditChars);
@@ -40,7 +34,7 @@ CDlgFalseColorCut::CDlgFalseColorCut(QWidget* parent) : CQorPreviewDialog(kTempl
     auto* layout = new QVBoxLayout(this);
     auto* box = new lumivex::CQorGroupBox(Q("除去色(&C)："), this);
     auto* colours = new QGridLayout(box);
-    auto* tool = WithId(new lumivex::CQorButton(QString(), this), kPickTool);
+    auto* tool = WithControlId(new lumivex::CQorButton(QString(), this), kPickTool);
     tool->setText(Q("除去色取得"));
     tool->setToolTip(Q("除去色取得ツール"));
     colours->addWidget(tool, 0, 0);
@@ -58,9 +52,9 @@ CDlgFalseColorCut::CDlgFalseColorCut(QWidget* parent) : CQorPreviewDialog(kTempl
     for (int i = 0; i < 5; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const Field f = static_cast<Field>(i);
-        edits_[k] = WithId(new lumivex::CQorEdit(this), kEdit[k]);
+        edits_[k] = WithControlId(new lumivex::CQorEdit(this), kEdit[k]);
         edits_[k]->setMaxLength(kEditChars);
-        auto* spin = WithId(new lumivex::CDeltaSpin(this), kSpin[k]);
+        auto* spin = WithControlId(new lumivex::CDeltaSpin(this), kSpin[k]);
         auto* caption = new lumivex::CQorStatic(Q(captions[i]), this);
         caption->setBuddy(edits_[k]);
         QGridLayout* into = i < 3 ? colours : grid;
@@ -73,8 +67,8 @@ CDlgFalseColorCut::CDlgFalseColorCut(QWidget* parent) : CQorPreviewDialog(kTempl
         connect(spin, &lumivex::CDeltaSpin::deltaPos, this, [this, f](int delta, bool) { onSpin(f, delta); });
     }
     grid->addWidget(new lumivex::CQorStatic(Q("%"), this), 0, 3);
-    range_ = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderRange);
-    strength_ = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderStrength);
+    range_ = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderRange);
+    strength_ = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderStrength);
     for (QSlider* s : {range_, strength_}) {
         s->setRange(0, 100);
         s->setMinimumWidth(200);

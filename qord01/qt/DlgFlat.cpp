@@ -38,18 +38,14 @@ using lumivex::dlg::FlatModel;
 
 namespace {
 
+using lumivex::WithControlId;
+
 constexpr const char* kFilter = "テキストファイル(*.txt)|*.txt|";
 constexpr const char* kNoMemory = "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。(qord01)";
 // The proposed name of the next saved parameter file counts over the process.
 int g_saveCounter = 1;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
 
 template <class B>
 B* Themed(B* button) {
@@ -81,20 +77,20 @@ CDlgFlat::CDlgFlat(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
     auto* views = new QVBoxLayout;
     auto* kindRow = new QHBoxLayout;
     auto* kindLabel = new lumivex::CQorStatic(Q("補正の種類(&M)："), this);
-    method_ = WithId(new lumivex::CQorComboBox(this), kMethod);
+    method_ = WithControlId(new lumivex::CQorComboBox(this), kMethod);
     method_->addItems({Q("周辺減光"), Q("カブリ"), Q("カスタム")});
     kindLabel->setBuddy(method_);
-    point_ = WithId(new lumivex::CQorCheckBox(Q("ポイント指定(&O)"), this), kPoint);
+    point_ = WithControlId(new lumivex::CQorCheckBox(Q("ポイント指定(&O)"), this), kPoint);
     kindRow->addWidget(kindLabel);
     kindRow->addWidget(method_);
     kindRow->addWidget(point_);
     kindRow->addStretch();
     views->addLayout(kindRow);
-    guide_ = WithId(new lumivex::CQorStatic(QString(), this), kGuide);
+    guide_ = WithControlId(new lumivex::CQorStatic(QString(), this), kGuide);
     views->addWidget(guide_);
-    thumbStack_ = WithId(new QStackedWidget(this), kThumbFrame);
+    thumbStack_ = WithControlId(new QStackedWidget(this), kThumbFrame);
     thumbStack_->setMinimumSize(340, 255);
-    graphStack_ = WithId(new QStackedWidget(this), kGraphFrame);
+    graphStack_ = WithControlId(new QStackedWidget(this), kGraphFrame);
     graphStack_->setMinimumSize(340, 170);
     for (std::size_t c = 0; c < 4; ++c) {
         thumb_[c] = new CCtrlFlatThumbnail(thumbStack_);
@@ -119,60 +115,60 @@ CDlgFlat::CDlgFlat(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
         connect(graph_[c], &CCtrlFlatGraph::curveChanged, this, [this] { StartPreview(); });
     }
     views->addWidget(thumbStack_, 3);
-    views->addWidget(WithId(new lumivex::CQorStatic(Q("レベル値："), this), kLevelLabel));
+    views->addWidget(WithControlId(new lumivex::CQorStatic(Q("レベル値："), this), kLevelLabel));
     views->addWidget(graphStack_, 2);
     outer->addLayout(views, 1);
 
     auto* side = new QVBoxLayout;
-    auto* contourBox = WithId(new lumivex::CQorGroupBox(QString(), this), 2099);
+    auto* contourBox = WithControlId(new lumivex::CQorGroupBox(QString(), this), 2099);
     auto* contourRow = new QHBoxLayout(contourBox);
-    contour_ = WithId(new lumivex::CQorCheckBox(Q("等光度曲線(&N)："), this), kContour);
-    auto* stepLabel = WithId(new lumivex::CQorStatic(Q("段階(&T)："), this), 2042);
-    step_ = WithId(new lumivex::CQorEdit(this), kContourStep);
+    contour_ = WithControlId(new lumivex::CQorCheckBox(Q("等光度曲線(&N)："), this), kContour);
+    auto* stepLabel = WithControlId(new lumivex::CQorStatic(Q("段階(&T)："), this), 2042);
+    step_ = WithControlId(new lumivex::CQorEdit(this), kContourStep);
     step_->setMaxLength(7);
     stepLabel->setBuddy(step_);
-    auto* stepSpin = WithId(new lumivex::CDeltaSpin(this), kContourSpin);
+    auto* stepSpin = WithControlId(new lumivex::CDeltaSpin(this), kContourSpin);
     contourRow->addWidget(contour_);
     contourRow->addWidget(stepLabel);
     contourRow->addWidget(step_);
     contourRow->addWidget(stepSpin);
     side->addWidget(contourBox);
 
-    auto* custom = WithId(new lumivex::CQorGroupBox(Q("カスタム設定："), this), 1055);
+    auto* custom = WithControlId(new lumivex::CQorGroupBox(Q("カスタム設定："), this), 1055);
     auto* customGrid = new QGridLayout(custom);
-    auto* funcLabel = WithId(new lumivex::CQorStatic(Q("面(&S)："), this), 1053);
-    func_ = WithId(new lumivex::CQorComboBox(this), kFunc);
+    auto* funcLabel = WithControlId(new lumivex::CQorStatic(Q("面(&S)："), this), 1053);
+    func_ = WithControlId(new lumivex::CQorComboBox(this), kFunc);
     func_->addItems({Q("平面"), Q("放物面"), Q("3次曲面"), Q("4次曲面")});
     funcLabel->setBuddy(func_);
     customGrid->addWidget(funcLabel, 0, 0);
     customGrid->addWidget(func_, 0, 1, 1, 2);
-    customGrid->addWidget(WithId(new lumivex::CQorStatic(Q("演算(&L)："), this), 2044), 1, 0);
+    customGrid->addWidget(WithControlId(new lumivex::CQorStatic(Q("演算(&L)："), this), 2044), 1, 0);
     calc_ = new QButtonGroup(this);
-    auto* sub = WithId(new lumivex::CQorRadioButton(Q("減算"), this), kSub);
-    auto* div = WithId(new lumivex::CQorRadioButton(Q("除算"), this), kDiv);
+    auto* sub = WithControlId(new lumivex::CQorRadioButton(Q("減算"), this), kSub);
+    auto* div = WithControlId(new lumivex::CQorRadioButton(Q("除算"), this), kDiv);
     calc_->addButton(sub, 0);
     calc_->addButton(div, 1);
     customGrid->addWidget(sub, 1, 1);
     customGrid->addWidget(div, 1, 2);
     side->addWidget(custom);
 
-    auto* graphBox = WithId(new lumivex::CQorGroupBox(Q("グラフ(&G)："), this), 1581);
+    auto* graphBox = WithControlId(new lumivex::CQorGroupBox(Q("グラフ(&G)："), this), 1581);
     auto* graphRow = new QHBoxLayout(graphBox);
     dir_ = new QButtonGroup(this);
-    auto* horz = WithId(new lumivex::CQorRadioButton(Q("水平"), this), kHorizontal);
-    auto* vert = WithId(new lumivex::CQorRadioButton(Q("垂直"), this), kVertical);
+    auto* horz = WithControlId(new lumivex::CQorRadioButton(Q("水平"), this), kHorizontal);
+    auto* vert = WithControlId(new lumivex::CQorRadioButton(Q("垂直"), this), kVertical);
     dir_->addButton(horz, 0);
     dir_->addButton(vert, 1);
     graphRow->addWidget(horz);
     graphRow->addWidget(vert);
     side->addWidget(graphBox);
 
-    auto* channelBox = WithId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), 2076);
+    auto* channelBox = WithControlId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), 2076);
     auto* channelRow = new QHBoxLayout(channelBox);
     channel_ = new QButtonGroup(this);
     const char* names[4] = {"RGB", "R", "G", "B"};
     for (int c = 0; c < 4; ++c) {
-        auto* radio = WithId(new lumivex::CQorRadioButton(Q(names[c]), this), kChannelRgb + c);
+        auto* radio = WithControlId(new lumivex::CQorRadioButton(Q(names[c]), this), kChannelRgb + c);
         channel_->addButton(radio, c);
         channelRow->addWidget(radio);
     }
@@ -180,7 +176,7 @@ CDlgFlat::CDlgFlat(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
 
     auto* viewRow = new QGridLayout;
     auto button = [this](const char* text, int id) {
-        return Themed(WithId(new lumivex::CQorButton(Q(text), this), id));
+        return Themed(WithControlId(new lumivex::CQorButton(Q(text), this), id));
     };
     auto* zoomUp = button("＋", kZoomUp);
     auto* zoomDown = button("－", kZoomDown);

@@ -22,6 +22,8 @@ using lumivex::dlg::GammaModel;
 
 namespace {
 
+using lumivex::WithControlId;
+
 constexpr int kEditChars = 7;
 // The views' message for their image's memory allocation policy.
 constexpr std::uint32_t kMsgAllocationPolicy = 1209;
@@ -32,39 +34,33 @@ constexpr int kMaxBands = 1 << 16;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 }  // namespace
 
 CDlgGamma::CDlgGamma(QWidget* parent) : CQorDialog(kTemplate, parent) {
     setWindowTitle(Q("モニタ補正"));
     auto* layout = new QVBoxLayout(this);
-    on_ = WithId(new QCheckBox(Q("モニタ補正をする(&M)："), this), kOn);
+    on_ = WithControlId(new QCheckBox(Q("モニタ補正をする(&M)："), this), kOn);
     layout->addWidget(on_);
-    auto* group = WithId(new QGroupBox(this), kGroup);
+    auto* group = WithControlId(new QGroupBox(this), kGroup);
     auto* grid = new QGridLayout(group);
     const int labelIds[] = {1203, 1204, 1205, 1207, 1206};
     const char* labelTexts[] = {"ガンマ(&G)：", "カラーバランス(&B)：", "赤", "緑", "青"};
     for (int i = 0; i < 5; ++i)
-        labels_[std::size_t(i)] = WithId(new lumivex::CQorStatic(Q(labelTexts[i]), this), labelIds[i]);
+        labels_[std::size_t(i)] = WithControlId(new lumivex::CQorStatic(Q(labelTexts[i]), this), labelIds[i]);
     modes_ = new QButtonGroup(this);
     const char* modeTexts[] = {"黒", "カラー", "白"};
     auto* modeRow = new QHBoxLayout;
     for (int m = 0; m < 3; ++m) {
-        auto* b = WithId(new QRadioButton(Q(modeTexts[m]), this), kMode[std::size_t(m)]);
+        auto* b = WithControlId(new QRadioButton(Q(modeTexts[m]), this), kMode[std::size_t(m)]);
         modes_->addButton(b, m);
         modeRow->addWidget(b);
     }
     for (int f = 0; f < 4; ++f) {
         const auto i = static_cast<std::size_t>(f);
-        edits_[i] = WithId(new lumivex::CQorEdit(this), kEdit[i]);
+        edits_[i] = WithControlId(new lumivex::CQorEdit(this), kEdit[i]);
         edits_[i]->setMaxLength(kEditChars);
-        spins_[i] = WithId(new lumivex::CDeltaSpin(this), kSpin[i]);
-        sliders_[i] = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[i]);
+        spins_[i] = WithControlId(new lumivex::CDeltaSpin(this), kSpin[i]);
+        sliders_[i] = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[i]);
         sliders_[i]->setRange(0, f == GammaModel::kGrey ? 200 : 255);
         sliders_[i]->setTickInterval(f == GammaModel::kGrey ? 100 : 128);
         sliders_[i]->setTickPosition(QSlider::TicksBelow);

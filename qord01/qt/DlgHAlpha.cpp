@@ -18,15 +18,11 @@ using Field = HAlphaModel::Field;
 
 namespace {
 
+using lumivex::WithControlId;
+
 constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
 
 Field FieldOf(int i) { return static_cast<Field>(i); }
 
@@ -40,9 +36,9 @@ CDlgHAlpha::CDlgHAlpha(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
     const int labelIds[] = {2144, 2148};
     for (int c = 0; c < 3; ++c) {
         const auto i = static_cast<std::size_t>(c);
-        edits_[i] = WithId(new lumivex::CQorEdit(this), kEdit[i]);
+        edits_[i] = WithControlId(new lumivex::CQorEdit(this), kEdit[i]);
         edits_[i]->setMaxLength(kEditChars);
-        spins_[i] = WithId(new lumivex::CDeltaSpin(this), kSpin[i]);
+        spins_[i] = WithControlId(new lumivex::CDeltaSpin(this), kSpin[i]);
         QLineEdit* e = edits_[i];
         connect(e, &QLineEdit::textChanged, this, [this, e, c] {
             if (filling_ || e->text().isEmpty()) return;
@@ -52,7 +48,7 @@ CDlgHAlpha::CDlgHAlpha(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
         });
         connect(spins_[i], &lumivex::CDeltaSpin::deltaPos, this, [this, c](int delta, bool) { onSpin(c, delta); });
         if (c == 2) break;
-        sliders_[i] = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[i]);
+        sliders_[i] = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[i]);
         sliders_[i]->setRange(0, 100);
         sliders_[i]->setTickInterval(100);
         sliders_[i]->setTickPosition(QSlider::TicksBelow);
@@ -60,18 +56,18 @@ CDlgHAlpha::CDlgHAlpha(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
         connect(sliders_[i], &QSlider::valueChanged, this, [this, c](int pos) {
             if (!filling_) onSlider(c, pos);
         });
-        fields->addWidget(WithId(new lumivex::CQorStatic(Q(labels[c]), this), labelIds[c]), c, 0);
+        fields->addWidget(WithControlId(new lumivex::CQorStatic(Q(labels[c]), this), labelIds[c]), c, 0);
         fields->addWidget(edits_[i], c, 1);
         fields->addWidget(spins_[i], c, 2);
         fields->addWidget(sliders_[i], c, 3);
         if (c == 0) fields->addWidget(new lumivex::CQorStatic(Q("%"), this), c, 4);
     }
     layout->addLayout(fields);
-    auto* group = WithId(new QGroupBox(this), 2155);
+    auto* group = WithControlId(new QGroupBox(this), 2155);
     auto* level = new QHBoxLayout(group);
-    autoLevel_ = WithId(new QCheckBox(Q("自動レベル調整(&A)："), group), kAutoLevel);
-    levelText_ = WithId(new lumivex::CQorStatic(Q("レベル最大値：  R最大値の"), group), kLevelText);
-    timesText_ = WithId(new lumivex::CQorStatic(Q("倍"), group), kTimesText);
+    autoLevel_ = WithControlId(new QCheckBox(Q("自動レベル調整(&A)："), group), kAutoLevel);
+    levelText_ = WithControlId(new lumivex::CQorStatic(Q("レベル最大値：  R最大値の"), group), kLevelText);
+    timesText_ = WithControlId(new lumivex::CQorStatic(Q("倍"), group), kTimesText);
     level->addWidget(autoLevel_);
     level->addWidget(levelText_);
     level->addWidget(edits_[2]);

@@ -21,16 +21,12 @@ using lumivex::dlg::HueBarLayout;
 
 namespace {
 
+using lumivex::WithControlId;
+
 constexpr int kEditChars = 7;
 constexpr int kSliderWidth = 260;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
 
 lumivex::msg::LPARAM PackPoint(QPoint p) {
     return lumivex::msg::LPARAM((std::uint32_t(std::uint16_t(p.x()))) | (std::uint32_t(std::uint16_t(p.y())) << 16));
@@ -56,10 +52,10 @@ CDlgHueAdjustment::CDlgHueAdjustment(QWidget* parent) : CQorModelessDialog(TYPE_
     for (int i = 0; i < 3; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const Field f = FieldOf(i);
-        edits_[k] = WithId(new lumivex::CQorEdit(this), kEdit[k]);
+        edits_[k] = WithControlId(new lumivex::CQorEdit(this), kEdit[k]);
         edits_[k]->setMaxLength(kEditChars);
-        spins_[k] = WithId(new lumivex::CDeltaSpin(this), kSpin[k]);
-        sliders_[k] = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[k]);
+        spins_[k] = WithControlId(new lumivex::CDeltaSpin(this), kSpin[k]);
+        sliders_[k] = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[k]);
         sliders_[k]->setRange(0, HueAdjustModel::SliderMax(f));
         if (HueAdjustModel::SliderTick(f) >= 0) {
             sliders_[k]->setTickInterval(HueAdjustModel::SliderTick(f));
@@ -73,7 +69,7 @@ CDlgHueAdjustment::CDlgHueAdjustment(QWidget* parent) : CQorModelessDialog(TYPE_
         grid->addWidget(spins_[k], row, 2);
         ++row;
         if (f == Field::kHue) {
-            hueBar_ = WithId(new CHueStatic(this), kHueBar);
+            hueBar_ = WithControlId(new CHueStatic(this), kHueBar);
             hueBar_->setFixedSize(kSliderWidth, 24);
             grid->addWidget(hueBar_, row++, 0, 1, 3, Qt::AlignHCenter);
         }

@@ -21,16 +21,12 @@ using lumivex::dlg::LabEnhanceModel;
 
 namespace {
 
+using lumivex::WithControlId;
+
 constexpr int kEditChars = 7;
 constexpr const char* kNoMemory = "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。(qord01)";
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
 
 double Read(QLineEdit* e) {
     double v = 0.0;
@@ -62,10 +58,10 @@ void CDlgLabColorEnhance::Build() {
         const auto k = static_cast<std::size_t>(f);
         // Each factor takes two grid rows: its fields, then what a form adds.
         rows_[k] = int(r) * 2;
-        edits_[k] = WithId(new lumivex::CQorEdit(this), kEdit[k]);
+        edits_[k] = WithControlId(new lumivex::CQorEdit(this), kEdit[k]);
         edits_[k]->setMaxLength(kEditChars);
-        spins_[k] = WithId(new lumivex::CDeltaSpin(this), kSpin[k]);
-        sliders_[k] = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[k]);
+        spins_[k] = WithControlId(new lumivex::CDeltaSpin(this), kSpin[k]);
+        sliders_[k] = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[k]);
         sliders_[k]->setRange(0, 200);
         sliders_[k]->setTickInterval(100);
         sliders_[k]->setTickPosition(QSlider::TicksBelow);
@@ -180,12 +176,12 @@ int CDlgLabColorEnhance::SetCmd() {
 
 CDlgLabColorEnhanceHg::CDlgLabColorEnhanceHg(QWidget* parent) : CDlgLabColorEnhance(kTemplate, parent) {
     for (std::size_t k = 0; k < 4; ++k) {
-        histograms_[k] = WithId(new QLabel(this), kHistogram[k]);
+        histograms_[k] = WithControlId(new QLabel(this), kHistogram[k]);
         histograms_[k]->setFixedSize(kHistogramWidth, kHistogramHeight);
         histograms_[k]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         Grid()->addWidget(histograms_[k], RowOf(static_cast<Factor>(k)) + 1, 3);
     }
-    test_ = WithId(new lumivex::CQorButton(Q("テスト"), this), kTestButton);
+    test_ = WithControlId(new lumivex::CQorButton(Q("テスト"), this), kTestButton);
     // The RGB-to-Lab value converter it opens is not part of the program
     // yet.
     test_->setEnabled(false);

@@ -24,6 +24,8 @@ using Field = LevelModel::Field;
 
 namespace {
 
+using lumivex::WithControlId;
+
 constexpr unsigned kTemplate = 8003;
 // One bin per pixel column between the frames.
 constexpr int kHistogramWidth = 258;
@@ -49,12 +51,6 @@ void AsAutoLevel(CZylImage* image, F f) {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 const char* MaxLabel(bool range) { return range ? "レンジ(&X)：" : "最大値(&X)："; }
 
 }  // namespace
@@ -64,32 +60,32 @@ CDlgLevel::CDlgLevel(QWidget* parent) : CQorModelessDialog(TYPE_LEVEL, kTemplate
     paletteDisp_ = 1;
     auto* layout = new QVBoxLayout(this);
     auto* ends = new QHBoxLayout;
-    hstStart_ = WithId(new lumivex::CQorStatic(QString(), this), 1154);
-    hstEnd_ = WithId(new lumivex::CQorStatic(QString(), this), 1155);
+    hstStart_ = WithControlId(new lumivex::CQorStatic(QString(), this), 1154);
+    hstEnd_ = WithControlId(new lumivex::CQorStatic(QString(), this), 1155);
     ends->addWidget(hstStart_);
     ends->addStretch();
     ends->addWidget(hstEnd_);
-    hstArea_ = WithId(new QWidget(this), kHistogram);
+    hstArea_ = WithControlId(new QWidget(this), kHistogram);
     hstArea_->setFixedSize(kHistogramWidth, kHistogramHeight);
     layout->insertWidget(0, hstArea_);
     layout->addLayout(ends);
-    slider_ = WithId(new lumivex::CMinMaxSlider(this), kSlider);
+    slider_ = WithControlId(new lumivex::CMinMaxSlider(this), kSlider);
     slider_->setFixedWidth(kHistogramWidth);
     layout->addWidget(slider_);
 
     auto* fields = new QGridLayout;
     auto edit = [this](int id) {
-        auto* e = WithId(new lumivex::CQorEdit(this), id);
+        auto* e = WithControlId(new lumivex::CQorEdit(this), id);
         e->setMaxLength(10);
         return e;
     };
     min_ = edit(kEditMin);
     gamma_ = edit(kEditGamma);
     max_ = edit(kEditMax);
-    maxLabel_ = WithId(new lumivex::CQorStatic(Q(MaxLabel(false)), this), kLabelMax);
+    maxLabel_ = WithControlId(new lumivex::CQorStatic(Q(MaxLabel(false)), this), kLabelMax);
     // The labels' mnemonics reach their edits.
-    auto* minLabel = WithId(new lumivex::CQorStatic(Q("最小値(&I)："), this), 1448);
-    auto* gammaLabel = WithId(new lumivex::CQorStatic(Q("ガンマ(&D)："), this), 1451);
+    auto* minLabel = WithControlId(new lumivex::CQorStatic(Q("最小値(&I)："), this), 1448);
+    auto* gammaLabel = WithControlId(new lumivex::CQorStatic(Q("ガンマ(&D)："), this), 1451);
     minLabel->setBuddy(min_);
     gammaLabel->setBuddy(gamma_);
     maxLabel_->setBuddy(max_);
@@ -101,41 +97,41 @@ CDlgLevel::CDlgLevel(QWidget* parent) : CQorModelessDialog(TYPE_LEVEL, kTemplate
     fields->addWidget(max_, 0, 5);
     layout->addLayout(fields);
 
-    range_ = WithId(new lumivex::CQorCheckBox(Q("レンジ指定(&G)"), this), kCheckRange);
+    range_ = WithControlId(new lumivex::CQorCheckBox(Q("レンジ指定(&G)"), this), kCheckRange);
     layout->addWidget(range_);
-    auto* hstGroup = WithId(new lumivex::CQorGroupBox(Q("ヒストグラム："), this), 1452);
+    auto* hstGroup = WithControlId(new lumivex::CQorGroupBox(Q("ヒストグラム："), this), 1452);
     auto* checks = new QHBoxLayout(hstGroup);
-    bright_ = WithId(new lumivex::CQorCheckBox(Q("輝度で表示(&B)"), hstGroup), kCheckBright);
-    log_ = WithId(new lumivex::CQorCheckBox(Q("対数スケール(&L)"), hstGroup), kCheckLog);
-    peak_ = WithId(new lumivex::CQorCheckBox(Q("ピークを表示(&K)"), hstGroup), kCheckPeak);
+    bright_ = WithControlId(new lumivex::CQorCheckBox(Q("輝度で表示(&B)"), hstGroup), kCheckBright);
+    log_ = WithControlId(new lumivex::CQorCheckBox(Q("対数スケール(&L)"), hstGroup), kCheckLog);
+    peak_ = WithControlId(new lumivex::CQorCheckBox(Q("ピークを表示(&K)"), hstGroup), kCheckPeak);
     for (QWidget* w : {static_cast<QWidget*>(bright_), static_cast<QWidget*>(log_), static_cast<QWidget*>(peak_)})
         checks->addWidget(w);
     layout->addWidget(hstGroup);
 
-    auto* channelBox = WithId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), 1210);
+    auto* channelBox = WithControlId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), 1210);
     auto* channelRow = new QHBoxLayout(channelBox);
     channel_ = new QButtonGroup(this);
     const char* names[] = {"RGB", "R", "G", "B"};
     for (int i = 0; i < 4; ++i) {
-        auto* b = WithId(new lumivex::CQorRadioButton(Q(names[i]), channelBox), kRadioRgb + i);
+        auto* b = WithControlId(new lumivex::CQorRadioButton(Q(names[i]), channelBox), kRadioRgb + i);
         channel_->addButton(b, i);
         channelRow->addWidget(b);
     }
     layout->addWidget(channelBox);
 
     auto* zoom = new QHBoxLayout;
-    zoomIn_ = WithId(new lumivex::CQorButton(Q("ヒストグラム拡大(&M)"), this), kZoomIn);
-    zoomOut_ = WithId(new lumivex::CQorButton(Q("ヒストグラム縮小(&R)"), this), kZoomOut);
+    zoomIn_ = WithControlId(new lumivex::CQorButton(Q("ヒストグラム拡大(&M)"), this), kZoomIn);
+    zoomOut_ = WithControlId(new lumivex::CQorButton(Q("ヒストグラム縮小(&R)"), this), kZoomOut);
     zoom->addWidget(zoomIn_);
     zoom->addWidget(zoomOut_);
     layout->addLayout(zoom);
     auto* autoRow = new QHBoxLayout;
-    autoLevel_ = WithId(new lumivex::CQorButton(Q("自動レベル調整(&A)"), this), kAutoLevel);
+    autoLevel_ = WithControlId(new lumivex::CQorButton(Q("自動レベル調整(&A)"), this), kAutoLevel);
     autoRow->addWidget(autoLevel_);
-    auto* white = WithId(new lumivex::CQorGroupBox(Q("ホワイトバランス調整："), this), 1149);
+    auto* white = WithControlId(new lumivex::CQorGroupBox(Q("ホワイトバランス調整："), this), 1149);
     auto* whiteRow = new QHBoxLayout(white);
-    whiteMode_ = WithId(new lumivex::CQorButton(Q("最頻値(&O)"), white), kWhiteByMode);
-    whiteAverage_ = WithId(new lumivex::CQorButton(Q("平均値(&V)"), white), kWhiteByAverage);
+    whiteMode_ = WithControlId(new lumivex::CQorButton(Q("最頻値(&O)"), white), kWhiteByMode);
+    whiteAverage_ = WithControlId(new lumivex::CQorButton(Q("平均値(&V)"), white), kWhiteByAverage);
     whiteRow->addWidget(whiteMode_);
     whiteRow->addWidget(whiteAverage_);
     whiteGroup_ = white;

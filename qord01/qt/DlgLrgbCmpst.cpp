@@ -36,6 +36,8 @@ using lumivex::dlg::LrgbModel;
 
 namespace {
 
+using lumivex::WithControlId;
+
 constexpr int kEditChars = 7;
 // To the main window: the document's views recompute their geometry.
 constexpr std::uint32_t kFitViewFrames = 1157;
@@ -46,12 +48,6 @@ constexpr const char* kFlowQuestion =
     "%s\n\nこの画像は履歴を編集中です。\n現在表示している状態の画像を使用して処理を実行しますか？";
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
 
 lumivex::CQorStatic* Caption(const char* text, QWidget* parent) { return new lumivex::CQorStatic(Q(text), parent); }
 
@@ -90,14 +86,14 @@ CDlgLrgbCmpst::CDlgLrgbCmpst(QWidget* parent) : CQorPreviewDialog(kTemplate, par
     auto* layout = new QVBoxLayout(this);
     auto side = [&](const char* title, int groupId, int chooserId, int padId, int xId, int yId, int rId, int spinId,
                     CComboImage*& chooser, QLineEdit*& x, QLineEdit*& y, QLineEdit*& r, int which) {
-        auto* group = WithId(new lumivex::CQorGroupBox(Q(title), this), groupId);
+        auto* group = WithControlId(new lumivex::CQorGroupBox(Q(title), this), groupId);
         auto* g = new QGridLayout(group);
-        chooser = WithId(new CComboImage(nullptr, group), chooserId);
-        auto* pad = WithId(new lumivex::CDirectionButton(group), padId);
-        x = WithId(new lumivex::CQorEdit(group), xId);
-        y = WithId(new lumivex::CQorEdit(group), yId);
-        r = WithId(new lumivex::CQorEdit(group), rId);
-        auto* spin = WithId(new lumivex::CDeltaSpin(group), spinId);
+        chooser = WithControlId(new CComboImage(nullptr, group), chooserId);
+        auto* pad = WithControlId(new lumivex::CDirectionButton(group), padId);
+        x = WithControlId(new lumivex::CQorEdit(group), xId);
+        y = WithControlId(new lumivex::CQorEdit(group), yId);
+        r = WithControlId(new lumivex::CQorEdit(group), rId);
+        auto* spin = WithControlId(new lumivex::CDeltaSpin(group), spinId);
         g->addWidget(chooser, 0, 0, 1, 6);
         g->addWidget(Caption("移動：", group), 1, 0);
         g->addWidget(pad, 1, 1, 2, 1);
@@ -120,16 +116,16 @@ CDlgLrgbCmpst::CDlgLrgbCmpst(QWidget* parent) : CQorPreviewDialog(kTemplate, par
     };
     side("L(&L)：", 2097, 1000, kPadL, 1228, 1229, 1001, 1003, chooserL_, lx_, ly_, lr_, 0);
     QGridLayout* rg = side("RGB(&R)：", 2098, 1005, kPadRgb, 1230, 1231, 1007, 1008, chooserRgb_, rx_, ry_, rr_, 1);
-    size_ = WithId(new lumivex::CQorEdit(this), 1010);
-    auto* sizeSpin = WithId(new lumivex::CDeltaSpin(this), 1011);
+    size_ = WithControlId(new lumivex::CQorEdit(this), 1010);
+    auto* sizeSpin = WithControlId(new lumivex::CDeltaSpin(this), 1011);
     rg->addWidget(Caption("サイズ：", this), 2, 4);
     auto* sizeRow = new QHBoxLayout;
     sizeRow->addWidget(size_);
     sizeRow->addWidget(sizeSpin);
     sizeRow->addWidget(Caption("倍", this));
     rg->addLayout(sizeRow, 2, 5);
-    auto* blur = WithId(new lumivex::CQorButton(Q("ぼかし設定(&B)..."), this), 1504);
-    auto* level = WithId(new lumivex::CQorButton(Q("階調調整(&V)..."), this), 1450);
+    auto* blur = WithControlId(new lumivex::CQorButton(Q("ぼかし設定(&B)..."), this), 1504);
+    auto* level = WithControlId(new lumivex::CQorButton(Q("階調調整(&V)..."), this), 1450);
     rg->addWidget(blur, 3, 5);
     for (QLineEdit* e : {lx_, ly_, lr_, rx_, ry_, rr_, size_}) {
         e->setMaxLength(kEditChars);
@@ -140,12 +136,12 @@ CDlgLrgbCmpst::CDlgLrgbCmpst(QWidget* parent) : CQorPreviewDialog(kTemplate, par
     }
     layout->addWidget(Caption("+Shift：10/+Ctrl：0.1", this));
 
-    auto* alignBox = WithId(new lumivex::CQorGroupBox(Q("位置合わせ(&A)："), this), 2166);
+    auto* alignBox = WithControlId(new lumivex::CQorGroupBox(Q("位置合わせ(&A)："), this), 2166);
     auto* ag = new QHBoxLayout(alignBox);
-    align_ = WithId(new lumivex::CQorComboBox(alignBox), 2163);
-    auto* alignSetting = WithId(new lumivex::CQorButton(Q("詳細(&D)..."), alignBox), 2164);
-    autoSize_ = WithId(new lumivex::CQorButton(Q("サイズ調整(&Z)"), alignBox), 1428);
-    auto* run = WithId(new lumivex::CQorButton(Q("実行(&E)"), alignBox), 2165);
+    align_ = WithControlId(new lumivex::CQorComboBox(alignBox), 2163);
+    auto* alignSetting = WithControlId(new lumivex::CQorButton(Q("詳細(&D)..."), alignBox), 2164);
+    autoSize_ = WithControlId(new lumivex::CQorButton(Q("サイズ調整(&Z)"), alignBox), 1428);
+    auto* run = WithControlId(new lumivex::CQorButton(Q("実行(&E)"), alignBox), 2165);
     ag->addWidget(Caption("方法：", alignBox));
     ag->addWidget(align_);
     ag->addWidget(alignSetting);
@@ -153,12 +149,12 @@ CDlgLrgbCmpst::CDlgLrgbCmpst(QWidget* parent) : CQorPreviewDialog(kTemplate, par
     ag->addWidget(run);
     layout->addWidget(alignBox);
 
-    auto* displayBox = WithId(new lumivex::CQorGroupBox(QString(), this), 2080);
+    auto* displayBox = WithControlId(new lumivex::CQorGroupBox(QString(), this), 2080);
     auto* dg = new QHBoxLayout(displayBox);
-    overlay_ = WithId(new lumivex::CQorCheckBox(Q("表示(&S)："), displayBox), 1071);
-    kind_[0] = WithId(new lumivex::CQorRadioButton(Q("加算平均"), displayBox), 2094);
-    kind_[1] = WithId(new lumivex::CQorRadioButton(Q("差の絶対値"), displayBox), 2095);
-    invert_ = WithId(new lumivex::CQorCheckBox(Q("階調反転"), displayBox), 2096);
+    overlay_ = WithControlId(new lumivex::CQorCheckBox(Q("表示(&S)："), displayBox), 1071);
+    kind_[0] = WithControlId(new lumivex::CQorRadioButton(Q("加算平均"), displayBox), 2094);
+    kind_[1] = WithControlId(new lumivex::CQorRadioButton(Q("差の絶対値"), displayBox), 2095);
+    invert_ = WithControlId(new lumivex::CQorCheckBox(Q("階調反転"), displayBox), 2096);
     auto* kinds = new QButtonGroup(displayBox);
     kinds->addButton(kind_[0], 0);
     kinds->addButton(kind_[1], 1);
@@ -168,12 +164,12 @@ CDlgLrgbCmpst::CDlgLrgbCmpst(QWidget* parent) : CQorPreviewDialog(kTemplate, par
     layout->addWidget(displayBox);
 
     auto* bottom = new QHBoxLayout;
-    levelCut_ = WithId(new lumivex::CQorCheckBox(Q("レベル範囲外の切り詰め"), this), 1560);
+    levelCut_ = WithControlId(new lumivex::CQorCheckBox(Q("レベル範囲外の切り詰め"), this), 1560);
     bottom->addWidget(levelCut_);
     bottom->addWidget(level);
     layout->addLayout(bottom);
     auto* last = new QHBoxLayout;
-    interp_ = WithId(new lumivex::CQorComboBox(this), 2136);
+    interp_ = WithControlId(new lumivex::CQorComboBox(this), 2136);
     auto* interpLabel = Caption("ピクセル補間(&I)：", this);
     interpLabel->setBuddy(interp_);
     last->addWidget(interpLabel);
@@ -498,25 +494,25 @@ CDlgLrgbCmpstLevel::CDlgLrgbCmpstLevel(QWidget* parent) : CQorImageDialog(kTempl
     auto* layout = new QGridLayout(this);
     layout->addWidget(Caption("L画像：", this), 0, 0);
     layout->addWidget(Caption("RGB画像：", this), 0, 1);
-    thumbL_ = WithId(new CCtrlThumbnail(this), 1454);
-    thumbRgb_ = WithId(new CCtrlThumbnail(this), 1453);
+    thumbL_ = WithControlId(new CCtrlThumbnail(this), 1454);
+    thumbRgb_ = WithControlId(new CCtrlThumbnail(this), 1453);
     for (CCtrlThumbnail* t : {thumbL_, thumbRgb_}) t->setFixedSize(160, 120);
     layout->addWidget(thumbL_, 1, 0);
     layout->addWidget(thumbRgb_, 1, 1);
-    chooser_ = WithId(new CComboImage(nullptr, this), 1451);
+    chooser_ = WithControlId(new CComboImage(nullptr, this), 1451);
     layout->addWidget(chooser_, 2, 1);
     layout->addWidget(Caption("トーンカーブ調整：", this), 3, 0);
-    curve_ = WithId(new ToneCurveWidget(this), 1487);
+    curve_ = WithControlId(new ToneCurveWidget(this), 1487);
     curve_->setMinimumSize(160, 160);
     layout->addWidget(curve_, 4, 0, 1, 2);
     layout->addWidget(Caption("レベル調整：", this), 5, 0);
-    slider_ = WithId(new lumivex::CMinMaxSlider(this), 1455);
+    slider_ = WithControlId(new lumivex::CMinMaxSlider(this), 1455);
     layout->addWidget(slider_, 6, 0, 1, 2);
     auto* edits = new QHBoxLayout;
-    min_ = WithId(new lumivex::CQorEdit(this), 1456);
-    max_ = WithId(new lumivex::CQorEdit(this), 1457);
-    auto* minSpin = WithId(new lumivex::CDeltaSpin(this), 1458);
-    auto* maxSpin = WithId(new lumivex::CDeltaSpin(this), 1459);
+    min_ = WithControlId(new lumivex::CQorEdit(this), 1456);
+    max_ = WithControlId(new lumivex::CQorEdit(this), 1457);
+    auto* minSpin = WithControlId(new lumivex::CDeltaSpin(this), 1458);
+    auto* maxSpin = WithControlId(new lumivex::CDeltaSpin(this), 1459);
     edits->addWidget(Caption("最小値(&I)：", this));
     edits->addWidget(min_);
     edits->addWidget(minSpin);
@@ -697,9 +693,9 @@ CDlgLrgbCmpstBlur::CDlgLrgbCmpstBlur(QWidget* parent) : CQorDialog(kTemplate, pa
     setWindowTitle(Q("RGB画像ぼかし設定"));
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    edit_ = WithId(new lumivex::CQorEdit(this), 1505);
+    edit_ = WithControlId(new lumivex::CQorEdit(this), 1505);
     edit_->setMaxLength(kEditChars);
-    auto* spin = WithId(new lumivex::CDeltaSpin(this), 1506);
+    auto* spin = WithControlId(new lumivex::CDeltaSpin(this), 1506);
     auto* label = Caption("ガウスぼかし(&G)：", this);
     label->setBuddy(edit_);
     row->addWidget(label);

@@ -25,15 +25,11 @@ using lumivex::dlg::MosaicModel;
 
 namespace {
 
+using lumivex::WithControlId;
+
 constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
 
 lumivex::CQorStatic* Caption(const char* text, QWidget* buddy, QWidget* parent) {
     auto* label = new lumivex::CQorStatic(Q(text), parent);
@@ -48,13 +44,13 @@ lumivex::CQorStatic* Caption(const char* text, QWidget* buddy, QWidget* parent) 
 CDlgMosaicSetTcolor::CDlgMosaicSetTcolor(QWidget* parent) : CQorDialog(8027, parent) {
     setWindowTitle(Q("透明色の設定"));
     auto* layout = new QVBoxLayout(this);
-    thumbnail_ = WithId(new CCtrlThumbnail(this), kThumbnail);
+    thumbnail_ = WithControlId(new CCtrlThumbnail(this), kThumbnail);
     thumbnail_->setMinimumSize(160, 120);
     layout->addWidget(thumbnail_, 1);
     auto* row = new QHBoxLayout;
     const char* names[] = {"R(&R)：", "G(&G)：", "B(&B)："};
     for (int i = 0; i < 3; ++i) {
-        edits_[i] = WithId(new lumivex::CQorEdit(this), kEditR + i);
+        edits_[i] = WithControlId(new lumivex::CQorEdit(this), kEditR + i);
         edits_[i]->setMaxLength(kEditChars);
         row->addWidget(Caption(names[i], edits_[i], this));
         row->addWidget(edits_[i]);
@@ -107,16 +103,16 @@ CDlgMosaic::CDlgMosaic(QWidget* parent) : CQorPreviewDialog(kTemplate, parent), 
     Preview().SetRefPtOnPreviewOK(1);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    window_ = WithId(new CComboImage(nullptr, this), kComboWindow);
-    method_ = WithId(new lumivex::CQorComboBox(this), kComboMethod);
+    window_ = WithControlId(new CComboImage(nullptr, this), kComboWindow);
+    method_ = WithControlId(new lumivex::CQorComboBox(this), kComboMethod);
     const char* methods[] = {"重ね合わせ", "透明色", "比較明", "比較暗"};
     for (int i = 0; i < 4; ++i) method_->addItem(Q(methods[i]), i);
-    auto* pad = WithId(new lumivex::CDirectionButton(this), kPad);
-    shiftX_ = WithId(new lumivex::CQorEdit(this), kEditShiftX);
-    shiftY_ = WithId(new lumivex::CQorEdit(this), kEditShiftY);
-    rotation_ = WithId(new lumivex::CQorEdit(this), kEditRotation);
+    auto* pad = WithControlId(new lumivex::CDirectionButton(this), kPad);
+    shiftX_ = WithControlId(new lumivex::CQorEdit(this), kEditShiftX);
+    shiftY_ = WithControlId(new lumivex::CQorEdit(this), kEditShiftY);
+    rotation_ = WithControlId(new lumivex::CQorEdit(this), kEditRotation);
     for (QLineEdit* e : {shiftX_, shiftY_, rotation_}) e->setMaxLength(kEditChars);
-    auto* spin = WithId(new lumivex::CDeltaSpin(this), kSpinRotation);
+    auto* spin = WithControlId(new lumivex::CDeltaSpin(this), kSpinRotation);
     grid->addWidget(Caption("ウィンドウ(&W)：", window_, this), 0, 0);
     grid->addWidget(window_, 0, 1, 1, 3);
     grid->addWidget(Caption("合成方法(&C)：", method_, this), 1, 0);
@@ -132,13 +128,13 @@ CDlgMosaic::CDlgMosaic(QWidget* parent) : CQorPreviewDialog(kTemplate, parent), 
     grid->addWidget(spin, 4, 2);
     grid->addWidget(new lumivex::CQorStatic(Q("度  +Shift：10\n+Ctrl：0.1"), this), 4, 3);
     layout->addLayout(grid);
-    average_ = WithId(new lumivex::CQorCheckBox(Q("加算平均で表示(&A)"), this), kCheckAverage);
-    level_ = WithId(new lumivex::CQorCheckBox(Q("レベル調整した値を使う(&L)"), this), kCheckLevel);
+    average_ = WithControlId(new lumivex::CQorCheckBox(Q("加算平均で表示(&A)"), this), kCheckAverage);
+    level_ = WithControlId(new lumivex::CQorCheckBox(Q("レベル調整した値を使う(&L)"), this), kCheckLevel);
     layout->addWidget(average_);
     layout->addWidget(level_);
     auto* buttons = new QHBoxLayout;
-    auto* resize = WithId(new lumivex::CQorButton(Q("画像サイズ調整(&S)"), this), kButtonResize);
-    auto* colour = WithId(new lumivex::CQorButton(Q("透明色の設定(&T)..."), this), kButtonColour);
+    auto* resize = WithControlId(new lumivex::CQorButton(Q("画像サイズ調整(&S)"), this), kButtonResize);
+    auto* colour = WithControlId(new lumivex::CQorButton(Q("透明色の設定(&T)..."), this), kButtonColour);
     buttons->addWidget(resize);
     buttons->addWidget(colour);
     layout->addLayout(buttons);

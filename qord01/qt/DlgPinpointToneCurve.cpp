@@ -33,12 +33,6 @@ constexpr int kHistogramHeight = 140;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 lumivex::msg::LPARAM PackPoint(QPoint p) {
     return lumivex::msg::LPARAM((std::uint32_t(std::uint16_t(p.x()))) | (std::uint32_t(std::uint16_t(p.y())) << 16));
 }
@@ -74,10 +68,10 @@ CDlgPinpointToneCurve::CDlgPinpointToneCurve(QWidget* parent)
     paletteLevel_ = 0;
     auto* layout = new QVBoxLayout(this);
 
-    hstArea_ = WithId(new lumivex::CQorStatic(QString(), this), kHistogram);
+    hstArea_ = WithControlId(new lumivex::CQorStatic(QString(), this), kHistogram);
     hstArea_->setFixedSize(kHistogramWidth, kHistogramHeight);
     layout->addWidget(hstArea_);
-    slider_ = WithId(new lumivex::CMinMaxSlider(this), kSlider);
+    slider_ = WithControlId(new lumivex::CMinMaxSlider(this), kSlider);
     slider_->setFixedSize(kHistogramWidth, slider_->sizeHint().height());
     layout->addWidget(slider_);
     connect(slider_, &lumivex::CMinMaxSlider::Notify, this, [this](unsigned message, int, int value, int) {
@@ -95,8 +89,8 @@ CDlgPinpointToneCurve::CDlgPinpointToneCurve(QWidget* parent)
         Update(field);
     });
     auto* ends = new QHBoxLayout;
-    levelMinLabel_ = WithId(new lumivex::CQorStatic(QString(), this), kLevelMin);
-    levelMaxLabel_ = WithId(new lumivex::CQorStatic(QString(), this), kLevelMax);
+    levelMinLabel_ = WithControlId(new lumivex::CQorStatic(QString(), this), kLevelMin);
+    levelMaxLabel_ = WithControlId(new lumivex::CQorStatic(QString(), this), kLevelMax);
     levelMaxLabel_->setAlignment(Qt::AlignRight);
     ends->addWidget(levelMinLabel_);
     ends->addWidget(levelMaxLabel_);
@@ -118,10 +112,10 @@ CDlgPinpointToneCurve::CDlgPinpointToneCurve(QWidget* parent)
     int r = 0;
     for (const RowSpec& row : rows) {
         const Field field = row.field;
-        auto* edit = WithId(new lumivex::CQorEdit(this), row.edit);
+        auto* edit = WithControlId(new lumivex::CQorEdit(this), row.edit);
         edit->setMaxLength(CharsOf(field));
         edits_[int(field)] = edit;
-        auto* spin = WithId(new lumivex::CDeltaSpin(this), row.spin);
+        auto* spin = WithControlId(new lumivex::CDeltaSpin(this), row.spin);
         auto* label = new lumivex::CQorStatic(Q(row.label), this);
         label->setBuddy(edit);
         grid->addWidget(label, r, 0);
@@ -138,8 +132,8 @@ CDlgPinpointToneCurve::CDlgPinpointToneCurve(QWidget* parent)
             Update(field);
         });
         if (field == Field::Strength || field == Field::LocalContrast) {
-            auto* track = WithId(new lumivex::CQorSlider(Qt::Horizontal, this),
-                                 field == Field::Strength ? kSliderStrength : kSliderLocalContrast);
+            auto* track = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this),
+                                        field == Field::Strength ? kSliderStrength : kSliderLocalContrast);
             track->setRange(field == Field::Strength ? 0 : -5000, field == Field::Strength ? 10000 : 15000);
             track->setTickInterval(100);
             grid->addWidget(track, r, 3);
@@ -153,7 +147,7 @@ CDlgPinpointToneCurve::CDlgPinpointToneCurve(QWidget* parent)
         ++r;
     }
     layout->addLayout(grid);
-    auto* reset = WithId(new lumivex::CQorButton(Q("リセット(&R)"), this), kReset);
+    auto* reset = WithControlId(new lumivex::CQorButton(Q("リセット(&R)"), this), kReset);
     connect(reset, &QPushButton::clicked, this, [this] { OnPinpointBtnRst(); });
     auto* resetRow = new QHBoxLayout;
     resetRow->addStretch(1);

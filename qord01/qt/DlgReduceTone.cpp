@@ -17,21 +17,15 @@ constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 }  // namespace
 
 CDlgReduceTone::CDlgReduceTone(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
     setWindowTitle(Q("階調減"));
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    edit_ = WithId(new lumivex::CQorEdit(this), kEdit);
+    edit_ = WithControlId(new lumivex::CQorEdit(this), kEdit);
     edit_->setMaxLength(kEditChars);
-    spin_ = WithId(new lumivex::CDeltaSpin(this), kSpin);
+    spin_ = WithControlId(new lumivex::CDeltaSpin(this), kSpin);
     row->addWidget(new lumivex::CQorStatic(Q("階調"), this));
     row->addWidget(edit_);
     row->addWidget(spin_);

@@ -19,14 +19,8 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 lumivex::CQorSpinButton* MakeSpin(QWidget* parent, int id) {
-    auto* spin = WithId(new lumivex::CQorSpinButton(parent), id);
+    auto* spin = WithControlId(new lumivex::CQorSpinButton(parent), id);
     spin->setRange(-1, 1);
     spin->setValue(0);
     spin->setFixedWidth(18);
@@ -46,8 +40,8 @@ CDlgResize::CDlgResize(QWidget* parent) : CQorImageDialog(8007, parent) {
     applyMask_ = 0;  // the canvas changes: no blend with the source
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    width_ = WithId(new lumivex::CQorEdit(this), kEditWidth);
-    height_ = WithId(new lumivex::CQorEdit(this), kEditHeight);
+    width_ = WithControlId(new lumivex::CQorEdit(this), kEditWidth);
+    height_ = WithControlId(new lumivex::CQorEdit(this), kEditHeight);
     width_->setMaxLength(7);
     height_->setMaxLength(7);
     spinWidth_ = MakeSpin(this, kSpinWidth);
@@ -59,16 +53,16 @@ CDlgResize::CDlgResize(QWidget* parent) : CQorImageDialog(8007, parent) {
     grid->addWidget(height_, 1, 1);
     grid->addWidget(spinHeight_, 1, 2);
     layout->addLayout(grid);
-    auto* current = WithId(new lumivex::CQorGroupBox(Q("現在："), this), 2128);
+    auto* current = WithControlId(new lumivex::CQorGroupBox(Q("現在："), this), 2128);
     auto* currentLayout = new QVBoxLayout(current);
-    currentWidth_ = WithId(new lumivex::CQorStatic(QString(), current), kCurrentWidth);
-    currentHeight_ = WithId(new lumivex::CQorStatic(QString(), current), kCurrentHeight);
+    currentWidth_ = WithControlId(new lumivex::CQorStatic(QString(), current), kCurrentWidth);
+    currentHeight_ = WithControlId(new lumivex::CQorStatic(QString(), current), kCurrentHeight);
     currentLayout->addWidget(currentWidth_);
     currentLayout->addWidget(currentHeight_);
     layout->addWidget(current);
     auto* arrangeRow = new QHBoxLayout;
     arrangeRow->addWidget(new lumivex::CQorStatic(Q("配置："), this));
-    arrange_ = WithId(new lumivex::CArrangeBox(this), kArrange);
+    arrange_ = WithControlId(new lumivex::CArrangeBox(this), kArrange);
     arrangeRow->addWidget(arrange_);
     arrangeRow->addStretch(1);
     layout->addLayout(arrangeRow);

@@ -21,14 +21,8 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 lumivex::CQorSpinButton* MakeSpin(QWidget* parent, int id) {
-    auto* spin = WithId(new lumivex::CQorSpinButton(parent), id);
+    auto* spin = WithControlId(new lumivex::CQorSpinButton(parent), id);
     spin->setRange(-1, 1);
     spin->setValue(0);
     spin->setFixedWidth(18);
@@ -55,10 +49,10 @@ CDlgResolution::CDlgResolution(QWidget* parent) : CQorImageDialog(8005, parent) 
     applyMask_ = 0;  // the whole image is resampled: no blend with the source
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    width_ = WithId(new lumivex::CQorEdit(this), kEditWidth);
-    height_ = WithId(new lumivex::CQorEdit(this), kEditHeight);
-    widthPercent_ = WithId(new lumivex::CQorEdit(this), kEditWidthPercent);
-    heightPercent_ = WithId(new lumivex::CQorEdit(this), kEditHeightPercent);
+    width_ = WithControlId(new lumivex::CQorEdit(this), kEditWidth);
+    height_ = WithControlId(new lumivex::CQorEdit(this), kEditHeight);
+    widthPercent_ = WithControlId(new lumivex::CQorEdit(this), kEditWidthPercent);
+    heightPercent_ = WithControlId(new lumivex::CQorEdit(this), kEditHeightPercent);
     for (QLineEdit* e : {width_, height_, widthPercent_, heightPercent_}) e->setMaxLength(7);
     spinWidth_ = MakeSpin(this, kSpinWidth);
     spinHeight_ = MakeSpin(this, kSpinHeight);
@@ -70,15 +64,15 @@ CDlgResolution::CDlgResolution(QWidget* parent) : CQorImageDialog(8005, parent) 
     grid->addWidget(height_, 1, 1);
     grid->addWidget(heightPercent_, 1, 1);
     grid->addWidget(spinHeight_, 1, 2);
-    unit_ = WithId(new lumivex::CQorComboBox(this), kComboUnit);
+    unit_ = WithControlId(new lumivex::CQorComboBox(this), kComboUnit);
     unit_->addItem(Q("ピクセル"), 0);
     unit_->addItem(Q("%"), 1);
-    aspect_ = WithId(new lumivex::CQorComboBox(this), kComboAspect);
+    aspect_ = WithControlId(new lumivex::CQorComboBox(this), kComboAspect);
     aspect_->addItem(Q("固定"), 0);
     aspect_->addItem(Q("自由"), 1);
     aspect_->addItem(Q("ST6"), 2);
     aspect_->addItem(Q("D1X"), 3);
-    method_ = WithId(new lumivex::CQorComboBox(this), kComboMethod);
+    method_ = WithControlId(new lumivex::CQorComboBox(this), kComboMethod);
     for (int m = CInterp::BILINEAR; m <= CInterp::NEAREST; ++m)
         method_->addItem(QString::fromStdString(CInterp::GetString(static_cast<CInterp::Method>(m))));
     grid->addWidget(new lumivex::CQorStatic(Q("単位(&U)："), this), 2, 0);
@@ -88,10 +82,10 @@ CDlgResolution::CDlgResolution(QWidget* parent) : CQorImageDialog(8005, parent) 
     grid->addWidget(new lumivex::CQorStatic(Q("ピクセル補間(&I)："), this), 4, 0);
     grid->addWidget(method_, 4, 1);
     layout->addLayout(grid);
-    auto* current = WithId(new lumivex::CQorGroupBox(Q("現在："), this), 2128);
+    auto* current = WithControlId(new lumivex::CQorGroupBox(Q("現在："), this), 2128);
     auto* currentLayout = new QVBoxLayout(current);
-    currentWidth_ = WithId(new lumivex::CQorStatic(QString(), current), kCurrentWidth);
-    currentHeight_ = WithId(new lumivex::CQorStatic(QString(), current), kCurrentHeight);
+    currentWidth_ = WithControlId(new lumivex::CQorStatic(QString(), current), kCurrentWidth);
+    currentHeight_ = WithControlId(new lumivex::CQorStatic(QString(), current), kCurrentHeight);
     currentLayout->addWidget(currentWidth_);
     currentLayout->addWidget(currentHeight_);
     layout->addWidget(current);

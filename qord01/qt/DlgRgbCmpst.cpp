@@ -33,12 +33,6 @@ constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 lumivex::CQorStatic* Caption(const char* text, QWidget* parent) { return new lumivex::CQorStatic(Q(text), parent); }
 
 QWidget* MainWidget() {
@@ -59,16 +53,16 @@ CDlgThreeChannel::CDlgThreeChannel(const ThreeChannelSet& set, const ThreeChanne
     paletteLevel_ = 0;
     auto* layout = new QVBoxLayout(this);
     for (int c = 0; c < 3; ++c) {
-        auto* group = WithId(new lumivex::CQorGroupBox(Q(set.names[c]), this), ids.group[c]);
+        auto* group = WithControlId(new lumivex::CQorGroupBox(Q(set.names[c]), this), ids.group[c]);
         auto* g = new QGridLayout(group);
-        choosers_[c] = WithId(new CComboImage(nullptr, group), ids.chooser[c]);
-        auto* pad = WithId(new lumivex::CDirectionButton(group), ids.pad[c]);
-        shiftX_[c] = WithId(new lumivex::CQorEdit(group), ids.shiftX[c]);
-        shiftY_[c] = WithId(new lumivex::CQorEdit(group), ids.shiftY[c]);
-        rotation_[c] = WithId(new lumivex::CQorEdit(group), ids.rotation[c]);
-        auto* rotationSpin = WithId(new lumivex::CDeltaSpin(group), ids.rotationSpin[c]);
-        size_[c] = WithId(new lumivex::CQorEdit(group), ids.size[c]);
-        auto* sizeSpin = WithId(new lumivex::CDeltaSpin(group), ids.sizeSpin[c]);
+        choosers_[c] = WithControlId(new CComboImage(nullptr, group), ids.chooser[c]);
+        auto* pad = WithControlId(new lumivex::CDirectionButton(group), ids.pad[c]);
+        shiftX_[c] = WithControlId(new lumivex::CQorEdit(group), ids.shiftX[c]);
+        shiftY_[c] = WithControlId(new lumivex::CQorEdit(group), ids.shiftY[c]);
+        rotation_[c] = WithControlId(new lumivex::CQorEdit(group), ids.rotation[c]);
+        auto* rotationSpin = WithControlId(new lumivex::CDeltaSpin(group), ids.rotationSpin[c]);
+        size_[c] = WithControlId(new lumivex::CQorEdit(group), ids.size[c]);
+        auto* sizeSpin = WithControlId(new lumivex::CDeltaSpin(group), ids.sizeSpin[c]);
         for (QLineEdit* e : {shiftX_[c], shiftY_[c], rotation_[c], size_[c]}) e->setMaxLength(kEditChars);
         g->addWidget(choosers_[c], 0, 0, 1, 6);
         g->addWidget(Caption("移動：", group), 1, 0);
@@ -110,12 +104,12 @@ CDlgThreeChannel::CDlgThreeChannel(const ThreeChannelSet& set, const ThreeChanne
     }
     layout->addWidget(Caption("回転：+Shift：10/+Ctrl：0.1\nサイズ：+Shift：0.01/+Ctrl：0.0001", this));
 
-    auto* alignBox = WithId(new lumivex::CQorGroupBox(Q("位置合わせ(&A)："), this), ids.alignGroup);
+    auto* alignBox = WithControlId(new lumivex::CQorGroupBox(Q("位置合わせ(&A)："), this), ids.alignGroup);
     auto* ag = new QHBoxLayout(alignBox);
-    align_ = WithId(new lumivex::CQorComboBox(alignBox), ids.align);
-    auto* alignSetting = WithId(new lumivex::CQorButton(Q("詳細(&D)..."), alignBox), ids.alignSetting);
-    autoSize_ = WithId(new lumivex::CQorButton(Q("サイズ調整(&Z)"), alignBox), ids.autoSize);
-    auto* run = WithId(new lumivex::CQorButton(Q("実行(&U)"), alignBox), ids.run);
+    align_ = WithControlId(new lumivex::CQorComboBox(alignBox), ids.align);
+    auto* alignSetting = WithControlId(new lumivex::CQorButton(Q("詳細(&D)..."), alignBox), ids.alignSetting);
+    autoSize_ = WithControlId(new lumivex::CQorButton(Q("サイズ調整(&Z)"), alignBox), ids.autoSize);
+    auto* run = WithControlId(new lumivex::CQorButton(Q("実行(&U)"), alignBox), ids.run);
     ag->addWidget(Caption("方法：", alignBox));
     ag->addWidget(align_);
     ag->addWidget(alignSetting);
@@ -123,11 +117,11 @@ CDlgThreeChannel::CDlgThreeChannel(const ThreeChannelSet& set, const ThreeChanne
     ag->addWidget(run);
     layout->addWidget(alignBox);
 
-    auto* displayBox = WithId(new lumivex::CQorGroupBox(QString(), this), ids.displayGroup);
+    auto* displayBox = WithControlId(new lumivex::CQorGroupBox(QString(), this), ids.displayGroup);
     auto* dg = new QHBoxLayout(displayBox);
-    display_ = WithId(new lumivex::CQorCheckBox(Q("表示(&S)："), displayBox), ids.display);
-    kind_[0] = WithId(new lumivex::CQorRadioButton(Q("加算平均"), displayBox), ids.kindAverage);
-    kind_[1] = WithId(new lumivex::CQorRadioButton(Q("差の絶対値"), displayBox), ids.kindDifference);
+    display_ = WithControlId(new lumivex::CQorCheckBox(Q("表示(&S)："), displayBox), ids.display);
+    kind_[0] = WithControlId(new lumivex::CQorRadioButton(Q("加算平均"), displayBox), ids.kindAverage);
+    kind_[1] = WithControlId(new lumivex::CQorRadioButton(Q("差の絶対値"), displayBox), ids.kindDifference);
     auto* kinds = new QButtonGroup(displayBox);
     kinds->addButton(kind_[0], 0);
     kinds->addButton(kind_[1], 1);
@@ -137,7 +131,7 @@ CDlgThreeChannel::CDlgThreeChannel(const ThreeChannelSet& set, const ThreeChanne
     layout->addWidget(displayBox);
 
     auto* bottom = new QHBoxLayout;
-    interp_ = WithId(new lumivex::CQorComboBox(this), ids.interp);
+    interp_ = WithControlId(new lumivex::CQorComboBox(this), ids.interp);
     auto* interpLabel = Caption("ピクセル補間(&I)：", this);
     interpLabel->setBuddy(interp_);
     bottom->addWidget(interpLabel);

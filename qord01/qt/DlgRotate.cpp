@@ -20,12 +20,6 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 }  // namespace
 
 CDlgRotate::CDlgRotate(QWidget* parent) : CQorImageDialog(8010, parent) {
@@ -34,21 +28,21 @@ CDlgRotate::CDlgRotate(QWidget* parent) : CQorImageDialog(8010, parent) {
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(new lumivex::CQorStatic(Q("回転角(&R)："), this));
-    angle_ = WithId(new lumivex::CQorEdit(this), kEditAngle);
+    angle_ = WithControlId(new lumivex::CQorEdit(this), kEditAngle);
     angle_->setMaxLength(7);
     row->addWidget(angle_);
-    spin_ = WithId(new lumivex::CQorSpinButton(this), kSpinAngle);
+    spin_ = WithControlId(new lumivex::CQorSpinButton(this), kSpinAngle);
     spin_->setRange(-1, 1);
     spin_->setValue(0);
     spin_->setFixedWidth(18);
     row->addWidget(spin_);
     row->addWidget(new lumivex::CQorStatic(Q("度"), this));
     layout->addLayout(row);
-    auto* group = WithId(new lumivex::CQorGroupBox(Q("方向(&D)："), this), 2130);
+    auto* group = WithControlId(new lumivex::CQorGroupBox(Q("方向(&D)："), this), 2130);
     auto* radios = new QHBoxLayout(group);
     direction_ = new QButtonGroup(this);
-    auto* cw = WithId(new lumivex::CQorRadioButton(Q("時計回り"), group), kRadioClockwise);
-    auto* ccw = WithId(new lumivex::CQorRadioButton(Q("反時計回り"), group), kRadioCounter);
+    auto* cw = WithControlId(new lumivex::CQorRadioButton(Q("時計回り"), group), kRadioClockwise);
+    auto* ccw = WithControlId(new lumivex::CQorRadioButton(Q("反時計回り"), group), kRadioCounter);
     direction_->addButton(cw, 0);
     direction_->addButton(ccw, 1);
     radios->addWidget(cw);
@@ -56,12 +50,12 @@ CDlgRotate::CDlgRotate(QWidget* parent) : CQorImageDialog(8010, parent) {
     layout->addWidget(group);
     auto* interpRow = new QHBoxLayout;
     interpRow->addWidget(new lumivex::CQorStatic(Q("ピクセル補間(&I)："), this));
-    interp_ = WithId(new lumivex::CQorComboBox(this), kComboInterp);
+    interp_ = WithControlId(new lumivex::CQorComboBox(this), kComboInterp);
     for (int m = CInterp::BILINEAR; m <= CInterp::NEAREST; ++m)
         interp_->addItem(QString::fromStdString(CInterp::GetString(static_cast<CInterp::Method>(m))));
     interpRow->addWidget(interp_);
     layout->addLayout(interpRow);
-    keep_ = WithId(new lumivex::CQorCheckBox(Q("画像サイズを変更しない(&S)"), this), kCheckKeepSize);
+    keep_ = WithControlId(new lumivex::CQorCheckBox(Q("画像サイズを変更しない(&S)"), this), kCheckKeepSize);
     layout->addWidget(keep_);
     layout->addWidget(CreateButtonBox(true));
     connect(spin_, &QSpinBox::valueChanged, this, [this](int v) {

@@ -20,16 +20,10 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 // A spin button without a value of its own: each step is a delta, the
 // upper arrow negative as the system's spin notification counts it.
 lumivex::CQorSpinButton* MakeSpin(QWidget* parent, int id) {
-    auto* spin = WithId(new lumivex::CQorSpinButton(parent), id);
+    auto* spin = WithControlId(new lumivex::CQorSpinButton(parent), id);
     spin->setRange(-1, 1);
     spin->setValue(0);
     spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
@@ -52,20 +46,20 @@ CDlgScroll::CDlgScroll(QWidget* parent) : CQorImageDialog(8026, parent) {
     setWindowTitle(Q("スクロール"));
     applyMask_ = 0;  // the whole image moves: no blend with the source
     auto* layout = new QVBoxLayout(this);
-    auto* group = WithId(new lumivex::CQorGroupBox(Q("方向(&D)："), this), 2103);
+    auto* group = WithControlId(new lumivex::CQorGroupBox(Q("方向(&D)："), this), 2103);
     auto* radios = new QHBoxLayout(group);
     direction_ = new QButtonGroup(this);
     const std::pair<int, const char*> buttons[] = {
         {kRadioUp, "上"}, {kRadioDown, "下"}, {kRadioRight, "右"}, {kRadioLeft, "左"}};
     for (int i = 0; i < 4; ++i) {
-        auto* b = WithId(new lumivex::CQorRadioButton(Q(buttons[i].second), group), buttons[i].first);
+        auto* b = WithControlId(new lumivex::CQorRadioButton(Q(buttons[i].second), group), buttons[i].first);
         direction_->addButton(b, i);
         radios->addWidget(b);
     }
     layout->addWidget(group);
     auto* row = new QHBoxLayout;
     row->addWidget(new lumivex::CQorStatic(Q("移動量(&M)："), this));
-    shift_ = WithId(new lumivex::CQorEdit(this), kEditShift);
+    shift_ = WithControlId(new lumivex::CQorEdit(this), kEditShift);
     shift_->setMaxLength(7);
     row->addWidget(shift_);
     spin_ = MakeSpin(this, kSpinShift);
@@ -139,10 +133,10 @@ CDlgSoftBinning::CDlgSoftBinning(QWidget* parent) : CQorImageDialog(8015, parent
     setWindowTitle(Q("ソフトビニング"));
     applyMask_ = 0;  // the whole image moves: no blend with the source
     auto* layout = new QVBoxLayout(this);
-    auto* group = WithId(new lumivex::CQorGroupBox(Q("ビニング値(&B)："), this), 2098);
+    auto* group = WithControlId(new lumivex::CQorGroupBox(Q("ビニング値(&B)："), this), 2098);
     auto* grid = new QGridLayout(group);
-    x_ = WithId(new lumivex::CQorEdit(group), kEditX);
-    y_ = WithId(new lumivex::CQorEdit(group), kEditY);
+    x_ = WithControlId(new lumivex::CQorEdit(group), kEditX);
+    y_ = WithControlId(new lumivex::CQorEdit(group), kEditY);
     spinX_ = MakeSpin(group, kSpinX);
     spinY_ = MakeSpin(group, kSpinY);
     grid->addWidget(new lumivex::CQorStatic(Q("X："), group), 0, 0);
@@ -152,7 +146,7 @@ CDlgSoftBinning::CDlgSoftBinning(QWidget* parent) : CQorImageDialog(8015, parent
     grid->addWidget(y_, 1, 1);
     grid->addWidget(spinY_, 1, 2);
     layout->addWidget(group);
-    level_ = WithId(new lumivex::CQorCheckBox(Q("自動レベル調整(&L)"), this), kCheckLevel);
+    level_ = WithControlId(new lumivex::CQorCheckBox(Q("自動レベル調整(&L)"), this), kCheckLevel);
     layout->addWidget(level_);
     layout->addWidget(CreateButtonBox(true));
     connect(spinX_, &QSpinBox::valueChanged, this, [this](int v) {

@@ -29,6 +29,8 @@ using lumivex::dlg::SelfFlatModel;
 
 namespace {
 
+using lumivex::WithControlId;
+
 constexpr int kEditChars = 7;
 constexpr int kHistogramWidth = 258;
 constexpr int kHistogramHeight = 110;
@@ -38,12 +40,6 @@ lumivex::msg::LPARAM PackPoint(QPoint p) {
 }
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
 
 double Read(QLineEdit* e) {
     double v = 0.0;
@@ -66,10 +62,10 @@ CDlgSelfFlat::CDlgSelfFlat(QWidget* parent) : CQorModelessDialog(TYPE_SELF_FLAT,
     setWindowTitle(Q("セルフフラット補正"));
     auto* layout = new QVBoxLayout(this);
 
-    hstArea_ = WithId(new QWidget(this), kHistogram);
+    hstArea_ = WithControlId(new QWidget(this), kHistogram);
     hstArea_->setFixedSize(kHistogramWidth, kHistogramHeight);
     layout->addWidget(hstArea_);
-    marker_ = WithId(new lumivex::CMinMaxSlider(this), kMarker);
+    marker_ = WithControlId(new lumivex::CMinMaxSlider(this), kMarker);
     marker_->setFixedSize(kHistogramWidth, marker_->sizeHint().height());
     layout->addWidget(marker_);
     connect(marker_, &lumivex::CMinMaxSlider::Notify, this, [this](unsigned message, int, int value, int code) {
@@ -79,8 +75,8 @@ CDlgSelfFlat::CDlgSelfFlat(QWidget* parent) : CQorModelessDialog(TYPE_SELF_FLAT,
         UpdateSelfFlat(true);
     });
     auto* ends = new QHBoxLayout;
-    hstLow_ = WithId(new lumivex::CQorStatic(QString(), this), kHistLow);
-    hstHigh_ = WithId(new lumivex::CQorStatic(QString(), this), kHistHigh);
+    hstLow_ = WithControlId(new lumivex::CQorStatic(QString(), this), kHistLow);
+    hstHigh_ = WithControlId(new lumivex::CQorStatic(QString(), this), kHistHigh);
     hstHigh_->setAlignment(Qt::AlignRight);
     ends->addWidget(hstLow_);
     ends->addWidget(hstHigh_);
@@ -88,7 +84,7 @@ CDlgSelfFlat::CDlgSelfFlat(QWidget* parent) : CQorModelessDialog(TYPE_SELF_FLAT,
 
     auto* zooms = new QHBoxLayout;
     auto zoomButton = [&](const char* text, int id) {
-        auto* b = WithId(new lumivex::CQorButton(Q(text), this), id);
+        auto* b = WithControlId(new lumivex::CQorButton(Q(text), this), id);
         b->SetColours(0, 0xC4C4C4, 0x6B6B6B, 0xC4C4C4, 1);
         zooms->addWidget(b);
         return b;
@@ -107,9 +103,9 @@ CDlgSelfFlat::CDlgSelfFlat(QWidget* parent) : CQorModelessDialog(TYPE_SELF_FLAT,
 
     auto* values = new QGridLayout;
     auto spinRow = [&](int r, const char* label, int editId, int spinId, QLineEdit*& edit, auto onEdit, auto onSpin) {
-        edit = WithId(new lumivex::CQorEdit(this), editId);
+        edit = WithControlId(new lumivex::CQorEdit(this), editId);
         edit->setMaxLength(kEditChars);
-        auto* spin = WithId(new lumivex::CDeltaSpin(this), spinId);
+        auto* spin = WithControlId(new lumivex::CDeltaSpin(this), spinId);
         auto* caption = new lumivex::CQorStatic(Q(label), this);
         // The caption's mnemonic reaches its field.
         caption->setBuddy(edit);
@@ -141,7 +137,7 @@ CDlgSelfFlat::CDlgSelfFlat(QWidget* parent) : CQorModelessDialog(TYPE_SELF_FLAT,
             model_.SpinRadius(d);
             UpdateSelfFlat(true);
         });
-    radiusSlider_ = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderRadius);
+    radiusSlider_ = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderRadius);
     radiusSlider_->setRange(0, 100);
     values->addWidget(radiusSlider_, 2, 0, 1, 3);
     connect(radiusSlider_, &QSlider::valueChanged, this, [this](int pos) {

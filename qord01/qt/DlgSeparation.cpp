@@ -18,12 +18,6 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 }  // namespace
 
 CDlgSeparation::CDlgSeparation(const std::shared_ptr<CVmManager>& manager, QWidget* parent)
@@ -34,8 +28,8 @@ CDlgSeparation::CDlgSeparation(const std::shared_ptr<CVmManager>& manager, QWidg
     auto* fields = new QGridLayout;
     const char* captions[] = {"R(&R)：", "G(&G)：", "B(&B)："};
     for (std::size_t i = 0; i < 3; ++i) {
-        labels_[i] = WithId(new lumivex::CQorStatic(Q(captions[i]), this), kLabel[i]);
-        edits_[i] = WithId(new lumivex::CQorEdit(this), kEdit[i]);
+        labels_[i] = WithControlId(new lumivex::CQorStatic(Q(captions[i]), this), kLabel[i]);
+        edits_[i] = WithControlId(new lumivex::CQorEdit(this), kEdit[i]);
         // The edit takes no more than a title may hold.
         edits_[i]->setMaxLength(int(SeparationModel::kMaxTitle));
         edits_[i]->setMinimumWidth(260);

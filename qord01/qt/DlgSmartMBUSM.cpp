@@ -29,12 +29,6 @@ constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 double Read(QLineEdit* e) {
     double v = 0.0;
     lumivex::DDX_Double(true, e, v, 0, kEditChars);
@@ -58,13 +52,13 @@ CDlgSmartMBUSM::CDlgSmartMBUSM(QWidget* parent) : CQorPreviewDialog(kTemplate, p
     auto* layout = new QVBoxLayout(this);
     auto* top = new QGridLayout;
     auto edit = [&](int id) {
-        auto* e = WithId(new lumivex::CQorEdit(this), id);
+        auto* e = WithControlId(new lumivex::CQorEdit(this), id);
         e->setObjectName(QString::number(id));
         e->setMaxLength(kEditChars);
         return e;
     };
     auto spin = [&](int id, auto onSpin) {
-        auto* s = WithId(new lumivex::CDeltaSpin(this), id);
+        auto* s = WithControlId(new lumivex::CDeltaSpin(this), id);
         s->setObjectName(QString::number(id));
         connect(s, &lumivex::CDeltaSpin::deltaPos, this, [this, onSpin](int delta, bool) {
             if (!filling_) onSpin(delta);
@@ -80,15 +74,15 @@ CDlgSmartMBUSM::CDlgSmartMBUSM(QWidget* parent) : CQorPreviewDialog(kTemplate, p
     radius_ = edit(kEditRadius);
     weight_ = edit(kEditWeight);
     detail_ = edit(kEditDetail);
-    radiusSlider_ = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderRadius);
+    radiusSlider_ = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderRadius);
     radiusSlider_->setObjectName("1598");
     radiusSlider_->setRange(1, 500);
     radiusSlider_->setTickInterval(100);
     radiusSlider_->setTickPosition(QSlider::TicksBelow);
-    weightSlider_ = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderWeight);
+    weightSlider_ = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderWeight);
     weightSlider_->setObjectName("1595");
     weightSlider_->setRange(0, 500);
-    detailSlider_ = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderDetail);
+    detailSlider_ = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSliderDetail);
     detailSlider_->setObjectName("1608");
     detailSlider_->setRange(0, 400);
     top->addWidget(new lumivex::CQorStatic(Q("半径(&R)："), this), 1, 0);
@@ -165,12 +159,12 @@ CDlgSmartMBUSM::CDlgSmartMBUSM(QWidget* parent) : CQorPreviewDialog(kTemplate, p
     }
 
     auto* bottom = new QHBoxLayout;
-    channelBox_ = WithId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), kGroupChannel);
+    channelBox_ = WithControlId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), kGroupChannel);
     auto* channelRow = new QHBoxLayout(channelBox_);
     channel_ = new QButtonGroup(this);
     const char* names[] = {"RGB", "R", "G", "B"};
     for (int i = 0; i < 4; ++i) {
-        auto* b = WithId(new lumivex::CQorRadioButton(Q(names[i]), channelBox_), kRadioRgb + i);
+        auto* b = WithControlId(new lumivex::CQorRadioButton(Q(names[i]), channelBox_), kRadioRgb + i);
         b->setObjectName(QString::number(kRadioRgb + i));
         b->setMinimumWidth(b->sizeHint().width());
         channel_->addButton(b, i);
@@ -180,7 +174,7 @@ CDlgSmartMBUSM::CDlgSmartMBUSM(QWidget* parent) : CQorPreviewDialog(kTemplate, p
         if (!filling_) OnRadio(id);
     });
     bottom->addWidget(channelBox_, 1);
-    auto* reset = WithId(new lumivex::CQorButton(Q("リセット(&E)"), this), kReset);
+    auto* reset = WithControlId(new lumivex::CQorButton(Q("リセット(&E)"), this), kReset);
     reset->setObjectName("1011");
     reset->SetColours(0, 0xC4C4C4, 0x6B6B6B, 0xC4C4C4, 1);
     connect(reset, &QPushButton::clicked, this, [this] {

@@ -25,6 +25,8 @@ using lumivex::dlg::ToneCurveModel;
 
 namespace {
 
+using lumivex::WithControlId;
+
 constexpr unsigned kTemplate = 8009;
 constexpr int kBins = ToneCurveModel::kHistogramBins;
 constexpr const char* kFilter = "テキストファイル(*.txt)|*.txt|";
@@ -34,55 +36,49 @@ int g_saveCounter = 1;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 }  // namespace
 
 CDlgToneCurve::CDlgToneCurve(QWidget* parent) : CQorModelessDialog(TYPE_TONE_CURVE, kTemplate, parent) {
     setWindowTitle(Q("トーンカーブ調整"));
     paletteDisp_ = 1;
     auto* layout = new QHBoxLayout(this);
-    curve_ = WithId(new ToneCurveWidget(this), kCurve);
+    curve_ = WithControlId(new ToneCurveWidget(this), kCurve);
     layout->addWidget(curve_, 1);
 
     auto* side = new QVBoxLayout;
-    auto* channelBox = WithId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), 1211);
+    auto* channelBox = WithControlId(new lumivex::CQorGroupBox(Q("チャンネル(&C)："), this), 1211);
     auto* channelRow = new QHBoxLayout(channelBox);
     channels_ = new QButtonGroup(this);
     for (int i = 0; i < 4; ++i) {
-        auto* b = WithId(new CNoKeyRadio(Q(ToneCurveDialogModel::Suffix(i)), channelBox), kRadioRgb + i);
+        auto* b = WithControlId(new CNoKeyRadio(Q(ToneCurveDialogModel::Suffix(i)), channelBox), kRadioRgb + i);
         channels_->addButton(b, i);
         channelRow->addWidget(b);
     }
     side->addWidget(channelBox);
-    auto* histBox = WithId(new lumivex::CQorGroupBox(Q("ヒストグラム："), this), 1577);
+    auto* histBox = WithControlId(new lumivex::CQorGroupBox(Q("ヒストグラム："), this), 1577);
     auto* histRow = new QHBoxLayout(histBox);
-    bright_ = WithId(new lumivex::CQorCheckBox(Q("輝度で表示(&B)"), histBox), kHistBright);
+    bright_ = WithControlId(new lumivex::CQorCheckBox(Q("輝度で表示(&B)"), histBox), kHistBright);
     histRow->addWidget(bright_);
     side->addWidget(histBox);
 
     auto* presetLabel = new lumivex::CQorStatic(Q("定型パターン(&T)："), this);
     side->addWidget(presetLabel);
-    presets_ = WithId(new lumivex::CQorComboBox(this), kPresetList);
+    presets_ = WithControlId(new lumivex::CQorComboBox(this), kPresetList);
     presetLabel->setBuddy(presets_);
     for (int i = 0; i < ToneCurveDialogModel::kPresets; ++i)
         presets_->addItem(Q(ToneCurveDialogModel::PresetText(i)), i);
     side->addWidget(presets_);
     auto* files = new QHBoxLayout;
-    auto* load = WithId(new lumivex::CQorButton(Q("読み込み(&L)..."), this), kLoad);
-    auto* save = WithId(new lumivex::CQorButton(Q("保存(&S)..."), this), kSave);
+    auto* load = WithControlId(new lumivex::CQorButton(Q("読み込み(&L)..."), this), kLoad);
+    auto* save = WithControlId(new lumivex::CQorButton(Q("保存(&S)..."), this), kSave);
     files->addWidget(load);
     files->addWidget(save);
     side->addLayout(files);
-    auto* reset = WithId(new lumivex::CQorButton(Q("リセット(&R)"), this), kReset);
+    auto* reset = WithControlId(new lumivex::CQorButton(Q("リセット(&R)"), this), kReset);
     side->addWidget(reset);
     auto* fine = new QHBoxLayout;
     fine->addWidget(new lumivex::CQorStatic(Q("微調整："), this));
-    auto* pad = WithId(new lumivex::CDirectionButton(this), kPad);
+    auto* pad = WithControlId(new lumivex::CDirectionButton(this), kPad);
     fine->addWidget(pad);
     fine->addStretch();
     side->addLayout(fine);

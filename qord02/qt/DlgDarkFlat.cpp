@@ -26,12 +26,6 @@ constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 }  // namespace
 
 CDlgDarkFlatBase::CDlgDarkFlatBase(bool magnification, unsigned templateId, std::shared_ptr<CVmManager> manager,
@@ -41,10 +35,14 @@ CDlgDarkFlatBase::CDlgDarkFlatBase(bool magnification, unsigned templateId, std:
     Preview().SetPreView(0);
     auto* layout = new QVBoxLayout(this);
 
-    auto check = [this](const char* text, int id) { return WithId(new lumivex::CQorCheckBox(Q(text), this), id); };
-    auto button = [this](const char* text, int id) { return WithId(new lumivex::CQorButton(Q(text), this), id); };
+    auto check = [this](const char* text, int id) {
+        return WithControlId(new lumivex::CQorCheckBox(Q(text), this), id);
+    };
+    auto button = [this](const char* text, int id) {
+        return WithControlId(new lumivex::CQorButton(Q(text), this), id);
+    };
     auto combo = [this, manager](int id) {
-        auto* c = WithId(new CComboImage(manager, this), id);
+        auto* c = WithControlId(new CComboImage(manager, this), id);
         c->setMinimumWidth(260);
         return c;
     };
@@ -59,7 +57,7 @@ CDlgDarkFlatBase::CDlgDarkFlatBase(bool magnification, unsigned templateId, std:
     };
 
     // Dark.
-    auto* darkGroup = WithId(new lumivex::CQorGroupBox(QString(), this), 1012);
+    auto* darkGroup = WithControlId(new lumivex::CQorGroupBox(QString(), this), 1012);
     auto* dg = new QGridLayout(darkGroup);
     chkDark_ = check("ダーク補正(&D)：", kChkDark);
     chkDarkLibrary_ = check("ダークライブラリを使用(&A)", kChkDarkLibrary);
@@ -76,11 +74,11 @@ CDlgDarkFlatBase::CDlgDarkFlatBase(bool magnification, unsigned templateId, std:
         dg->addWidget(chkProtect_, 5, 0, 1, 3);
     } else {
         auto* magRow = new QHBoxLayout;
-        magRow->addWidget(WithId(new lumivex::CQorStatic(Q("倍率："), this), 1129));
-        mag_ = WithId(new lumivex::CQorEdit(this), kEdtMag);
+        magRow->addWidget(WithControlId(new lumivex::CQorStatic(Q("倍率："), this), 1129));
+        mag_ = WithControlId(new lumivex::CQorEdit(this), kEdtMag);
         mag_->setMaxLength(kEditChars);
         magRow->addWidget(mag_);
-        magRow->addWidget(WithId(new lumivex::CDeltaSpin(this), kChkProtect));
+        magRow->addWidget(WithControlId(new lumivex::CDeltaSpin(this), kChkProtect));
         btnMag_ = button("倍率計算(&C)...", kBtnMagCalc);
         magRow->addWidget(btnMag_);
         dg->addLayout(magRow, 5, 0, 1, 3);
@@ -88,26 +86,26 @@ CDlgDarkFlatBase::CDlgDarkFlatBase(bool magnification, unsigned templateId, std:
     layout->addWidget(darkGroup);
 
     // Flat, its gamma and offset, and its own dark.
-    auto* flatGroup = WithId(new lumivex::CQorGroupBox(QString(), this), 1013);
+    auto* flatGroup = WithControlId(new lumivex::CQorGroupBox(QString(), this), 1013);
     auto* fg = new QGridLayout(flatGroup);
     chkFlat_ = check("フラット補正(&F)：", kChkFlat);
     fg->addWidget(chkFlat_, 0, 0, 1, 3);
     cmbFlat_ = combo(kCmbFlat);
     btnFlat_ = button("参照(&E)...", kBtnFlat);
-    fg->addWidget(WithId(new lumivex::CQorStatic(Q("フラット画像："), this), 1112), 1, 0);
+    fg->addWidget(WithControlId(new lumivex::CQorStatic(Q("フラット画像："), this), 1112), 1, 0);
     fg->addWidget(cmbFlat_, 1, 1);
     fg->addWidget(btnFlat_, 1, 2);
     auto valueRow = [&](int row, const char* caption, int staticId, int editId, int sliderId, int spinId,
                         QLineEdit*& edit, QSlider*& slider, int range, auto onEdit, auto onSpin, auto onSlide) {
-        fg->addWidget(WithId(new lumivex::CQorStatic(Q(caption), this), staticId), row, 0);
-        slider = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), sliderId);
+        fg->addWidget(WithControlId(new lumivex::CQorStatic(Q(caption), this), staticId), row, 0);
+        slider = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), sliderId);
         slider->setRange(0, range);
         fg->addWidget(slider, row, 1);
         auto* box = new QHBoxLayout;
-        edit = WithId(new lumivex::CQorEdit(this), editId);
+        edit = WithControlId(new lumivex::CQorEdit(this), editId);
         edit->setMaxLength(kEditChars);
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
-        auto* spin = WithId(new lumivex::CDeltaSpin(this), spinId);
+        auto* spin = WithControlId(new lumivex::CDeltaSpin(this), spinId);
         box->addWidget(edit);
         box->addWidget(spin);
         fg->addLayout(box, row, 2);
@@ -157,14 +155,14 @@ CDlgDarkFlatBase::CDlgDarkFlatBase(bool magnification, unsigned templateId, std:
             Changed(true);
             ShowValues();
         });
-    fg->addWidget(WithId(new lumivex::CQorStatic(Q("(-50～150)"), this), 1017), 4, 2);
+    fg->addWidget(WithControlId(new lumivex::CQorStatic(Q("(-50～150)"), this), 1017), 4, 2);
     chkDarkOfFlat_ = check("フラット画像のダーク補正(&P)：", kChkDarkOfFlat);
     chkDarkOfFlatLibrary_ = check("ダークライブラリを使用(&K)", kChkDarkOfFlatLibrary);
     fg->addWidget(chkDarkOfFlat_, 5, 0);
     fg->addWidget(chkDarkOfFlatLibrary_, 5, 1, 1, 2);
     cmbDarkOfFlat_ = combo(kCmbDarkOfFlat);
     btnDarkOfFlat_ = button("参照(&O)...", kBtnDarkOfFlat);
-    fg->addWidget(WithId(new lumivex::CQorStatic(Q("ダーク画像："), this), 1123), 6, 0);
+    fg->addWidget(WithControlId(new lumivex::CQorStatic(Q("ダーク画像："), this), 1123), 6, 0);
     fg->addWidget(cmbDarkOfFlat_, 6, 1);
     fg->addWidget(btnDarkOfFlat_, 6, 2);
     infoRows(fg, 7, darkOfFlatInfo_);

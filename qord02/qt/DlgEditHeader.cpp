@@ -19,12 +19,6 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 // The fixed-pitch face of the system for lists of fixed columns.
 QFont FixedFont(const QFont& like) {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -76,7 +70,7 @@ CDlgEditHeaderEdit::CDlgEditHeaderEdit(QWidget* parent) : CQorDialog(kTemplate, 
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(new lumivex::CQorStatic(Q("値(&V)："), this));
-    edit_ = WithId(new lumivex::CQorEdit(this), kEdit);
+    edit_ = WithControlId(new lumivex::CQorEdit(this), kEdit);
     edit_->setMaxLength(HeaderEditModel::kCardWidth);
     edit_->setFont(FixedFont(font()));
     edit_->setMinimumWidth(QFontMetrics(edit_->font()).horizontalAdvance(QString(81, QLatin1Char('0'))));
@@ -107,7 +101,7 @@ void CDlgEditHeaderEdit::OnDestroy() { UpdateRegistry(1, HeaderEditModel::kEditS
 CDlgEditHeader::CDlgEditHeader(QWidget* parent) : CQorDialog(kTemplate, parent), m_header(model_.header) {
     setWindowTitle(Q("FITSヘッダ"));
     auto* layout = new QHBoxLayout(this);
-    list_ = WithId(new lumivex::CQorListBox(this), kList);
+    list_ = WithControlId(new lumivex::CQorListBox(this), kList);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setItemDelegate(new CHeaderCardDelegate(list_));
     list_->setFont(FixedFont(font()));
@@ -130,7 +124,7 @@ CDlgEditHeader::CDlgEditHeader(QWidget* parent) : CQorDialog(kTemplate, parent),
     } buttons[] = {{kCopy, "コピー(&C)"}, {kEdit, "編集(&E)"}, {kDelete, "削除(&D)"},
                    {kNew, "追加(&A)"},    {kUp, "▲"},          {kDown, "▼"}};
     for (const auto& b : buttons) {
-        buttons_[b.id] = WithId(new lumivex::CQorButton(Q(b.text), this), b.id);
+        buttons_[b.id] = WithControlId(new lumivex::CQorButton(Q(b.text), this), b.id);
         right->addWidget(buttons_[b.id]);
     }
     right->addStretch(1);

@@ -24,12 +24,6 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 QFont FixedFont(const QFont& like) {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     f.setPointSizeF(like.pointSizeF() > 0 ? like.pointSizeF() : f.pointSizeF());
@@ -50,7 +44,7 @@ CDlgImageInfo::CDlgImageInfo(QWidget* parent) : CQorDialog(kTemplate, parent) {
     const QFont fixed = FixedFont(font());
     const int width = QFontMetrics(fixed).horizontalAdvance(QString(64, QLatin1Char('0')));
     auto list = [&](int id, int lines) {
-        auto* l = WithId(new lumivex::CQorListBox(this), id);
+        auto* l = WithControlId(new lumivex::CQorListBox(this), id);
         l->setSelectionMode(QAbstractItemView::NoSelection);
         l->setFont(fixed);
         l->setMinimumWidth(width);
@@ -65,14 +59,14 @@ CDlgImageInfo::CDlgImageInfo(QWidget* parent) : CQorDialog(kTemplate, parent) {
     image_ = list(kImageList, 10);
     layout->addWidget(image_);
     auto* row = new QHBoxLayout;
-    eval_ = WithId(new lumivex::CQorButton(Q("評価値表示(&E)"), this), kEval);
-    pixel_ = WithId(new lumivex::CQorButton(Q("ピクセル情報表示(&P)"), this), kPixel);
-    auto* copy = WithId(new lumivex::CQorButton(Q("コピー(&O)"), this), kCopy);
-    auto* header = WithId(new lumivex::CQorButton(Q("FITSヘッダ(&F)..."), this), kHeader);
+    eval_ = WithControlId(new lumivex::CQorButton(Q("評価値表示(&E)"), this), kEval);
+    pixel_ = WithControlId(new lumivex::CQorButton(Q("ピクセル情報表示(&P)"), this), kPixel);
+    auto* copy = WithControlId(new lumivex::CQorButton(Q("コピー(&O)"), this), kCopy);
+    auto* header = WithControlId(new lumivex::CQorButton(Q("FITSヘッダ(&F)..."), this), kHeader);
     for (QPushButton* b : std::initializer_list<QPushButton*>{eval_, pixel_, copy, header}) row->addWidget(b);
     row->addStretch(1);
-    close_ = WithId(new lumivex::CQorButton(Q("閉じる(&C)"), this), IDOK);
-    auto* help = WithId(new lumivex::CQorButton(Q("ヘルプ(&H)"), this), IDHELP);
+    close_ = WithControlId(new lumivex::CQorButton(Q("閉じる(&C)"), this), IDOK);
+    auto* help = WithControlId(new lumivex::CQorButton(Q("ヘルプ(&H)"), this), IDHELP);
     row->addWidget(close_);
     row->addWidget(help);
     layout->addLayout(row);

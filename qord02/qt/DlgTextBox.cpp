@@ -13,13 +13,9 @@
 
 namespace {
 
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+using lumivex::WithControlId;
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The style list: the weight and slant of each entry.
 struct Style {
@@ -38,26 +34,26 @@ CDlgTextBox::CDlgTextBox(const LOGFONTW* font, QWidget* parent) : CQorDialog(kTe
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     grid->addWidget(new lumivex::CQorStatic(Q("テキスト(&T)："), this), 0, 0);
-    text_ = WithId(new lumivex::CQorEdit(this), kText);
+    text_ = WithControlId(new lumivex::CQorEdit(this), kText);
     grid->addWidget(text_, 0, 1, 1, 3);
     grid->addWidget(new lumivex::CQorStatic(Q("フォント名(&F)："), this), 1, 0);
     grid->addWidget(new lumivex::CQorStatic(Q("スタイル(&Y)："), this), 1, 2);
     grid->addWidget(new lumivex::CQorStatic(Q("サイズ(&S)："), this), 1, 3);
-    face_ = WithId(new QFontComboBox(this), kFace);
-    style_ = WithId(new QComboBox(this), kStyle);
+    face_ = WithControlId(new QFontComboBox(this), kFace);
+    style_ = WithControlId(new QComboBox(this), kStyle);
     for (const Style& s : kStyles) style_->addItem(Q(s.name));
-    size_ = WithId(new QComboBox(this), kSize);
+    size_ = WithControlId(new QComboBox(this), kSize);
     size_->setEditable(true);
     for (int s : kSizes) size_->addItem(QString::number(s));
     grid->addWidget(face_, 2, 0, 1, 2);
     grid->addWidget(style_, 2, 2);
     grid->addWidget(size_, 2, 3);
     layout->addLayout(grid);
-    antialias_ = WithId(new lumivex::CQorCheckBox(Q("アンチエイリアス(&Z)"), this), kAntialias);
+    antialias_ = WithControlId(new lumivex::CQorCheckBox(Q("アンチエイリアス(&Z)"), this), kAntialias);
     layout->addWidget(antialias_);
-    auto* sampleBox = WithId(new lumivex::CQorGroupBox(Q("サンプル："), this), 1073);
+    auto* sampleBox = WithControlId(new lumivex::CQorGroupBox(Q("サンプル："), this), 1073);
     auto* sampleLayout = new QVBoxLayout(sampleBox);
-    sample_ = WithId(new lumivex::CQorStatic(Q("AaBbYyZz"), this), kSample);
+    sample_ = WithControlId(new lumivex::CQorStatic(Q("AaBbYyZz"), this), kSample);
     sample_->setAlignment(Qt::AlignCenter);
     sample_->setMinimumHeight(60);
     sampleLayout->addWidget(sample_);

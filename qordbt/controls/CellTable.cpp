@@ -17,6 +17,13 @@ std::string& CellTable::Cell(int row, int column) {
 
 std::string CellTable::GetString(int row, int column) { return Cell(row, column); }
 
+const std::string& CellTable::Peek(int row, int column) const {
+    static const std::string empty;
+    if (row < 0 || column < 0 || std::size_t(row) >= rows_.size()) return empty;
+    const auto& cells = rows_[std::size_t(row)];
+    return std::size_t(column) < cells.size() ? cells[std::size_t(column)] : empty;
+}
+
 void CellTable::InsertString(int row, int column, const std::string& text) {
     Cell(row, column) = text;
     curRow_ = row;

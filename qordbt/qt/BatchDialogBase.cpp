@@ -24,12 +24,6 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 std::vector<CLumivexDocInterface*> OpenDocuments() {
     IQorDocFactory* factory = CQorDoc::GetDocumentFactory();
     return factory ? factory->GetDocuments() : std::vector<CLumivexDocInterface*>{};
@@ -39,10 +33,8 @@ std::vector<CLumivexDocInterface*> OpenDocuments() {
 
 BatchDialogBase::BatchDialogBase(unsigned templateId, std::shared_ptr<CVmManager> manager, QWidget* parent)
     : CQorImageDialog(templateId, parent), manager_(std::move(manager)) {
-    // Help shows the topic of the dialog's template.
-    SetHelpContext(templateId);
-    list_ = WithId(new CListTarget(manager_, this), kLstTarget);
-    removed_ = WithId(new CListTarget(manager_, this), kLstRemoved);
+    list_ = WithControlId(new CListTarget(manager_, this), kLstTarget);
+    removed_ = WithControlId(new CListTarget(manager_, this), kLstRemoved);
     removed_->hide();
 }
 
@@ -60,15 +52,15 @@ QWidget* BatchDialogBase::MakeListPart() {
     auto* part = new QWidget(this);
     auto* grid = new QGridLayout(part);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(WithId(new lumivex::CQorStatic(Q("対象ファイルリスト(&L)："), part), kLblList), 0, 0);
-    count_ = WithId(new lumivex::CQorStatic(Q("[ 0枚 ]"), part), kLblCount);
+    grid->addWidget(WithControlId(new lumivex::CQorStatic(Q("対象ファイルリスト(&L)："), part), kLblList), 0, 0);
+    count_ = WithControlId(new lumivex::CQorStatic(Q("[ 0枚 ]"), part), kLblCount);
     grid->addWidget(count_, 0, 1, Qt::AlignRight);
     list_->setMinimumSize(360, 120);
     grid->addWidget(list_, 1, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
-    del_ = WithId(new lumivex::CQorButton(Q("リストから削除(&T)"), part), kBtnDel);
-    add_ = WithId(new lumivex::CQorButton(Q("リストに追加(&A)..."), part), kBtnAdd);
-    addFile_ = WithId(new lumivex::CQorButton(Q("ファイルから追加(&M)..."), part), kBtnAddFile);
+    del_ = WithControlId(new lumivex::CQorButton(Q("リストから削除(&T)"), part), kBtnDel);
+    add_ = WithControlId(new lumivex::CQorButton(Q("リストに追加(&A)..."), part), kBtnAdd);
+    addFile_ = WithControlId(new lumivex::CQorButton(Q("ファイルから追加(&M)..."), part), kBtnAddFile);
     for (QPushButton* b : {del_, add_, addFile_}) buttons->addWidget(b);
     grid->addLayout(buttons, 2, 0, 1, 2);
     connect(del_, &QPushButton::clicked, this, [this] { OnBtnDel(); });
@@ -78,11 +70,11 @@ QWidget* BatchDialogBase::MakeListPart() {
 }
 
 QWidget* BatchDialogBase::MakeOutputPart() {
-    output_ = WithId(new lumivex::CQorGroupBox(Q("ファイル追加の処理後(&S)："), this), kGrpOutput);
+    output_ = WithControlId(new lumivex::CQorGroupBox(Q("ファイル追加の処理後(&S)："), this), kGrpOutput);
     auto* grid = new QGridLayout(output_);
     int id = kRdOpen;
     for (const char* text : {"ファイルを開く", "上書き保存", "別のフォルダに保存"}) {
-        auto* r = WithId(new lumivex::CQorRadioButton(Q(text), output_), id++);
+        auto* r = WithControlId(new lumivex::CQorRadioButton(Q(text), output_), id++);
         grid->addWidget(r, 0, int(modes_.size()));
         modes_.push_back(r);
         connect(r, &QRadioButton::clicked, this, [this] {
@@ -91,10 +83,10 @@ QWidget* BatchDialogBase::MakeOutputPart() {
             UpdateStatus();
         });
     }
-    folderLabel_ = WithId(new lumivex::CQorStatic(Q("保存先フォルダ："), output_), kLblFolder);
-    folders_ = WithId(new lumivex::CQorComboBox(output_), kCmbFolder);
+    folderLabel_ = WithControlId(new lumivex::CQorStatic(Q("保存先フォルダ："), output_), kLblFolder);
+    folders_ = WithControlId(new lumivex::CQorComboBox(output_), kCmbFolder);
     folders_->setMinimumWidth(240);
-    folderButton_ = WithId(new lumivex::CQorButton(Q("参照(&I)..."), output_), kBtnFolder);
+    folderButton_ = WithControlId(new lumivex::CQorButton(Q("参照(&I)..."), output_), kBtnFolder);
     grid->addWidget(folderLabel_, 1, 0);
     grid->addWidget(folders_, 1, 1);
     grid->addWidget(folderButton_, 1, 2);

@@ -23,12 +23,6 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 constexpr CFAPattern kPatterns[] = {CFAPattern::RGGB,
                                     CFAPattern::GRBG,
                                     CFAPattern::BGGR,
@@ -49,10 +43,10 @@ CDlgBatchBayerToRgb::CDlgBatchBayerToRgb(std::shared_ptr<CVmManager> manager, QW
 
     auto radios = [this](const char* caption, int groupId, std::initializer_list<std::pair<const char*, int>> items,
                          std::vector<QRadioButton*>& out) {
-        auto* group = WithId(new lumivex::CQorGroupBox(Q(caption), this), groupId);
+        auto* group = WithControlId(new lumivex::CQorGroupBox(Q(caption), this), groupId);
         auto* row = new QHBoxLayout(group);
         for (const auto& [text, id] : items) {
-            auto* r = WithId(new lumivex::CQorRadioButton(Q(text), group), id);
+            auto* r = WithControlId(new lumivex::CQorRadioButton(Q(text), group), id);
             row->addWidget(r);
             out.push_back(r);
             own_.push_back(r);
@@ -66,7 +60,7 @@ CDlgBatchBayerToRgb::CDlgBatchBayerToRgb(std::shared_ptr<CVmManager> manager, QW
     };
     layout->addWidget(radios("画像生成(&I)：", 2707, {{"カラー画像", 2708}, {"モノクロ画像", 2709}}, kind_));
     auto* filterGroup = radios("カラーフィルタ(&C)：", 2710, {{"自動", 2711}, {"手動", 2712}}, filter_);
-    pattern_ = WithId(new lumivex::CQorComboBox(filterGroup), kCmbPattern);
+    pattern_ = WithControlId(new lumivex::CQorComboBox(filterGroup), kCmbPattern);
     for (CFAPattern p : kPatterns)
         pattern_->addItem(QString::fromStdString(CImgRawToRgbBase::GetDescriptionCFAPattern(p)));
     filterGroup->layout()->addWidget(pattern_);
@@ -75,16 +69,16 @@ CDlgBatchBayerToRgb::CDlgBatchBayerToRgb(std::shared_ptr<CVmManager> manager, QW
     layout->addWidget(radios("ハニカム配列の展開方向(&D)：", 2714,
                              {{"水平", 2715}, {"垂直", 2716}, {"水平・垂直", 2717}}, direction_));
 
-    auto* colour = WithId(new lumivex::CQorGroupBox(Q("色調整："), this), 2718);
+    auto* colour = WithControlId(new lumivex::CQorGroupBox(Q("色調整："), this), 2718);
     auto* grid = new QGridLayout(colour);
     static const char* const kCaptions[6] = {"ホワイトバランス調整：", "方式：",       "ホワイトバランス値：",
                                              "最小値減算：",           "ガンマ調整：", "サムネイル色調："};
     for (int i = 0; i < 6; ++i) {
-        grid->addWidget(WithId(new lumivex::CQorStatic(Q(kCaptions[i]), colour), 2719 + 2 * i), i, 0);
-        state_[std::size_t(i)] = WithId(new lumivex::CQorStatic(QString(), colour), 2720 + 2 * i);
+        grid->addWidget(WithControlId(new lumivex::CQorStatic(Q(kCaptions[i]), colour), 2719 + 2 * i), i, 0);
+        state_[std::size_t(i)] = WithControlId(new lumivex::CQorStatic(QString(), colour), 2720 + 2 * i);
         grid->addWidget(state_[std::size_t(i)], i, 1);
     }
-    settings_ = WithId(new lumivex::CQorButton(Q("設定(&S)..."), colour), kBtnSettings);
+    settings_ = WithControlId(new lumivex::CQorButton(Q("設定(&S)..."), colour), kBtnSettings);
     grid->addWidget(settings_, 6, 1, Qt::AlignRight);
     connect(settings_, &QPushButton::clicked, this, [this] { OnSettings(); });
     own_.push_back(colour);

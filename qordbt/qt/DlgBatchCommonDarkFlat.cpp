@@ -25,12 +25,6 @@ constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 std::vector<CLumivexDocInterface*> OpenDocuments() {
     IQorDocFactory* factory = CQorDoc::GetDocumentFactory();
     return factory ? factory->GetDocuments() : std::vector<CLumivexDocInterface*>{};
@@ -51,7 +45,7 @@ CDlgBatchCommonDarkFlat::CDlgBatchCommonDarkFlat(std::shared_ptr<CVmManager> man
     layout->addWidget(MakeListPart());
 
     auto check = [this](const char* text, int id, QWidget* owner) {
-        auto* c = WithId(new lumivex::CQorCheckBox(Q(text), owner), id);
+        auto* c = WithControlId(new lumivex::CQorCheckBox(Q(text), owner), id);
         checks_[id] = c;
         connect(c, &QCheckBox::clicked, this, [this] {
             (void)DoDataExchange(true);
@@ -60,10 +54,10 @@ CDlgBatchCommonDarkFlat::CDlgBatchCommonDarkFlat(std::shared_ptr<CVmManager> man
         return c;
     };
     auto label = [](const char* text, int id, QWidget* owner) {
-        return WithId(new lumivex::CQorStatic(Q(text), owner), id);
+        return WithControlId(new lumivex::CQorStatic(Q(text), owner), id);
     };
     auto combo = [manager](int id, QWidget* owner) {
-        auto* c = WithId(new CComboImage(manager, owner), id);
+        auto* c = WithControlId(new CComboImage(manager, owner), id);
         c->setMinimumWidth(240);
         return c;
     };
@@ -72,7 +66,7 @@ CDlgBatchCommonDarkFlat::CDlgBatchCommonDarkFlat(std::shared_ptr<CVmManager> man
                        std::array<QLabel*, 3>* info) {
         grid->addWidget(label("ダーク補正画像ファイル：", first, c->parentWidget()), row, 0);
         grid->addWidget(c, row, 1);
-        auto* b = WithId(new lumivex::CQorButton(Q(button), c->parentWidget()), first + 2);
+        auto* b = WithControlId(new lumivex::CQorButton(Q(button), c->parentWidget()), first + 2);
         grid->addWidget(b, row, 2);
         connect(b, &QPushButton::clicked, this, [this, c, kind] {
             if (c->SelectFile(kind) == 1) {
@@ -90,7 +84,7 @@ CDlgBatchCommonDarkFlat::CDlgBatchCommonDarkFlat(std::shared_ptr<CVmManager> man
         }
     };
 
-    auto* darkGroup = WithId(new lumivex::CQorGroupBox(QString(), this), 1507);
+    auto* darkGroup = WithControlId(new lumivex::CQorGroupBox(QString(), this), 1507);
     auto* dg = new QGridLayout(darkGroup);
     dg->addWidget(check("ダーク補正(&D)：", 1508, darkGroup), 0, 0, 1, 3);
     cmbDark_ = combo(kCmbDark, darkGroup);
@@ -99,19 +93,19 @@ CDlgBatchCommonDarkFlat::CDlgBatchCommonDarkFlat(std::shared_ptr<CVmManager> man
     dg->addWidget(check("マイナス輝度値を保護", 1519, darkGroup), 6, 0, 1, 3);
     layout->addWidget(darkGroup);
 
-    auto* flatGroup = WithId(new lumivex::CQorGroupBox(QString(), this), 1520);
+    auto* flatGroup = WithControlId(new lumivex::CQorGroupBox(QString(), this), 1520);
     auto* fg = new QGridLayout(flatGroup);
     fg->addWidget(check("フラット補正(&F)：", 1521, flatGroup), 0, 0, 1, 3);
     cmbFlat_ = combo(kCmbFlat, flatGroup);
     fg->addWidget(label("フラット補正画像ファイル：", 1522, flatGroup), 1, 0);
     fg->addWidget(cmbFlat_, 1, 1);
-    auto* flatButton = WithId(new lumivex::CQorButton(Q("参照(&E)..."), flatGroup), kBtnFlat);
+    auto* flatButton = WithControlId(new lumivex::CQorButton(Q("参照(&E)..."), flatGroup), kBtnFlat);
     fg->addWidget(flatButton, 1, 2);
     connect(flatButton, &QPushButton::clicked, this, [this] {
         if (cmbFlat_->SelectFile(2) == 1) UpdateStatus();
     });
 
-    auto* fdGroup = WithId(new lumivex::CQorGroupBox(QString(), flatGroup), 1525);
+    auto* fdGroup = WithControlId(new lumivex::CQorGroupBox(QString(), flatGroup), 1525);
     auto* fdg = new QGridLayout(fdGroup);
     fdg->addWidget(check("フラット画像のダーク補正(&P)：", 1526, fdGroup), 0, 0, 1, 3);
     cmbDarkOfFlat_ = combo(kCmbDarkOfFlat, fdGroup);
@@ -123,13 +117,13 @@ CDlgBatchCommonDarkFlat::CDlgBatchCommonDarkFlat(std::shared_ptr<CVmManager> man
     auto valueRow = [&](int row, const char* caption, int first, QSlider*& slider, QLineEdit*& edit, int range,
                         bool percent) {
         fg->addWidget(label(caption, first, flatGroup), row, 0);
-        slider = WithId(new lumivex::CQorSlider(Qt::Horizontal, flatGroup), first + 1);
+        slider = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, flatGroup), first + 1);
         slider->setRange(0, range);
         fg->addWidget(slider, row, 1);
         auto* box = new QHBoxLayout;
-        edit = WithId(new lumivex::CQorEdit(flatGroup), first + 2);
+        edit = WithControlId(new lumivex::CQorEdit(flatGroup), first + 2);
         edit->setMaxLength(kEditChars);
-        auto* spin = WithId(new lumivex::CDeltaSpin(flatGroup), first + 3);
+        auto* spin = WithControlId(new lumivex::CDeltaSpin(flatGroup), first + 3);
         box->addWidget(edit);
         box->addWidget(spin);
         if (percent) box->addWidget(label("%", first + 4, flatGroup));
@@ -164,7 +158,7 @@ CDlgBatchCommonDarkFlat::CDlgBatchCommonDarkFlat(std::shared_ptr<CVmManager> man
     layout->addWidget(MakeOutputPart());
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(check("実行時にダークライブラリのファイル名を表示(&Y)", 1554, this));
-    auto* library = WithId(new lumivex::CQorButton(Q("ダークライブラリ(&B)..."), this), 1555);
+    auto* library = WithControlId(new lumivex::CQorButton(Q("ダークライブラリ(&B)..."), this), 1555);
     bottom->addWidget(library);
     connect(library, &QPushButton::clicked, this, [this] {
         CDlgDarkLibrary dialog(manager_, &model_.Library());

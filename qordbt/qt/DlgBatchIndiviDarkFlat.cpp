@@ -35,12 +35,6 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 }  // namespace
 
 // --- CDlgBatchIndiviDarkFlat ---
@@ -52,43 +46,43 @@ CDlgBatchIndiviDarkFlat::CDlgBatchIndiviDarkFlat(std::shared_ptr<CVmManager> man
     auto* layout = new QHBoxLayout(this);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(WithId(new lumivex::CQorStatic(Q("ファイル(&L)："), this), 1600));
-    files_ = WithId(new CFileListBox(this), kLstFiles);
+    left->addWidget(WithControlId(new lumivex::CQorStatic(Q("ファイル(&L)："), this), 1600));
+    files_ = WithControlId(new CFileListBox(this), kLstFiles);
     files_->Ext("*", true, false);
     left->addWidget(files_);
     auto* dirRow = new QHBoxLayout;
-    dirRow->addWidget(WithId(new lumivex::CQorStatic(Q("フォルダ(&F)："), this), 1602));
-    dir_ = WithId(new lumivex::CQorEdit(this), kEdtDir);
+    dirRow->addWidget(WithControlId(new lumivex::CQorStatic(Q("フォルダ(&F)："), this), 1602));
+    dir_ = WithControlId(new lumivex::CQorEdit(this), kEdtDir);
     dir_->setMinimumWidth(160);
     dirRow->addWidget(dir_);
-    auto* browse = WithId(new lumivex::CQorButton(Q("参照(&R)..."), this), kBtnDir);
+    auto* browse = WithControlId(new lumivex::CQorButton(Q("参照(&R)..."), this), kBtnDir);
     dirRow->addWidget(browse);
     left->addLayout(dirRow);
     layout->addLayout(left);
 
-    auto* copy = WithId(new lumivex::CQorButton(Q("→"), this), kBtnCopy);
+    auto* copy = WithControlId(new lumivex::CQorButton(Q("→"), this), kBtnCopy);
     layout->addWidget(copy);
 
     auto* right = new QVBoxLayout;
-    view_ = WithId(new CTableBox(&model_.Table(), this), kTable);
+    view_ = WithControlId(new CTableBox(&model_.Table(), this), kTable);
     view_->setMinimumSize(520, 220);
     right->addWidget(view_);
     auto* pathRow = new QHBoxLayout;
-    pathRow->addWidget(WithId(new lumivex::CQorStatic(Q("ファイル名(&N)："), this), 1611));
-    path_ = WithId(new lumivex::CQorEdit(this), kEdtPath);
+    pathRow->addWidget(WithControlId(new lumivex::CQorStatic(Q("ファイル名(&N)："), this), 1611));
+    path_ = WithControlId(new lumivex::CQorEdit(this), kEdtPath);
     pathRow->addWidget(path_);
     right->addLayout(pathRow);
-    protect_ = WithId(new lumivex::CQorCheckBox(Q("ダーク補正時にマイナス輝度値を保護"), this), kChkProtect);
+    protect_ = WithControlId(new lumivex::CQorCheckBox(Q("ダーク補正時にマイナス輝度値を保護"), this), kChkProtect);
     right->addWidget(protect_);
-    auto* group = WithId(new lumivex::CQorGroupBox(Q("処理後(&S)："), this), 1614);
+    auto* group = WithControlId(new lumivex::CQorGroupBox(Q("処理後(&S)："), this), 1614);
     auto* g = new QHBoxLayout(group);
     int id = kRdSaveOnly;
     for (const char* text : {"保存のみ", "保存後に開く", "保存せずに開く"}) {
-        auto* r = WithId(new lumivex::CQorRadioButton(Q(text), group), id++);
+        auto* r = WithControlId(new lumivex::CQorRadioButton(Q(text), group), id++);
         g->addWidget(r);
         methods_.push_back(r);
     }
-    auto* clear = WithId(new lumivex::CQorButton(Q("すべてクリア(&C)"), group), kBtnClear);
+    auto* clear = WithControlId(new lumivex::CQorButton(Q("すべてクリア(&C)"), group), kBtnClear);
     g->addWidget(clear);
     right->addWidget(group);
     right->addWidget(CreateButtonBox(true));

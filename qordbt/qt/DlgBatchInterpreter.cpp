@@ -17,12 +17,6 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 }  // namespace
 
 CDlgBatchInterpreter::CDlgBatchInterpreter(std::shared_ptr<CVmManager> manager, QWidget* parent)
@@ -33,7 +27,7 @@ CDlgBatchInterpreter::CDlgBatchInterpreter(std::shared_ptr<CVmManager> manager, 
     setWindowTitle(Q("インタプリタ：バッチ"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(MakeListPart());
-    refOnly_ = WithId(new lumivex::CQorCheckBox(Q("参照のみ(&E)"), this), kChkRefOnly);
+    refOnly_ = WithControlId(new lumivex::CQorCheckBox(Q("参照のみ(&E)"), this), kChkRefOnly);
     connect(refOnly_, &QCheckBox::clicked, this, [this] {
         (void)DoDataExchange(true);
         UpdateStatus();
@@ -41,15 +35,15 @@ CDlgBatchInterpreter::CDlgBatchInterpreter(std::shared_ptr<CVmManager> manager, 
     layout->addWidget(refOnly_);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(WithId(new lumivex::CQorStatic(Q("スクリプト(&C)："), this), 2008), 0, 0);
-    script_ = WithId(new lumivex::CQorEdit(this), kEdtScript);
+    grid->addWidget(WithControlId(new lumivex::CQorStatic(Q("スクリプト(&C)："), this), 2008), 0, 0);
+    script_ = WithControlId(new lumivex::CQorEdit(this), kEdtScript);
     script_->setReadOnly(true);
     grid->addWidget(script_, 0, 1);
-    open_ = WithId(new lumivex::CQorButton(Q("開く(&S)..."), this), kBtnScript);
+    open_ = WithControlId(new lumivex::CQorButton(Q("開く(&S)..."), this), kBtnScript);
     connect(open_, &QPushButton::clicked, this, [this] { OnBtnOpenScript(); });
     grid->addWidget(open_, 0, 2);
-    grid->addWidget(WithId(new lumivex::CQorStatic(Q("方式(&N)："), this), 2011), 1, 0);
-    method_ = WithId(new lumivex::CQorComboBox(this), kCmbMethod);
+    grid->addWidget(WithControlId(new lumivex::CQorStatic(Q("方式(&N)："), this), 2011), 1, 0);
+    method_ = WithControlId(new lumivex::CQorComboBox(this), kCmbMethod);
     grid->addWidget(method_, 1, 1, 1, 2);
     layout->addLayout(grid);
 

@@ -25,12 +25,6 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 QString Number(double v) {
     std::ostringstream s;
     s.imbue(std::locale::classic());
@@ -60,17 +54,17 @@ CDlgBatchNoiseCut::CDlgBatchNoiseCut(std::shared_ptr<CVmManager> manager, QWidge
     auto side = [this, layout](const char* check, int checkId, const char* label, int labelId, int sliderId, int editId,
                                int groupId, QCheckBox*& box, QSlider*& slider, QLineEdit*& edit,
                                std::vector<QWidget*>& controls) {
-        auto* group = WithId(new lumivex::CQorGroupBox(QString(), this), groupId);
+        auto* group = WithControlId(new lumivex::CQorGroupBox(QString(), this), groupId);
         auto* grid = new QGridLayout(group);
-        box = WithId(new lumivex::CQorCheckBox(Q(check), group), checkId);
+        box = WithControlId(new lumivex::CQorCheckBox(Q(check), group), checkId);
         grid->addWidget(box, 0, 0, 1, 4);
-        auto* caption = WithId(new lumivex::CQorStatic(Q(label), group), labelId);
-        slider = WithId(new lumivex::CQorSlider(Qt::Horizontal, group), sliderId);
+        auto* caption = WithControlId(new lumivex::CQorStatic(Q(label), group), labelId);
+        slider = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, group), sliderId);
         slider->setRange(0, 100);
-        edit = WithId(new lumivex::CQorEdit(group), editId);
+        edit = WithControlId(new lumivex::CQorEdit(group), editId);
         edit->setMaxLength(7);
         edit->setMaximumWidth(70);
-        auto* percent = WithId(new lumivex::CQorStatic(Q("%"), group), editId + 2);
+        auto* percent = WithControlId(new lumivex::CQorStatic(Q("%"), group), editId + 2);
         grid->addWidget(caption, 1, 0);
         grid->addWidget(slider, 1, 1);
         grid->addWidget(edit, 1, 2);
@@ -108,12 +102,12 @@ CDlgBatchNoiseCut::CDlgBatchNoiseCut(std::shared_ptr<CVmManager> manager, QWidge
         });
     }
 
-    auto* filter = WithId(new lumivex::CQorGroupBox(QString(), this), 1120);
+    auto* filter = WithControlId(new lumivex::CQorGroupBox(QString(), this), 1120);
     auto* row = new QHBoxLayout(filter);
-    cfa_ = WithId(new lumivex::CQorCheckBox(Q("カラーフィルタ(&F)："), filter), kChkCFA);
-    auto_ = WithId(new lumivex::CQorRadioButton(Q("自動"), filter), kRdAuto);
-    manual_ = WithId(new lumivex::CQorRadioButton(Q("手動"), filter), kRdManual);
-    pattern_ = WithId(new lumivex::CQorComboBox(filter), kCmbPattern);
+    cfa_ = WithControlId(new lumivex::CQorCheckBox(Q("カラーフィルタ(&F)："), filter), kChkCFA);
+    auto_ = WithControlId(new lumivex::CQorRadioButton(Q("自動"), filter), kRdAuto);
+    manual_ = WithControlId(new lumivex::CQorRadioButton(Q("手動"), filter), kRdManual);
+    pattern_ = WithControlId(new lumivex::CQorComboBox(filter), kCmbPattern);
     // The combo is filled when the dialog opens, after its first size: it
     // keeps the width of its longest pattern, and the dialog grows for it.
     pattern_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);

@@ -24,12 +24,6 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 constexpr CFAPattern kFallback = CFAPattern::RGGB;
 
 }  // namespace
@@ -42,15 +36,15 @@ CDlgBatchPixelMapping::CDlgBatchPixelMapping(std::shared_ptr<CVmManager> manager
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(MakeListPart());
 
-    auto* mapGroup = WithId(new lumivex::CQorGroupBox(Q("ピクセルマッピングデータ(&P)："), this), 2607);
+    auto* mapGroup = WithControlId(new lumivex::CQorGroupBox(Q("ピクセルマッピングデータ(&P)："), this), 2607);
     auto* grid = new QGridLayout(mapGroup);
-    grid->addWidget(WithId(new lumivex::CQorStatic(Q("ファイル名："), mapGroup), 2608), 0, 0);
-    map_ = WithId(new lumivex::CQorEdit(mapGroup), kEdtMap);
+    grid->addWidget(WithControlId(new lumivex::CQorStatic(Q("ファイル名："), mapGroup), 2608), 0, 0);
+    map_ = WithControlId(new lumivex::CQorEdit(mapGroup), kEdtMap);
     map_->setMinimumWidth(300);
     grid->addWidget(map_, 0, 1, 1, 2);
     auto* fromLibrary =
-        WithId(new lumivex::CQorButton(Q("ピクセルマッピングライブラリから参照(&L)..."), mapGroup), kBtnLibrary);
-    auto* fromFile = WithId(new lumivex::CQorButton(Q("ファイルから参照(&R)..."), mapGroup), kBtnFile);
+        WithControlId(new lumivex::CQorButton(Q("ピクセルマッピングライブラリから参照(&L)..."), mapGroup), kBtnLibrary);
+    auto* fromFile = WithControlId(new lumivex::CQorButton(Q("ファイルから参照(&R)..."), mapGroup), kBtnFile);
     grid->addWidget(fromLibrary, 1, 1);
     grid->addWidget(fromFile, 1, 2);
     layout->addWidget(mapGroup);
@@ -67,12 +61,12 @@ CDlgBatchPixelMapping::CDlgBatchPixelMapping(std::shared_ptr<CVmManager> manager
         if (dialog.exec() == QDialog::Accepted) map_->setText(QString::fromStdString(dialog.GetSelectedFilePath()));
     });
 
-    auto* filter = WithId(new lumivex::CQorGroupBox(QString(), this), 2612);
+    auto* filter = WithControlId(new lumivex::CQorGroupBox(QString(), this), 2612);
     auto* row = new QHBoxLayout(filter);
-    cfa_ = WithId(new lumivex::CQorCheckBox(Q("カラーフィルタ(&F)："), filter), kChkCFA);
-    auto_ = WithId(new lumivex::CQorRadioButton(Q("自動"), filter), kRdAuto);
-    manual_ = WithId(new lumivex::CQorRadioButton(Q("手動"), filter), kRdManual);
-    pattern_ = WithId(new lumivex::CQorComboBox(filter), kCmbPattern);
+    cfa_ = WithControlId(new lumivex::CQorCheckBox(Q("カラーフィルタ(&F)："), filter), kChkCFA);
+    auto_ = WithControlId(new lumivex::CQorRadioButton(Q("自動"), filter), kRdAuto);
+    manual_ = WithControlId(new lumivex::CQorRadioButton(Q("手動"), filter), kRdManual);
+    pattern_ = WithControlId(new lumivex::CQorComboBox(filter), kCmbPattern);
     for (int i = 0; i < 8; ++i)
         pattern_->addItem(QString::fromStdString(
             CImgRawToRgbBase::GetDescriptionCFAPattern(CImgRawToRgbBase::Interface2CFAPattern(i, kFallback))));

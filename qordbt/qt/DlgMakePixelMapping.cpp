@@ -33,12 +33,6 @@ namespace {
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 std::vector<CLumivexDocInterface*> OpenDocuments() {
     IQorDocFactory* factory = CQorDoc::GetDocumentFactory();
     return factory ? factory->GetDocuments() : std::vector<CLumivexDocInterface*>{};
@@ -94,24 +88,23 @@ protected:
 };
 
 CDlgMakePixelMappingPixel::CDlgMakePixelMappingPixel(QWidget* parent) : CQorImageDialog(kTemplate, parent) {
-    SetHelpContext(kTemplate);
     setWindowTitle(Q("ピクセルマッピング解析・ピクセルチェック"));
     auto* layout = new QGridLayout(this);
     layout->addWidget(new lumivex::CQorStatic(Q("選択ピクセル："), this), 0, 0);
-    count_ = WithId(new lumivex::CQorStatic(QString(), this), kLblCount);
+    count_ = WithControlId(new lumivex::CQorStatic(QString(), this), kLblCount);
     layout->addWidget(count_, 0, 1);
-    list_ = WithId(new lumivex::CQorCheckListBox(this), kLstPixel);
+    list_ = WithControlId(new lumivex::CQorCheckListBox(this), kLstPixel);
     layout->addWidget(list_, 1, 0, 3, 2);
-    auto* all = WithId(new lumivex::CQorButton(Q("すべてチェックをオン(&N)"), this), kBtnCheckAll);
-    auto* none = WithId(new lumivex::CQorButton(Q("すべてチェックをオフ(&F)"), this), kBtnUncheckAll);
+    auto* all = WithControlId(new lumivex::CQorButton(Q("すべてチェックをオン(&N)"), this), kBtnCheckAll);
+    auto* none = WithControlId(new lumivex::CQorButton(Q("すべてチェックをオフ(&F)"), this), kBtnUncheckAll);
     layout->addWidget(all, 4, 0);
     layout->addWidget(none, 4, 1);
     layout->addWidget(new lumivex::CQorStatic(Q("時系列グラフ："), this), 0, 2);
     series_ = new SeriesView(this);
     layout->addWidget(series_, 1, 2);
-    stats_ = WithId(new lumivex::CQorStatic(QString(), this), kLblStats);
+    stats_ = WithControlId(new lumivex::CQorStatic(QString(), this), kLblStats);
     layout->addWidget(stats_, 2, 2);
-    auto* draw = WithId(new lumivex::CQorButton(Q("時系列解析(&T)"), this), kBtnSeries);
+    auto* draw = WithControlId(new lumivex::CQorButton(Q("時系列解析(&T)"), this), kBtnSeries);
     layout->addWidget(draw, 3, 2);
     layout->addWidget(CreateButtonBox(true), 5, 0, 1, 3);
     connect(list_, &QListWidget::currentRowChanged, this, [this] { OnSelchangeLstPixel(); });
@@ -195,16 +188,15 @@ QString CDlgMakePixelMappingPixel::StatisticsText() const { return stats_->text(
 
 CDlgMakePixelMapping::CDlgMakePixelMapping(std::shared_ptr<CVmManager> manager, QWidget* parent)
     : CQorImageDialog(kTemplate, parent), manager_(manager) {
-    SetHelpContext(kTemplate);
     setWindowTitle(Q("ピクセルマッピング解析"));
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     auto* head = new QHBoxLayout;
     head->addWidget(new lumivex::CQorStatic(Q("対象ファイルリスト(&L)："), this));
-    countLabel_ = WithId(new lumivex::CQorStatic(Q("[ 0枚 ]"), this), kLblCount);
+    countLabel_ = WithControlId(new lumivex::CQorStatic(Q("[ 0枚 ]"), this), kLblCount);
     head->addWidget(countLabel_);
     left->addLayout(head);
-    list_ = WithId(new CListTarget(manager, this), kLstTarget);
+    list_ = WithControlId(new CListTarget(manager, this), kLstTarget);
     list_->SetRegKey(kSection);
     list_->SetRegKeyFolderExpand("FolderExpand_AddFile");
     list_->setMinimumWidth(260);
@@ -212,53 +204,53 @@ CDlgMakePixelMapping::CDlgMakePixelMapping(std::shared_ptr<CVmManager> manager, 
     removed_ = new CListTarget(manager, this);
     removed_->hide();
     auto* buttons = new QHBoxLayout;
-    del_ = WithId(new lumivex::CQorButton(Q("リストから削除(&D)"), this), kBtnDel);
-    add_ = WithId(new lumivex::CQorButton(Q("リストに追加(&A)..."), this), kBtnAdd);
-    addFile_ = WithId(new lumivex::CQorButton(Q("ファイルから追加(&F)..."), this), kBtnAddFile);
+    del_ = WithControlId(new lumivex::CQorButton(Q("リストから削除(&D)"), this), kBtnDel);
+    add_ = WithControlId(new lumivex::CQorButton(Q("リストに追加(&A)..."), this), kBtnAdd);
+    addFile_ = WithControlId(new lumivex::CQorButton(Q("ファイルから追加(&F)..."), this), kBtnAddFile);
     for (auto* b : {del_, add_, addFile_}) buttons->addWidget(b);
     left->addLayout(buttons);
     auto* group = new lumivex::CQorGroupBox(Q("補正対象ピクセル："), this);
     auto* info = new QGridLayout(group);
     info->addWidget(new lumivex::CQorStatic(Q("カメラ："), group), 0, 0);
-    camera_ = WithId(new lumivex::CQorStatic(QString(), group), kLblCamera);
+    camera_ = WithControlId(new lumivex::CQorStatic(QString(), group), kLblCamera);
     info->addWidget(camera_, 0, 1);
     info->addWidget(new lumivex::CQorStatic(Q("ピクセル数："), group), 1, 0);
-    pixels_ = WithId(new lumivex::CQorStatic(QString(), group), kLblPixels);
+    pixels_ = WithControlId(new lumivex::CQorStatic(QString(), group), kLblPixels);
     info->addWidget(pixels_, 1, 1);
     left->addWidget(group);
-    analyse_ = WithId(new lumivex::CQorButton(Q("解析(&N)"), this), kBtnAnalyse);
+    analyse_ = WithControlId(new lumivex::CQorButton(Q("解析(&N)"), this), kBtnAnalyse);
     left->addWidget(analyse_);
-    progress_ = WithId(new lumivex::CQorProgressCtrl(this), kPrgBar);
+    progress_ = WithControlId(new lumivex::CQorProgressCtrl(this), kPrgBar);
     progress_->setRange(0, 100);
     progress_->setValue(0);
     left->addWidget(progress_);
     auto* files = new QHBoxLayout;
-    saveCsv_ = WithId(new lumivex::CQorButton(Q("解析データ\n保存(&Y)..."), this), kBtnSaveCsv);
-    loadCsv_ = WithId(new lumivex::CQorButton(Q("解析データ\n読込(&R)..."), this), kBtnLoadCsv);
-    saveMap_ = WithId(new lumivex::CQorButton(Q("ピクセルマッピング\nファイル保存(&M)..."), this), kBtnSaveMap);
+    saveCsv_ = WithControlId(new lumivex::CQorButton(Q("解析データ\n保存(&Y)..."), this), kBtnSaveCsv);
+    loadCsv_ = WithControlId(new lumivex::CQorButton(Q("解析データ\n読込(&R)..."), this), kBtnLoadCsv);
+    saveMap_ = WithControlId(new lumivex::CQorButton(Q("ピクセルマッピング\nファイル保存(&M)..."), this), kBtnSaveMap);
     for (auto* b : {saveCsv_, loadCsv_, saveMap_}) files->addWidget(b);
     left->addLayout(files);
     layout->addLayout(left);
 
     auto* right = new QVBoxLayout;
     right->addWidget(new lumivex::CQorStatic(Q("解析グラフ："), this));
-    graph_ = WithId(new CPixelMapGraphStatic(this), kGraph);
+    graph_ = WithControlId(new CPixelMapGraphStatic(this), kGraph);
     graph_->setMinimumSize(480, 360);
     graph_->installEventFilter(this);
     right->addWidget(graph_, 1);
     auto* scale = new QHBoxLayout;
-    log_ = WithId(new lumivex::CQorCheckBox(Q("横軸対数表示(&O)"), this), kChkLog);
+    log_ = WithControlId(new lumivex::CQorCheckBox(Q("横軸対数表示(&O)"), this), kChkLog);
     scale->addWidget(log_);
     scale->addWidget(new lumivex::CQorStatic(Q("横軸スケール(&X)："), this));
-    scale_ = WithId(new lumivex::CQorSlider(Qt::Horizontal, this), kSldScale);
+    scale_ = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSldScale);
     scale_->setRange(10, 100);
     scale_->setValue(100);
     scale->addWidget(scale_);
     right->addLayout(scale);
     auto* box = new QDialogButtonBox(this);
-    close_ = WithId(new lumivex::CQorButton(Q("閉じる"), this), IDOK);
+    close_ = WithControlId(new lumivex::CQorButton(Q("閉じる"), this), IDOK);
     box->addButton(close_, QDialogButtonBox::AcceptRole);
-    auto* help = WithId(new lumivex::CQorButton(Q("ヘルプ(&H)"), this), IDHELP);
+    auto* help = WithControlId(new lumivex::CQorButton(Q("ヘルプ(&H)"), this), IDHELP);
     box->addButton(help, QDialogButtonBox::HelpRole);
     connect(close_, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(help, &QPushButton::clicked, this, [this] { ShowHelp(); });

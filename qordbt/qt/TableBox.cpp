@@ -70,7 +70,7 @@ public:
         const int columns = CellTable::kColumns;
         const int w = r.width() / columns;
         const int row = index.row();
-        CellTable& table = box_.Table();
+        const CellTable& table = box_.Table();
         p->save();
         p->fillRect(QRect(r.left(), r.top(), r.width(), r.height() - 1), background);
         p->setPen(grid);
@@ -81,7 +81,7 @@ public:
                              QPoint(r.left() + (j + 1) * w - 2, r.bottom() - 1));
             const bool current = row == table.CurRow() && j == table.CurColumn();
             p->fillRect(cell, current ? currentBackground : background);
-            const std::string name = CellTable::DisplayName(table.GetString(row, j));
+            const std::string name = CellTable::DisplayName(table.Peek(row, j));
             p->setPen(current ? currentText : text);
             p->drawText(cell.adjusted(1, 1, -1, -1), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(name));
         }

@@ -21,12 +21,6 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(kControlIdProperty, id);
-    return widget;
-}
-
 // Checks the button of the value (none for a value without one).
 void SetChecked(QButtonGroup* group, int value) {
     group->setExclusive(false);
@@ -72,13 +66,14 @@ CDlgMatching::CDlgMatching(QWidget* parent) : CQorDialog(kTemplate, parent) {
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(new CQorStatic(Q("ずれの最大(&G)："), this));
-    gap_ = WithId(new CQorEdit(this), MatchingDialogModel::kEditGap);
-    spin_ = WithId(new CDeltaSpin(this), MatchingDialogModel::kSpinGap);
+    gap_ = WithControlId(new CQorEdit(this), MatchingDialogModel::kEditGap);
+    spin_ = WithControlId(new CDeltaSpin(this), MatchingDialogModel::kSpinGap);
     row->addWidget(gap_);
     row->addWidget(spin_);
     row->addWidget(new CQorStatic(Q("ピクセル"), this));
     layout->addLayout(row);
-    subPixel_ = WithId(new CQorCheckBox(Q("サブピクセル移動で計算(&S)"), this), MatchingDialogModel::kCheckSubPixel);
+    subPixel_ =
+        WithControlId(new CQorCheckBox(Q("サブピクセル移動で計算(&S)"), this), MatchingDialogModel::kCheckSubPixel);
     layout->addWidget(subPixel_);
     layout->addWidget(CreateButtonBox(true));
     connect(spin_, &CDeltaSpin::deltaPos, this, &CDlgMatching::OnDeltaposMtcSpnGap);
@@ -130,32 +125,32 @@ CDlgSetPen::CDlgSetPen(QWidget* parent) : CQorDialog(kTemplate, parent) {
     setWindowTitle(Q("ペンの設定"));
     auto* layout = new QVBoxLayout(this);
 
-    auto* typeBox = WithId(new CQorGroupBox(Q("形式(&T)："), this), P::kGroupType);
+    auto* typeBox = WithControlId(new CQorGroupBox(Q("形式(&T)："), this), P::kGroupType);
     auto* typeLayout = new QGridLayout(typeBox);
     type_ = new QButtonGroup(this);
     const char* types[] = {"前景色", "背景色", "平均値", "中央値"};
     for (int i = 0; i < 4; ++i) {
-        auto* b = WithId(new CQorRadioButton(Q(types[i]), typeBox), P::kRadioFore + i);
+        auto* b = WithControlId(new CQorRadioButton(Q(types[i]), typeBox), P::kRadioFore + i);
         type_->addButton(b, i);
         typeLayout->addWidget(b, i, 0);
         connect(b, &QAbstractButton::clicked, this, &CDlgSetPen::UpdateStatus);
     }
     auto* strengthRow = new QHBoxLayout;
-    strengthRow->addWidget(WithId(new CQorStatic(Q("強さ："), typeBox), P::kLabelStrength));
-    strength_ = WithId(new CQorEdit(typeBox), P::kEditStrength);
-    spin_ = WithId(new CDeltaSpin(typeBox), P::kSpinStrength);
+    strengthRow->addWidget(WithControlId(new CQorStatic(Q("強さ："), typeBox), P::kLabelStrength));
+    strength_ = WithControlId(new CQorEdit(typeBox), P::kEditStrength);
+    spin_ = WithControlId(new CDeltaSpin(typeBox), P::kSpinStrength);
     strengthRow->addWidget(strength_);
     strengthRow->addWidget(spin_);
     typeLayout->addLayout(strengthRow, 2, 1);
     layout->addWidget(typeBox);
 
     auto radius = [this, layout](int groupId, int firstId, QButtonGroup*& group) {
-        auto* box = WithId(new CQorGroupBox(Q("半径："), this), groupId);
+        auto* box = WithControlId(new CQorGroupBox(Q("半径："), this), groupId);
         auto* row = new QHBoxLayout(box);
         group = new QButtonGroup(this);
         const char* sizes[] = {"小", "中", "大"};
         for (int i = 0; i < 3; ++i) {
-            auto* b = WithId(new CQorRadioButton(Q(sizes[i]), box), firstId + i);
+            auto* b = WithControlId(new CQorRadioButton(Q(sizes[i]), box), firstId + i);
             group->addButton(b, i);
             row->addWidget(b);
         }

@@ -28,14 +28,8 @@ namespace {
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(kControlIdProperty, id);
-    return widget;
-}
-
 CQorComboBox* Combo(QWidget* parent, int id, std::initializer_list<const char*> items) {
-    auto* c = WithId(new CQorComboBox(parent), id);
+    auto* c = WithControlId(new CQorComboBox(parent), id);
     for (const char* item : items) c->addItem(Q(item));
     return c;
 }
@@ -52,12 +46,12 @@ void ExchangeIndex(bool save, QComboBox* combo, int& value) {
 // --- The motion fields ---
 
 CShiftMotionForm::CShiftMotionForm(QWidget* dialog, QLayout* layout) : QObject(dialog) {
-    auto* motion = WithId(new CQorGroupBox(Q("移動量(&M)："), dialog), 1607);
+    auto* motion = WithControlId(new CQorGroupBox(Q("移動量(&M)："), dialog), 1607);
     auto* grid = new QGridLayout(motion);
     unitTime_ = Combo(motion, 1613, {"1日間", "1時間", "1分間", "1秒間"});
-    ra_ = WithId(new CQorEdit(motion), 1616);
+    ra_ = WithControlId(new CQorEdit(motion), 1616);
     unitRa_ = Combo(motion, 1603, {"時(h)", "分(m)", "秒(s)"});
-    dc_ = WithId(new CQorEdit(motion), 1617);
+    dc_ = WithControlId(new CQorEdit(motion), 1617);
     unitDc_ = Combo(motion, 1605, {"度( ﾟ )", "分( ' )", "秒( \" )"});
     grid->addWidget(new CQorStatic(Q("時間："), motion), 0, 0);
     grid->addWidget(unitTime_, 0, 1, 1, 2);
@@ -69,10 +63,10 @@ CShiftMotionForm::CShiftMotionForm(QWidget* dialog, QLayout* layout) : QObject(d
     grid->addWidget(unitDc_, 2, 2);
     layout->addWidget(motion);
 
-    auto* image = WithId(new CQorGroupBox(Q("画像情報(&I)："), dialog), 1608);
+    auto* image = WithControlId(new CQorGroupBox(Q("画像情報(&I)："), dialog), 1608);
     auto* g2 = new QGridLayout(image);
-    posDc_ = WithId(new CQorEdit(image), 1618);
-    angle_ = WithId(new CQorEdit(image), 1602);
+    posDc_ = WithControlId(new CQorEdit(image), 1618);
+    angle_ = WithControlId(new CQorEdit(image), 1602);
     flip_ = Combo(image, 1604, {"なし", "左右反転", "上下反転"});
     g2->addWidget(new CQorStatic(Q("天体の赤緯："), image), 0, 0);
     g2->addWidget(posDc_, 0, 1);
@@ -103,11 +97,11 @@ CDlgShift::CDlgShift(QWidget* parent) : CQorDialog(kTemplate, parent) {
     setWindowTitle(Q("メトカーフ法"));
     auto* layout = new QVBoxLayout(this);
     motion_ = new CShiftMotionForm(this, layout);
-    auto* optics = WithId(new CQorGroupBox(Q("光学系(&O)："), this), 1640);
+    auto* optics = WithControlId(new CQorGroupBox(Q("光学系(&O)："), this), 1640);
     auto* row = new QVBoxLayout(optics);
-    focal_ = WithId(new CQorStatic(QString(), optics), 1641);
-    camera_ = WithId(new CQorStatic(QString(), optics), 1642);
-    auto* choose = WithId(new CQorButton(Q("カメラ選択(&C)..."), optics), 1606);
+    focal_ = WithControlId(new CQorStatic(QString(), optics), 1641);
+    camera_ = WithControlId(new CQorStatic(QString(), optics), 1642);
+    auto* choose = WithControlId(new CQorButton(Q("カメラ選択(&C)..."), optics), 1606);
     row->addWidget(focal_);
     row->addWidget(camera_);
     row->addWidget(choose);
@@ -184,12 +178,12 @@ CDlgShiftQO8::CDlgShiftQO8(QWidget* parent) : CQorDialog(kTemplate, parent) {
     setWindowTitle(Q("メトカーフ法"));
     auto* layout = new QVBoxLayout(this);
     choice_ = new QButtonGroup(this);
-    auto* chart = WithId(new CQorRadioButton(Q("天体を選択して星図マッチング"), this), 1619);
-    auto* entered = WithId(new CQorRadioButton(Q("移動量と画像情報を入力"), this), 1620);
+    auto* chart = WithControlId(new CQorRadioButton(Q("天体を選択して星図マッチング"), this), 1619);
+    auto* entered = WithControlId(new CQorRadioButton(Q("移動量と画像情報を入力"), this), 1620);
     choice_->addButton(chart, 0);
     choice_->addButton(entered, 1);
     layout->addWidget(chart);
-    auto* run = WithId(new CQorButton(Q("マッチング実行"), this), 1637);
+    auto* run = WithControlId(new CQorButton(Q("マッチング実行"), this), 1637);
     layout->addWidget(run);
     layout->addWidget(entered);
     motion_ = new CShiftMotionForm(this, layout);
@@ -229,14 +223,14 @@ void CDlgShiftQO8::accept() {
 CDlgShiftObject::CDlgShiftObject(QWidget* parent) : CQorDialog(kTemplate, parent) {
     setWindowTitle(Q("天体選択"));
     auto* layout = new QVBoxLayout(this);
-    auto* box = WithId(new CQorGroupBox(Q("天体："), this), 1631);
+    auto* box = WithControlId(new CQorGroupBox(Q("天体："), this), 1631);
     auto* grid = new QGridLayout(box);
-    kind_ = WithId(new CQorComboBox(box), 1633);
-    list_ = WithId(new CQorListBox(box), 1635);
-    search_ = WithId(new CQorComboBox(box), 1609);
+    kind_ = WithControlId(new CQorComboBox(box), 1633);
+    list_ = WithControlId(new CQorListBox(box), 1635);
+    search_ = WithControlId(new CQorComboBox(box), 1609);
     search_->setEditable(true);
     search_->setInsertPolicy(QComboBox::NoInsert);
-    searchButton_ = WithId(new CQorButton(Q("検索"), box), 1610);
+    searchButton_ = WithControlId(new CQorButton(Q("検索"), box), 1610);
     grid->addWidget(new CQorStatic(Q("種類(&T)："), box), 0, 0);
     grid->addWidget(kind_, 0, 1, 1, 2);
     grid->addWidget(new CQorStatic(Q("天体名(&N)："), box), 1, 0, Qt::AlignTop);
@@ -366,10 +360,10 @@ CDlgCalcAngle::CDlgCalcAngle(QWidget* parent) : CQorDialog(kTemplate, parent) {
     using M = CalcAngleModel;
     setWindowTitle(Q("カメラ選択"));
     auto* layout = new QVBoxLayout(this);
-    auto* optics = WithId(new CQorGroupBox(Q("光学系情報："), this), 1011);
+    auto* optics = WithControlId(new CQorGroupBox(Q("光学系情報："), this), 1011);
     auto* orow = new QHBoxLayout(optics);
-    focal_ = WithId(new CQorEdit(optics), M::kEditFocal);
-    auto* focalSpin = WithId(new CDeltaSpin(optics), M::kSpinFocal);
+    focal_ = WithControlId(new CQorEdit(optics), M::kEditFocal);
+    auto* focalSpin = WithControlId(new CDeltaSpin(optics), M::kSpinFocal);
     orow->addWidget(new CQorStatic(Q("焦点距離(&F)："), optics));
     orow->addWidget(focal_);
     orow->addWidget(focalSpin);
@@ -377,44 +371,44 @@ CDlgCalcAngle::CDlgCalcAngle(QWidget* parent) : CQorDialog(kTemplate, parent) {
     orow->addWidget(new CQorStatic(Q("+Shift：100\n+Ctrl：1"), optics));
     layout->addWidget(optics);
 
-    auto* camera = WithId(new CQorGroupBox(Q("カメラ(&C)："), this), 1010);
+    auto* camera = WithControlId(new CQorGroupBox(Q("カメラ(&C)："), this), 1010);
     auto* grid = new QGridLayout(camera);
     mode_ = new QButtonGroup(this);
-    auto* fromList = WithId(new CQorRadioButton(Q("一覧から選択"), camera), M::kRadioList);
-    auto* bySize = WithId(new CQorRadioButton(Q("ピクセルサイズを指定"), camera), M::kRadioPixel);
+    auto* fromList = WithControlId(new CQorRadioButton(Q("一覧から選択"), camera), M::kRadioList);
+    auto* bySize = WithControlId(new CQorRadioButton(Q("ピクセルサイズを指定"), camera), M::kRadioPixel);
     mode_->addButton(fromList, 0);
     mode_->addButton(bySize, 1);
-    vendors_ = WithId(new CQorListBox(camera), M::kListVendor);
-    cameras_ = WithId(new CQorListBox(camera), M::kListCamera);
+    vendors_ = WithControlId(new CQorListBox(camera), M::kListVendor);
+    cameras_ = WithControlId(new CQorListBox(camera), M::kListCamera);
     vendors_->setMinimumSize(160, 140);
     cameras_->setMinimumSize(220, 140);
     grid->addWidget(fromList, 0, 0, 1, 2);
-    grid->addWidget(WithId(new CQorStatic(Q("メーカー："), camera), 1513 + 100), 1, 0);
+    grid->addWidget(WithControlId(new CQorStatic(Q("メーカー："), camera), 1513 + 100), 1, 0);
     grid->addWidget(new CQorStatic(Q("機種："), camera), 1, 1);
     grid->addWidget(vendors_, 2, 0);
     grid->addWidget(cameras_, 2, 1);
     grid->addWidget(bySize, 3, 0, 1, 2);
     auto* sizes = new QHBoxLayout;
-    pixelW_ = WithId(new CQorEdit(camera), M::kEditPixelW);
-    pixelH_ = WithId(new CQorEdit(camera), M::kEditPixelH);
-    auto* spinW = WithId(new CDeltaSpin(camera), M::kSpinPixelW);
-    auto* spinH = WithId(new CDeltaSpin(camera), M::kSpinPixelH);
-    sizes->addWidget(WithId(new CQorStatic(Q("横"), camera), 1505));
+    pixelW_ = WithControlId(new CQorEdit(camera), M::kEditPixelW);
+    pixelH_ = WithControlId(new CQorEdit(camera), M::kEditPixelH);
+    auto* spinW = WithControlId(new CDeltaSpin(camera), M::kSpinPixelW);
+    auto* spinH = WithControlId(new CDeltaSpin(camera), M::kSpinPixelH);
+    sizes->addWidget(WithControlId(new CQorStatic(Q("横"), camera), 1505));
     sizes->addWidget(pixelW_);
     sizes->addWidget(spinW);
-    sizes->addWidget(WithId(new CQorStatic(Q("縦"), camera), 1509));
+    sizes->addWidget(WithControlId(new CQorStatic(Q("縦"), camera), 1509));
     sizes->addWidget(pixelH_);
     sizes->addWidget(spinH);
-    sizes->addWidget(WithId(new CQorStatic(Q("µm"), camera), 1512));
+    sizes->addWidget(WithControlId(new CQorStatic(Q("µm"), camera), 1512));
     grid->addLayout(sizes, 4, 0, 1, 2);
     layout->addWidget(camera);
 
-    auto* info = WithId(new CQorGroupBox(Q("カメラ情報："), this), 1513);
+    auto* info = WithControlId(new CQorGroupBox(Q("カメラ情報："), this), 1513);
     auto* igrid = new QGridLayout(info);
-    chip_ = WithId(new CQorStatic(QString(), info), M::kTextChip);
-    pixel_ = WithId(new CQorStatic(QString(), info), M::kTextPixel);
-    fov_ = WithId(new CQorStatic(QString(), info), M::kTextFov);
-    scale_ = WithId(new CQorStatic(QString(), info), M::kTextScale);
+    chip_ = WithControlId(new CQorStatic(QString(), info), M::kTextChip);
+    pixel_ = WithControlId(new CQorStatic(QString(), info), M::kTextPixel);
+    fov_ = WithControlId(new CQorStatic(QString(), info), M::kTextFov);
+    scale_ = WithControlId(new CQorStatic(QString(), info), M::kTextScale);
     fovUnit_ = Combo(info, M::kComboFovUnit, {"度", "分"});
     scaleUnit_ = Combo(info, M::kComboScaleUnit, {"分", "秒"});
     igrid->addWidget(new CQorStatic(Q("チップサイズ："), info), 0, 0);

@@ -23,12 +23,6 @@ namespace {
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(kControlIdProperty, id);
-    return widget;
-}
-
 TitleTest OrOpenDocuments(const TitleTest& test) {
     if (test) return test;
     return [](const std::string& t) { return CQorDoc::IsUniqueTitle(t) != 0; };
@@ -49,17 +43,17 @@ void Tell(QWidget* parent, const DialogVerdict& v, unsigned icon) { (void)showMe
 CDlgCreateNew::CDlgCreateNew(QWidget* parent) : CQorDialog(kTemplate, parent) {
     setWindowTitle(Q("新規作成"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    title_ = WithId(new CQorEdit(this), 1046);
-    auto* sizeBox = WithId(new CQorGroupBox(Q("画像サイズ(&S)："), this), 1008);
-    width_ = WithId(new CQorEdit(sizeBox), 1028);
-    height_ = WithId(new CQorEdit(sizeBox), 1029);
+    title_ = WithControlId(new CQorEdit(this), 1046);
+    auto* sizeBox = WithControlId(new CQorGroupBox(Q("画像サイズ(&S)："), this), 1008);
+    width_ = WithControlId(new CQorEdit(sizeBox), 1028);
+    height_ = WithControlId(new CQorEdit(sizeBox), 1029);
     auto* sizeRow = new QHBoxLayout(sizeBox);
     sizeRow->addWidget(width_);
     sizeRow->addWidget(new QLabel(Q("×"), sizeBox));
     sizeRow->addWidget(height_);
-    auto* modeBox = WithId(new CQorGroupBox(Q("モード(&M)："), this), 1009);
-    colour_ = WithId(new CQorRadioButton(Q("カラー"), modeBox), 1026);
-    mono_ = WithId(new CQorRadioButton(Q("モノクロ"), modeBox), 1027);
+    auto* modeBox = WithControlId(new CQorGroupBox(Q("モード(&M)："), this), 1009);
+    colour_ = WithControlId(new CQorRadioButton(Q("カラー"), modeBox), 1026);
+    mono_ = WithControlId(new CQorRadioButton(Q("モノクロ"), modeBox), 1027);
     auto* modeRow = new QHBoxLayout(modeBox);
     modeRow->addWidget(colour_);
     modeRow->addWidget(mono_);
@@ -114,8 +108,8 @@ CDlgEditFileName::CDlgEditFileName(const std::string& caption, bool folderMode, 
 void CDlgEditFileName::Build() {
     setWindowTitle(Q("名前の変更"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    label_ = WithId(new CQorStatic(QString(), this), 1581);
-    name_ = WithId(new CQorEdit(this), 1580);
+    label_ = WithControlId(new CQorStatic(QString(), this), 1581);
+    name_ = WithControlId(new CQorEdit(this), 1580);
     name_->setMaxLength(NameDialogRules::kMaxChars);
     name_->setMinimumWidth(280);
     auto* all = new QVBoxLayout(this);
@@ -150,11 +144,11 @@ CDlgNewImage::CDlgNewImage(QWidget* parent) : CDlgNewImage(kTemplate, parent) {}
 CDlgNewImage::CDlgNewImage(unsigned templateId, QWidget* parent) : CQorDialog(templateId, parent) {
     setWindowTitle(Q(templateId == CDlgNewImageWithSize::kTemplate ? "新規画像" : "新規"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    title_ = WithId(new CQorEdit(this), 1440);
+    title_ = WithControlId(new CQorEdit(this), 1440);
     title_->setMaxLength(NameDialogRules::kMaxChars);
     title_->setMinimumWidth(240);
     auto* all = new QVBoxLayout(this);
-    all->addWidget(WithId(new CQorStatic(Q("タイトル(&T)："), this), 1468));
+    all->addWidget(WithControlId(new CQorStatic(Q("タイトル(&T)："), this), 1468));
     all->addWidget(title_);
     if (templateId == kTemplate) all->addWidget(CreateButtonBox(false));
 }
@@ -193,11 +187,11 @@ void CDlgNewImage::accept() {
 // --- CDlgNewImageWithSize ---
 
 CDlgNewImageWithSize::CDlgNewImageWithSize(QWidget* parent) : CDlgNewImage(kTemplate, parent) {
-    auto* box = WithId(new CQorGroupBox(Q("画像サイズ："), this), 1007);
-    width_ = WithId(new CQorEdit(box), 1441);
-    height_ = WithId(new CQorEdit(box), 1443);
-    widthSpin_ = WithId(new CDeltaSpin(box), 1442);
-    heightSpin_ = WithId(new CDeltaSpin(box), 1444);
+    auto* box = WithControlId(new CQorGroupBox(Q("画像サイズ："), this), 1007);
+    width_ = WithControlId(new CQorEdit(box), 1441);
+    height_ = WithControlId(new CQorEdit(box), 1443);
+    widthSpin_ = WithControlId(new CDeltaSpin(box), 1442);
+    heightSpin_ = WithControlId(new CDeltaSpin(box), 1444);
     for (QLineEdit* e : {width_, height_}) e->setMaxLength(7);
     auto* grid = new QGridLayout(box);
     grid->addWidget(new QLabel(Q("幅(&X)："), box), 0, 0);
@@ -243,10 +237,10 @@ int CDlgNewImageWithSize::CheckValue() {
 CDlgNewImageOrActive::CDlgNewImageOrActive(QWidget* parent) : CQorDialog(kTemplate, parent) {
     setWindowTitle(Q("合成先"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    newImage_ = WithId(new CQorRadioButton(Q("新規画像(&N)"), this), 1467);
-    active_ = WithId(new CQorRadioButton(Q("アクティブ画像(&A)"), this), 1466);
-    label_ = WithId(new CQorStatic(Q("タイトル(&T)："), this), 1468);
-    title_ = WithId(new CQorEdit(this), 1440);
+    newImage_ = WithControlId(new CQorRadioButton(Q("新規画像(&N)"), this), 1467);
+    active_ = WithControlId(new CQorRadioButton(Q("アクティブ画像(&A)"), this), 1466);
+    label_ = WithControlId(new CQorStatic(Q("タイトル(&T)："), this), 1468);
+    title_ = WithControlId(new CQorEdit(this), 1440);
     auto* all = new QVBoxLayout(this);
     all->addWidget(newImage_);
     all->addWidget(label_);

@@ -25,14 +25,8 @@ namespace {
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(lumivex::kControlIdProperty, id);
-    return widget;
-}
-
 lumivex::CQorStatic* Value(QWidget* parent, int id) {
-    auto* s = WithId(new lumivex::CQorStatic(QString(), parent), id);
+    auto* s = WithControlId(new lumivex::CQorStatic(QString(), parent), id);
     s->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     s->setMinimumWidth(180);
     return s;
@@ -40,7 +34,7 @@ lumivex::CQorStatic* Value(QWidget* parent, int id) {
 
 // A radio button wide enough for its caption beside the themed indicator.
 lumivex::CQorRadioButton* Radio(const char* text, QWidget* parent, int id) {
-    auto* b = WithId(new lumivex::CQorRadioButton(Q(text), parent), id);
+    auto* b = WithControlId(new lumivex::CQorRadioButton(Q(text), parent), id);
     b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 36);
     return b;
 }
@@ -69,7 +63,8 @@ void CDlgLoadDcRaw::Build() {
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* info = WithId(new lumivex::CQorGroupBox(Q("画像情報："), this), raf ? ctl::kRafInfoGroup : ctl::kInfoGroup);
+    auto* info =
+        WithControlId(new lumivex::CQorGroupBox(Q("画像情報："), this), raf ? ctl::kRafInfoGroup : ctl::kInfoGroup);
     auto* infoGrid = new QGridLayout(info);
     infoGrid->addWidget(new lumivex::CQorStatic(Q("機種名："), info), 0, 0);
     infoGrid->addWidget(Value(info, ctl::kModel), 0, 1);
@@ -77,7 +72,7 @@ void CDlgLoadDcRaw::Build() {
     infoGrid->addWidget(Value(info, ctl::kExposure), 1, 1);
     layout->addWidget(info);
 
-    auto* image = WithId(new lumivex::CQorGroupBox(Q("画像(&I)："), this), ctl::kImageGroup);
+    auto* image = WithControlId(new lumivex::CQorGroupBox(Q("画像(&I)："), this), ctl::kImageGroup);
     auto* imageRow = new QHBoxLayout(image);
     imageMode_ = new QButtonGroup(this);
     auto* mosaic = Radio(raf ? "ハニカム配列" : "ベイヤー配列", image, ctl::kMosaic);
@@ -88,12 +83,12 @@ void CDlgLoadDcRaw::Build() {
     imageRow->addWidget(develop);
     layout->addWidget(image);
 
-    auto* dev = WithId(new lumivex::CQorGroupBox(Q("RAW現像設定："), this), ctl::kDevelopGroup);
+    auto* dev = WithControlId(new lumivex::CQorGroupBox(Q("RAW現像設定："), this), ctl::kDevelopGroup);
     auto* devGrid = new QGridLayout(dev);
     int row = 0;
     auto radioRow = [&](int labelId, const char* label, QButtonGroup*& group, int firstId, const char* a,
                         const char* b) {
-        auto* caption = WithId(new lumivex::CQorStatic(Q(label), dev), labelId);
+        auto* caption = WithControlId(new lumivex::CQorStatic(Q(label), dev), labelId);
         devGrid->addWidget(caption, row, 0);
         group = new QButtonGroup(this);
         auto* ra = Radio(a, dev, firstId);
@@ -113,15 +108,15 @@ void CDlgLoadDcRaw::Build() {
     };
     radioRow(ctl::kColorLabel, "色(&C)：", colorMode_, ctl::kColor, "カラー画像", "モノクロ画像");
     QHBoxLayout* adjustLine = radioRow(ctl::kAdjustLabel, "調整(&A)：", colorAdjust_, ctl::kAuto, "自動", "手動");
-    auto* settings = WithId(new lumivex::CQorButton(Q("設定(&S)..."), dev), ctl::kSettings);
+    auto* settings = WithControlId(new lumivex::CQorButton(Q("設定(&S)..."), dev), ctl::kSettings);
     adjustLine->addWidget(settings);
     for (const SummaryRow& r : SummaryRows()) {
-        devGrid->addWidget(WithId(new lumivex::CQorStatic(Q(r.caption), dev), r.label), row, 0);
-        devGrid->addWidget(WithId(new lumivex::CQorStatic(QString(), dev), r.value), row, 1, 1, 3);
+        devGrid->addWidget(WithControlId(new lumivex::CQorStatic(Q(r.caption), dev), r.label), row, 0);
+        devGrid->addWidget(WithControlId(new lumivex::CQorStatic(QString(), dev), r.value), row, 1, 1, 3);
         ++row;
     }
     if (raf) {
-        auto* directionCaption = WithId(new lumivex::CQorStatic(Q("展開方向(&E)："), dev), ctl::kDirectionLabel);
+        auto* directionCaption = WithControlId(new lumivex::CQorStatic(Q("展開方向(&E)："), dev), ctl::kDirectionLabel);
         devGrid->addWidget(directionCaption, row, 0);
         direction_ = new QButtonGroup(this);
         const char* names[] = {"水平", "垂直", "水平・垂直"};
@@ -136,31 +131,35 @@ void CDlgLoadDcRaw::Build() {
         line->addStretch(1);
         devGrid->addLayout(line, row, 1, 1, 3);
         ++row;
-        auto* rangeCaption = WithId(new lumivex::CQorStatic(Q("ダイナミックレンジ(&Y)："), dev), ctl::kRangeLabel);
+        auto* rangeCaption =
+            WithControlId(new lumivex::CQorStatic(Q("ダイナミックレンジ(&Y)："), dev), ctl::kRangeLabel);
         devGrid->addWidget(rangeCaption, row, 0);
-        range_ = WithId(new lumivex::CQorComboBox(dev), ctl::kRangeList);
+        range_ = WithControlId(new lumivex::CQorComboBox(dev), ctl::kRangeList);
         rangeCaption->setBuddy(range_);
         for (const DynamicRangeEntry& e : DynamicRangeList()) range_->addItem(Q(e.text));
         devGrid->addWidget(range_, row, 1, 1, 3);
         ++row;
     }
     devGrid->addWidget(
-        WithId(new lumivex::CQorCheckBox(Q("読み込み後にオートストレッチを実行(&U)"), dev), ctl::kAutoStretch), row, 0,
-        1, 4);
+        WithControlId(new lumivex::CQorCheckBox(Q("読み込み後にオートストレッチを実行(&U)"), dev), ctl::kAutoStretch),
+        row, 0, 1, 4);
     layout->addWidget(dev);
 
-    darkGroup_ = WithId(new lumivex::CQorGroupBox(QString(), this), ctl::kDarkGroup);
+    darkGroup_ = WithControlId(new lumivex::CQorGroupBox(QString(), this), ctl::kDarkGroup);
     auto* darkGrid = new QGridLayout(darkGroup_);
-    darkGrid->addWidget(WithId(new lumivex::CQorCheckBox(Q("ダーク補正(&D)："), darkGroup_), ctl::kDark), 0, 0, 1, 3);
-    darkGrid->addWidget(WithId(new lumivex::CQorStatic(Q("ダーク補正画像ファイル："), darkGroup_), ctl::kDarkFileLabel),
-                        1, 0, 1, 3);
-    darkList_ = WithId(new lumivex::CQorComboBox(darkGroup_), ctl::kDarkList);
+    darkGrid->addWidget(WithControlId(new lumivex::CQorCheckBox(Q("ダーク補正(&D)："), darkGroup_), ctl::kDark), 0, 0,
+                        1, 3);
+    darkGrid->addWidget(
+        WithControlId(new lumivex::CQorStatic(Q("ダーク補正画像ファイル："), darkGroup_), ctl::kDarkFileLabel), 1, 0, 1,
+        3);
+    darkList_ = WithControlId(new lumivex::CQorComboBox(darkGroup_), ctl::kDarkList);
     darkList_->setMinimumWidth(260);
     darkGrid->addWidget(darkList_, 2, 0, 1, 2);
-    darkGrid->addWidget(WithId(new lumivex::CQorButton(Q("参照(&R)..."), darkGroup_), ctl::kDarkBrowse), 2, 2);
-    darkGrid->addWidget(WithId(new lumivex::CQorStatic(Q("機種名："), darkGroup_), ctl::kDarkModelLabel), 3, 0);
+    darkGrid->addWidget(WithControlId(new lumivex::CQorButton(Q("参照(&R)..."), darkGroup_), ctl::kDarkBrowse), 2, 2);
+    darkGrid->addWidget(WithControlId(new lumivex::CQorStatic(Q("機種名："), darkGroup_), ctl::kDarkModelLabel), 3, 0);
     darkGrid->addWidget(Value(darkGroup_, ctl::kDarkModel), 3, 1, 1, 2);
-    darkGrid->addWidget(WithId(new lumivex::CQorStatic(Q("露出時間："), darkGroup_), ctl::kDarkExposureLabel), 4, 0);
+    darkGrid->addWidget(WithControlId(new lumivex::CQorStatic(Q("露出時間："), darkGroup_), ctl::kDarkExposureLabel), 4,
+                        0);
     darkGrid->addWidget(Value(darkGroup_, ctl::kDarkExposure), 4, 1, 1, 2);
     layout->addWidget(darkGroup_);
     layout->addWidget(CreateButtonBox(true));

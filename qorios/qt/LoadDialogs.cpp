@@ -28,12 +28,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(kControlIdProperty, id);
-    return widget;
-}
-
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // Radio buttons of one choice, ids given, in a group box; the group's
@@ -45,7 +39,7 @@ QButtonGroup* Radios(QWidget* box, const RadioItems& items, bool horizontal = tr
     QBoxLayout* layout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(box)) : new QVBoxLayout(box);
     int index = 0;
     for (const auto& [id, text] : items) {
-        auto* radio = WithId(new CQorRadioButton(QString::fromUtf8(text), box), id);
+        auto* radio = WithControlId(new CQorRadioButton(QString::fromUtf8(text), box), id);
         group->addButton(radio, index++);
         layout->addWidget(radio);
     }
@@ -66,10 +60,10 @@ CDlgLoadPcd::CDlgLoadPcd(const std::string& path, int resolution, QWidget* paren
     : CQorDialog(3010, parent), path_(path), resolution_(resolution) {
     setWindowTitle(QString::fromUtf8("フォトCD読み込み設定"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(WithId(new CQorStatic(Q(FileNameOf(path)), this), 1038));
+    layout->addWidget(WithControlId(new CQorStatic(Q(FileNameOf(path)), this), 1038));
     auto* row = new QHBoxLayout;
-    row->addWidget(WithId(new CQorStatic(QString::fromUtf8("解像度(&R):"), this), 1036));
-    combo_ = WithId(new CQorComboBox(this), 1037);
+    row->addWidget(WithControlId(new CQorStatic(QString::fromUtf8("解像度(&R):"), this), 1036));
+    combo_ = WithControlId(new CQorComboBox(this), 1037);
     for (int r = 1; r <= 5; ++r) combo_->addItem(Q(PhotoCdResolutionText(r)));
     combo_->setCurrentIndex(std::clamp(resolution, 1, 5) - 1);
     row->addWidget(combo_);
@@ -93,14 +87,14 @@ constexpr int kWidth = 1032, kHeight = 1033, kHeader = 1039, kFileName = 1042, k
 CDlgLoadRaw::CDlgLoadRaw(const std::string& path, QWidget* parent) : CQorDialog(3009, parent), path_(path) {
     setWindowTitle(QString::fromUtf8("バイトイメージ読み込み設定"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(WithId(new CQorStatic(Q(FileNameOf(path)), this), kFileName));
-    layout->addWidget(WithId(new CQorStatic(QString(), this), kFileSize));
+    layout->addWidget(WithControlId(new CQorStatic(Q(FileNameOf(path)), this), kFileName));
+    layout->addWidget(WithControlId(new CQorStatic(QString(), this), kFileSize));
 
-    auto* size = WithId(new CQorGroupBox(QString::fromUtf8("サイズ"), this), 1093);
+    auto* size = WithControlId(new CQorGroupBox(QString::fromUtf8("サイズ"), this), 1093);
     auto* grid = new QGridLayout(size);
-    auto* width = WithId(new CQorEdit(size), kWidth);
+    auto* width = WithControlId(new CQorEdit(size), kWidth);
     width->setMaxLength(5);
-    auto* height = WithId(new CQorEdit(size), kHeight);
+    auto* height = WithControlId(new CQorEdit(size), kHeight);
     height->setMaxLength(5);
     grid->addWidget(new CQorStatic(QString::fromUtf8("幅"), size), 0, 0);
     grid->addWidget(width, 0, 1);
@@ -108,13 +102,13 @@ CDlgLoadRaw::CDlgLoadRaw(const std::string& path, QWidget* parent) : CQorDialog(
     grid->addWidget(height, 1, 1);
     layout->addWidget(size);
 
-    auto* planes = WithId(new CQorGroupBox(QString::fromUtf8("プレーン数"), this), 1094);
+    auto* planes = WithControlId(new CQorGroupBox(QString::fromUtf8("プレーン数"), this), 1094);
     planes->setProperty("choice",
                         QVariant::fromValue<QObject*>(Radios(planes, {{1037, "1(モノクロ)"}, {1038, "3(カラー)"}})));
     layout->addWidget(planes);
 
-    auto* header = WithId(new CQorGroupBox(QString::fromUtf8("ヘッダサイズ"), this), 1095);
-    auto* headerEdit = WithId(new CQorEdit(header), kHeader);
+    auto* header = WithControlId(new CQorGroupBox(QString::fromUtf8("ヘッダサイズ"), this), 1095);
+    auto* headerEdit = WithControlId(new CQorEdit(header), kHeader);
     headerEdit->setMaxLength(10);
     (new QHBoxLayout(header))->addWidget(headerEdit);
     layout->addWidget(header);
@@ -128,7 +122,7 @@ CDlgLoadRaw::CDlgLoadRaw(const std::string& path, QWidget* parent) : CQorDialog(
     const char* titles[] = {"データ型", "バイトオーダー", "符号", "ビット数"};
     int t = 0;
     for (const auto& [id, items] : groups) {
-        auto* box = WithId(new CQorGroupBox(QString::fromUtf8(titles[t++]), this), id);
+        auto* box = WithControlId(new CQorGroupBox(QString::fromUtf8(titles[t++]), this), id);
         box->setProperty("choice", QVariant::fromValue<QObject*>(Radios(box, items)));
         layout->addWidget(box);
     }
@@ -203,7 +197,7 @@ void CDlgLoadRaw::accept() {
 CDlgChangeBitsFits::CDlgChangeBitsFits(QWidget* parent) : CQorDialog(3011, parent) {
     setWindowTitle(QString::fromUtf8("FITS形式データ変換"));
     auto* layout = new QVBoxLayout(this);
-    auto* box = WithId(new CQorGroupBox(QString::fromUtf8("変換方法(&P)："), this), 1097);
+    auto* box = WithControlId(new CQorGroupBox(QString::fromUtf8("変換方法(&P)："), this), 1097);
     box->setProperty("choice", QVariant::fromValue<QObject*>(
                                    Radios(box,
                                           {{1048, "指定ビット数におさまらないデータを、最大値または最小値に切り詰め"},
@@ -234,14 +228,14 @@ CDlgDngMessage::CDlgDngMessage(const std::string& first, const std::string& seco
     : CQorDialog(3013, parent) {
     setWindowTitle(QString::fromUtf8("ルミベクス"));
     auto* layout = new QGridLayout(this);
-    auto* icon = WithId(new CQorStatic(QString(), this), 3177);
+    auto* icon = WithControlId(new CQorStatic(QString(), this), 3177);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
-    layout->addWidget(WithId(new CQorStatic(Q(first), this), 3178), 0, 1);
-    layout->addWidget(WithId(new CQorStatic(Q(second), this), 3179), 1, 1);
+    layout->addWidget(WithControlId(new CQorStatic(Q(first), this), 3178), 0, 1);
+    layout->addWidget(WithControlId(new CQorStatic(Q(second), this), 3179), 1, 1);
     auto* buttons = new QHBoxLayout;
-    auto* open = WithId(new CQorButton(QString::fromUtf8("ダウンロードページを開く(&O)"), this), 3180);
-    auto* ok = WithId(new CQorButton("OK", this), 3181);
+    auto* open = WithControlId(new CQorButton(QString::fromUtf8("ダウンロードページを開く(&O)"), this), 3180);
+    auto* ok = WithControlId(new CQorButton("OK", this), 3181);
     ok->setDefault(true);
     buttons->addWidget(open);
     buttons->addStretch();

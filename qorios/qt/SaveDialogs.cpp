@@ -25,12 +25,6 @@ namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(kControlIdProperty, id);
-    return widget;
-}
-
 using RadioItems = std::vector<std::pair<int, const char*>>;
 
 // Radio buttons of one choice in a group box; the checked index is the
@@ -40,7 +34,7 @@ QButtonGroup* Radios(QWidget* box, const RadioItems& items, bool horizontal = fa
     QBoxLayout* layout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(box)) : new QVBoxLayout(box);
     int index = 0;
     for (const auto& [id, text] : items) {
-        auto* radio = WithId(new CQorRadioButton(U(text), box), id);
+        auto* radio = WithControlId(new CQorRadioButton(U(text), box), id);
         group->addButton(radio, index++);
         layout->addWidget(radio);
     }
@@ -77,7 +71,7 @@ void LinkEditAndSlider(CQorDialog* dialog, CQorEdit* edit, CQorSlider* slider, i
 }
 
 CQorSlider* TenStepSlider(QWidget* parent, int id) {
-    auto* slider = WithId(new CQorSlider(Qt::Horizontal, parent), id);
+    auto* slider = WithControlId(new CQorSlider(Qt::Horizontal, parent), id);
     slider->setRange(1, 10);
     slider->setTickInterval(1);
     slider->setTickPosition(QSlider::TicksAbove);
@@ -91,9 +85,9 @@ CQorSlider* TenStepSlider(QWidget* parent, int id) {
 CDlgSaveFits::CDlgSaveFits(QWidget* parent) : CQorDialog(3002, parent) {
     setWindowTitle(U("FITS保存設定"));
     auto* layout = new QVBoxLayout(this);
-    auto* kindBox = WithId(new CQorGroupBox(U("データ形式(&D)："), this), 1090);
+    auto* kindBox = WithControlId(new CQorGroupBox(U("データ形式(&D)："), this), 1090);
     kind_ = Radios(kindBox, {{1013, "整数"}, {1014, "実数"}}, true);
-    auto* bitsBox = WithId(new CQorGroupBox(U("ビット数(&B)："), this), 1091);
+    auto* bitsBox = WithControlId(new CQorGroupBox(U("ビット数(&B)："), this), 1091);
     bits_ = Radios(bitsBox, {{1010, "8 ビット"}, {1011, "16 ビット"}, {1012, "32 ビット"}, {1015, "64 ビット"}}, true);
     layout->addWidget(kindBox);
     layout->addWidget(bitsBox);
@@ -141,7 +135,7 @@ void CDlgSaveFits::accept() {
 CDlgSaveBmp::CDlgSaveBmp(QWidget* parent) : CQorDialog(3005, parent) {
     setWindowTitle(U("BMP/DIB保存設定"));
     auto* layout = new QVBoxLayout(this);
-    auto* box = WithId(new CQorGroupBox(U("ビット数(&B)："), this), 1092);
+    auto* box = WithControlId(new CQorGroupBox(U("ビット数(&B)："), this), 1092);
     bits_ = Radios(box, {{1017, "8 ビット"}, {1018, "24 ビット"}});
     layout->addWidget(box);
     layout->addWidget(CreateButtonBox(true));
@@ -167,7 +161,7 @@ CDlgSaveGif::CDlgSaveGif(QWidget* parent) : CQorDialog(3004, parent) {
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(new CQorStatic(U("形式(&T)："), this));
-    combo_ = WithId(new CQorComboBox(this), 1016);
+    combo_ = WithControlId(new CQorComboBox(this), 1016);
     row->addWidget(combo_);
     layout->addLayout(row);
     auto* note = new QHBoxLayout;
@@ -199,12 +193,12 @@ CDlgSaveJpeg::CDlgSaveJpeg(QWidget* parent) : CQorDialog(3000, parent) {
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(new CQorStatic(U("画質(&Q)："), this));
-    edit_ = WithId(new CQorEdit(this), 1004);
+    edit_ = WithControlId(new CQorEdit(this), 1004);
     row->addWidget(edit_);
     layout->addLayout(row);
     slider_ = TenStepSlider(this, 1001);
     layout->addWidget(slider_);
-    check_ = WithId(new CQorCheckBox(U("プログレッシブJPEG形式で保存(&P)"), this), 1003);
+    check_ = WithControlId(new CQorCheckBox(U("プログレッシブJPEG形式で保存(&P)"), this), 1003);
     layout->addWidget(check_);
     layout->addWidget(CreateButtonBox(true));
     LinkEditAndSlider(this, edit_, slider_, &m_nQuality, &m_bUpdating);
@@ -242,15 +236,15 @@ CDlgSavePng::CDlgSavePng(QWidget* parent) : CQorDialog(3012, parent) {
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(new CQorStatic(U("圧縮率(&C)："), this));
-    edit_ = WithId(new CQorEdit(this), 1051);
+    edit_ = WithControlId(new CQorEdit(this), 1051);
     row->addWidget(edit_);
     layout->addLayout(row);
     slider_ = TenStepSlider(this, 1052);
     layout->addWidget(slider_);
-    auto* box = WithId(new CQorGroupBox(U("ビット数(&B)："), this), 1098);
+    auto* box = WithControlId(new CQorGroupBox(U("ビット数(&B)："), this), 1098);
     bits_ = Radios(box, {{1053, "8 ビット"}, {1054, "16 ビット"}}, true);
     layout->addWidget(box);
-    check_ = WithId(new CQorCheckBox(U("インターレースで保存(&I)"), this), 1055);
+    check_ = WithControlId(new CQorCheckBox(U("インターレースで保存(&I)"), this), 1055);
     layout->addWidget(check_);
     layout->addWidget(CreateButtonBox(true));
     LinkEditAndSlider(this, edit_, slider_, &m_nCompression, &m_bUpdating);
@@ -292,12 +286,12 @@ CDlgSSbig::CDlgSSbig(QWidget* parent) : CQorDialog(3006, parent) {
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(new CQorStatic(U("種類："), this));
-    type_ = WithId(new CQorStatic(U("ST-?"), this), 1023);
+    type_ = WithControlId(new CQorStatic(U("ST-?"), this), 1023);
     type_->setAlignment(Qt::AlignCenter);
     type_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     row->addWidget(type_);
     layout->addLayout(row);
-    check_ = WithId(new CQorCheckBox(U("圧縮(&C)"), this), 1022);
+    check_ = WithControlId(new CQorCheckBox(U("圧縮(&C)"), this), 1022);
     layout->addWidget(check_);
     layout->addWidget(CreateButtonBox(true));
 }
@@ -322,15 +316,15 @@ void CDlgSSbig::accept() {
 CDlgSaveTiff::CDlgSaveTiff(QWidget* parent) : CQorDialog(3001, parent) {
     setWindowTitle(U("TIFF保存設定"));
     auto* layout = new QVBoxLayout(this);
-    auto* bitsBox = WithId(new CQorGroupBox(U("ビット数(&B)："), this), 1088);
+    auto* bitsBox = WithControlId(new CQorGroupBox(U("ビット数(&B)："), this), 1088);
     bits_ = Radios(bitsBox, {{1008, "8 ビット"}, {1009, "16 ビット"}}, true);
-    auto* orderBox = WithId(new CQorGroupBox(U("バイト並び(&O)："), this), 1089);
+    auto* orderBox = WithControlId(new CQorGroupBox(U("バイト並び(&O)："), this), 1089);
     order_ = Radios(orderBox, {{1006, "IBM PC形式"}, {1007, "Macintosh形式"}}, true);
     layout->addWidget(bitsBox);
     layout->addWidget(orderBox);
     auto* row = new QHBoxLayout;
     row->addWidget(new CQorStatic(U("圧縮形式(&C)："), this));
-    combo_ = WithId(new CQorComboBox(this), 1005);
+    combo_ = WithControlId(new CQorComboBox(this), 1005);
     for (int i = 0; i < 3; ++i) combo_->addItem(U(TiffCompressionText(i)));
     row->addWidget(combo_);
     layout->addLayout(row);

@@ -17,31 +17,25 @@ constexpr int kEditChars = 7;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(kControlIdProperty, id);
-    return widget;
-}
-
 }  // namespace
 
 CDlgRawDevAutoStretch::CDlgRawDevAutoStretch(QWidget* parent) : CQorDialog(kTemplate, parent) {
     setWindowTitle(Q("オートストレッチ設定"));
     auto* layout = new QVBoxLayout(this);
-    auto* group = WithId(new CQorGroupBox(Q("フィルタ係数："), this), 3700);
+    auto* group = WithControlId(new CQorGroupBox(Q("フィルタ係数："), this), 3700);
     auto* grid = new QGridLayout(group);
     const char* labels[] = {"赤(&R)：", "緑(&G)：", "青(&B)："};
     for (int c = 0; c < 3; ++c) {
         const auto i = std::size_t(c);
-        auto* slider = WithId(new CQorSlider(Qt::Horizontal, group), kSlider[i]);
+        auto* slider = WithControlId(new CQorSlider(Qt::Horizontal, group), kSlider[i]);
         slider->setRange(0, AutoStretchModel::kSliderMax);
         slider->setTickInterval(AutoStretchModel::kSliderMax);
         slider->setTickPosition(QSlider::TicksBelow);
         slider->setMinimumWidth(160);
-        auto* edit = WithId(new CQorEdit(group), kEdit[i]);
+        auto* edit = WithControlId(new CQorEdit(group), kEdit[i]);
         edit->setMaxLength(kEditChars);
-        auto* spin = WithId(new CDeltaSpin(group), kSpin[i]);
-        grid->addWidget(WithId(new CQorStatic(Q(labels[c]), group), kSlider[i] - 1), c, 0);
+        auto* spin = WithControlId(new CDeltaSpin(group), kSpin[i]);
+        grid->addWidget(WithControlId(new CQorStatic(Q(labels[c]), group), kSlider[i] - 1), c, 0);
         grid->addWidget(slider, c, 1);
         grid->addWidget(edit, c, 2);
         grid->addWidget(spin, c, 3);
@@ -56,7 +50,7 @@ CDlgRawDevAutoStretch::CDlgRawDevAutoStretch(QWidget* parent) : CQorDialog(kTemp
             if (!filling_) onSlider(c, position);
         });
     }
-    auto* library = WithId(new CQorButton(Q("ライブラリ(&L)..."), this), kLibrary);
+    auto* library = WithControlId(new CQorButton(Q("ライブラリ(&L)..."), this), kLibrary);
     connect(library, &QPushButton::clicked, this, [this] { onLibrary(); });
     grid->addWidget(library, 3, 1, 1, 3, Qt::AlignRight);
     layout->addWidget(group);

@@ -11,37 +11,32 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(kControlIdProperty, id);
-    return widget;
-}
-
 }  // namespace
 
 CDlgRawDevCmpSettings::CDlgRawDevCmpSettings(QWidget* parent) : CQorDialog(kTemplate, parent) {
     setWindowTitle(Q("コンポジット・詳細設定"));
     auto* layout = new QVBoxLayout(this);
-    auto* lighten = WithId(new CQorGroupBox(Q("比較明(ハイパーイーブンオッド)："), this), kLighten);
+    auto* lighten = WithControlId(new CQorGroupBox(Q("比較明(ハイパーイーブンオッド)："), this), kLighten);
     auto* lg = new QVBoxLayout(lighten);
-    countRound_ = WithId(new CQorCheckBox(Q("カウント値を元画像のビット数範囲に丸め込む(&R)"), lighten), kCountRound);
+    countRound_ =
+        WithControlId(new CQorCheckBox(Q("カウント値を元画像のビット数範囲に丸め込む(&R)"), lighten), kCountRound);
     lg->addWidget(countRound_);
     layout->addWidget(lighten);
 
-    auto* composite = WithId(new CQorGroupBox(Q("コンポジット："), this), kComposite);
+    auto* composite = WithControlId(new CQorGroupBox(Q("コンポジット："), this), kComposite);
     auto* cg = new QGridLayout(composite);
-    interpolation_ = WithId(new CQorComboBox(composite), kInterpolation);
-    format_ = WithId(new CQorComboBox(composite), kFormat);
+    interpolation_ = WithControlId(new CQorComboBox(composite), kInterpolation);
+    format_ = WithControlId(new CQorComboBox(composite), kFormat);
     noOverwrite_ =
-        WithId(new CQorCheckBox(Q("すでにファイルが存在する場合は上書きしない(&V)"), composite), kNoOverwrite);
-    cg->addWidget(WithId(new CQorStatic(Q("位置合わせの補間方法(&P)："), composite), 3003), 0, 0);
+        WithControlId(new CQorCheckBox(Q("すでにファイルが存在する場合は上書きしない(&V)"), composite), kNoOverwrite);
+    cg->addWidget(WithControlId(new CQorStatic(Q("位置合わせの補間方法(&P)："), composite), 3003), 0, 0);
     cg->addWidget(interpolation_, 0, 1);
-    cg->addWidget(WithId(new CQorStatic(Q("保存形式(&T)："), composite), 3005), 1, 0);
+    cg->addWidget(WithControlId(new CQorStatic(Q("保存形式(&T)："), composite), 3005), 1, 0);
     cg->addWidget(format_, 1, 1);
     cg->addWidget(noOverwrite_, 2, 0, 1, 2);
     layout->addWidget(composite);
 
-    auto* defaults = WithId(new CQorButton(Q("デフォルト(&D)"), this), kDefault);
+    auto* defaults = WithControlId(new CQorButton(Q("デフォルト(&D)"), this), kDefault);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(defaults);
     buttons->addStretch(1);

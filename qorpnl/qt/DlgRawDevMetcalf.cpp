@@ -17,12 +17,6 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(kControlIdProperty, id);
-    return widget;
-}
-
 // The focal length as the edit shows it ("C" locale, no trailing zeros).
 QString FocalText(double value) {
     char buffer[64];
@@ -36,27 +30,27 @@ CDlgRawDevMetcalf::CDlgRawDevMetcalf(QWidget* parent) : CQorDialog(kTemplate, pa
     setWindowTitle(Q("メトカーフ設定"));
     auto* layout = new QVBoxLayout(this);
     auto* object = new QHBoxLayout;
-    object->addWidget(WithId(new CQorStatic(Q("天体名："), this), 3400));
-    name_ = WithId(new CQorStatic(QString(), this), kObjectName);
+    object->addWidget(WithControlId(new CQorStatic(Q("天体名："), this), 3400));
+    name_ = WithControlId(new CQorStatic(QString(), this), kObjectName);
     name_->setMinimumWidth(180);
     object->addWidget(name_, 1);
-    auto* choose = WithId(new CQorButton(Q("選択(&S)..."), this), kChoose);
+    auto* choose = WithControlId(new CQorButton(Q("選択(&S)..."), this), kChoose);
     object->addWidget(choose);
     layout->addLayout(object);
 
-    auto* optics = WithId(new CQorGroupBox(Q("光学系："), this), 3403);
+    auto* optics = WithControlId(new CQorGroupBox(Q("光学系："), this), 3403);
     auto* grid = new QGridLayout(optics);
-    focalEdit_ = WithId(new CQorEdit(optics), kFocal);
-    auto* spin = WithId(new CDeltaSpin(optics), kFocalSpin);
-    makers_ = WithId(new CQorComboBox(optics), kMaker);
-    models_ = WithId(new CQorComboBox(optics), kModel);
-    grid->addWidget(WithId(new CQorStatic(Q("焦点距離(&F)："), optics), 3404), 0, 0);
+    focalEdit_ = WithControlId(new CQorEdit(optics), kFocal);
+    auto* spin = WithControlId(new CDeltaSpin(optics), kFocalSpin);
+    makers_ = WithControlId(new CQorComboBox(optics), kMaker);
+    models_ = WithControlId(new CQorComboBox(optics), kModel);
+    grid->addWidget(WithControlId(new CQorStatic(Q("焦点距離(&F)："), optics), 3404), 0, 0);
     grid->addWidget(focalEdit_, 0, 1);
     grid->addWidget(spin, 0, 2);
-    grid->addWidget(WithId(new CQorStatic(Q("mm"), optics), 3407), 0, 3);
-    grid->addWidget(WithId(new CQorStatic(Q("メーカー(&M)："), optics), 3408), 1, 0);
+    grid->addWidget(WithControlId(new CQorStatic(Q("mm"), optics), 3407), 0, 3);
+    grid->addWidget(WithControlId(new CQorStatic(Q("メーカー(&M)："), optics), 3408), 1, 0);
     grid->addWidget(makers_, 1, 1, 1, 3);
-    grid->addWidget(WithId(new CQorStatic(Q("機種(&O)："), optics), 3410), 2, 0);
+    grid->addWidget(WithControlId(new CQorStatic(Q("機種(&O)："), optics), 3410), 2, 0);
     grid->addWidget(models_, 2, 1, 1, 3);
     layout->addWidget(optics);
     layout->addWidget(CreateButtonBox(true));

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -68,6 +69,27 @@ bool WaitServingEvents(const std::function<bool()>& busy, const std::function<vo
 }
 
 // --- Control bar ---
+
+QLabel* CDlgPanelCtrlBase::MakeBand(QWidget* parent, const char* text) {
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setAutoFillBackground(true);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Window, QColor(70, 70, 70));
+    pal.setColor(QPalette::WindowText, QColor(0xC4, 0xC4, 0xC4));
+    l->setPalette(pal);
+    l->setIndent(4);
+    return l;
+}
+
+void CDlgPanelCtrlBase::ThemeText(QWidget* w, const QColor& text) {
+    QPalette pal = w->palette();
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+        pal.setColor(QPalette::Active, role, text);
+        pal.setColor(QPalette::Inactive, role, text);
+        pal.setColor(QPalette::Disabled, role, QColor(0x6B, 0x6B, 0x6B));
+    }
+    w->setPalette(pal);
+}
 
 CDlgPanelCtrlBase::CDlgPanelCtrlBase(const QString& guidePage, QWidget* parent) : QWidget(parent), page_(guidePage) {
     setObjectName("PanelCtrl");

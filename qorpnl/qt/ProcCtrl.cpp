@@ -34,28 +34,6 @@ QRect Units(int x, int y, int w, int h) {
                  int(std::lround(w * kUnitX)), int(std::lround(h * kUnitY)));
 }
 
-QLabel* Band(QWidget* parent, const char* text) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setAutoFillBackground(true);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::Window, QColor(70, 70, 70));
-    pal.setColor(QPalette::WindowText, QColor(0xC4, 0xC4, 0xC4));
-    l->setPalette(pal);
-    l->setIndent(4);
-    return l;
-}
-
-void Grey(QWidget* w) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Text, QColor(0xC4, 0xC4, 0xC4));
-    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6B, 0x6B, 0x6B));
-    pal.setColor(QPalette::WindowText, QColor(0xC4, 0xC4, 0xC4));
-    pal.setColor(QPalette::ButtonText, QColor(0xC4, 0xC4, 0xC4));
-    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6B, 0x6B, 0x6B));
-    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6B, 0x6B, 0x6B));
-    w->setPalette(pal);
-}
-
 }  // namespace
 
 CQorSpinButton::CQorSpinButton(QWidget* parent) : QAbstractSpinBox(parent) {
@@ -94,9 +72,9 @@ void CDlgPanelProcCtrl::Build() {
     auto place = [&](int id, QWidget* w, QRect r) {
         Add(id, w);
         w->setGeometry(r);
-        Grey(w);
+        ThemeText(w);
     };
-    place(2200, Band(c, "画像調整"), Units(4, 22, 183, 12));
+    place(2200, MakeBand(c, "画像調整"), Units(4, 22, 183, 12));
     place(2201, new QLabel(QString::fromUtf8("ホワイトバランス調整："), c), Units(11, 39, 120, 10));
     balance_ = new QButtonGroup(this);
     const char* radios[3] = {"なし", "最頻値", "平均値"};
@@ -151,7 +129,7 @@ void CDlgPanelProcCtrl::Build() {
     connect(button(2258, "デフォルト", Units(120, 337, 60, 14)), &QPushButton::clicked, this, [this] {
         if (frame_) (void)frame_->Proc(37, nullptr, nullptr);
     });
-    place(2259, Band(c, "プリセット"), Units(4, 357, 183, 12));
+    place(2259, MakeBand(c, "プリセット"), Units(4, 357, 183, 12));
     const int presetX[4] = {8, 43, 78, 113};
     for (int i = 0; i < 4; ++i) {
         const char* const names[4] = {"P1", "P2", "P3", "P4"};
@@ -163,7 +141,7 @@ void CDlgPanelProcCtrl::Build() {
     connect(button(2264, "保存", Units(149, 373, 34, 32)), &QPushButton::clicked, this, [this] {
         if (frame_) (void)frame_->Proc(39, nullptr, nullptr);
     });
-    place(2265, Band(c, "保存/編集"), Units(4, 411, 183, 12));
+    place(2265, MakeBand(c, "保存/編集"), Units(4, 411, 183, 12));
     connect(button(2267, "名前を付けて保存", Units(8, 427, 42, 28)), &QPushButton::clicked, this, [this] {
         if (frame_) (void)frame_->Proc(41, nullptr, nullptr);
     });

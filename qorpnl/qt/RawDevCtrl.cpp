@@ -19,6 +19,7 @@
 #include "qordcm/qt/DdxLineEdit.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/ZylImageIO.h"
+#include "qorpnl/RawDevFrameCommands.h"
 #include "qorpnl/qt/PanelRawDevFile.h"
 #include "qorpnl/qt/ProcPanel.h"
 #include "qorreg/Registry.h"
@@ -31,28 +32,6 @@ constexpr int kContentTop = 70;
 constexpr int kContentWidth = 280;
 constexpr int kRow = 22;
 constexpr int kEditLimit = 7;
-
-QLabel* Band(QWidget* parent, const char* text) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setAutoFillBackground(true);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::Window, QColor(70, 70, 70));
-    pal.setColor(QPalette::WindowText, QColor(0xC4, 0xC4, 0xC4));
-    l->setPalette(pal);
-    l->setIndent(4);
-    return l;
-}
-
-// The themed colour triple: text, disabled text, frame.
-void Themed(QWidget* w, QColor text) {
-    QPalette pal = w->palette();
-    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
-        pal.setColor(QPalette::Active, role, text);
-        pal.setColor(QPalette::Inactive, role, text);
-        pal.setColor(QPalette::Disabled, role, QColor(0x6B, 0x6B, 0x6B));
-    }
-    w->setPalette(pal);
-}
 
 }  // namespace
 
@@ -74,7 +53,7 @@ CDlgPanelRawDevCtrl::~CDlgPanelRawDevCtrl() {
 void CDlgPanelRawDevCtrl::Add(int id, QWidget* w) {
     w->setObjectName(QString("Ctrl%1").arg(id));
     controls_[id] = w;
-    Themed(w, QColor(0xC4, 0xC4, 0xC4));
+    ThemeText(w);
 }
 
 QWidget* CDlgPanelRawDevCtrl::Control(int id) const {
@@ -111,7 +90,7 @@ void CDlgPanelRawDevCtrl::Build() {
     };
     auto spin = [&](int id, int x) { return static_cast<CQorSpinButton*>(at(id, new CQorSpinButton(c), x, 14)); };
 
-    at(2100, Band(c, "前処理"), 4, W - 4);
+    at(2100, MakeBand(c, "前処理"), 4, W - 4);
     y += kRow;
     label(2101, "ホット／クールピクセル除去：", 10, W - 20);
     y += kRow;
@@ -129,7 +108,7 @@ void CDlgPanelRawDevCtrl::Build() {
             DDX_Double(true, e, v, 0, kEditLimit);
             v = RawDevCtrlModel::ClampUnit(v);
             if (v == member) return;
-            SetUnit(member, s, v, false);
+            SetUnit(member, s, v);
             // The edit shows the clamped value only when it was out of range.
             double shown = v;
             DDX_Double(true, e, shown, 0, kEditLimit);
@@ -139,7 +118,7 @@ void CDlgPanelRawDevCtrl::Build() {
                 exchanging_ = false;
             }
         });
-        connect(s, &QSlider::valueChanged, this, [this, s, e, &member](int pos) {
+        connect(s, &QSlider::valueChanged, this, [this, e, &member](int pos) {
             if (exchanging_) return;
             const double v = pos / 100.0;
             if (v == member) return;
@@ -148,14 +127,13 @@ void CDlgPanelRawDevCtrl::Build() {
             double shown = v;
             DDX_Double(false, e, shown, 0, kEditLimit);
             exchanging_ = false;
-            (void)s;
             SettingsChanged();
         });
         connect(s, &QSlider::sliderReleased, this, [this] { SettingsChanged(); });
         connect(sp, &CQorSpinButton::stepped, this, [this, s, e, &member](int steps) {
             const double v = RawDevCtrlModel::ClampUnit(member + steps * 0.01);
             if (v == member) return;
-            SetUnit(member, s, v, false);
+            SetUnit(member, s, v);
             exchanging_ = true;
             double shown = v;
             DDX_Double(false, e, shown, 0, kEditLimit);
@@ -181,7 +159,7 @@ void CDlgPanelRawDevCtrl::Build() {
     button(2119, "前処理実行", 150, 124);
     y += kRow + 8;
 
-    at(2120, Band(c, "コンポジット"), 4, W - 4);
+    at(2120, MakeBand(c, "コンポジット"), 4, W - 4);
     y += kRow;
     label(2121, "処理：", 10, 40);
     auto* type = static_cast<QComboBox*>(at(2122, new QComboBox(c), 56, 140));
@@ -218,15 +196,15 @@ void CDlgPanelRawDevCtrl::Build() {
     y += kRow + 4;
     button(2144, "詳細設定...", 16, 120);
     QPushButton* run = button(2145, "実行", 150, 124, kRow + 6);
-    Themed(run, QColor(0x70, 0xD8, 0x70));
+    ThemeText(run, QColor(0x70, 0xD8, 0x70));
     y += kRow + 14;
 
-    at(2146, Band(c, "コンポジット済み画像"), 4, W - 4);
+    at(2146, MakeBand(c, "コンポジット済み画像"), 4, W - 4);
     y += kRow;
     list_ = new CRawDevResultListBox(c);
     at(2147, list_, 8, W - 8, 5 * kRow);
     y += 5 * kRow + 6;
-    at(2148, Band(c, "保存/編集"), 4, W - 4);
+    at(2148, MakeBand(c, "保存/編集"), 4, W - 4);
     y += kRow + 2;
     const struct {
         int id;
@@ -370,13 +348,24 @@ void CDlgPanelRawDevCtrl::LoadValues() {
     type->clear();
     for (const DisposeTypeRecord& r : RawDevCtrlModel::Table()) type->addItem(QString::fromUtf8(r.name));
     type->setCurrentIndex(model_.SelectedRecord());
+    FillMethods();
+    exchanging_ = false;
+    Exchange(false);
+    UpdateControls();
+}
+
+void CDlgPanelRawDevCtrl::FillMethods() {
     auto* method = static_cast<QComboBox*>(Control(2125));
     method->clear();
     for (const std::string& name : model_.MethodNames()) method->addItem(QString::fromStdString(name));
     method->setCurrentIndex(model_.MethodPosition());
-    exchanging_ = false;
-    Exchange(false);
-    UpdateControls();
+}
+
+void CDlgPanelRawDevCtrl::StoreMethod() {
+    if (!frame_) return;
+    CImgRawDevCompositParam& c = frame_->Settings().compositInfo.param;
+    c.nMethod = stored_.method;
+    c.nPosAlign = stored_.posAlign;
 }
 
 void CDlgPanelRawDevCtrl::Exchange(bool save) {
@@ -419,7 +408,7 @@ void CDlgPanelRawDevCtrl::Exchange(bool save) {
     exchanging_ = false;
 }
 
-void CDlgPanelRawDevCtrl::SetUnit(double& member, QSlider* slider, double value, bool) {
+void CDlgPanelRawDevCtrl::SetUnit(double& member, QSlider* slider, double value) {
     member = value;
     exchanging_ = true;
     slider->setValue(int(value * 100.0));
@@ -428,7 +417,7 @@ void CDlgPanelRawDevCtrl::SetUnit(double& member, QSlider* slider, double value,
 }
 
 void CDlgPanelRawDevCtrl::SettingsChanged() {
-    if (frame_) (void)frame_->Proc(RawDevCtrlModel::kSettingsChanged, nullptr, nullptr);
+    if (frame_) (void)frame_->Proc(RawDevFrameCommands::kDiscardLights, nullptr, nullptr);
 }
 
 void CDlgPanelRawDevCtrl::SelectType(int record) {
@@ -437,16 +426,9 @@ void CDlgPanelRawDevCtrl::SelectType(int record) {
     Exchange(true);
     const bool changed = model_.SelectRecord(record, stored_);
     exchanging_ = true;
-    auto* method = static_cast<QComboBox*>(Control(2125));
-    method->clear();
-    for (const std::string& name : model_.MethodNames()) method->addItem(QString::fromStdString(name));
-    method->setCurrentIndex(model_.MethodPosition());
+    FillMethods();
     exchanging_ = false;
-    if (frame_) {
-        CImgRawDevCompositParam& c = frame_->Settings().compositInfo.param;
-        c.nMethod = stored_.method;
-        c.nPosAlign = stored_.posAlign;
-    }
+    StoreMethod();
     Exchange(false);
     UpdateControls();
     if (changed) SettingsChanged();
@@ -456,11 +438,7 @@ void CDlgPanelRawDevCtrl::SelectMethod(int position) {
     if (position < 0) return;
     Exchange(true);
     const bool changed = model_.SelectMethod(position, stored_);
-    if (frame_) {
-        CImgRawDevCompositParam& c = frame_->Settings().compositInfo.param;
-        c.nMethod = stored_.method;
-        c.nPosAlign = stored_.posAlign;
-    }
+    StoreMethod();
     Exchange(false);
     UpdateControls();
     if (changed) SettingsChanged();
@@ -499,11 +477,8 @@ void CDlgPanelRawDevCtrl::StoreParameters() {
         for (int i = 0; i < m.GetCount(); ++i)
             if (m.Item(i).checked) lightsRaw.push_back(CZylImageIO::IsRawFile(m.Item(i).path));
     }
-    if (frame_) {
-        // What the settings dialogs changed stays.
-        const RawDevStored latest = StoredOf(frame_->Settings());
-        stored_ = latest;
-    }
+    // What the settings dialogs changed stays.
+    if (frame_) stored_ = StoredOf(frame_->Settings());
     model_.Store(stored_, lightsRaw);
     if (frame_) ApplyStored(stored_, frame_->Settings());
     Exchange(false);

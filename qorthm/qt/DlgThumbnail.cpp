@@ -59,12 +59,6 @@ using thumb::DlgId::kTypeLabel;
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(kControlIdProperty, id);
-    return widget;
-}
-
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
@@ -105,33 +99,33 @@ CDlgThumbnail::CDlgThumbnail(std::shared_ptr<CVmManager> manager, QWidget* paren
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setSizeGripEnabled(false);
     setMouseTracking(true);
-    folderLabel_ = WithId(new CQorStatic(Q("フォルダ(&D)："), this), kFolderLabel);
-    folders_ = WithId(new CFolderComboBox(this), kFolderCombo);
+    folderLabel_ = WithControlId(new CQorStatic(Q("フォルダ(&D)："), this), kFolderLabel);
+    folders_ = WithControlId(new CFolderComboBox(this), kFolderCombo);
     folders_->setInsertPolicy(QComboBox::NoInsert);
     folderLabel_->setBuddy(folders_);
-    typeLabel_ = WithId(new CQorStatic(Q("ファイルの種類(&E)："), this), kTypeLabel);
-    types_ = WithId(new CQorComboBox(this), kTypeCombo);
+    typeLabel_ = WithControlId(new CQorStatic(Q("ファイルの種類(&E)："), this), kTypeLabel);
+    types_ = WithControlId(new CQorComboBox(this), kTypeCombo);
     typeLabel_->setBuddy(types_);
-    treeLabel_ = WithId(new CQorStatic(Q("ツリー(&T)："), this), kTreeLabel);
-    tab_ = WithId(new CQorThmTabCtrl(this), kTab);
+    treeLabel_ = WithControlId(new CQorStatic(Q("ツリー(&T)："), this), kTreeLabel);
+    tab_ = WithControlId(new CQorThmTabCtrl(this), kTab);
     tab_->setExpanding(false);
     tab_->setDrawBase(false);
-    tree_ = WithId(new CQorTreeCtrlEx(this), kTree);
+    tree_ = WithControlId(new CQorTreeCtrlEx(this), kTree);
     treeLabel_->setBuddy(tree_);
-    thumbs_ = WithId(new CQorThumbListCtrl(this), kThumbList);
-    rows_ = WithId(new CQorPhotoInfoListCtrl(this), kInfoList);
-    count_ = WithId(new CQorStatic(Q(kCountTemplate), this), kCount);
-    sizeLabel_ = WithId(new CQorStatic(Q("サムネイルの大きさ："), this), kSizeLabel);
-    slider_ = WithId(new CQorSlider(Qt::Horizontal, this), kSlider);
+    thumbs_ = WithControlId(new CQorThumbListCtrl(this), kThumbList);
+    rows_ = WithControlId(new CQorPhotoInfoListCtrl(this), kInfoList);
+    count_ = WithControlId(new CQorStatic(Q(kCountTemplate), this), kCount);
+    sizeLabel_ = WithControlId(new CQorStatic(Q("サムネイルの大きさ："), this), kSizeLabel);
+    slider_ = WithControlId(new CQorSlider(Qt::Horizontal, this), kSlider);
     slider_->setTickPosition(QSlider::TicksBelow);
     slider_->setTickInterval(1);
     slider_->setPageStep(1);
-    copy_ = WithId(new CQorButton(Q("撮影情報をコピー(&P)"), this), kCopy);
-    previewList_ = WithId(new CQorPreviewListCtrl(this), kPreviewList);
-    preview_ = WithId(new CQorStcPreview(this), kPreview);
-    open_ = WithId(new CQorButton(Q("開く(&O)"), this), kOpen);
-    cancel_ = WithId(new CQorButton(Q("キャンセル"), this), kCancel);
-    help_ = WithId(new CQorButton(Q("ヘルプ(&H)"), this), kHelp);
+    copy_ = WithControlId(new CQorButton(Q("撮影情報をコピー(&P)"), this), kCopy);
+    previewList_ = WithControlId(new CQorPreviewListCtrl(this), kPreviewList);
+    preview_ = WithControlId(new CQorStcPreview(this), kPreview);
+    open_ = WithControlId(new CQorButton(Q("開く(&O)"), this), kOpen);
+    cancel_ = WithControlId(new CQorButton(Q("キャンセル"), this), kCancel);
+    help_ = WithControlId(new CQorButton(Q("ヘルプ(&H)"), this), kHelp);
     open_->setDefault(true);
     open_->setAutoDefault(true);
     cancel_->setAutoDefault(false);
@@ -699,7 +693,7 @@ void CDlgThumbnail::wheelEvent(QWheelEvent* event) {
 // --- CDlgThumbnailHeader ---
 
 CDlgThumbnailHeader::CDlgThumbnailHeader(QWidget* parent)
-    : CQorDialog(kTemplate, parent), list_(WithId(new QListWidget(this), 1100)) {
+    : CQorDialog(kTemplate, parent), list_(WithControlId(new QListWidget(this), 1100)) {
     setWindowTitle(Q("表示項目の選択"));
     auto* layout = new QVBoxLayout(this);
     auto* label = new CQorStatic(Q("表示項目(&L)："), this);

@@ -29,15 +29,9 @@ namespace {
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setProperty(kControlIdProperty, id);
-    return widget;
-}
-
 // The up and down buttons: arrows at 10 pixels times the display's scale.
 CQorButton* ArrowButton(QWidget* parent, int id, bool up) {
-    auto* b = WithId(new CQorButton(QString(), parent), id);
+    auto* b = WithControlId(new CQorButton(QString(), parent), id);
     const int side = int(10 * parent->devicePixelRatioF());
     // A filled triangle in the text colour of the scheme.
     QImage arrow(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -79,14 +73,14 @@ CDlgDarkLibraryEdit::CDlgDarkLibraryEdit(std::shared_ptr<CVmManager> manager, CD
     : CQorDialog(kTemplate, parent), manager_(std::move(manager)), model_(*item), asker_(MessageBoxAsker(this)) {
     setWindowTitle(Q("ダークライブラリ編集"));
     auto* grid = new QGridLayout;
-    folder_ = WithId(new CQorStatic(QString(), this), 1400);
-    fileName_ = WithId(new CQorStatic(QString(), this), 1402);
-    auto* ref = WithId(new CQorButton(Q("参照(&R)..."), this), 1401);
-    modelEdit_ = WithId(new CQorEdit(this), 1403);
-    exposure_ = WithId(new CQorEdit(this), 1404);
-    temperature_ = WithId(new CQorEdit(this), 1407);
-    auto* expSpin = WithId(new CDeltaSpin(this), 1405);
-    auto* tempSpin = WithId(new CDeltaSpin(this), 1408);
+    folder_ = WithControlId(new CQorStatic(QString(), this), 1400);
+    fileName_ = WithControlId(new CQorStatic(QString(), this), 1402);
+    auto* ref = WithControlId(new CQorButton(Q("参照(&R)..."), this), 1401);
+    modelEdit_ = WithControlId(new CQorEdit(this), 1403);
+    exposure_ = WithControlId(new CQorEdit(this), 1404);
+    temperature_ = WithControlId(new CQorEdit(this), 1407);
+    auto* expSpin = WithControlId(new CDeltaSpin(this), 1405);
+    auto* tempSpin = WithControlId(new CDeltaSpin(this), 1408);
     grid->addWidget(new QLabel(Q("フォルダ名："), this), 0, 0);
     grid->addWidget(folder_, 0, 1, 1, 3);
     grid->addWidget(ref, 0, 4);
@@ -98,10 +92,10 @@ CDlgDarkLibraryEdit::CDlgDarkLibraryEdit(std::shared_ptr<CVmManager> manager, CD
     grid->addWidget(exposure_, 3, 1);
     grid->addWidget(expSpin, 3, 2);
     grid->addWidget(new QLabel(Q("秒"), this), 3, 3);
-    grid->addWidget(WithId(new QLabel(Q("冷却温度(&C)："), this), 1406), 4, 0);
+    grid->addWidget(WithControlId(new QLabel(Q("冷却温度(&C)："), this), 1406), 4, 0);
     grid->addWidget(temperature_, 4, 1);
     grid->addWidget(tempSpin, 4, 2);
-    grid->addWidget(WithId(new QLabel(Q("度"), this), 1409), 4, 3);
+    grid->addWidget(WithControlId(new QLabel(Q("度"), this), 1409), 4, 3);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(CreateButtonBox(true));
@@ -177,52 +171,52 @@ CDlgDarkLibrary::CDlgDarkLibrary(std::shared_ptr<CVmManager> manager, CPrcDarkLi
     for (const char* h : {"ファイル名", "機種名", "露出時間(秒)", "冷却温度(度)"})
         heads->addWidget(new QLabel(Q(h), this));
     layout->addLayout(heads);
-    list_ = WithId(new CQorListBox(this), kList);
+    list_ = WithControlId(new CQorListBox(this), kList);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     list_->setMinimumSize(560, 160);
     layout->addWidget(list_);
 
     auto* buttons = new QHBoxLayout;
-    auto* edit = WithId(new CQorButton(Q("編集(&E)..."), this), 1301);
-    auto* del = WithId(new CQorButton(Q("削除(&D)"), this), 1302);
-    auto* add = WithId(new CQorButton(Q("追加(&A)..."), this), 1303);
+    auto* edit = WithControlId(new CQorButton(Q("編集(&E)..."), this), 1301);
+    auto* del = WithControlId(new CQorButton(Q("削除(&D)"), this), 1302);
+    auto* add = WithControlId(new CQorButton(Q("追加(&A)..."), this), 1303);
     auto* up = ArrowButton(this, 1304, true);
     auto* down = ArrowButton(this, 1305, false);
-    auto* all = WithId(new CQorButton(Q("すべて削除(&L)..."), this), 1306);
-    auto* files = WithId(new CQorButton(Q("ファイルから追加(&F)..."), this), 1307);
+    auto* all = WithControlId(new CQorButton(Q("すべて削除(&L)..."), this), 1306);
+    auto* files = WithControlId(new CQorButton(Q("ファイルから追加(&F)..."), this), 1307);
     for (QWidget* w : std::initializer_list<QWidget*>{edit, del, add, up, down, all, files}) buttons->addWidget(w);
     layout->addLayout(buttons);
 
-    auto* range = WithId(new CQorGroupBox(Q("許容範囲(&R)："), this), 1308);
+    auto* range = WithControlId(new CQorGroupBox(Q("許容範囲(&R)："), this), 1308);
     auto* rangeGrid = new QGridLayout(range);
-    expRange_ = WithId(new CQorEdit(range), 1311);
-    tempRange_ = WithId(new CQorEdit(range), 1316);
-    auto* expSpin = WithId(new CDeltaSpin(range), 1312);
-    auto* tempSpin = WithId(new CDeltaSpin(range), 1317);
-    rangeGrid->addWidget(WithId(new CQorStatic(Q("露出時間："), range), 1309), 0, 0);
-    rangeGrid->addWidget(WithId(new CQorStatic(Q("±"), range), 1310), 0, 1);
+    expRange_ = WithControlId(new CQorEdit(range), 1311);
+    tempRange_ = WithControlId(new CQorEdit(range), 1316);
+    auto* expSpin = WithControlId(new CDeltaSpin(range), 1312);
+    auto* tempSpin = WithControlId(new CDeltaSpin(range), 1317);
+    rangeGrid->addWidget(WithControlId(new CQorStatic(Q("露出時間："), range), 1309), 0, 0);
+    rangeGrid->addWidget(WithControlId(new CQorStatic(Q("±"), range), 1310), 0, 1);
     rangeGrid->addWidget(expRange_, 0, 2);
     rangeGrid->addWidget(expSpin, 0, 3);
-    rangeGrid->addWidget(WithId(new CQorStatic(Q("%"), range), 1313), 0, 4);
-    rangeGrid->addWidget(WithId(new CQorStatic(Q("冷却温度："), range), 1314), 1, 0);
-    rangeGrid->addWidget(WithId(new CQorStatic(Q("±"), range), 1315), 1, 1);
+    rangeGrid->addWidget(WithControlId(new CQorStatic(Q("%"), range), 1313), 0, 4);
+    rangeGrid->addWidget(WithControlId(new CQorStatic(Q("冷却温度："), range), 1314), 1, 0);
+    rangeGrid->addWidget(WithControlId(new CQorStatic(Q("±"), range), 1315), 1, 1);
     rangeGrid->addWidget(tempRange_, 1, 2);
     rangeGrid->addWidget(tempSpin, 1, 3);
-    rangeGrid->addWidget(WithId(new CQorStatic(Q("度"), range), 1318), 1, 4);
+    rangeGrid->addWidget(WithControlId(new CQorStatic(Q("度"), range), 1318), 1, 4);
     layout->addWidget(range);
 
-    auto* interp = WithId(new CQorGroupBox(QString(), this), 1319);
+    auto* interp = WithControlId(new CQorGroupBox(QString(), this), 1319);
     auto* interpGrid = new QGridLayout(interp);
-    interpolate_ = WithId(new CQorCheckBox(Q("補間してダークフレームを生成(&I)："), interp), 1320);
-    noiseTwice_ = WithId(new CQorEdit(interp), 1323);
-    auto* noiseSpin = WithId(new CDeltaSpin(interp), 1324);
+    interpolate_ = WithControlId(new CQorCheckBox(Q("補間してダークフレームを生成(&I)："), interp), 1320);
+    noiseTwice_ = WithControlId(new CQorEdit(interp), 1323);
+    auto* noiseSpin = WithControlId(new CDeltaSpin(interp), 1324);
     interpGrid->addWidget(interpolate_, 0, 0, 1, 5);
-    interpGrid->addWidget(WithId(new CQorStatic(Q("ノイズ量が2倍になる温度上昇："), interp), 1321), 1, 0);
-    interpGrid->addWidget(WithId(new CQorStatic(Q("＋"), interp), 1322), 1, 1);
+    interpGrid->addWidget(WithControlId(new CQorStatic(Q("ノイズ量が2倍になる温度上昇："), interp), 1321), 1, 0);
+    interpGrid->addWidget(WithControlId(new CQorStatic(Q("＋"), interp), 1322), 1, 1);
     interpGrid->addWidget(noiseTwice_, 1, 2);
     interpGrid->addWidget(noiseSpin, 1, 3);
-    interpGrid->addWidget(WithId(new CQorStatic(Q("度"), interp), 1325), 1, 4);
+    interpGrid->addWidget(WithControlId(new CQorStatic(Q("度"), interp), 1325), 1, 4);
     layout->addWidget(interp);
     layout->addWidget(CreateButtonBox(true));
 
@@ -383,10 +377,10 @@ CDlgPixelMappingLibraryEdit::CDlgPixelMappingLibraryEdit(std::shared_ptr<CVmMana
     : CQorDialog(kTemplate, parent), manager_(std::move(manager)) {
     setWindowTitle(Q("ピクセルマッピングライブラリ・追加/編集"));
     auto* grid = new QGridLayout;
-    path_ = WithId(new CQorEdit(this), 2801);
-    comment_ = WithId(new CQorEdit(this), 2804);
+    path_ = WithControlId(new CQorEdit(this), 2801);
+    comment_ = WithControlId(new CQorEdit(this), 2804);
     path_->setMinimumWidth(360);
-    auto* ref = WithId(new CQorButton(Q("参照(&R)..."), this), 2802);
+    auto* ref = WithControlId(new CQorButton(Q("参照(&R)..."), this), 2802);
     grid->addWidget(new QLabel(Q("ファイル名(&F)："), this), 0, 0);
     grid->addWidget(path_, 0, 1);
     grid->addWidget(ref, 0, 2);
@@ -448,24 +442,24 @@ CDlgPixelMappingLibrary::~CDlgPixelMappingLibrary() = default;
 void CDlgPixelMappingLibrary::Build() {
     setWindowTitle(Q("ピクセルマッピングライブラリ"));
     auto* layout = new QVBoxLayout(this);
-    label_ = WithId(new CQorStatic(Q("ピクセルマップ："), this), 2400);
+    label_ = WithControlId(new CQorStatic(Q("ピクセルマップ："), this), 2400);
     layout->addWidget(label_);
     auto* heads = new QHBoxLayout;
-    heads->addWidget(WithId(new QLabel(Q("ファイル名"), this), 2401));
-    heads->addWidget(WithId(new QLabel(Q("コメント"), this), 2402));
-    heads->addWidget(WithId(new QLabel(Q("機種名"), this), 2403));
+    heads->addWidget(WithControlId(new QLabel(Q("ファイル名"), this), 2401));
+    heads->addWidget(WithControlId(new QLabel(Q("コメント"), this), 2402));
+    heads->addWidget(WithControlId(new QLabel(Q("機種名"), this), 2403));
     layout->addLayout(heads);
-    list_ = WithId(new CQorListBox(this), kList);
+    list_ = WithControlId(new CQorListBox(this), kList);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     list_->setMinimumSize(520, 160);
     layout->addWidget(list_);
     auto* buttons = new QHBoxLayout;
-    auto* del = WithId(new CQorButton(Q("削除(&D)"), this), 2405);
-    auto* add = WithId(new CQorButton(Q("追加(&A)..."), this), 2406);
+    auto* del = WithControlId(new CQorButton(Q("削除(&D)"), this), 2405);
+    auto* add = WithControlId(new CQorButton(Q("追加(&A)..."), this), 2406);
     auto* up = ArrowButton(this, 2407, true);
     auto* down = ArrowButton(this, 2408, false);
-    auto* all = WithId(new CQorButton(Q("すべて削除(&L)..."), this), 2409);
+    auto* all = WithControlId(new CQorButton(Q("すべて削除(&L)..."), this), 2409);
     for (QWidget* w : std::initializer_list<QWidget*>{del, add, up, down, all}) buttons->addWidget(w);
     layout->addLayout(buttons);
     QDialogButtonBox* box = CreateButtonBox(true);

@@ -55,7 +55,8 @@ public:
     virtual void SetImageParameters(const ImageParameters* params);
 
     unsigned TemplateId() const noexcept { return m_templateId; }
-    // The Help button opens this context's topic (context + 0x20000).
+    // The Help button opens this context's topic (context + 0x20000); the
+    // template's id unless set.
     void SetHelpContext(std::uint32_t context) noexcept { m_helpContext = context; }
     std::uint32_t HelpContext() const noexcept { return m_helpContext; }
 
@@ -91,7 +92,7 @@ protected:
 
 private:
     unsigned m_templateId;
-    std::uint32_t m_helpContext = 0;
+    std::uint32_t m_helpContext;
     bool m_open = false;
 };
 

@@ -20,6 +20,13 @@ namespace lumivex {
 // The property that carries a child widget's control id.
 inline constexpr const char* kControlIdProperty = "qorId";
 QORCST_EXPORT int ControlIdOf(const QWidget* w);
+// The widget tagged with its control id, so that a dialog names each
+// control where it makes it.
+template <class W>
+W* WithControlId(W* widget, int id) {
+    widget->setProperty(kControlIdProperty, id);
+    return widget;
+}
 
 class QORCST_EXPORT CZylCtrlPosInfo {
 public:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QColor>
 #include <QListView>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -23,6 +24,7 @@ class CImgResolution;
 class CQorImageView;
 class CVmManager;
 class CZylImage;
+class QLabel;
 class QTextBrowser;
 class QToolButton;
 class QPushButton;
@@ -80,6 +82,10 @@ signals:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    // The bars' section caption: light text on a grey band.
+    static QLabel* MakeBand(QWidget* parent, const char* text);
+    // A control's text in the bars' colour, the themed grey when disabled.
+    static void ThemeText(QWidget* w, const QColor& text = QColor(0xC4, 0xC4, 0xC4));
 
 private:
     void Place();

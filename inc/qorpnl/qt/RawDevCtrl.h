@@ -98,7 +98,11 @@ private:
     void HandOver(int id);
     int CheckedLights() const;
     void SettingsChanged();
-    void SetUnit(double& member, QSlider* slider, double value, bool always);
+    void SetUnit(double& member, QSlider* slider, double value);
+    // The method box filled from the model; the chosen method and alignment
+    // written into the frame's composite settings.
+    void FillMethods();
+    void StoreMethod();
 
 protected:
     void resizeEvent(QResizeEvent*) override;

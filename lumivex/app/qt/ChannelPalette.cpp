@@ -60,11 +60,11 @@ public:
     void Mark(double value) {
         value_ = value;
         GetHistogramPtr()->DrawPixelInfo(value);
-        repaint();
+        update();
     }
     void Unmark() {
         GetHistogramPtr()->ErasePixelInfo();
-        repaint();
+        update();
     }
 
 protected:
@@ -256,7 +256,7 @@ void CPaletteReadoutView::Redraw() {
         }
     }
     p.end();
-    repaint();
+    update();
 }
 
 void CPaletteReadoutView::paintEvent(QPaintEvent*) {

@@ -35,7 +35,6 @@ CDlgCPLevelBtnSetting::CDlgCPLevelBtnSetting(QWidget* palette, msg::WindowHandle
     : CQtDocumentDialog(kTemplate, palette), palette_(paletteTarget) {
     setWindowTitle(U("レベルボタン設定"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    SetHelpContext(kTemplate);
     runner_ = [](CDlgAutoLevel& dialog) { (void)dialog.exec(); };
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;

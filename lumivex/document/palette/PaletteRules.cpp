@@ -1,5 +1,7 @@
 #include "lumivex/PaletteRules.h"
 
+#include "qordcm/DialogMessages.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -53,15 +55,15 @@ void LayOutLevelButtons(std::array<Rect, 6>& level, std::array<Rect, 3>& lower) 
 PaletteRequest PaletteRequestFor(std::intptr_t wParam) {
     PaletteRequest r;
     switch (wParam) {
-        case 201: r.kind = PaletteRequest::Refresh; break;
-        case 202: r.kind = PaletteRequest::ClearMemory; break;
-        case 203:
+        case dcm::kPaletteChannelChanged: r.kind = PaletteRequest::Refresh; break;
+        case dcm::kPaletteClearLevelButtons: r.kind = PaletteRequest::ClearMemory; break;
+        case dcm::kPaletteHistogramDone:
             r.kind = PaletteRequest::Refresh;
             r.forceHistogram = true;
             r.histogramFlag = 0;
             break;
-        case 204: r.kind = PaletteRequest::BackupMemory; break;
-        case 205: r.kind = PaletteRequest::RestoreBackup; break;
+        case dcm::kPaletteLevelsSaved: r.kind = PaletteRequest::BackupMemory; break;
+        case dcm::kPaletteLevelsRestored: r.kind = PaletteRequest::RestoreBackup; break;
         default: break;
     }
     return r;

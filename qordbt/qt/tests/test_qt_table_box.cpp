@@ -56,7 +56,9 @@ private slots:
             QCOMPARE(box.GetColorScheme(), scheme);
             QVERIFY(box.count() > box.viewport()->height() / box.ItemHeight());  // blank rows fill the view
             (void)box.InsertString(1, 2, "/frames/dark_01.fts", 1);
+            const int stored = box.Table().GetCount();
             const QImage image = box.viewport()->grab().toImage();
+            QCOMPARE(box.Table().GetCount(), stored);  // drawing the blank rows stores nothing
             const QPalette& pal = box.palette();
             const QRgb background = scheme == 0 ? 0x282828 : (pal.color(QPalette::Base).rgb() & 0xFFFFFF);
             const QRgb grid = scheme == 0 ? 0x404040 : (pal.color(QPalette::Text).rgb() & 0xFFFFFF);

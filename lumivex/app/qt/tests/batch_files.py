@@ -1,18 +1,57 @@
-"""What the checks of the list-based batch dialogs share: files listed
-through "ファイルから追加(&M)..." and the front's file dialog as a user lists
-them, OK pressed with the questions and reports of the run answered, and
-the numpy model of the median of a pixel and its four edge neighbours.
+"""What the checks of the batch dialogs share: the dialog opened through
+its menu command, files listed through "ファイルから追加(&M)..." and the
+front's file dialog as a user lists them, OK pressed with the questions and
+reports of the run answered, the result saved, the program's end checked,
+and the numpy model of the median of a pixel and its four edge neighbours.
 """
+import threading
 import time
 
 import numpy as np
 from PIL import Image
 
-from program_driver import DriveError
+from program_driver import DriveError, fail
 
 # The settings that make the file front show its plain file dialog for
 # files chosen as references (the thumbnail browser is its other dialog).
 PLAIN_REFERENCE_DIALOG = {("General", "ThumbnailDialog_Ref"): "no"}
+
+
+def open_by_command(p, command, title, what):
+    """Gives the main window the keyboard and sends `command` from a thread
+    of its own (the command answers once the dialog it opens has closed).
+    Returns the dialog, whose title must begin with `title`, the thread and
+    the list its answer goes to (as do those of the saves that follow)."""
+    p.focus(p.main_window())
+    before = set(p.all_windows())
+    replies = []
+    sender = threading.Thread(target=lambda: replies.append(p.command(command)))
+    sender.start()
+    dialog = p.wait_new_window(before, what)
+    if not p.name(dialog).startswith(title):
+        fail("%s showed %r" % (command, p.name(dialog)), p)
+    return dialog, sender, replies
+
+
+def ok_and_save_as(p, dialog, sender, target, replies):
+    """OK (Return) on the dialog, the wait for its command's answer, then
+    "Save As" of the result as `target`; returns whether the program still
+    runs."""
+    p.press_until_gone(dialog, "Return")
+    sender.join(60)
+    p.save_as(target, replies)
+    return p.alive()
+
+
+def ended(p, alive, replies, what, commands):
+    """Ends the program after the run: it must have lived through `what`,
+    and `commands`, the commands sent in turn (the dialog's and the saves'),
+    must have answered 1, their answers the first of `replies`."""
+    p.kill()
+    if not alive:
+        fail("the program ended during %s" % what)
+    if len(replies) < len(commands) or any(r != b"1\n" for r in replies[:len(commands)]):
+        fail("%s answered %r" % (" then ".join(commands), replies))
 
 
 def answer(p, window, key="Return", patience=5.0):

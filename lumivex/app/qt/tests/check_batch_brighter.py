@@ -12,11 +12,11 @@ usage (on a virtual display): check_batch_brighter.py LUMIVEX SAMPLE WORKDIR
 import ast
 import os
 import sys
-import threading
 
 import numpy as np
 from astropy.io import fits
 
+from batch_files import ended, open_by_command
 from program_driver import DriveError, Program, fail, saved_statements
 
 TITLE = "比較明コンポジット：バッチ"
@@ -41,15 +41,8 @@ def main():
         p = Program(lumivex, os.path.join(work, "run"), images)
     except DriveError as e:
         fail(str(e))
-    replies = []
     try:
-        p.focus(p.main_window())
-        before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BTC_BRIGHTER")))
-        sender.start()
-        dialog = p.wait_new_window(before, "the lighten composite dialog")
-        if not p.name(dialog).startswith(TITLE):
-            fail("the new window is %r" % p.name(dialog), p)
+        dialog, sender, replies = open_by_command(p, "menu:ID_BTC_BRIGHTER", TITLE, "the lighten composite dialog")
         shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the lighten composite dialog")
         p.press_until_gone(dialog, "Return")
         sender.join(60)
@@ -59,14 +52,10 @@ def main():
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)
-    p.kill()
     from PIL import Image
     Image.fromarray(shot).save(os.path.join(work, "dialog.png"))
     Image.fromarray(after).save(os.path.join(work, "after.png"))
-    if not alive:
-        fail("the program ended during the run")
-    if len(replies) < 2 or replies[0] != b"1\n" or replies[1] != b"1\n":
-        fail("the commands were answered %r" % replies)
+    ended(p, alive, replies, "the run", ["menu:ID_BTC_BRIGHTER", "menu:ID_FILE_SAVE_AS"])
     if shot.std() < 10:
         fail("the dialog shows no content")
     if not os.path.exists(target):

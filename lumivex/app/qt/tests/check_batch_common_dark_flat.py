@@ -13,11 +13,11 @@ usage (on a virtual display): check_batch_common_dark_flat.py LUMIVEX SAMPLE WOR
 import os
 import shutil
 import sys
-import threading
 
 import numpy as np
 from astropy.io import fits
 
+from batch_files import ended, open_by_command
 from program_driver import DriveError, Program, fail, saved_statements
 
 SECTION = "Dialog\\BatchCommonDarkFlat"
@@ -48,15 +48,8 @@ def main():
     except DriveError as e:
         fail(str(e))
     try:
-        main_window = p.main_window()
-        p.focus(main_window)
-        before = set(p.all_windows())
-        replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BTC_COMMON_DARKFLAT")))
-        sender.start()
-        dialog = p.wait_new_window(before, "the batch dark/flat dialog")
-        if not p.name(dialog).startswith("共通ダーク/フラット補正"):
-            fail("the new window is %r" % p.name(dialog), p)
+        dialog, sender, replies = open_by_command(p, "menu:ID_BTC_COMMON_DARKFLAT", "共通ダーク/フラット補正",
+                                                  "the batch dark/flat dialog")
         shot = p.screenshot(dialog)
         if shot.std() < 10:
             fail("the batch dark/flat dialog shows no content", p)
@@ -67,13 +60,9 @@ def main():
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)
-    p.kill()
-    if not alive:
-        fail("the program ended during the dialog")
-    if not replies or replies[0] != b"1\n":
-        fail("menu:ID_BTC_COMMON_DARKFLAT was answered %r" % replies)
     from PIL import Image
     Image.fromarray(shot).save(os.path.join(work, "dialog.png"))
+    ended(p, alive, replies, "the dialog", ["menu:ID_BTC_COMMON_DARKFLAT"])
     if os.stat(image).st_mtime_ns == stamp:
         fail("the calibrated image was not saved")
     saved = fits.getdata(image).astype(np.float64)

@@ -14,11 +14,11 @@ usage (on a virtual display): check_batch_custom_composit.py LUMIVEX SAMPLE WORK
 import ast
 import os
 import sys
-import threading
 
 import numpy as np
 from astropy.io import fits
 
+from batch_files import ended, ok_and_save_as, open_by_command
 from program_driver import DriveError, Program, fail, saved_statements
 
 TITLE = "カスタムコンポジット：バッチ"
@@ -59,15 +59,8 @@ def main():
         p = Program(lumivex, os.path.join(work, "run"), images, settings={("Menu", "EnableInterpreter"): "yes"})
     except DriveError as e:
         fail(str(e))
-    replies = []
     try:
-        p.focus(p.main_window())
-        before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BTC_CUSTOM")))
-        sender.start()
-        dialog = p.wait_new_window(before, "the custom composite dialog")
-        if not p.name(dialog).startswith(TITLE):
-            fail("the new window is %r" % p.name(dialog), p)
+        dialog, sender, replies = open_by_command(p, "menu:ID_BTC_CUSTOM", TITLE, "the custom composite dialog")
         empty = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the custom composite dialog")
         # A script raising while it loads: reported, no method listed.
         before = set(p.all_windows())
@@ -89,22 +82,14 @@ def main():
         p.type(d, script)
         p.press_until_gone(d, "Return")
         shot = p.settled_screenshot(dialog, lambda s: np.any(s != empty), "the method list")
-        p.press_until_gone(dialog, "Return")
-        sender.join(60)
-
-        p.save_as(target, replies)
-        alive = p.alive()
+        alive = ok_and_save_as(p, dialog, sender, target, replies)
     except DriveError as e:
         fail(str(e), p)
-    p.kill()
     from PIL import Image
     Image.fromarray(empty).save(os.path.join(work, "dialog.png"))
     Image.fromarray(shot).save(os.path.join(work, "methods.png"))
     Image.fromarray(reported).save(os.path.join(work, "reported.png"))
-    if not alive:
-        fail("the program ended during the run")
-    if len(replies) < 2 or replies[0] != b"1\n" or replies[1] != b"1\n":
-        fail("the commands were answered %r" % replies)
+    ended(p, alive, replies, "the run", ["menu:ID_BTC_CUSTOM", "menu:ID_FILE_SAVE_AS"])
     if not os.path.exists(target):
         fail("Save As wrote no %s" % target)
     statements = saved_statements(target)

@@ -13,12 +13,12 @@ usage (on a virtual display): check_batch_indivi_table.py LUMIVEX SAMPLE WORKDIR
 """
 import os
 import sys
-import threading
 import time
 
 import numpy as np
 from astropy.io import fits
 
+from batch_files import ended, ok_and_save_as, open_by_command
 from program_driver import DriveError, Program, fail, saved_statements
 
 SECTION = "Dialog\\BatchIndiviDarkFlat"
@@ -84,15 +84,9 @@ def main():
         p = Program(lumivex, os.path.join(work, "run"), [light], settings=settings)
     except DriveError as e:
         fail(str(e))
-    replies = []
     try:
-        p.focus(p.main_window())
-        before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BTC_INDIVI_DARKFLAT")))
-        sender.start()
-        dialog = p.wait_new_window(before, "the individual dark/flat dialog")
-        if not p.name(dialog).startswith(TITLE):
-            fail("the new window is %r" % p.name(dialog), p)
+        dialog, sender, replies = open_by_command(p, "menu:ID_BTC_INDIVI_DARKFLAT", TITLE,
+                                                  "the individual dark/flat dialog")
         first = p.settled_screenshot(dialog, lambda s: s.std() >= 10 and highlight_box(s) is not None,
                                      "the individual dark/flat dialog")
         hx0, hy0, hx1, hy1 = highlight_box(first)
@@ -112,20 +106,13 @@ def main():
                                       patience=15)
         if not inked(filled, cell00, background) or not inked(filled, cell03, background):
             fail("the dropped light does not show in cells (0, 0) and (0, 3)", p)
-        p.press_until_gone(dialog, "Return")
-        sender.join(60)
-        p.save_as(target, replies)
-        alive = p.alive()
+        alive = ok_and_save_as(p, dialog, sender, target, replies)
     except DriveError as e:
         fail(str(e), p)
-    p.kill()
     from PIL import Image
     Image.fromarray(first).save(os.path.join(work, "dialog.png"))
     Image.fromarray(filled).save(os.path.join(work, "dropped.png"))
-    if not alive:
-        fail("the program ended during the run")
-    if len(replies) < 2 or replies[0] != b"1\n" or replies[1] != b"1\n":
-        fail("the commands were answered %r" % replies)
+    ended(p, alive, replies, "the run", ["menu:ID_BTC_INDIVI_DARKFLAT", "menu:ID_FILE_SAVE_AS"])
     if not os.path.exists(target):
         fail("Save As wrote no %s" % target)
     saved = fits.getdata(target).astype(np.float64)

@@ -14,12 +14,11 @@ usage (on a virtual display): check_batch_noise_cut.py LUMIVEX WORKDIR
 import os
 import shutil
 import sys
-import threading
 
 import numpy as np
 from astropy.io import fits
 
-from batch_files import keep, median5, run
+from batch_files import ended, keep, median5, open_by_command, run
 from program_driver import DriveError, Program, fail, saved_statements
 
 HOT = [(5, 4), (0, 12), (39, 29)]  # the last in a corner
@@ -45,14 +44,8 @@ def main():
     p = None
     try:
         p = Program(lumivex, work, [image], settings={("Dialog\\NoiseCut", "CFA"): "no"}, timeout=120)
-        p.focus(p.main_window())
-        before = set(p.all_windows())
-        replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BTC_NOISECUT")))
-        sender.start()
-        dialog = p.wait_new_window(before, "the batch hot/cool pixel dialog")
-        if not p.name(dialog).startswith("ホット/クールピクセル除去：バッチ"):
-            fail("the batch menu command showed %r" % p.name(dialog), p)
+        dialog, sender, replies = open_by_command(p, "menu:ID_BTC_NOISECUT", "ホット/クールピクセル除去：バッチ",
+                                                  "the batch hot/cool pixel dialog")
         shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the batch hot/cool pixel dialog")
         keep(shot, os.path.join(work, "dialog.png"))
         answered = run(p, dialog, lambda: True, "the batch hot/cool pixel removal")
@@ -61,11 +54,7 @@ def main():
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)
-    p.kill()
-    if not alive:
-        fail("the program ended during the batch")
-    if not replies or replies[0] != b"1\n":
-        fail("menu:ID_BTC_NOISECUT was answered %r" % replies)
+    ended(p, alive, replies, "the batch", ["menu:ID_BTC_NOISECUT"])
     if answered:
         fail("the run showed %r" % [t for t, _ in answered])
     if os.stat(image).st_mtime_ns == stamp:

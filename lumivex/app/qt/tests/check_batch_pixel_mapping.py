@@ -15,12 +15,11 @@ usage (on a virtual display): check_batch_pixel_mapping.py LUMIVEX WORKDIR
 import os
 import shutil
 import sys
-import threading
 
 import numpy as np
 from astropy.io import fits
 
-from batch_files import PLAIN_REFERENCE_DIALOG, add_file, choose, focus_list, keep, median5, run
+from batch_files import PLAIN_REFERENCE_DIALOG, add_file, choose, ended, focus_list, keep, median5, open_by_command, run
 from program_driver import BOX_CAPTION, DriveError, Program, fail, saved_statements
 
 W, H = 40, 30
@@ -63,14 +62,8 @@ def main():
     p = None
     try:
         p = Program(lumivex, work, [paths["open"]], settings=settings, timeout=150)
-        p.focus(p.main_window())
-        before = set(p.all_windows())
-        replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BTC_PIXELMAPPING")))
-        sender.start()
-        dialog = p.wait_new_window(before, "the batch pixel mapping dialog")
-        if not p.name(dialog).startswith("ピクセルマッピング：バッチ"):
-            fail("the batch menu command showed %r" % p.name(dialog), p)
+        dialog, sender, replies = open_by_command(p, "menu:ID_BTC_PIXELMAPPING", "ピクセルマッピング：バッチ",
+                                                  "the batch pixel mapping dialog")
         choose(p, dialog, "alt+r", paths["map"], "the map's file dialog")
         add_file(p, dialog, paths["listed"])
         add_file(p, dialog, paths["short"])
@@ -83,11 +76,7 @@ def main():
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)
-    p.kill()
-    if not alive:
-        fail("the program ended during the batch")
-    if not replies or replies[0] != b"1\n":
-        fail("menu:ID_BTC_PIXELMAPPING was answered %r" % replies)
+    ended(p, alive, replies, "the batch", ["menu:ID_BTC_PIXELMAPPING"])
     for i, (title, picture) in enumerate(answered):
         keep(picture, os.path.join(work, "answered%d.png" % i))
     if [t for t, _ in answered] != [BOX_CAPTION]:

@@ -16,56 +16,12 @@ import sys
 import time
 
 import numpy as np
-from astropy.io import fits
 from PIL import Image
 
 from program_driver import DriveError, Program, fail
+from star_field import at_full_size, make_image, popup_keys, settled, star_on_screen
 
-W, H = 1800, 1400
 GREEN = np.array([0, 255, 0], dtype=np.uint8)
-
-
-def make_image(path):
-    """Noise in 0..600 and a grid of Gaussian stars (sigma 2) well above it,
-    so that one of them shows wherever the view is scrolled."""
-    rng = np.random.default_rng(11)
-    data = rng.uniform(0, 600, (H, W)).astype(np.float32)
-    yy, xx = np.mgrid[0:H, 0:W]
-    for y in range(100, H, 200):
-        for x in range(100, W, 200):
-            box = (slice(y - 12, y + 13), slice(x - 12, x + 13))
-            data[box] += 30000 * np.exp(-((xx[box] - x) ** 2 + (yy[box] - y) ** 2) / 8.0)
-    fits.PrimaryHDU(data).writeto(path, overwrite=True)
-
-
-def settled(p, window=None):
-    last = p.screenshot(window)
-    for _ in range(50):
-        time.sleep(0.2)
-        now = p.screenshot(window)
-        if np.array_equal(now, last):
-            return now
-        last = now
-    return last
-
-
-def star_on_screen(shot, x0, y0, x1, y1, hide=None):
-    """The centre of the bright blob nearest the middle of the given area
-    (outside the hidden rectangle): white pixels with white neighbours on
-    all four sides."""
-    white = np.all(shot >= 250, axis=2)
-    if hide is not None:
-        hx, hy, hw, hh = hide
-        white[max(0, hy - 40):hy + hh + 40, max(0, hx - 40):hx + hw + 40] = False
-    core = white[1:-1, 1:-1] & white[:-2, 1:-1] & white[2:, 1:-1] & white[1:-1, :-2] & white[1:-1, 2:]
-    ys, xs = np.nonzero(core[y0:y1, x0:x1])
-    if ys.size == 0:
-        raise DriveError("no star on the screen")
-    cx, cy = (x0 + x1) // 2, (y0 + y1) // 2
-    i = int(np.argmin((xs + x0 + 1 - cx) ** 2 + (ys + y0 + 1 - cy) ** 2))
-    sx, sy = xs[i] + x0 + 1, ys[i] + y0 + 1
-    near = (np.abs(xs + x0 + 1 - sx) < 8) & (np.abs(ys + y0 + 1 - sy) < 8)
-    return int(round(xs[near].mean())) + x0 + 1, int(round(ys[near].mean())) + y0 + 1
 
 
 def main():
@@ -80,23 +36,13 @@ def main():
     except DriveError as e:
         fail(str(e))
     try:
-        if p.command("menu:ID_ZOOM_X1").strip() != b"1":
-            fail("the 100 % command was refused", p)
-        main_window = p.main_window()
-        before = settled(p)
-        mx, my, mw, mh = p.geometry(main_window)
-        sx, sy = star_on_screen(before, mx + mw // 4, my + mh // 4, mx + 3 * mw // 4, my + 3 * mh // 4)
+        (mx, my, mw, mh), _, (sx, sy) = at_full_size(p)
         area = (mx + 20, my + 120, mx + mw - 20, my + mh - 60)
 
         # The hand's menu: its last entry is the cursor popup, whose third
         # entry from the end (after the two graphs) is the photometry.
         windows = set(p.all_windows())
-        p.xdotool("mousemove", str(sx), str(sy))
-        p.xdotool("click", "3")
-        time.sleep(0.8)
-        for k in ["Up", "Right", "Up", "Up", "Up", "Return"]:
-            p.xdotool("key", k)
-            time.sleep(0.08)
+        popup_keys(p, sx, sy, ["Up", "Right", "Up", "Up", "Up", "Return"])
         window = p.wait_new_window(windows, "the photometry window")
         if not p.name(window).startswith("光度測定"):
             fail("the new window is %r" % p.name(window), p)

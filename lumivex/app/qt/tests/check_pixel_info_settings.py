@@ -17,8 +17,8 @@ import time
 import numpy as np
 from PIL import Image
 
-from check_photometry_tool import make_image, settled, star_on_screen
 from program_driver import DriveError, Program, fail
+from star_field import at_full_size, make_image, open_pixel_info, open_pixel_info_settings, settled, star_on_screen
 
 
 def red_pixels(face):
@@ -51,25 +51,10 @@ def main():
     except DriveError as e:
         fail(str(e))
     try:
-        if p.command("menu:ID_ZOOM_X1").strip() != b"1":
-            fail("the 100 % command was refused", p)
-        main_window = p.main_window()
-        shot = settled(p)
-        mx, my, mw, mh = p.geometry(main_window)
-        sx, sy = star_on_screen(shot, mx + mw // 4, my + mh // 4, mx + 3 * mw // 4, my + 3 * mh // 4)
+        (mx, my, mw, mh), _, (sx, sy) = at_full_size(p)
 
-        # The hand's menu: "ピクセル情報" (as in the tool's own check).
-        p.xdotool("mousemove", str(sx), str(sy))
-        p.xdotool("click", "3")
-        time.sleep(0.8)
-        for k in ["Up", "Right", "Up", "Up", "Up", "Up", "Up", "Return"]:
-            p.xdotool("key", k)
-            time.sleep(0.08)
-        time.sleep(0.5)
-        windows = set(p.all_windows())
-        p.xdotool("mousemove", str(sx), str(sy))
-        p.xdotool("click", "1")
-        window = p.wait_new_window(windows, "the pixel-information window")
+        # The hand's menu's "ピクセル情報", then a click on the star.
+        window = open_pixel_info(p, sx, sy)
         time.sleep(0.5)
         before = settled(p, window)
         Image.fromarray(before).save(os.path.join(work, "before.png"))
@@ -78,19 +63,9 @@ def main():
         dark_before = int(np.all(before < 100, axis=2).sum())
 
         # The view's popup, on a point of the view the tool window leaves
-        # free: "設定..." is its third entry from the end.
+        # free: "設定...".
         tx, ty = star_on_screen(settled(p), mx + 20, my + 120, mx + mw - 20, my + mh - 60, hide=p.geometry(window))
-        windows = set(p.all_windows())
-        p.xdotool("mousemove", str(tx), str(ty))
-        p.xdotool("click", "3")
-        time.sleep(0.8)
-        for k in ["Up", "Up", "Up", "Return"]:
-            p.xdotool("key", k)
-            time.sleep(0.08)
-        settings = p.wait_new_window(windows, "the settings dialog")
-        if p.name(settings) != "ピクセル情報の設定":
-            fail("the popup opened %r" % p.name(settings), p)
-        time.sleep(0.5)
+        settings = open_pixel_info_settings(p, tx, ty)
         # The median box has the focus first; two tabs on is the maximum's
         # threshold.
         p.keys(settings, "space", "Tab", "Tab", "ctrl+a")

@@ -16,8 +16,8 @@ import time
 import numpy as np
 from PIL import Image
 
-from check_photometry_tool import make_image, settled, star_on_screen
 from program_driver import DriveError, Program, fail
+from star_field import at_full_size, make_image, open_pixel_info, open_pixel_info_settings, settled, star_on_screen
 
 
 def main():
@@ -30,28 +30,11 @@ def main():
     except DriveError as e:
         fail(str(e))
     try:
-        if p.command("menu:ID_ZOOM_X1").strip() != b"1":
-            fail("the 100 % command was refused", p)
-        main_window = p.main_window()
-        shot = settled(p)
-        mx, my, mw, mh = p.geometry(main_window)
+        (mx, my, mw, mh), _, (sx, sy) = at_full_size(p)
         area = (mx + 20, my + 120, mx + mw - 20, my + mh - 60)
-        sx, sy = star_on_screen(shot, mx + mw // 4, my + mh // 4, mx + 3 * mw // 4, my + 3 * mh // 4)
 
-        # The hand's menu: the cursor popup's fifth entry from the end
-        # (after the two graphs, the photometry and the measuring line).
-        p.xdotool("mousemove", str(sx), str(sy))
-        p.xdotool("click", "3")
-        time.sleep(0.8)
-        for k in ["Up", "Right", "Up", "Up", "Up", "Up", "Up", "Return"]:
-            p.xdotool("key", k)
-            time.sleep(0.08)
-        time.sleep(0.5)
-
-        windows = set(p.all_windows())
-        p.xdotool("mousemove", str(sx), str(sy))
-        p.xdotool("click", "1")
-        window = p.wait_new_window(windows, "the pixel-information window")
+        # The hand's menu's "ピクセル情報", then a click on the star.
+        window = open_pixel_info(p, sx, sy)
         if p.name(window) != "ピクセル情報 [pixel-info-input.fts]":
             fail("the new window is %r" % p.name(window), p)
         time.sleep(0.5)
@@ -97,19 +80,8 @@ def main():
         if not p.name(second).startswith("ピクセル情報 ["):
             fail("the SHIFT window is %r" % p.name(second), p)
 
-        # The view's popup in this mode: its third entry from the end is
-        # "設定..." (after the cursor menu and "すべて閉じる").
-        windows = set(p.all_windows())
-        p.xdotool("mousemove", str(tx), str(ty))
-        p.xdotool("click", "3")
-        time.sleep(0.8)
-        for k in ["Up", "Up", "Up", "Return"]:
-            p.xdotool("key", k)
-            time.sleep(0.08)
-        settings = p.wait_new_window(windows, "the settings dialog")
-        if p.name(settings) != "ピクセル情報の設定":
-            fail("the popup opened %r" % p.name(settings), p)
-        time.sleep(0.5)
+        # The view's popup in this mode: "設定...".
+        settings = open_pixel_info_settings(p, tx, ty)
         face = settled(p, settings)
         Image.fromarray(face).save(os.path.join(work, "settings.png"))
         # The thresholds are written in their colours: red above, blue below.

@@ -21,13 +21,7 @@ from astropy.io import fits
 from PIL import Image
 
 from program_driver import BOX_CAPTION, DriveError, Program, fail
-
-PANEL_GREY = (40, 40, 40)
-BAND_GREY = (70, 70, 70)
-
-
-def grey_fraction(shot):
-    return float(np.all(shot == PANEL_GREY, axis=2).mean())
+from raw_dev_checks import add_button, add_frame, last_band, open_panel
 
 
 def write_lights(folder, n):
@@ -51,32 +45,6 @@ def write_lights(folder, n):
     return paths, np.mean(images, axis=0)
 
 
-def add_button(shown):
-    """The light pane's add button "+": the lowest light glyph at the pane's
-    left edge, below the black image view."""
-    h, w, _ = shown.shape
-    black = np.all(shown[:, 80:w - 340] == 0, axis=2).mean(axis=1)
-    view_rows = np.nonzero(black > 0.9)[0]
-    if len(view_rows) == 0:
-        raise DriveError("no image view in the panel")
-    pane_top = view_rows.max() + 1
-    edge = np.all(shown[pane_top:, 0:40] > 150, axis=2)
-    rows = np.nonzero(edge.any(axis=1))[0]
-    if len(rows) == 0:
-        raise DriveError("no buttons at the light pane's left edge")
-    bands = [[rows[0], rows[0]]]
-    for r in rows[1:]:
-        if r <= bands[-1][1] + 2:
-            bands[-1][1] = r
-        else:
-            bands.append([r, r])
-    if len(bands) < 2:
-        raise DriveError("the light pane's edge shows no add button")
-    y0, y1 = bands[-1]
-    ys, xs = np.nonzero(edge[y0:y1 + 1])
-    return int(xs.mean()), pane_top + y0 + int(ys.mean())
-
-
 def green_label(shown):
     r, g, b = (shown[:, :, i].astype(int) for i in range(3))
     green = (g > 170) & (r < 150) & (b < 150) & (g - r > 60)
@@ -98,16 +66,7 @@ def run_button(shown):
 def edit_button(shown):
     """"画像ウィンドウで編集": the second button below the bar's last band
     ("保存/編集")."""
-    h, w, _ = shown.shape
-    band = np.all(shown[:, w - 280:w - 20] == BAND_GREY, axis=2).mean(axis=1)
-    rows = np.nonzero(band > 0.5)[0]
-    if len(rows) == 0:
-        raise DriveError("no bands in the control bar")
-    top = rows[-1]
-    while top - 1 in rows:
-        top -= 1
-    cols = np.nonzero(np.all(shown[rows[-1]] == BAND_GREY, axis=1))[0]
-    left = cols.min() - 4
+    left, top = last_band(shown)
     return left + 8 + 54 + 25, top + 24 + 20
 
 
@@ -145,20 +104,10 @@ def main():
     except DriveError as e:
         fail(str(e))
     try:
-        window = p.main_window()
-        if p.command("menu:ID_PANEL_RAWDEV") != b"1\n":
-            fail("the composite panel's command was refused", p)
-        shown = p.settled_screenshot(window, accept=lambda s: grey_fraction(s) > 0.3, what="the panel", patience=30)
+        window, shown = open_panel(p, 0.3)
         x, y = add_button(shown)
         for light in lights:
-            before = set(p.all_windows())
-            p.xdotool("mousemove", "--window", str(window), str(x), str(y))
-            p.xdotool("click", "1")
-            chooser = p.wait_new_window(before, "the open-file front of the add button")
-            p.settled_screenshot(chooser, lambda s: s.std() >= 10, "the open-file front")
-            p.type(chooser, '"%s"' % light)
-            p.keys(chooser, "Return")
-            p.wait_gone(chooser)
+            add_frame(p, window, x, y, light)
         listed = p.settled_screenshot(window, what="the listed frames")
         already = set(results(composit))
         bx, by = run_button(listed)

@@ -13,8 +13,8 @@ import sys
 import numpy as np
 from PIL import Image
 
-from check_raw_dev_run import BAND_GREY, grey_fraction
 from program_driver import DriveError, Program, fail
+from raw_dev_checks import last_band, open_panel
 
 TITLE = "コンポジット・詳細設定"
 SECTION = "PanelRawDevFrame"
@@ -24,16 +24,7 @@ VALUE = "RawDevComposit_CountRound"
 def composite_settings_button(shown):
     """The composite block's "詳細設定...": 174 pixels above the top of the
     bar's last band ("保存/編集"), 16 to 136 from the bar's left edge."""
-    h, w, _ = shown.shape
-    band = np.all(shown[:, w - 280:w - 20] == BAND_GREY, axis=2).mean(axis=1)
-    rows = np.nonzero(band > 0.5)[0]
-    if len(rows) == 0:
-        raise DriveError("no bands in the control bar")
-    top = rows[-1]
-    while top - 1 in rows:
-        top -= 1
-    cols = np.nonzero(np.all(shown[rows[-1]] == BAND_GREY, axis=1))[0]
-    left = cols.min() - 4
+    left, top = last_band(shown)
     return left + 16 + 60, top - 174 + 10
 
 
@@ -65,10 +56,7 @@ def main():
     except DriveError as e:
         fail(str(e))
     try:
-        window = p.main_window()
-        if p.command("menu:ID_PANEL_RAWDEV") != b"1\n":
-            fail("the composite panel's command was refused", p)
-        shown = p.settled_screenshot(window, accept=lambda s: grey_fraction(s) > 0.3, what="the panel", patience=30)
+        window, shown = open_panel(p, 0.3)
         x, y = composite_settings_button(shown)
         before = set(p.all_windows())
         p.xdotool("mousemove", "--window", str(window), str(x), str(y))
