@@ -26,7 +26,7 @@ set(fuzz_dir ${LUMIVEX_FUZZ_BUILD_DIR})
 string(REGEX REPLACE "\\+\\+" "" fuzz_cc ${LUMIVEX_FUZZ_CXX_PATH})
 add_test(NAME fuzz.build COMMAND ${PROJECT_SOURCE_DIR}/tools/fuzz/build.sh)
 set_tests_properties(fuzz.build PROPERTIES
-  ENVIRONMENT "LUMIVEX_FUZZ_BUILD_DIR=${fuzz_dir};LUMIVEX_FUZZ_CXX=${LUMIVEX_FUZZ_CXX_PATH};LUMIVEX_FUZZ_CC=${fuzz_cc}"
+  ENVIRONMENT "LUMIVEX_FUZZ_BUILD_DIR=${fuzz_dir};LUMIVEX_FUZZ_CXX=${LUMIVEX_FUZZ_CXX_PATH};LUMIVEX_FUZZ_CC=${fuzz_cc};LUMIVEX_HALIDE_PREBUILT_DIR=${CMAKE_BINARY_DIR}"
   FIXTURES_SETUP lumivex_fuzz_build
   # The build runs its own jobs; ctest keeps as many slots for it.
   PROCESSORS 4

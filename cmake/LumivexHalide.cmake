@@ -18,6 +18,19 @@ set(LUMIVEX_HALIDE_FOUR_TARGETS ${LUMIVEX_HALIDE_TARGET_AVX2} ${LUMIVEX_HALIDE_T
     ${LUMIVEX_HALIDE_TARGET_SSE41} ${LUMIVEX_HALIDE_TARGET_PLAIN})
 set(LUMIVEX_HALIDE_RUNTIME_TARGET x86-64-linux)
 
+# A build of this tree whose kernels another build links as they are (the
+# fuzz build names the main build). Halide's objects do not depend on the
+# C++ compiler or its flags, so a clang or sanitizer build that links them
+# gets the same code without running every generator a second time; the
+# generator programs are then not built at all.
+set(LUMIVEX_HALIDE_PREBUILT_DIR "" CACHE PATH "A build of this tree whose Halide kernels are linked instead of generated")
+
+# The folder of the prebuilt build that matches the current binary folder.
+function(_lumivex_halide_prebuilt_dir out)
+  file(RELATIVE_PATH rel ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  set(${out} ${LUMIVEX_HALIDE_PREBUILT_DIR}/${rel} PARENT_SCOPE)
+endfunction()
+
 # lumivex_halide_generators(<target> SOURCES <files...>)
 #   One generator executable per library holds all of its generators. Its
 #   entry (platform/halide/generator_main.cpp) is Halide's command line with
@@ -25,7 +38,12 @@ set(LUMIVEX_HALIDE_RUNTIME_TARGET x86-64-linux)
 #   declared argument names.
 function(lumivex_halide_generators target)
   cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
-  add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/platform/halide/generator_main.cpp)
+  set(exclude "")
+  if(LUMIVEX_HALIDE_PREBUILT_DIR)
+    # Kept as a target for the libraries that add generator sources to it.
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
+  add_executable(${target} ${exclude} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/platform/halide/generator_main.cpp)
   target_link_libraries(${target} PRIVATE Halide::Halide Threads::Threads ${CMAKE_DL_LIBS})
   # Generators run at build time only; they need no sanitizer and they are
   # slow to compile, so keep them out of the project's debug flags.
@@ -38,6 +56,13 @@ endfunction()
 function(lumivex_halide_runtime library)
   cmake_parse_arguments(ARG "" "GENERATORS" "" ${ARGN})
   set(rt ${library}_halide_runtime)
+  if(LUMIVEX_HALIDE_PREBUILT_DIR)
+    _lumivex_halide_prebuilt_dir(pre)
+    add_library(${rt} STATIC IMPORTED GLOBAL)
+    set_target_properties(${rt} PROPERTIES IMPORTED_LOCATION ${pre}/lib${rt}.a
+      INTERFACE_LINK_LIBRARIES "Halide::Runtime;Threads::Threads;${CMAKE_DL_LIBS}")
+    return()
+  endif()
   set(obj ${CMAKE_CURRENT_BINARY_DIR}/${rt}.o)
   add_custom_command(OUTPUT ${obj}
     COMMAND ${ARG_GENERATORS} -r ${rt} -e object -o ${CMAKE_CURRENT_BINARY_DIR}
@@ -87,25 +112,33 @@ function(lumivex_halide_kernel library pipeline)
     set(features FEATURES c_plus_plus_name_mangling)
     set(qualified ${ARG_NAMESPACE}::${pipeline})
   endif()
-  add_halide_library(${kernel} FROM ${library}_generators
-    GENERATOR ${ARG_GENERATOR}
-    FUNCTION_NAME ${qualified}
-    PARAMS ${ARG_PARAMS}
-    TARGETS ${ARG_TARGETS}
-    ${features}
-    USE_RUNTIME ${library}_halide_runtime)
-  set_target_properties(${kernel} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  set(kernel_dir ${CMAKE_CURRENT_BINARY_DIR})
+  if(LUMIVEX_HALIDE_PREBUILT_DIR)
+    _lumivex_halide_prebuilt_dir(kernel_dir)
+    add_library(${kernel} STATIC IMPORTED GLOBAL)
+    set_target_properties(${kernel} PROPERTIES IMPORTED_LOCATION ${kernel_dir}/lib${kernel}.a
+      INTERFACE_LINK_LIBRARIES ${library}_halide_runtime)
+  else()
+    add_halide_library(${kernel} FROM ${library}_generators
+      GENERATOR ${ARG_GENERATOR}
+      FUNCTION_NAME ${qualified}
+      PARAMS ${ARG_PARAMS}
+      TARGETS ${ARG_TARGETS}
+      ${features}
+      USE_RUNTIME ${library}_halide_runtime)
+    set_target_properties(${kernel} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
   # Callers include "<pipeline>.h".
   set(fwd_dir ${CMAKE_CURRENT_BINARY_DIR}/halide_include)
   file(CONFIGURE OUTPUT ${fwd_dir}/${pipeline}.h
        CONTENT "#pragma once\n#include \"${kernel}.h\"\n" @ONLY)
-  target_include_directories(${kernel} INTERFACE ${fwd_dir} ${CMAKE_CURRENT_BINARY_DIR})
+  target_include_directories(${kernel} INTERFACE ${fwd_dir} ${kernel_dir})
   target_link_libraries(${library} PRIVATE ${kernel})
   if(ARG_NAMESPACE)
     # The archives linked into a library stay hidden in it; the dispatcher's
     # own object is linked in directly, so that the library exports it (the
     # builds it calls and the runtime stay hidden).
-    target_sources(${library} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${kernel}_wrapper.o)
+    target_sources(${library} PRIVATE ${kernel_dir}/${kernel}_wrapper.o)
   endif()
   set_property(TARGET ${library} APPEND PROPERTY LUMIVEX_HALIDE_PIPELINES ${qualified})
   set_property(TARGET ${library} APPEND PROPERTY LUMIVEX_HALIDE_KERNELS ${kernel})

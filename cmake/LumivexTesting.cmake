@@ -1,5 +1,16 @@
 include(GoogleTest)
 
+# Test programs are compiled at a lower optimisation than the libraries they
+# test: the code under test is the libraries' (built as configured), while a
+# test's own sources are assertions, fixtures and small reference loops, and
+# at -O3 they took nearly half the build's compile time for no faster run.
+set(LUMIVEX_TEST_OPTIMIZE -O1 CACHE STRING "Optimisation of the test programs' own sources in optimised builds")
+function(lumivex_test_sources_options target)
+  if(LUMIVEX_TEST_OPTIMIZE)
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${LUMIVEX_TEST_OPTIMIZE}>)
+  endif()
+endfunction()
+
 # The environment of every GoogleTest entry. The entries run side by side, as
 # many as there are cores, and most open OpenMP regions on small planes:
 # teams that spin after each region would only take the cores from the other
@@ -59,6 +70,7 @@ endfunction()
 function(lumivex_add_gtest name)
   cmake_parse_arguments(ARG "SSE41" "SHARDS" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  lumivex_test_sources_options(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} lumivex_test_main GTest::gtest GTest::gmock)
   set(env ${LUMIVEX_TEST_ENV} ${ARG_ENV})
   gtest_discover_tests(${name}

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Lumivex (without the fuzz targets) and launches the program on the
+# Builds the program (without tests, benchmarks or fuzz targets) and launches it on the
 # bundled star field (or on the files given). With a display the window
 # opens; without one the program runs on a virtual display (xvfb-run), writes a PNG of its main window once
 # the image shows, prints the PNG's path and ends through its exit command.
@@ -8,8 +8,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMIVEX_BUILD_DIR:-$root/build}
-# The program alone: the fuzz targets wait for the test run.
-LUMIVEX_SKIP_FUZZ_BUILD=1 "$root/tools/build.sh"
+# The program alone: tests, benchmarks and fuzz targets wait for the test run.
+LUMIVEX_BUILD_TARGET=lumivex_program LUMIVEX_SKIP_FUZZ_BUILD=1 "$root/tools/build.sh"
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
 mkdir -m 700 "$run/runtime"
