@@ -61,7 +61,11 @@ done
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "install-deps: installing ${#missing[@]} package(s): ${missing[*]}"
   $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+  apt_options=()
+  # A throw-away machine (CI sets LUMIVEX_APT_UNSAFE_IO=1) need not sync
+  # every unpacked file to disk, which is most of an install's time there.
+  if [ "${LUMIVEX_APT_UNSAFE_IO:-0}" = 1 ]; then apt_options+=(-o Dpkg::Options::=--force-unsafe-io); fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${apt_options[@]}" "${missing[@]}"
 fi
 
 # The tests run once under a comma-decimal locale.
