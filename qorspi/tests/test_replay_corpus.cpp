@@ -240,7 +240,8 @@ TEST(ReplayCorpusCoverage, EveryRegisteredOperationHasARow) {
         if (covered.count(name) || name == "Image") return;
         // Its step holds the image in memory by design.
         if (name == "from_clipboard") return;
-        // Its area is the run's partial rectangle, which no step holds.
+        // Its area is the run's partial rectangle, which the rows do not
+        // give (its replay from the step it records is tested by itself).
         if (name == "inpaint") return;
         missing.push_back(name);
     };
