@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -156,10 +157,10 @@ struct PlaneRun {
 void PrintTo(const PlaneRun& run, std::ostream* os) { *os << run.row.operation << " on " << run.planes; }
 
 // Operations whose success leaves pixels of the destination as they were,
-// by design.
-const std::map<std::string, std::string>& LeftAsTheyWere() {
-    static const std::map<std::string, std::string> reasons = {
-        {"hue_adjustment", "a grey destination is left as it was, and the step is still committed"},
+// by design, on images of the given plane count.
+const std::map<std::pair<std::string, int>, std::string>& LeftAsTheyWere() {
+    static const std::map<std::pair<std::string, int>, std::string> reasons = {
+        {{"hue_adjustment", 1}, "a grey destination is left as it was, and the step is still committed"},
     };
     return reasons;
 }
@@ -208,7 +209,7 @@ TEST_P(WrittenOnSuccess, EveryPixelOfTheDestination) {
     else
         result = registry.execute_ternary(op, &dst, sources.at(0).get(), sources.at(1).get(), sources.at(2).get(),
                                           params, nullptr);
-    if (result != ImageProcExecResult::Success || LeftAsTheyWere().count(op)) return;
+    if (result != ImageProcExecResult::Success || LeftAsTheyWere().count({op, run.planes})) return;
     const auto pixels = Pixels(dst);
     const auto kept = std::count(pixels.begin(), pixels.end(), kUnwritten);
     EXPECT_FALSE(pixels.empty()) << what << ": success with an empty destination";
