@@ -122,8 +122,8 @@ public:
     // count whose upper 16 bits are set, or a record that leaves the block.
     std::shared_ptr<PlaybackParameterList> ReadPlayback();
     // The raw-data region put together from its chunks (the bytes past
-    // the last whole chunk stay 0); none when it is empty or larger than the
-    // file.
+    // the last whole chunk stay 0); none when it is empty, larger than the
+    // file, or has a chunk that the file does not hold to its end.
     std::shared_ptr<RAFTiffContainer> ReadRawRegion();
     std::string ReadRawRegionBytes();
     // The four sensor layout bytes of record 0x130, or none.

@@ -7,6 +7,7 @@
 #include "qorimg/ImgLevels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -72,6 +73,19 @@ bool Composite(CZylImage& out, CZylImage& first, CZylImage& second, int shiftX, 
     const CRect box{shiftX, shiftY, shiftX + second.GetWidth(), shiftY + second.GetHeight()};
     out.Paste(&result, &box);
     return true;
+}
+
+// The source's pixels into the destination of its shape (both float), the
+// destination's history left as it is.
+void CopyPixels(CZylImage& out, CZylImage& in) {
+    const int w = out.GetWidth();
+    for (int p = 0; p < out.GetPlanes(); ++p)
+        for (int y = 0; y < out.GetHeight(); ++y) {
+            CVmImage::AutoReleaseHandle sp = in.ScopedHandle(), dp = out.ScopedHandle();
+            const float* s = in.GetImageAdr(0, y, p, CZylImage::ModeReadLock, sp);
+            float* d = out.GetImageAdr(0, y, p, CZylImage::ModeLock, dp);
+            std::memcpy(d, s, std::size_t(w) * sizeof(float));
+        }
 }
 
 }  // namespace
@@ -216,6 +230,10 @@ int CImgDrawText::Do(CZylImage* source, CPoint position, const std::string& text
             }
         }
         mask.SetLevel(0, 0.0, 1.0);
+        // The text lies over the source: the pixels outside its box are the
+        // source's too, whatever the destination held.
+        if (source != this && source->GetBitsPixel() == DataTypeReal32 && GetBitsPixel() == DataTypeReal32)
+            CopyPixels(*this, *source);
         // Cut the text out of the source, then add the colour by coverage.
         if (!Composite(*this, *source, mask, position.x, position.y, CImgComposit::MUL)) return 0;
         for (int y = 0; y < mh; ++y) {

@@ -1266,6 +1266,11 @@ void CImgFilterMisc::NlMeansDenoise(double strength, double threshold, double ra
     if (t.empty()) return;
     cv::Rect area(0, 0, t.cols, t.rows);
     if (rect) area = cv::Rect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) & area;
+    // The pixels the run leaves as they were (non-zero): outside the area,
+    // and inside it wherever the softened mask is 0, since f x M + 0 x e
+    // is M. They keep the source's own values, which the trip through the
+    // display scale and back would round.
+    cv::Mat kept(t.size(), CV_8U, cv::Scalar(255));
     if (area.width > 0 && area.height > 0) {
         cv::Mat M = t(area);
         cv::Mat Y;
@@ -1293,6 +1298,10 @@ void CImgFilterMisc::NlMeansDenoise(double strength, double threshold, double ra
         cv::Mat g, f;
         cv::filter2D(mask, g, -1, K, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
         cv::subtract(cv::Scalar::all(1.0), g, f);
+        if (showMask)
+            kept(area).setTo(0);
+        else
+            cv::compare(g, 0.0, kept(area), cv::CMP_EQ);
         if (showMask) {
             cv::Mat D;
             if (colour)
@@ -1325,6 +1334,16 @@ void CImgFilterMisc::NlMeansDenoise(double strength, double threshold, double ra
         }
     }
     source->FromCvMat32F(t, this);
+    for (int y = 0; y < t.rows; ++y) {
+        const std::uint8_t* k = kept.ptr<std::uint8_t>(y);
+        for (int p = 0; p < GetPlanes(); ++p) {
+            CVmImage::AutoReleaseHandle sp = source->ScopedHandle(), dp = ScopedHandle();
+            const float* s = source->GetImageAdr(0, y, p, ModeReadLock, sp);
+            float* d = GetImageAdr(0, y, p, ModeLock, dp);
+            for (int x = 0; x < t.cols; ++x)
+                if (k[x]) d[x] = s[x];
+        }
+    }
     source->UnlockAll();
     ShowProgressEnd();
 }

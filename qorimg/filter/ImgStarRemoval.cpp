@@ -45,6 +45,22 @@ void WriteBack(CZylImage& dst, const CZylImage& src, const cv::Mat& m) {
     dst.ShowProgressEnd();
 }
 
+// The source's own values outside `kept` (image coordinates), which the
+// trip through the display scale and back would round: a repair of a
+// rectangle leaves every other pixel as it was.
+void KeepOutside(CZylImage& dst, CZylImage& src, const cv::Rect& kept) {
+    const int w = dst.GetWidth();
+    for (int y = 0; y < dst.GetHeight(); ++y)
+        for (int p = 0; p < dst.GetPlanes(); ++p) {
+            CVmImage::AutoReleaseHandle sp = src.ScopedHandle(), dp = dst.ScopedHandle();
+            const float* s = src.GetImageAdr(0, y, p, CZylImage::ModeReadLock, sp);
+            float* d = dst.GetImageAdr(0, y, p, CZylImage::ModeLock, dp);
+            const bool row = y >= kept.y && y < kept.y + kept.height;
+            for (int x = 0; x < w; ++x)
+                if (!row || x < kept.x || x >= kept.x + kept.width) d[x] = s[x];
+        }
+}
+
 }  // namespace
 
 void CImgStarRemoval::RemoveStars(int edgeDetection, int brightnessThreshold, int maskSize, int maskThreshold,
@@ -213,5 +229,7 @@ void CImgStarRemoval::RemoveDusts(double radius, double blurRadius, double blurW
         d.copyTo(g(outer));
     }
     WriteBack(*this, *source, g);
+    const cv::Rect repaired = outer.area() > 0 && inner.area() > 0 ? inner + outer.tl() : cv::Rect();
+    KeepOutside(*this, *source, repaired);
     record.commit();
 }

@@ -47,16 +47,25 @@ private:
 int CImgRotate::Do(double degrees, std::uint32_t colour, CZylImage* src, int expand, CInterp::Method method,
                    int progress) {
     const double red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = (colour >> 16) & 0xFF;
-    double outside[3];
-    if (GetDimension() > 2) {
+    // One value per plane: the array form reads as many as the source has.
+    const int g = int(float(0.299 * red + 0.587 * green + 0.114 * blue));
+    std::vector<double> outside(std::size_t(std::max({3, GetPlanes(), src ? src->GetPlanes() : 0})));
+    if (GetPlanes() < 1) {
+        // An image without planes has no levels to convert through.
+    } else if (GetDimension() > 2) {
+        // Red, green and blue fill the first three planes; a plane beyond
+        // them has no channel of its own and takes the grey level.
         const double ch[3] = {red, green, blue};
-        for (int p = 0; p < 3; ++p) outside[p] = double(float(ch[p] / 255.0 * GetLevelRange(p) + GetLevelMin(p)));
+        for (int p = 0; p < int(outside.size()); ++p) {
+            const int level = std::min(p, GetPlanes() - 1);
+            const double v = p < 3 ? ch[p] : double(g);
+            outside[std::size_t(p)] = double(float(v / 255.0 * GetLevelRange(level) + GetLevelMin(level)));
+        }
     } else {
-        const int g = int(float(0.299 * red + 0.587 * green + 0.114 * blue));
         const double v = g / 255.0 * GetLevelRange(0) + GetLevelMin(0);
-        outside[0] = outside[1] = outside[2] = v;
+        std::fill(outside.begin(), outside.end(), v);
     }
-    return Do(degrees, outside, src, expand, method, progress);
+    return Do(degrees, outside.data(), src, expand, method, progress);
 }
 
 int CImgRotate::Do(double degrees, const double* outside, CZylImage* src, int expand, CInterp::Method method,
@@ -104,11 +113,9 @@ int CImgRotate::Do(double degrees, const double* outside, CZylImage* src, int ex
     // store otherwise, so the result does not depend on the store. (The
     // rotation kernels rotate_<method>_float turn about half the size, a half
     // pixel off that middle for odd sizes, and cover up to W rather than
-    // W - 1.) The row fetch writes the three planes of a colour image and
-    // plane 0 of any other.
-    const int written = planes == 3 ? 3 : 1;
-    ShowProgressInit(progress, 6112, dh * written);
-    for (int p = 0; p < written; ++p)
+    // W - 1.) Every plane is turned, whatever their number.
+    ShowProgressInit(progress, 6112, dh * planes);
+    for (int p = 0; p < planes; ++p)
         geo::RotateLikeInterp(*src, *this, p, method, -dx, -dy, double(W / 2), double(H / 2), s, c, float(outside[p]),
                               [this](int n) { ShowProgress(n); });
     ShowProgressEnd();

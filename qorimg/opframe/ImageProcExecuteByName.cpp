@@ -28,6 +28,18 @@ ImageHistoryCommitter::ContextPtr ProcessingContextOf(const ImageProcExecuteCont
     return context ? context->processing_context() : nullptr;
 }
 
+// What a processing step records of its run. A replay narrows a step to the
+// sharp box selection it recorded and to nothing else, so a run narrowed to
+// a partial rectangle alone records that rectangle as one; a run with its
+// own mask or selection records that.
+ImageHistoryCommitter::ContextPtr RecordedContextOf(const ImageProcExecuteContext* context) {
+    auto processing = ProcessingContextOf(context);
+    const CRect* partial = context ? context->partial_rect() : nullptr;
+    if (partial && (!processing || processing->is_null()))
+        processing = std::make_shared<ImageProcessingContext>(SelectionType::BOX, *partial, false, 0.0);
+    return processing;
+}
+
 void CommitOnSuccess(const ImageProcSpecificationManager& registry, const std::string& name,
                      ImageHistoryCommitter& record, R result) {
     if (result == R::Success && !registry.is_discard_history_commit(name)) record.commit();
@@ -154,8 +166,7 @@ ImageProcExecResult ImageProcSpecificationManager::execute_inplace(const std::st
     const auto executor = find(name, ImageProcExecutor::Kind::Inplace);
     const auto typed = executor ? executor->as_inplace() : nullptr;
     if (!typed) return R::NotImplemented;
-    ImageHistoryCommitter record(image, CommitType::InplaceProcessing, name, image, params,
-                                 ProcessingContextOf(context));
+    ImageHistoryCommitter record(image, CommitType::InplaceProcessing, name, image, params, RecordedContextOf(context));
     const auto backup = Backup(image, context);
     const R result = typed->execute(image, params, context);
     CommitOnSuccess(*this, name, record, result);
@@ -169,7 +180,7 @@ ImageProcExecResult ImageProcSpecificationManager::execute_unary(const std::stri
     const auto executor = find(name, ImageProcExecutor::Kind::Unary);
     const auto typed = executor ? executor->as_unary() : nullptr;
     if (!typed) return R::NotImplemented;
-    ImageHistoryCommitter record(image, CommitType::UnaryProcessing, name, image, params, ProcessingContextOf(context));
+    ImageHistoryCommitter record(image, CommitType::UnaryProcessing, name, image, params, RecordedContextOf(context));
     const auto backup = Backup(image, context);
     const R result = typed->execute(image, params, context);
     CommitOnSuccess(*this, name, record, result);
@@ -184,7 +195,7 @@ ImageProcExecResult ImageProcSpecificationManager::execute_unary(const std::stri
     const auto typed = executor ? executor->as_unary() : nullptr;
     if (!typed) return R::NotImplemented;
     ImageHistoryCommitter record(destination, CommitType::UnaryProcessing, name, source, params,
-                                 ProcessingContextOf(context));
+                                 RecordedContextOf(context));
     const R result = typed->execute(destination, source, params, context);
     CommitOnSuccess(*this, name, record, result);
     apply_post_process(destination, source, context);
@@ -198,7 +209,7 @@ ImageProcExecResult ImageProcSpecificationManager::execute_binary(const std::str
     const auto typed = executor ? executor->as_binary() : nullptr;
     if (!typed) return R::NotImplemented;
     ImageHistoryCommitter record(image, CommitType::BinaryProcessing, name, image, second, params,
-                                 ProcessingContextOf(context));
+                                 RecordedContextOf(context));
     const auto backup = Backup(image, context);
     const R result = typed->execute(image, second, params, context);
     CommitOnSuccess(*this, name, record, result);
@@ -214,7 +225,7 @@ ImageProcExecResult ImageProcSpecificationManager::execute_binary(const std::str
     const auto typed = executor ? executor->as_binary() : nullptr;
     if (!typed) return R::NotImplemented;
     ImageHistoryCommitter record(destination, CommitType::BinaryProcessing, name, first, second, params,
-                                 ProcessingContextOf(context));
+                                 RecordedContextOf(context));
     const R result = typed->execute(destination, first, second, params, context);
     CommitOnSuccess(*this, name, record, result);
     apply_post_process(destination, first, context);
@@ -229,7 +240,7 @@ ImageProcExecResult ImageProcSpecificationManager::execute_ternary(const std::st
     const auto typed = executor ? executor->as_ternary() : nullptr;
     if (!typed) return R::NotImplemented;
     ImageHistoryCommitter record(destination, CommitType::TernaryProcessing, name, first, second, third, params,
-                                 ProcessingContextOf(context));
+                                 RecordedContextOf(context));
     const R result = typed->execute(destination, first, second, third, params, context);
     CommitOnSuccess(*this, name, record, result);
     apply_post_process(destination, first, context);

@@ -75,6 +75,20 @@ R CopyToTemporary(std::unique_ptr<CZylImage>& copy, const CZylImage* source) {
     return copy->CopyImage(*source, {}, nullptr) ? R::Success : R::MemoryError;
 }
 
+// An in-place request served through a copy: the destination is shaped
+// before the executor reads its parameters, so a run that fails takes the
+// image back from the copy. Its history stays its own: the run's record is
+// open on it.
+R KeptOnFailure(CZylImage* image, const CZylImage& copy, R result) {
+    if (result == R::Success) return result;
+    // Out of the slot while the copy empties the image, which clears the
+    // history it holds.
+    auto history = std::exchange(image->History(), nullptr);
+    const bool copied = image->CopyImage(copy, CZylImage::ProgressTarget{}, nullptr);
+    image->History() = std::move(history);
+    return copied ? result : R::MemoryError;
+}
+
 }  // namespace
 
 // --- Open, save, generate, in-place ---
@@ -168,8 +182,9 @@ ImageProcExecResult UnaryImageProcExecutor::execute(CZylImage* image, const Imag
     std::unique_ptr<CZylImage> copy;
     if (const R r = CopyToTemporary(copy, image); r != R::Success) return r;
     CZylImage* const t = copy.get();
-    return RunChecked(definition, params, context, image, {image}, {t},
-                      [&](const ImageParameters& p) { return function_(image, t, p, context); });
+    return KeptOnFailure(image, *t,
+                         RunChecked(definition, params, context, image, {image}, {t},
+                                    [&](const ImageParameters& p) { return function_(image, t, p, context); }));
 }
 
 // --- Binary ---
@@ -213,8 +228,9 @@ ImageProcExecResult BinaryImageProcExecutor::execute(CZylImage* image, CZylImage
     std::unique_ptr<CZylImage> copy;
     if (const R r = CopyToTemporary(copy, image); r != R::Success) return r;
     CZylImage* const t = copy.get();
-    return RunChecked(definition, params, context, image, {image, second}, {t, second},
-                      [&](const ImageParameters& p) { return function_(image, t, second, p, context); });
+    return KeptOnFailure(image, *t,
+                         RunChecked(definition, params, context, image, {image, second}, {t, second},
+                                    [&](const ImageParameters& p) { return function_(image, t, second, p, context); }));
 }
 
 // --- Ternary ---

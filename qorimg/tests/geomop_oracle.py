@@ -6,8 +6,9 @@ Usage: geomop_oracle.py <command> <input.f32> <height> <width> <output.f32> [arg
 
 The input file holds float32 planes (little-endian, plane after plane, line
 after line); the output file receives the expected planes (float32), or for
-"interp" one value per point. The sampling commands use the first plane, the
-moving commands (crop, pad, flip, roll, rot90) every plane. Commands:
+"interp" one value per point. The sampling commands other than rotate use
+the first plane; rotate and the moving commands (crop, pad, flip, roll,
+rot90) every plane. Commands:
   interp <method> <points.f64>   CInterp::Do at each (x, y) pair: float64
                                  models of bilinear, Keys (a = -0.5) and
                                  Lanczos with clamped taps, each axis's
@@ -19,7 +20,9 @@ moving commands (crop, pad, flip, roll, rot90) every plane. Commands:
   bicubic_own <W'> <H'>          Keys a = -0.1, mirrored taps, divided by
                                  the weight sum
   rotate <deg> <W'> <H'> <outside>  scipy affine_transform(order=1,
-                                 constant) about the integer centre; a second
+                                 constant) about the integer centre, every
+                                 plane (outside values comma-separated, one
+                                 per plane or one for all); a second
                                  file <output>.cls gets per pixel 0 (not
                                  covered: exactly the outside value),
                                  1 (covered, at least 1 px inside), 2 (near
@@ -362,8 +365,11 @@ def main():
     elif cmd == "rowfetch":
         out = rowfetch(planes, args)
     elif cmd == "rotate":
-        out, cls = rotate(img, float(args[0]), int(args[1]), int(args[2]), float(args[3]))
-        cls.astype('<f4').tofile(dst + ".cls")
+        fills = [float(v) for v in args[3].split(",")]
+        turned = [rotate(p, float(args[0]), int(args[1]), int(args[2]), fills[min(i, len(fills) - 1)])
+                  for i, p in enumerate(planes)]
+        out = np.stack([t[0] for t in turned])
+        turned[0][1].astype('<f4').tofile(dst + ".cls")
     else:
         out = np.stack([moved(cmd, p, args, i) for i, p in enumerate(planes)])
     np.ascontiguousarray(out, dtype='<f4').tofile(dst)

@@ -149,6 +149,89 @@ TEST(GeomopRotate, QuarterAndHalfTurnsMatchNumpyRot90) {
     }
 }
 
+// Every plane turns, whatever their number: any angle against scipy (each
+// plane with its own outside value, through both forms of the outside
+// colour), the quarter and half turns against numpy.rot90.
+class GeomopRotatePlanes : public ::testing::TestWithParam<int> {};
+
+TEST_P(GeomopRotatePlanes, EveryPlaneTurns) {
+    RegisterGeometryEnums();
+    enum Kind { Angle, Colour, Quarter, Half };
+    struct Case {
+        Kind kind;
+        double degrees;
+        int expand;
+    } cases[] = {{Angle, 30.0, 1},   {Angle, -47.5, 0},   {Angle, 90.0, 1}, {Colour, 123.0, 1},
+                 {Quarter, 90.0, 0}, {Quarter, -90.0, 0}, {Half, 180.0, 0}};
+    const int W = 23, H = 17;
+    const int planes = GetParam();
+    {
+        for (const auto& c : cases) {
+            std::vector<float> want, cls;
+            std::vector<double> outside;
+            for (int p = 0; p < planes; ++p) outside.push_back(-100.0 - 25.0 * p);
+            for (const auto& kind : kStores) {
+                const std::string what = std::string(kind.name) + " planes " + std::to_string(planes) + " degrees " +
+                                         Num(c.degrees) + " kind " + std::to_string(int(c.kind));
+                auto src = zyltest::MakeImage(Manager(kind), W, H, planes, 90 + std::uint32_t(planes));
+                auto rot = Like<CImgRotate>(*src);
+                if (c.kind == Colour) {
+                    // Red 255 over levels 0..1000 is 1000, green 0 and blue
+                    // 51 (200); planes past the colours take the grey level.
+                    const std::uint32_t colour = 0x3300FF;
+                    ASSERT_EQ(rot->Do(c.degrees, colour, src.get(), c.expand, CInterp::BILINEAR, 0), 1) << what;
+                    const double grey = double(int(float(0.299 * 255 + 0.114 * 51))) / 255.0 * 1000.0;
+                    const double rgb[3] = {1000.0, 0.0, 200.0};
+                    for (int p = 0; p < planes; ++p)
+                        outside[std::size_t(p)] = planes == 1 ? grey : double(float(p < 3 ? rgb[p] : grey));
+                } else if (c.kind == Angle) {
+                    ASSERT_EQ(rot->Do(c.degrees, outside.data(), src.get(), c.expand, CInterp::BILINEAR, 0), 1) << what;
+                } else if (c.kind == Quarter) {
+                    ASSERT_EQ(rot->Do90(c.degrees > 0, src.get(), 0), 1) << what;
+                } else {
+                    rot->Do180(src.get(), 0);
+                }
+                ASSERT_EQ(rot->GetPlanes(), planes) << what;
+                const auto got = zyltest::Read(*rot);
+                if (c.kind == Quarter || c.kind == Half) {
+                    if (want.empty())
+                        want = Oracle("rot90", zyltest::Read(*src), H, W,
+                                      {c.kind == Half  ? "2"
+                                       : c.degrees > 0 ? "-1"
+                                                       : "1"});
+                    EXPECT_EQ(FirstDifference(got, want), "") << what;
+                    continue;
+                }
+                if (want.empty()) {
+                    std::string fills;
+                    for (double v : outside) fills += (fills.empty() ? "" : ",") + Num(v);
+                    want = Oracle(
+                        "rotate", zyltest::Read(*src), H, W,
+                        {Num(c.degrees), std::to_string(rot->GetWidth()), std::to_string(rot->GetHeight()), fills},
+                        &cls);
+                }
+                const std::size_t n = std::size_t(rot->GetWidth()) * rot->GetHeight();
+                ASSERT_EQ(got.size(), want.size()) << what;
+                ASSERT_EQ(cls.size(), n) << what;
+                int bad = 0;
+                for (int p = 0; p < planes; ++p) {
+                    int compared = 0;
+                    for (std::size_t i = 0; i < n && bad < 5; ++i) {
+                        const float g = got[std::size_t(p) * n + i], e = want[std::size_t(p) * n + i];
+                        if (cls[i] == 0.0f && g != float(outside[std::size_t(p)]))
+                            ++bad, ADD_FAILURE() << what << " plane " << p << " uncovered " << i << ": " << g;
+                        if (cls[i] == 1.0f && ++compared && std::fabs(g - e) > 1e-5f * std::max(1.0f, std::fabs(e)))
+                            ++bad, ADD_FAILURE() << what << " plane " << p << " at " << i << ": " << g << " vs " << e;
+                    }
+                    EXPECT_GT(compared, int(n) / 4) << what << " plane " << p;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneToFive, GeomopRotatePlanes, ::testing::Range(1, 6));
+
 TEST(GeomopCrop, MatchesNumpySlicingAndRefusesBadRectangles) {
     for (const auto& kind : kStores) {
         auto src = zyltest::MakeImage(Manager(kind), 41, 27, 3, 71);

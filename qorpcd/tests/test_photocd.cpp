@@ -137,6 +137,30 @@ TEST_F(PhotoCdFiles, ResolutionsOutsideThePlainOnesGiveTheirCodes) {
     EXPECT_EQ(CPhotoCD::Read(Keep(Policy::WholeImage), nullptr, path, 1), 5);
 }
 
+// A pack that ends early does not give its Base picture, whatever part is
+// missing: cut to half and nine tenths, and one byte short of Base's end
+// (Base fills sectors 96 to 383; ImageMagick's pack holds one sector more,
+// which Base does not need).
+TEST_F(PhotoCdFiles, PacksCutShortDoNotGiveBase) {
+    const std::uintmax_t baseEnd = 384 * 2048;
+    for (const char* name : {"landscape", "portrait"}) {
+        const fs::path path = *dir_ / (std::string(name) + ".pcd");
+        const auto size = fs::file_size(path);
+        ASSERT_GE(size, baseEnd) << name;
+        CImage whole;
+        ASSERT_EQ(CPhotoCD::Read(Keep(Policy::WholeImage), &whole, path, 3), 0) << name;
+        for (const auto keep : {size / 2, size * 9 / 10, baseEnd - 1}) {
+            const fs::path cut = *dir_ / (std::string(name) + "_cut.pcd");
+            fs::copy_file(path, cut, fs::copy_options::overwrite_existing);
+            fs::resize_file(cut, keep);
+            CImage image;
+            EXPECT_NE(CPhotoCD::Read(Keep(Policy::WholeImage), &image, cut, 3), 0)
+                << name << " cut to " << keep << " of " << size << " bytes";
+            EXPECT_TRUE(image.IsEmpty()) << name << " cut to " << keep;
+        }
+    }
+}
+
 TEST(PhotoCdRules, HostileFilesEndInTheirCodes) {
     struct Row {
         const char* name;

@@ -203,8 +203,9 @@ std::string RAFFile::ReadRawRegionBytes() {
     }
     for (std::uint32_t i = 0; i < chunks; ++i) {
         const std::uint64_t from = std::uint64_t(rawOffset) + std::uint64_t(i) * chunkStride;
-        // A chunk that lies beyond the file stays 0.
-        (void)file_.ReadAt(from, buffer.data() + std::size_t(i) * chunk, chunk);
+        // A chunk the file does not hold to its end is data that ends early:
+        // none of the region is handed on, rather than rows of zeros.
+        if (file_.ReadAt(from, buffer.data() + std::size_t(i) * chunk, chunk) != chunk) return {};
     }
     return buffer;
 }

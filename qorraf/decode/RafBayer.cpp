@@ -121,7 +121,11 @@ int ReadBayerMosaic(const CRaf::ManagerPtr& vm, CImage* image, const std::filesy
     if (!file) return kWrongFormat;
     const auto layout = file->LayoutBytes();
     if (!layout || CRaf::ComponentOfLayout(layout->data()) != CRaf::COMPONENT_BAYER) return kWrongFormat;
-    auto region = file->ReadRawRegion();
+    // A region the file declares but does not hold is data that ends early,
+    // refused as the other readers refuse it.
+    std::string regionBytes = file->ReadRawRegionBytes();
+    if (regionBytes.empty()) return file->rawLength != 0 ? kDecodeFailed : kWrongFormat;
+    auto region = fujifilm::RAFTiffContainer::Parse(std::move(regionBytes));
     if (!region) return kWrongFormat;
     const auto [hasW, tagW] = region->Find(0xF001);
     const auto [hasH, tagH] = region->Find(0xF002);

@@ -296,13 +296,36 @@ TEST(RafBayer, RefusedFilesGiveTheirCodes) {
         {"s2pro.raf", 17},
         {"lossless.raf", 7},
         {"gfx100s_lossless.raf", 7},
-        {"region_past_file.raf", 17},
+        {"region_past_file.raf", 7},
     };
     for (const auto& c : cases) {
         CZylImage image;
         EXPECT_EQ(CRaf::Read(Manager(), &image, Files() / c.name, 0, RawReadType::RAW, 0, nullptr), c.rc) << c.name;
         // A refused read records nothing.
         EXPECT_FALSE(image.HistoryNode() && image.HistoryNode()->name() == "open_fujifilm") << c.name;
+    }
+}
+
+// A file whose raw-data region runs past its end is data that ends early:
+// refused as RAW and as COLOR (7 once the header and records are whole),
+// never read with rows of zeros.
+TEST(RafBayer, FilesCutShortAreRefused) {
+    const fs::path whole = Files() / "xa3_p14_40x24.raf";
+    const auto size = fs::file_size(whole);
+    CZylImage complete;
+    ASSERT_EQ(CRaf::Read(Manager(), &complete, whole, 0, RawReadType::RAW, 0, nullptr), 0);
+    const auto expect = Expected("xa3_p14_40x24");
+    ASSERT_EQ(Sample(complete, 39, 23), float(expect.back()));
+    const fs::path cut = MakeTempDir("raf-cut") / "cut.raf";
+    for (const auto keep : {size / 2, size * 9 / 10, size - 700, size - 1}) {
+        fs::copy_file(whole, cut, fs::copy_options::overwrite_existing);
+        fs::resize_file(cut, keep);
+        for (const RawReadType type : {RawReadType::RAW, RawReadType::COLOR}) {
+            CZylImage image;
+            const int rc = CRaf::Read(Manager(), &image, cut, 1, type, 0, nullptr);
+            EXPECT_NE(rc, 0) << keep << " of " << size << " bytes, type " << int(type);
+            if (keep >= size * 9 / 10) EXPECT_EQ(rc, 7) << keep << " of " << size << " bytes";
+        }
     }
 }
 

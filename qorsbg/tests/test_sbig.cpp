@@ -256,6 +256,29 @@ TEST_F(SbigFiles, St4FramesReadAndWriteExactly) {
     EXPECT_EQ(CSbig::GetSbigType(&lookalike), 1u);
 }
 
+// A frame that ends early is refused, whatever part is missing: netpbm's
+// raw frame and ST-4 frame, and one of our compressed ones, each cut to
+// half, nine tenths and one byte short.
+TEST_F(SbigFiles, FramesCutShortAreRefused) {
+    const int width = 301, height = 37;
+    const auto pixels = RampImage(width, height);
+    const auto image = MakeImage(DataTypeInt16, width, height, pixels.data());
+    const fs::path packed = *dir_ / "cut_packed.sbig";
+    ASSERT_EQ(CSbig::Write(image.get(), packed, 16 | CSbig::kCompressionBit), 0);
+    for (const fs::path& whole : {*dir_ / "ramp_medium.sbig", *dir_ / "frame.st4", packed}) {
+        const std::string bytes = ReadBytes(whole);
+        CImage complete;
+        ASSERT_EQ(CSbig::Read(Keep(Policy::WholeImage), &complete, whole), 0) << whole;
+        for (const std::size_t keep : {bytes.size() / 2, bytes.size() * 9 / 10, bytes.size() - 1}) {
+            const fs::path cut = *dir_ / ("cut_" + std::to_string(keep) + whole.extension().string());
+            std::ofstream(cut, std::ios::binary).write(bytes.data(), std::streamsize(keep));
+            CImage image;
+            EXPECT_NE(CSbig::Read(Keep(Policy::WholeImage), &image, cut), 0)
+                << whole.filename() << " cut to " << keep << " of " << bytes.size() << " bytes";
+        }
+    }
+}
+
 TEST(SbigRules, SubtypeExtensionWritableAndCompressionTables) {
     struct Ext {
         unsigned long subtype;

@@ -9,10 +9,12 @@
 #include "catalogue/Registrars.h"
 #include "qorspi/Conventions.h"
 
+#include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgDark.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ZylImage.h"
 
+#include <algorithm>
 #include <array>
 
 namespace lumivex::spi {
@@ -25,6 +27,25 @@ bool frame_fits(const CZylImage& light, const CZylImage* frame) {
     if (!frame || frame->IsEmpty()) return false;
     if (frame->GetWidth() != light.GetWidth() || frame->GetHeight() != light.GetHeight()) return false;
     return !(frame->IsColor() && frame->GetPlanes() < light.GetPlanes());
+}
+
+// Whether the map marks a pixel (a value above 0) that the repair reaches:
+// inside the context's partial rectangle (the whole image without one), on
+// a map plane the repair reads. A float map only: the repair reads no other.
+bool marks_a_pixel(const CZylImage& image, const CZylImage& map, bool sites, const ImageProcExecuteContext* ctx) {
+    if (map.GetBitsPixel() != DataTypeReal32 || !map.GetVmImage()) return false;
+    const int w = std::min(image.GetWidth(), map.GetWidth()), h = std::min(image.GetHeight(), map.GetHeight());
+    int left = 0, top = 0, right = w, bottom = h;
+    if (const CRect* r = ctx ? ctx->partial_rect() : nullptr) {
+        left = std::clamp(r->left, 0, w), right = std::clamp(r->right, left, w);
+        top = std::clamp(r->top, 0, h), bottom = std::clamp(r->bottom, top, h);
+    }
+    const int planes = sites ? 1 : std::min(image.GetPlanes(), map.GetPlanes());
+    for (int p = 0; p < planes; ++p)
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (map.GetPixelGrayRaw(x, y, p) > 0.0f) return true;
+    return false;
 }
 
 }  // namespace
@@ -91,6 +112,13 @@ Result execute_pixel_mapping(CZylImage* dst, CZylImage* image, CZylImage* map, c
     if (!dst || !image || image->IsEmpty() || !frame_fits(*image, map)) return Result::UnexpectedImage;
     // The site-by-site repair works on one-plane mosaics only.
     if (pattern != CFAPattern::NONE && image->GetPlanes() != 1) return Result::UnexpectedImage;
+    // Only float pixels are repaired; any other image or map leaves the
+    // destination unwritten.
+    if (image->GetBitsPixel() != DataTypeReal32 || map->GetBitsPixel() != DataTypeReal32)
+        return Result::UnexpectedImage;
+    // A map that marks nothing the repair reaches changes nothing: such a
+    // run records no step.
+    if (!marks_a_pixel(*image, *map, pattern != CFAPattern::NONE, ctx)) return Result::Failed;
     static_cast<CImgFilterMisc*>(dst)->PixelMapping(map, pattern, image, ctx, 0);
     return Result::Success;
 }

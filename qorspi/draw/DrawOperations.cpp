@@ -125,8 +125,10 @@ Result execute_draw_text(CZylImage* dst, CZylImage* src, const ImageParameters& 
     const auto font = draw_text_font(params);
     if (!font) return Result::InvalidParameters;
     const int antialias = params.get("antialias").get_bool() ? 1 : 0;
-    (void)static_cast<CImgDrawText*>(dst)->Do(src, at, text, &*font, colour, antialias);
-    return Result::Success;
+    // The class answers 0 when the font or its working images cannot be
+    // had, having drawn nothing: that is no success.
+    return static_cast<CImgDrawText*>(dst)->Do(src, at, text, &*font, colour, antialias) ? Result::Success
+                                                                                         : Result::Failed;
 }
 
 Result execute_draw_ellipse(CZylImage* image, const ImageParameters& params, ImageProcExecuteContext*) {

@@ -17,7 +17,9 @@
 #include "qorimg/ImgMapping.h"
 
 #include <climits>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace lumivex::spi {
 
@@ -72,21 +74,27 @@ Result execute_rotate(CZylImage* dst, CZylImage* src, const ImageParameters& par
     const double degrees = params.get("degrees").get_float64();
     const int expand = params.get("expand").get_bool() ? 1 : 0;
     const auto method = read_enum<CInterp::Method>(params, "interpolation_method");
-    double outside[3] = {0.0, 0.0, 0.0};
+    // The rotation reads one value per plane of the source: one value is
+    // repeated into every plane, three fill the colours (any further plane
+    // 0), and one per plane, the list the rotation itself records, is taken
+    // as it stands so that its step replays.
+    const int planes = src ? src->GetPlanes() : 0;
+    std::vector<double> values(std::size_t(std::max(3, planes)), 0.0);
     if (params.contains("outside")) {
         const auto list = params.get("outside").get_float64_array();
-        if (list.size() == 3) {
-            for (int i = 0; i < 3; ++i) outside[i] = list[std::size_t(i)];
+        if (list.size() == 3 || (planes > 0 && list.size() == std::size_t(planes))) {
+            std::copy(list.begin(), list.end(), values.begin());
         } else if (list.size() == 1) {
-            outside[0] = outside[1] = outside[2] = list[0];
+            std::fill(values.begin(), values.end(), list[0]);
         } else {
             return Result::InvalidParameters;
         }
     } else if (src && src->GetPlanes() == 3) {
-        for (int i = 0; i < 3; ++i) outside[i] = src->GetLevelMin(i);
+        for (int i = 0; i < 3; ++i) values[std::size_t(i)] = src->GetLevelMin(i);
     } else if (src && src->GetPlanes() == 1) {
-        outside[0] = outside[1] = outside[2] = src->GetLevelMin(0);
+        std::fill(values.begin(), values.end(), src->GetLevelMin(0));
     }
+    const double* outside = values.data();
     if (!method) return Result::InvalidParameters;
     return by(static_cast<CImgRotate*>(dst)->Do(degrees, outside, src, expand, *method, 0));
 }

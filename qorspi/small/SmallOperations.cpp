@@ -77,6 +77,15 @@ Result execute_star_separation(CZylImage* dst, CZylImage* image, CZylImage* star
                                ImageProcExecuteContext* ctx) {
     const auto method = read_enum<CImgStarRemoval::StarSeparationMethod>(params, "method");
     if (!method) return Result::InvalidParameters;
+    // The class writes nothing unless both sources have the destination's
+    // shape, of one or three planes: such a pair is refused, not answered
+    // with success and no result.
+    const auto fits = [dst](const CZylImage* s) {
+        return s && !s->IsEmpty() && s->GetWidth() == dst->GetWidth() && s->GetHeight() == dst->GetHeight() &&
+               s->GetPlanes() == dst->GetPlanes();
+    };
+    if (!dst || (dst->GetPlanes() != 1 && dst->GetPlanes() != 3) || !fits(image) || !fits(star_removed))
+        return Result::UnexpectedImage;
     static_cast<CImgStarRemoval*>(dst)->CreateStars(*method, image, star_removed, ctx, 0);
     return Result::Success;
 }

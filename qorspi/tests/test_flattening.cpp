@@ -322,6 +322,45 @@ TEST(SpiFlatteningRefusals, FailedFitsLeaveTheDestinationAsItWas) {
               R::MissingParameter);
 }
 
+// Three points that are not on one line fix a plane: an exact plane comes
+// out flat, as with ten. Three that fix no plane (on one line, or two of
+// them the same) are refused, the destination untouched.
+TEST(SpiFlatteningFits, ThreePointsFixAPlaneAndDegenerateOnesAreRefused) {
+    const int w = 120, h = 90;
+    const auto src = MakeImage(
+        w, h, 1, [](int x, int y, int) { return float(640.0 + 1.25 * x - 2.5 * y); }, 0, 2000);
+    struct Case {
+        const char* what;
+        Points points;
+        R expected;
+    };
+    const Case cases[] = {
+        {"three points", {10, 5, 47, 35, 84, 31}, R::Success},
+        {"ten points", {10, 5, 30, 20, 47, 35, 60, 50, 84, 31, 100, 80, 20, 70, 70, 10, 110, 40, 40, 60}, R::Success},
+        {"on a slanted line", {10, 5, 47, 35, 84, 65}, R::Failed},
+        {"on a row", {10, 5, 47, 5, 84, 5}, R::Failed},
+        {"on a column", {10, 5, 10, 35, 10, 80}, R::Failed},
+        {"two the same", {10, 5, 47, 35, 10, 5}, R::Failed},
+        {"all the same", {47, 35, 47, 35, 47, 35}, R::Failed},
+        {"on a line, one repeated", {10, 5, 47, 35, 47, 35, 84, 65}, R::Failed},
+    };
+    for (const Case& c : cases) {
+        auto dst = Noise(w, h, 1, 7);
+        const auto before = Pixels(*dst);
+        ASSERT_EQ(Registry().execute_unary("planar_flattening", dst.get(), src.get(), Params().set("points", c.points),
+                                           nullptr),
+                  c.expected)
+            << c.what;
+        const auto v = Pixels(*dst);
+        if (c.expected != R::Success) {
+            EXPECT_EQ(v, before) << c.what;
+            continue;
+        }
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        EXPECT_LT(*hi - *lo, 0.02) << c.what;
+    }
+}
+
 // A step of a "10.0" history stored sampled-image coordinates: replayed on
 // an image sampled at half size they count double.
 TEST(SpiFlatteningReplay, Version10QuarticPointsAreScaledBack) {

@@ -233,6 +233,24 @@ TEST(SpiGeometry, ResamplingOperationsConvertTheirArgumentsAsTheClassesTakeThem)
              const double o[3] = {1, 2, 3};
              ASSERT_TRUE(static_cast<CImgRotate&>(d).Do(-30.0, o, s, 0, CInterp::BILINEAR, 0));
          }},
+        {"rotate five planes, one outside value each (the list the step records)", "rotate", 5,
+         Params().set("degrees", 12.0).set("outside", V{1, 2, 3, 4, 5}), R::Success,
+         [](CZylImage& d, CZylImage* s) {
+             const double o[5] = {1, 2, 3, 4, 5};
+             ASSERT_TRUE(static_cast<CImgRotate&>(d).Do(12.0, o, s, 1, CInterp::BICUBIC, 0));
+         }},
+        {"rotate two planes with three values", "rotate", 2, Params().set("degrees", 12.0).set("outside", V{7, 8, 9}),
+         R::Success,
+         [](CZylImage& d, CZylImage* s) {
+             const double o[3] = {7, 8, 9};
+             ASSERT_TRUE(static_cast<CImgRotate&>(d).Do(12.0, o, s, 1, CInterp::BICUBIC, 0));
+         }},
+        {"rotate four planes with two values",
+         "rotate",
+         4,
+         Params().set("degrees", 12.0).set("outside", V{7, 8}),
+         R::InvalidParameters,
+         {}},
         {"rotate grey without outside: its level minimum", "rotate", 1, Params().set("degrees", 45.0), R::Success,
          [](CZylImage& d, CZylImage* s) {
              const double m = s->GetLevelMin(0), o[3] = {m, m, m};

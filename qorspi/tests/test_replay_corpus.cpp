@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -143,6 +144,91 @@ std::string RowName(const ::testing::TestParamInfo<CorpusRow>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReplayCorpus, ::testing::ValuesIn(AllRows()), RowName);
 
+// Every processing row again, on a one-plane and a three-plane image in
+// place of its grey or colour sources: a run that answers success has
+// written its destination. An out-of-place destination starts as the
+// source's shape holding a value no operation makes, and none of its pixels
+// may keep it; an in-place run starts from the image and is not looked at.
+struct PlaneRun {
+    CorpusRow row;
+    int planes;
+};
+
+void PrintTo(const PlaneRun& run, std::ostream* os) { *os << run.row.operation << " on " << run.planes; }
+
+// Operations whose success leaves pixels of the destination as they were,
+// by design, on images of the given plane count.
+const std::map<std::pair<std::string, int>, std::string>& LeftAsTheyWere() {
+    static const std::map<std::pair<std::string, int>, std::string> reasons = {
+        {{"hue_adjustment", 1}, "a grey destination is left as it was, and the step is still committed"},
+    };
+    return reasons;
+}
+
+class WrittenOnSuccess : public ::testing::TestWithParam<PlaneRun> {
+protected:
+    void SetUp() override { EnsureCatalogue(); }
+};
+
+constexpr float kUnwritten = -7777.25f;
+
+TEST_P(WrittenOnSuccess, EveryPixelOfTheDestination) {
+    const PlaneRun& run = GetParam();
+    auto& registry = ImageProcSpecificationManager::Instance();
+    const auto& op = run.row.operation;
+    const std::string what = op + " on " + std::to_string(run.planes) + " plane(s)";
+    // Opens and generators have no source to stand in for.
+    if (registry.is_open_image(op) || registry.is_generate_image(op) || run.row.sources.empty()) return;
+    const std::string like = run.planes == 1 ? "gray.fits" : "color.fits";
+    std::vector<std::unique_ptr<CZylImage>> sources;
+    for (const auto& name : run.row.sources) {
+        auto image = std::make_unique<CZylImage>();
+        const std::string used = name == "gray.fits" || name == "color.fits" ? like : name;
+        ASSERT_EQ(registry.execute_open_image("open_fits", image.get(), Fixture(used), {}, nullptr),
+                  ImageProcExecResult::Success)
+            << used;
+        sources.push_back(std::move(image));
+    }
+    const auto params = run.row.params();
+    CZylImage dst;
+    ASSERT_TRUE(dst.CopyImage(*sources.at(0), CZylImage::ProgressTarget{}, nullptr));
+    ImageProcExecResult result;
+    if (run.row.in_place) {
+        result = registry.is_unary(op) ? registry.execute_unary(op, &dst, params, nullptr)
+                                       : registry.execute_binary(op, &dst, sources.at(1).get(), params, nullptr);
+        if (result == ImageProcExecResult::Success) EXPECT_TRUE(dst.HistoryNode()) << what;
+        return;
+    }
+    for (int p = 0; p < dst.GetPlanes(); ++p)
+        for (int y = 0; y < dst.GetHeight(); ++y)
+            for (int x = 0; x < dst.GetWidth(); ++x) dst.SetPixelGrayRaw(x, y, kUnwritten, p);
+    if (registry.is_unary(op))
+        result = registry.execute_unary(op, &dst, sources.at(0).get(), params, nullptr);
+    else if (registry.is_binary(op))
+        result = registry.execute_binary(op, &dst, sources.at(0).get(), sources.at(1).get(), params, nullptr);
+    else
+        result = registry.execute_ternary(op, &dst, sources.at(0).get(), sources.at(1).get(), sources.at(2).get(),
+                                          params, nullptr);
+    if (result != ImageProcExecResult::Success || LeftAsTheyWere().count({op, run.planes})) return;
+    const auto pixels = Pixels(dst);
+    const auto kept = std::count(pixels.begin(), pixels.end(), kUnwritten);
+    EXPECT_FALSE(pixels.empty()) << what << ": success with an empty destination";
+    EXPECT_EQ(kept, 0) << what << ": success leaves " << kept << " of " << pixels.size() << " pixels unwritten";
+}
+
+std::vector<PlaneRun> PlaneRuns() {
+    std::vector<PlaneRun> runs;
+    for (auto& row : AllRows())
+        for (int planes : {1, 3}) runs.push_back({row, planes});
+    return runs;
+}
+
+std::string PlaneRunName(const ::testing::TestParamInfo<PlaneRun>& info) {
+    return info.param.row.operation + "_" + std::to_string(info.param.planes) + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WrittenOnSuccess, ::testing::ValuesIn(PlaneRuns()), PlaneRunName);
+
 bool ReaderRegistered(const std::string& name);
 
 TEST(ReplayCorpusCoverage, EveryRegisteredOperationHasARow) {
@@ -155,7 +241,8 @@ TEST(ReplayCorpusCoverage, EveryRegisteredOperationHasARow) {
         if (covered.count(name) || name == "Image") return;
         // Its step holds the image in memory by design.
         if (name == "from_clipboard") return;
-        // Its area is the run's partial rectangle, which no step holds.
+        // Its area is the run's partial rectangle, which the rows do not
+        // give (its replay from the step it records is tested by itself).
         if (name == "inpaint") return;
         missing.push_back(name);
     };

@@ -5,6 +5,7 @@
 #include "AdjustTestSupport.h"
 #include "adjust/AdjustExecutors.h"
 
+#include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgColorTone.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,35 @@ TEST(SpiTonePalette, SelectedChannelsAreTheSourcesPlanes) {
     }
     ASSERT_TRUE(oracle.Run());
     for (const auto& [id, pixels] : got) EXPECT_EQ(pixels, oracle.Floats(id)) << "case " << id;
+}
+
+// A grey source gives a colour image of the palette: through the black-body
+// palette the window's lower end is black and its upper end white in every
+// plane, and a partial rectangle leaves the source's grey outside it.
+TEST(SpiTonePalette, PseudoColourOfAGreySourceIsAColourImage) {
+    const auto src = MakeImage(
+        8, 4, 1, [](int x, int, int) { return x < 4 ? 200.0f : 800.0f; }, 0.0, 1000.0);
+    const auto params = Params()
+                            .set("min", 200.0)
+                            .set("max", 800.0)
+                            .set("palette", Enum("PseudoColorPalette", "BLACK_BODY"))
+                            .set("repeat", 0);
+    auto whole = Copy(*src);
+    ASSERT_EQ(Registry().execute_unary("pseudo_color", whole.get(), src.get(), params, nullptr), R::Success);
+    ASSERT_EQ(whole->GetPlanes(), 3);
+    auto part = Copy(*src);
+    const CRect rect{0, 0, 8, 2};
+    auto ctx = lumivex::ImageProcExecuteContext::make_partial_context(&rect);
+    ASSERT_EQ(Registry().execute_unary("pseudo_color", part.get(), src.get(), params, &ctx), R::Success);
+    ASSERT_EQ(part->GetPlanes(), 3);
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const float want = x < 4 ? 0.0f : 1000.0f;
+                EXPECT_EQ(whole->GetPixelGrayRaw(x, y, p), want) << x << "," << y << " plane " << p;
+                EXPECT_EQ(part->GetPixelGrayRaw(x, y, p), y < 2 ? want : src->GetPixelGrayRaw(x, y, 0))
+                    << "partial " << x << "," << y << " plane " << p;
+            }
 }
 
 TEST(SpiTonePalette, LabColourOfAnImageWithoutPixelsIsAnError) {

@@ -47,6 +47,12 @@ Result execute_pseudo_color(CZylImage* dst, CZylImage* src, const ImageParameter
     const auto palette = read_enum<CImgFalseColor::Palette>(params, "palette");
     const int repeat = params.get("repeat").get_int32();
     if (!palette) return Result::InvalidParameters;
+    // The palette's colours go into three planes, and the class writes
+    // nothing into a grey destination: as the pseudo-colour dialog does, a
+    // grey one becomes colour first, holding the source's grey values and
+    // levels, which a partial rectangle leaves outside it.
+    if (!dst || !src) return Result::UnexpectedImage;
+    if (!dst->IsColor() && !dst->ToColor(src, 0)) return Result::Failed;
     static_cast<CImgFalseColor*>(dst)->Do(min, max, *palette, repeat, src, ctx, 0);
     return Result::Success;
 }
@@ -64,6 +70,10 @@ Result execute_lab_color_adjustment(CZylImage* dst, CZylImage* src, const ImageP
     const double bp = params.get("bp").get_float64(), bm = params.get("bm").get_float64();
     const auto lab = src ? src->MakeLabPlane() : nullptr;
     if (!lab) return Result::MemoryError;
+    // The colour class writes three planes and nothing into a grey
+    // destination: a grey image is refused rather than answered with
+    // success and no result.
+    if (!dst || src->GetPlanes() != 3 || dst->GetPlanes() != 3) return Result::UnexpectedImage;
     static_cast<CImgLabColorEnhance*>(dst)->Do(lab.get(), ap, am, bp, bm, ctx, 0);
     return Result::Success;
 }

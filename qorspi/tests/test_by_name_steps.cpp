@@ -1,0 +1,147 @@
+// Runs by name and the steps they leave: a partial repair records what its
+// replay needs, a refused run leaves the image and its history as they were,
+// a run that changes nothing records nothing, and a denoise that masks no
+// pixel copies its source bit for bit.
+#include "AdjustTestSupport.h"
+
+#include "qorcim/ImageHistoryNode.h"
+#include "qorcim/ImageProcessingContext.h"
+#include "qorimg/ImageProcExecuteContext.h"
+#include "qorimg/ImageProcRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace spitest {
+namespace {
+
+// Pixels compared by their bit patterns.
+std::size_t ChangedPixels(const CZylImage& a, const CZylImage& b) {
+    const auto pa = Pixels(a), pb = Pixels(b);
+    if (pa.size() != pb.size()) return std::max(pa.size(), pb.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < pa.size(); ++i) n += std::memcmp(&pa[i], &pb[i], sizeof(float)) != 0;
+    return n;
+}
+
+// The repair of a partial rectangle run by name records the rectangle, and
+// its step regenerates the result bit for bit; the pixels outside the
+// rectangle are the source's.
+TEST(ByNameSteps, APartialRepairReplaysFromItsStep) {
+    CZylImage src;
+    ASSERT_EQ(Registry().execute_open_image("open_fits", &src, Fixture("sky.fits"), {}, nullptr), R::Success);
+    const CRect rect{40, 30, 61, 44};
+    auto ctx = lumivex::ImageProcExecuteContext::make_partial_context(&rect);
+    CZylImage result;
+    const auto params = Params().set("radius", 3.0).set("blur_radius", 1.5).set("blur_weight", 1.0);
+    ASSERT_EQ(Registry().execute_unary("inpaint", &result, &src, params, &ctx), R::Success);
+    const auto head = result.HistoryNode();
+    ASSERT_TRUE(head);
+    ASSERT_EQ(head->name(), "inpaint");
+    const auto recorded = head->context();
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->selection_type(), lumivex::SelectionType::BOX);
+    EXPECT_EQ(recorded->selection_rect(), rect);
+    EXPECT_FALSE(recorded->is_selection_reversed());
+    EXPECT_EQ(recorded->selection_blur(), 0.0);
+    std::size_t inside = 0;
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < src.GetHeight(); ++y)
+            for (int x = 0; x < src.GetWidth(); ++x) {
+                const bool in = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+                const float a = result.GetPixelGrayRaw(x, y, p), b = src.GetPixelGrayRaw(x, y, p);
+                if (in)
+                    inside += a != b;
+                else
+                    ASSERT_EQ(a, b) << x << "," << y << " plane " << p;
+            }
+    EXPECT_GT(inside, 0u);
+    const auto replay = lumivex::generate(head, nullptr);
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(ChangedPixels(*replay, result), 0u);
+}
+
+// A Bayer pattern for the honeycomb development is refused before the image
+// is touched: in place it keeps its shape, pixels and history.
+TEST(ByNameSteps, ARefusedDevelopmentInPlaceLeavesTheImage) {
+    auto image = Noise(64, 64, 1, 11, 0.0f, 4000.0f);
+    const auto before = Copy(*image);
+    const auto head = image->HistoryNode();
+    const auto params = Params()
+                            .set("cfa", Enum("CFAPattern", "RGGB"))
+                            .set("cfa_gain", std::vector<double>{})
+                            .set("direction", Enum("HoneycombDirection", "BOTH"));
+    ASSERT_EQ(Registry().execute_unary("honeycomb_to_rgb", image.get(), params, nullptr), R::InvalidParameters);
+    ASSERT_EQ(image->GetWidth(), 64);
+    ASSERT_EQ(image->GetHeight(), 64);
+    ASSERT_EQ(image->GetPlanes(), 1);
+    EXPECT_EQ(Difference(*image, *before), "");
+    EXPECT_EQ(image->HistoryNode(), head);
+}
+
+// A pixel map that marks nothing the repair reaches changes nothing, so the
+// run records no step; one mark repairs and records.
+TEST(ByNameSteps, APixelMapThatMarksNothingRecordsNoStep) {
+    struct Case {
+        const char* what;
+        int planes;
+        bool marked;
+        const CRect* rect;
+        R expected;
+    };
+    const CRect away{0, 5, 20, 10};
+    const Case cases[] = {
+        {"grey, no mark", 1, false, nullptr, R::Failed},
+        {"colour, no mark", 3, false, nullptr, R::Failed},
+        {"colour, the mark outside the rectangle", 3, true, &away, R::Failed},
+        {"grey, one mark", 1, true, nullptr, R::Success},
+        {"colour, one mark", 3, true, nullptr, R::Success},
+    };
+    for (const Case& c : cases) {
+        auto image = Noise(20, 10, c.planes, 13, 100.0f, 900.0f);
+        const auto before = Copy(*image);
+        const auto map = MakeImage(
+            20, 10, 1, [&](int x, int y, int) { return c.marked && x == 6 && y == 2 ? 1.0f : 0.0f; }, 0.0, 1.0);
+        const auto head = image->HistoryNode();
+        lumivex::ImageProcExecuteContext ctx;
+        if (c.rect) ctx.set_partial(c.rect);
+        ASSERT_EQ(Registry().execute_binary("pixel_mapping", image.get(), map.get(), Params(), &ctx), c.expected)
+            << c.what;
+        if (c.expected != R::Success) {
+            EXPECT_EQ(image->HistoryNode(), head) << c.what;
+            EXPECT_EQ(Difference(*image, *before), "") << c.what;
+            continue;
+        }
+        ASSERT_TRUE(image->HistoryNode()) << c.what;
+        EXPECT_EQ(image->HistoryNode()->name(), "pixel_mapping") << c.what;
+        EXPECT_EQ(ChangedPixels(*image, *before), std::size_t(c.planes)) << c.what;
+    }
+}
+
+// With threshold 0 no pixel at or above the display minimum is masked: the
+// result is the source bit for bit, on levels whose trip through the
+// display scale rounds; every pixel masked changes nearly all.
+TEST(ByNameSteps, ADenoiseThatMasksNothingCopiesItsSource) {
+    for (int planes : {1, 3}) {
+        auto src = Noise(64, 48, planes, 17, 100.0f, 900.0f);
+        for (int p = 0; p < planes; ++p) src->SetLevel(p, 13.7, 977.3);
+        for (const double threshold : {0.0, 100.0}) {
+            auto dst = Copy(*src);
+            ASSERT_EQ(Registry().execute_unary(
+                          "nl_means_denoise", dst.get(), src.get(),
+                          Params().set("strength", 1.0).set("threshold", threshold).set("radius", 2.0), nullptr),
+                      R::Success);
+            const std::size_t changed = ChangedPixels(*dst, *src);
+            if (threshold == 0.0)
+                EXPECT_EQ(changed, 0u) << planes << " plane(s)";
+            else
+                EXPECT_GT(changed, 64u * 48u * std::size_t(planes) * 9 / 10) << planes << " plane(s)";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace spitest
