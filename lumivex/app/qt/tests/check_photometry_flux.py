@@ -24,7 +24,7 @@ import numpy as np
 from astropy.io import fits
 
 from program_driver import DriveError, Program, fail
-from star_field import at_full_size, popup_keys
+from star_field import at_full_size
 
 W, H = 1800, 1400
 SKY = 100
@@ -118,6 +118,22 @@ def stars_on_screen(shot, area, hidden):
     return found
 
 
+def choose_from_popup(p, x, y, keys):
+    """Opens the view's popup with the right button at (x, y), waits until
+    it is drawn there (a light menu on the dark field) and presses the keys
+    in it."""
+    p.xdotool("mousemove", str(x), str(y))
+    p.xdotool("click", "3")
+
+    def drawn(shot):
+        box = shot[y + 5:y + 60, x + 5:x + 150]
+        return box.size > 0 and np.all(box >= 230, axis=2).mean() > 0.6
+
+    p.settled_screenshot(accept=drawn, what="the view's popup")
+    for k in keys:
+        p.xdotool("key", k)
+
+
 def marks_near(shot, colour, x, y):
     return int(np.all(shot[y - 40:y + 41, x - 40:x + 41] == colour, axis=2).sum())
 
@@ -184,9 +200,12 @@ def main():
         fail(str(e))
     try:
         (mx, my, mw, mh), _, (sx, sy) = at_full_size(p)
-        area = (mx + 20, my + 120, mx + mw - 20, my + mh - 60)
+        # The image area: below the ribbon, left of the side bar.
+        area = (mx + 20, my + 160, mx + int(mw * 0.72), my + mh - 60)
         windows = set(p.all_windows())
-        popup_keys(p, sx, sy, ["Up", "Right", "Up", "Up", "Up", "Return"])
+        # The hand's menu: its last entry is the cursor popup, whose third
+        # entry from the end (after the two graphs) is the photometry.
+        choose_from_popup(p, sx, sy, ["Up", "Right", "Up", "Up", "Up", "Return"])
         window = p.wait_new_window(windows, "the photometry window")
         if not p.name(window).startswith("光度測定"):
             fail("the new window is %r" % p.name(window), p)
