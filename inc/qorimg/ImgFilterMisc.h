@@ -34,8 +34,6 @@
 
 #include "qorcim/CFAPattern.h"
 
-#include <opencv2/core.hpp>
-
 #include <tuple>
 #include <vector>
 
@@ -44,8 +42,6 @@ class ImageProcExecuteContext;
 }
 
 class QORIMG_EXPORT CImgFilterMisc : public CZylImage {
-    friend struct ImgFilterMiscEngineAccess;
-
 public:
     using CZylImage::CZylImage;
     CImgFilterMisc() = default;
@@ -199,17 +195,4 @@ public:
     // skips the L denoise.
     void LabDenoise(double l_blur_radius, double ab_blur_radius, double l_min_trimmed, double l_max_trimmed,
                     CZylImage* source, CZylImage* lab, lumivex::ImageProcExecuteContext* context, int showProgress);
-
-private:
-    // The engines. The own ones take exactly the area (padded by reflection)
-    // and report one progress step per row to this image; the pipeline ones
-    // take the whole plane and the area's rectangle in it.
-    cv::Mat fastNlMeansDenoising32F(const cv::Mat& src, float h, int searchWindowSize, int templateWindowSize);
-    cv::Mat fastNlMeansDenoisingColored32F(const cv::Mat& src, float h, float hColor, int searchWindowSize,
-                                           int templateWindowSize);
-    cv::Mat fastNlMeansDenoising32FHalide(const cv::Mat& plane, int x, int y, int width, int height, float h,
-                                          int searchWindowSize, int templateWindowSize);
-    cv::Mat fastNlMeansDenoising32FHalideWithNormalize(CZylImage* image, int x, int y, int width, int height,
-                                                       float fMin, float fRange, float h, int searchWindowSize,
-                                                       int templateWindowSize);
 };

@@ -16,8 +16,6 @@
 #include "qorimg/Export.h"
 #include "qorimg/ZylImage.h"
 
-#include <opencv2/core.hpp>
-
 #include <cstdint>
 
 namespace lumivex {
@@ -46,11 +44,4 @@ public:
     // repair 0, or no partial rectangle: a copy of the source, no record.
     void RemoveDusts(double radius, double blurRadius, double blurWeight, int repair, CZylImage* source,
                      lumivex::ImageProcExecuteContext* context, int unused = 0);
-
-private:
-    // Zero-mean normal noise of channel 0's deviation over the mask, from
-    // cv::RNG(12345); zero noise for an empty mask.
-    static cv::Mat GenerateNoise(const cv::Mat& src, const cv::Mat& mask);
-    // The disc average of the radius (every element `weight`, normalised).
-    static cv::Mat ApplyCustomMeanFilter(const cv::Mat& src, float radius, float weight);
 };

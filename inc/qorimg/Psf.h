@@ -1,9 +1,11 @@
 // Star widths: from a point near a star, the climb to its peak, the
-// background level (base) from the profile beyond the star on four sides,
-// and the distances from the peak to half maximum to the left, right, up and
-// down, along the image axes and along the diagonals. A measurement set
-// collects the Gaussian widths (sigma) of the stars added and gives their
-// mean or median, as sigma or as full width at half maximum.
+// background level (base) from the profile beyond the star on four sides
+// (the border pixel where the profile falls all the way to the border, as
+// on a noiseless flat sky), and the distances from the peak to half
+// maximum to the left, right, up and down, along the image axes and along
+// the diagonals. A measurement set collects the Gaussian widths (sigma) of
+// the stars added and gives their mean or median, as sigma or as full width
+// at half maximum.
 //
 // A pixel value is the mean over the image's planes; samples off the axes
 // are bilinear and never read outside the image.

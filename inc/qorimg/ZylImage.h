@@ -34,9 +34,6 @@
 #include <thread>
 #include <vector>
 
-namespace cv {
-class Mat;
-}
 namespace lumivex {
 class GlobalBlock;
 class ImageProcExecuteContext;
@@ -488,18 +485,6 @@ public:
     // The objects themselves (plane and slot taken into range: 0 outside).
     CFilterProc& GetFilterProc(int plane) noexcept { return m_FilterProc[plane >= 0 && plane <= 2 ? plane : 0]; }
     CFilterProcEx& GetFilterProcEx(int slot) noexcept { return m_FilterProcEx[slot >= 0 && slot < 6 ? slot : 0]; }
-
-    // --- OpenCV matrices (blue, green, red channel order) ---
-
-    // (v - min) / range x 255 clamped and truncated; CV_8UC1 or CV_8UC3.
-    cv::Mat ToCvMat8U() const;
-    // (v - min) / range, not clamped; CV_32FC1 or CV_32FC3.
-    cv::Mat ToCvMat32F() const;
-    // Write the matrix into target through this image's level windows.
-    // Nothing for a null target, a matrix larger than it, another element
-    // type, or a channel count other than the target's planes.
-    void FromCvMat8U(const cv::Mat& matrix, CZylImage* target) const;
-    void FromCvMat32F(const cv::Mat& matrix, CZylImage* target) const;
 
     // --- Display bitmaps (qorimg/Dib.h) ---
 

@@ -15,6 +15,7 @@
 //   2048 x 2048 (LUMIVEX_BENCH_NLM_SIZE=N) with the pipeline engines.
 // After the run the program prints each row's time over its peer's. All
 // threads unless LUMIVEX_BENCH_THREADS gives a count, which both sides use.
+#include "../filter/NlMeansEngines.h"
 #include "ThreadWaits.h"
 #include "qorcim/VmManager.h"
 #include "qorimg/ImgFilterMisc.h"
@@ -38,13 +39,13 @@
 #include <string>
 #include <vector>
 
-// The engines are private; the benchmark reaches them here.
+// The engines are the library's own; the benchmark reaches them here.
 struct ImgFilterMiscEngineAccess {
     static cv::Mat Grey(CImgFilterMisc& m, const cv::Mat& s, float h, int S, int T) {
-        return m.fastNlMeansDenoising32F(s, h, S, T);
+        return lumivex::img::filter::fastNlMeansDenoising32F(m, s, h, S, T);
     }
     static cv::Mat Pipeline(CImgFilterMisc& m, const cv::Mat& plane, float h, int S, int T) {
-        return m.fastNlMeansDenoising32FHalide(plane, 0, 0, plane.cols, plane.rows, h, S, T);
+        return lumivex::img::filter::fastNlMeansDenoising32FHalide(m, plane, 0, 0, plane.cols, plane.rows, h, S, T);
     }
 };
 

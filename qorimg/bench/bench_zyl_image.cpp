@@ -5,6 +5,7 @@
 // same run. All of them are memory-bound copies.
 #include "qorimg/ZylImage.h"
 
+#include "../image/ZylCvMat.h"
 #include "ImageTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -113,7 +114,7 @@ void BM_PasteOpenCV(benchmark::State& state) {
 void BM_ToCvMat32F(benchmark::State& state) {
     Images& s = Shared(int(state.range(0)));
     for (auto _ : state) {
-        cv::Mat m = s.a->ToCvMat32F();
+        cv::Mat m = lumivex::img::ToCvMat32F(*s.a);
         benchmark::DoNotOptimize(m.data);
     }
     SetBytes(state, std::int64_t{kWidth} * kHeight * kPlanes);

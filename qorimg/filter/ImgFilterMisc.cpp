@@ -2,6 +2,8 @@
 #include "qorimg/ImgFilterMisc.h"
 
 #include "FilterFrame.h"
+#include "NlMeansEngines.h"
+#include "../image/ZylCvMat.h"
 #include "qorimg/FilterBlock.h"
 #include "qorimg/FilterMatrix.h"
 #include "qorimg/FilterProc.h"
@@ -1092,8 +1094,8 @@ int BlurHalfSize(double sigma) {
 
 }  // namespace
 
-cv::Mat CImgFilterMisc::fastNlMeansDenoising32F(const cv::Mat& src, float h, int searchWindowSize,
-                                                int templateWindowSize) {
+cv::Mat lf::fastNlMeansDenoising32F(CZylImage& progress, const cv::Mat& src, float h, int searchWindowSize,
+                                    int templateWindowSize) {
     if (src.type() != CV_32F)
         cv::error(cv::Error::StsAssert, "src.type() == CV_32F", "CImgFilterMisc::fastNlMeansDenoising32F",
                   "ImgFilterMisc", __LINE__);
@@ -1137,14 +1139,14 @@ cv::Mat CImgFilterMisc::fastNlMeansDenoising32F(const cv::Mat& src, float h, int
             const float* own = P.ptr<float>(cy) + cx;
             for (int l = 0; l < kLanes && x0 + l < W; ++l) out[x0 + l] = sum[l] > 1e-5f ? acc[l] / sum[l] : own[l];
         }
-        UnlockAll();
-        (void)ShowProgress(1);
+        progress.UnlockAll();
+        (void)progress.ShowProgress(1);
     });
     return dst;
 }
 
-cv::Mat CImgFilterMisc::fastNlMeansDenoisingColored32F(const cv::Mat& src, float h, float hColor, int searchWindowSize,
-                                                       int templateWindowSize) {
+cv::Mat lf::fastNlMeansDenoisingColored32F(CZylImage& progress, const cv::Mat& src, float h, float hColor,
+                                           int searchWindowSize, int templateWindowSize) {
     if (src.type() != CV_32FC3)
         cv::error(cv::Error::StsAssert, "src.type() == CV_32FC3", "CImgFilterMisc::fastNlMeansDenoisingColored32F",
                   "ImgFilterMisc", __LINE__);
@@ -1200,14 +1202,14 @@ cv::Mat CImgFilterMisc::fastNlMeansDenoisingColored32F(const cv::Mat& src, float
                 }
             }
         }
-        UnlockAll();
-        (void)ShowProgress(1);
+        progress.UnlockAll();
+        (void)progress.ShowProgress(1);
     });
     return dst;
 }
 
-cv::Mat CImgFilterMisc::fastNlMeansDenoising32FHalide(const cv::Mat& plane, int x, int y, int width, int height,
-                                                      float h, int searchWindowSize, int templateWindowSize) {
+cv::Mat lf::fastNlMeansDenoising32FHalide(CZylImage& progress, const cv::Mat& plane, int x, int y, int width,
+                                          int height, float h, int searchWindowSize, int templateWindowSize) {
     cv::Mat dst = cv::Mat::zeros(std::max(height, 0), std::max(width, 0), CV_32F);
     if (dst.empty() || plane.type() != CV_32F || x < 0 || y < 0 || x + width > plane.cols || y + height > plane.rows)
         return dst;
@@ -1215,13 +1217,14 @@ cv::Mat CImgFilterMisc::fastNlMeansDenoising32FHalide(const cv::Mat& plane, int 
     lv::FloatPlane in(whole.ptr<float>(), whole.cols, whole.rows);
     lv::FloatPlane out(dst.ptr<float>(), width, height, x, y);
     if (lk::nl_means_denoising_float(in.get(), searchWindowSize / 2, templateWindowSize / 2, h, out.get()) != 0)
-        dst = fastNlMeansDenoising32F(whole(cv::Rect(x, y, width, height)), h, searchWindowSize, templateWindowSize);
+        dst = fastNlMeansDenoising32F(progress, whole(cv::Rect(x, y, width, height)), h, searchWindowSize,
+                                      templateWindowSize);
     return dst;
 }
 
-cv::Mat CImgFilterMisc::fastNlMeansDenoising32FHalideWithNormalize(CZylImage* image, int x, int y, int width,
-                                                                   int height, float fMin, float fRange, float h,
-                                                                   int searchWindowSize, int templateWindowSize) {
+cv::Mat lf::fastNlMeansDenoising32FHalideWithNormalize(CZylImage& progress, CZylImage* image, int x, int y, int width,
+                                                       int height, float fMin, float fRange, float h,
+                                                       int searchWindowSize, int templateWindowSize) {
     cv::Mat dst = cv::Mat::zeros(std::max(height, 0), std::max(width, 0), CV_32F);
     if (dst.empty() || !image || !lv::FloatPixels(*image) || x < 0 || y < 0 || x + width > image->GetWidth() ||
         y + height > image->GetHeight())
@@ -1251,7 +1254,7 @@ cv::Mat CImgFilterMisc::fastNlMeansDenoising32FHalideWithNormalize(CZylImage* im
         for (int c = 0; c < width; ++c)
             area.at<float>(r, c) = (first[std::size_t(y + r) * std::size_t(W) + std::size_t(x + c)] - fMin) / fRange;
     held.reset();
-    const cv::Mat e = fastNlMeansDenoising32F(area, h, searchWindowSize, templateWindowSize);
+    const cv::Mat e = fastNlMeansDenoising32F(progress, area, h, searchWindowSize, templateWindowSize);
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) dst.at<float>(r, c) = e.at<float>(r, c) * fRange + fMin;
     return dst;
@@ -1262,7 +1265,7 @@ void CImgFilterMisc::NlMeansDenoise(double strength, double threshold, double ra
     if (!SameShape(*this, source)) return;
     const bool colour = source->IsColor();
     if (source->GetPlanes() != (colour ? 3 : 1)) return;
-    cv::Mat t = source->ToCvMat32F();
+    cv::Mat t = lumivex::img::ToCvMat32F(*source);
     if (t.empty()) return;
     cv::Rect area(0, 0, t.cols, t.rows);
     if (rect) area = cv::Rect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) & area;
@@ -1314,11 +1317,11 @@ void CImgFilterMisc::NlMeansDenoise(double strength, double threshold, double ra
             const float h = float(strength);
             cv::Mat e;
             if (colour)
-                e = fastNlMeansDenoisingColored32F(M, h, h, 7, 21);
+                e = lf::fastNlMeansDenoisingColored32F(*this, M, h, h, 7, 21);
             else if (ReadHalideSwitch())
-                e = fastNlMeansDenoising32FHalide(t, area.x, area.y, area.width, area.height, h, 7, 21);
+                e = lf::fastNlMeansDenoising32FHalide(*this, t, area.x, area.y, area.width, area.height, h, 7, 21);
             else
-                e = fastNlMeansDenoising32F(M, h, 7, 21);
+                e = lf::fastNlMeansDenoising32F(*this, M, h, 7, 21);
             std::vector<cv::Mat> mc, ec;
             cv::split(M, mc);
             cv::split(e, ec);
@@ -1333,7 +1336,7 @@ void CImgFilterMisc::NlMeansDenoise(double strength, double threshold, double ra
             out.copyTo(M);
         }
     }
-    source->FromCvMat32F(t, this);
+    lumivex::img::FromCvMat32F(*source, t, this);
     for (int y = 0; y < t.rows; ++y) {
         const std::uint8_t* k = kept.ptr<std::uint8_t>(y);
         for (int p = 0; p < GetPlanes(); ++p) {
@@ -1419,8 +1422,8 @@ void CImgFilterMisc::LabDenoise(double l_blur_radius, double ab_blur_radius, dou
                 planeImage = made && !made->IsEmpty() ? made.get() : nullptr;
             }
             if (planeImage) {
-                L = fastNlMeansDenoising32FHalideWithNormalize(planeImage, r.left, r.top, W, H, float(l_min_trimmed),
-                                                               float(range), float(hL), 21, 7);
+                L = lf::fastNlMeansDenoising32FHalideWithNormalize(
+                    *this, planeImage, r.left, r.top, W, H, float(l_min_trimmed), float(range), float(hL), 21, 7);
                 done = true;
             }
         }
@@ -1429,7 +1432,7 @@ void CImgFilterMisc::LabDenoise(double l_blur_radius, double ab_blur_radius, dou
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x)
                     n.at<float>(y, x) = float((double(L.at<float>(y, x)) - l_min_trimmed) / range);
-            const cv::Mat e = fastNlMeansDenoising32F(n, float(hL), 21, 7);
+            const cv::Mat e = lf::fastNlMeansDenoising32F(*this, n, float(hL), 21, 7);
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x)
                     L.at<float>(y, x) = float(double(e.at<float>(y, x)) * range + l_min_trimmed);

@@ -1,6 +1,7 @@
 // Star removal, star separation and dust repair.
 #include "qorimg/ImgStarRemoval.h"
 
+#include "../image/ZylCvMat.h"
 #include "FilterFrame.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcHistoryCommitters.h"
@@ -28,6 +29,33 @@ __attribute__((constructor(102))) void QorImgRegisterStarSeparationMethod() {
         .add("UNSCREEN", Method::UNSCREEN);
 }
 
+// Zero-mean normal noise of channel 0's deviation over the mask, from
+// cv::RNG(12345); zero noise for an empty mask.
+cv::Mat GenerateNoise(const cv::Mat& src, const cv::Mat& mask) {
+    cv::Mat noise = cv::Mat::zeros(src.size(), src.type());
+    if (cv::countNonZero(mask) == 0) return noise;
+    cv::Scalar mean, stddev;
+    cv::meanStdDev(src, mean, stddev, mask);
+    cv::RNG rng(12345);
+    rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0.0), cv::Scalar::all(stddev[0]), false);
+    return noise;
+}
+
+// The disc average of the radius (every element `weight`, normalised).
+cv::Mat ApplyCustomMeanFilter(const cv::Mat& src, float radius, float weight) {
+    const int n = std::max(1, int(radius));
+    cv::Mat k = cv::Mat::zeros(2 * n + 1, 2 * n + 1, CV_32F);
+    for (int i = 0; i <= 2 * n; ++i)
+        for (int j = 0; j <= 2 * n; ++j)
+            if (double(float((j - n) * (j - n) + (i - n) * (i - n))) <= double(radius * radius))
+                k.at<float>(i, j) = weight;
+    const double sum = cv::sum(k)[0];
+    if (sum > 0.0) k *= 1.0 / sum;
+    cv::Mat out;
+    cv::filter2D(src, out, src.depth(), k, cv::Point(-1, -1), 0.0, cv::BORDER_REPLICATE);
+    return out;
+}
+
 bool Fits(const CZylImage& dst, const CZylImage* src) {
     return lf::Usable(dst, src) && src->GetWidth() == dst.GetWidth() && src->GetHeight() == dst.GetHeight() &&
            src->GetPlanes() == dst.GetPlanes();
@@ -41,7 +69,7 @@ cv::Rect AreaOf(const CZylImage& dst, lumivex::ImageProcExecuteContext* context,
 
 // The destination gets the matrix through the source's level windows.
 void WriteBack(CZylImage& dst, const CZylImage& src, const cv::Mat& m) {
-    src.FromCvMat32F(m, &dst);
+    lumivex::img::FromCvMat32F(src, m, &dst);
     dst.ShowProgressEnd();
 }
 
@@ -74,7 +102,7 @@ void CImgStarRemoval::RemoveStars(int edgeDetection, int brightnessThreshold, in
     params.set("mask_threshold", std::int32_t(maskThreshold));
     params.set("inpaint_radius", inpaintRadius);
     auto record = lumivex::make_unary_history_committer(this, "star_removal", source, params, context);
-    cv::Mat P = source->ToCvMat32F();
+    cv::Mat P = lumivex::img::ToCvMat32F(*source);
     const cv::Rect area = AreaOf(*this, context, P);
     if (area.area() > 0) {
         cv::Mat O = P(area);
@@ -138,7 +166,7 @@ void CImgStarRemoval::CreateStars(StarSeparationMethod method, CZylImage* image,
     lumivex::ImageParameters params;
     params.set("method", method);
     auto record = lumivex::make_binary_history_committer(this, "star_separation", image, starRemoved, params, context);
-    cv::Mat e = image->ToCvMat32F(), d = starRemoved->ToCvMat32F();
+    cv::Mat e = lumivex::img::ToCvMat32F(*image), d = lumivex::img::ToCvMat32F(*starRemoved);
     const cv::Rect area = AreaOf(*this, context, e);
     if (area.area() > 0) {
         const cv::Mat b = e(area), s = d(area);
@@ -156,40 +184,16 @@ void CImgStarRemoval::CreateStars(StarSeparationMethod method, CZylImage* image,
         }
         c.copyTo(e(area));
     }
-    image->FromCvMat32F(e, this);
+    lumivex::img::FromCvMat32F(*image, e, this);
     for (int p = 0; p < GetPlanes(); ++p) (void)SetLevel(p, image->GetLevelMin(p), image->GetLevelMax(p));
     if (finish) ShowProgressEnd();
     record.commit();
 }
 
-cv::Mat CImgStarRemoval::GenerateNoise(const cv::Mat& src, const cv::Mat& mask) {
-    cv::Mat noise = cv::Mat::zeros(src.size(), src.type());
-    if (cv::countNonZero(mask) == 0) return noise;
-    cv::Scalar mean, stddev;
-    cv::meanStdDev(src, mean, stddev, mask);
-    cv::RNG rng(12345);
-    rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0.0), cv::Scalar::all(stddev[0]), false);
-    return noise;
-}
-
-cv::Mat CImgStarRemoval::ApplyCustomMeanFilter(const cv::Mat& src, float radius, float weight) {
-    const int n = std::max(1, int(radius));
-    cv::Mat k = cv::Mat::zeros(2 * n + 1, 2 * n + 1, CV_32F);
-    for (int i = 0; i <= 2 * n; ++i)
-        for (int j = 0; j <= 2 * n; ++j)
-            if (double(float((j - n) * (j - n) + (i - n) * (i - n))) <= double(radius * radius))
-                k.at<float>(i, j) = weight;
-    const double sum = cv::sum(k)[0];
-    if (sum > 0.0) k *= 1.0 / sum;
-    cv::Mat out;
-    cv::filter2D(src, out, src.depth(), k, cv::Point(-1, -1), 0.0, cv::BORDER_REPLICATE);
-    return out;
-}
-
 void CImgStarRemoval::RemoveDusts(double radius, double blurRadius, double blurWeight, int repair, CZylImage* source,
                                   lumivex::ImageProcExecuteContext* context, int /*unused*/) {
     if (!Fits(*this, source) || (GetPlanes() != 1 && GetPlanes() != 3)) return;
-    cv::Mat g = source->ToCvMat32F();
+    cv::Mat g = lumivex::img::ToCvMat32F(*source);
     // Without a rectangle to repair the source is copied, as with repair 0.
     if (!repair || !context || !context->partial()) {
         WriteBack(*this, *source, g);

@@ -2,6 +2,7 @@
 // buffers, the convolution hooks and the OpenCV matrix conversions.
 #include "qorimg/ZylImage.h"
 
+#include "ZylCvMat.h"
 #include "ZylPlaneKernels.h"
 #include "qorimg/ImgSupport.h"
 
@@ -178,8 +179,8 @@ void FromMat(const CZylImage& tmpl, const cv::Mat& matrix, CZylImage* target, in
 
 }  // namespace
 
-cv::Mat CZylImage::ToCvMat8U() const {
-    return ToMat<std::uint8_t>(*this, CV_8U, [](float v, double min, double range) -> std::uint8_t {
+cv::Mat lumivex::img::ToCvMat8U(const CZylImage& image) {
+    return ToMat<std::uint8_t>(image, CV_8U, [](float v, double min, double range) -> std::uint8_t {
         const float t = float((double(v) - min) / range * 255.0);
         if (!(t > 0.0f)) return 0;  // NaN too
         if (t >= 255.0f) return 255;
@@ -187,18 +188,18 @@ cv::Mat CZylImage::ToCvMat8U() const {
     });
 }
 
-cv::Mat CZylImage::ToCvMat32F() const {
-    return ToMat<float>(*this, CV_32F,
+cv::Mat lumivex::img::ToCvMat32F(const CZylImage& image) {
+    return ToMat<float>(image, CV_32F,
                         [](float v, double min, double range) { return float((double(v) - min) / range); });
 }
 
-void CZylImage::FromCvMat8U(const cv::Mat& matrix, CZylImage* target) const {
-    FromMat<std::uint8_t>(*this, matrix, target, CV_8U, [](std::uint8_t v, double min, double range) {
+void lumivex::img::FromCvMat8U(const CZylImage& levels, const cv::Mat& matrix, CZylImage* target) {
+    FromMat<std::uint8_t>(levels, matrix, target, CV_8U, [](std::uint8_t v, double min, double range) {
         return float(double(v) / 255.0 * range + min);
     });
 }
 
-void CZylImage::FromCvMat32F(const cv::Mat& matrix, CZylImage* target) const {
-    FromMat<float>(*this, matrix, target, CV_32F,
+void lumivex::img::FromCvMat32F(const CZylImage& levels, const cv::Mat& matrix, CZylImage* target) {
+    FromMat<float>(levels, matrix, target, CV_32F,
                    [](float v, double min, double range) { return float(double(v) * range + min); });
 }

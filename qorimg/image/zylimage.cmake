@@ -15,8 +15,10 @@ target_sources(qorimg PRIVATE
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/image/ZylColor.cpp
   PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 lumivex_tsan_ifunc_sources(${CMAKE_CURRENT_SOURCE_DIR}/image/ZylColor.cpp)
-target_include_directories(qorimg PUBLIC ${OpenCV_INCLUDE_DIRS})
-target_link_libraries(qorimg PUBLIC opencv_core PRIVATE Halide::Runtime)
+# OpenCV stays inside the library: its public headers use its own types, so
+# its users need neither OpenCV's headers nor its link.
+target_include_directories(qorimg PRIVATE ${OpenCV_INCLUDE_DIRS})
+target_link_libraries(qorimg PRIVATE opencv_core Halide::Runtime)
 
 # Members against fixed cases and OpenCV.
 target_sources(qorimg_test PRIVATE

@@ -84,6 +84,11 @@ int PSF::GetBase(CPoint p, double* base) const {
                 if (v > prev) break;
                 prev = v, ++i;
             }
+        // A walk that runs to the border without the profile rising has
+        // descended onto the sky all the way (a star on a smooth, noiseless
+        // background): the border pixel it ends on is that sky. Without it
+        // such a star has no base and cannot be measured at all.
+        if (step < 0 ? i == 0 && start >= 0 : i == limit && start < limit) s.push_back(at(step < 0 ? 0 : limit - 1));
         int n = 0;
         for (int j = i + 2 * step; n < kBaseSamples && (step < 0 ? j >= 0 : j < limit); j += step, ++n)
             s.push_back(at(j));

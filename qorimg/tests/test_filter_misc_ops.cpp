@@ -5,6 +5,7 @@
 // model, their type checks and the pipelines' placement; records and
 // refusals as tables.
 #include "ConvTestSupport.h"
+#include "../filter/NlMeansEngines.h"
 #include "ProgressCountSink.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgSupport.h"
@@ -21,21 +22,21 @@
 #define LUMIVEX_FILTER_MISC_OPS_ORACLE ""
 #endif
 
-// The engines are private; the tests reach them here.
+// The engines are the library's own; the tests reach them here.
 struct ImgFilterMiscEngineAccess {
     static cv::Mat Grey(CImgFilterMisc& m, const cv::Mat& s, float h, int S, int T) {
-        return m.fastNlMeansDenoising32F(s, h, S, T);
+        return lumivex::img::filter::fastNlMeansDenoising32F(m, s, h, S, T);
     }
     static cv::Mat Colour(CImgFilterMisc& m, const cv::Mat& s, float h, float hc, int S, int T) {
-        return m.fastNlMeansDenoisingColored32F(s, h, hc, S, T);
+        return lumivex::img::filter::fastNlMeansDenoisingColored32F(m, s, h, hc, S, T);
     }
     static cv::Mat Pipeline(CImgFilterMisc& m, const cv::Mat& plane, int x, int y, int w, int h, float hh, int S,
                             int T) {
-        return m.fastNlMeansDenoising32FHalide(plane, x, y, w, h, hh, S, T);
+        return lumivex::img::filter::fastNlMeansDenoising32FHalide(m, plane, x, y, w, h, hh, S, T);
     }
     static cv::Mat Normalized(CImgFilterMisc& m, CZylImage* image, int x, int y, int w, int h, float mn, float rg,
                               float hh, int S, int T) {
-        return m.fastNlMeansDenoising32FHalideWithNormalize(image, x, y, w, h, mn, rg, hh, S, T);
+        return lumivex::img::filter::fastNlMeansDenoising32FHalideWithNormalize(m, image, x, y, w, h, mn, rg, hh, S, T);
     }
 };
 

@@ -170,4 +170,31 @@ TEST_F(Psf, SettingsBordersAndEmptySets) {
     EXPECT_EQ(value, 0.0);
 }
 
+TEST_F(Psf, StarsOnAFlatNoiselessSky) {
+    // Every walk away from the star descends to the border without rising
+    // again; the border pixels it ends on give the sky as the base, so the
+    // star is measured as on a noisy sky.
+    const int w = 100, h = 50;
+    struct Row {
+        const char* name;
+        int cx, cy;
+        double fwhm;
+    } const rows[] = {
+        {"in the middle", 50, 25, 6.0},
+        {"near the left border", 4, 25, 6.0},
+        {"near the bottom border", 50, 45, 4.0},
+        {"wide", 40, 20, 12.0},
+    };
+    for (const Row& r : rows) {
+        std::vector<float> v(std::size_t(w) * h, 100.0f);
+        startest::AddPyramid(v, w, h, r.cx, r.cy, 500.0, r.fwhm);
+        auto image = levelstest::MakeImage<CZylImage>(Policy::PerPlane, w, h, 1, v);
+        PSF set(image.get());
+        ASSERT_EQ(set.Add(CPoint{r.cx + 1, r.cy}), 1) << r.name;
+        EXPECT_NEAR(set.GetWidths().back(), r.fwhm * PSF::kToSigma, 1e-5) << r.name;
+        double l = 0, rt = 0, u = 0, d = 0;
+        ASSERT_EQ(set.GetFWHMXY(CPoint{r.cx, r.cy}, &l, &rt, &u, &d, nullptr), 1) << r.name;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Paste, Crop, PixelBlt and LiftUp on both paths (whole-plane stores and
 // block-wise stores that swap), their refusals, and the OpenCV matrices
 // against OpenCV's own convertTo and channel order.
+#include "../image/ZylCvMat.h"
 #include "ZylTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -241,13 +242,13 @@ TEST(ZylCvMat, FloatMatricesMatchConvertToInBlueGreenRedOrder) {
             }
             cv::Mat expect;
             cv::merge(channels, expect);
-            const cv::Mat got = image->ToCvMat32F();
+            const cv::Mat got = lumivex::img::ToCvMat32F(*image);
             EXPECT_EQ(got.type(), planes == 1 ? CV_32FC1 : CV_32FC3);
             EXPECT_TRUE(SameBits(got, expect));
 
             // Back through the same template: the values up to rounding.
             auto back = image->CloneWithoutImage();
-            image->FromCvMat32F(got, back.get());
+            lumivex::img::FromCvMat32F(*image, got, back.get());
             const auto a = Read(*image), b = Read(*back);
             for (std::size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-3);
         }
@@ -263,7 +264,7 @@ TEST(ZylCvMat, ByteMatricesTruncateAndClampPerPlane) {
     zyltest::Write(image, {0,    4,   1019, 5000,  -3, 8,   12,  1020,   // plane 0
                            100,  101, 354,  356,   99, 200, 300, 355,    // plane 1
                            -510, 0,   509,  -9000, 2,  6,   10,  510});  // plane 2
-    const cv::Mat got = image.ToCvMat8U();
+    const cv::Mat got = lumivex::img::ToCvMat8U(image);
     ASSERT_EQ(got.type(), CV_8UC3);
     const auto px = [&](int x, int y) { return got.at<cv::Vec3b>(y, x); };
     // Channel 0 is plane 2.
@@ -277,7 +278,7 @@ TEST(ZylCvMat, ByteMatricesTruncateAndClampPerPlane) {
     // Into a colour target: channel 0 goes to plane 2.
     auto target = image.CloneWithoutImage();
     cv::Mat in(2, 4, CV_8UC3, cv::Scalar(10, 20, 30));
-    image.FromCvMat8U(in, target.get());
+    lumivex::img::FromCvMat8U(image, in, target.get());
     EXPECT_EQ(target->GetPixelGrayRaw(0, 0, 2), float(10.0 / 255.0 * 1020.0 - 510.0));
     EXPECT_EQ(target->GetPixelGrayRaw(0, 0, 1), float(20.0 / 255.0 * 255.0 + 100.0));
     EXPECT_EQ(target->GetPixelGrayRaw(3, 1, 0), float(30.0 / 255.0 * 1020.0));
@@ -288,15 +289,15 @@ TEST(ZylCvMat, UnfitMatricesWriteNothing) {
     auto image = MatImage(m, 3);
     auto target = image->CloneWithoutImage();
     const std::vector<float> zeros = Read(*target);
-    image->FromCvMat32F(cv::Mat(24, 37, CV_32FC3, cv::Scalar(1, 1, 1)), target.get());  // taller
-    image->FromCvMat32F(cv::Mat(23, 38, CV_32FC3, cv::Scalar(1, 1, 1)), target.get());  // wider
-    image->FromCvMat32F(cv::Mat(23, 37, CV_32FC1, cv::Scalar(1)), target.get());        // one channel
-    image->FromCvMat32F(cv::Mat(23, 37, CV_8UC3, cv::Scalar(1, 1, 1)), target.get());   // bytes
-    image->FromCvMat8U(cv::Mat(23, 37, CV_32FC3, cv::Scalar(1, 1, 1)), target.get());
-    image->FromCvMat8U(cv::Mat(23, 37, CV_8UC3, cv::Scalar(1, 1, 1)), nullptr);
+    lumivex::img::FromCvMat32F(*image, cv::Mat(24, 37, CV_32FC3, cv::Scalar(1, 1, 1)), target.get());  // taller
+    lumivex::img::FromCvMat32F(*image, cv::Mat(23, 38, CV_32FC3, cv::Scalar(1, 1, 1)), target.get());  // wider
+    lumivex::img::FromCvMat32F(*image, cv::Mat(23, 37, CV_32FC1, cv::Scalar(1)), target.get());        // one channel
+    lumivex::img::FromCvMat32F(*image, cv::Mat(23, 37, CV_8UC3, cv::Scalar(1, 1, 1)), target.get());   // bytes
+    lumivex::img::FromCvMat8U(*image, cv::Mat(23, 37, CV_32FC3, cv::Scalar(1, 1, 1)), target.get());
+    lumivex::img::FromCvMat8U(*image, cv::Mat(23, 37, CV_8UC3, cv::Scalar(1, 1, 1)), nullptr);
     EXPECT_EQ(Bits(Read(*target)), Bits(zeros));
     // A smaller matrix fills its own extent only.
-    image->FromCvMat32F(cv::Mat(2, 3, CV_32FC3, cv::Scalar(0.5, 0.5, 0.5)), target.get());
+    lumivex::img::FromCvMat32F(*image, cv::Mat(2, 3, CV_32FC3, cv::Scalar(0.5, 0.5, 0.5)), target.get());
     EXPECT_EQ(target->GetPixelGrayRaw(2, 1, 0), float(0.5 * 1024 - 64));
     EXPECT_EQ(target->GetPixelGrayRaw(3, 1, 0), 0.0f);
     EXPECT_EQ(target->GetPixelGrayRaw(2, 2, 0), 0.0f);

@@ -239,6 +239,46 @@ TEST(Aperture, PlacementCentresRadiiAndClamping) {
     EXPECT_EQ(none.GetNextNumber(), 1);
 }
 
+TEST(Aperture, AutomaticOnASmoothNoiselessSky) {
+    // No noise and no ripple: every walk of the width measurement away from
+    // the star descends all the way to the border. The click still places
+    // the marks, and the flux is numpy's over the same pixels.
+    const double x0 = 40.2, y0 = 29.8, s = 1.8, amp = 3000;
+    const auto gauss = [&](int x, int y) {
+        return amp * std::exp(-((x - x0) * (x - x0) + (y - y0) * (y - y0)) / (2 * s * s));
+    };
+    struct Row {
+        const char* name;
+        std::function<double(int, int)> sky;
+    } const rows[] = {
+        {"flat sky", [](int, int) { return 100.0; }},
+        {"sky falling away from the star",
+         [](int x, int y) { return 300 - 0.02 * ((x - 40) * (x - 40) + (y - 30) * (y - 30)); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto image = MakeImage(80, 60, [&](int x, int y) { return row.sky(x, y) + gauss(x, y); });
+        CAperture set;
+        set.SetSettings(ApertureSettings{});
+        ASSERT_EQ(set.AddStar(kView, {41, 29}, image.get()), 1);
+        ASSERT_EQ(set.GetMarkCount(), 2);
+        const double fwhm = 2.35482 * s;
+        EXPECT_NEAR(set.GetMark(0)->m_dRadiusX, 1.5 * fwhm + 0.5, 0.1 * (1.5 * fwhm + 0.5));
+        EXPECT_NEAR(set.GetMark(0)->m_dCenterX, x0, 0.5);
+        EXPECT_NEAR(set.GetMark(0)->m_dCenterY, y0, 0.5);
+        set.Calc();
+        const auto o = Oracle(*image, "[" + MarkJson(set, 0, -1) + "," + MarkJson(set, 1, 0) + "]");
+        ASSERT_EQ(o.size(), 2u);
+        ASSERT_GT(o[1].outCount, 0);
+        const double flux = o[0].total - o[1].outTotal / o[1].outCount * o[0].count;
+        EXPECT_NEAR(set.GetItemFlux(2), flux, 1e-9 * std::abs(o[0].total));
+        if (row.name == rows[0].name) {
+            // Truncation takes under one count a pixel off the star.
+            EXPECT_NEAR(set.GetItemFlux(2), 2 * M_PI * s * s * amp, 0.02 * 2 * M_PI * s * s * amp);
+        }
+    }
+}
+
 TEST(Aperture, RemovalRenumberingSelectionAndNeutralAnswers) {
     auto image = MakeImage(100, 40, [](int x, int) { return double(x); });
     CAperture set;
