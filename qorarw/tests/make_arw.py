@@ -497,6 +497,24 @@ def main(out):
     write("gen1_whole.arw", make_block_structure_arw(raw=encode_first_generation(samples, w, h),
                                                      preview=jpeg(640, 480)), width=w, height=h, expect=samples)
 
+    # Directory chains that never end: one directory naming itself as the
+    # next (64 KB), and two naming each other (16 KB). Each holds the model
+    # among filler entries, which a walk that does not see the loop finds.
+    def looping_chain(size, offsets, entries):
+        data = bytearray(size)
+        data[0:8] = b"II*\0" + struct.pack("<I", offsets[0])
+        model = size - 16
+        data[model:model + 9] = b"ILCE-7M3\0"
+        for k, at in enumerate(offsets):
+            table = struct.pack("<HHII", 272, 2, 9, model)
+            table += struct.pack("<HHII", 254, 4, 1, 0) * (entries - 1)
+            data[at:at + 2 + 12 * entries + 4] = (struct.pack("<H", entries) + table
+                                                  + struct.pack("<I", offsets[(k + 1) % len(offsets)]))
+        return bytes(data)
+
+    write("chain_self_loop.arw", looping_chain(1 << 16, [8], 4000))
+    write("chain_two_directories_loop.arw", looping_chain(1 << 14, [8, 8 + 2 + 12 * 600 + 4], 600))
+
     with open(os.path.join(out, "manifest.json"), "w") as f:
         json.dump(manifest, f)
 
