@@ -449,7 +449,11 @@ def main(out):
             ("lossless_safe_tiles.arw", "ILCE-7ZZ", (4, 0, 0, 0), (), True, (52, 16), (44, 24)),
             ("lossless_unknown_tiles.arw", "ILCE-7YY", (4, 0, 0, 0), (), True, (48, 16), (0, 0)),
             ("lossless_301_no_tiles.arw", "ILCE-99X", (3, 1, 0, 0), (), False, (48, 16), (0, 0)),
-            ("lossless_400_no_size.arw", "ILCE-99X", (4, 0, 0, 0), (0x7038,), True, (48, 16), (0, 0))]:
+            ("lossless_400_no_size.arw", "ILCE-99X", (4, 0, 0, 0), (0x7038,), True, (48, 16), (0, 0)),
+            # A body of the model table, with its lossless margins (44 right,
+            # 360 below) and flag, and no pattern tags: the table's body
+            # gives the pattern.
+            ("lossless_ilce1_tiles.arw", "ILCE-1", (4, 0, 0, 0), (), True, (52, 16), (44, 360))]:
         mosaic = [[rng.randrange(0, 1 << 14) for x in range(w)] for y in range(h)]
         stream = encode_lossless(mosaic, w, h, tw, th, rng)
         count = -(-w // tw) * -(-h // th)
