@@ -48,7 +48,16 @@ int CDNGConverter::Convert(const std::string& source, std::string& dng) {
         return 0;
     }
     ::close(fd);
-    std::vector<std::string> args{program, source, file};
+    // A relative name such as "-x.cr3" would reach the converter as an
+    // option: both files go by their absolute paths.
+    std::error_code inputError, outputError;
+    const std::filesystem::path input = std::filesystem::absolute(source, inputError);
+    const std::filesystem::path output = std::filesystem::absolute(file, outputError);
+    if (inputError || outputError || source.empty()) {
+        Discard(file);
+        return 0;
+    }
+    std::vector<std::string> args{program, input.string(), output.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -68,7 +77,7 @@ int CDNGConverter::Convert(const std::string& source, std::string& dng) {
         Discard(file);
         return 0;
     }
-    dng = file;
+    dng = output.string();
     return 1;
 }
 

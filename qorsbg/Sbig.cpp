@@ -196,23 +196,47 @@ int ReadHeaderLayout(int fd, Layout& l) {
     return least.fits() ? kOk : kInvalid;
 }
 
-// An ".st4" name is an ST-4 frame; under any other name a file is a 16-bit
-// frame when its header reads, else an ST-4 frame when it has that
-// format's size and trailer (its pixels may well begin like a header).
+// Whether the header's frame takes the file's bytes to the last one, as a
+// 16-bit file does; rows are walked by their lengths when compressed.
+bool FrameFillsFile(int fd, const Layout& l) {
+    const std::int64_t bytes = l.fileBytes - CSbig::kHeaderBytes;
+    if (!l.compressed) return bytes == 2 * l.width * l.height;
+    // Only asked of files of the ST-4 size, so the rows are few bytes.
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(std::max<std::int64_t>(bytes, 0)));
+    if (data.empty() || !ReadAt(fd, CSbig::kHeaderBytes, data.data(), bytes)) return false;
+    std::int64_t pos = 0;
+    for (std::int64_t y = 0; y < l.height; ++y) {
+        if (pos + 2 > bytes) return false;
+        const std::int64_t length = data[pos] | (data[pos + 1] << 8);
+        if (length > 2 * l.width) return false;
+        pos += 2 + length;
+    }
+    return pos == bytes;
+}
+
+// An ".st4" name is an ST-4 frame. Under any other name a file of the ST-4
+// size with its trailer is an ST-4 frame, whatever its first pixels spell,
+// unless it holds a header whose frame takes exactly the rest of the file;
+// any other file is a 16-bit frame.
 int ReadLayout(int fd, const fs::path& path, Layout& l) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kCannotOpen;
     l.fileBytes = st.st_size;
     const bool st4Size = l.fileBytes == kSt4FileBytes;
     if (St4Name(path)) return st4Size && ReadSt4Layout(fd, l) ? kOk : kInvalid;
+    Layout st4;
+    st4.fileBytes = l.fileBytes;
+    const bool st4Frame = st4Size && ReadSt4Layout(fd, st4);
     Layout frame;
     frame.fileBytes = l.fileBytes;
     const int rc = ReadHeaderLayout(fd, frame);
-    if (rc == kOk) {
+    if (rc == kOk && (!st4Frame || FrameFillsFile(fd, frame))) {
         l = std::move(frame);
         return kOk;
     }
-    return st4Size && ReadSt4Layout(fd, l) ? kOk : rc;
+    if (!st4Frame) return rc;
+    l = std::move(st4);
+    return kOk;
 }
 
 std::string FormatText(const Layout& l) {

@@ -60,6 +60,8 @@ public:
     const std::vector<ExpectPlanes>& planes() const noexcept { return planes_; }
     const ImageProcParameterSet& parameters() const noexcept { return parameters_; }
 
+    // The set's checking of a run (validate_run, resolved_run): a nullable
+    // parameter may be given as the null value.
     ImageProcParameterSet::Errors validate(const ImageParameters& params, const ImageProcExecuteContext* context) const;
     ImageParameters resolved(const ImageParameters& params, const ImageProcExecuteContext* context) const;
 

@@ -143,6 +143,11 @@ public:
     // The parameters completed by the defaults; a nullable parameter not
     // given stays absent. Empty when validate finds anything.
     ImageParameters resolved(const ImageParameters& params, const ImageProcExecuteContext* context) const;
+    // The registry's checking of a run: as validate and resolved (overloads
+    // chosen alike), except that a nullable parameter given as the null
+    // value is taken, as one not given, and stays absent when resolved.
+    Errors validate_run(const ImageParameters& params, const ImageProcExecuteContext* context) const;
+    ImageParameters resolved_run(const ImageParameters& params, const ImageProcExecuteContext* context) const;
 
 protected:
     std::uint64_t next_order_hint() const noexcept { return requires_.size() + optionals_.size(); }
@@ -156,7 +161,11 @@ private:
     ImageProcParameterSet& add(bool required, const std::string& name, Type type, std::uint64_t enum_type,
                                const ImageParameterValue& default_value, bool nullable);
     void require_plain() const;
-    static ImageProcParameterValidationError check(const ImageProcParameterDef& def, const ImageParameterValue& value);
+    static ImageProcParameterValidationError check(const ImageProcParameterDef& def, const ImageParameterValue& value,
+                                                   bool takeNulls);
+    Errors validate_with(const ImageParameters& params, bool takeNulls) const;
+    ImageParameters resolved_with(const ImageParameters& params, bool takeNulls) const;
+    std::optional<ImageProcParameterSet> choose(const ImageParameters& params, bool takeNulls) const;
 
     DefMap requires_;
     DefMap optionals_;

@@ -343,6 +343,27 @@ ImagePtr ImageFromArray(const py::object& array, bool interleaved) {
         throw badShape();
     }
     if (height < 0 || width < 0 || height > INT_MAX || width > INT_MAX) throw badShape();
+    if (height * width == 0) return nullptr;
+
+    // The type and the byte count come from the object's own interface, and
+    // its bytes are counted before numpy or anything else reads them.
+    const auto typeOf = [](const std::string& text) -> const ArrayType* {
+        for (const auto& row : kArrayTypes)
+            if (text == row.typestr) return &row;
+        throw std::runtime_error("Unsupported typestr: " + text);
+    };
+    const ArrayType* type = typeOf(py::str(iface["typestr"]));
+    const std::int64_t expected = planes * height * width * type->bytes;
+    const py::object data = iface["data"];
+    if (py::isinstance<py::bytes>(data)) {
+        const std::int64_t got = PyBytes_GET_SIZE(data.ptr());
+        if (got != expected) throw std::runtime_error(SizeError(got, expected));
+    } else if (py::isinstance<py::tuple>(data)) {
+        const py::tuple t(data);
+        if (t.empty() || t[0].cast<std::uintptr_t>() == 0) return nullptr;
+    } else {
+        throw std::runtime_error("data is not bytes");
+    }
 
     py::object source = array;
     bool stillInterleaved = false;
@@ -357,25 +378,7 @@ ImagePtr ImageFromArray(const py::object& array, bool interleaved) {
         } catch (py::error_already_set&) {
             stillInterleaved = true;
         }
-    }
-    if (height * width == 0) return nullptr;
-
-    const std::string typestr = py::str(iface["typestr"]);
-    const ArrayType* type = nullptr;
-    for (const auto& row : kArrayTypes)
-        if (typestr == row.typestr) type = &row;
-    if (!type) throw std::runtime_error("Unsupported typestr: " + typestr);
-
-    const std::int64_t expected = planes * height * width * type->bytes;
-    const py::object data = iface["data"];
-    if (py::isinstance<py::bytes>(data)) {
-        const std::int64_t got = PyBytes_GET_SIZE(data.ptr());
-        if (got != expected) throw std::runtime_error(SizeError(got, expected));
-    } else if (py::isinstance<py::tuple>(data)) {
-        const py::tuple t(data);
-        if (t.empty() || t[0].cast<std::uintptr_t>() == 0) return nullptr;
-    } else {
-        throw std::runtime_error("data is not bytes");
+        type = typeOf(py::str(iface["typestr"]));
     }
     // The values come through numpy, which honours strides and offsets and
     // reads nothing beyond the array; the one byte count is checked here.

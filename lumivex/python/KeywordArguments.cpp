@@ -83,6 +83,37 @@ bool Convert(Type type, py::handle value, ImageParameterValue& out) {
     return false;
 }
 
+// What a parameter of the type takes, in Python's words.
+std::string Expected(Type type) {
+    switch (type) {
+        case Type::Bool: return "bool";
+        case Type::Int32: return "int from -2147483648 to 2147483647";
+        case Type::Int64: return "int from -9223372036854775808 to 9223372036854775807";
+        case Type::UInt32: return "int from 0 to 4294967295";
+        case Type::UInt64: return "int from 0 to 18446744073709551615";
+        case Type::Float32:
+        case Type::Float64: return "float";
+        case Type::String: return "str";
+        case Type::BoolArray: return "a sequence of bool";
+        case Type::Int32Array: return "a sequence of " + Expected(Type::Int32);
+        case Type::Int64Array: return "a sequence of " + Expected(Type::Int64);
+        case Type::UInt32Array: return "a sequence of " + Expected(Type::UInt32);
+        case Type::UInt64Array: return "a sequence of " + Expected(Type::UInt64);
+        case Type::Float32Array:
+        case Type::Float64Array: return "a sequence of float";
+        case Type::StringArray: return "a sequence of str";
+        default: return "a value of its type";
+    }
+}
+
+// The value's type and a short repr, for the message of a failed conversion.
+std::string Given(py::handle value) {
+    std::string text = py::repr(value).cast<std::string>();
+    constexpr std::size_t kMost = 60;
+    if (text.size() > kMost) text = text.substr(0, kMost - 3) + "...";
+    return py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>() + " (" + text + ")";
+}
+
 std::set<std::string> KeywordNames(const py::kwargs& kwargs) {
     std::set<std::string> names;
     for (const auto& item : kwargs) names.insert(py::str(item.first).cast<std::string>());
@@ -140,7 +171,15 @@ ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const p
         const std::string name = py::str(key).cast<std::string>();
         if (!names.count(name)) continue;
         ImageParameterValue converted;
-        if (Convert(set.get_type(name), value, converted)) params.set(name, converted);
+        const Type type = set.get_type(name);
+        bool kept = false;
+        try {
+            kept = Convert(type, value, converted);
+        } catch (const py::cast_error&) {
+            // pybind11's own text names neither the keyword nor the type.
+            throw py::cast_error("argument '" + name + "' must be " + Expected(type) + ", not " + Given(value));
+        }
+        if (kept) params.set(name, converted);
     }
     return params;
 }

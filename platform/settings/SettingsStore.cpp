@@ -310,6 +310,9 @@ struct Hive::Impl {
         // waits for two flushes to disk.
         if (struct stat present{}; ::stat(file.c_str(), &present) == 0 && text == detail::SerializeHive(tree))
             return Status::Ok;
+        // The rename would replace a file the user may not write, as the
+        // folder allows it; it is refused and kept, as every save does.
+        if (::access(file.c_str(), W_OK) != 0 && errno != ENOENT) return Status::ReadOnly;
 
         std::string tmpl = (dir / ("." + file.filename().native() + ".tmp-XXXXXX")).native();
         UniqueFd out(::mkostemp(tmpl.data(), O_CLOEXEC));

@@ -74,7 +74,7 @@ enum class Status {
     NotFound,     // the key or value does not exist
     Exists,       // a rename target exists already
     HasSubkeys,   // a single-key delete of a key with subkeys
-    ReadOnly,     // a change of a read-only hive
+    ReadOnly,     // a change of a read-only hive, or of a file the user may not write
     InvalidName,  // an empty or malformed key name, or the hive root
     IoError,      // the file could not be read, written or locked
 };

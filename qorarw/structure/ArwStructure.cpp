@@ -110,26 +110,23 @@ int CArw::GetTagInfo(const std::filesystem::path& path, int tag, std::vector<std
     const auto order = HeaderOrder(file);
     if (!order) return 17;
     const std::uint64_t size = file.Size();
+    // The chain is walked and checked as the open path walks it (no offset
+    // twice, a bounded number of bounded directories), so a hostile chain
+    // costs a few reads and gives no tag, as it gives no file there.
+    auto reader = lumivex::raw::TiffStructureReader::Open(path);
+    if (!reader || reader->directories.empty() || reader->HeaderOffset() != 0) return 17;
     std::uint8_t b4[4];
     if (!ReadExact(file, 4, b4, 4)) return 17;
     std::uint32_t ifd = order->U32(b4);
-    // A chain that loops is cut by the number of directories a file this
-    // size can hold.
-    std::uint64_t budget = size / 2 + 1;
-    while (ifd != 0 && ifd < size && budget-- > 0) {
-        std::uint8_t b2[2];
-        if (!ReadExact(file, ifd, b2, 2)) return 17;
-        const std::uint16_t entries = order->U16(b2);
-        std::uint64_t at = std::uint64_t(ifd) + 2;
-        for (std::uint16_t i = 0; i < entries; ++i, at += 12) {
-            std::uint8_t e[12];
-            if (!ReadExact(file, at, e, 12)) return 17;
-            if (order->U16(e) != tag) continue;
-            const std::uint16_t type = order->U16(e + 2);
-            const std::uint32_t n = order->U32(e + 4);
-            if (type == 0 || n == 0) return 17;
+    for (const auto& dir : reader->directories) {
+        for (std::size_t i = 0; i < dir.size(); ++i) {
+            const lumivex::raw::TiffEntry& e = dir[i];
+            if (e.tag != tag) continue;
+            const std::uint64_t at = std::uint64_t(ifd) + 2 + 12 * std::uint64_t(i);
+            if (e.type == 0 || e.count == 0) return 17;
+            const std::uint32_t n = e.count;
             if (tag == 271 || tag == 272) {
-                const std::uint32_t offset = order->U32(e + 8);
+                const std::uint32_t offset = e.value;
                 if (offset > size || n > size) return 17;
                 data.assign(n, 0);
                 (void)file.ReadAt(offset, data.data(), n);
@@ -148,7 +145,7 @@ int CArw::GetTagInfo(const std::filesystem::path& path, int tag, std::vector<std
             return 17;
         }
         std::uint8_t nb[4];
-        if (!ReadExact(file, at, nb, 4)) return 17;
+        if (!ReadExact(file, std::uint64_t(ifd) + 2 + 12 * std::uint64_t(dir.size()), nb, 4)) return 17;
         ifd = order->U32(nb);
     }
     return 17;

@@ -449,7 +449,11 @@ def main(out):
             ("lossless_safe_tiles.arw", "ILCE-7ZZ", (4, 0, 0, 0), (), True, (52, 16), (44, 24)),
             ("lossless_unknown_tiles.arw", "ILCE-7YY", (4, 0, 0, 0), (), True, (48, 16), (0, 0)),
             ("lossless_301_no_tiles.arw", "ILCE-99X", (3, 1, 0, 0), (), False, (48, 16), (0, 0)),
-            ("lossless_400_no_size.arw", "ILCE-99X", (4, 0, 0, 0), (0x7038,), True, (48, 16), (0, 0))]:
+            ("lossless_400_no_size.arw", "ILCE-99X", (4, 0, 0, 0), (0x7038,), True, (48, 16), (0, 0)),
+            # A body of the model table, with its lossless margins (44 right,
+            # 360 below) and flag, and no pattern tags: the table's body
+            # gives the pattern.
+            ("lossless_ilce1_tiles.arw", "ILCE-1", (4, 0, 0, 0), (), True, (52, 16), (44, 360))]:
         mosaic = [[rng.randrange(0, 1 << 14) for x in range(w)] for y in range(h)]
         stream = encode_lossless(mosaic, w, h, tw, th, rng)
         count = -(-w // tw) * -(-h // th)
@@ -496,6 +500,24 @@ def main(out):
     samples = [[500 + 9 * x + 20 * y + rng.randrange(0, 30) for x in range(w)] for y in range(h)]
     write("gen1_whole.arw", make_block_structure_arw(raw=encode_first_generation(samples, w, h),
                                                      preview=jpeg(640, 480)), width=w, height=h, expect=samples)
+
+    # Directory chains that never end: one directory naming itself as the
+    # next (64 KB), and two naming each other (16 KB). Each holds the model
+    # among filler entries, which a walk that does not see the loop finds.
+    def looping_chain(size, offsets, entries):
+        data = bytearray(size)
+        data[0:8] = b"II*\0" + struct.pack("<I", offsets[0])
+        model = size - 16
+        data[model:model + 9] = b"ILCE-7M3\0"
+        for k, at in enumerate(offsets):
+            table = struct.pack("<HHII", 272, 2, 9, model)
+            table += struct.pack("<HHII", 254, 4, 1, 0) * (entries - 1)
+            data[at:at + 2 + 12 * entries + 4] = (struct.pack("<H", entries) + table
+                                                  + struct.pack("<I", offsets[(k + 1) % len(offsets)]))
+        return bytes(data)
+
+    write("chain_self_loop.arw", looping_chain(1 << 16, [8], 4000))
+    write("chain_two_directories_loop.arw", looping_chain(1 << 14, [8, 8 + 2 + 12 * 600 + 4], 600))
 
     with open(os.path.join(out, "manifest.json"), "w") as f:
         json.dump(manifest, f)

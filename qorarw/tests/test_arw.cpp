@@ -387,6 +387,26 @@ TEST(HostileFiles, CutFilesAnswerCleanly) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data())), "ILCE-7M3");
 }
 
+// Chains that loop are refused by the tag scan as by the open path, in a
+// few reads: the walk that followed them ran for minutes (ctest's timeout
+// guards that) and found the model inside the loop.
+TEST(HostileFiles, LoopingDirectoryChainsGiveNoTag) {
+    for (const char* name : {"chain_self_loop.arw", "chain_two_directories_loop.arw"}) {
+        SCOPED_TRACE(name);
+        ArwContext ctx;
+        EXPECT_EQ(CArw::CheckARW(Fixture(name), ctx), 0);
+        for (int tag : {271, 272, 330, 513, 514, 50740}) {
+            SCOPED_TRACE(tag);
+            std::vector<std::uint8_t> data;
+            long count = 0;
+            EXPECT_EQ(CArw::GetTagInfo(Fixture(name), tag, data, count), 17);
+            EXPECT_TRUE(data.empty());
+            std::uint32_t value = 0;
+            EXPECT_EQ(CArw::GetTagValue(Fixture(name), tag, value), 17);
+        }
+    }
+}
+
 TEST(Crypt, IsItsOwnInverseAndStartsAfresh) {
     std::vector<std::uint32_t> words(40);
     for (std::size_t i = 0; i < words.size(); ++i) words[i] = std::uint32_t(i * 2654435761u);

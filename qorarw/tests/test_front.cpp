@@ -248,6 +248,23 @@ TEST(ArwFrontLossless, TilesThroughEitherDecoder) {
                 ASSERT_EQ(Sample(image, x, y), float(expect[std::size_t(y * w + x)])) << name << " " << x << "," << y;
         EXPECT_EQ(image.GetSourceType(), SourceTypeInt14) << name;
     }
+    // A body of the model table: its margins and flag, and its pattern for
+    // the colour delivery, which has no other source in this file.
+    {
+        int w = 0, h = 0;
+        const auto expect = Expected("lossless_ilce1_tiles.arw", w, h);
+        CZylImage raw, color;
+        ASSERT_EQ(CArwReader::Read(Manager(), &raw, Files() / "lossless_ilce1_tiles.arw", 0, RawReadType::RAW, nullptr),
+                  0);
+        ASSERT_EQ(raw.GetWidth(), w);
+        ASSERT_EQ(raw.GetHeight(), h);
+        EXPECT_EQ(Sample(raw, 3, 5), float(expect[std::size_t(5 * w + 3)]));
+        ASSERT_EQ(
+            CArwReader::Read(Manager(), &color, Files() / "lossless_ilce1_tiles.arw", 0, RawReadType::COLOR, nullptr),
+            0);
+        EXPECT_EQ(color.GetPlanes(), 3);
+        EXPECT_EQ(color.GetWidth(), w);
+    }
     // Without a tile size, and a version 400 file without its size tag.
     for (const char* name : {"lossless_301_no_tiles.arw", "lossless_400_no_size.arw"}) {
         CZylImage image;

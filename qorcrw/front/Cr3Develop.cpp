@@ -60,6 +60,14 @@ bool NestedTree(const CCR3Container& tree, std::uint64_t fileSize) {
     return !top.empty() && Nested(top, 0, fileSize, 0, &count) && top.back()->start + top.back()->size == fileSize;
 }
 
+bool LibRawMayOpen(const std::filesystem::path& path) {
+    lumivex::RandomAccessFile file;
+    if (!file.Open(path) || CCrw::GetCanonRAWType(file) != CCrw::KIND_CR3) return true;
+    CCR3Container tree;
+    tree.SetFile(&file);
+    return tree.Analyze() == 1 && NestedTree(tree, file.Size());
+}
+
 bool TrimArea(int rawWidth, int rawHeight, const int m[4], MosaicArea* area) {
     if (m[0] < 0 || m[1] < 0 || m[2] < 0 || m[3] < 0) return false;
     const std::int64_t w = std::int64_t{rawWidth} - m[0] - m[2];

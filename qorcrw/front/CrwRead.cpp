@@ -106,6 +106,9 @@ bool IsBayer(CImage* dark) {
 // The mosaic of the general decoder with the camera's cards and as-shot
 // gains, then the development step.
 int OwnDevelopment(const CCrw::ReadArgs& a) {
+    // LibRaw reads a CR3 file by its content, whatever the name; its
+    // parser does not end on every box tree.
+    if (!lumivex::crw::LibRawMayOpen(a.path)) return lumivex::raw::kDecoderFailed;
     const std::string ext = CCrw::GetCrwExtension(a.path);
     const std::string caption = CCrw::LoadText(CCrw::TEXT_FORMAT, ext);
     int rc = CDcRawImage::Read(a.vm, a.image, a.path, a.progress, caption.c_str());

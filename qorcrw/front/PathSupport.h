@@ -3,6 +3,7 @@
 
 #include "qorcrw/Crw.h"
 
+#include <filesystem>
 #include <string>
 
 namespace lumivex::crw {
@@ -14,5 +15,9 @@ CCrw::Paths CurrentPaths();
 // the camera: 0, or the first failing step's code. `kind` is the extension
 // text.
 int WriteCameraCards(const CCrw::ReadArgs& a, const std::string& kind);
+
+// False for a CR3 file whose box tree is not one LibRaw's parser may be
+// handed (NestedTree); true for any other file, which LibRaw answers for.
+bool LibRawMayOpen(const std::filesystem::path& path);
 
 }  // namespace lumivex::crw

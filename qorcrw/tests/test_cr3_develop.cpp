@@ -190,6 +190,7 @@ TEST(Cr3Mosaic, OnlyNestedTreesGoToLibRaw) {
         {"normal.cr3", true},        {"eos_rp_4032.cr3", true},        {"stco_track.cr3", true},
         {"no_thumbnail.cr3", true},  {"overlapping_boxes.cr3", false}, {"deep_nesting.cr3", false},
         {"cut_in_table.cr3", false}, {"size64_beyond.cr3", false},     {"size64_wrap.cr3", false},
+        {"size64_zero.cr3", false},
     };
     for (const auto& [name, nested] : cases) {
         lumivex::RandomAccessFile file;
@@ -400,6 +401,16 @@ TEST_F(Cr3Read, TheGeneralDecodersPathWritesTheCardsAndDevelops) {
     CImage failed;
     a.image = &failed;
     EXPECT_EQ(CCrw::ReadDC_CRWCR2(a), 4);
+}
+
+// LibRaw reads a CR3 tree by its content under any path: one whose parser
+// never ends (ctest's timeout guards that) is refused before it.
+TEST_F(Cr3Read, TheGeneralDecodersPathHandsLibRawNoTreeItCannotWalk) {
+    const auto vm = lumivex::test::MakeManager(Policy::WholeImage, 1 << 16);
+    CImage mosaic;
+    CCrw::ReadArgs a{vm, &mosaic, cr3test::File("size64_zero.cr3"), 0, RawReadType::RAW, nullptr, {}, nullptr};
+    EXPECT_EQ(CCrw::ReadDC_CRWCR2(a), 25);
+    EXPECT_TRUE(mosaic.IsEmpty());
 }
 
 // The 32-bit reading helper's exchange, the front's peer program playing it.

@@ -331,6 +331,25 @@ TEST(DngConverter, RunsTheSettingsProgramWithoutAShellAndLeavesNothing) {
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_TRUE(std::filesystem::is_empty(tmp));
 
+    // A relative name that reads as an option reaches the converter as the
+    // path of a file: both arguments are absolute.
+    const auto strict = folder / "strict converter";
+    std::ofstream(strict) << "#!/bin/sh\nfor f in \"$1\" \"$2\"; do case \"$f\" in /*) ;; *) exit 4;; esac; done\n"
+                             "cp \"$1\" \"$2\"\n";
+    ::chmod(strict.c_str(), 0700);
+    ASSERT_TRUE(CRegistry::Write("IO", "DngConverterPath", strict.string()));
+    std::filesystem::copy_file(oracle::Fixture("cfa_rggb.dng"), dir / "-x.cr3");
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::string relative;
+    const int converted = CDNGConverter::Convert("-x.cr3", relative);
+    std::filesystem::current_path(cwd);
+    ASSERT_EQ(converted, 1);
+    EXPECT_TRUE(std::filesystem::path(relative).is_absolute());
+    EXPECT_EQ(lumivex::test::ReadBytes(relative), lumivex::test::ReadBytes(dir / "-x.cr3"));
+    CDNGConverter::Discard(relative);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+
     ASSERT_TRUE(CRegistry::Write("IO", "DngConverterPath", bad.string()));
     std::string failed;
     EXPECT_EQ(CDNGConverter::Convert(source.string(), failed), 0);

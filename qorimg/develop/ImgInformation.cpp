@@ -213,6 +213,8 @@ Decision ByModel(const std::string& makerText, const std::string& modelText, int
     if (has("konica minolta"))
         return Contains(model, {"alpha-7 digital", "maxxum 7d", "dynax 7d"}) ? Found(CFAPattern::RGGB)
                                                                              : Decision{Rule::None};
+    // Every body of the Sony reader's model table is here: its lossless
+    // files need not carry pattern tags of their own.
     if (has("sony"))
         return Contains(model,
                         {"ilce-qx1",  "nex-5t",    "nex-3n",    "nex-6",     "nex-5r",    "nex-f3",    "nex-7",
@@ -222,7 +224,7 @@ Decision ByModel(const std::string& makerText, const std::string& modelText, int
                          "ilce-7",    "ilce-6400", "ilce-6100", "ilce-6600", "slt-a58",   "slt-a99v",  "slt-a37",
                          "slt-a57",   "slt-a65v",  "slt-a77v",  "slt-a55v",  "slt-a33",   "dslr-a550", "dslr-a380",
                          "dslr-a330", "dslr-a230", "dslr-a900", "dslr-a300", "dslr-a350", "dslr-a200", "dslr-a700",
-                         "dslr-a100"})
+                         "dslr-a100", "ilce-1"})
                    ? Found(CFAPattern::RGGB)
                    : Decision{Rule::File};
     return {Rule::None};

@@ -180,14 +180,18 @@ void CImgAutoLevel::GetMedianHoneyComb(double results[8], int sampling) {
     static const int kSites[8][2] = {{0, 1}, {1, 0}, {2, 1}, {3, 0}, {0, 3}, {1, 2}, {2, 3}, {3, 2}};
     std::vector<double> sums;
     for (int site = 0; site < 8; ++site) {
-        const int dy = kSites[site][0], dx = kSites[site][1];
+        // A site is a position of the image's own 4 x 4 cell, as the
+        // development counts it: the margins' 30 lines are not a whole
+        // cell, so each site starts at its first line inside the area.
+        const int line0 = y0 + ((kSites[site][0] - y0) % 4 + 4) % 4;
+        const int col0 = x0 + ((kSites[site][1] - x0) % 4 + 4) % 4;
         sums.assign(std::size_t(rows) * std::size_t(cols), 0.0);
         for (int by = 0; by < rows; ++by)
             for (int j = 0; j < k; ++j) {
-                const float* line = Row(*this, y0 + dy + by * 4 * k + 4 * j, 0);
+                const float* line = Row(*this, line0 + by * 4 * k + 4 * j, 0);
                 for (int bx = 0; bx < cols; ++bx) {
                     double s = 0.0;
-                    for (int i = 0; i < k; ++i) s += double(line[x0 + dx + bx * 4 * k + 4 * i]);
+                    for (int i = 0; i < k; ++i) s += double(line[col0 + bx * 4 * k + 4 * i]);
                     sums[std::size_t(by) * cols + bx] += s;
                 }
             }

@@ -34,12 +34,12 @@ ImageProcSpecification::ImageProcSpecification(std::string name, ExpectResponse 
 
 ImageProcParameterSet::Errors ImageProcSpecification::validate(const ImageParameters& params,
                                                                const ImageProcExecuteContext* context) const {
-    return parameters_.validate(params, context);
+    return parameters_.validate_run(params, context);
 }
 
 ImageParameters ImageProcSpecification::resolved(const ImageParameters& params,
                                                  const ImageProcExecuteContext* context) const {
-    return parameters_.resolved(params, context);
+    return parameters_.resolved_run(params, context);
 }
 
 bool ImageProcSpecification::prepare_response(CZylImage* destination, const std::vector<CZylImage*>& sources) const {

@@ -153,6 +153,11 @@ const ImageProcParameterSet& ImageProcParameterSet::get_overload(std::uint64_t i
 
 std::optional<ImageProcParameterSet> ImageProcParameterSet::resolve_overload(const ImageParameters& params,
                                                                              const ImageProcExecuteContext*) const {
+    return choose(params, false);
+}
+
+std::optional<ImageProcParameterSet> ImageProcParameterSet::choose(const ImageParameters& params,
+                                                                   bool takeNulls) const {
     if (overloads_.empty()) return std::nullopt;
     const std::set<std::string> keys = params.keys();
     for (const auto& overload : overloads_) {
@@ -163,7 +168,7 @@ std::optional<ImageProcParameterSet> ImageProcParameterSet::resolve_overload(con
         const auto required = overload.required_names();
         const bool all =
             std::all_of(required.begin(), required.end(), [&](const std::string& n) { return keys.count(n) != 0; });
-        if (all && overload.validate(params, nullptr).empty()) return overload;
+        if (all && overload.validate_with(params, takeNulls).empty()) return overload;
     }
     return std::nullopt;
 }
@@ -185,18 +190,29 @@ std::optional<ImageProcParameterSet> ImageProcParameterSet::resolve_overload_by_
 // --- Checking and completing ---
 
 ImageProcParameterValidationError ImageProcParameterSet::check(const ImageProcParameterDef& def,
-                                                               const ImageParameterValue& value) {
+                                                               const ImageParameterValue& value, bool takeNulls) {
     using E = ImageProcParameterValidationError;
-    if (value.is_null()) return {def.has_typed_default() ? E::NoError : E::Missing, def.name};
+    if (value.is_null())
+        return {def.has_typed_default() || (takeNulls && def.nullable) ? E::NoError : E::Missing, def.name};
     return {value.type() != def.type ? E::TypeMismatch : E::NoError, def.name};
 }
 
 ImageProcParameterSet::Errors ImageProcParameterSet::validate(const ImageParameters& params,
-                                                              const ImageProcExecuteContext* context) const {
+                                                              const ImageProcExecuteContext*) const {
+    return validate_with(params, false);
+}
+
+ImageProcParameterSet::Errors ImageProcParameterSet::validate_run(const ImageParameters& params,
+                                                                  const ImageProcExecuteContext*) const {
+    return validate_with(params, true);
+}
+
+ImageProcParameterSet::Errors ImageProcParameterSet::validate_with(const ImageParameters& params,
+                                                                   bool takeNulls) const {
     using E = ImageProcParameterValidationError;
     if (!overloads_.empty()) {
-        const auto chosen = resolve_overload(params, context);
-        if (chosen) return chosen->validate(params, context);
+        const auto chosen = choose(params, takeNulls);
+        if (chosen) return chosen->validate_with(params, takeNulls);
         return {E{E::NoOverload, std::string()}};
     }
     Errors out;
@@ -204,7 +220,7 @@ ImageProcParameterSet::Errors ImageProcParameterSet::validate(const ImageParamet
     for (const auto& def : ordered_requires()) {
         if (params.contains(def->name)) {
             accepted.insert(def->name);
-            const E finding = check(*def, params.get(def->name));
+            const E finding = check(*def, params.get(def->name), takeNulls);
             if (finding.code != E::NoError) out.push_back(finding);
         } else {
             out.push_back({E::Missing, def->name});
@@ -213,7 +229,7 @@ ImageProcParameterSet::Errors ImageProcParameterSet::validate(const ImageParamet
     for (const auto& def : ordered_optionals()) {
         if (!params.contains(def->name)) continue;
         accepted.insert(def->name);
-        const E finding = check(*def, params.get(def->name));
+        const E finding = check(*def, params.get(def->name), takeNulls);
         if (finding.code != E::NoError) out.push_back(finding);
     }
     for (const auto& key : params.keys())
@@ -236,18 +252,28 @@ ImageProcParameterSet::Resolution ImageProcParameterSet::resolve(const ImagePara
     return out;
 }
 
-ImageParameters ImageProcParameterSet::resolved(const ImageParameters& params,
-                                                const ImageProcExecuteContext* context) const {
+ImageParameters ImageProcParameterSet::resolved(const ImageParameters& params, const ImageProcExecuteContext*) const {
+    return resolved_with(params, false);
+}
+
+ImageParameters ImageProcParameterSet::resolved_run(const ImageParameters& params,
+                                                    const ImageProcExecuteContext*) const {
+    return resolved_with(params, true);
+}
+
+ImageParameters ImageProcParameterSet::resolved_with(const ImageParameters& params, bool takeNulls) const {
     if (!overloads_.empty()) {
-        const auto chosen = resolve_overload(params, context);
+        const auto chosen = choose(params, takeNulls);
         if (!chosen) throw std::runtime_error("Not resolved overload");
-        return chosen->resolved(params, context);
+        return chosen->resolved_with(params, takeNulls);
     }
-    if (!validate(params, context).empty()) return {};
+    if (!validate_with(params, takeNulls).empty()) return {};
     ImageParameters out;
     for (const auto& def : ordered_requires()) out.set(def->name, params.get(def->name));
     for (const auto& def : ordered_optionals()) {
-        if (params.contains(def->name))
+        // A nullable parameter given as null is one not given.
+        const bool given = params.contains(def->name) && !(def->nullable && params.get(def->name).is_null());
+        if (given)
             out.set(def->name, params.get(def->name));
         else if (!def->nullable)
             out.set(def->name, def->default_value);

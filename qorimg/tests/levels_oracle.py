@@ -273,7 +273,9 @@ def honeycomb(a):
     rows, cols = H // (4 * k), W // (4 * k)
     sites = [(0, 1), (1, 0), (2, 1), (3, 0), (0, 3), (1, 2), (2, 3), (3, 2)]
     for i, (dy, dx) in enumerate(sites):
-        site = src[0, y0 + dy :: 4, x0 + dx :: 4]
+        # The sites of the image's own cell: the first line and column of
+        # the site inside the area.
+        site = src[0, y0 + (dy - y0) % 4 :: 4, x0 + (dx - x0) % 4 :: 4]
         sums = block_sums(site[: rows * k, : cols * k], k) if rows and cols else np.zeros(0)
         out[i] = upper_median(sums) / (k * k)
     return out

@@ -152,6 +152,7 @@ TEST(CfaDetection, CameraListsFirstRuleWins) {
         {"PENTAX", "PENTAX K-3", 16, 0},
         {"RICOH IMAGING COMPANY, LTD.", "PENTAX K-1 Mark II", 16, 1},
         {"SONY", "ILCE-7RM3", 16, 1},
+        {"SONY", "ILCE-1", 16, 1},
         {"Konica Minolta", "Dynax 7D", 16, 1},
         {"OM Digital Solutions", "OM-1", 16, 1},
         {"Canon", "", 16, 0},

@@ -146,6 +146,25 @@ TEST(LevelsStatistics, MediansMatchSortedBlockSums) {
     }
 }
 
+// The honeycomb sites are positions of the image's own 4 x 4 cell, with
+// the S2 Pro's margins as without: each pixel holds 100 x (line mod 4) +
+// (column mod 4), so each site's median is its position.
+TEST(LevelsStatistics, HoneycombSitesKeepTheCellsPhaseInsideTheMargins) {
+    for (const char* model : {"X100", "FinePixS2Pro"}) {
+        SCOPED_TRACE(model);
+        const int w = 200, h = 160;
+        std::vector<float> pixels(std::size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) pixels[std::size_t(y) * w + x] = float(100 * (y % 4) + x % 4);
+        auto image = MakeImage<CImgAutoLevel>(Policy::PerPlane, w, h, 1, pixels);
+        image->GetHeader()->SetCameraModel(model);
+        double r[8];
+        image->GetMedianHoneyComb(r, 0);
+        const std::vector<double> want{1, 100, 201, 300, 3, 102, 203, 302};
+        EXPECT_EQ(std::vector<double>(r, r + 8), want);
+    }
+}
+
 TEST(LevelsStatistics, ModesPointsAndLevelRanges) {
     struct Case {
         const char* what;

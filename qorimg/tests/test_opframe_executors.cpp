@@ -414,6 +414,53 @@ TEST_F(Executors, ResolvedParametersAndTheContextReachTheFunction) {
     EXPECT_TRUE(d2->IsValidStdCtr());
 }
 
+// A run takes a nullable parameter given as the null value, as one not
+// given (plain and through an overload list); a null for a parameter that
+// is not nullable is still refused.
+TEST_F(Executors, ANullableParameterMayBeGivenAsNull) {
+    ImageProcParameterSet plain;
+    plain.def("radius", Type::Float64).def("mode", Type::Int32, 3).def_nullable("note", Type::String);
+    ImageProcParameterSet sized;
+    sized.def("width", Type::Int32).def_nullable("gamma", Type::Float64Array);
+    const ImageProcParameterSet list{ImageProcParameterSet(), sized};
+    const auto with = [](std::initializer_list<std::pair<const char*, ImageParameterValue>> values) {
+        ImageParameters p;
+        for (const auto& [name, value] : values) p.set(name, value);
+        return p;
+    };
+    struct Row {
+        const char* what;
+        const ImageProcParameterSet* set;
+        ImageParameters given;
+        R expected;
+        std::set<std::string> keys;
+    };
+    const Row rows[] = {
+        {"nullable given null",
+         &plain,
+         with({{"radius", ImageParameterValue(1.5)}, {"note", ImageParameterValue()}}),
+         R::Success,
+         {"mode", "radius"}},
+        {"required given null", &plain, with({{"radius", ImageParameterValue()}}), R::InvalidParameters, {}},
+        {"overload with a nullable null",
+         &list,
+         with({{"width", ImageParameterValue(4)}, {"gamma", ImageParameterValue()}}),
+         R::Success,
+         {"width"}},
+    };
+    for (const Row& row : rows) {
+        Calls c;
+        auto e = std::make_shared<UnaryImageProcExecutor>(Spec(Response::Same, {Planes::Any}, *row.set), Unary(c));
+        auto d = Img(10), s = Img(20);
+        EXPECT_EQ(e->execute(d.get(), s.get(), row.given, nullptr), row.expected) << row.what;
+        EXPECT_EQ(c.params.keys(), row.keys) << row.what;
+    }
+    // The set's own check still names a given null of a nullable parameter.
+    EXPECT_EQ(
+        plain.validate(with({{"radius", ImageParameterValue(1.5)}, {"note", ImageParameterValue()}}), nullptr).size(),
+        1u);
+}
+
 TEST_F(Executors, MemoryErrorIsCaughtOtherExceptionsPass) {
     Calls c;
     c.action = [] { throw CVmMemoryAllocationError(); };

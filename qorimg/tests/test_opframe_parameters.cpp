@@ -283,7 +283,14 @@ TEST(ParameterSet, MisuseThrowsWithTheExactMessages) {
         return "<no exception>";
     };
     auto list = ImageOverloads();
-    const auto nested = ImageProcParameterSet{ImageProcParameterSet{ImageProcParameterSet()}};
+    // A list of one list. A braced single set is a copy of it to clang and a
+    // list of one overload to g++, so the lists are spelt out.
+    using Sets = std::initializer_list<ImageProcParameterSet>;
+    const ImageProcParameterSet inner(Sets{ImageProcParameterSet()});
+    const ImageProcParameterSet nested(Sets{inner});
+    ASSERT_TRUE(inner.has_overload());
+    ASSERT_EQ(nested.overload_count(), 1u);
+    ASSERT_TRUE(nested.get_overload(0).has_overload());
     struct Row {
         const char* what;
         std::function<void()> call;

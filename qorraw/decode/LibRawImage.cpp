@@ -29,6 +29,7 @@ int CLibRawImage::Read(const ManagerPtr& manager, CImage* image, const std::file
     }
     if (file.ReadAt(0, data.data(), data.size()) != data.size()) return kDecoderFailed;
     file.Close();
+    if (IsCr3BoxTree(data.data(), data.size())) return kWrongFormat;
 
     LibRawSession s(progress ? lumivex::ProgressWin::Create(progress, "", false) : nullptr);
     int rc = LIBRAW_SUCCESS;

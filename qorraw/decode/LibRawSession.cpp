@@ -83,12 +83,19 @@ bool LibRawSession::Report(int percent) {
     return !cancelled_;
 }
 
+bool IsCr3BoxTree(const std::uint8_t* head, std::size_t size) noexcept {
+    return size >= 12 && std::memcmp(head + 4, "ftypcrx ", 8) == 0;
+}
+
 int LibRawSession::OpenFile(const std::filesystem::path& path) {
     // LibRaw answers an I/O error for a missing file and for a damaged one
     // alike: the open itself tells them apart.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return kCannotOpen;
+    std::uint8_t head[12] = {};
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
     ::close(fd);
+    if (got > 0 && IsCr3BoxTree(head, std::size_t(got))) return kWrongFormat;
     int rc = LIBRAW_SUCCESS;
     try {
         rc = raw_->open_file(path.c_str());

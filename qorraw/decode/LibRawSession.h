@@ -9,6 +9,8 @@
 
 #include <libraw/libraw.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace lumivex::raw {
@@ -22,7 +24,8 @@ public:
     LibRawSession& operator=(const LibRawSession&) = delete;
 
     LibRaw& raw() noexcept { return *raw_; }
-    // 0, 3 (cannot be opened), 17 (not a file LibRaw knows) or 6.
+    // 0, 3 (cannot be opened), 17 (not a file LibRaw knows, or a CR3 box
+    // tree) or 6.
     int OpenFile(const std::filesystem::path& path);
     // unpack: 0, 6, 22 or 7.
     int Unpack();
@@ -40,6 +43,11 @@ private:
     int last_ = -1;
     bool cancelled_ = false;
 };
+
+// A CR3 box tree (a file type box of brand "crx "). LibRaw's CR3 parser
+// does not end on every tree, so the general decoder hands it none: CR3
+// files are the Canon reader's, whose own LibRaw path checks the tree first.
+bool IsCr3BoxTree(const std::uint8_t* head, std::size_t size) noexcept;
 
 // The visible area lies inside the raw area.
 bool MarginsFit(const RawFacts& f);

@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <locale>
 #include <sstream>
 
@@ -107,6 +108,33 @@ TEST(RawSize, IsRawIdentifysFullSizeWithoutAnImage) {
               raw::kWrongFormat);
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 0);
+}
+
+// A CR3 box tree never reaches LibRaw's CR3 parser through the general
+// decoder, whatever its name: this one, 208 bytes with a box of 64-bit size
+// 0, held that parser for good (ctest's timeout guards it).
+TEST(RawSize, ACr3BoxTreeIsNotTheGeneralDecodersFormat) {
+    std::string tree(
+        "\0\0\0\x18"
+        "ftypcrx \0\0\0\x01"
+        "crx isom"
+        "\0\0\0\x01"
+        "free",
+        32);
+    tree += std::string(8, '\0');
+    tree.resize(208, '\0');
+    const auto dir = lumivex::test::MakeTempDir("cr3tree");
+    for (const char* name : {"size64_zero.orf", "size64_zero.dng", "size64_zero.cr2"}) {
+        const auto file = dir / name;
+        std::ofstream(file, std::ios::binary) << tree;
+        ASSERT_EQ(std::filesystem::file_size(file), 208u);
+        int w = -1, h = -1;
+        EXPECT_EQ(CDcRawImage::Read(nullptr, nullptr, file, {}, nullptr, 1, &w, &h), raw::kWrongFormat) << name;
+        const auto m = Manager();
+        CImage mosaic, whole;
+        EXPECT_EQ(CDcRawImage::Read(m, &mosaic, file), raw::kWrongFormat) << name;
+        EXPECT_EQ(CLibRawImage::Read(m, &whole, file), raw::kWrongFormat) << name;
+    }
 }
 
 TEST(WholeRawArea, EqualsUnprocessedRaw) {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,6 +137,50 @@ TEST(SettingsStore, ReadOnlyHivesRefuseChanges) {
     EXPECT_EQ(ro.SetValue("K", "v", Value::DWord(2)), Status::ReadOnly);
     EXPECT_EQ(ro.DeleteTree("K"), Status::ReadOnly);
     EXPECT_EQ(FileText(s.file), before);
+}
+
+// A hive file the user may not write, in a folder where the replacing
+// rename would pass: changes are refused and the file stays as it is. As
+// root every file is writable, so the changes run in a child with another
+// user's ids.
+TEST(SettingsStore, AFileTheUserMayNotWriteIsRefusedAndKept) {
+    ScratchHive made;
+    ASSERT_EQ(made.hive.SetValue("K", "v", Value::DWord(1)), Status::Ok);
+    std::string name = (fs::temp_directory_path() / "lumivex-hive-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    const fs::path dir = name;
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    const fs::path file = dir / "registry.txt";
+    const std::string before = FileText(made.file);
+    WriteFile(file, before);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const uid_t nobody = 65534;
+        if (::geteuid() == 0 && !(::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0 &&
+                                  ::setresuid(nobody, nobody, nobody) == 0))
+            _exit(2);
+        Hive hive(file, Hive::Access::ReadWrite);
+        const bool refused = hive.SetValue("K", "v", Value::DWord(2)) == Status::ReadOnly &&
+                             hive.CreateKey("New") == Status::ReadOnly && hive.DeleteTree("K") == Status::ReadOnly &&
+                             hive.QueryValue("K", "v") == Value::DWord(1);
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a change was not refused, 2: no other user";
+    EXPECT_EQ(FileText(file), before);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename() != "registry.txt.lock") left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"registry.txt"});
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 TEST(SettingsStore, ChangesOfOtherWritersAreSeen) {

@@ -279,6 +279,39 @@ TEST_F(SbigFiles, FramesCutShortAreRefused) {
     }
 }
 
+// The kind of a file follows its layout under every SBIG name: pixels that
+// spell a whole header leave an ST-4 frame one, and a 16-bit frame that
+// fills a file of the ST-4 size stays 16-bit.
+TEST(SbigKinds, AFileOfTheSt4SizeIsReadByItsLayout) {
+    struct Row {
+        const char* name;
+        int width, height;
+        unsigned long subtype;
+    };
+    const Row rows[] = {
+        {"st4_pixels_like_a_whole_header.sbig", 192, 165, 1},
+        {"st4_pixels_like_a_whole_header.st7", 192, 165, 1},
+        {"st4_pixels_like_a_compressed_header.st7", 192, 165, 1},
+        {"frame_of_the_st4_size.sbig", 64, 233, 16},
+    };
+    const fs::path dir = fs::path(SBIG_TEST_DIR) / "fixtures";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string bytes = ReadBytes(dir / row.name);
+        CImage image;
+        ASSERT_EQ(CSbig::Read(Keep(Policy::WholeImage), &image, dir / row.name), 0);
+        EXPECT_EQ(image.GetWidth(), row.width);
+        EXPECT_EQ(image.GetHeight(), row.height);
+        EXPECT_EQ(CSbig::GetSbigType(&image), row.subtype);
+        const bool st4 = row.subtype == 1;
+        EXPECT_EQ(image.GetBitsPixel(), st4 ? DataTypeInt8 : DataTypeInt16);
+        EXPECT_TRUE(lumivex::test::InterleavedBytes(image) == (st4 ? bytes.substr(0, 192 * 165) : bytes.substr(2048)));
+        CImage header;
+        ASSERT_EQ(CSbig::ReadHeader(&header, dir / row.name), 0);
+        EXPECT_EQ(header.GetWidth(), row.width);
+    }
+}
+
 TEST(SbigRules, SubtypeExtensionWritableAndCompressionTables) {
     struct Ext {
         unsigned long subtype;

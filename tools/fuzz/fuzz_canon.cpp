@@ -1,8 +1,9 @@
 // The Canon file headers and previews on any bytes: the CIFF walk, the
 // header reads of every kind, the as-shot gains in every pattern, the
 // preview locators and the preview decode; for a CR3 name, the mosaic read
-// for the program's own development (no converter is set). The first byte picks the name's
-// extension, which decides the Exif reader's container.
+// for the program's own development (no converter is set) and the general
+// decoder's read. The first byte picks the name's extension, which decides
+// the Exif reader's container.
 #include "FuzzSupport.h"
 
 #include "platform/RandomAccessFile.h"
@@ -49,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CImage mosaic;
         CCrw::ReadArgs a{lumivex::fuzz::MakeManager(false), &mosaic, path, 0, RawReadType::RAW, nullptr, {}, nullptr};
         (void)CCrw::ReadDNGConverter_CR3(a);
+        // The general decoder's path, which LibRaw reads by the content.
+        CImage general;
+        a.image = &general;
+        (void)CCrw::ReadDC_CRWCR2(a);
     }
     return 0;
 }

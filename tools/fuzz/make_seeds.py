@@ -159,6 +159,8 @@ def main(src, out):
             c.add(b"\0" + f.read_bytes())
         for f in files(src / "qorsbg/tests/fixtures", "*.st4") + files(made / "sbig", "*.st4"):
             c.add(b"\1" + f.read_bytes())
+        for f in files(src / "qorsbg/tests/fixtures", "*.st7"):
+            c.add(b"\2" + f.read_bytes())
         report.append(c)
         # The SER movies, valid, cut short and hostile, behind the picker
         # byte (byte-order inversion, allocation policy, crop).
@@ -384,8 +386,80 @@ def main(src, out):
         c.add_files([f for f in files(pathlib.Path(t), "*.raf") if f.stat().st_size < 1 << 20])
         report.append(c)
 
+    report.append(read_front_seeds(src, out))
+    report.append(raw_helper_seeds(src, out))
     for c in report:
         print("%-18s %4d seeds" % (c.dir.name, c.count))
+
+
+# The read front's names (fuzz_read_front.cpp's list, in its order): a
+# seed's picker byte is its name's place, plus the list's length for the
+# second delivery (grey) and twice it for the third (colour).
+READ_FRONT_EXTENSIONS = ["fts", "tif", "png", "bmp", "jpg", "gif", "sbig", "st4", "st7", "mtf", "bin", "ccd",
+                         "pcd", "dng", "pef", "mrw", "arw", "nef", "crw", "cr2", "cr3", "raf", "dib", "FITS"]
+READ_FRONT_RAW = {"dng", "pef", "mrw", "arw", "nef", "crw", "cr2", "cr3", "raf"}
+SEED_NAMES = {"fits": "fts", "fit": "fts", "tiff": "tif", "jpeg": "jpg"}
+
+
+def read_front_seeds(src, out):
+    """Every reader's fixtures and generated files behind the picker of
+    their extension."""
+    c = Corpus(out, "read_front")
+    with tempfile.TemporaryDirectory() as t:
+        t = pathlib.Path(t)
+        folders = [src / d / "tests/fixtures" for d in ("qorfts", "qortif", "qorpng", "qorbmp", "qorgif", "qorjpg",
+                                                         "qorsbg", "qorpcd", "qordng")]
+        for name, script in [("fits", "qorfts/tests/make_reader_cases.py"), ("tiff", "qortif/tests/make_pillow_files.py"),
+                             ("png", "qorpng/tests/make_pillow_files.py"), ("bmp", "qorbmp/tests/make_bmp_files.py"),
+                             ("gif", "qorgif/tests/make_gif_files.py"), ("jpeg", "qorjpg/tests/make_jpeg_files.py"),
+                             ("sbig", "qorsbg/tests/make_sbig_files.py"), ("photocd", "qorpcd/tests/make_pcd_files.py"),
+                             ("camera_raw", "qordng/tests/fixtures/make_fixtures.py"),
+                             ("arw", "qorarw/tests/make_arw.py"), ("nef", "qornef/tests/make_nef.py"),
+                             ("canon", "qorcrw/tests/fixtures/make_canon.py"), ("cr3", "qorcrw/tests/fixtures/make_cr3.py"),
+                             ("raf", "qorraf/tests/fixtures/make_raf.py")]:
+            (t / name).mkdir()
+            run_script(src / script, t / name)
+            folders.append(t / name)
+        for folder in folders:
+            for f in sorted(folder.rglob("*")):
+                ext = f.suffix[1:]
+                ext = SEED_NAMES.get(ext.lower(), ext.lower())
+                if not f.is_file() or ext not in READ_FRONT_EXTENSIONS:
+                    continue
+                place = READ_FRONT_EXTENSIONS.index(ext)
+                for variant in ((0, 2) if ext in READ_FRONT_RAW else (0,)):
+                    c.add(bytes([place + variant * len(READ_FRONT_EXTENSIONS)]) + f.read_bytes())
+    return c
+
+
+# The raw helper's names (fuzz_raw_helper.cpp's list, in its order): a
+# seed's picker byte is its name's place plus the list's length times the
+# delivery.
+RAW_HELPER_EXTENSIONS = ["cr2", "crw", "cr3", "tif", "raf", "orf"]
+
+
+def raw_helper_seeds(src, out):
+    """The Canon, Fujifilm and Olympus files behind the picker of their
+    extension, as raw and as colour."""
+    c = Corpus(out, "raw_helper")
+    with tempfile.TemporaryDirectory() as t:
+        t = pathlib.Path(t)
+        for name, script in [("canon", "qorcrw/tests/fixtures/make_canon.py"), ("cr3", "qorcrw/tests/fixtures/make_cr3.py"),
+                             ("raf", "qorraf/tests/fixtures/make_raf.py"),
+                             ("orf", "qordng/tests/fixtures/make_fixtures.py")]:
+            (t / name).mkdir()
+            run_script(src / script, t / name)
+        for f in sorted(t.rglob("*")):
+            ext = f.suffix[1:].lower()
+            if not f.is_file() or ext not in RAW_HELPER_EXTENSIONS:
+                continue
+            # CR3 trees under the Olympus name too: that reader hands any
+            # content to the general decoder.
+            for name in ([ext, "orf"] if ext == "cr3" else [ext]):
+                for delivery in (0, 2):
+                    picker = RAW_HELPER_EXTENSIONS.index(name) + len(RAW_HELPER_EXTENSIONS) * delivery
+                    c.add(bytes([picker]) + f.read_bytes())
+    return c
 
 
 if __name__ == "__main__":

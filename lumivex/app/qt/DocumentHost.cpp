@@ -261,15 +261,25 @@ void CDocumentHost::InitialUpdateFrame(CLumivexDoc& doc) {
     const CZylImage* image = doc.GetImage().get();
     const QSize want = QSize(image ? image->GetWidth() : 0, image ? image->GetHeight() : 0) +
                        (sub->size() - view->size()).expandedTo(QSize(8, 32));
-    // The room below and right of the child's place in the cascade.
-    const QSize room = frame_.isVisible() ? frame_.MdiArea()->viewport()->size() - QSize(sub->x(), sub->y()) : want;
-    sub->resize(want.boundedTo(room).expandedTo(QSize(160, 120)));
+    // The room below and right of the child's place in the cascade, once
+    // the main window shows: a child larger than it would show the whole
+    // image in its view, which then has nothing to scroll.
+    const auto size = [this, want](QWidget* child) {
+        const QSize room =
+            frame_.isVisible() ? frame_.MdiArea()->viewport()->size() - QSize(child->x(), child->y()) : want;
+        child->resize(want.boundedTo(room).expandedTo(QSize(160, 120)));
+    };
+    size(sub);
     view->OnUpdate(doc, 0);
     if (frame_.isVisible()) {
         view->OnInitialUpdate();
     } else {
-        // Files of the command line open before the main window shows.
-        QTimer::singleShot(0, view, [view] { view->OnInitialUpdate(); });
+        // Files of the command line open before the main window shows; the
+        // view's parent is its child frame for as long as the view lives.
+        QTimer::singleShot(0, view, [view, size] {
+            if (QWidget* child = view->parentWidget()) size(child);
+            view->OnInitialUpdate();
+        });
     }
     frame_.MdiArea()->setActiveSubWindow(sub);
     if (previewOpen_) GreyCloseItem(sub, true);

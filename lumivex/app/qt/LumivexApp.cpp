@@ -99,6 +99,7 @@
 #include "qord01/RcAstroExchange.h"
 #include "qord03/qt/DlgBlink.h"
 #include "lumivex/qt/QorDialogAdaptor.h"
+#include "lumivex/FormatLibraries.h"
 #include "qordng/DngLibrary.h"
 #include "qorjpg/Jpeg.h"
 #include "qormrw/MrwLibrary.h"
@@ -684,27 +685,9 @@ void CLumivexApp::InstallHooks() {
     // The open commands and the dialogs that refer to image files show the
     // thumbnail browser unless its settings say otherwise.
     lumivex::RegisterThumbnailDialog();
-    // The readers and writers of the everyday formats, before any file of
-    // the command line is opened.
-    lumivex::bmp::RegisterBmpLibrary();
-    lumivex::gif::RegisterGifLibrary();
-    lumivex::jpeg::RegisterJpegLibrary();
-    // The pixel dumps and the camera raw files read in process (ORF files go
-    // to the raw-read helper program).
-    lumivex::raw::RegisterRawImageReader();
-    lumivex::dng::RegisterDngLibrary();
-    lumivex::pef::RegisterPefLibrary();
-    lumivex::mrw::RegisterMrwLibrary();
-    lumivex::arw::RegisterArwLibrary();
-    lumivex::nef::RegisterNefLibrary();
-    lumivex::crw::RegisterCrwLibrary();
-    lumivex::raf::RegisterRafLibrary();
-    // The camera formats' readers, writers and Bitran functions, before any
-    // file of the command line is opened.
-    lumivex::sbig::RegisterSbigLibrary();
-    lumivex::pcd::RegisterPhotoCdLibrary();
-    lumivex::bitran::RegisterBitranLibrary();
-    lumivex::mutoh::RegisterMutohLibrary();
+    // The readers and writers of every format, before any file of the
+    // command line is opened.
+    lumivex::RegisterFormatLibraries();
     // The processing dialogs of the dialog library, under their class names.
     for (const lumivex::dlg::DialogRow& row : lumivex::dlg::Dialogs())
         lumivex::RegisterQorDialog(row.dialogClass,

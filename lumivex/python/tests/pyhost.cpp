@@ -1,6 +1,7 @@
 // lumivex-pyhost-test: runs one Python test script inside the embedded
-// interpreter as the program sets it up (the operation catalogue first, then
-// the interpreter with the built-in module "lumivex"), in a private folder
+// interpreter as the program sets it up (the format libraries and the
+// operation catalogue first, then the interpreter with the built-in module
+// "lumivex"), in a private folder
 // with its own settings, and returns the script's exit status.
 //
 // Usage: lumivex-pyhost-test [--application] SCRIPT [ARGS...]
@@ -8,6 +9,7 @@
 // The built-in module "pyhost" lets scripts ask the enum registry, throw
 // program exceptions, convert keyword arguments against probe parameter sets
 // and read an image's history head.
+#include "lumivex/FormatLibraries.h"
 #include "lumivex/python/KeywordArguments.h"
 #include "lumivex/python/LumivexException.h"
 #include "lumivex/python/ScriptingModule.h"
@@ -365,6 +367,8 @@ int main(int argc, char** argv) {
         config->vm_drive = (run / "swap").string();
         const auto manager = CVmManager::Create(std::move(config));
         g_manager = manager;
+        // The program's readers and writers, as it registers them at start-up.
+        lumivex::RegisterFormatLibraries();
 #ifdef PYHOST_CORPUS
         SetupCorpusCatalogue();
 #else

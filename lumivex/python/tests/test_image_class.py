@@ -159,6 +159,16 @@ refusals = [
     ("complex", lambda: Image.fromarray(np.zeros((2, 2), dtype=np.complex64)), "Unsupported typestr: <c8"),
     ("short bytes", lambda: Image.fromarray(Interface(shape=(2, 3), typestr="<u2", version=3, data=b"\0" * 11)),
      "Invalid data size: 11 expected 12"),
+    # Both paths check the buffer's size before anything reads it.
+    ("one byte for 4x4x3 interleaved", lambda: Image.fromarray(Interface(shape=(4, 4, 3), typestr="|u1", version=3,
+                                                                         data=b"\x07"), interleaved=True),
+     "Invalid data size: 1 expected 48"),
+    ("one byte for 3x4x4 planar", lambda: Image.fromarray(Interface(shape=(3, 4, 4), typestr="|u1", version=3,
+                                                                    data=b"\x07")),
+     "Invalid data size: 1 expected 48"),
+    ("short floats interleaved", lambda: Image.fromarray(Interface(shape=(2, 2, 3), typestr="<f4", version=3,
+                                                                   data=b"\0" * 47), interleaved=True),
+     "Invalid data size: 47 expected 48"),
     ("data a list", lambda: Image.fromarray(Interface(shape=(1, 1), typestr="|u1", version=3, data=[0])),
      "data is not bytes"),
 ]

@@ -77,21 +77,31 @@ for key, value, number, text in TYPES:
 values, kwargs = converted(float64=1.5, int32=3, unknown=2, bool=True)
 check(kwargs == "float64=1.5, int32=3, bool=True", "call order: %r" % kwargs)
 
-# Values that do not convert raise before anything is stored.
+# Values that do not convert raise before anything is stored, naming the
+# keyword and what it takes.
+INT32 = "int from -2147483648 to 2147483647"
 ERRORS = [
-    ("int32 from 1.5", dict(int32=1.5), RuntimeError, "Unable to cast Python instance"),
-    ("uint32 from -1", dict(uint32=-1), RuntimeError, "Unable to cast Python instance"),
-    ("int32 too large", dict(int32=1 << 31), RuntimeError, "Unable to cast Python instance"),
-    ("string from 5", dict(string=5), RuntimeError, "Unable to cast Python instance"),
+    ("int32 from 1.5", dict(int32=1.5), RuntimeError, "argument 'int32' must be %s, not float (1.5)" % INT32),
+    ("uint32 from -1", dict(uint32=-1), RuntimeError, "argument 'uint32' must be int from 0 to 4294967295, not int (-1)"),
+    ("int32 too large", dict(int32=1 << 31), RuntimeError,
+     "argument 'int32' must be %s, not int (2147483648)" % INT32),
+    ("uint64 from 0.5", dict(uint64=0.5), RuntimeError,
+     "argument 'uint64' must be int from 0 to 18446744073709551615, not float (0.5)"),
+    ("float64 from a str", dict(float64="2"), RuntimeError, "argument 'float64' must be float, not str ('2')"),
+    ("bool from a list", dict(bool=[1]), RuntimeError, "argument 'bool' must be bool, not list ([1])"),
+    ("string from 5", dict(string=5), RuntimeError, "argument 'string' must be str, not int (5)"),
     ("array from 5", dict(int32_array=5), TypeError, None),
-    ("array item 1.5", dict(int32_array=[1, 1.5]), RuntimeError, "Unable to cast Python instance"),
+    ("array item 1.5", dict(int32_array=[1, 1.5]), RuntimeError,
+     "argument 'int32_array' must be a sequence of %s, not list ([1, 1.5])" % INT32),
+    ("long repr cut", dict(float64_array=["x" * 100]), RuntimeError,
+     "argument 'float64_array' must be a sequence of float, not list (['%s...)" % ("x" * 55)),
 ]
-for label, kwargs, exc, prefix in ERRORS:
+for label, kwargs, exc, text in ERRORS:
     try:
         converted(**kwargs)
         failures.append(label + ": nothing raised")
     except exc as e:
-        check(prefix is None or str(e).startswith(prefix), label + ": %s" % e)
+        check(text is None or str(e) == text, label + ": %s" % e)
 
 
 def failing():
@@ -128,7 +138,7 @@ try:
     # (a) alone would drop b: not a fallback.
     failures.append("a value no overload with both names takes raised nothing")
 except RuntimeError as e:
-    check(str(e).startswith("Unable to cast Python instance"), "overload cast error: %s" % e)
+    check(str(e) == "argument 'a' must be %s, not float (1.5)" % INT32, "overload cast error: %s" % e)
 
 # --- Selection context ---
 BOX = lumivex.SelectionType.BOX

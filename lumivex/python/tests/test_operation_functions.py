@@ -1,7 +1,8 @@
 """The functions made from the operation registry and lumivex.io.save: their
 order, a call's new image and history step, the None answers, the selection
 of a call (numpy comparison inside and outside), the replay of a step made
-from Python, and saving by extension (the FITS read back by astropy)."""
+from Python, and saving by extension (the FITS read back by astropy, the
+JPEG by Pillow)."""
 import os
 import stat
 import sys
@@ -9,6 +10,7 @@ import tempfile
 
 import numpy as np
 from astropy.io import fits
+from PIL import Image
 
 import lumivex
 import pyhost
@@ -117,16 +119,20 @@ for label, img in [("rotate180", rot), ("set_level", lv), ("invert with selectio
     regen = pyhost.regenerate(img)
     check(regen is not None and np.array_equal(regen.ToArray(), img.ToArray()), label + " replays")
 
+# A value of the wrong type names the keyword and what it takes.
+try:
+    processing.crop(src, left=1.5, top=0, right=4, bottom=4)
+    failures.append("crop with left=1.5 raised nothing")
+except RuntimeError as e:
+    check(str(e) == "argument 'left' must be int from -2147483648 to 2147483647, not float (1.5)", "crop: %s" % e)
+
 # --- io.save ---
 img = lumivex.Image.fromarray(data[0])
-SAVES = [("a.fits", True), ("a.fts", True), ("a.png", True), ("a.jpg", None), ("a.jpeg", None)]
-for name, written in SAVES:
+# The host registers the program's writers, JPEG's among them.
+SAVES = ["a.fits", "a.fts", "a.png", "a.jpg", "a.jpeg"]
+for name in SAVES:
     path = os.path.join(tmp, name)
     ok = io.save(img, path)
-    if written is None:
-        # JPEG answers whether a writer is installed; it never raises.
-        check(ok is os.path.exists(path), name + ": result matches the file")
-        continue
     check(ok is True and os.path.exists(path), name + " written")
     check(img.GetOrgFileName() == path, name + ": original file name %r" % img.GetOrgFileName())
     if name.endswith((".fits", ".fts")):
@@ -139,6 +145,10 @@ for name, written in SAVES:
     if name.endswith(".png"):
         with open(path, "rb") as f:
             check(f.read(8) == b"\x89PNG\r\n\x1a\n", "PNG signature")
+    if name.endswith((".jpg", ".jpeg")):
+        with Image.open(path) as jpeg:
+            check(jpeg.format == "JPEG" and jpeg.size == (32, 24), name + " read back by Pillow: %s %r"
+                  % (jpeg.format, jpeg.size))
 
 for name, ext in [("a.FITS", ".FITS"), ("noext", ""), (".fits", ""), ("a.tif", ".tif")]:
     path = os.path.join(tmp, name)

@@ -7,7 +7,12 @@ chooses "四角" by keys; a further drag draws a rectangle outline in the
 drawing colour (white) on the dragged pixels; "menu:ID_FILE_SAVE" writes a
 file whose history holds a "draw_rectangle" statement that parses as Python.
 
-usage (on a virtual display): check_view_modes.py LUMIVEX WORKDIR
+With --no-auto-window-size the run starts with the automatic window size
+off ("AutoWindowSize" no), opening the file of its command line, and checks
+the hand drag alone: the child window keeps within the main window, so its
+view has the rest of the picture to scroll to.
+
+usage (on a virtual display): check_view_modes.py LUMIVEX WORKDIR [--no-auto-window-size]
 """
 import ast
 import os
@@ -109,13 +114,15 @@ def picture_centre(shot):
 
 def main():
     lumivex, work = sys.argv[1:3]
+    fixed_size = "--no-auto-window-size" in sys.argv[3:]
     os.makedirs(work, exist_ok=True)
-    image = os.path.join(os.path.abspath(work), "..", "view-modes-input.fts")
+    image = os.path.join(os.path.abspath(work), "..", os.path.basename(work) + "-input.fts")
     if os.path.exists(image):
         os.remove(image)
     make_image(image)
+    settings = {("General", "AutoWindowSize"): "no"} if fixed_size else None
     try:
-        p = Program(lumivex, work, [image], timeout=90)
+        p = Program(lumivex, work, [image], timeout=90, settings=settings)
     except DriveError as e:
         fail(str(e))
     try:
@@ -135,6 +142,10 @@ def main():
             shifts = [(sx, sy) for sx in range(-80, 81, 1) for sy in (dy,)
                       if np.array_equal(after[box], before[cy - 80 - sy:cy + 80 - sy, cx - 120 - sx:cx + 120 - sx])]
             fail("the picture did not move by the drag (%d, %d); found %r" % (dx, dy, shifts[:3]), p)
+        if fixed_size:
+            p.exit()
+            print("ok: scrolled by (%d, %d) with the automatic window size off" % (dx, dy))
+            return
 
         # The hand's menu, then "四角" from its cursor popup: down to the
         # popup (after the five corner commands), into it, and down the
