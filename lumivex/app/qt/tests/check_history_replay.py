@@ -123,9 +123,14 @@ def main():
         # The list takes the keyboard with a click on its (last) row.
         click(p, window, ((left + right) // 2, (top + bottom) // 2))
         p.xdotool("key", "Home")
+        first = selected_row(p.settled_screenshot(
+            window, accept=lambda s: has_selected_row(s) and selected_row(s)[0] < top, what="the first row"))
         for _ in range(AUTO_LEVEL_ROW):
             p.xdotool("key", "Down")
-        chosen = p.settled_screenshot(window, accept=lambda s: has_selected_row(s) and selected_row(s)[0] < top, what="the chosen row")
+        wanted = first[0] + AUTO_LEVEL_ROW * (bottom - top + 1)
+        chosen = p.settled_screenshot(
+            window, accept=lambda s: has_selected_row(s) and abs(selected_row(s)[0] - wanted) <= 1,
+            what="the row of the levels")
         row = selected_row(chosen)
         to_step, to_end = run_buttons(chosen, row)
         # The mark of the shown step leaves the last row, then comes back.
