@@ -230,6 +230,10 @@ public:
     virtual int GetCursorMode() const = 0;
     virtual void SetCursorMode(int mode) = 0;
     virtual void RunIdleUpdate() = 0;
+    // The document's image has another newest step (a step added, taken
+    // back or replayed), whatever command or dialog made it; what shows the
+    // history follows.
+    virtual void OnHistoryChanged(CLumivexDoc& /*doc*/) {}
 
     // Full-screen display: whether the window shown full-screen holds one
     // of the document's views, and leaving it.

@@ -540,4 +540,6 @@ private:
     bool closed_ = false;
     int busy_ = 0;
     bool redrawing_ = false;
+    // The image's newest step when the frame was last told of a change.
+    std::weak_ptr<lumivex::ImageHistoryNode> reportedHead_;
 };

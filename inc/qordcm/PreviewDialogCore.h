@@ -1,6 +1,6 @@
 // The live preview of a processing dialog without a toolkit: band-by-band
 // passes through the views' progressive redraw, the deferred OK and Cancel,
-// the saved display levels, the histogram preview of the sampled pixels and
+// the saved display levels and history, the histogram preview of the sampled pixels and
 // the CTRL key table of the image window.
 //
 // A PreviewDialogCore works for one ImageDialogCore (the dialog whose
@@ -22,11 +22,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CLumivexDocInterface;
 
 namespace lumivex {
+
+class ImageHistoryNode;
 
 // Virtual-key codes of the key table (the values of the system's codes).
 enum PreviewKey : int {
@@ -96,6 +99,9 @@ public:
 
     void SaveLevel();
     void SetOrgLevel();
+    // Cancel: the levels and the history of the image as the dialog found
+    // them (a button of the dialog may have recorded a step meanwhile).
+    void RestoreOnCancel();
     void CalcHistogram();
     // The message to every view of the preview's target document.
     msg::LRESULT SendMsgToView(std::uint32_t message, msg::WPARAM wParam, msg::LPARAM lParam);
@@ -140,6 +146,8 @@ private:
     // Minimum, maximum and gamma of up to three planes.
     std::array<std::array<double, 3>, 3> levels_{};
     int savedPlanes_ = 0;
+    // The image's newest step when the dialog opened.
+    std::shared_ptr<ImageHistoryNode> savedHead_;
 };
 
 }  // namespace lumivex

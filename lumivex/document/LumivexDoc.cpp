@@ -8,6 +8,7 @@
 #include "lumivex/DocumentList.h"
 
 #include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ZylImageProcHistory.h"
 #include "qorimg/ImageProcFlowEditor.h"
 #include "qorimg/ImageSnapshotRegistry.h"
 #include "qorreg/Registry.h"
@@ -81,6 +82,14 @@ void CLumivexDoc::UpdateAllViews(lumivex::msg::LPARAM hint) {
     const std::vector<lumivex::CDocView*> views = views_;
     for (lumivex::CDocView* v : views)
         if (std::find(views_.begin(), views_.end(), v) != views_.end()) v->OnUpdate(*this, hint);
+    // Every change of the image ends in an update of its views, so this is
+    // where a new step of its history is noticed, by whatever path it came.
+    const auto& history = m_pImage ? m_pImage->History() : nullptr;
+    const std::shared_ptr<lumivex::ImageHistoryNode> head = history ? history->node() : nullptr;
+    if (head != reportedHead_.lock() && services_.frame) {
+        reportedHead_ = head;
+        services_.frame->OnHistoryChanged(*this);
+    }
 }
 
 void CLumivexDoc::SetPathName(const std::string& path, bool /*addToRecent*/) {

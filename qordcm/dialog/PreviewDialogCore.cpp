@@ -8,6 +8,7 @@
 #include "qorcst/Services.h"
 #include "qorimg/ImageMask.h"
 #include "qorimg/ZylImage.h"
+#include "qorcim/ZylImageProcHistory.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -85,6 +86,7 @@ void PreviewDialogCore::InitPreview() {
     }
     if (dialog_.doc_) dialog_.doc_->UpdateAllViews(0);
     SaveLevel();
+    savedHead_ = image && image->History() ? image->History()->node() : nullptr;
 }
 
 void PreviewDialogCore::OnPaint() {
@@ -166,7 +168,7 @@ msg::LRESULT PreviewDialogCore::OnPreView() {
     if (preProcPending_ && useDlgHistogram_) CalcHistogram();
     if (pendingClose_) {
         // OK or Cancel pressed while the histogram preview pumped.
-        if (pendingClose_ == 2) SetOrgLevel();
+        if (pendingClose_ == 2) RestoreOnCancel();
         dialog_.EndDialog(pendingClose_ == 1 ? ImageDialogCore::kIdOk : ImageDialogCore::kIdCancel);
         return 0;
     }
@@ -194,7 +196,7 @@ msg::LRESULT PreviewDialogCore::OnPreView() {
                 return 0;
             }
             if (pendingClose_ == 2) {
-                SetOrgLevel();
+                RestoreOnCancel();
                 dialog_.EndDialog(ImageDialogCore::kIdCancel);
                 return 0;
             }
@@ -301,7 +303,7 @@ void PreviewDialogCore::OnOK() {
 void PreviewDialogCore::OnCancel() {
     pendingClose_ = 2;
     if (!running_) {
-        SetOrgLevel();
+        RestoreOnCancel();
         dialog_.EndDialog(ImageDialogCore::kIdCancel);
     }
 }
@@ -379,6 +381,14 @@ void PreviewDialogCore::SaveLevel() {
     }
     (void)dcm::SendToMain(dcm::WM_CHANNEL_PALETTE_NOTIFY, dcm::kPaletteLevelsSaved,
                           reinterpret_cast<msg::LPARAM>(dialog_.doc_));
+}
+
+void PreviewDialogCore::RestoreOnCancel() {
+    SetOrgLevel();
+    // A step that a button recorded on the image (the automatic levels) is
+    // taken back with the levels it set.
+    const auto& image = dialog_.image_;
+    if (image && image->History() && image->History()->node() != savedHead_) image->History()->reset(savedHead_);
 }
 
 void PreviewDialogCore::SetOrgLevel() {

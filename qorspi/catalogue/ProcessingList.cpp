@@ -55,6 +55,7 @@ constexpr ProcessingEntry kProcessingList[] = {
     {"roll", &register_roll_spec},
     {"to_color", &register_to_color_spec},
     {"to_gray", &register_to_gray_spec},
+    {"change_type", &register_change_type_spec},
     {"digital_development_misc", &register_digital_development_misc_spec},
     {"starry_mask", &register_starry_mask_spec},
     {"mean_filter", &register_mean_filter_spec},

@@ -72,6 +72,7 @@ QORSPI_EXPORT void register_level_cut_spec();
 QORSPI_EXPORT void register_level_zero_cut_spec();
 QORSPI_EXPORT void register_to_color_spec();
 QORSPI_EXPORT void register_to_gray_spec();
+QORSPI_EXPORT void register_change_type_spec();
 
 // Brightness, arithmetic and colour balance.
 QORSPI_EXPORT void register_brightness_adjustment_spec();

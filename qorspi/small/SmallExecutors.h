@@ -22,6 +22,8 @@ QORSPI_EXPORT ImageProcExecResult execute_to_color(CZylImage*, CZylImage*, const
                                                    ImageProcExecuteContext*);
 QORSPI_EXPORT ImageProcExecResult execute_to_gray(CZylImage*, CZylImage*, const ImageParameters&,
                                                   ImageProcExecuteContext*);
+QORSPI_EXPORT ImageProcExecResult execute_change_type(CZylImage*, CZylImage*, const ImageParameters&,
+                                                      ImageProcExecuteContext*);
 QORSPI_EXPORT ImageProcExecResult execute_star_separation(CZylImage*, CZylImage*, CZylImage*, const ImageParameters&,
                                                           ImageProcExecuteContext*);
 

@@ -1,6 +1,7 @@
 // The small operations that the processing list registers beside the other
 // groups' registrars: rotate180, invert, level_cut, level_zero_cut, to_color
-// and to_gray without parameters, the Laplacian edges and the star separation.
+// and to_gray without parameters, the Laplacian edges, the star separation
+// and the pixel-type conversion.
 #include "catalogue/Registrars.h"
 #include "small/SmallExecutors.h"
 
@@ -11,6 +12,8 @@
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ImgStarRemoval.h"
 #include "qorimg/ZylImage.h"
+
+#include <new>
 
 namespace lumivex::spi {
 
@@ -112,6 +115,34 @@ void register_level_zero_cut_spec() {
 void register_to_color_spec() {
     registry().add_unary("to_color", Response::Color, {Planes::Mono}, ImageProcParameterSet{},
                          UnaryFunction(execute_to_color), Edit::Instant);
+}
+
+Result execute_change_type(CZylImage* destination, CZylImage* source, const ImageParameters& params,
+                           ImageProcExecuteContext*) {
+    if (!destination || !source) return Result::MemoryError;
+    const auto type = read_enum<ImageDataType>(params, "type");
+    const auto match = read_enum<ImageChangeBitsLevel>(params, "match");
+    const ImageParameterValue sign = params.get("signed");
+    if (!type || !match || !sign.is_bool()) return Result::InvalidParameters;
+    try {
+        // The conversion runs on the destination's copy of the source, so
+        // that a source already of the type still hands on its pixels.
+        if (!destination->CopyImage(*source, CZylImage::ProgressTarget{}, nullptr)) return Result::MemoryError;
+        return destination->ChangeBits(*type, sign.get_bool(), *match, nullptr) ? Result::Success : Result::Failed;
+    } catch (const std::bad_alloc&) {
+        return Result::MemoryError;
+    }
+}
+
+// Every image the file front reads is converted to single precision, and
+// the conversion is a step of its history: a replay from the file converts
+// the image read again the same way.
+void register_change_type_spec() {
+    ImageProcParameterSet set;
+    def_enum<ImageDataType>(set, "type");
+    set.def("signed", ImageParameterValue::Type::Bool);
+    def_enum<ImageChangeBitsLevel>(set, "match");
+    registry().add_unary("change_type", set, UnaryFunction(execute_change_type), Edit::Instant);
 }
 
 void register_to_gray_spec() {

@@ -117,6 +117,14 @@ std::vector<CorpusRow> CatalogueCorpusRows() {
         {"level_zero_cut", {"signed.fits"}},
         {"to_color", {"gray.fits"}},
         {"to_gray", {"color.fits"}},
+        // As every read through the file front records it.
+        {"change_type",
+         {"gray.fits"},
+         [] {
+             ImageParameters p;
+             p.set("type", DataTypeReal32).set("signed", true).set("match", ImageChangeBitsLevel::Auto);
+             return p;
+         }},
     };
 }
 

@@ -292,6 +292,13 @@ std::vector<Entry> Expected() {
         {"level_zero_cut", Kind::Unary, Form::InPlace, 1, {0}, Mode::Editable, kNone},
         {"to_color", Kind::Unary, Form::OutOfPlace, 3, {1}, Mode::Instant, kNone},
         {"to_gray", Kind::Unary, Form::OutOfPlace, 2, {2}, Mode::Instant, kNone},
+        {"change_type",
+         Kind::Unary,
+         Form::OutOfPlace,
+         1,
+         {0},
+         Mode::Instant,
+         One({Req("type", T::Enum), Req("signed", T::Bool), Req("match", T::Enum)})},
         {"dark_calibration",
          Kind::Binary,
          Form::InPlace,
@@ -708,6 +715,7 @@ TEST(Catalogue, ProcessingListKeepsTheRegistrationOrder) {
                                             "roll",
                                             "to_color",
                                             "to_gray",
+                                            "change_type",
                                             "digital_development_misc",
                                             "starry_mask",
                                             "mean_filter",
@@ -772,6 +780,7 @@ TEST(Catalogue, ProcessingListKeepsTheRegistrationOrder) {
                               "level_zero_cut",
                               "to_color",
                               "to_gray",
+                              "change_type",
                               "dark_calibration",
                               "flat_calibration",
                               "dark_flat_calibration",
@@ -973,6 +982,40 @@ TEST(Catalogue, HistoryNodesOfRuns) {
         p.set("min", 1.0).set("max", 2.0).set("gamma", 1.0);
         ASSERT_EQ(lumivex::execute_unary("set_level", image.get(), p, nullptr), R::Success);
         EXPECT_TRUE(image->HistoryNode()->is_same(opened)) << "a nested run recorded a step";
+    }
+}
+
+// A conversion in the history, as the file front records one after every
+// read, is made again by a replay from the file: same pixel type, signed
+// flag and pixels, and one step for it.
+TEST(Catalogue, AConversionInTheHistoryReplays) {
+    EnsureCatalogue();
+    struct Case {
+        ImageDataType type;
+        bool sign;
+        ImageChangeBitsLevel match;
+    };
+    for (const Case& c :
+         {Case{DataTypeReal64, true, ImageChangeBitsLevel::Auto}, Case{DataTypeInt16, true, ImageChangeBitsLevel::Raw},
+          Case{DataTypeInt8, false, ImageChangeBitsLevel::MinMax}}) {
+        SCOPED_TRACE(int(c.type));
+        const auto image = Opened("gray.fits");
+        ASSERT_TRUE(image->ChangeBits(c.type, c.sign, c.match, nullptr));
+        ASSERT_EQ(image->HistoryNode()->name(), "change_type");
+        const auto replayed = lumivex::generate(*image->History()->flow(), nullptr);
+        ASSERT_TRUE(replayed);
+        EXPECT_EQ(replayed->GetBitsPixel(), c.type);
+        EXPECT_EQ(replayed->IsSigned(), c.sign);
+        ASSERT_EQ(replayed->GetWidth(), image->GetWidth());
+        ASSERT_EQ(replayed->GetHeight(), image->GetHeight());
+        for (int y = 0; y < image->GetHeight(); ++y)
+            for (int x = 0; x < image->GetWidth(); ++x)
+                ASSERT_EQ(replayed->GetPixelGrayRaw(x, y, 0), image->GetPixelGrayRaw(x, y, 0)) << x << "," << y;
+        const auto head = replayed->HistoryNode();
+        ASSERT_TRUE(head);
+        EXPECT_EQ(head->name(), "change_type");
+        ASSERT_EQ(head->depend_count(), 1u);
+        EXPECT_EQ(head->get_depend(0)->name(), "open_fits");
     }
 }
 

@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
 """Makes the README's tour picture with the program itself, on a virtual
 display. A first run opens the bundled star field, adjusts its levels
-automatically ("自動レベル調整"), sharpens it through the sharpen dialog with
-its defaults ("シャープ") and saves it as FITS; a second run opens the saved
+automatically ("自動レベル調整"), sharpens it through the sharpen dialog
+("シャープ", an unsharp mask of radius 2 and strength 1.5, as the README's
+Python block sharpens) and saves it as FITS; a second run opens the saved
 file, whose history panel then lists the steps read back from the file, and
-the main window is captured.
+the main window is captured. A run whose saved pixels equal the sample's
+fails: the tour would show no sharpening.
 
-usage: make_tour.py LUMIVEX OUT.png      (under xvfb-run, as tools/make-tour.sh runs it)
+usage: make_tour.py LUMIVEX OUT.png [WIDTH [SAVED.fits]]
+       (under xvfb-run, as tools/make-tour.sh runs it; SAVED.fits keeps a
+       copy of the file the first run saved)
 Each run keeps its settings and folders in a private temporary folder.
 """
 import os
+import shutil
 import sys
 import tempfile
 import threading
@@ -21,8 +26,15 @@ root = os.path.normpath(os.path.join(here, "..", ".."))
 sys.path.insert(0, os.path.join(root, "lumivex", "app", "qt", "tests"))
 from program_driver import DriveError, Program, fail  # noqa: E402
 
-# The side bar opens on its history page.
-SETTINGS = {("Dialog\\Sidebar", "InitialFolder"): "ヒストリー"}
+# The side bar opens on its history page. The sharpen dialog opens on the
+# standard filter with no strength, which would leave every pixel as it
+# was: the tour's run gives it the unsharp mask and its strength.
+SETTINGS = {
+    ("Dialog\\Sidebar", "InitialFolder"): "ヒストリー",
+    ("Dialog\\Sharp", "Filter"): "2",
+    ("Dialog\\Sharp", "SizeRGB"): "2.0",
+    ("Dialog\\Sharp", "WeightRGB"): "1.5",
+}
 
 
 def run_dialog(p, command):
@@ -67,17 +79,31 @@ def capture(program, work, saved, out, width):
         p.kill()
 
 
+def sharpened(sample, saved):
+    """Whether the saved pixels differ from the sample's."""
+    from astropy.io import fits
+    import numpy as np
+    with fits.open(sample) as a, fits.open(saved) as b:
+        before, after = np.asarray(a[0].data, dtype=np.float64), np.asarray(b[0].data, dtype=np.float64)
+    return before.shape == after.shape and not np.array_equal(before, after)
+
+
 def main():
-    if len(sys.argv) not in (3, 4):
+    if len(sys.argv) not in (3, 4, 5):
         print(__doc__)
         return 2
     program, out = sys.argv[1], os.path.abspath(sys.argv[2])
-    width = int(sys.argv[3]) if len(sys.argv) == 4 else 0
+    width = int(sys.argv[3]) if len(sys.argv) >= 4 else 0
+    keep = os.path.abspath(sys.argv[4]) if len(sys.argv) == 5 else None
     sample = os.path.join(root, "samples", "starfield.fits")
     with tempfile.TemporaryDirectory() as work:
         saved = os.path.join(work, "starfield-sharpened.fits")
         try:
             develop(program, work, sample, saved)
+            if keep:
+                shutil.copyfile(saved, keep)
+            if not sharpened(sample, saved):
+                fail("the tour's sharpen left every pixel of the sample as it was")
             capture(program, work, saved, out, width)
         except DriveError as e:
             fail(str(e))

@@ -11,7 +11,9 @@ in BIN. Every menu path ("A" → "B") names an entry of that menu in the main
 window's menu table, as the menu bar shows it, and every other quoted
 Japanese caption is a text of the program. With --tour tools/make-tour.sh makes
 the tour picture again under Xvfb, and it must have the committed picture's
-width (its height follows the main window's parts as they change).
+width (its height follows the main window's parts as they change); the FITS
+file the tour saved, read with astropy, must hold the sample sharpened: of
+its shape, with pixels that differ from the sample's.
 """
 import os
 import re
@@ -152,15 +154,36 @@ def check_tour(root, bindir):
     from PIL import Image
     committed = os.path.join(root, "docs", "tour.png")
     with tempfile.TemporaryDirectory() as work:
-        out = os.path.join(work, "tour.png")
+        out, saved = os.path.join(work, "tour.png"), os.path.join(work, "tour.fits")
         # The script the README names, on this build.
-        r = subprocess.run([os.path.join(root, "tools", "make-tour.sh"), out], capture_output=True, text=True,
-                           timeout=400, env=dict(os.environ, LUMIVEX_BUILD_DIR=os.path.dirname(bindir)))
+        r = subprocess.run([os.path.join(root, "tools", "make-tour.sh"), out, saved], capture_output=True,
+                           text=True, timeout=400, env=dict(os.environ, LUMIVEX_BUILD_DIR=os.path.dirname(bindir)))
+        if not os.path.exists(saved):
+            return ["the tour saved no FITS file (%d):\n%s%s" % (r.returncode, r.stdout, r.stderr)]
+        failures = sharpen_failures(os.path.join(root, "samples", "starfield.fits"), saved)
+        if failures:
+            return failures
         if r.returncode != 0 or not os.path.exists(out):
             return ["the tour picture was not made (%d):\n%s%s" % (r.returncode, r.stdout, r.stderr)]
         made, kept = Image.open(out).size, Image.open(committed).size
         if made[0] != kept[0] or not 0.5 * kept[1] <= made[1] <= 2 * kept[1]:
             return ["the tour picture is %r, the committed one %r" % (made, kept)]
+    return []
+
+
+def sharpen_failures(sample, saved):
+    """The tour's saved image against the sample: the same shape, and a
+    sharpen that changed a good part of it."""
+    import numpy as np
+    from astropy.io import fits
+    with fits.open(sample) as a, fits.open(saved) as b:
+        before, after = np.asarray(a[0].data, dtype=np.float64), np.asarray(b[0].data, dtype=np.float64)
+    if before.shape != after.shape:
+        return ["the tour saved a %r image from the %r sample" % (after.shape, before.shape)]
+    changed = int(np.count_nonzero(np.abs(after - before) > 1e-3 * max(1.0, float(np.abs(before).max()))))
+    if changed < before.size // 100:
+        return ["the tour's sharpen changed %d of the sample's %d pixels" % (changed, before.size)]
+    print("the tour's sharpen changed %d of the sample's %d pixels" % (changed, before.size))
     return []
 
 

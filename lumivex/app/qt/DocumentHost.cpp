@@ -220,6 +220,8 @@ Colour CDocumentHost::GetDrawColor() const { return frame_.GetDrawColor(); }
 
 void CDocumentHost::RunIdleUpdate() { frame_.RequestIdle(); }
 
+void CDocumentHost::OnHistoryChanged(CLumivexDoc& /*doc*/) { frame_.RequestIdle(); }
+
 // The mode lives in the main window, whose context menu it chooses.
 int CDocumentHost::GetCursorMode() const { return frame_.GetCursorMode(); }
 void CDocumentHost::SetCursorMode(int mode) { frame_.SetCursorMode(mode); }

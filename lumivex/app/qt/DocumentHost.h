@@ -206,6 +206,8 @@ public:
     int GetCursorMode() const override;
     void SetCursorMode(int mode) override;
     void RunIdleUpdate() override;
+    // The idle pass refreshes the history panel.
+    void OnHistoryChanged(CLumivexDoc& doc) override;
     bool IsFullScreenOf(const CLumivexDoc& doc) const override;
     void EndFullScreen() override;
     void ActivateNextFrame() override;

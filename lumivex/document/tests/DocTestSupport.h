@@ -176,12 +176,14 @@ public:
     void ActivateNextFrame() override { activations.push_back(nullptr); }
     void ActivateFrameOf(CLumivexDoc& doc) override { activations.push_back(&doc); }
     void UpdateActiveFrameTitle() override { ++titleUpdates; }
+    void OnHistoryChanged(CLumivexDoc& doc) override { historyChanges.push_back(&doc); }
 
     FakeView* ViewOf(const CLumivexDoc* doc) {
         const auto it = views.find(doc);
         return it == views.end() ? nullptr : it->second.get();
     }
 
+    std::vector<const CLumivexDoc*> historyChanges;
     mutable doctest::MainWindow main;
     lumivex::CDocumentList* list = nullptr;
     std::map<const CLumivexDoc*, std::unique_ptr<FakeView>> views;

@@ -50,6 +50,25 @@ TEST_F(DocumentHistory, WithoutAFlowEveryQueryIsNeutral) {
     EXPECT_TRUE(doc->ConfirmProcessDisplayedState());
 }
 
+// The frame hears of every new newest step of the image once, from the
+// update of the views that ends each change, and of nothing else.
+TEST_F(DocumentHistory, TheFrameHearsOfEachNewStep) {
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    const std::size_t told = frame.historyChanges.size();
+    EXPECT_GE(told, 1u);
+    doc->UpdateAllViews();
+    EXPECT_EQ(frame.historyChanges.size(), told);  // nothing new
+    Plus(*doc, 1.0);
+    ASSERT_EQ(frame.historyChanges.size(), told + 1);
+    EXPECT_EQ(frame.historyChanges.back(), doc.get());
+    // A replay to an earlier step shows another newest step.
+    ASSERT_TRUE(doc->SeekHistory(1, true));
+    EXPECT_EQ(frame.historyChanges.size(), told + 2);
+    doc->UpdateAllViews();
+    EXPECT_EQ(frame.historyChanges.size(), told + 2);
+}
+
 TEST_F(DocumentHistory, SeekCommitAbortRestoreAndEnd) {
     auto doc = ThreeSteps();
     ASSERT_TRUE(doc);

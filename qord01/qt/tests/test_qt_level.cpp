@@ -5,6 +5,7 @@
 #include "QtTestMain.h"
 
 #include "qorcim/HistoryScriptLines.h"
+#include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgAutoLevel.h"
@@ -345,6 +346,45 @@ private slots:
         QCOMPARE(image->GetLevelMin(1), 10.0);
         QCOMPARE(image->GetLevelMax(1), 210.0);
         QCOMPARE(SetLevelSteps(*image), before);
+    }
+
+    // The automatic levels record their step at once; Cancel takes it back
+    // with the levels, whether they moved or the image already had them.
+    void cancelAfterTheAutomaticLevelsLeavesTheHistory() {
+        (void)lumivex::CRegistry::RemoveRegKey("PrcAutoLevel");
+        for (const bool alreadyAuto : {false, true}) {
+            FakeMain main;
+            FakeDoc doc;
+            FakeView view(16, 12, 5);
+            doc.views.push_back(&view);
+            auto image = MakeImage(1);
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 16; ++x)
+                    *image->GetImageAdr(x, y, 0, CZylImage::ModeWrite, nullptr) = float(y * 16 + x);
+            lumivex::ImageHistoryCommitter(image.get(), lumivex::ImageHistoryCommitter::Type::GenerateImage,
+                                           "generated", lumivex::ImageParameters(), nullptr)
+                .commit();
+            // Levels the automatic ones give already: Cancel finds them unchanged.
+            if (alreadyAuto) {
+                auto copy = std::shared_ptr<CZylImage>(image->Clone());
+                CPrcAutoLevel::Do(copy.get(), nullptr, nullptr);
+                (void)image->SetLevel(0, copy->GetLevelMin(0), copy->GetLevelMax(0), 1.0);
+            }
+            const auto head = image->HistoryNode();
+            const double min = image->GetLevelMin(0), max = image->GetLevelMax(0);
+            CDlgLevel dlg;
+            dlg.Set(&doc, image, nullptr, nullptr, 0, 1);
+            QTimer::singleShot(0, &dlg, [&] {
+                Closer closer{dlg};
+                QTest::mouseClick(Item<QPushButton>(dlg, CDlgLevel::kAutoLevel), Qt::LeftButton);
+                QCOMPARE(QString::fromStdString(image->HistoryNode()->name()), QStringLiteral("auto_level_adjustment"));
+                dlg.reject();
+            });
+            QCOMPARE(dlg.DoModeless(), 2);
+            QVERIFY2(image->HistoryNode() == head, alreadyAuto ? "levels as before" : "levels moved");
+            QCOMPARE(image->GetLevelMin(0), min);
+            QCOMPARE(image->GetLevelMax(0), max);
+        }
     }
 
     void questionsSayRecordingAndAnswerTheirButtons() {

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""The replay of a history read back from a saved FITS file, as the README's
+tour does it. A first run opens a copy of the sample, adjusts its levels
+("proc:auto_level_adjustment"), saves it as FITS (A), sharpens it through
+the sharpen dialog (an unsharp mask of the strength the settings give) and
+saves it again (B). A is then moved aside, so that a replay cannot take its
+pixels from the file the step was saved to and must make them again from
+the original.
+
+A second run opens B with the side bar on its history page. The row
+"自動レベル調整" is chosen in the list with the keyboard and "指定行まで"
+pressed: no message box opens, and the image, duplicated ("複製") and saved
+as FITS, holds A's pixels bit for bit. "最後まで" then gives B's pixels back
+the same way. The two differ, so the sharpen changed the image.
+
+usage (on a virtual display): check_history_replay.py LUMIVEX SAMPLE WORKDIR
+"""
+import os
+import shutil
+import sys
+import threading
+
+import numpy as np
+from astropy.io import fits
+
+from history_panel import click, has_selected_row, run_buttons, selected_row
+from program_driver import BOX_CAPTION, DriveError, Program, fail
+
+# The side bar opens on its history page; the sharpen dialog opens on the
+# unsharp mask with a strength that changes the picture.
+SETTINGS = {
+    ("Dialog\\Sidebar", "InitialFolder"): "ヒストリー",
+    ("Dialog\\Sharp", "Filter"): "2",
+    ("Dialog\\Sharp", "SizeRGB"): "2.0",
+    ("Dialog\\Sharp", "WeightRGB"): "1.5",
+}
+
+AUTO_LEVEL_ROW = 2  # the open, the conversion to float, the levels
+
+
+def pixels(path):
+    with fits.open(path) as f:
+        return np.array(f[0].data)
+
+
+def run_dialog(p, command, key="Return"):
+    """A command that opens a window, which the key accepts; its answer."""
+    before, replies = set(p.all_windows()), []
+    t = threading.Thread(target=lambda: replies.append(p.command(command)))
+    t.start()
+    p.press_until_gone(p.wait_new_window(before, "the window of " + command), key)
+    t.join(60)
+    return replies[0] if replies else b""
+
+
+def develop(program, work, image, first, second):
+    p = Program(program, os.path.join(work, "first"), [image], timeout=240, settings=SETTINGS)
+    try:
+        if p.command("proc:auto_level_adjustment") != b"1\n":
+            fail("the automatic levels were refused", p)
+        for target, step in ((first, "proc:unsharp_masking"), (second, None)):
+            replies = []
+            p.save_as(target, replies)
+            if replies != [b"1\n"] or not os.path.exists(target):
+                fail("the save as %s answered %r" % (target, replies), p)
+            if step and run_dialog(p, step) != b"1\n":
+                fail("%s was refused" % step, p)
+        p.exit()
+    finally:
+        p.kill()
+
+
+def saved_copy(p, target):
+    """The active image duplicated and the duplicate saved as FITS, then
+    closed; the saved pixels."""
+    if run_dialog(p, "menu:ID_DUPLICATE") != b"1\n":
+        fail("the duplicate was refused", p)
+    replies = []
+    p.save_as(target, replies)
+    if replies != [b"1\n"] or not os.path.exists(target):
+        fail("the save of the duplicate answered %r" % replies, p)
+    if p.command("menu:ID_FILE_CLOSE") != b"1\n":
+        fail("the duplicate did not close", p)
+    return pixels(target)
+
+
+def replay(p, window, point, region, what):
+    """Presses a run button; returns once the region of the list changed,
+    failing when a message box opens instead."""
+    before_windows = set(p.all_windows())
+    baseline = p.settled_screenshot(window, what="the list before " + what)
+    click(p, window, point)
+    boxes = []
+
+    def done(shot):
+        boxes[:] = [w for w in p.all_windows() if w not in before_windows and p.name(w) == BOX_CAPTION]
+        return bool(boxes) or not np.array_equal(shot[region], baseline[region])
+
+    p.settled_screenshot(window, accept=done, what=what)
+    if boxes:
+        fail("%s showed a message box" % what, p)
+
+
+def main():
+    program, sample, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
+    shutil.rmtree(work, ignore_errors=True)
+    files = os.path.join(work, "files")
+    os.makedirs(files)
+    image = os.path.join(files, "starfield.fits")
+    shutil.copyfile(sample, image)
+    first, second = os.path.join(files, "levels.fits"), os.path.join(files, "sharpened.fits")
+    p = None
+    try:
+        develop(program, work, image, first, second)
+        at_levels, at_end = pixels(first), pixels(second)
+        os.rename(first, os.path.join(work, "levels-kept.fits"))
+
+        p = Program(program, os.path.join(work, "second"), [second], timeout=240, settings=SETTINGS)
+        window = p.main_window()
+        shot = p.settled_screenshot(window, accept=has_selected_row, what="the history of the reopened image")
+        top, bottom, left, right = selected_row(shot)
+        last = (slice(top, bottom + 1), slice(left, right + 1))
+        # The list takes the keyboard with a click on its (last) row.
+        click(p, window, ((left + right) // 2, (top + bottom) // 2))
+        p.xdotool("key", "Home")
+        first = selected_row(p.settled_screenshot(
+            window, accept=lambda s: has_selected_row(s) and selected_row(s)[0] < top, what="the first row"))
+        for _ in range(AUTO_LEVEL_ROW):
+            p.xdotool("key", "Down")
+        wanted = first[0] + AUTO_LEVEL_ROW * (bottom - top + 1)
+        chosen = p.settled_screenshot(
+            window, accept=lambda s: has_selected_row(s) and abs(selected_row(s)[0] - wanted) <= 1,
+            what="the row of the levels")
+        row = selected_row(chosen)
+        to_step, to_end = run_buttons(chosen, row)
+        # The mark of the shown step leaves the last row, then comes back.
+        replay(p, window, to_step, last, "the replay to the levels step")
+        at_row = saved_copy(p, os.path.join(files, "replayed-row.fits"))
+        replay(p, window, to_end, (slice(row[0], row[1] + 1), slice(row[2], row[3] + 1)), "the replay to the end")
+        back_at_end = saved_copy(p, os.path.join(files, "replayed-end.fits"))
+        p.kill()
+    except DriveError as e:
+        fail(str(e), p)
+    for name, got, want in (("the replay to the levels step", at_row, at_levels),
+                            ("the replay to the end", back_at_end, at_end)):
+        if got.shape != want.shape or got.dtype != want.dtype or not np.array_equal(got, want, equal_nan=True):
+            fail("%s does not give the saved pixels (%s %s, saved %s %s, %d differ)" %
+                 (name, got.dtype, got.shape, want.dtype, want.shape,
+                  int(np.count_nonzero(got != want)) if got.shape == want.shape else -1))
+    if np.array_equal(at_levels, at_end):
+        fail("the sharpen left every pixel as it was")
+    print("ok: the replay gave the levels step's %s pixels and the end's, %d of which the sharpen changed" %
+          (at_row.shape, int(np.count_nonzero(at_levels != at_end))))
+
+
+if __name__ == "__main__":
+    main()
