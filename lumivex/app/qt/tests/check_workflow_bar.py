@@ -118,14 +118,25 @@ def main():
         shown = p.settled_screenshot(main_window, what="the view")
         p.keys(main_window, "ctrl+Tab")
         p.settled_screenshot(main_window, lambda s: not np.array_equal(s, shown), "the other image's view")
-        run(p, "ID_WKF_BTN_OK")
-        wait_title(p, BAR + " - mond", "the title after the run")
-
-        # The saves wait for the run and for the undo: a save refused while
-        # the workflow still runs is sent again.
-        replies = []
+        # The run and the save asked for right behind it, on one connection:
+        # both are taken at once, before the run begins, and the save waits
+        # for the run's end (the run pumps events between and inside its
+        # steps, which must not run the save in its midst).
         stamp = os.stat(second).st_mtime_ns
-        p.save(second, stamp, replies, retry_refused=True)
+        before = set(p.all_windows())
+        with p.connect() as s:
+            s.sendall(b"menu:ID_WKF_BTN_OK\nmenu:ID_FILE_SAVE\n")
+            answers = b""
+            while answers.count(b"\n") < 2:
+                chunk = s.recv(64)
+                if not chunk:
+                    break
+                answers += chunk
+        if answers != b"1\n1\n":
+            fail("the run and the save were answered %r" % answers, p)
+        p.answer_until_written(second, stamp, before, p.name(main_window))
+        wait_title(p, BAR + " - mond", "the title after the run")
+        replies = []
         shot = os.path.join(work, "workflow-bar.png")
         Image.fromarray(p.settled_screenshot(bar, what="the workflow bar")).save(shot)
         after = pixels(second)

@@ -360,6 +360,16 @@ class Program:
 
         saver = threading.Thread(target=send)
         saver.start()
+        self.answer_until_written(path, stamp, before, main)
+        saver.join(max(1.0, self.deadline - time.time()))
+
+    def answer_until_written(self, path, stamp, before, main):
+        """Presses Return on every window that was not among before and has
+        a title of its own (not main), until the file's modification time
+        moves from stamp (at most 120 s, within the run's deadline)."""
+        def written():
+            return os.stat(path).st_mtime_ns != stamp
+
         deadline = min(time.time() + 120, self.deadline)
         while time.time() < deadline and not written():
             extra = [w for w in self.all_windows() if w not in before and self.name(w) != main]
@@ -367,7 +377,6 @@ class Program:
                 self.press_until_gone(extra[0], "Return", written)
                 before = set(self.all_windows())
             time.sleep(0.2)
-        saver.join(max(1.0, self.deadline - time.time()))
 
     def save_as(self, target, replies):
         """Saves the active image as `target` through "menu:ID_FILE_SAVE_AS":
