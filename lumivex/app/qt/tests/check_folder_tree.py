@@ -66,11 +66,7 @@ def main():
         p.type(dialog, "made")
         p.press_until_gone(dialog, "Return")
         made = os.path.join(pics, "made")
-        for _ in range(50):
-            if os.path.isdir(made):
-                break
-            time.sleep(0.1)
-        if not os.path.isdir(made):
+        if not p.poll(lambda: os.path.isdir(made)):
             fail("no folder %s after OK" % made, p)
 
         p.focus(main_window)

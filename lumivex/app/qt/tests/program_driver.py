@@ -256,7 +256,7 @@ class Program:
         while window in self.all_windows():
             if not self.alive():
                 return
-            self._check_time("window %d did not close" % window)
+            self._check_time("window %d (%r) did not close" % (window, self.name(window)))
             time.sleep(0.1)
 
     def focus(self, window):
@@ -409,6 +409,15 @@ class Program:
             last = now
             self._check_time("the file %s did not settle" % path)
             time.sleep(0.5)
+
+    def poll(self, probe, interval=0.1):
+        """probe()'s first true value, or its last value once the run's
+        deadline has passed (for the caller's own check to report)."""
+        while True:
+            value = probe()
+            if value or time.time() > self.deadline or not self.alive():
+                return value
+            time.sleep(interval)
 
     def wait_condition(self, condition, what):
         """Waits until condition() holds, within the run's deadline."""
