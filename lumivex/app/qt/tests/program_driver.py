@@ -176,9 +176,21 @@ class Program:
                 reply += chunk
             return reply
 
+    def take(self, line):
+        """Sends a menu command until it is taken: a known command is
+        answered 0, without a box, while an operation or a workflow runs
+        (the program may still be busy after its first image showed).
+        Returns the last answer."""
+        while True:
+            reply = self.command(line)
+            if reply != b"0\n" or time.time() > self.deadline or not self.alive():
+                return reply
+            time.sleep(0.2)
+
     def exit(self):
-        """Ends the program with its exit command; returns (answer, status)."""
-        reply = self.command("menu:ID_APP_EXIT")
+        """Ends the program with its exit command (sent again while it is
+        refused as the program is busy); returns (answer, status)."""
+        reply = self.take("menu:ID_APP_EXIT")
         try:
             self.proc.wait(timeout=max(5.0, self.deadline - time.time()))
         except subprocess.TimeoutExpired:
@@ -410,12 +422,14 @@ class Program:
             self._check_time("the file %s did not settle" % path)
             time.sleep(0.5)
 
-    def poll(self, probe, interval=0.1):
+    def poll(self, probe, interval=0.1, patience=None):
         """probe()'s first true value, or its last value once the run's
-        deadline has passed (for the caller's own check to report)."""
+        deadline (or patience seconds, when given) has passed, for the
+        caller's own check to report."""
+        until = self.deadline if patience is None else min(self.deadline, time.time() + patience)
         while True:
             value = probe()
-            if value or time.time() > self.deadline or not self.alive():
+            if value or time.time() > until or not self.alive():
                 return value
             time.sleep(interval)
 
