@@ -125,7 +125,9 @@ std::string RecordedEndpoint() {
     return path;
 }
 
-DoCmdResult DoCmd(std::string_view commands, const std::string& endpoint) {
+DoCmdResult DoCmd(std::string_view commands, const std::string& endpoint) { return DoCmd(commands, endpoint, {}); }
+
+DoCmdResult DoCmd(std::string_view commands, const std::string& endpoint, const std::function<void(int)>& onAnswer) {
     DoCmdResult r;
     const std::vector<std::string> list = SplitCommands(commands);
     for (const std::string& c : list) {
@@ -176,6 +178,7 @@ DoCmdResult DoCmd(std::string_view commands, const std::string& endpoint) {
             return r;
         }
         r.answers.push_back(answer);
+        if (onAnswer) onAnswer(answer);
     }
     return r;
 }

@@ -10,6 +10,7 @@
 
 #include "qorctl/Export.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,5 +45,9 @@ QORCTL_EXPORT std::string RecordedEndpoint();
 // the path is empty). Commands are checked before anything is sent; the
 // run stops at the first failure.
 QORCTL_EXPORT DoCmdResult DoCmd(std::string_view commands, const std::string& endpoint = std::string());
+// The same, handing each answer to onAnswer as soon as it arrives (a
+// command such as a dialog's may be answered long after the one before).
+QORCTL_EXPORT DoCmdResult DoCmd(std::string_view commands, const std::string& endpoint,
+                                const std::function<void(int)>& onAnswer);
 
 }  // namespace lumivex::ctl

@@ -139,11 +139,9 @@ StartupResult RunStartup(StartupHost& host, const std::vector<std::string>& args
             case FileQueue::Movie: movies.push_back(r.path); break;
             case FileQueue::Raw: raws.push_back(r.path); break;
             case FileQueue::Document:
-                if (!host.OpenDocumentFile(r.path)) {
-                    host.CloseSplash();
-                    return result;
-                }
-                ++result.opened;
+                // A file that cannot be read has said so in its message; the
+                // start goes on with the files after it.
+                if (host.OpenDocumentFile(r.path)) ++result.opened;
                 break;
         }
     }

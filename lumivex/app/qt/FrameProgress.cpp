@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 namespace lumivex {
 
@@ -38,12 +39,26 @@ msg::LRESULT CFrameProgress::on_message(std::uint32_t message, msg::WPARAM wpara
 void CFrameProgress::AllowWhileBusy(QObject* control) { allowed_.emplace_back(control); }
 
 bool CFrameProgress::IsAllowed(QObject* target) const {
+    // Input reaches a toolkit window first and then the widget under it,
+    // through this filter again: the widget decides.
+    if (target && target->isWindowType()) return true;
     for (QObject* o = target; o; o = o->parent()) {
-        for (const QPointer<QObject>& a : allowed_) {
-            if (a && a == o) return true;
+        for (const std::vector<QPointer<QObject>>* list : {&allowed_, &asking_}) {
+            for (const QPointer<QObject>& a : *list) {
+                if (a && a == o) return true;
+            }
         }
     }
     return false;
+}
+
+void CFrameProgress::NoteWindowShown(QObject* watched, QEvent::Type type) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !widget->isWindow()) return;
+    std::erase_if(asking_, [widget](const QPointer<QObject>& w) { return !w || w == widget; });
+    // A modal window that appears while busy was opened by the busy scope:
+    // the scope waits on its answer.
+    if (type == QEvent::Show && Busy() && widget->isModal()) asking_.emplace_back(widget);
 }
 
 bool CFrameProgress::eventFilter(QObject* watched, QEvent* e) {
@@ -52,6 +67,8 @@ bool CFrameProgress::eventFilter(QObject* watched, QEvent* e) {
     if ((e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::KeyRelease) && frame_ && !Busy())
         frame_->RequestIdle();
     switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Hide: NoteWindowShown(watched, e->type()); return false;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:

@@ -4,8 +4,10 @@
 //
 // While an operation runs and pumps events (a progress is running, or the
 // program marked itself busy), the guard, an application-wide event filter,
-// drops user input except ESC and the input of the abort controls named
-// with AllowWhileBusy. ESC is the cancel key: Qt cannot ask the keyboard
+// drops user input except ESC, the input of the abort controls named with
+// AllowWhileBusy and that of a modal window the busy scope itself opens (a
+// message box, a load question), which asks the user and must be answered
+// for the scope to go on. ESC is the cancel key: Qt cannot ask the keyboard
 // whether a key is down, so the guard remembers each ESC press until the
 // model looks (a press before cancelling is enabled, code 9, is forgotten).
 #pragma once
@@ -15,6 +17,7 @@
 #include "qorcim/ProgressReceiver.h"
 #include "qorcim/WindowMessage.h"
 
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 
@@ -53,6 +56,7 @@ protected:
 private:
     void Draw();
     bool IsAllowed(QObject* target) const;
+    void NoteWindowShown(QObject* watched, QEvent::Type type);
 
     QPointer<CMainFrame> frame_;
     ProgressReceiverModel model_;
@@ -61,6 +65,8 @@ private:
     int shownPos_ = -1;
     int progressSets_ = 0;
     std::vector<QPointer<QObject>> allowed_;
+    // The modal windows shown while busy, until they hide again.
+    std::vector<QPointer<QObject>> asking_;
 };
 
 }  // namespace lumivex

@@ -582,6 +582,8 @@ bool IsCheckedCommand(unsigned id) {
 
 constexpr int kFileNewCommand = 57600;
 constexpr int kFileOpenCommand = 57601;
+// How often a posted command looks again whether the program is idle.
+constexpr int kPostedCommandRetryMs = 50;
 constexpr int kMovieOpenCommand = 23019;
 constexpr int kFileOpenTypeCommand = 23005;
 constexpr int kFileCloseCommand = 57602;
@@ -1154,8 +1156,20 @@ void CLumivexApp::SetStartupMode(int mode) { frame_->Environment().SetStartupMod
 
 void CLumivexApp::PostCommand(int id) {
     QMetaObject::invokeMethod(
-        frame_.get(), [this, id] { (void)RunCommand(id); },  // a refused command does nothing
-        Qt::QueuedConnection);
+        frame_.get(), [this, id] { RunPostedCommand(id); }, Qt::QueuedConnection);
+}
+
+void CLumivexApp::RunPostedCommand(int id) {
+    // An operation's progress and a workflow between its steps pump events:
+    // a command posted before they began would otherwise run in their midst,
+    // on a half-made image, with its dialogs' input held by the busy guard.
+    // It runs once the program is idle again.
+    const bool busy = (progress_ && progress_->Busy()) || (docs_ && lumivex::IsWorkFlowRunning(docs_->WorkFlowBar()));
+    if (busy) {
+        QTimer::singleShot(kPostedCommandRetryMs, frame_.get(), [this, id] { RunPostedCommand(id); });
+        return;
+    }
+    (void)RunCommand(id);  // a refused command does nothing
 }
 
 // --- Batches ---

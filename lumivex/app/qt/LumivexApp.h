@@ -139,6 +139,8 @@ public:
     void PostCommand(int id) override;
 
 private:
+    // The posted command, run once no operation or workflow runs.
+    void RunPostedCommand(int id);
     void InstallHooks();
     // The scanner and clipboard commands (AcquireCommands.cpp); the scanner
     // lives as long as the main window.

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <string>
@@ -35,6 +36,7 @@ public:
     int startDialogAnswer = IDCANCEL;
     int startDialogMode = 0;
     std::vector<std::string> messages;
+    std::vector<std::string> unreadable;  // names of the documents that fail to open
 
     bool MarkInstance() override { return Add("mark"), false; }
     int Message(const std::string& text, unsigned) override {
@@ -54,7 +56,9 @@ public:
     bool CreateMainFrame() override { return Add("frame"), true; }
     void StartInterpreter() override { Add("python"); }
     bool OpenDocumentFile(const std::string& path) override {
-        return Add("open:" + fs::path(path).filename().string()), true;
+        const std::string name = fs::path(path).filename().string();
+        Add("open:" + name);
+        return std::find(unreadable.begin(), unreadable.end(), name) == unreadable.end();
     }
     void ShowMainFrame() override { Add("show"); }
     void CloseSplash() override { Add("unsplash"); }
@@ -107,6 +111,37 @@ TEST_F(StartupTest, MixedCommandLineOpensEachFileThroughItsQueueInOrder) {
     EXPECT_EQ(host.log,
               (Log{"mark", "settings", "template", "memory:plane", "catalogue", "frame", "python", "open:m31.fits",
                    "open:second.fits", "show", "unsplash", "notice", "movie:Clip.avi", "raw:shot.CR2/1", "clipboard"}));
+}
+
+// A document that fails to open (its reader has shown the message) stops
+// nothing: the files after it open, and with none opened the start mode
+// applies as on an empty command line.
+TEST_F(StartupTest, AnUnreadableDocumentIsSkipped) {
+    for (const char* f : {"truncated.fits", "second.fits", "shot.CR2"}) Touch(dir_ / f);
+    struct Row {
+        std::vector<std::string> files;
+        int opened;
+        Log tail;
+    };
+    const Row rows[] = {
+        {{"truncated.fits", "second.fits", "shot.CR2"},
+         2,
+         {"open:truncated.fits", "open:second.fits", "show", "unsplash", "notice", "raw:shot.CR2/1", "clipboard"}},
+        {{"truncated.fits"}, 0, {"open:truncated.fits", "show", "unsplash", "notice", "clipboard", "post:23402"}},
+    };
+    for (const Row& row : rows) {
+        RecordingHost host;
+        host.unreadable = {"truncated.fits"};
+        host.startupMode = 1;
+        std::vector<std::string> args{"/q"};
+        for (const std::string& f : row.files) args.push_back((dir_ / f).string());
+        const StartupResult r = RunStartup(host, args);
+        EXPECT_TRUE(r.started) << row.files.size();
+        EXPECT_EQ(r.opened, row.opened);
+        Log expected{"mark", "settings", "template", "memory:plane", "catalogue", "frame", "python"};
+        expected.insert(expected.end(), row.tail.begin(), row.tail.end());
+        EXPECT_EQ(host.log, expected);
+    }
 }
 
 TEST_F(StartupTest, StartModeAppliesWhenNothingOpened) {

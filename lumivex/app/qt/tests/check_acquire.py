@@ -92,12 +92,7 @@ def main():
         finally:
             server.kill()
             server.wait()
-        where = None
-        for _ in range(50):
-            where = find(p.screenshot(), pixels)
-            if where:
-                break
-            time.sleep(0.1)
+        where = p.poll(lambda: find(p.screenshot(), pixels))
         if not where:
             fail("the pasted picture is not on the screen", p)
         # A scan with the test backend's defaults (one black pixel) opens
@@ -107,11 +102,7 @@ def main():
         reply = p.command("menu:ID_FILE_IMPORT_TWAIN")
         if reply.strip() != b"1":
             fail("scan answered %r" % reply, p)
-        for _ in range(50):
-            if not np.array_equal(p.screenshot(), shown):
-                break
-            time.sleep(0.1)
-        else:
+        if not p.poll(lambda: not np.array_equal(p.screenshot(), shown)):
             fail("the scan opened no window", p)
         # A child inside the main window, not a message box of a failure.
         time.sleep(0.3)

@@ -66,10 +66,7 @@ def main():
         main_window = p.main_window()
         p.focus(main_window)
         before = set(p.all_windows())
-        for _ in range(50):
-            if p.command("menu:ID_BTC_INTERPRETER") == b"1\n":
-                break
-            time.sleep(0.2)
+        p.poll(lambda: p.command("menu:ID_BTC_INTERPRETER") == b"1\n", 0.2)
         dialog = p.wait_new_window(before, "the interpreter batch dialog")
         if p.name(dialog) != "インタプリタ：バッチ":
             fail("the batch menu command showed %r" % p.name(dialog), p)

@@ -60,11 +60,7 @@ def run_dialog(p, dialog, work):
         options = p.wait_new_window(before, "the FITS save options")
         p.press_until_gone(options, "Return")
         p.wait_gone(d)
-        for _ in range(50):
-            if os.path.exists(target):
-                break
-            time.sleep(0.1)
-        if not os.path.exists(target):
+        if not p.poll(lambda: os.path.exists(target)):
             fail("Save As wrote no %s" % target, p)
     else:
         fail("no dialog %r" % dialog)

@@ -11,8 +11,8 @@ usage (on a virtual display): check_folder_tree.py LUMIVEX SAMPLE WORKDIR
 import os
 import shutil
 import sys
-import time
 
+import numpy as np
 from PIL import Image
 
 from program_driver import DriveError, PRODUCT_KEY, Program, fail
@@ -45,17 +45,19 @@ def main():
     try:
         main_window = p.main_window()
         p.focus(main_window)
+        without = p.settled_screenshot(main_window, what="the main window")
         reply = p.command("menu:ID_FOLDER_TREE")
         if reply != b"1\n":
             fail("menu:ID_FOLDER_TREE was answered %r" % reply, p)
-        time.sleep(1.0)
-        bar = p.screenshot(main_window)
+        bar = p.settled_screenshot(main_window, lambda s: s.shape != without.shape or
+                                   not np.array_equal(s[:, :160], without[:, :160]), "the folder bar")
         Image.fromarray(bar).save(os.path.join(work, "folder-bar.png"))  # kept for a look
         has_content(bar[:, :160], "the folder bar")
 
         before = set(p.all_windows())
         p.keys(main_window, "Menu")
-        time.sleep(0.5)
+        # The letter goes to the menu once it is up (it takes the keyboard).
+        p.poll(lambda: set(p.all_windows()) - before, patience=30)
         p.xdotool("key", "n")
         dialog = p.wait_new_window(before, "the name dialog")
         if p.name(dialog) != "フォルダの新規作成":
@@ -66,11 +68,7 @@ def main():
         p.type(dialog, "made")
         p.press_until_gone(dialog, "Return")
         made = os.path.join(pics, "made")
-        for _ in range(50):
-            if os.path.isdir(made):
-                break
-            time.sleep(0.1)
-        if not os.path.isdir(made):
+        if not p.poll(lambda: os.path.isdir(made)):
             fail("no folder %s after OK" % made, p)
 
         p.focus(main_window)

@@ -52,7 +52,9 @@ def main():
             fail("the new window is %r" % p.name(dialog), p)
         shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the monitor gamma dialog")
         p.keys(dialog, "alt+m")
-        # The values are enabled once the switch is on.
+        # The values are enabled once the switch is on, as the dialog shows.
+        p.settled_screenshot(dialog, lambda s: s.shape != shot.shape or not np.array_equal(s, shot),
+                             "the values enabled by the switch")
         p.keys(dialog, "alt+g", "End", "shift+Home")
         p.type(dialog, "100")
         during = p.settled_screenshot(main_window, lambda s: brighter(before_shot, s), "the brightened view", 30)

@@ -121,7 +121,7 @@ def main():
         sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_MOVIE_OPEN")))
         sender.start()
         chooser = p.wait_new_window(before, "the movie file dialog")
-        time.sleep(0.5)
+        p.settled_screenshot(chooser, lambda s: s.std() >= 10, "the movie file dialog")
         p.type(chooser, movie)
         p.keys(chooser, "Return")
         p.wait_gone(chooser)
@@ -154,13 +154,15 @@ def main():
         p.keys(dialog, "alt+g")
         question = p.wait_new_window(before_box, "the capture question")
         p.press_until_gone(question, "Return")
-        p.keys(dialog, "Escape")
-        p.wait_gone(dialog)
-        sender.join(30)
-        # Side by side, the two new documents show the two squares as the
-        # crop box cut them: the 2/3 box spans frame columns 27 to 132 and
-        # rows 20 to 99, so each keeps 23 × 30 of its 30 × 30 (views at 100%).
-        p.command("menu:ID_WINDOW_TILE_VERT")
+        # The capture runs after the question, and the dialog's Cancel does
+        # nothing until it has ended: the program takes a command by name
+        # again once it is idle. Side by side, the two new documents show
+        # the two squares as the crop box cut them: the 2/3 box spans frame
+        # columns 27 to 132 and rows 20 to 99, so each keeps 23 × 30 of its
+        # 30 × 30 (views at 100%).
+        p.poll(lambda: p.command("menu:ID_WINDOW_TILE_VERT") == b"1\n", 0.2)
+        p.press_until_gone(dialog, "Escape")
+        sender.join(max(1.0, p.deadline - time.time()))
         shot = p.settled_screenshot(main_window, lambda s: len(squares(s)) == 2, "the tiled documents", patience=15)
         found = squares(shot)
         if len(found) != 2 or any(abs(w - 23) > 1 or abs(h - 30) > 1 for _, _, w, h in found):

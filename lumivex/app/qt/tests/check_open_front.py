@@ -8,7 +8,6 @@ usage (on a virtual display): check_open_front.py LUMIVEX SAMPLE WORKDIR
 """
 import os
 import sys
-import time
 
 from astropy.io import fits
 
@@ -40,17 +39,11 @@ def main():
         p.keys(dialog, "Return")
         p.wait_gone(dialog)
 
-        hits = []
-        for _ in range(50):
-            if not p.alive():
-                fail("the program ended after the open dialog", p)
-            # The main window may be unmapped for a moment while the new
-            # document's frame is made.
-            if p.all_windows():
-                hits = find_pattern(p.screenshot(p.main_window()), picture)
-                if hits:
-                    break
-            time.sleep(0.2)
+        # The main window may be unmapped for a moment while the new
+        # document's frame is made.
+        hits = p.poll(lambda: p.all_windows() and find_pattern(p.screenshot(p.main_window()), picture), 0.2) or []
+        if not p.alive():
+            fail("the program ended after the open dialog", p)
         if len(hits) != 1:
             fail("the opened image was found %d times in the screenshot" % len(hits), p)
         reply, status = p.exit()

@@ -40,11 +40,7 @@ def main():
             fail("the list was written before the dialog closed", p)
         # The default button is the managing dialog's close, which is OK.
         p.press_until_gone(dialog, "Return")
-        for _ in range(100):
-            if os.path.exists(listing):
-                break
-            time.sleep(0.2)
-        else:
+        if not p.poll(lambda: os.path.exists(listing)):
             fail("no %s after the dialog closed" % listing, p)
         with open(listing, encoding="utf-8") as f:
             lines = [line for line in f.read().splitlines() if line.strip()]

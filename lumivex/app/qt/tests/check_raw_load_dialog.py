@@ -18,7 +18,7 @@ import time
 
 import numpy as np
 
-from program_driver import DriveError, Program, fail, read_settings
+from program_driver import MIN_DEADLINE, DriveError, Program, fail, read_settings
 
 
 def fixtures(make_fixtures):
@@ -35,6 +35,33 @@ def search(title):
     return [int(w) for w in r.stdout.split()]
 
 
+# Every wait of the run ends on its condition, at the latest here (a loaded
+# machine may need much longer than an idle one).
+DEADLINE = time.time() + MIN_DEADLINE
+
+
+def wait(condition, what):
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.time() > DEADLINE:
+            fail("%s in time" % what)
+        time.sleep(0.2)
+
+
+def close(title, press):
+    """Presses until no window has the title; a press is repeated only
+    after long enough for a loaded machine to close the window."""
+    while search(title):
+        press()
+        pressed = time.time()
+        while search(title) and time.time() < pressed + 10:
+            time.sleep(0.2)
+        if time.time() > DEADLINE:
+            fail("the window %r did not close" % title)
+
+
 def main():
     lumivex, make_fixtures, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
@@ -48,16 +75,15 @@ def main():
 
     def start():
         try:
-            holder["p"] = Program(lumivex, os.path.join(work, "run"), [image], timeout=90,
+            holder["p"] = Program(lumivex, os.path.join(work, "run"), [image],
                                   settings={("Dialog\\LoadDng", "ColorCorrect"): "1"})
         except DriveError as e:
             holder["error"] = str(e)
 
     starter = threading.Thread(target=start, daemon=True)
     starter.start()
-    deadline = time.time() + 60
     found = []
-    while not found and time.time() < deadline and starter.is_alive():
+    while not found and time.time() < DEADLINE and starter.is_alive():
         found = search(title)
         time.sleep(0.2)
     if not found:
@@ -74,10 +100,12 @@ def main():
         return np.asarray(Image.open(path).convert("RGB"))
 
     previous, picture = None, None
-    for _ in range(50):
+    while True:
         picture = shot()
         if previous is not None and picture.shape == previous.shape and np.array_equal(picture, previous):
             break
+        if time.time() > DEADLINE:
+            fail("the dialog's picture did not settle in time")
         previous = picture
         time.sleep(0.2)
     h, w = picture.shape[:2]
@@ -89,15 +117,21 @@ def main():
         fail("the dialog shows no content")
 
     def key(*keys, window=None):
-        subprocess.run(["xdotool", "windowfocus", str(window or dialog)], capture_output=True, timeout=20)
-        time.sleep(0.3)
+        # The keys go once the server has given the window the keyboard.
+        target = str(window or dialog)
+        until = time.time() + 5
+        while True:
+            subprocess.run(["xdotool", "windowfocus", target], capture_output=True, timeout=20)
+            r = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True, timeout=20)
+            if r.stdout.strip() == target or time.time() > until:
+                break
+            time.sleep(0.1)
         for k in keys:
             subprocess.run(["xdotool", "key", "--clearmodifiers", k], capture_output=True, timeout=20)
-            time.sleep(0.2)
 
     def settle(window, name):
         previous, picture = None, None
-        for _ in range(60):
+        while time.time() < DEADLINE:
             path = os.path.join(work, name + ".png")
             subprocess.run(["import", "-window", str(window), path], env=env, check=True, capture_output=True,
                            timeout=30)
@@ -113,19 +147,11 @@ def main():
     # "RAW現像", which enables the Settings button of the manual colour.
     key("alt+i", "Right")
     key("alt+s")
-    colour = []
-    for _ in range(100):
-        colour = search("色調整")
-        if colour:
-            break
-        time.sleep(0.2)
-    if not colour:
-        fail("the Settings button opened no 色調整 window")
+    colour = wait(lambda: search("色調整"), "the Settings button opened no 色調整 window")
     # The first preview is developed after the window shows, later on a
     # loaded machine: wait for it, not for a fixed time.
-    deadline = time.time() + 40
     coloured = 0
-    while time.time() < deadline:
+    while time.time() < DEADLINE:
         adjust = settle(colour[-1], "colour-adjustment")
         if search("ルミベクス"):
             fail("a message box came with the colour adjustment (no preview?)")
@@ -136,21 +162,9 @@ def main():
         time.sleep(0.5)
     if coloured < 100:
         fail("the colour adjustment shows no developed preview (%d coloured pixels)" % coloured)
-    for _ in range(20):
-        if not search("色調整"):
-            break
-        key("Return", window=colour[-1])
-        time.sleep(0.5)
-    else:
-        fail("the colour adjustment did not close on OK")
-    for _ in range(20):
-        if not search(title):
-            break
-        key("Return")
-        time.sleep(0.5)
-    else:
-        fail("the dialog did not close on OK")
-    starter.join(90)
+    close("色調整", lambda: key("Return", window=colour[-1]))
+    close(title, lambda: key("Return"))
+    starter.join(max(1.0, DEADLINE - time.time()))
     if "p" not in holder:
         fail("the image did not open after OK: %s" % holder.get("error", "timeout"))
     p = holder["p"]

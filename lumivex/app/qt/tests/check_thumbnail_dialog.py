@@ -128,19 +128,12 @@ def main():
         name = "f%03d.fits" % (code - 1)
         x, y, _, _ = p.geometry(dialog)
         p.xdotool("mousemove", str(x + (l + r) // 2), str(y + (t + b) // 2))
-        time.sleep(0.3)
         p.xdotool("click", "--repeat", "2", "--delay", "80", "1")
         p.wait_gone(dialog)
         picture = np.repeat(np.where(frame(code) > 0, 255, 0).astype(np.uint8)[:, :, None], 3, axis=2)
-        hits = []
-        for _ in range(200):
-            if not p.alive():
-                fail("the program ended after the double click", p)
-            if p.all_windows():
-                hits = find_pattern(p.screenshot(p.main_window()), picture)
-                if hits:
-                    break
-            time.sleep(0.2)
+        hits = p.poll(lambda: p.all_windows() and find_pattern(p.screenshot(p.main_window()), picture), 0.2) or []
+        if not p.alive():
+            fail("the program ended after the double click", p)
         if len(hits) != 1:
             fail("%s was found %d times in the main window after the double click" % (name, len(hits)), p)
         reply, status = p.exit()

@@ -51,35 +51,29 @@ def main():
         p.focus(dialog)
         p.keys(dialog, "alt+t")
         p.keys(dialog, "Down")
-        time.sleep(0.5)
-        chosen = p.screenshot(dialog)
+        chosen = p.settled_screenshot(dialog, what="the chosen curve")
         p.press_until_gone(dialog, "Return")
         sender.join(30)
         # The view is read once the dialog has gone and the view has been
         # drawn again.
-        after_shot = None
-        for _ in range(100):
-            time.sleep(0.2)
-            after_shot = p.screenshot(main_window)
-            lighter = int(np.count_nonzero(view_part(after_shot).astype(int).max(axis=2) >
-                                           view_part(before_shot).astype(int).max(axis=2) + 30))
-            if lighter > 200:
-                break
+        shots = []
+
+        def lighter():
+            shots.append(p.screenshot(main_window))
+            return int(np.count_nonzero(view_part(shots[-1]).astype(int).max(axis=2) >
+                                        view_part(before_shot).astype(int).max(axis=2) + 30)) > 200
+
+        p.poll(lighter, 0.2)
+        after_shot = shots[-1]
         written = os.stat(image).st_mtime_ns
         saving = set(p.all_windows())
         if p.command("menu:ID_FILE_SAVE").strip() != b"1":
             fail("the save command was refused", p)
         options = p.wait_new_window(saving, "the FITS options")
-        time.sleep(0.3)
         p.press_until_gone(options, "Return")
-        deadline = time.time() + 40
-        while time.time() < deadline:
-            if os.stat(image).st_mtime_ns != written:
-                break
-            time.sleep(0.1)
-        else:
+        if not p.poll(lambda: os.stat(image).st_mtime_ns != written):
             fail("the save wrote nothing", p)
-        time.sleep(0.5)
+        p.wait_file(image)
         found = [s for s in saved_statements(image) if "tone_curve_adjustment" in s]
         p.exit()
     except DriveError as e:

@@ -64,16 +64,18 @@ def main():
             p = Program(lumivex, os.path.join(work, "announce"), [image], settings=settings(server.port))
         except DriveError as e:
             fail(str(e))
+
+        def count_text(shot):
+            lum = shot.astype(float).mean(axis=2)
+            return int((np.abs(lum - float(np.median(lum))) > 60).sum())
+
         try:
             alert = p.wait_window(ALERT, "the updater alert")
+            # The picture once the slide has ended and the text is drawn.
+            shot = p.settled_screenshot(alert, lambda s: count_text(s) >= 200, "the alert's text", patience=60)
         except DriveError as e:
             fail(str(e), p)
-        # Let the slide end before the picture is taken.
-        time.sleep(1.0)
-        shot = p.screenshot(alert)
-        lum = shot.astype(float).mean(axis=2)
-        background = float(np.median(lum))
-        text_pixels = int((np.abs(lum - background) > 60).sum())
+        text_pixels = count_text(shot)
         if shot.shape[0] < 40 or shot.shape[1] < 120 or text_pixels < 200:
             fail("the alert shows no text (%r, %d text pixels)" % (shot.shape, text_pixels), p)
         requests = server.requests()

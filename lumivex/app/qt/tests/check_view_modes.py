@@ -126,7 +126,7 @@ def main():
     except DriveError as e:
         fail(str(e))
     try:
-        if p.command("menu:ID_ZOOM_X1").strip() != b"1":
+        if p.take("menu:ID_ZOOM_X1").strip() != b"1":
             fail("the 100 % command was refused", p)
         before = settled(p)
         cx, cy = picture_centre(before)
@@ -178,7 +178,7 @@ def main():
 
         written = os.stat(image).st_mtime_ns
         before_save = set(p.all_windows())
-        if p.command("menu:ID_FILE_SAVE").strip() != b"1":
+        if p.take("menu:ID_FILE_SAVE").strip() != b"1":
             fail("the save command was refused", p)
         # The FITS options come first; OK keeps the image's own format.
         options = p.wait_new_window(before_save, "the FITS options")

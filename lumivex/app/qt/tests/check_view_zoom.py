@@ -39,13 +39,14 @@ def green_area(p):
 
 def wait_area(p, expected):
     """The green area once it is the expected one, or the last seen."""
-    area = None
-    for _ in range(50):
-        area = green_area(p)
-        if area == expected:
-            break
-        time.sleep(0.1)
-    return area
+    seen = []
+
+    def probe():
+        seen.append(green_area(p))
+        return seen[-1] == expected
+
+    p.poll(probe)
+    return seen[-1]
 
 
 def main():

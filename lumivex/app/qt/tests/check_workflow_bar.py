@@ -40,13 +40,14 @@ def wait_title(p, title, what):
 
 def run(p, name):
     """Runs a command by name; one refused while the previous command still
-    works is sent again."""
-    for _ in range(50):
+    works is sent again, within the run's deadline."""
+    while True:
         reply = p.command("menu:" + name)
         if reply == b"1\n":
             return
+        if time.time() > p.deadline:
+            fail("%s was answered %r" % (name, reply), p)
         time.sleep(0.2)
-    fail("%s was answered %r" % (name, reply), p)
 
 
 def confirm(p, name):
@@ -102,12 +103,7 @@ def main():
         saver.join(30)
         bar = wait_title(p, BAR + " - mond", "the title after saving")
         saved = os.path.join(work, "data", "Orlenwick", "lumivex10", "WorkFlow", "mond.lvs")
-        for _ in range(50):
-            if os.path.exists(saved):
-                break
-            time.sleep(0.2)
-        else:
-            fail("no %s" % saved, p)
+        p.wait_file(saved)
         with open(saved, "rb") as f:
             data = f.read()
         lines = data.split(b"\r\n")
@@ -117,25 +113,38 @@ def main():
                 or not lines[2].startswith(b"Flip") or not lines[3].startswith(b"SetSelection Position=0,0 Size=All"):
             fail("the workflow file holds %r" % data, p)
 
-        # The other image active, the workflow run on it.
+        # The other image active (the view shows it instead of the turned
+        # one), the workflow run on it.
+        shown = p.settled_screenshot(main_window, what="the view")
         p.keys(main_window, "ctrl+Tab")
-        time.sleep(0.5)
-        run(p, "ID_WKF_BTN_OK")
-        time.sleep(1.0)
+        p.settled_screenshot(main_window, lambda s: not np.array_equal(s, shown), "the other image's view")
+        # The run and the save asked for right behind it, on one connection:
+        # both are taken at once, before the run begins, and the save waits
+        # for the run's end (the run pumps events between and inside its
+        # steps, which must not run the save in its midst).
+        stamp = os.stat(second).st_mtime_ns
+        before = set(p.all_windows())
+        with p.connect() as s:
+            s.sendall(b"menu:ID_WKF_BTN_OK\nmenu:ID_FILE_SAVE\n")
+            answers = b""
+            while answers.count(b"\n") < 2:
+                chunk = s.recv(64)
+                if not chunk:
+                    break
+                answers += chunk
+        if answers != b"1\n1\n":
+            fail("the run and the save were answered %r" % answers, p)
+        p.answer_until_written(second, stamp, before, p.name(main_window))
+        wait_title(p, BAR + " - mond", "the title after the run")
+        replies = []
         shot = os.path.join(work, "workflow-bar.png")
         Image.fromarray(p.settled_screenshot(bar, what="the workflow bar")).save(shot)
-        wait_title(p, BAR + " - mond", "the title after the run")
-
-        replies = []
-        stamp = os.stat(second).st_mtime_ns
-        p.save(second, stamp, replies)
         after = pixels(second)
         if after.shape != original.shape or not np.array_equal(after, original[..., ::-1, :]):
             fail("the run did not leave the image turned and mirrored (top to bottom)", p)
         run(p, "ID_EDIT_UNDO")
-        time.sleep(0.5)
         stamp = os.stat(second).st_mtime_ns
-        p.save(second, stamp, replies)
+        p.save(second, stamp, replies, retry_refused=True)
         if not np.array_equal(pixels(second), original):
             fail("one undo did not give the image back as it was before the run", p)
 

@@ -33,6 +33,12 @@ class DriveError(Exception):
 
 PRODUCT_KEY = "Software\\Orlenwick\\Lumivex\\10.0"
 
+# The least time a run may take. A check that takes ten seconds alone takes
+# many times that beside a full suite on every core: its waits end on their
+# conditions, and only a run that is really stuck reaches this deadline (the
+# tests' own limits lie above it).
+MIN_DEADLINE = 300
+
 
 def fail(message, p=None):
     """Ends a check: the message, the program's log when a program is given
@@ -76,8 +82,11 @@ def read_settings(path):
 
 
 class Program:
-    def __init__(self, program, work, files, timeout=60, settings=None, keep=False, args=()):
-        """settings: {(key below the product key, value name): text}, or the
+    def __init__(self, program, work, files, timeout=60, settings=None, keep=False, args=(), wait_image=True):
+        """Starts the program on the files and, with wait_image, waits until
+        its first image shows (see wait_image for a program that asks first).
+        timeout: seconds the whole run may take, at least MIN_DEADLINE;
+        settings: {(key below the product key, value name): text}, or the
         whole text of the user settings file, the run starts with; keep: the
         work folder of an earlier run (its settings included) is kept; args:
         arguments ahead of the files."""
@@ -94,7 +103,7 @@ class Program:
         shutil.rmtree(runtime, ignore_errors=True)
         os.makedirs(runtime, mode=0o700)
         self.runtime = runtime
-        self.deadline = time.time() + timeout
+        self.deadline = time.time() + max(timeout, MIN_DEADLINE)
         self.env = dict(os.environ)
         self.env.update({
             "LUMIVEX_SETTINGS_USER": os.path.join(self.work, "user.reg"),
@@ -114,6 +123,11 @@ class Program:
         self.ready = threading.Event()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
+        if wait_image:
+            self.wait_image()
+
+    def wait_image(self):
+        """Waits until the first image shows."""
         while not self.ready.wait(0.1):
             if self.proc.poll() is not None:
                 raise DriveError("the program ended before its first image showed (status %d):\n%s" %
@@ -162,9 +176,21 @@ class Program:
                 reply += chunk
             return reply
 
+    def take(self, line):
+        """Sends a menu command until it is taken: a known command is
+        answered 0, without a box, while an operation or a workflow runs
+        (the program may still be busy after its first image showed).
+        Returns the last answer."""
+        while True:
+            reply = self.command(line)
+            if reply != b"0\n" or time.time() > self.deadline or not self.alive():
+                return reply
+            time.sleep(0.2)
+
     def exit(self):
-        """Ends the program with its exit command; returns (answer, status)."""
-        reply = self.command("menu:ID_APP_EXIT")
+        """Ends the program with its exit command (sent again while it is
+        refused as the program is busy); returns (answer, status)."""
+        reply = self.take("menu:ID_APP_EXIT")
         try:
             self.proc.wait(timeout=max(5.0, self.deadline - time.time()))
         except subprocess.TimeoutExpired:
@@ -242,14 +268,24 @@ class Program:
         while window in self.all_windows():
             if not self.alive():
                 return
-            self._check_time("window %d did not close" % window)
+            self._check_time("window %d (%r) did not close" % (window, self.name(window)))
             time.sleep(0.1)
 
     def focus(self, window):
-        # Without a window manager the keyboard goes where it is set; the
-        # toolkit takes the window as active when the focus arrives.
-        self.xdotool("windowfocus", str(window))
-        time.sleep(0.3)
+        """Gives the window the keyboard and waits until the server says it
+        has it. Without a window manager the keyboard goes where it is set;
+        the toolkit takes the window as active when the focus arrives, before
+        any key sent after it. The toolkit may hand the focus on (to a modal
+        window over this one): after a few seconds the wait gives up and the
+        keys go where the focus is."""
+        until = min(time.time() + 5, self.deadline)
+        while True:
+            self.xdotool("windowfocus", str(window))
+            if self.xdotool("getwindowfocus").stdout.strip() == str(window) or time.time() > until:
+                return
+            if window not in self.all_windows():
+                return
+            time.sleep(0.1)
 
     def keys(self, window, *keys):
         """Gives the window the keyboard and presses the keys."""
@@ -257,16 +293,20 @@ class Program:
         for k in keys:
             self.xdotool("key", "--clearmodifiers", k)
 
-    def press_until_gone(self, window, key):
-        """Presses the key on the window until it closes (a window that has
-        just appeared may not take the keyboard yet)."""
-        while window in self.all_windows():
+    def press_until_gone(self, window, key, done=None):
+        """Presses the key on the window until it closes, or until done(),
+        when given, holds. A window that has just appeared may not take the
+        keyboard yet: the key is pressed again after a while, long enough
+        for a loaded machine to close the window on the first press (a
+        second press would reach the window below)."""
+        while window in self.all_windows() and not (done and done()):
             self.keys(window, key)
-            for _ in range(20):
-                if window not in self.all_windows() or not self.alive():
+            until = time.time() + 10
+            while time.time() < until:
+                if window not in self.all_windows() or not self.alive() or (done and done()):
                     return
                 time.sleep(0.1)
-            self._check_time("window %d did not close" % window)
+            self._check_time("window %d (%r) did not close on %s" % (window, self.name(window), key))
 
     def type(self, window, text):
         self.focus(window)
@@ -307,22 +347,48 @@ class Program:
                        capture_output=True, timeout=30)
         return np.asarray(Image.open(path).convert("RGB"))
 
-    def save(self, path, stamp, replies):
+    def save(self, path, stamp, replies, retry_refused=False):
         """Saves the active image through "menu:ID_FILE_SAVE", pressing Return
-        on every window the save opens, until the file's modification time
-        moves from `stamp` (at most 40 s). The command's answer is appended
-        to `replies` once it comes."""
+        on every dialog the save opens, until the file's modification time
+        moves from `stamp` (at most 120 s, within the run's deadline). The
+        command's answer is appended to `replies` once it comes; with
+        retry_refused, a command refused (answered 0, as while an operation
+        or a workflow runs) is sent again until it is taken. Only windows
+        with titles of their own are answered: a part of the main window that
+        becomes a native window of its own, or the main window mapped again,
+        takes no key and never closes."""
+        def written():
+            return os.stat(path).st_mtime_ns != stamp
+
+        main = self.name(self.main_window())
         before = set(self.all_windows())
-        saver = threading.Thread(target=lambda: replies.append(self.command("menu:ID_FILE_SAVE")))
+        def send():
+            while True:
+                reply = self.command("menu:ID_FILE_SAVE")
+                if reply != b"0\n" or not retry_refused or time.time() > self.deadline or written():
+                    replies.append(reply)
+                    return
+                time.sleep(0.2)
+
+        saver = threading.Thread(target=send)
         saver.start()
-        deadline = time.time() + 40
-        while time.time() < deadline and os.stat(path).st_mtime_ns == stamp:
-            extra = [w for w in self.all_windows() if w not in before]
+        self.answer_until_written(path, stamp, before, main)
+        saver.join(max(1.0, self.deadline - time.time()))
+
+    def answer_until_written(self, path, stamp, before, main):
+        """Presses Return on every window that was not among before and has
+        a title of its own (not main), until the file's modification time
+        moves from stamp (at most 120 s, within the run's deadline)."""
+        def written():
+            return os.stat(path).st_mtime_ns != stamp
+
+        deadline = min(time.time() + 120, self.deadline)
+        while time.time() < deadline and not written():
+            extra = [w for w in self.all_windows() if w not in before and self.name(w) != main]
             if extra:
-                self.press_until_gone(extra[0], "Return")
+                self.press_until_gone(extra[0], "Return", written)
                 before = set(self.all_windows())
             time.sleep(0.2)
-        saver.join(30)
 
     def save_as(self, target, replies):
         """Saves the active image as `target` through "menu:ID_FILE_SAVE_AS":
@@ -339,11 +405,42 @@ class Program:
         self.keys(d, "Return")
         options = self.wait_new_window(before, "the FITS save options")
         self.press_until_gone(options, "Return")
-        deadline = time.time() + 40
-        while time.time() < deadline and not os.path.exists(target):
-            time.sleep(0.2)
-        saver.join(30)
-        time.sleep(0.5)
+        self.wait_file(target)
+        saver.join(max(1.0, self.deadline - time.time()))
+
+    def wait_file(self, path):
+        """Waits until the file is there and has stopped changing (some
+        writers write in place)."""
+        self.wait_condition(lambda: os.path.exists(path), "file %s" % path)
+        last = None
+        while True:
+            st = os.stat(path)
+            now = (st.st_size, st.st_mtime_ns)
+            if now == last:
+                return
+            last = now
+            self._check_time("the file %s did not settle" % path)
+            time.sleep(0.5)
+
+    def poll(self, probe, interval=0.1, patience=None):
+        """probe()'s first true value, or its last value once the run's
+        deadline (or patience seconds, when given) has passed, for the
+        caller's own check to report."""
+        until = self.deadline if patience is None else min(self.deadline, time.time() + patience)
+        while True:
+            value = probe()
+            if value or time.time() > until or not self.alive():
+                return value
+            time.sleep(interval)
+
+    def wait_condition(self, condition, what):
+        """Waits until condition() holds, within the run's deadline."""
+        while not condition():
+            if not self.alive():
+                raise DriveError("the program ended (status %d) while waiting for %s:\n%s" %
+                                 (self.proc.returncode, what, self.log()))
+            self._check_time("no %s" % what)
+            time.sleep(0.1)
 
 
 def saved_statements(path, verify=True):

@@ -35,14 +35,7 @@ def make_image(path):
 
 
 def settled(p, window=None):
-    last = p.screenshot(window)
-    for _ in range(50):
-        time.sleep(0.2)
-        now = p.screenshot(window)
-        if np.array_equal(now, last):
-            return now
-        last = now
-    return last
+    return p.settled_screenshot(window, patience=max(1.0, p.deadline - time.time()))
 
 
 def star_on_screen(shot, x0, y0, x1, y1, hide=None):

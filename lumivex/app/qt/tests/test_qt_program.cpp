@@ -29,6 +29,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
+#include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -274,6 +276,47 @@ private slots:
         QCOMPARE(otherClicks.count(), 1);
         Send(*progress_, PROGRESS_END);
         QVERIFY(!progress_->Busy());
+    }
+
+    // Input as the window system delivers it: to the toolkit window first,
+    // then to the widget. While busy, the abort control takes its click and
+    // a modal box that the busy scope opens takes its answer; a dialog that
+    // was open before the scope began takes nothing.
+    void busyGuardLetsTheBusyScopesOwnBoxAnswer() {
+        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+        QPushButton abort("abort", frame_.get());
+        abort.move(120, 100);
+        abort.show();
+        QSignalSpy abortClicks(&abort, &QPushButton::clicked);
+        progress_->AllowWhileBusy(&abort);
+        QDialog earlier(frame_.get());
+        auto* earlierEdit = new QLineEdit(&earlier);
+        earlier.setModal(true);
+        earlier.show();
+        earlier.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&earlier));
+        earlierEdit->setFocus();
+
+        progress_->EnterBusy();
+        QTest::keyClick(earlier.windowHandle(), Qt::Key_A);
+        QCOMPARE(earlierEdit->text(), QString());
+        earlier.hide();
+        QTest::mouseClick(frame_->windowHandle(), Qt::LeftButton, {}, abort.mapTo(frame_.get(), QPoint(5, 5)));
+        QCOMPARE(abortClicks.count(), 1);
+
+        QMessageBox box(QMessageBox::Warning, "box", "text", QMessageBox::Ok, frame_.get());
+        bool sent = false;
+        QTimer::singleShot(0, &box, [&] {
+            (void)QTest::qWaitForWindowActive(&box, 5000);
+            QTest::keyClick(box.windowHandle(), Qt::Key_Return);
+            sent = true;
+        });
+        // A box that ignored the key would wait here: this ends it.
+        QTimer::singleShot(20000, &box, [&] { box.done(-1); });
+        const int answer = box.exec();
+        progress_->LeaveBusy();
+        QVERIFY(sent);
+        QCOMPARE(answer, int(QMessageBox::Ok));
     }
 
     void printingToPdfAtTheScaleWithTheBrightness() {

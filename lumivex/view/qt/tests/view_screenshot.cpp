@@ -10,6 +10,7 @@
 #include "qorfts/Fits.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMdiArea>
 #include <QScreen>
 #include <QTest>
@@ -51,14 +52,20 @@ int main(int argc, char** argv) {
         view->ViewInfo().SetFitFrame(0);
         view->SetZoom(code);
         view->viewport()->repaint();
-        QTest::qWait(300);
-        QApplication::processEvents();
+        // The picture on the screen once two grabs in a row agree: a loaded
+        // server may show the new zoom later than the repaint returns.
         QWidget* vp = view->viewport();
-        const QPoint at = vp->mapToGlobal(QPoint(0, 0));
-        const QImage shot = vp->screen()
-                                ->grabWindow(0, at.x(), at.y(), vp->width(), vp->height())
-                                .toImage()
-                                .convertToFormat(QImage::Format_RGB888);
+        QImage shot, previous;
+        QDeadlineTimer deadline(120000);
+        do {
+            previous = shot;
+            QTest::qWait(50);
+            const QPoint at = vp->mapToGlobal(QPoint(0, 0));
+            shot = vp->screen()
+                       ->grabWindow(0, at.x(), at.y(), vp->width(), vp->height())
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB888);
+        } while ((previous.isNull() || shot != previous) && !deadline.hasExpired());
         const std::string dir = argv[2], c = std::to_string(code);
         std::ofstream rgb(dir + "/rgb_" + c + ".bin", std::ios::binary);
         for (int y = 0; y < shot.height(); ++y)

@@ -18,7 +18,7 @@ def main():
     program, fits, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
     run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", program, fits, work],
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=170)
     if run.returncode != 0:
         print(run.stdout)
         return 1
