@@ -230,6 +230,9 @@ public:
     virtual int GetCursorMode() const = 0;
     virtual void SetCursorMode(int mode) = 0;
     virtual void RunIdleUpdate() = 0;
+    // A document's new path name, for the File menu's recent files (a main
+    // window without that list ignores it).
+    virtual void AddToRecentFileList(const std::string& path) { (void)path; }
 
     // Full-screen display: whether the window shown full-screen holds one
     // of the document's views, and leaving it.

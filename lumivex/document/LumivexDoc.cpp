@@ -83,9 +83,10 @@ void CLumivexDoc::UpdateAllViews(lumivex::msg::LPARAM hint) {
         if (std::find(views_.begin(), views_.end(), v) != views_.end()) v->OnUpdate(*this, hint);
 }
 
-void CLumivexDoc::SetPathName(const std::string& path, bool /*addToRecent*/) {
+void CLumivexDoc::SetPathName(const std::string& path, bool addToRecent) {
     path_ = path;
     title_ = LastElement(path);
+    if (addToRecent && services_.frame) services_.frame->AddToRecentFileList(path);
 }
 
 void CLumivexDoc::AddView(lumivex::CDocView* view) {
