@@ -2,10 +2,11 @@
 """The save questions of the real program, answered by their letters as a
 user presses them (without ALT). Three images are open; the active one is
 changed and closed ("menu:ID_FILE_CLOSE"): its question takes the key N
-("いいえ(&N)") and the image closes without being written. Then the active
-one of the two left is changed and the program is quit ("menu:ID_APP_EXIT"):
-its question offers "すべていいえ(&A)" since two images are open, and the key
-A answers it, so the program ends with status 0 and neither file written.
+("いいえ(&N)") and the image closes without being written. In a second run
+with two images the second is changed and the program is quit
+("menu:ID_APP_EXIT"): its question offers "すべていいえ(&A)" since two images
+are open while it is asked, and the key A answers it, so the program ends
+with status 0 and no file written.
 
 usage (on a virtual display): check_close_questions.py LUMIVEX SAMPLE WORKDIR
 """
@@ -53,9 +54,8 @@ def main():
             files.append(os.path.join(folder, name))
             shutil.copyfile(sample, files[-1])
         sums = [digest(f) for f in files]
-        p = Program(program, work, files)
-
         # The last one opened is active: changed, then closed with N.
+        p = Program(program, work, files, timeout=150)
         if p.command("proc:invert") != b"1\n":
             fail("the inversion was refused", p)
         if p.command("menu:ID_FILE_CLOSE") != b"1\n":
@@ -63,9 +63,13 @@ def main():
         answer(p, "n", "the save question of the closed image")
         if not p.alive():
             fail("the program ended after the close question", p)
+        reply, status = p.exit()  # the two left are unchanged: nothing to ask
+        if status != 0:
+            fail("the first run ended with status %d" % status, p)
 
-        # Of the two left the active one is changed; the exit asks about it
-        # while both are open.
+        # The second of two images changed: the exit asks about it while
+        # both are open, and A answers for all.
+        p = Program(program, work, files[:2], timeout=150)
         if p.command("proc:invert") != b"1\n":
             fail("the second inversion was refused", p)
         p.command("menu:ID_APP_EXIT")

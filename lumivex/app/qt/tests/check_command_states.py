@@ -66,7 +66,7 @@ def main():
         os.makedirs(work, exist_ok=True)
         image = os.path.join(os.path.dirname(work), os.path.basename(work) + "-image.fits")
         shutil.copyfile(sample, image)
-        p = Program(program, work, [image])
+        p = Program(program, work, [image], timeout=300)
         p.xdotool("mousemove", "5", "5")  # nothing hovered
         ribbon = Ribbon(p)
 

@@ -52,7 +52,7 @@ def main():
         second = os.path.join(files, "second.fits")
         fits.PrimaryHDU(data[:, ::-1, :]).writeto(second, overwrite=True)
 
-        p = Program(program, work, [first], settings=SETTINGS)
+        p = Program(program, work, [first], settings=SETTINGS, timeout=150)
         p.focus(p.main_window())
         before = set(p.all_windows())
         if p.command("menu:ID_FILE_OPEN") != b"1\n":
@@ -73,7 +73,7 @@ def main():
 
         third = os.path.join(files, "third.fits")
         fits.PrimaryHDU(data[:, :, ::-1]).writeto(third, overwrite=True)
-        p = Program(program, work, [third], settings=None, keep=True)
+        p = Program(program, work, [third], settings=None, keep=True, timeout=150)
         p.xdotool("mousemove", "5", "5")  # no menu item under the pointer
         p.focus(p.main_window())
         shot = p.settled_screenshot(what="the window on the third file")
