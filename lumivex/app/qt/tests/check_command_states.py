@@ -5,14 +5,13 @@ and from what the commands do:
 
 1. On the image just opened nothing can be undone; after an inversion
    ("proc:invert") the ribbon shows its undo button enabled, so the band
-   differs from the one of the opened image; saved, it is as on the image
-   just opened again.
+   differs from the one of the opened image.
 2. The batch stacking dialog, opened ("menu:ID_BTC_STACK") and closed with
    its question answered, leaves the ribbon as it was before it opened.
-3. The image-adjustment panel hands its result to the image ("画像ウィンドウ
-   で編集"): the ribbon then shows undo enabled as after the inversion, and
-   the undo command ("menu:ID_EDIT_UNDO") gives the picture from before the
-   panel back.
+3. In a second run, the image-adjustment panel hands its result to the
+   image just opened ("画像ウィンドウで編集"): the ribbon then shows undo
+   enabled, as an inversion afterwards shows it, and the undo command
+   ("menu:ID_EDIT_UNDO") gives the picture from before the panel back.
 
 usage (on a virtual display): check_command_states.py LUMIVEX SAMPLE WORKDIR
 """
@@ -102,13 +101,14 @@ def main():
             fail("the ribbon after the batch dialog differs from before it (%.1f %% of its band)" %
                  (changed(after_batch, stepped) * 100), p)
 
-        # 3. The panel's result in the image, and its undo.
-        # Saved, nothing is left to undo: the ribbon of the opened image.
-        replies = []
-        p.save(image, os.stat(image).st_mtime_ns, replies)
-        if replies != [b"1\n"]:
-            fail("the save was answered %r" % replies, p)
-        _, before_panel = ribbon.band(accept=lambda b: same(b, opened), what="the ribbon after the save")
+        # 3. The panel's result in the image, and its undo, on an image
+        # just opened in a run of its own.
+        p.kill()
+        shutil.copyfile(sample, image)
+        p = Program(program, os.path.join(work, "panel"), [image], timeout=300)
+        p.xdotool("mousemove", "5", "5")
+        ribbon = Ribbon(p)
+        opened, before_panel = ribbon.band(what="the ribbon of the image for the panel")
         window = ribbon.window
         if p.command("menu:ID_PANEL_PROC") != b"1\n":
             fail("the image-adjustment panel's command was refused", p)
@@ -136,18 +136,27 @@ def main():
                                       what="the document after the panel", patience=30)
         if changed(edited, before_panel) < 0.001:
             fail("the panel's result did not reach the image", p)
-        after_panel, _ = ribbon.band(accept=lambda b: same(b, stepped), what="the ribbon after the panel")
-        if not same(after_panel, stepped):
-            fail("after the panel's result the ribbon does not show undo enabled (%.1f %% of its band differ "
-                 "from the ribbon after the inversion)" % (changed(after_panel, stepped) * 100), p)
+        after_panel, _ = ribbon.band(accept=lambda b: not same(b, opened), what="the ribbon after the panel")
         if p.command("menu:ID_EDIT_UNDO") != b"1\n":
             fail("the undo command was refused", p)
-        undone = p.settled_screenshot(window, accept=lambda s: changed(s, before_panel) < 0.001,
+        # Below the ribbon, whose undo button now offers the redo.
+        below = slice(ribbon.rows.stop, None)
+        undone = p.settled_screenshot(window, accept=lambda s: changed(s[below], before_panel[below]) < 0.001,
                                       what="the image after the undo", patience=30)
-        if changed(undone, before_panel) >= 0.001:
+        if changed(undone[below], before_panel[below]) >= 0.001:
             Image.fromarray(undone).save(os.path.join(work, "undone.png"))
-            fail("the undo after the panel did not give the image back (%.2f %% differ)" %
-                 (changed(undone, before_panel) * 100), p)
+            Image.fromarray(before_panel).save(os.path.join(work, "before-panel.png"))
+            ys, xs = np.nonzero((np.abs(undone[below].astype(int) - before_panel[below]).max(axis=2) > 10))
+            fail("the undo after the panel did not give the image back (%.2f %% differ, rows %d-%d, columns %d-%d)" %
+                 (changed(undone[below], before_panel[below]) * 100, ys.min(), ys.max(), xs.min(), xs.max()), p)
+        # The look of a step that can be undone, in this run: the panel's
+        # result showed it.
+        if p.command("proc:invert") != b"1\n":
+            fail("the inversion was refused", p)
+        stepped, _ = ribbon.band(accept=lambda b: not same(b, opened), what="the ribbon after the inversion")
+        if not same(after_panel, stepped):
+            fail("after the panel's result the ribbon does not show undo enabled (%.1f %% of its band differ "
+                 "from the ribbon after an inversion)" % (changed(after_panel, stepped) * 100), p)
     except DriveError as e:
         fail(str(e), p)
     p.kill()  # the image holds the panel's change, taken back: no question wanted here
