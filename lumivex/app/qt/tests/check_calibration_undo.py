@@ -63,7 +63,7 @@ def main():
         if p.command("proc:invert") != b"1\n":
             fail("the inversion was refused", p)
         stepped, _ = ribbon.band(accept=lambda b: not same(b, opened), what="the ribbon after the inversion")
-        if not same(calibrated, stepped):
+        if same(calibrated, opened) or not same(calibrated, stepped):
             fail("after the calibration the ribbon does not show the step's undo (%.1f %% of its band differ "
                  "from the ribbon after an inversion)" % (changed(calibrated, stepped) * 100), p)
     except DriveError as e:

@@ -154,7 +154,7 @@ def main():
         if p.command("proc:invert") != b"1\n":
             fail("the inversion was refused", p)
         stepped, _ = ribbon.band(accept=lambda b: not same(b, opened), what="the ribbon after the inversion")
-        if not same(after_panel, stepped):
+        if same(after_panel, opened) or not same(after_panel, stepped):
             fail("after the panel's result the ribbon does not show undo enabled (%.1f %% of its band differ "
                  "from the ribbon after an inversion)" % (changed(after_panel, stepped) * 100), p)
     except DriveError as e:
