@@ -19,6 +19,7 @@ import time
 import numpy as np
 from astropy.io import fits
 
+from check_ribbon_captions import buttons
 from program_driver import DriveError, Program, fail, saved_statements
 
 
@@ -57,9 +58,12 @@ def save(p, path):
 
 
 def view_part(shot):
-    """The main window left of the side bar, whose channel palette shows the
-    new levels in its own colours."""
-    return shot[:, :shot.shape[1] * 2 // 3]
+    """The main window below the ribbon, whose undo button lights up once
+    the levels are set, and left of the side bar, whose channel palette
+    shows the new levels in its own colours."""
+    found = buttons(shot, min(shot.shape[0], 320))
+    top = max(f[3] for f in found) if found else 0
+    return shot[top:, :shot.shape[1] * 2 // 3]
 
 
 def follows(before_shot, after_shot):
