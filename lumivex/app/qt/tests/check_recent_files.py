@@ -2,9 +2,11 @@
 """The File menu's recent files across runs of the real program. The first
 run opens one file from the command line and a second through the open
 dialog; after its exit the settings list both, newest first. The second run
-starts on a third file and lists the three: the File menu (Alt+F) and the
-entry's number key 3 open the first run's first file, which the screenshot
-then shows, and that file moves to the top of the stored list.
+starts on a third file, after the second has been deleted: in the File
+menu (Alt+F) the deleted file's number key 2 shows a message and takes its
+entry out of the list; the first run's first file, now the second entry,
+opens with the key 2, the screenshot then shows it, and it moves to the top
+of the stored list.
 
 usage (on a virtual display): check_recent_files.py LUMIVEX SAMPLE WORKDIR
 """
@@ -39,6 +41,15 @@ def shows(p, picture):
     return False
 
 
+def open_menu(p, shot):
+    """Opens the File menu with its key and waits until it shows over the
+    window as the screenshot had it."""
+    p.focus(p.main_window())
+    p.xdotool("key", "alt+f")
+    p.settled_screenshot(accept=lambda s: s.shape != shot.shape or np.any(s != shot, axis=2).sum() > 5000,
+                         what="the File menu")
+
+
 def main():
     program, sample, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     p = None
@@ -71,6 +82,8 @@ def main():
         if listed != [second, first]:
             fail("after the first run the settings list %r, not the two files newest first" % listed)
 
+        # A listed file that has gone since.
+        os.remove(second)
         third = os.path.join(files, "third.fits")
         fits.PrimaryHDU(data[:, :, ::-1]).writeto(third, overwrite=True)
         p = Program(program, work, [third], settings=None, keep=True, timeout=150)
@@ -79,18 +92,26 @@ def main():
         shot = p.settled_screenshot(what="the window on the third file")
         if find_pattern(shot, picture):
             fail("the first file shows before it was chosen", p)
-        p.xdotool("key", "alt+f")
-        p.settled_screenshot(accept=lambda s: s.shape != shot.shape or np.any(s != shot, axis=2).sum() > 5000,
-                             what="the File menu")
-        p.xdotool("key", "3")
+        open_menu(p, shot)
+        before = set(p.all_windows())
+        p.xdotool("key", "2")
+        box = p.wait_new_window(before, "the message about the file that has gone")
+        p.press_until_gone(box, "Return")
+        deadline = time.time() + 60
+        while stored(work) != [third, first] and time.time() < deadline and p.alive():
+            time.sleep(0.2)
+        if stored(work) != [third, first]:
+            fail("the entry of the file that has gone is still listed: %r" % stored(work), p)
+        # The first file is the second entry now.
+        open_menu(p, shot)
+        p.xdotool("key", "2")
         if not shows(p, picture):
-            fail("the third recent file (%s) did not open from the File menu; the settings list %r" %
-                 (first, stored(work)), p)
+            fail("the recent file %s did not open from the File menu; the settings list %r" % (first, stored(work)), p)
         reply, status = p.exit()
         if status != 0:
             fail("the second run ended with status %d" % status)
         listed = stored(work)
-        if listed != [first, third, second]:
+        if listed != [first, third]:
             fail("after the second run the settings list %r" % listed)
         print("ok: the recent files %r" % listed)
     except DriveError as e:
