@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace lumivex {
 
@@ -40,6 +41,40 @@ struct LUMIVEX_APP_CORE_EXPORT RecentEntry {
     int pcdResolution = 0;
 };
 LUMIVEX_APP_CORE_EXPORT RecentEntry GetFileNameAndPrm(const std::string& entry);
+
+// The File menu's list of recently opened files: newest first, at most
+// ten, kept in the settings as "File1" ... "File10" of "Recent File List"
+// (the section the framework's profile used), so a later run lists them.
+class LUMIVEX_APP_CORE_EXPORT RecentFileList {
+public:
+    static constexpr int kMaxEntries = 10;
+    static constexpr int kFirstCommand = 57616;  // the command of entry 0
+
+    // Reads the stored entries; empty values end the list.
+    void Load();
+    // Writes every entry and removes the values past the last; false when
+    // a value could not be written.
+    [[nodiscard]] bool Save() const;
+    // The path goes first (an equal entry moves there); the oldest falls
+    // off a full list. The scanner's and the clipboard's pseudo documents
+    // ("_TWAIN_", "_CLIPBOARD_" in the path) and an empty path are never
+    // listed: false, nothing changed.
+    bool Add(const std::string& path);
+    // No effect out of range.
+    void Remove(int index);
+    const std::vector<std::string>& Entries() const { return entries_; }
+
+    // The menu text of entry index: "&1 " ... "&9 ", "1&0 " before the
+    // shown name, whose "&" are doubled. The name is the file name alone in
+    // the current folder; else the path, shortened to maxLength characters
+    // by "..." in place of the folders after the root (the file name alone
+    // when even that is longer).
+    static std::string MenuText(int index, const std::string& entry, const std::string& currentFolder,
+                                std::size_t maxLength = 30);
+
+private:
+    std::vector<std::string> entries_;
+};
 
 // A memory figure of the about box: kilobytes, or megabytes once the
 // kilobytes pass 999999, with a comma between groups of three digits

@@ -55,6 +55,11 @@ public:
     // Command 23017: every document is asked and closed in turn until one
     // refuses or the user cancels; true when all were closed.
     bool CloseAllDocuments();
+    // The main window's close: every modified document is asked while all
+    // of them are still open (so an answer for all of them is offered
+    // whenever two or more are), and only then are they closed. False, with
+    // every document kept, when one is busy or the user cancels.
+    bool SaveAllModifiedAndClose();
 
     // Called by the document's close.
     void Remove(const CLumivexDoc* doc);

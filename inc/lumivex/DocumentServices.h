@@ -234,6 +234,9 @@ public:
     // back or replayed), whatever command or dialog made it; what shows the
     // history follows.
     virtual void OnHistoryChanged(CLumivexDoc& /*doc*/) {}
+    // A document's new path name, for the File menu's recent files (a main
+    // window without that list ignores it).
+    virtual void AddToRecentFileList(const std::string& path) { (void)path; }
 
     // Full-screen display: whether the window shown full-screen holds one
     // of the document's views, and leaving it.

@@ -270,6 +270,10 @@ public:
     [[nodiscard]] int PrepareUndo(int kind);
     void RevertToUndo();
     int Undo(int keepForRedo);
+    // A result made outside the document's commands (a panel hands one in)
+    // becomes the image; the image it replaces is kept as the undo data, so
+    // the undo command takes the step back.
+    void ReplaceImageWithUndo(const ImagePtr& image);
     // Commands 57643 and 57644 and their state: the menu text switches
     // between undo and redo.
     struct UndoCommandState {

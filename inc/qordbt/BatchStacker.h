@@ -44,6 +44,12 @@ public:
     // The result's level range per plane: the reference's (plane 0's for a
     // plane it lacks), times the checked count for add.
     static void SetResultLevels(CZylImage& result, const CZylImage& reference, int method, int checked);
+    // The checks and questions before a run, in this order: nothing checked
+    // or a reference out of the set ends it silently;
+    // an excluded reference, a checked frame not aligned, and a slow method
+    // (sigma clipping or the median) over a list holding a file each ask
+    // through ShowMessage, and a No or Cancel ends it. True to go on.
+    static bool CheckValues(const CImageSet& set, int reference, int method);
 
     // The history operation of a method.
     static const char* OperationName(int method);

@@ -1,5 +1,8 @@
 #include "lumivex/AppCommands.h"
 
+#include "qorreg/Registry.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string_view>
@@ -59,6 +62,96 @@ RecentEntry GetFileNameAndPrm(const std::string& entry) {
         }
     }
     return r;
+}
+
+namespace {
+constexpr const char* kRecentSection = "Recent File List";
+
+std::string RecentValueName(int index) { return "File" + std::to_string(index + 1); }
+
+// The count of UTF-8 characters, so that a Japanese name is measured as it
+// shows.
+std::size_t Characters(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+}  // namespace
+
+void RecentFileList::Load() {
+    entries_.clear();
+    for (int i = 0; i < kMaxEntries; ++i) {
+        std::string entry;
+        (void)CRegistry::Read(kRecentSection, RecentValueName(i), std::string(), entry);  // missing: empty
+        if (entry.empty()) break;
+        if (std::find(entries_.begin(), entries_.end(), entry) == entries_.end()) entries_.push_back(entry);
+    }
+}
+
+bool RecentFileList::Save() const {
+    bool written = true;
+    for (int i = 0; i < kMaxEntries; ++i) {
+        if (i < static_cast<int>(entries_.size())) {
+            if (!CRegistry::Write(kRecentSection, RecentValueName(i), entries_[static_cast<std::size_t>(i)]))
+                written = false;
+        } else {
+            std::string stale;
+            // A value that is not there needs no removal.
+            if (CRegistry::Read(kRecentSection, RecentValueName(i), std::string(), stale) && !stale.empty())
+                (void)CRegistry::DeleteValue(kRecentSection, RecentValueName(i));  // an empty value ends the list
+        }
+    }
+    return written;
+}
+
+bool RecentFileList::Add(const std::string& path) {
+    if (path.empty() || path.find("_TWAIN_") != std::string::npos || path.find("_CLIPBOARD_") != std::string::npos)
+        return false;
+    std::erase(entries_, path);
+    entries_.insert(entries_.begin(), path);
+    if (entries_.size() > static_cast<std::size_t>(kMaxEntries)) entries_.resize(kMaxEntries);
+    return true;
+}
+
+void RecentFileList::Remove(int index) {
+    if (index < 0 || index >= static_cast<int>(entries_.size())) return;
+    entries_.erase(entries_.begin() + index);
+}
+
+std::string RecentFileList::MenuText(int index, const std::string& entry, const std::string& currentFolder,
+                                     std::size_t maxLength) {
+    const RecentEntry e = GetFileNameAndPrm(entry);
+    const std::string& path = e.path;
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    std::string shown = path;
+    std::string current = currentFolder;
+    while (current.size() > 1 && current.back() == '/') current.pop_back();
+    if (!folder.empty() && folder == current) {
+        shown = name;
+    } else if (Characters(path) > maxLength) {
+        // The root, "...", then as many of the last folders as fit.
+        const std::string root = path[0] == '/' ? "/" : "";
+        if (Characters(root + ".../" + name) > maxLength) {
+            shown = name;
+        } else {
+            std::size_t cut = slash;  // the shown tail starts here
+            while (cut > 0) {
+                const std::size_t previous = path.rfind('/', cut - 1);
+                if (previous == std::string::npos || previous < root.size()) break;
+                if (Characters(root + "..." + path.substr(previous)) > maxLength) break;
+                cut = previous;
+            }
+            shown = root + "..." + path.substr(cut);
+        }
+    }
+    std::string escaped;
+    for (const char c : shown) {
+        escaped += c;
+        if (c == '&') escaped += '&';
+    }
+    const std::string number = index < 9 ? "&" + std::to_string(index + 1) : "1&0";
+    return number + " " + escaped;
 }
 
 std::string GroupDigits(std::uint64_t value) {

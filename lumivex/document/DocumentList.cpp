@@ -103,6 +103,31 @@ bool CDocumentList::CloseAllDocuments() {
     return all && docs_.empty();
 }
 
+bool CDocumentList::SaveAllModifiedAndClose() {
+    IDocFrame& frame = *services_.frame;
+    const std::vector<std::shared_ptr<CLumivexDoc>> docs = docs_;
+    // A document in use can be neither asked nor closed, so the window stays.
+    for (const auto& doc : docs)
+        if (doc->BusyCount() > 0) return false;
+    frame.SetClosingAll(true);
+    frame.SetCloseAnswer(kAnswerYes);
+    bool answered = true;
+    for (const auto& doc : docs) {
+        if (!doc->SaveModified()) {
+            answered = false;
+            break;
+        }
+    }
+    // The closes below see the flag as the questions did: a mask user is
+    // not asked about again.
+    bool all = answered;
+    if (answered)
+        for (const auto& doc : docs)
+            if (!doc->CloseDocument()) all = false;
+    frame.SetClosingAll(false);
+    return all && docs_.empty();
+}
+
 std::vector<CLumivexDocInterface*> CDocumentList::GetDocuments() const {
     std::vector<CLumivexDocInterface*> out;
     out.reserve(docs_.size());

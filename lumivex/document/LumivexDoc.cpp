@@ -92,9 +92,10 @@ void CLumivexDoc::UpdateAllViews(lumivex::msg::LPARAM hint) {
     }
 }
 
-void CLumivexDoc::SetPathName(const std::string& path, bool /*addToRecent*/) {
+void CLumivexDoc::SetPathName(const std::string& path, bool addToRecent) {
     path_ = path;
     title_ = LastElement(path);
+    if (addToRecent && services_.frame) services_.frame->AddToRecentFileList(path);
 }
 
 void CLumivexDoc::AddView(lumivex::CDocView* view) {

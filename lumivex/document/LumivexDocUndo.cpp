@@ -134,6 +134,19 @@ void CLumivexDoc::RevertToUndo() {
     }
 }
 
+void CLumivexDoc::ReplaceImageWithUndo(const ImagePtr& image) {
+    if (!image) return;
+    ImagePtr previous = m_pImage;
+    SetImage(image);
+    if (!previous || previous->IsEmpty() || previous == m_pImage) return;
+    // The replaced object itself: whoever still holds it keeps its pixels.
+    m_pUndoImage = std::move(previous);
+    m_nUndoKind = kKindByDialog;
+    m_bLevelsSaved = 0;
+    m_bPenUndo = 0;
+    m_bUndone = 0;
+}
+
 int CLumivexDoc::Undo(int keepForRedo) {
     if (m_bPenUndo) {
         m_PenView.Undo(m_pImage.get());

@@ -1,8 +1,10 @@
 #include "qorcst/qt/QorMessageBox.h"
 
+#include "qorcst/qt/ButtonMnemonics.h"
 #include "qorcst/qt/QorStyle.h"
 #include "qorcst/Services.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -126,7 +128,34 @@ void CQorMessageBox::keyPressEvent(QKeyEvent* e) {
         Finish(MessageBoxModel::Action::Escape);
         return;
     }
+    if (PressButtonMnemonic(this, e)) return;
     CQorDialog::keyPressEvent(e);
+}
+
+bool PressButtonMnemonic(QWidget* dialog, const QKeyEvent* e) {
+    if (!dialog || e->type() != QEvent::KeyPress || (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const QString typed = e->text();
+    if (typed.size() != 1 || !typed[0].isLetterOrNumber()) return false;
+    // An edit, a list or a combo box takes the letters itself.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != dialog && !qobject_cast<QAbstractButton*>(focus)) return false;
+    const QChar key = typed[0].toUpper();
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+        if (b->window() != dialog || !b->isVisible() || !b->isEnabled()) continue;
+        const QString caption = b->text();
+        for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+            if (caption[i] != '&') continue;
+            if (caption[i + 1] == '&') {
+                ++i;  // a written "&"
+                continue;
+            }
+            if (caption[i + 1].toUpper() != key) break;
+            b->click();
+            return true;
+        }
+    }
+    return false;
 }
 
 void CQorMessageBox::reject() { Finish(MessageBoxModel::Action::CloseButton); }

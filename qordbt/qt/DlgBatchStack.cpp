@@ -810,6 +810,7 @@ void CDlgBatchStack::OnRunComposit() {
     if (state_.IsBusy() || list_.CheckedCount() <= 0) return;
     (void)DoDataExchange(true);
     const int ref = set_.GetRefIdx() >= 0 ? set_.GetRefIdx() : list_.ModelIndex(0);
+    if (!BatchStacker::CheckValues(set_, ref, settings_.method)) return;
     const auto reference = set_.GetImage(ref, 0, nullptr, nullptr, settings_.bufferImageFile ? 1 : 0);
     if (!reference) return;
     std::string title;

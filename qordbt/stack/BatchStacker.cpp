@@ -94,6 +94,31 @@ SNormalizeItem Normalisation(const CZylImage& frame) {
 
 }  // namespace
 
+bool BatchStacker::CheckValues(const CImageSet& set, int reference, int method) {
+    if (set.GetSize() == 0 || set.GetUsedSize() == 0) return false;
+    const int ref = reference;
+    if (ref < 0 || ref >= set.GetSize()) return false;
+    if (!set.IsUsed(ref) &&
+        ShowMessage("基準画像がコンポジットから除外されています。\nこのままコンポジットを実行しますか？",
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    for (int i = 0; i < set.GetSize(); ++i) {
+        if (!set.IsUsed(i) || set.IsAligned(i)) continue;
+        // Asked once, for the first such frame.
+        if (ShowMessage("位置合わせを行っていない画像があります。\n\nこのままコンポジットを実行する場合は [OK] "
+                        "を選んでください。\n\n位置合わせをする場合は [キャンセル] を選び、[位置合わせ実行] "
+                        "ボタンで位置合わせをしてください。",
+                        MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
+            return false;
+        break;
+    }
+    // Frames read from files are read again for every band of rows.
+    if ((method == kStackSigma || method == kStackMedian) && set.HasFile() &&
+        ShowMessage(LoadString(IDS_SLOW_METHOD), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    return true;
+}
+
 const char* BatchStacker::OperationName(int method) {
     switch (method) {
         case kStackAdd: return "additive_stack";

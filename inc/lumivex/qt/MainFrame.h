@@ -48,6 +48,9 @@ public:
     static constexpr Colour kMdiBackgroundDark = 0x404040;
     // What the empty client area shows in the dark scheme.
     static constexpr Colour kClientAreaDark = 0x101010;
+    // The File menu's recent files: one command each, from the first on.
+    static constexpr int kFirstRecentFileCommand = 57616;
+    static constexpr int kRecentFileCommands = 10;
 
     // True while SHIFT is held; the default asks the toolkit.
     using ShiftKeyProbe = std::function<bool()>;

@@ -166,6 +166,14 @@ void CDocumentHost::SetRawDark(CZylImage* image, int fromFile, int dark) {
 
 std::shared_ptr<CLumivexDoc> CDocumentHost::Open(const std::string& path) { return list_->OpenDocumentFile(path); }
 
+void CDocumentHost::AddToRecentFileList(const std::string& path) {
+    // A file read as unsigned FITS, a Photo CD or a byte image needs its
+    // read options again, which a plain entry would not give it.
+    const int type = readOptions_.GetFileType();
+    if (type == 12 || type == 13 || type == 14) return;
+    if (recentFile_) recentFile_(path);
+}
+
 std::shared_ptr<CLumivexDoc> CDocumentHost::OpenAs(const std::string& path, const CReadParam& options) {
     readOptions_ = options;
     CopyRawDark(rawDark_, readOptions_);
@@ -578,7 +586,7 @@ int CDocumentHost::OutputImageToDocument(const CZylImage* result, const std::sha
                 copy.reset();
             }
             if (!copy) return 1;
-            doc->SetImage(copy);
+            doc->ReplaceImageWithUndo(copy);
             doc->SetModifiedFlag(true);
             doc->UpdateAllViews();
             return 0;

@@ -179,6 +179,8 @@ public:
     void SetViewShownHandler(std::function<void(ImageView*)> handler) { viewShown_ = std::move(handler); }
     // The view's failure messages (strings 1314, 1362).
     void SetViewMessageHandler(std::function<void(const std::string&)> handler) { viewMessages_ = std::move(handler); }
+    // A document's path name for the recent files.
+    void SetRecentFileHandler(std::function<void(const std::string&)> handler) { recentFile_ = std::move(handler); }
     // Full-screen display of the main window: whether it is on, and leaving
     // it.
     void SetFullScreenHooks(std::function<bool()> isOn, std::function<void()> leave) {
@@ -208,6 +210,7 @@ public:
     void RunIdleUpdate() override;
     // The idle pass refreshes the history panel.
     void OnHistoryChanged(CLumivexDoc& doc) override;
+    void AddToRecentFileList(const std::string& path) override;
     bool IsFullScreenOf(const CLumivexDoc& doc) const override;
     void EndFullScreen() override;
     void ActivateNextFrame() override;
@@ -459,6 +462,7 @@ private:
     std::map<const CLumivexDoc*, PrintSettings> print_;
     std::function<void(ImageView*)> viewShown_;
     std::function<void(const std::string&)> viewMessages_;
+    std::function<void(const std::string&)> recentFile_;
     std::function<bool()> fullScreenOn_;
     std::function<void()> leaveFullScreen_;
     bool closingAll_ = false;

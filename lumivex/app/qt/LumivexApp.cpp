@@ -953,6 +953,7 @@ bool CLumivexApp::CreateMainFrame() {
     BindSelectionCommands();
     BindLibraryCommands();
     BindModeCommands();
+    BindRecentFiles();
     // The channel palette makes its level-button settings by class name.
     RegisterDocumentDialog<ILevelButtonSettingsDialog, CDlgCPLevelBtnSetting>(ILevelButtonSettingsDialog::kClassName);
     // --- Scanner and clipboard ---
@@ -974,7 +975,7 @@ bool CLumivexApp::CreateMainFrame() {
             if (bar.IsPreviewChecked()) bar.OnChkPreview(0);
             if (!bar.ConfirmUnsaved()) return false;
         }
-        return !docs_ || docs_->Documents().CloseAllDocuments();
+        return !docs_ || docs_->Documents().SaveAllModifiedAndClose();
     });
     // The history panel sits in the side bar's history page as the channel
     // palette does: at its template's size (133 x 333 dialog units in the
@@ -1112,6 +1113,9 @@ void CLumivexApp::ShowMainFrame() {
     } else {
         frame_->show();
     }
+    // The ribbon's pages are brought up to date once they are visible (a
+    // hidden page keeps its buttons as they were).
+    UpdateCommandStates();
 }
 
 void CLumivexApp::CloseSplash() {
@@ -1667,8 +1671,13 @@ tagRibbonBarUpdateCtrlInfo CLumivexApp::RibbonState() const {
     r.bDocument = 1;
     const CLumivexDocInterface::ImagePtr image = doc->GetImage();
     r.bColorImage = image && image->GetPlanes() > 1 ? 1 : 0;
+    r.bUndo = doc->OnUpdateEditUndo().enabled ? 1 : 0;
     r.bOverwrite = doc->OnUpdateFileSave() ? 1 : 0;
     r.bSelection = doc->IsSelectionSet() ? 1 : 0;
+    r.bSelectionWhole = r.bSelection && doc->m_Selection.IsWholeImage() ? 1 : 0;
+    r.bMask = doc->m_Mask.HaveMask() ? 1 : 0;
+    r.bUseMask = doc->m_Mask.IsUseMask() ? 1 : 0;
+    r.bPsfStars = doc->m_PSF.GetCount() > 0 ? 1 : 0;
     return r;
 }
 
@@ -1847,6 +1856,10 @@ void CLumivexApp::UpdateCommandStates() {
                    kDuplicateCommand, kFullScreenCommand, kMovieOpenCommand}) {
         if (QAction* a = frame_->CommandAction(id)) a->setEnabled(IsAppCommandEnabled(id, state));
     }
+    UpdateRecentFileStates(state);
+    // The ribbon's buttons by the same state: it refreshes whenever the
+    // menus do, so a dialog, panel or run that ends leaves neither behind.
+    if (CFrameRibbon* ribbon = frame_->Ribbon()) ribbon->UpdateRibbon();
 }
 
 }  // namespace lumivex

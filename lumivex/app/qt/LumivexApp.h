@@ -166,6 +166,12 @@ private:
     // The calibration libraries' commands and the colour picker
     // (LibraryCommands.cpp).
     void BindLibraryCommands();
+    // The File menu's recent files (RecentFiles.cpp).
+    void BindRecentFiles();
+    void AddToRecentFileList(const std::string& path);
+    void FillRecentFiles();
+    void UpdateRecentFileStates(const FrameState& state);
+    void OpenRecentFile(int index);
     void BindModeCommands();
     void UpdateModeCommandStates();
     ImageView* ActiveView() const;
@@ -198,6 +204,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<CFullScreen> fullScreen_;
     unsigned rawMask_ = 0;
+    RecentFileList recent_;
     // The camera-raw load answers of the running open command: one set of
     // read options for the command, and the dark frames it read from files,
     // released by EndRawCommand.

@@ -1,6 +1,7 @@
 // The frame's own command rules: menu editing by the Menu settings over the
 // program's real menu table, the restart note, the duplicate's name, the
 // environment settings' values and what an accepted dialog stores.
+#include "lumivex/AppCommands.h"
 #include "lumivex/EnvironmentForm.h"
 #include "lumivex/FrameCommands.h"
 #include "lumivex/FrameTables.h"
@@ -222,3 +223,54 @@ TEST(FrameCommands, DuplicateTitleRefusals) {
 }
 
 }  // namespace
+
+class RecentFilesTest : public test::SettingsTest {};
+
+TEST_F(RecentFilesTest, NewestFirstAtMostTenAndReadBackByTheNextRun) {
+    RecentFileList list;
+    list.Load();
+    EXPECT_TRUE(list.Entries().empty());
+    for (const char* refused : {"", "/tmp/_TWAIN_", "/home/u/_CLIPBOARD_"}) EXPECT_FALSE(list.Add(refused));
+    EXPECT_TRUE(list.Entries().empty());
+    for (int i = 0; i < 12; ++i) EXPECT_TRUE(list.Add("/d/f" + std::to_string(i) + ".fits"));
+    // The oldest two fell off; opening a listed file again moves it first.
+    EXPECT_TRUE(list.Add("/d/f5.fits"));
+    const std::vector<std::string> expected{"/d/f5.fits", "/d/f11.fits", "/d/f10.fits", "/d/f9.fits", "/d/f8.fits",
+                                            "/d/f7.fits", "/d/f6.fits",  "/d/f4.fits",  "/d/f3.fits", "/d/f2.fits"};
+    EXPECT_EQ(list.Entries(), expected);
+    ASSERT_TRUE(list.Save());
+    EXPECT_EQ(UserText("Recent File List", "File1"), "/d/f5.fits");
+    EXPECT_EQ(UserText("Recent File List", "File10"), "/d/f2.fits");
+    RecentFileList next;
+    next.Load();
+    EXPECT_EQ(next.Entries(), expected);
+    // A removed entry leaves no stale value behind for the next run.
+    next.Remove(0);
+    next.Remove(99);
+    ASSERT_TRUE(next.Save());
+    EXPECT_EQ(UserText("Recent File List", "File10"), "<missing>");
+    RecentFileList third;
+    third.Load();
+    EXPECT_EQ(third.Entries(), std::vector<std::string>(expected.begin() + 1, expected.end()));
+}
+
+TEST(RecentFiles, MenuTexts) {
+    struct Case {
+        int index;
+        const char* entry;
+        const char* current;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "/d/m42.fits", "/home/u", "&1 /d/m42.fits"},
+        {1, "/home/u/m42.fits", "/home/u/", "&2 m42.fits"},
+        {8, "/d/R&D.fits", "/", "&9 /d/R&&D.fits"},
+        {9, "/d/m42.fits", "/", "1&0 /d/m42.fits"},
+        {0, "/d/m42.fits<USF>", "/", "&1 /d/m42.fits"},
+        // Longer than 30 characters: the folders after the root give way.
+        {0, "/home/user/astro/2026/m42/m42-0001.fits", "/", "&1 /.../2026/m42/m42-0001.fits"},
+        {0, "/home/user/astro/a-very-long-name-of-a-frame.fits", "/", "&1 a-very-long-name-of-a-frame.fits"},
+        {0, "/写真/天体/二〇二六年/オリオン大星雲/m42.fits", "/", "&1 /写真/天体/二〇二六年/オリオン大星雲/m42.fits"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RecentFileList::MenuText(c.index, c.entry, c.current), c.text) << c.entry;
+}

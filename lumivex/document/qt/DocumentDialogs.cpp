@@ -3,6 +3,7 @@
 #include "lumivex/CloseMessageLayout.h"
 #include "qordcm/qt/NameDialogs.h"
 
+#include "qorcst/qt/ButtonMnemonics.h"
 #include "qorcst/qt/QorMessageBox.h"
 #include "qorcst/qt/ZylCtrlInfo.h"
 #include "qorios/FileIoUi.h"
@@ -113,6 +114,8 @@ bool CDlgCloseMsg::event(QEvent* e) {
             return true;
         }
     }
+    // The answers' letters without ALT, as in the message boxes.
+    if (e->type() == QEvent::KeyPress && PressButtonMnemonic(this, static_cast<QKeyEvent*>(e))) return true;
     return CQorDialog::event(e);
 }
 

@@ -325,6 +325,38 @@ TEST_F(DocumentSave, CloseAllAsksUntilNoToAll) {
     EXPECT_FALSE(frame.closingAll);
 }
 
+TEST_F(DocumentSave, TheWindowsCloseAsksEveryDocumentWhileAllAreOpen) {
+    // Two documents, one of them changed, in either order: the question
+    // offers No to all, since both are open while it is asked; Cancel keeps
+    // both, No to all closes both without writing.
+    for (const bool changedFirst : {false, true}) {
+        SCOPED_TRACE(changedFirst);
+        std::vector<std::shared_ptr<CLumivexDoc>> docs;
+        for (const char* name : {"a.fits", "b.fits"}) {
+            docs.push_back(list.OpenDocumentFile(Root(name).string()));
+            ASSERT_TRUE(docs.back());
+        }
+        std::shared_ptr<CLumivexDoc> changed = docs[changedFirst ? 0 : 1];
+        const std::string sum = Sum("sha1sum", changed->GetPathName());
+        Plus(*changed, 2.0);
+        prompter.closeQuestions.clear();
+        prompter.closeAnswers = {kAnswerCancel};
+        EXPECT_FALSE(list.SaveAllModifiedAndClose());
+        EXPECT_EQ(list.GetDocumentCount(), 2);
+        EXPECT_FALSE(frame.closingAll);
+        prompter.closeAnswers = {kAnswerNoToAll};
+        EXPECT_TRUE(list.SaveAllModifiedAndClose());
+        EXPECT_EQ(list.GetDocumentCount(), 0);
+        ASSERT_EQ(prompter.closeQuestions.size(), 2u);
+        for (const auto& q : prompter.closeQuestions) {
+            EXPECT_EQ(q.first, changed->GetPathName() + " への変更を保存しますか?");
+            EXPECT_TRUE(q.second);
+        }
+        EXPECT_EQ(Sum("sha1sum", changed->GetPathName()), sum);
+        EXPECT_FALSE(frame.closingAll);
+    }
+}
+
 TEST_F(DocumentSave, TheSaveQuestionOutsideACloseAllRun) {
     struct Case {
         int answer;

@@ -196,6 +196,10 @@ void CMainFrame::BuildActions() {
         }
     };
     walk(MainMenuTable());
+    // The menu table holds the first recent file, as the list's place; the
+    // others join it when the list fills.
+    for (int id = kFirstRecentFileCommand + 1; id < kFirstRecentFileCommand + kRecentFileCommands; ++id)
+        add(id, std::string(), {});
     // The tools' context menus hold commands of their own (the pen's, for
     // one), which need actions to be routed and enabled like the others.
     for (int mode = 0; mode < 20; ++mode) walk(ContextMenuEntries(ContextMenuResource(mode)));

@@ -160,12 +160,15 @@ void ImageView::OnInitialUpdate() {
     if (!frame_ || !frame_->Environment().IsAutoWindowSize()) return;
     auto* child = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (!child || !ShownNormal(*child)) return;
+    const int opened = m_ViewInfo.m_nZoom;
     for (;;) {
         m_ViewInfo.SetFitFrame(1);
         FitFrameNow();
         if (m_ViewInfo.m_bFitFrame == 0 && lastFitted_) break;
         if (!m_ViewInfo.ZoomOut(-1, -1)) break;
     }
+    // The caption was made with the zoom the view opened at.
+    if (m_ViewInfo.m_nZoom != opened) RefreshTitle();
 }
 
 void ImageView::OnUpdate(CLumivexDoc& doc, msg::LPARAM /*hint*/) {

@@ -313,6 +313,55 @@ private slots:
         CQorDoc::SetDocumentFactory(nullptr);
     }
 
+    // The questions before a run over frames read from files and not
+    // aligned: the alignment question, then for sigma clipping and the
+    // median the duration question; either declined, nothing is made. An
+    // excluded reference is asked about first.
+    void questionsBeforeTheRun() {
+        const std::string align = "位置合わせを行っていない画像があります。";
+        const std::string slow = "加算平均(範囲外の値を除外)、中央値での合成の場合、\n処理に数分以上かかります。";
+        const std::string excluded = "基準画像がコンポジットから除外されています。";
+        struct Case {
+            int method;
+            bool excludeReference;
+            std::vector<int> answers;
+            std::vector<std::string> asked;  // the questions' beginnings
+            bool stacks;
+        };
+        const Case cases[] = {
+            {3, false, {lumivex::IDCANCEL}, {align}, false},
+            {3, false, {lumivex::IDOK, lumivex::IDNO}, {align, slow}, false},
+            {3, false, {lumivex::IDOK, lumivex::IDYES}, {align, slow}, true},
+            {2, false, {lumivex::IDOK, lumivex::IDNO}, {align, slow}, false},
+            {1, false, {lumivex::IDOK}, {align}, true},
+            {0, true, {lumivex::IDNO}, {excluded}, false},
+            {0, true, {lumivex::IDYES, lumivex::IDOK}, {excluded, align}, true},
+        };
+        for (const Case& c : cases) {
+            Fixture f;
+            f.AddFrames();
+            f.Child<QComboBox>("method")->setCurrentIndex(c.method);
+            CImageSet& set = f.dialog->ImageSet();
+            const int ref = set.GetRefIdx() >= 0 ? set.GetRefIdx() : f.dialog->List().ModelIndex(0);
+            if (c.excludeReference) QCOMPARE(set.SetUsed(ref, 0), 1);
+            std::deque<int> answers(c.answers.begin(), c.answers.end());
+            std::vector<std::string> asked;
+            lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+                asked.push_back(text);
+                if (answers.empty()) return int(lumivex::IDCANCEL);
+                const int a = answers.front();
+                answers.pop_front();
+                return a;
+            });
+            f.dialog->OnRunComposit();
+            lumivex::SetMessageHandler({});
+            QCOMPARE(asked.size(), c.asked.size());
+            for (std::size_t i = 0; i < asked.size(); ++i)
+                QVERIFY2(asked[i].rfind(c.asked[i], 0) == 0, asked[i].c_str());
+            QCOMPARE(int(f.dialog->GetResultCount()), c.stacks ? 1 : 0);
+        }
+    }
+
     void averageStackMatchesNumpy() {
         Fixture f;
         f.AddFrames();

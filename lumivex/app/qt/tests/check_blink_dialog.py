@@ -17,6 +17,7 @@ import threading
 import numpy as np
 from astropy.io import fits
 
+from check_ribbon_captions import ribbon_bottom
 from dialog_check import changed
 from program_driver import DriveError, Program, fail
 
@@ -60,9 +61,14 @@ def main():
         mx, my, _, _ = p.geometry(main_window)
         dx, dy, dw, dh = p.geometry(dialog)
 
+        # So is the ribbon, whose buttons follow the commands' states (a
+        # running comparator greys them).
+        ribbon = ribbon_bottom(before_shot)
+
         def masked(s):
             s = s.copy()
             s[max(0, dy - my):max(0, dy - my + dh), max(0, dx - mx):max(0, dx - mx + dw)] = 0
+            s[:ribbon] = 0
             return s
 
         def other(s):

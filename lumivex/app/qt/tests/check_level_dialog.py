@@ -19,6 +19,7 @@ import time
 import numpy as np
 from astropy.io import fits
 
+from check_ribbon_captions import ribbon_bottom
 from program_driver import DriveError, Program, fail, saved_statements
 
 
@@ -56,10 +57,15 @@ def save(p, path):
     return reply, steps
 
 
+# The first row below the ribbon, read from the first view.
+RIBBON = [0]
+
+
 def view_part(shot):
-    """The main window left of the side bar, whose channel palette shows the
-    new levels in its own colours."""
-    return shot[:, :shot.shape[1] * 2 // 3]
+    """The main window below the ribbon, whose undo button lights up once
+    the levels are set, and left of the side bar, whose channel palette
+    shows the new levels in its own colours."""
+    return shot[RIBBON[0]:, :shot.shape[1] * 2 // 3]
 
 
 def follows(before_shot, after_shot):
@@ -90,6 +96,7 @@ def main():
         main_window = p.main_window()
         p.focus(main_window)
         before_shot = p.settled_screenshot(main_window, what="the first view")
+        RIBBON[0] = ribbon_bottom(before_shot)
         before = set(p.all_windows())
         replies = []
         # The modeless dialog runs inside the command: its answer comes when

@@ -18,14 +18,20 @@ import time
 
 import numpy as np
 
+from check_ribbon_captions import ribbon_bottom
 from program_driver import DriveError, Program, fail, saved_statements
+
+
+# The first row below the ribbon, read from the first view: the buttons
+# above it follow the commands' states, not the view.
+RIBBON = [0]
 
 
 def changed(before_shot, after_shot):
     if before_shot.shape != after_shot.shape:
         return 0
     diff = np.abs(after_shot.astype(int) - before_shot.astype(int)).max(axis=2)
-    return int(np.count_nonzero(diff > 30))
+    return int(np.count_nonzero(diff[RIBBON[0]:] > 30))
 
 
 def main():
@@ -48,6 +54,7 @@ def main():
         main_window = p.main_window()
         p.focus(main_window)
         before_shot = p.settled_screenshot(main_window, what="the first view")
+        RIBBON[0] = ribbon_bottom(before_shot)
         before = set(p.all_windows())
         replies = []
         sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BLURXTERMINATOR")))

@@ -16,6 +16,7 @@ import threading
 import numpy as np
 from astropy.io import fits
 
+from check_ribbon_captions import ribbon_bottom
 from program_driver import DriveError, Program, fail
 
 TONES = 4
@@ -43,10 +44,15 @@ def history_statements(path):
     return [s for _, block in check_saved_history.blocks_of(cards) for s in block]
 
 
+# The first row below the ribbon, read from the first view.
+RIBBON = [0]
+
+
 def view_part(shot):
-    """The main window left of the side bar, whose channel palette shows the
-    new levels in its own colours."""
-    return shot[:, :shot.shape[1] * 2 // 3]
+    """The main window below the ribbon, whose buttons follow the commands'
+    states, and left of the side bar, whose channel palette shows the new
+    levels in its own colours."""
+    return shot[RIBBON[0]:, :shot.shape[1] * 2 // 3]
 
 
 def grey_levels(before_shot, after_shot):
@@ -83,6 +89,7 @@ def main():
         main_window = p.main_window()
         p.focus(main_window)
         before_shot = p.settled_screenshot(main_window, what="the first view")
+        RIBBON[0] = ribbon_bottom(before_shot)
         before = set(p.all_windows())
         replies = []
         sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_REDUCE_TONE")))

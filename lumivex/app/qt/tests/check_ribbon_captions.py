@@ -67,6 +67,14 @@ def buttons(shot, limit_y):
     return found
 
 
+def ribbon_bottom(shot):
+    """The first row below the docked ribbon's buttons, 0 without a ribbon:
+    the checks of a view leave the rows above it out, since the buttons
+    follow the commands' states as a step or a dialog changes them."""
+    found = buttons(shot, min(shot.shape[0], 320))
+    return max(f[3] for f in found) if found else 0
+
+
 def ink_box(shot, l, t, r, b):
     """The bounding box (l, t, r, b) of the caption-coloured pixels in a
     rectangle, in screenshot coordinates, or None."""

@@ -36,6 +36,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
@@ -442,6 +443,30 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!sub);
         QVERIFY(doc->GetViews().empty());
+    }
+
+    // A frame far larger than the window opens zoomed out until it fits;
+    // the caption shows that zoom, not the one the view started at.
+    void theCaptionShowsTheZoomOfTheFirstFit() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        ScriptedPrompter prompter;
+        CDocumentHost host(*frame_, progress_->handle(), manager);
+        host.SetPrompter(&prompter);
+        frame_->Environment().SetAutoWindowSize(1);
+        frame_->resize(900, 700);
+        std::shared_ptr<CZylImage> image;
+        const auto doc = host.Documents().MakeNewDocument(manager, DataTypeReal32, 6000, 4000, 1, "big.fts", image);
+        QVERIFY(doc);
+        QMdiSubWindow* sub = frame_->MdiArea()->subWindowList().front();
+        auto* view = qobject_cast<ImageView*>(sub->widget());
+        QVERIFY(view);
+        const double scale = view->ViewInfo().Scale();
+        QVERIFY2(scale < 0.3, qPrintable(QString::number(scale)));
+        const QRegularExpressionMatch m = QRegularExpression(R"(\(([0-9.]+)%\))").match(sub->windowTitle());
+        QVERIFY2(m.hasMatch(), qPrintable(sub->windowTitle()));
+        QVERIFY2(std::abs(m.captured(1).toDouble() - scale * 100.0) < 0.06, qPrintable(sub->windowTitle()));
+        doc->SetModifiedFlag(false);
+        QVERIFY(doc->CloseDocument());
     }
 
     void closingTheRecordedImageAsksAndStopsTheRecording() {
