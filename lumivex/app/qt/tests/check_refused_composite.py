@@ -44,7 +44,7 @@ def main():
         sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_LRGB")))
         sender.start()
         box = p.wait_new_window(before, "the refusal")
-        if p.name(box) == LRGB_TITLE:
+        if p.name(box).startswith(LRGB_TITLE):
             fail("the LRGB dialog opened before its refusal", p)
         if "-lrgb" in p.name(main_window):
             fail("a composite window was made before the refusal: %r" % p.name(main_window), p)
@@ -56,9 +56,9 @@ def main():
         sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_IMG_LVL")))
         sender.start()
         dialog = p.wait_new_window(before, "the levels dialog")
-        if p.windows(LRGB_TITLE):
+        if p.windows(LRGB_TITLE + ".*"):
             fail("the refused LRGB dialog opened after all", p)
-        if p.name(dialog) != LEVEL_TITLE:
+        if not p.name(dialog).startswith(LEVEL_TITLE):
             fail("the window after the refusal is %r, not the levels dialog" % p.name(dialog), p)
         if "-lrgb" in p.name(main_window):
             fail("the refused composite left its window: %r" % p.name(main_window), p)
