@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -63,16 +62,12 @@ void CQorDialog::setVisible(bool visible) {
             m_open = false;
             OnDestroy();
             QDialog::done(result);
-            // A modal run enters its loop after this returns: the end is
-            // carried out again there, quietly, to leave the loop.
+            // A modal run enters its loop after this returns, and a dialog
+            // leaves that loop when it is hidden: the hiding follows from
+            // the loop (the window was never shown, so nothing shows).
             if (testAttribute(Qt::WA_ShowModal))
                 QMetaObject::invokeMethod(
-                    this,
-                    [this, result] {
-                        const QSignalBlocker quiet(this);
-                        QDialog::done(result);
-                    },
-                    Qt::QueuedConnection);
+                    this, [this] { QDialog::setVisible(false); }, Qt::QueuedConnection);
             return;
         }
         PlaceOnScreen();
@@ -97,14 +92,15 @@ void CQorDialog::done(int result) {
 
 void CQorDialog::PlaceOnScreen() {
     QWidget* parent = parentWidget() ? parentWidget()->window() : nullptr;
-    // Before the first showing the window manager's frame is not known: the
-    // parent's frame stands in for it, as Qt's own placement assumes.
-    QMargins frame;
-    if (parent && parent->isVisible()) {
-        const QRect outer = parent->frameGeometry(), inner = parent->geometry();
-        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-    }
+    const auto margins = [](const QWidget& w) {
+        const QRect outer = w.frameGeometry(), inner = w.geometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    };
+    // The frame, where the platform knows it before the first showing;
+    // else the parent's stands in for it, as Qt's own placement assumes.
+    QMargins frame = margins(*this);
+    if (frame.isNull() && parent && parent->isVisible()) frame = margins(*parent);
     QSize size = this->size();
     QPoint topLeft = pos();
     if (!testAttribute(Qt::WA_Moved)) {
