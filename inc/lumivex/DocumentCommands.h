@@ -27,6 +27,7 @@ namespace lumivex {
 
 class IWorkFlowBar;
 class PanelCommands;
+struct PsfCommand;
 
 // What the document's commands need of the main window beyond the
 // processing host and the document's tools (the workflow bar and the
@@ -48,6 +49,9 @@ public:
     // The main window's panel commands (null: a program without them, the
     // panel command disabled).
     virtual PanelCommands* Panels() { return nullptr; }
+    // The star measurement and its result window (null: a program without
+    // them, the PSF command disabled).
+    virtual const PsfCommand* PsfMeasurement() const { return nullptr; }
 };
 
 // --- Dialogs of the typed registry that the commands run ---

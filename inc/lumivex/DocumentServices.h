@@ -289,9 +289,9 @@ public:
 };
 
 // The main window's measuring dialog as the documents and views reach it:
-// bound to one document at a time, with the segment it measures. The
-// dialog itself is not built yet; this stand-in keeps the binding and the
-// segment and shows nothing.
+// bound to one document at a time, with the segment it measures. The base
+// keeps the binding and the segment; the program's measure window derives
+// from it and shows the measurement.
 class LUMIVEX_DOCUMENT_CORE_EXPORT CDlgMeasure {
 public:
     virtual ~CDlgMeasure();
@@ -344,8 +344,8 @@ public:
     // The document that main-window message 1142 prepares undo data for.
     virtual void ClearWorkFlowTarget() {}
 
-    // The automatic level adjustment after an open; records its step. The
-    // stand-in changes nothing.
+    // The automatic level adjustment after an open; records its step. A
+    // program without it (the default) changes nothing.
     virtual void AutoLevel(CZylImage& /*image*/) {}
 
     // The channel palette when the main window has one; null otherwise.

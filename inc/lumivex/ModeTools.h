@@ -1,7 +1,8 @@
 // The tools of the main window that the cursor modes drive: the PSF points
 // of a document, the pixel-information, photometry and graph windows. The
-// graph windows' stand-ins keep what the views hand them (the bound
-// document, the segment or box) and show nothing.
+// graph windows' bases keep what the views hand them (the bound document,
+// the segment or box); the program's windows derive from them and draw the
+// graphs.
 #pragma once
 
 #include "lumivex_document_core/Export.h"
@@ -208,7 +209,8 @@ private:
 };
 
 // A graph window bound to one document: the 2D profile of a segment or the
-// 3D view of a box (two corners).
+// 3D view of a box (two corners). Without a window of the program's (a
+// document without a main window) it keeps the binding and shows nothing.
 class LUMIVEX_DOCUMENT_CORE_EXPORT CDlgGraph {
 public:
     virtual ~CDlgGraph();

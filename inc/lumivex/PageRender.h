@@ -1,5 +1,4 @@
-// The 24-bit picture of an image as the display shows it, for the stand-in
-// view and for printing.
+// The 24-bit picture of an image as the display shows it, for printing.
 //
 // Each pixel's display value per plane, as the image's 0-255 value: 0 at
 // or below the level minimum, 255 at or above the maximum (NaN too), else

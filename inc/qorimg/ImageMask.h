@@ -32,7 +32,8 @@
 
 namespace lumivex {
 
-// Toolkit-free stand-ins of the message box and the wait cursor.
+// The message box and the wait cursor without a toolkit: hooks that the
+// program sets to its own.
 class QORIMG_EXPORT UiNotifier {
 public:
     // Icon codes of the message box: 0 plain, 64 information.

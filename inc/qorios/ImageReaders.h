@@ -4,11 +4,10 @@
 // forms) finds the reader of a type code here. The front registers its own
 // readers (FITS, TIFF and PNG) when the registry is first used; the
 // helper-program reads of Fujifilm and Olympus files are the dispatch's
-// own; the libraries of the other formats register
-// theirs when the program starts. A type without a registered reader answers
-// 17 (not supported) for every read: that is the stand-in until its library
-// registers. Registering replaces the previous reader of the type; Reset
-// goes back to what the front registered itself.
+// own; the libraries of the other formats register theirs when the program
+// starts. A type without a registered reader answers 17 (not supported) for
+// every read until its library registers. Registering replaces the previous
+// reader of the type; Reset goes back to what the front registered itself.
 //
 // Every read returns a file-I/O result code (0 success, FileIoResult in
 // ZylImageIO.h), fills request.image from blocks of request.manager, reports

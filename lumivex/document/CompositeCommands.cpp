@@ -5,6 +5,7 @@
 #include "lumivex/DocumentCommands.h"
 
 #include "DocText.h"
+#include "lumivex/DocumentList.h"
 
 #include "qorthm/PrcLibrary.h"
 
@@ -15,6 +16,25 @@ constexpr const char* kLrgbOwn = "マスク画像が指定されています。�
 constexpr const char* kLrgbUsers = "マスク画像として参照されています。解除してLRGB/WCMY合成を実行しますか？";
 constexpr const char* kMosaicOwn = "マスク画像が指定されています。解除してモザイク合成を実行しますか？";
 constexpr const char* kMosaicUsers = "マスク画像として参照されています。解除してモザイク合成を実行しますか？";
+
+constexpr const char* kLrgbNoMono = "モノクロ画像が開かれていないため、LRGB合成を行えません。";
+constexpr const char* kLrgbNoColour = "カラー画像が開かれていないため、LRGB合成を行えません。";
+
+// The composite takes its luminance from a monochrome window and its colour
+// from a colour one: without both it is refused before its window is made.
+bool LrgbSourcesOpen(CLumivexDoc& doc) {
+    bool mono = false, colour = false;
+    if (const CDocumentList* list = doc.Services().documents) {
+        for (const auto& d : list->Documents()) {
+            const CLumivexDoc::ImagePtr image = d ? d->GetImage() : nullptr;
+            if (!image || image->IsEmpty()) continue;
+            (image->IsColor() ? colour : mono) = true;
+        }
+    }
+    if (mono && colour) return true;
+    (void)doc.Services().prompter->MessageBox(mono ? kLrgbNoColour : kLrgbNoMono, doc::kOk | doc::kIconWarning, 0);
+    return false;
+}
 
 int AskYesNo(CLumivexDoc& doc, const char* text) {
     return doc.Services().prompter->MessageBox(text, doc::kYesNo | doc::kIconWarning, 0);
@@ -203,6 +223,7 @@ int CLumivexDoc::OnCmy(const lumivex::ImageParameters* params) {
 int CLumivexDoc::OnLrgb(const lumivex::ImageParameters* params) {
     const auto busy = lumivex::HoldBusy(*this);
     if (params) return lumivex::RunLrgbInPlace(*this, params);
+    if (!lumivex::LrgbSourcesOpen(*this)) return 0;
     return lumivex::RunColourComposite(*this, "-lrgb", "CDlgLrgbCmpst", true, nullptr);
 }
 

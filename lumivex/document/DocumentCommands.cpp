@@ -2,6 +2,7 @@
 #include "lumivex/DocumentCommands.h"
 
 #include "lumivex/BatchCommands.h"
+#include "lumivex/CalibrationCommands.h"
 #include "lumivex/MainWindowMessages.h"
 #include "lumivex/PanelCommands.h"
 #include "lumivex/ToolCommands.h"
@@ -374,9 +375,15 @@ std::vector<DocCommand> MakeTable() {
             .Do(&D::OnImageMaskReverse)
             .Update([](const CLumivexDoc& doc, DocCommandHost&) { return doc.OnUpdateImageMaskReverse(); }));
 
-    // Restoration: the star-point measurement waits for the view tool that
-    // hands it its points.
-    add(RowMaker(22936, "ID_CALC_PSF", "PSF測定(&P)...", "", "OnCalcPsf", R::Own));
+    // Restoration: the star measurement on the points the PSF tool marked.
+    add(RowMaker(22936, "ID_CALC_PSF", "PSF測定(&P)...", "", "OnCalcPsf", R::Own)
+            .Run([](CLumivexDoc& doc, const ImageParameters*, const char*, DocCommandHost& host) {
+                const PsfCommand* psf = host.PsfMeasurement();
+                return psf && OnCalcPsf(doc, doc.m_PSF.Points(), *psf) ? 1 : 0;
+            })
+            .Update([](const CLumivexDoc& doc, DocCommandHost& host) {
+                return Ui{host.PsfMeasurement() && OnUpdateCalcPsf(doc, doc.m_PSF.Points()), false};
+            }));
 
     // Batch: the batch dialogs' handlers; five of them have the main
     // window's update handler only.

@@ -2,9 +2,7 @@
 // float image, against the full adjustment itself, in the same run: the
 // full run computes every pixel item over the whole image; the slider
 // change moves only the sharpness, so items 3 to 9 come from their
-// intermediate images. The ratio is printed after the run. Items 3, 4, 5,
-// 8 and 9 still run on the stand-ins, so the full run's figure is not that
-// of the finished filters.
+// intermediate images. The ratio is printed after the run.
 #include "qorbtc/ImgProcAdjust.h"
 
 #include "BenchSupport.h"

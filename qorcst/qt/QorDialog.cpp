@@ -8,6 +8,9 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace lumivex {
 
@@ -49,7 +52,25 @@ void CQorDialog::setVisible(bool visible) {
         // The native window first, so that the frame is known when the
         // position is restored.
         winId();
+        m_initialising = true;
         const bool focusFirst = OnInitDialog();
+        m_initialising = false;
+        if (m_endedInInit) {
+            // Refused while it was set up: it closes without ever showing.
+            const int result = *m_endedInInit;
+            m_endedInInit.reset();
+            m_open = false;
+            OnDestroy();
+            QDialog::done(result);
+            // A modal run enters its loop after this returns, and a dialog
+            // leaves that loop when it is hidden: the hiding follows from
+            // the loop (the window was never shown, so nothing shows).
+            if (testAttribute(Qt::WA_ShowModal))
+                QMetaObject::invokeMethod(
+                    this, [this] { QDialog::setVisible(false); }, Qt::QueuedConnection);
+            return;
+        }
+        PlaceOnScreen();
         QDialog::setVisible(true);
         if (focusFirst && !focusWidget()) focusNextChild();
         return;
@@ -59,6 +80,52 @@ void CQorDialog::setVisible(bool visible) {
         OnDestroy();
     }
     QDialog::setVisible(visible);
+}
+
+void CQorDialog::done(int result) {
+    if (m_initialising) {
+        m_endedInInit = result;
+        return;
+    }
+    QDialog::done(result);
+}
+
+void CQorDialog::PlaceOnScreen() {
+    QWidget* parent = parentWidget() ? parentWidget()->window() : nullptr;
+    const auto margins = [](const QWidget& w) {
+        const QRect outer = w.frameGeometry(), inner = w.geometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    };
+    // The frame, where the platform knows it before the first showing;
+    // else the parent's stands in for it, as Qt's own placement assumes.
+    QMargins frame = margins(*this);
+    if (frame.isNull() && parent && parent->isVisible()) frame = margins(*parent);
+    QSize size = this->size();
+    QPoint topLeft = pos();
+    if (!testAttribute(Qt::WA_Moved)) {
+        const QRect around = parent && parent->isVisible() ? parent->frameGeometry()
+                             : screen()                    ? screen()->availableGeometry()
+                                                           : QRect();
+        const QSize outer = size.grownBy(frame);
+        topLeft = around.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    }
+    QScreen* target = QGuiApplication::screenAt(QRect(topLeft, size.grownBy(frame)).center());
+    if (!target && parent) target = parent->screen();
+    if (!target) target = screen();
+    if (!target) return;
+    const QRect area = target->availableGeometry();
+    // Too large for the area: as large as the area allows.
+    const QSize room = area.size().shrunkBy(frame);
+    if (size.width() > room.width() || size.height() > room.height()) {
+        size = size.boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room));
+        resize(size);
+        size = this->size();
+    }
+    const QSize outer = size.grownBy(frame);
+    const int x = std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int y = std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    move(x, y);
 }
 
 bool CQorDialog::OnInitDialog() {

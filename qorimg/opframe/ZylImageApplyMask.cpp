@@ -1,5 +1,6 @@
 // Blending a processed result with its unprocessed source through a mask
-// image and a selection, and the stand-in Gaussian blur of selection masks.
+// image and a selection; a blurred selection becomes a mask image first
+// (CImageMask::MakeSelectionMask, a Gaussian blur of the selection).
 //
 // Blend rule: w = (m - m0) / (m1 - m0) clamped to 0..1 with m0, m1 the mask
 // image's level window of plane 0 as floats; not reversed S + w (P - S),

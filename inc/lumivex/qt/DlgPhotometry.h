@@ -54,7 +54,7 @@ public:
     QComboBox* ObjectChooser() const noexcept;
     QComboBox* StandardChooser() const noexcept;
     // The open documents the choosers list; the program's document list
-    // unless a stand-in gives them.
+    // unless a test gives them.
     std::function<std::vector<CLumivexDoc*>()> documents;
     // Writes the report; false (with a message) when it could not be written.
     bool WriteReport(const std::string& path, bool quiet = false);
@@ -66,11 +66,11 @@ public:
     QListWidget* StandardList() const noexcept { return standard_; }
     void SetExposures(double object, double standard);
     // The window's questions: true for Yes (or OK). A message box unless a
-    // stand-in answers.
+    // test answers.
     bool Ask(const char* question, bool okCancel);
     std::function<bool(const std::string&)> answer;
     // Runs the window's modal dialogs (details, settings, magnitude): true
-    // for OK. exec() unless a stand-in runs them.
+    // for OK. exec() unless a test runs them.
     std::function<bool(QDialog&)> runModal;
     QPushButton* SettingsButton() const noexcept { return settings_; }
     QPushButton* DetailButton(int target) const noexcept { return detail_[target]; }

@@ -10,7 +10,10 @@
 //
 // Every command of the menus and tool bars is one QAction, shared by the menu
 // and the bars, with the command identifier as its data. A command without a
-// handler is present and disabled; SetCommandHandler attaches one.
+// handler is present and disabled; SetCommandHandler attaches one. A command
+// that has a handler but no menu entry or button (one reached only by its
+// name) gets an action of its own, in no menu, so that it is enabled and
+// routed as the others are.
 #pragma once
 
 #include "lumivex_frame/Export.h"
@@ -165,6 +168,8 @@ protected:
 private:
     bool folderSelectionRestored_ = false;
     void BuildActions();
+    // The command's action (the existing one when there is one), disabled.
+    QAction* AddCommandAction(int id, const std::string& text, const std::string& shortcut);
     void BuildMenuBar();
     void FillMenu(QMenu* menu, const std::vector<MenuEntry>& items);
     void CreateToolBars();

@@ -9,6 +9,12 @@
 // with its own section ("Dialog\" and its name), which restores or saves the
 // value "Position" (the frame's top-left, "%d,%d"), and then reads or writes
 // its fields with UpdateReg.
+//
+// A dialog that ends itself while it is set up (OnInitDialog refused the
+// run) is never shown: its end is carried out once the set-up returned, and
+// a modal run returns at once. A shown dialog lies wholly inside the
+// available area of its screen (the restored or the parent-centred
+// position is moved in, a dialog larger than the area is made smaller).
 #pragma once
 
 #include "qorcst/Export.h"
@@ -21,6 +27,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QDialogButtonBox;
@@ -42,6 +49,7 @@ public:
     ~CQorDialog() override;
 
     void setVisible(bool visible) override;
+    void done(int result) override;
 
     // Restores (bSave 0) or saves (bSave != 0) the settings; with a null
     // section nothing happens, otherwise the window position is read from or
@@ -91,9 +99,15 @@ protected:
     CZylCtrlInfo m_ctrlInfo;
 
 private:
+    // The first position: centred on the parent's window (or the screen)
+    // unless placed before, then moved inside the screen's available area.
+    void PlaceOnScreen();
+
     unsigned m_templateId;
     std::uint32_t m_helpContext;
     bool m_open = false;
+    bool m_initialising = false;
+    std::optional<int> m_endedInInit;
 };
 
 // A plain themed panel for dock widgets.

@@ -22,6 +22,8 @@
 
 #include "lumivex_app/Export.h"
 
+#include "PsfDialog.h"
+
 #include "lumivex/DocumentServices.h"
 #include "lumivex/DocFileFront.h"
 #include "lumivex/qt/DlgPhotometry.h"
@@ -283,7 +285,7 @@ private:
         IWorkFlowBar* WorkFlowBar() override { return bar; }
         CBarChannelPalette* palette = nullptr;
         CBarChannelPalette* ChannelPalette() override { return palette; }
-        // The cursor modes' tools with their windows (the graphs' stand-ins).
+        // The cursor modes' tools with their windows.
         PixelInfoWindowTool pixelInfo;
         PhotometryWindowTool photometry;
         // The graph windows, made hidden on their first use.
@@ -409,6 +411,8 @@ private:
         PanelCommands* Panels() override { return &host->panelCommands_; }
         bool IsCtrlShiftHeld() const override;
         void UpdateChannelPalette() override { host->RefreshChannelPalette(false, false, 1); }
+        const PsfCommand* PsfMeasurement() const override { return &psf; }
+        PsfCommand psf = ProgramPsfCommand();
     };
 
     // The main window as panel display sees it. The bars are the tool bars

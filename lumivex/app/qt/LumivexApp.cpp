@@ -10,6 +10,7 @@
 #include "qorsys/QorSys.h"
 #include "BatchScriptDialogs.h"
 #include "CalibrationDialogs.h"
+#include "TextBoxDialog.h"
 #include "Printing.h"
 #include "DocumentHost.h"
 #include "WorkFlowBar.h"
@@ -37,7 +38,6 @@
 #include "lumivex/FrameCommands.h"
 #include "lumivex/FrameRules.h"
 #include "lumivex/LibraryDialogs.h"
-#include "lumivex/qt/DlgTextBox.h"
 #include "lumivex/qt/FrameRibbon.h"
 #include "lumivex/qt/FrameBars.h"
 #include "lumivex/qt/ImageView.h"
@@ -868,7 +868,7 @@ void CLumivexApp::PrepareSettings() {}
 
 void CLumivexApp::RegisterDocumentTemplate() {
     // The text tool's dialog, made by class name when the tool runs.
-    RegisterTextBoxStandIn();
+    RegisterTextBoxDialog();
 }
 
 void CLumivexApp::CreateMemoryManager(bool onePerPlane) {

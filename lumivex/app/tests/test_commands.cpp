@@ -43,7 +43,11 @@ TEST(CommandByName, KindsAndMenuNames) {
 TEST(CommandByName, TableHoldsEveryNameOnce) {
     std::size_t n = 0;
     const MenuCommandEntry* table = MenuCommandTable(&n);
-    EXPECT_EQ(n, 184u);
+    // The open commands of Photo CD, unsigned FITS and byte images have no
+    // handler and so no name.
+    EXPECT_EQ(n, 181u);
+    for (const char* unnamed : {"ID_PCD_OPEN", "ID_UNSIGNED_FITS_OPEN", "ID_RAW_OPEN"})
+        EXPECT_EQ(FindMenuCommand(unnamed), 0) << unnamed;
     std::set<std::string> names;
     for (std::size_t i = 0; i < n; ++i) {
         EXPECT_TRUE(names.insert(table[i].name).second) << table[i].name;

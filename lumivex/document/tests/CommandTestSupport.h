@@ -6,6 +6,7 @@
 
 #include "DocTestSupport.h"
 
+#include "lumivex/CalibrationCommands.h"
 #include "lumivex/DocumentCommands.h"
 #include "lumivex/MainWindowMessages.h"
 #include "lumivex/ModeTools.h"
@@ -75,7 +76,9 @@ public:
     bool IsMainWindowCommandEnabled(unsigned id) const override { return mainWindowEnabled.count(id) != 0; }
     lumivex::PanelCommands* Panels() override { return panels; }
     bool IsCtrlShiftHeld() const override { return ctrlShift; }
+    const lumivex::PsfCommand* PsfMeasurement() const override { return psf; }
     std::string appData;
+    const lumivex::PsfCommand* psf = nullptr;
     bool ctrlShift = false;
     lumivex::PanelCommands* panels = nullptr;
     int activations = 0, palettes = 0, restarts = 0;

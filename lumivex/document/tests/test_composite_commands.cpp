@@ -78,6 +78,8 @@ TEST_F(Composite, CancelOrAFailedProcessingClosesTheNewWindow) {
         {"CDlgCmyComposit", {2}, [](CLumivexDoc& d) { return d.OnCmy(); }},
         {"CDlgLrgbCmpst", {1, true}, [](CLumivexDoc& d) { return d.OnLrgb(); }},
     };
+    // The LRGB composite's colour source.
+    auto colour = Doc(16, 12, true);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.dialogClass);
         auto doc = Doc();
@@ -96,6 +98,30 @@ TEST_F(Composite, CancelOrAFailedProcessingClosesTheNewWindow) {
         EXPECT_TRUE(prompter.boxes.empty());
         EXPECT_TRUE(prompter.closeQuestions.empty());
         dialogs.scripts[r.dialogClass] = Script{};
+    }
+}
+
+TEST_F(Composite, LrgbWithoutBothSourcesIsRefusedBeforeItsWindowIsMade) {
+    // The only open image is monochrome, then colour.
+    struct Row {
+        bool colour;
+        const char* box;
+    };
+    const Row rows[] = {
+        {false, "カラー画像が開かれていないため、LRGB合成を行えません。"},
+        {true, "モノクロ画像が開かれていないため、LRGB合成を行えません。"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.box);
+        (void)docs.CloseAllDocuments();
+        auto doc = Doc(16, 12, r.colour);
+        const std::size_t before = docs.GetDocumentCount();
+        const int made = dialogs.Count("CDlgLrgbCmpst");
+        prompter.boxes.clear();
+        EXPECT_EQ(doc->OnLrgb(), 0);
+        EXPECT_EQ(docs.GetDocumentCount(), before);
+        EXPECT_EQ(dialogs.Count("CDlgLrgbCmpst"), made);
+        EXPECT_EQ(prompter.boxes, std::vector<std::string>{r.box});
     }
 }
 

@@ -69,9 +69,6 @@ const std::map<unsigned, int>& ExpectedModes() {
     return m;
 }
 
-// The star-point measurement waits for its view tool.
-const std::set<unsigned> kWaiting{22936};
-
 // Typed-registry fakes that count their runs.
 struct TypedRuns {
     int info = 0, maskSelect = 0;
@@ -170,11 +167,8 @@ TEST_F(DocumentIndex, HoldsEveryCommandOnceWithItsNameTextAndDialog) {
         EXPECT_EQ(c->dialogClass, dialog) << id;
         EXPECT_TRUE(c->run) << id;
     }
-    for (unsigned id : kWaiting) {
-        const DocCommand* c = FindDocumentCommand(id);
-        ASSERT_NE(c, nullptr) << id;
-        EXPECT_FALSE(c->run) << id;
-    }
+    // The star measurement runs on the PSF tool's points.
+    EXPECT_TRUE(FindDocumentCommand(22936)->run);
     // The batch commands that only the main window enables.
     for (unsigned id : {23073u, 23074u, 23075u, 22857u, 22911u}) {
         EXPECT_EQ(FindDocumentCommand(id)->owner, lumivex::DocOwner::MainWindow) << id;
@@ -307,7 +301,6 @@ bool Expected(unsigned id, const State& s, const CLumivexDoc& doc) {
     const bool recording = s.bar == 1, wfIdle = s.bar == 0 || s.bar == 1;
     const bool idle = !s.preview && wfIdle;
     const bool inactive = idle && !recording;
-    if (kWaiting.count(id)) return false;
     if (const auto d = ExpectedDialogs().find(id); d != ExpectedDialogs().end() && !s.registered) return false;
     if (const lumivex::ProcCommand* p = lumivex::FindProcessingCommand(id)) {
         if (!s.registered) return false;
@@ -376,6 +369,7 @@ bool Expected(unsigned id, const State& s, const CLumivexDoc& doc) {
         case 22911:
         case 22857: return false;
         case 23403: return false;  // a program without panel commands
+        case 22936: return false;  // a program without the star measurement
         case 57643:
         case 57644: return doc.OnUpdateEditUndo().enabled;
         default: ADD_FAILURE() << "no rule for " << id; return false;
@@ -439,6 +433,42 @@ TEST_F(DocumentIndex, EachCommandIsEnabledExactlyByItsRuleOverTheStateMatrix) {
     // Without a document nothing is enabled.
     for (const DocCommand& row : DocumentCommands())
         EXPECT_FALSE(lumivex::OnUpdateDocumentCommand(nullptr, row.id, host).enabled) << row.id;
+}
+
+TEST_F(DocumentIndex, StarMeasurementRunsOnThePsfToolsPoints) {
+    auto doc = Doc();
+    int measured = 0;
+    std::vector<lumivex::Point> added;
+    struct CountingPsf : lumivex::IPsf {
+        std::vector<lumivex::Point>& points;
+        explicit CountingPsf(std::vector<lumivex::Point>& p) : points(p) {}
+        void Add(const lumivex::Point& p) override { points.push_back(p); }
+        int GetCount() const override { return static_cast<int>(points.size()); }
+        bool GetMeanPSF(double& r) const override { return (r = 1.5, true); }
+        bool GetMedianPSF(double& r) const override { return (r = 1.25, true); }
+    };
+    lumivex::PsfCommand psf;
+    psf.makePsf = [&](CZylImage&) { return std::make_unique<CountingPsf>(added); };
+    psf.showDialog = [&](const lumivex::PsfReport& r) {
+        ++measured;
+        EXPECT_EQ(r.count, "2");
+    };
+    // Disabled without the program's measurement, then without a marked
+    // point, then with the panel shown.
+    EXPECT_FALSE(lumivex::OnUpdateDocumentCommand(doc.get(), 22936, host).enabled);
+    host.psf = &psf;
+    EXPECT_FALSE(lumivex::OnUpdateDocumentCommand(doc.get(), 22936, host).enabled);
+    ASSERT_TRUE(doc->m_PSF.AddPoint({3, 4}));
+    ASSERT_TRUE(doc->m_PSF.AddPoint({9, 2}));
+    frame.panelShown = true;
+    EXPECT_FALSE(lumivex::OnUpdateDocumentCommand(doc.get(), 22936, host).enabled);
+    EXPECT_EQ(lumivex::ExecuteDocumentCommand(*doc, 22936, host), 0);
+    frame.panelShown = false;
+    EXPECT_TRUE(lumivex::OnUpdateDocumentCommand(doc.get(), 22936, host).enabled);
+    EXPECT_EQ(lumivex::ExecuteDocumentCommand(*doc, 22936, host), 1);
+    EXPECT_EQ(measured, 1);
+    EXPECT_EQ(added, (std::vector<lumivex::Point>{{3, 4}, {9, 2}}));
+    host.psf = nullptr;
 }
 
 TEST_F(DocumentIndex, MainWindowRulesDecideTheBatchRowsOnceTheirHandlersExist) {

@@ -177,17 +177,22 @@ bool CMainFrame::Create() {
     return true;
 }
 
+QAction* CMainFrame::AddCommandAction(int id, const std::string& text, const std::string& shortcut) {
+    if (const auto it = actions_.find(id); it != actions_.end()) return it->second;
+    auto* a = new QAction(QString::fromStdString(text), this);
+    a->setData(id);
+    if (!shortcut.empty()) a->setShortcut(QKeySequence(QString::fromStdString(shortcut)));
+    a->setEnabled(false);
+    connect(a, &QAction::triggered, this, [this, id] {
+        if (auto it = handlers_.find(id); it != handlers_.end() && it->second) it->second();
+    });
+    actions_[id] = a;
+    return a;
+}
+
 void CMainFrame::BuildActions() {
     auto add = [this](int id, const std::string& text, const std::string& shortcut) {
-        if (actions_.count(id)) return;
-        auto* a = new QAction(QString::fromStdString(text), this);
-        a->setData(id);
-        if (!shortcut.empty()) a->setShortcut(QKeySequence(QString::fromStdString(shortcut)));
-        a->setEnabled(false);
-        connect(a, &QAction::triggered, this, [this, id] {
-            if (auto it = handlers_.find(id); it != handlers_.end() && it->second) it->second();
-        });
-        actions_[id] = a;
+        (void)AddCommandAction(id, text, shortcut);  // the first entry of an id makes its action
     };
     std::function<void(const std::vector<MenuEntry>&)> walk = [&](const std::vector<MenuEntry>& items) {
         for (const MenuEntry& e : items) {
@@ -262,7 +267,11 @@ void CMainFrame::BuildActions() {
 
 void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) {
     handlers_[id] = std::move(handler);
-    if (QAction* a = CommandAction(id)) a->setEnabled(static_cast<bool>(handlers_[id]));
+    QAction* a = CommandAction(id);
+    // A command reached by name alone still needs the action that carries
+    // its enabling and routes its trigger.
+    if (!a && handlers_[id]) a = AddCommandAction(id, {}, {});
+    if (a) a->setEnabled(static_cast<bool>(handlers_[id]));
 }
 
 QAction* CMainFrame::CommandAction(int id) const {

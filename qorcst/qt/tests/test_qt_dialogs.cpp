@@ -97,6 +97,35 @@ public:
     int calls[2] = {0, 0};
 };
 
+// A dialog whose set-up refuses the run, as a command's dialog does when
+// what it needs is not open.
+class RefusingDialog : public CQorDialog {
+public:
+    RefusingDialog() { resize(200, 100); }
+    int inits = 0, destroys = 0, finished = 0;
+
+protected:
+    bool OnInitDialog() override {
+        const bool focus = CQorDialog::OnInitDialog();
+        ++inits;
+        reject();
+        return focus;
+    }
+    void OnDestroy() override {
+        ++destroys;
+        CQorDialog::OnDestroy();
+    }
+};
+
+// A dialog of a given size at a stored position.
+class PlacedDialog : public KeepingDialog {
+public:
+    PlacedDialog(QSize size, QSize minimum) {
+        setMinimumSize(minimum);
+        resize(size);
+    }
+};
+
 }  // namespace
 
 class QtDialogs : public QObject {
@@ -210,6 +239,60 @@ private slots:
         QVERIFY(screen.contains(f));
         QCOMPARE(f.left(), (screen.width() - f.width()) / 2);
         QCOMPARE(f.top(), (screen.height() - f.height()) / 2);
+    }
+
+    void aDialogRefusedWhileSetUpNeverShows() {
+        // Shown without a loop, and run modally: neither shows it, and the
+        // modal run returns at once with the refusal.
+        for (const bool modal : {false, true}) {
+            RefusingDialog d;
+            QObject::connect(&d, &QDialog::finished, [&d] { ++d.finished; });
+            bool everShown = false;
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] { everShown = everShown || d.isVisible(); });
+            watch.start(1);
+            if (modal) {
+                // A run that did not return would be ended by this timer.
+                QTimer::singleShot(5000, &d, [&d] { d.done(99); });
+                QCOMPARE(d.exec(), int(QDialog::Rejected));
+            } else {
+                d.show();
+                QTest::qWait(50);
+            }
+            QVERIFY(!d.isVisible());
+            QVERIFY(!everShown);
+            QCOMPARE(d.inits, 1);
+            QCOMPARE(d.destroys, 1);
+            QCOMPARE(d.finished, 1);
+        }
+    }
+
+    void aDialogOpensInsideTheAvailableArea() {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        struct Case {
+            const char* stored;  // the position kept from an earlier run; null: none
+            QSize size;
+        };
+        const Case cases[] = {
+            {nullptr, {area.width() / 2, area.height() + 200}},   // taller than the area
+            {"100,-40", {area.width() / 3, area.height() - 10}},  // partly above it
+            {"-30,20", {area.width() + 100, area.height() / 3}},  // wider, partly left of it
+            {"0,0", {area.width() / 3, area.height() / 3}},       // inside: where it was
+        };
+        for (const Case& c : cases) {
+            CRegistry::RemoveRegKey("Dialog");
+            if (c.stored) CRegistry::Write(KeepingDialog::kSection, "Position", std::string(c.stored));
+            PlacedDialog d(c.size, {100, 80});
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            const QRect f = d.frameGeometry();
+            const std::string where = std::string(c.stored ? c.stored : "none") + ": " + std::to_string(f.x()) + "," +
+                                      std::to_string(f.y()) + " " + std::to_string(f.width()) + "x" +
+                                      std::to_string(f.height());
+            QVERIFY2(area.contains(f), where.c_str());
+            if (c.stored && std::string(c.stored) == "0,0") QCOMPARE(d.frameGeometry().topLeft(), QPoint(0, 0));
+            d.close();
+        }
     }
 
     void updateRegTextsAndDefaults() {
