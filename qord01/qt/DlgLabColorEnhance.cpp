@@ -1,6 +1,7 @@
 #include "qord01/qt/DlgLabColorEnhance.h"
 
 #include "qord01/ScriptText.h"
+#include "qord01/qt/DlgRgbToLab.h"
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
@@ -182,13 +183,17 @@ CDlgLabColorEnhanceHg::CDlgLabColorEnhanceHg(QWidget* parent) : CDlgLabColorEnha
         Grid()->addWidget(histograms_[k], RowOf(static_cast<Factor>(k)) + 1, 3);
     }
     test_ = WithControlId(new lumivex::CQorButton(Q("テスト"), this), kTestButton);
-    // The RGB-to-Lab value converter it opens is not part of the program
-    // yet.
-    test_->setEnabled(false);
+    connect(test_, &QPushButton::clicked, this, [this] { OnBnClickedLceBtnTest(); });
     Grid()->addWidget(test_, 8, 3, Qt::AlignRight);
 }
 
 CDlgLabColorEnhanceHg::~CDlgLabColorEnhanceHg() = default;
+
+void CDlgLabColorEnhanceHg::OnBnClickedLceBtnTest() {
+    // A calculator beside the adjustment: what it shows is not taken back.
+    CDlgRgbToLab converter;
+    (void)converter.DoModal();
+}
 
 void CDlgLabColorEnhanceHg::MakeWorkImg() {
     CDlgLabColorEnhance::MakeWorkImg();

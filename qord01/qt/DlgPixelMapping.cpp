@@ -3,6 +3,7 @@
 #include "qorcst/qt/QorControls.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/qt/FileNameDialogs.h"
+#include "qorthm_dialogs/qt/LibraryDialogs.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -42,8 +43,6 @@ CDlgPixelMapping::CDlgPixelMapping(const std::shared_ptr<CVmManager>& manager, C
     auto* browse = Named(new lumivex::CQorButton(Q("ファイルから参照(&R)..."), fileBox), kBrowse);
     for (auto* b : {library_button, browse}) b->SetColours(0, 0xC4C4C4, 0x6B6B6B, 0xC4C4C4, 1);
     libraryButton_ = library_button;
-    // The library's own chooser is not part of the program yet.
-    libraryButton_->setEnabled(false);
     fileGrid->addWidget(libraryButton_, 1, 1);
     fileGrid->addWidget(browse, 1, 2);
     layout->addWidget(fileBox);
@@ -70,6 +69,7 @@ CDlgPixelMapping::CDlgPixelMapping(const std::shared_ptr<CVmManager>& manager, C
         model_.path = file_->text().toStdString();
         UpdateOkBtn();
     });
+    connect(libraryButton_, &QPushButton::clicked, this, [this] { OnBnClickedPxmBtnDataFileLibrary(); });
     connect(browse, &QPushButton::clicked, this, [this] {
         const std::string path = choosePath ? choosePath() : std::string();
         if (!path.empty()) {
@@ -100,6 +100,17 @@ CDlgPixelMapping::CDlgPixelMapping(const std::shared_ptr<CVmManager>& manager, C
 
 CDlgPixelMapping::~CDlgPixelMapping() = default;
 
+void CDlgPixelMapping::OnBnClickedPxmBtnDataFileLibrary() {
+    if (!library_) return;
+    CDlgPixelMappingLibrary chooser(manager_, library_);
+    chooser.SetSelectMode(1);
+    if (chooser.exec() != QDialog::Accepted) return;
+    // An empty library answers an empty path: OK then stays disabled.
+    model_.path = chooser.GetSelectedFilePath();
+    ShowValues();
+    UpdateOkBtn();
+}
+
 bool CDlgPixelMapping::OnInitDialog() {
     const bool focus = CQorPreviewDialog::OnInitDialog();
     CZylImage* image = GetImage().get();
@@ -121,6 +132,8 @@ bool CDlgPixelMapping::OnInitDialog() {
     }
     if (model_.path.empty() && image && GetUndoImage() && GetUndoImage()->GetPlanes() > 0)
         (void)image->CopyImage(*GetUndoImage(), lumivex::msg::WindowHandle{}, "");
+    // Without a library there is nothing to choose from.
+    libraryButton_->setEnabled(library_ != nullptr);
     UpdateOkBtn();
     opened_ = true;
     return focus;

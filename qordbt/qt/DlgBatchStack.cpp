@@ -38,8 +38,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <set>
 #include <tuple>
 
@@ -638,12 +640,52 @@ void CDlgBatchStack::RestartPreview() {
     if (!doc || state_.IsBusy() || set_.GetSize() == 0) return;
     const auto image = doc->GetImage();
     if (!image || image->IsEmpty()) return;
+    if (!KeepBeforePreview(doc, image)) return;
     const int focused = FocusedIndex();
     const int drawn = BatchPreview(set_).Compute(*image, displayMode_, focused, alignMethod_->currentIndex(),
                                                  CInterp::Method(settings_.interpolation));
     const int named = focused >= 0 ? focused : set_.GetRefIdx();
     doc->SetTitle(BatchPreview::Title(displayMode_, named >= 0 ? set_.GetAt(named).strName : std::string()));
     if (drawn) doc->UpdateAllViews(0);
+}
+
+bool CDlgBatchStack::KeepBeforePreview(CLumivexDocInterface* doc, const std::shared_ptr<CZylImage>& image) {
+    for (const KeptDocument& k : kept_)
+        if (k.doc == doc && k.image == image) return true;
+    KeptDocument k;
+    k.doc = doc;
+    k.image = image;
+    k.title = doc->GetTitle();
+    try {
+        k.before = image->Clone();
+    } catch (const std::bad_alloc&) {
+        k.before.reset();
+    }
+    if (!k.before || k.before->IsEmpty()) {
+        (void)ShowMessage(LoadString(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    kept_.push_back(std::move(k));
+    return true;
+}
+
+void CDlgBatchStack::RestoreBeforePreview() {
+    // A document closed meanwhile is not touched: only its image, which the
+    // list still holds, could be.
+    std::vector<CLumivexDocInterface*> open;
+    if (IQorDocFactory* factory = CQorDoc::GetDocumentFactory()) open = factory->GetDocuments();
+    CLumivexDocInterface* work = GetWorkDocument();
+    for (KeptDocument& k : kept_) {
+        const bool alive = k.doc == work || std::find(open.begin(), open.end(), k.doc) != open.end();
+        if (!alive || k.doc->GetImage() != k.image) continue;
+        if (!k.image->CopyImage(*k.before, {}, nullptr)) {
+            (void)ShowMessage(LoadString(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONWARNING);
+            continue;
+        }
+        k.doc->SetTitle(k.title);
+        k.doc->UpdateAllViews(0);
+    }
+    kept_.clear();
 }
 
 lumivex::msg::LRESULT CDlgBatchStack::OnMarkerTool(bool sky) {
@@ -876,6 +918,7 @@ void CDlgBatchStack::OnCancel() {
     if (state_.IsBusy()) return;  // the running loop owns the dialog
     if (ShowMessage("コンポジットを終了します。", MB_OKCANCEL | MB_ICONWARNING) != IDOK) return;
     (void)CRegistry::Write("PrcStarAlign", "RunPoint", -1, 1);
+    RestoreBeforePreview();
     CQorPreviewDialog::OnCancel();
 }
 

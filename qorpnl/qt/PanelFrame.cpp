@@ -473,6 +473,14 @@ bool CPanelWnd::Create(const std::shared_ptr<CVmManager>& manager, const std::st
             auto* proc = new CPanelProcFrame(manager, this);
             (void)proc->Create();
             proc->panelChange = [this](int mode) { host_.OnPanelChange(mode, nullptr); };
+            proc->openFile = [this](const std::string& path) {
+                PanelChangeProc record;
+                record.bShowRawDevButton = 0;
+                record.nSource = 0;
+                record.strFile = path;
+                record.nOperationGuide = 0;
+                host_.OnPanelChange(kProcPanel, &record);
+            };
             // Closing the panel drops the processed image and the parameters.
             connect(proc->Ctrl(), &CDlgPanelCtrlBase::closeRequested, proc, [proc] { proc->Delete(); });
             proc_ = proc;

@@ -151,12 +151,18 @@ void CDlgPanelProcCtrl::Build() {
     connect(button(2270, "コンポジットパネル", Units(141, 427, 42, 28)), &QPushButton::clicked, this, [this] {
         if (frame_) (void)frame_->Proc(45, nullptr, nullptr);
     });
-    // In the template but hidden and disabled: nothing shows them.
-    for (int id : {2266, 2271}) {
-        auto* b = button(id, id == 2266 ? "ファイルを開く" : "メニュー", Units(0, 427, 42, 28));
-        b->hide();
-        b->setEnabled(false);
-    }
+    // Placed outside the bar and never shown, as the bar's layout has no
+    // room for them; they act when clicked all the same.
+    auto* open = button(2266, "ファイルを開く", Units(408, 427, 42, 28));
+    connect(open, &QPushButton::clicked, this, [this] {
+        if (frame_) (void)frame_->Proc(43, nullptr, nullptr);
+    });
+    auto* menu = button(2271, "メニュー", Units(477, 427, 42, 28));
+    connect(menu, &QPushButton::clicked, this, [this, menu] {
+        // The program's menu opens under the button, at its left edge.
+        if (frame_ && frame_->showMenu) frame_->showMenu(menu->mapToGlobal(QPoint(0, menu->height())));
+    });
+    for (QPushButton* b : {open, menu}) b->hide();
     for (auto& [id, w] : controls_)
         if (auto* b = qobject_cast<QPushButton*>(w); b && id >= 2267 && id <= 2270) {
             QFont f = b->font();

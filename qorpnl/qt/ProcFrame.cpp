@@ -11,6 +11,7 @@
 #include "qordcm/qt/QorImageView.h"
 #include "qorimg/ZylImage.h"
 #include "qorpnl/qt/ProcPanel.h"
+#include "qorthm_dialogs/qt/FileDlgEx.h"
 
 namespace lumivex::pnl {
 
@@ -67,13 +68,20 @@ private:
 };
 
 CPanelProcFrame::CPanelProcFrame(std::shared_ptr<CVmManager> manager, QWidget* parent)
-    : CPanelFrameBase(std::move(manager), ProcFrameModel::kSection, false, new CDlgPanelProcCtrl, parent),
+    : CPanelFrameBase(manager, ProcFrameModel::kSection, false, new CDlgPanelProcCtrl, parent),
       ctrl_(static_cast<CDlgPanelProcCtrl*>(Ctrl())),
       sink_(std::make_unique<ProcFrameSink>(*this)) {
     setObjectName("PanelProcFrame");
     ctrl_->SetFrame(this);
     model_.SetSink(sink_.get());
     ProcessedView()->installEventFilter(this);
+    chooseFiles = [manager] {
+        CFileDlgEx::tagFileOpenParam param;
+        param.nType = 1;  // refer to files
+        param.strRegKey = std::string(ProcFrameModel::kSection) + "\\Thumbnail\\";
+        CFileDlgEx front(manager);
+        return front.FileOpenDialog(&param) ? param.arrFile : std::vector<std::string>{};
+    };
     askSave = [this](const QString& text) {
         const auto b =
             QMessageBox::warning(this, QString(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -174,7 +182,7 @@ bool CPanelProcFrame::Proc(int code, void* first, void* second) {
             }
             return true;
         }
-        case kCodeOpen: return false;
+        case kCodeOpen: return OpenImage();
         case kCodeClear: Delete(); return true;
         case kCodeRawDev:
             if (panelChange) panelChange(kRawDevPanel);
@@ -281,6 +289,18 @@ bool CPanelProcFrame::OpenMdi() {
     (void)editImage(dst_.get(), &mdi_);
     if (panelChange) panelChange(kNoPanel);
     model_.SetModified(false);
+    return true;
+}
+
+bool CPanelProcFrame::OpenImage() {
+    if (!openFile) return false;
+    if (model_.IsModified()) {
+        if (AskSaveModifiedImage(dst_.get()) == kSaveCancelled) return false;
+        model_.SetModified(false);
+    }
+    const std::vector<std::string> files = chooseFiles ? chooseFiles() : std::vector<std::string>{};
+    if (files.empty()) return false;
+    openFile(files.front());
     return true;
 }
 

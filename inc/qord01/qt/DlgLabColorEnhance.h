@@ -100,6 +100,8 @@ public:
     QImage HistogramImage(Factor f) const;
     // Bins of a* > 0, a* <= 0, b* > 0, b* <= 0; empty without a Lab image.
     const std::array<std::vector<int>, 4>& Bins() const noexcept { return bins_; }
+    // The test button: the RGB-to-Lab value converter, modal.
+    void OnBnClickedLceBtnTest();
 
 protected:
     void MakeWorkImg() override;

@@ -44,6 +44,9 @@ public:
 
     lumivex::dlg::PixelMappingModel& Model() noexcept { return model_; }
     void SetLibrary(CPrcPixelMappingLibrary* library) noexcept { library_ = library; }
+    // The library button: the library's chooser in its select mode, modal;
+    // on OK its file becomes the mapping file.
+    void OnBnClickedPxmBtnDataFileLibrary();
     // The file chooser (replaced in tests); empty when cancelled.
     std::function<std::string()> choosePath;
 

@@ -18,6 +18,11 @@
 // frame's FWHM or sky sigma measured there; the two tool buttons put the
 // working document's view into its star or sky marking mode. Every listed
 // frame can be saved aligned to a file of its own.
+//
+// The preview draws straight into the working document, which may be any
+// image window the user activated while the dialog runs: each document is
+// kept as it was before the preview first drew into it (pixels, levels,
+// history, title), and Close puts every kept one back.
 #pragma once
 
 #include "qordbt/Export.h"
@@ -33,6 +38,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -156,6 +162,19 @@ private:
     // The centre the corrections turn about, and the markers' measures.
     CfPoint MarkerCentre() const;
     void MeasureAtMarkers(bool star);
+    // The document's image kept before the preview first draws into it;
+    // false when there was no memory for the copy (nothing may be drawn).
+    bool KeepBeforePreview(CLumivexDocInterface* doc, const std::shared_ptr<CZylImage>& image);
+    // Every kept document as it was before the preview.
+    void RestoreBeforePreview();
+
+    struct KeptDocument {
+        CLumivexDocInterface* doc = nullptr;
+        std::shared_ptr<CZylImage> image;
+        std::unique_ptr<CZylImage> before;
+        std::string title;
+    };
+    std::vector<KeptDocument> kept_;
 
     std::shared_ptr<CVmManager> manager_;
     CImageSet set_;

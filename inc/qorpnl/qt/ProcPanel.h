@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "qorbtc/ImgProcAdjust.h"
 #include "qorpnl/PanelDib.h"
@@ -119,6 +121,10 @@ public:
     SaveState AskSaveModifiedImage(const CZylImage* image);
     bool SaveAs();
     bool OpenMdi();
+    // The open command (43): the save question for a modified result, then
+    // the file chooser; the first chosen file goes to the host, which loads
+    // it into the panel. False when cancelled or without a host.
+    bool OpenImage();
     void ShowRawDevPanelButton(bool show);
     // Publishes the processed view's geometry for the worker.
     void PublishGeometry();
@@ -130,6 +136,11 @@ public:
     std::function<int(const CZylImage*, const std::shared_ptr<CZylImage>*)> editImage;
     std::function<void(QPoint)> showMenu;
     std::function<void(int mode)> panelChange;
+    // The host's loading of a file into the panel (the open command).
+    std::function<void(const std::string& path)> openFile;
+    // The open command's file chooser; empty when cancelled (tests give
+    // their own).
+    std::function<std::vector<std::string>()> chooseFiles;
     // The save question (yes, no, cancel as 6, 7, 2); tests give their own.
     std::function<int(const QString& text)> askSave;
 

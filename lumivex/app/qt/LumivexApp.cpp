@@ -45,6 +45,7 @@
 #include "lumivex/qt/SelectionDialogs.h"
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/qt/MainFrame.h"
+#include "lumivex/qt/OwnerMenuStyle.h"
 #include "lumivex/OperationCatalogue.h"
 
 #include "qorbmp/Bmp.h"
@@ -198,6 +199,9 @@ public:
         // The image-adjustment panel hands its result to the main window
         // (1205 save under a new name, 1204 edit in an image window).
         if (auto* proc = qobject_cast<pnl::CPanelProcFrame*>(wnd_->ProcFrame())) {
+            proc->showMenu = [this](QPoint at) {
+                if (menu_) menu_(at);
+            };
             proc->saveImage = [this](const CZylImage* image) { return saveImage_ ? saveImage_(image) : 1; };
             proc->editImage = [this](const CZylImage* image, const std::shared_ptr<CZylImage>* source) {
                 return editImage_ ? editImage_(image, source) : 1;
@@ -205,6 +209,9 @@ public:
         }
         // The RAW-development bar hands a stacked result over the same way.
         if (auto* raw = qobject_cast<pnl::CPanelRawDevFrame*>(wnd_->RawDevFrame())) {
+            raw->showMenu = [this](QPoint at) {
+                if (menu_) menu_(at);
+            };
             raw->saveImage = [this](const CZylImage* image) { return saveImage_ ? saveImage_(image) : 1; };
             raw->editImage = [this](const CZylImage* image, const std::shared_ptr<CZylImage>* source) {
                 return editImage_ ? editImage_(image, source) : 1;
@@ -248,6 +255,9 @@ public:
     // guide pages' command links.
     void SetHelp(std::function<void(int shownPanel)> help) { help_ = std::move(help); }
     void SetCommand(std::function<void(const std::string&)> command) { command_ = std::move(command); }
+    // The bars' menu buttons (the main window's message 1210): the program's
+    // menu at a screen point.
+    void SetMenu(std::function<void(QPoint)> menu) { menu_ = std::move(menu); }
 
 private:
     QPointer<QWidget> area_;
@@ -255,6 +265,7 @@ private:
     std::function<void(int)> panelMode_;
     std::function<void(int)> help_;
     std::function<void(const std::string&)> command_;
+    std::function<void(QPoint)> menu_;
     std::function<int(const CZylImage*)> saveImage_;
     std::function<int(const CZylImage*, const std::shared_ptr<CZylImage>*)> editImage_;
 };
@@ -903,6 +914,15 @@ bool CLumivexApp::CreateMainFrame() {
         lumivex::ShowHelp(topic - kHelpTopicOffset);
     });
     panels->SetCommand([this](const std::string& command) { (void)ExecuteCommandString(command); });
+    panels->SetMenu([this](QPoint at) {
+        // The menu bar's menus in one popup: the panel covers the bar.
+        QMenu popup(frame_.get());
+        popup.setObjectName("PanelMenu");
+        for (QAction* a : frame_->menuBar()->actions())
+            if (a->menu() && a->isVisible()) popup.addAction(a);
+        UseOwnerMenuItems(&popup);
+        (void)popup.exec(at);
+    });
     panels->SetImageHandlers([this](const CZylImage* image) { return docs_ ? docs_->SaveImageAsNewFile(image) : 1; },
                              [this](const CZylImage* image, const std::shared_ptr<CZylImage>* source) {
                                  if (!docs_) return 1;

@@ -1,8 +1,8 @@
 // The two Lab colour adjustment windows on the offscreen platform: the
 // table makes both; edits, spins and sliders with their clamps; OK leaving
 // one step whose pixels are the operation's on the Lab image; the
-// histograms painted with the factor's stretch; without a Lab image the
-// message, OK refused and no step.
+// histograms painted with the factor's stretch; the test button's
+// converter; without a Lab image the message, OK refused and no step.
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
@@ -13,12 +13,14 @@
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgLabColorEnhance.h"
+#include "qord01/qt/DlgRgbToLab.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ZylImage.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QApplication>
 #include <QTimer>
 #include <QtTest>
 
@@ -147,7 +149,8 @@ private slots:
         CDlgLabColorEnhanceHg dlg;
         dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
         int endAtOne = -1, endAtTwo = -1;
-        bool grid = false, binsMade = false, testDisabled = false;
+        bool grid = false, binsMade = false;
+        QString converter;
         QTimer::singleShot(0, &dlg, [&] {
             Closer closer{dlg};
             binsMade = !dlg.Bins()[0].empty();
@@ -155,9 +158,17 @@ private slots:
             QImage one = dlg.HistogramImage(LabEnhanceModel::kRed);
             endAtOne = CurveEnd(one, red);
             grid = one.pixelColor(150, 0) == QColor(128, 128, 128) || one.pixelColor(150, 1) == QColor(128, 128, 128);
+            // The test button runs the RGB-to-Lab converter over the dialog
+            // (before any change of a factor, so that no preview pass waits).
+            QTimer::singleShot(0, &dlg, [&] {
+                if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &dlg) {
+                    if (qobject_cast<CDlgRgbToLab*>(modal)) converter = modal->windowTitle();
+                    modal->close();
+                }
+            });
+            QTest::mouseClick(Item<QPushButton>(dlg, CDlgLabColorEnhanceHg::kTestButton), Qt::LeftButton);
             Type(Item<QLineEdit>(dlg, CDlgLabColorEnhance::kEdit[0]), "2");
             endAtTwo = CurveEnd(dlg.HistogramImage(LabEnhanceModel::kRed), red);
-            testDisabled = !Item<QPushButton>(dlg, CDlgLabColorEnhanceHg::kTestButton)->isEnabled();
             dlg.reject();
         });
         QCOMPARE(dlg.DoModeless(), 2);
@@ -165,7 +176,7 @@ private slots:
         QVERIFY(grid);
         QVERIFY(endAtOne >= 0);
         QVERIFY(endAtTwo > endAtOne);
-        QVERIFY(testDisabled);
+        QCOMPARE(converter, QStringLiteral("RGB > Lab"));
         QCOMPARE(Steps(*image), 0);
     }
 

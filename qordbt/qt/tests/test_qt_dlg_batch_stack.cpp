@@ -2,7 +2,8 @@
 // template: its caption and method lists, the enabling before and after
 // files are added, the working document made for the first files, the
 // reference column, the reference-point and centroid alignments, the manual
-// correction, stacking by average against numpy, and Close ignored while a
+// correction, stacking by average against numpy, the documents the preview
+// drew into left as they were at Close, and Close ignored while a
 // run goes on.
 #include "QtTestMain.h"
 
@@ -1051,6 +1052,68 @@ private slots:
             QVERIFY(!dialog.isVisible());
         }
         CQorDoc::SetDocumentFactory(nullptr);
+    }
+
+    // The preview draws into the host's working document, or into an
+    // image window the user activated meanwhile (here also a listed
+    // frame): closing leaves each as it was, pixels, levels, history and
+    // title.
+    void closeLeavesPreviewedDocumentsAsTheyWere() {
+        for (const bool activated : {false, true}) {
+            Fixture f;
+            f.dialog->hide();
+            dcmtest::FakeMain main;
+            CImageSet files(f.manager);
+            std::vector<Doc*> docs;
+            for (const char* title : {"a.fts", "New.fts", "user.fts"}) {
+                files.AddFile(f.Path(QString("frame%1.fts").arg(docs.size())).toStdString());
+                Doc* doc = static_cast<Doc*>(f.factory.MakeDocument());
+                doc->title = title;
+                doc->image =
+                    std::shared_ptr<CZylImage>(files.GetImage(int(docs.size()), 0, nullptr, nullptr, 0)->Clone());
+                (void)doc->image->SetLevel(0, 20.0 + double(docs.size()), 900.0);
+                docs.push_back(doc);
+            }
+            Doc* work = docs[1];
+            Doc* target = activated ? docs[2] : work;
+            if (activated) main.previewTarget = target;
+            struct Before {
+                std::unique_ptr<CZylImage> image;
+                std::string title;
+                std::string history;
+            };
+            auto history = [](const CZylImage& image) {
+                const auto node = image.HistoryNode();
+                return node ? node->name() : std::string();
+            };
+            std::vector<Before> before;
+            for (Doc* doc : docs) before.push_back({doc->image->Clone(), doc->title, history(*doc->image)});
+            auto same = [](const CZylImage& a, const CZylImage& b) {
+                for (int y = 0; y < a.GetHeight(); ++y)
+                    for (int x = 0; x < a.GetWidth(); ++x)
+                        if (a.GetPixelGrayRaw(x, y, 0) != b.GetPixelGrayRaw(x, y, 0)) return false;
+                return a.GetLevelMin(0) == b.GetLevelMin(0) && a.GetLevelMax(0) == b.GetLevelMax(0);
+            };
+
+            CDlgBatchStack dialog(f.manager);
+            dialog.Set(work, work->image, nullptr, nullptr, 0, 1);
+            dialog.show();
+            QCOMPARE(dialog.GetWorkDocument(), static_cast<CLumivexDocInterface*>(target));
+            dialog.findChild<QRadioButton*>("display1")->click();
+            QVERIFY(!same(*target->image, *before[std::size_t(target == work ? 1 : 2)].image));
+            QVERIFY(target->title.find("加算平均") != std::string::npos);
+
+            lumivex::SetMessageHandler([](const std::string&, unsigned) { return lumivex::IDOK; });
+            dialog.OnCancel();
+            lumivex::SetMessageHandler({});
+            QVERIFY(!dialog.isVisible());
+            for (std::size_t i = 0; i < docs.size(); ++i) {
+                QVERIFY2(same(*docs[i]->image, *before[i].image), docs[i]->title.c_str());
+                QCOMPARE(docs[i]->title, before[i].title);
+                QCOMPARE(history(*docs[i]->image), before[i].history);
+            }
+            QVERIFY(!before[1].history.empty());
+        }
     }
 
     void closeIgnoredWhileRunning() {

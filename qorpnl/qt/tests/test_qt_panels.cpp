@@ -1,7 +1,8 @@
 // The panels' Qt face on the offscreen platform: the host follows the main
 // window's central area and switches panels, the two views stay linked, the
-// list's delegate paints thumbnails, badges and marks where it says, and
-// the guide browser toggles.
+// list's delegate paints thumbnails, badges and marks where it says, the
+// image-adjustment bar's open and menu buttons reach the host and the main
+// window, and the guide browser toggles.
 #include <QApplication>
 #include <QCheckBox>
 #include <QMainWindow>
@@ -31,6 +32,7 @@
 #include "qordcm/PrcShift.h"
 #include "qorpnl/qt/PanelRawDevFile.h"
 #include "qorpnl/qt/Panels.h"
+#include "qorpnl/qt/ProcPanel.h"
 #include "qorreg/Registry.h"
 
 using namespace lumivex::pnl;
@@ -619,6 +621,60 @@ private slots:
         std::string stored;
         CRegistry::Read("PanelProcTest", "RunPoint", std::string(), stored);
         QCOMPARE(stored, std::string("-1"));
+    }
+
+    // The bar's two buttons outside its layout: the open button asks about
+    // a modified result first and loads the first chosen file through the
+    // host; the menu button asks for the program's menu under itself.
+    void ProcBarOpensAFileAndAsksForTheMenu() {
+        QTemporaryDir tmp;
+        const std::string file = (std::filesystem::path(tmp.path().toStdString()) / "small.fits").string();
+        WriteFits(file);
+        const struct {
+            bool modified;
+            int answer;  // the save question's: 7 no, 2 cancel
+            bool chosen;
+            bool asked, loaded;
+        } cases[] = {
+            {false, 0, true, false, true},
+            {false, 0, false, false, false},
+            {true, 7, true, true, true},
+            {true, 2, true, true, false},
+        };
+        for (const auto& c : cases) {
+            QWidget central;
+            central.resize(1000, 700);
+            central.show();
+            CPanelWnd host(&central);
+            QVERIFY(host.Create(Manager(), "/tmp"));
+            host.OnPanelChange(kProcPanel, nullptr);
+            host.show();
+            auto* proc = qobject_cast<CPanelProcFrame*>(host.ProcFrame());
+            QVERIFY(proc);
+            QVERIFY(static_cast<CPanelFrameBase*>(proc)->SetInImage(file, true, true));
+            const CZylImage* before = proc->SourceImage();
+            proc->Model().SetModified(c.modified);
+            int asked = 0, chooser = 0;
+            proc->askSave = [&](const QString&) { return ++asked, c.answer; };
+            proc->chooseFiles = [&] {
+                ++chooser;
+                return c.chosen ? std::vector<std::string>{file, "/elsewhere/other.fits"} : std::vector<std::string>{};
+            };
+            auto* open = qobject_cast<QPushButton*>(proc->ProcCtrl()->Control(2266));
+            QVERIFY(open && open->isEnabled() && open->isHidden());
+            open->click();
+            QCOMPARE(asked, c.asked ? 1 : 0);
+            QCOMPARE(chooser, c.answer == 2 ? 0 : 1);
+            QCOMPARE(proc->SourceImage() != before, c.loaded);
+            QCOMPARE(proc->SourceImage()->GetPixelGrayRaw(3, 2, 0), 23.0);
+
+            QPoint at;
+            proc->showMenu = [&](QPoint p) { at = p; };
+            auto* menu = qobject_cast<QPushButton*>(proc->ProcCtrl()->Control(2271));
+            QVERIFY(menu && menu->isEnabled() && menu->isHidden());
+            menu->click();
+            QCOMPARE(at, menu->mapToGlobal(QPoint(0, menu->height())));
+        }
     }
 
     void RawDevFilePanesCaptionsAndCounts() {
