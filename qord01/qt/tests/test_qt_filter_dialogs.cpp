@@ -4,6 +4,7 @@
 // order check at OK, previews then OK leaving one step, Cancel none, and
 // the hot/cool window refusing OK with neither side on.
 #include "DialogFakes.h"
+#include "QtFieldInput.h"
 #include "QtTestMain.h"
 
 #include "qorcim/HistoryScriptLines.h"
@@ -18,8 +19,6 @@
 #include "qorreg/Registry.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QFocusEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -75,8 +74,7 @@ int Steps(const CZylImage& image, const char* name) {
 void Type(QLineEdit* edit, const char* text) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(edit, &out);
+    lumivex::test::LeaveField(edit);
 }
 
 }  // namespace

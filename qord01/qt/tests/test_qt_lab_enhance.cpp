@@ -4,6 +4,7 @@
 // histograms painted with the factor's stretch; without a Lab image the
 // message, OK refused and no step.
 #include "DialogFakes.h"
+#include "QtFieldInput.h"
 #include "QtTestMain.h"
 
 #include "qorcim/HistoryScriptLines.h"
@@ -64,6 +65,7 @@ int Steps(const CZylImage& image) {
 void Type(QLineEdit* edit, const char* text) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
+    lumivex::test::LeaveField(edit);
 }
 
 // The rightmost column holding a pixel of the curve's colour.
