@@ -5,6 +5,8 @@
 #include "qorcst/qt/QorStyle.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -219,7 +221,94 @@ CQorRadioButton::CQorRadioButton(const QString& text, QWidget* parent) : QRadioB
 
 // --- Edit, combo and list boxes ---
 
-CQorEdit::CQorEdit(QWidget* parent) : QLineEdit(parent) {}
+namespace {
+
+// Whether the written text is the typed one less characters that are not
+// digits: the number filter, which may show at once.
+bool OnlyNonDigitsDropped(const QString& typed, const QString& written) {
+    qsizetype j = 0;
+    for (const QChar c : typed) {
+        if (j < written.size() && written[j] == c)
+            ++j;
+        else if (c.isDigit())
+            return false;
+    }
+    return j == written.size();
+}
+
+}  // namespace
+
+CQorEdit::CQorEdit(QWidget* parent) : QLineEdit(parent) {
+    // Connected before any dialog's handler, so that the text is seen as
+    // the user left it.
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (m_userDepth == 0) return;
+        m_typed = {text, cursorPosition(), selectionStart(), static_cast<int>(selectedText().size())};
+        m_typedSeen = true;
+    });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        // A text set by the program outside the typing replaces the one
+        // that waits.
+        if (m_userDepth == 0 && !m_committing) m_hasPending = false;
+    });
+}
+
+bool CQorEdit::event(QEvent* e) {
+    switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+        case QEvent::Drop:
+        case QEvent::MouseButtonRelease:
+        case QEvent::ContextMenu: break;
+        default: return QLineEdit::event(e);
+    }
+    if (m_userDepth == 0) m_typedSeen = false;
+    ++m_userDepth;
+    const bool result = QLineEdit::event(e);
+    --m_userDepth;
+    if (m_userDepth > 0 || !m_typedSeen) return result;
+    m_typedSeen = false;
+    const QString written = text();
+    if (written == m_typed.text || OnlyNonDigitsDropped(m_typed.text, written)) {
+        m_hasPending = false;
+        return result;
+    }
+    m_pending = written;
+    m_hasPending = true;
+    {
+        const QSignalBlocker block(this);
+        setText(m_typed.text);
+        if (m_typed.selStart >= 0 && m_typed.selLength > 0) {
+            // The caret at the end the user moved last is not known; the
+            // selection itself is what matters to the next key.
+            setSelection(m_typed.selStart, m_typed.selLength);
+        } else {
+            setCursorPosition(m_typed.cursor);
+        }
+    }
+    update();
+    return result;
+}
+
+void CQorEdit::CommitPendingText() {
+    if (!m_hasPending) return;
+    m_hasPending = false;
+    m_committing = true;
+    setText(m_pending);
+    m_committing = false;
+}
+
+void CQorEdit::focusOutEvent(QFocusEvent* e) {
+    // A context menu of the field takes the focus only for a moment.
+    if (e->reason() != Qt::PopupFocusReason) CommitPendingText();
+    QLineEdit::focusOutEvent(e);
+}
+
+void CQorEdit::keyPressEvent(QKeyEvent* e) {
+    // Return ends the typing before the dialog's default button sees it.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) CommitPendingText();
+    QLineEdit::keyPressEvent(e);
+}
 
 CQorEditPixel::CQorEditPixel(QPalette::ColorRole background, QWidget* parent)
     : CQorEdit(parent), m_role(background), m_text(IsDarkScheme() ? theme::kText : 0) {

@@ -6,11 +6,19 @@
 
 #include <QChildEvent>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace lumivex {
 
@@ -34,7 +42,96 @@ void AdoptStyle(QWidget* window, QObject* child) {
         if (!c->isWindow()) c->setStyle(window->style());
 }
 
+// The widgets of a window in reading order, as its layouts place them: the
+// order in which a template lists a label and then the field it names.
+void CollectWidget(QWidget* w, std::vector<QWidget*>& out);
+
+void CollectLayout(QLayout* layout, std::vector<QWidget*>& out) {
+    std::vector<int> order(static_cast<std::size_t>(layout->count()));
+    for (int i = 0; i < layout->count(); ++i) order[static_cast<std::size_t>(i)] = i;
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        // A grid keeps its items in the order they were added, which need
+        // not be the order of their cells.
+        auto cell = [grid](int i) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            return std::pair{row, column};
+        };
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return cell(a) < cell(b); });
+    }
+    for (const int i : order) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (!item) continue;
+        if (QWidget* w = item->widget())
+            CollectWidget(w, out);
+        else if (QLayout* inner = item->layout())
+            CollectLayout(inner, out);
+    }
+}
+
+void CollectWidget(QWidget* w, std::vector<QWidget*>& out) {
+    if (w->isWindow()) return;
+    out.push_back(w);
+    if (QLayout* layout = w->layout()) {
+        CollectLayout(layout, out);
+        return;
+    }
+    for (QObject* o : w->children())
+        if (auto* c = qobject_cast<QWidget*>(o)) CollectWidget(c, out);
+}
+
+bool TakesMnemonicFocus(const QWidget* w) {
+    return !qobject_cast<const QLabel*>(w) && (w->focusPolicy() & Qt::TabFocus) && !w->isHidden();
+}
+
+// A label's text as it shows without a buddy: "&&" is one "&", any other
+// "&" marks nothing.
+QString WithoutMnemonic(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'&') {
+            out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == u'&') {
+            out += u'&';
+            ++i;
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+void LinkLabelBuddies(QWidget* window) {
+    if (!window) return;
+    std::vector<QWidget*> order;
+    if (QLayout* layout = window->layout()) CollectLayout(layout, order);
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->window() != window || label->buddy() || !label->text().contains(u'&')) continue;
+        if (label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+            continue;
+        QWidget* buddy = nullptr;
+        if (!QKeySequence::mnemonic(label->text()).isEmpty()) {
+            const auto at = std::find(order.begin(), order.end(), label);
+            if (at != order.end()) {
+                const auto next = std::find_if(at + 1, order.end(), TakesMnemonicFocus);
+                if (next != order.end()) buddy = *next;
+            } else {
+                // A label placed by hand: the next control of the focus chain.
+                for (QWidget* w = label->nextInFocusChain(); w && w != label; w = w->nextInFocusChain())
+                    if (w->window() == window && TakesMnemonicFocus(w)) {
+                        buddy = w;
+                        break;
+                    }
+            }
+        }
+        if (buddy)
+            label->setBuddy(buddy);
+        else
+            label->setText(WithoutMnemonic(label->text()));
+    }
+}
 
 CQorDialog::CQorDialog(unsigned templateId, QWidget* parent)
     : QDialog(parent), m_templateId(templateId), m_helpContext(templateId) {
@@ -71,6 +168,7 @@ void CQorDialog::setVisible(bool visible) {
             return;
         }
         PlaceOnScreen();
+        LinkLabelBuddies(this);
         QDialog::setVisible(true);
         if (focusFirst && !focusWidget()) focusNextChild();
         return;

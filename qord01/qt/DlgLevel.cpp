@@ -59,19 +59,25 @@ CDlgLevel::CDlgLevel(QWidget* parent) : CQorModelessDialog(TYPE_LEVEL, kTemplate
     setWindowTitle(Q("レベル調整"));
     paletteDisp_ = 1;
     auto* layout = new QVBoxLayout(this);
-    auto* ends = new QHBoxLayout;
-    hstStart_ = WithControlId(new lumivex::CQorStatic(QString(), this), 1154);
-    hstEnd_ = WithControlId(new lumivex::CQorStatic(QString(), this), 1155);
+    // The histogram, its range labels and the slider below share one width
+    // and one place, so that each label stands under its end of the
+    // histogram and each thumb under its bin.
+    auto* endsRow = new QWidget(this);
+    endsRow->setFixedWidth(kHistogramWidth);
+    auto* ends = new QHBoxLayout(endsRow);
+    ends->setContentsMargins(0, 0, 0, 0);
+    hstStart_ = WithControlId(new lumivex::CQorStatic(QString(), endsRow), 1154);
+    hstEnd_ = WithControlId(new lumivex::CQorStatic(QString(), endsRow), 1155);
     ends->addWidget(hstStart_);
     ends->addStretch();
     ends->addWidget(hstEnd_);
     hstArea_ = WithControlId(new QWidget(this), kHistogram);
     hstArea_->setFixedSize(kHistogramWidth, kHistogramHeight);
-    layout->insertWidget(0, hstArea_);
-    layout->addLayout(ends);
+    layout->insertWidget(0, hstArea_, 0, Qt::AlignHCenter);
+    layout->addWidget(endsRow, 0, Qt::AlignHCenter);
     slider_ = WithControlId(new lumivex::CMinMaxSlider(this), kSlider);
     slider_->setFixedWidth(kHistogramWidth);
-    layout->addWidget(slider_);
+    layout->addWidget(slider_, 0, Qt::AlignHCenter);
 
     auto* fields = new QGridLayout;
     auto edit = [this](int id) {

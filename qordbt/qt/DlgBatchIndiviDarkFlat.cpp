@@ -66,6 +66,16 @@ CDlgBatchIndiviDarkFlat::CDlgBatchIndiviDarkFlat(std::shared_ptr<CVmManager> man
     auto* right = new QVBoxLayout;
     view_ = WithControlId(new CTableBox(&model_.Table(), this), kTable);
     view_->setMinimumSize(520, 220);
+    // The column headings, statics 1606-1609, each over its column.
+    headingRow_ = new QWidget(this);
+    int headingId = 1606;
+    for (const char* text : {"画像", "ダーク", "フラット", "保存ファイル名"}) {
+        auto* heading = WithControlId(new lumivex::CQorStatic(Q(text), headingRow_), headingId++);
+        headingRow_->setMinimumHeight(heading->sizeHint().height());
+        headings_.push_back(heading);
+    }
+    view_->viewport()->installEventFilter(this);
+    right->addWidget(headingRow_);
     right->addWidget(view_);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(WithControlId(new lumivex::CQorStatic(Q("ファイル名(&N)："), this), 1611));
@@ -208,6 +218,19 @@ void CDlgBatchIndiviDarkFlat::closeEvent(QCloseEvent* e) {
         return;
     }
     CQorImageDialog::closeEvent(e);
+}
+
+bool CDlgBatchIndiviDarkFlat::eventFilter(QObject* watched, QEvent* e) {
+    if (view_ && watched == view_->viewport() && (e->type() == QEvent::Resize || e->type() == QEvent::Move))
+        PlaceHeadings();
+    return CQorImageDialog::eventFilter(watched, e);
+}
+
+void CDlgBatchIndiviDarkFlat::PlaceHeadings() {
+    const int w = view_->GetColumnWidth();
+    const int left = view_->viewport()->mapTo(this, QPoint(0, 0)).x() - headingRow_->mapTo(this, QPoint(0, 0)).x();
+    for (std::size_t i = 0; i < headings_.size(); ++i)
+        headings_[i]->setGeometry(left + static_cast<int>(i) * w + 2, 0, w - 2, headingRow_->minimumHeight());
 }
 
 void CDlgBatchIndiviDarkFlat::keyPressEvent(QKeyEvent* e) {

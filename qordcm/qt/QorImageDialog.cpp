@@ -4,11 +4,14 @@
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/RemainingTime.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -29,6 +32,25 @@ int VirtualKey(const QKeyEvent* e) {
     }
     if (k >= Qt::Key_A && k <= Qt::Key_Z) return 'A' + (k - Qt::Key_A);
     return 0;
+}
+
+// The editing keys a text field answers itself (select all, undo, redo,
+// cut), which in a field mean the text and not the preview's image.
+bool TextEditingKey(const QObject* target, const QKeyEvent* e) {
+    const auto* w = qobject_cast<const QWidget*>(target);
+    if (!w) return false;
+    bool text = false;
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w))
+        text = !edit->isReadOnly();
+    else if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w))
+        text = !spin->isReadOnly();
+    else if (const auto* combo = qobject_cast<const QComboBox*>(w))
+        text = combo->isEditable();
+    if (!text) return false;
+    for (const QKeySequence::StandardKey k :
+         {QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut})
+        if (e->matches(k)) return true;
+    return false;
 }
 
 unsigned ModifierBits(Qt::KeyboardModifiers m) {
@@ -200,7 +222,9 @@ bool CQorPreviewDialog::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* w = qobject_cast<QWidget*>(watched);
         // Only keys meant for this dialog or one of its controls.
-        if (w && (w == this || isAncestorOf(w)) && PreviewTranslateMessage(e)) return true;
+        if (w && (w == this || isAncestorOf(w)) && !TextEditingKey(w, static_cast<QKeyEvent*>(e)) &&
+            PreviewTranslateMessage(e))
+            return true;
     }
     return CQorImageDialog::eventFilter(watched, e);
 }

@@ -92,8 +92,10 @@ void CDlgPanelProcCtrl::Build() {
         place(row.labelId, label, Units(row.colour && row.param <= 3 ? 18 : 11, y + 3, 50, 10));
         auto* slider = new QSlider(Qt::Horizontal, c);
         place(row.sliderId, slider, Units(58, y, 86, 16));
+        // The text limit is left to the first exchange, which sets it and
+        // starts the box at "0": a box given the limit now would keep its
+        // empty text for a value of 0 until its slider moved.
         auto* edit = new QLineEdit(c);
-        edit->setMaxLength(kEditLimit);
         // Only a click puts the caret into an edit: a focus moved along the
         // chain stays on the sliders and buttons.
         edit->setFocusPolicy(Qt::ClickFocus);

@@ -136,10 +136,38 @@ public:
 
 // --- Edit, combo and list boxes ---
 
+// A field takes typing as a text field does: a text the dialog writes back
+// while the user types (a value clamped to its range, a refilled empty
+// field) waits until the field loses the focus or Return is pressed, so the
+// caret and the characters typed stay as the user left them. Dropping
+// characters that cannot belong to a number is shown at once.
 class QORCST_EXPORT CQorEdit : public QLineEdit, public CQorDialogBase {
     Q_OBJECT
 public:
     explicit CQorEdit(QWidget* parent = nullptr);
+    // Whether a written-back text waits for the end of the typing.
+    bool HasPendingText() const noexcept { return m_hasPending; }
+    // Shows the text that waits, if any.
+    void CommitPendingText();
+
+protected:
+    bool event(QEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    struct Typed {
+        QString text;
+        int cursor = 0;
+        int selStart = -1;
+        int selLength = 0;
+    };
+    int m_userDepth = 0;
+    bool m_typedSeen = false;
+    Typed m_typed;
+    bool m_hasPending = false;
+    bool m_committing = false;
+    QString m_pending;
 };
 
 // An edit with colours of its own: the background of a palette role (light

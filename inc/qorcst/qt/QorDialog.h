@@ -37,6 +37,12 @@ namespace lumivex {
 
 class ImageParameters;
 
+// Gives every label of the window whose text marks a mnemonic ("半径(&R)")
+// the control that follows it as its buddy, so that the letter shows
+// underlined and Alt with it moves there; a label with nothing to move to
+// shows its text without the mark. Labels with a buddy are left alone.
+QORCST_EXPORT void LinkLabelBuddies(QWidget* window);
+
 class QORCST_EXPORT CQorDialog : public QDialog, public CQorDialogBase {
     Q_OBJECT
 public:

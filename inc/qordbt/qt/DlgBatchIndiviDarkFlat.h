@@ -60,9 +60,12 @@ protected:
     bool OnInitDialog() override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void SetRunning(bool running);
+    // Puts each column heading over its column of the table.
+    void PlaceHeadings();
     void ShowCell();
 
     std::shared_ptr<CVmManager> manager_;
@@ -74,6 +77,8 @@ private:
     QCheckBox* protect_ = nullptr;
     std::vector<QRadioButton*> methods_;
     std::vector<QWidget*> locked_;
+    QWidget* headingRow_ = nullptr;
+    std::vector<QWidget*> headings_;
     bool filling_ = false;
 };
 

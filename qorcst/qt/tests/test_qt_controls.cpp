@@ -10,6 +10,9 @@
 #include "qorreg/Registry.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QRegularExpression>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStyleOptionButton>
@@ -19,7 +22,9 @@
 #include <QTextBlock>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 
 using namespace lumivex;
@@ -654,6 +659,84 @@ private slots:
         QVERIFY(img.pixelColor(16 + 8, 6) != Rgb(255, 255, 255));
         QCOMPARE(box->CustomSetArrangeBoxPos(8, 1), 8);
         QCOMPARE(CustomRegister(), 1);
+    }
+
+    // A number field as the dialogs wire it: every edit reads the value,
+    // clamps it to [0.1, 50] and writes it back unless the text already
+    // reads as it. The user's text stays until the field is left.
+    void numberFieldKeepsTypingUntilItIsLeft() {
+        struct Case {
+            const char* name;
+            const char* start;
+            std::function<void(QLineEdit*)> keys;
+            const char* whileTyping;
+            const char* afterLeaving;
+            bool byReturn;
+        };
+        const auto keys = [](std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> list) {
+            return [list](QLineEdit* e) {
+                for (const auto& [k, m] : list) QTest::keyClick(e, k, m);
+            };
+        };
+        const auto clicks = [](std::function<void(QLineEdit*)> before, const char* text) {
+            return [before, text](QLineEdit* e) {
+                if (before) before(e);
+                QTest::keyClicks(e, text);
+            };
+        };
+        const std::vector<Case> cases = {
+            {"emptied", "2", keys({{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, {}}}), "", "0.1", false},
+            {"end, back space, 2", "0.1", clicks(keys({{Qt::Key_End, {}}, {Qt::Key_Backspace, {}}}), "2"), "0.2", "0.2",
+             false},
+            {"over the range", "2", clicks(keys({{Qt::Key_A, Qt::ControlModifier}}), "2000"), "2000", "50", false},
+            {"letters dropped at once", "", clicks(nullptr, "12a"), "12", "12", false},
+            {"return ends the typing", "2", clicks(keys({{Qt::Key_A, Qt::ControlModifier}}), "0"), "0", "0.1", true},
+        };
+        for (const Case& c : cases) {
+            CQorDialog d;
+            auto* edit = new CQorEdit(&d);
+            auto* other = new CQorEdit(&d);
+            auto* layout = new QVBoxLayout(&d);
+            layout->addWidget(edit);
+            layout->addWidget(other);
+            QObject::connect(edit, &QLineEdit::textEdited, &d, [edit] {
+                QString t = edit->text();
+                t.remove(QRegularExpression(QStringLiteral("[^0-9.]")));
+                if (t != edit->text()) edit->setText(t);
+                const double v = t.toDouble();
+                const double clamped = std::clamp(v, 0.1, 50.0);
+                if (clamped != v || t.isEmpty()) edit->setText(QString::number(clamped));
+            });
+            edit->setText(QString::fromUtf8(c.start));
+            d.show();
+            d.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            edit->setFocus();
+            QTRY_VERIFY(edit->hasFocus());
+            edit->setCursorPosition(edit->text().size());
+            c.keys(edit);
+            QVERIFY2(edit->text() == QString::fromUtf8(c.whileTyping), c.name);
+            if (c.byReturn)
+                QTest::keyClick(edit, Qt::Key_Return);
+            else
+                other->setFocus();
+            QVERIFY2(edit->text() == QString::fromUtf8(c.afterLeaving), c.name);
+            d.reject();
+        }
+        // A paste after select all replaces the text as typed.
+        CQorDialog d;
+        auto* edit = new CQorEdit(&d);
+        (new QVBoxLayout(&d))->addWidget(edit);
+        edit->setText(QStringLiteral("7"));
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        edit->setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("3.5"));
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(edit->selectedText(), QStringLiteral("7"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("3.5"));
     }
 };
 

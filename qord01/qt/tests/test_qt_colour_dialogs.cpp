@@ -2,6 +2,7 @@
 // offscreen platform: typed, spun and slid values drive the models and the
 // preview, OK leaves one step and the line, Cancel restores the pixels.
 #include "DialogFakes.h"
+#include "QtFieldInput.h"
 #include "QtTestMain.h"
 
 #include "qorcim/HistoryScriptLines.h"
@@ -115,6 +116,7 @@ private slots:
             auto* edit = Item<QLineEdit>(dlg, CDlgAutoStretch::kEdit[0]);
             edit->selectAll();
             QTest::keyClicks(edit, "3");
+            lumivex::test::LeaveField(edit);
             red = edit->text();
             slider = Item<QSlider>(dlg, CDlgAutoStretch::kSlider[0])->value();
             dlg.onFilterValueSet(1.1, 3.0, 0.5);
@@ -172,6 +174,7 @@ private slots:
             seen << Item<QLabel>(dlg, CDlgAutoStretchFilter::kSelectedFilter)->text();
             auto* name = Item<QLineEdit>(dlg, CDlgAutoStretchFilter::kEditName);
             QTest::keyClicks(name, " night ");
+            lumivex::test::LeaveField(name);
             QTest::mouseClick(Item<QPushButton>(dlg, CDlgAutoStretchFilter::kButtonSave), Qt::LeftButton);
             seen << QString::number(list->count()) << list->currentItem()->text();
             // Deleting the last entry selects the first.
@@ -312,6 +315,7 @@ private slots:
             QVERIFY(edit);
             edit->selectAll();
             QTest::keyClicks(edit, "150");
+            lumivex::test::LeaveField(edit);
             red = edit->text();
             // One percent of plane 0's range of 255.
             QTRY_COMPARE_WITH_TIMEOUT(float(image->GetPixel(2, 2, 0)), 255.0f, kWait);
@@ -351,6 +355,7 @@ private slots:
             QVERIFY(Item<QAbstractButton>(dlg, CDlgBright::kRadioRgb + 2)->isChecked());
             edit->selectAll();
             QTest::keyClicks(edit, "150");
+            lumivex::test::LeaveField(edit);
             shown = edit->text();
             slider = QString::number(Item<QSlider>(dlg, CDlgBright::kSliderBright)->value());
             QTRY_COMPARE_WITH_TIMEOUT(float(image->GetPixel(4, 4, 1)), 100.0f, kWait);

@@ -4,6 +4,7 @@
 // order check at OK, previews then OK leaving one step, Cancel none, and
 // the hot/cool window refusing OK with neither side on.
 #include "DialogFakes.h"
+#include "QtFieldInput.h"
 #include "QtTestMain.h"
 
 #include "qorcim/HistoryScriptLines.h"
@@ -25,6 +26,8 @@
 #include <QSlider>
 #include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace dcmtest;
 
@@ -66,9 +69,12 @@ int Steps(const CZylImage& image, const char* name) {
     return n;
 }
 
+// Typing ends as a user ends it, by leaving the field, which shows the
+// value the dialog checked.
 void Type(QLineEdit* edit, const char* text) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
+    lumivex::test::LeaveField(edit);
 }
 
 }  // namespace
@@ -235,6 +241,67 @@ private slots:
                  QStringLiteral("しきい値の最小値、最大値の大小関係に誤りがあります。"));
         QCOMPARE(Steps(*dlg.GetUndoImage(), "unsharp_masking"), 0);
         QCOMPARE(float(dlg.GetUndoImage()->GetPixel(3, 3, 0)), before);
+    }
+
+    // The radius field takes typing as a text field does: Ctrl+A selects
+    // (not the preview's level key), an emptied field stays empty and a
+    // caret stays where it was until the field is left, which shows the
+    // checked value; the preview meanwhile runs with the checked value.
+    void sharpNumberFieldsTakeTyping() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        Prompter prompter;
+        auto image = MakeImage(1);
+        CDlgSharp dlg;
+        dlg.SetSliderWidth(200);
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QString selected, emptied, leftEmpty, caretKept, overRange, leftOver;
+        double modelWhileEmpty = -1;
+        std::size_t levelSteps = 99;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            dlg.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            auto* radius = Item<QLineEdit>(dlg, CDlgSharp::kEditRadius);
+            auto* weight = Item<QLineEdit>(dlg, CDlgSharp::kEditWeight);
+            radius->setFocus();
+            QTRY_VERIFY(radius->hasFocus());
+            radius->setText(QStringLiteral("3"));
+            radius->setCursorPosition(1);
+            QTest::keyClick(radius, Qt::Key_A, Qt::ControlModifier);
+            selected = radius->selectedText();
+            levelSteps =
+                static_cast<std::size_t>(std::count_if(view.other.begin(), view.other.end(), [](const Sent& s) {
+                    return s.message == lumivex::dcm::WM_VIEW_LEVEL_STEP;
+                }));
+            QTest::keyClick(radius, Qt::Key_Delete);
+            emptied = radius->text();
+            modelWhileEmpty = dlg.Model().Current().radius;
+            weight->setFocus();
+            leftEmpty = radius->text();
+            radius->setFocus();
+            radius->setCursorPosition(radius->text().size());
+            QTest::keyClick(radius, Qt::Key_Backspace);
+            QTest::keyClicks(radius, "2");
+            caretKept = radius->text();
+            radius->selectAll();
+            QTest::keyClicks(radius, "900");
+            overRange = radius->text();
+            weight->setFocus();
+            leftOver = radius->text();
+            dlg.reject();
+        });
+        (void)dlg.DoModeless();
+        QCOMPARE(selected, QStringLiteral("3"));
+        QCOMPARE(levelSteps, std::size_t(0));
+        QCOMPARE(emptied, QString());
+        QCOMPARE(modelWhileEmpty, 0.1);
+        QCOMPARE(leftEmpty, QStringLiteral("0.1"));
+        QCOMPARE(caretKept, QStringLiteral("0.2"));
+        QCOMPARE(overRange, QStringLiteral("900"));
+        QCOMPARE(leftOver, QStringLiteral("50"));
     }
 
     void hotCoolRefusesNothingChosenThenRuns() {

@@ -5,6 +5,7 @@
 // the eyedropper; the right button asking for the hue menu; OK leaving one
 // step with the shown values and Cancel none.
 #include "DialogFakes.h"
+#include "QtFieldInput.h"
 #include "QtTestMain.h"
 
 #include "qorcim/HistoryScriptLines.h"
@@ -68,6 +69,7 @@ int Steps(const CZylImage& image) {
 void Type(QLineEdit* edit, const char* text) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
+    lumivex::test::LeaveField(edit);
 }
 
 // A view that answers a sample request with the pixel at the client point.

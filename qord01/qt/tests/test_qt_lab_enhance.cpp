@@ -4,6 +4,7 @@
 // histograms painted with the factor's stretch; the test button's
 // converter; without a Lab image the message, OK refused and no step.
 #include "DialogFakes.h"
+#include "QtFieldInput.h"
 #include "QtTestMain.h"
 
 #include "qorcim/HistoryScriptLines.h"
@@ -66,6 +67,7 @@ int Steps(const CZylImage& image) {
 void Type(QLineEdit* edit, const char* text) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
+    lumivex::test::LeaveField(edit);
 }
 
 // The rightmost column holding a pixel of the curve's colour.

@@ -84,6 +84,38 @@ private slots:
         QVERIFY(dynamic_cast<CDlgGetAutoLevelValue*>(questions[0].make().get()) != nullptr);
     }
 
+    // The histogram, its range labels and the slider span one and the same
+    // stretch of the dialog.
+    void histogramLabelsAndSliderShareTheirSpan() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        CDlgLevel dlg;
+        dlg.Set(&doc, MakeImage(1), nullptr, nullptr, 0, 1);
+        QRect histogram, slider, start, end;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            const auto rect = [&dlg](int id) {
+                QWidget* w = dlg.GetDlgItem(id);
+                return w ? QRect(w->mapTo(&dlg, QPoint(0, 0)), w->size()) : QRect();
+            };
+            histogram = rect(CDlgLevel::kHistogram);
+            slider = rect(CDlgLevel::kSlider);
+            start = rect(1154);
+            end = rect(1155);
+            dlg.reject();
+        });
+        (void)dlg.DoModeless();
+        QVERIFY(histogram.width() > 200);
+        QCOMPARE(slider.left(), histogram.left());
+        QCOMPARE(slider.right(), histogram.right());
+        QCOMPARE(start.left(), histogram.left());
+        QCOMPARE(end.right(), histogram.right());
+        QVERIFY(start.top() > histogram.bottom() && start.bottom() < slider.top());
+    }
+
     void typedMinimumPreviewsAndOkRecordsOneStep() {
         for (const int recording : {0, 1}) {
             FakeMain main;

@@ -3,6 +3,7 @@
 // without the overlay, the mask set on the source at OK and not at
 // Cancel, and the window that ends at once when no document can be made.
 #include "DialogFakes.h"
+#include "QtFieldInput.h"
 #include "QtTestMain.h"
 
 #include "qord01/qt/Dialogs.h"
@@ -81,6 +82,7 @@ W* Item(const lumivex::CQorDialog& dlg, int id) {
 void Type(QLineEdit* edit, const char* text) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
+    lumivex::test::LeaveField(edit);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // itself, the wavelet window's delayed preview and decomposition cache;
 // previews then OK leave one step, Cancel none.
 #include "DialogFakes.h"
+#include "QtFieldInput.h"
 #include "QtTestMain.h"
 
 #include "qorcim/HistoryScriptLines.h"
@@ -61,6 +62,7 @@ int Steps(const CZylImage& image, const char* name) {
 void Type(QLineEdit* edit, const char* text) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
+    lumivex::test::LeaveField(edit);
 }
 
 }  // namespace

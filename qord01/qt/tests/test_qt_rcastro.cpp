@@ -3,6 +3,7 @@
 // rules and clamps of the tool dialogs, the noise dialog's layout per mode,
 // and the settings written after Cancel.
 #include "DialogFakes.h"
+#include "QtFieldInput.h"
 #include "QtTestMain.h"
 
 #include "qord01/qt/DlgRcAstro.h"
@@ -44,6 +45,7 @@ W* Item(const lumivex::CQorDialog& dlg, int id) {
 void Type(QLineEdit* edit, const char* text) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
+    lumivex::test::LeaveField(edit);
 }
 
 }  // namespace

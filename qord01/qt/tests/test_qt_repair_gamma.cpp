@@ -6,6 +6,7 @@
 // Cancel pressed during a pass at its next call, and redraws every band at
 // once when the correction is switched off.
 #include "DialogFakes.h"
+#include "QtFieldInput.h"
 #include "QtTestMain.h"
 
 #include "qorcim/HistoryScriptLines.h"
@@ -90,6 +91,7 @@ W* Item(const QDialog& d, int id) {
 void Type(QLineEdit* e, const char* text) {
     e->selectAll();
     QTest::keyClicks(e, text);
+    lumivex::test::LeaveField(e);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // the pick through a fake view, the pad's repeat on a manual clock with
 // injected modifiers, ALT held at OK giving the mask alone.
 #include "DialogFakes.h"
+#include "QtFieldInput.h"
 #include "QtTestMain.h"
 
 #include "qorcim/HistoryScriptLines.h"
@@ -97,6 +98,7 @@ struct CoronaRecorder : lumivex::dlg::RotationalCalls {
 void Type(QLineEdit* edit, const char* text) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
+    lumivex::test::LeaveField(edit);
 }
 
 }  // namespace

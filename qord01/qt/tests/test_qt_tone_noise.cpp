@@ -4,6 +4,7 @@
 // operation with one step and the line, a history step reopens its values,
 // and the values are kept in the settings.
 #include "DialogFakes.h"
+#include "QtFieldInput.h"
 #include "QtTestMain.h"
 
 #include "qorcim/HistoryScriptLines.h"
@@ -110,9 +111,11 @@ private slots:
             opened = edit->text();
             edit->selectAll();
             QTest::keyClicks(edit, "300");
+            lumivex::test::LeaveField(edit);
             high = edit->text();
             edit->selectAll();
             QTest::keyClicks(edit, "0");
+            lumivex::test::LeaveField(edit);
             low = edit->text();
             auto* spin = qobject_cast<lumivex::CDeltaSpin*>(dlg.GetDlgItem(CDlgReduceTone::kSpin));
             QVERIFY(spin);
@@ -190,15 +193,18 @@ private slots:
             QVERIFY(edit);
             edit->selectAll();
             QTest::keyClicks(edit, "1.5");
+            lumivex::test::LeaveField(edit);
             strength = edit->text();
             auto* blur = qobject_cast<QLineEdit*>(dlg.GetDlgItem(CDlgColorNoiseCut::kEdit[1]));
             blur->selectAll();
             QTest::keyClicks(blur, "2.5");
+            lumivex::test::LeaveField(blur);
             blurSlider =
                 QString::number(qobject_cast<QSlider*>(dlg.GetDlgItem(CDlgColorNoiseCut::kSlider[1]))->value());
             auto* edge = qobject_cast<QLineEdit*>(dlg.GetDlgItem(CDlgColorNoiseCut::kEdit[2]));
             edge->selectAll();
             QTest::keyClicks(edge, "3.7");
+            lumivex::test::LeaveField(edge);
             QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
         });
         QCOMPARE(dlg.DoModeless(), 1);
@@ -236,6 +242,7 @@ private slots:
             QVERIFY(edit);
             edit->selectAll();
             QTest::keyClicks(edit, "150");
+            lumivex::test::LeaveField(edit);
             threshold = edit->text();
             slider = qobject_cast<QSlider*>(dlg.GetDlgItem(CDlgHAlpha::kSlider[0]))->value();
             qobject_cast<QCheckBox*>(dlg.GetDlgItem(CDlgHAlpha::kAutoLevel))->setChecked(false);
@@ -243,6 +250,7 @@ private slots:
             levelTextEnabled = dlg.GetDlgItem(CDlgHAlpha::kLevelText)->isEnabled();
             edit->selectAll();
             QTest::keyClicks(edit, "50");
+            lumivex::test::LeaveField(edit);
             QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(CQorDialog::IDOK)), Qt::LeftButton);
         });
         QCOMPARE(dlg.DoModeless(), 1);

@@ -12,6 +12,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -41,6 +42,18 @@ private slots:
         QCOMPARE(files->count(), 7);  // a, b, libdark, dark, flat, flatdark, small
         CTableBox* table = dialog.Table();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+        // Each column has its heading over it.
+        const char* const headings[] = {"画像", "ダーク", "フラット", "保存ファイル名"};
+        for (int i = 0; i < 4; ++i) {
+            auto* heading = qobject_cast<QLabel*>(dialog.GetDlgItem(1606 + i));
+            QVERIFY(heading && heading->isVisible());
+            QCOMPARE(heading->text(), QString::fromUtf8(headings[i]));
+            const QRect r(table->viewport()->mapFromGlobal(heading->mapToGlobal(QPoint(0, 0))), heading->size());
+            const int w = table->GetColumnWidth();
+            QVERIFY2(r.center().x() >= i * w && r.center().x() < (i + 1) * w, headings[i]);
+            QVERIFY2(r.bottom() < 0 && r.bottom() > -3 * r.height(), headings[i]);
+        }
 
         // Drag "a.fts" from the list onto cell (0, 0).
         QListWidgetItem* a = files->findItems("a.fts", Qt::MatchExactly).front();

@@ -1,5 +1,7 @@
 #include "AlignSettingDialogTests.h"
 
+#include "QtFieldInput.h"
+
 #include "qorcst/qt/QorControls.h"
 #include "qordcm/qt/DlgAlignSetting.h"
 #include "qordcm/PrcStarAlign.h"
@@ -114,10 +116,12 @@ void AlignSettingDialogTests::typedValuesAreClamped() {
     auto* range = Item<QLineEdit>(dialog, IDC_REF_RANGE);
     range->clear();
     QTest::keyClicks(range, "5000");
+    lumivex::test::LeaveField(range);
     QCOMPARE(range->text(), QStringLiteral("3000"));
     auto* gap = Item<QLineEdit>(dialog, IDC_MATCHING_GAP);
     gap->clear();
     QTest::keyClicks(gap, "42");
+    lumivex::test::LeaveField(gap);
     QCOMPARE(gap->text(), QStringLiteral("42"));
     dialog.accept();
     QCOMPARE(dialog.Data().searchRange, 3000);
@@ -196,6 +200,7 @@ void AlignSettingDialogTests::hooksRunTheDialogs() {
         auto* gap = Item<QLineEdit>(*dialog, IDC_MATCHING_GAP);
         gap->clear();
         QTest::keyClicks(gap, "25");
+        lumivex::test::LeaveField(gap);
         Item<QPushButton>(*dialog, CQorDialog::IDCANCEL)->click();
     });
     {

@@ -25,6 +25,7 @@
 #include "QtTestMain.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 
 using namespace lumivex;
@@ -175,6 +176,35 @@ private slots:
         QCOMPARE(p.m_nCompression, 12);
         QCOMPARE(p.m_bInterlace, 1);
         QCOMPARE(p.m_nBitsIndex, 1);
+    }
+
+    // Each option box marks its Alt letters on labels that move to their
+    // field, not as a literal "&".
+    void optionLabelsTakeTheirFieldAsBuddy() {
+        CDlgSaveFits fits;
+        CDlgSaveBmp bmp;
+        CDlgSaveGif gif;
+        CDlgSaveJpeg jpeg;
+        CDlgSavePng png;
+        CDlgSSbig sbig;
+        CDlgSaveTiff tiff;
+        int marked = 0;
+        for (QDialog* d : std::initializer_list<QDialog*>{&fits, &bmp, &gif, &jpeg, &png, &sbig, &tiff}) {
+            Show(*d);
+            for (const QLabel* label : d->findChildren<QLabel*>()) {
+                if (!label->isVisible() || !label->text().contains(u'&')) continue;
+                QVERIFY2(label->buddy(), qPrintable(label->text()));
+                QVERIFY(label->buddy()->focusPolicy() & Qt::TabFocus);
+                ++marked;
+            }
+            d->reject();
+        }
+        QVERIFY(marked >= 4);
+        // The quality caption names the quality field.
+        Show(jpeg);
+        for (const QLabel* label : jpeg.findChildren<QLabel*>())
+            if (label->text() == QString::fromUtf8("画質(&Q)：")) QCOMPARE(label->buddy(), jpeg.GetDlgItem(1004));
+        jpeg.reject();
     }
 
     void tiffIndexes() {

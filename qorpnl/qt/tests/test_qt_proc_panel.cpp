@@ -19,6 +19,7 @@
 #include "qorcim/VmManager.h"
 #include "qordcm/qt/QorImageView.h"
 #include "qorimg/ZylImage.h"
+#include "qorpnl/ProcCtrlModel.h"
 #include "qorpnl/qt/ProcPanel.h"
 #include "qorreg/Registry.h"
 
@@ -176,6 +177,19 @@ private slots:
         auto* spin = qobject_cast<CQorSpinButton*>(s.frame->ProcCtrl()->Control(2245));
         spin->stepBy(1);
         QCOMPARE(model.Params().GetParamInfoPtr(13)->dCurrent, 0.71);
+    }
+
+    // Every value box shows its value from the start, 0 included, before
+    // any slider has moved.
+    void ValueBoxesShowTheirValuesAtOnce() {
+        Shown s(Noise(80, 60, 3));
+        for (const ProcRow& row : ProcRows()) {
+            const auto* p = s.frame->Model().Params().GetParamInfoPtr(row.param);
+            QVERIFY(p);
+            const QString text = s.Ctrl<QLineEdit>(row.editId)->text();
+            QVERIFY2(!text.isEmpty(), row.label);
+            QCOMPARE(text.toDouble(), p->dCurrent);
+        }
     }
 
     void MonochromeAndEmptyEnabling() {
