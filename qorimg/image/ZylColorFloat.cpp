@@ -114,8 +114,8 @@ LV_AVX2 __m256 Brightness(__m256 m, double p) {
 }
 
 // The cube root of x >= 0.008856 (the only values the formula roots): the
-// exponent divided by three in the bit pattern (a few per cent off), then two Halley
-// steps y (y^3 + 2x) / (2 y^3 + x), each cubing the error.
+// exponent divided by three in the bit pattern (a few per cent off), then
+// two Halley steps y (y^3 + 2x) / (2 y^3 + x), each cubing the error.
 LV_AVX2 __m256 CubeRoot(__m256 x) {
     const __m256 bits = _mm256_cvtepi32_ps(_mm256_castps_si256(x));
     __m256 y = _mm256_castsi256_ps(
