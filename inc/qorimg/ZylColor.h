@@ -63,6 +63,12 @@ public:
     static void RgbToLab(const double* r, const double* g, const double* b, int n, double* L, double* a, double* bb);
     // LabToRgb: the R, G and B it leaves for (l[i], a[i], b[i]).
     static void LabToRgb(const double* l, const double* a, const double* b, int n, double* R, double* G, double* B);
+    // The same two conversions of float rows, with the arithmetic in float
+    // (within 1e-5 of the double formula, relative to the scale of the
+    // colour's values); colours holding a value that is not finite or lies
+    // beyond the float range the pass keeps safe take the double formula.
+    static void RgbToLab(const float* r, const float* g, const float* b, int n, float* L, float* a, float* bb);
+    static void LabToRgb(const float* l, const float* a, const float* b, int n, float* R, float* G, float* B);
     // std::cbrt of n values (the math library's own bits); out may not
     // overlap in.
     static void CubeRoots(const double* in, int n, double* out);

@@ -10,7 +10,7 @@
 //   cv::equalizeHist on the same plane quantised to 8 bits;
 // - the unsharp mask of sigma 3 against cv::GaussianBlur + cv::addWeighted.
 // Beside each time a result check: the conversions against CColor on a
-// sample of pixels (0 expected), the equalisation against equalizeHist in
+// sample of pixels (float precision: about 1e-6 of the values' scale), the equalisation against equalizeHist in
 // 8-bit steps and the unsharp mask against OpenCV away from the borders
 // (the two differ in their edge rules). Each of ours runs once more at every
 // processor with another process busy on one core beside it. The table after
@@ -322,8 +322,8 @@ int main(int argc, char** argv) {
     const struct {
         const char* row;
         const char* against;
-    } rows[] = {{"RgbToLab", "CColor (0 expected)"},
-                {"LabToRgb", "CColor (0 expected)"},
+    } rows[] = {{"RgbToLab", "CColor (L 0..100)"},
+                {"LabToRgb", "CColor (levels 0..1000)"},
                 {"HstEql", "equalizeHist, 8-bit steps"},
                 {"Unsharp", "OpenCV, interior"}};
     for (const auto& r : rows)

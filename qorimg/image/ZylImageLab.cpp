@@ -59,34 +59,44 @@ std::unique_ptr<CZylImage> MakePlanes(CZylImage& self, Want want, double clampTo
         if (planes > 1) o[1] = dst->GetImageAdr(0, y, 1, CZylImage::ModeLock, d1);
         if (planes > 2) o[2] = dst->GetImageAdr(0, y, 2, CZylImage::ModeLock, d2);
         // The scale of each channel, then the conversion of a chunk of the
-        // row at once.
+        // row at once, in float.
         constexpr int kChunk = 256;
-        double rgb[3][kChunk], lab[3][kChunk];
+        float rgb[3][kChunk], lab[3][kChunk];
         for (int x0 = 0; x0 < w; x0 += kChunk) {
             const int n = std::min(kChunk, w - x0);
             for (int p = 0; p < (colour ? 3 : 1); ++p) {
                 const float* in = src[p] + x0;
-                double* scaled = rgb[p];
+                float* scaled = rgb[p];
+                // The clamp in float (its bounds are floats, a NaN passes),
+                // written without branches so that the loops run in vectors.
+                const float top = float(clampTop);
                 if (raw && colour) {
-                    for (int i = 0; i < n; ++i) scaled[i] = std::max(double(in[i]), 0.0);
+                    for (int i = 0; i < n; ++i) scaled[i] = in[i] < 0.0f ? 0.0f : in[i];
                 } else if (colour) {
                     const float m = float(lmin[p]), r = float(lrange[p]);
-                    for (int i = 0; i < n; ++i)
-                        scaled[i] = std::clamp(double((in[i] - m) * 255.0f / r), 0.0, clampTop) / 255.0;
-                } else {
                     for (int i = 0; i < n; ++i) {
-                        const float v = float((double(in[i]) - lmin[0]) * 255.0 / lrange[0]);
-                        scaled[i] = std::clamp(double(v), 0.0, clampTop) / 255.0;
+                        float v = (in[i] - m) * 255.0f / r;
+                        v = v < 0.0f ? 0.0f : v;
+                        v = top < v ? top : v;
+                        scaled[i] = float(double(v) / 255.0);
+                    }
+                } else {
+                    const double m = lmin[0], r = lrange[0];
+                    for (int i = 0; i < n; ++i) {
+                        float v = float((double(in[i]) - m) * 255.0 / r);
+                        v = v < 0.0f ? 0.0f : v;
+                        v = top < v ? top : v;
+                        scaled[i] = float(double(v) / 255.0);
                     }
                 }
             }
             if (!colour) std::copy(rgb[0], rgb[0] + n, rgb[1]), std::copy(rgb[0], rgb[0] + n, rgb[2]);
-            CColor::RgbToLab(rgb[0], rgb[1], rgb[2], n, lab[0], lab[1], lab[2]);
             const int first = want == Want::Ab ? 1 : 0, last = want == Want::L ? 0 : 2;
-            for (int p = first; p <= last; ++p) {
-                float* row = o[p - first] + x0;
-                for (int i = 0; i < n; ++i) row[i] = float(lab[p][i]);
-            }
+            // The planes wanted are written straight into the rows.
+            float* dstL = first == 0 ? o[0] + x0 : lab[0];
+            float* dstA = last == 2 ? o[1 - first] + x0 : lab[1];
+            float* dstB = last == 2 ? o[2 - first] + x0 : lab[2];
+            CColor::RgbToLab(rgb[0], rgb[1], rgb[2], n, dstL, dstA, dstB);
         }
         self.ShowProgress(1);
     }

@@ -9,6 +9,7 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ZylImageTransfer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ZylPlaneKernels.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ZylColor.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/image/ZylColorFloat.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ImgSupport.cpp)
 # The row forms of the colour conversions must round as the one-colour forms
 # do, whatever the target: no fused multiply-add.

@@ -8,6 +8,7 @@
 // in raster order as a serial fill would, and each bin is sorted by a radix
 // sort on the float bits that keeps that order among equal values.
 #include "LevelFrame.h"
+#include "PlatformMemory.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/PixelSort.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,6 +47,25 @@ std::uint32_t Orderable(float v) {
     const std::uint32_t u = std::bit_cast<std::uint32_t>(v == 0.0f ? 0.0f : v);
     return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
 }
+
+// Work arrays of n elements on pages advised for huge pages: the bins and
+// the entries take 10 bytes a pixel, and their first touch at one fault per
+// 4 KiB page costs, on many threads, about as much as the ranking itself.
+// The memory comes zero-filled from the system; every element is written
+// before it is read all the same.
+template <class T>
+class Scratch {
+public:
+    T* Allocate(std::size_t n) {
+        memory_.reset();
+        memory_ = lumivex::platform::PageMemory::Allocate(std::uint64_t(std::max<std::size_t>(n, 1)) * sizeof(T));
+        if (!memory_) throw std::bad_alloc();
+        return static_cast<T*>(memory_->address());
+    }
+
+private:
+    std::unique_ptr<lumivex::platform::PageMemory> memory_;
+};
 
 // Row bands: several per thread, so uneven rows still spread.
 struct Bands {
@@ -138,8 +159,10 @@ int CImgHstEql::Do(CZylImage* source, bool debug) {
     const int nb = bands.count;
     // Every element below is written before it is read: none is filled
     // beforehand.
-    const auto bin = std::make_unique_for_overwrite<std::int16_t[]>(std::size_t(w) * std::size_t(h));
-    std::unique_ptr<Entry[]> entries;
+    Scratch<std::int16_t> binMemory;
+    std::int16_t* const bin = binMemory.Allocate(std::size_t(w) * std::size_t(h));
+    Scratch<Entry> entryMemory;
+    Entry* entries = nullptr;
     std::size_t room = 0;
     // Per band: the extremes, then the count of each bin, then its cursors.
     const auto bandCount = static_cast<std::size_t>(nb);
@@ -216,8 +239,7 @@ int CImgHstEql::Do(CZylImage* source, bool debug) {
         // alone, but the draws are taken all the same.
         const std::int32_t firstKey = CPixelSort::TakeKeys(std::uint64_t(total));
         if (std::size_t(total) > room) {
-            entries.reset();
-            entries = std::make_unique_for_overwrite<Entry[]>(std::size_t(total));
+            entries = entryMemory.Allocate(std::size_t(total));
             room = std::size_t(total);
         }
         std::vector<std::int64_t> fill(cursor);

@@ -162,19 +162,29 @@ void CImgLabColorEnhance::Do(CZylImage* source, double ap, double am, double bp,
                     d.row[p] = drows[p].Row(r.left, y, d.held[p]);
                 }
                 constexpr int kChunk = 256;
-                double in[3][kChunk], out[3][kChunk];
+                float in[2][kChunk], out[3][kChunk];
                 for (int x0 = 0; x0 < r.Width(); x0 += kChunk) {
                     const int n = std::min(kChunk, r.Width() - x0);
+                    const float *sa = s.row[1] + x0, *sb = s.row[2] + x0;
+                    const double aUp = ap, aDown = am, bUp = bp, bDown = bm;
+                    // The factor chosen by the sign, then one product: no
+                    // branch on the colour.
                     for (int i = 0; i < n; ++i) {
-                        const double a = s.row[1][x0 + i], b = s.row[2][x0 + i];
-                        in[0][i] = s.row[0][x0 + i];
-                        in[1][i] = a >= 0.0 ? a * ap : a * am;
-                        in[2][i] = b >= 0.0 ? b * bp : b * bm;
+                        const double a = sa[i], b = sb[i];
+                        const double fa = a >= 0.0 ? aUp : aDown, fb = b >= 0.0 ? bUp : bDown;
+                        in[0][i] = float(a * fa);
+                        in[1][i] = float(b * fb);
                     }
-                    CColor::LabToRgb(in[0], in[1], in[2], n, out[0], out[1], out[2]);
-                    for (int p = 0; p < 3; ++p)
-                        for (int i = 0; i < n; ++i)
-                            d.row[p][x0 + i] = float(double(float(out[p][i] * 255.0)) / 255.0 * ranges[p] + mins[p]);
+                    CColor::LabToRgb(s.row[0] + x0, in[0], in[1], n, out[0], out[1], out[2]);
+                    // The colour rounded to float on the 0..255 scale, then
+                    // put on the destination's levels; the factor and offset
+                    // are held here so that the loop runs in vectors.
+                    for (int p = 0; p < 3; ++p) {
+                        const double factor = ranges[p] / 255.0, offset = mins[p];
+                        const float* o = out[p];
+                        float* row = d.row[p] + x0;
+                        for (int i = 0; i < n; ++i) row[i] = float(double(o[i] * 255.0f) * factor + offset);
+                    }
                 }
                 (void)ShowProgress(1);  // the operation always runs to its end
             });

@@ -1,10 +1,12 @@
 // The row forms of the colour conversions and the parallel equalisation
-// against the per-value rules they replace, bit for bit: CColor's row
-// conversions against one CColor per colour (and std::cbrt), the Lab planes,
-// the Lab adjustment and the hue adjustment against per-pixel loops of
-// CColor, and the equalisation against a serial fill and sort of CPixelSort
-// lists, on odd sizes, every layout, grey and colour planes and the special
-// values (NaN, infinities, signed zeros, values at the thresholds).
+// against the per-value rules they replace: CColor's double row conversions
+// bit for bit against one CColor per colour (and std::cbrt); the float row
+// conversions, the Lab planes and the Lab adjustment to float precision
+// against per-pixel loops of CColor; the hue adjustment bit for bit against
+// such a loop; and the equalisation against a serial fill and sort of
+// CPixelSort lists, on odd sizes, every layout, grey and colour planes and
+// the special values (NaN, infinities, signed zeros, values at the
+// thresholds).
 #include "LevelsTestSupport.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/PixelSort.h"
@@ -140,6 +142,69 @@ TEST(ColorRows, LabToRgbGivesOneColourAtATimesBits) {
     }
 }
 
+// --- The float row forms ---
+
+// Whether a float result is the double formula's to float precision: the
+// same non-finite value, or within 1e-5 of the colour's scale (`scale`: the
+// largest term the formula's last step adds, for L, a and b 116, 500 and
+// 200 times the Lab function values, that is max(16 + |L|, |a|, |b|); for
+// R, G and B the largest of the three or white, 1).
+bool NearFormula(float got, double want, double scale) {
+    if (!std::isfinite(want) || !std::isfinite(got)) return SameBits(double(got), double(float(want)));
+    return std::fabs(double(got) - want) <= 1e-5 * scale;
+}
+
+std::vector<float> Floats(const std::vector<double>& v) { return std::vector<float>(v.begin(), v.end()); }
+
+TEST(ColorRows, FloatRowsAreTheFormulaToFloatPrecision) {
+    const RowCase rgbCases[] = {{"display scale", 0.0, 1.0, 1001}, {"up to the clamp", 0.0, 5000.0 / 255.0, 513},
+                                {"near black", 0.0, 1e-5, 300},    {"negatives", -1.0, 2.0, 257},
+                                {"raw counts", 0.0, 65535.0, 263}, {"one", 0.0, 1.0, 1}};
+    for (const RowCase& c : rgbCases)
+        for (const bool grey : {false, true}) {
+            const auto r = Floats(Values(c.n, 3, c.lo, c.hi)), g = grey ? r : Floats(Values(c.n, 4, c.lo, c.hi)),
+                       b = grey ? r : Floats(Values(c.n, 5, c.lo, c.hi));
+            std::vector<float> L(c.n), A(c.n), B(c.n);
+            CColor::RgbToLab(r.data(), g.data(), b.data(), int(c.n), L.data(), A.data(), B.data());
+            for (std::size_t i = 0; i < c.n; ++i) {
+                CColor one;
+                one.RgbToLab(r[i], g[i], b[i]);
+                const double want[3] = {one.GetL(), one.Geta(), one.Getb()}, got[3] = {L[i], A[i], B[i]};
+                const double scale = std::max({16.0 + std::fabs(want[0]), std::fabs(want[1]), std::fabs(want[2])});
+                for (int p = 0; p < 3; ++p) {
+                    EXPECT_TRUE(NearFormula(float(got[p]), want[p], scale))
+                        << c.name << (grey ? " grey" : "") << " at " << i << " plane " << p << ": " << got[p] << " / "
+                        << want[p] << " from " << r[i] << " " << g[i] << " " << b[i];
+                }
+            }
+        }
+    const struct {
+        const char* name;
+        double lLo, lHi, abLo, abHi;
+        std::size_t n;
+    } labCases[] = {{"in gamut", 0.0, 100.0, -60.0, 60.0, 1001},
+                    {"dark", -5.0, 9.0, -3.0, 3.0, 257},
+                    {"wide", -20.0, 140.0, -300.0, 300.0, 513},
+                    {"one", 0.0, 100.0, -1.0, 1.0, 1}};
+    for (const auto& c : labCases) {
+        const auto l = Floats(Values(c.n, 6, c.lLo, c.lHi)), a = Floats(Values(c.n, 7, c.abLo, c.abHi)),
+                   b = Floats(Values(c.n, 8, c.abLo, c.abHi));
+        std::vector<float> R(c.n), G(c.n), B(c.n);
+        CColor::LabToRgb(l.data(), a.data(), b.data(), int(c.n), R.data(), G.data(), B.data());
+        for (std::size_t i = 0; i < c.n; ++i) {
+            CColor one;
+            one.LabToRgb(l[i], a[i], b[i]);
+            const double want[3] = {one.GetR(), one.GetG(), one.GetB()}, got[3] = {R[i], G[i], B[i]};
+            const double scale = std::max({1.0, std::fabs(want[0]), std::fabs(want[1]), std::fabs(want[2])});
+            for (int p = 0; p < 3; ++p) {
+                EXPECT_TRUE(NearFormula(float(got[p]), want[p], scale))
+                    << c.name << " at " << i << " plane " << p << ": " << got[p] << " / " << want[p] << " from " << l[i]
+                    << " " << a[i] << " " << b[i];
+            }
+        }
+    }
+}
+
 // --- The Lab planes, the Lab adjustment and the hue adjustment ---
 
 // Source planes with the special values spread over them.
@@ -222,7 +287,22 @@ struct Shape {
 constexpr Shape kShapes[] = {{1, 1}, {1, 7}, {7, 1}, {37, 5}, {300, 3}};
 constexpr Policy kLayouts[] = {Policy::FixedSize, Policy::PerPlane, Policy::WholeImage};
 
-TEST(ColorRows, LabPlanesKeepTheirPerPixelBits) {
+// The first colour of `got` (planes of n colours, `first` the first plane's
+// place in the Lab triple) outside the formula's float precision, the scale
+// taken from the whole Lab triple of `lab`.
+std::string FirstOutsideLab(const std::vector<float>& got, const std::vector<float>& lab, std::size_t n, int first) {
+    for (std::size_t p = 0; p * n < got.size(); ++p)
+        for (std::size_t i = 0; i < n; ++i) {
+            const double scale =
+                std::max({16.0 + std::fabs(lab[i]), double(std::fabs(lab[n + i])), double(std::fabs(lab[2 * n + i]))});
+            const float want = lab[(first + p) * n + i];
+            if (!NearFormula(got[p * n + i], want, std::isfinite(scale) ? scale : 1.0))
+                return "at " + std::to_string(p * n + i) + ": " + Num(got[p * n + i]) + " / " + Num(want);
+        }
+    return "";
+}
+
+TEST(ColorRows, LabPlanesAreThePerPixelFormulaToFloatPrecision) {
     for (Policy policy : kLayouts)
         for (const Shape s : kShapes)
             for (const int planes : {1, 3}) {
@@ -232,24 +312,19 @@ TEST(ColorRows, LabPlanesKeepTheirPerPixelBits) {
                 const bool colour = planes == 3;
                 const std::string what = std::string(PolicyName(policy)) + " " + std::to_string(s.w) + "x" +
                                          std::to_string(s.h) + " planes " + std::to_string(planes);
-                EXPECT_EQ(FirstDifference(Read(*img->MakeLPlane()), OldPlanes(*img, Want::L, 5000.0, false)), "")
-                    << what << " L";
-                EXPECT_EQ(FirstDifference(Read(*img->MakeLabPlane()), OldPlanes(*img, Want::Lab, 5000.0, false)), "")
-                    << what << " Lab";
-                EXPECT_EQ(FirstDifference(Read(*img->MakeAbPlane(0)), OldPlanes(*img, Want::Ab, 5000.0, false)), "")
-                    << what << " ab";
-                EXPECT_EQ(FirstDifference(Read(*img->MakeAbPlane(1)),
-                                          OldPlanes(*img, Want::Ab, colour ? 255.0 : 5000.0, false)),
-                          "")
-                    << what << " ab limited";
-                EXPECT_EQ(FirstDifference(Read(*img->MakeLPlane2()), OldPlanes(*img, Want::L, 5000.0, true)), "")
-                    << what << " L2";
-                EXPECT_EQ(FirstDifference(Read(*img->MakeLabPlane2()), OldPlanes(*img, Want::Lab, 5000.0, true)), "")
-                    << what << " Lab2";
+                const auto lab = OldPlanes(*img, Want::Lab, 5000.0, false);
+                const auto limited = OldPlanes(*img, Want::Lab, colour ? 255.0 : 5000.0, false);
+                const auto raw = OldPlanes(*img, Want::Lab, 5000.0, true);
+                EXPECT_EQ(FirstOutsideLab(Read(*img->MakeLPlane()), lab, n, 0), "") << what << " L";
+                EXPECT_EQ(FirstOutsideLab(Read(*img->MakeLabPlane()), lab, n, 0), "") << what << " Lab";
+                EXPECT_EQ(FirstOutsideLab(Read(*img->MakeAbPlane(0)), lab, n, 1), "") << what << " ab";
+                EXPECT_EQ(FirstOutsideLab(Read(*img->MakeAbPlane(1)), limited, n, 1), "") << what << " ab limited";
+                EXPECT_EQ(FirstOutsideLab(Read(*img->MakeLPlane2()), raw, n, 0), "") << what << " L2";
+                EXPECT_EQ(FirstOutsideLab(Read(*img->MakeLabPlane2()), raw, n, 0), "") << what << " Lab2";
             }
 }
 
-TEST(ColorRows, LabAdjustmentAndHueAdjustmentKeepTheirPerPixelBits) {
+TEST(ColorRows, LabAdjustmentAndHueAdjustmentFollowThePerPixelFormula) {
     for (Policy policy : kLayouts)
         for (const Shape s : kShapes) {
             const std::size_t n = std::size_t(s.w) * s.h;
@@ -263,17 +338,23 @@ TEST(ColorRows, LabAdjustmentAndHueAdjustmentKeepTheirPerPixelBits) {
             auto dst = MakeImage<CImgLabColorEnhance>(policy, s.w, s.h, 3, RandomPlane(3 * n, 23), 20.0, 900.0);
             const double ap = 1.3, am = 0.7, bp = 0.9, bm = 1.6;
             dst->Do(src.get(), ap, am, bp, bm, nullptr, 0);
-            std::vector<float> want(3 * n);
+            // To float precision on the 0..1 scale of the colour (white 1),
+            // carried onto the destination's levels.
+            const auto got = Read(*dst);
             for (std::size_t i = 0; i < n; ++i) {
                 const double a = lab[n + i], b = lab[2 * n + i];
                 CColor c;
                 c.LabToRgb(lab[i], a >= 0.0 ? a * ap : a * am, b >= 0.0 ? b * bp : b * bm);
                 const double v[3] = {c.GetR(), c.GetG(), c.GetB()};
-                for (int p = 0; p < 3; ++p)
-                    want[p * n + i] =
-                        float(double(float(v[p] * 255.0)) / 255.0 * dst->GetLevelRange(p) + dst->GetLevelMin(p));
+                const double scale = std::max({1.0, std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+                for (int p = 0; p < 3; ++p) {
+                    const double range = dst->GetLevelRange(p);
+                    const double want = float(double(float(v[p] * 255.0)) / 255.0 * range + dst->GetLevelMin(p));
+                    EXPECT_TRUE(NearFormula(got[p * n + i], want, std::isfinite(scale) ? scale * range : range))
+                        << what << " Lab adjustment at " << i << " plane " << p << ": " << got[p * n + i] << " / "
+                        << want;
+                }
             }
-            EXPECT_EQ(FirstDifference(Read(*dst), want), "") << what << " Lab adjustment";
 
             // The hue adjustment without a band (to Lab and back) and with one.
             const auto rgb = SpecialPlane(3 * n, 24, -0.2f, 1.4f);

@@ -528,7 +528,9 @@ TEST(LevelsColourTone, HueAndLabMatchAFloat64ModelOfTheProgramsLab) {
             }
         }
         ASSERT_TRUE(oracle.Run());
-        for (const FormRun& r : runs) EXPECT_EQ(Mismatch(r.got, oracle.Floats(r.id), 8, 1e-9, 1000.0), "") << r.what;
+        // The adjustment converts in float: within 1e-5 of white (the
+        // levels' range, 1000) or of the value.
+        for (const FormRun& r : runs) EXPECT_EQ(Mismatch(r.got, oracle.Floats(r.id), 8, 1e-5, 1000.0), "") << r.what;
     }
     EXPECT_EQ(lumivex::degmal(-1e-20), 0.0);
     EXPECT_EQ(lumivex::degmal(725.0), 5.0);
