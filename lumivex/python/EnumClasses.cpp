@@ -36,19 +36,48 @@ struct ClassRow {
     std::span<const EnumValueRow> own;
 };
 
+// The image class library registers its own conversion levels (the levels
+// of every read's type conversion step); the catalogue's table has no row.
+constexpr EnumValueRow kChangeBitsLevels[] = {
+    {"Raw", 0}, {"Auto", 1}, {"Cooked", 2}, {"CookedGmm", 3}, {"MinMax", 4},
+};
+
 // The classes in the module's order, with the program type of each below.
 constexpr ClassRow kClasses[] = {
-    {"DataType", {}},           {"SourceType", {}},           {"RawReadType", {}},
-    {"SelectionType", {}},      {"FitsPlaneMethod", {}},      {"AutoLevelMethod", {}},
-    {"AutoLevelColor", {}},     {"AutoWhiteBalance", {}},     {"CFAPattern", {}},
-    {"BayerDisposeMethod", {}}, {"BayerRoundUpGMethod", {}},  {"HoneycombDirection", {}},
-    {"ArithmeticOperator", {}}, {"InterpolationMethod", {}},  {"StackingMethod", {}},
-    {"ToneMode", {}},           {"FlipMethod", {}},           {"MosaicMethod", {}},
-    {"ResizeAlign", {}},        {"SelectChannel", {}},        {"PseudoColorPalette", {}},
-    {"MaskSize", {}},           {"StarSeparationMethod", {}}, {"WaveletType", {}},
-    {"MetcalfTimeUnit", {}},    {"MetcalfFlip", {}},          {"EdgeFilterType", {}},
-    {"ToneCurvePreset", {}},    {"ResolutionUnit", {}},       {"FontWeight", {}},
-    {"FontHeightUnit", {}},     {"DrawPointsType", {}},       {"EasyStackingImageType", {}},
+    {"DataType", {}},
+    {"SourceType", {}},
+    {"RawReadType", {}},
+    {"SelectionType", {}},
+    {"FitsPlaneMethod", {}},
+    {"AutoLevelMethod", {}},
+    {"AutoLevelColor", {}},
+    {"AutoWhiteBalance", {}},
+    {"CFAPattern", {}},
+    {"BayerDisposeMethod", {}},
+    {"BayerRoundUpGMethod", {}},
+    {"HoneycombDirection", {}},
+    {"ArithmeticOperator", {}},
+    {"InterpolationMethod", {}},
+    {"StackingMethod", {}},
+    {"ToneMode", {}},
+    {"FlipMethod", {}},
+    {"MosaicMethod", {}},
+    {"ResizeAlign", {}},
+    {"SelectChannel", {}},
+    {"PseudoColorPalette", {}},
+    {"MaskSize", {}},
+    {"StarSeparationMethod", {}},
+    {"WaveletType", {}},
+    {"MetcalfTimeUnit", {}},
+    {"MetcalfFlip", {}},
+    {"EdgeFilterType", {}},
+    {"ToneCurvePreset", {}},
+    {"ResolutionUnit", {}},
+    {"FontWeight", {}},
+    {"FontHeightUnit", {}},
+    {"DrawPointsType", {}},
+    {"EasyStackingImageType", {}},
+    {"ImageChangeBitsLevel", kChangeBitsLevels},
 };
 
 using ClassTypes =
@@ -58,7 +87,8 @@ using ClassTypes =
                CImgComposit::Method, ToneOffset, CImgFlip::Method, CImgMosaic::METHOD, CImgResize::Align,
                CImgSeparation::SelectChannel, CImgFalseColor::Palette, MaskSize, CImgStarRemoval::StarSeparationMethod,
                CImgWavelet::WaveletType, MetcalfUnitTime, MetcalfFlip, EdgeFilterType, ToneCurvePreset, ResolutionUnit,
-               CImgDrawText::FontWeight, CImgDrawText::FontHeightUnit, DrawPointsType, EasyStackingImageType>;
+               CImgDrawText::FontWeight, CImgDrawText::FontHeightUnit, DrawPointsType, EasyStackingImageType,
+               ImageChangeBitsLevel>;
 static_assert(std::tuple_size_v<ClassTypes> == std::size(kClasses));
 
 void SetEquality(py::handle cls, bool withIntegers) {

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <locale>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -99,6 +100,8 @@ std::vector<OracleMark> Oracle(const CZylImage& image, const std::string& marks)
 std::string MarkJson(const CAperture& set, int mark, int star, const std::string& extra = {}) {
     const auto* m = set.GetMark(mark);
     std::ostringstream s;
+    // JSON numbers, whatever locale the test runs under.
+    s.imbue(std::locale::classic());
     s.precision(17);
     s << "{\"cx\":" << m->m_dCenterX << ",\"cy\":" << m->m_dCenterY << ",\"r\":" << m->m_dRadiusX
       << ",\"ri\":" << m->m_dInnerRadiusX << ",\"star\":" << star << extra << "}";

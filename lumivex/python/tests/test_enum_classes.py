@@ -55,6 +55,7 @@ TABLE = [
     ("FontHeightUnit", [("CELL", 0), ("EM", 1)]),
     ("DrawPointsType", [("COLOR", 0), ("MEAN", 1), ("MEDIAN", 2)]),
     ("EasyStackingImageType", [("LIGHT", 0), ("DARK", 1), ("FLAT", 2), ("FLAT_DARK", 3), ("PIXEL_MAPPING", 4)]),
+    ("ImageChangeBitsLevel", [("Raw", 0), ("Auto", 1), ("Cooked", 2), ("CookedGmm", 3), ("MinMax", 4)]),
 ]
 
 failures = []

@@ -13,7 +13,7 @@ ENUMS = ["DataType", "SourceType", "RawReadType", "SelectionType", "FitsPlaneMet
          "FlipMethod", "MosaicMethod", "ResizeAlign", "SelectChannel", "PseudoColorPalette", "MaskSize",
          "StarSeparationMethod", "WaveletType", "MetcalfTimeUnit", "MetcalfFlip", "EdgeFilterType",
          "ToneCurvePreset", "ResolutionUnit", "FontWeight", "FontHeightUnit", "DrawPointsType",
-         "EasyStackingImageType"]
+         "EasyStackingImageType", "ImageChangeBitsLevel"]
 # The members an application adds after the frame.
 APPLICATION_ONLY = ["Document", "Application", "app", "module", "utils", "filter_method", "composit_interface"]
 SUBMODULES = [("io", "画像入出力モジュール"), ("processing", "画像処理モジュール"),

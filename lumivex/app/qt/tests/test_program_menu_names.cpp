@@ -101,7 +101,7 @@ const Row kRows[] = {
     {"ID_FILE_PRINT_PREVIEW", W, ""},
     {"ID_FILE_PRINT_SETUP", W, ""},
     {"ID_FILE_PRINTER_SETUP", W, ""},
-    {"ID_FILE_MRU_FILE1", D, "no file in the list of recent files"},
+    {"ID_FILE_MRU_FILE1", R, "the sample the test opened is the first of the recent files"},
     {"ID_APP_EXIT", R, ""},  // run last: the program closes
     {"ID_EDIT_UNDO", D, "no step to undo"},
     {"ID_EDIT_COPY", D, "no selection"},
