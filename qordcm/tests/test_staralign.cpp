@@ -340,6 +340,54 @@ TEST_F(StarField, AColourFrameAlignsThroughItsGreyPlane) {
     EXPECT_EQ(Pixels(*mono), pixels);
 }
 
+// --- Frames shifted, not turned ---------------------------------------------
+
+// Five frames of one sky moved by whole, quarter, half and three-quarter
+// pixels on both axes against one reference, with the angle wanted, as the
+// batch composite aligns them: each finds no angle (to 0.005 degrees, a
+// hundredth of a pixel at the rim of the rotation window) and its shift to
+// 0.02 px. (Turned frames are the field table's.)
+TEST_F(StarField, FramesShiftedButNotTurnedFindNoAngleAndTheirShift) {
+    ClearSettings();
+    struct Frame {
+        const char* name;
+        double dx, dy, angle;
+    };
+    const Frame frames[] = {{"whole", 3.0, -2.0, 0.0},
+                            {"three_quarters", -1.25, 4.75, 0.0},
+                            {"half_quarter", 0.5, 0.25, 0.0},
+                            {"mixed", 5.75, -3.5, 0.0},
+                            {"back", -2.0, 1.0, 0.0}};
+    std::ostringstream lines;
+    lines.imbue(std::locale::classic());
+    lines.precision(17);
+    for (const Frame& f : frames)
+        lines << f.name << " 512 512 512 512 0 0 " << f.dx << ' ' << f.dy << ' ' << f.angle << " 23 1000 8\n";
+    const auto dir = lumivex::test::MakeTempDir("staralign-frames");
+    const auto rows = RenderFields(dir, lines.str());
+    auto reference = FromPixels(ReadRaw(dir / "whole_ref.raw", 512, 512), 512, 512, 1, "reference.fts");
+    CPrcStarAlignContext context(reference.get());
+    MessageLog messages;
+    CPrcStarAlign align;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        const auto row = rows.find(f.name);
+        ASSERT_TRUE(row != rows.end() && row->second.size() >= 2);
+        const double tx = OracleNumber(row->second[0]), ty = OracleNumber(row->second[1]);
+        auto image = FromPixels(ReadRaw(dir / (std::string(f.name) + "_img.raw"), 512, 512), 512, 512, 1, f.name);
+        for (const bool prepared : {false, true}) {
+            double x = 0, y = 0, angle = 99;
+            ASSERT_EQ(prepared ? align.CalcBySinglePOC(image.get(), context, &x, &y, &angle)
+                               : align.CalcBySinglePOC(image.get(), reference.get(), &x, &y, &angle),
+                      1);
+            EXPECT_LE(AngleDistance(angle, f.angle), 0.005) << angle << (prepared ? " context" : "");
+            EXPECT_NEAR(x, tx, 0.02) << (prepared ? "context" : "");
+            EXPECT_NEAR(y, ty, 0.02) << (prepared ? "context" : "");
+        }
+    }
+    EXPECT_TRUE(messages.texts.empty());
+}
+
 // --- The half-turn decision --------------------------------------------------
 
 // Pairs of one sky with independent noise, and hot pixels common to both

@@ -659,7 +659,11 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
                         *plainPeak = pbest;
                     }
                     PutImage(nullptr, &D, nullptr, 0, f.GetImageAdrA(), nullptr, f.GetWidth(), f.GetHeight());
-                    f.PeakOfPOC(&dcol, &drow, dx, dy, peak, 1.0);
+                    // The surface without its centre is no longer the shape
+                    // a blurred peak takes (near zero displacement the
+                    // missing sample and the peak cannot be told apart), so
+                    // the second peak keeps the half-band evaluation.
+                    f.PeakOfPOC(&dcol, &drow, dx, dy, peak);
                     first->ShowProgressEnd();
                     return 1;
                 }
