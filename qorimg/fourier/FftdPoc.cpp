@@ -199,6 +199,8 @@ public:
         return sum;
     }
 
+    [[nodiscard]] int Radius() const noexcept { return kernel_.radius; }
+
 private:
     double Sinc(double t) const {
         const double d = double(n_) * std::tan(M_PI * t / n_);
@@ -268,19 +270,33 @@ double FitBlurredPeak(const Read& r, int peak, int N, const BlurredPeak& h) {
 
 }  // namespace
 
-void CFftd::SubPixPeakBlurred(int col, int row, double blur, double& x, double& y) const {
+void CFftd::SubPixPeakBlurred(int col, int row, double blur, bool centreRemoved, double& x, double& y) {
     const int W = nWidth, H = nHeight;
-    const BlurredPeak across(blur, W);
+    const BlurredPeak across(blur, W), down(blur, H);
     x = double(W / 2) + FitBlurredPeak([&](int n) { return SurfaceAt(n, row, 1); }, col, W, across);
-    const BlurredPeak down(blur, H);
     y = double(H / 2) + FitBlurredPeak([&](int n) { return SurfaceAt(n, col, 0); }, row, H, down);
+    if (!centreRemoved) return;
+    // A sample taken out at the middle before the blur leaves a hole of the
+    // blur's reach there; a line whose samples (four either side of the
+    // peak) meet it no longer shows the blurred peak's shape, and near zero
+    // displacement the hole and the peak cannot be told apart. Such a line
+    // keeps the half-band evaluation.
+    const int reach = across.Radius(), span = reach + 4;
+    const bool xMeets = std::abs(row - H / 2) <= reach && std::abs(col - W / 2) <= span;
+    const bool yMeets = std::abs(col - W / 2) <= reach && std::abs(row - H / 2) <= span;
+    if (!xMeets && !yMeets) return;
+    double px = 0.0, py = 0.0;
+    SubPixPeakPEF(col, row, 1, px, py);
+    if (xMeets) x = px;
+    if (yMeets) y = py;
 }
 
 void CFftd::PeakOfPOC(const int* col, const int* row, double& x, double& y, double& peak) {
     PeakOfPOC(col, row, x, y, peak, 0.0);
 }
 
-void CFftd::PeakOfPOC(const int* col, const int* row, double& x, double& y, double& peak, double blur) {
+void CFftd::PeakOfPOC(const int* col, const int* row, double& x, double& y, double& peak, double blur,
+                      bool centreRemoved) {
     if (!pA) return;
     const int W = nWidth;
     const int H = nHeight;
@@ -310,7 +326,7 @@ void CFftd::PeakOfPOC(const int* col, const int* row, double& x, double& y, doub
         peak = best;
     }
     if (blur > 0.0)
-        SubPixPeakBlurred(px, py, blur, x, y);
+        SubPixPeakBlurred(px, py, blur, centreRemoved, x, y);
     else
         SubPixPeakPEF(px, py, 1, x, y);
     x -= double(W / 2);

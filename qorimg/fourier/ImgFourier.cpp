@@ -659,11 +659,7 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
                         *plainPeak = pbest;
                     }
                     PutImage(nullptr, &D, nullptr, 0, f.GetImageAdrA(), nullptr, f.GetWidth(), f.GetHeight());
-                    // The surface without its centre is no longer the shape
-                    // a blurred peak takes (near zero displacement the
-                    // missing sample and the peak cannot be told apart), so
-                    // the second peak keeps the half-band evaluation.
-                    f.PeakOfPOC(&dcol, &drow, dx, dy, peak);
+                    f.PeakOfPOC(&dcol, &drow, dx, dy, peak, 1.0, true);
                     first->ShowProgressEnd();
                     return 1;
                 }
