@@ -127,12 +127,13 @@ struct FieldCase {
     int rectSize;
 };
 
-// The correlation service finds its sub-pixel peak on the correlation
-// surface blurred by radius 1 (the default "BlurR"): over this table that
-// leaves the shifts within 0.1 px of the truth (0.098 at worst), while the
-// angles stay within 0.05 degrees (0.046 at worst).
-constexpr double kShiftTolerance = 0.12;
-constexpr double kAngleTolerance = 0.05;
+// The correlation service fits its sub-pixel peak on the correlation
+// surface blurred by radius 1 (the default "BlurR") by the shape that blur
+// leaves: over this table the shifts stay within 0.025 px of the truth
+// (0.022 at worst, the resampled field) and the angles within 0.01 degrees
+// (0.0072 at worst).
+constexpr double kShiftTolerance = 0.04;
+constexpr double kAngleTolerance = 0.015;
 
 // The image's sky is the reference's moved by (dx, dy), turned by `angle`
 // and, for a smaller image, cut out at (ox, oy).
