@@ -12,6 +12,7 @@
 #include "qorimg/ImgDark.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <array>
 
@@ -76,8 +77,8 @@ Result execute_exposure_interpolation(CZylImage* dst, CZylImage* under, CZylImag
         over->GetHeight() != under->GetHeight() || over->GetPlanes() != under->GetPlanes())
         return Result::UnexpectedImage;
     if (!dst->CopyImage(*under, CZylImage::ProgressTarget{}, nullptr)) return Result::MemoryError;
-    return static_cast<CImgDark*>(dst)->DoInterpolateByScore(over, target, low, high, 0) ? Result::Success
-                                                                                         : Result::Failed;
+    lumivex::LentImage<CImgDark> lent(dst);
+    return lent->DoInterpolateByScore(lent.Arg(over), target, low, high, 0) ? Result::Success : Result::Failed;
 }
 
 Result execute_pixel_mapping(CZylImage* dst, CZylImage* image, CZylImage* map, const ImageParameters& params,
@@ -91,7 +92,8 @@ Result execute_pixel_mapping(CZylImage* dst, CZylImage* image, CZylImage* map, c
     if (!dst || !image || image->IsEmpty() || !frame_fits(*image, map)) return Result::UnexpectedImage;
     // The site-by-site repair works on one-plane mosaics only.
     if (pattern != CFAPattern::NONE && image->GetPlanes() != 1) return Result::UnexpectedImage;
-    static_cast<CImgFilterMisc*>(dst)->PixelMapping(map, pattern, image, ctx, 0);
+    lumivex::LentImage<CImgFilterMisc> lent(dst);
+    lent->PixelMapping(lent.Arg(map), pattern, lent.Arg(image), ctx, 0);
     return Result::Success;
 }
 

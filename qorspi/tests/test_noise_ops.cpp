@@ -12,6 +12,7 @@
 #include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ParameterEnums.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST(NoiseOps, DenoiseCutsAtTheBackgroundBrightness) {
     src->SetPixelGrayRaw(1, 0, 100.0f, 0);
     src->SetPixelGrayRaw(3, 0, 1100.0f, 0);
     float mode = 0;
-    static_cast<CImgAutoLevel&>(*src).GetMode(mode, nullptr, nullptr, 0, 0, nullptr);
+    lumivex::LentImage<CImgAutoLevel>(*src)->GetMode(mode, nullptr, nullptr, 0, 0, nullptr);
     ASSERT_EQ(mode, 350.0f) << "the fixture's mode";
     const Params params = Params().set("radius", 2.0).set("weight", 0.7).set("laplacian_radius", 2);
     auto a = Copy(*src), b = Copy(*src);

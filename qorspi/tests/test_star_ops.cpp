@@ -11,6 +11,7 @@
 #include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ImgStarRemoval.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -245,7 +246,7 @@ TEST(StarryMask, IsTheMaskOfTheGreyImage) {
                       0.0, 255.0);
         auto expected = grey->CloneWithoutImage();
         ASSERT_TRUE(expected);
-        static_cast<CImgFilterSpecial&>(*expected).StaryMask(2.0, 1.5, 0.5, 0, grey.get(), nullptr, 0);
+        lumivex::LentImage<CImgFilterSpecial>(*expected)->StaryMask(2.0, 1.5, 0.5, 0, grey.get(), nullptr, 0);
         CZylImage mask;
         ASSERT_EQ(Registry().execute_unary("starry_mask", &mask, src.get(),
                                            Params().set("radius", 2.0).set("multiplier", 1.5).set("threshold", 50.0),
