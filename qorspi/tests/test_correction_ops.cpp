@@ -45,23 +45,23 @@ TEST(CorrectionOps, ExecutorsEqualTheirClasses) {
         {"false_color_correction",
          Params().set("r", 255).set("g", 200).set("b", 180).set("threshold", 15.0).set("weight", 0.8),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Misc&>(d).FalseColorCut(255, 200, 180, 0.15, 0.8, s, nullptr, 0);
+             lumivex::LentImage<Misc>(d)->FalseColorCut(255, 200, 180, 0.15, 0.8, s, nullptr, 0);
          }},
         {"guide_error_correction",
          Params().set("radius", 2.0).set("angle", 30.0).set("brighter", 0.0).set("strength", 0.6),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Misc&>(d).GuideErrorCanceller(2.0, 30.0, 1.0, 0.6, s, nullptr, 0);
+             lumivex::LentImage<Misc>(d)->GuideErrorCanceller(2.0, 30.0, 1.0, 0.6, s, nullptr, 0);
          }},
         // The registry's default radius 1 with the hot side alone.
         {"defective_pixel_correction", Params().set("hot_threshold", 20.0),
-         [](CZylImage& d, CZylImage* s) { static_cast<Misc&>(d).NoiseCut(1.0, 0, 0.0, 1, 0.2, s, nullptr, 0); }},
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<Misc>(d)->NoiseCut(1.0, 0, 0.0, 1, 0.2, s, nullptr, 0); }},
         {"defective_pixel_correction", Params().set("radius", 2.0).set("cool_threshold", null),
-         [](CZylImage& d, CZylImage* s) { static_cast<Misc&>(d).NoiseCut(2.0, 1, 0.0, 0, 0.0, s, nullptr, 0); },
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<Misc>(d)->NoiseCut(2.0, 1, 0.0, 0, 0.0, s, nullptr, 0); },
          &spi::execute_defective_pixel_correction},
         {"defective_pixel_correction",
          Params().set("cfa", Enum("CFAPattern", "RGGB")).set("cool_threshold", 10.0).set("hot_threshold", 5.0),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Misc&>(d).CFANoiseCut(CFAPattern::RGGB, 1, 0.1, 1, 0.05, s, nullptr, 0);
+             lumivex::LentImage<Misc>(d)->CFANoiseCut(CFAPattern::RGGB, 1, 0.1, 1, 0.05, s, nullptr, 0);
          },
          nullptr, 1},
         {"edge_detection", Params().set("type", Enum("EdgeFilterType", "LAPLACIAN1")),
@@ -102,9 +102,9 @@ TEST(CorrectionOps, ExecutorsEqualTheirClasses) {
                                                  0, 0, s, nullptr, 0);
          }},
         {"contour", Params().set("step", 6).set("proc_outside_of_level", true),
-         [](CZylImage& d, CZylImage* s) { static_cast<Misc&>(d).ContourFilter(6, 1, s, nullptr, 0); }},
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<Misc>(d)->ContourFilter(6, 1, s, nullptr, 0); }},
         {"contour", Params().set("step", 3).set("proc_outside_of_level", false),
-         [](CZylImage& d, CZylImage* s) { static_cast<Misc&>(d).ContourFilter(3, 0, s, nullptr, 0); }},
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<Misc>(d)->ContourFilter(3, 0, s, nullptr, 0); }},
     };
     for (const auto& c : cases) {
         const auto src = Noise(24, 18, c.planes, 41, 0, 1000);
