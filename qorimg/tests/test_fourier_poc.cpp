@@ -284,7 +284,10 @@ TEST(FourierPoc, CrossPowerIsTheScalarRuleBitForBit) {
         const int H = 3;
         CFftd f;
         ASSERT_EQ(f.Create(W, H), 1);
-        std::vector<dcomplex> a(std::size_t(W) * H), b(a.size());
+        // The planes are W x 4 (powers of two), and so is a spectrum held
+        // elsewhere: the calls read all of it.
+        ASSERT_EQ(f.GetHeight(), 4);
+        std::vector<dcomplex> a(std::size_t(f.GetWidth()) * std::size_t(f.GetHeight())), b(a.size());
         for (std::size_t i = 0; i < a.size(); ++i) {
             a[i] = {d(rng), d(rng)};
             b[i] = {d(rng), d(rng)};
