@@ -238,13 +238,13 @@ TEST(SpiGeometry, ResamplingOperationsConvertTheirArgumentsAsTheClassesTakeThem)
          Params().set("degrees", 12.0).set("outside", V{1, 2, 3, 4, 5}), R::Success,
          [](CZylImage& d, CZylImage* s) {
              const double o[5] = {1, 2, 3, 4, 5};
-             ASSERT_TRUE(static_cast<CImgRotate&>(d).Do(12.0, o, s, 1, CInterp::BICUBIC, 0));
+             ASSERT_TRUE(lumivex::LentImage<CImgRotate>(d)->Do(12.0, o, s, 1, CInterp::BICUBIC, 0));
          }},
         {"rotate two planes with three values", "rotate", 2, Params().set("degrees", 12.0).set("outside", V{7, 8, 9}),
          R::Success,
          [](CZylImage& d, CZylImage* s) {
              const double o[3] = {7, 8, 9};
-             ASSERT_TRUE(static_cast<CImgRotate&>(d).Do(12.0, o, s, 1, CInterp::BICUBIC, 0));
+             ASSERT_TRUE(lumivex::LentImage<CImgRotate>(d)->Do(12.0, o, s, 1, CInterp::BICUBIC, 0));
          }},
         {"rotate four planes with two values",
          "rotate",
